@@ -1,0 +1,45 @@
+# Helpers shared by every folder of the build.
+
+# Our own code builds with warnings as errors.
+function(morv_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
+    -Wno-error=deprecated-declarations)
+endfunction()
+
+# morv_library(NAME DIR [QT] DEPS ...): a static library of every .cpp in DIR
+# (not recursing). Logic libraries must not use Qt; QT libraries may.
+function(morv_library name dir)
+  cmake_parse_arguments(ML "QT" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ML_DEPS})
+  if(ML_QT)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  endif()
+  morv_warnings(${name})
+endfunction()
+
+# morv_test(NAME [GUI] SOURCES ... DEPS ...): one GoogleTest executable.
+# GUI tests need a display: the test command runs ctest under xvfb-run.
+function(morv_test name)
+  cmake_parse_arguments(MT "GUI" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${MT_SOURCES})
+  target_link_libraries(${name} PRIVATE ${MT_DEPS} GTest::gtest GTest::gmock)
+  if(NOT MT_GUI)
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  else()
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  endif()
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE MORV_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  morv_warnings(${name})
+  add_test(NAME ${name} COMMAND ${name})
+  set(env "QT_QPA_PLATFORM=xcb" "LC_ALL=C.UTF-8")
+  if(MT_GUI)
+    # Qt and Mesa keep allocations until exit; leak reports there are noise.
+    list(APPEND env "ASAN_OPTIONS=detect_leaks=0")
+    set_tests_properties(${name} PROPERTIES LABELS gui)
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
+endfunction()

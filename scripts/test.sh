@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds Morv and runs every test: the test suite (window tests under
+# xvfb-run), the suite again under AddressSanitizer + UBSan, then each fuzz
+# target for a few seconds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+jobs=$(nproc)
+export LC_ALL=C.UTF-8
+
+echo "== build and test"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/release -j "$jobs"
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build/release --output-on-failure -j "$jobs"
+
+echo "== build and test under AddressSanitizer + UBSan"
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORV_SANITIZE=ON >/dev/null
+cmake --build build/asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build/asan --output-on-failure -j "$jobs"
+
+echo "== fuzz targets"
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DMORV_GUI=OFF -DMORV_TESTS=OFF -DMORV_FUZZ=ON -DMORV_SANITIZE=ON >/dev/null
+cmake --build build/fuzz -j "$jobs"
+fuzz_seconds=${MORV_FUZZ_SECONDS:-5}
+for f in build/fuzz/fuzz/*_fuzz; do
+  name=$(basename "$f")
+  work=build/fuzz/corpus/$name
+  mkdir -p "$work"
+  seeds=()
+  [ -d "fuzz/corpus/$name" ] && seeds+=("fuzz/corpus/$name")
+  echo "-- $name"
+  "$f" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
+    "$work" "${seeds[@]}" 2>&1 | tail -n 3
+  test "${PIPESTATUS[0]}" -eq 0
+done
+echo "All tests passed."

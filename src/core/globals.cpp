@@ -1,0 +1,39 @@
+#include "core/globals.h"
+
+namespace morv {
+
+SlotTable ShapeSlots = [] {
+    SlotTable s;
+    ResetSlots(s);
+    return s;
+}();
+Queue MQ;
+ElementList WorkChain;
+ElementList DChain;
+Group Cgrp;
+
+int CurSlot = 0;
+int CurOpType = 0;
+int PathShape = 0;
+std::string ProjectPath;
+bool ProjectChanged = false;
+int DXFMode = -1;
+
+bool Starting = false;
+std::string DecimalSep = ".";
+std::string AltSep = ",";
+std::string ArgSep = "\xc2\xac";
+float GridSpacing = 0;
+int CurrentHelpID = 0;
+
+void ResetProjectState() {
+    ResetSlots(ShapeSlots);
+    ResetQueue(MQ);
+    WorkChain.clear();
+    DChain.clear();
+    Cgrp.clear();
+    ProjectPath.clear();
+    ProjectChanged = false;
+}
+
+}  // namespace morv

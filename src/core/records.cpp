@@ -1,0 +1,43 @@
+#include "core/records.h"
+
+namespace morv {
+
+namespace {
+struct OpInfo {
+    const char* caption;
+    const char* listText;
+    bool gcode;
+};
+constexpr OpInfo kOps[kOpTypeCount] = {
+    {"G41/42 Out", "Offset Out    ", true},
+    {"G41/G42 In", "Offset In     ", true},
+    {"Contour", "Contour       ", true},
+    {"Standard", "Drill Std     ", true},
+    {"Dwell", "Drill Dwell   ", true},
+    {"Peck", "Drill Peck    ", true},
+    {"Rapid Peck", "Drill RapidPk ", true},
+    {"Pos/Pause", "Pos/Pause     ", true},
+    {"4th Axis", "4th Axis      ", true},
+    {"CL+ 4th Idx", "CenterLine+A  ", true},
+    {"Offset", "", false},
+    {"Thread Mill", "Thread Mill   ", true},
+    {"Gear Cut", "Gear Cutting  ", true},
+    {"Tap Head", "", false},
+    {"Spline", "", false},
+};
+}  // namespace
+
+const char* OpButtonCaption(int op) { return op >= 0 && op < kOpTypeCount ? kOps[op].caption : ""; }
+const char* OpListText(int op) { return op >= 0 && op < kOpTypeCount ? kOps[op].listText : ""; }
+bool OpWritesGcode(int op) { return op >= 0 && op < kOpTypeCount && kOps[op].gcode; }
+
+void ResetSlots(SlotTable& slots) {
+    for (ShapeSlot& s : slots) s = ShapeSlot{};
+    slots[0].display = true;
+}
+
+void ResetQueue(Queue& q) {
+    for (MQEntry& e : q) e = MQEntry{};
+}
+
+}  // namespace morv

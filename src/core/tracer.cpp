@@ -1,0 +1,177 @@
+#include "core/tracer.h"
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+#include "platform/clock.h"
+#include "platform/message_box.h"
+
+namespace morv {
+
+clsErrHandler ErrH;
+
+namespace {
+const SystemClock kSystemClock;
+
+std::string Two(int v) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%02d", v);
+    return b;
+}
+}  // namespace
+
+MorvError::MorvError(int number, std::string description, int line)
+    : std::runtime_error(description),
+      number_(number),
+      line_(line),
+      description_(std::move(description)),
+      stack_(ErrH.Snapshot()) {}
+
+void Fail(int number, const std::string& description, int line) {
+    throw MorvError(number, description, line);
+}
+
+clsErrHandler::clsErrHandler() { names_.resize(64, nullptr); }
+
+clsErrHandler::~clsErrHandler() {
+    if (traceFile_) std::fclose(traceFile_);
+}
+
+std::vector<const char*> clsErrHandler::Snapshot() const {
+    return std::vector<const char*>(names_.begin(), names_.begin() + static_cast<long>(count_));
+}
+
+std::string clsErrHandler::CurrentProcedure() const {
+    return count_ == 0 ? std::string() : std::string(names_[count_ - 1]);
+}
+
+void clsErrHandler::HandleError(const MorvError& e) {
+    errNumber_ = e.Number();
+    errLine_ = e.Line();
+    errDescription_ = e.Description();
+    Report(e.Stack());
+}
+
+void clsErrHandler::HandleError(int number, int line, const std::string& description) {
+    errNumber_ = number;
+    errLine_ = line;
+    errDescription_ = description;
+    Report(Snapshot());
+}
+
+void clsErrHandler::Report(const std::vector<const char*>& stack) {
+    errProcedure_ = stack.empty() ? std::string() : std::string(stack.back());
+    if (appTitle_.empty()) appTitle_ = "Morv";
+    WriteErrorReport(stack);
+    if (displayMsg_ && box_) {
+        box_->Beep();
+        box_->Show(MessageText(errProcedure_), appTitle_, mb::Critical | mb::OKOnly);
+    }
+}
+
+std::string clsErrHandler::MessageText(const std::string& procedure) const {
+    std::string t = "The following error has occurred in procedure: \r\n";
+    t += procedure + " on line " + (errLine_ == 0 ? std::string("<unknown>") : std::to_string(errLine_));
+    t += "\r\nError (" + std::to_string(errNumber_) + ") " + errDescription_;
+    if (!currentOperation_.empty()) t += "\r\nCurrent Operation: " + currentOperation_;
+    return t;
+}
+
+std::string clsErrHandler::ReportText(const std::vector<const char*>& stack) const {
+    const std::string nl = "\r\n";
+    std::string r;
+    r += appTitle_ + " Application Error Information" + nl;
+    r += "==================================" + nl;
+    r += "Version        : " + std::to_string(major_) + "." + std::to_string(minor_) + "." +
+         std::to_string(revision_) + nl;
+    r += "Current Time   : " + GeneralDateText() + nl;
+    r += "Error String   : " + errDescription_.substr(0, 255) + nl;
+    r += "Error Number   : " + std::to_string(errNumber_) + nl;
+    r += "Error Line     : " + std::to_string(errLine_) + nl;
+    r += "Error Procedure: " + (stack.empty() ? std::string() : std::string(stack.back())) + nl;
+    r += nl;
+    r += "Procedure Stack" + nl;
+    r += "---------------" + nl;
+    for (std::size_t i = 0; i < stack.size(); ++i) {
+        if (!stack[i] || !*stack[i]) continue;
+        r += Two(static_cast<int>(i)) + std::string(2 * i, ' ') + stack[i] + nl;
+    }
+    r += nl;
+    if (!currentOperation_.empty()) r += "Current Operation: " + currentOperation_ + nl;
+    if (expandedInfo_) {
+        std::error_code ec;
+        r += nl + "Additional Information" + nl + "----------------------" + nl;
+        r += "Current Directory: " + std::filesystem::current_path(ec).string() + nl;
+        r += "App Title: Morv" + nl;
+        r += "App CompanyName: " + nl;
+        r += "App Major: " + std::to_string(major_) + nl;
+        r += "App Minor: " + std::to_string(minor_) + nl;
+        r += "App Revision: " + std::to_string(revision_) + nl;
+        r += "App Path: " + logFolder_ + nl;
+        r += "App ProductName: Morv" + nl;
+        r += nl;
+    }
+    return r;
+}
+
+void clsErrHandler::WriteErrorReport(const std::vector<const char*>& stack) {
+    // A log that cannot be written is ignored: the box is still shown.
+    std::FILE* f = std::fopen(destination_.c_str(), "ab");
+    if (!f) return;
+    std::string r = ReportText(stack);
+    std::fwrite(r.data(), 1, r.size(), f);
+    std::fclose(f);
+}
+
+static std::tm NowOf(const IClock* clock) { return (clock ? clock : &kSystemClock)->Now(); }
+
+std::string clsErrHandler::TimeText() const {
+    std::tm t = NowOf(clock_);
+    return Two(t.tm_hour) + ":" + Two(t.tm_min) + ":" + Two(t.tm_sec) + "  ";
+}
+
+std::string clsErrHandler::GeneralDateText() const {
+    std::tm t = NowOf(clock_);
+    char b[64];
+    std::strftime(b, sizeof b, "%Y-%m-%d %H:%M:%S", &t);
+    return b;
+}
+
+void clsErrHandler::WriteTraceLine(const char* text) {
+    if (!traceFile_) return;
+    std::string line = TimeText() + text + "\r\n";
+    std::fwrite(line.data(), 1, line.size(), traceFile_);
+    std::fflush(traceFile_);
+}
+
+void clsErrHandler::SetCurrentOperation(const std::string& text) {
+    currentOperation_ = text;
+    if (traceOn_) WriteTraceLine(text.c_str());
+}
+
+void clsErrHandler::SetTraceExecution(bool on) {
+    if (traceFile_) {
+        std::fclose(traceFile_);
+        traceFile_ = nullptr;
+    }
+    traceOn_ = on;
+    if (on) {
+        tracePath_ = (std::filesystem::path(logFolder_) / "trace.log").string();
+        std::error_code ec;
+        std::filesystem::remove(tracePath_, ec);
+        traceFile_ = std::fopen(tracePath_.c_str(), "wb");
+        if (!traceFile_ && box_)
+            box_->Show("Error: " + std::to_string(err::PathFileAccess) + ". Path/File access error",
+                       "TraceExecution", mb::OKOnly);
+    }
+    if (renderHook_) renderHook_();
+}
+
+bool clsErrHandler::ClearLog() {
+    std::error_code ec;
+    std::filesystem::remove(destination_, ec);
+    return true;
+}
+
+}  // namespace morv

@@ -1,0 +1,14 @@
+// Window tests run inside one QApplication on a real display (xvfb-run).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QSurfaceFormat>
+
+#include "view/qt/main_view_widget.h"
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    QSurfaceFormat::setDefaultFormat(morv::ViewSurfaceFormat());
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
