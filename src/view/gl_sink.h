@@ -1,0 +1,81 @@
+#pragma once
+// The immediate-mode drawing calls the views make, as an interface: the
+// window layer forwards them to OpenGL (view/qt/gl_api_sink.h), tests record
+// them (view/recording_gl_sink.h). Everything that draws a view, builds a
+// display list or places an indicator goes through an IGlSink, so the whole
+// drawing logic runs headless.
+//
+// The calls mirror OpenGL 1.1 one to one. Coordinates are passed as doubles
+// and reach OpenGL in single precision (glVertex3f and friends), as the views
+// always drew them.
+#include <cstdint>
+#include <string>
+
+namespace morv {
+
+// Primitive of a Begin/End pair.
+enum class GlPrim { Points, Lines, LineStrip, LineLoop, Triangles, Quads, Polygon };
+
+// Server-side switches the views use.
+enum class GlCap { DepthTest, LineStipple };
+
+// Matrix stack that MatrixMode makes current.
+enum class GlMatrix { ModelView, Projection };
+
+// Bitmap fonts for numbers and labels.
+enum class GlFont { Helvetica10, Helvetica12 };
+
+class IGlSink {
+public:
+    virtual ~IGlSink() = default;
+
+    // Display lists. NewList compiles (GL_COMPILE) and replaces a list of the
+    // same id; calling or deleting a list that does not exist does nothing.
+    virtual void NewList(uint32_t id) = 0;
+    virtual void EndList() = 0;
+    virtual void DeleteList(uint32_t id) = 0;
+    virtual void CallList(uint32_t id) = 0;
+
+    // Primitives.
+    virtual void Begin(GlPrim prim) = 0;
+    virtual void End() = 0;
+    virtual void Vertex(double x, double y, double z = 0) = 0;
+    virtual void Color(double r, double g, double b) = 0;
+    virtual void LineWidth(double width) = 0;
+    virtual void PointSize(double size) = 0;
+    virtual void LineStipple(int factor, uint16_t pattern) = 0;
+    virtual void Enable(GlCap cap) = 0;
+    virtual void Disable(GlCap cap) = 0;
+
+    // Matrices.
+    virtual void MatrixMode(GlMatrix mode) = 0;
+    virtual void PushMatrix() = 0;
+    virtual void PopMatrix() = 0;
+    virtual void LoadIdentity() = 0;
+    virtual void Translate(double x, double y, double z) = 0;
+    virtual void Rotate(double degrees, double x, double y, double z) = 0;
+    virtual void Scale(double x, double y, double z) = 0;
+    // Multiplies the current matrix by a 2D orthographic window (z -1..1).
+    virtual void Ortho2D(double left, double right, double bottom, double top) = 0;
+    // Multiplies the current matrix by a perspective projection.
+    virtual void Perspective(double fovyDegrees, double aspect, double zNear, double zFar) = 0;
+
+    // Selection-mode names.
+    virtual void InitNames() = 0;
+    virtual void PushName(uint32_t name) = 0;
+    virtual void PopName() = 0;
+
+    // Bitmap text: a raster position, a move of it in pixels (an empty
+    // bitmap with that advance), then the characters of text.
+    virtual void RasterPos(double x, double y, double z) = 0;
+    virtual void BitmapMove(double dx, double dy) = 0;
+    virtual void BitmapText(GlFont font, const std::string& text) = 0;
+
+    // Frame.
+    virtual void ClearColor(double r, double g, double b, double a) = 0;
+    // Clears the colour and the depth buffer.
+    virtual void Clear() = 0;
+    virtual void Flush() = 0;
+};
+
+}  // namespace morv
