@@ -1,0 +1,265 @@
+#include "view/renderer.h"
+
+#include <cfloat>
+#include <cmath>
+#include <string>
+
+#include "core/globals.h"
+#include "core/tracer.h"
+#include "view/display_lists.h"
+#include "view/view_math.h"
+#include "view/view_state.h"
+
+namespace morv {
+
+namespace {
+
+// The window a frame draws with: the main view's or the preview's globals.
+struct FrameWindow {
+    double& aspect;
+    double& scale;
+    double& centerX;
+    double& centerY;
+    double& left;
+    double& right;
+    double& bottom;
+    double& top;
+};
+
+void SetColour(IGlSink& gl, int32_t colour) {
+    Rgb c = LongToRGB(colour);
+    gl.Color(c.r, c.g, c.b);
+}
+
+// A raster position OpenGL can take in single precision.
+bool Drawable(double x, double y) {
+    return std::isfinite(x) && std::isfinite(y) && std::fabs(x) < FLT_MAX && std::fabs(y) < FLT_MAX;
+}
+
+void Number(IGlSink& gl, double x, double y, double z, GlFont font, long long n) {
+    if (!Drawable(x, y)) return;  // OpenGL would skip it anyway
+    gl.RasterPos(x, y, z);
+    gl.BitmapMove(2, 2);
+    gl.BitmapText(font, std::to_string(n));
+}
+
+void PanAndFit(double width, double height, const SceneBox& box, FrameWindow& w) {
+    const double fx = width > 0 ? -ViewPanX / width : 0;
+    const double fy = height > 0 ? ViewPanY / height : 0;
+    ViewPanX = ViewPanY = 0;
+    if (ViewAutoScale) {
+        ViewWindow v = FitToBox(box, w.aspect);
+        w.centerX = v.centerX;
+        w.centerY = v.centerY;
+        w.scale = v.scale;
+    }
+    w.centerX += w.scale * w.aspect * fx;
+    w.centerY += w.scale * fy;
+    ViewEdges e = EdgesOf(w.centerX, w.centerY, w.scale, w.aspect);
+    w.left = e.left;
+    w.right = e.right;
+    w.bottom = e.bottom;
+    w.top = e.top;
+}
+
+void Marquee(IGlSink& gl) {
+    if (!MarqueeActive) return;
+    gl.Color(0.75, 0.75, 0.75);
+    gl.LineStipple(2, 0xAAAA);
+    gl.Enable(GlCap::LineStipple);
+    gl.Begin(GlPrim::LineStrip);
+    gl.Vertex(MarqueeStart.x, MarqueeStart.y);
+    gl.Vertex(MarqueeEnd.x, MarqueeStart.y);
+    gl.Vertex(MarqueeEnd.x, MarqueeEnd.y);
+    gl.Vertex(MarqueeStart.x, MarqueeEnd.y);
+    gl.Vertex(MarqueeStart.x, MarqueeStart.y);
+    gl.End();
+    gl.Disable(GlCap::LineStipple);
+}
+
+void ChainNumbers(IGlSink& gl) {
+    if (!ViewChainNr) return;
+    for (std::size_t c = 0; c < Cgrp.size(); ++c) {
+        if (Cgrp[c].elements.empty()) continue;
+        const Point3& p = Cgrp[c].elements.front().p1;
+        gl.PushMatrix();
+        gl.Color(0, 1, 1);
+        Number(gl, p.x, p.y, -0.6, GlFont::Helvetica12, static_cast<long long>(c) + 1);
+        gl.PopMatrix();
+    }
+}
+
+void ArrowsAndNumbers(IGlSink& gl, int slot, double scale) {
+    const std::vector<SegArrow>& arrows = SegArrowList[slot];
+    for (std::size_t k = 1; k < arrows.size(); ++k) {
+        const SegArrow& a = arrows[k];
+        if (ViewArrows) {
+            gl.PushMatrix();
+            gl.Translate(a.pos.x, a.pos.y, 0);
+            gl.Rotate(a.angle, 0, 0, 1);
+            gl.Scale(scale / 40, scale / 40, 1);
+            gl.CallList(kListArrow);
+            gl.PopMatrix();
+        }
+        if (ViewSegNr) {
+            gl.PushMatrix();
+            gl.Color(1, 1, 1);
+            Number(gl, a.pos.x, a.pos.y, -0.7, GlFont::Helvetica10, static_cast<long long>(k));
+            gl.PopMatrix();
+        }
+    }
+}
+
+void Grid(IGlSink& gl, const FrameWindow& w) {
+    if (!ViewGrid) return;
+    const double step = GridSpacing;
+    GridSpan rows = GridLines(std::trunc(w.bottom) - 1, std::floor(w.top) + 1, step);
+    GridSpan cols = GridLines(std::trunc(w.left) - 1, std::floor(w.right) + 1, step);
+    if (rows.Count() + cols.Count() == 0 || rows.Count() + cols.Count() > kMaxGridLines) return;
+    SetColour(gl, ColGrid);
+    gl.Begin(GlPrim::Lines);
+    for (int64_t k = rows.first; k <= rows.last; ++k) {
+        const double y = static_cast<double>(k) * step;
+        gl.Vertex(w.left, y, -0.9);
+        gl.Vertex(w.right, y, -0.9);
+    }
+    for (int64_t k = cols.first; k <= cols.last; ++k) {
+        const double x = static_cast<double>(k) * step;
+        gl.Vertex(x, w.bottom, -0.9);
+        gl.Vertex(x, w.top, -0.9);
+    }
+    gl.End();
+}
+
+void Axes(IGlSink& gl, const FrameWindow& w) {
+    if (!ViewAxis) return;
+    SetColour(gl, ColAxis);
+    gl.Begin(GlPrim::Lines);
+    gl.Vertex(0, w.centerY - w.scale / 2, -0.8);
+    gl.Vertex(0, w.centerY + w.scale / 2, -0.8);
+    gl.Vertex(w.centerX - w.scale * w.aspect / 2, 0, -0.8);
+    gl.Vertex(w.centerX + w.scale * w.aspect / 2, 0, -0.8);
+    gl.End();
+}
+
+void BeginFrame(IGlSink& gl, const FrameWindow& w) {
+    gl.MatrixMode(GlMatrix::ModelView);
+    gl.PushMatrix();
+    gl.Ortho2D(w.left, w.right, w.bottom, w.top);
+}
+
+void EndFrame(IGlSink& gl, const FrameWindow& w) {
+    Grid(gl, w);
+    Axes(gl, w);
+    gl.PopMatrix();
+    gl.Flush();
+}
+
+void CallSlotLists(IGlSink& gl, int s, bool preview) {
+    gl.PushMatrix();
+    gl.PushName(static_cast<uint32_t>(s));
+    gl.CallList(GeometryList(s));
+    if (preview) gl.CallList(PreviewList(s));
+    gl.PopName();
+    if (ShowSelectionBox || ShowShapeBox) {
+        gl.PushName(BoxName(s));
+        gl.CallList(BoxList(s));
+        gl.PopName();
+    }
+    gl.PopMatrix();
+}
+
+}  // namespace
+
+void RenderMain(IGlSink& gl, double width, double height) {
+    FrameWindow w{GLAspect, ViewScale, ViewCenterX, ViewCenterY, ViewLeft, ViewRight, ViewBottom, ViewTop};
+    gl.Clear();
+    gl.Enable(GlCap::DepthTest);
+    PanAndFit(width, height, DisplayedSceneBox(ShapeSlots), w);
+    BeginFrame(gl, w);
+    for (int s = 0; s < kUserSlotCount; ++s) {
+        const ShapeSlot& sl = ShapeSlots[s];
+        if (!sl.display) continue;
+        CallSlotLists(gl, s, false);
+        Marquee(gl);
+        if (ViewHead && sl.source == ssSDL) {
+            gl.PushMatrix();
+            gl.Translate(sl.endx, sl.endy, 0);
+            gl.Rotate(sl.heading - 90, 0, 0, 1);
+            gl.Scale(ViewScale / 22, ViewScale / 22, 1);
+            gl.CallList(kListHeading);
+            gl.PopMatrix();
+        }
+        if (DXFMode == 7) {
+            gl.PushMatrix();
+            gl.Translate(RotCenter.x, RotCenter.y, 0);
+            gl.Scale(ViewScale / 22, ViewScale / 22, 1);
+            gl.CallList(kListOrigin);
+            gl.PopMatrix();
+        }
+        ChainNumbers(gl);
+        ArrowsAndNumbers(gl, s, ViewScale);
+    }
+    EndFrame(gl, w);
+}
+
+void RenderNewCL(IGlSink& gl, double width, double height) {
+    FrameWindow w{CLAspect,  CLViewScale, CLViewCenterX, CLViewCenterY,
+                  CLViewLeft, CLViewRight, CLViewBottom, CLViewTop};
+    gl.Clear();
+    gl.Enable(GlCap::DepthTest);
+    const int s = PathShape;
+    const bool valid = s >= 0 && s < kSlotCount;
+    SceneBox box;
+    if (valid) box = {ShapeSlots[s].minx, ShapeSlots[s].maxx, ShapeSlots[s].miny, ShapeSlots[s].maxy};
+    PanAndFit(width, height, box, w);
+    BeginFrame(gl, w);
+    if (valid && ShapeSlots[s].display) {
+        CallSlotLists(gl, s, true);
+        Marquee(gl);
+        ChainNumbers(gl);
+        ArrowsAndNumbers(gl, s, CLViewScale);
+    }
+    EndFrame(gl, w);
+}
+
+void BuildHeadingIndicator(IGlSink& gl) {
+    MORV_TRACE("BuildHeadingIndicator");
+    gl.NewList(kListHeading);
+    gl.Begin(GlPrim::Triangles);
+    SetColour(gl, ColHead);
+    gl.Vertex(0, 1, -0.5);
+    gl.Vertex(0.3, 0, -0.5);
+    gl.Vertex(-0.3, 0, -0.5);
+    gl.End();
+    gl.EndList();
+}
+
+void BuildOriginIndicator(IGlSink& gl) {
+    MORV_TRACE("BuildOriginIndicator");
+    gl.NewList(kListOrigin);
+    gl.Begin(GlPrim::Triangles);
+    gl.Color(1, 0, 0);
+    gl.Vertex(0, 0.3, -0.4);
+    gl.Vertex(-0.3, 0, -0.4);
+    gl.Vertex(0, 0, -0.4);
+    gl.Vertex(0, -0.3, -0.4);
+    gl.Vertex(0.3, 0, -0.4);
+    gl.Vertex(0, 0, -0.4);
+    gl.End();
+    gl.EndList();
+}
+
+void BuildSegArrows(IGlSink& gl) {
+    MORV_TRACE("BuildSegArrows");
+    gl.NewList(kListArrow);
+    gl.Begin(GlPrim::LineStrip);
+    SetColour(gl, ColHead);
+    gl.Vertex(-0.4, -0.6, -0.5);
+    gl.Vertex(0, 0, -0.5);
+    gl.Vertex(0.4, -0.6, -0.5);
+    gl.End();
+    gl.EndList();
+}
+
+}  // namespace morv

@@ -1,0 +1,86 @@
+#pragma once
+// The state the views share with the main window: the ten view colours, the
+// display switches, the main view's window and pending pan, the selection
+// rectangle, the contour preview's window, and the per-slot direction arrows
+// that the display-list builders collect. One thread; no locks.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "core/records.h"
+
+namespace morv {
+
+// The ten view colours (red in the low byte), loaded from section Color.
+extern int32_t ColSDA;     // background
+extern int32_t ColHead;    // heading indicator, direction arrows
+extern int32_t ColDraw;    // lines and points of colour 0
+extern int32_t ColArc;     // arcs of colour 0
+extern int32_t ColJump;    // jumps
+extern int32_t ColJconst;  // construction jumps
+extern int32_t ColWarp;    // warp chords
+extern int32_t ColWconst;  // warp arcs
+extern int32_t ColAxis;    // axes
+extern int32_t ColGrid;    // grid
+
+// Display switches (tool-bar keys in brackets).
+extern bool ViewHead;          // ["head"] heading indicator of shape programs
+extern bool ViewCline;         // ["cline"] jumps and warps; captured by the lists
+extern bool ViewGrid;          // ["grid"]
+extern bool ViewAxis;          // ["axis"]
+extern bool ViewArrows;        // ["arrow"] direction arrows
+extern bool ViewSegNr;         // ["segnr"] segment numbers
+extern bool ViewChainNr;       // ["chanr"] chain numbers
+extern bool ViewAutoScale;     // ["scale"] fit the view at every frame
+extern bool ShowShapeBox;      // "Shape boundary"; captured by the lists
+extern bool ShowSelectionBox;  // "Selection boundary"; captured by the lists
+
+// The main view's window in drawing units.
+extern double GLAspect;     // width / height of the view in pixels
+extern double ViewScale;    // whole visible height
+extern double ViewCenterX, ViewCenterY;
+extern double ViewLeft, ViewRight, ViewBottom, ViewTop;  // derived each frame
+extern double ViewPanX, ViewPanY;  // pending pan in pixels, consumed by the next frame
+
+// The selection rectangle being dragged, in drawing units.
+extern bool MarqueeActive;
+extern Point3 MarqueeStart, MarqueeEnd;
+// Rotation centre of the drawing editor's Rotate mode.
+extern Point3 RotCenter;
+
+// The contour preview's window.
+extern double CLAspect, CLViewScale, CLViewCenterX, CLViewCenterY;
+extern double CLViewLeft, CLViewRight, CLViewBottom, CLViewTop;
+
+// One direction arrow: where it stands and its turn about Z in degrees.
+struct SegArrow {
+    Point3 pos;
+    double angle = 0;
+};
+// Per slot: entry 0 unused, entry k the arrow of the k-th drawn line, arc or
+// point. Empty when the slot has no geometry list.
+extern std::array<std::vector<SegArrow>, kSlotCount> SegArrowList;
+
+// Highest pick number of the last group drawn.
+extern int32_t MaxElementId;
+
+// Display-list ids.
+constexpr uint32_t kListGeometry = 1;  // + slot
+constexpr uint32_t kListBoxes = 21;    // + slot
+constexpr uint32_t kListHeading = 80;
+constexpr uint32_t kListOrigin = 81;
+constexpr uint32_t kListArrow = 82;
+constexpr uint32_t kListPreview = 83;  // + slot
+inline uint32_t GeometryList(int slot) { return kListGeometry + static_cast<uint32_t>(slot); }
+inline uint32_t BoxList(int slot) { return kListBoxes + static_cast<uint32_t>(slot); }
+inline uint32_t PreviewList(int slot) { return kListPreview + static_cast<uint32_t>(slot); }
+// Pick name of a slot's limit boxes.
+inline uint32_t BoxName(int slot) { return 20 + static_cast<uint32_t>(slot); }
+
+// The view window after the New command: centre (0, 0), height 4.
+void ResetViewWindow();
+// Every switch and value to its state before the main window opens
+// (tests use it to start clean).
+void ResetViewState();
+
+}  // namespace morv

@@ -1,0 +1,36 @@
+#pragma once
+// Small builders of elements and groups for the view tests.
+#include "core/globals.h"
+#include "core/records.h"
+#include "view/view_state.h"
+
+namespace morv::test {
+
+inline ChainElement Line(double x1, double y1, double x2, double y2, bool cut = true) {
+    ChainElement e;
+    e.cut = cut;
+    e.isline = true;
+    e.p1 = {x1, y1, 0};
+    e.p2 = {x2, y2, 0};
+    return e;
+}
+
+// An arc from (x1, y1) about (cx, cy) through sweep degrees (clockwise +).
+ChainElement Arc(double x1, double y1, double cx, double cy, double sweep, bool cut = true);
+
+inline GroupChain ChainOf(std::initializer_list<ChainElement> els) {
+    GroupChain c;
+    c.elements = els;
+    return c;
+}
+
+// Resets every global the views touch.
+inline void ResetViews() {
+    ResetViewState();
+    ResetProjectState();
+    CurSlot = 0;
+    DXFMode = -1;
+    GridSpacing = 10;
+}
+
+}  // namespace morv::test
