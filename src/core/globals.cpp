@@ -18,6 +18,8 @@ int PathShape = 0;
 std::string ProjectPath;
 bool ProjectChanged = false;
 int DXFMode = -1;
+int DXFSelectMode = 0;
+int CutOrderGroup = 0;
 
 bool Starting = false;
 std::string DecimalSep = ".";

@@ -61,12 +61,17 @@ std::string NumText(double x) {
     std::string out;
     if (exp10 >= 15 || exp10 < -300) {
         out = digits.substr(0, 1);
-        if (digits.size() > 1) out += "." + digits.substr(1);
+        if (digits.size() > 1) {
+            out += '.';
+            out.append(digits, 1);
+        }
         char e[16];
         std::snprintf(e, sizeof e, "E%+03d", exp10);
         out += e;
     } else if (exp10 < 0) {
-        out = "." + std::string(static_cast<std::size_t>(-exp10 - 1), '0') + digits;
+        out = ".";
+        out.append(static_cast<std::size_t>(-exp10 - 1), '0');
+        out += digits;
     } else {
         std::size_t intLen = static_cast<std::size_t>(exp10) + 1;
         if (digits.size() <= intLen) {
