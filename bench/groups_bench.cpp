@@ -1,0 +1,147 @@
+// The group model on large drawings: every operation is one pass (or n log n)
+// over the elements, and the undo stack's cost does not grow with its depth.
+#include <benchmark/benchmark.h>
+
+#include "core/globals.h"
+#include "groups/groups.h"
+
+using namespace morv;
+
+namespace {
+
+ChainElement Element(double x1, double y1, double x2, double y2, bool cut) {
+    ChainElement e;
+    e.cut = cut;
+    e.isline = true;
+    e.p1 = {x1, y1, 0};
+    e.p2 = {x2, y2, 0};
+    return e;
+}
+
+// A flat list of n cutting elements: closed loops of ten elements (eight
+// lines and two half arcs), a jump between loops.
+ElementList Drawing(int64_t n) {
+    ElementList flat;
+    flat.reserve(static_cast<std::size_t>(n + n / 10));
+    for (int64_t k = 0; flat.size() < static_cast<std::size_t>(n + n / 10); ++k) {
+        const double x = static_cast<double>(k % 300) * 20, y = static_cast<double>(k / 300) * 20;
+        if (k > 0) flat.push_back(Element(x - 20, y, x, y, false));
+        double px = x;
+        for (int i = 0; i < 4; ++i, px += 2) flat.push_back(Element(px, y, px + 2, y, true));
+        ChainElement up;
+        up.cut = true;
+        up.p1 = {px, y, 0};
+        up.p2 = {px, y + 4, 0};
+        up.center = {px, y + 2, 0};
+        up.sweep = -180;
+        flat.push_back(up);
+        for (int i = 0; i < 4; ++i, px -= 2) flat.push_back(Element(px, y + 4, px - 2, y + 4, true));
+        ChainElement down = up;
+        down.p1 = {px, y + 4, 0};
+        down.p2 = {x, y, 0};
+        down.center = {px, y + 2, 0};
+        flat.push_back(down);
+    }
+    return flat;
+}
+
+void LoadGroup(int64_t n) {
+    ShapeSlots[0].chain = Drawing(n);
+    ExplodeChain(0, false, false);
+    GroupRoller();
+}
+
+void BM_Explode(benchmark::State& state) {
+    ShapeSlots[0].chain = Drawing(state.range(0));
+    for (auto _ : state) {
+        ExplodeChain(0, false, false);
+        benchmark::DoNotOptimize(Cgrp.data());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_Explode)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN);
+
+void BM_Flatten(benchmark::State& state) {
+    LoadGroup(state.range(0));
+    for (auto _ : state) {
+        ChainfromGroup();
+        benchmark::DoNotOptimize(WorkChain.data());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_Flatten)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN);
+
+void BM_Recompute(benchmark::State& state) {
+    LoadGroup(state.range(0));
+    DXFMode = dmOrder;
+    for (auto _ : state) {
+        GroupRoller();
+        benchmark::ClobberMemory();
+    }
+    DXFMode = dmNone;
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_Recompute)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN);
+
+void BM_UpdateGroupShape(benchmark::State& state) {
+    LoadGroup(100000);
+    for (auto _ : state) UpdateGroupShape(0);
+}
+BENCHMARK(BM_UpdateGroupShape);
+
+void BM_SelectAll(benchmark::State& state) {
+    LoadGroup(state.range(0));
+    for (auto _ : state) {
+        GroupSelect(smAll);
+        GroupSelect(smNone);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_SelectAll)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN);
+
+void BM_MarqueeSelect(benchmark::State& state) {
+    LoadGroup(state.range(0));
+    for (auto _ : state) {
+        GroupMarqueeSelect({0, 0, 0}, {3000, 1000, 0});
+        benchmark::ClobberMemory();
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_MarqueeSelect)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN);
+
+void BM_SortCutOrder(benchmark::State& state) {
+    LoadGroup(100000);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (std::size_t i = 0; i < Cgrp.size(); ++i) Cgrp[i].cutorder = static_cast<int16_t>(3 - i % 3);
+        state.ResumeTiming();
+        GroupSortCutOrder();
+    }
+}
+BENCHMARK(BM_SortCutOrder);
+
+// One push and one pop of a 100,000-element group.
+void BM_UndoPushPop(benchmark::State& state) {
+    LoadGroup(100000);
+    UndoStack.Clear();
+    for (auto _ : state) {
+        PushUndo("Rotate CW");
+        PopUndo();
+    }
+}
+BENCHMARK(BM_UndoPushPop);
+
+// The same on a small group above stacks of growing depth: flat.
+void BM_UndoPushPopAtDepth(benchmark::State& state) {
+    LoadGroup(100);
+    UndoStack.Clear();
+    for (int64_t i = 0; i < state.range(0); ++i) PushUndo("Move");
+    for (auto _ : state) {
+        PushUndo("Rotate CW");
+        PopUndo();
+    }
+    UndoStack.Clear();
+}
+BENCHMARK(BM_UndoPushPopAtDepth)->Arg(1)->Arg(1000)->Arg(20000);
+
+}  // namespace

@@ -1,0 +1,22 @@
+#pragma once
+// Measures of the elements and chains of the group being edited.
+#include <cstdint>
+
+#include "core/records.h"
+
+namespace morv {
+
+// Length of one element: a line's length, or an arc's |sweep|/360 * 2*Pi*r
+// with r the distance from its start to its centre. Stores it in the
+// element's elelen and returns it. The indexes must exist in Cgrp.
+double GrpEleLen(int chain, int element);
+// The same for an element record.
+double ElementLength(const ChainElement& e);
+
+// Turning sense of a closed chain: +1 clockwise, -1 counter-clockwise (the
+// sense of a positive sweep), from the area enclosed by the chain's end
+// points, each arc adding the signed area between its chord and its bulge.
+// A zero area gives +1; a single element gives the sense of its sweep.
+int16_t GroupCalcHand(const ElementList& elements);
+
+}  // namespace morv

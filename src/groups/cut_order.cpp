@@ -1,0 +1,43 @@
+#include "groups/cut_order.h"
+
+#include <algorithm>
+
+#include "core/globals.h"
+#include "core/tracer.h"
+#include "groups/group_roller.h"
+
+namespace morv {
+
+void GroupSortCutOrder() {
+    MORV_TRACE("GroupSortCutOrder");
+    std::stable_sort(Cgrp.begin(), Cgrp.end(),
+                     [](const GroupChain& a, const GroupChain& b) { return a.cutorder < b.cutorder; });
+}
+
+void GroupSetOrder(int32_t pickId) {
+    MORV_TRACE("GroupSetOrder");
+    for (GroupChain& c : Cgrp) {
+        for (const ChainElement& e : c.elements) {
+            if (e.pickid != pickId) continue;
+            c.cutorder = static_cast<int16_t>(CutOrderGroup);
+            GroupRoller();
+            GroupSortCutOrder();
+            return;
+        }
+    }
+}
+
+void GroupSetOrderAll(int16_t cutOrder) {
+    MORV_TRACE("GroupSetOrderAll");
+    if (Cgrp.empty()) return;
+    for (GroupChain& c : Cgrp) c.cutorder = cutOrder;
+    GroupRoller();
+    GroupSortCutOrder();
+}
+
+void GroupClearAllTabs() {
+    MORV_TRACE("GroupClearAllTabs");
+    for (GroupChain& c : Cgrp) c.tabs.clear();
+}
+
+}  // namespace morv

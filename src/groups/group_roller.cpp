@@ -1,0 +1,120 @@
+#include "groups/group_roller.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/globals.h"
+#include "core/tracer.h"
+#include "groups/chain_measures.h"
+
+namespace morv {
+namespace {
+
+ShapeSlot& CurrentSlot() {
+    if (CurSlot < 0 || CurSlot >= kSlotCount) Fail(err::SubscriptOutOfRange, "Subscript out of range");
+    return ShapeSlots[CurSlot];
+}
+
+void MeasureChain(GroupChain& c) {
+    double len = 0;
+    bool first = true;
+    for (ChainElement& e : c.elements) {
+        e.color = 0;
+        e.elelen = ElementLength(e);
+        len += e.elelen;
+        if (first) {
+            c.minx = std::min(e.p1.x, e.p2.x);
+            c.maxx = std::max(e.p1.x, e.p2.x);
+            c.miny = std::min(e.p1.y, e.p2.y);
+            c.maxy = std::max(e.p1.y, e.p2.y);
+            first = false;
+        } else {
+            c.minx = std::min({c.minx, e.p1.x, e.p2.x});
+            c.maxx = std::max({c.maxx, e.p1.x, e.p2.x});
+            c.miny = std::min({c.miny, e.p1.y, e.p2.y});
+            c.maxy = std::max({c.maxy, e.p1.y, e.p2.y});
+        }
+    }
+    if (first) c.minx = c.maxx = c.miny = c.maxy = 0;
+    c.chainlen = len;
+}
+
+void ClassifyChain(GroupChain& c) {
+    const std::size_t n = c.elements.size();
+    c.closed = false;
+    c.kind = ckOpen;
+    if (n == 0) return;
+    ChainElement& first = c.elements.front();
+    ChainElement& last = c.elements.back();
+    if (n >= 2 && std::fabs(first.p1.x - last.p2.x) < kChainCloseTol &&
+        std::fabs(first.p1.y - last.p2.y) < kChainCloseTol) {
+        c.closed = true;
+        c.kind = ckClosed;
+        last.p2.x = first.p1.x;
+        last.p2.y = first.p1.y;
+    } else if (n == 1 && !first.isline && std::fabs(first.sweep) == 360.0) {
+        // A full circle in either direction is a closed loop.
+        c.closed = true;
+        c.kind = ckCircle;
+        first.p2.x = first.p1.x;
+        first.p2.y = first.p1.y;
+    } else if (n == 1 && first.p1.x == first.p2.x && first.p1.y == first.p2.y) {
+        c.kind = ckPoint;
+    }
+}
+
+void ColourChain(GroupChain& c) {
+    int32_t colour = 0;
+    switch (DXFMode) {
+        case dmOrder:
+            if (c.cutorder == 1) colour = kColorCutFirst;
+            else if (c.cutorder == 3) colour = kColorCutLast;
+            else {
+                c.cutorder = 2;
+                colour = kColorCutAny;
+            }
+            break;
+        case dmOffset:
+        case dmDirection:
+        case dmAdd:
+            if (c.closed) colour = kColorClosedChain;
+            break;
+        default:
+            return;
+    }
+    for (ChainElement& e : c.elements) e.color = colour;
+}
+
+}  // namespace
+
+bool ExistsCgrp() {
+    MORV_TRACE("ExistsCgrp");
+    ShapeSlot& s = CurrentSlot();
+    if (!Cgrp.empty()) {
+        s.result = 0;
+        s.active = true;
+        return true;
+    }
+    s.result = 4;
+    s.active = false;
+    s.grp.clear();
+    return false;
+}
+
+void GroupRoller() {
+    MORV_TRACE("GroupRoller");
+    if (!ExistsCgrp()) return;
+    for (GroupChain& c : Cgrp) {
+        MeasureChain(c);
+        ClassifyChain(c);
+        if (!c.elements.empty()) {
+            c.pt1 = c.elements.front().p1;
+            c.pt2 = c.elements.back().p2;
+        }
+        if (c.closed) c.hand = GroupCalcHand(c.elements);
+        if (c.cutorder == 0) c.cutorder = 2;
+        ColourChain(c);
+    }
+}
+
+}  // namespace morv

@@ -1,0 +1,36 @@
+#pragma once
+// The recompute of the group being edited: lengths, bounds, closure, kind,
+// hand, default cut order and the display colours of the drawing-editor
+// mode. Every edit of Cgrp is followed by GroupRoller before the group is
+// drawn or stored.
+#include <cstdint>
+
+namespace morv {
+
+// Element colours (red in the low byte) the recompute gives by mode.
+constexpr int32_t kColorCutFirst = 65280;    // green: cut order 1
+constexpr int32_t kColorCutLast = 255;       // red: cut order 3
+constexpr int32_t kColorCutAny = 65535;      // yellow: any other cut order
+constexpr int32_t kColorClosedChain = 8257496;  // (216, 255, 125): closed chains in offset, direction, add
+
+// Closure tolerance of a chain's ends, in X and in Y.
+constexpr double kChainCloseTol = 0.0001;
+
+// Chain kinds.
+enum ChainKind : int16_t {
+    ckOpen = 0,
+    ckClosed = 1,      // closed, at least two elements
+    ckCircle = 2,      // one full-circle element
+    ckPoint = 3,       // one element whose end is its start
+};
+
+// Whether Cgrp holds a group. Marks the current slot (CurSlot): with a
+// group, result 0 and active; without, result 4, not active and its group
+// emptied.
+bool ExistsCgrp();
+
+// Recomputes every derived field of every chain of Cgrp. Nothing but the
+// current slot's marks changes when Cgrp is empty.
+void GroupRoller();
+
+}  // namespace morv

@@ -1,0 +1,90 @@
+#include "groups/undo_stack.h"
+
+#include <optional>
+
+#include "core/globals.h"
+#include "core/numtext.h"
+#include "core/tracer.h"
+#include "groups/group_flatten.h"
+#include "groups/group_host.h"
+#include "groups/selection.h"
+
+namespace morv {
+
+UndoStackList UndoStack;
+
+const UndoEntry& UndoStackList::Entry(int i) const {
+    if (i < 0 || i >= Count()) Fail(err::SubscriptOutOfRange, "Subscript out of range");
+    return entries_[entries_.size() - 1 - static_cast<std::size_t>(i)];
+}
+
+UndoEntry UndoStackList::Pop() {
+    if (entries_.empty()) Fail(err::SubscriptOutOfRange, "Subscript out of range");
+    UndoEntry e = std::move(entries_.back());
+    entries_.pop_back();
+    return e;
+}
+
+std::string UndoLabel(const std::string& desc) { return desc.substr(0, desc.find('*')); }
+
+namespace {
+
+// What a text placement with line feed asks of the text tool on undo.
+struct TextRestore {
+    std::optional<double> distance;  // how far the start moved down; none when unreadable
+    std::optional<std::string> text;  // the placed text, "*" and all
+};
+
+std::optional<TextRestore> ParseTextRestore(const std::string& desc) {
+    const std::string prefix = kPlaceTextLF;
+    if (desc.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+    TextRestore r;
+    const std::size_t from = prefix.size();
+    const std::size_t star = desc.find('*', from);
+    r.distance = ParseNumber(desc.substr(from, star == std::string::npos ? std::string::npos : star - from));
+    if (star != std::string::npos) r.text = desc.substr(star + 1);
+    return r;
+}
+
+void ShowUndoState() {
+    if (UndoStack.Empty()) GroupEditorHost().SetUndoButton(false, kUndoDisabled);
+    else GroupEditorHost().SetUndoButton(true, "Undo " + UndoLabel(UndoStack.Entry(0).desc));
+}
+
+}  // namespace
+
+void PushUndo(const std::string& desc) {
+    MORV_TRACE("PushUndo");
+    UndoStack.Push(UndoEntry{desc, Cgrp});
+    ShowUndoState();
+}
+
+void PopUndo() {
+    MORV_TRACE("PopUndo");
+    if (UndoStack.Empty()) return;
+    // Everything that can fail is read before anything changes.
+    const std::optional<TextRestore> restore = ParseTextRestore(UndoStack.Entry(0).desc);
+    UndoEntry entry = UndoStack.Pop();
+    Cgrp = std::move(entry.snapshot);
+    IGroupEditorHost& host = GroupEditorHost();
+    if (restore) {
+        if (restore->distance) {
+            const std::string y = host.TextStartY();
+            const double present = NumberOr(y, Val(y));
+            host.SetTextStartY(NumText(present + *restore->distance));
+        }
+        if (restore->text) host.SetTextToPlace(*restore->text);
+    }
+    ShowUndoState();
+    GroupSelect(smNone);
+    host.PlotGroup(CurSlot);
+    UpdateGroupShape(CurSlot);
+}
+
+void ClearUndo() {
+    MORV_TRACE("ClearUndo");
+    UndoStack.Clear();
+    ShowUndoState();
+}
+
+}  // namespace morv

@@ -1,0 +1,58 @@
+#pragma once
+// The undo stack of the drawing editor: whole copies of the group being
+// edited, newest first, each with a short description. The tool-bar button
+// "undo" follows the stack through the group-editor host.
+#include <string>
+#include <vector>
+
+#include "core/records.h"
+
+namespace morv {
+
+// The description of a text placement with line feed: this prefix, the
+// distance the text start moved down, "*", then the placed text.
+inline constexpr const char* kPlaceTextLF = "Place Text + LF*";
+inline constexpr const char* kUndoDisabled = "Undo (disabled)";
+
+struct UndoEntry {
+    std::string desc;  // label, optionally followed by "*"-separated fields
+    Group snapshot;    // Cgrp as it was at the push
+};
+
+// Unbounded stack; entry 0 is the newest. Pushing and popping cost nothing
+// that grows with the number of entries.
+class UndoStackList {
+public:
+    bool Empty() const { return entries_.empty(); }
+    int Count() const { return static_cast<int>(entries_.size()); }
+    // Entry i counted from the newest (0).
+    const UndoEntry& Entry(int i) const;
+    void Push(UndoEntry e) { entries_.push_back(std::move(e)); }
+    // Takes the newest entry off the stack; the stack must not be empty.
+    UndoEntry Pop();
+    void Clear() { entries_.clear(); }
+
+private:
+    std::vector<UndoEntry> entries_;  // oldest first
+};
+
+extern UndoStackList UndoStack;
+
+// The label of a description: its text up to the first "*".
+std::string UndoLabel(const std::string& desc);
+
+// Saves a copy of Cgrp under `desc` as the newest entry and enables the
+// undo button with the tooltip "Undo <label>".
+void PushUndo(const std::string& desc);
+
+// Restores the newest entry's group into Cgrp and drops the entry; for a
+// text placement with line feed also moves the text start Y back and offers
+// the placed text again. Then deselects everything, replots the current
+// slot and updates its summary. An empty stack changes nothing.
+void PopUndo();
+
+// Empties the stack and disables the undo button ("Undo (disabled)"): done
+// when the current slot changes and when the drawing is reset.
+void ClearUndo();
+
+}  // namespace morv
