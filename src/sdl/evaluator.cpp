@@ -1,0 +1,364 @@
+#include "sdl/evaluator.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "core/globals.h"
+#include "core/math_functions.h"
+#include "core/numtext.h"
+#include "core/tracer.h"
+#include "sdl/result_codes.h"
+
+namespace morv {
+
+namespace {
+
+// A run-time fault of the evaluator, carrying its fault number.
+struct EvalFault {
+    int number;
+};
+
+// The argument separator inside the evaluator: ArgSep (two bytes of UTF-8)
+// is read as this one character.
+constexpr char kArg = '\x1f';
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool IsAlphaChar(char c) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return c >= 'A' && c <= '[';
+}
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+double Finite(double v) {
+    if (std::isnan(v)) throw EvalFault{err::InvalidArgument};
+    if (std::isinf(v)) throw EvalFault{err::Overflow};
+    return v;
+}
+
+double Number(std::string_view text) {
+    auto v = FormulaNumber(text);
+    if (!v) throw EvalFault{err::TypeMismatch};
+    return *v;
+}
+
+double Divide(double a, double b) {
+    if (b == 0) throw EvalFault{a == 0 ? err::Overflow : err::DivisionByZero};
+    return Finite(a / b);
+}
+
+// A whole number written without an exponent.
+std::string WholeText(double x) { return FixedText(x, 0, true); }
+
+// The general form: up to 15 significant digits.
+std::string GeneralForm(double x) { return NumText(x); }
+
+double Power(double a, double b) {
+    if (a < 0 && b != std::floor(b)) throw EvalFault{err::InvalidArgument};
+    if (a == 0 && b < 0) throw EvalFault{err::DivisionByZero};
+    return Finite(std::pow(a, b));
+}
+
+double Remainder(double a, double b) {
+    double ra = std::nearbyint(a), rb = std::nearbyint(b);
+    if (!(ra >= -2147483648.0 && ra <= 2147483647.0) || !(rb >= -2147483648.0 && rb <= 2147483647.0))
+        throw EvalFault{err::Overflow};
+    int64_t ia = static_cast<int64_t>(ra), ib = static_cast<int64_t>(rb);
+    if (ib == 0) throw EvalFault{err::DivisionByZero};
+    return static_cast<double>(ia % ib);
+}
+
+// Applies a product-level operator; false when op is none of them.
+bool Apply(char op, std::string_view left, std::string_view right, double& out) {
+    switch (op) {
+        case '*': out = Finite(Number(left) * Number(right)); return true;
+        case '/': out = Divide(Number(left), Number(right)); return true;
+        case '^': out = Power(Number(left), Number(right)); return true;
+        case '%': out = Remainder(Number(left), Number(right)); return true;
+        default: return false;
+    }
+}
+
+// Reads a formula without parentheses: products, powers and remainders
+// from left to right as they are read, then sums and differences.
+std::string ReadFormula(std::string_view s) {
+    const char alt = AltSep.empty() ? ',' : AltSep[0];
+    std::vector<std::string> terms(1);
+    std::vector<char> ops(1, 0);  // operator after each term, 0 while none
+    std::string num;
+    bool point = false;
+    for (char c : s) {
+        if (c == '.') {
+            if (point) return ErrorMarker(sdlcode::FormulaDecimal);
+            point = true;
+            num += c;
+            continue;
+        }
+        if (IsDigit(c)) {
+            num += c;
+            continue;
+        }
+        if (c == ' ' || IsAlphaChar(c)) continue;
+        if (num.empty()) {
+            if (c != '-') return "Syntax error";
+            num += c;
+            continue;
+        }
+        bool opens = c == '+' || c == '-';
+        if (ops.back() == 0) {
+            terms.back() = num;
+        } else {
+            double v;
+            if (Apply(ops.back(), terms.back(), num, v)) terms.back() = GeneralForm(v);
+            opens = opens || c == alt;
+        }
+        ops.back() = c;
+        if (opens) {
+            terms.emplace_back();
+            ops.push_back(0);
+        }
+        num.clear();
+        point = false;
+    }
+    if (num.empty() || num == "-") return ErrorMarker(sdlcode::FormulaNonNumeric);
+    {
+        double v;
+        if (Apply(ops.back(), terms.back(), num, v)) terms.back() = FixedForm(v);
+        else if (ops.back() == kArg) terms.back() = terms.back() + "," + num;
+        else terms.back() = num;
+    }
+    std::size_t cut = 0;
+    for (std::size_t i = 1; i < terms.size(); ++i) {
+        char op = ops[i - 1];
+        const std::string& prev = terms[i - 1];
+        if (op == '+' || op == '-') {
+            double a = Number(std::string_view(prev).substr(cut)), b = Number(terms[i]);
+            double r = Finite(op == '+' ? a + b : a - b);
+            terms[i] = prev.substr(0, cut) + FixedForm(r);
+        } else {  // AltSep
+            terms[i] = prev + alt + terms[i];
+            cut = terms[i].rfind(alt) + 1;
+        }
+    }
+    return terms.back();
+}
+
+// One level of parentheses being evaluated.
+struct Frame {
+    std::string out;       // the level's text with inner groups replaced
+    std::string function;  // pending function name, empty when none
+    std::size_t close;     // position of the level's ")" in the source
+};
+
+std::string Solve(std::string_view formula) {
+    // PI() gets an argument.
+    std::string src;
+    src.reserve(formula.size() + 8);
+    const std::string& argSep = ArgSep;
+    for (std::size_t i = 0; i < formula.size();) {
+        if (formula.compare(i, 4, "PI()") == 0) {
+            src += "PI(0)";
+            i += 4;
+        } else if (!argSep.empty() && formula.compare(i, argSep.size(), argSep) == 0) {
+            src += kArg;
+            i += argSep.size();
+        } else {
+            src += formula[i] == kArg ? '?' : formula[i];
+            ++i;
+        }
+    }
+    // Match every "(" with its ")".
+    const std::size_t npos = std::string::npos;
+    std::vector<std::size_t> match(src.size(), npos);
+    {
+        std::vector<std::size_t> open;
+        for (std::size_t i = 0; i < src.size(); ++i) {
+            if (src[i] == '(') {
+                open.push_back(i);
+            } else if (src[i] == ')' && !open.empty()) {
+                match[open.back()] = i;
+                open.pop_back();
+            }
+        }
+    }
+    std::vector<Frame> frames;
+    frames.push_back(Frame{{}, {}, src.size()});
+    std::size_t i = 0;
+    for (;;) {
+        Frame& f = frames.back();
+        if (i == f.close) {
+            std::string value = ReadFormula(f.out);
+            if (frames.size() == 1) return value;
+            if (value.compare(0, 3, "+++") == 0) return value;
+            if (!f.function.empty()) {
+                value = SolveFxnByName(f.function, value);
+                if (value.compare(0, 3, "+++") == 0) return value;
+            }
+            frames.pop_back();
+            Frame& parent = frames.back();
+            parent.out += value;
+            ++i;
+            if (i < parent.close && IsDigit(src[i])) parent.out += '*';
+            continue;
+        }
+        char c = src[i];
+        if (c != '(') {
+            f.out += c;
+            ++i;
+            continue;
+        }
+        if (match[i] == npos) return ErrorMarker(sdlcode::FormulaParens);
+        std::string function;
+        if (!f.out.empty()) {
+            char before = f.out.back();
+            if (IsDigit(before)) {
+                f.out += '*';
+            } else if (IsAlphaChar(before)) {
+                std::size_t k = f.out.size();
+                while (k > 0 && IsAlphaChar(f.out[k - 1])) --k;
+                function = f.out.substr(k);
+            }
+        }
+        std::size_t close = match[i];
+        frames.push_back(Frame{{}, std::move(function), close});
+        ++i;
+    }
+}
+
+double UnaryFunction(const std::string& name, double x, bool& known) {
+    known = true;
+    if (name == "SIN") return std::sin(x);
+    if (name == "COS") return std::cos(x);
+    if (name == "TAN") return std::tan(x);
+    if (name == "SEC") return Divide(1, std::cos(x));
+    if (name == "CSC") return Divide(1, std::sin(x));
+    if (name == "COT") return Divide(1, std::tan(x));
+    if (name == "ATAN") return std::atan(x);
+    if (name == "ASIN" || name == "ACOS") {
+        double q = 1 - x * x;
+        if (q < 0) throw EvalFault{err::InvalidArgument};
+        double r = Divide(name == "ASIN" ? x : -x, std::sqrt(q));
+        return name == "ASIN" ? std::atan(r) : std::atan(r) + 2 * std::atan(1.0);
+    }
+    if (name == "EXP") return Finite(std::exp(x));
+    if (name == "LN") {
+        if (x <= 0) throw EvalFault{err::InvalidArgument};
+        return std::log(x);
+    }
+    if (name == "SQR") {
+        if (x < 0) throw EvalFault{err::InvalidArgument};
+        return std::sqrt(x);
+    }
+    if (name == "ABS") return std::fabs(x);
+    if (name == "SGN") return x > 0 ? 1 : (x < 0 ? -1 : 0);
+    if (name == "DTR") return DtR(x);
+    if (name == "RTD") return RtD(x);
+    if (name == "PI") return kPi;
+    known = false;
+    return 0;
+}
+
+}  // namespace
+
+std::string ErrorMarker(int code) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "+++%04d+++", code);
+    return buf;
+}
+
+std::optional<int> MarkerCode(std::string_view text) {
+    if (text.size() < 7 || text.compare(0, 3, "+++") != 0) return std::nullopt;
+    int code = 0;
+    for (std::size_t i = 3; i < 7; ++i) {
+        if (!IsDigit(text[i])) return std::nullopt;
+        code = code * 10 + (text[i] - '0');
+    }
+    return code;
+}
+
+std::string FixedForm(double x) { return FixedText(x, 12, false); }
+
+std::optional<double> FormulaNumber(std::string_view t) {
+    std::size_t i = 0, n = t.size();
+    if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+    std::size_t digits = 0;
+    bool point = false;
+    for (; i < n; ++i) {
+        if (IsDigit(t[i])) ++digits;
+        else if (t[i] == '.' && !point) point = true;
+        else break;
+    }
+    if (digits == 0) return std::nullopt;
+    if (i < n && (t[i] == 'E' || t[i] == 'e')) {
+        std::size_t j = i + 1;
+        if (j < n && (t[j] == '+' || t[j] == '-')) ++j;
+        std::size_t d0 = j;
+        while (j < n && IsDigit(t[j])) ++j;
+        if (j == d0) return std::nullopt;
+        i = j;
+    }
+    if (i != n) return std::nullopt;
+    std::size_t used = 0;
+    double v = Val(t, true, &used);
+    if (used != n || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+bool IsAlpha(std::string_view text) {
+    MORV_TRACE("IsAlpha");
+    for (char c : text)
+        if (!IsAlphaChar(c)) return false;
+    return true;
+}
+
+int32_t NegativeFilter(int32_t n) { return n < 0 ? 0 : n; }
+
+std::string SolveFxnByName(std::string_view nameIn, std::string_view argument) {
+    MORV_TRACE("SolveFxnByName");
+    std::string name;
+    for (char c : nameIn) name += Upper(c);
+    try {
+        if (name == "ATANXY" || name == "LOG") {
+            std::size_t comma = argument.find(',');
+            if (comma == std::string_view::npos) return "Invalid parameter count";
+            double a = Number(argument.substr(0, comma)), b = Number(argument.substr(comma + 1));
+            if (name == "LOG") {
+                if (a <= 0 || b <= 0) throw EvalFault{err::InvalidArgument};
+                return FixedForm(Divide(std::log(b), std::log(a)));
+            }
+            if (b > 0) return FixedForm(Finite(std::atan(a / b)));
+            double sign = a > 0 ? 1 : (a < 0 ? -1 : 0);
+            if (b < 0) return FixedForm(Finite(sign * (kPi - std::atan(std::fabs(a / b)))));
+            if (a == 0) return "0";
+            return FixedForm(sign * kPi / 2);
+        }
+        if (name == "INT") return WholeText(std::floor(Number(argument)));
+        static const char* const kUnary[] = {"SIN", "COS",  "TAN", "SEC", "CSC", "COT", "ATAN", "ASIN", "ACOS",
+                                             "EXP", "LN",   "SQR", "ABS", "SGN", "DTR", "RTD",  "PI"};
+        bool listed = false;
+        for (const char* k : kUnary) listed = listed || name == k;
+        if (!listed) return std::string(argument);
+        double x = Number(argument);
+        bool known = false;
+        return FixedForm(Finite(UnaryFunction(name, x, known)));
+    } catch (const EvalFault& f) {
+        return ErrorMarker(sdlcode::FormulaFaultBase + f.number);
+    } catch (const MorvError& e) {
+        return ErrorMarker(sdlcode::FormulaFaultBase + e.Number());
+    }
+}
+
+std::string SolveMathString2(std::string_view formula) {
+    MORV_TRACE("SolveMathString2");
+    try {
+        return Solve(formula);
+    } catch (const EvalFault& f) {
+        return ErrorMarker(sdlcode::FormulaFaultBase + f.number);
+    } catch (const MorvError& e) {
+        return ErrorMarker(sdlcode::FormulaFaultBase + e.Number());
+    }
+}
+
+}  // namespace morv

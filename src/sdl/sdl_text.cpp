@@ -1,0 +1,91 @@
+#include "sdl/sdl_text.h"
+
+#include <cmath>
+
+#include "core/globals.h"
+#include "core/numtext.h"
+#include "core/tracer.h"
+
+namespace morv {
+
+namespace {
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+}  // namespace
+
+std::string CleanShape(std::string_view text) {
+    MORV_TRACE("CleanShape");
+    std::size_t b = 0, e = text.size();
+    while (b < e && text[b] == ' ') ++b;
+    while (e > b && text[e - 1] == ' ') --e;
+    text = text.substr(b, e - b);
+    std::string out;
+    out.reserve(text.size() + 16);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        // One line, up to its CR or LF.
+        std::size_t end = i;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+        bool comment = end > i && (text[i] == '/' || text[i] == '\'');
+        if (!comment) {
+            for (std::size_t k = i; k < end; ++k) {
+                char c = text[k];
+                if (c == ' ') continue;
+                if (c == ',') {
+                    out += ArgSep;
+                } else {
+                    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+                    out += c;
+                }
+            }
+        }
+        i = end;
+        if (i < text.size()) ++i;  // the CR or LF ending the line
+    }
+    return out;
+}
+
+bool IsCommandDelimiter(char c) {
+    switch (c) {
+        case '<': case 'D': case 'J': case 'A': case 'W': case 'C': case 'V': case 'H': case 'R':
+        case 'I': case 'T': case 'E': case 'M': case ':': case ';': case '&': case '%': case '^':
+        case '"':
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::vector<std::string_view> SplitArgs(std::string_view text) {
+    std::vector<std::string_view> pieces;
+    if (text.empty()) return pieces;
+    const std::string& sep = ArgSep;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t p = text.find(sep, start);
+        if (p == std::string_view::npos) {
+            pieces.push_back(text.substr(start));
+            return pieces;
+        }
+        pieces.push_back(text.substr(start, p - start));
+        start = p + sep.size();
+    }
+}
+
+bool IsNumericArg(std::string_view t) {
+    std::size_t i = 0;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    bool point = false, digit = false;
+    for (; i < t.size(); ++i) {
+        if (IsDigit(t[i])) digit = true;
+        else if (t[i] == '.' && !point) point = true;
+        else return false;
+    }
+    return digit;
+}
+
+double ArgValue(std::string_view text) {
+    double v = Val(text, false);
+    return std::isfinite(v) ? v : (v < 0 ? -1e308 : 1e308);
+}
+
+}  // namespace morv

@@ -1,0 +1,31 @@
+#pragma once
+// Text helpers of the shape language: cleaning a typed program, splitting
+// arguments and testing numbers. Programs always use "." as the decimal
+// point and "," between arguments; cleaning turns every "," into ArgSep.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morv {
+
+// Removes comment lines (a line whose first character is "/" or "'"; a
+// comment runs to the end of its line, CR or LF), blanks and line ends,
+// upper-cases the letters and puts ArgSep in place of every ",".
+std::string CleanShape(std::string_view text);
+
+// The characters that start a command in the cleaned text: "<", D J A W C V
+// H R I T E M, ":", ";", "&", "%", "^" and the double quote.
+bool IsCommandDelimiter(char c);
+
+// The pieces of an argument text split at ArgSep; none for an empty text.
+std::vector<std::string_view> SplitArgs(std::string_view text);
+
+// True when the whole text is a plain decimal number: an optional sign,
+// digits and at most one "." (at least one digit).
+bool IsNumericArg(std::string_view text);
+
+// The number at the start of a text (the whole value of a text that passed
+// IsNumericArg), 0 when there is none.
+double ArgValue(std::string_view text);
+
+}  // namespace morv

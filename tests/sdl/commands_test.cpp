@@ -1,0 +1,116 @@
+// The command loop: cleaning, argument checks and tokens of plain programs.
+#include <gtest/gtest.h>
+
+#include "core/globals.h"
+#include "sdl/result_codes.h"
+#include "sdl/sdl_parser.h"
+#include "sdl/sdl_text.h"
+
+using namespace morv;
+
+namespace {
+
+// "¬" in the expected texts stands for ArgSep.
+std::string Sep(std::string s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s.compare(i, 2, "\xc2\xac") == 0) {
+            out += ArgSep;
+            ++i;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+struct Parsed {
+    int result;
+    TokenList tokens;
+    ShapeSlot slot;
+};
+
+Parsed Parse(const std::string& program, ShapeSlot slot = {}) {
+    Parsed p{0, {}, slot};
+    p.result = ParseShape(program, p.slot, p.tokens);
+    return p;
+}
+
+struct TokenCase {
+    const char* program;
+    int result;
+    std::vector<std::string> tokens;
+};
+
+class CommandTable : public ::testing::TestWithParam<TokenCase> {};
+
+TEST_P(CommandTable, GivesResultAndTokens) {
+    const TokenCase& c = GetParam();
+    Parsed p = Parse(c.program);
+    EXPECT_EQ(p.result, c.result) << c.program;
+    std::vector<std::string> want;
+    for (const auto& t : c.tokens) want.push_back(Sep(t));
+    EXPECT_EQ(p.tokens, want) << c.program;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, CommandTable,
+    ::testing::Values(
+        TokenCase{"", 0, {}}, TokenCase{"/only a comment\r\n'another", 0, {}},
+        TokenCase{"m0,0 e10,0", 0, {"MOV0¬0", "LIN10¬0"}}, TokenCase{"M5", 0, {}}, TokenCase{"M", 10, {}},
+        TokenCase{"M1,2,3", 11, {}}, TokenCase{"Mx,2", 12, {}}, TokenCase{"M1,y", 13, {}},
+        TokenCase{"E", 15, {}}, TokenCase{"E1,2,3", 16, {}}, TokenCase{"E1,Q", 18, {}},
+        TokenCase{"D-5", 0, {"TRA-5"}}, TokenCase{"D5,45", 0, {"TRA5¬45"}}, TokenCase{"D5,400", 23, {}},
+        TokenCase{"D", 20, {}}, TokenCase{"D5,", 22, {}}, TokenCase{"D1,2,3", 24, {}},
+        TokenCase{"J5!", 0, {"JHS5¬2"}}, TokenCase{"J!5", 0, {"JHS5¬2"}}, TokenCase{"J5@", 0, {"JHS5¬1"}},
+        TokenCase{"J5!@", 31, {}}, TokenCase{"J5,-360", 0, {"JHS5¬-360¬0"}}, TokenCase{"J", 30, {}},
+        TokenCase{"T10,-5,0,30!", 0, {"TLN10¬-5¬0¬30¬1"}}, TokenCase{"T10,-5,0,30@", 0, {"TLN10¬-5¬0¬30¬2"}},
+        TokenCase{"C5,2!", 0, {"CRV1¬-1¬5¬2"}}, TokenCase{"V5,2,90", 0, {"CRV0¬1¬5¬2¬90"}},
+        TokenCase{"C5,2@", 113, {}}, TokenCase{"C", 110, {}}, TokenCase{"V5", 111, {}},
+        TokenCase{"H=360", 63, {}}, TokenCase{"H360", 0, {"HED360"}}, TokenCase{"H361", 62, {}},
+        TokenCase{"H", 60, {}}, TokenCase{"H=90", 0, {"ABS90"}}, TokenCase{"H1,2", 64, {}},
+        TokenCase{"A0,5", 48, {}}, TokenCase{"A90", 41, {}}, TokenCase{"A400,5", 47, {}},
+        TokenCase{"A90,5,10", 0, {"ARC90¬5¬10"}}, TokenCase{"W90,5!", 0, {"WHS90¬5¬2"}}, TokenCase{"W0,5", 58, {}},
+        TokenCase{"T10,-5,0,15", 0, {"TLN10¬-5¬0¬15¬0"}}, TokenCase{"T10,-5,0,14", 129, {}},
+        TokenCase{"T10,5,0,5", 130, {}}, TokenCase{"T10,0,0,20", 132, {}}, TokenCase{"T0,5,0,20", 131, {}},
+        TokenCase{"T5", 121, {}}, TokenCase{"T5,2", 122, {}}, TokenCase{"T5,2,45", 123, {}},
+        TokenCase{"T5,2,45,", 120, {}}, TokenCase{"T1,2,3,4,5", 128, {}},
+        TokenCase{"&5", 0, {"&  "}}, TokenCase{"%7", 0, {"%  0"}}, TokenCase{"^", 0, {"^  0"}},
+        TokenCase{"D1E3", 0, {"TRA1"}}, TokenCase{"D1,5", 0, {"TRA1¬5"}}, TokenCase{"D1.5", 0, {"TRA1.5"}},
+        TokenCase{"X5", 1, {}}, TokenCase{"5D1", 1, {}}, TokenCase{"B1", 0, {}},
+        // Tokens appended before a failing command stay.
+        TokenCase{"D5A", 40, {"TRA5"}}));
+
+TEST(Commands, CommentRunsToTheEndOfItsLineOnly) {
+    // Bare LF line ends (Linux text): each comment goes, the code stays.
+    EXPECT_EQ(Parse("/first\nD5\n/second comment\nD6").tokens, (TokenList{"TRA5", "TRA6"}));
+    // A later, longer comment starting with the same text as an earlier one
+    // goes whole, and is never turned into code.
+    EXPECT_EQ(Parse("/A\r\nD1\r\n/A D9\r\nD2").tokens, (TokenList{"TRA1", "TRA2"}));
+    // Only a line's first character starts a comment.
+    EXPECT_EQ(Parse("/x\r\n   /y").result, 1);
+    EXPECT_EQ(CleanShape("  d1, 2 \r\n' note\r\nj3"), Sep("D1¬2J3"));
+}
+
+TEST(Commands, SlotFields) {
+    Parsed p = Parse("D5");
+    EXPECT_TRUE(p.slot.active);
+    EXPECT_TRUE(p.slot.hasgeom);
+    EXPECT_FALSE(Parse("D-5").slot.hasgeom);
+    EXPECT_FALSE(Parse("").slot.active);
+    ShapeSlot before;
+    before.hasgeom = true;
+    EXPECT_TRUE(Parse("J5", before).slot.hasgeom);  // only D, A, C, V and T write it
+}
+
+TEST(ResultMessages, TableAndUnknownCodes) {
+    EXPECT_EQ(ShapeResultMessage(0), "Shape OK, enter a command...");
+    EXPECT_EQ(ShapeResultMessage(63), "Absolute heading must be >= 0 and < 360");
+    EXPECT_EQ(ShapeResultMessage(72), "Same bock number used twice");
+    EXPECT_EQ(ShapeResultMessage(200), "Unbalanced quotes on insert \"\"...\"\"");
+    EXPECT_EQ(ShapeResultMessage(2005), "Error number 2005 returned from formula");
+    EXPECT_EQ(ShapeResultMessage(14), "An unexpected condition 14 occured! Please report this error.");
+    EXPECT_EQ(ShapeResultMessage(3000), "An unexpected condition 3000 occured! Please report this error.");
+}
+
+}  // namespace
