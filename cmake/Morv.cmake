@@ -3,7 +3,10 @@
 # Our own code builds with warnings as errors.
 function(morv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
-    -Wno-error=deprecated-declarations)
+    -Wno-error=deprecated-declarations
+    # GCC 12 at -O3 reports impossible overlaps inside std::string (a known
+    # false positive); keep it a warning.
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-error=restrict>)
 endfunction()
 
 # morv_library(NAME DIR [QT] DEPS ...): a static library of every .cpp in DIR

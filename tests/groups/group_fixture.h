@@ -66,6 +66,7 @@ protected:
         CurSlot = 0;
         DXFMode = dmNone;
         DXFSelectMode = 0;
+        CutOrderGroup = 0;
     }
 
     // Explodes a flat list through slot 0.
