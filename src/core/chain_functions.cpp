@@ -1,0 +1,201 @@
+#include "core/chain_functions.h"
+
+#include <cmath>
+#include <utility>
+
+#include "core/globals.h"
+#include "core/math_functions.h"
+#include "core/numtext.h"
+#include "core/tracer.h"
+#include "platform/settings_store.h"
+
+namespace morv {
+
+namespace {
+
+[[noreturn]] void FailEmpty() { Fail(err::SubscriptOutOfRange, "Subscript out of range"); }
+
+ChainElement Reversed(ChainElement e) {
+    std::swap(e.p1.x, e.p2.x);
+    std::swap(e.p1.y, e.p2.y);
+    if (!e.isline) e.sweep = -e.sweep;
+    return e;
+}
+
+Point3 Image(const Point3& p, double a, double b, double c, double d, double e, double f) {
+    return Point3{a * p.x + c * p.y + e, b * p.x + d * p.y + f, p.z};
+}
+
+// The one loop of the three matrix transforms.
+void Transform(ElementList& chain, double a, double b, double c, double d, double e, double f, bool exchange,
+               bool negateSweep) {
+    for (ChainElement& el : chain) {
+        Point3 q1 = Image(el.p1, a, b, c, d, e, f);
+        Point3 q2 = Image(el.p2, a, b, c, d, e, f);
+        if (exchange) std::swap(q1, q2);
+        el.p1 = q1;
+        el.p2 = q2;
+        if (!el.isline) {
+            el.center = Image(el.center, a, b, c, d, e, f);
+            if (negateSweep) el.sweep = -el.sweep;
+        }
+    }
+}
+
+bool PositiveFinite(double v) { return std::isfinite(v) && v > 0; }
+
+}  // namespace
+
+int16_t CondReverseChain(int16_t a, int16_t b, int16_t c) {
+    MORV_TRACE("CondReverseChain");
+    int16_t out = c == 0 ? 1 : 0;
+    int odd = (a != 0) + (b != 0) + (c != 0);
+    if (odd % 2 == 0) return out;
+    if (WorkChain.empty()) FailEmpty();
+    std::size_t n = WorkChain.size();
+    std::size_t first = n;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (WorkChain[i].cut) {
+            first = i;
+            break;
+        }
+    }
+    if (first == n) return out;  // nothing cuts: nothing to turn round
+    std::size_t last = first;
+    for (std::size_t i = n - 1; i > first; --i) {
+        if (WorkChain[i].cut) {
+            last = i;
+            break;
+        }
+    }
+    DChain = WorkChain;
+    WorkChain.clear();
+    WorkChain.reserve(last - first + 1);
+    WorkChain.push_back(Reversed(DChain[first]));
+    for (std::size_t i = last; i > first; --i) WorkChain.push_back(Reversed(DChain[i]));
+    return out;
+}
+
+void ReverseChain(ElementList& chain) {
+    MORV_TRACE("ReverseChain");
+    if (chain.empty()) FailEmpty();
+    ElementList copy;
+    copy.reserve(chain.size());
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) copy.push_back(Reversed(*it));
+    chain = std::move(copy);
+}
+
+void cleanchain() {
+    MORV_TRACE("cleanchain");
+    if (WorkChain.empty()) FailEmpty();
+    ElementList kept;
+    kept.reserve(WorkChain.size());
+    for (const ChainElement& e : WorkChain)
+        if (!e.skip && e.cut) kept.push_back(e);
+    WorkChain = std::move(kept);
+}
+
+void ChainMatrix(ElementList& chain, double a, double b, double c, double d, double e, double f) {
+    MORV_TRACE("ChainMatrix");
+    Transform(chain, a, b, c, d, e, f, false, false);
+}
+
+void ChainMatrixINVERT1(ElementList& chain, double a, double b, double c, double d, double e, double f) {
+    MORV_TRACE("ChainMatrixINVERT1");
+    Transform(chain, a, b, c, d, e, f, true, true);
+}
+
+void ChainMatrixINVERT2(ElementList& chain, double a, double b, double c, double d, double e, double f) {
+    MORV_TRACE("ChainMatrixINVERT2");
+    Transform(chain, a, b, c, d, e, f, true, false);
+}
+
+void ChainArctoSeg(const ISettingsStore& settings) {
+    MORV_TRACE("ChainArctoSeg");
+    double maxAng = Val(settings.GetSetting("Options", "4thMaxAng"));
+    double maxLen = Val(settings.GetSetting("Options", "4thMaxLen"));
+    ChainArctoSeg(maxAng, maxLen);
+}
+
+void ChainArctoSeg(double maxAng, double maxLen) {
+    MORV_TRACE("ChainArctoSeg");
+    if (!PositiveFinite(maxAng) || !PositiveFinite(maxLen))
+        Fail(err::InvalidArgument, "The arc step settings 4thMaxAng and 4thMaxLen must be positive numbers");
+    if (WorkChain.empty()) FailEmpty();
+    ElementList copy = std::move(WorkChain);
+    WorkChain.clear();
+    try {
+        for (const ChainElement& e : copy) {
+            if (e.skip) continue;  // dead elements go, arcs included
+            if (e.cut && !e.isline) {
+                double r = Distance(e.p1, e.center);
+                double len = 2 * kPi * r / 360 * std::fabs(e.sweep);
+                double nA = std::fabs(e.sweep / maxAng);
+                double nL = len / maxLen;
+                double count = nA >= nL ? std::floor(std::fabs(e.sweep) / maxAng) : std::floor(nL + 1);
+                if (!(count >= 1)) count = 1;
+                if (count > kMaxArcSegments) count = kMaxArcSegments;
+                ConvAtoL(e.p1.x, e.p1.y, e.p2.x, e.p2.y, e.center.x, e.center.y, e.sweep,
+                         static_cast<int32_t>(count));
+            } else {
+                WorkChain.push_back(e);
+            }
+        }
+    } catch (...) {
+        WorkChain = std::move(copy);
+        throw;
+    }
+}
+
+void ConvAtoL(double x1, double y1, double x2, double y2, double cx, double cy, double sweep, int32_t n) {
+    MORV_TRACE("ConvAtoL");
+    if (n < 1) n = 1;
+    if (n > kMaxArcSegments) n = kMaxArcSegments;
+    auto segment = [](double ax, double ay, double bx, double by) {
+        ChainElement s;
+        s.cut = true;
+        s.isline = true;
+        s.p1 = Point3{ax, ay, 0};
+        s.p2 = Point3{bx, by, 0};
+        return s;
+    };
+    double step = std::fabs(sweep) / n;
+    if (sweep < 0) step = -step;
+    double px = x1, py = y1;
+    const double stop = sweep - 90;
+    if (step != 0) {
+        // Stepping by index keeps the angles exact and the loop bounded.
+        for (int32_t k = 0; k <= n + 1; ++k) {
+            double a = -90 + k * step;
+            if (step > 0 ? a > stop : a < stop) break;
+            double s = std::sin(DtR(a)), c = std::cos(DtR(a));
+            double qx = cx + s * (cx - x1) - c * (cy - y1);
+            double qy = cy + c * (cx - x1) + s * (cy - y1);
+            WorkChain.push_back(segment(px, py, qx, qy));
+            px = qx;
+            py = qy;
+        }
+    }
+    WorkChain.push_back(segment(px, py, x2, y2));
+}
+
+void ChainScaleWrap(double ratio, double turn, int16_t axis) {
+    MORV_TRACE("ChainScaleWrap");
+    if (turn == 0 || !std::isfinite(turn) || !std::isfinite(ratio))
+        Fail(err::DivisionByZero, "The units of one turn of the rotary axis must not be 0");
+    if (WorkChain.empty()) FailEmpty();
+    const double k = 360 / turn;
+    for (ChainElement& e : WorkChain) {
+        for (Point3* p : {&e.p1, &e.p2}) {
+            if (axis == 0) {
+                p->x = k * p->x;
+                p->y = p->y * ratio;
+            } else {
+                p->x = p->x * ratio;
+                p->y = k * p->y;
+            }
+        }
+    }
+}
+
+}  // namespace morv
