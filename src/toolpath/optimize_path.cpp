@@ -1,0 +1,202 @@
+#include "toolpath/optimize_path.h"
+
+#include <cmath>
+#include <utility>
+
+#include "core/globals.h"
+#include "core/math_functions.h"
+#include "core/numtext.h"
+#include "core/tracer.h"
+#include "platform/settings_store.h"
+#include "toolpath/hand.h"
+
+namespace morv {
+
+namespace {
+
+bool PenUp(const ChainElement& e) { return !e.cut; }
+
+// Step 1: in an unbroken run of pen-up moves every move before an "@" move
+// becomes an "@" move too.
+void SpreadAt(ElementList& chain) {
+    bool spreading = false;
+    for (std::size_t i = chain.size(); i-- > 0;) {
+        ChainElement& e = chain[i];
+        if (!spreading && e.jumpflag == jfAt) spreading = true;
+        if (spreading) {
+            if (PenUp(e) && !e.skip) e.jumpflag = jfAt;
+            else spreading = false;
+        }
+    }
+}
+
+// The straight move that replaces a run of pen-up moves from runStart to end.
+ChainElement MergedMove(const Point3& runStart, const Point3& end, bool cuts) {
+    ChainElement m;
+    m.cut = cuts;
+    m.isline = true;
+    m.p1 = runStart;
+    m.p2 = end;
+    return m;
+}
+
+}  // namespace
+
+double EndTolerance(const ISettingsStore& settings) {
+    return Val(settings.GetSetting("Options", "DXFCOU", "0.0003"));
+}
+
+void FinishChain(ElementList& chain) {
+    MORV_TRACE("FinishChain");
+    SpreadAt(chain);
+
+    // Step 2, one forward pass that writes the finished chain anew, so that
+    // the moves it places cost nothing however many runs there are.
+    const std::size_t n = chain.size();
+    ElementList out;
+    out.reserve(n + n / 4 + 1);
+    bool runOpen = n == 1 && chain[0].jumpflag == jfBang;
+    Point3 runStart;
+    // Where the last pen-up element that is not skip stands in `out`.
+    std::size_t lastPenUp = SIZE_MAX;
+
+    auto emit = [&](const ChainElement& e) {
+        out.push_back(e);
+        if (PenUp(e) && !e.skip) lastPenUp = out.size() - 1;
+    };
+    auto closeRun = [&](const ChainElement& closer) {
+        emit(MergedMove(runStart, closer.p2, closer.jumpflag == jfBang));
+        runOpen = false;
+    };
+
+    for (std::size_t i = 0; i < n; ++i) {
+        ChainElement e = chain[i];
+        if (e.skip) {
+            emit(e);
+            continue;
+        }
+        if (e.jumpflag == jfClose) {
+            if (lastPenUp != SIZE_MAX) {
+                e.p2.x = out[lastPenUp].p2.x;
+                e.p2.y = out[lastPenUp].p2.y;
+                e.jumpflag = jfNone;
+            }
+        }
+        if (runOpen && !PenUp(e)) {
+            // A run can only stand open before a cutting element when pen-up
+            // moves were already dead: end the run where this element starts
+            // and keep the element as it is.
+            emit(MergedMove(runStart, e.p1, false));
+            runOpen = false;
+        }
+        if (i + 1 == n) {
+            if (runOpen) {
+                e.skip = true;
+                emit(e);
+                closeRun(e);
+            } else {
+                emit(e);
+            }
+            break;
+        }
+        const ChainElement& next = chain[i + 1];
+        if (PenUp(e) && PenUp(next) && !next.skip) {
+            if (e.jumpflag != jfAt) {
+                e.skip = true;
+                if (!runOpen) {
+                    runStart = e.p1;
+                    runOpen = true;
+                    emit(e);
+                } else if (e.jumpflag == jfBang || e.jumpflag == jfClose) {
+                    emit(e);
+                    closeRun(e);
+                } else {
+                    emit(e);
+                }
+            } else {
+                emit(e);
+            }
+        } else if (runOpen) {
+            e.skip = true;
+            emit(e);
+            closeRun(e);
+        } else {
+            emit(e);
+        }
+    }
+    chain = std::move(out);
+}
+
+ChainSummary SummarizeChain(const ElementList& chain, double tolerance) {
+    MORV_TRACE("SummarizeChain");
+    ChainSummary s;
+    bool inSub = false;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        const ChainElement& e = chain[i];
+        if (e.skip) continue;
+        if (PenUp(e)) {
+            if (inSub) {
+                if (Distance(chain[first].p1, e.p1) <= tolerance) ++s.nclosed;
+                else ++s.nopen;
+                inSub = false;
+            }
+            continue;
+        }
+        ++s.nsegs;
+        if (e.p1.x == e.p2.x && e.p1.y == e.p2.y && e.sweep != 360 && e.sweep != -360) ++s.npoints;
+        else s.hasgeom = true;
+        if (!inSub) {
+            inSub = true;
+            first = i;
+        }
+    }
+    if (inSub) {
+        if (Distance(chain[first].p1, chain.back().p2) <= tolerance) ++s.nclosed;
+        else ++s.nopen;
+    }
+
+    if (s.nclosed == 1 && s.nopen == 0) {
+        if (s.nsegs >= 4) {
+            s.hand = CalcHand(chain) >= 0 ? 1 : 0;
+        } else if (s.nsegs >= 2) {
+            // The enclosed area tells the true sense of two or three
+            // elements, arcs included; the turning sum only when there is
+            // no area to speak of.
+            double area = SignedArea2(chain);
+            if (area != 0) s.hand = area < 0 ? 1 : 0;
+            else s.hand = TurningSum(chain) >= 0 ? 1 : 0;
+        } else {
+            for (const ChainElement& e : chain) {
+                if (e.cut && !e.skip) {
+                    s.hand = e.sweep >= 0 ? 1 : 0;
+                    break;
+                }
+            }
+        }
+    }
+    return s;
+}
+
+void ApplySummary(ShapeSlot& slot, const ChainSummary& s) {
+    slot.nclosed = s.nclosed;
+    slot.nopen = s.nopen;
+    slot.npoints = s.npoints;
+    slot.nsegs = s.nsegs;
+    slot.hasgeom = s.hasgeom;
+    if (s.hand >= 0) slot.hand = s.hand;
+}
+
+void OptimizePath(ElementList& chain, ShapeSlot& slot, double tolerance) {
+    MORV_TRACE("OptimizePath");
+    if (chain.empty()) Fail(err::SubscriptOutOfRange, "Subscript out of range");
+    FinishChain(chain);
+    ApplySummary(slot, SummarizeChain(chain, tolerance));
+}
+
+void OptimizePath(ElementList& chain, int slot, const ISettingsStore& settings) {
+    if (slot < 0 || slot >= kSlotCount) Fail(err::SubscriptOutOfRange, "Subscript out of range");
+    OptimizePath(chain, ShapeSlots[static_cast<std::size_t>(slot)], EndTolerance(settings));
+}
+
+}  // namespace morv
