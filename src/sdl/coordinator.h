@@ -1,0 +1,62 @@
+#pragma once
+// The turtle coordinator: walks the tokens of a parsed shape program and
+// turns them into chain elements. The turtle starts every run at (0, 0)
+// heading 90 (towards +Y). Absolute directions count counter-clockwise from
+// +X; turns and arc sweeps count clockwise as positive.
+//
+// One Coordinator holds the state of one run (pen, heading, the working
+// chain, the construction elements and the mirror scratch list), so runs
+// never share anything. A token that gives no valid geometry (a value that
+// would make a coordinate not a number or infinite, an argument that is not
+// a number) fails the run with MorvError; nothing of it is to be used then.
+#include <string>
+#include <vector>
+
+#include "core/records.h"
+
+namespace morv {
+
+class Coordinator {
+public:
+    // Resets the turtle and carries out every token in order.
+    void Coordinate(const std::vector<std::string>& tokens);
+
+    // The drawing commands.
+    void Co_ORG(double x, double y);  // M: pen-up move to a point
+    void Co_LIN(double x, double y);  // E: line to a point
+    void Co_TRA(double d, double h);  // D: line along the heading, then turn h
+    void Co_JHS(double d, double h, int16_t flag);
+    void Co_ARC(double deg, double r, double h);
+    void Co_WHS(double deg, double r, double h, int16_t flag);
+    void Co_HED(double t);  // relative turn, clockwise positive
+    void Co_Hash();         // "&": close back to the sub-chain's start
+    // The construction commands.
+    void Co_CRV(int16_t flag, double sign, double d, double off, double h);
+    void Co_TLN(double r1, double r2, double h, double d, int16_t flag);
+    void Co_Reflect(int n);
+    void Co_Mirror(int n);
+
+    // Appends a zero element to the list and returns it.
+    ChainElement& AdjArray();
+    ChainElement& AdjDChain();
+    ChainElement& AdjRChain();
+
+    double CurHeading = 90;
+    double CurX = 0, CurY = 0;
+    double OrgX = 0, OrgY = 0;
+    ElementList WorkChain;  // the shape's elements
+    ElementList DChain;     // construction elements (skip, not cut)
+    ElementList RChain;     // scratch of reflect and mirror
+
+private:
+    void Reset();
+    void RunToken(const std::string& token);
+    void AddConstructionLine(const Point3& a, const Point3& b);
+    void AddConstructionCircle(const Point3& centre, const Point3& onCircle);
+    // Reflect and mirror share their first steps; false when there is
+    // nothing to copy. Leaves the sub-chain in WorkChain and its start in s.
+    bool TakeSubChain(Point3& s);
+    void CheckFinite() const;
+};
+
+}  // namespace morv
