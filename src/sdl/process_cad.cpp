@@ -1,0 +1,107 @@
+#include "sdl/process_cad.h"
+
+#include <utility>
+
+#include "core/globals.h"
+#include "core/slot_plotter.h"
+#include "core/tracer.h"
+#include "sdl/coordinator.h"
+#include "toolpath/optimize_path.h"
+
+namespace morv {
+
+namespace {
+
+constexpr int16_t kBusy = 193;
+constexpr double kDefaultTolerance = 0.0003;
+
+bool running = false;
+
+struct RunningFlag {
+    RunningFlag() { running = true; }
+    ~RunningFlag() { running = false; }
+    RunningFlag(const RunningFlag&) = delete;
+    RunningFlag& operator=(const RunningFlag&) = delete;
+};
+
+// A built shape, not yet stored anywhere.
+struct Built {
+    ElementList chain;         // construction elements first, then the shape
+    ElementList construction;  // DChain as the run leaves it
+    ChainSummary summary;
+    bool coordinated = false;
+    double heading = 90;
+};
+
+Built BuildShape(const std::vector<std::string>& tokens, bool active, double tolerance) {
+    Built b;
+    Coordinator turtle;
+    if (active) {
+        turtle.Coordinate(tokens);
+        b.coordinated = true;
+        b.heading = turtle.CurHeading;
+        if (!turtle.WorkChain.empty()) FinishChain(turtle.WorkChain);
+    }
+    b.summary = SummarizeChain(turtle.WorkChain, tolerance);
+    if (!turtle.DChain.empty()) {
+        turtle.DChain.insert(turtle.DChain.end(), turtle.WorkChain.begin(), turtle.WorkChain.end());
+        b.chain = turtle.DChain;
+        b.construction = std::move(turtle.DChain);
+    } else {
+        b.chain = std::move(turtle.WorkChain);
+    }
+    return b;
+}
+
+}  // namespace
+
+std::string ProcessCADMessage(int code) {
+    if (code == 0) return "Shape OK, enter a command...";
+    if (code == sdlcode::NoGeometry) return "Shape cannot be drawn with these values";
+    if (code == kBusy) return "Shape is already being processed, please wait";
+    return "An unexpected condition " + std::to_string(code) + " occured! Please report this error.";
+}
+
+int16_t ProcessCAD(std::string_view text, int slotIndex, const CadHooks& hooks) {
+    MORV_TRACE("ProcessCAD");
+    auto show = [&](int code) {
+        if (hooks.showStatus) hooks.showStatus(ProcessCADMessage(code));
+    };
+    if (running) {
+        show(kBusy);
+        return kBusy;
+    }
+    RunningFlag flag;
+    int16_t result = 0;
+    RunCommand([&] {
+        if (slotIndex < 0 || slotIndex >= kSlotCount) Fail(err::SubscriptOutOfRange, "Subscript out of range");
+        ShapeSlot& slot = ShapeSlots[static_cast<std::size_t>(slotIndex)];
+        slot.active = false;
+        std::vector<std::string> tokens;
+        if (!hooks.parse) Fail(err::InvalidArgument, "No shape parser");
+        result = hooks.parse(text, slot, tokens);
+        slot.result = result;
+        if (result == 0) {
+            const double tolerance = hooks.settings ? EndTolerance(*hooks.settings) : kDefaultTolerance;
+            Built b;
+            try {
+                b = BuildShape(tokens, slot.active, tolerance);
+            } catch (const MorvError&) {
+                result = sdlcode::NoGeometry;
+                slot.result = result;
+            }
+            if (result == 0) {
+                WorkChain = std::move(b.chain);
+                DChain = std::move(b.construction);
+                ApplySummary(slot, b.summary);
+                if (b.coordinated) slot.heading = b.heading;
+                slot.chain = WorkChain;
+                if (hooks.plotter) hooks.plotter->PlotSlot(slotIndex);
+            }
+        }
+        show(result);
+    });
+    return result;
+}
+
+}  // namespace morv

@@ -1,0 +1,54 @@
+#pragma once
+// ProcessCAD: the one road from a shape program to the chain of a shape
+// slot. It parses the program, lets the turtle coordinator build the
+// elements, finishes and counts the chain, puts the construction elements in
+// front of it, stores it in the slot (WorkChain holds it too), has the slot's
+// drawing rebuilt and shows the outcome message.
+//
+// A program that fails (a parser result code, or values that give no valid
+// geometry) changes only the slot's result code and active flag (and what
+// the parser wrote before it failed): the slot keeps its last good chain,
+// counts, heading and drawing.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/records.h"
+
+namespace morv {
+
+class ISettingsStore;
+class ISlotPlotter;
+
+namespace sdlcode {
+// The program parsed, but its values give no drawable geometry (a tangent
+// or curve that does not exist, a coordinate beyond any range).
+constexpr int16_t NoGeometry = 191;
+}  // namespace sdlcode
+
+// Parses text for a slot: appends the tokens, returns the result code.
+using ShapeParseFn = std::function<int16_t(std::string_view text, ShapeSlot& slot, std::vector<std::string>& tokens)>;
+
+struct CadHooks {
+    // The parser; empty: the shape language's ParseShape.
+    ShapeParseFn parse;
+    // Rebuilds the slot's drawing from WorkChain (PlotChain), which also
+    // stores the slot's end point and limits. May be null.
+    ISlotPlotter* plotter = nullptr;
+    // Shows the outcome message (the main window's status bar). May be empty.
+    std::function<void(const std::string&)> showStatus;
+    // Where the end-matching tolerance DXFCOU is read; null: its default.
+    const ISettingsStore* settings = nullptr;
+};
+
+// The message shown for a result code, this pipeline's own code included.
+std::string ProcessCADMessage(int code);
+
+// Builds slot `slot` (0..10) from text. Returns the result code (also stored
+// in the slot). A call made while another one runs is refused with code 193
+// and changes nothing.
+int16_t ProcessCAD(std::string_view text, int slot, const CadHooks& hooks);
+
+}  // namespace morv
