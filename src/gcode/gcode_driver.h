@@ -1,0 +1,30 @@
+#pragma once
+// The G-code program of the checked queue entries.
+#include <optional>
+#include <string>
+
+#include "core/tracer.h"
+
+namespace morv {
+
+class ISettingsStore;
+
+struct GcodeResult {
+    bool ok = true;
+    int entry = -1;          // queue index of the entry that failed; -1 outside any entry
+    std::string message;     // why, for the user ("" when ok)
+    std::optional<MorvError> error;  // the failure, for ErrH.HandleError
+};
+
+// Writes the program of every checked entry of MQ into GcodeText: the
+// header, per entry its tool block, entry-start block, cut, foot and
+// entry-end block, then the program end. Entries are checked before they
+// are written. When any part fails, GcodeText is left empty and the result
+// names the entry and the reason: a program is never half written.
+GcodeResult Generate_GCode(const ISettingsStore& settings);
+
+// The reason an entry cannot be written, or "" when it can: values that
+// would make a writer loop without end or write a dangerous program.
+std::string EntryProblem(int index);
+
+}  // namespace morv

@@ -1,0 +1,31 @@
+#include "gcode/gcode_format.h"
+
+#include "core/numtext.h"
+
+namespace morv {
+
+std::string CoordText(double v) { return FixedText(v, 4); }
+
+std::string FeedText(double v) { return FixedText(v, 1); }
+
+std::string ShortText(double v) {
+    std::string s = NumText(v);
+    std::size_t sign = (!s.empty() && s[0] == '-') ? 1 : 0;
+    if (s.size() > sign && s[sign] == '.') s.insert(sign, 1, '0');
+    return s;
+}
+
+std::string CommentSafe(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) continue;
+        if (c == '(') c = '[';
+        else if (c == ')') c = ']';
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace morv

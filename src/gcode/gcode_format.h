@@ -1,0 +1,21 @@
+#pragma once
+// The number and comment texts of the G-code dialect. Every text uses "."
+// as decimal separator whatever the machine's locale.
+#include <string>
+#include <string_view>
+
+namespace morv {
+
+// Coordinates, arc centres, Z levels, the compensation value, dwell, peck and
+// retract words: exactly 4 decimals, no zero before the point (".5000").
+std::string CoordText(double v);
+// Feeds: exactly 1 decimal, no zero before the point (".5", "250.0").
+std::string FeedText(double v);
+// The shortest decimal text of a number, with a zero before the point
+// ("0.25", "1000", "12000.5"): spindle speeds and tool diameters.
+std::string ShortText(double v);
+// Text that is safe inside a "( ... )" comment: control characters dropped,
+// parentheses turned into brackets, so the text can never end the comment.
+std::string CommentSafe(std::string_view text);
+
+}  // namespace morv

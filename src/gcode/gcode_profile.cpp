@@ -1,0 +1,225 @@
+// The profile writer: a cutter-compensated profile (operation types 0 and 1)
+// in depth passes, the controller offsetting the tool by G41/G42.
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/globals.h"
+#include "core/numtext.h"
+#include "core/tracer.h"
+#include "gcode/gcode_blocks.h"
+#include "gcode/gcode_format.h"
+#include "gcode/gcode_writers.h"
+
+namespace morv {
+
+MQEntry& CurrentEntry() {
+    if (Gs.MQIndex < 0 || Gs.MQIndex >= kQueueSize) Fail(err::SubscriptOutOfRange, "Subscript out of range");
+    return MQ[static_cast<std::size_t>(Gs.MQIndex)];
+}
+
+void RequireWorkChain(const MQEntry& e) {
+    if (WorkChain.empty()) {
+        Fail(err::SubscriptOutOfRange, "Shape slot " + std::to_string(e.pshape) + " holds no chain to cut");
+    }
+}
+
+std::vector<double> PassLevels(double ztop, double depth, double step) {
+    step = std::fabs(step);
+    depth = std::fabs(depth);
+    const double target = RoundHalfEven(-depth, 4);
+    std::vector<double> levels;
+    double level = ztop;
+    while (true) {
+        level -= step;
+        if (-depth > level) level = -depth;
+        levels.push_back(level);
+        if (RoundHalfEven(level, 4) == target) break;
+        if (step == 0) Fail(err::InvalidArgument, "Step must not be zero");
+        if (static_cast<int>(levels.size()) >= kMaxPasses || !std::isfinite(level)) {
+            Fail(err::InvalidArgument,
+                 "The cut would take more than " + std::to_string(kMaxPasses) + " depth passes");
+        }
+    }
+    return levels;
+}
+
+namespace {
+
+// A position as written: each coordinate rounded to 4 decimals.
+struct Pos {
+    double x = 0;
+    double y = 0;
+    bool operator==(const Pos&) const = default;
+};
+Pos Rounded(const Point3& p) { return {RoundHalfEven(p.x, 4), RoundHalfEven(p.y, 4)}; }
+
+class ProfileWriter {
+public:
+    explicit ProfileWriter(MQEntry& e)
+        : e_(e),
+          gbrl_(Gs.Controller == ctGBRL),
+          feed_(FeedText(e.feed)),
+          plunge_(FeedText(e.Plunge)),
+          step_(std::fabs(e.step)),
+          depth_(std::fabs(e.depth)) {
+        if (Gs.StartsAtHome) last_ = Pos{0, 0};
+    }
+
+    void Write() {
+        std::vector<double> levels = PassLevels(e_.ztop, e_.depth, e_.step);
+        std::size_t first = WorkChain.size(), lastIdx = 0;
+        for (std::size_t i = 0; i < WorkChain.size(); ++i) {
+            if (WorkChain[i].leadkind > 0) {
+                if (first == WorkChain.size()) first = i;
+                lastIdx = i;
+            }
+        }
+        if (first == WorkChain.size()) {
+            first = 0;
+            lastIdx = WorkChain.size() - 1;
+        }
+        for (std::size_t pass = 0; pass < levels.size(); ++pass) {
+            level_ = levels[pass];
+            firstPass_ = pass == 0;
+            lastPass_ = pass + 1 == levels.size();
+            firstMove_ = true;
+            for (std::size_t i = first; i <= lastIdx; ++i) Element(WorkChain[i]);
+        }
+    }
+
+private:
+    void LeadFlags(ChainElement& el) {
+        if (el.leadkind == 0) {
+            leadSafe_ = false;
+            return;
+        }
+        int strategy = e_.lilocompstrat;
+        if (strategy != 0 && strategy != 1) return;
+        if (el.leadkind == 1) {
+            if (firstPass_) {
+                el.cut = true;
+                if (strategy == 0) leadSafe_ = true;
+            } else {
+                el.skip = true;
+            }
+        } else if (el.leadkind == 2) {
+            if (lastPass_) {
+                el.cut = true;
+                el.skip = false;
+                if (strategy == 0) leadSafe_ = true;
+            } else {
+                el.skip = true;
+            }
+        }
+    }
+
+    bool Differs(const Point3& p) const { return !last_ || !(*last_ == Rounded(p)); }
+
+    void Retract() {
+        GcodeLine(RetractLine());
+        down_ = false;
+    }
+    void RetractIfDown() {
+        if (down_) Retract();
+    }
+    void Rapid(const Point3& p) { GcodeLine("G00 X" + CoordText(p.x) + " Y" + CoordText(p.y)); }
+
+    void Plunge() {
+        if (!down_) CheckRapidPlunge(level_, step_, depth_);
+        std::string z = "Z" + CoordText(level_);
+        GcodeLine(gbrl_ ? "F" + plunge_ + " G01 " + z : "G01 " + z + " F" + plunge_);
+        down_ = true;
+    }
+
+    // A line or arc to the element's end; with the feed word or modal.
+    void Move(const ChainElement& el, bool withFeed) {
+        std::string words;
+        if (el.isline) {
+            words = "G01 X" + CoordText(el.p2.x) + " Y" + CoordText(el.p2.y);
+        } else {
+            double i = el.center.x, j = el.center.y;
+            if (!Gs.AbsIJ) {
+                i -= el.p1.x;
+                j -= el.p1.y;
+            }
+            words = std::string(el.sweep > 0 ? "G02" : "G03") + " X" + CoordText(el.p2.x) + " Y" +
+                    CoordText(el.p2.y) + " I" + CoordText(i) + " J" + CoordText(j);
+        }
+        if (!withFeed) GcodeLine(words);
+        else if (gbrl_) GcodeLine("F" + feed_ + " " + words);
+        else GcodeLine(words + " F" + feed_);
+    }
+
+    void CompensationOn(const ChainElement& el) {
+        if (Differs(el.p1)) {
+            RetractIfDown();
+            Rapid(el.p1);
+        }
+        double p = Gs.UnitScale * e_.tooldia / 2 + e_.stockleave;
+        GcodeLine(std::string(Gs.CompSide == 0 ? "G41" : "G42") + " P" + CoordText(p));
+        comp_ = true;
+    }
+
+    void Element(ChainElement& el) {
+        LeadFlags(el);
+        if (el.skip) return;
+        if (el.compsw) {
+            if (comp_) {
+                GcodeLine("G40  (cancel cutter radius comp)");
+                comp_ = false;
+            } else {
+                CompensationOn(el);
+            }
+        }
+        if (el.cut) {
+            if (firstMove_) {
+                if (Differs(el.p1) && !comp_) {
+                    RetractIfDown();
+                    Rapid(el.p1);
+                }
+                if (!leadSafe_) Plunge();
+                Move(el, true);
+                firstMove_ = false;
+            } else if (down_) {
+                if (leadSafe_) Retract();
+                Move(el, false);
+            } else {
+                if (!leadSafe_) Plunge();
+                Move(el, true);
+                firstMove_ = false;
+            }
+        } else if (Differs(el.p2)) {
+            RetractIfDown();
+            Rapid(el.p2);
+        }
+        last_ = Rounded(el.p2);
+    }
+
+    MQEntry& e_;
+    const bool gbrl_;
+    const std::string feed_;
+    const std::string plunge_;
+    const double step_;
+    const double depth_;
+    double level_ = 0;
+    bool firstPass_ = false;
+    bool lastPass_ = false;
+    bool firstMove_ = true;
+    bool down_ = false;
+    bool leadSafe_ = false;
+    bool comp_ = false;
+    std::optional<Pos> last_;
+};
+
+}  // namespace
+
+void GcodeOff() {
+    MORV_TRACE("GcodeOff");
+    MQEntry& e = CurrentEntry();
+    RequireWorkChain(e);
+    ProfileWriter(e).Write();
+}
+
+}  // namespace morv

@@ -1,0 +1,23 @@
+#pragma once
+// Lead-in and lead-out of a cutter-compensated profile.
+#include "core/records.h"
+
+namespace morv {
+
+// Display colours of the lead elements (blue*65536 + green*256 + red).
+constexpr int32_t kLeadInColor = 64 * 65536 + 255 * 256 + 0;  // RGB(0, 255, 64)
+constexpr int32_t kLeadOutColor = 0 * 65536 + 255 * 256 + 255;  // RGB(255, 255, 0)
+
+// Makes the contour of `chain` (its first to its last cutting element) start
+// at cutting element `segment` (1 = the first; a fraction counts as the next
+// whole number) and at `percent` of that element's length (0 and 100: at
+// its start; other values split it, the head moving to the contour's end),
+// then puts a lead-in before the contour and a lead-out behind it: each a
+// straight move of length L and a quarter arc of radius L, L = 0.75 * D,
+// tangent to the contour on the compensation side (0 left, otherwise right).
+// The straight lead elements carry the compensation switch. A percentage
+// outside 0 to 100 is clamped; a chain without a cutting element is left
+// as it is.
+void Addlilo(ElementList& chain, int side, double D, double segment, int percent);
+
+}  // namespace morv

@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include "gcode/gcode_format.h"
+#include "gcode/gcode_writers.h"
+#include "gcode_fixture.h"
+
+using namespace morv;
+using namespace morv::test;
+
+TEST(GcodeFormat, NumberTexts) {
+    struct Row {
+        double v;
+        const char* coord;
+        const char* feed;
+        const char* shortText;
+    };
+    const Row rows[] = {
+        {0, ".0000", ".0", "0"},
+        {0.5, ".5000", ".5", "0.5"},
+        {-0.25, "-.2500", "-.2", "-0.25"},  // feed: half to even
+        {1234.5, "1234.5000", "1234.5", "1234.5"},
+        {250, "250.0000", "250.0", "250"},
+        {12000.5, "12000.5000", "12000.5", "12000.5"},
+        {-0.00004, ".0000", ".0", "-0.00004"},  // no "-.0000"
+        {1.03125, "1.0312", "1.0", "1.03125"},  // halfway: to even
+        {0.04, ".0400", ".0", "0.04"},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(CoordText(r.v), r.coord) << r.v;
+        EXPECT_EQ(FeedText(r.v), r.feed) << r.v;
+        EXPECT_EQ(ShortText(r.v), r.shortText) << r.v;
+    }
+}
+
+TEST(GcodeFormat, CommentSafeCannotCloseTheComment) {
+    EXPECT_EQ(CommentSafe("1/4 (6.35mm) end mill"), "1/4 [6.35mm] end mill");
+    EXPECT_EQ(CommentSafe("bit)\r\nM30\n(x"), "bit]M30[x");
+    EXPECT_EQ(CommentSafe("Fr\xc3\xa4ser\t\x7f"), "Fr\xc3\xa4ser");
+}
+
+class GcodeProgram : public GcodeTest {};
+
+TEST_F(GcodeProgram, NoEntryCheckedGivesHeaderAndEnd) {
+    const int headerLines[] = {10, 9, 7, 7};
+    for (int c = 0; c < 4; ++c) {
+        settings.SaveSetting("Options", "Controller", std::to_string(c));
+        std::string text = Generate();
+        ExpectGolden("empty_c" + std::to_string(c) + ".tap", text);
+        EXPECT_EQ(CountLines(text), headerLines[c] + 2) << "controller " << c;
+    }
+    // Controller 0 in millimetres with absolute arc centres.
+    settings.SaveSetting("Options", "Controller", "0");
+    settings.SaveSetting("Options", "Metric", "True");
+    settings.SaveSetting("Options", "AbsIJ", "True");
+    std::string text = Generate();
+    EXPECT_NE(text.find("G90.1 (IJ absolute arcs)\r\nG21  (metric mode)\r\n"), std::string::npos);
+}
+
+TEST_F(GcodeProgram, EveryLineEndsWithCrLf) {
+    settings.SaveSetting("Options", "GblkPS", "(start a)\nG54\r\n(start b)");
+    Entry(0, opOffsetOut, 0);
+    std::string text = Generate();
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << "bare LF at " << i;
+        }
+        if (text[i] == '\r') {
+            EXPECT_TRUE(i + 1 < text.size() && text[i + 1] == '\n') << "bare CR at " << i;
+        }
+    }
+    EXPECT_NE(text.find(" \r\n(User block at program start)\r\n(start a)\r\nG54\r\n(start b)\r\n"),
+              std::string::npos);
+}
+
+TEST_F(GcodeProgram, ToolChangeOnlyWhenTheToolChanges) {
+    for (int i = 0; i < 3; ++i) Entry(i, opDrillStd, 1).retract = 0.1;
+    MQ[2].toolnr = 0;
+    Entry(3, opDrillStd, 1).retract = 0.1;
+    MQ[3].toolnr = 0;
+    std::string text = Generate();
+    std::size_t t3 = 0, t0 = 0;
+    for (std::size_t p = 0; (p = text.find("M06 T3 (tool change)", p)) != std::string::npos; ++p) ++t3;
+    for (std::size_t p = 0; (p = text.find("M06 T0 (tool change)", p)) != std::string::npos; ++p) ++t0;
+    EXPECT_EQ(t3, 1u);
+    EXPECT_EQ(t0, 2u);
+}
+
+TEST_F(GcodeProgram, ToolBlockAndCoolant) {
+    MQEntry& e = Entry(0, opDrillStd, 1);
+    e.retract = 0.1;
+    e.ToolDesc = "";
+    e.tooldia = 6.35;
+    e.speed = 12000.5;
+    e.Flood = true;
+    e.Mist = true;
+    GcodeBegin(settings);
+    GcodeTC("Z");
+    EXPECT_EQ(GcodeBuilder.StringData(),
+              " \r\n(Tool diameter: 6.35 )\r\nM05  (stop spindle)\r\nM06 T3 (tool change)\r\n"
+              "M03 S12000.5 (spindle on)\r\nM08  (flood on)\r\nM07  (mist on)\r\n \r\nG00 Z1.0000\r\n");
+    EXPECT_EQ(Gs.LastSpeed, 12000.5);
+    // A description that tries to close the comment stays inside it.
+    e.ToolDesc = "mill)\nM30 (";
+    GcodeBegin(settings);
+    GcodeTC("X");
+    EXPECT_NE(GcodeBuilder.StringData().find("(mill]M30 [ )\r\n"), std::string::npos);
+    EXPECT_NE(GcodeBuilder.StringData().find("G00 X1.0000\r\n"), std::string::npos);
+}
+
+TEST_F(GcodeProgram, EntryBlocksHomeAndUserBlocks) {
+    Entry(0, opPosPause, 1).toolnr = 12;
+    settings.SaveSetting("Options", "GblkMQS", "T<CTOOL> M6 (<CTOOL>) <ctool>");
+    settings.SaveSetting("Options", "GblkMQE", "(end <CTOOL>)");
+    GcodeBegin(settings);
+    GcodeHS(0);
+    GcodeHE(0);
+    EXPECT_EQ(GcodeBuilder.StringData(),
+              "G00 X0.0 Y0.0\r\n \r\n(User block at queue entry start)\r\nT12 M6 (12) <ctool>\r\n \r\n"
+              " \r\n(User block at queue entry end)\r\n(end <CTOOL>)\r\n \r\nG00 X0.0 Y0.0\r\n");
+
+    settings.SaveSetting("Options", "GblkMQS", "");
+    settings.SaveSetting("Options", "GblkMQE", "");
+    struct Row {
+        const char* setup;
+        int kind;
+        const char* start;
+        const char* end;
+    };
+    const Row rows[] = {
+        {"3", 1, "G00 A0.0 Y0.0\r\n", "G00 A0.0 Y0.0\r\n"},
+        {"1", 1, "G00 A0.0 X0.0\r\n", "G00 A0.0 X0.0\r\n"},
+        {"5", 1, "G00 A0.0 Z0.0\r\n", "G00 A0.0 Z0.0\r\n"},
+        {"0", 1, "G00 A0.0 X0.0\r\n", "G00 A0.0 X0.0\r\n"},
+        {"2", 1, "G00 A0.0 Y0.0\r\n", "G00 A0.0 Y0.0\r\n"},
+        {"4", 1, "", ""},
+        {"0", 2, "G00 A0.0 X0.0 Y0.0\r\n", "G00 A0.0\r\nG00 X0.0 Y0.0\r\n"},
+        {"0", 7, "", ""},
+    };
+    for (const Row& r : rows) {
+        settings.SaveSetting("Options", "4thsetup", r.setup);
+        GcodeBegin(settings);
+        GcodeHS(r.kind);
+        EXPECT_EQ(GcodeBuilder.StringData(), r.start) << r.setup << " " << r.kind;
+        GcodeBegin(settings);
+        GcodeHE(r.kind);
+        EXPECT_EQ(GcodeBuilder.StringData(), r.end) << r.setup << " " << r.kind;
+    }
+
+    // HomeStart 0 writes no home line, the user block still comes.
+    settings.SaveSetting("Options", "HomeStart", "0");
+    settings.SaveSetting("Options", "GblkMQS", "M7");
+    GcodeBegin(settings);
+    GcodeHS(0);
+    EXPECT_EQ(GcodeBuilder.StringData(), " \r\n(User block at queue entry start)\r\nM7\r\n \r\n");
+    EXPECT_FALSE(Gs.StartsAtHome);
+}
+
+TEST_F(GcodeProgram, TransitPlaneRapid) {
+    struct Row {
+        const char* tplane;
+        const char* tpprog;
+        double z;
+        const char* line;
+    };
+    const Row rows[] = {
+        {"0.1", "0", -0.3, "G00 Z.1000\r\n"},
+        {"0.1", "1", -0.3, "G00 Z-.1000\r\n"},  // -0.3 + min(0.1, 0.5) + 0.1
+        {"0,1", "1", -0.3, "G00 Z-.1000\r\n"},  // a comma reads the same
+        {"1", "1", -0.3, ""},                   // at SafeZ: no transit line
+        {"0", "1", -0.3, ""},
+        {"-0.2", "0", -0.3, ""},
+    };
+    for (const Row& r : rows) {
+        settings.SaveSetting("Constraint", "TPlane", r.tplane);
+        settings.SaveSetting("Constraint", "TPprog", r.tpprog);
+        GcodeBegin(settings);
+        CheckRapidPlunge(r.z, 0.1, 0.5);
+        EXPECT_EQ(GcodeBuilder.StringData(), r.line) << r.tplane << " " << r.tpprog;
+        GcodeBegin(settings);
+        CheckRapidPlunge2(r.z, 0.5, 0.1);
+        EXPECT_EQ(GcodeBuilder.StringData(), r.line) << r.tplane << " " << r.tpprog;
+    }
+    // An empty TPlane means the unit's own value (inch: TPlanein 0.1).
+    settings.SaveSetting("Constraint", "TPlane", "");
+    settings.SaveSetting("Constraint", "TPprog", "");
+    GcodeBegin(settings);
+    CheckRapidPlunge(-0.3, 0.1, 0.5);
+    EXPECT_EQ(GcodeBuilder.StringData(), "G00 Z-.1000\r\n");
+}
+
+TEST_F(GcodeProgram, SettingsNumbersReadTheSameEverywhere) {
+    settings.SaveSetting("Constraint", "SafeZ", "1,5");
+    GcodeBegin(settings);
+    EXPECT_EQ(Gs.SafeZ, 1.5);
+    settings.SaveSetting("Constraint", "SafeZ", "");
+    settings.SaveSetting("Constraint", "SafeZin", "0.75");
+    GcodeBegin(settings);
+    EXPECT_EQ(Gs.SafeZ, 0.75);
+    settings.SaveSetting("Options", "Metric", "True");
+    GcodeBegin(settings);
+    EXPECT_EQ(Gs.SafeZ, 20);  // SafeZmm default
+    settings.SaveSetting("Options", "Controller", "");
+    GcodeBegin(settings);
+    EXPECT_EQ(Gs.Controller, ctMach);
+}
+
+TEST_F(GcodeProgram, FailuresWriteNoProgram) {
+    struct Row {
+        const char* what;
+        std::function<void()> setup;
+        int entry;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"controller", [&] { settings.SaveSetting("Options", "Controller", "7"); }, -1,
+         "The controller setting (7) is not one of 0 to 3"},
+        {"zero step", [&] { Entry(4, opOffsetIn, 0).depth = 0.5; }, 4,
+         "Queue entry 4 (Offset In): Step must not be zero"},
+        {"too many passes",
+         [&] {
+             MQEntry& e = Entry(2, opOffsetOut, 0);
+             e.depth = 100;
+             e.step = 0.001;
+         },
+         2, "Queue entry 2 (Offset Out): The cut would take more than 10000 depth passes"},
+        {"zero peck", [&] { Entry(0, opDrillPeck, 1).retract = 0.1; }, 0,
+         "Queue entry 0 (Drill Peck): Peck must not be zero"},
+        {"zero retract", [&] { Entry(0, opDrillStd, 1); }, 0,
+         "Queue entry 0 (Drill Std): Retract height must be greater than 0"},
+        {"approach feed",
+         [&] {
+             MQEntry& e = Entry(0, opPosPause, 1);
+             e.PAenable = true;
+             e.PAdist = 1;
+         },
+         0, "Queue entry 0 (Pos/Pause): Enter the precision approach feed > 0"},
+        {"slot", [&] { Entry(0, opDrillStd, 1).pshape = 11; }, 0,
+         "Queue entry 0 (Drill Std): Shape slot 11 does not exist"},
+        {"empty slot",
+         [&] {
+             MQEntry& e = Entry(1, opOffsetOut, 5);
+             e.step = 0.1;
+         },
+         1, "Queue entry 1 (Offset Out): Shape slot 5 holds no chain to cut"},
+        {"writer not built", [&] { Entry(3, opContour, 0); }, 3,
+         "Queue entry 3 (Contour): G-code for \"Contour\" entries cannot be written yet"},
+    };
+    for (const Row& r : rows) {
+        ResetQueue(MQ);
+        settings.SaveSetting("Options", "Controller", "0");
+        r.setup();
+        GcodeText = "old";
+        GcodeResult res = Generate_GCode(settings);
+        EXPECT_FALSE(res.ok) << r.what;
+        EXPECT_EQ(res.entry, r.entry) << r.what;
+        EXPECT_EQ(res.message, r.message) << r.what;
+        EXPECT_TRUE(res.error.has_value()) << r.what;
+        EXPECT_EQ(GcodeText, "") << r.what;
+    }
+}
+
+TEST_F(GcodeProgram, TypesWithoutGcodeWriteNothing) {
+    Entry(0, opPosPause, 1);
+    Entry(1, opOffset, 0);
+    Entry(2, opTapHead, 0);
+    Entry(3, opSpline, 0);
+    Entry(4, 40, 0);
+    std::string text = Generate();
+    Entry(0, opPosPause, 1);
+    for (int i = 1; i <= 4; ++i) MQ[static_cast<std::size_t>(i)].selected = false;
+    EXPECT_EQ(text, Generate());
+}
+
+TEST_F(GcodeProgram, NumbersIgnoreTheLocale) {
+    const char* old = std::setlocale(LC_NUMERIC, nullptr);
+    std::string saved = old ? old : "C";
+    MQEntry& e = Entry(0, opDrillDwell, 1);
+    e.retract = 0.1;
+    e.time = 0.5;
+    e.depth = 0.25;
+    std::string plain = Generate();
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8")) {
+        EXPECT_EQ(Generate(), plain);
+    }
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_NE(plain.find("G82 G99 X1.0000 Y1.0000 Z-.2500 P.5000 R.1000 F20.0\r\n"), std::string::npos);
+}

@@ -1,0 +1,86 @@
+#pragma once
+// Shared set-up of the G-code tests: a settings store with the defaults of a
+// fresh inch installation, a clean queue and slots, and golden-file checks.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "core/globals.h"
+#include "core/settings.h"
+#include "gcode/gcode_blocks.h"
+#include "gcode/gcode_driver.h"
+#include "platform/memory_settings_store.h"
+#include "test_chains.h"
+
+namespace morv::test {
+
+// Golden files live in tests/data/gcode. With MORV_UPDATE_GOLDEN=1 in the
+// environment the test writes the file instead of comparing.
+inline void ExpectGolden(const std::string& name, const std::string& text) {
+    const std::string path = std::string(MORV_TEST_DATA) + "/gcode/" + name;
+    if (std::getenv("MORV_UPDATE_GOLDEN")) {
+        std::ofstream(path, std::ios::binary) << text;
+        return;
+    }
+    std::ifstream f(path, std::ios::binary);
+    ASSERT_TRUE(f) << "missing golden file " << path;
+    std::stringstream s;
+    s << f.rdbuf();
+    EXPECT_EQ(text, s.str()) << "program differs from " << name;
+}
+
+inline int CountLines(const std::string& text) {
+    int n = 0;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i)
+        if (text[i] == '\r' && text[i + 1] == '\n') ++n;
+    return n;
+}
+
+class GcodeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetProjectState();
+        SetupReg(settings, "/tmp/Morv.tap");
+        settings.SaveSetting("Constraint", "SafeZ", "1");
+        settings.SaveSetting("Constraint", "TPlane", "0.1");
+        // Slot 0: the unit square, counter-clockwise from (0, 0).
+        ShapeSlots[0].grp = {Chain({Line(0, 0, 1, 0), Line(1, 0, 1, 1), Line(1, 1, 0, 1), Line(0, 1, 0, 0)}, true)};
+        ShapeSlots[0].hand = 0;
+        ShapeSlots[0].active = true;
+        // Slot 1: two points.
+        ShapeSlots[1].grp = {Chain({Line(1, 1, 1, 1)}, false), Chain({Line(2.5, -0.75, 2.5, -0.75)}, false)};
+        ShapeSlots[1].active = true;
+    }
+
+    // A checked entry with the tool and feeds every test uses.
+    MQEntry& Entry(int index, int op, int slot) {
+        MQEntry& e = MQ[static_cast<std::size_t>(index)];
+        e = MQEntry{};
+        e.selected = true;
+        e.selop = static_cast<int16_t>(op);
+        e.pshape = static_cast<int16_t>(slot);
+        e.toolnr = 3;
+        e.ToolDesc = "1/4 Flat End Mill";
+        e.tooldia = 0.25;
+        e.speed = 12000;
+        e.feed = 20;
+        e.Plunge = 10;
+        e.liloseg = 1;
+        return e;
+    }
+
+    std::string Generate() {
+        GcodeResult r = Generate_GCode(settings);
+        EXPECT_TRUE(r.ok) << r.message;
+        return GcodeText;
+    }
+
+    MemorySettingsStore settings;
+};
+
+}  // namespace morv::test

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "gcode/gcode_writers.h"
+#include "gcode_fixture.h"
+
+using namespace morv;
+using namespace morv::test;
+
+class Profile : public GcodeTest {
+protected:
+    // Profile of the unit square, three passes of .25 down to -.75.
+    MQEntry& Square(int op, int strategy, int milltype) {
+        MQEntry& e = Entry(0, op, 0);
+        e.depth = 0.75;
+        e.step = 0.25;
+        e.lilocompstrat = static_cast<int16_t>(strategy);
+        e.milltype = static_cast<int16_t>(milltype);
+        return e;
+    }
+    static int Count(const std::string& text, const std::string& what) {
+        int n = 0;
+        for (std::size_t p = 0; (p = text.find(what, p)) != std::string::npos; p += what.size()) ++n;
+        return n;
+    }
+};
+
+TEST(PassLevels, StepsDownToTheFullDepth) {
+    EXPECT_EQ(PassLevels(0, 2.5, 1), (std::vector<double>{-1, -2, -2.5}));
+    EXPECT_EQ(PassLevels(0, -2.5, -1), (std::vector<double>{-1, -2, -2.5}));
+    EXPECT_EQ(PassLevels(0, 3, 5), (std::vector<double>{-3}));
+    EXPECT_EQ(PassLevels(-4, 3, 1), (std::vector<double>{-3}));  // top below the depth: one pass
+    EXPECT_EQ(PassLevels(0, 0, 0), (std::vector<double>{0}));
+    EXPECT_EQ(PassLevels(0, 0.3, 0.1).size(), 3u);
+    EXPECT_THROW(PassLevels(0, 1, 0), MorvError);
+    EXPECT_THROW(PassLevels(0, 1e6, 1e-3), MorvError);
+}
+
+// Outside and inside, each lead strategy, conventional (G42) and climb (G41).
+TEST_F(Profile, GoldenPrograms) {
+    struct Row {
+        const char* file;
+        int op;
+        int strategy;
+        int milltype;
+        const char* comp;
+    };
+    const Row rows[] = {
+        {"profile_out_s0_conv.tap", opOffsetOut, 0, 0, "G42 P.1250"},
+        {"profile_out_s1_climb.tap", opOffsetOut, 1, 1, "G41 P.1250"},
+        {"profile_out_s2_conv.tap", opOffsetOut, 2, 0, "G42 P.1250"},
+        {"profile_in_s0_climb.tap", opOffsetIn, 0, 1, "G41 P.1250"},
+        {"profile_in_s1_conv.tap", opOffsetIn, 1, 0, "G42 P.1250"},
+        {"profile_in_s2_climb.tap", opOffsetIn, 2, 1, "G41 P.1250"},
+    };
+    for (const Row& r : rows) {
+        Square(r.op, r.strategy, r.milltype);
+        std::string text = Generate();
+        ExpectGolden(r.file, text);
+        const int passes = 3;
+        const int compOn = r.strategy == 2 ? passes : 1;
+        EXPECT_EQ(Count(text, r.comp), compOn) << r.file;
+        EXPECT_EQ(Count(text, "G40  (cancel cutter radius comp)"), compOn + 1) << r.file;  // +1: header
+    }
+}
+
+TEST_F(Profile, DepthPassesInMillimetres) {
+    settings.SaveSetting("Options", "Metric", "True");
+    settings.SaveSetting("Constraint", "SafeZ", "20");
+    settings.SaveSetting("Constraint", "TPlane", "2");
+    MQEntry& e = Square(opOffsetOut, 2, 1);
+    e.depth = 2.5;
+    e.step = 1;
+    e.tmetric = false;  // a quarter-inch tool in a metric program
+    e.feed = 500;
+    e.Plunge = 150;
+    e.stockleave = 0.1;
+    std::string text = Generate();
+    ExpectGolden("profile_depth_passes_mm.tap", text);
+    EXPECT_EQ(Count(text, "G41 P3.2750"), 3);  // 25.4 * .25 / 2 + .1
+    for (const char* z : {"G01 Z-1.0000 F150.0", "G01 Z-2.0000 F150.0", "G01 Z-2.5000 F150.0"})
+        EXPECT_EQ(Count(text, z), 1) << z;
+}
+
+TEST_F(Profile, ArcsFollowTheCentreMode) {
+    // A full clockwise circle of radius 1 about (2, 2), from (1, 2).
+    ShapeSlots[2].grp = {Chain({Arc(1, 2, 1, 2, 2, 2, 360)}, true)};
+    ShapeSlots[2].hand = 1;
+    MQEntry& e = Entry(0, opOffsetOut, 2);
+    e.depth = 0.1;
+    e.step = 0.1;
+    e.lilocompstrat = 1;
+    e.milltype = 1;
+    std::string rel = Generate();
+    // Outside a clockwise circle with climb milling: clockwise, tool on the left.
+    EXPECT_EQ(Count(rel, "G41 P.1250\r\n"), 1) << rel;
+    EXPECT_EQ(Count(rel, "G02 X1.0000 Y2.0000 I1.0000 J.0000\r\n"), 1) << rel;
+    settings.SaveSetting("Options", "AbsIJ", "True");
+    std::string abs = Generate();
+    EXPECT_EQ(Count(abs, "G02 X1.0000 Y2.0000 I2.0000 J2.0000\r\n"), 1) << abs;
+}
+
+TEST_F(Profile, FirstCutRapidsUnlessTheEntryStartedAtHome) {
+    // A contour starting at the origin under strategy 2: after the home move
+    // the tool is known to be there; without it the rapid must come.
+    ElementList chain = {Line(0, 0, 1, 0), Line(1, 0, 0, 0)};
+    settings.SaveSetting("Options", "HomeStart", "0");
+    Square(opOffsetOut, 2, 0);
+    GcodeBegin(settings);
+    WorkChain = chain;
+    GcodeOff();
+    EXPECT_EQ(GcodeBuilder.StringData().rfind("G00 X.0000 Y.0000\r\n", 0), 0u) << GcodeBuilder.StringData();
+    GcodeBegin(settings);
+    Gs.StartsAtHome = true;
+    WorkChain = chain;
+    GcodeOff();
+    EXPECT_EQ(GcodeBuilder.StringData().find("G00 X"), std::string::npos) << GcodeBuilder.StringData();
+}
+
+TEST_F(Profile, OnlyTheLeadRangeIsWrittenAndJumpsRapid) {
+    ChainElement in = Line(-1, 0, 0, 0);
+    in.leadkind = 1;
+    ChainElement out = Line(3, 0, 4, 0);
+    out.leadkind = 2;
+    WorkChain = {Line(-9, -9, -8, -8), in, Line(0, 0, 1, 0), Line(1, 0, 2, 0, false),
+                 Line(2, 0, 2, 0, false), Line(2, 0, 3, 0), out, Line(7, 7, 8, 8)};
+    MQEntry& e = Square(opOffsetOut, 2, 0);
+    e.depth = 0.1;
+    e.step = 0.1;
+    GcodeBegin(settings);
+    GcodeOff();
+    EXPECT_EQ(GcodeBuilder.StringData(),
+              "G00 X-1.0000 Y.0000\r\n"
+              "G00 Z.1000\r\n"
+              "G01 Z-.1000 F10.0\r\n"
+              "G01 X.0000 Y.0000 F20.0\r\n"
+              "G01 X1.0000 Y.0000\r\n"
+              "G00 Z1.0000\r\n"
+              "G00 X2.0000 Y.0000\r\n"
+              "G00 Z.1000\r\n"
+              "G01 Z-.1000 F10.0\r\n"
+              "G01 X3.0000 Y.0000 F20.0\r\n"
+              "G01 X4.0000 Y.0000\r\n");
+}
