@@ -7,7 +7,7 @@
 #include "core/tracer.h"
 #include "gcode/gcode_blocks.h"
 #include "gcode/gcode_writers.h"
-#include "gcode/pending_services.h"
+#include "toolpath/pending_services.h"
 #include "toolpath/leads.h"
 
 namespace morv {

@@ -1,4 +1,4 @@
-#include "gcode/pending_services.h"
+#include "toolpath/pending_services.h"
 
 #include <algorithm>
 

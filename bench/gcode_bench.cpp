@@ -1,0 +1,69 @@
+// A large profile program: ten chains of 2,000 elements cut in 20 passes
+// write about 400,000 lines.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "core/globals.h"
+#include "core/settings.h"
+#include "gcode/gcode_blocks.h"
+#include "gcode/gcode_driver.h"
+#include "platform/memory_settings_store.h"
+
+using namespace morv;
+
+namespace {
+
+// A closed polygon of n elements around (cx, cy), every other one an arc.
+GroupChain Ring(double cx, double cy, int n) {
+    GroupChain c;
+    const double r = 10;
+    auto at = [&](int i) {
+        const double a = 2 * 3.14159265358979 * i / n;
+        return Point3{cx + r * std::cos(a), cy - r * std::sin(a), 0};
+    };
+    for (int i = 0; i < n; ++i) {
+        ChainElement e;
+        e.cut = true;
+        e.p1 = at(i);
+        e.p2 = at(i + 1 == n ? 0 : i + 1);
+        e.isline = i % 2 == 0;
+        if (!e.isline) {
+            e.center = {cx, cy, 0};
+            e.sweep = 360.0 / n;
+        }
+        c.elements.push_back(e);
+    }
+    c.closed = true;
+    return c;
+}
+
+}  // namespace
+
+static void BM_GenerateLargeProfile(benchmark::State& state) {
+    ResetProjectState();
+    MemorySettingsStore settings;
+    SetupReg(settings, "/tmp/Morv.tap");
+    for (int i = 0; i < 10; ++i) ShapeSlots[0].grp.push_back(Ring(30.0 * i, 0, 2000));
+    MQEntry& e = MQ[0];
+    e.selected = true;
+    e.selop = opOffsetOut;
+    e.toolnr = 1;
+    e.tooldia = 0.25;
+    e.speed = 10000;
+    e.feed = 30;
+    e.Plunge = 10;
+    e.depth = 2;
+    e.step = 0.1;
+    e.liloseg = 1;
+    e.lilocompstrat = 2;
+    std::size_t lines = 0;
+    for (auto _ : state) {
+        GcodeResult r = Generate_GCode(settings);
+        if (!r.ok) state.SkipWithError(r.message.c_str());
+        lines = 0;
+        for (char c : GcodeText) lines += c == '\n';
+    }
+    state.counters["lines"] = static_cast<double>(lines);
+}
+BENCHMARK(BM_GenerateLargeProfile)->Unit(benchmark::kMillisecond);

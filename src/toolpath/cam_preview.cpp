@@ -1,0 +1,53 @@
+#include "toolpath/cam_preview.h"
+
+#include <algorithm>
+
+#include "core/globals.h"
+#include "core/numtext.h"
+#include "core/settings.h"
+#include "core/tracer.h"
+#include "toolpath/leads.h"
+#include "toolpath/pending_services.h"
+#include "view/display_lists.h"
+
+namespace morv {
+
+void ShowShape(int slot, int mode, const OpPanel& panel, const ISettingsStore& settings, IGlSink& gl) {
+    MORV_TRACE("ShowShape");
+    if (slot < 0 || slot >= kSlotCount) Fail(err::SubscriptOutOfRange, "Subscript out of range");
+    if (mode == 1) {
+        if (panel.selectedMQ < 0 || panel.selectedMQ >= kQueueSize) {
+            Fail(err::SubscriptOutOfRange, "Subscript out of range");
+        }
+        Cgrp = MQ[static_cast<std::size_t>(panel.selectedMQ)].grp;
+        PlotGroup(gl, slot);
+        return;
+    }
+    const ShapeSlot& s = ShapeSlots[static_cast<std::size_t>(slot)];
+    Cgrp = s.grp;
+    if (Cgrp.empty()) return;
+    const double d = PanelNumber(panel.tdia);
+    if (d != 0 && (CurOpType == opOffsetOut || CurOpType == opOffsetIn)) {
+        ChainfromGroup();
+        double f = 1;
+        const bool metric = SettingFlag(settings, "Options", "Metric", false);
+        if (metric && panel.toolUnit == "in") f = 25.4;
+        if (!metric && panel.toolUnit == "mm") f = 0.039370079;
+        const int side = CondReverseChain(static_cast<int16_t>(CurOpType), s.hand, panel.climb ? 1 : 0);
+        const double D = static_cast<float>(d) * f + 2 * PanelNumber(panel.leave);
+        const double pct = std::clamp(PanelNumber(panel.segPct), -1.0, 101.0);
+        Addlilo(WorkChain, side, D, PanelNumber(panel.seg), ToInt16(pct));
+        PlotChain(gl, slot);
+    } else if (!(d != 0 && CurOpType == opCenterLineA)) {
+        PlotGroup(gl, slot);
+    }
+}
+
+std::string ProcessCAM(int slot, OpPanel& panel, const ISettingsStore& settings, IGlSink& gl) {
+    MORV_TRACE("ProcessCAM");
+    ShowShape(slot, 0, panel, settings, gl);
+    panel.MsgPath = CheckOperation(CurOpType, panel);
+    return panel.MsgPath;
+}
+
+}  // namespace morv

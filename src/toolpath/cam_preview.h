@@ -1,0 +1,25 @@
+#pragma once
+// The preview of the operation being set up, and the message of its checks.
+#include <string>
+
+#include "toolpath/op_checks.h"
+
+namespace morv {
+
+class IGlSink;
+class ISettingsStore;
+
+// Draws the slot into its display lists. Mode 1 draws the group of the
+// queue entry selected in the panel's queue list; otherwise the slot's
+// group, and for a profile (CurOpType 0 or 1) with a tool diameter the
+// toolpath the G-code will cut: the chain reversed for the side and milling
+// direction, with its lead-in and lead-out. A slot without a group draws
+// nothing. Throws MorvError for a slot or selected entry that does not
+// exist.
+void ShowShape(int slot, int mode, const OpPanel& panel, const ISettingsStore& settings, IGlSink& gl);
+
+// ShowShape(slot, 0), then the checks of CurOpType: the first message (or
+// "") goes into panel.MsgPath and is returned.
+std::string ProcessCAM(int slot, OpPanel& panel, const ISettingsStore& settings, IGlSink& gl);
+
+}  // namespace morv

@@ -1,0 +1,122 @@
+#include "toolpath/cam_preview.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/globals.h"
+#include "core/settings.h"
+#include "core/tracer.h"
+#include "platform/memory_settings_store.h"
+#include "test_chains.h"
+#include "view/recording_gl_sink.h"
+
+using namespace morv;
+using namespace morv::test;
+
+namespace {
+
+class CamPreview : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetProjectState();
+        SetupReg(settings, "/tmp/Morv.tap");
+        ShapeSlots[2].grp = {
+            Chain({Line(0, 0, 1, 0), Line(1, 0, 1, 1), Line(1, 1, 0, 1), Line(0, 1, 0, 0)}, true)};
+        ShapeSlots[2].active = true;
+        panel.opinput = {"0.5", "0.1", "", "", ""};
+        panel.tdia = "0.25";
+        panel.tspeed = "12000";
+        panel.tfeed = "20";
+        panel.tplunge = "10";
+        CurOpType = opOffsetOut;
+    }
+    // Radius of the lead-in arc of the previewed chain.
+    static double LeadRadius() {
+        const ChainElement& in2 = WorkChain.at(1);
+        return std::hypot(in2.p2.x - in2.center.x, in2.p2.y - in2.center.y);
+    }
+
+    MemorySettingsStore settings;
+    RecordingGlSink gl;
+    OpPanel panel;
+};
+
+}  // namespace
+
+TEST_F(CamPreview, ProfileShowsTheToolpathWithLeads) {
+    EXPECT_EQ(ProcessCAM(2, panel, settings, gl), "");
+    EXPECT_EQ(panel.MsgPath, "");
+    ASSERT_EQ(WorkChain.size(), 8u);
+    EXPECT_EQ(WorkChain[0].leadkind, 1);
+    EXPECT_EQ(WorkChain[7].leadkind, 2);
+    EXPECT_NEAR(LeadRadius(), 0.1875, 1e-7);
+    EXPECT_TRUE(gl.HasList(3));
+    // Conventional outside: the square keeps its direction, leads on the right.
+    EXPECT_LT(WorkChain[1].center.y, 0);
+    // Climb reverses it and puts the leads on the left (still outside).
+    panel.climb = true;
+    ProcessCAM(2, panel, settings, gl);
+    EXPECT_EQ(WorkChain[2].p2.y, 1);
+    EXPECT_LT(WorkChain[1].center.x, 0);
+    // Segment 2 at 50 %: the contour starts halfway along the second side.
+    panel.climb = false;
+    panel.seg = "2";
+    panel.segPct = "50";
+    ProcessCAM(2, panel, settings, gl);
+    EXPECT_EQ(WorkChain.size(), 9u);
+    EXPECT_EQ(WorkChain[2].p1, (Point3{1, 0.5, 0}));
+}
+
+TEST_F(CamPreview, LeadSizeFollowsUnitsAndStock) {
+    settings.SaveSetting("Options", "Metric", "True");
+    panel.leave = "0.5";
+    ProcessCAM(2, panel, settings, gl);
+    EXPECT_NEAR(LeadRadius(), 0.75 * (0.25 * 25.4 + 1), 1e-5);
+    settings.SaveSetting("Options", "Metric", "False");
+    panel.toolUnit = "mm";
+    panel.tdia = "6";
+    panel.leave = "";
+    ProcessCAM(2, panel, settings, gl);
+    EXPECT_NEAR(LeadRadius(), 0.75 * 6 * 0.039370079, 1e-7);
+}
+
+TEST_F(CamPreview, OtherCasesDrawTheGroup) {
+    // No diameter: the group as it is, and the check says why.
+    panel.tdia = "";
+    WorkChain.clear();
+    EXPECT_EQ(ProcessCAM(2, panel, settings, gl), "Select a tool or enter a diameter for tool 0");
+    EXPECT_TRUE(WorkChain.empty());
+    EXPECT_TRUE(gl.HasList(3));
+    // A slot without a group draws nothing; the checks still run.
+    gl.Reset();
+    panel.opinput[0] = "";
+    EXPECT_EQ(ProcessCAM(4, panel, settings, gl), "Enter a depth to cut the shape");
+    EXPECT_TRUE(gl.calls.empty());
+    EXPECT_TRUE(gl.lists.empty());
+    // Indexed contour with a diameter: nothing drawn.
+    panel.tdia = "0.25";
+    CurOpType = opCenterLineA;
+    ProcessCAM(2, panel, settings, gl);
+    EXPECT_TRUE(gl.lists.empty());
+    // Assistants' types: the group is drawn and the message emptied.
+    panel.MsgPath = "old";
+    CurOpType = opThreadMill;
+    EXPECT_EQ(ProcessCAM(2, panel, settings, gl), "");
+    EXPECT_EQ(panel.MsgPath, "");
+    EXPECT_TRUE(gl.HasList(3));
+}
+
+TEST_F(CamPreview, QueueEntryModeAndBadIndices) {
+    MQ[5].grp = {Chain({Line(0, 0, 2, 0)}, false)};
+    panel.selectedMQ = 5;
+    ShowShape(2, 1, panel, settings, gl);
+    ASSERT_EQ(Cgrp.size(), 1u);
+    EXPECT_EQ(Cgrp[0].elements[0].p2.x, 2);
+    panel.selectedMQ = 101;
+    EXPECT_THROW(ShowShape(2, 1, panel, settings, gl), MorvError);
+    EXPECT_THROW(ShowShape(11, 0, panel, settings, gl), MorvError);
+    // A lead percentage beyond any integer is clamped, not overflowed.
+    panel.segPct = "1e12";
+    EXPECT_NO_THROW(ProcessCAM(2, panel, settings, gl));
+}
