@@ -48,9 +48,9 @@ void RapidPlunge(double z, double a, double b, const std::string& axis) {
     double tp = ConstraintSetting(GcodeSettings(), "TPlane", Gs.Metric);
     if (!(tp > 0 && tp < Gs.SafeZ)) return;
     if (OptionIsOne("Constraint", "TPprog")) {
-        GcodeLine("G00 " + axis + CoordText(z + base + tp));
+        GcodeLine(Cat("G00 ", axis, CoordText(z + base + tp)));
     } else {
-        GcodeLine("G00 " + axis + CoordText(tp));
+        GcodeLine(Cat("G00 ", axis, CoordText(tp)));
     }
 }
 
@@ -98,8 +98,8 @@ void GcodeBegin(const ISettingsStore& settings) {
     GcodeBuilder.Clear();
     double controller = SettingNumber(settings, "Options", "Controller", 0);
     if (!(controller >= 0 && controller <= 3) || controller != static_cast<int>(controller)) {
-        Fail(err::InvalidArgument, "The controller setting (" + settings.GetSetting("Options", "Controller") +
-                                       ") is not one of 0 to 3");
+        Fail(err::InvalidArgument,
+             Cat("The controller setting (", settings.GetSetting("Options", "Controller"), ") is not one of 0 to 3"));
     }
     Gs.Controller = static_cast<int>(controller);
     Gs.AbsIJ = SettingFlag(settings, "Options", "AbsIJ", false);
@@ -121,7 +121,7 @@ void GcodeLine(std::string_view text) {
     GcodeBuilder.Append("\r\n");
 }
 
-std::string RetractLine(const std::string& axis) { return "G00 " + axis + CoordText(Gs.SafeZ); }
+std::string RetractLine(const std::string& axis) { return Cat("G00 ", axis, CoordText(Gs.SafeZ)); }
 
 void GcodeHead() {
     MORV_TRACE("GcodeHead");
@@ -150,16 +150,16 @@ void GcodeTC(const std::string& axis) {
     const MQEntry& e = CurrentEntry();
     GcodeLine(" ");
     if (!e.ToolDesc.empty()) {
-        GcodeLine("(" + CommentSafe(e.ToolDesc) + " )");
+        GcodeLine(Cat("(", CommentSafe(e.ToolDesc), " )"));
     } else {
-        GcodeLine("(Tool diameter: " + ShortText(e.tooldia) + " )");
+        GcodeLine(Cat("(Tool diameter: ", ShortText(e.tooldia), " )"));
     }
     GcodeLine("M05  (stop spindle)");
     if (e.toolnr == 0 || e.toolnr != Gs.LastTool) {
         Gs.LastTool = e.toolnr;
-        GcodeLine("M06 T" + std::to_string(e.toolnr) + " (tool change)");
+        GcodeLine(Cat("M06 T", std::to_string(e.toolnr), " (tool change)"));
     }
-    GcodeLine("M03 S" + ShortText(e.speed) + " (spindle on)");
+    GcodeLine(Cat("M03 S", ShortText(e.speed), " (spindle on)"));
     Gs.LastSpeed = e.speed;
     if (e.Flood) GcodeLine("M08  (flood on)");
     if (e.Mist) GcodeLine("M07  (mist on)");

@@ -16,7 +16,7 @@ namespace morv {
 
 namespace {
 
-std::string XY(double x, double y) { return "X" + CoordText(x) + " Y" + CoordText(y); }
+GcodeWords& XY(GcodeWords& w, const Point3& p) { return w.C('X', p.x).C('Y', p.y); }
 
 // The optional precision approach: a rapid to a point PAdist away in the
 // direction PAangle, then a feed move onto the position.
@@ -24,51 +24,57 @@ struct Approach {
     bool on = false;
     double dx = 0;
     double dy = 0;
-    std::string feed;
+    double feed = 0;
 
-    explicit Approach(const MQEntry& e) : on(e.PAenable) {
+    explicit Approach(const MQEntry& e) : on(e.PAenable), feed(e.PAfeed) {
         if (!on) return;
         dx = std::cos(DtR(e.PAangle)) * e.PAdist;
         dy = std::sin(DtR(e.PAangle)) * e.PAdist;
-        feed = FeedText(e.PAfeed);
     }
     void Write(const Point3& p) const {
-        GcodeLine("G00 " + XY(p.x + dx, p.y + dy));
-        if (Gs.Controller == ctGBRL) GcodeLine("F" + feed + " G01 " + XY(p.x, p.y));
-        else GcodeLine("G01 " + XY(p.x, p.y) + " F" + feed);
+        GcodeWords rapid;
+        GcodeLine(XY(rapid.W("G00"), Point3{p.x + dx, p.y + dy, 0}).Text());
+        GcodeWords move;
+        if (Gs.Controller == ctGBRL) move.F(feed);
+        XY(move.W("G01"), p);
+        if (Gs.Controller != ctGBRL) move.F(feed);
+        GcodeLine(move.Text());
     }
 };
 
 bool IsPosition(const ChainElement& el) { return el.cut && el.isline; }
 
-// code is the cycle word ("G81"); extra the word after Z ("P.5000"), or "".
+// A drilling cycle; code is its G word ("G81"), extra the word after Z
+// ("P.5000" for the dwell, "Q.1000" for the peck), or "".
 void DrillCycle(const char* code, const std::string& extra) {
     const MQEntry& e = CurrentEntry();
     RequireWorkChain(e);
     const Approach pa(e);
     const bool gbrl = Gs.Controller == ctGBRL;
-    const std::string mode = SettingFlag(GcodeSettings(), "Options", "CanG98", false) ? "G98 " : "G99 ";
-    // The retract plane is written with the coordinate format: with one
-    // decimal a retract of 0.04 would become R.0, a rapid at the surface.
-    std::string tail = " Z" + CoordText(-std::fabs(e.depth));
-    if (!extra.empty()) tail += " " + extra;
-    tail += " R" + CoordText(std::fabs(e.retract));
-    const std::string feed = "F" + FeedText(e.feed);
+    const char* mode = SettingFlag(GcodeSettings(), "Options", "CanG98", false) ? "G98" : "G99";
     bool firstHole = true;
     for (const ChainElement& el : WorkChain) {
         if (!IsPosition(el)) continue;
-        const std::string xy = XY(el.p2.x, el.p2.y);
         if (pa.on) pa.Write(el.p2);
+        GcodeWords w;
         if (pa.on || firstHole) {
-            if (gbrl) GcodeLine(feed + " " + code + " " + mode + xy + tail);
-            else GcodeLine(std::string(code) + " " + mode + xy + tail + " " + feed);
+            if (gbrl) w.F(e.feed);
+            XY(w.W(code).W(mode), el.p2).C('Z', -std::fabs(e.depth));
+            if (!extra.empty()) w.W(extra);
+            // The retract plane keeps four decimals: with one, a retract of
+            // 0.04 would be R.0, a rapid at the surface between holes.
+            w.C('R', std::fabs(e.retract));
+            if (!gbrl) w.F(e.feed);
         } else {
-            GcodeLine(xy);
+            XY(w, el.p2);
         }
+        GcodeLine(w.Text());
         if (pa.on) GcodeLine("G80");
         firstHole = false;
     }
 }
+
+std::string Word(char letter, double v) { return GcodeWords().C(letter, v).Text(); }
 
 }  // namespace
 
@@ -79,17 +85,17 @@ void GcodeDS() {
 
 void GcodeDD() {
     MORV_TRACE("GcodeDD");
-    DrillCycle("G82", "P" + CoordText(CurrentEntry().time));
+    DrillCycle("G82", Word('P', CurrentEntry().time));
 }
 
 void GcodeDP() {
     MORV_TRACE("GcodeDP");
-    DrillCycle("G83", "Q" + CoordText(CurrentEntry().step));
+    DrillCycle("G83", Word('Q', CurrentEntry().step));
 }
 
 void GcodeDR() {
     MORV_TRACE("GcodeDR");
-    DrillCycle("G73", "Q" + CoordText(CurrentEntry().step));
+    DrillCycle("G73", Word('Q', CurrentEntry().step));
 }
 
 void GcodePP() {
@@ -99,8 +105,12 @@ void GcodePP() {
     const Approach pa(e);
     for (const ChainElement& el : WorkChain) {
         if (!IsPosition(el)) continue;
-        if (pa.on) pa.Write(el.p2);
-        else GcodeLine("G00 " + XY(el.p2.x, el.p2.y));
+        if (pa.on) {
+            pa.Write(el.p2);
+        } else {
+            GcodeWords w;
+            GcodeLine(XY(w.W("G00"), el.p2).Text());
+        }
         GcodeLine("M01");
     }
 }

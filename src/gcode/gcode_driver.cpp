@@ -6,8 +6,10 @@
 #include "core/globals.h"
 #include "core/tracer.h"
 #include "gcode/gcode_blocks.h"
+#include "gcode/gcode_format.h"
 #include "gcode/gcode_writers.h"
 #include "toolpath/pending_services.h"
+#include "groups/group_flatten.h"
 #include "toolpath/leads.h"
 
 namespace morv {
@@ -68,7 +70,7 @@ void WriteEntry(MQEntry& e) {
     case opCenterLineA:
     case opThreadMill:
     case opGearCut:
-        Fail(err::InvalidArgument, "G-code for \"" + OpName(e.selop) + "\" entries cannot be written yet");
+        Fail(err::InvalidArgument, Cat("G-code for \"", OpName(e.selop), "\" entries cannot be written yet"));
     default:
         break;  // no G-code for the other types
     }
@@ -77,14 +79,14 @@ void WriteEntry(MQEntry& e) {
 }  // namespace
 
 std::string EntryProblem(int index) {
-    if (index < 0 || index >= kQueueSize) return "There is no queue entry " + std::to_string(index);
+    if (index < 0 || index >= kQueueSize) return Cat("There is no queue entry ", std::to_string(index));
     const MQEntry& e = MQ[static_cast<std::size_t>(index)];
     const int op = e.selop;
     if (!OpWritesGcode(op)) return "";
     const bool usesSlot = IsProfile(op) || IsDrill(op) || op == opPosPause || op == opContour ||
                           op == op4thAxis || op == opCenterLineA;
     if (usesSlot && (e.pshape < 0 || e.pshape >= kSlotCount)) {
-        return "Shape slot " + std::to_string(e.pshape) + " does not exist";
+        return Cat("Shape slot ", std::to_string(e.pshape), " does not exist");
     }
     if (IsProfile(op)) {
         if (!(e.feed > 0)) return "Feed rate must be greater than zero";
@@ -138,8 +140,8 @@ GcodeResult Generate_GCode(const ISettingsStore& settings) {
         result.message = err.Description();
         if (result.entry >= 0) {
             const MQEntry& e = MQ[static_cast<std::size_t>(result.entry)];
-            result.message = "Queue entry " + std::to_string(result.entry) + " (" + OpName(e.selop) +
-                             "): " + result.message;
+            result.message =
+                Cat("Queue entry ", std::to_string(result.entry), " (", OpName(e.selop), "): ", result.message);
         }
         result.error = err;
     }

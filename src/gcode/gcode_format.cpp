@@ -28,4 +28,29 @@ std::string CommentSafe(std::string_view text) {
     return out;
 }
 
+GcodeWords& GcodeWords::W(std::string_view word) {
+    Blank();
+    text_ += word;
+    return *this;
+}
+
+GcodeWords& GcodeWords::C(char letter, double v) {
+    Blank();
+    text_ += letter;
+    text_ += CoordText(v);
+    return *this;
+}
+
+GcodeWords& GcodeWords::F(double v) {
+    Blank();
+    text_ += 'F';
+    text_ += FeedText(v);
+    return *this;
+}
+
+GcodeWords& GcodeWords::Raw(std::string_view text) {
+    text_ += text;
+    return *this;
+}
+
 }  // namespace morv

@@ -18,4 +18,32 @@ std::string ShortText(double v);
 // parentheses turned into brackets, so the text can never end the comment.
 std::string CommentSafe(std::string_view text);
 
+// The texts joined, in order.
+template <class... Parts>
+std::string Cat(const Parts&... parts) {
+    std::string out;
+    (out.append(std::string_view(parts)), ...);
+    return out;
+}
+
+// One program line built word by word: words are separated by one blank.
+class GcodeWords {
+public:
+    // A word as it is ("G01", "M01"); also several words at once.
+    GcodeWords& W(std::string_view word);
+    // A letter and a coordinate: "X.5000".
+    GcodeWords& C(char letter, double v);
+    // A feed word: "F20.0".
+    GcodeWords& F(double v);
+    // Text appended with no blank before it.
+    GcodeWords& Raw(std::string_view text);
+    const std::string& Text() const { return text_; }
+
+private:
+    void Blank() {
+        if (!text_.empty()) text_ += ' ';
+    }
+    std::string text_;
+};
+
 }  // namespace morv

@@ -21,7 +21,7 @@ MQEntry& CurrentEntry() {
 
 void RequireWorkChain(const MQEntry& e) {
     if (WorkChain.empty()) {
-        Fail(err::SubscriptOutOfRange, "Shape slot " + std::to_string(e.pshape) + " holds no chain to cut");
+        Fail(err::SubscriptOutOfRange, Cat("Shape slot ", std::to_string(e.pshape), " holds no chain to cut"));
     }
 }
 
@@ -39,7 +39,7 @@ std::vector<double> PassLevels(double ztop, double depth, double step) {
         if (step == 0) Fail(err::InvalidArgument, "Step must not be zero");
         if (static_cast<int>(levels.size()) >= kMaxPasses || !std::isfinite(level)) {
             Fail(err::InvalidArgument,
-                 "The cut would take more than " + std::to_string(kMaxPasses) + " depth passes");
+                 Cat("The cut would take more than ", std::to_string(kMaxPasses), " depth passes"));
         }
     }
     return levels;
@@ -60,8 +60,6 @@ public:
     explicit ProfileWriter(MQEntry& e)
         : e_(e),
           gbrl_(Gs.Controller == ctGBRL),
-          feed_(FeedText(e.feed)),
-          plunge_(FeedText(e.Plunge)),
           step_(std::fabs(e.step)),
           depth_(std::fabs(e.depth)) {
         if (Gs.StartsAtHome) last_ = Pos{0, 0};
@@ -124,32 +122,35 @@ private:
     void RetractIfDown() {
         if (down_) Retract();
     }
-    void Rapid(const Point3& p) { GcodeLine("G00 X" + CoordText(p.x) + " Y" + CoordText(p.y)); }
+    void Rapid(const Point3& p) { GcodeLine(GcodeWords().W("G00").C('X', p.x).C('Y', p.y).Text()); }
 
     void Plunge() {
         if (!down_) CheckRapidPlunge(level_, step_, depth_);
-        std::string z = "Z" + CoordText(level_);
-        GcodeLine(gbrl_ ? "F" + plunge_ + " G01 " + z : "G01 " + z + " F" + plunge_);
+        GcodeWords w;
+        if (gbrl_) w.F(e_.Plunge);
+        w.W("G01").C('Z', level_);
+        if (!gbrl_) w.F(e_.Plunge);
+        GcodeLine(w.Text());
         down_ = true;
     }
 
     // A line or arc to the element's end; with the feed word or modal.
     void Move(const ChainElement& el, bool withFeed) {
-        std::string words;
+        GcodeWords w;
+        const bool feedFirst = withFeed && gbrl_;
+        if (feedFirst) w.F(e_.feed);
         if (el.isline) {
-            words = "G01 X" + CoordText(el.p2.x) + " Y" + CoordText(el.p2.y);
+            w.W("G01").C('X', el.p2.x).C('Y', el.p2.y);
         } else {
             double i = el.center.x, j = el.center.y;
             if (!Gs.AbsIJ) {
                 i -= el.p1.x;
                 j -= el.p1.y;
             }
-            words = std::string(el.sweep > 0 ? "G02" : "G03") + " X" + CoordText(el.p2.x) + " Y" +
-                    CoordText(el.p2.y) + " I" + CoordText(i) + " J" + CoordText(j);
+            w.W(el.sweep > 0 ? "G02" : "G03").C('X', el.p2.x).C('Y', el.p2.y).C('I', i).C('J', j);
         }
-        if (!withFeed) GcodeLine(words);
-        else if (gbrl_) GcodeLine("F" + feed_ + " " + words);
-        else GcodeLine(words + " F" + feed_);
+        if (withFeed && !feedFirst) w.F(e_.feed);
+        GcodeLine(w.Text());
     }
 
     void CompensationOn(const ChainElement& el) {
@@ -158,7 +159,7 @@ private:
             Rapid(el.p1);
         }
         double p = Gs.UnitScale * e_.tooldia / 2 + e_.stockleave;
-        GcodeLine(std::string(Gs.CompSide == 0 ? "G41" : "G42") + " P" + CoordText(p));
+        GcodeLine(GcodeWords().W(Gs.CompSide == 0 ? "G41" : "G42").C('P', p).Text());
         comp_ = true;
     }
 
@@ -199,8 +200,6 @@ private:
 
     MQEntry& e_;
     const bool gbrl_;
-    const std::string feed_;
-    const std::string plunge_;
     const double step_;
     const double depth_;
     double level_ = 0;

@@ -6,6 +6,7 @@
 #include "core/numtext.h"
 #include "core/settings.h"
 #include "core/tracer.h"
+#include "groups/group_flatten.h"
 #include "toolpath/leads.h"
 #include "toolpath/pending_services.h"
 #include "view/display_lists.h"

@@ -1,13 +1,10 @@
 #pragma once
-// Stand-ins for two chain services that the group model and the chain
-// transforms provide; removed when those land.
+// Stand-in for the conditional chain reversal of the chain transforms;
+// removed when that lands.
 #include <cstdint>
 
 namespace morv {
 
-// WorkChain from Cgrp: the chains' elements in order, a jump between chains
-// that do not meet.
-void ChainfromGroup();
 // Reverses WorkChain when an odd number of a, b, c are non-zero; returns 1
 // when c is 0, else 0.
 int16_t CondReverseChain(int16_t a, int16_t b, int16_t c);
