@@ -4,11 +4,13 @@
 #include <QApplication>
 #include <QSurfaceFormat>
 
+#include "view/qt/gl_api_sink.h"
 #include "view/qt/main_view_widget.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     QSurfaceFormat::setDefaultFormat(morv::ViewSurfaceFormat());
     QApplication app(argc, argv);
+    morv::InitGlut(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -2,35 +2,211 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QElapsedTimer>
+#include <QAction>
 #include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTabWidget>
+#include <QWheelEvent>
 
+#include "core/globals.h"
+#include "core/settings.h"
+#include "gui_support.h"
 #include "platform/memory_settings_store.h"
+#include "platform/scripted_message_box.h"
 #include "view/qt/main_view_widget.h"
+#include "view/view_math.h"
+#include "view/view_state.h"
+#include "view/view_fixtures.h"
 
 using namespace morv;
+using namespace morv::test;
 
 namespace {
-void WaitFor(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+
+// Records what clicks and rectangles ask of the group.
+struct RecordingGroupActions : IViewActions {
+    void ToggleSelect(int32_t n, int32_t& last, int32_t& first) override {
+        toggled.push_back(n);
+        last = first = n;
+    }
+    void SetOrder(int32_t) override {}
+    void SetClosedChainFirstElement(int32_t) override {}
+    void MarqueeSelect(const Point3& a, const Point3& b) override {
+        ++marquees;
+        c1 = a;
+        c2 = b;
+    }
+    void UpdateGroupShape(int) override {}
+    void PlotGroup(int) override {}
+    void ShowScaleButton(bool) override {}
+    std::vector<int32_t> toggled;
+    int marquees = 0;
+    Point3 c1, c2;
+};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetViewState();
+        ResetProjectState();
+        CurSlot = 0;
+        DXFMode = -1;
+        SetupReg(settings, "/tmp/Morv.tap");
+    }
+    // A window shown with its first frames drawn.
+    std::unique_ptr<MainWindow> Open() {
+        auto w = std::make_unique<MainWindow>(settings, box);
+        w->show();
+        WaitFor([&] { return w->View()->isValid(); });
+        EXPECT_TRUE(w->View()->isValid()) << "no OpenGL context";
+        w->View()->grabFramebuffer();
+        return w;
+    }
+    // Pixel of a drawing point in the last frame.
+    static QPoint PixelOf(MainViewWidget* v, double x, double y) {
+        const double px = (x - ViewLeft) / (ViewRight - ViewLeft) * v->width();
+        const double py = (ViewTop - y) / (ViewTop - ViewBottom) * v->height();
+        return QPoint(static_cast<int>(px), static_cast<int>(py));
+    }
+    static void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    }
+    // Whether the colour appears within a pixel of p.
+    static bool Near(const QImage& img, QPoint p, QColor c) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (img.pixelColor(p.x() + dx, p.y() + dy) == c) return true;
+        return false;
+    }
+    MemorySettingsStore settings;
+    ScriptedMessageBox box;
+};
+
 }  // namespace
 
-TEST(MainWindow, ShowsTheViewClearedToTheBackgroundColour) {
-    MemorySettingsStore s;
-    s.SaveSetting("Color", "SDA", std::to_string(30 + 60 * 256 + 90 * 65536));  // r=30 g=60 b=90
-    MainWindow w(s);
-    w.show();
-    WaitFor([&] { return w.View()->isValid() && w.View()->isVisible(); });
-    ASSERT_TRUE(w.View()->isValid()) << "no OpenGL context";
-    QImage img = w.View()->grabFramebuffer();
-    ASSERT_FALSE(img.isNull());
-    QColor c = img.pixelColor(img.width() / 2, img.height() / 2);
-    EXPECT_EQ(c.red(), 30);
-    EXPECT_EQ(c.green(), 60);
-    EXPECT_EQ(c.blue(), 90);
-    EXPECT_TRUE(w.close());
+TEST_F(MainWindowTest, OpensWithItsPagesOnTheShapePageClearedToTheBackgroundColour) {
+    settings.SaveSetting("Color", "SDA", std::to_string(30 + 60 * 256 + 90 * 65536));
+    settings.SaveSetting("Options", "ShowAxis", "True");
+    auto w = Open();
+    ASSERT_EQ(w->Tabs()->count(), 3);
+    EXPECT_EQ(w->Tabs()->tabText(0), "Path");
+    EXPECT_EQ(w->Tabs()->tabText(1), "Constraint");
+    EXPECT_EQ(w->Tabs()->tabText(2), "Shape");
+    EXPECT_EQ(w->Tabs()->currentIndex(), 2);
+    EXPECT_TRUE(w->View()->RenderTimerActive());
+    EXPECT_TRUE(ViewAxis);
+    EXPECT_FALSE(ViewGrid);
+    EXPECT_TRUE(w->ToolButton("axis")->isChecked());
+    QImage img = w->View()->grabFramebuffer();
+    QColor c = img.pixelColor(img.width() / 4, img.height() / 4);
+    EXPECT_EQ(c, QColor(30, 60, 90));
+    EXPECT_TRUE(w->close());
+}
+
+TEST_F(MainWindowTest, DrawsASlotInTheDrawingColourOverTheBackground) {
+    settings.SaveSetting("Color", "Draw", std::to_string(0x00FF00));  // green
+    auto w = Open();
+    WorkChain = {Line(-10, 0, 10, 0)};
+    ShapeSlots[0].display = true;
+    w->View()->PlotSlot(0);
+    ShapeSlots[0].chain = WorkChain;
+    QImage img = w->View()->grabFramebuffer();
+    EXPECT_TRUE(Near(img, PixelOf(w->View(), -5, 0), QColor(0, 255, 0)));
+    EXPECT_EQ(img.pixelColor(PixelOf(w->View(), -5, 3)), QColor(0, 0, 0));
+    // A context made again rebuilds the lists from the slot.
+    EXPECT_TRUE(w->close());
+}
+
+TEST_F(MainWindowTest, AClickPicksAnElementThroughOpenGLAndARectangleSelectsWhatItEncloses) {
+    auto w = Open();
+    RecordingGroupActions actions;
+    w->SetGroupActions(&actions);
+    Cgrp = {GroupChain{}, GroupChain{}};
+    Cgrp[0].elements = {Line(-10, 0, 10, 0)};
+    Cgrp[1].elements = {Line(-10, 5, 10, 5)};
+    ShapeSlots[0].display = true;
+    ShapeSlots[0].source = ssCAD;
+    w->View()->PlotGroupNow(0);
+    w->View()->Navigator().PickEnabled = true;
+    w->View()->grabFramebuffer();
+    MainViewWidget* v = w->View();
+
+    Mouse(v, QEvent::MouseButtonPress, PixelOf(v, 3, 5), Qt::LeftButton, Qt::LeftButton);
+    Mouse(v, QEvent::MouseButtonRelease, PixelOf(v, 3, 5), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(actions.toggled, (std::vector<int32_t>{2}));
+    EXPECT_TRUE(v->Navigator().PickHit);
+
+    // Empty space, then a drag around the lower line.
+    Mouse(v, QEvent::MouseButtonPress, PixelOf(v, -12, 2), Qt::LeftButton, Qt::LeftButton);
+    EXPECT_FALSE(v->Navigator().PickHit);
+    Mouse(v, QEvent::MouseMove, PixelOf(v, 12, -2), Qt::NoButton, Qt::LeftButton);
+    EXPECT_TRUE(MarqueeActive);
+    Mouse(v, QEvent::MouseButtonRelease, PixelOf(v, 12, -2), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(actions.toggled.size(), 1u);
+    ASSERT_EQ(actions.marquees, 1);
+    EXPECT_LT(actions.c1.x, -10);
+    EXPECT_GT(actions.c1.y, 0);
+    EXPECT_GT(actions.c2.x, 10);
+    EXPECT_LT(actions.c2.y, 0);
+    EXPECT_LT(actions.c1.y, 5);
+    w->SetGroupActions(nullptr);
+    EXPECT_TRUE(w->close());
+}
+
+TEST_F(MainWindowTest, TheWheelZoomsAboutTheCursor) {
+    auto w = Open();
+    MainViewWidget* v = w->View();
+    const QPoint at(v->width() / 4, v->height() / 3);
+    const ViewEdges before{ViewLeft, ViewRight, ViewBottom, ViewTop};
+    const Point3 p0 = PixelToDrawing(at.x(), at.y(), v->width(), v->height(), before);
+    const double scale0 = ViewScale;
+    QWheelEvent e(QPointF(at), v->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(v, &e);
+    v->grabFramebuffer();
+    EXPECT_DOUBLE_EQ(ViewScale, scale0 * 0.98);
+    EXPECT_FALSE(ViewAutoScale);
+    EXPECT_FALSE(w->ToolButton("scale")->isChecked());
+    const Point3 p1 = PixelToDrawing(at.x(), at.y(), v->width(), v->height(), {ViewLeft, ViewRight, ViewBottom, ViewTop});
+    EXPECT_NEAR(p1.x, p0.x, 1e-9);
+    EXPECT_NEAR(p1.y, p0.y, 1e-9);
+    EXPECT_TRUE(w->close());
+}
+
+TEST_F(MainWindowTest, ClosingOverUnsavedWorkAsksAndStoresThePlacement) {
+    settings.SaveSetting("Setup", "Top", "1500");
+    settings.SaveSetting("Setup", "Left", "3000");
+    auto w = Open();
+    ProjectChanged = true;
+    box.answers = {mb::No};
+    EXPECT_FALSE(w->close());
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].title, "Unsaved work");
+    EXPECT_EQ(box.shown[0].style, mb::YesNo | mb::Question | mb::DefaultButton2);
+    EXPECT_TRUE(w->View()->RenderTimerActive());
+    w->resize(900, 700);
+    Pump(50);
+    box.answers = {mb::Yes};
+    EXPECT_TRUE(w->close());
+    EXPECT_FALSE(w->View()->RenderTimerActive());
+    EXPECT_EQ(settings.GetSetting("Setup", "Width"), std::to_string(900 * 15));
+    EXPECT_EQ(settings.GetSetting("Setup", "Height"), std::to_string(700 * 15));
+    EXPECT_EQ(settings.GetSetting("Setup", "WindowState"), "0");
+}
+
+TEST_F(MainWindowTest, FlashingLeavesTheWindowResponsiveAndANewerMessageStanding) {
+    auto w = Open();
+    w->SetMessage("Tool diameter missing");
+    w->FlashCaption();  // returns at once
+    Pump(200);
+    w->SetMessage("Newer message");
+    Pump(1200);
+    EXPECT_EQ(w->Message(), "Newer message");
+    w->SetStatusText("Shape OK, enter a command...");
+    w->FlashStatusCaption();
+    Pump(1400);
+    EXPECT_EQ(w->StatusText(), "Shape OK, enter a command...");
+    EXPECT_TRUE(w->close());
 }

@@ -1,11 +1,16 @@
 #include "mainwin/qt/app_setup.h"
 
+#include <QApplication>
+#include <QObject>
 #include <filesystem>
 
 #include "core/globals.h"
 #include "core/settings.h"
 #include "core/tracer.h"
 #include "core/version.h"
+#include "mainwin/qt/main_window.h"
+#include "mainwin/qt/single_instance.h"
+#include "mainwin/startup.h"
 
 namespace morv {
 
@@ -17,6 +22,31 @@ void SetupProgram(const AppPaths& paths, ISettingsStore& settings, IMessageBox& 
     DecimalSep = ".";
     AltSep = ",";
     SetupReg(settings, DefaultMachPath(paths.homeDir));
+}
+
+std::unique_ptr<MainWindow> StartMorv(const AppPaths& paths, ISettingsStore& settings, IMessageBox& box,
+                                      SingleInstance& instance, const StartupOptions& options) {
+    if (!instance.Claim()) {
+        ShowSecondCopyMessage(box);
+        instance.SendActivate();
+        return nullptr;
+    }
+    Starting = true;
+    SetupProgram(paths, settings, box);
+    auto window = std::make_unique<MainWindow>(settings, box);
+    QObject::connect(&instance, &SingleInstance::activateRequested, window.get(), &MainWindow::Activate);
+    GridSpacing = ReadGridStep(settings);
+    ResetUserSlotArrows();
+    Starting = false;
+    window->show();
+    QApplication::processEvents();
+    const StartupPlan plan = PlanStartupOpen(CommandLinePath(options.args), settings, options.shiftDown,
+                                             [](const std::string& p) {
+                                                 std::error_code ec;
+                                                 return std::filesystem::is_regular_file(p, ec);
+                                             });
+    RunStartupOpen(plan, *window, box);
+    return window;
 }
 
 }  // namespace morv

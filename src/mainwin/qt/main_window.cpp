@@ -1,16 +1,296 @@
 #include "mainwin/qt/main_window.h"
 
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "core/globals.h"
 #include "core/settings.h"
+#include "core/tracer.h"
+#include "mainwin/window_placement.h"
+#include "platform/message_box.h"
 #include "view/qt/main_view_widget.h"
+#include "view/view_state.h"
 
 namespace morv {
 
-MainWindow::MainWindow(ISettingsStore& settings, QWidget* parent)
-    : QMainWindow(parent), settings_(settings), view_(new MainViewWidget(this)) {
+// A blinking label driven by a single-shot timer.
+class MainWindow::Flash : public IFlashTarget {
+public:
+    Flash(QLabel* label, bool caption)
+        : label_(label), flash_(caption ? MessageFlash::Caption(*this) : MessageFlash::Status(*this)) {
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Next(flash_.Tick()); });
+    }
+    void Start() { Next(flash_.Start()); }
+    bool Active() const { return flash_.Active(); }
+
+    std::string Text() const override { return label_->text().toStdString(); }
+    void SetText(const std::string& text) override { label_->setText(QString::fromStdString(text)); }
+    void SetAlert(bool on) override {
+        if (on) {
+            kept_ = label_->styleSheet();
+            label_->setStyleSheet("background-color: rgb(255, 0, 0); color: rgb(255, 255, 255);");
+        } else {
+            label_->setStyleSheet(kept_);
+        }
+    }
+
+private:
+    void Next(int ms) {
+        if (ms >= 0) timer_.start(ms);
+    }
+    QLabel* label_;
+    MessageFlash flash_;
+    QTimer timer_;
+    QString kept_;
+};
+
+namespace {
+struct ButtonSpec {
+    const char* key;
+    const char* text;
+    const char* tip;
+};
+constexpr ButtonSpec kButtons[] = {
+    {"head", "Heading", "Show the heading of shape programs"},
+    {"cline", "Jumps", "Show jumps and construction lines"},
+    {"grid", "Grid", "Show the grid"},
+    {"axis", "Axes", "Show the axes"},
+    {"arrow", "Arrows", "Show the direction of every element"},
+    {"segnr", "Seg #", "Number the elements"},
+    {"chanr", "Chain #", "Number the chains"},
+    {"scale", "Fit", "Fit the view to the drawing"},
+};
+}  // namespace
+
+MainWindow::MainWindow(ISettingsStore& settings, IMessageBox& box, QWidget* parent)
+    : QMainWindow(parent), settings_(settings), box_(box) {
     setWindowTitle("Morv");
-    setCentralWidget(view_);
-    view_->SetBackground(static_cast<long>(SettingNumber(settings_, "Color", "SDA", 0)));
-    resize(900, 700);
+    setMinimumSize(673, 500);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(4, 4, 4, 4);
+    view_ = new MainViewWidget(central);
+    view_->SetActions(this);
+    layout->addWidget(view_, 1);
+    tabMode_ = new QTabWidget(central);
+    for (const char* name : {"Path", "Constraint", "Shape"}) {
+        auto* page = new QWidget(tabMode_);
+        auto* pageLayout = new QVBoxLayout(page);
+        pageLayout->setContentsMargins(2, 2, 2, 2);
+        tabMode_->addTab(page, name);
+    }
+    msgPath_ = new QLabel(PageArea(pgPath));
+    msgPath_->setObjectName("MsgPath");
+    static_cast<QVBoxLayout*>(PageArea(pgPath)->layout())->addWidget(msgPath_);
+    static_cast<QVBoxLayout*>(PageArea(pgPath)->layout())->addStretch(1);
+    tabMode_->setMinimumHeight(200);
+    layout->addWidget(tabMode_);
+    setCentralWidget(central);
+
+    statusText_ = new QLabel(this);
+    statusText_->setObjectName("StatusBar1");
+    statusBar()->addWidget(statusText_, 1);
+    captionFlash_ = std::make_unique<Flash>(msgPath_, true);
+    statusFlash_ = std::make_unique<Flash>(statusText_, false);
+
+    BuildToolBar();
+    Form_Load();
+}
+
+MainWindow::~MainWindow() = default;
+
+QWidget* MainWindow::PageArea(Page page) const { return tabMode_->widget(static_cast<int>(page)); }
+
+QAction* MainWindow::ToolButton(const std::string& key) const {
+    auto it = buttons_.find(key);
+    return it == buttons_.end() ? nullptr : it->second;
+}
+
+void MainWindow::BuildToolBar() {
+    QToolBar* bar = addToolBar("View");
+    bar->setObjectName("tbMain");
+    for (const ButtonSpec& b : kButtons) {
+        QAction* a = bar->addAction(b.text);
+        a->setObjectName(b.key);
+        a->setToolTip(b.tip);
+        a->setCheckable(true);
+        const std::string key = b.key;
+        connect(a, &QAction::triggered, this, [this, key](bool checked) { tbMain_ButtonClick(key, checked); });
+        buttons_[b.key] = a;
+    }
+}
+
+void MainWindow::Form_Load() {
+    MORV_TRACE("Form_Load");
+    RunCommand([&] {
+        const WindowPlacement p = ReadWindowPlacement(settings_);
+        move(p.left / kTwipsPerPixel, p.top / kTwipsPerPixel);
+        resize(p.width / kTwipsPerPixel, p.height / kTwipsPerPixel);
+        if (p.state == wsMaximised) setWindowState(Qt::WindowMaximized);
+
+        auto colour = [&](const char* key, int32_t& c) {
+            c = static_cast<int32_t>(SettingNumber(settings_, "Color", key, c));
+        };
+        colour("SDA", ColSDA);
+        colour("Head", ColHead);
+        colour("Draw", ColDraw);
+        colour("Arc", ColArc);
+        colour("Jump", ColJump);
+        colour("Jconst", ColJconst);
+        colour("Warp", ColWarp);
+        colour("Wconst", ColWconst);
+        colour("Axis", ColAxis);
+        colour("Grid", ColGrid);
+
+        tabMode_->setCurrentIndex(pgShape);
+        ShapeSlots[CurSlot].source = ssSDL;
+        ViewCline = true;
+        ViewAutoScale = true;
+        ViewGrid = SettingFlag(settings_, "Options", "ShowGrid");
+        ViewAxis = SettingFlag(settings_, "Options", "ShowAxis");
+        ViewHead = true;
+        buttons_["cline"]->setChecked(true);
+        buttons_["scale"]->setChecked(true);
+        buttons_["grid"]->setChecked(ViewGrid);
+        buttons_["axis"]->setChecked(ViewAxis);
+        buttons_["head"]->setChecked(true);
+        buttons_["arrow"]->setChecked(ViewArrows);
+        buttons_["segnr"]->setChecked(ViewSegNr);
+        buttons_["chanr"]->setChecked(ViewChainNr);
+        view_->StartRenderTimer();
+    });
+}
+
+void MainWindow::tbMain_ButtonClick(const std::string& key, bool checked) {
+    MORV_TRACE("tbMain_ButtonClick");
+    RunCommand([&] {
+        if (key == "head") ViewHead = checked;
+        else if (key == "arrow") ViewArrows = checked;
+        else if (key == "segnr") ViewSegNr = checked;
+        else if (key == "chanr") ViewChainNr = checked;
+        else if (key == "scale") ViewAutoScale = checked;
+        else if (key == "grid") {
+            ViewGrid = checked;
+            settings_.SaveSetting("Options", "ShowGrid", FlagText(checked));
+        } else if (key == "axis") {
+            ViewAxis = checked;
+            settings_.SaveSetting("Options", "ShowAxis", FlagText(checked));
+        } else if (key == "cline") {
+            // The lists capture the switch: show it by rebuilding them.
+            ViewCline = checked;
+            view_->RebuildSlotLists();
+        }
+        view_->update();
+    });
+}
+
+void MainWindow::SetStatusText(const std::string& text) { statusText_->setText(QString::fromStdString(text)); }
+std::string MainWindow::StatusText() const { return statusText_->text().toStdString(); }
+void MainWindow::SetMessage(const std::string& text) { msgPath_->setText(QString::fromStdString(text)); }
+std::string MainWindow::Message() const { return msgPath_->text().toStdString(); }
+void MainWindow::FlashCaption() { captionFlash_->Start(); }
+void MainWindow::FlashStatusCaption() { statusFlash_->Start(); }
+void MainWindow::Timer2_Timer() { view_->repaint(); }
+
+void MainWindow::NewProject() {
+    MORV_TRACE("m_new_Click");
+    RunCommand([&] {
+        if (ProjectChanged &&
+            box_.Show("Are you sure you would like\r\nto proceed without saving?", "Clear without save?",
+                      mb::YesNo | mb::Question | mb::DefaultButton2) != mb::Yes)
+            return;
+        ResetProjectState();
+        ResetViewWindow();
+        view_->RebuildSlotLists();
+        setWindowTitle("Morv");
+    });
+}
+
+void MainWindow::SelectShapeSource(int index) {
+    MORV_TRACE("optsource_Click");
+    RunCommand([&] { ShapeSlots[CurSlot].source = static_cast<int16_t>(index == 1 ? ssCAD : ssSDL); });
+}
+
+void MainWindow::OpenProjectFile(const std::string& path) {
+    MORV_TRACE("OpenProjectFile");
+    RunCommand([&] {
+        if (projectOpener_) return projectOpener_(path);
+        box_.Show("This version of Morv cannot read project files yet.\r\nThe file was not opened:\r\n" + path,
+                  "Open Project", mb::OKOnly | mb::Exclamation);
+    });
+}
+
+void MainWindow::OpenDXFfile(const std::string& path) {
+    MORV_TRACE("OpenDXFfile");
+    RunCommand([&] {
+        if (drawingOpener_) return drawingOpener_(path);
+        box_.Show("This version of Morv cannot import drawings yet.\r\nThe file was not opened:\r\n" + path,
+                  "Open Drawing", mb::OKOnly | mb::Exclamation);
+    });
+}
+
+void MainWindow::ToggleSelect(int32_t n, int32_t& last, int32_t& first) {
+    if (groupActions_) groupActions_->ToggleSelect(n, last, first);
+}
+void MainWindow::SetOrder(int32_t n) {
+    if (groupActions_) groupActions_->SetOrder(n);
+}
+void MainWindow::SetClosedChainFirstElement(int32_t n) {
+    if (groupActions_) groupActions_->SetClosedChainFirstElement(n);
+}
+void MainWindow::MarqueeSelect(const Point3& a, const Point3& b) {
+    if (groupActions_) groupActions_->MarqueeSelect(a, b);
+}
+void MainWindow::UpdateGroupShape(int slot) {
+    if (groupActions_) groupActions_->UpdateGroupShape(slot);
+}
+void MainWindow::PlotGroup(int slot) { view_->PlotGroupNow(slot); }
+void MainWindow::ShowScaleButton(bool pressed) { buttons_["scale"]->setChecked(pressed); }
+
+void MainWindow::Activate() {
+    if (isMinimized()) showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::closeEvent(QCloseEvent* e) {
+    MORV_TRACE("Form_Unload");
+    bool close = true;
+    RunCommand([&] {
+        if (ProjectChanged) {
+            const int a = box_.Show("Are you sure you would like to exit without saving?", "Unsaved work",
+                                    mb::YesNo | mb::Question | mb::DefaultButton2);
+            Timer2_Timer();
+            if (a != mb::Yes) {
+                close = false;
+                return;
+            }
+        }
+        view_->StopRenderTimer();
+        StorePlacement();
+    });
+    if (close) e->accept();
+    else e->ignore();
+}
+
+void MainWindow::StorePlacement() {
+    int state = wsNormal;
+    if (isMinimized()) state = wsMinimised;
+    else if (isMaximized()) state = wsMaximised;
+    WindowPlacement p;
+    p.top = y() * kTwipsPerPixel;
+    p.left = x() * kTwipsPerPixel;
+    p.height = height() * kTwipsPerPixel;
+    p.width = width() * kTwipsPerPixel;
+    StoreWindowPlacement(settings_, state, p);
 }
 
 }  // namespace morv

@@ -1,21 +1,106 @@
 #pragma once
+// The main window: the main view over the page control ("Path",
+// "Constraint", "Shape"), the tool bar of view switches, the status bar and
+// the operation panel's message label. It opens with the stored placement,
+// colours and switches, starts the view's render timer, asks before closing
+// over unsaved work and stores its placement when it closes.
 #include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "mainwin/message_flash.h"
+#include "mainwin/startup.h"
+#include "view/navigation.h"
+
+class QAction;
+class QLabel;
+class QTabWidget;
 
 namespace morv {
 
 class ISettingsStore;
+class IMessageBox;
 class MainViewWidget;
 
-// The main window: for now the frame around the main view.
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public IStartupHost, public IViewActions {
     Q_OBJECT
 public:
-    explicit MainWindow(ISettingsStore& settings, QWidget* parent = nullptr);
+    MainWindow(ISettingsStore& settings, IMessageBox& box, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
     MainViewWidget* View() const { return view_; }
+    QTabWidget* Tabs() const { return tabMode_; }
+    enum Page { pgPath = 0, pgConstraint = 1, pgShape = 2 };
+    // The page's area, for the panels that fill it.
+    QWidget* PageArea(Page page) const;
+    // A tool-bar button by its key ("head", "cline", "grid", "axis",
+    // "arrow", "segnr", "chanr", "scale").
+    QAction* ToolButton(const std::string& key) const;
+
+    // The status bar's text (StatusBar1).
+    void SetStatusText(const std::string& text);
+    std::string StatusText() const;
+    // The operation panel's message label (MsgPath).
+    void SetMessage(const std::string& text);
+    std::string Message() const;
+    // Blink the message label / the status bar; neither blocks.
+    void FlashCaption();
+    void FlashStatusCaption();
+    // Repaints the main view now.
+    void Timer2_Timer();
+
+    // Where clicks and rectangles in the view act on the group being
+    // edited (the group operations); none: clicks select nothing.
+    void SetGroupActions(IViewActions* actions) { groupActions_ = actions; }
+    // Readers of project files and drawings; without one the path is refused
+    // with a message.
+    void SetProjectOpener(std::function<void(const std::string&)> f) { projectOpener_ = std::move(f); }
+    void SetDrawingOpener(std::function<void(const std::string&)> f) { drawingOpener_ = std::move(f); }
+
+    // IStartupHost
+    void NewProject() override;
+    void SelectShapeSource(int index) override;
+    void OpenProjectFile(const std::string& path) override;
+    void OpenDXFfile(const std::string& path) override;
+
+    // IViewActions
+    void ToggleSelect(int32_t pickNumber, int32_t& last, int32_t& first) override;
+    void SetOrder(int32_t pickNumber) override;
+    void SetClosedChainFirstElement(int32_t pickNumber) override;
+    void MarqueeSelect(const Point3& corner1, const Point3& corner2) override;
+    void UpdateGroupShape(int slot) override;
+    void PlotGroup(int slot) override;
+    void ShowScaleButton(bool pressed) override;
+
+    // Brings the window to the front (a second copy's hand-over).
+    void Activate();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
 
 private:
+    class Flash;
+    void Form_Load();
+    void BuildToolBar();
+    void tbMain_ButtonClick(const std::string& key, bool checked);
+    void StorePlacement();
+
     ISettingsStore& settings_;
-    MainViewWidget* view_;
+    IMessageBox& box_;
+    MainViewWidget* view_ = nullptr;
+    QTabWidget* tabMode_ = nullptr;
+    QLabel* msgPath_ = nullptr;
+    QLabel* statusText_ = nullptr;
+    std::map<std::string, QAction*> buttons_;
+    IViewActions* groupActions_ = nullptr;
+    std::function<void(const std::string&)> projectOpener_;
+    std::function<void(const std::string&)> drawingOpener_;
+    std::unique_ptr<Flash> captionFlash_;
+    std::unique_ptr<Flash> statusFlash_;
 };
 
 }  // namespace morv

@@ -1,8 +1,17 @@
 #include "view/qt/main_view_widget.h"
 
 #include <GL/gl.h>
+#include <GL/glu.h>
 
+#include <QMouseEvent>
 #include <QSurfaceFormat>
+#include <QWheelEvent>
+
+#include "core/globals.h"
+#include "core/tracer.h"
+#include "view/display_lists.h"
+#include "view/renderer.h"
+#include "view/view_state.h"
 
 namespace morv {
 
@@ -15,28 +24,195 @@ QSurfaceFormat ViewSurfaceFormat() {
     return f;
 }
 
-MainViewWidget::MainViewWidget(QWidget* parent) : QOpenGLWidget(parent) {
+namespace {
+int ButtonMask(Qt::MouseButtons b) {
+    return ((b & Qt::LeftButton) ? 1 : 0) | ((b & Qt::RightButton) ? 2 : 0) | ((b & Qt::MiddleButton) ? 4 : 0);
+}
+int ShiftMask(Qt::KeyboardModifiers m) {
+    return ((m & Qt::ShiftModifier) ? 1 : 0) | ((m & Qt::ControlModifier) ? 2 : 0) | ((m & Qt::AltModifier) ? 4 : 0);
+}
+constexpr int kSelectBufferSize = 512;
+}  // namespace
+
+// Passes the navigator's requests to the installed actions.
+class MainViewWidget::Forward : public IViewActions {
+public:
+    explicit Forward(MainViewWidget& w) : w_(w) {}
+    void ToggleSelect(int32_t n, int32_t& last, int32_t& first) override {
+        if (w_.actions_) w_.actions_->ToggleSelect(n, last, first);
+    }
+    void SetOrder(int32_t n) override {
+        if (w_.actions_) w_.actions_->SetOrder(n);
+    }
+    void SetClosedChainFirstElement(int32_t n) override {
+        if (w_.actions_) w_.actions_->SetClosedChainFirstElement(n);
+    }
+    void MarqueeSelect(const Point3& a, const Point3& b) override {
+        if (w_.actions_) w_.actions_->MarqueeSelect(a, b);
+    }
+    void UpdateGroupShape(int slot) override {
+        if (w_.actions_) w_.actions_->UpdateGroupShape(slot);
+    }
+    void PlotGroup(int slot) override {
+        if (w_.actions_) w_.actions_->PlotGroup(slot);
+        else w_.PlotGroupNow(slot);
+    }
+    void ShowScaleButton(bool pressed) override {
+        if (w_.actions_) w_.actions_->ShowScaleButton(pressed);
+    }
+
+private:
+    MainViewWidget& w_;
+};
+
+MainViewWidget::MainViewWidget(QWidget* parent)
+    : QOpenGLWidget(parent), forward_(std::make_unique<Forward>(*this)),
+      nav_(std::make_unique<MainViewNavigator>(*forward_)) {
     setFormat(ViewSurfaceFormat());
     setMinimumSize(200, 150);
+    setMouseTracking(false);
+    setFocusPolicy(Qt::StrongFocus);
+    timer_.setInterval(33);
+    connect(&timer_, &QTimer::timeout, this, [this] { update(); });
 }
 
-void MainViewWidget::SetBackground(long rgb) {
-    background_ = rgb;
+MainViewWidget::~MainViewWidget() = default;
+
+template <class F>
+void MainViewWidget::WithContext(F&& f) {
+    if (!isValid()) return;
+    makeCurrent();
+    f();
+    doneCurrent();
+}
+
+void MainViewWidget::PlotSlot(int slot) {
+    if (slot >= 0 && slot < kSlotCount && ShapeSlots[slot].source == ssCAD) PlotGroupNow(slot);
+    else PlotChainNow(slot);
+}
+
+void MainViewWidget::PlotGroupNow(int slot) {
+    WithContext([&] { PlotGroup(sink_, slot); });
+    update();
+}
+
+void MainViewWidget::PlotChainNow(int slot) {
+    WithContext([&] { PlotChain(sink_, slot); });
+    update();
+}
+
+void MainViewWidget::BuildSlotLists() {
+    for (int s = 0; s < kSlotCount; ++s) {
+        ShapeSlot& sl = ShapeSlots[s];
+        RunCommand([&] {
+            if (sl.source == ssCAD && s == CurSlot) {
+                PlotGroupOf(sink_, s, Cgrp);
+            } else if (sl.source == ssCAD) {
+                Group copy = sl.grp;
+                PlotGroupOf(sink_, s, copy);
+            } else {
+                PlotChainOf(sink_, s, sl.chain);
+            }
+        });
+    }
+}
+
+void MainViewWidget::BuildIndicators() {
+    RunCommand([&] {
+        BuildHeadingIndicator(sink_);
+        BuildOriginIndicator(sink_);
+        BuildSegArrows(sink_);
+    });
+}
+
+void MainViewWidget::RebuildSlotLists() {
+    WithContext([&] { BuildSlotLists(); });
+    update();
+}
+
+void MainViewWidget::RebuildIndicators() {
+    WithContext([&] { BuildIndicators(); });
     update();
 }
 
 void MainViewWidget::initializeGL() {
-    glEnable(GL_DEPTH_TEST);
+    // A new context holds no lists: build everything the view calls.
+    BuildIndicators();
+    BuildSlotLists();
 }
 
-void MainViewWidget::resizeGL(int w, int h) { glViewport(0, 0, w, h); }
+void MainViewWidget::resizeGL(int w, int h) {
+    if (h > 0) GLAspect = static_cast<double>(w) / h;
+}
 
 void MainViewWidget::paintGL() {
-    const float r = static_cast<float>(background_ & 0xFF) / 255.0f;
-    const float g = static_cast<float>((background_ >> 8) & 0xFF) / 255.0f;
-    const float b = static_cast<float>((background_ >> 16) & 0xFF) / 255.0f;
-    glClearColor(r, g, b, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Rgb bg = LongToRGB(ColSDA);
+    sink_.ClearColor(bg.r, bg.g, bg.b, 0);
+    sink_.MatrixMode(GlMatrix::Projection);
+    sink_.LoadIdentity();
+    sink_.MatrixMode(GlMatrix::ModelView);
+    sink_.LoadIdentity();
+    RenderMain(sink_, width(), height());
+}
+
+PickHits MainViewWidget::PickAt(double x, double y) {
+    PickHits hits;
+    if (!isValid()) return hits;
+    makeCurrent();
+    const double dpr = devicePixelRatioF();
+    GLuint buffer[kSelectBufferSize] = {};
+    glSelectBuffer(kSelectBufferSize, buffer);
+    glViewport(0, 0, static_cast<GLsizei>(width() * dpr), static_cast<GLsizei>(height() * dpr));
+    GLint vp[4];
+    glGetIntegerv(GL_VIEWPORT, vp);
+    glRenderMode(GL_SELECT);
+    glInitNames();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    gluPickMatrix(x * dpr, vp[3] - y * dpr, 6, 8, vp);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    RenderMain(sink_, width(), height());
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glFlush();
+    const int count = glRenderMode(GL_RENDER);
+    doneCurrent();
+    update();
+    return ParseSelectBuffer(buffer, kSelectBufferSize, count);
+}
+
+void MainViewWidget::mousePressEvent(QMouseEvent* e) {
+    const QPointF p = e->position();
+    nav_->PlotOGL_MouseDown(ButtonMask(e->buttons()), ShiftMask(e->modifiers()), p.x(), p.y(), *this);
+    update();
+}
+
+void MainViewWidget::mouseMoveEvent(QMouseEvent* e) {
+    const QPointF p = e->position();
+    nav_->Plotogl_MouseMove(ButtonMask(e->buttons()), ShiftMask(e->modifiers()), p.x(), p.y(), width(), height());
+    update();
+}
+
+void MainViewWidget::mouseReleaseEvent(QMouseEvent* e) {
+    const QPointF p = e->position();
+    nav_->Plotogl_MouseUp(ButtonMask(e->button()), ShiftMask(e->modifiers()), p.x(), p.y());
+    update();
+}
+
+void MainViewWidget::mouseDoubleClickEvent(QMouseEvent*) {
+    nav_->Plotogl_DblClick();
+    update();
+}
+
+void MainViewWidget::wheelEvent(QWheelEvent* e) {
+    const QPointF p = e->position();
+    const int d = e->angleDelta().y();
+    if (d == 0) return;  // a sideways scroll is no zoom step
+    nav_->WheelMouse(d, p.x(), p.y(), width(), height());
+    update();
 }
 
 }  // namespace morv

@@ -1,25 +1,70 @@
 #pragma once
-// The main view's drawing surface: an OpenGL 1.1 view (compatibility
-// profile) inside the main window.
+// The main view: an OpenGL 1.1 view (compatibility profile) that shows the
+// displayed shape slots from their display lists, repainted by its render
+// timer (33 ms). It owns its context and builds its lists in it; whenever
+// the context is created again, the indicator lists and the lists of every
+// slot are rebuilt from the slots' data. Mouse input goes to the view's
+// navigator, whose clicks and rectangles act through IViewActions.
 #include <QOpenGLWidget>
+#include <QTimer>
+#include <memory>
+
+#include "core/slot_plotter.h"
+#include "view/navigation.h"
+#include "view/qt/gl_api_sink.h"
 
 namespace morv {
 
-class MainViewWidget : public QOpenGLWidget {
+class MainViewWidget : public QOpenGLWidget, public ISlotPlotter, public IPickSource {
     Q_OBJECT
 public:
     explicit MainViewWidget(QWidget* parent = nullptr);
-    // Background colour as a stored colour value (red in the low byte).
-    void SetBackground(long rgb);
-    long Background() const { return background_; }
+    ~MainViewWidget() override;
+
+    // Where clicks and rectangles act (the main window); nullptr: nowhere.
+    void SetActions(IViewActions* actions) { actions_ = actions; }
+    MainViewNavigator& Navigator() { return *nav_; }
+
+    // Rebuilds the slot's lists: from the group being edited when the slot
+    // holds a drawing, else from the working chain.
+    void PlotSlot(int slot) override;
+    void PlotGroupNow(int slot);
+    void PlotChainNow(int slot);
+    // Rebuilds every slot's lists from the slots' own data.
+    void RebuildSlotLists();
+    // Builds lists 80, 81 and 82 again (after the view colours changed).
+    void RebuildIndicators();
+
+    // One selection-mode frame around a pixel of the view.
+    PickHits PickAt(double x, double y) override;
+
+    void StartRenderTimer() { timer_.start(); }
+    void StopRenderTimer() { timer_.stop(); }
+    bool RenderTimerActive() const { return timer_.isActive(); }
 
 protected:
     void initializeGL() override;
     void resizeGL(int w, int h) override;
     void paintGL() override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
 
 private:
-    long background_ = 0;
+    class Forward;
+    void BuildSlotLists();
+    void BuildIndicators();
+    // Runs f with the context current (nothing when there is no context).
+    template <class F>
+    void WithContext(F&& f);
+
+    GlApiSink sink_;
+    QTimer timer_;
+    IViewActions* actions_ = nullptr;
+    std::unique_ptr<Forward> forward_;
+    std::unique_ptr<MainViewNavigator> nav_;
 };
 
 // The surface format of every view: compatibility profile, depth buffer.

@@ -1,0 +1,24 @@
+#pragma once
+// Where the main window opens and what its closing stores: position and
+// size in twips (15 to a pixel) and the window state, in section Setup.
+#include "platform/settings_store.h"
+
+namespace morv {
+
+constexpr int kTwipsPerPixel = 15;
+
+enum WindowStateCode { wsNormal = 0, wsMinimised = 1, wsMaximised = 2 };
+
+struct WindowPlacement {
+    int top = 165, left = 165, height = 10905, width = 10215;  // twips
+    int state = wsNormal;
+};
+
+// The stored placement; a window closed while minimised opens normal.
+WindowPlacement ReadWindowPlacement(const ISettingsStore& settings);
+// Stores the placement for a window closing in `state`: the current values
+// when normal, the default placement when minimised, only the state when
+// maximised (the last normal placement stays).
+void StoreWindowPlacement(ISettingsStore& settings, int state, const WindowPlacement& current);
+
+}  // namespace morv

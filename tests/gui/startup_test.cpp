@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "core/globals.h"
+#include "core/tracer.h"
+#include "gui_support.h"
+#include "mainwin/qt/app_setup.h"
+#include "mainwin/qt/main_window.h"
+#include "mainwin/qt/single_instance.h"
+#include "platform/memory_settings_store.h"
+#include "platform/scripted_message_box.h"
+#include "view/qt/main_view_widget.h"
+
+using namespace morv;
+using namespace morv::test;
+
+namespace {
+QString UniqueName() { return QString("morv-test-%1").arg(QCoreApplication::applicationPid()); }
+}  // namespace
+
+TEST(SingleInstance, TheSecondCopyIsRefusedAndHandsOverWithOneMessage) {
+    SingleInstance first(UniqueName());
+    ASSERT_TRUE(first.Claim());
+    int activations = 0;
+    QObject::connect(&first, &SingleInstance::activateRequested, [&] { ++activations; });
+    SingleInstance second(UniqueName());
+    EXPECT_FALSE(second.Claim());
+    EXPECT_TRUE(second.SendActivate());
+    WaitFor([&] { return activations > 0; });
+    EXPECT_EQ(activations, 1);
+}
+
+TEST(SingleInstance, ALeftOverSocketDoesNotBlockTheNextStart) {
+    const QString name = UniqueName() + "-stale";
+    // A copy that ended without cleaning up leaves its socket file behind.
+    const QByteArray path = (QDir::tempPath() + "/" + name).toLocal8Bit();
+    ::unlink(path.constData());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.constData(), sizeof(addr.sun_path) - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    ::close(fd);
+    SingleInstance next(name);
+    EXPECT_TRUE(next.Claim());
+}
+
+TEST(Startup, StartsTheWindowAndASecondStartHandsOverAndEnds) {
+    QTemporaryDir dir;
+    AppPaths paths{dir.path().toStdString(), dir.path().toStdString(), dir.path().toStdString()};
+    MemorySettingsStore settings;
+    settings.SaveSetting("Options", "Reload", "0");
+    ScriptedMessageBox box;
+    SingleInstance one(UniqueName() + "-app");
+    auto window = StartMorv(paths, settings, box, one, {});
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(settings.GetSetting("Options", "Gridmm"), "10");  // defaults written
+    EXPECT_EQ(GridSpacing, 1.0f);                                // inch by default
+    EXPECT_TRUE(box.shown.empty());
+
+    ScriptedMessageBox box2;
+    MemorySettingsStore settings2;
+    SingleInstance two(UniqueName() + "-app");
+    bool activated = false;
+    QObject::connect(&one, &SingleInstance::activateRequested, [&] { activated = true; });
+    EXPECT_FALSE(StartMorv(paths, settings2, box2, two, {}));
+    ASSERT_EQ(box2.shown.size(), 1u);
+    EXPECT_EQ(box2.shown[0].title, "Multiple Copies");
+    EXPECT_EQ(box2.shown[0].text, "Another copy of Morv is\r\nrunnning on this system.");
+    EXPECT_EQ(settings2.Count(), 0u);  // the second copy set nothing up
+    WaitFor([&] { return activated; });
+    EXPECT_TRUE(activated);
+    window->close();
+    ErrH.SetMessageBox(nullptr);
+}
+
+TEST(Startup, AProjectOnTheCommandLineIsRefusedUntilProjectsCanBeRead) {
+    QTemporaryDir dir;
+    const QString project = dir.filePath("my job.mvj");
+    QFile f(project);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("MorvV9\r\n");
+    f.close();
+    AppPaths paths{dir.path().toStdString(), dir.path().toStdString(), dir.path().toStdString()};
+    MemorySettingsStore settings;
+    ScriptedMessageBox box;
+    SingleInstance one(UniqueName() + "-cmd");
+    StartupOptions options;
+    options.args = {"\"" + project.toStdString() + "\""};
+    auto window = StartMorv(paths, settings, box, one, options);
+    ASSERT_TRUE(window);
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].title, "Open Project");
+    EXPECT_NE(box.shown[0].text.find(project.toStdString()), std::string::npos);
+    window->close();
+    ErrH.SetMessageBox(nullptr);
+}

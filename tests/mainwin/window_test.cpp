@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "mainwin/message_flash.h"
+#include "mainwin/window_placement.h"
+#include "platform/memory_settings_store.h"
+
+using namespace morv;
+
+TEST(WindowPlacement, AMinimisedWindowOpensNormal) {
+    MemorySettingsStore s;
+    s.SaveSetting("Setup", "Top", "300");
+    s.SaveSetting("Setup", "WindowState", "1");
+    WindowPlacement p = ReadWindowPlacement(s);
+    EXPECT_EQ(p.top, 300);
+    EXPECT_EQ(p.state, wsNormal);
+    s.SaveSetting("Setup", "WindowState", "2");
+    EXPECT_EQ(ReadWindowPlacement(s).state, wsMaximised);
+}
+
+TEST(WindowPlacement, ClosingStoresByTheWindowState) {
+    MemorySettingsStore s;
+    const WindowPlacement now{1500, 3000, 9000, 12000, wsNormal};
+    StoreWindowPlacement(s, wsNormal, now);
+    EXPECT_EQ(s.GetSetting("Setup", "Left"), "3000");
+    EXPECT_EQ(s.GetSetting("Setup", "Width"), "12000");
+    StoreWindowPlacement(s, wsMaximised, WindowPlacement{1, 2, 3, 4, wsMaximised});
+    EXPECT_EQ(s.GetSetting("Setup", "WindowState"), "2");
+    EXPECT_EQ(s.GetSetting("Setup", "Left"), "3000");  // the last normal placement stays
+    StoreWindowPlacement(s, wsMinimised, now);
+    EXPECT_EQ(s.GetSetting("Setup", "Top"), "165");
+    EXPECT_EQ(s.GetSetting("Setup", "Left"), "165");
+    EXPECT_EQ(s.GetSetting("Setup", "Height"), "10905");
+    EXPECT_EQ(s.GetSetting("Setup", "Width"), "10215");
+    EXPECT_EQ(s.GetSetting("Setup", "WindowState"), "0");
+}
+
+namespace {
+struct FakeTarget : IFlashTarget {
+    std::string Text() const override { return text; }
+    void SetText(const std::string& t) override {
+        text = t;
+        history.push_back(t);
+    }
+    void SetAlert(bool on) override { alert = on; }
+    std::string text;
+    std::vector<std::string> history;
+    bool alert = false;
+};
+
+int RunToEnd(MessageFlash& f, int first) {
+    int total = first;
+    for (int ms = f.Tick(); ms >= 0; ms = f.Tick()) total += ms;
+    return total;
+}
+}  // namespace
+
+TEST(MessageFlash, BlinksFourTimesAndEndsAsItBegan) {
+    FakeTarget t;
+    t.text = "Tool diameter missing";
+    MessageFlash f = MessageFlash::Caption(t);
+    const int first = f.Start();
+    EXPECT_TRUE(t.alert);
+    EXPECT_EQ(RunToEnd(f, first), 75 + 4 * 225);
+    EXPECT_FALSE(t.alert);
+    EXPECT_EQ(t.text, "Tool diameter missing");
+    EXPECT_EQ(t.history.size(), 8u);
+    EXPECT_EQ(t.history[0], "");
+    FakeTarget s;
+    s.text = "busy";
+    MessageFlash st = MessageFlash::Status(s);
+    EXPECT_EQ(RunToEnd(st, st.Start()), 75 + 4 * 300);
+    EXPECT_EQ(s.text, "busy");
+}
+
+TEST(MessageFlash, ANewerMessageEndsTheBlinkingAndStays) {
+    FakeTarget t;
+    t.text = "old";
+    MessageFlash f = MessageFlash::Caption(t);
+    f.Start();
+    f.Tick();  // blank
+    t.text = "new";
+    EXPECT_EQ(f.Tick(), -1);
+    EXPECT_EQ(t.text, "new");
+    EXPECT_FALSE(t.alert);
+    EXPECT_FALSE(f.Active());
+}
