@@ -1,5 +1,7 @@
 #include "core/globals.h"
 
+#include "core/queue_list.h"
+
 namespace morv {
 
 SlotTable ShapeSlots = [] {
@@ -31,6 +33,7 @@ int CurrentHelpID = 0;
 void ResetProjectState() {
     ResetSlots(ShapeSlots);
     ResetQueue(MQ);
+    MQList = QueueList{};
     WorkChain.clear();
     DChain.clear();
     Cgrp.clear();

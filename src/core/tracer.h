@@ -28,7 +28,11 @@ constexpr int SubscriptOutOfRange = 9;
 constexpr int DivisionByZero = 11;
 constexpr int TypeMismatch = 13;
 constexpr int FileNotFound = 53;
+constexpr int DeviceIO = 57;
+constexpr int DiskFull = 61;
+constexpr int InputPastEnd = 62;
 constexpr int PathFileAccess = 75;
+constexpr int PathNotFound = 76;
 }  // namespace err
 
 class MorvError : public std::runtime_error {

@@ -1,0 +1,31 @@
+// The project reader takes any file a user opens. Whatever it loads must
+// save, read back and save again to the same bytes.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "core/project_file.h"
+#include "core/tracer.h"
+
+namespace {
+std::string Save(const morv::ProjectData& d) {
+    return morv::ProjectFileText(d.slots, d.entries);
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    morv::ProjectReadResult r;
+    try {
+        r = morv::ParseProjectFile(bytes, nullptr);
+    } catch (const morv::MorvError&) {
+        return 0;
+    }
+    if (r.status != morv::ProjectReadResult::Loaded) return 0;
+    if (r.data.entries.size() != r.data.lines.size() || r.data.entries.size() > morv::kQueueSize) __builtin_trap();
+    const std::string first = Save(r.data);
+    morv::ProjectReadResult again = morv::ParseProjectFile(first, nullptr);  // must not throw
+    if (again.status != morv::ProjectReadResult::Loaded || !again.warnings.empty()) __builtin_trap();
+    if (Save(again.data) != first) __builtin_trap();
+    return 0;
+}

@@ -1,0 +1,133 @@
+// The project commands over the program's global state.
+#include "core/project_file.h"
+
+#include "core/file_io.h"
+#include "core/globals.h"
+#include "core/settings.h"
+#include "core/slot_plotter.h"
+#include "core/tracer.h"
+#include "platform/message_box.h"
+#include "platform/settings_store.h"
+
+namespace morv {
+
+namespace {
+
+std::string Lines(const std::string& first, const std::vector<std::string>& rest) {
+    std::string t = first;
+    for (const std::string& l : rest) t += "\r\n" + l;
+    return t;
+}
+
+void ShowRefusal(ProjectReadResult::Status status, const ProjectEnv& env) {
+    if (env.box) {
+        switch (status) {
+            case ProjectReadResult::TooOld:
+                env.box->Show(
+                    "The file you are attempting to open is from a very old verion\r\n"
+                    "and is no longer supported. Contact Morv support to\r\n"
+                    "discuss the option of converting this file.",
+                    "Input file too old.", mb::Exclamation);
+                break;
+            case ProjectReadResult::TooNew:
+                env.box->Show(
+                    "The input file is from a newer version of Morv.\r\n"
+                    "Please upgrade your copy to read this input file. ",
+                    "Version check", mb::Exclamation);
+                break;
+            default:
+                env.box->Show("Input file is not a Morv file!", "Incorrect file format",
+                              mb::Exclamation | mb::DefaultButton2);
+        }
+    }
+    if (env.repaint) env.repaint();
+}
+
+// Makes what was read the open project.
+void Commit(ProjectReadResult& r, const std::string& path, const ProjectEnv& env) {
+    ProjectData& d = r.data;
+    for (int s = 0; s < kUserSlotCount; ++s) ShapeSlots[static_cast<std::size_t>(s)] = std::move(d.slots[static_cast<std::size_t>(s)]);
+    for (std::size_t i = 0; i < d.entries.size(); ++i) MQ[i] = std::move(d.entries[i]);
+    MQList = QueueList{std::move(d.lines), -1};
+    if (r.version >= 7) {
+        // Rewrite the lines in the style the user chose; the setting keeps
+        // its meaning (as the list's own rebuild stores it).
+        bool descMode = false;
+        if (env.settings) {
+            descMode = SettingFlag(*env.settings, "Options", "MQDescType");
+            env.settings->SaveSetting("Options", "MQDescType", FlagText(descMode));
+        }
+        RebuildQueueTexts(MQList, MQ, descMode);
+    }
+    ProjectPath = path;
+    ProjectChanged = false;
+    WorkChain.clear();
+    Cgrp = ShapeSlots[static_cast<std::size_t>(CurSlot >= 0 && CurSlot < kSlotCount ? CurSlot : 0)].grp;
+    if (env.plotter)
+        for (int s = 0; s < kUserSlotCount; ++s) env.plotter->PlotSlot(s);
+    if (env.adjCaption) env.adjCaption();
+}
+
+}  // namespace
+
+bool WriteMvjFile(const ProjectEnv& env) {
+    std::vector<std::string> notes;
+    bool ok = RunCommand([&] {
+        MORV_TRACE("WriteMvjFile");
+        try {
+            if (ProjectPath.empty()) Fail(err::PathNotFound, "Path not found: the project has no file name.");
+            const std::size_t n = std::min<std::size_t>(MQList.lines.size(), kQueueSize);
+            for (std::size_t i = 0; i < n; ++i)
+                if (MQ[i].grp.empty()) MQ[i].GeomSrc = false;
+            const std::string text = ProjectFileText(std::span<const ShapeSlot>(ShapeSlots.data(), kUserSlotCount),
+                                                     std::span<const MQEntry>(MQ.data(), n), &notes);
+            WriteFileReplacing(ProjectPath, text);
+        } catch (const MorvError& e) {
+            if (e.Number() == err::PathNotFound) {
+                ErrH.SetCurrentOperation(
+                    "During the save .mvj file operation, the file path\r\n" + ProjectPath +
+                    "\r\nwas not found. Correct the condition or send the error.log\r\n"
+                    "to Morv support along with a description of the problem.\r\n"
+                    "The .mvj file has not been saved.\r\n");
+            }
+            throw;
+        }
+        ProjectChanged = false;
+        if (env.settings) env.settings->SaveSetting("Setup", "RecentFile1", ProjectPath);
+        if (env.adjCaption) env.adjCaption();
+    });
+    // The explanation belongs to this failure only.
+    ErrH.SetCurrentOperation("");
+    if (ok && !notes.empty() && env.box) {
+        env.box->Show(Lines("The project was saved, but some values could not be stored as they are:", notes),
+                      "Save project", mb::Exclamation);
+    }
+    return ok;
+}
+
+ProjectOpenResult ReadMorvFile(const std::string& path, const ProjectEnv& env) {
+    ProjectOpenResult out;
+    std::vector<std::string> warnings;
+    bool ok = RunCommand([&] {
+        MORV_TRACE("ReadMorvFile");
+        ProjectReadResult r = ParseProjectFile(ReadWholeFile(path), env.rebuild);
+        out.version = r.version;
+        if (r.status != ProjectReadResult::Loaded) {
+            out.status = ProjectOpenResult::Refused;
+            ShowRefusal(r.status, env);
+            return;
+        }
+        warnings = std::move(r.warnings);
+        Commit(r, path, env);
+        out.status = ProjectOpenResult::Loaded;
+    });
+    if (!ok) out.status = ProjectOpenResult::Failed;
+    if (out.status == ProjectOpenResult::Loaded && !warnings.empty() && env.box) {
+        env.box->Show(Lines("The project was opened, but parts of the file could not be read and were left out:",
+                            warnings),
+                      "Damaged project file", mb::Exclamation);
+    }
+    return out;
+}
+
+}  // namespace morv

@@ -1,0 +1,113 @@
+#pragma once
+// Project files (.mvj): the whole job (the ten user shape slots with their
+// programs and groups, the queue entries in use with their own groups) as
+// 8-bit Windows-1252 text of comma-separated records ended by CR LF. Version
+// 9 is written; versions 4 to 9 are read.
+//
+// Two layers: the pure text conversion (ProjectFileText, ParseProjectFile)
+// and the commands over the program's global state (WriteMvjFile,
+// ReadMorvFile), which report through the tracer and message boxes.
+#include <array>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/queue_list.h"
+#include "core/records.h"
+
+namespace morv {
+
+class IMessageBox;
+class ISettingsStore;
+class ISlotPlotter;
+
+constexpr int kProjectVersion = 9;        // the version written
+constexpr int kOldestProjectVersion = 4;  // the oldest version read
+constexpr const char* kProjectHeader = "MorvV9";
+
+// Rebuilds what a project file does not hold: the reader calls it for each
+// slot it reads. The program's implementation runs the shape pipeline and
+// the group model; without one nothing is rebuilt.
+class IProjectRebuild {
+public:
+    virtual ~IProjectRebuild() = default;
+    // Runs the slot's shape program (its sdltext) again, as ProcessCAD does
+    // for slot `index`: active flag, result, flat chain, heading, end point,
+    // counts and limits.
+    virtual void RunProgram(ShapeSlot& slot, int index) = 0;
+    // The chains of the slot's flat chain (ExplodeChain, nothing appended or
+    // selected).
+    virtual Group ExplodeChain(const ShapeSlot& slot, int index) = 0;
+    // Recomputes the derived fields of grp's chains; when the slot is active
+    // and grp is not empty, stores its hand, counts and geometry flag and a
+    // copy of grp in the slot (UpdateGroupShape).
+    virtual void UpdateGroupShape(ShapeSlot& slot, int index, Group& grp) = 0;
+};
+
+// The content of a project file.
+struct ProjectData {
+    std::array<ShapeSlot, kUserSlotCount> slots;
+    std::vector<MQEntry> entries;   // the queue in use, at most kQueueSize
+    std::vector<QueueLine> lines;   // the queue list: one line per entry
+};
+
+struct ProjectReadResult {
+    enum Status { Loaded, NotMorv, TooOld, TooNew };
+    Status status = NotMorv;
+    int version = 0;
+    ProjectData data;
+    // Parts of the file left out (records without a queue list line, unknown
+    // group records), one line each.
+    std::vector<std::string> warnings;
+};
+
+// Reads the bytes of a project file. A refused file (not a project file, too
+// old, too new) comes back with its status; a damaged one (ending inside a
+// record, a value of the wrong kind, more than 101 queue records, a group
+// record before its chain record) throws MorvError. rebuild may be null.
+ProjectReadResult ParseProjectFile(std::string_view bytes, IProjectRebuild* rebuild);
+
+// The bytes of a version-9 project file of the ten slots and the entries in
+// use. Slot groups are written without selection marks; an entry's group
+// only when its GeomSrc is set and it holds chains. What the file cannot
+// hold as it is (characters outside Windows-1252, the character 182 that
+// reads back as a double quote, values that are not finite numbers, written
+// as 0) is described in `notes`, one line each.
+std::string ProjectFileText(std::span<const ShapeSlot> slots, std::span<const MQEntry> entries,
+                            std::vector<std::string>* notes = nullptr);
+
+// What the project commands reach outside the records; every member may be
+// left empty.
+struct ProjectEnv {
+    IMessageBox* box = nullptr;          // refusals and warnings
+    ISettingsStore* settings = nullptr;  // Setup/RecentFile1, Options/MQDescType
+    ISlotPlotter* plotter = nullptr;     // each slot drawn again after a read
+    IProjectRebuild* rebuild = nullptr;  // see ParseProjectFile
+    std::function<void()> adjCaption;    // the main window's caption
+    std::function<void()> repaint;       // the main view, after a refusal box
+};
+
+// Writes the project (ShapeSlots 0..9, MQ entries of the queue list's lines)
+// to ProjectPath through a temporary file, so a failure leaves the previous
+// file whole. On success: ProjectChanged false, Setup/RecentFile1 the path,
+// the caption updated, and a warning box when something could not be stored
+// as it is. A failure is reported through the tracer; returns false and
+// changes no state then. Entries whose own group is empty get GeomSrc false.
+bool WriteMvjFile(const ProjectEnv& env);
+
+struct ProjectOpenResult {
+    enum Status { Loaded, Refused, Failed };
+    Status status = Failed;
+    int version = 0;
+};
+
+// Reads the project file at path. Only a file read whole replaces the open
+// project (user slots, queue entries, queue list, ProjectPath, ProjectChanged
+// false, caption); a refused file shows its message box, a damaged or
+// unreadable one is reported through the tracer, and both leave the open
+// project exactly as it was.
+ProjectOpenResult ReadMorvFile(const std::string& path, const ProjectEnv& env);
+
+}  // namespace morv

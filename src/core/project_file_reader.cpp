@@ -1,0 +1,360 @@
+// Reading project files of versions 4 to 9.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "core/cp1252.h"
+#include "core/numtext.h"
+#include "core/project_file.h"
+#include "core/project_file_layout.h"
+#include "core/tracer.h"
+
+namespace morv {
+
+namespace {
+
+constexpr char kQuoteMark = '\xb6';
+
+// Splits the file into values. A value is a text between double quotes
+// (commas and line breaks included) or the characters up to the next comma
+// or line end, blanks around it removed; each is followed by its delimiter:
+// a comma, a line end (CR LF, LF or CR) or the end of the file.
+class Lexer {
+public:
+    enum Delim { Comma, LineEnd, End };
+
+    explicit Lexer(std::string_view s) : s_(s) {}
+
+    int Line() const { return line_; }
+    bool AtEnd() const { return pos_ >= s_.size(); }
+    char PeekChar() const { return pos_ < s_.size() ? s_[pos_] : '\0'; }
+    // Skips blanks and empty lines before a record.
+    void SkipBlankLines() {
+        while (pos_ < s_.size() && IsBlank(s_[pos_])) Advance(1);
+    }
+    // Whether nothing but blanks and line ends is left.
+    bool OnlyBlankLeft() const {
+        return std::all_of(s_.begin() + static_cast<std::ptrdiff_t>(pos_), s_.end(), IsBlank);
+    }
+
+    std::string_view Value(bool& quoted, Delim& delim) {
+        SkipSpaces();
+        std::string_view v;
+        quoted = pos_ < s_.size() && s_[pos_] == '"';
+        if (quoted) {
+            std::size_t close = s_.find('"', pos_ + 1);
+            if (close == std::string_view::npos)
+                Fail(err::InputPastEnd,
+                     "Input past end of file: a text value from line " + std::to_string(line_) +
+                         " of the project file is not closed.");
+            v = s_.substr(pos_ + 1, close - pos_ - 1);
+            Advance(close + 1 - pos_);
+            SkipSpaces();
+        } else {
+            std::size_t e = pos_;
+            while (e < s_.size() && s_[e] != ',' && s_[e] != '\r' && s_[e] != '\n') ++e;
+            v = s_.substr(pos_, e - pos_);
+            while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+            pos_ = e;
+        }
+        if (pos_ >= s_.size()) {
+            delim = End;
+        } else if (s_[pos_] == ',') {
+            delim = Comma;
+            ++pos_;
+        } else if (s_[pos_] == '\r' || s_[pos_] == '\n') {
+            delim = LineEnd;
+            if (s_[pos_] == '\r' && pos_ + 1 < s_.size() && s_[pos_ + 1] == '\n') ++pos_;
+            Advance(1);
+        } else {
+            Fail(err::TypeMismatch, "The project file is damaged: unexpected characters after a text value in line " +
+                                        std::to_string(line_) + ".");
+        }
+        return v;
+    }
+
+    // Consumes the rest of a record whose last delimiter was `delim`.
+    void SkipRecord(Delim delim) {
+        bool quoted;
+        while (delim == Comma) Value(quoted, delim);
+    }
+
+    // Skips n characters (the unread start of an old element record).
+    void SkipChars(std::size_t n) { Advance(std::min(n, s_.size() - pos_)); }
+
+private:
+    static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+    void SkipSpaces() {
+        while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t')) ++pos_;
+    }
+    void Advance(std::size_t n) {
+        line_ += static_cast<int>(std::count(s_.begin() + static_cast<std::ptrdiff_t>(pos_),
+                                             s_.begin() + static_cast<std::ptrdiff_t>(pos_ + n), '\n'));
+        pos_ += n;
+    }
+
+    std::string_view s_;
+    std::size_t pos_ = 0;
+    int line_ = 1;
+};
+
+// Reads the values of one record into the fields a layout names.
+class RecordReader {
+public:
+    RecordReader(Lexer& lx, const char* what) : lx_(lx), what_(what), line_(lx.Line()) {}
+    // Continues a record whose tag has been read with this delimiter.
+    RecordReader(Lexer& lx, const char* what, Lexer::Delim afterTag)
+        : lx_(lx), what_(what), line_(lx.Line()), delim_(afterTag) {}
+
+    void Flag(const char*, bool& b) {
+        std::string_view v = Next();
+        if (v == "#TRUE#") b = true;
+        else if (v == "#FALSE#") b = false;
+        else if (auto n = ParseNumber(v)) b = *n != 0;
+        else Mismatch(v, "a flag");
+    }
+    void Int(const char*, int16_t& x) { x = static_cast<int16_t>(Whole(-32768.0, 32767.0)); }
+    void Long(const char*, int32_t& x) { x = static_cast<int32_t>(Whole(-2147483648.0, 2147483647.0)); }
+    void Dbl(const char*, double& x) { x = Number(Next()); }
+    void Text(const char*, std::string& t) {
+        std::string bytes(Next());
+        std::replace(bytes.begin(), bytes.end(), kQuoteMark, '"');
+        t = Cp1252ToUtf8(bytes);
+    }
+    void SkipDbl() { (void)Number(Next()); }
+    void SkipInt() { (void)Whole(-32768.0, 32767.0); }
+
+    // The record must end after its last value.
+    void Finish() {
+        if (delim_ == Lexer::Comma) Damaged("has more values than it should");
+    }
+
+private:
+    std::string_view Next() {
+        if (delim_ == Lexer::LineEnd) Damaged("has fewer values than it should");
+        if (delim_ == Lexer::End || lx_.AtEnd())
+            Fail(err::InputPastEnd, "Input past end of file: the project file ends inside " + Where() + ".");
+        bool quoted;
+        return lx_.Value(quoted, delim_);
+    }
+    double Number(std::string_view v) {
+        auto n = ParseNumber(v);
+        if (!n) Mismatch(v, "a number");
+        return *n;
+    }
+    double Whole(double lo, double hi) {
+        std::string_view v = Next();
+        double r = RoundHalfEven(Number(v));
+        if (!(r >= lo && r <= hi))
+            Fail(err::Overflow, "Overflow: " + Where() + " holds " + std::string(v) + ", too large for its field.");
+        return r;
+    }
+    [[noreturn]] void Mismatch(std::string_view v, const char* expected) {
+        Fail(err::TypeMismatch, "Type mismatch: " + Where() + " holds \"" + std::string(v.substr(0, 40)) +
+                                    "\" where " + expected + " is expected.");
+    }
+    [[noreturn]] void Damaged(const char* what) {
+        Fail(err::TypeMismatch, "The project file is damaged: " + Where() + " " + what + ".");
+    }
+    std::string Where() const { return std::string(what_) + " in line " + std::to_string(line_); }
+
+    Lexer& lx_;
+    const char* what_;
+    int line_;
+    Lexer::Delim delim_ = Lexer::Comma;
+};
+
+// The queue list line the reader gives an entry of a file's version; none
+// for a type that version did not have.
+std::optional<std::string> ReaderLineText(const MQEntry& e, int version) {
+    const std::string slot = "S" + std::to_string(e.pshape);
+    const std::string tool = " T" + std::to_string(e.toolnr);
+    const int op = e.selop;
+    if (version < 6 || op < 0 || op >= kOpTypeCount) return std::nullopt;
+    if (op == opContour) return OpListText(op) + ((e.GeomSrc && version >= 8) ? std::string("SL") : slot) + tool;
+    if (op == opPosPause) return OpListText(op) + slot;
+    if (op <= op4thAxis) return OpListText(op) + slot + tool;
+    if (op == opCenterLineA) {
+        if (version < 7) return std::nullopt;
+        return OpListText(op) + slot + tool;
+    }
+    if (version < 9) return std::nullopt;
+    if (op == opThreadMill) return OpListText(op) + (e.multistrat == 0 ? std::string("TG") : slot) + tool;
+    if (op == opGearCut) return std::string(OpListText(op)) + "GG" + tool;
+    // Offset, tapping-head and spline entries have no operation text; the
+    // queue commands give them an empty line, and so does the reader.
+    return std::string();
+}
+
+class Reader {
+public:
+    Reader(std::string_view bytes, IProjectRebuild* rebuild) : lx_(bytes), rebuild_(rebuild) {}
+
+    ProjectReadResult Read() {
+        ProjectReadResult r;
+        lx_.SkipBlankLines();
+        if (lx_.AtEnd()) return r;
+        bool quoted;
+        Lexer::Delim delim;
+        std::string header = Cp1252ToUtf8(lx_.Value(quoted, delim));
+        if (delim == Lexer::End || lx_.OnlyBlankLeft() || header.rfind("MorvV", 0) != 0) return r;
+        const double v = RoundHalfEven(Val(std::string_view(header).substr(5)));
+        if (!(v >= kOldestProjectVersion)) {
+            r.status = ProjectReadResult::TooOld;
+            return r;
+        }
+        if (v > kProjectVersion) {
+            r.status = ProjectReadResult::TooNew;
+            return r;
+        }
+        version_ = static_cast<int>(v);
+        r.version = version_;
+        if (delim == Lexer::Comma) Fail(err::TypeMismatch, "The project file is damaged: its header has more values than it should.");
+
+        for (int s = 0; s < kUserSlotCount; ++s) ReadSlot(r.data.slots[static_cast<std::size_t>(s)], s);
+        if (version_ >= 6) ReadQueue(r.data);
+        r.status = ProjectReadResult::Loaded;
+        r.warnings = std::move(warnings_);
+        return r;
+    }
+
+private:
+    void ReadSlot(ShapeSlot& slot, int s) {
+        lx_.SkipBlankLines();
+        RecordReader rec(lx_, "a shape slot record");
+        mvj::SlotLayout(slot, rec, version_);
+        rec.Finish();
+        if (version_ >= 8) {
+            if (slot.active) slot.grp = Loadgrp8();
+            if (version_ == 9 && slot.source == ssSDL && !slot.sdltext.empty() && rebuild_) {
+                const bool hadGroup = slot.active;
+                rebuild_->RunProgram(slot, s);
+                // A slot saved inactive whose program now runs gets the
+                // group of its own chain.
+                Group g = hadGroup ? slot.grp : slot.active ? rebuild_->ExplodeChain(slot, s) : Group{};
+                rebuild_->UpdateGroupShape(slot, s, g);
+            }
+            return;
+        }
+        ElementList chain = version_ == 7 ? LoadChain("LoadChainV7", mvj::kFlatElementV7)
+                                          : LoadChain("LoadChainV4", mvj::kFlatElementV4);
+        if (!chain.empty() && rebuild_) {
+            slot.chain = std::move(chain);
+            Group g = rebuild_->ExplodeChain(slot, s);
+            slot.chain.clear();
+            rebuild_->UpdateGroupShape(slot, s, g);
+        }
+    }
+
+    void ReadQueue(ProjectData& data) {
+        int records = 0;
+        for (;;) {
+            lx_.SkipBlankLines();
+            if (lx_.AtEnd()) break;
+            if (records == kQueueSize)
+                Fail(err::SubscriptOutOfRange, "The project file is damaged: it holds more than " +
+                                                   std::to_string(kQueueSize) + " queue entries (line " +
+                                                   std::to_string(lx_.Line()) + ").");
+            ++records;
+            const int line = lx_.Line();
+            MQEntry e;
+            RecordReader rec(lx_, "a queue entry record");
+            mvj::EntryLayout(e, rec, version_);
+            rec.Finish();
+            if (version_ >= 8 && e.GeomSrc) e.grp = Loadgrp8();
+            std::optional<std::string> text = ReaderLineText(e, version_);
+            if (!text) {
+                warnings_.push_back("The queue entry in line " + std::to_string(line) + " (operation type " +
+                                    std::to_string(e.selop) + ") has no place in the queue list and was left out.");
+                continue;
+            }
+            data.lines.push_back(QueueLine{std::move(*text), e.selected});
+            data.entries.push_back(std::move(e));
+        }
+    }
+
+    // One group block, up to and including its end record.
+    Group Loadgrp8() {
+        MORV_TRACE("Loadgrp8");
+        Group g;
+        for (;;) {
+            lx_.SkipBlankLines();
+            if (lx_.AtEnd())
+                Fail(err::InputPastEnd, "Input past end of file: the project file ends inside a group.");
+            const int line = lx_.Line();
+            bool quoted;
+            Lexer::Delim delim;
+            const std::string tag(lx_.Value(quoted, delim));
+            if (tag == "ZZ" && delim != Lexer::Comma) break;
+            const bool known = tag == "GCH" || tag == "GEL" || tag == "GTP" || tag == "GCO" || tag == "GCI";
+            if (!known) {
+                warnings_.push_back("An unknown group record \"" + tag.substr(0, 20) + "\" in line " +
+                                    std::to_string(line) + " was left out.");
+                lx_.SkipRecord(delim);
+                continue;
+            }
+            if (tag == "GCH") {
+                g.emplace_back();
+                RecordReader rec(lx_, "a chain record", delim);
+                mvj::ChainLayout(g.back(), rec);
+                rec.Finish();
+                continue;
+            }
+            if (g.empty())
+                Fail(err::SubscriptOutOfRange, "The project file is damaged: the group record in line " +
+                                                   std::to_string(line) + " comes before the first chain record.");
+            GroupChain& c = g.back();
+            RecordReader rec(lx_, "a group record", delim);
+            if (tag == "GEL") {
+                c.elements.emplace_back();
+                mvj::ElementLayout(c.elements.back(), rec, mvj::kGroupElement);
+            } else if (tag == "GTP") {
+                rec.Dbl("tab", c.tabs.emplace_back());
+            } else if (tag == "GCO") {
+                rec.Long("gco", c.gco.emplace_back());
+            } else {
+                rec.Long("gci", c.gci.emplace_back());
+            }
+            rec.Finish();
+        }
+        return g;
+    }
+
+    // A flat element list of an old version, up to and including its end
+    // record. Each element record starts with six characters that are not
+    // part of the element (a tag).
+    ElementList LoadChain(const char* name, mvj::ElementForm form) {
+        MORV_TRACE(name);
+        ElementList chain;
+        for (;;) {
+            lx_.SkipBlankLines();
+            if (lx_.AtEnd())
+                Fail(err::InputPastEnd, "Input past end of file: the project file ends inside a shape's element list.");
+            Lexer::Delim delim = Lexer::Comma;
+            if (lx_.PeekChar() == '"') {
+                bool quoted;
+                const std::string_view tag = lx_.Value(quoted, delim);
+                if (tag == "ZZ" && delim != Lexer::Comma) break;
+            } else {
+                lx_.SkipChars(6);
+            }
+            RecordReader rec(lx_, "an element record", delim);
+            mvj::ElementLayout(chain.emplace_back(), rec, form);
+            rec.Finish();
+        }
+        return chain;
+    }
+
+    Lexer lx_;
+    IProjectRebuild* rebuild_;
+    int version_ = 0;
+    std::vector<std::string> warnings_;
+};
+
+}  // namespace
+
+ProjectReadResult ParseProjectFile(std::string_view bytes, IProjectRebuild* rebuild) {
+    return Reader(bytes, rebuild).Read();
+}
+
+}  // namespace morv

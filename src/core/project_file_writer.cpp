@@ -1,0 +1,199 @@
+// The version-9 project file text.
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "core/cp1252.h"
+#include "core/project_file.h"
+#include "core/project_file_layout.h"
+#include "core/tracer.h"
+
+namespace morv {
+
+namespace {
+
+constexpr char kQuoteMark = '\xb6';  // a double quote inside a text
+
+// A Double in the file's form: the shortest digits that read back to the
+// same value, "." as separator, no digit before the point below 1 in size,
+// and an exponent (E, sign, two or more digits) from 1E+15 up and below
+// 1E-04.
+void AppendNumber(std::string& out, double x) {
+    if (x == 0) {
+        out += '0';
+        return;
+    }
+    char buf[40];
+    auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+    std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
+    const bool neg = sci[0] == '-';
+    const std::size_t epos = sci.find('e');
+    const int exp10 = std::atoi(std::string(sci.substr(epos + 1)).c_str());
+    std::string digits;
+    for (std::size_t i = neg ? 1 : 0; i < epos; ++i)
+        if (sci[i] != '.') digits += sci[i];
+    if (neg) out += '-';
+    if (exp10 >= 15 || exp10 < -4) {
+        out += digits[0];
+        if (digits.size() > 1) {
+            out += '.';
+            out.append(digits, 1);
+        }
+        char e[16];
+        std::snprintf(e, sizeof e, "E%c%02d", exp10 < 0 ? '-' : '+', std::abs(exp10));
+        out += e;
+    } else if (exp10 < 0) {
+        out += '.';
+        out.append(static_cast<std::size_t>(-exp10 - 1), '0');
+        out += digits;
+    } else {
+        const std::size_t intLen = static_cast<std::size_t>(exp10) + 1;
+        if (digits.size() <= intLen) {
+            out += digits;
+            out.append(intLen - digits.size(), '0');
+        } else {
+            out.append(digits, 0, intLen);
+            out += '.';
+            out.append(digits, intLen);
+        }
+    }
+}
+
+class Writer {
+public:
+    explicit Writer(std::vector<std::string>* notes) : notes_(notes) {}
+
+    std::string out;
+    std::string where;  // the record's owner, for notes
+
+    void Flag(const char*, bool b) { Sep() += b ? "#TRUE#" : "#FALSE#"; }
+    void Int(const char*, int16_t v) { Sep() += std::to_string(v); }
+    void Long(const char*, int32_t v) { Sep() += std::to_string(v); }
+    void Dbl(const char*, double v) {
+        Sep();
+        if (std::isfinite(v)) {
+            AppendNumber(out, v);
+        } else {
+            out += '0';
+            Note(where + ": a value that is not a number was saved as 0.");
+        }
+    }
+    void Text(const char*, const std::string& t) {
+        std::size_t bad = 0;
+        std::string bytes = Utf8ToCp1252(t, &bad);
+        std::size_t marks = 0;
+        for (char& c : bytes) {
+            if (c == kQuoteMark) ++marks;
+            else if (c == '"') c = kQuoteMark;
+        }
+        if (bad) {
+            Note(where + ": " + std::to_string(bad) +
+                 (bad == 1 ? " character that a project file cannot hold was saved as \"?\"."
+                           : " characters that a project file cannot hold were saved as \"?\"."));
+        }
+        if (marks) Note(where + ": the character \"\xc2\xb6\" will read back as a double quote.");
+        Sep() += '"';
+        out += bytes;
+        out += '"';
+    }
+    void SkipDbl() {}
+    void SkipInt() {}
+
+    void Tag(const char* tag) {
+        Sep() += '"';
+        out += tag;
+        out += '"';
+    }
+    void End() {
+        out += "\r\n";
+        first_ = true;
+    }
+
+private:
+    std::string& Sep() {
+        if (!first_) out += ',';
+        first_ = false;
+        return out;
+    }
+    void Note(std::string text) {
+        if (notes_) notes_->push_back(std::move(text));
+    }
+    std::vector<std::string>* notes_;
+    bool first_ = true;
+};
+
+// Savegrp: the chain, element, tab, GCO and GCI records of a group, without
+// its end record.
+void Savegrp(Writer& w, const Group& grp, bool clearMarks) {
+    MORV_TRACE("Savegrp");
+    for (const GroupChain& c : grp) {
+        w.Tag("GCH");
+        mvj::ChainLayout(c, w);
+        w.End();
+        for (const ChainElement& e : c.elements) {
+            w.Tag("GEL");
+            if (clearMarks && e.selected) {
+                ChainElement plain = e;
+                plain.selected = false;
+                mvj::ElementLayout(plain, w, mvj::kGroupElement);
+            } else {
+                mvj::ElementLayout(e, w, mvj::kGroupElement);
+            }
+            w.End();
+        }
+        for (double t : c.tabs) {
+            w.Tag("GTP");
+            w.Dbl("tab", t);
+            w.End();
+        }
+        for (int32_t v : c.gco) {
+            w.Tag("GCO");
+            w.Long("value", v);
+            w.End();
+        }
+        for (int32_t v : c.gci) {
+            w.Tag("GCI");
+            w.Long("value", v);
+            w.End();
+        }
+    }
+}
+
+void GroupBlock(Writer& w, const Group& grp, bool clearMarks) {
+    Savegrp(w, grp, clearMarks);
+    w.Tag("ZZ");
+    w.End();
+}
+
+}  // namespace
+
+std::string ProjectFileText(std::span<const ShapeSlot> slots, std::span<const MQEntry> entries,
+                            std::vector<std::string>* notes) {
+    Writer w(notes);
+    w.Tag("MorvV9");
+    w.End();
+    for (std::size_t s = 0; s < slots.size() && s < static_cast<std::size_t>(kUserSlotCount); ++s) {
+        const ShapeSlot& slot = slots[s];
+        w.where = "Shape slot " + std::to_string(s);
+        mvj::SlotLayout(slot, w, kProjectVersion);
+        w.End();
+        if (slot.active) GroupBlock(w, slot.grp, true);
+    }
+    for (std::size_t i = 0; i < entries.size() && i < static_cast<std::size_t>(kQueueSize); ++i) {
+        const MQEntry& e = entries[i];
+        w.where = "Queue entry " + std::to_string(i + 1);
+        const bool own = e.GeomSrc && !e.grp.empty();
+        if (own == e.GeomSrc) {
+            mvj::EntryLayout(e, w, kProjectVersion);
+        } else {
+            MQEntry plain = e;
+            plain.GeomSrc = false;
+            mvj::EntryLayout(plain, w, kProjectVersion);
+        }
+        w.End();
+        if (own) GroupBlock(w, e.grp, false);
+    }
+    return std::move(w.out);
+}
+
+}  // namespace morv

@@ -1,0 +1,620 @@
+#include "core/project_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "core/globals.h"
+#include "core/queue_list.h"
+#include "core/slot_plotter.h"
+#include "core/tracer.h"
+#include "platform/memory_settings_store.h"
+#include "platform/scripted_message_box.h"
+
+using namespace morv;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const fs::path& p, const std::string& bytes) {
+    std::ofstream f(p, std::ios::binary);
+    f << bytes;
+}
+
+std::string Fixture(const char* name) { return std::string(MORV_TEST_DATA) + "/core/" + name; }
+
+const std::string kEmptySlot = "0,0,#FALSE#,#FALSE#,#FALSE#,#FALSE#,#FALSE#,90,0,0,0,0,0,0,0,0,0,0,0,\"\"\r\n";
+
+// Stands in for the shape pipeline and the group model: a program "GOOD"
+// runs into a two-line chain; exploding puts every run of cutting elements
+// into a chain; the group update counts elements and stores the group.
+class FakeRebuild : public IProjectRebuild {
+public:
+    void RunProgram(ShapeSlot& slot, int index) override {
+        programs.push_back(index);
+        slot.active = slot.sdltext.rfind("GOOD", 0) == 0;
+        slot.result = slot.active ? 0 : 100;
+        slot.chain.clear();
+        if (!slot.active) return;
+        ChainElement a;
+        a.cut = a.isline = true;
+        a.p2 = {0, 5, 0};
+        ChainElement b = a;
+        b.p1 = a.p2;
+        b.p2 = {5, 5, 0};
+        slot.chain = {a, b};
+    }
+    Group ExplodeChain(const ShapeSlot& slot, int) override {
+        Group g;
+        bool open = false;
+        for (const ChainElement& e : slot.chain) {
+            if (!e.cut) {
+                open = false;
+                continue;
+            }
+            if (!open) g.emplace_back();
+            open = true;
+            g.back().elements.push_back(e);
+        }
+        return g;
+    }
+    void UpdateGroupShape(ShapeSlot& slot, int index, Group& grp) override {
+        updates.push_back(index);
+        if (!slot.active || grp.empty()) return;
+        slot.nsegs = 0;
+        for (const GroupChain& c : grp) slot.nsegs += static_cast<int32_t>(c.elements.size());
+        slot.grp = grp;
+    }
+    std::vector<int> programs;
+    std::vector<int> updates;
+};
+
+class RecordingPlotter : public ISlotPlotter {
+public:
+    void PlotSlot(int slot) override { plotted.push_back(slot); }
+    std::vector<int> plotted;
+};
+
+ChainElement Line(double x1, double y1, double x2, double y2) {
+    ChainElement e;
+    e.cut = e.isline = true;
+    e.p1 = {x1, y1, 0};
+    e.p2 = {x2, y2, 0};
+    e.elelen = std::hypot(x2 - x1, y2 - y1);
+    return e;
+}
+
+class ProjectFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("morv_project_" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+        ErrH.SetMessageBox(&box_);
+        ErrH.SetDestination((dir_ / "error.log").string());
+        ErrH.SetCurrentOperation("");
+        ResetProjectState();
+        CurSlot = 0;
+        env_.box = &box_;
+        env_.settings = &settings_;
+        env_.adjCaption = [this] { ++captions_; };
+        env_.repaint = [this] { ++repaints_; };
+    }
+    void TearDown() override {
+        ErrH.SetMessageBox(nullptr);
+        ErrH.SetCurrentOperation("");
+        ResetProjectState();
+        fs::remove_all(dir_);
+    }
+
+    fs::path Path(const char* name) const { return dir_ / name; }
+
+    // Saves the open project under name; returns the file's bytes.
+    std::string Save(const char* name) {
+        ProjectPath = Path(name).string();
+        EXPECT_TRUE(WriteMvjFile(env_));
+        return ReadFile(Path(name));
+    }
+
+    // A project with something in every kind of record.
+    void FillProject() {
+        ShapeSlot& s = ShapeSlots[2];
+        s.source = ssCAD;
+        s.active = s.hasgeom = s.tabdisp = true;
+        s.hand = 1;
+        s.heading = 33.25;
+        s.endx = 0.1 + 0.2;
+        s.endy = -1e-7;
+        s.maxx = 1e20;
+        s.maxy = 1.0 / 3.0;
+        s.nclosed = 1;
+        s.nopen = 1;
+        s.nsegs = 3;
+        s.result = -2;
+        s.sdltext = "D10 \"quoted\"\r\nA90,5\n\xc3\x98 ok, \xe2\x82\xac";
+        GroupChain c;
+        c.pt2 = {10, 0, 0};
+        c.chainlen = 10;
+        c.maxx = 10;
+        c.hand = -1;
+        c.cutorder = 3;
+        c.closed = true;
+        c.kind = 1;
+        c.elements = {Line(0, 0, 10, 0), Line(10, 0, 10, 10)};
+        c.elements[1].selected = true;
+        c.elements[1].sweep = -90.5;
+        c.elements[1].feedpct = 50;
+        c.elements[1].speedpct = 120;
+        c.elements[1].jumpflag = 2;
+        c.elements[1].leadkind = 1;
+        c.elements[1].center = {5, 5, 0};
+        c.tabs = {0.25, 7.5};
+        c.gco = {1, -2};
+        c.gci = {2147483647};
+        GroupChain bare;  // a chain without elements
+        bare.kind = 3;
+        bare.gci = {4};
+        s.grp = {c, bare};
+        ShapeSlots[5].sdltext = "inactive text";
+        ShapeSlots[5].grp = {c};  // inactive: its group is not saved
+
+        MQEntry e;
+        e.selected = true;
+        e.selop = opContour;
+        e.pshape = 2;
+        e.tooldia = 6.35;
+        e.toolnr = 12;
+        e.ToolDesc = "1/4\" end mill";
+        e.feed = 800;
+        e.PAenable = true;
+        e.PAangle = 135;
+        e.CLnrtabs = 4;
+        e.ThreadMajDia = 10;
+        e.GeomSrc = true;
+        e.grp = {c};
+        MQ[0] = e;
+        MQEntry d;
+        d.selop = opDrillPeck;
+        d.pshape = 3;
+        d.toolnr = 7;
+        d.depth = -12.5;
+        MQ[1] = d;
+        MQList.lines = {{"Contour       SL T12", true}, {"Drill Peck    S3 T7", false}};
+    }
+
+    fs::path dir_;
+    ScriptedMessageBox box_;
+    MemorySettingsStore settings_;
+    ProjectEnv env_;
+    int captions_ = 0;
+    int repaints_ = 0;
+};
+
+TEST_F(ProjectFileTest, NewProjectWritesHeaderAndTenInactiveSlots) {
+    ProjectChanged = true;
+    std::string bytes = Save("new.mvj");
+    std::string expected = "\"MorvV9\"\r\n";
+    expected += "0,0,#FALSE#,#FALSE#,#TRUE#,#FALSE#,#FALSE#,90,0,0,0,0,0,0,0,0,0,0,0,\"\"\r\n";  // slot 0 shown
+    for (int s = 1; s < 10; ++s) expected += kEmptySlot;
+    EXPECT_EQ(bytes, expected);
+    EXPECT_FALSE(ProjectChanged);
+    EXPECT_EQ(settings_.GetSetting("Setup", "RecentFile1"), Path("new.mvj").string());
+    EXPECT_EQ(captions_, 1);
+    EXPECT_TRUE(box_.shown.empty());
+}
+
+TEST_F(ProjectFileTest, NumbersAreWrittenInTheFileForm) {
+    struct Case {
+        double x;
+        const char* text;
+    } cases[] = {
+        {0.5, ".5"},          {-0.25, "-.25"},      {90, "90"},
+        {-0.0, "0"},          {1e15, "1E+15"},      {123456789012345, "123456789012345"},
+        {1e-4, ".0001"},      {1.5e-5, "1.5E-05"},  {-2.5e-300, "-2.5E-300"},
+        {0.1 + 0.2, ".30000000000000004"},          {1.0 / 3.0, ".3333333333333333"},
+    };
+    for (const Case& c : cases) {
+        ShapeSlot slot;
+        slot.heading = c.x;
+        std::string text = ProjectFileText(std::span<const ShapeSlot>(&slot, 1), {});
+        std::string expected = std::string("0,0,#FALSE#,#FALSE#,#FALSE#,#FALSE#,#FALSE#,") + c.text + ",";
+        EXPECT_EQ(text.substr(10, expected.size()), expected) << c.text;
+        ProjectReadResult r;
+        // read back through a whole file: the value is exact
+        ShapeSlots[0].heading = c.x;
+        Save("n.mvj");
+        r = ParseProjectFile(ReadFile(Path("n.mvj")), nullptr);
+        EXPECT_EQ(r.data.slots[0].heading, c.x) << c.text;
+    }
+}
+
+TEST_F(ProjectFileTest, RoundTripKeepsEverySavedField) {
+    FillProject();
+    std::string first = Save("full.mvj");
+    // the quote is stored as the character 182, the line breaks stay inside the text
+    EXPECT_NE(first.find("\"D10 \xb6quoted\xb6\r\nA90,5\n\xd8 ok, \x80\""), std::string::npos);
+    EXPECT_NE(first.find("\"1/4\xb6 end mill\""), std::string::npos);
+
+    SlotTable slotsBefore = ShapeSlots;
+    std::array<MQEntry, 2> queueBefore = {MQ[0], MQ[1]};
+    QueueList listBefore = MQList;
+    ResetProjectState();
+    ASSERT_EQ(ReadMorvFile(Path("full.mvj").string(), env_).status, ProjectOpenResult::Loaded);
+    EXPECT_TRUE(box_.shown.empty());
+
+    // slot groups come back without selection marks; the entry's group keeps them
+    slotsBefore[2].grp[0].elements[1].selected = false;
+    slotsBefore[5].grp.clear();
+    for (int s = 0; s < 10; ++s) EXPECT_EQ(ShapeSlots[s], slotsBefore[s]) << "slot " << s;
+    EXPECT_EQ(MQ[0], queueBefore[0]);
+    EXPECT_EQ(MQ[1], queueBefore[1]);
+    EXPECT_EQ(MQList.lines, listBefore.lines);
+    EXPECT_EQ(MQList.index, 1);
+    EXPECT_EQ(ProjectPath, Path("full.mvj").string());
+
+    EXPECT_EQ(Save("again.mvj"), first);
+}
+
+TEST_F(ProjectFileTest, GroupBlocksFollowActiveSlotsAndOwnGeometryOnly) {
+    ShapeSlots[1].active = true;  // active, empty group: the end record alone
+    ShapeSlots[3].grp = {GroupChain{}};
+    MQEntry e;
+    e.selop = opContour;
+    e.GeomSrc = true;  // but no group of its own
+    MQ[0] = e;
+    MQList.lines = {{"Contour       SL T0", false}};
+    std::string bytes = Save("blocks.mvj");
+    std::string slot1 = "0,0,#TRUE#,#FALSE#,#FALSE#,#FALSE#,#FALSE#,90,0,0,0,0,0,0,0,0,0,0,0,\"\"\r\n";
+    EXPECT_NE(bytes.find(slot1 + "\"ZZ\"\r\n" + kEmptySlot + kEmptySlot), std::string::npos);
+    EXPECT_EQ(bytes.find("GCH"), std::string::npos);
+    EXPECT_EQ(bytes.substr(bytes.size() - 11), "0,#FALSE#\r\n");
+    EXPECT_FALSE(MQ[0].GeomSrc);
+}
+
+TEST_F(ProjectFileTest, SaveCreatesMissingFolders) {
+    ProjectPath = (dir_ / "a" / "b" / "c" / "deep.mvj").string();
+    ASSERT_TRUE(WriteMvjFile(env_));
+    EXPECT_TRUE(fs::exists(ProjectPath));
+}
+
+TEST_F(ProjectFileTest, FailedSaveKeepsThePreviousFileAndState) {
+    WriteFile(Path("keep.mvj"), "old contents");
+    fs::create_directories(dir_ / "blocked");
+    fs::permissions(dir_ / "blocked", fs::perms::owner_read | fs::perms::owner_exec);
+    ShapeSlots[0].sdltext = "D10";
+    ProjectChanged = true;
+    settings_.SaveSetting("Setup", "RecentFile1", "before.mvj");
+    if (::geteuid() != 0) {
+        ProjectPath = (dir_ / "blocked" / "x.mvj").string();
+        EXPECT_FALSE(WriteMvjFile(env_));
+        EXPECT_TRUE(ProjectChanged);
+    }
+    // a folder in the way of the file: the write fails, the old file stays
+    fs::create_directories(dir_ / "dirfile.mvj");
+    ProjectPath = (dir_ / "dirfile.mvj").string();
+    box_.shown.clear();
+    EXPECT_FALSE(WriteMvjFile(env_));
+    ASSERT_EQ(box_.shown.size(), 1u);
+    EXPECT_EQ(box_.shown[0].style, mb::Critical);
+    EXPECT_TRUE(ProjectChanged);
+    EXPECT_EQ(settings_.GetSetting("Setup", "RecentFile1"), "before.mvj");
+    EXPECT_EQ(captions_, 0);
+    EXPECT_EQ(ReadFile(Path("keep.mvj")), "old contents");
+    for (const auto& f : fs::directory_iterator(dir_))
+        EXPECT_EQ(f.path().filename().string().find(".dirfile"), std::string::npos) << "temporary file left";
+    fs::permissions(dir_ / "blocked", fs::perms::owner_all);
+}
+
+TEST_F(ProjectFileTest, PathNotFoundExplainsItselfOnce) {
+    WriteFile(Path("plainfile"), "x");
+    ProjectPath = (dir_ / "plainfile" / "sub" / "p.mvj").string();  // a file where a folder should be
+    EXPECT_FALSE(WriteMvjFile(env_));
+    ASSERT_EQ(box_.shown.size(), 1u);
+    EXPECT_NE(box_.shown[0].text.find("During the save .mvj file operation, the file path\r\n" + ProjectPath +
+                                      "\r\nwas not found. Correct the condition or send the error.log\r\n"
+                                      "to Morv support along with a description of the problem.\r\n"
+                                      "The .mvj file has not been saved."),
+              std::string::npos);
+    EXPECT_EQ(ErrH.CurrentOperation(), "");
+}
+
+TEST_F(ProjectFileTest, WhatAFileCannotHoldIsWrittenSafelyAndWarned) {
+    ShapeSlots[4].sdltext = "\xe2\x8c\x80" "10 \xc2\xb6";  // diameter sign, pilcrow
+    ShapeSlots[4].minx = std::numeric_limits<double>::quiet_NaN();
+    ShapeSlots[4].maxx = -std::numeric_limits<double>::infinity();
+    std::string bytes = Save("odd.mvj");
+    EXPECT_EQ(bytes.find("nan"), std::string::npos);
+    EXPECT_EQ(bytes.find("inf"), std::string::npos);
+    EXPECT_NE(bytes.find(",90,0,0,0,0,0,0,"), std::string::npos);
+    EXPECT_NE(bytes.find("\"?10 \xb6\""), std::string::npos);
+    ASSERT_EQ(box_.shown.size(), 1u);
+    EXPECT_EQ(box_.shown[0].title, "Save project");
+    EXPECT_NE(box_.shown[0].text.find("Shape slot 4: 1 character that a project file cannot hold"), std::string::npos);
+    EXPECT_NE(box_.shown[0].text.find("read back as a double quote"), std::string::npos);
+    EXPECT_NE(box_.shown[0].text.find("Shape slot 4: a value that is not a number was saved as 0."), std::string::npos);
+    EXPECT_FALSE(ProjectChanged);
+}
+
+// The open project a refused or broken file must leave alone.
+class ProjectKeptTest : public ProjectFileTest {
+protected:
+    void SetUp() override {
+        ProjectFileTest::SetUp();
+        ShapeSlots[3].sdltext = "D5";
+        MQ[0].toolnr = 9;
+        MQList.lines = {{"Offset Out    S3 T9", true}};
+        ProjectPath = "open.mvj";
+        ProjectChanged = true;
+        slots_ = ShapeSlots;
+        entry_ = MQ[0];
+        list_ = MQList;
+    }
+    void ExpectKept() {
+        EXPECT_EQ(ShapeSlots, slots_);
+        EXPECT_EQ(MQ[0], entry_);
+        EXPECT_EQ(MQList, list_);
+        EXPECT_EQ(ProjectPath, "open.mvj");
+        EXPECT_TRUE(ProjectChanged);
+        EXPECT_EQ(captions_, 0);
+    }
+    SlotTable slots_;
+    MQEntry entry_;
+    QueueList list_;
+};
+
+TEST_F(ProjectKeptTest, RefusedHeadersShowTheirMessage) {
+    struct Case {
+        std::string file;
+        const char* title;
+        const char* firstLine;
+        int style;
+    } cases[] = {
+        {"\"MorvV10\"\r\n" + kEmptySlot, "Version check", "The input file is from a newer version of Morv.\r\n"
+                                                         "Please upgrade your copy to read this input file. ",
+         mb::Exclamation},
+        {"\"MORVV9\"\r\n" + kEmptySlot, "Incorrect file format", "Input file is not a Morv file!",
+         mb::Exclamation | mb::DefaultButton2},
+        {"\"MorvV3\"\r\n" + kEmptySlot, "Input file too old.",
+         "The file you are attempting to open is from a very old verion\r\n"
+         "and is no longer supported. Contact Morv support to\r\n"
+         "discuss the option of converting this file.",
+         mb::Exclamation},
+        {"\"MorvV\"\r\n" + kEmptySlot, "Input file too old.", "The file you are attempting", mb::Exclamation},
+        {"\"MorvV9\"\r\n", "Incorrect file format", "Input file is not a Morv file!", 304},
+        {"", "Incorrect file format", "Input file is not a Morv file!", 304},
+        {"\x89PNG\r\n\x1a\n\0\0", "Incorrect file format", "Input file is not a Morv file!", 304},
+    };
+    for (const Case& c : cases) {
+        WriteFile(Path("r.mvj"), c.file);
+        box_.shown.clear();
+        repaints_ = 0;
+        EXPECT_EQ(ReadMorvFile(Path("r.mvj").string(), env_).status, ProjectOpenResult::Refused) << c.file;
+        ASSERT_EQ(box_.shown.size(), 1u);
+        EXPECT_EQ(box_.shown[0].title, c.title);
+        EXPECT_EQ(box_.shown[0].text.rfind(c.firstLine, 0), 0u) << box_.shown[0].text;
+        EXPECT_EQ(box_.shown[0].style, c.style);
+        EXPECT_EQ(repaints_, 1);
+        ExpectKept();
+    }
+}
+
+TEST_F(ProjectKeptTest, DamagedFilesAreReportedAndChangeNothing) {
+    std::string group = "\"GCH\",0,0,0,0,0,0,0,0,0,1,2,#TRUE#,1\r\n";
+    std::string activeSlot = "0,0,#TRUE#,#FALSE#,#FALSE#,#FALSE#,#FALSE#,90,0,0,0,0,0,0,0,0,0,0,0,\"\"\r\n";
+    std::string nine;
+    for (int s = 1; s < 10; ++s) nine += kEmptySlot;
+    std::string entry =
+        "#FALSE#,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,\"\",#FALSE#,0,0,0,#FALSE#,#FALSE#,0,0,0,0,#FALSE#,0,0,0,"
+        "#FALSE#,#FALSE#,0,#FALSE#,0,0,0,#FALSE#,0,0,0,0,#FALSE#,0,0,0,#FALSE#\r\n";
+    std::string tooMany;
+    for (int i = 0; i < 102; ++i) tooMany += entry;
+    struct Case {
+        std::string file;
+        const char* description;
+    } cases[] = {
+        {"\"MorvV9\"\r\n" + kEmptySlot + kEmptySlot.substr(0, 28), "ends inside a shape slot record"},
+        {"\"MorvV9\"\r\n" + activeSlot + group + "\"GEL\",#TRUE#", "ends inside a group record"},
+        {"\"MorvV9\"\r\n" + activeSlot + "\"GEL\"," + entry, "comes before the first chain record"},
+        {"\"MorvV9\"\r\n" + activeSlot + "\"GTP\",1\r\n\"ZZ\"\r\n" + nine, "comes before the first chain record"},
+        {"\"MorvV9\"\r\n" + kEmptySlot + nine + tooMany, "more than 101 queue entries"},
+        {"\"MorvV9\"\r\n" + std::string("0,0,maybe") + kEmptySlot.substr(11) + nine, "\"maybe\" where a flag"},
+        {"\"MorvV9\"\r\n" + std::string("99999,") + kEmptySlot.substr(2) + nine, "too large for its field"},
+        {"\"MorvV9\"\r\n" + kEmptySlot.substr(0, kEmptySlot.size() - 2) + ",1\r\n" + nine, "more values"},
+        {"\"MorvV9\"\r\n" + kEmptySlot + nine + entry.substr(0, 41) + "\r\n", "fewer values"},
+        {"\"MorvV9\"\r\n" + kEmptySlot + nine + "#FALSE#,0,0,\"open text", "is not closed"},
+    };
+    for (const Case& c : cases) {
+        WriteFile(Path("d.mvj"), c.file);
+        box_.shown.clear();
+        EXPECT_EQ(ReadMorvFile(Path("d.mvj").string(), env_).status, ProjectOpenResult::Failed) << c.description;
+        ASSERT_EQ(box_.shown.size(), 1u) << c.description;
+        EXPECT_EQ(box_.shown[0].style, mb::Critical);
+        EXPECT_NE(box_.shown[0].text.find(c.description), std::string::npos) << box_.shown[0].text;
+        ExpectKept();
+    }
+    box_.shown.clear();
+    EXPECT_EQ(ReadMorvFile(Path("missing.mvj").string(), env_).status, ProjectOpenResult::Failed);
+    EXPECT_NE(box_.shown.at(0).text.find("Error (53)"), std::string::npos);
+    ExpectKept();
+}
+
+TEST_F(ProjectFileTest, UnknownGroupRecordsAndLinelessEntriesAreLeftOutWithAWarning) {
+    std::string file = "\"MorvV9\"\r\n";
+    file += "0,0,#TRUE#,#FALSE#,#FALSE#,#FALSE#,#FALSE#,90,0,0,0,0,0,0,0,0,0,0,0,\"\"\r\n";
+    file += "\"GCH\",0,0,0,0,0,0,0,0,0,1,2,#TRUE#,1\r\n";
+    file += "\"GXX\",1,\"a, \r\nb\",3\r\n";  // unknown, its text spans two lines
+    file += "\"GTP\",2.5\r\n\"ZZ\"\r\n";
+    for (int s = 1; s < 10; ++s) file += kEmptySlot;
+    auto entry = [](int op, int tool) {
+        return "#TRUE#," + std::to_string(op) +
+               ",1,0,0,0,0,0,0,0,0,0,0,0,0,0,0," + std::to_string(tool) +
+               ",\"\",#FALSE#,0,0,0,#FALSE#,#FALSE#,0,0,0,0,#FALSE#,0,0,0,"
+               "#FALSE#,#FALSE#,0,#FALSE#,0,0,0,#FALSE#,0,0,0,0,#FALSE#,0,0,0,#FALSE#\r\n";
+    };
+    file += entry(0, 1) + entry(22, 2) + entry(opTapHead, 3) + entry(3, 4);
+    WriteFile(Path("w.mvj"), file);
+    ASSERT_EQ(ReadMorvFile(Path("w.mvj").string(), env_).status, ProjectOpenResult::Loaded);
+    ASSERT_EQ(ShapeSlots[0].grp.size(), 1u);
+    EXPECT_EQ(ShapeSlots[0].grp[0].tabs, std::vector<double>{2.5});
+    ASSERT_EQ(MQList.lines.size(), 3u);
+    EXPECT_EQ(MQ[0].toolnr, 1);
+    EXPECT_EQ(MQ[1].selop, opTapHead);
+    EXPECT_EQ(MQ[2].toolnr, 4);
+    EXPECT_EQ(MQList.lines[2].text, "Drill Std     S1 T4");
+    ASSERT_EQ(box_.shown.size(), 1u);
+    EXPECT_EQ(box_.shown[0].title, "Damaged project file");
+    EXPECT_NE(box_.shown[0].text.find("\"GXX\" in line 4"), std::string::npos);
+    EXPECT_NE(box_.shown[0].text.find("line 18 (operation type 22)"), std::string::npos);
+}
+
+TEST_F(ProjectFileTest, Version9RunsSdlProgramsAgain) {
+    FakeRebuild rebuild;
+    RecordingPlotter plotter;
+    env_.rebuild = &rebuild;
+    env_.plotter = &plotter;
+    // slot 1: active with a saved group; slot 2: saved inactive, runs now;
+    // slot 3: a drawing; slot 4: inactive and still failing
+    ShapeSlots[1].active = true;
+    ShapeSlots[1].sdltext = "GOOD 1";
+    ShapeSlots[1].grp = {GroupChain{}};
+    ShapeSlots[1].grp[0].elements = {Line(0, 0, 1, 0), Line(1, 0, 1, 1), Line(1, 1, 0, 0)};
+    ShapeSlots[2].sdltext = "GOOD 2";
+    ShapeSlots[3].source = ssCAD;
+    ShapeSlots[3].sdltext = "GOOD but a drawing";
+    ShapeSlots[4].sdltext = "bad";
+    Save("sdl.mvj");
+    ResetProjectState();
+    ASSERT_EQ(ReadMorvFile(Path("sdl.mvj").string(), env_).status, ProjectOpenResult::Loaded);
+    EXPECT_EQ(rebuild.programs, (std::vector<int>{1, 2, 4}));
+    EXPECT_EQ(ShapeSlots[1].grp.at(0).elements.size(), 3u);  // its own saved group
+    EXPECT_EQ(ShapeSlots[1].nsegs, 3);
+    ASSERT_EQ(ShapeSlots[2].grp.size(), 1u);  // the group of its own chain, not slot 1's
+    EXPECT_EQ(ShapeSlots[2].grp[0].elements.size(), 2u);
+    EXPECT_TRUE(ShapeSlots[2].active);
+    EXPECT_EQ(ShapeSlots[2].chain.size(), 2u);
+    EXPECT_TRUE(ShapeSlots[4].grp.empty());
+    EXPECT_EQ(ShapeSlots[4].result, 100);
+    EXPECT_EQ(plotter.plotted, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+TEST_F(ProjectFileTest, OldVersionsReadIntoSlotsAndQueue) {
+    FakeRebuild rebuild;
+    env_.rebuild = &rebuild;
+    ShapeSlots[0].npoints = 77;  // an open project: a read replaces it
+    {
+        SCOPED_TRACE("version 4");
+        ASSERT_EQ(ReadMorvFile(Fixture("project_v4.mvj"), env_).version, 4);
+        const ShapeSlot& s = ShapeSlots[0];
+        EXPECT_EQ(s.source, ssCAD);
+        EXPECT_TRUE(s.active && s.display && s.hasgeom);
+        EXPECT_EQ(s.endx, 0);
+        EXPECT_EQ(s.endy, 10);
+        EXPECT_EQ(s.maxx, 10);
+        EXPECT_EQ(s.nclosed, 1);
+        EXPECT_EQ(s.npoints, 0);  // not in the file
+        EXPECT_EQ(s.nsegs, 4);
+        ASSERT_EQ(s.grp.size(), 1u);
+        EXPECT_EQ(s.grp[0].elements[2].p2, (Point3{10, 0, 0}));
+        EXPECT_TRUE(s.chain.empty());
+        EXPECT_EQ(ShapeSlots[1].heading, 45);
+        EXPECT_EQ(ShapeSlots[1].endx, 1.5);
+        EXPECT_EQ(ShapeSlots[1].endy, -2.5);
+        EXPECT_EQ(ShapeSlots[1].result, 3);
+        EXPECT_EQ(ShapeSlots[1].sdltext, "D10 \"A\"");
+        EXPECT_TRUE(MQList.lines.empty());
+    }
+    {
+        SCOPED_TRACE("version 5");
+        ASSERT_EQ(ReadMorvFile(Fixture("project_v5.mvj"), env_).version, 5);
+        EXPECT_FALSE(ShapeSlots[0].active);
+        const ShapeSlot& s = ShapeSlots[3];
+        EXPECT_TRUE(s.active);
+        EXPECT_EQ(s.heading, 180);
+        EXPECT_EQ(s.endy, 10);
+        EXPECT_EQ(s.npoints, 0);
+        EXPECT_EQ(s.nsegs, 4);
+        EXPECT_EQ(s.sdltext, "D10 H90 D10 H90 D10 H90 D10");
+        ASSERT_EQ(s.grp.size(), 1u);
+        EXPECT_EQ(s.grp[0].elements.size(), 4u);
+    }
+    {
+        SCOPED_TRACE("version 6");
+        box_.shown.clear();
+        ASSERT_EQ(ReadMorvFile(Fixture("project_v6.mvj"), env_).version, 6);
+        ASSERT_EQ(MQList.lines.size(), 2u);  // the type-9 entry has no line in version 6
+        EXPECT_EQ(MQList.lines[0], (QueueLine{"Offset Out    S0 T3", true}));
+        EXPECT_EQ(MQList.lines[1], (QueueLine{"Pos/Pause     S2", false}));
+        EXPECT_EQ(MQ[0].ToolDesc, "Quarter inch");
+        EXPECT_EQ(MQ[0].tooldia, 6.35);
+        EXPECT_EQ(MQ[0].depth, -5);
+        EXPECT_EQ(MQ[0].retract, 2);
+        EXPECT_EQ(MQ[0].liloseg, .5);
+        EXPECT_TRUE(MQ[0].tmetric && MQ[0].Flood && !MQ[0].Mist);
+        EXPECT_EQ(MQ[0].scaleratio2, 1);
+        EXPECT_EQ(MQ[1].selop, opPosPause);
+        EXPECT_EQ(box_.shown.size(), 1u);
+    }
+    {
+        SCOPED_TRACE("version 7");
+        settings_.SaveSetting("Options", "MQDescType", "0");
+        ASSERT_EQ(ReadMorvFile(Fixture("project_v7.mvj"), env_).version, 7);
+        ASSERT_EQ(MQList.lines.size(), 2u);
+        EXPECT_EQ(MQList.lines[0], (QueueLine{"CenterLine+A  S0 T3", true}));
+        EXPECT_EQ(MQList.lines[1], (QueueLine{"Pos/Pause     S2 T5", false}));  // rebuilt
+        EXPECT_EQ(settings_.GetSetting("Options", "MQDescType"), "False");
+        EXPECT_EQ(ShapeSlots[0].grp.at(0).elements[0].feedpct, 100);
+        EXPECT_EQ(ShapeSlots[0].grp.at(0).elements[0].speedpct, 80);
+    }
+    {
+        SCOPED_TRACE("version 8");
+        ASSERT_EQ(ReadMorvFile(Fixture("project_v8.mvj"), env_).version, 8);
+        const ShapeSlot& s = ShapeSlots[0];
+        EXPECT_TRUE(rebuild.programs.empty());
+        ASSERT_EQ(s.grp.size(), 1u);
+        EXPECT_EQ(s.grp[0].hand, -1);
+        EXPECT_EQ(s.grp[0].chainlen, 40);
+        EXPECT_EQ(s.grp[0].elements.size(), 4u);
+        EXPECT_EQ(s.grp[0].tabs, std::vector<double>{12.5});
+        EXPECT_EQ(s.grp[0].gco, std::vector<int32_t>{7});
+        EXPECT_EQ(s.grp[0].gci, std::vector<int32_t>{-3});
+        ASSERT_EQ(MQList.lines.size(), 2u);
+        EXPECT_EQ(MQList.lines[0].text, "Contour       SL T4");
+        EXPECT_EQ(MQList.lines[1].text, "Offset Out    S0 T4");
+        const MQEntry& e = MQ[0];
+        EXPECT_TRUE(e.GeomSrc);
+        ASSERT_EQ(e.grp.size(), 1u);
+        EXPECT_EQ(e.grp[0].elements[0].p2, (Point3{0, 10, 0}));
+        EXPECT_EQ(e.ThreadMinDia, 8.2);
+        EXPECT_EQ(e.ThreadMajDia, 10);
+        EXPECT_EQ(e.CLnrtabs, 2);
+        EXPECT_EQ(e.CLrampdist, 4);
+        EXPECT_FALSE(e.PAenable);
+        EXPECT_EQ(e.PAangle, 0);
+        EXPECT_EQ(e.PAfeed, 0);
+        EXPECT_EQ(ProjectPath, Fixture("project_v8.mvj"));
+        EXPECT_FALSE(ProjectChanged);
+    }
+}
+
+TEST_F(ProjectFileTest, DescriptionModeShowsToolDescriptions) {
+    FillProject();
+    Save("desc.mvj");
+    settings_.SaveSetting("Options", "MQDescType", "1");
+    ASSERT_EQ(ReadMorvFile(Path("desc.mvj").string(), env_).status, ProjectOpenResult::Loaded);
+    EXPECT_EQ(MQList.lines[0].text, "1/4\" end mill");
+    EXPECT_EQ(MQList.lines[1].text, "Drill Peck    S3 T7");
+    EXPECT_EQ(settings_.GetSetting("Options", "MQDescType"), "True");
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// morv-probe project FILE.mvj [--resave OUT.mvj]: reads a project file as the
+// program opens it and prints the project as JSON; with --resave writes it
+// back to OUT.mvj as the program saves it.
+#include <cstdio>
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "core/globals.h"
+#include "core/project_file.h"
+#include "core/project_file_layout.h"
+#include "core/queue_list.h"
+#include "core/tracer.h"
+#include "platform/memory_settings_store.h"
+#include "platform/scripted_message_box.h"
+#include "probe.h"
+
+namespace morv::probe {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+// Puts every field a layout names into a JSON object.
+struct JsonFields {
+    json& j;
+    void Flag(const char* n, bool v) { j[n] = v; }
+    void Int(const char* n, int16_t v) { j[n] = v; }
+    void Long(const char* n, int32_t v) { j[n] = v; }
+    void Dbl(const char* n, double v) { j[n] = v; }
+    void Text(const char* n, const std::string& v) { j[n] = v; }
+    void SkipDbl() {}
+    void SkipInt() {}
+};
+
+json GroupSummary(const Group& g) {
+    std::size_t elements = 0, tabs = 0, gco = 0, gci = 0;
+    for (const GroupChain& c : g) {
+        elements += c.elements.size();
+        tabs += c.tabs.size();
+        gco += c.gco.size();
+        gci += c.gci.size();
+    }
+    return {{"chains", g.size()}, {"elements", elements}, {"tabs", tabs}, {"gco", gco}, {"gci", gci}};
+}
+
+const char* StatusName(ProjectOpenResult::Status s) {
+    switch (s) {
+        case ProjectOpenResult::Loaded: return "loaded";
+        case ProjectOpenResult::Refused: return "refused";
+        default: return "failed";
+    }
+}
+
+int RunProject(const Args& args) {
+    std::string file, resave;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--resave" && i + 1 < args.size()) resave = args[++i];
+        else if (file.empty()) file = args[i];
+        else throw std::runtime_error("usage: project FILE.mvj [--resave OUT.mvj]");
+    }
+    if (file.empty()) throw std::runtime_error("usage: project FILE.mvj [--resave OUT.mvj]");
+
+    ScriptedMessageBox box;
+    MemorySettingsStore settings;
+    ErrH.SetMessageBox(&box);
+    ErrH.SetDestination("/dev/null");
+    ProjectEnv env;
+    env.box = &box;
+    env.settings = &settings;
+    ResetProjectState();
+
+    ProjectOpenResult r = ReadMorvFile(file, env);
+    json out;
+    out["file"] = file;
+    out["status"] = StatusName(r.status);
+    out["version"] = r.version;
+    bool ok = r.status == ProjectOpenResult::Loaded;
+    if (ok) {
+        json slots = json::array();
+        for (int s = 0; s < kUserSlotCount; ++s) {
+            const ShapeSlot& slot = ShapeSlots[static_cast<std::size_t>(s)];
+            json j = {{"index", s}};
+            JsonFields f{j};
+            mvj::SlotLayout(slot, f, kProjectVersion);
+            j["source"] = slot.source == ssCAD ? "CAD" : "SDL";
+            j["group"] = GroupSummary(slot.grp);
+            slots.push_back(std::move(j));
+        }
+        json queue = json::array();
+        for (std::size_t i = 0; i < MQList.lines.size(); ++i) {
+            json j = {{"index", i}, {"line", MQList.lines[i].text}, {"checked", MQList.lines[i].checked}};
+            JsonFields f{j};
+            mvj::EntryLayout(MQ[i], f, kProjectVersion);
+            j["group"] = GroupSummary(MQ[i].grp);
+            queue.push_back(std::move(j));
+        }
+        out["slots"] = std::move(slots);
+        out["queue"] = std::move(queue);
+        if (!resave.empty()) {
+            ProjectPath = resave;
+            ok = WriteMvjFile(env);
+            out["resaved"] = ok ? resave : "";
+        }
+    }
+    json messages = json::array();
+    for (const auto& m : box.shown) messages.push_back({{"title", m.title}, {"text", m.text}, {"style", m.style}});
+    out["messages"] = std::move(messages);
+    ErrH.SetMessageBox(nullptr);
+    std::cout << out.dump(2) << "\n";
+    return ok ? 0 : 1;
+}
+
+Command reg("project", "project FILE.mvj [--resave OUT.mvj]", RunProject);
+
+}  // namespace
+
+}  // namespace morv::probe
