@@ -18,6 +18,8 @@
 #include "view/view_math.h"
 #include "view/view_state.h"
 #include "view/view_fixtures.h"
+#include "view/display_lists.h"
+#include "sdl/process_cad.h"
 
 using namespace morv;
 using namespace morv::test;
@@ -105,17 +107,20 @@ TEST_F(MainWindowTest, OpensWithItsPagesOnTheShapePageClearedToTheBackgroundColo
     EXPECT_TRUE(w->close());
 }
 
-TEST_F(MainWindowTest, DrawsASlotInTheDrawingColourOverTheBackground) {
+TEST_F(MainWindowTest, DrawsASlotBuiltFromAShapeProgramInTheDrawingColour) {
     settings.SaveSetting("Color", "Draw", std::to_string(0x00FF00));  // green
     auto w = Open();
-    WorkChain = {Line(-10, 0, 10, 0)};
     ShapeSlots[0].display = true;
-    w->View()->PlotSlot(0);
-    ShapeSlots[0].chain = WorkChain;
+    ASSERT_EQ(ProcessCAD("D10", 0, w->ShapeHooks()), 0);
+    EXPECT_EQ(w->StatusText(), "Shape OK, enter a command...");
+    EXPECT_EQ(ShapeSlots[0].maxy, 10);
     QImage img = w->View()->grabFramebuffer();
-    EXPECT_TRUE(Near(img, PixelOf(w->View(), -5, 0), QColor(0, 255, 0)));
-    EXPECT_EQ(img.pixelColor(PixelOf(w->View(), -5, 3)), QColor(0, 0, 0));
-    // A context made again rebuilds the lists from the slot.
+    EXPECT_TRUE(Near(img, PixelOf(w->View(), 0, 5), QColor(0, 255, 0)));
+    EXPECT_EQ(img.pixelColor(PixelOf(w->View(), 2, 5)), QColor(0, 0, 0));
+    // The heading indicator stands at the end, in its own colour.
+    const Rgb head = LongToRGB(ColHead);
+    EXPECT_TRUE(Near(img, PixelOf(w->View(), 0, 10 + ViewScale / 44),
+                     QColor::fromRgbF(static_cast<float>(head.r), static_cast<float>(head.g), static_cast<float>(head.b))));
     EXPECT_TRUE(w->close());
 }
 
@@ -151,7 +156,13 @@ TEST_F(MainWindowTest, AClickPicksAnElementThroughOpenGLAndARectangleSelectsWhat
     EXPECT_GT(actions.c2.x, 10);
     EXPECT_LT(actions.c2.y, 0);
     EXPECT_LT(actions.c1.y, 5);
+    // The group operations themselves select the element clicked.
     w->SetGroupActions(nullptr);
+    Mouse(v, QEvent::MouseButtonPress, PixelOf(v, -3, 0), Qt::LeftButton, Qt::LeftButton);
+    Mouse(v, QEvent::MouseButtonRelease, PixelOf(v, -3, 0), Qt::LeftButton, Qt::NoButton);
+    EXPECT_TRUE(Cgrp[0].elements[0].selected);
+    EXPECT_FALSE(Cgrp[1].elements[0].selected);
+    EXPECT_EQ(ShapeSlots[0].selminx, -10);  // drawn again with the selection
     EXPECT_TRUE(w->close());
 }
 

@@ -11,6 +11,8 @@
 #include "core/globals.h"
 #include "core/settings.h"
 #include "core/tracer.h"
+#include "groups/groups.h"
+#include "sdl/sdl_parser.h"
 #include "mainwin/window_placement.h"
 #include "platform/message_box.h"
 #include "view/qt/main_view_widget.h"
@@ -101,10 +103,13 @@ MainWindow::MainWindow(ISettingsStore& settings, IMessageBox& box, QWidget* pare
     statusFlash_ = std::make_unique<Flash>(statusText_, false);
 
     BuildToolBar();
+    SetGroupEditorHost(this);
     Form_Load();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    if (&GroupEditorHost() == this) SetGroupEditorHost(nullptr);
+}
 
 QWidget* MainWindow::PageArea(Page page) const { return tabMode_->widget(static_cast<int>(page)); }
 
@@ -238,18 +243,35 @@ void MainWindow::OpenDXFfile(const std::string& path) {
 
 void MainWindow::ToggleSelect(int32_t n, int32_t& last, int32_t& first) {
     if (groupActions_) groupActions_->ToggleSelect(n, last, first);
+    else GroupToggleSelect(n, last, first);
 }
 void MainWindow::SetOrder(int32_t n) {
     if (groupActions_) groupActions_->SetOrder(n);
+    else GroupSetOrder(n);
 }
 void MainWindow::SetClosedChainFirstElement(int32_t n) {
     if (groupActions_) groupActions_->SetClosedChainFirstElement(n);
+    else GroupSetClosedChainFirstElement(n);
 }
 void MainWindow::MarqueeSelect(const Point3& a, const Point3& b) {
     if (groupActions_) groupActions_->MarqueeSelect(a, b);
+    else GroupMarqueeSelect(a, b);
 }
 void MainWindow::UpdateGroupShape(int slot) {
     if (groupActions_) groupActions_->UpdateGroupShape(slot);
+    else morv::UpdateGroupShape(slot);
+}
+void MainWindow::SetUndoButton(bool, const std::string&) {}
+
+CadHooks MainWindow::ShapeHooks() {
+    CadHooks h;
+    h.parse = [](std::string_view text, ShapeSlot& slot, std::vector<std::string>& tokens) {
+        return ParseShape(text, slot, tokens, SdlParseHooks);
+    };
+    h.plotter = view_;
+    h.showStatus = [this](const std::string& m) { SetStatusText(m); };
+    h.settings = &settings_;
+    return h;
 }
 void MainWindow::PlotGroup(int slot) { view_->PlotGroupNow(slot); }
 void MainWindow::ShowScaleButton(bool pressed) { buttons_["scale"]->setChecked(pressed); }

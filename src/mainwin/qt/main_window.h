@@ -12,8 +12,10 @@
 #include <memory>
 #include <string>
 
+#include "groups/group_host.h"
 #include "mainwin/message_flash.h"
 #include "mainwin/startup.h"
+#include "sdl/process_cad.h"
 #include "view/navigation.h"
 
 class QAction;
@@ -26,7 +28,7 @@ class ISettingsStore;
 class IMessageBox;
 class MainViewWidget;
 
-class MainWindow : public QMainWindow, public IStartupHost, public IViewActions {
+class MainWindow : public QMainWindow, public IStartupHost, public IViewActions, public IGroupEditorHost {
     Q_OBJECT
 public:
     MainWindow(ISettingsStore& settings, IMessageBox& box, QWidget* parent = nullptr);
@@ -42,7 +44,7 @@ public:
     QAction* ToolButton(const std::string& key) const;
 
     // The status bar's text (StatusBar1).
-    void SetStatusText(const std::string& text);
+    void SetStatusText(const std::string& text) override;
     std::string StatusText() const;
     // The operation panel's message label (MsgPath).
     void SetMessage(const std::string& text);
@@ -53,8 +55,12 @@ public:
     // Repaints the main view now.
     void Timer2_Timer();
 
-    // Where clicks and rectangles in the view act on the group being
-    // edited (the group operations); none: clicks select nothing.
+    // What ProcessCAD needs to draw a slot in this window's view and show
+    // its outcome in the status bar.
+    CadHooks ShapeHooks();
+
+    // Where clicks and rectangles in the view act; by default the group
+    // operations on the group being edited.
     void SetGroupActions(IViewActions* actions) { groupActions_ = actions; }
     // Readers of project files and drawings; without one the path is refused
     // with a message.
@@ -75,6 +81,12 @@ public:
     void UpdateGroupShape(int slot) override;
     void PlotGroup(int slot) override;
     void ShowScaleButton(bool pressed) override;
+
+    // IGroupEditorHost (PlotGroup and SetStatusText above)
+    void SetUndoButton(bool enabled, const std::string& tooltip) override;
+    std::string TextStartY() const override { return textStartY_; }
+    void SetTextStartY(const std::string& text) override { textStartY_ = text; }
+    void SetTextToPlace(const std::string&) override {}
 
     // Brings the window to the front (a second copy's hand-over).
     void Activate();
@@ -101,6 +113,7 @@ private:
     std::function<void(const std::string&)> drawingOpener_;
     std::unique_ptr<Flash> captionFlash_;
     std::unique_ptr<Flash> statusFlash_;
+    std::string textStartY_;
 };
 
 }  // namespace morv
