@@ -88,6 +88,10 @@ std::string EntryProblem(int index) {
     if (usesSlot && (e.pshape < 0 || e.pshape >= kSlotCount)) {
         return Cat("Shape slot ", std::to_string(e.pshape), " does not exist");
     }
+    for (double v : {e.tooldia, e.ztop, e.depth, e.step, e.retract, e.time, e.stockleave, e.liloseg, e.speed,
+                     e.feed, e.Plunge, e.PAangle, e.PAdist, e.PAfeed}) {
+        if (!std::isfinite(v)) return "The entry holds a value that is not a finite number";
+    }
     if (IsProfile(op)) {
         if (!(e.feed > 0)) return "Feed rate must be greater than zero";
         if (!(e.Plunge > 0)) return "Plunge rate must be greater than zero";
@@ -133,17 +137,19 @@ GcodeResult Generate_GCode(const ISettingsStore& settings) {
         result.entry = -1;
         GcodeEnd();
         GcodeText = GcodeBuilder.StringData();
-    } catch (const MorvError& err) {
+    } catch (const std::exception& ex) {
+        const auto* known = dynamic_cast<const MorvError*>(&ex);
+        const MorvError failure = known ? *known : MorvError(err::InvalidArgument, ex.what());
         GcodeText.clear();
         GcodeBuilder.Clear();
         result.ok = false;
-        result.message = err.Description();
+        result.message = failure.Description();
         if (result.entry >= 0) {
             const MQEntry& e = MQ[static_cast<std::size_t>(result.entry)];
             result.message =
                 Cat("Queue entry ", std::to_string(result.entry), " (", OpName(e.selop), "): ", result.message);
         }
-        result.error = err;
+        result.error = failure;
     }
     Gs.Settings = nullptr;
     return result;

@@ -1,15 +1,26 @@
 #include "gcode/gcode_format.h"
 
+#include <cmath>
+
 #include "core/numtext.h"
+#include "core/tracer.h"
 
 namespace morv {
 
-std::string CoordText(double v) { return FixedText(v, 4); }
+namespace {
+// A number that is not finite never reaches the machine.
+double Finite(double v) {
+    if (!std::isfinite(v)) Fail(err::Overflow, "A value of the program is not a finite number");
+    return v;
+}
+}  // namespace
 
-std::string FeedText(double v) { return FixedText(v, 1); }
+std::string CoordText(double v) { return FixedText(Finite(v), 4); }
+
+std::string FeedText(double v) { return FixedText(Finite(v), 1); }
 
 std::string ShortText(double v) {
-    std::string s = NumText(v);
+    std::string s = NumText(Finite(v));
     std::size_t sign = (!s.empty() && s[0] == '-') ? 1 : 0;
     if (s.size() > sign && s[sign] == '.') s.insert(sign, 1, '0');
     return s;

@@ -6,6 +6,7 @@
 
 namespace morv {
 
+// The number texts throw MorvError for a value that is not finite.
 // Coordinates, arc centres, Z levels, the compensation value, dwell, peck and
 // retract words: exactly 4 decimals, no zero before the point (".5000").
 std::string CoordText(double v);

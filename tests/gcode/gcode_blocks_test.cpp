@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "gcode/gcode_format.h"
 #include "gcode/gcode_writers.h"
 #include "gcode_fixture.h"
@@ -244,6 +246,25 @@ TEST_F(GcodeProgram, FailuresWriteNoProgram) {
              e.step = 0.1;
          },
          1, "Queue entry 1 (Offset Out): Shape slot 5 holds no chain to cut"},
+        {"approach angle",
+         [&] {
+             MQEntry& e = Entry(6, opPosPause, 1);
+             e.PAenable = true;
+             e.PAangle = std::numeric_limits<double>::infinity();
+             e.PAdist = 1;
+             e.PAfeed = 1;
+         },
+         6, "Queue entry 6 (Pos/Pause): The entry holds a value that is not a finite number"},
+        {"huge coordinate",
+         [&] {
+             ShapeSlots[7].grp = {Chain({Line(1e308, 0, 1e308, 0)}, false)};
+             MQEntry& e = Entry(0, opPosPause, 7);
+             e.PAenable = true;
+             e.PAangle = 0;
+             e.PAdist = 1e308;
+             e.PAfeed = 1;
+         },
+         0, "Queue entry 0 (Pos/Pause): A value of the program is not a finite number"},
         {"writer not built", [&] { Entry(3, opContour, 0); }, 3,
          "Queue entry 3 (Contour): G-code for \"Contour\" entries cannot be written yet"},
     };
