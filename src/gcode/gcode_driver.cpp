@@ -1,15 +1,20 @@
 #include "gcode/gcode_driver.h"
 
+#include <array>
 #include <cmath>
+#include <utility>
 #include <string>
 
+#include "core/chain_functions.h"
 #include "core/globals.h"
+#include "core/math_functions.h"
+#include "core/settings.h"
 #include "core/tracer.h"
 #include "gcode/gcode_blocks.h"
 #include "gcode/gcode_format.h"
 #include "gcode/gcode_writers.h"
-#include "toolpath/pending_services.h"
 #include "groups/group_flatten.h"
+#include "platform/settings_store.h"
 #include "toolpath/leads.h"
 
 namespace morv {
@@ -31,6 +36,15 @@ void SlotChain(const MQEntry& e) {
     Cgrp = ShapeSlots[static_cast<std::size_t>(e.pshape)].grp;
     ChainfromGroup();
 }
+
+// Transforms WorkChain by x' = a x + c y, y' = b x + d y.
+void Matrix(double a, double b, double c, double d) { ChainMatrix(WorkChain, a, b, c, d, 0, 0); }
+void Rotate(double degrees) {
+    const double r = DtR(degrees);
+    Matrix(std::cos(r), std::sin(r), -std::sin(r), std::cos(r));
+}
+void MirrorX() { Matrix(-1, 0, 0, 1); }
+void MirrorY() { Matrix(1, 0, 0, -1); }
 
 // Tool block, entry start, the cut, foot and entry end of a plain entry.
 template <class Writer>
@@ -65,8 +79,15 @@ void WriteEntry(MQEntry& e) {
         GcodePP();
         GcodeHE(0);
         break;
+    case op4thAxis: {
+        const std::string setup = GcodeSettings().GetSetting("Options", "4thsetup");
+        if (!IsWrapSetup(setup)) break;  // "C Vh" and unknown setups write nothing
+        PrepareRotaryWrap(e, GcodeSettings());
+        Fail(err::InvalidArgument, Cat("G-code for \"", OpName(e.selop), "\" entries cannot be written yet"));
+    }
     case opContour:
-    case op4thAxis:
+        Cgrp = e.GeomSrc ? e.grp : ShapeSlots[static_cast<std::size_t>(e.pshape)].grp;
+        [[fallthrough]];
     case opCenterLineA:
     case opThreadMill:
     case opGearCut:
@@ -77,6 +98,33 @@ void WriteEntry(MQEntry& e) {
 }
 
 }  // namespace
+
+bool IsWrapSetup(const std::string& setup) {
+    return setup == "0" || setup == "1" || setup == "2" || setup == "3" || setup == "5";
+}
+
+void PrepareRotaryWrap(const MQEntry& e, const ISettingsStore& settings) {
+    MORV_TRACE("PrepareRotaryWrap");
+    SlotChain(e);
+    ChainArctoSeg(settings);
+    ChainScaleWrap(e.scaleratio2, e.scaleaxisunits, e.milltype);
+    const std::string setup = settings.GetSetting("Options", "4thsetup");
+    const bool dir = SettingNumber(settings, "Options", "4thdir", 0) != 0;
+    // Columns: milltype 0 with 4thdir 0, milltype 0 with 4thdir set,
+    // milltype set with 4thdir 0, both set.
+    using Step = void (*)();
+    static const std::pair<const char*, std::array<Step, 4>> kTable[] = {
+        {"0", {[] { Rotate(-90); MirrorX(); }, [] { Rotate(90); }, MirrorX, [] { Rotate(180); }}},
+        {"1", {[] { Rotate(-90); }, [] { Rotate(-90); MirrorY(); }, [] {}, MirrorY}},
+        {"2", {[] { Rotate(180); }, MirrorY, [] { Rotate(-90); }, [] { Rotate(90); MirrorY(); }}},
+        {"3", {MirrorX, [] {}, [] { Rotate(90); MirrorX(); }, [] { Rotate(90); }}},
+        {"5", {[] {}, MirrorX, [] { Rotate(90); Rotate(180); }, [] { Rotate(90); MirrorY(); }}},
+    };
+    const std::size_t column = (e.milltype != 0 ? 2u : 0u) + (dir ? 1u : 0u);
+    for (const auto& [name, steps] : kTable) {
+        if (setup == name) steps[column]();
+    }
+}
 
 std::string EntryProblem(int index) {
     if (index < 0 || index >= kQueueSize) return Cat("There is no queue entry ", std::to_string(index));

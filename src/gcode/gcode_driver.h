@@ -23,6 +23,16 @@ struct GcodeResult {
 // names the entry and the reason: a program is never half written.
 GcodeResult Generate_GCode(const ISettingsStore& settings);
 
+struct MQEntry;
+
+// Whether a rotary setup (Options/4thsetup) writes rotary wrap entries;
+// "4" ("C Vh") and unknown setups write nothing for them.
+bool IsWrapSetup(const std::string& setup);
+// The working chain of a rotary wrap entry: its slot's chain with arcs as
+// segments, one axis turned into degrees, then turned or mirrored for the
+// rotary setup and direction (Options/4thsetup, 4thdir).
+void PrepareRotaryWrap(const MQEntry& e, const ISettingsStore& settings);
+
 // The reason an entry cannot be written, or "" when it can: values that
 // would make a writer loop without end or write a dangerous program.
 std::string EntryProblem(int index);

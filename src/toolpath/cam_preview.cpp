@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "core/chain_functions.h"
 #include "core/globals.h"
 #include "core/numtext.h"
 #include "core/settings.h"
 #include "core/tracer.h"
 #include "groups/group_flatten.h"
 #include "toolpath/leads.h"
-#include "toolpath/pending_services.h"
 #include "view/display_lists.h"
 
 namespace morv {

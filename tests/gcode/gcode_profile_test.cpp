@@ -141,3 +141,45 @@ TEST_F(Profile, OnlyTheLeadRangeIsWrittenAndJumpsRapid) {
               "G01 X3.0000 Y.0000 F20.0\r\n"
               "G01 X4.0000 Y.0000\r\n");
 }
+
+TEST_F(Profile, RotaryWrapTurnsTheChainForTheSetup) {
+    // The point (1, 2) with one degree per unit and ratio 1 keeps its size;
+    // only the setup's turn or mirror moves it.
+    ShapeSlots[4].grp = {Chain({Line(1, 2, 1, 2)}, false)};
+    MQEntry& e = Entry(0, op4thAxis, 4);
+    e.scaleaxisunits = 360;
+    e.scaleratio2 = 1;
+    struct Row {
+        const char* setup;
+        int milltype;
+        int dir;
+        double x, y;
+    };
+    const Row rows[] = {
+        {"0", 0, 0, -2, -1}, {"0", 0, 1, -2, 1},  {"0", 1, 0, -1, 2},  {"0", 1, 1, -1, -2},
+        {"1", 0, 0, 2, -1},  {"1", 0, 1, 2, 1},   {"1", 1, 0, 1, 2},   {"1", 1, 1, 1, -2},
+        {"2", 0, 0, -1, -2}, {"2", 0, 1, 1, -2},  {"2", 1, 0, 2, -1},  {"2", 1, 1, -2, -1},
+        {"3", 0, 0, -1, 2},  {"3", 0, 1, 1, 2},   {"3", 1, 0, 2, 1},   {"3", 1, 1, -2, 1},
+        {"5", 0, 0, 1, 2},   {"5", 0, 1, -1, 2},  {"5", 1, 0, 2, -1},  {"5", 1, 1, -2, -1},
+    };
+    for (const Row& r : rows) {
+        settings.SaveSetting("Options", "4thsetup", r.setup);
+        settings.SaveSetting("Options", "4thdir", std::to_string(r.dir));
+        e.milltype = static_cast<int16_t>(r.milltype);
+        PrepareRotaryWrap(e, settings);
+        ASSERT_FALSE(WorkChain.empty());
+        const Point3& p = WorkChain.back().p2;
+        EXPECT_NEAR(p.x, r.x, 1e-12) << r.setup << " " << r.milltype << " " << r.dir;
+        EXPECT_NEAR(p.y, r.y, 1e-12) << r.setup << " " << r.milltype << " " << r.dir;
+    }
+    // Setup "4" writes nothing for the entry; the others need the wrap writer.
+    settings.SaveSetting("Options", "4thsetup", "4");
+    const std::string withEntry = Generate();
+    ResetQueue(MQ);
+    EXPECT_EQ(withEntry, Generate());
+    Entry(0, op4thAxis, 4).scaleaxisunits = 360;
+    settings.SaveSetting("Options", "4thsetup", "1");
+    GcodeResult res = Generate_GCode(settings);
+    EXPECT_FALSE(res.ok);
+    EXPECT_EQ(res.message, "Queue entry 0 (4th Axis): G-code for \"4th Axis\" entries cannot be written yet");
+}

@@ -57,8 +57,9 @@ TEST_F(CamPreview, ProfileShowsTheToolpathWithLeads) {
     // Climb reverses it and puts the leads on the left (still outside).
     panel.climb = true;
     ProcessCAM(2, panel, settings, gl);
-    EXPECT_EQ(WorkChain[2].p2.y, 1);
-    EXPECT_LT(WorkChain[1].center.x, 0);
+    EXPECT_EQ(WorkChain[2].p1, (Point3{1, 0, 0}));
+    EXPECT_EQ(WorkChain[2].p2, (Point3{0, 0, 0}));
+    EXPECT_LT(WorkChain[1].center.y, 0);
     // Segment 2 at 50 %: the contour starts halfway along the second side.
     panel.climb = false;
     panel.seg = "2";
