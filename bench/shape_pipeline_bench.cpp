@@ -1,0 +1,76 @@
+// The shape pipeline re-runs after every pause in typing: building a slot
+// and finishing its chain must stay linear in the number of elements.
+#include <benchmark/benchmark.h>
+
+#include "core/globals.h"
+#include "sdl/process_cad.h"
+#include "toolpath/optimize_path.h"
+
+using namespace morv;
+
+namespace {
+
+// A chain of n elements: lines and arcs, with pen-up runs now and then.
+ElementList MixedChain(int n) {
+    ElementList c;
+    c.reserve(static_cast<std::size_t>(n));
+    double x = 0;
+    for (int i = 0; i < n; ++i) {
+        ChainElement e;
+        e.p1 = {x, 0, 0};
+        x += 1;
+        e.p2 = {x, 0, 0};
+        switch (i % 7) {
+            case 3:
+            case 4: e.isline = true; break;  // two pen-up moves in a row
+            case 5:
+                e.cut = true;
+                e.center = {x - 0.5, 0, 0};
+                e.sweep = 180;
+                break;
+            default:
+                e.cut = true;
+                e.isline = true;
+        }
+        c.push_back(e);
+    }
+    return c;
+}
+
+// Tokens of a program of n drawing commands, lines and arcs alternating.
+std::vector<std::string> ProgramTokens(int n) {
+    std::vector<std::string> t;
+    for (int i = 0; i < n; ++i) {
+        if (i % 2 == 0) t.push_back("TRA1" + ArgSep + "10");
+        else t.push_back("ARC30" + ArgSep + "2");
+    }
+    return t;
+}
+
+}  // namespace
+
+static void BM_OptimizePath(benchmark::State& state) {
+    const ElementList chain = MixedChain(static_cast<int>(state.range(0)));
+    ShapeSlot slot;
+    for (auto _ : state) {
+        ElementList c = chain;
+        OptimizePath(c, slot, 0.0003);
+        benchmark::DoNotOptimize(c.data());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_OptimizePath)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+
+// Building a slot from the tokens of a program (parse excluded).
+static void BM_BuildFromTokens(benchmark::State& state) {
+    const auto tokens = ProgramTokens(static_cast<int>(state.range(0)));
+    CadHooks hooks;
+    hooks.parse = [&](std::string_view, ShapeSlot& slot, std::vector<std::string>& out) -> int16_t {
+        out = tokens;
+        slot.active = true;
+        return 0;
+    };
+    for (auto _ : state) benchmark::DoNotOptimize(ProcessCAD("", 1, hooks));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_BuildFromTokens)->Arg(1000)->Arg(10000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
