@@ -6,13 +6,14 @@
 #include "core/slot_plotter.h"
 #include "core/tracer.h"
 #include "sdl/coordinator.h"
+#include "sdl/result_codes.h"
+#include "sdl/sdl_parser.h"
 #include "toolpath/optimize_path.h"
 
 namespace morv {
 
 namespace {
 
-constexpr int16_t kBusy = 193;
 constexpr double kDefaultTolerance = 0.0003;
 
 bool running = false;
@@ -55,21 +56,14 @@ Built BuildShape(const std::vector<std::string>& tokens, bool active, double tol
 
 }  // namespace
 
-std::string ProcessCADMessage(int code) {
-    if (code == 0) return "Shape OK, enter a command...";
-    if (code == sdlcode::NoGeometry) return "Shape cannot be drawn with these values";
-    if (code == kBusy) return "Shape is already being processed, please wait";
-    return "An unexpected condition " + std::to_string(code) + " occured! Please report this error.";
-}
-
 int16_t ProcessCAD(std::string_view text, int slotIndex, const CadHooks& hooks) {
     MORV_TRACE("ProcessCAD");
     auto show = [&](int code) {
-        if (hooks.showStatus) hooks.showStatus(ProcessCADMessage(code));
+        if (hooks.showStatus) hooks.showStatus(ShapeResultMessage(code));
     };
     if (running) {
-        show(kBusy);
-        return kBusy;
+        show(sdlcode::ParseBusy);
+        return sdlcode::ParseBusy;
     }
     RunningFlag flag;
     int16_t result = 0;
@@ -77,9 +71,10 @@ int16_t ProcessCAD(std::string_view text, int slotIndex, const CadHooks& hooks) 
         if (slotIndex < 0 || slotIndex >= kSlotCount) Fail(err::SubscriptOutOfRange, "Subscript out of range");
         ShapeSlot& slot = ShapeSlots[static_cast<std::size_t>(slotIndex)];
         slot.active = false;
-        std::vector<std::string> tokens;
-        if (!hooks.parse) Fail(err::InvalidArgument, "No shape parser");
-        result = hooks.parse(text, slot, tokens);
+        ShapeTokens.clear();
+        result = hooks.parse ? hooks.parse(text, slot, ShapeTokens)
+                             : ParseShape(text, slot, ShapeTokens, SdlParseHooks);
+        const TokenList& tokens = ShapeTokens;
         slot.result = result;
         if (result == 0) {
             const double tolerance = hooks.settings ? EndTolerance(*hooks.settings) : kDefaultTolerance;

@@ -22,17 +22,11 @@ namespace morv {
 class ISettingsStore;
 class ISlotPlotter;
 
-namespace sdlcode {
-// The program parsed, but its values give no drawable geometry (a tangent
-// or curve that does not exist, a coordinate beyond any range).
-constexpr int16_t NoGeometry = 191;
-}  // namespace sdlcode
-
 // Parses text for a slot: appends the tokens, returns the result code.
 using ShapeParseFn = std::function<int16_t(std::string_view text, ShapeSlot& slot, std::vector<std::string>& tokens)>;
 
 struct CadHooks {
-    // The parser; empty: the shape language's ParseShape.
+    // The parser; empty: the shape language's ParseShape with SdlParseHooks.
     ShapeParseFn parse;
     // Rebuilds the slot's drawing from WorkChain (PlotChain), which also
     // stores the slot's end point and limits. May be null.
@@ -43,12 +37,12 @@ struct CadHooks {
     const ISettingsStore* settings = nullptr;
 };
 
-// The message shown for a result code, this pipeline's own code included.
-std::string ProcessCADMessage(int code);
-
 // Builds slot `slot` (0..10) from text. Returns the result code (also stored
-// in the slot). A call made while another one runs is refused with code 193
-// and changes nothing.
+// in the slot; sdl/result_codes.h). The tokens of the parse are left in
+// ShapeTokens. Values that parse but give no drawable geometry (a tangent or
+// curve that does not exist, a coordinate beyond any range) give code 191
+// (sdlcode::NoGeometry). A call made while another one runs is refused with
+// code 193 and changes nothing.
 int16_t ProcessCAD(std::string_view text, int slot, const CadHooks& hooks);
 
 }  // namespace morv

@@ -2,40 +2,27 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "core/globals.h"
 #include "core/slot_plotter.h"
 #include "platform/memory_settings_store.h"
+#include "sdl/result_codes.h"
+#include "sdl/sdl_parser.h"
+#include "view/display_lists.h"
+#include "view/recording_gl_sink.h"
 
 namespace morv {
 namespace {
 
-// Stands in for the parser: the text is the tokens themselves, separated by
-// blanks, "," for the argument separator; "FAIL<n>" fails with code n.
-int16_t TokenParse(std::string_view text, ShapeSlot& slot, std::vector<std::string>& tokens) {
-    std::istringstream in{std::string(text)};
-    std::string word;
-    while (in >> word) {
-        if (word.rfind("FAIL", 0) == 0) return static_cast<int16_t>(std::stoi(word.substr(4)));
-        std::string t;
-        for (char c : word) {
-            if (c == ',') t += ArgSep;
-            else if (c == '_') t += ' ';
-            else t += c;
-        }
-        tokens.push_back(t);
-        slot.active = true;
-    }
-    return 0;
-}
-
+// Builds the slot's lists on a recording sink, as the main view would, and
+// remembers what it was asked to draw.
 struct RecordingPlotter : ISlotPlotter {
     std::vector<int> slots;
     std::vector<std::size_t> sizes;
     void PlotSlot(int slot) override {
         slots.push_back(slot);
         sizes.push_back(WorkChain.size());
+        RecordingGlSink gl;
+        PlotChain(gl, slot);
     }
 };
 
@@ -43,80 +30,126 @@ class ProcessCADTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetProjectState();
-        hooks.parse = TokenParse;
         hooks.plotter = &plotter;
         hooks.showStatus = [this](const std::string& m) { status = m; };
     }
     int16_t Run(const char* text, int slot = 2) { return ProcessCAD(text, slot, hooks); }
+    const ShapeSlot& Slot() const { return ShapeSlots[2]; }
+    // The shape's own elements, after the construction ones.
+    ElementList Shape() const {
+        ElementList out;
+        for (const ChainElement& e : Slot().chain)
+            if (!(e.skip && !e.cut)) out.push_back(e);
+        return out;
+    }
 
     RecordingPlotter plotter;
     std::string status;
     CadHooks hooks;
 };
 
-TEST_F(ProcessCADTest, BuildsTheSlot) {
-    EXPECT_EQ(Run("TRA10,90 ARC90,10"), 0);
-    const ShapeSlot& s = ShapeSlots[2];
+void ExpectPoint(const Point3& p, double x, double y, double eps = 1e-9) {
+    EXPECT_NEAR(p.x, x, eps);
+    EXPECT_NEAR(p.y, y, eps);
+}
+
+TEST_F(ProcessCADTest, LineThenArcGivesTheWholeSlot) {
+    EXPECT_EQ(Run("D10,90 A90,10"), 0);
     EXPECT_EQ(status, "Shape OK, enter a command...");
+    const ShapeSlot& s = Slot();
     EXPECT_EQ(s.result, 0);
     EXPECT_TRUE(s.active);
     ASSERT_EQ(s.chain.size(), 2u);
     EXPECT_EQ(s.chain, WorkChain);
-    EXPECT_NEAR(s.heading, 270, 1e-9);
+    ExpectPoint(s.chain[0].p1, 0, 0);
+    ExpectPoint(s.chain[0].p2, 0, 10);
+    ExpectPoint(s.chain[1].p2, 10, 0);
+    ExpectPoint(s.chain[1].center, 0, 0);
+    EXPECT_EQ(s.chain[1].sweep, 90);
+    EXPECT_EQ(s.heading, 270);
+    EXPECT_EQ(s.endx, 10);
+    EXPECT_EQ(s.endy, 0);
+    EXPECT_NEAR(s.minx, 0, 1e-6);
+    EXPECT_NEAR(s.miny, 0, 1e-6);
+    EXPECT_NEAR(s.maxx, 10, 1e-6);
+    EXPECT_NEAR(s.maxy, 10, 1e-6);
     EXPECT_EQ(s.nsegs, 2);
     EXPECT_EQ(s.nopen, 1);
+    EXPECT_EQ(s.nclosed, 0);
     EXPECT_TRUE(s.hasgeom);
     EXPECT_EQ(plotter.slots, std::vector<int>{2});
+    EXPECT_EQ(ShapeTokens.size(), 2u);
 }
 
-TEST_F(ProcessCADTest, ConstructionElementsComeFirst) {
-    EXPECT_EQ(Run("CRV0,1,10,3"), 0);
-    const ShapeSlot& s = ShapeSlots[2];
-    ASSERT_EQ(s.chain.size(), 3u);
-    EXPECT_TRUE(s.chain[0].skip);
-    EXPECT_TRUE(s.chain[1].skip);
-    EXPECT_TRUE(s.chain[2].cut);
-    EXPECT_EQ(s.nsegs, 1);  // construction is not counted
+TEST_F(ProcessCADTest, HeadingsAndCurves) {
+    ASSERT_EQ(Run("A-90,10"), 0);
+    ExpectPoint(Slot().chain[0].p2, -10, 10);
+    ExpectPoint(Slot().chain[0].center, -10, 0);
+    EXPECT_EQ(Slot().heading, 180);
+
+    ASSERT_EQ(Run("H-300"), 0);
+    EXPECT_EQ(Slot().heading, 30);
+
+    ASSERT_EQ(Run("V10,3"), 0);
+    ASSERT_EQ(Slot().chain.size(), 3u);  // two construction lines, then the arc
+    EXPECT_TRUE(Slot().chain[0].skip && !Slot().chain[0].cut);
+    EXPECT_TRUE(Slot().chain[1].skip && !Slot().chain[1].cut);
+    EXPECT_NEAR(Slot().chain[2].sweep, 118.0725, 1e-4);
+    EXPECT_EQ(Slot().heading, 90);
+    EXPECT_EQ(Slot().nsegs, 1);  // construction is never counted
     EXPECT_EQ(DChain, WorkChain);
 }
 
-TEST_F(ProcessCADTest, ClosesAndHand) {
-    EXPECT_EQ(Run("TRA10 HED90 TRA10 HED90 TRA10 &__"), 0);
-    const ShapeSlot& s = ShapeSlots[2];
-    EXPECT_EQ(s.chain.back().p2, (Point3{0, 0, 0}));
-    EXPECT_EQ(s.nclosed, 1);
-    EXPECT_EQ(s.hand, 1);
+TEST_F(ProcessCADTest, ReflectClosesTheSquare) {
+    ASSERT_EQ(Run("D10 H90 D10 %"), 0);
+    ElementList shape = Shape();
+    ASSERT_EQ(shape.size(), 4u);
+    EXPECT_EQ(shape.back().p2, (Point3{0, 0, 0}));
+    EXPECT_EQ(Slot().heading, 180);
+    EXPECT_EQ(Slot().nclosed, 1);
+    EXPECT_EQ(Slot().hand, 1);  // up, right, down, back: clockwise
+}
+
+TEST_F(ProcessCADTest, CloseAndHand) {
+    ASSERT_EQ(Run("M5,0 D10 H-90 D10 H-90 D10 &"), 0);
+    EXPECT_EQ(Slot().chain.back().p2, (Point3{5, 0, 0}));
+    EXPECT_EQ(Slot().nclosed, 1);
+    EXPECT_EQ(Slot().hand, 0);
 }
 
 TEST_F(ProcessCADTest, FailuresKeepTheLastGoodShape) {
-    ASSERT_EQ(Run("TRA5 HED90"), 0);
-    const ShapeSlot good = ShapeSlots[2];
+    ASSERT_EQ(Run("D5 H90"), 0);
+    const ShapeSlot good = Slot();
     const ElementList work = WorkChain;
 
-    EXPECT_EQ(Run("TRA7 FAIL40"), 40);
-    EXPECT_EQ(ShapeSlots[2].result, 40);
-    EXPECT_TRUE(ShapeSlots[2].active);
-    EXPECT_EQ(ShapeSlots[2].chain, good.chain);
+    EXPECT_EQ(Run("D7 D5A"), 40);
+    EXPECT_EQ(status, "Enter the degrees of arc");
+    EXPECT_EQ(Slot().result, 40);
+    EXPECT_TRUE(Slot().active);
+    EXPECT_EQ(Slot().chain, good.chain);
     EXPECT_EQ(WorkChain, work);
 
-    // Parsed, but no tangent exists: the pipeline's own code.
-    EXPECT_EQ(Run("TRA7 TLN10,-5,0,3,0"), sdlcode::NoGeometry);
+    // Parsed, but the curve's values reach beyond any number: the
+    // pipeline's own code, and nothing of the run is kept.
+    std::string huge = "D" + std::string(308, '9') + " D" + std::string(308, '9');
+    EXPECT_EQ(Run(huge.c_str()), sdlcode::NoGeometry);
     EXPECT_EQ(status, "Shape cannot be drawn with these values");
-    EXPECT_EQ(ShapeSlots[2].chain, good.chain);
-    EXPECT_EQ(ShapeSlots[2].heading, good.heading);
-    EXPECT_EQ(ShapeSlots[2].nsegs, good.nsegs);
+    EXPECT_EQ(Slot().chain, good.chain);
+    EXPECT_EQ(Slot().heading, good.heading);
+    EXPECT_EQ(Slot().nsegs, good.nsegs);
+    EXPECT_EQ(Slot().endy, good.endy);
     EXPECT_EQ(WorkChain, work);
     EXPECT_EQ(plotter.slots.size(), 1u);
 }
 
 TEST_F(ProcessCADTest, EmptyProgramEmptiesTheSlot) {
-    ASSERT_EQ(Run("TRA5"), 0);
-    EXPECT_EQ(Run(""), 0);
+    ASSERT_EQ(Run("D5"), 0);
+    EXPECT_EQ(Run("/ only a comment"), 0);
     EXPECT_EQ(status, "Shape OK, enter a command...");
-    EXPECT_FALSE(ShapeSlots[2].active);
-    EXPECT_TRUE(ShapeSlots[2].chain.empty());
+    EXPECT_FALSE(Slot().active);
+    EXPECT_TRUE(Slot().chain.empty());
     EXPECT_TRUE(WorkChain.empty());
-    EXPECT_EQ(ShapeSlots[2].nsegs, 0);
+    EXPECT_EQ(Slot().nsegs, 0);
     EXPECT_EQ(plotter.sizes.back(), 0u);
 }
 
@@ -124,20 +157,20 @@ TEST_F(ProcessCADTest, ReadsTheToleranceFromTheSettings) {
     MemorySettingsStore settings;
     settings.SaveSetting("Options", "DXFCOU", "0.5");
     hooks.settings = &settings;
-    EXPECT_EQ(Run("LIN10,0 LIN10,10 LIN0.3,0"), 0);
-    EXPECT_EQ(ShapeSlots[2].nclosed, 1);
+    EXPECT_EQ(Run("E10,0 E10,10 E0.3,0"), 0);
+    EXPECT_EQ(Slot().nclosed, 1);
 }
 
 TEST_F(ProcessCADTest, ARunUnderWayRefusesAnother) {
     int16_t inner = -1;
     hooks.parse = [&](std::string_view text, ShapeSlot& slot, std::vector<std::string>& tokens) {
-        inner = ProcessCAD("TRA99", 3, hooks);
-        return TokenParse(text, slot, tokens);
+        inner = ProcessCAD("D99", 3, hooks);
+        return ParseShape(text, slot, tokens);
     };
-    EXPECT_EQ(Run("TRA5"), 0);
-    EXPECT_EQ(inner, 193);
+    EXPECT_EQ(Run("D5"), 0);
+    EXPECT_EQ(inner, sdlcode::ParseBusy);
     EXPECT_TRUE(ShapeSlots[3].chain.empty());
-    EXPECT_EQ(ShapeSlots[2].chain.size(), 1u);
+    EXPECT_EQ(Slot().chain.size(), 1u);
 }
 
 }  // namespace
