@@ -120,6 +120,65 @@ void BM_SortCutOrder(benchmark::State& state) {
 }
 BENCHMARK(BM_SortCutOrder);
 
+// Pruning a single long chain of which every third element is selected:
+// each run becomes a chain in one pass, however long the chain.
+void BM_RemoveSelectionLongChain(benchmark::State& state) {
+    const int64_t n = state.range(0);
+    GroupChain chain;
+    chain.closed = true;
+    for (int64_t k = 0; k < n; ++k) {
+        ChainElement e = Element(static_cast<double>(k), 0, static_cast<double>(k + 1), 0, true);
+        e.selected = k % 3 == 1;
+        chain.elements.push_back(e);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        Cgrp = {chain};
+        state.ResumeTiming();
+        GroupRemoveSelection();
+        benchmark::DoNotOptimize(Cgrp.data());
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_RemoveSelectionLongChain)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN);
+
+void BM_KeepSelection(benchmark::State& state) {
+    LoadGroup(state.range(0));
+    GroupMarqueeSelect({0, 0, 0}, {3000, 1000, 0});
+    const Group start = Cgrp;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Cgrp = start;
+        state.ResumeTiming();
+        GroupKeepSelection();
+        benchmark::DoNotOptimize(Cgrp.data());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_KeepSelection)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN);
+
+// Centre points of the arcs of a large drawing (two in every loop of ten
+// elements): one pass with a hash of the centres, no search over pairs.
+void BM_AddPointsToArcs(benchmark::State& state) {
+    LoadGroup(state.range(0));
+    const Group start = Cgrp;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Cgrp = start;
+        state.ResumeTiming();
+        GroupAddPointsToArcs(false);
+        benchmark::DoNotOptimize(Cgrp.data());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_AddPointsToArcs)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN);
+
+void BM_Rotate(benchmark::State& state) {
+    LoadGroup(100000);
+    for (auto _ : state) GroupMatrix(0.6, 0.8, -0.8, 0.6, 1, 2, false);
+}
+BENCHMARK(BM_Rotate);
+
 // One push and one pop of a 100,000-element group.
 void BM_UndoPushPop(benchmark::State& state) {
     LoadGroup(100000);

@@ -1,7 +1,8 @@
 // Any flat element list (from shape text, drawings or project files) goes
 // through the group model: explode, recompute, summary, flatten, explode
-// again, selection and undo. Nothing may crash, and every chain of a group
-// keeps at least one element.
+// again, selection and undo, transforms, closing, arc centres, pruning and
+// splitting. Nothing may crash, every chain of a group keeps at least one
+// element, and keeping and removing the selection share out every element.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -38,9 +39,15 @@ ElementList Decode(const uint8_t* d, size_t n) {
     return out;
 }
 
-void CheckChains() {
-    for (const GroupChain& c : Cgrp)
+void CheckChains(const Group& g = Cgrp) {
+    for (const GroupChain& c : g)
         if (c.elements.empty()) __builtin_trap();
+}
+
+std::size_t ElementCount(const Group& g) {
+    std::size_t n = 0;
+    for (const GroupChain& c : g) n += c.elements.size();
+    return n;
 }
 
 }  // namespace
@@ -77,5 +84,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckChains();
     for (const GroupChain& c : Cgrp)
         if (c.closed && c.hand != 1 && c.hand != -1) __builtin_trap();
+
+    const bool selOnly = size > 3 && (data[3] & 1) != 0;
+    GroupReverseChains(selOnly);
+    GroupMatrixFlip(-1, 0, 0, 1, 0.5, 0, selOnly);
+    GroupMatrix(0, 1, -1, 0, 0, 0, selOnly);
+    GroupCloseSelectOpenChain(selOnly);
+    GroupAddPointsToArcs(selOnly);
+    CheckChains();
+    GroupMarqueeSelect({-2, -2, 0}, {1, 1, 0});
+    Group kept = Cgrp, removed = Cgrp;
+    PruneSelection(kept, true);
+    PruneSelection(removed, false);
+    CheckChains(kept);
+    CheckChains(removed);
+    if (ElementCount(kept) + ElementCount(removed) != ElementCount(Cgrp)) __builtin_trap();
+    SplitGroupSelected(2, true);
+    CheckChains();
+    if (Cgrp != removed) __builtin_trap();
     return 0;
 }

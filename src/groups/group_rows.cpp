@@ -1,9 +1,11 @@
 #include "groups/group_rows.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/globals.h"
 #include "core/tracer.h"
+#include "groups/group_roller.h"
 
 namespace morv {
 
@@ -27,6 +29,27 @@ void GroupRemoveRowElement(int32_t row, int32_t element) {
         Fail(err::SubscriptOutOfRange, "Subscript out of range");
     if (els.size() < 2) Fail(err::InvalidArgument, "A chain cannot lose its only element");
     els.erase(els.begin() + element);
+}
+
+void GroupCloseSelectOpenChain(bool selOnly) {
+    MORV_TRACE("GroupCloseSelectOpenChain");
+    auto taken = [&](const GroupChain& c) { return (!selOnly || c.selected) && !c.closed; };
+    for (const GroupChain& c : Cgrp)
+        if (taken(c) && c.elements.empty()) Fail(err::SubscriptOutOfRange, "A chain of the group has no elements");
+    for (GroupChain& c : Cgrp) {
+        if (!taken(c)) continue;
+        const Point3& start = c.elements.front().p1;
+        const Point3& end = c.elements.back().p2;
+        if (std::fabs(end.x - start.x) >= kChainCloseTol || std::fabs(end.y - start.y) >= kChainCloseTol) {
+            ChainElement line;
+            line.isline = true;
+            line.cut = true;
+            line.p1 = end;
+            line.p2 = start;
+            c.elements.push_back(line);
+        }
+        c.closed = true;
+    }
 }
 
 void GroupJoin(const Group& first, const Group& second, bool select) {

@@ -18,6 +18,12 @@ void GroupRemoveRow(int32_t row);
 // Removes one element of a chain of at least two elements.
 void GroupRemoveRowElement(int32_t row, int32_t element);
 
+// Closes the open chains (with `selOnly` only those whose own selected flag
+// is set) by a cutting line from the last end back to the first start, and
+// sets their closed flag. A chain whose ends already meet within the closure
+// tolerance is only flagged closed: it gets no line of (nearly) zero length.
+void GroupCloseSelectOpenChain(bool selOnly);
+
 // Cgrp := copies of the chains of `first`, then of `second`; with `select`
 // the chains from `second` are selected, element by element and as chains.
 // Either list may be empty (or be Cgrp itself).

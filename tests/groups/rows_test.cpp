@@ -96,3 +96,35 @@ TEST_F(RowsTest, FirstElementOfClosedChain) {
     GroupSetClosedChainFirstElement(1);
     EXPECT_TRUE(Cgrp.empty());
 }
+
+TEST_F(RowsTest, CloseOpenChains) {
+    GroupChain line = Chain({Line(0, 0, 3, 0)});
+    line.elements[0].selected = true;
+    line.selected = true;
+    GroupChain shut = Chain({Line(0, 0, 1, 0), Line(1, 0, 1, 1)});
+    shut.closed = true;  // the flag alone counts, whatever the ends
+    GroupChain meets = Chain({Line(0, 0, 1, 0), Line(1, 0, 1, 1), Line(1, 1, 0.00005, 0)});
+    GroupChain point = Chain({Pt(4, 4)});
+    Cgrp = {line, shut, meets, point};
+    GroupCloseSelectOpenChain(true);  // only the selected chain
+    ChainElement back = Line(3, 0, 0, 0);
+    EXPECT_EQ(Cgrp[0].elements, (ElementList{line.elements[0], back}));  // the new line is not selected
+    EXPECT_TRUE(Cgrp[0].closed);
+    EXPECT_EQ(Cgrp[2], meets);
+
+    GroupCloseSelectOpenChain(false);
+    EXPECT_EQ(Cgrp[0].elements.size(), 2u);
+    EXPECT_EQ(Cgrp[1], shut);
+    // Ends that already meet get the flag and no line of zero length.
+    EXPECT_EQ(Cgrp[2].elements, meets.elements);
+    EXPECT_TRUE(Cgrp[2].closed);
+    EXPECT_EQ(Cgrp[3].elements, point.elements);
+
+    Cgrp = {line};
+    Cgrp[0].selected = false;
+    GroupCloseSelectOpenChain(true);  // nothing selected: nothing changes
+    EXPECT_FALSE(Cgrp[0].closed);
+    Cgrp.clear();
+    GroupCloseSelectOpenChain(false);
+    EXPECT_TRUE(Cgrp.empty());
+}
