@@ -1,21 +1,16 @@
 #include "groups/group_transforms.h"
 
-#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <utility>
 
+#include "core/chain_functions.h"
 #include "core/globals.h"
 #include "core/records.h"
 #include "core/tracer.h"
 
 namespace morv {
 namespace {
-
-// Start and end exchanged in X and Y; each point keeps its z.
-void ExchangeEnds(ChainElement& el) {
-    std::swap(el.p1.x, el.p2.x);
-    std::swap(el.p1.y, el.p2.y);
-}
 
 bool Taken(const GroupChain& c, bool selOnly) { return !selOnly || c.selected; }
 
@@ -26,34 +21,28 @@ void CheckTakenChains(bool selOnly) {
         if (Taken(c, selOnly) && c.elements.empty()) Fail(err::SubscriptOutOfRange, "A chain of the group has no elements");
 }
 
-struct Affine {
-    double a, b, c, d, e, f;
-    void Map(Point3& p) const {
-        const double x = p.x, y = p.y;
-        p.x = (a * x + c * y) + e;
-        p.y = (b * x + d * y) + f;
-    }
-};
-
 bool Finite(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
-// Maps the taken chains into a copy and installs it only when every mapped
-// coordinate is a number, so that an overflow leaves the group as it was.
-void Transform(const Affine& m, bool exchangeArcEnds, bool selOnly) {
+bool Finite(const ChainElement& e) { return Finite(e.p1) && Finite(e.p2) && (e.isline || Finite(e.center)); }
+
+// Maps the taken chains into a copy and installs it only when no coordinate
+// that was a number stopped being one, so that an overflow leaves the group
+// as it was. With `flip` every arc's start and end are exchanged (x and y
+// only: each point keeps its z).
+void Transform(double a, double b, double c, double d, double e, double f, bool flip, bool selOnly) {
     CheckTakenChains(selOnly);
     Group out = Cgrp;
-    for (GroupChain& c : out) {
-        if (!Taken(c, selOnly)) continue;
-        for (ChainElement& el : c.elements) {
-            const bool finiteBefore = Finite(el.p1) && Finite(el.p2) && (el.isline || Finite(el.center));
-            m.Map(el.p1);
-            m.Map(el.p2);
-            if (!el.isline) {
-                m.Map(el.center);
-                if (exchangeArcEnds) ExchangeEnds(el);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (!Taken(out[i], selOnly)) continue;
+        ElementList& els = out[i].elements;
+        ChainMatrix(els, a, b, c, d, e, f);
+        for (std::size_t k = 0; k < els.size(); ++k) {
+            ChainElement& el = els[k];
+            if (flip && !el.isline) {
+                std::swap(el.p1.x, el.p2.x);
+                std::swap(el.p1.y, el.p2.y);
             }
-            if (finiteBefore && !(Finite(el.p1) && Finite(el.p2) && (el.isline || Finite(el.center))))
-                Fail(err::Overflow, "Overflow");
+            if (!Finite(el) && Finite(Cgrp[i].elements[k])) Fail(err::Overflow, "Overflow");
         }
     }
     Cgrp = std::move(out);
@@ -64,24 +53,18 @@ void Transform(const Affine& m, bool exchangeArcEnds, bool selOnly) {
 void GroupReverseChains(bool selOnly) {
     MORV_TRACE("GroupReverseChains");
     CheckTakenChains(selOnly);
-    for (GroupChain& c : Cgrp) {
-        if (!Taken(c, selOnly)) continue;
-        std::reverse(c.elements.begin(), c.elements.end());
-        for (ChainElement& el : c.elements) {
-            ExchangeEnds(el);
-            if (!el.isline) el.sweep = -el.sweep;
-        }
-    }
+    for (GroupChain& c : Cgrp)
+        if (Taken(c, selOnly)) ReverseChain(c.elements);
 }
 
 void GroupMatrix(double a, double b, double c, double d, double e, double f, bool selOnly) {
     MORV_TRACE("GroupMatrix");
-    Transform({a, b, c, d, e, f}, false, selOnly);
+    Transform(a, b, c, d, e, f, false, selOnly);
 }
 
 void GroupMatrixFlip(double a, double b, double c, double d, double e, double f, bool selOnly) {
     MORV_TRACE("GroupMatrixFlip");
-    Transform({a, b, c, d, e, f}, true, selOnly);
+    Transform(a, b, c, d, e, f, true, selOnly);
 }
 
 }  // namespace morv
