@@ -9,7 +9,7 @@
 
 namespace {
 std::string Save(const morv::ProjectData& d) {
-    return morv::ProjectFileText(d.slots, d.entries);
+    return morv::ProjectFileText(d.shapeSlots, d.entries);
 }
 }  // namespace
 

@@ -46,7 +46,7 @@ void ShowRefusal(ProjectReadResult::Status status, const ProjectEnv& env) {
 // Makes what was read the open project.
 void Commit(ProjectReadResult& r, const std::string& path, const ProjectEnv& env) {
     ProjectData& d = r.data;
-    for (int s = 0; s < kUserSlotCount; ++s) ShapeSlots[static_cast<std::size_t>(s)] = std::move(d.slots[static_cast<std::size_t>(s)]);
+    for (int s = 0; s < kUserSlotCount; ++s) ShapeSlots[static_cast<std::size_t>(s)] = std::move(d.shapeSlots[static_cast<std::size_t>(s)]);
     for (std::size_t i = 0; i < d.entries.size(); ++i) MQ[i] = std::move(d.entries[i]);
     MQList = QueueList{std::move(d.lines), -1};
     if (r.version >= 7) {
@@ -69,6 +69,8 @@ void Commit(ProjectReadResult& r, const std::string& path, const ProjectEnv& env
 }
 
 }  // namespace
+
+std::string ProjectCaption() { return "Morv " + (ProjectChanged ? "[" + ProjectPath + "]" : ProjectPath); }
 
 bool WriteMvjFile(const ProjectEnv& env) {
     std::vector<std::string> notes;

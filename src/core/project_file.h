@@ -48,7 +48,7 @@ public:
 
 // The content of a project file.
 struct ProjectData {
-    std::array<ShapeSlot, kUserSlotCount> slots;
+    std::array<ShapeSlot, kUserSlotCount> shapeSlots;
     std::vector<MQEntry> entries;   // the queue in use, at most kQueueSize
     std::vector<QueueLine> lines;   // the queue list: one line per entry
 };
@@ -109,5 +109,9 @@ struct ProjectOpenResult {
 // unreadable one is reported through the tracer, and both leave the open
 // project exactly as it was.
 ProjectOpenResult ReadMorvFile(const std::string& path, const ProjectEnv& env);
+
+// The main window's caption for the open project: "Morv " and ProjectPath,
+// the path between "[" and "]" while the project has unsaved changes.
+std::string ProjectCaption();
 
 }  // namespace morv

@@ -211,7 +211,7 @@ public:
         r.version = version_;
         if (delim == Lexer::Comma) Fail(err::TypeMismatch, "The project file is damaged: its header has more values than it should.");
 
-        for (int s = 0; s < kUserSlotCount; ++s) ReadSlot(r.data.slots[static_cast<std::size_t>(s)], s);
+        for (int s = 0; s < kUserSlotCount; ++s) ReadSlot(r.data.shapeSlots[static_cast<std::size_t>(s)], s);
         if (version_ >= 6) ReadQueue(r.data);
         r.status = ProjectReadResult::Loaded;
         r.warnings = std::move(warnings_);
@@ -227,11 +227,10 @@ private:
         if (version_ >= 8) {
             if (slot.active) slot.grp = Loadgrp8();
             if (version_ == 9 && slot.source == ssSDL && !slot.sdltext.empty() && rebuild_) {
-                const bool hadGroup = slot.active;
                 rebuild_->RunProgram(slot, s);
-                // A slot saved inactive whose program now runs gets the
-                // group of its own chain.
-                Group g = hadGroup ? slot.grp : slot.active ? rebuild_->ExplodeChain(slot, s) : Group{};
+                // A slot saved without a group (inactive, or never drawn)
+                // whose program now runs gets the group of its own chain.
+                Group g = !slot.grp.empty() ? slot.grp : slot.active ? rebuild_->ExplodeChain(slot, s) : Group{};
                 rebuild_->UpdateGroupShape(slot, s, g);
             }
             return;

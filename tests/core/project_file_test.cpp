@@ -235,7 +235,7 @@ TEST_F(ProjectFileTest, NumbersAreWrittenInTheFileForm) {
         ShapeSlots[0].heading = c.x;
         Save("n.mvj");
         r = ParseProjectFile(ReadFile(Path("n.mvj")), nullptr);
-        EXPECT_EQ(r.data.slots[0].heading, c.x) << c.text;
+        EXPECT_EQ(r.data.shapeSlots[0].heading, c.x) << c.text;
     }
 }
 
@@ -493,10 +493,13 @@ TEST_F(ProjectFileTest, Version9RunsSdlProgramsAgain) {
     ShapeSlots[3].source = ssCAD;
     ShapeSlots[3].sdltext = "GOOD but a drawing";
     ShapeSlots[4].sdltext = "bad";
+    ShapeSlots[6].active = true;  // saved active but never drawn: no group
+    ShapeSlots[6].sdltext = "GOOD 6";
     Save("sdl.mvj");
     ResetProjectState();
     ASSERT_EQ(ReadMorvFile(Path("sdl.mvj").string(), env_).status, ProjectOpenResult::Loaded);
-    EXPECT_EQ(rebuild.programs, (std::vector<int>{1, 2, 4}));
+    EXPECT_EQ(rebuild.programs, (std::vector<int>{1, 2, 4, 6}));
+    EXPECT_EQ(ShapeSlots[6].grp.size(), 1u);
     EXPECT_EQ(ShapeSlots[1].grp.at(0).elements.size(), 3u);  // its own saved group
     EXPECT_EQ(ShapeSlots[1].nsegs, 3);
     ASSERT_EQ(ShapeSlots[2].grp.size(), 1u);  // the group of its own chain, not slot 1's

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "core/globals.h"
+#include "core/project_file.h"
 #include "core/tracer.h"
 #include "gui_support.h"
 #include "mainwin/qt/app_setup.h"
@@ -84,12 +85,17 @@ TEST(Startup, StartsTheWindowAndASecondStartHandsOverAndEnds) {
     ErrH.SetMessageBox(nullptr);
 }
 
-TEST(Startup, AProjectOnTheCommandLineIsRefusedUntilProjectsCanBeRead) {
+TEST(Startup, AProjectOnTheCommandLineIsOpened) {
+    ResetProjectState();
     QTemporaryDir dir;
     const QString project = dir.filePath("my job.mvj");
+    // A saved program slot that was not drawn when it was saved: opening
+    // runs it and gives it the group of its own chain.
+    std::array<ShapeSlot, kUserSlotCount> saved;
+    saved[3].sdltext = "D10 H90 D10";
     QFile f(project);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("MorvV9\r\n");
+    f.write(QByteArray::fromStdString(ProjectFileText(saved, {})));
     f.close();
     AppPaths paths{dir.path().toStdString(), dir.path().toStdString(), dir.path().toStdString()};
     MemorySettingsStore settings;
@@ -99,9 +105,38 @@ TEST(Startup, AProjectOnTheCommandLineIsRefusedUntilProjectsCanBeRead) {
     options.args = {"\"" + project.toStdString() + "\""};
     auto window = StartMorv(paths, settings, box, one, options);
     ASSERT_TRUE(window);
+    for (const auto& m : box.shown) ADD_FAILURE() << m.title << ": " << m.text;
+    EXPECT_EQ(ProjectPath, project.toStdString());
+    EXPECT_FALSE(ProjectChanged);
+    EXPECT_EQ(window->windowTitle().toStdString(), "Morv " + project.toStdString());
+    EXPECT_TRUE(ShapeSlots[3].active);
+    ASSERT_EQ(ShapeSlots[3].grp.size(), 1u);
+    EXPECT_EQ(ShapeSlots[3].grp[0].elements.size(), 2u);
+    EXPECT_EQ(ShapeSlots[3].nsegs, 2);
+    window->close();
+    ErrH.SetMessageBox(nullptr);
+    ResetProjectState();
+}
+
+TEST(Startup, ANewerProjectOnTheCommandLineIsRefused) {
+    ResetProjectState();
+    QTemporaryDir dir;
+    const QString project = dir.filePath("new.mvj");
+    QFile f(project);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\"MorvV10\"\r\n0\r\n");
+    f.close();
+    AppPaths paths{dir.path().toStdString(), dir.path().toStdString(), dir.path().toStdString()};
+    MemorySettingsStore settings;
+    ScriptedMessageBox box;
+    SingleInstance one(UniqueName() + "-cmd2");
+    StartupOptions options;
+    options.args = {project.toStdString()};
+    auto window = StartMorv(paths, settings, box, one, options);
+    ASSERT_TRUE(window);
     ASSERT_EQ(box.shown.size(), 1u);
-    EXPECT_EQ(box.shown[0].title, "Open Project");
-    EXPECT_NE(box.shown[0].text.find(project.toStdString()), std::string::npos);
+    EXPECT_EQ(box.shown[0].title, "Version check");
+    EXPECT_TRUE(ProjectPath.empty());
     window->close();
     ErrH.SetMessageBox(nullptr);
 }

@@ -1,20 +1,23 @@
 # morv-probe project: a file this program wrote comes back byte for byte
-# through --resave. The old-version fixtures are first saved as version 9.
+# through --resave. Each old-version fixture is first saved as version 9 and
+# opened once (its programs run again), then saved twice more.
 foreach(v 4 5 6 7 8)
-  set(first ${OUT}/resave_v${v}_first.mvj)
-  set(second ${OUT}/resave_v${v}_second.mvj)
-  execute_process(COMMAND ${PROBE} project ${DATA}/core/project_v${v}.mvj --resave ${first}
-                  RESULT_VARIABLE rc OUTPUT_QUIET)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "probe could not resave version ${v}")
-  endif()
-  execute_process(COMMAND ${PROBE} project ${first} --resave ${second} RESULT_VARIABLE rc OUTPUT_VARIABLE json)
-  if(NOT rc EQUAL 0 OR NOT json MATCHES "\"version\": 9")
-    message(FATAL_ERROR "probe could not read its own file of version ${v}: ${json}")
-  endif()
-  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${first} ${second} RESULT_VARIABLE same)
+  set(from ${DATA}/core/project_v${v}.mvj)
+  foreach(step 1 2 3)
+    set(to ${OUT}/resave_v${v}_${step}.mvj)
+    execute_process(COMMAND ${PROBE} project ${from} --resave ${to} RESULT_VARIABLE rc OUTPUT_VARIABLE json)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "probe could not resave ${from}: ${json}")
+    endif()
+    if(step GREATER 1 AND NOT json MATCHES "\"version\": 9")
+      message(FATAL_ERROR "probe did not read its own file ${from} as version 9: ${json}")
+    endif()
+    set(from ${to})
+  endforeach()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/resave_v${v}_2.mvj ${OUT}/resave_v${v}_3.mvj
+                  RESULT_VARIABLE same)
   if(NOT same EQUAL 0)
-    message(FATAL_ERROR "resave of ${first} differs")
+    message(FATAL_ERROR "resave of ${OUT}/resave_v${v}_2.mvj differs")
   endif()
 endforeach()
 execute_process(COMMAND ${PROBE} project ${DATA}/core/missing.mvj RESULT_VARIABLE rc OUTPUT_VARIABLE json)

@@ -8,9 +8,12 @@
 #include "core/settings.h"
 #include "core/tracer.h"
 #include "core/version.h"
+#include "core/project_file.h"
+#include "mainwin/project_rebuild.h"
 #include "mainwin/qt/main_window.h"
 #include "mainwin/qt/single_instance.h"
 #include "mainwin/startup.h"
+#include "view/qt/main_view_widget.h"
 
 namespace morv {
 
@@ -35,6 +38,19 @@ std::unique_ptr<MainWindow> StartMorv(const AppPaths& paths, ISettingsStore& set
     SetupProgram(paths, settings, box);
     auto window = std::make_unique<MainWindow>(settings, box);
     QObject::connect(&instance, &SingleInstance::activateRequested, window.get(), &MainWindow::Activate);
+    MainWindow* w = window.get();
+    window->SetProjectOpener([w, &settings, &box](const std::string& path) {
+        ProgramProjectRebuild rebuild(&settings);
+        ProjectEnv env;
+        env.box = &box;
+        env.settings = &settings;
+        env.plotter = w->View();
+        env.rebuild = &rebuild;
+        env.adjCaption = [w] { w->setWindowTitle(QString::fromStdString(ProjectCaption())); };
+        env.repaint = [w] { w->Timer2_Timer(); };
+        ReadMorvFile(path, env);
+        w->SelectShapeSource(ShapeSlots[static_cast<std::size_t>(CurSlot)].source);
+    });
     GridSpacing = ReadGridStep(settings);
     ResetUserSlotArrows();
     Starting = false;

@@ -1,6 +1,10 @@
 // morv-probe project FILE.mvj [--resave OUT.mvj]: reads a project file as the
-// program opens it and prints the project as JSON; with --resave writes it
-// back to OUT.mvj as the program saves it.
+// program opens it (shape programs run again, old flat chains become groups)
+// and prints the project as JSON: the outcome, the file's version, the ten
+// slots with their fields and group counts, the queue entries with their list
+// line and fields, and every message box shown. With --resave it writes the
+// project back to OUT.mvj as the program saves it. Exit code 0 when the file
+// was read (and written).
 #include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -10,6 +14,7 @@
 #include "core/project_file_layout.h"
 #include "core/queue_list.h"
 #include "core/tracer.h"
+#include "mainwin/project_rebuild.h"
 #include "platform/memory_settings_store.h"
 #include "platform/scripted_message_box.h"
 #include "probe.h"
@@ -64,9 +69,11 @@ int RunProject(const Args& args) {
     MemorySettingsStore settings;
     ErrH.SetMessageBox(&box);
     ErrH.SetDestination("/dev/null");
+    ProgramProjectRebuild rebuild(&settings);
     ProjectEnv env;
     env.box = &box;
     env.settings = &settings;
+    env.rebuild = &rebuild;
     ResetProjectState();
 
     ProjectOpenResult r = ReadMorvFile(file, env);
