@@ -78,7 +78,7 @@ TEST_F(GcodeProject, FixtureProjectGivesTheProbesProgram) {
     ResetProjectState();
     ProjectReadResult read = ParseProjectFile(bytes.str(), nullptr);
     ASSERT_EQ(read.status, ProjectReadResult::Loaded);
-    for (int s = 0; s < kUserSlotCount; ++s) ShapeSlots[static_cast<std::size_t>(s)] = read.data.slots[s];
+    for (int s = 0; s < kUserSlotCount; ++s) ShapeSlots[static_cast<std::size_t>(s)] = read.data.shapeSlots[s];
     for (std::size_t i = 0; i < read.data.entries.size(); ++i) MQ[i] = read.data.entries[i];
     ProbeSettings();
     ExpectGolden("probe_project.tap", Generate());
