@@ -1,5 +1,6 @@
 #include "sdl/evaluator.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -85,9 +86,21 @@ bool Apply(char op, std::string_view left, std::string_view right, double& out) 
 // from left to right as they are read, then sums and differences.
 std::string ReadFormula(std::string_view s) {
     const char alt = AltSep.empty() ? ',' : AltSep[0];
-    std::vector<std::string> terms(1);
-    std::vector<char> ops(1, 0);  // operator after each term, 0 while none
-    std::string num;
+    // Kept between calls: formulas are evaluated by the thousand.
+    thread_local std::vector<std::string> terms;
+    thread_local std::vector<char> ops;  // operator after each term, 0 while none
+    thread_local std::string num;
+    std::size_t nt = 1;  // terms in use
+    auto openTerm = [&] {
+        if (terms.size() < nt + 1) terms.resize(nt + 1);
+        if (ops.size() < nt + 1) ops.resize(nt + 1);
+        terms[nt].clear();
+        ops[nt] = 0;
+        ++nt;
+    };
+    nt = 0;
+    openTerm();
+    num.clear();
     bool point = false;
     for (char c : s) {
         if (c == '.') {
@@ -106,43 +119,54 @@ std::string ReadFormula(std::string_view s) {
             num += c;
             continue;
         }
+        std::string& term = terms[nt - 1];
+        char& op = ops[nt - 1];
         bool opens = c == '+' || c == '-';
-        if (ops.back() == 0) {
-            terms.back() = num;
+        if (op == 0) {
+            term = num;
         } else {
             double v;
-            if (Apply(ops.back(), terms.back(), num, v)) terms.back() = GeneralForm(v);
+            if (Apply(op, term, num, v)) term = GeneralForm(v);
             opens = opens || c == alt;
         }
-        ops.back() = c;
-        if (opens) {
-            terms.emplace_back();
-            ops.push_back(0);
-        }
+        op = c;
+        if (opens) openTerm();
         num.clear();
         point = false;
     }
     if (num.empty() || num == "-") return ErrorMarker(sdlcode::FormulaNonNumeric);
     {
+        std::string& term = terms[nt - 1];
+        const char op = ops[nt - 1];
         double v;
-        if (Apply(ops.back(), terms.back(), num, v)) terms.back() = FixedForm(v);
-        else if (ops.back() == kArg) terms.back() = terms.back() + "," + num;
-        else terms.back() = num;
+        if (Apply(op, term, num, v)) {
+            term = FixedForm(v);
+        } else if (op == kArg) {
+            term += ',';
+            term += num;
+        } else {
+            term = num;
+        }
     }
     std::size_t cut = 0;
-    for (std::size_t i = 1; i < terms.size(); ++i) {
-        char op = ops[i - 1];
+    for (std::size_t i = 1; i < nt; ++i) {
+        const char op = ops[i - 1];
         const std::string& prev = terms[i - 1];
         if (op == '+' || op == '-') {
             double a = Number(std::string_view(prev).substr(cut)), b = Number(terms[i]);
             double r = Finite(op == '+' ? a + b : a - b);
-            terms[i] = prev.substr(0, cut) + FixedForm(r);
+            std::string sum = prev.substr(0, cut);
+            sum += FixedForm(r);
+            terms[i].swap(sum);
         } else {  // AltSep
-            terms[i] = prev + alt + terms[i];
+            std::string joined = prev;
+            joined += alt;
+            joined += terms[i];
+            terms[i].swap(joined);
             cut = terms[i].rfind(alt) + 1;
         }
     }
-    return terms.back();
+    return terms[nt - 1];
 }
 
 // One level of parentheses being evaluated.
@@ -154,11 +178,16 @@ struct Frame {
 
 std::string Solve(std::string_view formula) {
     // PI() gets an argument.
-    std::string src;
-    src.reserve(formula.size() + 8);
+    thread_local std::string src;
+    src.clear();
     const std::string& argSep = ArgSep;
+    const char sep0 = argSep.empty() ? '\0' : argSep[0];
     for (std::size_t i = 0; i < formula.size();) {
-        if (formula.compare(i, 4, "PI()") == 0) {
+        const char c = formula[i];
+        if (c != 'P' && c != sep0 && c != kArg) {
+            src += c;
+            ++i;
+        } else if (formula.compare(i, 4, "PI()") == 0) {
             src += "PI(0)";
             i += 4;
         } else if (!argSep.empty() && formula.compare(i, argSep.size(), argSep) == 0) {
@@ -171,9 +200,11 @@ std::string Solve(std::string_view formula) {
     }
     // Match every "(" with its ")".
     const std::size_t npos = std::string::npos;
-    std::vector<std::size_t> match(src.size(), npos);
+    thread_local std::vector<std::size_t> match;
+    match.assign(src.size(), npos);
     {
-        std::vector<std::size_t> open;
+        thread_local std::vector<std::size_t> open;
+        open.clear();
         for (std::size_t i = 0; i < src.size(); ++i) {
             if (src[i] == '(') {
                 open.push_back(i);
@@ -183,46 +214,57 @@ std::string Solve(std::string_view formula) {
             }
         }
     }
-    std::vector<Frame> frames;
-    frames.push_back(Frame{{}, {}, src.size()});
+    // Frames are kept between calls with their buffers; `depth` are in use.
+    thread_local std::vector<Frame> frames;
+    std::size_t depth = 0;
+    auto push = [&](std::size_t close) -> Frame& {
+        if (frames.size() <= depth) frames.resize(depth + 1);
+        Frame& f = frames[depth++];
+        f.out.clear();
+        f.function.clear();
+        f.close = close;
+        return f;
+    };
+    push(src.size());
     std::size_t i = 0;
     for (;;) {
-        Frame& f = frames.back();
+        Frame& f = frames[depth - 1];
         if (i == f.close) {
             std::string value = ReadFormula(f.out);
-            if (frames.size() == 1) return value;
+            if (depth == 1) return value;
             if (value.compare(0, 3, "+++") == 0) return value;
             if (!f.function.empty()) {
                 value = SolveFxnByName(f.function, value);
                 if (value.compare(0, 3, "+++") == 0) return value;
             }
-            frames.pop_back();
-            Frame& parent = frames.back();
+            --depth;
+            Frame& parent = frames[depth - 1];
             parent.out += value;
             ++i;
             if (i < parent.close && IsDigit(src[i])) parent.out += '*';
             continue;
         }
-        char c = src[i];
+        const char c = src[i];
         if (c != '(') {
             f.out += c;
             ++i;
             continue;
         }
         if (match[i] == npos) return ErrorMarker(sdlcode::FormulaParens);
-        std::string function;
+        std::size_t fnStart = npos;
         if (!f.out.empty()) {
             char before = f.out.back();
             if (IsDigit(before)) {
                 f.out += '*';
             } else if (IsAlphaChar(before)) {
-                std::size_t k = f.out.size();
-                while (k > 0 && IsAlphaChar(f.out[k - 1])) --k;
-                function = f.out.substr(k);
+                fnStart = f.out.size();
+                while (fnStart > 0 && IsAlphaChar(f.out[fnStart - 1])) --fnStart;
             }
         }
-        std::size_t close = match[i];
-        frames.push_back(Frame{{}, std::move(function), close});
+        const std::size_t close = match[i];
+        const std::size_t parent = depth - 1;
+        Frame& inner = push(close);
+        if (fnStart != npos) inner.function.assign(frames[parent].out, fnStart, npos);
         ++i;
     }
 }
@@ -300,10 +342,14 @@ std::optional<double> FormulaNumber(std::string_view t) {
         i = j;
     }
     if (i != n) return std::nullopt;
-    std::size_t used = 0;
-    double v = Val(t, true, &used);
-    if (used != n || !std::isfinite(v)) return std::nullopt;
-    return v;
+    const char* b = t.data();
+    const char* e = b + n;
+    bool negative = false;
+    if (*b == '+' || *b == '-') negative = *b++ == '-';
+    double v = 0;
+    auto r = std::from_chars(b, e, v);
+    if (r.ec != std::errc() || r.ptr != e || !std::isfinite(v)) return std::nullopt;
+    return negative ? -v : v;
 }
 
 bool IsAlpha(std::string_view text) {

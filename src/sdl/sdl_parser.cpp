@@ -149,7 +149,7 @@ int16_t ShapeParser::Command(std::string_view command) {
             if (n >= 2 && !IsNumericArg(a[1])) return move ? 13 : 18;
             if (n >= 1 && !IsNumericArg(a[0])) return move ? 12 : 17;
             if (n == 0) return move ? 10 : 15;
-            if (n == 2) return InsShapeArray((move ? "MOV" : "LIN") + std::string(a[0]) + ArgSep + std::string(a[1]));
+            if (n == 2) return InsShapeArray(Cat({move ? "MOV" : "LIN", a[0], ArgSep, a[1]}));
             return 0;
         }
         case 'D': {
@@ -161,7 +161,7 @@ int16_t ShapeParser::Command(std::string_view command) {
             if (n >= 1 && !IsNumericArg(a[0])) return 21;
             if (n == 0) return 20;
             slot_.hasgeom = ArgValue(a[0]) > 0;
-            return InsShapeArray("TRA" + args);
+            return InsShapeArray(Cat({"TRA", args}));
         }
         case 'J': {
             int flag = TakeFlag(args, 2, 1);
@@ -172,7 +172,7 @@ int16_t ShapeParser::Command(std::string_view command) {
             if (n >= 2 && !InRange(a[1], -360, 360)) return 33;
             if (n >= 1 && !IsNumericArg(a[0])) return 31;
             if (n == 0) return 30;
-            return InsShapeArray("JHS" + args + ArgSep + std::to_string(flag));
+            return InsShapeArray(Cat({"JHS", args, ArgSep, std::to_string(flag)}));
         }
         case 'A':
         case 'W': {
@@ -192,9 +192,9 @@ int16_t ShapeParser::Command(std::string_view command) {
             if (n == 1) return base + 1;
             if (arc) {
                 slot_.hasgeom = true;
-                return InsShapeArray("ARC" + args);
+                return InsShapeArray(Cat({"ARC", args}));
             }
-            return InsShapeArray("WHS" + args + ArgSep + std::to_string(flag));
+            return InsShapeArray(Cat({"WHS", args, ArgSep, std::to_string(flag)}));
         }
         case 'C':
         case 'V': {
@@ -209,8 +209,7 @@ int16_t ShapeParser::Command(std::string_view command) {
             if (n == 0) return 110;
             if (n == 1) return 111;
             slot_.hasgeom = true;
-            return InsShapeArray("CRV" + std::to_string(flag) + ArgSep + (letter == 'C' ? "-1" : "1") + ArgSep +
-                                 args);
+            return InsShapeArray(Cat({"CRV", std::to_string(flag), ArgSep, letter == 'C' ? "-1" : "1", ArgSep, args}));
         }
         case 'T': {
             int flag = TakeFlag(args, 1, 2);
@@ -240,7 +239,7 @@ int16_t ShapeParser::Command(std::string_view command) {
             if (n == 2) return 122;
             if (n == 3) return 123;
             slot_.hasgeom = true;
-            return InsShapeArray("TLN" + args + ArgSep + std::to_string(flag));
+            return InsShapeArray(Cat({"TLN", args, ArgSep, std::to_string(flag)}));
         }
         case 'H': {
             auto a = SplitArgs(args);
@@ -253,11 +252,11 @@ int16_t ShapeParser::Command(std::string_view command) {
                 if (!IsNumericArg(h)) return 61;
                 double v = ArgValue(h);
                 if (v < 0 || v >= 360) return 63;
-                return InsShapeArray("ABS" + std::string(h));
+                return InsShapeArray(Cat({"ABS", h}));
             }
             if (!IsNumericArg(h)) return 61;
             if (!InRange(h, -360, 360)) return 62;
-            return InsShapeArray("HED" + std::string(h));
+            return InsShapeArray(Cat({"HED", h}));
         }
         case '&':
             return InsShapeArray("&  ");

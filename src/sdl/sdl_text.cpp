@@ -55,10 +55,14 @@ bool IsCommandDelimiter(char c) {
     }
 }
 
-std::vector<std::string_view> SplitArgs(std::string_view text) {
+std::vector<std::string_view> SplitArgs(std::string_view text) { return SplitText(text, ArgSep); }
+
+std::vector<std::string_view> SplitText(std::string_view text, std::string_view sep) {
     std::vector<std::string_view> pieces;
-    if (text.empty()) return pieces;
-    const std::string& sep = ArgSep;
+    if (text.empty() || sep.empty()) {
+        if (!text.empty()) pieces.push_back(text);
+        return pieces;
+    }
     std::size_t start = 0;
     for (;;) {
         std::size_t p = text.find(sep, start);

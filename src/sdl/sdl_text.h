@@ -2,6 +2,7 @@
 // Text helpers of the shape language: cleaning a typed program, splitting
 // arguments and testing numbers. Programs always use "." as the decimal
 // point and "," between arguments; cleaning turns every "," into ArgSep.
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,9 @@ std::string CleanShape(std::string_view text);
 // H R I T E M, ":", ";", "&", "%", "^" and the double quote.
 bool IsCommandDelimiter(char c);
 
+// The pieces of a text split at a separator; none for an empty text.
+std::vector<std::string_view> SplitText(std::string_view text, std::string_view sep);
+
 // The pieces of an argument text split at ArgSep; none for an empty text.
 std::vector<std::string_view> SplitArgs(std::string_view text);
 
@@ -27,5 +31,15 @@ bool IsNumericArg(std::string_view text);
 // The number at the start of a text (the whole value of a text that passed
 // IsNumericArg), 0 when there is none.
 double ArgValue(std::string_view text);
+
+// The pieces joined into one text.
+inline std::string Cat(std::initializer_list<std::string_view> pieces) {
+    std::size_t n = 0;
+    for (auto p : pieces) n += p.size();
+    std::string out;
+    out.reserve(n);
+    for (auto p : pieces) out.append(p);
+    return out;
+}
 
 }  // namespace morv

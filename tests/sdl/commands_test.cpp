@@ -1,28 +1,18 @@
 // The command loop: cleaning, argument checks and tokens of plain programs.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "core/globals.h"
 #include "sdl/result_codes.h"
 #include "sdl/sdl_parser.h"
 #include "sdl/sdl_text.h"
+#include "sdl_test_util.h"
 
 using namespace morv;
+using morv::test::Sep;
 
 namespace {
-
-// "¬" in the expected texts stands for ArgSep.
-std::string Sep(std::string s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s.compare(i, 2, "\xc2\xac") == 0) {
-            out += ArgSep;
-            ++i;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
 
 struct Parsed {
     int result;
@@ -111,6 +101,93 @@ TEST(ResultMessages, TableAndUnknownCodes) {
     EXPECT_EQ(ShapeResultMessage(2005), "Error number 2005 returned from formula");
     EXPECT_EQ(ShapeResultMessage(14), "An unexpected condition 14 occured! Please report this error.");
     EXPECT_EQ(ShapeResultMessage(3000), "An unexpected condition 3000 occured! Please report this error.");
+}
+
+}  // namespace
+
+namespace {
+
+// A library of named programs; the text is returned as the library would
+// give it (the test gives it already cleaned), scaled shapes are marked.
+class FakeLibrary : public IShapeLibrary {
+public:
+    std::map<std::string, std::string> shapes;
+    std::vector<double> scales;
+    int16_t InsertText(const std::string& name, double scale, std::string& text) override {
+        scales.push_back(scale);
+        auto it = shapes.find(name);
+        if (it == shapes.end()) return 102;
+        text = it->second;
+        return 0;
+    }
+};
+
+TEST(LibraryInsert, NameScaleAndCodes) {
+    FakeLibrary lib;
+    lib.shapes["STAR"] = "D1J2";
+    lib.shapes["A"] = "I\"STAR\"D3";
+    lib.shapes["SELF"] = "D1I\"SELF\"";
+    ParseHooks hooks;
+    hooks.library = &lib;
+    auto run = [&](const std::string& program, TokenList* tokens = nullptr) {
+        ShapeSlot slot;
+        TokenList t;
+        int r = ParseShape(program, slot, t, hooks);
+        if (tokens) *tokens = t;
+        return r;
+    };
+    TokenList t;
+    EXPECT_EQ(run("D5 I\"star\" D6", &t), 0);
+    EXPECT_EQ(t, (TokenList{"TRA5", "TRA1", Sep("JHS2¬0"), "TRA6"}));
+    lib.scales.clear();
+    EXPECT_EQ(run("I\"STAR\",2 I\"STAR\"2.5"), 0);
+    EXPECT_EQ(lib.scales, (std::vector<double>{2, 2.5}));
+    EXPECT_EQ(run("I\"A\"", &t), 0);  // an inserted shape inserting another
+    EXPECT_EQ(t, (TokenList{"TRA1", Sep("JHS2¬0"), "TRA3"}));
+    EXPECT_EQ(run("I\"STAR\",X"), 104);
+    EXPECT_EQ(run("I\"\""), 100);
+    EXPECT_EQ(run("I\"STAR"), 200);
+    EXPECT_EQ(run("IBOX"), 101);
+    EXPECT_EQ(run("ISTAR"), 90);  // the R is read as a block call first
+    EXPECT_EQ(run("I\"MOON\""), 102);
+    // A quoted name may hold command letters.
+    lib.shapes["D-HOLE"] = "D9";
+    EXPECT_EQ(run("I\"D-HOLE\"", &t), 0);
+    EXPECT_EQ(t, (TokenList{"TRA9"}));
+    // A shape that inserts itself stops at the bound.
+    EXPECT_EQ(run("I\"SELF\""), 105);
+    // Without a library no name is found.
+    ShapeSlot slot;
+    EXPECT_EQ(ParseShape("I\"STAR\"", slot, t), 102);
+}
+
+TEST(Parse, SecondParseFromInsideAHookIsRefused) {
+    int nested = -1;
+    ParseHooks hooks;
+    hooks.pumpEvents = [&] {
+        ShapeSlot other;
+        TokenList t;
+        nested = ParseShape("D1", other, t);
+    };
+    ShapeSlot slot;
+    TokenList tokens;
+    EXPECT_EQ(ParseShape("<A=1>D(A)", slot, tokens, hooks), 0);
+    EXPECT_EQ(nested, 193);
+    EXPECT_EQ(tokens, (TokenList{"TRA1"}));
+    EXPECT_EQ(ParseShape("D2", slot, tokens), 0);  // the guard is released
+}
+
+TEST(Parse, WholeProgramsThroughTheGlobalSlots) {
+    ShapeTokens.clear();
+    EXPECT_EQ(ParseShape("<N=3>B1{D(N)}(N)", 2), 0);
+    EXPECT_EQ(ShapeTokens, (TokenList{"TRA2", "TRA1", "TRA0"}));
+    EXPECT_TRUE(ShapeSlots[2].active);
+    ShapeTokens.clear();
+    EXPECT_EQ(ParseShape("<MV_TDIA=3.175>D(2,5)", 3), 1003);
+    EXPECT_EQ(ShapeSlots[3].tdia, "3.175");
+    EXPECT_EQ(ParseShape("B1{D5}2N1{D6}", 3), 82);
+    EXPECT_EQ(ParseShape("<A=5", 3), 197);
+    EXPECT_EQ(ParseShape("R1,2,3", 3), 95);
 }
 
 }  // namespace
