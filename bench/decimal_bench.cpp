@@ -1,0 +1,155 @@
+// The offset engine's Decimal against double and against GCC's decimal128 on
+// the same loops and the same values (15-digit coordinates, as the engine
+// gets them from chains). After the runs the ratios are printed; the target
+// is Decimal at least 5 times faster than decimal128 on the multiply-add.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <decimal/decimal>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "toolpath/decimal.h"
+
+using namespace morv;
+using std::decimal::decimal128;
+
+namespace {
+
+constexpr int kCount = 1000;
+
+struct Inputs {
+    std::vector<Decimal> a, b, c;
+    std::vector<double> da, db, dc;
+    std::vector<decimal128> qa, qb, qc;
+};
+
+decimal128 ToDecimal128(const Decimal& d) {
+    const auto coef = static_cast<long long>(d.Coefficient());  // 15 digits: fits
+    return std::decimal::make_decimal128(d.IsNegative() ? -coef : coef, -d.Scale());
+}
+
+const Inputs& TheInputs() {
+    static const Inputs in = [] {
+        Inputs r;
+        std::mt19937_64 rng(14);
+        std::uniform_real_distribution<double> coord(-1000, 1000), positive(0.5, 100);
+        for (int i = 0; i < kCount; ++i) {
+            r.a.push_back(Decimal(coord(rng)));
+            r.b.push_back(Decimal(coord(rng)));
+            r.c.push_back(Decimal(positive(rng)));
+        }
+        for (int i = 0; i < kCount; ++i) {
+            r.da.push_back(r.a[i].ToDouble());
+            r.db.push_back(r.b[i].ToDouble());
+            r.dc.push_back(r.c[i].ToDouble());
+            r.qa.push_back(ToDecimal128(r.a[i]));
+            r.qb.push_back(ToDecimal128(r.b[i]));
+            r.qc.push_back(ToDecimal128(r.c[i]));
+        }
+        return r;
+    }();
+    return in;
+}
+
+// acc = acc + a * b over the inputs.
+template <class T>
+void MulAdd(benchmark::State& state, const std::vector<T>& a, const std::vector<T>& b) {
+    for (auto _ : state) {
+        T acc = T(0);
+        for (int i = 0; i < kCount; ++i) acc = acc + a[i] * b[i];
+        benchmark::DoNotOptimize(acc);
+    }
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+
+// acc = acc + (a * b - c) / c: the shape of the engine's intersection terms.
+template <class T>
+void MulSubDiv(benchmark::State& state, const std::vector<T>& a, const std::vector<T>& b, const std::vector<T>& c) {
+    for (auto _ : state) {
+        T acc = T(0);
+        for (int i = 0; i < kCount; ++i) acc = acc + (a[i] * b[i] - c[i]) / c[i];
+        benchmark::DoNotOptimize(acc);
+    }
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+
+void BM_MulAdd_Double(benchmark::State& s) { MulAdd(s, TheInputs().da, TheInputs().db); }
+void BM_MulAdd_Decimal(benchmark::State& s) { MulAdd(s, TheInputs().a, TheInputs().b); }
+void BM_MulAdd_Decimal128(benchmark::State& s) { MulAdd(s, TheInputs().qa, TheInputs().qb); }
+void BM_MulSubDiv_Double(benchmark::State& s) { MulSubDiv(s, TheInputs().da, TheInputs().db, TheInputs().dc); }
+void BM_MulSubDiv_Decimal(benchmark::State& s) { MulSubDiv(s, TheInputs().a, TheInputs().b, TheInputs().c); }
+void BM_MulSubDiv_Decimal128(benchmark::State& s) { MulSubDiv(s, TheInputs().qa, TheInputs().qb, TheInputs().qc); }
+
+BENCHMARK(BM_MulAdd_Double);
+BENCHMARK(BM_MulAdd_Decimal);
+BENCHMARK(BM_MulAdd_Decimal128);
+BENCHMARK(BM_MulSubDiv_Double);
+BENCHMARK(BM_MulSubDiv_Decimal);
+BENCHMARK(BM_MulSubDiv_Decimal128);
+
+void BM_FromDouble(benchmark::State& state) {
+    const auto& d = TheInputs().da;
+    for (auto _ : state)
+        for (double x : d) benchmark::DoNotOptimize(Decimal(x));
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+BENCHMARK(BM_FromDouble);
+
+void BM_ToDouble(benchmark::State& state) {
+    std::vector<Decimal> q;
+    for (int i = 0; i < kCount; ++i) q.push_back(TheInputs().a[i] / TheInputs().c[i]);  // 28-digit values
+    for (auto _ : state)
+        for (const Decimal& x : q) benchmark::DoNotOptimize(x.ToDouble());
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+BENCHMARK(BM_ToDouble);
+
+void BM_Compare(benchmark::State& state) {
+    const auto& a = TheInputs().a;
+    const auto& b = TheInputs().b;
+    for (auto _ : state) {
+        int n = 0;
+        for (int i = 0; i < kCount; ++i) n += a[i] < b[i];
+        benchmark::DoNotOptimize(n);
+    }
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+BENCHMARK(BM_Compare);
+
+// Keeps each run's time per iteration for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+void PrintRatios(const std::map<std::string, double>& t, const std::string& loop) {
+    auto get = [&](const std::string& kind) {
+        auto it = t.find("BM_" + loop + "_" + kind);
+        return it == t.end() ? 0.0 : it->second;
+    };
+    const double dbl = get("Double"), dec = get("Decimal"), q = get("Decimal128");
+    if (dbl <= 0 || dec <= 0 || q <= 0) return;
+    std::printf("%-10s Decimal is %.1fx faster than decimal128 (target 5x: %s) and %.1fx slower than double\n",
+                loop.c_str(), q / dec, q / dec >= 5 ? "met" : "MISSED", dec / dbl);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    PrintRatios(reporter.times, "MulAdd");
+    PrintRatios(reporter.times, "MulSubDiv");
+    return 0;
+}

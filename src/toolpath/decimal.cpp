@@ -1,0 +1,699 @@
+#include "toolpath/decimal.h"
+
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "core/tracer.h"
+
+namespace morv {
+
+namespace {
+
+constexpr UInt128 kLimit = Decimal::kCoefficientLimit;
+
+template <unsigned Base, std::size_t N>
+constexpr std::array<UInt128, N> MakePowers() {
+    std::array<UInt128, N> t{};
+    t[0] = 1;
+    for (std::size_t i = 1; i < N; ++i) t[i] = t[i - 1] * Base;
+    return t;
+}
+constexpr std::array<UInt128, 39> kPow10 = MakePowers<10, 39>();
+constexpr std::array<UInt128, 29> kPow5 = MakePowers<5, 29>();
+
+// kAlign[n]: the largest value whose product with 10^n stays below 2^127, so
+// that adding a coefficient to it cannot overflow 128 bits.
+constexpr std::array<UInt128, 29> MakeAlign() {
+    std::array<UInt128, 29> t{};
+    for (std::size_t i = 0; i < t.size(); ++i) t[i] = ((UInt128(1) << 127) - 1) / kPow10[i];
+    return t;
+}
+constexpr std::array<UInt128, 29> kAlign = MakeAlign();
+
+// kFit[n]: the largest value whose product with 10^n is still a coefficient.
+constexpr std::array<UInt128, 10> MakeFit() {
+    std::array<UInt128, 10> t{};
+    for (std::size_t i = 0; i < t.size(); ++i) t[i] = (kLimit - 1) / kPow10[i];
+    return t;
+}
+constexpr std::array<UInt128, 10> kFit = MakeFit();
+
+constexpr double kPow10Double[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+constexpr uint64_t kTen19 = 10000000000000000000ull;
+
+// Division by 10^n (n = 1..19) without a divide instruction: the divisor is
+// shifted until its top bit is set and each 128-by-64-bit step multiplies by
+// a precomputed reciprocal (Moller and Granlund, "Improved division by
+// invariant integers").
+struct Pow10Divisor {
+    uint64_t norm = 0;   // 10^n << shift
+    uint64_t recip = 0;  // floor((2^128 - 1) / norm) - 2^64
+    int shift = 0;
+};
+
+constexpr std::array<Pow10Divisor, 20> MakeDivisors() {
+    std::array<Pow10Divisor, 20> t{};
+    for (std::size_t n = 1; n < t.size(); ++n) {
+        const auto d = static_cast<uint64_t>(kPow10[n]);
+        int shift = 0;
+        while (((d << shift) >> 63) == 0) ++shift;
+        t[n].shift = shift;
+        t[n].norm = d << shift;
+        t[n].recip = static_cast<uint64_t>(~UInt128(0) / t[n].norm - (UInt128(1) << 64));
+    }
+    return t;
+}
+constexpr std::array<Pow10Divisor, 20> kDivisors = MakeDivisors();
+
+// (u1:u0) / d for a normalised d with u1 < d; r receives the remainder.
+inline uint64_t Div2By1(uint64_t u1, uint64_t u0, uint64_t d, uint64_t recip, uint64_t& r) {
+    const UInt128 q = UInt128(recip) * u1 + ((UInt128(u1) << 64) | u0);
+    auto q1 = static_cast<uint64_t>(q >> 64) + 1;
+    const auto q0 = static_cast<uint64_t>(q);
+    uint64_t rr = u0 - q1 * d;
+    if (rr > q0) {
+        --q1;
+        rr += d;
+    }
+    if (rr >= d) [[unlikely]] {
+        ++q1;
+        rr -= d;
+    }
+    r = rr;
+    return q1;
+}
+
+// kRecip[n] = floor(2^128 / 10^n), n = 1..38; kRecip[0] = 2^128 - 1, which
+// the correction step of DivPow10Rem turns into an exact division by 1.
+constexpr std::array<UInt128, 39> MakeRecip() {
+    std::array<UInt128, 39> t{};
+    for (std::size_t n = 0; n < t.size(); ++n) t[n] = ~UInt128(0) / kPow10[n];
+    return t;
+}
+constexpr std::array<UInt128, 39> kRecip = MakeRecip();
+
+// The upper 128 bits of a * b.
+inline UInt128 MulHigh(UInt128 a, UInt128 b) {
+    const auto a0 = static_cast<uint64_t>(a), a1 = static_cast<uint64_t>(a >> 64);
+    const auto b0 = static_cast<uint64_t>(b), b1 = static_cast<uint64_t>(b >> 64);
+    const UInt128 p00 = UInt128(a0) * b0, p01 = UInt128(a0) * b1;
+    const UInt128 p10 = UInt128(a1) * b0, p11 = UInt128(a1) * b1;
+    const UInt128 mid = (p00 >> 64) + static_cast<uint64_t>(p01) + static_cast<uint64_t>(p10);
+    return p11 + (p01 >> 64) + (p10 >> 64) + (mid >> 64);
+}
+
+// v / 10^n for n = 0..38 by the reciprocal (low by at most one, then
+// corrected without a branch); rem receives the remainder.
+inline UInt128 DivPow10Rem(UInt128 v, int n, UInt128& rem) {
+    const UInt128 d = kPow10[static_cast<std::size_t>(n)];
+    UInt128 q = MulHigh(v, kRecip[static_cast<std::size_t>(n)]);
+    const UInt128 r = v - q * d;
+    // r < 2d < 2^128; r - d has its top bit set exactly when r < d (d < 2^127).
+    const UInt128 t = r - d;
+    const UInt128 keep = UInt128(0) - (t >> 127);  // all ones when r < d
+    q += 1 + keep;                                 // +1 when r >= d, else +0
+    rem = (r & keep) | (t & ~keep);
+    return q;
+}
+
+// 128 - the number of leading zero bits.
+inline int BitLength128(UInt128 x) {
+    const auto hi = static_cast<uint64_t>(x >> 64), lo = static_cast<uint64_t>(x);
+    const int z = std::countl_zero(hi) + (hi == 0 ? std::countl_zero(lo) : 0);
+    return 128 - z;
+}
+
+// kLimitTimes[n] = 2^96 * 10^n: a value below it keeps a coefficient after
+// n digits are dropped.
+constexpr std::array<UInt128, 10> MakeLimitTimes() {
+    std::array<UInt128, 10> t{};
+    for (std::size_t i = 0; i < t.size(); ++i) t[i] = kLimit * kPow10[i];
+    return t;
+}
+constexpr std::array<UInt128, 10> kLimitTimes = MakeLimitTimes();
+
+[[noreturn]] void Overflow() { Fail(err::Overflow, "Overflow"); }
+
+// What was cut off by a division, compared with half a unit of the result.
+enum class Rest { Zero, Below, Half, Above };
+
+bool RoundsUp(Rest r, bool odd) { return r == Rest::Above || (r == Rest::Half && odd); }
+
+Rest Classify(UInt128 rem, UInt128 divisor) {
+    if (rem == 0) return Rest::Zero;
+    const UInt128 half = divisor >> 1;  // divisors here are even
+    if (rem < half) return Rest::Below;
+    return rem == half ? Rest::Half : Rest::Above;
+}
+
+// Digits needed to bring a number of the given bit length below 2^96: a
+// lower bound (floor of the excess bits times log10 2).
+int DropEstimate(int bits) { return (std::max(bits - 96, 0) * 30103) / 100000; }
+
+// v = v / 10^n, returning what was cut off. n may be anything from 0 up.
+Rest DivPow10(UInt128& v, int n) {
+    if (n == 0) return Rest::Zero;
+    if (n > 38) {
+        const bool any = v != 0;
+        v = 0;
+        return any ? Rest::Below : Rest::Zero;
+    }
+    UInt128 r;
+    v = DivPow10Rem(v, n, r);
+    return Classify(r, kPow10[static_cast<std::size_t>(n)]);
+}
+
+// A 256-bit unsigned integer for the exact intermediates of products and
+// aligned sums (little-endian 64-bit words).
+struct U256 {
+    uint64_t w[4] = {0, 0, 0, 0};
+
+    static U256 From(UInt128 x) {
+        U256 r;
+        r.w[0] = static_cast<uint64_t>(x);
+        r.w[1] = static_cast<uint64_t>(x >> 64);
+        return r;
+    }
+    static U256 Mul(UInt128 a, UInt128 b) {
+        const uint64_t a0 = static_cast<uint64_t>(a), a1 = static_cast<uint64_t>(a >> 64);
+        const uint64_t b0 = static_cast<uint64_t>(b), b1 = static_cast<uint64_t>(b >> 64);
+        U256 r;
+        const UInt128 p00 = UInt128(a0) * b0;
+        const UInt128 p01 = UInt128(a0) * b1;
+        const UInt128 p10 = UInt128(a1) * b0;
+        const UInt128 p11 = UInt128(a1) * b1;
+        r.w[0] = static_cast<uint64_t>(p00);
+        UInt128 mid = (p00 >> 64) + static_cast<uint64_t>(p01) + static_cast<uint64_t>(p10);
+        r.w[1] = static_cast<uint64_t>(mid);
+        UInt128 high = (mid >> 64) + (p01 >> 64) + (p10 >> 64) + static_cast<uint64_t>(p11);
+        r.w[2] = static_cast<uint64_t>(high);
+        r.w[3] = static_cast<uint64_t>((high >> 64) + (p11 >> 64));
+        return r;
+    }
+    bool Fits128() const { return (w[2] | w[3]) == 0; }
+    UInt128 Low128() const { return (UInt128(w[1]) << 64) | w[0]; }
+    int BitLength() const {
+        for (int i = 3; i >= 0; --i)
+            if (w[i]) return 64 * i + 64 - std::countl_zero(w[i]);
+        return 0;
+    }
+    void MulSmall(uint64_t m) {
+        UInt128 carry = 0;
+        for (uint64_t& x : w) {
+            const UInt128 t = UInt128(x) * m + carry;
+            x = static_cast<uint64_t>(t);
+            carry = t >> 64;
+        }
+    }
+    void MulPow10(int n) {
+        for (; n > 19; n -= 19) MulSmall(kTen19);
+        MulSmall(static_cast<uint64_t>(kPow10[static_cast<std::size_t>(n)]));
+    }
+    // Divides by 10^n (n = 1..19), returning the remainder.
+    uint64_t DivSmallPow10(int n) {
+        const Pow10Divisor& dv = kDivisors[static_cast<std::size_t>(n)];
+        const int s = dv.shift;
+        uint64_t r = s ? w[3] >> (64 - s) : 0;
+        for (int i = 3; i >= 0; --i) {
+            uint64_t x = w[i] << s;
+            if (s && i > 0) x |= w[i - 1] >> (64 - s);
+            w[i] = Div2By1(r, x, dv.norm, dv.recip, r);
+        }
+        return r >> s;
+    }
+    void Add(const U256& b) {
+        unsigned carry = 0;
+        for (int i = 0; i < 4; ++i) {
+            const UInt128 t = UInt128(w[i]) + b.w[i] + carry;
+            w[i] = static_cast<uint64_t>(t);
+            carry = static_cast<unsigned>(t >> 64);
+        }
+    }
+    // *this - b, where b is not larger.
+    void Sub(const U256& b) {
+        unsigned borrow = 0;
+        for (int i = 0; i < 4; ++i) {
+            const uint64_t x = w[i], y = b.w[i];
+            w[i] = x - y - borrow;
+            borrow = (x < y || (x == y && borrow)) ? 1 : 0;
+        }
+    }
+    bool Less(const U256& b) const {
+        for (int i = 3; i >= 0; --i)
+            if (w[i] != b.w[i]) return w[i] < b.w[i];
+        return false;
+    }
+};
+
+// v = v / 10^n, returning what was cut off. Lower chunks are divided off
+// first; their remainders only matter as "something was there".
+Rest DivPow10(U256& v, int n) {
+    if (n == 0) return Rest::Zero;
+    bool sticky = false;
+    for (; n > 19; n -= 19)
+        if (v.DivSmallPow10(19) != 0) sticky = true;
+    const Rest r = Classify(v.DivSmallPow10(n), kPow10[static_cast<std::size_t>(n)]);
+    if (!sticky) return r;
+    return (r == Rest::Half || r == Rest::Above) ? Rest::Above : Rest::Below;
+}
+
+// Writes the decimal digits of v backwards ending at end; returns the first.
+char* WriteDigits(UInt128 v, char* end) {
+    char* p = end;
+    do {
+        UInt128 rem;
+        v = DivPow10Rem(v, 19, rem);
+        auto chunk = static_cast<uint64_t>(rem);
+        for (int i = 0; i < 19 && (chunk != 0 || v != 0); ++i) {
+            *--p = static_cast<char>('0' + chunk % 10);
+            chunk /= 10;
+        }
+    } while (v != 0);
+    if (p == end) *--p = '0';
+    return p;
+}
+
+// t / d for a quotient known to be below 2^53: estimated in double, then
+// corrected by at most a step or two.
+uint64_t SmallQuotient(UInt128 t, UInt128 d, UInt128& rem) {
+    constexpr double k2to64 = 18446744073709551616.0;
+    const double td = static_cast<double>(static_cast<uint64_t>(t >> 64)) * k2to64 + static_cast<double>(static_cast<uint64_t>(t));
+    const double dd = static_cast<double>(static_cast<uint64_t>(d >> 64)) * k2to64 + static_cast<double>(static_cast<uint64_t>(d));
+    auto q = static_cast<uint64_t>(td / dd);
+    UInt128 p = UInt128(q) * d;
+    while (p > t) {
+        --q;
+        p -= d;
+    }
+    while (t - p >= d) {
+        ++q;
+        p += d;
+    }
+    rem = t - p;
+    return q;
+}
+
+}  // namespace
+
+// Rounding a result into the coefficient and scale limits.
+struct DecimalOps {
+    static Decimal Make(UInt128 coef, int scale, bool neg) { return Decimal::Make(coef, scale, neg); }
+
+    // The value v / 10^scale rounded once, halves to even, at the largest
+    // scale of at most 28 whose coefficient fits.
+    // Free of data-dependent branches in the common case: the engine rounds
+    // most products and many sums, and which ones is unpredictable.
+    static Decimal Finish(UInt128 v, int scale, bool neg) {
+        // The fewest digits to drop: below 2^96 (est or est + 1 digits) and
+        // down to scale 28.
+        const int est = DropEstimate(BitLength128(v));
+        const int fit = est + static_cast<int>(v >= kLimitTimes[static_cast<std::size_t>(est)]);
+        const int drop = std::max(fit, scale - Decimal::kMaxScale);
+        if (drop == 0) return Make(v, scale, neg);
+        if (drop > 18) [[unlikely]]
+            return FinishFrom(v, scale, neg, drop);
+        // drop is 0..18: the divisor and twice the remainder fit 64 bits.
+        const auto d = static_cast<uint64_t>(kPow10[static_cast<std::size_t>(drop)]);
+        UInt128 q = MulHigh(v, kRecip[static_cast<std::size_t>(drop)]);  // q or q - 1
+        uint64_t r = static_cast<uint64_t>(v) - static_cast<uint64_t>(q) * d;
+        const uint64_t low = r >= d;
+        q += low;
+        r -= d & (uint64_t{0} - low);
+        const uint64_t twice = r << 1;
+        q += static_cast<unsigned>(twice > d) | (static_cast<unsigned>(twice == d) & static_cast<unsigned>(q & 1));
+        if (q == kLimit || drop > scale) [[unlikely]]
+            return FinishFrom(v, scale, neg, drop);
+        return Make(q, scale - drop, neg);
+    }
+
+    static Decimal FinishFrom(UInt128 v, int scale, bool neg, int drop) {
+        for (;; ++drop) {
+            if (drop > scale) Overflow();
+            UInt128 q = v;
+            const Rest rest = DivPow10(q, drop);
+            if (q >= kLimit) continue;
+            if (RoundsUp(rest, q & 1) && ++q == kLimit) continue;
+            return Make(q, scale - drop, neg);
+        }
+    }
+
+    static Decimal Finish(const U256& v, int scale, bool neg) {
+        if (v.Fits128()) return Finish(v.Low128(), scale, neg);
+        int drop = std::max(scale - Decimal::kMaxScale, DropEstimate(v.BitLength()));
+        for (;; ++drop) {
+            if (drop > scale) Overflow();
+            U256 q = v;
+            const Rest rest = DivPow10(q, drop);
+            if (!q.Fits128() || q.Low128() >= kLimit) continue;
+            UInt128 c = q.Low128();
+            if (RoundsUp(rest, c & 1) && ++c == kLimit) continue;
+            return Make(c, scale - drop, neg);
+        }
+    }
+
+    static int CompareMagnitude(Decimal a, Decimal b) {
+        UInt128 x = a.Coefficient(), y = b.Coefficient();
+        const int sa = a.Scale(), sb = b.Scale();
+        if (sa < sb) {
+            const int ds = sb - sa;
+            if (x > kAlign[static_cast<std::size_t>(ds)]) return 1;
+            x *= kPow10[static_cast<std::size_t>(ds)];
+        } else if (sa > sb) {
+            const int ds = sa - sb;
+            if (y > kAlign[static_cast<std::size_t>(ds)]) return -1;
+            y *= kPow10[static_cast<std::size_t>(ds)];
+        }
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+};
+
+Decimal Decimal::AddSigned(Decimal a, Decimal b, bool bNegative) {
+    // hi has the larger scale; lo is brought to it.
+    const bool swap = a.Scale() < b.Scale();
+    const Decimal hi = swap ? b : a;
+    const Decimal lo = swap ? a : b;
+    const bool hiNeg = swap ? bNegative : a.IsNegative();
+    const bool loNeg = swap ? a.IsNegative() : bNegative;
+    const int scale = hi.Scale();
+    const int ds = scale - lo.Scale();
+    const UInt128 x = hi.Coefficient();
+    UInt128 y = lo.Coefficient();
+    if (y > kAlign[static_cast<std::size_t>(ds)]) [[unlikely]]
+        return AddWide(x, y, ds, scale, hiNeg, loNeg);
+    y *= kPow10[static_cast<std::size_t>(ds)];
+    if (hiNeg == loNeg) return DecimalOps::Finish(x + y, scale, hiNeg);
+    if (x >= y) return DecimalOps::Finish(x - y, scale, hiNeg);
+    return DecimalOps::Finish(y - x, scale, loNeg);
+}
+
+Decimal Decimal::AddWide(UInt128 x, UInt128 y, int ds, int scale, bool hiNeg, bool loNeg) {
+    // The aligned coefficient needs more than 127 bits.
+    U256 X = U256::From(x), Y = U256::From(y);
+    Y.MulPow10(ds);
+    if (hiNeg == loNeg) {
+        Y.Add(X);
+        return DecimalOps::Finish(Y, scale, hiNeg);
+    }
+    Y.Sub(X);  // |lo| > 2^127 > |hi|
+    return DecimalOps::Finish(Y, scale, loNeg);
+}
+
+Decimal operator*(Decimal a, Decimal b) {
+    const int scale = a.Scale() + b.Scale();
+    const bool neg = a.IsNegative() != b.IsNegative();
+    const UInt128 x = a.Coefficient(), y = b.Coefficient();
+    if (((x | y) >> 64) == 0)
+        return DecimalOps::Finish(UInt128(static_cast<uint64_t>(x)) * static_cast<uint64_t>(y), scale, neg);
+    return DecimalOps::Finish(U256::Mul(x, y), scale, neg);
+}
+
+Decimal operator/(Decimal a, Decimal b) {
+    const UInt128 n = a.Coefficient(), d = b.Coefficient();
+    if (d == 0) Fail(err::DivisionByZero, "Division by zero");
+    const bool neg = a.IsNegative() != b.IsNegative();
+    const int ideal = a.Scale() - b.Scale();
+    int scale = ideal;
+    UInt128 q, r;
+    if (((n | d) >> 64) == 0) {
+        const auto x = static_cast<uint64_t>(n), y = static_cast<uint64_t>(d);
+        q = x / y;
+        r = x % y;
+    } else {
+        q = n / d;
+        r = n - q * d;
+    }
+    // The whole digits first: bring a negative scale up to 0.
+    while (scale < 0) {
+        const int k = std::min(-scale, 9);
+        const UInt128 p = kPow10[static_cast<std::size_t>(k)];
+        if (q > kFit[static_cast<std::size_t>(k)]) Overflow();
+        const UInt128 t = r * p;  // r < 2^96: fits
+        q = q * p + SmallQuotient(t, d, r);
+        if (q >= kLimit) Overflow();
+        scale += k;
+    }
+    // Then as many decimals as fit, while the quotient is inexact.
+    while (r != 0 && scale < Decimal::kMaxScale) {
+        int k = std::min(Decimal::kMaxScale - scale, 9);
+        while (k > 0 && q > kFit[static_cast<std::size_t>(k)]) --k;
+        UInt128 nq = 0, nr = 0;
+        for (; k > 0; --k) {
+            nq = q * kPow10[static_cast<std::size_t>(k)] + SmallQuotient(r * kPow10[static_cast<std::size_t>(k)], d, nr);
+            if (nq < kLimit) break;
+        }
+        if (k == 0) break;
+        q = nq;
+        r = nr;
+        scale += k;
+    }
+    if (r != 0) {
+        const UInt128 r2 = r << 1;
+        if (r2 > d || (r2 == d && (q & 1))) {
+            if (++q == kLimit) {
+                if (scale == 0) Overflow();
+                q = (q + 5) / 10;
+                --scale;
+            }
+        }
+        return DecimalOps::Make(q, scale, neg);
+    }
+    // Exact: drop the zeros the digit loop added beyond the natural scale.
+    const int natural = std::max(ideal, 0);
+    while (scale > natural && q % 10 == 0) {
+        q /= 10;
+        --scale;
+    }
+    return DecimalOps::Make(q, scale, neg);
+}
+
+int Decimal::Compare(Decimal a, Decimal b) {
+    const int sa = a.Sign(), sb = b.Sign();
+    if (sa != sb) return sa < sb ? -1 : 1;
+    if (sa == 0) return 0;
+    const int m = DecimalOps::CompareMagnitude(a, b);
+    return sa > 0 ? m : -m;
+}
+
+Decimal Decimal::FromParts(UInt128 coefficient, int scale, bool negative) {
+    if (scale < 0 || scale > kMaxScale) Fail(err::InvalidArgument, "Invalid procedure call or argument");
+    if (coefficient >= kLimit) Overflow();
+    return Make(coefficient, scale, negative);
+}
+
+Decimal::Decimal(double v) {
+    const uint64_t bits = std::bit_cast<uint64_t>(v);
+    const bool neg = (bits >> 63) != 0;
+    const int field = static_cast<int>((bits >> 52) & 0x7ff);
+    uint64_t m = bits & ((uint64_t{1} << 52) - 1);
+    if (field == 0x7ff) Overflow();
+    const int e2 = field - 1023;  // v lies in [2^e2, 2^(e2+1)) when normal
+    if (e2 < -100) return;        // below 1e-30: rounds to zero (subnormals too)
+    if (e2 >= 97) Overflow();
+    m |= uint64_t{1} << 52;
+    const int e = field - 1075;  // v = m * 2^e
+    // k: floor(log10 v), first estimated low by at most one.
+    int k = (e2 * 78913) >> 18;
+    for (;; ++k) {
+        // N = v * 10^p rounded, with 15 digits (fewer when p is capped).
+        const int p = std::min(14 - k, kMaxScale);
+        UInt128 n;
+        Rest rest;
+        if (p >= 0) {
+            const UInt128 t = UInt128(m) * kPow5[static_cast<std::size_t>(p)];  // < 2^119
+            const int sh = e + p;
+            if (sh >= 0) {
+                n = t << sh;
+                rest = Rest::Zero;
+            } else if (-sh >= 128) {
+                n = 0;
+                rest = Rest::Below;
+            } else {
+                const int s = -sh;
+                n = t >> s;
+                rest = Classify(t & ((UInt128(1) << s) - 1), UInt128(1) << s);
+            }
+        } else {
+            UInt128 num = m, den = kPow10[static_cast<std::size_t>(-p)];
+            if (e >= 0) num <<= e;
+            else den <<= -e;
+            n = num / den;
+            rest = Classify(num - n * den, den);
+        }
+        if (n >= kPow10[15]) continue;  // k was one too low
+        if (RoundsUp(rest, n & 1)) ++n;
+        if (n == 0) return;
+        int scale = p;
+        if (p < 0) {
+            n *= kPow10[static_cast<std::size_t>(-p)];
+            scale = 0;
+            if (n >= kLimit) Overflow();
+        }
+        uint64_t c = static_cast<uint64_t>(n);
+        if (n >> 64) {
+            rep_ = Make(n, 0, neg).rep_;
+            return;
+        }
+        while (scale > 0 && c % 10 == 0) {
+            c /= 10;
+            --scale;
+        }
+        rep_ = Make(c, scale, neg).rep_;
+        return;
+    }
+}
+
+namespace {
+
+// The nearest double of coef / 10^scale through an 64-bit-mantissa long
+// double quotient, which lies within 4 units of its last place of the exact
+// value: unless that is close to halfway between two doubles, rounding it
+// gives the nearest double. False when it cannot decide.
+bool NearestByLongDouble(UInt128 coef, int scale, double& out) {
+    if constexpr (std::numeric_limits<long double>::digits == 64 && sizeof(long double) >= 10) {
+        static constexpr long double kPow10Long[] = {
+            1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L, 1e14L,
+            1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L, 1e28L};
+        const long double q = static_cast<long double>(coef) / kPow10Long[scale];
+        uint64_t mantissa;
+        std::memcpy(&mantissa, &q, sizeof mantissa);
+        const unsigned low = static_cast<unsigned>(mantissa & 0x7ff);  // the bits a double drops
+        if (low + 8 >= 0x400 && low <= 0x400 + 8) return false;
+        out = static_cast<double>(q);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+double Decimal::ToDouble() const {
+    const UInt128 coef = Coefficient();
+    const int scale = Scale();
+    double r;
+    if (coef < (UInt128(1) << 53) && scale <= 22) {
+        // Both exact as doubles: one correctly rounded division.
+        r = static_cast<double>(static_cast<uint64_t>(coef)) / kPow10Double[scale];
+    } else if (!NearestByLongDouble(coef, scale, r)) {
+        char buf[48];
+        char* end = buf + 40;
+        char* first = WriteDigits(coef, end);
+        char* p = end;
+        *p++ = 'e';
+        *p++ = '-';
+        if (scale >= 10) *p++ = static_cast<char>('0' + scale / 10);
+        *p++ = static_cast<char>('0' + scale % 10);
+        std::from_chars(first, p, r);
+    }
+    return IsNegative() ? -r : r;
+}
+
+std::string Decimal::ToString() const {
+    char buf[48];
+    char* end = buf + sizeof buf;
+    char* first = WriteDigits(Coefficient(), end);
+    std::string digits(first, end);
+    const auto scale = static_cast<std::size_t>(Scale());
+    if (scale > 0) {
+        if (digits.size() <= scale) digits.insert(0, scale + 1 - digits.size(), '0');
+        digits.insert(digits.size() - scale, 1, '.');
+    }
+    return IsNegative() ? "-" + digits : digits;
+}
+
+std::optional<Decimal> Decimal::TryParse(std::string_view text) {
+    std::size_t i = 0;
+    bool neg = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) neg = text[i++] == '-';
+    // Up to 29 whole digits fit; 40 decimals are kept and anything beyond
+    // only decides halfway cases (it becomes a 1 in the 41st place).
+    constexpr int kKeptDecimals = 40;
+    U256 v;
+    int wholeDigits = 0, scale = 0, digits = 0;
+    bool point = false, sticky = false;
+    for (; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (ch == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (ch < '0' || ch > '9') return std::nullopt;
+        ++digits;
+        if (!point) {
+            if (wholeDigits == 0 && ch == '0') continue;
+            if (++wholeDigits > 29) Overflow();
+        } else if (scale == kKeptDecimals) {
+            sticky = sticky || ch != '0';
+            continue;
+        } else {
+            ++scale;
+        }
+        v.MulSmall(10);
+        v.Add(U256::From(static_cast<UInt128>(ch - '0')));
+    }
+    if (digits == 0) return std::nullopt;
+    if (sticky) {
+        v.MulSmall(10);
+        v.Add(U256::From(1));
+        ++scale;
+    }
+    return DecimalOps::Finish(v, scale, neg);
+}
+
+Decimal Decimal::Parse(std::string_view text) {
+    std::optional<Decimal> d = TryParse(text);
+    if (!d) Fail(err::TypeMismatch, "Type mismatch");
+    return *d;
+}
+
+Decimal Round(const Decimal& x, int n) {
+    if (n < 0) Fail(err::InvalidArgument, "Invalid procedure call or argument");
+    if (x.Scale() <= n) return x;
+    UInt128 q = x.Coefficient();
+    const Rest rest = DivPow10(q, x.Scale() - n);
+    if (RoundsUp(rest, q & 1)) ++q;
+    return Decimal::FromParts(q, n, x.IsNegative());
+}
+
+Decimal Abs(const Decimal& x) { return x.IsNegative() ? -x : x; }
+
+int Sgn(const Decimal& x) { return x.Sign(); }
+
+double Sqrt(const Decimal& x) {
+    if (x.IsNegative()) Fail(err::InvalidArgument, "Invalid procedure call or argument");
+    return std::sqrt(x.ToDouble());
+}
+
+double Atan(const Decimal& x) { return std::atan(x.ToDouble()); }
+
+double Pow(const Decimal& x, int n) {
+    const double d = x.ToDouble();
+    return n == 2 ? d * d : std::pow(d, n);
+}
+
+NumSlot NumSlot::Mix(const NumSlot& a, const NumSlot& b, char op) {
+    if (a.isDecimal_ || b.isDecimal_) {
+        const Decimal x = a.AsDecimal(), y = b.AsDecimal();
+        switch (op) {
+            case '+': return x + y;
+            case '-': return x - y;
+            case '*': return x * y;
+            default: return x / y;
+        }
+    }
+    switch (op) {
+        case '+': return a.dbl_ + b.dbl_;
+        case '-': return a.dbl_ - b.dbl_;
+        case '*': return a.dbl_ * b.dbl_;
+        default:
+            if (b.dbl_ == 0) Fail(err::DivisionByZero, "Division by zero");
+            return a.dbl_ / b.dbl_;
+    }
+}
+
+}  // namespace morv

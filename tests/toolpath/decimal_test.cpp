@@ -1,0 +1,161 @@
+#include "toolpath/decimal.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <type_traits>
+
+#include "core/tracer.h"
+
+using namespace morv;
+
+namespace {
+
+Decimal D(const char* s) { return Decimal::Parse(s); }
+
+int ErrorNumber(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const MorvError& e) {
+        return e.Number();
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST(Decimal, PinnedResults) {
+    EXPECT_EQ((D("1") / D("3")).ToString(), "0.3333333333333333333333333333");
+    EXPECT_EQ((D("10") / D("3")).ToString(), "3.3333333333333333333333333333");
+    EXPECT_EQ((D("80") / D("3")).ToString(), "26.666666666666666666666666667");
+    EXPECT_EQ((Decimal(1) / 4).ToString(), "0.25");
+    EXPECT_EQ((D("10.0") / 2).ToString(), "5.0");
+    EXPECT_EQ(D("0.1") + D("0.2"), D("0.3"));
+    EXPECT_EQ((D("0.10") * D("0.2")).ToString(), "0.020");
+    EXPECT_EQ(ErrorNumber([] { (void)(D("79228162514264337593543950335") + 1); }), err::Overflow);
+    EXPECT_EQ(ErrorNumber([] { (void)(D("-79228162514264337593543950335") - 1); }), err::Overflow);
+    EXPECT_EQ(D("0.0000000000000000000000000001") / 10, 0);
+    EXPECT_EQ(Round(D("2.5"), 0).ToString(), "2");
+    EXPECT_EQ(Round(D("3.5"), 0).ToString(), "4");
+    EXPECT_EQ(Round(D("-2.5"), 0).ToString(), "-2");
+    EXPECT_EQ(Round(D("1.23456"), 3).ToString(), "1.235");
+    EXPECT_EQ(Round(D("1.2"), 5).ToString(), "1.2");
+    EXPECT_EQ(Decimal(57.29577951308238).ToString(), "57.2957795130824");
+    EXPECT_EQ(Decimal(0.1).ToString(), "0.1");
+    EXPECT_EQ(Decimal(0.1).ToDouble(), 0.1);
+    EXPECT_EQ(ErrorNumber([] { (void)(Decimal(1) / Decimal()); }), err::DivisionByZero);
+    EXPECT_EQ(ErrorNumber([] { (void)Round(Decimal(1), -1); }), err::InvalidArgument);
+}
+
+TEST(Decimal, ComparesByValue) {
+    EXPECT_EQ(D("0.30"), D("0.3"));
+    EXPECT_FALSE(D("0.30").Identical(D("0.3")));
+    EXPECT_LT(D("-0.5"), D("-0.25"));
+    EXPECT_GT(D("79228162514264337593543950335"), D("7.9228162514264337593543950335"));
+    EXPECT_LT(D("0.0000000000000000000000000001"), D("0.0000000000000000000000000002"));
+    EXPECT_EQ(-Decimal(), Decimal());
+    EXPECT_EQ((-Decimal()).Sign(), 0);
+    EXPECT_EQ(Sgn(D("-0.0001")), -1);
+    EXPECT_EQ(Abs(D("-2.50")).ToString(), "2.50");
+}
+
+TEST(Decimal, MixingFollowsTheSlotRule) {
+    static_assert(std::is_same_v<decltype(Decimal(1) + 0.5), Decimal>);
+    static_assert(std::is_same_v<decltype(0.5 * Decimal(1)), Decimal>);
+    static_assert(std::is_same_v<decltype(0.5 + 0.25), double>);
+    static_assert(std::is_same_v<decltype(Sqrt(Decimal(2))), double>);
+    // The double meets the Decimal as its 15-digit value: exact sums.
+    EXPECT_EQ(Decimal(0.1) + 0.2, D("0.3"));
+    EXPECT_NE(0.1 + 0.2, 0.3);
+    EXPECT_EQ(D("0.3") - 0.1, D("0.2"));
+    EXPECT_TRUE(D("0.1") == 0.1);
+    EXPECT_TRUE(D("57.2957795130824") == 57.29577951308238);
+    EXPECT_EQ(Decimal(-360) + D("0.5"), D("-359.5"));
+    // A root or arctangent kept as a Decimal is the 15-digit value.
+    Decimal r = Sqrt(Decimal(2));
+    EXPECT_EQ(r.ToString(), "1.4142135623731");
+    Decimal a = Atan(Decimal(1));
+    EXPECT_EQ(a.ToString(), "0.785398163397448");
+    EXPECT_EQ(Pow(D("1.5"), 2), 2.25);
+    EXPECT_EQ(ErrorNumber([] { (void)Sqrt(Decimal(-1)); }), err::InvalidArgument);
+
+    NumSlot dbl = 0.1, dec = Decimal(0.1);
+    EXPECT_FALSE((dbl + 0.2).IsDecimal());
+    EXPECT_TRUE((dbl + dec).IsDecimal());
+    EXPECT_FALSE(dbl + 0.2 == NumSlot(0.3));
+    EXPECT_TRUE(dec + 0.2 == NumSlot(0.3));
+    EXPECT_TRUE(NumSlot() == NumSlot(Decimal()));
+    EXPECT_LT(NumSlot(359.9999999999999), NumSlot(360.0));  // two doubles
+    EXPECT_EQ(NumSlot(359.9999999999999), NumSlot(Decimal(360)));
+}
+
+TEST(Decimal, ConversionEdges) {
+    EXPECT_EQ(Decimal(int64_t{-9223372036854775807} - 1).ToString(), "-9223372036854775808");
+    EXPECT_EQ(Decimal(1e-29).Sign(), 0);
+    EXPECT_EQ(Decimal(-0.0).Sign(), 0);
+    EXPECT_EQ(ErrorNumber([] { Decimal x(std::nan("")); }), err::Overflow);
+    EXPECT_EQ(ErrorNumber([] { Decimal x(1e29); }), err::Overflow);
+    EXPECT_EQ(Decimal::FromParts(Decimal::kCoefficientLimit - 1, 28, true).ToDouble(), -7.9228162514264335);
+    EXPECT_EQ(ErrorNumber([] { (void)Decimal::FromParts(Decimal::kCoefficientLimit, 0, false); }), err::Overflow);
+    EXPECT_FALSE(Decimal::TryParse("").has_value());
+    EXPECT_FALSE(Decimal::TryParse("-.").has_value());
+    EXPECT_FALSE(Decimal::TryParse("1.2.3").has_value());
+    EXPECT_FALSE(Decimal::TryParse("1e5").has_value());
+    EXPECT_EQ(D("-.5").ToString(), "-0.5");
+    EXPECT_EQ(D("0.00000000000000000000000000015").ToString(), "0.0000000000000000000000000002");
+    EXPECT_EQ(D("0.000000000000000000000000000250000000000000000000001").ToString(),
+              "0.0000000000000000000000000003");
+    EXPECT_EQ(D("0.00000000000000000000000000025").ToString(), "0.0000000000000000000000000002");
+    EXPECT_EQ(ErrorNumber([] { (void)D("123456789012345678901234567890"); }), err::Overflow);
+}
+
+// Every case of the reference file written by decimal_vectors.py.
+TEST(Decimal, ReferenceVectors) {
+    std::ifstream in(MORV_TEST_DATA "/toolpath/decimal_vectors.txt");
+    ASSERT_TRUE(in) << "missing reference vectors";
+    std::string line;
+    int cases = 0, failures = 0;
+    auto outcome = [](const std::function<Decimal()>& f) -> std::string {
+        try {
+            return f().ToString();
+        } catch (const MorvError& e) {
+            if (e.Number() == err::Overflow) return "overflow";
+            if (e.Number() == err::DivisionByZero) return "divzero";
+            return "error " + std::to_string(e.Number());
+        }
+    };
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        std::istringstream f(line);
+        std::string op, a, b, want;
+        f >> op >> a >> b >> want;
+        std::string got;
+        if (op == "add") got = outcome([&] { return D(a.c_str()) + D(b.c_str()); });
+        else if (op == "sub") got = outcome([&] { return D(a.c_str()) - D(b.c_str()); });
+        else if (op == "mul") got = outcome([&] { return D(a.c_str()) * D(b.c_str()); });
+        else if (op == "div") got = outcome([&] { return D(a.c_str()) / D(b.c_str()); });
+        else if (op == "round") got = outcome([&] { return Round(D(a.c_str()), std::stoi(b)); });
+        else if (op == "cmp") got = std::to_string(Decimal::Compare(D(a.c_str()), D(b.c_str())));
+        else if (op == "fromdouble") {
+            got = outcome([&] { return Decimal(std::strtod(a.c_str(), nullptr)); });
+            want = b;
+        }
+        else if (op == "todouble") {
+            const double d = D(a.c_str()).ToDouble();
+            got = d == std::strtod(b.c_str(), nullptr) ? b : "other";
+            want = b;
+        } else {
+            ADD_FAILURE() << "unknown case: " << line;
+            continue;
+        }
+        ++cases;
+        if (got != want && ++failures <= 20) ADD_FAILURE() << line << "\n  got " << got;
+    }
+    EXPECT_EQ(failures, 0);
+    EXPECT_GT(cases, 3000);
+}
