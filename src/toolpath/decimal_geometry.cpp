@@ -1,0 +1,231 @@
+#include "toolpath/decimal_geometry.h"
+
+#include <cmath>
+
+#include "core/math_functions.h"
+#include "core/tracer.h"
+
+namespace morv {
+
+namespace {
+
+// The radius of an arc from its centre to one of its points, in double.
+Decimal Radius(Decimal cx, Decimal cy, Decimal x, Decimal y) {
+    return std::fabs(std::sqrt(Pow(x - cx, 2) + Pow(y - cy, 2)));
+}
+
+bool InUnitRange(Decimal t) { return t >= 0 && t <= 1; }
+
+}  // namespace
+
+Decimal DecATan2(Decimal y, Decimal x) {
+    MORV_TRACE("DecATan2");
+    Decimal r;
+    if (Abs(x) < 1e-18) r = kPi / 2;
+    else r = std::fabs(Atan(y / x));
+    if (x < 0) r = kPi - r;
+    if (y < 0) r = -r;
+    return r;
+}
+
+Decimal DecDotProduct(Decimal ax, Decimal ay, Decimal bx, Decimal by, Decimal cx, Decimal cy) {
+    MORV_TRACE("DecDotProduct");
+    const Decimal u = ax - bx, v = ay - by, s = cx - bx, w = cy - by;
+    return u * s + v * w;
+}
+
+Decimal DecCrossProductLength(Decimal ax, Decimal ay, Decimal bx, Decimal by, Decimal cx, Decimal cy) {
+    MORV_TRACE("DecCrossProductLength");
+    const Decimal u = ax - bx, v = ay - by, s = cx - bx, w = cy - by;
+    return u * w - v * s;
+}
+
+Decimal DecGetAngle(Decimal ax, Decimal ay, Decimal bx, Decimal by, Decimal cx, Decimal cy) {
+    MORV_TRACE("DecGetAngle");
+    const Decimal dot = DecDotProduct(ax, ay, bx, by, cx, cy);
+    const Decimal cross = DecCrossProductLength(ax, ay, bx, by, cx, cy);
+    return DecATan2(cross, dot) * kRadToDeg;
+}
+
+double DecGetAbsAngle(Decimal px, Decimal py, Decimal ox, Decimal oy) {
+    MORV_TRACE("DecGetAbsAngle");
+    const Decimal ax = ox + 1;
+    const Decimal dot = DecDotProduct(ax, oy, ox, oy, px, py);
+    const Decimal cross = DecCrossProductLength(ax, oy, ox, oy, px, py);
+    double a = (DecATan2(cross, dot) * kRadToDeg).ToDouble();
+    if (!(a >= 0)) a += 360;
+    return a;
+}
+
+int16_t DecCalcHand(const ProfileList& list) {
+    MORV_TRACE("DecCalcHand");
+    const int32_t n = UBound(list);
+    if (n == 0) return 1;
+    Decimal sum = 0;
+    const DecLine& first = list[0].seg;
+    sum = sum + (first.p1.y + first.p2.y) * (first.p2.x - first.p1.x);
+    for (int32_t i = 0; i < n; ++i) {
+        const DecPoint& a = list[static_cast<std::size_t>(i)].seg.p2;
+        const DecPoint& b = list[static_cast<std::size_t>(i) + 1].seg.p2;
+        sum = sum + (a.y + b.y) * (b.x - a.x);
+    }
+    if (OffsetSide == osLeft || OffsetSide == osRight) {
+        const DecPoint& last = list[static_cast<std::size_t>(n)].seg.p2;
+        sum = sum + (last.y + first.p1.y) * (first.p1.x - last.x);
+    }
+    return sum < 0 ? -1 : 1;
+}
+
+int16_t DecFindSegSegIntersect(Decimal x1, Decimal y1, Decimal x2, Decimal y2, Decimal x3, Decimal y3, Decimal x4,
+                               Decimal y4, Decimal& ix, Decimal& iy) {
+    MORV_TRACE("DecFindSegSegIntersect");
+    const Decimal d1x = x2 - x1, d1y = y2 - y1, d2x = x4 - x3, d2y = y4 - y3;
+    const Decimal d = d1y * d2x - d1x * d2y;
+    if (d == 0) {
+        // Parallel, collinear or degenerate: only end-to-start touches count.
+        if (x4 == x1 && y4 == y1) {
+            ix = x1;
+            iy = y1;
+            return 1;
+        }
+        if (x3 == x2 && y3 == y2) {
+            ix = x2;
+            iy = y2;
+            return 1;
+        }
+        return 0;
+    }
+    const Decimal u = ((x1 - x3) * d1y + (y3 - y1) * d1x) / d;                // along segment 2
+    const Decimal t = ((x3 - x1) * d2y + (y1 - y3) * d2x) / (d1x * d2y - d1y * d2x);  // along segment 1
+    const int16_t result = InUnitRange(u) && InUnitRange(t) ? 1 : 0;
+    ix = x1 + d1x * t;
+    iy = y1 + d1y * t;
+    return result;
+}
+
+bool DecPointOnArc(Decimal cx, Decimal cy, Decimal x1, Decimal y1, Decimal x2, Decimal y2, Decimal sweep, Decimal px,
+                   Decimal py) {
+    MORV_TRACE("DecPointOnArc");
+    const bool clockwise = sweep >= 0;
+    if (Abs(x1 - px) < 5e-11 && Abs(y1 - py) < 5e-11) return true;
+    if (Abs(x2 - px) < 5e-11 && Abs(y2 - py) < 5e-11) return true;
+    double a1 = DecGetAbsAngle(x1, y1, cx, cy);
+    double a2 = DecGetAbsAngle(px, py, cx, cy);
+    // A direction of exactly 360 is 0; for the start this must happen before
+    // the end angle is formed from it, or start and end would describe
+    // different turns of the circle.
+    if (a1 == 360) a1 = 0;
+    if (a2 == 360) a2 = 0;
+    Decimal a3 = a1 + (-1) * sweep;  // the end angle, a Decimal
+    if (a3 < 0) {
+        a3 = a3 + 360;
+        return (0 <= a2 && a2 <= a1) || (a3 <= a2 && a2 < 360);
+    }
+    if (a3 >= 360) {
+        a3 = a3 - 360;
+        return (a1 <= a2 && a2 <= 360) || (0 <= a2 && a2 <= a3);
+    }
+    if (clockwise) return a3 <= a2 && a2 <= a1;
+    return a1 <= a2 && a2 <= a3;
+}
+
+int16_t DecFindLineArcIntersects(Decimal cx, Decimal cy, Decimal ax1, Decimal ay1, Decimal ax2, Decimal ay2,
+                                 Decimal sweep, Decimal lx1, Decimal ly1, Decimal lx2, Decimal ly2, Decimal& p1x,
+                                 Decimal& p1y, Decimal& p2x, Decimal& p2y) {
+    MORV_TRACE("DecFindLineArcIntersects");
+    const Decimal r = Radius(cx, cy, ax2, ay2);
+    const Decimal dx = lx2 - lx1, dy = ly2 - ly1;
+    const Decimal a = dx * dx + dy * dy;
+    const Decimal b = 2 * ((lx1 - cx) * dx + (ly1 - cy) * dy);
+    const Decimal c = (lx1 - cx) * (lx1 - cx) + (ly1 - cy) * (ly1 - cy) - r * r;
+    const Decimal disc = b * b - c * (a * 4);
+    p1x = p1y = p2x = p2y = 0;
+    int16_t count = 0;
+    if (disc < 0 || a <= 1e-07) return 0;
+    auto onArc = [&](Decimal x, Decimal y) { return DecPointOnArc(cx, cy, ax1, ay1, ax2, ay2, sweep, x, y); };
+    if (disc == 0) {
+        const Decimal t = -b / (a * 2);
+        if (InUnitRange(t)) {
+            p1x = lx1 + dx * t;
+            p1y = ly1 + dy * t;
+            if (onArc(p1x, p1y)) count = 1;
+        }
+        return count;
+    }
+    const double s = Sqrt(disc);
+    const Decimal t1 = (-b + s) / (a * 2);
+    if (InUnitRange(t1)) {
+        p1x = lx1 + dx * t1;
+        p1y = ly1 + dy * t1;
+        if (onArc(p1x, p1y)) count = 1;
+    }
+    const Decimal t2 = (-b - s) / (a * 2);
+    if (InUnitRange(t2)) {
+        if (count == 1) {
+            p2x = lx1 + dx * t2;
+            p2y = ly1 + dy * t2;
+            if (onArc(p2x, p2y)) count = 2;
+        } else {
+            p1x = lx1 + dx * t2;
+            p1y = ly1 + dy * t2;
+            if (onArc(p1x, p1y)) count = 1;
+        }
+    }
+    return count;
+}
+
+int16_t DecFindArcArcIntersects(Decimal c1x, Decimal c1y, Decimal s1x, Decimal s1y, Decimal e1x, Decimal e1y,
+                                Decimal sweep1, Decimal c2x, Decimal c2y, Decimal s2x, Decimal s2y, Decimal e2x,
+                                Decimal e2y, Decimal sweep2, Decimal& p1x, Decimal& p1y, Decimal& p2x, Decimal& p2y) {
+    MORV_TRACE("DecFindArcArcIntersects");
+    p1x = p1y = p2x = p2y = 0;
+    int16_t count = 0;
+    const Decimal r1 = Radius(c1x, c1y, s1x, s1y);
+    const Decimal r2 = Radius(c2x, c2y, s2x, s2y);
+    const Decimal dx = c2x - c1x, dy = c2y - c1y;
+    const Decimal d = Sqrt(dx * dx + dy * dy);
+    if (d == 0) return 0;                // concentric
+    if (d > r1 + r2) return 0;           // apart
+    if (d < Abs(r1 - r2)) return 0;      // one inside the other
+    const Decimal a = (d * d + (r1 * r1 - r2 * r2)) / (d * 2);
+    const Decimal mx = c1x + (a * dx) / d;
+    const Decimal my = c1y + (a * dy) / d;
+    const Decimal h2 = r1 * r1 - a * a;
+    const Decimal h = h2 <= 0 ? Decimal() : Decimal(Sqrt(h2));
+    const Decimal ox = (h / d) * (-dy);
+    const Decimal oy = (h / d) * dx;
+    p1x = mx + ox;
+    p1y = my + oy;
+    p2x = mx - ox;
+    p2y = my - oy;
+    auto onBoth = [&](Decimal x, Decimal y) {
+        return DecPointOnArc(c2x, c2y, s2x, s2y, e2x, e2y, sweep2, x, y) &&
+               DecPointOnArc(c1x, c1y, s1x, s1y, e1x, e1y, sweep1, x, y);
+    };
+    if (!(p1x == p2x && p1y == p2y) && onBoth(p1x, p1y)) count = 1;
+    if (onBoth(p2x, p2y)) {
+        if (count == 0) {
+            p1x = p2x;
+            p1y = p2y;
+            p2x = p2y = 0;
+            count = 1;
+        } else {
+            count = 2;
+        }
+    }
+    return count;
+}
+
+DecPoint DecPointOffset(Decimal ax, Decimal ay, Decimal bx, Decimal by, Decimal d) {
+    MORV_TRACE("DecPointOffset");
+    const Decimal dx = bx - ax, dy = by - ay;
+    Decimal nx = dy, ny = -dx;
+    const Decimal length = Sqrt(ny * ny + nx * nx);
+    nx = nx / length;
+    ny = ny / length;
+    nx = d * nx;
+    ny = d * ny;
+    return {ax + nx, ay + ny};
+}
+
+}  // namespace morv

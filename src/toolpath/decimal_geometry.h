@@ -1,0 +1,84 @@
+#pragma once
+// The offsetting engine's geometry in Decimal arithmetic.
+//
+// Angles are degrees except DecATan2 (radians). An arc is passed as seven
+// values: centre x, centre y, start x, start y, end x, end y and its sweep in
+// degrees (positive clockwise). Points are compared exactly, except where a
+// function states a tolerance. Every intermediate difference, product,
+// quotient and sum is a Decimal (one rounding each); square roots and
+// arctangents are taken in double and converted back with 15 significant
+// digits. pi is kPi (3.14159265358979) and radians turn into degrees by
+// kRadToDeg (57.29577951308238), both from core/math_functions.h.
+//
+// An arithmetic failure (overflow, division by zero) throws MorvError to the
+// caller; out-parameters keep what was written to them before it.
+#include <cstdint>
+
+#include "toolpath/decimal.h"
+#include "toolpath/offset_records.h"
+
+namespace morv {
+
+// +1 (clockwise, or no area) or -1 (counter-clockwise) for the polygon of
+// the start of element 0 and the end of every element; arcs count as their
+// chords. The closing edge back to the start is added only when OffsetSide
+// is osLeft or osRight. A single element is +1; an empty list fails with
+// err::SubscriptOutOfRange.
+int16_t DecCalcHand(const ProfileList& list);
+
+// 1 when segment 1 (x1,y1)-(x2,y2) meets segment 2 (x3,y3)-(x4,y4), ends
+// included, else 0. (ix, iy) receives the crossing point of the two lines,
+// also when it lies outside the segments. Parallel segments (exactly) meet
+// only when the second ends where the first starts or starts where the first
+// ends; then (ix, iy) is that point, otherwise it is not written.
+int16_t DecFindSegSegIntersect(Decimal x1, Decimal y1, Decimal x2, Decimal y2, Decimal x3, Decimal y3, Decimal x4,
+                               Decimal y4, Decimal& ix, Decimal& iy);
+
+// The number of points (0, 1 or 2) where the segment (lx1,ly1)-(lx2,ly2)
+// meets the arc, in (p1x, p1y) and (p2x, p2y); all four are set to 0 first.
+// The radius is taken at the arc's end point. A segment whose squared length
+// is at most 1e-07 meets nothing. A root inside the segment whose point is
+// not on the arc leaves its point written but uncounted.
+int16_t DecFindLineArcIntersects(Decimal cx, Decimal cy, Decimal ax1, Decimal ay1, Decimal ax2, Decimal ay2,
+                                 Decimal sweep, Decimal lx1, Decimal ly1, Decimal lx2, Decimal ly2, Decimal& p1x,
+                                 Decimal& p1y, Decimal& p2x, Decimal& p2y);
+
+// The number of points (0, 1 or 2) where two arcs meet, in (p1x, p1y) and
+// (p2x, p2y); all four are set to 0 first. Radii are taken at the start
+// points. Concentric circles, circles apart and one inside the other meet
+// nowhere; tangent circles test their single point once.
+int16_t DecFindArcArcIntersects(Decimal c1x, Decimal c1y, Decimal s1x, Decimal s1y, Decimal e1x, Decimal e1y,
+                                Decimal sweep1, Decimal c2x, Decimal c2y, Decimal s2x, Decimal s2y, Decimal e2x,
+                                Decimal e2y, Decimal sweep2, Decimal& p1x, Decimal& p1y, Decimal& p2x, Decimal& p2y);
+
+// Whether (px, py) is within 5e-11 (in x and in y) of the arc's start or end,
+// or lies in the arc's range of directions seen from the centre (its distance
+// from the centre is not tested). A full circle (sweep +-360) accepts every
+// direction.
+bool DecPointOnArc(Decimal cx, Decimal cy, Decimal x1, Decimal y1, Decimal x2, Decimal y2, Decimal sweep, Decimal px,
+                   Decimal py);
+
+// A moved by d at right angles to the direction A->B: to the right for a
+// positive d. A = B fails with err::DivisionByZero.
+DecPoint DecPointOffset(Decimal ax, Decimal ay, Decimal bx, Decimal by, Decimal d);
+
+// The signed angle at B from the ray BA to the ray BC in degrees, in
+// (-180, 180], counter-clockwise positive; just above 90 when B is A or C.
+Decimal DecGetAngle(Decimal ax, Decimal ay, Decimal bx, Decimal by, Decimal cx, Decimal cy);
+
+// The direction of P seen from O in degrees counter-clockwise from +x, as a
+// double in [0, 360] (360 itself when a tiny negative angle is raised);
+// just above 90 when P is O.
+double DecGetAbsAngle(Decimal px, Decimal py, Decimal ox, Decimal oy);
+
+// (A - B) . (C - B).
+Decimal DecDotProduct(Decimal ax, Decimal ay, Decimal bx, Decimal by, Decimal cx, Decimal cy);
+
+// (A - B) x (C - B): positive when C lies counter-clockwise from A seen from B.
+Decimal DecCrossProductLength(Decimal ax, Decimal ay, Decimal bx, Decimal by, Decimal cx, Decimal cy);
+
+// The angle of (x, y) in radians, in (-pi, pi]; |x| < 1e-18 counts as 0
+// (no division): DecATan2(0, 0) is pi / 2 and DecATan2(0, x < 0) is pi.
+Decimal DecATan2(Decimal y, Decimal x);
+
+}  // namespace morv

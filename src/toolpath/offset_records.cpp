@@ -1,0 +1,99 @@
+#include "toolpath/offset_records.h"
+
+namespace morv {
+
+ProfileList ProfWork;
+ProfileList ProfOutput;
+ProfileList ProfLoop;
+SplitRecordList SplitList;
+SplitRecordList SplitList2;
+
+int16_t OffsetSide = osOut;
+int32_t OffsetRow = 0;
+Decimal OffsetDist;
+bool ProfWorkEmpty = true;
+int32_t ProfWorkTop = 0;
+bool JoinNext = false;
+DecPoint LastEnd;
+bool StartSaved = false;
+DecPoint PathStart;
+int32_t PathStartIdx = 0;
+
+namespace {
+bool engineRunning = false;
+}  // namespace
+
+void AdjTchain() {
+    if (ProfWorkEmpty) {
+        ProfWork.assign(1, ProfileElement{});
+        ProfWorkEmpty = false;
+        ProfWorkTop = 0;
+        return;
+    }
+    ProfWork.emplace_back();
+    ++ProfWorkTop;
+}
+
+namespace {
+// The leading fields both records share by name.
+template <class From, class To>
+void CopyFlags(const From& f, To& t) {
+    t.skip = f.skip;
+    t.cut = f.cut;
+    t.isline = f.isline;
+    t.selected = f.selected;
+    t.compsw = f.compsw;
+    t.color = f.color;
+    t.leadkind = f.leadkind;
+    t.jumpflag = f.jumpflag;
+    t.passkind = f.passkind;
+}
+}  // namespace
+
+ProfileElement ToProfileElement(const ChainElement& e) {
+    ProfileElement p;
+    CopyFlags(e, p);
+    p.seg.p1 = {e.p1.x, e.p1.y};
+    p.seg.p2 = {e.p2.x, e.p2.y};
+    p.center = {e.center.x, e.center.y};
+    p.sweep = e.sweep;
+    return p;
+}
+
+ChainElement ToChainElement(const ProfileElement& p) {
+    ChainElement e;
+    CopyFlags(p, e);
+    e.p1 = {p.seg.p1.x.ToDouble(), p.seg.p1.y.ToDouble(), 0};
+    e.p2 = {p.seg.p2.x.ToDouble(), p.seg.p2.y.ToDouble(), 0};
+    e.center = {p.center.x.ToDouble(), p.center.y.ToDouble(), 0};
+    e.sweep = p.sweep.ToDouble();
+    return e;
+}
+
+void ResetOffsetEngineState() {
+    ProfWork.clear();
+    ProfOutput.clear();
+    ProfLoop.clear();
+    SplitList.clear();
+    SplitList2.clear();
+    OffsetSide = osOut;
+    OffsetRow = 0;
+    OffsetDist = Decimal();
+    ProfWorkEmpty = true;
+    ProfWorkTop = 0;
+    JoinNext = false;
+    LastEnd = {};
+    StartSaved = false;
+    PathStart = {};
+    PathStartIdx = 0;
+}
+
+OffsetRunGuard::OffsetRunGuard() : acquired_(!engineRunning) { engineRunning = true; }
+
+OffsetRunGuard::~OffsetRunGuard() {
+    if (acquired_) engineRunning = false;
+}
+
+bool OffsetEngineRunning() { return engineRunning; }
+
+}  // namespace morv

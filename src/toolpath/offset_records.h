@@ -1,0 +1,135 @@
+#pragma once
+// The offsetting engine's own records and its shared working state.
+//
+// The engine does not offset ChainElement records directly: it converts a
+// chain into ProfileElement records whose coordinates are Decimal values,
+// records the points where offset elements meet or cross in SplitRecords, and
+// shares its working lists and scalars between its procedures as the module
+// state below. All lists are zero-based; a list is empty when it was never
+// sized or has been erased (std::vector::empty), and asking for the upper
+// bound of an empty list fails (UBound).
+//
+// The state is not re-entrant: one offsetting at a time (OffsetRunGuard).
+#include <cstdint>
+#include <vector>
+
+#include "core/records.h"
+#include "core/tracer.h"
+#include "toolpath/decimal.h"
+
+namespace morv {
+
+// One line or arc of a chain being offset. The leading fields are those of
+// ChainElement with the same names.
+struct ProfileElement {
+    bool skip = false;      // dead: ignored by every later step
+    bool cut = false;       // cutting element; false is a jump
+    bool isline = false;    // line (false: arc)
+    bool selected = false;  // carried through, not interpreted
+    bool compsw = false;    // carried in; inside the engine: the element runs backwards
+    int32_t color = 0;      // display colour; a piece's crossing level while pieces are chosen
+    int16_t leadkind = 0;   // carried through
+    int16_t jumpflag = 0;   // carried through
+    int16_t passkind = 0;   // pocket pass mark: 0 none, 1 first, 2 later part or link, 3 last
+    DecLine seg;            // seg.p1 start, seg.p2 end
+    DecPoint center;        // arc centre; zero for lines the engine makes
+    Decimal sweep;          // degrees, positive clockwise; zero for lines
+
+    bool operator==(const ProfileElement&) const = default;
+};
+
+using ProfileList = std::vector<ProfileElement>;
+
+// One point on one element, found by the intersection search and used by the
+// decomposition.
+struct SplitRecord {
+    int32_t elem = 0;   // SplitList: index in ProfWork; SplitList2: index in ProfOutput
+    int32_t other = 0;  // SplitList: the other element of the meeting pair
+    DecPoint pt;        // the point (SplitList2: the piece's start or end)
+    // SplitList: position along the element (a Decimal length, or degrees
+    // swept along an arc); SplitList2: the leaving direction in degrees, a
+    // double. Kept as a slot so that doubles compare as doubles.
+    NumSlot dist;
+    bool flag = false;  // SplitList: an end point of its element; SplitList2: the end record
+    int32_t count = 0;  // running crossing count at the point
+    int32_t level = 0;  // count relative to the smallest count at the same point
+};
+
+using SplitRecordList = std::vector<SplitRecord>;
+
+// Side codes of OffsetSide.
+enum OffsetSideCode : int16_t {
+    osOut = 0,
+    osIn = 1,
+    osPocket = 2,
+    osInnerPocket = 3,  // an inner pass while a pocket repeats its passes
+    osLeft = 4,
+    osRight = 5,
+};
+
+// The working lists.
+extern ProfileList ProfWork;        // offset elements and their corner joins; later the kept pieces
+extern ProfileList ProfOutput;      // the joined chain, then its pieces, then the cleaned result
+extern ProfileList ProfLoop;        // the result of one compensation, all passes
+extern SplitRecordList SplitList;   // meeting and crossing points of the offset elements
+extern SplitRecordList SplitList2;  // a start and an end record for every piece
+
+// The scalars.
+extern int16_t OffsetSide;   // OffsetSideCode of the running offsetting
+extern int32_t OffsetRow;    // row of Cgrp being offset
+extern Decimal OffsetDist;   // signed distance: positive moves lines to their right
+extern bool ProfWorkEmpty;   // ProfWork holds no element yet
+extern int32_t ProfWorkTop;  // index of the last element of ProfWork
+extern bool JoinNext;        // the next offset element is joined to LastEnd by a corner arc
+extern DecPoint LastEnd;     // end of the last offset element
+extern bool StartSaved;      // the current sub-path's start is recorded and it has not closed
+extern DecPoint PathStart;   // start of the first cutting element of the sub-path, before offsetting
+extern int32_t PathStartIdx; // ProfWorkTop when the current sub-path began
+
+// Appends a zero element to ProfWork: on an empty ProfWork (ProfWorkEmpty)
+// it becomes the single element 0, ProfWorkEmpty is cleared and ProfWorkTop
+// is 0; otherwise ProfWorkTop grows by one. The caller fills element
+// ProfWorkTop.
+void AdjTchain();
+
+// The upper bound (last index) of a list; an empty list fails with
+// err::SubscriptOutOfRange, as asking for the bound of a list that was never
+// sized does.
+template <class T>
+int32_t UBound(const std::vector<T>& list) {
+    if (list.empty()) Fail(err::SubscriptOutOfRange, "Subscript out of range");
+    return static_cast<int32_t>(list.size()) - 1;
+}
+
+// Conversions between the chain and the engine: the flags, colour, lead kind,
+// jump flag and pass kind are copied; the x and y of start, end and centre and
+// the sweep are converted (doubles to 15-digit Decimals on the way in, to the
+// nearest doubles on the way out); z is not carried, and the chain element's
+// feedpct, speedpct, elelen, pickid and z are zero on the way out. A
+// coordinate beyond the Decimal range fails with err::Overflow.
+ProfileElement ToProfileElement(const ChainElement& e);
+ChainElement ToChainElement(const ProfileElement& p);
+
+// Every list emptied and every scalar at its start value.
+void ResetOffsetEngineState();
+
+// Keeps a second offsetting from starting while one runs (the intersection
+// search lets window events run, and the state above would be overwritten
+// half-way). The first guard acquires; a guard made while another holds the
+// engine does not, and its owner must not touch the engine.
+class OffsetRunGuard {
+public:
+    OffsetRunGuard();
+    ~OffsetRunGuard();
+    OffsetRunGuard(const OffsetRunGuard&) = delete;
+    OffsetRunGuard& operator=(const OffsetRunGuard&) = delete;
+    bool Acquired() const { return acquired_; }
+
+private:
+    bool acquired_;
+};
+
+// Whether an offsetting holds the engine.
+bool OffsetEngineRunning();
+
+}  // namespace morv

@@ -1,0 +1,219 @@
+#include "toolpath/decimal_geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/math_functions.h"
+
+using namespace morv;
+
+namespace {
+
+Decimal D(const char* s) { return Decimal::Parse(s); }
+
+ProfileElement Line(double x1, double y1, double x2, double y2) {
+    ProfileElement e;
+    e.cut = true;
+    e.isline = true;
+    e.seg = {{x1, y1}, {x2, y2}};
+    return e;
+}
+
+struct Geometry : ::testing::Test {
+    void TearDown() override { ResetOffsetEngineState(); }
+};
+
+}  // namespace
+
+TEST(DecimalGeometry, ArcTangentFollowsItsSteps) {
+    EXPECT_EQ(DecATan2(0, 0).ToString(), "1.5707963267949");
+    EXPECT_EQ(DecATan2(0, -1).ToString(), "3.14159265358979");
+    EXPECT_EQ(DecATan2(-1, -1).ToString(), "-2.356194490192342");
+    EXPECT_EQ(DecATan2(5, D("0.0000000000000000001")), DecATan2(0, 0));  // no division
+    EXPECT_EQ(DecATan2(-5, 0).ToString(), "-1.5707963267949");
+    EXPECT_EQ(DecATan2(1, 1).ToString(), "0.785398163397448");
+    // 1e-18 itself is not below the limit: the quotient is taken.
+    EXPECT_EQ(DecATan2(1, D("0.000000000000000001")).ToString(), "1.5707963267949");
+}
+
+TEST(DecimalGeometry, Angles) {
+    // Counter-clockwise positive, in (-180, 180].
+    EXPECT_NEAR(DecGetAngle(1, 0, 0, 0, 0, 1).ToDouble(), 90, 1e-12);
+    EXPECT_NEAR(DecGetAngle(1, 0, 0, 0, 0, -1).ToDouble(), -90, 1e-12);
+    EXPECT_NEAR(DecGetAngle(1, 0, 0, 0, -1, 0).ToDouble(), 180, 1e-12);
+    EXPECT_NEAR(DecGetAngle(1, 0, 0, 0, 1, 1).ToDouble(), 45, 1e-12);
+    EXPECT_EQ(DecGetAngle(2, 2, 2, 2, 5, 7).ToString(), "90.00000000000031799021159976");  // B = A
+
+    EXPECT_NEAR(DecGetAbsAngle(0, -1, 0, 0), 270, 1e-12);
+    EXPECT_NEAR(DecGetAbsAngle(-1, 0, 0, 0), 180, 1e-12);
+    EXPECT_NEAR(DecGetAbsAngle(3, 4, 2, 3), 45, 1e-12);
+    EXPECT_EQ(DecGetAbsAngle(5, 5, 5, 5), 90.00000000000031);  // P = O: just above 90
+    EXPECT_EQ(DecGetAbsAngle(1, 0, 0, 0), 0);
+    const double tiny = DecGetAbsAngle(1, D("-0.0000000000000000000000000001"), 0, 0);
+    EXPECT_TRUE(tiny == 360 || tiny > 359.999999) << tiny;
+
+    EXPECT_EQ(DecDotProduct(3, 0, 1, 1, 1, 4), -3);  // (2,-1) . (0,3)
+    EXPECT_EQ(DecCrossProductLength(2, 1, 1, 1, 1, 2), 1);  // C counter-clockwise from A seen from B
+    EXPECT_EQ(DecCrossProductLength(1, 2, 1, 1, 2, 1), -1);
+}
+
+TEST_F(Geometry, HandOfAChain) {
+    ProfileList square = {Line(0, 0, 1, 0), Line(1, 0, 1, 1), Line(1, 1, 0, 1), Line(0, 1, 0, 0)};
+    EXPECT_EQ(DecCalcHand(square), -1);  // counter-clockwise
+    ProfileList reversed = {Line(0, 0, 0, 1), Line(0, 1, 1, 1), Line(1, 1, 1, 0), Line(1, 0, 0, 0)};
+    EXPECT_EQ(DecCalcHand(reversed), 1);
+    EXPECT_EQ(DecCalcHand({Line(0, 0, 5, -3)}), 1);  // one element, whatever its shape
+    EXPECT_EQ(DecCalcHand({Line(0, 0, 1, 0), Line(1, 0, 0, 0)}), 1);  // no area
+
+    // An open chain is closed by its chord only for the left and right sides.
+    ProfileList open = {Line(0, 0, 1, 0), Line(1, 0, 1, 1)};
+    OffsetSide = osOut;
+    EXPECT_EQ(DecCalcHand(open), 1);
+    OffsetSide = osLeft;
+    EXPECT_EQ(DecCalcHand(open), -1);
+    OffsetSide = osRight;
+    EXPECT_EQ(DecCalcHand(open), -1);
+
+    try {
+        (void)DecCalcHand({});
+        ADD_FAILURE() << "an empty list has no hand";
+    } catch (const MorvError& e) {
+        EXPECT_EQ(e.Number(), err::SubscriptOutOfRange);
+    }
+}
+
+TEST(DecimalGeometry, SegmentSegment) {
+    Decimal ix = 7, iy = 7;
+    EXPECT_EQ(DecFindSegSegIntersect(0, 0, 2, 2, 0, 2, 2, 0, ix, iy), 1);  // crossing
+    EXPECT_EQ(ix, 1);
+    EXPECT_EQ(iy, 1);
+    EXPECT_EQ(DecFindSegSegIntersect(0, 0, 1, 0, 1, 0, 1, 5, ix, iy), 1);  // end to start: t = 1, u = 0
+    EXPECT_EQ(ix, 1);
+    EXPECT_EQ(iy, 0);
+    // Lines crossing outside the segments: 0, but the crossing point is written.
+    EXPECT_EQ(DecFindSegSegIntersect(0, 0, 1, 0, 3, -1, 3, 1, ix, iy), 0);
+    EXPECT_EQ(ix, 3);
+    EXPECT_EQ(iy, 0);
+
+    // Parallel: only the second's end on the first's start or the second's
+    // start on the first's end counts.
+    ix = iy = 7;
+    EXPECT_EQ(DecFindSegSegIntersect(0, 0, 4, 0, 1, 0, 3, 0, ix, iy), 0);  // overlapping
+    EXPECT_EQ(ix, 7);
+    EXPECT_EQ(DecFindSegSegIntersect(0, 0, 4, 0, 6, 0, 0, 0, ix, iy), 1);
+    EXPECT_EQ(ix, 0);
+    EXPECT_EQ(DecFindSegSegIntersect(0, 0, 4, 0, 4, 0, 9, 0, ix, iy), 1);
+    EXPECT_EQ(ix, 4);
+    ix = 7;
+    EXPECT_EQ(DecFindSegSegIntersect(0, 0, 4, 0, 0, 0, 9, 0, ix, iy), 0);  // both start at 0: no
+    EXPECT_EQ(ix, 7);
+    EXPECT_EQ(DecFindSegSegIntersect(0, 0, 4, 0, 0, 1, 4, 1, ix, iy), 0);  // parallel apart
+}
+
+TEST(DecimalGeometry, PointOnArc) {
+    // Clockwise half circle from (1,0) through (0,-1) to (-1,0).
+    auto on = [](Decimal px, Decimal py) { return DecPointOnArc(0, 0, 1, 0, -1, 0, 180, px, py); };
+    EXPECT_TRUE(on(0, -1));
+    EXPECT_FALSE(on(0, 1));
+    EXPECT_TRUE(on(0, -50));  // only the direction is tested
+    EXPECT_TRUE(on(D("1.00000000004"), D("0.00000000004")));  // within 5e-11 of the start
+    EXPECT_FALSE(on(D("1.00000000005"), D("0.00000000005")));  // off the tolerance, direction above
+    EXPECT_TRUE(on(D("-1.00000000004"), D("0.00000000002")));  // near the end
+    // Counter-clockwise quarter from (0,1) to (-1,0).
+    EXPECT_TRUE(DecPointOnArc(0, 0, 0, 1, -1, 0, -90, -1, 1));
+    EXPECT_FALSE(DecPointOnArc(0, 0, 0, 1, -1, 0, -90, 1, 1));
+    // An arc across the zero direction, both senses.
+    EXPECT_TRUE(DecPointOnArc(0, 0, 0, 1, 0, -1, 180, 1, 0));     // clockwise 90 -> -90
+    EXPECT_FALSE(DecPointOnArc(0, 0, 0, 1, 0, -1, 180, -1, 0));
+    EXPECT_TRUE(DecPointOnArc(0, 0, 0, -1, 0, 1, -180, 1, 0));    // counter-clockwise 270 -> 90
+    EXPECT_FALSE(DecPointOnArc(0, 0, 0, -1, 0, 1, -180, -1, 0));
+    // Full circles accept every direction.
+    for (int deg = 0; deg < 360; deg += 15) {
+        const double r = deg * kPi / 180;
+        EXPECT_TRUE(DecPointOnArc(0, 0, 1, 0, 1, 0, 360, std::cos(r) * 2, std::sin(r) * 2)) << deg;
+        EXPECT_TRUE(DecPointOnArc(0, 0, 1, 0, 1, 0, -360, std::cos(r) * 2, std::sin(r) * 2)) << deg;
+    }
+    // A start whose direction comes out as 360 is the direction 0: the
+    // clockwise quarter from just below (1,0) to (0,-1) holds (0.7,-0.7).
+    const Decimal below = D("-0.0000000000000000000000000001");
+    ASSERT_EQ(DecGetAbsAngle(1, below, 0, 0), 360);
+    EXPECT_TRUE(DecPointOnArc(0, 0, 1, below, 0, -1, 90, D("0.7"), D("-0.7")));
+    EXPECT_FALSE(DecPointOnArc(0, 0, 1, below, 0, -1, 90, D("-0.7"), D("-0.7")));
+}
+
+TEST(DecimalGeometry, LineArc) {
+    Decimal p1x, p1y, p2x, p2y;
+    // Through a full circle: the root farther along the segment comes first.
+    EXPECT_EQ(DecFindLineArcIntersects(0, 0, 1, 0, 1, 0, 360, -2, 0, 2, 0, p1x, p1y, p2x, p2y), 2);
+    EXPECT_EQ(p1x, 1);
+    EXPECT_EQ(p1y, 0);
+    EXPECT_EQ(p2x, -1);
+    EXPECT_EQ(p2y, 0);
+    // Tangent: discriminant exactly 0, one point.
+    EXPECT_EQ(DecFindLineArcIntersects(0, 0, 1, 0, 1, 0, 360, -2, 1, 2, 1, p1x, p1y, p2x, p2y), 1);
+    EXPECT_EQ(p1x, 0);
+    EXPECT_EQ(p1y, 1);
+    EXPECT_EQ(p2x, 0);
+    // Clockwise lower half: the upper root is written, fails the arc test and
+    // is replaced by the lower one.
+    EXPECT_EQ(DecFindLineArcIntersects(0, 0, 1, 0, -1, 0, 180, 0, -2, 0, 2, p1x, p1y, p2x, p2y), 1);
+    EXPECT_EQ(p1x, 0);
+    EXPECT_EQ(p1y, -1);
+    EXPECT_EQ(p2y, 0);
+    // Only the upper root on the upper half (counter-clockwise): it stays in p1.
+    EXPECT_EQ(DecFindLineArcIntersects(0, 0, 1, 0, -1, 0, -180, 0, -2, 0, 2, p1x, p1y, p2x, p2y), 1);
+    EXPECT_EQ(p1y, 1);
+    // A root inside the segment but off the arc is left written, uncounted.
+    EXPECT_EQ(DecFindLineArcIntersects(0, 0, 1, 0, -1, 0, -180, 0, -2, 0, 0, p1x, p1y, p2x, p2y), 0);
+    EXPECT_EQ(p1y, -1);
+    // Missing, and a segment too short to count.
+    EXPECT_EQ(DecFindLineArcIntersects(0, 0, 1, 0, 1, 0, 360, -2, 3, 2, 3, p1x, p1y, p2x, p2y), 0);
+    EXPECT_EQ(p1x, 0);
+    EXPECT_EQ(DecFindLineArcIntersects(0, 0, 1, 0, 1, 0, 360, 1, D("-0.0001"), 1, D("0.0002"), p1x, p1y, p2x, p2y),
+              0);  // squared length 9e-8
+    EXPECT_EQ(DecFindLineArcIntersects(0, 0, 1, 0, 1, 0, 360, 1, D("-0.0001"), 1, D("0.0003"), p1x, p1y, p2x, p2y),
+              1);  // 1.6e-7
+}
+
+TEST(DecimalGeometry, ArcArc) {
+    Decimal p1x = 9, p1y = 9, p2x = 9, p2y = 9;
+    auto circles = [&](Decimal c2x, Decimal r2) {
+        return DecFindArcArcIntersects(0, 0, 1, 0, 1, 0, 360, c2x, 0, c2x + r2, 0, c2x + r2, 0, 360, p1x, p1y, p2x,
+                                       p2y);
+    };
+    EXPECT_EQ(circles(0, 2), 0);  // concentric
+    EXPECT_EQ(p1x, 0);
+    EXPECT_EQ(p2y, 0);
+    EXPECT_EQ(circles(3, 1), 0);                   // apart
+    EXPECT_EQ(circles(D("0.5"), D("0.25")), 0);   // inside
+    EXPECT_EQ(circles(2, 1), 1);                   // tangent: the single point once
+    EXPECT_EQ(p1x, 1);
+    EXPECT_EQ(p1y, 0);
+    EXPECT_EQ(p2x, 0);
+    EXPECT_EQ(circles(1, 1), 2);
+    EXPECT_EQ(p1x, D("0.5"));
+    EXPECT_EQ(p1y, D("0.866025403784439"));
+    EXPECT_EQ(p2x, D("0.5"));
+    EXPECT_EQ(p2y, D("-0.866025403784439"));
+    // Only the second candidate lies on the first arc (the clockwise lower
+    // half): it comes back in the first pair, the second pair is 0.
+    EXPECT_EQ(DecFindArcArcIntersects(0, 0, 1, 0, -1, 0, 180, 1, 0, 2, 0, 2, 0, 360, p1x, p1y, p2x, p2y), 1);
+    EXPECT_EQ(p1x, D("0.5"));
+    EXPECT_EQ(p1y, D("-0.866025403784439"));
+    EXPECT_EQ(p2x, 0);
+    EXPECT_EQ(p2y, 0);
+}
+
+TEST(DecimalGeometry, PointOffset) {
+    EXPECT_EQ(DecPointOffset(0, 0, 1, 0, 1), (DecPoint{0, -1}));
+    EXPECT_EQ(DecPointOffset(0, 0, 1, 0, -1), (DecPoint{0, 1}));
+    const DecPoint p = DecPointOffset(1, 1, 4, 5, D("2.5"));  // direction (3,4)/5, right normal (4,-3)/5
+    EXPECT_EQ(p, (DecPoint{3, D("-0.5")}));
+    try {
+        (void)DecPointOffset(2, 2, 2, 2, 1);
+        ADD_FAILURE() << "no direction";
+    } catch (const MorvError& e) {
+        EXPECT_EQ(e.Number(), err::DivisionByZero);
+    }
+}
