@@ -221,3 +221,23 @@ TEST_F(MainWindowTest, FlashingLeavesTheWindowResponsiveAndANewerMessageStanding
     EXPECT_EQ(w->StatusText(), "Shape OK, enter a command...");
     EXPECT_TRUE(w->close());
 }
+
+TEST_F(MainWindowTest, AViewThatGetsANewContextBuildsItsListsAgain) {
+    settings.SaveSetting("Color", "Draw", std::to_string(0x0000FF));  // red
+    auto w = Open();
+    ShapeSlots[0].display = true;
+    ASSERT_EQ(ProcessCAD("D10", 0, w->ShapeHooks()), 0);
+    EXPECT_TRUE(w->CheckViewContext());
+    // Moving the view into another window gives it a new context.
+    MainViewWidget* v = w->View();
+    QWidget other;
+    other.resize(640, 480);
+    v->setParent(&other);
+    v->resize(640, 480);
+    other.show();
+    WaitFor([&] { return v->isValid(); });
+    QImage img = v->grabFramebuffer();
+    EXPECT_TRUE(Near(img, PixelOf(v, 0, 5), QColor(255, 0, 0)));
+    v->setParent(w.get());
+    w->close();
+}

@@ -56,6 +56,7 @@ std::unique_ptr<MainWindow> StartMorv(const AppPaths& paths, ISettingsStore& set
     Starting = false;
     window->show();
     QApplication::processEvents();
+    window->CheckViewContext();
     const StartupPlan plan = PlanStartupOpen(CommandLinePath(options.args), settings, options.shiftDown,
                                              [](const std::string& p) {
                                                  std::error_code ec;

@@ -1,7 +1,9 @@
 #include "mainwin/qt/main_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QOpenGLContext>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -104,6 +106,10 @@ MainWindow::MainWindow(ISettingsStore& settings, IMessageBox& box, QWidget* pare
 
     BuildToolBar();
     SetGroupEditorHost(this);
+    // Coming back to the program shows the view at once.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState st) {
+        if (st == Qt::ApplicationActive) view_->update();
+    });
     Form_Load();
 }
 
@@ -281,6 +287,19 @@ void MainWindow::Activate() {
     show();
     raise();
     activateWindow();
+}
+
+bool MainWindow::CheckViewContext() {
+    if (view_->isValid()) return true;
+    // Not made yet (the view makes it when first shown): can one be made?
+    QOpenGLContext probe;
+    probe.setFormat(ViewSurfaceFormat());
+    if (probe.create()) return true;
+    if (!contextReported_) {
+        contextReported_ = true;
+        box_.Show("Morv internal error in OpenGL interface", "Morv", mb::OKOnly);
+    }
+    return false;
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {

@@ -90,6 +90,10 @@ public:
 
     // Brings the window to the front (a second copy's hand-over).
     void Activate();
+    // Whether the view has or can get its OpenGL context; when not, tells the user once
+    // ("Morv internal error in OpenGL interface") and the program goes on
+    // without the view, so work can still be saved.
+    bool CheckViewContext();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -114,6 +118,7 @@ private:
     std::unique_ptr<Flash> captionFlash_;
     std::unique_ptr<Flash> statusFlash_;
     std::string textStartY_;
+    bool contextReported_ = false;
 };
 
 }  // namespace morv
