@@ -4,8 +4,8 @@
 #include "core/numtext.h"
 #include "core/settings.h"
 #include "core/tracer.h"
-#include "gcode/gcode_writers.h"
 #include "gcode/gcode_format.h"
+#include "gcode/gcode_writers.h"
 #include "platform/settings_store.h"
 
 namespace morv {
@@ -59,6 +59,17 @@ void RapidPlunge(double z, double a, double b, const std::string& axis) {
 const ISettingsStore& GcodeSettings() {
     if (!Gs.Settings) Fail(err::InvalidArgument, "G-code blocks used outside a generation");
     return *Gs.Settings;
+}
+
+MQEntry& CurrentEntry() {
+    if (Gs.MQIndex < 0 || Gs.MQIndex >= kQueueSize) Fail(err::SubscriptOutOfRange, "Subscript out of range");
+    return MQ[static_cast<std::size_t>(Gs.MQIndex)];
+}
+
+void RequireWorkChain(const MQEntry& e) {
+    if (WorkChain.empty()) {
+        Fail(err::SubscriptOutOfRange, Cat("Shape slot ", std::to_string(e.pshape), " holds no chain to cut"));
+    }
 }
 
 const char* ControllerCaption(int controller) {

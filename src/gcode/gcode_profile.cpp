@@ -14,17 +14,6 @@
 
 namespace morv {
 
-MQEntry& CurrentEntry() {
-    if (Gs.MQIndex < 0 || Gs.MQIndex >= kQueueSize) Fail(err::SubscriptOutOfRange, "Subscript out of range");
-    return MQ[static_cast<std::size_t>(Gs.MQIndex)];
-}
-
-void RequireWorkChain(const MQEntry& e) {
-    if (WorkChain.empty()) {
-        Fail(err::SubscriptOutOfRange, Cat("Shape slot ", std::to_string(e.pshape), " holds no chain to cut"));
-    }
-}
-
 std::vector<double> PassLevels(double ztop, double depth, double step) {
     step = std::fabs(step);
     depth = std::fabs(depth);
