@@ -1,5 +1,5 @@
 // morv-probe gcode FILE.mvj [--settings FILE.ini]: reads a project file as
-// the program opens it and prints exactly the G-code program of its checked
+// the program opens it (shape programs run again, groups recomputed) and prints exactly the G-code program of its checked
 // queue entries (CR LF lines). Settings come from the INI file in the
 // program's own settings format, each key missing or empty there taking its
 // default. A program that cannot be made prints nothing; the reason goes to
@@ -15,6 +15,7 @@
 #include "core/tracer.h"
 #include "gcode/gcode_blocks.h"
 #include "gcode/gcode_driver.h"
+#include "mainwin/project_rebuild.h"
 #include "platform/memory_settings_store.h"
 #include "platform/scripted_message_box.h"
 #include "probe.h"
@@ -72,8 +73,10 @@ int RunGcode(const Args& args) {
     ScriptedMessageBox box;
     ErrH.SetMessageBox(&box);
     ErrH.SetDestination("/dev/null");
+    ProgramProjectRebuild rebuild(&settings);
     ProjectEnv env;
     env.box = &box;
+    env.rebuild = &rebuild;
     ResetProjectState();
     ProjectOpenResult r = ReadMorvFile(file, env);
     ErrH.SetMessageBox(nullptr);
