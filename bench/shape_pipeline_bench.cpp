@@ -74,3 +74,15 @@ static void BM_BuildFromTokens(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_BuildFromTokens)->Arg(1000)->Arg(10000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+
+// The whole pipeline, parse included, on a typed program of n commands.
+static void BM_ProcessCAD(benchmark::State& state) {
+    std::string text;
+    for (int i = 0; i < state.range(0); ++i) text += i % 2 == 0 ? "D1,10 " : "A30,2\r\n";
+    CadHooks hooks;
+    for (auto _ : state) {
+        if (ProcessCAD(text, 1, hooks) != 0) state.SkipWithError("program failed");
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ProcessCAD)->Arg(1000)->Arg(10000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
