@@ -115,6 +115,14 @@ TEST_F(ProcessCADTest, CloseAndHand) {
     EXPECT_EQ(Slot().chain.back().p2, (Point3{5, 0, 0}));
     EXPECT_EQ(Slot().nclosed, 1);
     EXPECT_EQ(Slot().hand, 0);
+
+    // A D bounded by an arc: along the bottom, then counter-clockwise back
+    // over the top.
+    ASSERT_EQ(Run("M-1,0 H=0 D2 H=90 A-180,1"), 0);
+    EXPECT_EQ(Slot().nclosed, 1);
+    EXPECT_EQ(Slot().hand, 0);
+    ASSERT_EQ(Run("M-1,0 H=0 D2 H=270 A180,1"), 0);  // the same under the bottom
+    EXPECT_EQ(Slot().hand, 1);
 }
 
 TEST_F(ProcessCADTest, FailuresKeepTheLastGoodShape) {
