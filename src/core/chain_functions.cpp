@@ -5,7 +5,7 @@
 
 #include "core/globals.h"
 #include "core/math_functions.h"
-#include "core/numtext.h"
+#include "core/settings.h"
 #include "core/tracer.h"
 #include "platform/settings_store.h"
 
@@ -112,8 +112,9 @@ void ChainMatrixINVERT2(ElementList& chain, double a, double b, double c, double
 
 void ChainArctoSeg(const ISettingsStore& settings) {
     MORV_TRACE("ChainArctoSeg");
-    double maxAng = Val(settings.GetSetting("Options", "4thMaxAng"));
-    double maxLen = Val(settings.GetSetting("Options", "4thMaxLen"));
+    // Older settings were written with the locale's separator: "," is read too.
+    double maxAng = SettingNumber(settings, "Options", "4thMaxAng");
+    double maxLen = SettingNumber(settings, "Options", "4thMaxLen");
     ChainArctoSeg(maxAng, maxLen);
 }
 

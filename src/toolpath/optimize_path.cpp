@@ -5,7 +5,7 @@
 
 #include "core/globals.h"
 #include "core/math_functions.h"
-#include "core/numtext.h"
+#include "core/settings.h"
 #include "core/tracer.h"
 #include "platform/settings_store.h"
 #include "toolpath/hand.h"
@@ -43,7 +43,7 @@ ChainElement MergedMove(const Point3& runStart, const Point3& end, bool cuts) {
 }  // namespace
 
 double EndTolerance(const ISettingsStore& settings) {
-    return Val(settings.GetSetting("Options", "DXFCOU", "0.0003"));
+    return SettingNumber(settings, "Options", "DXFCOU", 0.0003);
 }
 
 void FinishChain(ElementList& chain) {

@@ -196,6 +196,13 @@ TEST_F(ChainFunctionsTest, ArcToSegmentsRefusesBadSettingsAndCapsTheCount) {
     EXPECT_THROW(ChainArctoSeg(settings), MorvError);
     EXPECT_EQ(WorkChain, arc);
 
+    settings.SaveSetting("Options", "4thMaxLen", "100");
+    settings.SaveSetting("Options", "4thMaxAng", "2,5");  // written with a decimal comma
+    WorkChain = arc;
+    ChainArctoSeg(settings);
+    EXPECT_GE(WorkChain.size(), 37u);  // floor(90 / 2.5) = 36 steps
+    EXPECT_LE(WorkChain.size(), 38u);
+
     WorkChain = arc;
     ChainArctoSeg(2, 1e-12);
     EXPECT_LE(WorkChain.size(), static_cast<std::size_t>(kMaxArcSegments) + 2);
