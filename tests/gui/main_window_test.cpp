@@ -20,6 +20,7 @@
 #include "view/view_fixtures.h"
 #include "view/display_lists.h"
 #include "sdl/process_cad.h"
+#include "core/project_file.h"
 
 using namespace morv;
 using namespace morv::test;
@@ -163,6 +164,14 @@ TEST_F(MainWindowTest, AClickPicksAnElementThroughOpenGLAndARectangleSelectsWhat
     EXPECT_TRUE(Cgrp[0].elements[0].selected);
     EXPECT_FALSE(Cgrp[1].elements[0].selected);
     EXPECT_EQ(ShapeSlots[0].selminx, -10);  // drawn again with the selection
+    EXPECT_FALSE(ProjectChanged);
+    // In Order mode a click changes the cut order: the project has changed.
+    DXFMode = 8;
+    Mouse(v, QEvent::MouseButtonPress, PixelOf(v, 3, 5), Qt::LeftButton, Qt::LeftButton);
+    Mouse(v, QEvent::MouseButtonRelease, PixelOf(v, 3, 5), Qt::LeftButton, Qt::NoButton);
+    EXPECT_TRUE(ProjectChanged);
+    EXPECT_EQ(w->windowTitle().toStdString(), ProjectCaption());
+    ProjectChanged = false;
     EXPECT_TRUE(w->close());
 }
 

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/globals.h"
+#include "core/project_file.h"
 #include "core/settings.h"
 #include "core/tracer.h"
 #include "groups/groups.h"
@@ -220,7 +221,7 @@ void MainWindow::NewProject() {
         ResetProjectState();
         ResetViewWindow();
         view_->RebuildSlotLists();
-        setWindowTitle("Morv");
+        AdjCaption();
     });
 }
 
@@ -266,7 +267,9 @@ void MainWindow::MarqueeSelect(const Point3& a, const Point3& b) {
 void MainWindow::UpdateGroupShape(int slot) {
     if (groupActions_) groupActions_->UpdateGroupShape(slot);
     else morv::UpdateGroupShape(slot);
+    AdjCaption();  // an order or direction click changes the project
 }
+void MainWindow::AdjCaption() { setWindowTitle(QString::fromStdString(ProjectCaption())); }
 void MainWindow::SetUndoButton(bool, const std::string&) {}
 
 CadHooks MainWindow::ShapeHooks() {

@@ -52,6 +52,8 @@ public:
     // Blink the message label / the status bar; neither blocks.
     void FlashCaption();
     void FlashStatusCaption();
+    // The caption for the open project (its path, marked while unsaved).
+    void AdjCaption();
     // Repaints the main view now.
     void Timer2_Timer();
 

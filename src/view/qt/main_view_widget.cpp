@@ -147,7 +147,9 @@ void MainViewWidget::resizeGL(int w, int h) {
 
 void MainViewWidget::paintGL() {
     Rgb bg = LongToRGB(ColSDA);
-    sink_.ClearColor(bg.r, bg.g, bg.b, 0);
+    // Opaque: the view is composed into the window, where alpha 0 would let
+    // the window background show through.
+    sink_.ClearColor(bg.r, bg.g, bg.b, 1);
     sink_.MatrixMode(GlMatrix::Projection);
     sink_.LoadIdentity();
     sink_.MatrixMode(GlMatrix::ModelView);
