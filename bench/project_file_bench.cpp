@@ -66,7 +66,7 @@ void BM_WriteProject100k(benchmark::State& state) {
         if (!WriteMvjFile(env)) state.SkipWithError("write failed");
     }
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(ProjectPath));
-    state.SetItemsProcessed(state.iterations() * 2 * kElements);
+    state.SetItemsProcessed(state.iterations() * kElements);
     std::filesystem::remove(ProjectPath);
 }
 BENCHMARK(BM_WriteProject100k)->Unit(benchmark::kMillisecond);
@@ -80,7 +80,7 @@ void BM_ReadProject100k(benchmark::State& state) {
     for (auto _ : state) {
         if (ReadMorvFile(path, env).status != ProjectOpenResult::Loaded) state.SkipWithError("read failed");
     }
-    state.SetItemsProcessed(state.iterations() * 2 * kElements);
+    state.SetItemsProcessed(state.iterations() * kElements);
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_ReadProject100k)->Unit(benchmark::kMillisecond);

@@ -74,6 +74,7 @@ std::string ProjectCaption() { return "Morv " + (ProjectChanged ? "[" + ProjectP
 
 bool WriteMvjFile(const ProjectEnv& env) {
     std::vector<std::string> notes;
+    bool explained = false;
     bool ok = RunCommand([&] {
         MORV_TRACE("WriteMvjFile");
         try {
@@ -91,6 +92,7 @@ bool WriteMvjFile(const ProjectEnv& env) {
                     "\r\nwas not found. Correct the condition or send the error.log\r\n"
                     "to Morv support along with a description of the problem.\r\n"
                     "The .mvj file has not been saved.\r\n");
+                explained = true;
             }
             throw;
         }
@@ -99,7 +101,7 @@ bool WriteMvjFile(const ProjectEnv& env) {
         if (env.adjCaption) env.adjCaption();
     });
     // The explanation belongs to this failure only.
-    ErrH.SetCurrentOperation("");
+    if (explained) ErrH.SetCurrentOperation("");
     if (ok && !notes.empty() && env.box) {
         env.box->Show(Lines("The project was saved, but some values could not be stored as they are:", notes),
                       "Save project", mb::Exclamation);
