@@ -21,14 +21,18 @@ namespace {
 constexpr int kCount = 1000;
 
 struct Inputs {
-    std::vector<Decimal> a, b, c;
-    std::vector<double> da, db, dc;
-    std::vector<decimal128> qa, qb, qc;
+    std::vector<Decimal> a, b, c, t;
+    std::vector<double> da, db, dc, dt;
+    std::vector<decimal128> qa, qb, qc, qt;
 };
 
+// The same value as a decimal128 (exact: 29 digits fit its 34).
 decimal128 ToDecimal128(const Decimal& d) {
-    const auto coef = static_cast<long long>(d.Coefficient());  // 15 digits: fits
-    return std::decimal::make_decimal128(d.IsNegative() ? -coef : coef, -d.Scale());
+    const UInt128 coef = d.Coefficient();
+    constexpr unsigned long long kTen18 = 1000000000000000000ull;
+    const auto high = static_cast<long long>(coef / kTen18), low = static_cast<long long>(coef % kTen18);
+    decimal128 r = std::decimal::make_decimal128(high, 18 - d.Scale()) + std::decimal::make_decimal128(low, -d.Scale());
+    return d.IsNegative() ? -r : r;
 }
 
 const Inputs& TheInputs() {
@@ -40,14 +44,17 @@ const Inputs& TheInputs() {
             r.a.push_back(Decimal(coord(rng)));
             r.b.push_back(Decimal(coord(rng)));
             r.c.push_back(Decimal(positive(rng)));
+            r.t.push_back(r.b.back() / r.c.back());  // a 28-digit quotient, as the engine makes
         }
         for (int i = 0; i < kCount; ++i) {
             r.da.push_back(r.a[i].ToDouble());
             r.db.push_back(r.b[i].ToDouble());
             r.dc.push_back(r.c[i].ToDouble());
+            r.dt.push_back(r.t[i].ToDouble());
             r.qa.push_back(ToDecimal128(r.a[i]));
             r.qb.push_back(ToDecimal128(r.b[i]));
             r.qc.push_back(ToDecimal128(r.c[i]));
+            r.qt.push_back(ToDecimal128(r.t[i]));
         }
         return r;
     }();
@@ -79,6 +86,9 @@ void MulSubDiv(benchmark::State& state, const std::vector<T>& a, const std::vect
 void BM_MulAdd_Double(benchmark::State& s) { MulAdd(s, TheInputs().da, TheInputs().db); }
 void BM_MulAdd_Decimal(benchmark::State& s) { MulAdd(s, TheInputs().a, TheInputs().b); }
 void BM_MulAdd_Decimal128(benchmark::State& s) { MulAdd(s, TheInputs().qa, TheInputs().qb); }
+void BM_MulAddLong_Double(benchmark::State& s) { MulAdd(s, TheInputs().da, TheInputs().dt); }
+void BM_MulAddLong_Decimal(benchmark::State& s) { MulAdd(s, TheInputs().a, TheInputs().t); }
+void BM_MulAddLong_Decimal128(benchmark::State& s) { MulAdd(s, TheInputs().qa, TheInputs().qt); }
 void BM_MulSubDiv_Double(benchmark::State& s) { MulSubDiv(s, TheInputs().da, TheInputs().db, TheInputs().dc); }
 void BM_MulSubDiv_Decimal(benchmark::State& s) { MulSubDiv(s, TheInputs().a, TheInputs().b, TheInputs().c); }
 void BM_MulSubDiv_Decimal128(benchmark::State& s) { MulSubDiv(s, TheInputs().qa, TheInputs().qb, TheInputs().qc); }
@@ -86,6 +96,9 @@ void BM_MulSubDiv_Decimal128(benchmark::State& s) { MulSubDiv(s, TheInputs().qa,
 BENCHMARK(BM_MulAdd_Double);
 BENCHMARK(BM_MulAdd_Decimal);
 BENCHMARK(BM_MulAdd_Decimal128);
+BENCHMARK(BM_MulAddLong_Double);
+BENCHMARK(BM_MulAddLong_Decimal);
+BENCHMARK(BM_MulAddLong_Decimal128);
 BENCHMARK(BM_MulSubDiv_Double);
 BENCHMARK(BM_MulSubDiv_Decimal);
 BENCHMARK(BM_MulSubDiv_Decimal128);
@@ -150,6 +163,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     PrintRatios(reporter.times, "MulAdd");
+    PrintRatios(reporter.times, "MulAddLong");
     PrintRatios(reporter.times, "MulSubDiv");
     return 0;
 }

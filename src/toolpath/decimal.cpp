@@ -77,10 +77,10 @@ inline uint64_t Div2By1(uint64_t u1, uint64_t u0, uint64_t d, uint64_t recip, ui
     auto q1 = static_cast<uint64_t>(q >> 64) + 1;
     const auto q0 = static_cast<uint64_t>(q);
     uint64_t rr = u0 - q1 * d;
-    if (rr > q0) {
-        --q1;
-        rr += d;
-    }
+    // Taken about half the time: a mask, not a branch.
+    const uint64_t over = uint64_t{0} - static_cast<uint64_t>(rr > q0);
+    q1 += over;
+    rr += d & over;
     if (rr >= d) [[unlikely]] {
         ++q1;
         rr -= d;
@@ -219,8 +219,10 @@ struct U256 {
     uint64_t DivSmallPow10(int n) {
         const Pow10Divisor& dv = kDivisors[static_cast<std::size_t>(n)];
         const int s = dv.shift;
-        uint64_t r = s ? w[3] >> (64 - s) : 0;
-        for (int i = 3; i >= 0; --i) {
+        int top = 3;
+        while (top > 0 && w[top] == 0) --top;  // zero words stay zero
+        uint64_t r = s ? w[top] >> (64 - s) : 0;
+        for (int i = top; i >= 0; --i) {
             uint64_t x = w[i] << s;
             if (s && i > 0) x |= w[i - 1] >> (64 - s);
             w[i] = Div2By1(r, x, dv.norm, dv.recip, r);
@@ -346,6 +348,25 @@ struct DecimalOps {
     static Decimal Finish(const U256& v, int scale, bool neg) {
         if (v.Fits128()) return Finish(v.Low128(), scale, neg);
         int drop = std::max(scale - Decimal::kMaxScale, DropEstimate(v.BitLength()));
+        if (drop > scale) Overflow();
+        U256 q = v;
+        Rest rest = DivPow10(q, drop);
+        if (!q.Fits128() || q.Low128() >= kLimit) {
+            // The estimate was one digit short: drop one more, folding the
+            // digit into what was cut off.
+            if (++drop > scale) Overflow();
+            const uint64_t digit = q.DivSmallPow10(1);
+            if (digit != 5) rest = digit > 5 ? Rest::Above : (digit == 0 && rest == Rest::Zero ? Rest::Zero : Rest::Below);
+            else rest = rest == Rest::Zero ? Rest::Half : Rest::Above;
+        }
+        UInt128 c = q.Low128();
+        if (q.Fits128() && c < kLimit && (!RoundsUp(rest, c & 1) || ++c < kLimit)) return Make(c, scale - drop, neg);
+        return FinishWide(v, scale, neg, drop);
+    }
+
+    // The general case: digits dropped one at a time until the rounded
+    // result fits.
+    static Decimal FinishWide(const U256& v, int scale, bool neg, int drop) {
         for (;; ++drop) {
             if (drop > scale) Overflow();
             U256 q = v;
