@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cfloat>
 #include <cmath>
 
 #include "core/numtext.h"
@@ -19,9 +20,9 @@ void ShowSecondCopyMessage(IMessageBox& box) {
 float ReadGridStep(const ISettingsStore& settings) {
     const bool metric = settings.GetSetting("Options", "Metric") == "True";
     const double v = Val(settings.GetSetting("Options", metric ? "Gridmm" : "Gridin"));
-    const auto step = static_cast<float>(v);
-    if (!(step > 0) || !std::isfinite(step)) return metric ? 10.0f : 1.0f;
-    return step;
+    // Not positive, or beyond what the single-precision step can hold.
+    if (!(v > 0) || v > FLT_MAX || static_cast<float>(v) == 0) return metric ? 10.0f : 1.0f;
+    return static_cast<float>(v);
 }
 
 void ResetUserSlotArrows() {

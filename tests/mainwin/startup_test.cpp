@@ -92,7 +92,7 @@ TEST(ReadGridStep, TakesTheUnitsStepAndFallsBackWhenItIsNotPositive) {
     EXPECT_EQ(ReadGridStep(s), 2.5f);
     s.SaveSetting("Options", "Metric", "False");
     EXPECT_EQ(ReadGridStep(s), 0.25f);
-    for (const char* bad : {"0", "-3", "abc", ""}) {
+    for (const char* bad : {"0", "-3", "abc", "", "1e300", "1e-300"}) {
         s.SaveSetting("Options", "Gridin", bad);
         EXPECT_EQ(ReadGridStep(s), 1.0f) << bad;
         s.SaveSetting("Options", "Metric", "True");

@@ -148,7 +148,8 @@ void MainWindow::Form_Load() {
         if (p.state == wsMaximised) setWindowState(Qt::WindowMaximized);
 
         auto colour = [&](const char* key, int32_t& c) {
-            c = static_cast<int32_t>(SettingNumber(settings_, "Color", key, c));
+            const double v = SettingNumber(settings_, "Color", key, c);
+            if (v >= INT32_MIN && v <= INT32_MAX) c = static_cast<int32_t>(v);
         };
         colour("SDA", ColSDA);
         colour("Head", ColHead);

@@ -1,0 +1,87 @@
+// Builds display lists and draws frames from arbitrary elements and view
+// state: no crash, no hang, no undefined behaviour, whatever the numbers
+// (infinite, NaN, huge sweeps, degenerate arcs). A build may refuse its
+// input only through MorvError.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "core/globals.h"
+#include "core/tracer.h"
+#include "view/display_lists.h"
+#include "view/recording_gl_sink.h"
+#include "view/renderer.h"
+#include "view/view_state.h"
+
+using namespace morv;
+
+namespace {
+struct Reader {
+    const uint8_t* p;
+    std::size_t n;
+    bool Byte(uint8_t& b) {
+        if (n < 1) return false;
+        b = *p++;
+        --n;
+        return true;
+    }
+    bool Double(double& d) {
+        if (n < sizeof d) return false;
+        std::memcpy(&d, p, sizeof d);
+        p += sizeof d;
+        n -= sizeof d;
+        return true;
+    }
+};
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    Reader r{data, size};
+    uint8_t sw = 0;
+    double aspect = 1, scale = 4, step = 10;
+    if (!r.Byte(sw) || !r.Double(aspect) || !r.Double(scale) || !r.Double(step)) return 0;
+    ResetViewState();
+    ResetProjectState();
+    ViewCline = sw & 1;
+    ShowShapeBox = sw & 2;
+    ShowSelectionBox = sw & 4;
+    ViewArrows = ViewSegNr = sw & 8;
+    ViewChainNr = sw & 16;
+    ViewGrid = ViewAxis = sw & 32;
+    ViewAutoScale = sw & 64;
+    GLAspect = CLAspect = aspect;
+    ViewScale = CLViewScale = scale;
+    GridSpacing = static_cast<float>(step > 1e30 || step < -1e30 || step != step ? 1.0 : step);
+
+    ElementList chain;
+    Group grp;
+    uint8_t flags = 0;
+    ChainElement e;
+    while (chain.size() < 200 && r.Byte(flags) && r.Double(e.p1.x) && r.Double(e.p1.y) && r.Double(e.p2.x) &&
+           r.Double(e.p2.y) && r.Double(e.center.x) && r.Double(e.center.y) && r.Double(e.sweep)) {
+        e.cut = flags & 1;
+        e.isline = flags & 2;
+        e.selected = flags & 4;
+        e.skip = flags & 8;
+        e.color = (flags & 16) ? 255 : 0;
+        chain.push_back(e);
+        if (grp.empty() || (flags & 32)) grp.emplace_back();
+        grp.back().elements.push_back(e);
+    }
+    RecordingGlSink gl;
+    ShapeSlots[1].display = true;
+    ShapeSlots[2].display = true;
+    ShapeSlots[2].source = ssCAD;
+    Cgrp = grp;
+    PathShape = 2;
+    try {
+        PlotChainOf(gl, 1, chain);
+        PlotGroup(gl, 2);
+        Group tabs = grp;
+        PlotCLChain(gl, 2, tabs);
+    } catch (const MorvError&) {
+    }
+    RenderMain(gl, 640, 480);
+    RenderNewCL(gl, 320, 240);
+    return 0;
+}
