@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include "core/globals.h"
@@ -137,6 +138,30 @@ TEST(Startup, ANewerProjectOnTheCommandLineIsRefused) {
     ASSERT_EQ(box.shown.size(), 1u);
     EXPECT_EQ(box.shown[0].title, "Version check");
     EXPECT_TRUE(ProjectPath.empty());
+    window->close();
+    ErrH.SetMessageBox(nullptr);
+}
+
+TEST(Startup, AProjectOpenedAtStartIsDrawn) {
+    QTemporaryDir dir;
+    AppPaths paths{dir.path().toStdString(), dir.path().toStdString(), dir.path().toStdString()};
+    MemorySettingsStore settings;
+    ScriptedMessageBox box;
+    SingleInstance one(UniqueName() + "-draw");
+    StartupOptions options;
+    options.args = {std::string(MORV_TEST_DATA) + "/core/project_v8.mvj"};
+    auto window = StartMorv(paths, settings, box, one, options);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(box.shown.empty());
+    int shown = 0;
+    for (int s = 0; s < kUserSlotCount; ++s) shown += ShapeSlots[s].display && ShapeSlots[s].maxx > ShapeSlots[s].minx;
+    ASSERT_GT(shown, 0);
+    WaitFor([&] { return window->View()->isValid(); });
+    QImage img = window->View()->grabFramebuffer();
+    int drawn = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) drawn += img.pixelColor(x, y) == QColor(255, 255, 255);
+    EXPECT_GT(drawn, 50);
     window->close();
     ErrH.SetMessageBox(nullptr);
 }

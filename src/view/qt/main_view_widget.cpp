@@ -87,8 +87,9 @@ void MainViewWidget::WithContext(F&& f) {
 }
 
 void MainViewWidget::PlotSlot(int slot) {
-    if (slot >= 0 && slot < kSlotCount && ShapeSlots[slot].source == ssCAD) PlotGroupNow(slot);
-    else PlotChainNow(slot);
+    if (slot < 0 || slot >= kSlotCount) return;
+    WithContext([&] { BuildSlotList(slot); });
+    update();
 }
 
 void MainViewWidget::PlotGroupNow(int slot) {
@@ -101,20 +102,22 @@ void MainViewWidget::PlotChainNow(int slot) {
     update();
 }
 
+void MainViewWidget::BuildSlotList(int s) {
+    ShapeSlot& sl = ShapeSlots[s];
+    RunCommand([&] {
+        if (sl.source == ssCAD && s == CurSlot) {
+            PlotGroupOf(sink_, s, Cgrp);
+        } else if (sl.source == ssCAD) {
+            Group copy = sl.grp;
+            PlotGroupOf(sink_, s, copy);
+        } else {
+            PlotChainOf(sink_, s, sl.chain);
+        }
+    });
+}
+
 void MainViewWidget::BuildSlotLists() {
-    for (int s = 0; s < kSlotCount; ++s) {
-        ShapeSlot& sl = ShapeSlots[s];
-        RunCommand([&] {
-            if (sl.source == ssCAD && s == CurSlot) {
-                PlotGroupOf(sink_, s, Cgrp);
-            } else if (sl.source == ssCAD) {
-                Group copy = sl.grp;
-                PlotGroupOf(sink_, s, copy);
-            } else {
-                PlotChainOf(sink_, s, sl.chain);
-            }
-        });
-    }
+    for (int s = 0; s < kSlotCount; ++s) BuildSlotList(s);
 }
 
 void MainViewWidget::BuildIndicators() {

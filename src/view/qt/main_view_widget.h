@@ -25,8 +25,9 @@ public:
     void SetActions(IViewActions* actions) { actions_ = actions; }
     MainViewNavigator& Navigator() { return *nav_; }
 
-    // Rebuilds the slot's lists: from the group being edited when the slot
-    // holds a drawing, else from the working chain.
+    // Rebuilds the slot's lists from what the slot holds: a shape program's
+    // slot from its chain; a drawing from the group being edited when it is
+    // the current slot, else from its own group.
     void PlotSlot(int slot) override;
     void PlotGroupNow(int slot);
     void PlotChainNow(int slot);
@@ -54,6 +55,7 @@ protected:
 
 private:
     class Forward;
+    void BuildSlotList(int slot);
     void BuildSlotLists();
     void BuildIndicators();
     // Runs f with the context current (nothing when there is no context).
