@@ -61,10 +61,16 @@ void Commit(ProjectReadResult& r, const std::string& path, const ProjectEnv& env
     }
     ProjectPath = path;
     ProjectChanged = false;
-    WorkChain.clear();
-    Cgrp = ShapeSlots[static_cast<std::size_t>(CurSlot >= 0 && CurSlot < kSlotCount ? CurSlot : 0)].grp;
-    if (env.plotter)
-        for (int s = 0; s < kUserSlotCount; ++s) env.plotter->PlotSlot(s);
+    if (env.plotter) {
+        for (std::size_t s = 0; s < kUserSlotCount; ++s) {
+            WorkChain = d.shownChains[s];
+            env.plotter->PlotSlot(static_cast<int>(s));
+        }
+    }
+    // The working chain and the group being edited are the current slot's.
+    const std::size_t cur = CurSlot >= 0 && CurSlot < kSlotCount ? static_cast<std::size_t>(CurSlot) : 0;
+    WorkChain = cur < kUserSlotCount ? std::move(d.shownChains[cur]) : ElementList{};
+    Cgrp = ShapeSlots[cur].grp;
     if (env.adjCaption) env.adjCaption();
 }
 

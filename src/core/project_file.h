@@ -51,6 +51,9 @@ struct ProjectData {
     std::array<ShapeSlot, kUserSlotCount> shapeSlots;
     std::vector<MQEntry> entries;   // the queue in use, at most kQueueSize
     std::vector<QueueLine> lines;   // the queue list: one line per entry
+    // The flat chain each slot shows once opened: its program's chain run
+    // again, or the element list of an old file.
+    std::array<ElementList, kUserSlotCount> shownChains;
 };
 
 struct ProjectReadResult {
@@ -83,7 +86,8 @@ std::string ProjectFileText(std::span<const ShapeSlot> slots, std::span<const MQ
 struct ProjectEnv {
     IMessageBox* box = nullptr;          // refusals and warnings
     ISettingsStore* settings = nullptr;  // Setup/RecentFile1, Options/MQDescType
-    ISlotPlotter* plotter = nullptr;     // each slot drawn again after a read
+    ISlotPlotter* plotter = nullptr;     // each slot drawn again after a read,
+                                         // with WorkChain holding its shown chain
     IProjectRebuild* rebuild = nullptr;  // see ParseProjectFile
     std::function<void()> adjCaption;    // the main window's caption
     std::function<void()> repaint;       // the main view, after a refusal box
@@ -105,9 +109,11 @@ struct ProjectOpenResult {
 
 // Reads the project file at path. Only a file read whole replaces the open
 // project (user slots, queue entries, queue list, ProjectPath, ProjectChanged
-// false, caption); a refused file shows its message box, a damaged or
-// unreadable one is reported through the tracer, and both leave the open
-// project exactly as it was.
+// false, caption; WorkChain and Cgrp then hold the current slot's shown chain
+// and group); a refused file shows its message box, a damaged or unreadable
+// one is reported through the tracer, and both leave the open project
+// exactly as it was. Queue list lines of versions 7 to 9 are rewritten in the
+// style Options/MQDescType chooses.
 ProjectOpenResult ReadMorvFile(const std::string& path, const ProjectEnv& env);
 
 // The main window's caption for the open project: "Morv " and ProjectPath,

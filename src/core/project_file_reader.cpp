@@ -211,7 +211,8 @@ public:
         r.version = version_;
         if (delim == Lexer::Comma) Fail(err::TypeMismatch, "The project file is damaged: its header has more values than it should.");
 
-        for (int s = 0; s < kUserSlotCount; ++s) ReadSlot(r.data.shapeSlots[static_cast<std::size_t>(s)], s);
+        for (std::size_t s = 0; s < kUserSlotCount; ++s)
+            ReadSlot(r.data.shapeSlots[s], r.data.shownChains[s], static_cast<int>(s));
         if (version_ >= 6) ReadQueue(r.data);
         r.status = ProjectReadResult::Loaded;
         r.warnings = std::move(warnings_);
@@ -219,7 +220,7 @@ public:
     }
 
 private:
-    void ReadSlot(ShapeSlot& slot, int s) {
+    void ReadSlot(ShapeSlot& slot, ElementList& shown, int s) {
         lx_.SkipBlankLines();
         RecordReader rec(lx_, "a shape slot record");
         mvj::SlotLayout(slot, rec, version_);
@@ -228,6 +229,7 @@ private:
             if (slot.active) slot.grp = Loadgrp8();
             if (version_ == 9 && slot.source == ssSDL && !slot.sdltext.empty() && rebuild_) {
                 rebuild_->RunProgram(slot, s);
+                shown = slot.chain;
                 // A slot saved without a group (inactive, or never drawn)
                 // whose program now runs gets the group of its own chain.
                 Group g = !slot.grp.empty() ? slot.grp : slot.active ? rebuild_->ExplodeChain(slot, s) : Group{};
@@ -238,11 +240,12 @@ private:
         ElementList chain = version_ == 7 ? LoadChain("LoadChainV7", mvj::kFlatElementV7)
                                           : LoadChain("LoadChainV4", mvj::kFlatElementV4);
         if (!chain.empty() && rebuild_) {
-            slot.chain = std::move(chain);
+            slot.chain = chain;
             Group g = rebuild_->ExplodeChain(slot, s);
             slot.chain.clear();
             rebuild_->UpdateGroupShape(slot, s, g);
         }
+        shown = std::move(chain);
     }
 
     void ReadQueue(ProjectData& data) {

@@ -83,8 +83,12 @@ public:
 
 class RecordingPlotter : public ISlotPlotter {
 public:
-    void PlotSlot(int slot) override { plotted.push_back(slot); }
+    void PlotSlot(int slot) override {
+        plotted.push_back(slot);
+        shown.push_back(WorkChain.size());
+    }
     std::vector<int> plotted;
+    std::vector<std::size_t> shown;  // elements of WorkChain at each call
 };
 
 ChainElement Line(double x1, double y1, double x2, double y2) {
@@ -509,6 +513,7 @@ TEST_F(ProjectFileTest, Version9RunsSdlProgramsAgain) {
     EXPECT_TRUE(ShapeSlots[4].grp.empty());
     EXPECT_EQ(ShapeSlots[4].result, 100);
     EXPECT_EQ(plotter.plotted, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(plotter.shown, (std::vector<std::size_t>{0, 2, 2, 0, 0, 0, 2, 0, 0, 0}));
 }
 
 TEST_F(ProjectFileTest, OldVersionsReadIntoSlotsAndQueue) {
@@ -539,7 +544,15 @@ TEST_F(ProjectFileTest, OldVersionsReadIntoSlotsAndQueue) {
     }
     {
         SCOPED_TRACE("version 5");
+        RecordingPlotter plotter;
+        env_.plotter = &plotter;
+        CurSlot = 3;
         ASSERT_EQ(ReadMorvFile(Fixture("project_v5.mvj"), env_).version, 5);
+        env_.plotter = nullptr;
+        CurSlot = 0;
+        EXPECT_EQ(plotter.shown, (std::vector<std::size_t>{0, 0, 0, 4, 0, 0, 0, 0, 0, 0}));  // its element list
+        EXPECT_EQ(WorkChain.size(), 4u);  // the current slot's
+        EXPECT_EQ(Cgrp, ShapeSlots[3].grp);
         EXPECT_FALSE(ShapeSlots[0].active);
         const ShapeSlot& s = ShapeSlots[3];
         EXPECT_TRUE(s.active);
