@@ -61,16 +61,16 @@ void Commit(ProjectReadResult& r, const std::string& path, const ProjectEnv& env
     }
     ProjectPath = path;
     ProjectChanged = false;
+    // The group being edited and the working chain are the current slot's.
+    const std::size_t cur = CurSlot >= 0 && CurSlot < kSlotCount ? static_cast<std::size_t>(CurSlot) : 0;
+    Cgrp = ShapeSlots[cur].grp;
     if (env.plotter) {
         for (std::size_t s = 0; s < kUserSlotCount; ++s) {
-            WorkChain = d.shownChains[s];
+            WorkChain = ShapeSlots[s].chain;
             env.plotter->PlotSlot(static_cast<int>(s));
         }
     }
-    // The working chain and the group being edited are the current slot's.
-    const std::size_t cur = CurSlot >= 0 && CurSlot < kSlotCount ? static_cast<std::size_t>(CurSlot) : 0;
-    WorkChain = cur < kUserSlotCount ? std::move(d.shownChains[cur]) : ElementList{};
-    Cgrp = ShapeSlots[cur].grp;
+    WorkChain = ShapeSlots[cur].chain;
     if (env.adjCaption) env.adjCaption();
 }
 

@@ -38,7 +38,9 @@ public:
     // counts and limits.
     virtual void RunProgram(ShapeSlot& slot, int index) = 0;
     // The chains of the slot's flat chain (ExplodeChain, nothing appended or
-    // selected).
+    // selected). Old files give a shape program's slot the element list they
+    // hold as its flat chain, which the slot keeps and shows; a drawing's
+    // slot keeps none.
     virtual Group ExplodeChain(const ShapeSlot& slot, int index) = 0;
     // Recomputes the derived fields of grp's chains; when the slot is active
     // and grp is not empty, stores its hand, counts and geometry flag and a
@@ -51,9 +53,6 @@ struct ProjectData {
     std::array<ShapeSlot, kUserSlotCount> shapeSlots;
     std::vector<MQEntry> entries;   // the queue in use, at most kQueueSize
     std::vector<QueueLine> lines;   // the queue list: one line per entry
-    // The flat chain each slot shows once opened: its program's chain run
-    // again, or the element list of an old file.
-    std::array<ElementList, kUserSlotCount> shownChains;
 };
 
 struct ProjectReadResult {
@@ -86,8 +85,7 @@ std::string ProjectFileText(std::span<const ShapeSlot> slots, std::span<const MQ
 struct ProjectEnv {
     IMessageBox* box = nullptr;          // refusals and warnings
     ISettingsStore* settings = nullptr;  // Setup/RecentFile1, Options/MQDescType
-    ISlotPlotter* plotter = nullptr;     // each slot drawn again after a read,
-                                         // with WorkChain holding its shown chain
+    ISlotPlotter* plotter = nullptr;     // each slot drawn again after a read
     IProjectRebuild* rebuild = nullptr;  // see ParseProjectFile
     std::function<void()> adjCaption;    // the main window's caption
     std::function<void()> repaint;       // the main view, after a refusal box
@@ -109,8 +107,8 @@ struct ProjectOpenResult {
 
 // Reads the project file at path. Only a file read whole replaces the open
 // project (user slots, queue entries, queue list, ProjectPath, ProjectChanged
-// false, caption; WorkChain and Cgrp then hold the current slot's shown chain
-// and group); a refused file shows its message box, a damaged or unreadable
+// false, caption; WorkChain and Cgrp then hold the current slot's chain and
+// group); a refused file shows its message box, a damaged or unreadable
 // one is reported through the tracer, and both leave the open project
 // exactly as it was. Queue list lines of versions 7 to 9 are rewritten in the
 // style Options/MQDescType chooses.

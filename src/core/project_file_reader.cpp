@@ -211,8 +211,7 @@ public:
         r.version = version_;
         if (delim == Lexer::Comma) Fail(err::TypeMismatch, "The project file is damaged: its header has more values than it should.");
 
-        for (std::size_t s = 0; s < kUserSlotCount; ++s)
-            ReadSlot(r.data.shapeSlots[s], r.data.shownChains[s], static_cast<int>(s));
+        for (int s = 0; s < kUserSlotCount; ++s) ReadSlot(r.data.shapeSlots[static_cast<std::size_t>(s)], s);
         if (version_ >= 6) ReadQueue(r.data);
         r.status = ProjectReadResult::Loaded;
         r.warnings = std::move(warnings_);
@@ -220,7 +219,7 @@ public:
     }
 
 private:
-    void ReadSlot(ShapeSlot& slot, ElementList& shown, int s) {
+    void ReadSlot(ShapeSlot& slot, int s) {
         lx_.SkipBlankLines();
         RecordReader rec(lx_, "a shape slot record");
         mvj::SlotLayout(slot, rec, version_);
@@ -229,7 +228,6 @@ private:
             if (slot.active) slot.grp = Loadgrp8();
             if (version_ == 9 && slot.source == ssSDL && !slot.sdltext.empty() && rebuild_) {
                 rebuild_->RunProgram(slot, s);
-                shown = slot.chain;
                 // A slot saved without a group (inactive, or never drawn)
                 // whose program now runs gets the group of its own chain.
                 Group g = !slot.grp.empty() ? slot.grp : slot.active ? rebuild_->ExplodeChain(slot, s) : Group{};
@@ -239,13 +237,14 @@ private:
         }
         ElementList chain = version_ == 7 ? LoadChain("LoadChainV7", mvj::kFlatElementV7)
                                           : LoadChain("LoadChainV4", mvj::kFlatElementV4);
-        if (!chain.empty() && rebuild_) {
-            slot.chain = chain;
+        slot.chain = std::move(chain);
+        if (!slot.chain.empty() && rebuild_) {
             Group g = rebuild_->ExplodeChain(slot, s);
-            slot.chain.clear();
             rebuild_->UpdateGroupShape(slot, s, g);
         }
-        shown = std::move(chain);
+        // A program's slot shows the chain it was saved with until its
+        // program runs again; a drawing shows its group.
+        if (slot.source != ssSDL) slot.chain.clear();
     }
 
     void ReadQueue(ProjectData& data) {

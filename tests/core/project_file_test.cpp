@@ -534,7 +534,7 @@ TEST_F(ProjectFileTest, OldVersionsReadIntoSlotsAndQueue) {
         EXPECT_EQ(s.nsegs, 4);
         ASSERT_EQ(s.grp.size(), 1u);
         EXPECT_EQ(s.grp[0].elements[2].p2, (Point3{10, 0, 0}));
-        EXPECT_TRUE(s.chain.empty());
+        EXPECT_TRUE(s.chain.empty());  // a drawing keeps no flat chain
         EXPECT_EQ(ShapeSlots[1].heading, 45);
         EXPECT_EQ(ShapeSlots[1].endx, 1.5);
         EXPECT_EQ(ShapeSlots[1].endy, -2.5);
@@ -551,7 +551,8 @@ TEST_F(ProjectFileTest, OldVersionsReadIntoSlotsAndQueue) {
         env_.plotter = nullptr;
         CurSlot = 0;
         EXPECT_EQ(plotter.shown, (std::vector<std::size_t>{0, 0, 0, 4, 0, 0, 0, 0, 0, 0}));  // its element list
-        EXPECT_EQ(WorkChain.size(), 4u);  // the current slot's
+        EXPECT_EQ(ShapeSlots[3].chain.size(), 4u);  // a program's slot keeps it
+        EXPECT_EQ(WorkChain.size(), 4u);             // the current slot's
         EXPECT_EQ(Cgrp, ShapeSlots[3].grp);
         EXPECT_FALSE(ShapeSlots[0].active);
         const ShapeSlot& s = ShapeSlots[3];
