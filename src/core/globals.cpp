@@ -30,6 +30,11 @@ std::string ArgSep = "\xc2\xac";
 float GridSpacing = 0;
 int CurrentHelpID = 0;
 
+double CalcRPM = 0;
+double CalcFeed = 0;
+double CalcPlunge = 0;
+bool SpeedsFeedsBusy = false;
+
 void ResetProjectState() {
     ResetSlots(ShapeSlots);
     ResetQueue(MQ);

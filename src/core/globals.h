@@ -52,6 +52,13 @@ extern std::string ArgSep;      // the argument separator, character 172 ("\u00a
 extern float GridSpacing;       // grid step of the views in the active unit
 extern int CurrentHelpID;
 
+// Results of the last speeds-and-feeds calculation, shared by every tool
+// panel, and the flag that keeps a panel's own writes from recalculating.
+extern double CalcRPM;     // whole revolutions per minute
+extern double CalcFeed;    // program unit per minute, one decimal
+extern double CalcPlunge;  // program unit per minute, one decimal
+extern bool SpeedsFeedsBusy;
+
 // Returns the records to their reset values and clears the project (the New
 // command's reset): slots, queue, working chains and the group being edited;
 // ProjectPath empty, ProjectChanged false.

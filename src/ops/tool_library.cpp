@@ -1,0 +1,262 @@
+#include "ops/tool_library.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+#include "core/numtext.h"
+#include "core/tracer.h"
+#include "platform/app_paths.h"
+#include "platform/message_box.h"
+
+namespace morv {
+
+const char* const kToolTypeNames[6] = {"Drill", "Endmill", "Ball Endmill", "V bit ", "Gear Cutter", "Thread Mill"};
+
+ToolLibrary ToolLib;
+
+namespace {
+
+constexpr const char* kCreateTool =
+    "CREATE TABLE IF NOT EXISTS Tool ("
+    "toolnr REAL, Description TEXT, Diameter REAL, ismetric INTEGER, Type INTEGER, Teeth REAL, "
+    "ToolMat INTEGER, Toolcoat INTEGER, ToothLoadMin REAL, ToothLoadMax REAL, cutlen REAL, PlungePct REAL)";
+constexpr const char* kCreateShape =
+    "CREATE TABLE IF NOT EXISTS Shape (Name TEXT, Description TEXT, ismetric INTEGER, shape TEXT)";
+constexpr const char* kColumns =
+    "SELECT rowid, toolnr, Description, Diameter, ismetric, Type, Teeth, ToolMat, Toolcoat, "
+    "ToothLoadMin, ToothLoadMax, cutlen, PlungePct FROM Tool ";
+
+// A prepared statement that finalises itself.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) : db_(db) {
+        if (sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) != SQLITE_OK) Fail();
+    }
+    ~Statement() { sqlite3_finalize(st_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    void Bind(int i, double v) { Check(sqlite3_bind_double(st_, i, v)); }
+    void Bind(int i, std::int64_t v) { Check(sqlite3_bind_int64(st_, i, v)); }
+    void Bind(int i, int v) { Check(sqlite3_bind_int(st_, i, v)); }
+    void Bind(int i, const std::string& v) {
+        Check(sqlite3_bind_text(st_, i, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+    }
+    // True while there is a row.
+    bool Step() {
+        int rc = sqlite3_step(st_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc != SQLITE_DONE) Fail();
+        return false;
+    }
+    double Real(int c) const { return sqlite3_column_double(st_, c); }
+    std::int64_t Int(int c) const { return sqlite3_column_int64(st_, c); }
+    std::string Text(int c) const {
+        auto* t = sqlite3_column_text(st_, c);
+        return t ? std::string(reinterpret_cast<const char*>(t), sqlite3_column_bytes(st_, c)) : std::string();
+    }
+
+private:
+    void Check(int rc) {
+        if (rc != SQLITE_OK) Fail();
+    }
+    [[noreturn]] void Fail() {
+        ::morv::Fail(kDatabaseError, std::string("Tool table: ") + sqlite3_errmsg(db_));
+    }
+    sqlite3* db_;
+    sqlite3_stmt* st_ = nullptr;
+};
+
+int SmallInt(std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, -32768, 32767)); }
+
+ToolRecord ReadRow(const Statement& st) {
+    ToolRecord r;
+    r.id = st.Int(0);
+    r.toolnr = st.Real(1);
+    r.Description = st.Text(2);
+    r.Diameter = st.Real(3);
+    r.ismetric = SmallInt(st.Int(4));
+    r.Type = SmallInt(st.Int(5));
+    r.Teeth = st.Real(6);
+    r.ToolMat = SmallInt(st.Int(7));
+    r.Toolcoat = SmallInt(st.Int(8));
+    r.ToothLoadMin = st.Real(9);
+    r.ToothLoadMax = st.Real(10);
+    r.cutlen = st.Real(11);
+    r.PlungePct = st.Real(12);
+    return r;
+}
+
+// Binds the twelve fields as parameters 1 to 12.
+void BindFields(Statement& st, const ToolRecord& r) {
+    st.Bind(1, r.toolnr);
+    st.Bind(2, r.Description);
+    st.Bind(3, r.Diameter);
+    st.Bind(4, r.ismetric);
+    st.Bind(5, r.Type);
+    st.Bind(6, r.Teeth);
+    st.Bind(7, r.ToolMat);
+    st.Bind(8, r.Toolcoat);
+    st.Bind(9, r.ToothLoadMin);
+    st.Bind(10, r.ToothLoadMax);
+    st.Bind(11, r.cutlen);
+    st.Bind(12, r.PlungePct);
+}
+
+}  // namespace
+
+ToolLibrary::~ToolLibrary() { Close(); }
+
+bool ToolLibrary::Open(const std::string& path) {
+    Close();
+    path_ = path;
+    openError_.clear();
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    auto fail = [&](const char* what) {
+        openError_ = std::string(what) + (db ? sqlite3_errmsg(db) : "out of memory");
+        sqlite3_close(db);
+        return false;
+    };
+    if (rc != SQLITE_OK) return fail("");
+    if (sqlite3_exec(db, kCreateTool, nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db, kCreateShape, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail("");
+    // An older table without every field is of no use: refuse it now rather
+    // than at each later query.
+    sqlite3_stmt* probe = nullptr;
+    rc = sqlite3_prepare_v2(db, (std::string(kColumns) + "LIMIT 0").c_str(), -1, &probe, nullptr);
+    sqlite3_finalize(probe);
+    if (rc != SQLITE_OK) return fail("table Tool: ");
+    db_ = db;
+    return true;
+}
+
+void ToolLibrary::Close() {
+    if (db_) sqlite3_close(db_);
+    db_ = nullptr;
+}
+
+sqlite3* ToolLibrary::Db() const {
+    if (!db_) Fail(kDatabaseError, "The tool table is not available" + (path_.empty() ? "" : ": " + path_));
+    return db_;
+}
+
+std::vector<ToolRecord> ToolLibrary::Query(const char* where, const std::vector<double>& args) const {
+    Statement st(Db(), (std::string(kColumns) + where).c_str());
+    for (std::size_t i = 0; i < args.size(); ++i) st.Bind(static_cast<int>(i + 1), args[i]);
+    std::vector<ToolRecord> out;
+    while (st.Step()) out.push_back(ReadRow(st));
+    return out;
+}
+
+std::vector<ToolRecord> ToolLibrary::List() const {
+    MORV_TRACE("ToolLibrary.List");
+    return Query("ORDER BY rowid", {});
+}
+
+std::optional<ToolRecord> ToolLibrary::FindById(std::int64_t id) const {
+    MORV_TRACE("ToolLibrary.FindById");
+    auto r = Query("WHERE rowid = ?1", {static_cast<double>(id)});
+    if (r.empty()) return std::nullopt;
+    return r.front();
+}
+
+std::optional<ToolRecord> ToolLibrary::FindByNumber(double toolnr) const {
+    return FindOtherByNumber(toolnr, 0);
+}
+
+std::optional<ToolRecord> ToolLibrary::FindOtherByNumber(double toolnr, std::int64_t exceptId) const {
+    MORV_TRACE("ToolLibrary.FindByNumber");
+    auto r = Query("WHERE toolnr = ?1 AND rowid <> ?2 ORDER BY rowid LIMIT 1",
+                   {toolnr, static_cast<double>(exceptId)});
+    if (r.empty()) return std::nullopt;
+    return r.front();
+}
+
+std::int64_t ToolLibrary::Add(const ToolRecord& rec) {
+    MORV_TRACE("ToolLibrary.Add");
+    Statement st(Db(),
+                 "INSERT INTO Tool (toolnr, Description, Diameter, ismetric, Type, Teeth, ToolMat, Toolcoat, "
+                 "ToothLoadMin, ToothLoadMax, cutlen, PlungePct) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
+                 "?10, ?11, ?12)");
+    BindFields(st, rec);
+    st.Step();
+    return sqlite3_last_insert_rowid(db_);
+}
+
+void ToolLibrary::Update(const ToolRecord& rec) {
+    MORV_TRACE("ToolLibrary.Update");
+    Statement st(Db(),
+                 "UPDATE Tool SET toolnr = ?1, Description = ?2, Diameter = ?3, ismetric = ?4, Type = ?5, "
+                 "Teeth = ?6, ToolMat = ?7, Toolcoat = ?8, ToothLoadMin = ?9, ToothLoadMax = ?10, cutlen = ?11, "
+                 "PlungePct = ?12 WHERE rowid = ?13");
+    BindFields(st, rec);
+    st.Bind(13, rec.id);
+    st.Step();
+    if (sqlite3_changes(db_) != 1) Fail(kDatabaseError, "The tool to change is no longer in the table");
+}
+
+void ToolLibrary::Delete(std::int64_t id) {
+    MORV_TRACE("ToolLibrary.Delete");
+    Statement st(Db(), "DELETE FROM Tool WHERE rowid = ?1");
+    st.Bind(1, id);
+    st.Step();
+}
+
+std::string ToolDatabasePath(const AppPaths& paths) { return paths.dataDir + "/morv.db"; }
+
+bool OpenToolLibrary(ToolLibrary& lib, const std::string& path, IMessageBox& box) {
+    MORV_TRACE("OpenToolLibrary");
+    if (lib.Open(path)) return true;
+    box.Show("The tool table could not be opened:\n" + path + "\n" + lib.OpenError() +
+                 "\nOnly tool 0 can be used until the file is repaired.",
+             "Tool Table", mb::OKOnly | mb::Exclamation);
+    return false;
+}
+
+std::vector<int> SuitableToolTypes(int opType) {
+    switch (opType) {
+        case 0: case 1: return {ttEndmill, ttBallEndmill};
+        case 2: case 8: case 9: return {ttEndmill, ttBallEndmill, ttVBit};
+        case 3: case 4: case 5: case 6: return {ttDrill};
+        case 11: return {ttThreadMill};
+        case 12: return {ttGearCutter};
+        default: return {};
+    }
+}
+
+std::string ToolItemText(const ToolRecord& rec) { return NumText(rec.toolnr) + "  " + rec.Description; }
+
+int ToolNumberOfItem(const std::string& itemText) {
+    return static_cast<int>(Val(std::string_view(itemText).substr(0, 3), false));
+}
+
+std::vector<std::string> ToolSelect(const ToolLibrary& lib, int opType) {
+    MORV_TRACE("ToolSelect");
+    std::vector<std::string> items;
+    auto types = SuitableToolTypes(opType);
+    if (types.empty()) return items;
+    for (const auto& r : lib.List())
+        if (std::find(types.begin(), types.end(), r.Type) != types.end()) items.push_back(ToolItemText(r));
+    return items;
+}
+
+ToolValidity ToolOpValid(const ToolLibrary& lib, int opType, int toolnr) {
+    MORV_TRACE("ToolOpValid");
+    if (toolnr == 0) return ToolValidity::Valid;
+    if (!lib.IsOpen()) return ToolValidity::Unknown;
+    auto types = SuitableToolTypes(opType);
+    if (types.empty()) return ToolValidity::Invalid;
+    try {
+        for (const auto& r : lib.List())
+            if (r.toolnr == toolnr && std::find(types.begin(), types.end(), r.Type) != types.end())
+                return ToolValidity::Valid;
+    } catch (const MorvError&) {
+        return ToolValidity::Unknown;
+    }
+    return ToolValidity::Invalid;
+}
+
+}  // namespace morv

@@ -1,0 +1,120 @@
+#pragma once
+// The tool library: table Tool of the library database (SQLite file
+// "morv.db" in the user data folder), one row per cutting tool, and the
+// choice of tools by operation type.
+//
+// Every query binds its values. A library that could not be opened stays
+// closed: lists are then empty, tool checks answer "unknown", and every
+// other use fails with a MorvError that the command boundary reports.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace morv {
+
+class IMessageBox;
+struct AppPaths;
+
+// Error number of a failed database operation.
+constexpr int kDatabaseError = 3146;
+
+// ToolType codes (field Type).
+enum ToolType : int { ttDrill = 0, ttEndmill = 1, ttBallEndmill = 2, ttVBit = 3, ttGearCutter = 4, ttThreadMill = 5 };
+// Captions of the tool types, by code ("V bit " ends in a blank).
+extern const char* const kToolTypeNames[6];
+
+// One row of table Tool. Field names as the table has them.
+struct ToolRecord {
+    std::int64_t id = 0;  // the row's key; 0 for a record not yet stored
+    double toolnr = 0;
+    std::string Description;
+    double Diameter = 0;    // in the tool's unit
+    int ismetric = 0;       // non-zero: millimetres
+    int Type = ttEndmill;   // ToolType
+    double Teeth = 0;
+    int ToolMat = 0;        // 0 HSS, 1 carbide
+    int Toolcoat = 0;       // 0 uncoated, 1 coated
+    double ToothLoadMin = 0;
+    double ToothLoadMax = 0;
+    double cutlen = 0;
+    double PlungePct = 0;
+
+    bool IsMetric() const { return ismetric != 0; }
+};
+
+// Whether a queue entry's tool still suits its operation. Unknown when the
+// library could not be read: the caller must then change nothing.
+enum class ToolValidity { Valid, Invalid, Unknown };
+
+class ToolLibrary {
+public:
+    ToolLibrary() = default;
+    ~ToolLibrary();
+    ToolLibrary(const ToolLibrary&) = delete;
+    ToolLibrary& operator=(const ToolLibrary&) = delete;
+
+    // Opens the database file, creating it and its tables Tool and Shape when
+    // missing. Returns false, leaving the library closed and the file as it
+    // was, when the file cannot be opened or is not a usable database.
+    bool Open(const std::string& path);
+    void Close();
+    bool IsOpen() const { return db_ != nullptr; }
+    const std::string& Path() const { return path_; }
+    // The reason of the last failed Open.
+    const std::string& OpenError() const { return openError_; }
+
+    // Every tool, in the order in which they were added.
+    std::vector<ToolRecord> List() const;
+    std::optional<ToolRecord> FindById(std::int64_t id) const;
+    // The first tool (in list order) with this number.
+    std::optional<ToolRecord> FindByNumber(double toolnr) const;
+    // The first tool with this number other than the row exceptId.
+    std::optional<ToolRecord> FindOtherByNumber(double toolnr, std::int64_t exceptId) const;
+
+    // Stores a new row; returns its key.
+    std::int64_t Add(const ToolRecord& rec);
+    // Writes every field of the row rec.id.
+    void Update(const ToolRecord& rec);
+    void Delete(std::int64_t id);
+
+private:
+    sqlite3* Db() const;
+    std::vector<ToolRecord> Query(const char* sql, const std::vector<double>& args) const;
+
+    sqlite3* db_ = nullptr;
+    std::string path_;
+    std::string openError_;
+};
+
+// The program's tool library (opened at start-up).
+extern ToolLibrary ToolLib;
+
+// The database file in the user data folder.
+std::string ToolDatabasePath(const AppPaths& paths);
+// Opens lib at path at start-up; when it cannot be opened, shows one message
+// and the program goes on with tool 0 only. Returns whether it opened.
+bool OpenToolLibrary(ToolLibrary& lib, const std::string& path, IMessageBox& box);
+
+// The tool types that suit an operation type (empty: no library tool).
+std::vector<int> SuitableToolTypes(int opType);
+
+// The list text of a tool: its number, two blanks, its description.
+std::string ToolItemText(const ToolRecord& rec);
+// The tool number of a list text: the number its first three characters
+// begin with ("0" is tool 0).
+int ToolNumberOfItem(const std::string& itemText);
+
+// The list items of the library tools that suit opType, in library order
+// (the caller puts the item "0" for tool 0 before them). Fails when the
+// library cannot be read.
+std::vector<std::string> ToolSelect(const ToolLibrary& lib, int opType);
+
+// Whether tool toolnr suits opType: tool 0 always does; a library tool when
+// a row with that number has a suitable type. Unknown when the library is
+// closed or cannot be read.
+ToolValidity ToolOpValid(const ToolLibrary& lib, int opType, int toolnr);
+
+}  // namespace morv

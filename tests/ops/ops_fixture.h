@@ -1,0 +1,62 @@
+#pragma once
+// A fresh settings store with the start-up defaults and an empty tool
+// library in a temporary folder, for the tests of the tool logic.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/globals.h"
+#include "core/settings.h"
+#include "ops/tool_library.h"
+#include "platform/memory_settings_store.h"
+
+namespace morv::test {
+
+inline std::filesystem::path FreshTempDir(const std::string& name) {
+    auto dir = std::filesystem::temp_directory_path() /
+               ("morv-" + name + "-" + std::to_string(::getpid()) + "-" + std::to_string(rand()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+class OpsFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = FreshTempDir("ops");
+        SetupReg(settings, "/tmp/Morv.tap");
+        ASSERT_TRUE(lib.Open((dir / "morv.db").string())) << lib.OpenError();
+        CalcRPM = CalcFeed = CalcPlunge = 0;
+        SpeedsFeedsBusy = false;
+    }
+    void TearDown() override {
+        lib.Close();
+        std::filesystem::remove_all(dir);
+    }
+
+    // A tool with the given number, type and description; other fields as a
+    // 6 mm HSS two-flute end mill.
+    ToolRecord Tool(double nr, int type = ttEndmill, const std::string& desc = "") {
+        ToolRecord r;
+        r.toolnr = nr;
+        r.Type = type;
+        r.Description = desc;
+        r.Diameter = 6;
+        r.ismetric = 1;
+        r.Teeth = 2;
+        r.ToothLoadMin = 0.025;
+        r.ToothLoadMax = 0.25;
+        r.PlungePct = 50;
+        return r;
+    }
+
+    std::filesystem::path dir;
+    MemorySettingsStore settings;
+    ToolLibrary lib;
+};
+
+}  // namespace morv::test

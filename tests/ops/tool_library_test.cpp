@@ -1,0 +1,124 @@
+#include "ops/tool_library.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "core/tracer.h"
+#include "ops_fixture.h"
+#include "platform/scripted_message_box.h"
+
+using namespace morv;
+using morv::test::OpsFixture;
+
+using ToolLibraryTest = OpsFixture;
+
+TEST_F(ToolLibraryTest, KeepsToolsInTheOrderAddedAndChangesAndDeletesOneRow) {
+    auto a = lib.Add(Tool(12, ttEndmill, "6mm 2 flute"));
+    auto b = lib.Add(Tool(3, ttDrill, "it's a \"drill\"'); DROP TABLE Tool;--"));
+    auto c = lib.Add(Tool(7, ttVBit, "V"));
+    auto all = lib.List();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].id, a);
+    EXPECT_EQ(all[1].toolnr, 3);
+    EXPECT_EQ(all[1].Description, "it's a \"drill\"'); DROP TABLE Tool;--");
+    EXPECT_EQ(all[2].id, c);
+
+    ToolRecord changed = all[1];
+    changed.Diameter = 6.35;
+    changed.ToolMat = 1;
+    lib.Update(changed);
+    EXPECT_EQ(lib.FindById(b)->Diameter, 6.35);
+    EXPECT_EQ(lib.FindById(b)->ToolMat, 1);
+    EXPECT_EQ(lib.List()[1].id, b) << "a change keeps the row's place";
+
+    lib.Delete(a);
+    all = lib.List();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].id, b);
+    EXPECT_FALSE(lib.FindByNumber(12));
+    EXPECT_EQ(lib.FindByNumber(7)->Description, "V");
+    EXPECT_EQ(lib.FindOtherByNumber(7, c), std::nullopt);
+}
+
+TEST_F(ToolLibraryTest, ReopensWhatWasStored) {
+    lib.Add(Tool(5, ttBallEndmill, "ball"));
+    lib.Close();
+    ToolLibrary again;
+    ASSERT_TRUE(again.Open((dir / "morv.db").string()));
+    ASSERT_EQ(again.List().size(), 1u);
+    EXPECT_EQ(again.List()[0].Type, ttBallEndmill);
+}
+
+TEST_F(ToolLibraryTest, AFileThatIsNoDatabaseIsRefusedAndLeftAlone) {
+    auto path = dir / "broken.db";
+    const std::string junk(4096, 'x');
+    std::ofstream(path, std::ios::binary) << junk;
+    ToolLibrary bad;
+    EXPECT_FALSE(bad.Open(path.string()));
+    EXPECT_FALSE(bad.IsOpen());
+    EXPECT_FALSE(bad.OpenError().empty());
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), junk);
+
+    ScriptedMessageBox box;
+    EXPECT_FALSE(OpenToolLibrary(bad, path.string(), box));
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].title, "Tool Table");
+    EXPECT_NE(box.shown[0].text.find("Only tool 0"), std::string::npos);
+
+    // A closed library lists nothing it could get wrong: uses fail, checks
+    // answer "unknown".
+    EXPECT_THROW(bad.List(), MorvError);
+    EXPECT_THROW(ToolSelect(bad, 2), MorvError);
+    EXPECT_EQ(ToolOpValid(bad, 2, 12), ToolValidity::Unknown);
+    EXPECT_EQ(ToolOpValid(bad, 2, 0), ToolValidity::Valid);
+}
+
+TEST_F(ToolLibraryTest, AnUnwritableFolderGivesNoLibrary) {
+    ToolLibrary none;
+    EXPECT_FALSE(none.Open((dir / "missing-folder" / "morv.db").string()));
+}
+
+TEST_F(ToolLibraryTest, ToolSelectOffersTheSuitableTypesInLibraryOrder) {
+    lib.Add(Tool(12, ttEndmill, "6mm 2 flute"));
+    lib.Add(Tool(3, ttDrill, "drill"));
+    lib.Add(Tool(7, ttVBit, "vee"));
+    lib.Add(Tool(9, ttBallEndmill, ""));
+    lib.Add(Tool(20, ttThreadMill, "thread"));
+    lib.Add(Tool(21, ttGearCutter, "gear"));
+    using V = std::vector<std::string>;
+    const V mills = {"12  6mm 2 flute", "9  "};
+    const V contour = {"12  6mm 2 flute", "7  vee", "9  "};
+    const V drills = {"3  drill"};
+    const std::pair<int, V> cases[] = {
+        {0, mills},  {1, mills},  {2, contour}, {8, contour}, {9, contour}, {3, drills},
+        {4, drills}, {5, drills}, {6, drills},  {7, {}},      {10, {}},     {11, {"20  thread"}},
+        {12, {"21  gear"}},       {13, {}},     {14, {}},     {-1, {}},     {99, {}},
+    };
+    for (const auto& [op, items] : cases) EXPECT_EQ(ToolSelect(lib, op), items) << "op " << op;
+}
+
+TEST_F(ToolLibraryTest, ToolOpValidNeedsANumberWithASuitableType) {
+    lib.Add(Tool(3, ttDrill, "drill"));
+    lib.Add(Tool(12, ttEndmill, "mill"));
+    EXPECT_EQ(ToolOpValid(lib, 7, 0), ToolValidity::Valid);
+    EXPECT_EQ(ToolOpValid(lib, 2, 12), ToolValidity::Valid);
+    EXPECT_EQ(ToolOpValid(lib, 3, 3), ToolValidity::Valid);
+    EXPECT_EQ(ToolOpValid(lib, 2, 3), ToolValidity::Invalid) << "a drill does not contour";
+    EXPECT_EQ(ToolOpValid(lib, 2, 99), ToolValidity::Invalid);
+    EXPECT_EQ(ToolOpValid(lib, 7, 12), ToolValidity::Invalid);
+}
+
+TEST(ToolItems, NumberOfAnItemIsReadFromItsFirstThreeCharacters) {
+    ToolRecord r;
+    r.toolnr = 255;
+    r.Description = "big";
+    EXPECT_EQ(ToolItemText(r), "255  big");
+    EXPECT_EQ(ToolNumberOfItem("255  big"), 255);
+    EXPECT_EQ(ToolNumberOfItem("12  6mm 2 flute"), 12);
+    EXPECT_EQ(ToolNumberOfItem("7  1234"), 7);
+    EXPECT_EQ(ToolNumberOfItem("0"), 0);
+    EXPECT_EQ(ToolNumberOfItem(""), 0);
+}

@@ -1,0 +1,76 @@
+#include "ops/tool_zero.h"
+
+#include <gtest/gtest.h>
+
+#include "core/settings.h"
+#include "core/tracer.h"
+#include "platform/memory_settings_store.h"
+
+using namespace morv;
+
+TEST(ToolZero, LoadsTheStartUpDefaults) {
+    MemorySettingsStore s;
+    SetupReg(s, "/tmp/x.tap");
+    ToolZeroProps p;
+    LoadToolZero(s, p);
+    EXPECT_EQ(p.unit, 0);
+    EXPECT_EQ(p.material, 0);
+    EXPECT_EQ(p.coating, 0);
+    EXPECT_EQ(p.type, 1);
+    EXPECT_EQ(p.teeth, "2");
+    EXPECT_EQ(p.loadMin, ".001");
+    EXPECT_EQ(p.loadMax, ".01");
+    EXPECT_EQ(p.plunge, "50");
+    EXPECT_EQ(CheckToolZero(p), "");
+}
+
+TEST(ToolZero, ABadStoredCodeStopsTheLoadingWhereItStands) {
+    MemorySettingsStore s;
+    SetupReg(s, "/tmp/x.tap");
+    s.SaveSetting("Tool", "T0coat", "7");
+    ToolZeroProps p;
+    EXPECT_THROW(LoadToolZero(s, p), MorvError);
+    EXPECT_EQ(p.material, 0);
+    EXPECT_EQ(p.coating, -1);
+    EXPECT_EQ(p.teeth, "");
+}
+
+TEST(ToolZero, DefaultsFollowTheProgramUnit) {
+    ToolZeroProps m = DefaultToolZero(true);
+    EXPECT_EQ(m.unit, 1);
+    EXPECT_EQ(m.loadMin, "0.025");
+    EXPECT_EQ(m.loadMax, "0.25");
+    ToolZeroProps i = DefaultToolZero(false);
+    EXPECT_EQ(i.unit, 0);
+    EXPECT_EQ(i.loadMin, "0.001");
+    EXPECT_EQ(i.loadMax, "0.01");
+    for (const auto& p : {m, i}) {
+        EXPECT_EQ(p.material, 0);
+        EXPECT_EQ(p.coating, 0);
+        EXPECT_EQ(p.type, 1);
+        EXPECT_EQ(p.teeth, "2");
+        EXPECT_EQ(p.plunge, "50");
+    }
+}
+
+TEST(ToolZero, ChecksAndStoresWithPoints) {
+    ToolZeroProps p = DefaultToolZero(true);
+    p.teeth = "0";
+    EXPECT_EQ(CheckToolZero(p), "Teeth must be a whole number of at least 1");
+    p.teeth = "3";
+    p.plunge = "150";
+    EXPECT_EQ(CheckToolZero(p), "Plunge % must be 0 to 100");
+    p.plunge = "30";
+    p.loadMin = "0,05";
+    p.type = 2;
+    p.coating = 1;
+    ASSERT_EQ(CheckToolZero(p), "");
+    MemorySettingsStore s;
+    SaveToolZero(s, p);
+    EXPECT_EQ(s.GetSetting("Tool", "T0type"), "2");
+    EXPECT_EQ(s.GetSetting("Tool", "T0coat"), "1");
+    EXPECT_EQ(s.GetSetting("Tool", "T0unit"), "1");
+    EXPECT_EQ(s.GetSetting("Tool", "T0TLmin"), "0.05");
+    EXPECT_EQ(s.GetSetting("Tool", "T0teeth"), "3");
+    EXPECT_EQ(s.Count(), 8u);
+}
