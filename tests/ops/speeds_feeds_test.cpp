@@ -8,7 +8,7 @@
 
 #include "core/globals.h"
 #include "core/tracer.h"
-#include "ops_fixture.h"
+#include "ops/ops_fixture.h"
 
 using namespace morv;
 using morv::test::OpsFixture;

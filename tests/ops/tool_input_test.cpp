@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ops_fixture.h"
+#include "ops/ops_fixture.h"
 
 using namespace morv;
 using morv::test::OpsFixture;

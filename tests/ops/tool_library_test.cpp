@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "core/tracer.h"
-#include "ops_fixture.h"
+#include "ops/ops_fixture.h"
 #include "platform/scripted_message_box.h"
 
 using namespace morv;

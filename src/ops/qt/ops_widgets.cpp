@@ -1,0 +1,64 @@
+#include "ops/qt/ops_widgets.h"
+
+#include <QButtonGroup>
+#include <QVBoxLayout>
+
+#include "core/tracer.h"
+
+namespace morv {
+
+std::string MessageTitle() { return ErrH.AppTitle().empty() ? "Morv" : ErrH.AppTitle(); }
+
+QPushButton* Button(const QString& caption, const char* name, QWidget* parent, std::function<void()> onClick) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    QObject::connect(b, &QPushButton::clicked, parent, std::move(onClick));
+    return b;
+}
+
+QHBoxLayout* ButtonRow(std::initializer_list<QWidget*> left, std::initializer_list<QWidget*> right) {
+    auto* row = new QHBoxLayout;
+    for (auto* w : left) row->addWidget(w);
+    row->addStretch();
+    for (auto* w : right) row->addWidget(w);
+    return row;
+}
+
+QGroupBox* OptionGroup(const QString& caption, const QString& name, const std::vector<QString>& labels,
+                       std::vector<QRadioButton*>& out, QWidget* parent) {
+    auto* box = new QGroupBox(caption, parent);
+    auto* layout = new QVBoxLayout(box);
+    auto* group = new QButtonGroup(box);
+    out.clear();
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        auto* b = new QRadioButton(labels[i], box);
+        b->setObjectName(name + "_" + QString::number(i));
+        group->addButton(b, static_cast<int>(i));
+        layout->addWidget(b);
+        out.push_back(b);
+    }
+    return box;
+}
+
+int CheckedIndex(const std::vector<QRadioButton*>& options) {
+    for (std::size_t i = 0; i < options.size(); ++i)
+        if (options[i]->isChecked()) return static_cast<int>(i);
+    return -1;
+}
+
+void CheckIndex(const std::vector<QRadioButton*>& options, int index) {
+    if (index >= 0 && index < static_cast<int>(options.size())) {
+        options[index]->setChecked(true);
+        return;
+    }
+    // Exclusive groups cannot uncheck their last button directly.
+    for (auto* b : options) {
+        auto* g = b->group();
+        bool exclusive = g && g->exclusive();
+        if (g) g->setExclusive(false);
+        b->setChecked(false);
+        if (g) g->setExclusive(exclusive);
+    }
+}
+
+}  // namespace morv

@@ -1,0 +1,56 @@
+#pragma once
+// The tool add window ("Tool Table - Add") and edit window ("Tool Table -
+// Edit"): the boxes of one tool; OK checks them and stores the tool.
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <functional>
+#include <vector>
+
+#include "ops/tool_input.h"
+
+namespace morv {
+
+class IMessageBox;
+class ToolLibrary;
+
+class ToolEditWindow : public QDialog {
+    Q_OBJECT
+public:
+    enum class Mode { Add, Edit };
+    // Edit shows `tool`; Add starts from the add window's defaults.
+    ToolEditWindow(Mode mode, ToolLibrary& lib, IMessageBox& box, const ToolRecord& tool = {},
+                   QWidget* parent = nullptr);
+
+    // Called after each refused OK (the main view is redrawn).
+    void SetRenderHook(std::function<void()> hook) { render_ = std::move(hook); }
+
+    ToolInput Input() const;
+    void SetInput(const ToolInput& in);
+    // The key of the row written by the last successful OK.
+    std::int64_t StoredId() const { return storedId_; }
+
+    void OKButton_Click();
+    void CancelButton_Click() { reject(); }
+
+private:
+    Mode mode_;
+    ToolLibrary& lib_;
+    IMessageBox& box_;
+    std::int64_t editingId_;
+    std::int64_t storedId_ = 0;
+    std::function<void()> render_;
+    QLineEdit* Text1;  // Tool Nr
+    QLineEdit* Text2;  // Description
+    QLineEdit* Text3;  // Diameter
+    QLineEdit* Text4;  // Teeth
+    QLineEdit* Text5;  // Cut Length
+    QLineEdit* Text6;  // Min cut per tooth
+    QLineEdit* Text7;  // Max cut per tooth
+    QLineEdit* Text8;  // Plunge %
+    QCheckBox* Check1;  // Metric
+    std::vector<QRadioButton*> material_, coating_, Option1;
+};
+
+}  // namespace morv

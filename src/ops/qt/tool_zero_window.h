@@ -1,0 +1,37 @@
+#pragma once
+// The window "Properties of Tool 0": unit, material, coating, type, teeth,
+// chip loads and plunge percentage of the manual tool.
+#include <QDialog>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <vector>
+
+#include "ops/tool_zero.h"
+
+namespace morv {
+
+class IMessageBox;
+
+class ToolZeroWindow : public QDialog {
+    Q_OBJECT
+public:
+    ToolZeroWindow(ISettingsStore& settings, IMessageBox& box, QWidget* parent = nullptr);
+
+    ToolZeroProps Props() const;
+    void SetProps(const ToolZeroProps& p);
+
+    void butDefault_Click();
+    void OKButton_Click();
+    void CancelButton_Click() { reject(); }
+
+private:
+    ISettingsStore& settings_;
+    IMessageBox& box_;
+    std::vector<QRadioButton*> optToolUnit, optToolMat, optToolCoat, optToolType;
+    QLineEdit* txtTeeth;
+    QLineEdit* txtTLmin;
+    QLineEdit* txtTLmax;
+    QLineEdit* txtPlunge;
+};
+
+}  // namespace morv
