@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTabWidget>
 #include <QWheelEvent>
@@ -12,6 +13,7 @@
 #include "core/globals.h"
 #include "core/settings.h"
 #include "gui_support.h"
+#include "ops/qt/constraint_page.h"
 #include "platform/memory_settings_store.h"
 #include "platform/scripted_message_box.h"
 #include "view/qt/main_view_widget.h"
@@ -105,6 +107,22 @@ TEST_F(MainWindowTest, OpensWithItsPagesOnTheShapePageClearedToTheBackgroundColo
     QImage img = w->View()->grabFramebuffer();
     QColor c = img.pixelColor(img.width() / 4, img.height() / 4);
     EXPECT_EQ(c, QColor(30, 60, 90));
+    EXPECT_TRUE(w->close());
+}
+
+TEST_F(MainWindowTest, TheConstraintPageShowsTheActiveValuesWhenItsTabOpens) {
+    settings.SaveSetting("Options", "Metric", "True");
+    auto w = Open();
+    ConstraintPage* page = w->Constraint();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->parentWidget(), w->PageArea(MainWindow::pgConstraint));
+    EXPECT_EQ(page->UnitsText(), "Metric");
+    EXPECT_EQ(settings.GetSetting("Constraint", "SafeZ"), "20");  // active keys written at start
+    settings.SaveSetting("Constraint", "SafeZ", "7.5");
+    w->Tabs()->setCurrentIndex(MainWindow::pgConstraint);
+    auto* safeZ = page->findChild<QLineEdit*>("txtSafeZ");
+    ASSERT_NE(safeZ, nullptr);
+    EXPECT_EQ(safeZ->text(), "7.5");
     EXPECT_TRUE(w->close());
 }
 

@@ -13,6 +13,7 @@
 #include "mainwin/qt/main_window.h"
 #include "mainwin/qt/single_instance.h"
 #include "mainwin/startup.h"
+#include "ops/tool_library.h"
 #include "view/qt/main_view_widget.h"
 
 namespace morv {
@@ -36,6 +37,7 @@ std::unique_ptr<MainWindow> StartMorv(const AppPaths& paths, ISettingsStore& set
     }
     Starting = true;
     SetupProgram(paths, settings, box);
+    OpenToolLibrary(ToolLib, ToolDatabasePath(paths), box);
     auto window = std::make_unique<MainWindow>(settings, box);
     QObject::connect(&instance, &SingleInstance::activateRequested, window.get(), &MainWindow::Activate);
     MainWindow* w = window.get();

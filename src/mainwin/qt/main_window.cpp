@@ -17,6 +17,8 @@
 #include "groups/groups.h"
 #include "sdl/sdl_parser.h"
 #include "mainwin/window_placement.h"
+#include "ops/qt/constraint_page.h"
+#include "ops/tool_library.h"
 #include "platform/message_box.h"
 #include "view/qt/main_view_widget.h"
 #include "view/view_state.h"
@@ -95,6 +97,12 @@ MainWindow::MainWindow(ISettingsStore& settings, IMessageBox& box, QWidget* pare
     msgPath_->setObjectName("MsgPath");
     static_cast<QVBoxLayout*>(PageArea(pgPath)->layout())->addWidget(msgPath_);
     static_cast<QVBoxLayout*>(PageArea(pgPath)->layout())->addStretch(1);
+    constraintPage_ = new ConstraintPage(settings_, ToolLib, box_, PageArea(pgConstraint));
+    constraintPage_->SetRenderHook([this] { Timer2_Timer(); });
+    static_cast<QVBoxLayout*>(PageArea(pgConstraint)->layout())->addWidget(constraintPage_);
+    connect(tabMode_, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == pgConstraint) constraintPage_->LoadPage();
+    });
     tabMode_->setMinimumHeight(200);
     layout->addWidget(tabMode_);
     setCentralWidget(central);

@@ -27,6 +27,7 @@ namespace morv {
 class ISettingsStore;
 class IMessageBox;
 class MainViewWidget;
+class ConstraintPage;
 
 class MainWindow : public QMainWindow, public IStartupHost, public IViewActions, public IGroupEditorHost {
     Q_OBJECT
@@ -39,6 +40,8 @@ public:
     enum Page { pgPath = 0, pgConstraint = 1, pgShape = 2 };
     // The page's area, for the panels that fill it.
     QWidget* PageArea(Page page) const;
+    // The "Constraint" page (machine limits, material, transit plane).
+    ConstraintPage* Constraint() const { return constraintPage_; }
     // A tool-bar button by its key ("head", "cline", "grid", "axis",
     // "arrow", "segnr", "chanr", "scale").
     QAction* ToolButton(const std::string& key) const;
@@ -111,6 +114,7 @@ private:
     IMessageBox& box_;
     MainViewWidget* view_ = nullptr;
     QTabWidget* tabMode_ = nullptr;
+    ConstraintPage* constraintPage_ = nullptr;
     QLabel* msgPath_ = nullptr;
     QLabel* statusText_ = nullptr;
     std::map<std::string, QAction*> buttons_;
