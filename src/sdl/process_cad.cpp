@@ -67,7 +67,7 @@ int16_t ProcessCAD(std::string_view text, int slotIndex, const CadHooks& hooks) 
     }
     RunningFlag flag;
     int16_t result = 0;
-    RunCommand([&] {
+    const bool finished = RunCommand([&] {
         if (slotIndex < 0 || slotIndex >= kSlotCount) Fail(err::SubscriptOutOfRange, "Subscript out of range");
         ShapeSlot& slot = ShapeSlots[static_cast<std::size_t>(slotIndex)];
         slot.active = false;
@@ -96,7 +96,8 @@ int16_t ProcessCAD(std::string_view text, int slotIndex, const CadHooks& hooks) 
         }
         show(result);
     });
-    return result;
+    // A fault of the run itself has been reported; it is never a success.
+    return finished ? result : sdlcode::RunFailed;
 }
 
 }  // namespace morv

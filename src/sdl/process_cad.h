@@ -42,7 +42,9 @@ struct CadHooks {
 // ShapeTokens. Values that parse but give no drawable geometry (a tangent or
 // curve that does not exist, a coordinate beyond any range) give code 191
 // (sdlcode::NoGeometry). A call made while another one runs is refused with
-// code 193 and changes nothing.
+// code 193 and changes nothing. A fault of the run itself (a slot index out
+// of range, a failing drawing step) is reported through the tracer and
+// returns -1 (sdlcode::RunFailed).
 int16_t ProcessCAD(std::string_view text, int slot, const CadHooks& hooks);
 
 }  // namespace morv

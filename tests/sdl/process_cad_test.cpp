@@ -4,6 +4,7 @@
 
 #include "core/globals.h"
 #include "core/slot_plotter.h"
+#include "core/tracer.h"
 #include "platform/memory_settings_store.h"
 #include "sdl/result_codes.h"
 #include "sdl/sdl_parser.h"
@@ -167,6 +168,16 @@ TEST_F(ProcessCADTest, ReadsTheToleranceFromTheSettings) {
     hooks.settings = &settings;
     EXPECT_EQ(Run("E10,0 E10,10 E0.3,0"), 0);
     EXPECT_EQ(Slot().nclosed, 1);
+}
+
+TEST_F(ProcessCADTest, FaultsOfTheRunAreNeverASuccess) {
+    ErrH.SetDestination(::testing::TempDir() + "process_cad_error.log");
+    EXPECT_EQ(Run("D5", 11), sdlcode::RunFailed);
+    struct Failing : ISlotPlotter {
+        void PlotSlot(int) override { Fail(err::InvalidArgument, "no view"); }
+    } failing;
+    hooks.plotter = &failing;
+    EXPECT_EQ(Run("D5"), sdlcode::RunFailed);
 }
 
 TEST_F(ProcessCADTest, ARunUnderWayRefusesAnother) {
