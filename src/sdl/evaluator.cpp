@@ -84,7 +84,7 @@ bool Apply(char op, std::string_view left, std::string_view right, double& out) 
 
 // Reads a formula without parentheses: products, powers and remainders
 // from left to right as they are read, then sums and differences.
-std::string ReadFormula(std::string_view s) {
+std::string ReadTerms(std::string_view s) {
     const char alt = AltSep.empty() ? ',' : AltSep[0];
     // Kept between calls: formulas are evaluated by the thousand.
     thread_local std::vector<std::string> terms;
@@ -139,14 +139,8 @@ std::string ReadFormula(std::string_view s) {
         std::string& term = terms[nt - 1];
         const char op = ops[nt - 1];
         double v;
-        if (Apply(op, term, num, v)) {
-            term = FixedForm(v);
-        } else if (op == kArg) {
-            term += ',';
-            term += num;
-        } else {
-            term = num;
-        }
+        if (Apply(op, term, num, v)) term = FixedForm(v);
+        else term = num;
     }
     std::size_t cut = 0;
     for (std::size_t i = 1; i < nt; ++i) {
@@ -167,6 +161,22 @@ std::string ReadFormula(std::string_view s) {
         }
     }
     return terms[nt - 1];
+}
+
+// Reads a formula without parentheses. The two arguments of a two-argument
+// function are read each as a formula of its own and come back as the pair
+// "a,b"; more than two arguments are refused.
+std::string ReadFormula(std::string_view s) {
+    const std::size_t sep = s.find(kArg);
+    if (sep == std::string_view::npos) return ReadTerms(s);
+    if (s.find(kArg, sep + 1) != std::string_view::npos) return ErrorMarker(sdlcode::FormulaNonNumeric);
+    std::string a = ReadTerms(s.substr(0, sep));
+    if (!FormulaNumber(a)) return a.compare(0, 3, "+++") == 0 ? a : ErrorMarker(sdlcode::FormulaNonNumeric);
+    std::string b = ReadTerms(s.substr(sep + 1));
+    if (!FormulaNumber(b)) return b.compare(0, 3, "+++") == 0 ? b : ErrorMarker(sdlcode::FormulaNonNumeric);
+    a += ',';
+    a += b;
+    return a;
 }
 
 // One level of parentheses being evaluated.

@@ -164,7 +164,7 @@ int16_t ShapeParser::ExpandCall(Scan& s, std::size_t r) {
 
     // Bound the expansion: nesting, number of calls and size of the text.
     const std::size_t tail = n - e;
-    while (!regions_.empty() && n - regions_.back().tail <= r) regions_.pop_back();
+    while (!regions_.empty() && (regions_.back().tail >= n || n - regions_.back().tail <= r)) regions_.pop_back();
     bool loopAgain = !regions_.empty() && regions_.back().loop && regions_.back().tail == tail &&
                      regions_.back().block == number;
     if (loopAgain) regions_.pop_back();

@@ -76,7 +76,7 @@ struct ParseHooks {
 // without end.
 struct ParseLimits {
     int maxCallDepth = 1000;           // nested block calls
-    int64_t maxExpansions = 200000;    // block calls expanded in one parse
+    int64_t maxExpansions = 100000;    // block calls expanded in one parse
     int64_t maxTextBytes = 16 << 20;   // program text while it is expanded
     int maxInserts = 1000;             // library inserts in one parse
 };

@@ -59,6 +59,16 @@ TEST(Evaluator, RunTimeFaultsAreMarkersNotNumbers) {
     EXPECT_EQ(SolveMathString2("3000000000%2"), "+++2006+++");
 }
 
+// Each argument of a two-argument function is a formula of its own.
+TEST(Evaluator, FunctionArgumentsAreWholeFormulas) {
+    EXPECT_EQ(SolveMathString2(Sep("LOG(2¬4*2)")), "3.000000000000");    // the 4 was dropped
+    EXPECT_EQ(SolveMathString2(Sep("LOG(1+1¬8)")), "3.000000000000");    // was a type mismatch
+    EXPECT_EQ(SolveMathString2(Sep("ATANXY(0-1¬-1)")), "-2.356194490192");
+    EXPECT_EQ(SolveMathString2(Sep("LOG(2¬4¬8)")), "+++1004+++");        // was LOG(2,8), the 4 dropped
+    EXPECT_EQ(SolveMathString2(Sep("LOG(2¬+8)")), "+++1004+++");
+    EXPECT_EQ(SolveMathString2(Sep("LOG(2¬1/0)")), "+++2011+++");
+}
+
 TEST(Evaluator, DeepNestingAndHelpers) {
     std::string deep = std::string(5000, '(') + "2" + std::string(5000, ')');
     EXPECT_EQ(SolveMathString2(deep), "2");
