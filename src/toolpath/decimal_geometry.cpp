@@ -57,7 +57,9 @@ double DecGetAbsAngle(Decimal px, Decimal py, Decimal ox, Decimal oy) {
     return a;
 }
 
-int16_t DecCalcHand(const ProfileList& list) {
+int16_t DecCalcHand(const ProfileList& list) { return DecCalcHand(list, OffsetSide); }
+
+int16_t DecCalcHand(const ProfileList& list, int16_t side) {
     MORV_TRACE("DecCalcHand");
     const int32_t n = UBound(list);
     if (n == 0) return 1;
@@ -69,7 +71,7 @@ int16_t DecCalcHand(const ProfileList& list) {
         const DecPoint& b = list[static_cast<std::size_t>(i) + 1].seg.p2;
         sum = sum + (a.y + b.y) * (b.x - a.x);
     }
-    if (OffsetSide == osLeft || OffsetSide == osRight) {
+    if (side == osLeft || side == osRight) {
         const DecPoint& last = list[static_cast<std::size_t>(n)].seg.p2;
         sum = sum + (last.y + first.p1.y) * (first.p1.x - last.x);
     }

@@ -25,6 +25,8 @@ namespace morv {
 // is osLeft or osRight. A single element is +1; an empty list fails with
 // err::SubscriptOutOfRange.
 int16_t DecCalcHand(const ProfileList& list);
+// The same with the side code given (an engine object's own OffsetSide).
+int16_t DecCalcHand(const ProfileList& list, int16_t side);
 
 // 1 when segment 1 (x1,y1)-(x2,y2) meets segment 2 (x3,y3)-(x4,y4), ends
 // included, else 0. (ix, iy) receives the crossing point of the two lines,

@@ -4,27 +4,13 @@
 #include <iostream>
 
 #include "core/globals.h"
-#include "core/settings.h"
-#include "core/slot_plotter.h"
-#include "platform/memory_settings_store.h"
 #include "probe.h"
 #include "probe_json.h"
-#include "sdl/process_cad.h"
-#include "view/display_lists.h"
-#include "view/recording_gl_sink.h"
+#include "probe_shape.h"
 
 namespace morv::probe {
 
 namespace {
-
-// Builds the slot's display lists on a sink that only records, which also
-// stores the slot's end point and limits as the main view would.
-struct HeadlessPlotter : ISlotPlotter {
-    void PlotSlot(int slot) override {
-        RecordingGlSink gl;
-        PlotChain(gl, slot);
-    }
-};
 
 int RunSdl(const Args& args) {
     bool metric = false;
@@ -46,18 +32,9 @@ int RunSdl(const Args& args) {
         return 2;
     }
 
-    MemorySettingsStore settings;
-    SetupReg(settings, DefaultMachPath("/tmp"));
-    settings.SaveSetting("Options", "Metric", FlagText(metric));
-
-    HeadlessPlotter plotter;
-    std::string message;
-    CadHooks hooks;
-    hooks.plotter = &plotter;
-    hooks.settings = &settings;
-    hooks.showStatus = [&](const std::string& m) { message = m; };
     const int slotIndex = 0;
-    int16_t result = ProcessCAD(text, slotIndex, hooks);
+    std::string message;
+    int16_t result = BuildShapeSlot(text, metric, slotIndex, message);
 
     const ShapeSlot& s = ShapeSlots[slotIndex];
     nlohmann::json out;

@@ -1,0 +1,302 @@
+// Offsetting one sub-path: element offsets, corner joins, gap closing and the
+// choice of the pieces on the extreme crossing level.
+#include <cmath>
+
+#include "core/tracer.h"
+#include "toolpath/decimal_geometry.h"
+#include "toolpath/offset_engine.h"
+
+namespace morv {
+
+namespace {
+
+bool EqualAt(const DecPoint& a, const DecPoint& b, int decimals) {
+    return Round(a.x, decimals) == Round(b.x, decimals) && Round(a.y, decimals) == Round(b.y, decimals);
+}
+
+// The distance of a point from a centre: the root in double.
+Decimal RootDistance(const DecPoint& p, const DecPoint& c) {
+    const double dx = (p.x - c.x).ToDouble(), dy = (p.y - c.y).ToDouble();
+    return Decimal(std::sqrt(dx * dx + dy * dy));
+}
+
+// An arc that has no radius at one of its ends cannot be offset.
+bool ZeroRadiusArc(const ProfileElement& e) {
+    return !e.isline && (EqualAt(e.center, e.seg.p1, 6) || EqualAt(e.center, e.seg.p2, 6));
+}
+
+}  // namespace
+
+void OffsetEngine::AdjTchain() {
+    if (ProfWorkEmpty) {
+        ProfWork.assign(1, ProfileElement{});
+        ProfWorkEmpty = false;
+        ProfWorkTop = 0;
+        return;
+    }
+    ProfWork.emplace_back();
+    ++ProfWorkTop;
+}
+
+namespace {
+
+// The corner join in front of the next offset element: an arc about the
+// corner C from LastEnd to the element's offset start S.
+void CornerJoin(OffsetEngine& en, const DecPoint& c, const DecPoint& s) {
+    en.AdjTchain();
+    ProfileElement& j = en.ProfWork[static_cast<std::size_t>(en.ProfWorkTop)];
+    j.cut = true;
+    j.skip = false;
+    j.isline = false;
+    j.center = c;
+    j.seg.p1 = en.LastEnd;
+    j.seg.p2 = s;
+    j.sweep = DecGetAngle(s.x, s.y, c.x, c.y, en.LastEnd.x, en.LastEnd.y);
+    if (EqualAt(j.seg.p1, j.seg.p2, 5)) {
+        j.skip = true;
+    } else if (en.ProfWorkTop > 0) {
+        // A join that leaves in the direction the previous element arrives
+        // from runs back over it: a concave corner.
+        const ProfileElement& prev = en.ProfWork[static_cast<std::size_t>(en.ProfWorkTop) - 1];
+        const double a = prev.isline ? DecGetAbsAngle(prev.seg.p1.x, prev.seg.p1.y, prev.seg.p2.x, prev.seg.p2.y)
+                                     : DecArcDepartAng(prev.seg.p1.x, prev.seg.p1.y, prev.seg.p2.x, prev.seg.p2.y,
+                                                       prev.center.x, prev.center.y, prev.sweep, true);
+        const ProfileElement& jj = en.ProfWork[static_cast<std::size_t>(en.ProfWorkTop)];
+        const double b =
+            DecArcDepartAng(jj.seg.p1.x, jj.seg.p1.y, jj.seg.p2.x, jj.seg.p2.y, jj.center.x, jj.center.y, jj.sweep, false);
+        if (SameDirection(a, b)) en.ProfWork[static_cast<std::size_t>(en.ProfWorkTop)].compsw = true;
+    }
+    en.LastEnd = en.ProfWork[static_cast<std::size_t>(en.ProfWorkTop)].seg.p2;
+}
+
+}  // namespace
+
+void OffsetEngine::LineOffset(const ProfileElement& element) {
+    MORV_TRACE("LineOffset");
+    const DecPoint& p1 = element.seg.p1;
+    const DecPoint& p2 = element.seg.p2;
+    const Decimal dx = p2.x - p1.x, dy = p2.y - p1.y;
+    const Decimal length = RootDistance(p2, p1);
+    if (length.IsZero()) return;
+    const Decimal nx = dy / length * OffsetDist;
+    const Decimal ny = -dx / length * OffsetDist;
+    const DecPoint s{p1.x + nx, p1.y + ny};
+    if (JoinNext) CornerJoin(*this, p1, s);
+    else LastEnd = s;
+    AdjTchain();
+    ProfileElement& e = ProfWork[static_cast<std::size_t>(ProfWorkTop)];
+    e.seg.p1 = LastEnd;
+    e.seg.p2 = {p2.x + nx, p2.y + ny};
+    e.cut = true;
+    e.skip = false;
+    e.isline = true;
+    if (EqualAt(e.seg.p1, e.seg.p2, 5)) e.skip = true;
+}
+
+void OffsetEngine::ArcOffset(const ProfileElement& element) {
+    MORV_TRACE("ArcOffset");
+    const DecPoint& p1 = element.seg.p1;
+    const DecPoint& p2 = element.seg.p2;
+    const DecPoint& c = element.center;
+    const Decimal r1 = RootDistance(p1, c), r2 = RootDistance(p2, c);
+    const Decimal ux = (p1.x - c.x) / r1, uy = (p1.y - c.y) / r1;
+    const Decimal vx = (p2.x - c.x) / r2, vy = (p2.y - c.y) / r2;
+    Decimal o1x = OffsetDist * ux, o1y = OffsetDist * uy;
+    Decimal o2x = OffsetDist * vx, o2y = OffsetDist * vy;
+    if (element.sweep > 0) {
+        o1x = -o1x;
+        o1y = -o1y;
+        o2x = -o2x;
+        o2y = -o2y;
+    }
+    const DecPoint s{p1.x + o1x, p1.y + o1y};
+    if (JoinNext) CornerJoin(*this, p1, s);
+    else LastEnd = s;
+    AdjTchain();
+    ProfileElement& a = ProfWork[static_cast<std::size_t>(ProfWorkTop)];
+    a.cut = element.cut;
+    a.skip = element.skip;
+    a.isline = element.isline;
+    a.center = c;
+    a.sweep = element.sweep;
+    a.seg.p1 = LastEnd;
+    a.seg.p2 = {p2.x + o2x, p2.y + o2y};
+    if (EqualAt(a.seg.p1, a.seg.p2, 5)) {
+        a.skip = true;
+        return;
+    }
+    // An offset start on the other side of the centre: the distance went
+    // through the centre and the arc runs backwards.
+    const Decimal a1 = DecGetAbsAngle(p1.x, p1.y, c.x, c.y);
+    const Decimal a2 = DecGetAbsAngle(a.seg.p1.x, a.seg.p1.y, c.x, c.y);
+    const Decimal gap = Abs(a1 - a2);
+    if (gap > 1 && gap < 359) a.compsw = true;
+}
+
+void OffsetEngine::OffsetChain(ProfileList& chain) {
+    MORV_TRACE("OffsetChain");
+    ProfWorkTop = 0;
+    ProfWorkEmpty = true;
+    StartSaved = false;
+    JoinNext = false;
+    ProfWork.clear();
+    const bool closedSide = OffsetSide < osLeft;
+
+    // Snap every live element's start onto the previous live end.
+    DecPoint lastEnd;
+    int32_t firstLive = -1;
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        ProfileElement& e = chain[i];
+        if (EqualAt(e.seg.p1, e.seg.p2, 6) || ZeroRadiusArc(e)) e.skip = true;
+        if (e.skip) continue;
+        if (firstLive >= 0) e.seg.p1 = lastEnd;
+        else firstLive = static_cast<int32_t>(i);
+        lastEnd = e.seg.p2;
+    }
+    if (closedSide && firstLive >= 0) chain[static_cast<std::size_t>(firstLive)].seg.p1 = lastEnd;
+
+    int32_t live = 0, arcs = 0;
+    for (const ProfileElement& e : chain) {
+        if (e.skip) continue;
+        ++live;
+        if (!e.isline) ++arcs;
+    }
+    const bool inward = OffsetSide == osIn || OffsetSide == osPocket || OffsetSide == osInnerPocket;
+    if (inward && arcs == 0 && live < 3) {
+        chain.clear();
+        ProfOutput.clear();
+        return;
+    }
+
+    for (const ProfileElement& e : chain) {
+        if (e.skip || !e.cut) continue;
+        if (!StartSaved) {
+            StartSaved = true;
+            PathStartIdx = ProfWorkTop;
+            PathStart = e.seg.p1;
+        }
+        if (e.isline) LineOffset(e);
+        else ArcOffset(e);
+        if (!ProfWork.empty()) LastEnd = ProfWork[static_cast<std::size_t>(ProfWorkTop)].seg.p2;
+        JoinNext = true;
+        if (StartSaved && e.seg.p2 == PathStart) {
+            StartSaved = false;
+            const DecPoint first = ProfWork[static_cast<std::size_t>(PathStartIdx)].seg.p1;
+            if (!EqualAt(first, LastEnd, 5)) {
+                // The closing join about the corner where the sub-path closes.
+                AdjTchain();
+                ProfileElement& j = ProfWork[static_cast<std::size_t>(ProfWorkTop)];
+                j.cut = true;
+                j.skip = false;
+                j.isline = false;
+                j.center = e.seg.p2;
+                j.seg.p1 = LastEnd;
+                j.seg.p2 = first;
+                j.sweep = DecGetAngle(j.seg.p2.x, j.seg.p2.y, j.center.x, j.center.y, j.seg.p1.x, j.seg.p1.y);
+                if (Sgn(j.sweep) == Sgn(OffsetDist)) j.compsw = true;
+            }
+        }
+    }
+
+    // The joined chain, its small gaps closed.
+    ProfOutput.clear();
+    int32_t reversed = 0;
+    for (const ProfileElement& w : ProfWork) {
+        if (w.skip) continue;
+        ProfOutput.push_back(w);
+        if (w.compsw) ++reversed;
+        if (ProfOutput.size() < 2) continue;
+        ProfileElement& cur = ProfOutput.back();
+        ProfileElement& prev = ProfOutput[ProfOutput.size() - 2];
+        if (prev.seg.p2 == cur.seg.p1) continue;
+        if (cur.isline) cur.seg.p1 = prev.seg.p2;
+        else if (prev.isline) prev.seg.p2 = cur.seg.p1;
+        else cur.seg.p1 = prev.seg.p2;
+    }
+    if (closedSide && !ProfOutput.empty() && !(ProfOutput.back().seg.p2 == ProfOutput.front().seg.p1))
+        ProfOutput.back().seg.p2 = ProfOutput.front().seg.p1;
+
+    if (reversed == 0 || CompDebug == stS1) {
+        chain = ProfOutput;
+        return;
+    }
+    if (reversed == static_cast<int32_t>(ProfOutput.size())) {
+        ProfOutput.clear();
+        chain.clear();
+        return;
+    }
+    ProfWork = ProfOutput;
+    ProfWorkTop = static_cast<int32_t>(ProfWork.size()) - 1;
+    ProfWorkEmpty = false;
+    if (chain.size() != 1) {
+        FindIntersects();
+        SortSplitsDist(SplitList);
+        SortSplitsIndex(SplitList);
+        DecomposeChain();
+        if (CompDebug == stS2) {
+            for (std::size_t i = 0; i < ProfOutput.size(); ++i)
+                ProfOutput[i].color = i % 2 == 0 ? kStageYellow : kStageBlue;
+            if (!ProfOutput.empty()) {
+                ProfOutput.front().color = kStageGreen;
+                ProfOutput.back().color = kStageRed;
+            }
+            chain = ProfOutput;
+            return;
+        }
+        if (ProfOutput.empty()) {
+            chain.clear();
+            return;
+        }
+        SortSplitsDist(SplitList2);
+        SortSplitsY(SplitList2);
+        SortSplitsX(SplitList2);
+        SplitLevels();
+        SortSplitsFlag(SplitList2);
+        SortSplitsIndex(SplitList2);
+
+        // The crossing level of every piece, walking the pieces in order.
+        const int s = Sgn(OffsetDist);
+        int32_t level = 100 * s;
+        ProfOutput[static_cast<std::size_t>(SplitList2[0].elem)].color = level;
+        int32_t extreme = level;
+        for (std::size_t k = 2; k < SplitList2.size(); k += 2) {
+            level += SplitList2[k].level - SplitList2[k - 1].level;
+            ProfOutput[static_cast<std::size_t>(SplitList2[k].elem)].color = level;
+            extreme = s == 1 ? std::min(extreme, level) : std::max(extreme, level);
+        }
+        if (CompDebug == stIfIdx) {
+            for (ProfileElement& p : ProfOutput) p.color = p.color == extreme ? kStageWhite : kStageRed;
+            chain = ProfOutput;
+            return;
+        }
+        ProfWork.clear();
+        ProfWorkEmpty = true;
+        for (const ProfileElement& p : ProfOutput) {
+            if (p.color != extreme) continue;
+            if (p.compsw && CompDebug != stS3) {
+                ProfWork.clear();
+                ProfWorkEmpty = true;
+                break;
+            }
+            AdjTchain();
+            ProfWork[static_cast<std::size_t>(ProfWorkTop)] = p;
+            ProfWork[static_cast<std::size_t>(ProfWorkTop)].color = 0;
+        }
+    }
+
+    // Drop the pieces too short to matter, keeping the chain joined.
+    ProfOutput.clear();
+    for (std::size_t i = 0; i < ProfWork.size(); ++i) {
+        const ProfileElement& w = ProfWork[i];
+        if (EqualAt(w.seg.p1, w.seg.p2, 10)) {
+            if (i + 1 < ProfWork.size()) ProfWork[i + 1].seg.p1 = w.seg.p1;
+            else if (!ProfOutput.empty()) ProfOutput.front().seg.p1 = w.seg.p1;
+            continue;
+        }
+        ProfOutput.push_back(w);
+    }
+    if ((OffsetSide == osPocket || OffsetSide == osInnerPocket) && ProfOutput.size() == 1) ProfOutput.clear();
+    chain = ProfOutput;
+}
+
+}  // namespace morv

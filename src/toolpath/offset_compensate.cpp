@@ -1,0 +1,285 @@
+// Loop extraction, shape compensation with its pocket passes, and the driver
+// that offsets the chains of the group being edited.
+#include <algorithm>
+#include <cmath>
+
+#include "core/globals.h"
+#include "core/tracer.h"
+#include "groups/group_rows.h"
+#include "groups/selection.h"
+#include "toolpath/decimal_geometry.h"
+#include "toolpath/offset_engine.h"
+
+namespace morv {
+
+namespace {
+
+bool EqualAt(const DecPoint& a, const DecPoint& b, int decimals) {
+    return Round(a.x, decimals) == Round(b.x, decimals) && Round(a.y, decimals) == Round(b.y, decimals);
+}
+
+}  // namespace
+
+void ExtractLoop(ProfileList& loop, ProfileList& rest) {
+    MORV_TRACE("ExtractLoop");
+    loop.clear();
+    if (rest.empty()) return;
+    const DecPoint start = rest.front().seg.p1;
+    DecPoint end = start;
+    if (rest.size() == 1) {
+        loop = rest;
+        rest.clear();
+        return;
+    }
+    std::vector<bool> taken(rest.size(), false);
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (!EqualAt(rest[i].seg.p1, end, 9)) continue;
+        end = rest[i].seg.p2;
+        loop.push_back(rest[i]);
+        taken[i] = true;
+        if (i != 0 && EqualAt(end, start, 8)) break;
+    }
+    std::size_t w = 0;
+    for (std::size_t i = 0; i < rest.size(); ++i)
+        if (!taken[i]) rest[w++] = rest[i];
+    rest.resize(w);
+}
+
+void OffsetEngine::MultiLoopCheck(ProfileList& chain) {
+    MORV_TRACE("MultiLoopCheck");
+    ProfileList rest = chain;
+    ExtractLoop(chain, rest);
+    ProfileList loop;
+    while (!rest.empty()) {
+        ExtractLoop(loop, rest);
+        GroupInsertRow(OffsetRow);
+        GroupChain& row = Cgrp[static_cast<std::size_t>(OffsetRow)];
+        row.elements.clear();
+        for (const ProfileElement& p : loop) row.elements.push_back(ToChainElement(p));
+        const ChainElement& first = row.elements.front();
+        const ChainElement& last = row.elements.back();
+        row.closed = row.elements.size() >= 3 && first.p1.x == last.p2.x && first.p1.y == last.p2.y;
+        row.offres = 1;
+        row.selected = true;
+    }
+}
+
+namespace {
+
+// The largest side of the box of a chain's ends and arc circles.
+Decimal ChainExtent(const ProfileList& chain) {
+    double minx = 0, miny = 0, maxx = 0, maxy = 0;
+    bool any = false;
+    auto add = [&](double x, double y) {
+        if (!any) {
+            minx = maxx = x;
+            miny = maxy = y;
+            any = true;
+        }
+        minx = std::min(minx, x);
+        maxx = std::max(maxx, x);
+        miny = std::min(miny, y);
+        maxy = std::max(maxy, y);
+    };
+    for (const ProfileElement& e : chain) {
+        add(e.seg.p1.x.ToDouble(), e.seg.p1.y.ToDouble());
+        add(e.seg.p2.x.ToDouble(), e.seg.p2.y.ToDouble());
+        if (!e.isline) {
+            const double cx = e.center.x.ToDouble(), cy = e.center.y.ToDouble();
+            const double r = std::hypot(e.seg.p1.x.ToDouble() - cx, e.seg.p1.y.ToDouble() - cy);
+            add(cx - r, cy - r);
+            add(cx + r, cy + r);
+        }
+    }
+    return Decimal(std::max(maxx - minx, maxy - miny));
+}
+
+}  // namespace
+
+void OffsetEngine::CompShape(ProfileList& chain, const Decimal& toolDia, bool firstPass, const Decimal& stepOver,
+                             int32_t hand) {
+    MORV_TRACE("CompShape");
+    ProfileList sub;       // the sub-path being collected
+    ProfileList lastPass;  // an inner pass: the loop of the last sub-path
+    if (OffsetSide != osInnerPocket) {
+        ProfLoop.clear();
+        if (!firstPass) ProfLoop = chain;
+    }
+    const Decimal half = toolDia / 2;
+    const Decimal step = toolDia * (stepOver / 100);
+
+    auto process = [&]() {
+        const int32_t h = OffsetSide == osInnerPocket ? hand : DecCalcHand(sub, OffsetSide);
+        const bool outer = OffsetSide == osOut || OffsetSide == osLeft;
+        Decimal distance = outer ? -half : (!firstPass || OffsetSide == osInnerPocket ? step : half);
+        if (h != 1) distance = -distance;
+        OffsetDist = distance;
+        const Decimal extent = ChainExtent(sub);
+        OffsetChain(sub);
+        if (!sub.empty()) {
+            MultiLoopCheck(sub);
+            const bool linked = !firstPass || OffsetSide == osInnerPocket;
+            for (std::size_t j = 0; j < sub.size(); ++j) {
+                ProfileElement& e = sub[j];
+                if (linked && !ProfLoop.empty() && j == 0) {
+                    ProfileElement link;
+                    link.cut = true;
+                    link.isline = true;
+                    link.passkind = 2;
+                    link.seg.p1 = ProfLoop.back().seg.p2;
+                    link.seg.p2 = e.seg.p1;
+                    ProfLoop.push_back(link);
+                    e.passkind = 2;
+                } else if (OffsetSide == osInnerPocket) {
+                    e.passkind = 2;
+                } else if (OffsetSide == osPocket) {
+                    e.passkind = j == 0 ? 1 : 2;
+                }
+                ProfLoop.push_back(e);
+            }
+        }
+        if (OffsetSide == osPocket && !sub.empty()) {
+            // Every pass moves inwards by the step, so the passes end within
+            // the extent over the step; more means they are not shrinking.
+            const Decimal limit = extent / step + 2;
+            ProfileList pass = sub;
+            Decimal passes = 0;
+            do {
+                passes = passes + 1;
+                if (passes > limit) Fail(err::InvalidArgument, "The pocket passes do not come to an end");
+                OffsetSide = osInnerPocket;
+                CompShape(pass, toolDia, true, stepOver, h);
+                OffsetSide = osPocket;
+            } while (!pass.empty());
+            ProfLoop.back().passkind = 3;
+        }
+        if (OffsetSide == osInnerPocket) lastPass = sub;
+        sub.clear();
+    };
+
+    bool inside = false;
+    DecPoint start;
+    for (const ProfileElement& e : ProfileList(chain)) {
+        if (!inside && e.cut) {
+            inside = true;
+            start = e.seg.p1;
+        }
+        if (inside) {
+            if (e.seg.p2 == start) {
+                sub.push_back(e);
+                inside = false;
+            } else if (!e.cut) {
+                inside = false;
+            } else {
+                sub.push_back(e);
+            }
+        }
+        if (!inside && !sub.empty()) process();
+    }
+    if (!sub.empty()) process();
+    if (OffsetSide == osInnerPocket) chain = lastPass;
+    else chain = ProfLoop;
+}
+
+namespace {
+
+// A full circle as two half arcs about the same centre.
+void AddHalfArcs(ProfileList& list, const ProfileElement& circle) {
+    ProfileElement a = circle, b = circle;
+    const DecPoint opposite{circle.center.x * 2 - circle.seg.p1.x, circle.center.y * 2 - circle.seg.p1.y};
+    a.sweep = circle.sweep / 2;
+    a.seg.p2 = opposite;
+    b.sweep = circle.sweep / 2;
+    b.seg.p1 = opposite;
+    list.push_back(a);
+    list.push_back(b);
+}
+
+bool FullCircle(const ChainElement& e) {
+    return !e.isline && std::fabs(e.sweep) >= 360 && e.p1.x == e.p2.x && e.p1.y == e.p2.y;
+}
+
+bool ZeroRadius(const ChainElement& e) {
+    return !e.isline && ((e.center.x == e.p1.x && e.center.y == e.p1.y) || (e.center.x == e.p2.x && e.center.y == e.p2.y));
+}
+
+}  // namespace
+
+void OffsetEngine::XlateGrpComp(const Decimal& toolDia, int16_t side, bool& firstPass, const Decimal& stepOver,
+                                bool selectedOnly, bool keepSource) {
+    MORV_TRACE("XlateGrpComp");
+    if (side < csOut || side > csRight) Fail(err::InvalidArgument, "Unknown offset side");
+    if (toolDia <= 0) Fail(err::InvalidArgument, "Enter a tool diameter greater than zero");
+    if (side == csPocket && stepOver <= 0) Fail(err::InvalidArgument, "Enter a stepover percentage >= 1");
+    OffsetRunGuard guard;
+    if (!guard.Acquired()) Fail(err::InvalidArgument, "An offset is already running");
+
+    OffsetSide = side;
+    if (OffsetSide == 4) OffsetSide = osRight;
+    if (OffsetSide == 3) OffsetSide = osLeft;
+    OffsetRow = 0;
+    bool selectResult = false;
+    if (Cgrp.empty()) return;
+
+    const Group saved = Cgrp;
+    try {
+        while (true) {
+            const GroupChain& row = Cgrp[static_cast<std::size_t>(OffsetRow)];
+            bool take = !(selectedOnly && !row.selected);
+            if (take) {
+                if (OffsetSide == osOut || OffsetSide == osIn) take = row.closed && row.offres == 0;
+                else if (OffsetSide == osPocket) take = row.closed && !row.pocketres;
+                else take = !row.closed && !row.pocketres;
+            }
+            ProfileList work;
+            if (take) {
+                const bool dropRule = row.closed && row.elements.size() >= 3;
+                for (const ChainElement& e : row.elements) {
+                    const bool zeroLength = e.p1.x == e.p2.x && e.p1.y == e.p2.y;
+                    if (FullCircle(e) && !ZeroRadius(e)) {
+                        AddHalfArcs(work, ToProfileElement(e));
+                        continue;
+                    }
+                    if ((dropRule && zeroLength) || ZeroRadius(e)) continue;
+                    work.push_back(ToProfileElement(e));
+                }
+                // Nothing but points: there is nothing to offset.
+                take = !work.empty();
+            }
+            if (!take) {
+                ++OffsetRow;
+            } else {
+                if (row.offres != 0) {
+                    GroupRemoveRow(OffsetRow);
+                    firstPass = false;
+                } else {
+                    firstPass = true;
+                    if (keepSource) {
+                        GroupDeselectChain(OffsetRow);
+                        selectResult = true;
+                        ++OffsetRow;
+                    } else {
+                        selectResult = false;
+                        GroupRemoveRow(OffsetRow);
+                    }
+                }
+                CompShape(work, toolDia, firstPass, stepOver, 0);
+                if (!work.empty()) {
+                    GroupInsertRow(OffsetRow);
+                    GroupChain& result = Cgrp[static_cast<std::size_t>(OffsetRow)];
+                    result.elements.clear();
+                    for (const ProfileElement& p : work) result.elements.push_back(ToChainElement(p));
+                    if (side == csPocket) result.pocketres = true;
+                    if (selectResult) GroupSelectChain(OffsetRow);
+                    ++OffsetRow;
+                }
+            }
+            if (Cgrp.empty() || OffsetRow > static_cast<int32_t>(Cgrp.size()) - 1) break;
+        }
+    } catch (...) {
+        Cgrp = saved;
+        throw;
+    }
+}
+
+}  // namespace morv

@@ -1,0 +1,164 @@
+#pragma once
+// The offsetting engine: cutter compensation and pocketing of the chains of
+// the group being edited, in Decimal arithmetic, keeping arcs as arcs.
+//
+// One OffsetEngine object holds every working list and scalar of one
+// offsetting, so two runs never share state. The steps, from the top:
+//
+//   XlateGrpComp   picks the chains of Cgrp, converts each to ProfileElements,
+//                  compensates it and writes the result back as a new row;
+//   CompShape      splits a chain into sub-paths, chooses the signed distance
+//                  from the tool diameter, the side and the hand, offsets each
+//                  sub-path and repeats the offset inwards for pocket passes;
+//   OffsetChain    offsets one sub-path element by element (LineOffset,
+//                  ArcOffset) with corner joins and, where the result runs
+//                  backwards over itself, cuts it at its crossings
+//                  (FindIntersects, DecomposeChain) and keeps the pieces of
+//                  the extreme crossing level (SplitLevels);
+//   MultiLoopCheck keeps the first closed loop of a result and inserts every
+//                  further loop into Cgrp at OffsetRow.
+//
+// Failures throw MorvError (core/tracer.h). XlateGrpComp then puts Cgrp back
+// as it was before the call, so nothing half-offset is ever kept.
+#include <cstdint>
+
+#include "toolpath/decimal.h"
+#include "toolpath/offset_records.h"
+
+namespace morv {
+
+// The caller's side code of XlateGrpComp.
+enum CompSideCode : int16_t {
+    csOut = 0,
+    csIn = 1,
+    csPocket = 2,
+    csLeft = 3,
+    csRight = 4,
+};
+
+// Where OffsetChain stops (the drawing editor's stage option); stages other
+// than Full leave intermediate results, coloured, for inspection.
+enum OffsetStage : int16_t {
+    stFull = 0,   // all steps
+    stS1 = 1,     // the joined, gap-closed offset chain with its reversed joins
+    stS2 = 2,     // the pieces of the decomposition, coloured by index
+    stS3 = 3,     // all steps, a reversed kept piece does not void the result
+    stIfIdx = 4,  // every piece, white on the kept level and red elsewhere
+};
+
+// Colours of the stages.
+constexpr int32_t kStageYellow = 65535;
+constexpr int32_t kStageBlue = 16711680;
+constexpr int32_t kStageGreen = 65280;
+constexpr int32_t kStageRed = 255;
+constexpr int32_t kStageWhite = 16777215;
+
+// The progress strip of a long intersection search (searches over more than
+// 101 elements). The engine only reports; it never lets window events run.
+class IOffsetProgress {
+public:
+    virtual ~IOffsetProgress() = default;
+    // The strip appears at its smallest width.
+    virtual void ShowProgress() = 0;
+    // `done` of `total` outer steps are finished.
+    virtual void SetProgress(int32_t done, int32_t total) = 0;
+    virtual void HideProgress() = 0;
+};
+
+class OffsetEngine {
+public:
+    // Stop stage of OffsetChain (OffsetStage).
+    int16_t CompDebug = stFull;
+    // Receives the progress of long intersection searches; may be null.
+    IOffsetProgress* progress = nullptr;
+    // Test every pair of elements in the intersection search instead of the
+    // pairs whose boxes overlap. Both give the same split list.
+    bool bruteForceSearch = false;
+
+    // The working lists.
+    ProfileList ProfWork;
+    ProfileList ProfOutput;
+    ProfileList ProfLoop;
+    SplitRecordList SplitList;
+    SplitRecordList SplitList2;
+
+    // The scalars.
+    int16_t OffsetSide = osOut;
+    int32_t OffsetRow = 0;
+    Decimal OffsetDist;
+    bool ProfWorkEmpty = true;
+    int32_t ProfWorkTop = 0;
+    bool JoinNext = false;
+    DecPoint LastEnd;
+    bool StartSaved = false;
+    DecPoint PathStart;
+    int32_t PathStartIdx = 0;
+
+    // Offsets the chosen chains of Cgrp in place. `side` is a CompSideCode,
+    // `toolDia` the tool diameter (above 0), `stepOver` the pocket stepover in
+    // percent of the diameter (above 0 for pockets). With `selectedOnly` only
+    // selected chains are taken; with `keepSource` every source chain stays,
+    // deselected, with its result behind it, selected. `firstPass` receives
+    // the pass mode of the last chain processed. Refused inputs and failures
+    // throw MorvError and leave Cgrp as it was.
+    void XlateGrpComp(const Decimal& toolDia, int16_t side, bool& firstPass, const Decimal& stepOver,
+                      bool selectedOnly, bool keepSource);
+
+    // Compensates one chain (in and out); see the header comment.
+    void CompShape(ProfileList& chain, const Decimal& toolDia, bool firstPass, const Decimal& stepOver,
+                   int32_t hand);
+
+    // Offsets one sub-path by OffsetDist; `chain` receives the result.
+    void OffsetChain(ProfileList& chain);
+    // Offset one element and add the corner join in front of it.
+    void LineOffset(const ProfileElement& element);
+    void ArcOffset(const ProfileElement& element);
+
+    // Keeps the first loop of `chain` and inserts the others into Cgrp.
+    void MultiLoopCheck(ProfileList& chain);
+
+    // Fills SplitList with the meeting points of the elements of ProfWork.
+    void FindIntersects();
+    // Appends the record of point `pt` on element `elem` of ProfWork.
+    void AddSplit(int32_t elem, const ProfileElement& element, const DecPoint& pt, int32_t other);
+    // Cuts ProfWork at the SplitList points into ProfOutput, with two
+    // direction records per piece in SplitList2.
+    void DecomposeChain();
+    // Writes count and level of every SplitList2 record (sorted by x, y and
+    // direction).
+    void SplitLevels();
+
+    // Appends a zero element to ProfWork (ProfWorkTop indexes it).
+    void AdjTchain();
+};
+
+// Moves the loop that starts with the first element of `rest` into `loop`:
+// the elements, in list order, whose start meets the running end (at 9
+// decimals), until the end comes back to the start (at 8 decimals).
+void ExtractLoop(ProfileList& loop, ProfileList& rest);
+
+// The direction (degrees 0 to 360, counter-clockwise from +x) in which an arc
+// leaves its start (atEnd false) or, from its end, runs back into itself.
+double DecArcDepartAng(const Decimal& x1, const Decimal& y1, const Decimal& x2, const Decimal& y2,
+                       const Decimal& cx, const Decimal& cy, const Decimal& sweep, bool atEnd);
+
+// Whether two directions in degrees are the same modulo 360, within a small
+// tolerance (0 and 360 are the same direction).
+bool SameDirection(double a, double b);
+
+// Stable sorts of a split list by one key each; sorting by one key after
+// another orders by the later key first.
+void SortSplitsY(SplitRecordList& list);
+void SortSplitsX(SplitRecordList& list);
+void SortSplitsDist(SplitRecordList& list);
+void SortSplitsIndex(SplitRecordList& list);
+// False records before True ones.
+void SortSplitsFlag(SplitRecordList& list);
+
+// The pairs (i < j) of elements of `work` whose boxes overlap (an arc's box is
+// its whole circle's, every box grown by a margin well above the engine's
+// tolerances), plus the pair of the first and the last element, in the order
+// of i and then j: the pairs of the intersection search that can meet.
+std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work);
+
+}  // namespace morv

@@ -1,0 +1,93 @@
+// morv-probe offset [--metric] SIDE DIAMETER [STEPOVER] TEXT|-: builds slot 0
+// from a shape program, offsets its chains as the drawing editor's Offset
+// command does (every suitable chain, each result in its source's place) and
+// prints the resulting group.
+#include <cstdio>
+#include <iostream>
+#include <vector>
+
+#include "core/globals.h"
+#include "core/numtext.h"
+#include "core/tracer.h"
+#include "groups/group_explode.h"
+#include "groups/group_roller.h"
+#include "probe.h"
+#include "probe_json.h"
+#include "probe_shape.h"
+#include "toolpath/offset_engine.h"
+
+namespace morv::probe {
+
+namespace {
+
+constexpr const char* kUsage = "usage: morv-probe offset [--metric] out|in|left|right|pocket DIAMETER [STEPOVER] TEXT|-\n";
+
+int SideCode(const std::string& s) {
+    if (s == "out") return csOut;
+    if (s == "in") return csIn;
+    if (s == "pocket") return csPocket;
+    if (s == "left") return csLeft;
+    if (s == "right") return csRight;
+    return -1;
+}
+
+int RunOffset(const Args& args) {
+    bool metric = false;
+    std::vector<std::string> rest;
+    for (const std::string& a : args) {
+        if (a == "--metric") metric = true;
+        else rest.push_back(a);
+    }
+    if (rest.size() != 3 && rest.size() != 4) {
+        std::fprintf(stderr, "%s", kUsage);
+        return 2;
+    }
+    const int side = SideCode(rest[0]);
+    const std::optional<double> dia = ParseNumber(rest[1]);
+    const std::optional<double> step = rest.size() == 4 ? ParseNumber(rest[2]) : std::optional<double>(50);
+    if (side < 0 || !dia || !step) {
+        std::fprintf(stderr, "%s", kUsage);
+        return 2;
+    }
+    const std::string text = rest.back() == "-" ? ReadInput("-") : rest.back();
+
+    const int slotIndex = 0;
+    std::string message;
+    int result = BuildShapeSlot(text, metric, slotIndex, message);
+    nlohmann::json out;
+    nlohmann::json chains = nlohmann::json::array();
+    if (result == 0) {
+        CurSlot = slotIndex;
+        ExplodeChain(slotIndex, false, false);
+        GroupRoller();
+        OffsetEngine engine;
+        bool firstPass = true;
+        try {
+            engine.XlateGrpComp(Decimal(*dia), static_cast<int16_t>(side), firstPass, Decimal(*step), false, false);
+        } catch (const MorvError& e) {
+            result = e.Number();
+            message = e.Description();
+        }
+        GroupRoller();
+        for (const GroupChain& c : Cgrp) {
+            nlohmann::json kinds = nlohmann::json::array();
+            for (const ChainElement& e : c.elements) kinds.push_back(e.passkind);
+            chains.push_back({{"passkind", kinds},
+                              {"closed", c.closed},
+                              {"hand", c.hand},
+                              {"elements", ElementsJson(c.elements)}});
+        }
+    }
+    out["result"] = result;
+    out["message"] = message;
+    out["chains"] = chains;
+    std::cout << out.dump(2) << "\n";
+    return 0;
+}
+
+const Command reg("offset", "offset [--metric] SIDE DIAMETER [STEPOVER] TEXT|-   offset a shape program's chains",
+                  RunOffset);
+
+}  // namespace
+
+}  // namespace morv::probe

@@ -1,0 +1,37 @@
+#include "probe_shape.h"
+
+#include "core/settings.h"
+#include "core/slot_plotter.h"
+#include "platform/memory_settings_store.h"
+#include "sdl/process_cad.h"
+#include "view/display_lists.h"
+#include "view/recording_gl_sink.h"
+
+namespace morv::probe {
+
+namespace {
+
+// Builds the slot's display lists on a sink that only records, which also
+// stores the slot's end point and limits as the main view would.
+struct HeadlessPlotter : ISlotPlotter {
+    void PlotSlot(int slot) override {
+        RecordingGlSink gl;
+        PlotChain(gl, slot);
+    }
+};
+
+}  // namespace
+
+int16_t BuildShapeSlot(const std::string& text, bool metric, int slot, std::string& message) {
+    MemorySettingsStore settings;
+    SetupReg(settings, DefaultMachPath("/tmp"));
+    settings.SaveSetting("Options", "Metric", FlagText(metric));
+    HeadlessPlotter plotter;
+    CadHooks hooks;
+    hooks.plotter = &plotter;
+    hooks.settings = &settings;
+    hooks.showStatus = [&](const std::string& m) { message = m; };
+    return ProcessCAD(text, slot, hooks);
+}
+
+}  // namespace morv::probe
