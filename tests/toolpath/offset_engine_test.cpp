@@ -1,0 +1,399 @@
+#include "toolpath/offset_engine.h"
+
+#include <gtest/gtest.h>
+
+#include "core/globals.h"
+#include "toolpath/offset_shapes.h"
+
+namespace morv {
+namespace {
+
+using test::Arc;
+using test::ClockwiseCircle;
+using test::ClockwiseSquare;
+using test::Cut;
+using test::ToChain;
+using test::ToProfile;
+
+// Offsets a chain by a signed distance with the given side code.
+ElementList Offset(const ElementList& chain, double dist, int16_t side = osIn, OffsetEngine* en = nullptr) {
+    OffsetEngine local;
+    OffsetEngine& e = en ? *en : local;
+    e.OffsetSide = side;
+    e.OffsetDist = Decimal(dist);
+    ProfileList list = ToProfile(chain);
+    e.OffsetChain(list);
+    return ToChain(list);
+}
+
+void ExpectLine(const ChainElement& e, double x1, double y1, double x2, double y2) {
+    EXPECT_TRUE(e.isline);
+    EXPECT_NEAR(e.p1.x, x1, 1e-9);
+    EXPECT_NEAR(e.p1.y, y1, 1e-9);
+    EXPECT_NEAR(e.p2.x, x2, 1e-9);
+    EXPECT_NEAR(e.p2.y, y2, 1e-9);
+}
+
+// The corners of a result of four lines, in order.
+std::vector<std::pair<double, double>> Corners(const ElementList& c) {
+    std::vector<std::pair<double, double>> v;
+    for (const ChainElement& e : c) v.emplace_back(std::round(e.p1.x * 1e9) / 1e9, std::round(e.p1.y * 1e9) / 1e9);
+    return v;
+}
+
+TEST(OffsetChain, SquareOutwardGetsFourLinesAndFourJoinsWithoutSearch) {
+    OffsetEngine en;
+    ElementList r = Offset(ClockwiseSquare(4), -1, osOut, &en);
+    ASSERT_EQ(r.size(), 8u);
+    ExpectLine(r[0], -1, 0, -1, 4);
+    const double corners[4][2] = {{0, 4}, {4, 4}, {4, 0}, {0, 0}};
+    for (int k = 0; k < 4; ++k) {
+        const ChainElement& j = r[static_cast<std::size_t>(2 * k + 1)];
+        EXPECT_FALSE(j.isline);
+        EXPECT_NEAR(j.sweep, 90, 1e-9);
+        EXPECT_EQ(j.center.x, corners[k][0]);
+        EXPECT_EQ(j.center.y, corners[k][1]);
+        EXPECT_FALSE(j.compsw);
+    }
+    EXPECT_TRUE(en.SplitList.empty());
+}
+
+TEST(OffsetChain, SquareInwardKeepsTheInnerSquareOrNothing) {
+    EXPECT_EQ(Corners(Offset(ClockwiseSquare(4), 1)),
+              (std::vector<std::pair<double, double>>{{1, 1}, {1, 3}, {3, 3}, {3, 1}}));
+    EXPECT_EQ(Corners(Offset(ClockwiseSquare(4), 1.5)),
+              (std::vector<std::pair<double, double>>{{1.5, 1.5}, {1.5, 2.5}, {2.5, 2.5}, {2.5, 1.5}}));
+    EXPECT_TRUE(Offset(ClockwiseSquare(4), 2.5).empty());
+    for (const ChainElement& e : Offset(ClockwiseSquare(4), 1)) {
+        EXPECT_TRUE(e.isline);
+        EXPECT_FALSE(e.compsw);
+        EXPECT_EQ(e.color, 0);
+    }
+}
+
+TEST(OffsetChain, CircleGrowsShrinksOrCollapses) {
+    for (double d : {-1.0, 1.0}) {
+        ElementList r = Offset(ClockwiseCircle(3), d, d < 0 ? osOut : osIn);
+        ASSERT_EQ(r.size(), 2u) << d;
+        for (const ChainElement& e : r) {
+            EXPECT_FALSE(e.isline);
+            EXPECT_NEAR(test::Radius(e), 3 - d, 1e-9);
+            EXPECT_EQ(e.sweep, 180);
+        }
+    }
+    EXPECT_TRUE(Offset(ClockwiseCircle(3), 3.5).empty());
+}
+
+TEST(OffsetChain, DegenerateInputsGiveNothing) {
+    // Two lines inward: nothing to enclose.
+    EXPECT_TRUE(Offset({Cut(0, 0, 4, 0), Cut(4, 0, 0, 0)}, 1).empty());
+    // A clockwise arc of radius 1 moved 2 inwards runs backwards: nothing.
+    OffsetEngine en;
+    en.OffsetSide = osLeft;
+    en.OffsetDist = 2;
+    ProfileList arc = ToProfile({Arc(1, 0, 0, -1, 0, 0, 90)});
+    en.OffsetChain(arc);
+    EXPECT_TRUE(arc.empty());
+    ASSERT_EQ(en.ProfWork.size(), 1u);
+    EXPECT_TRUE(en.ProfWork[0].compsw);
+}
+
+TEST(OffsetChain, CollinearLinesNeedNoJoinAndOpenChainsStayOpen) {
+    ElementList r = Offset({Cut(0, 0, 2, 0), Cut(2, 0, 4, 0)}, 1, osRight);
+    ASSERT_EQ(r.size(), 2u);
+    ExpectLine(r[0], 0, -1, 2, -1);
+    ExpectLine(r[1], 2, -1, 4, -1);
+}
+
+TEST(OffsetChain, ConcaveCornerOfAnLShapeIsTrimmed) {
+    // Clockwise L: the inner corner at (2,2) is concave for an outward offset.
+    ElementList l = test::Polygon({{0, 0, 0}, {0, 4, 0}, {2, 4, 0}, {2, 2, 0}, {4, 2, 0}, {4, 0, 0}});
+    ElementList r = Offset(l, -0.5, osOut);
+    for (const ChainElement& e : r)
+        for (double t : {0.0, 0.5, 1.0}) EXPECT_NEAR(test::ChainDistance(test::PointAt(e, t), l), 0.5, 1e-9);
+    // The stage that stops after the joins keeps the backward join.
+    OffsetEngine en;
+    en.CompDebug = stS1;
+    ElementList s1 = Offset(l, -0.5, osOut, &en);
+    int reversed = 0;
+    for (const ChainElement& e : s1) reversed += e.compsw ? 1 : 0;
+    EXPECT_EQ(reversed, 1);
+}
+
+TEST(OffsetChain, DirectionsCompareModulo360) {
+    EXPECT_TRUE(SameDirection(360, 0));
+    EXPECT_TRUE(SameDirection(0, 359.9999999999));
+    EXPECT_TRUE(SameDirection(270, 270));
+    EXPECT_FALSE(SameDirection(90, 270));
+    EXPECT_FALSE(SameDirection(0, 1));
+}
+
+TEST(OffsetChain, ZeroRadiusArcsAndZeroLengthElementsAreSkipped) {
+    ElementList sq = ClockwiseSquare(4);
+    // A point and an arc without radius at the corner (0,4).
+    sq.insert(sq.begin() + 1, Cut(0, 4, 0, 4));
+    sq.insert(sq.begin() + 2, Arc(0, 4, 0, 4, 0, 4, 90));
+    EXPECT_EQ(Corners(Offset(sq, 1)), (std::vector<std::pair<double, double>>{{1, 1}, {1, 3}, {3, 3}, {3, 1}}));
+}
+
+TEST(DecArcDepartAng, TangentDirections) {
+    EXPECT_NEAR(DecArcDepartAng(1, 0, 0, -1, 0, 0, 90, false), 270, 1e-12);
+    const double end = DecArcDepartAng(1, 0, 0, -1, 0, 0, 90, true);
+    EXPECT_TRUE(SameDirection(end, 0)) << end;
+}
+
+TEST(SplitLevels, FourRecordsAtACrossing) {
+    OffsetEngine en;
+    // Two pieces arriving and two leaving at one point, by direction.
+    const double dirs[4] = {10, 100, 190, 280};
+    const bool ends[4] = {true, false, true, false};
+    for (int k = 0; k < 4; ++k) {
+        SplitRecord r;
+        r.elem = k;
+        r.pt = {1, 1};
+        r.dist = dirs[k];
+        r.flag = ends[k];
+        en.SplitList2.push_back(r);
+    }
+    en.SplitLevels();
+    EXPECT_EQ(en.SplitList2[0].count, 0);
+    EXPECT_EQ(en.SplitList2[1].count, 1);
+    EXPECT_EQ(en.SplitList2[2].count, 0);
+    EXPECT_EQ(en.SplitList2[3].count, 1);
+    for (const SplitRecord& r : en.SplitList2) {
+        EXPECT_GE(r.level, 0);
+        EXPECT_LE(r.level, 1);
+    }
+}
+
+TEST(SortSplits, StableByEachKey) {
+    SplitRecordList l(4);
+    for (int k = 0; k < 4; ++k) {
+        l[static_cast<std::size_t>(k)].elem = 3 - k / 2;
+        l[static_cast<std::size_t>(k)].flag = k % 2 == 0;
+        l[static_cast<std::size_t>(k)].other = k;
+    }
+    SortSplitsFlag(l);
+    EXPECT_FALSE(l[0].flag);
+    EXPECT_EQ(l[0].other, 1);
+    EXPECT_EQ(l[1].other, 3);
+    SortSplitsIndex(l);
+    EXPECT_EQ(l[0].elem, 2);
+    EXPECT_EQ(l[0].other, 3);  // the False record of element 2 stays first
+    EXPECT_EQ(l[1].other, 2);
+}
+
+TEST(ExtractLoop, SplitsLoopsInListOrder) {
+    ProfileList rest = ToProfile(test::Polygon({{0, 0, 0}, {0, 1, 0}, {1, 1, 0}}));
+    ProfileList second = ToProfile(test::Polygon({{5, 0, 0}, {5, 1, 0}, {6, 1, 0}}));
+    rest.insert(rest.end(), second.begin(), second.end());
+    ProfileList loop;
+    ExtractLoop(loop, rest);
+    EXPECT_EQ(loop.size(), 3u);
+    EXPECT_EQ(rest.size(), 3u);
+    ExtractLoop(loop, rest);
+    EXPECT_EQ(loop.size(), 3u);
+    EXPECT_TRUE(rest.empty());
+    // A single element is a loop of its own.
+    rest = ToProfile({Cut(0, 0, 1, 0)});
+    ExtractLoop(loop, rest);
+    EXPECT_EQ(loop.size(), 1u);
+    EXPECT_TRUE(rest.empty());
+}
+
+class GroupOffset : public ::testing::Test {
+protected:
+    void SetUp() override { Cgrp.clear(); }
+    void TearDown() override { Cgrp.clear(); }
+
+    static GroupChain Row(const ElementList& elements, bool closed) {
+        GroupChain c;
+        c.elements = elements;
+        c.closed = closed;
+        return c;
+    }
+};
+
+TEST_F(GroupOffset, MultiLoopCheckInsertsFurtherLoopsInFrontOfEachOther) {
+    Cgrp.push_back(Row({Cut(9, 9, 9, 8)}, false));
+    OffsetEngine en;
+    en.OffsetRow = 0;
+    ElementList all;
+    for (double x : {0.0, 5.0, 10.0}) {
+        ElementList p = test::Polygon({{x, 0, 0}, {x, 1, 0}, {x + 1, 1, 0}});
+        all.insert(all.end(), p.begin(), p.end());
+    }
+    ProfileList chain = ToProfile(all);
+    en.MultiLoopCheck(chain);
+    ASSERT_EQ(chain.size(), 3u);
+    ASSERT_EQ(Cgrp.size(), 3u);
+    EXPECT_EQ(Cgrp[0].elements[0].p1.x, 10);  // the last loop first
+    EXPECT_EQ(Cgrp[1].elements[0].p1.x, 5);
+    EXPECT_EQ(Cgrp[2].elements[0].p1.x, 9);  // the row that stood there
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_TRUE(Cgrp[static_cast<std::size_t>(k)].closed);
+        EXPECT_EQ(Cgrp[static_cast<std::size_t>(k)].offres, 1);
+        EXPECT_TRUE(Cgrp[static_cast<std::size_t>(k)].selected);
+    }
+}
+
+TEST_F(GroupOffset, SquarePocketPassKinds) {
+    Cgrp.push_back(Row(ClockwiseSquare(6), true));
+    OffsetEngine en;
+    bool firstPass = false;
+    en.XlateGrpComp(2, csPocket, firstPass, 50, false, false);
+    EXPECT_TRUE(firstPass);
+    ASSERT_EQ(Cgrp.size(), 1u);
+    const ElementList& r = Cgrp[0].elements;
+    std::vector<int> kinds;
+    for (const ChainElement& e : r) kinds.push_back(e.passkind);
+    EXPECT_EQ(kinds, (std::vector<int>{1, 2, 2, 2, 2, 2, 2, 2, 3}));
+    ExpectLine(r[0], 1, 1, 1, 5);
+    ExpectLine(r[4], 1, 1, 2, 2);
+    ExpectLine(r[5], 2, 2, 2, 4);
+    EXPECT_TRUE(Cgrp[0].pocketres);
+    EXPECT_FALSE(Cgrp[0].selected);
+    // A pocket result is never pocketed again.
+    en.XlateGrpComp(2, csPocket, firstPass, 50, false, false);
+    EXPECT_EQ(Cgrp[0].elements, r);
+}
+
+TEST_F(GroupOffset, SmallSquarePocketIsOnePass) {
+    Cgrp.push_back(Row(ClockwiseSquare(4), true));
+    OffsetEngine en;
+    bool firstPass = false;
+    en.XlateGrpComp(2, csPocket, firstPass, 50, false, false);
+    std::vector<int> kinds;
+    for (const ChainElement& e : Cgrp[0].elements) kinds.push_back(e.passkind);
+    EXPECT_EQ(kinds, (std::vector<int>{1, 2, 2, 3}));
+}
+
+TEST_F(GroupOffset, CirclePocketLinksHalfArcs) {
+    Cgrp.push_back(Row(ClockwiseCircle(3), true));
+    OffsetEngine en;
+    bool firstPass = false;
+    en.XlateGrpComp(2, csPocket, firstPass, 50, false, false);
+    ASSERT_EQ(Cgrp.size(), 1u);
+    const ElementList& r = Cgrp[0].elements;
+    ASSERT_EQ(r.size(), 5u);
+    EXPECT_NEAR(test::Radius(r[0]), 2, 1e-9);
+    EXPECT_NEAR(test::Radius(r[1]), 2, 1e-9);
+    ExpectLine(r[2], 2, 0, 1, 0);
+    EXPECT_NEAR(test::Radius(r[3]), 1, 1e-9);
+    EXPECT_NEAR(test::Radius(r[4]), 1, 1e-9);
+    EXPECT_EQ(r[4].passkind, 3);
+}
+
+TEST_F(GroupOffset, KeepSourceAndSelection) {
+    Cgrp.push_back(Row(ClockwiseSquare(4), true));
+    Cgrp.push_back(Row(ClockwiseSquare(8), true));
+    Cgrp.push_back(Row({Cut(0, 0, 5, 0)}, false));
+    Cgrp[1].selected = true;
+    OffsetEngine en;
+    bool firstPass = false;
+    en.XlateGrpComp(2, csOut, firstPass, 0, true, true);
+    ASSERT_EQ(Cgrp.size(), 4u);
+    EXPECT_EQ(Cgrp[0].elements, ClockwiseSquare(4));  // not selected: untouched
+    EXPECT_EQ(Cgrp[1].elements, ClockwiseSquare(8));  // kept, deselected
+    EXPECT_FALSE(Cgrp[1].selected);
+    EXPECT_TRUE(Cgrp[2].selected);
+    EXPECT_EQ(Cgrp[2].elements.size(), 8u);
+    EXPECT_EQ(Cgrp[3].elements.size(), 1u);  // the open chain is not taken
+    for (const ChainElement& e : Cgrp[2].elements) {
+        EXPECT_TRUE(e.selected);
+        EXPECT_EQ(e.p1.z, 0);
+        EXPECT_EQ(e.elelen, 0);
+    }
+}
+
+TEST_F(GroupOffset, LeftAndRightOffsetOpenChains) {
+    for (int16_t side : {csLeft, csRight}) {
+        Cgrp.clear();
+        Cgrp.push_back(Row({Cut(0, 0, 0, 4), Cut(0, 4, 4, 4)}, false));
+        Cgrp.push_back(Row(ClockwiseSquare(4), true));
+        OffsetEngine en;
+        bool firstPass = false;
+        en.XlateGrpComp(2, side, firstPass, 50, false, false);
+        ASSERT_EQ(Cgrp.size(), 2u);
+        EXPECT_EQ(Cgrp[1].elements, ClockwiseSquare(4));
+        // The chain and its chord turn clockwise: left is the outer side.
+        const double x = side == csLeft ? -1 : 1;
+        // On the inner side the corner trims the first line.
+        ExpectLine(Cgrp[0].elements.front(), x, 0, x, side == csLeft ? 4 : 3);
+    }
+}
+
+TEST_F(GroupOffset, FullCircleIsOffsetAsTwoHalves) {
+    Cgrp.push_back(Row({Arc(3, 0, 3, 0, 0, 0, 360)}, true));
+    OffsetEngine en;
+    bool firstPass = false;
+    en.XlateGrpComp(2, csOut, firstPass, 0, false, false);
+    ASSERT_EQ(Cgrp.size(), 1u);
+    ASSERT_EQ(Cgrp[0].elements.size(), 2u);
+    for (const ChainElement& e : Cgrp[0].elements) EXPECT_NEAR(test::Radius(e), 4, 1e-9);
+}
+
+TEST_F(GroupOffset, ChainOfPointsIsLeftAlone) {
+    Cgrp.push_back(Row({Cut(1, 1, 1, 1), Cut(1, 1, 1, 1), Cut(1, 1, 1, 1)}, true));
+    const Group before = Cgrp;
+    OffsetEngine en;
+    bool firstPass = false;
+    en.XlateGrpComp(2, csIn, firstPass, 0, false, false);
+    EXPECT_EQ(Cgrp, before);
+}
+
+TEST_F(GroupOffset, RefusedInputsLeaveTheGroup) {
+    Cgrp.push_back(Row(ClockwiseSquare(4), true));
+    const Group before = Cgrp;
+    OffsetEngine en;
+    bool firstPass = false;
+    struct Case {
+        double dia;
+        int16_t side;
+        double step;
+        const char* message;
+    };
+    for (const Case& c : {Case{0, csOut, 50, "Enter a tool diameter greater than zero"},
+                          Case{-2, csIn, 50, "Enter a tool diameter greater than zero"},
+                          Case{2, csPocket, 0, "Enter a stepover percentage >= 1"},
+                          Case{2, csPocket, -5, "Enter a stepover percentage >= 1"}}) {
+        try {
+            en.XlateGrpComp(c.dia, c.side, firstPass, c.step, false, false);
+            ADD_FAILURE() << c.message;
+        } catch (const MorvError& e) {
+            EXPECT_EQ(e.Description(), c.message);
+        }
+        EXPECT_EQ(Cgrp, before);
+    }
+}
+
+TEST_F(GroupOffset, CounterClockwiseInwardUsesTheOtherSign) {
+    ElementList ccw = test::Polygon({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}});
+    Cgrp.push_back(Row(ccw, true));
+    OffsetEngine en;
+    bool firstPass = false;
+    en.XlateGrpComp(2, csIn, firstPass, 0, false, false);
+    EXPECT_EQ(en.OffsetDist, Decimal(-1));
+    ASSERT_EQ(Cgrp[0].elements.size(), 4u);
+    ExpectLine(Cgrp[0].elements[0], 1, 1, 3, 1);
+}
+
+TEST_F(GroupOffset, DumbbellPinchesIntoTwoLoops) {
+    // Two 4 x 4 squares joined by a 1 wide neck, clockwise.
+    ElementList d = test::Polygon({{0, 0, 0}, {0, 4, 0}, {4, 4, 0}, {4, 2.5, 0}, {6, 2.5, 0}, {6, 4, 0}, {10, 4, 0},
+                                   {10, 0, 0}, {6, 0, 0}, {6, 1.5, 0}, {4, 1.5, 0}, {4, 0, 0}});
+    Cgrp.push_back(Row(d, true));
+    OffsetEngine en;
+    bool firstPass = false;
+    en.XlateGrpComp(2, csIn, firstPass, 0, false, false);
+    ASSERT_EQ(Cgrp.size(), 2u);
+    EXPECT_EQ(Cgrp[1].offres, 1);
+    EXPECT_TRUE(Cgrp[1].closed);
+    for (const GroupChain& c : Cgrp) {
+        for (const ChainElement& e : c.elements)
+            EXPECT_NEAR(test::ChainDistance(test::PointAt(e, 0.5), d), 1, 1e-9);
+    }
+}
+
+}  // namespace
+}  // namespace morv

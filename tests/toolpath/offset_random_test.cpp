@@ -1,0 +1,139 @@
+// The offset engine on random shapes: the pre-filtered intersection search
+// against the search of every pair, and the invariants of an offset.
+#include <gtest/gtest.h>
+
+#include "toolpath/offset_engine.h"
+#include "toolpath/offset_shapes.h"
+
+namespace morv {
+namespace {
+
+using test::ToChain;
+using test::ToProfile;
+
+// A random walk of lines and arcs in a small box, so that it crosses itself
+// often; sometimes closed exactly, sometimes nearly, sometimes open.
+ProfileList RandomScribble(std::mt19937& rng) {
+    std::uniform_int_distribution<int> count(2, 30);
+    std::uniform_real_distribution<double> coord(0, 10);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const int n = count(rng);
+    ElementList c;
+    Point3 start{std::round(coord(rng)), std::round(coord(rng)), 0};
+    Point3 at = start;
+    for (int i = 0; i < n; ++i) {
+        Point3 next{coord(rng), coord(rng), 0};
+        if (unit(rng) < 0.3) next = {std::round(next.x), std::round(next.y), 0};  // shared points and overlaps
+        if (i == n - 1 && unit(rng) < 0.5) next = start;
+        if (next.x == at.x && next.y == at.y) continue;
+        if (unit(rng) < 0.4) c.push_back(test::ArcBetween(at, next, (unit(rng) < 0.5 ? 1 : -1) * (20 + 300 * unit(rng))));
+        else c.push_back(test::Cut(at.x, at.y, next.x, next.y));
+        at = next;
+    }
+    if (!c.empty() && unit(rng) < 0.2) c.back().p2.x += 1e-12;  // within the closing tolerance
+    return ToProfile(c);
+}
+
+bool SameSplits(const SplitRecordList& a, const SplitRecordList& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        const SplitRecord &x = a[k], &y = b[k];
+        if (x.elem != y.elem || x.other != y.other || x.flag != y.flag) return false;
+        if (!x.pt.x.Identical(y.pt.x) || !x.pt.y.Identical(y.pt.y)) return false;
+        if (x.dist.IsDecimal() != y.dist.IsDecimal() || !(x.dist == y.dist)) return false;
+    }
+    return true;
+}
+
+TEST(OffsetSearch, PreFilterFindsWhatEveryPairFinds) {
+    std::mt19937 rng(1234);
+    int withSplits = 0;
+    for (int k = 0; k < 1000; ++k) {
+        OffsetEngine fast, brute;
+        brute.bruteForceSearch = true;
+        if (k % 2 == 0) {
+            fast.ProfWork = RandomScribble(rng);
+        } else {
+            // A joined offset of a random star, as the search meets it.
+            fast.OffsetSide = osIn;
+            fast.OffsetDist = Decimal(0.5 + (k % 7));
+            fast.CompDebug = stS1;
+            ProfileList star = ToProfile(test::RandomStarChain(rng));
+            fast.OffsetChain(star);
+            fast.ProfWork = star;
+        }
+        if (fast.ProfWork.empty()) continue;
+        brute.ProfWork = fast.ProfWork;
+        fast.FindIntersects();
+        brute.FindIntersects();
+        ASSERT_TRUE(SameSplits(fast.SplitList, brute.SplitList)) << "chain " << k;
+        if (fast.SplitList.size() > 2 * fast.ProfWork.size()) ++withSplits;
+    }
+    EXPECT_GT(withSplits, 200);  // the chains do cross
+}
+
+TEST(OffsetSearch, LongSearchReportsProgress) {
+    struct Strip : IOffsetProgress {
+        int shown = 0, hidden = 0, steps = 0, lastDone = 0, lastTotal = 0;
+        void ShowProgress() override { ++shown; }
+        void SetProgress(int32_t done, int32_t total) override {
+            ++steps;
+            lastDone = done;
+            lastTotal = total;
+        }
+        void HideProgress() override { ++hidden; }
+    };
+    for (int n : {101, 102}) {
+        Strip strip;
+        OffsetEngine en;
+        en.progress = &strip;
+        std::vector<Point3> pts;
+        for (int i = 0; i < n; ++i) {
+            const double a = -2 * test::kTestPi * i / n;
+            pts.push_back({10 * std::cos(a), 10 * std::sin(a), 0});
+        }
+        en.ProfWork = ToProfile(test::Polygon(pts));
+        en.FindIntersects();
+        EXPECT_EQ(strip.shown, n > 101 ? 1 : 0);
+        EXPECT_EQ(strip.hidden, strip.shown);
+        if (n > 101) {
+            EXPECT_EQ(strip.lastDone, 101);
+            EXPECT_EQ(strip.lastTotal, 102);
+        }
+    }
+}
+
+// Every point of an offset lies at the offset distance from its source, and
+// the offset never crosses itself.
+TEST(OffsetInvariants, RandomShapes) {
+    std::mt19937 rng(99);
+    int checked = 0;
+    for (int k = 0; k < 100; ++k) {
+        const ElementList source = test::RandomStarChain(rng);
+        for (double d : {0.4, 1.3, 3.0}) {
+            for (int16_t side : {osOut, osIn}) {
+                OffsetEngine en;
+                en.OffsetSide = side;
+                en.OffsetDist = Decimal(side == osOut ? -d : d);  // the stars turn clockwise
+                ProfileList list = ToProfile(source);
+                en.OffsetChain(list);
+                const ElementList r = ToChain(list);
+                for (const ChainElement& e : r) {
+                    for (double t : {0.0, 0.3, 0.5, 0.8, 1.0}) {
+                        const double dist = test::ChainDistance(test::PointAt(e, t), source);
+                        ASSERT_NEAR(dist, d, 1e-6) << "shape " << k << " d " << d << " side " << side;
+                    }
+                }
+                for (std::size_t i = 0; i < r.size(); ++i)
+                    for (std::size_t j = i + 1; j < r.size(); ++j)
+                        ASSERT_FALSE(test::ElementsCross(r[i], r[j], 1e-9))
+                            << "shape " << k << " d " << d << " side " << side << " elements " << i << "," << j;
+                if (!r.empty()) ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 300);
+}
+
+}  // namespace
+}  // namespace morv

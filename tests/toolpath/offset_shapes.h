@@ -1,0 +1,138 @@
+#pragma once
+// Shapes and double-precision measures for the offset engine's tests.
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "core/records.h"
+#include "toolpath/chain_builders.h"
+#include "toolpath/offset_records.h"
+
+namespace morv::test {
+
+constexpr double kTestPi = 3.14159265358979323846;
+
+inline ProfileList ToProfile(const ElementList& chain) {
+    ProfileList list;
+    for (const ChainElement& e : chain) list.push_back(ToProfileElement(e));
+    return list;
+}
+
+inline ElementList ToChain(const ProfileList& list) {
+    ElementList chain;
+    for (const ProfileElement& p : list) chain.push_back(ToChainElement(p));
+    return chain;
+}
+
+// A closed polygon through the points, in their order.
+inline ElementList Polygon(const std::vector<Point3>& pts) {
+    ElementList c;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        const Point3& a = pts[i];
+        const Point3& b = pts[(i + 1) % pts.size()];
+        c.push_back(Cut(a.x, a.y, b.x, b.y));
+    }
+    return c;
+}
+
+// The clockwise square (0,0), (0,s), (s,s), (s,0).
+inline ElementList ClockwiseSquare(double s) { return Polygon({{0, 0, 0}, {0, s, 0}, {s, s, 0}, {s, 0, 0}}); }
+
+// The clockwise circle about (0,0) of radius r as two half arcs from (r,0).
+inline ElementList ClockwiseCircle(double r) {
+    return {Arc(r, 0, -r, 0, 0, 0, 180), Arc(-r, 0, r, 0, 0, 0, 180)};
+}
+
+// An arc from a to b turning `sweep` degrees (positive clockwise), |sweep| < 360.
+inline ChainElement ArcBetween(const Point3& a, const Point3& b, double sweep) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double chord = std::hypot(dx, dy);
+    const double half = std::fabs(sweep) / 2 * kTestPi / 180;
+    const double r = chord / (2 * std::sin(half));
+    const double h = r * std::cos(half);
+    const double side = sweep > 0 ? 1 : -1;  // the centre lies right of a->b for a clockwise arc
+    const double cx = (a.x + b.x) / 2 + side * h * dy / chord;
+    const double cy = (a.y + b.y) / 2 - side * h * dx / chord;
+    return Arc(a.x, a.y, b.x, b.y, cx, cy, sweep);
+}
+
+inline double Radius(const ChainElement& e) { return std::hypot(e.p1.x - e.center.x, e.p1.y - e.center.y); }
+
+// The point at fraction t (0..1) along an element.
+inline Point3 PointAt(const ChainElement& e, double t) {
+    if (e.isline) return {e.p1.x + (e.p2.x - e.p1.x) * t, e.p1.y + (e.p2.y - e.p1.y) * t, 0};
+    const double r = Radius(e);
+    const double a = std::atan2(e.p1.y - e.center.y, e.p1.x - e.center.x) - t * e.sweep * kTestPi / 180;
+    return {e.center.x + r * std::cos(a), e.center.y + r * std::sin(a), 0};
+}
+
+inline double PointDistance(const Point3& p, const ChainElement& e) {
+    if (e.isline) {
+        const double dx = e.p2.x - e.p1.x, dy = e.p2.y - e.p1.y;
+        const double len2 = dx * dx + dy * dy;
+        double t = len2 == 0 ? 0 : ((p.x - e.p1.x) * dx + (p.y - e.p1.y) * dy) / len2;
+        t = std::fmax(0, std::fmin(1, t));
+        return std::hypot(p.x - e.p1.x - t * dx, p.y - e.p1.y - t * dy);
+    }
+    // Within the arc's span: the distance to its circle; else to its ends.
+    const double r = Radius(e);
+    const double a1 = std::atan2(e.p1.y - e.center.y, e.p1.x - e.center.x);
+    const double ap = std::atan2(p.y - e.center.y, p.x - e.center.x);
+    double turned = (a1 - ap) * (e.sweep > 0 ? 1 : -1);  // turned in the arc's own sense
+    turned = std::fmod(std::fmod(turned, 2 * kTestPi) + 2 * kTestPi, 2 * kTestPi);
+    if (turned <= std::fabs(e.sweep) * kTestPi / 180)
+        return std::fabs(std::hypot(p.x - e.center.x, p.y - e.center.y) - r);
+    return std::fmin(std::hypot(p.x - e.p1.x, p.y - e.p1.y), std::hypot(p.x - e.p2.x, p.y - e.p2.y));
+}
+
+inline double ChainDistance(const Point3& p, const ElementList& chain) {
+    double best = 1e300;
+    for (const ChainElement& e : chain) best = std::fmin(best, PointDistance(p, e));
+    return best;
+}
+
+// A random simple closed chain: a star-shaped polygon turning clockwise, some
+// of whose edges are shallow arcs bulging either way.
+inline ElementList RandomStarChain(std::mt19937& rng) {
+    std::uniform_int_distribution<int> count(4, 12);
+    std::uniform_real_distribution<double> radius(5, 10);
+    std::uniform_real_distribution<double> jitter(-0.3, 0.3);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const int n = count(rng);
+    std::vector<Point3> pts;
+    for (int i = 0; i < n; ++i) {
+        const double a = -2 * kTestPi * (i + 0.5 + jitter(rng)) / n;  // clockwise
+        const double r = radius(rng);
+        pts.push_back({r * std::cos(a), r * std::sin(a), 0});
+    }
+    ElementList c;
+    for (int i = 0; i < n; ++i) {
+        const Point3& a = pts[static_cast<std::size_t>(i)];
+        const Point3& b = pts[static_cast<std::size_t>((i + 1) % n)];
+        if (unit(rng) < 0.4) c.push_back(ArcBetween(a, b, (unit(rng) < 0.5 ? 1 : -1) * (10 + 40 * unit(rng))));
+        else c.push_back(Cut(a.x, a.y, b.x, b.y));
+    }
+    return c;
+}
+
+// Whether two elements cross away from their shared ends (sampled as
+// polylines; touching within `tol` does not count).
+inline bool ElementsCross(const ChainElement& a, const ChainElement& b, double tol) {
+    const int n = 16;
+    auto orient = [](const Point3& p, const Point3& q, const Point3& r) {
+        return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
+    };
+    for (int i = 0; i < n; ++i) {
+        const Point3 p = PointAt(a, double(i) / n), q = PointAt(a, double(i + 1) / n);
+        for (int j = 0; j < n; ++j) {
+            const Point3 r = PointAt(b, double(j) / n), s = PointAt(b, double(j + 1) / n);
+            const double d1 = orient(p, q, r), d2 = orient(p, q, s), d3 = orient(r, s, p), d4 = orient(r, s, q);
+            if (((d1 > tol && d2 < -tol) || (d1 < -tol && d2 > tol)) &&
+                ((d3 > tol && d4 < -tol) || (d3 < -tol && d4 > tol)))
+                return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace morv::test
