@@ -122,12 +122,14 @@ inline UInt128 DivPow10Rem(UInt128 v, int n, UInt128& rem) {
     return q;
 }
 
-// 128 - the number of leading zero bits.
-inline int BitLength128(UInt128 x) {
-    const auto hi = static_cast<uint64_t>(x >> 64), lo = static_cast<uint64_t>(x);
-    const int z = std::countl_zero(hi) + (hi == 0 ? std::countl_zero(lo) : 0);
-    return 128 - z;
+// kDropForHighBits[n]: the digits a value whose upper 64 bits have bit
+// length n must at least lose to fit 96 bits (DropEstimate of 64 + n bits).
+constexpr std::array<int, 65> MakeDropForHighBits() {
+    std::array<int, 65> t{};
+    for (std::size_t n = 1; n < t.size(); ++n) t[n] = (std::max(static_cast<int>(n) + 64 - 96, 0) * 30103) / 100000;
+    return t;
 }
+constexpr std::array<int, 65> kDropForHighBits = MakeDropForHighBits();
 
 // kLimitTimes[n] = 2^96 * 10^n: a value below it keeps a coefficient after
 // n digits are dropped.
@@ -309,28 +311,28 @@ struct DecimalOps {
 
     // The value v / 10^scale rounded once, halves to even, at the largest
     // scale of at most 28 whose coefficient fits.
-    // Free of data-dependent branches in the common case: the engine rounds
-    // most products and many sums, and which ones is unpredictable.
     static Decimal Finish(UInt128 v, int scale, bool neg) {
-        // The fewest digits to drop: below 2^96 (est or est + 1 digits) and
-        // down to scale 28.
-        const int est = DropEstimate(BitLength128(v));
+        const auto hi = static_cast<uint64_t>(v >> 64);
+        if ((hi >> 32) == 0 && scale <= Decimal::kMaxScale) return Make(v, scale, neg);
+        // The fewest digits to drop: below 2^96 (the estimate from the bit
+        // length, or one more) and down to scale 28.
+        const int est = kDropForHighBits[static_cast<std::size_t>(64 - std::countl_zero(hi))];
         const int fit = est + static_cast<int>(v >= kLimitTimes[static_cast<std::size_t>(est)]);
         const int drop = std::max(fit, scale - Decimal::kMaxScale);
-        if (drop == 0) return Make(v, scale, neg);
-        if (drop > 18) [[unlikely]]
+        if (drop > 18 || drop > scale) [[unlikely]]
             return FinishFrom(v, scale, neg, drop);
-        // drop is 0..18: the divisor and twice the remainder fit 64 bits.
+        // drop is 1..18: the divisor and twice the remainder fit 64 bits.
         const auto d = static_cast<uint64_t>(kPow10[static_cast<std::size_t>(drop)]);
         UInt128 q = MulHigh(v, kRecip[static_cast<std::size_t>(drop)]);  // q or q - 1
         uint64_t r = static_cast<uint64_t>(v) - static_cast<uint64_t>(q) * d;
-        const uint64_t low = r >= d;
-        q += low;
-        r -= d & (uint64_t{0} - low);
+        if (r >= d) [[unlikely]] {
+            ++q;
+            r -= d;
+        }
         const uint64_t twice = r << 1;
         q += static_cast<unsigned>(twice > d) | (static_cast<unsigned>(twice == d) & static_cast<unsigned>(q & 1));
-        if (q == kLimit || drop > scale) [[unlikely]]
-            return FinishFrom(v, scale, neg, drop);
+        if (q == kLimit) [[unlikely]]
+            return FinishFrom(v, scale, neg, drop + 1);  // rounded up to 2^96
         return Make(q, scale - drop, neg);
     }
 
