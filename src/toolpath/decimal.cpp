@@ -248,11 +248,6 @@ struct U256 {
             borrow = (x < y || (x == y && borrow)) ? 1 : 0;
         }
     }
-    bool Less(const U256& b) const {
-        for (int i = 3; i >= 0; --i)
-            if (w[i] != b.w[i]) return w[i] < b.w[i];
-        return false;
-    }
 };
 
 // v = v / 10^n, returning what was cut off. Lower chunks are divided off
@@ -285,11 +280,13 @@ char* WriteDigits(UInt128 v, char* end) {
 
 // t / d for a quotient known to be below 2^53: estimated in double, then
 // corrected by at most a step or two.
-uint64_t SmallQuotient(UInt128 t, UInt128 d, UInt128& rem) {
+double Approx(UInt128 x) {
     constexpr double k2to64 = 18446744073709551616.0;
-    const double td = static_cast<double>(static_cast<uint64_t>(t >> 64)) * k2to64 + static_cast<double>(static_cast<uint64_t>(t));
-    const double dd = static_cast<double>(static_cast<uint64_t>(d >> 64)) * k2to64 + static_cast<double>(static_cast<uint64_t>(d));
-    auto q = static_cast<uint64_t>(td / dd);
+    return static_cast<double>(static_cast<uint64_t>(x >> 64)) * k2to64 + static_cast<double>(static_cast<uint64_t>(x));
+}
+
+uint64_t SmallQuotient(UInt128 t, UInt128 d, UInt128& rem) {
+    auto q = static_cast<uint64_t>(Approx(t) / Approx(d));
     UInt128 p = UInt128(q) * d;
     while (p > t) {
         --q;
@@ -310,8 +307,9 @@ struct DecimalOps {
     static Decimal Make(UInt128 coef, int scale, bool neg) { return Decimal::Make(coef, scale, neg); }
 
     // The value v / 10^scale rounded once, halves to even, at the largest
-    // scale of at most 28 whose coefficient fits.
-    static Decimal Finish(UInt128 v, int scale, bool neg) {
+    // scale of at most 28 whose coefficient fits. Inlined into every
+    // operation: it is the hot path of the engine's arithmetic.
+    [[gnu::always_inline]] static Decimal Finish(UInt128 v, int scale, bool neg) {
         const auto hi = static_cast<uint64_t>(v >> 64);
         if ((hi >> 32) == 0 && scale <= Decimal::kMaxScale) return Make(v, scale, neg);
         // The fewest digits to drop: below 2^96 (the estimate from the bit
@@ -358,8 +356,9 @@ struct DecimalOps {
             // digit into what was cut off.
             if (++drop > scale) Overflow();
             const uint64_t digit = q.DivSmallPow10(1);
-            if (digit != 5) rest = digit > 5 ? Rest::Above : (digit == 0 && rest == Rest::Zero ? Rest::Zero : Rest::Below);
-            else rest = rest == Rest::Zero ? Rest::Half : Rest::Above;
+            if (digit == 5) rest = rest == Rest::Zero ? Rest::Half : Rest::Above;
+            else if (digit > 5) rest = Rest::Above;
+            else if (digit != 0 || rest != Rest::Zero) rest = Rest::Below;
         }
         UInt128 c = q.Low128();
         if (q.Fits128() && c < kLimit && (!RoundsUp(rest, c & 1) || ++c < kLimit)) return Make(c, scale - drop, neg);
@@ -467,7 +466,8 @@ Decimal operator/(Decimal a, Decimal b) {
         while (k > 0 && q > kFit[static_cast<std::size_t>(k)]) --k;
         UInt128 nq = 0, nr = 0;
         for (; k > 0; --k) {
-            nq = q * kPow10[static_cast<std::size_t>(k)] + SmallQuotient(r * kPow10[static_cast<std::size_t>(k)], d, nr);
+            const UInt128 p = kPow10[static_cast<std::size_t>(k)];
+            nq = q * p + SmallQuotient(r * p, d, nr);
             if (nq < kLimit) break;
         }
         if (k == 0) break;

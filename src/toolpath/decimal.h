@@ -49,7 +49,8 @@ public:
     constexpr Decimal() = default;
     constexpr Decimal(int v) : Decimal(static_cast<int64_t>(v)) {}
     constexpr Decimal(int64_t v)
-        : rep_(v < 0 ? (UInt128(uint64_t{0} - static_cast<uint64_t>(v)) | kSignBit) : UInt128(static_cast<uint64_t>(v))) {}
+        : rep_(v < 0 ? (UInt128(uint64_t{0} - static_cast<uint64_t>(v)) | kSignBit)
+                     : UInt128(static_cast<uint64_t>(v))) {}
     // Rounded half to even to 15 significant digits (and to 28 decimals);
     // trailing zeros are dropped. NaN, infinities and magnitudes that round to
     // 2^96 or more throw err::Overflow.
