@@ -1,16 +1,34 @@
 // The project reader takes any file a user opens. Whatever it loads must
-// save, read back and save again to the same bytes.
+// save, read back and save again to the same bytes; and the group model must
+// take the element lists of old files, whatever they hold.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "core/project_file.h"
 #include "core/tracer.h"
+#include "mainwin/project_rebuild.h"
 
 namespace {
-std::string Save(const morv::ProjectData& d) {
-    return morv::ProjectFileText(d.shapeSlots, d.entries);
-}
+
+std::string Save(const morv::ProjectData& d) { return morv::ProjectFileText(d.shapeSlots, d.entries); }
+
+// The program's group model, without running shape programs (they have
+// fuzz targets of their own).
+class GroupsOnly : public morv::IProjectRebuild {
+public:
+    void RunProgram(morv::ShapeSlot&, int) override {}
+    morv::Group ExplodeChain(const morv::ShapeSlot& slot, int index) override {
+        return groups_.ExplodeChain(slot, index);
+    }
+    void UpdateGroupShape(morv::ShapeSlot& slot, int index, morv::Group& grp) override {
+        groups_.UpdateGroupShape(slot, index, grp);
+    }
+
+private:
+    morv::ProgramProjectRebuild groups_;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -27,5 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     morv::ProjectReadResult again = morv::ParseProjectFile(first, nullptr);  // must not throw
     if (again.status != morv::ProjectReadResult::Loaded || !again.warnings.empty()) __builtin_trap();
     if (Save(again.data) != first) __builtin_trap();
+
+    GroupsOnly groups;
+    try {
+        (void)morv::ParseProjectFile(bytes, &groups);
+    } catch (const morv::MorvError&) {
+    }
     return 0;
 }

@@ -209,7 +209,8 @@ public:
         }
         version_ = static_cast<int>(v);
         r.version = version_;
-        if (delim == Lexer::Comma) Fail(err::TypeMismatch, "The project file is damaged: its header has more values than it should.");
+        if (delim == Lexer::Comma)
+            Fail(err::TypeMismatch, "The project file is damaged: its header has more values than it should.");
 
         for (int s = 0; s < kUserSlotCount; ++s) ReadSlot(r.data.shapeSlots[static_cast<std::size_t>(s)], s);
         if (version_ >= 6) ReadQueue(r.data);
