@@ -268,3 +268,15 @@ TEST_F(MainWindowTest, AViewThatGetsANewContextBuildsItsListsAgain) {
     v->setParent(w.get());
     w->close();
 }
+
+TEST_F(MainWindowTest, AModalViewStopsTheRenderTimerUntilItCloses) {
+    auto w = Open();
+    w->SuspendView();
+    EXPECT_FALSE(w->View()->RenderTimerActive());
+    ShapeSlots[0].display = true;
+    ShapeSlots[0].chain = {Line(0, 0, 0, 10)};
+    w->ResumeView();
+    EXPECT_TRUE(w->View()->RenderTimerActive());
+    EXPECT_EQ(ShapeSlots[0].maxy, 10);  // the current slot was built again
+    EXPECT_TRUE(w->close());
+}

@@ -294,6 +294,15 @@ CadHooks MainWindow::ShapeHooks() {
 void MainWindow::PlotGroup(int slot) { view_->PlotGroupNow(slot); }
 void MainWindow::ShowScaleButton(bool pressed) { buttons_["scale"]->setChecked(pressed); }
 
+void MainWindow::SuspendView() { view_->StopRenderTimer(); }
+
+void MainWindow::ResumeView() {
+    if (view_->height() > 0) GLAspect = static_cast<double>(view_->width()) / view_->height();
+    view_->RebuildIndicators();
+    view_->PlotSlot(CurSlot);
+    view_->StartRenderTimer();
+}
+
 void MainWindow::Activate() {
     if (isMinimized()) showNormal();
     show();

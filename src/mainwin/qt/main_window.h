@@ -93,6 +93,13 @@ public:
     void SetTextStartY(const std::string& text) override { textStartY_ = text; }
     void SetTextToPlace(const std::string&) override {}
 
+    // Around a modal window that draws with OpenGL of its own (an operation
+    // editor, the back plot): the main view's render timer stops before it
+    // opens; afterwards the view's indicator lists and the current slot are
+    // built again and the timer runs again.
+    void SuspendView();
+    void ResumeView();
+
     // Brings the window to the front (a second copy's hand-over).
     void Activate();
     // Whether the view has or can get its OpenGL context; when not, tells the user once
