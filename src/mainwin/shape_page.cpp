@@ -1,0 +1,344 @@
+#include "mainwin/shape_page.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "core/globals.h"
+#include "core/numtext.h"
+#include "core/tracer.h"
+#include "groups/undo_stack.h"
+#include "mainwin/shape_format.h"
+#include "platform/message_box.h"
+#include "sdl/sdl_parser.h"
+#include "sdl/sdl_text.h"
+
+namespace morv {
+
+namespace {
+
+// The shortest general form with a digit before the point ("0.5", "-0.25").
+std::string GeneralText(double x) {
+    std::string s = NumText(x);
+    if (s.rfind(".", 0) == 0) s.insert(0, "0");
+    else if (s.rfind("-.", 0) == 0) s.insert(1, "0");
+    return s;
+}
+
+ShapeSlot& Current() { return ShapeSlots[static_cast<std::size_t>(CurSlot)]; }
+
+template <class F, class... A>
+void Call(const F& f, A&&... a) {
+    if (f) f(std::forward<A>(a)...);
+}
+
+// Key codes and shift masks of the key handlers.
+constexpr int kKeyEsc = 27, kKeyA = 65, kKeyF = 70, kKeyN = 78, kKeyT = 84;
+constexpr int kCtrl = 2;
+
+}  // namespace
+
+std::string RangeText(std::string_view text, int range, std::size_t caret) {
+    caret = std::min(caret, text.size());
+    switch (range) {
+        case rgFull:
+            return std::string(text);
+        case rgCaret:
+            return std::string(text.substr(0, caret));
+        case rgLine: {
+            std::size_t end = text.find_first_of("\r\n", caret);
+            return std::string(text.substr(0, end == std::string_view::npos ? text.size() : end));
+        }
+        default:
+            return {};
+    }
+}
+
+std::string ShapeSummary(const ShapeSlot& s) {
+    std::string line = "C:" + std::to_string(s.nclosed) + "  O:" + std::to_string(s.nopen) +
+                       "  P:" + std::to_string(s.npoints);
+    if (s.nclosed > 0 || s.nopen > 0) line += s.hasgeom ? "  D:N" : "  D:Y";
+    else line += "        ";
+    line += "     ";
+    line += GeneralText(RoundHalfEven(s.endx, 4)) + " , " + GeneralText(RoundHalfEven(s.endy, 4));
+    return line;
+}
+
+bool SlotHasShape(const ShapeSlot& s) {
+    if (s.source == ssSDL) return !CleanShape(s.sdltext).empty();
+    return s.active;
+}
+
+ShapePageLogic::ShapePageLogic(IShapePageControls& page, IMessageBox& box, ShapePageHooks hooks)
+    : page_(page), box_(box), hooks_(std::move(hooks)) {}
+
+// ---------------------------------------------------------------- runner
+
+void ShapePageLogic::Timer1_Timer() {
+    MORV_TRACE("Timer1_Timer");
+    page_.EnableTimer(false);
+    if (running_) {
+        // The parser let the timer's event through: run once this run is done.
+        pending_ = true;
+        return;
+    }
+    RunCommand([&] {
+        if (Current().source != ssSDL) {
+            page_.SetSummary("");
+            return;
+        }
+        if (range_ != rgNone) {
+            const std::string text = RangeText(page_.ShapeText(), range_, page_.CaretPos());
+            running_ = true;
+            struct Done {
+                bool& flag;
+                ~Done() { flag = false; }
+            } done{running_};
+            ProcessCAD(text, CurSlot, hooks_.cadHooks ? hooks_.cadHooks() : CadHooks{});
+        }
+        page_.SetSummary(ShapeSummary(Current()));
+        if (Current().drawman == 1) SelectProcessMode(pmManual);
+    });
+    if (pending_) {
+        pending_ = false;
+        page_.EnableTimer(true);
+    }
+}
+
+void ShapePageLogic::butDraw_Click() { page_.EnableTimer(true); }
+
+void ShapePageLogic::optprocess_Click(int index) {
+    MORV_TRACE("optprocess_Click");
+    mode_ = index == pmManual ? pmManual : pmAuto;
+    page_.ShowProcessMode(mode_);
+    if (mode_ == pmAuto) {
+        page_.SetDrawEnabled(false);
+        page_.EnableTimer(true);
+        page_.SetRangeEnabled(true);
+    } else {
+        page_.SetDrawEnabled(true);
+        page_.EnableTimer(false);
+        SelectRange(rgFull);
+        page_.SetRangeEnabled(false);
+    }
+    page_.FocusShapeText();
+}
+
+void ShapePageLogic::optrange_Click(int index) {
+    range_ = index;
+    page_.ShowRange(index);
+    page_.EnableTimer(true);
+    page_.FocusShapeText();
+}
+
+void ShapePageLogic::SelectProcessMode(int index) {
+    if (mode_ != index) optprocess_Click(index);
+}
+
+void ShapePageLogic::SelectRange(int index) {
+    if (range_ != index) optrange_Click(index);
+}
+
+void ShapePageLogic::txtCAD_Click() {
+    if (mode_ != pmAuto) return;
+    page_.EnableTimer(false);
+    page_.EnableTimer(true);
+}
+
+void ShapePageLogic::txtCAD_KeyUp(int keyCode, int shift) {
+    MORV_TRACE("txtCAD_KeyUp");
+    RunCommand([&] {
+        // While a run holds the thread only Esc and the restart of the
+        // timer act; the commands wait for the run to end.
+        if (!running_ && shift == kCtrl) {
+            if (keyCode == kKeyF) butFormat_Click();
+            if (keyCode == kKeyT) {
+                SDLTraceOn = true;
+                Call(hooks_.showTrace);
+            }
+            if (keyCode == kKeyN) Call(hooks_.newProject);
+            if (keyCode == kKeyA) page_.SelectAllShapeText();
+        }
+        SDLAbort = keyCode == kKeyEsc;
+        // Only saving, opening and New clear the flag: other slots or the
+        // queue may have changed even when this text is back as stored.
+        if (page_.ShapeText() != Current().sdltext) ProjectChanged = true;
+        Call(hooks_.adjCaption);
+    });
+    txtCAD_Click();
+}
+
+void ShapePageLogic::butFormat_Click() {
+    MORV_TRACE("butFormat_Click");
+    RunCommand([&] { page_.SetShapeText(FormatShapeText(page_.ShapeText())); });
+}
+
+// ---------------------------------------------------------------- source
+
+void ShapePageLogic::optsource_Click(int index) {
+    MORV_TRACE("optsource_Click");
+    if (running_) {
+        page_.ShowSource(source_);
+        return;
+    }
+    RunCommand([&] {
+        ShapeSlot& s = Current();
+        const std::string text = page_.ShapeText();
+        source_ = index;
+        page_.ShowSource(index);
+        // A No leaves the slot as it was: show its own source again.
+        auto keep = [&] {
+            source_ = s.source;
+            page_.ShowSource(s.source);
+        };
+        if (index == ssCAD && s.source == ssSDL && !text.empty()) {
+            const int a = box_.Show("Do you want to convert the SDL shape to CAM?\r\n"
+                                    "This is a one way conversion and the SDL\r\nprogram will be lost.",
+                                    "Convert to CAM", mb::YesNo | mb::Question);
+            if (a != mb::Yes) return keep();
+            Call(hooks_.explodeSlot, CurSlot);
+            s.source = ssCAD;
+            ProjectChanged = true;
+            Call(hooks_.adjCaption);
+            PrepsourceDXF();
+            return;
+        }
+        if (s.source != index && (!text.empty() || s.active)) {
+            const int a = box_.Show("Are you sure you want to change the shape source?\r\n"
+                                    "There is an active shape here which will be lost.",
+                                    "Change Shape Source", mb::YesNo | mb::Question);
+            if (a != mb::Yes) return keep();
+            if (index == ssSDL) {
+                SetSource(ssSDL);
+                PrepsourceSDL();
+            } else {
+                page_.SetShapeText("");
+                Timer1_Timer();
+                SetSource(ssCAD);
+                PrepsourceDXF();
+            }
+            ProjectChanged = true;
+            Call(hooks_.adjCaption);
+            return;
+        }
+        if (s.source != index) {
+            Call(hooks_.closeDrawingEditor);
+            SetSource(index);
+        }
+        if (index == ssSDL) PrepsourceSDL();
+        else PrepsourceDXF();
+    });
+}
+
+void ShapePageLogic::PrepsourceSDL() {
+    CurrentHelpID = kHelpSdlPanel;
+    Call(hooks_.wizardsEnabled, true);
+    page_.ShowSdlPanel(0);
+    page_.FocusShapeText();
+}
+
+void ShapePageLogic::PrepsourceDXF() {
+    CurrentHelpID = kHelpDrawingPanel;
+    Call(hooks_.wizardsEnabled, false);
+    Call(hooks_.status, std::string());
+    const bool active = Current().active;
+    page_.ShowDrawingPanel(active);
+    if (active) Call(hooks_.openDrawing);
+}
+
+void ShapePageLogic::SetSource(int src) {
+    ShapeSlot& s = Current();
+    s.source = static_cast<int16_t>(src);
+    s.heading = 90;
+    s.nclosed = s.nopen = s.nsegs = 0;
+    s.endx = s.endy = 0;
+    s.hasgeom = s.active = s.editdisp = false;
+    s.display = true;
+    s.tdia.clear();
+    s.zdepth.clear();
+    s.zstep.clear();
+    s.add2mq = s.pbutton = 0;
+    s.sdltext.clear();
+    page_.SetShapeText("");
+}
+
+void ShapePageLogic::butSelShape_Click(int index) {
+    MORV_TRACE("butSelShape_Click");
+    if (running_ || index < 0 || index >= kUserSlotCount) return;
+    RunCommand([&] {
+        ShapeSlot& old = Current();
+        if (old.source == ssSDL) old.sdltext = page_.ShapeText();
+        if (old.active) {
+            old.display = old.editdisp;
+            old.editdisp = false;
+        } else {
+            old.display = old.editdisp = false;
+        }
+        CurSlot = index;
+        ClearUndo();
+        ShapeSlot& s = Current();
+        if (s.source == ssCAD) {
+            if (s.active) optsource_Click(ssCAD);
+            else Call(hooks_.restartDrawing);
+        }
+        if (source_ != s.source) optsource_Click(s.source);
+        s.editdisp = s.display;
+        s.display = true;
+        if (s.source == ssSDL) page_.SetShapeText(s.sdltext);
+        SetButCol();
+        Timer1_Timer();
+        if (s.source == ssSDL) {
+            page_.ShowSdlPanel(0);
+            page_.FocusShapeText();
+        } else {
+            page_.ShowDrawingPanel(s.active);
+        }
+    });
+}
+
+void ShapePageLogic::SetButCol() {
+    for (int i = 0; i < kUserSlotCount; ++i) {
+        ShapeSlot& s = ShapeSlots[static_cast<std::size_t>(i)];
+        SlotButtonColour c;
+        if (SlotHasShape(s)) c.display = s.display ? kSlotGreen : (s.result != 0 ? kSlotRed : kSlotBlue);
+        else if (i != CurSlot) s.display = false;
+        if (i == CurSlot) {
+            c.selector = kSlotGreen;
+            if (c.display == kButtonFace) c.display = kSlotGreen;
+        }
+        page_.SetSlotColour(i, c);
+    }
+}
+
+void ShapePageLogic::butDispShape_Click(int index) {
+    if (index < 0 || index >= kUserSlotCount) return;
+    ShapeSlot& s = ShapeSlots[static_cast<std::size_t>(index)];
+    s.display = !s.display;
+    SetButCol();
+    if (Current().source == ssSDL) page_.FocusShapeText();
+}
+
+// ---------------------------------------------------------------- project
+
+void ShapePageLogic::AfterNew() {
+    MORV_TRACE("m_new_Click");
+    page_.SetShapeText("");
+    SelectProcessMode(pmAuto);
+    SelectRange(rgFull);
+    page_.SetRangeEnabled(true);
+    Timer1_Timer();
+    ShapeSlots[0].display = true;
+    SetButCol();
+    optsource_Click(ssSDL);
+}
+
+void ShapePageLogic::AfterProjectOpen() {
+    MORV_TRACE("OpenProjectFile");
+    const ShapeSlot& s = Current();
+    page_.SetShapeText(s.source == ssSDL ? s.sdltext : std::string());
+    optsource_Click(s.source);
+    SetButCol();
+    Timer1_Timer();
+}
+
+}  // namespace morv

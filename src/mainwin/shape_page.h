@@ -1,0 +1,149 @@
+#pragma once
+// The logic of the main window's "Shape" page: the shape source of the
+// current slot ("SDL" program or "CAD" drawing), the ten slot buttons and
+// their colours, and the SDL runner that turns the program text into the
+// slot's chain after each edit ("Auto") or on "Draw!" ("Man"), over the
+// whole text, the text up to the caret or up to the end of the caret's line.
+//
+// The page's widgets implement IShapePageControls; everything here runs
+// headless against a fake of it.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/records.h"
+#include "sdl/process_cad.h"
+
+namespace morv {
+
+class IMessageBox;
+
+// Colours of the slot buttons (red in the low byte).
+inline constexpr int32_t kSlotGreen = 96 + 176 * 256 + 72 * 65536;  // shown / current slot
+inline constexpr int32_t kSlotRed = 0x0000FF;                        // hidden, last build failed
+inline constexpr int32_t kSlotBlue = 0xFF0000;                       // hidden
+inline constexpr int32_t kButtonFace = static_cast<int32_t>(0x8000000F);  // no shape
+
+enum RangeOption : int { rgNone = -1, rgFull = 0, rgCaret = 1, rgLine = 2 };
+enum ProcessMode : int { pmAuto = 0, pmManual = 1 };
+
+// Help topics of the two panels.
+inline constexpr int kHelpSdlPanel = 1010;
+inline constexpr int kHelpDrawingPanel = 1012;
+
+// The part of a program that a range runs. caret: the caret's offset in
+// text (bytes). Full: all of it; Caret: the text before the caret; Line: the
+// text up to the end of the caret's line, its line break excluded; none: "".
+std::string RangeText(std::string_view text, int range, std::size_t caret);
+
+// The summary line of a slot: "C:1  O:0  P:0  D:N     10 , 0".
+std::string ShapeSummary(const ShapeSlot& slot);
+
+// Whether a user slot holds a shape: a program with a statement, or an
+// active drawing.
+bool SlotHasShape(const ShapeSlot& slot);
+
+// The colours of one slot's two buttons.
+struct SlotButtonColour {
+    int32_t selector = kButtonFace;
+    int32_t display = kButtonFace;
+};
+
+// What the page's logic reads and sets on the page's widgets. Setting an
+// option from here only shows it; the logic runs its handler itself.
+class IShapePageControls {
+public:
+    virtual ~IShapePageControls() = default;
+    // txtCAD; line ends are CR LF.
+    virtual std::string ShapeText() const = 0;
+    virtual void SetShapeText(const std::string& text) = 0;
+    // The caret's offset in ShapeText(), in bytes.
+    virtual std::size_t CaretPos() const = 0;
+    virtual void SelectAllShapeText() = 0;
+    virtual void FocusShapeText() = 0;
+    // txtCSstat.
+    virtual void SetSummary(const std::string& text) = 0;
+    // Timer1: true (re)starts the 100 ms count, false stops it.
+    virtual void EnableTimer(bool on) = 0;
+    // The option groups and what they enable.
+    virtual void ShowProcessMode(int index) = 0;
+    virtual void ShowRange(int index) = 0;
+    virtual void SetDrawEnabled(bool on) = 0;    // butDraw
+    virtual void SetRangeEnabled(bool on) = 0;   // fraType
+    virtual void ShowSource(int index) = 0;      // optsource
+    // The panels: the SDL panel with help pane 0 or 1, or the drawing panel.
+    virtual void ShowSdlPanel(int helpPane) = 0;
+    virtual void ShowDrawingPanel(bool active) = 0;
+    virtual void SetSlotColour(int slot, const SlotButtonColour& colour) = 0;
+};
+
+// What the page needs of the rest of the program.
+struct ShapePageHooks {
+    std::function<CadHooks()> cadHooks;               // how ProcessCAD draws and reports
+    std::function<void(const std::string&)> status;   // the status bar
+    std::function<void()> adjCaption;                 // window caption after a change
+    std::function<void()> newProject;                 // File/New (Ctrl+N)
+    std::function<void()> showTrace;                  // the variable trace window (Ctrl+T)
+    std::function<void(bool)> wizardsEnabled;         // tool-bar "wiz" and the wizards menu
+    // The drawing editor: close its tabs and selection; open an active
+    // drawing slot's group for editing; start an empty drawing slot over.
+    std::function<void()> closeDrawingEditor;
+    std::function<void()> openDrawing;
+    std::function<void()> restartDrawing;
+    // Rebuilds the current slot's group and its drawing after a conversion.
+    std::function<void(int)> explodeSlot;
+};
+
+class ShapePageLogic {
+public:
+    ShapePageLogic(IShapePageControls& page, IMessageBox& box, ShapePageHooks hooks);
+
+    int Mode() const { return mode_; }
+    int Range() const { return range_; }
+    bool Running() const { return running_; }
+
+    // ---- SDL runner ----
+    // One run of the current slot's program (the timer's tick). A tick that
+    // falls due during a run is held and runs after it.
+    void Timer1_Timer();
+    void butDraw_Click();
+    void optprocess_Click(int index);
+    void optrange_Click(int index);
+    void txtCAD_Click();
+    // Key codes and shift masks of the classic keyboard: 27 Esc, 65 A,
+    // 70 F, 78 N, 84 T; shift 1 Shift, 2 Ctrl, 4 Alt.
+    void txtCAD_KeyUp(int keyCode, int shift);
+    // Ctrl+F and "Format".
+    void butFormat_Click();
+
+    // ---- shape source and slots ----
+    void optsource_Click(int index);
+    void PrepsourceSDL();
+    void PrepsourceDXF();
+    void SetSource(int src);
+    void butSelShape_Click(int index);
+    void SetButCol();
+    void butDispShape_Click(int index);
+
+    // What File/New leaves on the page, after the records were reset.
+    void AfterNew();
+    // What an opened project leaves on the page.
+    void AfterProjectOpen();
+
+private:
+    void SelectProcessMode(int index);
+    void SelectRange(int index);
+
+    IShapePageControls& page_;
+    IMessageBox& box_;
+    ShapePageHooks hooks_;
+    int mode_ = pmAuto;
+    int range_ = rgFull;
+    int source_ = ssSDL;  // the option shown
+    bool running_ = false;
+    bool pending_ = false;
+};
+
+}  // namespace morv

@@ -1,0 +1,389 @@
+#include "mainwin/shape_page.h"
+
+#include <gtest/gtest.h>
+
+#include "core/globals.h"
+#include "groups/groups.h"
+#include "groups/recording_group_host.h"
+#include "platform/scripted_message_box.h"
+#include "sdl/sdl_parser.h"
+#include "core/slot_plotter.h"
+#include "view/display_lists.h"
+#include "view/recording_gl_sink.h"
+
+using namespace morv;
+
+namespace {
+
+// The page's widgets as plain values.
+struct FakePage : IShapePageControls {
+    std::string ShapeText() const override { return text; }
+    void SetShapeText(const std::string& t) override { text = t; }
+    std::size_t CaretPos() const override { return caret; }
+    void SelectAllShapeText() override { ++selectAll; }
+    void FocusShapeText() override {}
+    void SetSummary(const std::string& t) override { summary = t; }
+    void EnableTimer(bool on) override {
+        timer = on;
+        if (on) ++timerStarts;
+    }
+    void ShowProcessMode(int i) override { mode = i; }
+    void ShowRange(int i) override { range = i; }
+    void SetDrawEnabled(bool on) override { drawEnabled = on; }
+    void SetRangeEnabled(bool on) override { rangeEnabled = on; }
+    void ShowSource(int i) override { source = i; }
+    void ShowSdlPanel(int pane) override {
+        panel = "SDL";
+        helpPane = pane;
+    }
+    void ShowDrawingPanel(bool active) override { panel = active ? "CAD active" : "CAD empty"; }
+    void SetSlotColour(int slot, const SlotButtonColour& c) override { colours[static_cast<std::size_t>(slot)] = c; }
+
+    std::string text, summary, panel;
+    std::size_t caret = 0;
+    int selectAll = 0, timerStarts = 0, mode = 0, range = 0, source = 0, helpPane = -1;
+    bool timer = false, drawEnabled = false, rangeEnabled = true;
+    std::array<SlotButtonColour, kUserSlotCount> colours{};
+};
+
+// Draws slots into a recording, which also stores their end points.
+struct TestPlotter : ISlotPlotter {
+    void PlotSlot(int slot) override { PlotChain(gl, slot); }
+    RecordingGlSink gl;
+};
+
+class ShapePageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetProjectState();
+        CurSlot = 0;
+        SDLAbort = false;
+        UndoStack.Clear();
+        hooks.cadHooks = [this] {
+            CadHooks h;
+            h.showStatus = [this](const std::string& m) { status = m; };
+            h.plotter = &plotter;
+            return h;
+        };
+        hooks.adjCaption = [this] { ++captions; };
+        hooks.newProject = [this] { ++news; };
+        hooks.explodeSlot = [this](int slot) {
+            exploded.push_back(slot);
+            ExplodeChain(slot, false, false);
+            UpdateGroupShape(slot);
+        };
+        hooks.openDrawing = [this] { ++opened; };
+        hooks.restartDrawing = [this] { ++restarts; };
+        hooks.closeDrawingEditor = [this] { ++closes; };
+    }
+    void TearDown() override {
+        ResetProjectState();
+        CurSlot = 0;
+        SDLAbort = false;
+    }
+    ShapePageLogic& Logic() {
+        if (!logic) logic = std::make_unique<ShapePageLogic>(page, box, hooks);
+        return *logic;
+    }
+    // Types a program and lets the timer fire.
+    void Type(const std::string& text) {
+        page.text = text;
+        page.caret = text.size();
+        Logic().txtCAD_KeyUp(65, 0);
+        if (page.timer) Logic().Timer1_Timer();
+    }
+
+    FakePage page;
+    TestPlotter plotter;
+    ScriptedMessageBox box;
+    ShapePageHooks hooks;
+    std::unique_ptr<ShapePageLogic> logic;
+    RecordingGroupEditorHost groupHost;
+    ScopedGroupEditorHost scoped{&groupHost};
+    std::string status;
+    int captions = 0, news = 0, opened = 0, restarts = 0, closes = 0;
+    std::vector<int> exploded;
+};
+
+TEST(ShapeSummaryTest, Lines) {
+    ShapeSlot s;
+    s.nclosed = 1;
+    s.hasgeom = true;
+    s.endx = 10;
+    EXPECT_EQ(ShapeSummary(s), "C:1  O:0  P:0  D:N     10 , 0");
+    s.hasgeom = false;  // points only
+    s.nopen = 2;
+    s.npoints = 3;
+    s.endx = 0.5;
+    s.endy = -1.23456789;
+    EXPECT_EQ(ShapeSummary(s), "C:1  O:2  P:3  D:Y     0.5 , -1.2346");
+    ShapeSlot empty;
+    empty.endx = 2.00005;  // rounds half to even
+    EXPECT_EQ(ShapeSummary(empty), "C:0  O:0  P:0" + std::string(13, ' ') + "2 , 0");
+}
+
+TEST(RangeTextTest, Ranges) {
+    const std::string t = "D10\r\nJ5\r\nA90,5";
+    EXPECT_EQ(RangeText(t, rgFull, 3), t);
+    EXPECT_EQ(RangeText(t, rgCaret, 0), "");
+    EXPECT_EQ(RangeText(t, rgCaret, 7), "D10\r\nJ5");
+    EXPECT_EQ(RangeText(t, rgLine, 0), "D10");
+    EXPECT_EQ(RangeText(t, rgLine, 3), "D10");        // caret at the line's end
+    EXPECT_EQ(RangeText(t, rgLine, 5), "D10\r\nJ5");  // caret at the next line's start
+    EXPECT_EQ(RangeText(t, rgLine, 12), t);           // last line: the whole text
+    EXPECT_EQ(RangeText("D10\nJ5", rgLine, 1), "D10");
+    EXPECT_EQ(RangeText(t, rgCaret, 999), t);
+    EXPECT_EQ(RangeText(t, rgNone, 3), "");
+}
+
+TEST_F(ShapePageTest, TypingRunsTheProgramAndShowsTheSummary) {
+    Type("M10,0E20,0E20,10E10,10E10,0");
+    EXPECT_FALSE(page.timer);
+    EXPECT_EQ(status, "Shape OK, enter a command...");
+    EXPECT_TRUE(ShapeSlots[0].active);
+    EXPECT_EQ(page.summary, "C:1  O:0  P:0  D:N     10 , 0");
+    EXPECT_TRUE(ProjectChanged);
+    Type("D10D");
+    EXPECT_NE(status, "Shape OK, enter a command...");
+    EXPECT_NE(ShapeSlots[0].result, 0);
+}
+
+TEST_F(ShapePageTest, CaretAndLineRangesRunPartOfTheText) {
+    Logic().optrange_Click(rgCaret);
+    EXPECT_TRUE(page.timer) << "a range change runs the program";
+    page.text = "D10\r\nD20";
+    page.caret = 3;
+    Logic().Timer1_Timer();
+    EXPECT_DOUBLE_EQ(ShapeSlots[0].endy, 10);
+    Logic().optrange_Click(rgLine);
+    page.caret = 6;
+    Logic().Timer1_Timer();
+    EXPECT_DOUBLE_EQ(ShapeSlots[0].endy, 30);
+}
+
+TEST_F(ShapePageTest, ManualModeRunsOnlyOnDrawAndAlwaysTheWholeText) {
+    Logic().optrange_Click(rgCaret);
+    Logic().Timer1_Timer();
+    Logic().optprocess_Click(pmManual);
+    EXPECT_EQ(page.range, rgFull);
+    EXPECT_FALSE(page.rangeEnabled);
+    EXPECT_TRUE(page.drawEnabled);
+    Logic().Timer1_Timer();  // the run the range change asked for
+    page.text = "D10";
+    page.timer = false;
+    Logic().txtCAD_KeyUp(68, 0);
+    EXPECT_FALSE(page.timer) << "keys do not run in manual mode";
+    Logic().butDraw_Click();
+    EXPECT_TRUE(page.timer);
+    Logic().optprocess_Click(pmAuto);
+    EXPECT_TRUE(page.rangeEnabled);
+    EXPECT_FALSE(page.drawEnabled);
+}
+
+TEST_F(ShapePageTest, DrawmanDirectiveSwitchesToManual) {
+    Logic();
+    ShapeSlots[0].drawman = 1;
+    page.text = "D10";
+    Logic().Timer1_Timer();
+    EXPECT_EQ(Logic().Mode(), pmManual);
+    EXPECT_EQ(page.mode, pmManual);
+}
+
+TEST_F(ShapePageTest, KeyReleaseNeverClearsTheChangedFlag) {
+    ShapeSlots[0].sdltext = "D10";
+    page.text = "D10";
+    ProjectChanged = true;  // say the queue changed
+    Logic().txtCAD_KeyUp(37, 0);
+    EXPECT_TRUE(ProjectChanged);
+    ProjectChanged = false;
+    Logic().txtCAD_KeyUp(37, 0);
+    EXPECT_FALSE(ProjectChanged) << "an arrow key changes nothing";
+    EXPECT_EQ(captions, 2);
+}
+
+TEST_F(ShapePageTest, EscRequestsAbortAndOtherKeysClearIt) {
+    Logic().txtCAD_KeyUp(27, 0);
+    EXPECT_TRUE(SDLAbort);
+    Logic().txtCAD_KeyUp(68, 0);
+    EXPECT_FALSE(SDLAbort);
+    // Esc stops the run it schedules when the parser lets events run.
+    hooks.cadHooks = [] { return CadHooks{}; };
+    logic.reset();
+    SdlParseHooks.pumpEvents = [] {};
+    page.text = "<A=1>D(A)";
+    Logic().txtCAD_KeyUp(27, 0);
+    Logic().Timer1_Timer();
+    SdlParseHooks.pumpEvents = nullptr;
+    EXPECT_EQ(ShapeSlots[0].result, 194);
+    EXPECT_FALSE(SDLAbort);
+}
+
+TEST_F(ShapePageTest, CtrlKeys) {
+    page.text = "D10J5";
+    Logic().txtCAD_KeyUp(70, 2);
+    EXPECT_EQ(page.text, "D10\r\nJ5\r\n");
+    Logic().txtCAD_KeyUp(65, 2);
+    EXPECT_EQ(page.selectAll, 1);
+    Logic().txtCAD_KeyUp(78, 2);
+    EXPECT_EQ(news, 1);
+    Logic().txtCAD_KeyUp(70, 3);  // Ctrl+Shift+F is no command
+    EXPECT_EQ(page.text, "D10\r\nJ5\r\n");
+}
+
+TEST_F(ShapePageTest, TickDuringARunRunsAfterIt) {
+    int runs = 0;
+    hooks.cadHooks = [&] {
+        CadHooks h;
+        h.parse = [&](std::string_view, ShapeSlot&, std::vector<std::string>&) -> int16_t {
+            ++runs;
+            if (runs == 1) Logic().Timer1_Timer();  // the timer fires inside the parser's event pause
+            return 0;
+        };
+        return h;
+    };
+    page.text = "D10";
+    Logic().Timer1_Timer();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(page.timer) << "the held tick is due again";
+    Logic().Timer1_Timer();
+    EXPECT_EQ(runs, 2);
+}
+
+TEST_F(ShapePageTest, DrawingSlotShowsNoSummaryAndIsNeverRun) {
+    ShapeSlots[0].source = ssCAD;
+    page.summary = "old";
+    page.text = "D10";
+    Logic().Timer1_Timer();
+    EXPECT_EQ(page.summary, "");
+    EXPECT_FALSE(ShapeSlots[0].active);
+}
+
+TEST_F(ShapePageTest, ConvertToDrawing) {
+    Type("M10,0E20,0E20,10E10,10E10,0");
+    box.answers = {mb::No};
+    Logic().optsource_Click(ssCAD);
+    EXPECT_EQ(page.source, ssSDL) << "No shows the slot's own source again";
+    EXPECT_EQ(ShapeSlots[0].source, ssSDL);
+    EXPECT_EQ(box.shown.back().title, "Convert to CAM");
+    box.answers = {mb::Yes};
+    Logic().optsource_Click(ssCAD);
+    EXPECT_EQ(exploded, std::vector<int>{0});
+    EXPECT_EQ(ShapeSlots[0].source, ssCAD);
+    EXPECT_EQ(page.panel, "CAD active");
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(page.text, "M10,0E20,0E20,10E10,10E10,0") << "the text box keeps the program";
+    EXPECT_EQ(Cgrp.size(), 1u);
+    EXPECT_EQ(CurrentHelpID, kHelpDrawingPanel);
+}
+
+TEST_F(ShapePageTest, ChangeSourceAsksOverAShape) {
+    ShapeSlots[0].source = ssCAD;
+    ShapeSlots[0].active = true;
+    Logic().optsource_Click(ssCAD);
+    ASSERT_TRUE(box.shown.empty()) << "the selected source shows its panel again";
+    box.answers = {mb::No};
+    Logic().optsource_Click(ssSDL);
+    EXPECT_EQ(box.shown.back().title, "Change Shape Source");
+    EXPECT_EQ(page.source, ssCAD);
+    EXPECT_TRUE(ShapeSlots[0].active);
+    box.answers = {mb::Yes};
+    Logic().optsource_Click(ssSDL);
+    EXPECT_EQ(ShapeSlots[0].source, ssSDL);
+    EXPECT_FALSE(ShapeSlots[0].active);
+    EXPECT_EQ(page.panel, "SDL");
+    EXPECT_EQ(CurrentHelpID, kHelpSdlPanel);
+    // An empty drawing slot changes without a question.
+    ShapeSlots[0].source = ssCAD;
+    ShapeSlots[0].active = false;
+    page.text.clear();
+    const std::size_t asked = box.shown.size();
+    Logic().optsource_Click(ssSDL);
+    EXPECT_EQ(box.shown.size(), asked);
+    EXPECT_EQ(ShapeSlots[0].source, ssSDL);
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(ShapePageTest, SetSourceKeepsThePointCount) {
+    ShapeSlot& s = ShapeSlots[0];
+    s.npoints = 4;
+    s.nclosed = 2;
+    s.active = true;
+    s.sdltext = "D10";
+    page.text = "D10";
+    Logic().SetSource(ssCAD);
+    EXPECT_EQ(s.npoints, 4);
+    EXPECT_EQ(s.nclosed, 0);
+    EXPECT_FALSE(s.active);
+    EXPECT_TRUE(s.display);
+    EXPECT_EQ(s.heading, 90);
+    EXPECT_EQ(s.sdltext, "");
+    EXPECT_EQ(page.text, "");
+}
+
+TEST_F(ShapePageTest, SlotChangeStoresTextRunsNewSlotAndKeepsDisplayFlags) {
+    Type("D10");
+    ShapeSlots[0].display = true;
+    ShapeSlots[0].editdisp = false;  // hidden before it became current
+    ShapeSlots[3].sdltext = "J5D7";
+    ShapeSlots[3].display = false;
+    Logic().butSelShape_Click(3);
+    EXPECT_EQ(CurSlot, 3);
+    EXPECT_EQ(ShapeSlots[0].sdltext, "D10");
+    EXPECT_FALSE(ShapeSlots[0].display);
+    EXPECT_EQ(page.text, "J5D7");
+    EXPECT_TRUE(ShapeSlots[3].display);
+    EXPECT_FALSE(ShapeSlots[3].editdisp);
+    EXPECT_DOUBLE_EQ(ShapeSlots[3].endy, 12);
+    EXPECT_EQ(page.colours[3].selector, kSlotGreen);
+    EXPECT_EQ(page.colours[0].selector, kButtonFace);
+    EXPECT_EQ(page.colours[0].display, kSlotBlue);
+    // The same button again keeps the slot displayed.
+    Logic().butSelShape_Click(3);
+    EXPECT_TRUE(ShapeSlots[3].display);
+}
+
+TEST_F(ShapePageTest, ButtonColours) {
+    ShapeSlots[1].sdltext = "D10";
+    ShapeSlots[1].display = true;
+    ShapeSlots[2].sdltext = "D10";
+    ShapeSlots[2].result = 21;
+    ShapeSlots[3].sdltext = "D10";
+    ShapeSlots[4].sdltext = "/ only a comment\r\n   ";
+    ShapeSlots[4].display = true;
+    ShapeSlots[5].source = ssCAD;
+    ShapeSlots[5].active = true;
+    ShapeSlots[5].display = true;
+    ShapeSlots[6].source = ssCAD;
+    ShapeSlots[6].display = true;
+    ShapeSlots[0].display = false;  // the current slot, empty
+    Logic().SetButCol();
+    EXPECT_EQ(page.colours[0].display, kSlotGreen);
+    EXPECT_EQ(page.colours[0].selector, kSlotGreen);
+    EXPECT_EQ(page.colours[1].display, kSlotGreen);
+    EXPECT_EQ(page.colours[2].display, kSlotRed);
+    EXPECT_EQ(page.colours[3].display, kSlotBlue);
+    EXPECT_EQ(page.colours[4].display, kButtonFace);
+    EXPECT_FALSE(ShapeSlots[4].display) << "a comment-only slot is hidden";
+    EXPECT_EQ(page.colours[5].display, kSlotGreen);
+    EXPECT_EQ(page.colours[6].display, kButtonFace);
+    EXPECT_FALSE(ShapeSlots[6].display);
+    EXPECT_EQ(page.colours[1].selector, kButtonFace);
+    Logic().butDispShape_Click(1);
+    EXPECT_EQ(page.colours[1].display, kSlotBlue);
+}
+
+TEST_F(ShapePageTest, NewResetsThePage) {
+    Logic().optprocess_Click(pmManual);
+    page.text = "D10";
+    ShapeSlots[0].display = false;
+    Logic().AfterNew();
+    EXPECT_EQ(page.text, "");
+    EXPECT_EQ(Logic().Mode(), pmAuto);
+    EXPECT_EQ(Logic().Range(), rgFull);
+    EXPECT_TRUE(page.rangeEnabled);
+    EXPECT_TRUE(ShapeSlots[0].display);
+    EXPECT_EQ(page.panel, "SDL");
+    EXPECT_EQ(page.summary, "C:0  O:0  P:0" + std::string(13, ' ') + "0 , 0");
+}
+
+}  // namespace
