@@ -11,6 +11,7 @@
 #include "core/project_file.h"
 #include "mainwin/project_rebuild.h"
 #include "mainwin/qt/main_window.h"
+#include "mainwin/qt/shape_page_widget.h"
 #include "mainwin/qt/single_instance.h"
 #include "mainwin/startup.h"
 #include "ops/tool_library.h"
@@ -51,7 +52,7 @@ std::unique_ptr<MainWindow> StartMorv(const AppPaths& paths, ISettingsStore& set
         env.adjCaption = [w] { w->setWindowTitle(QString::fromStdString(ProjectCaption())); };
         env.repaint = [w] { w->Timer2_Timer(); };
         ReadMorvFile(path, env);
-        w->SelectShapeSource(ShapeSlots[static_cast<std::size_t>(CurSlot)].source);
+        w->ShapePanel()->Logic().AfterProjectOpen();
     });
     GridSpacing = ReadGridStep(settings);
     ResetUserSlotArrows();
@@ -59,6 +60,7 @@ std::unique_ptr<MainWindow> StartMorv(const AppPaths& paths, ISettingsStore& set
     window->show();
     QApplication::processEvents();
     window->CheckViewContext();
+    window->ShapePanel()->Logic().Timer1_Timer();
     const StartupPlan plan = PlanStartupOpen(CommandLinePath(options.args), settings, options.shiftDown,
                                              [](const std::string& p) {
                                                  std::error_code ec;

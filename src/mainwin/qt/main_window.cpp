@@ -16,6 +16,8 @@
 #include "core/tracer.h"
 #include "groups/groups.h"
 #include "sdl/sdl_parser.h"
+#include "mainwin/qt/shape_page_widget.h"
+#include "mainwin/qt/view_key_filter.h"
 #include "mainwin/window_placement.h"
 #include "ops/qt/constraint_page.h"
 #include "ops/tool_library.h"
@@ -112,6 +114,10 @@ MainWindow::MainWindow(ISettingsStore& settings, IMessageBox& box, QWidget* pare
     statusBar()->addWidget(statusText_, 1);
     captionFlash_ = std::make_unique<Flash>(msgPath_, true);
     statusFlash_ = std::make_unique<Flash>(statusText_, false);
+
+    shapePage_ = new ShapePage(*this, box_, PageArea(pgShape));
+    PageArea(pgShape)->layout()->addWidget(shapePage_);
+    viewKeys_ = new ViewKeyFilter(view_, settings_, *this);
 
     BuildToolBar();
     SetGroupEditorHost(this);
@@ -231,12 +237,13 @@ void MainWindow::NewProject() {
         ResetViewWindow();
         view_->RebuildSlotLists();
         AdjCaption();
+        shapePage_->Logic().AfterNew();
     });
 }
 
 void MainWindow::SelectShapeSource(int index) {
     MORV_TRACE("optsource_Click");
-    RunCommand([&] { ShapeSlots[CurSlot].source = static_cast<int16_t>(index == 1 ? ssCAD : ssSDL); });
+    shapePage_->Logic().optsource_Click(index == 1 ? ssCAD : ssSDL);
 }
 
 void MainWindow::OpenProjectFile(const std::string& path) {

@@ -28,6 +28,8 @@ class ISettingsStore;
 class IMessageBox;
 class MainViewWidget;
 class ConstraintPage;
+class ShapePage;
+class ViewKeyFilter;
 
 class MainWindow : public QMainWindow, public IStartupHost, public IViewActions, public IGroupEditorHost {
     Q_OBJECT
@@ -42,6 +44,9 @@ public:
     QWidget* PageArea(Page page) const;
     // The "Constraint" page (machine limits, material, transit plane).
     ConstraintPage* Constraint() const { return constraintPage_; }
+    // The "Shape" page and the view's keys and grid box.
+    ShapePage* ShapePanel() const { return shapePage_; }
+    ViewKeyFilter* ViewKeys() const { return viewKeys_; }
     // A tool-bar button by its key ("head", "cline", "grid", "axis",
     // "arrow", "segnr", "chanr", "scale").
     QAction* ToolButton(const std::string& key) const;
@@ -122,6 +127,8 @@ private:
     MainViewWidget* view_ = nullptr;
     QTabWidget* tabMode_ = nullptr;
     ConstraintPage* constraintPage_ = nullptr;
+    ShapePage* shapePage_ = nullptr;
+    ViewKeyFilter* viewKeys_ = nullptr;
     QLabel* msgPath_ = nullptr;
     QLabel* statusText_ = nullptr;
     std::map<std::string, QAction*> buttons_;

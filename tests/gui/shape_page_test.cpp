@@ -1,0 +1,214 @@
+#include "mainwin/qt/shape_page_widget.h"
+
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "core/globals.h"
+#include "core/project_file.h"
+#include "core/settings.h"
+#include "groups/groups.h"
+#include "gui_support.h"
+#include "mainwin/qt/main_window.h"
+#include "mainwin/qt/view_key_filter.h"
+#include "platform/memory_settings_store.h"
+#include "platform/scripted_input_prompt.h"
+#include "platform/scripted_message_box.h"
+#include "sdl/sdl_parser.h"
+#include "view/qt/main_view_widget.h"
+#include "view/display_lists.h"
+#include "view/view_fixtures.h"
+#include "view/view_state.h"
+
+using namespace morv;
+using namespace morv::test;
+
+namespace {
+
+class ShapePageGuiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetViewState();
+        ResetProjectState();
+        CurSlot = 0;
+        DXFMode = -1;
+        SDLAbort = false;
+        SetupReg(settings, "/tmp/Morv.tap");
+        w = std::make_unique<MainWindow>(settings, box);
+        w->show();
+        WaitFor([&] { return w->View()->isValid(); });
+        page = w->ShapePanel();
+        page->Logic().AfterNew();
+        WaitFor([&] { return !page->Timer().isActive(); }, 500);
+    }
+    void TearDown() override {
+        ProjectChanged = false;
+        w->close();
+        w.reset();
+        ResetProjectState();
+    }
+    static void Key(QWidget* target, QEvent::Type type, int key, const QString& text,
+                    Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QKeyEvent e(type, key, mods, text);
+        QApplication::sendEvent(target, &e);
+    }
+    // Presses and releases the keys of a text, one character after another.
+    void Type(const QString& text) {
+        for (QChar c : text) {
+            const int key = c.toUpper().unicode();
+            Key(page->TextBox(), QEvent::KeyPress, key, QString(c));
+            Key(page->TextBox(), QEvent::KeyRelease, key, QString(c));
+        }
+    }
+
+    MemorySettingsStore settings;
+    ScriptedMessageBox box;
+    std::unique_ptr<MainWindow> w;
+    ShapePage* page = nullptr;
+};
+
+TEST_F(ShapePageGuiTest, TypedProgramIsDrawnAfterTheTimer) {
+    int ticks = 0;
+    QObject::connect(&page->Timer(), &QTimer::timeout, [&] { ++ticks; });
+    page->TextBox()->setFocus();
+    Type("M10,0E20,0E20,10E10,10");
+    Pump(40);
+    Type("E10,0");  // a second burst well within 100 ms of the first
+    EXPECT_TRUE(page->Timer().isActive());
+    EXPECT_FALSE(ShapeSlots[0].active) << "nothing runs before the timer";
+    Pump(300);
+    EXPECT_EQ(ticks, 1);
+    EXPECT_EQ(page->TextBox()->toPlainText(), "M10,0E20,0E20,10E10,10E10,0");
+    EXPECT_TRUE(ShapeSlots[0].active);
+    EXPECT_EQ(ShapeSlots[0].nclosed, 1);
+    EXPECT_EQ(w->StatusText(), "Shape OK, enter a command...");
+    EXPECT_EQ(page->SummaryBox()->text(), "C:1  O:0  P:0  D:N     10 , 0");
+    EXPECT_TRUE(ProjectChanged);
+    EXPECT_EQ(w->windowTitle().toStdString(), ProjectCaption());
+    // The square's lower side shows in the drawing colour.
+    MainViewWidget* v = w->View();
+    const QImage img = v->grabFramebuffer();
+    const QPoint p(static_cast<int>((15 - ViewLeft) / (ViewRight - ViewLeft) * v->width()),
+                   static_cast<int>((ViewTop - 0) / (ViewTop - ViewBottom) * v->height()));
+    const Rgb c = LongToRGB(ColDraw);
+    const QColor draw = QColor::fromRgbF(static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b));
+    bool found = false;
+    for (int dy = -1; dy <= 1; ++dy) found = found || img.pixelColor(p.x(), p.y() + dy) == draw;
+    EXPECT_TRUE(found) << "slot 0 drawn";
+}
+
+TEST_F(ShapePageGuiTest, LineRangeRunsUpToTheCaretsLine) {
+    page->RangeOption(2)->click();
+    page->SetShapeText("D10\r\nD20");
+    QTextCursor c = page->TextBox()->textCursor();
+    c.setPosition(1);
+    page->TextBox()->setTextCursor(c);
+    EXPECT_EQ(page->CaretPos(), 1u);
+    page->Logic().Timer1_Timer();
+    EXPECT_DOUBLE_EQ(ShapeSlots[0].endy, 10);
+    c.setPosition(6);  // in the second line
+    page->TextBox()->setTextCursor(c);
+    EXPECT_EQ(page->CaretPos(), 7u) << "counted with CR LF line ends";
+    page->Logic().Timer1_Timer();
+    EXPECT_DOUBLE_EQ(ShapeSlots[0].endy, 30);
+}
+
+TEST_F(ShapePageGuiTest, ManualModeWaitsForDraw) {
+    page->ModeOption(1)->click();
+    EXPECT_TRUE(page->DrawButton()->isEnabled());
+    Type("D10");
+    Pump(250);
+    EXPECT_FALSE(ShapeSlots[0].active);
+    page->DrawButton()->click();
+    Pump(250);
+    EXPECT_TRUE(ShapeSlots[0].active);
+    page->ModeOption(0)->click();
+    EXPECT_FALSE(page->DrawButton()->isEnabled());
+}
+
+TEST_F(ShapePageGuiTest, EscReleasedDuringARunStopsIt) {
+    page->SetShapeText("<A=1>D(A)");
+    // The release waits in the queue until the parser lets events run.
+    QApplication::postEvent(page->TextBox(), new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+    page->Logic().Timer1_Timer();
+    EXPECT_EQ(ShapeSlots[0].result, 194);
+    EXPECT_FALSE(SDLAbort);
+    Pump(250);  // the release also scheduled a run, which goes through
+    EXPECT_EQ(ShapeSlots[0].result, 0);
+}
+
+TEST_F(ShapePageGuiTest, SlotButtonsKeepEachSlotsProgram) {
+    page->SetShapeText("D10");
+    page->Logic().Timer1_Timer();
+    page->SlotButton(4)->click();
+    EXPECT_EQ(CurSlot, 4);
+    EXPECT_EQ(ShapeSlots[0].sdltext, "D10");
+    EXPECT_EQ(page->TextBox()->toPlainText(), "");
+    EXPECT_EQ(page->SlotButton(4)->styleSheet(), "background-color: #60b048;");
+    EXPECT_EQ(page->SlotButton(0)->styleSheet(), "");
+    EXPECT_EQ(page->DisplayButton(0)->styleSheet(), "background-color: #0000ff;") << "hidden: blue";
+    page->SetShapeText("J5D7");
+    page->SlotButton(0)->click();
+    EXPECT_EQ(page->TextBox()->toPlainText(), "D10");
+    EXPECT_EQ(ShapeSlots[4].sdltext, "J5D7");
+    page->DisplayButton(0)->click();
+    EXPECT_FALSE(ShapeSlots[0].display);
+}
+
+TEST_F(ShapePageGuiTest, ConvertingShowsTheDrawingPanel) {
+    page->SetShapeText("M10,0E20,0E20,10E10,10E10,0");
+    page->Logic().Timer1_Timer();
+    box.answers = {mb::Yes};
+    page->SourceOption(1)->click();
+    EXPECT_EQ(ShapeSlots[0].source, ssCAD);
+    EXPECT_FALSE(page->SdlPanel()->isVisible());
+    EXPECT_TRUE(page->DrawingPanel()->isVisible());
+    EXPECT_EQ(Cgrp.size(), 1u);
+    EXPECT_EQ(page->SummaryBox()->text(), "C:1  O:0  P:0  D:N     10 , 0");
+}
+
+TEST_F(ShapePageGuiTest, FormatAndHelpPanes) {
+    page->SetShapeText("B1{D10J5}");
+    Key(page->TextBox(), QEvent::KeyRelease, Qt::Key_F, "", Qt::ControlModifier);
+    EXPECT_EQ(page->TextBox()->toPlainText(), "B1{\nD10\nJ5\n}\n");
+    EXPECT_TRUE(page->HelpPane(0)->isVisible());
+    page->HelpPane(0)->findChild<QPushButton*>("butShapeHelp2Select")->click();
+    EXPECT_FALSE(page->HelpPane(0)->isVisible());
+    EXPECT_TRUE(page->HelpPane(1)->isVisible());
+}
+
+TEST_F(ShapePageGuiTest, GridBoxAndViewKeys) {
+    settings.SaveSetting("Options", "Metric", "True");
+    ScriptedInputPrompt prompt;
+    prompt.answers = {std::string("5")};
+    w->ViewKeys()->SetPrompt(&prompt);
+    QLineEdit* grid = w->ViewKeys()->GridBox();
+    const QPoint at(5, 5);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(at), grid->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid, &dbl);
+    EXPECT_EQ(grid->text(), "Grid:5");
+    EXPECT_FLOAT_EQ(GridSpacing, 5);
+
+    Cgrp = {GroupChain{}, GroupChain{}};
+    Cgrp[0].elements = {Line(0, 0, 10, 0)};
+    Cgrp[1].elements = {Line(0, 5, 10, 5)};
+    ShapeSlots[0].source = ssCAD;
+    w->View()->PlotGroupNow(0);
+    w->View()->Navigator().PickEnabled = true;
+    Key(w->View(), QEvent::KeyPress, Qt::Key_Right, "");
+    Key(w->View(), QEvent::KeyPress, Qt::Key_Right, "");
+    EXPECT_FALSE(Cgrp[0].elements[0].selected);
+    EXPECT_TRUE(Cgrp[1].elements[0].selected);
+    prompt.answers = {std::nullopt};
+    Key(w->View(), QEvent::KeyPress, Qt::Key_G, "", Qt::ControlModifier);
+    EXPECT_EQ(prompt.asked.size(), 2u);
+    EXPECT_EQ(grid->text(), "Grid:5") << "a cancelled prompt keeps the step";
+    w->ViewKeys()->SetPrompt(nullptr);
+}
+
+}  // namespace
