@@ -20,24 +20,108 @@ bool NearStart(const DecPoint& a, const DecPoint& b) {
 
 struct Box {
     double minx, miny, maxx, maxy;
+    void Add(double x, double y) {
+        minx = std::min(minx, x);
+        miny = std::min(miny, y);
+        maxx = std::max(maxx, x);
+        maxy = std::max(maxy, y);
+    }
 };
 
-// The element's box; an arc's is its whole circle's. The margin lies far
-// above the rounding of the intersection primitives (whose points lie on
-// both elements to about 1e-15 of their size) and above the 5e-11 of their
-// end-point tests.
-Box ElementBox(const ProfileElement& e) {
-    const double x1 = e.seg.p1.x.ToDouble(), y1 = e.seg.p1.y.ToDouble();
-    const double x2 = e.seg.p2.x.ToDouble(), y2 = e.seg.p2.y.ToDouble();
-    Box b{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+constexpr double kDegToRad = 3.14159265358979323846 / 180;
+
+// What the intersection tests of a pair need of an element, in double.
+struct Shape {
+    Box box;
+    double x1, y1, x2, y2;
+    double cx, cy, r1, r2;  // arcs: centre, radius at the start and at the end
+    bool line;
+};
+
+// The margin of an element's box and of the tests below: far above the
+// rounding of the intersection primitives (whose points lie on both elements
+// to about 1e-15 of their size) and above the 5e-11 of their end-point tests.
+double Margin(double size) { return 1e-6 + size * 1e-9; }
+
+// The element's box, grown by the margin. An arc covers the directions from
+// its start turning by its sweep (what the on-arc test accepts), at both of
+// its radii; a sweep of a whole turn or more covers the circle.
+Shape ElementShape(const ProfileElement& e) {
+    Shape s;
+    s.line = e.isline;
+    s.x1 = e.seg.p1.x.ToDouble();
+    s.y1 = e.seg.p1.y.ToDouble();
+    s.x2 = e.seg.p2.x.ToDouble();
+    s.y2 = e.seg.p2.y.ToDouble();
+    s.box = {std::min(s.x1, s.x2), std::min(s.y1, s.y2), std::max(s.x1, s.x2), std::max(s.y1, s.y2)};
+    s.cx = s.cy = s.r1 = s.r2 = 0;
     if (!e.isline) {
-        const double cx = e.center.x.ToDouble(), cy = e.center.y.ToDouble();
-        const double r = std::max(std::hypot(x1 - cx, y1 - cy), std::hypot(x2 - cx, y2 - cy));
-        b = {cx - r, cy - r, cx + r, cy + r};
+        s.cx = e.center.x.ToDouble();
+        s.cy = e.center.y.ToDouble();
+        s.r1 = std::hypot(s.x1 - s.cx, s.y1 - s.cy);
+        s.r2 = std::hypot(s.x2 - s.cx, s.y2 - s.cy);
+        const double sweep = e.sweep.ToDouble();
+        const double a1 = std::atan2(s.y1 - s.cy, s.x1 - s.cx) / kDegToRad;
+        const double lo = sweep > 0 ? a1 - sweep : a1, hi = sweep > 0 ? a1 : a1 - sweep;
+        for (double r : {s.r1, s.r2}) {
+            if (std::fabs(sweep) >= 359.999) {
+                s.box.Add(s.cx - r, s.cy - r);
+                s.box.Add(s.cx + r, s.cy + r);
+                continue;
+            }
+            s.box.Add(s.cx + r * std::cos(lo * kDegToRad), s.cy + r * std::sin(lo * kDegToRad));
+            s.box.Add(s.cx + r * std::cos(hi * kDegToRad), s.cy + r * std::sin(hi * kDegToRad));
+            for (double k = std::ceil(lo / 90); k * 90 <= hi; k += 1)
+                s.box.Add(s.cx + r * std::cos(k * 90 * kDegToRad), s.cy + r * std::sin(k * 90 * kDegToRad));
+        }
     }
-    const double size = std::max({std::fabs(b.minx), std::fabs(b.miny), std::fabs(b.maxx), std::fabs(b.maxy)});
-    const double margin = 1e-6 + size * 1e-9;
-    return {b.minx - margin, b.miny - margin, b.maxx + margin, b.maxy + margin};
+    const Box& b = s.box;
+    const double m = Margin(std::max({std::fabs(b.minx), std::fabs(b.miny), std::fabs(b.maxx), std::fabs(b.maxy)}));
+    s.box = {b.minx - m, b.miny - m, b.maxx + m, b.maxy + m};
+    return s;
+}
+
+double SegmentPointDistance(double x1, double y1, double x2, double y2, double px, double py) {
+    const double dx = x2 - x1, dy = y2 - y1;
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((px - x1) * dx + (py - y1) * dy) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(px - x1 - t * dx, py - y1 - t * dy);
+}
+
+bool SegmentsCross(const Shape& a, const Shape& b) {
+    auto orient = [](double px, double py, double qx, double qy, double rx, double ry) {
+        return (qx - px) * (ry - py) - (qy - py) * (rx - px);
+    };
+    const double d1 = orient(a.x1, a.y1, a.x2, a.y2, b.x1, b.y1), d2 = orient(a.x1, a.y1, a.x2, a.y2, b.x2, b.y2);
+    const double d3 = orient(b.x1, b.y1, b.x2, b.y2, a.x1, a.y1), d4 = orient(b.x1, b.y1, b.x2, b.y2, a.x2, a.y2);
+    return ((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0));
+}
+
+// Whether two elements lie clearly apart, so that no intersection test of
+// the pair can report a point: segments further apart than the margin, a
+// segment wholly inside or outside an arc's circles, circles that cannot meet.
+bool ClearlyApart(const Shape& a, const Shape& b) {
+    const double m = Margin(std::max({std::fabs(a.box.minx), std::fabs(a.box.maxx), std::fabs(a.box.miny),
+                                      std::fabs(a.box.maxy), std::fabs(b.box.minx), std::fabs(b.box.maxx),
+                                      std::fabs(b.box.miny), std::fabs(b.box.maxy)}));
+    if (a.line && b.line) {
+        if (SegmentsCross(a, b)) return false;
+        const double d = std::min({SegmentPointDistance(a.x1, a.y1, a.x2, a.y2, b.x1, b.y1),
+                                   SegmentPointDistance(a.x1, a.y1, a.x2, a.y2, b.x2, b.y2),
+                                   SegmentPointDistance(b.x1, b.y1, b.x2, b.y2, a.x1, a.y1),
+                                   SegmentPointDistance(b.x1, b.y1, b.x2, b.y2, a.x2, a.y2)});
+        return d > m;
+    }
+    if (a.line != b.line) {
+        const Shape& l = a.line ? a : b;
+        const Shape& c = a.line ? b : a;
+        const double near = SegmentPointDistance(l.x1, l.y1, l.x2, l.y2, c.cx, c.cy);
+        const double far = std::max(std::hypot(l.x1 - c.cx, l.y1 - c.cy), std::hypot(l.x2 - c.cx, l.y2 - c.cy));
+        return near > std::max(c.r1, c.r2) + m || far < std::min(c.r1, c.r2) - m;
+    }
+    const double d = std::hypot(b.cx - a.cx, b.cy - a.cy);
+    return d > a.r1 + b.r1 + m || d < std::fabs(a.r1 - b.r1) - m;
 }
 
 }  // namespace
@@ -46,22 +130,25 @@ std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work)
     const int32_t n = static_cast<int32_t>(work.size());
     std::vector<std::pair<int32_t, int32_t>> pairs;
     if (n < 2) return pairs;
-    std::vector<Box> boxes;
-    boxes.reserve(work.size());
-    for (const ProfileElement& e : work) boxes.push_back(ElementBox(e));
-    // Sort and sweep along x; a pair is kept when the y ranges overlap too.
+    std::vector<Shape> shapes;
+    shapes.reserve(work.size());
+    for (const ProfileElement& e : work) shapes.push_back(ElementShape(e));
+    // Sort and sweep along x; a pair is kept when the y ranges overlap too
+    // and the elements are not clearly apart.
     std::vector<int32_t> order(work.size());
     for (int32_t i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = i;
     std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-        return boxes[static_cast<std::size_t>(a)].minx < boxes[static_cast<std::size_t>(b)].minx;
+        return shapes[static_cast<std::size_t>(a)].box.minx < shapes[static_cast<std::size_t>(b)].box.minx;
     });
     for (std::size_t a = 0; a < order.size(); ++a) {
-        const Box& ba = boxes[static_cast<std::size_t>(order[a])];
+        const Shape& sa = shapes[static_cast<std::size_t>(order[a])];
         for (std::size_t b = a + 1; b < order.size(); ++b) {
-            const Box& bb = boxes[static_cast<std::size_t>(order[b])];
-            if (bb.minx > ba.maxx) break;
-            if (bb.miny > ba.maxy || bb.maxy < ba.miny) continue;
+            const Shape& sb = shapes[static_cast<std::size_t>(order[b])];
+            if (sb.box.minx > sa.box.maxx) break;
+            if (sb.box.miny > sa.box.maxy || sb.box.maxy < sa.box.miny) continue;
             const int32_t i = order[a], j = order[b];
+            // Consecutive elements are always visited: their joint is recorded.
+            if (std::abs(i - j) != 1 && ClearlyApart(sa, sb)) continue;
             pairs.emplace_back(std::min(i, j), std::max(i, j));
         }
     }
