@@ -154,6 +154,14 @@ Rest Classify(UInt128 rem, UInt128 divisor) {
     return rem == half ? Rest::Half : Rest::Above;
 }
 
+// What is cut off when one more digit goes: that digit in front of what was
+// cut off before.
+Rest WithDigit(uint64_t digit, Rest before) {
+    if (digit == 5) return before == Rest::Zero ? Rest::Half : Rest::Above;
+    if (digit > 5) return Rest::Above;
+    return digit == 0 && before == Rest::Zero ? Rest::Zero : Rest::Below;
+}
+
 // Digits needed to bring a number of the given bit length below 2^96: a
 // lower bound (floor of the excess bits times log10 2).
 int DropEstimate(int bits) { return (std::max(bits - 96, 0) * 30103) / 100000; }
@@ -347,6 +355,32 @@ struct DecimalOps {
 
     static Decimal Finish(const U256& v, int scale, bool neg) {
         if (v.Fits128()) return Finish(v.Low128(), scale, neg);
+        if (v.w[3] == 0) {
+            // Below 2^192: the product of a long and a short coefficient,
+            // which the engine makes all the time. One pass of three
+            // division steps, one digit more when the estimate is short.
+            int drop = std::max(scale - Decimal::kMaxScale, DropEstimate(192 - std::countl_zero(v.w[2])));
+            if (drop >= 1 && drop <= 19 && drop <= scale) {
+                const Pow10Divisor& dv = kDivisors[static_cast<std::size_t>(drop)];
+                const int sh = dv.shift;
+                const uint64_t w2 = v.w[2], w1 = v.w[1], w0 = v.w[0];
+                uint64_t r = sh ? w2 >> (64 - sh) : 0;
+                const uint64_t q2 = Div2By1(r, sh ? (w2 << sh) | (w1 >> (64 - sh)) : w2, dv.norm, dv.recip, r);
+                const uint64_t q1 = Div2By1(r, sh ? (w1 << sh) | (w0 >> (64 - sh)) : w1, dv.norm, dv.recip, r);
+                const uint64_t q0 = Div2By1(r, w0 << sh, dv.norm, dv.recip, r);
+                Rest rest = Classify(r >> sh, kPow10[static_cast<std::size_t>(drop)]);
+                UInt128 q = (UInt128(q1) << 64) | q0;
+                if (q2 == 0) {
+                    if (q >= kLimit && drop < scale) {
+                        ++drop;
+                        UInt128 digit;
+                        q = DivPow10Rem(q, 1, digit);
+                        rest = WithDigit(static_cast<uint64_t>(digit), rest);
+                    }
+                    if (q < kLimit && (!RoundsUp(rest, q & 1) || ++q < kLimit)) return Make(q, scale - drop, neg);
+                }
+            }
+        }
         int drop = std::max(scale - Decimal::kMaxScale, DropEstimate(v.BitLength()));
         if (drop > scale) Overflow();
         U256 q = v;
@@ -356,9 +390,7 @@ struct DecimalOps {
             // digit into what was cut off.
             if (++drop > scale) Overflow();
             const uint64_t digit = q.DivSmallPow10(1);
-            if (digit == 5) rest = rest == Rest::Zero ? Rest::Half : Rest::Above;
-            else if (digit > 5) rest = Rest::Above;
-            else if (digit != 0 || rest != Rest::Zero) rest = Rest::Below;
+            rest = WithDigit(digit, rest);
         }
         UInt128 c = q.Low128();
         if (q.Fits128() && c < kLimit && (!RoundsUp(rest, c & 1) || ++c < kLimit)) return Make(c, scale - drop, neg);

@@ -165,6 +165,17 @@ def rand_dec(rng):
     return Dec(rng.random() < 0.4, coef, scale)
 
 
+def long_dec(rng):
+    """A quotient-like value with 28 or 29 digits, as the engine's divisions make."""
+    coef = rng.randrange(10 ** 27, LIMIT)
+    return Dec(rng.random() < 0.5, coef, rng.randint(18, MAX_SCALE))
+
+
+def short_dec(rng):
+    """A 15-digit coordinate converted from a double."""
+    return Dec(rng.random() < 0.5, rng.randrange(10 ** 14, 10 ** 15), rng.randint(0, 14))
+
+
 def dec(s):
     d = Decimal(s)
     sign, digits, exp = d.as_tuple()
@@ -231,6 +242,15 @@ def main():
     for op, fn, n in (("add", add, 600), ("sub", sub, 400), ("mul", mul, 600), ("div", div, 600)):
         for a, b in pairs(rng, n):
             lines.append(f"{op} {a} {b} {fn(a, b)}")
+    # The engine's usual operands: long quotients with short coordinates.
+    for _ in range(300):
+        a, b = long_dec(rng), short_dec(rng)
+        if rng.random() < 0.5:
+            a, b = b, a
+        lines.append(f"mul {a} {b} {mul(a, b)}")
+    for _ in range(200):
+        a, b = long_dec(rng), (long_dec(rng) if rng.random() < 0.5 else short_dec(rng))
+        lines.append(f"add {a} {b} {add(a, b)}")
     for _ in range(350):
         a = rand_dec(rng)
         n = rng.randint(0, MAX_SCALE)
