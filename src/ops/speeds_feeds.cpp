@@ -75,6 +75,10 @@ SpeedsFeedsResult CalcSpeedsFeeds(const SpeedsFeedsInput& in) {
         feed = Cap(t.teeth * rpm * c, in.maxFeed);
     }
     double plunge = in.plungeUser ? in.lastPlunge : t.plungePct / 100 * feed;
+    if (!std::isfinite(rpm) || !std::isfinite(feed) || !std::isfinite(plunge)) {
+        r.message = "The tool's data give no usable speed";
+        return r;
+    }
 
     r.calculated = true;
     r.rpm = RoundHalfEven(rpm, 0);

@@ -237,7 +237,8 @@ std::vector<std::string> ToolSelect(const ToolLibrary& lib, int opType) {
     MORV_TRACE("ToolSelect");
     std::vector<std::string> items;
     auto types = SuitableToolTypes(opType);
-    if (types.empty()) return items;
+    // Without a library (reported once at start) only tool 0 is offered.
+    if (types.empty() || !lib.IsOpen()) return items;
     for (const auto& r : lib.List())
         if (std::find(types.begin(), types.end(), r.Type) != types.end()) items.push_back(ToolItemText(r));
     return items;

@@ -108,8 +108,8 @@ std::string ToolItemText(const ToolRecord& rec);
 int ToolNumberOfItem(const std::string& itemText);
 
 // The list items of the library tools that suit opType, in library order
-// (the caller puts the item "0" for tool 0 before them). Fails when the
-// library cannot be read.
+// (the caller puts the item "0" for tool 0 before them). None when the
+// library is closed; fails when an open library cannot be read.
 std::vector<std::string> ToolSelect(const ToolLibrary& lib, int opType);
 
 // Whether tool toolnr suits opType: tool 0 always does; a library tool when

@@ -242,6 +242,8 @@ TEST(CalcSpeedsFeeds, DataThatCannotGiveASpeedGiveNoResult) {
         {[](SpeedsFeedsInput& i) { i.tool.loadMax = 0; }, "The tool's cut per tooth must be greater than zero"},
         {[](SpeedsFeedsInput& i) { i.speedFactor = 0; }, "The material has no surface speed for this tool"},
         {[](SpeedsFeedsInput& i) { i.maxRPM = 0; }, "Max Spindle and Max Feed must be greater than zero"},
+        {[](SpeedsFeedsInput& i) { i.tool.metric = false; i.tool.loadMin = i.tool.loadMax = 1e308; },
+         "The tool's data give no usable speed"},
     };
     for (const auto& c : cases) {
         SpeedsFeedsInput in = PureInput();

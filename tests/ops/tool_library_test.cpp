@@ -71,7 +71,7 @@ TEST_F(ToolLibraryTest, AFileThatIsNoDatabaseIsRefusedAndLeftAlone) {
     // A closed library lists nothing it could get wrong: uses fail, checks
     // answer "unknown".
     EXPECT_THROW(bad.List(), MorvError);
-    EXPECT_THROW(ToolSelect(bad, 2), MorvError);
+    EXPECT_TRUE(ToolSelect(bad, 2).empty());
     EXPECT_EQ(ToolOpValid(bad, 2, 12), ToolValidity::Unknown);
     EXPECT_EQ(ToolOpValid(bad, 2, 0), ToolValidity::Valid);
 }

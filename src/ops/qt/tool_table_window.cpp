@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include "core/globals.h"
@@ -43,6 +44,13 @@ ToolTableWindow::ToolTableWindow(ToolLibrary& lib, IMessageBox& box, QWidget* pa
     auto* buttons = new QHBoxLayout;
     for (auto* b : {Command1, Command2, Command3, close}) buttons->addWidget(b);
     auto* all = new QVBoxLayout(this);
+    if (!lib_.IsOpen()) {
+        auto* why = new QLabel(Q("The tool table could not be opened (" + lib_.Path() + "): only tool 0 is available."),
+                               this);
+        why->setObjectName("labUnavailable");
+        why->setWordWrap(true);
+        all->addWidget(why);
+    }
     all->addWidget(DataGrid1);
     all->addLayout(buttons);
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QTableWidget>
 
 #include "core/globals.h"
 #include "ops/qt/tool_edit_window.h"
+#include "ops/qt/tool_list.h"
 #include "ops/qt/tool_table_window.h"
 #include "ops/qt/tool_zero_window.h"
 #include "ops/ops_fixture.h"
@@ -140,6 +142,7 @@ TEST_F(ToolWindows, WithoutALibraryNothingCanBeChanged) {
     ToolTableWindow w(closed, box);
     for (const char* name : {"Command1", "Command2", "Command3"})
         EXPECT_FALSE(w.findChild<QAbstractButton*>(name)->isEnabled()) << name;
+    EXPECT_NE(w.findChild<QWidget*>("labUnavailable"), nullptr);
     EXPECT_TRUE(box.shown.empty());
 }
 
@@ -178,4 +181,22 @@ TEST_F(ToolWindows, ToolZeroPropertiesAreLoadedCheckedAndStoredOnOK) {
     EXPECT_EQ(settings.GetSetting("Tool", "T0type"), "2");
     EXPECT_EQ(settings.GetSetting("Tool", "T0coat"), "1");
     EXPECT_EQ(settings.GetSetting("Tool", "T0teeth"), "4");
+}
+
+TEST_F(ToolWindows, AToolListHoldsToolZeroAndTheSuitableTools) {
+    lib.Add(Tool(3, ttDrill, "drill"));
+    lib.Add(Tool(12, ttEndmill, "6mm 2 flute"));
+    QComboBox list;
+    list.addItem("left over");
+    FillToolList(&list, lib, 2);
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list.itemText(0), "0");
+    EXPECT_EQ(list.itemText(1), "12  6mm 2 flute");
+    EXPECT_EQ(list.currentIndex(), -1);
+    FillToolList(&list, lib, 5);
+    EXPECT_EQ(list.itemText(1), "3  drill");
+    ToolLibrary closed;
+    FillToolList(&list, closed, 2);
+    EXPECT_EQ(list.count(), 1);
+    EXPECT_TRUE(box.shown.empty()) << "a missing library was reported once at start";
 }
