@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     in.loadMin = f[5];
     in.loadMax = f[6];
     in.plunge = f[7];
-    in.type = static_cast<int>(Val(f[8], false));
+    double type = Val(f[8], false);
+    in.type = type >= -1 && type <= 6 ? static_cast<int>(type) : -1;
     ToolCheck c = CheckToolInput(in, lib, 0);
     if (c.message.empty()) {
         const ToolRecord& r = c.record;
