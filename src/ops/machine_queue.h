@@ -1,0 +1,147 @@
+#pragma once
+// The machining queue of the "Path" page: the queue list over MQ (texts,
+// check marks, highlight, description mode), adding and updating entries
+// from the operation panel, and the queue commands (mark, clear, view,
+// delete, move, duplicate). Plain logic: the window's controls call these
+// handlers and show MQList and ButtonsEnabled() again when told to.
+//
+// A check mark written by a command runs the same change as the user's
+// click (listMQ_ItemCheck), so MQ[i].selected always equals line i's mark.
+#include <string>
+
+#include "core/queue_list.h"
+#include "ops/queue_panel.h"
+
+namespace morv {
+
+class IMessageBox;
+class ISettingsStore;
+
+// What the queue reaches of the main window. Every member has a default
+// that does nothing, so a test host overrides only what it watches.
+class IQueueHost {
+public:
+    virtual ~IQueueHost() = default;
+    // The list control shows MQList again: texts, marks, highlight and the
+    // enabled state of the queue buttons.
+    virtual void ShowQueueList() {}
+    // The slot drawn with the preview of the operation being made; its
+    // checks run and their message goes to the panel's message label.
+    virtual void ProcessCAM(int /*slot*/) {}
+    // Mode 1: the highlighted entry's own group drawn in the slot.
+    virtual void ShowShape(int /*slot*/, int /*mode*/) {}
+    virtual void RenderMain() {}
+    // No slot option chosen for a new operation (optPathShape all off).
+    virtual void ClearSlotChoice() {}
+    // Re-select the slot chosen for a new operation (optPathShape_Click).
+    virtual void SelectPathShape(int /*slot*/) {}
+    // Blinks the panel's message label.
+    virtual void FlashCaption() {}
+    // Hides and empties the operation panel, shows the frames "Select Shape
+    // and Operation" and "Machine Queue", and captions the add button "Add
+    // to Queue" again.
+    virtual void ClearHidePanel() {}
+    virtual void AdjCaption() {}
+    // The raw entry editor over the highlighted entry, modal.
+    virtual void ShowEntryEditor() {}
+    // The duplicate window for CurOpType and PathShape, modal: the chosen
+    // slot, or -1 when the user cancelled or closed it.
+    virtual int ChooseDupSlot() { return -1; }
+
+    // Program output and project files.
+    virtual void Repaint() {}
+    virtual void RebuildIndicators() {}
+    // The back-plot window over GcodeText; false when there is none.
+    virtual bool ShowBackPlot() { return false; }
+    virtual void ShowGcodeWindow() {}
+    // Closes the main window without asking about unsaved work.
+    virtual void CloseMainWindow() {}
+    // The New command (asks first when the project changed).
+    virtual void NewProject() {}
+    virtual void OpenProjectFile(const std::string& /*path*/) {}
+    // The shape text box of the current slot; false when there is none.
+    virtual bool ShapeText(std::string& /*text*/) { return false; }
+};
+
+// The number a tool list text begins with, read from its first three
+// characters ("12  end mill" -> 12, "0" -> 0).
+int PanelToolNumber(const std::string& toolText);
+
+// Writes the panel's values for operation type opType on slot `slot` over
+// entry e, as the add button does: the fields every type takes, then the
+// fields of the type's row. Fields the panel does not own keep their value.
+// Throws MorvError (overflow) when a whole number does not fit its field;
+// e is then unchanged.
+void WritePanelEntry(MQEntry& e, const QueuePanel& panel, int opType, int slot);
+
+// The duplicate window's test of slot `slot` for an entry of type opType:
+// the text to show and whether "OK" may be pressed.
+struct DupSlotStatus {
+    std::string text;
+    bool ok = false;
+};
+DupSlotStatus CheckDupSlot(int slot, int opType);
+
+// The duplicate window's state: the slot clicked last and its test.
+class DupChooser {
+public:
+    explicit DupChooser(int slot) { optPathShape_Click(slot); }
+    void optPathShape_Click(int slot);
+    int ChosenSlot() const { return chosen_; }
+    const DupSlotStatus& Status() const { return status_; }
+    // OK: the chosen slot; Cancel and the close box: -1.
+    int OKButton_Click() const { return status_.ok ? chosen_ : -1; }
+    static int CancelButton_Click() { return -1; }
+
+private:
+    int chosen_ = 0;
+    DupSlotStatus status_;
+};
+
+class MachineQueue {
+public:
+    MachineQueue(IQueueHost& host, ISettingsStore& settings, IMessageBox& box)
+        : host_(host), settings_(settings), box_(box) {}
+
+    // The list.
+    // Toggles the description mode (Options/MQDescType) and rewrites every
+    // line.
+    void fra_Queue_DblClick();
+    // Rewrites every line and keeps the description mode.
+    void RebuildKeepMode();
+    // The highlighted entry shown (its slot previewed), buttons enabled.
+    void listMQ_Click();
+    // The user (or a command) highlights line index (-1 for none).
+    void SetHighlight(int index);
+    // Line index's check mark changed.
+    void listMQ_ItemCheck(int index, bool checked);
+    void butMQmark_Click();
+    void butMQclear_Click();
+    // Whether the eight buttons that act on the highlighted entry are on.
+    bool ButtonsEnabled() const { return buttonsEnabled_; }
+    // Whether any entry of MQ is checked.
+    static bool AnyChecked();
+
+    // The operation panel. Returns whether the entry was written.
+    bool butAdd2Q_Click(const QueuePanel& panel);
+    void butCanOP_Click();
+
+    // Queue commands on the highlighted entry.
+    void butMQView_Click();
+    void butMQdel_Click();
+    void butMQup_Click();
+    void butMQdown_Click();
+    void butMQdup_Click();
+
+private:
+    void ShowFull();
+    void SetCheck(int index, bool checked);
+    void Changed();
+
+    IQueueHost& host_;
+    ISettingsStore& settings_;
+    IMessageBox& box_;
+    bool buttonsEnabled_ = false;
+};
+
+}  // namespace morv

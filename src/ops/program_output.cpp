@@ -1,0 +1,269 @@
+#include "ops/program_output.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/file_io.h"
+#include "core/globals.h"
+#include "core/project_file.h"
+#include "core/tracer.h"
+#include "gcode/gcode_driver.h"
+#include "gcode/gcode_blocks.h"
+#include "ops/machine_queue.h"
+#include "platform/file_dialog.h"
+#include "platform/message_box.h"
+#include "platform/settings_store.h"
+
+namespace morv {
+
+namespace {
+
+constexpr const char* kProjectFilter = "Morv Files|*.mvj|All Files|*.*";
+
+std::string FileName(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file name without its last extension.
+std::string BaseName(const std::string& path) {
+    const std::string name = FileName(path);
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+bool FileExists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+}  // namespace
+
+std::string PathFolder(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string PathStem(const std::string& path) {
+    const std::string name = FileName(path);
+    return name.substr(0, name.find('.'));
+}
+
+std::string PathExtension(const std::string& path) {
+    const std::string name = FileName(path);
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+std::string GcodePathFor(const std::string& projectPath) {
+    return PathFolder(projectPath) + PathStem(projectPath) + ".tap";
+}
+
+std::string ProjectPathFor(const std::string& gcodePath) {
+    return PathFolder(gcodePath) + PathStem(gcodePath) + ".mvj";
+}
+
+bool ProgramOutput::CheckedOrSay(const char* lastLine) {
+    if (MachineQueue::AnyChecked()) return true;
+    box_.Show(std::string("There are no Machine Queue entries\r\n") +
+                  (std::string(lastLine) == "gcode should be generated. " ? "selected. Check each entry for which\r\n"
+                                                                          : "selected. Check each entry which\r\n") +
+                  lastLine,
+              "Machine Queue", mb::OKOnly | mb::Exclamation);
+    host_.Repaint();
+    return false;
+}
+
+// The program of the checked entries into GcodeText; a failure is reported
+// and nothing is shown or written.
+bool ProgramOutput::Generate() {
+    return RunCommand([&] {
+        const GcodeResult r = Generate_GCode(settings_);
+        if (!r.ok) {
+            const int number = r.error ? r.error->Number() : err::InvalidArgument;
+            Fail(number, "The G-code program could not be generated. " + r.message);
+        }
+    });
+}
+
+void ProgramOutput::butPlotMQ_Click() {
+    MORV_TRACE("butPlotMQ_Click");
+    if (CheckedOrSay("you would like to backplot. ") && Generate()) {
+        if (host_.ShowBackPlot()) {
+            if (MQList.index >= 0) queue_.listMQ_Click();
+            else host_.SelectPathShape(PathShape);
+        } else {
+            box_.Show("The back plot window is not part of this version of Morv yet.\r\n"
+                      "Use \"Show G-Code\" to see the program.",
+                      "Back Plot", mb::OKOnly | mb::Information);
+        }
+    }
+    host_.RebuildIndicators();
+}
+
+void ProgramOutput::butGcodeP_Click() {
+    MORV_TRACE("butGcodeP_Click");
+    if (!CheckedOrSay("gcode should be generated. ")) return;
+    if (Generate()) host_.ShowGcodeWindow();
+}
+
+bool ProgramOutput::butGcodeM_Click() {
+    MORV_TRACE("butGcodeM_Click");
+    if (!CheckedOrSay("gcode should be generated. ")) return false;
+    if (!Generate()) return false;
+    const std::string out = settings_.GetSetting("Options", "Machpath");
+    if (ProjectPath.empty()) {
+        bool ok = RunCommand([&] {
+            if (out.empty())
+                Fail(err::PathNotFound,
+                     "The project has no file name and the setting for the G-code output file is empty.");
+        });
+        if (!ok) return false;
+        const std::string derived = ProjectPathFor(out);
+        if (FileExists(derived) &&
+            box_.Show("The project file\r\n" + derived +
+                          "\r\nalready exists and is not the project you are working on.\r\n"
+                          "Do you want to replace it?",
+                          "Generate G-Code", mb::YesNo | mb::Exclamation | mb::DefaultButton2) != mb::Yes)
+            return false;
+        ProjectPath = derived;
+        if (!SaveMvjFile()) {
+            ProjectPath.clear();
+            host_.AdjCaption();
+            return false;
+        }
+    } else if (!SaveMvjFile()) {
+        return false;
+    }
+    if (!SaveGcodeFile(GcodeText, out)) {
+        // Leaving now would lose the program: the exit must still ask.
+        ProjectChanged = true;
+        host_.AdjCaption();
+        return false;
+    }
+    ProjectChanged = false;
+    host_.AdjCaption();
+    host_.CloseMainWindow();
+    return true;
+}
+
+bool ProgramOutput::SaveMvjFile() {
+    MORV_TRACE("SaveMvjFile");
+    const std::string before = ProjectPath;
+    if (ProjectPath.empty()) {
+        FileDialogRequest r;
+        r.title = "Save As...";
+        r.filter = kProjectFilter;
+        r.folder = PathFolder(settings_.GetSetting("Setup", "RecentFile1"));
+        r.fileName = BaseName(lastDialogName_);
+        const auto chosen = dialog_.ShowSave(r);
+        if (!chosen) return false;
+        lastDialogName_ = *chosen;
+        std::string path = *chosen;
+        if (PathExtension(path) != "mvj") path += ".mvj";
+        ProjectPath = path;
+    }
+    ProjectEnv env;
+    env.box = &box_;
+    env.settings = &settings_;
+    env.adjCaption = [this] { host_.AdjCaption(); };
+    env.repaint = [this] { host_.Repaint(); };
+    if (WriteMvjFile(env)) return true;
+    ProjectPath = before;
+    host_.AdjCaption();
+    return false;
+}
+
+bool ProgramOutput::SaveGcodeFile(const std::string& text, const std::string& path) {
+    MORV_TRACE("SaveGcodeFile");
+    if (ProjectPath.empty()) return false;
+    const std::string target = path.empty() ? GcodePathFor(ProjectPath) : path;
+    for (;;) {
+        try {
+            WriteFileReplacing(target, text + "\r\n");
+            gcodeOutPath_ = target;
+            return true;
+        } catch (const MorvError& e) {
+            if (e.Number() == err::PathFileAccess &&
+                box_.Show("The Gcode output file is un use.\r\nClose the file and retry.", "Gcode output file in use",
+                          mb::RetryCancel | mb::Exclamation) == mb::Retry)
+                continue;
+            if (e.Number() == err::PathNotFound) {
+                ErrH.SetCurrentOperation("During the save gcode file operation, the file path\r\n" + target +
+                                         "\r\nwas not found. Correct the condition or send the error.log\r\n"
+                                         "to Morv support along with a description of the problem.\r\n"
+                                         "The gcode file has not been saved.\r\n");
+                ErrH.HandleError(e);
+                ErrH.SetCurrentOperation("");
+            } else {
+                ErrH.HandleError(e);
+            }
+            return false;
+        }
+    }
+}
+
+bool ProgramOutput::GcodeWindowSaveAs(const std::string& text) {
+    MORV_TRACE("GcodeWindowSaveAs");
+    const std::string before = ProjectPath;
+    ProjectPath.clear();
+    if (!SaveMvjFile()) {
+        ProjectPath = before;
+        host_.AdjCaption();
+        return false;
+    }
+    return SaveGcodeFile(text);
+}
+
+bool ProgramOutput::Save(bool saveAs) {
+    bool ok = RunCommand([&] {
+        for (int i = 0; i < kUserSlotCount && rebuild_; ++i) {
+            ShapeSlot& s = ShapeSlots[static_cast<std::size_t>(i)];
+            if (s.source != ssSDL || !s.active) continue;
+            if (s.chain.empty()) {
+                if (saveAs) continue;  // Save As keeps such a slot's group
+                rebuild_->RunProgram(s, i);
+            }
+            Group grp = rebuild_->ExplodeChain(s, i);
+            rebuild_->UpdateGroupShape(s, i, grp);
+        }
+        std::string text;
+        if (host_.ShapeText(text) && CurSlot >= 0 && CurSlot < kSlotCount)
+            ShapeSlots[static_cast<std::size_t>(CurSlot)].sdltext = text;
+    });
+    if (!ok) return false;
+    const std::string before = ProjectPath;
+    if (saveAs) ProjectPath.clear();
+    ok = SaveMvjFile();
+    if (!ok && saveAs) {
+        ProjectPath = before;
+        host_.AdjCaption();
+    }
+    if (CurSlot >= 0 && CurSlot < kSlotCount) Cgrp = ShapeSlots[static_cast<std::size_t>(CurSlot)].grp;
+    return ok;
+}
+
+bool ProgramOutput::m_save_Click() {
+    MORV_TRACE("m_save_Click");
+    return Save(false);
+}
+
+bool ProgramOutput::m_saveas_Click() {
+    MORV_TRACE("m_saveas_Click");
+    return Save(true);
+}
+
+void ProgramOutput::m_open_Click() {
+    MORV_TRACE("m_open_Click");
+    FileDialogRequest r;
+    r.title = "Open";
+    r.filter = kProjectFilter;
+    r.folder = PathFolder(settings_.GetSetting("Setup", "RecentFile1"));
+    const auto chosen = dialog_.ShowOpen(r);
+    if (!chosen) return;
+    host_.NewProject();
+    if (ProjectChanged) return;  // the user kept the project
+    host_.OpenProjectFile(*chosen);
+}
+
+}  // namespace morv

@@ -1,0 +1,81 @@
+#pragma once
+// The program and project commands of the "Path" page and the File menu:
+// "Back Plot", "Show G-Code", "Generate G-Code && Exit", Save, Save As and
+// Open, with the procedures behind them (SaveMvjFile, SaveGcodeFile).
+//
+// Files are written whole through a temporary file. The G-code file's path
+// is found afresh at every save: Options/Machpath for "Generate G-Code &&
+// Exit", otherwise the project's folder and base name with ".tap".
+#include <string>
+
+namespace morv {
+
+class IFileDialog;
+class IMessageBox;
+class IProjectRebuild;
+class IQueueHost;
+class ISettingsStore;
+class MachineQueue;
+
+// Path helpers on "/" separated paths.
+// Everything up to and including the last "/" ("" when there is none).
+std::string PathFolder(const std::string& path);
+// The file name's part before its first "." ("job.v2.mvj" -> "job").
+std::string PathStem(const std::string& path);
+// The file name's text after its last "." ("" when it has none).
+std::string PathExtension(const std::string& path);
+// The program's file beside a project: folder, stem and ".tap".
+std::string GcodePathFor(const std::string& projectPath);
+// The project's file beside a program: folder, stem and ".mvj".
+std::string ProjectPathFor(const std::string& gcodePath);
+
+class ProgramOutput {
+public:
+    // rebuild runs shape programs and rebuilds groups for Save (may be
+    // null: slots are saved as they are).
+    ProgramOutput(IQueueHost& host, MachineQueue& queue, ISettingsStore& settings, IMessageBox& box,
+                  IFileDialog& dialog, IProjectRebuild* rebuild)
+        : host_(host), queue_(queue), settings_(settings), box_(box), dialog_(dialog), rebuild_(rebuild) {}
+
+    void butPlotMQ_Click();
+    void butGcodeP_Click();
+    // Returns whether both files were written and the window was closed.
+    bool butGcodeM_Click();
+
+    // File menu.
+    bool m_save_Click();
+    bool m_saveas_Click();
+    void m_open_Click();
+
+    // Saves the project to ProjectPath, asking for a name when it has none.
+    // False when the user cancelled or the file could not be written; the
+    // project's path is then as it was.
+    bool SaveMvjFile();
+    // Writes text and a line break to path, or, when path is empty, beside
+    // the project. False (after telling the user) when nothing was written;
+    // without a project path nothing is written.
+    bool SaveGcodeFile(const std::string& text, const std::string& path = std::string());
+    // The G-code window's "Save As": the project under a new name, then the
+    // program beside it. Cancelling keeps the project's name and writes
+    // neither file.
+    bool GcodeWindowSaveAs(const std::string& text);
+
+    // The path the program was last written to.
+    const std::string& GcodeOutPath() const { return gcodeOutPath_; }
+
+private:
+    bool Generate();
+    bool CheckedOrSay(const char* lastLine);
+    bool Save(bool saveAs);
+
+    IQueueHost& host_;
+    MachineQueue& queue_;
+    ISettingsStore& settings_;
+    IMessageBox& box_;
+    IFileDialog& dialog_;
+    IProjectRebuild* rebuild_;
+    std::string lastDialogName_;
+    std::string gcodeOutPath_;
+};
+
+}  // namespace morv

@@ -1,0 +1,23 @@
+#pragma once
+// The file dialog on Qt's own dialog.
+#include "platform/file_dialog.h"
+
+class QWidget;
+
+namespace morv {
+
+class QtFileDialog : public IFileDialog {
+public:
+    explicit QtFileDialog(QWidget* owner = nullptr) : owner_(owner) {}
+    std::optional<std::string> ShowSave(const FileDialogRequest& request) override;
+    std::optional<std::string> ShowOpen(const FileDialogRequest& request) override;
+
+private:
+    QWidget* owner_;
+};
+
+// "Morv Files|*.mvj|All Files|*.*" as Qt's filter text
+// ("Morv Files (*.mvj);;All Files (*.*)").
+std::string QtFilterText(const std::string& filter);
+
+}  // namespace morv

@@ -1,0 +1,243 @@
+#include "ops/program_output.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/file_io.h"
+#include "gcode/gcode_blocks.h"
+#include "ops_fixture.h"
+#include "platform/scripted_file_dialog.h"
+#include "queue_fixture.h"
+#include "test_chains.h"
+
+using namespace morv;
+using namespace morv::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class OutputTest : public QueueFixture {
+protected:
+    void SetUp() override {
+        QueueFixture::SetUp();
+        dir = FreshTempDir("output");
+        settings.SaveSetting("Constraint", "SafeZ", "1");
+        settings.SaveSetting("Constraint", "TPlane", "0.1");
+        settings.SaveSetting("Options", "Machpath", Path("cnc/Morv.tap"));
+        // Slot 1: two points, machined point to point.
+        ShapeSlots[1].grp = {Chain({Line(1, 1, 1, 1)}, false), Chain({Line(2.5, -0.75, 2.5, -0.75)}, false)};
+        ShapeSlots[1].active = true;
+        ShapeSlots[1].npoints = 2;
+    }
+    void TearDown() override {
+        fs::remove_all(dir);
+        QueueFixture::TearDown();
+    }
+    std::string Path(const std::string& name) const { return (dir / name).string(); }
+    // A checked point-to-point entry on slot 1 at queue index i, with its line.
+    void Entry(int i = 0) {
+        while (static_cast<int>(MQList.lines.size()) <= i) Append(opOffsetOut, 0, 0);
+        MQEntry& e = MQ[static_cast<std::size_t>(i)];
+        e.selop = opPosPause;
+        e.pshape = 1;
+        e.toolnr = 3;
+        e.tooldia = 0.25;
+        e.feed = 20;
+        e.Plunge = 10;
+        e.speed = 1000;
+        e.selected = true;
+        MQList.lines[static_cast<std::size_t>(i)] = {QueueRuleText(e, ""), true};
+        ProjectChanged = true;
+    }
+    static std::string Read(const std::string& path) { return ReadWholeFile(path); }
+
+    fs::path dir;
+    ScriptedFileDialog dialog;
+    ProgramOutput out{host, queue, settings, box, dialog, nullptr};
+};
+
+TEST(ProgramPaths, FolderStemAndExtension) {
+    EXPECT_EQ(GcodePathFor("/p/job.v2.mvj"), "/p/job.tap");
+    EXPECT_EQ(ProjectPathFor("/cnc/a.b.tap"), "/cnc/a.mvj");
+    EXPECT_EQ(ProjectPathFor("Morv.tap"), "Morv.mvj");
+    EXPECT_EQ(PathFolder("/a/b/c.mvj"), "/a/b/");
+    EXPECT_EQ(PathExtension("/a.b/c"), "");
+    EXPECT_EQ(PathExtension("/a/c.MVJ"), "MVJ");
+}
+
+TEST_F(OutputTest, NothingCheckedStopsEachCommand) {
+    Append(opOffsetOut, 0, 1, false);
+    out.butGcodeP_Click();
+    EXPECT_FALSE(out.butGcodeM_Click());
+    out.butPlotMQ_Click();
+    ASSERT_EQ(box.shown.size(), 3u);
+    const std::string gcode =
+        "There are no Machine Queue entries\r\nselected. Check each entry for which\r\ngcode should be generated. ";
+    EXPECT_EQ(box.shown[0].text, gcode);
+    EXPECT_EQ(box.shown[1].text, gcode);
+    EXPECT_EQ(box.shown[2].text,
+              "There are no Machine Queue entries\r\nselected. Check each entry which\r\nyou would like to backplot. ");
+    EXPECT_EQ(box.shown[0].title, "Machine Queue");
+    EXPECT_EQ(box.shown[0].style, mb::OKOnly | mb::Exclamation);
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_TRUE(GcodeText.empty());
+}
+
+TEST_F(OutputTest, ShowGcodeGeneratesTheLastEntryAlone) {
+    for (int i = 0; i < 100; ++i) Append(opOffsetOut, 0, 1, false);
+    Entry(100);
+    out.butGcodeP_Click();
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"Gcode window"}));
+    EXPECT_NE(GcodeText.find("X2.5"), std::string::npos) << GcodeText;
+}
+
+TEST_F(OutputTest, GenerateAndExitWithAnOpenProject) {
+    Entry();
+    ProjectPath = Path("work/part.mvj");
+    ASSERT_TRUE(out.butGcodeM_Click());
+    EXPECT_EQ(ProjectPath, Path("work/part.mvj"));
+    EXPECT_TRUE(fs::exists(Path("work/part.mvj")));
+    EXPECT_EQ(Read(Path("cnc/Morv.tap")), GcodeText + "\r\n");
+    EXPECT_FALSE(ProjectChanged);
+    EXPECT_EQ(host.captions.back(), "Morv " + Path("work/part.mvj"));
+    EXPECT_EQ(host.calls.back(), "Close");
+    EXPECT_TRUE(box.shown.empty());
+}
+
+TEST_F(OutputTest, GenerateAndExitWithoutAProjectPathSavesBesideTheProgram) {
+    Entry();
+    settings.SaveSetting("Options", "Machpath", Path("cnc/a.b.tap"));
+    ASSERT_TRUE(out.butGcodeM_Click());
+    EXPECT_EQ(ProjectPath, Path("cnc/a.mvj"));
+    EXPECT_TRUE(fs::exists(Path("cnc/a.mvj")));
+    EXPECT_TRUE(fs::exists(Path("cnc/a.b.tap")));
+    EXPECT_TRUE(dialog.shown.empty());
+}
+
+TEST_F(OutputTest, GenerateAndExitAsksBeforeReplacingAnotherProject) {
+    Entry();
+    WriteFileReplacing(Path("cnc/Morv.mvj"), "other project");
+    box.answers = {mb::No};
+    EXPECT_FALSE(out.butGcodeM_Click());
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].style, mb::YesNo | mb::Exclamation | mb::DefaultButton2);
+    EXPECT_EQ(Read(Path("cnc/Morv.mvj")), "other project");
+    EXPECT_FALSE(fs::exists(Path("cnc/Morv.tap")));
+    EXPECT_TRUE(ProjectPath.empty());
+    EXPECT_TRUE(ProjectChanged);
+    EXPECT_TRUE(host.calls.empty());
+
+    box.answers = {mb::Yes};
+    ASSERT_TRUE(out.butGcodeM_Click());
+    EXPECT_EQ(Read(Path("cnc/Morv.mvj")).substr(0, 7), "\"MorvV9");
+}
+
+TEST_F(OutputTest, GenerateAndExitStaysOpenWhenTheProgramCannotBeWritten) {
+    Entry();
+    ProjectPath = Path("part.mvj");
+    // The program's path is a folder: the write fails as a file in use.
+    fs::create_directories(Path("cnc/Morv.tap/inside"));
+    box.answers = {mb::Retry, mb::Cancel};
+    EXPECT_FALSE(out.butGcodeM_Click());
+    ASSERT_EQ(box.shown.size(), 2u);
+    EXPECT_EQ(box.shown[0].title, "Gcode output file in use");
+    EXPECT_EQ(box.shown[0].text, "The Gcode output file is un use.\r\nClose the file and retry.");
+    EXPECT_EQ(errors.shown.size(), 1u) << "Cancel reports the error";
+    EXPECT_TRUE(ProjectChanged);
+    EXPECT_EQ(host.captions.back(), "Morv [" + Path("part.mvj") + "]");
+    EXPECT_TRUE(std::find(host.calls.begin(), host.calls.end(), "Close") == host.calls.end());
+}
+
+TEST_F(OutputTest, GenerateAndExitStaysOpenWhenTheProjectCannotBeWritten) {
+    Entry();
+    WriteFileReplacing(Path("file"), "x");
+    ProjectPath = Path("file/part.mvj");  // a folder that cannot exist
+    EXPECT_FALSE(out.butGcodeM_Click());
+    EXPECT_FALSE(fs::exists(Path("cnc/Morv.tap")));
+    EXPECT_TRUE(ProjectChanged);
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_EQ(errors.shown.size(), 1u);
+}
+
+TEST_F(OutputTest, MissingFolderOfTheProgramIsExplained) {
+    WriteFileReplacing(Path("file"), "x");
+    ProjectPath = Path("p.mvj");
+    EXPECT_FALSE(out.SaveGcodeFile("G0", Path("file/out.tap")));
+    ASSERT_EQ(errors.shown.size(), 1u);
+    EXPECT_NE(errors.shown[0].text.find("The gcode file has not been saved."), std::string::npos);
+    EXPECT_TRUE(ErrH.CurrentOperation().empty());
+}
+
+TEST_F(OutputTest, SaveAsNamesAndTheProgramFollowsTheProject) {
+    struct Case {
+        std::string chosen, saved;
+    };
+    const Case cases[] = {{"job", "job.mvj"}, {"job.MVJ", "job.MVJ.mvj"}, {"job.mvj", "job.mvj"}};
+    for (const Case& c : cases) {
+        dialog.answers = {Path(c.chosen)};
+        ASSERT_TRUE(out.m_saveas_Click());
+        EXPECT_EQ(ProjectPath, Path(c.saved));
+        EXPECT_TRUE(fs::exists(Path(c.saved)));
+    }
+    EXPECT_EQ(dialog.shown.back().request.fileName, "job") << "the base name of the last answer";
+    EXPECT_EQ(dialog.shown.back().request.folder, dir.string() + "/");
+    EXPECT_EQ(dialog.shown.back().request.filter, "Morv Files|*.mvj|All Files|*.*");
+
+    // The G-code window's Save As: each program beside its own project.
+    dialog.answers = {Path("first.v1.mvj"), Path("second")};
+    ASSERT_TRUE(out.GcodeWindowSaveAs("G0 X1"));
+    EXPECT_EQ(Read(Path("first.tap")), "G0 X1\r\n");
+    ASSERT_TRUE(out.GcodeWindowSaveAs("G0 X2"));
+    EXPECT_EQ(Read(Path("second.tap")), "G0 X2\r\n");
+    EXPECT_EQ(Read(Path("first.tap")), "G0 X1\r\n");
+}
+
+TEST_F(OutputTest, CancelledSaveDialogKeepsTheProject) {
+    ProjectPath = Path("keep.mvj");
+    ProjectChanged = true;
+    EXPECT_FALSE(out.m_saveas_Click());
+    EXPECT_EQ(ProjectPath, Path("keep.mvj"));
+    EXPECT_FALSE(out.GcodeWindowSaveAs("G0"));
+    EXPECT_EQ(ProjectPath, Path("keep.mvj"));
+    EXPECT_TRUE(ProjectChanged);
+    EXPECT_TRUE(fs::is_empty(dir));
+    EXPECT_TRUE(errors.shown.empty());
+}
+
+TEST_F(OutputTest, SaveWithAPathAsksNothingAndStoresTheShapeText) {
+    ProjectPath = Path("a.mvj");
+    ProjectChanged = true;
+    host.hasShapeText = true;
+    host.shapeText = "L1 A90";
+    ASSERT_TRUE(out.m_save_Click());
+    EXPECT_TRUE(dialog.shown.empty());
+    EXPECT_EQ(ShapeSlots[0].sdltext, "L1 A90");
+    EXPECT_FALSE(ProjectChanged);
+    EXPECT_EQ(host.captions.back(), "Morv " + Path("a.mvj"));
+    EXPECT_EQ(settings.GetSetting("Setup", "RecentFile1"), Path("a.mvj"));
+}
+
+TEST_F(OutputTest, OpenAnsweredNoKeepsTheProject) {
+    ProjectChanged = true;
+    dialog.answers = {Path("x.mvj")};
+    host.newAnswer = false;
+    out.m_open_Click();
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"New"}));
+    dialog.answers = {Path("x.mvj")};
+    host.newAnswer = true;
+    out.m_open_Click();
+    EXPECT_EQ(host.calls.back(), "Open " + Path("x.mvj"));
+}
+
+TEST_F(OutputTest, BackPlotSaysItIsNotThereYet) {
+    Entry();
+    out.butPlotMQ_Click();
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].title, "Back Plot");
+    EXPECT_FALSE(GcodeText.empty());
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+#pragma once
+// The queue's global state reset, a settings store with the start-up
+// defaults, and a host that records what the queue asks of the window.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/globals.h"
+#include "core/project_file.h"
+#include "core/queue_list.h"
+#include "core/settings.h"
+#include "core/tracer.h"
+#include "ops/machine_queue.h"
+#include "platform/memory_settings_store.h"
+#include "platform/scripted_message_box.h"
+
+namespace morv::test {
+
+struct RecordingQueueHost : IQueueHost {
+    void ProcessCAM(int slot) override { calls.push_back("ProcessCAM " + std::to_string(slot)); }
+    void ShowShape(int slot, int mode) override {
+        calls.push_back("ShowShape " + std::to_string(slot) + " " + std::to_string(mode));
+    }
+    void ClearHidePanel() override { calls.push_back("ClearHide"); }
+    void FlashCaption() override { calls.push_back("Flash"); }
+    void AdjCaption() override { captions.push_back(morv::ProjectCaption()); }
+    void ShowEntryEditor() override { calls.push_back("Editor"); }
+    int ChooseDupSlot() override {
+        calls.push_back("Dup window");
+        return dupAnswer;
+    }
+    void ShowGcodeWindow() override { calls.push_back("Gcode window"); }
+    void CloseMainWindow() override { calls.push_back("Close"); }
+    void NewProject() override {
+        calls.push_back("New");
+        if (!ProjectChanged || newAnswer) ResetProjectState();
+    }
+    void OpenProjectFile(const std::string& path) override { calls.push_back("Open " + path); }
+    bool ShapeText(std::string& text) override {
+        text = shapeText;
+        return hasShapeText;
+    }
+
+    std::vector<std::string> calls;
+    std::vector<std::string> captions;
+    int dupAnswer = -1;
+    bool newAnswer = true;
+    std::string shapeText;
+    bool hasShapeText = false;
+};
+
+class QueueFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetProjectState();
+        CurSlot = 0;
+        CurOpType = 0;
+        PathShape = 0;
+        SetupReg(settings, "/tmp/Morv.tap");
+        ErrH.SetMessageBox(&errors);
+        ErrH.SetDestination("/dev/null");
+    }
+    void TearDown() override { ErrH.SetMessageBox(nullptr); }
+
+    // Appends an entry in use with its line.
+    void Append(int op, int slot, int tool, bool checked = false) {
+        const std::size_t i = MQList.lines.size();
+        MQ[i] = MQEntry{};
+        MQ[i].selop = static_cast<int16_t>(op);
+        MQ[i].pshape = static_cast<int16_t>(slot);
+        MQ[i].toolnr = static_cast<int16_t>(tool);
+        MQ[i].selected = checked;
+        MQList.lines.push_back({QueueRuleText(MQ[i], ""), checked});
+    }
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> t;
+        for (const QueueLine& l : MQList.lines) t.push_back(l.text);
+        return t;
+    }
+
+    MemorySettingsStore settings;
+    ScriptedMessageBox box;
+    ScriptedMessageBox errors;  // the tracer's reports
+    RecordingQueueHost host;
+    MachineQueue queue{host, settings, box};
+};
+
+}  // namespace morv::test
