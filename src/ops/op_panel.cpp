@@ -1,0 +1,523 @@
+#include "ops/op_panel.h"
+
+#include <cmath>
+
+#include "core/globals.h"
+#include "core/numtext.h"
+#include "core/queue_list.h"
+#include "core/settings.h"
+#include "core/tracer.h"
+#include "ops/tool_input.h"
+#include "ops/tool_library.h"
+
+namespace morv {
+
+bool QEntryUnlock = false;
+
+namespace {
+
+bool IsEditorType(int op) { return op == opContour || (op >= opThreadMill && op <= opSpline); }
+
+// The title of each type on the panel's frame ("" for types without a row).
+const char* PanelTitle(int t) {
+    switch (t) {
+    case opOffsetOut: return " - Offset Out";
+    case opOffsetIn: return " - Offset In";
+    case opDrillStd: return " - Drill Standard";
+    case opDrillDwell: return " - Drill Dwell";
+    case opDrillPeck: return " - Drill Peck";
+    case opDrillRapidPk: return " - Drill Rapid Peck";
+    case opPosPause: return " - Position & Pause";
+    case op4thAxis: return " - Rotary (4th) A-axis";
+    case opCenterLineA: return " - CenterLine + 4th axis";
+    default: return nullptr;
+    }
+}
+
+// The input captions of each type.
+std::vector<const char*> PanelInputs(int t, int equip) {
+    switch (t) {
+    case opOffsetOut:
+    case opOffsetIn:
+        if (equip == etCutter) return {"Feed", "Kerf Dia."};
+        return {"Full Depth", "Z axis Step", "Z Mat Top"};
+    case opDrillStd: return {"Full Depth", "Retract"};
+    case opDrillDwell: return {"Full Depth", "Retract", "Dwell Time"};
+    case opDrillPeck:
+    case opDrillRapidPk: return {"Full Depth", "Retract", "Peck Step"};
+    case op4thAxis: return {"Full Depth", "Z axis Step"};
+    case opCenterLineA: return {"Full Depth", "Z axis Step", "Occurence", "Start Angle", "Deg/occur"};
+    default: return {};
+    }
+}
+
+// The text a reloaded number is shown with: "." whatever the locale.
+std::string EntryText(double x) { return BoxNumberText(x); }
+
+struct BusyFlag {
+    bool was = SpeedsFeedsBusy;
+    BusyFlag() { SpeedsFeedsBusy = true; }
+    ~BusyFlag() { SpeedsFeedsBusy = was; }
+};
+
+}  // namespace
+
+OperationPanel::OperationPanel(const ISettingsStore& settings, const ToolLibrary& lib, PreviewFn preview)
+    : settings_(settings), lib_(lib), preview_(std::move(preview)) {
+    boxes.segPct = "50";
+}
+
+void OperationPanel::Touch() {
+    dirty_ = true;
+    if (batch_ == 0) Flush();
+}
+
+void OperationPanel::Flush() {
+    if (!dirty_) return;
+    dirty_ = false;
+    boxes.tdia = tool.st.diameter;
+    boxes.tspeed = tool.st.speed;
+    boxes.tfeed = tool.st.feed;
+    boxes.tplunge = tool.st.plunge;
+    boxes.toolUnit = tool.st.unit;
+    boxes.climb = millType == 1;
+    boxes.seg = std::to_string(leadSeg);
+    boxes.scale1Enabled = layout.scaleEnabled[0];
+    boxes.selectedMQ = MQList.index;
+    ++refreshes_;
+    if (preview_) preview_(PathShape, boxes);
+}
+
+// ---- operation selection and layout ----
+
+SelOpAction OperationPanel::butSelOp_Click(int index) {
+    MORV_TRACE("butSelOp_Click");
+    CurOpType = index;
+    if (IsEditorType(index)) return SelOpAction::Editor;
+    if (PathShape < 0 || PathShape >= kSlotCount) Fail(err::SubscriptOutOfRange, "Subscript out of range");
+    Batch([&] {
+        ClearHide();
+        FillToolList(CurOpType);
+        ComboTool_Click(tool.items.front());
+        PathSetup(CurOpType);
+        ShapeSlots[static_cast<std::size_t>(PathShape)].display = true;
+        Touch();
+        leadSeg = 1;
+        layout.panelShown = true;
+        if (index == opOffsetOut || index == opOffsetIn) txtopinput_Change(2, "0");
+    });
+    return SelOpAction::Panel;
+}
+
+void OperationPanel::optPathShape_Click(int index) {
+    MORV_TRACE("optPathShape_Click");
+    if (index < 0 || index >= kUserSlotCount) Fail(err::SubscriptOutOfRange, "Subscript out of range");
+    PathShape = index;
+    MQList.index = -1;
+    queueButtonsEnabled = false;
+    const ShapeSlot& s = ShapeSlots[static_cast<std::size_t>(index)];
+    buttons = SlotOpButtons(s, ReadEquipType(settings_));
+    for (int i = 0; i < kUserSlotCount; ++i) ShapeSlots[static_cast<std::size_t>(i)].display = false;
+    ShapeSlots[static_cast<std::size_t>(index)].display = true;
+    Touch();
+}
+
+void OperationPanel::ClearHide() {
+    MORV_TRACE("ClearHide");
+    Batch([&] {
+        layout.milltypeShown = layout.wrapShown = false;
+        layout.inputShown.fill(false);
+        for (auto& t : boxes.opinput) t.clear();
+        for (auto& t : boxes.pa) t.clear();
+        chkPAenable_Click(false);
+        layout.sequenceShown = layout.scaleShown = layout.offShown = layout.paShown = false;
+        layout.plungeShown = false;
+        layout.toolShown = layout.optionsShown = false;
+        boxes.leave.clear();
+        tool.st.diameter.clear();
+        tool.st.speed.clear();
+        tool.st.feed.clear();
+        tool.st.plunge.clear();
+        for (auto& t : scale) t.clear();
+        boxes.scale4.clear();
+        flood = mist = false;
+        for (int i = 0; i < kUserSlotCount; ++i) ShapeSlots[static_cast<std::size_t>(i)].display = false;
+        Touch();
+    });
+}
+
+void OperationPanel::PathSetup(int t) {
+    MORV_TRACE("PathSetup");
+    const int equip = ReadEquipType(settings_);
+    const char* title = PanelTitle(t);
+    if (!title) return;
+    Batch([&] {
+        layout.frameCaption = "SHAPE " + std::to_string(PathShape) + title;
+        const auto inputs = PanelInputs(t, equip);
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            layout.labels[i] = inputs[i];
+            layout.inputShown[i] = true;
+        }
+        const bool profile = t == opOffsetOut || t == opOffsetIn;
+        const bool drill = t >= opDrillStd && t <= opPosPause;
+        const bool mill = equip != etCutter;
+        layout.offShown = profile;
+        layout.paShown = drill;
+        layout.sequenceShown = t == op4thAxis || t == opCenterLineA;
+        layout.scaleShown = t == op4thAxis;
+        layout.toolShown = layout.optionsShown = profile ? mill : t != opPosPause;
+        layout.plungeShown = profile ? mill : !drill;
+        if (profile) {
+            layout.milltypeShown = true;
+            layout.milltypeCaptions = {"Conv.", "Climb"};
+        } else if (t == op4thAxis) {
+            layout.milltypeShown = layout.wrapShown = true;
+            layout.milltypeCaptions = {"X axis", "Y axis"};
+        }
+        if (t == op4thAxis) {
+            layout.scaleEnabled = {true, true, true, true};
+            txtScale4_Change("1");
+            if (lockAspect) chkScaleLockAspect_Click(false);
+        }
+        Touch();
+    });
+}
+
+void OperationPanel::butCanOP_Click() {
+    MORV_TRACE("butCanOP_Click");
+    Batch([&] {
+        ClearHide();
+        layout.panelShown = false;
+        layout.addCaption = kAddCaption;
+        Touch();
+    });
+}
+
+// ---- inputs ----
+
+void OperationPanel::txtopinput_Change(int i, const std::string& text) {
+    boxes.opinput.at(static_cast<std::size_t>(i)) = text;
+    Touch();
+}
+void OperationPanel::txtPA_Change(int i, const std::string& text) {
+    boxes.pa.at(static_cast<std::size_t>(i)) = text;
+    Touch();
+}
+void OperationPanel::txtLeave_Change(const std::string& text) {
+    boxes.leave = text;
+    Touch();
+}
+void OperationPanel::txtScale4_Change(const std::string& text) {
+    boxes.scale4 = text;
+    Touch();
+}
+void OperationPanel::optMillingtype_Click(int index) {
+    if (index < 0 || index > 1) Fail(err::InvalidArgument, "Invalid option index");
+    millType = index;
+    Touch();
+}
+
+void OperationPanel::txtSegPct_Change(const std::string& text) {
+    boxes.segPct = NormaliseSegPct(text);
+    Touch();
+}
+
+namespace {
+int32_t SlotSegs() {
+    if (PathShape < 0 || PathShape >= kSlotCount) Fail(err::SubscriptOutOfRange, "Subscript out of range");
+    return ShapeSlots[static_cast<std::size_t>(PathShape)].nsegs;
+}
+}  // namespace
+
+void OperationPanel::StepSegPct(bool up, bool fine) {
+    const LeadPos at{ToInt32(std::floor(Val(boxes.segPct, false))), leadSeg};
+    const LeadPos r = up ? SegPctUp(at, fine, SlotSegs()) : SegPctDown(at, fine, SlotSegs());
+    Batch([&] {
+        leadSeg = r.seg;
+        txtSegPct_Change(std::to_string(r.pct));
+    });
+}
+void OperationPanel::butSegPctDn_MouseDown(bool fine) { StepSegPct(false, fine); }
+void OperationPanel::butSegPctUp_MouseDown(bool fine) { StepSegPct(true, fine); }
+
+void OperationPanel::butSegDn_Click() {
+    leadSeg = SegDown(leadSeg, SlotSegs());
+    Touch();
+}
+void OperationPanel::butSegUp_Click() {
+    leadSeg = SegUp(leadSeg, SlotSegs());
+    Touch();
+}
+
+void OperationPanel::chkPAenable_Click(bool checked) {
+    MORV_TRACE("chkPAenable_Click");
+    const bool was = boxes.paEnabled;
+    boxes.paEnabled = checked;
+    if (checked) {
+        if (Val(boxes.pa[1], false) == 0) {
+            const bool metric = SettingFlag(settings_, "Options", "Metric");
+            const char* keys[2][3] = {{"IAngle", "IDist", "IFeed"}, {"MAngle", "MDist", "MFeed"}};
+            for (std::size_t i = 0; i < 3; ++i) boxes.pa[i] = settings_.GetSetting("PA", keys[metric ? 1 : 0][i]);
+        }
+        layout.paBoxesEnabled = true;
+    } else {
+        for (auto& t : boxes.pa) t.clear();
+        layout.paBoxesEnabled = false;
+    }
+    if (was != checked) Touch();
+}
+
+ScaleCalcResult OperationPanel::butScaleCalc_Click() {
+    MORV_TRACE("butScaleCalc_Click");
+    ScaleCalcResult r = ScaleCalc(scale[0], scale[1], scale[2]);
+    if (!r.computed) {
+        if (!r.message.empty()) boxes.MsgPath = r.message;
+        return r;
+    }
+    Batch([&] {
+        scale[static_cast<std::size_t>(r.which)] = r.text;
+        if (lockAspect) txtScale4_Change(scale[2]);
+        layout.scaleEnabled[0] = layout.scaleEnabled[1] = layout.scaleEnabled[2] = false;
+        boxes.MsgPath.clear();
+        Touch();
+    });
+    return r;
+}
+
+void OperationPanel::butScaleReset_Click() {
+    for (auto& t : scale) t.clear();
+    layout.scaleEnabled[0] = layout.scaleEnabled[1] = layout.scaleEnabled[2] = true;
+    txtScale4_Change("1");
+}
+
+void OperationPanel::chkScaleLockAspect_Click(bool checked) {
+    lockAspect = checked;
+    layout.scaleEnabled[3] = !checked;
+    txtScale4_Change(checked ? scale[2] : "1");
+}
+
+// ---- tool panel ----
+
+void OperationPanel::FillToolList(int opType) {
+    tool.items = {"0"};
+    for (std::string& s : ToolSelect(lib_, opType)) tool.items.push_back(std::move(s));
+}
+
+void OperationPanel::RunSpeedsFeeds() { SpeedsFeeds(tool.st, settings_, lib_); }
+
+void OperationPanel::ComboTool_Click(const std::string& item) {
+    MORV_TRACE("ComboTool_Click");
+    tool.st.tool = item;
+    if (item == "0") {
+        tool.diaEnabled = tool.descEnabled = true;
+        tool.unitButtonShown = true;
+        tool.st.speedUser = tool.st.feedUser = tool.st.plungeUser = false;
+        tool.st.diameter.clear();
+        tool.st.description.clear();
+        tool.st.speed.clear();
+        tool.st.feed.clear();
+        tool.st.plunge.clear();
+        tool.st.unit = SettingFlag(settings_, "Options", "Metric") ? "mm" : "in";
+    } else {
+        tool.diaEnabled = false;
+        tool.descEnabled = true;
+        tool.st.description.clear();
+        tool.unitButtonShown = false;
+        if (!SpeedsFeedsBusy) RunSpeedsFeeds();
+    }
+    Touch();
+}
+
+void OperationPanel::txttdia_Change(const std::string& text) {
+    MORV_TRACE("txttdia_Change");
+    tool.st.diameter = text;
+    if (ParseNumber(text) && !SpeedsFeedsBusy) RunSpeedsFeeds();
+    Touch();
+}
+
+std::string& OperationPanel::ValueText(ToolValue w) {
+    return w == tvSpeed ? tool.st.speed : w == tvFeed ? tool.st.feed : tool.st.plunge;
+}
+bool& OperationPanel::UserFlag(ToolValue w) {
+    return w == tvSpeed ? tool.st.speedUser : w == tvFeed ? tool.st.feedUser : tool.st.plungeUser;
+}
+bool OperationPanel::CalcShown(ToolValue w) const {
+    return w == tvSpeed ? tool.st.speedUser : w == tvFeed ? tool.st.feedUser : tool.st.plungeUser;
+}
+
+void OperationPanel::ValueChange(ToolValue w, const std::string& text) {
+    MORV_TRACE("txtTvalue_Change");
+    ValueText(w) = text;
+    // The plunge line is not shown for the drilling cycles and point to point.
+    const bool plungeOff = w == tvPlunge && CurOpType >= opDrillStd && CurOpType <= opPosPause;
+    if (!plungeOff && ParseNumber(text)) {
+        const double calc = w == tvSpeed ? CalcRPM : w == tvFeed ? CalcFeed : CalcPlunge;
+        UserFlag(w) = Val(text, false) != calc;
+        if (!SpeedsFeedsBusy) RunSpeedsFeeds();
+    }
+    Touch();
+}
+
+void OperationPanel::butCalc_Click(ToolValue w) {
+    MORV_TRACE("butCalc_Click");
+    UserFlag(w) = false;
+    if (!SpeedsFeedsBusy) RunSpeedsFeeds();
+    Touch();
+}
+
+void OperationPanel::butStep_Click(ToolValue w, bool up) {
+    const std::string next = StepValueText(ValueText(w), up, w == tvSpeed ? 0 : 2);
+    if (next != ValueText(w)) ValueChange(w, next);
+}
+
+void OperationPanel::butToolUnit_Closed() {
+    MORV_TRACE("butToolUnit_Click");
+    tool.st.unit = SettingFlag(settings_, "Tool", "T0unit") ? "mm" : "in";
+    if (!SpeedsFeedsBusy) RunSpeedsFeeds();
+    Touch();
+}
+
+// ---- re-edit ----
+
+void OperationPanel::CheckLoadable(const MQEntry& e) {
+    auto refuse = [&](const std::string& what) {
+        Fail(err::InvalidArgument, "The queue entry cannot be edited: " + what);
+    };
+    if (e.pshape < 0 || e.pshape >= kSlotCount) refuse("its shape slot " + std::to_string(e.pshape) + " does not exist");
+    if (IsEditorType(e.selop)) return;
+    if (e.milltype < 0 || e.milltype > 1) refuse("milling type " + std::to_string(e.milltype));
+    if (e.lilocompstrat < 0 || e.lilocompstrat > 2) refuse("strategy " + std::to_string(e.lilocompstrat));
+    if (e.multistrat < 0 || e.multistrat > 1) refuse("sequence " + std::to_string(e.multistrat));
+    if (!std::isfinite(e.liloseg) || std::fabs(e.liloseg) > 2147483647.0) refuse("lead segment");
+}
+
+EditAction OperationPanel::butMQEdit_MouseDown(int button, int shift, const Queue& queue, int index) {
+    MORV_TRACE("butMQEdit_MouseDown");
+    const bool left = (button & 1) != 0;
+    if (left && (shift & 2) && (shift & 4)) {
+        QEntryUnlock = true;
+        return EditAction::Unlocked;
+    }
+    if (!left || index < 0) return EditAction::Nothing;
+    if (index >= kQueueSize) Fail(err::SubscriptOutOfRange, "Subscript out of range");
+    const MQEntry& e = queue[static_cast<std::size_t>(index)];
+    CheckLoadable(e);
+    if (IsEditorType(e.selop)) {
+        ClearHide();
+        CurOpType = e.selop;
+        PathShape = e.pshape;
+        return EditAction::Editor;
+    }
+    LoadEntry(e);
+    return EditAction::Panel;
+}
+
+void OperationPanel::LoadEntry(const MQEntry& e) {
+    MORV_TRACE("LoadEntry");
+    CheckLoadable(e);
+    const MQEntry entry = e;  // the queue may be the caller's
+    try {
+        Batch([&] {
+            ClearHide();
+            CurOpType = entry.selop;
+            PathShape = entry.pshape;
+            LoadEntryFields(entry);
+        });
+    } catch (...) {
+        // Never leave a half-loaded panel that could add a second entry.
+        Batch([&] {
+            ClearHide();
+            layout.panelShown = false;
+            layout.addCaption = kAddCaption;
+        });
+        throw;
+    }
+}
+
+void OperationPanel::LoadEntryFields(const MQEntry& e) {
+    FillToolList(CurOpType);
+    std::string item = tool.items.front();
+    for (const std::string& it : tool.items) {
+        if (ToolNumberOfItem(it) == e.toolnr) {
+            item = it;
+            break;
+        }
+    }
+    ComboTool_Click(item);
+    PathSetup(CurOpType);
+    ShapeSlots[static_cast<std::size_t>(PathShape)].display = true;
+    Touch();
+    layout.scaleEnabled[0] = layout.scaleEnabled[1] = layout.scaleEnabled[2] = false;
+    if (e.ScaleLockAspect) layout.scaleEnabled[3] = false;
+    layout.panelShown = true;
+
+    txtopinput_Change(0, EntryText(e.depth));
+    auto pa = [&] {
+        chkPAenable_Click(e.PAenable);
+        txtPA_Change(0, EntryText(e.PAangle));
+        txtPA_Change(1, EntryText(e.PAdist));
+        txtPA_Change(2, EntryText(e.PAfeed));
+    };
+    switch (e.selop) {
+    case opOffsetOut:
+    case opOffsetIn:
+        txtopinput_Change(1, EntryText(e.step));
+        txtopinput_Change(2, EntryText(e.ztop));
+        break;
+    case opDrillStd:
+        txtopinput_Change(1, EntryText(e.retract));
+        pa();
+        break;
+    case opDrillDwell:
+        txtopinput_Change(1, EntryText(e.retract));
+        txtopinput_Change(2, EntryText(e.time));
+        pa();
+        break;
+    case opDrillPeck:
+    case opDrillRapidPk:
+        txtopinput_Change(1, EntryText(e.retract));
+        txtopinput_Change(2, EntryText(e.step));
+        pa();
+        break;
+    case opPosPause: pa(); break;
+    case op4thAxis:
+        txtopinput_Change(1, EntryText(e.step));
+        scale[0] = EntryText(e.scaleaxisunits);
+        scale[1] = EntryText(e.scalestockdia);
+        scale[2] = EntryText(e.scaleratio1);
+        txtScale4_Change(EntryText(e.scaleratio2));
+        break;
+    case opCenterLineA:
+        txtopinput_Change(1, EntryText(e.step));
+        txtopinput_Change(2, EntryText(e.scalestockdia));
+        txtopinput_Change(3, EntryText(e.scaleratio1));
+        txtopinput_Change(4, EntryText(e.scaleratio2));
+        break;
+    default: break;
+    }
+    leadSeg = ToInt32(e.liloseg);
+    txtSegPct_Change(std::to_string(e.lilopos));
+    optMillingtype_Click(e.milltype);
+    strategy = e.lilocompstrat;
+    sequence = e.multistrat;
+    txtLeave_Change(EntryText(e.stockleave));
+    tool.st.description = e.ToolDesc;
+    if (ToolNumberOfItem(tool.st.tool) == 0) {
+        // The entry's own unit stands: it is what its numbers are in.
+        txttdia_Change(EntryText(e.tooldia));
+        tool.st.unit = e.tmetric ? "mm" : "in";
+    }
+    {
+        BusyFlag busy;
+        ValueChange(tvSpeed, EntryText(e.speed));
+        ValueChange(tvFeed, EntryText(e.feed));
+        ValueChange(tvPlunge, EntryText(e.Plunge));
+    }
+    flood = e.Flood;
+    mist = e.Mist;
+    layout.addCaption = kUpdateCaption;
+    optMillingtype_Click(e.milltype);
+    if (e.ScaleLockAspect != lockAspect) chkScaleLockAspect_Click(e.ScaleLockAspect);
+}
+
+}  // namespace morv

@@ -1,0 +1,190 @@
+#pragma once
+// The operation panel of the "Path" page as data: the boxes, options and
+// frames an operation of the main panel (types 0, 1 and 3 to 10) is set up
+// in, the tool panel beside it, and the handlers that act on them.
+//
+// A handler changes the model and asks for one refresh (ProcessCAM on the
+// chosen slot: the preview and the first failed check). A compound step (an
+// operation's set-up, a re-edit) makes many changes but refreshes once, at
+// its end, on the final values: the same message and preview that a refresh
+// after every single write would end with.
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/records.h"
+#include "ops/panel_rules.h"
+#include "ops/speeds_feeds.h"
+#include "toolpath/op_checks.h"
+
+namespace morv {
+
+class ISettingsStore;
+class ToolLibrary;
+
+// Captions of the add button: "Update Queue" is the whole of update mode.
+inline constexpr const char* kAddCaption = "Add to Queue";
+inline constexpr const char* kUpdateCaption = "Update Queue";
+
+// What shows on the panel and how it is labelled.
+struct PanelLayout {
+    std::string frameCaption = "Contour Center";     // fraOP
+    std::array<std::string, 5> labels{"cap1", "cap1", "cap1", "cap1", "cap1"};  // labopinput
+    std::array<bool, 5> inputShown{};                 // labopinput(i) and txtopinput(i)
+    bool milltypeShown = false;                       // picMilltypecontainer
+    bool wrapShown = false;                           // labWrap "Wrap axis"
+    std::array<std::string, 2> milltypeCaptions{"Conv.", "Climb"};
+    bool paShown = false, sequenceShown = false, scaleShown = false, offShown = false;
+    bool toolShown = false;     // fraTool
+    bool optionsShown = false;  // fraOptions
+    bool plungeShown = false;   // the plunge row of the tool panel
+    bool paBoxesEnabled = false;
+    std::array<bool, 4> scaleEnabled{true, true, true, true};  // txtScale1..4
+    // The panel stands in place of fra_Select and fra_Queue.
+    bool panelShown = false;
+    std::string addCaption = kAddCaption;
+};
+
+// The tool panel (frame "Tool"): the values SpeedsFeeds works on and the
+// states of its controls.
+struct ToolPanel {
+    ToolPanelState st;                 // tool text, diameter, description, unit, values, user flags
+    std::vector<std::string> items;    // ComboTool: "0", then the suitable library tools
+    bool diaEnabled = false;           // txtTdia
+    bool descEnabled = false;          // txtToolDesc
+    bool unitButtonShown = false;      // butToolUnit (tool 0) instead of labToolunit
+    ToolPanel() { st.unit = "uu"; }
+};
+
+// The value boxes of the tool panel.
+enum ToolValue : int { tvSpeed = 0, tvFeed = 1, tvPlunge = 2 };
+
+// Result of an operation button.
+enum class SelOpAction { Panel, Editor };
+
+// Result of the queue's Edit button.
+enum class EditAction { Nothing, Unlocked, Panel, Editor };
+
+class OperationPanel {
+public:
+    // Runs ProcessCAM for the slot on the boxes (the preview and the check
+    // message, which it leaves in boxes.MsgPath).
+    using PreviewFn = std::function<void(int slot, OpPanel& boxes)>;
+
+    OperationPanel(const ISettingsStore& settings, const ToolLibrary& lib, PreviewFn preview);
+
+    // The values on the panel. boxes holds the texts the checks read; its
+    // tool texts are copied from `tool` before every refresh.
+    OpPanel boxes;
+    ToolPanel tool;
+    PanelLayout layout;
+    int millType = 0;    // optMillingtype
+    int strategy = 2;    // optStrategy: 0 "At Safe Z", 1 "First/Last pass", 2 "Every pass"
+    int sequence = 0;    // optSequence: 0 "All seg. per step", 1 "Each seg. to depth"
+    bool flood = false, mist = false;
+    std::array<std::string, 3> scale;  // txtScale1..3 (txtScale4 is boxes.scale4)
+    bool lockAspect = false;           // chkScaleLockAspect
+    int32_t leadSeg = 1;               // LeadSeg, shown in the hidden txtSeg
+    // The "Select Shape and Operation" frame.
+    OpButtons buttons;
+    bool queueButtonsEnabled = false;  // "Up" .. "Dup"
+
+    // Number of refreshes run so far.
+    int Refreshes() const { return refreshes_; }
+
+    // Operation selection. For the contour and the assistants (2, 11..14)
+    // only CurOpType is set and the caller opens the editor window.
+    SelOpAction butSelOp_Click(int index);
+    // The slot choice: PathShape, no queue highlight, the buttons.
+    void optPathShape_Click(int index);
+    // Hides and empties the panel; lays it out for an operation type.
+    void ClearHide();
+    void PathSetup(int opType);
+    // "Cancel": the panel goes, the frames come back, add mode.
+    void butCanOP_Click();
+
+    // Inputs that only refresh.
+    void txtopinput_Change(int i, const std::string& text);
+    void txtPA_Change(int i, const std::string& text);
+    void txtLeave_Change(const std::string& text);
+    void txtScale4_Change(const std::string& text);
+    void optMillingtype_Click(int index);
+    // Inputs without a handler: the next refresh or the queue writer reads them.
+    void SetScaleBox(int i, const std::string& text) { scale.at(static_cast<std::size_t>(i)) = text; }
+
+    // Lead-in position.
+    void txtSegPct_Change(const std::string& text);
+    void butSegPctDn_MouseDown(bool fine);
+    void butSegPctUp_MouseDown(bool fine);
+    void butSegDn_Click();
+    void butSegUp_Click();
+
+    // Precision approach: checked proposes the last stored values.
+    void chkPAenable_Click(bool checked);
+    // Scale calculator; returns what it did (the caller flashes refusals).
+    ScaleCalcResult butScaleCalc_Click();
+    void butScaleReset_Click();
+    void chkScaleLockAspect_Click(bool checked);
+
+    // Tool panel.
+    void FillToolList(int opType);
+    void ComboTool_Click(const std::string& item);
+    void txttdia_Change(const std::string& text);
+    void txtToolDesc_Change(const std::string& text) { tool.st.description = text; }
+    void ValueChange(ToolValue which, const std::string& text);
+    void butCalc_Click(ToolValue which);
+    void butStep_Click(ToolValue which, bool up);
+    // After the tool 0 properties window closed (OK or Cancel).
+    void butToolUnit_Closed();
+    bool CalcShown(ToolValue which) const;
+
+    // The queue's Edit button (mouse down; button 1 left, shift mask 1
+    // Shift, 2 Ctrl, 4 Alt) on the highlighted entry `index` of `queue`.
+    // Main-panel types are loaded here; the contour and assistants are left
+    // to their editors (CurOpType and PathShape set). An entry that cannot
+    // be loaded fails before anything changes.
+    EditAction butMQEdit_MouseDown(int button, int shift, const Queue& queue, int index);
+    // The main-panel reload of a stored entry (update mode afterwards).
+    void LoadEntry(const MQEntry& e);
+    // Fails when the entry holds a value the panel cannot show.
+    static void CheckLoadable(const MQEntry& e);
+
+    // Runs f as one step: one refresh at its end.
+    template <class F>
+    void Batch(F&& f) {
+        ++batch_;
+        try {
+            f();
+        } catch (...) {
+            --batch_;
+            throw;
+        }
+        --batch_;
+        if (batch_ == 0) Flush();
+    }
+    // Asks for a refresh (now, or at the end of the running step).
+    void Touch();
+
+private:
+    void Flush();
+    void SetValueBox(ToolValue which, const std::string& text);
+    std::string& ValueText(ToolValue which);
+    bool& UserFlag(ToolValue which);
+    void RunSpeedsFeeds();
+    void StepSegPct(bool up, bool fine);
+    void LoadEntryFields(const MQEntry& e);
+
+    const ISettingsStore& settings_;
+    const ToolLibrary& lib_;
+    PreviewFn preview_;
+    int batch_ = 0;
+    bool dirty_ = false;
+    int refreshes_ = 0;
+};
+
+// Set by the unlock gesture of the queue's Edit button (left button with
+// Ctrl and Alt); lets the raw entry editor edit. Never cleared in a run.
+extern bool QEntryUnlock;
+
+}  // namespace morv

@@ -1,0 +1,132 @@
+#include "ops/panel_rules.h"
+
+#include <cmath>
+
+#include "core/math_functions.h"
+#include "core/numtext.h"
+#include "core/settings.h"
+#include "ops/tool_input.h"
+
+namespace morv {
+
+int ReadEquipType(const ISettingsStore& settings) {
+    const double v = SettingNumber(settings, "Constraint", "EquipType", 0);
+    return RoundHalfEven(v) == 1.0 ? etCutter : etMill;
+}
+
+namespace {
+// The mask bit of operation button b: "Contour" is bit 0, the two profiles
+// bits 1 and 2, the other buttons their own code.
+int MaskBit(int b) {
+    if (b == opContour) return 0;
+    if (b == opOffsetOut) return 1;
+    if (b == opOffsetIn) return 2;
+    return b;
+}
+}  // namespace
+
+OpButtons SlotOpButtons(const ShapeSlot& s, int equipType) {
+    OpButtons o;
+    if (s.active && s.result == 0) {
+        o.enabled[opContour] = o.enabled[op4thAxis] = o.enabled[opCenterLineA] = true;
+    }
+    if (s.hasgeom) {
+        if (s.nopen == 0 && s.nclosed == 1 && s.npoints == 0) o.enabled[opOffsetOut] = o.enabled[opOffsetIn] = true;
+    } else if (s.npoints >= 1) {
+        for (int b = opDrillStd; b <= opPosPause; ++b) o.enabled[static_cast<std::size_t>(b)] = true;
+    }
+    int32_t mask = s.pbutton == 0 ? 1023 : s.pbutton;
+    if (equipType == etCutter) {
+        mask &= 7;
+        if (mask == 0) mask = 7;
+    }
+    bool any = false;
+    for (int b = 0; b < 10; ++b) {
+        const bool on = (mask >> MaskBit(b)) & 1;
+        o.shown[static_cast<std::size_t>(b)] = on;
+        any = any || on;
+    }
+    if (!any) o.shown.fill(true);
+    const auto& sh = o.shown;
+    o.labels[0] = sh[opContour] || sh[op4thAxis] || sh[opCenterLineA];
+    o.labels[1] = sh[opOffsetOut] || sh[opOffsetIn];
+    o.labels[2] = sh[opDrillStd] || sh[opDrillDwell] || sh[opDrillPeck] || sh[opDrillRapidPk];
+    o.labels[3] = sh[opPosPause];
+    return o;
+}
+
+int32_t SegDown(int32_t seg, int32_t nsegs) { return seg - 1 < 1 ? nsegs : seg - 1; }
+int32_t SegUp(int32_t seg, int32_t nsegs) { return seg + 1 > nsegs ? 1 : seg + 1; }
+
+LeadPos SegPctDown(const LeadPos& at, bool fine, int32_t nsegs) {
+    LeadPos r = at;
+    r.pct = at.pct - (fine ? 1 : 10);
+    if (r.pct < 0) {
+        r.pct += 100;
+        r.seg = SegDown(at.seg, nsegs);
+    }
+    return r;
+}
+
+LeadPos SegPctUp(const LeadPos& at, bool fine, int32_t nsegs) {
+    LeadPos r = at;
+    r.pct = at.pct + (fine ? 1 : 10);
+    if (r.pct >= 100) {
+        r.pct -= 100;
+        r.seg = SegUp(at.seg, nsegs);
+    }
+    return r;
+}
+
+std::string NormaliseSegPct(const std::string& text) {
+    const double v = std::floor(Val(text, false));
+    if (!(v >= 0)) return "0";
+    if (v > 99) return "99";
+    return BoxNumberText(v);
+}
+
+std::string StepValueText(const std::string& text, bool up, int decimals) {
+    if (text.empty()) return "1";
+    const double v = Val(text, false);
+    return BoxNumberText(RoundHalfEven(up ? v * 1.1 : v / 1.1, decimals));
+}
+
+ScaleCalcResult ScaleCalc(const std::string& us, const std::string& ds, const std::string& rs) {
+    const std::array<double, 3> v = {Val(us, false), Val(ds, false), Val(rs, false)};
+    ScaleCalcResult res;
+    int missing = -1;
+    bool complete = false;
+    for (int i = 0; i < 3; ++i) {
+        if (v[static_cast<std::size_t>(i)] != 0) continue;
+        missing = i;
+        const bool otherEmpty = v[static_cast<std::size_t>((i + 1) % 3)] == 0 || v[static_cast<std::size_t>((i + 2) % 3)] == 0;
+        if (otherEmpty) {
+            res.message = "Enter at least 2 of the 3 options for scaling";
+            ++res.flashes;
+        } else {
+            complete = true;
+        }
+    }
+    if (missing < 0) {
+        res.message = "Enter only 2 of the 3 options for scaling";
+        res.flashes = 1;
+        return res;
+    }
+    if (!complete) return res;
+    const double u = v[0], d = v[1], r = v[2];
+    double x = 0;
+    if (missing == 0) x = d * kPi / r;
+    else if (missing == 1) x = u / kPi * r;
+    else x = d * kPi / u;
+    res.computed = true;
+    res.which = missing;
+    res.text = BoxNumberText(RoundHalfEven(x, 4));
+    return res;
+}
+
+double ViewAspect(int width, int height) {
+    if (height <= 0) return 1;
+    return static_cast<double>(width) / height;
+}
+
+}  // namespace morv

@@ -1,0 +1,153 @@
+#include "mainwin/tab_switch.h"
+
+#include <gtest/gtest.h>
+
+#include "../test_chains.h"
+#include "core/globals.h"
+#include "core/tracer.h"
+#include "platform/scripted_message_box.h"
+
+namespace morv {
+namespace {
+
+class QueueCheck : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetProjectState();
+        for (int i : {0, 2}) {
+            ShapeSlots[static_cast<std::size_t>(i)].active = true;
+            ShapeSlots[static_cast<std::size_t>(i)].result = 0;
+        }
+        paths = ChoosePathSlots(ShapeSlots, 0);
+    }
+    // n entries, entry i of type op on slot 0 with tool 0.
+    void Fill(int n) {
+        list.lines.clear();
+        for (int i = 0; i < n; ++i) {
+            MQ[static_cast<std::size_t>(i)] = MQEntry{};
+            MQ[static_cast<std::size_t>(i)].depth = i;
+            list.lines.push_back({"e" + std::to_string(i), false});
+        }
+    }
+    int Check(ToolValidFn valid = {}) {
+        return RevalidateQueue(MQ, list, paths, ShapeSlots, valid, box, [this] { ++repaints; });
+    }
+
+    QueueList list;
+    PathSlots paths;
+    ScriptedMessageBox box;
+    int repaints = 0;
+};
+
+TEST(PathSlots, LowestValidSlotOrTheCurrentOne) {
+    SlotTable slots{};
+    EXPECT_EQ(ChoosePathSlots(slots, 4).chosen, 0);  // none valid
+    EXPECT_EQ(ChoosePathSlots(slots, 4).enabled, (std::array<bool, 10>{}));
+    slots[3].active = slots[7].active = true;
+    slots[5].active = true;
+    slots[5].result = 4;  // last build failed
+    PathSlots p = ChoosePathSlots(slots, 5);
+    EXPECT_EQ(p.chosen, 3);
+    EXPECT_FALSE(p.enabled[5]);
+    EXPECT_EQ(ChoosePathSlots(slots, 7).chosen, 7);
+}
+
+TEST_F(QueueCheck, EntriesWithoutTheirShapeAreDeleted) {
+    Fill(5);
+    MQ[1].pshape = 4;  // contour on an empty slot
+    MQ[1].selop = opContour;
+    MQ[2].pshape = 5;  // thread mill on an empty slot: stays
+    MQ[2].selop = opThreadMill;
+    MQ[3].pshape = 6;  // contour with its own geometry: stays
+    MQ[3].selop = opContour;
+    MQ[3].GeomSrc = true;
+    MQ[4].pshape = 7;
+    EXPECT_EQ(Check(), 2);
+    ASSERT_EQ(box.shown.size(), 2u);
+    EXPECT_EQ(box.shown[0].text, "No shapes for operation in Queue.\r\nQueue entry will be deleted!");
+    EXPECT_EQ(box.shown[0].title, "Machine Queue Check Fail");
+    EXPECT_EQ(box.shown[0].style, mb::OKOnly | mb::Exclamation);
+    EXPECT_EQ(repaints, 2);
+    ASSERT_EQ(list.lines.size(), 3u);
+    EXPECT_EQ(list.lines[1].text, "e2");
+    EXPECT_EQ(MQ[1].selop, opThreadMill);
+    EXPECT_EQ(MQ[2].depth, 3);
+    EXPECT_EQ(MQ[3], MQEntry{});
+    EXPECT_TRUE(ProjectChanged);
+    EXPECT_EQ(list.index, -1);
+}
+
+TEST_F(QueueCheck, AFullQueueEndsWithAnEmptyLastEntry) {
+    Fill(kQueueSize);
+    MQ[10].pshape = 9;
+    EXPECT_EQ(Check(), 1);
+    EXPECT_EQ(list.lines.size(), 100u);
+    EXPECT_EQ(MQ[10].depth, 11);
+    EXPECT_EQ(MQ[99].depth, 100);
+    EXPECT_EQ(MQ[100], MQEntry{});
+}
+
+TEST_F(QueueCheck, AnUnsuitableToolBecomesToolZero) {
+    Fill(3);
+    MQ[0].toolnr = 5;
+    MQ[0].tooldia = 6;
+    MQ[1].toolnr = 3;
+    MQ[1].selop = opPosPause;
+    MQ[2].toolnr = 8;
+    MQ[2].pshape = 2;
+    auto valid = [](int op, int tool) {
+        if (op == opPosPause) return ToolValidity::Invalid;  // no tool suits point to point
+        return tool == 8 ? ToolValidity::Valid : ToolValidity::Invalid;
+    };
+    EXPECT_EQ(Check(valid), 2);
+    ASSERT_EQ(box.shown.size(), 2u);
+    EXPECT_EQ(box.shown[0].title, "Tool Invalid!");
+    EXPECT_EQ(box.shown[0].text,
+              "The tool used for an operation in the queue\r\neither no longer exists or is no longer valid\r\n"
+              "for this operation type.\r\nQueue entry will be converted to tool 0.\"");
+    EXPECT_EQ(MQ[0].toolnr, 0);
+    EXPECT_EQ(MQ[0].tooldia, 6);
+    EXPECT_EQ(MQ[1].toolnr, 0);
+    EXPECT_EQ(MQ[2].toolnr, 8);
+    EXPECT_EQ(list.lines.size(), 3u);
+    EXPECT_TRUE(ProjectChanged);
+}
+
+TEST_F(QueueCheck, AnUnknownToolValidityChangesNothing) {
+    Fill(2);
+    MQ[0].toolnr = 5;
+    EXPECT_EQ(Check([](int, int) { return ToolValidity::Unknown; }), 0);
+    EXPECT_TRUE(box.shown.empty());
+    EXPECT_EQ(MQ[0].toolnr, 5);
+    EXPECT_FALSE(ProjectChanged);
+}
+
+TEST_F(QueueCheck, AnEntryOfNoUserSlotIsAnError) {
+    Fill(1);
+    MQ[0].pshape = 10;
+    EXPECT_THROW(Check(), MorvError);
+}
+
+TEST(LeavingShapePage, TheGroupBeingEditedIsTheCurrentSlots) {
+    ResetProjectState();
+    using test::Line;
+    for (int i : {1, 4}) {
+        ShapeSlot& s = ShapeSlots[static_cast<std::size_t>(i)];
+        s.active = true;
+        s.source = ssCAD;
+        s.display = i == 4;
+        s.grp = {test::Chain({Line(0, 0, i, 0), Line(i, 0, 0, 0)}, true)};
+        s.grp[0].selected = true;
+    }
+    int built = 0;
+    RebuildSlotGroups(1, [&](int) { ++built; });
+    EXPECT_EQ(built, 0);
+    ASSERT_EQ(Cgrp.size(), 1u);
+    EXPECT_EQ(Cgrp[0].elements[0].p2.x, 1);  // slot 1's, not slot 4's
+    EXPECT_FALSE(ShapeSlots[1].grp[0].selected);
+    EXPECT_TRUE(ShapeSlots[4].tabdisp);
+    EXPECT_FALSE(ShapeSlots[4].display);
+}
+
+}  // namespace
+}  // namespace morv

@@ -1,0 +1,389 @@
+#include "ops/op_panel.h"
+
+#include <gtest/gtest.h>
+
+#include "../test_chains.h"
+#include "core/globals.h"
+#include "core/queue_list.h"
+#include "core/tracer.h"
+#include "ops_fixture.h"
+#include "toolpath/cam_preview.h"
+#include "view/recording_gl_sink.h"
+
+namespace morv {
+namespace {
+
+using test::Line;
+
+class OpPanelTest : public test::OpsFixture {
+protected:
+    void SetUp() override {
+        OpsFixture::SetUp();
+        settings.SaveSetting("Constraint", "MaxFeed", "250");
+        settings.SaveSetting("Options", "Metric", "True");
+        settings.SaveSetting("Tool", "T0unit", "True");
+        ResetProjectState();
+        MQList = QueueList{};
+        QEntryUnlock = false;
+        CurOpType = 0;
+        PathShape = 1;
+        // Slot 1: a 10 x 10 square, one closed chain of four segments.
+        ShapeSlot& s = ShapeSlots[1];
+        s.active = true;
+        s.hasgeom = true;
+        s.nclosed = 1;
+        s.nsegs = 4;
+        s.grp = {test::Chain({Line(0, 0, 10, 0), Line(10, 0, 10, 10), Line(10, 10, 0, 10), Line(0, 10, 0, 0)}, true)};
+    }
+
+    // The preview of the main window, recorded.
+    OperationPanel::PreviewFn Preview() {
+        return [this](int slot, OpPanel& p) {
+            ++previews;
+            ProcessCAM(slot, p, settings, gl);
+        };
+    }
+
+    int previews = 0;
+    RecordingGlSink gl;
+};
+
+TEST_F(OpPanelTest, ChoosingDrillStandardLaysOutThePanelWithOneRefresh) {
+    OperationPanel p(settings, lib, Preview());
+    ASSERT_EQ(p.butSelOp_Click(opDrillStd), SelOpAction::Panel);
+    EXPECT_EQ(CurOpType, opDrillStd);
+    EXPECT_EQ(previews, 1);  // a dozen writes, one preview
+    EXPECT_TRUE(p.layout.panelShown);
+    EXPECT_EQ(p.tool.items.front(), "0");
+    EXPECT_EQ(p.tool.st.tool, "0");
+    EXPECT_EQ(p.boxes.seg, "1");
+    EXPECT_EQ(p.layout.frameCaption, "SHAPE 1 - Drill Standard");
+    EXPECT_EQ(p.layout.inputShown, (std::array<bool, 5>{true, true, false, false, false}));
+    EXPECT_EQ(p.layout.labels[0], "Full Depth");
+    EXPECT_EQ(p.layout.labels[1], "Retract");
+    EXPECT_TRUE(p.layout.paShown);
+    EXPECT_TRUE(p.layout.toolShown);
+    EXPECT_FALSE(p.layout.plungeShown);
+    EXPECT_TRUE(ShapeSlots[1].display);
+    EXPECT_EQ(p.boxes.MsgPath, "Enter a depth to cut the shape");
+    // The same message a preview of the final values gives.
+    OpPanel fresh = p.boxes;
+    EXPECT_EQ(CheckOperation(opDrillStd, fresh), p.boxes.MsgPath);
+}
+
+TEST_F(OpPanelTest, ProfileSetsMaterialTopAndFollowsTheMachineType) {
+    OperationPanel p(settings, lib, Preview());
+    p.butSelOp_Click(opOffsetOut);
+    EXPECT_EQ(p.boxes.opinput[2], "0");
+    EXPECT_EQ(p.layout.labels[2], "Z Mat Top");
+    EXPECT_TRUE(p.layout.milltypeShown);
+    EXPECT_FALSE(p.layout.wrapShown);
+    EXPECT_TRUE(p.layout.plungeShown);
+
+    settings.SaveSetting("Constraint", "EquipType", "1");
+    p.butCanOP_Click();
+    p.butSelOp_Click(opOffsetIn);
+    EXPECT_EQ(p.layout.labels[0], "Feed");
+    EXPECT_EQ(p.layout.labels[1], "Kerf Dia.");
+    EXPECT_EQ(p.layout.inputShown, (std::array<bool, 5>{true, true, false, false, false}));
+    EXPECT_TRUE(p.layout.offShown);
+    EXPECT_TRUE(p.layout.milltypeShown);
+    EXPECT_FALSE(p.layout.toolShown);
+    EXPECT_FALSE(p.layout.optionsShown);
+    EXPECT_FALSE(p.layout.plungeShown);
+}
+
+TEST_F(OpPanelTest, LayoutsOfTheOtherTypes) {
+    OperationPanel p(settings, lib, Preview());
+    p.PathSetup(opPosPause);
+    EXPECT_TRUE(p.layout.paShown);
+    EXPECT_EQ(p.layout.inputShown, (std::array<bool, 5>{}));
+    EXPECT_FALSE(p.layout.toolShown);
+    EXPECT_FALSE(p.layout.optionsShown);
+
+    p.ClearHide();
+    p.PathSetup(opCenterLineA);
+    EXPECT_EQ(p.layout.inputShown, (std::array<bool, 5>{true, true, true, true, true}));
+    EXPECT_EQ(p.layout.labels[4], "Deg/occur");
+    EXPECT_FALSE(p.layout.milltypeShown);
+    EXPECT_TRUE(p.layout.sequenceShown);
+
+    p.ClearHide();
+    p.PathSetup(op4thAxis);
+    EXPECT_TRUE(p.layout.wrapShown);
+    EXPECT_EQ(p.layout.milltypeCaptions[0], "X axis");
+    EXPECT_EQ(p.boxes.scale4, "1");
+    EXPECT_TRUE(p.layout.scaleShown);
+
+    // Type 10 has no layout: the panel stays as ClearHide left it.
+    const std::string caption = p.layout.frameCaption;
+    p.ClearHide();
+    p.PathSetup(opOffset);
+    EXPECT_EQ(p.layout.frameCaption, caption);
+    EXPECT_EQ(p.layout.inputShown, (std::array<bool, 5>{}));
+    EXPECT_FALSE(p.layout.toolShown);
+    for (int i = 0; i < kUserSlotCount; ++i) EXPECT_FALSE(ShapeSlots[static_cast<std::size_t>(i)].display);
+}
+
+TEST_F(OpPanelTest, EditorTypesOnlySetTheOperation) {
+    OperationPanel p(settings, lib, Preview());
+    for (int op : {opContour, opThreadMill, opGearCut, opTapHead, opSpline}) {
+        EXPECT_EQ(p.butSelOp_Click(op), SelOpAction::Editor);
+        EXPECT_EQ(CurOpType, op);
+        EXPECT_FALSE(p.layout.panelShown);
+    }
+    EXPECT_EQ(previews, 0);
+}
+
+TEST_F(OpPanelTest, SlotChoiceClearsTheQueueHighlight) {
+    OperationPanel p(settings, lib, Preview());
+    MQList.lines = {{"x", true}};
+    MQList.index = 0;
+    p.queueButtonsEnabled = true;
+    p.optPathShape_Click(1);
+    EXPECT_EQ(PathShape, 1);
+    EXPECT_EQ(MQList.index, -1);
+    EXPECT_FALSE(p.queueButtonsEnabled);
+    EXPECT_TRUE(p.buttons.enabled[opOffsetOut]);
+    EXPECT_FALSE(p.buttons.enabled[opDrillStd]);
+    EXPECT_TRUE(ShapeSlots[1].display);
+    EXPECT_THROW(p.optPathShape_Click(10), MorvError);
+}
+
+TEST_F(OpPanelTest, LeadPercentSteppersMoveTheSegment) {
+    OperationPanel p(settings, lib, Preview());
+    p.butSelOp_Click(opOffsetOut);
+    p.txtSegPct_Change("5");
+    p.butSegPctDn_MouseDown(false);
+    EXPECT_EQ(p.boxes.segPct, "95");
+    EXPECT_EQ(p.leadSeg, 4);
+    p.txtSegPct_Change("99");
+    p.butSegPctUp_MouseDown(true);
+    EXPECT_EQ(p.boxes.segPct, "0");
+    EXPECT_EQ(p.leadSeg, 1);
+    p.txtSegPct_Change("150");
+    EXPECT_EQ(p.boxes.segPct, "99");
+}
+
+TEST_F(OpPanelTest, PrecisionApproachProposesTheStoredValues) {
+    OperationPanel p(settings, lib, Preview());
+    p.butSelOp_Click(opDrillStd);
+    p.chkPAenable_Click(true);
+    EXPECT_EQ(p.boxes.pa, (std::array<std::string, 3>{"135", "2", "25"}));
+    EXPECT_TRUE(p.layout.paBoxesEnabled);
+    p.chkPAenable_Click(false);
+    EXPECT_EQ(p.boxes.pa, (std::array<std::string, 3>{}));
+    EXPECT_FALSE(p.layout.paBoxesEnabled);
+    p.txtPA_Change(1, "7");
+    p.chkPAenable_Click(true);
+    EXPECT_EQ(p.boxes.pa, (std::array<std::string, 3>{"", "7", ""}));
+}
+
+TEST_F(OpPanelTest, ScaleCalculatorOnThePanel) {
+    OperationPanel p(settings, lib, Preview());
+    p.butSelOp_Click(op4thAxis);
+    p.chkScaleLockAspect_Click(true);
+    p.SetScaleBox(1, "50");
+    p.SetScaleBox(2, "1");
+    const ScaleCalcResult r = p.butScaleCalc_Click();
+    EXPECT_TRUE(r.computed);
+    EXPECT_EQ(p.scale[0], "157.0796");
+    EXPECT_EQ(p.boxes.scale4, "1");
+    EXPECT_EQ(p.layout.scaleEnabled, (std::array<bool, 4>{false, false, false, false}));
+    p.butScaleReset_Click();
+    EXPECT_EQ(p.scale, (std::array<std::string, 3>{}));
+    EXPECT_EQ(p.layout.scaleEnabled[0], true);
+    EXPECT_EQ(p.layout.scaleEnabled[3], false);  // the lock stays
+
+    p.SetScaleBox(1, "50");
+    const ScaleCalcResult refused = p.butScaleCalc_Click();
+    EXPECT_FALSE(refused.computed);
+    EXPECT_EQ(refused.flashes, 2);
+    EXPECT_EQ(p.boxes.MsgPath, "Enter at least 2 of the 3 options for scaling");
+    EXPECT_EQ(p.scale[0], "");
+}
+
+TEST_F(OpPanelTest, ToolZeroEmptiesThePanelAndFillsOnADiameter) {
+    OperationPanel p(settings, lib, Preview());
+    p.butSelOp_Click(opOffsetOut);
+    EXPECT_TRUE(p.tool.unitButtonShown);
+    EXPECT_TRUE(p.tool.diaEnabled);
+    EXPECT_EQ(p.tool.st.unit, "mm");
+    EXPECT_EQ(p.tool.st.speed, "");
+    settings.SaveSetting("Tool", "T0unit", "False");
+    p.txttdia_Change("0.25");
+    EXPECT_EQ(p.tool.st.unit, "in");  // tool 0's own unit once a diameter is typed
+    EXPECT_NE(p.tool.st.speed, "");
+    EXPECT_NE(p.tool.st.feed, "");
+    EXPECT_FALSE(p.CalcShown(tvSpeed));
+    EXPECT_EQ(p.boxes.tdia, "0.25");
+}
+
+TEST_F(OpPanelTest, UserValuesStayAcrossAToolChangeAndCalcPutsTheValueBack) {
+    lib.Add(Tool(3, ttEndmill, "six mm"));
+    lib.Add(Tool(4, ttEndmill, "other"));
+    OperationPanel p(settings, lib, Preview());
+    p.butSelOp_Click(opOffsetOut);
+    ASSERT_EQ(p.tool.items.size(), 3u);
+    p.ComboTool_Click(p.tool.items[1]);
+    EXPECT_EQ(p.tool.st.diameter, "6");
+    EXPECT_EQ(p.tool.st.description, "six mm");
+    EXPECT_FALSE(p.tool.diaEnabled);
+    const std::string calcFeed = p.tool.st.feed;
+    p.ValueChange(tvFeed, "123");
+    EXPECT_TRUE(p.CalcShown(tvFeed));
+    p.ComboTool_Click(p.tool.items[2]);
+    EXPECT_EQ(p.tool.st.feed, "123");
+    EXPECT_TRUE(p.CalcShown(tvFeed));
+    p.butCalc_Click(tvFeed);
+    EXPECT_FALSE(p.CalcShown(tvFeed));
+    EXPECT_EQ(p.tool.st.feed, calcFeed);
+    // A typed value equal to the calculated one is not the user's.
+    p.ValueChange(tvSpeed, p.tool.st.speed);
+    EXPECT_FALSE(p.CalcShown(tvSpeed));
+    // Steps mark a user value.
+    p.ValueChange(tvSpeed, "1000");
+    p.butStep_Click(tvSpeed, true);
+    EXPECT_EQ(p.tool.st.speed, "1100");
+    EXPECT_TRUE(p.CalcShown(tvSpeed));
+}
+
+TEST_F(OpPanelTest, PlungeOfDrillingNeitherMarksNorRecalculates) {
+    OperationPanel p(settings, lib, Preview());
+    p.butSelOp_Click(opDrillPeck);
+    p.ValueChange(tvPlunge, "77");
+    EXPECT_FALSE(p.CalcShown(tvPlunge));
+    EXPECT_EQ(p.tool.st.plunge, "77");
+}
+
+MQEntry DrillEntry() {
+    MQEntry e;
+    e.selop = opDrillPeck;
+    e.pshape = 1;
+    e.depth = 1.5;
+    e.retract = 2;
+    e.step = 0.5;
+    e.PAenable = true;
+    e.PAangle = 120;
+    e.PAdist = 3;
+    e.PAfeed = 40;
+    e.liloseg = 2.5;  // halves go to the even number
+    e.lilopos = 30;
+    e.milltype = 1;
+    e.lilocompstrat = 1;
+    e.multistrat = 1;
+    e.stockleave = 0.1;
+    e.toolnr = 9;  // not in the library
+    e.ToolDesc = "my drill";
+    e.tmetric = false;
+    e.tooldia = 0.125;
+    e.speed = 1200;
+    e.feed = 8;
+    e.Plunge = 4;
+    e.Flood = true;
+    return e;
+}
+
+TEST_F(OpPanelTest, ReEditLoadsADrillEntryIntoThePanelInUpdateMode) {
+    OperationPanel p(settings, lib, Preview());
+    MQ[0] = DrillEntry();
+    MQList.lines = {{"line", true}};
+    MQList.index = 0;
+    ASSERT_EQ(p.butMQEdit_MouseDown(1, 0, MQ, 0), EditAction::Panel);
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(CurOpType, opDrillPeck);
+    EXPECT_EQ(PathShape, 1);
+    EXPECT_EQ(p.layout.addCaption, kUpdateCaption);
+    EXPECT_TRUE(p.layout.panelShown);
+    EXPECT_EQ(p.boxes.opinput[0], "1.5");
+    EXPECT_EQ(p.boxes.opinput[1], "2");
+    EXPECT_EQ(p.boxes.opinput[2], "0.5");
+    EXPECT_TRUE(p.boxes.paEnabled);
+    EXPECT_EQ(p.boxes.pa, (std::array<std::string, 3>{"120", "3", "40"}));
+    EXPECT_EQ(p.leadSeg, 2);
+    EXPECT_EQ(p.boxes.segPct, "30");
+    EXPECT_EQ(p.millType, 1);
+    EXPECT_EQ(p.strategy, 1);
+    EXPECT_EQ(p.sequence, 1);
+    EXPECT_EQ(p.boxes.leave, "0.1");
+    // The tool is gone: tool 0 with the entry's own unit and diameter.
+    EXPECT_EQ(p.tool.st.tool, "0");
+    EXPECT_EQ(p.tool.st.unit, "in");
+    EXPECT_EQ(p.tool.st.diameter, "0.125");
+    EXPECT_EQ(p.tool.st.description, "my drill");
+    EXPECT_EQ(p.tool.st.speed, "1200");
+    EXPECT_EQ(p.tool.st.feed, "8");
+    EXPECT_TRUE(p.flood);
+    EXPECT_FALSE(p.mist);
+    EXPECT_EQ(MQ[0], DrillEntry());  // the entry itself is not changed
+}
+
+TEST_F(OpPanelTest, ReEditOfARotaryEntryLocksTheScaleBoxes) {
+    OperationPanel p(settings, lib, Preview());
+    MQEntry e;
+    e.selop = op4thAxis;
+    e.pshape = 1;
+    e.scaleaxisunits = 360;
+    e.scalestockdia = 50;
+    e.scaleratio1 = 0.4363;
+    e.scaleratio2 = 0.4363;
+    p.LoadEntry(e);
+    EXPECT_EQ(p.scale, (std::array<std::string, 3>{"360", "50", "0.4363"}));
+    EXPECT_EQ(p.boxes.scale4, "0.4363");
+    EXPECT_EQ(p.layout.scaleEnabled, (std::array<bool, 4>{false, false, false, true}));
+    e.ScaleLockAspect = true;
+    p.butCanOP_Click();
+    p.LoadEntry(e);
+    EXPECT_FALSE(p.layout.scaleEnabled[3]);
+    EXPECT_TRUE(p.lockAspect);
+}
+
+TEST_F(OpPanelTest, EditGesturesAndGuards) {
+    OperationPanel p(settings, lib, Preview());
+    MQ[0] = DrillEntry();
+    EXPECT_EQ(p.butMQEdit_MouseDown(2, 0, MQ, 0), EditAction::Nothing);     // right button
+    EXPECT_EQ(p.butMQEdit_MouseDown(1, 0, MQ, -1), EditAction::Nothing);    // nothing highlighted
+    EXPECT_FALSE(QEntryUnlock);
+    EXPECT_EQ(p.butMQEdit_MouseDown(1, 2 | 4 | 1, MQ, -1), EditAction::Unlocked);  // Shift too
+    EXPECT_TRUE(QEntryUnlock);
+    EXPECT_FALSE(p.layout.panelShown);
+    EXPECT_EQ(previews, 0);
+    EXPECT_EQ(p.butMQEdit_MouseDown(1, 2, MQ, 0), EditAction::Panel);       // Ctrl alone: normal
+    MQ[1].selop = opGearCut;
+    MQ[1].pshape = 3;
+    EXPECT_EQ(p.butMQEdit_MouseDown(1, 4, MQ, 1), EditAction::Editor);      // Alt alone: normal
+    EXPECT_EQ(CurOpType, opGearCut);
+    EXPECT_EQ(PathShape, 3);
+}
+
+TEST_F(OpPanelTest, AnEntryThatCannotBeLoadedChangesNothing) {
+    OperationPanel p(settings, lib, Preview());
+    p.butSelOp_Click(opDrillStd);
+    p.butCanOP_Click();
+    const PanelLayout before = p.layout;
+    const OpPanel boxes = p.boxes;
+    for (auto bad : {+[](MQEntry& e) { e.milltype = 5; }, +[](MQEntry& e) { e.pshape = 11; },
+                     +[](MQEntry& e) { e.lilocompstrat = 3; }, +[](MQEntry& e) { e.liloseg = 1e12; }}) {
+        MQ[0] = DrillEntry();
+        bad(MQ[0]);
+        EXPECT_THROW(p.butMQEdit_MouseDown(1, 0, MQ, 0), MorvError);
+        EXPECT_EQ(p.layout.addCaption, kAddCaption);
+        EXPECT_FALSE(p.layout.panelShown);
+        EXPECT_EQ(p.layout.frameCaption, before.frameCaption);
+        EXPECT_EQ(p.boxes.opinput, boxes.opinput);
+    }
+}
+
+TEST_F(OpPanelTest, AFailureHalfWayLeavesAddModeWithThePanelClosed) {
+    lib.Add(Tool(3, ttDrill, "drill"));
+    OperationPanel p(settings, lib, Preview());
+    MQ[0] = DrillEntry();
+    MQ[0].toolnr = 3;
+    settings.SaveSetting("Constraint", "MaxRPM", "lots");  // the tool's calculation fails
+    EXPECT_THROW(p.butMQEdit_MouseDown(1, 0, MQ, 0), MorvError);
+    EXPECT_EQ(p.layout.addCaption, kAddCaption);
+    EXPECT_FALSE(p.layout.panelShown);
+}
+
+}  // namespace
+}  // namespace morv
