@@ -7,12 +7,11 @@
 #include "core/queue_list.h"
 #include "core/settings.h"
 #include "core/tracer.h"
+#include "ops/raw_entry.h"
 #include "ops/tool_input.h"
 #include "ops/tool_library.h"
 
 namespace morv {
-
-bool QEntryUnlock = false;
 
 namespace {
 
@@ -72,9 +71,7 @@ void OperationPanel::Touch() {
     if (batch_ == 0) Flush();
 }
 
-void OperationPanel::Flush() {
-    if (!dirty_) return;
-    dirty_ = false;
+void OperationPanel::SyncBoxes() {
     boxes.tdia = tool.st.diameter;
     boxes.tspeed = tool.st.speed;
     boxes.tfeed = tool.st.feed;
@@ -84,8 +81,30 @@ void OperationPanel::Flush() {
     boxes.seg = std::to_string(leadSeg);
     boxes.scale1Enabled = layout.scaleEnabled[0];
     boxes.selectedMQ = MQList.index;
+}
+
+void OperationPanel::Flush() {
+    if (!dirty_) return;
+    dirty_ = false;
+    SyncBoxes();
     ++refreshes_;
     if (preview_) preview_(PathShape, boxes);
+}
+
+QueuePanel OperationPanel::Values() {
+    SyncBoxes();
+    QueuePanel v;
+    v.op = boxes;
+    v.toolText = tool.st.tool;
+    v.toolDesc = tool.st.description;
+    v.strategy = strategy;
+    v.sequence = sequence;
+    v.flood = flood;
+    v.mist = mist;
+    v.scaleLockAspect = lockAspect;
+    v.scale = scale;
+    v.updateMode = layout.addCaption == kUpdateCaption;
+    return v;
 }
 
 // ---- operation selection and layout ----
@@ -138,6 +157,8 @@ void OperationPanel::ClearHide() {
         tool.st.speed.clear();
         tool.st.feed.clear();
         tool.st.plunge.clear();
+        // An emptied box holds no user value: the next tool is calculated.
+        tool.st.speedUser = tool.st.feedUser = tool.st.plungeUser = false;
         for (auto& t : scale) t.clear();
         boxes.scale4.clear();
         flood = mist = false;
@@ -183,8 +204,8 @@ void OperationPanel::PathSetup(int t) {
     });
 }
 
-void OperationPanel::butCanOP_Click() {
-    MORV_TRACE("butCanOP_Click");
+void OperationPanel::ClearHidePanel() {
+    MORV_TRACE("ClearHidePanel");
     Batch([&] {
         ClearHide();
         layout.panelShown = false;
@@ -426,9 +447,7 @@ void OperationPanel::LoadEntry(const MQEntry& e) {
     } catch (...) {
         // Never leave a half-loaded panel that could add a second entry.
         Batch([&] {
-            ClearHide();
-            layout.panelShown = false;
-            layout.addCaption = kAddCaption;
+            ClearHidePanel();
         });
         throw;
     }

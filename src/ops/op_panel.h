@@ -15,6 +15,7 @@
 
 #include "core/records.h"
 #include "ops/panel_rules.h"
+#include "ops/queue_panel.h"
 #include "ops/speeds_feeds.h"
 #include "toolpath/op_checks.h"
 
@@ -101,8 +102,11 @@ public:
     // Hides and empties the panel; lays it out for an operation type.
     void ClearHide();
     void PathSetup(int opType);
-    // "Cancel": the panel goes, the frames come back, add mode.
-    void butCanOP_Click();
+    // After "Cancel" and an add: the panel hidden and emptied, the frames
+    // "Select Shape and Operation" and "Machine Queue" back, add mode.
+    void ClearHidePanel();
+    // The values an add or update writes into the queue entry.
+    QueuePanel Values();
 
     // Inputs that only refresh.
     void txtopinput_Change(int i, const std::string& text);
@@ -168,6 +172,7 @@ public:
 
 private:
     void Flush();
+    void SyncBoxes();
     void SetValueBox(ToolValue which, const std::string& text);
     std::string& ValueText(ToolValue which);
     bool& UserFlag(ToolValue which);
@@ -182,9 +187,5 @@ private:
     bool dirty_ = false;
     int refreshes_ = 0;
 };
-
-// Set by the unlock gesture of the queue's Edit button (left button with
-// Ctrl and Alt); lets the raw entry editor edit. Never cleared in a run.
-extern bool QEntryUnlock;
 
 }  // namespace morv

@@ -6,6 +6,9 @@
 #include "core/globals.h"
 #include "core/queue_list.h"
 #include "core/tracer.h"
+#include "ops/machine_queue.h"
+#include "ops/raw_entry.h"
+#include "platform/scripted_message_box.h"
 #include "ops_fixture.h"
 #include "toolpath/cam_preview.h"
 #include "view/recording_gl_sink.h"
@@ -81,7 +84,7 @@ TEST_F(OpPanelTest, ProfileSetsMaterialTopAndFollowsTheMachineType) {
     EXPECT_TRUE(p.layout.plungeShown);
 
     settings.SaveSetting("Constraint", "EquipType", "1");
-    p.butCanOP_Click();
+    p.ClearHidePanel();
     p.butSelOp_Click(opOffsetIn);
     EXPECT_EQ(p.layout.labels[0], "Feed");
     EXPECT_EQ(p.layout.labels[1], "Kerf Dia.");
@@ -332,7 +335,7 @@ TEST_F(OpPanelTest, ReEditOfARotaryEntryLocksTheScaleBoxes) {
     EXPECT_EQ(p.boxes.scale4, "0.4363");
     EXPECT_EQ(p.layout.scaleEnabled, (std::array<bool, 4>{false, false, false, true}));
     e.ScaleLockAspect = true;
-    p.butCanOP_Click();
+    p.ClearHidePanel();
     p.LoadEntry(e);
     EXPECT_FALSE(p.layout.scaleEnabled[3]);
     EXPECT_TRUE(p.lockAspect);
@@ -359,7 +362,7 @@ TEST_F(OpPanelTest, EditGesturesAndGuards) {
 TEST_F(OpPanelTest, AnEntryThatCannotBeLoadedChangesNothing) {
     OperationPanel p(settings, lib, Preview());
     p.butSelOp_Click(opDrillStd);
-    p.butCanOP_Click();
+    p.ClearHidePanel();
     const PanelLayout before = p.layout;
     const OpPanel boxes = p.boxes;
     for (auto bad : {+[](MQEntry& e) { e.milltype = 5; }, +[](MQEntry& e) { e.pshape = 11; },
@@ -383,6 +386,89 @@ TEST_F(OpPanelTest, AFailureHalfWayLeavesAddModeWithThePanelClosed) {
     EXPECT_THROW(p.butMQEdit_MouseDown(1, 0, MQ, 0), MorvError);
     EXPECT_EQ(p.layout.addCaption, kAddCaption);
     EXPECT_FALSE(p.layout.panelShown);
+}
+
+}  // namespace
+}  // namespace morv
+
+namespace morv {
+namespace {
+
+// The queue's window side as the main window wires it to the panel.
+struct PanelQueueHost : IQueueHost {
+    OperationPanel* panel = nullptr;
+    void ClearHidePanel() override { panel->ClearHidePanel(); }
+    void ProcessCAM(int) override { panel->Touch(); }
+};
+
+TEST_F(OpPanelTest, AddThenReEditThenUpdateLeavesTheEntryUnchanged) {
+    lib.Add(Tool(3, ttEndmill, "six mm"));
+    ScriptedMessageBox box;
+    PanelQueueHost host;
+    MachineQueue queue(host, settings, box);
+    OperationPanel p(settings, lib, Preview());
+    host.panel = &p;
+
+    struct Setup {
+        int op;
+        std::function<void(OperationPanel&)> fill;
+    };
+    const Setup setups[] = {
+        {opOffsetOut,
+         [](OperationPanel& q) {
+             q.ComboTool_Click(q.tool.items[1]);
+             q.txtopinput_Change(0, "3");
+             q.txtopinput_Change(1, "1.25");
+             q.txtopinput_Change(2, "2");  // stored as -2
+             q.txtLeave_Change("0.2");
+             q.optMillingtype_Click(1);
+             q.strategy = 1;
+             q.butSegPctUp_MouseDown(false);
+             q.butSegUp_Click();
+             q.ValueChange(tvFeed, "321.5");
+             q.flood = true;
+         }},
+        {opDrillDwell,
+         [](OperationPanel& q) {
+             q.txttdia_Change("5");
+             q.txtToolDesc_Change("five");
+             q.txtopinput_Change(0, "4");
+             q.txtopinput_Change(1, "1");
+             q.txtopinput_Change(2, "0.5");
+             q.chkPAenable_Click(true);
+             q.mist = true;
+         }},
+        {op4thAxis,
+         [](OperationPanel& q) {
+             q.txttdia_Change("3");
+             q.txtopinput_Change(0, "2");
+             q.txtopinput_Change(1, "0.5");
+             q.SetScaleBox(1, "50");
+             q.SetScaleBox(2, "1");
+             q.chkScaleLockAspect_Click(true);
+             q.butScaleCalc_Click();
+             q.sequence = 1;
+         }},
+    };
+    for (const Setup& s : setups) {
+        MQList = QueueList{};
+        ResetQueue(MQ);
+        ASSERT_EQ(p.butSelOp_Click(s.op), SelOpAction::Panel);
+        s.fill(p);
+        ASSERT_EQ(p.boxes.MsgPath, "") << s.op;
+        ASSERT_TRUE(queue.butAdd2Q_Click(p.Values())) << s.op;
+        EXPECT_FALSE(p.layout.panelShown);
+        const MQEntry added = MQ[0];
+        EXPECT_EQ(added.selop, s.op);
+
+        MQList.index = 0;
+        ASSERT_EQ(p.butMQEdit_MouseDown(1, 0, MQ, 0), EditAction::Panel);
+        EXPECT_EQ(p.boxes.MsgPath, "") << s.op;
+        ASSERT_TRUE(queue.butAdd2Q_Click(p.Values())) << s.op;
+        EXPECT_EQ(MQ[0], added) << s.op;
+        EXPECT_EQ(MQList.lines.size(), 1u);
+        EXPECT_EQ(p.layout.addCaption, kAddCaption);
+    }
 }
 
 }  // namespace
