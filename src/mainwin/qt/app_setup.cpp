@@ -60,6 +60,7 @@ std::unique_ptr<MainWindow> StartMorv(const AppPaths& paths, ISettingsStore& set
     window->show();
     QApplication::processEvents();
     window->CheckViewContext();
+    window->ShapePanel()->Logic().SetButCol();
     window->ShapePanel()->Logic().Timer1_Timer();
     const StartupPlan plan = PlanStartupOpen(CommandLinePath(options.args), settings, options.shiftDown,
                                              [](const std::string& p) {
