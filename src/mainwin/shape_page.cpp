@@ -266,8 +266,8 @@ void ShapePageLogic::butSelShape_Click(int index) {
     MORV_TRACE("butSelShape_Click");
     if (running_ || index < 0 || index >= kUserSlotCount) return;
     RunCommand([&] {
+        StoreShapeText();
         ShapeSlot& old = Current();
-        if (old.source == ssSDL) old.sdltext = page_.ShapeText();
         if (old.active) {
             old.display = old.editdisp;
             old.editdisp = false;
@@ -294,6 +294,11 @@ void ShapePageLogic::butSelShape_Click(int index) {
             page_.ShowDrawingPanel(s.active);
         }
     });
+}
+
+void ShapePageLogic::StoreShapeText() {
+    ShapeSlot& s = Current();
+    if (s.source == ssSDL) s.sdltext = page_.ShapeText();
 }
 
 void ShapePageLogic::SetButCol() {

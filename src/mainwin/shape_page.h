@@ -127,6 +127,10 @@ public:
     void SetButCol();
     void butDispShape_Click(int index);
 
+    // Stores the text box as the current slot's program when the slot is an
+    // SDL slot (a slot change does it; saving a project must do it first).
+    void StoreShapeText();
+
     // What File/New leaves on the page, after the records were reset.
     void AfterNew();
     // What an opened project leaves on the page.
