@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -179,6 +182,24 @@ TEST_F(ShapePageGuiTest, FormatAndHelpPanes) {
     page->HelpPane(0)->findChild<QPushButton*>("butShapeHelp2Select")->click();
     EXPECT_FALSE(page->HelpPane(0)->isVisible());
     EXPECT_TRUE(page->HelpPane(1)->isVisible());
+}
+
+TEST_F(ShapePageGuiTest, CtrlTShowsTheVariables) {
+    Key(page->TextBox(), QEvent::KeyRelease, Qt::Key_T, "", Qt::ControlModifier);
+    EXPECT_TRUE(SDLTraceOn);
+    QDialog* trace = page->findChild<QDialog*>();
+    ASSERT_NE(trace, nullptr);
+    EXPECT_TRUE(trace->isVisible());
+    EXPECT_EQ(trace->windowTitle(), "SDL Variable Values");
+    page->SetShapeText("<A=5>D(A)");
+    page->Logic().Timer1_Timer();
+    auto* list = trace->findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_GE(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), "A = 5");
+    trace->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    EXPECT_FALSE(SDLTraceOn);
+    EXPECT_FALSE(trace->isVisible());
 }
 
 TEST_F(ShapePageGuiTest, GridBoxAndViewKeys) {
