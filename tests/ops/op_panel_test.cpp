@@ -30,13 +30,7 @@ protected:
         QEntryUnlock = false;
         CurOpType = 0;
         PathShape = 1;
-        // Slot 1: a 10 x 10 square, one closed chain of four segments.
-        ShapeSlot& s = ShapeSlots[1];
-        s.active = true;
-        s.hasgeom = true;
-        s.nclosed = 1;
-        s.nsegs = 4;
-        s.grp = {test::Chain({Line(0, 0, 10, 0), Line(10, 0, 10, 10), Line(10, 10, 0, 10), Line(0, 10, 0, 0)}, true)};
+        test::SquareSlot(1);
     }
 
     // The preview of the main window, recorded.

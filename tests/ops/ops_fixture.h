@@ -13,6 +13,7 @@
 #include "core/settings.h"
 #include "ops/tool_library.h"
 #include "platform/memory_settings_store.h"
+#include "test_chains.h"
 
 namespace morv::test {
 
@@ -22,6 +23,16 @@ inline std::filesystem::path FreshTempDir(const std::string& name) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
+}
+
+// Makes slot i a valid 10 x 10 square: one closed chain of four segments.
+inline void SquareSlot(int i) {
+    ShapeSlot& s = ShapeSlots[static_cast<std::size_t>(i)];
+    s.active = true;
+    s.hasgeom = true;
+    s.nclosed = 1;
+    s.nsegs = 4;
+    s.grp = {Chain({Line(0, 0, 10, 0), Line(10, 0, 10, 10), Line(10, 10, 0, 10), Line(0, 10, 0, 0)}, true)};
 }
 
 class OpsFixture : public ::testing::Test {

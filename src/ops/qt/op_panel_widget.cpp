@@ -1,0 +1,504 @@
+#include "ops/qt/op_panel_widget.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "core/globals.h"
+#include "core/queue_list.h"
+#include "core/tracer.h"
+#include "ops/qt/ops_widgets.h"
+#include "ops/qt/tool_zero_window.h"
+#include "platform/message_box.h"
+
+namespace morv {
+
+namespace {
+
+// Where each operation button and group label sits: column, row (1-based).
+struct Place {
+    int col, row;
+};
+constexpr Place kButtonPlace[kOpTypeCount] = {
+    {3, 4}, {3, 5}, {1, 2}, {2, 2}, {2, 3}, {2, 4}, {2, 5}, {3, 2}, {1, 4}, {1, 5}, {3, 6}, {4, 3}, {4, 2}, {4, 5}, {4, 4},
+};
+constexpr const char* kLabelCaption[6] = {"General", "Rotary", "Drill", "Other", "Legacy", "Generators"};
+constexpr Place kLabelPlace[6] = {{1, 1}, {1, 3}, {2, 1}, {3, 1}, {3, 3}, {4, 1}};
+
+const char* EditorName(int op) {
+    switch (op) {
+    case opContour: return "contour operation";
+    case opThreadMill: return "thread milling";
+    case opGearCut: return "gear cutting";
+    case opTapHead: return "tap head";
+    default: return "spline";
+    }
+}
+
+void SetText(QLineEdit* e, const std::string& text) {
+    const QString q = Q(text);
+    if (e->text() != q) e->setText(q);
+}
+
+void SetChecked(QAbstractButton* b, bool on) {
+    if (b->isChecked() != on) b->setChecked(on);
+}
+
+}  // namespace
+
+template <class F>
+void OpPanelWidget::Run(const char* name, F&& f) {
+    if (showing_) return;
+    MORV_TRACE(name);
+    RunCommand(std::forward<F>(f));
+    Show();
+}
+
+OpPanelWidget::OpPanelWidget(ISettingsStore& settings, const ToolLibrary& lib, IMessageBox& box,
+                             OperationPanel::PreviewFn preview, QLabel* msgPath, QWidget* parent)
+    : QWidget(parent), settings_(settings), box_(box), panel_(settings, lib, std::move(preview)), msgPath_(msgPath) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    selectRow_ = new QWidget(this);
+    auto* selectLayout = new QHBoxLayout(selectRow_);
+    selectLayout->setContentsMargins(0, 0, 0, 0);
+    BuildSelectFrame(selectRow_);
+    layout->addWidget(selectRow_);
+
+    panelArea_ = new QWidget(this);
+    panelArea_->setObjectName("OperationPanel");
+    auto* grid = new QGridLayout(panelArea_);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(BuildOpFrame(panelArea_), 0, 0);
+    grid->addWidget(BuildToolFrame(panelArea_), 0, 1);
+    fraOptions_ = new QGroupBox("Options", panelArea_);
+    fraOptions_->setObjectName("fraOptions");
+    auto* opts = new QVBoxLayout(fraOptions_);
+    chkFlood_ = new QCheckBox("Flood", fraOptions_);
+    chkFlood_->setObjectName("chkFlood");
+    chkMist_ = new QCheckBox("Mist", fraOptions_);
+    chkMist_->setObjectName("chkMist");
+    opts->addWidget(chkFlood_);
+    opts->addWidget(chkMist_);
+    opts->addStretch();
+    connect(chkFlood_, &QCheckBox::toggled, this, [this](bool on) { Run("chkFlood_Click", [&] { panel_.flood = on; }); });
+    connect(chkMist_, &QCheckBox::toggled, this, [this](bool on) { Run("chkMist_Click", [&] { panel_.mist = on; }); });
+    grid->addWidget(fraOptions_, 0, 2);
+    auto* bottom = new QHBoxLayout;
+    if (msgPath_) {
+        msgPath_->setParent(panelArea_);
+        bottom->addWidget(msgPath_, 1);
+    }
+    butCanOP_ = Button("Cancel", "butCanOP", panelArea_, [this] {
+        Run("butCanOP_Click", [&] {
+            if (hooks.cancel) hooks.cancel();
+            else panel_.ClearHidePanel();
+        });
+    });
+    butAdd2Q_ = Button(kAddCaption, "butAdd2Q", panelArea_, [this] {
+        Run("butAdd2Q_Click", [&] {
+            if (hooks.add) hooks.add(panel_.Values());
+        });
+    });
+    bottom->addWidget(butCanOP_);
+    bottom->addWidget(butAdd2Q_);
+    grid->addLayout(bottom, 1, 0, 1, 3);
+    layout->addWidget(panelArea_);
+    layout->addStretch(1);
+    Show();
+}
+
+void OpPanelWidget::AddQueueFrame(QWidget* frame) {
+    frame->setParent(selectRow_);
+    selectRow_->layout()->addWidget(frame);
+}
+
+QLineEdit* OpPanelWidget::Box(const char* name, QWidget* parent, std::function<void(const std::string&)> onEdit) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setMaximumWidth(90);
+    connect(e, &QLineEdit::textEdited, this,
+            [this, name, onEdit = std::move(onEdit)](const QString& t) { Run(name, [&] { onEdit(S(t)); }); });
+    return e;
+}
+
+void OpPanelWidget::BuildSelectFrame(QWidget* parent) {
+    auto* fra = new QGroupBox("Select Shape and Operation", parent);
+    fra->setObjectName("fra_Select");
+    auto* v = new QVBoxLayout(fra);
+    auto* slotRow = new QHBoxLayout;
+    auto* slotGroup = new QButtonGroup(fra);
+    for (int i = 0; i < kUserSlotCount; ++i) {
+        auto* b = new QRadioButton(QString::number(i), fra);
+        b->setObjectName(QString("optPathShape_%1").arg(i));
+        slotGroup->addButton(b, i);
+        slotRow->addWidget(b);
+        optPathShape_[static_cast<std::size_t>(i)] = b;
+        connect(b, &QRadioButton::clicked, this, [this, i] { optPathShape_Click(i); });
+    }
+    slotRow->addStretch();
+    v->addLayout(slotRow);
+    auto* grid = new QGridLayout;
+    for (int i = 0; i < 6; ++i) {
+        auto* l = new QLabel(kLabelCaption[i], fra);
+        l->setObjectName(QString("labSelop_%1").arg(i));
+        l->setAlignment(Qt::AlignCenter);
+        grid->addWidget(l, kLabelPlace[i].row, kLabelPlace[i].col);
+        labSelop_[static_cast<std::size_t>(i)] = l;
+    }
+    for (int op = 0; op < kOpTypeCount; ++op) {
+        auto* b = Button(OpButtonCaption(op), "", fra, [this, op] { butSelOp_Click(op); });
+        b->setObjectName(QString("butSelOp_%1").arg(op));
+        grid->addWidget(b, kButtonPlace[op].row, kButtonPlace[op].col);
+        butSelOp_[static_cast<std::size_t>(op)] = b;
+    }
+    v->addLayout(grid);
+    v->addStretch();
+    parent->layout()->addWidget(fra);
+}
+
+QWidget* OpPanelWidget::BuildOpFrame(QWidget* parent) {
+    fraOP_ = new QGroupBox(parent);
+    fraOP_->setObjectName("fraOP");
+    auto* h = new QHBoxLayout(fraOP_);
+    auto* inputs = new QGridLayout;
+    for (int i = 0; i < 5; ++i) {
+        auto* l = new QLabel(fraOP_);
+        l->setObjectName(QString("labopinput_%1").arg(i));
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        static const char* names[5] = {"txtopinput_0", "txtopinput_1", "txtopinput_2", "txtopinput_3", "txtopinput_4"};
+        auto* e = Box(names[i], fraOP_, [this, i](const std::string& t) { panel_.txtopinput_Change(i, t); });
+        inputs->addWidget(l, i, 0);
+        inputs->addWidget(e, i, 1);
+        labopinput_[static_cast<std::size_t>(i)] = l;
+        txtopinput_[static_cast<std::size_t>(i)] = e;
+    }
+    picMilltype_ = new QWidget(fraOP_);
+    picMilltype_->setObjectName("picMilltypecontainer");
+    auto* mt = new QHBoxLayout(picMilltype_);
+    mt->setContentsMargins(0, 0, 0, 0);
+    labWrap_ = new QLabel("Wrap axis", picMilltype_);
+    labWrap_->setObjectName("labWrap");
+    mt->addWidget(labWrap_);
+    auto* mtGroup = OptionGroup("", "optMillingtype", {"Conv.", "Climb"}, optMillingtype_, picMilltype_);
+    mtGroup->setFlat(true);
+    mt->addWidget(mtGroup);
+    for (int i = 0; i < 2; ++i) {
+        connect(optMillingtype_[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
+                [this, i] { Run("optMillingtype_Click", [&] { panel_.optMillingtype_Click(i); }); });
+    }
+    inputs->addWidget(picMilltype_, 5, 0, 1, 2);
+    h->addLayout(inputs);
+
+    auto* area = new QVBoxLayout;
+    // Precision approach.
+    fraPA_ = new QGroupBox("Precision Approach", fraOP_);
+    fraPA_->setObjectName("fraPA");
+    auto* pa = new QGridLayout(fraPA_);
+    chkPAenable_ = new QCheckBox("Enable", fraPA_);
+    chkPAenable_->setObjectName("chkPAenable");
+    connect(chkPAenable_, &QCheckBox::toggled, this,
+            [this](bool on) { Run("chkPAenable_Click", [&] { panel_.chkPAenable_Click(on); }); });
+    pa->addWidget(chkPAenable_, 0, 0, 1, 2);
+    const char* paNames[3] = {"txtPA_0", "txtPA_1", "txtPA_2"};
+    const char* paLabels[3] = {"Angle", "Distance", "Feed"};
+    for (int i = 0; i < 3; ++i) {
+        pa->addWidget(new QLabel(paLabels[i], fraPA_), i + 1, 0);
+        txtPA_[static_cast<std::size_t>(i)] =
+            Box(paNames[i], fraPA_, [this, i](const std::string& t) { panel_.txtPA_Change(i, t); });
+        pa->addWidget(txtPA_[static_cast<std::size_t>(i)], i + 1, 1);
+    }
+    area->addWidget(fraPA_);
+    // Sequence: option 1 above option 0.
+    fraSequence_ = OptionGroup("Sequence", "optSequence", {"All seg. per step", "Each seg. to depth"}, optSequence_, fraOP_);
+    fraSequence_->setObjectName("fraSequence");
+    if (auto* l = static_cast<QVBoxLayout*>(fraSequence_->layout())) {
+        l->removeWidget(optSequence_[0]);
+        l->addWidget(optSequence_[0]);
+    }
+    for (int i = 0; i < 2; ++i) {
+        connect(optSequence_[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
+                [this, i] { Run("optSequence_Click", [&] { panel_.sequence = i; }); });
+    }
+    area->addWidget(fraSequence_);
+    // Scaling.
+    fraScale_ = new QGroupBox("Scaling", fraOP_);
+    fraScale_->setObjectName("fraScale");
+    auto* sc = new QGridLayout(fraScale_);
+    const char* scLabels[3] = {"Axis units in 360", "A-axis stock dia.", "Wrap axis ratio"};
+    const char* scNames[4] = {"txtScale1", "txtScale2", "txtScale3", "txtScale4"};
+    for (int i = 0; i < 3; ++i) {
+        sc->addWidget(new QLabel(scLabels[i], fraScale_), i, 0);
+        txtScale_[static_cast<std::size_t>(i)] =
+            Box(scNames[i], fraScale_, [this, i](const std::string& t) { panel_.SetScaleBox(i, t); });
+        sc->addWidget(txtScale_[static_cast<std::size_t>(i)], i, 1);
+    }
+    auto* reset = Button("Reset", "butScaleReset", fraScale_,
+                         [this] { Run("butScaleReset_Click", [&] { panel_.butScaleReset_Click(); }); });
+    auto* calc = Button("Calc", "butScaleCalc", fraScale_, [this] {
+        Run("butScaleCalc_Click", [&] {
+            const ScaleCalcResult r = panel_.butScaleCalc_Click();
+            for (int i = 0; i < r.flashes; ++i) {
+                msgPath_->setText(Q(panel_.boxes.MsgPath));
+                if (hooks.flashCaption) hooks.flashCaption();
+            }
+        });
+    });
+    sc->addWidget(reset, 3, 0);
+    sc->addWidget(calc, 3, 1);
+    chkScaleLockAspect_ = new QCheckBox("Lock Aspect", fraScale_);
+    chkScaleLockAspect_->setObjectName("chkScaleLockAspect");
+    connect(chkScaleLockAspect_, &QCheckBox::toggled, this,
+            [this](bool on) { Run("chkScaleLockAspect_Click", [&] { panel_.chkScaleLockAspect_Click(on); }); });
+    txtScale_[3] = Box(scNames[3], fraScale_, [this](const std::string& t) { panel_.txtScale4_Change(t); });
+    sc->addWidget(chkScaleLockAspect_, 4, 0);
+    sc->addWidget(txtScale_[3], 4, 1);
+    area->addWidget(fraScale_);
+    // Offset compensation.
+    fraOff_ = new QGroupBox("Offset compensation", fraOP_);
+    fraOff_->setObjectName("fraOff");
+    auto* off = new QGridLayout(fraOff_);
+    off->addWidget(new QLabel("Segment", fraOff_), 0, 0);
+    off->addWidget(Button("--", "butSegDn", fraOff_, [this] { Run("butSegDn_Click", [&] { panel_.butSegDn_Click(); }); }), 0, 1);
+    off->addWidget(Button("+", "butSegUp", fraOff_, [this] { Run("butSegUp_Click", [&] { panel_.butSegUp_Click(); }); }), 0, 2);
+    txtSeg_ = new QLineEdit(fraOff_);
+    txtSeg_->setObjectName("txtSeg");
+    txtSeg_->setEnabled(false);
+    txtSeg_->hide();
+    off->addWidget(txtSeg_, 0, 3);
+    off->addWidget(new QLabel("Seg %", fraOff_), 1, 0);
+    // The percentage steps on mouse down; Shift with the left button steps by 1.
+    auto pctButton = [this](const char* caption, const char* name, bool up) {
+        auto* b = new QPushButton(caption, fraOff_);
+        b->setObjectName(name);
+        connect(b, &QPushButton::pressed, this, [this, up] {
+            const bool fine = (QApplication::keyboardModifiers() & Qt::ShiftModifier) &&
+                              (QApplication::mouseButtons() & Qt::LeftButton);
+            Run(up ? "butSegPctUp_MouseDown" : "butSegPctDn_MouseDown", [&] {
+                if (up) panel_.butSegPctUp_MouseDown(fine);
+                else panel_.butSegPctDn_MouseDown(fine);
+            });
+        });
+        return b;
+    };
+    off->addWidget(pctButton("--", "butSegPctDn", false), 1, 1);
+    off->addWidget(pctButton("+", "butSegPctUp", true), 1, 2);
+    txtSegPct_ = Box("txtSegPct", fraOff_, [this](const std::string& t) { panel_.txtSegPct_Change(t); });
+    off->addWidget(txtSegPct_, 1, 3);
+    off->addWidget(new QLabel("Stock to leave", fraOff_), 2, 0, 1, 3);
+    txtLeave_ = Box("txtLeave", fraOff_, [this](const std::string& t) { panel_.txtLeave_Change(t); });
+    off->addWidget(txtLeave_, 2, 3);
+    auto* strategy = OptionGroup("Strategy", "optStrategy", {"At Safe Z", "First/Last pass", "Every pass"}, optStrategy_, fraOff_);
+    strategy->setObjectName("fraStrategy");
+    for (int i = 0; i < 3; ++i) {
+        connect(optStrategy_[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
+                [this, i] { Run("optStrategy_Click", [&] { panel_.strategy = i; }); });
+    }
+    off->addWidget(strategy, 3, 0, 1, 4);
+    area->addWidget(fraOff_);
+    area->addStretch();
+    h->addLayout(area);
+    return fraOP_;
+}
+
+QWidget* OpPanelWidget::BuildToolFrame(QWidget* parent) {
+    fraTool_ = new QGroupBox("Tool", parent);
+    fraTool_->setObjectName("fraTool");
+    auto* g = new QGridLayout(fraTool_);
+    ComboTool_ = new QComboBox(fraTool_);
+    ComboTool_->setObjectName("ComboTool");
+    connect(ComboTool_, &QComboBox::activated, this, [this](int i) {
+        Run("ComboTool_Click", [&] { panel_.ComboTool_Click(S(ComboTool_->itemText(i))); });
+    });
+    g->addWidget(ComboTool_, 0, 0, 1, 5);
+    g->addWidget(new QLabel("Diameter", fraTool_), 1, 0);
+    txtTdia_ = Box("txtTdia", fraTool_, [this](const std::string& t) { panel_.txttdia_Change(t); });
+    g->addWidget(txtTdia_, 1, 1);
+    labToolunit_ = new QLabel(fraTool_);
+    labToolunit_->setObjectName("labToolunit");
+    g->addWidget(labToolunit_, 1, 2);
+    butToolUnit_ = Button("uu", "butToolUnit", fraTool_, [this] {
+        Run("butToolUnit_Click", [&] {
+            ToolZeroWindow w(settings_, box_, this);
+            w.exec();
+            panel_.butToolUnit_Closed();
+        });
+    });
+    g->addWidget(butToolUnit_, 1, 3);
+    g->addWidget(new QLabel("Description", fraTool_), 2, 0, 1, 5);
+    txtToolDesc_ = Box("txtToolDesc", fraTool_, [this](const std::string& t) { panel_.txtToolDesc_Change(t); });
+    txtToolDesc_->setMaximumWidth(QWIDGETSIZE_MAX);
+    g->addWidget(txtToolDesc_, 3, 0, 1, 5);
+    const char* captions[3] = {"Speed", "Feed", "Plunge"};
+    const char* names[3][4] = {{"txtTspeed", "butspeeddec", "butspeedinc", "butCalcSpeed"},
+                               {"txtTfeed", "butfeeddec", "butfeedinc", "butCalcFeed"},
+                               {"txtTplunge", "butplungedec", "butplungeinc", "butCalcPlunge"}};
+    for (int i = 0; i < 3; ++i) {
+        const auto w = static_cast<ToolValue>(i);
+        auto* label = new QLabel(captions[i], fraTool_);
+        if (i == tvPlunge) label->setObjectName("labTplunge");
+        g->addWidget(label, 4 + i, 0);
+        auto* box = Box(names[i][0], fraTool_, [this, w](const std::string& t) { panel_.ValueChange(w, t); });
+        g->addWidget(box, 4 + i, 1);
+        auto* dec = Button("--", names[i][1], fraTool_, [this, w] { Run("butdec_Click", [&] { panel_.butStep_Click(w, false); }); });
+        auto* inc = Button("+", names[i][2], fraTool_, [this, w] { Run("butinc_Click", [&] { panel_.butStep_Click(w, true); }); });
+        auto* calc = Button("Calc", names[i][3], fraTool_, [this, w] { Run("butCalc_Click", [&] { panel_.butCalc_Click(w); }); });
+        g->addWidget(dec, 4 + i, 2);
+        g->addWidget(inc, 4 + i, 3);
+        g->addWidget(calc, 4 + i, 4);
+        txtValue_[static_cast<std::size_t>(i)] = box;
+        butCalc_[static_cast<std::size_t>(i)] = calc;
+        if (i == tvPlunge) plungeRow_ = {label, box, dec, inc};
+    }
+    return fraTool_;
+}
+
+// ---- handlers ----
+
+void OpPanelWidget::butSelOp_Click(int index) {
+    bool editor = false;
+    Run("butSelOp_Click", [&] { editor = panel_.butSelOp_Click(index) == SelOpAction::Editor; });
+    if (editor) OpenEditor(index);
+    if (hooks.rebuildIndicators) hooks.rebuildIndicators();
+}
+
+void OpPanelWidget::OpenEditor(int op) {
+    MORV_TRACE("OpenEditor");
+    // The main view pauses while a modal editor is open and comes back on
+    // every way out, a failure included.
+    struct Pause {
+        const Hooks& h;
+        explicit Pause(const Hooks& hk) : h(hk) {
+            if (h.pauseView) h.pauseView();
+        }
+        ~Pause() {
+            if (h.resumeView) h.resumeView();
+        }
+    };
+    RunCommand([&] {
+        Pause pause(hooks);
+        box_.Show(std::string("The ") + EditorName(op) + " window is not part of this version of Morv yet.",
+                  MessageTitle(), mb::OKOnly | mb::Information);
+    });
+    Run("OpenEditor", [&] {
+        if (MQList.index >= 0 && hooks.showEntry) hooks.showEntry();
+        else if (PathShape >= 0 && PathShape < kUserSlotCount) panel_.optPathShape_Click(PathShape);
+    });
+}
+
+void OpPanelWidget::optPathShape_Click(int index) {
+    Run("optPathShape_Click", [&] { panel_.optPathShape_Click(index); });
+}
+
+void OpPanelWidget::SetSlotOptions(const std::array<bool, kUserSlotCount>& enabled, int chosen) {
+    for (int i = 0; i < kUserSlotCount; ++i) optPathShape_[static_cast<std::size_t>(i)]->setEnabled(enabled[static_cast<std::size_t>(i)]);
+    optPathShape_Click(chosen);
+}
+
+void OpPanelWidget::butMQEdit_MouseDown(int button, int shift) {
+    EditAction a = EditAction::Nothing;
+    Run("butMQEdit_MouseDown", [&] { a = panel_.butMQEdit_MouseDown(button, shift, MQ, MQList.index); });
+    if (a == EditAction::Editor) OpenEditor(CurOpType);
+    if (hooks.rebuildIndicators) hooks.rebuildIndicators();
+}
+
+void OpPanelWidget::ClearHidePanel() { Run("ClearHidePanel", [&] { panel_.ClearHidePanel(); }); }
+
+// ---- the state on the controls ----
+
+void OpPanelWidget::Show() {
+    showing_ = true;
+    const PanelLayout& L = panel_.layout;
+    const OpPanel& b = panel_.boxes;
+    selectRow_->setVisible(!L.panelShown);
+    panelArea_->setVisible(L.panelShown);
+    for (int i = 0; i < kUserSlotCount; ++i) {
+        SetChecked(optPathShape_[static_cast<std::size_t>(i)], i == PathShape);
+    }
+    for (int op = 0; op < 10; ++op) {
+        butSelOp_[static_cast<std::size_t>(op)]->setVisible(panel_.buttons.shown[static_cast<std::size_t>(op)]);
+        butSelOp_[static_cast<std::size_t>(op)]->setEnabled(panel_.buttons.enabled[static_cast<std::size_t>(op)]);
+    }
+    for (int op : {opOffset, opThreadMill, opTapHead, opSpline}) butSelOp_[static_cast<std::size_t>(op)]->hide();
+    for (int i = 0; i < 4; ++i) labSelop_[static_cast<std::size_t>(i)]->setVisible(panel_.buttons.labels[static_cast<std::size_t>(i)]);
+
+    fraOP_->setTitle(Q(L.frameCaption));
+    for (std::size_t i = 0; i < 5; ++i) {
+        labopinput_[i]->setText(Q(L.labels[i]));
+        labopinput_[i]->setVisible(L.inputShown[i]);
+        txtopinput_[i]->setVisible(L.inputShown[i]);
+        SetText(txtopinput_[i], b.opinput[i]);
+    }
+    picMilltype_->setVisible(L.milltypeShown);
+    labWrap_->setVisible(L.wrapShown);
+    for (std::size_t i = 0; i < 2; ++i) optMillingtype_[i]->setText(Q(L.milltypeCaptions[i]));
+    CheckIndex(optMillingtype_, panel_.millType);
+    fraPA_->setVisible(L.paShown);
+    fraSequence_->setVisible(L.sequenceShown);
+    fraScale_->setVisible(L.scaleShown);
+    fraOff_->setVisible(L.offShown);
+    SetChecked(chkPAenable_, b.paEnabled);
+    for (std::size_t i = 0; i < 3; ++i) {
+        SetText(txtPA_[i], b.pa[i]);
+        txtPA_[i]->setEnabled(L.paBoxesEnabled);
+        SetText(txtScale_[i], panel_.scale[i]);
+    }
+    SetText(txtScale_[3], b.scale4);
+    for (std::size_t i = 0; i < 4; ++i) txtScale_[i]->setEnabled(L.scaleEnabled[i]);
+    SetChecked(chkScaleLockAspect_, panel_.lockAspect);
+    CheckIndex(optSequence_, panel_.sequence);
+    CheckIndex(optStrategy_, panel_.strategy);
+    SetText(txtSeg_, std::to_string(panel_.leadSeg));
+    SetText(txtSegPct_, b.segPct);
+    SetText(txtLeave_, b.leave);
+    fraTool_->setVisible(L.toolShown);
+    fraOptions_->setVisible(L.optionsShown);
+    for (QWidget* w : plungeRow_) w->setVisible(L.plungeShown);
+    butCalc_[tvPlunge]->setVisible(L.plungeShown && panel_.CalcShown(tvPlunge));
+    SetChecked(chkFlood_, panel_.flood);
+    SetChecked(chkMist_, panel_.mist);
+    butAdd2Q_->setText(Q(L.addCaption));
+    if (msgPath_) msgPath_->setText(Q(b.MsgPath));
+    ShowToolPanel();
+    showing_ = false;
+}
+
+void OpPanelWidget::ShowToolPanel() {
+    const ToolPanel& t = panel_.tool;
+    QStringList items;
+    for (const std::string& s : t.items) items << Q(s);
+    QStringList have;
+    for (int i = 0; i < ComboTool_->count(); ++i) have << ComboTool_->itemText(i);
+    if (have != items) {
+        ComboTool_->clear();
+        ComboTool_->addItems(items);
+    }
+    ComboTool_->setCurrentIndex(ComboTool_->findText(Q(t.st.tool)));
+    SetText(txtTdia_, t.st.diameter);
+    txtTdia_->setEnabled(t.diaEnabled);
+    SetText(txtToolDesc_, t.st.description);
+    txtToolDesc_->setEnabled(t.descEnabled);
+    labToolunit_->setText(Q(t.st.unit));
+    butToolUnit_->setText(Q(t.st.unit));
+    labToolunit_->setVisible(!t.unitButtonShown);
+    butToolUnit_->setVisible(t.unitButtonShown);
+    const std::string* values[3] = {&t.st.speed, &t.st.feed, &t.st.plunge};
+    for (int i = 0; i < 3; ++i) {
+        const auto w = static_cast<ToolValue>(i);
+        QLineEdit* box = txtValue_[static_cast<std::size_t>(i)];
+        SetText(box, *values[i]);
+        const bool user = panel_.CalcShown(w);
+        box->setStyleSheet(user ? "color: rgb(255, 0, 0);" : "color: rgb(0, 0, 0);");
+        if (w != tvPlunge) butCalc_[static_cast<std::size_t>(i)]->setVisible(user);
+    }
+}
+
+}  // namespace morv

@@ -1,0 +1,129 @@
+// The operation panel's widgets over the panel logic.
+#include "ops/qt/op_panel_widget.h"
+
+#include <QComboBox>
+#include <QLabel>
+
+#include "../../test_chains.h"
+#include "../ops_fixture.h"
+#include "core/queue_list.h"
+#include "platform/scripted_message_box.h"
+#include "toolpath/cam_preview.h"
+#include "view/recording_gl_sink.h"
+#include "window_helpers.h"
+
+namespace morv {
+namespace {
+
+using test::Line;
+
+class OpPanelWidgetTest : public test::OpsFixture {
+protected:
+    void SetUp() override {
+        OpsFixture::SetUp();
+        settings.SaveSetting("Constraint", "MaxFeed", "250");
+        ResetProjectState();
+        MQList = QueueList{};
+        PathShape = 0;
+        test::SquareSlot(2);
+        label = new QLabel;
+        w = std::make_unique<OpPanelWidget>(
+            settings, lib, box, [this](int slot, OpPanel& p) { ProcessCAM(slot, p, settings, gl); }, label);
+        w->show();
+    }
+    void TearDown() override {
+        w.reset();
+        OpsFixture::TearDown();
+    }
+    // Types into a box as the user does.
+    void Enter(const char* name, const QString& text) {
+        auto* e = test::Edit(w.get(), name);
+        ASSERT_NE(e, nullptr);
+        e->setText(text);
+        emit e->textEdited(text);
+    }
+    bool Visible(const char* name) {
+        auto* c = w->findChild<QWidget*>(name);
+        EXPECT_NE(c, nullptr) << name;
+        return c && c->isVisible();
+    }
+    bool Enabled(const char* name) {
+        auto* c = w->findChild<QWidget*>(name);
+        return c && c->isEnabled();
+    }
+
+    ScriptedMessageBox box;
+    RecordingGlSink gl;
+    QLabel* label = nullptr;
+    std::unique_ptr<OpPanelWidget> w;
+};
+
+TEST_F(OpPanelWidgetTest, SlotChoiceEnablesTheButtonsThePanelReplacesTheFrames) {
+    w->SetSlotOptions({false, false, true}, 2);
+    EXPECT_EQ(PathShape, 2);
+    EXPECT_TRUE(Enabled("butSelOp_0"));
+    EXPECT_FALSE(Enabled("butSelOp_3"));
+    EXPECT_TRUE(Enabled("butSelOp_12"));
+    EXPECT_FALSE(Visible("butSelOp_10"));
+    EXPECT_FALSE(Visible("butSelOp_11"));
+    EXPECT_FALSE(Enabled("optPathShape_0"));
+    EXPECT_TRUE(Visible("fra_Select"));
+    EXPECT_FALSE(Visible("OperationPanel"));
+
+    test::Press(w.get(), "butSelOp_0");
+    EXPECT_FALSE(Visible("fra_Select"));
+    EXPECT_TRUE(Visible("OperationPanel"));
+    EXPECT_EQ(test::Text(w.get(), "txtopinput_2"), "0");
+    EXPECT_TRUE(Visible("fraOff"));
+    EXPECT_FALSE(Visible("fraPA"));
+    EXPECT_TRUE(Visible("butToolUnit"));
+    EXPECT_FALSE(Visible("labToolunit"));
+    EXPECT_EQ(label->text(), "Enter a depth to cut the shape");
+
+    Enter("txtopinput_0", "2");
+    Enter("txtopinput_1", "1");
+    Enter("txtTdia", "0.25");
+    EXPECT_FALSE(test::Text(w.get(), "txtTspeed").isEmpty());
+    EXPECT_EQ(label->text(), "");
+    Enter("txtTfeed", "12");
+    EXPECT_TRUE(Visible("butCalcFeed"));
+    test::Press(w.get(), "butCalcFeed");
+    EXPECT_FALSE(Visible("butCalcFeed"));
+
+    test::Press(w.get(), "butCanOP");
+    EXPECT_TRUE(Visible("fra_Select"));
+    EXPECT_FALSE(Visible("OperationPanel"));
+}
+
+TEST_F(OpPanelWidgetTest, EditorButtonsSayTheyAreNotThereAndTheViewComesBack) {
+    int paused = 0, resumed = 0;
+    w->hooks.pauseView = [&] { ++paused; };
+    w->hooks.resumeView = [&] { ++resumed; };
+    w->SetSlotOptions({false, false, true}, 2);
+    test::Press(w.get(), "butSelOp_12");
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_NE(box.shown[0].text.find("gear cutting"), std::string::npos);
+    EXPECT_EQ(paused, 1);
+    EXPECT_EQ(resumed, 1);
+    EXPECT_TRUE(Visible("fra_Select"));
+}
+
+TEST_F(OpPanelWidgetTest, ScaleRefusalsFlashOncePerEmptyPair) {
+    int flashes = 0;
+    w->hooks.flashCaption = [&] { ++flashes; };
+    w->SetSlotOptions({false, false, true}, 2);
+    test::Press(w.get(), "butSelOp_8");
+    EXPECT_TRUE(Visible("fraScale"));
+    EXPECT_TRUE(Visible("labWrap"));
+    Enter("txtScale2", "50");
+    test::Press(w.get(), "butScaleCalc");
+    EXPECT_EQ(flashes, 2);
+    EXPECT_EQ(label->text(), "Enter at least 2 of the 3 options for scaling");
+    Enter("txtScale3", "1");
+    test::Press(w.get(), "butScaleCalc");
+    EXPECT_EQ(test::Text(w.get(), "txtScale1"), "157.0796");
+    EXPECT_FALSE(Enabled("txtScale1"));
+}
+
+}  // namespace
+}  // namespace morv
