@@ -156,7 +156,7 @@ bool ProgramOutput::SaveMvjFile() {
         r.filter = kProjectFilter;
         r.folder = PathFolder(settings_.GetSetting("Setup", "RecentFile1"));
         r.fileName = BaseName(lastDialogName_);
-        const auto chosen = dialog_.ShowSave(r);
+        const auto chosen = dialog_->ShowSave(r);
         if (!chosen) return false;
         lastDialogName_ = *chosen;
         std::string path = *chosen;
@@ -218,14 +218,16 @@ bool ProgramOutput::GcodeWindowSaveAs(const std::string& text) {
 bool ProgramOutput::Save(bool saveAs) {
     bool ok = RunCommand([&] {
         for (int i = 0; i < kUserSlotCount && rebuild_; ++i) {
-            ShapeSlot& s = ShapeSlots[static_cast<std::size_t>(i)];
-            if (s.source != ssSDL || !s.active) continue;
-            if (s.chain.empty()) {
-                if (saveAs) continue;  // Save As keeps such a slot's group
-                rebuild_->RunProgram(s, i);
-            }
+            ShapeSlot& slot = ShapeSlots[static_cast<std::size_t>(i)];
+            if (slot.source != ssSDL || !slot.active) continue;
+            if (slot.chain.empty() && saveAs) continue;  // Save As keeps such a slot's group
+            // The rebuild works on a value of its own, then it takes the
+            // slot's place.
+            ShapeSlot s = slot;
+            if (s.chain.empty()) rebuild_->RunProgram(s, i);
             Group grp = rebuild_->ExplodeChain(s, i);
             rebuild_->UpdateGroupShape(s, i, grp);
+            slot = std::move(s);
         }
         std::string text;
         if (host_.ShapeText(text) && CurSlot >= 0 && CurSlot < kSlotCount)
@@ -259,7 +261,7 @@ void ProgramOutput::m_open_Click() {
     r.title = "Open";
     r.filter = kProjectFilter;
     r.folder = PathFolder(settings_.GetSetting("Setup", "RecentFile1"));
-    const auto chosen = dialog_.ShowOpen(r);
+    const auto chosen = dialog_->ShowOpen(r);
     if (!chosen) return;
     host_.NewProject();
     if (ProjectChanged) return;  // the user kept the project

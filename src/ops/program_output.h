@@ -35,7 +35,10 @@ public:
     // null: slots are saved as they are).
     ProgramOutput(IQueueHost& host, MachineQueue& queue, ISettingsStore& settings, IMessageBox& box,
                   IFileDialog& dialog, IProjectRebuild* rebuild)
-        : host_(host), queue_(queue), settings_(settings), box_(box), dialog_(dialog), rebuild_(rebuild) {}
+        : host_(host), queue_(queue), settings_(settings), box_(box), dialog_(&dialog), rebuild_(rebuild) {}
+
+    // Where Save As and Open ask for a file.
+    void SetFileDialog(IFileDialog& dialog) { dialog_ = &dialog; }
 
     void butPlotMQ_Click();
     void butGcodeP_Click();
@@ -72,7 +75,7 @@ private:
     MachineQueue& queue_;
     ISettingsStore& settings_;
     IMessageBox& box_;
-    IFileDialog& dialog_;
+    IFileDialog* dialog_;
     IProjectRebuild* rebuild_;
     std::string lastDialogName_;
     std::string gcodeOutPath_;

@@ -5,6 +5,8 @@
 #include <QCloseEvent>
 #include <QOpenGLContext>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -18,6 +20,8 @@
 #include "sdl/sdl_parser.h"
 #include "mainwin/qt/shape_page_widget.h"
 #include "mainwin/qt/view_key_filter.h"
+#include "mainwin/qt/path_queue.h"
+#include "ops/qt/queue_frame.h"
 #include "mainwin/window_placement.h"
 #include "ops/qt/constraint_page.h"
 #include "ops/tool_library.h"
@@ -98,7 +102,8 @@ MainWindow::MainWindow(ISettingsStore& settings, IMessageBox& box, QWidget* pare
     msgPath_ = new QLabel(PageArea(pgPath));
     msgPath_->setObjectName("MsgPath");
     static_cast<QVBoxLayout*>(PageArea(pgPath)->layout())->addWidget(msgPath_);
-    static_cast<QVBoxLayout*>(PageArea(pgPath)->layout())->addStretch(1);
+    pathQueue_ = std::make_unique<PathQueue>(*this, settings_, box_);
+    static_cast<QVBoxLayout*>(PageArea(pgPath)->layout())->addWidget(pathQueue_->Frame(), 1);
     constraintPage_ = new ConstraintPage(settings_, ToolLib, box_, PageArea(pgConstraint));
     constraintPage_->SetRenderHook([this] { Timer2_Timer(); });
     static_cast<QVBoxLayout*>(PageArea(pgConstraint)->layout())->addWidget(constraintPage_);
@@ -119,6 +124,7 @@ MainWindow::MainWindow(ISettingsStore& settings, IMessageBox& box, QWidget* pare
     PageArea(pgShape)->layout()->addWidget(shapePage_);
     viewKeys_ = new ViewKeyFilter(view_, settings_, *this);
 
+    BuildFileMenu();
     BuildToolBar();
     SetGroupEditorHost(this);
     // Coming back to the program shows the view at once.
@@ -137,6 +143,22 @@ QWidget* MainWindow::PageArea(Page page) const { return tabMode_->widget(static_
 QAction* MainWindow::ToolButton(const std::string& key) const {
     auto it = buttons_.find(key);
     return it == buttons_.end() ? nullptr : it->second;
+}
+
+void MainWindow::BuildFileMenu() {
+    QMenu* file = menuBar()->addMenu("&File");
+    file->setObjectName("m_file");
+    auto item = [&](const char* text, const char* name, std::function<void()> f) {
+        QAction* a = file->addAction(text);
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, std::move(f));
+    };
+    item("&New", "m_new", [this] { NewProject(); });
+    item("&Open...", "m_open", [this] { pathQueue_->Output().m_open_Click(); });
+    item("&Save", "m_save", [this] { pathQueue_->Output().m_save_Click(); });
+    item("Save &As...", "m_saveas", [this] { pathQueue_->Output().m_saveas_Click(); });
+    file->addSeparator();
+    item("E&xit", "m_exit", [this] { close(); });
 }
 
 void MainWindow::BuildToolBar() {
@@ -238,6 +260,7 @@ void MainWindow::NewProject() {
         view_->RebuildSlotLists();
         AdjCaption();
         shapePage_->Logic().AfterNew();
+        pathQueue_->Queue().listMQ_Click();
     });
 }
 
@@ -249,7 +272,11 @@ void MainWindow::SelectShapeSource(int index) {
 void MainWindow::OpenProjectFile(const std::string& path) {
     MORV_TRACE("OpenProjectFile");
     RunCommand([&] {
-        if (projectOpener_) return projectOpener_(path);
+        if (projectOpener_) {
+            projectOpener_(path);
+            pathQueue_->ShowQueueList();
+            return;
+        }
         box_.Show("This version of Morv cannot read project files yet.\r\nThe file was not opened:\r\n" + path,
                   "Open Project", mb::OKOnly | mb::Exclamation);
     });

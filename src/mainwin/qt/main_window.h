@@ -29,6 +29,7 @@ class IMessageBox;
 class MainViewWidget;
 class ConstraintPage;
 class ShapePage;
+class PathQueue;
 class ViewKeyFilter;
 
 class MainWindow : public QMainWindow, public IStartupHost, public IViewActions, public IGroupEditorHost {
@@ -46,6 +47,8 @@ public:
     ConstraintPage* Constraint() const { return constraintPage_; }
     // The "Shape" page and the view's keys and grid box.
     ShapePage* ShapePanel() const { return shapePage_; }
+    // The machining queue of the "Path" page with its commands.
+    PathQueue* PathPanel() const { return pathQueue_.get(); }
     ViewKeyFilter* ViewKeys() const { return viewKeys_; }
     // A tool-bar button by its key ("head", "cline", "grid", "axis",
     // "arrow", "segnr", "chanr", "scale").
@@ -119,6 +122,7 @@ private:
     class Flash;
     void Form_Load();
     void BuildToolBar();
+    void BuildFileMenu();
     void tbMain_ButtonClick(const std::string& key, bool checked);
     void StorePlacement();
 
@@ -128,6 +132,7 @@ private:
     QTabWidget* tabMode_ = nullptr;
     ConstraintPage* constraintPage_ = nullptr;
     ShapePage* shapePage_ = nullptr;
+    std::unique_ptr<PathQueue> pathQueue_;
     ViewKeyFilter* viewKeys_ = nullptr;
     QLabel* msgPath_ = nullptr;
     QLabel* statusText_ = nullptr;

@@ -97,6 +97,11 @@ void MainViewWidget::PlotGroupNow(int slot) {
     update();
 }
 
+void MainViewWidget::Draw(const std::function<void(IGlSink&)>& f) {
+    WithContext([&] { f(sink_); });
+    update();
+}
+
 void MainViewWidget::PlotChainNow(int slot) {
     WithContext([&] { PlotChain(sink_, slot); });
     update();

@@ -7,6 +7,7 @@
 // navigator, whose clicks and rectangles act through IViewActions.
 #include <QOpenGLWidget>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "core/slot_plotter.h"
@@ -31,6 +32,9 @@ public:
     void PlotSlot(int slot) override;
     void PlotGroupNow(int slot);
     void PlotChainNow(int slot);
+    // Runs f with the view's context current on its drawing sink (nothing
+    // without a context), then repaints.
+    void Draw(const std::function<void(IGlSink&)>& f);
     // Rebuilds every slot's lists from the slots' own data.
     void RebuildSlotLists();
     // Builds lists 80, 81 and 82 again (after the view colours changed).

@@ -1,0 +1,87 @@
+#include "mainwin/qt/path_queue.h"
+
+#include <QVBoxLayout>
+
+#include "core/globals.h"
+#include "core/queue_list.h"
+#include "core/tracer.h"
+#include "mainwin/qt/gcode_window.h"
+#include "mainwin/qt/main_window.h"
+#include "mainwin/qt/shape_page_widget.h"
+#include "ops/qt/queue_frame.h"
+#include "ops/qt/queue_windows.h"
+#include "toolpath/cam_preview.h"
+#include "view/qt/main_view_widget.h"
+
+namespace morv {
+
+PathQueue::PathQueue(MainWindow& window, ISettingsStore& settings, IMessageBox& box)
+    : w_(window),
+      settings_(settings),
+      box_(box),
+      dialog_(&window),
+      rebuild_(&settings),
+      queue_(*this, settings, box),
+      output_(*this, queue_, settings, box, dialog_, &rebuild_) {
+    frame_ = new QueueFrame(queue_, output_, window.PageArea(MainWindow::pgPath));
+}
+
+void PathQueue::ShowQueueList() { frame_->ShowQueueList(); }
+
+void PathQueue::ProcessCAM(int slot) {
+    MainViewWidget* v = w_.View();
+    if (v->isValid()) {
+        v->Draw([&](IGlSink& gl) { RunCommand([&] { morv::ProcessCAM(slot, panel_.op, settings_, gl); }); });
+    } else {
+        panel_.op.MsgPath = CheckOperation(CurOpType, panel_.op);
+    }
+    w_.SetMessage(panel_.op.MsgPath);
+}
+
+void PathQueue::ShowShape(int slot, int mode) {
+    panel_.op.selectedMQ = MQList.index;
+    w_.View()->Draw([&](IGlSink& gl) { RunCommand([&] { morv::ShowShape(slot, mode, panel_.op, settings_, gl); }); });
+}
+
+void PathQueue::RenderMain() { w_.Timer2_Timer(); }
+void PathQueue::ClearSlotChoice() {
+    if (clearSlotChoice) clearSlotChoice();
+}
+void PathQueue::SelectPathShape(int slot) {
+    if (selectPathShape) selectPathShape(slot);
+}
+void PathQueue::FlashCaption() { w_.FlashCaption(); }
+void PathQueue::ClearHidePanel() {
+    if (clearHidePanel) clearHidePanel();
+}
+void PathQueue::AdjCaption() { w_.AdjCaption(); }
+
+void PathQueue::ShowEntryEditor() {
+    QueueEntryWindow editor(queue_, *this, box_, &w_);
+    editor.exec();
+}
+
+int PathQueue::ChooseDupSlot() {
+    DupWindow window(&w_);
+    return window.Choose();
+}
+
+void PathQueue::Repaint() { w_.Timer2_Timer(); }
+void PathQueue::RebuildIndicators() { w_.View()->RebuildIndicators(); }
+
+void PathQueue::ShowGcodeWindow() {
+    GcodeWindow window(output_, &w_);
+    window.exec();
+}
+
+void PathQueue::CloseMainWindow() { w_.close(); }
+void PathQueue::NewProject() { w_.NewProject(); }
+void PathQueue::OpenProjectFile(const std::string& path) { w_.OpenProjectFile(path); }
+
+bool PathQueue::ShapeText(std::string& text) {
+    if (!w_.ShapePanel()) return false;
+    text = w_.ShapePanel()->ShapeText();
+    return true;
+}
+
+}  // namespace morv

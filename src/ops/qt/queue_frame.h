@@ -1,0 +1,48 @@
+#pragma once
+// The "Machine Queue" frame of the "Path" page: the check-box list listMQ
+// over the queue and the queue's buttons. A thin view: every handler calls
+// the queue logic, and ShowQueueList() shows MQList and the buttons' state
+// again.
+#include <QGroupBox>
+#include <functional>
+
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+
+namespace morv {
+
+class MachineQueue;
+class ProgramOutput;
+
+class QueueFrame : public QGroupBox {
+    Q_OBJECT
+public:
+    QueueFrame(MachineQueue& queue, ProgramOutput& output, QWidget* parent = nullptr);
+
+    QListWidget* List() const { return listMQ_; }
+    // A queue button by its name ("butMQup", "butGcodeM", ...).
+    QPushButton* QueueButton(const char* name) const;
+    // What "Edit" does (the re-edit of the highlighted entry).
+    void SetEditHandler(std::function<void()> f) { edit_ = std::move(f); }
+
+    // Shows MQList (texts, marks, highlight) and the buttons' state.
+    void ShowQueueList();
+
+    void fra_Queue_DblClick();
+    void listMQ_Click(int row);
+    void listMQ_ItemCheck(QListWidgetItem* item);
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    MachineQueue& queue_;
+    ProgramOutput& output_;
+    QListWidget* listMQ_ = nullptr;
+    std::function<void()> edit_;
+    bool showing_ = false;
+};
+
+}  // namespace morv
