@@ -59,8 +59,9 @@ public:
     // The New command (asks first when the project changed).
     virtual void NewProject() {}
     virtual void OpenProjectFile(const std::string& /*path*/) {}
-    // The shape text box of the current slot; false when there is none.
-    virtual bool ShapeText(std::string& /*text*/) { return false; }
+    // Stores the shape text box as the current slot's program (a program
+    // slot's; a drawing keeps its own).
+    virtual void StoreShapeText() {}
 };
 
 // The number a tool list text begins with, read from its first three

@@ -229,9 +229,7 @@ bool ProgramOutput::Save(bool saveAs) {
             rebuild_->UpdateGroupShape(s, i, grp);
             slot = std::move(s);
         }
-        std::string text;
-        if (host_.ShapeText(text) && CurSlot >= 0 && CurSlot < kSlotCount)
-            ShapeSlots[static_cast<std::size_t>(CurSlot)].sdltext = text;
+        host_.StoreShapeText();
     });
     if (!ok) return false;
     const std::string before = ProjectPath;

@@ -37,9 +37,8 @@ struct RecordingQueueHost : IQueueHost {
         if (!ProjectChanged || newAnswer) ResetProjectState();
     }
     void OpenProjectFile(const std::string& path) override { calls.push_back("Open " + path); }
-    bool ShapeText(std::string& text) override {
-        text = shapeText;
-        return hasShapeText;
+    void StoreShapeText() override {
+        if (hasShapeText) ShapeSlots[static_cast<std::size_t>(CurSlot)].sdltext = shapeText;
     }
 
     std::vector<std::string> calls;

@@ -78,10 +78,8 @@ void PathQueue::CloseMainWindow() { w_.close(); }
 void PathQueue::NewProject() { w_.NewProject(); }
 void PathQueue::OpenProjectFile(const std::string& path) { w_.OpenProjectFile(path); }
 
-bool PathQueue::ShapeText(std::string& text) {
-    if (!w_.ShapePanel()) return false;
-    text = w_.ShapePanel()->ShapeText();
-    return true;
+void PathQueue::StoreShapeText() {
+    if (w_.ShapePanel()) w_.ShapePanel()->Logic().StoreShapeText();
 }
 
 }  // namespace morv

@@ -53,7 +53,7 @@ public:
     void CloseMainWindow() override;
     void NewProject() override;
     void OpenProjectFile(const std::string& path) override;
-    bool ShapeText(std::string& text) override;
+    void StoreShapeText() override;
 
 private:
     MainWindow& w_;
