@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "ops/qt/constraint_page.h"
 #include "ops/qt/material_window.h"
+#include "ops/qt/tool_table_window.h"
 #include "ops/tool_library.h"
 #include "platform/memory_settings_store.h"
 #include "platform/scripted_message_box.h"
@@ -110,4 +111,17 @@ TEST_F(Windows, ConstraintPageStoresNumbersOnlyAndFollowsTheUnit) {
     page.LoadPage();
     EXPECT_EQ(Text(&page, "txtSafeZ"), "1");
     EXPECT_EQ(Text(&page, "txtMaxFeed"), "10");
+}
+
+TEST_F(Windows, TheToolTableButtonOpensTheToolTable) {
+    ConstraintPage page(settings, lib, box);
+    bool opened = false;
+    WhenModal<ToolTableWindow>([&](ToolTableWindow* w) {
+        opened = true;
+        EXPECT_EQ(w->windowTitle(), "Tool Table");
+        Press(w, "Command4");
+    });
+    Press(&page, "butModToolTab");
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(box.shown.empty());
 }
