@@ -1,28 +1,15 @@
 // Runs morv-probe sdl as a user would and reads its JSON.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <nlohmann/json.hpp>
 #include <string>
+
+#include "probe_run.h"
 
 namespace {
 
 using nlohmann::json;
 
-// Runs the probe with the arguments (shell-quoted by the caller).
-json Probe(const std::string& args, const std::string& input = "") {
-    std::string cmd = std::string(MORV_PROBE) + " sdl " + args;
-    if (!input.empty()) cmd = "printf '%s' '" + input + "' | " + cmd;
-    FILE* p = popen(cmd.c_str(), "r");
-    EXPECT_NE(p, nullptr);
-    std::string out;
-    char buf[4096];
-    std::size_t n;
-    while (p && (n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int rc = p ? pclose(p) : -1;
-    EXPECT_EQ(rc, 0) << cmd;
-    return json::parse(out);
-}
+json Probe(const std::string& args, const std::string& input = "") { return morv::test::RunProbe("sdl", args, input); }
 
 void ExpectElement(const json& e, const char* kind, double x1, double y1, double x2, double y2) {
     EXPECT_EQ(e["kind"], kind);

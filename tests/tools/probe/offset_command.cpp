@@ -1,7 +1,9 @@
 // morv-probe offset [--metric] SIDE DIAMETER [STEPOVER] TEXT|-: builds slot 0
 // from a shape program, offsets its chains as the drawing editor's Offset
 // command does (every suitable chain, each result in its source's place) and
-// prints the resulting group.
+// prints the resulting group. `result` and `message` are the shape
+// pipeline's when the program does not build, else 0 and "" or the number and
+// text of the error that stopped the offset (the group is then as built).
 #include <cstdio>
 #include <iostream>
 #include <vector>
@@ -62,6 +64,7 @@ int RunOffset(const Args& args) {
         GroupRoller();
         OffsetEngine engine;
         bool firstPass = true;
+        message.clear();
         try {
             engine.XlateGrpComp(Decimal(*dia), static_cast<int16_t>(side), firstPass, Decimal(*step), false, false);
         } catch (const MorvError& e) {

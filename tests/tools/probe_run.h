@@ -1,0 +1,27 @@
+#pragma once
+// Runs morv-probe as a user would and reads its JSON.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace morv::test {
+
+// Runs the probe's sub-command with the arguments (shell-quoted by the
+// caller), `input` on its standard input when given.
+inline nlohmann::json RunProbe(const std::string& command, const std::string& args, const std::string& input = "") {
+    std::string cmd = std::string(MORV_PROBE) + " " + command + " " + args;
+    if (!input.empty()) cmd = "printf '%s' '" + input + "' | " + cmd;
+    FILE* p = popen(cmd.c_str(), "r");
+    EXPECT_NE(p, nullptr);
+    std::string out;
+    char buf[4096];
+    std::size_t n;
+    while (p && (n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int rc = p ? pclose(p) : -1;
+    EXPECT_EQ(rc, 0) << cmd;
+    return nlohmann::json::parse(out);
+}
+
+}  // namespace morv::test
