@@ -397,3 +397,36 @@ TEST_F(GroupOffset, DumbbellPinchesIntoTwoLoops) {
 
 }  // namespace
 }  // namespace morv
+
+namespace morv {
+namespace {
+
+TEST(GroupOffsetPocket, PinchedPocketContinuesTheSplitLoop) {
+    Cgrp.clear();
+    // Two 6 x 6 squares joined by a 1 wide neck, clockwise: the first pass
+    // pinches into two loops, and the second loop is pocketed on its own.
+    ElementList d = test::Polygon({{0, 0, 0}, {0, 6, 0}, {6, 6, 0}, {6, 3.5, 0}, {8, 3.5, 0}, {8, 6, 0}, {14, 6, 0},
+                                   {14, 0, 0}, {8, 0, 0}, {8, 2.5, 0}, {6, 2.5, 0}, {6, 0, 0}});
+    GroupChain row;
+    row.elements = d;
+    row.closed = true;
+    Cgrp.push_back(row);
+    OffsetEngine en;
+    bool firstPass = true;
+    en.XlateGrpComp(2, csPocket, firstPass, 50, false, false);
+    EXPECT_FALSE(firstPass);  // the last chain was a continuation
+    ASSERT_EQ(Cgrp.size(), 2u);
+    for (const GroupChain& c : Cgrp) {
+        EXPECT_TRUE(c.pocketres);
+        EXPECT_EQ(c.elements.back().passkind, 3);
+        for (const ChainElement& e : c.elements)
+            for (double t : {0.0, 0.5, 1.0}) EXPECT_GE(test::ChainDistance(test::PointAt(e, t), d), 1 - 1e-9);
+    }
+    EXPECT_EQ(Cgrp[0].elements.front().passkind, 1);
+    // The continuation starts with the loop it continues, then a link inwards.
+    EXPECT_EQ(Cgrp[1].offres, 0);
+    Cgrp.clear();
+}
+
+}  // namespace
+}  // namespace morv
