@@ -430,3 +430,38 @@ TEST(GroupOffsetPocket, PinchedPocketContinuesTheSplitLoop) {
 
 }  // namespace
 }  // namespace morv
+
+namespace morv {
+namespace {
+
+// A 20 x 10 rectangle with corners rounded by 2, clockwise, offset inwards by
+// less than, exactly and more than the corner radius, and outwards.
+TEST(OffsetChain, RoundedRectangle) {
+    const double r = 2;
+    const ElementList rect = {Cut(0, r, 0, 10 - r),        test::ArcBetween({0, 10 - r, 0}, {r, 10, 0}, 90),
+                              Cut(r, 10, 20 - r, 10),      test::ArcBetween({20 - r, 10, 0}, {20, 10 - r, 0}, 90),
+                              Cut(20, 10 - r, 20, r),      test::ArcBetween({20, r, 0}, {20 - r, 0, 0}, 90),
+                              Cut(20 - r, 0, r, 0),        test::ArcBetween({r, 0, 0}, {0, r, 0}, 90)};
+    struct Case {
+        double d;
+        int16_t side;
+        std::size_t lines, arcs;
+    };
+    for (const Case& c : {Case{-1, osOut, 4, 4}, Case{1, osIn, 4, 4}, Case{2, osIn, 4, 0}, Case{3, osIn, 4, 0}}) {
+        const ElementList out = Offset(rect, c.d, c.side);
+        std::size_t lines = 0, arcs = 0;
+        for (const ChainElement& e : out) {
+            (e.isline ? lines : arcs) += 1;
+            for (double t : {0.0, 0.5, 1.0})
+                EXPECT_NEAR(test::ChainDistance(test::PointAt(e, t), rect), std::fabs(c.d), 1e-9) << c.d;
+        }
+        EXPECT_EQ(lines, c.lines) << c.d;
+        EXPECT_EQ(arcs, c.arcs) << c.d;
+        ASSERT_FALSE(out.empty());
+        EXPECT_NEAR(out.front().p1.x, out.back().p2.x, 1e-12);
+        EXPECT_NEAR(out.front().p1.y, out.back().p2.y, 1e-12);
+    }
+}
+
+}  // namespace
+}  // namespace morv

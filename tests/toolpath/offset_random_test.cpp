@@ -2,6 +2,7 @@
 // against the search of every pair, and the invariants of an offset.
 #include <gtest/gtest.h>
 
+#include "core/globals.h"
 #include "toolpath/offset_engine.h"
 #include "toolpath/offset_shapes.h"
 
@@ -133,6 +134,70 @@ TEST(OffsetInvariants, RandomShapes) {
         }
     }
     EXPECT_GT(checked, 300);
+}
+
+}  // namespace
+}  // namespace morv
+
+namespace morv {
+namespace {
+
+// Open chains offset to either side: every point at the distance, no crossing.
+TEST(OffsetInvariants, RandomOpenChains) {
+    std::mt19937 rng(7);
+    int checked = 0;
+    for (int k = 0; k < 100; ++k) {
+        ElementList source = test::RandomStarChain(rng);
+        source.pop_back();
+        for (double d : {0.4, 1.5}) {
+            for (int16_t side : {osLeft, osRight}) {
+                OffsetEngine en;
+                en.OffsetSide = side;
+                en.OffsetDist = Decimal(side == osLeft ? -d : d);
+                ProfileList list = ToProfile(source);
+                en.OffsetChain(list);
+                const ElementList r = ToChain(list);
+                for (const ChainElement& e : r)
+                    for (double t : {0.0, 0.5, 1.0})
+                        ASSERT_NEAR(test::ChainDistance(test::PointAt(e, t), source), d, 1e-6)
+                            << "shape " << k << " d " << d << " side " << side;
+                for (std::size_t i = 0; i < r.size(); ++i)
+                    for (std::size_t j = i + 1; j < r.size(); ++j)
+                        ASSERT_FALSE(test::ElementsCross(r[i], r[j], 1e-9)) << "shape " << k << " d " << d;
+                if (!r.empty()) ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 300);
+}
+
+// Pockets of random shapes: every pass keeps the tool inside the outline,
+// the passes end and the path ends with the last mark.
+TEST(OffsetInvariants, RandomPockets) {
+    std::mt19937 rng(31);
+    for (int k = 0; k < 40; ++k) {
+        const ElementList source = test::RandomStarChain(rng);
+        Cgrp.clear();
+        GroupChain row;
+        row.elements = source;
+        row.closed = true;
+        Cgrp.push_back(row);
+        OffsetEngine en;
+        bool firstPass = true;
+        en.XlateGrpComp(2, csPocket, firstPass, 40, false, false);
+        ASSERT_FALSE(Cgrp.empty()) << "shape " << k;
+        std::size_t elements = 0;
+        for (const GroupChain& c : Cgrp) elements += c.elements.size();
+        EXPECT_GT(elements, 2 * source.size()) << "shape " << k;  // several passes
+        for (const GroupChain& c : Cgrp) {
+            ASSERT_TRUE(c.pocketres);
+            EXPECT_EQ(c.elements.back().passkind, 3);
+            for (const ChainElement& e : c.elements)
+                for (double t : {0.0, 0.5, 1.0})
+                    ASSERT_GE(test::ChainDistance(test::PointAt(e, t), source), 1 - 1e-6) << "shape " << k;
+        }
+    }
+    Cgrp.clear();
 }
 
 }  // namespace
