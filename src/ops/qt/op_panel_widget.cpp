@@ -390,12 +390,21 @@ void OpPanelWidget::OpenEditor(int op) {
     });
     Run("OpenEditor", [&] {
         if (MQList.index >= 0 && hooks.showEntry) hooks.showEntry();
-        else if (PathShape >= 0 && PathShape < kUserSlotCount) panel_.optPathShape_Click(PathShape);
+        else if (PathShape >= 0 && PathShape < kUserSlotCount) {
+            slotChosen_ = true;
+            panel_.optPathShape_Click(PathShape);
+        }
     });
 }
 
 void OpPanelWidget::optPathShape_Click(int index) {
+    slotChosen_ = true;
     Run("optPathShape_Click", [&] { panel_.optPathShape_Click(index); });
+}
+
+void OpPanelWidget::ClearSlotChoice() {
+    slotChosen_ = false;
+    Show();
 }
 
 void OpPanelWidget::SetSlotOptions(const std::array<bool, kUserSlotCount>& enabled, int chosen) {
@@ -420,9 +429,7 @@ void OpPanelWidget::Show() {
     const OpPanel& b = panel_.boxes;
     selectRow_->setVisible(!L.panelShown);
     panelArea_->setVisible(L.panelShown);
-    for (int i = 0; i < kUserSlotCount; ++i) {
-        SetChecked(optPathShape_[static_cast<std::size_t>(i)], i == PathShape);
-    }
+    CheckIndex(std::vector<QRadioButton*>(optPathShape_.begin(), optPathShape_.end()), slotChosen_ ? PathShape : -1);
     for (int op = 0; op < 10; ++op) {
         butSelOp_[static_cast<std::size_t>(op)]->setVisible(panel_.buttons.shown[static_cast<std::size_t>(op)]);
         butSelOp_[static_cast<std::size_t>(op)]->setEnabled(panel_.buttons.enabled[static_cast<std::size_t>(op)]);

@@ -56,6 +56,8 @@ public:
     // The slot options of the "Path" page (enabled, the chosen one) and the
     // slot choice for it.
     void SetSlotOptions(const std::array<bool, kUserSlotCount>& enabled, int chosen);
+    // No slot option chosen (a queue entry is shown instead).
+    void ClearSlotChoice();
     // The queue emptied the panel (after an add or a cancel).
     void ClearHidePanel();
 
@@ -108,6 +110,7 @@ private:
     QCheckBox *chkFlood_ = nullptr, *chkMist_ = nullptr;
     QPushButton *butCanOP_ = nullptr, *butAdd2Q_ = nullptr;
     bool showing_ = false;
+    bool slotChosen_ = false;  // an optPathShape option shows as chosen
 };
 
 }  // namespace morv
