@@ -101,14 +101,15 @@ MainWindow::MainWindow(ISettingsStore& settings, IMessageBox& box, QWidget* pare
     }
     msgPath_ = new QLabel(PageArea(pgPath));
     msgPath_->setObjectName("MsgPath");
-    static_cast<QVBoxLayout*>(PageArea(pgPath)->layout())->addWidget(msgPath_);
     pathQueue_ = std::make_unique<PathQueue>(*this, settings_, box_);
-    static_cast<QVBoxLayout*>(PageArea(pgPath)->layout())->addWidget(pathQueue_->Frame(), 1);
+    BuildPathPage();
     constraintPage_ = new ConstraintPage(settings_, ToolLib, box_, PageArea(pgConstraint));
     constraintPage_->SetRenderHook([this] { Timer2_Timer(); });
     static_cast<QVBoxLayout*>(PageArea(pgConstraint)->layout())->addWidget(constraintPage_);
     connect(tabMode_, &QTabWidget::currentChanged, this, [this](int index) {
-        if (index == pgConstraint) constraintPage_->LoadPage();
+        const int previous = currentTab_;
+        currentTab_ = index;
+        if (loaded_ && previous != index) tabMode_Click(previous);
     });
     tabMode_->setMinimumHeight(200);
     layout->addWidget(tabMode_);
@@ -132,6 +133,7 @@ MainWindow::MainWindow(ISettingsStore& settings, IMessageBox& box, QWidget* pare
         if (st == Qt::ApplicationActive) view_->update();
     });
     Form_Load();
+    loaded_ = true;
 }
 
 MainWindow::~MainWindow() {

@@ -30,6 +30,8 @@ class MainViewWidget;
 class ConstraintPage;
 class ShapePage;
 class PathQueue;
+class OpPanelWidget;
+struct OpPanel;
 class ViewKeyFilter;
 
 class MainWindow : public QMainWindow, public IStartupHost, public IViewActions, public IGroupEditorHost {
@@ -49,6 +51,11 @@ public:
     ShapePage* ShapePanel() const { return shapePage_; }
     // The machining queue of the "Path" page with its commands.
     PathQueue* PathPanel() const { return pathQueue_.get(); }
+    // The operation side of the "Path" page: slot choice, operation buttons
+    // and the operation panel.
+    OpPanelWidget* OperationPanel() const { return opPanel_; }
+    // The page change; previous is the page that was shown.
+    void tabMode_Click(int previous);
     ViewKeyFilter* ViewKeys() const { return viewKeys_; }
     // A tool-bar button by its key ("head", "cline", "grid", "axis",
     // "arrow", "segnr", "chanr", "scale").
@@ -123,6 +130,9 @@ private:
     void Form_Load();
     void BuildToolBar();
     void BuildFileMenu();
+    void BuildPathPage();
+    // ProcessCAM of the operation panel: the preview in the view, the checks.
+    void PreviewOperation(int slot, OpPanel& boxes);
     void tbMain_ButtonClick(const std::string& key, bool checked);
     void StorePlacement();
 
@@ -133,6 +143,10 @@ private:
     ConstraintPage* constraintPage_ = nullptr;
     ShapePage* shapePage_ = nullptr;
     std::unique_ptr<PathQueue> pathQueue_;
+    OpPanelWidget* opPanel_ = nullptr;
+    int currentTab_ = pgPath;
+    bool loaded_ = false;  // the page changes of the window's own set-up do nothing
+    int tabHeadState_ = 0, tabClineState_ = 0;
     ViewKeyFilter* viewKeys_ = nullptr;
     QLabel* msgPath_ = nullptr;
     QLabel* statusText_ = nullptr;

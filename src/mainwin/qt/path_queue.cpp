@@ -29,6 +29,7 @@ PathQueue::PathQueue(MainWindow& window, ISettingsStore& settings, IMessageBox& 
 void PathQueue::ShowQueueList() { frame_->ShowQueueList(); }
 
 void PathQueue::ProcessCAM(int slot) {
+    if (processCAM) return processCAM(slot);
     MainViewWidget* v = w_.View();
     if (v->isValid()) {
         v->Draw([&](IGlSink& gl) { RunCommand([&] { morv::ProcessCAM(slot, panel_.op, settings_, gl); }); });

@@ -34,6 +34,8 @@ public:
     std::function<void()> clearHidePanel;
     std::function<void()> clearSlotChoice;
     std::function<void(int)> selectPathShape;
+    // The panel's own ProcessCAM, once the panel is on the page.
+    std::function<void(int)> processCAM;
 
     // IQueueHost
     void ShowQueueList() override;

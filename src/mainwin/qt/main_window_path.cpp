@@ -1,0 +1,144 @@
+// The main window's "Path" page (the operation side beside the queue) and
+// the page change between "Path", "Constraint" and "Shape".
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "core/globals.h"
+#include "core/queue_list.h"
+#include "core/settings.h"
+#include "core/tracer.h"
+#include "groups/group_flatten.h"
+#include "mainwin/qt/main_window.h"
+#include "mainwin/qt/path_queue.h"
+#include "mainwin/qt/shape_page_widget.h"
+#include "mainwin/tab_switch.h"
+#include "ops/qt/constraint_page.h"
+#include "ops/qt/op_panel_widget.h"
+#include "ops/qt/queue_frame.h"
+#include "ops/tool_library.h"
+#include "toolpath/cam_preview.h"
+#include "view/qt/main_view_widget.h"
+#include "view/recording_gl_sink.h"
+#include "view/view_state.h"
+
+namespace morv {
+
+void MainWindow::PreviewOperation(int slot, OpPanel& boxes) {
+    bool drawn = false;
+    if (view_->isValid()) {
+        view_->Draw([&](IGlSink& gl) {
+            drawn = true;
+            ProcessCAM(slot, boxes, settings_, gl);
+        });
+    }
+    if (!drawn) {
+        // No view to draw in: the checks still tell what is missing.
+        RecordingGlSink nowhere;
+        ProcessCAM(slot, boxes, settings_, nowhere);
+    }
+}
+
+void MainWindow::BuildPathPage() {
+    auto* page = static_cast<QVBoxLayout*>(PageArea(pgPath)->layout());
+    opPanel_ = new OpPanelWidget(
+        settings_, ToolLib, box_, [this](int slot, OpPanel& boxes) { PreviewOperation(slot, boxes); }, msgPath_,
+        PageArea(pgPath));
+    page->insertWidget(0, opPanel_, 1);
+    opPanel_->AddQueueFrame(pathQueue_->Frame());
+
+    OpPanelWidget::Hooks& h = opPanel_->hooks;
+    h.add = [this](const QueuePanel& values) { return pathQueue_->Queue().butAdd2Q_Click(values); };
+    h.cancel = [this] { pathQueue_->Queue().butCanOP_Click(); };
+    h.showEntry = [this] { pathQueue_->Queue().listMQ_Click(); };
+    h.rebuildIndicators = [this] { view_->RebuildIndicators(); };
+    h.flashCaption = [this] { FlashCaption(); };
+    h.pauseView = [this] { view_->StopRenderTimer(); };
+    h.resumeView = [this] {
+        if (!ViewHead) buttons_["head"]->setChecked(false);
+        GLAspect = ViewAspect(view_->width(), view_->height());
+        view_->StartRenderTimer();
+        view_->update();
+    };
+    pathQueue_->clearHidePanel = [this] { opPanel_->ClearHidePanel(); };
+    pathQueue_->clearSlotChoice = [this] { opPanel_->ClearSlotChoice(); };
+    pathQueue_->selectPathShape = [this](int slot) { opPanel_->optPathShape_Click(slot); };
+    pathQueue_->processCAM = [this](int) {
+        opPanel_->Panel().Touch();
+        opPanel_->Show();
+    };
+    pathQueue_->Frame()->SetEditHandler([this] {
+        // The command acts on the press: the button and the modifiers held.
+        const Qt::KeyboardModifiers m = QApplication::keyboardModifiers();
+        const int shift = ((m & Qt::ShiftModifier) ? 1 : 0) | ((m & Qt::ControlModifier) ? 2 : 0) |
+                          ((m & Qt::AltModifier) ? 4 : 0);
+        opPanel_->butMQEdit_MouseDown(1, shift);
+    });
+}
+
+void MainWindow::tabMode_Click(int previous) {
+    if (Starting) return;
+    MORV_TRACE("tabMode_Click");
+    RunCommand([&] {
+        const int page = tabMode_->currentIndex();
+        if (previous == pgShape && page != pgShape) {
+            ShapePageLogic& shape = shapePage_->Logic();
+            ShapeSlot& cur = ShapeSlots[static_cast<std::size_t>(CurSlot)];
+            if (cur.source == ssSDL) {
+                shape.StoreShapeText();
+            } else {
+                DXFMode = 0;
+                morv::UpdateGroupShape(CurSlot);
+            }
+            shape.optrange_Click(0);
+            tabHeadState_ = buttons_["head"]->isChecked() ? 1 : 0;
+            tabClineState_ = buttons_["cline"]->isChecked() ? 1 : 0;
+            const CadHooks hooks = ShapeHooks();
+            RebuildSlotGroups(CurSlot, [&](int slot) {
+                ProcessCAD(ShapeSlots[static_cast<std::size_t>(slot)].sdltext, slot, hooks);
+            });
+            shape.Timer1_Timer();
+        }
+
+        const PageControls c = PageControlsOf(page);
+        CurrentHelpID = c.helpId;
+        for (const char* key : {"head", "cline"}) {
+            QAction* a = buttons_[key];
+            const int state = std::string(key) == "head" ? tabHeadState_ : tabClineState_;
+            a->setChecked(c.viewKeys && state != 0);
+            a->setEnabled(c.viewKeys);
+        }
+        ViewHead = buttons_["head"]->isChecked();
+        ViewCline = buttons_["cline"]->isChecked();
+
+        if (page == pgPath) {
+            MQList.index = -1;
+            const PathSlots choice = ChoosePathSlots(ShapeSlots, CurSlot);
+            const int fixes = RevalidateQueue(
+                MQ, MQList, choice, ShapeSlots,
+                [](int op, int tool) { return ToolOpValid(ToolLib, op, tool); }, box_, [this] { Timer2_Timer(); });
+            if (fixes > 0) {
+                AdjCaption();
+                pathQueue_->Queue().RebuildKeepMode();
+            }
+            MQList.index = -1;
+            pathQueue_->ShowQueueList();
+            opPanel_->SetSlotOptions(choice.enabled, choice.chosen);
+        } else if (page == pgConstraint) {
+            shapePage_->Logic().Timer1_Timer();
+            constraintPage_->LoadPage();
+        } else {
+            for (int i = 0; i < kUserSlotCount; ++i) {
+                ShapeSlot& s = ShapeSlots[static_cast<std::size_t>(i)];
+                s.display = s.tabdisp;
+            }
+            shapePage_->Logic().Timer1_Timer();
+        }
+        view_->RebuildSlotLists();
+        view_->update();
+    });
+}
+
+}  // namespace morv

@@ -1,0 +1,152 @@
+// The main road through the windows: a typed shape, the "Path" page, an
+// operation on the panel with tool 0, the queue, a re-edit, the program.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <filesystem>
+
+#include "core/file_io.h"
+#include "core/globals.h"
+#include "core/queue_list.h"
+#include "core/settings.h"
+#include "core/tracer.h"
+#include "gui_support.h"
+#include "mainwin/qt/main_window.h"
+#include "mainwin/qt/path_queue.h"
+#include "mainwin/qt/shape_page_widget.h"
+#include "ops/qt/op_panel_widget.h"
+#include "ops/qt/queue_frame.h"
+#include "platform/memory_settings_store.h"
+#include "platform/scripted_message_box.h"
+#include "view/qt/main_view_widget.h"
+#include "view/view_state.h"
+
+using namespace morv;
+using namespace morv::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class PathRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetViewState();
+        ResetProjectState();
+        MQList = QueueList{};
+        CurSlot = 0;
+        CurOpType = 0;
+        PathShape = 0;
+        dir = fs::temp_directory_path() / ("morv-road-gui-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        SetupReg(settings, (dir / "cnc/road.tap").string());
+        settings.SaveSetting("Options", "Metric", "True");
+        settings.SaveSetting("Tool", "T0unit", "True");
+        settings.SaveSetting("Constraint", "SafeZ", "20");
+        settings.SaveSetting("Constraint", "TPlane", "2");
+        settings.SaveSetting("Constraint", "MaxFeed", "250");
+        ErrH.SetMessageBox(&box);
+        ErrH.SetDestination((dir / "error.log").string());
+        w = std::make_unique<MainWindow>(settings, box);
+        w->show();
+        WaitFor([&] { return w->View()->isValid(); });
+    }
+    void TearDown() override {
+        ProjectChanged = false;
+        if (w) w->close();
+        w.reset();
+        ResetProjectState();
+        ErrH.SetMessageBox(nullptr);
+        fs::remove_all(dir);
+    }
+    template <class T = QWidget>
+    T* Find(const char* name) {
+        auto* c = w->findChild<T*>(name);
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+    void Press(const char* name) {
+        auto* b = Find<QAbstractButton>(name);
+        ASSERT_TRUE(b && b->isVisible() && b->isEnabled()) << name;
+        b->click();
+    }
+    void Enter(const char* name, const char* text) {
+        auto* e = Find<QLineEdit>(name);
+        ASSERT_TRUE(e && e->isVisible() && e->isEnabled()) << name;
+        e->setText(text);
+        emit e->textEdited(text);
+    }
+    std::string Message() { return Find<QLabel>("MsgPath")->text().toStdString(); }
+
+    fs::path dir;
+    MemorySettingsStore settings;
+    ScriptedMessageBox box;
+    std::unique_ptr<MainWindow> w;
+};
+
+TEST_F(PathRoadTest, TypedSquareOffsetOutWithToolZeroGivesTheGoldenProgram) {
+    ShapePage* page = w->ShapePanel();
+    page->SetShapeText("D10 H90 D10 H90 D10 H90 D10");
+    page->Logic().Timer1_Timer();
+    ASSERT_TRUE(ShapeSlots[0].active) << w->StatusText();
+
+    w->Tabs()->setCurrentIndex(MainWindow::pgPath);
+    ASSERT_EQ(PathShape, 0);
+    EXPECT_TRUE(Find<QAbstractButton>("optPathShape_0")->isChecked());
+    EXPECT_FALSE(Find<QAbstractButton>("optPathShape_1")->isEnabled());
+    EXPECT_TRUE(Find<QAbstractButton>("butSelOp_1")->isEnabled());
+    EXPECT_FALSE(Find<QAbstractButton>("butSelOp_3")->isEnabled());
+
+    Press("butSelOp_0");  // "G41/42 Out"
+    EXPECT_FALSE(Find("fra_Select")->isVisible());
+    EXPECT_FALSE(Find("fra_Queue")->isVisible());
+    EXPECT_EQ(Message(), "Enter a depth to cut the shape");
+    Enter("txtopinput_0", "3");
+    Enter("txtopinput_1", "1");
+    Enter("txtTdia", "2");
+    EXPECT_EQ(Message(), "");
+    EXPECT_FALSE(Find<QLineEdit>("txtTspeed")->text().isEmpty());
+    Press("butAdd2Q");
+    EXPECT_TRUE(Find("fra_Queue")->isVisible());
+    auto* list = Find<QListWidget>("listMQ");
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text().toStdString(), "Offset Out    S0 T0");
+    const MQEntry added = MQ[0];
+    EXPECT_EQ(added.tooldia, 2);
+    EXPECT_EQ(added.ztop, 0);
+
+    // Edit brings the entry back on the panel; "Update Queue" writes it back.
+    list->setCurrentRow(0);
+    w->PathPanel()->Frame()->listMQ_Click(0);
+    Press("butMQEdit");
+    EXPECT_EQ(Find<QAbstractButton>("butAdd2Q")->text(), "Update Queue");
+    EXPECT_EQ(Find<QLineEdit>("txtopinput_0")->text(), "3");
+    EXPECT_EQ(Find<QLineEdit>("txtTdia")->text(), "2");
+    Press("butAdd2Q");
+    EXPECT_EQ(list->count(), 1);
+    EXPECT_EQ(MQ[0], added);
+
+    w->PathPanel()->Frame()->QueueButton("butGcodeM")->click();
+    EXPECT_TRUE(box.shown.empty()) << box.shown.front().text;
+    const std::string tap = ReadWholeFile((dir / "cnc/road.tap").string());
+    const std::string golden = ReadWholeFile(MORV_TEST_DATA "/gui/offset_out_square.tap");
+    EXPECT_EQ(tap, golden) << tap;
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(PathRoadTest, LeavingTheQueueCheckRemovesAnEntryWhoseShapeIsGone) {
+    MQ[0].selop = opContour;
+    MQ[0].pshape = 4;
+    MQList.lines.push_back({"Contour       S4 T0", true});
+    w->Tabs()->setCurrentIndex(MainWindow::pgPath);
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].title, "Machine Queue Check Fail");
+    EXPECT_EQ(Find<QListWidget>("listMQ")->count(), 0);
+    EXPECT_TRUE(ProjectChanged);
+}
+
+}  // namespace
