@@ -62,7 +62,11 @@ struct BusyFlag {
 }  // namespace
 
 OperationPanel::OperationPanel(const ISettingsStore& settings, const ToolLibrary& lib, PreviewFn preview)
-    : settings_(settings), lib_(lib), preview_(std::move(preview)) {
+    : tool(settings, lib, [this] { Touch(); },
+           [] { return CurOpType < opDrillStd || CurOpType > opPosPause; }),
+      settings_(settings),
+      lib_(lib),
+      preview_(std::move(preview)) {
     boxes.segPct = "50";
 }
 
@@ -153,12 +157,7 @@ void OperationPanel::ClearHide() {
         layout.plungeShown = false;
         layout.toolShown = layout.optionsShown = false;
         boxes.leave.clear();
-        tool.st.diameter.clear();
-        tool.st.speed.clear();
-        tool.st.feed.clear();
-        tool.st.plunge.clear();
-        // An emptied box holds no user value: the next tool is calculated.
-        tool.st.speedUser = tool.st.feedUser = tool.st.plungeUser = false;
+        tool.ClearValues();
         for (auto& t : scale) t.clear();
         boxes.scale4.clear();
         flood = mist = false;
@@ -315,87 +314,6 @@ void OperationPanel::chkScaleLockAspect_Click(bool checked) {
     lockAspect = checked;
     layout.scaleEnabled[3] = !checked;
     txtScale4_Change(checked ? scale[2] : "1");
-}
-
-// ---- tool panel ----
-
-void OperationPanel::FillToolList(int opType) {
-    tool.items = {"0"};
-    for (std::string& s : ToolSelect(lib_, opType)) tool.items.push_back(std::move(s));
-}
-
-void OperationPanel::RunSpeedsFeeds() { SpeedsFeeds(tool.st, settings_, lib_); }
-
-void OperationPanel::ComboTool_Click(const std::string& item) {
-    MORV_TRACE("ComboTool_Click");
-    tool.st.tool = item;
-    if (item == "0") {
-        tool.diaEnabled = tool.descEnabled = true;
-        tool.unitButtonShown = true;
-        tool.st.speedUser = tool.st.feedUser = tool.st.plungeUser = false;
-        tool.st.diameter.clear();
-        tool.st.description.clear();
-        tool.st.speed.clear();
-        tool.st.feed.clear();
-        tool.st.plunge.clear();
-        tool.st.unit = SettingFlag(settings_, "Options", "Metric") ? "mm" : "in";
-    } else {
-        tool.diaEnabled = false;
-        tool.descEnabled = true;
-        tool.st.description.clear();
-        tool.unitButtonShown = false;
-        if (!SpeedsFeedsBusy) RunSpeedsFeeds();
-    }
-    Touch();
-}
-
-void OperationPanel::txttdia_Change(const std::string& text) {
-    MORV_TRACE("txttdia_Change");
-    tool.st.diameter = text;
-    if (ParseNumber(text) && !SpeedsFeedsBusy) RunSpeedsFeeds();
-    Touch();
-}
-
-std::string& OperationPanel::ValueText(ToolValue w) {
-    return w == tvSpeed ? tool.st.speed : w == tvFeed ? tool.st.feed : tool.st.plunge;
-}
-bool& OperationPanel::UserFlag(ToolValue w) {
-    return w == tvSpeed ? tool.st.speedUser : w == tvFeed ? tool.st.feedUser : tool.st.plungeUser;
-}
-bool OperationPanel::CalcShown(ToolValue w) const {
-    return w == tvSpeed ? tool.st.speedUser : w == tvFeed ? tool.st.feedUser : tool.st.plungeUser;
-}
-
-void OperationPanel::ValueChange(ToolValue w, const std::string& text) {
-    MORV_TRACE("txtTvalue_Change");
-    ValueText(w) = text;
-    // The plunge line is not shown for the drilling cycles and point to point.
-    const bool plungeOff = w == tvPlunge && CurOpType >= opDrillStd && CurOpType <= opPosPause;
-    if (!plungeOff && ParseNumber(text)) {
-        const double calc = w == tvSpeed ? CalcRPM : w == tvFeed ? CalcFeed : CalcPlunge;
-        UserFlag(w) = Val(text, false) != calc;
-        if (!SpeedsFeedsBusy) RunSpeedsFeeds();
-    }
-    Touch();
-}
-
-void OperationPanel::butCalc_Click(ToolValue w) {
-    MORV_TRACE("butCalc_Click");
-    UserFlag(w) = false;
-    if (!SpeedsFeedsBusy) RunSpeedsFeeds();
-    Touch();
-}
-
-void OperationPanel::butStep_Click(ToolValue w, bool up) {
-    const std::string next = StepValueText(ValueText(w), up, w == tvSpeed ? 0 : 2);
-    if (next != ValueText(w)) ValueChange(w, next);
-}
-
-void OperationPanel::butToolUnit_Closed() {
-    MORV_TRACE("butToolUnit_Click");
-    tool.st.unit = SettingFlag(settings_, "Tool", "T0unit") ? "mm" : "in";
-    if (!SpeedsFeedsBusy) RunSpeedsFeeds();
-    Touch();
 }
 
 // ---- re-edit ----

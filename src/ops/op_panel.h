@@ -17,6 +17,7 @@
 #include "ops/panel_rules.h"
 #include "ops/queue_panel.h"
 #include "ops/speeds_feeds.h"
+#include "ops/tool_panel.h"
 #include "toolpath/op_checks.h"
 
 namespace morv {
@@ -47,19 +48,6 @@ struct PanelLayout {
     std::string addCaption = kAddCaption;
 };
 
-// The tool panel (frame "Tool"): the values SpeedsFeeds works on and the
-// states of its controls.
-struct ToolPanel {
-    ToolPanelState st;                 // tool text, diameter, description, unit, values, user flags
-    std::vector<std::string> items;    // ComboTool: "0", then the suitable library tools
-    bool diaEnabled = false;           // txtTdia
-    bool descEnabled = false;          // txtToolDesc
-    bool unitButtonShown = false;      // butToolUnit (tool 0) instead of labToolunit
-    ToolPanel() { st.unit = "uu"; }
-};
-
-// The value boxes of the tool panel.
-enum ToolValue : int { tvSpeed = 0, tvFeed = 1, tvPlunge = 2 };
 
 // Result of an operation button.
 enum class SelOpAction { Panel, Editor };
@@ -78,7 +66,7 @@ public:
     // The values on the panel. boxes holds the texts the checks read; its
     // tool texts are copied from `tool` before every refresh.
     OpPanel boxes;
-    ToolPanel tool;
+    ToolPanelLogic tool;
     PanelLayout layout;
     int millType = 0;    // optMillingtype
     int strategy = 2;    // optStrategy: 0 "At Safe Z", 1 "First/Last pass", 2 "Every pass"
@@ -131,17 +119,16 @@ public:
     void butScaleReset_Click();
     void chkScaleLockAspect_Click(bool checked);
 
-    // Tool panel.
-    void FillToolList(int opType);
-    void ComboTool_Click(const std::string& item);
-    void txttdia_Change(const std::string& text);
-    void txtToolDesc_Change(const std::string& text) { tool.st.description = text; }
-    void ValueChange(ToolValue which, const std::string& text);
-    void butCalc_Click(ToolValue which);
-    void butStep_Click(ToolValue which, bool up);
-    // After the tool 0 properties window closed (OK or Cancel).
-    void butToolUnit_Closed();
-    bool CalcShown(ToolValue which) const;
+    // Tool panel (the main window's instance).
+    void FillToolList(int opType) { tool.FillToolList(opType); }
+    void ComboTool_Click(const std::string& item) { tool.ComboTool_Click(item); }
+    void txttdia_Change(const std::string& text) { tool.txttdia_Change(text); }
+    void txtToolDesc_Change(const std::string& text) { tool.txtToolDesc_Change(text); }
+    void ValueChange(ToolValue which, const std::string& text) { tool.ValueChange(which, text); }
+    void butCalc_Click(ToolValue which) { tool.butCalc_Click(which); }
+    void butStep_Click(ToolValue which, bool up) { tool.butStep_Click(which, up); }
+    void butToolUnit_Closed() { tool.butToolUnit_Closed(); }
+    bool CalcShown(ToolValue which) const { return tool.CalcShown(which); }
 
     // The queue's Edit button (mouse down; button 1 left, shift mask 1
     // Shift, 2 Ctrl, 4 Alt) on the highlighted entry `index` of `queue`.
@@ -173,10 +160,6 @@ public:
 private:
     void Flush();
     void SyncBoxes();
-    void SetValueBox(ToolValue which, const std::string& text);
-    std::string& ValueText(ToolValue which);
-    bool& UserFlag(ToolValue which);
-    void RunSpeedsFeeds();
     void StepSegPct(bool up, bool fine);
     void LoadEntryFields(const MQEntry& e);
 

@@ -1,0 +1,126 @@
+#include "ops/tool_panel.h"
+
+#include "core/globals.h"
+#include "core/numtext.h"
+#include "core/settings.h"
+#include "core/tracer.h"
+#include "ops/panel_rules.h"
+#include "ops/tool_library.h"
+
+namespace morv {
+
+ToolPanelLogic::ToolPanelLogic(const ISettingsStore& settings, const ToolLibrary& lib, std::function<void()> refresh,
+                               std::function<bool()> plungeMarks)
+    : settings_(settings), lib_(lib), refresh_(std::move(refresh)), plungeMarks_(std::move(plungeMarks)) {}
+
+void ToolPanelLogic::ClearValues() {
+    st.diameter.clear();
+    st.speed.clear();
+    st.feed.clear();
+    st.plunge.clear();
+    // An emptied box holds no user value: the next tool is calculated.
+    st.speedUser = st.feedUser = st.plungeUser = false;
+    Refresh();
+}
+
+void ToolPanelLogic::FillToolList(int opType) {
+    items = {"0"};
+    for (std::string& s : ToolSelect(lib_, opType)) items.push_back(std::move(s));
+}
+
+void ToolPanelLogic::RunSpeedsFeeds() { SpeedsFeeds(st, settings_, lib_); }
+
+void ToolPanelLogic::ComboTool_Click(const std::string& item) {
+    MORV_TRACE("ComboTool_Click");
+    st.tool = item;
+    if (item == "0") {
+        diaEnabled = descEnabled = true;
+        unitButtonShown = true;
+        st.speedUser = st.feedUser = st.plungeUser = false;
+        st.diameter.clear();
+        st.description.clear();
+        st.speed.clear();
+        st.feed.clear();
+        st.plunge.clear();
+        st.unit = SettingFlag(settings_, "Options", "Metric") ? "mm" : "in";
+    } else {
+        diaEnabled = false;
+        descEnabled = true;
+        st.description.clear();
+        unitButtonShown = false;
+        if (!SpeedsFeedsBusy) RunSpeedsFeeds();
+    }
+    Refresh();
+}
+
+void ToolPanelLogic::txttdia_Change(const std::string& text) {
+    MORV_TRACE("txttdia_Change");
+    st.diameter = text;
+    if (ParseNumber(text) && !SpeedsFeedsBusy) RunSpeedsFeeds();
+    Refresh();
+}
+
+std::string& ToolPanelLogic::ValueText(ToolValue w) {
+    return w == tvSpeed ? st.speed : w == tvFeed ? st.feed : st.plunge;
+}
+bool& ToolPanelLogic::UserFlag(ToolValue w) {
+    return w == tvSpeed ? st.speedUser : w == tvFeed ? st.feedUser : st.plungeUser;
+}
+bool ToolPanelLogic::CalcShown(ToolValue w) const {
+    return w == tvSpeed ? st.speedUser : w == tvFeed ? st.feedUser : st.plungeUser;
+}
+
+void ToolPanelLogic::ValueChange(ToolValue w, const std::string& text) {
+    MORV_TRACE("txtTvalue_Change");
+    ValueText(w) = text;
+    // The plunge line is not shown for the drilling cycles and point to point.
+    const bool plungeOff = w == tvPlunge && plungeMarks_ && !plungeMarks_();
+    if (!plungeOff && ParseNumber(text)) {
+        const double calc = w == tvSpeed ? CalcRPM : w == tvFeed ? CalcFeed : CalcPlunge;
+        UserFlag(w) = Val(text, false) != calc;
+        if (!SpeedsFeedsBusy) RunSpeedsFeeds();
+    }
+    Refresh();
+}
+
+void ToolPanelLogic::butCalc_Click(ToolValue w) {
+    MORV_TRACE("butCalc_Click");
+    UserFlag(w) = false;
+    if (!SpeedsFeedsBusy) RunSpeedsFeeds();
+    Refresh();
+}
+
+void ToolPanelLogic::butStep_Click(ToolValue w, bool up) {
+    const std::string next = StepValueText(ValueText(w), up, w == tvSpeed ? 0 : 2);
+    if (next != ValueText(w)) ValueChange(w, next);
+}
+
+void ToolPanelLogic::butToolUnit_Closed() {
+    MORV_TRACE("butToolUnit_Click");
+    st.unit = SettingFlag(settings_, "Tool", "T0unit") ? "mm" : "in";
+    if (!SpeedsFeedsBusy) RunSpeedsFeeds();
+    Refresh();
+}
+
+std::string GearCheckDia(ToolPanelState& s) {
+    if (s.diameter.empty()) return "Select a tool or enter a diameter for tool 0";
+    for (char& c : s.diameter) {
+        if (c == ',') c = '.';
+    }
+    if (Val(s.diameter, false) <= 0) return "Tool diameter must be greater then 0";
+    return "";
+}
+
+std::string GearCheckSpeed(const ToolPanelState& s) {
+    if (s.speed.empty()) return "Enter a spindle speed";
+    if (Val(s.speed, false) <= 0) return "Spindle speed must be greater than zero";
+    return "";
+}
+
+std::string GearCheckFeed(const ToolPanelState& s) {
+    if (s.feed.empty()) return "Enter a feed rate for the tool to pass through the material";
+    if (Val(s.feed, false) <= 0) return "Feed rate must be greater than zero";
+    return "";
+}
+
+}  // namespace morv
