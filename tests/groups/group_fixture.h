@@ -8,30 +8,11 @@
 #include "core/tracer.h"
 #include "groups/groups.h"
 #include "groups/recording_group_host.h"
+#include "test_chains.h"
 
 namespace morv::test {
 
-inline ChainElement Line(double x1, double y1, double x2, double y2) {
-    ChainElement e;
-    e.cut = true;
-    e.isline = true;
-    e.p1 = {x1, y1, 0};
-    e.p2 = {x2, y2, 0};
-    return e;
-}
-
 inline ChainElement Pt(double x, double y) { return Line(x, y, x, y); }
-
-inline ChainElement Arc(double x1, double y1, double x2, double y2, double cx, double cy, double sweep) {
-    ChainElement e;
-    e.cut = true;
-    e.isline = false;
-    e.p1 = {x1, y1, 0};
-    e.p2 = {x2, y2, 0};
-    e.center = {cx, cy, 0};
-    e.sweep = sweep;
-    return e;
-}
 
 inline ChainElement Jump(double x1, double y1, double x2, double y2) {
     ChainElement e = Line(x1, y1, x2, y2);

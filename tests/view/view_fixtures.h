@@ -3,17 +3,9 @@
 #include "core/globals.h"
 #include "core/records.h"
 #include "view/view_state.h"
+#include "test_chains.h"
 
 namespace morv::test {
-
-inline ChainElement Line(double x1, double y1, double x2, double y2, bool cut = true) {
-    ChainElement e;
-    e.cut = cut;
-    e.isline = true;
-    e.p1 = {x1, y1, 0};
-    e.p2 = {x2, y2, 0};
-    return e;
-}
 
 // An arc from (x1, y1) about (cx, cy) through sweep degrees (clockwise +).
 ChainElement Arc(double x1, double y1, double cx, double cy, double sweep, bool cut = true);
