@@ -111,6 +111,12 @@ QueuePanel OperationPanel::Values() {
     return v;
 }
 
+void OperationPanel::RefreshSlot(int slot) {
+    SyncBoxes();
+    ++refreshes_;
+    if (preview_) preview_(slot, boxes);
+}
+
 // ---- operation selection and layout ----
 
 SelOpAction OperationPanel::butSelOp_Click(int index) {

@@ -156,6 +156,9 @@ public:
     }
     // Asks for a refresh (now, or at the end of the running step).
     void Touch();
+    // The preview and checks of the panel's values on another slot (the
+    // queue shows an entry's slot).
+    void RefreshSlot(int slot);
 
 private:
     void Flush();

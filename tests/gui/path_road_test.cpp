@@ -130,6 +130,14 @@ TEST_F(PathRoadTest, TypedSquareOffsetOutWithToolZeroGivesTheGoldenProgram) {
     EXPECT_EQ(list->count(), 1);
     EXPECT_EQ(MQ[0], added);
 
+    // Choosing a slot takes the highlight off the queue and its entry buttons go off.
+    w->PathPanel()->Frame()->listMQ_Click(0);
+    EXPECT_TRUE(Find<QAbstractButton>("butMQEdit")->isEnabled());
+    EXPECT_FALSE(Find<QAbstractButton>("optPathShape_0")->isChecked());
+    Press("optPathShape_0");
+    EXPECT_EQ(MQList.index, -1);
+    EXPECT_FALSE(Find<QAbstractButton>("butMQEdit")->isEnabled());
+
     w->PathPanel()->Frame()->QueueButton("butGcodeM")->click();
     EXPECT_TRUE(box.shown.empty()) << box.shown.front().text;
     const std::string tap = ReadWholeFile((dir / "cnc/road.tap").string());

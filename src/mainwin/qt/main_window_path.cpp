@@ -53,6 +53,7 @@ void MainWindow::BuildPathPage() {
     h.add = [this](const QueuePanel& values) { return pathQueue_->Queue().butAdd2Q_Click(values); };
     h.cancel = [this] { pathQueue_->Queue().butCanOP_Click(); };
     h.showEntry = [this] { pathQueue_->Queue().listMQ_Click(); };
+    h.clearQueueHighlight = [this] { pathQueue_->Queue().SetHighlight(-1); };
     h.rebuildIndicators = [this] { view_->RebuildIndicators(); };
     h.flashCaption = [this] { FlashCaption(); };
     h.pauseView = [this] { view_->StopRenderTimer(); };
@@ -65,8 +66,8 @@ void MainWindow::BuildPathPage() {
     pathQueue_->clearHidePanel = [this] { opPanel_->ClearHidePanel(); };
     pathQueue_->clearSlotChoice = [this] { opPanel_->ClearSlotChoice(); };
     pathQueue_->selectPathShape = [this](int slot) { opPanel_->optPathShape_Click(slot); };
-    pathQueue_->processCAM = [this](int) {
-        opPanel_->Panel().Touch();
+    pathQueue_->processCAM = [this](int slot) {
+        opPanel_->Panel().RefreshSlot(slot);
         opPanel_->Show();
     };
     pathQueue_->Frame()->SetEditHandler([this] {

@@ -398,6 +398,8 @@ void OpPanelWidget::OpenEditor(int op) {
 }
 
 void OpPanelWidget::optPathShape_Click(int index) {
+    // The queue loses its highlight and its entry buttons go off.
+    if (hooks.clearQueueHighlight) hooks.clearQueueHighlight();
     slotChosen_ = true;
     Run("optPathShape_Click", [&] { panel_.optPathShape_Click(index); });
 }

@@ -41,6 +41,7 @@ public:
         std::function<bool(const QueuePanel&)> add;   // butAdd2Q: the queue writes the entry
         std::function<void()> cancel;                 // butCanOP: the queue's cancel
         std::function<void()> showEntry;              // listMQ_Click
+        std::function<void()> clearQueueHighlight;    // before a slot is chosen
         std::function<void()> rebuildIndicators;      // heading, origin, segment arrows
         std::function<void()> flashCaption;           // blink MsgPath
         std::function<void()> pauseView;              // before a modal editor
