@@ -92,6 +92,8 @@ OpPanelWidget::OpPanelWidget(ISettingsStore& settings, const ToolLibrary& lib, I
     connect(chkFlood_, &QCheckBox::toggled, this, [this](bool on) { Run("chkFlood_Click", [&] { panel_.flood = on; }); });
     connect(chkMist_, &QCheckBox::toggled, this, [this](bool on) { Run("chkMist_Click", [&] { panel_.mist = on; }); });
     grid->addWidget(fraOptions_, 0, 2);
+    grid->setColumnStretch(0, 3);
+    grid->setColumnStretch(1, 2);
     auto* bottom = new QHBoxLayout;
     if (msgPath_) {
         msgPath_->setParent(panelArea_);
@@ -124,6 +126,7 @@ void OpPanelWidget::AddQueueFrame(QWidget* frame) {
 QLineEdit* OpPanelWidget::Box(const char* name, QWidget* parent, std::function<void(const std::string&)> onEdit) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
+    e->setMinimumWidth(60);
     e->setMaximumWidth(90);
     connect(e, &QLineEdit::textEdited, this,
             [this, name, onEdit = std::move(onEdit)](const QString& t) { Run(name, [&] { onEdit(S(t)); }); });
@@ -133,6 +136,7 @@ QLineEdit* OpPanelWidget::Box(const char* name, QWidget* parent, std::function<v
 void OpPanelWidget::BuildSelectFrame(QWidget* parent) {
     auto* fra = new QGroupBox("Select Shape and Operation", parent);
     fra->setObjectName("fra_Select");
+    fra->setMinimumWidth(440);
     auto* v = new QVBoxLayout(fra);
     auto* slotRow = new QHBoxLayout;
     auto* slotGroup = new QButtonGroup(fra);
@@ -274,6 +278,7 @@ QWidget* OpPanelWidget::BuildOpFrame(QWidget* parent) {
     txtSeg_->setEnabled(false);
     txtSeg_->hide();
     off->addWidget(txtSeg_, 0, 3);
+    for (auto* b : fraOff_->findChildren<QPushButton*>()) b->setMaximumWidth(32);
     off->addWidget(new QLabel("Seg %", fraOff_), 1, 0);
     // The percentage steps on mouse down; Shift with the left button steps by 1.
     auto pctButton = [this](const char* caption, const char* name, bool up) {
@@ -289,9 +294,12 @@ QWidget* OpPanelWidget::BuildOpFrame(QWidget* parent) {
         });
         return b;
     };
-    off->addWidget(pctButton("--", "butSegPctDn", false), 1, 1);
-    off->addWidget(pctButton("+", "butSegPctUp", true), 1, 2);
+    for (auto* b : {pctButton("--", "butSegPctDn", false), pctButton("+", "butSegPctUp", true)}) {
+        b->setMaximumWidth(32);
+        off->addWidget(b, 1, b->objectName() == "butSegPctDn" ? 1 : 2);
+    }
     txtSegPct_ = Box("txtSegPct", fraOff_, [this](const std::string& t) { panel_.txtSegPct_Change(t); });
+    txtSegPct_->setMinimumWidth(36);
     off->addWidget(txtSegPct_, 1, 3);
     off->addWidget(new QLabel("Stock to leave", fraOff_), 2, 0, 1, 3);
     txtLeave_ = Box("txtLeave", fraOff_, [this](const std::string& t) { panel_.txtLeave_Change(t); });
@@ -312,6 +320,7 @@ QWidget* OpPanelWidget::BuildOpFrame(QWidget* parent) {
 QWidget* OpPanelWidget::BuildToolFrame(QWidget* parent) {
     fraTool_ = new QGroupBox("Tool", parent);
     fraTool_->setObjectName("fraTool");
+    fraTool_->setMaximumWidth(280);
     auto* g = new QGridLayout(fraTool_);
     ComboTool_ = new QComboBox(fraTool_);
     ComboTool_->setObjectName("ComboTool");
@@ -351,6 +360,7 @@ QWidget* OpPanelWidget::BuildToolFrame(QWidget* parent) {
         auto* dec = Button("--", names[i][1], fraTool_, [this, w] { Run("butdec_Click", [&] { panel_.butStep_Click(w, false); }); });
         auto* inc = Button("+", names[i][2], fraTool_, [this, w] { Run("butinc_Click", [&] { panel_.butStep_Click(w, true); }); });
         auto* calc = Button("Calc", names[i][3], fraTool_, [this, w] { Run("butCalc_Click", [&] { panel_.butCalc_Click(w); }); });
+        for (QPushButton* step : {dec, inc, calc}) step->setMaximumWidth(40);
         g->addWidget(dec, 4 + i, 2);
         g->addWidget(inc, 4 + i, 3);
         g->addWidget(calc, 4 + i, 4);
