@@ -157,4 +157,24 @@ TEST_F(PathRoadTest, LeavingTheQueueCheckRemovesAnEntryWhoseShapeIsGone) {
     EXPECT_TRUE(ProjectChanged);
 }
 
+TEST_F(PathRoadTest, ComingBackToPathDropsAnOpenEditInAddMode) {
+    ShapePage* page = w->ShapePanel();
+    page->SetShapeText("D10 H90 D10 H90 D10 H90 D10");
+    page->Logic().Timer1_Timer();
+    MQ[0].selop = opOffsetOut;
+    MQ[0].pshape = 0;
+    MQ[0].depth = 3;
+    MQList.lines.push_back({"Offset Out    S0 T0", true});
+    w->Tabs()->setCurrentIndex(MainWindow::pgPath);
+    w->PathPanel()->Frame()->listMQ_Click(0);
+    Press("butMQEdit");
+    ASSERT_EQ(Find<QAbstractButton>("butAdd2Q")->text(), "Update Queue");
+    w->Tabs()->setCurrentIndex(MainWindow::pgShape);
+    w->Tabs()->setCurrentIndex(MainWindow::pgPath);
+    EXPECT_TRUE(Find("fra_Queue")->isVisible());
+    EXPECT_FALSE(Find("OperationPanel")->isVisible());
+    EXPECT_EQ(Find<QAbstractButton>("butAdd2Q")->text(), "Add to Queue");
+    EXPECT_EQ(MQ[0].depth, 3);
+}
+
 }  // namespace

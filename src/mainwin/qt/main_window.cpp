@@ -21,6 +21,7 @@
 #include "mainwin/qt/shape_page_widget.h"
 #include "mainwin/qt/view_key_filter.h"
 #include "mainwin/qt/path_queue.h"
+#include "ops/qt/op_panel_widget.h"
 #include "ops/qt/queue_frame.h"
 #include "mainwin/window_placement.h"
 #include "ops/qt/constraint_page.h"
@@ -262,6 +263,7 @@ void MainWindow::NewProject() {
         view_->RebuildSlotLists();
         AdjCaption();
         shapePage_->Logic().AfterNew();
+        opPanel_->ClearHidePanel();
         pathQueue_->Queue().listMQ_Click();
     });
 }

@@ -115,6 +115,9 @@ void MainWindow::tabMode_Click(int previous) {
         ViewCline = buttons_["cline"]->isChecked();
 
         if (page == pgPath) {
+            // An operation left open on the panel is dropped as "Cancel" would:
+            // the frames come back in add mode, never in update mode.
+            opPanel_->ClearHidePanel();
             MQList.index = -1;
             const PathSlots choice = ChoosePathSlots(ShapeSlots, CurSlot);
             const int fixes = RevalidateQueue(
