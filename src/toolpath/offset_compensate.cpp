@@ -66,6 +66,9 @@ void OffsetEngine::MultiLoopCheck(ProfileList& chain) {
 
 namespace {
 
+// More passes than this would keep the program busy for minutes.
+constexpr int kMaxPocketPasses = 100000;
+
 // The largest side of the box of a chain's ends and arc circles.
 Decimal ChainExtent(const ProfileList& chain) {
     double minx = 0, miny = 0, maxx = 0, maxy = 0;
@@ -142,6 +145,8 @@ void OffsetEngine::CompShape(ProfileList& chain, const Decimal& toolDia, bool fi
             // Every pass moves inwards by the step, so the passes end within
             // the extent over the step; more means they are not shrinking.
             const Decimal limit = extent / step + 2;
+            if (limit > kMaxPocketPasses)
+                Fail(err::InvalidArgument, "The pocket needs too many passes: use a larger tool or stepover");
             ProfileList pass = sub;
             Decimal passes = 0;
             do {

@@ -465,3 +465,28 @@ TEST(OffsetChain, RoundedRectangle) {
 
 }  // namespace
 }  // namespace morv
+
+namespace morv {
+namespace {
+
+TEST(GroupOffsetPocket, EndlessPocketsAreRefused) {
+    Cgrp.clear();
+    GroupChain row;
+    row.elements = ClockwiseSquare(1000);
+    row.closed = true;
+    Cgrp.push_back(row);
+    const Group before = Cgrp;
+    OffsetEngine en;
+    bool firstPass = true;
+    try {
+        en.XlateGrpComp(Decimal::Parse("0.001"), csPocket, firstPass, 1, false, false);
+        ADD_FAILURE();
+    } catch (const MorvError& e) {
+        EXPECT_EQ(e.Description(), "The pocket needs too many passes: use a larger tool or stepover");
+    }
+    EXPECT_EQ(Cgrp, before);
+    Cgrp.clear();
+}
+
+}  // namespace
+}  // namespace morv
