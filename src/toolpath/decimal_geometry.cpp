@@ -57,7 +57,6 @@ double DecGetAbsAngle(Decimal px, Decimal py, Decimal ox, Decimal oy) {
     return a;
 }
 
-int16_t DecCalcHand(const ProfileList& list) { return DecCalcHand(list, OffsetSide); }
 
 int16_t DecCalcHand(const ProfileList& list, int16_t side) {
     MORV_TRACE("DecCalcHand");

@@ -21,11 +21,9 @@ namespace morv {
 
 // +1 (clockwise, or no area) or -1 (counter-clockwise) for the polygon of
 // the start of element 0 and the end of every element; arcs count as their
-// chords. The closing edge back to the start is added only when OffsetSide
-// is osLeft or osRight. A single element is +1; an empty list fails with
-// err::SubscriptOutOfRange.
-int16_t DecCalcHand(const ProfileList& list);
-// The same with the side code given (an engine object's own OffsetSide).
+// chords. The closing edge back to the start is added only when `side` (the
+// running offsetting's OffsetSideCode) is osLeft or osRight. A single element
+// is +1; an empty list fails with err::SubscriptOutOfRange.
 int16_t DecCalcHand(const ProfileList& list, int16_t side);
 
 // 1 when segment 1 (x1,y1)-(x2,y2) meets segment 2 (x3,y3)-(x4,y4), ends

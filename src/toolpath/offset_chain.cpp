@@ -27,17 +27,6 @@ bool ZeroRadiusArc(const ProfileElement& e) {
 
 }  // namespace
 
-void OffsetEngine::AdjTchain() {
-    if (ProfWorkEmpty) {
-        ProfWork.assign(1, ProfileElement{});
-        ProfWorkEmpty = false;
-        ProfWorkTop = 0;
-        return;
-    }
-    ProfWork.emplace_back();
-    ++ProfWorkTop;
-}
-
 namespace {
 
 // The corner join in front of the next offset element: an arc about the

@@ -65,7 +65,7 @@ public:
     virtual void HideProgress() = 0;
 };
 
-class OffsetEngine {
+class OffsetEngine : public OffsetWorkState {
 public:
     // Stop stage of OffsetChain (OffsetStage).
     int16_t CompDebug = stFull;
@@ -74,25 +74,6 @@ public:
     // Test every pair of elements in the intersection search instead of the
     // pairs whose boxes overlap. Both give the same split list.
     bool bruteForceSearch = false;
-
-    // The working lists.
-    ProfileList ProfWork;
-    ProfileList ProfOutput;
-    ProfileList ProfLoop;
-    SplitRecordList SplitList;
-    SplitRecordList SplitList2;
-
-    // The scalars.
-    int16_t OffsetSide = osOut;
-    int32_t OffsetRow = 0;
-    Decimal OffsetDist;
-    bool ProfWorkEmpty = true;
-    int32_t ProfWorkTop = 0;
-    bool JoinNext = false;
-    DecPoint LastEnd;
-    bool StartSaved = false;
-    DecPoint PathStart;
-    int32_t PathStartIdx = 0;
 
     // Offsets the chosen chains of Cgrp in place. `side` is a CompSideCode,
     // `toolDia` the tool diameter (above 0), `stepOver` the pocket stepover in
@@ -127,9 +108,6 @@ public:
     // Writes count and level of every SplitList2 record (sorted by x, y and
     // direction).
     void SplitLevels();
-
-    // Appends a zero element to ProfWork (ProfWorkTop indexes it).
-    void AdjTchain();
 };
 
 // Moves the loop that starts with the first element of `rest` into `loop`:

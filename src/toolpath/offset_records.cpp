@@ -2,28 +2,11 @@
 
 namespace morv {
 
-ProfileList ProfWork;
-ProfileList ProfOutput;
-ProfileList ProfLoop;
-SplitRecordList SplitList;
-SplitRecordList SplitList2;
-
-int16_t OffsetSide = osOut;
-int32_t OffsetRow = 0;
-Decimal OffsetDist;
-bool ProfWorkEmpty = true;
-int32_t ProfWorkTop = 0;
-bool JoinNext = false;
-DecPoint LastEnd;
-bool StartSaved = false;
-DecPoint PathStart;
-int32_t PathStartIdx = 0;
-
 namespace {
 bool engineRunning = false;
 }  // namespace
 
-void AdjTchain() {
+void OffsetWorkState::AdjTchain() {
     if (ProfWorkEmpty) {
         ProfWork.assign(1, ProfileElement{});
         ProfWorkEmpty = false;
@@ -68,24 +51,6 @@ ChainElement ToChainElement(const ProfileElement& p) {
     e.center = {p.center.x.ToDouble(), p.center.y.ToDouble(), 0};
     e.sweep = p.sweep.ToDouble();
     return e;
-}
-
-void ResetOffsetEngineState() {
-    ProfWork.clear();
-    ProfOutput.clear();
-    ProfLoop.clear();
-    SplitList.clear();
-    SplitList2.clear();
-    OffsetSide = osOut;
-    OffsetRow = 0;
-    OffsetDist = Decimal();
-    ProfWorkEmpty = true;
-    ProfWorkTop = 0;
-    JoinNext = false;
-    LastEnd = {};
-    StartSaved = false;
-    PathStart = {};
-    PathStartIdx = 0;
 }
 
 OffsetRunGuard::OffsetRunGuard() : acquired_(!engineRunning) { engineRunning = true; }

@@ -67,30 +67,34 @@ enum OffsetSideCode : int16_t {
     osRight = 5,
 };
 
-// The working lists.
-extern ProfileList ProfWork;        // offset elements and their corner joins; later the kept pieces
-extern ProfileList ProfOutput;      // the joined chain, then its pieces, then the cleaned result
-extern ProfileList ProfLoop;        // the result of one compensation, all passes
-extern SplitRecordList SplitList;   // meeting and crossing points of the offset elements
-extern SplitRecordList SplitList2;  // a start and an end record for every piece
+// The working lists and scalars of one offsetting run. Each engine object
+// holds its own, so two runs never share state.
+struct OffsetWorkState {
+    ProfileList ProfWork;        // offset elements and their corner joins; later the kept pieces
+    ProfileList ProfOutput;      // the joined chain, then its pieces, then the cleaned result
+    ProfileList ProfLoop;        // the result of one compensation, all passes
+    SplitRecordList SplitList;   // meeting and crossing points of the offset elements
+    SplitRecordList SplitList2;  // a start and an end record for every piece
 
-// The scalars.
-extern int16_t OffsetSide;   // OffsetSideCode of the running offsetting
-extern int32_t OffsetRow;    // row of Cgrp being offset
-extern Decimal OffsetDist;   // signed distance: positive moves lines to their right
-extern bool ProfWorkEmpty;   // ProfWork holds no element yet
-extern int32_t ProfWorkTop;  // index of the last element of ProfWork
-extern bool JoinNext;        // the next offset element is joined to LastEnd by a corner arc
-extern DecPoint LastEnd;     // end of the last offset element
-extern bool StartSaved;      // the current sub-path's start is recorded and it has not closed
-extern DecPoint PathStart;   // start of the first cutting element of the sub-path, before offsetting
-extern int32_t PathStartIdx; // ProfWorkTop when the current sub-path began
+    int16_t OffsetSide = osOut;  // OffsetSideCode of the running offsetting
+    int32_t OffsetRow = 0;       // row of Cgrp being offset
+    Decimal OffsetDist;          // signed distance: positive moves lines to their right
+    bool ProfWorkEmpty = true;   // ProfWork holds no element yet
+    int32_t ProfWorkTop = 0;     // index of the last element of ProfWork
+    bool JoinNext = false;       // the next offset element is joined to LastEnd by a corner arc
+    DecPoint LastEnd;            // end of the last offset element
+    bool StartSaved = false;     // the current sub-path's start is recorded and it has not closed
+    DecPoint PathStart;          // start of the first cutting element of the sub-path, before offsetting
+    int32_t PathStartIdx = 0;    // ProfWorkTop when the current sub-path began
 
-// Appends a zero element to ProfWork: on an empty ProfWork (ProfWorkEmpty)
-// it becomes the single element 0, ProfWorkEmpty is cleared and ProfWorkTop
-// is 0; otherwise ProfWorkTop grows by one. The caller fills element
-// ProfWorkTop.
-void AdjTchain();
+    // Appends a zero element to ProfWork: on an empty ProfWork (ProfWorkEmpty)
+    // it becomes the single element 0, ProfWorkEmpty is cleared and
+    // ProfWorkTop is 0; otherwise ProfWorkTop grows by one. The caller fills
+    // element ProfWorkTop.
+    void AdjTchain();
+    // Every list emptied and every scalar at its start value.
+    void ResetWork() { *this = OffsetWorkState{}; }
+};
 
 // The upper bound (last index) of a list; an empty list fails with
 // err::SubscriptOutOfRange, as asking for the bound of a list that was never
@@ -109,9 +113,6 @@ int32_t UBound(const std::vector<T>& list) {
 // coordinate beyond the Decimal range fails with err::Overflow.
 ProfileElement ToProfileElement(const ChainElement& e);
 ChainElement ToChainElement(const ProfileElement& p);
-
-// Every list emptied and every scalar at its start value.
-void ResetOffsetEngineState();
 
 // Keeps a second offsetting from starting while one runs (the intersection
 // search lets window events run, and the state above would be overwritten

@@ -20,9 +20,6 @@ ProfileElement Line(double x1, double y1, double x2, double y2) {
     return e;
 }
 
-struct Geometry : ::testing::Test {
-    void TearDown() override { ResetOffsetEngineState(); }
-};
 
 }  // namespace
 
@@ -58,25 +55,22 @@ TEST(DecimalGeometry, Angles) {
     EXPECT_EQ(DecCrossProductLength(1, 2, 1, 1, 2, 1), -1);
 }
 
-TEST_F(Geometry, HandOfAChain) {
+TEST(DecimalGeometry, HandOfAChain) {
     ProfileList square = {Line(0, 0, 1, 0), Line(1, 0, 1, 1), Line(1, 1, 0, 1), Line(0, 1, 0, 0)};
-    EXPECT_EQ(DecCalcHand(square), -1);  // counter-clockwise
+    EXPECT_EQ(DecCalcHand(square, osOut), -1);  // counter-clockwise
     ProfileList reversed = {Line(0, 0, 0, 1), Line(0, 1, 1, 1), Line(1, 1, 1, 0), Line(1, 0, 0, 0)};
-    EXPECT_EQ(DecCalcHand(reversed), 1);
-    EXPECT_EQ(DecCalcHand({Line(0, 0, 5, -3)}), 1);  // one element, whatever its shape
-    EXPECT_EQ(DecCalcHand({Line(0, 0, 1, 0), Line(1, 0, 0, 0)}), 1);  // no area
+    EXPECT_EQ(DecCalcHand(reversed, osOut), 1);
+    EXPECT_EQ(DecCalcHand({Line(0, 0, 5, -3)}, osOut), 1);  // one element, whatever its shape
+    EXPECT_EQ(DecCalcHand({Line(0, 0, 1, 0), Line(1, 0, 0, 0)}, osOut), 1);  // no area
 
     // An open chain is closed by its chord only for the left and right sides.
     ProfileList open = {Line(0, 0, 1, 0), Line(1, 0, 1, 1)};
-    OffsetSide = osOut;
-    EXPECT_EQ(DecCalcHand(open), 1);
-    OffsetSide = osLeft;
-    EXPECT_EQ(DecCalcHand(open), -1);
-    OffsetSide = osRight;
-    EXPECT_EQ(DecCalcHand(open), -1);
+    EXPECT_EQ(DecCalcHand(open, osOut), 1);
+    EXPECT_EQ(DecCalcHand(open, osLeft), -1);
+    EXPECT_EQ(DecCalcHand(open, osRight), -1);
 
     try {
-        (void)DecCalcHand({});
+        (void)DecCalcHand({}, osOut);
         ADD_FAILURE() << "an empty list has no hand";
     } catch (const MorvError& e) {
         EXPECT_EQ(e.Number(), err::SubscriptOutOfRange);

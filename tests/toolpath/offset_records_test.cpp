@@ -5,10 +5,7 @@
 using namespace morv;
 
 namespace {
-struct EngineState : ::testing::Test {
-    void SetUp() override { ResetOffsetEngineState(); }
-    void TearDown() override { ResetOffsetEngineState(); }
-};
+struct EngineState : ::testing::Test, OffsetWorkState {};
 }  // namespace
 
 TEST_F(EngineState, AdjTchainAppendsZeroElements) {
@@ -32,6 +29,17 @@ TEST_F(EngineState, AdjTchainAppendsZeroElements) {
     AdjTchain();
     EXPECT_EQ(ProfWork.size(), 1u);
     EXPECT_EQ(ProfWorkTop, 0);
+}
+
+TEST_F(EngineState, ResetWorkReturnsToStartValues) {
+    AdjTchain();
+    OffsetSide = osPocket;
+    JoinNext = true;
+    ResetWork();
+    EXPECT_TRUE(ProfWork.empty());
+    EXPECT_TRUE(ProfWorkEmpty);
+    EXPECT_EQ(OffsetSide, osOut);
+    EXPECT_FALSE(JoinNext);
 }
 
 TEST_F(EngineState, UBoundOfAnEmptyListFails) {
