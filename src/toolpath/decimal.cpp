@@ -104,8 +104,29 @@ inline UInt128 MulHigh(UInt128 a, UInt128 b) {
     const auto b0 = static_cast<uint64_t>(b), b1 = static_cast<uint64_t>(b >> 64);
     const UInt128 p00 = UInt128(a0) * b0, p01 = UInt128(a0) * b1;
     const UInt128 p10 = UInt128(a1) * b0, p11 = UInt128(a1) * b1;
-    const UInt128 mid = (p00 >> 64) + static_cast<uint64_t>(p01) + static_cast<uint64_t>(p10);
-    return p11 + (p01 >> 64) + (p10 >> 64) + (mid >> 64);
+    // The middle column in two sums that cannot overflow ((2^64 - 1)^2
+    // leaves room for one more word).
+    const UInt128 m1 = p01 + static_cast<uint64_t>(p00 >> 64);
+    const UInt128 m2 = p10 + static_cast<uint64_t>(m1);
+    return p11 + (m1 >> 64) + (m2 >> 64);
+}
+
+// v / 10^n for n = 1..18 (the divisor and twice a remainder fit 64 bits)
+// by the reciprocal: the estimate is low by at most one.
+inline UInt128 DivSmallPow10(UInt128 v, int n, uint64_t& rem) {
+    const auto d = static_cast<uint64_t>(kPow10[static_cast<std::size_t>(n)]);
+    UInt128 q = MulHigh(v, kRecip[static_cast<std::size_t>(n)]);
+    uint64_t r = static_cast<uint64_t>(v) - static_cast<uint64_t>(q) * d;
+    const bool low = r >= d;
+    q += low;
+    rem = r - (low ? d : 0);
+    return q;
+}
+
+// 1 when a quotient q with remainder r of divisor d rounds up (half to even).
+inline unsigned RoundsUp(UInt128 q, uint64_t r, uint64_t d) {
+    const uint64_t rest = d - r;
+    return static_cast<unsigned>(r > rest) | (static_cast<unsigned>(r == rest) & static_cast<unsigned>(q & 1));
 }
 
 // v / 10^n for n = 0..38 by the reciprocal (low by at most one, then
@@ -139,6 +160,43 @@ constexpr std::array<UInt128, 10> MakeLimitTimes() {
     return t;
 }
 constexpr std::array<UInt128, 10> kLimitTimes = MakeLimitTimes();
+
+// For a value of bit length b (up to 160): kFitByBits[b].drop is the fewest
+// digits that may bring it below 2^96, and one more is needed exactly when
+// the value's bits above the lowest 64 reach kFitByBits[b].bound (2^96 * 10^drop
+// has 64 low zero bits, so comparing the upper parts is exact).
+struct FitEntry {
+    UInt128 bound;
+    int drop;
+};
+constexpr std::array<FitEntry, 161> MakeFitByBits() {
+    std::array<FitEntry, 161> t{};
+    for (std::size_t b = 0; b < t.size(); ++b) {
+        // The smallest d with 2^96 * 10^d > 2^(b - 1), the least a value
+        // of b bits can have.
+        int d = 0;
+        while (b > 96 && (UInt128(1) << 32) * kPow10[static_cast<std::size_t>(d)] <= (UInt128(1) << (b - 1 - 64))) ++d;
+        t[b] = {(UInt128(1) << 32) * kPow10[static_cast<std::size_t>(d)], d};
+    }
+    return t;
+}
+constexpr std::array<FitEntry, 161> kFitByBits = MakeFitByBits();
+
+// The same for a value below 2^128, indexed by the leading zeros of its
+// upper word: one more digit is needed when that word exceeds over.
+struct FitHigh {
+    uint64_t over;
+    int drop;
+};
+constexpr std::array<FitHigh, 65> MakeFitHigh() {
+    std::array<FitHigh, 65> t{};
+    for (std::size_t z = 0; z < t.size(); ++z) {
+        const FitEntry& f = kFitByBits[128 - z];
+        t[z] = {f.bound - 1 > ~uint64_t{0} ? ~uint64_t{0} : static_cast<uint64_t>(f.bound - 1), f.drop};
+    }
+    return t;
+}
+constexpr std::array<FitHigh, 65> kFitHigh = MakeFitHigh();
 
 [[noreturn]] void Overflow() { Fail(err::Overflow, "Overflow"); }
 
@@ -342,7 +400,64 @@ struct DecimalOps {
         return Make(q, scale - drop, neg);
     }
 
-    static Decimal FinishFrom(UInt128 v, int scale, bool neg, int drop) {
+    // v / 10^scale rounded into the limits, for v of at least 2^96 or a
+    // scale above 28: the digits to drop come from the bit length, and one
+    // multiply-high by a reciprocal divides.
+    static Decimal Round128(UInt128 v, int scale, bool neg) {
+        const auto hi = static_cast<uint64_t>(v >> 64);
+        const FitHigh& fit = kFitHigh[static_cast<std::size_t>(std::countl_zero(hi))];
+        const int drop = std::max(fit.drop + static_cast<int>(hi > fit.over), scale - Decimal::kMaxScale);
+        if (drop > 18 || drop > scale) [[unlikely]]
+            return FinishFrom(v, scale, neg, drop);
+        uint64_t r;
+        UInt128 q = DivSmallPow10(v, drop, r);
+        q += RoundsUp(q, r, static_cast<uint64_t>(kPow10[static_cast<std::size_t>(drop)]));
+        if ((q >> 96) != 0) [[unlikely]]
+            return FinishFrom(v, scale, neg, drop + 1);  // rounded up to 2^96
+        return Make(q, scale - drop, neg);  // zero when a scale above 28 took every digit
+    }
+
+    // q is not zero: no test for the sign of zero.
+    static Decimal MakeNonZero(UInt128 q, int scale, bool neg) {
+        return Decimal::Pack(static_cast<uint64_t>(q),
+                             static_cast<uint64_t>(q >> 64) | (static_cast<uint64_t>(scale) << 32), neg);
+    }
+
+    // The same for w2 * 2^128 + low with w2 > 0: two 128-by-64-bit division
+    // steps by the normalised power of ten.
+    [[gnu::noinline]] static Decimal Finish192(uint64_t w2, UInt128 low, int scale, bool neg) {
+        U256 v = U256::From(low);
+        v.w[2] = w2;
+        return Finish(v, scale, neg);
+    }
+
+    static Decimal Round192(uint64_t w2, UInt128 low, int scale, bool neg) {
+        const int bits = 192 - std::countl_zero(w2);
+        if (bits >= static_cast<int>(kFitByBits.size())) [[unlikely]]
+            return Finish192(w2, low, scale, neg);
+        const FitEntry& fit = kFitByBits[static_cast<std::size_t>(bits)];
+        const UInt128 top = (UInt128(w2) << 64) | static_cast<uint64_t>(low >> 64);
+        const int drop = std::max(fit.drop + static_cast<int>(top >= fit.bound), scale - Decimal::kMaxScale);
+        if (drop > 18 || drop > scale) [[unlikely]]
+            return Finish192(w2, low, scale, neg);
+        // drop is 10..18, so the shift is 4 or more; the shifted value stays
+        // below 2^96 times the divisor, so its top word is below the divisor.
+        const Pow10Divisor& dv = kDivisors[static_cast<std::size_t>(drop)];
+        const int sh = dv.shift;
+        const auto w1 = static_cast<uint64_t>(low >> 64), w0 = static_cast<uint64_t>(low);
+        uint64_t r;
+        const uint64_t q1 = Div2By1((w2 << sh) | (w1 >> (64 - sh)), (w1 << sh) | (w0 >> (64 - sh)), dv.norm, dv.recip, r);
+        const uint64_t q0 = Div2By1(r, w0 << sh, dv.norm, dv.recip, r);
+        r >>= sh;
+        const auto d = static_cast<uint64_t>(kPow10[static_cast<std::size_t>(drop)]);
+        UInt128 q = (UInt128(q1) << 64) | q0;
+        q += RoundsUp(q, r, d);
+        if ((q >> 96) != 0) [[unlikely]]
+            return Finish192(w2, low, scale, neg);
+        return MakeNonZero(q, scale - drop, neg);
+    }
+
+    [[gnu::noinline]] static Decimal FinishFrom(UInt128 v, int scale, bool neg, int drop) {
         for (;; ++drop) {
             if (drop > scale) Overflow();
             UInt128 q = v;
@@ -353,7 +468,7 @@ struct DecimalOps {
         }
     }
 
-    static Decimal Finish(const U256& v, int scale, bool neg) {
+    [[gnu::noinline]] static Decimal Finish(const U256& v, int scale, bool neg) {
         if (v.Fits128()) return Finish(v.Low128(), scale, neg);
         if (v.w[3] == 0) {
             // Below 2^192: the product of a long and a short coefficient,
@@ -399,7 +514,7 @@ struct DecimalOps {
 
     // The general case: digits dropped one at a time until the rounded
     // result fits.
-    static Decimal FinishWide(const U256& v, int scale, bool neg, int drop) {
+    [[gnu::noinline]] static Decimal FinishWide(const U256& v, int scale, bool neg, int drop) {
         for (;; ++drop) {
             if (drop > scale) Overflow();
             U256 q = v;
@@ -438,12 +553,44 @@ Decimal Decimal::AddSigned(Decimal a, Decimal b, bool bNegative) {
     const int ds = scale - lo.Scale();
     const UInt128 x = hi.Coefficient();
     UInt128 y = lo.Coefficient();
-    if (y > kAlign[static_cast<std::size_t>(ds)]) [[unlikely]]
+    if (ds != 0 && ds <= 18) {
+        // The common case of a running sum: the result keeps lo's scale, so
+        // the digits hi has beyond it are the ones rounded off and only hi
+        // is divided. (Signs mix at random here: no branch on them.)
+        const bool differ = hiNeg != loNeg;
+        const auto d = static_cast<uint64_t>(kPow10[static_cast<std::size_t>(ds)]);
+        uint64_t r;
+        const UInt128 qh = DivSmallPow10(x, ds, r);
+        const unsigned cut = r != 0;
+        // lo * 10^ds +- x = t * 10^ds + r, or -(t * 10^ds) + ... when lo is
+        // the smaller of a difference.
+        const UInt128 t = differ ? y - qh - cut : y + qh;
+        const bool flip = differ && (t >> 127) != 0;
+        UInt128 q = flip ? UInt128(0) - t - cut : t;
+        if (differ && !flip && cut) r = d - r;
+        // Below 2^96 but at least a tenth of it: no other scale keeps more
+        // digits, so lo's scale is the result's.
+        if (q < kLimit && q > kLimit / 10) [[likely]] {
+            q += RoundsUp(q, r, d);
+            if (q < kLimit) [[likely]]
+                return Make(q, lo.Scale(), flip ? hiNeg : loNeg);
+        }
+    }
+    // Up to 9 digits of alignment always stay below 2^126; beyond that the
+    // coefficient must be small enough.
+    if (ds > 9 && y > kAlign[static_cast<std::size_t>(ds)]) [[unlikely]]
         return AddWide(x, y, ds, scale, hiNeg, loNeg);
     y *= kPow10[static_cast<std::size_t>(ds)];
-    if (hiNeg == loNeg) return DecimalOps::Finish(x + y, scale, hiNeg);
-    if (x >= y) return DecimalOps::Finish(x - y, scale, hiNeg);
-    return DecimalOps::Finish(y - x, scale, loNeg);
+    // x + y or x - y without a branch on the signs (which the engine mixes
+    // at random): both are below 2^126, so bit 127 of the difference tells
+    // that lo was the larger.
+    const UInt128 differ = UInt128(0) - static_cast<UInt128>(hiNeg != loNeg);
+    UInt128 v = x + ((y ^ differ) - differ);
+    const UInt128 below = UInt128(0) - (v >> 127);
+    v = (v ^ below) - below;
+    const bool neg = hiNeg != ((below & 1) != 0);
+    if ((v >> 96) == 0) return Make(v, scale, neg);
+    return DecimalOps::Round128(v, scale, neg);
 }
 
 Decimal Decimal::AddWide(UInt128 x, UInt128 y, int ds, int scale, bool hiNeg, bool loNeg) {
@@ -458,13 +605,24 @@ Decimal Decimal::AddWide(UInt128 x, UInt128 y, int ds, int scale, bool hiNeg, bo
     return DecimalOps::Finish(Y, scale, loNeg);
 }
 
-Decimal operator*(Decimal a, Decimal b) {
+Decimal Decimal::RoundWide(UInt128 v, int scale, bool neg) { return DecimalOps::Round128(v, scale, neg); }
+
+Decimal Decimal::MulWide(Decimal a, Decimal b) {
     const int scale = a.Scale() + b.Scale();
     const bool neg = a.IsNegative() != b.IsNegative();
     const UInt128 x = a.Coefficient(), y = b.Coefficient();
-    if (((x | y) >> 64) == 0)
-        return DecimalOps::Finish(UInt128(static_cast<uint64_t>(x)) * static_cast<uint64_t>(y), scale, neg);
-    return DecimalOps::Finish(U256::Mul(x, y), scale, neg);
+    // Three words of the product (both factors are below 2^96).
+    const auto x0 = static_cast<uint64_t>(x), x1 = static_cast<uint64_t>(x >> 64);
+    const auto y0 = static_cast<uint64_t>(y), y1 = static_cast<uint64_t>(y >> 64);
+    const UInt128 p00 = UInt128(x0) * y0, p01 = UInt128(x0) * y1, p10 = UInt128(x1) * y0;
+    const UInt128 mid = (p00 >> 64) + static_cast<uint64_t>(p01) + static_cast<uint64_t>(p10);
+    const auto w2 = static_cast<uint64_t>((mid >> 64) + (p01 >> 64) + (p10 >> 64) + x1 * y1);
+    const UInt128 low = (mid << 64) | static_cast<uint64_t>(p00);
+    if (w2 == 0) {
+        if ((low >> 96) == 0 && scale <= kMaxScale) return Make(low, scale, neg);
+        return DecimalOps::Round128(low, scale, neg);
+    }
+    return DecimalOps::Round192(w2, low, scale, neg);
 }
 
 Decimal operator/(Decimal a, Decimal b) {

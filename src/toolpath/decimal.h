@@ -91,9 +91,22 @@ public:
     Decimal& operator*=(const Decimal& b) { return *this = *this * b; }
     Decimal& operator/=(const Decimal& b) { return *this = *this / b; }
 
-    friend Decimal operator+(Decimal a, Decimal b) { return AddSigned(a, b, b.IsNegative()); }
-    friend Decimal operator-(Decimal a, Decimal b) { return AddSigned(a, b, !b.IsNegative() && !b.IsZero()); }
-    friend Decimal operator*(Decimal a, Decimal b);
+    // The common cases (operands of the same scale below 2^64, products
+    // that fit) are handled here; everything that needs alignment or
+    // rounding goes to the out-of-line paths.
+    friend Decimal operator+(Decimal a, Decimal b) { return Add(a, b, b.IsNegative()); }
+    friend Decimal operator-(Decimal a, Decimal b) { return Add(a, b, !b.IsNegative() && !b.IsZero()); }
+    friend Decimal operator*(Decimal a, Decimal b) {
+        const uint64_t ah = a.HighWord(), bh = b.HighWord();
+        const int scale = static_cast<int>(((ah >> 32) & 0xff) + ((bh >> 32) & 0xff));
+        const bool neg = (((ah ^ bh) >> 40) & 1) != 0;
+        if (static_cast<uint32_t>(ah | bh) == 0) [[likely]] {
+            const UInt128 p = UInt128(static_cast<uint64_t>(a.rep_)) * static_cast<uint64_t>(b.rep_);
+            if ((p >> 96) == 0 && scale <= kMaxScale) return Make(p, scale, neg);
+            return RoundWide(p, scale, neg);
+        }
+        return MulWide(a, b);
+    }
     friend Decimal operator/(Decimal a, Decimal b);
 
     friend bool operator==(Decimal a, Decimal b) { return a.rep_ == b.rep_ || Compare(a, b) == 0; }
@@ -111,8 +124,36 @@ private:
     static constexpr UInt128 kCoefficientMask = kCoefficientLimit - 1;
     static constexpr UInt128 kSignBit = UInt128(1) << 104;
 
+    // Coefficient bits 64..95, then the scale and the sign.
+    uint64_t HighWord() const { return static_cast<uint64_t>(rep_ >> 64); }
+
+    static Decimal Add(Decimal a, Decimal b, bool bNegative) {
+        const uint64_t ah = a.HighWord(), bh = b.HighWord();
+        // Same scale, both coefficients below 2^64: the sum is exact.
+        if (((ah ^ bh) & 0xff00000000ull) == 0 && static_cast<uint32_t>(ah | bh) == 0) [[likely]] {
+            const auto x = static_cast<uint64_t>(a.rep_), y = static_cast<uint64_t>(b.rep_);
+            const uint64_t scaleBits = ah & 0xff00000000ull;
+            const bool aNeg = a.IsNegative();
+            if (aNeg == bNegative) {
+                const uint64_t sum = x + y;
+                return Pack(sum, scaleBits | (sum < x), aNeg);  // never zero unless both are
+            }
+            return x >= y ? Pack(x - y, scaleBits, aNeg && x != y) : Pack(y - x, scaleBits, bNegative);
+        }
+        return AddSigned(a, b, bNegative);
+    }
+    // From the low coefficient word and the high word without the sign.
+    static Decimal Pack(uint64_t low, uint64_t high, bool neg) {
+        Decimal d;
+        d.rep_ = (UInt128(high | (neg ? uint64_t{1} << 40 : 0)) << 64) | low;
+        return d;
+    }
     static Decimal AddSigned(Decimal a, Decimal b, bool bNegative);
     static Decimal AddWide(UInt128 x, UInt128 y, int ds, int scale, bool hiNeg, bool loNeg);
+    // v / 10^scale rounded into the limits (v at least 2^96 or scale above
+    // 28), and products with a coefficient of 2^64 or more.
+    static Decimal RoundWide(UInt128 v, int scale, bool neg);
+    static Decimal MulWide(Decimal a, Decimal b);
     static constexpr Decimal Make(UInt128 coef, int scale, bool neg) {
         Decimal d;
         d.rep_ = coef | (UInt128(static_cast<unsigned>(scale)) << 96) | (neg && coef != 0 ? kSignBit : 0);
