@@ -117,9 +117,9 @@ inline UInt128 DivSmallPow10(UInt128 v, int n, uint64_t& rem) {
     const auto d = static_cast<uint64_t>(kPow10[static_cast<std::size_t>(n)]);
     UInt128 q = MulHigh(v, kRecip[static_cast<std::size_t>(n)]);
     uint64_t r = static_cast<uint64_t>(v) - static_cast<uint64_t>(q) * d;
-    const bool low = r >= d;
+    const uint64_t low = r >= d;
     q += low;
-    rem = r - (low ? d : 0);
+    rem = r - (d & (uint64_t{0} - low));
     return q;
 }
 
@@ -556,26 +556,41 @@ Decimal Decimal::AddSigned(Decimal a, Decimal b, bool bNegative) {
     if (ds != 0 && ds <= 18) {
         // The common case of a running sum: the result keeps lo's scale, so
         // the digits hi has beyond it are the ones rounded off and only hi
-        // is divided. (Signs mix at random here: no branch on them.)
-        const bool differ = hiNeg != loNeg;
+        // is divided: lo * 10^ds +- x = (y +- qh) * 10^ds +- r. Signs mix at
+        // random here, so this runs on 64-bit words and masks, not branches.
         const auto d = static_cast<uint64_t>(kPow10[static_cast<std::size_t>(ds)]);
         uint64_t r;
         const UInt128 qh = DivSmallPow10(x, ds, r);
-        const unsigned cut = r != 0;
-        // lo * 10^ds +- x = t * 10^ds + r, or -(t * 10^ds) + ... when lo is
-        // the smaller of a difference.
-        const UInt128 t = differ ? y - qh - cut : y + qh;
-        const bool flip = differ && (t >> 127) != 0;
-        UInt128 q = flip ? UInt128(0) - t - cut : t;
-        if (differ && !flip && cut) r = d - r;
-        // Below 2^96 but at least a tenth of it: no other scale keeps more
+        const uint64_t differ = hiNeg != loNeg;
+        const uint64_t cut = r != 0;
+        // t = y + qh, or y - qh - cut when the signs differ (the remainder
+        // then borrows one unit).
+        // (In 64-bit words: the compiler's 128-bit selects become branches.)
+        const uint64_t mask = uint64_t{0} - differ;
+        uint64_t s0 = static_cast<uint64_t>(qh), s1 = static_cast<uint64_t>(qh >> 64);
+        s1 += __builtin_add_overflow(s0, cut & differ, &s0);
+        uint64_t t0, t1;
+        const bool c0 = __builtin_add_overflow(static_cast<uint64_t>(y), s0 ^ mask, &t0);
+        const bool c1 = __builtin_add_overflow(t0, differ, &t0);
+        t1 = static_cast<uint64_t>(y >> 64) + (s1 ^ mask) + c0 + c1;
+        const uint64_t flip = differ & (t1 >> 63);  // lo was the smaller
+        // flip: q = -t - cut; and a borrowed remainder is d - r.
+        const uint64_t fmask = uint64_t{0} - flip;
+        uint64_t q0 = t0 ^ fmask;
+        const uint64_t q1 = (t1 ^ fmask) + __builtin_add_overflow(q0, flip & (cut ^ 1), &q0);
+        const UInt128 q = (UInt128(q1) << 64) | q0;
+        const uint64_t borrowed = uint64_t{0} - (differ & (flip ^ 1) & cut);
+        r ^= (r ^ (d - r)) & borrowed;
+        // Below 2^96 but more than a tenth of it: no other scale keeps more
         // digits, so lo's scale is the result's.
-        if (q < kLimit && q > kLimit / 10) [[likely]] {
-            q += RoundsUp(q, r, d);
-            if (q < kLimit) [[likely]]
-                return Make(q, lo.Scale(), flip ? hiNeg : loNeg);
-        }
+        const UInt128 rounded = q + RoundsUp(q, r, d);
+        if (q > kLimit / 10 && (rounded >> 96) == 0) [[likely]]
+            return DecimalOps::MakeNonZero(rounded, lo.Scale(), loNeg != (flip != 0));
     }
+    return AddAligned(x, y, ds, scale, hiNeg, loNeg);
+}
+
+Decimal Decimal::AddAligned(UInt128 x, UInt128 y, int ds, int scale, bool hiNeg, bool loNeg) {
     // Up to 9 digits of alignment always stay below 2^126; beyond that the
     // coefficient must be small enough.
     if (ds > 9 && y > kAlign[static_cast<std::size_t>(ds)]) [[unlikely]]
@@ -607,10 +622,7 @@ Decimal Decimal::AddWide(UInt128 x, UInt128 y, int ds, int scale, bool hiNeg, bo
 
 Decimal Decimal::RoundWide(UInt128 v, int scale, bool neg) { return DecimalOps::Round128(v, scale, neg); }
 
-Decimal Decimal::MulWide(Decimal a, Decimal b) {
-    const int scale = a.Scale() + b.Scale();
-    const bool neg = a.IsNegative() != b.IsNegative();
-    const UInt128 x = a.Coefficient(), y = b.Coefficient();
+Decimal Decimal::MulWide(UInt128 x, UInt128 y, int scale, bool neg) {
     // Three words of the product (both factors are below 2^96).
     const auto x0 = static_cast<uint64_t>(x), x1 = static_cast<uint64_t>(x >> 64);
     const auto y0 = static_cast<uint64_t>(y), y1 = static_cast<uint64_t>(y >> 64);

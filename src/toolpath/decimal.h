@@ -105,7 +105,7 @@ public:
             if ((p >> 96) == 0 && scale <= kMaxScale) return Make(p, scale, neg);
             return RoundWide(p, scale, neg);
         }
-        return MulWide(a, b);
+        return MulWide(a.Coefficient(), b.Coefficient(), scale, neg);
     }
     friend Decimal operator/(Decimal a, Decimal b);
 
@@ -149,11 +149,12 @@ private:
         return d;
     }
     static Decimal AddSigned(Decimal a, Decimal b, bool bNegative);
+    [[gnu::noinline]] static Decimal AddAligned(UInt128 x, UInt128 y, int ds, int scale, bool hiNeg, bool loNeg);
     static Decimal AddWide(UInt128 x, UInt128 y, int ds, int scale, bool hiNeg, bool loNeg);
     // v / 10^scale rounded into the limits (v at least 2^96 or scale above
     // 28), and products with a coefficient of 2^64 or more.
     static Decimal RoundWide(UInt128 v, int scale, bool neg);
-    static Decimal MulWide(Decimal a, Decimal b);
+    static Decimal MulWide(UInt128 x, UInt128 y, int scale, bool neg);
     static constexpr Decimal Make(UInt128 coef, int scale, bool neg) {
         Decimal d;
         d.rep_ = coef | (UInt128(static_cast<unsigned>(scale)) << 96) | (neg && coef != 0 ? kSignBit : 0);
