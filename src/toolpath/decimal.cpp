@@ -143,24 +143,6 @@ inline UInt128 DivPow10Rem(UInt128 v, int n, UInt128& rem) {
     return q;
 }
 
-// kDropForHighBits[n]: the digits a value whose upper 64 bits have bit
-// length n must at least lose to fit 96 bits (DropEstimate of 64 + n bits).
-constexpr std::array<int, 65> MakeDropForHighBits() {
-    std::array<int, 65> t{};
-    for (std::size_t n = 1; n < t.size(); ++n) t[n] = (std::max(static_cast<int>(n) + 64 - 96, 0) * 30103) / 100000;
-    return t;
-}
-constexpr std::array<int, 65> kDropForHighBits = MakeDropForHighBits();
-
-// kLimitTimes[n] = 2^96 * 10^n: a value below it keeps a coefficient after
-// n digits are dropped.
-constexpr std::array<UInt128, 10> MakeLimitTimes() {
-    std::array<UInt128, 10> t{};
-    for (std::size_t i = 0; i < t.size(); ++i) t[i] = kLimit * kPow10[i];
-    return t;
-}
-constexpr std::array<UInt128, 10> kLimitTimes = MakeLimitTimes();
-
 // For a value of bit length b (up to 160): kFitByBits[b].drop is the fewest
 // digits that may bring it below 2^96, and one more is needed exactly when
 // the value's bits above the lowest 64 reach kFitByBits[b].bound (2^96 * 10^drop
@@ -373,31 +355,10 @@ struct DecimalOps {
     static Decimal Make(UInt128 coef, int scale, bool neg) { return Decimal::Make(coef, scale, neg); }
 
     // The value v / 10^scale rounded once, halves to even, at the largest
-    // scale of at most 28 whose coefficient fits. Inlined into every
-    // operation: it is the hot path of the engine's arithmetic.
-    [[gnu::always_inline]] static Decimal Finish(UInt128 v, int scale, bool neg) {
-        const auto hi = static_cast<uint64_t>(v >> 64);
-        if ((hi >> 32) == 0 && scale <= Decimal::kMaxScale) return Make(v, scale, neg);
-        // The fewest digits to drop: below 2^96 (the estimate from the bit
-        // length, or one more) and down to scale 28.
-        const int est = kDropForHighBits[static_cast<std::size_t>(64 - std::countl_zero(hi))];
-        const int fit = est + static_cast<int>(v >= kLimitTimes[static_cast<std::size_t>(est)]);
-        const int drop = std::max(fit, scale - Decimal::kMaxScale);
-        if (drop > 18 || drop > scale) [[unlikely]]
-            return FinishFrom(v, scale, neg, drop);
-        // drop is 1..18: the divisor and twice the remainder fit 64 bits.
-        const auto d = static_cast<uint64_t>(kPow10[static_cast<std::size_t>(drop)]);
-        UInt128 q = MulHigh(v, kRecip[static_cast<std::size_t>(drop)]);  // q or q - 1
-        uint64_t r = static_cast<uint64_t>(v) - static_cast<uint64_t>(q) * d;
-        if (r >= d) [[unlikely]] {
-            ++q;
-            r -= d;
-        }
-        const uint64_t twice = r << 1;
-        q += static_cast<unsigned>(twice > d) | (static_cast<unsigned>(twice == d) & static_cast<unsigned>(q & 1));
-        if (q == kLimit) [[unlikely]]
-            return FinishFrom(v, scale, neg, drop + 1);  // rounded up to 2^96
-        return Make(q, scale - drop, neg);
+    // scale of at most 28 whose coefficient fits.
+    static Decimal Finish(UInt128 v, int scale, bool neg) {
+        if ((v >> 96) == 0 && scale <= Decimal::kMaxScale) return Make(v, scale, neg);
+        return Round128(v, scale, neg);
     }
 
     // v / 10^scale rounded into the limits, for v of at least 2^96 or a
@@ -468,34 +429,9 @@ struct DecimalOps {
         }
     }
 
+    // The same for any 256-bit value (products below 2^192 take Round192).
     [[gnu::noinline]] static Decimal Finish(const U256& v, int scale, bool neg) {
         if (v.Fits128()) return Finish(v.Low128(), scale, neg);
-        if (v.w[3] == 0) {
-            // Below 2^192: the product of a long and a short coefficient,
-            // which the engine makes all the time. One pass of three
-            // division steps, one digit more when the estimate is short.
-            int drop = std::max(scale - Decimal::kMaxScale, DropEstimate(192 - std::countl_zero(v.w[2])));
-            if (drop >= 1 && drop <= 19 && drop <= scale) {
-                const Pow10Divisor& dv = kDivisors[static_cast<std::size_t>(drop)];
-                const int sh = dv.shift;
-                const uint64_t w2 = v.w[2], w1 = v.w[1], w0 = v.w[0];
-                uint64_t r = sh ? w2 >> (64 - sh) : 0;
-                const uint64_t q2 = Div2By1(r, sh ? (w2 << sh) | (w1 >> (64 - sh)) : w2, dv.norm, dv.recip, r);
-                const uint64_t q1 = Div2By1(r, sh ? (w1 << sh) | (w0 >> (64 - sh)) : w1, dv.norm, dv.recip, r);
-                const uint64_t q0 = Div2By1(r, w0 << sh, dv.norm, dv.recip, r);
-                Rest rest = Classify(r >> sh, kPow10[static_cast<std::size_t>(drop)]);
-                UInt128 q = (UInt128(q1) << 64) | q0;
-                if (q2 == 0) {
-                    if (q >= kLimit && drop < scale) {
-                        ++drop;
-                        UInt128 digit;
-                        q = DivPow10Rem(q, 1, digit);
-                        rest = WithDigit(static_cast<uint64_t>(digit), rest);
-                    }
-                    if (q < kLimit && (!RoundsUp(rest, q & 1) || ++q < kLimit)) return Make(q, scale - drop, neg);
-                }
-            }
-        }
         int drop = std::max(scale - Decimal::kMaxScale, DropEstimate(v.BitLength()));
         if (drop > scale) Overflow();
         U256 q = v;

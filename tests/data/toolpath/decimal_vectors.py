@@ -266,7 +266,45 @@ def main():
         lines.append(f"fromdouble {x.hex()} {from_double(x)}")
     for a in EDGE + [rand_dec(rng) for _ in range(420)]:
         lines.append(f"todouble {a} {to_double(a)}")
+    lines += running_sums(random.Random(20261215))
     print("\n".join(lines))
+
+
+def running_sums(rng):
+    """A full accumulator (28 or 29 digits) meeting a term of finer scale, as
+    in the engine's running sums: the term's extra digits are rounded off, and
+    the cases around that (halfway remainders, a result that needs one digit
+    more or less, rounding up to 2^96) come out exact."""
+    out = []
+    for _ in range(300):
+        ds = rng.choice([1, 1, 2, 2, 3, 4, 6, 9, 12, 18])
+        acc_scale = rng.randint(0, MAX_SCALE - ds)
+        low = LIMIT // 10 + 1 if rng.random() < 0.8 else 1
+        acc = Dec(rng.random() < 0.5, rng.randrange(low, LIMIT), acc_scale)
+        r = rng.random()
+        if r < 0.2:
+            # a remainder of exactly half a unit of the accumulator's scale
+            term_coef = rng.randrange(0, 10 ** 9) * 10 ** ds + 5 * 10 ** (ds - 1)
+        elif r < 0.3:
+            term_coef = rng.randrange(LIMIT // 10, LIMIT)  # as large as the accumulator
+        else:
+            term_coef = rng.randrange(1, 10 ** rng.randint(1, 28))
+        term = Dec(rng.random() < 0.5, min(term_coef, LIMIT - 1), acc_scale + ds)
+        a, b = (acc, term) if rng.random() < 0.5 else (term, acc)
+        op, fn = ("add", add) if rng.random() < 0.6 else ("sub", sub)
+        out.append(f"{op} {a} {b} {fn(a, b)}")
+    # At the edges: just below 2^96, just above a tenth of it, and halves
+    # that round up to 2^96 (so one more digit goes).
+    tenth = LIMIT // 10
+    for acc_coef in (LIMIT - 1, LIMIT - 2, tenth, tenth + 1, tenth + 2):
+        for ds in (1, 2, 18):
+            for term_coef in (1, 5 * 10 ** (ds - 1), 10 ** ds - 1, 10 ** ds, 15 * 10 ** (ds - 1)):
+                for neg_a, neg_b in ((False, False), (False, True), (True, False)):
+                    a = Dec(neg_a, acc_coef, 5)
+                    b = Dec(neg_b, term_coef, 5 + ds)
+                    out.append(f"add {a} {b} {add(a, b)}")
+                    out.append(f"add {b} {a} {add(b, a)}")
+    return out
 
 
 if __name__ == "__main__":
