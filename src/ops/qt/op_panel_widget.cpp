@@ -118,6 +118,8 @@ OpPanelWidget::OpPanelWidget(ISettingsStore& settings, const ToolLibrary& lib, I
     Show();
 }
 
+OpPanelWidget::~OpPanelWidget() = default;
+
 void OpPanelWidget::AddQueueFrame(QWidget* frame) {
     frame->setParent(selectRow_);
     selectRow_->layout()->addWidget(frame);
@@ -395,6 +397,7 @@ void OpPanelWidget::OpenEditor(int op) {
     };
     RunCommand([&] {
         Pause pause(hooks);
+        if (hooks.openEditor && hooks.openEditor(op)) return;
         box_.Show(std::string("The ") + EditorName(op) + " window is not part of this version of Morv yet.",
                   MessageTitle(), mb::OKOnly | mb::Information);
     });

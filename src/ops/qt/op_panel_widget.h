@@ -30,6 +30,7 @@ class OpPanelWidget : public QWidget {
 public:
     OpPanelWidget(ISettingsStore& settings, const ToolLibrary& lib, IMessageBox& box,
                   OperationPanel::PreviewFn preview, QLabel* msgPath, QWidget* parent = nullptr);
+    ~OpPanelWidget() override;
 
     OperationPanel& Panel() { return panel_; }
     // Puts the queue frame beside "Select Shape and Operation": both give way
@@ -46,6 +47,9 @@ public:
         std::function<void()> flashCaption;           // blink MsgPath
         std::function<void()> pauseView;              // before a modal editor
         std::function<void()> resumeView;             // after it, on every path out
+        // Shows the editor window of op (contour, assistants) modally; false
+        // when this build has none for it.
+        std::function<bool(int op)> openEditor;
     };
     Hooks hooks;
 
