@@ -489,8 +489,9 @@ Decimal Decimal::AddSigned(Decimal a, Decimal b, bool bNegative) {
     const int ds = scale - lo.Scale();
     const UInt128 x = hi.Coefficient();
     UInt128 y = lo.Coefficient();
-    if (ds != 0 && ds <= 18) {
-        // The common case of a running sum: the result keeps lo's scale, so
+    if (ds != 0 && ds <= 18 && (y >> 64) != 0) {
+        // The common case of a running sum (lo a full accumulator, at
+        // least 2^64, is a quick sign of it): the result keeps lo's scale, so
         // the digits hi has beyond it are the ones rounded off and only hi
         // is divided: lo * 10^ds +- x = (y +- qh) * 10^ds +- r. Signs mix at
         // random here, so this runs on 64-bit words and masks, not branches.

@@ -91,11 +91,10 @@ public:
     Decimal& operator*=(const Decimal& b) { return *this = *this * b; }
     Decimal& operator/=(const Decimal& b) { return *this = *this / b; }
 
-    // The common cases (operands of the same scale below 2^64, products
-    // that fit) are handled here; everything that needs alignment or
-    // rounding goes to the out-of-line paths.
-    friend Decimal operator+(Decimal a, Decimal b) { return Add(a, b, b.IsNegative()); }
-    friend Decimal operator-(Decimal a, Decimal b) { return Add(a, b, !b.IsNegative() && !b.IsZero()); }
+    friend Decimal operator+(Decimal a, Decimal b) { return AddSigned(a, b, b.IsNegative()); }
+    friend Decimal operator-(Decimal a, Decimal b) { return AddSigned(a, b, !b.IsNegative() && !b.IsZero()); }
+    // Products of coefficients below 2^64 that fit are handled here; the
+    // rest go to the out-of-line rounding.
     friend Decimal operator*(Decimal a, Decimal b) {
         const uint64_t ah = a.HighWord(), bh = b.HighWord();
         const int scale = static_cast<int>(((ah >> 32) & 0xff) + ((bh >> 32) & 0xff));
@@ -127,21 +126,6 @@ private:
     // Coefficient bits 64..95, then the scale and the sign.
     uint64_t HighWord() const { return static_cast<uint64_t>(rep_ >> 64); }
 
-    static Decimal Add(Decimal a, Decimal b, bool bNegative) {
-        const uint64_t ah = a.HighWord(), bh = b.HighWord();
-        // Same scale, both coefficients below 2^64: the sum is exact.
-        if (((ah ^ bh) & 0xff00000000ull) == 0 && static_cast<uint32_t>(ah | bh) == 0) [[likely]] {
-            const auto x = static_cast<uint64_t>(a.rep_), y = static_cast<uint64_t>(b.rep_);
-            const uint64_t scaleBits = ah & 0xff00000000ull;
-            const bool aNeg = a.IsNegative();
-            if (aNeg == bNegative) {
-                const uint64_t sum = x + y;
-                return Pack(sum, scaleBits | (sum < x), aNeg);  // never zero unless both are
-            }
-            return x >= y ? Pack(x - y, scaleBits, aNeg && x != y) : Pack(y - x, scaleBits, bNegative);
-        }
-        return AddSigned(a, b, bNegative);
-    }
     // From the low coefficient word and the high word without the sign.
     static Decimal Pack(uint64_t low, uint64_t high, bool neg) {
         Decimal d;
@@ -149,6 +133,8 @@ private:
         return d;
     }
     static Decimal AddSigned(Decimal a, Decimal b, bool bNegative);
+    // The general sum (out of line, so that the running-sum path stays lean):
+    // lo brought to hi's scale, added exactly, then rounded.
     [[gnu::noinline]] static Decimal AddAligned(UInt128 x, UInt128 y, int ds, int scale, bool hiNeg, bool loNeg);
     static Decimal AddWide(UInt128 x, UInt128 y, int ds, int scale, bool hiNeg, bool loNeg);
     // v / 10^scale rounded into the limits (v at least 2^96 or scale above
