@@ -7,28 +7,13 @@
 #include "core/globals.h"
 #include "core/tracer.h"
 #include "platform/memory_settings_store.h"
+#include "test_chains.h"
 
 namespace morv {
 namespace {
 
-ChainElement Line(double x1, double y1, double x2, double y2, bool cut = true) {
-    ChainElement e;
-    e.cut = cut;
-    e.isline = true;
-    e.p1 = {x1, y1, 0};
-    e.p2 = {x2, y2, 0};
-    return e;
-}
-
-ChainElement Arc(double x1, double y1, double x2, double y2, double cx, double cy, double sweep) {
-    ChainElement e;
-    e.cut = true;
-    e.p1 = {x1, y1, 0};
-    e.p2 = {x2, y2, 0};
-    e.center = {cx, cy, 0};
-    e.sweep = sweep;
-    return e;
-}
+using test::Arc;
+using test::Line;
 
 ElementList Square() {
     return {Line(0, 0, 10, 0), Line(10, 0, 10, 10), Line(10, 10, 0, 10), Line(0, 10, 0, 0)};

@@ -9,6 +9,7 @@
 #include <limits>
 #include <sstream>
 
+#include "core/file_io.h"
 #include "core/globals.h"
 #include "core/queue_list.h"
 #include "core/slot_plotter.h"
@@ -21,12 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+std::string ReadFile(const fs::path& p) { return ReadWholeFile(p.string()); }
 
 void WriteFile(const fs::path& p, const std::string& bytes) {
     std::ofstream f(p, std::ios::binary);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/file_io.h"
 #include "platform/clock.h"
 #include "platform/scripted_message_box.h"
 
@@ -14,12 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+std::string ReadFile(const fs::path& p) { return ReadWholeFile(p.string()); }
 
 class TracerTest : public ::testing::Test {
 protected:
