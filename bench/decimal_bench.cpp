@@ -1,7 +1,14 @@
 // The offset engine's Decimal against double and against GCC's decimal128 on
-// the same loops and the same values (15-digit coordinates, as the engine
-// gets them from chains). After the runs the ratios are printed; the target
-// is Decimal at least 5 times faster than decimal128 on the multiply-add.
+// the same loops and the same values. After the runs the ratios are printed;
+// the target is Decimal at least 5 times faster than decimal128 on the
+// multiply-add. Values:
+// - MulAdd: 15-digit coordinates, as chains give them after arcs and
+//   intersections (a product of two has 30 digits and must be rounded, and
+//   so must every step of the running sum);
+// - MulAddLong: the same with a 28-digit quotient as one factor;
+// - MulAddShort: coordinates with 3 and 2 decimals, as typed in drawings
+//   (products and sums stay exact);
+// - MulSubDiv: the shape of the engine's intersection terms.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -21,9 +28,9 @@ namespace {
 constexpr int kCount = 1000;
 
 struct Inputs {
-    std::vector<Decimal> a, b, c, t;
-    std::vector<double> da, db, dc, dt;
-    std::vector<decimal128> qa, qb, qc, qt;
+    std::vector<Decimal> a, b, c, t, a3, b2;
+    std::vector<double> da, db, dc, dt, da3, db2;
+    std::vector<decimal128> qa, qb, qc, qt, qa3, qb2;
 };
 
 // The same value as a decimal128 (exact: 29 digits fit its 34).
@@ -45,6 +52,8 @@ const Inputs& TheInputs() {
             r.b.push_back(Decimal(coord(rng)));
             r.c.push_back(Decimal(positive(rng)));
             r.t.push_back(r.b.back() / r.c.back());  // a 28-digit quotient, as the engine makes
+            r.a3.push_back(Round(r.a.back(), 3));
+            r.b2.push_back(Round(r.b.back(), 2));
         }
         for (int i = 0; i < kCount; ++i) {
             r.da.push_back(r.a[i].ToDouble());
@@ -55,30 +64,50 @@ const Inputs& TheInputs() {
             r.qb.push_back(ToDecimal128(r.b[i]));
             r.qc.push_back(ToDecimal128(r.c[i]));
             r.qt.push_back(ToDecimal128(r.t[i]));
+            r.da3.push_back(r.a3[i].ToDouble());
+            r.db2.push_back(r.b2[i].ToDouble());
+            r.qa3.push_back(ToDecimal128(r.a3[i]));
+            r.qb2.push_back(ToDecimal128(r.b2[i]));
         }
         return r;
     }();
     return in;
 }
 
+// The loops are functions of their own, as in the engine: inlined into the
+// benchmark's state loop, a loop over a struct type competes with the state
+// loop for registers.
+
 // acc = acc + a * b over the inputs.
 template <class T>
-void MulAdd(benchmark::State& state, const std::vector<T>& a, const std::vector<T>& b) {
-    for (auto _ : state) {
-        T acc = T(0);
-        for (int i = 0; i < kCount; ++i) acc = acc + a[i] * b[i];
-        benchmark::DoNotOptimize(acc);
-    }
-    state.SetItemsProcessed(state.iterations() * kCount);
+[[gnu::noinline]] T MulAddLoop(const std::vector<T>& a, const std::vector<T>& b) {
+    T acc = T(0);
+    for (int i = 0; i < kCount; ++i) acc = acc + a[i] * b[i];
+    return acc;
 }
 
 // acc = acc + (a * b - c) / c: the shape of the engine's intersection terms.
 template <class T>
+[[gnu::noinline]] T MulSubDivLoop(const std::vector<T>& a, const std::vector<T>& b, const std::vector<T>& c) {
+    T acc = T(0);
+    for (int i = 0; i < kCount; ++i) acc = acc + (a[i] * b[i] - c[i]) / c[i];
+    return acc;
+}
+
+template <class T>
+void MulAdd(benchmark::State& state, const std::vector<T>& a, const std::vector<T>& b) {
+    for (auto _ : state) {
+        T result = MulAddLoop(a, b);
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+
+template <class T>
 void MulSubDiv(benchmark::State& state, const std::vector<T>& a, const std::vector<T>& b, const std::vector<T>& c) {
     for (auto _ : state) {
-        T acc = T(0);
-        for (int i = 0; i < kCount; ++i) acc = acc + (a[i] * b[i] - c[i]) / c[i];
-        benchmark::DoNotOptimize(acc);
+        T result = MulSubDivLoop(a, b, c);
+        benchmark::DoNotOptimize(result);
     }
     state.SetItemsProcessed(state.iterations() * kCount);
 }
@@ -89,6 +118,9 @@ void BM_MulAdd_Decimal128(benchmark::State& s) { MulAdd(s, TheInputs().qa, TheIn
 void BM_MulAddLong_Double(benchmark::State& s) { MulAdd(s, TheInputs().da, TheInputs().dt); }
 void BM_MulAddLong_Decimal(benchmark::State& s) { MulAdd(s, TheInputs().a, TheInputs().t); }
 void BM_MulAddLong_Decimal128(benchmark::State& s) { MulAdd(s, TheInputs().qa, TheInputs().qt); }
+void BM_MulAddShort_Double(benchmark::State& s) { MulAdd(s, TheInputs().da3, TheInputs().db2); }
+void BM_MulAddShort_Decimal(benchmark::State& s) { MulAdd(s, TheInputs().a3, TheInputs().b2); }
+void BM_MulAddShort_Decimal128(benchmark::State& s) { MulAdd(s, TheInputs().qa3, TheInputs().qb2); }
 void BM_MulSubDiv_Double(benchmark::State& s) { MulSubDiv(s, TheInputs().da, TheInputs().db, TheInputs().dc); }
 void BM_MulSubDiv_Decimal(benchmark::State& s) { MulSubDiv(s, TheInputs().a, TheInputs().b, TheInputs().c); }
 void BM_MulSubDiv_Decimal128(benchmark::State& s) { MulSubDiv(s, TheInputs().qa, TheInputs().qb, TheInputs().qc); }
@@ -99,6 +131,9 @@ BENCHMARK(BM_MulAdd_Decimal128);
 BENCHMARK(BM_MulAddLong_Double);
 BENCHMARK(BM_MulAddLong_Decimal);
 BENCHMARK(BM_MulAddLong_Decimal128);
+BENCHMARK(BM_MulAddShort_Double);
+BENCHMARK(BM_MulAddShort_Decimal);
+BENCHMARK(BM_MulAddShort_Decimal128);
 BENCHMARK(BM_MulSubDiv_Double);
 BENCHMARK(BM_MulSubDiv_Decimal);
 BENCHMARK(BM_MulSubDiv_Decimal128);
@@ -150,7 +185,7 @@ void PrintRatios(const std::map<std::string, double>& t, const std::string& loop
     };
     const double dbl = get("Double"), dec = get("Decimal"), q = get("Decimal128");
     if (dbl <= 0 || dec <= 0 || q <= 0) return;
-    std::printf("%-10s Decimal is %.1fx faster than decimal128 (target 5x: %s) and %.1fx slower than double\n",
+    std::printf("%-11s Decimal is %.1fx faster than decimal128 (target 5x: %s) and %.1fx slower than double\n",
                 loop.c_str(), q / dec, q / dec >= 5 ? "met" : "MISSED", dec / dbl);
 }
 
@@ -164,6 +199,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     PrintRatios(reporter.times, "MulAdd");
     PrintRatios(reporter.times, "MulAddLong");
+    PrintRatios(reporter.times, "MulAddShort");
     PrintRatios(reporter.times, "MulSubDiv");
     return 0;
 }

@@ -111,22 +111,9 @@ inline UInt128 MulHigh(UInt128 a, UInt128 b) {
     return p11 + (m1 >> 64) + (m2 >> 64);
 }
 
-// v / 10^n for n = 1..18 (the divisor and twice a remainder fit 64 bits)
-// by the reciprocal: the estimate is low by at most one.
-inline UInt128 DivSmallPow10(UInt128 v, int n, uint64_t& rem) {
-    const auto d = static_cast<uint64_t>(kPow10[static_cast<std::size_t>(n)]);
-    UInt128 q = MulHigh(v, kRecip[static_cast<std::size_t>(n)]);
-    uint64_t r = static_cast<uint64_t>(v) - static_cast<uint64_t>(q) * d;
-    const uint64_t low = r >= d;
-    q += low;
-    rem = r - (d & (uint64_t{0} - low));
-    return q;
-}
-
 // 1 when a quotient q with remainder r of divisor d rounds up (half to even).
-inline unsigned RoundsUp(UInt128 q, uint64_t r, uint64_t d) {
-    const uint64_t rest = d - r;
-    return static_cast<unsigned>(r > rest) | (static_cast<unsigned>(r == rest) & static_cast<unsigned>(q & 1));
+inline uint64_t RoundsUp(UInt128 q, uint64_t r, uint64_t d) {
+    return decimal_detail::RoundsUp(static_cast<uint64_t>(q), r, d);
 }
 
 // v / 10^n for n = 0..38 by the reciprocal (low by at most one, then
@@ -143,42 +130,15 @@ inline UInt128 DivPow10Rem(UInt128 v, int n, UInt128& rem) {
     return q;
 }
 
-// For a value of bit length b (up to 160): kFitByBits[b].drop is the fewest
-// digits that may bring it below 2^96, and one more is needed exactly when
-// the value's bits above the lowest 64 reach kFitByBits[b].bound (2^96 * 10^drop
-// has 64 low zero bits, so comparing the upper parts is exact).
-struct FitEntry {
-    UInt128 bound;
-    int drop;
-};
+// FitForBits for every bit length up to 160.
+using decimal_detail::FitEntry;
 constexpr std::array<FitEntry, 161> MakeFitByBits() {
     std::array<FitEntry, 161> t{};
-    for (std::size_t b = 0; b < t.size(); ++b) {
-        // The smallest d with 2^96 * 10^d > 2^(b - 1), the least a value
-        // of b bits can have.
-        int d = 0;
-        while (b > 96 && (UInt128(1) << 32) * kPow10[static_cast<std::size_t>(d)] <= (UInt128(1) << (b - 1 - 64))) ++d;
-        t[b] = {(UInt128(1) << 32) * kPow10[static_cast<std::size_t>(d)], d};
-    }
+    for (std::size_t b = 0; b < t.size(); ++b) t[b] = decimal_detail::FitForBits(b);
     return t;
 }
 constexpr std::array<FitEntry, 161> kFitByBits = MakeFitByBits();
 
-// The same for a value below 2^128, indexed by the leading zeros of its
-// upper word: one more digit is needed when that word exceeds over.
-struct FitHigh {
-    uint64_t over;
-    int drop;
-};
-constexpr std::array<FitHigh, 65> MakeFitHigh() {
-    std::array<FitHigh, 65> t{};
-    for (std::size_t z = 0; z < t.size(); ++z) {
-        const FitEntry& f = kFitByBits[128 - z];
-        t[z] = {f.bound - 1 > ~uint64_t{0} ? ~uint64_t{0} : static_cast<uint64_t>(f.bound - 1), f.drop};
-    }
-    return t;
-}
-constexpr std::array<FitHigh, 65> kFitHigh = MakeFitHigh();
 
 [[noreturn]] void Overflow() { Fail(err::Overflow, "Overflow"); }
 
@@ -362,17 +322,20 @@ struct DecimalOps {
     }
 
     // v / 10^scale rounded into the limits, for v of at least 2^96 or a
-    // scale above 28: the digits to drop come from the bit length, and one
-    // multiply-high by a reciprocal divides.
+    // scale above 28: the digits to drop come from the bit length, and two
+    // steps by the normalised power of ten divide.
     static Decimal Round128(UInt128 v, int scale, bool neg) {
         const auto hi = static_cast<uint64_t>(v >> 64);
-        const FitHigh& fit = kFitHigh[static_cast<std::size_t>(std::countl_zero(hi))];
-        const int drop = std::max(fit.drop + static_cast<int>(hi > fit.over), scale - Decimal::kMaxScale);
+        const decimal_detail::FitByLeadingZeros& fit =
+            decimal_detail::kFitByLeadingZeros[static_cast<std::size_t>(std::countl_zero(hi))];
+        const int drop = std::max(static_cast<int>(fit.drop) + static_cast<int>(hi > fit.over), scale - Decimal::kMaxScale);
         if (drop > 18 || drop > scale) [[unlikely]]
             return FinishFrom(v, scale, neg, drop);
-        uint64_t r;
-        UInt128 q = DivSmallPow10(v, drop, r);
-        q += RoundsUp(q, r, static_cast<uint64_t>(kPow10[static_cast<std::size_t>(drop)]));
+        const decimal_detail::Pow10Reciprocal& dv = decimal_detail::kReciprocals[static_cast<std::size_t>(drop)];
+        uint64_t q1, r;
+        const uint64_t q0 = decimal_detail::DivPow10(hi, static_cast<uint64_t>(v), dv, q1, r);
+        UInt128 q = (UInt128(q1) << 64) | q0;
+        q += RoundsUp(q, r, dv.value);
         if ((q >> 96) != 0) [[unlikely]]
             return FinishFrom(v, scale, neg, drop + 1);  // rounded up to 2^96
         return Make(q, scale - drop, neg);  // zero when a scale above 28 took every digit
@@ -380,8 +343,7 @@ struct DecimalOps {
 
     // q is not zero: no test for the sign of zero.
     static Decimal MakeNonZero(UInt128 q, int scale, bool neg) {
-        return Decimal::Pack(static_cast<uint64_t>(q),
-                             static_cast<uint64_t>(q >> 64) | (static_cast<uint64_t>(scale) << 32), neg);
+        return Decimal::Raw(static_cast<uint64_t>(q), static_cast<uint64_t>(q >> 64), scale, neg);
     }
 
     // The same for w2 * 2^128 + low with w2 > 0: two 128-by-64-bit division
@@ -398,7 +360,7 @@ struct DecimalOps {
             return Finish192(w2, low, scale, neg);
         const FitEntry& fit = kFitByBits[static_cast<std::size_t>(bits)];
         const UInt128 top = (UInt128(w2) << 64) | static_cast<uint64_t>(low >> 64);
-        const int drop = std::max(fit.drop + static_cast<int>(top >= fit.bound), scale - Decimal::kMaxScale);
+        const int drop = std::max(static_cast<int>(fit.drop) + static_cast<int>(top >= fit.bound), scale - Decimal::kMaxScale);
         if (drop > 18 || drop > scale) [[unlikely]]
             return Finish192(w2, low, scale, neg);
         // drop is 10..18, so the shift is 4 or more; the shifted value stays
@@ -478,60 +440,12 @@ struct DecimalOps {
     }
 };
 
-Decimal Decimal::AddSigned(Decimal a, Decimal b, bool bNegative) {
-    // hi has the larger scale; lo is brought to it.
-    const bool swap = a.Scale() < b.Scale();
-    const Decimal hi = swap ? b : a;
-    const Decimal lo = swap ? a : b;
-    const bool hiNeg = swap ? bNegative : a.IsNegative();
-    const bool loNeg = swap ? a.IsNegative() : bNegative;
-    const int scale = hi.Scale();
-    const int ds = scale - lo.Scale();
-    const UInt128 x = hi.Coefficient();
-    UInt128 y = lo.Coefficient();
-    if (ds != 0 && ds <= 18 && (y >> 64) != 0) {
-        // The common case of a running sum (lo a full accumulator, at
-        // least 2^64, is a quick sign of it): the result keeps lo's scale, so
-        // the digits hi has beyond it are the ones rounded off and only hi
-        // is divided: lo * 10^ds +- x = (y +- qh) * 10^ds +- r. Signs mix at
-        // random here, so this runs on 64-bit words and masks, not branches.
-        const auto d = static_cast<uint64_t>(kPow10[static_cast<std::size_t>(ds)]);
-        uint64_t r;
-        const UInt128 qh = DivSmallPow10(x, ds, r);
-        const uint64_t differ = hiNeg != loNeg;
-        const uint64_t cut = r != 0;
-        // t = y + qh, or y - qh - cut when the signs differ (the remainder
-        // then borrows one unit).
-        // (In 64-bit words: the compiler's 128-bit selects become branches.)
-        const uint64_t mask = uint64_t{0} - differ;
-        uint64_t s0 = static_cast<uint64_t>(qh), s1 = static_cast<uint64_t>(qh >> 64);
-        s1 += __builtin_add_overflow(s0, cut & differ, &s0);
-        uint64_t t0, t1;
-        const bool c0 = __builtin_add_overflow(static_cast<uint64_t>(y), s0 ^ mask, &t0);
-        const bool c1 = __builtin_add_overflow(t0, differ, &t0);
-        t1 = static_cast<uint64_t>(y >> 64) + (s1 ^ mask) + c0 + c1;
-        const uint64_t flip = differ & (t1 >> 63);  // lo was the smaller
-        // flip: q = -t - cut; and a borrowed remainder is d - r.
-        const uint64_t fmask = uint64_t{0} - flip;
-        uint64_t q0 = t0 ^ fmask;
-        const uint64_t q1 = (t1 ^ fmask) + __builtin_add_overflow(q0, flip & (cut ^ 1), &q0);
-        const UInt128 q = (UInt128(q1) << 64) | q0;
-        const uint64_t borrowed = uint64_t{0} - (differ & (flip ^ 1) & cut);
-        r ^= (r ^ (d - r)) & borrowed;
-        // Below 2^96 but more than a tenth of it: no other scale keeps more
-        // digits, so lo's scale is the result's.
-        const UInt128 rounded = q + RoundsUp(q, r, d);
-        if (q > kLimit / 10 && (rounded >> 96) == 0) [[likely]]
-            return DecimalOps::MakeNonZero(rounded, lo.Scale(), loNeg != (flip != 0));
-    }
-    return AddAligned(x, y, ds, scale, hiNeg, loNeg);
-}
-
-Decimal Decimal::AddAligned(UInt128 x, UInt128 y, int ds, int scale, bool hiNeg, bool loNeg) {
+Decimal Decimal::AddAligned(UInt128 x, UInt128 y, unsigned ds, unsigned scaleOfHi, bool hiNeg, bool loNeg) {
+    const auto scale = static_cast<int>(scaleOfHi);
     // Up to 9 digits of alignment always stay below 2^126; beyond that the
     // coefficient must be small enough.
     if (ds > 9 && y > kAlign[static_cast<std::size_t>(ds)]) [[unlikely]]
-        return AddWide(x, y, ds, scale, hiNeg, loNeg);
+        return AddWide(x, y, static_cast<int>(ds), scale, hiNeg, loNeg);
     y *= kPow10[static_cast<std::size_t>(ds)];
     // x + y or x - y without a branch on the signs (which the engine mixes
     // at random): both are below 2^126, so bit 127 of the difference tells
@@ -557,9 +471,9 @@ Decimal Decimal::AddWide(UInt128 x, UInt128 y, int ds, int scale, bool hiNeg, bo
     return DecimalOps::Finish(Y, scale, loNeg);
 }
 
-Decimal Decimal::RoundWide(UInt128 v, int scale, bool neg) { return DecimalOps::Round128(v, scale, neg); }
-
-Decimal Decimal::MulWide(UInt128 x, UInt128 y, int scale, bool neg) {
+Decimal Decimal::Multiply(UInt128 x, UInt128 y, unsigned scaleSum, bool neg) {
+    const auto scale = static_cast<int>(scaleSum);
+    if (((x | y) >> 64) == 0) return DecimalOps::Finish(x * y, scale, neg);
     // Three words of the product (both factors are below 2^96).
     const auto x0 = static_cast<uint64_t>(x), x1 = static_cast<uint64_t>(x >> 64);
     const auto y0 = static_cast<uint64_t>(y), y1 = static_cast<uint64_t>(y >> 64);
@@ -698,14 +612,14 @@ Decimal::Decimal(double v) {
         }
         uint64_t c = static_cast<uint64_t>(n);
         if (n >> 64) {
-            rep_ = Make(n, 0, neg).rep_;
+            *this = Make(n, 0, neg);
             return;
         }
         while (scale > 0 && c % 10 == 0) {
             c /= 10;
             --scale;
         }
-        rep_ = Make(c, scale, neg).rep_;
+        *this = Make(c, scale, neg);
         return;
     }
 }

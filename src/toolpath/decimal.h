@@ -30,7 +30,10 @@
 //
 // Nothing here allocates except the text conversions. A default-constructed
 // Decimal is zero, like an engine slot that was never assigned.
+#include <array>
+#include <bit>
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,6 +42,104 @@
 namespace morv {
 
 __extension__ typedef unsigned __int128 UInt128;
+
+namespace decimal_detail {
+
+// floor(2^128 / 10^n) in two words, n = 0..18 (2^128 - 1 for n = 0).
+struct Pow10Reciprocal {
+    uint64_t high;
+    uint64_t low;
+    uint64_t value;  // 10^n
+};
+
+constexpr std::array<Pow10Reciprocal, 19> MakeReciprocals() {
+    std::array<Pow10Reciprocal, 19> t{};
+    uint64_t d = 1;
+    for (std::size_t n = 0; n < t.size(); ++n, d *= 10) {
+        const UInt128 r = ~UInt128(0) / d;
+        t[n] = {static_cast<uint64_t>(r >> 64), static_cast<uint64_t>(r), d};
+    }
+    return t;
+}
+inline constexpr std::array<Pow10Reciprocal, 19> kReciprocals = MakeReciprocals();
+
+// (hi:lo) / 10^n for n = 0..18: returns the quotient's low word, qHigh its
+// high word and rem the remainder. The quotient is the upper half of the
+// product with the reciprocal, leaving out the product of the two low words:
+// that and the reciprocal's own rounding make it low by at most two, which
+// the remainder corrects (the remainder of the estimate is below 3 x 10^18,
+// so its low word is all of it). Written on 64-bit words throughout: 128-bit
+// sums with a carry make poorer code.
+inline uint64_t DivPow10(uint64_t hi, uint64_t lo, const Pow10Reciprocal& rc, uint64_t& qHigh, uint64_t& rem) {
+    const UInt128 m1 = UInt128(lo) * rc.high;
+    const UInt128 m2 = UInt128(hi) * rc.low;
+    const UInt128 m3 = UInt128(hi) * rc.high;
+    uint64_t midLow, midHigh, q0;
+    const uint64_t c0 = __builtin_add_overflow(static_cast<uint64_t>(m1), static_cast<uint64_t>(m2), &midLow);
+    uint64_t carry = __builtin_add_overflow(static_cast<uint64_t>(m1 >> 64), static_cast<uint64_t>(m2 >> 64), &midHigh);
+    carry += __builtin_add_overflow(midHigh, c0, &midHigh);
+    uint64_t q1 = static_cast<uint64_t>(m3 >> 64) + carry;
+    q1 += __builtin_add_overflow(static_cast<uint64_t>(m3), midHigh, &q0);
+    uint64_t r = lo - q0 * rc.value;
+    const uint64_t c1 = r >= rc.value;
+    r -= rc.value & (uint64_t{0} - c1);
+    const uint64_t c2 = r >= rc.value;
+    r -= rc.value & (uint64_t{0} - c2);
+    q1 += __builtin_add_overflow(q0, c1 + c2, &q0);
+    qHigh = q1;
+    rem = r;
+    return q0;
+}
+
+// For a value of bit length b (up to 160): drop is the fewest digits that
+// may bring it below 2^96, and one more is needed exactly when the value's
+// bits above the lowest 64 reach bound = 2^96 x 10^drop / 2^64 (2^96 x 10^drop
+// has 64 low zero bits, so comparing the upper parts is exact).
+struct FitEntry {
+    UInt128 bound;
+    unsigned drop;
+};
+
+constexpr FitEntry FitForBits(std::size_t b) {
+    // The smallest drop with 2^96 x 10^drop > 2^(b - 1), the least a value
+    // of b bits can have.
+    FitEntry f{UInt128(1) << 32, 0};
+    while (b > 96 && f.bound <= (UInt128(1) << (b - 1 - 64))) {
+        ++f.drop;
+        f.bound *= 10;
+    }
+    return f;
+}
+
+// The same for a value below 2^128 by the leading zeros of its upper word,
+// with the bound as the largest upper word that needs no extra digit.
+struct FitByLeadingZeros {
+    uint64_t over;
+    unsigned drop;
+};
+
+constexpr std::array<FitByLeadingZeros, 65> MakeFitByLeadingZeros() {
+    std::array<FitByLeadingZeros, 65> t{};
+    for (std::size_t z = 0; z < t.size(); ++z) {
+        const FitEntry f = FitForBits(128 - z);
+        t[z] = {f.bound - 1 > ~uint64_t{0} ? ~uint64_t{0} : static_cast<uint64_t>(f.bound - 1), f.drop};
+    }
+    return t;
+}
+inline constexpr std::array<FitByLeadingZeros, 65> kFitByLeadingZeros = MakeFitByLeadingZeros();
+
+// 1 when a quotient with the given low bit and remainder r of divisor d
+// (at most 10^18) rounds up (halves to even).
+inline uint64_t RoundsUp(uint64_t qLow, uint64_t r, uint64_t d) {
+    const uint64_t twice = r << 1;  // r < d < 2^60
+    return static_cast<uint64_t>(twice > d) | (static_cast<uint64_t>(twice == d) & qLow & 1);
+}
+
+// Coefficients whose upper word is at least this are more than a tenth of
+// 2^96: a tenth of 2^96 is 0x19999999'9999999999999999.6.
+inline constexpr uint64_t kTenthOfLimitHigh = 0x1999999a;
+
+}  // namespace decimal_detail
 
 class Decimal {
 public:
@@ -49,8 +150,7 @@ public:
     constexpr Decimal() = default;
     constexpr Decimal(int v) : Decimal(static_cast<int64_t>(v)) {}
     constexpr Decimal(int64_t v)
-        : rep_(v < 0 ? (UInt128(uint64_t{0} - static_cast<uint64_t>(v)) | kSignBit)
-                     : UInt128(static_cast<uint64_t>(v))) {}
+        : lo_(v < 0 ? uint64_t{0} - static_cast<uint64_t>(v) : static_cast<uint64_t>(v)), neg_(v < 0) {}
     // Rounded half to even to 15 significant digits (and to 28 decimals);
     // trailing zeros are dropped. NaN, infinities and magnitudes that round to
     // 2^96 or more throw err::Overflow.
@@ -66,10 +166,10 @@ public:
     // TryParse, throwing err::TypeMismatch for text that is not a number.
     static Decimal Parse(std::string_view text);
 
-    UInt128 Coefficient() const { return rep_ & kCoefficientMask; }
-    int Scale() const { return static_cast<int>(static_cast<uint64_t>(rep_ >> 96) & 0xff); }
-    bool IsZero() const { return Coefficient() == 0; }
-    bool IsNegative() const { return (rep_ & kSignBit) != 0; }  // never true for zero
+    UInt128 Coefficient() const { return (UInt128(hi_) << 64) | lo_; }
+    int Scale() const { return scale_; }
+    bool IsZero() const { return (lo_ | hi_) == 0; }
+    bool IsNegative() const { return neg_; }  // never true for zero
     // -1, 0 or +1.
     int Sign() const { return IsZero() ? 0 : (IsNegative() ? -1 : 1); }
 
@@ -82,7 +182,7 @@ public:
 
     Decimal operator-() const {
         Decimal r = *this;
-        if (!IsZero()) r.rep_ ^= kSignBit;
+        r.neg_ = !neg_ && !IsZero();
         return r;
     }
     Decimal operator+() const { return *this; }
@@ -91,64 +191,140 @@ public:
     Decimal& operator*=(const Decimal& b) { return *this = *this * b; }
     Decimal& operator/=(const Decimal& b) { return *this = *this / b; }
 
-    friend Decimal operator+(Decimal a, Decimal b) { return AddSigned(a, b, b.IsNegative()); }
-    friend Decimal operator-(Decimal a, Decimal b) { return AddSigned(a, b, !b.IsNegative() && !b.IsZero()); }
-    // Products of coefficients below 2^64 that fit are handled here; the
-    // rest go to the out-of-line rounding.
+    friend Decimal operator+(Decimal a, Decimal b) { return AddSigned(a, b, b.neg_); }
+    friend Decimal operator-(Decimal a, Decimal b) { return AddSigned(a, b, !b.neg_ && !b.IsZero()); }
+    // Products of coefficients below 2^64 are made here, rounded when they do
+    // not fit; the rest go out of line.
     friend Decimal operator*(Decimal a, Decimal b) {
-        const uint64_t ah = a.HighWord(), bh = b.HighWord();
-        const int scale = static_cast<int>(((ah >> 32) & 0xff) + ((bh >> 32) & 0xff));
-        const bool neg = (((ah ^ bh) >> 40) & 1) != 0;
-        if (static_cast<uint32_t>(ah | bh) == 0) [[likely]] {
-            const UInt128 p = UInt128(static_cast<uint64_t>(a.rep_)) * static_cast<uint64_t>(b.rep_);
-            if ((p >> 96) == 0 && scale <= kMaxScale) return Make(p, scale, neg);
-            return RoundWide(p, scale, neg);
+        using namespace decimal_detail;
+        const unsigned scale = a.scale_ + b.scale_;
+        const bool neg = a.neg_ != b.neg_;
+        // Signs are random: no branch on them.
+        const auto nonZeroNeg = [neg](uint64_t x, uint64_t y) {
+            return (static_cast<unsigned>(neg) & static_cast<unsigned>((x | y) != 0)) != 0;
+        };
+        if ((a.hi_ | b.hi_) == 0) [[likely]] {
+            const UInt128 p = UInt128(a.lo_) * b.lo_;
+            const auto low = static_cast<uint64_t>(p), high = static_cast<uint64_t>(p >> 64);
+            if ((high >> 32) == 0 && scale <= kMaxScale) return Raw(low, high, scale, nonZeroNeg(low, high));
+            // The digits to drop come from the bit length (and from a scale
+            // above 28); one division rounds.
+            const FitByLeadingZeros& fit = kFitByLeadingZeros[static_cast<unsigned>(std::countl_zero(high | 1))];
+            const unsigned bits = fit.drop + static_cast<unsigned>(high > fit.over);
+            const unsigned excess = scale > kMaxScale ? scale - kMaxScale : 0;
+            const unsigned drop = bits > excess ? bits : excess;
+            if (drop <= scale && drop <= 18) [[likely]] {
+                const Pow10Reciprocal& dv = kReciprocals[drop];
+                uint64_t q1, r;
+                uint64_t q0 = DivPow10(high, low, dv, q1, r);
+                q1 += __builtin_add_overflow(q0, RoundsUp(q0, r, dv.value), &q0);
+                if ((q1 >> 32) == 0) [[likely]]
+                    return Raw(q0, q1, scale - drop, nonZeroNeg(q0, q1));
+            }
         }
-        return MulWide(a.Coefficient(), b.Coefficient(), scale, neg);
+        return Multiply(a.Coefficient(), b.Coefficient(), scale, neg);
     }
     friend Decimal operator/(Decimal a, Decimal b);
 
-    friend bool operator==(Decimal a, Decimal b) { return a.rep_ == b.rep_ || Compare(a, b) == 0; }
+    friend bool operator==(Decimal a, Decimal b) { return a.Identical(b) || Compare(a, b) == 0; }
     friend std::strong_ordering operator<=>(Decimal a, Decimal b) { return Compare(a, b) <=> 0; }
 
     // -1, 0 or +1 by value.
     static int Compare(Decimal a, Decimal b);
 
     // The same value with the same coefficient and scale (not just equal).
-    bool Identical(Decimal b) const { return rep_ == b.rep_; }
+    bool Identical(Decimal b) const {
+        return lo_ == b.lo_ && hi_ == b.hi_ && scale_ == b.scale_ && neg_ == b.neg_;
+    }
 
 private:
-    // One 128-bit word, so that a Decimal travels in two registers: the
-    // coefficient in bits 0..95, the scale in bits 96..103, the sign in 104.
-    static constexpr UInt128 kCoefficientMask = kCoefficientLimit - 1;
-    static constexpr UInt128 kSignBit = UInt128(1) << 104;
-
-    // Coefficient bits 64..95, then the scale and the sign.
-    uint64_t HighWord() const { return static_cast<uint64_t>(rep_ >> 64); }
-
-    // From the low coefficient word and the high word without the sign.
-    static Decimal Pack(uint64_t low, uint64_t high, bool neg) {
+    // A coefficient below 2^96, its scale and its sign, each in a field of its
+    // own so that inlined arithmetic keeps them in separate registers.
+    static constexpr Decimal Raw(uint64_t low, uint64_t high, int scale, bool neg) {
         Decimal d;
-        d.rep_ = (UInt128(high | (neg ? uint64_t{1} << 40 : 0)) << 64) | low;
+        d.lo_ = low;
+        d.hi_ = static_cast<uint32_t>(high);
+        d.scale_ = static_cast<uint8_t>(scale);
+        d.neg_ = neg;
         return d;
     }
-    static Decimal AddSigned(Decimal a, Decimal b, bool bNegative);
-    // The general sum (out of line, so that the running-sum path stays lean):
-    // lo brought to hi's scale, added exactly, then rounded.
-    [[gnu::noinline]] static Decimal AddAligned(UInt128 x, UInt128 y, int ds, int scale, bool hiNeg, bool loNeg);
-    static Decimal AddWide(UInt128 x, UInt128 y, int ds, int scale, bool hiNeg, bool loNeg);
-    // v / 10^scale rounded into the limits (v at least 2^96 or scale above
-    // 28), and products with a coefficient of 2^64 or more.
-    static Decimal RoundWide(UInt128 v, int scale, bool neg);
-    static Decimal MulWide(UInt128 x, UInt128 y, int scale, bool neg);
     static constexpr Decimal Make(UInt128 coef, int scale, bool neg) {
-        Decimal d;
-        d.rep_ = coef | (UInt128(static_cast<unsigned>(scale)) << 96) | (neg && coef != 0 ? kSignBit : 0);
-        return d;
+        return Raw(static_cast<uint64_t>(coef), static_cast<uint64_t>(coef >> 64), scale, neg && coef != 0);
     }
+
+    // a + b where b counts as negative when bNegative. The common cases are
+    // made inline, for either order of the operands (which is steady within
+    // one loop of the engine, so the branch is predicted); the rest go to
+    // the general sum out of line.
+    static Decimal AddSigned(Decimal a, Decimal b, bool bNegative) {
+        if (a.scale_ <= b.scale_) return AddOrdered(b, bNegative, a, a.neg_);
+        return AddOrdered(a, a.neg_, b, bNegative);
+    }
+
+    // hi has at least as many decimals as lo. Two cases are made here:
+    // - lo brought to hi's scale and the sum exact in 96 bits (short values);
+    // - lo so large that its scale must be the result's (a running sum): hi
+    //   is divided to lo's scale and rounded.
+    [[gnu::always_inline]] static Decimal AddOrdered(const Decimal& hi, bool hiNegative, const Decimal& lo,
+                                                     bool loNegative) {
+        using namespace decimal_detail;
+        const unsigned ds = hi.scale_ - lo.scale_;
+        const uint64_t differ = hiNegative != loNegative;
+        const uint64_t m = uint64_t{0} - differ;
+        if (lo.hi_ != 0 && ds - 1 < 18) {
+            const Pow10Reciprocal& dv = kReciprocals[ds];
+            uint64_t q1, r;
+            const uint64_t q0 = DivPow10(hi.hi_, hi.lo_, dv, q1, r);
+            // lo * 10^ds + x = (lo + q) * 10^ds + r, and
+            // lo * 10^ds - x = (lo - q - 1) * 10^ds + (10^ds - r) when r > 0,
+            // where -(q + 1) = ~q and -q = ~q + 1.
+            const uint64_t cut = r != 0;
+            uint64_t t0;
+            uint64_t carry = __builtin_add_overflow(lo.lo_, q0 ^ m, &t0);
+            carry += __builtin_add_overflow(t0, differ & (cut ^ 1), &t0);
+            const uint64_t t1 = lo.hi_ + (q1 ^ m) + carry;
+            const uint64_t rest = r ^ ((r ^ (dv.value - r)) & (uint64_t{0} - (differ & cut)));
+            uint64_t r0;
+            const uint64_t r1 = t1 + __builtin_add_overflow(t0, RoundsUp(t0, rest, dv.value), &r0);
+            // A t beyond 2^96 carried or went below zero; a t of at most a
+            // tenth of 2^96 might keep another decimal.
+            if (((t1 | r1) >> 32) == 0 && t1 >= kTenthOfLimitHigh) [[likely]]
+                return Raw(r0, r1, lo.scale_, loNegative);
+            return AddAligned(hi.Coefficient(), lo.Coefficient(), ds, hi.scale_, hiNegative, loNegative);
+        }
+        if (ds > 18 || (lo.hi_ != 0 && ds != 0))
+            return AddAligned(hi.Coefficient(), lo.Coefficient(), ds, hi.scale_, hiNegative, loNegative);
+        const UInt128 y = UInt128(lo.lo_) * kReciprocals[ds].value;
+        uint64_t y0 = static_cast<uint64_t>(y), y1 = static_cast<uint64_t>(y >> 64) + lo.hi_;
+        if ((y1 >> 32) != 0)
+            return AddAligned(hi.Coefficient(), lo.Coefficient(), ds, hi.scale_, hiNegative, loNegative);
+        // x + y, or x - y as ~y + 1; both below 2^96, so the top bit tells
+        // that lo was the larger.
+        uint64_t v0;
+        uint64_t carry = __builtin_add_overflow(hi.lo_, y0 ^ m, &v0);
+        carry += __builtin_add_overflow(v0, differ, &v0);
+        uint64_t v1 = hi.hi_ + (y1 ^ m) + carry;
+        const uint64_t below = uint64_t{0} - (v1 >> 63);
+        v0 ^= below;
+        v1 ^= below;
+        v1 += __builtin_add_overflow(v0, below & 1, &v0);
+        if ((v1 >> 32) == 0) [[likely]]
+            return Raw(v0, v1, hi.scale_, ((hiNegative ^ (below & 1)) & ((v0 | v1) != 0)) != 0);
+        return AddAligned(hi.Coefficient(), lo.Coefficient(), ds, hi.scale_, hiNegative, loNegative);
+    }
+    // The general sum: lo brought to hi's scale, added exactly, then rounded.
+    [[gnu::noinline]] static Decimal AddAligned(UInt128 x, UInt128 y, unsigned ds, unsigned scale, bool hiNeg,
+                                                bool loNeg);
+    static Decimal AddWide(UInt128 x, UInt128 y, int ds, int scale, bool hiNeg, bool loNeg);
+    // Products that must be rounded, and products with a coefficient of
+    // 2^64 or more.
+    [[gnu::noinline]] static Decimal Multiply(UInt128 x, UInt128 y, unsigned scale, bool neg);
     friend struct DecimalOps;
 
-    UInt128 rep_ = 0;
+    uint64_t lo_ = 0;     // coefficient bits 0..63
+    uint32_t hi_ = 0;     // coefficient bits 64..95
+    uint8_t scale_ = 0;   // 0..28
+    bool neg_ = false;    // never set for zero
 };
 
 // x rounded to n decimals (0 to 28), halves to the even neighbour; a value

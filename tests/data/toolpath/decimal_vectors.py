@@ -267,6 +267,7 @@ def main():
     for a in EDGE + [rand_dec(rng) for _ in range(420)]:
         lines.append(f"todouble {a} {to_double(a)}")
     lines += running_sums(random.Random(20261215))
+    lines += aligned_sums_and_products(random.Random(20261216))
     print("\n".join(lines))
 
 
@@ -304,6 +305,40 @@ def running_sums(rng):
                     b = Dec(neg_b, term_coef, 5 + ds)
                     out.append(f"add {a} {b} {add(a, b)}")
                     out.append(f"add {b} {a} {add(b, a)}")
+    return out
+
+
+def aligned_sums_and_products(rng):
+    """Sums whose smaller-scale operand is brought to the other's scale and
+    fits exactly (short values typed in drawings, alignments of 17 to 20
+    digits, equal opposites), and products on either side of 2^96 and of
+    scale 28, where a product is kept whole or rounded."""
+    out = []
+    for _ in range(250):
+        ds = rng.choice([0, 0, 1, 2, 3, 17, 18, 19, 20])
+        lo_scale = rng.randint(0, MAX_SCALE - ds)
+        lo_coef = rng.choice([rng.randrange(0, 10 ** 6), rng.randrange(2 ** 63, 2 ** 65), rng.randrange(0, 10 ** 10)])
+        hi_coef = rng.choice([rng.randrange(0, 10 ** 6), rng.randrange(0, LIMIT), lo_coef * 10 ** ds])
+        a = Dec(rng.random() < 0.5, min(lo_coef, LIMIT - 1), lo_scale)
+        b = Dec(rng.random() < 0.5, min(hi_coef, LIMIT - 1), lo_scale + ds)
+        if rng.random() < 0.5:
+            a, b = b, a
+        op, fn = ("add", add) if rng.random() < 0.5 else ("sub", sub)
+        out.append(f"{op} {a} {b} {fn(a, b)}")
+    for _ in range(250):
+        bits = rng.randint(90, 102)
+        x = rng.randrange(2 ** 40, 2 ** 60)
+        y = max(1, (2 ** bits) // x + rng.randint(-3, 3))
+        total = rng.choice([rng.randint(0, 28), rng.randint(27, 40), rng.randint(40, 56)])
+        sx = rng.randint(max(0, total - MAX_SCALE), min(total, MAX_SCALE))
+        a = Dec(rng.random() < 0.5, x, sx)
+        b = Dec(rng.random() < 0.5, min(y, LIMIT - 1), total - sx)
+        out.append(f"mul {a} {b} {mul(a, b)}")
+    # Products whose rounded coefficient reaches 2^96: one more digit goes.
+    for x, y in ((12, 66023468761886947994619958613), (11, 72025602285694852357767227578),
+                 (107, 74045011695574147283685934893), (1319, 60066840420215570578880932779)):
+        a, b = Dec(False, x, 2), Dec(True, y, 3)
+        out.append(f"mul {a} {b} {mul(a, b)}")
     return out
 
 
