@@ -283,9 +283,15 @@ private:
             uint64_t carry = __builtin_add_overflow(lo.lo_, q0 ^ m, &t0);
             carry += __builtin_add_overflow(t0, differ & (cut ^ 1), &t0);
             const uint64_t t1 = lo.hi_ + (q1 ^ m) + carry;
-            const uint64_t rest = r ^ ((r ^ (dv.value - r)) & (uint64_t{0} - (differ & cut)));
+            // What is cut off is r, or 10^ds - r when the remainder borrowed:
+            // then it is above half a unit exactly when r is below.
+            const uint64_t twice = r << 1;
+            const uint64_t borrowed = differ & cut;
+            const uint64_t over = twice > dv.value, under = twice < dv.value;
+            const uint64_t above = over ^ ((over ^ under) & borrowed);
+            const uint64_t up = above | (static_cast<uint64_t>(twice == dv.value) & t0 & 1);
             uint64_t r0;
-            const uint64_t r1 = t1 + __builtin_add_overflow(t0, RoundsUp(t0, rest, dv.value), &r0);
+            const uint64_t r1 = t1 + __builtin_add_overflow(t0, up, &r0);
             // A t beyond 2^96 carried or went below zero; a t of at most a
             // tenth of 2^96 might keep another decimal.
             if (((t1 | r1) >> 32) == 0 && t1 >= kTenthOfLimitHigh) [[likely]]
