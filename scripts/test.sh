@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds Morv and runs every test: the test suite (window tests under
-# xvfb-run), the suite again under AddressSanitizer + UBSan, then each fuzz
-# target for a few seconds.
+# Builds Morv and its benchmarks and runs every test: the test suite (window
+# tests under xvfb-run), the suite again under AddressSanitizer + UBSan, then
+# each fuzz target for a few seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -9,7 +9,9 @@ jobs=$(nproc)
 export LC_ALL=C.UTF-8
 
 echo "== build and test"
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The benchmarks are built here too (not run: scripts/bench.sh runs them), so
+# that a change cannot break them unnoticed.
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORV_BENCH=ON >/dev/null
 cmake --build build/release -j "$jobs"
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build/release --output-on-failure -j "$jobs"
 
