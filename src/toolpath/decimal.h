@@ -296,26 +296,24 @@ private:
             // tenth of 2^96 might keep another decimal.
             if (((t1 | r1) >> 32) == 0 && t1 >= kTenthOfLimitHigh) [[likely]]
                 return Raw(r0, r1, lo.scale_, loNegative);
-            return AddAligned(hi.Coefficient(), lo.Coefficient(), ds, hi.scale_, hiNegative, loNegative);
+        } else if (ds <= 18 && (lo.hi_ == 0 || ds == 0)) {
+            const UInt128 y = UInt128(lo.lo_) * kReciprocals[ds].value;
+            const uint64_t y0 = static_cast<uint64_t>(y), y1 = static_cast<uint64_t>(y >> 64) + lo.hi_;
+            if ((y1 >> 32) == 0) {
+                // x + y, or x - y as ~y + 1; both below 2^96, so the top bit
+                // tells that lo was the larger.
+                uint64_t v0;
+                uint64_t carry = __builtin_add_overflow(hi.lo_, y0 ^ m, &v0);
+                carry += __builtin_add_overflow(v0, differ, &v0);
+                uint64_t v1 = hi.hi_ + (y1 ^ m) + carry;
+                const uint64_t below = uint64_t{0} - (v1 >> 63);
+                v0 ^= below;
+                v1 ^= below;
+                v1 += __builtin_add_overflow(v0, below & 1, &v0);
+                if ((v1 >> 32) == 0) [[likely]]
+                    return Raw(v0, v1, hi.scale_, ((hiNegative ^ (below & 1)) & ((v0 | v1) != 0)) != 0);
+            }
         }
-        if (ds > 18 || (lo.hi_ != 0 && ds != 0))
-            return AddAligned(hi.Coefficient(), lo.Coefficient(), ds, hi.scale_, hiNegative, loNegative);
-        const UInt128 y = UInt128(lo.lo_) * kReciprocals[ds].value;
-        uint64_t y0 = static_cast<uint64_t>(y), y1 = static_cast<uint64_t>(y >> 64) + lo.hi_;
-        if ((y1 >> 32) != 0)
-            return AddAligned(hi.Coefficient(), lo.Coefficient(), ds, hi.scale_, hiNegative, loNegative);
-        // x + y, or x - y as ~y + 1; both below 2^96, so the top bit tells
-        // that lo was the larger.
-        uint64_t v0;
-        uint64_t carry = __builtin_add_overflow(hi.lo_, y0 ^ m, &v0);
-        carry += __builtin_add_overflow(v0, differ, &v0);
-        uint64_t v1 = hi.hi_ + (y1 ^ m) + carry;
-        const uint64_t below = uint64_t{0} - (v1 >> 63);
-        v0 ^= below;
-        v1 ^= below;
-        v1 += __builtin_add_overflow(v0, below & 1, &v0);
-        if ((v1 >> 32) == 0) [[likely]]
-            return Raw(v0, v1, hi.scale_, ((hiNegative ^ (below & 1)) & ((v0 | v1) != 0)) != 0);
         return AddAligned(hi.Coefficient(), lo.Coefficient(), ds, hi.scale_, hiNegative, loNegative);
     }
     // The general sum: lo brought to hi's scale, added exactly, then rounded.
