@@ -8,6 +8,7 @@
 #include "core/globals.h"
 #include "core/numtext.h"
 #include "core/tracer.h"
+#include "sdl/sdl_text.h"
 
 namespace morv {
 
@@ -72,20 +73,6 @@ std::string ConvertLength(std::string_view arg, const std::function<double(doubl
     return std::string(lead) + LengthText(r) + std::string(trail);
 }
 
-std::vector<std::string_view> Split(std::string_view text, std::string_view sep) {
-    std::vector<std::string_view> out;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t at = text.find(sep, start);
-        if (at == std::string_view::npos) {
-            out.push_back(text.substr(start));
-            return out;
-        }
-        out.push_back(text.substr(start, at - start));
-        start = at + sep.size();
-    }
-}
-
 // Comment lines out, then the line breaks.
 std::string Prepare(const std::string& text) {
     std::size_t b = text.find_first_not_of(' ');
@@ -120,7 +107,8 @@ std::string Convert(const std::string& text, const std::function<double(double)>
             r += piece;
             continue;
         }
-        auto args = Split(piece.substr(1), ArgSep);
+        auto args = SplitArgs(piece.substr(1));
+        if (args.empty()) args.emplace_back();  // a letter alone still has its one, empty, argument
         if (args.size() > kind.maxArgs) {  // the parser refuses such a piece anyway
             r += piece;
             continue;
