@@ -8,28 +8,12 @@
 #include "core/math_functions.h"
 #include "core/numtext.h"
 #include "core/tracer.h"
+#include "sdl/sdl_text.h"
 #include "toolpath/optimize_path.h"
 
 namespace morv {
 
 namespace {
-
-std::vector<std::string_view> SplitArgs(std::string_view text) {
-    std::vector<std::string_view> pieces;
-    if (text.empty()) return pieces;
-    const std::string_view sep = ArgSep;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t at = text.find(sep, start);
-        if (at == std::string_view::npos) {
-            pieces.push_back(text.substr(start));
-            break;
-        }
-        pieces.push_back(text.substr(start, at - start));
-        start = at + sep.size();
-    }
-    return pieces;
-}
 
 double Num(std::string_view text) {
     auto v = ParseNumber(text);
