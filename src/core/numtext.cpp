@@ -19,6 +19,43 @@ void DropLeadingZero(std::string& s) {
     std::size_t i = (!s.empty() && s[0] == '-') ? 1 : 0;
     if (s.size() > i + 1 && s[i] == '0' && s[i + 1] == '.') s.erase(i, 1);
 }
+
+// Lays out the digits of a scientific text of to_chars ("-1.25e-05"):
+// trailing zeros removed, no digit before the point below 1 in size, and an
+// exponent (E, sign, two or more digits) from 1E+15 up and below
+// 1E<minPlain>.
+std::string LayOutDigits(const std::string& sci, int minPlain) {
+    bool neg = sci[0] == '-';
+    std::size_t epos = sci.find('e');
+    int exp10 = std::atoi(sci.c_str() + epos + 1);
+    std::string digits;
+    for (std::size_t i = neg ? 1 : 0; i < epos; ++i)
+        if (IsDigit(sci[i])) digits += sci[i];
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    std::string out;
+    if (exp10 >= 15 || exp10 < minPlain) {
+        out = digits.substr(0, 1);
+        if (digits.size() > 1) {
+            out += '.';
+            out.append(digits, 1);
+        }
+        char e[16];
+        std::snprintf(e, sizeof e, "E%+03d", exp10);
+        out += e;
+    } else if (exp10 < 0) {
+        out = ".";
+        out.append(static_cast<std::size_t>(-exp10 - 1), '0');
+        out += digits;
+    } else {
+        std::size_t intLen = static_cast<std::size_t>(exp10) + 1;
+        if (digits.size() <= intLen) {
+            out = digits + std::string(intLen - digits.size(), '0');
+        } else {
+            out = digits.substr(0, intLen) + "." + digits.substr(intLen);
+        }
+    }
+    return neg ? "-" + out : out;
+}
 }  // namespace
 
 double RoundHalfEven(double x, int decimals) {
@@ -50,37 +87,14 @@ std::string NumText(double x) {
     // 15 significant digits, in scientific form first.
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14);
-    std::string sci(buf, res.ptr);
-    bool neg = sci[0] == '-';
-    std::size_t epos = sci.find('e');
-    int exp10 = std::atoi(sci.c_str() + epos + 1);
-    std::string digits;
-    for (std::size_t i = neg ? 1 : 0; i < epos; ++i)
-        if (IsDigit(sci[i])) digits += sci[i];
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-    std::string out;
-    if (exp10 >= 15 || exp10 < -300) {
-        out = digits.substr(0, 1);
-        if (digits.size() > 1) {
-            out += '.';
-            out.append(digits, 1);
-        }
-        char e[16];
-        std::snprintf(e, sizeof e, "E%+03d", exp10);
-        out += e;
-    } else if (exp10 < 0) {
-        out = ".";
-        out.append(static_cast<std::size_t>(-exp10 - 1), '0');
-        out += digits;
-    } else {
-        std::size_t intLen = static_cast<std::size_t>(exp10) + 1;
-        if (digits.size() <= intLen) {
-            out = digits + std::string(intLen - digits.size(), '0');
-        } else {
-            out = digits.substr(0, intLen) + "." + digits.substr(intLen);
-        }
-    }
-    return neg ? "-" + out : out;
+    return LayOutDigits(std::string(buf, res.ptr), -300);
+}
+
+std::string RoundTripText(double x) {
+    if (x == 0) return "0";
+    char buf[40];
+    auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+    return LayOutDigits(std::string(buf, res.ptr), -4);
 }
 
 std::string FixedText(double x, int decimals, bool leadingZero) {

@@ -23,6 +23,11 @@ int32_t ToInt32(double x);
 // an exponent below 1e15 in size. Zero is "0".
 std::string NumText(double x);
 
+// The shortest digits that read back to exactly x, laid out as NumText lays
+// them out but with an exponent already below 1E-04 (".0001", "1.5E-05"):
+// the number form of project files. x must be finite.
+std::string RoundTripText(double x);
+
 // Fixed number of decimals, rounded half to even. Without leadingZero a
 // value below 1 in size has no digit before the point (".5000", "-.5000").
 std::string FixedText(double x, int decimals, bool leadingZero = false);

@@ -1,9 +1,8 @@
 // The version-9 project file text.
-#include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 #include "core/cp1252.h"
+#include "core/numtext.h"
 #include "core/project_file.h"
 #include "core/project_file_layout.h"
 #include "core/tracer.h"
@@ -13,51 +12,6 @@ namespace morv {
 namespace {
 
 constexpr char kQuoteMark = '\xb6';  // a double quote inside a text
-
-// A Double in the file's form: the shortest digits that read back to the
-// same value, "." as separator, no digit before the point below 1 in size,
-// and an exponent (E, sign, two or more digits) from 1E+15 up and below
-// 1E-04.
-void AppendNumber(std::string& out, double x) {
-    if (x == 0) {
-        out += '0';
-        return;
-    }
-    char buf[40];
-    auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
-    std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
-    const bool neg = sci[0] == '-';
-    const std::size_t epos = sci.find('e');
-    const int exp10 = std::atoi(std::string(sci.substr(epos + 1)).c_str());
-    std::string digits;
-    for (std::size_t i = neg ? 1 : 0; i < epos; ++i)
-        if (sci[i] != '.') digits += sci[i];
-    if (neg) out += '-';
-    if (exp10 >= 15 || exp10 < -4) {
-        out += digits[0];
-        if (digits.size() > 1) {
-            out += '.';
-            out.append(digits, 1);
-        }
-        char e[16];
-        std::snprintf(e, sizeof e, "E%c%02d", exp10 < 0 ? '-' : '+', std::abs(exp10));
-        out += e;
-    } else if (exp10 < 0) {
-        out += '.';
-        out.append(static_cast<std::size_t>(-exp10 - 1), '0');
-        out += digits;
-    } else {
-        const std::size_t intLen = static_cast<std::size_t>(exp10) + 1;
-        if (digits.size() <= intLen) {
-            out += digits;
-            out.append(intLen - digits.size(), '0');
-        } else {
-            out.append(digits, 0, intLen);
-            out += '.';
-            out.append(digits, intLen);
-        }
-    }
-}
 
 class Writer {
 public:
@@ -72,7 +26,7 @@ public:
     void Dbl(const char*, double v) {
         Sep();
         if (std::isfinite(v)) {
-            AppendNumber(out, v);
+            out += RoundTripText(v);
         } else {
             out += '0';
             Note(where + ": a value that is not a number was saved as 0.");
