@@ -10,6 +10,10 @@
 
 namespace morv::mvj {
 
+// The byte that stands for a double quote inside a text value (texts are
+// written between double quotes).
+constexpr char kQuoteMark = '\xb6';
+
 // A shape slot: 20 values (versions 8 and 9), 22 (versions 5 to 7: two
 // unused Doubles after the heading), 21 (version 4: no point count).
 template <class S, class V>

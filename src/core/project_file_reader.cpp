@@ -13,8 +13,6 @@ namespace morv {
 
 namespace {
 
-constexpr char kQuoteMark = '\xb6';
-
 // Splits the file into values. A value is a text between double quotes
 // (commas and line breaks included) or the characters up to the next comma
 // or line end, blanks around it removed; each is followed by its delimiter:
@@ -118,7 +116,7 @@ public:
     void Dbl(const char*, double& x) { x = Number(Next()); }
     void Text(const char*, std::string& t) {
         std::string bytes(Next());
-        std::replace(bytes.begin(), bytes.end(), kQuoteMark, '"');
+        std::replace(bytes.begin(), bytes.end(), mvj::kQuoteMark, '"');
         t = Cp1252ToUtf8(bytes);
     }
     void SkipDbl() { (void)Number(Next()); }

@@ -11,8 +11,6 @@ namespace morv {
 
 namespace {
 
-constexpr char kQuoteMark = '\xb6';  // a double quote inside a text
-
 class Writer {
 public:
     explicit Writer(std::vector<std::string>* notes) : notes_(notes) {}
@@ -37,8 +35,8 @@ public:
         std::string bytes = Utf8ToCp1252(t, &bad);
         std::size_t marks = 0;
         for (char& c : bytes) {
-            if (c == kQuoteMark) ++marks;
-            else if (c == '"') c = kQuoteMark;
+            if (c == mvj::kQuoteMark) ++marks;
+            else if (c == '"') c = mvj::kQuoteMark;
         }
         if (bad) {
             Note(where + ": " + std::to_string(bad) +
