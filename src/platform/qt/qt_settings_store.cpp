@@ -33,12 +33,12 @@ std::string QtSettingsStore::GetSetting(const std::string& section, const std::s
 void QtSettingsStore::SaveSetting(const std::string& section, const std::string& key,
                                   const std::string& value) {
     s_->setValue(Path(section, key), QString::fromStdString(value));
-    if (s_->status() != QSettings::NoError) Fail(75, "Path/File access error");
+    if (s_->status() != QSettings::NoError) Fail(err::PathFileAccess, "Path/File access error");
 }
 
 void QtSettingsStore::Sync() {
     s_->sync();
-    if (s_->status() != QSettings::NoError) Fail(75, "Path/File access error");
+    if (s_->status() != QSettings::NoError) Fail(err::PathFileAccess, "Path/File access error");
 }
 
 std::string QtSettingsStore::FileName() const { return s_->fileName().toStdString(); }
