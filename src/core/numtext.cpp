@@ -168,8 +168,7 @@ std::optional<double> ParseNumber(std::string_view t) {
     }
     std::size_t used = 0;
     double v = Val(text, true, &used);
-    t = text;
-    if (used != t.size() || !std::isfinite(v)) return std::nullopt;
+    if (used != text.size() || !std::isfinite(v)) return std::nullopt;
     return v;
 }
 
