@@ -164,17 +164,16 @@ void ConvAtoL(double x1, double y1, double x2, double y2, double cx, double cy, 
     if (sweep < 0) step = -step;
     double px = x1, py = y1;
     const double stop = sweep - 90;
+    const Point3 start{x1, y1, 0}, centre{cx, cy, 0};
     if (step != 0) {
         // Stepping by index keeps the angles exact and the loop bounded.
         for (int32_t k = 0; k <= n + 1; ++k) {
             double a = -90 + k * step;
             if (step > 0 ? a > stop : a < stop) break;
-            double s = std::sin(DtR(a)), c = std::cos(DtR(a));
-            double qx = cx + s * (cx - x1) - c * (cy - y1);
-            double qy = cy + c * (cx - x1) + s * (cy - y1);
-            WorkChain.push_back(segment(px, py, qx, qy));
-            px = qx;
-            py = qy;
+            const Point3 q = ArcPoint(start, centre, k * step);
+            WorkChain.push_back(segment(px, py, q.x, q.y));
+            px = q.x;
+            py = q.y;
         }
     }
     WorkChain.push_back(segment(px, py, x2, y2));

@@ -171,10 +171,14 @@ Point3 LineMidPoint(const Point3& p1, const Point3& p2) {
 
 Point3 ArcMidPoint(const Point3& start, const Point3& centre, double sweep) {
     MORV_TRACE("ArcMidPoint");
-    double a = DtR(sweep / 2 - 90);
+    return Checked(ArcPoint(start, centre, sweep / 2));
+}
+
+Point3 ArcPoint(const Point3& start, const Point3& centre, double degrees) {
+    double a = DtR(degrees - 90);
     double s = std::sin(a), c = std::cos(a);
-    return Checked(Point3{centre.x + s * (centre.x - start.x) - c * (centre.y - start.y),
-                          centre.y + c * (centre.x - start.x) + s * (centre.y - start.y), 0});
+    return Point3{centre.x + s * (centre.x - start.x) - c * (centre.y - start.y),
+                  centre.y + c * (centre.x - start.x) + s * (centre.y - start.y), 0};
 }
 
 bool PointOnArc(const Point3& centre, const Point3& start, const Point3& end, double sweep, const Point3& p) {

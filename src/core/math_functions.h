@@ -29,6 +29,9 @@ Point3 PointOffset(const Point3& p1, const Point3& p2, double d);
 Point3 AxelOffset(const Point3& p1, const Point3& p2, double d);
 Point3 LineMidPoint(const Point3& p1, const Point3& p2);
 Point3 ArcMidPoint(const Point3& start, const Point3& centre, double sweep);
+// The point an arc from start about centre reaches after sweeping through
+// `degrees` (positive clockwise).
+Point3 ArcPoint(const Point3& start, const Point3& centre, double degrees);
 bool PointOnArc(const Point3& centre, const Point3& start, const Point3& end, double sweep, const Point3& p);
 
 // 16.16 fixed-point numbers and the 2x2 matrix of glyph outlines.
