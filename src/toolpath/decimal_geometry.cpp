@@ -28,6 +28,15 @@ Decimal DecATan2(Decimal y, Decimal x) {
     return r;
 }
 
+bool DecEqualAt(const DecPoint& a, const DecPoint& b, int decimals) {
+    return Round(a.x, decimals) == Round(b.x, decimals) && Round(a.y, decimals) == Round(b.y, decimals);
+}
+
+Decimal DecRootDistance(const DecPoint& p, const DecPoint& c) {
+    const double dx = (p.x - c.x).ToDouble(), dy = (p.y - c.y).ToDouble();
+    return Decimal(std::sqrt(dx * dx + dy * dy));
+}
+
 Decimal DecDotProduct(Decimal ax, Decimal ay, Decimal bx, Decimal by, Decimal cx, Decimal cy) {
     MORV_TRACE("DecDotProduct");
     const Decimal u = ax - bx, v = ay - by, s = cx - bx, w = cy - by;

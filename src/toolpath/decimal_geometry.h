@@ -71,6 +71,13 @@ Decimal DecGetAngle(Decimal ax, Decimal ay, Decimal bx, Decimal by, Decimal cx, 
 // just above 90 when P is O.
 double DecGetAbsAngle(Decimal px, Decimal py, Decimal ox, Decimal oy);
 
+// Whether two points agree in x and in y when rounded to `decimals`.
+bool DecEqualAt(const DecPoint& a, const DecPoint& b, int decimals);
+
+// The distance from C to P: the differences squared and summed in double,
+// the root converted back with 15 significant digits.
+Decimal DecRootDistance(const DecPoint& p, const DecPoint& c);
+
 // (A - B) . (C - B).
 Decimal DecDotProduct(Decimal ax, Decimal ay, Decimal bx, Decimal by, Decimal cx, Decimal cy);
 

@@ -1,6 +1,6 @@
 // Offsetting one sub-path: element offsets, corner joins, gap closing and the
 // choice of the pieces on the extreme crossing level.
-#include <cmath>
+#include <algorithm>
 
 #include "core/tracer.h"
 #include "toolpath/decimal_geometry.h"
@@ -10,19 +10,9 @@ namespace morv {
 
 namespace {
 
-bool EqualAt(const DecPoint& a, const DecPoint& b, int decimals) {
-    return Round(a.x, decimals) == Round(b.x, decimals) && Round(a.y, decimals) == Round(b.y, decimals);
-}
-
-// The distance of a point from a centre: the root in double.
-Decimal RootDistance(const DecPoint& p, const DecPoint& c) {
-    const double dx = (p.x - c.x).ToDouble(), dy = (p.y - c.y).ToDouble();
-    return Decimal(std::sqrt(dx * dx + dy * dy));
-}
-
 // An arc that has no radius at one of its ends cannot be offset.
 bool ZeroRadiusArc(const ProfileElement& e) {
-    return !e.isline && (EqualAt(e.center, e.seg.p1, 6) || EqualAt(e.center, e.seg.p2, 6));
+    return !e.isline && (DecEqualAt(e.center, e.seg.p1, 6) || DecEqualAt(e.center, e.seg.p2, 6));
 }
 
 }  // namespace
@@ -41,7 +31,7 @@ void CornerJoin(OffsetEngine& en, const DecPoint& c, const DecPoint& s) {
     j.seg.p1 = en.LastEnd;
     j.seg.p2 = s;
     j.sweep = DecGetAngle(s.x, s.y, c.x, c.y, en.LastEnd.x, en.LastEnd.y);
-    if (EqualAt(j.seg.p1, j.seg.p2, 5)) {
+    if (DecEqualAt(j.seg.p1, j.seg.p2, 5)) {
         j.skip = true;
     } else if (en.ProfWorkTop > 0) {
         // A join that leaves in the direction the previous element arrives
@@ -65,7 +55,7 @@ void OffsetEngine::LineOffset(const ProfileElement& element) {
     const DecPoint& p1 = element.seg.p1;
     const DecPoint& p2 = element.seg.p2;
     const Decimal dx = p2.x - p1.x, dy = p2.y - p1.y;
-    const Decimal length = RootDistance(p2, p1);
+    const Decimal length = DecRootDistance(p2, p1);
     if (length.IsZero()) return;
     const Decimal nx = dy / length * OffsetDist;
     const Decimal ny = -dx / length * OffsetDist;
@@ -79,7 +69,7 @@ void OffsetEngine::LineOffset(const ProfileElement& element) {
     e.cut = true;
     e.skip = false;
     e.isline = true;
-    if (EqualAt(e.seg.p1, e.seg.p2, 5)) e.skip = true;
+    if (DecEqualAt(e.seg.p1, e.seg.p2, 5)) e.skip = true;
 }
 
 void OffsetEngine::ArcOffset(const ProfileElement& element) {
@@ -87,7 +77,7 @@ void OffsetEngine::ArcOffset(const ProfileElement& element) {
     const DecPoint& p1 = element.seg.p1;
     const DecPoint& p2 = element.seg.p2;
     const DecPoint& c = element.center;
-    const Decimal r1 = RootDistance(p1, c), r2 = RootDistance(p2, c);
+    const Decimal r1 = DecRootDistance(p1, c), r2 = DecRootDistance(p2, c);
     const Decimal ux = (p1.x - c.x) / r1, uy = (p1.y - c.y) / r1;
     const Decimal vx = (p2.x - c.x) / r2, vy = (p2.y - c.y) / r2;
     Decimal o1x = OffsetDist * ux, o1y = OffsetDist * uy;
@@ -110,7 +100,7 @@ void OffsetEngine::ArcOffset(const ProfileElement& element) {
     a.sweep = element.sweep;
     a.seg.p1 = LastEnd;
     a.seg.p2 = {p2.x + o2x, p2.y + o2y};
-    if (EqualAt(a.seg.p1, a.seg.p2, 5)) {
+    if (DecEqualAt(a.seg.p1, a.seg.p2, 5)) {
         a.skip = true;
         return;
     }
@@ -136,7 +126,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     int32_t firstLive = -1;
     for (std::size_t i = 0; i < chain.size(); ++i) {
         ProfileElement& e = chain[i];
-        if (EqualAt(e.seg.p1, e.seg.p2, 6) || ZeroRadiusArc(e)) e.skip = true;
+        if (DecEqualAt(e.seg.p1, e.seg.p2, 6) || ZeroRadiusArc(e)) e.skip = true;
         if (e.skip) continue;
         if (firstLive >= 0) e.seg.p1 = lastEnd;
         else firstLive = static_cast<int32_t>(i);
@@ -171,7 +161,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         if (StartSaved && e.seg.p2 == PathStart) {
             StartSaved = false;
             const DecPoint first = ProfWork[static_cast<std::size_t>(PathStartIdx)].seg.p1;
-            if (!EqualAt(first, LastEnd, 5)) {
+            if (!DecEqualAt(first, LastEnd, 5)) {
                 // The closing join about the corner where the sub-path closes.
                 AdjTchain();
                 ProfileElement& j = ProfWork[static_cast<std::size_t>(ProfWorkTop)];
@@ -277,7 +267,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     ProfOutput.clear();
     for (std::size_t i = 0; i < ProfWork.size(); ++i) {
         const ProfileElement& w = ProfWork[i];
-        if (EqualAt(w.seg.p1, w.seg.p2, 10)) {
+        if (DecEqualAt(w.seg.p1, w.seg.p2, 10)) {
             if (i + 1 < ProfWork.size()) ProfWork[i + 1].seg.p1 = w.seg.p1;
             else if (!ProfOutput.empty()) ProfOutput.front().seg.p1 = w.seg.p1;
             continue;

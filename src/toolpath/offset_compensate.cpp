@@ -12,14 +12,6 @@
 
 namespace morv {
 
-namespace {
-
-bool EqualAt(const DecPoint& a, const DecPoint& b, int decimals) {
-    return Round(a.x, decimals) == Round(b.x, decimals) && Round(a.y, decimals) == Round(b.y, decimals);
-}
-
-}  // namespace
-
 void ExtractLoop(ProfileList& loop, ProfileList& rest) {
     MORV_TRACE("ExtractLoop");
     loop.clear();
@@ -33,11 +25,11 @@ void ExtractLoop(ProfileList& loop, ProfileList& rest) {
     }
     std::vector<bool> taken(rest.size(), false);
     for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (!EqualAt(rest[i].seg.p1, end, 9)) continue;
+        if (!DecEqualAt(rest[i].seg.p1, end, 9)) continue;
         end = rest[i].seg.p2;
         loop.push_back(rest[i]);
         taken[i] = true;
-        if (i != 0 && EqualAt(end, start, 8)) break;
+        if (i != 0 && DecEqualAt(end, start, 8)) break;
     }
     std::size_t w = 0;
     for (std::size_t i = 0; i < rest.size(); ++i)

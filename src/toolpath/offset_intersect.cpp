@@ -246,16 +246,14 @@ void OffsetEngine::AddSplit(int32_t elem, const ProfileElement& element, const D
     } else if (pt == element.seg.p2) {
         r.flag = true;
         if (element.isline) {
-            const double dx = (element.seg.p2.x - s.x).ToDouble(), dy = (element.seg.p2.y - s.y).ToDouble();
-            r.dist = Decimal(std::sqrt(dx * dx + dy * dy));
+            r.dist = DecRootDistance(element.seg.p2, s);
         } else {
             r.dist = Abs(element.sweep);
         }
     } else {
         r.flag = false;
         if (element.isline) {
-            const double dx = (pt.x - s.x).ToDouble(), dy = (pt.y - s.y).ToDouble();
-            r.dist = Decimal(std::sqrt(dx * dx + dy * dy));
+            r.dist = DecRootDistance(pt, s);
         } else {
             const Decimal a = DecGetAngle(s.x, s.y, element.center.x, element.center.y, pt.x, pt.y);
             Decimal d = -a;
