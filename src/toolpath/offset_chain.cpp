@@ -15,37 +15,32 @@ bool ZeroRadiusArc(const ProfileElement& e) {
     return !e.isline && (DecEqualAt(e.center, e.seg.p1, 6) || DecEqualAt(e.center, e.seg.p2, 6));
 }
 
-}  // namespace
-
-namespace {
+// Appends to ProfWork the join arc about the corner C from `from` to `to`.
+ProfileElement& AppendJoin(OffsetEngine& en, const DecPoint& c, const DecPoint& from, const DecPoint& to) {
+    en.AdjTchain();
+    ProfileElement& j = en.ProfWork[static_cast<std::size_t>(en.ProfWorkTop)];
+    j.cut = true;
+    j.center = c;
+    j.seg.p1 = from;
+    j.seg.p2 = to;
+    j.sweep = DecGetAngle(to.x, to.y, c.x, c.y, from.x, from.y);
+    return j;
+}
 
 // The corner join in front of the next offset element: an arc about the
 // corner C from LastEnd to the element's offset start S.
 void CornerJoin(OffsetEngine& en, const DecPoint& c, const DecPoint& s) {
-    en.AdjTchain();
-    ProfileElement& j = en.ProfWork[static_cast<std::size_t>(en.ProfWorkTop)];
-    j.cut = true;
-    j.skip = false;
-    j.isline = false;
-    j.center = c;
-    j.seg.p1 = en.LastEnd;
-    j.seg.p2 = s;
-    j.sweep = DecGetAngle(s.x, s.y, c.x, c.y, en.LastEnd.x, en.LastEnd.y);
+    ProfileElement& j = AppendJoin(en, c, en.LastEnd, s);
     if (DecEqualAt(j.seg.p1, j.seg.p2, 5)) {
         j.skip = true;
     } else if (en.ProfWorkTop > 0) {
         // A join that leaves in the direction the previous element arrives
         // from runs back over it: a concave corner.
         const ProfileElement& prev = en.ProfWork[static_cast<std::size_t>(en.ProfWorkTop) - 1];
-        const double a = prev.isline ? DecGetAbsAngle(prev.seg.p1.x, prev.seg.p1.y, prev.seg.p2.x, prev.seg.p2.y)
-                                     : DecArcDepartAng(prev.seg.p1.x, prev.seg.p1.y, prev.seg.p2.x, prev.seg.p2.y,
-                                                       prev.center.x, prev.center.y, prev.sweep, true);
-        const ProfileElement& jj = en.ProfWork[static_cast<std::size_t>(en.ProfWorkTop)];
-        const double b =
-            DecArcDepartAng(jj.seg.p1.x, jj.seg.p1.y, jj.seg.p2.x, jj.seg.p2.y, jj.center.x, jj.center.y, jj.sweep, false);
-        if (SameDirection(a, b)) en.ProfWork[static_cast<std::size_t>(en.ProfWorkTop)].compsw = true;
+        const double arrives = LeavingDirection(prev, true);
+        if (SameDirection(arrives, LeavingDirection(j, false))) j.compsw = true;
     }
-    en.LastEnd = en.ProfWork[static_cast<std::size_t>(en.ProfWorkTop)].seg.p2;
+    en.LastEnd = j.seg.p2;
 }
 
 }  // namespace
@@ -163,15 +158,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
             const DecPoint first = ProfWork[static_cast<std::size_t>(PathStartIdx)].seg.p1;
             if (!DecEqualAt(first, LastEnd, 5)) {
                 // The closing join about the corner where the sub-path closes.
-                AdjTchain();
-                ProfileElement& j = ProfWork[static_cast<std::size_t>(ProfWorkTop)];
-                j.cut = true;
-                j.skip = false;
-                j.isline = false;
-                j.center = e.seg.p2;
-                j.seg.p1 = LastEnd;
-                j.seg.p2 = first;
-                j.sweep = DecGetAngle(j.seg.p2.x, j.seg.p2.y, j.center.x, j.center.y, j.seg.p1.x, j.seg.p1.y);
+                ProfileElement& j = AppendJoin(*this, e.seg.p2, LastEnd, first);
                 if (Sgn(j.sweep) == Sgn(OffsetDist)) j.compsw = true;
             }
         }

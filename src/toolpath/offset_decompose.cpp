@@ -27,8 +27,6 @@ bool SameDirection(double a, double b) {
     return d < 1e-6;
 }
 
-namespace {
-
 double LeavingDirection(const ProfileElement& p, bool atEnd) {
     if (p.isline) {
         return atEnd ? DecGetAbsAngle(p.seg.p1.x, p.seg.p1.y, p.seg.p2.x, p.seg.p2.y)
@@ -36,8 +34,6 @@ double LeavingDirection(const ProfileElement& p, bool atEnd) {
     }
     return DecArcDepartAng(p.seg.p1.x, p.seg.p1.y, p.seg.p2.x, p.seg.p2.y, p.center.x, p.center.y, p.sweep, atEnd);
 }
-
-}  // namespace
 
 void OffsetEngine::DecomposeChain() {
     MORV_TRACE("DecomposeChain");

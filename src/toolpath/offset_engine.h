@@ -120,6 +120,11 @@ void ExtractLoop(ProfileList& loop, ProfileList& rest);
 double DecArcDepartAng(const Decimal& x1, const Decimal& y1, const Decimal& x2, const Decimal& y2,
                        const Decimal& cx, const Decimal& cy, const Decimal& sweep, bool atEnd);
 
+// The direction in which an element leaves its start (atEnd false) or, from
+// its end, runs back into itself: towards the other end for a line, as
+// DecArcDepartAng for an arc.
+double LeavingDirection(const ProfileElement& p, bool atEnd);
+
 // Whether two directions in degrees are the same modulo 360, within a small
 // tolerance (0 and 360 are the same direction).
 bool SameDirection(double a, double b);
