@@ -35,10 +35,7 @@ struct Approach {
         GcodeWords rapid;
         GcodeLine(XY(rapid.W("G00"), Point3{p.x + dx, p.y + dy, 0}).Text());
         GcodeWords move;
-        if (Gs.Controller == ctGBRL) move.F(feed);
-        XY(move.W("G01"), p);
-        if (Gs.Controller != ctGBRL) move.F(feed);
-        GcodeLine(move.Text());
+        GcodeLine(XY(move.W("G01"), p).F(feed, Gs.Controller == ctGBRL).Text());
     }
 };
 
@@ -58,13 +55,12 @@ void DrillCycle(const char* code, const std::string& extra) {
         if (pa.on) pa.Write(el.p2);
         GcodeWords w;
         if (pa.on || firstHole) {
-            if (gbrl) w.F(e.feed);
             XY(w.W(code).W(mode), el.p2).C('Z', -std::fabs(e.depth));
             if (!extra.empty()) w.W(extra);
             // The retract plane keeps four decimals: with one, a retract of
             // 0.04 would be R.0, a rapid at the surface between holes.
             w.C('R', std::fabs(e.retract));
-            if (!gbrl) w.F(e.feed);
+            w.F(e.feed, gbrl);
         } else {
             XY(w, el.p2);
         }

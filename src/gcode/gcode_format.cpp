@@ -52,10 +52,15 @@ GcodeWords& GcodeWords::C(char letter, double v) {
     return *this;
 }
 
-GcodeWords& GcodeWords::F(double v) {
+GcodeWords& GcodeWords::F(double v, bool first) {
+    std::string word = Cat("F", FeedText(v));
+    if (first) {
+        if (!text_.empty()) word += ' ';
+        text_.insert(0, word);
+        return *this;
+    }
     Blank();
-    text_ += 'F';
-    text_ += FeedText(v);
+    text_ += word;
     return *this;
 }
 

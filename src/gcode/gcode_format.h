@@ -34,8 +34,9 @@ public:
     GcodeWords& W(std::string_view word);
     // A letter and a coordinate: "X.5000".
     GcodeWords& C(char letter, double v);
-    // A feed word: "F20.0".
-    GcodeWords& F(double v);
+    // A feed word: "F20.0" after the words so far, or with `first` (the
+    // GBRL order) in front of them.
+    GcodeWords& F(double v, bool first = false);
     // Text appended with no blank before it.
     GcodeWords& Raw(std::string_view text);
     const std::string& Text() const { return text_; }

@@ -115,19 +115,13 @@ private:
 
     void Plunge() {
         if (!down_) CheckRapidPlunge(level_, step_, depth_);
-        GcodeWords w;
-        if (gbrl_) w.F(e_.Plunge);
-        w.W("G01").C('Z', level_);
-        if (!gbrl_) w.F(e_.Plunge);
-        GcodeLine(w.Text());
+        GcodeLine(GcodeWords().W("G01").C('Z', level_).F(e_.Plunge, gbrl_).Text());
         down_ = true;
     }
 
     // A line or arc to the element's end; with the feed word or modal.
     void Move(const ChainElement& el, bool withFeed) {
         GcodeWords w;
-        const bool feedFirst = withFeed && gbrl_;
-        if (feedFirst) w.F(e_.feed);
         if (el.isline) {
             w.W("G01").C('X', el.p2.x).C('Y', el.p2.y);
         } else {
@@ -138,7 +132,7 @@ private:
             }
             w.W(el.sweep > 0 ? "G02" : "G03").C('X', el.p2.x).C('Y', el.p2.y).C('I', i).C('J', j);
         }
-        if (withFeed && !feedFirst) w.F(e_.feed);
+        if (withFeed) w.F(e_.feed, gbrl_);
         GcodeLine(w.Text());
     }
 
