@@ -205,17 +205,10 @@ class GroupOffset : public ::testing::Test {
 protected:
     void SetUp() override { Cgrp.clear(); }
     void TearDown() override { Cgrp.clear(); }
-
-    static GroupChain Row(const ElementList& elements, bool closed) {
-        GroupChain c;
-        c.elements = elements;
-        c.closed = closed;
-        return c;
-    }
 };
 
 TEST_F(GroupOffset, MultiLoopCheckInsertsFurtherLoopsInFrontOfEachOther) {
-    Cgrp.push_back(Row({Cut(9, 9, 9, 8)}, false));
+    Cgrp.push_back(test::Chain({Cut(9, 9, 9, 8)}, false));
     OffsetEngine en;
     en.OffsetRow = 0;
     ElementList all;
@@ -238,7 +231,7 @@ TEST_F(GroupOffset, MultiLoopCheckInsertsFurtherLoopsInFrontOfEachOther) {
 }
 
 TEST_F(GroupOffset, SquarePocketPassKinds) {
-    Cgrp.push_back(Row(ClockwiseSquare(6), true));
+    Cgrp.push_back(test::Chain(ClockwiseSquare(6), true));
     OffsetEngine en;
     bool firstPass = false;
     en.XlateGrpComp(2, csPocket, firstPass, 50, false, false);
@@ -259,7 +252,7 @@ TEST_F(GroupOffset, SquarePocketPassKinds) {
 }
 
 TEST_F(GroupOffset, SmallSquarePocketIsOnePass) {
-    Cgrp.push_back(Row(ClockwiseSquare(4), true));
+    Cgrp.push_back(test::Chain(ClockwiseSquare(4), true));
     OffsetEngine en;
     bool firstPass = false;
     en.XlateGrpComp(2, csPocket, firstPass, 50, false, false);
@@ -269,7 +262,7 @@ TEST_F(GroupOffset, SmallSquarePocketIsOnePass) {
 }
 
 TEST_F(GroupOffset, CirclePocketLinksHalfArcs) {
-    Cgrp.push_back(Row(ClockwiseCircle(3), true));
+    Cgrp.push_back(test::Chain(ClockwiseCircle(3), true));
     OffsetEngine en;
     bool firstPass = false;
     en.XlateGrpComp(2, csPocket, firstPass, 50, false, false);
@@ -285,9 +278,9 @@ TEST_F(GroupOffset, CirclePocketLinksHalfArcs) {
 }
 
 TEST_F(GroupOffset, KeepSourceAndSelection) {
-    Cgrp.push_back(Row(ClockwiseSquare(4), true));
-    Cgrp.push_back(Row(ClockwiseSquare(8), true));
-    Cgrp.push_back(Row({Cut(0, 0, 5, 0)}, false));
+    Cgrp.push_back(test::Chain(ClockwiseSquare(4), true));
+    Cgrp.push_back(test::Chain(ClockwiseSquare(8), true));
+    Cgrp.push_back(test::Chain({Cut(0, 0, 5, 0)}, false));
     Cgrp[1].selected = true;
     OffsetEngine en;
     bool firstPass = false;
@@ -309,8 +302,8 @@ TEST_F(GroupOffset, KeepSourceAndSelection) {
 TEST_F(GroupOffset, LeftAndRightOffsetOpenChains) {
     for (int16_t side : {csLeft, csRight}) {
         Cgrp.clear();
-        Cgrp.push_back(Row({Cut(0, 0, 0, 4), Cut(0, 4, 4, 4)}, false));
-        Cgrp.push_back(Row(ClockwiseSquare(4), true));
+        Cgrp.push_back(test::Chain({Cut(0, 0, 0, 4), Cut(0, 4, 4, 4)}, false));
+        Cgrp.push_back(test::Chain(ClockwiseSquare(4), true));
         OffsetEngine en;
         bool firstPass = false;
         en.XlateGrpComp(2, side, firstPass, 50, false, false);
@@ -324,7 +317,7 @@ TEST_F(GroupOffset, LeftAndRightOffsetOpenChains) {
 }
 
 TEST_F(GroupOffset, FullCircleIsOffsetAsTwoHalves) {
-    Cgrp.push_back(Row({Arc(3, 0, 3, 0, 0, 0, 360)}, true));
+    Cgrp.push_back(test::Chain({Arc(3, 0, 3, 0, 0, 0, 360)}, true));
     OffsetEngine en;
     bool firstPass = false;
     en.XlateGrpComp(2, csOut, firstPass, 0, false, false);
@@ -334,7 +327,7 @@ TEST_F(GroupOffset, FullCircleIsOffsetAsTwoHalves) {
 }
 
 TEST_F(GroupOffset, ChainOfPointsIsLeftAlone) {
-    Cgrp.push_back(Row({Cut(1, 1, 1, 1), Cut(1, 1, 1, 1), Cut(1, 1, 1, 1)}, true));
+    Cgrp.push_back(test::Chain({Cut(1, 1, 1, 1), Cut(1, 1, 1, 1), Cut(1, 1, 1, 1)}, true));
     const Group before = Cgrp;
     OffsetEngine en;
     bool firstPass = false;
@@ -343,7 +336,7 @@ TEST_F(GroupOffset, ChainOfPointsIsLeftAlone) {
 }
 
 TEST_F(GroupOffset, RefusedInputsLeaveTheGroup) {
-    Cgrp.push_back(Row(ClockwiseSquare(4), true));
+    Cgrp.push_back(test::Chain(ClockwiseSquare(4), true));
     const Group before = Cgrp;
     OffsetEngine en;
     bool firstPass = false;
@@ -369,7 +362,7 @@ TEST_F(GroupOffset, RefusedInputsLeaveTheGroup) {
 
 TEST_F(GroupOffset, CounterClockwiseInwardUsesTheOtherSign) {
     ElementList ccw = test::Polygon({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}});
-    Cgrp.push_back(Row(ccw, true));
+    Cgrp.push_back(test::Chain(ccw, true));
     OffsetEngine en;
     bool firstPass = false;
     en.XlateGrpComp(2, csIn, firstPass, 0, false, false);
@@ -382,7 +375,7 @@ TEST_F(GroupOffset, DumbbellPinchesIntoTwoLoops) {
     // Two 4 x 4 squares joined by a 1 wide neck, clockwise.
     ElementList d = test::Polygon({{0, 0, 0}, {0, 4, 0}, {4, 4, 0}, {4, 2.5, 0}, {6, 2.5, 0}, {6, 4, 0}, {10, 4, 0},
                                    {10, 0, 0}, {6, 0, 0}, {6, 1.5, 0}, {4, 1.5, 0}, {4, 0, 0}});
-    Cgrp.push_back(Row(d, true));
+    Cgrp.push_back(test::Chain(d, true));
     OffsetEngine en;
     bool firstPass = false;
     en.XlateGrpComp(2, csIn, firstPass, 0, false, false);
@@ -407,10 +400,7 @@ TEST(GroupOffsetPocket, PinchedPocketContinuesTheSplitLoop) {
     // pinches into two loops, and the second loop is pocketed on its own.
     ElementList d = test::Polygon({{0, 0, 0}, {0, 6, 0}, {6, 6, 0}, {6, 3.5, 0}, {8, 3.5, 0}, {8, 6, 0}, {14, 6, 0},
                                    {14, 0, 0}, {8, 0, 0}, {8, 2.5, 0}, {6, 2.5, 0}, {6, 0, 0}});
-    GroupChain row;
-    row.elements = d;
-    row.closed = true;
-    Cgrp.push_back(row);
+    Cgrp.push_back(test::Chain(d, true));
     OffsetEngine en;
     bool firstPass = true;
     en.XlateGrpComp(2, csPocket, firstPass, 50, false, false);
@@ -471,10 +461,7 @@ namespace {
 
 TEST(GroupOffsetPocket, EndlessPocketsAreRefused) {
     Cgrp.clear();
-    GroupChain row;
-    row.elements = ClockwiseSquare(1000);
-    row.closed = true;
-    Cgrp.push_back(row);
+    Cgrp.push_back(test::Chain(ClockwiseSquare(1000), true));
     const Group before = Cgrp;
     OffsetEngine en;
     bool firstPass = true;

@@ -178,10 +178,7 @@ TEST(OffsetInvariants, RandomPockets) {
     for (int k = 0; k < 40; ++k) {
         const ElementList source = test::RandomStarChain(rng);
         Cgrp.clear();
-        GroupChain row;
-        row.elements = source;
-        row.closed = true;
-        Cgrp.push_back(row);
+        Cgrp.push_back(test::Chain(source, true));
         OffsetEngine en;
         bool firstPass = true;
         en.XlateGrpComp(2, csPocket, firstPass, 40, false, false);
