@@ -43,6 +43,18 @@ const char* RotaryHomeLine() {
     return nullptr;
 }
 
+// A user block of the settings under its caption, after a blank line and,
+// with blankAfter, before one; nothing when the block is empty. Returns
+// whether it was written.
+bool UserBlock(const std::string& block, const char* where, bool blankAfter) {
+    if (block.empty()) return false;
+    GcodeLine(" ");
+    GcodeLine(Cat("(User block at ", where, ")"));
+    GcodeLine(block);
+    if (blankAfter) GcodeLine(" ");
+    return true;
+}
+
 void RapidPlunge(double z, double a, double b, const std::string& axis) {
     double base = b < a ? b : a;
     double tp = ConstraintSetting(GcodeSettings(), "TPlane", Gs.Metric);
@@ -148,12 +160,7 @@ void GcodeHead() {
         GcodeLine(Gs.AbsIJ ? "G90.1 (IJ absolute arcs)" : "G91.1 (IJ relative arcs)");
         GcodeLine(Gs.Metric ? "G21  (metric mode)" : "G20  (inch mode)");
     }
-    std::string block = Option("GblkPS");
-    if (!block.empty()) {
-        GcodeLine(" ");
-        GcodeLine("(User block at program start)");
-        GcodeLine(block);
-    }
+    UserBlock(Option("GblkPS"), "program start", false);
 }
 
 void GcodeTC(const std::string& axis) {
@@ -193,12 +200,7 @@ void GcodeHS(int kind) {
             Gs.StartsAtHome = true;
         }
     }
-    std::string block = ReplaceAll(Option("GblkMQS"), "<CTOOL>", std::to_string(e.toolnr));
-    if (!block.empty()) {
-        GcodeLine(" ");
-        GcodeLine("(User block at queue entry start)");
-        GcodeLine(block);
-        GcodeLine(" ");
+    if (UserBlock(ReplaceAll(Option("GblkMQS"), "<CTOOL>", std::to_string(e.toolnr)), "queue entry start", true)) {
         Gs.StartsAtHome = false;  // the block may have moved the machine
     }
 }
@@ -213,13 +215,7 @@ void GcodeFoot(const std::string& axis) {
 
 void GcodeHE(int kind) {
     MORV_TRACE("GcodeHE");
-    std::string block = Option("GblkMQE");
-    if (!block.empty()) {
-        GcodeLine(" ");
-        GcodeLine("(User block at queue entry end)");
-        GcodeLine(block);
-        GcodeLine(" ");
-    }
+    UserBlock(Option("GblkMQE"), "queue entry end", true);
     if (!OptionIsOne("Options", "HomeEnd")) return;
     if (kind == 0) {
         GcodeLine("G00 X0.0 Y0.0");
@@ -233,12 +229,7 @@ void GcodeHE(int kind) {
 
 void GcodeEnd() {
     MORV_TRACE("GcodeEnd");
-    std::string block = Option("GblkPE");
-    if (!block.empty()) {
-        GcodeLine(" ");
-        GcodeLine("(User block at program end)");
-        GcodeLine(block);
-    }
+    UserBlock(Option("GblkPE"), "program end", false);
     GcodeLine(" ");
     GcodeLine("M30  (end with rewind)");
 }
