@@ -1,6 +1,7 @@
 #include "ops/raw_entry.h"
 
 #include <cmath>
+#include <utility>
 
 #include "core/globals.h"
 #include "core/numtext.h"
@@ -58,10 +59,9 @@ struct Loader {
     void F(bool v) { out.push_back(v ? "1" : "0"); }
 };
 
-// Checks every box; stores only when told to.
+// Reads every box into the entry; the first refusal is kept in problem.
 struct Reader {
     const std::vector<std::string>& in;
-    bool store;
     std::string problem;
     std::size_t i = 0;
 
@@ -72,7 +72,7 @@ struct Reader {
         if (!std::isfinite(x) || x < f.min || x > f.max) {
             Refuse(f, std::string("must be a whole number from ") + std::to_string(f.min) + " to " +
                           std::to_string(f.max) + ".");
-        } else if (store) {
+        } else {
             v = static_cast<int16_t>(x);
         }
     }
@@ -80,15 +80,12 @@ struct Reader {
         const RawField& f = RawEntryFields()[i];
         const double x = PanelNumber(Next());
         if (!std::isfinite(x)) Refuse(f, "must be a number.");
-        else if (store) v = x;
+        else v = x;
     }
-    void T(std::string& v) {
-        const std::string& t = Next();
-        if (store) v = t;
-    }
+    void T(std::string& v) { v = Next(); }
     void F(bool& v) {
         const std::string& t = Next();
-        if (store) v = !t.empty() && t != "0";
+        v = !t.empty() && t != "0";
     }
     void Refuse(const RawField& f, const std::string& what) {
         if (problem.empty()) problem = std::string("\"") + f.caption + "\" " + what;
@@ -138,12 +135,12 @@ std::vector<std::string> LoadRawEntry(const MQEntry& e) {
 
 std::string ApplyRawEntry(const std::vector<std::string>& values, MQEntry& e) {
     if (values.size() != RawEntryFields().size()) return "The entry editor holds the wrong number of values.";
+    // Read into a copy: a refusal leaves the entry as it was.
     MQEntry copy = e;
-    Reader check{values, false, {}};
-    RawLayout(copy, check);
-    if (!check.problem.empty()) return check.problem;
-    Reader write{values, true, {}};
-    RawLayout(e, write);
+    Reader read{values, {}};
+    RawLayout(copy, read);
+    if (!read.problem.empty()) return read.problem;
+    e = std::move(copy);
     return {};
 }
 
