@@ -459,7 +459,6 @@ void OperationPanel::LoadEntryFields(const MQEntry& e) {
     flood = e.Flood;
     mist = e.Mist;
     layout.addCaption = kUpdateCaption;
-    optMillingtype_Click(e.milltype);
     if (e.ScaleLockAspect != lockAspect) chkScaleLockAspect_Click(e.ScaleLockAspect);
 }
 
