@@ -63,12 +63,9 @@ std::string ProjectPathFor(const std::string& gcodePath) {
     return PathFolder(gcodePath) + PathStem(gcodePath) + ".mvj";
 }
 
-bool ProgramOutput::CheckedOrSay(const char* lastLine) {
+bool ProgramOutput::CheckedOrSay(const char* purpose) {
     if (MachineQueue::AnyChecked()) return true;
-    box_.Show(std::string("There are no Machine Queue entries\r\n") +
-                  (std::string(lastLine) == "gcode should be generated. " ? "selected. Check each entry for which\r\n"
-                                                                          : "selected. Check each entry which\r\n") +
-                  lastLine,
+    box_.Show(std::string("There are no Machine Queue entries\r\nselected. Check each entry ") + purpose,
               "Machine Queue", mb::OKOnly | mb::Exclamation);
     host_.Repaint();
     return false;
@@ -88,7 +85,7 @@ bool ProgramOutput::Generate() {
 
 void ProgramOutput::butPlotMQ_Click() {
     MORV_TRACE("butPlotMQ_Click");
-    if (CheckedOrSay("you would like to backplot. ") && Generate()) {
+    if (CheckedOrSay("which\r\nyou would like to backplot. ") && Generate()) {
         if (host_.ShowBackPlot()) {
             if (MQList.index >= 0) queue_.listMQ_Click();
             else host_.SelectPathShape(PathShape);
@@ -103,13 +100,13 @@ void ProgramOutput::butPlotMQ_Click() {
 
 void ProgramOutput::butGcodeP_Click() {
     MORV_TRACE("butGcodeP_Click");
-    if (!CheckedOrSay("gcode should be generated. ")) return;
+    if (!CheckedOrSay("for which\r\ngcode should be generated. ")) return;
     if (Generate()) host_.ShowGcodeWindow();
 }
 
 bool ProgramOutput::butGcodeM_Click() {
     MORV_TRACE("butGcodeM_Click");
-    if (!CheckedOrSay("gcode should be generated. ")) return false;
+    if (!CheckedOrSay("for which\r\ngcode should be generated. ")) return false;
     if (!Generate()) return false;
     const std::string out = settings_.GetSetting("Options", "Machpath");
     if (ProjectPath.empty()) {

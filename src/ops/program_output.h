@@ -68,7 +68,9 @@ public:
 
 private:
     bool Generate();
-    bool CheckedOrSay(const char* lastLine);
+    // True when an entry is checked; otherwise says so, ending the message
+    // with what the checked entries are for, and returns false.
+    bool CheckedOrSay(const char* purpose);
     bool Save(bool saveAs);
 
     IQueueHost& host_;
