@@ -1,12 +1,11 @@
 #include "ops/constraint_settings.h"
 
-#include <algorithm>
-
 #include "core/numtext.h"
 #include "core/settings.h"
 #include "core/tracer.h"
 #include "core/validate.h"
 #include "ops/materials.h"
+#include "ops/tool_input.h"
 
 namespace morv {
 
@@ -43,8 +42,7 @@ bool ConstraintSettings::Metric(bool whenMissing) const {
 BoxChange ConstraintSettings::BoxChanged(ConstraintBox box, const std::string& text) {
     MORV_TRACE("ConstraintSettings.BoxChanged");
     BoxChange out;
-    out.text = ValidateKeyPurgeText(text, "1234567890.,-", "", false, false);
-    std::replace(out.text.begin(), out.text.end(), ',', '.');
+    out.text = StoredNumberText(ValidateKeyPurgeText(text, "1234567890.,-", "", false, false));
     BoxRule rule = RuleOf(box);
     auto v = ParseNumber(out.text);
     if (!v || *v < 0 || (*v == 0 && !rule.zeroAllowed)) {

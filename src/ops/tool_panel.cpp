@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "core/tracer.h"
 #include "ops/panel_rules.h"
+#include "ops/tool_input.h"
 #include "ops/tool_library.h"
 
 namespace morv {
@@ -104,9 +105,7 @@ void ToolPanelLogic::butToolUnit_Closed() {
 
 std::string GearCheckDia(ToolPanelState& s) {
     if (s.diameter.empty()) return "Select a tool or enter a diameter for tool 0";
-    for (char& c : s.diameter) {
-        if (c == ',') c = '.';
-    }
+    s.diameter = StoredNumberText(std::move(s.diameter));
     if (Val(s.diameter, false) <= 0) return "Tool diameter must be greater then 0";
     return "";
 }
