@@ -9,6 +9,7 @@
 #include "core/tracer.h"
 #include "groups/undo_stack.h"
 #include "mainwin/shape_format.h"
+#include "ops/tool_input.h"
 #include "platform/message_box.h"
 #include "sdl/sdl_parser.h"
 #include "sdl/sdl_text.h"
@@ -16,14 +17,6 @@
 namespace morv {
 
 namespace {
-
-// The shortest general form with a digit before the point ("0.5", "-0.25").
-std::string GeneralText(double x) {
-    std::string s = NumText(x);
-    if (s.rfind(".", 0) == 0) s.insert(0, "0");
-    else if (s.rfind("-.", 0) == 0) s.insert(1, "0");
-    return s;
-}
 
 ShapeSlot& Current() { return ShapeSlots[static_cast<std::size_t>(CurSlot)]; }
 
@@ -60,7 +53,7 @@ std::string ShapeSummary(const ShapeSlot& s) {
     if (s.nclosed > 0 || s.nopen > 0) line += s.hasgeom ? "  D:N" : "  D:Y";
     else line += "        ";
     line += "     ";
-    line += GeneralText(RoundHalfEven(s.endx, 4)) + " , " + GeneralText(RoundHalfEven(s.endy, 4));
+    line += BoxNumberText(RoundHalfEven(s.endx, 4)) + " , " + BoxNumberText(RoundHalfEven(s.endy, 4));
     return line;
 }
 
