@@ -49,7 +49,7 @@ std::unique_ptr<MainWindow> StartMorv(const AppPaths& paths, ISettingsStore& set
         env.settings = &settings;
         env.plotter = w->View();
         env.rebuild = &rebuild;
-        env.adjCaption = [w] { w->setWindowTitle(QString::fromStdString(ProjectCaption())); };
+        env.adjCaption = [w] { w->AdjCaption(); };
         env.repaint = [w] { w->Timer2_Timer(); };
         ReadMorvFile(path, env);
         w->ShapePanel()->Logic().AfterProjectOpen();
