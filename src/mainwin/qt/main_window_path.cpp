@@ -20,6 +20,7 @@
 #include "ops/qt/queue_frame.h"
 #include "ops/tool_library.h"
 #include "toolpath/cam_preview.h"
+#include "view/qt/key_codes.h"
 #include "view/qt/main_view_widget.h"
 #include "view/recording_gl_sink.h"
 #include "view/view_state.h"
@@ -72,10 +73,7 @@ void MainWindow::BuildPathPage() {
     };
     pathQueue_->Frame()->SetEditHandler([this] {
         // The command acts on the press: the button and the modifiers held.
-        const Qt::KeyboardModifiers m = QApplication::keyboardModifiers();
-        const int shift = ((m & Qt::ShiftModifier) ? 1 : 0) | ((m & Qt::ControlModifier) ? 2 : 0) |
-                          ((m & Qt::AltModifier) ? 4 : 0);
-        opPanel_->butMQEdit_MouseDown(1, shift);
+        opPanel_->butMQEdit_MouseDown(1, ClassicShift(QApplication::keyboardModifiers()));
     });
 }
 

@@ -17,7 +17,7 @@
 
 #include "core/globals.h"
 #include "groups/groups.h"
-#include "mainwin/qt/key_codes.h"
+#include "view/qt/key_codes.h"
 #include "mainwin/qt/main_window.h"
 #include "sdl/sdl_parser.h"
 

@@ -3,7 +3,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-#include "mainwin/qt/key_codes.h"
+#include "view/qt/key_codes.h"
 #include "view/qt/main_view_widget.h"
 
 namespace morv {

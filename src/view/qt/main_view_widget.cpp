@@ -10,6 +10,7 @@
 #include "core/globals.h"
 #include "core/tracer.h"
 #include "view/display_lists.h"
+#include "view/qt/key_codes.h"
 #include "view/renderer.h"
 #include "view/view_state.h"
 
@@ -27,9 +28,6 @@ QSurfaceFormat ViewSurfaceFormat() {
 namespace {
 int ButtonMask(Qt::MouseButtons b) {
     return ((b & Qt::LeftButton) ? 1 : 0) | ((b & Qt::RightButton) ? 2 : 0) | ((b & Qt::MiddleButton) ? 4 : 0);
-}
-int ShiftMask(Qt::KeyboardModifiers m) {
-    return ((m & Qt::ShiftModifier) ? 1 : 0) | ((m & Qt::ControlModifier) ? 2 : 0) | ((m & Qt::AltModifier) ? 4 : 0);
 }
 constexpr int kSelectBufferSize = 512;
 }  // namespace
@@ -196,19 +194,19 @@ PickHits MainViewWidget::PickAt(double x, double y) {
 
 void MainViewWidget::mousePressEvent(QMouseEvent* e) {
     const QPointF p = e->position();
-    nav_->PlotOGL_MouseDown(ButtonMask(e->buttons()), ShiftMask(e->modifiers()), p.x(), p.y(), *this);
+    nav_->PlotOGL_MouseDown(ButtonMask(e->buttons()), ClassicShift(e->modifiers()), p.x(), p.y(), *this);
     update();
 }
 
 void MainViewWidget::mouseMoveEvent(QMouseEvent* e) {
     const QPointF p = e->position();
-    nav_->Plotogl_MouseMove(ButtonMask(e->buttons()), ShiftMask(e->modifiers()), p.x(), p.y(), width(), height());
+    nav_->Plotogl_MouseMove(ButtonMask(e->buttons()), ClassicShift(e->modifiers()), p.x(), p.y(), width(), height());
     update();
 }
 
 void MainViewWidget::mouseReleaseEvent(QMouseEvent* e) {
     const QPointF p = e->position();
-    nav_->Plotogl_MouseUp(ButtonMask(e->button()), ShiftMask(e->modifiers()), p.x(), p.y());
+    nav_->Plotogl_MouseUp(ButtonMask(e->button()), ClassicShift(e->modifiers()), p.x(), p.y());
     update();
 }
 
