@@ -100,11 +100,6 @@ void MainViewWidget::Draw(const std::function<void(IGlSink&)>& f) {
     update();
 }
 
-void MainViewWidget::PlotChainNow(int slot) {
-    WithContext([&] { PlotChain(sink_, slot); });
-    update();
-}
-
 void MainViewWidget::BuildSlotList(int s) {
     ShapeSlot& sl = ShapeSlots[s];
     RunCommand([&] {

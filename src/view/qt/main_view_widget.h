@@ -31,7 +31,6 @@ public:
     // the current slot, else from its own group.
     void PlotSlot(int slot) override;
     void PlotGroupNow(int slot);
-    void PlotChainNow(int slot);
     // Runs f with the view's context current on its drawing sink (nothing
     // without a context), then repaints.
     void Draw(const std::function<void(IGlSink&)>& f);
