@@ -29,6 +29,12 @@ SegArrow ArrowOf(const ChainElement& e) {
     return a;
 }
 
+// A cut element as its line or arc, picked by name.
+void PlotCut(ChainPainter& p, uint32_t name, const ChainElement& e) {
+    if (e.isline) p.Plot_Line(name, e.selected, e.p1.x, e.p1.y, e.p2.x, e.p2.y, e.color);
+    else p.Plot_Sweep(name, e.selected, e.p1.x, e.p1.y, e.p2.x, e.p2.y, e.center.x, e.center.y, e.sweep, e.color);
+}
+
 // Slot fields that every build starts from.
 void StartBuild(ShapeSlot& s, ChainPainter& p, int slot) {
     s.endx = s.endy = 0;
@@ -308,10 +314,7 @@ void PlotGroupOf(IGlSink& gl, int slot, Group& grp) {
             }
             for (ChainElement& e : grp[i].elements) {
                 e.pickid = static_cast<int32_t>(++pick);
-                if (e.isline) p.Plot_Line(pick, e.selected, e.p1.x, e.p1.y, e.p2.x, e.p2.y, e.color);
-                else
-                    p.Plot_Sweep(pick, e.selected, e.p1.x, e.p1.y, e.p2.x, e.p2.y, e.center.x, e.center.y, e.sweep,
-                                 e.color);
+                PlotCut(p, pick, e);
                 arrows.push_back(ArrowOf(e));
             }
         }
@@ -340,10 +343,7 @@ void PlotChainOf(IGlSink& gl, int slot, const ElementList& chain) {
             const ChainElement& e = chain[i];
             const auto name = static_cast<uint32_t>(i);
             if (e.cut) {
-                if (e.isline) p.Plot_Line(name, e.selected, e.p1.x, e.p1.y, e.p2.x, e.p2.y, e.color);
-                else
-                    p.Plot_Sweep(name, e.selected, e.p1.x, e.p1.y, e.p2.x, e.p2.y, e.center.x, e.center.y, e.sweep,
-                                 e.color);
+                PlotCut(p, name, e);
                 arrows.push_back(ArrowOf(e));
             } else if (e.isline) {
                 p.Plot_Jump(e.p1.x, e.p1.y, e.p2.x, e.p2.y, e.skip);
