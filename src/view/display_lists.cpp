@@ -95,16 +95,12 @@ void CheckSlot(int slot) {
 }
 }  // namespace
 
-void LongToRGB(int32_t color, double& red, double& green, double& blue) {
-    MORV_TRACE("LongToRGB");
-    red = static_cast<double>(color % 256) / 255;
-    green = static_cast<double>((color / 256) % 256) / 255;
-    blue = static_cast<double>((color / 65536) % 256) / 255;
-}
-
 Rgb LongToRGB(int32_t color) {
+    MORV_TRACE("LongToRGB");
     Rgb c;
-    LongToRGB(color, c.r, c.g, c.b);
+    c.r = static_cast<double>(color % 256) / 255;
+    c.g = static_cast<double>((color / 256) % 256) / 255;
+    c.b = static_cast<double>((color / 65536) % 256) / 255;
     return c;
 }
 

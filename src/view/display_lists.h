@@ -18,7 +18,6 @@ struct Rgb {
     double r = 0, g = 0, b = 0;
 };
 // A stored colour (red in the low byte) as fractions 0..1.
-void LongToRGB(int32_t color, double& red, double& green, double& blue);
 Rgb LongToRGB(int32_t color);
 
 // A bounding box grown point by point.
