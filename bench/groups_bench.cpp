@@ -4,19 +4,11 @@
 
 #include "core/globals.h"
 #include "groups/groups.h"
+#include "test_chains.h"
 
 using namespace morv;
 
 namespace {
-
-ChainElement Element(double x1, double y1, double x2, double y2, bool cut) {
-    ChainElement e;
-    e.cut = cut;
-    e.isline = true;
-    e.p1 = {x1, y1, 0};
-    e.p2 = {x2, y2, 0};
-    return e;
-}
 
 // A flat list of n cutting elements: closed loops of ten elements (eight
 // lines and two half arcs), a jump between loops.
@@ -25,22 +17,12 @@ ElementList Drawing(int64_t n) {
     flat.reserve(static_cast<std::size_t>(n + n / 10));
     for (int64_t k = 0; flat.size() < static_cast<std::size_t>(n + n / 10); ++k) {
         const double x = static_cast<double>(k % 300) * 20, y = static_cast<double>(k / 300) * 20;
-        if (k > 0) flat.push_back(Element(x - 20, y, x, y, false));
+        if (k > 0) flat.push_back(test::Line(x - 20, y, x, y, false));
         double px = x;
-        for (int i = 0; i < 4; ++i, px += 2) flat.push_back(Element(px, y, px + 2, y, true));
-        ChainElement up;
-        up.cut = true;
-        up.p1 = {px, y, 0};
-        up.p2 = {px, y + 4, 0};
-        up.center = {px, y + 2, 0};
-        up.sweep = -180;
-        flat.push_back(up);
-        for (int i = 0; i < 4; ++i, px -= 2) flat.push_back(Element(px, y + 4, px - 2, y + 4, true));
-        ChainElement down = up;
-        down.p1 = {px, y + 4, 0};
-        down.p2 = {x, y, 0};
-        down.center = {px, y + 2, 0};
-        flat.push_back(down);
+        for (int i = 0; i < 4; ++i, px += 2) flat.push_back(test::Line(px, y, px + 2, y, true));
+        flat.push_back(test::Arc(px, y, px, y + 4, px, y + 2, -180));
+        for (int i = 0; i < 4; ++i, px -= 2) flat.push_back(test::Line(px, y + 4, px - 2, y + 4, true));
+        flat.push_back(test::Arc(px, y + 4, x, y, px, y + 2, -180));
     }
     return flat;
 }
@@ -127,7 +109,7 @@ void BM_RemoveSelectionLongChain(benchmark::State& state) {
     GroupChain chain;
     chain.closed = true;
     for (int64_t k = 0; k < n; ++k) {
-        ChainElement e = Element(static_cast<double>(k), 0, static_cast<double>(k + 1), 0, true);
+        ChainElement e = test::Line(static_cast<double>(k), 0, static_cast<double>(k + 1), 0, true);
         e.selected = k % 3 == 1;
         chain.elements.push_back(e);
     }
