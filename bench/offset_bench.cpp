@@ -9,34 +9,16 @@
 #include "core/globals.h"
 #include "core/records.h"
 #include "toolpath/offset_engine.h"
+#include "toolpath/offset_shapes.h"
 
 using namespace morv;
 
 namespace {
 
-constexpr double kBenchPi = 3.14159265358979323846;
-
-ChainElement Line(double x1, double y1, double x2, double y2) {
-    ChainElement e;
-    e.cut = true;
-    e.isline = true;
-    e.p1 = {x1, y1, 0};
-    e.p2 = {x2, y2, 0};
-    return e;
-}
-
-// An arc from a to b bulging by `sweep` degrees (positive clockwise).
-ChainElement ArcBetween(double ax, double ay, double bx, double by, double sweep) {
-    const double dx = bx - ax, dy = by - ay, chord = std::hypot(dx, dy);
-    const double half = std::fabs(sweep) / 2 * kBenchPi / 180;
-    const double h = chord / (2 * std::sin(half)) * std::cos(half);
-    const double side = sweep > 0 ? 1 : -1;
-    ChainElement e = Line(ax, ay, bx, by);
-    e.isline = false;
-    e.center = {(ax + bx) / 2 + side * h * dy / chord, (ay + by) / 2 - side * h * dx / chord, 0};
-    e.sweep = sweep;
-    return e;
-}
+using test::Arc;
+using test::ArcBetween;
+using test::kTestPi;
+using test::Line;
 
 // A clockwise star (a gear) of n elements, four to a tooth: a radial flank
 // out, an arc along the radius 100, a radial flank in and an arc along the
@@ -46,8 +28,8 @@ ProfileList Star(int n, double depth) {
     const int teeth = n / 4;
     const double half = 180.0 / teeth;  // degrees
     auto at = [](double r, double deg, double& x, double& y) {
-        x = r * std::cos(-deg * kBenchPi / 180);
-        y = r * std::sin(-deg * kBenchPi / 180);
+        x = r * std::cos(-deg * kTestPi / 180);
+        y = r * std::sin(-deg * kTestPi / 180);
     };
     const double outer = 100, inner = 100 - depth;
     for (int t = 0; t < teeth; ++t) {
@@ -58,13 +40,10 @@ ProfileList Star(int n, double depth) {
         at(outer, a1, x2, y2);
         at(inner, a1, x3, y3);
         at(inner, a2, x4, y4);
-        ChainElement tip = Line(x1, y1, x2, y2), root = Line(x3, y3, x4, y4);
-        tip.isline = root.isline = false;
-        tip.sweep = root.sweep = half;
         list.push_back(ToProfileElement(Line(x0, y0, x1, y1)));
-        list.push_back(ToProfileElement(tip));
+        list.push_back(ToProfileElement(Arc(x1, y1, x2, y2, 0, 0, half)));
         list.push_back(ToProfileElement(Line(x2, y2, x3, y3)));
-        list.push_back(ToProfileElement(root));
+        list.push_back(ToProfileElement(Arc(x3, y3, x4, y4, 0, 0, half)));
     }
     // The last root arc ends exactly where the first flank starts.
     list.back().seg.p2 = list.front().seg.p1;
@@ -74,7 +53,7 @@ ProfileList Star(int n, double depth) {
 // Teeth 5 deep whatever their number (5,000 elements make a pitch of 0.5).
 void OffsetStar(benchmark::State& state, int16_t side, double sign) {
     const int n = static_cast<int>(state.range(0));
-    const double pitch = 2 * kBenchPi * 100 / (n / 4);
+    const double pitch = 2 * kTestPi * 100 / (n / 4);
     const ProfileList star = Star(n, 5);
     // An eighth of the pitch: the teeth stay apart.
     const double d = pitch / 8;
@@ -100,10 +79,10 @@ void BM_PocketOutline(benchmark::State& state) {
     GroupChain outline;
     outline.closed = true;
     const double r = 10;
-    outline.elements = {Line(0, r, 0, 150 - r),       ArcBetween(0, 150 - r, r, 150, 90),
-                        Line(r, 150, 200 - r, 150),   ArcBetween(200 - r, 150, 200, 150 - r, 90),
-                        Line(200, 150 - r, 200, r),   ArcBetween(200, r, 200 - r, 0, 90),
-                        Line(200 - r, 0, r, 0),       ArcBetween(r, 0, 0, r, 90)};
+    outline.elements = {Line(0, r, 0, 150 - r),     ArcBetween({0, 150 - r, 0}, {r, 150, 0}, 90),
+                        Line(r, 150, 200 - r, 150), ArcBetween({200 - r, 150, 0}, {200, 150 - r, 0}, 90),
+                        Line(200, 150 - r, 200, r), ArcBetween({200, r, 0}, {200 - r, 0, 0}, 90),
+                        Line(200 - r, 0, r, 0),     ArcBetween({r, 0, 0}, {0, r, 0}, 90)};
     for (auto _ : state) {
         Cgrp = {outline};
         OffsetEngine en;
