@@ -10,15 +10,13 @@
 #include <stdexcept>
 
 #include "core/globals.h"
-#include "core/project_file.h"
 #include "core/settings.h"
 #include "core/tracer.h"
 #include "gcode/gcode_blocks.h"
 #include "gcode/gcode_driver.h"
-#include "mainwin/project_rebuild.h"
 #include "platform/memory_settings_store.h"
-#include "platform/scripted_message_box.h"
 #include "probe.h"
+#include "probe_project.h"
 #ifdef MORV_PROBE_QT_SETTINGS
 #include "platform/qt/qt_settings_store.h"
 #endif
@@ -70,15 +68,8 @@ int RunGcode(const Args& args) {
     if (file.empty()) throw std::runtime_error(usage);
     DefaultedSettings settings(ini.empty() ? nullptr : IniFile(ini));
 
-    ScriptedMessageBox box;
-    ErrH.SetMessageBox(&box);
-    ErrH.SetDestination("/dev/null");
-    ProgramProjectRebuild rebuild(&settings);
-    ProjectEnv env;
-    env.box = &box;
-    env.rebuild = &rebuild;
-    ResetProjectState();
-    ProjectOpenResult r = ReadMorvFile(file, env);
+    QuietProject project(&settings);
+    ProjectOpenResult r = project.Read(file);
     ErrH.SetMessageBox(nullptr);
     if (r.status != ProjectOpenResult::Loaded) {
         std::string why;
@@ -86,7 +77,7 @@ int RunGcode(const Args& args) {
             why = "could not be read: " + ErrH.ErrDescription();
         } else {
             why = "was refused";
-            for (const auto& m : box.shown) why += ": " + m.text;
+            for (const auto& m : project.box.shown) why += ": " + m.text;
         }
         std::fprintf(stderr, "morv-probe: %s %s\n", file.c_str(), why.c_str());
         return 1;

@@ -14,10 +14,9 @@
 #include "core/project_file_layout.h"
 #include "core/queue_list.h"
 #include "core/tracer.h"
-#include "mainwin/project_rebuild.h"
 #include "platform/memory_settings_store.h"
-#include "platform/scripted_message_box.h"
 #include "probe.h"
+#include "probe_project.h"
 
 namespace morv::probe {
 
@@ -65,18 +64,11 @@ int RunProject(const Args& args) {
     }
     if (file.empty()) throw std::runtime_error("usage: project FILE.mvj [--resave OUT.mvj]");
 
-    ScriptedMessageBox box;
     MemorySettingsStore settings;
-    ErrH.SetMessageBox(&box);
-    ErrH.SetDestination("/dev/null");
-    ProgramProjectRebuild rebuild(&settings);
-    ProjectEnv env;
-    env.box = &box;
-    env.settings = &settings;
-    env.rebuild = &rebuild;
-    ResetProjectState();
+    QuietProject project(&settings);
+    project.env.settings = &settings;
 
-    ProjectOpenResult r = ReadMorvFile(file, env);
+    ProjectOpenResult r = project.Read(file);
     json out;
     out["file"] = file;
     out["status"] = StatusName(r.status);
@@ -105,12 +97,13 @@ int RunProject(const Args& args) {
         out["queue"] = std::move(queue);
         if (!resave.empty()) {
             ProjectPath = resave;
-            ok = WriteMvjFile(env);
+            ok = WriteMvjFile(project.env);
             out["resaved"] = ok ? resave : "";
         }
     }
     json messages = json::array();
-    for (const auto& m : box.shown) messages.push_back({{"title", m.title}, {"text", m.text}, {"style", m.style}});
+    for (const auto& m : project.box.shown)
+        messages.push_back({{"title", m.title}, {"text", m.text}, {"style", m.style}});
     out["messages"] = std::move(messages);
     ErrH.SetMessageBox(nullptr);
     std::cout << out.dump(2) << "\n";
