@@ -131,12 +131,9 @@ void ChainPainter::ArcVertices(double x1, double y1, double x2, double y2, doubl
     const int n = ArcVertexCount(sweep) - 1;  // computed vertices
     const int dir = sweep < 0 ? -1 : 1;
     for (int k = 0; k < n; ++k) {
-        const double a = DtR(static_cast<double>(k * dir) - 90);
-        const double s = std::sin(a), c = std::cos(a);
-        const double x = cx + s * (cx - x1) - c * (cy - y1);
-        const double y = cy + c * (cx - x1) + s * (cy - y1);
-        gl_.Vertex(x, y, z);
-        add(x, y);
+        const Point3 p = ArcPoint({x1, y1, 0}, {cx, cy, 0}, static_cast<double>(k * dir));
+        gl_.Vertex(p.x, p.y, z);
+        add(p.x, p.y);
     }
     gl_.Vertex(x2, y2, z);
     add(x2, y2);
