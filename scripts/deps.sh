@@ -4,7 +4,8 @@ set -euo pipefail
 pkgs=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   qt6-base-dev libqt6opengl6-dev qt6-qpa-plugins fonts-dejavu-core libgl-dev libglu1-mesa-dev freeglut3-dev libgl1-mesa-dri
-  libsqlite3-dev libfreetype-dev libfontconfig-dev nlohmann-json3-dev
+  libsqlite3-dev libfreetype-dev libfontconfig-dev nlohmann-json3-dev libpugixml-dev
+  libdxflib-dev python3-ezdxf libboost-python1.74.0
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth python3
 )
