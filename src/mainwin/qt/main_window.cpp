@@ -23,6 +23,7 @@
 #include "mainwin/qt/path_queue.h"
 #include "ops/qt/op_panel_widget.h"
 #include "ops/qt/queue_frame.h"
+#include "mainwin/settings_model.h"
 #include "mainwin/window_placement.h"
 #include "ops/qt/constraint_page.h"
 #include "ops/tool_library.h"
@@ -176,6 +177,13 @@ void MainWindow::BuildToolBar() {
         connect(a, &QAction::triggered, this, [this, key](bool checked) { tbMain_ButtonClick(key, checked); });
         buttons_[b.key] = a;
     }
+    // The settings dialog, until the Option menu offers it.
+    bar->addSeparator();
+    QAction* settings = bar->addAction("Settings");
+    settings->setObjectName("settings");
+    settings->setToolTip("Settings: controller, units, G-code blocks, DXF, rotary axis and colours");
+    connect(settings, &QAction::triggered, this, [this] { m_settings_Click(); });
+    buttons_["settings"] = settings;
 }
 
 void MainWindow::Form_Load() {
@@ -186,20 +194,7 @@ void MainWindow::Form_Load() {
         resize(p.width / kTwipsPerPixel, p.height / kTwipsPerPixel);
         if (p.state == wsMaximised) setWindowState(Qt::WindowMaximized);
 
-        auto colour = [&](const char* key, int32_t& c) {
-            const double v = SettingNumber(settings_, "Color", key, c);
-            if (v >= INT32_MIN && v <= INT32_MAX) c = static_cast<int32_t>(v);
-        };
-        colour("SDA", ColSDA);
-        colour("Head", ColHead);
-        colour("Draw", ColDraw);
-        colour("Arc", ColArc);
-        colour("Jump", ColJump);
-        colour("Jconst", ColJconst);
-        colour("Warp", ColWarp);
-        colour("Wconst", ColWconst);
-        colour("Axis", ColAxis);
-        colour("Grid", ColGrid);
+        LoadViewColours(settings_);
 
         tabMode_->setCurrentIndex(pgShape);
         ShapeSlots[CurSlot].source = ssSDL;

@@ -26,6 +26,7 @@ namespace morv {
 
 class ISettingsStore;
 class IMessageBox;
+class IColorChooser;
 class MainViewWidget;
 class ConstraintPage;
 class ShapePage;
@@ -115,6 +116,12 @@ public:
     void SuspendView();
     void ResumeView();
 
+    // Option/Settings: the settings dialog, modal; the view is repainted
+    // when it closes.
+    void m_settings_Click();
+    // The colour chooser of the settings dialog; by default Qt's dialog.
+    void SetColorChooser(IColorChooser* chooser) { colorChooser_ = chooser; }
+
     // Brings the window to the front (a second copy's hand-over).
     void Activate();
     // Whether the view has or can get its OpenGL context; when not, tells the user once
@@ -158,6 +165,7 @@ private:
     std::unique_ptr<Flash> statusFlash_;
     std::string textStartY_;
     bool contextReported_ = false;
+    IColorChooser* colorChooser_ = nullptr;
 };
 
 }  // namespace morv

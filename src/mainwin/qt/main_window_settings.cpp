@@ -1,0 +1,30 @@
+// The main window's side of the settings dialog.
+#include "core/tracer.h"
+#include "mainwin/qt/main_window.h"
+#include "mainwin/qt/settings_dialog.h"
+#include "mainwin/qt/shape_page_widget.h"
+#include "ops/qt/constraint_page.h"
+#include "platform/qt/qt_color_chooser.h"
+#include "view/qt/main_view_widget.h"
+
+namespace morv {
+
+void MainWindow::m_settings_Click() {
+    MORV_TRACE("m_settings_Click");
+    QtColorChooser qtColours(this);
+    SettingsDialog::Hooks hooks;
+    hooks.applied = [this] {
+        // The unit captions, the active-unit constraint values and the
+        // material rate follow the stored unit; the view shows the new
+        // colours at once, the slots' pictures included.
+        constraintPage_->ChangeUnits();
+        view_->RebuildIndicators();
+        view_->RebuildSlotLists();
+    };
+    hooks.startSdlTimer = [this] { shapePage_->EnableTimer(true); };
+    SettingsDialog dialog(settings_, box_, colorChooser_ ? *colorChooser_ : qtColours, std::move(hooks), this);
+    dialog.exec();
+    Timer2_Timer();
+}
+
+}  // namespace morv

@@ -1,0 +1,112 @@
+#pragma once
+// The "Settings" dialog: nine pages of program options over SettingsModel.
+// The controls edit the model's staged copy; "OK" and "Apply" check and
+// store it, "Cancel" (also Esc and the close box) stores nothing.
+#include <QDialog>
+#include <array>
+#include <functional>
+#include <vector>
+
+#include "mainwin/settings_model.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+
+namespace morv {
+
+class IColorChooser;
+class IMessageBox;
+
+class SettingsDialog : public QDialog {
+    Q_OBJECT
+public:
+    // What the rest of the program does around the dialog.
+    struct Hooks {
+        // After a save: the main window follows the stored unit and colours.
+        std::function<void()> applied;
+        // After any of the three buttons: the current slot's program runs
+        // once more.
+        std::function<void()> startSdlTimer;
+    };
+
+    SettingsDialog(ISettingsStore& settings, IMessageBox& box, IColorChooser& colours, Hooks hooks,
+                   QWidget* parent = nullptr);
+
+    SettingsModel& Model() { return model_; }
+    QTabWidget* Pages() const { return tabOption; }
+
+    // Handlers.
+    void cmdOK_Click();
+    void cmdApply_Click();
+    void cmdCancel_Click();
+    void Option1_Click(int index);
+    void chkreload_Click();
+    void chkLaunch_Click();
+    void butDXFDefault_Click();
+    void butDefaultColors_Click();
+    void butBPDefaultColors_Click();
+    void opt4thsetup_Click(int index);
+    void opt4thRot_Click(int index);
+
+protected:
+    // Esc and the close box cancel.
+    void reject() override;
+
+private:
+    QWidget* SetupPage();
+    QWidget* InterfacePage();
+    QWidget* GcodePage();
+    QWidget* ColorsPage();
+    QWidget* DxfPage();
+    QWidget* RotaryPage();
+    QWidget* MiscPage();
+    QWidget* FeedSpeedPage();
+    QWidget* BackPlotPage();
+    // A page of colour buttons with their captions in two columns, and its
+    // "Default Colors" button.
+    QWidget* ColourPage(const ColourKey* keys, int32_t* colours, int count,
+                        const std::function<QString(int)>& buttonName, const char* labelName,
+                        const char* defaultName, void (SettingsDialog::*onDefault)());
+    QPushButton* ColourButton(const QString& name, int32_t& colour, const char* caption);
+    void ChooseColour(QPushButton* button, int32_t& colour, const char* caption);
+    void ShowColours();
+    // Controls -> staged copy, and back.
+    void Gather();
+    void ShowValues();
+    // Checks and stores; false when refused or failed (the user was told).
+    bool UpdReg();
+
+    IMessageBox& box_;
+    IColorChooser& colours_;
+    Hooks hooks_;
+    SettingsModel model_;
+
+    QTabWidget* tabOption = nullptr;
+    QPushButton* cmdOK = nullptr;
+    std::vector<QRadioButton*> optController, Option1, optMQdesc, optreload, Option2, Option3, opt4thRot;
+    std::vector<QPushButton*> opt4thsetup;
+    QCheckBox* chkreload = nullptr;
+    QLineEdit* Text1 = nullptr;
+    std::array<QPlainTextEdit*, 4> txtGblock{};
+    QCheckBox* chkhomebefore = nullptr;
+    QCheckBox* chkhomeafter = nullptr;
+    QLineEdit* txtDXFCOU = nullptr;
+    QCheckBox* chkDXFjoin = nullptr;
+    QCheckBox* chkDXFremove = nullptr;
+    QLabel* labRotdesc = nullptr;
+    QLineEdit* txtMaxAngle = nullptr;
+    QLineEdit* txtMaxLen = nullptr;
+    QCheckBox* chkLaunch = nullptr;
+    QLineEdit* txtLaunchbutname = nullptr;
+    QLineEdit* txtLaunchprogpath = nullptr;
+    std::array<QLineEdit*, 7> txtfeedpct{}, txtspeedpct{};
+    // Every colour button with the staged colour it shows.
+    std::vector<std::pair<QPushButton*, int32_t*>> colourButtons_;
+};
+
+}  // namespace morv
