@@ -20,6 +20,7 @@
 #include "gui_support.h"
 #include "mainwin/qt/main_window.h"
 #include "mainwin/qt/settings_dialog.h"
+#include "ops/qt/constraint_page.h"
 #include "platform/qt/qt_settings_store.h"
 #include "platform/scripted_color_chooser.h"
 #include "platform/scripted_message_box.h"
@@ -114,6 +115,7 @@ TEST_F(SettingsDialogTest, OkStoresTheControllerAndAColourInTheIniFileAndTheNext
         EXPECT_FALSE(d.Pages()->isTabEnabled(spFeedSpeed));
         EXPECT_TRUE(In(d, "optController_0")->isChecked());
         In(d, "optController_2")->click();  // "Generic (NIST standard)"
+        In(d, "Option1_0")->click();        // "Metric"
         d.Pages()->setCurrentIndex(spColors);
         In(d, "Command1")->click();
         In(d, "cmdOK")->click();
@@ -126,6 +128,9 @@ TEST_F(SettingsDialogTest, OkStoresTheControllerAndAColourInTheIniFileAndTheNext
     EXPECT_NE(text.find("Controller=2"), std::string::npos) << text;
     EXPECT_NE(text.find("SDA=8421504"), std::string::npos) << text;
     EXPECT_EQ(ColSDA, 8421504);
+    // The main window follows the unit: captions and the active-unit keys.
+    EXPECT_EQ(w->Constraint()->UnitsText(), "Metric");
+    EXPECT_EQ(settings->GetSetting("Constraint", "SafeZ"), "20");
     const std::string program = Program();
     EXPECT_EQ(program.find("G50"), std::string::npos) << program;
     EXPECT_EQ(program.find("G21"), std::string::npos) << program;  // no unit word for the generic controller

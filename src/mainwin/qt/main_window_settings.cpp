@@ -15,9 +15,11 @@ void MainWindow::m_settings_Click() {
     SettingsDialog::Hooks hooks;
     hooks.applied = [this] {
         // The unit captions, the active-unit constraint values and the
-        // material rate follow the stored unit; the view shows the new
-        // colours at once, the slots' pictures included.
+        // material rate follow the stored unit, and the "Constraint" page
+        // shows them; the view shows the new colours at once, the slots'
+        // pictures included.
         constraintPage_->ChangeUnits();
+        constraintPage_->LoadPage();
         view_->RebuildIndicators();
         view_->RebuildSlotLists();
     };
