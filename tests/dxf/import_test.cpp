@@ -1,0 +1,170 @@
+#include <cmath>
+
+#include "core/tracer.h"
+#include "dxf_fixture.h"
+#include "groups/group_roller.h"
+#include "platform/memory_settings_store.h"
+
+using namespace morv;
+using namespace morv::test;
+
+namespace {
+
+// A 10 x 10 square whose right side is a half circle about (10, 5), drawn
+// out of order: one closed chain of length 30 + 5 pi.
+const Pairs kSquareWithArc =
+    LinePairs(0, 0, 10, 0) + ArcPairs(10, 5, 5, 270, 90) + LinePairs(0, 10, 0, 0) + LinePairs(10, 10, 0, 10);
+
+Pairs Block(const std::string& name, int flags, double bx, double by, const Pairs& entities) {
+    return Pairs{{0, "BLOCK"}, {2, name}, {70, std::to_string(flags)}, {10, std::to_string(bx)}, {20, std::to_string(by)}} +
+           entities + Pairs{{0, "ENDBLK"}};
+}
+
+Pairs Insert(const std::string& name, double x, double y, double scale = 1, double rotation = 0) {
+    return {{0, "INSERT"}, {2, name}, {10, std::to_string(x)}, {20, std::to_string(y)},
+            {41, std::to_string(scale)}, {42, std::to_string(scale)}, {50, std::to_string(rotation)}};
+}
+
+const Pairs kClosedSquare = {{0, "LWPOLYLINE"}, {90, "4"}, {70, "1"}, {10, "0"}, {20, "0"}, {10, "2"},
+                             {20, "0"},          {10, "2"}, {20, "2"}, {10, "0"}, {20, "2"}};
+
+}  // namespace
+
+class DxfImportTest : public DxfTest {
+protected:
+    DxfReport Import(const std::string& text, const std::string& scale = "1", int32_t mask = 15) {
+        drawing = Open(text);
+        DXFEntityMask = mask;
+        return ProcessDXF(0, drawing, scale, hooks);
+    }
+    DxfFile drawing;
+    DxfImportHooks hooks;
+};
+
+TEST_F(DxfImportTest, SquareWithArcIsOneClosedChain) {
+    bool next = false;
+    hooks.enableNext = [&](bool on) { next = on; };
+    for (const char* scale : {"1", "2", "2,0"}) {
+        SCOPED_TRACE(scale);
+        Import(Drawing(kSquareWithArc), scale);
+        const double s = std::atof(scale);
+        ASSERT_EQ(Cgrp.size(), 1u);
+        const GroupChain& c = Cgrp[0];
+        EXPECT_TRUE(c.closed);
+        EXPECT_EQ(c.kind, 1);
+        ASSERT_EQ(c.elements.size(), 4u);
+        int arcs = 0;
+        for (const ChainElement& e : c.elements)
+            if (!e.isline) {
+                ++arcs;
+                EXPECT_EQ(e.sweep, -180);
+            }
+        EXPECT_EQ(arcs, 1);
+        EXPECT_NEAR(c.chainlen, s * 45.70796326794895, 1e-12);
+        const ShapeSlot& slot = ShapeSlots[0];
+        EXPECT_EQ(slot.source, ssCAD);
+        EXPECT_TRUE(slot.active);
+        EXPECT_EQ(slot.nclosed, 1);
+        EXPECT_EQ(slot.nsegs, 4);
+        EXPECT_EQ(slot.grp, Cgrp);
+        EXPECT_TRUE(slot.chain.empty());
+        EXPECT_TRUE(next);
+    }
+}
+
+TEST_F(DxfImportTest, UnusableScaleIsRefusedAndTheGroupKept) {
+    Import(Drawing(kSquareWithArc));
+    const Group before = Cgrp;
+    for (const char* scale : {"0", "", "abc", "2x", "nan", "1e999"}) {
+        SCOPED_TRACE(scale);
+        EXPECT_THROW(ProcessDXF(0, drawing, scale, hooks), MorvError);
+        EXPECT_EQ(Cgrp, before);
+        EXPECT_EQ(ShapeSlots[0].grp, before);
+    }
+    // Coordinates that overflow at the scale are refused the same way.
+    EXPECT_THROW(Import(Drawing(LinePairs(0, 0, 1e300, 1)), "1e10"), MorvError);
+    EXPECT_EQ(Cgrp, before);
+}
+
+TEST_F(DxfImportTest, LayersSwitchEntitiesOnAndOff) {
+    Import(Drawing(kSquareWithArc + LinePairs(50, 50, 60, 50, "Text")));
+    const Group all = Cgrp;
+    ASSERT_EQ(all.size(), 2u);
+    SetLayerViz(drawing, "TEXT", false);
+    ProcessDXF(0, drawing, "1", hooks);
+    EXPECT_EQ(Cgrp.size(), 1u);
+    SetLayerViz(drawing, "TEXT", true);
+    ProcessDXF(0, drawing, "1", hooks);
+    EXPECT_EQ(Cgrp, all);
+    // Everything off: an active drawing slot with an empty group, Next disabled.
+    bool next = true;
+    hooks.enableNext = [&](bool on) { next = on; };
+    SetLayerViz(drawing, "0", false);
+    SetLayerViz(drawing, "TEXT", false);
+    ProcessDXF(0, drawing, "1", hooks);
+    EXPECT_TRUE(Cgrp.empty());
+    EXPECT_TRUE(ShapeSlots[0].active);
+    EXPECT_EQ(ShapeSlots[0].source, ssCAD);
+    EXPECT_EQ(ShapeSlots[0].nsegs, 0);
+    EXPECT_FALSE(next);
+}
+
+TEST_F(DxfImportTest, InsertedBlocksArePlaced) {
+    const Pairs blocks = Block("SQ", 0, 0, 0, kClosedSquare) + Block("ANON", 1, 0, 0, kClosedSquare) +
+                         Block("ATTR", 2, 1, 1, kClosedSquare);
+    Import(Drawing(Insert("SQ", 10, 20) + Insert("ANON", 50, 50), blocks));
+    ASSERT_EQ(Cgrp.size(), 1u);  // the anonymous block is not placed
+    EXPECT_TRUE(Cgrp[0].closed);
+    EXPECT_EQ(Cgrp[0].minx, 10);
+    EXPECT_EQ(Cgrp[0].miny, 20);
+    EXPECT_EQ(Cgrp[0].maxx, 12);
+    EXPECT_EQ(Cgrp[0].maxy, 22);
+
+    // Base point (1, 1) on the insertion point, scale 2, a quarter turn.
+    Import(Drawing(Insert("ATTR", 10, 20, 2, 90), blocks));
+    ASSERT_EQ(Cgrp.size(), 1u);
+    EXPECT_NEAR(Cgrp[0].minx, 8, 1e-9);
+    EXPECT_NEAR(Cgrp[0].miny, 18, 1e-9);
+    EXPECT_NEAR(Cgrp[0].maxx, 12, 1e-9);
+    EXPECT_NEAR(Cgrp[0].maxy, 22, 1e-9);
+    EXPECT_NEAR(Cgrp[0].chainlen, 16, 1e-9);
+
+    // A mirrored insert keeps arcs turning the right way round.
+    const Pairs half = {{0, "ARC"}, {10, "0"}, {20, "0"}, {40, "1"}, {50, "0"}, {51, "180"}};
+    Import(Drawing(Pairs{{0, "INSERT"}, {2, "HALF"}, {10, "5"}, {20, "0"}, {41, "-1"}, {42, "1"}},
+                   Block("HALF", 0, 0, 0, half)),
+           "1", 2);
+    ASSERT_EQ(Cgrp.size(), 1u);
+    ASSERT_EQ(Cgrp[0].elements.size(), 1u);
+    const ChainElement& a = Cgrp[0].elements[0];
+    EXPECT_NEAR(a.center.x, 5, 1e-9);
+    // The arc still bulges upwards: its middle lies at (5, 1).
+    const double mid = std::atan2(a.p1.y - a.center.y, a.p1.x - a.center.x) - a.sweep / 2 * M_PI / 180;
+    EXPECT_NEAR(a.center.y + std::sin(mid), 1, 1e-9);
+}
+
+TEST_F(DxfImportTest, NestedInsertsAreCapped) {
+    // Each level inserts the one before ten times: 10^4 lines at the top.
+    Pairs blocks = Block("L0", 0, 0, 0, LinePairs(0, 0, 1, 0));
+    for (int level = 1; level <= 4; ++level) {
+        Pairs inserts;
+        for (int k = 0; k < 10; ++k) inserts = inserts + Insert("L" + std::to_string(level - 1), 0, k * 2);
+        blocks = blocks + Block("L" + std::to_string(level), 0, 0, 0, inserts);
+    }
+    hooks.maxElements = 5000;
+    const DxfReport r = Import(Drawing(Insert("L4", 0, 0), blocks), "1", 1);
+    bool capped = false;
+    for (const DxfWarning& w : r.warnings) capped |= w.text.find("Block inserts beyond 5000") != std::string::npos;
+    EXPECT_TRUE(capped);
+    std::size_t total = 0;
+    for (const GroupChain& c : Cgrp) total += c.elements.size();
+    EXPECT_LE(total, 5000u);
+}
+
+TEST_F(DxfImportTest, RunsTwiceAlike) {
+    Import(Drawing(kSquareWithArc + Insert("SQ", 30, 30), Block("SQ", 0, 0, 0, kClosedSquare)));
+    const Group first = Cgrp;
+    ProcessDXF(0, drawing, "1", hooks);
+    EXPECT_EQ(Cgrp, first);
+    EXPECT_EQ(first.size(), 2u);
+}

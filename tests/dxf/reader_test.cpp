@@ -1,0 +1,158 @@
+#include <string>
+
+#include "core/tracer.h"
+#include "dxf_fixture.h"
+
+using namespace morv;
+using namespace morv::test;
+
+namespace {
+
+const Pairs kLayers = {{0, "SECTION"}, {2, "TABLES"},  {0, "TABLE"}, {2, "LAYER"},  {70, "2"},
+                       {0, "LAYER"},   {2, "Walls"},   {70, "0"},   {0, "LAYER"},  {2, "walls"},
+                       {0, "LAYER"},   {2, "DOORS"},   {0, "ENDTAB"}, {0, "ENDSEC"}};
+
+}  // namespace
+
+using DxfReaderTest = DxfTest;
+
+TEST_F(DxfReaderTest, LineEndingsBlanksAndCaseGiveOneModel) {
+    const Pairs body = kLayers + Pairs{{0, "SECTION"}, {2, "ENTITIES"}} + LinePairs(1, 2, 3, 4, "walls") +
+                       Pairs{{0, "ENDSEC"}, {0, "EOF"}};
+    const DxfFile crlf = Open(PairText(body, "\r\n"));
+    ASSERT_EQ(crlf.entities.size(), 1u);
+    EXPECT_EQ(crlf.entities[0].layer, "WALLS");
+    EXPECT_EQ(crlf.entities[0].p2, (Point3{3, 4, 0}));
+    // Two LAYER entries differing in case give one layer.
+    ASSERT_EQ(crlf.layers.size(), 2u);
+    EXPECT_EQ(crlf.layers[0].name, "WALLS");
+    EXPECT_EQ(crlf.layers[1].name, "DOORS");
+
+    EXPECT_EQ(Open(PairText(body, "\n")), crlf);
+    EXPECT_EQ(Open(PairText(body, "\r")), crlf);
+    std::string loose = "  0\r\nsection\r\n  2\r\nentities\r\n  0\r\nline\r\n  8\r\n walls \r\n 10\r\n1\r\n 20\r\n2\r\n"
+                        " 11\r\n3\r\n 21\r\n4\r\n  0\r\nendsec\r\n  0\r\neof\r\n";
+    DxfFile l = Open(loose);
+    ASSERT_EQ(l.entities.size(), 1u);
+    EXPECT_EQ(l.entities[0].line, 5);
+    l.entities[0].line = crlf.entities[0].line;
+    EXPECT_EQ(l.entities[0], crlf.entities[0]);
+}
+
+TEST_F(DxfReaderTest, EntityNamesOnlyAtGroupCodeZero) {
+    // A TEXT whose string is LINE, on a layer named ARC, and a layer named
+    // LINE holding a real line.
+    const Pairs text = {{0, "TEXT"}, {8, "ARC"}, {10, "0"}, {20, "0"}, {40, "2.5"}, {1, "LINE"}, {0, "LINE"},
+                        {8, "LINE"}, {10, "5"},  {20, "5"}, {11, "6"}, {21, "6"}};
+    const DxfFile f = Open(Drawing(text));
+    ASSERT_EQ(f.entities.size(), 1u);
+    EXPECT_EQ(f.entities[0].type, DxfType::Line);
+    EXPECT_EQ(f.entities[0].layer, "LINE");
+    EXPECT_EQ(f.entities[0].p1, (Point3{5, 5, 0}));
+    EXPECT_TRUE(Warned("TEXT entities are not imported"));
+}
+
+TEST_F(DxfReaderTest, LwPolylineVerticesAreCountedAndBulgesStayWithTheirVertex) {
+    const Pairs lw = {{0, "LWPOLYLINE"}, {90, "7"}, {70, "1"}, {10, "0"},  {20, "0"},  {10, "10"},
+                      {20, "0"},         {42, "0.5"}, {10, "10"}, {20, "5"}, {0, "POINT"}, {10, "1"}, {20, "1"}};
+    const DxfFile f = Open(Drawing(lw));
+    ASSERT_EQ(f.entities.size(), 2u);
+    const DxfEntity& e = f.entities[0];
+    ASSERT_EQ(e.vertices.size(), 3u);
+    EXPECT_EQ(e.vertices[0], (DxfVertex{0, 0, 0}));
+    EXPECT_EQ(e.vertices[1], (DxfVertex{10, 0, 0.5}));
+    EXPECT_EQ(e.vertices[2], (DxfVertex{10, 5, 0}));
+    EXPECT_EQ(e.flags, 1);
+    EXPECT_TRUE(Warned("group code 90"));
+}
+
+TEST_F(DxfReaderTest, AValueThatIsNotANumberSkipsItsEntityOnly) {
+    for (const char* bad : {"1,5", "abc", "nan", "inf", "1e999", "0x10", ""}) {
+        SCOPED_TRACE(bad);
+        const Pairs p = LinePairs(0, 0, 1, 1) + Pairs{{0, "LINE"}, {10, bad}, {20, "0"}, {11, "1"}, {21, "1"}} +
+                        LinePairs(2, 2, 3, 3);
+        const DxfFile f = Open(Drawing(p));
+        ASSERT_EQ(f.entities.size(), 2u);
+        EXPECT_EQ(f.entities[1].p1, (Point3{2, 2, 0}));
+        EXPECT_TRUE(Warned("LINE with a value that is not a number left out"));
+    }
+    // A value the conversion does not use does not matter.
+    EXPECT_EQ(Open(Drawing(LinePairs(0, 0, 1, 1) + Pairs{{39, "thick"}})).entities.size(), 1u);
+}
+
+TEST_F(DxfReaderTest, LayersMissingFromTheTableAreAdded) {
+    const DxfFile f = Open(Drawing(LinePairs(0, 0, 1, 1, "Cut") + LinePairs(1, 1, 2, 2, "0")));
+    ASSERT_EQ(f.layers.size(), 2u);
+    EXPECT_EQ(f.layers[0].name, "CUT");
+    EXPECT_EQ(f.layers[1].name, "0");
+    EXPECT_TRUE(f.entities[0].visible);
+    EXPECT_TRUE(f.entities[1].visible);
+}
+
+TEST_F(DxfReaderTest, BlocksAreReadAsPairs) {
+    const Pairs blocks = Pairs{{0, "BLOCK"}, {8, "0"}, {2, "Frame"}, {70, "0"}, {10, "1"}, {20, "2"}, {3, "Frame"}} +
+                         LinePairs(0, 0, 1, 0, "Parts") +
+                         Pairs{{0, "ENDBLK"}, {0, "BLOCK"}, {2, "*Model_Space"}, {70, "0"}} + LinePairs(0, 0, 5, 5) +
+                         Pairs{{0, "ENDBLK"}};
+    const DxfFile f = Open(Drawing({}, blocks));
+    ASSERT_EQ(f.blocks.size(), 1u);
+    EXPECT_EQ(f.blocks[0].name, "FRAME");
+    EXPECT_EQ(f.blocks[0].base, (Point3{1, 2, 0}));
+    ASSERT_EQ(f.blocks[0].entities.size(), 1u);
+    EXPECT_TRUE(f.blocks[0].entities[0].visible);
+    EXPECT_EQ(f.blocks[0].entities[0].layer, "PARTS");
+}
+
+TEST_F(DxfReaderTest, SplinesAreCountedAndSummedUpInOneBox) {
+    const Pairs p = {{0, "SPLINE"}, {70, "8"}, {10, "0"}, {20, "0"}, {0, "SPLINE"}, {10, "1"}, {20, "1"},
+                     {0, "CIRCLE"}, {10, "0"}, {20, "0"}, {40, "0"}};
+    const DxfFile f = Open(Drawing(p));
+    EXPECT_TRUE(f.entities.empty());
+    EXPECT_EQ(report.splineCount, 2);
+    const DxfSummary s = ImportSummary(report);
+    EXPECT_EQ(s.title, "DXF Version");
+    EXPECT_EQ(s.text.substr(0, s.text.find("\r\n")), "Warning! There were 2 splines found in the DXF file.");
+    EXPECT_NE(s.text.find("CIRCLE with a radius of 0 or less left out (1 time, at line"), std::string::npos);
+    EXPECT_TRUE(ImportSummary(DxfReport{}).text.empty());
+}
+
+TEST_F(DxfReaderTest, BinaryAndSectionlessFilesAreRefused) {
+    DxfReport r;
+    EXPECT_THROW(ReadDxf(std::string("AutoCAD Binary DXF\r\n\x1a\0", 22), r), MorvError);
+    EXPECT_THROW(ReadDxf("0\nLINE\n10\n1\n", r), MorvError);
+    EXPECT_THROW(ReadDxf("", r), MorvError);
+    EXPECT_THROW(ReadDxf("hello\nworld\n", r), MorvError);
+}
+
+TEST_F(DxfReaderTest, ABrokenGroupCodeStopsReadingKeepingWhatWasRead) {
+    const std::string text = PairText(Pairs{{0, "SECTION"}, {2, "ENTITIES"}} + LinePairs(0, 0, 1, 1)) +
+                             "0\nLINE\nten\n5\n" + PairText(LinePairs(2, 2, 3, 3));
+    const DxfFile f = Open(text);
+    ASSERT_EQ(f.entities.size(), 1u);
+    EXPECT_TRUE(Warned("damaged"));
+}
+
+// Every prefix of a drawing reads without hanging: what stands before the
+// cut is kept, an entity cut short is left out.
+TEST_F(DxfReaderTest, TruncatedFilesReturnWhatTheyRead) {
+    const std::string full =
+        Drawing(LinePairs(0, 0, 1, 0) + ArcPairs(1, 1, 1, 270, 90) +
+                    Pairs{{0, "LWPOLYLINE"}, {90, "2"}, {10, "0"}, {20, "0"}, {42, "1"}, {10, "4"}, {20, "0"}},
+                {{0, "BLOCK"}, {2, "B"}, {70, "0"}, {0, "POINT"}, {10, "1"}, {20, "1"}, {0, "ENDBLK"}});
+    std::size_t entitiesSeen = 0;
+    for (std::size_t n = 0; n <= full.size(); ++n) {
+        DxfReport r;
+        try {
+            const DxfFile f = ReadDxf(std::string_view(full).substr(0, n), r);
+            EXPECT_LE(f.entities.size(), 3u);
+            EXPECT_GE(f.entities.size(), entitiesSeen > 0 ? entitiesSeen - 1 : 0);
+            entitiesSeen = std::max(entitiesSeen, f.entities.size());
+            if (n < full.rfind("ENDSEC")) {
+                EXPECT_FALSE(r.warnings.empty()) << n;
+            }
+        } catch (const MorvError&) {
+            EXPECT_LT(n, full.find("SECTION") + 7);  // only before the first section is complete
+        }
+    }
+    EXPECT_EQ(entitiesSeen, 3u);
+}
