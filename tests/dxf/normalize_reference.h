@@ -1,0 +1,142 @@
+#pragma once
+// The chain normalisation written as the plain walk it stands for: every
+// search scans every element or every free-end entry, in index order, so a
+// run grows with the square of the elements. The spatial index of the real
+// normalisation must give exactly what this gives.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "dxf/normalize.h"
+#include "groups/chain_measures.h"
+
+namespace morv::test {
+
+inline ElementList ReferenceNormalize(const ElementList& in, const NormalizeOptions& o) {
+    const double t = o.tolerance > 0 ? o.tolerance : 0.0;
+    auto same = [](const Point3& a, const Point3& b) { return a.x == b.x && a.y == b.y; };
+    auto full = [](const ChainElement& e) { return !e.isline && std::fabs(e.sweep) >= 360.0; };
+    auto dist = NormalizeDistance;
+
+    ElementList s;
+    for (const ChainElement& e : in)
+        if (!e.skip && e.cut && FiniteElement(e)) s.push_back(e);
+    ElementList out;
+    if (s.empty()) return out;
+
+    struct Entry {
+        std::size_t i;
+        int end;
+        Point3 pt;
+    };
+    std::vector<Entry> list;
+    auto endOf = [&s](std::size_t i, int end) -> Point3& { return end == 1 ? s[i].p1 : s[i].p2; };
+    auto isFree = [&](std::size_t i, const Point3& p) {
+        for (std::size_t j = 0; j < s.size(); ++j)
+            if (j != i && (dist(p, s[j].p1) < t || dist(p, s[j].p2) < t)) return false;
+        return true;
+    };
+    auto closest = [&list, &dist](const Point3& p) {
+        std::size_t k = 0;
+        for (std::size_t m = 1; m < list.size(); ++m)
+            if (dist(p, list[m].pt) < dist(p, list[k].pt)) k = m;
+        return k;
+    };
+
+    const Point3 origin{};
+    std::size_t si = 0;
+    int send = 0;
+    double best = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        for (int end = 1; end <= 2; ++end) {
+            const double d = dist(origin, endOf(i, end));
+            if (send == 0 || d < best) {
+                si = i;
+                send = end;
+                best = d;
+            }
+        }
+        if (isFree(i, s[i].p1)) list.push_back({i, 1, s[i].p1});
+        if (!same(s[i].p1, s[i].p2) && isFree(i, s[i].p2)) list.push_back({i, 2, s[i].p2});
+    }
+    if (!list.empty()) {
+        const std::size_t k = closest(origin);
+        si = list[k].i;
+        send = list[k].end;
+        best = dist(origin, list[k].pt);
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+    if (best != 0) out.push_back(StraightElement(origin, endOf(si, send), false));
+    auto place = [&](std::size_t i, int end) {
+        ChainElement e = s[i];
+        if (end == 2) {
+            std::swap(e.p1.x, e.p2.x);
+            std::swap(e.p1.y, e.p2.y);
+            if (!e.isline) e.sweep = -e.sweep;
+        }
+        out.push_back(e);
+        s[i].skip = true;
+        std::erase_if(list, [i](const Entry& x) { return x.i == i; });
+    };
+    place(si, send);
+
+    for (;;) {
+        const Point3 c = out.back().p2;
+        bool found = false;
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            if (s[i].skip) continue;
+            for (int end = 1; end <= 2; ++end) {
+                const double d = dist(c, endOf(i, end));
+                if (!found || d < best) {
+                    found = true;
+                    si = i;
+                    send = end;
+                    best = d;
+                }
+            }
+        }
+        if (!found) break;
+        if (best > t && !list.empty()) {
+            const std::size_t k = closest(c);
+            si = list[k].i;
+            send = list[k].end;
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(k));
+        }
+        ChainElement& cand = s[si];
+        if (!cand.isline && !full(cand) && ElementLength(cand) <= t) {
+            cand.isline = true;
+            cand.sweep = 0;
+        }
+        Point3& e = endOf(si, send);
+        int gap = 0;
+        if (c.x != e.x) gap += 1 + (std::fabs(c.x - e.x) > t ? 3 : 0);
+        if (c.y != e.y) gap += 1 + (std::fabs(c.y - e.y) > t ? 3 : 0);
+        if (gap >= 3) {
+            out.push_back(StraightElement(c, e, false));
+        } else if (gap >= 1) {
+            if (o.join) e = Point3{c.x, c.y, e.z};
+            else out.push_back(StraightElement(c, e, true));
+        }
+        place(si, send);
+    }
+
+    if (o.remove && out.size() >= 2) {
+        auto removable = [&](const ChainElement& e) {
+            return !full(e) && !(e.isline && same(e.p1, e.p2)) && ElementLength(e) <= t;
+        };
+        std::size_t i = 0;
+        while (i + 1 < out.size()) {
+            if (removable(out[i]) && same(out[i].p2, out[i + 1].p1)) {
+                out[i + 1].p1.x = out[i].p1.x;
+                out[i + 1].p1.y = out[i].p1.y;
+                out.erase(out.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
+                ++i;
+            }
+        }
+        if (out.size() >= 2 && removable(out.back()) && same(out.back().p2, out.front().p1)) out.pop_back();
+    }
+    return out;
+}
+
+}  // namespace morv::test

@@ -1,0 +1,188 @@
+#include <random>
+
+#include "dxf_fixture.h"
+#include "normalize_reference.h"
+#include "platform/memory_settings_store.h"
+
+using namespace morv;
+using namespace morv::test;
+
+namespace {
+
+ChainElement Pt(double x, double y) { return Line(x, y, x, y); }
+
+ElementList Normalized(ElementList chain, double t = 0.0003, bool join = true, bool remove = false) {
+    NormalizeChain(chain, NormalizeOptions{t, join, remove});
+    return chain;
+}
+
+void ExpectEl(const ChainElement& e, bool cut, double x1, double y1, double x2, double y2) {
+    EXPECT_EQ(e.cut, cut);
+    EXPECT_EQ(e.p1.x, x1);
+    EXPECT_EQ(e.p1.y, y1);
+    EXPECT_EQ(e.p2.x, x2);
+    EXPECT_EQ(e.p2.y, y2);
+}
+
+}  // namespace
+
+using NormalizeTest = DxfTest;
+
+TEST_F(NormalizeTest, ReordersAndReversesIntoOneWalk) {
+    // A connected chain from the origin comes out as it went in.
+    const ElementList inOrder = {Line(0, 0, 4, 0), Arc(4, 0, 4, 4, 4, 2, -180), Line(4, 4, 0, 4)};
+    EXPECT_EQ(Normalized(inOrder), inOrder);
+
+    // The same pieces shuffled and turned: reordered, turned back, the arc's
+    // sweep negated.
+    const ElementList out = Normalized({Line(0, 4, 4, 4), Arc(4, 4, 4, 0, 4, 2, 180), Line(4, 0, 0, 0)});
+    ASSERT_EQ(out.size(), 3u);
+    ExpectEl(out[0], true, 0, 0, 4, 0);
+    ExpectEl(out[1], true, 4, 0, 4, 4);
+    EXPECT_EQ(out[1].sweep, -180);
+    ExpectEl(out[2], true, 4, 4, 0, 4);
+}
+
+TEST_F(NormalizeTest, LeadingJumpAndJumpsBetweenPieces) {
+    const ElementList one = Normalized({Line(2, 0, 5, 0)});
+    ASSERT_EQ(one.size(), 2u);
+    ExpectEl(one[0], false, 0, 0, 2, 0);
+    ExpectEl(one[1], true, 2, 0, 5, 0);
+
+    // Jumps and dead elements in the input are dropped; one axis matching
+    // exactly does not save a gap beyond the tolerance on the other.
+    ChainElement dead = Line(1, 1, 2, 2);
+    dead.skip = true;
+    const ElementList two = Normalized({Line(0, 0, 1, 0), Line(1, 0, 9, 9, false), dead, Line(1, 5, 1, 7)});
+    ASSERT_EQ(two.size(), 3u);
+    ExpectEl(two[1], false, 1, 0, 1, 5);
+}
+
+TEST_F(NormalizeTest, NearlyMeetingEndsAreJoinedOrBridged) {
+    // 0.9 T apart on both axes: more than T in distance, still joined.
+    const double d = 0.9 * 0.0003;
+    const ElementList in = {Line(0, 0, 1, 0), Line(1 + d, d, 2, 0)};
+    const ElementList joined = Normalized(in, 0.0003, true);
+    ASSERT_EQ(joined.size(), 2u);
+    ExpectEl(joined[1], true, 1, 0, 2, 0);
+    const ElementList bridged = Normalized(in, 0.0003, false);
+    ASSERT_EQ(bridged.size(), 3u);
+    ExpectEl(bridged[1], true, 1, 0, 1 + d, d);
+    ExpectEl(bridged[2], true, 1 + d, d, 2, 0);
+}
+
+TEST_F(NormalizeTest, ToleranceZeroPlacesEveryElementOnce) {
+    // Every end is free at tolerance 0; placing an element takes both of its
+    // entries off the free-end list, so nothing comes twice.
+    const ElementList out = Normalized({Line(0, 0, 1, 0), Line(1, 0, 2, 0), Line(5, 5, 6, 5)}, 0);
+    ASSERT_EQ(out.size(), 4u);
+    ExpectEl(out[0], true, 0, 0, 1, 0);
+    ExpectEl(out[1], true, 1, 0, 2, 0);
+    ExpectEl(out[2], false, 2, 0, 5, 5);
+    ExpectEl(out[3], true, 5, 5, 6, 5);
+    // A negative tolerance counts as 0.
+    EXPECT_EQ(Normalized({Line(0, 0, 1, 0), Line(1, 0, 2, 0), Line(5, 5, 6, 5)}, -1), out);
+}
+
+TEST_F(NormalizeTest, DeadEndsContinueAtTheNearestFreeEnd) {
+    // A closed square lies nearer to the open line's end than the other open
+    // line does: the walk goes on with the open piece first.
+    ElementList in = {Line(0, 0, 1, 0), Line(20, 0, 21, 0)};
+    for (const ChainElement& e : ElementList{Line(3, 0, 4, 0), Line(4, 0, 4, 1), Line(4, 1, 3, 1), Line(3, 1, 3, 0)})
+        in.push_back(e);
+    const ElementList out = Normalized(in);
+    ASSERT_GE(out.size(), 4u);
+    ExpectEl(out[1], false, 1, 0, 20, 0);
+}
+
+TEST_F(NormalizeTest, OnlyShortArcsAreStraightened) {
+    const double t = 0.01;
+    const ChainElement tiny = Arc(1, 0, 1.001, 0, 1.0005, 0, 180);             // length about 0.0016
+    const ChainElement nearlyRound = Arc(1, 0, 1, 0.0001, 0, 0, -359.99);       // ends close, long
+    const ChainElement minusRound = Arc(5, 0, 5, 0, 4, 0, -360);                // a whole turn
+    const ElementList out = Normalized({Line(0, 0, 1, 0), tiny, nearlyRound, minusRound}, t);
+    int straight = 0, arcs = 0;
+    for (const ChainElement& e : out) {
+        if (!e.cut) continue;
+        if (e.isline && e.p1 != e.p2 && std::fabs(e.p2.x - e.p1.x) < 0.01) ++straight;
+        if (!e.isline) ++arcs;
+    }
+    EXPECT_EQ(straight, 1);
+    EXPECT_EQ(arcs, 2);
+}
+
+TEST_F(NormalizeTest, RemovalSparesPointsAndFullCircles) {
+    const ElementList out = Normalized({Line(0, 0, 5, 0), Line(5, 0, 5.0001, 0), Line(5.0001, 0, 9, 0), Pt(20, 20),
+                                        Arc(30, 1, 30, 1, 30, 0, 360)},
+                                       0.001, true, true);
+    // The short line is gone and the next line starts where it did.
+    ASSERT_EQ(out.size(), 6u);
+    ExpectEl(out[1], true, 5, 0, 9, 0);
+    EXPECT_EQ(out[3].sweep, 360);  // the circle lies nearer than the point
+    EXPECT_EQ(out[5].p1, out[5].p2);
+    EXPECT_TRUE(out[5].isline);
+    // One short element alone stays.
+    EXPECT_EQ(Normalized({Line(0, 0, 0.0001, 0)}, 0.001, true, true).size(), 1u);
+}
+
+TEST_F(NormalizeTest, EmptyInputSettingsAndProgress) {
+    ElementList empty;
+    NormalizeChain(empty, NormalizeOptions{});
+    EXPECT_TRUE(empty.empty());
+    EXPECT_TRUE(Normalized({Line(0, 0, 1, 1, false)}).empty());
+
+    MemorySettingsStore settings;
+    settings.SaveSetting("Options", "DXFCOU", "0,5");
+    settings.SaveSetting("Options", "DXFjoin", "0");
+    settings.SaveSetting("Options", "DXFremove", "1");
+    const NormalizeOptions o = ReadNormalizeOptions(&settings);
+    EXPECT_EQ(o.tolerance, 0.5);
+    EXPECT_FALSE(o.join);
+    EXPECT_TRUE(o.remove);
+    settings.SaveSetting("Options", "DXFCOU", "junk");
+    EXPECT_EQ(ReadNormalizeOptions(&settings).tolerance, 0.0003);
+
+    WorkChain = {Line(1, 0, 2, 0), Line(0, 0, 1, 0)};
+    std::size_t last = 0, total = 0;
+    NormalizeChain(nullptr, [&](std::size_t placed, std::size_t n) {
+        last = placed;
+        total = n;
+    });
+    EXPECT_EQ(last, 2u);
+    EXPECT_EQ(total, 2u);
+    ExpectEl(WorkChain[0], true, 0, 0, 1, 0);
+}
+
+// The indexed walk gives exactly what the plain walk gives, on many small
+// random drawings full of shared ends, near misses and equal distances.
+TEST_F(NormalizeTest, MatchesThePlainWalk) {
+    std::mt19937 rng(20261214);
+    const double tolerances[] = {0, 0.0003, 0.05, 0.5};
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    for (int drawing = 0; drawing < 3000; ++drawing) {
+        const double t = tolerances[pick(4)];
+        auto coord = [&] {
+            double v = pick(9) * 0.5 - 2;
+            if (pick(4) == 0) v += (pick(3) - 1) * t * 0.7;
+            return v;
+        };
+        ElementList in;
+        const int n = 1 + pick(30);
+        for (int k = 0; k < n; ++k) {
+            const double x1 = coord(), y1 = coord();
+            double x2 = coord(), y2 = coord();
+            switch (pick(6)) {
+            case 0: in.push_back(Pt(x1, y1)); break;
+            case 1: in.push_back(Arc(x1, y1, x1, y1, x1 + 1, y1, pick(2) ? 360 : -360)); break;
+            case 2: in.push_back(Arc(x1, y1, x2, y2, (x1 + x2) / 2, (y1 + y2) / 2, pick(2) ? 180 : -180)); break;
+            case 3: in.push_back(Arc(x1, y1, x1 + t / 3, y1, x1 + t / 6, y1, 90)); break;
+            default: in.push_back(Line(x1, y1, x2, y2, pick(8) != 0)); break;
+            }
+            if (k > 0 && pick(3) == 0) in.back().p1 = in[static_cast<std::size_t>(pick(k))].p2;
+        }
+        const NormalizeOptions o{t, pick(2) == 0, pick(3) == 0};
+        ElementList fast = in;
+        NormalizeChain(fast, o);
+        ASSERT_EQ(fast, ReferenceNormalize(in, o)) << "drawing " << drawing;
+    }
+}
