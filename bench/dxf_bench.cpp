@@ -1,0 +1,105 @@
+// DXF import speed. A generated R2000 drawing of 100,000 entities (lines,
+// arcs and bulged lightweight polylines, gen_r2000_dxf.py) is read by the
+// program's reader and, in the same run, by dxflib, each counting the same
+// entities; then the whole import (conversion, normalisation, group build)
+// runs on it, and on growing parts of it to show how it scales.
+#include <benchmark/benchmark.h>
+
+#include <dl_creationadapter.h>
+#include <dl_dxf.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "core/file_io.h"
+#include "core/globals.h"
+#include "dxf/dxf_convert.h"
+#include "dxf/dxf_import.h"
+#include "dxf/dxf_reader.h"
+
+using namespace morv;
+
+namespace {
+
+const std::string& DrawingText() {
+    static const std::string text = ReadWholeFile(MORV_BENCH_DXF);
+    return text;
+}
+
+std::map<std::string, int64_t> MorvCounts(const DxfFile& f) {
+    std::map<std::string, int64_t> n;
+    for (const DxfEntity& e : f.entities) ++n[DxfTypeName(e.type)];
+    return n;
+}
+
+struct DxflibCounter : DL_CreationAdapter {
+    std::map<std::string, int64_t> n;
+    void addLine(const DL_LineData&) override { ++n["LINE"]; }
+    void addArc(const DL_ArcData&) override { ++n["ARC"]; }
+    void addCircle(const DL_CircleData&) override { ++n["CIRCLE"]; }
+    void addPoint(const DL_PointData&) override { ++n["POINT"]; }
+    void addPolyline(const DL_PolylineData&) override { ++n["LWPOLYLINE"]; }
+    void addInsert(const DL_InsertData&) override { ++n["INSERT"]; }
+};
+
+void BM_ReadDxf_Morv(benchmark::State& state) {
+    std::size_t count = 0;
+    for (auto _ : state) {
+        DxfReport report;
+        DxfFile f = ReadDxf(DrawingText(), report);
+        count = f.entities.size();
+        benchmark::DoNotOptimize(f);
+    }
+    state.counters["entities"] = static_cast<double>(count);
+}
+BENCHMARK(BM_ReadDxf_Morv)->Unit(benchmark::kMillisecond);
+
+void BM_ReadDxf_Dxflib(benchmark::State& state) {
+    DxfReport report;
+    const auto expected = MorvCounts(ReadDxf(DrawingText(), report));
+    for (auto _ : state) {
+        // dxflib reads from a stream; it is built outside the timing.
+        state.PauseTiming();
+        std::istringstream in(DrawingText());
+        DxflibCounter counter;
+        DL_Dxf dxf;
+        state.ResumeTiming();
+        dxf.in(in, &counter);
+        if (counter.n != expected) state.SkipWithError("dxflib counted other entities");
+    }
+    state.counters["entities"] = static_cast<double>(DrawingText().empty() ? 0 : 100000);
+}
+BENCHMARK(BM_ReadDxf_Dxflib)->Unit(benchmark::kMillisecond);
+
+// The first `elements` / 2 entities of the drawing (five entities make one
+// part of ten elements).
+DxfFile Part(std::size_t entities) {
+    DxfReport report;
+    DxfFile f = ReadDxf(DrawingText(), report);
+    if (f.entities.size() > entities) f.entities.resize(entities);
+    ShowAllLayers(f);
+    return f;
+}
+
+void RunImport(benchmark::State& state, const DxfFile& f) {
+    DXFEntityMask = 15;
+    std::size_t elements = 0;
+    for (auto _ : state) {
+        ProcessDXF(0, f, "1");
+        elements = static_cast<std::size_t>(ShapeSlots[0].nsegs);
+    }
+    state.counters["elements"] = static_cast<double>(elements);
+    ResetProjectState();
+}
+
+void BM_ProcessDxf(benchmark::State& state) { RunImport(state, Part(SIZE_MAX)); }
+BENCHMARK(BM_ProcessDxf)->Unit(benchmark::kMillisecond);
+
+void BM_ProcessDxfScaling(benchmark::State& state) {
+    RunImport(state, Part(static_cast<std::size_t>(state.range(0)) / 2));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ProcessDxfScaling)->RangeMultiplier(2)->Range(10000, 80000)->Complexity()->Unit(benchmark::kMillisecond);
+
+}  // namespace
