@@ -17,6 +17,7 @@
 #include "dxf/dxf_convert.h"
 #include "dxf/dxf_import.h"
 #include "dxf/dxf_reader.h"
+#include "dxf/normalize.h"
 
 using namespace morv;
 
@@ -44,6 +45,7 @@ struct DxflibCounter : DL_CreationAdapter {
 };
 
 void BM_ReadDxf_Morv(benchmark::State& state) {
+    DrawingText();
     std::size_t count = 0;
     for (auto _ : state) {
         DxfReport report;
@@ -95,6 +97,20 @@ void RunImport(benchmark::State& state, const DxfFile& f) {
 
 void BM_ProcessDxf(benchmark::State& state) { RunImport(state, Part(SIZE_MAX)); }
 BENCHMARK(BM_ProcessDxf)->Unit(benchmark::kMillisecond);
+
+// Conversion and normalisation alone, without the group build.
+void BM_ConvertNormalize(benchmark::State& state) {
+    const DxfFile f = Part(SIZE_MAX);
+    DXFEntityMask = 15;
+    for (auto _ : state) {
+        WorkChain.clear();
+        for (std::size_t i = 0; i < f.entities.size(); ++i) DXFtoChain(0, f.entities, i);
+        NormalizeChain(WorkChain, NormalizeOptions{});
+    }
+    state.counters["elements"] = static_cast<double>(WorkChain.size());
+    ResetProjectState();
+}
+BENCHMARK(BM_ConvertNormalize)->Unit(benchmark::kMillisecond);
 
 void BM_ProcessDxfScaling(benchmark::State& state) {
     RunImport(state, Part(static_cast<std::size_t>(state.range(0)) / 2));

@@ -143,6 +143,14 @@ private:
         double bulge;
     };
 
+    // The vertex list of the polyline being converted, kept between calls
+    // so that a drawing of many polylines does not allocate one each.
+    static std::vector<WorldVertex>& Scratch() {
+        static std::vector<WorldVertex> v;
+        v.clear();
+        return v;
+    }
+
     void Segments(const std::vector<WorldVertex>& v, bool closed) {
         for (std::size_t k = 0; k + 1 < v.size(); ++k) Segment(v[k].p, v[k].bulge, v[k + 1].p);
         if (closed && v.size() >= 2) Segment(v.back().p, v.back().bulge, v.front().p);
@@ -158,8 +166,7 @@ private:
         if (!Has(dxfmask::Lines | dxfmask::Arcs)) return;
         const OcsMatrix m = SetOCS(e_.extrusion);
         const bool mirrored = OcsMirrors(e_.extrusion);
-        std::vector<WorldVertex> v;
-        v.reserve(e_.vertices.size());
+        std::vector<WorldVertex>& v = Scratch();
         for (const DxfVertex& d : e_.vertices) v.push_back(ToWorld(m, mirrored, d.x, d.y, d.bulge));
         Segments(v, (e_.flags & 1) != 0);
     }
@@ -169,7 +176,7 @@ private:
         if (e_.flags & (16 | 64)) return;  // meshes: reported by the reader
         const OcsMatrix m = SetOCS(e_.extrusion);
         const bool mirrored = OcsMirrors(e_.extrusion);
-        std::vector<WorldVertex> v;
+        std::vector<WorldVertex>& v = Scratch();
         for (std::size_t k = index_ + 1; k < list_.size() && list_[k].type == DxfType::Vertex; ++k) {
             const DxfEntity& d = list_[k];
             if (d.flags & 16) continue;  // a spline's frame control point, not on the curve

@@ -46,6 +46,14 @@ bool FiniteXY(const ElementList& chain) {
     return true;
 }
 
+// About how many elements the visible entities make (inserts not counted).
+std::size_t ElementEstimate(const std::vector<DxfEntity>& entities) {
+    std::size_t n = 0;
+    for (const DxfEntity& e : entities)
+        if (e.visible) n += e.type == DxfType::LwPolyline ? e.vertices.size() + 1 : 2;
+    return n;
+}
+
 // Blocks the import places: not anonymous, not external references (a block
 // with attributes is one).
 bool Placeable(const DxfBlock& b) { return (b.flags & ~2) == 0; }
@@ -71,10 +79,12 @@ DxfReport ProcessDXF(int slot, const DxfFile& dxf, std::string_view scaleText, c
     }
 
     WorkChain.clear();
+    WorkChain.reserve(ElementEstimate(dxf.entities));
     for (std::size_t i = 0; i < dxf.entities.size(); ++i) DXFtoChain(slot, dxf.entities, i, &run);
     ElementList chain = std::move(WorkChain);
     WorkChain.clear();
     for (ChainElement& e : chain) {
+        if (scale == 1) break;
         e.p1.x *= scale;
         e.p1.y *= scale;
         e.p2.x *= scale;

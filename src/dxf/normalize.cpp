@@ -213,11 +213,9 @@ NormalizeOptions ReadNormalizeOptions(const ISettingsStore* settings) {
 void NormalizeChain(ElementList& chain, const NormalizeOptions& options, const NormalizeProgress& progress) {
     MORV_TRACE("NormalizeChain");
     const double t = options.tolerance > 0 ? options.tolerance : 0.0;
-    ElementList s;
-    s.reserve(chain.size());
-    for (const ChainElement& e : chain)
-        if (!e.skip && e.cut && FiniteElement(e)) s.push_back(e);
-    chain.clear();
+    ElementList s = std::move(chain);
+    std::erase_if(s, [](const ChainElement& e) { return e.skip || !e.cut || !FiniteElement(e); });
+    chain = ElementList{};
     const std::size_t n = s.size();
     if (n == 0) return;
     if (n > std::numeric_limits<uint32_t>::max() / 2 - 1) Fail(err::OutOfMemory, "Too many elements to order");
@@ -229,13 +227,14 @@ void NormalizeChain(ElementList& chain, const NormalizeOptions& options, const N
         all[2 * i] = {s[i].p1.x, s[i].p1.y, 2 * i};
         all[2 * i + 1] = {s[i].p2.x, s[i].p2.y, 2 * i + 1};
     }
-    EndIndex left(all, 2 * n);
+    EndIndex left(std::move(all), 2 * n);
 
     // Free ends: no end of another element closer than t.
     std::vector<EndIndex::End> freeEnds;
     for (uint32_t i = 0; i < n; ++i) {
-        if (!left.AnyCloser(s[i].p1, t, i)) freeEnds.push_back(all[2 * i]);
-        if (!SameXY(s[i].p1, s[i].p2) && !left.AnyCloser(s[i].p2, t, i)) freeEnds.push_back(all[2 * i + 1]);
+        if (!left.AnyCloser(s[i].p1, t, i)) freeEnds.push_back({s[i].p1.x, s[i].p1.y, 2 * i});
+        if (!SameXY(s[i].p1, s[i].p2) && !left.AnyCloser(s[i].p2, t, i))
+            freeEnds.push_back({s[i].p2.x, s[i].p2.y, 2 * i + 1});
     }
     EndIndex free(std::move(freeEnds), 2 * n);
 
