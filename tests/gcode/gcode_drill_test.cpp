@@ -18,7 +18,7 @@ protected:
                 e.depth = -0.5;
                 e.retract = 0.04;
                 e.time = 0.5;
-                e.step = op == opDrillPeck ? 0.1 : -0.05;
+                e.step = op == opDrillPeck ? 0.1 : 0.05;
                 e.feed = 8;
                 e.PAenable = pa;
                 e.PAangle = 45;
