@@ -95,7 +95,9 @@ double ElementDistance(V p, const ChainElement& el) {
 }
 
 // Whether a lead fits: the tool, of radius r, stays clear of the shape
-// along the lead's tool-centre path (sampled), on the compensation side.
+// along the lead's tool-centre path (sampled). The path ends beside the
+// contour on the compensation side; never nearer than r to the shape, it
+// cannot cross to the other side.
 class LeadFit {
 public:
     LeadFit(const ElementList& chain, int side, double r) : side_(side), r_(r) {

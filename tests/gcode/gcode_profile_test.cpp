@@ -229,7 +229,7 @@ TEST_F(Profile, CompensationTheControllerCannotTakeFailsTheProgram) {
     // LinuxCNC and the standard interpreter: the message says what it needs.
     for (const char* controller : {"1", "2"}) {
         settings.SaveSetting("Options", "Controller", controller);
-        MQEntry& e = Square(opOffsetOut, 2, 0);
+        Square(opOffsetOut, 2, 0);
         GcodeBegin(settings);
         ChainElement in = Line(-0.1, 0, 0, 0);
         in.leadkind = 1;
@@ -246,12 +246,11 @@ TEST_F(Profile, CompensationTheControllerCannotTakeFailsTheProgram) {
                       "The lead-in is too short to switch the cutter compensation on: its first move (.1000) must be "
                       "longer than the compensation radius .1250");
         }
-        (void)e;
     }
 }
 
 TEST_F(Profile, LeadsThatDoNotFitFailTheEntry) {
-    // A half-inch tool inside the unit square leaves no room for a lead.
+    // A tool wider than the unit square leaves no room for a lead inside it.
     Square(opOffsetIn, 2, 0).tooldia = 1.5;
     GcodeResult r = Generate_GCode(settings);
     EXPECT_FALSE(r.ok);

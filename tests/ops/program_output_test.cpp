@@ -23,6 +23,7 @@ class OutputTest : public QueueFixture {
 protected:
     void SetUp() override {
         QueueFixture::SetUp();
+        GcodeText.clear();  // the program of an earlier test
         dir = FreshTempDir("output");
         settings.SaveSetting("Constraint", "SafeZ", "1");
         settings.SaveSetting("Constraint", "TPlane", "0.1");
