@@ -8,6 +8,10 @@ scripts/deps.sh
 jobs=$(nproc)
 export LC_ALL=C.UTF-8
 
+echo "== the RS274/NGC interpreter for the G-code checks"
+# Status 2: the package cannot be had here; the interpreter tests then skip.
+scripts/rs274.sh build/rs274 || [ $? -eq 2 ]
+
 echo "== build and test"
 # The benchmarks are built here too (not run: scripts/bench.sh runs them), so
 # that a change cannot break them unnoticed.

@@ -125,7 +125,9 @@ void GcodeBegin(const ISettingsStore& settings) {
              Cat("The controller setting (", settings.GetSetting("Options", "Controller"), ") is not one of 0 to 3"));
     }
     Gs.Controller = static_cast<int>(controller);
-    Gs.AbsIJ = SettingFlag(settings, "Options", "AbsIJ", false);
+    // Only the controllers whose header states the arc-centre mode get
+    // absolute centres: the others read I and J relative to the arc start.
+    Gs.AbsIJ = Gs.Controller <= ctLinuxCNC && SettingFlag(settings, "Options", "AbsIJ", false);
     Gs.Metric = SettingFlag(settings, "Options", "Metric", false);
     Gs.SafeZ = ConstraintSetting(settings, "SafeZ", Gs.Metric);
     Gs.CoordDecimals = 4;
@@ -156,10 +158,10 @@ void GcodeHead() {
     GcodeLine("G49  (cancel tool len offset)");
     GcodeLine("G80  (cancel canned cycle)");
     if (Gs.Controller == ctMach) GcodeLine("G50  (reset scale 1:1)");
-    if (Gs.Controller <= ctLinuxCNC) {
-        GcodeLine(Gs.AbsIJ ? "G90.1 (IJ absolute arcs)" : "G91.1 (IJ relative arcs)");
-        GcodeLine(Gs.Metric ? "G21  (metric mode)" : "G20  (inch mode)");
-    }
+    if (Gs.Controller <= ctLinuxCNC) GcodeLine(Gs.AbsIJ ? "G90.1 (IJ absolute arcs)" : "G91.1 (IJ relative arcs)");
+    // Every controller is told the unit: a machine left in the other one
+    // would cut the program 25.4 times too large or too small.
+    GcodeLine(Gs.Metric ? "G21  (metric mode)" : "G20  (inch mode)");
     UserBlock(Option("GblkPS"), "program start", false);
 }
 

@@ -56,7 +56,8 @@ void PlainEntry(Writer cut) {
     GcodeHE(0);
 }
 
-void WriteEntry(MQEntry& e) {
+// Writes the entry; returns a warning for the user, or "".
+std::string WriteEntry(MQEntry& e) {
     switch (e.selop) {
     case opOffsetOut:
     case opOffsetIn: {
@@ -64,9 +65,12 @@ void WriteEntry(MQEntry& e) {
         Gs.CompSide = CondReverseChain(e.selop, ShapeSlots[static_cast<std::size_t>(e.pshape)].hand,
                                        e.milltype);
         double D = Gs.UnitScale * e.tooldia + 2 * e.stockleave;
-        Addlilo(WorkChain, Gs.CompSide, D, e.liloseg, e.lilopos);
+        const LeadResult leads = Addlilo(WorkChain, Gs.CompSide, D, e.liloseg, e.lilopos);
+        // Without its leads the profile has no place to switch the
+        // compensation on: it is not cut at all.
+        if (!leads.fits) Fail(err::InvalidArgument, leads.warning);
         PlainEntry(GcodeOff);
-        break;
+        return leads.warning;
     }
     case opDrillStd: SlotChain(e); PlainEntry(GcodeDS); break;
     case opDrillDwell: SlotChain(e); PlainEntry(GcodeDD); break;
@@ -95,6 +99,7 @@ void WriteEntry(MQEntry& e) {
     default:
         break;  // no G-code for the other types
     }
+    return "";
 }
 
 }  // namespace
@@ -154,7 +159,10 @@ std::string EntryProblem(int index) {
     if (IsDrill(op)) {
         if (!(e.feed > 0)) return "Feed rate must be greater than zero";
         if (e.retract == 0 || !std::isfinite(e.retract)) return "Retract height must be greater than 0";
-        if ((op == opDrillPeck || op == opDrillRapidPk) && e.step == 0) return "Peck must not be zero";
+        if (op == opDrillPeck || op == opDrillRapidPk) {
+            if (e.step == 0) return "Peck must not be zero";
+            if (e.step < 0) return "Peck must be greater than zero";
+        }
     }
     if ((IsDrill(op) || op == opPosPause) && e.PAenable) {
         if (!(e.PAdist > 0)) return "Enter the precision approach distance > 0";
@@ -180,7 +188,10 @@ GcodeResult Generate_GCode(const ISettingsStore& settings) {
             Gs.UnitScale = 1;
             if (Gs.Metric && !e.tmetric) Gs.UnitScale = 25.4;
             if (!Gs.Metric && e.tmetric) Gs.UnitScale = 0.039370079;
-            WriteEntry(e);
+            const std::string warning = WriteEntry(e);
+            if (!warning.empty()) {
+                result.warnings.push_back(Cat("Queue entry ", std::to_string(i), " (", OpName(e.selop), "): ", warning));
+            }
         }
         result.entry = -1;
         GcodeEnd();

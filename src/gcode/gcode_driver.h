@@ -2,6 +2,7 @@
 // The G-code program of the checked queue entries.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/tracer.h"
 
@@ -14,6 +15,7 @@ struct GcodeResult {
     int entry = -1;          // queue index of the entry that failed; -1 outside any entry
     std::string message;     // why, for the user ("" when ok)
     std::optional<MorvError> error;  // the failure, for ErrH.HandleError
+    std::vector<std::string> warnings;  // what the user should know of a written program
 };
 
 // Writes the program of every checked entry of MQ into GcodeText: the

@@ -121,6 +121,7 @@ private:
 
     // A line or arc to the element's end; with the feed word or modal.
     void Move(const ChainElement& el, bool withFeed) {
+        WritePendingComp(el);
         GcodeWords w;
         if (el.isline) {
             w.W("G01").C('X', el.p2.x).C('Y', el.p2.y);
@@ -141,9 +142,59 @@ private:
             RetractIfDown();
             Rapid(el.p1);
         }
-        double p = Gs.UnitScale * e_.tooldia / 2 + e_.stockleave;
-        GcodeLine(GcodeWords().W(Gs.CompSide == 0 ? "G41" : "G42").C('P', p).Text());
         comp_ = true;
+        pendingComp_ = CompensationLine();
+        // LinuxCNC and the standard interpreter take the move right after
+        // G41/G42 as the entry move: it must be a move in X and Y, so the
+        // line waits for the element's own move (behind any plunge).
+        if (!EntryOnNextMove()) WritePendingComp(el);
+    }
+
+    static bool EntryOnNextMove() { return Gs.Controller == ctLinuxCNC || Gs.Controller == ctGeneric; }
+
+    // The compensation-on words of the controller. Mach and GBRL take the
+    // radius in P; LinuxCNC takes the diameter in D of its dynamic form
+    // G41.1/G42.1; the standard form names the tool whose radius the
+    // controller's tool table holds.
+    std::string CompensationLine() const {
+        const bool left = Gs.CompSide == 0;
+        const double radius = CompRadius();
+        if (Gs.Controller == ctLinuxCNC) {
+            return GcodeWords().W(left ? "G41.1" : "G42.1").C('D', 2 * radius).Text();
+        }
+        if (Gs.Controller == ctGeneric) {
+            if (e_.stockleave != 0) {
+                Fail(err::InvalidArgument,
+                     "The Generic (NIST standard) controller takes the compensation radius from its tool table: "
+                     "a stock to leave cannot be written for it");
+            }
+            if (e_.toolnr <= 0) {
+                Fail(err::InvalidArgument,
+                     "The Generic (NIST standard) controller takes the compensation radius from its tool table: "
+                     "the profile needs a numbered tool");
+            }
+            return Cat(left ? "G41" : "G42", " D", std::to_string(e_.toolnr));
+        }
+        return GcodeWords().W(left ? "G41" : "G42").C('P', radius).Text();
+    }
+
+    double CompRadius() const { return Gs.UnitScale * e_.tooldia / 2 + e_.stockleave; }
+
+    // Writes the waiting compensation-on line before the move of el, which
+    // the controller takes as the entry move: it must be longer than the
+    // compensation radius.
+    void WritePendingComp(const ChainElement& el) {
+        if (pendingComp_.empty()) return;
+        if (EntryOnNextMove()) {
+            const double len = std::hypot(el.p2.x - el.p1.x, el.p2.y - el.p1.y);
+            if (!el.isline || !(len > CompRadius())) {
+                Fail(err::InvalidArgument,
+                     Cat("The lead-in is too short to switch the cutter compensation on: its first move (",
+                         CoordText(len), ") must be longer than the compensation radius ", CoordText(CompRadius())));
+            }
+        }
+        GcodeLine(pendingComp_);
+        pendingComp_.clear();
     }
 
     void Element(ChainElement& el) {
@@ -151,6 +202,11 @@ private:
         if (el.skip) return;
         if (el.compsw) {
             if (comp_) {
+                // A lead cut at safe height leaves the cut before the
+                // compensation is cancelled: cancelling it moves the tool
+                // onto the programmed path, the wall itself.
+                if (leadSafe_) RetractIfDown();
+                pendingComp_.clear();
                 GcodeLine("G40  (cancel cutter radius comp)");
                 comp_ = false;
             } else {
@@ -175,6 +231,7 @@ private:
                 firstMove_ = false;
             }
         } else if (Differs(el.p2)) {
+            WritePendingComp(el);
             RetractIfDown();
             Rapid(el.p2);
         }
@@ -192,6 +249,7 @@ private:
     bool down_ = false;
     bool leadSafe_ = false;
     bool comp_ = false;
+    std::string pendingComp_;  // a compensation-on line waiting for its entry move
     std::optional<Pos> last_;
 };
 

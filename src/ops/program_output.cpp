@@ -80,6 +80,11 @@ bool ProgramOutput::Generate() {
             const int number = r.error ? r.error->Number() : err::InvalidArgument;
             Fail(number, "The G-code program could not be generated. " + r.message);
         }
+        if (!r.warnings.empty()) {
+            std::string text;
+            for (const std::string& w : r.warnings) text += w + "\r\n";
+            box_.Show(text, "G-Code", mb::OKOnly | mb::Information);
+        }
     });
 }
 

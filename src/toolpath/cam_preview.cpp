@@ -13,7 +13,7 @@
 
 namespace morv {
 
-void ShowShape(int slot, int mode, const OpPanel& panel, const ISettingsStore& settings, IGlSink& gl) {
+LeadResult ShowShape(int slot, int mode, const OpPanel& panel, const ISettingsStore& settings, IGlSink& gl) {
     MORV_TRACE("ShowShape");
     if (slot < 0 || slot >= kSlotCount) Fail(err::SubscriptOutOfRange, "Subscript out of range");
     if (mode == 1) {
@@ -22,11 +22,11 @@ void ShowShape(int slot, int mode, const OpPanel& panel, const ISettingsStore& s
         }
         Cgrp = MQ[static_cast<std::size_t>(panel.selectedMQ)].grp;
         PlotGroup(gl, slot);
-        return;
+        return {};
     }
     const ShapeSlot& s = ShapeSlots[static_cast<std::size_t>(slot)];
     Cgrp = s.grp;
-    if (Cgrp.empty()) return;
+    if (Cgrp.empty()) return {};
     const double d = PanelNumber(panel.tdia);
     if (d != 0 && (CurOpType == opOffsetOut || CurOpType == opOffsetIn)) {
         ChainfromGroup();
@@ -37,17 +37,22 @@ void ShowShape(int slot, int mode, const OpPanel& panel, const ISettingsStore& s
         const int side = CondReverseChain(static_cast<int16_t>(CurOpType), s.hand, panel.climb ? 1 : 0);
         const double D = static_cast<float>(d) * f + 2 * PanelNumber(panel.leave);
         const double pct = std::clamp(PanelNumber(panel.segPct), -1.0, 101.0);
-        Addlilo(WorkChain, side, D, PanelNumber(panel.seg), ToInt16(pct));
+        const LeadResult leads = Addlilo(WorkChain, side, D, PanelNumber(panel.seg), ToInt16(pct));
         PlotChain(gl, slot);
+        return leads;
     } else if (!(d != 0 && CurOpType == opCenterLineA)) {
         PlotGroup(gl, slot);
     }
+    return {};
 }
 
 std::string ProcessCAM(int slot, OpPanel& panel, const ISettingsStore& settings, IGlSink& gl) {
     MORV_TRACE("ProcessCAM");
-    ShowShape(slot, 0, panel, settings, gl);
+    const LeadResult leads = ShowShape(slot, 0, panel, settings, gl);
     panel.MsgPath = CheckOperation(CurOpType, panel);
+    // Once the boxes pass, a lead that does not fit keeps the operation out
+    // of the queue: its profile could not be cut.
+    if (panel.MsgPath.empty() && !leads.fits) panel.MsgPath = leads.warning;
     return panel.MsgPath;
 }
 

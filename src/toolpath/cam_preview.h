@@ -2,6 +2,7 @@
 // The preview of the operation being set up, and the message of its checks.
 #include <string>
 
+#include "toolpath/leads.h"
 #include "toolpath/op_checks.h"
 
 namespace morv {
@@ -15,11 +16,12 @@ class ISettingsStore;
 // toolpath the G-code will cut: the chain reversed for the side and milling
 // direction, with its lead-in and lead-out. A slot without a group draws
 // nothing. Throws MorvError for a slot or selected entry that does not
-// exist.
-void ShowShape(int slot, int mode, const OpPanel& panel, const ISettingsStore& settings, IGlSink& gl);
+// exist. Returns what became of the leads (nothing to say without them).
+LeadResult ShowShape(int slot, int mode, const OpPanel& panel, const ISettingsStore& settings, IGlSink& gl);
 
 // ShowShape(slot, 0), then the checks of CurOpType: the first message (or
-// "") goes into panel.MsgPath and is returned.
+// "") goes into panel.MsgPath and is returned. When the checks pass but a
+// lead does not fit beside the shape, that is the message.
 std::string ProcessCAM(int slot, OpPanel& panel, const ISettingsStore& settings, IGlSink& gl);
 
 }  // namespace morv

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "core/math_functions.h"
 #include "core/tracer.h"
@@ -35,13 +37,251 @@ ChainElement LeadElement(bool line, int16_t kind) {
     el.isline = line;
     el.compsw = line;
     el.leadkind = kind;
-    el.color = kind == 1 ? kLeadInColor : kLeadOutColor;
+    el.color = kind == 1 ? kLeadInColor : kLeadOutColor;  // kind 0: the contour's own run-out
     return el;
+}
+
+struct V {
+    double x = 0;
+    double y = 0;
+};
+V Of(const Point3& p) { return {p.x, p.y}; }
+Point3 At(V v) { return {v.x, v.y, 0}; }
+V operator+(V a, V b) { return {a.x + b.x, a.y + b.y}; }
+V operator-(V a, V b) { return {a.x - b.x, a.y - b.y}; }
+V operator*(double k, V a) { return {k * a.x, k * a.y}; }
+double Dot(V a, V b) { return a.x * b.x + a.y * b.y; }
+double Cross(V a, V b) { return a.x * b.y - a.y * b.x; }
+double Len(V a) { return std::hypot(a.x, a.y); }
+V Unit(V a) {
+    const double l = Len(a);
+    return l > 0 ? (1 / l) * a : V{};
+}
+
+// Direction of travel of an element at the point q on it.
+V Direction(const ChainElement& el, V q) {
+    if (el.isline) return Unit(Of(el.p2) - Of(el.p1));
+    const V u = Unit(q - Of(el.center));
+    return el.sweep > 0 ? V{u.y, -u.x} : V{-u.y, u.x};  // clockwise for a positive sweep
+}
+
+// The point at fraction f along an element.
+V Along(const ChainElement& el, double f) {
+    if (el.isline) return Of(el.p1) + f * (Of(el.p2) - Of(el.p1));
+    return Of(ArcPoint(el.p1, el.center, f * el.sweep));
+}
+
+double SegmentDistance(V p, V a, V b) {
+    const V ab = b - a;
+    const double l2 = Dot(ab, ab);
+    const double t = l2 > 0 ? std::clamp(Dot(p - a, ab) / l2, 0.0, 1.0) : 0.0;
+    return Len(p - (a + t * ab));
+}
+
+double ElementDistance(V p, const ChainElement& el) {
+    if (el.isline) return SegmentDistance(p, Of(el.p1), Of(el.p2));
+    const V c = Of(el.center);
+    const double radius = Len(Of(el.p1) - c);
+    const double ends = std::min(Len(p - Of(el.p1)), Len(p - Of(el.p2)));
+    if (Len(p - c) == 0) return std::min(radius, ends);
+    if (std::fabs(el.sweep) >= 360) return std::fabs(Len(p - c) - radius);
+    // Degrees from the arc's start to p in the arc's own sense.
+    const double a1 = std::atan2(el.p1.y - c.y, el.p1.x - c.x);
+    const double ap = std::atan2(p.y - c.y, p.x - c.x);
+    double turned = (el.sweep > 0 ? a1 - ap : ap - a1) * 180 / kPi;
+    turned = std::fmod(turned + 720, 360);
+    if (turned <= std::fabs(el.sweep)) return std::fabs(Len(p - c) - radius);
+    return ends;
+}
+
+// Whether a lead fits: the tool, of radius r, stays clear of the shape
+// along the lead's tool-centre path (sampled). The path ends beside the
+// contour on the compensation side; never nearer than r to the shape, it
+// cannot cross to the other side.
+class LeadFit {
+public:
+    LeadFit(const ElementList& chain, int side, double r) : side_(side), r_(r) {
+        for (const ChainElement& el : chain) {
+            if (el.cut && el.leadkind == 0) shape_.push_back(el);
+        }
+    }
+    // The compensation side's normal of a direction.
+    V Normal(V d) const { return side_ == 0 ? V{-d.y, d.x} : V{d.y, -d.x}; }
+    // Where the compensation puts the tool for the point q of el.
+    V Comp(const ChainElement& el, V q) const { return q + r_ * Normal(Direction(el, q)); }
+    double Radius() const { return r_; }
+
+    bool Clear(V p) const {
+        const double tol = 1e-6 * std::max(r_, 1e-3);
+        for (const ChainElement& el : shape_) {
+            if (ElementDistance(p, el) < r_ - tol) return false;
+        }
+        return true;
+    }
+    bool ClearSegment(V a, V b) const {
+        for (int i = 0; i <= kSamples; ++i) {
+            if (!Clear(a + (static_cast<double>(i) / kSamples) * (b - a))) return false;
+        }
+        return true;
+    }
+    bool ClearArc(const ChainElement& el) const {
+        for (int i = 0; i <= kSamples; ++i) {
+            if (!Clear(Comp(el, Along(el, static_cast<double>(i) / kSamples)))) return false;
+        }
+        return true;
+    }
+
+private:
+    static constexpr int kSamples = 24;
+    int side_;
+    double r_;
+    ElementList shape_;
+};
+
+// The lead-in or lead-out elements and, when they had to change to fit,
+// why (no elements: none fits).
+struct LeadShape {
+    ElementList elements;
+    std::string warning;
+};
+
+// The corner at point P between the direction d0 arriving and d1 leaving:
+// where the compensation puts the tool there. On the inside of the corner
+// the offsets of both meet; elsewhere the tool stands beside the leaving
+// element.
+V CornerTool(const LeadFit& fit, V P, V d0, V d1, double s) {
+    const V n0 = fit.Normal(d0), n1 = fit.Normal(d1);
+    const double k = 1 + Dot(n0, n1);
+    if (s * Cross(d0, d1) > 1e-12 && k > 1e-9) return P + (fit.Radius() / k) * (n0 + n1);
+    return P + fit.Radius() * n1;
+}
+
+// The side's direction halfway between two normals.
+V Between(V n0, V n1) {
+    const V b = Unit(n0 + n1);
+    return Len(b) > 0 ? b : n1;
+}
+
+// The sizes tried, largest first: the full size, then shorter ones that
+// still leave the compensated lead arc a radius and the entry move longer
+// than the tool radius.
+constexpr double kShrink[] = {1.0, 0.8, 0.7};
+
+// The first lead that fits: form 0 (the arc) at each size, then form 1
+// (straight) at each size; `build`(form, size) gives the lead's elements
+// when they fit. `name` starts the message when the lead had to change.
+template <class Build>
+LeadShape FirstFit(double L, const std::string& name, Build build) {
+    for (int form = 0; form < 2; ++form) {
+        for (double k : kShrink) {
+            if (std::optional<ElementList> lead = build(form, k * L)) {
+                if (form == 1) return {*lead, name + " was made straight to stay clear of the shape."};
+                return {*lead, k == 1.0 ? "" : name + " was shortened to stay clear of the shape."};
+            }
+        }
+    }
+    return {{}, name + " does not fit beside the shape here: choose another segment or percentage."};
+}
+
+LeadShape LeadIn(const LeadFit& fit, const ChainElement& firstEl, const ChainElement& lastEl, double s, double L) {
+    const Point3 S = firstEl.p1;
+    const V d1 = Direction(firstEl, Of(S));
+    const bool closed = Len(Of(lastEl.p2) - Of(S)) < 1e-9 * std::max(1.0, Len(Of(S)));
+    const V d0 = closed ? Direction(lastEl, Of(lastEl.p2)) : d1;
+    const V toolAtS = CornerTool(fit, Of(S), d0, d1, s);
+    return FirstFit(L, "The lead-in", [&](int form, double l) -> std::optional<ElementList> {
+        if (form == 0) {
+            // A quarter arc tangent to the contour at S, after a straight
+            // move towards it.
+            ChainElement in2 = LeadElement(false, 1);
+            in2.center = firstEl.isline ? PointOffset(S, firstEl.p2, -s * l)
+                                        : AxelOffset(S, firstEl.center, -s * Sgn(firstEl.sweep) * l);
+            in2.p2 = S;
+            in2.p1 = PointOffset(in2.center, S, s * l);
+            in2.sweep = -s * 90;
+            ChainElement in1 = LeadElement(true, 1);
+            in1.p2 = in2.p1;
+            in1.p1 = PointOffset(in2.p1, in2.center, -s * l);
+            if (fit.Clear(Of(in1.p1)) && fit.ClearSegment(Of(in1.p1), fit.Comp(in1, Of(in1.p2))) &&
+                fit.ClearArc(in2)) {
+                return ElementList{in1, in2};
+            }
+        } else {
+            // A straight move onto S, halfway between the normals of
+            // the elements that meet there.
+            ChainElement in = LeadElement(true, 1);
+            in.p1 = At(Of(S) + l * Between(fit.Normal(d0), fit.Normal(d1)));
+            in.p2 = S;
+            if (fit.Clear(Of(in.p1)) && fit.ClearSegment(Of(in.p1), toolAtS)) return ElementList{in};
+        }
+        return std::nullopt;
+    });
+}
+
+// How far along the contour's first element the controller lands the tool
+// after a straight entry move from P onto S: where the offsets of the entry
+// move and of the first element meet (0 when they do not meet ahead of S).
+// The contour from S to there is cut only by the lead-out.
+double EntryLanding(const LeadFit& fit, const ChainElement& firstEl, V P) {
+    const V S = Of(firstEl.p1);
+    const V e = Unit(S - P);
+    const V d1 = Direction(firstEl, S);
+    const double cross = Cross(e, d1);
+    if (std::fabs(cross) < 1e-12) return 0;
+    // S + r n(e) + t e = S + r n1 + u d1, solved for u.
+    const V w = fit.Radius() * (fit.Normal(e) - fit.Normal(d1));
+    return std::max(0.0, Cross(e, w) / cross);
+}
+
+LeadShape LeadOut(const LeadFit& fit, const ChainElement& firstEl, const ChainElement& lastEl, double s, double L,
+                  double landing) {
+    const Point3 E = lastEl.p2;
+    const V d0 = Direction(lastEl, Of(E));
+    const bool closed = Len(Of(firstEl.p1) - Of(E)) < 1e-9 * std::max(1.0, Len(Of(E)));
+    const V d1 = closed ? Direction(firstEl, Of(firstEl.p1)) : d0;
+    // Leaving a corner, the tool stands where the arriving element's offset
+    // meets the next one's; the exit move then leaves from there.
+    const V toolAtE = CornerTool(fit, Of(E), d0, d1, s);
+    return FirstFit(L, "The lead-out", [&](int form, double l) -> std::optional<ElementList> {
+        if (form == 0) {
+            ChainElement out1 = LeadElement(false, 2);
+            out1.center = lastEl.isline ? PointOffset(E, lastEl.p1, s * l)
+                                        : AxelOffset(E, lastEl.center, -s * Sgn(lastEl.sweep) * l);
+            out1.p1 = E;
+            out1.p2 = PointOffset(out1.center, E, -s * l);
+            out1.sweep = -s * 90;
+            ChainElement out2 = LeadElement(true, 2);
+            out2.p1 = out1.p2;
+            out2.p2 = PointOffset(out2.p1, out1.center, s * l);
+            if (fit.ClearArc(out1) && fit.ClearSegment(fit.Comp(out2, Of(out2.p1)), Of(out2.p2))) {
+                return ElementList{out1, out2};
+            }
+        } else {
+            // Straight on along the way the contour leaves E (over its
+            // start, for a closed contour) with the compensation still
+            // on, so that the controller turns the corner at E as inside
+            // the contour and cuts the start the entry passed over; it
+            // is cut like the contour, on every pass. Then straight off
+            // the contour with the compensation cancelled.
+            ChainElement on = LeadElement(true, 0);
+            on.compsw = false;
+            on.p1 = E;
+            on.p2 = At(Of(E) + std::max(l, landing + 0.5 * fit.Radius()) * d1);
+            ChainElement off = LeadElement(true, 2);
+            off.p1 = on.p2;
+            off.p2 = At(Of(on.p2) + l * fit.Normal(d1));
+            const V toolOff = Of(on.p2) + fit.Radius() * fit.Normal(d1);
+            if (fit.ClearSegment(toolAtE, toolOff) && fit.ClearSegment(toolOff, Of(off.p2))) {
+                return ElementList{on, off};
+            }
+        }
+        return std::nullopt;
+    });
 }
 
 }  // namespace
 
-void Addlilo(ElementList& chain, int side, double D, double segment, int percent) {
+LeadResult Addlilo(ElementList& chain, int side, double D, double segment, int percent) {
     MORV_TRACE("Addlilo");
     percent = std::clamp(percent, 0, 100);
     const double L = 0.75 * D;
@@ -55,7 +295,7 @@ void Addlilo(ElementList& chain, int side, double D, double segment, int percent
             break;
         }
     }
-    if (last == chain.size()) return;  // nothing to lead into
+    if (last == chain.size()) return {};  // nothing to lead into
     std::size_t j = 0;
     while (!chain[j].cut && j < last) ++j;
     // A contour that starts at the chain's very last element is neither
@@ -94,38 +334,30 @@ void Addlilo(ElementList& chain, int side, double D, double segment, int percent
         ++last;
     }
 
-    // The leads: in1, in2 before the contour, out1, out2 behind it.
-    const ChainElement& firstEl = chain[j];
-    const ChainElement& lastEl = chain[last];
-    const Point3 S = firstEl.p1;
-    const Point3 E = lastEl.p2;
-
-    ChainElement in2 = LeadElement(false, 1);
-    in2.center = firstEl.isline ? PointOffset(S, firstEl.p2, -s * L)
-                                : AxelOffset(S, firstEl.center, -s * Sgn(firstEl.sweep) * L);
-    in2.p2 = S;
-    in2.p1 = PointOffset(in2.center, S, s * L);
-    in2.sweep = -s * 90;
-    ChainElement in1 = LeadElement(true, 1);
-    in1.p2 = in2.p1;
-    in1.p1 = PointOffset(in2.p1, in2.center, -s * L);
-
-    ChainElement out1 = LeadElement(false, 2);
-    out1.center = lastEl.isline ? PointOffset(E, lastEl.p1, s * L)
-                                : AxelOffset(E, lastEl.center, -s * Sgn(lastEl.sweep) * L);
-    out1.p1 = E;
-    out1.p2 = PointOffset(out1.center, E, -s * L);
-    out1.sweep = -s * 90;
-    ChainElement out2 = LeadElement(true, 2);
-    out2.p1 = out1.p2;
-    out2.p2 = PointOffset(out2.p1, out1.center, s * L);
+    // The leads: before the contour and behind it, on the compensation side
+    // and clear of the shape.
+    const ChainElement firstEl = chain[j];
+    const ChainElement lastEl = chain[last];
+    const LeadFit fit(chain, side, D / 2);
+    const LeadShape in = LeadIn(fit, firstEl, lastEl, s, L);
+    // After a straight lead-in the contour's start is cut by the lead-out.
+    const double landing = in.elements.size() == 1 ? EntryLanding(fit, firstEl, Of(in.elements[0].p1)) : 0;
+    const LeadShape out = LeadOut(fit, firstEl, lastEl, s, L, landing);
+    LeadResult result;
+    for (const LeadShape* lead : {&in, &out}) {
+        if (lead->warning.empty()) continue;
+        if (!result.warning.empty()) result.warning += ' ';
+        result.warning += lead->warning;
+        if (lead->elements.empty()) result.fits = false;
+    }
 
     const auto at = [&chain](std::size_t i) { return chain.begin() + static_cast<std::ptrdiff_t>(i); };
-    chain.insert(at(last + 1), {out1, out2});
-    chain.insert(at(j), {in1, in2});
-    if (j > 0) chain[j - 1].p2 = in1.p1;
-    const std::size_t out2At = last + 4;
-    if (out2At + 1 < chain.size()) chain[out2At + 1].p1 = out2.p2;
+    chain.insert(at(last + 1), out.elements.begin(), out.elements.end());
+    chain.insert(at(j), in.elements.begin(), in.elements.end());
+    const std::size_t after = last + in.elements.size() + out.elements.size() + 1;
+    if (!in.elements.empty() && j > 0) chain[j - 1].p2 = in.elements.front().p1;
+    if (!out.elements.empty() && after < chain.size()) chain[after].p1 = out.elements.back().p2;
+    return result;
 }
 
 }  // namespace morv

@@ -1,5 +1,7 @@
 #pragma once
 // Lead-in and lead-out of a cutter-compensated profile.
+#include <string>
+
 #include "core/records.h"
 
 namespace morv {
@@ -18,6 +20,17 @@ constexpr int32_t kLeadOutColor = 0 * 65536 + 255 * 256 + 255;  // RGB(255, 255,
 // The straight lead elements carry the compensation switch. A percentage
 // outside 0 to 100 is clamped; a chain without a cutting element is left
 // as it is.
-void Addlilo(ElementList& chain, int side, double D, double segment, int percent);
+//
+// The tool (radius D / 2) must stay clear of the shape along each lead, so
+// that an inside profile is entered from inside and an outside one from
+// outside: a lead that would touch the shape (a start at an inside corner,
+// a narrow shape) is shortened, or made a straight move onto the contour
+// along the corner's bisector, or, when nothing fits, left out. The result
+// says which, for the user.
+struct LeadResult {
+    std::string warning;  // "" when both leads have their full size
+    bool fits = true;     // false: a lead was left out, the chain must not be cut
+};
+LeadResult Addlilo(ElementList& chain, int side, double D, double segment, int percent);
 
 }  // namespace morv

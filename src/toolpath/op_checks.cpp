@@ -50,6 +50,9 @@ std::string checkDwellPeckCount(const OpPanel& p, int mode) {
     } else if (mode == 1) {
         if (box.empty()) return "Enter a peck value for depth before clearing";
         if (N(box) == 0) return "Peck must not be zero";
+        // A negative peck would be written as a negative Q, which
+        // controllers refuse.
+        if (N(box) < 0) return "Peck must be greater than zero";
     } else if (mode == 2) {
         if (box.empty()) return "Enter the nimber of occurences in entered angle";
         if (N(box) < 2) return "Number of occurences must be greater than 1";

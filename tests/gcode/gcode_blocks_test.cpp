@@ -43,7 +43,8 @@ TEST(GcodeFormat, CommentSafeCannotCloseTheComment) {
 class GcodeProgram : public GcodeTest {};
 
 TEST_F(GcodeProgram, NoEntryCheckedGivesHeaderAndEnd) {
-    const int headerLines[] = {10, 9, 7, 7};
+    // Every controller is told the unit; only Mach and LinuxCNC the arc mode.
+    const int headerLines[] = {10, 9, 8, 8};
     for (int c = 0; c < 4; ++c) {
         settings.SaveSetting("Options", "Controller", std::to_string(c));
         std::string text = Generate();
@@ -56,6 +57,9 @@ TEST_F(GcodeProgram, NoEntryCheckedGivesHeaderAndEnd) {
     settings.SaveSetting("Options", "AbsIJ", "True");
     std::string text = Generate();
     EXPECT_NE(text.find("G90.1 (IJ absolute arcs)\r\nG21  (metric mode)\r\n"), std::string::npos);
+    settings.SaveSetting("Options", "Controller", "2");
+    text = Generate();
+    EXPECT_NE(text.find("G80  (cancel canned cycle)\r\nG21  (metric mode)\r\n"), std::string::npos);
 }
 
 TEST_F(GcodeProgram, EveryLineEndsWithCrLf) {
@@ -229,6 +233,13 @@ TEST_F(GcodeProgram, FailuresWriteNoProgram) {
          2, "Queue entry 2 (Offset Out): The cut would take more than 10000 depth passes"},
         {"zero peck", [&] { Entry(0, opDrillPeck, 1).retract = 0.1; }, 0,
          "Queue entry 0 (Drill Peck): Peck must not be zero"},
+        {"negative peck",
+         [&] {
+             MQEntry& e = Entry(0, opDrillRapidPk, 1);
+             e.retract = 0.1;
+             e.step = -0.05;
+         },
+         0, "Queue entry 0 (Drill RapidPk): Peck must be greater than zero"},
         {"zero retract", [&] { Entry(0, opDrillStd, 1); }, 0,
          "Queue entry 0 (Drill Std): Retract height must be greater than 0"},
         {"approach feed",

@@ -6,31 +6,10 @@
 using namespace morv;
 using namespace morv::test;
 
-class Drill : public GcodeTest {
-protected:
-    // The four cycles on slot 1's two points, each without and with the
-    // precision approach.
-    void AllCycles() {
-        int i = 0;
-        for (int op : {opDrillStd, opDrillDwell, opDrillPeck, opDrillRapidPk}) {
-            for (bool pa : {false, true}) {
-                MQEntry& e = Entry(i++, op, 1);
-                e.depth = -0.5;
-                e.retract = 0.04;
-                e.time = 0.5;
-                e.step = op == opDrillPeck ? 0.1 : -0.05;
-                e.feed = 8;
-                e.PAenable = pa;
-                e.PAangle = 45;
-                e.PAdist = 0.2;
-                e.PAfeed = 4;
-            }
-        }
-    }
-};
+class Drill : public GcodeTest {};
 
 TEST_F(Drill, CyclesWithAndWithoutApproach) {
-    AllCycles();
+    AllDrillCycles();
     ExpectGolden("drill_g99.tap", Generate());
     settings.SaveSetting("Options", "CanG98", "True");
     ExpectGolden("drill_g98.tap", Generate());
@@ -88,7 +67,7 @@ TEST_F(Drill, PointToPointWithApproach) {
 
 TEST_F(Drill, GbrlPutsTheFeedFirst) {
     settings.SaveSetting("Options", "Controller", "3");
-    AllCycles();
+    AllDrillCycles();
     MQEntry& pp = Entry(8, opPosPause, 1);
     pp.PAenable = true;
     pp.PAangle = 180;

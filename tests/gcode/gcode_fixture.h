@@ -74,6 +74,26 @@ protected:
         return e;
     }
 
+    // The four drilling cycles on slot 1's two points, each without and
+    // with the precision approach: entries first to first + 7.
+    void AllDrillCycles(int first = 0) {
+        int i = first;
+        for (int op : {opDrillStd, opDrillDwell, opDrillPeck, opDrillRapidPk}) {
+            for (bool pa : {false, true}) {
+                MQEntry& e = Entry(i++, op, 1);
+                e.depth = -0.5;
+                e.retract = 0.04;
+                e.time = 0.5;
+                e.step = op == opDrillPeck ? 0.1 : 0.05;
+                e.feed = 8;
+                e.PAenable = pa;
+                e.PAangle = 45;
+                e.PAdist = 0.2;
+                e.PAfeed = 4;
+            }
+        }
+    }
+
     std::string Generate() {
         GcodeResult r = Generate_GCode(settings);
         EXPECT_TRUE(r.ok) << r.message;

@@ -183,3 +183,85 @@ TEST_F(Profile, RotaryWrapTurnsTheChainForTheSetup) {
     EXPECT_FALSE(res.ok);
     EXPECT_EQ(res.message, "Queue entry 0 (4th Axis): G-code for \"4th Axis\" entries cannot be written yet");
 }
+
+// Each controller gets the compensation words it accepts: Mach and GBRL the
+// radius in P; LinuxCNC its dynamic form with the diameter in D, written just
+// before the entry move (behind the plunge); the standard form the tool
+// number in D, the radius coming from the controller's tool table.
+TEST_F(Profile, CompensationWordsPerController) {
+    struct Row {
+        int controller;
+        const char* expected;  // the lines from the rapid to the first XY feed
+    };
+    const Row rows[] = {
+        {0, "G00 X-.1875 Y-.3750\r\nG42 P.1250\r\nG00 Z.1000\r\nG01 Z-.2500 F10.0\r\nG01 X-.1875 Y-.1875 F20.0\r\n"},
+        {1, "G00 X-.1875 Y-.3750\r\nG00 Z.1000\r\nG01 Z-.2500 F10.0\r\nG42.1 D.2500\r\nG01 X-.1875 Y-.1875 F20.0\r\n"},
+        {2, "G00 X-.1875 Y-.3750\r\nG00 Z.1000\r\nG01 Z-.2500 F10.0\r\nG42 D3\r\nG01 X-.1875 Y-.1875 F20.0\r\n"},
+        {3, "G00 X-.1875 Y-.3750\r\nG42 P.1250\r\nG00 Z.1000\r\nF10.0 G01 Z-.2500\r\nF20.0 G01 X-.1875 Y-.1875\r\n"},
+    };
+    for (const Row& r : rows) {
+        settings.SaveSetting("Options", "Controller", std::to_string(r.controller));
+        Square(opOffsetOut, 2, 0);
+        const std::string text = Generate();
+        EXPECT_NE(text.find(r.expected), std::string::npos) << r.controller << "\n" << text;
+    }
+    // LinuxCNC's diameter holds the stock to leave on both sides.
+    settings.SaveSetting("Options", "Controller", "1");
+    Square(opOffsetOut, 2, 0).stockleave = 0.01;
+    EXPECT_NE(Generate().find("G42.1 D.2700\r\n"), std::string::npos);
+}
+
+TEST_F(Profile, CompensationTheControllerCannotTakeFailsTheProgram) {
+    settings.SaveSetting("Options", "Controller", "2");
+    Square(opOffsetOut, 2, 0).stockleave = 0.01;
+    GcodeResult r = Generate_GCode(settings);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message,
+              "Queue entry 0 (Offset Out): The Generic (NIST standard) controller takes the compensation radius "
+              "from its tool table: a stock to leave cannot be written for it");
+    EXPECT_EQ(GcodeText, "");
+    Square(opOffsetOut, 2, 0).toolnr = 0;
+    r = Generate_GCode(settings);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find("the profile needs a numbered tool"), std::string::npos) << r.message;
+
+    // An entry move no longer than the compensation radius is refused by
+    // LinuxCNC and the standard interpreter: the message says what it needs.
+    for (const char* controller : {"1", "2"}) {
+        settings.SaveSetting("Options", "Controller", controller);
+        Square(opOffsetOut, 2, 0);
+        GcodeBegin(settings);
+        ChainElement in = Line(-0.1, 0, 0, 0);
+        in.leadkind = 1;
+        in.compsw = true;
+        ChainElement out = Line(1, 0, 1.1, 0);
+        out.leadkind = 2;
+        out.compsw = true;
+        WorkChain = {in, Line(0, 0, 1, 0), out};
+        try {
+            GcodeOff();
+            ADD_FAILURE() << "no failure for controller " << controller;
+        } catch (const MorvError& err) {
+            EXPECT_EQ(err.Description(),
+                      "The lead-in is too short to switch the cutter compensation on: its first move (.1000) must be "
+                      "longer than the compensation radius .1250");
+        }
+    }
+}
+
+TEST_F(Profile, LeadsThatDoNotFitFailTheEntry) {
+    // A tool wider than the unit square leaves no room for a lead inside it.
+    Square(opOffsetIn, 2, 0).tooldia = 1.5;
+    GcodeResult r = Generate_GCode(settings);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message,
+              "Queue entry 0 (Offset In): The lead-in does not fit beside the shape here: choose another segment "
+              "or percentage. The lead-out does not fit beside the shape here: choose another segment or percentage.");
+    // A start at the inside corner writes straight leads, and says so.
+    Square(opOffsetIn, 2, 0);
+    r = Generate_GCode(settings);
+    EXPECT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.warnings, (std::vector<std::string>{
+                              "Queue entry 0 (Offset In): The lead-in was made straight to stay clear of the shape. "
+                              "The lead-out was made straight to stay clear of the shape."}));
+}

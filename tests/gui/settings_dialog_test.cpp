@@ -133,7 +133,8 @@ TEST_F(SettingsDialogTest, OkStoresTheControllerAndAColourInTheIniFileAndTheNext
     EXPECT_EQ(settings->GetSetting("Constraint", "SafeZ"), "20");
     const std::string program = Program();
     EXPECT_EQ(program.find("G50"), std::string::npos) << program;
-    EXPECT_EQ(program.find("G21"), std::string::npos) << program;  // no unit word for the generic controller
+    EXPECT_EQ(program.find("G91.1"), std::string::npos) << program;  // no arc-mode line for the generic controller
+    EXPECT_NE(program.find("G21  (metric mode)"), std::string::npos) << program;  // but the unit, as for every one
 }
 
 TEST_F(SettingsDialogTest, CancelAfterAUnitClickAndACancelledColourStoresNothing) {

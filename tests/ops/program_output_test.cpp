@@ -23,6 +23,7 @@ class OutputTest : public QueueFixture {
 protected:
     void SetUp() override {
         QueueFixture::SetUp();
+        GcodeText.clear();  // the program of an earlier test
         dir = FreshTempDir("output");
         settings.SaveSetting("Constraint", "SafeZ", "1");
         settings.SaveSetting("Constraint", "TPlane", "0.1");
@@ -92,6 +93,26 @@ TEST_F(OutputTest, ShowGcodeGeneratesTheLastEntryAlone) {
     out.butGcodeP_Click();
     EXPECT_EQ(host.calls, (std::vector<std::string>{"Gcode window"}));
     EXPECT_NE(GcodeText.find("X2.5"), std::string::npos) << GcodeText;
+}
+
+TEST_F(OutputTest, LeadWarningsAreShownWithTheProgram) {
+    // An inside profile of the unit square from its corner: the leads are
+    // made straight, and the user is told.
+    ShapeSlots[0].grp = {Chain({Line(0, 0, 1, 0), Line(1, 0, 1, 1), Line(1, 1, 0, 1), Line(0, 1, 0, 0)}, true)};
+    ShapeSlots[0].active = true;
+    Entry();
+    MQ[0].selop = opOffsetIn;
+    MQ[0].pshape = 0;
+    MQ[0].depth = 0.1;
+    MQ[0].step = 0.1;
+    MQ[0].liloseg = 1;
+    out.butGcodeP_Click();
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"Gcode window"}));
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text,
+              "Queue entry 0 (Offset In): The lead-in was made straight to stay clear of the shape. "
+              "The lead-out was made straight to stay clear of the shape.\r\n");
+    EXPECT_EQ(box.shown[0].style, mb::OKOnly | mb::Information);
 }
 
 TEST_F(OutputTest, GenerateAndExitWithAnOpenProject) {

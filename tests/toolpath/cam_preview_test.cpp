@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/globals.h"
@@ -67,6 +68,23 @@ TEST_F(CamPreview, ProfileShowsTheToolpathWithLeads) {
     ProcessCAM(2, panel, settings, gl);
     EXPECT_EQ(WorkChain.size(), 9u);
     EXPECT_EQ(WorkChain[2].p1, (Point3{1, 0.5, 0}));
+}
+
+TEST_F(CamPreview, LeadThatDoesNotFitIsTheMessage) {
+    // Inside the unit square from a corner: straight leads, no message.
+    CurOpType = opOffsetIn;
+    EXPECT_EQ(ProcessCAM(2, panel, settings, gl), "");
+    EXPECT_EQ(WorkChain.front().leadkind, 1);
+    EXPECT_TRUE(WorkChain.front().isline);
+    // A tool wider than the square: no leads, and the operation is refused.
+    panel.tdia = "1.5";
+    EXPECT_EQ(ProcessCAM(2, panel, settings, gl),
+              "The lead-in does not fit beside the shape here: choose another segment or percentage. "
+              "The lead-out does not fit beside the shape here: choose another segment or percentage.");
+    EXPECT_TRUE(std::none_of(WorkChain.begin(), WorkChain.end(), [](const ChainElement& e) { return e.leadkind; }));
+    // A box message comes first.
+    panel.tfeed = "";
+    EXPECT_EQ(ProcessCAM(2, panel, settings, gl), "Enter a feed rate for the tool to pass through the material");
 }
 
 TEST_F(CamPreview, LeadSizeFollowsUnitsAndStock) {

@@ -46,6 +46,7 @@ TEST(OpChecks, EveryMessage) {
         {opDrillDwell, [](OpPanel& p) { p.opinput[2] = "-1"; }, "Dwell time must be greater than or equal to 0"},
         {opDrillPeck, [](OpPanel& p) { p.opinput[2] = ""; }, "Enter a peck value for depth before clearing"},
         {opDrillRapidPk, [](OpPanel& p) { p.opinput[2] = "0"; }, "Peck must not be zero"},
+        {opDrillPeck, [](OpPanel& p) { p.opinput[2] = "-0.5"; }, "Peck must be greater than zero"},
         {opCenterLineA, [](OpPanel& p) { p.opinput[2] = ""; }, "Enter the nimber of occurences in entered angle"},
         {opCenterLineA, [](OpPanel& p) { p.opinput[2] = "1.5"; }, "Number of occurences must be greater than 1"},
         {opCenterLineA, [](OpPanel& p) { p.opinput[3] = ""; },
@@ -103,7 +104,7 @@ TEST(OpChecks, BoundsAndOrder) {
     };
     const Row passing[] = {
         {opDrillDwell, 2, "0"},     // a dwell of 0
-        {opDrillPeck, 2, "-0.5"},   // only a peck of 0 is refused
+        {opDrillPeck, 2, "0.001"},  // any positive peck
         {opCenterLineA, 2, "2"},
     };
     for (const Row& r : passing) {

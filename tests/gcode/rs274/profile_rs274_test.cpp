@@ -1,0 +1,298 @@
+// The profile and drilling programs for LinuxCNC (controller 1) and the
+// standard interpreter (controller 2) run through rs274: each must run
+// without an error, and from the tool-centre moves it computes (after cutter
+// compensation) the tool must stay clear of the shape on the profile's side,
+// trace the shape at the tool radius on every pass, keep its leads on that
+// side, and cut at the depths asked.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <future>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/math_functions.h"
+#include "gcode/gcode_writers.h"
+#include "gcode_fixture.h"
+#include "support/rs274.h"
+
+using namespace morv;
+using namespace morv::test;
+
+namespace {
+
+struct P2 {
+    double x = 0;
+    double y = 0;
+};
+
+double SegDist(P2 p, P2 a, P2 b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double l2 = dx * dx + dy * dy;
+    double t = l2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / l2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
+double PolyDist(P2 p, const std::vector<P2>& poly, bool closed) {
+    double best = 1e300;
+    const std::size_t n = closed ? poly.size() : poly.size() - 1;
+    for (std::size_t i = 0; i < n; ++i) best = std::min(best, SegDist(p, poly[i], poly[(i + 1) % poly.size()]));
+    return best;
+}
+
+bool Inside(P2 p, const std::vector<P2>& poly) {
+    bool in = false;
+    for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        const P2 a = poly[i], b = poly[j];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) in = !in;
+    }
+    return in;
+}
+
+// A closed counter-clockwise shape: the chain the slot holds.
+struct Shape {
+    const char* name;
+    ElementList chain;
+};
+
+ElementList Poly(std::initializer_list<P2> pts) {
+    std::vector<P2> v(pts);
+    ElementList c;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const P2 a = v[i], b = v[(i + 1) % v.size()];
+        c.push_back(Line(a.x, a.y, b.x, b.y));
+    }
+    return c;
+}
+
+std::vector<Shape> Shapes(double k) {
+    std::vector<Shape> s;
+    s.push_back({"square", Poly({{0, 0}, {2 * k, 0}, {2 * k, 2 * k}, {0, 2 * k}})});
+    s.push_back({"rectangle", Poly({{0, 0}, {3 * k, 0}, {3 * k, 1.5 * k}, {0, 1.5 * k}})});
+    s.push_back({"stadium",
+                 {Line(0, 0, 2 * k, 0), Arc(2 * k, 0, 2 * k, 1.5 * k, 2 * k, 0.75 * k, -180),
+                  Line(2 * k, 1.5 * k, 0, 1.5 * k), Arc(0, 1.5 * k, 0, 0, 0, 0.75 * k, -180)}});
+    s.push_back({"circle", {Arc(k, 0, k, 0, 0, 0, -360)}});
+    s.push_back({"concave L", Poly({{0, 0}, {2 * k, 0}, {2 * k, k}, {k, k}, {k, 2 * k}, {0, 2 * k}})});
+    s.push_back({"notch", {Line(0, 0, 3 * k, 0), Line(3 * k, 0, 3 * k, 2 * k), Line(3 * k, 2 * k, 2 * k, 2 * k),
+                           Arc(2 * k, 2 * k, k, 2 * k, 1.5 * k, 2 * k, 180), Line(k, 2 * k, 0, 2 * k),
+                           Line(0, 2 * k, 0, 0)}});
+    return s;
+}
+
+// The shape as a dense polygon (arcs in 1 degree steps).
+std::vector<P2> Dense(const ElementList& chain) {
+    std::vector<P2> pts;
+    for (const ChainElement& e : chain) {
+        if (e.isline) {
+            for (int i = 0; i < 20; ++i) {
+                const double f = i / 20.0;
+                pts.push_back({e.p1.x + f * (e.p2.x - e.p1.x), e.p1.y + f * (e.p2.y - e.p1.y)});
+            }
+        } else {
+            const int n = static_cast<int>(std::ceil(std::fabs(e.sweep)));
+            for (int i = 0; i < n; ++i) {
+                const Point3 p = ArcPoint(e.p1, e.center, e.sweep * i / n);
+                pts.push_back({p.x, p.y});
+            }
+        }
+    }
+    return pts;
+}
+
+// The tool centre's path on the level z, as points.
+std::vector<P2> Trace(const Rs274Run& run, double z, double step, double tol) {
+    std::vector<P2> pts;
+    for (const Rs274Move& m : run.moves) {
+        if (m.kind == Rs274Move::Kind::Traverse || std::fabs(m.from.z - z) > tol || std::fabs(m.to.z - z) > tol) {
+            continue;
+        }
+        for (const Rs274Point& p : Rs274Path(m, step)) pts.push_back({p.x, p.y});
+    }
+    return pts;
+}
+
+struct Case {
+    int controller;
+    int shape;
+    bool inside;
+    int strategy;
+    int milltype;
+    bool metric;
+    double ztop, depth, step;
+    int seg, pct;
+};
+
+std::string Describe(const Case& c, const std::vector<Shape>& shapes) {
+    std::ostringstream s;
+    s << "controller " << c.controller << ", " << shapes[static_cast<std::size_t>(c.shape)].name
+      << (c.inside ? " inside" : " outside") << ", strategy " << c.strategy << (c.milltype ? ", climb" : ", conventional")
+      << (c.metric ? ", mm" : ", inch") << ", depth " << c.depth << " step " << c.step << " top " << c.ztop
+      << ", segment " << c.seg << " at " << c.pct << " %";
+    return s.str();
+}
+
+class Rs274Profile : public GcodeTest {
+protected:
+    // The program of one case; "" when generation failed (failure added).
+    std::string Program(const Case& c, const std::vector<Shape>& shapes, double tooldia) {
+        settings.SaveSetting("Options", "Controller", std::to_string(c.controller));
+        settings.SaveSetting("Options", "Metric", c.metric ? "True" : "False");
+        settings.SaveSetting("Options", "AbsIJ", "True");  // controller 2 gets relative centres all the same
+        settings.SaveSetting("Constraint", "SafeZ", c.metric ? "20" : "1");
+        settings.SaveSetting("Constraint", "TPlane", c.metric ? "2" : "0.1");
+        ShapeSlots[2].grp = {Chain(shapes[static_cast<std::size_t>(c.shape)].chain, true)};
+        ShapeSlots[2].hand = 0;
+        ShapeSlots[2].active = true;
+        MQEntry& e = Entry(0, c.inside ? opOffsetIn : opOffsetOut, 2);
+        e.tooldia = tooldia;
+        e.tmetric = c.metric;
+        e.ztop = c.ztop;
+        e.depth = c.depth;
+        e.step = c.step;
+        e.lilocompstrat = static_cast<int16_t>(c.strategy);
+        e.milltype = static_cast<int16_t>(c.milltype);
+        e.liloseg = c.seg;
+        e.lilopos = static_cast<int16_t>(c.pct);
+        if (c.metric) {
+            e.feed = 500;
+            e.Plunge = 150;
+        }
+        GcodeResult r = Generate_GCode(settings);
+        EXPECT_TRUE(r.ok) << r.message;
+        return r.ok ? GcodeText : std::string();
+    }
+};
+
+// Checks one program's run; returns "" or what is wrong.
+std::string CheckRun(const Rs274Run& run, const Case& c, const ElementList& chain, double r) {
+    std::ostringstream bad;
+    if (!run.Ok()) return "interpreter: " + run.errors;
+    const double tol = c.metric ? 0.005 : 0.0005;
+    const std::vector<P2> shape = Dense(chain);
+    if (run.units != std::vector<std::string>{c.metric ? "CANON_UNITS_MM" : "CANON_UNITS_INCHES"}) {
+        bad << "unit calls differ; ";
+    }
+    // Clear of the shape and on the profile's side, at every point of every
+    // feed move: leads, plunges and the contour.
+    for (const Rs274Move& m : run.moves) {
+        if (m.kind == Rs274Move::Kind::Traverse) {
+            if ((std::fabs(m.to.x - m.from.x) > tol || std::fabs(m.to.y - m.from.y) > tol) &&
+                std::min(m.from.z, m.to.z) < c.ztop - tol) {
+                bad << "rapid across at Z" << m.to.z << "; ";
+            }
+            continue;
+        }
+        for (const Rs274Point& p : Rs274Path(m, r / 8)) {
+            const P2 q{p.x, p.y};
+            const double d = PolyDist(q, shape, true);
+            if (d < r - tol) bad << "gouge at " << p.x << " " << p.y << " (" << d << "); ";
+            if (Inside(q, shape) != c.inside) bad << "wrong side at " << p.x << " " << p.y << "; ";
+        }
+    }
+    // The depths asked, and on each the whole shape traced at the tool
+    // radius (where the tool can reach: not into corners on its side).
+    std::set<double> levels;
+    for (const Rs274Move& m : run.moves) {
+        if (m.kind != Rs274Move::Kind::Traverse && m.to.z < c.ztop - tol) levels.insert(std::round(m.to.z * 1e4) / 1e4);
+    }
+    std::set<double> want;
+    for (double z : PassLevels(c.ztop, c.depth, c.step)) want.insert(std::round(z * 1e4) / 1e4);
+    if (levels != want) bad << "cutting levels differ; ";
+    for (double z : want) {
+        const std::vector<P2> trace = Trace(run, z, r / 8, tol);
+        if (trace.size() < 2) {
+            bad << "nothing cut at Z" << z << "; ";
+            continue;
+        }
+        for (std::size_t i = 0; i < shape.size(); ++i) {
+            const P2 a = shape[i], b = shape[(i + 1) % shape.size()];
+            const double len = std::hypot(b.x - a.x, b.y - a.y);
+            if (len == 0) continue;
+            const double side = c.inside ? 1 : -1;  // counter-clockwise: inside is left
+            const P2 at{(a.x + b.x) / 2 - side * r * (b.y - a.y) / len, (a.y + b.y) / 2 + side * r * (b.x - a.x) / len};
+            if (PolyDist(at, shape, true) < r - tol) continue;  // the tool cannot stand there
+            if (PolyDist(at, trace, false) > 4 * tol) {
+                bad << "not traced at Z" << z << " near " << at.x << " " << at.y << "; ";
+                break;
+            }
+        }
+    }
+    return bad.str();
+}
+
+}  // namespace
+
+// Every shape, inside and outside, each lead strategy, climb and
+// conventional, inch and millimetres, at several depths and lead positions.
+TEST_F(Rs274Profile, ProgramsRunAndCutBesideTheShape) {
+    MORV_NEED_RS274();
+    std::vector<Case> cases;
+    const int segs[] = {1, 2, 3};
+    const int pcts[] = {0, 50, 30};
+    int n = 0;
+    for (int controller : {1, 2}) {
+        for (bool metric : {false, true}) {
+            for (int shape = 0; shape < 6; ++shape) {
+                for (bool inside : {false, true}) {
+                    for (int strategy = 0; strategy < 3; ++strategy) {
+                        for (int milltype : {0, 1}) {
+                            Case c{controller, shape, inside, strategy, milltype, metric, 0, 0, 0, segs[n % 3],
+                                   pcts[(n / 3) % 3]};
+                            ++n;
+                            const double k = metric ? 25.4 : 1;
+                            // Several depths: one pass, passes with a short
+                            // last one, and a top below zero.
+                            switch (n % 3) {
+                            case 0: c.depth = 0.1 * k; c.step = 0.25 * k; break;
+                            case 1: c.depth = 0.5 * k; c.step = 0.2 * k; break;
+                            default: c.ztop = -0.1 * k; c.depth = 0.4 * k; c.step = 0.15 * k; break;
+                            }
+                            cases.push_back(c);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    struct Job {
+        Case c;
+        std::string program;
+        double r;
+        ElementList chain;
+        std::future<Rs274Run> run;
+    };
+    std::vector<Job> jobs;
+    for (const Case& c : cases) {
+        const double k = c.metric ? 25.4 : 1;
+        const std::vector<Shape> shapes = Shapes(k);
+        const double dia = c.metric ? 6 : 0.25;
+        std::string program = Program(c, shapes, dia);
+        if (program.empty()) {
+            ADD_FAILURE() << Describe(c, shapes);
+            continue;
+        }
+        jobs.push_back({c, program, dia / 2, shapes[static_cast<std::size_t>(c.shape)].chain, {}});
+    }
+    // The interpreter runs take most of the time: four at once.
+    for (std::size_t start = 0; start < jobs.size(); start += 4) {
+        const std::size_t end = std::min(jobs.size(), start + 4);
+        for (std::size_t i = start; i < end; ++i) {
+            const bool metric = jobs[i].c.metric;
+            jobs[i].run = std::async(std::launch::async, [&program = jobs[i].program, metric] {
+                return RunRs274(program, {{3, metric ? 6 : 0.25, metric}});
+            });
+        }
+        for (std::size_t i = start; i < end; ++i) {
+            const Rs274Run run = jobs[i].run.get();
+            const std::string problem = CheckRun(run, jobs[i].c, jobs[i].chain, jobs[i].r);
+            EXPECT_EQ(problem, "") << Describe(jobs[i].c, Shapes(jobs[i].c.metric ? 25.4 : 1)) << "\n"
+                                   << jobs[i].program;
+        }
+    }
+}

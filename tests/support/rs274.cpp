@@ -1,0 +1,228 @@
+#include "support/rs274.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace morv::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Where scripts/rs274.sh unpacked the package; MORV_RS274_DIR overrides it.
+fs::path Root() {
+    if (const char* env = std::getenv("MORV_RS274_DIR"); env && *env) return env;
+    return MORV_RS274_DIR;
+}
+fs::path Binary() { return Root() / "usr/bin/rs274"; }
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::string Trim(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\n')) s.pop_back();
+    std::size_t b = s.find_first_not_of(' ');
+    return b == std::string::npos ? std::string() : s.substr(b);
+}
+
+// "   15 N..... STRAIGHT_FEED(1.0000, 2.0000, ...)" -> the call.
+bool ParseCall(const std::string& line, Rs274Call& call) {
+    std::size_t n = line.find("N..... ");
+    if (n == std::string::npos) return false;
+    std::string rest = line.substr(n + 7);
+    std::size_t open = rest.find('(');
+    if (open == std::string::npos || rest.empty() || rest.back() != ')') return false;
+    call.name = rest.substr(0, open);
+    call.args.clear();
+    std::string inner = rest.substr(open + 1, rest.size() - open - 2);
+    if (call.name == "COMMENT" || call.name == "MESSAGE") {
+        call.args.push_back(inner);
+        return true;
+    }
+    std::stringstream s(inner);
+    for (std::string item; std::getline(s, item, ',');) call.args.push_back(Trim(item));
+    return true;
+}
+
+void CollectMoves(Rs274Run& run) {
+    Rs274Point at;
+    char comp = 0;
+    int tool = -1;
+    int selected = -1;
+    bool started = false;
+    for (const Rs274Call& c : run.calls) {
+        if (c.name == "ON_RESET") started = true;
+        if (c.name == "USE_LENGTH_UNITS" && started && !c.args.empty()) run.units.push_back(c.args[0]);
+        // CHANGE_TOOL names the tool table's row; SELECT_TOOL the tool.
+        if (c.name == "SELECT_TOOL") selected = static_cast<int>(c.Arg(0));
+        if (c.name == "CHANGE_TOOL") {
+            tool = selected;
+            run.toolChanges.push_back(tool);
+        }
+        if (c.name == "COMMENT" && !c.args.empty()) {
+            const std::string& t = c.args[0];
+            if (t.find("compensation on left") != std::string::npos) comp = 'L';
+            if (t.find("compensation on right") != std::string::npos) comp = 'R';
+            if (t.find("compensation off") != std::string::npos) comp = 0;
+        }
+        Rs274Move m;
+        m.from = at;
+        m.comp = comp;
+        m.tool = tool;
+        if (c.name == "STRAIGHT_TRAVERSE" || c.name == "STRAIGHT_FEED") {
+            m.kind = c.name == "STRAIGHT_FEED" ? Rs274Move::Kind::Feed : Rs274Move::Kind::Traverse;
+            m.to = {c.Arg(0), c.Arg(1), c.Arg(2)};
+        } else if (c.name == "ARC_FEED") {
+            m.kind = Rs274Move::Kind::Arc;
+            m.to = {c.Arg(0), c.Arg(1), c.Arg(5)};
+            m.centre = {c.Arg(2), c.Arg(3), 0};
+            m.rotation = static_cast<int>(c.Arg(4));
+        } else {
+            continue;
+        }
+        run.moves.push_back(m);
+        at = m.to;
+    }
+}
+
+}  // namespace
+
+double Rs274Call::Arg(std::size_t i) const { return i < args.size() ? std::strtod(args[i].c_str(), nullptr) : 0; }
+
+std::vector<Rs274Point> Rs274Path(const Rs274Move& m, double step) {
+    constexpr double kTwoPi = 6.283185307179586;
+    std::vector<Rs274Point> pts;
+    if (m.kind != Rs274Move::Kind::Arc) {
+        const double len = std::hypot(m.to.x - m.from.x, m.to.y - m.from.y);
+        const int n = std::max(1, static_cast<int>(std::ceil(len / step)));
+        for (int i = 0; i <= n; ++i) {
+            const double f = static_cast<double>(i) / n;
+            pts.push_back({m.from.x + f * (m.to.x - m.from.x), m.from.y + f * (m.to.y - m.from.y),
+                           m.from.z + f * (m.to.z - m.from.z)});
+        }
+        return pts;
+    }
+    const double a0 = std::atan2(m.from.y - m.centre.y, m.from.x - m.centre.x);
+    const double a1 = std::atan2(m.to.y - m.centre.y, m.to.x - m.centre.x);
+    const double radius = std::hypot(m.from.x - m.centre.x, m.from.y - m.centre.y);
+    double sweep = a1 - a0;  // counter-clockwise positive
+    if (m.rotation < 0) {
+        while (sweep >= 0) sweep -= kTwoPi;
+        sweep -= kTwoPi * (-m.rotation - 1);
+    } else {
+        while (sweep <= 0) sweep += kTwoPi;
+        sweep += kTwoPi * (m.rotation - 1);
+    }
+    const int n = std::max(2, static_cast<int>(std::ceil(std::fabs(sweep) * radius / step)));
+    for (int i = 0; i <= n; ++i) {
+        const double f = static_cast<double>(i) / n;
+        const double a = a0 + f * sweep;
+        pts.push_back({m.centre.x + radius * std::cos(a), m.centre.y + radius * std::sin(a),
+                       m.from.z + f * (m.to.z - m.from.z)});
+    }
+    pts.back() = m.to;
+    return pts;
+}
+
+std::string Rs274Unavailable() {
+    if (access(Binary().c_str(), X_OK) == 0) return "";
+    return "the RS274/NGC interpreter is not at " + Binary().string() +
+           ": scripts/rs274.sh fetches Debian's linuxcnc-uspace (it could not be had on this machine)";
+}
+
+Rs274Run RunRs274(const std::string& program, const std::vector<Rs274Tool>& tools) {
+    Rs274Run run;
+    char tmpl[] = "/tmp/morv-rs274-XXXXXX";
+    if (!mkdtemp(tmpl)) {
+        run.errors = "cannot make a working folder";
+        return run;
+    }
+    const fs::path work = tmpl;
+    std::ofstream(work / "prog.ngc", std::ios::binary) << program;
+    {
+        std::ofstream table(work / "tool.tbl");
+        for (const Rs274Tool& t : tools) {
+            char line[96];
+            const double inches = t.metric ? t.diameter / 25.4 : t.diameter;
+            std::snprintf(line, sizeof line, "T%d P%d D%.8f Z0\n", t.number, t.number, inches);
+            table << line;
+        }
+    }
+    const std::string bin = Binary().string();
+    const std::string table = (work / "tool.tbl").string();
+    const std::string prog = (work / "prog.ngc").string();
+    const std::string out = (work / "out.txt").string();
+    const std::string err = (work / "err.txt").string();
+    std::vector<std::string> args = {bin, "-t", table, "-g", prog};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // Its own libraries beside it; HOME for the tool table's memory map.
+    std::vector<std::string> env = {"LD_LIBRARY_PATH=" + (Root() / "usr/lib").string(), "HOME=" + work.string(),
+                                    "LC_ALL=C", "PATH=/usr/bin:/bin"};
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, bin.c_str(), &fa, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) {
+        run.errors = "cannot start " + bin;
+        fs::remove_all(work);
+        return run;
+    }
+    // A program never needs more than a few seconds; a hang is a failure.
+    int wstatus = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (waitpid(pid, &wstatus, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &wstatus, 0);
+            run.errors = "the interpreter did not finish within 60 s\n";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    std::stringstream lines(ReadAll(out));
+    for (std::string line; std::getline(lines, line);) {
+        Rs274Call call;
+        if (ParseCall(Trim(line), call)) run.calls.push_back(call);
+    }
+    std::stringstream errs(ReadAll(err));
+    for (std::string line; std::getline(errs, line);) {
+        line = Trim(line);
+        if (!line.empty() && line != "executing") run.errors += line + "\n";
+    }
+    fs::remove_all(work);
+    CollectMoves(run);
+    return run;
+}
+
+}  // namespace morv::test
