@@ -3,19 +3,25 @@
 namespace morv {
 
 namespace {
-std::vector<MessageFlash::Step> Blinks(int first, int blank, int shown) {
+using Action = MessageFlash::Action;
+
+std::vector<MessageFlash::Step> Blinks(int first, int off, int on, Action offAction, Action onAction) {
     std::vector<MessageFlash::Step> s;
     for (int i = 0; i < 4; ++i) {
-        s.push_back({(i == 0 ? first : 0) + blank, MessageFlash::Action::Blank});
-        s.push_back({shown, MessageFlash::Action::Show});
+        s.push_back({(i == 0 ? first : 0) + off, offAction});
+        s.push_back({on, onAction});
     }
     return s;
 }
 }  // namespace
 
-MessageFlash MessageFlash::Caption(IFlashTarget& target) { return MessageFlash(target, Blinks(75, 75, 150), true); }
+MessageFlash MessageFlash::Caption(IFlashTarget& target) {
+    return MessageFlash(target, Blinks(75, 75, 150, Action::Plain, Action::Alert), true);
+}
 
-MessageFlash MessageFlash::Status(IFlashTarget& target) { return MessageFlash(target, Blinks(75, 170, 130), false); }
+MessageFlash MessageFlash::Status(IFlashTarget& target) {
+    return MessageFlash(target, Blinks(75, 170, 130, Action::Blank, Action::Show), false);
+}
 
 int MessageFlash::Start() {
     if (active_) Finish(true);  // a second flash starts from the real text
@@ -34,8 +40,17 @@ int MessageFlash::Tick() {
         Finish(false);
         return -1;
     }
-    written_ = steps_[next_].action == Action::Blank ? std::string() : kept_;
-    target_.SetText(written_);
+    switch (steps_[next_].action) {
+        case Action::Blank:
+        case Action::Show:
+            written_ = steps_[next_].action == Action::Blank ? std::string() : kept_;
+            target_.SetText(written_);
+            break;
+        case Action::Plain:
+        case Action::Alert:
+            target_.SetAlert(steps_[next_].action == Action::Alert);
+            break;
+    }
     if (++next_ == steps_.size()) {
         Finish(true);
         return -1;

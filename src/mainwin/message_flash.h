@@ -1,9 +1,10 @@
 #pragma once
 // The blinking of a message text (the operation panel's message label, the
 // status bar) as a timed sequence that a window timer drives: the window
-// never sleeps. A newer message written while the text blinks ends the
-// blinking at once and is left standing; the old text is never put back
-// over it.
+// never sleeps. The label's text stays readable throughout: its warning
+// colours blink, not its text. The status bar's text blinks and comes back.
+// A newer message written while it blinks ends the blinking at once and is
+// left standing; the old text is never put back over it.
 #include <string>
 #include <vector>
 
@@ -15,19 +16,21 @@ public:
     virtual ~IFlashTarget() = default;
     virtual std::string Text() const = 0;
     virtual void SetText(const std::string& text) = 0;
-    // Red background and white text on; off restores the label's own.
+    // Warning colours on (white text on dark red, which keeps the text
+    // readable); off restores the label's own.
     virtual void SetAlert(bool on) = 0;
 };
 
 class MessageFlash {
 public:
-    enum class Action { Blank, Show };
+    enum class Action { Blank, Show, Plain, Alert };
     struct Step {
         int delayMs;  // wait before the action
         Action action;
     };
-    // The operation panel's label: 75 ms, then four times 75 ms blank and
-    // 150 ms shown, on red; then its colours back.
+    // The operation panel's label: warning colours at once, then four times
+    // 75 ms (after a first 75 ms) in its own colours and 150 ms in the
+    // warning colours; then its own colours back. The text stays.
     static MessageFlash Caption(IFlashTarget& target);
     // The status bar: 75 ms, then four times 170 ms blank and 130 ms shown.
     static MessageFlash Status(IFlashTarget& target);

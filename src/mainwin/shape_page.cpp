@@ -326,15 +326,31 @@ void ShapePageLogic::AfterNew() {
     page_.SetRangeEnabled(true);
     Timer1_Timer();
     ShapeSlots[0].display = true;
+    Current().display = true;  // New keeps the current slot, shown while it is current
     SetButCol();
     optsource_Click(ssSDL);
 }
 
 void ShapePageLogic::AfterProjectOpen() {
     MORV_TRACE("OpenProjectFile");
-    const ShapeSlot& s = Current();
-    page_.SetShapeText(s.source == ssSDL ? s.sdltext : std::string());
-    optsource_Click(s.source);
+    // Every slot hidden; the lowest active slot with a valid build becomes
+    // the current one (slot 0 when there is none) and is shown.
+    int chosen = 0;
+    for (int i = kUserSlotCount - 1; i >= 0; --i) {
+        ShapeSlot& s = ShapeSlots[static_cast<std::size_t>(i)];
+        s.display = false;
+        if (s.active && s.result == 0) chosen = i;
+    }
+    ShapeSlot& c = ShapeSlots[static_cast<std::size_t>(chosen)];
+    // The text box holds the chosen program before the slot change stores
+    // it, so nothing of the project that was open reaches this one.
+    page_.SetShapeText(c.source == ssSDL ? c.sdltext : std::string());
+    CurSlot = chosen;
+    Cgrp = c.grp;
+    butSelShape_Click(chosen);
+    optsource_Click(c.source);
+    c.editdisp = false;
+    c.display = true;
     SetButCol();
     Timer1_Timer();
 }

@@ -133,7 +133,8 @@ public:
 
     // What File/New leaves on the page, after the records were reset.
     void AfterNew();
-    // What an opened project leaves on the page.
+    // What an opened project leaves on the page: its lowest valid slot
+    // current, selected and shown, every other slot hidden.
     void AfterProjectOpen();
 
 private:

@@ -1,5 +1,6 @@
 #include "ops/machine_queue.h"
 
+#include <array>
 #include <utility>
 
 #include "core/globals.h"
@@ -137,8 +138,10 @@ void MachineQueue::fra_Queue_DblClick() {
         const bool was = SettingFlag(settings_, "Options", "MQDescType");
         settings_.SaveSetting("Options", "MQDescType", FlagText(!was));
         RebuildQueueTexts(MQList, MQ, !was);
-        host_.ShowQueueList();
     });
+    // Setting the highlight shows that entry, as a click on it would.
+    if (Highlighted(MQList.index)) listMQ_Click();
+    else host_.ShowQueueList();
 }
 
 void MachineQueue::RebuildKeepMode() {
@@ -256,16 +259,19 @@ bool MachineQueue::butAdd2Q_Click(const QueuePanel& panel) {
         host_.ClearHidePanel();
         Changed();
     });
-    if (written) {
-        RebuildKeepMode();
-        listMQ_Click();
-    }
+    // The rebuild highlights the entry written and so shows it.
+    if (written) RebuildKeepMode();
     return written;
 }
 
 void MachineQueue::butCanOP_Click() {
     MORV_TRACE("butCanOP_Click");
+    // Emptying the panel hides every slot; leaving it without writing shows
+    // again what the view showed while it was open.
+    std::array<bool, kUserSlotCount> shown{};
+    for (int s = 0; s < kUserSlotCount; ++s) shown[At(s)] = ShapeSlots[At(s)].display;
     host_.ClearHidePanel();
+    for (int s = 0; s < kUserSlotCount; ++s) ShapeSlots[At(s)].display = shown[At(s)];
     host_.ProcessCAM(PathShape);
 }
 

@@ -106,9 +106,9 @@ public:
 
     // The list.
     // Toggles the description mode (Options/MQDescType) and rewrites every
-    // line.
+    // line; the line it leaves highlighted is shown (listMQ_Click).
     void fra_Queue_DblClick();
-    // Rewrites every line and keeps the description mode.
+    // Rewrites every line and keeps the description mode, as above.
     void RebuildKeepMode();
     // The highlighted entry shown (its slot previewed), buttons enabled.
     void listMQ_Click();

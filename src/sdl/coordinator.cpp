@@ -368,7 +368,7 @@ void Coordinator::Co_TLN(double r1, double r2, double h, double d, int16_t flag)
     }
 }
 
-bool Coordinator::TakeSubChain(Point3& s) {
+bool Coordinator::TakeSubChain(Point3& s, bool needsLine) {
     if (!WorkChain.empty()) FinishChain(WorkChain);
     if (std::hypot(CurX - OrgX, CurY - OrgY) <= kSamePoint) return false;
     if (WorkChain.empty()) return false;
@@ -381,8 +381,9 @@ bool Coordinator::TakeSubChain(Point3& s) {
             break;
         }
     }
-    // A sub-chain that is back at its own start has no line to copy about.
-    if (std::hypot(CurX - s.x, CurY - s.y) <= kSamePoint) return false;
+    // A sub-chain that is back at its own start has no line to reflect
+    // about; a half turn about that point is still defined.
+    if (needsLine && std::hypot(CurX - s.x, CurY - s.y) <= kSamePoint) return false;
     RChain = WorkChain;
     WorkChain.erase(WorkChain.begin(), WorkChain.begin() + static_cast<std::ptrdiff_t>(from));
     ChainMatrix(WorkChain, 1, 0, 0, 1, -CurX, -CurY);
@@ -392,7 +393,7 @@ bool Coordinator::TakeSubChain(Point3& s) {
 void Coordinator::Co_Reflect(int /*n*/) {
     MORV_TRACE("Co_Reflect");
     Point3 s;
-    if (!TakeSubChain(s)) return;
+    if (!TakeSubChain(s, true)) return;
     // Reflection about the line from the pen (now the origin) to the
     // sub-chain's start: cos 2θ and sin 2θ straight from that direction.
     const double x = WorkChain.front().p1.x, y = WorkChain.front().p1.y;
@@ -412,7 +413,7 @@ void Coordinator::Co_Reflect(int /*n*/) {
 void Coordinator::Co_Mirror(int /*n*/) {
     MORV_TRACE("Co_Mirror");
     Point3 s;
-    if (!TakeSubChain(s)) return;
+    if (!TakeSubChain(s, false)) return;
     ChainMatrix(WorkChain, -1, 0, 0, -1, 0, 0);  // half a turn about the pen
     ChainMatrixINVERT1(WorkChain, 1, 0, 0, 1, s.x, s.y);
     for (const ChainElement& e : WorkChain) {

@@ -55,7 +55,9 @@ private:
     void AddConstructionCircle(const Point3& centre, const Point3& onCircle);
     // Reflect and mirror share their first steps; false when there is
     // nothing to copy. Leaves the sub-chain in WorkChain and its start in s.
-    bool TakeSubChain(Point3& s);
+    // needsLine: the copy is made about the line from s to the pen, so a
+    // sub-chain back at its own start has nothing to copy.
+    bool TakeSubChain(Point3& s, bool needsLine);
     void CheckFinite() const;
 };
 

@@ -168,8 +168,11 @@ int16_t ShapeParser::ExpandCall(Scan& s, std::size_t r) {
     bool loopAgain = !regions_.empty() && regions_.back().loop && regions_.back().tail == tail &&
                      regions_.back().block == number;
     if (loopAgain) regions_.pop_back();
-    const int16_t runaway = static_cast<int16_t>(BlockFailCode(number));
-    if (static_cast<int>(regions_.size()) >= limits_.maxCallDepth) return runaway;
+    // Only a block that is being expanded can be called this deep: that is
+    // recursion. Too many calls or too much text is a shape that repeats
+    // more than can be drawn, recursive or not.
+    if (static_cast<int>(regions_.size()) >= limits_.maxCallDepth) return static_cast<int16_t>(BlockFailCode(number));
+    constexpr int16_t runaway = sdlcode::ExpandsTooFar;
     if (++expansions_ > limits_.maxExpansions) return runaway;
 
     std::string expansion;

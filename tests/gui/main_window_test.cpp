@@ -100,7 +100,7 @@ TEST_F(MainWindowTest, OpensWithItsPagesOnTheShapePageClearedToTheBackgroundColo
     EXPECT_EQ(w->Tabs()->tabText(1), "Constraint");
     EXPECT_EQ(w->Tabs()->tabText(2), "Shape");
     EXPECT_EQ(w->Tabs()->currentIndex(), 2);
-    EXPECT_TRUE(w->View()->RenderTimerActive());
+    EXPECT_TRUE(w->View()->RenderingActive());
     EXPECT_TRUE(ViewAxis);
     EXPECT_FALSE(ViewGrid);
     EXPECT_TRUE(w->ToolButton("axis")->isChecked());
@@ -223,12 +223,12 @@ TEST_F(MainWindowTest, ClosingOverUnsavedWorkAsksAndStoresThePlacement) {
     ASSERT_EQ(box.shown.size(), 1u);
     EXPECT_EQ(box.shown[0].title, "Unsaved work");
     EXPECT_EQ(box.shown[0].style, mb::YesNo | mb::Question | mb::DefaultButton2);
-    EXPECT_TRUE(w->View()->RenderTimerActive());
+    EXPECT_TRUE(w->View()->RenderingActive());
     w->resize(900, 700);
     Pump(50);
     box.answers = {mb::Yes};
     EXPECT_TRUE(w->close());
-    EXPECT_FALSE(w->View()->RenderTimerActive());
+    EXPECT_FALSE(w->View()->RenderingActive());
     EXPECT_EQ(settings.GetSetting("Setup", "Width"), std::to_string(900 * 15));
     EXPECT_EQ(settings.GetSetting("Setup", "Height"), std::to_string(700 * 15));
     EXPECT_EQ(settings.GetSetting("Setup", "WindowState"), "0");
@@ -240,11 +240,12 @@ TEST_F(MainWindowTest, FlashingLeavesTheWindowResponsiveAndANewerMessageStanding
     w->FlashCaption();  // returns at once
     Pump(200);
     w->SetMessage("Newer message");
-    Pump(1200);
+    WaitFor([&] { return !w->Flashing(); });
     EXPECT_EQ(w->Message(), "Newer message");
     w->SetStatusText("Shape OK, enter a command...");
     w->FlashStatusCaption();
-    Pump(1400);
+    EXPECT_TRUE(w->Flashing());
+    WaitFor([&] { return !w->Flashing(); });
     EXPECT_EQ(w->StatusText(), "Shape OK, enter a command...");
     EXPECT_TRUE(w->close());
 }
@@ -269,14 +270,14 @@ TEST_F(MainWindowTest, AViewThatGetsANewContextBuildsItsListsAgain) {
     w->close();
 }
 
-TEST_F(MainWindowTest, AModalViewStopsTheRenderTimerUntilItCloses) {
+TEST_F(MainWindowTest, AModalViewStopsTheMainViewsDrawingUntilItCloses) {
     auto w = Open();
     w->SuspendView();
-    EXPECT_FALSE(w->View()->RenderTimerActive());
+    EXPECT_FALSE(w->View()->RenderingActive());
     ShapeSlots[0].display = true;
     ShapeSlots[0].chain = {Line(0, 0, 0, 10)};
     w->ResumeView();
-    EXPECT_TRUE(w->View()->RenderTimerActive());
+    EXPECT_TRUE(w->View()->RenderingActive());
     EXPECT_EQ(ShapeSlots[0].maxy, 10);  // the current slot was built again
     EXPECT_TRUE(w->close());
 }

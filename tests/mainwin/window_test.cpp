@@ -41,10 +41,14 @@ struct FakeTarget : IFlashTarget {
         text = t;
         history.push_back(t);
     }
-    void SetAlert(bool on) override { alert = on; }
+    void SetAlert(bool on) override {
+        alert = on;
+        alerts.push_back(on);
+    }
     std::string text;
     std::vector<std::string> history;
     bool alert = false;
+    std::vector<bool> alerts;
 };
 
 int RunToEnd(MessageFlash& f, int first) {
@@ -54,6 +58,8 @@ int RunToEnd(MessageFlash& f, int first) {
 }
 }  // namespace
 
+// The label blinks its warning colours and never loses its text; the status
+// bar blinks its text.
 TEST(MessageFlash, BlinksFourTimesAndEndsAsItBegan) {
     FakeTarget t;
     t.text = "Tool diameter missing";
@@ -63,13 +69,16 @@ TEST(MessageFlash, BlinksFourTimesAndEndsAsItBegan) {
     EXPECT_EQ(RunToEnd(f, first), 75 + 4 * 225);
     EXPECT_FALSE(t.alert);
     EXPECT_EQ(t.text, "Tool diameter missing");
-    EXPECT_EQ(t.history.size(), 8u);
-    EXPECT_EQ(t.history[0], "");
+    EXPECT_TRUE(t.history.empty()) << "the label's text is never blanked";
+    EXPECT_EQ(t.alerts, (std::vector<bool>{true, false, true, false, true, false, true, false, true, false}));
     FakeTarget s;
     s.text = "busy";
     MessageFlash st = MessageFlash::Status(s);
     EXPECT_EQ(RunToEnd(st, st.Start()), 75 + 4 * 300);
     EXPECT_EQ(s.text, "busy");
+    EXPECT_EQ(s.history.size(), 8u);
+    EXPECT_EQ(s.history[0], "");
+    EXPECT_TRUE(s.alerts.empty());
 }
 
 TEST(MessageFlash, ANewerMessageEndsTheBlinkingAndStays) {
@@ -77,7 +86,7 @@ TEST(MessageFlash, ANewerMessageEndsTheBlinkingAndStays) {
     t.text = "old";
     MessageFlash f = MessageFlash::Caption(t);
     f.Start();
-    f.Tick();  // blank
+    f.Tick();  // own colours
     t.text = "new";
     EXPECT_EQ(f.Tick(), -1);
     EXPECT_EQ(t.text, "new");

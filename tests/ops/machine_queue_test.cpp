@@ -62,6 +62,7 @@ TEST_F(QueueFixture, DescriptionModeAndTheDoubleClick) {
     EXPECT_EQ(settings.GetSetting("Options", "MQDescType"), "True");
     EXPECT_EQ(Texts(), (std::vector<std::string>{"  6 mm roughing  ", "Drill Std     S1 T4", "Tap head line"}));
     EXPECT_EQ(MQList.index, 2) << "no highlight: the rebuild highlights the last line";
+    EXPECT_TRUE(queue.ButtonsEnabled()) << "the line highlighted is shown as a click shows it";
 
     queue.fra_Queue_DblClick();
     EXPECT_EQ(settings.GetSetting("Options", "MQDescType"), "False");
@@ -264,15 +265,19 @@ TEST_F(QueueFixture, WholeNumberOutOfRangeWritesNothing) {
     EXPECT_EQ(errors.shown.size(), 1u) << "reported through the tracer";
 }
 
-TEST_F(QueueFixture, CancelLeavesTheEntry) {
+TEST_F(QueueFixture, CancelLeavesTheEntryAndTheViewAsTheyWere) {
     Append(0, 1, 4, true);
     MQList.index = 0;
     PathShape = 1;
+    ShapeSlots[0].display = false;
+    ShapeSlots[1].display = true;
     const Queue before = MQ;
     queue.butCanOP_Click();
     EXPECT_EQ(MQ, before);
     EXPECT_FALSE(ProjectChanged);
     EXPECT_EQ(host.calls, (std::vector<std::string>{"ClearHide", "ProcessCAM 1"}));
+    EXPECT_TRUE(ShapeSlots[1].display) << "the slot shown with the panel is still shown";
+    EXPECT_FALSE(ShapeSlots[0].display);
 }
 
 TEST(PanelToolNumber, FirstThreeCharacters) {
@@ -361,7 +366,9 @@ TEST_F(QueueFixture, DuplicateCancelledOrOwnGeometry) {
     MQ[0].grp.resize(2);
     MQList.index = 0;
     queue.butMQdup_Click();  // own geometry: no window, same slot, same group
-    EXPECT_TRUE(host.calls.empty());
+    // The rebuild shows the highlighted entry again: its own group.
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"ShowShape 1 1"}));
+    host.calls.clear();
     ASSERT_EQ(MQList.lines.size(), 2u);
     EXPECT_EQ(MQList.lines[1].text, "Contour       SL T4");
     EXPECT_EQ(MQ[1].grp.size(), 2u);

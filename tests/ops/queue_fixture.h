@@ -22,7 +22,11 @@ struct RecordingQueueHost : IQueueHost {
     void ShowShape(int slot, int mode) override {
         calls.push_back("ShowShape " + std::to_string(slot) + " " + std::to_string(mode));
     }
-    void ClearHidePanel() override { calls.push_back("ClearHide"); }
+    void ClearHidePanel() override {
+        calls.push_back("ClearHide");
+        // As the panel's ClearHide does: no slot is drawn afterwards.
+        for (int i = 0; i < morv::kUserSlotCount; ++i) morv::ShapeSlots[static_cast<std::size_t>(i)].display = false;
+    }
     void FlashCaption() override { calls.push_back("Flash"); }
     void AdjCaption() override { captions.push_back(morv::ProjectCaption()); }
     void ShowEntryEditor() override { calls.push_back("Editor"); }

@@ -266,6 +266,38 @@ TEST(Coordinator, ReflectAndMirror) {
     EXPECT_EQ(closed.c.WorkChain.size(), 4u);
 }
 
+// A sub-chain back at its own start away from the origin: "%" has no line to
+// reflect about and does nothing; "^" turns it half about that start.
+TEST(Coordinator, ASubChainClosedAwayFromTheOriginIsHalfTurnedButNotReflected) {
+    const auto square = {"MOV20,0", "TRA10", "HED90", "TRA10", "HED90", "TRA10", "HED90", "TRA10"};
+    std::vector<std::string> reflect = Tokens(square), mirror = Tokens(square);
+    reflect.push_back("%  0");
+    mirror.push_back("^  0");
+
+    Coordinator r;
+    r.Coordinate(reflect);
+    EXPECT_EQ(r.WorkChain.size(), 5u);
+    EXPECT_TRUE(r.DChain.empty());
+
+    Coordinator m;
+    m.Coordinate(mirror);
+    ASSERT_EQ(m.WorkChain.size(), 9u);
+    // The move heads along +X, so the square lies below the axis; its copy
+    // lies above, on the other side of (20, 0).
+    const double corners[][2] = {{20, 0}, {10, 0}, {10, 10}, {20, 10}, {20, 0}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const ChainElement& e = m.WorkChain[5 + i];
+        EXPECT_TRUE(e.cut);
+        ExpectPoint(e.p1, corners[i][0], corners[i][1]);
+        ExpectPoint(e.p2, corners[i + 1][0], corners[i + 1][1]);
+    }
+    ExpectPoint(Point3{m.CurX, m.CurY, 0}, 20, 0);
+    EXPECT_NEAR(m.CurHeading, 270, kEps);  // the square's last heading (90), turned half
+    ASSERT_EQ(m.DChain.size(), 1u);
+    ExpectPoint(m.DChain[0].p1, 20, 0);
+    ExpectPoint(m.DChain[0].p2, 20, 0);
+}
+
 TEST(Coordinator, HugeValuesFailInsteadOfGivingInfinity) {
     Coordinator c;
     std::string big(400, '9');

@@ -136,8 +136,9 @@ TEST(Formulas, EscAbortsAtTheNextGroup) {
     EXPECT_FALSE(SDLAbort);
 }
 
-// Programs that would expand without end stop at the bounds with the block
-// codes instead of running until memory runs out.
+// Programs that would expand without end stop at the bounds instead of
+// running until memory runs out: recursion with the block codes, repeats
+// beyond the bounds with a code that says the shape expands too far.
 TEST(Formulas, RunawayExpansionIsBounded) {
     ParseLimits small;
     small.maxExpansions = 5000;
@@ -149,12 +150,22 @@ TEST(Formulas, RunawayExpansionIsBounded) {
     // they are defined).
     EXPECT_EQ(Passes("R{D1R10}", nullptr, {}, small).code, 75);
     // A count that never runs down.
-    EXPECT_EQ(Passes("<N=3>N1{D1<N=N+1>}R1,(N)", nullptr, {}, small).code, 85);
+    EXPECT_EQ(Passes("<N=3>N1{D1<N=N+1>}R1,(N)", nullptr, {}, small).code, sdlcode::ExpandsTooFar);
     // Nested counts that multiply beyond the text bound.
-    EXPECT_EQ(Passes("N1{D1}N2{R1,1000}N3{R2,1000}R3,1000", nullptr, {}, small).code, 85);
-    EXPECT_EQ(Passes("N1{D1}R1,1000000000", nullptr, {}, small).code, 85);
+    EXPECT_EQ(Passes("N1{D1}N2{R1,1000}N3{R2,1000}R3,1000", nullptr, {}, small).code, sdlcode::ExpandsTooFar);
+    EXPECT_EQ(Passes("N1{D1}R1,1000000000", nullptr, {}, small).code, sdlcode::ExpandsTooFar);
     // A recursion that ends by itself within the bounds still works.
     EXPECT_EQ(Passes("<N=3>N1{<N=N-1>:N>0;D1R2;D0;}N2{R1}R1").text, "D1D1D0");
+}
+
+// Nothing recurses in a block repeated too often: its message says so.
+TEST(Formulas, ABlockRepeatedTooOftenSaysTheShapeExpandsTooFar) {
+    for (const char* program : {"N1{D1}R1,100000000", "R{D1H1}1000000000", "B1{D1}0R1,100000000"}) {
+        const int code = Passes(program).code;
+        EXPECT_EQ(code, sdlcode::ExpandsTooFar) << program;
+        EXPECT_EQ(ShapeResultMessage(code), "Shape expands too far: its blocks are repeated too many times")
+            << program;
+    }
 }
 
 TEST(Formulas, InlineBlocksBeyondTheCallableRange) {

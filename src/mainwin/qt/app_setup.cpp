@@ -51,8 +51,7 @@ std::unique_ptr<MainWindow> StartMorv(const AppPaths& paths, ISettingsStore& set
         env.rebuild = &rebuild;
         env.adjCaption = [w] { w->AdjCaption(); };
         env.repaint = [w] { w->Timer2_Timer(); };
-        ReadMorvFile(path, env);
-        w->ShapePanel()->Logic().AfterProjectOpen();
+        return ReadMorvFile(path, env).status == ProjectOpenResult::Loaded;
     });
     GridSpacing = ReadGridStep(settings);
     ResetUserSlotArrows();

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/globals.h"
+#include "core/queue_list.h"
 #include "core/project_file.h"
 #include "core/settings.h"
 #include "core/tracer.h"
@@ -47,9 +48,12 @@ public:
     std::string Text() const override { return label_->text().toStdString(); }
     void SetText(const std::string& text) override { label_->setText(QString::fromStdString(text)); }
     void SetAlert(bool on) override {
+        if (on == alert_) return;
+        alert_ = on;
         if (on) {
             kept_ = label_->styleSheet();
-            label_->setStyleSheet("background-color: rgb(255, 0, 0); color: rgb(255, 255, 255);");
+            // White on a dark red: the text reads well while it blinks.
+            label_->setStyleSheet("background-color: rgb(176, 0, 0); color: rgb(255, 255, 255);");
         } else {
             label_->setStyleSheet(kept_);
         }
@@ -63,6 +67,7 @@ private:
     MessageFlash flash_;
     QTimer timer_;
     QString kept_;
+    bool alert_ = false;
 };
 
 namespace {
@@ -86,7 +91,6 @@ constexpr ButtonSpec kButtons[] = {
 MainWindow::MainWindow(ISettingsStore& settings, IMessageBox& box, QWidget* parent)
     : QMainWindow(parent), settings_(settings), box_(box) {
     setWindowTitle("Morv");
-    setMinimumSize(673, 500);
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -113,7 +117,6 @@ MainWindow::MainWindow(ISettingsStore& settings, IMessageBox& box, QWidget* pare
         currentTab_ = index;
         if (loaded_ && previous != index) tabMode_Click(previous);
     });
-    tabMode_->setMinimumHeight(200);
     layout->addWidget(tabMode_);
     setCentralWidget(central);
 
@@ -132,10 +135,27 @@ MainWindow::MainWindow(ISettingsStore& settings, IMessageBox& box, QWidget* pare
     SetGroupEditorHost(this);
     // Coming back to the program shows the view at once.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState st) {
-        if (st == Qt::ApplicationActive) view_->update();
+        if (st == Qt::ApplicationActive) view_->RequestRepaint();
     });
+    // The view shows global state (slots, display flags, switches) that the
+    // handlers of many controls change; after each click or key the view is
+    // drawn again once, when the handler has run. Idle, nothing is drawn.
+    qApp->installEventFilter(this);
+    FitMinimumSize();
     Form_Load();
     loaded_ = true;
+}
+
+void MainWindow::FitMinimumSize() {
+    // Never smaller than 673 x 500, nor than every page needs at the
+    // platform's font: no control hidden under another, no caption cut.
+    setMinimumSize(QSize(673, 500).expandedTo(minimumSizeHint()));
+}
+
+bool MainWindow::event(QEvent* e) {
+    const bool done = QMainWindow::event(e);
+    if (e->type() == QEvent::LayoutRequest) FitMinimumSize();
+    return done;
 }
 
 MainWindow::~MainWindow() {
@@ -198,6 +218,7 @@ void MainWindow::Form_Load() {
 
         tabMode_->setCurrentIndex(pgShape);
         ShapeSlots[CurSlot].source = ssSDL;
+        ShapeSlots[CurSlot].display = true;  // the current slot is shown while it is current
         ViewCline = true;
         ViewAutoScale = true;
         ViewGrid = SettingFlag(settings_, "Options", "ShowGrid");
@@ -211,7 +232,6 @@ void MainWindow::Form_Load() {
         buttons_["arrow"]->setChecked(ViewArrows);
         buttons_["segnr"]->setChecked(ViewSegNr);
         buttons_["chanr"]->setChecked(ViewChainNr);
-        view_->StartRenderTimer();
     });
 }
 
@@ -234,7 +254,7 @@ void MainWindow::tbMain_ButtonClick(const std::string& key, bool checked) {
             ViewCline = checked;
             view_->RebuildSlotLists();
         }
-        view_->update();
+        view_->RequestRepaint();
     });
 }
 
@@ -244,6 +264,7 @@ void MainWindow::SetMessage(const std::string& text) { msgPath_->setText(QString
 std::string MainWindow::Message() const { return msgPath_->text().toStdString(); }
 void MainWindow::FlashCaption() { captionFlash_->Start(); }
 void MainWindow::FlashStatusCaption() { statusFlash_->Start(); }
+bool MainWindow::Flashing() const { return captionFlash_->Active() || statusFlash_->Active(); }
 void MainWindow::Timer2_Timer() { view_->repaint(); }
 
 void MainWindow::NewProject() {
@@ -257,9 +278,11 @@ void MainWindow::NewProject() {
         ResetViewWindow();
         view_->RebuildSlotLists();
         AdjCaption();
-        shapePage_->Logic().AfterNew();
+        // The emptied queue and panel hide every slot: before the Shape page
+        // shows its current slot again.
         opPanel_->ClearHidePanel();
         pathQueue_->Queue().listMQ_Click();
+        shapePage_->Logic().AfterNew();
     });
 }
 
@@ -272,7 +295,12 @@ void MainWindow::OpenProjectFile(const std::string& path) {
     MORV_TRACE("OpenProjectFile");
     RunCommand([&] {
         if (projectOpener_) {
-            projectOpener_(path);
+            if (projectOpener_(path)) {
+                // The list's rebuild highlighted its last line: that entry is
+                // shown, then the Shape page takes the project's slot.
+                if (MQList.index >= 0) pathQueue_->Queue().listMQ_Click();
+                shapePage_->Logic().AfterProjectOpen();
+            }
             pathQueue_->ShowQueueList();
             return;
         }
@@ -327,13 +355,13 @@ CadHooks MainWindow::ShapeHooks() {
 void MainWindow::PlotGroup(int slot) { view_->PlotGroupNow(slot); }
 void MainWindow::ShowScaleButton(bool pressed) { buttons_["scale"]->setChecked(pressed); }
 
-void MainWindow::SuspendView() { view_->StopRenderTimer(); }
+void MainWindow::SuspendView() { view_->SuspendRendering(); }
 
 void MainWindow::ResumeView() {
     if (view_->height() > 0) GLAspect = static_cast<double>(view_->width()) / view_->height();
     view_->RebuildIndicators();
     view_->PlotSlot(CurSlot);
-    view_->StartRenderTimer();
+    view_->ResumeRendering();
 }
 
 void MainWindow::Activate() {
@@ -356,6 +384,13 @@ bool MainWindow::CheckViewContext() {
     return false;
 }
 
+bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
+    const QEvent::Type t = e->type();
+    if (t == QEvent::MouseButtonRelease || t == QEvent::KeyRelease)
+        QMetaObject::invokeMethod(view_, [v = view_] { v->RequestRepaint(); }, Qt::QueuedConnection);
+    return QMainWindow::eventFilter(watched, e);
+}
+
 void MainWindow::closeEvent(QCloseEvent* e) {
     MORV_TRACE("Form_Unload");
     bool close = true;
@@ -369,7 +404,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
                 return;
             }
         }
-        view_->StopRenderTimer();
+        view_->SuspendRendering();
         StorePlacement();
     });
     if (close) e->accept();

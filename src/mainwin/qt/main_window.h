@@ -2,7 +2,7 @@
 // The main window: the main view over the page control ("Path",
 // "Constraint", "Shape"), the tool bar of view switches, the status bar and
 // the operation panel's message label. It opens with the stored placement,
-// colours and switches, starts the view's render timer, asks before closing
+// colours and switches, asks before closing
 // over unsaved work and stores its placement when it closes.
 #include <QMainWindow>
 #include <QPointer>
@@ -71,6 +71,8 @@ public:
     // Blink the message label / the status bar; neither blocks.
     void FlashCaption();
     void FlashStatusCaption();
+    // Whether either of them is blinking.
+    bool Flashing() const;
     // The caption for the open project (its path, marked while unsaved).
     void AdjCaption();
     // Repaints the main view now.
@@ -84,8 +86,9 @@ public:
     // operations on the group being edited.
     void SetGroupActions(IViewActions* actions) { groupActions_ = actions; }
     // Readers of project files and drawings; without one the path is refused
-    // with a message.
-    void SetProjectOpener(std::function<void(const std::string&)> f) { projectOpener_ = std::move(f); }
+    // with a message. The project reader tells whether the project was read
+    // (a refused or damaged file leaves the open one as it was).
+    void SetProjectOpener(std::function<bool(const std::string&)> f) { projectOpener_ = std::move(f); }
     void SetDrawingOpener(std::function<void(const std::string&)> f) { drawingOpener_ = std::move(f); }
 
     // IStartupHost
@@ -110,9 +113,9 @@ public:
     void SetTextToPlace(const std::string&) override {}
 
     // Around a modal window that draws with OpenGL of its own (an operation
-    // editor, the back plot): the main view's render timer stops before it
-    // opens; afterwards the view's indicator lists and the current slot are
-    // built again and the timer runs again.
+    // editor, the back plot): the main view stops drawing before it opens;
+    // afterwards the view's indicator lists and the current slot are built
+    // again and the view is drawn.
     void SuspendView();
     void ResumeView();
 
@@ -131,6 +134,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    bool event(QEvent* e) override;
 
 private:
     class Flash;
@@ -142,6 +147,8 @@ private:
     void PreviewOperation(int slot, OpPanel& boxes);
     void tbMain_ButtonClick(const std::string& key, bool checked);
     void StorePlacement();
+    // The window's minimum: what its pages need, at least 673 x 500.
+    void FitMinimumSize();
 
     ISettingsStore& settings_;
     IMessageBox& box_;
@@ -159,7 +166,7 @@ private:
     QLabel* statusText_ = nullptr;
     std::map<std::string, QAction*> buttons_;
     IViewActions* groupActions_ = nullptr;
-    std::function<void(const std::string&)> projectOpener_;
+    std::function<bool(const std::string&)> projectOpener_;
     std::function<void(const std::string&)> drawingOpener_;
     std::unique_ptr<Flash> captionFlash_;
     std::unique_ptr<Flash> statusFlash_;

@@ -57,12 +57,11 @@ void MainWindow::BuildPathPage() {
     h.clearQueueHighlight = [this] { pathQueue_->Queue().SetHighlight(-1); };
     h.rebuildIndicators = [this] { view_->RebuildIndicators(); };
     h.flashCaption = [this] { FlashCaption(); };
-    h.pauseView = [this] { view_->StopRenderTimer(); };
+    h.pauseView = [this] { view_->SuspendRendering(); };
     h.resumeView = [this] {
         if (!ViewHead) buttons_["head"]->setChecked(false);
         GLAspect = ViewAspect(view_->width(), view_->height());
-        view_->StartRenderTimer();
-        view_->update();
+        view_->ResumeRendering();
     };
     pathQueue_->clearHidePanel = [this] { opPanel_->ClearHidePanel(); };
     pathQueue_->clearSlotChoice = [this] { opPanel_->ClearSlotChoice(); };
@@ -125,8 +124,8 @@ void MainWindow::tabMode_Click(int previous) {
                 AdjCaption();
                 pathQueue_->Queue().RebuildKeepMode();
             }
-            MQList.index = -1;
-            pathQueue_->ShowQueueList();
+            // No entry highlighted: the buttons that act on one are off.
+            pathQueue_->Queue().SetHighlight(-1);
             opPanel_->SetSlotOptions(choice.enabled, choice.chosen);
         } else if (page == pgConstraint) {
             shapePage_->Logic().Timer1_Timer();
@@ -138,8 +137,10 @@ void MainWindow::tabMode_Click(int previous) {
             }
             shapePage_->Logic().Timer1_Timer();
         }
+        // The status bar speaks of the shape being built: the Shape page
+        // writes it again when it shows, no other page keeps it.
+        if (page != pgShape) SetStatusText("");
         view_->RebuildSlotLists();
-        view_->update();
     });
 }
 

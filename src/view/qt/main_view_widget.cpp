@@ -70,11 +70,18 @@ MainViewWidget::MainViewWidget(QWidget* parent)
     setMinimumSize(200, 150);
     setMouseTracking(false);
     setFocusPolicy(Qt::StrongFocus);
-    timer_.setInterval(33);
-    connect(&timer_, &QTimer::timeout, this, [this] { update(); });
 }
 
 MainViewWidget::~MainViewWidget() = default;
+
+void MainViewWidget::ResumeRendering() {
+    suspended_ = false;
+    update();
+}
+
+void MainViewWidget::RequestRepaint() {
+    if (!suspended_) update();
+}
 
 template <class F>
 void MainViewWidget::WithContext(F&& f) {
@@ -87,17 +94,17 @@ void MainViewWidget::WithContext(F&& f) {
 void MainViewWidget::PlotSlot(int slot) {
     if (slot < 0 || slot >= kSlotCount) return;
     WithContext([&] { BuildSlotList(slot); });
-    update();
+    RequestRepaint();
 }
 
 void MainViewWidget::PlotGroupNow(int slot) {
     WithContext([&] { PlotGroup(sink_, slot); });
-    update();
+    RequestRepaint();
 }
 
 void MainViewWidget::Draw(const std::function<void(IGlSink&)>& f) {
     WithContext([&] { f(sink_); });
-    update();
+    RequestRepaint();
 }
 
 void MainViewWidget::BuildSlotList(int s) {
@@ -128,12 +135,12 @@ void MainViewWidget::BuildIndicators() {
 
 void MainViewWidget::RebuildSlotLists() {
     WithContext([&] { BuildSlotLists(); });
-    update();
+    RequestRepaint();
 }
 
 void MainViewWidget::RebuildIndicators() {
     WithContext([&] { BuildIndicators(); });
-    update();
+    RequestRepaint();
 }
 
 void MainViewWidget::initializeGL() {
@@ -147,6 +154,7 @@ void MainViewWidget::resizeGL(int w, int h) {
 }
 
 void MainViewWidget::paintGL() {
+    ++frames_;
     Rgb bg = LongToRGB(ColSDA);
     // Opaque: the view is composed into the window, where alpha 0 would let
     // the window background show through.
@@ -183,31 +191,31 @@ PickHits MainViewWidget::PickAt(double x, double y) {
     glFlush();
     const int count = glRenderMode(GL_RENDER);
     doneCurrent();
-    update();
+    RequestRepaint();
     return ParseSelectBuffer(buffer, kSelectBufferSize, count);
 }
 
 void MainViewWidget::mousePressEvent(QMouseEvent* e) {
     const QPointF p = e->position();
     nav_->PlotOGL_MouseDown(ButtonMask(e->buttons()), ClassicShift(e->modifiers()), p.x(), p.y(), *this);
-    update();
+    RequestRepaint();
 }
 
 void MainViewWidget::mouseMoveEvent(QMouseEvent* e) {
     const QPointF p = e->position();
     nav_->Plotogl_MouseMove(ButtonMask(e->buttons()), ClassicShift(e->modifiers()), p.x(), p.y(), width(), height());
-    update();
+    RequestRepaint();
 }
 
 void MainViewWidget::mouseReleaseEvent(QMouseEvent* e) {
     const QPointF p = e->position();
     nav_->Plotogl_MouseUp(ButtonMask(e->button()), ClassicShift(e->modifiers()), p.x(), p.y());
-    update();
+    RequestRepaint();
 }
 
 void MainViewWidget::mouseDoubleClickEvent(QMouseEvent*) {
     nav_->Plotogl_DblClick();
-    update();
+    RequestRepaint();
 }
 
 void MainViewWidget::wheelEvent(QWheelEvent* e) {
@@ -215,7 +223,7 @@ void MainViewWidget::wheelEvent(QWheelEvent* e) {
     const int d = e->angleDelta().y();
     if (d == 0) return;  // a sideways scroll is no zoom step
     nav_->WheelMouse(d, p.x(), p.y(), width(), height());
-    update();
+    RequestRepaint();
 }
 
 }  // namespace morv

@@ -1,12 +1,12 @@
 #pragma once
 // The main view: an OpenGL 1.1 view (compatibility profile) that shows the
-// displayed shape slots from their display lists, repainted by its render
-// timer (33 ms). It owns its context and builds its lists in it; whenever
+// displayed shape slots from their display lists. It repaints when asked
+// (update()) after what it shows has changed, never while idle. It owns its
+// context and builds its lists in it; whenever
 // the context is created again, the indicator lists and the lists of every
 // slot are rebuilt from the slots' data. Mouse input goes to the view's
 // navigator, whose clicks and rectangles act through IViewActions.
 #include <QOpenGLWidget>
-#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -42,9 +42,16 @@ public:
     // One selection-mode frame around a pixel of the view.
     PickHits PickAt(double x, double y) override;
 
-    void StartRenderTimer() { timer_.start(); }
-    void StopRenderTimer() { timer_.stop(); }
-    bool RenderTimerActive() const { return timer_.isActive(); }
+    // Around a modal window that draws with OpenGL of its own the view asks
+    // for no repaints; resuming repaints once.
+    void SuspendRendering() { suspended_ = true; }
+    void ResumeRendering();
+    bool RenderingActive() const { return !suspended_; }
+    // Repaints the view at the next pass of the event loop (nothing while
+    // suspended); several requests make one frame.
+    void RequestRepaint();
+    // Frames drawn so far.
+    int FrameCount() const { return frames_; }
 
 protected:
     void initializeGL() override;
@@ -66,7 +73,8 @@ private:
     void WithContext(F&& f);
 
     GlApiSink sink_;
-    QTimer timer_;
+    bool suspended_ = false;
+    int frames_ = 0;
     IViewActions* actions_ = nullptr;
     std::unique_ptr<Forward> forward_;
     std::unique_ptr<MainViewNavigator> nav_;
