@@ -83,6 +83,17 @@ int16_t DecCalcHand(const ProfileList& list, int16_t side) {
         const DecPoint& last = list[static_cast<std::size_t>(n)].seg.p2;
         sum = sum + (last.y + first.p1.y) * (first.p1.x - last.x);
     }
+    // The area between every arc and its chord, twice and clockwise positive:
+    // a clockwise arc bulges to the left of its chord, adding to a clockwise
+    // polygon; a counter-clockwise one takes away. Without it a circle of two
+    // half arcs has no area at all.
+    for (const ProfileElement& e : list) {
+        if (e.isline || e.sweep.IsZero()) continue;
+        const double dx = (e.seg.p1.x - e.center.x).ToDouble(), dy = (e.seg.p1.y - e.center.y).ToDouble();
+        const double phi = std::fabs(e.sweep.ToDouble()) * kPi / 180;
+        const double term = (dx * dx + dy * dy) * (phi - std::sin(phi));
+        sum = sum + Decimal(e.sweep > 0 ? term : -term);
+    }
     return sum < 0 ? -1 : 1;
 }
 

@@ -10,9 +10,15 @@ namespace morv {
 
 namespace {
 
+// Elements whose ends agree to this many decimals have no length to offset.
+// Small enough for tiny elements (a circle of radius 1e-7 is offset like any
+// other), large enough that no direction is taken from rounding noise.
+constexpr int kDegenerateDecimals = 10;
+
 // An arc that has no radius at one of its ends cannot be offset.
 bool ZeroRadiusArc(const ProfileElement& e) {
-    return !e.isline && (DecEqualAt(e.center, e.seg.p1, 6) || DecEqualAt(e.center, e.seg.p2, 6));
+    return !e.isline && (DecEqualAt(e.center, e.seg.p1, kDegenerateDecimals) ||
+                         DecEqualAt(e.center, e.seg.p2, kDegenerateDecimals));
 }
 
 // Appends to ProfWork the join arc about the corner C from `from` to `to`.
@@ -29,17 +35,19 @@ ProfileElement& AppendJoin(OffsetEngine& en, const DecPoint& c, const DecPoint& 
 
 // The corner join in front of the next offset element: an arc about the
 // corner C from LastEnd to the element's offset start S.
+//
+// Both ends lie at the offset distance from C, in the offset direction of the
+// source elements meeting there, so the join turns as the path turns at C. It
+// runs backwards over the offset (a concave corner for this side) exactly when
+// it turns towards the offset side: clockwise for a positive distance (to the
+// right), counter-clockwise for a negative one. The sign of its sweep tells,
+// whatever became of the elements before it: an arc that collapsed to a point
+// or through its centre has no direction or the opposite one, and the
+// direction of a join leaving a cusp equals the one the cusp arrives from.
 void CornerJoin(OffsetEngine& en, const DecPoint& c, const DecPoint& s) {
     ProfileElement& j = AppendJoin(en, c, en.LastEnd, s);
-    if (DecEqualAt(j.seg.p1, j.seg.p2, 5)) {
-        j.skip = true;
-    } else if (en.ProfWorkTop > 0) {
-        // A join that leaves in the direction the previous element arrives
-        // from runs back over it: a concave corner.
-        const ProfileElement& prev = en.ProfWork[static_cast<std::size_t>(en.ProfWorkTop) - 1];
-        const double arrives = LeavingDirection(prev, true);
-        if (SameDirection(arrives, LeavingDirection(j, false))) j.compsw = true;
-    }
+    if (DecEqualAt(j.seg.p1, j.seg.p2, 5)) j.skip = true;
+    else if (Sgn(j.sweep) == Sgn(en.OffsetDist)) j.compsw = true;
     en.LastEnd = j.seg.p2;
 }
 
@@ -121,7 +129,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     int32_t firstLive = -1;
     for (std::size_t i = 0; i < chain.size(); ++i) {
         ProfileElement& e = chain[i];
-        if (DecEqualAt(e.seg.p1, e.seg.p2, 6) || ZeroRadiusArc(e)) e.skip = true;
+        if (DecEqualAt(e.seg.p1, e.seg.p2, kDegenerateDecimals) || ZeroRadiusArc(e)) e.skip = true;
         if (e.skip) continue;
         if (firstLive >= 0) e.seg.p1 = lastEnd;
         else firstLive = static_cast<int32_t>(i);
@@ -213,6 +221,9 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
             chain.clear();
             return;
         }
+        // By x, then y, then direction, then curvature.
+        std::stable_sort(SplitList2.begin(), SplitList2.end(),
+                         [](const SplitRecord& a, const SplitRecord& b) { return a.bend < b.bend; });
         SortSplitsDist(SplitList2);
         SortSplitsY(SplitList2);
         SortSplitsX(SplitList2);

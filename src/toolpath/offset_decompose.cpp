@@ -35,12 +35,65 @@ double LeavingDirection(const ProfileElement& p, bool atEnd) {
     return DecArcDepartAng(p.seg.p1.x, p.seg.p1.y, p.seg.p2.x, p.seg.p2.y, p.center.x, p.center.y, p.sweep, atEnd);
 }
 
+namespace {
+
+// Points closer than this in x and in y are one point: the same crossing
+// reached through different elements can differ in the last of its 28 digits.
+const Decimal kSamePointTol = Decimal::Parse("0.00000000005");
+
+// Gives every point of SplitList that lies within kSamePointTol of another
+// the point of the first record of its cluster, so that pieces meet exactly
+// where their elements cross and no piece of (nearly) zero length is made.
+void MergeNearPoints(SplitRecordList& list) {
+    const std::size_t n = list.size();
+    std::vector<double> xs(n);
+    std::vector<std::size_t> order(n), root(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        xs[k] = list[k].pt.x.ToDouble();
+        order[k] = root[k] = k;
+    }
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return xs[a] < xs[b]; });
+    auto find = [&](std::size_t k) {
+        while (root[k] != k) k = root[k] = root[root[k]];
+        return k;
+    };
+    // The window in double is wide enough for the rounding of the conversion.
+    const double window = 1e-10 + 1e-15 * (n ? std::max(std::fabs(xs[order.front()]), std::fabs(xs[order.back()])) : 0);
+    for (std::size_t a = 0; a < n; ++a) {
+        for (std::size_t b = a + 1; b < n && xs[order[b]] - xs[order[a]] <= window; ++b) {
+            const DecPoint& p = list[order[a]].pt;
+            const DecPoint& q = list[order[b]].pt;
+            if (p == q || Abs(p.x - q.x) >= kSamePointTol || Abs(p.y - q.y) >= kSamePointTol) continue;
+            const std::size_t ra = find(order[a]), rb = find(order[b]);
+            if (ra < rb) root[rb] = ra;
+            else if (rb < ra) root[ra] = rb;
+        }
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t r = find(k);
+        if (r != k) list[k].pt = list[r].pt;
+    }
+}
+
+// The signed curvature with which a piece leaves its start (atEnd false) or,
+// backwards, its end.
+double LeavingBend(const ProfileElement& p, bool atEnd) {
+    if (p.isline || p.sweep.IsZero()) return 0;
+    const double r = std::hypot((p.seg.p1.x - p.center.x).ToDouble(), (p.seg.p1.y - p.center.y).ToDouble());
+    if (r == 0) return 0;
+    const double forward = p.sweep > 0 ? -1 / r : 1 / r;  // a clockwise arc turns right
+    return atEnd ? -forward : forward;
+}
+
+}  // namespace
+
 void OffsetEngine::DecomposeChain() {
     MORV_TRACE("DecomposeChain");
     ProfOutput.clear();
     SplitList2.clear();
     if (SplitList.empty()) return;
     SplitList[0].dist = 0;
+    MergeNearPoints(SplitList);
     for (std::size_t k = 1; k < SplitList.size(); ++k) {
         const SplitRecord& rec = SplitList[k];
         const SplitRecord& prev = SplitList[k - 1];
@@ -61,15 +114,25 @@ void OffsetEngine::DecomposeChain() {
         start.pt = piece.seg.p1;
         start.flag = false;
         start.dist = LeavingDirection(piece, false);
+        start.bend = LeavingBend(piece, false);
         SplitList2.push_back(start);
         SplitRecord end;
         end.elem = n;
         end.pt = piece.seg.p2;
         end.flag = true;
         end.dist = LeavingDirection(piece, true);
+        end.bend = LeavingBend(piece, true);
         SplitList2.push_back(end);
     }
 }
+
+namespace {
+
+// Two records leave their point the same way: the same direction and, for
+// tangent pieces, the same curvature.
+bool SameLeaving(const SplitRecord& a, const SplitRecord& b) { return a.dist == b.dist && a.bend == b.bend; }
+
+}  // namespace
 
 void OffsetEngine::SplitLevels() {
     const std::size_t n = SplitList2.size();
@@ -80,9 +143,9 @@ void OffsetEngine::SplitLevels() {
         int32_t c = 0;
         for (std::size_t k = first; k < last; ++k) {
             SplitList2[k].count = c;
-            if (k + 1 < last && !(SplitList2[k + 1].dist == SplitList2[k].dist)) {
+            if (k + 1 < last && !SameLeaving(SplitList2[k + 1], SplitList2[k])) {
                 int32_t s = 0;
-                for (std::size_t m = k + 1; m < last && SplitList2[m].dist == SplitList2[k + 1].dist; ++m)
+                for (std::size_t m = k + 1; m < last && SameLeaving(SplitList2[m], SplitList2[k + 1]); ++m)
                     s += SplitList2[m].flag ? 1 : -1;
                 if (s > 0) --c;
                 else if (s < 0) ++c;
