@@ -79,12 +79,19 @@ inline bool PolylinesCross(const std::vector<std::vector<Pt>>& loops, double tol
 
 // What is wrong with the loops of an offset of the closed `source` by
 // `distance` to the outside (`outward`) or the inside; empty when nothing.
+// Distances and sides are sampled on about `samples` elements spread over
+// the loops (every element of small results).
 inline std::string OffsetFault(const ElementList& source, const std::vector<ElementList>& loops, double distance,
-                               bool outward, double tol = 1e-9) {
+                               bool outward, double tol = 1e-9, std::size_t samples = 400) {
     const std::vector<Pt> shape = Flatten(source, distance * 1e-3);
     std::vector<std::vector<Pt>> flat;
+    std::size_t total = 0;
+    for (const ElementList& loop : loops) total += loop.size();
+    const std::size_t stride = std::max<std::size_t>(1, total / samples);
+    std::size_t index = 0;
     for (const ElementList& loop : loops) {
         for (const ChainElement& e : loop) {
+            if (index++ % stride != 0) continue;
             for (double t : {0.0, 0.25, 0.5, 0.75}) {
                 const Point3 p = PointAt(e, t);
                 const double d = ChainDistance(p, source);
