@@ -285,8 +285,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     ProfWorkEmpty = false;
     if (chain.size() != 1) {
         FindIntersects();
-        SortSplitsDist(SplitList);
-        SortSplitsIndex(SplitList);
+        SortSplitsByElement(SplitList);
         DecomposeChain();
         if (CompDebug == stS2) {
             for (std::size_t i = 0; i < ProfOutput.size(); ++i)
@@ -302,15 +301,9 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
             chain.clear();
             return;
         }
-        // By x, then y, then direction, then curvature.
-        std::stable_sort(SplitList2.begin(), SplitList2.end(),
-                         [](const SplitRecord& a, const SplitRecord& b) { return a.bend < b.bend; });
-        SortSplitsDist(SplitList2);
-        SortSplitsY(SplitList2);
-        SortSplitsX(SplitList2);
+        SortSplitsByPoint(SplitList2);
         SplitLevels();
-        SortSplitsFlag(SplitList2);
-        SortSplitsIndex(SplitList2);
+        SortSplitsByPiece(SplitList2);
 
         // The crossing level of every piece, walking the pieces in order.
         const int s = Sgn(OffsetDist);

@@ -94,6 +94,8 @@ void OffsetEngine::DecomposeChain() {
     if (SplitList.empty()) return;
     SplitList[0].dist = 0;
     MergeNearPoints(SplitList);
+    ProfOutput.reserve(SplitList.size());
+    SplitList2.reserve(2 * SplitList.size());
     for (std::size_t k = 1; k < SplitList.size(); ++k) {
         const SplitRecord& rec = SplitList[k];
         const SplitRecord& prev = SplitList[k - 1];

@@ -176,6 +176,7 @@ void OffsetEngine::FindIntersects() {
         pairs = CandidatePairs(ProfWork);
     }
 
+    SplitList.reserve(2 * pairs.size() + 2);
     DecPoint p1, p2;
     std::size_t next = 0;
     for (int32_t i = 0; i < ub; ++i) {
@@ -282,6 +283,53 @@ void SortSplitsIndex(SplitRecordList& list) {
 
 void SortSplitsFlag(SplitRecordList& list) {
     std::stable_sort(list.begin(), list.end(), [](const SplitRecord& a, const SplitRecord& b) { return !a.flag && b.flag; });
+}
+
+namespace {
+
+// Orders the list by `less`, records of equal keys in their order: the
+// indices are sorted and the records moved once.
+template <class Less>
+void StableSortOnce(SplitRecordList& list, Less less) {
+    std::vector<uint32_t> order(list.size());
+    for (uint32_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        if (less(list[a], list[b])) return true;
+        if (less(list[b], list[a])) return false;
+        return a < b;
+    });
+    SplitRecordList sorted;
+    sorted.reserve(list.size());
+    for (uint32_t k : order) sorted.push_back(std::move(list[k]));
+    list.swap(sorted);
+}
+
+}  // namespace
+
+void SortSplitsByElement(SplitRecordList& list) {
+    StableSortOnce(list, [](const SplitRecord& a, const SplitRecord& b) {
+        if (a.elem != b.elem) return a.elem < b.elem;
+        return a.dist < b.dist;
+    });
+}
+
+void SortSplitsByPoint(SplitRecordList& list) {
+    StableSortOnce(list, [](const SplitRecord& a, const SplitRecord& b) {
+        if (a.pt.x < b.pt.x) return true;
+        if (b.pt.x < a.pt.x) return false;
+        if (a.pt.y < b.pt.y) return true;
+        if (b.pt.y < a.pt.y) return false;
+        if (a.dist < b.dist) return true;
+        if (b.dist < a.dist) return false;
+        return a.bend < b.bend;
+    });
+}
+
+void SortSplitsByPiece(SplitRecordList& list) {
+    StableSortOnce(list, [](const SplitRecord& a, const SplitRecord& b) {
+        if (a.elem != b.elem) return a.elem < b.elem;
+        return !a.flag && b.flag;
+    });
 }
 
 }  // namespace morv
