@@ -16,14 +16,23 @@ Decimal Radius(Decimal cx, Decimal cy, Decimal x, Decimal y) {
 
 bool InUnitRange(Decimal t) { return t >= 0 && t <= 1; }
 
+// The double constants as the Decimals they turn into wherever they meet a
+// Decimal, converted once.
+const Decimal kDecPi(kPi);
+const Decimal kDecHalfPi(kPi / 2);
+const Decimal kDecRadToDeg(kRadToDeg);
+const Decimal kAtanZero(1e-18);
+const Decimal kEndTol(5e-11);
+const Decimal kShortSegment(1e-07);
+
 }  // namespace
 
 Decimal DecATan2(Decimal y, Decimal x) {
     MORV_TRACE("DecATan2");
     Decimal r;
-    if (Abs(x) < 1e-18) r = kPi / 2;
+    if (Abs(x) < kAtanZero) r = kDecHalfPi;
     else r = std::fabs(Atan(y / x));
-    if (x < 0) r = kPi - r;
+    if (x < 0) r = kDecPi - r;
     if (y < 0) r = -r;
     return r;
 }
@@ -53,7 +62,7 @@ Decimal DecGetAngle(Decimal ax, Decimal ay, Decimal bx, Decimal by, Decimal cx, 
     MORV_TRACE("DecGetAngle");
     const Decimal dot = DecDotProduct(ax, ay, bx, by, cx, cy);
     const Decimal cross = DecCrossProductLength(ax, ay, bx, by, cx, cy);
-    return DecATan2(cross, dot) * kRadToDeg;
+    return DecATan2(cross, dot) * kDecRadToDeg;
 }
 
 double DecGetAbsAngle(Decimal px, Decimal py, Decimal ox, Decimal oy) {
@@ -61,7 +70,7 @@ double DecGetAbsAngle(Decimal px, Decimal py, Decimal ox, Decimal oy) {
     const Decimal ax = ox + 1;
     const Decimal dot = DecDotProduct(ax, oy, ox, oy, px, py);
     const Decimal cross = DecCrossProductLength(ax, oy, ox, oy, px, py);
-    double a = (DecATan2(cross, dot) * kRadToDeg).ToDouble();
+    double a = (DecATan2(cross, dot) * kDecRadToDeg).ToDouble();
     if (!(a >= 0)) a += 360;
     return a;
 }
@@ -128,8 +137,8 @@ bool DecPointOnArc(Decimal cx, Decimal cy, Decimal x1, Decimal y1, Decimal x2, D
                    Decimal py) {
     MORV_TRACE("DecPointOnArc");
     const bool clockwise = sweep >= 0;
-    if (Abs(x1 - px) < 5e-11 && Abs(y1 - py) < 5e-11) return true;
-    if (Abs(x2 - px) < 5e-11 && Abs(y2 - py) < 5e-11) return true;
+    if (Abs(x1 - px) < kEndTol && Abs(y1 - py) < kEndTol) return true;
+    if (Abs(x2 - px) < kEndTol && Abs(y2 - py) < kEndTol) return true;
     double a1 = DecGetAbsAngle(x1, y1, cx, cy);
     double a2 = DecGetAbsAngle(px, py, cx, cy);
     // A direction of exactly 360 is 0; for the start this must happen before
@@ -162,7 +171,7 @@ int16_t DecFindLineArcIntersects(Decimal cx, Decimal cy, Decimal ax1, Decimal ay
     const Decimal disc = b * b - c * (a * 4);
     p1x = p1y = p2x = p2y = 0;
     int16_t count = 0;
-    if (disc < 0 || a <= 1e-07) return 0;
+    if (disc < 0 || a <= kShortSegment) return 0;
     auto onArc = [&](Decimal x, Decimal y) { return DecPointOnArc(cx, cy, ax1, ay1, ax2, ay2, sweep, x, y); };
     if (disc == 0) {
         const Decimal t = -b / (a * 2);
