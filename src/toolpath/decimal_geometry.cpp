@@ -1,5 +1,6 @@
 #include "toolpath/decimal_geometry.h"
 
+#include <array>
 #include <cmath>
 
 #include "core/math_functions.h"
@@ -65,13 +66,50 @@ Decimal DecGetAngle(Decimal ax, Decimal ay, Decimal bx, Decimal by, Decimal cx, 
     return DecATan2(cross, dot) * kDecRadToDeg;
 }
 
-double DecGetAbsAngle(Decimal px, Decimal py, Decimal ox, Decimal oy) {
-    MORV_TRACE("DecGetAbsAngle");
+namespace {
+
+// The directions last computed, by the exact digits of their arguments (not
+// just their values: the rounding of each step depends on the digits). The
+// intersection tests ask for the direction of the same arc start again and
+// again.
+struct AbsAngleMemo {
+    std::array<Decimal, 4> key;
+    double value = 0;
+    bool used = false;
+};
+
+uint64_t MemoHash(const std::array<Decimal, 4>& key) {
+    uint64_t h = 1469598103934665603ull;
+    for (const Decimal& d : key) {
+        const UInt128 c = d.Coefficient();
+        for (uint64_t part : {static_cast<uint64_t>(c), static_cast<uint64_t>(c >> 64),
+                              static_cast<uint64_t>(d.Scale()) << 1 | static_cast<uint64_t>(d.IsNegative())})
+            h = (h ^ part) * 1099511628211ull;
+    }
+    return h ^ (h >> 29);
+}
+
+double AbsAngle(const Decimal& px, const Decimal& py, const Decimal& ox, const Decimal& oy) {
     const Decimal ax = ox + 1;
     const Decimal dot = DecDotProduct(ax, oy, ox, oy, px, py);
     const Decimal cross = DecCrossProductLength(ax, oy, ox, oy, px, py);
     double a = (DecATan2(cross, dot) * kDecRadToDeg).ToDouble();
     if (!(a >= 0)) a += 360;
+    return a;
+}
+
+}  // namespace
+
+double DecGetAbsAngle(Decimal px, Decimal py, Decimal ox, Decimal oy) {
+    MORV_TRACE("DecGetAbsAngle");
+    thread_local std::array<AbsAngleMemo, 1024> memo;
+    const std::array<Decimal, 4> key{px, py, ox, oy};
+    AbsAngleMemo& m = memo[MemoHash(key) % memo.size()];
+    if (m.used && m.key[0].Identical(px) && m.key[1].Identical(py) && m.key[2].Identical(ox) &&
+        m.key[3].Identical(oy))
+        return m.value;
+    const double a = AbsAngle(px, py, ox, oy);
+    m = {key, a, true};
     return a;
 }
 
