@@ -99,7 +99,8 @@ bool CutsIntoSource(const ProfileList& offset, const ProfileList& source, double
         if (!e.line) b = {std::min(b[0], e.cx - e.r), std::min(b[1], e.cy - e.r), std::max(b[2], e.cx + e.r),
                           std::max(b[3], e.cy + e.r)};
         b = {b[0] - distance, b[1] - distance, b[2] + distance, b[3] + distance};
-        minx = std::min(minx, b[0]), miny = std::min(miny, b[1]), maxx = std::max(maxx, b[2]), maxy = std::max(maxy, b[3]);
+        minx = std::min(minx, b[0]), miny = std::min(miny, b[1]);
+        maxx = std::max(maxx, b[2]), maxy = std::max(maxy, b[3]);
         boxes.push_back(b);
     }
     const int side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(src.size()))), 1, 256);
@@ -107,7 +108,9 @@ bool CutsIntoSource(const ProfileList& offset, const ProfileList& source, double
     const int nx = static_cast<int>((maxx - minx) / cell) + 1, ny = static_cast<int>((maxy - miny) / cell) + 1;
     auto at = [&](double v, double lo, int n) { return std::clamp(static_cast<int>((v - lo) / cell), 0, n - 1); };
     std::vector<std::vector<int>> grid(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny));
-    auto cellIndex = [&](int i, int j) { return static_cast<std::size_t>(i) * static_cast<std::size_t>(ny) + static_cast<std::size_t>(j); };
+    auto cellIndex = [&](int i, int j) {
+        return static_cast<std::size_t>(i) * static_cast<std::size_t>(ny) + static_cast<std::size_t>(j);
+    };
     for (std::size_t k = 0; k < boxes.size(); ++k)
         for (int i = at(boxes[k][0], minx, nx); i <= at(boxes[k][2], minx, nx); ++i)
             for (int j = at(boxes[k][1], miny, ny); j <= at(boxes[k][3], miny, ny); ++j)

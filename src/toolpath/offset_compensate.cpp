@@ -301,7 +301,8 @@ void OffsetEngine::XlateGrpComp(const Decimal& toolDia, int16_t side, bool& firs
                 // group is put back.
                 if (work.empty() && firstPass) {
                     if (OffsetSide == osIn || OffsetSide == osPocket)
-                        Fail(err::InvalidArgument, "Nothing is left inside a chain: it is narrower than the tool or too intricate to offset");
+                        Fail(err::InvalidArgument,
+                             "Nothing is left inside a chain: it is narrower than the tool or too intricate to offset");
                     Fail(err::InvalidArgument, "The offset of a chain came out empty");
                 }
                 if (!work.empty()) {

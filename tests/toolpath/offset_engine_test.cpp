@@ -580,7 +580,8 @@ TEST_F(OffsetFaults, NothingLeftIsSaidAndTheGroupRestored) {
                 en.XlateGrpComp(5, side, firstPass, 50, false, keepSource);
                 ADD_FAILURE() << "no failure";
             } catch (const MorvError& e) {
-                EXPECT_EQ(e.Description(), "Nothing is left inside a chain: it is narrower than the tool or too intricate to offset");
+                EXPECT_EQ(e.Description(),
+                          "Nothing is left inside a chain: it is narrower than the tool or too intricate to offset");
             }
             EXPECT_EQ(Cgrp, before);
         }

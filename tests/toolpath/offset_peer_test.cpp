@@ -46,7 +46,9 @@ bool Near(double a, double b, double rel) { return std::fabs(a - b) <= rel * std
 //   the offset arcs meet tangentially) the loop count depends on how a
 //   program splits at the points of contact; only the total area is compared
 //   (within 1e-8: the contact points are found to about 1e-7).
-bool TouchesItself(const test::PeerResult& r) { return r.profile == "Pathological10" && r.side == "in" && r.distance == 10; }
+bool TouchesItself(const test::PeerResult& r) {
+    return r.profile == "Pathological10" && r.side == "in" && r.distance == 10;
+}
 
 std::size_t PeerLoopsWithArea(const test::PeerResult& r) {
     std::size_t n = 0;
@@ -112,7 +114,8 @@ TEST_F(PeerProfiles, SameLoopsAreasAndPerimetersAsThePeer) {
         const std::vector<ElementList> loops = GroupOffsetLoops(source, r.distance, outward, failure);
         EXPECT_EQ(Mismatch(loops, r), "") << label.str() << (failure.empty() ? "" : ": " + failure);
         // Nothing left is said, and only then.
-        EXPECT_EQ(failure, loops.empty() ? "Nothing is left inside a chain: it is narrower than the tool or too intricate to offset" : "")
+        const char* nothingLeft = "Nothing is left inside a chain: it is narrower than the tool or too intricate to offset";
+        EXPECT_EQ(failure, loops.empty() ? nothingLeft : "")
             << label.str();
         EXPECT_EQ(test::OffsetFault(source, loops, r.distance, outward), "") << label.str();
         ++compared;

@@ -220,7 +220,8 @@ TEST_F(RandomClosedShapes, OffsetsKeepTheirInvariants) {
     std::uniform_real_distribution<double> unit(0, 1);
     int loops = 0;
     for (int k = 0; k < 60; ++k) {
-        const int n = static_cast<int>(50 * std::pow(k % 10 == 9 ? 40.0 : 12.0, unit(rng)));  // 50 to 2,000, log-uniform
+        // 50 to 600 vertices, log-uniform, and every tenth shape up to 2,000.
+        const int n = static_cast<int>(50 * std::pow(k % 10 == 9 ? 40.0 : 12.0, unit(rng)));
         const ElementList source = test::RandomClosedShape(rng, n);
         const double inscribed = test::ChainDistance({0, 0, 0}, source);
         for (double d : {0.5 + unit(rng), 3 + 10 * unit(rng)}) {

@@ -101,8 +101,12 @@ inline ElementList RandomEdges(std::mt19937& rng, const std::vector<Point3>& pts
     for (std::size_t i = 0; i < pts.size(); ++i) {
         const Point3& a = pts[i];
         const Point3& b = pts[(i + 1) % pts.size()];
-        if (unit(rng) < arcShare) c.push_back(ArcBetween(a, b, (unit(rng) < 0.5 ? 1 : -1) * (least + span * unit(rng))));
-        else c.push_back(Cut(a.x, a.y, b.x, b.y));
+        if (unit(rng) < arcShare) {
+            const double sweep = (unit(rng) < 0.5 ? 1 : -1) * (least + span * unit(rng));
+            c.push_back(ArcBetween(a, b, sweep));
+        } else {
+            c.push_back(Cut(a.x, a.y, b.x, b.y));
+        }
     }
     return c;
 }
