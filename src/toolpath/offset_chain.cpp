@@ -305,6 +305,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
             return;
         }
         SortSplitsByPoint(SplitList2);
+        ResolveNearDirections(SplitList2, ProfOutput);
         SplitLevels();
         SortSplitsByPiece(SplitList2);
 

@@ -85,7 +85,66 @@ double LeavingBend(const ProfileElement& p, bool atEnd) {
     return atEnd ? -forward : forward;
 }
 
+// Directions in double from the exact differences are within this many
+// degrees of LeavingDirection's (which rounds to 15 digits on its way).
+constexpr double kQuickDirectionError = 1e-9;
+
+// LeavingDirection in double: the direction of the exact difference of the
+// ends for a line, of the exact radius turned by a right angle for an arc.
+// Arcs without sweep or radius take LeavingDirection itself.
+double QuickLeavingDirection(const ProfileElement& p, bool atEnd) {
+    double dx, dy;
+    if (p.isline) {
+        dx = (p.seg.p2.x - p.seg.p1.x).ToDouble();
+        dy = (p.seg.p2.y - p.seg.p1.y).ToDouble();
+        if (atEnd) dx = -dx, dy = -dy;
+    } else {
+        const DecPoint& at = atEnd ? p.seg.p2 : p.seg.p1;
+        const double rx = (at.x - p.center.x).ToDouble(), ry = (at.y - p.center.y).ToDouble();
+        if (p.sweep.IsZero() || std::hypot(rx, ry) < 1e-9) return LeavingDirection(p, atEnd);
+        // Clockwise travel turns the radius by -90 degrees; backwards from
+        // the end, or counter-clockwise, by +90.
+        const bool minus = (p.sweep > 0) != atEnd;
+        dx = minus ? ry : -ry;
+        dy = minus ? -rx : rx;
+    }
+    double a = std::atan2(dy, dx) * 180 / 3.14159265358979323846;
+    if (a < 0) a += 360;
+    return a;
+}
+
 }  // namespace
+
+void ResolveNearDirections(SplitRecordList& list, const ProfileList& pieces) {
+    const std::size_t n = list.size();
+    auto direction = [&](std::size_t k) { return list[k].dist.AsDouble(); };
+    std::size_t first = 0;
+    while (first < n) {
+        std::size_t last = first + 1;
+        while (last < n && list[last].pt == list[first].pt) ++last;
+        // Directions apart by more than twice the error, and none so near
+        // 0 or 360 that the exact one could lie across, are ordered as the
+        // exact ones and differ as they do.
+        bool near = direction(first) < 2 * kQuickDirectionError || direction(last - 1) > 360 - 2 * kQuickDirectionError;
+        for (std::size_t k = first + 1; k < last && !near; ++k)
+            near = direction(k) - direction(k - 1) <= 2 * kQuickDirectionError;
+        if (near) {
+            for (std::size_t k = first; k < last; ++k)
+                list[k].dist = LeavingDirection(pieces[static_cast<std::size_t>(list[k].elem)], list[k].flag);
+            // By direction and curvature, ties in the order the records were
+            // made (the start and then the end record of every piece).
+            std::stable_sort(list.begin() + static_cast<std::ptrdiff_t>(first),
+                             list.begin() + static_cast<std::ptrdiff_t>(last),
+                             [](const SplitRecord& a, const SplitRecord& b) {
+                                 if (a.dist < b.dist) return true;
+                                 if (b.dist < a.dist) return false;
+                                 if (a.bend != b.bend) return a.bend < b.bend;
+                                 return 2 * a.elem + a.flag < 2 * b.elem + b.flag;
+                             });
+        }
+        first = last;
+    }
+}
 
 void OffsetEngine::DecomposeChain() {
     MORV_TRACE("DecomposeChain");
@@ -115,14 +174,14 @@ void OffsetEngine::DecomposeChain() {
         start.elem = n;
         start.pt = piece.seg.p1;
         start.flag = false;
-        start.dist = LeavingDirection(piece, false);
+        start.dist = QuickLeavingDirection(piece, false);
         start.bend = LeavingBend(piece, false);
         SplitList2.push_back(start);
         SplitRecord end;
         end.elem = n;
         end.pt = piece.seg.p2;
         end.flag = true;
-        end.dist = LeavingDirection(piece, true);
+        end.dist = QuickLeavingDirection(piece, true);
         end.bend = LeavingBend(piece, true);
         SplitList2.push_back(end);
     }

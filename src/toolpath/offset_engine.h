@@ -129,6 +129,14 @@ double LeavingDirection(const ProfileElement& p, bool atEnd);
 // tolerance (0 and 360 are the same direction).
 bool SameDirection(double a, double b);
 
+// DecomposeChain gives the directions of SplitList2 in double from exact
+// differences; where directions at one point (the list sorted by point) are
+// too near each other, or to 0 and 360, for that to order them as the exact
+// Decimal directions do, this gives that point's records their exact
+// directions and orders them again. SplitLevels then decides as it would on
+// exact directions everywhere.
+void ResolveNearDirections(SplitRecordList& list, const ProfileList& pieces);
+
 // Stable sorts of a split list by one key each; sorting by one key after
 // another orders by the later key first.
 void SortSplitsY(SplitRecordList& list);
