@@ -124,13 +124,22 @@ void ResolveNearDirections(SplitRecordList& list, const ProfileList& pieces) {
         while (last < n && list[last].pt == list[first].pt) ++last;
         // Directions apart by more than twice the error, and none so near
         // 0 or 360 that the exact one could lie across, are ordered as the
-        // exact ones and differ as they do.
-        bool near = direction(first) < 2 * kQuickDirectionError || direction(last - 1) > 360 - 2 * kQuickDirectionError;
-        for (std::size_t k = first + 1; k < last && !near; ++k)
-            near = direction(k) - direction(k - 1) <= 2 * kQuickDirectionError;
-        if (near) {
+        // exact ones and differ as they do. The others (those near a
+        // neighbour, or all of the point's when one is near 0 or 360) get
+        // their exact directions.
+        const double gap = 2 * kQuickDirectionError;
+        const bool wraps = direction(first) < gap || direction(last - 1) > 360 - gap;
+        bool near = false;
+        std::vector<bool> exact(last - first, wraps);
+        for (std::size_t k = first + 1; k < last; ++k) {
+            if (direction(k) - direction(k - 1) > gap) continue;
+            exact[k - first] = exact[k - 1 - first] = true;
+            near = true;
+        }
+        if (near || wraps) {
             for (std::size_t k = first; k < last; ++k)
-                list[k].dist = LeavingDirection(pieces[static_cast<std::size_t>(list[k].elem)], list[k].flag);
+                if (exact[k - first])
+                    list[k].dist = LeavingDirection(pieces[static_cast<std::size_t>(list[k].elem)], list[k].flag);
             // By direction and curvature, ties in the order the records were
             // made (the start and then the end record of every piece).
             std::stable_sort(list.begin() + static_cast<std::ptrdiff_t>(first),

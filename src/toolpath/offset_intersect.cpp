@@ -321,7 +321,7 @@ void StableSortOnce(SplitRecordList& list, Less less) {
 // when they are equal.
 bool Less(double da, double db, const Decimal& a, const Decimal& b) {
     if (da != db) return da < db;
-    return a < b;
+    return !a.Identical(b) && a < b;
 }
 
 }  // namespace
