@@ -1,5 +1,6 @@
 #include "toolpath/decimal_geometry.h"
 
+#include <array>
 #include <cmath>
 
 #include "core/math_functions.h"
@@ -16,14 +17,23 @@ Decimal Radius(Decimal cx, Decimal cy, Decimal x, Decimal y) {
 
 bool InUnitRange(Decimal t) { return t >= 0 && t <= 1; }
 
+// The double constants as the Decimals they turn into wherever they meet a
+// Decimal, converted once.
+const Decimal kDecPi(kPi);
+const Decimal kDecHalfPi(kPi / 2);
+const Decimal kDecRadToDeg(kRadToDeg);
+const Decimal kAtanZero(1e-18);
+const Decimal kEndTol(5e-11);
+const Decimal kShortSegment(1e-07);
+
 }  // namespace
 
 Decimal DecATan2(Decimal y, Decimal x) {
     MORV_TRACE("DecATan2");
     Decimal r;
-    if (Abs(x) < 1e-18) r = kPi / 2;
+    if (Abs(x) < kAtanZero) r = kDecHalfPi;
     else r = std::fabs(Atan(y / x));
-    if (x < 0) r = kPi - r;
+    if (x < 0) r = kDecPi - r;
     if (y < 0) r = -r;
     return r;
 }
@@ -53,16 +63,53 @@ Decimal DecGetAngle(Decimal ax, Decimal ay, Decimal bx, Decimal by, Decimal cx, 
     MORV_TRACE("DecGetAngle");
     const Decimal dot = DecDotProduct(ax, ay, bx, by, cx, cy);
     const Decimal cross = DecCrossProductLength(ax, ay, bx, by, cx, cy);
-    return DecATan2(cross, dot) * kRadToDeg;
+    return DecATan2(cross, dot) * kDecRadToDeg;
 }
 
-double DecGetAbsAngle(Decimal px, Decimal py, Decimal ox, Decimal oy) {
-    MORV_TRACE("DecGetAbsAngle");
+namespace {
+
+// The directions last computed, by the exact digits of their arguments (not
+// just their values: the rounding of each step depends on the digits). The
+// intersection tests ask for the direction of the same arc start again and
+// again.
+struct AbsAngleMemo {
+    std::array<Decimal, 4> key;
+    double value = 0;
+    bool used = false;
+};
+
+uint64_t MemoHash(const std::array<Decimal, 4>& key) {
+    uint64_t h = 1469598103934665603ull;
+    for (const Decimal& d : key) {
+        const UInt128 c = d.Coefficient();
+        for (uint64_t part : {static_cast<uint64_t>(c), static_cast<uint64_t>(c >> 64),
+                              static_cast<uint64_t>(d.Scale()) << 1 | static_cast<uint64_t>(d.IsNegative())})
+            h = (h ^ part) * 1099511628211ull;
+    }
+    return h ^ (h >> 29);
+}
+
+double AbsAngle(const Decimal& px, const Decimal& py, const Decimal& ox, const Decimal& oy) {
     const Decimal ax = ox + 1;
     const Decimal dot = DecDotProduct(ax, oy, ox, oy, px, py);
     const Decimal cross = DecCrossProductLength(ax, oy, ox, oy, px, py);
-    double a = (DecATan2(cross, dot) * kRadToDeg).ToDouble();
+    double a = (DecATan2(cross, dot) * kDecRadToDeg).ToDouble();
     if (!(a >= 0)) a += 360;
+    return a;
+}
+
+}  // namespace
+
+double DecGetAbsAngle(Decimal px, Decimal py, Decimal ox, Decimal oy) {
+    MORV_TRACE("DecGetAbsAngle");
+    thread_local std::array<AbsAngleMemo, 1024> memo;
+    const std::array<Decimal, 4> key{px, py, ox, oy};
+    AbsAngleMemo& m = memo[MemoHash(key) % memo.size()];
+    if (m.used && m.key[0].Identical(px) && m.key[1].Identical(py) && m.key[2].Identical(ox) &&
+        m.key[3].Identical(oy))
+        return m.value;
+    const double a = AbsAngle(px, py, ox, oy);
+    m = {key, a, true};
     return a;
 }
 
@@ -82,6 +129,17 @@ int16_t DecCalcHand(const ProfileList& list, int16_t side) {
     if (side == osLeft || side == osRight) {
         const DecPoint& last = list[static_cast<std::size_t>(n)].seg.p2;
         sum = sum + (last.y + first.p1.y) * (first.p1.x - last.x);
+    }
+    // The area between every arc and its chord, twice and clockwise positive:
+    // a clockwise arc bulges to the left of its chord, adding to a clockwise
+    // polygon; a counter-clockwise one takes away. Without it a circle of two
+    // half arcs has no area at all.
+    for (const ProfileElement& e : list) {
+        if (e.isline || e.sweep.IsZero()) continue;
+        const double dx = (e.seg.p1.x - e.center.x).ToDouble(), dy = (e.seg.p1.y - e.center.y).ToDouble();
+        const double phi = std::fabs(e.sweep.ToDouble()) * kPi / 180;
+        const double term = (dx * dx + dy * dy) * (phi - std::sin(phi));
+        sum = sum + Decimal(e.sweep > 0 ? term : -term);
     }
     return sum < 0 ? -1 : 1;
 }
@@ -117,8 +175,8 @@ bool DecPointOnArc(Decimal cx, Decimal cy, Decimal x1, Decimal y1, Decimal x2, D
                    Decimal py) {
     MORV_TRACE("DecPointOnArc");
     const bool clockwise = sweep >= 0;
-    if (Abs(x1 - px) < 5e-11 && Abs(y1 - py) < 5e-11) return true;
-    if (Abs(x2 - px) < 5e-11 && Abs(y2 - py) < 5e-11) return true;
+    if (Abs(x1 - px) < kEndTol && Abs(y1 - py) < kEndTol) return true;
+    if (Abs(x2 - px) < kEndTol && Abs(y2 - py) < kEndTol) return true;
     double a1 = DecGetAbsAngle(x1, y1, cx, cy);
     double a2 = DecGetAbsAngle(px, py, cx, cy);
     // A direction of exactly 360 is 0; for the start this must happen before
@@ -151,7 +209,7 @@ int16_t DecFindLineArcIntersects(Decimal cx, Decimal cy, Decimal ax1, Decimal ay
     const Decimal disc = b * b - c * (a * 4);
     p1x = p1y = p2x = p2y = 0;
     int16_t count = 0;
-    if (disc < 0 || a <= 1e-07) return 0;
+    if (disc < 0 || a <= kShortSegment) return 0;
     auto onArc = [&](Decimal x, Decimal y) { return DecPointOnArc(cx, cy, ax1, ay1, ax2, ay2, sweep, x, y); };
     if (disc == 0) {
         const Decimal t = -b / (a * 2);

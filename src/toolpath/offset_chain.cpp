@@ -1,7 +1,11 @@
 // Offsetting one sub-path: element offsets, corner joins, gap closing and the
 // choice of the pieces on the extreme crossing level.
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
 
+#include "core/math_functions.h"
 #include "core/tracer.h"
 #include "toolpath/decimal_geometry.h"
 #include "toolpath/offset_engine.h"
@@ -10,9 +14,15 @@ namespace morv {
 
 namespace {
 
+// Elements whose ends agree to this many decimals have no length to offset.
+// Small enough for tiny elements (a circle of radius 1e-7 is offset like any
+// other), large enough that no direction is taken from rounding noise.
+constexpr int kDegenerateDecimals = 10;
+
 // An arc that has no radius at one of its ends cannot be offset.
 bool ZeroRadiusArc(const ProfileElement& e) {
-    return !e.isline && (DecEqualAt(e.center, e.seg.p1, 6) || DecEqualAt(e.center, e.seg.p2, 6));
+    return !e.isline && (DecEqualAt(e.center, e.seg.p1, kDegenerateDecimals) ||
+                         DecEqualAt(e.center, e.seg.p2, kDegenerateDecimals));
 }
 
 // Appends to ProfWork the join arc about the corner C from `from` to `to`.
@@ -29,18 +39,100 @@ ProfileElement& AppendJoin(OffsetEngine& en, const DecPoint& c, const DecPoint& 
 
 // The corner join in front of the next offset element: an arc about the
 // corner C from LastEnd to the element's offset start S.
+//
+// Both ends lie at the offset distance from C, in the offset direction of the
+// source elements meeting there, so the join turns as the path turns at C. It
+// runs backwards over the offset (a concave corner for this side) exactly when
+// it turns towards the offset side: clockwise for a positive distance (to the
+// right), counter-clockwise for a negative one. The sign of its sweep tells,
+// whatever became of the elements before it: an arc that collapsed to a point
+// or through its centre has no direction or the opposite one, and the
+// direction of a join leaving a cusp equals the one the cusp arrives from.
 void CornerJoin(OffsetEngine& en, const DecPoint& c, const DecPoint& s) {
     ProfileElement& j = AppendJoin(en, c, en.LastEnd, s);
-    if (DecEqualAt(j.seg.p1, j.seg.p2, 5)) {
-        j.skip = true;
-    } else if (en.ProfWorkTop > 0) {
-        // A join that leaves in the direction the previous element arrives
-        // from runs back over it: a concave corner.
-        const ProfileElement& prev = en.ProfWork[static_cast<std::size_t>(en.ProfWorkTop) - 1];
-        const double arrives = LeavingDirection(prev, true);
-        if (SameDirection(arrives, LeavingDirection(j, false))) j.compsw = true;
-    }
+    if (DecEqualAt(j.seg.p1, j.seg.p2, 5)) j.skip = true;
+    else if (Sgn(j.sweep) == Sgn(en.OffsetDist)) j.compsw = true;
     en.LastEnd = j.seg.p2;
+}
+
+// An element in double, for measuring distances.
+struct FlatElement {
+    double x1, y1, x2, y2, cx, cy, r, sweep;  // sweep in radians, positive clockwise
+    bool line;
+};
+
+FlatElement Flat(const ProfileElement& e) {
+    FlatElement f{e.seg.p1.x.ToDouble(), e.seg.p1.y.ToDouble(), e.seg.p2.x.ToDouble(), e.seg.p2.y.ToDouble(),
+                  e.center.x.ToDouble(), e.center.y.ToDouble(), 0, e.sweep.ToDouble() * kPi / 180, e.isline};
+    if (!f.line) f.r = std::hypot(f.x1 - f.cx, f.y1 - f.cy);
+    return f;
+}
+
+double Distance(const FlatElement& e, double px, double py) {
+    if (e.line) {
+        const double dx = e.x2 - e.x1, dy = e.y2 - e.y1, len2 = dx * dx + dy * dy;
+        const double t = len2 > 0 ? std::clamp(((px - e.x1) * dx + (py - e.y1) * dy) / len2, 0.0, 1.0) : 0;
+        return std::hypot(px - e.x1 - t * dx, py - e.y1 - t * dy);
+    }
+    // Within the arc's span the distance to its circle, else to its ends.
+    const double a1 = std::atan2(e.y1 - e.cy, e.x1 - e.cx), ap = std::atan2(py - e.cy, px - e.cx);
+    double turned = (a1 - ap) * (e.sweep > 0 ? 1 : -1);
+    turned = std::fmod(std::fmod(turned, 2 * kPi) + 2 * kPi, 2 * kPi);
+    if (turned <= std::fabs(e.sweep)) return std::fabs(std::hypot(px - e.cx, py - e.cy) - e.r);
+    return std::min(std::hypot(px - e.x1, py - e.y1), std::hypot(px - e.x2, py - e.y2));
+}
+
+// Whether some point of the offset (the start and the middle of every
+// element) lies nearer to the source's cutting elements than the distance,
+// beyond rounding: the tool would cut into the shape there.
+bool CutsIntoSource(const ProfileList& offset, const ProfileList& source, double distance) {
+    std::vector<FlatElement> src;
+    for (const ProfileElement& e : source)
+        if (!e.skip && e.cut) src.push_back(Flat(e));
+    if (src.empty() || offset.empty()) return false;
+    // A grid over the source: each cell lists the elements whose box, grown
+    // by the distance, covers it; a point meets only the elements of its cell.
+    std::vector<std::array<double, 4>> boxes;
+    double minx = 1e300, miny = 1e300, maxx = -1e300, maxy = -1e300;
+    for (const FlatElement& e : src) {
+        std::array<double, 4> b{std::min(e.x1, e.x2), std::min(e.y1, e.y2), std::max(e.x1, e.x2), std::max(e.y1, e.y2)};
+        if (!e.line) b = {std::min(b[0], e.cx - e.r), std::min(b[1], e.cy - e.r), std::max(b[2], e.cx + e.r),
+                          std::max(b[3], e.cy + e.r)};
+        b = {b[0] - distance, b[1] - distance, b[2] + distance, b[3] + distance};
+        minx = std::min(minx, b[0]), miny = std::min(miny, b[1]);
+        maxx = std::max(maxx, b[2]), maxy = std::max(maxy, b[3]);
+        boxes.push_back(b);
+    }
+    const int side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(src.size()))), 1, 256);
+    const double cell = std::max({(maxx - minx) / side, (maxy - miny) / side, 1e-9});
+    const int nx = static_cast<int>((maxx - minx) / cell) + 1, ny = static_cast<int>((maxy - miny) / cell) + 1;
+    auto at = [&](double v, double lo, int n) { return std::clamp(static_cast<int>((v - lo) / cell), 0, n - 1); };
+    std::vector<std::vector<int>> grid(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny));
+    auto cellIndex = [&](int i, int j) {
+        return static_cast<std::size_t>(i) * static_cast<std::size_t>(ny) + static_cast<std::size_t>(j);
+    };
+    for (std::size_t k = 0; k < boxes.size(); ++k)
+        for (int i = at(boxes[k][0], minx, nx); i <= at(boxes[k][2], minx, nx); ++i)
+            for (int j = at(boxes[k][1], miny, ny); j <= at(boxes[k][3], miny, ny); ++j)
+                grid[cellIndex(i, j)].push_back(static_cast<int>(k));
+    const double nearer = distance * (1 - 1e-7) - 1e-9;
+    auto tooNear = [&](double x, double y) {
+        if (x < minx || x > maxx || y < miny || y > maxy) return false;
+        for (int k : grid[cellIndex(at(x, minx, nx), at(y, miny, ny))])
+            if (Distance(src[static_cast<std::size_t>(k)], x, y) < nearer) return true;
+        return false;
+    };
+    for (const ProfileElement& p : offset) {
+        const FlatElement f = Flat(p);
+        double mx = (f.x1 + f.x2) / 2, my = (f.y1 + f.y2) / 2;
+        if (!f.line) {
+            const double a = std::atan2(f.y1 - f.cy, f.x1 - f.cx) - f.sweep / 2;
+            mx = f.cx + f.r * std::cos(a);
+            my = f.cy + f.r * std::sin(a);
+        }
+        if (tooNear(f.x1, f.y1) || tooNear(mx, my)) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -121,7 +213,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     int32_t firstLive = -1;
     for (std::size_t i = 0; i < chain.size(); ++i) {
         ProfileElement& e = chain[i];
-        if (DecEqualAt(e.seg.p1, e.seg.p2, 6) || ZeroRadiusArc(e)) e.skip = true;
+        if (DecEqualAt(e.seg.p1, e.seg.p2, kDegenerateDecimals) || ZeroRadiusArc(e)) e.skip = true;
         if (e.skip) continue;
         if (firstLive >= 0) e.seg.p1 = lastEnd;
         else firstLive = static_cast<int32_t>(i);
@@ -196,8 +288,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     ProfWorkEmpty = false;
     if (chain.size() != 1) {
         FindIntersects();
-        SortSplitsDist(SplitList);
-        SortSplitsIndex(SplitList);
+        SortSplitsByElement(SplitList);
         DecomposeChain();
         if (CompDebug == stS2) {
             for (std::size_t i = 0; i < ProfOutput.size(); ++i)
@@ -213,12 +304,10 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
             chain.clear();
             return;
         }
-        SortSplitsDist(SplitList2);
-        SortSplitsY(SplitList2);
-        SortSplitsX(SplitList2);
+        SortSplitsByPoint(SplitList2);
+        ResolveNearDirections(SplitList2, ProfOutput);
         SplitLevels();
-        SortSplitsFlag(SplitList2);
-        SortSplitsIndex(SplitList2);
+        SortSplitsByPiece(SplitList2);
 
         // The crossing level of every piece, walking the pieces in order.
         const int s = Sgn(OffsetDist);
@@ -262,6 +351,11 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         ProfOutput.push_back(w);
     }
     if ((OffsetSide == osPocket || OffsetSide == osInnerPocket) && ProfOutput.size() == 1) ProfOutput.clear();
+    // The last word on a trimmed closed offset: no part of it may come nearer
+    // to the chain than the distance. Where the crossing levels of folded
+    // pieces mislead the selection, this fails rather than cut into the part.
+    if (closedSide && CompDebug == stFull && CutsIntoSource(ProfOutput, chain, Abs(OffsetDist).ToDouble()))
+        Fail(err::InvalidArgument, "The offset of a chain crosses itself where it cannot be trimmed");
     chain = ProfOutput;
 }
 

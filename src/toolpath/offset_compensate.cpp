@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/globals.h"
+#include "core/math_functions.h"
 #include "core/tracer.h"
 #include "groups/group_rows.h"
 #include "groups/selection.h"
@@ -37,13 +38,46 @@ void ExtractLoop(ProfileList& loop, ProfileList& rest) {
     rest.resize(w);
 }
 
+namespace {
+
+// Whether a loop of a closed offset encloses no area worth the name: its mean
+// width (twice the area over the perimeter) below 1e-9. Such a loop runs out
+// and back along itself, where the offset touches itself or collapses
+// exactly; there is nothing to cut inside it.
+bool NoAreaLoop(const ProfileList& loop) {
+    double twiceArea = 0, perimeter = 0;
+    for (const ProfileElement& e : loop) {
+        const double x1 = e.seg.p1.x.ToDouble(), y1 = e.seg.p1.y.ToDouble();
+        const double x2 = e.seg.p2.x.ToDouble(), y2 = e.seg.p2.y.ToDouble();
+        twiceArea += x1 * y2 - x2 * y1;
+        if (e.isline) {
+            perimeter += std::hypot(x2 - x1, y2 - y1);
+            continue;
+        }
+        const double r = std::hypot(x1 - e.center.x.ToDouble(), y1 - e.center.y.ToDouble());
+        const double phi = std::fabs(e.sweep.ToDouble()) * kPi / 180;
+        perimeter += r * phi;
+        const double segment = r * r * (phi - std::sin(phi));
+        twiceArea += e.sweep > 0 ? -segment : segment;
+    }
+    return std::fabs(twiceArea) <= 1e-9 * perimeter;
+}
+
+}  // namespace
+
 void OffsetEngine::MultiLoopCheck(ProfileList& chain) {
     MORV_TRACE("MultiLoopCheck");
     ProfileList rest = chain;
     ExtractLoop(chain, rest);
+    // The loops of a closed offset that enclose nothing are dropped; the
+    // first loop with an area leads.
+    if (OffsetSide < osLeft) {
+        while (!chain.empty() && NoAreaLoop(chain)) ExtractLoop(chain, rest);
+    }
     ProfileList loop;
     while (!rest.empty()) {
         ExtractLoop(loop, rest);
+        if (OffsetSide < osLeft && NoAreaLoop(loop)) continue;
         GroupInsertRow(OffsetRow);
         GroupChain& row = Cgrp[static_cast<std::size_t>(OffsetRow)];
         row.elements.clear();
@@ -261,6 +295,16 @@ void OffsetEngine::XlateGrpComp(const Decimal& toolDia, int16_t side, bool& firs
                     }
                 }
                 CompShape(work, toolDia, firstPass, stepOver, 0);
+                // A source chain always leaves something when offset outwards
+                // or sideways; inwards it leaves nothing only when it is
+                // narrower than the tool. Either way the user is told, and the
+                // group is put back.
+                if (work.empty() && firstPass) {
+                    if (OffsetSide == osIn || OffsetSide == osPocket)
+                        Fail(err::InvalidArgument,
+                             "Nothing is left inside a chain: it is narrower than the tool or too intricate to offset");
+                    Fail(err::InvalidArgument, "The offset of a chain came out empty");
+                }
                 if (!work.empty()) {
                     GroupInsertRow(OffsetRow);
                     GroupChain& result = Cgrp[static_cast<std::size_t>(OffsetRow)];

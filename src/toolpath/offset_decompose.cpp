@@ -35,12 +35,135 @@ double LeavingDirection(const ProfileElement& p, bool atEnd) {
     return DecArcDepartAng(p.seg.p1.x, p.seg.p1.y, p.seg.p2.x, p.seg.p2.y, p.center.x, p.center.y, p.sweep, atEnd);
 }
 
+namespace {
+
+// Points closer than this in x and in y are one point: the same crossing
+// reached through different elements can differ in the last of its 28 digits.
+const Decimal kSamePointTol = Decimal::Parse("0.00000000005");
+
+// Gives every point of SplitList that lies within kSamePointTol of another
+// the point of the first record of its cluster, so that pieces meet exactly
+// where their elements cross and no piece of (nearly) zero length is made.
+void MergeNearPoints(SplitRecordList& list) {
+    const std::size_t n = list.size();
+    std::vector<double> xs(n);
+    std::vector<std::size_t> order(n), root(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        xs[k] = list[k].pt.x.ToDouble();
+        order[k] = root[k] = k;
+    }
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return xs[a] < xs[b]; });
+    auto find = [&](std::size_t k) {
+        while (root[k] != k) k = root[k] = root[root[k]];
+        return k;
+    };
+    // The window in double is wide enough for the rounding of the conversion.
+    const double window = 1e-10 + 1e-15 * (n ? std::max(std::fabs(xs[order.front()]), std::fabs(xs[order.back()])) : 0);
+    for (std::size_t a = 0; a < n; ++a) {
+        for (std::size_t b = a + 1; b < n && xs[order[b]] - xs[order[a]] <= window; ++b) {
+            const DecPoint& p = list[order[a]].pt;
+            const DecPoint& q = list[order[b]].pt;
+            if (p == q || Abs(p.x - q.x) >= kSamePointTol || Abs(p.y - q.y) >= kSamePointTol) continue;
+            const std::size_t ra = find(order[a]), rb = find(order[b]);
+            if (ra < rb) root[rb] = ra;
+            else if (rb < ra) root[ra] = rb;
+        }
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t r = find(k);
+        if (r != k) list[k].pt = list[r].pt;
+    }
+}
+
+// The signed curvature with which a piece leaves its start (atEnd false) or,
+// backwards, its end.
+double LeavingBend(const ProfileElement& p, bool atEnd) {
+    if (p.isline || p.sweep.IsZero()) return 0;
+    const double r = std::hypot((p.seg.p1.x - p.center.x).ToDouble(), (p.seg.p1.y - p.center.y).ToDouble());
+    if (r == 0) return 0;
+    const double forward = p.sweep > 0 ? -1 / r : 1 / r;  // a clockwise arc turns right
+    return atEnd ? -forward : forward;
+}
+
+// Directions in double from the exact differences are within this many
+// degrees of LeavingDirection's (which rounds to 15 digits on its way).
+constexpr double kQuickDirectionError = 1e-9;
+
+// LeavingDirection in double: the direction of the exact difference of the
+// ends for a line, of the exact radius turned by a right angle for an arc.
+// Arcs without sweep or radius take LeavingDirection itself.
+double QuickLeavingDirection(const ProfileElement& p, bool atEnd) {
+    double dx, dy;
+    if (p.isline) {
+        dx = (p.seg.p2.x - p.seg.p1.x).ToDouble();
+        dy = (p.seg.p2.y - p.seg.p1.y).ToDouble();
+        if (atEnd) dx = -dx, dy = -dy;
+    } else {
+        const DecPoint& at = atEnd ? p.seg.p2 : p.seg.p1;
+        const double rx = (at.x - p.center.x).ToDouble(), ry = (at.y - p.center.y).ToDouble();
+        if (p.sweep.IsZero() || std::hypot(rx, ry) < 1e-9) return LeavingDirection(p, atEnd);
+        // Clockwise travel turns the radius by -90 degrees; backwards from
+        // the end, or counter-clockwise, by +90.
+        const bool minus = (p.sweep > 0) != atEnd;
+        dx = minus ? ry : -ry;
+        dy = minus ? -rx : rx;
+    }
+    double a = std::atan2(dy, dx) * 180 / 3.14159265358979323846;
+    if (a < 0) a += 360;
+    return a;
+}
+
+}  // namespace
+
+void ResolveNearDirections(SplitRecordList& list, const ProfileList& pieces) {
+    const std::size_t n = list.size();
+    auto direction = [&](std::size_t k) { return list[k].dist.AsDouble(); };
+    std::size_t first = 0;
+    while (first < n) {
+        std::size_t last = first + 1;
+        while (last < n && list[last].pt == list[first].pt) ++last;
+        // Directions apart by more than twice the error, and none so near
+        // 0 or 360 that the exact one could lie across, are ordered as the
+        // exact ones and differ as they do. The others (those near a
+        // neighbour, or all of the point's when one is near 0 or 360) get
+        // their exact directions.
+        const double gap = 2 * kQuickDirectionError;
+        const bool wraps = direction(first) < gap || direction(last - 1) > 360 - gap;
+        bool near = false;
+        std::vector<bool> exact(last - first, wraps);
+        for (std::size_t k = first + 1; k < last; ++k) {
+            if (direction(k) - direction(k - 1) > gap) continue;
+            exact[k - first] = exact[k - 1 - first] = true;
+            near = true;
+        }
+        if (near || wraps) {
+            for (std::size_t k = first; k < last; ++k)
+                if (exact[k - first])
+                    list[k].dist = LeavingDirection(pieces[static_cast<std::size_t>(list[k].elem)], list[k].flag);
+            // By direction and curvature, ties in the order the records were
+            // made (the start and then the end record of every piece).
+            std::stable_sort(list.begin() + static_cast<std::ptrdiff_t>(first),
+                             list.begin() + static_cast<std::ptrdiff_t>(last),
+                             [](const SplitRecord& a, const SplitRecord& b) {
+                                 if (a.dist < b.dist) return true;
+                                 if (b.dist < a.dist) return false;
+                                 if (a.bend != b.bend) return a.bend < b.bend;
+                                 return 2 * a.elem + a.flag < 2 * b.elem + b.flag;
+                             });
+        }
+        first = last;
+    }
+}
+
 void OffsetEngine::DecomposeChain() {
     MORV_TRACE("DecomposeChain");
     ProfOutput.clear();
     SplitList2.clear();
     if (SplitList.empty()) return;
     SplitList[0].dist = 0;
+    MergeNearPoints(SplitList);
+    ProfOutput.reserve(SplitList.size());
+    SplitList2.reserve(2 * SplitList.size());
     for (std::size_t k = 1; k < SplitList.size(); ++k) {
         const SplitRecord& rec = SplitList[k];
         const SplitRecord& prev = SplitList[k - 1];
@@ -60,16 +183,26 @@ void OffsetEngine::DecomposeChain() {
         start.elem = n;
         start.pt = piece.seg.p1;
         start.flag = false;
-        start.dist = LeavingDirection(piece, false);
+        start.dist = QuickLeavingDirection(piece, false);
+        start.bend = LeavingBend(piece, false);
         SplitList2.push_back(start);
         SplitRecord end;
         end.elem = n;
         end.pt = piece.seg.p2;
         end.flag = true;
-        end.dist = LeavingDirection(piece, true);
+        end.dist = QuickLeavingDirection(piece, true);
+        end.bend = LeavingBend(piece, true);
         SplitList2.push_back(end);
     }
 }
+
+namespace {
+
+// Two records leave their point the same way: the same direction and, for
+// tangent pieces, the same curvature.
+bool SameLeaving(const SplitRecord& a, const SplitRecord& b) { return a.dist == b.dist && a.bend == b.bend; }
+
+}  // namespace
 
 void OffsetEngine::SplitLevels() {
     const std::size_t n = SplitList2.size();
@@ -80,9 +213,9 @@ void OffsetEngine::SplitLevels() {
         int32_t c = 0;
         for (std::size_t k = first; k < last; ++k) {
             SplitList2[k].count = c;
-            if (k + 1 < last && !(SplitList2[k + 1].dist == SplitList2[k].dist)) {
+            if (k + 1 < last && !SameLeaving(SplitList2[k + 1], SplitList2[k])) {
                 int32_t s = 0;
-                for (std::size_t m = k + 1; m < last && SplitList2[m].dist == SplitList2[k + 1].dist; ++m)
+                for (std::size_t m = k + 1; m < last && SameLeaving(SplitList2[m], SplitList2[k + 1]); ++m)
                     s += SplitList2[m].flag ? 1 : -1;
                 if (s > 0) --c;
                 else if (s < 0) ++c;

@@ -129,6 +129,14 @@ double LeavingDirection(const ProfileElement& p, bool atEnd);
 // tolerance (0 and 360 are the same direction).
 bool SameDirection(double a, double b);
 
+// DecomposeChain gives the directions of SplitList2 in double from exact
+// differences; where directions at one point (the list sorted by point) are
+// too near each other, or to 0 and 360, for that to order them as the exact
+// Decimal directions do, this gives that point's records their exact
+// directions and orders them again. SplitLevels then decides as it would on
+// exact directions everywhere.
+void ResolveNearDirections(SplitRecordList& list, const ProfileList& pieces);
+
 // Stable sorts of a split list by one key each; sorting by one key after
 // another orders by the later key first.
 void SortSplitsY(SplitRecordList& list);
@@ -137,6 +145,15 @@ void SortSplitsDist(SplitRecordList& list);
 void SortSplitsIndex(SplitRecordList& list);
 // False records before True ones.
 void SortSplitsFlag(SplitRecordList& list);
+
+// The orders the sorts above are combined into, each by one sort: by element
+// and position along it (SortSplitsDist, then SortSplitsIndex); by x, y,
+// direction and curvature (by curvature, SortSplitsDist, SortSplitsY, then
+// SortSplitsX); by piece, its start record first (SortSplitsFlag, then
+// SortSplitsIndex). Records of equal keys keep their order, as there.
+void SortSplitsByElement(SplitRecordList& list);
+void SortSplitsByPoint(SplitRecordList& list);
+void SortSplitsByPiece(SplitRecordList& list);
 
 // The pairs (i < j) of elements of `work` whose boxes overlap (an arc's box is
 // its whole circle's, every box grown by a margin well above the engine's

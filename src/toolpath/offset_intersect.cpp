@@ -1,6 +1,7 @@
 // The intersection search of the offsetting engine and the sorts of its split
 // lists.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "core/tracer.h"
@@ -176,6 +177,7 @@ void OffsetEngine::FindIntersects() {
         pairs = CandidatePairs(ProfWork);
     }
 
+    SplitList.reserve(2 * pairs.size() + 2);
     DecPoint p1, p2;
     std::size_t next = 0;
     for (int32_t i = 0; i < ub; ++i) {
@@ -282,6 +284,77 @@ void SortSplitsIndex(SplitRecordList& list) {
 
 void SortSplitsFlag(SplitRecordList& list) {
     std::stable_sort(list.begin(), list.end(), [](const SplitRecord& a, const SplitRecord& b) { return !a.flag && b.flag; });
+}
+
+namespace {
+
+// Orders the list by `less`, records of equal keys in their order: the
+// indices are sorted and the records then moved into place along the cycles
+// of the permutation, without a second list.
+template <class Less>
+void StableSortOnce(SplitRecordList& list, Less less) {
+    std::vector<uint32_t> order(list.size());
+    for (uint32_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        if (less(a, b)) return true;
+        if (less(b, a)) return false;
+        return a < b;
+    });
+    // Position k receives record order[k].
+    for (uint32_t k = 0; k < order.size(); ++k) {
+        if (order[k] == k) continue;
+        SplitRecord held = std::move(list[k]);
+        uint32_t at = k;
+        while (order[at] != k) {
+            const uint32_t from = order[at];
+            list[at] = std::move(list[from]);
+            order[at] = at;
+            at = from;
+        }
+        list[at] = std::move(held);
+        order[at] = at;
+    }
+}
+
+// a < b for Decimals whose nearest doubles are da and db: the doubles decide
+// when they differ (the conversion never reverses an order), the Decimals
+// when they are equal.
+bool Less(double da, double db, const Decimal& a, const Decimal& b) {
+    if (da != db) return da < db;
+    return !a.Identical(b) && a < b;
+}
+
+}  // namespace
+
+void SortSplitsByElement(SplitRecordList& list) {
+    StableSortOnce(list, [&](uint32_t i, uint32_t j) {
+        const SplitRecord &a = list[i], &b = list[j];
+        if (a.elem != b.elem) return a.elem < b.elem;
+        return a.dist < b.dist;
+    });
+}
+
+void SortSplitsByPoint(SplitRecordList& list) {
+    std::vector<std::array<double, 2>> xy(list.size());
+    for (std::size_t k = 0; k < list.size(); ++k) xy[k] = {list[k].pt.x.ToDouble(), list[k].pt.y.ToDouble()};
+    StableSortOnce(list, [&](uint32_t i, uint32_t j) {
+        const SplitRecord &a = list[i], &b = list[j];
+        if (Less(xy[i][0], xy[j][0], a.pt.x, b.pt.x)) return true;
+        if (Less(xy[j][0], xy[i][0], b.pt.x, a.pt.x)) return false;
+        if (Less(xy[i][1], xy[j][1], a.pt.y, b.pt.y)) return true;
+        if (Less(xy[j][1], xy[i][1], b.pt.y, a.pt.y)) return false;
+        if (a.dist < b.dist) return true;
+        if (b.dist < a.dist) return false;
+        return a.bend < b.bend;
+    });
+}
+
+void SortSplitsByPiece(SplitRecordList& list) {
+    StableSortOnce(list, [&](uint32_t i, uint32_t j) {
+        const SplitRecord &a = list[i], &b = list[j];
+        if (a.elem != b.elem) return a.elem < b.elem;
+        return !a.flag && b.flag;
+    });
 }
 
 }  // namespace morv

@@ -51,6 +51,10 @@ struct SplitRecord {
     // double. Kept as a slot so that doubles compare as doubles.
     NumSlot dist;
     bool flag = false;  // SplitList: an end point of its element; SplitList2: the end record
+    // SplitList2: the signed curvature with which the piece leaves the point
+    // (1 / radius, positive turning counter-clockwise, 0 for a line): it
+    // orders pieces that leave in the same direction, as tangent arcs do.
+    double bend = 0;
     int32_t count = 0;  // running crossing count at the point
     int32_t level = 0;  // count relative to the smallest count at the same point
 };

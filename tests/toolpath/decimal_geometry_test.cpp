@@ -69,6 +69,24 @@ TEST(DecimalGeometry, HandOfAChain) {
     EXPECT_EQ(DecCalcHand(open, osLeft), -1);
     EXPECT_EQ(DecCalcHand(open, osRight), -1);
 
+    // Arcs count with the area between them and their chords: a circle of
+    // two half arcs, and a line closed by a half circle, whose chords enclose
+    // nothing.
+    ProfileElement upper = Line(40, 0, 0, 0), lower = Line(0, 0, 40, 0);
+    upper.isline = lower.isline = false;
+    upper.center = lower.center = {20, 0};
+    upper.sweep = -180;  // counter-clockwise
+    lower.sweep = -180;
+    EXPECT_EQ(DecCalcHand({lower, upper}, osOut), -1);
+    EXPECT_EQ(DecCalcHand({Line(0, 0, 40, 0), upper}, osOut), -1);
+    upper.sweep = lower.sweep = 180;
+    EXPECT_EQ(DecCalcHand({lower, upper}, osOut), 1);
+    // A tiny circle keeps its hand.
+    ProfileElement a = Line(1e-7, 0, -1e-7, 0), b = Line(-1e-7, 0, 1e-7, 0);
+    a.isline = b.isline = false;
+    a.sweep = b.sweep = -180;
+    EXPECT_EQ(DecCalcHand({a, b}, osIn), -1);
+
     try {
         (void)DecCalcHand({}, osOut);
         ADD_FAILURE() << "an empty list has no hand";

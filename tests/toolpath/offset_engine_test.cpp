@@ -4,6 +4,8 @@
 
 #include "core/globals.h"
 #include "toolpath/offset_shapes.h"
+#include "toolpath/offset_checks.h"
+#include "toolpath/peer_profiles.h"
 
 namespace morv {
 namespace {
@@ -473,6 +475,145 @@ TEST(GroupOffsetPocket, EndlessPocketsAreRefused) {
     }
     EXPECT_EQ(Cgrp, before);
     Cgrp.clear();
+}
+
+}  // namespace
+}  // namespace morv
+
+namespace morv {
+namespace {
+
+class OffsetFaults : public ::testing::Test {
+protected:
+    void SetUp() override { Cgrp.clear(); }
+    void TearDown() override { Cgrp.clear(); }
+
+    // The group after offsetting the one closed chain `source`.
+    static const Group& OffsetGroup(const ElementList& source, double toolDia, int16_t side) {
+        Cgrp = {test::Chain(source, true)};
+        OffsetEngine en;
+        bool firstPass = true;
+        en.XlateGrpComp(Decimal(toolDia), side, firstPass, 50, false, false);
+        return Cgrp;
+    }
+};
+
+// Counter-clockwise shapes bounded by arcs go to the asked side: the hand
+// counts the area between each arc and its chord.
+TEST_F(OffsetFaults, CounterClockwiseArcShapesGoToTheAskedSide) {
+    const ElementList circle = test::Reversed(ClockwiseCircle(40));
+    const ElementList halfDisc = {Cut(0, 0, 40, 0), Arc(40, 0, 0, 0, 20, 0, -180)};
+    struct Case {
+        const ElementList* source;
+        int16_t side;
+        double dia, radius;  // the radius of the result's arcs
+    };
+    for (const Case& c : {Case{&circle, csIn, 10, 35}, Case{&circle, csOut, 10, 45}, Case{&halfDisc, csIn, 4, 18},
+                          Case{&halfDisc, csOut, 4, 22}}) {
+        const Group& g = OffsetGroup(*c.source, c.dia, c.side);
+        ASSERT_EQ(g.size(), 1u);
+        const double centre = c.source == &halfDisc ? 20 : 0;  // of the source's big arcs
+        int arcs = 0;
+        for (const ChainElement& e : g[0].elements) {
+            if (e.isline || std::fabs(e.center.x - centre) > 1e-9) continue;
+            EXPECT_NEAR(test::Radius(e), c.radius, 1e-9) << c.side << " " << c.dia;
+            ++arcs;
+        }
+        EXPECT_GT(arcs, 0);
+    }
+    const Group& pocket = OffsetGroup(circle, 6, csPocket);
+    ASSERT_EQ(pocket.size(), 1u);
+    EXPECT_GT(pocket[0].elements.size(), 10u);
+}
+
+// Where the offset's pieces cross at a corner of the offset itself, meet a
+// collapsed arc, or touch tangentially, the loop is kept whole: no piece that
+// runs backwards survives the level selection, and the result is not emptied.
+TEST_F(OffsetFaults, LoopsThroughCrossingsAtCornersAndTangentContacts) {
+    // Counter-clockwise: a line, a half circle of radius 4 bulging down, and
+    // three sides. Offset 2.5 outwards, the half circle's offset passes
+    // exactly through the corner where the base line's offset starts.
+    const ElementList cup = {Cut(0, 0, 2, 0), Arc(2, 0, 10, 0, 6, 0, -180), Cut(10, 0, 10, 10), Cut(10, 10, 0, 10),
+                             Cut(0, 10, 0, 0)};
+    // Clockwise: a half circle of radius 2 over the top and a corner after it;
+    // 2 inwards the arc collapses to its centre, a cusp of the result.
+    const ElementList cusp = {Cut(0, 0, 0, 10), Arc(0, 10, 4, 10, 2, 10, 180), Cut(4, 10, 10, 0), Cut(10, 0, 0, 0)};
+    struct Case {
+        const ElementList* source;
+        int16_t side;
+        double distance;
+    };
+    for (const Case& c : {Case{&cup, csOut, 2.5}, Case{&cusp, csIn, 2}}) {
+        const Group& g = OffsetGroup(*c.source, 2 * c.distance, c.side);
+        ASSERT_EQ(g.size(), 1u);
+        EXPECT_EQ(test::OffsetFault(*c.source, {g[0].elements}, c.distance, c.side == csOut), "");
+    }
+    // The peer's profiles where the selection failed: one loop each.
+    struct PeerCase {
+        const char* name;
+        bool clockwise;
+        int16_t side;
+        double distance;
+    };
+    const std::vector<test::PeerProfile> profiles = test::ReadPeerProfiles();
+    for (const PeerCase& c : {PeerCase{"Profile1", false, csOut, 2.5}, PeerCase{"Profile2", false, csIn, 2.5},
+                              PeerCase{"Pathological10", true, csOut, 13}, PeerCase{"Pathological25", true, csIn, 8}}) {
+        const auto p = std::find_if(profiles.begin(), profiles.end(), [&](const auto& q) { return q.name == c.name; });
+        ASSERT_NE(p, profiles.end());
+        const ElementList source = c.clockwise ? test::Reversed(p->ccw) : p->ccw;
+        const Group& g = OffsetGroup(source, 2 * c.distance, c.side);
+        ASSERT_EQ(g.size(), 1u) << c.name;
+        EXPECT_EQ(test::OffsetFault(source, {g[0].elements}, c.distance, c.side == csOut), "") << c.name;
+    }
+}
+
+// A chain narrower than the tool leaves nothing inside it: the call fails
+// with a message and the group is as it was, source included.
+TEST_F(OffsetFaults, NothingLeftIsSaidAndTheGroupRestored) {
+    for (int16_t side : {csIn, csPocket}) {
+        for (bool keepSource : {false, true}) {
+            Cgrp = {test::Chain(ClockwiseSquare(4), true), test::Chain(ClockwiseSquare(40), true)};
+            const Group before = Cgrp;
+            OffsetEngine en;
+            bool firstPass = true;
+            try {
+                en.XlateGrpComp(5, side, firstPass, 50, false, keepSource);
+                ADD_FAILURE() << "no failure";
+            } catch (const MorvError& e) {
+                EXPECT_EQ(e.Description(),
+                          "Nothing is left inside a chain: it is narrower than the tool or too intricate to offset");
+            }
+            EXPECT_EQ(Cgrp, before);
+        }
+    }
+}
+
+// A tiny circle is offset like any other; inwards nothing is left of it.
+TEST_F(OffsetFaults, TinyCircle) {
+    const double r = 1e-7;
+    const ElementList circle = {Arc(r, 0, -r, 0, 0, 0, 180), Arc(-r, 0, r, 0, 0, 0, 180)};
+    const Group& g = OffsetGroup(circle, 1, csOut);
+    ASSERT_EQ(g.size(), 1u);
+    ASSERT_EQ(g[0].elements.size(), 2u);
+    for (const ChainElement& e : g[0].elements) EXPECT_NEAR(test::Radius(e), 0.5 + r, 1e-12);
+    EXPECT_THROW(OffsetGroup(circle, 1, csIn), MorvError);
+}
+
+// An arc whose radius the offset takes away entirely, followed by a corner,
+// collapses to a point; the neighbours are joined about it.
+TEST_F(OffsetFaults, ArcCollapsingToAPointBeforeACorner) {
+    // Clockwise: up the left side, a half circle of radius 2 over the top,
+    // then a corner and down to the base.
+    const ElementList source = {Cut(0, 0, 0, 10), Arc(0, 10, 4, 10, 2, 10, 180), Cut(4, 10, 10, 0),
+                                Cut(10, 0, 0, 0)};
+    const Group& g = OffsetGroup(source, 4, csIn);
+    ASSERT_EQ(g.size(), 1u);
+    for (const ChainElement& e : g[0].elements)
+        for (double t : {0.0, 0.5, 1.0}) EXPECT_NEAR(test::ChainDistance(test::PointAt(e, t), source), 2, 1e-9);
+    // The collapsed arc leaves its centre as a corner of the result.
+    bool atCentre = false;
+    for (const ChainElement& e : g[0].elements) atCentre |= std::hypot(e.p1.x - 2, e.p1.y - 10) < 1e-9;
+    EXPECT_TRUE(atCentre);
 }
 
 }  // namespace

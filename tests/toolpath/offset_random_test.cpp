@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/globals.h"
+#include "toolpath/offset_checks.h"
 #include "toolpath/offset_engine.h"
 #include "toolpath/offset_shapes.h"
 
@@ -195,6 +196,61 @@ TEST(OffsetInvariants, RandomPockets) {
         }
     }
     Cgrp.clear();
+}
+
+}  // namespace
+}  // namespace morv
+
+namespace morv {
+namespace {
+
+class RandomClosedShapes : public ::testing::Test {
+protected:
+    void SetUp() override { Cgrp.clear(); }
+    void TearDown() override { Cgrp.clear(); }
+};
+
+// Offsets of random shapes of 50 to 2,000 vertices, in and out, through the
+// group driver: every point at the distance and on the asked side, no loop
+// crossing itself or another, and a loop wherever the shape is wider than
+// twice the distance (inwards: where the origin lies further than the
+// distance from the outline).
+TEST_F(RandomClosedShapes, OffsetsKeepTheirInvariants) {
+    std::mt19937 rng(2026);
+    std::uniform_real_distribution<double> unit(0, 1);
+    int loops = 0;
+    for (int k = 0; k < 60; ++k) {
+        // 50 to 600 vertices, log-uniform, and every tenth shape up to 2,000.
+        const int n = static_cast<int>(50 * std::pow(k % 10 == 9 ? 40.0 : 12.0, unit(rng)));
+        const ElementList source = test::RandomClosedShape(rng, n);
+        const double inscribed = test::ChainDistance({0, 0, 0}, source);
+        for (double d : {0.5 + unit(rng), 3 + 10 * unit(rng)}) {
+            for (int16_t side : {csOut, csIn}) {
+                Cgrp = {test::Chain(source, true)};
+                const Group before = Cgrp;
+                OffsetEngine en;
+                bool firstPass = true;
+                std::vector<ElementList> result;
+                std::string failure;
+                try {
+                    en.XlateGrpComp(Decimal(2 * d), side, firstPass, 50, false, false);
+                    for (const GroupChain& c : Cgrp) result.push_back(c.elements);
+                } catch (const MorvError& e) {
+                    failure = e.Description();
+                    EXPECT_EQ(Cgrp, before);
+                }
+                const std::string label =
+                    "shape " + std::to_string(k) + " of " + std::to_string(n) + " d " + std::to_string(d) + " side " +
+                    std::to_string(side);
+                if (side == csOut || d < inscribed) {
+                    EXPECT_FALSE(result.empty()) << label << ": " << failure;
+                }
+                EXPECT_EQ(test::OffsetFault(source, result, d, side == csOut), "") << label;
+                loops += static_cast<int>(result.size());
+            }
+        }
+    }
+    EXPECT_GE(loops, 240);
 }
 
 }  // namespace

@@ -91,13 +91,32 @@ inline double ChainDistance(const Point3& p, const ElementList& chain) {
     return best;
 }
 
+// The closed chain through the points: each edge with probability
+// `arcShare` an arc of sweep between `least` and `least + span` degrees,
+// bulging either way, else a line.
+inline ElementList RandomEdges(std::mt19937& rng, const std::vector<Point3>& pts, double arcShare, double least,
+                               double span) {
+    std::uniform_real_distribution<double> unit(0, 1);
+    ElementList c;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        const Point3& a = pts[i];
+        const Point3& b = pts[(i + 1) % pts.size()];
+        if (unit(rng) < arcShare) {
+            const double sweep = (unit(rng) < 0.5 ? 1 : -1) * (least + span * unit(rng));
+            c.push_back(ArcBetween(a, b, sweep));
+        } else {
+            c.push_back(Cut(a.x, a.y, b.x, b.y));
+        }
+    }
+    return c;
+}
+
 // A random simple closed chain: a star-shaped polygon turning clockwise, some
 // of whose edges are shallow arcs bulging either way.
 inline ElementList RandomStarChain(std::mt19937& rng) {
     std::uniform_int_distribution<int> count(4, 12);
     std::uniform_real_distribution<double> radius(5, 10);
     std::uniform_real_distribution<double> jitter(-0.3, 0.3);
-    std::uniform_real_distribution<double> unit(0, 1);
     const int n = count(rng);
     std::vector<Point3> pts;
     for (int i = 0; i < n; ++i) {
@@ -105,14 +124,26 @@ inline ElementList RandomStarChain(std::mt19937& rng) {
         const double r = radius(rng);
         pts.push_back({r * std::cos(a), r * std::sin(a), 0});
     }
-    ElementList c;
+    return RandomEdges(rng, pts, 0.4, 10, 40);
+}
+
+// A random closed shape about the origin, counter-clockwise or clockwise, of
+// n vertices at radii between 63 and 95: a wave around the circle with a
+// little noise on every vertex; a third of its edges are shallow arcs bulging
+// either way. (A noise of several units, spikes and notches at every vertex,
+// still makes the engine fail on a quarter of such offsets, safely.)
+inline ElementList RandomClosedShape(std::mt19937& rng, int n) {
+    std::uniform_real_distribution<double> unit(0, 1);
+    const int waves = 1 + static_cast<int>(unit(rng) * 9);
+    const double phase = unit(rng) * 2 * kTestPi, noise = unit(rng) * 2;
+    const bool clockwise = unit(rng) < 0.5;
+    std::vector<Point3> pts;
     for (int i = 0; i < n; ++i) {
-        const Point3& a = pts[static_cast<std::size_t>(i)];
-        const Point3& b = pts[static_cast<std::size_t>((i + 1) % n)];
-        if (unit(rng) < 0.4) c.push_back(ArcBetween(a, b, (unit(rng) < 0.5 ? 1 : -1) * (10 + 40 * unit(rng))));
-        else c.push_back(Cut(a.x, a.y, b.x, b.y));
+        const double a = 2 * kTestPi * i / n * (clockwise ? -1 : 1);
+        const double r = 80 + 15 * std::sin(waves * a + phase) - noise * unit(rng);
+        pts.push_back({r * std::cos(a), r * std::sin(a), 0});
     }
-    return c;
+    return RandomEdges(rng, pts, 0.33, 2, 28);
 }
 
 // Whether two elements cross away from their shared ends (sampled as

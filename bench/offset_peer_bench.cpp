@@ -1,0 +1,121 @@
+// The offsetting engine side by side with the double-precision offsetting
+// peer, in one run: the peer's benchmark profiles (tests/data/toolpath),
+// offset at every distance of the profile, in and out, and random closed
+// shapes of 1,000, 5,000 and 20,000 vertices, in and out. Each case times
+// both on the same converted input and reports program_ms, peer_ms (the
+// fastest of the iterations) and their ratio. Target: ratio at most 5.
+//
+// The peer's part is built when its headers are found (the CMake option
+// MORV_OFFSET_PEER_INCLUDE); without them the program is timed alone.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <random>
+
+#include "core/globals.h"
+#include "core/tracer.h"
+#include "toolpath/offset_engine.h"
+#include "toolpath/offset_shapes.h"
+#include "toolpath/peer_profiles.h"
+
+#ifdef MORV_OFFSET_PEER
+#include "cavc/polylineoffset.hpp"
+#endif
+
+using namespace morv;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Case {
+    ElementList source;
+    std::vector<double> distances;  // each offset in and out
+};
+
+// Every offset of the case through the group driver, as the drawing editor
+// runs it; a chain that leaves nothing fails, as it should, and counts.
+void ProgramOffsets(const Case& c) {
+    for (double d : c.distances) {
+        for (int16_t side : {csOut, csIn}) {
+            Cgrp = {test::Chain(c.source, true)};
+            OffsetEngine en;
+            bool firstPass = true;
+            try {
+                en.XlateGrpComp(Decimal(2 * d), side, firstPass, 50, false, false);
+            } catch (const MorvError&) {
+            }
+            benchmark::DoNotOptimize(Cgrp.data());
+        }
+    }
+    Cgrp.clear();
+}
+
+#ifdef MORV_OFFSET_PEER
+// The chain as the peer's polyline: each vertex a start point and the bulge
+// tan(sweep / 4) of the way to the next, counter-clockwise positive.
+cavc::Polyline<double> PeerPolyline(const ElementList& chain) {
+    cavc::Polyline<double> p;
+    p.isClosed() = true;
+    for (const ChainElement& e : chain)
+        p.addVertex(e.p1.x, e.p1.y, e.isline ? 0.0 : std::tan(-e.sweep * test::kTestPi / 180 / 4));
+    return p;
+}
+
+void PeerOffsets(const cavc::Polyline<double>& pline, const Case& c) {
+    for (double d : c.distances) {
+        for (double sign : {-1.0, 1.0}) {
+            auto result = cavc::parallelOffset(pline, sign * d);
+            benchmark::DoNotOptimize(result.data());
+        }
+    }
+}
+#endif
+
+void SideBySide(benchmark::State& state, const Case& c) {
+    double best = 1e300, bestPeer = 1e300;
+#ifdef MORV_OFFSET_PEER
+    const cavc::Polyline<double> pline = PeerPolyline(c.source);
+#endif
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        ProgramOffsets(c);
+        const auto t1 = Clock::now();
+        best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
+#ifdef MORV_OFFSET_PEER
+        PeerOffsets(pline, c);
+        bestPeer = std::min(bestPeer, std::chrono::duration<double, std::milli>(Clock::now() - t1).count());
+#endif
+    }
+    state.counters["vertices"] = static_cast<double>(c.source.size());
+    state.counters["program_ms"] = best;
+#ifdef MORV_OFFSET_PEER
+    state.counters["peer_ms"] = bestPeer;
+    state.counters["ratio"] = best / bestPeer;
+#endif
+}
+
+const std::vector<test::PeerProfile>& Profiles() {
+    static const std::vector<test::PeerProfile> profiles = test::ReadPeerProfiles();
+    return profiles;
+}
+
+void BM_PeerProfile(benchmark::State& state) {
+    const test::PeerProfile& p = Profiles()[static_cast<std::size_t>(state.range(0))];
+    state.SetLabel(p.name);
+    Case c{p.ccw, {}};
+    for (int i = 1; i <= p.offsetCount; ++i) c.distances.push_back(i * p.offsetDelta);
+    SideBySide(state, c);
+}
+BENCHMARK(BM_PeerProfile)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RandomShape(benchmark::State& state) {
+    std::mt19937 rng(5);
+    const Case c{test::RandomClosedShape(rng, static_cast<int>(state.range(0))), {1.0}};
+    SideBySide(state, c);
+}
+BENCHMARK(BM_RandomShape)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,127 @@
+// The offset engine against the double-precision offsetting peer, on the
+// peer's own benchmark profiles: every distance, in and out, both turning
+// senses, through the group driver as the drawing editor calls it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <numeric>
+#include <sstream>
+
+#include "core/globals.h"
+#include "core/tracer.h"
+#include "toolpath/offset_checks.h"
+#include "toolpath/offset_engine.h"
+#include "toolpath/peer_profiles.h"
+
+namespace morv {
+namespace {
+
+// The offset's loops as the group holds them after the call; none when the
+// call fails (the group is then restored, which is checked).
+std::vector<ElementList> GroupOffsetLoops(const ElementList& source, double distance, bool outward,
+                                          std::string& failure) {
+    Cgrp = {test::Chain(source, true)};
+    const Group before = Cgrp;
+    std::vector<ElementList> loops;
+    OffsetEngine en;
+    bool firstPass = true;
+    try {
+        en.XlateGrpComp(Decimal(2 * distance), outward ? csOut : csIn, firstPass, 50, false, false);
+        for (const GroupChain& c : Cgrp) loops.push_back(c.elements);
+    } catch (const MorvError& e) {
+        failure = e.Description();
+        if (Cgrp != before) failure += " (the group was not restored)";
+    }
+    return loops;
+}
+
+bool Near(double a, double b, double rel) { return std::fabs(a - b) <= rel * std::max(std::fabs(a), std::fabs(b)); }
+
+// The cases where the peer's answer is not a fact to compare with:
+// - at an exact collapse (RoundedRect, 20 high, at 10 inwards) the peer
+//   returns a loop without area; nothing is left there, which the program
+//   reports as a failure, so such a peer loop counts as none;
+// - where the result touches itself at points (Pathological10 at 10 inwards:
+//   the offset arcs meet tangentially) the loop count depends on how a
+//   program splits at the points of contact; only the total area is compared
+//   (within 1e-8: the contact points are found to about 1e-7).
+bool TouchesItself(const test::PeerResult& r) {
+    return r.profile == "Pathological10" && r.side == "in" && r.distance == 10;
+}
+
+std::size_t PeerLoopsWithArea(const test::PeerResult& r) {
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < r.loops; ++k) n += std::fabs(r.areas[k]) > 1e-9 * r.perimeters[k];
+    return n;
+}
+
+// How the loops differ from the peer's: the loop count, then each loop's
+// area and perimeter (within 1e-9 relative), the loops matched by size.
+std::string Mismatch(const std::vector<ElementList>& loops, const test::PeerResult& r) {
+    std::ostringstream out;
+    out.precision(12);
+    if (TouchesItself(r)) {
+        // Set aside: the peer's loop count at a point of contact is its own
+        // choice; the total area must agree.
+        double area = 0;
+        for (const ElementList& loop : loops) area += test::LoopArea(loop);
+        const double peerArea = std::accumulate(r.areas.begin(), r.areas.end(), 0.0);
+        if (loops.empty() || !Near(area, peerArea, 1e-8)) out << "total area " << area << ", the peer's " << peerArea;
+        return out.str();
+    }
+    if (loops.size() != PeerLoopsWithArea(r)) {
+        out << loops.size() << " loops, the peer " << PeerLoopsWithArea(r);
+        return out.str();
+    }
+    std::vector<std::size_t> order(loops.size()), peerOrder(r.loops);
+    std::iota(order.begin(), order.end(), 0);
+    std::iota(peerOrder.begin(), peerOrder.end(), 0);
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return std::fabs(test::LoopArea(loops[a])) > std::fabs(test::LoopArea(loops[b]));
+    });
+    std::sort(peerOrder.begin(), peerOrder.end(),
+              [&](std::size_t a, std::size_t b) { return std::fabs(r.areas[a]) > std::fabs(r.areas[b]); });
+    for (std::size_t k = 0; k < loops.size(); ++k) {
+        const double area = test::LoopArea(loops[order[k]]), perimeter = test::Perimeter(loops[order[k]]);
+        const double peerArea = r.areas[peerOrder[k]], peerPerimeter = r.perimeters[peerOrder[k]];
+        if (!Near(area, peerArea, 1e-9) || !Near(perimeter, peerPerimeter, 1e-9))
+            out << "loop " << k << ": area " << area << " perimeter " << perimeter << ", the peer's " << peerArea
+                << " and " << peerPerimeter << "; ";
+    }
+    return out.str();
+}
+
+class PeerProfiles : public ::testing::Test {
+protected:
+    void SetUp() override { Cgrp.clear(); }
+    void TearDown() override { Cgrp.clear(); }
+};
+
+TEST_F(PeerProfiles, SameLoopsAreasAndPerimetersAsThePeer) {
+    std::map<std::string, test::PeerProfile> profiles;
+    for (test::PeerProfile& p : test::ReadPeerProfiles()) profiles[p.name] = p;
+    const std::vector<test::PeerResult> results = test::ReadPeerResults();
+    ASSERT_EQ(results.size(), 1280u);
+    int compared = 0;
+    for (const test::PeerResult& r : results) {
+        std::ostringstream label;
+        label << r.profile << " " << r.orientation << " " << r.side << " " << r.distance;
+        const test::PeerProfile& p = profiles.at(r.profile);
+        const ElementList source = r.orientation == "ccw" ? p.ccw : test::Reversed(p.ccw);
+        const bool outward = r.side == "out";
+        std::string failure;
+        const std::vector<ElementList> loops = GroupOffsetLoops(source, r.distance, outward, failure);
+        EXPECT_EQ(Mismatch(loops, r), "") << label.str() << (failure.empty() ? "" : ": " + failure);
+        // Nothing left is said, and only then.
+        const char* nothingLeft = "Nothing is left inside a chain: it is narrower than the tool or too intricate to offset";
+        EXPECT_EQ(failure, loops.empty() ? nothingLeft : "")
+            << label.str();
+        EXPECT_EQ(test::OffsetFault(source, loops, r.distance, outward), "") << label.str();
+        ++compared;
+    }
+    EXPECT_EQ(compared, 1280);
+}
+
+}  // namespace
+}  // namespace morv
