@@ -228,7 +228,9 @@ private:
             if (version_ == 9 && slot.source == ssSDL && !slot.sdltext.empty() && rebuild_) {
                 rebuild_->RunProgram(slot, s);
                 // A slot saved without a group (inactive, or never drawn)
-                // whose program now runs gets the group of its own chain.
+                // whose program now runs gets the group of its own chain; a
+                // program that fails keeps no group, whatever the file held.
+                if (FailingProgram(slot)) slot.grp.clear();
                 Group g = !slot.grp.empty() ? slot.grp : slot.active ? rebuild_->ExplodeChain(slot, s) : Group{};
                 rebuild_->UpdateGroupShape(slot, s, g);
             }

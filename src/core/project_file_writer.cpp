@@ -129,7 +129,9 @@ std::string ProjectFileText(std::span<const ShapeSlot> slots, std::span<const MQ
         w.where = "Shape slot " + std::to_string(s);
         mvj::SlotLayout(slot, w, kProjectVersion);
         w.End();
-        if (slot.active) GroupBlock(w, slot.grp, true);
+        // A shape program whose text fails has no group of its own: the one
+        // it holds was made from an earlier text.
+        if (slot.active) GroupBlock(w, FailingProgram(slot) ? Group{} : slot.grp, true);
     }
     for (std::size_t i = 0; i < entries.size() && i < static_cast<std::size_t>(kQueueSize); ++i) {
         const MQEntry& e = entries[i];

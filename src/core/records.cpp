@@ -2,6 +2,10 @@
 
 namespace morv {
 
+bool FailingProgram(const ShapeSlot& slot) {
+    return slot.source == ssSDL && slot.result != 0 && slot.result != kResultNoGroup;
+}
+
 namespace {
 struct OpInfo {
     const char* caption;

@@ -110,6 +110,14 @@ struct ShapeSlot {
     bool operator==(const ShapeSlot&) const = default;
 };
 
+// The result of a slot without a group (not a program's error).
+constexpr int16_t kResultNoGroup = 4;
+
+// Whether the slot is a shape program whose last build failed: its result
+// is its program's error. Nothing may be machined from such a slot while
+// its text fails.
+bool FailingProgram(const ShapeSlot& slot);
+
 constexpr int kSlotCount = 11;      // slots 0..9 for the user, 10 spare
 constexpr int kUserSlotCount = 10;
 constexpr int kQueueSize = 101;

@@ -10,6 +10,7 @@
 #include "core/math_functions.h"
 #include "core/settings.h"
 #include "core/tracer.h"
+#include "gcode/entry_shape.h"
 #include "gcode/gcode_blocks.h"
 #include "gcode/gcode_format.h"
 #include "gcode/gcode_writers.h"
@@ -141,6 +142,7 @@ std::string EntryProblem(int index) {
     if (usesSlot && (e.pshape < 0 || e.pshape >= kSlotCount)) {
         return Cat("Shape slot ", std::to_string(e.pshape), " does not exist");
     }
+    if (std::string shape = EntryShapeProblem(e, ShapeSlots); !shape.empty()) return shape;
     for (double v : {e.tooldia, e.ztop, e.depth, e.step, e.retract, e.time, e.stockleave, e.liloseg, e.speed,
                      e.feed, e.Plunge, e.PAangle, e.PAdist, e.PAfeed}) {
         if (!std::isfinite(v)) return "The entry holds a value that is not a finite number";

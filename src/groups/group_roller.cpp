@@ -40,26 +40,12 @@ void MeasureChain(GroupChain& c) {
 }
 
 void ClassifyChain(GroupChain& c) {
-    const std::size_t n = c.elements.size();
-    c.closed = false;
-    c.kind = ckOpen;
-    if (n == 0) return;
-    ChainElement& first = c.elements.front();
-    ChainElement& last = c.elements.back();
-    if (n >= 2 && std::fabs(first.p1.x - last.p2.x) < kChainCloseTol &&
-        std::fabs(first.p1.y - last.p2.y) < kChainCloseTol) {
-        c.closed = true;
-        c.kind = ckClosed;
-        last.p2.x = first.p1.x;
-        last.p2.y = first.p1.y;
-    } else if (n == 1 && !first.isline && std::fabs(first.sweep) == 360.0) {
-        // A full circle in either direction is a closed loop.
-        c.closed = true;
-        c.kind = ckCircle;
-        first.p2.x = first.p1.x;
-        first.p2.y = first.p1.y;
-    } else if (n == 1 && first.p1.x == first.p2.x && first.p1.y == first.p2.y) {
-        c.kind = ckPoint;
+    c.kind = ChainKindOf(c.elements);
+    c.closed = c.kind == ckClosed || c.kind == ckCircle;
+    if (c.closed) {
+        // The closing end lands exactly on the start.
+        c.elements.back().p2.x = c.elements.front().p1.x;
+        c.elements.back().p2.y = c.elements.front().p1.y;
     }
 }
 
@@ -87,15 +73,32 @@ void ColourChain(GroupChain& c) {
 
 }  // namespace
 
+int16_t ChainKindOf(const ElementList& els) {
+    const std::size_t n = els.size();
+    if (n == 0) return ckOpen;
+    const ChainElement& first = els.front();
+    const ChainElement& last = els.back();
+    if (n >= 2 && std::fabs(first.p1.x - last.p2.x) < kChainCloseTol &&
+        std::fabs(first.p1.y - last.p2.y) < kChainCloseTol)
+        return ckClosed;
+    // A full circle in either direction is a closed loop.
+    if (n == 1 && !first.isline && std::fabs(first.sweep) == 360.0) return ckCircle;
+    if (n == 1 && first.p1.x == first.p2.x && first.p1.y == first.p2.y) return ckPoint;
+    return ckOpen;
+}
+
 bool ExistsCgrp() {
     MORV_TRACE("ExistsCgrp");
     ShapeSlot& s = CurrentSlot();
+    // A program whose text fails keeps its result: a group made from its
+    // last good chain does not make the text good again.
+    const bool failing = FailingProgram(s);
     if (!Cgrp.empty()) {
-        s.result = 0;
+        if (!failing) s.result = 0;
         s.active = true;
         return true;
     }
-    s.result = 4;
+    if (!failing) s.result = kResultNoGroup;
     s.active = false;
     s.grp.clear();
     return false;

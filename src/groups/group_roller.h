@@ -5,6 +5,8 @@
 // drawn or stored.
 #include <cstdint>
 
+#include "core/records.h"
+
 namespace morv {
 
 // Element colours (red in the low byte) the recompute gives by mode.
@@ -24,9 +26,15 @@ enum ChainKind : int16_t {
     ckPoint = 3,       // one element whose end is its start
 };
 
+// The kind of a chain of these elements (closure tolerance in X and in Y;
+// a single full circle, a single element ending where it starts).
+int16_t ChainKindOf(const ElementList& elements);
+
 // Whether Cgrp holds a group. Marks the current slot (CurSlot): with a
 // group, result 0 and active; without, result 4, not active and its group
-// emptied.
+// emptied. A shape program's slot whose last build failed keeps its
+// program's result either way, so it is never marked good while its text
+// fails.
 bool ExistsCgrp();
 
 // Recomputes every derived field of every chain of Cgrp. Nothing but the

@@ -27,8 +27,9 @@ void SplitGroupSelected(int target, bool move) {
         } restore;
         Cgrp = std::move(part);
         GroupSelect(smNone);
-        UpdateGroupShape(target);
+        // The target is a drawing from now on: its group is not a program's.
         ShapeSlots[target].source = ssCAD;
+        UpdateGroupShape(target);
     }
     if (move) GroupRemoveSelection();
     else GroupSelect(smNone);

@@ -1,5 +1,7 @@
 #include "mainwin/tab_switch.h"
 
+#include <vector>
+
 #include "core/globals.h"
 #include "core/tracer.h"
 #include "groups/group_explode.h"
@@ -89,11 +91,15 @@ int RevalidateQueue(Queue& queue, QueueList& list, const PathSlots& paths, const
                     const ToolValidFn& toolValid, IMessageBox& box, const std::function<void()>& repaint) {
     MORV_TRACE("RevalidateQueue");
     int fixes = 0;
+    // Entries the user chose to keep: unchecked, and not asked about again
+    // in this check.
+    std::vector<bool> kept(list.lines.size(), false);
     for (;;) {
         const int n = static_cast<int>(list.lines.size());
         int k = 0;
         Failure f = Failure::None;
         for (; k < n; ++k) {
+            if (kept[static_cast<std::size_t>(k)]) continue;
             f = CheckEntry(queue[static_cast<std::size_t>(k)], paths, slots, toolValid);
             if (f != Failure::None) break;
         }
@@ -107,10 +113,21 @@ int RevalidateQueue(Queue& queue, QueueList& list, const PathSlots& paths, const
         } else {
             const char* msg =
                 f == Failure::NoShape ? "No shapes for operation in Queue." : "Shape for operation in queue is now invalid.";
-            box.Show(std::string(msg) + "\r\nQueue entry will be deleted!", "Machine Queue Check Fail",
-                     mb::OKOnly | mb::Exclamation);
+            // Nothing is deleted without a yes: No keeps the entry, unchecked
+            // so that nothing is generated from it while its slot fails.
+            const int answer = box.Show(std::string(msg) + "\r\nQueue entry will be deleted!", "Machine Queue Check Fail",
+                                        mb::YesNo | mb::Exclamation | mb::DefaultButton2);
             if (repaint) repaint();
-            DeleteEntry(queue, list, k);
+            if (answer == mb::Yes) {
+                DeleteEntry(queue, list, k);
+                kept.erase(kept.begin() + k);
+            } else {
+                kept[static_cast<std::size_t>(k)] = true;
+                const bool was = queue[static_cast<std::size_t>(k)].selected;
+                queue[static_cast<std::size_t>(k)].selected = false;
+                list.lines[static_cast<std::size_t>(k)].checked = false;
+                if (!was) continue;  // nothing changed
+            }
         }
         ProjectChanged = true;
         ++fixes;

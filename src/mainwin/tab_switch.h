@@ -43,8 +43,10 @@ void RebuildSlotGroups(int curSlot, const std::function<void(int slot)>& build);
 
 // The queue check on entering "Path". Passes over the queue until one finds
 // nothing wrong; a failing entry shows one message: an entry whose slot is
-// gone is deleted (unless it has its own geometry or is of type 11 and
-// above), one whose tool no longer suits its operation gets tool 0. A tool
+// gone (unless it has its own geometry or is of type 11 and above) is
+// deleted when the user answers Yes, and kept unchecked on No (asked again
+// at the next check, while its slot still fails); one whose tool no longer
+// suits its operation gets tool 0. A tool
 // whose validity is unknown (library unreadable) changes nothing. Returns
 // how many entries were deleted or changed; each marks the project changed.
 using ToolValidFn = std::function<ToolValidity(int opType, int toolnr)>;

@@ -1,6 +1,7 @@
 #include "ops/op_panel.h"
 
 #include <cmath>
+#include <utility>
 
 #include "core/globals.h"
 #include "core/numtext.h"
@@ -87,16 +88,47 @@ void OperationPanel::SyncBoxes() {
     boxes.selectedMQ = MQList.index;
 }
 
+void OperationPanel::Preview(int slot) {
+    SyncBoxes();
+    ++refreshes_;
+    if (preview_) preview_(slot, boxes);
+    if (std::string bad = BoxNumberProblem(); !bad.empty()) boxes.MsgPath = std::move(bad);
+}
+
 void OperationPanel::Flush() {
     if (!dirty_) return;
     dirty_ = false;
-    SyncBoxes();
-    ++refreshes_;
-    if (preview_) preview_(PathShape, boxes);
+    Preview(PathShape);
+}
+
+std::string OperationPanel::BoxNumberProblem() const {
+    std::vector<std::pair<std::string, const std::string*>> shown;
+    for (std::size_t i = 0; i < boxes.opinput.size(); ++i)
+        if (layout.inputShown[i]) shown.emplace_back(layout.labels[i], &boxes.opinput[i]);
+    if (layout.paShown && boxes.paEnabled) {
+        for (std::size_t i = 0; i < boxes.pa.size(); ++i)
+            shown.emplace_back(std::string("Precision Approach ") + kPaCaptions[i], &boxes.pa[i]);
+    }
+    if (layout.scaleShown) {
+        for (std::size_t i = 0; i < scale.size(); ++i) shown.emplace_back(kScaleCaptions[i], &scale[i]);
+        shown.emplace_back("Aspect ratio", &boxes.scale4);
+    }
+    if (layout.offShown) shown.emplace_back("Stock to leave", &boxes.leave);
+    if (layout.toolShown) {
+        shown.emplace_back("Diameter", &tool.st.diameter);
+        shown.emplace_back("Speed", &tool.st.speed);
+        shown.emplace_back("Feed", &tool.st.feed);
+        if (layout.plungeShown) shown.emplace_back("Plunge", &tool.st.plunge);
+    }
+    for (const auto& [name, text] : shown) {
+        if (!text->empty() && !ParseNumber(*text)) return name + " must be a number";
+    }
+    return "";
 }
 
 QueuePanel OperationPanel::Values() {
     SyncBoxes();
+    if (std::string bad = BoxNumberProblem(); !bad.empty()) boxes.MsgPath = std::move(bad);
     QueuePanel v;
     v.op = boxes;
     v.toolText = tool.st.tool;
@@ -111,11 +143,7 @@ QueuePanel OperationPanel::Values() {
     return v;
 }
 
-void OperationPanel::RefreshSlot(int slot) {
-    SyncBoxes();
-    ++refreshes_;
-    if (preview_) preview_(slot, boxes);
-}
+void OperationPanel::RefreshSlot(int slot) { Preview(slot); }
 
 // ---- operation selection and layout ----
 

@@ -49,6 +49,11 @@ struct PanelLayout {
 };
 
 
+// Captions of the precision-approach and scaling boxes.
+inline constexpr std::array<const char*, 3> kPaCaptions{"Angle", "Distance", "Feed"};
+inline constexpr std::array<const char*, 3> kScaleCaptions{"Axis units in 360", "A-axis stock dia.",
+                                                           "Wrap axis ratio"};
+
 // Result of an operation button.
 enum class SelOpAction { Panel, Editor };
 
@@ -93,8 +98,12 @@ public:
     // After "Cancel" and an add: the panel hidden and emptied, the frames
     // "Select Shape and Operation" and "Machine Queue" back, add mode.
     void ClearHidePanel();
-    // The values an add or update writes into the queue entry.
+    // The values an add or update writes into the queue entry. A shown box
+    // that does not hold a number leaves its refusal in op.MsgPath.
     QueuePanel Values();
+    // "<caption> must be a number" for the first shown box whose text is
+    // not a number, or "" (empty boxes are left to the operation's checks).
+    std::string BoxNumberProblem() const;
 
     // Inputs that only refresh.
     void txtopinput_Change(int i, const std::string& text);
@@ -163,6 +172,8 @@ public:
 private:
     void Flush();
     void SyncBoxes();
+    // The preview and checks of the boxes on a slot, then the number test.
+    void Preview(int slot);
     void StepSegPct(bool up, bool fine);
     void LoadEntryFields(const MQEntry& e);
 

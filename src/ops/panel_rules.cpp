@@ -30,9 +30,12 @@ OpButtons SlotOpButtons(const ShapeSlot& s, int equipType) {
     if (s.active && s.result == 0) {
         o.enabled[opContour] = o.enabled[op4thAxis] = o.enabled[opCenterLineA] = true;
     }
-    if (s.hasgeom) {
+    // A program whose text fails offers nothing: its counts are those of
+    // an earlier text.
+    const bool counts = !FailingProgram(s);
+    if (counts && s.hasgeom) {
         if (s.nopen == 0 && s.nclosed == 1 && s.npoints == 0) o.enabled[opOffsetOut] = o.enabled[opOffsetIn] = true;
-    } else if (s.npoints >= 1) {
+    } else if (counts && s.npoints >= 1) {
         for (int b = opDrillStd; b <= opPosPause; ++b) o.enabled[static_cast<std::size_t>(b)] = true;
     }
     int32_t mask = s.pbutton == 0 ? 1023 : s.pbutton;

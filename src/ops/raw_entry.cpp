@@ -1,6 +1,6 @@
 #include "ops/raw_entry.h"
 
-#include <cmath>
+#include <optional>
 #include <utility>
 
 #include "core/globals.h"
@@ -9,7 +9,6 @@
 #include "core/tracer.h"
 #include "ops/machine_queue.h"
 #include "platform/message_box.h"
-#include "toolpath/op_checks.h"
 
 namespace morv {
 
@@ -68,8 +67,9 @@ struct Reader {
     const std::string& Next() { return in[i++]; }
     void W(int16_t& v) {
         const RawField& f = RawEntryFields()[i];
-        const double x = RoundHalfEven(PanelNumber(Next()));
-        if (!std::isfinite(x) || x < f.min || x > f.max) {
+        const std::optional<double> read = ParseNumber(Next());
+        const double x = read ? RoundHalfEven(*read) : 0;
+        if (!read || x < f.min || x > f.max) {
             Refuse(f, std::string("must be a whole number from ") + std::to_string(f.min) + " to " +
                           std::to_string(f.max) + ".");
         } else {
@@ -78,9 +78,9 @@ struct Reader {
     }
     void N(double& v) {
         const RawField& f = RawEntryFields()[i];
-        const double x = PanelNumber(Next());
-        if (!std::isfinite(x)) Refuse(f, "must be a number.");
-        else v = x;
+        const std::optional<double> x = ParseNumber(Next());
+        if (!x) Refuse(f, "must be a number.");
+        else v = *x;
     }
     void T(std::string& v) { v = Next(); }
     void F(bool& v) {

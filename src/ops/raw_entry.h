@@ -35,10 +35,10 @@ const std::vector<RawField>& RawEntryFields();
 // to 15 significant digits and ".", flags as "1" or "0".
 std::vector<std::string> LoadRawEntry(const MQEntry& e);
 
-// Reads the boxes (leading numbers, "." or ",", halves of whole fields to
-// the even neighbour) into e. Every field is checked first: the message
-// for the first that is out of range or not a finite number, with e
-// unchanged; "" when all were written.
+// Reads the boxes (whole texts as numbers, "." or ",", halves of whole
+// fields to the even neighbour) into e. Every field is checked first: the
+// message for the first that is empty, not a number or out of range, with
+// e unchanged; "" when all were written.
 std::string ApplyRawEntry(const std::vector<std::string>& values, MQEntry& e);
 
 // "Apply" on the highlighted entry: the fields written, the project marked

@@ -56,6 +56,15 @@ ToolInput NewToolInput() {
     return in;
 }
 
+ToolInput SwitchToolUnit(ToolInput in, bool metric) {
+    if (in.metric == metric) return in;
+    in.metric = metric;
+    for (std::string* box : {&in.loadMin, &in.loadMax}) {
+        if (auto v = ParseNumber(*box)) *box = BoxNumberText(metric ? *v * 25.4 : *v / 25.4);
+    }
+    return in;
+}
+
 ToolInput ToolInputOf(const ToolRecord& rec) {
     ToolInput in;
     in.number = BoxNumberText(rec.toolnr);

@@ -36,8 +36,14 @@ struct ToolInput {
     int coating = 0;          // 0 "Un-Coated", 1 "Coated"
 };
 
-// The add window's defaults.
+// The add window's defaults (inch, as the window opens).
 ToolInput NewToolInput();
+// The boxes after the "Metric" box was switched to `metric`: the chip loads
+// per tooth converted to the new unit (by 25.4), so that the defaults and
+// any loads typed keep their size. The diameter and cut length are what the
+// user reads off the tool in the unit being ticked and stay as typed. A box
+// that holds no number is left as it is.
+ToolInput SwitchToolUnit(ToolInput in, bool metric);
 // A stored tool as the edit window shows it.
 ToolInput ToolInputOf(const ToolRecord& rec);
 

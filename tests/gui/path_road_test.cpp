@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -144,6 +147,36 @@ TEST_F(PathRoadTest, TypedSquareOffsetOutWithToolZeroGivesTheGoldenProgram) {
     const std::string golden = ReadWholeFile(MORV_TEST_DATA "/gui/offset_out_square.tap");
     EXPECT_EQ(tap, golden) << tap;
     EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(PathRoadTest, ASlotWhoseTypedTextFailsIsNotOfferedOnPath) {
+    ShapePage* page = w->ShapePanel();
+    // Presses and releases the keys of a text in the program box.
+    auto type = [&](const QString& text) {
+        for (QChar c : text) {
+            const int key = c.toUpper().unicode();
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(page->TextBox(), &press);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(page->TextBox(), &release);
+        }
+        Pump(50);
+        WaitFor([&] { return !page->Timer().isActive(); }, 1000);
+    };
+    page->SlotButton(1)->click();
+    page->TextBox()->setFocus();
+    type("A360,5");
+    ASSERT_EQ(w->StatusText(), "Shape OK, enter a command...");
+    ASSERT_TRUE(ShapeSlots[1].active);
+    page->TextBox()->selectAll();
+    type("D20 H90 D20 H90 D20 H90 D20 Dx");
+    EXPECT_EQ(page->TextBox()->toPlainText(), "D20 H90 D20 H90 D20 H90 D20 Dx");
+    EXPECT_EQ(w->StatusText(), "Distance must be numeric");
+    page->SlotButton(0)->click();
+    w->Tabs()->setCurrentIndex(MainWindow::pgPath);
+    EXPECT_FALSE(Find<QAbstractButton>("optPathShape_1")->isEnabled());
+    EXPECT_FALSE(Find<QAbstractButton>("optPathShape_1")->isChecked());
+    EXPECT_TRUE(box.shown.empty());
 }
 
 TEST_F(PathRoadTest, LeavingTheQueueCheckRemovesAnEntryWhoseShapeIsGone) {

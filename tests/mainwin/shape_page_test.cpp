@@ -3,6 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "core/globals.h"
+#include "core/project_file.h"
+#include "core/settings.h"
+#include "gcode/gcode_blocks.h"
+#include "gcode/gcode_driver.h"
+#include "mainwin/project_rebuild.h"
+#include "mainwin/tab_switch.h"
+#include "platform/memory_settings_store.h"
 #include "groups/groups.h"
 #include "groups/recording_group_host.h"
 #include "platform/scripted_message_box.h"
@@ -384,6 +391,100 @@ TEST_F(ShapePageTest, NewResetsThePage) {
     EXPECT_TRUE(ShapeSlots[0].display);
     EXPECT_EQ(page.panel, "SDL");
     EXPECT_EQ(page.summary, "C:0  O:0  P:0" + std::string(13, ' ') + "0 , 0");
+}
+
+}  // namespace
+
+namespace {
+
+// A slot whose text fails is machined with nothing: not offered on "Path",
+// its entries refused by the program writer, saved without the group of an
+// earlier text; once its text builds again it is machined as drawn.
+class FailingSlotTest : public ShapePageTest {
+protected:
+    void SetUp() override {
+        ShapePageTest::SetUp();
+        SetupReg(settings, "/tmp/Morv.tap");
+    }
+    // Leaving "Shape" for "Path" with slot `cur` current.
+    PathSlots EnterPath(int cur) {
+        Logic().StoreShapeText();
+        RebuildSlotGroups(cur, [&](int i) {
+            ProcessCAD(ShapeSlots[static_cast<std::size_t>(i)].sdltext, i, hooks.cadHooks());
+        });
+        return ChoosePathSlots(ShapeSlots, cur);
+    }
+    // A checked G41/42 Out entry on slot `slot`.
+    void Entry(int k, int slot) {
+        MQEntry& e = MQ[static_cast<std::size_t>(k)];
+        e.selected = true;
+        e.selop = opOffsetOut;
+        e.pshape = static_cast<int16_t>(slot);
+        e.tooldia = 0.25;
+        e.depth = 0.1;
+        e.step = 0.1;
+        e.speed = 1000;
+        e.feed = 10;
+        e.Plunge = 5;
+        e.liloseg = 1;
+        MQList.lines.push_back({"e" + std::to_string(k), true});
+    }
+
+    MemorySettingsStore settings;
+};
+
+TEST_F(FailingSlotTest, ASlotWhoseTextFailsIsNeverMachined) {
+    const std::string square = "D20 H90 D20 H90 D20 H90 D20";
+    Type(square);  // slot 0
+    Logic().butSelShape_Click(1);
+    Type("A360,5");
+    ASSERT_EQ(ShapeSlots[1].result, 0);
+    Entry(0, 1);
+    Entry(1, 0);
+
+    Type(square + " Dx");
+    EXPECT_EQ(status, "Distance must be numeric");
+    EXPECT_FALSE(ShapeSlots[1].chain.empty()) << "the view keeps the last good drawing";
+    Logic().butSelShape_Click(0);
+    PathSlots paths = EnterPath(0);
+    EXPECT_TRUE(paths.enabled[0]);
+    EXPECT_FALSE(paths.enabled[1]);
+    EXPECT_EQ(ShapeSlots[1].result, 21) << "no recompute marks it good again";
+
+    // Its entry, checked, is refused by name; the other slot's would be fine.
+    GcodeResult r = Generate_GCode(settings);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.entry, 0);
+    EXPECT_EQ(r.message, "Queue entry 0 (Offset Out): Shape slot 1 does not build: Distance must be numeric");
+    EXPECT_TRUE(GcodeText.empty());
+    MQ[0].selected = false;
+    r = Generate_GCode(settings);
+    EXPECT_TRUE(r.ok) << r.message;
+    EXPECT_NE(GcodeText.find("X20.0000"), std::string::npos);
+
+    // Saved and read back: the text without the circle's group.
+    const std::string bytes = ProjectFileText(std::span<const ShapeSlot>(ShapeSlots.data(), kUserSlotCount),
+                                              std::span<const MQEntry>(MQ.data(), 2));
+    ProgramProjectRebuild rebuild;
+    ProjectReadResult read = ParseProjectFile(bytes, &rebuild);
+    ASSERT_EQ(read.status, ProjectReadResult::Loaded);
+    const ShapeSlot& back = read.data.shapeSlots[1];
+    EXPECT_EQ(back.sdltext, square + " Dx");
+    EXPECT_TRUE(back.grp.empty());
+    EXPECT_EQ(back.result, 21);
+    EXPECT_FALSE(ChoosePathSlots(SlotTable{back, back}, 0).enabled[1]);
+
+    // The typo mended: the slot is offered again and cuts the square.
+    Logic().butSelShape_Click(1);
+    Type(square);
+    Logic().butSelShape_Click(0);
+    paths = EnterPath(0);
+    EXPECT_TRUE(paths.enabled[1]);
+    MQ[0].selected = true;
+    MQ[1].selected = false;
+    r = Generate_GCode(settings);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_NE(GcodeText.find("X20.0000"), std::string::npos) << "the square, not the r=5 circle";
 }
 
 }  // namespace

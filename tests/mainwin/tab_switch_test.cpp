@@ -66,7 +66,7 @@ TEST_F(QueueCheck, EntriesWithoutTheirShapeAreDeleted) {
     ASSERT_EQ(box.shown.size(), 2u);
     EXPECT_EQ(box.shown[0].text, "No shapes for operation in Queue.\r\nQueue entry will be deleted!");
     EXPECT_EQ(box.shown[0].title, "Machine Queue Check Fail");
-    EXPECT_EQ(box.shown[0].style, mb::OKOnly | mb::Exclamation);
+    EXPECT_EQ(box.shown[0].style, mb::YesNo | mb::Exclamation | mb::DefaultButton2);
     EXPECT_EQ(repaints, 2);
     ASSERT_EQ(list.lines.size(), 3u);
     EXPECT_EQ(list.lines[1].text, "e2");
@@ -75,6 +75,41 @@ TEST_F(QueueCheck, EntriesWithoutTheirShapeAreDeleted) {
     EXPECT_EQ(MQ[3], MQEntry{});
     EXPECT_TRUE(ProjectChanged);
     EXPECT_EQ(list.index, -1);
+}
+
+TEST_F(QueueCheck, NoKeepsTheEntryUncheckedAndYesDeletesIt) {
+    Fill(3);
+    for (int i = 0; i < 3; ++i) {
+        MQ[static_cast<std::size_t>(i)].selected = true;
+        list.lines[static_cast<std::size_t>(i)].checked = true;
+    }
+    MQ[0].pshape = 1;  // slot 1's text fails: its option is off
+    MQ[2].pshape = 1;
+    box.answers = {mb::No, mb::Yes};
+    EXPECT_EQ(Check(), 2);
+    ASSERT_EQ(box.shown.size(), 2u);
+    EXPECT_EQ(box.shown[0].text, "No shapes for operation in Queue.\r\nQueue entry will be deleted!");
+    EXPECT_EQ(box.shown[0].style, mb::YesNo | mb::Exclamation | mb::DefaultButton2);
+    ASSERT_EQ(list.lines.size(), 2u);
+    EXPECT_EQ(MQ[0].depth, 0);  // kept, and no longer generated
+    EXPECT_FALSE(MQ[0].selected);
+    EXPECT_FALSE(list.lines[0].checked);
+    EXPECT_EQ(MQ[1].depth, 1);
+    EXPECT_TRUE(MQ[1].selected);
+    EXPECT_TRUE(ProjectChanged);
+
+    // Asked again while the slot fails; once it builds the entry stays
+    // without a word, for the user to check again.
+    box.answers = {mb::No};
+    EXPECT_EQ(Check(), 0);
+    EXPECT_EQ(box.shown.size(), 3u);
+    EXPECT_EQ(list.lines.size(), 2u);
+    ShapeSlots[1].active = true;
+    paths = ChoosePathSlots(ShapeSlots, 0);
+    EXPECT_EQ(Check(), 0);
+    EXPECT_EQ(box.shown.size(), 3u);
+    EXPECT_EQ(list.lines.size(), 2u);
+    EXPECT_FALSE(MQ[0].selected);
 }
 
 TEST_F(QueueCheck, AFullQueueEndsWithAnEmptyLastEntry) {

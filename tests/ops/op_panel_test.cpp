@@ -467,3 +467,123 @@ TEST_F(OpPanelTest, AddThenReEditThenUpdateLeavesTheEntryUnchanged) {
 
 }  // namespace
 }  // namespace morv
+
+namespace morv {
+namespace {
+
+// Every numeric box of the panel once: a text that is not a number is
+// refused naming the box, "1,5" is read as 1.5, and an empty box is refused
+// by the operation's own check where it has one.
+TEST_F(OpPanelTest, EveryNumericBoxRefusesTextThatIsNotANumber) {
+    ScriptedMessageBox box;
+    PanelQueueHost host;
+    MachineQueue queue(host, settings, box);
+    OperationPanel p(settings, lib, Preview());
+    host.panel = &p;
+
+    using Fill = std::function<void(OperationPanel&)>;
+    const Fill profile = [](OperationPanel& q) {
+        q.txttdia_Change("6");
+        q.txtopinput_Change(0, "3");
+        q.txtopinput_Change(1, "1");
+    };
+    const Fill drill = [](OperationPanel& q) {
+        q.txttdia_Change("5");
+        q.txtopinput_Change(0, "4");
+        q.txtopinput_Change(1, "1");
+        q.txtopinput_Change(2, "2");
+        q.chkPAenable_Click(true);
+    };
+    const Fill rotary = [](OperationPanel& q) {
+        q.txttdia_Change("3");
+        q.txtopinput_Change(0, "2");
+        q.txtopinput_Change(1, "0.5");
+        q.SetScaleBox(1, "50");
+        q.SetScaleBox(2, "1");
+        q.butScaleCalc_Click();
+    };
+    const Fill indexed = [](OperationPanel& q) {
+        q.txttdia_Change("3");
+        for (int i = 0; i < 5; ++i) q.txtopinput_Change(i, "4");
+    };
+    auto input = [](int i) { return [i](OperationPanel& q, const std::string& t) { q.txtopinput_Change(i, t); }; };
+    auto pa = [](int i) { return [i](OperationPanel& q, const std::string& t) { q.txtPA_Change(i, t); }; };
+    auto scale = [](int i) { return [i](OperationPanel& q, const std::string& t) { q.SetScaleBox(i, t); }; };
+    auto value = [](ToolValue w) { return [w](OperationPanel& q, const std::string& t) { q.ValueChange(w, t); }; };
+    struct Box {
+        int op;
+        const Fill& fill;
+        std::string caption;
+        std::function<void(OperationPanel&, const std::string&)> set;
+        std::function<double(const MQEntry&)> field;
+        std::string emptyRefusal;  // "" when an empty box is taken as 0
+        std::string oneAndAHalfRefusal = "";
+    };
+    const Box boxes[] = {
+        {opOffsetOut, profile, "Full Depth", input(0), [](const MQEntry& e) { return e.depth; },
+         "Enter a depth to cut the shape"},
+        {opOffsetOut, profile, "Z axis Step", input(1), [](const MQEntry& e) { return e.step; },
+         "Enter a step value for the max depth of each pass"},
+        {opOffsetOut, profile, "Z Mat Top", input(2), [](const MQEntry& e) { return -e.ztop; }, ""},
+        {opOffsetOut, profile, "Stock to leave", [](OperationPanel& q, const std::string& t) { q.txtLeave_Change(t); },
+         [](const MQEntry& e) { return e.stockleave; }, ""},
+        {opOffsetOut, profile, "Diameter", [](OperationPanel& q, const std::string& t) { q.txttdia_Change(t); },
+         [](const MQEntry& e) { return e.tooldia; }, "Select a tool or enter a diameter for tool 0"},
+        // 1.5 rpm gives no feed.
+        {opOffsetOut, profile, "Speed", value(tvSpeed), [](const MQEntry& e) { return e.speed; },
+         "Enter a spindle speed", "Feed rate must be greater than zero"},
+        {opOffsetOut, profile, "Feed", value(tvFeed), [](const MQEntry& e) { return e.feed; },
+         "Enter a feed rate for the tool to pass through the material"},
+        {opOffsetOut, profile, "Plunge", value(tvPlunge), [](const MQEntry& e) { return e.Plunge; },
+         "Enter a plunge rate for the tool to plunge into the material"},
+        {opDrillStd, drill, "Retract", input(1), [](const MQEntry& e) { return e.retract; },
+         "Enter a retract height for the tool after each hole"},
+        {opDrillDwell, drill, "Dwell Time", input(2), [](const MQEntry& e) { return e.time; },
+         "Enter a dwell time in seconds for the tool to pause before retracting"},
+        {opDrillPeck, drill, "Peck Step", input(2), [](const MQEntry& e) { return e.step; },
+         "Enter a peck value for depth before clearing"},
+        {opDrillStd, drill, "Precision Approach Angle", pa(0), [](const MQEntry& e) { return e.PAangle; },
+         "Enter precision approach angle from 0 to 359 degrees"},
+        {opDrillStd, drill, "Precision Approach Distance", pa(1), [](const MQEntry& e) { return e.PAdist; },
+         "Enter the precision approach distance > 0"},
+        {opDrillStd, drill, "Precision Approach Feed", pa(2), [](const MQEntry& e) { return e.PAfeed; },
+         "Enter the precision approach feed > 0"},
+        {op4thAxis, rotary, "Axis units in 360", scale(0), [](const MQEntry& e) { return e.scaleaxisunits; }, ""},
+        {op4thAxis, rotary, "A-axis stock dia.", scale(1), [](const MQEntry& e) { return e.scalestockdia; }, ""},
+        {op4thAxis, rotary, "Wrap axis ratio", scale(2), [](const MQEntry& e) { return e.scaleratio1; }, ""},
+        {op4thAxis, rotary, "Aspect ratio", [](OperationPanel& q, const std::string& t) { q.txtScale4_Change(t); },
+         [](const MQEntry& e) { return e.scaleratio2; }, "Aspect ratio must be greater than zero"},
+        {opCenterLineA, indexed, "Occurence", input(2), [](const MQEntry& e) { return e.scalestockdia; },
+         "Enter the nimber of occurences in entered angle", "Number of occurences must be greater than 1"},
+        {opCenterLineA, indexed, "Start Angle", input(3), [](const MQEntry& e) { return e.scaleratio1; },
+         "Enter the 4th axis start angle for the first occurence"},
+        {opCenterLineA, indexed, "Deg/occur", input(4), [](const MQEntry& e) { return e.scaleratio2; },
+         "Enter the total degrees for all occurences"},
+    };
+    for (const Box& b : boxes) {
+        for (const std::string text : {"abc", "1,5", "", "12abc"}) {
+            MQList = QueueList{};
+            ResetQueue(MQ);
+            ASSERT_EQ(p.butSelOp_Click(b.op), SelOpAction::Panel);
+            b.fill(p);
+            ASSERT_EQ(p.boxes.MsgPath, "") << b.caption;
+            b.set(p, text);
+            std::string refusal = b.caption + " must be a number";
+            if (text == "1,5") refusal = b.oneAndAHalfRefusal;
+            if (text.empty()) refusal = b.emptyRefusal;
+            const QueuePanel values = p.Values();
+            EXPECT_EQ(values.op.MsgPath, refusal) << b.caption << " \"" << text << "\"";
+            const bool added = queue.butAdd2Q_Click(values);
+            EXPECT_EQ(added, refusal.empty()) << b.caption << " \"" << text << "\"";
+            if (!added) {
+                EXPECT_TRUE(MQList.lines.empty()) << b.caption;
+                p.ClearHidePanel();
+            } else {
+                EXPECT_EQ(b.field(MQ[0]), text.empty() ? 0.0 : 1.5) << b.caption << " \"" << text << "\"";
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace morv

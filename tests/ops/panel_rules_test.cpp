@@ -39,7 +39,7 @@ TEST(SlotOpButtons, EnabledByWhatTheSlotHolds) {
         {"two closed chains", Slot(2, 0, 0, true), On({2, 8, 9})},
         {"one open chain", Slot(0, 1, 0, true), On({2, 8, 9})},
         {"never built", empty, On({})},
-        {"last build failed", invalid, On({0, 1})},
+        {"program whose last build failed", invalid, On({})},
     };
     for (const Case& c : cases) {
         const OpButtons b = SlotOpButtons(c.slot, etMill);

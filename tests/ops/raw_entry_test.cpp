@@ -41,9 +41,7 @@ TEST(RawEntry, ReadForms) {
     e.GeomSrc = true;
     e.PAangle = 12;
     auto v = LoadRawEntry(e);
-    v[Field("txtdepth")] = "2.5mm";
-    v[Field("txtstep")] = "";
-    v[Field("txtretract")] = "abc";
+    v[Field("txtdepth")] = "2.5";
     v[Field("txtpshape")] = "2.5";
     v[Field("txtmilltype")] = " 0.5";
     v[Field("txtlilopos")] = "3.5";
@@ -52,8 +50,6 @@ TEST(RawEntry, ReadForms) {
     v[Field("chkMist")] = "1";
     ASSERT_EQ(ApplyRawEntry(v, e), "");
     EXPECT_DOUBLE_EQ(e.depth, 2.5);
-    EXPECT_DOUBLE_EQ(e.step, 0);
-    EXPECT_DOUBLE_EQ(e.retract, 0);
     EXPECT_EQ(e.pshape, 2);
     EXPECT_EQ(e.milltype, 0);
     EXPECT_EQ(e.lilopos, 4);
@@ -62,6 +58,24 @@ TEST(RawEntry, ReadForms) {
     EXPECT_TRUE(e.Mist);
     EXPECT_TRUE(e.GeomSrc) << "fields not shown stay";
     EXPECT_DOUBLE_EQ(e.PAangle, 12);
+}
+
+// A box that does not hold a number is refused by name, never read as 0.
+TEST(RawEntry, TextThatIsNotANumberIsRefused) {
+    for (const char* text : {"abc", "", "2.5mm", "1,2.5"}) {
+        for (const char* control : {"txtdepth", "txttoolnr"}) {
+            MQEntry e;
+            e.depth = 3;
+            e.toolnr = 4;
+            auto v = LoadRawEntry(e);
+            v[Field(control)] = text;
+            const std::string problem = ApplyRawEntry(v, e);
+            const std::string caption = std::string("\"") + RawEntryFields()[Field(control)].caption + "\"";
+            EXPECT_EQ(problem.rfind(caption, 0), 0u) << control << " \"" << text << "\": " << problem;
+            EXPECT_EQ(e.depth, 3);
+            EXPECT_EQ(e.toolnr, 4);
+        }
+    }
 }
 
 TEST(RawEntry, AnyFieldOutOfRangeWritesNone) {

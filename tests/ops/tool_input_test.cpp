@@ -33,6 +33,38 @@ TEST_F(ToolInputTest, TheAddWindowStartsFromItsDefaults) {
     EXPECT_EQ(in.number, "");
 }
 
+// The "Metric" box converts the chip loads shown: the defaults of a metric
+// tool are the same loads in millimetres. The diameter stays as typed.
+TEST_F(ToolInputTest, SwitchingTheUnitConvertsTheChipLoads) {
+    ToolInput in = NewToolInput();
+    in.diameter = "6";
+    in.cutLength = "20";
+    ToolInput mm = SwitchToolUnit(in, true);
+    EXPECT_TRUE(mm.metric);
+    EXPECT_EQ(mm.loadMin, "0.0127");
+    EXPECT_EQ(mm.loadMax, "0.254");
+    EXPECT_EQ(mm.diameter, "6");
+    EXPECT_EQ(mm.cutLength, "20");
+    EXPECT_EQ(mm.teeth, "2");
+    EXPECT_EQ(mm.plunge, "50");
+    ToolInput back = SwitchToolUnit(mm, false);
+    EXPECT_EQ(back.loadMin, "0.0005");
+    EXPECT_EQ(back.loadMax, "0.01");
+    // The same unit again, and boxes without a number, change nothing.
+    EXPECT_EQ(SwitchToolUnit(mm, true).loadMax, "0.254");
+    in.loadMin = "";
+    in.loadMax = "abc";
+    mm = SwitchToolUnit(in, true);
+    EXPECT_EQ(mm.loadMin, "");
+    EXPECT_EQ(mm.loadMax, "abc");
+    // A 6 mm tool added with Metric ticked keeps its chip loads per tooth.
+    ToolCheck c = CheckToolInput(SwitchToolUnit(Good(), true), lib, 0);
+    ASSERT_EQ(c.message, "");
+    EXPECT_DOUBLE_EQ(c.record.Diameter, 6);
+    EXPECT_DOUBLE_EQ(c.record.ToothLoadMin, 0.0127);
+    EXPECT_DOUBLE_EQ(c.record.ToothLoadMax, 0.254);
+}
+
 TEST_F(ToolInputTest, ToolNumberMustBeAWholeNumberOneTo255) {
     for (const char* bad : {"0", "256", "-1", "", "  ", "2.5", "abc", "5abc", "1e9"})
         EXPECT_EQ(CheckToolInput(Good(bad), lib, 0).message, "Tool number must be 1 to 255") << bad;

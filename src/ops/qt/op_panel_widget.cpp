@@ -107,7 +107,10 @@ OpPanelWidget::OpPanelWidget(ISettingsStore& settings, const ToolLibrary& lib, I
     });
     butAdd2Q_ = Button(kAddCaption, "butAdd2Q", panelArea_, [this] {
         Run("butAdd2Q_Click", [&] {
-            if (hooks.add) hooks.add(panel_.Values());
+            const QueuePanel values = panel_.Values();
+            // A refusal the values found shows before the label flashes.
+            if (msgPath_) msgPath_->setText(Q(values.op.MsgPath));
+            if (hooks.add) hooks.add(values);
         });
     });
     bottom->addWidget(butCanOP_);
@@ -215,9 +218,8 @@ QWidget* OpPanelWidget::BuildOpFrame(QWidget* parent) {
             [this](bool on) { Run("chkPAenable_Click", [&] { panel_.chkPAenable_Click(on); }); });
     pa->addWidget(chkPAenable_, 0, 0, 1, 2);
     const char* paNames[3] = {"txtPA_0", "txtPA_1", "txtPA_2"};
-    const char* paLabels[3] = {"Angle", "Distance", "Feed"};
     for (int i = 0; i < 3; ++i) {
-        pa->addWidget(new QLabel(paLabels[i], fraPA_), i + 1, 0);
+        pa->addWidget(new QLabel(kPaCaptions[static_cast<std::size_t>(i)], fraPA_), i + 1, 0);
         txtPA_[static_cast<std::size_t>(i)] =
             Box(paNames[i], fraPA_, [this, i](const std::string& t) { panel_.txtPA_Change(i, t); });
         pa->addWidget(txtPA_[static_cast<std::size_t>(i)], i + 1, 1);
@@ -239,10 +241,9 @@ QWidget* OpPanelWidget::BuildOpFrame(QWidget* parent) {
     fraScale_ = new QGroupBox("Scaling", fraOP_);
     fraScale_->setObjectName("fraScale");
     auto* sc = new QGridLayout(fraScale_);
-    const char* scLabels[3] = {"Axis units in 360", "A-axis stock dia.", "Wrap axis ratio"};
     const char* scNames[4] = {"txtScale1", "txtScale2", "txtScale3", "txtScale4"};
     for (int i = 0; i < 3; ++i) {
-        sc->addWidget(new QLabel(scLabels[i], fraScale_), i, 0);
+        sc->addWidget(new QLabel(kScaleCaptions[static_cast<std::size_t>(i)], fraScale_), i, 0);
         txtScale_[static_cast<std::size_t>(i)] =
             Box(scNames[i], fraScale_, [this, i](const std::string& t) { panel_.SetScaleBox(i, t); });
         sc->addWidget(txtScale_[static_cast<std::size_t>(i)], i, 1);

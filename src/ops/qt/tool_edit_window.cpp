@@ -35,6 +35,12 @@ ToolEditWindow::ToolEditWindow(Mode mode, ToolLibrary& lib, IMessageBox& box, co
     Text8 = Box("Text8", this);
     Check1 = new QCheckBox("Metric", this);
     Check1->setObjectName("Check1");
+    // Switching the unit converts the chip loads shown.
+    connect(Check1, &QCheckBox::toggled, this, [this](bool metric) {
+        ToolInput in = Input();
+        in.metric = !metric;
+        SetInput(SwitchToolUnit(in, metric));
+    });
 
     auto* form = new QFormLayout;
     auto* nrRow = new QHBoxLayout;

@@ -200,3 +200,17 @@ TEST_F(ToolWindows, AToolListHoldsToolZeroAndTheSuitableTools) {
     EXPECT_EQ(list.count(), 1);
     EXPECT_TRUE(box.shown.empty()) << "a missing library was reported once at start";
 }
+
+TEST_F(ToolWindows, TickingMetricConvertsTheChipLoadsShown) {
+    ToolEditWindow add(ToolEditWindow::Mode::Add, lib, box);
+    add.show();
+    Type(&add, "Text3", "6");
+    Press(&add, "Check1");
+    EXPECT_TRUE(Checked(&add, "Check1"));
+    EXPECT_EQ(Text(&add, "Text3"), "6");
+    EXPECT_EQ(Text(&add, "Text6"), "0.0127");
+    EXPECT_EQ(Text(&add, "Text7"), "0.254");
+    Press(&add, "Check1");
+    EXPECT_EQ(Text(&add, "Text6"), "0.0005");
+    EXPECT_EQ(Text(&add, "Text7"), "0.01");
+}
