@@ -50,6 +50,7 @@ public:
     ConstraintPage* Constraint() const { return constraintPage_; }
     // The "Shape" page and the view's keys and grid box.
     ShapePage* ShapePanel() const { return shapePage_; }
+    ISettingsStore& Settings() const { return settings_; }
     // The machining queue of the "Path" page with its commands.
     PathQueue* PathPanel() const { return pathQueue_.get(); }
     // The operation side of the "Path" page: slot choice, operation buttons

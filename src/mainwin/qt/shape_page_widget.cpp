@@ -1,5 +1,7 @@
 #include "mainwin/qt/shape_page_widget.h"
 
+#include "mainwin/qt/drawing_panel.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -84,7 +86,9 @@ ShapePage::ShapePage(MainWindow& window, IMessageBox& box, QWidget* parent) : QW
     layout->addWidget(picSDL_, 1);
     picDXF_ = new QWidget(this);
     picDXF_->setObjectName("picDXF");
-    new QVBoxLayout(picDXF_);
+    auto* dxfLayout = new QVBoxLayout(picDXF_);
+    drawing_ = new class DrawingPanel(box, &window_.Settings(), picDXF_);
+    dxfLayout->addWidget(drawing_);
     picDXF_->hide();
     layout->addWidget(picDXF_, 1);
     fraShapeHelp_ = BuildHelpPane(0, 8, "More Shape Help", 1);
@@ -106,12 +110,16 @@ ShapePage::ShapePage(MainWindow& window, IMessageBox& box, QWidget* parent) : QW
         ExplodeChain(slot, false, false);
         w->UpdateGroupShape(slot);
     };
-    // Until the drawing editor takes over: show the slot's group.
-    hooks.openDrawing = [w] {
-        Cgrp = ShapeSlots[static_cast<std::size_t>(CurSlot)].grp;
-        w->PlotGroup(CurSlot);
-    };
+    hooks.openDrawing = [this] { drawing_->ShowEditing(); };
+    hooks.restartDrawing = [this] { drawing_->Restart(); };
     logic_ = std::make_unique<ShapePageLogic>(*this, box, std::move(hooks));
+
+    // A drawing named on the command line opens into the current slot as
+    // a drawing.
+    window_.SetDrawingOpener([this](const std::string& path) {
+        if (ShapeSlots[static_cast<std::size_t>(CurSlot)].source != ssCAD) logic_->optsource_Click(ssCAD);
+        drawing_->OpenFile(path);
+    });
 
     connect(&timer1_, &QTimer::timeout, this, [this] { logic_->Timer1_Timer(); });
     connect(txtCAD_, &ShapeTextEdit::keyReleased, this, [this](int k, int s) { logic_->txtCAD_KeyUp(k, s); });

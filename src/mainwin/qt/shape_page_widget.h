@@ -26,6 +26,7 @@ class QRadioButton;
 namespace morv {
 
 class MainWindow;
+class DrawingPanel;
 
 // The shape text box: reports key releases and clicks.
 class ShapeTextEdit : public QPlainTextEdit {
@@ -60,6 +61,7 @@ public:
     QWidget* SdlPanel() const { return picSDL_; }
     // The drawing editor's panel (empty until the editor fills it).
     QWidget* DrawingPanel() const { return picDXF_; }
+    class DrawingPanel* Drawing() const { return drawing_; }
     QFrame* HelpPane(int i) const { return i == 0 ? fraShapeHelp_ : fraShapeHelp2_; }
 
     // IShapePageControls
@@ -104,6 +106,7 @@ private:
     QLineEdit* txtCSstat_ = nullptr;
     QWidget* picSDL_ = nullptr;
     QWidget* picDXF_ = nullptr;
+    class DrawingPanel* drawing_ = nullptr;
     QFrame* fraShapeHelp_ = nullptr;
     QFrame* fraShapeHelp2_ = nullptr;
     QPointer<QDialog> trace_;

@@ -1,0 +1,341 @@
+#include "mainwin/drawing_editor.h"
+
+#include "core/globals.h"
+#include "core/numtext.h"
+#include "core/tracer.h"
+#include "dxf/dxf_convert.h"
+#include "dxf/dxf_import.h"
+#include "dxf/dxf_reader.h"
+#include "groups/groups.h"
+#include "platform/settings_store.h"
+#include "view/view_state.h"
+
+namespace morv {
+
+int32_t KindMask(const std::array<int, kKindBoxes>& b) {
+    auto on = [&](int i) { return b[static_cast<std::size_t>(i)] == bsChecked; };
+    int32_t m = 0;
+    if (on(kbLines)) m |= 1;
+    if (on(kbArcs)) m |= 2;
+    if (on(kbPoints)) m |= 4;
+    if (on(kbCircles)) m |= 8;
+    if (on(kbCircles) && on(kbCircleAsPoint)) m |= 16;
+    if (on(kbCircles) && on(kbCircleWithPoint)) m |= 32;
+    if (on(kbArcs) && on(kbArcWithPoint)) m |= 64;
+    return m;
+}
+
+namespace {
+
+constexpr std::array<int, kKindBoxes> kFreshKinds{bsChecked, bsChecked, bsChecked, bsChecked,
+                                                  bsUnchecked, bsUnchecked, bsUnchecked};
+
+bool MetricSetting(const ISettingsStore* s) { return s && s->GetSetting("Options", "Metric", "True") == "True"; }
+
+void ShowGroup() {
+    GroupRoller();
+    UpdateGroupShape(CurSlot);
+    GroupEditorHost().PlotGroup(CurSlot);
+}
+
+}  // namespace
+
+DrawingEditor::DrawingEditor(ISettingsStore* settings) : settings_(settings) { kinds = kFreshKinds; }
+
+void DrawingEditor::Open(const std::string& path) {
+    MORV_TRACE("OpenDXFfile");
+    DxfFile dxf;
+    DxfReport read = ImportDXF(path, dxf);  // throws before anything changes
+    if (settings_) settings_->SaveSetting("Setup", "RecentDXFFile", path);
+    DXFData = std::move(dxf);
+    ShowAllLayers(DXFData);
+    report = std::move(read);
+    kinds = kFreshKinds;
+    scaleOption = 0;
+    scaleText = "1";
+    scaleTextEnabled = false;
+    layers.clear();
+    for (const DxfLayer& l : DXFData.layers) layers.emplace_back(l.name, true);
+    fileIsCaption = MetricSetting(settings_) ? "File is Inch" : "File is Metric";
+    stage = dsFiltering;
+    Rebuild();
+}
+
+void DrawingEditor::SetKind(int box, int state) {
+    MORV_TRACE("chkDXFeleType_Click");
+    if (box < 0 || box >= kKindBoxes) return;
+    auto& k = kinds;
+    k[static_cast<std::size_t>(box)] = state == bsChecked ? bsChecked : bsUnchecked;
+    const bool on = state == bsChecked;
+    switch (box) {
+        case kbArcs: k[kbArcWithPoint] = on ? bsUnchecked : bsGrey; break;
+        case kbCircles: k[kbCircleAsPoint] = k[kbCircleWithPoint] = on ? bsUnchecked : bsGrey; break;
+        case kbCircleAsPoint: if (on) k[kbCircleWithPoint] = bsUnchecked; break;
+        case kbCircleWithPoint: if (on) k[kbCircleAsPoint] = bsUnchecked; break;
+        default: break;
+    }
+    Rebuild();
+}
+
+void DrawingEditor::SetLayer(int item, bool on) {
+    MORV_TRACE("listDXFlayer_ItemCheck");
+    if (item < 0 || item >= static_cast<int>(layers.size())) return;
+    auto& l = layers[static_cast<std::size_t>(item)];
+    l.second = on;
+    SetLayerViz(DXFData, l.first, on);
+    Rebuild();
+}
+
+void DrawingEditor::SetScaleOption(int option) {
+    MORV_TRACE("optDXFscale_Click");
+    if (option < 0 || option > 2) return;
+    scaleOption = option;
+    scaleTextEnabled = option == 2;
+    scaleText = option == 1 ? (MetricSetting(settings_) ? "25.4" : kMetricFileScale) : "1";
+    Rebuild();
+}
+
+void DrawingEditor::SetScaleText(const std::string& text) {
+    MORV_TRACE("txtDXFscale_Change");
+    const std::optional<double> f = ParseNumber(text);
+    if (!f || !(*f > 0)) {
+        GroupEditorHost().SetStatusText("The scale \"" + text + "\" is not a number greater than 0.");
+        return;
+    }
+    scaleText = text;
+    Rebuild();
+}
+
+void DrawingEditor::EndBurst() {
+    if (burst_ > 0 && --burst_ == 0 && pending_) Rebuild();
+}
+
+void DrawingEditor::Rebuild() {
+    if (stage != dsFiltering) return;
+    if (burst_ > 0) {
+        pending_ = true;
+        return;
+    }
+    pending_ = false;
+    DXFEntityMask = KindMask(kinds);
+    DxfImportHooks hooks;
+    hooks.settings = settings_;
+    hooks.enableNext = [this](bool on) { nextEnabled = on; };
+    hooks.progress = progress;
+    nextEnabled = false;
+    report.Merge(ProcessDXF(CurSlot, DXFData, scaleText, hooks));
+    GroupEditorHost().PlotGroup(CurSlot);
+}
+
+void DrawingEditor::Next() {
+    MORV_TRACE("butDXFfilter_Click");
+    Cgrp = ShapeSlots[static_cast<std::size_t>(CurSlot)].grp;
+    GroupEditorHost().PlotGroup(CurSlot);
+    stage = dsEditing;
+    if (tab != tabOrigin) SelectTab(tabOrigin);
+}
+
+void DrawingEditor::Restart() {
+    MORV_TRACE("butDXFrestart_Click");
+    SelectTab(-1);
+    stage = dsEmpty;
+    WorkChain.clear();
+    ShapeSlot& s = ShapeSlots[static_cast<std::size_t>(CurSlot)];
+    s.chain.clear();
+    SetSelectionKind(0);
+    ClearUndo();
+    s.active = false;
+    s.grp.clear();
+    Cgrp.clear();
+    GroupEditorHost().PlotGroup(CurSlot);
+    GroupEditorHost().SetStatusText("");
+    layers.clear();
+    nextEnabled = false;
+}
+
+void DrawingEditor::SetMode(int mode) {
+    MORV_TRACE("SetDXFmode");
+    if (DXFMode == dmDirection) {
+        arrowButton = savedArrowState != 0;
+        ViewArrows = arrowButton;
+    }
+    if (DXFMode == dmOrder) ViewChainNr = false;
+    DXFMode = mode;
+    GroupRoller();
+    if (mode == dmDirection) {
+        savedArrowState = arrowButton ? 1 : 0;
+        arrowButton = true;
+        ViewArrows = true;
+    }
+    if (mode == dmOrder) ViewChainNr = true;
+}
+
+void DrawingEditor::SetSelectionKind(int kind) {
+    MORV_TRACE("SetSelection");
+    switch (kind) {
+        case 0:
+            selectionEnabled = false;
+            selectFrameShown = false;
+            cursorFirst = cursorLast = 0;
+            break;
+        case 1:
+        case 2:
+            selectionEnabled = selectFrameShown = true;
+            granularityShown = kind == 1;
+            DXFSelectMode = 1;
+            break;
+        case 3:
+            selectionEnabled = selectFrameShown = true;
+            granularityShown = false;
+            DXFSelectMode = 0;
+            break;
+        default: break;
+    }
+}
+
+void DrawingEditor::SetPickGranularity(int mode) {
+    if (mode == 0 || mode == 1) DXFSelectMode = mode;
+}
+
+void DrawingEditor::SelectTab(int t) {
+    MORV_TRACE("optop_Click");
+    GroupEditorHost().SetStatusText("");
+    switch (t) {
+        case tabOrigin: SetMode(dmOrigin); SetSelectionKind(3); break;
+        case tabModify: SetSelectionKind(1); break;
+        case tabOffset: SetMode(dmOffset); SetSelectionKind(2); break;
+        case tabArrange: SetSelectionKind(2); break;
+        case tabText: SetMode(dmText); SetSelectionKind(0); break;
+        case tabNest: SetMode(dmNest); SetSelectionKind(0); break;
+        case tabManage: DXFMode = dmDirection; SetSelectionKind(2); break;
+        default: DXFMode = dmNone; t = tabNone; break;
+    }
+    tab = t;
+    if (t == tabModify) SetModifyOption(modifyOption);
+    if (t == tabManage) SetManageOption(manageOption);
+    ShowGroup();
+}
+
+void DrawingEditor::SetModifyOption(int option) {
+    MORV_TRACE("optDXFmodify_Click");
+    GroupEditorHost().SetStatusText("");
+    static constexpr int kModes[] = {dmDelete, dmAdd, dmScale, dmReflow};
+    if (option < 0 || option > 3) return;
+    modifyOption = option;
+    SetMode(kModes[option]);
+    if (option == 1) ShowGroup();
+    if (option != 3) return;
+    // Reflow: rebuild the chains by end matching, unless a pocket result
+    // would be lost.
+    bool pocket = false;
+    for (const GroupChain& c : Cgrp) pocket |= c.pocketres;
+    if (!pocket && !Cgrp.empty()) {
+        ChainfromGroup();
+        NormalizeChain(settings_, progress);
+        ShapeSlot& s = ShapeSlots[static_cast<std::size_t>(CurSlot)];
+        s.chain = std::move(WorkChain);
+        WorkChain.clear();
+        ExplodeChain(CurSlot, false, false);
+        s.chain.clear();
+        ShowGroup();
+    } else if (Cgrp.empty()) {
+        GroupEditorHost().SetStatusText(ElementCountText(0));
+    }
+    SetModifyOption(0);
+}
+
+void DrawingEditor::SetManageOption(int option) {
+    if (option < 0 || option > 1) return;
+    GroupEditorHost().SetStatusText("");
+    manageOption = option;
+    if (option == 0) {
+        SetMode(dmDirection);
+    } else {
+        SetMode(dmOrder);
+        SetOrderOption(0);
+    }
+}
+
+void DrawingEditor::Select(int mode) {
+    MORV_TRACE("butDXFselect_Click");
+    if (mode < 0 || mode > 7) return;
+    GroupSelect(mode);
+    ShowGroup();
+}
+
+void DrawingEditor::KeepSelection(bool keep) {
+    MORV_TRACE("butDXFkeep_Click");
+    PushUndo(keep ? "Keep Selection" : "Delete Selection");
+    if (keep)
+        GroupKeepSelection();
+    else
+        GroupRemoveSelection();
+    GroupSelect(smNone);
+    ShowGroup();
+}
+
+void DrawingEditor::Pick(int32_t pickId, bool alt) {
+    if (!selectionEnabled) return;
+    if (DXFMode == dmOrder) {
+        GroupSetOrder(pickId);
+    } else if (DXFMode == dmDirection && alt) {
+        GroupSetClosedChainFirstElement(pickId);
+    } else {
+        GroupToggleSelect(pickId, cursorLast, cursorFirst);
+    }
+    GroupEditorHost().PlotGroup(CurSlot);
+    UpdateGroupShape(CurSlot);
+}
+
+void DrawingEditor::Marquee(const Point3& a, const Point3& b) {
+    if (!selectionEnabled) return;
+    GroupMarqueeSelect(a, b);
+    GroupEditorHost().PlotGroup(CurSlot);
+    UpdateGroupShape(CurSlot);
+}
+
+template <class Op>
+void DrawingEditor::ScopedCommand(const char* desc, int32_t count, Op op) {
+    PushUndo(desc);
+    if (count < 1) {
+        op(false);
+    } else {
+        op(true);
+        GroupSelect(smNone);
+    }
+    ShowGroup();
+}
+
+void DrawingEditor::CloseChains() {
+    MORV_TRACE("butDXFjoin_Click");
+    ScopedCommand("Close Chains", GroupNrSelected(), GroupCloseSelectOpenChain);
+}
+
+void DrawingEditor::AddCenterPoints() {
+    ScopedCommand("Add points to Arcs", GroupEleSelected(), GroupAddPointsToArcs);
+}
+
+void DrawingEditor::ReverseChains() {
+    MORV_TRACE("butDXFldirapply_Click");
+    // GroupRoller in ShowGroup recomputes hand and ends of the reversed chains.
+    ScopedCommand("Reverse Direction", GroupNrSelected(), GroupReverseChains);
+}
+
+void DrawingEditor::SetOrderOption(int option) {
+    if (option < 0 || option > 2) return;
+    orderOption = option;
+    CutOrderGroup = option + 1;
+}
+
+void DrawingEditor::SetAllToAny() {
+    MORV_TRACE("butDXForderpin_Click");
+    GroupSetOrderAll(2);
+    ShowGroup();
+}
+
+void DrawingEditor::Undo() {
+    MORV_TRACE("PopUndo");
+    PopUndo();
+}
+
+}  // namespace morv

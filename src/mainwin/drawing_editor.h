@@ -1,0 +1,132 @@
+#pragma once
+// The drawing editor of a "CAD" slot: opening a DXF drawing into the current
+// slot with its import filter (element kinds, layers, scale), the editor's
+// tabs and modes, and the selection and chain commands on the group being
+// edited (Cgrp). Plain logic: the drawing panel reads the state below after
+// each call and shows it; the status bar, the undo button and the replot go
+// through the group-editor host (groups/group_host.h).
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dxf/dxf_model.h"
+#include "dxf/normalize.h"
+
+namespace morv {
+
+class ISettingsStore;
+
+// Element-kind boxes of the import filter, in mask order.
+enum KindBox : int { kbLines, kbArcs, kbPoints, kbCircles, kbCircleAsPoint, kbCircleWithPoint, kbArcWithPoint };
+inline constexpr int kKindBoxes = 7;
+// States of a kind box.
+enum BoxState : int { bsUnchecked = 0, bsChecked = 1, bsGrey = 2 };
+
+// Tabs of the editor (the index of each tab button).
+enum EditorTab : int {
+    tabOrigin = 0, tabModify = 1, tabOffset = 2, tabArrange = 3, tabText = 4, tabNest = 5, tabManage = 6,
+    tabNone = 10,
+};
+
+// The drawing slot's stage: empty (import buttons), filtering (the import
+// filter), editing (the tabs).
+enum DrawingStage : int { dsEmpty, dsFiltering, dsEditing };
+
+// Text of the scale for "File is Metric": 1/25.4 to 15 significant digits.
+inline constexpr const char* kMetricFileScale = "0.0393700787401575";
+
+// The element-kind mask of the boxes: only checked boxes count; the centre
+// point boxes count only under a checked "Circles" or "Arcs".
+int32_t KindMask(const std::array<int, kKindBoxes>& boxes);
+
+class DrawingEditor {
+public:
+    // settings: Options Metric, DXFCOU, DXFjoin, DXFremove and Setup
+    // RecentDXFFile. May be null (defaults, nothing remembered).
+    explicit DrawingEditor(ISettingsStore* settings = nullptr);
+
+    // --- import filter ---
+    // Reads the drawing at path into the current slot and shows the filter
+    // with every kind box reset, every layer on and no scaling. Throws
+    // MorvError when the file cannot be read; nothing changes then.
+    void Open(const std::string& path);
+    // A kind box set by the user (bsChecked or bsUnchecked); its coupled boxes
+    // follow, then the drawing is rebuilt.
+    void SetKind(int box, int state);
+    // A layer's check box.
+    void SetLayer(int item, bool on);
+    // The scale options: 0 "No scaling", 1 "File is Inch"/"File is Metric",
+    // 2 "Custom".
+    void SetScaleOption(int option);
+    // The custom scale text. A text that is not a number greater than 0 is
+    // refused with a status message and the drawing stays as it was.
+    void SetScaleText(const std::string& text);
+    // "Next": hands the filtered drawing to the tabs.
+    void Next();
+    // "Restart": back to the empty slot.
+    void Restart();
+
+    // Several filter changes as one: rebuilds run once, at the end.
+    void BeginBurst() { ++burst_; }
+    void EndBurst();
+
+    // --- tabs and modes ---
+    void SelectTab(int tab);
+    void SetMode(int mode);
+    void SetSelectionKind(int kind);
+    void SetModifyOption(int option);  // 0 Delete, 1 Add, 2 Scale, 3 Reflow
+    void SetManageOption(int option);  // 0 Direction, 1 Order
+    void SetPickGranularity(int mode);  // 0 elements, 1 chains
+
+    // --- selection ---
+    void Select(int mode);                   // the "Select" buttons 0..7
+    void KeepSelection(bool keep);           // "Keep Selection" / "Remove Selection"
+    void Pick(int32_t pickId, bool alt);     // a click on an element in the view
+    void Marquee(const Point3& a, const Point3& b);
+
+    // --- chain modification ---
+    void CloseChains();      // "Close Chain Element"
+    void AddCenterPoints();  // "Points at center of all or selected Arcs/Circles"
+    void ReverseChains();    // "Reverse Cut Direction"
+    void SetOrderOption(int option);  // 0 First, 1 Any, 2 Last Group
+    void SetAllToAny();      // "Set All to Any"
+
+    void Undo();
+
+    // --- state the panel shows ---
+    DrawingStage stage = dsEmpty;
+    std::array<int, kKindBoxes> kinds{};
+    std::vector<std::pair<std::string, bool>> layers;
+    int scaleOption = 0;
+    std::string scaleText = "1";
+    bool scaleTextEnabled = false;
+    std::string fileIsCaption = "File is Metric";
+    bool nextEnabled = false;
+    DxfReport report;  // warnings of the last file read and rebuild
+    int tab = tabNone;
+    int modifyOption = 0;
+    int manageOption = 0;
+    int orderOption = 0;
+    bool selectionEnabled = false;
+    bool selectFrameShown = false;
+    bool granularityShown = false;
+    int savedArrowState = 0;
+    bool arrowButton = false;  // the tool-bar button "arrow"
+    int32_t cursorFirst = 0, cursorLast = 0;
+    NormalizeProgress progress;  // progress of the rebuild; may be empty
+
+private:
+    void Rebuild();
+    void Refresh();
+    // Pushes undo and runs op on the selection when count >= 1, else on all.
+    template <class Op>
+    void ScopedCommand(const char* desc, int32_t count, Op op);
+
+    ISettingsStore* settings_;
+    int burst_ = 0;
+    bool pending_ = false;
+};
+
+}  // namespace morv
