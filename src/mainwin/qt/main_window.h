@@ -122,6 +122,8 @@ public:
     // Option/Settings: the settings dialog, modal; the view is repainted
     // when it closes.
     void m_settings_Click();
+    // File/Export DXF...: the export window, modal.
+    void m_exportdxf_Click();
     // The colour chooser of the settings dialog; by default Qt's dialog.
     void SetColorChooser(IColorChooser* chooser) { colorChooser_ = chooser; }
 
