@@ -10,27 +10,11 @@
 #include "core/tracer.h"
 #include "dxf/truetype_text.h"
 #include "groups/group_roller.h"
+#include "dxf/square_font.h"
 #include "slot_state_fixture.h"
 
 namespace morv::test {
 namespace {
-
-// A glyph source of one square per character, advance 72, that fails on "X".
-class SquareFont : public IGlyphSource {
-public:
-    GlyphOutline Glyph(char32_t code) override {
-        if (code == U'X') Fail(err::InvalidArgument, "The font has no character U+0058");
-        GlyphOutline g;
-        g.advance = 72;
-        if (code == U' ') return g;
-        OutlineContour c;
-        c.start = {0, 0};
-        c.records.push_back({OutlineRecord::Line, {{36, 0}, {36, 36}, {0, 36}}});
-        g.contours.push_back(c);
-        return g;
-    }
-    int LineGap() override { return 0; }
-};
 
 class TextTest : public SlotStateTest {
 protected:
@@ -107,9 +91,9 @@ TEST_F(TextTest, CharactersAdvanceByTheirWidthInTheUnit) {
 
 TEST_F(TextTest, FailingCharacterAddsNothing) {
     SquareFont font;
-    const PlaceTextResult r = PlaceText("AXXA", "0", "0", font, false, false);
-    EXPECT_EQ(r.failed, "XX");
-    EXPECT_EQ(r.failure, "The font has no character U+0058");
+    const PlaceTextResult r = PlaceText("A##A", "0", "0", font, false, false);
+    EXPECT_EQ(r.failed, "##");
+    EXPECT_EQ(r.failure, "The font has no character U+0023");
     ASSERT_EQ(Cgrp.size(), 2u);
     // The second A follows the first directly.
     EXPECT_DOUBLE_EQ(Cgrp[1].elements[0].p1.x, 1);

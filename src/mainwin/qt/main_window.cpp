@@ -21,6 +21,7 @@
 #include "groups/groups.h"
 #include "sdl/sdl_parser.h"
 #include "mainwin/qt/shape_page_widget.h"
+#include "mainwin/qt/text_tool_panel.h"
 #include "mainwin/qt/view_key_filter.h"
 #include "mainwin/qt/path_queue.h"
 #include "ops/qt/op_panel_widget.h"
@@ -188,6 +189,10 @@ void MainWindow::BuildFileMenu() {
     file->addSeparator();
     item("E&xit", "m_exit", [this] { close(); });
 }
+
+std::string MainWindow::TextStartY() const { return shapePage_->TextTool()->StartY(); }
+void MainWindow::SetTextStartY(const std::string& text) { shapePage_->TextTool()->SetStartY(text); }
+void MainWindow::SetTextToPlace(const std::string& text) { shapePage_->TextTool()->SetTextToPlace(text); }
 
 void MainWindow::m_exportdxf_Click() {
     QtFileDialog dialog(this);

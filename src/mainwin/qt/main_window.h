@@ -108,9 +108,12 @@ public:
 
     // IGroupEditorHost (PlotGroup and SetStatusText above)
     void SetUndoButton(bool enabled, const std::string& tooltip) override;
-    std::string TextStartY() const override { return textStartY_; }
-    void SetTextStartY(const std::string& text) override { textStartY_ = text; }
-    void SetTextToPlace(const std::string&) override {}
+    // The text tool's start-point Y and text boxes.
+    std::string TextStartY() const override;
+    void SetTextStartY(const std::string& text) override;
+    void SetTextToPlace(const std::string& text) override;
+    // The settings store the window and its panels read and write.
+    ISettingsStore& Settings() const { return settings_; }
 
     // Around a modal window that draws with OpenGL of its own (an operation
     // editor, the back plot): the main view stops drawing before it opens;
@@ -172,7 +175,6 @@ private:
     std::function<void(const std::string&)> drawingOpener_;
     std::unique_ptr<Flash> captionFlash_;
     std::unique_ptr<Flash> statusFlash_;
-    std::string textStartY_;
     bool contextReported_ = false;
     IColorChooser* colorChooser_ = nullptr;
 };

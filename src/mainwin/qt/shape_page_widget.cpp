@@ -19,6 +19,7 @@
 #include "groups/groups.h"
 #include "view/qt/key_codes.h"
 #include "mainwin/qt/main_window.h"
+#include "mainwin/qt/text_tool_panel.h"
 #include "sdl/sdl_parser.h"
 
 namespace morv {
@@ -112,6 +113,8 @@ ShapePage::ShapePage(MainWindow& window, IMessageBox& box, QWidget* parent) : QW
         w->PlotGroup(CurSlot);
     };
     logic_ = std::make_unique<ShapePageLogic>(*this, box, std::move(hooks));
+    textTool_ = new TextToolPanel(window_, *logic_, picDXF_);
+    picDXF_->layout()->addWidget(textTool_);
 
     connect(&timer1_, &QTimer::timeout, this, [this] { logic_->Timer1_Timer(); });
     connect(txtCAD_, &ShapeTextEdit::keyReleased, this, [this](int k, int s) { logic_->txtCAD_KeyUp(k, s); });

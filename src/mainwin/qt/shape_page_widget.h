@@ -26,6 +26,7 @@ class QRadioButton;
 namespace morv {
 
 class MainWindow;
+class TextToolPanel;
 
 // The shape text box: reports key releases and clicks.
 class ShapeTextEdit : public QPlainTextEdit {
@@ -60,6 +61,8 @@ public:
     QWidget* SdlPanel() const { return picSDL_; }
     // The drawing editor's panel (empty until the editor fills it).
     QWidget* DrawingPanel() const { return picDXF_; }
+    // The drawing editor's text tool, on the drawing panel.
+    TextToolPanel* TextTool() const { return textTool_; }
     QFrame* HelpPane(int i) const { return i == 0 ? fraShapeHelp_ : fraShapeHelp2_; }
 
     // IShapePageControls
@@ -104,6 +107,7 @@ private:
     QLineEdit* txtCSstat_ = nullptr;
     QWidget* picSDL_ = nullptr;
     QWidget* picDXF_ = nullptr;
+    TextToolPanel* textTool_ = nullptr;
     QFrame* fraShapeHelp_ = nullptr;
     QFrame* fraShapeHelp2_ = nullptr;
     QPointer<QDialog> trace_;
