@@ -236,8 +236,13 @@ std::string BuildDxfExport(const std::vector<int>& slots, const DxfRunProgram& r
         }
     }
 
+    // The entities lie on layer 0: the table names it too, so that readers
+    // that show only the layers of the table (this program's import among
+    // them) show the drawing.
+    std::vector<int> layers = slots;
+    if (std::find(layers.begin(), layers.end(), 0) == layers.end()) layers.insert(layers.begin(), 0);
     DxfR12Writer w;
-    w.Header(ext, slots);
+    w.Header(ext, layers);
     for (const Group& g : groups)
         for (const GroupChain& c : g)
             for (const ChainElement& e : c.elements) w.Element(0, e);

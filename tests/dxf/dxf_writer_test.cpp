@@ -13,8 +13,13 @@
 
 #include "core/file_io.h"
 #include "core/globals.h"
+#include "core/math_functions.h"
 #include "core/tracer.h"
+#include "dxf/dxf_convert.h"
 #include "dxf/dxf_export.h"
+#include "dxf/dxf_import.h"
+#include "dxf/dxf_model.h"
+#include "dxf/dxf_reader.h"
 #include "dxf/dxf_writer.h"
 #include "groups/group_explode.h"
 #include "groups/group_flatten.h"
@@ -94,7 +99,7 @@ protected:
 TEST_F(DxfWriterTest, GoldenFileByteForByte) {
     GoldenSlot(3);
     const std::string expected =
-        HeaderText("0", "0", "20", "20", LayerText("3")) +
+        HeaderText("0", "0", "20", "20", LayerText("0") + LayerText("3")) +
         Crlf({"0", "LINE", "8", "0", "10", "0", "20", "0", "30", "0", "11", "10", "21", "0", "31", "0",  //
               "0", "ARC", "8", "0", "10", "10", "20", "5", "30", "0", "40", "5", "50", "-90", "51", "90",   //
               "0", "POINT", "8", "0", "10", "20", "20", "20", "30", "0"}) +
@@ -103,8 +108,39 @@ TEST_F(DxfWriterTest, GoldenFileByteForByte) {
     EXPECT_EQ(ReadWholeFile(Path("golden.dxf")), expected);
 }
 
+TEST_F(DxfWriterTest, ImportReadsTheExportedChainsBack) {
+    GoldenSlot(3);
+    const std::string path = Path("round.dxf");
+    ExportDxfFile(path, {3}, nullptr);
+    ResetDxfState();
+    DxfFile model;
+    ImportDXF(path, model);
+    ShowAllLayers(model);
+    DXFEntityMask = 15;
+    ProcessDXF(6, model, "1");
+    ResetDxfState();
+    const Group& back = ShapeSlots[6].grp;
+    const Group& sent = ShapeSlots[3].grp;
+    ASSERT_EQ(back.size(), sent.size());
+    for (std::size_t c = 0; c < sent.size(); ++c) {
+        ASSERT_EQ(back[c].elements.size(), sent[c].elements.size()) << c;
+        EXPECT_EQ(back[c].closed, sent[c].closed) << c;
+        for (std::size_t i = 0; i < sent[c].elements.size(); ++i) {
+            const ChainElement& a = back[c].elements[i];
+            const ChainElement& b = sent[c].elements[i];
+            EXPECT_EQ(a.isline, b.isline) << c << "/" << i;
+            EXPECT_NEAR(Distance(a.p1, b.p1), 0, 1e-9) << c << "/" << i;
+            EXPECT_NEAR(Distance(a.p2, b.p2), 0, 1e-9) << c << "/" << i;
+            if (!b.isline) {
+                EXPECT_NEAR(Distance(a.center, b.center), 0, 1e-9) << c << "/" << i;
+                EXPECT_NEAR(a.sweep, b.sweep, 1e-9) << c << "/" << i;
+            }
+        }
+    }
+}
+
 TEST_F(DxfWriterTest, NoSlotGivesCompleteEmptyFile) {
-    EXPECT_EQ(BuildDxfExport({}, nullptr), HeaderText("0", "0", "0", "0", "") + kFooter);
+    EXPECT_EQ(BuildDxfExport({}, nullptr), HeaderText("0", "0", "0", "0", LayerText("0")) + kFooter);
 }
 
 TEST_F(DxfWriterTest, NumbersUsePointAndExponentForExtremes) {
@@ -146,7 +182,7 @@ TEST_F(DxfWriterTest, SlotsInOrderEmptyGroupsSkipped) {
     ShapeSlots[7].active = true;
     const std::string text = BuildDxfExport({2, 5, 7}, nullptr);
     const std::string expected =
-        HeaderText("-1", "-2", "3", "4", LayerText("2") + LayerText("5") + LayerText("7")) +
+        HeaderText("-1", "-2", "3", "4", LayerText("0") + LayerText("2") + LayerText("5") + LayerText("7")) +
         Crlf({"0", "LINE", "8", "0", "10", "0", "20", "0", "30", "0", "11", "1", "21", "1", "31", "0",  //
               "0", "LINE", "8", "0", "10", "-1", "20", "-2", "30", "0", "11", "3", "21", "4", "31", "0"}) +
         kFooter;
