@@ -17,9 +17,11 @@
 #include "core/project_file.h"
 #include "core/settings.h"
 #include "core/tracer.h"
+#include "dxf/qt/dxf_export_window.h"
 #include "groups/groups.h"
 #include "sdl/sdl_parser.h"
 #include "mainwin/qt/shape_page_widget.h"
+#include "mainwin/qt/text_tool_panel.h"
 #include "mainwin/qt/view_key_filter.h"
 #include "mainwin/qt/path_queue.h"
 #include "ops/qt/op_panel_widget.h"
@@ -29,6 +31,7 @@
 #include "ops/qt/constraint_page.h"
 #include "ops/tool_library.h"
 #include "platform/message_box.h"
+#include "platform/qt/qt_file_dialog.h"
 #include "view/qt/main_view_widget.h"
 #include "view/view_state.h"
 
@@ -182,7 +185,26 @@ void MainWindow::BuildFileMenu() {
     item("&Save", "m_save", [this] { pathQueue_->Output().m_save_Click(); });
     item("Save &As...", "m_saveas", [this] { pathQueue_->Output().m_saveas_Click(); });
     file->addSeparator();
+    item("&Export DXF...", "m_exportdxf", [this] { m_exportdxf_Click(); });
+    file->addSeparator();
     item("E&xit", "m_exit", [this] { close(); });
+}
+
+std::string MainWindow::TextStartY() const { return shapePage_->TextTool()->StartY(); }
+void MainWindow::SetTextStartY(const std::string& text) { shapePage_->TextTool()->SetStartY(text); }
+void MainWindow::SetTextToPlace(const std::string& text) { shapePage_->TextTool()->SetTextToPlace(text); }
+
+void MainWindow::m_exportdxf_Click() {
+    QtFileDialog dialog(this);
+    // A program slot without a chain runs its program for the export only:
+    // nothing is drawn and the status bar stays as it is.
+    DxfExportWindow w(settings_, dialog, [this](int slot) {
+        CadHooks hooks;
+        hooks.settings = &settings_;
+        const std::string text = ShapeSlots[static_cast<std::size_t>(slot)].sdltext;
+        ProcessCAD(text, slot, hooks);
+    }, this);
+    w.exec();
 }
 
 void MainWindow::BuildToolBar() {

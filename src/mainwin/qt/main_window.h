@@ -109,9 +109,10 @@ public:
 
     // IGroupEditorHost (PlotGroup and SetStatusText above)
     void SetUndoButton(bool enabled, const std::string& tooltip) override;
-    std::string TextStartY() const override { return textStartY_; }
-    void SetTextStartY(const std::string& text) override { textStartY_ = text; }
-    void SetTextToPlace(const std::string&) override {}
+    // The text tool's start-point Y and text boxes.
+    std::string TextStartY() const override;
+    void SetTextStartY(const std::string& text) override;
+    void SetTextToPlace(const std::string& text) override;
 
     // Around a modal window that draws with OpenGL of its own (an operation
     // editor, the back plot): the main view stops drawing before it opens;
@@ -123,6 +124,8 @@ public:
     // Option/Settings: the settings dialog, modal; the view is repainted
     // when it closes.
     void m_settings_Click();
+    // File/Export DXF...: the export window, modal.
+    void m_exportdxf_Click();
     // The colour chooser of the settings dialog; by default Qt's dialog.
     void SetColorChooser(IColorChooser* chooser) { colorChooser_ = chooser; }
 
@@ -171,7 +174,6 @@ private:
     std::function<void(const std::string&)> drawingOpener_;
     std::unique_ptr<Flash> captionFlash_;
     std::unique_ptr<Flash> statusFlash_;
-    std::string textStartY_;
     bool contextReported_ = false;
     IColorChooser* colorChooser_ = nullptr;
 };

@@ -21,6 +21,7 @@
 #include "groups/groups.h"
 #include "view/qt/key_codes.h"
 #include "mainwin/qt/main_window.h"
+#include "mainwin/qt/text_tool_panel.h"
 #include "sdl/sdl_parser.h"
 
 namespace morv {
@@ -113,6 +114,8 @@ ShapePage::ShapePage(MainWindow& window, IMessageBox& box, QWidget* parent) : QW
     hooks.openDrawing = [this] { drawing_->ShowEditing(); };
     hooks.restartDrawing = [this] { drawing_->Restart(); };
     logic_ = std::make_unique<ShapePageLogic>(*this, box, std::move(hooks));
+    textTool_ = new TextToolPanel(window_, *logic_, picDXF_);
+    picDXF_->layout()->addWidget(textTool_);
 
     // A drawing named on the command line opens into the current slot as
     // a drawing.

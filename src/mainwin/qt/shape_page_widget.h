@@ -27,6 +27,7 @@ namespace morv {
 
 class MainWindow;
 class DrawingPanel;
+class TextToolPanel;
 
 // The shape text box: reports key releases and clicks.
 class ShapeTextEdit : public QPlainTextEdit {
@@ -62,6 +63,8 @@ public:
     // The drawing editor's panel (empty until the editor fills it).
     QWidget* DrawingPanel() const { return picDXF_; }
     class DrawingPanel* Drawing() const { return drawing_; }
+    // The drawing editor's text tool, on the drawing panel.
+    TextToolPanel* TextTool() const { return textTool_; }
     QFrame* HelpPane(int i) const { return i == 0 ? fraShapeHelp_ : fraShapeHelp2_; }
 
     // IShapePageControls
@@ -107,6 +110,7 @@ private:
     QWidget* picSDL_ = nullptr;
     QWidget* picDXF_ = nullptr;
     class DrawingPanel* drawing_ = nullptr;
+    TextToolPanel* textTool_ = nullptr;
     QFrame* fraShapeHelp_ = nullptr;
     QFrame* fraShapeHelp2_ = nullptr;
     QPointer<QDialog> trace_;

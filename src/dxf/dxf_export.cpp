@@ -1,0 +1,45 @@
+#include "dxf/dxf_export.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/globals.h"
+#include "core/tracer.h"
+#include "platform/file_dialog.h"
+#include "platform/settings_store.h"
+
+namespace morv {
+
+DxfExportLogic::DxfExportLogic(ISettingsStore& settings, IFileDialog& dialog, DxfRunProgram runProgram)
+    : settings_(settings), dialog_(dialog), runProgram_(std::move(runProgram)), savedHelp_(CurrentHelpID) {
+    MORV_TRACE("Form_Load");
+    CurrentHelpID = kHelpDxfExport;
+    for (int i = 0; i < kUserSlotCount; ++i) {
+        const bool active = ShapeSlots[static_cast<std::size_t>(i)].active;
+        boxes_[static_cast<std::size_t>(i)] = DxfExportBox{active, active && i == CurSlot};
+    }
+}
+
+DxfExportLogic::~DxfExportLogic() { CurrentHelpID = savedHelp_; }
+
+bool DxfExportLogic::Export(const std::array<bool, kUserSlotCount>& ticked) {
+    MORV_TRACE("OKButton_Click");
+    const std::string last = settings_.GetSetting("Setup", "RecentFilex");
+    const std::size_t cut = last.find_last_of("/\\");
+    FileDialogRequest req;
+    req.title = "Export DXF file";
+    req.filter = "DXF Files|*.dxf|All Files|*.*";
+    req.folder = cut == std::string::npos ? std::string() : last.substr(0, cut + 1);
+    const std::optional<std::string> path = dialog_.ShowSave(req);
+    if (!path || path->empty()) return false;
+
+    std::vector<int> slots;
+    for (int i = 0; i < kUserSlotCount; ++i)
+        if (ticked[static_cast<std::size_t>(i)]) slots.push_back(i);
+    ExportDxfFile(*path, slots, runProgram_);
+    settings_.SaveSetting("Setup", "RecentFilex", *path);
+    return true;
+}
+
+}  // namespace morv

@@ -1,0 +1,49 @@
+#include "dxf/qt/dxf_export_window.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/tracer.h"
+
+namespace morv {
+
+DxfExportWindow::DxfExportWindow(ISettingsStore& settings, IFileDialog& dialog, DxfRunProgram runProgram,
+                                 QWidget* owner)
+    : QDialog(owner), logic_(settings, dialog, std::move(runProgram)) {
+    setObjectName("frmDXFexport");
+    setWindowTitle("Export DXF");
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel("Select shapes to export to DXF", this));
+    for (int i = 0; i < kUserSlotCount; ++i) {
+        auto* box = new QCheckBox(QString::number(i), this);
+        box->setObjectName(QString("chkShape%1").arg(i));
+        const DxfExportBox& b = logic_.Boxes()[static_cast<std::size_t>(i)];
+        box->setEnabled(b.enabled);
+        box->setChecked(b.ticked);
+        boxes_[static_cast<std::size_t>(i)] = box;
+        layout->addWidget(box);
+    }
+    auto* row = new QHBoxLayout;
+    auto* ok = new QPushButton("Export", this);
+    ok->setObjectName("OKButton");
+    ok->setDefault(true);
+    auto* cancel = new QPushButton("Cancel", this);
+    cancel->setObjectName("CancelButton");
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    layout->addLayout(row);
+    connect(ok, &QPushButton::clicked, this, [this] { OKButton_Click(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { CancelButton_Click(); });
+}
+
+void DxfExportWindow::OKButton_Click() {
+    std::array<bool, kUserSlotCount> ticked{};
+    for (int i = 0; i < kUserSlotCount; ++i)
+        ticked[static_cast<std::size_t>(i)] = boxes_[static_cast<std::size_t>(i)]->isChecked();
+    if (RunCommand([&] { logic_.Export(ticked); })) accept();
+}
+
+}  // namespace morv

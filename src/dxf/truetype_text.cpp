@@ -1,0 +1,343 @@
+#include "dxf/truetype_text.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include <fontconfig/fontconfig.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "core/globals.h"
+#include "core/numtext.h"
+#include "core/tracer.h"
+#include "groups/group_flatten.h"
+#include "groups/group_host.h"
+#include "groups/group_roller.h"
+
+namespace morv {
+
+namespace {
+
+OutlinePoint Mid(const OutlinePoint& a, const OutlinePoint& b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2}; }
+
+std::string CodeName(char32_t c) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
+    return buf;
+}
+
+// One contour of a FreeType outline in the native form: straight runs,
+// quadratic runs, and cubic pieces flattened into straight runs (eight
+// pieces each). The closing straight piece back to the start is implied.
+OutlineContour WalkContour(const FT_Outline& o, int first, int last) {
+    const int n = last - first + 1;
+    auto pt = [&](int i) { return OutlinePoint{o.points[i].x / 64.0, o.points[i].y / 64.0}; };
+    auto tag = [&](int i) { return FT_CURVE_TAG(o.tags[i]); };
+
+    // The walk starts at an on-curve point; a contour of control points only
+    // starts between its first two.
+    int s = -1;
+    for (int i = first; i <= last; ++i)
+        if (tag(i) == FT_CURVE_TAG_ON) {
+            s = i;
+            break;
+        }
+    OutlineContour c;
+    std::vector<OutlinePoint> seq;  // the points after the start, ending with the start
+    std::vector<int> tags;
+    if (s >= 0) {
+        c.start = pt(s);
+        for (int k = 1; k <= n; ++k) {
+            const int i = first + (s - first + k) % n;
+            seq.push_back(pt(i));
+            tags.push_back(tag(i));
+        }
+    } else {
+        c.start = Mid(pt(first), pt(first + (n > 1 ? 1 : 0)));
+        for (int k = 1; k <= n; ++k) {
+            const int i = first + k % n;
+            seq.push_back(pt(i));
+            tags.push_back(FT_CURVE_TAG_CONIC);
+        }
+        seq.push_back(c.start);
+        tags.push_back(FT_CURVE_TAG_ON);
+    }
+
+    OutlinePoint last_on = c.start;
+    std::vector<OutlinePoint> conic, cubic;
+    auto lineTo = [&](const OutlinePoint& p) {
+        if (c.records.empty() || c.records.back().type != OutlineRecord::Line)
+            c.records.push_back(OutlineRecord{OutlineRecord::Line, {}});
+        c.records.back().points.push_back(p);
+    };
+    for (std::size_t k = 0; k < seq.size(); ++k) {
+        const OutlinePoint& p = seq[k];
+        const bool closing = k + 1 == seq.size();
+        if (tags[k] == FT_CURVE_TAG_CONIC) {
+            conic.push_back(p);
+            continue;
+        }
+        if (tags[k] == FT_CURVE_TAG_CUBIC) {
+            cubic.push_back(p);
+            continue;
+        }
+        if (!conic.empty()) {
+            OutlineRecord r{OutlineRecord::QSpline, conic};
+            r.points.push_back(p);
+            c.records.push_back(std::move(r));
+            conic.clear();
+        } else if (cubic.size() == 2) {
+            const OutlinePoint& a = last_on;
+            const OutlinePoint& b = cubic[0];
+            const OutlinePoint& d = cubic[1];
+            for (int j = 1; j <= 8; ++j) {
+                const double t = j / 8.0, u = 1 - t;
+                lineTo({u * u * u * a.x + 3 * u * u * t * b.x + 3 * u * t * t * d.x + t * t * t * p.x,
+                        u * u * u * a.y + 3 * u * u * t * b.y + 3 * u * t * t * d.y + t * t * t * p.y});
+            }
+            cubic.clear();
+        } else {
+            cubic.clear();
+            // The straight piece back to the start is implied.
+            if (!closing) lineTo(p);
+        }
+        last_on = p;
+    }
+    return c;
+}
+
+class FreeTypeFont : public IGlyphSource {
+public:
+    explicit FreeTypeFont(const FontDesc& font) {
+        const std::string path = FontFilePath(font);
+        if (path.empty()) Fail(err::FileNotFound, "No scalable font was found for \"" + font.family + "\"");
+        if (FT_Init_FreeType(&lib_) != 0) Fail(err::OutOfMemory, "The font engine could not start");
+        if (FT_New_Face(lib_, path.c_str(), 0, &face_) != 0 || !FT_IS_SCALABLE(face_))
+            Fail(err::PathFileAccess, "The font file \"" + path + "\" cannot be read");
+        if (!(font.pointSize > 0) || font.pointSize > 10000)
+            Fail(err::InvalidArgument, "The font size " + NumText(font.pointSize) + " is out of range");
+        const FT_F26Dot6 size = static_cast<FT_F26Dot6>(std::lround(font.pointSize * 64));
+        if (FT_Set_Char_Size(face_, 0, size, 96, 96) != 0)
+            Fail(err::InvalidArgument, "The font cannot be set at " + NumText(font.pointSize) + " points");
+    }
+    ~FreeTypeFont() override {
+        if (face_) FT_Done_Face(face_);
+        if (lib_) FT_Done_FreeType(lib_);
+    }
+    FreeTypeFont(const FreeTypeFont&) = delete;
+    FreeTypeFont& operator=(const FreeTypeFont&) = delete;
+
+    GlyphOutline Glyph(char32_t code) override {
+        MORV_TRACE("GetGlyphs");
+        const FT_UInt index = FT_Get_Char_Index(face_, code);
+        if (index == 0 && code != U' ') Fail(err::InvalidArgument, "The font has no character " + CodeName(code));
+        if (FT_Load_Glyph(face_, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
+            face_->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+            Fail(err::InvalidArgument, "The outline of character " + CodeName(code) + " cannot be read");
+        GlyphOutline g;
+        g.advance = face_->glyph->linearHoriAdvance / 65536.0;
+        const FT_Outline& o = face_->glyph->outline;
+        int first = 0;
+        for (int c = 0; c < o.n_contours; ++c) {
+            const int last = o.contours[c];
+            if (last >= first) g.contours.push_back(WalkContour(o, first, last));
+            first = last + 1;
+        }
+        return g;
+    }
+
+    int LineGap() override {
+        const FT_Long gap = face_->height - face_->ascender + face_->descender;
+        return static_cast<int>(std::lround(FT_MulFix(gap, face_->size->metrics.y_scale) / 64.0));
+    }
+
+private:
+    FT_Library lib_ = nullptr;
+    FT_Face face_ = nullptr;
+};
+
+// One flattened quadratic piece from p0 with control p1 to p2.
+void Spline(std::vector<GlyphPoint>& out, const OutlinePoint& p0, const OutlinePoint& p1, const OutlinePoint& p2,
+            float step) {
+    for (float t = 0; RoundHalfEven(t, 6) <= 1; t += step) {
+        const double td = t;
+        out.push_back({td * td * (p0.x - 2 * p1.x + p2.x) + td * (2 * p1.x - 2 * p0.x) + p0.x,
+                       td * td * (p0.y - 2 * p1.y + p2.y) + td * (2 * p1.y - 2 * p0.y) + p0.y, gpCurve});
+    }
+}
+
+}  // namespace
+
+std::string FontFilePath(const FontDesc& font) {
+    FcPattern* pat = FcPatternCreate();
+    if (!pat) return {};
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(font.family.c_str()));
+    FcPatternAddInteger(pat, FC_WEIGHT, font.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pat, FC_SLANT, font.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult res = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pat, &res);
+    std::string path;
+    FcChar8* file = nullptr;
+    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
+        path = reinterpret_cast<const char*>(file);
+    if (match) FcPatternDestroy(match);
+    FcPatternDestroy(pat);
+    return path;
+}
+
+std::unique_ptr<IGlyphSource> OpenFont(const FontDesc& font) {
+    MORV_TRACE("GetFontMetrics");
+    return std::make_unique<FreeTypeFont>(font);
+}
+
+std::vector<GlyphPoint> GlyphStream(const GlyphOutline& outline, float step) {
+    std::vector<GlyphPoint> s(1);  // index 0 is never used
+    for (const OutlineContour& c : outline.contours) {
+        s.push_back({c.start.x, c.start.y, gpStart});
+        for (const OutlineRecord& r : c.records) {
+            if (r.points.empty()) continue;
+            const std::size_t firstIdx = s.size();
+            s.push_back({r.points[0].x, r.points[0].y, gpLine});
+            if (r.type == OutlineRecord::Line) {
+                for (std::size_t i = 1; i < r.points.size(); ++i) s.push_back({r.points[i].x, r.points[i].y, gpLine});
+                continue;
+            }
+            if (r.type != OutlineRecord::QSpline) Fail(err::InvalidArgument, "Font Style error");
+            if (!(step > 0)) continue;
+            const GlyphPoint q0 = s[firstIdx - 1];
+            s[firstIdx] = {q0.x, q0.y, gpCopy};
+            const std::vector<OutlinePoint>& q = r.points;
+            const std::size_t n = q.size();
+            OutlinePoint a{q0.x, q0.y};
+            for (std::size_t k = 1; k < n; ++k) {
+                const OutlinePoint b = k < n - 1 ? Mid(q[k - 1], q[k]) : q[n - 1];
+                Spline(s, a, q[k - 1], b, step);
+                a = b;
+            }
+        }
+    }
+    return s;
+}
+
+std::vector<GlyphContour> StreamContours(const std::vector<GlyphPoint>& stream) {
+    std::vector<GlyphContour> out;
+    for (std::size_t i = 1; i < stream.size(); ++i) {
+        const GlyphPoint& p = stream[i];
+        if (p.kind == gpStart) {
+            out.push_back({p});
+            continue;
+        }
+        if (p.x == stream[i - 1].x && p.y == stream[i - 1].y) continue;
+        if (!out.empty()) out.back().push_back(p);
+    }
+    return out;
+}
+
+void GlyphToChain(const std::vector<GlyphContour>& contours, double f, double x0, double y0, bool singleStroke,
+                  Group& out) {
+    MORV_TRACE("GlyphToChain");
+    for (const GlyphContour& contour : contours) {
+        if (contour.size() < 2) continue;  // a lone point draws nothing
+        GroupChain chain;
+        auto placed = [&](const GlyphPoint& p) { return Point3{f * p.x + x0, f * p.y + y0, 0}; };
+        Point3 c = placed(contour[0]);
+        const Point3 start = c;
+        auto add = [&](const Point3& to) {
+            ChainElement e;
+            e.cut = true;
+            e.isline = true;
+            e.p1 = c;
+            e.p2 = to;
+            chain.elements.push_back(e);
+            c = to;
+        };
+        for (std::size_t i = 1; i < contour.size(); ++i) add(placed(contour[i]));
+        if (!singleStroke && (c.x != start.x || c.y != start.y)) add(start);
+        out.push_back(std::move(chain));
+    }
+}
+
+std::u32string DecodeText(const std::string& s) {
+    std::u32string out;
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char b = static_cast<unsigned char>(s[i]);
+        int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+        bool ok = len > 0 && i + static_cast<std::size_t>(len) <= s.size();
+        for (int k = 1; ok && k < len; ++k) {
+            const unsigned char cb = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+            if ((cb >> 6) != 2) ok = false;
+            else c = (c << 6) | (cb & 0x3F);
+        }
+        if (!ok) {
+            out.push_back(U'\uFFFD');
+            ++i;
+            continue;
+        }
+        out.push_back(c);
+        i += static_cast<std::size_t>(len);
+    }
+    return out;
+}
+
+double OutlineScale(bool metric) { return metric ? 25.4 / 72 : 1.0 / 72; }
+
+namespace {
+std::string Utf8(char32_t c) {
+    std::string s;
+    if (c < 0x80) s += static_cast<char>(c);
+    else if (c < 0x800) {
+        s += static_cast<char>(0xC0 | (c >> 6));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        s += static_cast<char>(0xE0 | (c >> 12));
+        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        s += static_cast<char>(0xF0 | (c >> 18));
+        s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return s;
+}
+}  // namespace
+
+PlaceTextResult PlaceText(const std::string& text, const std::string& xText, const std::string& yText,
+                          IGlyphSource& font, bool metric, bool singleStroke) {
+    MORV_TRACE("PlaceText");
+    const std::optional<double> x0 = ParseNumber(xText);
+    const std::optional<double> y0 = ParseNumber(yText);
+    if (!x0 || !y0) Fail(err::TypeMismatch, "Type mismatch: the start point \"" + xText + "\", \"" + yText +
+                                                "\" is not a pair of numbers");
+    const double f = OutlineScale(metric);
+    PlaceTextResult r;
+    double x = *x0;
+    Group placed;
+    for (char32_t c : DecodeText(text)) {
+        GlyphOutline g;
+        try {
+            g = font.Glyph(c);
+        } catch (const MorvError& e) {
+            // The character adds nothing and moves nothing.
+            if (r.failed.empty()) r.failure = e.Description();
+            r.failed += Utf8(c);
+            continue;
+        }
+        if (c != U' ') GlyphToChain(StreamContours(GlyphStream(g)), f, x, *y0, singleStroke, placed);
+        x += g.advance * f;
+    }
+    r.chains = static_cast<int>(placed.size());
+    r.endX = x;
+    Cgrp.insert(Cgrp.end(), std::make_move_iterator(placed.begin()), std::make_move_iterator(placed.end()));
+    GroupRoller();
+    GroupEditorHost().PlotGroup(CurSlot);
+    UpdateGroupShape(CurSlot);
+    return r;
+}
+
+}  // namespace morv

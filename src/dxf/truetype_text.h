@@ -1,0 +1,118 @@
+#pragma once
+// TrueType text to chains: each character's outline, its quadratic pieces
+// flattened into eight straight pieces each, becomes one chain of straight
+// cutting elements per contour, the characters side by side on one
+// baseline, each advancing by its own advance width (no kerning).
+//
+// Outline units are pixels of the font set at its point size and 96 dpi;
+// placed text scales them by 25.4/72 (metric) or 1/72 (inch).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/records.h"
+
+namespace morv {
+
+// A font as the user chose it.
+struct FontDesc {
+    std::string family = "Arial";
+    bool bold = false;
+    bool italic = false;
+    double pointSize = 12;
+};
+
+struct OutlinePoint {
+    double x = 0, y = 0;
+    bool operator==(const OutlinePoint&) const = default;
+};
+
+// One character's outline in the rasteriser's native form: per contour a
+// start point and records of straight runs (each point reached by a
+// straight piece) and quadratic runs (control points, the last point on the
+// curve, on-curve midpoints implied between consecutive control points).
+struct OutlineRecord {
+    enum Type : int { Line = 1, QSpline = 2 };
+    int type = Line;
+    std::vector<OutlinePoint> points;
+};
+struct OutlineContour {
+    OutlinePoint start;
+    std::vector<OutlineRecord> records;
+};
+struct GlyphOutline {
+    std::vector<OutlineContour> contours;
+    double advance = 0;  // horizontal advance, outline units
+};
+
+// Where outlines come from.
+class IGlyphSource {
+public:
+    virtual ~IGlyphSource() = default;
+    // The outline of one character (a Unicode code point). Throws MorvError
+    // when the font has no glyph for it or the glyph cannot be read.
+    virtual GlyphOutline Glyph(char32_t code) = 0;
+    // The font's line gap, outline units.
+    virtual int LineGap() = 0;
+};
+
+// The font file fontconfig chooses for the description, opened with
+// FreeType at the point size and 96 dpi. Throws MorvError when no scalable
+// font can be opened.
+std::unique_ptr<IGlyphSource> OpenFont(const FontDesc& font);
+// The path of the font file fontconfig chooses (empty when none).
+std::string FontFilePath(const FontDesc& font);
+
+// The kind of a point of the outline stream.
+enum GlyphPointKind : int16_t {
+    gpCopy = -1,    // copy of the last on-curve point over a quadratic run's first control point
+    gpStart = 0,    // first point of a contour
+    gpLine = 1,     // reached by a straight piece
+    gpCurve = 2,    // point of a flattened quadratic piece
+};
+struct GlyphPoint {
+    double x = 0, y = 0;
+    int16_t kind = gpStart;
+    bool operator==(const GlyphPoint&) const = default;
+};
+using GlyphContour = std::vector<GlyphPoint>;
+
+// The outline as a stream of points (index 0 an unused (0, 0) start), each
+// quadratic piece flattened with the parameter step `step` (1/8: eight
+// straight pieces).
+std::vector<GlyphPoint> GlyphStream(const GlyphOutline& outline, float step = 0.125f);
+// The contours of a stream: a start point opens a contour; a point equal to
+// the point before it in the stream is dropped.
+std::vector<GlyphContour> StreamContours(const std::vector<GlyphPoint>& stream);
+// One chain per contour of at least two points, appended to `out`, each
+// point placed at (f*x + x0, f*y + y0); without singleStroke a contour that
+// does not end where it started is closed by a straight element.
+void GlyphToChain(const std::vector<GlyphContour>& contours, double f, double x0, double y0, bool singleStroke,
+                  Group& out);
+
+// Unicode code points of UTF-8 text; a byte that is not valid UTF-8 reads
+// as its CP1252 character.
+std::u32string DecodeText(const std::string& utf8);
+
+struct PlaceTextResult {
+    int chains = 0;          // chains appended
+    std::string failed;      // the characters that added nothing, as UTF-8
+    std::string failure;     // the first such character's error
+    double endX = 0;         // the start of the next character
+};
+
+// Places the text at the start point (x, y texts, "." or "," accepted):
+// one chain per glyph contour appended to Cgrp, then the group recomputed,
+// the current slot replotted (group-editor host) and its summary updated.
+// Start coordinates that are not numbers throw MorvError before anything
+// changes. A character whose outline cannot be read adds nothing and
+// advances by nothing; the others are placed, and the caller reports the
+// failures once.
+PlaceTextResult PlaceText(const std::string& text, const std::string& x, const std::string& y, IGlyphSource& font,
+                          bool metric, bool singleStroke);
+
+// The outline unit in the drawing unit: 25.4/72 metric, 1/72 inch.
+double OutlineScale(bool metric);
+
+}  // namespace morv

@@ -1,0 +1,63 @@
+#pragma once
+// The drawing editor's "Text" panel: the text, the font with its size,
+// "Single Stroke", the start point and "Place", "+ LF", "Undo"; above it
+// "Create Text", which makes the current slot a drawing that text is
+// placed into. The widgets only show; TextToolLogic acts.
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "mainwin/text_tool.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace morv {
+
+class MainWindow;
+class ShapePageLogic;
+
+class TextToolPanel : public QWidget, public ITextToolControls {
+    Q_OBJECT
+public:
+    TextToolPanel(MainWindow& window, ShapePageLogic& page, QWidget* parent = nullptr);
+
+    TextToolLogic& Logic() { return logic_; }
+    // The font chooser; by default Qt's font dialog of scalable fonts.
+    using FontChooser = std::function<std::optional<FontDesc>(const FontDesc& current)>;
+    void SetFontChooser(FontChooser f) { chooser_ = std::move(f); }
+
+    void butCreateText_Click();
+    void butDXFfont_Click();
+    void butDXFFontPlace_Click();
+    void butFontLF_Click();
+    void butFontUndo_Click();
+
+    // ITextToolControls
+    std::string TextToPlace() const override;
+    void SetTextToPlace(const std::string& text) override;
+    void FocusText() override;
+    std::string StartX() const override;
+    std::string StartY() const override;
+    void SetStartY(const std::string& text) override;
+    bool SingleStroke() const override;
+    void SetSingleStroke(bool on) override;
+    void ShowFont(const FontDesc& font, const std::string& sizeText) override;
+    void SetStatus(const std::string& text) override;
+
+private:
+    MainWindow& window_;
+    ShapePageLogic& page_;
+    TextToolLogic logic_;
+    FontChooser chooser_;
+    QLineEdit* txtDXFfontstring_ = nullptr;
+    QLabel* labFontSelected_ = nullptr;
+    QLabel* labFontSize_ = nullptr;
+    QCheckBox* chkFontSS_ = nullptr;
+    QLineEdit* txtDXFFontCoord_[2] = {nullptr, nullptr};
+};
+
+}  // namespace morv

@@ -1,0 +1,320 @@
+// The DXF R12 writer and the export of slots: the exact file, entities of
+// every element kind, the export's untouched shared state, files left whole
+// on failure, and the export window's logic.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+
+#include <unistd.h>
+
+#include "core/file_io.h"
+#include "core/globals.h"
+#include "core/math_functions.h"
+#include "core/tracer.h"
+#include "dxf/dxf_convert.h"
+#include "dxf/dxf_export.h"
+#include "dxf/dxf_import.h"
+#include "dxf/dxf_model.h"
+#include "dxf/dxf_reader.h"
+#include "dxf/dxf_writer.h"
+#include "groups/group_explode.h"
+#include "groups/group_flatten.h"
+#include "platform/memory_settings_store.h"
+#include "platform/scripted_file_dialog.h"
+#include "slot_state_fixture.h"
+#include "test_chains.h"
+
+namespace morv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+ChainElement Pt(double x, double y) { return Line(x, y, x, y); }
+ChainElement Jump(double x1, double y1, double x2, double y2) { return Line(x1, y1, x2, y2, false); }
+
+// Lines joined with CR LF, one after each.
+std::string Crlf(std::initializer_list<const char*> lines) {
+    std::string s;
+    for (const char* l : lines) s += std::string(l) + "\r\n";
+    return s;
+}
+
+std::string HeaderText(const char* minx, const char* miny, const char* maxx, const char* maxy,
+                       const std::string& layers) {
+    return Crlf({"999", "DXF created by Morv", "0", "SECTION", "2", "HEADER", "9", "$ACADVER", "1", "AC1009", "9",
+                 "$INSBASE", "10", "0.0", "20", "0.0", "30", "0.0", "9", "$EXTMIN", "10", minx, "20", miny, "9",
+                 "$EXTMAX", "10", maxx, "20", maxy, "0", "ENDSEC", "0", "SECTION", "2", "TABLES", "0", "TABLE",
+                 "2", "LTYPE", "70", "1", "0", "LTYPE", "2", "CONTINUOUS", "70", "64", "3", "Solid Line", "72", "65",
+                 "73", "0", "40", "0.000000", "0", "ENDTAB", "0", "TABLE", "2", "LAYER", "70", "10"}) +
+           layers +
+           Crlf({"0", "ENDTAB", "0", "TABLE", "2", "STYLE", "70", "0", "0", "ENDTAB", "0", "ENDSEC", "0", "SECTION",
+                 "2", "BLOCKS", "0", "ENDSEC", "0", "SECTION", "2", "ENTITIES"});
+}
+
+std::string LayerText(const char* name) { return Crlf({"0", "LAYER", "2", name, "70", "64", "62", "3", "6", "CONTINUOUS"}); }
+const std::string kFooter = Crlf({"0", "ENDSEC", "0", "EOF"});
+
+class DxfWriterTest : public SlotStateTest {
+protected:
+    void SetUp() override {
+        SlotStateTest::SetUp();
+        dir = fs::temp_directory_path() / ("morv_dxf_writer_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        fs::remove_all(dir);
+        SlotStateTest::TearDown();
+    }
+
+    // A drawing slot holding the flat list as its group.
+    void DrawingSlot(int slot, ElementList flat) {
+        ShapeSlot& s = ShapeSlots[static_cast<std::size_t>(slot)];
+        s.source = ssCAD;
+        s.active = true;
+        s.chain = std::move(flat);
+        const int saved = CurSlot;
+        CurSlot = slot;
+        ExplodeChain(slot, false, false);
+        UpdateGroupShape(slot);
+        s.chain.clear();
+        Cgrp.clear();
+        CurSlot = saved;
+    }
+
+    // The slot of the golden file: a line, a half circle, a lone point.
+    void GoldenSlot(int slot) {
+        DrawingSlot(slot, {Line(0, 0, 10, 0), Arc(10, 0, 10, 10, 10, 5, -180), Jump(10, 10, 20, 20), Pt(20, 20)});
+    }
+
+    std::string Path(const char* name) const { return (dir / name).string(); }
+
+    fs::path dir;
+};
+
+TEST_F(DxfWriterTest, GoldenFileByteForByte) {
+    GoldenSlot(3);
+    const std::string expected =
+        HeaderText("0", "0", "20", "20", LayerText("0") + LayerText("3")) +
+        Crlf({"0", "LINE", "8", "0", "10", "0", "20", "0", "30", "0", "11", "10", "21", "0", "31", "0",  //
+              "0", "ARC", "8", "0", "10", "10", "20", "5", "30", "0", "40", "5", "50", "-90", "51", "90",   //
+              "0", "POINT", "8", "0", "10", "20", "20", "20", "30", "0"}) +
+        kFooter;
+    ExportDxfFile(Path("golden.dxf"), {3}, nullptr);
+    EXPECT_EQ(ReadWholeFile(Path("golden.dxf")), expected);
+}
+
+TEST_F(DxfWriterTest, ImportReadsTheExportedChainsBack) {
+    GoldenSlot(3);
+    const std::string path = Path("round.dxf");
+    ExportDxfFile(path, {3}, nullptr);
+    ResetDxfState();
+    DxfFile model;
+    ImportDXF(path, model);
+    ShowAllLayers(model);
+    DXFEntityMask = 15;
+    ProcessDXF(6, model, "1");
+    ResetDxfState();
+    const Group& back = ShapeSlots[6].grp;
+    const Group& sent = ShapeSlots[3].grp;
+    ASSERT_EQ(back.size(), sent.size());
+    for (std::size_t c = 0; c < sent.size(); ++c) {
+        ASSERT_EQ(back[c].elements.size(), sent[c].elements.size()) << c;
+        EXPECT_EQ(back[c].closed, sent[c].closed) << c;
+        for (std::size_t i = 0; i < sent[c].elements.size(); ++i) {
+            const ChainElement& a = back[c].elements[i];
+            const ChainElement& b = sent[c].elements[i];
+            EXPECT_EQ(a.isline, b.isline) << c << "/" << i;
+            EXPECT_NEAR(Distance(a.p1, b.p1), 0, 1e-9) << c << "/" << i;
+            EXPECT_NEAR(Distance(a.p2, b.p2), 0, 1e-9) << c << "/" << i;
+            if (!b.isline) {
+                EXPECT_NEAR(Distance(a.center, b.center), 0, 1e-9) << c << "/" << i;
+                EXPECT_NEAR(a.sweep, b.sweep, 1e-9) << c << "/" << i;
+            }
+        }
+    }
+}
+
+TEST_F(DxfWriterTest, NoSlotGivesCompleteEmptyFile) {
+    EXPECT_EQ(BuildDxfExport({}, nullptr), HeaderText("0", "0", "0", "0", LayerText("0")) + kFooter);
+}
+
+TEST_F(DxfWriterTest, NumbersUsePointAndExponentForExtremes) {
+    const std::pair<double, const char*> cases[] = {
+        {0.5, "0.5"}, {-0.25, "-0.25"}, {10, "10"}, {-90, "-90"}, {1e-5, "1E-05"}, {0.0001, "0.0001"},
+        {-0.0, "0"}, {1.0 / 3, "0.333333333333333"}, {123456.789, "123456.789"}, {1e15, "1E+15"}};
+    for (const auto& [x, text] : cases) EXPECT_EQ(DxfNumber(x), text) << x;
+    EXPECT_THROW(DxfNumber(std::numeric_limits<double>::quiet_NaN()), MorvError);
+}
+
+TEST_F(DxfWriterTest, ElementsBecomeTheirEntities) {
+    struct Case {
+        ChainElement e;
+        std::string entity;
+    };
+    const Case cases[] = {
+        // Counter-clockwise and clockwise quarter arcs: the same DXF arc.
+        {Arc(10, 0, 0, 10, 0, 0, -90), Crlf({"0", "ARC", "8", "0", "10", "0", "20", "0", "30", "0", "40", "10", "50", "0", "51", "90"})},
+        {Arc(0, 10, 10, 0, 0, 0, 90), Crlf({"0", "ARC", "8", "0", "10", "0", "20", "0", "30", "0", "40", "10", "50", "0", "51", "90"})},
+        {Arc(0, -10, -10, 0, 0, 0, 90), Crlf({"0", "ARC", "8", "0", "10", "0", "20", "0", "30", "0", "40", "10", "50", "180", "51", "-90"})},
+        // Full circles either way round.
+        {Arc(0, 2, 0, 2, 0, 0, 360), Crlf({"0", "CIRCLE", "8", "0", "10", "0", "20", "0", "30", "0", "40", "2"})},
+        {Arc(0, 2, 0, 2, 0, 0, -360), Crlf({"0", "CIRCLE", "8", "0", "10", "0", "20", "0", "30", "0", "40", "2"})},
+        {Pt(1.5, -2), Crlf({"0", "POINT", "8", "0", "10", "1.5", "20", "-2", "30", "0"})},
+        {Line(0, 0, 0.5, 1), Crlf({"0", "LINE", "8", "0", "10", "0", "20", "0", "30", "0", "11", "0.5", "21", "1", "31", "0"})},
+        {Jump(0, 0, 5, 5), ""},
+    };
+    for (const Case& c : cases) {
+        DxfR12Writer w;
+        w.Element(0, c.e);
+        EXPECT_EQ(w.Text(), c.entity) << c.entity;
+    }
+}
+
+TEST_F(DxfWriterTest, SlotsInOrderEmptyGroupsSkipped) {
+    DrawingSlot(5, {Line(-1, -2, 3, 4)});
+    DrawingSlot(2, {Line(0, 0, 1, 1)});
+    ShapeSlots[7].source = ssCAD;  // ticked, active, but its import gave nothing
+    ShapeSlots[7].active = true;
+    const std::string text = BuildDxfExport({2, 5, 7}, nullptr);
+    const std::string expected =
+        HeaderText("-1", "-2", "3", "4", LayerText("0") + LayerText("2") + LayerText("5") + LayerText("7")) +
+        Crlf({"0", "LINE", "8", "0", "10", "0", "20", "0", "30", "0", "11", "1", "21", "1", "31", "0",  //
+              "0", "LINE", "8", "0", "10", "-1", "20", "-2", "30", "0", "11", "3", "21", "4", "31", "0"}) +
+        kFooter;
+    EXPECT_EQ(text, expected);
+}
+
+TEST_F(DxfWriterTest, ExportLeavesSharedStateAsItWas) {
+    GoldenSlot(0);
+    // The user edits slot 0; a program slot 4 has never run.
+    CurSlot = 0;
+    Cgrp = ShapeSlots[0].grp;
+    Cgrp[0].selected = true;
+    WorkChain = {Line(7, 7, 8, 8)};
+    ShapeSlot& prog = ShapeSlots[4];
+    prog.source = ssSDL;
+    prog.active = true;
+    prog.sdltext = "circle";
+    int runs = 0;
+    const DxfRunProgram run = [&](int slot) {
+        ++runs;
+        EXPECT_EQ(slot, 4);
+        ShapeSlots[4].chain = {Jump(0, 0, 0, 5), Arc(0, 5, 0, 5, 0, 0, 360)};
+        WorkChain = ShapeSlots[4].chain;
+    };
+    const Group cgrpBefore = Cgrp;
+    const ElementList workBefore = WorkChain;
+    const SlotTable slotsBefore = ShapeSlots;
+
+    const std::string text = BuildDxfExport({0, 4}, run);
+
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(Cgrp, cgrpBefore);
+    EXPECT_EQ(WorkChain, workBefore);
+    EXPECT_EQ(CurSlot, 0);
+    EXPECT_TRUE(ShapeSlots == slotsBefore);
+    // The program's circle reaches the file as the two half arcs of its group.
+    EXPECT_NE(text.find(Crlf({"0", "ARC", "8", "0", "10", "0", "20", "0", "30", "0", "40", "5", "50", "-90", "51", "90"})),
+              std::string::npos);
+    EXPECT_NE(text.find(Crlf({"0", "ARC", "8", "0", "10", "0", "20", "0", "30", "0", "40", "5", "50", "90", "51", "-90"})),
+              std::string::npos);
+}
+
+TEST_F(DxfWriterTest, FailureLeavesThePreviousFileWhole) {
+    const std::string path = Path("kept.dxf");
+    WriteFileReplacing(path, "good file");
+    DrawingSlot(1, {Line(0, 0, 1, 1)});
+    ShapeSlots[1].grp[0].elements[0].p2.x = std::numeric_limits<double>::infinity();
+    EXPECT_THROW(ExportDxfFile(path, {1}, nullptr), MorvError);
+    EXPECT_EQ(ReadWholeFile(path), "good file");
+    EXPECT_EQ(fs::directory_iterator(dir)->path().filename(), "kept.dxf");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(DxfWriterTest, WindowOffersActiveSlotsAndTicksTheCurrent) {
+    MemorySettingsStore settings;
+    ScriptedFileDialog dialog;
+    ShapeSlots[2].active = true;
+    ShapeSlots[6].active = true;
+    CurSlot = 6;
+    CurrentHelpID = 1012;
+    {
+        DxfExportLogic logic(settings, dialog, nullptr);
+        EXPECT_EQ(CurrentHelpID, kHelpDxfExport);
+        for (int i = 0; i < kUserSlotCount; ++i) {
+            EXPECT_EQ(logic.Boxes()[static_cast<std::size_t>(i)].enabled, i == 2 || i == 6) << i;
+            EXPECT_EQ(logic.Boxes()[static_cast<std::size_t>(i)].ticked, i == 6) << i;
+        }
+    }
+    EXPECT_EQ(CurrentHelpID, 1012);
+    CurSlot = 3;  // inactive: nothing ticked
+    DxfExportLogic logic(settings, dialog, nullptr);
+    for (const DxfExportBox& b : logic.Boxes()) EXPECT_FALSE(b.ticked);
+}
+
+TEST_F(DxfWriterTest, ExportStoresThePathOnlyAfterSuccess) {
+    MemorySettingsStore settings;
+    settings.SaveSetting("Setup", "RecentFilex", Path("old/last.dxf"));
+    ScriptedFileDialog dialog;
+    DrawingSlot(1, {Line(0, 0, 1, 1)});
+    std::array<bool, kUserSlotCount> ticked{};
+    ticked[1] = true;
+    DxfExportLogic logic(settings, dialog, nullptr);
+
+    // Cancelled: nothing written, nothing stored.
+    EXPECT_FALSE(logic.Export(ticked));
+    ASSERT_EQ(dialog.shown.size(), 1u);
+    EXPECT_TRUE(dialog.shown[0].save);
+    EXPECT_EQ(dialog.shown[0].request.title, "Export DXF file");
+    EXPECT_EQ(dialog.shown[0].request.filter, "DXF Files|*.dxf|All Files|*.*");
+    EXPECT_EQ(dialog.shown[0].request.folder, Path("old/"));
+
+    // A file that cannot be written: the last path stays.
+    const std::string blocked = Path("afile");
+    WriteFileReplacing(blocked, "x");
+    dialog.answers.push_back(blocked + "/out.dxf");
+    EXPECT_THROW(logic.Export(ticked), MorvError);
+    EXPECT_EQ(settings.GetSetting("Setup", "RecentFilex"), Path("old/last.dxf"));
+
+    dialog.answers.push_back(Path("new.dxf"));
+    EXPECT_TRUE(logic.Export(ticked));
+    EXPECT_EQ(settings.GetSetting("Setup", "RecentFilex"), Path("new.dxf"));
+    EXPECT_NE(ReadWholeFile(Path("new.dxf")).find("LINE"), std::string::npos);
+}
+
+// The exported file passes a third-party reader's audit, where one is
+// installed.
+TEST_F(DxfWriterTest, ThirdPartyAuditFindsNoError) {
+    const char* python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    if (std::system((std::string(python) + " -c 'import ezdxf' >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "ezdxf is not installed";
+    GoldenSlot(3);
+    DrawingSlot(5, {Line(4, 4, 6, 4)});
+    ShapeSlots[5].grp.push_back(Chain({Arc(0, 2, 0, 2, 0, 0, 360)}, true));
+    const std::string path = Path("audit.dxf");
+    ExportDxfFile(path, {3, 5}, nullptr);
+    const std::string script =
+        "import sys, ezdxf\n"
+        "doc = ezdxf.readfile(sys.argv[1])\n"
+        "a = doc.audit()\n"
+        "kinds = sorted(e.dxftype() for e in doc.modelspace())\n"
+        "print(len(a.errors), ' '.join(kinds))\n"
+        "sys.exit(1 if a.errors else 0)\n";
+    const std::string scriptPath = Path("audit.py");
+    WriteFileReplacing(scriptPath, script);
+    FILE* p = popen((std::string(python) + " " + scriptPath + " " + path + " 2>&1").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    EXPECT_EQ(pclose(p), 0) << out;
+    EXPECT_EQ(out, "0 ARC CIRCLE LINE LINE POINT\n") << out;
+}
+
+}  // namespace
+}  // namespace morv::test

@@ -1,0 +1,179 @@
+// TrueType text to chains: the flattening of outline records, contours to
+// chains, placement with its advance and scale, failing characters, and the
+// real outlines of DejaVu Sans.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "core/globals.h"
+#include "core/tracer.h"
+#include "dxf/truetype_text.h"
+#include "groups/group_roller.h"
+#include "dxf/square_font.h"
+#include "slot_state_fixture.h"
+
+namespace morv::test {
+namespace {
+
+class TextTest : public SlotStateTest {
+protected:
+    void SetUp() override {
+        SlotStateTest::SetUp();
+        ShapeSlots[0].source = ssCAD;
+        ShapeSlots[0].active = true;
+    }
+};
+
+std::size_t Elements(const Group& g) {
+    std::size_t n = 0;
+    for (const GroupChain& c : g) n += c.elements.size();
+    return n;
+}
+
+TEST_F(TextTest, QuadraticRunOfThreePointsGivesSixteenPieces) {
+    GlyphOutline g;
+    OutlineContour c;
+    c.start = {0, 0};
+    c.records.push_back({OutlineRecord::QSpline, {{0, 10}, {10, 10}, {10, 0}}});
+    g.contours.push_back(c);
+    const std::vector<GlyphContour> contours = StreamContours(GlyphStream(g));
+    ASSERT_EQ(contours.size(), 1u);
+    Group open, closed;
+    GlyphToChain(contours, 1, 0, 0, true, open);
+    GlyphToChain(contours, 1, 0, 0, false, closed);
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0].elements.size(), 16u);
+    // The midpoint of the two control points lies on the curve.
+    EXPECT_EQ(open[0].elements[7].p2, (Point3{5, 10, 0}));
+    EXPECT_EQ(open[0].elements.back().p2, (Point3{10, 0, 0}));
+    // Closed back to the start by one straight piece.
+    ASSERT_EQ(closed[0].elements.size(), 17u);
+    EXPECT_EQ(closed[0].elements.back().p2, (Point3{0, 0, 0}));
+    for (const ChainElement& e : closed[0].elements) EXPECT_TRUE(e.cut && e.isline);
+}
+
+TEST_F(TextTest, StraightRunsAndRepeatedPoints) {
+    GlyphOutline g;
+    OutlineContour c;
+    c.start = {0, 0};
+    // The repeated (4, 0) and the final return to the start add nothing.
+    c.records.push_back({OutlineRecord::Line, {{4, 0}, {4, 0}, {4, 3}, {0, 0}}});
+    g.contours.push_back(c);
+    OutlineContour lone;  // a contour of one point draws nothing
+    lone.start = {9, 9};
+    g.contours.push_back(lone);
+    Group out;
+    GlyphToChain(StreamContours(GlyphStream(g)), 2, 10, 20, false, out);
+    ASSERT_EQ(out.size(), 1u);
+    ASSERT_EQ(out[0].elements.size(), 3u);
+    EXPECT_EQ(out[0].elements[0].p1, (Point3{10, 20, 0}));
+    EXPECT_EQ(out[0].elements[1].p2, (Point3{18, 26, 0}));
+}
+
+TEST_F(TextTest, CharactersAdvanceByTheirWidthInTheUnit) {
+    SquareFont font;
+    for (bool metric : {false, true}) {
+        Cgrp.clear();
+        const PlaceTextResult r = PlaceText("A A", "1", "2,5", font, metric, false);
+        EXPECT_EQ(r.chains, 2);
+        ASSERT_EQ(Cgrp.size(), 2u);
+        const double step = metric ? 25.4 : 1;
+        // The space moves the third character on by one advance more.
+        EXPECT_DOUBLE_EQ(Cgrp[1].elements[0].p1.x, 1 + 2 * step);
+        EXPECT_DOUBLE_EQ(Cgrp[1].elements[0].p1.y, 2.5);
+        EXPECT_TRUE(Cgrp[1].closed);
+        EXPECT_DOUBLE_EQ(r.endX, 1 + 3 * step);
+    }
+    EXPECT_EQ(host.plots, (std::vector<int>{0, 0}));
+    EXPECT_EQ(ShapeSlots[0].nclosed, 2);
+}
+
+TEST_F(TextTest, FailingCharacterAddsNothing) {
+    SquareFont font;
+    const PlaceTextResult r = PlaceText("A##A", "0", "0", font, false, false);
+    EXPECT_EQ(r.failed, "##");
+    EXPECT_EQ(r.failure, "The font has no character U+0023");
+    ASSERT_EQ(Cgrp.size(), 2u);
+    // The second A follows the first directly.
+    EXPECT_DOUBLE_EQ(Cgrp[1].elements[0].p1.x, 1);
+}
+
+TEST_F(TextTest, StartThatIsNoNumberChangesNothing) {
+    SquareFont font;
+    Cgrp.push_back(GroupChain{});
+    Cgrp[0].elements.resize(1);
+    const Group before = Cgrp;
+    EXPECT_THROW(PlaceText("A", "1a", "0", font, false, false), MorvError);
+    EXPECT_THROW(PlaceText("A", "0", "", font, false, false), MorvError);
+    EXPECT_EQ(Cgrp, before);
+    EXPECT_TRUE(host.plots.empty());
+}
+
+TEST_F(TextTest, Utf8TextIsReadByCharacter) {
+    EXPECT_EQ(DecodeText("A\xC3\xA9\xE2\x82\xAC"), (std::u32string{U'A', U'\u00E9', U'\u20AC'}));
+    EXPECT_EQ(DecodeText("\xE9z"), (std::u32string{U'\uFFFD', U'z'}));
+}
+
+// The real font engine on DejaVu Sans.
+class DejaVuTest : public TextTest {
+protected:
+    void SetUp() override {
+        TextTest::SetUp();
+        FontDesc d;
+        d.family = "DejaVu Sans";
+        d.pointSize = 72;  // 96 pixels to the em
+        if (FontFilePath(d).find("DejaVuSans.ttf") == std::string::npos)
+            GTEST_SKIP() << "DejaVu Sans is not installed";
+        font = OpenFont(d);
+    }
+    std::unique_ptr<IGlyphSource> font;
+};
+
+TEST_F(DejaVuTest, LetterOHasTwoClosedChains) {
+    PlaceText("O", "0", "0", *font, false, false);
+    ASSERT_EQ(Cgrp.size(), 2u);
+    for (const GroupChain& c : Cgrp) {
+        EXPECT_TRUE(c.closed);
+        EXPECT_EQ(c.kind, ckClosed);
+        EXPECT_GT(c.elements.size(), 16u);
+    }
+    // One outline inside the other, wound the other way round.
+    EXPECT_NE(Cgrp[0].hand, Cgrp[1].hand);
+    // The letter stands on the baseline, about 0.73 of the em tall.
+    const double top = std::max(Cgrp[0].maxy, Cgrp[1].maxy);
+    EXPECT_NEAR(top, 1494.0 / 2048 * 96 / 72, 0.02);
+    EXPECT_NEAR(std::min(Cgrp[0].miny, Cgrp[1].miny), 0, 0.02);
+}
+
+TEST_F(DejaVuTest, SpaceAddsNoChainButAdvances) {
+    const PlaceTextResult r = PlaceText(" ", "0", "0", *font, true, false);
+    EXPECT_EQ(r.chains, 0);
+    EXPECT_TRUE(Cgrp.empty());
+    EXPECT_NEAR(r.endX, 651.0 / 2048 * 96 * 25.4 / 72, 1e-9);
+}
+
+TEST_F(DejaVuTest, SecondLetterStartsOneAdvanceOn) {
+    PlaceText("A", "0", "0", *font, false, false);
+    const Group a = Cgrp;
+    Cgrp.clear();
+    PlaceText("B", "0", "0", *font, false, false);
+    const Group b = Cgrp;
+    Cgrp.clear();
+    const PlaceTextResult r = PlaceText("AB", "0", "0", *font, false, false);
+    ASSERT_EQ(Cgrp.size(), a.size() + b.size());
+    const double advanceA = 1401.0 / 2048 * 96 / 72;  // the font's advance width of "A"
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        const GroupChain& placed = Cgrp[a.size() + i];
+        ASSERT_EQ(placed.elements.size(), b[i].elements.size());
+        for (std::size_t k = 0; k < placed.elements.size(); ++k) {
+            EXPECT_NEAR(placed.elements[k].p1.x, b[i].elements[k].p1.x + advanceA, 1e-9);
+            EXPECT_DOUBLE_EQ(placed.elements[k].p1.y, b[i].elements[k].p1.y);
+        }
+    }
+    EXPECT_NEAR(r.endX, (1401.0 + 1405.0) / 2048 * 96 / 72, 1e-9);
+    EXPECT_EQ(Elements(Cgrp), Elements(a) + Elements(b));
+}
+
+}  // namespace
+}  // namespace morv::test

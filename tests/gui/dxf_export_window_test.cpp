@@ -1,0 +1,81 @@
+// The "Export DXF" window as a user sees it: the offered boxes, the file
+// written on "Export", the window closed afterwards.
+#include "dxf/qt/dxf_export_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <filesystem>
+
+#include <unistd.h>
+
+#include "core/file_io.h"
+#include "core/globals.h"
+#include "platform/memory_settings_store.h"
+#include "platform/scripted_file_dialog.h"
+#include "platform/scripted_message_box.h"
+#include "core/tracer.h"
+
+using namespace morv;
+
+namespace {
+
+class DxfExportWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetProjectState();
+        CurSlot = 1;
+        ErrH.SetMessageBox(&box);
+        ErrH.SetDestination("/dev/null");
+        ShapeSlots[1].source = ssCAD;
+        ShapeSlots[1].active = true;
+        GroupChain c;
+        ChainElement e;
+        e.cut = e.isline = true;
+        e.p2 = {3, 4, 0};
+        c.elements.push_back(e);
+        ShapeSlots[1].grp.push_back(c);
+        ShapeSlots[4].active = true;
+        out = std::filesystem::temp_directory_path() / ("morv_export_window_" + std::to_string(::getpid()) + ".dxf");
+    }
+    void TearDown() override {
+        std::filesystem::remove(out);
+        ErrH.SetMessageBox(nullptr);
+        ResetProjectState();
+        CurSlot = 0;
+    }
+    MemorySettingsStore settings;
+    ScriptedFileDialog dialog;
+    ScriptedMessageBox box;
+    std::filesystem::path out;
+};
+
+TEST_F(DxfExportWindowTest, ExportWritesTheTickedSlotsAndCloses) {
+    DxfExportWindow w(settings, dialog, nullptr);
+    EXPECT_EQ(w.windowTitle(), "Export DXF");
+    EXPECT_TRUE(w.SlotBox(1)->isEnabled());
+    EXPECT_TRUE(w.SlotBox(1)->isChecked());
+    EXPECT_TRUE(w.SlotBox(4)->isEnabled());
+    EXPECT_FALSE(w.SlotBox(4)->isChecked());
+    EXPECT_FALSE(w.SlotBox(0)->isEnabled());
+    w.show();
+    dialog.answers.push_back(out.string());
+    w.findChild<QPushButton*>("OKButton")->click();
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    const std::string text = ReadWholeFile(out.string());
+    EXPECT_NE(text.find("0\r\nLINE\r\n8\r\n0\r\n10\r\n0\r\n20\r\n0\r\n30\r\n0\r\n11\r\n3\r\n21\r\n4\r\n"), std::string::npos);
+    EXPECT_EQ(settings.GetSetting("Setup", "RecentFilex"), out.string());
+}
+
+TEST_F(DxfExportWindowTest, FailureIsReportedAndTheWindowStays) {
+    DxfExportWindow w(settings, dialog, nullptr);
+    w.show();
+    dialog.answers.push_back("/proc/no/such/folder/x.dxf");
+    w.findChild<QPushButton*>("OKButton")->click();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(settings.GetSetting("Setup", "RecentFilex"), "");
+}
+
+}  // namespace

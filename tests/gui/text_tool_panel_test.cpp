@@ -1,0 +1,119 @@
+// The text tool on the drawing panel as a user drives it: "Create Text",
+// a text in DejaVu Sans placed with "+ LF", then "Undo".
+#include "mainwin/qt/text_tool_panel.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "core/globals.h"
+#include "core/settings.h"
+#include "core/tracer.h"
+#include "gui_support.h"
+#include "groups/undo_stack.h"
+#include "mainwin/qt/main_window.h"
+#include "mainwin/qt/shape_page_widget.h"
+#include "platform/memory_settings_store.h"
+#include "platform/scripted_message_box.h"
+#include "view/qt/main_view_widget.h"
+#include "view/view_state.h"
+
+using namespace morv;
+using namespace morv::test;
+
+namespace {
+
+class TextToolPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetViewState();
+        ResetProjectState();
+        UndoStack.Clear();
+        CurSlot = 0;
+        DXFMode = -1;
+        SetupReg(settings, "/tmp/Morv.tap");
+        settings.SaveSetting("Font", "FontName", "DejaVu Sans");
+        settings.SaveSetting("Options", "Metric", "True");
+        w = std::make_unique<MainWindow>(settings, box);
+        w->show();
+        WaitFor([&] { return w->View()->isValid(); });
+        page = w->ShapePanel();
+        page->Logic().AfterNew();
+        tool = page->TextTool();
+        ErrH.SetMessageBox(&box);
+        ErrH.SetDestination("/dev/null");
+    }
+    void TearDown() override {
+        ProjectChanged = false;
+        ErrH.SetMessageBox(nullptr);
+        w->close();
+        w.reset();
+        ResetProjectState();
+        UndoStack.Clear();
+        DXFMode = -1;
+    }
+    template <class T>
+    T* Child(const char* name) {
+        T* c = tool->findChild<T*>(name);
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+
+    MemorySettingsStore settings;
+    ScriptedMessageBox box;
+    std::unique_ptr<MainWindow> w;
+    ShapePage* page = nullptr;
+    TextToolPanel* tool = nullptr;
+};
+
+TEST_F(TextToolPanelTest, CreateTextPlaceWithLineFeedAndUndo) {
+    page->SourceOption(1)->click();
+    ASSERT_TRUE(page->DrawingPanel()->isVisible());
+    Child<QPushButton>("butCreateText")->click();
+    EXPECT_TRUE(ShapeSlots[0].active);
+    EXPECT_EQ(ShapeSlots[0].source, ssCAD);
+    EXPECT_EQ(Child<QLabel>("labFontSelected")->text(), "DejaVu Sans");
+    EXPECT_EQ(Child<QLabel>("labFontSize")->text(), "12pt = 4.232mm");
+    EXPECT_FALSE(Child<QCheckBox>("chkFontSS")->isChecked());
+
+    Child<QPushButton>("butDXFFontPlace")->click();
+    EXPECT_EQ(w->StatusText(), "Enter text to place");
+
+    Child<QLineEdit>("txtDXFfontstring")->setText("Oi");
+    Child<QPushButton>("butFontLF")->click();
+    // "O" has two contours, "i" two (stem and dot).
+    EXPECT_EQ(Cgrp.size(), 4u);
+    EXPECT_EQ(ShapeSlots[0].nclosed, 4);
+    EXPECT_EQ(Child<QLineEdit>("txtDXFFontCoord1")->text(), "-4.236");
+
+    Child<QLineEdit>("txtDXFfontstring")->setText("other");
+    Child<QPushButton>("butFontUndo")->click();
+    EXPECT_TRUE(Cgrp.empty());
+    EXPECT_EQ(Child<QLineEdit>("txtDXFFontCoord1")->text(), "0");
+    EXPECT_EQ(Child<QLineEdit>("txtDXFfontstring")->text(), "Oi");
+    EXPECT_TRUE(box.shown.empty());
+}
+
+TEST_F(TextToolPanelTest, ChosenFontIsStoredAndBadStartReported) {
+    tool->SetFontChooser([](const FontDesc&) {
+        FontDesc f;
+        f.family = "DejaVu Serif";
+        f.pointSize = 20;
+        return std::optional<FontDesc>(f);
+    });
+    Child<QPushButton>("butDXFfont")->click();
+    EXPECT_EQ(settings.GetSetting("Font", "FontName"), "DejaVu Serif");
+    EXPECT_EQ(settings.GetSetting("Font", "FontSize"), "20");
+    Child<QLineEdit>("txtDXFfontstring")->setText("A");
+    Child<QLineEdit>("txtDXFFontCoord0")->setText("x");
+    Child<QPushButton>("butDXFFontPlace")->click();
+    EXPECT_EQ(box.shown.size(), 1u);
+    EXPECT_TRUE(Cgrp.empty());
+    EXPECT_TRUE(UndoStack.Empty());
+}
+
+}  // namespace
