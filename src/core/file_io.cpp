@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -46,28 +47,75 @@ mode_t NewFileMode(const std::string& target) {
 }
 }  // namespace
 
-std::string ReadWholeFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+FileReader::FileReader(const std::string& path, std::uint64_t maxBytes) : path_(path), maxBytes_(maxBytes) {
+    // Without O_NONBLOCK the open of a FIFO would wait for a writer.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd_ < 0) {
         int e = errno;
         if (e == ENOENT) Fail(err::FileNotFound, "File not found: \"" + path + "\"");
         FailErrno(e, "Cannot open", path);
     }
-    std::string data;
-    char buf[1 << 16];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int e = errno;
-            ::close(fd);
-            FailErrno(e, "Cannot read", path);
-        }
-        data.append(buf, static_cast<std::size_t>(n));
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        int e = errno;
+        ::close(fd_);
+        FailErrno(e, "Cannot read", path);
     }
-    ::close(fd);
-    return data;
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        Fail(err::PathFileAccess, "Path/File access error: \"" + path + "\" is not a file that can be read");
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        ::close(fd_);
+        Fail(err::PathFileAccess, "Path/File access error: \"" + path + "\" is too large to read (" +
+                                      std::to_string(st.st_size) + " bytes, at most " + std::to_string(maxBytes) +
+                                      ")");
+    }
+}
+
+FileReader::~FileReader() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::size_t FileReader::ReadInto(std::string& out, std::size_t n) {
+    std::size_t got = 0;
+    char buf[1 << 16];
+    while (got < n && !end_) {
+        ssize_t r = ::read(fd_, buf, std::min(sizeof buf, n - got));
+        if (r == 0) {
+            end_ = true;
+            break;
+        }
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            FailErrno(errno, "Cannot read", path_);
+        }
+        read_ += static_cast<std::uint64_t>(r);
+        if (read_ > maxBytes_) {
+            Fail(err::PathFileAccess, "Path/File access error: \"" + path_ + "\" is too large to read (more than " +
+                                          std::to_string(maxBytes_) + " bytes)");
+        }
+        out.append(buf, static_cast<std::size_t>(r));
+        got += static_cast<std::size_t>(r);
+    }
+    return got;
+}
+
+std::string FileReader::Read(std::size_t n) {
+    std::string out;
+    ReadInto(out, n);
+    return out;
+}
+
+std::string FileReader::ReadRest() {
+    std::string out;
+    while (!end_) ReadInto(out, std::size_t{1} << 20);
+    return out;
+}
+
+std::string ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
+    FileReader f(path, maxBytes);
+    return f.ReadRest();
 }
 
 void CreateFolders(const std::string& folder) {

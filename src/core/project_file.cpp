@@ -120,7 +120,19 @@ ProjectOpenResult ReadMorvFile(const std::string& path, const ProjectEnv& env) {
     std::vector<std::string> warnings;
     bool ok = RunCommand([&] {
         MORV_TRACE("ReadMorvFile");
-        ProjectReadResult r = ParseProjectFile(ReadWholeFile(path), env.rebuild);
+        // Only a regular file of a size the reader can hold is opened, and
+        // its header is looked at before the rest is read.
+        FileReader file(path);
+        std::string bytes = file.Read(kProjectStartBytes);
+        if (!file.AtEnd()) {
+            if (ProjectReadResult::Status start = ProjectFileStart(bytes); start != ProjectReadResult::Loaded) {
+                out.status = ProjectOpenResult::Refused;
+                ShowRefusal(start, env);
+                return;
+            }
+            bytes += file.ReadRest();
+        }
+        ProjectReadResult r = ParseProjectFile(bytes, env.rebuild);
         out.version = r.version;
         if (r.status != ProjectReadResult::Loaded) {
             out.status = ProjectOpenResult::Refused;

@@ -71,6 +71,12 @@ struct ProjectReadResult {
 // record before its chain record) throws MorvError. rebuild may be null.
 ProjectReadResult ParseProjectFile(std::string_view bytes, IProjectRebuild* rebuild);
 
+// How many bytes of a file are looked at before the rest is read.
+constexpr std::size_t kProjectStartBytes = 4096;
+// What the first bytes of a longer file already show: Loaded when they
+// begin a project file of a version that is read, otherwise the refusal.
+ProjectReadResult::Status ProjectFileStart(std::string_view start);
+
 // The bytes of a version-9 project file of the ten slots and the entries in
 // use. Slot groups are written without selection marks; an entry's group
 // only when its GeomSrc is set and it holds chains. What the file cannot

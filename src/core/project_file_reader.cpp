@@ -188,27 +188,37 @@ class Reader {
 public:
     Reader(std::string_view bytes, IProjectRebuild* rebuild) : lx_(bytes), rebuild_(rebuild) {}
 
-    ProjectReadResult Read() {
-        ProjectReadResult r;
+    // Reads the header record; false with r's status set when the file is
+    // refused (not a project file, too old, too new).
+    bool ReadHeader(ProjectReadResult& r) {
+        r.status = ProjectReadResult::NotMorv;
         lx_.SkipBlankLines();
-        if (lx_.AtEnd()) return r;
+        if (lx_.AtEnd()) return false;
         bool quoted;
         Lexer::Delim delim;
         std::string header = Cp1252ToUtf8(lx_.Value(quoted, delim));
-        if (delim == Lexer::End || lx_.OnlyBlankLeft() || header.rfind("MorvV", 0) != 0) return r;
+        if (delim == Lexer::End || lx_.OnlyBlankLeft() || header.rfind("MorvV", 0) != 0) return false;
         const double v = RoundHalfEven(Val(std::string_view(header).substr(5)));
         if (!(v >= kOldestProjectVersion)) {
             r.status = ProjectReadResult::TooOld;
-            return r;
+            return false;
         }
         if (v > kProjectVersion) {
             r.status = ProjectReadResult::TooNew;
-            return r;
+            return false;
         }
         version_ = static_cast<int>(v);
         r.version = version_;
+        r.status = ProjectReadResult::Loaded;
         if (delim == Lexer::Comma)
             Fail(err::TypeMismatch, "The project file is damaged: its header has more values than it should.");
+        return true;
+    }
+
+    ProjectReadResult Read() {
+        ProjectReadResult r;
+        if (!ReadHeader(r)) return r;
+        r.status = ProjectReadResult::NotMorv;
 
         for (int s = 0; s < kUserSlotCount; ++s) ReadSlot(r.data.shapeSlots[static_cast<std::size_t>(s)], s);
         if (version_ >= 6) ReadQueue(r.data);
@@ -355,6 +365,18 @@ private:
 
 ProjectReadResult ParseProjectFile(std::string_view bytes, IProjectRebuild* rebuild) {
     return Reader(bytes, rebuild).Read();
+}
+
+ProjectReadResult::Status ProjectFileStart(std::string_view start) {
+    ProjectReadResult r;
+    try {
+        Reader(start, nullptr).ReadHeader(r);
+    } catch (const MorvError&) {
+        // A header cut off inside its quotes, or followed by more values,
+        // is no project file's header.
+        return ProjectReadResult::NotMorv;
+    }
+    return r.status;
 }
 
 }  // namespace morv

@@ -1,6 +1,7 @@
 #include "core/project_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -447,6 +448,46 @@ TEST_F(ProjectKeptTest, DamagedFilesAreReportedAndChangeNothing) {
     EXPECT_EQ(ReadMorvFile(Path("missing.mvj").string(), env_).status, ProjectOpenResult::Failed);
     EXPECT_NE(box_.shown.at(0).text.find("Error (53)"), std::string::npos);
     ExpectKept();
+}
+
+// Only regular files are opened, without waiting for a writer or reading
+// endless devices; a long file is refused from its first bytes, and one
+// larger than the reader can hold from its size.
+TEST_F(ProjectKeptTest, OnlyRegularFilesOfAReadableSizeAreRead) {
+    const fs::path fifo = Path("pipe.mvj");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directories(Path("folder.mvj"));
+    for (const std::string& path : {fifo.string(), std::string("/dev/zero"), Path("folder.mvj").string()}) {
+        box_.shown.clear();
+        EXPECT_EQ(ReadMorvFile(path, env_).status, ProjectOpenResult::Failed) << path;
+        ASSERT_EQ(box_.shown.size(), 1u);
+        EXPECT_NE(box_.shown[0].text.find("is not a file that can be read"), std::string::npos) << path;
+        ExpectKept();
+    }
+
+    // Past the bound, even with a good header: refused from its size.
+    const std::string good = "\"MorvV9\"\r\n" + kEmptySlot;
+    WriteFile(Path("huge.mvj"), good);
+    fs::resize_file(Path("huge.mvj"), kMaxReadBytes + 1);
+    box_.shown.clear();
+    EXPECT_EQ(ReadMorvFile(Path("huge.mvj").string(), env_).status, ProjectOpenResult::Failed);
+    ASSERT_EQ(box_.shown.size(), 1u);
+    EXPECT_NE(box_.shown[0].text.find("is too large to read"), std::string::npos);
+    ExpectKept();
+
+    // Below it, a file whose first bytes are no project file's is refused
+    // as such; a long header is not one either.
+    for (const std::string& start : {std::string(5000, '\0'), std::string(5000, 'M'), "\"MorvV9" + std::string(5000, ' ')}) {
+        WriteFile(Path("long.mvj"), start);
+        fs::resize_file(Path("long.mvj"), 64 << 20);
+        box_.shown.clear();
+        EXPECT_EQ(ReadMorvFile(Path("long.mvj").string(), env_).status, ProjectOpenResult::Refused);
+        ASSERT_EQ(box_.shown.size(), 1u);
+        EXPECT_EQ(box_.shown[0].title, "Incorrect file format");
+        ExpectKept();
+    }
+    EXPECT_EQ(ProjectFileStart("\"MorvV12\"\r\n0,0"), ProjectReadResult::TooNew);
+    EXPECT_EQ(ProjectFileStart(good), ProjectReadResult::Loaded);
 }
 
 TEST_F(ProjectFileTest, UnknownGroupRecordsAndLinelessEntriesAreLeftOutWithAWarning) {
