@@ -1,11 +1,13 @@
 #include "core/file_io.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -134,22 +136,75 @@ void CreateFolders(const std::string& folder) {
     }
 }
 
+namespace {
+
+// The file a path names once every symbolic link is followed, also a link
+// whose file does not exist yet; a loop of links cannot be written through.
+fs::path FollowLinks(fs::path target, const std::string& path) {
+    std::error_code ec;
+    for (int hops = 0; fs::is_symlink(fs::symlink_status(target, ec)); ++hops) {
+        if (hops == 40) FailErrno(ELOOP, "Cannot write", path);
+        fs::path next = fs::read_symlink(target, ec);
+        if (ec) FailErrno(ec.value(), "Cannot write", path);
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    return target.lexically_normal();
+}
+
+// Only a regular file the user may write is replaced.
+void CheckTarget(const fs::path& target, const std::string& path) {
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0) return;  // a new file
+    if (!S_ISREG(st.st_mode))
+        Fail(err::PathFileAccess, "Path/File access error: \"" + path + "\" is not a file that can be written");
+    if (::access(target.c_str(), W_OK) != 0)
+        Fail(err::PathFileAccess, "Path/File access error: \"" + path + "\" is read-only");
+}
+
+// The temporary files of earlier saves of the target that a killed program
+// left behind: ours by their name and owner, and no save holds their lock.
+void RemoveStaleTemporaries(const fs::path& target) {
+    const std::string prefix = "." + target.filename().string() + ".";
+    std::error_code ec;
+    for (const fs::directory_entry& f : fs::directory_iterator(target.parent_path(), ec)) {
+        const std::string name = f.path().filename().string();
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        int fd = ::open(f.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            ::unlink(f.path().c_str());
+        }
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
 void WriteFileReplacing(const std::string& path, const std::string& bytes) {
+    // Going past the file-size limit must fail the write, not end the program.
+    static const bool ignoreSizeSignal = [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        return true;
+    }();
+    (void)ignoreSizeSignal;
     std::error_code ec;
     fs::path target = fs::absolute(fs::path(path), ec);
     if (ec || target.filename().empty()) FailErrno(ec ? ec.value() : ENOENT, "Cannot write", path);
     // Write through a link to the file it names.
-    if (fs::is_symlink(target, ec)) {
-        fs::path real = fs::weakly_canonical(target, ec);
-        if (!ec) target = real;
-    }
+    target = FollowLinks(target, path);
+    CheckTarget(target, path);
     CreateFolders(target.parent_path().string());
+    RemoveStaleTemporaries(target);
 
     TempFile tmp;
     std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
     tmp.fd = ::mkstemp(pattern.data());
     if (tmp.fd < 0) FailErrno(errno, "Cannot create a file in the folder of", path);
     tmp.path = pattern;
+    // Held while the file is written: a save that runs meanwhile leaves it.
+    ::flock(tmp.fd, LOCK_EX);
     ::fchmod(tmp.fd, NewFileMode(target.string()));
 
     const char* p = bytes.data();
@@ -164,11 +219,11 @@ void WriteFileReplacing(const std::string& path, const std::string& bytes) {
         left -= static_cast<std::size_t>(n);
     }
     if (::fsync(tmp.fd) != 0) FailErrno(errno, "Cannot write", path);
+    if (::rename(tmp.path.c_str(), target.c_str()) != 0) FailErrno(errno, "Cannot replace", path);
+    tmp.path.clear();
     int fd = tmp.fd;
     tmp.fd = -1;
     if (::close(fd) != 0) FailErrno(errno, "Cannot write", path);
-    if (::rename(tmp.path.c_str(), target.c_str()) != 0) FailErrno(errno, "Cannot replace", path);
-    tmp.path.clear();
 }
 
 }  // namespace morv
