@@ -13,6 +13,10 @@ namespace morv {
 
 namespace {
 
+// A piece of the file as a message quotes it: at most max bytes, converted
+// from the file's code page, so a message never holds stray bytes.
+std::string Quote(std::string_view raw, std::size_t max) { return Cp1252ToUtf8(raw.substr(0, max)); }
+
 // Splits the file into values. A value is a text between double quotes
 // (commas and line breaks included) or the characters up to the next comma
 // or line end, blanks around it removed; each is followed by its delimiter:
@@ -144,11 +148,11 @@ private:
         std::string_view v = Next();
         double r = RoundHalfEven(Number(v));
         if (!(r >= lo && r <= hi))
-            Fail(err::Overflow, "Overflow: " + Where() + " holds " + std::string(v) + ", too large for its field.");
+            Fail(err::Overflow, "Overflow: " + Where() + " holds " + Quote(v, 40) + ", too large for its field.");
         return r;
     }
     [[noreturn]] void Mismatch(std::string_view v, const char* expected) {
-        Fail(err::TypeMismatch, "Type mismatch: " + Where() + " holds \"" + std::string(v.substr(0, 40)) +
+        Fail(err::TypeMismatch, "Type mismatch: " + Where() + " holds \"" + Quote(v, 40) +
                                     "\" where " + expected + " is expected.");
     }
     [[noreturn]] void Damaged(const char* what) {
@@ -298,7 +302,7 @@ private:
             if (tag == "ZZ" && delim != Lexer::Comma) break;
             const bool known = tag == "GCH" || tag == "GEL" || tag == "GTP" || tag == "GCO" || tag == "GCI";
             if (!known) {
-                warnings_.push_back("An unknown group record \"" + tag.substr(0, 20) + "\" in line " +
+                warnings_.push_back("An unknown group record \"" + Quote(tag, 20) + "\" in line " +
                                     std::to_string(line) + " was left out.");
                 lx_.SkipRecord(delim);
                 continue;

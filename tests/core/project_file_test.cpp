@@ -490,6 +490,51 @@ TEST_F(ProjectKeptTest, OnlyRegularFilesOfAReadableSizeAreRead) {
     EXPECT_EQ(ProjectFileStart(good), ProjectReadResult::Loaded);
 }
 
+// Whether the text is well-formed UTF-8 (what a message must be).
+bool IsUtf8(std::string_view t) {
+    for (std::size_t i = 0; i < t.size();) {
+        const auto c = static_cast<unsigned char>(t[i]);
+        const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > t.size()) return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(t[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+// Every file with one byte changed to a Windows-1252 letter: whatever the
+// reader says about it quotes the file's text as UTF-8.
+TEST_F(ProjectFileTest, MessagesQuoteTheFileAsUtf8) {
+    FillProject();
+    const std::string good = Save("good.mvj");
+    int failures = 0;
+    for (std::size_t i = 0; i < good.size(); ++i) {
+        for (char bad : {'\xe9', '\x80'}) {
+            std::string damaged = good;
+            damaged[i] = bad;
+            std::vector<std::string> texts;
+            try {
+                texts = ParseProjectFile(damaged, nullptr).warnings;
+            } catch (const MorvError& e) {
+                texts.push_back(e.Description());
+                ++failures;
+            }
+            for (const std::string& t : texts) ASSERT_TRUE(IsUtf8(t)) << "byte " << i << ": " << t;
+        }
+    }
+    EXPECT_GT(failures, 100);
+    std::string flag = good;
+    flag.replace(flag.find("#TRUE#"), 6, "ma\xe9" "be");
+    try {
+        (void)ParseProjectFile(flag, nullptr);
+        ADD_FAILURE() << "a damaged flag was read";
+    } catch (const MorvError& e) {
+        EXPECT_NE(e.Description().find("holds \"ma\xc3\xa9" "be\" where a flag is expected"), std::string::npos)
+            << e.Description();
+    }
+}
+
 TEST_F(ProjectFileTest, UnknownGroupRecordsAndLinelessEntriesAreLeftOutWithAWarning) {
     std::string file = "\"MorvV9\"\r\n";
     file += "0,0,#TRUE#,#FALSE#,#FALSE#,#FALSE#,#FALSE#,90,0,0,0,0,0,0,0,0,0,0,0,\"\"\r\n";
