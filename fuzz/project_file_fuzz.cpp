@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (r.data.entries.size() != r.data.lines.size() || r.data.entries.size() > morv::kQueueSize) __builtin_trap();
     const std::string first = Save(r.data);
     morv::ProjectReadResult again = morv::ParseProjectFile(first, nullptr);  // must not throw
-    if (again.status != morv::ProjectReadResult::Loaded || !again.warnings.empty()) __builtin_trap();
+    if (again.status != morv::ProjectReadResult::Loaded || again.WarningCount() != 0) __builtin_trap();
     if (Save(again.data) != first) __builtin_trap();
 
     GroupsOnly groups;

@@ -228,6 +228,8 @@ public:
         if (version_ >= 6) ReadQueue(r.data);
         r.status = ProjectReadResult::Loaded;
         r.warnings = std::move(warnings_);
+        r.unknownRecords = unknownRecords_;
+        r.linelessEntries = linelessEntries_;
         return r;
     }
 
@@ -278,8 +280,11 @@ private:
             if (version_ >= 8 && e.GeomSrc) e.grp = Loadgrp8();
             std::optional<std::string> text = ReaderLineText(e, version_);
             if (!text) {
-                warnings_.push_back("The queue entry in line " + std::to_string(line) + " (operation type " +
-                                    std::to_string(e.selop) + ") has no place in the queue list and was left out.");
+                ++linelessEntries_;
+                Warn([&] {
+                    return "The queue entry in line " + std::to_string(line) + " (operation type " +
+                           std::to_string(e.selop) + ") has no place in the queue list and was left out.";
+                });
                 continue;
             }
             data.lines.push_back(QueueLine{std::move(*text), e.selected});
@@ -302,8 +307,11 @@ private:
             if (tag == "ZZ" && delim != Lexer::Comma) break;
             const bool known = tag == "GCH" || tag == "GEL" || tag == "GTP" || tag == "GCO" || tag == "GCI";
             if (!known) {
-                warnings_.push_back("An unknown group record \"" + Quote(tag, 20) + "\" in line " +
-                                    std::to_string(line) + " was left out.");
+                ++unknownRecords_;
+                Warn([&] {
+                    return "An unknown group record \"" + Quote(tag, 20) + "\" in line " + std::to_string(line) +
+                           " was left out.";
+                });
                 lx_.SkipRecord(delim);
                 continue;
             }
@@ -362,13 +370,35 @@ private:
     Lexer lx_;
     IProjectRebuild* rebuild_;
     int version_ = 0;
+    // Describes a part left out while fewer than kMaxWarningLines are.
+    template <class Text>
+    void Warn(Text text) {
+        if (warnings_.size() < kMaxWarningLines) warnings_.push_back(text());
+    }
+
     std::vector<std::string> warnings_;
+    std::size_t unknownRecords_ = 0;
+    std::size_t linelessEntries_ = 0;
 };
 
 }  // namespace
 
 ProjectReadResult ParseProjectFile(std::string_view bytes, IProjectRebuild* rebuild) {
     return Reader(bytes, rebuild).Read();
+}
+
+std::string LeftOutMessage(const ProjectReadResult& r) {
+    std::string t = "The project was opened, but parts of the file could not be read and were left out:";
+    for (const std::string& l : r.warnings) t += "\r\n" + l;
+    if (r.WarningCount() > r.warnings.size()) {
+        t += "\r\n... and " + std::to_string(r.WarningCount() - r.warnings.size()) + " more. In all:";
+        if (r.unknownRecords > 0) t += " " + std::to_string(r.unknownRecords) + " unknown group records";
+        if (r.unknownRecords > 0 && r.linelessEntries > 0) t += ",";
+        if (r.linelessEntries > 0)
+            t += " " + std::to_string(r.linelessEntries) + " queue entries without a place in the queue list";
+        t += ".";
+    }
+    return t;
 }
 
 ProjectReadResult::Status ProjectFileStart(std::string_view start) {

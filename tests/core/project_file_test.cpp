@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -488,6 +489,31 @@ TEST_F(ProjectKeptTest, OnlyRegularFilesOfAReadableSizeAreRead) {
     }
     EXPECT_EQ(ProjectFileStart("\"MorvV12\"\r\n0,0"), ProjectReadResult::TooNew);
     EXPECT_EQ(ProjectFileStart(good), ProjectReadResult::Loaded);
+}
+
+// However many parts a file loses, one message of a few lines says so.
+TEST_F(ProjectFileTest, LeftOutPartsGiveOneShortMessageWithCounts) {
+    std::string file = "\"MorvV9\"\r\n";
+    file += "0,0,#TRUE#,#FALSE#,#FALSE#,#FALSE#,#FALSE#,90,0,0,0,0,0,0,0,0,0,0,0,\"\"\r\n";
+    file += "\"GCH\",0,0,0,0,0,0,0,0,0,1,2,#TRUE#,1\r\n";
+    for (int i = 0; i < 100000; ++i) file += "\"GXX\",1\r\n";
+    file += "\"ZZ\"\r\n";
+    for (int s = 1; s < 10; ++s) file += kEmptySlot;
+    const std::string lineless =
+        "#TRUE#,22,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,5,\"\",#FALSE#,0,0,0,#FALSE#,#FALSE#,0,0,0,0,#FALSE#,0,0,0,"
+        "#FALSE#,#FALSE#,0,#FALSE#,0,0,0,#FALSE#,0,0,0,0,#FALSE#,0,0,0,#FALSE#\r\n";
+    file += lineless + lineless;
+    WriteFile(Path("many.mvj"), file);
+    ASSERT_EQ(ReadMorvFile(Path("many.mvj").string(), env_).status, ProjectOpenResult::Loaded);
+    ASSERT_EQ(box_.shown.size(), 1u);
+    const std::string& text = box_.shown[0].text;
+    EXPECT_EQ(box_.shown[0].title, "Damaged project file");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<std::ptrdiff_t>(kMaxWarningLines + 1)) << text;
+    EXPECT_NE(text.find("\"GXX\" in line 4 was left out."), std::string::npos);
+    EXPECT_NE(text.find("... and 99994 more. In all: 100000 unknown group records, 2 queue entries without a place "
+                        "in the queue list."),
+              std::string::npos)
+        << text;
 }
 
 // Whether the text is well-formed UTF-8 (what a message must be).
