@@ -16,6 +16,7 @@
 #include <fstream>
 #include <string>
 
+#include "child_process.h"
 #include "core/tracer.h"
 
 namespace morv {
@@ -55,11 +56,11 @@ protected:
 
 TEST_F(FileWriteTest, RefusesReadOnlyAndNonRegularTargets) {
     Write(Path("locked.mvj"), "keep");
-    fs::permissions(Path("locked.mvj"), fs::perms::owner_read);
-    if (::geteuid() != 0) {
-        EXPECT_NE(SaveError(Path("locked.mvj"), "new").find("is read-only"), std::string::npos);
-        EXPECT_EQ(Read(Path("locked.mvj")), "keep");
-    }
+    fs::permissions(Path("locked.mvj"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(dir_, fs::perms::all);  // the folder itself may be written
+    EXPECT_TRUE(test::AsOrdinaryUser(
+        [&] { return SaveError(Path("locked.mvj"), "new").find("is read-only") != std::string::npos; }));
+    EXPECT_EQ(Read(Path("locked.mvj")), "keep");
     ASSERT_EQ(::mkfifo(Path("pipe.mvj").c_str(), 0600), 0);
     EXPECT_NE(SaveError(Path("pipe.mvj"), "new").find("is not a file that can be written"), std::string::npos);
     EXPECT_TRUE(fs::is_fifo(Path("pipe.mvj")));

@@ -5,7 +5,7 @@
 #include "core/globals.h"
 #include "core/slot_plotter.h"
 #include "core/tracer.h"
-#include "memory_bound.h"
+#include "child_process.h"
 #include "platform/memory_settings_store.h"
 #include "sdl/result_codes.h"
 #include "sdl/sdl_parser.h"
