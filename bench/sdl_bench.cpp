@@ -40,7 +40,35 @@ std::string LargeProgram() {
     return p;
 }
 
+// n variables defined one after the other, then used once.
+std::string ManyVariables(int n) {
+    std::string p;
+    for (int i = 0; i < n; ++i) p += "<V" + std::to_string(i) + "=" + std::to_string(i) + ">";
+    return p + "D(V" + std::to_string(n - 1) + ")";
+}
+
+// n structured ifs, each in the true branch of the one before.
+std::string NestedIfs(int n) {
+    std::string p;
+    for (int i = 0; i < n; ++i) p += ":1=1;D1";
+    for (int i = 0; i < n; ++i) p += ";D2;";
+    return p;
+}
+
 }  // namespace
+
+// Long generated programs take time in proportion to their length.
+static void BM_ParseManyVariables(benchmark::State& state) {
+    ParseLoop(state, ManyVariables(static_cast<int>(state.range(0))));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ParseManyVariables)->Arg(12500)->Arg(50000)->Complexity()->Unit(benchmark::kMillisecond);
+
+static void BM_ParseNestedIfs(benchmark::State& state) {
+    ParseLoop(state, NestedIfs(static_cast<int>(state.range(0))));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ParseNestedIfs)->Arg(25000)->Arg(100000)->Complexity()->Unit(benchmark::kMillisecond);
 
 static void BM_ParseBoltCircle(benchmark::State& state) {
     ParseLoop(state, "<N=2000>B1{D(0.1)H(1)}(N)");

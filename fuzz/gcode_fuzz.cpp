@@ -1,15 +1,21 @@
 // Queue entries reach the G-code writers from project files and the raw
-// entry editor with any values: generation must end, and either succeed with
-// a whole program or fail with a message and no program.
+// entry editor with any values, under any constraint settings: generation
+// must end, and either succeed with a whole program or fail with a message
+// and no program. Every number a program holds stays within what a machine
+// can carry out.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "core/globals.h"
+#include "core/numtext.h"
 #include "core/settings.h"
 #include "gcode/gcode_blocks.h"
 #include "gcode/gcode_driver.h"
+#include "gcode/gcode_limits.h"
 #include "platform/memory_settings_store.h"
 
 namespace {
@@ -29,7 +35,33 @@ struct Reader {
         std::memcpy(&v, bytes, sizeof v);
         return v;
     }
+    // A setting's text: a number from Number(), or now and then an odd text.
+    std::string SettingText() {
+        const uint8_t kind = Byte();
+        if (kind < 16) return kind < 8 ? "" : "abc";
+        return morv::NumText(Number());
+    }
 };
+
+// Every word of the program: a letter and a number, the number within the
+// bounds of its kind. Comments are passed over.
+bool NumbersWithinBounds(const std::string& text) {
+    int depth = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '(') ++depth;
+        if (c == ')') --depth;
+        if (depth > 0 || c < 'A' || c > 'Z') continue;
+        std::size_t used = 0;
+        const double v = morv::Val(std::string_view(text).substr(i + 1), false, &used);
+        if (used == 0) continue;
+        if (text.compare(i + 1 + used, 1, "E") == 0 && i + 2 + used < text.size()) return false;  // an exponent
+        const double bound = c == 'F' ? morv::kMaxFeed : c == 'S' ? morv::kMaxSpindleSpeed : morv::kMaxCoordinate;
+        if (!(std::fabs(v) <= bound)) return false;
+        i += used;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -42,27 +74,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     Reader r{data, size};
     ResetProjectState();
-    settings.SaveSetting("Options", "Controller", std::to_string(r.Byte() % 5));
-    // Slot 0: up to 16 elements.
-    GroupChain chain;
-    const int n = 1 + r.Byte() % 16;
-    for (int i = 0; i < n; ++i) {
-        ChainElement e;
-        e.cut = r.Byte() % 4 != 0;
-        e.isline = r.Byte() % 2 == 0;
-        e.p1 = {r.Number(), r.Number(), 0};
-        e.p2 = {r.Number(), r.Number(), 0};
-        e.center = {r.Number(), r.Number(), 0};
-        e.sweep = e.isline ? 0 : r.Number() * 20;
-        chain.elements.push_back(e);
+    settings.SaveSetting("Options", "Controller", std::to_string(r.Byte() % 4));
+    settings.SaveSetting("Options", "AbsIJ", r.Byte() % 2 ? "True" : "False");
+    settings.SaveSetting("Options", "Metric", r.Byte() % 2 ? "True" : "False");
+    settings.SaveSetting("Options", "4thsetup", std::to_string(r.Byte() % 7));
+    settings.SaveSetting("Options", "4thdir", std::to_string(r.Byte() % 2));
+    settings.SaveSetting("Constraint", "SafeZ", r.SettingText());
+    settings.SaveSetting("Constraint", "TPlane", r.SettingText());
+    settings.SaveSetting("Constraint", "TPprog", std::to_string(r.Byte() % 3));
+    // Slots 0 to 3 hold chains of up to 16 elements.
+    for (std::size_t slot = 0; slot < 4; ++slot) {
+        GroupChain chain;
+        const int n = 1 + r.Byte() % 16;
+        for (int i = 0; i < n; ++i) {
+            ChainElement e;
+            e.cut = r.Byte() % 4 != 0;
+            e.isline = r.Byte() % 2 == 0;
+            e.p1 = {r.Number(), r.Number(), 0};
+            e.p2 = {r.Number(), r.Number(), 0};
+            e.center = {r.Number(), r.Number(), 0};
+            e.sweep = e.isline ? 0 : r.Number() * 20;
+            chain.elements.push_back(e);
+        }
+        ShapeSlots[slot].grp = {chain};
+        ShapeSlots[slot].active = true;
+        ShapeSlots[slot].hand = static_cast<int16_t>(r.Byte() % 2);
     }
-    ShapeSlots[0].grp = {chain};
-    ShapeSlots[0].hand = static_cast<int16_t>(r.Byte() % 2);
     for (int i = 0; i < 3; ++i) {
         MQEntry& e = MQ[static_cast<size_t>(i)];
         e.selected = true;
         e.selop = static_cast<int16_t>(r.Byte() % 16);
-        e.pshape = static_cast<int16_t>(r.Byte() % 12);
+        e.pshape = static_cast<int16_t>(r.Byte() % 4);
         e.tooldia = r.Number();
         e.tmetric = r.Byte() % 2;
         e.milltype = static_cast<int16_t>(r.Byte() % 2);
@@ -89,5 +131,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (res.ok && GcodeText.compare(GcodeText.size() - 2, 2, "\r\n") != 0) __builtin_trap();
     if (res.ok && (GcodeText.find("NaN") != std::string::npos || GcodeText.find("Inf") != std::string::npos))
         __builtin_trap();
+    if (res.ok && !NumbersWithinBounds(GcodeText)) __builtin_trap();
     return 0;
 }

@@ -1,13 +1,23 @@
 // The project reader takes any file a user opens. Whatever it loads must
-// save, read back and save again to the same bytes; and the group model must
-// take the element lists of old files, whatever they hold.
+// save, read back and save again to the same bytes; the group model must
+// take the element lists of old files, whatever they hold; and opening the
+// file as the program does (shape programs run again, the queue list
+// rebuilt) must either replace the open project whole or leave it as it was.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "core/globals.h"
 #include "core/project_file.h"
 #include "core/tracer.h"
 #include "mainwin/project_rebuild.h"
+#include "platform/memory_settings_store.h"
+#include "platform/scripted_message_box.h"
 
 namespace {
 
@@ -29,6 +39,36 @@ private:
     morv::ProgramProjectRebuild groups_;
 };
 
+// Opens the bytes as a project file with the program's own rebuild: a file
+// that is not read leaves the open project alone; one that is gives a queue
+// list of one line per entry and the file's path.
+void OpenAsTheProgramDoes(std::string_view bytes) {
+    static const std::string path = "/tmp/morv_project_fuzz_" + std::to_string(::getpid()) + ".mvj";
+    static morv::ScriptedMessageBox box;
+    static morv::MemorySettingsStore settings;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    morv::ErrH.SetMessageBox(&box);
+    morv::ErrH.SetDestination("/dev/null");
+    box.shown.clear();
+    morv::ResetProjectState();
+    morv::ShapeSlots[0].sdltext = "D1";
+    morv::ProjectPath = "open.mvj";
+    morv::ProgramProjectRebuild rebuild(&settings);
+    morv::ProjectEnv env;
+    env.box = &box;
+    env.settings = &settings;
+    env.rebuild = &rebuild;
+    const morv::ProjectOpenResult r = morv::ReadMorvFile(path, env);
+    if (r.status == morv::ProjectOpenResult::Loaded) {
+        if (morv::ProjectPath != path || morv::ProjectChanged) __builtin_trap();
+        if (morv::MQList.lines.size() > morv::kQueueSize) __builtin_trap();
+        for (std::size_t i = 0; i < morv::MQList.lines.size(); ++i)
+            if (morv::MQList.lines[i].checked != morv::MQ[i].selected) __builtin_trap();
+    } else if (morv::ProjectPath != "open.mvj" || morv::ShapeSlots[0].sdltext != "D1" || box.shown.size() != 1) {
+        __builtin_trap();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -43,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (r.data.entries.size() != r.data.lines.size() || r.data.entries.size() > morv::kQueueSize) __builtin_trap();
     const std::string first = Save(r.data);
     morv::ProjectReadResult again = morv::ParseProjectFile(first, nullptr);  // must not throw
-    if (again.status != morv::ProjectReadResult::Loaded || !again.warnings.empty()) __builtin_trap();
+    if (again.status != morv::ProjectReadResult::Loaded || again.WarningCount() != 0) __builtin_trap();
     if (Save(again.data) != first) __builtin_trap();
 
     GroupsOnly groups;
@@ -51,5 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)morv::ParseProjectFile(bytes, &groups);
     } catch (const morv::MorvError&) {
     }
+    OpenAsTheProgramDoes(bytes);
     return 0;
 }

@@ -1,11 +1,22 @@
 // Typed tool boxes, constraint boxes and speeds-and-feeds numbers: nothing
-// typed may crash, store an unusable value or give a non-finite speed.
+// typed may crash, store an unusable value or give a non-finite speed. And
+// the tool database as another program may leave it: rows of any kind of
+// value in any field, or a file of any bytes, read without a crash, and a
+// file that is refused is left as it was.
+#include <sqlite3.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/numtext.h"
+#include "core/tracer.h"
 #include "ops/constraint_settings.h"
 #include "ops/speeds_feeds.h"
 #include "ops/tool_input.h"
@@ -13,6 +24,106 @@
 #include "platform/memory_settings_store.h"
 
 using namespace morv;
+
+namespace {
+
+// Files in memory where there is such a folder: a database syncs every write.
+std::string FuzzFolder() { return ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp"; }
+
+// Rows of hostile values in table Tool, read back through the library.
+void ReadHostileRows(const uint8_t* data, size_t size) {
+    static const std::string path = FuzzFolder() + "/morv_tool_fuzz_" + std::to_string(::getpid()) + ".db";
+    ::unlink(path.c_str());
+    ToolLibrary lib;
+    lib.BusyTimeoutMs = 0;
+    if (!lib.Open(path)) std::abort();  // a new file is always ours
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) std::abort();
+    sqlite3_exec(db, "PRAGMA synchronous = OFF; BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO Tool (toolnr, Description, Diameter, ismetric, Type, Teeth, ToolMat, Toolcoat, "
+                       "ToothLoadMin, ToothLoadMax, cutlen, PlungePct) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
+                       "?10, ?11, ?12)",
+                       -1, &st, nullptr);
+    size_t pos = 0;
+    auto take = [&](void* out, size_t n) {
+        std::memset(out, 0, n);
+        const size_t k = std::min(n, size - pos);
+        std::memcpy(out, data + pos, k);
+        pos += k;
+    };
+    for (int row = 0; row < 4 && pos < size; ++row) {
+        for (int col = 1; col <= 12; ++col) {
+            uint8_t kind = 0;
+            take(&kind, 1);
+            switch (kind % 5) {
+                case 0: sqlite3_bind_null(st, col); break;
+                case 1: {
+                    sqlite3_int64 v;
+                    take(&v, sizeof v);
+                    sqlite3_bind_int64(st, col, v);
+                    break;
+                }
+                case 2: {
+                    double v;
+                    take(&v, sizeof v);
+                    sqlite3_bind_double(st, col, v);
+                    break;
+                }
+                default: {
+                    char t[6];
+                    take(t, sizeof t);
+                    if (kind % 5 == 3) sqlite3_bind_text(st, col, t, sizeof t, SQLITE_TRANSIENT);
+                    else sqlite3_bind_blob(st, col, t, sizeof t, SQLITE_TRANSIENT);
+                }
+            }
+        }
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    for (const ToolRecord& r : lib.List()) {
+        (void)ToolItemText(r);
+        (void)lib.FindByNumber(r.toolnr);
+        SpeedsFeedsInput sf;
+        sf.tool = {r.Diameter, std::isfinite(r.Teeth) ? static_cast<int>(std::clamp(r.Teeth, -1e6, 1e6)) : 0, r.IsMetric(), r.ToolMat, r.Toolcoat,
+                   r.ToothLoadMin, r.ToothLoadMax, r.PlungePct};
+        sf.surfaceSpeed = 92;
+        sf.maxRPM = 24000;
+        sf.maxFeed = 1000;
+        SpeedsFeedsResult res = CalcSpeedsFeeds(sf);
+        if (res.calculated && (!std::isfinite(res.rpm) || !std::isfinite(res.feed) || !std::isfinite(res.plunge)))
+            std::abort();
+    }
+    for (int op = 0; op < 15; ++op) {
+        (void)ToolSelect(lib, op);
+        (void)ToolOpValid(lib, op, 1);
+    }
+}
+
+// A database file of any bytes: opened or refused, never changed when refused.
+void OpenHostileFile(const uint8_t* data, size_t size) {
+    static const std::string path = FuzzFolder() + "/morv_tool_file_fuzz_" + std::to_string(::getpid()) + ".db";
+    ::unlink((path + "-journal").c_str());
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    ToolLibrary lib;
+    lib.BusyTimeoutMs = 0;
+    if (lib.Open(path)) {
+        try {
+            (void)lib.List();
+        } catch (const MorvError&) {
+        }
+        return;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (std::string(std::istreambuf_iterator<char>(in), {}) != bytes) std::abort();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
@@ -63,6 +174,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (res.calculated && (!std::isfinite(res.rpm) || !std::isfinite(res.feed) || !std::isfinite(res.plunge)))
             std::abort();
     }
+
+    ReadHostileRows(data, size);
+    OpenHostileFile(data, size);
 
     MemorySettingsStore s;
     ConstraintSettings cs(s);

@@ -1,5 +1,7 @@
 // The turtle and the shape-text conversion take whatever a program holds:
-// no input may crash them, hang them or put a non-finite number in a chain.
+// no input may crash them, hang them or put a non-finite number in a chain,
+// and the turtle runs with the program's own element bound, which no run
+// passes.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -41,8 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             morv::FinishChain(turtle.WorkChain);
             (void)morv::SummarizeChain(turtle.WorkChain, 0.0003);
         }
+    } catch (const morv::ShapeTooLarge&) {
+        if (turtle.WorkChain.size() + turtle.DChain.size() > morv::kMaxShapeElements) __builtin_trap();
     } catch (const morv::MorvError&) {
     }
+    if (turtle.WorkChain.size() + turtle.DChain.size() > morv::kMaxShapeElements) __builtin_trap();
     try {
         (void)morv::ItoM(text);
         (void)morv::ScaleShape(text, 0.5);

@@ -1,10 +1,13 @@
 #include "core/file_io.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -46,28 +49,75 @@ mode_t NewFileMode(const std::string& target) {
 }
 }  // namespace
 
-std::string ReadWholeFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+FileReader::FileReader(const std::string& path, std::uint64_t maxBytes) : path_(path), maxBytes_(maxBytes) {
+    // Without O_NONBLOCK the open of a FIFO would wait for a writer.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd_ < 0) {
         int e = errno;
         if (e == ENOENT) Fail(err::FileNotFound, "File not found: \"" + path + "\"");
         FailErrno(e, "Cannot open", path);
     }
-    std::string data;
-    char buf[1 << 16];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int e = errno;
-            ::close(fd);
-            FailErrno(e, "Cannot read", path);
-        }
-        data.append(buf, static_cast<std::size_t>(n));
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        int e = errno;
+        ::close(fd_);
+        FailErrno(e, "Cannot read", path);
     }
-    ::close(fd);
-    return data;
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        Fail(err::PathFileAccess, "Path/File access error: \"" + path + "\" is not a file that can be read");
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        ::close(fd_);
+        Fail(err::PathFileAccess, "Path/File access error: \"" + path + "\" is too large to read (" +
+                                      std::to_string(st.st_size) + " bytes, at most " + std::to_string(maxBytes) +
+                                      ")");
+    }
+}
+
+FileReader::~FileReader() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::size_t FileReader::ReadInto(std::string& out, std::size_t n) {
+    std::size_t got = 0;
+    char buf[1 << 16];
+    while (got < n && !end_) {
+        ssize_t r = ::read(fd_, buf, std::min(sizeof buf, n - got));
+        if (r == 0) {
+            end_ = true;
+            break;
+        }
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            FailErrno(errno, "Cannot read", path_);
+        }
+        read_ += static_cast<std::uint64_t>(r);
+        if (read_ > maxBytes_) {
+            Fail(err::PathFileAccess, "Path/File access error: \"" + path_ + "\" is too large to read (more than " +
+                                          std::to_string(maxBytes_) + " bytes)");
+        }
+        out.append(buf, static_cast<std::size_t>(r));
+        got += static_cast<std::size_t>(r);
+    }
+    return got;
+}
+
+std::string FileReader::Read(std::size_t n) {
+    std::string out;
+    ReadInto(out, n);
+    return out;
+}
+
+std::string FileReader::ReadRest() {
+    std::string out;
+    while (!end_) ReadInto(out, std::size_t{1} << 20);
+    return out;
+}
+
+std::string ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
+    FileReader f(path, maxBytes);
+    return f.ReadRest();
 }
 
 void CreateFolders(const std::string& folder) {
@@ -86,22 +136,75 @@ void CreateFolders(const std::string& folder) {
     }
 }
 
+namespace {
+
+// The file a path names once every symbolic link is followed, also a link
+// whose file does not exist yet; a loop of links cannot be written through.
+fs::path FollowLinks(fs::path target, const std::string& path) {
+    std::error_code ec;
+    for (int hops = 0; fs::is_symlink(fs::symlink_status(target, ec)); ++hops) {
+        if (hops == 40) FailErrno(ELOOP, "Cannot write", path);
+        fs::path next = fs::read_symlink(target, ec);
+        if (ec) FailErrno(ec.value(), "Cannot write", path);
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    return target.lexically_normal();
+}
+
+// Only a regular file the user may write is replaced.
+void CheckTarget(const fs::path& target, const std::string& path) {
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0) return;  // a new file
+    if (!S_ISREG(st.st_mode))
+        Fail(err::PathFileAccess, "Path/File access error: \"" + path + "\" is not a file that can be written");
+    if (::access(target.c_str(), W_OK) != 0)
+        Fail(err::PathFileAccess, "Path/File access error: \"" + path + "\" is read-only");
+}
+
+// The temporary files of earlier saves of the target that a killed program
+// left behind: ours by their name and owner, and no save holds their lock.
+void RemoveStaleTemporaries(const fs::path& target) {
+    const std::string prefix = "." + target.filename().string() + ".";
+    std::error_code ec;
+    for (const fs::directory_entry& f : fs::directory_iterator(target.parent_path(), ec)) {
+        const std::string name = f.path().filename().string();
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        int fd = ::open(f.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            ::unlink(f.path().c_str());
+        }
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
 void WriteFileReplacing(const std::string& path, const std::string& bytes) {
+    // Going past the file-size limit must fail the write, not end the program.
+    static const bool ignoreSizeSignal = [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        return true;
+    }();
+    (void)ignoreSizeSignal;
     std::error_code ec;
     fs::path target = fs::absolute(fs::path(path), ec);
     if (ec || target.filename().empty()) FailErrno(ec ? ec.value() : ENOENT, "Cannot write", path);
     // Write through a link to the file it names.
-    if (fs::is_symlink(target, ec)) {
-        fs::path real = fs::weakly_canonical(target, ec);
-        if (!ec) target = real;
-    }
+    target = FollowLinks(target, path);
+    CheckTarget(target, path);
     CreateFolders(target.parent_path().string());
+    RemoveStaleTemporaries(target);
 
     TempFile tmp;
     std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
     tmp.fd = ::mkstemp(pattern.data());
     if (tmp.fd < 0) FailErrno(errno, "Cannot create a file in the folder of", path);
     tmp.path = pattern;
+    // Held while the file is written: a save that runs meanwhile leaves it.
+    ::flock(tmp.fd, LOCK_EX);
     ::fchmod(tmp.fd, NewFileMode(target.string()));
 
     const char* p = bytes.data();
@@ -116,11 +219,11 @@ void WriteFileReplacing(const std::string& path, const std::string& bytes) {
         left -= static_cast<std::size_t>(n);
     }
     if (::fsync(tmp.fd) != 0) FailErrno(errno, "Cannot write", path);
+    if (::rename(tmp.path.c_str(), target.c_str()) != 0) FailErrno(errno, "Cannot replace", path);
+    tmp.path.clear();
     int fd = tmp.fd;
     tmp.fd = -1;
     if (::close(fd) != 0) FailErrno(errno, "Cannot write", path);
-    if (::rename(tmp.path.c_str(), target.c_str()) != 0) FailErrno(errno, "Cannot replace", path);
-    tmp.path.clear();
 }
 
 }  // namespace morv

@@ -2,13 +2,47 @@
 // Whole-file reading and writing. A write goes to a temporary file in the
 // target's folder, is flushed to the disk and then renamed over the target,
 // so a failure at any point leaves the previous file whole.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace morv {
 
-// The whole file. Throws MorvError: FileNotFound (53) when it does not
-// exist, PathFileAccess (75) when it cannot be read.
-std::string ReadWholeFile(const std::string& path);
+// The most a file read whole may hold: far more than any project or drawing
+// the program writes, far less than it could not hold in memory.
+constexpr std::uint64_t kMaxReadBytes = std::uint64_t{256} << 20;
+
+// A regular file opened for reading, so that its first bytes can be looked
+// at before the rest is read. Only regular files are opened: a folder, a
+// device (/dev/zero), a FIFO or a socket is refused at once, without
+// blocking and without reading, and so is a file larger than maxBytes.
+// Throws MorvError: FileNotFound (53) when it does not exist,
+// PathFileAccess (75) when it is refused or cannot be read.
+class FileReader {
+public:
+    FileReader(const std::string& path, std::uint64_t maxBytes = kMaxReadBytes);
+    ~FileReader();
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+
+    // Up to n more bytes (fewer only at the end of the file).
+    std::string Read(std::size_t n);
+    // Everything not read yet; refuses a file that has grown past maxBytes.
+    std::string ReadRest();
+    bool AtEnd() const { return end_; }
+
+private:
+    std::size_t ReadInto(std::string& out, std::size_t n);
+
+    int fd_ = -1;
+    std::string path_;
+    std::uint64_t maxBytes_;
+    std::uint64_t read_ = 0;
+    bool end_ = false;
+};
+
+// The whole of a regular file, as FileReader reads it.
+std::string ReadWholeFile(const std::string& path, std::uint64_t maxBytes = kMaxReadBytes);
 
 // Creates every missing folder of the path, level by level. Throws MorvError
 // (PathNotFound, 76, when a level cannot be made).

@@ -13,9 +13,12 @@ namespace morv {
 
 namespace {
 
+// The first line and the first few of the rest, so that a box of any
+// number of notes fits on the screen.
 std::string Lines(const std::string& first, const std::vector<std::string>& rest) {
     std::string t = first;
-    for (const std::string& l : rest) t += "\r\n" + l;
+    for (std::size_t i = 0; i < rest.size() && i < kMaxWarningLines; ++i) t += "\r\n" + rest[i];
+    if (rest.size() > kMaxWarningLines) t += "\r\n... and " + std::to_string(rest.size() - kMaxWarningLines) + " more.";
     return t;
 }
 
@@ -117,26 +120,35 @@ bool WriteMvjFile(const ProjectEnv& env) {
 
 ProjectOpenResult ReadMorvFile(const std::string& path, const ProjectEnv& env) {
     ProjectOpenResult out;
-    std::vector<std::string> warnings;
+    std::string leftOut;
     bool ok = RunCommand([&] {
         MORV_TRACE("ReadMorvFile");
-        ProjectReadResult r = ParseProjectFile(ReadWholeFile(path), env.rebuild);
+        // Only a regular file of a size the reader can hold is opened, and
+        // its header is looked at before the rest is read.
+        FileReader file(path);
+        std::string bytes = file.Read(kProjectStartBytes);
+        if (!file.AtEnd()) {
+            if (ProjectReadResult::Status start = ProjectFileStart(bytes); start != ProjectReadResult::Loaded) {
+                out.status = ProjectOpenResult::Refused;
+                ShowRefusal(start, env);
+                return;
+            }
+            bytes += file.ReadRest();
+        }
+        ProjectReadResult r = ParseProjectFile(bytes, env.rebuild);
         out.version = r.version;
         if (r.status != ProjectReadResult::Loaded) {
             out.status = ProjectOpenResult::Refused;
             ShowRefusal(r.status, env);
             return;
         }
-        warnings = std::move(r.warnings);
+        if (r.WarningCount() > 0) leftOut = LeftOutMessage(r);
         Commit(r, path, env);
         out.status = ProjectOpenResult::Loaded;
     });
     if (!ok) out.status = ProjectOpenResult::Failed;
-    if (out.status == ProjectOpenResult::Loaded && !warnings.empty() && env.box) {
-        env.box->Show(Lines("The project was opened, but parts of the file could not be read and were left out:",
-                            warnings),
-                      "Damaged project file", mb::Exclamation);
-    }
+    if (out.status == ProjectOpenResult::Loaded && !leftOut.empty() && env.box)
+        env.box->Show(leftOut, "Damaged project file", mb::Exclamation);
     return out;
 }
 

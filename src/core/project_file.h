@@ -61,15 +61,32 @@ struct ProjectReadResult {
     int version = 0;
     ProjectData data;
     // Parts of the file left out (records without a queue list line, unknown
-    // group records), one line each.
+    // group records): the first kMaxWarningLines described one a line, and
+    // how many of each kind there were in all.
     std::vector<std::string> warnings;
+    std::size_t unknownRecords = 0;
+    std::size_t linelessEntries = 0;
+    std::size_t WarningCount() const { return unknownRecords + linelessEntries; }
 };
+
+// How many parts left out a reading describes one by one.
+constexpr std::size_t kMaxWarningLines = 8;
+
+// The one message about the parts of a file left out, however many: the
+// first lines and the counts of each kind.
+std::string LeftOutMessage(const ProjectReadResult& r);
 
 // Reads the bytes of a project file. A refused file (not a project file, too
 // old, too new) comes back with its status; a damaged one (ending inside a
 // record, a value of the wrong kind, more than 101 queue records, a group
 // record before its chain record) throws MorvError. rebuild may be null.
 ProjectReadResult ParseProjectFile(std::string_view bytes, IProjectRebuild* rebuild);
+
+// How many bytes of a file are looked at before the rest is read.
+constexpr std::size_t kProjectStartBytes = 4096;
+// What the first bytes of a longer file already show: Loaded when they
+// begin a project file of a version that is read, otherwise the refusal.
+ProjectReadResult::Status ProjectFileStart(std::string_view start);
 
 // The bytes of a version-9 project file of the ten slots and the entries in
 // use. Slot groups are written without selection marks; an entry's group

@@ -13,6 +13,10 @@ namespace morv {
 
 namespace {
 
+// A piece of the file as a message quotes it: at most max bytes, converted
+// from the file's code page, so a message never holds stray bytes.
+std::string Quote(std::string_view raw, std::size_t max) { return Cp1252ToUtf8(raw.substr(0, max)); }
+
 // Splits the file into values. A value is a text between double quotes
 // (commas and line breaks included) or the characters up to the next comma
 // or line end, blanks around it removed; each is followed by its delimiter:
@@ -144,11 +148,11 @@ private:
         std::string_view v = Next();
         double r = RoundHalfEven(Number(v));
         if (!(r >= lo && r <= hi))
-            Fail(err::Overflow, "Overflow: " + Where() + " holds " + std::string(v) + ", too large for its field.");
+            Fail(err::Overflow, "Overflow: " + Where() + " holds " + Quote(v, 40) + ", too large for its field.");
         return r;
     }
     [[noreturn]] void Mismatch(std::string_view v, const char* expected) {
-        Fail(err::TypeMismatch, "Type mismatch: " + Where() + " holds \"" + std::string(v.substr(0, 40)) +
+        Fail(err::TypeMismatch, "Type mismatch: " + Where() + " holds \"" + Quote(v, 40) +
                                     "\" where " + expected + " is expected.");
     }
     [[noreturn]] void Damaged(const char* what) {
@@ -188,32 +192,44 @@ class Reader {
 public:
     Reader(std::string_view bytes, IProjectRebuild* rebuild) : lx_(bytes), rebuild_(rebuild) {}
 
-    ProjectReadResult Read() {
-        ProjectReadResult r;
+    // Reads the header record; false with r's status set when the file is
+    // refused (not a project file, too old, too new).
+    bool ReadHeader(ProjectReadResult& r) {
+        r.status = ProjectReadResult::NotMorv;
         lx_.SkipBlankLines();
-        if (lx_.AtEnd()) return r;
+        if (lx_.AtEnd()) return false;
         bool quoted;
         Lexer::Delim delim;
         std::string header = Cp1252ToUtf8(lx_.Value(quoted, delim));
-        if (delim == Lexer::End || lx_.OnlyBlankLeft() || header.rfind("MorvV", 0) != 0) return r;
+        if (delim == Lexer::End || lx_.OnlyBlankLeft() || header.rfind("MorvV", 0) != 0) return false;
         const double v = RoundHalfEven(Val(std::string_view(header).substr(5)));
         if (!(v >= kOldestProjectVersion)) {
             r.status = ProjectReadResult::TooOld;
-            return r;
+            return false;
         }
         if (v > kProjectVersion) {
             r.status = ProjectReadResult::TooNew;
-            return r;
+            return false;
         }
         version_ = static_cast<int>(v);
         r.version = version_;
+        r.status = ProjectReadResult::Loaded;
         if (delim == Lexer::Comma)
             Fail(err::TypeMismatch, "The project file is damaged: its header has more values than it should.");
+        return true;
+    }
+
+    ProjectReadResult Read() {
+        ProjectReadResult r;
+        if (!ReadHeader(r)) return r;
+        r.status = ProjectReadResult::NotMorv;
 
         for (int s = 0; s < kUserSlotCount; ++s) ReadSlot(r.data.shapeSlots[static_cast<std::size_t>(s)], s);
         if (version_ >= 6) ReadQueue(r.data);
         r.status = ProjectReadResult::Loaded;
         r.warnings = std::move(warnings_);
+        r.unknownRecords = unknownRecords_;
+        r.linelessEntries = linelessEntries_;
         return r;
     }
 
@@ -266,8 +282,11 @@ private:
             if (version_ >= 8 && e.GeomSrc) e.grp = Loadgrp8();
             std::optional<std::string> text = ReaderLineText(e, version_);
             if (!text) {
-                warnings_.push_back("The queue entry in line " + std::to_string(line) + " (operation type " +
-                                    std::to_string(e.selop) + ") has no place in the queue list and was left out.");
+                ++linelessEntries_;
+                Warn([&] {
+                    return "The queue entry in line " + std::to_string(line) + " (operation type " +
+                           std::to_string(e.selop) + ") has no place in the queue list and was left out.";
+                });
                 continue;
             }
             data.lines.push_back(QueueLine{std::move(*text), e.selected});
@@ -290,8 +309,11 @@ private:
             if (tag == "ZZ" && delim != Lexer::Comma) break;
             const bool known = tag == "GCH" || tag == "GEL" || tag == "GTP" || tag == "GCO" || tag == "GCI";
             if (!known) {
-                warnings_.push_back("An unknown group record \"" + tag.substr(0, 20) + "\" in line " +
-                                    std::to_string(line) + " was left out.");
+                ++unknownRecords_;
+                Warn([&] {
+                    return "An unknown group record \"" + Quote(tag, 20) + "\" in line " + std::to_string(line) +
+                           " was left out.";
+                });
                 lx_.SkipRecord(delim);
                 continue;
             }
@@ -350,13 +372,47 @@ private:
     Lexer lx_;
     IProjectRebuild* rebuild_;
     int version_ = 0;
+    // Describes a part left out while fewer than kMaxWarningLines are.
+    template <class Text>
+    void Warn(Text text) {
+        if (warnings_.size() < kMaxWarningLines) warnings_.push_back(text());
+    }
+
     std::vector<std::string> warnings_;
+    std::size_t unknownRecords_ = 0;
+    std::size_t linelessEntries_ = 0;
 };
 
 }  // namespace
 
 ProjectReadResult ParseProjectFile(std::string_view bytes, IProjectRebuild* rebuild) {
     return Reader(bytes, rebuild).Read();
+}
+
+std::string LeftOutMessage(const ProjectReadResult& r) {
+    std::string t = "The project was opened, but parts of the file could not be read and were left out:";
+    for (const std::string& l : r.warnings) t += "\r\n" + l;
+    if (r.WarningCount() > r.warnings.size()) {
+        t += "\r\n... and " + std::to_string(r.WarningCount() - r.warnings.size()) + " more. In all:";
+        if (r.unknownRecords > 0) t += " " + std::to_string(r.unknownRecords) + " unknown group records";
+        if (r.unknownRecords > 0 && r.linelessEntries > 0) t += ",";
+        if (r.linelessEntries > 0)
+            t += " " + std::to_string(r.linelessEntries) + " queue entries without a place in the queue list";
+        t += ".";
+    }
+    return t;
+}
+
+ProjectReadResult::Status ProjectFileStart(std::string_view start) {
+    ProjectReadResult r;
+    try {
+        Reader(start, nullptr).ReadHeader(r);
+    } catch (const MorvError&) {
+        // A header cut off inside its quotes, or followed by more values,
+        // is no project file's header.
+        return ProjectReadResult::NotMorv;
+    }
+    return r.status;
 }
 
 }  // namespace morv

@@ -13,6 +13,7 @@
 #include "gcode/entry_shape.h"
 #include "gcode/gcode_blocks.h"
 #include "gcode/gcode_format.h"
+#include "gcode/gcode_limits.h"
 #include "gcode/gcode_writers.h"
 #include "groups/group_flatten.h"
 #include "platform/settings_store.h"
@@ -66,6 +67,7 @@ std::string WriteEntry(MQEntry& e) {
         Gs.CompSide = CondReverseChain(e.selop, ShapeSlots[static_cast<std::size_t>(e.pshape)].hand,
                                        e.milltype);
         double D = Gs.UnitScale * e.tooldia + 2 * e.stockleave;
+        CheckArcs(WorkChain);
         const LeadResult leads = Addlilo(WorkChain, Gs.CompSide, D, e.liloseg, e.lilopos);
         // Without its leads the profile has no place to switch the
         // compensation on: it is not cut at all.
@@ -185,6 +187,7 @@ GcodeResult Generate_GCode(const ISettingsStore& settings) {
             result.entry = i;
             Gs.MQIndex = i;
             std::string problem = EntryProblem(i);
+            if (problem.empty() && OpWritesGcode(e.selop)) problem = EntryRangeProblem(e);
             if (!problem.empty()) Fail(err::InvalidArgument, problem);
             WorkChain.clear();
             Gs.UnitScale = 1;

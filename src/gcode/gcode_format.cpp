@@ -4,23 +4,29 @@
 
 #include "core/numtext.h"
 #include "core/tracer.h"
+#include "gcode/gcode_limits.h"
 
 namespace morv {
 
 namespace {
-// A number that is not finite never reaches the machine.
-double Finite(double v) {
+// A number that is not finite, or beyond what a machine can carry out, never
+// reaches the machine.
+double Bounded(double v, double bound, const char* what) {
     if (!std::isfinite(v)) Fail(err::Overflow, "A value of the program is not a finite number");
+    if (std::fabs(v) > bound) {
+        Fail(err::Overflow, Cat("The program would hold ", what, " of ", NumText(v), ", beyond the ", NumText(bound),
+                                " a machine can carry out"));
+    }
     return v;
 }
 }  // namespace
 
-std::string CoordText(double v) { return FixedText(Finite(v), 4); }
+std::string CoordText(double v) { return FixedText(Bounded(v, kMaxCoordinate, "a coordinate"), 4); }
 
-std::string FeedText(double v) { return FixedText(Finite(v), 1); }
+std::string FeedText(double v) { return FixedText(Bounded(v, kMaxFeed, "a feed"), 1); }
 
 std::string ShortText(double v) {
-    std::string s = NumText(Finite(v));
+    std::string s = NumText(Bounded(v, kMaxSpindleSpeed, "a speed or diameter"));
     std::size_t sign = (!s.empty() && s[0] == '-') ? 1 : 0;
     if (s.size() > sign && s[sign] == '.') s.insert(sign, 1, '0');
     return s;

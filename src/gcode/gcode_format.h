@@ -6,7 +6,8 @@
 
 namespace morv {
 
-// The number texts throw MorvError for a value that is not finite.
+// The number texts throw MorvError for a value that is not finite or lies
+// beyond the bounds of gcode_limits.h (coordinates, feeds, speeds).
 // Coordinates, arc centres, Z levels, the compensation value, dwell, peck and
 // retract words: exactly 4 decimals, no zero before the point (".5000").
 std::string CoordText(double v);

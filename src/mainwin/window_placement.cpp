@@ -1,6 +1,8 @@
 #include "mainwin/window_placement.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "core/settings.h"
@@ -23,6 +25,25 @@ WindowPlacement ReadWindowPlacement(const ISettingsStore& settings) {
     p.height = Twips(settings, "Height", d.height);
     p.width = Twips(settings, "Width", d.width);
     p.state = Twips(settings, "WindowState", wsNormal) == wsMaximised ? wsMaximised : wsNormal;
+    return p;
+}
+
+WindowPlacement FitToScreen(WindowPlacement p, const ScreenArea& area) {
+    if (area.width <= 0 || area.height <= 0) return p;
+    const WindowPlacement d;
+    // One axis: the size within the area, the start so that the whole of it
+    // lies on the area (all in twips).
+    auto fit = [](int& start, int& size, int dfltSize, int areaStart, int areaSize) {
+        const std::int64_t lo = std::int64_t{areaStart} * kTwipsPerPixel;
+        const std::int64_t room = std::int64_t{areaSize} * kTwipsPerPixel;
+        std::int64_t sz = size > 0 ? size : dfltSize;
+        sz = std::min(sz, room);
+        const std::int64_t st = std::clamp<std::int64_t>(start, lo, lo + room - sz);
+        start = static_cast<int>(st);
+        size = static_cast<int>(sz);
+    };
+    fit(p.left, p.width, d.width, area.left, area.width);
+    fit(p.top, p.height, d.height, area.top, area.height);
     return p;
 }
 

@@ -16,6 +16,17 @@ struct WindowPlacement {
 
 // The stored placement; a window closed while minimised opens normal.
 WindowPlacement ReadWindowPlacement(const ISettingsStore& settings);
+// The part of a screen windows may take, in pixels.
+struct ScreenArea {
+    int left = 0, top = 0, width = 0, height = 0;
+};
+
+// The placement fitted to the screen area: a window larger than the area
+// shrinks to it (a size that is not positive takes the default first), and
+// a window not wholly on the area moves onto it. An empty area changes
+// nothing.
+WindowPlacement FitToScreen(WindowPlacement p, const ScreenArea& area);
+
 // Stores the placement for a window closing in `state`: the current values
 // when normal, the default placement when minimised, only the state when
 // maximised (the last normal placement stays).

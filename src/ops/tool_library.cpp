@@ -62,6 +62,9 @@ private:
         if (rc != SQLITE_OK) Fail();
     }
     [[noreturn]] void Fail() {
+        const int rc = sqlite3_errcode(db_) & 0xff;
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+            ::morv::Fail(kDatabaseError, "Tool table: the database is in use by another program");
         ::morv::Fail(kDatabaseError, std::string("Tool table: ") + sqlite3_errmsg(db_));
     }
     sqlite3* db_;
@@ -108,27 +111,81 @@ void BindFields(Statement& st, const ToolRecord& r) {
 
 ToolLibrary::~ToolLibrary() { Close(); }
 
+namespace {
+
+// The columns each of our tables must have.
+const std::vector<std::string> kToolColumns = {"toolnr", "Description", "Diameter",     "ismetric",
+                                               "Type",   "Teeth",       "ToolMat",      "Toolcoat",
+                                               "ToothLoadMin", "ToothLoadMax", "cutlen", "PlungePct"};
+const std::vector<std::string> kShapeColumns = {"Name", "Description", "ismetric", "shape"};
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return s;
+}
+
+// The rows of a one-column query, lower case. Throws MorvError.
+std::vector<std::string> Names(sqlite3* db, const std::string& sql) {
+    std::vector<std::string> out;
+    for (Statement st(db, sql.c_str()); st.Step();) out.push_back(Lower(st.Text(0)));
+    return out;
+}
+
+bool Has(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), Lower(name)) != names.end();
+}
+
+// "" when the table (if there) has every column, else what it lacks.
+std::string MissingColumn(sqlite3* db, const char* table, const std::vector<std::string>& columns) {
+    const auto have = Names(db, std::string("SELECT name FROM pragma_table_info('") + table + "')");
+    if (have.empty()) return "";
+    for (const std::string& c : columns)
+        if (!Has(have, c)) return std::string("table ") + table + " has no field " + c;
+    return "";
+}
+
+bool IsBusy(sqlite3* db) {
+    const int rc = sqlite3_errcode(db) & 0xff;
+    return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+}
+
+}  // namespace
+
 bool ToolLibrary::Open(const std::string& path) {
     Close();
     path_ = path;
     openError_.clear();
+    openBusy_ = false;
+    readOnly_ = false;
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    auto fail = [&](const char* what) {
-        openError_ = std::string(what) + (db ? sqlite3_errmsg(db) : "out of memory");
+    auto fail = [&](const std::string& what) {
+        openBusy_ = db && IsBusy(db);
+        openError_ = openBusy_ ? "The file is in use by another program." : what;
         sqlite3_close(db);
         return false;
     };
-    if (rc != SQLITE_OK) return fail("");
-    if (sqlite3_exec(db, kCreateTool, nullptr, nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_exec(db, kCreateShape, nullptr, nullptr, nullptr) != SQLITE_OK)
-        return fail("");
-    // An older table without every field is of no use: refuse it now rather
-    // than at each later query.
-    sqlite3_stmt* probe = nullptr;
-    rc = sqlite3_prepare_v2(db, (std::string(kColumns) + "LIMIT 0").c_str(), -1, &probe, nullptr);
-    sqlite3_finalize(probe);
-    if (rc != SQLITE_OK) return fail("table Tool: ");
+    if (rc != SQLITE_OK) return fail(db ? sqlite3_errmsg(db) : "out of memory");
+    sqlite3_busy_timeout(db, BusyTimeoutMs);
+    // Nothing is written before the file has shown to be ours (or empty).
+    try {
+        const auto tables = Names(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
+        const bool ours = Has(tables, "Tool") || Has(tables, "Shape");
+        if (!tables.empty() && !ours) return fail("The file is the database of another program: it has no table Tool.");
+        for (const std::string& lacks :
+             {MissingColumn(db, "Tool", kToolColumns), MissingColumn(db, "Shape", kShapeColumns)}) {
+            if (!lacks.empty()) return fail("The file's " + lacks + ".");
+        }
+        readOnly_ = sqlite3_db_readonly(db, "main") == 1;
+        if (!Has(tables, "Tool") && readOnly_) return fail("The file is read-only and has no table Tool.");
+        if (!readOnly_) {
+            if (sqlite3_exec(db, kCreateTool, nullptr, nullptr, nullptr) != SQLITE_OK ||
+                sqlite3_exec(db, kCreateShape, nullptr, nullptr, nullptr) != SQLITE_OK)
+                return fail(sqlite3_errmsg(db));
+        }
+    } catch (const MorvError& e) {
+        return fail(e.Description());
+    }
     db_ = db;
     return true;
 }
@@ -141,6 +198,12 @@ void ToolLibrary::Close() {
 sqlite3* ToolLibrary::Db() const {
     if (!db_) Fail(kDatabaseError, "The tool table is not available" + (path_.empty() ? "" : ": " + path_));
     return db_;
+}
+
+sqlite3* ToolLibrary::WritableDb() const {
+    sqlite3* db = Db();
+    if (readOnly_) Fail(kDatabaseError, "The tool table is read-only: its tools can be used but not changed");
+    return db;
 }
 
 std::vector<ToolRecord> ToolLibrary::Query(const char* where, const std::vector<double>& args) const {
@@ -177,7 +240,7 @@ std::optional<ToolRecord> ToolLibrary::FindOtherByNumber(double toolnr, std::int
 
 std::int64_t ToolLibrary::Add(const ToolRecord& rec) {
     MORV_TRACE("ToolLibrary.Add");
-    Statement st(Db(),
+    Statement st(WritableDb(),
                  "INSERT INTO Tool (toolnr, Description, Diameter, ismetric, Type, Teeth, ToolMat, Toolcoat, "
                  "ToothLoadMin, ToothLoadMax, cutlen, PlungePct) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
                  "?10, ?11, ?12)");
@@ -188,7 +251,7 @@ std::int64_t ToolLibrary::Add(const ToolRecord& rec) {
 
 void ToolLibrary::Update(const ToolRecord& rec) {
     MORV_TRACE("ToolLibrary.Update");
-    Statement st(Db(),
+    Statement st(WritableDb(),
                  "UPDATE Tool SET toolnr = ?1, Description = ?2, Diameter = ?3, ismetric = ?4, Type = ?5, "
                  "Teeth = ?6, ToolMat = ?7, Toolcoat = ?8, ToothLoadMin = ?9, ToothLoadMax = ?10, cutlen = ?11, "
                  "PlungePct = ?12 WHERE rowid = ?13");
@@ -200,7 +263,7 @@ void ToolLibrary::Update(const ToolRecord& rec) {
 
 void ToolLibrary::Delete(std::int64_t id) {
     MORV_TRACE("ToolLibrary.Delete");
-    Statement st(Db(), "DELETE FROM Tool WHERE rowid = ?1");
+    Statement st(WritableDb(), "DELETE FROM Tool WHERE rowid = ?1");
     st.Bind(1, id);
     st.Step();
 }
@@ -209,9 +272,16 @@ std::string ToolDatabasePath(const AppPaths& paths) { return paths.dataDir + "/m
 
 bool OpenToolLibrary(ToolLibrary& lib, const std::string& path, IMessageBox& box) {
     MORV_TRACE("OpenToolLibrary");
-    if (lib.Open(path)) return true;
+    if (lib.Open(path)) {
+        if (lib.ReadOnly()) {
+            box.Show("The tool table is read-only:\n" + path + "\nIts tools can be used but not changed.",
+                     "Tool Table", mb::OKOnly | mb::Exclamation);
+        }
+        return true;
+    }
     box.Show("The tool table could not be opened:\n" + path + "\n" + lib.OpenError() +
-                 "\nOnly tool 0 can be used until the file is repaired.",
+                 (lib.OpenBusy() ? "\nOnly tool 0 can be used until the other program has closed it."
+                                 : "\nOnly tool 0 can be used until the file is repaired."),
              "Tool Table", mb::OKOnly | mb::Exclamation);
     return false;
 }

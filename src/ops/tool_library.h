@@ -56,15 +56,25 @@ public:
     ToolLibrary(const ToolLibrary&) = delete;
     ToolLibrary& operator=(const ToolLibrary&) = delete;
 
-    // Opens the database file, creating it and its tables Tool and Shape when
-    // missing. Returns false, leaving the library closed and the file as it
-    // was, when the file cannot be opened or is not a usable database.
+    // Opens the database file. Its tables are looked at first: an empty
+    // database or one of ours (tables Tool and Shape, each with every field)
+    // gets the tables it misses; any other file is refused and left exactly
+    // as it was. A file the user may not write opens read-only: its tools
+    // can be used, not changed. Returns false, leaving the library closed,
+    // when the file cannot be opened, is not a usable database, or stays
+    // locked by another program for BusyTimeoutMs.
     bool Open(const std::string& path);
     void Close();
     bool IsOpen() const { return db_ != nullptr; }
+    bool ReadOnly() const { return readOnly_; }
     const std::string& Path() const { return path_; }
-    // The reason of the last failed Open.
+    // The reason of the last failed Open, and whether it was that another
+    // program holds the database.
     const std::string& OpenError() const { return openError_; }
+    bool OpenBusy() const { return openBusy_; }
+
+    // How long a use waits for another program's lock (tests shorten it).
+    int BusyTimeoutMs = 3000;
 
     // Every tool, in the order in which they were added.
     std::vector<ToolRecord> List() const;
@@ -74,7 +84,8 @@ public:
     // The first tool with this number other than the row exceptId.
     std::optional<ToolRecord> FindOtherByNumber(double toolnr, std::int64_t exceptId) const;
 
-    // Stores a new row; returns its key.
+    // Stores a new row; returns its key. Add, Update and Delete fail on a
+    // read-only library.
     std::int64_t Add(const ToolRecord& rec);
     // Writes every field of the row rec.id.
     void Update(const ToolRecord& rec);
@@ -82,11 +93,14 @@ public:
 
 private:
     sqlite3* Db() const;
+    sqlite3* WritableDb() const;
     std::vector<ToolRecord> Query(const char* sql, const std::vector<double>& args) const;
 
     sqlite3* db_ = nullptr;
     std::string path_;
     std::string openError_;
+    bool openBusy_ = false;
+    bool readOnly_ = false;
 };
 
 // The program's tool library (opened at start-up).
@@ -95,7 +109,8 @@ extern ToolLibrary ToolLib;
 // The database file in the user data folder.
 std::string ToolDatabasePath(const AppPaths& paths);
 // Opens lib at path at start-up; when it cannot be opened, shows one message
-// and the program goes on with tool 0 only. Returns whether it opened.
+// and the program goes on with tool 0 only; a read-only library opens with a
+// message of its own. Returns whether it opened.
 bool OpenToolLibrary(ToolLibrary& lib, const std::string& path, IMessageBox& box);
 
 // The tool types that suit an operation type (empty: no library tool).

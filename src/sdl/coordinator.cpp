@@ -55,18 +55,28 @@ constexpr double kSamePoint = 1e-9;
 
 }  // namespace
 
+ShapeTooLarge::ShapeTooLarge(std::size_t bound)
+    : MorvError(err::OutOfMemory, "The shape would have more than " + std::to_string(bound) + " elements") {}
+
+void Coordinator::Room(std::size_t n) const {
+    if (WorkChain.size() + DChain.size() + n > MaxElements) throw ShapeTooLarge(MaxElements);
+}
+
 ChainElement& Coordinator::AdjArray() {
     MORV_TRACE("AdjArray");
+    Room(1);
     return WorkChain.emplace_back();
 }
 
 ChainElement& Coordinator::AdjDChain() {
     MORV_TRACE("AdjDChain");
+    Room(1);
     return DChain.emplace_back();
 }
 
 ChainElement& Coordinator::AdjRChain() {
     MORV_TRACE("AdjRChain");
+    if (RChain.size() >= MaxElements) throw ShapeTooLarge(MaxElements);
     return RChain.emplace_back();
 }
 
@@ -384,6 +394,9 @@ bool Coordinator::TakeSubChain(Point3& s, bool needsLine) {
     // A sub-chain that is back at its own start has no line to reflect
     // about; a half turn about that point is still defined.
     if (needsLine && std::hypot(CurX - s.x, CurY - s.y) <= kSamePoint) return false;
+    // The copy and its construction line must fit before anything is copied.
+    Room(WorkChain.size() - from + 1);
+    RChain.reserve(WorkChain.size() + (WorkChain.size() - from));
     RChain = WorkChain;
     WorkChain.erase(WorkChain.begin(), WorkChain.begin() + static_cast<std::ptrdiff_t>(from));
     ChainMatrix(WorkChain, 1, 0, 0, 1, -CurX, -CurY);

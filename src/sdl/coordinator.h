@@ -9,12 +9,27 @@
 // never share anything. A token that gives no valid geometry (a value that
 // would make a coordinate not a number or infinite, an argument that is not
 // a number) fails the run with MorvError; nothing of it is to be used then.
+// A run that would hold more than kMaxShapeElements elements (the working
+// chain and the construction elements together) fails with ShapeTooLarge
+// before it grows past that bound, so a short program that doubles its chain
+// again and again ends quickly and within a bounded memory.
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "core/records.h"
+#include "core/tracer.h"
 
 namespace morv {
+
+// Far more elements than any drawing holds.
+constexpr std::size_t kMaxShapeElements = 1'000'000;
+
+// The run would build more elements than its bound.
+class ShapeTooLarge : public MorvError {
+public:
+    explicit ShapeTooLarge(std::size_t bound);
+};
 
 class Coordinator {
 public:
@@ -47,6 +62,8 @@ public:
     ElementList WorkChain;  // the shape's elements
     ElementList DChain;     // construction elements (skip, not cut)
     ElementList RChain;     // scratch of reflect and mirror
+    // The bound on WorkChain and DChain together (tests lower it).
+    std::size_t MaxElements = kMaxShapeElements;
 
 private:
     void Reset();
@@ -59,6 +76,8 @@ private:
     // sub-chain back at its own start has nothing to copy.
     bool TakeSubChain(Point3& s, bool needsLine);
     void CheckFinite() const;
+    // Throws ShapeTooLarge unless n more elements fit under the bound.
+    void Room(std::size_t n) const;
 };
 
 }  // namespace morv

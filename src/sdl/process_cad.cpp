@@ -81,6 +81,9 @@ int16_t ProcessCAD(std::string_view text, int slotIndex, const CadHooks& hooks) 
             Built b;
             try {
                 b = BuildShape(tokens, slot.active, tolerance);
+            } catch (const ShapeTooLarge&) {
+                result = sdlcode::TooManyElements;
+                slot.result = result;
             } catch (const MorvError&) {
                 result = sdlcode::NoGeometry;
                 slot.result = result;

@@ -41,7 +41,8 @@ struct CadHooks {
 // in the slot; sdl/result_codes.h). The tokens of the parse are left in
 // ShapeTokens. Values that parse but give no drawable geometry (a tangent or
 // curve that does not exist, a coordinate beyond any range) give code 191
-// (sdlcode::NoGeometry). A call made while another one runs is refused with
+// (sdlcode::NoGeometry); a program that would build more elements than
+// kMaxShapeElements gives code 180 (sdlcode::TooManyElements). A call made while another one runs is refused with
 // code 193 and changes nothing. A fault of the run itself (a slot index out
 // of range, a failing drawing step) is reported through the tracer and
 // returns -1 (sdlcode::RunFailed).

@@ -105,6 +105,7 @@ constexpr CodeText kMessages[] = {
     {130, "Distance must be greater that R1 less R2"},
     {131, "Radius1 may not be equal to zero"},
     {132, "Radius2 may not be equal to zero"},
+    {180, "Shape has too many elements to draw (more than 1000000)"},
     {190, "Shape expands too far: its blocks are repeated too many times"},
     {191, "Shape cannot be drawn with these values"},
     {192, "Variable value must not contain the variable name"},

@@ -27,6 +27,7 @@ constexpr int16_t FormulaNonNumeric = 1004;
 constexpr int16_t FormulaFaultBase = 2000;
 // Codes of our own.
 constexpr int16_t RunFailed = -1;               // ProcessCAD stopped by a reported fault
+constexpr int16_t TooManyElements = 180;        // the turtle would build too many elements
 constexpr int16_t ExpandsTooFar = 190;          // blocks repeated beyond the expansion bounds
 constexpr int16_t NoGeometry = 191;             // values that give no drawable geometry
 constexpr int16_t VariableSelfReference = 192;  // a value that holds its own name

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <list>
 
 #include "core/globals.h"
 #include "core/numtext.h"
@@ -22,10 +23,11 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Replaces every occurrence of `name` that has no letter on either side
 // (a variable S leaves SIN alone). Replaced text is not searched again.
-void ReplaceName(std::string& f, const std::string& name, const std::string& value) {
-    if (name.empty()) return;
+// Returns whether anything was replaced.
+bool ReplaceName(std::string& f, const std::string& name, const std::string& value) {
+    if (name.empty()) return false;
     std::size_t p = f.find(name);
-    if (p == std::string::npos) return;
+    if (p == std::string::npos) return false;
     std::string out;
     std::size_t from = 0;
     for (; p != std::string::npos; p = f.find(name, p)) {
@@ -39,16 +41,16 @@ void ReplaceName(std::string& f, const std::string& name, const std::string& val
         out += value;
         from = p = after;
     }
-    if (out.empty() && from == 0) return;
+    if (out.empty() && from == 0) return false;
     out.append(f, from, std::string::npos);
     f.swap(out);
+    return true;
 }
 
 // Contains `name` where no letter stands on either side of it.
 bool HoldsName(const std::string& text, const std::string& name) {
     std::string probe = text;
-    ReplaceName(probe, name, "");
-    return probe != text;
+    return ReplaceName(probe, name, "");
 }
 
 // A value as the variable table keeps it: a decimal of up to 28
@@ -143,9 +145,54 @@ bool Compare(int kind, double a, double b) {
 
 }  // namespace
 
+const SdlVarTable& ShapeParser::Vars() const {
+    sortedVars_.clear();
+    for (const auto& [length, list] : varsByLength_)
+        for (std::size_t i : list) sortedVars_.push_back(vars_[i]);
+    return sortedVars_;
+}
+
+void ShapeParser::ClearVariables() {
+    vars_.clear();
+    varIndex_.clear();
+    varsByLength_.clear();
+}
+
+void ShapeParser::PutVariables(std::string& f) const {
+    // The names go in one after the other, longest first; each looks at what
+    // the ones before it left. Names that do not stand in the text change
+    // nothing, so of the many names of one length only those found in the
+    // text are put in (again after every change, for the later ones).
+    constexpr std::size_t kFew = 8;
+    for (const auto& [length, list] : varsByLength_) {
+        if (list.size() <= kFew) {
+            for (std::size_t i : list) ReplaceName(f, vars_[i].name, vars_[i].value);
+            continue;
+        }
+        std::size_t from = 0;  // creation index of the first name still to put in
+        for (bool changed = true; changed;) {
+            changed = false;
+            std::vector<std::size_t> found;
+            for (std::size_t p = 0; p + length <= f.size(); ++p) {
+                auto it = varIndex_.find(std::string_view(f).substr(p, length));
+                if (it != varIndex_.end() && it->second >= from) found.push_back(it->second);
+            }
+            std::sort(found.begin(), found.end());
+            found.erase(std::unique(found.begin(), found.end()), found.end());
+            for (std::size_t i : found) {
+                if (ReplaceName(f, vars_[i].name, vars_[i].value)) {
+                    from = i + 1;
+                    changed = true;
+                    break;
+                }
+            }
+        }
+    }
+}
+
 std::string ShapeParser::Solveit(std::string formula) const {
     MORV_TRACE("Solveit");
-    for (const SdlVar& v : vars_) ReplaceName(formula, v.name, v.value);
+    PutVariables(formula);
     if (formula.find(ArgSep) != std::string::npos && formula.compare(1, 3, "LOG") != 0 &&
         formula.compare(1, 6, "ATANXY") != 0)
         return ErrorMarker(sdlcode::FormulaComma);
@@ -159,12 +206,7 @@ int16_t ShapeParser::Define(const std::string& name, const std::string& value) {
     auto stored = DecimalText(value, overflow);
     if (!stored) return overflow ? sdlcode::FormulaFaultBase + err::Overflow : sdlcode::FormulaSyntax;
     if (HoldsName(*stored, name)) return sdlcode::VariableSelfReference;
-    for (SdlVar& v : vars_) {
-        if (v.name == name) {
-            v.value = *stored;
-            break;
-        }
-    }
+    if (auto it = varIndex_.find(name); it != varIndex_.end()) vars_[it->second].value = *stored;
     if (name == "MV_TDIA") slot_.tdia = *stored;
     else if (name == "MV_ZDEPTH") slot_.zdepth = *stored;
     else if (name == "MV_ZSTEP") slot_.zstep = *stored;
@@ -182,35 +224,48 @@ int16_t ShapeParser::Define(const std::string& name, const std::string& value) {
 int16_t ShapeParser::ResolveIf(Scan& s, std::size_t p) {
     MORV_TRACE("ResolveIf");
     // Structures nested in this one are resolved first, innermost first;
-    // each frame is one ":" whose semicolons are being counted.
-    struct Frame {
-        std::size_t colon;
-        int count;
-        std::size_t semi[3];
+    // each frame is one ":" whose semicolons are being counted. The text is
+    // not rewritten while they are: each frame keeps its condition and
+    // branches as lists of pieces of the text, and a resolved frame hands
+    // the pieces of its chosen branch to the frame around it, so that deep
+    // nesting costs no more than the length of the text. The whole
+    // structure is replaced by what it comes to at the end.
+    struct Piece {
+        std::size_t from, to;
     };
-    std::vector<Frame> frames{Frame{p, 0, {}}};
-    std::string& text = s.text;
+    using Pieces = std::list<Piece>;
+    struct Frame {
+        Pieces part[3];  // condition, branch if true, branch if false
+        int count = 0;   // semicolons so far
+    };
+    const std::string& text = s.text;
+    auto join = [&](const Pieces& pieces) {
+        std::string out;
+        for (const Piece& q : pieces) out.append(text, q.from, q.to - q.from);
+        return out;
+    };
+    std::vector<Frame> frames(1);
+    std::size_t run = p + 1;  // start of the text not yet in a piece
+    auto endRun = [&](std::size_t j) {
+        Frame& f = frames.back();
+        if (j > run) f.part[f.count].push_back(Piece{run, j});
+        run = j + 1;
+    };
     std::size_t j = p + 1;
     if (j >= text.size()) return sdlcode::IfComparison;  // nothing follows: the condition is empty
-    for (;;) {
+    for (;; ++j) {
         if (j >= text.size()) return sdlcode::IfStructure;
         const char c = text[j];
         if (c == ':') {
-            frames.push_back(Frame{j, 0, {}});
-            ++j;
+            endRun(j);
+            frames.emplace_back();
             continue;
         }
-        if (c != ';') {
-            ++j;
-            continue;
-        }
+        if (c != ';') continue;
+        endRun(j);
         Frame& f = frames.back();
-        f.semi[f.count++] = j;
-        if (f.count < 3) {
-            ++j;
-            continue;
-        }
-        const std::string cond = text.substr(f.colon + 1, f.semi[0] - f.colon - 1);
+        if (++f.count < 3) continue;
+        const std::string cond = join(f.part[0]);
         const Comparison* cmp = nullptr;
         for (const Comparison& k : kComparisons) {
             if (cond.find(k.text) != std::string::npos) {
@@ -235,22 +290,15 @@ int16_t ShapeParser::ResolveIf(Scan& s, std::size_t p) {
             if (!num) return sdlcode::FormulaSyntax;
             sides[k] = *num;
         }
-        const bool yes = Compare(cmp->kind, sides[0], sides[1]);
-        const std::string branch = yes ? text.substr(f.semi[0] + 1, f.semi[1] - f.semi[0] - 1)
-                                       : text.substr(f.semi[1] + 1, f.semi[2] - f.semi[1] - 1);
-        const std::size_t colon = f.colon, end = f.semi[2] + 1;
+        Pieces branch = std::move(f.part[Compare(cmp->kind, sides[0], sides[1]) ? 1 : 2]);
         frames.pop_back();
-        const std::ptrdiff_t shift = s.Splice(colon, end, branch);
-        for (Frame& g : frames) {
-            g.colon = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(g.colon) + shift);
-            for (int k = 0; k < g.count; ++k)
-                g.semi[k] = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(g.semi[k]) + shift);
-        }
-        j = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(colon) + shift);
         if (frames.empty()) {
-            s.resume = j;
+            const std::ptrdiff_t shift = s.Splice(p, j + 1, join(branch));
+            s.resume = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(p) + shift);
             return 0;
         }
+        Frame& outer = frames.back();
+        outer.part[outer.count].splice(outer.part[outer.count].end(), branch);
     }
 }
 
@@ -330,12 +378,10 @@ int16_t ShapeParser::CalcParen(std::string& text) {
             if (bare.empty()) return sdlcode::MissingValueAfter;
             group = isParen ? Cat({"(", value}) : Cat({"(", bare, ")"});
             definition = true;
-            bool known = false;
-            for (const SdlVar& v : vars_) known = known || v.name == name;
-            if (!known) {
-                auto at = vars_.begin();
-                while (at != vars_.end() && at->name.size() >= name.size()) ++at;
-                vars_.insert(at, SdlVar{name, "0"});
+            if (varIndex_.find(name) == varIndex_.end()) {
+                varIndex_.emplace(name, vars_.size());
+                varsByLength_[name.size()].push_back(vars_.size());
+                vars_.push_back(SdlVar{name, "0"});
             }
         }
         std::string value = Solveit(group);
@@ -343,7 +389,7 @@ int16_t ShapeParser::CalcParen(std::string& text) {
         if (definition) {
             if (int16_t r = Define(name, value)) return r;
         }
-        if (SDLTraceOn && hooks_.showVars) hooks_.showVars(vars_);
+        if (SDLTraceOn && hooks_.showVars) hooks_.showVars(Vars());
         s.Flush(start);
         if (isParen) s.out += value;
         s.pos = groupEnd + 1;

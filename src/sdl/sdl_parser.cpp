@@ -64,7 +64,7 @@ int16_t ShapeParser::Parse(std::string_view source) {
     MORV_TRACE("ParseShape");
     for (auto& b : blocks_) b = BlockEntry{};
     nextBlock_ = 10;
-    vars_.clear();
+    ClearVariables();
     regions_.clear();
     expansions_ = 0;
     inserts_ = 0;

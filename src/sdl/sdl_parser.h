@@ -21,8 +21,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/records.h"
@@ -117,7 +119,8 @@ public:
     // The command loop over a text that holds literal numbers only.
     int16_t ReadCommands(std::string text);
 
-    const SdlVarTable& Vars() const { return vars_; }
+    // The variables, longest name first (equal lengths in creation order).
+    const SdlVarTable& Vars() const;
     // The body stored under a block number, 0..100 (empty: not defined).
     const std::string& Block(int number) const;
     int NextBlock() const { return nextBlock_; }
@@ -145,13 +148,29 @@ private:
     int16_t Command(std::string_view command);
     int BlockFailCode(int number) const;
 
+    // Puts the variables' values into a text, each name in Vars() order.
+    void PutVariables(std::string& text) const;
+    void ClearVariables();
+
+    // Looks names up by a view of their text.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+
     ShapeSlot& slot_;
     TokenList& tokens_;
     ParseHooks hooks_;
     ParseLimits limits_;
     std::array<BlockEntry, 101> blocks_;
     int nextBlock_ = 10;
-    SdlVarTable vars_;
+    // The variables in creation order, found by name and grouped by the
+    // length of their names (longest first), so that a program of many
+    // variables takes time in proportion to its length.
+    std::vector<SdlVar> vars_;
+    std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> varIndex_;
+    std::map<std::size_t, std::vector<std::size_t>, std::greater<>> varsByLength_;
+    mutable SdlVarTable sortedVars_;
     std::vector<Region> regions_;
     int64_t expansions_ = 0;
     int inserts_ = 0;

@@ -1,8 +1,10 @@
 #include "core/project_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -447,6 +449,116 @@ TEST_F(ProjectKeptTest, DamagedFilesAreReportedAndChangeNothing) {
     EXPECT_EQ(ReadMorvFile(Path("missing.mvj").string(), env_).status, ProjectOpenResult::Failed);
     EXPECT_NE(box_.shown.at(0).text.find("Error (53)"), std::string::npos);
     ExpectKept();
+}
+
+// Only regular files are opened, without waiting for a writer or reading
+// endless devices; a long file is refused from its first bytes, and one
+// larger than the reader can hold from its size.
+TEST_F(ProjectKeptTest, OnlyRegularFilesOfAReadableSizeAreRead) {
+    const fs::path fifo = Path("pipe.mvj");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directories(Path("folder.mvj"));
+    for (const std::string& path : {fifo.string(), std::string("/dev/zero"), Path("folder.mvj").string()}) {
+        box_.shown.clear();
+        EXPECT_EQ(ReadMorvFile(path, env_).status, ProjectOpenResult::Failed) << path;
+        ASSERT_EQ(box_.shown.size(), 1u);
+        EXPECT_NE(box_.shown[0].text.find("is not a file that can be read"), std::string::npos) << path;
+        ExpectKept();
+    }
+
+    // Past the bound, even with a good header: refused from its size.
+    const std::string good = "\"MorvV9\"\r\n" + kEmptySlot;
+    WriteFile(Path("huge.mvj"), good);
+    fs::resize_file(Path("huge.mvj"), kMaxReadBytes + 1);
+    box_.shown.clear();
+    EXPECT_EQ(ReadMorvFile(Path("huge.mvj").string(), env_).status, ProjectOpenResult::Failed);
+    ASSERT_EQ(box_.shown.size(), 1u);
+    EXPECT_NE(box_.shown[0].text.find("is too large to read"), std::string::npos);
+    ExpectKept();
+
+    // Below it, a file whose first bytes are no project file's is refused
+    // as such; a long header is not one either.
+    for (const std::string& start : {std::string(5000, '\0'), std::string(5000, 'M'), "\"MorvV9" + std::string(5000, ' ')}) {
+        WriteFile(Path("long.mvj"), start);
+        fs::resize_file(Path("long.mvj"), 64 << 20);
+        box_.shown.clear();
+        EXPECT_EQ(ReadMorvFile(Path("long.mvj").string(), env_).status, ProjectOpenResult::Refused);
+        ASSERT_EQ(box_.shown.size(), 1u);
+        EXPECT_EQ(box_.shown[0].title, "Incorrect file format");
+        ExpectKept();
+    }
+    EXPECT_EQ(ProjectFileStart("\"MorvV12\"\r\n0,0"), ProjectReadResult::TooNew);
+    EXPECT_EQ(ProjectFileStart(good), ProjectReadResult::Loaded);
+}
+
+// However many parts a file loses, one message of a few lines says so.
+TEST_F(ProjectFileTest, LeftOutPartsGiveOneShortMessageWithCounts) {
+    std::string file = "\"MorvV9\"\r\n";
+    file += "0,0,#TRUE#,#FALSE#,#FALSE#,#FALSE#,#FALSE#,90,0,0,0,0,0,0,0,0,0,0,0,\"\"\r\n";
+    file += "\"GCH\",0,0,0,0,0,0,0,0,0,1,2,#TRUE#,1\r\n";
+    for (int i = 0; i < 100000; ++i) file += "\"GXX\",1\r\n";
+    file += "\"ZZ\"\r\n";
+    for (int s = 1; s < 10; ++s) file += kEmptySlot;
+    const std::string lineless =
+        "#TRUE#,22,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,5,\"\",#FALSE#,0,0,0,#FALSE#,#FALSE#,0,0,0,0,#FALSE#,0,0,0,"
+        "#FALSE#,#FALSE#,0,#FALSE#,0,0,0,#FALSE#,0,0,0,0,#FALSE#,0,0,0,#FALSE#\r\n";
+    file += lineless + lineless;
+    WriteFile(Path("many.mvj"), file);
+    ASSERT_EQ(ReadMorvFile(Path("many.mvj").string(), env_).status, ProjectOpenResult::Loaded);
+    ASSERT_EQ(box_.shown.size(), 1u);
+    const std::string& text = box_.shown[0].text;
+    EXPECT_EQ(box_.shown[0].title, "Damaged project file");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<std::ptrdiff_t>(kMaxWarningLines + 1)) << text;
+    EXPECT_NE(text.find("\"GXX\" in line 4 was left out."), std::string::npos);
+    EXPECT_NE(text.find("... and 99994 more. In all: 100000 unknown group records, 2 queue entries without a place "
+                        "in the queue list."),
+              std::string::npos)
+        << text;
+}
+
+// Whether the text is well-formed UTF-8 (what a message must be).
+bool IsUtf8(std::string_view t) {
+    for (std::size_t i = 0; i < t.size();) {
+        const auto c = static_cast<unsigned char>(t[i]);
+        const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > t.size()) return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(t[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+// Every file with one byte changed to a Windows-1252 letter: whatever the
+// reader says about it quotes the file's text as UTF-8.
+TEST_F(ProjectFileTest, MessagesQuoteTheFileAsUtf8) {
+    FillProject();
+    const std::string good = Save("good.mvj");
+    int failures = 0;
+    for (std::size_t i = 0; i < good.size(); ++i) {
+        for (char bad : {'\xe9', '\x80'}) {
+            std::string damaged = good;
+            damaged[i] = bad;
+            std::vector<std::string> texts;
+            try {
+                texts = ParseProjectFile(damaged, nullptr).warnings;
+            } catch (const MorvError& e) {
+                texts.push_back(e.Description());
+                ++failures;
+            }
+            for (const std::string& t : texts) ASSERT_TRUE(IsUtf8(t)) << "byte " << i << ": " << t;
+        }
+    }
+    EXPECT_GT(failures, 100);
+    std::string flag = good;
+    flag.replace(flag.find("#TRUE#"), 6, "ma\xe9" "be");
+    try {
+        (void)ParseProjectFile(flag, nullptr);
+        ADD_FAILURE() << "a damaged flag was read";
+    } catch (const MorvError& e) {
+        EXPECT_NE(e.Description().find("holds \"ma\xc3\xa9" "be\" where a flag is expected"), std::string::npos)
+            << e.Description();
+    }
 }
 
 TEST_F(ProjectFileTest, UnknownGroupRecordsAndLinelessEntriesAreLeftOutWithAWarning) {

@@ -272,10 +272,12 @@ TEST_F(GcodeProgram, FailuresWriteNoProgram) {
              MQEntry& e = Entry(0, opPosPause, 7);
              e.PAenable = true;
              e.PAangle = 0;
-             e.PAdist = 1e308;
+             e.PAdist = 1;
              e.PAfeed = 1;
          },
-         0, "Queue entry 0 (Pos/Pause): A value of the program is not a finite number"},
+         0,
+         "Queue entry 0 (Pos/Pause): The program would hold a coordinate of 1E+308, beyond the 1000000 a machine "
+         "can carry out"},
         {"writer not built", [&] { Entry(3, opContour, 0); }, 3,
          "Queue entry 3 (Contour): G-code for \"Contour\" entries cannot be written yet"},
     };

@@ -34,6 +34,35 @@ TEST(WindowPlacement, ClosingStoresByTheWindowState) {
     EXPECT_EQ(s.GetSetting("Setup", "WindowState"), "0");
 }
 
+// Settings from another screen, or absurd ones, still open the window
+// wholly on the screen and no larger than it.
+TEST(WindowPlacement, FitsTheStoredPlacementToTheScreen) {
+    const ScreenArea screen{0, 24, 1280, 1000};  // pixels
+    struct Row {
+        WindowPlacement stored;  // twips
+        WindowPlacement fitted;
+    } rows[] = {
+        {{165, 165, 10905, 10215, wsNormal}, {360, 165, 10905, 10215, wsNormal}},  // moved below the top bar
+        {{1500, 1500, 9000, 99999999, wsNormal}, {1500, 0, 9000, 19200, wsNormal}},
+        {{1500, -99999999, 9000, 9000, wsNormal}, {1500, 0, 9000, 9000, wsNormal}},
+        {{99999999, 99999999, 9000, 9000, wsNormal}, {6360, 10200, 9000, 9000, wsNormal}},
+        {{-5, -5, 99999999, 99999999, wsMaximised}, {360, 0, 15000, 19200, wsMaximised}},
+        {{1500, 1500, 0, -100, wsNormal}, {1500, 1500, 10905, 10215, wsNormal}},
+    };
+    for (const Row& r : rows) {
+        const WindowPlacement f = FitToScreen(r.stored, screen);
+        EXPECT_EQ(f.top, r.fitted.top) << r.stored.top << " " << r.stored.height;
+        EXPECT_EQ(f.left, r.fitted.left) << r.stored.left << " " << r.stored.width;
+        EXPECT_EQ(f.height, r.fitted.height);
+        EXPECT_EQ(f.width, r.fitted.width);
+        EXPECT_EQ(f.state, r.fitted.state);
+    }
+    const WindowPlacement odd{1, 2, -3, 99999999, wsNormal};
+    const WindowPlacement same = FitToScreen(odd, ScreenArea{});
+    EXPECT_EQ(same.width, odd.width);
+    EXPECT_EQ(same.height, odd.height);
+}
+
 namespace {
 struct FakeTarget : IFlashTarget {
     std::string Text() const override { return text; }

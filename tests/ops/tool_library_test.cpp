@@ -1,10 +1,14 @@
 #include "ops/tool_library.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "child_process.h"
 #include "core/tracer.h"
 #include "ops/ops_fixture.h"
 #include "platform/scripted_message_box.h"
@@ -79,6 +83,98 @@ TEST_F(ToolLibraryTest, AFileThatIsNoDatabaseIsRefusedAndLeftAlone) {
 TEST_F(ToolLibraryTest, AnUnwritableFolderGivesNoLibrary) {
     ToolLibrary none;
     EXPECT_FALSE(none.Open((dir / "missing-folder" / "morv.db").string()));
+}
+
+namespace {
+
+// Runs SQL on a database file through a connection of its own; returns the
+// connection when keep is set (the caller closes it).
+sqlite3* Sql(const std::filesystem::path& path, const char* sql, bool keep = false) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    if (keep) return db;
+    sqlite3_close(db);
+    return nullptr;
+}
+
+std::string Bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+// A database that is not ours, or ours with a table short of a field, is
+// refused before anything is written to it.
+TEST_F(ToolLibraryTest, OtherDatabasesAreLookedAtAndLeftUntouched) {
+    struct Case {
+        const char* sql;
+        const char* error;
+    } cases[] = {
+        {"CREATE TABLE Customers (name TEXT)", "the database of another program"},
+        {"CREATE TABLE Tool (toolnr REAL, Description TEXT)", "table Tool has no field Diameter"},
+        {"CREATE TABLE Shape (Name TEXT)", "table Shape has no field Description"},
+    };
+    for (const Case& c : cases) {
+        const auto path = dir / "other.db";
+        std::filesystem::remove(path);
+        Sql(path, c.sql);
+        const std::string before = Bytes(path);
+        ToolLibrary other;
+        EXPECT_FALSE(other.Open(path.string())) << c.sql;
+        EXPECT_NE(other.OpenError().find(c.error), std::string::npos) << other.OpenError();
+        EXPECT_EQ(Bytes(path), before) << c.sql;
+    }
+    // Our own database with one table gets the other.
+    const auto own = dir / "own.db";
+    Sql(own, "CREATE TABLE Shape (Name TEXT, Description TEXT, ismetric INTEGER, shape TEXT)");
+    ToolLibrary lib2;
+    ASSERT_TRUE(lib2.Open(own.string()));
+    lib2.Add(Tool(3, ttDrill, "drill"));
+    EXPECT_EQ(lib2.List().size(), 1u);
+}
+
+TEST_F(ToolLibraryTest, AReadOnlyDatabaseOffersItsToolsButNoChanges) {
+    lib.Add(Tool(5, ttEndmill, "five"));
+    lib.Close();
+    const auto path = dir / "morv.db";
+    namespace fs = std::filesystem;
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(dir, fs::perms::all);
+    const std::string before = Bytes(path);
+    EXPECT_TRUE(test::AsOrdinaryUser([&] {
+        ScriptedMessageBox box;
+        ToolLibrary ro;
+        if (!OpenToolLibrary(ro, path.string(), box) || !ro.ReadOnly() || ro.List().size() != 1) return false;
+        if (box.shown.size() != 1 || box.shown[0].text.find("read-only") == std::string::npos) return false;
+        try {
+            ro.Add(Tool(6, ttEndmill, "six"));
+        } catch (const MorvError& e) {
+            return e.Description() == "The tool table is read-only: its tools can be used but not changed";
+        }
+        return false;
+    }));
+    EXPECT_EQ(Bytes(path), before);
+    fs::permissions(path, fs::perms::owner_all);
+}
+
+TEST_F(ToolLibraryTest, ADatabaseHeldByAnotherProgramIsReportedAsInUse) {
+    lib.Add(Tool(5, ttEndmill, "five"));
+    lib.Close();
+    const auto path = dir / "morv.db";
+    sqlite3* other = Sql(path, "BEGIN EXCLUSIVE", true);
+    ToolLibrary busy;
+    busy.BusyTimeoutMs = 50;
+    ScriptedMessageBox box;
+    EXPECT_FALSE(OpenToolLibrary(busy, path.string(), box));
+    EXPECT_TRUE(busy.OpenBusy());
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_NE(box.shown[0].text.find("in use by another program"), std::string::npos) << box.shown[0].text;
+    EXPECT_EQ(box.shown[0].text.find("repaired"), std::string::npos);
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(busy.Open(path.string()));
 }
 
 TEST_F(ToolLibraryTest, ToolSelectOffersTheSuitableTypesInLibraryOrder) {

@@ -308,5 +308,28 @@ TEST(Coordinator, HugeValuesFailInsteadOfGivingInfinity) {
                  MorvError);
 }
 
+TEST(Coordinator, StopsBeforeGrowingPastTheElementBound) {
+    Coordinator c;
+    c.MaxElements = 100;
+    std::vector<std::string> tokens(100, "TRA1");
+    EXPECT_NO_THROW(c.Coordinate(tokens));
+    EXPECT_EQ(c.WorkChain.size(), 100u);
+    tokens.push_back("TRA1");
+    EXPECT_THROW(c.Coordinate(tokens), ShapeTooLarge);
+    EXPECT_EQ(c.WorkChain.size(), 100u);
+    // Construction elements count too: each curve adds two.
+    EXPECT_THROW(c.Coordinate(std::vector<std::string>(40, Tokens({"CRV0,1,10,3"})[0])), ShapeTooLarge);
+    EXPECT_LE(c.WorkChain.size() + c.DChain.size(), 100u);
+    // A mirror that would double past the bound copies nothing.
+    tokens.assign(50, "TRA1");
+    tokens.push_back("HED90");
+    tokens.push_back("^  0");
+    EXPECT_THROW(c.Coordinate(tokens), ShapeTooLarge);
+    EXPECT_EQ(c.WorkChain.size(), 50u);
+    tokens.erase(tokens.begin());
+    EXPECT_NO_THROW(c.Coordinate(tokens));
+    EXPECT_EQ(c.WorkChain.size(), 98u);
+}
+
 }  // namespace
 }  // namespace morv

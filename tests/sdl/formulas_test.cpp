@@ -125,6 +125,26 @@ TEST(Formulas, VariablesLongestFirstAndTraced) {
     EXPECT_EQ(seen.size(), 3u);
 }
 
+// Long generated programs give the results short ones do: many variables,
+// many names of one length among them, and deeply nested ifs.
+TEST(Formulas, ManyVariablesAndDeeplyNestedIfs) {
+    std::string vars;
+    for (int i = 0; i < 50000; ++i) vars += "<V" + std::to_string(i) + "=" + std::to_string(i) + ">";
+    vars += "<V7=V7+V70+V700+V7000+V49999>";  // names inside names' reach
+    EXPECT_EQ(Passes(vars + "D(V7)J(V12345)").text, "D57776J12345");
+    EXPECT_EQ(Passes(vars + "D(V7*2)").text, "D115552.000000000000");
+
+    std::string ifs;
+    const int n = 100000;
+    for (int i = 0; i < n; ++i) ifs += ":" + std::to_string(i % 3) + "<2;D1";
+    for (int i = n - 1; i >= 0; --i) ifs += ";J" + std::to_string(i % 3) + ";";
+    std::string expected;
+    // Going out from the innermost: true levels keep what is inside them
+    // behind their own D1, false levels drop it for their J.
+    for (int i = n - 1; i >= 0; --i) expected = i % 3 == 2 ? "J2" : "D1" + expected;
+    EXPECT_EQ(Passes(ifs).text, expected);
+}
+
 TEST(Formulas, EscAbortsAtTheNextGroup) {
     int calls = 0;
     ParseHooks hooks;

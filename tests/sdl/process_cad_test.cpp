@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/slot_plotter.h"
 #include "core/tracer.h"
+#include "child_process.h"
 #include "platform/memory_settings_store.h"
 #include "sdl/result_codes.h"
 #include "sdl/sdl_parser.h"
@@ -149,6 +150,22 @@ TEST_F(ProcessCADTest, FailuresKeepTheLastGoodShape) {
     EXPECT_EQ(Slot().endy, good.endy);
     EXPECT_EQ(WorkChain, work);
     EXPECT_EQ(plotter.slots.size(), 1u);
+}
+
+// A 220-byte program that doubles its chain at every mirror: without a
+// bound it needs some 7 GB. It fails with its own code within a few hundred
+// megabytes, and the slot keeps its last good shape.
+TEST_F(ProcessCADTest, ShapesBeyondTheElementBoundFailWithinBoundedMemory) {
+    ErrH.SetDestination(::testing::TempDir() + "process_cad_error.log");
+    ASSERT_EQ(Run("D5 H90"), 0);
+    const ElementList good = Slot().chain;
+    std::string doubling;
+    for (int i = 0; i < 22; ++i) doubling += "M20,0D10^&";
+    EXPECT_TRUE(test::WithinAddressSpace(std::size_t{768} << 20, [&] {
+        return Run(doubling.c_str()) == sdlcode::TooManyElements &&
+               status == "Shape has too many elements to draw (more than 1000000)" &&
+               Slot().result == sdlcode::TooManyElements && Slot().chain == good;
+    }));
 }
 
 TEST_F(ProcessCADTest, EmptyProgramEmptiesTheSlot) {

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QOpenGLContext>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -89,6 +91,16 @@ constexpr ButtonSpec kButtons[] = {
     {"chanr", "Chain #", "Number the chains"},
     {"scale", "Fit", "Fit the view to the drawing"},
 };
+
+// The area for windows of the screen under the stored position, or of the
+// primary screen when no screen is there.
+ScreenArea AvailableArea(const WindowPlacement& p) {
+    QScreen* screen = QGuiApplication::screenAt(QPoint(p.left / kTwipsPerPixel, p.top / kTwipsPerPixel));
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return {};
+    const QRect r = screen->availableGeometry();
+    return {r.x(), r.y(), r.width(), r.height()};
+}
 }  // namespace
 
 MainWindow::MainWindow(ISettingsStore& settings, IMessageBox& box, QWidget* parent)
@@ -231,7 +243,8 @@ void MainWindow::BuildToolBar() {
 void MainWindow::Form_Load() {
     MORV_TRACE("Form_Load");
     RunCommand([&] {
-        const WindowPlacement p = ReadWindowPlacement(settings_);
+        const WindowPlacement stored = ReadWindowPlacement(settings_);
+        const WindowPlacement p = FitToScreen(stored, AvailableArea(stored));
         move(p.left / kTwipsPerPixel, p.top / kTwipsPerPixel);
         resize(p.width / kTwipsPerPixel, p.height / kTwipsPerPixel);
         if (p.state == wsMaximised) setWindowState(Qt::WindowMaximized);
