@@ -12,6 +12,7 @@
 #include "core/tracer.h"
 #include "gcode/entry_shape.h"
 #include "gcode/gcode_blocks.h"
+#include "gcode/gcode_depth_cut.h"
 #include "gcode/gcode_format.h"
 #include "gcode/gcode_limits.h"
 #include "gcode/gcode_writers.h"
@@ -88,14 +89,40 @@ std::string WriteEntry(MQEntry& e) {
         break;
     case op4thAxis: {
         const std::string setup = GcodeSettings().GetSetting("Options", "4thsetup");
-        if (!IsWrapSetup(setup)) break;  // "C Vh" and unknown setups write nothing
+        // A queued wrap that the machine's setup cannot cut is refused, not
+        // left out of the program unnoticed.
+        if (!IsWrapSetup(setup)) {
+            Fail(err::InvalidArgument,
+                 Cat("The rotary setup \"", setup == "4" ? "C Vh" : CommentSafe(setup),
+                     "\" has no rotary wrap writer: choose another rotary setup in the settings"));
+        }
         PrepareRotaryWrap(e, GcodeSettings());
-        Fail(err::InvalidArgument, Cat("G-code for \"", OpName(e.selop), "\" entries cannot be written yet"));
+        const bool horizontal = setup == "5";
+        const std::string axis = horizontal ? "X" : "Z";
+        GcodeTC(axis);
+        GcodeHS(1);
+        if (horizontal) {
+            Gcode4thAonZ();
+        } else if (setup == "0" || setup == "1") {
+            Gcode4thAonX();
+        } else {
+            Gcode4thAonY();
+        }
+        GcodeFoot(axis);
+        GcodeHE(1);
+        break;
     }
+    case opCenterLineA:
+        SlotChain(e);
+        GcodeTC("Z");
+        GcodeHS(2);
+        GcodeCon4();
+        GcodeFoot("Z");
+        GcodeHE(2);
+        break;
     case opContour:
         Cgrp = e.GeomSrc ? e.grp : ShapeSlots[static_cast<std::size_t>(e.pshape)].grp;
         [[fallthrough]];
-    case opCenterLineA:
     case opThreadMill:
     case opGearCut:
         Fail(err::InvalidArgument, Cat("G-code for \"", OpName(e.selop), "\" entries cannot be written yet"));
@@ -167,6 +194,10 @@ std::string EntryProblem(int index) {
             if (e.step == 0) return "Peck must not be zero";
             if (e.step < 0) return "Peck must be greater than zero";
         }
+    }
+    if (op == op4thAxis || op == opCenterLineA) {
+        if (std::string problem = DepthCutProblem(e); !problem.empty()) return problem;
+        if (op == opCenterLineA) return IndexPositionsProblem(e);
     }
     if ((IsDrill(op) || op == opPosPause) && e.PAenable) {
         if (!(e.PAdist > 0)) return "Enter the precision approach distance > 0";

@@ -14,6 +14,8 @@
 
 namespace morv {
 
+WrittenPos Rounded(const Point3& p) { return {RoundHalfEven(p.x, 4), RoundHalfEven(p.y, 4)}; }
+
 std::vector<double> PassLevels(double ztop, double depth, double step) {
     step = std::fabs(step);
     depth = std::fabs(depth);
@@ -36,14 +38,6 @@ std::vector<double> PassLevels(double ztop, double depth, double step) {
 
 namespace {
 
-// A position as written: each coordinate rounded to 4 decimals.
-struct Pos {
-    double x = 0;
-    double y = 0;
-    bool operator==(const Pos&) const = default;
-};
-Pos Rounded(const Point3& p) { return {RoundHalfEven(p.x, 4), RoundHalfEven(p.y, 4)}; }
-
 class ProfileWriter {
 public:
     explicit ProfileWriter(MQEntry& e)
@@ -51,7 +45,7 @@ public:
           gbrl_(Gs.Controller == ctGBRL),
           step_(std::fabs(e.step)),
           depth_(std::fabs(e.depth)) {
-        if (Gs.StartsAtHome) last_ = Pos{0, 0};
+        if (Gs.StartsAtHome) last_ = WrittenPos{0, 0};
     }
 
     void Write() {
@@ -250,7 +244,7 @@ private:
     bool leadSafe_ = false;
     bool comp_ = false;
     std::string pendingComp_;  // a compensation-on line waiting for its entry move
-    std::optional<Pos> last_;
+    std::optional<WrittenPos> last_;
 };
 
 }  // namespace

@@ -94,6 +94,19 @@ protected:
         }
     }
 
+    // A rotary wrap entry: the slot wrapped at 90 degrees a unit, two passes
+    // of .1 down to -.2, arcs split at 10 degrees or .5.
+    MQEntry& Wrap(int index, int slot) {
+        settings.SaveSetting("Options", "4thMaxAng", "10");
+        settings.SaveSetting("Options", "4thMaxLen", "0.5");
+        MQEntry& e = Entry(index, op4thAxis, slot);
+        e.depth = 0.2;
+        e.step = 0.1;
+        e.scaleaxisunits = 4;
+        e.scaleratio2 = 1;
+        return e;
+    }
+
     std::string Generate() {
         GcodeResult r = Generate_GCode(settings);
         EXPECT_TRUE(r.ok) << r.message;

@@ -172,16 +172,14 @@ TEST_F(Profile, RotaryWrapTurnsTheChainForTheSetup) {
         EXPECT_NEAR(p.x, r.x, 1e-12) << r.setup << " " << r.milltype << " " << r.dir;
         EXPECT_NEAR(p.y, r.y, 1e-12) << r.setup << " " << r.milltype << " " << r.dir;
     }
-    // Setup "4" writes nothing for the entry; the others need the wrap writer.
+    // Setup "4" has no wrap writer: the entry is refused, never left out.
     settings.SaveSetting("Options", "4thsetup", "4");
-    const std::string withEntry = Generate();
-    ResetQueue(MQ);
-    EXPECT_EQ(withEntry, Generate());
-    Entry(0, op4thAxis, 4).scaleaxisunits = 360;
-    settings.SaveSetting("Options", "4thsetup", "1");
+    e.depth = e.step = 0.1;
     GcodeResult res = Generate_GCode(settings);
     EXPECT_FALSE(res.ok);
-    EXPECT_EQ(res.message, "Queue entry 0 (4th Axis): G-code for \"4th Axis\" entries cannot be written yet");
+    EXPECT_NE(res.message.find("\"C Vh\" has no rotary wrap writer"), std::string::npos) << res.message;
+    settings.SaveSetting("Options", "4thsetup", "1");
+    EXPECT_NE(Generate().find("G01 A-2.0000 X1.0000 F20.0"), std::string::npos);
 }
 
 // Each controller gets the compensation words it accepts: Mach and GBRL the

@@ -1,0 +1,66 @@
+// The contour in depth passes (the cut of an indexed rotary entry, type 9)
+// and its repetition at every index position of the rotary A axis.
+#include <cmath>
+#include <string>
+
+#include "core/globals.h"
+#include "core/tracer.h"
+#include "gcode/gcode_blocks.h"
+#include "gcode/gcode_depth_cut.h"
+#include "gcode/gcode_format.h"
+#include "gcode/gcode_writers.h"
+
+namespace morv {
+
+namespace {
+
+void XYWords(GcodeWords& w, const Point3& p) { w.C('X', p.x).C('Y', p.y); }
+
+void CutContour(bool startsAtOrigin) {
+    DepthCutStyle style;
+    style.moveWords = XYWords;
+    style.startsAtOrigin = startsAtOrigin;
+    CutInDepthPasses(CurrentEntry(), style);
+}
+
+}  // namespace
+
+void GcodeCon() {
+    MORV_TRACE("GcodeCon");
+    CutContour(Gs.StartsAtHome);
+}
+
+std::string IndexPositionsProblem(const MQEntry& e) {
+    const double n = e.scalestockdia;
+    if (!(n >= 1 && n <= kMaxIndexPositions) || n != std::floor(n)) {
+        return Cat("The number of index positions (", std::isfinite(n) ? ShortText(n) : "not a number",
+                   ") must be a whole number from 1 to ", std::to_string(kMaxIndexPositions));
+    }
+    if (!std::isfinite(e.scaleratio1) || !std::isfinite(e.scaleratio2)) {
+        return "The start angle and the degrees per index position must be finite numbers";
+    }
+    return "";
+}
+
+void GcodeCon4() {
+    MORV_TRACE("GcodeCon4");
+    const MQEntry& e = CurrentEntry();
+    const std::string problem = IndexPositionsProblem(e);
+    if (!problem.empty()) Fail(err::InvalidArgument, problem);
+    const int n = static_cast<int>(e.scalestockdia);
+    double angle = e.scaleratio1;
+    for (int k = 1; k <= n; ++k) {
+        if (k > 1) {
+            GcodeLine(RetractLine());
+            angle += e.scaleratio2;
+        }
+        GcodeLine(" ");
+        GcodeLine(GcodeWords().W("G00").C('A', angle).Text());
+        GcodeLine(" ");
+        // Only the first position may start from the home move of the
+        // entry-start block; later ones start where the last contour ended.
+        CutContour(k == 1 && Gs.StartsAtHome);
+    }
+}
+
+}  // namespace morv

@@ -1,0 +1,154 @@
+#include "gcode/gcode_depth_cut.h"
+
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "core/globals.h"
+#include "core/numtext.h"
+#include "core/tracer.h"
+#include "gcode/gcode_blocks.h"
+#include "gcode/gcode_format.h"
+#include "gcode/gcode_writers.h"
+
+namespace morv {
+
+namespace {
+
+class DepthCut {
+public:
+    DepthCut(const MQEntry& e, const DepthCutStyle& style)
+        : e_(e),
+          style_(style),
+          gbrl_(Gs.Controller == ctGBRL),
+          step_(std::fabs(e.step)),
+          depth_(std::fabs(e.depth)),
+          levels_(PassLevels(e.ztop, e.depth, e.step)) {
+        if (style.startsAtOrigin) last_ = WrittenPos{0, 0};
+    }
+
+    void AllRunsPerStep() {
+        for (double level : levels_) {
+            level_ = level;
+            firstMove_ = true;
+            for (const ChainElement& el : WorkChain) {
+                if (el.cut && !el.skip) {
+                    if (style_.contour) SpeedWord(el);
+                    Element(el);
+                } else if (!el.cut) {
+                    firstMove_ = true;
+                }
+            }
+        }
+    }
+
+    void EachRunToDepth() {
+        const std::size_t n = WorkChain.size();
+        std::size_t i = 0;
+        while (i < n) {
+            if (!WorkChain[i].cut) {
+                ++i;
+                continue;
+            }
+            const std::size_t start = i;
+            while (i < n && WorkChain[i].cut) ++i;
+            for (double level : levels_) {
+                level_ = level;
+                firstMove_ = true;
+                for (std::size_t k = start; k < i; ++k) {
+                    if (!WorkChain[k].skip) Element(WorkChain[k]);
+                }
+            }
+            // A run that ends the chain is retracted by the entry's foot.
+            if (down_ && i < n) Retract();
+        }
+    }
+
+private:
+    void Retract() {
+        GcodeLine(RetractLine(style_.depthAxis));
+        down_ = false;
+    }
+
+    void SpeedWord(const ChainElement& el) {
+        const double speed = (el.speedpct == 0 || el.speedpct == 100) ? e_.speed : el.speedpct * e_.speed / 100;
+        if (speed == Gs.LastSpeed) return;
+        GcodeLine(Cat("S", ShortText(speed)));
+        Gs.LastSpeed = speed;
+    }
+
+    double Feed(const ChainElement& el) const {
+        if (style_.contour && el.feedpct > 0) return el.feedpct * e_.feed / 100;
+        return e_.feed;
+    }
+
+    void Element(const ChainElement& el) {
+        bool feedWord = style_.contour;
+        if (firstMove_ || !down_) {
+            if (firstMove_ && last_ != Rounded(el.p1)) {
+                if (down_) Retract();
+                GcodeWords rapid;
+                style_.moveWords(rapid.W("G00"), el.p1);
+                GcodeLine(rapid.Text());
+            }
+            if (!down_) CheckRapidPlunge(level_, step_, depth_, style_.depthAxis);
+            GcodeWords plunge;
+            plunge.W("G01").Raw(" ").Raw(style_.depthAxis).Raw(CoordText(level_)).F(e_.Plunge, gbrl_);
+            GcodeLine(plunge.Text());
+            down_ = true;
+            firstMove_ = false;
+            feedWord = true;
+        }
+        GcodeWords w;
+        if (el.isline || !style_.contour) {
+            style_.moveWords(w.W("G01"), el.p2);
+        } else {
+            double i = el.center.x, j = el.center.y;
+            if (!Gs.AbsIJ) {
+                i -= el.p1.x;
+                j -= el.p1.y;
+            }
+            style_.moveWords(w.W(el.sweep > 0 ? "G02" : "G03"), el.p2);
+            w.C('I', i).C('J', j);
+        }
+        if (feedWord) w.F(Feed(el), gbrl_);
+        GcodeLine(w.Text());
+        last_ = Rounded(el.p2);
+    }
+
+    const MQEntry& e_;
+    const DepthCutStyle& style_;
+    const bool gbrl_;
+    const double step_;
+    const double depth_;
+    const std::vector<double> levels_;
+    double level_ = 0;
+    bool firstMove_ = true;
+    bool down_ = false;
+    std::optional<WrittenPos> last_;
+};
+
+}  // namespace
+
+std::string DepthCutProblem(const MQEntry& e) {
+    if (!(e.feed > 0)) return "Feed rate must be greater than zero";
+    if (!(e.Plunge > 0)) return "Plunge rate must be greater than zero";
+    try {
+        PassLevels(e.ztop, e.depth, e.step);
+    } catch (const MorvError& err) {
+        return err.Description();
+    }
+    return "";
+}
+
+void CutInDepthPasses(const MQEntry& e, const DepthCutStyle& style) {
+    RequireWorkChain(e);
+    DepthCut cut(e, style);
+    if (e.multistrat == 0) {
+        cut.AllRunsPerStep();
+    } else {
+        cut.EachRunToDepth();
+    }
+}
+
+}  // namespace morv
