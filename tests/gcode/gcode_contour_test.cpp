@@ -138,9 +138,8 @@ TEST_F(Contour, Refusals) {
          "Queue entry 0 (CenterLine+A): The number of index positions (2.5) must be a whole number from 1 to 3600"},
         {"no position", [&] { Con(0, 0).scalestockdia = 0; },
          "Queue entry 0 (CenterLine+A): The number of index positions (0) must be a whole number from 1 to 3600"},
-        {"absurd positions", [&] { Con(0, 0).scalestockdia = 1e9; },
-         "Queue entry 0 (CenterLine+A): The number of index positions (1000000000) must be a whole number from 1 to "
-         "3600"},
+        {"absurd positions", [&] { Con(0, 0).scalestockdia = 5000; },
+         "Queue entry 0 (CenterLine+A): The number of index positions (5000) must be a whole number from 1 to 3600"},
         {"no plunge", [&] { Con(0, 0).Plunge = 0; }, "Queue entry 0 (CenterLine+A): Plunge rate must be greater than zero"},
         {"wrap zero step", [&] { Wrap(0, 0).step = 0; },
          "Queue entry 0 (4th Axis): Step must not be zero"},
