@@ -61,6 +61,12 @@ public:
     // was, when the file cannot be opened or is not a usable database.
     bool Open(const std::string& path);
     void Close();
+    // Closed, with no path and no open error: the library before start-up.
+    void Reset() {
+        Close();
+        path_.clear();
+        openError_.clear();
+    }
     bool IsOpen() const { return db_ != nullptr; }
     const std::string& Path() const { return path_; }
     // The reason of the last failed Open.

@@ -15,6 +15,7 @@
 #include "core/globals.h"
 #include "core/queue_list.h"
 #include "core/project_file.h"
+#include "core/shared_state.h"
 #include "core/settings.h"
 #include "core/tracer.h"
 #include "groups/groups.h"
@@ -274,8 +275,7 @@ void MainWindow::NewProject() {
             box_.Show("Are you sure you would like\r\nto proceed without saving?", "Clear without save?",
                       mb::YesNo | mb::Question | mb::DefaultButton2) != mb::Yes)
             return;
-        ResetProjectState();
-        ResetViewWindow();
+        ResetSharedState(StateScope::Project);
         view_->RebuildSlotLists();
         AdjCaption();
         // The emptied queue and panel hide every slot: before the Shape page
