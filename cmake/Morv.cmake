@@ -31,13 +31,18 @@ function(morv_library name dir)
 endfunction()
 
 # morv_test(NAME [GUI] SOURCES ... DEPS ...): one GoogleTest executable.
-# GUI tests need a display: the test command runs ctest under xvfb-run.
+# GUI tests need a display: the test command runs ctest under xvfb-run; their
+# sources bring their own main, which must call StartEveryTestFromReset.
+# Every test starts from the one reset of shared state (tests/test_reset.h),
+# and ctest runs the tests in a shuffled order, so that a test depending on
+# another's leftovers fails. GoogleTest prints the seed ("Randomizing tests'
+# orders with a seed of N"); rerun with --gtest_shuffle --gtest_random_seed=N.
 function(morv_test name)
   cmake_parse_arguments(MT "GUI" "" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${MT_SOURCES})
-  target_link_libraries(${name} PRIVATE ${MT_DEPS} GTest::gtest GTest::gmock)
+  add_executable(${name} ${MT_SOURCES} ${PROJECT_SOURCE_DIR}/tests/test_reset.cpp)
+  target_link_libraries(${name} PRIVATE ${MT_DEPS} morv_core GTest::gtest GTest::gmock)
   if(NOT MT_GUI)
-    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/test_main.cpp)
   else()
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
   endif()
@@ -45,7 +50,7 @@ function(morv_test name)
   target_compile_definitions(${name} PRIVATE MORV_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   morv_warnings(${name})
   add_test(NAME ${name} COMMAND ${name})
-  set(env "QT_QPA_PLATFORM=xcb" "LC_ALL=C.UTF-8")
+  set(env "QT_QPA_PLATFORM=xcb" "LC_ALL=C.UTF-8" "GTEST_SHUFFLE=1")
   if(MT_GUI)
     # Qt and Mesa keep allocations until exit; leak reports there are noise.
     list(APPEND env "ASAN_OPTIONS=detect_leaks=0")

@@ -103,9 +103,6 @@ protected:
         fs::create_directories(dir_);
         ErrH.SetMessageBox(&box_);
         ErrH.SetDestination((dir_ / "error.log").string());
-        ErrH.SetCurrentOperation("");
-        ResetProjectState();
-        CurSlot = 0;
         env_.box = &box_;
         env_.settings = &settings_;
         env_.adjCaption = [this] { ++captions_; };
@@ -113,8 +110,6 @@ protected:
     }
     void TearDown() override {
         ErrH.SetMessageBox(nullptr);
-        ErrH.SetCurrentOperation("");
-        ResetProjectState();
         fs::remove_all(dir_);
     }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Shared set-up of the G-code tests: a settings store with the defaults of a
-// fresh inch installation, a clean queue and slots, and golden-file checks.
+// fresh inch installation, two slots, and golden-file checks.
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -44,7 +44,6 @@ inline int CountLines(const std::string& text) {
 class GcodeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetProjectState();
         SetupReg(settings, "/tmp/Morv.tap");
         settings.SaveSetting("Constraint", "SafeZ", "1");
         settings.SaveSetting("Constraint", "TPlane", "0.1");

@@ -53,10 +53,6 @@ struct RecordingGroupActions : IViewActions {
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetViewState();
-        ResetProjectState();
-        CurSlot = 0;
-        DXFMode = -1;
         SetupReg(settings, "/tmp/Morv.tap");
     }
     // A window shown with its first frames drawn.

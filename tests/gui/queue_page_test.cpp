@@ -36,12 +36,6 @@ namespace {
 class QueuePageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetViewState();
-        ResetProjectState();
-        CurSlot = 0;
-        CurOpType = 0;
-        PathShape = 0;
-        QEntryUnlock = false;
         dir = fs::temp_directory_path() / ("morv-queue-gui-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         SetupReg(settings, (dir / "cnc/job.tap").string());
@@ -59,8 +53,6 @@ protected:
         ProjectChanged = false;
         if (w) w->close();
         w.reset();
-        ResetProjectState();
-        QEntryUnlock = false;
         ErrH.SetMessageBox(nullptr);
         fs::remove_all(dir);
     }

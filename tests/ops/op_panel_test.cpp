@@ -25,10 +25,6 @@ protected:
         settings.SaveSetting("Constraint", "MaxFeed", "250");
         settings.SaveSetting("Options", "Metric", "True");
         settings.SaveSetting("Tool", "T0unit", "True");
-        ResetProjectState();
-        MQList = QueueList{};
-        QEntryUnlock = false;
-        CurOpType = 0;
         PathShape = 1;
         test::SquareSlot(1);
     }
