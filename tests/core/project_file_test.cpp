@@ -16,6 +16,7 @@
 #include "core/tracer.h"
 #include "platform/memory_settings_store.h"
 #include "platform/scripted_message_box.h"
+#include "test_queue.h"
 
 using namespace morv;
 namespace fs = std::filesystem;
@@ -164,12 +165,8 @@ protected:
         ShapeSlots[5].sdltext = "inactive text";
         ShapeSlots[5].grp = {c};  // inactive: its group is not saved
 
-        MQEntry e;
-        e.selected = true;
-        e.selop = opContour;
-        e.pshape = 2;
+        MQEntry e = test::QueueEntry(opContour, 2, 12, true);
         e.tooldia = 6.35;
-        e.toolnr = 12;
         e.ToolDesc = "1/4\" end mill";
         e.feed = 800;
         e.PAenable = true;
@@ -179,10 +176,7 @@ protected:
         e.GeomSrc = true;
         e.grp = {c};
         MQ[0] = e;
-        MQEntry d;
-        d.selop = opDrillPeck;
-        d.pshape = 3;
-        d.toolnr = 7;
+        MQEntry d = test::QueueEntry(opDrillPeck, 3, 7);
         d.depth = -12.5;
         MQ[1] = d;
         MQList.lines = {{"Contour       SL T12", true}, {"Drill Peck    S3 T7", false}};
@@ -264,8 +258,7 @@ TEST_F(ProjectFileTest, RoundTripKeepsEverySavedField) {
 TEST_F(ProjectFileTest, GroupBlocksFollowActiveSlotsAndOwnGeometryOnly) {
     ShapeSlots[1].active = true;  // active, empty group: the end record alone
     ShapeSlots[3].grp = {GroupChain{}};
-    MQEntry e;
-    e.selop = opContour;
+    MQEntry e = test::QueueEntry(opContour, 0);
     e.GeomSrc = true;  // but no group of its own
     MQ[0] = e;
     MQList.lines = {{"Contour       SL T0", false}};

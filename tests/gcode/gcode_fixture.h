@@ -16,6 +16,7 @@
 #include "gcode/gcode_driver.h"
 #include "platform/memory_settings_store.h"
 #include "test_chains.h"
+#include "test_queue.h"
 
 namespace morv::test {
 
@@ -59,16 +60,7 @@ protected:
     // A checked entry with the tool and feeds every test uses.
     MQEntry& Entry(int index, int op, int slot) {
         MQEntry& e = MQ[static_cast<std::size_t>(index)];
-        e = MQEntry{};
-        e.selected = true;
-        e.selop = static_cast<int16_t>(op);
-        e.pshape = static_cast<int16_t>(slot);
-        e.toolnr = 3;
-        e.ToolDesc = "1/4 Flat End Mill";
-        e.tooldia = 0.25;
-        e.speed = 12000;
-        e.feed = 20;
-        e.Plunge = 10;
+        e = QuarterInchMillEntry(op, slot);
         e.liloseg = 1;
         return e;
     }

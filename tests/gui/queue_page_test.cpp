@@ -26,6 +26,7 @@
 #include "platform/scripted_message_box.h"
 #include "view/qt/main_view_widget.h"
 #include "view/view_state.h"
+#include "test_queue.h"
 
 using namespace morv;
 using namespace morv::test;
@@ -58,10 +59,7 @@ protected:
     }
     void Append(int op, int slot, int tool, bool checked) {
         const std::size_t i = MQList.lines.size();
-        MQ[i].selop = static_cast<int16_t>(op);
-        MQ[i].pshape = static_cast<int16_t>(slot);
-        MQ[i].toolnr = static_cast<int16_t>(tool);
-        MQ[i].selected = checked;
+        MQ[i] = test::QueueEntry(op, slot, tool, checked);
         MQList.lines.push_back({QueueRuleText(MQ[i], ""), checked});
     }
 

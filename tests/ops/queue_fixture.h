@@ -15,6 +15,7 @@
 #include "ops/machine_queue.h"
 #include "platform/memory_settings_store.h"
 #include "platform/scripted_message_box.h"
+#include "test_queue.h"
 
 namespace morv::test {
 
@@ -65,11 +66,7 @@ protected:
     // Appends an entry in use with its line.
     void Append(int op, int slot, int tool, bool checked = false) {
         const std::size_t i = MQList.lines.size();
-        MQ[i] = MQEntry{};
-        MQ[i].selop = static_cast<int16_t>(op);
-        MQ[i].pshape = static_cast<int16_t>(slot);
-        MQ[i].toolnr = static_cast<int16_t>(tool);
-        MQ[i].selected = checked;
+        MQ[i] = QueueEntry(op, slot, tool, checked);
         MQList.lines.push_back({QueueRuleText(MQ[i], ""), checked});
     }
     std::vector<std::string> Texts() const {
