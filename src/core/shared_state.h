@@ -14,8 +14,8 @@ enum class StateScope {
     // The project and the rest of the run's state: editing modes, the
     // speeds-and-feeds results, view switches and colours, the undo stack and
     // the group-editor host, parser tokens, flags and hooks, the G-code
-    // builder and text, the raw-entry unlock, the tool library handle and the
-    // tracer's settings. Every test starts from it.
+    // builder and text, the DXF model, the raw-entry unlock, the tool library
+    // handle and the tracer's settings. Every test starts from it.
     Everything,
 };
 

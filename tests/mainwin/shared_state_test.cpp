@@ -7,6 +7,7 @@
 #include "core/globals.h"
 #include "core/queue_list.h"
 #include "core/tracer.h"
+#include "dxf/dxf_convert.h"
 #include "gcode/gcode_blocks.h"
 #include "groups/group_host.h"
 #include "groups/recording_group_host.h"
@@ -56,6 +57,7 @@ protected:
         Gs.MQIndex = 4;
         GcodeText = "G0";
         GcodeBuilder.Append("G1");
+        DXFEntityMask = 1;
         QEntryUnlock = true;
         ASSERT_TRUE(ToolLib.Open(":memory:"));
         ErrH.SetMessageBox(&box);
@@ -86,6 +88,7 @@ TEST_F(SharedState, TheProjectScopeClearsWhatNewClears) {
     EXPECT_EQ(&GroupEditorHost(), &host);
     EXPECT_TRUE(static_cast<bool>(SdlParseHooks.pumpEvents));
     EXPECT_EQ(GcodeText, "G0");
+    EXPECT_EQ(DXFEntityMask, 1);
     EXPECT_TRUE(QEntryUnlock);
     EXPECT_TRUE(ToolLib.IsOpen());
     EXPECT_EQ(ErrH.AppTitle(), "title");
@@ -120,6 +123,7 @@ TEST_F(SharedState, EverythingReturnsEachLibraryToItsStart) {
     EXPECT_EQ(Gs.MQIndex, GcodeState{}.MQIndex);
     EXPECT_TRUE(GcodeText.empty());
     EXPECT_TRUE(GcodeBuilder.StringData().empty());
+    EXPECT_EQ(DXFEntityMask, 0);
     EXPECT_FALSE(QEntryUnlock);
     EXPECT_FALSE(ToolLib.IsOpen());
     EXPECT_TRUE(ToolLib.Path().empty());
