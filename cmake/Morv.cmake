@@ -9,35 +9,76 @@ function(morv_warnings target)
     $<$<CXX_COMPILER_ID:GNU>:-Wno-error=restrict>)
 endfunction()
 
+# morv_layer(FOLDER DEPS ...): records which libraries the code of FOLDER
+# (relative to src/) may use; the layering test checks every include of the
+# folder against them and the libraries below them.
+function(morv_layer folder)
+  set_property(GLOBAL APPEND PROPERTY MORV_LAYER_FOLDERS ${folder})
+  set_property(GLOBAL PROPERTY MORV_LAYER_DEPS_${folder} ${ARGN})
+endfunction()
+
 # morv_library(NAME DIR [QT] DEPS ...): a static library of every .cpp in DIR
-# (not recursing). Logic libraries must not use Qt; QT libraries may.
+# (not recursing), linked with the libraries DIR's code includes. Logic
+# libraries must not use Qt; QT libraries may. A folder without .cpp files
+# gives no library (libraries naming it in their DEPS skip it) until its
+# first .cpp file arrives: the glob then reconfigures the build.
 function(morv_library name dir)
   cmake_parse_arguments(ML "QT" "" "DEPS" ${ARGN})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${dir})
+  set_property(GLOBAL PROPERTY MORV_LAYER_FOLDER_OF_${name} ${folder})
+  morv_layer(${folder} ${ML_DEPS})
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT srcs)
-    # A folder whose code has not arrived yet still gives a library.
-    set(srcs ${PROJECT_BINARY_DIR}/morv_empty.cpp)
-    if(NOT EXISTS ${srcs})
-      file(WRITE ${srcs} "namespace morv { void morv_empty_unit() {} }\n")
-    endif()
+    return()
   endif()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${name} PUBLIC ${ML_DEPS})
+  foreach(dep ${ML_DEPS})
+    if(dep MATCHES "^morv_")
+      target_link_libraries(${name} PUBLIC $<TARGET_NAME_IF_EXISTS:${dep}>)
+    else()
+      target_link_libraries(${name} PUBLIC ${dep})
+    endif()
+  endforeach()
   if(ML_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
   endif()
   morv_warnings(${name})
 endfunction()
 
+# morv_write_layers(FILE): one line per folder, "folder=dep dep", naming the
+# folders of the libraries it may use directly.
+function(morv_write_layers file)
+  get_property(folders GLOBAL PROPERTY MORV_LAYER_FOLDERS)
+  set(text "")
+  foreach(folder ${folders})
+    get_property(deps GLOBAL PROPERTY MORV_LAYER_DEPS_${folder})
+    set(used "")
+    foreach(dep ${deps})
+      get_property(used_folder GLOBAL PROPERTY MORV_LAYER_FOLDER_OF_${dep})
+      if(used_folder)
+        list(APPEND used ${used_folder})
+      endif()
+    endforeach()
+    list(JOIN used " " used)
+    string(APPEND text "${folder}=${used}\n")
+  endforeach()
+  file(WRITE ${file} "${text}")
+endfunction()
+
 # morv_test(NAME [GUI] SOURCES ... DEPS ...): one GoogleTest executable.
-# GUI tests need a display: the test command runs ctest under xvfb-run.
+# GUI tests need a display: the test command runs ctest under xvfb-run; their
+# sources bring their own main, which must call StartEveryTestFromReset.
+# Every test starts from the one reset of shared state (tests/test_reset.h),
+# and ctest runs the tests in a shuffled order, so that a test depending on
+# another's leftovers fails. GoogleTest prints the seed ("Randomizing tests'
+# orders with a seed of N"); rerun with --gtest_shuffle --gtest_random_seed=N.
 function(morv_test name)
   cmake_parse_arguments(MT "GUI" "" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${MT_SOURCES})
-  target_link_libraries(${name} PRIVATE ${MT_DEPS} GTest::gtest GTest::gmock)
+  add_executable(${name} ${MT_SOURCES} ${PROJECT_SOURCE_DIR}/tests/test_reset.cpp)
+  target_link_libraries(${name} PRIVATE ${MT_DEPS} morv_core GTest::gtest GTest::gmock)
   if(NOT MT_GUI)
-    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/test_main.cpp)
   else()
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
   endif()
@@ -45,7 +86,7 @@ function(morv_test name)
   target_compile_definitions(${name} PRIVATE MORV_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   morv_warnings(${name})
   add_test(NAME ${name} COMMAND ${name})
-  set(env "QT_QPA_PLATFORM=xcb" "LC_ALL=C.UTF-8")
+  set(env "QT_QPA_PLATFORM=xcb" "LC_ALL=C.UTF-8" "GTEST_SHUFFLE=1")
   if(MT_GUI)
     # Qt and Mesa keep allocations until exit; leak reports there are noise.
     list(APPEND env "ASAN_OPTIONS=detect_leaks=0")

@@ -17,6 +17,8 @@ echo "== build and test"
 # that a change cannot break them unnoticed.
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORV_BENCH=ON >/dev/null
 cmake --build build/release -j "$jobs"
+# ctest runs every test program shuffled (GTEST_SHUFFLE, set where the tests
+# are registered); a failing program prints the seed that repeats its order.
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build/release --output-on-failure -j "$jobs"
 
 echo "== build and test under AddressSanitizer + UBSan"

@@ -1,6 +1,7 @@
 #include "core/globals.h"
 
 #include "core/queue_list.h"
+#include "core/shared_state.h"
 
 namespace morv {
 
@@ -45,5 +46,30 @@ void ResetProjectState() {
     ProjectPath.clear();
     ProjectChanged = false;
 }
+
+namespace {
+
+const SharedStateReset kProjectReset(StateScope::Project, ResetProjectState);
+
+const SharedStateReset kRunReset(StateScope::Everything, [] {
+    CurSlot = 0;
+    CurOpType = 0;
+    PathShape = 0;
+    DXFMode = dmNone;
+    DXFSelectMode = 0;
+    CutOrderGroup = 0;
+    Starting = false;
+    DecimalSep = ".";
+    AltSep = ",";
+    ArgSep = "\xc2\xac";
+    GridSpacing = 0;
+    CurrentHelpID = 0;
+    CalcRPM = 0;
+    CalcFeed = 0;
+    CalcPlunge = 0;
+    SpeedsFeedsBusy = false;
+});
+
+}  // namespace
 
 }  // namespace morv

@@ -59,9 +59,10 @@ extern double CalcFeed;    // program unit per minute, one decimal
 extern double CalcPlunge;  // program unit per minute, one decimal
 extern bool SpeedsFeedsBusy;
 
-// Returns the records to their reset values and clears the project (the New
-// command's reset): slots, queue, working chains and the group being edited;
-// ProjectPath empty, ProjectChanged false.
+// Returns the records to their reset values and clears the project: slots,
+// queue, working chains and the group being edited; ProjectPath empty,
+// ProjectChanged false. The core's part of the New command's reset; callers
+// reset through ResetSharedState (core/shared_state.h).
 void ResetProjectState();
 
 }  // namespace morv

@@ -1,9 +1,11 @@
 #include "core/tracer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 
+#include "core/shared_state.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 
@@ -37,6 +39,35 @@ clsErrHandler::clsErrHandler() { names_.resize(64, nullptr); }
 clsErrHandler::~clsErrHandler() {
     if (traceFile_) std::fclose(traceFile_);
 }
+
+void clsErrHandler::Reset() {
+    if (traceFile_) std::fclose(traceFile_);
+    traceFile_ = nullptr;
+    std::fill(names_.begin(), names_.end(), nullptr);
+    count_ = 0;
+    capacity_ = 10;
+    expandedInfo_ = false;
+    displayMsg_ = true;
+    errNumber_ = errLine_ = 0;
+    errDescription_.clear();
+    errProcedure_.clear();
+    appTitle_.clear();
+    destination_ = "ERRORS.TXT";
+    currentOperation_.clear();
+    traceOn_ = false;
+    tracePath_.clear();
+    logFolder_ = ".";
+    box_ = nullptr;
+    clock_ = nullptr;
+    renderHook_ = nullptr;
+    major_ = 1;
+    minor_ = 0;
+    revision_ = 0;
+}
+
+namespace {
+const SharedStateReset kTracerReset(StateScope::Everything, [] { ErrH.Reset(); });
+}  // namespace
 
 std::vector<const char*> clsErrHandler::Snapshot() const {
     return std::vector<const char*>(names_.begin(), names_.begin() + static_cast<long>(count_));

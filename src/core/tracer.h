@@ -72,6 +72,10 @@ public:
         if (count_ > 0) names_[--count_] = nullptr;
     }
 
+    // Back to the state of a fresh handler: empty name stack, no trace file,
+    // default settings, no hooks.
+    void Reset();
+
     // Reports an error caught at a command boundary.
     void HandleError(const MorvError& e);
     // Reports an error with the stack as it stands now.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/shared_state.h"
 #include "dxf/dxf_convert.h"
 #include "dxf/dxf_import.h"
 
@@ -82,5 +83,9 @@ void ResetDxfState() {
     DXFEntityMask = 0;
     BlockCacheList.clear();
 }
+
+namespace {
+const SharedStateReset kDxfReset(StateScope::Everything, ResetDxfState);
+}  // namespace
 
 }  // namespace morv

@@ -112,7 +112,8 @@ DxfSummary ImportSummary(const DxfReport& report);
 // dxf_convert.h), shared with the drawing editor.
 extern DxfFile DXFData;
 
-// Empties the DXF model, the block cache and the mask.
+// Empties the DXF model, the block cache and the mask: the DXF part of
+// ResetSharedState().
 void ResetDxfState();
 
 }  // namespace morv

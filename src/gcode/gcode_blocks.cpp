@@ -3,6 +3,7 @@
 #include "core/globals.h"
 #include "core/numtext.h"
 #include "core/settings.h"
+#include "core/shared_state.h"
 #include "core/tracer.h"
 #include "gcode/gcode_format.h"
 #include "gcode/gcode_writers.h"
@@ -15,6 +16,12 @@ std::string GcodeText;
 cStringBuilder GcodeBuilder;
 
 namespace {
+
+const SharedStateReset kGcodeReset(StateScope::Everything, [] {
+    Gs = GcodeState{};
+    GcodeText.clear();
+    GcodeBuilder.Clear();
+});
 
 std::string Option(const char* key) { return GcodeSettings().GetSetting("Options", key); }
 

@@ -1,5 +1,7 @@
 #include "groups/group_host.h"
 
+#include "core/shared_state.h"
+
 namespace morv {
 namespace {
 
@@ -15,6 +17,7 @@ public:
 
 NullGroupEditorHost nullHost;
 IGroupEditorHost* installed = nullptr;
+const SharedStateReset kHostReset(StateScope::Everything, [] { installed = nullptr; });
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include "core/globals.h"
 #include "core/numtext.h"
+#include "core/shared_state.h"
 #include "core/tracer.h"
 #include "groups/group_flatten.h"
 #include "groups/group_host.h"
@@ -12,6 +13,10 @@
 namespace morv {
 
 UndoStackList UndoStack;
+
+namespace {
+const SharedStateReset kUndoReset(StateScope::Everything, [] { UndoStack.Clear(); });
+}  // namespace
 
 const UndoEntry& UndoStackList::Entry(int i) const {
     if (i < 0 || i >= Count()) Fail(err::SubscriptOutOfRange, "Subscript out of range");

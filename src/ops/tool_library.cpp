@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/numtext.h"
+#include "core/shared_state.h"
 #include "core/tracer.h"
 #include "platform/app_paths.h"
 #include "platform/message_box.h"
@@ -16,6 +17,8 @@ const char* const kToolTypeNames[6] = {"Drill", "Endmill", "Ball Endmill", "V bi
 ToolLibrary ToolLib;
 
 namespace {
+
+const SharedStateReset kToolLibReset(StateScope::Everything, [] { ToolLib.Reset(); });
 
 constexpr const char* kCreateTool =
     "CREATE TABLE IF NOT EXISTS Tool ("

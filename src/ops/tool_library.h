@@ -65,6 +65,12 @@ public:
     // locked by another program for BusyTimeoutMs.
     bool Open(const std::string& path);
     void Close();
+    // Closed, with no path and no open error: the library before start-up.
+    void Reset() {
+        Close();
+        path_.clear();
+        openError_.clear();
+    }
     bool IsOpen() const { return db_ != nullptr; }
     bool ReadOnly() const { return readOnly_; }
     const std::string& Path() const { return path_; }

@@ -1,6 +1,11 @@
 #pragma once
-// Wall-clock time for logs and reports.
+// Wall-clock time for logs and reports, and the timed calls of what a window
+// does later (a blinking text).
+#include <cstdint>
 #include <ctime>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace morv {
 
@@ -29,6 +34,51 @@ public:
 
 private:
     std::tm t_;
+};
+
+// Timed calls: the desktop's timers in the program; ManualTimers in tests,
+// where time moves only when the test moves it.
+class ITimers {
+public:
+    virtual ~ITimers() = default;
+    // Calls `due` once, `ms` milliseconds from now.
+    virtual void After(int ms, std::function<void()> due) = 0;
+};
+
+class ManualTimers : public ITimers {
+public:
+    void After(int ms, std::function<void()> due) override {
+        pending_.push_back({now_ + ms, next_++, std::move(due)});
+    }
+    // Moves the time on by ms, making each call that falls due on the way,
+    // in the order of their times (calls made meanwhile included).
+    void Advance(int ms) {
+        const int64_t end = now_ + ms;
+        for (;;) {
+            auto first = pending_.end();
+            for (auto it = pending_.begin(); it != pending_.end(); ++it)
+                if (it->at <= end && (first == pending_.end() || std::pair(it->at, it->order) <
+                                                                     std::pair(first->at, first->order)))
+                    first = it;
+            if (first == pending_.end()) break;
+            now_ = first->at;
+            std::function<void()> due = std::move(first->due);
+            pending_.erase(first);
+            due();
+        }
+        now_ = end;
+    }
+    bool Idle() const { return pending_.empty(); }
+
+private:
+    struct Call {
+        int64_t at;
+        int64_t order;
+        std::function<void()> due;
+    };
+    int64_t now_ = 0;
+    int64_t next_ = 0;
+    std::vector<Call> pending_;
 };
 
 }  // namespace morv

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/globals.h"
+#include "core/shared_state.h"
 #include "core/tracer.h"
 #include "sdl/result_codes.h"
 #include "sdl/sdl_text.h"
@@ -13,6 +14,15 @@ TokenList ShapeTokens;
 bool SDLAbort = false;
 bool SDLTraceOn = false;
 ParseHooks SdlParseHooks;
+
+namespace {
+const SharedStateReset kParserReset(StateScope::Everything, [] {
+    ShapeTokens.clear();
+    SDLAbort = false;
+    SDLTraceOn = false;
+    SdlParseHooks = ParseHooks{};
+});
+}  // namespace
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "view/view_state.h"
 
+#include "core/shared_state.h"
+
 namespace morv {
 
 namespace {
@@ -75,5 +77,10 @@ void ResetViewState() {
     for (auto& l : SegArrowList) l.clear();
     MaxElementId = 0;
 }
+
+namespace {
+const SharedStateReset kWindowReset(StateScope::Project, ResetViewWindow);
+const SharedStateReset kViewReset(StateScope::Everything, ResetViewState);
+}  // namespace
 
 }  // namespace morv

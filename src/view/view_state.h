@@ -77,10 +77,11 @@ inline uint32_t PreviewList(int slot) { return kListPreview + static_cast<uint32
 // Pick name of a slot's limit boxes.
 inline uint32_t BoxName(int slot) { return 20 + static_cast<uint32_t>(slot); }
 
-// The view window after the New command: centre (0, 0), height 4.
+// The view window after the New command: centre (0, 0), height 4. The view's
+// part of ResetSharedState(StateScope::Project).
 void ResetViewWindow();
-// Every switch and value to its state before the main window opens
-// (tests use it to start clean).
+// Every switch and value to its state before the main window opens. The
+// view's part of ResetSharedState().
 void ResetViewState();
 
 }  // namespace morv

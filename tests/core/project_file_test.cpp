@@ -18,6 +18,7 @@
 #include "core/tracer.h"
 #include "platform/memory_settings_store.h"
 #include "platform/scripted_message_box.h"
+#include "test_queue.h"
 
 using namespace morv;
 namespace fs = std::filesystem;
@@ -105,9 +106,6 @@ protected:
         fs::create_directories(dir_);
         ErrH.SetMessageBox(&box_);
         ErrH.SetDestination((dir_ / "error.log").string());
-        ErrH.SetCurrentOperation("");
-        ResetProjectState();
-        CurSlot = 0;
         env_.box = &box_;
         env_.settings = &settings_;
         env_.adjCaption = [this] { ++captions_; };
@@ -115,8 +113,6 @@ protected:
     }
     void TearDown() override {
         ErrH.SetMessageBox(nullptr);
-        ErrH.SetCurrentOperation("");
-        ResetProjectState();
         fs::remove_all(dir_);
     }
 
@@ -171,12 +167,8 @@ protected:
         ShapeSlots[5].sdltext = "inactive text";
         ShapeSlots[5].grp = {c};  // inactive: its group is not saved
 
-        MQEntry e;
-        e.selected = true;
-        e.selop = opContour;
-        e.pshape = 2;
+        MQEntry e = test::QueueEntry(opContour, 2, 12, true);
         e.tooldia = 6.35;
-        e.toolnr = 12;
         e.ToolDesc = "1/4\" end mill";
         e.feed = 800;
         e.PAenable = true;
@@ -186,10 +178,7 @@ protected:
         e.GeomSrc = true;
         e.grp = {c};
         MQ[0] = e;
-        MQEntry d;
-        d.selop = opDrillPeck;
-        d.pshape = 3;
-        d.toolnr = 7;
+        MQEntry d = test::QueueEntry(opDrillPeck, 3, 7);
         d.depth = -12.5;
         MQ[1] = d;
         MQList.lines = {{"Contour       SL T12", true}, {"Drill Peck    S3 T7", false}};
@@ -271,8 +260,7 @@ TEST_F(ProjectFileTest, RoundTripKeepsEverySavedField) {
 TEST_F(ProjectFileTest, GroupBlocksFollowActiveSlotsAndOwnGeometryOnly) {
     ShapeSlots[1].active = true;  // active, empty group: the end record alone
     ShapeSlots[3].grp = {GroupChain{}};
-    MQEntry e;
-    e.selop = opContour;
+    MQEntry e = test::QueueEntry(opContour, 0);
     e.GeomSrc = true;  // but no group of its own
     MQ[0] = e;
     MQList.lines = {{"Contour       SL T0", false}};

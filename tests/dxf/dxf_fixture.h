@@ -61,14 +61,6 @@ inline Pairs operator+(Pairs a, const Pairs& b) {
 
 class DxfTest : public ::testing::Test {
 protected:
-    void SetUp() override { Reset(); }
-    void TearDown() override { Reset(); }
-    static void Reset() {
-        ResetProjectState();
-        ResetDxfState();
-        CurSlot = 0;
-    }
-
     // Reads text and makes every layer visible, as opening a drawing does.
     DxfFile Open(const std::string& text) {
         report = DxfReport{};

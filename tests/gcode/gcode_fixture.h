@@ -1,6 +1,6 @@
 #pragma once
 // Shared set-up of the G-code tests: a settings store with the defaults of a
-// fresh inch installation, a clean queue and slots, and golden-file checks.
+// fresh inch installation, two slots, and golden-file checks.
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -16,6 +16,7 @@
 #include "gcode/gcode_driver.h"
 #include "platform/memory_settings_store.h"
 #include "test_chains.h"
+#include "test_queue.h"
 
 namespace morv::test {
 
@@ -44,7 +45,6 @@ inline int CountLines(const std::string& text) {
 class GcodeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetProjectState();
         SetupReg(settings, "/tmp/Morv.tap");
         settings.SaveSetting("Constraint", "SafeZ", "1");
         settings.SaveSetting("Constraint", "TPlane", "0.1");
@@ -60,16 +60,7 @@ protected:
     // A checked entry with the tool and feeds every test uses.
     MQEntry& Entry(int index, int op, int slot) {
         MQEntry& e = MQ[static_cast<std::size_t>(index)];
-        e = MQEntry{};
-        e.selected = true;
-        e.selop = static_cast<int16_t>(op);
-        e.pshape = static_cast<int16_t>(slot);
-        e.toolnr = 3;
-        e.ToolDesc = "1/4 Flat End Mill";
-        e.tooldia = 0.25;
-        e.speed = 12000;
-        e.feed = 20;
-        e.Plunge = 10;
+        e = QuarterInchMillEntry(op, slot);
         e.liloseg = 1;
         return e;
     }

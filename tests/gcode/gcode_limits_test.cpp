@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "core/shared_state.h"
 #include "gcode/gcode_limits.h"
 #include "gcode_fixture.h"
 
@@ -85,6 +86,7 @@ TEST_F(GcodeLimits, RefusesValuesNoMachineCanCarryOut) {
          "ends lie .5 and 1.5 from its centre"},
     };
     for (const Row& r : rows) {
+        ResetSharedState();
         SetUp();
         Profile();
         r.setup();
@@ -104,6 +106,7 @@ TEST_F(GcodeLimits, WritesWhatAMachineCanDo) {
     e.feed = 1e7;
     EXPECT_EQ(Refusal(), "(written)");
     // Point to point has no safe-height rapid of its own.
+    ResetSharedState();
     SetUp();
     settings.SaveSetting("Constraint", "SafeZ", "0");
     Entry(0, opPosPause, 1);

@@ -1,6 +1,5 @@
 #pragma once
-// Shared set-up of the group tests: clean global state, a recording host and
-// element builders.
+// Shared set-up of the group tests: a recording host and element builders.
 #include <gtest/gtest.h>
 
 #include "core/globals.h"
@@ -33,23 +32,6 @@ inline GroupChain Chain(ElementList els) {
 
 class GroupTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ResetProjectState();
-        CurSlot = 0;
-        DXFMode = dmNone;
-        DXFSelectMode = 0;
-        CutOrderGroup = 0;
-        UndoStack.Clear();
-    }
-    void TearDown() override {
-        ResetProjectState();
-        UndoStack.Clear();
-        CurSlot = 0;
-        DXFMode = dmNone;
-        DXFSelectMode = 0;
-        CutOrderGroup = 0;
-    }
-
     // Explodes a flat list through slot 0.
     void Explode(ElementList flat, bool append = false, bool select = false) {
         ShapeSlots[0].chain = std::move(flat);

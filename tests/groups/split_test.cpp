@@ -19,7 +19,6 @@ class SplitTest : public GroupTest {
 protected:
     void SetUp() override {
         GroupTest::SetUp();
-        CurSlot = 0;
         ShapeSlots[0].active = true;
     }
 };

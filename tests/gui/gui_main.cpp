@@ -2,10 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QSurfaceFormat>
 
-#include "core/tracer.h"
+#include "test_reset.h"
 #include "view/qt/gl_api_sink.h"
 #include "view/qt/main_view_widget.h"
 
@@ -14,8 +13,6 @@ int main(int argc, char** argv) {
     QSurfaceFormat::setDefaultFormat(morv::ViewSurfaceFormat());
     QApplication app(argc, argv);
     morv::InitGlut(&argc, argv);
-    // Error reports of the tests go to the temporary folder, never the
-    // working folder.
-    morv::ErrH.SetDestination(QDir::temp().filePath("morv-gui-tests-error.log").toStdString());
+    morv::test::StartEveryTestFromReset();
     return RUN_ALL_TESTS();
 }

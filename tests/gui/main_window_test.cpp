@@ -14,6 +14,7 @@
 #include "core/settings.h"
 #include "gui_support.h"
 #include "ops/qt/constraint_page.h"
+#include "platform/clock.h"
 #include "platform/memory_settings_store.h"
 #include "platform/scripted_message_box.h"
 #include "view/qt/main_view_widget.h"
@@ -53,10 +54,6 @@ struct RecordingGroupActions : IViewActions {
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetViewState();
-        ResetProjectState();
-        CurSlot = 0;
-        DXFMode = -1;
         SetupReg(settings, "/tmp/Morv.tap");
     }
     // A window shown with its first frames drawn.
@@ -236,17 +233,23 @@ TEST_F(MainWindowTest, ClosingOverUnsavedWorkAsksAndStoresThePlacement) {
 
 TEST_F(MainWindowTest, FlashingLeavesTheWindowResponsiveAndANewerMessageStanding) {
     auto w = Open();
+    ManualTimers timers;
+    w->SetFlashTimers(timers);
     w->SetMessage("Tool diameter missing");
     w->FlashCaption();  // returns at once
-    Pump(200);
+    timers.Advance(200);
+    EXPECT_TRUE(w->Flashing());
     w->SetMessage("Newer message");
-    WaitFor([&] { return !w->Flashing(); });
+    timers.Advance(1200);
+    EXPECT_FALSE(w->Flashing());
+    EXPECT_TRUE(timers.Idle());
     EXPECT_EQ(w->Message(), "Newer message");
     w->SetStatusText("Shape OK, enter a command...");
     w->FlashStatusCaption();
     EXPECT_TRUE(w->Flashing());
-    WaitFor([&] { return !w->Flashing(); });
-    EXPECT_EQ(w->StatusText(), "Shape OK, enter a command...");
+    timers.Advance(1400);
+    EXPECT_FALSE(w->Flashing());
+    EXPECT_TRUE(timers.Idle());    EXPECT_EQ(w->StatusText(), "Shape OK, enter a command...");
     EXPECT_TRUE(w->close());
 }
 

@@ -38,12 +38,6 @@ namespace {
 class PathRoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetViewState();
-        ResetProjectState();
-        MQList = QueueList{};
-        CurSlot = 0;
-        CurOpType = 0;
-        PathShape = 0;
         dir = fs::temp_directory_path() / ("morv-road-gui-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         SetupReg(settings, (dir / "cnc/road.tap").string());
@@ -62,7 +56,6 @@ protected:
         ProjectChanged = false;
         if (w) w->close();
         w.reset();
-        ResetProjectState();
         ErrH.SetMessageBox(nullptr);
         fs::remove_all(dir);
     }

@@ -26,6 +26,7 @@
 #include "platform/scripted_message_box.h"
 #include "view/qt/main_view_widget.h"
 #include "view/view_state.h"
+#include "test_queue.h"
 
 using namespace morv;
 using namespace morv::test;
@@ -36,12 +37,6 @@ namespace {
 class QueuePageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetViewState();
-        ResetProjectState();
-        CurSlot = 0;
-        CurOpType = 0;
-        PathShape = 0;
-        QEntryUnlock = false;
         dir = fs::temp_directory_path() / ("morv-queue-gui-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         SetupReg(settings, (dir / "cnc/job.tap").string());
@@ -59,17 +54,12 @@ protected:
         ProjectChanged = false;
         if (w) w->close();
         w.reset();
-        ResetProjectState();
-        QEntryUnlock = false;
         ErrH.SetMessageBox(nullptr);
         fs::remove_all(dir);
     }
     void Append(int op, int slot, int tool, bool checked) {
         const std::size_t i = MQList.lines.size();
-        MQ[i].selop = static_cast<int16_t>(op);
-        MQ[i].pshape = static_cast<int16_t>(slot);
-        MQ[i].toolnr = static_cast<int16_t>(tool);
-        MQ[i].selected = checked;
+        MQ[i] = test::QueueEntry(op, slot, tool, checked);
         MQList.lines.push_back({QueueRuleText(MQ[i], ""), checked});
     }
 

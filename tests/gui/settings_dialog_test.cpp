@@ -36,10 +36,6 @@ namespace {
 class SettingsDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetViewState();
-        ResetProjectState();
-        CurSlot = 0;
-        CurrentHelpID = 0;
         dir = fs::temp_directory_path() / ("morv-settings-gui-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
@@ -58,8 +54,6 @@ protected:
         if (w) w->close();
         w.reset();
         settings.reset();
-        ResetProjectState();
-        ResetViewState();
         ErrH.SetMessageBox(nullptr);
         fs::remove_all(dir);
     }

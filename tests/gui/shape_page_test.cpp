@@ -35,11 +35,6 @@ namespace {
 class ShapePageGuiTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetViewState();
-        ResetProjectState();
-        CurSlot = 0;
-        DXFMode = -1;
-        SDLAbort = false;
         SetupReg(settings, "/tmp/Morv.tap");
         w = std::make_unique<MainWindow>(settings, box);
         w->show();
@@ -52,7 +47,6 @@ protected:
         ProjectChanged = false;
         w->close();
         w.reset();
-        ResetProjectState();
     }
     static void Key(QWidget* target, QEvent::Type type, int key, const QString& text,
                     Qt::KeyboardModifiers mods = Qt::NoModifier) {

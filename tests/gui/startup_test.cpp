@@ -87,7 +87,6 @@ TEST(Startup, StartsTheWindowAndASecondStartHandsOverAndEnds) {
 }
 
 TEST(Startup, AProjectOnTheCommandLineIsOpened) {
-    ResetProjectState();
     QTemporaryDir dir;
     const QString project = dir.filePath("my job.mvj");
     // A saved program slot that was not drawn when it was saved: opening
@@ -116,11 +115,9 @@ TEST(Startup, AProjectOnTheCommandLineIsOpened) {
     EXPECT_EQ(ShapeSlots[3].nsegs, 2);
     window->close();
     ErrH.SetMessageBox(nullptr);
-    ResetProjectState();
 }
 
 TEST(Startup, ANewerProjectOnTheCommandLineIsRefused) {
-    ResetProjectState();
     QTemporaryDir dir;
     const QString project = dir.filePath("new.mvj");
     QFile f(project);

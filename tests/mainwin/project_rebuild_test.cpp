@@ -28,13 +28,11 @@ protected:
         fs::create_directories(dir_);
         ErrH.SetMessageBox(&box_);
         ErrH.SetDestination((dir_ / "error.log").string());
-        ResetProjectState();
         env_.box = &box_;
         env_.rebuild = &rebuild_;
     }
     void TearDown() override {
         ErrH.SetMessageBox(nullptr);
-        ResetProjectState();
         fs::remove_all(dir_);
     }
     // What File/Save does before writing: every active program slot gets

@@ -21,8 +21,6 @@ namespace {
 class SettingsModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetViewState();
-        CurrentHelpID = 0;
         log = fs::temp_directory_path() / ("morv-settings-model-" + std::to_string(::getpid()) + ".log");
         fs::remove(log);
         ErrH.SetMessageBox(&box);
@@ -32,8 +30,6 @@ protected:
     void TearDown() override {
         ErrH.SetMessageBox(nullptr);
         fs::remove(log);
-        ResetViewState();
-        CurrentHelpID = 0;
     }
     std::string Get(const char* section, const char* key) { return store.GetSetting(section, key); }
     void Put(const char* section, const char* key, const char* value) { store.SaveSetting(section, key, value); }

@@ -62,10 +62,6 @@ struct TestPlotter : ISlotPlotter {
 class ShapePageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetProjectState();
-        CurSlot = 0;
-        SDLAbort = false;
-        UndoStack.Clear();
         hooks.cadHooks = [this] {
             CadHooks h;
             h.showStatus = [this](const std::string& m) { status = m; };
@@ -82,11 +78,6 @@ protected:
         hooks.openDrawing = [this] { ++opened; };
         hooks.restartDrawing = [this] { ++restarts; };
         hooks.closeDrawingEditor = [this] { ++closes; };
-    }
-    void TearDown() override {
-        ResetProjectState();
-        CurSlot = 0;
-        SDLAbort = false;
     }
     ShapePageLogic& Logic() {
         if (!logic) logic = std::make_unique<ShapePageLogic>(page, box, hooks);

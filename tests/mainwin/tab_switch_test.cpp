@@ -13,7 +13,6 @@ namespace {
 class QueueCheck : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetProjectState();
         for (int i : {0, 2}) {
             ShapeSlots[static_cast<std::size_t>(i)].active = true;
             ShapeSlots[static_cast<std::size_t>(i)].result = 0;
@@ -164,7 +163,6 @@ TEST_F(QueueCheck, AnEntryOfNoUserSlotIsAnError) {
 }
 
 TEST(LeavingShapePage, TheGroupBeingEditedIsTheCurrentSlots) {
-    ResetProjectState();
     using test::Line;
     for (int i : {1, 4}) {
         ShapeSlot& s = ShapeSlots[static_cast<std::size_t>(i)];

@@ -36,19 +36,10 @@ struct GroupActions : IViewActions {
 class ViewKeysTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetProjectState();
-        CurSlot = 0;
-        DXFSelectMode = 0;
-        UndoStack.Clear();
         // Two chains: picks 1-2 and 3-5.
         Cgrp = {Chain({Line(0, 0, 1, 0), Line(1, 0, 1, 1)}, false),
                 Chain({Line(5, 0, 6, 0), Line(6, 0, 6, 1), Line(6, 1, 5, 0)}, true)};
         MaxElementId = GroupNumberPicks();
-    }
-    void TearDown() override {
-        ResetProjectState();
-        DXFSelectMode = 0;
-        UndoStack.Clear();
     }
     std::vector<int32_t> Selected() const {
         std::vector<int32_t> ids;

@@ -38,10 +38,7 @@ TEST(QueueLineText, RuleOfEachType) {
         {14, 5, 3, false, 0, "kept"},
     };
     for (const Case& c : cases) {
-        MQEntry e;
-        e.selop = static_cast<int16_t>(c.op);
-        e.pshape = static_cast<int16_t>(c.slot);
-        e.toolnr = static_cast<int16_t>(c.tool);
+        MQEntry e = test::QueueEntry(c.op, c.slot, c.tool);
         e.GeomSrc = c.geomSrc;
         e.multistrat = static_cast<int16_t>(c.multistrat);
         EXPECT_EQ(QueueRuleText(e, "kept"), c.text) << "type " << c.op;

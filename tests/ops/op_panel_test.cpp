@@ -12,6 +12,7 @@
 #include "ops_fixture.h"
 #include "toolpath/cam_preview.h"
 #include "view/recording_gl_sink.h"
+#include "test_queue.h"
 
 namespace morv {
 namespace {
@@ -25,10 +26,6 @@ protected:
         settings.SaveSetting("Constraint", "MaxFeed", "250");
         settings.SaveSetting("Options", "Metric", "True");
         settings.SaveSetting("Tool", "T0unit", "True");
-        ResetProjectState();
-        MQList = QueueList{};
-        QEntryUnlock = false;
-        CurOpType = 0;
         PathShape = 1;
         test::SquareSlot(1);
     }
@@ -254,9 +251,7 @@ TEST_F(OpPanelTest, PlungeOfDrillingNeitherMarksNorRecalculates) {
 }
 
 MQEntry DrillEntry() {
-    MQEntry e;
-    e.selop = opDrillPeck;
-    e.pshape = 1;
+    MQEntry e = test::QueueEntry(opDrillPeck, 1, 9);
     e.depth = 1.5;
     e.retract = 2;
     e.step = 0.5;
@@ -270,7 +265,7 @@ MQEntry DrillEntry() {
     e.lilocompstrat = 1;
     e.multistrat = 1;
     e.stockleave = 0.1;
-    e.toolnr = 9;  // not in the library
+    // tool 9 is not in the library
     e.ToolDesc = "my drill";
     e.tmetric = false;
     e.tooldia = 0.125;
@@ -317,9 +312,7 @@ TEST_F(OpPanelTest, ReEditLoadsADrillEntryIntoThePanelInUpdateMode) {
 
 TEST_F(OpPanelTest, ReEditOfARotaryEntryLocksTheScaleBoxes) {
     OperationPanel p(settings, lib, Preview());
-    MQEntry e;
-    e.selop = op4thAxis;
-    e.pshape = 1;
+    MQEntry e = test::QueueEntry(op4thAxis, 1);
     e.scaleaxisunits = 360;
     e.scalestockdia = 50;
     e.scaleratio1 = 0.4363;

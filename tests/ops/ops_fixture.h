@@ -41,8 +41,6 @@ protected:
         dir = FreshTempDir("ops");
         SetupReg(settings, "/tmp/Morv.tap");
         ASSERT_TRUE(lib.Open((dir / "morv.db").string())) << lib.OpenError();
-        CalcRPM = CalcFeed = CalcPlunge = 0;
-        SpeedsFeedsBusy = false;
     }
     void TearDown() override {
         lib.Close();

@@ -42,14 +42,9 @@ protected:
     void Entry(int i = 0) {
         while (static_cast<int>(MQList.lines.size()) <= i) Append(opOffsetOut, 0, 0);
         MQEntry& e = MQ[static_cast<std::size_t>(i)];
-        e.selop = opPosPause;
-        e.pshape = 1;
-        e.toolnr = 3;
-        e.tooldia = 0.25;
-        e.feed = 20;
-        e.Plunge = 10;
+        e = QuarterInchMillEntry(opPosPause, 1);
+        e.ToolDesc.clear();
         e.speed = 1000;
-        e.selected = true;
         MQList.lines[static_cast<std::size_t>(i)] = {QueueRuleText(e, ""), true};
         ProjectChanged = true;
     }

@@ -1,5 +1,5 @@
 #pragma once
-// The queue's global state reset, a settings store with the start-up
+// A settings store with the start-up
 // defaults, and a host that records what the queue asks of the window.
 #include <gtest/gtest.h>
 
@@ -10,10 +10,12 @@
 #include "core/project_file.h"
 #include "core/queue_list.h"
 #include "core/settings.h"
+#include "core/shared_state.h"
 #include "core/tracer.h"
 #include "ops/machine_queue.h"
 #include "platform/memory_settings_store.h"
 #include "platform/scripted_message_box.h"
+#include "test_queue.h"
 
 namespace morv::test {
 
@@ -38,7 +40,7 @@ struct RecordingQueueHost : IQueueHost {
     void CloseMainWindow() override { calls.push_back("Close"); }
     void NewProject() override {
         calls.push_back("New");
-        if (!ProjectChanged || newAnswer) ResetProjectState();
+        if (!ProjectChanged || newAnswer) ResetSharedState(StateScope::Project);
     }
     void OpenProjectFile(const std::string& path) override { calls.push_back("Open " + path); }
     void StoreShapeText() override {
@@ -56,24 +58,15 @@ struct RecordingQueueHost : IQueueHost {
 class QueueFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetProjectState();
-        CurSlot = 0;
-        CurOpType = 0;
-        PathShape = 0;
         SetupReg(settings, "/tmp/Morv.tap");
         ErrH.SetMessageBox(&errors);
         ErrH.SetDestination("/dev/null");
     }
-    void TearDown() override { ErrH.SetMessageBox(nullptr); }
 
     // Appends an entry in use with its line.
     void Append(int op, int slot, int tool, bool checked = false) {
         const std::size_t i = MQList.lines.size();
-        MQ[i] = MQEntry{};
-        MQ[i].selop = static_cast<int16_t>(op);
-        MQ[i].pshape = static_cast<int16_t>(slot);
-        MQ[i].toolnr = static_cast<int16_t>(tool);
-        MQ[i].selected = checked;
+        MQ[i] = QueueEntry(op, slot, tool, checked);
         MQList.lines.push_back({QueueRuleText(MQ[i], ""), checked});
     }
     std::vector<std::string> Texts() const {

@@ -31,7 +31,6 @@ struct RecordingPlotter : ISlotPlotter {
 class ProcessCADTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetProjectState();
         hooks.plotter = &plotter;
         hooks.showStatus = [this](const std::string& m) { status = m; };
     }

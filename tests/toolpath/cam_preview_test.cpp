@@ -20,7 +20,6 @@ namespace {
 class CamPreview : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetProjectState();
         SetupReg(settings, "/tmp/Morv.tap");
         ShapeSlots[2].grp = {
             Chain({Line(0, 0, 1, 0), Line(1, 0, 1, 1), Line(1, 1, 0, 1), Line(0, 1, 0, 0)}, true)};

@@ -15,7 +15,7 @@ using namespace morv::test;
 namespace {
 class DisplayLists : public ::testing::Test {
 protected:
-    void SetUp() override { ResetViews(); }
+    void SetUp() override { UseTestGrid(); }
     std::vector<GlShape> Geometry(int slot) const { return Shapes(gl.List(GeometryList(slot))); }
     RecordingGlSink gl;
 };

@@ -46,7 +46,7 @@ constexpr uint32_t kDepthHandle = 3006475442u;   // 0.7
 class Navigation : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetViews();
+        UseTestGrid();
         GLAspect = 2;
         ViewLeft = -10, ViewRight = 10, ViewBottom = -5, ViewTop = 5;
         nav.PickEnabled = true;

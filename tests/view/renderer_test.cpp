@@ -13,7 +13,7 @@ namespace {
 class Renderer : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetViews();
+        UseTestGrid();
         ShapeSlots[0].display = false;
         GLAspect = 2;
     }

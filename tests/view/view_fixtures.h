@@ -16,13 +16,7 @@ inline GroupChain ChainOf(std::initializer_list<ChainElement> els) {
     return c;
 }
 
-// Resets every global the views touch.
-inline void ResetViews() {
-    ResetViewState();
-    ResetProjectState();
-    CurSlot = 0;
-    DXFMode = -1;
-    GridSpacing = 10;
-}
+// The views' tests draw on a grid of 10.
+inline void UseTestGrid() { GridSpacing = 10; }
 
 }  // namespace morv::test

@@ -17,6 +17,7 @@
 #include "core/globals.h"
 #include "core/queue_list.h"
 #include "core/project_file.h"
+#include "core/shared_state.h"
 #include "core/settings.h"
 #include "core/tracer.h"
 #include "dxf/qt/dxf_export_window.h"
@@ -34,20 +35,20 @@
 #include "ops/tool_library.h"
 #include "platform/message_box.h"
 #include "platform/qt/qt_file_dialog.h"
+#include "platform/qt/qt_timers.h"
 #include "view/qt/main_view_widget.h"
 #include "view/view_state.h"
 
 namespace morv {
 
-// A blinking label driven by a single-shot timer.
+// A blinking label driven by timed calls; a new start drops the calls of
+// the one before.
 class MainWindow::Flash : public IFlashTarget {
 public:
     Flash(QLabel* label, bool caption)
-        : label_(label), flash_(caption ? MessageFlash::Caption(*this) : MessageFlash::Status(*this)) {
-        timer_.setSingleShot(true);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Next(flash_.Tick()); });
-    }
+        : label_(label), flash_(caption ? MessageFlash::Caption(*this) : MessageFlash::Status(*this)) {}
     void Start() { Next(flash_.Start()); }
+    void SetTimers(ITimers& timers) { timers_ = &timers; }
     bool Active() const { return flash_.Active(); }
 
     std::string Text() const override { return label_->text().toStdString(); }
@@ -66,11 +67,17 @@ public:
 
 private:
     void Next(int ms) {
-        if (ms >= 0) timer_.start(ms);
+        const unsigned step = ++step_;
+        if (ms >= 0)
+            timers_->After(ms, [this, step] {
+                if (step == step_) Next(flash_.Tick());
+            });
     }
     QLabel* label_;
     MessageFlash flash_;
-    QTimer timer_;
+    QtTimers qtTimers_;
+    ITimers* timers_ = &qtTimers_;
+    unsigned step_ = 0;
     QString kept_;
     bool alert_ = false;
 };
@@ -300,7 +307,10 @@ std::string MainWindow::Message() const { return msgPath_->text().toStdString();
 void MainWindow::FlashCaption() { captionFlash_->Start(); }
 void MainWindow::FlashStatusCaption() { statusFlash_->Start(); }
 bool MainWindow::Flashing() const { return captionFlash_->Active() || statusFlash_->Active(); }
-void MainWindow::Timer2_Timer() { view_->repaint(); }
+void MainWindow::SetFlashTimers(ITimers& timers) {
+    captionFlash_->SetTimers(timers);
+    statusFlash_->SetTimers(timers);
+}void MainWindow::Timer2_Timer() { view_->repaint(); }
 
 void MainWindow::NewProject() {
     MORV_TRACE("m_new_Click");
@@ -309,8 +319,7 @@ void MainWindow::NewProject() {
             box_.Show("Are you sure you would like\r\nto proceed without saving?", "Clear without save?",
                       mb::YesNo | mb::Question | mb::DefaultButton2) != mb::Yes)
             return;
-        ResetProjectState();
-        ResetViewWindow();
+        ResetSharedState(StateScope::Project);
         view_->RebuildSlotLists();
         AdjCaption();
         // The emptied queue and panel hide every slot: before the Shape page

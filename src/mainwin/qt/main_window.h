@@ -27,6 +27,7 @@ namespace morv {
 class ISettingsStore;
 class IMessageBox;
 class IColorChooser;
+class ITimers;
 class MainViewWidget;
 class ConstraintPage;
 class ShapePage;
@@ -74,7 +75,8 @@ public:
     void FlashStatusCaption();
     // Whether either of them is blinking.
     bool Flashing() const;
-    // The caption for the open project (its path, marked while unsaved).
+    // The timers the blinking runs on: Qt's unless a test gives its own.
+    void SetFlashTimers(ITimers& timers);    // The caption for the open project (its path, marked while unsaved).
     void AdjCaption();
     // Repaints the main view now.
     void Timer2_Timer();

@@ -22,9 +22,6 @@ protected:
     void SetUp() override {
         OpsFixture::SetUp();
         settings.SaveSetting("Constraint", "MaxFeed", "250");
-        ResetProjectState();
-        MQList = QueueList{};
-        PathShape = 0;
         test::SquareSlot(2);
         label = new QLabel;
         w = std::make_unique<OpPanelWidget>(

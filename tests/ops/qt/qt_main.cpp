@@ -4,8 +4,11 @@
 
 #include <QApplication>
 
+#include "test_reset.h"
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    morv::test::StartEveryTestFromReset();
     return RUN_ALL_TESTS();
 }
