@@ -73,6 +73,11 @@ endfunction()
 # and ctest runs the tests in a shuffled order, so that a test depending on
 # another's leftovers fails. GoogleTest prints the seed ("Randomizing tests'
 # orders with a seed of N"); rerun with --gtest_shuffle --gtest_random_seed=N.
+# What a test run writes for the user (error reports, settings, the tool
+# database) lands under the build folder, never in the user's own folders.
+set(MORV_TEST_HOME_ENV "XDG_DATA_HOME=${PROJECT_BINARY_DIR}/test-home/data"
+    "XDG_CONFIG_HOME=${PROJECT_BINARY_DIR}/test-home/config")
+
 function(morv_test name)
   cmake_parse_arguments(MT "GUI" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${MT_SOURCES} ${PROJECT_SOURCE_DIR}/tests/test_reset.cpp)
@@ -86,7 +91,7 @@ function(morv_test name)
   target_compile_definitions(${name} PRIVATE MORV_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   morv_warnings(${name})
   add_test(NAME ${name} COMMAND ${name})
-  set(env "QT_QPA_PLATFORM=xcb" "LC_ALL=C.UTF-8" "GTEST_SHUFFLE=1")
+  set(env "QT_QPA_PLATFORM=xcb" "LC_ALL=C.UTF-8" "GTEST_SHUFFLE=1" ${MORV_TEST_HOME_ENV})
   if(MT_GUI)
     # Qt and Mesa keep allocations until exit; leak reports there are noise.
     list(APPEND env "ASAN_OPTIONS=detect_leaks=0")

@@ -12,9 +12,10 @@ namespace {
 class ResetBeforeEachTest : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override {
         ResetSharedState();
-        // Error reports of the tests go to the temporary folder, never the
-        // working folder.
+        // Error reports and trace files of the tests go to the temporary
+        // folder, never the working folder or the user's data folder.
         ErrH.SetDestination(::testing::TempDir() + "morv-tests-error.log");
+        ErrH.SetLogFolder(::testing::TempDir());
     }
 };
 

@@ -8,6 +8,7 @@
 #include "core/shared_state.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
+#include "platform/user_data_dir.h"
 
 namespace morv {
 
@@ -34,7 +35,23 @@ void Fail(int number, const std::string& description, int line) {
     throw MorvError(number, description, line);
 }
 
-clsErrHandler::clsErrHandler() { names_.resize(64, nullptr); }
+std::string DefaultErrorLogPath() {
+    return (std::filesystem::path(DefaultUserDataDir()) / "error.log").string();
+}
+
+clsErrHandler::clsErrHandler() : destination_(DefaultErrorLogPath()), logFolder_(DefaultUserDataDir()) {
+    names_.resize(64, nullptr);
+}
+
+namespace {
+// The folder of a report or trace file exists before the file is opened (the
+// user's data folder is created on first use).
+void MakeParentFolder(const std::string& file) {
+    std::error_code ec;
+    std::filesystem::path parent = std::filesystem::path(file).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+}
+}  // namespace
 
 clsErrHandler::~clsErrHandler() {
     if (traceFile_) std::fclose(traceFile_);
@@ -52,11 +69,11 @@ void clsErrHandler::Reset() {
     errDescription_.clear();
     errProcedure_.clear();
     appTitle_.clear();
-    destination_ = "ERRORS.TXT";
+    destination_ = DefaultErrorLogPath();
     currentOperation_.clear();
     traceOn_ = false;
     tracePath_.clear();
-    logFolder_ = ".";
+    logFolder_ = DefaultUserDataDir();
     box_ = nullptr;
     clock_ = nullptr;
     renderHook_ = nullptr;
@@ -148,6 +165,7 @@ std::string clsErrHandler::ReportText(const std::vector<const char*>& stack) con
 
 void clsErrHandler::WriteErrorReport(const std::vector<const char*>& stack) {
     // A log that cannot be written is ignored: the box is still shown.
+    MakeParentFolder(destination_);
     std::FILE* f = std::fopen(destination_.c_str(), "ab");
     if (!f) return;
     std::string r = ReportText(stack);
@@ -191,6 +209,7 @@ void clsErrHandler::SetTraceExecution(bool on) {
         tracePath_ = (std::filesystem::path(logFolder_) / "trace.log").string();
         std::error_code ec;
         std::filesystem::remove(tracePath_, ec);
+        MakeParentFolder(tracePath_);
         traceFile_ = std::fopen(tracePath_.c_str(), "wb");
         if (!traceFile_ && box_)
             box_->Show("Error: " + std::to_string(err::PathFileAccess) + ". Path/File access error",

@@ -54,6 +54,10 @@ private:
 // Throws MorvError with the current name stack.
 [[noreturn]] void Fail(int number, const std::string& description, int line = 0);
 
+// "error.log" in the user's data folder: where reports go unless a program
+// points them elsewhere.
+std::string DefaultErrorLogPath();
+
 class clsErrHandler {
 public:
     clsErrHandler();
@@ -142,12 +146,12 @@ private:
     std::string errDescription_;
     std::string errProcedure_;
     std::string appTitle_;
-    std::string destination_ = "ERRORS.TXT";
+    std::string destination_;
     std::string currentOperation_;
     bool traceOn_ = false;
     std::string tracePath_;
     std::FILE* traceFile_ = nullptr;
-    std::string logFolder_ = ".";
+    std::string logFolder_;
     IMessageBox* box_ = nullptr;
     const IClock* clock_ = nullptr;
     std::function<void()> renderHook_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -160,6 +161,27 @@ TEST_F(TracerTest, ClearLogIgnoresMissingFile) {
     std::ofstream(dir_ / "error.log") << "x";
     EXPECT_TRUE(ErrH.ClearLog());
     EXPECT_FALSE(fs::exists(dir_ / "error.log"));
+}
+
+// Without a destination set by the program, a report goes to error.log in
+// the user's data folder, which is created for it; never to the working
+// folder.
+TEST_F(TracerTest, ReportsGoToTheUserDataFolderByDefault) {
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+    ErrH.Reset();
+    ErrH.SetMessageBox(&box_);
+    const fs::path expected = dir_ / "data" / "Morv" / "Morv" / "error.log";
+    EXPECT_EQ(ErrH.Destination(), expected.string());
+    EXPECT_FALSE(RunCommand([] { Fail(err::PathNotFound, "Path not found"); }));
+    EXPECT_NE(ReadFile(expected).find("Path not found"), std::string::npos);
+    // A relative XDG_DATA_HOME is not a folder the user chose: the home
+    // folder's default applies.
+    ::setenv("XDG_DATA_HOME", "relative", 1);
+    EXPECT_TRUE(fs::path(DefaultErrorLogPath()).is_absolute());
+    if (old) ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else ::unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ TEST_F(SharedState, EverythingReturnsEachLibraryToItsStart) {
     EXPECT_FALSE(ToolLib.IsOpen());
     EXPECT_TRUE(ToolLib.Path().empty());
     EXPECT_TRUE(ErrH.AppTitle().empty());
-    EXPECT_EQ(ErrH.Destination(), "ERRORS.TXT");
+    EXPECT_EQ(ErrH.Destination(), DefaultErrorLogPath());
 }
 
 }  // namespace

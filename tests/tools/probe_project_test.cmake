@@ -24,3 +24,19 @@ execute_process(COMMAND ${PROBE} project ${DATA}/core/missing.mvj RESULT_VARIABL
 if(rc EQUAL 0 OR NOT json MATCHES "\"status\": \"failed\"")
   message(FATAL_ERROR "a missing file must fail: ${json}")
 endif()
+
+# A failing run reports to error.log in the user's data folder, whatever the
+# working folder, and leaves nothing in the working folder.
+set(cwd ${OUT}/probe_report_cwd)
+set(home ${OUT}/probe_report_home)
+file(REMOVE_RECURSE ${cwd} ${home})
+file(MAKE_DIRECTORY ${cwd})
+execute_process(COMMAND ${CMAKE_COMMAND} -E env XDG_DATA_HOME=${home} ${PROBE} project ${DATA}/core/missing.mvj
+                WORKING_DIRECTORY ${cwd} RESULT_VARIABLE rc OUTPUT_VARIABLE json)
+file(GLOB left ${cwd}/*)
+if(left)
+  message(FATAL_ERROR "a probe run left files in its working folder: ${left}")
+endif()
+if(NOT EXISTS ${home}/Morv/Morv/error.log)
+  message(FATAL_ERROR "the failing run's report is not in the user's data folder")
+endif()

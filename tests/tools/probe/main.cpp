@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "core/tracer.h"
 #include "probe.h"
 
 namespace morv::probe {
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     if (argc < 2 || reg.find(argv[1]) == reg.end()) {
         std::fprintf(stderr, "usage: morv-probe COMMAND ...\ncommands:\n");
         for (const auto& [name, e] : reg) std::fprintf(stderr, "  %s\n", e.usage.c_str());
+        std::fprintf(stderr, "error reports are written to %s\n", morv::DefaultErrorLogPath().c_str());
         return 2;
     }
     Args args(argv + 2, argv + argc);

@@ -12,12 +12,12 @@
 namespace morv::probe {
 
 // Every message box is recorded in `box`, on which the tracer also shows its
-// errors until the command clears it; the error log goes nowhere. Shape
+// errors until the command clears it; reports go to the tracer's error log in
+// the user's data folder. Shape
 // programs run again with `settings` (may be null).
 struct QuietProject {
     explicit QuietProject(const ISettingsStore* settings) : rebuild(settings) {
         ErrH.SetMessageBox(&box);
-        ErrH.SetDestination("/dev/null");
         env.box = &box;
         env.rebuild = &rebuild;
     }
