@@ -43,9 +43,6 @@ namespace {
 class FirstUseTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetViewState();
-        ResetProjectState();
-        CurSlot = 0;
         SetupReg(settings, "/tmp/Morv.tap");  // every default, as at a first start
         w = std::make_unique<MainWindow>(settings, box);
         w->show();
@@ -57,7 +54,6 @@ protected:
         ProjectChanged = false;
         w->close();
         w.reset();
-        ResetProjectState();
     }
     // Types a program into the shape box, key by key, and lets it build.
     void Type(const QString& text) {
@@ -273,7 +269,6 @@ TEST_F(FirstUseTest, EveryPageFitsTheWindowAtItsDefaultSize) {
 // current one and the only one shown, and the queue's last entry is shown
 // with its buttons on.
 TEST(FirstUseProject, OpeningAProjectChoosesItsSlotAndShowsItsLastEntry) {
-    ResetProjectState();
     QTemporaryDir dir;
     const QString project = dir.filePath("job.mvj");
     std::array<ShapeSlot, kUserSlotCount> saved;
@@ -313,5 +308,4 @@ TEST(FirstUseProject, OpeningAProjectChoosesItsSlotAndShowsItsLastEntry) {
         EXPECT_TRUE(queue->QueueButton(b)->isEnabled()) << b;
     window->close();
     ErrH.SetMessageBox(nullptr);
-    ResetProjectState();
 }

@@ -6,7 +6,9 @@
 
 namespace morv::test {
 
-inline void WaitFor(const std::function<bool()>& done, int ms = 5000) {
+// Pumps events until `done` or the limit. The limit only ends a failing
+// wait: it is generous so that a loaded machine does not fail a sound test.
+inline void WaitFor(const std::function<bool()>& done, int ms = 30000) {
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);

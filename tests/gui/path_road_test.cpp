@@ -154,7 +154,7 @@ TEST_F(PathRoadTest, ASlotWhoseTypedTextFailsIsNotOfferedOnPath) {
             QApplication::sendEvent(page->TextBox(), &release);
         }
         Pump(50);
-        WaitFor([&] { return !page->Timer().isActive(); }, 1000);
+        WaitFor([&] { return !page->Timer().isActive(); });
     };
     page->SlotButton(1)->click();
     page->TextBox()->setFocus();

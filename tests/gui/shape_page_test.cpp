@@ -41,7 +41,7 @@ protected:
         WaitFor([&] { return w->View()->isValid(); });
         page = w->ShapePanel();
         page->Logic().AfterNew();
-        WaitFor([&] { return !page->Timer().isActive(); }, 500);
+        WaitFor([&] { return !page->Timer().isActive(); });
     }
     void TearDown() override {
         ProjectChanged = false;
@@ -73,11 +73,15 @@ TEST_F(ShapePageGuiTest, TypedProgramIsDrawnAfterTheTimer) {
     QObject::connect(&page->Timer(), &QTimer::timeout, [&] { ++ticks; });
     page->TextBox()->setFocus();
     Type("M10,0E20,0E20,10E10,10");
-    Pump(40);
-    Type("E10,0");  // a second burst well within 100 ms of the first
     EXPECT_TRUE(page->Timer().isActive());
+    // A second burst before the timer runs out (no event loop turn between
+    // the two, so the timer cannot have fired whatever the machine's load).
+    Type("E10,0");
+    EXPECT_TRUE(page->Timer().isActive());
+    EXPECT_EQ(ticks, 0);
     EXPECT_FALSE(ShapeSlots[0].active) << "nothing runs before the timer";
-    Pump(300);
+    WaitFor([&] { return ticks > 0; });
+    Pump(250);  // several intervals: the timer does not fire again
     EXPECT_EQ(ticks, 1);
     EXPECT_EQ(page->TextBox()->toPlainText(), "M10,0E20,0E20,10E10,10E10,0");
     EXPECT_TRUE(ShapeSlots[0].active);
@@ -121,7 +125,7 @@ TEST_F(ShapePageGuiTest, ManualModeWaitsForDraw) {
     Pump(250);
     EXPECT_FALSE(ShapeSlots[0].active);
     page->DrawButton()->click();
-    Pump(250);
+    WaitFor([&] { return ShapeSlots[0].active; });
     EXPECT_TRUE(ShapeSlots[0].active);
     page->ModeOption(0)->click();
     EXPECT_FALSE(page->DrawButton()->isEnabled());
@@ -134,7 +138,8 @@ TEST_F(ShapePageGuiTest, EscReleasedDuringARunStopsIt) {
     page->Logic().Timer1_Timer();
     EXPECT_EQ(ShapeSlots[0].result, 194);
     EXPECT_FALSE(SDLAbort);
-    Pump(250);  // the release also scheduled a run, which goes through
+    // The release also scheduled a run, which goes through.
+    WaitFor([&] { return ShapeSlots[0].result == 0; });
     EXPECT_EQ(ShapeSlots[0].result, 0);
 }
 

@@ -30,11 +30,6 @@ namespace {
 class TextToolPanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetViewState();
-        ResetProjectState();
-        UndoStack.Clear();
-        CurSlot = 0;
-        DXFMode = -1;
         SetupReg(settings, "/tmp/Morv.tap");
         settings.SaveSetting("Font", "FontName", "DejaVu Sans");
         settings.SaveSetting("Options", "Metric", "True");
@@ -52,9 +47,6 @@ protected:
         ErrH.SetMessageBox(nullptr);
         w->close();
         w.reset();
-        ResetProjectState();
-        UndoStack.Clear();
-        DXFMode = -1;
     }
     template <class T>
     T* Child(const char* name) {
