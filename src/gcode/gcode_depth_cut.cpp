@@ -10,6 +10,7 @@
 #include "gcode/gcode_blocks.h"
 #include "gcode/gcode_format.h"
 #include "gcode/gcode_writers.h"
+#include "toolpath/value_rules.h"
 
 namespace morv {
 
@@ -131,8 +132,8 @@ private:
 }  // namespace
 
 std::string DepthCutProblem(const MQEntry& e) {
-    if (!(e.feed > 0)) return "Feed rate must be greater than zero";
-    if (!(e.Plunge > 0)) return "Plunge rate must be greater than zero";
+    if (std::string problem = FeedRateProblem(e.feed); !problem.empty()) return problem;
+    if (std::string problem = PlungeRateProblem(e.Plunge); !problem.empty()) return problem;
     try {
         PassLevels(e.ztop, e.depth, e.step);
     } catch (const MorvError& err) {

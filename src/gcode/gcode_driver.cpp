@@ -19,6 +19,7 @@
 #include "groups/group_flatten.h"
 #include "platform/settings_store.h"
 #include "toolpath/leads.h"
+#include "toolpath/value_rules.h"
 
 namespace morv {
 
@@ -177,10 +178,9 @@ std::string EntryProblem(int index) {
         if (!std::isfinite(v)) return "The entry holds a value that is not a finite number";
     }
     if (IsProfile(op)) {
-        if (!(e.feed > 0)) return "Feed rate must be greater than zero";
-        if (!(e.Plunge > 0)) return "Plunge rate must be greater than zero";
-        if (!(e.tooldia > 0)) return "Tool diameter must be greater then 0";
-        if (e.stockleave < 0) return "Stock to leave must be equal to or greater than zero";
+        for (const std::string& problem : {FeedRateProblem(e.feed), PlungeRateProblem(e.Plunge),
+                                           ToolDiameterProblem(e.tooldia), StockToLeaveProblem(e.stockleave)})
+            if (!problem.empty()) return problem;
         try {
             PassLevels(e.ztop, e.depth, e.step);
         } catch (const MorvError& err) {
@@ -188,12 +188,10 @@ std::string EntryProblem(int index) {
         }
     }
     if (IsDrill(op)) {
-        if (!(e.feed > 0)) return "Feed rate must be greater than zero";
-        if (e.retract == 0 || !std::isfinite(e.retract)) return "Retract height must be greater than 0";
-        if (op == opDrillPeck || op == opDrillRapidPk) {
-            if (e.step == 0) return "Peck must not be zero";
-            if (e.step < 0) return "Peck must be greater than zero";
-        }
+        if (std::string problem = FeedRateProblem(e.feed); !problem.empty()) return problem;
+        if (std::string problem = RetractHeightProblem(e.retract); !problem.empty()) return problem;
+        if (op == opDrillPeck || op == opDrillRapidPk)
+            if (std::string problem = PeckProblem(e.step); !problem.empty()) return problem;
     }
     if (op == op4thAxis || op == opCenterLineA) {
         if (std::string problem = DepthCutProblem(e); !problem.empty()) return problem;

@@ -7,6 +7,7 @@
 #include "ops/panel_rules.h"
 #include "ops/tool_input.h"
 #include "ops/tool_library.h"
+#include "toolpath/value_rules.h"
 
 namespace morv {
 
@@ -106,20 +107,17 @@ void ToolPanelLogic::butToolUnit_Closed() {
 std::string GearCheckDia(ToolPanelState& s) {
     if (s.diameter.empty()) return "Select a tool or enter a diameter for tool 0";
     s.diameter = StoredNumberText(std::move(s.diameter));
-    if (Val(s.diameter, false) <= 0) return "Tool diameter must be greater then 0";
-    return "";
+    return ToolDiameterProblem(Val(s.diameter, false));
 }
 
 std::string GearCheckSpeed(const ToolPanelState& s) {
     if (s.speed.empty()) return "Enter a spindle speed";
-    if (Val(s.speed, false) <= 0) return "Spindle speed must be greater than zero";
-    return "";
+    return SpindleSpeedProblem(Val(s.speed, false));
 }
 
 std::string GearCheckFeed(const ToolPanelState& s) {
     if (s.feed.empty()) return "Enter a feed rate for the tool to pass through the material";
-    if (Val(s.feed, false) <= 0) return "Feed rate must be greater than zero";
-    return "";
+    return FeedRateProblem(Val(s.feed, false));
 }
 
 }  // namespace morv

@@ -6,6 +6,7 @@
 #include "core/numtext.h"
 #include "core/records.h"
 #include "core/tracer.h"
+#include "toolpath/value_rules.h"
 
 namespace morv {
 
@@ -37,7 +38,7 @@ std::string checkStepRetract(const OpPanel& p, int mode) {
         if (N(box) == 0 && N(p.opinput[0]) != 0) return "Step must not be zero";
     } else if (mode == 1) {
         if (box.empty()) return "Enter a retract height for the tool after each hole";
-        if (N(box) <= 0) return "Retract height must be greater than 0";
+        return RetractHeightProblem(N(box));
     }
     return "";
 }
@@ -49,10 +50,7 @@ std::string checkDwellPeckCount(const OpPanel& p, int mode) {
         if (N(box) < 0) return "Dwell time must be greater than or equal to 0";
     } else if (mode == 1) {
         if (box.empty()) return "Enter a peck value for depth before clearing";
-        if (N(box) == 0) return "Peck must not be zero";
-        // A negative peck would be written as a negative Q, which
-        // controllers refuse.
-        if (N(box) < 0) return "Peck must be greater than zero";
+        return PeckProblem(N(box));
     } else if (mode == 2) {
         if (box.empty()) return "Enter the nimber of occurences in entered angle";
         if (N(box) < 2) return "Number of occurences must be greater than 1";
@@ -84,35 +82,30 @@ std::string checkPA(const OpPanel& p) {
 std::string checkDia(const OpPanel& p) {
     MORV_TRACE("checkDia");
     if (p.tdia.empty()) return "Select a tool or enter a diameter for tool 0";
-    if (N(p.tdia) <= 0) return "Tool diameter must be greater then 0";
-    return "";
+    return ToolDiameterProblem(N(p.tdia));
 }
 
 std::string checkSpeed(const OpPanel& p) {
     MORV_TRACE("checkSpeed");
     if (p.tspeed.empty()) return "Enter a spindle speed";
-    if (N(p.tspeed) <= 0) return "Spindle speed must be greater than zero";
-    return "";
+    return SpindleSpeedProblem(N(p.tspeed));
 }
 
 std::string checkFeed(const OpPanel& p) {
     MORV_TRACE("checkFeed");
     if (p.tfeed.empty()) return "Enter a feed rate for the tool to pass through the material";
-    if (N(p.tfeed) <= 0) return "Feed rate must be greater than zero";
-    return "";
+    return FeedRateProblem(N(p.tfeed));
 }
 
 std::string checkPlunge(const OpPanel& p) {
     MORV_TRACE("checkPlunge");
     if (p.tplunge.empty()) return "Enter a plunge rate for the tool to plunge into the material";
-    if (N(p.tplunge) <= 0) return "Plunge rate must be greater than zero";
-    return "";
+    return PlungeRateProblem(N(p.tplunge));
 }
 
 std::string checkLeave(const OpPanel& p) {
     MORV_TRACE("checkLeave");
-    if (N(p.leave) < 0) return "Stock to leave must be equal to or greater than zero";
-    return "";
+    return StockToLeaveProblem(N(p.leave));
 }
 
 std::string checkScale(const OpPanel& p) {
