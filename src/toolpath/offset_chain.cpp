@@ -95,7 +95,6 @@ public:
         if (src_.empty()) return;
         // Each cell lists the elements whose box, grown by the distance,
         // covers it; a point meets only the elements of its cell.
-        std::vector<std::array<double, 4>> boxes;
         for (const FlatElement& e : src_) {
             std::array<double, 4> b{std::min(e.x1, e.x2), std::min(e.y1, e.y2), std::max(e.x1, e.x2),
                                     std::max(e.y1, e.y2)};
@@ -104,15 +103,15 @@ public:
             b = {b[0] - distance, b[1] - distance, b[2] + distance, b[3] + distance};
             minx_ = std::min(minx_, b[0]), miny_ = std::min(miny_, b[1]);
             maxx_ = std::max(maxx_, b[2]), maxy_ = std::max(maxy_, b[3]);
-            boxes.push_back(b);
+            boxes_.push_back(b);
         }
         const int side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(src_.size()))), 1, 256);
         cell_ = std::max({(maxx_ - minx_) / side, (maxy_ - miny_) / side, 1e-9});
         nx_ = static_cast<int>((maxx_ - minx_) / cell_) + 1, ny_ = static_cast<int>((maxy_ - miny_) / cell_) + 1;
         grid_.resize(static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_));
-        for (std::size_t k = 0; k < boxes.size(); ++k)
-            for (int i = At(boxes[k][0], minx_, nx_); i <= At(boxes[k][2], minx_, nx_); ++i)
-                for (int j = At(boxes[k][1], miny_, ny_); j <= At(boxes[k][3], miny_, ny_); ++j)
+        for (std::size_t k = 0; k < boxes_.size(); ++k)
+            for (int i = At(boxes_[k][0], minx_, nx_); i <= At(boxes_[k][2], minx_, nx_); ++i)
+                for (int j = At(boxes_[k][1], miny_, ny_); j <= At(boxes_[k][3], miny_, ny_); ++j)
                     grid_[Cell(i, j)].push_back(static_cast<int>(k));
     }
 
@@ -123,8 +122,11 @@ public:
     bool TooNear(double x, double y) const {
         if (src_.empty() || x < minx_ || x > maxx_ || y < miny_ || y > maxy_) return false;
         const double nearer = distance_ * (1 - 1e-7) - 1e-9;
-        for (int k : grid_[Cell(At(x, minx_, nx_), At(y, miny_, ny_))])
+        for (int k : grid_[Cell(At(x, minx_, nx_), At(y, miny_, ny_))]) {
+            const std::array<double, 4>& b = boxes_[static_cast<std::size_t>(k)];
+            if (x < b[0] || y < b[1] || x > b[2] || y > b[3]) continue;
             if (Distance(src_[static_cast<std::size_t>(k)], x, y) < nearer) return true;
+        }
         return false;
     }
 
@@ -153,6 +155,7 @@ private:
 
     double distance_;
     std::vector<FlatElement> src_;
+    std::vector<std::array<double, 4>> boxes_;  // each element's box grown by the distance
     std::vector<std::vector<int>> grid_;
     double minx_ = 1e300, miny_ = 1e300, maxx_ = -1e300, maxy_ = -1e300, cell_ = 1;
     int nx_ = 1, ny_ = 1;
