@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #include "core/globals.h"
@@ -130,16 +129,6 @@ bool Inside(P p, const std::vector<P>& line) {
     return in;
 }
 
-// The side check finds outlines with half circles whose offset out lies
-// inside them: it runs with MORV_FUZZ_OFFSET_SIDE=1 in the environment until
-// the engine is mended.
-const bool kCheckSide = std::getenv("MORV_FUZZ_OFFSET_SIDE") != nullptr;
-// Likewise the distance check: an outline with a folded notch (for example
-// the input AALkeHh4eHgICAY= in base64) still gives an offset that comes
-// nearer the outline than the tool's radius. It runs with
-// MORV_FUZZ_OFFSET_DISTANCE=1 until the crossing levels are mended.
-const bool kCheckDistance = std::getenv("MORV_FUZZ_OFFSET_DISTANCE") != nullptr;
-
 void CheckResult(const std::vector<P>& outline, double dia, int16_t side) {
     const double r = dia / 2;
     for (const GroupChain& row : Cgrp) {
@@ -148,8 +137,8 @@ void CheckResult(const std::vector<P>& outline, double dia, int16_t side) {
         const Point3& b = row.elements.back().p2;
         if (std::hypot(a.x - b.x, a.y - b.y) > 1e-6) __builtin_trap();
         for (const P& p : Polyline(row, 15)) {
-            if (kCheckDistance && Distance(p, outline) < r - 0.01) __builtin_trap();
-            if (kCheckSide && Inside(p, outline) != (side == csIn)) __builtin_trap();
+            if (Distance(p, outline) < r - 0.01) __builtin_trap();
+            if (Inside(p, outline) != (side == csIn)) __builtin_trap();
         }
     }
 }
@@ -182,7 +171,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Cgrp.clear();
         return 0;
     }
-    if ((side == csOut || side == csIn) && consistent && arcRadius >= dia && Roomy(Polyline(row, 10), dia))
+    // A chain that is only a point has no outline to offset: it stays as it
+    // was (drill points in a drawing are left alone).
+    const Point3 at = row.elements.front().p1;
+    const bool point = std::all_of(row.elements.begin(), row.elements.end(), [&](const ChainElement& e) {
+        return e.p1.x == at.x && e.p1.y == at.y && e.p2.x == at.x && e.p2.y == at.y;
+    });
+    if (point && side != csLeft && side != csRight && !(Cgrp == before)) __builtin_trap();
+    if ((side == csOut || side == csIn) && !point && consistent && arcRadius >= dia && Roomy(Polyline(row, 10), dia))
         CheckResult(Polyline(row, 2), dia, side);
     Cgrp.clear();
     return 0;

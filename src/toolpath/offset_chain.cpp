@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/math_functions.h"
@@ -82,57 +85,164 @@ double Distance(const FlatElement& e, double px, double py) {
     return std::min(std::hypot(px - e.x1, py - e.y1), std::hypot(px - e.x2, py - e.y2));
 }
 
-// Whether some point of the offset (the start and the middle of every
-// element) lies nearer to the source's cutting elements than the distance,
-// beyond rounding: the tool would cut into the shape there.
-bool CutsIntoSource(const ProfileList& offset, const ProfileList& source, double distance) {
-    std::vector<FlatElement> src;
-    for (const ProfileElement& e : source)
-        if (!e.skip && e.cut) src.push_back(Flat(e));
-    if (src.empty() || offset.empty()) return false;
-    // A grid over the source: each cell lists the elements whose box, grown
-    // by the distance, covers it; a point meets only the elements of its cell.
-    std::vector<std::array<double, 4>> boxes;
-    double minx = 1e300, miny = 1e300, maxx = -1e300, maxy = -1e300;
-    for (const FlatElement& e : src) {
-        std::array<double, 4> b{std::min(e.x1, e.x2), std::min(e.y1, e.y2), std::max(e.x1, e.x2), std::max(e.y1, e.y2)};
-        if (!e.line) b = {std::min(b[0], e.cx - e.r), std::min(b[1], e.cy - e.r), std::max(b[2], e.cx + e.r),
-                          std::max(b[3], e.cy + e.r)};
-        b = {b[0] - distance, b[1] - distance, b[2] + distance, b[3] + distance};
-        minx = std::min(minx, b[0]), miny = std::min(miny, b[1]);
-        maxx = std::max(maxx, b[2]), maxy = std::max(maxy, b[3]);
-        boxes.push_back(b);
+// The source's cutting elements in double, with a grid for finding the ones
+// near a point: what the distance of an offset's points is measured against.
+class NearSource {
+public:
+    NearSource(const ProfileList& source, double distance) : distance_(distance) {
+        for (const ProfileElement& e : source)
+            if (!e.skip && e.cut) src_.push_back(Flat(e));
+        if (src_.empty()) return;
+        // Each cell lists the elements whose box, grown by the distance,
+        // covers it; a point meets only the elements of its cell.
+        for (const FlatElement& e : src_) {
+            std::array<double, 4> b{std::min(e.x1, e.x2), std::min(e.y1, e.y2), std::max(e.x1, e.x2),
+                                    std::max(e.y1, e.y2)};
+            if (!e.line) b = {std::min(b[0], e.cx - e.r), std::min(b[1], e.cy - e.r), std::max(b[2], e.cx + e.r),
+                              std::max(b[3], e.cy + e.r)};
+            b = {b[0] - distance, b[1] - distance, b[2] + distance, b[3] + distance};
+            minx_ = std::min(minx_, b[0]), miny_ = std::min(miny_, b[1]);
+            maxx_ = std::max(maxx_, b[2]), maxy_ = std::max(maxy_, b[3]);
+            boxes_.push_back(b);
+        }
+        const int side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(src_.size()))), 1, 256);
+        cell_ = std::max({(maxx_ - minx_) / side, (maxy_ - miny_) / side, 1e-9});
+        nx_ = static_cast<int>((maxx_ - minx_) / cell_) + 1, ny_ = static_cast<int>((maxy_ - miny_) / cell_) + 1;
+        grid_.resize(static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_));
+        for (std::size_t k = 0; k < boxes_.size(); ++k)
+            for (int i = At(boxes_[k][0], minx_, nx_); i <= At(boxes_[k][2], minx_, nx_); ++i)
+                for (int j = At(boxes_[k][1], miny_, ny_); j <= At(boxes_[k][3], miny_, ny_); ++j)
+                    grid_[Cell(i, j)].push_back(static_cast<int>(k));
     }
-    const int side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(src.size()))), 1, 256);
-    const double cell = std::max({(maxx - minx) / side, (maxy - miny) / side, 1e-9});
-    const int nx = static_cast<int>((maxx - minx) / cell) + 1, ny = static_cast<int>((maxy - miny) / cell) + 1;
-    auto at = [&](double v, double lo, int n) { return std::clamp(static_cast<int>((v - lo) / cell), 0, n - 1); };
-    std::vector<std::vector<int>> grid(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny));
-    auto cellIndex = [&](int i, int j) {
-        return static_cast<std::size_t>(i) * static_cast<std::size_t>(ny) + static_cast<std::size_t>(j);
-    };
-    for (std::size_t k = 0; k < boxes.size(); ++k)
-        for (int i = at(boxes[k][0], minx, nx); i <= at(boxes[k][2], minx, nx); ++i)
-            for (int j = at(boxes[k][1], miny, ny); j <= at(boxes[k][3], miny, ny); ++j)
-                grid[cellIndex(i, j)].push_back(static_cast<int>(k));
-    const double nearer = distance * (1 - 1e-7) - 1e-9;
-    auto tooNear = [&](double x, double y) {
-        if (x < minx || x > maxx || y < miny || y > maxy) return false;
-        for (int k : grid[cellIndex(at(x, minx, nx), at(y, miny, ny))])
-            if (Distance(src[static_cast<std::size_t>(k)], x, y) < nearer) return true;
+
+    bool Empty() const { return src_.empty(); }
+
+    // Whether the point lies nearer to the source than the distance, beyond
+    // rounding: the tool would cut into the shape there.
+    bool TooNear(double x, double y) const {
+        if (src_.empty() || x < minx_ || x > maxx_ || y < miny_ || y > maxy_) return false;
+        const double nearer = distance_ * (1 - 1e-7) - 1e-9;
+        for (int k : grid_[Cell(At(x, minx_, nx_), At(y, miny_, ny_))]) {
+            const std::array<double, 4>& b = boxes_[static_cast<std::size_t>(k)];
+            if (x < b[0] || y < b[1] || x > b[2] || y > b[3]) continue;
+            if (Distance(src_[static_cast<std::size_t>(k)], x, y) < nearer) return true;
+        }
         return false;
-    };
+    }
+
+    // How often the source winds about the point (counter-clockwise positive);
+    // the point lies off the source.
+    int Winding(double x, double y) const {
+        double turned = 0;
+        for (const FlatElement& e : src_) {
+            const double ax = e.x1 - x, ay = e.y1 - y, bx = e.x2 - x, by = e.y2 - y;
+            turned += std::atan2(ax * by - ay * bx, ax * bx + ay * by);
+            // An arc turns a whole turn more than its chord about the points
+            // between the two: inside its circle, on the side of the chord
+            // where the arc lies (the left for a clockwise arc).
+            if (e.line || std::hypot(x - e.cx, y - e.cy) >= e.r) continue;
+            const bool left = (e.x2 - e.x1) * (y - e.y1) - (e.y2 - e.y1) * (x - e.x1) > 0;
+            if (left == (e.sweep > 0)) turned += e.sweep > 0 ? -2 * kPi : 2 * kPi;
+        }
+        return static_cast<int>(std::lround(turned / (2 * kPi)));
+    }
+
+private:
+    int At(double v, double lo, int n) const { return std::clamp(static_cast<int>((v - lo) / cell_), 0, n - 1); }
+    std::size_t Cell(int i, int j) const {
+        return static_cast<std::size_t>(i) * static_cast<std::size_t>(ny_) + static_cast<std::size_t>(j);
+    }
+
+    double distance_;
+    std::vector<FlatElement> src_;
+    std::vector<std::array<double, 4>> boxes_;  // each element's box grown by the distance
+    std::vector<std::vector<int>> grid_;
+    double minx_ = 1e300, miny_ = 1e300, maxx_ = -1e300, maxy_ = -1e300, cell_ = 1;
+    int nx_ = 1, ny_ = 1;
+};
+
+// The middle of an element, in double.
+std::pair<double, double> Middle(const FlatElement& f) {
+    if (f.line) return {(f.x1 + f.x2) / 2, (f.y1 + f.y2) / 2};
+    const double a = std::atan2(f.y1 - f.cy, f.x1 - f.cx) - f.sweep / 2;
+    return {f.cx + f.r * std::cos(a), f.cy + f.r * std::sin(a)};
+}
+
+// Whether some point of the offset (the start and the middle of every
+// element) lies nearer to the source's cutting elements than the distance.
+bool CutsIntoSource(const ProfileList& offset, const NearSource& near) {
+    if (near.Empty()) return false;
     for (const ProfileElement& p : offset) {
         const FlatElement f = Flat(p);
-        double mx = (f.x1 + f.x2) / 2, my = (f.y1 + f.y2) / 2;
-        if (!f.line) {
-            const double a = std::atan2(f.y1 - f.cy, f.x1 - f.cx) - f.sweep / 2;
-            mx = f.cx + f.r * std::cos(a);
-            my = f.cy + f.r * std::sin(a);
-        }
-        if (tooNear(f.x1, f.y1) || tooNear(mx, my)) return true;
+        const auto [mx, my] = Middle(f);
+        if (near.TooNear(f.x1, f.y1) || near.TooNear(mx, my)) return true;
     }
     return false;
+}
+
+// Appends to `out` the elements of `in` but those whose ends agree to 10
+// decimals, giving the next element the dropped one's start (the first
+// element, when it was the last) so that the chain stays joined.
+void DropShortPieces(ProfileList& in, ProfileList& out) {
+    out.clear();
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const ProfileElement& w = in[i];
+        if (DecEqualAt(w.seg.p1, w.seg.p2, 10)) {
+            if (i + 1 < in.size()) in[i + 1].seg.p1 = w.seg.p1;
+            else if (!out.empty()) out.front().seg.p1 = w.seg.p1;
+            continue;
+        }
+        out.push_back(w);
+    }
+}
+
+// The pieces of a closed offset that keep the distance from the source,
+// joined into closed loops, of which those on the asked side of the source
+// (outside or inside) are kept, each loop in the order of its first piece:
+// the choice where the crossing levels mislead (where nearly tangent pieces
+// meet at points merged from different crossings, the levels can disagree
+// with the geometry). A piece lies wholly on one side of the distance, as it
+// is cut wherever another offset element crosses it. Nothing when the pieces
+// kept do not close into loops.
+std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const NearSource& near, bool outside) {
+    std::vector<int32_t> kept;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const auto [mx, my] = Middle(Flat(pieces[i]));
+        if (!near.TooNear(mx, my)) kept.push_back(static_cast<int32_t>(i));
+    }
+    // Follow every kept piece to the one that starts where it ends.
+    std::multimap<std::pair<double, double>, int32_t> starts;
+    for (int32_t i : kept) {
+        const DecPoint& p = pieces[static_cast<std::size_t>(i)].seg.p1;
+        starts.emplace(std::make_pair(p.x.ToDouble(), p.y.ToDouble()), i);
+    }
+    std::vector<bool> used(pieces.size(), false);
+    ProfileList loops, loop;
+    for (int32_t first : kept) {
+        if (used[static_cast<std::size_t>(first)]) continue;
+        const DecPoint start = pieces[static_cast<std::size_t>(first)].seg.p1;
+        loop.clear();
+        for (int32_t at = first;;) {
+            used[static_cast<std::size_t>(at)] = true;
+            loop.push_back(pieces[static_cast<std::size_t>(at)]);
+            const DecPoint& end = loop.back().seg.p2;
+            if (end == start) break;
+            int32_t next = -1;
+            const auto [lo, hi] = starts.equal_range({end.x.ToDouble(), end.y.ToDouble()});
+            for (auto it = lo; it != hi; ++it) {
+                const std::size_t k = static_cast<std::size_t>(it->second);
+                if (!used[k] && pieces[k].seg.p1 == end && (next < 0 || it->second < next)) next = it->second;
+            }
+            if (next < 0) return std::nullopt;  // an open end
+            at = next;
+        }
+        const auto [mx, my] = Middle(Flat(loop.front()));
+        if ((near.Winding(mx, my) != 0) == outside) continue;
+        ProfileList joined;
+        DropShortPieces(loop, joined);
+        loops.insert(loops.end(), joined.begin(), joined.end());
+    }
+    return loops;
 }
 
 }  // namespace
@@ -286,6 +396,8 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     ProfWork = ProfOutput;
     ProfWorkTop = static_cast<int32_t>(ProfWork.size()) - 1;
     ProfWorkEmpty = false;
+    bool voided = false;  // a piece of the chosen level runs backwards
+    ProfileList pieces;   // every piece of the decomposition
     if (chain.size() != 1) {
         FindIntersects();
         SortSplitsByElement(SplitList);
@@ -331,31 +443,34 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
             if (p.compsw && CompDebug != stS3) {
                 ProfWork.clear();
                 ProfWorkEmpty = true;
+                voided = true;
                 break;
             }
             AdjTchain();
             ProfWork[static_cast<std::size_t>(ProfWorkTop)] = p;
             ProfWork[static_cast<std::size_t>(ProfWorkTop)].color = 0;
         }
+        pieces = std::move(ProfOutput);
     }
 
-    // Drop the pieces too short to matter, keeping the chain joined.
-    ProfOutput.clear();
-    for (std::size_t i = 0; i < ProfWork.size(); ++i) {
-        const ProfileElement& w = ProfWork[i];
-        if (DecEqualAt(w.seg.p1, w.seg.p2, 10)) {
-            if (i + 1 < ProfWork.size()) ProfWork[i + 1].seg.p1 = w.seg.p1;
-            else if (!ProfOutput.empty()) ProfOutput.front().seg.p1 = w.seg.p1;
-            continue;
-        }
-        ProfOutput.push_back(w);
-    }
-    if ((OffsetSide == osPocket || OffsetSide == osInnerPocket) && ProfOutput.size() == 1) ProfOutput.clear();
+    DropShortPieces(ProfWork, ProfOutput);
     // The last word on a trimmed closed offset: no part of it may come nearer
     // to the chain than the distance. Where the crossing levels of folded
-    // pieces mislead the selection, this fails rather than cut into the part.
-    if (closedSide && CompDebug == stFull && CutsIntoSource(ProfOutput, chain, Abs(OffsetDist).ToDouble()))
-        Fail(err::InvalidArgument, "The offset of a chain crosses itself where it cannot be trimmed");
+    // pieces mislead the selection (a kept piece runs backwards, or the
+    // result cuts into the chain), the pieces are chosen by their distance
+    // instead; if even these cut in or make no loops, the offset fails
+    // rather than cut into the part.
+    if (closedSide && CompDebug == stFull) {
+        const NearSource near(chain, Abs(OffsetDist).ToDouble());
+        if (voided || CutsIntoSource(ProfOutput, near)) {
+            std::optional<ProfileList> loops;
+            if (!pieces.empty()) loops = PiecesAtDistance(pieces, near, OffsetSide == osOut);
+            if (!loops || CutsIntoSource(*loops, near))
+                Fail(err::InvalidArgument, "The offset of a chain crosses itself where it cannot be trimmed");
+            ProfOutput = std::move(*loops);
+        }
+    }
+    if ((OffsetSide == osPocket || OffsetSide == osInnerPocket) && ProfOutput.size() == 1) ProfOutput.clear();
     chain = ProfOutput;
 }
 

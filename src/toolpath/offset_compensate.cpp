@@ -144,7 +144,11 @@ void OffsetEngine::CompShape(ProfileList& chain, const Decimal& toolDia, bool fi
         if (h != 1) distance = -distance;
         OffsetDist = distance;
         const Decimal extent = ChainExtent(sub);
-        OffsetChain(sub);
+        // A chain that encloses no area (it runs out and back along itself)
+        // has no inside to offset into.
+        const bool inward = OffsetSide == osIn || OffsetSide == osPocket || OffsetSide == osInnerPocket;
+        if (inward && NoAreaLoop(sub)) sub.clear();
+        else OffsetChain(sub);
         if (!sub.empty()) {
             MultiLoopCheck(sub);
             const bool linked = !firstPass || OffsetSide == osInnerPocket;

@@ -122,21 +122,34 @@ void ResolveNearDirections(SplitRecordList& list, const ProfileList& pieces) {
     while (first < n) {
         std::size_t last = first + 1;
         while (last < n && list[last].pt == list[first].pt) ++last;
+        // A point of one start and one end record (where a piece goes on, or
+        // a join turns back along the piece before it) gives both the level
+        // 0 in either order: SplitLevels needs no exact directions there.
+        if (last - first == 2 && list[first].flag != list[first + 1].flag) {
+            first = last;
+            continue;
+        }
         // Directions apart by more than twice the error, and none so near
         // 0 or 360 that the exact one could lie across, are ordered as the
         // exact ones and differ as they do. The others (those near a
-        // neighbour, or all of the point's when one is near 0 or 360) get
-        // their exact directions.
+        // neighbour, or near 0 or 360) get their exact directions. A
+        // direction of exactly 0 comes from a difference of exactly 0 and
+        // is exact already.
         const double gap = 2 * kQuickDirectionError;
-        const bool wraps = direction(first) < gap || direction(last - 1) > 360 - gap;
+        auto wraps = [&](std::size_t k) { return (direction(k) > 0 && direction(k) < gap) || direction(k) > 360 - gap; };
         bool near = false;
-        std::vector<bool> exact(last - first, wraps);
+        std::vector<bool> exact(last - first);
+        for (std::size_t k = first; k < last; ++k) {
+            if (!wraps(k)) continue;
+            exact[k - first] = true;
+            near = true;
+        }
         for (std::size_t k = first + 1; k < last; ++k) {
             if (direction(k) - direction(k - 1) > gap) continue;
             exact[k - first] = exact[k - 1 - first] = true;
             near = true;
         }
-        if (near || wraps) {
+        if (near) {
             for (std::size_t k = first; k < last; ++k)
                 if (exact[k - first])
                     list[k].dist = LeavingDirection(pieces[static_cast<std::size_t>(list[k].elem)], list[k].flag);

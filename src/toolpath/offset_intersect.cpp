@@ -36,6 +36,7 @@ struct Shape {
     Box box;
     double x1, y1, x2, y2;
     double cx, cy, r1, r2;  // arcs: centre, radius at the start and at the end
+    double sweep;           // arcs: degrees, positive clockwise
     bool line;
 };
 
@@ -55,13 +56,14 @@ Shape ElementShape(const ProfileElement& e) {
     s.x2 = e.seg.p2.x.ToDouble();
     s.y2 = e.seg.p2.y.ToDouble();
     s.box = {std::min(s.x1, s.x2), std::min(s.y1, s.y2), std::max(s.x1, s.x2), std::max(s.y1, s.y2)};
-    s.cx = s.cy = s.r1 = s.r2 = 0;
+    s.cx = s.cy = s.r1 = s.r2 = s.sweep = 0;
     if (!e.isline) {
         s.cx = e.center.x.ToDouble();
         s.cy = e.center.y.ToDouble();
         s.r1 = std::hypot(s.x1 - s.cx, s.y1 - s.cy);
         s.r2 = std::hypot(s.x2 - s.cx, s.y2 - s.cy);
         const double sweep = e.sweep.ToDouble();
+        s.sweep = sweep;
         const double a1 = std::atan2(s.y1 - s.cy, s.x1 - s.cx) / kDegToRad;
         const double lo = sweep > 0 ? a1 - sweep : a1, hi = sweep > 0 ? a1 : a1 - sweep;
         for (double r : {s.r1, s.r2}) {
@@ -99,6 +101,63 @@ bool SegmentsCross(const Shape& a, const Shape& b) {
     return ((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0));
 }
 
+// How far a point lies from an arc: within the directions the arc turns
+// through from its start (by its sweep, as the on-arc test takes it) from its
+// circle (at the nearer of the radii of its ends), elsewhere from the nearer
+// of its two ends.
+double ArcPointDistance(const Shape& a, double px, double py) {
+    const double ends = std::min(std::hypot(px - a.x1, py - a.y1), std::hypot(px - a.x2, py - a.y2));
+    const double h = std::hypot(px - a.cx, py - a.cy);
+    const double circle = std::min(std::fabs(h - a.r1), std::fabs(h - a.r2));
+    if (std::fabs(a.sweep) >= 360) return std::min(ends, circle);
+    const double start = std::atan2(a.y1 - a.cy, a.x1 - a.cx) / kDegToRad;
+    const double at = std::atan2(py - a.cy, px - a.cx) / kDegToRad;
+    // Degrees turned from the start in the arc's own sense, 0 to 360.
+    double turned = a.sweep > 0 ? start - at : at - start;
+    turned = std::fmod(std::fmod(turned, 360.0) + 360.0, 360.0);
+    if (turned > std::fabs(a.sweep)) return ends;
+    return std::min(ends, circle);
+}
+
+// Whether the two points where the circles of two arcs meet (or the one
+// point where they come nearest) lie clearly off one arc or the other, so
+// that the arc-arc test can report neither. The slack covers the rounding
+// of those points, which grows as the square root of the rounding where the
+// circles nearly touch.
+bool ArcsMissEachOther(const Shape& a, const Shape& b, double m) {
+    const double dx = b.cx - a.cx, dy = b.cy - a.cy, d = std::hypot(dx, dy);
+    if (d == 0) return true;  // concentric: the test reports nothing
+    const double slack = m + 1e-7 * (a.r1 + b.r1);
+    const double along = (d * d + a.r1 * a.r1 - b.r1 * b.r1) / (2 * d);
+    const double h2 = a.r1 * a.r1 - along * along, h = h2 > 0 ? std::sqrt(h2) : 0;
+    const double mx = a.cx + along * dx / d, my = a.cy + along * dy / d;
+    const double ox = -dy * h / d, oy = dx * h / d;
+    for (double sign : {1.0, -1.0}) {
+        const double px = mx + sign * ox, py = my + sign * oy;
+        if (ArcPointDistance(a, px, py) <= slack && ArcPointDistance(b, px, py) <= slack) return false;
+    }
+    return true;
+}
+
+// Whether the points where a segment's line meets an arc's circle (or the
+// point where it comes nearest), taken on the segment, lie clearly off the
+// arc, so that the line-arc test can report neither.
+bool LineMissesArc(const Shape& l, const Shape& c, double m) {
+    const double dx = l.x2 - l.x1, dy = l.y2 - l.y1, fx = l.x1 - c.cx, fy = l.y1 - c.cy;
+    const double a = dx * dx + dy * dy;
+    if (a <= 0.5e-7) return true;  // the test takes no segment this short
+    const double b = 2 * (fx * dx + fy * dy), cc = fx * fx + fy * fy - c.r2 * c.r2;
+    const double disc = b * b - 4 * a * cc;
+    const double slack = m + 1e-7 * (c.r1 + c.r2 + std::hypot(fx, fy) + std::sqrt(a));
+    std::array<double, 2> ts{-b / (2 * a), -b / (2 * a)};
+    if (disc > 0) ts = {(-b + std::sqrt(disc)) / (2 * a), (-b - std::sqrt(disc)) / (2 * a)};
+    for (double t : ts) {
+        t = std::clamp(t, 0.0, 1.0);
+        if (ArcPointDistance(c, l.x1 + dx * t, l.y1 + dy * t) <= slack) return false;
+    }
+    return true;
+}
+
 // Whether two elements lie clearly apart, so that no intersection test of
 // the pair can report a point: segments further apart than the margin, a
 // segment wholly inside or outside an arc's circles, circles that cannot meet.
@@ -119,10 +178,11 @@ bool ClearlyApart(const Shape& a, const Shape& b) {
         const Shape& c = a.line ? b : a;
         const double near = SegmentPointDistance(l.x1, l.y1, l.x2, l.y2, c.cx, c.cy);
         const double far = std::max(std::hypot(l.x1 - c.cx, l.y1 - c.cy), std::hypot(l.x2 - c.cx, l.y2 - c.cy));
-        return near > std::max(c.r1, c.r2) + m || far < std::min(c.r1, c.r2) - m;
+        return near > std::max(c.r1, c.r2) + m || far < std::min(c.r1, c.r2) - m || LineMissesArc(l, c, m);
     }
     const double d = std::hypot(b.cx - a.cx, b.cy - a.cy);
-    return d > a.r1 + b.r1 + m || d < std::fabs(a.r1 - b.r1) - m;
+    if (d > a.r1 + b.r1 + m || d < std::fabs(a.r1 - b.r1) - m) return true;
+    return ArcsMissEachOther(a, b, m);
 }
 
 }  // namespace

@@ -329,12 +329,14 @@ TEST_F(GroupOffset, FullCircleIsOffsetAsTwoHalves) {
 }
 
 TEST_F(GroupOffset, ChainOfPointsIsLeftAlone) {
-    Cgrp.push_back(test::Chain({Cut(1, 1, 1, 1), Cut(1, 1, 1, 1), Cut(1, 1, 1, 1)}, true));
-    const Group before = Cgrp;
-    OffsetEngine en;
-    bool firstPass = false;
-    en.XlateGrpComp(2, csIn, firstPass, 0, false, false);
-    EXPECT_EQ(Cgrp, before);
+    for (int16_t side : {csOut, csIn}) {
+        Cgrp = {test::Chain({Cut(1, 1, 1, 1), Cut(1, 1, 1, 1), Cut(1, 1, 1, 1)}, true)};
+        const Group before = Cgrp;
+        OffsetEngine en;
+        bool firstPass = false;
+        en.XlateGrpComp(2, side, firstPass, 0, false, false);
+        EXPECT_EQ(Cgrp, before) << side;
+    }
 }
 
 TEST_F(GroupOffset, RefusedInputsLeaveTheGroup) {
@@ -568,22 +570,26 @@ TEST_F(OffsetFaults, LoopsThroughCrossingsAtCornersAndTangentContacts) {
 }
 
 // A chain narrower than the tool leaves nothing inside it: the call fails
-// with a message and the group is as it was, source included.
+// with a message and the group is as it was, source included. So does a
+// chain that runs out and back along a line, enclosing nothing.
 TEST_F(OffsetFaults, NothingLeftIsSaidAndTheGroupRestored) {
-    for (int16_t side : {csIn, csPocket}) {
-        for (bool keepSource : {false, true}) {
-            Cgrp = {test::Chain(ClockwiseSquare(4), true), test::Chain(ClockwiseSquare(40), true)};
-            const Group before = Cgrp;
-            OffsetEngine en;
-            bool firstPass = true;
-            try {
-                en.XlateGrpComp(5, side, firstPass, 50, false, keepSource);
-                ADD_FAILURE() << "no failure";
-            } catch (const MorvError& e) {
-                EXPECT_EQ(e.Description(),
-                          "Nothing is left inside a chain: it is narrower than the tool or too intricate to offset");
+    const ElementList slit = {Cut(0, 0, 7, 7), Cut(7, 7, -8, -8), Cut(-8, -8, 0, 0)};
+    for (const ElementList& narrow : {ClockwiseSquare(4), slit}) {
+        for (int16_t side : {csIn, csPocket}) {
+            for (bool keepSource : {false, true}) {
+                Cgrp = {test::Chain(narrow, true), test::Chain(ClockwiseSquare(40), true)};
+                const Group before = Cgrp;
+                OffsetEngine en;
+                bool firstPass = true;
+                try {
+                    en.XlateGrpComp(5, side, firstPass, 50, false, keepSource);
+                    ADD_FAILURE() << "no failure";
+                } catch (const MorvError& e) {
+                    EXPECT_EQ(e.Description(), "Nothing is left inside a chain: it is narrower than the tool or "
+                                               "too intricate to offset");
+                }
+                EXPECT_EQ(Cgrp, before);
             }
-            EXPECT_EQ(Cgrp, before);
         }
     }
 }

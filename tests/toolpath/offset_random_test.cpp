@@ -208,13 +208,40 @@ class RandomClosedShapes : public ::testing::Test {
 protected:
     void SetUp() override { Cgrp.clear(); }
     void TearDown() override { Cgrp.clear(); }
+
+    // Offsets `source` by d through the group driver and checks the loops:
+    // every point at the distance and on the asked side, no loop crossing
+    // itself or another, and a loop wherever the shape is wider than twice
+    // the distance (inwards: where the origin lies further than the distance
+    // from the outline). Returns the number of loops.
+    static int CheckOffset(const ElementList& source, double d, int16_t side, const std::string& label) {
+        Cgrp = {test::Chain(source, true)};
+        const Group before = Cgrp;
+        OffsetEngine en;
+        bool firstPass = true;
+        std::vector<ElementList> result;
+        std::string failure;
+        try {
+            en.XlateGrpComp(Decimal(2 * d), side, firstPass, 50, false, false);
+            for (const GroupChain& c : Cgrp) result.push_back(c.elements);
+        } catch (const MorvError& e) {
+            failure = e.Description();
+            EXPECT_EQ(Cgrp, before);
+        }
+        if (side == csOut || d < test::ChainDistance({0, 0, 0}, source)) {
+            EXPECT_FALSE(result.empty()) << label << ": " << failure;
+        }
+        EXPECT_EQ(test::OffsetFault(source, result, d, side == csOut), "") << label;
+        return static_cast<int>(result.size());
+    }
+
+    static std::string Label(int k, int n, double d, int16_t side) {
+        return "shape " + std::to_string(k) + " of " + std::to_string(n) + " d " + std::to_string(d) + " side " +
+               std::to_string(side);
+    }
 };
 
-// Offsets of random shapes of 50 to 2,000 vertices, in and out, through the
-// group driver: every point at the distance and on the asked side, no loop
-// crossing itself or another, and a loop wherever the shape is wider than
-// twice the distance (inwards: where the origin lies further than the
-// distance from the outline).
+// Offsets of random shapes of 50 to 2,000 vertices, in and out.
 TEST_F(RandomClosedShapes, OffsetsKeepTheirInvariants) {
     std::mt19937 rng(2026);
     std::uniform_real_distribution<double> unit(0, 1);
@@ -223,34 +250,58 @@ TEST_F(RandomClosedShapes, OffsetsKeepTheirInvariants) {
         // 50 to 600 vertices, log-uniform, and every tenth shape up to 2,000.
         const int n = static_cast<int>(50 * std::pow(k % 10 == 9 ? 40.0 : 12.0, unit(rng)));
         const ElementList source = test::RandomClosedShape(rng, n);
-        const double inscribed = test::ChainDistance({0, 0, 0}, source);
-        for (double d : {0.5 + unit(rng), 3 + 10 * unit(rng)}) {
-            for (int16_t side : {csOut, csIn}) {
-                Cgrp = {test::Chain(source, true)};
-                const Group before = Cgrp;
-                OffsetEngine en;
-                bool firstPass = true;
-                std::vector<ElementList> result;
-                std::string failure;
-                try {
-                    en.XlateGrpComp(Decimal(2 * d), side, firstPass, 50, false, false);
-                    for (const GroupChain& c : Cgrp) result.push_back(c.elements);
-                } catch (const MorvError& e) {
-                    failure = e.Description();
-                    EXPECT_EQ(Cgrp, before);
-                }
-                const std::string label =
-                    "shape " + std::to_string(k) + " of " + std::to_string(n) + " d " + std::to_string(d) + " side " +
-                    std::to_string(side);
-                if (side == csOut || d < inscribed) {
-                    EXPECT_FALSE(result.empty()) << label << ": " << failure;
-                }
-                EXPECT_EQ(test::OffsetFault(source, result, d, side == csOut), "") << label;
-                loops += static_cast<int>(result.size());
-            }
-        }
+        for (double d : {0.5 + unit(rng), 3 + 10 * unit(rng)})
+            for (int16_t side : {csOut, csIn}) loops += CheckOffset(source, d, side, Label(k, n, d, side));
     }
     EXPECT_GE(loops, 240);
+}
+
+// Shapes with spikes and notches at every vertex: their offsets fold over
+// themselves at every notch, where nearly tangent pieces meet.
+TEST_F(RandomClosedShapes, NoisyShapesKeepTheirInvariants) {
+    std::mt19937 rng(4);
+    std::uniform_real_distribution<double> unit(0, 1);
+    int loops = 0, shapes = 0;
+    for (int k = 0; k < 80; ++k) {
+        const int n = static_cast<int>(50 * std::pow(4.0, unit(rng)));
+        const double noise = 4 + 12 * unit(rng);
+        const ElementList source = test::RandomNoisyShape(rng, n, noise, k % 2 == 0 ? 0.0 : 0.33);
+        const double near = 0.5 + unit(rng), far = 3 + 10 * unit(rng);
+        if (test::PolylinesCross({test::Flatten(source, 1e-3)}, 1e-9)) continue;  // arcs across a spike
+        ++shapes;
+        for (double d : {near, far})
+            for (int16_t side : {csOut, csIn}) loops += CheckOffset(source, d, side, Label(k, n, d, side));
+    }
+    EXPECT_GE(shapes, 50);
+    EXPECT_GE(loops, 4 * shapes);
+}
+
+// Noisy shapes whose offsets once came out empty or failed: a nearly tangent
+// join and offset line, crossed by a third piece within the merging distance
+// of their crossings, made the crossing levels keep a piece running
+// backwards. Each is the k-th shape of its generator's run.
+TEST_F(RandomClosedShapes, FoldedNotchesGiveTheirLoops) {
+    struct Case {
+        unsigned seed;
+        double noise, arcShare;
+        int shape;
+        bool farDistance;
+        int16_t side;
+    };
+    for (const Case& c : {Case{1, 8, 0, 109, true, csOut}, Case{1, 16, 0, 200, true, csOut},
+                          Case{1, 4, 0.33, 208, true, csIn}}) {
+        std::mt19937 rng(c.seed);
+        std::uniform_real_distribution<double> unit(0, 1);
+        for (int k = 0;; ++k) {
+            const int n = static_cast<int>(50 * std::pow(4.0, unit(rng)));
+            const ElementList source = test::RandomNoisyShape(rng, n, c.noise, c.arcShare);
+            const double near = 0.5 + unit(rng), far = 3 + 10 * unit(rng);
+            if (k < c.shape) continue;
+            const double d = c.farDistance ? far : near;
+            EXPECT_GE(CheckOffset(source, d, c.side, Label(k, n, d, c.side)), 1);
+            break;
+        }
+    }
 }
 
 }  // namespace

@@ -127,23 +127,42 @@ inline ElementList RandomStarChain(std::mt19937& rng) {
     return RandomEdges(rng, pts, 0.4, 10, 40);
 }
 
-// A random closed shape about the origin, counter-clockwise or clockwise, of
-// n vertices at radii between 63 and 95: a wave around the circle with a
-// little noise on every vertex; a third of its edges are shallow arcs bulging
-// either way. (A noise of several units, spikes and notches at every vertex,
-// still makes the engine fail on a quarter of such offsets, safely.)
-inline ElementList RandomClosedShape(std::mt19937& rng, int n) {
+// The closed shape about the origin of n vertices at radii 80 + 15 sin(waves
+// a + phase) less a random share of `noise`, turning clockwise or not, a
+// share `arcShare` of its edges shallow arcs bulging either way.
+inline ElementList WaveShape(std::mt19937& rng, int n, int waves, double phase, double noise, bool clockwise,
+                             double arcShare) {
     std::uniform_real_distribution<double> unit(0, 1);
-    const int waves = 1 + static_cast<int>(unit(rng) * 9);
-    const double phase = unit(rng) * 2 * kTestPi, noise = unit(rng) * 2;
-    const bool clockwise = unit(rng) < 0.5;
     std::vector<Point3> pts;
     for (int i = 0; i < n; ++i) {
         const double a = 2 * kTestPi * i / n * (clockwise ? -1 : 1);
         const double r = 80 + 15 * std::sin(waves * a + phase) - noise * unit(rng);
         pts.push_back({r * std::cos(a), r * std::sin(a), 0});
     }
-    return RandomEdges(rng, pts, 0.33, 2, 28);
+    return RandomEdges(rng, pts, arcShare, 2, 28);
+}
+
+// A random closed shape about the origin, counter-clockwise or clockwise, of
+// n vertices at radii between 63 and 95: a wave around the circle with a
+// little noise on every vertex; a third of its edges are shallow arcs bulging
+// either way.
+inline ElementList RandomClosedShape(std::mt19937& rng, int n) {
+    std::uniform_real_distribution<double> unit(0, 1);
+    const int waves = 1 + static_cast<int>(unit(rng) * 9);
+    const double phase = unit(rng) * 2 * kTestPi, noise = unit(rng) * 2;
+    const bool clockwise = unit(rng) < 0.5;
+    return WaveShape(rng, n, waves, phase, noise, clockwise, 0.33);
+}
+
+// The same with a noise of up to `noise` units on every vertex: spikes and
+// notches all round, whose offsets fold into many small loops. A share
+// `arcShare` of the edges are arcs (which may make the shape cross itself).
+inline ElementList RandomNoisyShape(std::mt19937& rng, int n, double noise, double arcShare) {
+    std::uniform_real_distribution<double> unit(0, 1);
+    const int waves = 1 + static_cast<int>(unit(rng) * 9);
+    const double phase = unit(rng) * 2 * kTestPi;
+    const bool clockwise = unit(rng) < 0.5;
+    return WaveShape(rng, n, waves, phase, noise, clockwise, arcShare);
 }
 
 // Whether two elements cross away from their shared ends (sampled as
