@@ -77,6 +77,9 @@ public:
         lengths.reserve(chain_.size());
         for (const ChainElement& el : chain_) lengths.push_back(el.elelen);
 
+        // Each pass: a point per element, a few per tab, the ramp and its way back.
+        plan_.points.reserve(
+            std::min<std::size_t>(static_cast<std::size_t>(n) * (chain_.size() + 4 * tabs.size() + 8), 1u << 20));
         double zc = e_.ztop;
         bool closedRamp = false;
         DepthProfile profile;
@@ -128,14 +131,10 @@ private:
     // start always, and an arc all the same when it has a length (a whole
     // circle ends where it starts).
     void addp3d(int kind, const Point3& p, const Point3& centre, double feed, double length) {
-        if (kind != pkPassStart && last_) {
-            const bool same = RoundHalfEven(p.x, 4) == RoundHalfEven(last_->x, 4) &&
-                              RoundHalfEven(p.y, 4) == RoundHalfEven(last_->y, 4) &&
-                              RoundHalfEven(p.z, 4) == RoundHalfEven(last_->z, 4);
-            if (same && (kind == pkFeed || RoundHalfEven(length, 4) == 0)) return;
-        }
+        const Point3 r{RoundHalfEven(p.x, 4), RoundHalfEven(p.y, 4), RoundHalfEven(p.z, 4)};
+        if (kind != pkPassStart && last_ && r == *last_ && (kind == pkFeed || RoundHalfEven(length, 4) == 0)) return;
         plan_.points.push_back({kind, p.x, p.y, p.z, centre.x, centre.y, feed});
-        last_ = p;
+        last_ = r;
     }
 
     // Walks the chain's elements along the runs, appending a point per
@@ -230,7 +229,7 @@ private:
     const ElementList& chain_;
     const double tol_;
     ContourPlan plan_;
-    std::optional<Point3> last_;
+    std::optional<Point3> last_;  // the last point appended, rounded to 4 decimals
 };
 
 }  // namespace
