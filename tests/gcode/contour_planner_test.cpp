@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -260,4 +261,84 @@ TEST(ContourPlanner, TabsFitTheChain) {
     const ContourPlan wide = TrajPlanner(e, line);
     EXPECT_EQ(wide.tabsDropped, 1);
     EXPECT_EQ(wide.points.back().z, -0.5);
+}
+
+// Chains of many short lines and arcs with tabs and ramps anywhere: every
+// plan stays between the material top and the bottom of the cut, reaches
+// the bottom, and follows the whole chain in every pass (no piece lost or
+// cut twice where runs and elements differ by rounding).
+TEST(ContourPlanner, RandomChainsStayWithinTheCut) {
+    std::mt19937 rng(20261214);
+    std::uniform_real_distribution<double> u(0, 1);
+    for (int round = 0; round < 300; ++round) {
+        // A wavy polyline along X: lines and quarter arcs.
+        ElementList els;
+        double x = 0;
+        const int n = 1 + static_cast<int>(u(rng) * 40);
+        for (int i = 0; i < n; ++i) {
+            const double len = u(rng) < 0.1 ? 0.0 : 0.01 + u(rng) * 3;
+            if (u(rng) < 0.5 || len == 0) {
+                els.push_back(Line(x, 0, x + len, 0));
+            } else {
+                const double r = len / 2;  // half circle over the axis, clockwise
+                els.push_back(Arc(x, 0, x + len, 0, x + r, 0, 180));
+            }
+            x += len;
+        }
+        const bool closed = u(rng) < 0.5 && x > 0;
+        if (closed) {
+            els.push_back(Line(x, 0, x, -1));
+            els.push_back(Line(x, -1, 0, -1));
+            els.push_back(Line(0, -1, 0, 0));
+        }
+        GroupChain c = Rolled(Chain(els, closed));
+        const int passes = 1 + static_cast<int>(u(rng) * 4);
+        MQEntry e = ContourEntry(passes, 0.1 + u(rng), u(rng) < 0.5 ? 0.05 : 0);
+        e.ztop = u(rng) - 0.5;
+        e.tooldia = u(rng) * 0.5;
+        e.CLactiveramp = u(rng) < 0.7;
+        e.CLrampdist = u(rng) * 2 * c.chainlen;
+        e.CLactivetabs = u(rng) < 0.7;
+        e.CLtablen = u(rng);
+        e.CLtabheight = 0.05 + u(rng) * 0.5;
+        const int tabs = static_cast<int>(u(rng) * 5);
+        for (int k = 0; k < tabs; ++k) c.tabs.push_back(u(rng) * c.chainlen);
+        double bottom = e.ztop;
+        for (int i = 1; i <= ContourPassCount(e); ++i) bottom -= i > e.CLnsteps ? e.CLfinalstep : e.CLstepsize;
+        const std::string what = "round " + std::to_string(round);
+
+        const ContourPlan plan = TrajPlanner(e, c);
+        ASSERT_FALSE(plan.points.empty()) << what;
+        EXPECT_EQ(plan.points.front().kind, pkPassStart) << what;
+        double lowest = 1e9, passLength = 0, px = 0, py = 0;
+        int starts = 0;
+        for (const PathPoint3D& p : plan.points) {
+            EXPECT_GE(p.z, bottom - 1e-9) << what;
+            EXPECT_LE(p.z, std::max(e.ztop, bottom + e.CLtabheight) + 1e-9) << what;
+            lowest = std::min(lowest, p.z);
+            if (p.kind == pkPassStart) {
+                ++starts;
+                passLength = 0;
+            } else if (p.kind == pkFeed) {
+                passLength += std::hypot(p.x - px, p.y - py);
+            } else {
+                const double r = std::hypot(px - p.cx, py - p.cy);
+                EXPECT_NEAR(std::hypot(p.x - p.cx, p.y - p.cy), r, 1e-7) << what;
+                double a = std::atan2(py - p.cy, px - p.cx) - std::atan2(p.y - p.cy, p.x - p.cx);
+                if (p.kind == pkArcCCW) a = -a;
+                while (a < -1e-12) a += 2 * 3.14159265358979;
+                passLength += a * r;
+            }
+            px = p.x;
+            py = p.y;
+        }
+        if (!e.CLactivetabs) {
+            EXPECT_NEAR(lowest, bottom, 1e-9) << what;
+        }
+        // The last pass (without a closed chain's touch-up) runs the chain's length.
+        if (!(closed && e.CLactiveramp)) {
+            EXPECT_NEAR(passLength, c.chainlen, 1e-6) << what;
+        }
+        EXPECT_GE(starts, ContourPassCount(e)) << what;
+    }
 }
