@@ -34,9 +34,11 @@ ChainElement Splitprocele(double d, ChainElement& el) {
     double theta = 0;
     if (L > 0) {
         if (el.isline) {
-            const double p = d / L * 100;
-            at.x = ((100 - p) * el.p1.x + p * el.p2.x) / 100;
-            at.y = ((100 - p) * el.p1.y + p * el.p2.y) / 100;
+            // A coordinate that does not change along the line keeps its
+            // exact value, so no word repeats it.
+            const double t = d / L;
+            at.x = el.p1.x + (el.p2.x - el.p1.x) * t;
+            at.y = el.p1.y + (el.p2.y - el.p1.y) * t;
         } else {
             theta = d / L * el.sweep;
             const double a = DtR(theta - 90);
