@@ -11,6 +11,7 @@
 #include "gcode/contour_profile.h"
 #include "gcode/gcode_format.h"
 #include "gcode/gcode_writers.h"
+#include "toolpath/value_rules.h"
 
 namespace morv {
 
@@ -243,8 +244,8 @@ int ContourPassCount(const MQEntry& e) {
 }
 
 std::string ContourEntryProblem(const MQEntry& e) {
-    if (!(e.feed > 0)) return "Feed rate must be greater than zero";
-    if (!(e.Plunge > 0)) return "Plunge rate must be greater than zero";
+    if (std::string problem = FeedRateProblem(e.feed); !problem.empty()) return problem;
+    if (std::string problem = PlungeRateProblem(e.Plunge); !problem.empty()) return problem;
     for (double v : {e.CLnsteps, e.CLstepsize, e.CLfinalstep, e.CLrampdist, e.CLtablen, e.CLtabheight}) {
         if (!std::isfinite(v)) return "The entry holds a value that is not a finite number";
     }
@@ -259,7 +260,7 @@ std::string ContourEntryProblem(const MQEntry& e) {
     if (e.CLactivetabs) {
         if (!(e.CLtabheight > 0)) return "Tab height must be greater than zero";
         if (e.CLtablen < 0) return "The length of the tab top must not be negative";
-        if (!(e.tooldia > 0)) return "Tool diameter must be greater then 0";
+        if (std::string problem = ToolDiameterProblem(e.tooldia); !problem.empty()) return problem;
     }
     return "";
 }
