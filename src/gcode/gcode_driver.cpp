@@ -10,6 +10,7 @@
 #include "core/math_functions.h"
 #include "core/settings.h"
 #include "core/tracer.h"
+#include "gcode/contour_planner.h"
 #include "gcode/entry_shape.h"
 #include "gcode/gcode_blocks.h"
 #include "gcode/gcode_depth_cut.h"
@@ -121,9 +122,15 @@ std::string WriteEntry(MQEntry& e) {
         GcodeFoot("Z");
         GcodeHE(2);
         break;
-    case opContour:
+    case opContour: {
         Cgrp = e.GeomSrc ? e.grp : ShapeSlots[static_cast<std::size_t>(e.pshape)].grp;
-        [[fallthrough]];
+        GcodeTC("Z");
+        GcodeHS(0);
+        std::string warning = GcodeCL();
+        GcodeFoot("Z");
+        GcodeHE(0);
+        return warning;
+    }
     case opThreadMill:
     case opGearCut:
         Fail(err::InvalidArgument, Cat("G-code for \"", OpName(e.selop), "\" entries cannot be written yet"));
@@ -193,6 +200,7 @@ std::string EntryProblem(int index) {
         if (op == opDrillPeck || op == opDrillRapidPk)
             if (std::string problem = PeckProblem(e.step); !problem.empty()) return problem;
     }
+    if (op == opContour) return ContourEntryProblem(e);
     if (op == op4thAxis || op == opCenterLineA) {
         if (std::string problem = DepthCutProblem(e); !problem.empty()) return problem;
         if (op == opCenterLineA) return IndexPositionsProblem(e);

@@ -56,9 +56,9 @@ std::string EntryRangeProblem(const MQEntry& e) {
     return "";
 }
 
-void CheckArcs(const ElementList& chain) {
+void CheckArcs(const ElementList& chain, bool everyElement) {
     for (const ChainElement& el : chain) {
-        if (el.isline || el.skip || !el.cut) continue;
+        if (el.isline || (!everyElement && (el.skip || !el.cut))) continue;
         const double r1 = std::hypot(el.p1.x - el.center.x, el.p1.y - el.center.y);
         const double r2 = std::hypot(el.p2.x - el.center.x, el.p2.y - el.center.y);
         if (!(std::fabs(r1 - r2) <= kArcRadiusTolerance)) {

@@ -26,7 +26,9 @@ constexpr double kArcRadiusTolerance = 0.0005;
 std::string EntryRangeProblem(const MQEntry& e);
 
 // Throws MorvError for a cutting arc of the chain whose ends do not lie at
-// the same distance from its centre (within kArcRadiusTolerance).
-void CheckArcs(const ElementList& chain);
+// the same distance from its centre (within kArcRadiusTolerance). With
+// everyElement, jumps and skipped elements are checked too (a contour cuts
+// them all).
+void CheckArcs(const ElementList& chain, bool everyElement = false);
 
 }  // namespace morv

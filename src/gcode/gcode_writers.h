@@ -25,6 +25,11 @@ void GcodeDP();
 void GcodeDR();
 // Point to point with pause (7).
 void GcodePP();
+// Contour (2): every chain of Cgrp along its planned trajectory, in depth
+// passes with ramps and holding tabs. Recomputes Cgrp's chains first.
+// Returns what the user should know of the written cut (tabs moved onto
+// their chains or left out), or "".
+std::string GcodeCL();
 // Contour of WorkChain in depth passes (the cut of each index position).
 void GcodeCon();
 // Indexed rotary contour (9): GcodeCon at every index position of the A axis.

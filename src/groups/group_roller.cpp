@@ -108,16 +108,20 @@ void GroupRoller() {
     MORV_TRACE("GroupRoller");
     if (!ExistsCgrp()) return;
     for (GroupChain& c : Cgrp) {
-        MeasureChain(c);
-        ClassifyChain(c);
-        if (!c.elements.empty()) {
-            c.pt1 = c.elements.front().p1;
-            c.pt2 = c.elements.back().p2;
-        }
-        if (c.closed) c.hand = GroupCalcHand(c.elements);
-        if (c.cutorder == 0) c.cutorder = 2;
+        RollChain(c);
         ColourChain(c);
     }
+}
+
+void RollChain(GroupChain& c) {
+    MeasureChain(c);
+    ClassifyChain(c);
+    if (!c.elements.empty()) {
+        c.pt1 = c.elements.front().p1;
+        c.pt2 = c.elements.back().p2;
+    }
+    if (c.closed) c.hand = GroupCalcHand(c.elements);
+    if (c.cutorder == 0) c.cutorder = 2;
 }
 
 }  // namespace morv

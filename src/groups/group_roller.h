@@ -41,4 +41,10 @@ bool ExistsCgrp();
 // current slot's marks changes when Cgrp is empty.
 void GroupRoller();
 
+// The recompute of one chain, as GroupRoller does it, without the marks of
+// the current slot and the editor's colours: element lengths, the chain's
+// length, bounds, closure (the closing end snapped onto the start), kind,
+// ends, hand and default cut order.
+void RollChain(GroupChain& c);
+
 }  // namespace morv

@@ -98,6 +98,36 @@ protected:
         return e;
     }
 
+    // A contour entry: `passes` steps of 1 down to -passes, with a tool of
+    // diameter 6.
+    MQEntry& Contour(int index, int slot, double passes) {
+        MQEntry& e = Entry(index, opContour, slot);
+        e.tooldia = 6;
+        e.CLnsteps = passes;
+        e.CLstepsize = 1;
+        e.depth = passes;
+        return e;
+    }
+
+    // Ramps over 10 and tabs with a top of 10 and the given height.
+    static void RampAndTabs(MQEntry& e, double tabHeight) {
+        e.CLactiveramp = true;
+        e.CLrampdist = 10;
+        e.CLactivetabs = true;
+        e.CLtablen = 10;
+        e.CLtabheight = tabHeight;
+    }
+
+    // The 100 by 50 rectangle from the origin, along X first, with a
+    // rounded last corner; tabs at 50 and 200 (over X 50 on both long sides).
+    static GroupChain Rectangle() {
+        GroupChain c = Chain({Line(0, 0, 100, 0), Line(100, 0, 100, 50), Line(100, 50, 10, 50),
+                              Arc(10, 50, 0, 40, 10, 40, -90), Line(0, 40, 0, 0)},
+                             true);
+        c.tabs = {50, 200};
+        return c;
+    }
+
     std::string Generate() {
         GcodeResult r = Generate_GCode(settings);
         EXPECT_TRUE(r.ok) << r.message;

@@ -83,3 +83,26 @@ TEST_F(GcodeProject, FixtureProjectGivesTheProbesProgram) {
     ProbeSettings();
     ExpectGolden("probe_project.tap", Generate());
 }
+
+// A contour entry with its own shape, tabs and ramp is cut the same after a
+// trip through the project file.
+TEST_F(GcodeProject, ContourEntrySurvivesTheFile) {
+    MQEntry& e = Contour(0, 0, 3);
+    RampAndTabs(e, 1.5);
+    e.CLfinalstep = 0.25;
+    e.GeomSrc = true;
+    e.grp = {Rectangle()};
+    ShapeSlots[0].grp = {Chain({Line(0, 0, 1, 0)}, false)};
+    ShapeSlots[0].source = ssCAD;
+    const std::string before = Generate();
+    ASSERT_NE(before.find("G01 X42.0000 Z-1.7500 "), std::string::npos) << before;
+    std::span<const ShapeSlot> slots(ShapeSlots.data(), kUserSlotCount);
+    std::span<const MQEntry> entries(MQ.data(), 1);
+    const std::string file = ProjectFileText(slots, entries);
+    ResetProjectState();
+    ProjectReadResult read = ParseProjectFile(file, nullptr);
+    ASSERT_EQ(read.status, ProjectReadResult::Loaded);
+    for (int s = 0; s < kUserSlotCount; ++s) ShapeSlots[static_cast<std::size_t>(s)] = read.data.shapeSlots[s];
+    MQ[0] = read.data.entries[0];
+    EXPECT_EQ(Generate(), before);
+}

@@ -1,0 +1,273 @@
+#include "gcode/contour_planner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "core/chain_functions.h"
+#include "core/math_functions.h"
+#include "core/numtext.h"
+#include "core/tracer.h"
+#include "gcode/contour_profile.h"
+#include "gcode/gcode_format.h"
+#include "gcode/gcode_writers.h"
+#include "toolpath/value_rules.h"
+
+namespace morv {
+
+namespace {
+
+int ElementKind(const ChainElement& el) {
+    if (el.isline) return pkFeed;
+    return el.sweep > 0 ? pkArcCW : pkArcCCW;
+}
+
+// The step of pass i (counted from 1).
+double PassStep(const MQEntry& e, int i) {
+    return std::fabs(static_cast<double>(i) > e.CLnsteps ? e.CLfinalstep : e.CLstepsize);
+}
+
+// Splits the element d from its start: it becomes the first piece, the
+// second is returned. Both keep the element's centre and Z values.
+ChainElement Splitprocele(double d, ChainElement& el) {
+    const double L = el.elelen;
+    Point3 at = el.p1;
+    double theta = 0;
+    if (L > 0) {
+        if (el.isline) {
+            // A coordinate that does not change along the line keeps its
+            // exact value, so no word repeats it.
+            const double t = d / L;
+            at.x = el.p1.x + (el.p2.x - el.p1.x) * t;
+            at.y = el.p1.y + (el.p2.y - el.p1.y) * t;
+        } else {
+            theta = d / L * el.sweep;
+            const double a = DtR(theta - 90);
+            const double vx = el.center.x - el.p1.x, vy = el.center.y - el.p1.y;
+            at.x = el.center.x + vx * std::sin(a) - vy * std::cos(a);
+            at.y = el.center.y + vx * std::cos(a) + vy * std::sin(a);
+        }
+    }
+    ChainElement rest = el;
+    el.p2.x = at.x;
+    el.p2.y = at.y;
+    el.elelen = d;
+    rest.p1.x = at.x;
+    rest.p1.y = at.y;
+    rest.elelen = L - d;
+    if (!el.isline) {
+        el.sweep = theta;
+        rest.sweep -= theta;
+    }
+    return rest;
+}
+
+class Planner {
+public:
+    Planner(const MQEntry& e, const GroupChain& c)
+        : e_(e), chain_(c.elements), tol_(1e-9 * std::max(1.0, std::fabs(c.chainlen))) {}
+
+    ContourPlan Run(const GroupChain& c) {
+        if (chain_.empty()) Fail(err::SubscriptOutOfRange, "The chain has no elements to cut");
+        const int n = ContourPassCount(e_);
+        double bottom = e_.ztop;
+        for (int i = 1; i <= n; ++i) bottom -= PassStep(e_, i);
+        // The tabs stand on the bottom of the cut, wherever the material top lies.
+        const double zt = bottom + e_.CLtabheight;
+        std::vector<double> tabs;
+        if (e_.CLactivetabs) tabs = FitTabs(c.tabs, c.chainlen);
+        std::vector<double> lengths;
+        lengths.reserve(chain_.size());
+        for (const ChainElement& el : chain_) lengths.push_back(el.elelen);
+
+        // Each pass: a point per element, a few per tab, the ramp and its way back.
+        plan_.points.reserve(
+            std::min<std::size_t>(static_cast<std::size_t>(n) * (chain_.size() + 4 * tabs.size() + 8), 1u << 20));
+        double zc = e_.ztop;
+        bool closedRamp = false;
+        DepthProfile profile;
+        for (int i = 1; i <= n; ++i) {
+            const double s = PassStep(e_, i);
+            const double zp = zc - s;
+            profile = FlatProfile(lengths, zp);
+            if (!tabs.empty() && zp < zt) PlaceTabsinLD(profile, tabs, e_.CLtablen, zt - zp, e_.tooldia);
+            closedRamp = false;
+            if (e_.CLactiveramp && PlaceRampsinLD(profile, c.closed, e_.CLrampdist, zc, s)) {
+                if (c.closed) {
+                    closedRamp = true;
+                } else {
+                    BuildModelOpenRamp(profile, zc);
+                }
+            }
+            BuildModel(profile, closedRamp ? zc : zp);
+            zc = zp;
+        }
+        if (closedRamp) BuildModelRampTouchup(profile);
+        return std::move(plan_);
+    }
+
+private:
+    struct Piece {
+        ChainElement el;
+        double underStartZ = 0;  // Z of the pass (without the ramp) where the piece starts
+    };
+
+    // Tabs that reach past an end of the chain are moved onto it; tabs off
+    // the chain, or wider than it, are left out.
+    std::vector<double> FitTabs(const std::vector<double>& wanted, double len) {
+        const double w = e_.CLtablen / 2 + e_.tooldia / 2 + e_.CLtabheight;
+        std::vector<double> fit;
+        for (double c : wanted) {
+            if (!std::isfinite(c) || RoundHalfEven(c, 3) < 0 || RoundHalfEven(c, 3) > RoundHalfEven(len, 3) ||
+                RoundHalfEven(2 * w, 3) > RoundHalfEven(len, 3)) {
+                ++plan_.tabsDropped;
+                continue;
+            }
+            const double at = std::clamp(c, w, std::max(w, len - w));
+            if (std::fabs(at - c) > 0.0005) ++plan_.tabsMoved;
+            fit.push_back(at);
+        }
+        return fit;
+    }
+
+    // Appends a point unless it repeats the last one at 4 decimals; a pass
+    // start always, and an arc all the same when it has a length (a whole
+    // circle ends where it starts).
+    void addp3d(int kind, const Point3& p, const Point3& centre, double feed, double length) {
+        const Point3 r{RoundHalfEven(p.x, 4), RoundHalfEven(p.y, 4), RoundHalfEven(p.z, 4)};
+        if (kind != pkPassStart && last_ && r == *last_ && (kind == pkFeed || RoundHalfEven(length, 4) == 0)) return;
+        plan_.points.push_back({kind, p.x, p.y, p.z, centre.x, centre.y, feed});
+        last_ = r;
+    }
+
+    // Walks the chain's elements along the runs, appending a point per
+    // element or piece, to the chain's end (a pass) or to the end of the
+    // runs (a ramp). With startZ it begins with a pass start there. With
+    // pieces, every piece appended is kept, with the Z of the `under` runs
+    // where it starts.
+    void Walk(const std::vector<LDPoint>& runs, std::optional<double> startZ, bool wholeChain,
+              const DepthProfile* under, std::vector<Piece>* pieces) {
+        if (runs.empty()) return;
+        std::size_t e = 0, j = 0;
+        ChainElement el;
+        LDPoint run;
+        int kind = pkFeed;
+        bool needEl = true, needRun = true, first = true;
+        double underZ = under ? under->startZ : 0;
+        auto append = [&] {
+            el.p2.z = run.z;
+            addp3d(kind, el.p2, el.center, e_.feed, el.elelen);
+            if (pieces) {
+                pieces->push_back({el, underZ});
+                if (j < under->LD.size()) underZ = under->LD[j].z;
+            }
+        };
+        while (true) {
+            if (needRun) {
+                if (j >= runs.size()) {
+                    Fail(err::InvalidArgument, "The depth profile does not cover the whole chain");
+                }
+                run = runs[j];
+                needRun = false;
+            }
+            if (needEl) {
+                el = chain_[e];
+                kind = ElementKind(el);
+                needEl = false;
+            }
+            if (startZ && first) {
+                el.p1.z = *startZ;
+                addp3d(pkPassStart, el.p1, el.center, e_.Plunge, 0);
+            }
+            first = false;
+            if (std::fabs(el.elelen - run.len) <= tol_) {
+                append();
+                ++j;
+                ++e;
+                needRun = needEl = true;
+            } else if (el.elelen < run.len) {
+                append();
+                run.len -= el.elelen;
+                ++e;
+                needEl = true;
+            } else {
+                ChainElement rest = Splitprocele(run.len, el);
+                append();
+                el = rest;
+                ++j;
+                needRun = true;
+            }
+            if (e >= chain_.size() || (!wholeChain && j >= runs.size())) break;
+        }
+    }
+
+    void BuildModel(const DepthProfile& p, double startZ) {
+        MORV_TRACE("BuildModel");
+        Walk(p.LD, startZ, true, nullptr, nullptr);
+    }
+
+    // The ramp of an open chain: forward along the ramp, then back to the
+    // chain's start along the pass below it (over any tab there).
+    void BuildModelOpenRamp(const DepthProfile& p, double startZ) {
+        MORV_TRACE("BuildModelOpenRamp");
+        std::vector<Piece> pieces;
+        Walk(p.LDRamp, startZ, false, &p, &pieces);
+        ElementList back;
+        back.reserve(pieces.size());
+        for (const Piece& piece : pieces) back.push_back(piece.el);
+        ReverseChain(back);
+        for (std::size_t i = 0; i < back.size(); ++i) {
+            ChainElement& el = back[i];
+            el.p2.z = pieces[pieces.size() - 1 - i].underStartZ;
+            addp3d(ElementKind(el), el.p2, el.center, e_.feed, el.elelen);
+        }
+    }
+
+    void BuildModelRampTouchup(const DepthProfile& p) {
+        MORV_TRACE("BuildModelRampTouchup");
+        Walk(p.LDRamp, std::nullopt, false, nullptr, nullptr);
+    }
+
+    const MQEntry& e_;
+    const ElementList& chain_;
+    const double tol_;
+    ContourPlan plan_;
+    std::optional<Point3> last_;  // the last point appended, rounded to 4 decimals
+};
+
+}  // namespace
+
+int ContourPassCount(const MQEntry& e) {
+    const double n = RoundHalfEven(e.CLnsteps + (e.CLfinalstep > 0 ? 1 : 0));
+    if (!(n >= 1)) return 1;
+    return n > kMaxPasses ? kMaxPasses : static_cast<int>(n);
+}
+
+std::string ContourEntryProblem(const MQEntry& e) {
+    if (std::string problem = FeedRateProblem(e.feed); !problem.empty()) return problem;
+    if (std::string problem = PlungeRateProblem(e.Plunge); !problem.empty()) return problem;
+    for (double v : {e.CLnsteps, e.CLstepsize, e.CLfinalstep, e.CLrampdist, e.CLtablen, e.CLtabheight}) {
+        if (!std::isfinite(v)) return "The entry holds a value that is not a finite number";
+    }
+    const double n = e.CLnsteps;
+    if (n < 0 || n != std::floor(n)) {
+        return Cat("The number of depth steps (", NumText(n), ") must be a whole number of 0 or more");
+    }
+    if (n + (e.CLfinalstep > 0 ? 1 : 0) > kMaxPasses) {
+        return Cat("The cut would take more than ", std::to_string(kMaxPasses), " depth passes");
+    }
+    if (n > 0 && e.CLstepsize == 0) return "Step must not be zero";
+    if (e.CLactivetabs) {
+        if (!(e.CLtabheight > 0)) return "Tab height must be greater than zero";
+        if (e.CLtablen < 0) return "The length of the tab top must not be negative";
+        if (std::string problem = ToolDiameterProblem(e.tooldia); !problem.empty()) return problem;
+    }
+    return "";
+}
+
+ContourPlan TrajPlanner(const MQEntry& e, const GroupChain& chain) {
+    MORV_TRACE("TrajPlanner");
+    return Planner(e, chain).Run(chain);
+}
+
+}  // namespace morv

@@ -1,0 +1,127 @@
+#include "gcode/contour_profile.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/numtext.h"
+#include "core/tracer.h"
+
+namespace morv {
+
+namespace {
+
+bool Same3(double a, double b) { return RoundHalfEven(a, 3) == RoundHalfEven(b, 3); }
+
+// Splits the run in which position x lies strictly inside (at 3 decimals);
+// a run ending at x already has its boundary there.
+void SplitAt(DepthProfile& p, double x) {
+    double start = 0;
+    for (std::size_t i = 0; i < p.LD.size(); ++i) {
+        const double end = start + p.LD[i].len;
+        if (end < x - 0.001) {
+            start = end;
+            continue;
+        }
+        const double s3 = RoundHalfEven(start, 3), x3 = RoundHalfEven(x, 3), e3 = RoundHalfEven(end, 3);
+        if (e3 >= x3) {
+            if (s3 < x3 && e3 > x3) SplitLD(p, i, x - start, 0);
+            return;
+        }
+        start = end;
+    }
+}
+
+// How far a tab raises the profile at a position along the chain.
+double TabRaise(double pos, double centre, double half, double h) {
+    const double a = centre - half - h, b = centre - half, d = centre + half, e = centre + half + h;
+    if (pos < a - 0.001 || pos > e + 0.001) return 0;
+    for (double corner : {a, b, d, e}) {
+        if (Same3(pos, corner)) {
+            pos = corner;
+            break;
+        }
+    }
+    if (pos <= a || pos >= e) return 0;
+    if (pos < b) return pos - a;
+    if (pos <= d) return h;
+    return e - pos;
+}
+
+}  // namespace
+
+DepthProfile FlatProfile(const std::vector<double>& lengths, double z) {
+    DepthProfile p;
+    p.startZ = z;
+    p.LD.reserve(lengths.size() + 16);
+    for (double len : lengths) p.LD.push_back({len, z});
+    return p;
+}
+
+double ProfileLength(const DepthProfile& p) {
+    double total = 0;
+    for (const LDPoint& r : p.LD) total += r.len;
+    return total;
+}
+
+void SplitLD(DepthProfile& p, std::size_t index, double position, double raise) {
+    if (index >= p.LD.size()) Fail(err::SubscriptOutOfRange, "Subscript out of range");
+    const LDPoint run = p.LD[index];
+    const double zs = index == 0 ? p.startZ : p.LD[index - 1].z;
+    // A run on a flank or the ramp is split at the Z it passes there, so the
+    // pieces keep its slope.
+    double z = run.len != 0 ? zs + (run.z - zs) * (position / run.len) : run.z;
+    if (raise > 0) z += raise;
+    p.LD.insert(p.LD.begin() + static_cast<std::ptrdiff_t>(index), LDPoint{position, z});
+    p.LD[index + 1].len = run.len - position;
+}
+
+void PlaceTabsinLD(DepthProfile& p, const std::vector<double>& tabs, double tabLen, double tabHeight,
+                   double toolDia) {
+    MORV_TRACE("PlaceTabsinLD");
+    if (tabs.empty()) return;
+    const double half = tabLen / 2 + toolDia / 2;
+    const double h = tabHeight;
+    for (double c : tabs) {
+        for (double x : {c - half - h, c - half, c + half, c + half + h}) SplitAt(p, x);
+    }
+    double lo = tabs.front(), hi = tabs.front();
+    for (double c : tabs) {
+        lo = std::min(lo, c);
+        hi = std::max(hi, c);
+    }
+    lo -= half + h + 0.001;
+    hi += half + h + 0.001;
+    double pos = 0;
+    for (LDPoint& run : p.LD) {
+        pos += run.len;
+        if (pos < lo || pos > hi) continue;
+        double raise = 0;
+        for (double c : tabs) raise = std::max(raise, TabRaise(pos, c, half, h));
+        // Overlapping tabs make one wider tab, never a taller one.
+        if (raise > 0) run.z = std::max(run.z, p.startZ + raise);
+    }
+}
+
+bool PlaceRampsinLD(DepthProfile& p, bool closed, double rampDist, double z0, double step) {
+    MORV_TRACE("PlaceRampsinLD");
+    p.LDRamp.clear();
+    const double R = std::min(rampDist, ProfileLength(p));
+    // A ramp of no length has nothing to fall along: the pass plunges.
+    if (!(R > 0) || p.LD.empty()) return false;
+    const double r6 = RoundHalfEven(R, 6);
+    double pos = 0;
+    std::size_t k = 0;
+    while (k + 1 < p.LD.size() && RoundHalfEven(pos + p.LD[k].len, 6) < r6) pos += p.LD[k++].len;
+    if (RoundHalfEven(pos + p.LD[k].len, 6) > r6) SplitLD(p, k, R - pos, 0);
+    const double length = pos + p.LD[k].len;
+    if (!(length > 0)) return false;
+    p.LDRamp.assign(p.LD.begin(), p.LD.begin() + static_cast<std::ptrdiff_t>(k + 1));
+    double zr = z0;
+    for (std::size_t m = 0; m <= k; ++m) {
+        zr -= p.LD[m].len / length * step;
+        if (p.LD[m].z < zr) (closed ? p.LD[m] : p.LDRamp[m]).z = zr;
+    }
+    return true;
+}
+
+}  // namespace morv
