@@ -25,6 +25,21 @@ enum JumpFlag : int16_t {
     jfClose = 3,  // "&": closing element ending where the sub-chain's pen-up began
 };
 
+// What an element of a cut is (ChainElement::leadkind).
+enum LeadKind : int16_t {
+    lkContour = 0,  // the shape itself (or its run-out, for leads on the shape)
+    lkLeadIn = 1,
+    lkLeadOut = 2,
+};
+
+// Where an element lies in a pocket's passes (ChainElement::passkind).
+enum PassKind : int16_t {
+    pkNone = 0,   // not a pocket pass
+    pkFirst = 1,  // the outermost pass
+    pkLater = 2,  // a later pass, or the link to it
+    pkLast = 3,   // the last element of the last pass
+};
+
 // One line, arc or point of a chain. A point is a straight cutting element
 // whose start and end coincide.
 struct ChainElement {
@@ -34,9 +49,9 @@ struct ChainElement {
     bool selected = false;  // selected in the drawing editor
     bool compsw = false;    // switches cutter compensation on/off
     int32_t color = 0;      // blue*65536 + green*256 + red; 0 = view default
-    int16_t leadkind = 0;   // 0 contour, 1 lead-in, 2 lead-out
+    int16_t leadkind = lkContour;  // LeadKind
     int16_t jumpflag = 0;   // JumpFlag
-    int16_t passkind = 0;   // 0 none, 1 first pocket pass, 2 later, 3 last
+    int16_t passkind = pkNone;     // PassKind
     int16_t spare1 = 0;
     int16_t feedpct = 0;    // 0 and 100 both mean unchanged
     int16_t spare2 = 0;

@@ -52,7 +52,7 @@ public:
         std::vector<double> levels = PassLevels(e_.ztop, e_.depth, e_.step);
         std::size_t first = WorkChain.size(), lastIdx = 0;
         for (std::size_t i = 0; i < WorkChain.size(); ++i) {
-            if (WorkChain[i].leadkind > 0) {
+            if (WorkChain[i].leadkind != lkContour) {
                 if (first == WorkChain.size()) first = i;
                 lastIdx = i;
             }
@@ -72,20 +72,20 @@ public:
 
 private:
     void LeadFlags(ChainElement& el) {
-        if (el.leadkind == 0) {
+        if (el.leadkind == lkContour) {
             leadSafe_ = false;
             return;
         }
         int strategy = e_.lilocompstrat;
         if (strategy != 0 && strategy != 1) return;
-        if (el.leadkind == 1) {
+        if (el.leadkind == lkLeadIn) {
             if (firstPass_) {
                 el.cut = true;
                 if (strategy == 0) leadSafe_ = true;
             } else {
                 el.skip = true;
             }
-        } else if (el.leadkind == 2) {
+        } else if (el.leadkind == lkLeadOut) {
             if (lastPass_) {
                 el.cut = true;
                 el.skip = false;

@@ -31,13 +31,13 @@ Point3 PointAlong(const ChainElement& el, int percent) {
     return p;
 }
 
-ChainElement LeadElement(bool line, int16_t kind) {
+ChainElement LeadElement(bool line, LeadKind kind) {
     ChainElement el;
     el.cut = true;
     el.isline = line;
     el.compsw = line;
     el.leadkind = kind;
-    el.color = kind == 1 ? kLeadInColor : kLeadOutColor;  // kind 0: the contour's own run-out
+    el.color = kind == lkLeadIn ? kLeadInColor : kLeadOutColor;  // lkContour: the contour's own run-out
     return el;
 }
 
@@ -102,7 +102,7 @@ class LeadFit {
 public:
     LeadFit(const ElementList& chain, int side, double r) : side_(side), r_(r) {
         for (const ChainElement& el : chain) {
-            if (el.cut && el.leadkind == 0) shape_.push_back(el);
+            if (el.cut && el.leadkind == lkContour) shape_.push_back(el);
         }
     }
     // The compensation side's normal of a direction.
@@ -193,13 +193,13 @@ LeadShape LeadIn(const LeadFit& fit, const ChainElement& firstEl, const ChainEle
         if (form == 0) {
             // A quarter arc tangent to the contour at S, after a straight
             // move towards it.
-            ChainElement in2 = LeadElement(false, 1);
+            ChainElement in2 = LeadElement(false, lkLeadIn);
             in2.center = firstEl.isline ? PointOffset(S, firstEl.p2, -s * l)
                                         : AxelOffset(S, firstEl.center, -s * Sgn(firstEl.sweep) * l);
             in2.p2 = S;
             in2.p1 = PointOffset(in2.center, S, s * l);
             in2.sweep = -s * 90;
-            ChainElement in1 = LeadElement(true, 1);
+            ChainElement in1 = LeadElement(true, lkLeadIn);
             in1.p2 = in2.p1;
             in1.p1 = PointOffset(in2.p1, in2.center, -s * l);
             if (fit.Clear(Of(in1.p1)) && fit.ClearSegment(Of(in1.p1), fit.Comp(in1, Of(in1.p2))) &&
@@ -209,7 +209,7 @@ LeadShape LeadIn(const LeadFit& fit, const ChainElement& firstEl, const ChainEle
         } else {
             // A straight move onto S, halfway between the normals of
             // the elements that meet there.
-            ChainElement in = LeadElement(true, 1);
+            ChainElement in = LeadElement(true, lkLeadIn);
             in.p1 = At(Of(S) + l * Between(fit.Normal(d0), fit.Normal(d1)));
             in.p2 = S;
             if (fit.Clear(Of(in.p1)) && fit.ClearSegment(Of(in.p1), toolAtS)) return ElementList{in};
@@ -244,13 +244,13 @@ LeadShape LeadOut(const LeadFit& fit, const ChainElement& firstEl, const ChainEl
     const V toolAtE = CornerTool(fit, Of(E), d0, d1, s);
     return FirstFit(L, "The lead-out", [&](int form, double l) -> std::optional<ElementList> {
         if (form == 0) {
-            ChainElement out1 = LeadElement(false, 2);
+            ChainElement out1 = LeadElement(false, lkLeadOut);
             out1.center = lastEl.isline ? PointOffset(E, lastEl.p1, s * l)
                                         : AxelOffset(E, lastEl.center, -s * Sgn(lastEl.sweep) * l);
             out1.p1 = E;
             out1.p2 = PointOffset(out1.center, E, -s * l);
             out1.sweep = -s * 90;
-            ChainElement out2 = LeadElement(true, 2);
+            ChainElement out2 = LeadElement(true, lkLeadOut);
             out2.p1 = out1.p2;
             out2.p2 = PointOffset(out2.p1, out1.center, s * l);
             if (fit.ClearArc(out1) && fit.ClearSegment(fit.Comp(out2, Of(out2.p1)), Of(out2.p2))) {
@@ -263,11 +263,11 @@ LeadShape LeadOut(const LeadFit& fit, const ChainElement& firstEl, const ChainEl
             // the contour and cuts the start the entry passed over; it
             // is cut like the contour, on every pass. Then straight off
             // the contour with the compensation cancelled.
-            ChainElement on = LeadElement(true, 0);
+            ChainElement on = LeadElement(true, lkContour);
             on.compsw = false;
             on.p1 = E;
             on.p2 = At(Of(E) + std::max(l, landing + 0.5 * fit.Radius()) * d1);
-            ChainElement off = LeadElement(true, 2);
+            ChainElement off = LeadElement(true, lkLeadOut);
             off.p1 = on.p2;
             off.p2 = At(Of(on.p2) + l * fit.Normal(d1));
             const V toolOff = Of(on.p2) + fit.Radius() * fit.Normal(d1);

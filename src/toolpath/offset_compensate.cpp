@@ -158,15 +158,15 @@ void OffsetEngine::CompShape(ProfileList& chain, const Decimal& toolDia, bool fi
                     ProfileElement link;
                     link.cut = true;
                     link.isline = true;
-                    link.passkind = 2;
+                    link.passkind = pkLater;
                     link.seg.p1 = ProfLoop.back().seg.p2;
                     link.seg.p2 = e.seg.p1;
                     ProfLoop.push_back(link);
-                    e.passkind = 2;
+                    e.passkind = pkLater;
                 } else if (OffsetSide == osInnerPocket) {
-                    e.passkind = 2;
+                    e.passkind = pkLater;
                 } else if (OffsetSide == osPocket) {
-                    e.passkind = j == 0 ? 1 : 2;
+                    e.passkind = j == 0 ? pkFirst : pkLater;
                 }
                 ProfLoop.push_back(e);
             }
@@ -186,7 +186,7 @@ void OffsetEngine::CompShape(ProfileList& chain, const Decimal& toolDia, bool fi
                 CompShape(pass, toolDia, true, stepOver, h);
                 OffsetSide = osPocket;
             } while (!pass.empty());
-            ProfLoop.back().passkind = 3;
+            ProfLoop.back().passkind = pkLast;
         }
         if (OffsetSide == osInnerPocket) lastPass = sub;
         sub.clear();

@@ -28,9 +28,9 @@ struct ProfileElement {
     bool selected = false;  // carried through, not interpreted
     bool compsw = false;    // carried in; inside the engine: the element runs backwards
     int32_t color = 0;      // display colour; a piece's crossing level while pieces are chosen
-    int16_t leadkind = 0;   // carried through
+    int16_t leadkind = lkContour;  // carried through
     int16_t jumpflag = 0;   // carried through
-    int16_t passkind = 0;   // pocket pass mark: 0 none, 1 first, 2 later part or link, 3 last
+    int16_t passkind = pkNone;     // PassKind
     DecLine seg;            // seg.p1 start, seg.p2 end
     DecPoint center;        // arc centre; zero for lines the engine makes
     Decimal sweep;          // degrees, positive clockwise; zero for lines

@@ -118,9 +118,9 @@ TEST_F(Profile, FirstCutRapidsUnlessTheEntryStartedAtHome) {
 
 TEST_F(Profile, OnlyTheLeadRangeIsWrittenAndJumpsRapid) {
     ChainElement in = Line(-1, 0, 0, 0);
-    in.leadkind = 1;
+    in.leadkind = lkLeadIn;
     ChainElement out = Line(3, 0, 4, 0);
-    out.leadkind = 2;
+    out.leadkind = lkLeadOut;
     WorkChain = {Line(-9, -9, -8, -8), in, Line(0, 0, 1, 0), Line(1, 0, 2, 0, false),
                  Line(2, 0, 2, 0, false), Line(2, 0, 3, 0), out, Line(7, 7, 8, 8)};
     MQEntry& e = Square(opOffsetOut, 2, 0);
@@ -230,10 +230,10 @@ TEST_F(Profile, CompensationTheControllerCannotTakeFailsTheProgram) {
         Square(opOffsetOut, 2, 0);
         GcodeBegin(settings);
         ChainElement in = Line(-0.1, 0, 0, 0);
-        in.leadkind = 1;
+        in.leadkind = lkLeadIn;
         in.compsw = true;
         ChainElement out = Line(1, 0, 1.1, 0);
-        out.leadkind = 2;
+        out.leadkind = lkLeadOut;
         out.compsw = true;
         WorkChain = {in, Line(0, 0, 1, 0), out};
         try {

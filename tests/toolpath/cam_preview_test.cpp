@@ -48,8 +48,8 @@ TEST_F(CamPreview, ProfileShowsTheToolpathWithLeads) {
     EXPECT_EQ(ProcessCAM(2, panel, settings, gl), "");
     EXPECT_EQ(panel.MsgPath, "");
     ASSERT_EQ(WorkChain.size(), 8u);
-    EXPECT_EQ(WorkChain[0].leadkind, 1);
-    EXPECT_EQ(WorkChain[7].leadkind, 2);
+    EXPECT_EQ(WorkChain[0].leadkind, lkLeadIn);
+    EXPECT_EQ(WorkChain[7].leadkind, lkLeadOut);
     EXPECT_NEAR(LeadRadius(), 0.1875, 1e-7);
     EXPECT_TRUE(gl.HasList(3));
     // Conventional outside: the square keeps its direction, leads on the right.
@@ -73,7 +73,7 @@ TEST_F(CamPreview, LeadThatDoesNotFitIsTheMessage) {
     // Inside the unit square from a corner: straight leads, no message.
     CurOpType = opOffsetIn;
     EXPECT_EQ(ProcessCAM(2, panel, settings, gl), "");
-    EXPECT_EQ(WorkChain.front().leadkind, 1);
+    EXPECT_EQ(WorkChain.front().leadkind, lkLeadIn);
     EXPECT_TRUE(WorkChain.front().isline);
     // A tool wider than the square: no leads, and the operation is refused.
     panel.tdia = "1.5";

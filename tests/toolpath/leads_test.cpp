@@ -57,8 +57,8 @@ TEST(Addlilo, LeftSideLeadsAreTangentQuarterArcs) {
     }
     EXPECT_TRUE(in1.isline);
     EXPECT_FALSE(in2.isline);
-    EXPECT_EQ(in1.leadkind, 1);
-    EXPECT_EQ(out2.leadkind, 2);
+    EXPECT_EQ(in1.leadkind, lkLeadIn);
+    EXPECT_EQ(out2.leadkind, lkLeadOut);
     EXPECT_EQ(in1.color, kLeadInColor);
     EXPECT_EQ(out1.color, kLeadOutColor);
     EXPECT_EQ(kLeadInColor, 0x40FF00);
@@ -176,7 +176,7 @@ double SquareSide(const Point3& p) {
 std::vector<Point3> LeadPoints(const ElementList& c) {
     std::vector<Point3> pts;
     for (const ChainElement& e : c) {
-        if (e.leadkind == 0) continue;
+        if (e.leadkind == lkContour) continue;
         for (int i = 0; i <= 16; ++i) {
             const double f = i / 16.0;
             pts.push_back(e.isline ? Point3{e.p1.x + f * (e.p2.x - e.p1.x), e.p1.y + f * (e.p2.y - e.p1.y), 0}
@@ -226,17 +226,17 @@ TEST(Addlilo, InsideCornerStartEntersAlongTheBisector) {
     ExpectPoint(c[0].p1, d, d);
     ExpectPoint(c[0].p2, 0, 0);
     EXPECT_TRUE(c[0].compsw);
-    EXPECT_EQ(c[0].leadkind, 1);
+    EXPECT_EQ(c[0].leadkind, lkLeadIn);
     // Out: on along the first side with the compensation on, past where
     // the entry landed (2.4142 + .5), cut like the contour; then off the
     // wall with the compensation cancelled.
     ExpectPoint(c[5].p1, 0, 0);
     ExpectPoint(c[5].p2, 1 + std::sqrt(2.0) + 0.5, 0);
     EXPECT_FALSE(c[5].compsw);
-    EXPECT_EQ(c[5].leadkind, 0);
+    EXPECT_EQ(c[5].leadkind, lkContour);
     ExpectPoint(c[6].p2, 1 + std::sqrt(2.0) + 0.5, 1.5);
     EXPECT_TRUE(c[6].compsw);
-    EXPECT_EQ(c[6].leadkind, 2);
+    EXPECT_EQ(c[6].leadkind, lkLeadOut);
 }
 
 TEST(Addlilo, LeadsThatDoNotFitAreLeftOut) {
@@ -246,7 +246,7 @@ TEST(Addlilo, LeadsThatDoNotFitAreLeftOut) {
     const LeadResult r = Addlilo(c, 0, 2, 1, 50);
     EXPECT_FALSE(r.fits);
     EXPECT_NE(r.warning.find("The lead-in does not fit beside the shape"), std::string::npos) << r.warning;
-    for (const ChainElement& e : c) EXPECT_EQ(e.leadkind, 0);
+    for (const ChainElement& e : c) EXPECT_EQ(e.leadkind, lkContour);
     // A slot too narrow for the full lead arcs keeps them, shortened.
     ElementList slot = {Line(0, 0, 20, 0), Line(20, 0, 20, 3.6), Line(20, 3.6, 0, 3.6), Line(0, 3.6, 0, 0)};
     const LeadResult s = Addlilo(slot, 0, 2, 1, 50);

@@ -61,9 +61,9 @@ TEST(OffsetRecords, ChainElementRoundTrip) {
     e.selected = true;
     e.compsw = true;
     e.color = 0x00ff00;
-    e.leadkind = 2;
+    e.leadkind = lkLeadOut;
     e.jumpflag = jfBang;
-    e.passkind = 3;
+    e.passkind = pkLast;
     e.p1 = {0.1, -0.2, 7};
     e.p2 = {57.29577951308238, 1e-20, 8};
     e.center = {1.0 / 3, 2, 9};
