@@ -45,7 +45,7 @@ void OpenShapeLibrary(MainWindow& w) {
     dialog.exec();
 }
 
-void OpenWizardSelection(MainWindow& w) {
+void OpenWizardSelection(MainWindow& w, const std::string& folder) {
     MORV_TRACE("m_wiz_Click");
     ShapePage* page = w.ShapePanel();
     IMessageBox& box = Box(w);
@@ -55,7 +55,7 @@ void OpenWizardSelection(MainWindow& w) {
         return;
     WizardEnv env;
     env.programDir = QCoreApplication::applicationDirPath().toStdString();
-    env.folder = WizardFolder(env.programDir);
+    env.folder = folder.empty() ? WizardFolder(env.programDir) : folder;
     env.metric = SettingFlag(w.Settings(), "Options", "Metric");
     env.firstSlot = CurSlot;
     env.box = &box;

@@ -13,8 +13,9 @@ void OpenShapeLibrary(MainWindow& w);
 
 // The wizard command (menu and tool-bar key "wiz"): asks before a wizard
 // replaces the current shape, then the wizard selection window, modal;
-// afterwards the shape text shows the current slot's new program.
-void OpenWizardSelection(MainWindow& w);
+// afterwards the shape text shows the current slot's new program. The
+// wizards come from `folder`, by default the program's wizard folder.
+void OpenWizardSelection(MainWindow& w, const std::string& folder = "");
 
 // The program's I command reads the shape library of the program's
 // database; the Metric setting of `w` decides the units of an insert.

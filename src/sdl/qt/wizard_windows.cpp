@@ -60,6 +60,7 @@ WizardDetailDialog::WizardDetailDialog(const WizardEnv& env, const std::string& 
     auto* desc = PlainLabel(form_.desc, this);
     desc->setObjectName("labDesc");
     desc->setWordWrap(true);
+    desc->setMinimumWidth(380);
     left->addWidget(desc);
     BuildRows(left);
     left->addStretch(1);
@@ -245,6 +246,7 @@ void WizardSelectionDialog::LoadWizardButtons() {
         auto* b = new QPushButton(Q(files_[k].caption), picture1_);
         b->setObjectName(QString("Command0_%1").arg(k + 1));
         b->setFont(fixed);
+        b->setMinimumHeight(26);
         b->setStyleSheet("text-align: left; padding-left: 6px;");
         list_->insertWidget(static_cast<int>(k), b);
         buttons_.push_back(b);
