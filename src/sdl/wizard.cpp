@@ -196,7 +196,7 @@ std::vector<WizardListEntry> ListWizards(const std::string& folder, const std::s
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) Fail(err::PathFileAccess, "Path/File access error: " + folder);
         const std::string name = it->path().filename().string();
-        if (it->path().extension() != ".mvz") continue;
+        if (it->path().extension() != ".mvz" || !it->is_regular_file(ec)) continue;
         if (Upper(name).find(f) == std::string::npos) continue;
         out.push_back({name, WizardCaption(name)});
     }
@@ -209,20 +209,20 @@ std::string WizardForm::AuthorLabel() const {
     return (accolade.empty() ? std::string("Author") : accolade) + ":  " + author;
 }
 
-WizardForm LoadWizard(const std::string& folder, const std::string& fileName, bool metric,
-                      const std::string& programDir) {
-    MORV_TRACE("InitForm");
+namespace {
+
+// Fills the form from a parsed document.
+WizardForm ReadDocument(const pugi::xml_document& doc, const pugi::xml_parse_result& parsed,
+                        const std::string& source, const std::string& folder, bool metric,
+                        const std::string& programDir) {
     WizardForm f;
-    const fs::path path = fs::path(folder) / fileName;
-    pugi::xml_document doc;
-    const pugi::xml_parse_result parsed = doc.load_file(path.c_str());
     if (!parsed) {
-        f.fault = "The wizard file " + path.string() + " could not be read: " + parsed.description();
+        f.fault = "The wizard file " + source + " could not be read: " + parsed.description();
         return f;
     }
     const pugi::xml_node root = doc.child("wizard");
     if (!root) {
-        f.fault = "The file " + path.string() + " is not a wizard: it has no element \"wizard\"";
+        f.fault = "The file " + source + " is not a wizard: it has no element \"wizard\"";
         return f;
     }
     Reader reader(f, metric);
@@ -261,6 +261,24 @@ WizardForm LoadWizard(const std::string& folder, const std::string& fileName, bo
         }
     }
     return f;
+}
+
+}  // namespace
+
+WizardForm LoadWizard(const std::string& folder, const std::string& fileName, bool metric,
+                      const std::string& programDir) {
+    MORV_TRACE("InitForm");
+    const fs::path path = fs::path(folder) / fileName;
+    pugi::xml_document doc;
+    const pugi::xml_parse_result parsed = doc.load_file(path.c_str());
+    return ReadDocument(doc, parsed, path.string(), folder, metric, programDir);
+}
+
+WizardForm ReadWizard(const std::string& xml, const std::string& folder, bool metric, const std::string& programDir) {
+    MORV_TRACE("InitForm");
+    pugi::xml_document doc;
+    const pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size());
+    return ReadDocument(doc, parsed, "text", folder, metric, programDir);
 }
 
 std::vector<std::string> WizardSlotTexts(const WizardForm& form) {

@@ -83,6 +83,9 @@ struct WizardForm {
 WizardForm LoadWizard(const std::string& folder, const std::string& fileName, bool metric,
                       const std::string& programDir);
 
+// The same for the text of a wizard file.
+WizardForm ReadWizard(const std::string& xml, const std::string& folder, bool metric, const std::string& programDir);
+
 // The text "OK" writes into the slot of each shape, in shape order.
 std::vector<std::string> WizardSlotTexts(const WizardForm& form);
 

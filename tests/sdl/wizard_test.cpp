@@ -40,6 +40,7 @@ TEST_F(WizardFolderTest, ListsOnlyMvzFilesThroughTheFilter) {
     Touch("a.mvz");
     Touch("B.MVZ");
     Touch("c.txt");
+    fs::create_directories(dir / "folder.mvz");
     auto list = ListWizards(dir.string(), "");
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].file, "a.mvz");
