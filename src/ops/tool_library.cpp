@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/numtext.h"
+#include "ops/db_statement.h"
 #include "core/shared_state.h"
 #include "core/tracer.h"
 #include "platform/app_paths.h"
@@ -29,50 +30,6 @@ constexpr const char* kCreateShape =
 constexpr const char* kColumns =
     "SELECT rowid, toolnr, Description, Diameter, ismetric, Type, Teeth, ToolMat, Toolcoat, "
     "ToothLoadMin, ToothLoadMax, cutlen, PlungePct FROM Tool ";
-
-// A prepared statement that finalises itself.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) != SQLITE_OK) Fail();
-    }
-    ~Statement() { sqlite3_finalize(st_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    void Bind(int i, double v) { Check(sqlite3_bind_double(st_, i, v)); }
-    void Bind(int i, std::int64_t v) { Check(sqlite3_bind_int64(st_, i, v)); }
-    void Bind(int i, int v) { Check(sqlite3_bind_int(st_, i, v)); }
-    void Bind(int i, const std::string& v) {
-        Check(sqlite3_bind_text(st_, i, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
-    }
-    // True while there is a row.
-    bool Step() {
-        int rc = sqlite3_step(st_);
-        if (rc == SQLITE_ROW) return true;
-        if (rc != SQLITE_DONE) Fail();
-        return false;
-    }
-    double Real(int c) const { return sqlite3_column_double(st_, c); }
-    std::int64_t Int(int c) const { return sqlite3_column_int64(st_, c); }
-    std::string Text(int c) const {
-        auto* t = sqlite3_column_text(st_, c);
-        return t ? std::string(reinterpret_cast<const char*>(t), sqlite3_column_bytes(st_, c)) : std::string();
-    }
-
-private:
-    void Check(int rc) {
-        if (rc != SQLITE_OK) Fail();
-    }
-    [[noreturn]] void Fail() {
-        const int rc = sqlite3_errcode(db_) & 0xff;
-        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-            ::morv::Fail(kDatabaseError, "Tool table: the database is in use by another program");
-        ::morv::Fail(kDatabaseError, std::string("Tool table: ") + sqlite3_errmsg(db_));
-    }
-    sqlite3* db_;
-    sqlite3_stmt* st_ = nullptr;
-};
 
 int SmallInt(std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, -32768, 32767)); }
 

@@ -18,9 +18,6 @@ namespace morv {
 class IMessageBox;
 struct AppPaths;
 
-// Error number of a failed database operation.
-constexpr int kDatabaseError = 3146;
-
 // ToolType codes (field Type).
 enum ToolType : int { ttDrill = 0, ttEndmill = 1, ttBallEndmill = 2, ttVBit = 3, ttGearCutter = 4, ttThreadMill = 5 };
 // Captions of the tool types, by code ("V bit " ends in a blank).
@@ -50,6 +47,8 @@ struct ToolRecord {
 enum class ToolValidity { Valid, Invalid, Unknown };
 
 class ToolLibrary {
+    friend class ShapeTable;  // the table Shape of the same database
+
 public:
     ToolLibrary() = default;
     ~ToolLibrary();

@@ -15,9 +15,6 @@ namespace morv {
 
 namespace {
 
-// Characters that end the count after a block's closing brace.
-bool EndsCount(char c) { return IsCommandDelimiter(c) || c == 'B' || c == 'N' || c == '}'; }
-
 bool IsFormula(std::string_view t) { return !t.empty() && t.front() == '(' && t.back() == ')'; }
 
 // The count of a block definition: the text after "}" without a leading
@@ -33,27 +30,11 @@ std::string CountText(const std::vector<std::string_view>& pieces) {
 
 int16_t ShapeParser::ExpandBlocks(std::string& text) {
     MORV_TRACE("ExpandBlocks");
-    const std::size_t npos = std::string::npos;
     std::size_t searchFrom = 0;  // no "}" stands before this
     for (;;) {
-        std::size_t close = text.find('}', searchFrom);
-        std::size_t open = npos;
-        if (close == npos) open = text.rfind('{');
-        else if (close > 0) open = text.rfind('{', close - 1);
-        // The innermost block closed by the first "}": the last B, N or R at
-        // or before the last "{" in front of it.
-        std::size_t start = open == npos ? npos : text.find_last_of("BNR", open);
-        if (start == npos) return close == npos ? sdlcode::Ok : sdlcode::BlockCloseUnopened;
-        std::size_t end;
-        if (close == npos) {
-            end = text.size();  // an unclosed block takes the rest
-        } else if (close + 1 < text.size() && text[close + 1] == '(') {
-            std::size_t rp = text.find(')', close + 2);
-            end = rp == npos ? text.size() : rp + 1;
-        } else {
-            end = close + 1;
-            while (end < text.size() && !EndsCount(text[end])) ++end;
-        }
+        std::size_t start = 0, end = 0;
+        const int found = NextInnermostBlock(text, searchFrom, true, start, end);
+        if (found != 1) return found == 0 ? sdlcode::Ok : sdlcode::BlockCloseUnopened;
         std::string block = text.substr(start, end - start);
         if (int16_t r = ProcBlock(block)) return r;
         text.replace(start, end - start, block);
@@ -63,12 +44,12 @@ int16_t ShapeParser::ExpandBlocks(std::string& text) {
 
 int16_t ShapeParser::ProcBlock(std::string& block) {
     MORV_TRACE("ProcBlock");
-    if (block.empty()) return 0;
-    const char letter = block[0];
-    if (letter != 'B' && letter != 'N' && letter != 'R') return 0;
+    BlockText split;
+    if (!SplitBlockText(block, split)) return 0;
+    const char letter = split.letter;
     const bool inlineBlock = letter == 'R';
-    const int base = letter == 'B' ? 70 : (letter == 'N' ? 80 : 90);
-    auto pieces = SplitText(std::string_view(block).substr(1), "}");
+    const int base = split.base;
+    const auto& pieces = split.pieces;
     if (pieces.size() >= 3) return static_cast<int16_t>(base + 9);
     std::string count = CountText(pieces);
     const bool formula = IsFormula(count);

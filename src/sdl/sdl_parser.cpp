@@ -78,6 +78,7 @@ int16_t ShapeParser::Parse(std::string_view source) {
     regions_.clear();
     expansions_ = 0;
     inserts_ = 0;
+    insertTails_.clear();
     std::string text = CleanShape(source);
     int16_t result = ExpandBlocks(text);
     if (result == 0) result = CalcParen(text);
@@ -138,10 +139,15 @@ int16_t ShapeParser::LibraryInsert(std::string command, std::string& rest) {
         return 100;
     }
     if (!hooks_.library) return 102;
+    // An insert whose text is still being read when this command comes
+    // holds it: a shape that inserts itself nests without end.
+    while (!insertTails_.empty() && insertTails_.back() > rest.size()) insertTails_.pop_back();
+    if (static_cast<int>(insertTails_.size()) >= limits_.maxInsertDepth) return 105;
     if (++inserts_ > limits_.maxInserts) return 105;
     std::string inserted;
     if (int16_t r = hooks_.library->InsertText(name, scale, inserted)) return r;
     if (static_cast<int64_t>(inserted.size() + rest.size()) > limits_.maxTextBytes) return 105;
+    insertTails_.push_back(rest.size());
     rest.insert(0, inserted);
     return 0;
 }

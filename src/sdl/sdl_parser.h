@@ -81,6 +81,7 @@ struct ParseLimits {
     int64_t maxExpansions = 100000;    // block calls expanded in one parse
     int64_t maxTextBytes = 16 << 20;   // program text while it is expanded
     int maxInserts = 1000;             // library inserts in one parse
+    int maxInsertDepth = 64;           // library inserts inside inserted text
 };
 
 // The hooks that ParseShape(text, slot index) passes; the main window sets
@@ -174,6 +175,8 @@ private:
     std::vector<Region> regions_;
     int64_t expansions_ = 0;
     int inserts_ = 0;
+    // Of each insert being read: how much of the text followed it.
+    std::vector<std::size_t> insertTails_;
 };
 
 }  // namespace morv

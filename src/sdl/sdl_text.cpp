@@ -92,4 +92,36 @@ double ArgValue(std::string_view text) {
     return std::isfinite(v) ? v : (v < 0 ? -1e308 : 1e308);
 }
 
+bool SplitBlockText(std::string_view block, BlockText& out) {
+    if (block.empty() || (block[0] != 'B' && block[0] != 'N' && block[0] != 'R')) return false;
+    out.letter = block[0];
+    out.base = out.letter == 'B' ? 70 : (out.letter == 'N' ? 80 : 90);
+    out.pieces = SplitText(block.substr(1), "}");
+    return true;
+}
+
+int NextInnermostBlock(const std::string& text, std::size_t from, bool formulaCount, std::size_t& start,
+                       std::size_t& end) {
+    const std::size_t npos = std::string::npos;
+    const std::size_t close = text.find('}', from);
+    std::size_t open = npos;
+    if (close == npos) open = text.rfind('{');
+    else if (close > 0) open = text.rfind('{', close - 1);
+    // The last B, N or R at or before the last "{" in front of the "}".
+    start = open == npos ? npos : text.find_last_of("BNR", open);
+    if (start == npos) return close == npos ? 0 : 199;
+    if (close == npos) {
+        end = text.size();
+    } else if (formulaCount && close + 1 < text.size() && text[close + 1] == '(') {
+        const std::size_t rp = text.find(')', close + 2);
+        end = rp == npos ? text.size() : rp + 1;
+    } else {
+        end = close + 1;
+        while (end < text.size() && !IsCommandDelimiter(text[end]) && text[end] != 'B' && text[end] != 'N' &&
+               text[end] != '}')
+            ++end;
+    }
+    return 1;
+}
+
 }  // namespace morv

@@ -32,6 +32,25 @@ bool IsNumericArg(std::string_view text);
 // IsNumericArg), 0 when there is none.
 double ArgValue(std::string_view text);
 
+// A block text of a cleaned program, from its letter to the end of its
+// count: "B n{body}count", "N n{body}count" or "R{body}count".
+struct BlockText {
+    char letter = 0;
+    int base = 0;  // first of its result codes: 70 B, 80 N, 90 inline R
+    std::vector<std::string_view> pieces;  // the text after the letter split at "}"
+};
+// Splits a block text; false when it begins with none of B, N and R.
+bool SplitBlockText(std::string_view block, BlockText& out);
+
+// Finds the innermost block closed by the first "}" at or after `from`
+// (an unclosed block runs to the end): [start, end) from its letter to the
+// end of its count. The count ends at a command delimiter, B, N or "}";
+// with formulaCount a count in parentheses right after the "}" is taken
+// whole. Returns 1 when a block was found, 0 when there is none, or 199
+// for a "}" that closes no block.
+int NextInnermostBlock(const std::string& text, std::size_t from, bool formulaCount, std::size_t& start,
+                       std::size_t& end);
+
 // The pieces joined into one text.
 inline std::string Cat(std::initializer_list<std::string_view> pieces) {
     std::size_t n = 0;

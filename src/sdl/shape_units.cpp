@@ -24,8 +24,12 @@ struct PieceKind {
     std::size_t minArgs = 0, maxArgs = 0;
 };
 
-bool KindOf(char c, PieceKind& kind) {
+bool KindOf(char c, Positions positions, PieceKind& kind) {
     switch (c) {
+        case 'M': case 'm': case 'E': case 'e':
+            if (positions == Positions::Keep) return false;
+            kind = {{1, 2}, 1, 2};
+            return true;
         case 'D': case 'd': case 'J': case 'j': kind = {{1}, 1, 2}; return true;
         case 'A': case 'a': case 'W': case 'w': kind = {{2}, 2, 3}; return true;
         case 'C': case 'c': case 'V': case 'v': kind = {{1, 2}, 2, 3}; return true;
@@ -92,7 +96,8 @@ std::string Prepare(const std::string& text) {
     return out;
 }
 
-std::string Convert(const std::string& text, const std::function<double(double)>& f) {
+std::string Convert(const std::string& text, const std::function<double(double)>& f,
+                    Positions positions = Positions::Keep) {
     const std::string s = Prepare(text);
     std::string r;
     r.reserve(s.size() + s.size() / 2);
@@ -103,7 +108,7 @@ std::string Convert(const std::string& text, const std::function<double(double)>
         const std::string_view piece = std::string_view(s).substr(pos, next - pos);
         pos = next;
         PieceKind kind;
-        if (!KindOf(piece.front(), kind)) {
+        if (!KindOf(piece.front(), positions, kind)) {
             r += piece;
             continue;
         }
@@ -131,14 +136,14 @@ std::string Convert(const std::string& text, const std::function<double(double)>
 
 }  // namespace
 
-std::string ItoM(const std::string& text) {
+std::string ItoM(const std::string& text, Positions positions) {
     MORV_TRACE("ItoM");
-    return Convert(text, [](double v) { return v * 25.4; });
+    return Convert(text, [](double v) { return v * 25.4; }, positions);
 }
 
-std::string MtoI(const std::string& text) {
+std::string MtoI(const std::string& text, Positions positions) {
     MORV_TRACE("MtoI");
-    return Convert(text, [](double v) { return v / 25.4; });
+    return Convert(text, [](double v) { return v / 25.4; }, positions);
 }
 
 std::string ScaleShape(const std::string& text, double factor) {

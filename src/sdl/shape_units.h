@@ -11,8 +11,13 @@
 
 namespace morv {
 
-std::string ItoM(const std::string& text);                   // inches to millimetres
-std::string MtoI(const std::string& text);                   // millimetres to inches
+// Whether the coordinates of M and E are converted with the lengths (a
+// library shape inserted into a program of the other unit must land where
+// it belongs) or kept as written.
+enum class Positions { Keep, Convert };
+
+std::string ItoM(const std::string& text, Positions positions = Positions::Keep);  // inches to millimetres
+std::string MtoI(const std::string& text, Positions positions = Positions::Keep);  // millimetres to inches
 std::string ScaleShape(const std::string& text, double factor);
 
 }  // namespace morv

@@ -11,6 +11,7 @@
 #include "core/project_file.h"
 #include "mainwin/project_rebuild.h"
 #include "mainwin/qt/main_window.h"
+#include "mainwin/qt/shape_library_commands.h"
 #include "mainwin/qt/shape_page_widget.h"
 #include "mainwin/qt/single_instance.h"
 #include "mainwin/startup.h"
@@ -40,6 +41,7 @@ std::unique_ptr<MainWindow> StartMorv(const AppPaths& paths, ISettingsStore& set
     SetupProgram(paths, settings, box);
     OpenToolLibrary(ToolLib, ToolDatabasePath(paths), box);
     auto window = std::make_unique<MainWindow>(settings, box);
+    ConnectShapeLibrary(*window);
     QObject::connect(&instance, &SingleInstance::activateRequested, window.get(), &MainWindow::Activate);
     MainWindow* w = window.get();
     window->SetProjectOpener([w, &settings, &box](const std::string& path) {

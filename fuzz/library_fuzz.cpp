@@ -1,0 +1,87 @@
+// Library shapes and wizard files from outside: the first byte chooses the
+// part. A library shape (stored in inches or millimetres) inserted into a
+// program through the I command must end with a result code and never
+// throw; a wizard file must give a form whose slot texts can be built and
+// whose writing never goes past slot 9.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "core/globals.h"
+#include "core/records.h"
+#include "core/tracer.h"
+#include "platform/memory_settings_store.h"
+#include "platform/scripted_message_box.h"
+#include "sdl/sdl_parser.h"
+#include "sdl/sdl_text.h"
+#include "sdl/shape_library.h"
+#include "sdl/wizard.h"
+
+namespace {
+
+// One shape, "S", whatever its name is asked in.
+class OneShape : public morv::IShapeStore {
+public:
+    morv::LibraryShape shape;
+    std::vector<morv::LibraryShape> List() const override { return {shape}; }
+    std::optional<morv::LibraryShape> FindByName(const std::string& name) const override {
+        if (name == "S" || name == "s") return shape;
+        return std::nullopt;
+    }
+    std::int64_t Add(const morv::LibraryShape&) override { return 1; }
+    void Update(const morv::LibraryShape&) override {}
+    void Delete(std::int64_t) override {}
+};
+
+void Library(const std::string& text, bool metricShape, bool metricSystem) {
+    static OneShape store;
+    static morv::MemorySettingsStore settings;
+    settings.SaveSetting("Options", "Metric", metricSystem ? "True" : "False");
+    const std::size_t cut = text.find('\n');
+    store.shape = {1, "S", "", metricShape ? 1 : 0, text.substr(0, cut)};
+    const std::string program = cut == std::string::npos ? "I\"S\"" : text.substr(cut + 1);
+    morv::LibraryInserter inserter(store, settings);
+    morv::ParseHooks hooks;
+    hooks.library = &inserter;
+    morv::ParseLimits limits;
+    limits.maxExpansions = 20000;
+    morv::ShapeSlot slot;
+    morv::TokenList tokens;
+    const int16_t r = morv::ParseShape(program, slot, tokens, hooks, limits);
+    if (r < 0) __builtin_trap();
+    std::string expanded = morv::CleanShape(store.shape.shape);
+    if (morv::ExpandLibraryBlocks(expanded, limits) < 0) __builtin_trap();
+}
+
+void Wizard(const std::string& text, bool metric) {
+    const morv::WizardForm form = morv::ReadWizard(text, "/nonexistent", metric, "/opt/morv");
+    // Pictures stay inside the wizard folder.
+    for (const std::string& p : form.pictures) {
+        if (p.rfind("/nonexistent/", 0) != 0) __builtin_trap();
+        for (const auto& part : std::filesystem::path(p))
+            if (part == "..") __builtin_trap();
+    }
+    const auto texts = morv::WizardSlotTexts(form);
+    if (texts.size() != form.shapes.size()) __builtin_trap();
+    morv::ResetProjectState();
+    morv::ScriptedMessageBox box;
+    int last = -1;
+    const auto done = morv::ApplyWizard(form, 7, box, [&](int s) { last = s; });
+    if (last > 9 || (done != morv::WizardApply::Written && last != -1)) __builtin_trap();
+    if (!morv::ShapeSlots[10].sdltext.empty()) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    morv::ErrH.SetDestination("/dev/null");
+    morv::ErrH.SetDisplayMsgOnError(false);
+    if (size == 0) return 0;
+    const uint8_t mode = data[0];
+    const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    if (mode & 1) Wizard(text, (mode & 2) != 0);
+    else Library(text, (mode & 2) != 0, (mode & 4) != 0);
+    return 0;
+}

@@ -1,0 +1,82 @@
+#include "mainwin/qt/shape_library_commands.h"
+
+#include <QCoreApplication>
+#include <QTextCursor>
+
+#include "core/globals.h"
+#include "core/settings.h"
+#include "core/tracer.h"
+#include "mainwin/qt/main_window.h"
+#include "mainwin/qt/shape_page_widget.h"
+#include "ops/shape_table.h"
+#include "platform/qt/qt_message_box.h"
+#include "sdl/qt/shape_library_windows.h"
+#include "sdl/qt/wizard_windows.h"
+#include "sdl/sdl_parser.h"
+
+namespace morv {
+
+namespace {
+
+// The message box of the windows, owned by the main window.
+QtMessageBox& Box(MainWindow& w) {
+    static QtMessageBox box;
+    box.SetParent(&w);
+    return box;
+}
+
+}  // namespace
+
+void OpenShapeLibrary(MainWindow& w) {
+    MORV_TRACE("m_shape_Click");
+    ShapePage* page = w.ShapePanel();
+    ShapeTextAccess access;
+    access.text = [page] { return page->ShapeText(); };
+    access.selectionEnd = [page] {
+        const QTextCursor c = page->TextBox()->textCursor();
+        return static_cast<std::size_t>(page->TextBox()->toPlainText().left(c.selectionEnd()).toUtf8().size());
+    };
+    access.setText = [page](const std::string& text) {
+        page->SetShapeText(text);
+        page->Logic().txtCAD_Click();
+    };
+    access.repaint = [&w] { w.Timer2_Timer(); };
+    ShapeLibraryDialog dialog(ShapeLib, Box(w), access, &w);
+    dialog.exec();
+}
+
+void OpenWizardSelection(MainWindow& w, const std::string& folder) {
+    MORV_TRACE("m_wiz_Click");
+    ShapePage* page = w.ShapePanel();
+    IMessageBox& box = Box(w);
+    if (!page->ShapeText().empty() &&
+        box.Show("Are you sure you want to replace the current shape with a wizard?", "Replace Current Shape",
+                 mb::YesNo | mb::Question) != mb::Yes)
+        return;
+    WizardEnv env;
+    env.programDir = QCoreApplication::applicationDirPath().toStdString();
+    env.folder = folder.empty() ? WizardFolder(env.programDir) : folder;
+    env.metric = SettingFlag(w.Settings(), "Options", "Metric");
+    env.firstSlot = CurSlot;
+    env.box = &box;
+    env.build = [&w](int slot) {
+        ProcessCAD(ShapeSlots[static_cast<std::size_t>(slot)].sdltext, slot, w.ShapeHooks());
+    };
+    WizardSelectionDialog dialog(env, &w);
+    if (dialog.exec() == QDialog::Accepted) {
+        page->SetShapeText(ShapeSlots[static_cast<std::size_t>(CurSlot)].sdltext);
+        page->Logic().SetButCol();
+        ProjectChanged = true;
+        w.AdjCaption();
+    }
+    page->Logic().txtCAD_KeyUp(0, 0);
+    w.Timer2_Timer();
+}
+
+void ConnectShapeLibrary(MainWindow& w) {
+    static std::unique_ptr<LibraryInserter> inserter;
+    inserter = std::make_unique<LibraryInserter>(ShapeLib, w.Settings());
+    SdlParseHooks.library = inserter.get();
+}
+
+}  // namespace morv

@@ -1,0 +1,87 @@
+#pragma once
+// The shape library windows: "Shape Library", a grid over the library's
+// shapes with Add, Edit, Delete, Close and the two insert commands, and
+// its add and edit windows.
+#include <QDialog>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sdl/shape_library.h"
+
+class QCheckBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QTableWidget;
+
+namespace morv {
+
+class IMessageBox;
+
+// The main window's shape text, as the insert commands use it.
+struct ShapeTextAccess {
+    std::function<std::string()> text;
+    std::function<std::size_t()> selectionEnd;  // bytes into text()
+    // Puts the new text in and runs the program again (txtCAD_Click).
+    std::function<void(const std::string&)> setText;
+    std::function<void()> repaint;  // RenderMain
+};
+
+// frmShapeAdd and frmShapeEdit: the four fields of a row.
+class ShapeEditDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Without a row: the add window; with one: the edit window on it.
+    ShapeEditDialog(IShapeStore& store, IMessageBox& box, const LibraryShape* row,
+                    std::function<void()> repaint, QWidget* parent = nullptr);
+    void OKButton_Click();
+
+    QLineEdit* Text1 = nullptr;        // Name
+    QLineEdit* Text2 = nullptr;        // Description
+    QCheckBox* Check1 = nullptr;       // Metric
+    QPlainTextEdit* Text3 = nullptr;   // Shape
+
+private:
+    IShapeStore& store_;
+    IMessageBox& box_;
+    std::function<void()> repaint_;
+    LibraryShape row_;
+    bool edit_;
+};
+
+// frmShapes.
+class ShapeLibraryDialog : public QDialog {
+    Q_OBJECT
+public:
+    ShapeLibraryDialog(IShapeStore& store, IMessageBox& box, ShapeTextAccess shapeText, QWidget* parent = nullptr);
+    ~ShapeLibraryDialog() override;
+
+    QTableWidget* Grid() const { return grid_; }
+    // The rows shown, in grid order.
+    const std::vector<LibraryShape>& Rows() const { return rows_; }
+
+    void Command1_Click();  // Add
+    void Command2_Click();  // Edit
+    void Command3_Click();  // Delete
+    void Command5_Click();  // Insert Block into Shape Def.
+    void Command6_Click();  // Insert Code into Shape Def.
+
+    // Reads the table again, keeping the row of key `select` current.
+    void Reload(std::int64_t select = 0);
+
+private:
+    const LibraryShape* Current() const;
+    // The I command (block) or the program (code) into the shape text.
+    void Insert(bool code);
+    void Repaint();
+
+    IShapeStore& store_;
+    IMessageBox& box_;
+    ShapeTextAccess shapeText_;
+    QTableWidget* grid_ = nullptr;
+    std::vector<LibraryShape> rows_;
+    int savedHelp_ = 0;
+};
+
+}  // namespace morv

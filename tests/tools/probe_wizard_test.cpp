@@ -1,0 +1,40 @@
+// The wizards that ship with the program, read as the parameter window does
+// with their default values: every shape they write draws.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "probe_run.h"
+
+namespace {
+
+using nlohmann::json;
+
+// A text as one shell word in single quotes.
+std::string Quoted(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+TEST(ProbeWizard, EveryShippedWizardDrawsInBothUnits) {
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(MORV_WIZARDS)) {
+        if (e.path().extension() != ".mvz") continue;
+        ++files;
+        for (const char* unit : {"", "--metric "}) {
+            json w = morv::test::RunProbe("wizard", unit + Quoted(e.path().string()));
+            EXPECT_EQ(w["fault"], "") << e.path();
+            ASSERT_FALSE(w["texts"].empty()) << e.path();
+            for (const auto& text : w["texts"]) {
+                json s = morv::test::RunProbe("sdl", unit + Quoted(text.get<std::string>()));
+                EXPECT_EQ(s["result"], 0) << e.path() << "\n" << text.get<std::string>() << "\n" << s["message"];
+                EXPECT_GT(s["slot"]["nsegs"].get<int>(), 0) << e.path();
+            }
+        }
+    }
+    EXPECT_GE(files, 3);
+}
+
+}  // namespace
