@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -24,6 +25,7 @@
 #include "gui_support.h"
 #include "mainwin/help.h"
 #include "mainwin/qt/about_box.h"
+#include "mainwin/qt/drawing_panel.h"
 #include "mainwin/qt/gcode_window.h"
 #include "mainwin/qt/help_window.h"
 #include "mainwin/qt/main_window.h"
@@ -302,4 +304,26 @@ TEST_F(MenusTest, GcodeWindowCopiesTheEditedTextAndGivesTheHelpContextBack) {
     ASSERT_FALSE(box.shown.empty());
     EXPECT_EQ(box.shown.back().text, "The gcode file has not been saved.");
     ProjectPath.clear();
+}
+
+TEST_F(MenusTest, CommandLabelsAndTheCadButtonOfTheShapePage) {
+    QWidget* label = w->ShapePanel()->findChild<QWidget*>("labHelp3");  // "A degrees,radius[,heading]"
+    ASSERT_NE(label, nullptr);
+    const QPoint at(2, 2);
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(at), label->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                   Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(label, &up);
+    EXPECT_EQ(ShownTopic(), TopicFile(MORV_HELP_DIR, 9050));
+
+    settings.SaveSetting("Options", "CADbut", "1");
+    settings.SaveSetting("Options", "CADbutname", "Draw it");
+    settings.SaveSetting("Options", "CADbutpath", "/bin/true");
+    w->SelectShapeSource(1);
+    auto* cad = w->ShapePanel()->findChild<QPushButton*>("butCADLaunch");
+    ASSERT_NE(cad, nullptr);
+    w->ShapePanel()->Drawing()->Restart();
+    EXPECT_TRUE(cad->isVisible());
+    EXPECT_EQ(cad->text(), "Draw it");
+    cad->click();
+    EXPECT_EQ(launcher.started, std::vector<std::string>{"/bin/true"});
 }

@@ -187,6 +187,8 @@ private:
     void Form_Load();
     void BuildToolBar();
     void BuildMenus();
+    // The external CAD program's button of the drawing panel.
+    void ConnectCadLaunch();
     // Enables a menu entry or tool-bar button by its name, unless its window
     // is still to come.
     void EnableCommand(const std::string& name, bool on);

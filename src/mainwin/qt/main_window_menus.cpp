@@ -16,6 +16,8 @@
 #include "core/globals.h"
 #include "core/tracer.h"
 #include "groups/undo_stack.h"
+#include "mainwin/cad_launch.h"
+#include "mainwin/qt/drawing_panel.h"
 #include "mainwin/qt/main_window_services.h"
 #include "mainwin/qt/path_queue.h"
 #include "ops/program_output.h"
@@ -136,6 +138,10 @@ void MainWindow::BuildMenus() {
     item("&Online Help", "m_webhelp", [this] { m_webhelp_Click(); });
     menu->addSeparator()->setObjectName("m_sep2");
     item("&About", "m_about", [this] { m_about_Click(); });
+}
+
+void MainWindow::ConnectCadLaunch() {
+    shapePage_->Drawing()->SetCadLaunch([this] { LaunchCadProgram(settings_, services_->shell, box_); });
 }
 
 void MainWindow::BuildToolBar() {
