@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QToolBar>
+#include <QHelpEvent>
 #include <filesystem>
 #include <set>
 
@@ -326,4 +327,15 @@ TEST_F(MenusTest, CommandLabelsAndTheCadButtonOfTheShapePage) {
     EXPECT_EQ(cad->text(), "Draw it");
     cad->click();
     EXPECT_EQ(launcher.started, std::vector<std::string>{"/bin/true"});
+}
+
+TEST_F(MenusTest, ShiftF1ShowsAControlsShortHelpByItsName) {
+    QWidget* viewport = w->ShapePanel()->TextBox()->viewport();
+    EXPECT_EQ(w->PopupTextOf(viewport), w->Help().PopupText("txtCAD"));
+    EXPECT_EQ(w->PopupTextOf(w->ShapePanel()->TextBox()).rfind("The shape program", 0), 0u);
+    EXPECT_EQ(w->PopupTextOf(w->findChild<QWidget*>("ShapePage")), kNoHelpText);  // named, but no text
+    EXPECT_EQ(w->PopupTextOf(w.get()), kNoHelpText);
+    // Every control answers the What's This query, so the pointer shows help.
+    QHelpEvent query(QEvent::QueryWhatsThis, QPoint(2, 2), viewport->mapToGlobal(QPoint(2, 2)));
+    EXPECT_TRUE(QApplication::sendEvent(viewport, &query));
 }

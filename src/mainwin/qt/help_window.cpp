@@ -1,6 +1,7 @@
 #include "mainwin/qt/help_window.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -51,6 +52,15 @@ void HelpWindow::Present() {
     // read and scrolled; afterwards it goes back to the main window.
     QWidget* modal = QApplication::activeModalWidget();
     QWidget* owner = modal && modal != this ? modal : owner_;
+    if (!placed_ && owner_) {
+        // First shown beside the main window's right edge, or over it when
+        // the screen has no room there.
+        placed_ = true;
+        const QRect o = owner_->frameGeometry();
+        move(o.right() + width() <= owner_->screen()->availableGeometry().right() ? o.right() + 1
+                                                                                   : o.left() + o.width() / 4,
+             o.top());
+    }
     if (parentWidget() != owner) {
         const QRect g = geometry();
         setParent(owner, Qt::Window);

@@ -28,6 +28,7 @@ private:
     ShellLauncher& launcher_;
     QWidget* owner_;
     QTextBrowser* browser_ = nullptr;
+    bool placed_ = false;
 };
 
 }  // namespace morv

@@ -162,6 +162,9 @@ public:
     HelpWindow* HelpViewer() const;
     // The About window while it is open, else nullptr.
     AboutBox* About() const;
+    // The short help (Shift+F1) of a control: that of the named control it
+    // is or is part of, or the text for none.
+    std::string PopupTextOf(QWidget* w);
     // Where the help topics are (by default beside the program).
     void SetHelpFolder(const std::string& folder);
     // What starts programs and opens addresses, and what fetches the update

@@ -155,6 +155,9 @@ void MainWindow::BuildToolBar() {
             continue;
         }
         QAction* a = bar->addAction(b.text);
+        // Two-word captions on two lines, so that the bar fits the window.
+        const QString caption(b.text);
+        if (caption.count(' ') == 1) a->setIconText(QString(caption).replace(' ', '\n'));
         a->setObjectName(b.key);
         a->setToolTip(b.tip);
         a->setCheckable(b.check);
@@ -266,15 +269,20 @@ void MainWindow::m_website_Click() { services_->shell.LaunchURL(kWebsite); }
 void MainWindow::m_webhelp_Click() { services_->shell.LaunchURL(kWebHelp); }
 void MainWindow::m_Update_Click() { services_->updates.m_Update_Click(); }
 
+std::string MainWindow::PopupTextOf(QWidget* w) {
+    // The control's own text, or that of the named control it is part of;
+    // Qt's own parts of a control (a text box's viewport) are named "qt_...".
+    auto unnamed = [](QWidget* c) { return c->objectName().isEmpty() || c->objectName().startsWith("qt_"); };
+    QWidget* named = w;
+    while (named && unnamed(named) && !named->isWindow()) named = named->parentWidget();
+    if (!named || unnamed(named)) return kNoHelpText;
+    return services_->help->PopupText(named->objectName().toStdString());
+}
+
 bool MainWindow::ShowWhatsThis(QWidget* w, QEvent* e) {
     if (!w || w->window() == services_->helpWindow || !w->whatsThis().isEmpty()) return false;
     if (e->type() == QEvent::QueryWhatsThis) return true;  // every control has a text, if only "none"
-    // The control's own text, or that of the named control it is part of.
-    QWidget* named = w;
-    while (named && named->objectName().isEmpty() && !named->isWindow()) named = named->parentWidget();
-    const std::string name = named ? named->objectName().toStdString() : std::string();
-    const std::string text = name.empty() ? std::string(kNoHelpText) : services_->help->PopupText(name);
-    const QString shown = QString::fromStdString(text).toHtmlEscaped().replace("\n", "<br>");
+    const QString shown = QString::fromStdString(PopupTextOf(w)).toHtmlEscaped().replace("\n", "<br>");
     QWhatsThis::showText(static_cast<QHelpEvent*>(e)->globalPos(), shown, w);
     return true;
 }
