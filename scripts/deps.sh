@@ -8,6 +8,7 @@ pkgs=(
   libdxflib-dev python3-ezdxf libboost-python1.74.0
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth python3
+  libssl3
 )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -212,6 +212,7 @@ bool ProgramOutput::GcodeWindowSaveAs(const std::string& text) {
     if (!SaveMvjFile()) {
         ProjectPath = before;
         host_.AdjCaption();
+        box_.Show("The gcode file has not been saved.", "G-Code", mb::OKOnly | mb::Information);
         return false;
     }
     return SaveGcodeFile(text);

@@ -59,8 +59,8 @@ public:
     // without a project path nothing is written.
     bool SaveGcodeFile(const std::string& text, const std::string& path = std::string());
     // The G-code window's "Save As": the project under a new name, then the
-    // program beside it. Cancelling keeps the project's name and writes
-    // neither file.
+    // program beside it. Cancelling keeps the project's name, writes neither
+    // file and says that the program has not been saved.
     bool GcodeWindowSaveAs(const std::string& text);
 
     // The path the program was last written to.

@@ -73,7 +73,7 @@ protected:
             if (d->isVisible()) d->findChild<QAbstractButton*>("cmdCancel")->click();
         };
         QTimer::singleShot(0, poll);
-        w->ToolButton("settings")->trigger();
+        w->MenuAction("m_settings")->trigger();
         EXPECT_TRUE(ran);
     }
     template <class T = QAbstractButton>

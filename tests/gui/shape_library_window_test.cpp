@@ -83,7 +83,8 @@ TEST_F(ShapeLibraryWindowTest, AWizardFillsTheSlotWithItsProgramAndDrawsIt) {
         m->findChild<QLineEdit*>("Text1_0")->setText("120");
         Click(m, "Command1");
     });
-    OpenWizardSelection(*w, MORV_WIZARDS);
+    ConnectShapeLibraryWindows(*w, MORV_WIZARDS);
+    w->MenuAction("m_wiz")->trigger();
     EXPECT_TRUE(listed);
 
     const ShapeSlot& s = ShapeSlots[0];
@@ -102,7 +103,8 @@ TEST_F(ShapeLibraryWindowTest, CancelOfTheParameterWindowChangesNothing) {
         WhenModal("frmWizHead", [](QWidget* again) { Click(again, "butWizHCancel"); });
         m->findChild<QPushButton*>("Command0_1")->click();
     });
-    OpenWizardSelection(*w, MORV_WIZARDS);
+    ConnectShapeLibraryWindows(*w, MORV_WIZARDS);
+    w->MenuAction("m_wiz")->trigger();
     EXPECT_EQ(ShapeSlots[0].sdltext, "");
     EXPECT_EQ(page->ShapeText(), "");
 }
@@ -125,7 +127,8 @@ TEST_F(ShapeLibraryWindowTest, AShapeAddedInTheLibraryIsInsertedByName) {
         EXPECT_EQ(grid->item(0, 0)->text(), "Square");
         Click(m, "Command5");
     });
-    OpenShapeLibrary(*w);
+    ConnectShapeLibraryWindows(*w);
+    w->MenuAction("m_shape")->trigger();
 
     EXPECT_EQ(page->ShapeText(), "I\"Square\"\r\n");
     ASSERT_TRUE(ShapeLib.FindByName("SQUARE"));

@@ -216,11 +216,15 @@ TEST_F(OutputTest, CancelledSaveDialogKeepsTheProject) {
     ProjectChanged = true;
     EXPECT_FALSE(out.m_saveas_Click());
     EXPECT_EQ(ProjectPath, Path("keep.mvj"));
+    EXPECT_TRUE(box.shown.empty());
     EXPECT_FALSE(out.GcodeWindowSaveAs("G0"));
     EXPECT_EQ(ProjectPath, Path("keep.mvj"));
     EXPECT_TRUE(ProjectChanged);
     EXPECT_TRUE(fs::is_empty(dir));
     EXPECT_TRUE(errors.shown.empty());
+    // The program is not lost without a word.
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text, "The gcode file has not been saved.");
 }
 
 TEST_F(OutputTest, SaveWithAPathAsksNothingAndStoresTheShapeText) {

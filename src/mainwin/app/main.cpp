@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 #include <QSurfaceFormat>
 
 #include "mainwin/qt/app_setup.h"
@@ -15,6 +16,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Morv");
     QApplication::setOrganizationName("Morv");
+    // The icon beside the program, else the installed one of the theme.
+    const QString icon = QApplication::applicationDirPath() + "/morv.png";
+    QApplication::setWindowIcon(QIcon::fromTheme("morv", QIcon(icon)));
     morv::InitGlut(&argc, argv);
 
     morv::StartupOptions options;

@@ -42,6 +42,7 @@ std::unique_ptr<MainWindow> StartMorv(const AppPaths& paths, ISettingsStore& set
     OpenToolLibrary(ToolLib, ToolDatabasePath(paths), box);
     auto window = std::make_unique<MainWindow>(settings, box);
     ConnectShapeLibrary(*window);
+    ConnectShapeLibraryWindows(*window);
     QObject::connect(&instance, &SingleInstance::activateRequested, window.get(), &MainWindow::Activate);
     MainWindow* w = window.get();
     window->SetProjectOpener([w, &settings, &box](const std::string& path) {

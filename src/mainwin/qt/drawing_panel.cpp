@@ -15,6 +15,7 @@
 #include "core/tracer.h"
 #include "dxf/dxf_model.h"
 #include "groups/groups.h"
+#include "mainwin/cad_launch.h"
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
 
@@ -53,6 +54,10 @@ DrawingPanel::DrawingPanel(IMessageBox& box, ISettingsStore* settings, QWidget* 
     butRestart_ = Button("Restart", "butDXFrestart", this, strip);
     connect(butImport_, &QPushButton::clicked, this, [this] { ImportClicked(); });
     connect(butRestart_, &QPushButton::clicked, this, [this] { Restart(); });
+    butCADLaunch_ = Button("Launch CAD", "butCADLaunch", this, strip);
+    connect(butCADLaunch_, &QPushButton::clicked, this, [this] {
+        if (cadLaunch_) cadLaunch_();
+    });
 
     filter_ = new QGroupBox("Elements            Layers            Scale", this);
     filter_->setObjectName("fraDXFfilter");
@@ -188,6 +193,13 @@ void DrawingPanel::Refresh() {
     const bool filtering = ed_.stage == dsFiltering;
     butImport_->setVisible(ed_.stage == dsEmpty);
     butRestart_->setVisible(ed_.stage != dsEmpty);
+    if (settings_) {
+        const CadButton cad = CadButtonFor(*settings_, ed_.stage == dsEmpty);
+        butCADLaunch_->setVisible(cad.visible && cadLaunch_);
+        butCADLaunch_->setText(QString::fromStdString(cad.caption));
+    } else {
+        butCADLaunch_->setVisible(false);
+    }
     filter_->setVisible(filtering);
     editor_->setVisible(ed_.stage == dsEditing);
     for (int i = 0; i < kKindBoxes; ++i) {

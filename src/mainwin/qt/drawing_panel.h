@@ -4,6 +4,7 @@
 // selection and chain commands. A thin face of DrawingEditor.
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <string>
 
 #include "mainwin/drawing_editor.h"
@@ -35,6 +36,12 @@ public:
     // A slot with an edited drawing became current: show it in the tabs.
     void ShowEditing();
     void SetFileDialog(IFileDialog& d) { dialog_ = &d; }
+    // What the button that starts the external CAD program does (shown on an
+    // empty slot when the settings ask for it).
+    void SetCadLaunch(std::function<void()> launch) {
+        cadLaunch_ = std::move(launch);
+        Refresh();
+    }
 
 private:
     void Refresh();
@@ -57,6 +64,8 @@ private:
     QPushButton* butNext_ = nullptr;
     QWidget* editor_ = nullptr;
     QPushButton* butUndo_ = nullptr;
+    QPushButton* butCADLaunch_ = nullptr;
+    std::function<void()> cadLaunch_;
 };
 
 }  // namespace morv

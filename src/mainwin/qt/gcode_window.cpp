@@ -1,5 +1,7 @@
 #include "mainwin/qt/gcode_window.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -14,10 +16,14 @@ GcodeWindow::GcodeWindow(ProgramOutput& output, QWidget* owner) : QDialog(owner)
     setObjectName("frmGcode");
     setWindowTitle("G-Code");
     resize(640, 480);
+    if (owner) {
+        // Down and to the right of the main window's corner by half its own size.
+        const QRect o = owner->frameGeometry();
+        move(o.left() + width() / 2, o.top() + height() / 2);
+    }
     auto* layout = new QVBoxLayout(this);
     text_ = new QPlainTextEdit(this);
     text_->setObjectName("txtGcode");
-    text_->setReadOnly(true);
     text_->setLineWrapMode(QPlainTextEdit::NoWrap);
     QFont mono("Monospace");
     mono.setStyleHint(QFont::TypeWriter);
@@ -27,14 +33,26 @@ GcodeWindow::GcodeWindow(ProgramOutput& output, QWidget* owner) : QDialog(owner)
     shown.replace("\r\n", "\n");
     text_->setPlainText(shown);
     layout->addWidget(text_, 1);
-    layout->addLayout(ButtonRow({Button("Save As", "butSaveAs", this, [this] { butSaveAs_Click(); })},
-                                {Button("Close", "butClose", this, [this] { reject(); })}));
+    layout->addLayout(ButtonRow({Button("Copy to Clipboard", "Command3", this, [this] { Command3_Click(); }),
+                                 Button("Save As..", "Command4", this, [this] { Command4_Click(); })},
+                                {Button("Close", "Command1", this, [this] { Command1_Click(); })}));
 }
 
-void GcodeWindow::butSaveAs_Click() {
+std::string GcodeWindow::Text() const {
     QString text = text_->toPlainText();
     text.replace("\n", "\r\n");
-    output_.GcodeWindowSaveAs(S(text));
+    return S(text);
 }
+
+void GcodeWindow::Command3_Click() {
+    QGuiApplication::clipboard()->setText(text_->toPlainText());
+    accept();
+}
+
+void GcodeWindow::Command4_Click() {
+    if (output_.GcodeWindowSaveAs(Text())) accept();
+}
+
+void GcodeWindow::Command1_Click() { reject(); }
 
 }  // namespace morv

@@ -1,7 +1,14 @@
 #pragma once
-// The G-code window: the generated program, read only, with "Save As"
-// (the project under a new name and the program beside it) and "Close".
+// The G-code window ("G-Code"): the generated program, which may be edited
+// here before it is saved or copied (the generated text itself stays as it
+// was). "Copy to Clipboard", "Save As.." (the project under a new name and
+// the program beside it) and "Close" each end by closing the window; a
+// Save As that is cancelled or fails leaves it open with its text. The
+// window takes over the help context while it is open and gives the
+// previous one back however it is closed.
 #include <QDialog>
+
+#include "mainwin/help.h"
 
 class QPlainTextEdit;
 
@@ -14,10 +21,15 @@ class GcodeWindow : public QDialog {
 public:
     GcodeWindow(ProgramOutput& output, QWidget* owner = nullptr);
     QPlainTextEdit* TextBox() const { return text_; }
+    // The text as it stands in the window, lines ended by CR LF.
+    std::string Text() const;
 
-    void butSaveAs_Click();
+    void Command3_Click();  // Copy to Clipboard
+    void Command4_Click();  // Save As..
+    void Command1_Click();  // Close
 
 private:
+    HelpContextScope help_{kHelpGcodeWindow};
     ProgramOutput& output_;
     QPlainTextEdit* text_ = nullptr;
 };

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QWhatsThis>
 #include <QOpenGLContext>
 #include <QGuiApplication>
 #include <QScreen>
@@ -22,7 +24,9 @@
 #include "core/tracer.h"
 #include "dxf/qt/dxf_export_window.h"
 #include "groups/groups.h"
+#include "groups/undo_stack.h"
 #include "sdl/sdl_parser.h"
+#include "mainwin/qt/main_window_services.h"
 #include "mainwin/qt/shape_page_widget.h"
 #include "mainwin/qt/text_tool_panel.h"
 #include "mainwin/qt/view_key_filter.h"
@@ -83,21 +87,6 @@ private:
 };
 
 namespace {
-struct ButtonSpec {
-    const char* key;
-    const char* text;
-    const char* tip;
-};
-constexpr ButtonSpec kButtons[] = {
-    {"head", "Heading", "Show the heading of shape programs"},
-    {"cline", "Jumps", "Show jumps and construction lines"},
-    {"grid", "Grid", "Show the grid"},
-    {"axis", "Axes", "Show the axes"},
-    {"arrow", "Arrows", "Show the direction of every element"},
-    {"segnr", "Seg #", "Number the elements"},
-    {"chanr", "Chain #", "Number the chains"},
-    {"scale", "Fit", "Fit the view to the drawing"},
-};
 
 // The area for windows of the screen under the stored position, or of the
 // primary screen when no screen is there.
@@ -152,8 +141,9 @@ MainWindow::MainWindow(ISettingsStore& settings, IMessageBox& box, QWidget* pare
     PageArea(pgShape)->layout()->addWidget(shapePage_);
     viewKeys_ = new ViewKeyFilter(view_, settings_, *this);
 
-    BuildFileMenu();
+    BuildMenus();
     BuildToolBar();
+    ConnectCadLaunch();
     SetGroupEditorHost(this);
     // Coming back to the program shows the view at once.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState st) {
@@ -191,24 +181,6 @@ QAction* MainWindow::ToolButton(const std::string& key) const {
     return it == buttons_.end() ? nullptr : it->second;
 }
 
-void MainWindow::BuildFileMenu() {
-    QMenu* file = menuBar()->addMenu("&File");
-    file->setObjectName("m_file");
-    auto item = [&](const char* text, const char* name, std::function<void()> f) {
-        QAction* a = file->addAction(text);
-        a->setObjectName(name);
-        connect(a, &QAction::triggered, this, std::move(f));
-    };
-    item("&New", "m_new", [this] { NewProject(); });
-    item("&Open...", "m_open", [this] { pathQueue_->Output().m_open_Click(); });
-    item("&Save", "m_save", [this] { pathQueue_->Output().m_save_Click(); });
-    item("Save &As...", "m_saveas", [this] { pathQueue_->Output().m_saveas_Click(); });
-    file->addSeparator();
-    item("&Export DXF...", "m_exportdxf", [this] { m_exportdxf_Click(); });
-    file->addSeparator();
-    item("E&xit", "m_exit", [this] { close(); });
-}
-
 std::string MainWindow::TextStartY() const { return shapePage_->TextTool()->StartY(); }
 void MainWindow::SetTextStartY(const std::string& text) { shapePage_->TextTool()->SetStartY(text); }
 void MainWindow::SetTextToPlace(const std::string& text) { shapePage_->TextTool()->SetTextToPlace(text); }
@@ -224,27 +196,6 @@ void MainWindow::m_exportdxf_Click() {
         ProcessCAD(text, slot, hooks);
     }, this);
     w.exec();
-}
-
-void MainWindow::BuildToolBar() {
-    QToolBar* bar = addToolBar("View");
-    bar->setObjectName("tbMain");
-    for (const ButtonSpec& b : kButtons) {
-        QAction* a = bar->addAction(b.text);
-        a->setObjectName(b.key);
-        a->setToolTip(b.tip);
-        a->setCheckable(true);
-        const std::string key = b.key;
-        connect(a, &QAction::triggered, this, [this, key](bool checked) { tbMain_ButtonClick(key, checked); });
-        buttons_[b.key] = a;
-    }
-    // The settings dialog, until the Option menu offers it.
-    bar->addSeparator();
-    QAction* settings = bar->addAction("Settings");
-    settings->setObjectName("settings");
-    settings->setToolTip("Settings: controller, units, G-code blocks, DXF, rotary axis and colours");
-    connect(settings, &QAction::triggered, this, [this] { m_settings_Click(); });
-    buttons_["settings"] = settings;
 }
 
 void MainWindow::Form_Load() {
@@ -274,12 +225,18 @@ void MainWindow::Form_Load() {
         buttons_["arrow"]->setChecked(ViewArrows);
         buttons_["segnr"]->setChecked(ViewSegNr);
         buttons_["chanr"]->setChecked(ViewChainNr);
+        viewKeys_->GridBox()->setVisible(ViewGrid);
     });
 }
 
 void MainWindow::tbMain_ButtonClick(const std::string& key, bool checked) {
     MORV_TRACE("tbMain_ButtonClick");
     RunCommand([&] {
+        if (key == "new") return NewProject();
+        if (key == "open") return pathQueue_->Output().m_open_Click();
+        if (key == "save") return static_cast<void>(pathQueue_->Output().m_save_Click());
+        if (key == "wiz") return m_wiz_Click();
+        if (key == "undo") return PopUndo();
         if (key == "head") ViewHead = checked;
         else if (key == "arrow") ViewArrows = checked;
         else if (key == "segnr") ViewSegNr = checked;
@@ -287,6 +244,8 @@ void MainWindow::tbMain_ButtonClick(const std::string& key, bool checked) {
         else if (key == "scale") ViewAutoScale = checked;
         else if (key == "grid") {
             ViewGrid = checked;
+            viewKeys_->GridBox()->setVisible(checked);
+            if (checked) viewKeys_->Keys().SetGridStep(0);
             settings_.SaveSetting("Options", "ShowGrid", FlagText(checked));
         } else if (key == "axis") {
             ViewAxis = checked;
@@ -320,6 +279,8 @@ void MainWindow::NewProject() {
                       mb::YesNo | mb::Question | mb::DefaultButton2) != mb::Yes)
             return;
         ResetSharedState(StateScope::Project);
+        // Nothing of the old job stays: no undo back into it, no picture of it.
+        ClearUndo();
         view_->RebuildSlotLists();
         AdjCaption();
         // The emptied queue and panel hide every slot: before the Shape page
@@ -384,7 +345,11 @@ void MainWindow::UpdateGroupShape(int slot) {
     AdjCaption();  // an order or direction click changes the project
 }
 void MainWindow::AdjCaption() { setWindowTitle(QString::fromStdString(ProjectCaption())); }
-void MainWindow::SetUndoButton(bool, const std::string&) {}
+void MainWindow::SetUndoButton(bool enabled, const std::string& tooltip) {
+    QAction* undo = buttons_["undo"];
+    undo->setEnabled(enabled);
+    undo->setToolTip(QString::fromStdString(tooltip));
+}
 
 CadHooks MainWindow::ShapeHooks() {
     CadHooks h;
@@ -430,6 +395,20 @@ bool MainWindow::CheckViewContext() {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
     const QEvent::Type t = e->type();
+    if (t == QEvent::KeyPress) {
+        // F1 anywhere in the program: the topic of the active page or window;
+        // Shift+F1: the pop-up help of the control clicked next.
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_F1 && !k->isAutoRepeat()) {
+            if (k->modifiers() == Qt::ShiftModifier) QWhatsThis::enterWhatsThisMode();
+            else if (k->modifiers() == Qt::NoModifier) DispHelp();
+            else return QMainWindow::eventFilter(watched, e);
+            return true;
+        }
+    }
+    if ((t == QEvent::WhatsThis || t == QEvent::QueryWhatsThis) && watched->isWidgetType() &&
+        ShowWhatsThis(static_cast<QWidget*>(watched), e))
+        return true;
     if (t == QEvent::MouseButtonRelease || t == QEvent::KeyRelease)
         QMetaObject::invokeMethod(view_, [v = view_] { v->RequestRepaint(); }, Qt::QueuedConnection);
     return QMainWindow::eventFilter(watched, e);

@@ -35,6 +35,12 @@ class PathQueue;
 class OpPanelWidget;
 struct OpPanel;
 class ViewKeyFilter;
+class AboutBox;
+class HelpService;
+class HelpWindow;
+class IHttpFetcher;
+class ILauncher;
+class UpdateCheck;
 
 class MainWindow : public QMainWindow, public IStartupHost, public IViewActions, public IGroupEditorHost {
     Q_OBJECT
@@ -131,6 +137,42 @@ public:
     // The colour chooser of the settings dialog; by default Qt's dialog.
     void SetColorChooser(IColorChooser* chooser) { colorChooser_ = chooser; }
 
+    // The menus (File, Tools, Option, Help), their entries by name
+    // ("m_new", "m_about", ...); nullptr for an unknown name.
+    QAction* MenuAction(const std::string& name) const;
+    // Windows that are still to come: while none is given, their commands
+    // are disabled with a tool tip saying so (see main_window_menus.cpp).
+    void SetWizardWindow(std::function<void()> show);
+    void SetShapeLibraryWindow(std::function<void()> show);
+    // The menu commands.
+    void m_wiz_Click();
+    void m_shape_Click();
+    void m_tool_Click();
+    void m_mat_Click();
+    void m_about_Click();
+    void m_contents_Click();
+    void m_tutorial_Click();
+    void m_website_Click();
+    void m_webhelp_Click();
+    void m_Update_Click();
+    // F1: the help topic of the active page or window.
+    void DispHelp();
+    HelpService& Help();
+    // The help window once it has been shown, else nullptr.
+    HelpWindow* HelpViewer() const;
+    // The About window while it is open, else nullptr.
+    AboutBox* About() const;
+    // The short help (Shift+F1) of a control: that of the named control it
+    // is or is part of, or the text for none.
+    std::string PopupTextOf(QWidget* w);
+    // Where the help topics are (by default beside the program).
+    void SetHelpFolder(const std::string& folder);
+    // What starts programs and opens addresses, and what fetches the update
+    // server's answer; by default the desktop's. Tests give their own.
+    void SetLauncher(ILauncher& launcher);
+    void SetHttpFetcher(IHttpFetcher& fetcher);
+    UpdateCheck& Updates();
+
     // Brings the window to the front (a second copy's hand-over).
     void Activate();
     // Whether the view has or can get its OpenGL context; when not, tells the user once
@@ -147,7 +189,14 @@ private:
     class Flash;
     void Form_Load();
     void BuildToolBar();
-    void BuildFileMenu();
+    void BuildMenus();
+    // The external CAD program's button of the drawing panel.
+    void ConnectCadLaunch();
+    // Enables a menu entry or tool-bar button by its name, unless its window
+    // is still to come.
+    void EnableCommand(const std::string& name, bool on);
+    // The Shift+F1 pop-up of a control: its own text, or "No help available".
+    bool ShowWhatsThis(QWidget* w, QEvent* e);
     void BuildPathPage();
     // ProcessCAM of the operation panel: the preview in the view, the checks.
     void PreviewOperation(int slot, OpPanel& boxes);
@@ -178,6 +227,9 @@ private:
     std::unique_ptr<Flash> statusFlash_;
     bool contextReported_ = false;
     IColorChooser* colorChooser_ = nullptr;
+    std::map<std::string, QAction*> menus_;
+    struct Services;
+    std::unique_ptr<Services> services_;
 };
 
 }  // namespace morv

@@ -110,6 +110,8 @@ void MainWindow::tabMode_Click(int previous) {
         }
         ViewHead = buttons_["head"]->isChecked();
         ViewCline = buttons_["cline"]->isChecked();
+        for (const char* name : {"wiz", "m_wiz", "m_shape", "m_text", "m_settings"}) EnableCommand(name, c.wizard);
+        for (const char* name : {"m_tool", "m_mat"}) EnableCommand(name, c.toolMenus);
 
         if (page == pgPath) {
             // An operation left open on the panel is dropped as "Cancel" would:

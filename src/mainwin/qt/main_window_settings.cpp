@@ -22,6 +22,7 @@ void MainWindow::m_settings_Click() {
         constraintPage_->LoadPage();
         view_->RebuildIndicators();
         view_->RebuildSlotLists();
+        ConnectCadLaunch();  // the CAD button follows its settings
     };
     hooks.startSdlTimer = [this] { shapePage_->EnableTimer(true); };
     SettingsDialog dialog(settings_, box_, colorChooser_ ? *colorChooser_ : qtColours, std::move(hooks), this);

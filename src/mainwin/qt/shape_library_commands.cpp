@@ -46,13 +46,9 @@ void OpenShapeLibrary(MainWindow& w) {
 }
 
 void OpenWizardSelection(MainWindow& w, const std::string& folder) {
-    MORV_TRACE("m_wiz_Click");
+    MORV_TRACE("frmWizHead");
     ShapePage* page = w.ShapePanel();
     IMessageBox& box = Box(w);
-    if (!page->ShapeText().empty() &&
-        box.Show("Are you sure you want to replace the current shape with a wizard?", "Replace Current Shape",
-                 mb::YesNo | mb::Question) != mb::Yes)
-        return;
     WizardEnv env;
     env.programDir = QCoreApplication::applicationDirPath().toStdString();
     env.folder = folder.empty() ? WizardFolder(env.programDir) : folder;
@@ -69,8 +65,11 @@ void OpenWizardSelection(MainWindow& w, const std::string& folder) {
         ProjectChanged = true;
         w.AdjCaption();
     }
-    page->Logic().txtCAD_KeyUp(0, 0);
-    w.Timer2_Timer();
+}
+
+void ConnectShapeLibraryWindows(MainWindow& w, const std::string& wizardFolder) {
+    w.SetWizardWindow([&w, wizardFolder] { OpenWizardSelection(w, wizardFolder); });
+    w.SetShapeLibraryWindow([&w] { OpenShapeLibrary(w); });
 }
 
 void ConnectShapeLibrary(MainWindow& w) {

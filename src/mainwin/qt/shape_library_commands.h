@@ -7,15 +7,20 @@ namespace morv {
 
 class MainWindow;
 
-// The Shape menu command: the shape library window, modal over the main
-// window; its insert commands put the shape into the shape text.
+// The shape library window, modal over the main window; its insert
+// commands put the shape into the shape text.
 void OpenShapeLibrary(MainWindow& w);
 
-// The wizard command (menu and tool-bar key "wiz"): asks before a wizard
-// replaces the current shape, then the wizard selection window, modal;
-// afterwards the shape text shows the current slot's new program. The
-// wizards come from `folder`, by default the program's wizard folder.
+// The wizard selection window, modal; a wizard's OK writes its programs into
+// the current slot and those after it, and the shape text shows the current
+// slot's new program. The wizards come from `folder`, by default the
+// program's wizard folder. The question before and the redraw after are the
+// main window's wizard command's.
 void OpenWizardSelection(MainWindow& w, const std::string& folder = "");
+
+// Gives the main window's Shape Library and SDL Wizards commands (menu and
+// tool-bar key "wiz") their windows.
+void ConnectShapeLibraryWindows(MainWindow& w, const std::string& wizardFolder = "");
 
 // The program's I command reads the shape library of the program's
 // database; the Metric setting of `w` decides the units of an insert.

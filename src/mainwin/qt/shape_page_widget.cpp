@@ -20,6 +20,8 @@
 #include "core/globals.h"
 #include "groups/groups.h"
 #include "view/qt/key_codes.h"
+#include "core/tracer.h"
+#include "mainwin/help.h"
 #include "mainwin/qt/main_window.h"
 #include "mainwin/qt/text_tool_panel.h"
 #include "sdl/sdl_parser.h"
@@ -244,6 +246,11 @@ QFrame* ShapePage::BuildHelpPane(int first, int last, const char* button, int ot
     for (int i = first; i <= last; ++i) {
         auto* l = new QLabel(kHelpLabels[i], pane);
         l->setObjectName(QString("labHelp%1").arg(i));
+        l->setProperty("labHelp", i);
+        if (LabelTopic(i)) {
+            l->setCursor(Qt::PointingHandCursor);
+            l->installEventFilter(this);
+        }
         l->setFont(arial);
         if (i >= 14 && i <= 16) {
             if (!row) {
@@ -261,6 +268,15 @@ QFrame* ShapePage::BuildHelpPane(int first, int last, const char* button, int ot
     connect(b, &QPushButton::clicked, this, [this, other] { ShowSdlPanel(other); });
     v->addWidget(b);
     return pane;
+}
+
+bool ShapePage::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::MouseButtonRelease && watched->property("labHelp").isValid()) {
+        const int index = watched->property("labHelp").toInt();
+        RunCommand([&] { window_.Help().labHelp_Click(index); });
+        return true;
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 void ShapePage::ShowTrace() {

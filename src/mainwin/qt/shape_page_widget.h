@@ -45,6 +45,10 @@ protected:
 
 class ShapePage : public QWidget, public IShapePageControls {
     Q_OBJECT
+protected:
+    // A click on a command label of the help panes opens its help topic.
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 public:
     ShapePage(MainWindow& window, IMessageBox& box, QWidget* parent = nullptr);
     ~ShapePage() override;

@@ -10,7 +10,7 @@ int QtMessageBox::Show(const std::string& text, const std::string& title, int st
     QMessageBox box(parent_);
     QString t = QString::fromStdString(text);
     t.replace("\r\n", "\n");
-    box.setTextFormat(Qt::PlainText);  // texts may quote files and user input
+    box.setTextFormat(Qt::PlainText);  // texts may quote files, user input and servers
     box.setText(t);
     box.setWindowTitle(QString::fromStdString(title));
     switch (mb::IconOf(style)) {
