@@ -384,7 +384,12 @@ void MainWindow::UpdateGroupShape(int slot) {
     AdjCaption();  // an order or direction click changes the project
 }
 void MainWindow::AdjCaption() { setWindowTitle(QString::fromStdString(ProjectCaption())); }
-void MainWindow::SetUndoButton(bool, const std::string&) {}
+void MainWindow::SetUndoButton(bool enabled, const std::string& tooltip) {
+    if (QAction* a = ToolButton("undo")) {
+        a->setEnabled(enabled);
+        a->setToolTip(QString::fromStdString(tooltip));
+    }
+}
 
 CadHooks MainWindow::ShapeHooks() {
     CadHooks h;
