@@ -269,6 +269,7 @@ void DrawingPanel::Refresh() {
     RefreshTabs();
     if (setPicking_) setPicking_(ed_.stage == dsEditing && ed_.selectionEnabled);
     refreshing_ = false;
+    if (onRefresh_) onRefresh_();
 }
 
 }  // namespace morv

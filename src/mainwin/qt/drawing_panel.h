@@ -52,6 +52,8 @@ public:
     // Launch of the external CAD program; without one its button stays
     // disabled.
     void SetCadLauncher(std::function<void()> launch);
+    // Run after the panel showed a command's outcome (slot colours, caption).
+    void SetOnRefresh(std::function<void()> f) { onRefresh_ = std::move(f); }
     // Shows the panel's state again (after a command from outside).
     void Refresh();
 
@@ -97,6 +99,7 @@ private:
     std::function<void(bool)> setPicking_;
     IViewActions* window_ = nullptr;
     std::function<void()> launchCad_;
+    std::function<void()> onRefresh_;
     QPushButton* butImport_ = nullptr;
     QPushButton* butLoadShape_ = nullptr;
     QPushButton* butCad_ = nullptr;

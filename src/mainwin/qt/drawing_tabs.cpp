@@ -167,6 +167,7 @@ QWidget* DrawingPanel::BuildOrigin() {
     auto* hint = new QLabel("Click to apply to Shape boundary, or CTRL click to apply to Selection boundary", p);
     hint->setWordWrap(true);
     g->addWidget(hint, 5, 0, 1, 3);
+    for (int c = 0; c < 3; ++c) g->setColumnStretch(c, 1);
     return p;
 }
 
@@ -306,6 +307,7 @@ QWidget* DrawingPanel::BuildOffset() {
     g->addLayout(dir, 3, 0, 1, 3);
     // Shown as on the form; the passes' order is the engine's.
     for (const char* c : {"In to Out", "Out to In"}) dir->addWidget(new QRadioButton(c, p));
+    static_cast<QRadioButton*>(dir->itemAt(0)->widget())->setChecked(true);
     stageStrip_ = new QWidget(p);
     stageStrip_->setObjectName("Picture16");
     auto* stages = new QHBoxLayout(stageStrip_);

@@ -129,6 +129,10 @@ ShapePage::ShapePage(MainWindow& window, IMessageBox& box, QWidget* parent) : QW
         },
         w);
     window_.SetGroupActions(drawing_);
+    drawing_->SetOnRefresh([this, w] {
+        logic_->SetButCol();
+        w->AdjCaption();
+    });
 
     // A drawing named on the command line opens into the current slot as
     // a drawing.
