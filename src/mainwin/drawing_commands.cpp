@@ -170,10 +170,15 @@ void DrawingEditor::ScaleOrFlip(int index) {
         sx = sy = *k;
     }
     if (!RequireElements()) return;
-    PushUndo(kDesc[index]);
     const bool sel = GroupNrSelected() >= 1;
     const Limits b = GroupLimits(Cgrp, sel);
     const double cx = (b.minx + b.maxx) / 2, cy = (b.miny + b.maxy) / 2;
+    const double reach = std::max({std::abs(b.minx), std::abs(b.maxx), std::abs(b.miny), std::abs(b.maxy)});
+    if (!std::isfinite(reach * 2 * std::abs(sx))) {
+        Refuse("The scaling factor \"" + factorText + "\" makes the shape too large.");
+        return;
+    }
+    PushUndo(kDesc[index]);
     GroupMatrix(1, 0, 0, 1, -cx, -cy, sel);
     if ((sx < 0) != (sy < 0))
         GroupMatrixFlip(sx, 0, 0, sy, 0, 0, sel);
@@ -190,6 +195,7 @@ void DrawingEditor::Move(int direction) {
     if (direction < 0 || direction > 3) return;
     if (!RequireElements()) return;
     const double d = Lead(moveIncText);
+    if (!std::isfinite(d)) return Refuse("The increment \"" + moveIncText + "\" is not a usable number.");
     const double e = direction == 2 ? -d : direction == 3 ? d : 0;
     const double f = direction == 0 ? d : direction == 1 ? -d : 0;
     PushUndo(kDesc[direction]);
@@ -219,6 +225,7 @@ void DrawingEditor::Rotate(bool clockwise) {
     MORV_TRACE("optDXFrotdir_Click");
     if (!RequireElements()) return;
     double angle = Lead(rotAngleText);
+    if (!std::isfinite(angle)) return Refuse("The angle \"" + rotAngleText + "\" is not a usable number.");
     PushUndo(clockwise ? "Rotate CW" : "Rotate CCW");
     if (clockwise) angle = -angle;
     const bool sel = GroupNrSelected() >= 1;
@@ -269,8 +276,10 @@ void DrawingEditor::SetOrigin(int index, int button, bool ctrl) {
             default: p = {b.maxx, b.miny}; break;
         }
     } else if (choose) {
-        PushUndo("Set Origin Custom Coords");
         p = {Lead(originX), Lead(originY)};
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return Refuse("Enter custom coordinates that are usable numbers.");
+        PushUndo("Set Origin Custom Coords");
         originX = originY = "0";
     }
     GroupMatrix(1, 0, 0, 1, -p.x, -p.y, false);
@@ -396,6 +405,8 @@ void DrawingEditor::Nest() {
                    mb::YesNo | mb::Question | mb::DefaultButton2) != mb::Yes)
         return;
     const double rowGap = Lead(nestRowGap), colGap = Lead(nestColGap), skew = Lead(nestSkew);
+    if (!std::isfinite(rowGap) || !std::isfinite(colGap) || !std::isfinite(skew))
+        return Refuse("Enter gaps and an offset that are usable numbers.");
     PushUndo("Nest");
     const Limits b = GroupLimits(Cgrp, false);
     const double w = b.maxx - b.minx + colGap, h = b.maxy - b.miny + rowGap;

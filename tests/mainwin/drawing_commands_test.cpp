@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "core/globals.h"
@@ -237,6 +238,30 @@ TEST_F(DrawingCommandsTest, OriginRefusalsAndTheEmptyGroupNotice) {
     EXPECT_TRUE(UndoStack.Empty());
     EXPECT_EQ(ed.stage, dsEmpty);
     EXPECT_FALSE(ShapeSlots[0].active);
+}
+
+TEST_F(DrawingCommandsTest, NumbersBeyondTheDoubleRangeChangeNothing) {
+    struct Case {
+        std::function<void(DrawingEditor&)> run;
+        const char* status;
+    };
+    const Case cases[] = {
+        {[](DrawingEditor& e) { e.factorText = "1e308"; e.ScaleOrFlip(0); },
+         "The scaling factor \"1e308\" makes the shape too large."},
+        {[](DrawingEditor& e) { e.moveIncText = "1e999"; e.Move(1); }, "The increment \"1e999\" is not a usable number."},
+        {[](DrawingEditor& e) { e.rotAngleText = "1e999"; e.Rotate(false); }, "The angle \"1e999\" is not a usable number."},
+        {[](DrawingEditor& e) { e.originX = "-1e999"; e.SetOrigin(5, 1, false); },
+         "Enter custom coordinates that are usable numbers."},
+        {[](DrawingEditor& e) { e.nestRows = "2"; e.nestColGap = "1e999"; e.Nest(); },
+         "Enter gaps and an offset that are usable numbers."},
+    };
+    for (const Case& c : cases) {
+        Edit({Rect(0, 0, 2, 2)});
+        const Group before = Cgrp;
+        flashes = 0;
+        c.run(ed);
+        ExpectRefused(before, c.status);
+    }
 }
 
 TEST_F(DrawingCommandsTest, EmptyGroupsAnswerInTheStatusBar) {
