@@ -58,9 +58,27 @@ void ShowUndoState() {
 
 }  // namespace
 
+Group Materialize(const SharedGroup& snapshot) {
+    Group g;
+    g.reserve(snapshot.size());
+    for (const auto& c : snapshot) g.push_back(*c);
+    return g;
+}
+
+SharedGroup Snapshot(const Group& group, const SharedGroup& previous) {
+    SharedGroup s;
+    s.reserve(group.size());
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        if (i < previous.size() && *previous[i] == group[i]) s.push_back(previous[i]);
+        else s.push_back(std::make_shared<const GroupChain>(group[i]));
+    }
+    return s;
+}
+
 void PushUndo(const std::string& desc) {
     MORV_TRACE("PushUndo");
-    UndoStack.Push(UndoEntry{desc, Cgrp});
+    static const SharedGroup kNone;
+    UndoStack.Push(UndoEntry{desc, Snapshot(Cgrp, UndoStack.Empty() ? kNone : UndoStack.Entry(0).snapshot)});
     ShowUndoState();
 }
 
@@ -69,8 +87,9 @@ void PopUndo() {
     if (UndoStack.Empty()) return;
     // Everything that can fail is read before anything changes.
     const std::optional<TextRestore> restore = ParseTextRestore(UndoStack.Entry(0).desc);
-    UndoEntry entry = UndoStack.Pop();
-    Cgrp = std::move(entry.snapshot);
+    Group restored = Materialize(UndoStack.Entry(0).snapshot);
+    UndoStack.Pop();
+    Cgrp = std::move(restored);
     IGroupEditorHost& host = GroupEditorHost();
     if (restore) {
         if (restore->distance) {

@@ -2,6 +2,7 @@
 // The undo stack of the drawing editor: whole copies of the group being
 // edited, newest first, each with a short description. The tool-bar button
 // "undo" follows the stack through the group-editor host.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,20 @@ namespace morv {
 inline constexpr const char* kPlaceTextLF = "Place Text + LF*";
 inline constexpr const char* kUndoDisabled = "Undo (disabled)";
 
+// A copy of a group whose chains may be shared with other snapshots: a
+// chain that did not change between two pushes is held once.
+using SharedGroup = std::vector<std::shared_ptr<const GroupChain>>;
+
 struct UndoEntry {
-    std::string desc;  // label, optionally followed by "*"-separated fields
-    Group snapshot;    // Cgrp as it was at the push
+    std::string desc;      // label, optionally followed by "*"-separated fields
+    SharedGroup snapshot;  // Cgrp as it was at the push
 };
+
+// The group a snapshot holds.
+Group Materialize(const SharedGroup& snapshot);
+// A snapshot of `group` that shares every chain equal to the chain at the
+// same place of `previous`.
+SharedGroup Snapshot(const Group& group, const SharedGroup& previous);
 
 // Unbounded stack; entry 0 is the newest. Pushing and popping cost nothing
 // that grows with the number of entries.

@@ -44,6 +44,10 @@ DrawingEditor::DrawingEditor(ISettingsStore* settings) : settings_(settings) { k
 
 void DrawingEditor::Open(const std::string& path) {
     MORV_TRACE("OpenDXFfile");
+    if (busy_) {
+        Refuse("A drawing is being imported; wait until it is finished.");
+        return;
+    }
     DxfFile dxf;
     DxfReport read = ImportDXF(path, dxf);  // throws before anything changes
     if (settings_) settings_->SaveSetting("Setup", "RecentDXFFile", path);
@@ -117,6 +121,12 @@ void DrawingEditor::Rebuild() {
         return;
     }
     pending_ = false;
+    if (busy_) return;
+    busy_ = true;
+    struct Idle {
+        bool& b;
+        ~Idle() { b = false; }
+    } idle{busy_};
     DXFEntityMask = KindMask(kinds);
     DxfImportHooks hooks;
     hooks.settings = settings_;
@@ -151,6 +161,13 @@ void DrawingEditor::Restart() {
     GroupEditorHost().SetStatusText("");
     layers.clear();
     nextEnabled = false;
+    importShapePending = false;
+    arrangeCaption = "Arrange";
+    arrangeOptionsShown = true;
+    // The text placement starts again at the origin.
+    GroupEditorHost().SetTextStartY("0");
+    GroupEditorHost().SetTextToPlace("");
+    if (onRestart) onRestart();
 }
 
 void DrawingEditor::SetMode(int mode) {
@@ -204,15 +221,16 @@ void DrawingEditor::SelectTab(int t) {
         case tabOrigin: SetMode(dmOrigin); SetSelectionKind(3); break;
         case tabModify: SetSelectionKind(1); break;
         case tabOffset: SetMode(dmOffset); SetSelectionKind(2); break;
-        case tabArrange: SetSelectionKind(2); break;
+        case tabArrange: SetSelectionKind(2); arrangeCaption = "Arrange"; break;
         case tabText: SetMode(dmText); SetSelectionKind(0); break;
-        case tabNest: SetMode(dmNest); SetSelectionKind(0); break;
+        case tabNest: SetMode(dmNest); SetSelectionKind(0); ResetNest(); break;
         case tabManage: DXFMode = dmDirection; SetSelectionKind(2); break;
         default: DXFMode = dmNone; t = tabNone; break;
     }
     tab = t;
     if (t == tabModify) SetModifyOption(modifyOption);
     if (t == tabManage) SetManageOption(manageOption);
+    if (t == tabArrange) SetArrangeOption(arrangeOption);
     ShowGroup();
 }
 
@@ -230,13 +248,7 @@ void DrawingEditor::SetModifyOption(int option) {
     bool pocket = false;
     for (const GroupChain& c : Cgrp) pocket |= c.pocketres;
     if (!pocket && !Cgrp.empty()) {
-        ChainfromGroup();
-        NormalizeChain(settings_, progress);
-        ShapeSlot& s = ShapeSlots[static_cast<std::size_t>(CurSlot)];
-        s.chain = std::move(WorkChain);
-        WorkChain.clear();
-        ExplodeChain(CurSlot, false, false);
-        s.chain.clear();
+        RebuildThroughFlatChain();
         ShowGroup();
     } else if (Cgrp.empty()) {
         GroupEditorHost().SetStatusText(ElementCountText(0));

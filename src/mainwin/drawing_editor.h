@@ -7,6 +7,7 @@
 // through the group-editor host (groups/group_host.h).
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,8 @@
 namespace morv {
 
 class ISettingsStore;
+class IMessageBox;
+class IOffsetProgress;
 
 // Element-kind boxes of the import filter, in mask order.
 enum KindBox : int { kbLines, kbArcs, kbPoints, kbCircles, kbCircleAsPoint, kbCircleWithPoint, kbArcWithPoint };
@@ -36,6 +39,24 @@ enum DrawingStage : int { dsEmpty, dsFiltering, dsEditing };
 
 // Text of the scale for "File is Metric": 1/25.4 to 15 significant digits.
 inline constexpr const char* kMetricFileScale = "0.0393700787401575";
+
+// Copies above this many ask before nesting.
+inline constexpr double kNestAskCopies = 10000;
+// Nests that would hold more elements than this are refused.
+inline constexpr double kNestMaxElements = 20e6;
+
+// A rectangle of limits; `empty` when nothing lay in it.
+struct Limits {
+    double minx = 0, miny = 0, maxx = 0, maxy = 0;
+    bool empty = true;
+};
+// The limits of the elements of a group (of its selected elements only with
+// `selectedOnly`), arcs by their true extent.
+Limits GroupLimits(const Group& group, bool selectedOnly);
+
+// The next value of the move increment's and the rotation angle's cycles.
+std::string NextMoveIncrement(const std::string& text);
+std::string NextRotationAngle(const std::string& text);
 
 // The element-kind mask of the boxes: only checked boxes count; the centre
 // point boxes count only under a checked "Circles" or "Arcs".
@@ -95,6 +116,48 @@ public:
 
     void Undo();
 
+    // --- scale, flip, move and rotate ---
+    // "Apply factor" (0) with the factor text, "Flip Horiz." (1),
+    // "Flip Vert." (2), "Flip Both." (3).
+    void ScaleOrFlip(int index);
+    void Move(int direction);  // 0 up, 1 down, 2 left, 3 right
+    void CycleMoveIncrement() { moveIncText = NextMoveIncrement(moveIncText); }
+    void SetAnchor(int index);  // 0 TL, 1 TR, 2 Center, 3 BL, 4 BR
+    void Rotate(bool clockwise);
+    void CycleRotationAngle() { rotAngleText = NextRotationAngle(rotAngleText); }
+    void SetArrangeOption(int option);  // 0 Move, 1 Rotate, 2 Pull from, 3 Push to
+
+    // --- origin ---
+    // A press on an origin button: index 0 to 5, mouse button 1 left / 2
+    // right, ctrl for the selection boundary.
+    void SetOrigin(int index, int button, bool ctrl);
+    // The notice for a group without chains, then Restart.
+    void NoElements();
+
+    // --- offset and pocket ---
+    void PressSide(int side, bool ctrl, bool alt);  // before the side becomes the chosen one
+    void ApplyOffset(bool keep);                    // "Offset"; keep: Shift held
+
+    // --- nesting ---
+    void ResetNest();
+    void Nest();
+
+    // --- slots ---
+    void ImportShape();            // "Import Shape"
+    void ChooseSlot(int index);    // a slot button
+    void SetLoadSelected(bool on); // the check box of the slot strip
+
+    // Message boxes (may be null: none shown, answers Yes) and the blinking
+    // of the status bar.
+    void SetMessageBox(IMessageBox* box) { box_ = box; }
+    std::function<void()> flashStatus;
+    // Run at the end of Restart (the text placement's start X).
+    std::function<void()> onRestart;
+    // Receives the progress of long offset searches; may be null.
+    IOffsetProgress* offsetProgress = nullptr;
+    // Whether a drawing import or an offset is running.
+    bool Busy() const { return busy_; }
+
     // --- state the panel shows ---
     DrawingStage stage = dsEmpty;
     std::array<int, kKindBoxes> kinds{};
@@ -116,6 +179,33 @@ public:
     bool arrowButton = false;  // the tool-bar button "arrow"
     int32_t cursorFirst = 0, cursorLast = 0;
     NormalizeProgress progress;  // progress of the rebuild; may be empty
+    // Scale and arrange.
+    std::string factorText = "1";
+    std::string moveIncText = "0.1";
+    std::string rotAngleText = "10";
+    Point3 rotBoxMin, rotBoxMax;  // the box the anchor buttons took
+    int arrangeOption = 0;
+    int arrangeSubPanel = 0;  // 0 move, 1 rotate, 2 slot strip
+    bool arrangeOptionsShown = true;
+    std::string arrangeCaption = "Arrange";
+    // Origin.
+    std::string originX, originY;
+    // Offset.
+    std::string offsetDiaText;
+    std::string stepoverText = "50";
+    int offsetSide = 0;
+    int offsetStage = 0;
+    bool stageOptionsShown = false;
+    bool stepoverShown = false;
+    // Nest.
+    std::string nestRows = "1", nestCols = "1", nestRowGap = "0", nestColGap = "0", nestSkew = "0";
+    int nestSkewOption = 0;  // 0 Col, 1 Row
+    // Slot strip.
+    std::array<bool, 10> slotEnabled{};
+    bool loadSelected = false;
+    bool loadSelectedShown = false;
+    std::string loadSelectedCaption;
+    bool importShapePending = false;
 
 private:
     void Rebuild();
@@ -124,7 +214,16 @@ private:
     template <class Op>
     void ScopedCommand(const char* desc, int32_t count, Op op);
 
+    void RebuildThroughFlatChain();
+    bool RequireElements();
+    void Refuse(const std::string& message);
+    void PrepareSlotStrip();
+    Group GroupOfSlot(int slot);
+    void LoadSlot(int index);
+
     ISettingsStore* settings_;
+    IMessageBox* box_ = nullptr;
+    bool busy_ = false;
     int burst_ = 0;
     bool pending_ = false;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QPushButton>
 
 #include "core/globals.h"
@@ -55,6 +56,23 @@ TEST(DrawingPanelGui, OpensADrawingIntoTheViewAndUndoesAFilterCommand) {
     undo->click();
     EXPECT_EQ(MaxElementId, 10);
     EXPECT_FALSE(undo->isEnabled());
+
+    // The tabs: Origin picks elements; Nest picks nothing; a move from the
+    // Arrange tab names itself on the undo button.
+    MainViewNavigator& nav = w->View()->Navigator();
+    EXPECT_TRUE(panel->findChild<QPushButton*>("optop0")->isChecked());
+    EXPECT_TRUE(nav.PickEnabled);
+    panel->findChild<QPushButton*>("optop5")->click();
+    EXPECT_FALSE(nav.PickEnabled);
+    EXPECT_TRUE(panel->findChild<QGroupBox*>("fraDXFop5")->isVisible());
+    panel->findChild<QPushButton*>("optop3")->click();
+    EXPECT_EQ(DXFMode, dmMove);
+    panel->findChild<QPushButton*>("butDXFmove3")->click();
+    EXPECT_EQ(undo->text(), "Undo Move right");
+    // Restart empties the slot and offers the import buttons again.
+    panel->findChild<QPushButton*>("butDXFrestart")->click();
+    EXPECT_TRUE(panel->findChild<QPushButton*>("butDXFloadshape")->isVisible());
+    EXPECT_FALSE(nav.PickEnabled);
     w->close();
     w.reset();
     ResetProjectState();

@@ -16,6 +16,7 @@
 #include "core/settings.h"
 #include "groups/groups.h"
 #include "gui_support.h"
+#include "mainwin/qt/drawing_panel.h"
 #include "mainwin/qt/main_window.h"
 #include "mainwin/qt/view_key_filter.h"
 #include "platform/memory_settings_store.h"
@@ -219,7 +220,12 @@ TEST_F(ShapePageGuiTest, GridBoxAndViewKeys) {
     Cgrp[1].elements = {Line(0, 5, 10, 5)};
     ShapeSlots[0].source = ssCAD;
     w->View()->PlotGroupNow(0);
-    w->View()->Navigator().PickEnabled = true;
+    // The element cursor picks while the drawing editor's tab picks.
+    DrawingEditor& ed = page->Drawing()->Editor();
+    ed.stage = dsEditing;
+    ed.SetSelectionKind(3);
+    page->Drawing()->Refresh();
+    EXPECT_TRUE(w->View()->Navigator().PickEnabled);
     Key(w->View(), QEvent::KeyPress, Qt::Key_Right, "");
     Key(w->View(), QEvent::KeyPress, Qt::Key_Right, "");
     EXPECT_FALSE(Cgrp[0].elements[0].selected);

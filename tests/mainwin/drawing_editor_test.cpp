@@ -178,7 +178,14 @@ TEST_F(DrawingEditorTest, NextAndRestart) {
     ed.Select(smAll);
     ed.KeepSelection(false);
     EXPECT_TRUE(host.undoEnabled);
+    host.textStartY = "-12.5";
+    host.textToPlace = "ABC";
+    bool restarted = false;
+    ed.onRestart = [&] { restarted = true; };
     ed.Restart();
+    EXPECT_EQ(host.textStartY, "0");  // the text placement starts again
+    EXPECT_EQ(host.textToPlace, "");
+    EXPECT_TRUE(restarted);
     EXPECT_EQ(ed.stage, dsEmpty);
     EXPECT_EQ(ed.tab, tabNone);
     EXPECT_EQ(DXFMode, dmNone);
@@ -188,6 +195,22 @@ TEST_F(DrawingEditorTest, NextAndRestart) {
     EXPECT_TRUE(Cgrp.empty());
     EXPECT_FALSE(host.undoEnabled);
     EXPECT_EQ(host.undoTooltip, kUndoDisabled);
+}
+
+TEST_F(DrawingEditorTest, ASecondImportWhileOneRunsIsRefused) {
+    // The progress callback lets the window's events run; an import asked
+    // for from there must not start.
+    int calls = 0;
+    ed.progress = [&](std::size_t, std::size_t) {
+        if (calls++ == 0) ed.Open(Data("kinds.dxf"));
+    };
+    ed.Open(Data("square_arc.dxf"));
+    ed.progress = nullptr;
+    EXPECT_GT(calls, 0);
+    EXPECT_EQ(host.status, "A drawing is being imported; wait until it is finished.");
+    EXPECT_EQ(settings.GetSetting("Setup", "RecentDXFFile", ""), Data("square_arc.dxf"));
+    EXPECT_EQ(Slot().nsegs, 4);
+    EXPECT_FALSE(ed.Busy());
 }
 
 TEST_F(DrawingEditorTest, TabsSetModeAndSelectionKind) {

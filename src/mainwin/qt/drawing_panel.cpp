@@ -1,17 +1,22 @@
 #include "mainwin/qt/drawing_panel.h"
 
 #include <QCheckBox>
+#include <algorithm>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
 #include <QVBoxLayout>
 
 #include "core/globals.h"
+#include "core/numtext.h"
 #include "core/tracer.h"
 #include "dxf/dxf_model.h"
 #include "groups/groups.h"
@@ -35,29 +40,40 @@ std::string Folder(const std::string& path) {
     return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
-}  // namespace
-
-template <class F>
-void DrawingPanel::Run(F&& f) {
-    if (refreshing_) return;
-    RunCommand(std::forward<F>(f));
-    Refresh();
+// Lets the window paint while long work runs, at most every 50 ms; user
+// input waits, so nothing can start a second import or offset meanwhile.
+void PaintNow() {
+    static QElapsedTimer last;
+    if (last.isValid() && last.elapsed() < 50) return;
+    last.start();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
+
+}  // namespace
 
 DrawingPanel::DrawingPanel(IMessageBox& box, ISettingsStore* settings, QWidget* parent)
     : QWidget(parent), box_(box), settings_(settings), ed_(settings), qtDialog_(this), dialog_(&qtDialog_) {
     setObjectName("drawingPanel");
+    ed_.SetMessageBox(&box_);
+    ed_.progress = [this](std::size_t done, std::size_t total) { Progress(done, total); };
+    ed_.offsetProgress = this;
     auto* v = new QVBoxLayout(this);
     auto* strip = new QHBoxLayout;
     v->addLayout(strip);
     butImport_ = Button("Import DXF File", "butDXFimport", this, strip);
+    butLoadShape_ = Button("Import Shape", "butDXFloadshape", this, strip);
     butRestart_ = Button("Restart", "butDXFrestart", this, strip);
     connect(butImport_, &QPushButton::clicked, this, [this] { ImportClicked(); });
+    connect(butLoadShape_, &QPushButton::clicked, this, [this] { Run([&] { ed_.ImportShape(); }); });
     connect(butRestart_, &QPushButton::clicked, this, [this] { Restart(); });
     butCADLaunch_ = Button("Launch CAD", "butCADLaunch", this, strip);
     connect(butCADLaunch_, &QPushButton::clicked, this, [this] {
         if (cadLaunch_) cadLaunch_();
     });
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName("progressDXF");
+    progress_->hide();
+    v->addWidget(progress_);
 
     filter_ = new QGroupBox("Elements            Layers            Scale", this);
     filter_->setObjectName("fraDXFfilter");
@@ -100,59 +116,32 @@ DrawingPanel::DrawingPanel(IMessageBox& box, ISettingsStore* settings, QWidget* 
     connect(butNext_, &QPushButton::clicked, this, [this] { Run([&] { ed_.Next(); }); });
     v->addWidget(filter_);
 
-    editor_ = new QWidget(this);
-    editor_->setObjectName("picDXFop");
-    auto* ev = new QVBoxLayout(editor_);
-    auto* select = new QGroupBox("Select", editor_);
-    select->setObjectName("fraDXFselectmode");
-    auto* sl = new QGridLayout(select);
-    static const char* kSelect[8] = {"All", "None", "Rev", "Lines", "Arcs", "Points", "Open", "Close"};
-    for (int i = 0; i < 8; ++i) {
-        auto* b = new QPushButton(kSelect[i], select);
-        b->setObjectName(QString("butDXFselect%1").arg(i));
-        sl->addWidget(b, i / 4, i % 4);
-        connect(b, &QPushButton::clicked, this, [this, i] { Run([&] { ed_.Select(i); }); });
-    }
-    ev->addWidget(select);
-    auto* cmds = new QGridLayout;
-    ev->addLayout(cmds);
-    struct Cmd {
-        const char* caption;
-        const char* name;
-        void (DrawingEditor::*fn)();
-    };
-    static const Cmd kCmds[] = {
-        {"Close Chain Element", "butDXFjoin", &DrawingEditor::CloseChains},
-        {"Points at center of all or selected Arcs/Circles", "butDXFconvarc", &DrawingEditor::AddCenterPoints},
-        {"Reverse Cut Direction", "butDXFldirapply", &DrawingEditor::ReverseChains},
-        {"Set All to Any", "butDXForderpin", &DrawingEditor::SetAllToAny},
-    };
-    int row = 0;
-    auto* keep = new QPushButton("Keep Selection", editor_);
-    keep->setObjectName("butDXFkeep0");
-    auto* remove = new QPushButton("Remove Selection", editor_);
-    remove->setObjectName("butDXFkeep1");
-    cmds->addWidget(keep, row, 0);
-    cmds->addWidget(remove, row++, 1);
-    connect(keep, &QPushButton::clicked, this, [this] { Run([&] { ed_.KeepSelection(true); }); });
-    connect(remove, &QPushButton::clicked, this, [this] { Run([&] { ed_.KeepSelection(false); }); });
-    for (const Cmd& c : kCmds) {
-        auto* b = new QPushButton(c.caption, editor_);
-        b->setObjectName(c.name);
-        cmds->addWidget(b, row++, 0, 1, 2);
-        connect(b, &QPushButton::clicked, this, [this, fn = c.fn] { Run([&] { (ed_.*fn)(); }); });
-    }
-    butUndo_ = new QPushButton("Undo", editor_);
-    butUndo_->setObjectName("butDXFundo");
-    cmds->addWidget(butUndo_, row, 0, 1, 2);
-    connect(butUndo_, &QPushButton::clicked, this, [this] { Run([&] { ed_.Undo(); }); });
+    editor_ = BuildTabs();
+    v->addWidget(editor_);
+    // Import Shape's slot choice shows while the slot is still empty.
+    v->addWidget(panels_[tabArrange]);
+    v->addStretch(1);
     auto* undoKey = new QShortcut(QKeySequence::Undo, this);
     undoKey->setContext(Qt::WindowShortcut);
     connect(undoKey, &QShortcut::activated, this, [this] {
         if (ed_.stage == dsEditing) Run([&] { ed_.Undo(); });
     });
-    v->addWidget(editor_);
-    v->addStretch(1);
+    Refresh();
+}
+
+QLineEdit* DrawingPanel::Edit(QWidget* parent, const char* name, std::string DrawingEditor::*field) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    connect(e, &QLineEdit::textChanged, this, [this, field](const QString& t) {
+        if (!refreshing_) ed_.*field = t.toStdString();
+    });
+    edits_.emplace_back(e, field);
+    return e;
+}
+
+void DrawingPanel::SetView(std::function<void(bool)> setPicking, IViewActions* window) {
+    setPicking_ = std::move(setPicking);
+    window_ = window;
     Refresh();
 }
 
@@ -166,6 +155,7 @@ void DrawingPanel::OpenFile(const std::string& path) {
 
 void DrawingPanel::ImportClicked() {
     MORV_TRACE("butDXFimport_Click");
+    if (ed_.Busy()) return;
     FileDialogRequest r;
     r.title = "Import DXF File";
     r.filter = "DXF Files (*.dxf)|*dxf|All Files (*.*)|*.*";
@@ -188,13 +178,62 @@ void DrawingPanel::ShowEditing() {
     });
 }
 
+void DrawingPanel::Progress(std::size_t done, std::size_t total) {
+    if (total == 0) return;
+    if (done >= total) {
+        progress_->hide();
+        return;
+    }
+    progress_->setRange(0, 1000);
+    progress_->setValue(static_cast<int>(1000.0 * static_cast<double>(done) / static_cast<double>(total)));
+    progress_->show();
+    PaintNow();
+}
+
+void DrawingPanel::ShowProgress() {
+    progress_->setRange(0, 1000);
+    progress_->setValue(0);
+    progress_->show();
+    PaintNow();
+}
+void DrawingPanel::SetProgress(int32_t done, int32_t total) {
+    if (total <= 0) return;
+    progress_->setValue(static_cast<int>(1000.0 * std::clamp(done, 0, total) / total));
+    PaintNow();
+}
+void DrawingPanel::HideProgress() { progress_->hide(); }
+
+// --- the main view's clicks, in the editor's mode ---
+
+void DrawingPanel::ToggleSelect(int32_t pickNumber, int32_t& last, int32_t& first) {
+    RunCommand([&] { ed_.Pick(pickNumber, false); });
+    last = ed_.cursorLast;
+    first = ed_.cursorFirst;
+    Refresh();
+}
+void DrawingPanel::SetOrder(int32_t pickNumber) { Run([&] { ed_.Pick(pickNumber, false); }); }
+void DrawingPanel::SetClosedChainFirstElement(int32_t pickNumber) { Run([&] { ed_.Pick(pickNumber, true); }); }
+void DrawingPanel::MarqueeSelect(const Point3& a, const Point3& b) { Run([&] { ed_.Marquee(a, b); }); }
+void DrawingPanel::UpdateGroupShape(int slot) {
+    morv::UpdateGroupShape(slot);
+    Refresh();
+}
+void DrawingPanel::PlotGroup(int slot) {
+    if (window_) window_->PlotGroup(slot);
+}
+void DrawingPanel::ShowScaleButton(bool pressed) {
+    if (window_) window_->ShowScaleButton(pressed);
+}
+
 void DrawingPanel::Refresh() {
     refreshing_ = true;
     const bool filtering = ed_.stage == dsFiltering;
-    butImport_->setVisible(ed_.stage == dsEmpty);
-    butRestart_->setVisible(ed_.stage != dsEmpty);
+    const bool empty = ed_.stage == dsEmpty;
+    butImport_->setVisible(empty);
+    butLoadShape_->setVisible(empty);
+    butRestart_->setVisible(!empty);
     if (settings_) {
-        const CadButton cad = CadButtonFor(*settings_, ed_.stage == dsEmpty);
+        const CadButton cad = CadButtonFor(*settings_, empty);
         butCADLaunch_->setVisible(cad.visible && cadLaunch_);
         butCADLaunch_->setText(QString::fromStdString(cad.caption));
     } else {
@@ -224,7 +263,10 @@ void DrawingPanel::Refresh() {
     butUndo_->setEnabled(!UndoStack.Empty());
     butUndo_->setText(UndoStack.Empty() ? QString(kUndoDisabled)
                                         : QString::fromStdString("Undo " + UndoLabel(UndoStack.Entry(0).desc)));
+    RefreshTabs();
+    if (setPicking_) setPicking_(ed_.stage == dsEditing && ed_.selectionEnabled);
     refreshing_ = false;
+    if (onRefresh_) onRefresh_();
 }
 
 }  // namespace morv

@@ -1,34 +1,44 @@
 #pragma once
 // The drawing panel of a "CAD" slot: import buttons, the import filter
-// (element kinds, layers, scale, "Next") and the editor's tabs with the
-// selection and chain commands. A thin face of DrawingEditor.
+// (element kinds, layers, scale, "Next") and the editor's row of tabs with
+// their panels (Origin, Arrange, Modify, Offset, Manage, Nest, Text) and the
+// selection frame. A thin face of DrawingEditor; clicks and rectangles in
+// the main view reach the editor through this panel too.
 #include <QWidget>
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "core/tracer.h"
 #include "mainwin/drawing_editor.h"
 #include "platform/qt/qt_file_dialog.h"
+#include "toolpath/offset_engine.h"
+#include "view/navigation.h"
 
+class QAbstractButton;
+class QButtonGroup;
 class QCheckBox;
-class QListWidget;
+class QGroupBox;
+class QLabel;
 class QLineEdit;
+class QListWidget;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
-class QGroupBox;
 
 namespace morv {
 
 class IMessageBox;
 class ISettingsStore;
 
-class DrawingPanel : public QWidget {
+class DrawingPanel : public QWidget, public IViewActions, public IOffsetProgress {
 public:
     DrawingPanel(IMessageBox& box, ISettingsStore* settings, QWidget* parent = nullptr);
 
     DrawingEditor& Editor() { return ed_; }
     // Opens the drawing at path into the current slot; a file that cannot
-    // be read is reported and changes nothing.
+    // be read is reported and changes nothing. Refused while an import runs.
     void OpenFile(const std::string& path);
     // "Import DXF File": the file dialog, then OpenFile.
     void ImportClicked();
@@ -42,11 +52,46 @@ public:
         cadLaunch_ = std::move(launch);
         Refresh();
     }
+    // Where the panel switches the main view's picking and forwards what the
+    // editor does not do itself (replot, caption); set by the Shape page.
+    void SetView(std::function<void(bool)> setPicking, IViewActions* window);
+    // Run after the panel showed a command's outcome (slot colours, caption).
+    void SetOnRefresh(std::function<void()> f) { onRefresh_ = std::move(f); }
+    // Shows the panel's state again (after a command from outside).
+    void Refresh();
+
+    // IViewActions: the main view's clicks and rectangles.
+    void ToggleSelect(int32_t pickNumber, int32_t& last, int32_t& first) override;
+    void SetOrder(int32_t pickNumber) override;
+    void SetClosedChainFirstElement(int32_t pickNumber) override;
+    void MarqueeSelect(const Point3& corner1, const Point3& corner2) override;
+    void UpdateGroupShape(int slot) override;
+    void PlotGroup(int slot) override;
+    void ShowScaleButton(bool pressed) override;
+
+    // IOffsetProgress
+    void ShowProgress() override;
+    void SetProgress(int32_t done, int32_t total) override;
+    void HideProgress() override;
 
 private:
-    void Refresh();
+    // A command of the panel: failures reported, then the panel shown again.
     template <class F>
-    void Run(F&& f);
+    void Run(F&& f) {
+        if (refreshing_) return;
+        RunCommand(std::forward<F>(f));
+        Refresh();
+    }
+    void Progress(std::size_t done, std::size_t total);
+    QWidget* BuildTabs();
+    QWidget* BuildOrigin();
+    QWidget* BuildArrange();
+    QWidget* BuildModify();
+    QWidget* BuildOffset();
+    QWidget* BuildManage();
+    QWidget* BuildNest();
+    QLineEdit* Edit(QWidget* parent, const char* name, std::string DrawingEditor::*field);
+    void RefreshTabs();
 
     IMessageBox& box_;
     ISettingsStore* settings_;
@@ -54,8 +99,13 @@ private:
     QtFileDialog qtDialog_;
     IFileDialog* dialog_;
     bool refreshing_ = false;
+    std::function<void(bool)> setPicking_;
+    IViewActions* window_ = nullptr;
+    std::function<void()> onRefresh_;
     QPushButton* butImport_ = nullptr;
+    QPushButton* butLoadShape_ = nullptr;
     QPushButton* butRestart_ = nullptr;
+    QProgressBar* progress_ = nullptr;
     QGroupBox* filter_ = nullptr;
     std::array<QCheckBox*, kKindBoxes> kinds_{};
     QListWidget* layers_ = nullptr;
@@ -66,6 +116,31 @@ private:
     QPushButton* butUndo_ = nullptr;
     QPushButton* butCADLaunch_ = nullptr;
     std::function<void()> cadLaunch_;
+    // Tabs and panels.
+    std::array<QPushButton*, 7> tabs_{};
+    std::array<QGroupBox*, 7> panels_{};
+    QGroupBox* select_ = nullptr;
+    std::array<QRadioButton*, 2> granularity_{};
+    QCheckBox* shapeBox_ = nullptr;
+    QCheckBox* selectionBox_ = nullptr;
+    std::array<QRadioButton*, 4> modifyOpts_{};
+    std::array<QWidget*, 3> modifySubs_{};
+    std::array<QRadioButton*, 2> manageOpts_{};
+    std::array<QWidget*, 2> manageSubs_{};
+    std::array<QRadioButton*, 3> orderOpts_{};
+    std::array<QRadioButton*, 4> arrangeOpts_{};
+    QWidget* arrangeOptStrip_ = nullptr;
+    std::array<QWidget*, 3> arrangeSubs_{};
+    std::array<QPushButton*, 10> slotButtons_{};
+    QCheckBox* loadSelected_ = nullptr;
+    std::array<QRadioButton*, 5> sides_{};
+    std::array<QRadioButton*, 5> stages_{};
+    QWidget* stageStrip_ = nullptr;
+    QLabel* stepLabel_ = nullptr;
+    QLineEdit* stepEdit_ = nullptr;
+    std::array<QRadioButton*, 2> skewOpts_{};
+    // Boxes mirrored from the editor's texts.
+    std::vector<std::pair<QLineEdit*, std::string DrawingEditor::*>> edits_;
 };
 
 }  // namespace morv

@@ -346,9 +346,10 @@ void MainWindow::UpdateGroupShape(int slot) {
 }
 void MainWindow::AdjCaption() { setWindowTitle(QString::fromStdString(ProjectCaption())); }
 void MainWindow::SetUndoButton(bool enabled, const std::string& tooltip) {
-    QAction* undo = buttons_["undo"];
-    undo->setEnabled(enabled);
-    undo->setToolTip(QString::fromStdString(tooltip));
+    if (QAction* a = ToolButton("undo")) {
+        a->setEnabled(enabled);
+        a->setToolTip(QString::fromStdString(tooltip));
+    }
 }
 
 CadHooks MainWindow::ShapeHooks() {

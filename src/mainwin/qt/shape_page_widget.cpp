@@ -24,6 +24,7 @@
 #include "mainwin/help.h"
 #include "mainwin/qt/main_window.h"
 #include "mainwin/qt/text_tool_panel.h"
+#include "view/qt/main_view_widget.h"
 #include "sdl/sdl_parser.h"
 
 namespace morv {
@@ -118,6 +119,22 @@ ShapePage::ShapePage(MainWindow& window, IMessageBox& box, QWidget* parent) : QW
     logic_ = std::make_unique<ShapePageLogic>(*this, box, std::move(hooks));
     textTool_ = new TextToolPanel(window_, *logic_, picDXF_);
     picDXF_->layout()->addWidget(textTool_);
+    // Clicks and rectangles in the main view go through the drawing editor,
+    // which picks only while its tab asks for it.
+    drawing_->Editor().onRestart = [this] { textTool_->ResetPlacement(); };
+    drawing_->Editor().flashStatus = [w] { w->FlashStatusCaption(); };
+    drawing_->SetView(
+        [w](bool on) {
+            MainViewNavigator& nav = w->View()->Navigator();
+            nav.PickEnabled = on;
+            if (!on) nav.CursorIdFirst = nav.CursorIdLast = 0;
+        },
+        w);
+    window_.SetGroupActions(drawing_);
+    drawing_->SetOnRefresh([this, w] {
+        logic_->SetButCol();
+        w->AdjCaption();
+    });
 
     // A drawing named on the command line opens into the current slot as
     // a drawing.

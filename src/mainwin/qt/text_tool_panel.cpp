@@ -113,6 +113,10 @@ void TextToolPanel::butDXFfont_Click() { logic_.ChooseFont(chooser_(logic_.Font(
 void TextToolPanel::butDXFFontPlace_Click() { logic_.Place(); }
 void TextToolPanel::butFontLF_Click() { logic_.PlaceLF(); }
 void TextToolPanel::butFontUndo_Click() { logic_.Undo(); }
+void TextToolPanel::ResetPlacement() {
+    for (QLineEdit* e : txtDXFFontCoord_) e->setText("0");
+    txtDXFfontstring_->clear();
+}
 
 std::string TextToolPanel::TextToPlace() const { return txtDXFfontstring_->text().toStdString(); }
 void TextToolPanel::SetTextToPlace(const std::string& text) { txtDXFfontstring_->setText(Q(text)); }

@@ -35,6 +35,8 @@ public:
     void butDXFFontPlace_Click();
     void butFontLF_Click();
     void butFontUndo_Click();
+    // The drawing's Restart: start point (0, 0) and no text.
+    void ResetPlacement();
 
     // ITextToolControls
     std::string TextToPlace() const override;

@@ -1,0 +1,77 @@
+// The drawing editor on a large job: a 50 x 50 nest of a part of 200
+// elements, then one move. Reports the time of the pair, the process's peak
+// resident memory, and how many elements the undo stack holds after the
+// move: the move's snapshot shares nothing it need not, and the nest's
+// snapshot is the single part.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <memory>
+#include <set>
+
+#include "core/globals.h"
+#include "groups/groups.h"
+#include "mainwin/drawing_editor.h"
+#include "test_chains.h"
+
+using namespace morv;
+
+namespace {
+
+// A closed part of 200 elements in (0,0)-(20,10): lines along the bottom,
+// one half arc up the right side, lines back along the top, an arc down.
+Group Part() {
+    ElementList e;
+    const int n = 99;
+    const double step = 20.0 / n;
+    for (int i = 0; i < n; ++i) e.push_back(test::Line(i * step, 0, (i + 1) * step, 0));
+    e.push_back(test::Arc(20, 0, 20, 10, 20, 5, -180));
+    for (int i = n; i > 0; --i) e.push_back(test::Line(i * step, 10, (i - 1) * step, 10));
+    e.push_back(test::Arc(0, 10, 0, 0, 0, 5, -180));
+    return {test::Chain(std::move(e), true)};
+}
+
+double PeakMegabytes() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+std::size_t UndoElements() {
+    std::set<const GroupChain*> seen;
+    std::size_t n = 0;
+    for (int i = 0; i < UndoStack.Count(); ++i)
+        for (const auto& c : UndoStack.Entry(i).snapshot)
+            if (seen.insert(c.get()).second) n += c->elements.size();
+    return n;
+}
+
+void BM_NestThenMove(benchmark::State& state) {
+    DrawingEditor ed;
+    std::size_t undoElements = 0, groupElements = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        UndoStack.Clear();
+        CurSlot = 0;
+        ShapeSlots[0].source = ssCAD;
+        ShapeSlots[0].active = true;
+        Cgrp = Part();
+        GroupRoller();
+        ed.nestRows = ed.nestCols = "50";
+        state.ResumeTiming();
+        ed.Nest();
+        ed.moveIncText = "1";
+        ed.Move(3);
+        state.PauseTiming();
+        undoElements = UndoElements();
+        groupElements = 0;
+        for (const GroupChain& c : Cgrp) groupElements += c.elements.size();
+        state.ResumeTiming();
+    }
+    state.counters["group_elements"] = static_cast<double>(groupElements);
+    state.counters["undo_elements"] = static_cast<double>(undoElements);
+    state.counters["peak_MB"] = PeakMegabytes();
+}
+BENCHMARK(BM_NestThenMove)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
