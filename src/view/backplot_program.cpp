@@ -4,9 +4,36 @@
 #include <charconv>
 #include <cmath>
 #include <numbers>
+#include <new>
 #include <optional>
 
+#include <cstdlib>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace morv {
+
+namespace {
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
+constexpr std::size_t kLargeFrom = 2 * kLargePage;
+}  // namespace
+
+void* AllocateLarge(std::size_t bytes) {
+    if (bytes < kLargeFrom) return ::operator new(bytes);
+    const std::size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+    void* p = std::aligned_alloc(kLargePage, rounded);
+    if (!p) throw std::bad_alloc();
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    madvise(p, rounded, MADV_HUGEPAGE);  // a hint: refused, the memory is the same
+#endif
+    return p;
+}
+
+void FreeLarge(void* p, std::size_t bytes) {
+    if (bytes < kLargeFrom) ::operator delete(p);
+    else std::free(p);
+}
 
 void PlotExtents::Add(double x, double y) {
     if (empty) {
@@ -37,6 +64,13 @@ std::string_view BackPlotProgram::Line(std::size_t i) const {
     if (e > b && text_[e - 1] == '\n') --e;
     if (e > b && text_[e - 1] == '\r') --e;
     return std::string_view(text_).substr(b, e - b);
+}
+
+std::size_t BackPlotProgram::MemoryBytes() const {
+    std::size_t n = sizeof *this + text_.capacity() + lineStart_.capacity() * sizeof(std::size_t) +
+                    moves_.capacity() * sizeof(PlotMove) + arcs_.capacity() * sizeof(PlotArc);
+    for (const SkippedWord& w : skipped_) n += sizeof w + w.word.capacity();
+    return n;
 }
 
 std::pair<std::size_t, std::size_t> BackPlotProgram::MovesOfLine(std::size_t line) const {
@@ -96,13 +130,14 @@ std::optional<double> WordNumber(std::string_view t) {
 // The words of one line that the reader acts on.
 struct LineWords {
     bool has[26] = {};
-    double val[26] = {};
+    double val[26];  // read only where has[] is set
     int motion = -1;        // 0..3, or a cycle's G number, or 80; -1: none
     bool noMove = false;    // a G word whose line makes no move
     int arcMode = -1;       // 1 absolute (G90.1), 0 relative (G91.1)
     int retract = -1;       // 98 or 99
     bool Has(char l) const { return has[l - 'A']; }
-    double Val(char l) const { return val[l - 'A']; }
+    // The word's value, 0 when the line has none.
+    double Val(char l) const { return has[l - 'A'] ? val[l - 'A'] : 0; }
     bool AnyAxis() const { return Has('X') || Has('Y') || Has('Z') || Has('A'); }
 };
 

@@ -35,6 +35,27 @@
 
 namespace morv {
 
+// The model's large arrays take their memory in blocks that the system may
+// back with large pages: a program of a million lines then costs a few page
+// faults instead of tens of thousands.
+void* AllocateLarge(std::size_t bytes);
+void FreeLarge(void* p, std::size_t bytes);
+
+template <class T>
+struct LargeAllocator {
+    using value_type = T;
+    LargeAllocator() = default;
+    template <class U>
+    LargeAllocator(const LargeAllocator<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(AllocateLarge(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) { FreeLarge(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const LargeAllocator<U>&) const { return true; }
+};
+
+template <class T>
+using LargeVector = std::vector<T, LargeAllocator<T>>;
+
 // The kinds of move, with the colours they are drawn in.
 enum MoveKind : uint8_t { mkRapid = 0, mkFeed = 1, mkArcCW = 2, mkArcCCW = 3 };
 
@@ -81,7 +102,7 @@ public:
     // The line's text without its line break.
     std::string_view Line(std::size_t i) const;
 
-    const std::vector<PlotMove>& Moves() const { return moves_; }
+    const LargeVector<PlotMove>& Moves() const { return moves_; }
     const PlotArc& ArcOf(const PlotMove& m) const { return arcs_[m.arc]; }
     // Where move i starts: the end of the move before, the origin for the first.
     AxisPos Start(std::size_t i) const { return i == 0 ? AxisPos{} : moves_[i - 1].end; }
@@ -101,13 +122,15 @@ public:
     // Words that could not be read (the first 1000) and how many there were.
     const std::vector<SkippedWord>& Skipped() const { return skipped_; }
     std::size_t SkippedCount() const { return skippedCount_; }
+    // Memory the program holds: its text, line starts, moves and arcs.
+    std::size_t MemoryBytes() const;
 
 private:
     friend class BackPlotReader;
     std::string text_;
-    std::vector<std::size_t> lineStart_;  // one more than lines: the end of the text
-    std::vector<PlotMove> moves_;
-    std::vector<PlotArc> arcs_;
+    LargeVector<std::size_t> lineStart_;  // one more than lines: the end of the text
+    LargeVector<PlotMove> moves_;
+    LargeVector<PlotArc> arcs_;
     long firstMotion_ = -1;
     bool hasA_ = false;
     PlotExtents extents_;

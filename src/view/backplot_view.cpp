@@ -243,29 +243,51 @@ void BackPlotView::BuildModel(IGlSink& gl, const BackPlotProgram& p, const BackP
     gl.LineWidth(1);
     const auto& moves = p.Moves();
     int kind = -1;
-    bool inLines = false;
+    bool open = false;        // a Begin waits for its End
+    bool openStrip = false;   // ... and it is a line strip
+    auto close = [&] {
+        if (open) gl.End();
+        open = false;
+    };
     for (std::size_t i = 0; i < moves.size(); ++i) {
         const MoveKind k = moves[i].kind;
-        const bool two = TwoVertexMove(p, i);
-        if (static_cast<int>(k) != kind || (!two && inLines)) {
-            if (inLines) gl.End();
-            inLines = false;
-            if (static_cast<int>(k) != kind) {
-                SetColour(gl, KindColour(k, c));
-                SetStipple(gl, k == mkRapid);
-                kind = k;
+        if (static_cast<int>(k) != kind) {
+            close();
+            SetColour(gl, KindColour(k, c));
+            SetStipple(gl, k == mkRapid);
+            kind = k;
+        }
+        if (k == mkRapid) {
+            // Rapids each start their stipple pattern afresh.
+            if (!TwoVertexMove(p, i)) {
+                close();
+                DrawStrip(gl, p, i);
+                continue;
             }
-        }
-        if (two) {
-            // Runs of plain straight moves share one list of segments.
-            if (!inLines) gl.Begin(GlPrim::Lines);
-            inLines = true;
+            if (!open || openStrip) {
+                close();
+                gl.Begin(GlPrim::Lines);
+                open = true;
+                openStrip = false;
+            }
             ForEachVertex(p, i, [&](const DrawnPoint& d) { gl.Vertex(d.x, d.y, d.z); });
-        } else {
-            DrawStrip(gl, p, i);
+            continue;
         }
+        // Moves of one kind in a row share one strip: each starts where the
+        // one before ended.
+        bool first = true;
+        const bool join = open && openStrip;
+        if (!join) {
+            close();
+            gl.Begin(GlPrim::LineStrip);
+            open = openStrip = true;
+        }
+        ForEachVertex(p, i, [&](const DrawnPoint& d) {
+            if (!(first && join)) gl.Vertex(d.x, d.y, d.z);
+            first = false;
+        });
     }
-    if (inLines) gl.End();
+    close();
     SetStipple(gl, false);
     gl.EndList();
 }

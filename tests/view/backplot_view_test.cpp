@@ -46,6 +46,17 @@ TEST_F(BackPlot, ModelListDrawsMovesByKindWithRapidsStippled) {
     ASSERT_EQ(s[2].vertices.size(), 183u);
     EXPECT_NEAR(s[2].vertices[91].y, 5, 1e-9);
     EXPECT_EQ(s[2].vertices.back(), (GlVertex{20, 0, -1}));
+
+    // Feeds in a row make one strip through their ends.
+    Open("G01 X1\nG01 X2 Y1\nX3\nG00 X0\nG00 Y0\n");
+    gl.Reset();
+    view.BuildModel(gl, program, colours);
+    const std::vector<GlShape> run = ListShapes(kBackPlotModelList);
+    ASSERT_EQ(run.size(), 2u);
+    EXPECT_EQ(run[0].prim, GlPrim::LineStrip);
+    EXPECT_EQ(run[0].vertices, (std::vector<GlVertex>{{0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {3, 1, 0}}));
+    EXPECT_EQ(run[1].prim, GlPrim::Lines);  // rapids: a stipple pattern each
+    EXPECT_EQ(run[1].vertices.size(), 4u);
 }
 
 TEST_F(BackPlot, HighlightDrawsTheLinesMovesWideInTheHighlightColours) {
