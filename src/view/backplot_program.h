@@ -178,11 +178,15 @@ void ForEachVertex(const BackPlotProgram& p, std::size_t i, F&& f) {
         const double da = m.end.a - s.a;
         const double n = std::fabs(da);
         if (n > 4) {
-            const double sign = da > 0 ? 1 : -1;
-            for (double k = 1; k <= n - 1; ++k) {
-                const double u = k / n;
+            // One vertex a degree; a turn of more than ten rounds is drawn
+            // with as many vertices as ten rounds, evenly spread.
+            const double step = std::fmax(1.0, n / 3600);
+            const double sign = da > 0 ? step : -step;
+            const double count = std::floor((n - 1) / step);
+            for (double k = 1; k <= count; ++k) {
+                const double u = k * step / n;
                 put(s.x + (m.end.x - s.x) * u, s.y + (m.end.y - s.y) * u, s.z + (m.end.z - s.z) * u,
-                     s.a + sign * k);
+                    s.a + sign * k);
             }
         }
     } else {

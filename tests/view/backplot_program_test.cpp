@@ -214,6 +214,11 @@ TEST(BackPlotReader, RotaryMovesTurnAboutXAndStartFromAngleZero) {
     EXPECT_EQ(Vertices(p, 3).size(), 2u);      // 4 degrees: one segment
     EXPECT_EQ(Vertices(p, 4).size(), 2u + 4u); // 5 degrees: four between
     EXPECT_NEAR(p.Extents().minY, -2, 1e-9);
+    // A turn of millions of degrees is drawn with the vertices of ten rounds.
+    const BackPlotProgram spin = ReadBackPlot("G01 A10000000 X1 F10\n");
+    const std::vector<DrawnPoint> v = Vertices(spin, 0);
+    EXPECT_EQ(v.size(), 3601u);
+    EXPECT_NEAR(v[1].x, 1.0 / 3600, 1e-12);
     // A program read after one that ended turned starts at angle 0.
     const BackPlotProgram next = ReadBackPlot("G01 X1 F10\n");
     EXPECT_EQ(next.Start(0).a, 0);
