@@ -5,12 +5,14 @@
 #include "core/globals.h"
 #include "core/queue_list.h"
 #include "core/tracer.h"
+#include "gcode/gcode_blocks.h"
 #include "mainwin/qt/gcode_window.h"
 #include "mainwin/qt/main_window.h"
 #include "mainwin/qt/shape_page_widget.h"
 #include "ops/qt/queue_frame.h"
 #include "ops/qt/queue_windows.h"
 #include "toolpath/cam_preview.h"
+#include "view/qt/backplot_window.h"
 #include "view/qt/main_view_widget.h"
 
 namespace morv {
@@ -69,6 +71,18 @@ int PathQueue::ChooseDupSlot() {
 
 void PathQueue::Repaint() { w_.Timer2_Timer(); }
 void PathQueue::RebuildIndicators() { w_.View()->RebuildIndicators(); }
+
+// The main view draws nothing while the back plot, with its own OpenGL
+// view, is open.
+bool PathQueue::ShowBackPlot() {
+    w_.SuspendView();
+    {
+        BackPlotWindow window(GcodeText, settings_, &w_);
+        window.exec();
+    }
+    w_.ResumeView();
+    return true;
+}
 
 void PathQueue::ShowGcodeWindow() {
     GcodeWindow window(output_, &w_);

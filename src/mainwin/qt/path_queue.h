@@ -51,6 +51,7 @@ public:
     int ChooseDupSlot() override;
     void Repaint() override;
     void RebuildIndicators() override;
+    bool ShowBackPlot() override;
     void ShowGcodeWindow() override;
     void CloseMainWindow() override;
     void NewProject() override;

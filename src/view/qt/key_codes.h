@@ -1,5 +1,6 @@
 #pragma once
-// Qt keys as the classic key codes and shift masks the handlers take.
+// Qt keys and buttons as the classic key codes, button and shift masks the
+// handlers take.
 #include <QKeyEvent>
 
 namespace morv {
@@ -22,6 +23,11 @@ inline int ClassicKeyCode(int qtKey) {
         case Qt::Key_Space: return 32;
         default: return 0;
     }
+}
+
+// 1 left, 2 right, 4 middle.
+inline int ClassicButtons(Qt::MouseButtons b) {
+    return ((b & Qt::LeftButton) ? 1 : 0) | ((b & Qt::RightButton) ? 2 : 0) | ((b & Qt::MiddleButton) ? 4 : 0);
 }
 
 // 1 Shift, 2 Ctrl, 4 Alt.

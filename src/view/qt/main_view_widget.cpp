@@ -26,9 +26,6 @@ QSurfaceFormat ViewSurfaceFormat() {
 }
 
 namespace {
-int ButtonMask(Qt::MouseButtons b) {
-    return ((b & Qt::LeftButton) ? 1 : 0) | ((b & Qt::RightButton) ? 2 : 0) | ((b & Qt::MiddleButton) ? 4 : 0);
-}
 constexpr int kSelectBufferSize = 512;
 }  // namespace
 
@@ -197,19 +194,19 @@ PickHits MainViewWidget::PickAt(double x, double y) {
 
 void MainViewWidget::mousePressEvent(QMouseEvent* e) {
     const QPointF p = e->position();
-    nav_->PlotOGL_MouseDown(ButtonMask(e->buttons()), ClassicShift(e->modifiers()), p.x(), p.y(), *this);
+    nav_->PlotOGL_MouseDown(ClassicButtons(e->buttons()), ClassicShift(e->modifiers()), p.x(), p.y(), *this);
     RequestRepaint();
 }
 
 void MainViewWidget::mouseMoveEvent(QMouseEvent* e) {
     const QPointF p = e->position();
-    nav_->Plotogl_MouseMove(ButtonMask(e->buttons()), ClassicShift(e->modifiers()), p.x(), p.y(), width(), height());
+    nav_->Plotogl_MouseMove(ClassicButtons(e->buttons()), ClassicShift(e->modifiers()), p.x(), p.y(), width(), height());
     RequestRepaint();
 }
 
 void MainViewWidget::mouseReleaseEvent(QMouseEvent* e) {
     const QPointF p = e->position();
-    nav_->Plotogl_MouseUp(ButtonMask(e->button()), ClassicShift(e->modifiers()), p.x(), p.y());
+    nav_->Plotogl_MouseUp(ClassicButtons(e->button()), ClassicShift(e->modifiers()), p.x(), p.y());
     RequestRepaint();
 }
 

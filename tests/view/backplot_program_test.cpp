@@ -1,0 +1,227 @@
+#include "view/backplot_program.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace morv;
+
+namespace {
+
+std::vector<DrawnPoint> Vertices(const BackPlotProgram& p, std::size_t i) {
+    std::vector<DrawnPoint> v;
+    ForEachVertex(p, i, [&](const DrawnPoint& d) { v.push_back(d); });
+    return v;
+}
+
+void ExpectPos(const AxisPos& p, double x, double y, double z, double a = 0) {
+    EXPECT_NEAR(p.x, x, 1e-12);
+    EXPECT_NEAR(p.y, y, 1e-12);
+    EXPECT_NEAR(p.z, z, 1e-12);
+    EXPECT_NEAR(p.a, a, 1e-12);
+}
+
+const char* kSample = "G00 X0 Y0 Z1\r\nG01 X10 Y0 Z-1 F100\r\nG02 X20 Y0 I5 J0\r\nM30\r\n";
+
+}  // namespace
+
+TEST(BackPlotReader, SampleProgramGivesItsLinesMovesArcAndExtents) {
+    const BackPlotProgram p = ReadBackPlot(kSample);
+    ASSERT_EQ(p.LineCount(), 4u);
+    EXPECT_EQ(p.Line(1), "G01 X10 Y0 Z-1 F100");
+    EXPECT_EQ(p.Line(3), "M30");
+    EXPECT_EQ(p.FirstMotionLine(), 0);
+    EXPECT_FALSE(p.HasA());
+    EXPECT_EQ(p.SkippedCount(), 0u);
+    ASSERT_EQ(p.Moves().size(), 3u);
+    EXPECT_EQ(p.Moves()[0].kind, mkRapid);
+    ExpectPos(p.Moves()[0].end, 0, 0, 1);
+    EXPECT_EQ(p.Moves()[1].kind, mkFeed);
+    ExpectPos(p.Moves()[1].end, 10, 0, -1);
+    const PlotMove& arc = p.Moves()[2];
+    EXPECT_EQ(arc.kind, mkArcCW);
+    EXPECT_EQ(arc.line, 2u);
+    EXPECT_DOUBLE_EQ(p.ArcOf(arc).cx, 15);
+    EXPECT_DOUBLE_EQ(p.ArcOf(arc).cy, 0);
+    EXPECT_DOUBLE_EQ(p.ArcOf(arc).sweep, 180);
+    // Start, one vertex a degree from the start (181), the end.
+    const std::vector<DrawnPoint> v = Vertices(p, 2);
+    ASSERT_EQ(v.size(), 183u);
+    EXPECT_EQ(PlotArcVertexCount(180), 183);
+    EXPECT_NEAR(v[91].x, 15, 1e-9);  // 90 degrees clockwise from (10, 0): the top
+    EXPECT_NEAR(v[91].y, 5, 1e-9);
+    EXPECT_NEAR(v.back().x, 20, 1e-12);
+    const PlotExtents& e = p.Extents();
+    EXPECT_DOUBLE_EQ(e.minX, 0);
+    EXPECT_DOUBLE_EQ(e.maxX, 20);
+    EXPECT_DOUBLE_EQ(e.minY, 0);
+    EXPECT_NEAR(e.maxY, 5, 1e-12);
+    EXPECT_EQ(p.MovesOfLine(2), std::make_pair(std::size_t{2}, std::size_t{3}));
+    EXPECT_EQ(p.MovesOfLine(3), std::make_pair(std::size_t{3}, std::size_t{3}));
+}
+
+// The same arc written with absolute centres, relative ones, or the reader's
+// default, draws identically.
+TEST(BackPlotReader, ArcCentresFollowTheProgramsArcMode) {
+    struct Case {
+        const char* program;
+        bool absoluteDefault;
+    } cases[] = {
+        {"G90.1\nG01 X10 Y0\nG02 X20 Y0 I15 J0\n", false},
+        {"G91.1\nG01 X10 Y0\nG02 X20 Y0 I5 J0\n", true},
+        {"G90.1 (IJ absolute arcs)\nG91.1\nG01 X10 Y0\nG02 X20 Y0 I5 J0\n", false},
+        {"G01 X10 Y0\nG02 X20 Y0 I5 J0\n", false},
+        {"G01 X10 Y0\nG02 X20 Y0 I15 J0\n", true},
+        {"G01 X10 Y0\nG02 X20 Y0 R5\n", false},
+    };
+    for (const Case& c : cases) {
+        const BackPlotProgram p = ReadBackPlot(c.program, {c.absoluteDefault});
+        ASSERT_EQ(p.Moves().size(), 2u) << c.program;
+        const PlotArc& a = p.ArcOf(p.Moves()[1]);
+        EXPECT_NEAR(a.cx, 15, 1e-12) << c.program;
+        EXPECT_NEAR(a.cy, 0, 1e-12) << c.program;
+        EXPECT_NEAR(a.sweep, 180, 1e-9) << c.program;
+    }
+}
+
+TEST(BackPlotReader, ArcSweepsKeepTheirDirectionAndFullCirclesAreWhole) {
+    struct Case {
+        const char* program;
+        double sweep;
+    } cases[] = {
+        {"G01 X10 Y0 Z0\nG02 X10 Y0 I5 J0\n", 360},           // end on the start
+        {"G01 X10 Y0 Z0\nG03 X10 Y0 I5 J0 Z-2\n", -360},      // helical full circle
+        {"G01 X0 Y10\nG02 X-10 Y0 I0 J-10\n", 270},           // clockwise the long way
+        {"G01 X0 Y10\nG03 X-10 Y0 I0 J-10\n", -90},
+        {"G01 X0 Y10\nG02 X10 Y0 R10\n", 90},
+        {"G01 X0 Y10\nG02 X10 Y0 R-10\n", 270},
+        {"G01 X0 Y10\nG02 X10 Y0 I0 J-10\nG02 X0 Y10 I-10\n", 270},  // J does not carry over
+    };
+    for (const Case& c : cases) {
+        const BackPlotProgram p = ReadBackPlot(c.program);
+        const PlotMove& m = p.Moves().back();
+        EXPECT_NEAR(p.ArcOf(m).sweep, c.sweep, 1e-9) << c.program;
+        for (const DrawnPoint& d : Vertices(p, p.Moves().size() - 1)) {
+            ASSERT_TRUE(std::isfinite(d.x) && std::isfinite(d.y) && std::isfinite(d.z)) << c.program;
+        }
+    }
+}
+
+TEST(BackPlotReader, HelixRunsFromTheStartHeightToTheEndHeight) {
+    for (const char* program : {"G01 X10 Y0 Z0\nG02 X20 Y0 I5 J0 Z-1\n", "G01 X10 Y0 Z0\nG03 X20 Y0 I5 J0 Z-1\n",
+                                "G01 X10 Y0 Z0\nG03 X10 Y0 I5 J0 Z-1\n"}) {
+        const BackPlotProgram p = ReadBackPlot(program);
+        const std::vector<DrawnPoint> v = Vertices(p, 1);
+        EXPECT_DOUBLE_EQ(v[1].z, 0) << program;
+        EXPECT_DOUBLE_EQ(v.back().z, -1) << program;
+        for (std::size_t k = 1; k < v.size(); ++k) ASSERT_LE(v[k].z, v[k - 1].z) << program << " vertex " << k;
+        EXPECT_GE(v[v.size() - 2].z, -1) << program;
+    }
+}
+
+TEST(BackPlotReader, FeedFirstLinesAndPackedWordsStillMove) {
+    const BackPlotProgram p = ReadBackPlot(
+        "G00 Z1.0000\r\nF10.0 G01 Z-.1000\r\nF20.0 G01 X2.0000\r\nG1X3Y4\r\nX5\r\nf30 g0 x6\r\n");
+    ASSERT_EQ(p.Moves().size(), 6u);
+    EXPECT_EQ(p.Moves()[1].kind, mkFeed);
+    ExpectPos(p.Moves()[1].end, 0, 0, -.1);
+    ExpectPos(p.Moves()[2].end, 2, 0, -.1);
+    ExpectPos(p.Moves()[3].end, 3, 4, -.1);
+    EXPECT_EQ(p.Moves()[4].kind, mkFeed);  // the motion mode holds
+    ExpectPos(p.Moves()[4].end, 5, 4, -.1);
+    EXPECT_EQ(p.Moves()[5].kind, mkRapid);
+    EXPECT_EQ(p.SkippedCount(), 0u);
+}
+
+TEST(BackPlotReader, NumbersWithPointOrCommaAreReadAndOtherWordsSkipped) {
+    const BackPlotProgram p = ReadBackPlot(
+        "G01 X1,5 Y.25 Z-,5 F100\r\nG01 X1.2.3 Yabc Z-2 #5 (X9 is a comment) ; Y9 too\r\nG01 X+2. Y-\r\n");
+    ASSERT_EQ(p.Moves().size(), 3u);
+    ExpectPos(p.Moves()[0].end, 1.5, .25, -.5);
+    ExpectPos(p.Moves()[1].end, 1.5, .25, -2);
+    ExpectPos(p.Moves()[2].end, 2, .25, -2);
+    ASSERT_EQ(p.SkippedCount(), 4u);
+    EXPECT_EQ(p.Skipped()[0].line, 1u);
+    EXPECT_EQ(p.Skipped()[0].word, "X1.2.3");
+    EXPECT_EQ(p.Skipped()[1].word, "Yabc");
+    EXPECT_EQ(p.Skipped()[2].word, "#5");
+    EXPECT_EQ(p.Skipped()[3].word, "Y-");
+}
+
+TEST(BackPlotReader, LineBreaksOfEveryKindAndALastLineWithoutOne) {
+    struct Case {
+        const char* text;
+        std::size_t lines;
+        std::size_t moves;
+    } cases[] = {
+        {"G00 X1\nG01 X2\nG01 X3", 3, 3},
+        {"G00 X1\rG01 X2\r", 2, 2},
+        {"G00 X1\r\n\r\nG01 X2\r\n", 3, 2},
+        {"", 0, 0},
+        {"M30", 1, 0},
+    };
+    for (const Case& c : cases) {
+        const BackPlotProgram p = ReadBackPlot(c.text);
+        EXPECT_EQ(p.LineCount(), c.lines) << c.text;
+        EXPECT_EQ(p.Moves().size(), c.moves) << c.text;
+    }
+    EXPECT_EQ(ReadBackPlot("M3\nM30").FirstMotionLine(), -1);
+}
+
+TEST(BackPlotReader, DrillingCycleDrawsEveryHoleUntilItEnds) {
+    const BackPlotProgram p = ReadBackPlot(
+        "G00 Z1\nG00 X0 Y0\nG81 G98 X1 Y1 Z-.5 R.04 F8\nX2.5 Y-.75\nG80\nG00 X0 Y0\n"
+        "F8.0 G81 G99 X3 Y3 Z-.5 R.04\nX4\nG00 Z1\nX5\n");
+    // Each hole: over at the height the tool is at, down to R, feed to Z, back up.
+    for (uint32_t line : {2u, 3u, 6u, 7u}) {
+        const auto [first, last] = p.MovesOfLine(line);
+        ASSERT_GE(last - first, 3u) << line;
+        int feeds = 0;
+        for (std::size_t i = first; i < last; ++i) {
+            const PlotMove& m = p.Moves()[i];
+            if (m.kind == mkFeed) {
+                ++feeds;
+                EXPECT_DOUBLE_EQ(m.end.z, -.5);
+                EXPECT_DOUBLE_EQ(p.Start(i).z, .04);
+            }
+        }
+        EXPECT_EQ(feeds, 1) << line;
+    }
+    // G98 retracts to where the tool came from, G99 to R.
+    EXPECT_DOUBLE_EQ(p.Moves()[p.MovesOfLine(3).second - 1].end.z, 1);
+    EXPECT_DOUBLE_EQ(p.Moves()[p.MovesOfLine(7).second - 1].end.z, .04);
+    // After G80, and after a motion word, a line is one move again.
+    for (uint32_t line : {5u, 8u, 9u}) {
+        const auto [first, last] = p.MovesOfLine(line);
+        ASSERT_EQ(last - first, 1u) << line;
+        EXPECT_EQ(p.Moves()[first].kind, mkRapid) << line;
+    }
+    ExpectPos(p.Moves().back().end, 5, 3, 1);
+}
+
+TEST(BackPlotReader, RotaryMovesTurnAboutXAndStartFromAngleZero) {
+    const BackPlotProgram p = ReadBackPlot(
+        "G00 Z1\nG00 A0 X0\nG01 A-90 X0 F20\nG01 A-86 X1\nG01 A-81 X1\n");
+    ASSERT_TRUE(p.HasA());
+    EXPECT_EQ(p.RotaryRadius(), 1.0);
+    const std::vector<DrawnPoint> quarter = Vertices(p, 2);
+    ASSERT_EQ(quarter.size(), 2u + 89u);  // one vertex a degree between
+    // (0, 0, 1) lifted by 1 and turned by -90 about X: y = -(z + 1).
+    EXPECT_NEAR(quarter.back().y, -2, 1e-12);
+    EXPECT_NEAR(quarter.back().z, 0, 1e-12);
+    EXPECT_EQ(Vertices(p, 3).size(), 2u);      // 4 degrees: one segment
+    EXPECT_EQ(Vertices(p, 4).size(), 2u + 4u); // 5 degrees: four between
+    EXPECT_NEAR(p.Extents().minY, -2, 1e-9);
+    // A turn of millions of degrees is drawn with the vertices of ten rounds.
+    const BackPlotProgram spin = ReadBackPlot("G01 A10000000 X1 F10\n");
+    const std::vector<DrawnPoint> v = Vertices(spin, 0);
+    EXPECT_EQ(v.size(), 3601u);
+    EXPECT_NEAR(v[1].x, 1.0 / 3600, 1e-12);
+    // A program read after one that ended turned starts at angle 0.
+    const BackPlotProgram next = ReadBackPlot("G01 X1 F10\n");
+    EXPECT_EQ(next.Start(0).a, 0);
+    EXPECT_EQ(Vertices(next, 0).size(), 2u);
+    EXPECT_FALSE(next.HasA());
+}
