@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "core/tracer.h"
 #include "editors/contour_groups.h"
+#include "editors/contour_tabs.h"
 #include "groups/chain_measures.h"
 #include "groups/group_roller.h"
 #include "ops/machine_queue.h"
@@ -279,6 +280,11 @@ std::string ContourModel::CheckSequence() {
         if (std::string m = (this->*check)(); !m.empty()) return m;
     }
     if (std::string m = checkRampDist(); !m.empty()) return m;
+    if (st.tabsOn) {
+        for (auto check : {&ContourModel::checkNrTabs, &ContourModel::checkTabLen, &ContourModel::checkTabHeight}) {
+            if (std::string m = (this->*check)(); !m.empty()) return m;
+        }
+    }
     return BoxNumberProblem();
 }
 
@@ -291,6 +297,8 @@ void ContourModel::ProcessCAMCL() {
     std::string msg = CheckSequence();
     if (st.offsetOn && msg.empty()) OffsetPreview(st.offSide == 1 ? csIn : csOut, 0, msg);
     if (st.pocketOn && msg.empty()) OffsetPreview(csPocket, 50, msg);
+    // The tab group is built on the chains the preview shows.
+    if (st.tabsOn) TabPreview(msg);
     st.msgPath = msg;
 }
 
@@ -352,9 +360,9 @@ void ContourModel::optGeomSrc_Click(int index) {
     Batch([&] {
         // The features belong to a local shape: with the slot's whole shape
         // none of them stays on unseen.
-        for (int f : {cfRamp, cfOffset, cfPocket})
-            if ((f == cfRamp && st.rampOn) || (f == cfOffset && st.offsetOn) || (f == cfPocket && st.pocketOn))
-                FeatureOff(f);
+        const std::array<bool, 4> on{st.rampOn, st.tabsOn, st.offsetOn, st.pocketOn};
+        for (int f = 0; f < 4; ++f)
+            if (on[At(f)]) FeatureOff(f);
         st.reloadShown = st.selectShown = st.featuresShown = false;
         st.passesShown = st.toolShown = true;
         st.pickOn = st.selectOn = false;
@@ -474,9 +482,10 @@ void ContourModel::FeatureOff(int feature) {
             st.pocketOn = st.pocketEnabled = false;
             st.pocketAllow.clear();
             break;
+        case cfTabs: FeatureOffTabs(); return;
         default: return;
     }
-    // The result chains leave the group.
+    // The result chains leave the group; the tabs stay where they were.
     if (st.geomSrc == 1 && !savedLocal.empty()) Cgrp = savedLocal;
     PlotSlot();
     Touch();
@@ -536,7 +545,11 @@ void ContourModel::txtCLoffsetallow_Change(const std::string& text) {
 }
 
 void ContourModel::txttdia_Change(const std::string& text) {
-    Batch([&] { tool.txttdia_Change(text); });
+    // A new tool diameter places the holding tabs again.
+    Batch([&] {
+        tool.txttdia_Change(text);
+        if (!KeepTabs) butTabPosReset_Click();
+    });
 }
 
 // ---- view buttons ----------------------------------------------------------

@@ -10,6 +10,7 @@
 // host that defers refreshes gets one Flush() per turn of its event loop; a
 // step that makes many changes refreshes once at its end.
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -90,6 +91,13 @@ struct ContourState {
     bool tabsOn = false, tabBoxesEnabled = false, tabsPositionShown = false;
     std::string nrTabs, tabLen, tabHeight, tabFeedPct;
     std::array<std::string, 2> tabSelect{"1", "1"};  // chain number, tab number
+    // The tab move controls: all tabs ("Global"), the chosen chain and tab
+    // ("ChainNr", "Tab Nr.") and the chosen tab's position in thousandths
+    // of a drawing unit ("Move").
+    double tabGlobalDivisor = 100;
+    int tabChainMax = 1, tabTabMax = 1;
+    int tabChain = 1, tabTab = 1;
+    int64_t tabPos = 0, tabPosMin = 0, tabPosMax = 0, tabPosStep = 1;
     bool offsetOn = false, offsetEnabled = false;
     int offSide = 0;  // 0 "Outside", 1 "Inside"
     std::string offsetAllow;
@@ -139,6 +147,26 @@ public:
     void txtCLoffsetallow_Change(const std::string& text);
     void optCLpocketdir_Click(int index) { st.pocketDir = index; }
     void txtCLpocketallow_Change(const std::string& text) { st.pocketAllow = text; }
+
+    // Holding tabs.
+    void chkCLactivetabs_Click(bool on);
+    void txtCLnrtabs_Change(const std::string& text);
+    void txtCLtablen_Change(const std::string& text);
+    void txtCLtabheight_Change(const std::string& text);
+    void txtCLtabfeedpct_Change(const std::string& text) { st.tabFeedPct = text; }
+    void butTabPosReset_Click();
+    // Mouse press on a move control (buttons 1 left, 2 right; shift 1
+    // Shift, 2 Ctrl, 4 Alt), then its arrows.
+    void tabglobalpos_MouseDown(int button, int shift);
+    void tabglobalpos_Click(bool up);
+    void tablocalgrp_Change(int chainNr);
+    void tablocaltab_Change(int tabNr);
+    void tablocalpos_MouseDown(int button, int shift);
+    void tablocalpos_Click(bool up);
+
+    // Loads a queue entry of this type for re-editing (after Load()); the
+    // dialog is then in update mode.
+    void LoadEntry(const MQEntry& e);
 
     // Tool panel (the shared panel logic; a new diameter also places the
     // holding tabs again).
@@ -201,12 +229,20 @@ public:
     std::string checkFeed() const;
     std::string checkPlunge() const;
     std::string checkRampDist();
+    std::string checkNrTabs() const;
+    std::string checkTabLen() const;
+    std::string checkTabHeight() const;
 
     // Redraws the slot PathShape from Cgrp.
     void PlotSlot();
 
 private:
     void BuildStepPlan();
+    void TabPreview(std::string& msg);
+    void PlaceAllTabs();
+    void SyncSavedTabs();
+    double TabWidth() const;
+    void FeatureOffTabs();
     void OffsetPreview(int side, int stepOver, std::string& msg);
     bool FeatureChecks(int feature, bool needDepth);
     void FeatureOn(int feature);
