@@ -18,6 +18,7 @@
 #include "platform/settings_store.h"
 #include "toolpath/offset_engine.h"
 #include "toolpath/op_checks.h"
+#include "toolpath/value_rules.h"
 #include "view/display_lists.h"
 #include "view/navigation.h"
 #include "view/view_state.h"
@@ -215,26 +216,22 @@ std::string ContourModel::checkDia() {
     MORV_TRACE("checkDia");
     const std::string& box = tool.st.diameter;
     if (box.empty()) return "Select a tool or enter a diameter for tool 0";
-    if (N(box) <= 0) return "Tool diameter must be greater then 0";
-    return "";
+    return ToolDiameterProblem(N(box));
 }
 
 std::string ContourModel::checkSpeed() const {
     if (tool.st.speed.empty()) return "Enter a spindle speed";
-    if (N(tool.st.speed) <= 0) return "Spindle speed must be greater than zero";
-    return "";
+    return SpindleSpeedProblem(N(tool.st.speed));
 }
 
 std::string ContourModel::checkFeed() const {
     if (tool.st.feed.empty()) return "Enter a feed rate for the tool to pass through the material";
-    if (N(tool.st.feed) <= 0) return "Feed rate must be greater than zero";
-    return "";
+    return FeedRateProblem(N(tool.st.feed));
 }
 
 std::string ContourModel::checkPlunge() const {
     if (tool.st.plunge.empty()) return "Enter a plunge rate for the tool to plunge into the material";
-    if (N(tool.st.plunge) <= 0) return "Plunge rate must be greater than zero";
-    return "";
+    return PlungeRateProblem(N(tool.st.plunge));
 }
 
 std::string ContourModel::checkRampDist() {

@@ -9,6 +9,8 @@
 #include "editors/contour_groups.h"
 #include "editors/contour_tabs.h"
 #include "core/tracer.h"
+#include "gcode/gcode_blocks.h"
+#include "gcode/gcode_driver.h"
 #include "groups/chain_measures.h"
 
 namespace morv::test {
@@ -268,6 +270,10 @@ TEST_F(ContourTabsDialog, ReeditingChangingNothingGivesTheSameEntry) {
     ASSERT_TRUE(model.butAdd2Q_Click(0));
     const MQEntry stored = MQ[0];
     ASSERT_DOUBLE_EQ(stored.grp.at(0).tabs.at(1), 29.6);
+    const GcodeResult first = Generate_GCode(settings);
+    ASSERT_TRUE(first.ok) << first.message;
+    const std::string program = GcodeText;
+    ASSERT_NE(program, "");
 
     RecordingContourHost host2;
     ContourModel again{settings, lib, queue, host2};
@@ -282,6 +288,9 @@ TEST_F(ContourTabsDialog, ReeditingChangingNothingGivesTheSameEntry) {
     EXPECT_EQ(MQList.lines.size(), 1u);
     EXPECT_EQ(MQ[0], stored);
     EXPECT_EQ(host2.closes, 1);
+    const GcodeResult second = Generate_GCode(settings);
+    ASSERT_TRUE(second.ok) << second.message;
+    EXPECT_EQ(GcodeText, program);
 }
 
 }  // namespace
