@@ -134,8 +134,10 @@ public:
     void butMQdown_Click();
     void butMQdup_Click();
 
-private:
+    // The box telling that the queue holds 101 entries and takes no more.
     void ShowFull();
+
+private:
     void SetCheck(int index, bool checked);
     void Changed();
 

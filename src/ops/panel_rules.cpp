@@ -6,6 +6,7 @@
 #include "core/numtext.h"
 #include "core/settings.h"
 #include "ops/tool_input.h"
+#include "toolpath/op_checks.h"
 
 namespace morv {
 
@@ -90,7 +91,7 @@ std::string NormaliseSegPct(const std::string& text) {
 
 std::string StepValueText(const std::string& text, bool up, int decimals) {
     if (text.empty()) return "1";
-    const double v = Val(text, false);
+    const double v = PanelNumber(text);
     return BoxNumberText(RoundHalfEven(up ? v * 1.1 : v / 1.1, decimals));
 }
 

@@ -7,6 +7,7 @@
 #include "ops/panel_rules.h"
 #include "ops/tool_input.h"
 #include "ops/tool_library.h"
+#include "toolpath/op_checks.h"
 #include "toolpath/value_rules.h"
 
 namespace morv {
@@ -79,7 +80,7 @@ void ToolPanelLogic::ValueChange(ToolValue w, const std::string& text) {
     const bool plungeOff = w == tvPlunge && plungeMarks_ && !plungeMarks_();
     if (!plungeOff && ParseNumber(text)) {
         const double calc = w == tvSpeed ? CalcRPM : w == tvFeed ? CalcFeed : CalcPlunge;
-        UserFlag(w) = Val(text, false) != calc;
+        UserFlag(w) = PanelNumber(text) != calc;
         if (!SpeedsFeedsBusy) RunSpeedsFeeds();
     }
     Refresh();

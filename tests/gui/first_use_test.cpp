@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QCoreApplication>
 #include <QFile>
@@ -246,7 +249,14 @@ TEST_F(FirstUseTest, EveryPageFitsTheWindowAtItsDefaultSize) {
     for (int op = 0; op < kOpTypeCount; ++op) {
         auto* b = w->findChild<QPushButton*>(QString("butSelOp_%1").arg(op));
         if (!b || !b->isVisible() || !b->isEnabled()) continue;
+        // An operation with a window of its own opens it modally: close it.
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+        });
+        closer.start(20);
         b->click();
+        closer.stop();
         QApplication::processEvents();
         if (auto* cancel = w->findChild<QPushButton*>("butCanOP"); cancel && cancel->isVisible()) {
             check("operation " + b->text().toStdString());

@@ -2,7 +2,10 @@
 // operation on the panel with tool 0, the queue, a re-edit, the program.
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
 #include <QAbstractButton>
+#include <QMouseEvent>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -18,6 +21,8 @@
 #include "core/queue_list.h"
 #include "core/settings.h"
 #include "core/tracer.h"
+#include "editors/qt/contour_dialog.h"
+#include "editors/qt/contour_preview.h"
 #include "gui_support.h"
 #include "mainwin/qt/main_window.h"
 #include "mainwin/qt/path_queue.h"
@@ -201,6 +206,107 @@ TEST_F(PathRoadTest, ComingBackToPathDropsAnOpenEditInAddMode) {
     EXPECT_FALSE(Find("OperationPanel")->isVisible());
     EXPECT_EQ(Find<QAbstractButton>("butAdd2Q")->text(), "Add to Queue");
     EXPECT_EQ(MQ[0].depth, 3);
+}
+
+// A left click at drawing point (x, y) of the contour preview's last frame.
+void ClickAt(ContourPreview* p, double x, double y) {
+    const QPointF at((x - CLViewLeft) / (CLViewRight - CLViewLeft) * p->width(),
+                     (CLViewTop - y) / (CLViewTop - CLViewBottom) * p->height());
+    QMouseEvent press(QEvent::MouseButtonPress, at, p->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(p, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, p->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(p, &release);
+}
+
+TEST_F(PathRoadTest, ContourDialogPicksAChainInItsPreviewAndAddsTheEntry) {
+    ShapePage* page = w->ShapePanel();
+    page->SetShapeText("D10 H90 D10 H90 D10 H90 D10");
+    page->Logic().Timer1_Timer();
+    ASSERT_TRUE(ShapeSlots[0].active);
+    w->Tabs()->setCurrentIndex(MainWindow::pgPath);
+    ASSERT_EQ(PathShape, 0);
+
+    bool ran = false;
+    bool mainViewPaused = false;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<ContourDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        ran = true;
+        // The dialog's own controls (the panel has boxes of the same names).
+        auto enter = [d](const char* name, const char* text) {
+            auto* e = d->findChild<QLineEdit*>(name);
+            ASSERT_TRUE(e && e->isVisible()) << name;
+            e->setText(text);
+            emit e->textEdited(text);
+        };
+        auto press = [d](const char* name) {
+            auto* b = d->findChild<QAbstractButton*>(name);
+            ASSERT_TRUE(b && b->isVisible() && b->isEnabled()) << name;
+            b->click();
+        };
+        mainViewPaused = !w->View()->RenderingActive();
+        ContourPreview* p = d->Preview();
+        WaitFor([&] { return p->isValid() && p->FrameCount() > 0; });
+        // The preview's own context holds the slot's geometry list.
+        p->makeCurrent();
+        EXPECT_TRUE(glIsList(GeometryList(0)));
+        p->doneCurrent();
+        auto* msg = d->findChild<QLabel*>("MsgPath");
+        WaitFor([&] { return !msg->text().isEmpty(); }, 2000);  // the first refresh
+        EXPECT_EQ(msg->text().toStdString(), "Enter a depth to cut the shape");
+        enter("txtopinput_0", "3");
+        enter("txtopinput_1", "1");
+        enter("txtTdia", "2");
+        WaitFor([&] { return msg->text().isEmpty(); }, 2000);
+        EXPECT_EQ(msg->text().toStdString(), "");
+        EXPECT_EQ(d->findChild<QLabel*>("labStepnaration_0")->text().toStdString(), "3 steps of 1");
+
+        press("optGeomSrc_1");
+        ASSERT_TRUE(Cgrp.at(0).selected);
+        Pump(100);
+        ClickAt(p, 5, 0);  // the bottom edge of the square
+        EXPECT_FALSE(Cgrp.at(0).selected);
+        EXPECT_EQ(msg->text().toStdString(), "Make a selection to enable local shape");
+        ClickAt(p, 10, 5);
+        EXPECT_TRUE(Cgrp.at(0).selected);
+        press("butCLlockselection");
+        EXPECT_TRUE(d->findChild<QWidget*>("fraFeature")->isVisible());
+        press("butAdd2Q_1");
+    });
+    w->findChild<QAbstractButton*>("butSelOp_2")->click();
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(mainViewPaused);
+    EXPECT_TRUE(w->View()->RenderingActive());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    auto* list = w->findChild<QListWidget*>("listMQ");
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text().toStdString(), "Contour       SL T0");
+    EXPECT_TRUE(MQ[0].GeomSrc);
+    EXPECT_DOUBLE_EQ(MQ[0].depth, 3);
+    EXPECT_TRUE(box.shown.empty()) << box.shown.front().text;
+
+    // Edit reopens the entry in update mode; "Update and Close" writes it
+    // back unchanged, in its place.
+    const MQEntry added = MQ[0];
+    bool reopened = false;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<ContourDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        reopened = true;
+        EXPECT_FALSE(d->findChild<QAbstractButton*>("butAdd2Q_0")->isVisible());
+        auto* update = d->findChild<QAbstractButton*>("butAdd2Q_1");
+        EXPECT_EQ(update->text().toStdString(), "Update and Close");
+        EXPECT_EQ(d->findChild<QLineEdit*>("txtopinput_0")->text().toStdString(), "3");
+        update->click();
+    });
+    w->PathPanel()->Frame()->listMQ_Click(0);
+    Press("butMQEdit");
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(list->count(), 1);
+    EXPECT_EQ(MQ[0], added);
+    EXPECT_TRUE(w->View()->RenderingActive());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/queue_list.h"
 #include "core/settings.h"
 #include "core/tracer.h"
+#include "editors/qt/contour_dialog.h"
 #include "groups/group_flatten.h"
 #include "mainwin/qt/main_window.h"
 #include "mainwin/qt/path_queue.h"
@@ -62,6 +63,21 @@ void MainWindow::BuildPathPage() {
         if (!ViewHead) buttons_["head"]->setChecked(false);
         GLAspect = ViewAspect(view_->width(), view_->height());
         view_->ResumeRendering();
+    };
+    h.openEditor = [this](int op) {
+        if (op != opContour) return false;
+        ContourDialog dialog(settings_, ToolLib, pathQueue_->Queue(), box_, [this] { AdjCaption(); }, this);
+        if (dialog.LoadDialog()) dialog.exec();
+        return true;
+    };
+    h.reeditEditor = [this](int op) {
+        if (op != opContour) return false;
+        const int k = MQList.index;
+        if (k < 0 || k >= kQueueSize) return false;
+        const MQEntry entry = MQ[static_cast<std::size_t>(k)];
+        ContourDialog dialog(settings_, ToolLib, pathQueue_->Queue(), box_, [this] { AdjCaption(); }, this);
+        if (dialog.LoadDialog() && dialog.LoadEntry(entry)) dialog.exec();
+        return true;
     };
     pathQueue_->clearHidePanel = [this] { opPanel_->ClearHidePanel(); };
     pathQueue_->clearSlotChoice = [this] { opPanel_->ClearSlotChoice(); };

@@ -379,11 +379,11 @@ QWidget* OpPanelWidget::BuildToolFrame(QWidget* parent) {
 void OpPanelWidget::butSelOp_Click(int index) {
     bool editor = false;
     Run("butSelOp_Click", [&] { editor = panel_.butSelOp_Click(index) == SelOpAction::Editor; });
-    if (editor) OpenEditor(index);
+    if (editor) OpenEditor(index, false);
     if (hooks.rebuildIndicators) hooks.rebuildIndicators();
 }
 
-void OpPanelWidget::OpenEditor(int op) {
+void OpPanelWidget::OpenEditor(int op, bool reedit) {
     MORV_TRACE("OpenEditor");
     // The main view pauses while a modal editor is open and comes back on
     // every way out, a failure included.
@@ -398,7 +398,8 @@ void OpPanelWidget::OpenEditor(int op) {
     };
     RunCommand([&] {
         Pause pause(hooks);
-        if (hooks.openEditor && hooks.openEditor(op)) return;
+        const auto& open = reedit ? hooks.reeditEditor : hooks.openEditor;
+        if (open && open(op)) return;
         box_.Show(std::string("The ") + EditorName(op) + " window is not part of this version of Morv yet.",
                   MessageTitle(), mb::OKOnly | mb::Information);
     });
@@ -431,7 +432,7 @@ void OpPanelWidget::SetSlotOptions(const std::array<bool, kUserSlotCount>& enabl
 void OpPanelWidget::butMQEdit_MouseDown(int button, int shift) {
     EditAction a = EditAction::Nothing;
     Run("butMQEdit_MouseDown", [&] { a = panel_.butMQEdit_MouseDown(button, shift, MQ, MQList.index); });
-    if (a == EditAction::Editor) OpenEditor(CurOpType);
+    if (a == EditAction::Editor) OpenEditor(CurOpType, true);
     if (hooks.rebuildIndicators) hooks.rebuildIndicators();
 }
 

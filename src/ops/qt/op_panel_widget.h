@@ -50,6 +50,9 @@ public:
         // Shows the editor window of op (contour, assistants) modally; false
         // when this build has none for it.
         std::function<bool(int op)> openEditor;
+        // Shows the editor of op (CurOpType) loaded with the highlighted
+        // queue entry, in update mode; false when this build has none.
+        std::function<bool(int op)> reeditEditor;
     };
     Hooks hooks;
 
@@ -75,7 +78,7 @@ private:
     void BuildSelectFrame(QWidget* parent);
     QWidget* BuildOpFrame(QWidget* parent);
     QWidget* BuildToolFrame(QWidget* parent);
-    void OpenEditor(int op);
+    void OpenEditor(int op, bool reedit);
     void ShowToolPanel();
     QLineEdit* Box(const char* name, QWidget* parent, std::function<void(const std::string&)> onEdit);
 

@@ -163,14 +163,14 @@ void MainViewWidget::paintGL() {
     RenderMain(sink_, width(), height());
 }
 
-PickHits MainViewWidget::PickAt(double x, double y) {
+PickHits SelectionPick(QOpenGLWidget& w, double x, double y, const std::function<void()>& render) {
     PickHits hits;
-    if (!isValid()) return hits;
-    makeCurrent();
-    const double dpr = devicePixelRatioF();
+    if (!w.isValid()) return hits;
+    w.makeCurrent();
+    const double dpr = w.devicePixelRatioF();
     GLuint buffer[kSelectBufferSize] = {};
     glSelectBuffer(kSelectBufferSize, buffer);
-    glViewport(0, 0, static_cast<GLsizei>(width() * dpr), static_cast<GLsizei>(height() * dpr));
+    glViewport(0, 0, static_cast<GLsizei>(w.width() * dpr), static_cast<GLsizei>(w.height() * dpr));
     GLint vp[4];
     glGetIntegerv(GL_VIEWPORT, vp);
     glRenderMode(GL_SELECT);
@@ -181,15 +181,20 @@ PickHits MainViewWidget::PickAt(double x, double y) {
     gluPickMatrix(x * dpr, vp[3] - y * dpr, 6, 8, vp);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    RenderMain(sink_, width(), height());
+    render();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glFlush();
     const int count = glRenderMode(GL_RENDER);
-    doneCurrent();
-    RequestRepaint();
+    w.doneCurrent();
     return ParseSelectBuffer(buffer, kSelectBufferSize, count);
+}
+
+PickHits MainViewWidget::PickAt(double x, double y) {
+    PickHits hits = SelectionPick(*this, x, y, [&] { RenderMain(sink_, width(), height()); });
+    RequestRepaint();
+    return hits;
 }
 
 void MainViewWidget::mousePressEvent(QMouseEvent* e) {

@@ -83,4 +83,9 @@ private:
 // The surface format of every view: compatibility profile, depth buffer.
 QSurfaceFormat ViewSurfaceFormat();
 
+// One selection-mode pass of render over a region 6 wide and 8 high around
+// pixel (x, y) of view w, whose context it makes current; nothing without
+// a context.
+PickHits SelectionPick(QOpenGLWidget& w, double x, double y, const std::function<void()>& render);
+
 }  // namespace morv

@@ -1,0 +1,778 @@
+#include "editors/contour_model.h"
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "core/globals.h"
+#include "core/numtext.h"
+#include "core/queue_list.h"
+#include "core/settings.h"
+#include "core/tracer.h"
+#include "editors/contour_groups.h"
+#include "editors/contour_tabs.h"
+#include "groups/chain_measures.h"
+#include "groups/group_roller.h"
+#include "ops/machine_queue.h"
+#include "ops/tool_input.h"
+#include "platform/settings_store.h"
+#include "toolpath/offset_engine.h"
+#include "toolpath/op_checks.h"
+#include "toolpath/value_rules.h"
+#include "view/display_lists.h"
+#include "view/navigation.h"
+#include "view/view_state.h"
+
+namespace morv {
+
+namespace {
+
+constexpr int kLeft = 1, kRight = 2;
+constexpr int kShift = 1, kCtrl = 2;
+
+// A box's number: the leading number, "." or "," as the decimal separator.
+double N(const std::string& text) { return PanelNumber(text); }
+
+std::size_t At(int i) { return static_cast<std::size_t>(i); }
+
+ShapeSlot& PathSlot() {
+    if (PathShape < 0 || PathShape >= kUserSlotCount)
+        Fail(err::SubscriptOutOfRange, "No shape slot is chosen for the operation.");
+    return ShapeSlots[At(PathShape)];
+}
+
+// Lengths, bounds, closure, kind and hand of a chain the offset engine made.
+void MeasureResult(GroupChain& c) {
+    double len = 0;
+    c.minx = c.miny = 1e300;
+    c.maxx = c.maxy = -1e300;
+    for (ChainElement& e : c.elements) {
+        len += ElementLength(e);
+        for (const Point3* p : {&e.p1, &e.p2}) {
+            c.minx = std::min(c.minx, p->x);
+            c.maxx = std::max(c.maxx, p->x);
+            c.miny = std::min(c.miny, p->y);
+            c.maxy = std::max(c.maxy, p->y);
+        }
+    }
+    c.chainlen = len;
+    c.kind = ChainKindOf(c.elements);
+    c.closed = c.kind == ckClosed || c.kind == ckCircle;
+    c.pt1 = c.elements.front().p1;
+    c.pt2 = c.elements.back().p2;
+    if (c.closed) c.hand = GroupCalcHand(c.elements);
+    if (c.cutorder == 0) c.cutorder = 2;
+}
+
+bool IsWhole(double v) { return std::floor(v) == v; }
+
+}  // namespace
+
+int ContourToolNumber(const std::string& toolText) {
+    // The number runs up to the blanks that separate it from the description.
+    const std::string number = toolText.substr(0, toolText.find(' '));
+    return ToInt16(Val(number, false));
+}
+
+ContourModel::ContourModel(const ISettingsStore& settings, const ToolLibrary& lib, MachineQueue& queue,
+                           IContourHost& host)
+    : tool(settings, lib, [this] { Touch(); }), settings_(settings), queue_(queue), host_(host) {}
+
+// ---- refreshing ------------------------------------------------------------
+
+void ContourModel::Touch() {
+    dirty_ = true;
+    if (batch_ > 0) return;
+    if (host_.DeferRefresh()) return;
+    Flush();
+}
+
+void ContourModel::Flush() {
+    if (!dirty_) return;
+    dirty_ = false;
+    ProcessCAMCL();
+}
+
+void ContourModel::PlotSlot() {
+    const int slot = PathShape;
+    if (slot < 0 || slot >= kSlotCount) return;
+    host_.Draw([&](IGlSink& gl) { PlotGroup(gl, slot); });
+}
+
+// ---- opening and closing ---------------------------------------------------
+
+void ContourModel::Load() {
+    MORV_TRACE("Form_Load");
+    ShapeSlot& slot = PathSlot();
+    prevAutoScale_ = ViewAutoScale;
+    ViewAutoScale = true;
+    Batch([&] {
+        tool.FillToolList(opContour);
+        tool.ComboTool_Click(tool.items.front());
+        if (!slot.zdepth.empty()) txtopinput_Change(0, slot.zdepth);
+        if (!slot.zstep.empty()) txtopinput_Change(1, slot.zstep);
+        if (!slot.tdia.empty()) txttdia_Change(slot.tdia);
+        txtopinput_Change(2, "0");
+        Cgrp = slot.grp;
+        slot.display = true;
+        PlotSlot();
+    });
+}
+
+void ContourModel::Unload() {
+    MORV_TRACE("Form_Unload");
+    ViewAutoScale = prevAutoScale_;
+    MarqueeActive = false;
+}
+
+// ---- passes and the step plan ----------------------------------------------
+
+void ContourModel::txtopinput_Change(int i, const std::string& text) {
+    MORV_TRACE("txtopinput_Change");
+    st.opinput.at(At(i)) = text;
+    BuildStepPlan();
+    Touch();
+}
+
+void ContourModel::BuildStepPlan() {
+    st.narration = {"", ""};
+    st.CLnsteps = st.CLstepsize = st.CLfinalstep = 0;
+    const double d = N(st.opinput[0]);
+    const double s = N(st.opinput[1]);
+    if (d <= 0 || s <= 0) return;
+    const double n = std::floor(d / s);
+    const double r = RoundHalfEven(d - s * n, 4);
+    const double m = r > 0 ? n + 1 : n;
+    switch (st.stepType) {
+        case 0:
+            st.CLnsteps = n;
+            st.CLstepsize = s;
+            st.CLfinalstep = r;
+            st.narration[0] = BoxNumberText(n) + " steps of " + BoxNumberText(s);
+            if (r > 0) st.narration[1] = "Final step of " + BoxNumberText(r);
+            break;
+        case 1:
+            // A depth too small for one pass leaves the plan empty; the step
+            // check reports it.
+            if (m < 1) return;
+            st.CLnsteps = m;
+            st.CLstepsize = RoundHalfEven(d / m, 4);
+            st.narration[0] = BoxNumberText(m) + " equal steps of " + BoxNumberText(st.CLstepsize);
+            break;
+        default:
+            // The step box holds the number of passes: a whole number.
+            if (!IsWhole(s)) return;
+            st.CLnsteps = s;
+            st.CLstepsize = RoundHalfEven(d / s, 4);
+            st.narration[0] = BoxNumberText(s) + " equal steps of " + BoxNumberText(st.CLstepsize);
+            break;
+    }
+}
+
+void ContourModel::optStepType_Click(int index) {
+    MORV_TRACE("optStepType_Click");
+    st.stepType = index;
+    txtopinput_Change(1, "");
+}
+
+void ContourModel::optSequence_Click(int index) {
+    MORV_TRACE("optSequence_Click");
+    st.sequence = index;
+    st.bidirectionEnabled = index == 1;
+    if (!st.bidirectionEnabled) st.bidirection = false;
+}
+
+// ---- checks ----------------------------------------------------------------
+
+std::string ContourModel::checkinput0() const {
+    const std::string& box = st.opinput[0];
+    if (box.empty()) return "Enter a depth to cut the shape";
+    if (N(box) < 0) return "Enter a depth as a positive number representing depth below material top";
+    return "";
+}
+
+std::string ContourModel::checkinput1() const {
+    const std::string& box = st.opinput[1];
+    if (box.empty()) return "Enter a step value for the max depth of each pass";
+    const double d = N(st.opinput[0]);
+    const double s = N(box);
+    if (s <= 0 && d != 0) return "Step must be greater than zero representing Z movement per pass";
+    if (st.stepType == 2 && s != 0 && (!IsWhole(s) || s < 1))
+        return "Nr. of steps must be a whole number of 1 or more";
+    if (d > 0 && s > 0 && st.CLnsteps == 0 && st.CLfinalstep == 0)
+        return "Full depth is too small to cut: enter at least 0.0001";
+    return "";
+}
+
+std::string ContourModel::checkinput2() const {
+    const std::string& box = st.opinput[2];
+    if (box.empty()) return "Enter a Z height for the top the material. Normally this is zero.";
+    if (SettingNumber(settings_, "Constraint", "SafeZ") <= N(box))
+        return "Top of material must be lower than configured Safe Z height in constraints.";
+    return "";
+}
+
+std::string ContourModel::checkDia() {
+    MORV_TRACE("checkDia");
+    const std::string& box = tool.st.diameter;
+    if (box.empty()) return "Select a tool or enter a diameter for tool 0";
+    return ToolDiameterProblem(N(box));
+}
+
+std::string ContourModel::checkSpeed() const {
+    if (tool.st.speed.empty()) return "Enter a spindle speed";
+    return SpindleSpeedProblem(N(tool.st.speed));
+}
+
+std::string ContourModel::checkFeed() const {
+    if (tool.st.feed.empty()) return "Enter a feed rate for the tool to pass through the material";
+    return FeedRateProblem(N(tool.st.feed));
+}
+
+std::string ContourModel::checkPlunge() const {
+    if (tool.st.plunge.empty()) return "Enter a plunge rate for the tool to plunge into the material";
+    return PlungeRateProblem(N(tool.st.plunge));
+}
+
+std::string ContourModel::checkRampDist() {
+    MORV_TRACE("checkRampDist");
+    st.rampAngle.clear();
+    if (!st.rampOn) return "";
+    if (st.rampDist.empty()) return "Enter a distance that the tool will ramp into the material per step";
+    const double d = N(st.rampDist);
+    if (d <= 0) return "Ramp distance must be greater than zero";
+    if (N(st.maxRampDist) < d) return "Ramp distance cannot exceed the length of the shortest chain";
+    if (st.CLnsteps > 0) {
+        const double a = std::atan(st.CLstepsize / d) * 57.29577951308238;
+        st.rampAngle = "Ramp Angle = " + FixedText(a, 1) + " deg";
+    }
+    return "";
+}
+
+std::string ContourModel::BoxNumberProblem() const {
+    std::vector<std::pair<const char*, const std::string*>> boxes = {
+        {"Full Depth", &st.opinput[0]}, {"Step", &st.opinput[1]},    {"Material Top", &st.opinput[2]},
+        {"Diameter", &tool.st.diameter}, {"Speed", &tool.st.speed},  {"Feed", &tool.st.feed},
+        {"Plunge", &tool.st.plunge}};
+    if (st.rampOn) boxes.emplace_back("Ramp Distance", &st.rampDist);
+    if (st.tabsOn) {
+        boxes.emplace_back("Nr. of Tabs", &st.nrTabs);
+        boxes.emplace_back("Tab Top Len", &st.tabLen);
+        boxes.emplace_back("Tab Height", &st.tabHeight);
+    }
+    if (st.offsetOn) boxes.emplace_back("Stock allowance", &st.offsetAllow);
+    if (st.pocketOn) boxes.emplace_back("Stock allowance", &st.pocketAllow);
+    for (const auto& [name, text] : boxes)
+        if (!text->empty() && !ParseNumber(*text)) return std::string(name) + " must be a number";
+    return "";
+}
+
+std::string ContourModel::CheckSequence() {
+    MORV_TRACE("CheckSequence");
+    for (auto check : {&ContourModel::checkinput0, &ContourModel::checkinput1, &ContourModel::checkinput2}) {
+        if (std::string m = (this->*check)(); !m.empty()) return m;
+    }
+    if (std::string m = checkDia(); !m.empty()) return m;
+    for (auto check : {&ContourModel::checkSpeed, &ContourModel::checkFeed, &ContourModel::checkPlunge}) {
+        if (std::string m = (this->*check)(); !m.empty()) return m;
+    }
+    if (std::string m = checkRampDist(); !m.empty()) return m;
+    if (st.tabsOn) {
+        for (auto check : {&ContourModel::checkNrTabs, &ContourModel::checkTabLen, &ContourModel::checkTabHeight}) {
+            if (std::string m = (this->*check)(); !m.empty()) return m;
+        }
+    }
+    return BoxNumberProblem();
+}
+
+// ---- preview ---------------------------------------------------------------
+
+void ContourModel::ProcessCAMCL() {
+    MORV_TRACE("ProcessCAMCL");
+    ++rebuilds_;
+    dirty_ = false;
+    std::string msg = CheckSequence();
+    if (st.offsetOn && msg.empty()) OffsetPreview(st.offSide == 1 ? csIn : csOut, 0, msg);
+    if (st.pocketOn && msg.empty()) OffsetPreview(csPocket, 50, msg);
+    // The tab group is built on the chains the preview shows.
+    if (st.tabsOn) TabPreview(msg);
+    st.msgPath = msg;
+}
+
+void ContourModel::OffsetPreview(int side, int stepOver, std::string& msg) {
+    Group base = savedLocal;
+    // The engine leaves its source chains deselected and selects what it
+    // adds: that, not the position in the group, tells the two apart.
+    for (GroupChain& c : base) c.selected = false;
+    Cgrp = base;
+    try {
+        OffsetEngine engine;
+        bool firstPass = true;
+        engine.XlateGrpComp(Decimal(N(tool.st.diameter)), static_cast<int16_t>(side), firstPass,
+                            Decimal(stepOver), false, true);
+    } catch (const MorvError& e) {
+        // Nothing half-offset is shown or stored: the local shape comes
+        // back and the message refuses the entry.
+        Cgrp = savedLocal;
+        PlotSlot();
+        msg = e.Description();
+        return;
+    }
+    if (Cgrp.empty()) {
+        Cgrp = savedLocal;
+        PlotSlot();
+        return;
+    }
+    const auto jconst = static_cast<int32_t>(SettingNumber(settings_, "Color", "Jconst", 16711680));
+    for (GroupChain& c : Cgrp) {
+        const bool isBase = !c.selected;
+        c.selected = isBase;
+        for (ChainElement& e : c.elements) {
+            e.color = isBase ? jconst : 0;
+            if (!isBase) e.selected = false;
+        }
+        if (!isBase) MeasureResult(c);
+    }
+    PlotSlot();
+}
+
+// ---- geometry source and chain selection -----------------------------------
+
+void ContourModel::optGeomSrc_Click(int index) {
+    MORV_TRACE("optGeomSrc_Click");
+    ShapeSlot& slot = PathSlot();
+    st.geomSrc = index == 1 ? 1 : 0;
+    if (st.geomSrc == 1) {
+        st.reloadShown = st.selectShown = true;
+        st.passesShown = st.toolShown = st.featuresShown = false;
+        st.pickOn = st.selectOn = true;
+        for (GroupChain& c : Cgrp) c.selected = true;
+        CLGrpUpdateSelCounters();
+        CLGrpColorBySelection(settings_);
+        st.lockEnabled = CLCounters.Selected() > 0;
+        st.msgPath = kLocalShapeHint;
+        PlotSlot();
+        return;
+    }
+    Batch([&] {
+        // The features belong to a local shape: with the slot's whole shape
+        // none of them stays on unseen.
+        const std::array<bool, 4> on{st.rampOn, st.tabsOn, st.offsetOn, st.pocketOn};
+        for (int f = 0; f < 4; ++f)
+            if (on[At(f)]) FeatureOff(f);
+        st.reloadShown = st.selectShown = st.featuresShown = false;
+        st.passesShown = st.toolShown = true;
+        st.pickOn = st.selectOn = false;
+        savedLocal.clear();
+        Cgrp = slot.grp;
+        PlotSlot();
+        Touch();
+    });
+}
+
+void ContourModel::butCLselect_Click(int index) {
+    MORV_TRACE("butCLselect_Click");
+    st.msgPath = CLGrpSelect(index, settings_);
+    st.lockEnabled = CLCounters.Selected() > 0;
+    PlotSlot();
+}
+
+void ContourModel::butCLlockselection_Click() {
+    MORV_TRACE("butCLlockselection_Click");
+    CLGrpUpdateSelCounters();
+    if (CLCounters.Selected() == 0) {
+        // Nothing to keep: the shape stays as it is.
+        st.msgPath = kMakeSelection;
+        st.lockEnabled = false;
+        return;
+    }
+    Batch([&] {
+        // The dialog selects whole chains: the chains chosen are kept whole.
+        std::erase_if(Cgrp, [](const GroupChain& c) { return !c.selected; });
+        for (GroupChain& c : Cgrp) {
+            c.selected = false;
+            for (ChainElement& e : c.elements) e.selected = false;
+        }
+        CLGrpUpdateSelCounters();
+        savedLocal = Cgrp;
+        const ChainCounters& n = CLCounters;
+        const bool ramp = n.closed + n.open + n.circles > 0 && n.points == 0;
+        const bool closedOnly = n.closed + n.circles > 0 && n.open == 0 && n.points == 0;
+        const std::array<bool, 4> available{ramp, closedOnly, closedOnly, closedOnly};
+        const std::array<bool, 4> on{st.rampOn, st.tabsOn, st.offsetOn, st.pocketOn};
+        st.page = -1;
+        for (int f = 0; f < 4; ++f) {
+            st.featColour[At(f)] = FeatureColour::Blue;
+            st.featEnabled[At(f)] = available[At(f)];
+            if (available[At(f)] && on[At(f)]) FeatureOff(f);
+        }
+        st.selectShown = false;
+        st.passesShown = st.toolShown = st.featuresShown = true;
+        st.selectOn = false;
+        shortChainLen = CLGRPGetShortChain();
+        st.maxRampDist = FixedText(shortChainLen, 2);
+        st.msgPath.clear();
+        PlotSlot();
+        Touch();
+    });
+}
+
+void ContourModel::butRELOAD_Click() {
+    MORV_TRACE("butRELOAD_Click");
+    st.selectShown = true;
+    st.passesShown = st.toolShown = st.featuresShown = false;
+    st.pickOn = st.selectOn = true;
+    Cgrp = PathSlot().grp;
+    for (GroupChain& c : Cgrp) c.selected = true;
+    st.msgPath = CLGrpSelect(-1, settings_);
+    st.lockEnabled = CLCounters.Selected() > 0;
+    PlotSlot();
+}
+
+// ---- features --------------------------------------------------------------
+
+void ContourModel::optFeatSel_Click(int index) { st.page = index >= cfRamp && index <= cfPocket ? index : -1; }
+
+void ContourModel::FeatureCrossCheck(int feature, bool on) {
+    if (feature == cfTabs || feature == cfOffset) st.featEnabled[cfPocket] = !on;
+    if (feature == cfPocket) st.featEnabled[cfTabs] = st.featEnabled[cfOffset] = !on;
+}
+
+bool ContourModel::FeatureChecks(int feature, bool needDepth) {
+    static const std::array<std::array<const char*, 2>, 4> kMessages{{
+        {"Select or enter a tool diameter before enabling ramping",
+         "Enter a step greater than zero before enabling ramping"},
+        {"Select or enter a tool diameter before enabling tabs", "Enter full depth and step before enabling tabs"},
+        {"Select or enter a tool diameter before enabling offset",
+         "Enter full depth and step before enabling offset"},
+        {"Select or enter a tool diameter before enabling pocketing",
+         "Enter full depth and step before enabling pocketing"},
+    }};
+    const bool diaOk = N(tool.st.diameter) > 0;
+    const bool restOk = st.CLstepsize > 0 && (!needDepth || N(st.opinput[0]) > 0);
+    if (diaOk && restOk) return true;
+    st.msgPath = kMessages[At(feature)][diaOk ? 1 : 0];
+    host_.Flash(false);
+    return false;
+}
+
+void ContourModel::FeatureOn(int feature) {
+    FeatureCrossCheck(feature, true);
+    st.featColour[At(feature)] = FeatureColour::Green;
+}
+
+void ContourModel::FeatureOff(int feature) {
+    FeatureCrossCheck(feature, false);
+    st.featColour[At(feature)] = FeatureColour::Blue;
+    switch (feature) {
+        case cfRamp:
+            // Ramping adds no chains: the group stays as it is.
+            st.rampOn = st.rampEnabled = false;
+            st.rampDist.clear();
+            Touch();
+            return;
+        case cfOffset:
+            st.offsetOn = st.offsetEnabled = false;
+            st.offsetAllow.clear();
+            break;
+        case cfPocket:
+            st.pocketOn = st.pocketEnabled = false;
+            st.pocketAllow.clear();
+            break;
+        case cfTabs: FeatureOffTabs(); return;
+        default: return;
+    }
+    // The result chains leave the group; the tabs stay where they were.
+    if (st.geomSrc == 1 && !savedLocal.empty()) Cgrp = savedLocal;
+    PlotSlot();
+    Touch();
+}
+
+void ContourModel::chkCLactiveramp_Click(bool on) {
+    MORV_TRACE("chkCLactiveramp_Click");
+    if (!on) return FeatureOff(cfRamp);
+    if (!FeatureChecks(cfRamp, false)) {
+        st.rampOn = false;
+        return;
+    }
+    FeatureOn(cfRamp);
+    st.rampOn = st.rampEnabled = true;
+    double d = 8 * N(tool.st.diameter);
+    if (d > shortChainLen) d = RoundHalfEven(shortChainLen, 2);
+    txtCLrampdist_Change(BoxNumberText(d));
+}
+
+void ContourModel::chkCLactiveoffset_Click(bool on) {
+    MORV_TRACE("chkCLactiveoffset_Click");
+    if (!on) return FeatureOff(cfOffset);
+    if (!FeatureChecks(cfOffset, true)) {
+        st.offsetOn = false;
+        return;
+    }
+    FeatureOn(cfOffset);
+    st.offsetOn = st.offsetEnabled = true;
+    Touch();
+}
+
+void ContourModel::chkCLactivepocket_Click(bool on) {
+    MORV_TRACE("chkCLactivepocket_Click");
+    if (!on) return FeatureOff(cfPocket);
+    if (!FeatureChecks(cfPocket, true)) {
+        st.pocketOn = false;
+        return;
+    }
+    FeatureOn(cfPocket);
+    st.pocketOn = st.pocketEnabled = true;
+    Touch();
+}
+
+void ContourModel::txtCLrampdist_Change(const std::string& text) {
+    st.rampDist = text;
+    Touch();
+}
+
+void ContourModel::optCLoffside_Click(int index) {
+    st.offSide = index == 1 ? 1 : 0;
+    Touch();
+}
+
+void ContourModel::txtCLoffsetallow_Change(const std::string& text) {
+    st.offsetAllow = text;
+    Touch();
+}
+
+void ContourModel::txttdia_Change(const std::string& text) {
+    // A new tool diameter places the holding tabs again.
+    Batch([&] {
+        tool.txttdia_Change(text);
+        if (!KeepTabs) butTabPosReset_Click();
+    });
+}
+
+// ---- view buttons ----------------------------------------------------------
+
+void ContourModel::butCLview_Click(ContourView which) {
+    MORV_TRACE("butCLview_Click");
+    switch (which) {
+        case ContourView::Axis: ViewAxis = !ViewAxis; break;
+        case ContourView::Grid: ViewGrid = !ViewGrid; break;
+        case ContourView::ChainNrs: ViewChainNr = !ViewChainNr; break;
+        case ContourView::SegNrs: ViewSegNr = !ViewSegNr; break;
+        case ContourView::Direction:
+            // The arrows are collected with the slot's lists.
+            ViewArrows = !ViewArrows;
+            PlotSlot();
+            break;
+    }
+}
+
+// ---- preview mouse ---------------------------------------------------------
+
+void ContourModel::PlotCL_MouseDown(int button, int shift, double x, double y, IPickSource& picker) {
+    MORV_TRACE("PlotCL_MouseDown");
+    mouseLeft_ = (button & kLeft) != 0;
+    const bool right = (button & kRight) != 0;
+    if (right || (mouseLeft_ && (shift & kCtrl))) {
+        panDrag_ = true;
+        lastX_ = x;
+        lastY_ = y;
+        return;
+    }
+    if (mouseLeft_ && (shift & kShift)) {
+        zoomDrag_ = true;
+        lastX_ = x;
+        lastY_ = y;
+        return;
+    }
+    if (!mouseLeft_ || !st.pickOn) return;
+
+    const PickHits hits = picker.PickAt(x, y);
+    int64_t slot = -1, number = -1;
+    uint64_t best = UINT64_MAX;
+    for (const HitRecord& r : hits.records) {
+        if (r.names.empty()) {
+            if (IsHandleDepth(r.minDepth)) {
+                centreDrag_ = true;
+                lastX_ = x;
+                lastY_ = y;
+            }
+            continue;
+        }
+        // The chains lie at depth 0 of the preview: the nearest record wins,
+        // whatever its depth reads as.
+        if (r.minDepth < best) {
+            best = r.minDepth;
+            slot = r.names[0];
+            number = r.names.size() >= 2 ? static_cast<int64_t>(r.names[1]) : -1;
+        }
+    }
+    pickHit_ = !hits.overflow && slot == PathShape && number >= 0;
+    if (pickHit_) {
+        const auto pick = static_cast<int32_t>(number);
+        if (st.selectOn) {
+            CLGrpSelectit(pick, settings_);
+        } else if (ViewArrows && CLGrpReverseChain(pick)) {
+            // A reversed chain is the local shape from now on; the preview
+            // (tabs, offset) is built again on it.
+            if (!st.offsetOn && !st.pocketOn) savedLocal = Cgrp;
+            Touch();
+        }
+        PlotSlot();
+    } else {
+        pressX_ = x;
+        pressY_ = y;
+    }
+    if (st.selectOn) {
+        CLGrpUpdateSelCounters();
+        st.msgPath = SelectionMessage();
+        st.lockEnabled = CLCounters.Selected() > 0;
+    }
+}
+
+void ContourModel::PlotCL_MouseMove(int button, int /*shift*/, double x, double y, double w, double h) {
+    mouseLeft_ = (button & kLeft) != 0;
+    if (panDrag_) {
+        ViewAutoScale = false;
+        ViewPanX = 5 * (x - lastX_);
+        ViewPanY = 5 * (y - lastY_);
+        lastX_ = x;
+        lastY_ = y;
+    }
+    if (zoomDrag_) {
+        ViewAutoScale = false;
+        if (y > lastY_) CLViewScale *= 1.02;
+        else if (y < lastY_) CLViewScale *= 0.98;
+        lastY_ = y;
+        if (CLViewScale < 0.000001) CLViewScale = 0.000001;
+    }
+    if (w <= 0 || h <= 0) return;
+    auto drawing = [&](double px, double py) {
+        return Point3{CLViewLeft + px * (CLViewRight - CLViewLeft) / w, CLViewTop - py * (CLViewTop - CLViewBottom) / h,
+                      0};
+    };
+    if (centreDrag_) {
+        RotCenter.x += (x - lastX_) * (CLViewRight - CLViewLeft) / w;
+        RotCenter.y -= (y - lastY_) * (CLViewTop - CLViewBottom) / h;
+        lastX_ = x;
+        lastY_ = y;
+    }
+    if (!pickHit_ && mouseLeft_ && st.selectOn && !panDrag_ && !zoomDrag_ && !MarqueeActive &&
+        (x != pressX_ || y != pressY_)) {
+        MarqueeActive = true;
+        MarqueeStart = drawing(pressX_, pressY_);
+    }
+    if (MarqueeActive) MarqueeEnd = drawing(x, y);
+}
+
+void ContourModel::PlotCL_MouseUp(int button, int /*shift*/, double /*x*/, double /*y*/) {
+    MORV_TRACE("PlotCL_MouseUp");
+    if ((button & (kLeft | kRight)) == 0) return;
+    panDrag_ = zoomDrag_ = centreDrag_ = false;
+    if (MarqueeActive) {
+        MarqueeActive = false;
+        st.msgPath = CLGrpMarqueeToggle(MarqueeStart, MarqueeEnd, settings_);
+        st.lockEnabled = CLCounters.Selected() > 0;
+        PlotSlot();
+    }
+}
+
+void ContourModel::PlotCL_DblClick() { ViewAutoScale = true; }
+
+// ---- the queue entry -------------------------------------------------------
+
+void ContourModel::SetUpdateMode() {
+    st.addOnlyShown = false;
+    st.addCaption = kUpdateAndClose;
+}
+
+MQEntry ContourModel::EntryFrom(MQEntry e) const {
+    auto whole = [](double v) { return ToInt16(v); };
+    e.pshape = whole(PathShape);
+    e.tooldia = N(tool.st.diameter);
+    e.GeomSrc = st.geomSrc == 1;
+    e.grp.clear();
+    if (e.GeomSrc) {
+        // Pick numbers belong to a drawing of the group, not to the entry.
+        e.grp = Cgrp;
+        for (GroupChain& c : e.grp)
+            for (ChainElement& el : c.elements) el.pickid = 0;
+    }
+    e.selop = opContour;
+    e.ztop = N(st.opinput[2]);
+    e.depth = N(st.opinput[0]);
+    e.step = N(st.opinput[1]);
+    e.StepType = whole(st.stepType);
+    e.multistrat = st.sequence == 1 ? 1 : 0;
+    e.toolnr = whole(ContourToolNumber(tool.st.tool));
+    e.ToolDesc = tool.st.description;
+    e.tmetric = tool.st.unit == "mm";
+    e.speed = N(tool.st.speed);
+    e.feed = N(tool.st.feed);
+    e.Plunge = N(tool.st.plunge);
+    e.Flood = st.flood;
+    e.Mist = st.mist;
+    e.CLnsteps = st.CLnsteps;
+    e.CLstepsize = st.CLstepsize;
+    e.CLfinalstep = st.CLfinalstep;
+    e.Bidirection = st.bidirection;
+    e.CLactiveramp = st.rampOn;
+    e.CLrampdist = N(st.rampDist);
+    e.CLactivetabs = st.tabsOn;
+    e.CLnrtabs = whole(N(st.nrTabs));
+    e.CLtablen = N(st.tabLen);
+    e.CLtabheight = N(st.tabHeight);
+    e.CLtabfeedpct = N(st.tabFeedPct);
+    e.CLactiveoffset = st.offsetOn;
+    e.CLoffside = whole(st.offSide);
+    e.CLoffsetallow = N(st.offsetAllow);
+    e.CLactivepocket = st.pocketOn;
+    e.CLpocketdir = whole(st.pocketDir);
+    e.CLpocketallow = N(st.pocketAllow);
+    return e;
+}
+
+bool ContourModel::butAdd2Q_Click(int index) {
+    MORV_TRACE("butAdd2Q_Click");
+    ProcessCAMCL();
+    if (!st.msgPath.empty()) {
+        host_.Flash(false);
+        return false;
+    }
+    const bool update = st.addCaption == kUpdateAndClose;
+    const int n = static_cast<int>(MQList.lines.size());
+    const int k = update ? MQList.index : n;
+    if (update && (k < 0 || k >= n)) Fail(err::SubscriptOutOfRange, "No queue entry is highlighted to update.");
+    if (!update && n >= kQueueSize) {
+        queue_.ShowFull();
+        return false;
+    }
+    // Everything is read before anything changes; a new entry starts from a
+    // cleared record.
+    MQEntry e = EntryFrom(update ? MQ[At(k)] : MQEntry{});
+    const std::string line = QueueRuleText(e, "");
+    if (update) {
+        e.selected = MQList.lines[At(k)].checked;
+        MQ[At(k)] = std::move(e);
+        MQList.lines[At(k)].text = line;
+    } else {
+        MQList.lines.push_back({line, false});
+        MQ[At(k)] = std::move(e);
+        queue_.butMQclear_Click();
+        queue_.listMQ_ItemCheck(k, true);
+    }
+    ProjectChanged = true;
+    host_.AdjCaption();
+    st.addOnlyShown = true;
+    st.addCaption = kAddAndClose;
+    queue_.RebuildKeepMode();
+    queue_.SetHighlight(k);
+    if (index == 1) {
+        host_.Close();
+    } else {
+        st.msgPath = kEntryCreated;
+        host_.Flash(true);
+    }
+    return true;
+}
+
+}  // namespace morv

@@ -1,0 +1,270 @@
+#pragma once
+// The contour operation dialog as data: its boxes, options, frames and
+// feature switches, the input checks and the step plan, the tool panel, the
+// preview pipeline (ProcessCAMCL: checks, tabs, offset or pocket, message),
+// the preview's mouse, the chain selection of a local shape and the queue
+// entry that "Add Only", "Add and Close" and "Update and Close" write. The
+// dialog window only shows this state and calls the handlers.
+//
+// A handler that changes an input asks for one refresh (ProcessCAMCL). A
+// host that defers refreshes gets one Flush() per turn of its event loop; a
+// step that makes many changes refreshes once at its end.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/records.h"
+#include "ops/tool_panel.h"
+
+namespace morv {
+
+class IGlSink;
+class IPickSource;
+class ISettingsStore;
+class MachineQueue;
+class ToolLibrary;
+
+// Captions of the dialog's second add button.
+inline constexpr const char* kAddAndClose = "Add and Close";
+inline constexpr const char* kUpdateAndClose = "Update and Close";
+inline constexpr const char* kEntryCreated = "Machine Queue entry created sucessfully";
+inline constexpr const char* kLocalShapeHint =
+    "Select the chains to be included in the local shape and click the Set button";
+
+// The path features, by the index of their buttons ("Ramping", "Tabs",
+// "Offset", "Pocket", "Lead", "Speed", "Feed").
+enum ContourFeature : int { cfRamp = 0, cfTabs = 1, cfOffset = 2, cfPocket = 3 };
+constexpr int kFeatureButtons = 7;
+// Text colour of a feature button.
+enum class FeatureColour { Red, Green, Blue };
+
+// The view buttons above the preview.
+enum class ContourView { Axis, Grid, ChainNrs, SegNrs, Direction };
+
+// What the model reaches of its window.
+class IContourHost {
+public:
+    virtual ~IContourHost() = default;
+    // Runs f with the preview's drawing context current (nothing without a
+    // context), then repaints the preview.
+    virtual void Draw(const std::function<void(IGlSink&)>& f) = 0;
+    // The window will call Flush() at the next turn of its event loop;
+    // false: the model refreshes at once.
+    virtual bool DeferRefresh() { return false; }
+    // Blinks the message label: green for a success, red otherwise.
+    virtual void Flash(bool /*success*/) {}
+    // Unloads the dialog.
+    virtual void Close() {}
+    // The main window's caption (the project's changed mark).
+    virtual void AdjCaption() {}
+};
+
+// Everything the dialog shows.
+struct ContourState {
+    // "Passes": 0 "Full Depth", 1 "Step", 2 "Material Top".
+    std::array<std::string, 3> opinput;
+    int stepType = 0;   // 0 "Size", 1 "Equal (set max)", 2 "Nr. of steps"
+    int sequence = 0;   // 0 "All chains per step", 1 "Each chain to depth"
+    bool bidirection = false, bidirectionEnabled = false;
+    std::array<std::string, 2> narration;  // labStepnaration
+    double CLnsteps = 0, CLstepsize = 0, CLfinalstep = 0;
+    bool flood = false, mist = false;
+
+    // Geometry and frames.
+    int geomSrc = 0;  // 0 "Global Shape", 1 "Local Shape"
+    bool passesShown = true, toolShown = true, selectShown = false, featuresShown = false;
+    bool reloadShown = false;
+    bool lockEnabled = false;  // "Move Current Selection to Local Shape"
+    bool pickOn = false, selectOn = false;
+
+    // Features.
+    std::array<bool, kFeatureButtons> featShown{true, true, false, false, false, false, false};
+    std::array<bool, kFeatureButtons> featEnabled{true, true, true, true, true, true, true};
+    std::array<FeatureColour, kFeatureButtons> featColour{FeatureColour::Red, FeatureColour::Red,
+                                                          FeatureColour::Red, FeatureColour::Red,
+                                                          FeatureColour::Red, FeatureColour::Red,
+                                                          FeatureColour::Red};
+    int page = cfRamp;  // the feature page shown, -1 none
+    bool rampOn = false, rampEnabled = false;
+    std::string rampDist, maxRampDist = "0.0", rampAngle;
+    bool tabsOn = false, tabBoxesEnabled = false, tabsPositionShown = false;
+    std::string nrTabs, tabLen, tabHeight, tabFeedPct;
+    std::array<std::string, 2> tabSelect{"1", "1"};  // chain number, tab number
+    // The tab move controls: all tabs ("Global"), the chosen chain and tab
+    // ("ChainNr", "Tab Nr.") and the chosen tab's position in thousandths
+    // of a drawing unit ("Move").
+    double tabGlobalDivisor = 100;
+    int tabChainMax = 1, tabTabMax = 1;
+    int tabChain = 1, tabTab = 1;
+    int64_t tabPos = 0, tabPosMin = 0, tabPosMax = 0, tabPosStep = 1;
+    bool offsetOn = false, offsetEnabled = false;
+    int offSide = 0;  // 0 "Outside", 1 "Inside"
+    std::string offsetAllow;
+    bool pocketOn = false, pocketEnabled = false;
+    int pocketDir = 0;  // 0 "In to Out", 1 "Out to In"
+    std::string pocketAllow;
+
+    std::string msgPath;
+    std::string addCaption = kAddAndClose;
+    bool addOnlyShown = true;
+};
+
+class ContourModel {
+public:
+    ContourModel(const ISettingsStore& settings, const ToolLibrary& lib, MachineQueue& queue, IContourHost& host);
+
+    ContourState st;
+    ToolPanelLogic tool;
+    Group savedLocal;  // the local shape as set; the offset and pocket previews start from it
+    double shortChainLen = 0;
+
+    // Opening and closing (Form_Load, Form_Unload).
+    void Load();
+    void Unload();
+
+    // Passes.
+    void txtopinput_Change(int i, const std::string& text);
+    void optStepType_Click(int index);
+    void optSequence_Click(int index);
+    void chkBidirection_Click(bool on) { st.bidirection = on && st.bidirectionEnabled; }
+
+    // Geometry source and chain selection.
+    void optGeomSrc_Click(int index);
+    void butCLselect_Click(int index);
+    void butCLlockselection_Click();
+    void butRELOAD_Click();
+
+    // Features.
+    void optFeatSel_Click(int index);
+    void FeatureCrossCheck(int feature, bool on);
+    void chkCLactiveramp_Click(bool on);
+    void chkCLactiveoffset_Click(bool on);
+    void chkCLactivepocket_Click(bool on);
+    void txtCLrampdist_Change(const std::string& text);
+    void labCLMaxRampDist_Click() { txtCLrampdist_Change(st.maxRampDist); }
+    void optCLoffside_Click(int index);
+    void txtCLoffsetallow_Change(const std::string& text);
+    void optCLpocketdir_Click(int index) { st.pocketDir = index; }
+    void txtCLpocketallow_Change(const std::string& text) { st.pocketAllow = text; }
+
+    // Holding tabs.
+    void chkCLactivetabs_Click(bool on);
+    void txtCLnrtabs_Change(const std::string& text);
+    void txtCLtablen_Change(const std::string& text);
+    void txtCLtabheight_Change(const std::string& text);
+    void txtCLtabfeedpct_Change(const std::string& text) { st.tabFeedPct = text; }
+    void butTabPosReset_Click();
+    // Mouse press on a move control (buttons 1 left, 2 right; shift 1
+    // Shift, 2 Ctrl, 4 Alt), then its arrows.
+    void tabglobalpos_MouseDown(int button, int shift);
+    void tabglobalpos_Click(bool up);
+    void tablocalgrp_Change(int chainNr);
+    void tablocaltab_Change(int tabNr);
+    void tablocalpos_MouseDown(int button, int shift);
+    void tablocalpos_Click(bool up);
+
+    // Loads a queue entry of this type for re-editing (after Load()); the
+    // dialog is then in update mode.
+    void LoadEntry(const MQEntry& e);
+
+    // Tool panel (the shared panel logic; a new diameter also places the
+    // holding tabs again).
+    void ComboTool_Click(const std::string& item) { tool.ComboTool_Click(item); }
+    void txttdia_Change(const std::string& text);
+    void txtToolDesc_Change(const std::string& text) { tool.txtToolDesc_Change(text); }
+    void ValueChange(ToolValue which, const std::string& text) { tool.ValueChange(which, text); }
+    void butCalc_Click(ToolValue which) { tool.butCalc_Click(which); }
+    void butStep_Click(ToolValue which, bool up) { tool.butStep_Click(which, up); }
+    void butToolUnit_Closed() { tool.butToolUnit_Closed(); }
+
+    // View buttons: each inverts its switch.
+    void butCLview_Click(ContourView which);
+
+    // Preview mouse (pixels of a w x h preview, y down; buttons 1 left, 2
+    // right; shift 1 Shift, 2 Ctrl, 4 Alt).
+    void PlotCL_MouseDown(int button, int shift, double x, double y, IPickSource& picker);
+    void PlotCL_MouseMove(int button, int shift, double x, double y, double w, double h);
+    void PlotCL_MouseUp(int button, int shift, double x, double y);
+    void PlotCL_DblClick();
+
+    // The add buttons: 0 "Add Only", 1 "Add and Close" / "Update and Close".
+    // Returns whether an entry was written.
+    bool butAdd2Q_Click(int index);
+    // Update mode for the highlighted queue entry (the re-edit command).
+    void SetUpdateMode();
+
+    // The check sequence: the first message, or "".
+    std::string CheckSequence();
+    // Checks and preview.
+    void ProcessCAMCL();
+    // The refresh a deferring host asked for (nothing when none is due).
+    void Flush();
+    // Number of preview rebuilds so far.
+    int Rebuilds() const { return rebuilds_; }
+
+    // Runs f as one step: one refresh at its end.
+    template <class F>
+    void Batch(F&& f) {
+        ++batch_;
+        try {
+            f();
+        } catch (...) {
+            --batch_;
+            throw;
+        }
+        --batch_;
+        if (batch_ == 0 && dirty_) Touch();
+    }
+    // Asks for a refresh (now, at the end of the running step, or at the
+    // host's next turn).
+    void Touch();
+
+    // The individual checks ("" when the input is acceptable).
+    std::string checkinput0() const;
+    std::string checkinput1() const;
+    std::string checkinput2() const;
+    std::string checkDia();
+    std::string checkSpeed() const;
+    std::string checkFeed() const;
+    std::string checkPlunge() const;
+    std::string checkRampDist();
+    std::string checkNrTabs() const;
+    std::string checkTabLen() const;
+    std::string checkTabHeight() const;
+
+    // Redraws the slot PathShape from Cgrp.
+    void PlotSlot();
+
+private:
+    void BuildStepPlan();
+    void TabPreview(std::string& msg);
+    void PlaceAllTabs();
+    void SyncSavedTabs();
+    double TabWidth() const;
+    void FeatureOffTabs();
+    void OffsetPreview(int side, int stepOver, std::string& msg);
+    bool FeatureChecks(int feature, bool needDepth);
+    void FeatureOn(int feature);
+    void FeatureOff(int feature);
+    std::string BoxNumberProblem() const;
+    MQEntry EntryFrom(MQEntry base) const;
+
+    const ISettingsStore& settings_;
+    MachineQueue& queue_;
+    IContourHost& host_;
+    int batch_ = 0;
+    bool dirty_ = false;
+    int rebuilds_ = 0;
+    bool prevAutoScale_ = false;
+
+    // Preview mouse state.
+    bool mouseLeft_ = false, panDrag_ = false, zoomDrag_ = false, centreDrag_ = false, pickHit_ = false;
+    double lastX_ = 0, lastY_ = 0, pressX_ = 0, pressY_ = 0;
+};
+
+// The tool number of a tool list text: the number before its separator
+// ("12  6 mm end mill" -> 12, "1234  big" -> 1234, "0" -> 0).
+int ContourToolNumber(const std::string& toolText);
+
+}  // namespace morv

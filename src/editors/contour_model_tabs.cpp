@@ -1,0 +1,299 @@
+// The holding tabs of the contour dialog and the reload of a queue entry.
+#include <algorithm>
+#include <cmath>
+
+#include "core/globals.h"
+#include "core/numtext.h"
+#include "core/tracer.h"
+#include "editors/contour_groups.h"
+#include "editors/contour_model.h"
+#include "editors/contour_tabs.h"
+#include "ops/tool_input.h"
+#include "toolpath/op_checks.h"
+#include "view/display_lists.h"
+
+namespace morv {
+
+namespace {
+
+double N(const std::string& text) { return PanelNumber(text); }
+std::size_t At(int i) { return static_cast<std::size_t>(i); }
+int64_t Thousandths(double v) { return static_cast<int64_t>(RoundHalfEven(v * 1000)); }
+
+}  // namespace
+
+double ContourModel::TabWidth() const {
+    return TabSize{N(st.tabLen), N(st.tabHeight), N(tool.st.diameter)}.Width();
+}
+
+// ---- checks ----------------------------------------------------------------
+
+std::string ContourModel::checkNrTabs() const {
+    if (st.nrTabs.empty()) return "Enter the number of tabs to leave";
+    const double n = N(st.nrTabs);
+    if (n <= 0) return "Number of tab must be greater than zero";
+    if (std::floor(n) != n) return "Number of tabs must be a whole number";
+    return "";
+}
+
+std::string ContourModel::checkTabLen() const {
+    if (st.tabLen.empty()) return "Enter the final length of the top of the tab";
+    return "";
+}
+
+std::string ContourModel::checkTabHeight() const {
+    if (st.tabHeight.empty()) return "Enter the height of the tab to leave";
+    const double h = N(st.tabHeight);
+    if (h <= 0) return "Tab height must be greater than zero";
+    if (N(st.opinput[0]) < h) return "Tab height must less than or equal to Full Depth";
+    if (TabWidth() * N(st.nrTabs) > shortChainLen)
+        return "(tooldia + tabheight*2 + tabtoplen) * nrtabs cannot exceed shortest chain length";
+    return "";
+}
+
+// ---- placement -------------------------------------------------------------
+
+void ContourModel::PlaceAllTabs() {
+    const double n = N(st.nrTabs);
+    PlaceTabs(Cgrp, n);
+    PlaceTabs(savedLocal, n);
+}
+
+void ContourModel::SyncSavedTabs() {
+    // With offset or pocket on, the base chains are the ones flagged.
+    const bool results = st.offsetOn || st.pocketOn;
+    std::size_t j = 0;
+    for (const GroupChain& c : Cgrp) {
+        if (results && !c.selected) continue;
+        if (j < savedLocal.size()) savedLocal[j++].tabs = c.tabs;
+    }
+}
+
+void ContourModel::TabPreview(std::string& msg) {
+    if (msg.empty()) {
+        st.tabsPositionShown = true;
+        try {
+            TabGrp = BuildTabGroup(Cgrp, {N(st.tabLen), N(st.tabHeight), N(tool.st.diameter)}, st.tabChain - 1,
+                                   st.tabTab - 1);
+        } catch (const MorvError& e) {
+            TabGrp.clear();
+            msg = e.Description();
+        }
+        PlotSlot();
+    } else {
+        TabGrp.clear();
+    }
+    const int slot = PathShape;
+    if (slot >= 0 && slot < kSlotCount) host_.Draw([&](IGlSink& gl) { PlotCLChain(gl, slot, TabGrp); });
+}
+
+// ---- the switch and the boxes ------------------------------------------------
+
+void ContourModel::chkCLactivetabs_Click(bool on) {
+    MORV_TRACE("chkCLactivetabs_Click");
+    if (!on) return FeatureOffTabs();
+    if (!FeatureChecks(cfTabs, true)) {
+        st.tabsOn = false;
+        return;
+    }
+    Batch([&] {
+        FeatureOn(cfTabs);
+        st.tabsOn = st.tabBoxesEnabled = true;
+        st.tabChainMax = std::max<int>(1, static_cast<int>(Cgrp.size()));
+        st.tabsPositionShown = false;
+        txtCLtablen_Change(BoxNumberText(N(tool.st.diameter) / 2));
+        txtCLtabheight_Change(BoxNumberText(st.CLstepsize));
+    });
+}
+
+void ContourModel::FeatureOffTabs() {
+    FeatureCrossCheck(cfTabs, false);
+    st.featColour[cfTabs] = FeatureColour::Blue;
+    st.tabsOn = st.tabBoxesEnabled = st.tabsPositionShown = false;
+    st.nrTabs.clear();
+    st.tabLen.clear();
+    if (st.geomSrc == 1 && !savedLocal.empty()) Cgrp = savedLocal;
+    for (GroupChain& c : Cgrp) c.tabs.clear();
+    for (GroupChain& c : savedLocal) c.tabs.clear();
+    TabGrp.clear();
+    PlotSlot();
+    const int slot = PathShape;
+    if (slot >= 0 && slot < kSlotCount) host_.Draw([&](IGlSink& gl) { PlotCLChain(gl, slot, TabGrp); });
+    Touch();
+}
+
+void ContourModel::txtCLnrtabs_Change(const std::string& text) {
+    MORV_TRACE("txtCLnrtabs_Change");
+    st.nrTabs = text;
+    if (!KeepTabs) PlaceAllTabs();
+    const double n = N(text);
+    if (n > 0) {
+        st.tabTabMax = std::max(1, static_cast<int>(RoundHalfEven(n)));
+        tablocaltab_Change(1);
+    }
+    Touch();
+}
+
+void ContourModel::txtCLtablen_Change(const std::string& text) {
+    st.tabLen = text;
+    // A re-edited entry keeps its stored positions.
+    if (!KeepTabs) PlaceAllTabs();
+    Touch();
+}
+
+void ContourModel::txtCLtabheight_Change(const std::string& text) {
+    st.tabHeight = text;
+    if (!KeepTabs) PlaceAllTabs();
+    Touch();
+}
+
+void ContourModel::butTabPosReset_Click() {
+    MORV_TRACE("butTabPosReset_Click");
+    if (!st.tabsOn) return;
+    PlaceAllTabs();
+    Touch();
+}
+
+// ---- the move controls -------------------------------------------------------
+
+void ContourModel::tabglobalpos_MouseDown(int button, int shift) {
+    const bool left = (button & 1) != 0;
+    const bool shiftKey = (shift & 1) != 0, ctrl = (shift & 2) != 0;
+    if (left && shiftKey) st.tabGlobalDivisor = 1000;
+    else if (!left || !ctrl) st.tabGlobalDivisor = 100;
+    else st.tabGlobalDivisor = 500;
+}
+
+void ContourModel::tabglobalpos_Click(bool up) {
+    MORV_TRACE("tabglobalpos_Click");
+    MoveAllTabs(Cgrp, shortChainLen / st.tabGlobalDivisor, TabWidth(), up);
+    SyncSavedTabs();
+    tablocaltab_Change(st.tabTab);
+}
+
+void ContourModel::tablocalgrp_Change(int chainNr) {
+    st.tabChain = std::clamp(chainNr, 1, st.tabChainMax);
+    st.tabSelect[0] = std::to_string(st.tabChain);
+    tablocaltab_Change(st.tabTab);
+}
+
+void ContourModel::tablocaltab_Change(int tabNr) {
+    st.tabTab = std::clamp(tabNr, 1, st.tabTabMax);
+    st.tabSelect[1] = std::to_string(st.tabTab);
+    const int c = st.tabChain - 1, t = st.tabTab - 1;
+    if (c >= 0 && c < static_cast<int>(Cgrp.size()) && t < static_cast<int>(Cgrp[At(c)].tabs.size())) {
+        const TabRange r = LocalTabRange(Cgrp[At(c)], t, TabWidth());
+        st.tabPosMin = Thousandths(r.low);
+        st.tabPosMax = Thousandths(r.high);
+        st.tabPos = Thousandths(Cgrp[At(c)].tabs[At(t)]);
+    }
+    Touch();
+}
+
+void ContourModel::tablocalpos_MouseDown(int button, int shift) {
+    const bool left = (button & 1) != 0;
+    const int c = st.tabChain - 1;
+    const double len = c >= 0 && c < static_cast<int>(Cgrp.size()) ? Cgrp[At(c)].chainlen : 0;
+    double f = 10;
+    if (left && (shift & 1)) f = 1;
+    else if (left && (shift & 2)) f = 5;
+    st.tabPosStep = std::max<int64_t>(1, static_cast<int64_t>(RoundHalfEven(len * f)));
+}
+
+void ContourModel::tablocalpos_Click(bool up) {
+    MORV_TRACE("tablocalpos_Click");
+    const int c = st.tabChain - 1, t = st.tabTab - 1;
+    if (c < 0 || c >= static_cast<int>(Cgrp.size()) || t < 0 || t >= static_cast<int>(Cgrp[At(c)].tabs.size()))
+        return;
+    // The control stops at its limits: the tab never leaves its range.
+    st.tabPos = std::clamp(st.tabPos + (up ? st.tabPosStep : -st.tabPosStep), st.tabPosMin, st.tabPosMax);
+    Cgrp[At(c)].tabs[At(t)] = static_cast<double>(st.tabPos) / 1000;
+    SyncSavedTabs();
+    tablocaltab_Change(st.tabTab);
+}
+
+// ---- re-editing an entry -----------------------------------------------------
+
+void ContourModel::LoadEntry(const MQEntry& e) {
+    MORV_TRACE("butMQEdit_MouseDown");
+    auto text = [](double v) { return BoxNumberText(v); };
+    Batch([&] {
+        if (e.GeomSrc) {
+            optGeomSrc_Click(1);
+            Cgrp = e.grp;
+            if (!e.CLactiveoffset && !e.CLactivepocket)
+                for (GroupChain& c : Cgrp) c.selected = true;
+            butCLlockselection_Click();
+        }
+        std::string item = tool.items.front();
+        for (const std::string& it : tool.items) {
+            if (ContourToolNumber(it) == e.toolnr) {
+                item = it;
+                break;
+            }
+        }
+        tool.ComboTool_Click(item);
+        if (ContourToolNumber(tool.st.tool) == 0) {
+            tool.st.unit = e.tmetric ? "mm" : "in";
+            txttdia_Change(text(e.tooldia));
+        }
+        txtopinput_Change(2, text(e.ztop));
+        txtopinput_Change(0, text(e.depth));
+        optStepType_Click(e.StepType);
+        txtopinput_Change(1, text(e.step));
+        optSequence_Click(e.multistrat);
+        tool.txtToolDesc_Change(e.ToolDesc);
+        SpeedsFeedsBusy = true;
+        try {
+            tool.ValueChange(tvSpeed, text(e.speed));
+            tool.ValueChange(tvFeed, text(e.feed));
+            tool.ValueChange(tvPlunge, text(e.Plunge));
+        } catch (...) {
+            SpeedsFeedsBusy = false;
+            throw;
+        }
+        SpeedsFeedsBusy = false;
+        st.flood = e.Flood;
+        st.mist = e.Mist;
+        chkBidirection_Click(e.Bidirection);
+        if (e.CLactivepocket) {
+            optFeatSel_Click(cfPocket);
+            chkCLactivepocket_Click(true);
+            optCLpocketdir_Click(e.CLpocketdir);
+            txtCLpocketallow_Change(text(e.CLpocketallow));
+        }
+        if (e.CLactiveoffset) {
+            optFeatSel_Click(cfOffset);
+            chkCLactiveoffset_Click(true);
+            optCLoffside_Click(e.CLoffside);
+            txtCLoffsetallow_Change(text(e.CLoffsetallow));
+        }
+        if (e.CLactivetabs) {
+            // The stored positions stay: nothing places the tabs anew while
+            // the entry's tab values are written.
+            KeepTabs = true;
+            try {
+                optFeatSel_Click(cfTabs);
+                chkCLactivetabs_Click(true);
+                txtCLnrtabs_Change(std::to_string(e.CLnrtabs));
+                txtCLtablen_Change(text(e.CLtablen));
+                txtCLtabheight_Change(text(e.CLtabheight));
+                txtCLtabfeedpct_Change(text(e.CLtabfeedpct));
+            } catch (...) {
+                KeepTabs = false;
+                throw;
+            }
+            KeepTabs = false;
+        }
+        if (e.CLactiveramp) {
+            optFeatSel_Click(cfRamp);
+            chkCLactiveramp_Click(true);
+            txtCLrampdist_Change(text(e.CLrampdist));
+        }
+        ShapeSlots[At(PathShape)].display = true;
+        PlotSlot();
+        SetUpdateMode();
+    });
+}
+
+}  // namespace morv

@@ -1,0 +1,580 @@
+#include "editors/qt/contour_dialog.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/globals.h"
+#include "core/tracer.h"
+#include "editors/contour_tabs.h"
+#include "editors/qt/contour_preview.h"
+#include "ops/machine_queue.h"
+#include "ops/qt/ops_widgets.h"
+#include "ops/qt/tool_zero_window.h"
+#include "view/qt/key_codes.h"
+#include "view/display_lists.h"
+#include "view/view_state.h"
+
+namespace morv {
+
+namespace {
+
+QString ColourStyle(FeatureColour c) {
+    switch (c) {
+        case FeatureColour::Green: return "color: rgb(0,160,0);";
+        case FeatureColour::Blue: return "color: rgb(0,0,255);";
+        default: return "color: rgb(255,0,0);";
+    }
+}
+
+// A label that reports a click.
+class ClickLabel : public QLabel {
+public:
+    ClickLabel(const QString& text, QWidget* parent, std::function<void()> onClick)
+        : QLabel(text, parent), onClick_(std::move(onClick)) {}
+
+protected:
+    void mousePressEvent(QMouseEvent*) override {
+        if (onClick_) onClick_();
+    }
+
+private:
+    std::function<void()> onClick_;
+};
+
+void SetText(QLineEdit* e, const std::string& text) {
+    if (e->text().toStdString() != text) e->setText(Q(text));
+}
+
+}  // namespace
+
+ContourDialog::ContourDialog(ISettingsStore& settings, const ToolLibrary& lib, MachineQueue& queue, IMessageBox& box,
+                             std::function<void()> adjCaption, QWidget* parent)
+    : QDialog(parent), settings_(settings), box_(box), model_(settings, lib, queue, *this),
+      adjCaption_(std::move(adjCaption)) {
+    setObjectName("frmNewCL");
+    setWindowTitle("Contour");
+    setModal(true);
+    auto* top = new QHBoxLayout(this);
+    auto* leftWidget = new QWidget(this);
+    auto* left = new QVBoxLayout(leftWidget);
+    left->addWidget(BuildPasses());
+    left->addWidget(BuildTool());
+    left->addWidget(BuildGeometry());
+    left->addWidget(BuildSelect());
+    left->addWidget(BuildFeatures());
+    left->addStretch(1);
+    // The frames keep their size; the column scrolls when the window is low.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidget(leftWidget);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFixedWidth(368 + scroll->verticalScrollBar()->sizeHint().width());
+    auto* column = new QVBoxLayout;
+    column->addWidget(scroll, 1);
+    auto* bottom = new QHBoxLayout;
+    auto* butClose = Button("Close", "butCanOP", this, [this] { reject(); });
+    butAddOnly_ = Button("Add Only", "butAdd2Q_0", this, [this] { Run([&] { model_.butAdd2Q_Click(0); }); });
+    butAddClose_ = Button(kAddAndClose, "butAdd2Q_1", this, [this] { Run([&] { model_.butAdd2Q_Click(1); }); });
+    bottom->addWidget(butClose);
+    bottom->addWidget(butAddOnly_);
+    bottom->addWidget(butAddClose_);
+    column->addLayout(bottom);
+    top->addLayout(column);
+    top->addWidget(BuildRight(), 1);
+    resize(984, 623);
+    setMinimumSize(984, 623);
+}
+
+ContourDialog::~ContourDialog() {
+    if (!unloaded_) model_.Unload();
+}
+
+bool ContourDialog::LoadDialog() {
+    const bool ok = RunCommand([&] { model_.Load(); });
+    Show();
+    return ok;
+}
+
+bool ContourDialog::LoadEntry(const MQEntry& e) {
+    const bool ok = RunCommand([&] { model_.LoadEntry(e); });
+    Show();
+    return ok;
+}
+
+void ContourDialog::done(int r) {
+    if (!unloaded_) {
+        unloaded_ = true;
+        RunCommand([&] { model_.Unload(); });
+    }
+    QDialog::done(r);
+}
+
+template <class F>
+void ContourDialog::Run(F&& f) {
+    RunCommand(std::forward<F>(f));
+    Show();
+    if (closeRequested_) {
+        closeRequested_ = false;
+        accept();
+    }
+}
+
+void ContourDialog::Draw(const std::function<void(IGlSink&)>& f) { preview_->Draw(f); }
+
+bool ContourDialog::DeferRefresh() {
+    if (!flushPending_) {
+        flushPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            flushPending_ = false;
+            Run([&] { model_.Flush(); });
+        });
+    }
+    return true;
+}
+
+void ContourDialog::Flash(bool success) {
+    // Four blinks of the label's colours over 975 ms; its text stays.
+    const int run = ++flashRun_;
+    const QString on = success ? "background: rgb(0,255,0); color: white;" : "background: rgb(255,0,0); color: white;";
+    msgPath_->setStyleSheet(on);
+    int at = 75;
+    for (int i = 0; i < 4; ++i) {
+        QTimer::singleShot(at + 75, this, [this, run] {
+            if (run == flashRun_) msgPath_->setStyleSheet("");
+        });
+        QTimer::singleShot(at + 225, this, [this, run, on] {
+            if (run == flashRun_) msgPath_->setStyleSheet(on);
+        });
+        at += 225;
+    }
+    QTimer::singleShot(at, this, [this, run] {
+        if (run == flashRun_) msgPath_->setStyleSheet("");
+    });
+}
+
+QLineEdit* ContourDialog::Box(const char* name, QWidget* parent, std::function<void(const std::string&)> onEdit) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    connect(e, &QLineEdit::textEdited, this, [this, onEdit](const QString& t) { Run([&] { onEdit(S(t)); }); });
+    return e;
+}
+
+// ---- building ----
+
+QWidget* ContourDialog::BuildPasses() {
+    fraOP_ = new QGroupBox("Passes", this);
+    fraOP_->setObjectName("fraOP");
+    auto* g = new QGridLayout(fraOP_);
+    const char* captions[3] = {"Full Depth", "Step", "Material Top"};
+    for (int i = 0; i < 3; ++i) {
+        g->addWidget(new QLabel(captions[i], fraOP_), i, 0);
+        const std::string name = "txtopinput_" + std::to_string(i);
+        txtopinput_[static_cast<std::size_t>(i)] =
+            Box(name.c_str(), fraOP_, [this, i](const std::string& t) { model_.txtopinput_Change(i, t); });
+        g->addWidget(txtopinput_[static_cast<std::size_t>(i)], i, 1);
+    }
+    for (int i = 0; i < 2; ++i) {
+        labStep_[static_cast<std::size_t>(i)] = new QLabel(fraOP_);
+        labStep_[static_cast<std::size_t>(i)]->setObjectName(Q("labStepnaration_" + std::to_string(i)));
+        g->addWidget(labStep_[static_cast<std::size_t>(i)], 3 + i, 0, 1, 2);
+    }
+    auto* step = OptionGroup("Step", "optStepType", {"Size", "Equal (set max)", "Nr. of steps"}, optStepType_, fraOP_);
+    for (int i = 0; i < 3; ++i)
+        connect(optStepType_[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
+                [this, i] { Run([&] { model_.optStepType_Click(i); }); });
+    g->addWidget(step, 0, 2, 3, 1);
+    auto* seq = OptionGroup("Sequence", "optSequence", {"All chains per step", "Each chain to depth"}, optSequence_,
+                            fraOP_);
+    for (int i = 0; i < 2; ++i)
+        connect(optSequence_[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
+                [this, i] { Run([&] { model_.optSequence_Click(i); }); });
+    chkBidirection_ = new QCheckBox("Bi-directional", seq);
+    chkBidirection_->setObjectName("chkBidirection");
+    chkBidirection_->hide();
+    connect(chkBidirection_, &QCheckBox::clicked, this, [this](bool on) { Run([&] { model_.chkBidirection_Click(on); }); });
+    seq->layout()->addWidget(chkBidirection_);
+    g->addWidget(seq, 3, 2, 2, 1);
+    return fraOP_;
+}
+
+QWidget* ContourDialog::BuildTool() {
+    fraTool_ = new QGroupBox("Tool Diameter", this);
+    fraTool_->setObjectName("fraTool");
+    auto* g = new QGridLayout(fraTool_);
+    comboTool_ = new QComboBox(fraTool_);
+    comboTool_->setObjectName("ComboTool");
+    connect(comboTool_, &QComboBox::activated, this,
+            [this](int i) { Run([&] { model_.ComboTool_Click(S(comboTool_->itemText(i))); }); });
+    g->addWidget(comboTool_, 0, 0, 1, 3);
+    txtTdia_ = Box("txtTdia", fraTool_, [this](const std::string& t) { model_.txttdia_Change(t); });
+    g->addWidget(txtTdia_, 1, 0, 1, 2);
+    butToolUnit_ = Button("in", "butToolUnit", fraTool_, [this] {
+        Run([&] {
+            ToolZeroWindow w(settings_, box_, this);
+            w.exec();
+            model_.butToolUnit_Closed();
+        });
+    });
+    labToolunit_ = new QLabel(fraTool_);
+    labToolunit_->setObjectName("labToolunit");
+    g->addWidget(butToolUnit_, 1, 2);
+    g->addWidget(labToolunit_, 1, 3);
+    txtToolDesc_ = Box("txtToolDesc", fraTool_, [this](const std::string& t) { model_.txtToolDesc_Change(t); });
+    g->addWidget(new QLabel("Desc", fraTool_), 2, 0);
+    g->addWidget(txtToolDesc_, 2, 1, 1, 4);
+    const char* captions[3] = {"Speed", "Feed", "Plunge"};
+    const char* names[3][4] = {{"txtTspeed", "butspeeddec", "butspeedinc", "butCalcSpeed"},
+                               {"txtTfeed", "butfeeddec", "butfeedinc", "butCalcFeed"},
+                               {"txtTplunge", "butplungedec", "butplungeinc", "butCalcPlunge"}};
+    for (int i = 0; i < 3; ++i) {
+        const auto w = static_cast<ToolValue>(i);
+        g->addWidget(new QLabel(captions[i], fraTool_), 3 + i, 0);
+        auto* box = Box(names[i][0], fraTool_, [this, w](const std::string& t) { model_.ValueChange(w, t); });
+        g->addWidget(box, 3 + i, 1);
+        auto* dec = Button("--", names[i][1], fraTool_, [this, w] { Run([&] { model_.butStep_Click(w, false); }); });
+        auto* inc = Button("+", names[i][2], fraTool_, [this, w] { Run([&] { model_.butStep_Click(w, true); }); });
+        auto* calc = Button("Calc", names[i][3], fraTool_, [this, w] { Run([&] { model_.butCalc_Click(w); }); });
+        for (QPushButton* b : {dec, inc, calc}) b->setMaximumWidth(44);
+        g->addWidget(dec, 3 + i, 2);
+        g->addWidget(inc, 3 + i, 3);
+        g->addWidget(calc, 3 + i, 4);
+        txtValue_[static_cast<std::size_t>(i)] = box;
+        butCalc_[static_cast<std::size_t>(i)] = calc;
+    }
+    auto* options = new QGroupBox("Options", fraTool_);
+    options->setObjectName("fraOptions");
+    auto* ol = new QHBoxLayout(options);
+    chkFlood_ = new QCheckBox("Flood", options);
+    chkFlood_->setObjectName("chkFlood");
+    chkMist_ = new QCheckBox("Mist", options);
+    chkMist_->setObjectName("chkMist");
+    connect(chkFlood_, &QCheckBox::clicked, this, [this](bool on) { model_.st.flood = on; });
+    connect(chkMist_, &QCheckBox::clicked, this, [this](bool on) { model_.st.mist = on; });
+    ol->addWidget(chkFlood_);
+    ol->addWidget(chkMist_);
+    g->addWidget(options, 6, 0, 1, 5);
+    return fraTool_;
+}
+
+QWidget* ContourDialog::BuildGeometry() {
+    frame2_ = OptionGroup("Shape Geometry", "optGeomSrc", {"Global Shape", "Local Shape"}, optGeomSrc_, this);
+    frame2_->setObjectName("Frame2");
+    for (int i = 0; i < 2; ++i)
+        connect(optGeomSrc_[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
+                [this, i] { Run([&] { model_.optGeomSrc_Click(i); }); });
+    butReload_ = Button("Reload Source", "butRELOAD", frame2_, [this] { Run([&] { model_.butRELOAD_Click(); }); });
+    frame2_->layout()->addWidget(butReload_);
+    return frame2_;
+}
+
+QWidget* ContourDialog::BuildSelect() {
+    fraSelect_ = new QGroupBox("Select", this);
+    fraSelect_->setObjectName("fraCLselectmode");
+    auto* g = new QGridLayout(fraSelect_);
+    const std::pair<int, const char*> buttons[] = {{0, "All"},  {1, "None"},  {2, "Rev"},   {5, "Point"},
+                                                   {6, "Open"}, {7, "Close"}, {8, "Circle"}};
+    int col = 0;
+    for (const auto& [index, caption] : buttons) {
+        const std::string name = "butCLselect_" + std::to_string(index);
+        auto* b = Button(caption, name.c_str(), fraSelect_,
+                         [this, i = index] { Run([&] { model_.butCLselect_Click(i); }); });
+        g->addWidget(b, col / 4, col % 4);
+        ++col;
+    }
+    butLock_ = Button("Move Current Selection to Local Shape", "butCLlockselection", fraSelect_,
+                      [this] { Run([&] { model_.butCLlockselection_Click(); }); });
+    g->addWidget(butLock_, 2, 0, 1, 4);
+    return fraSelect_;
+}
+
+QWidget* ContourDialog::BuildFeatures() {
+    fraFeature_ = new QGroupBox("Path Features", this);
+    fraFeature_->setObjectName("fraFeature");
+    auto* v = new QVBoxLayout(fraFeature_);
+    auto* row = new QHBoxLayout;
+    auto* group = new QButtonGroup(fraFeature_);
+    const char* captions[kFeatureButtons] = {"Ramping", "Tabs", "Offset", "Pocket", "Lead", "Speed", "Feed"};
+    for (int i = 0; i < kFeatureButtons; ++i) {
+        auto* b = new QRadioButton(captions[i], fraFeature_);
+        b->setObjectName(Q("optFeatSel_" + std::to_string(i)));
+        group->addButton(b);
+        connect(b, &QRadioButton::clicked, this, [this, i] { Run([&] { model_.optFeatSel_Click(i); }); });
+        row->addWidget(b);
+        optFeatSel_[static_cast<std::size_t>(i)] = b;
+    }
+    v->addLayout(row);
+
+    // Ramping.
+    auto* ramp = new QWidget(fraFeature_);
+    ramp->setObjectName("fraRamping");
+    auto* rg = new QGridLayout(ramp);
+    chkRamp_ = new QCheckBox(ramp);
+    chkRamp_->setObjectName("chkCLactiveramp");
+    connect(chkRamp_, &QCheckBox::clicked, this, [this](bool on) { Run([&] { model_.chkCLactiveramp_Click(on); }); });
+    rg->addWidget(chkRamp_, 0, 0);
+    rg->addWidget(new QLabel("Ramp Distance", ramp), 0, 1);
+    txtRampDist_ = Box("txtCLrampdist", ramp, [this](const std::string& t) { model_.txtCLrampdist_Change(t); });
+    rg->addWidget(txtRampDist_, 0, 2);
+    rg->addWidget(new QLabel("Length of shortest chain and maximum ramp distance is", ramp), 1, 0, 1, 3);
+    labMaxRamp_ = new ClickLabel("0.0", ramp, [this] { Run([&] { model_.labCLMaxRampDist_Click(); }); });
+    labMaxRamp_->setObjectName("labCLMaxRampDist");
+    rg->addWidget(labMaxRamp_, 1, 3);
+    labRampAng_ = new QLabel(ramp);
+    labRampAng_->setObjectName("labrampang");
+    rg->addWidget(labRampAng_, 2, 0, 1, 3);
+
+    QWidget* tabs = BuildTabs(fraFeature_);
+
+    // Offset and pocket (reached by re-editing an entry that has them on).
+    auto allowancePage = [&](const char* name, const char* chkName, const char* boxName, QCheckBox*& chk,
+                             QLineEdit*& box, const QString& frame, const QString& optName,
+                             const std::vector<QString>& labels, std::vector<QRadioButton*>& opts) {
+        auto* page = new QWidget(fraFeature_);
+        page->setObjectName(name);
+        auto* pg = new QGridLayout(page);
+        chk = new QCheckBox(page);
+        chk->setObjectName(chkName);
+        pg->addWidget(chk, 0, 0);
+        pg->addWidget(new QLabel("Stock allowance", page), 0, 1);
+        box = new QLineEdit(page);
+        box->setObjectName(boxName);
+        pg->addWidget(box, 0, 2);
+        pg->addWidget(OptionGroup(frame, optName, labels, opts, page), 1, 0, 1, 3);
+        return page;
+    };
+    auto* offset = allowancePage("picOffset", "chkCLactiveoffset", "txtCLoffsetallow", chkOffset_, txtOffsetAllow_,
+                                 "Type", "optCLoffside", {"Outside", "Inside"}, optOffside_);
+    auto* pocket = allowancePage("picPocket", "chkCLactivepocket", "txtCLpocketallow", chkPocket_, txtPocketAllow_,
+                                 "Direction", "optCLpocketdir", {"In to Out", "Out to In"}, optPocketdir_);
+    connect(chkOffset_, &QCheckBox::clicked, this, [this](bool on) { Run([&] { model_.chkCLactiveoffset_Click(on); }); });
+    connect(chkPocket_, &QCheckBox::clicked, this, [this](bool on) { Run([&] { model_.chkCLactivepocket_Click(on); }); });
+    connect(txtOffsetAllow_, &QLineEdit::textEdited, this,
+            [this](const QString& t) { Run([&] { model_.txtCLoffsetallow_Change(S(t)); }); });
+    connect(txtPocketAllow_, &QLineEdit::textEdited, this,
+            [this](const QString& t) { Run([&] { model_.txtCLpocketallow_Change(S(t)); }); });
+    for (int i = 0; i < 2; ++i) {
+        connect(optOffside_[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
+                [this, i] { Run([&] { model_.optCLoffside_Click(i); }); });
+        connect(optPocketdir_[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
+                [this, i] { Run([&] { model_.optCLpocketdir_Click(i); }); });
+    }
+    pages_ = {ramp, tabs, offset, pocket};
+    for (QWidget* p : pages_) v->addWidget(p);
+    return fraFeature_;
+}
+
+QWidget* ContourDialog::BuildTabs(QWidget* parent) {
+    auto* tabs = new QWidget(parent);
+    tabs->setObjectName("picTabs");
+    auto* g = new QGridLayout(tabs);
+    chkTabs_ = new QCheckBox(tabs);
+    chkTabs_->setObjectName("chkCLactivetabs");
+    connect(chkTabs_, &QCheckBox::clicked, this, [this](bool on) { Run([&] { model_.chkCLactivetabs_Click(on); }); });
+    g->addWidget(chkTabs_, 0, 0);
+    const char* captions[3] = {"Nr. of Tabs", "Tab Top  Len", "Tab Height"};
+    txtNrTabs_ = Box("txtCLnrtabs", tabs, [this](const std::string& t) { model_.txtCLnrtabs_Change(t); });
+    txtTabLen_ = Box("txtCLtablen", tabs, [this](const std::string& t) { model_.txtCLtablen_Change(t); });
+    txtTabHeight_ = Box("txtCLtabheight", tabs, [this](const std::string& t) { model_.txtCLtabheight_Change(t); });
+    QLineEdit* boxes[3] = {txtNrTabs_, txtTabLen_, txtTabHeight_};
+    for (int i = 0; i < 3; ++i) {
+        auto* label = new QLabel(captions[i], tabs);
+        tabLabels_.push_back(label);
+        g->addWidget(label, i, 1);
+        g->addWidget(boxes[i], i, 2);
+    }
+    tabsPosition_ = new QWidget(tabs);
+    tabsPosition_->setObjectName("tabsposition");
+    auto* pg = new QGridLayout(tabsPosition_);
+    pg->addWidget(Button("Reset All", "butTabPosReset", tabsPosition_,
+                         [this] { Run([&] { model_.butTabPosReset_Click(); }); }),
+                  0, 0, 1, 2);
+    // The move arrows act with the modifier keys held at the press.
+    auto arrows = [&](const char* name, int row, std::function<void(int, bool)> act) {
+        for (int up = 0; up < 2; ++up) {
+            const std::string n = std::string(name) + (up ? "_up" : "_down");
+            auto* b = Button(up ? ">" : "<", n.c_str(), tabsPosition_, [this, act, up] {
+                const int shift = ClassicShift(QApplication::keyboardModifiers());
+                Run([&] { act(shift, up != 0); });
+            });
+            b->setMaximumWidth(30);
+            pg->addWidget(b, row, 2 + up);
+        }
+    };
+    pg->addWidget(new QLabel("Global", tabsPosition_), 1, 0);
+    arrows("tabglobalpos", 1, [this](int shift, bool up) {
+        model_.tabglobalpos_MouseDown(1, shift);
+        model_.tabglobalpos_Click(up);
+    });
+    pg->addWidget(new QLabel("Local", tabsPosition_), 2, 0);
+    pg->addWidget(new QLabel("ChainNr", tabsPosition_), 3, 0);
+    tabLocalGrp_ = new QSpinBox(tabsPosition_);
+    tabLocalGrp_->setObjectName("tablocalgrp");
+    connect(tabLocalGrp_, &QSpinBox::valueChanged, this, [this](int v) {
+        if (v != model_.st.tabChain) Run([&] { model_.tablocalgrp_Change(v); });
+    });
+    pg->addWidget(tabLocalGrp_, 3, 1);
+    pg->addWidget(new QLabel("Tab Nr.", tabsPosition_), 4, 0);
+    tabLocalTab_ = new QSpinBox(tabsPosition_);
+    tabLocalTab_->setObjectName("tablocaltab");
+    connect(tabLocalTab_, &QSpinBox::valueChanged, this, [this](int v) {
+        if (v != model_.st.tabTab) Run([&] { model_.tablocaltab_Change(v); });
+    });
+    pg->addWidget(tabLocalTab_, 4, 1);
+    for (int i = 0; i < 2; ++i) {
+        tabSelect_[static_cast<std::size_t>(i)] = new QLabel("1", tabsPosition_);
+        tabSelect_[static_cast<std::size_t>(i)]->setObjectName(Q("tabselect_" + std::to_string(i)));
+        pg->addWidget(tabSelect_[static_cast<std::size_t>(i)], 3 + i, 2);
+    }
+    pg->addWidget(new QLabel("Move", tabsPosition_), 5, 0);
+    tabPos_ = new QLabel(tabsPosition_);
+    pg->addWidget(tabPos_, 5, 1);
+    arrows("tablocalpos", 5, [this](int shift, bool up) {
+        model_.tablocalpos_MouseDown(1, shift);
+        model_.tablocalpos_Click(up);
+    });
+    g->addWidget(tabsPosition_, 3, 0, 1, 3);
+    return tabs;
+}
+
+QWidget* ContourDialog::BuildRight() {
+    auto* right = new QWidget(this);
+    auto* v = new QVBoxLayout(right);
+    auto* row = new QHBoxLayout;
+    const std::tuple<const char*, const char*, ContourView> views[] = {
+        {"ChainNrs", "butCLcnrs", ContourView::ChainNrs}, {"SegNrs", "butCLnrs", ContourView::SegNrs},
+        {"Direction", "butCLdir", ContourView::Direction}, {"Grid", "butCLgrid", ContourView::Grid},
+        {"Axis", "butCLaxis", ContourView::Axis}};
+    for (const auto& [caption, name, which] : views)
+        row->addWidget(Button(caption, name, right, [this, w = which] {
+            Run([&] { model_.butCLview_Click(w); });
+            preview_->update();
+        }));
+    row->addStretch(1);
+    v->addLayout(row);
+    preview_ = new ContourPreview(right);
+    preview_->rebuildLists = [](IGlSink& gl) {
+        if (PathShape < 0 || PathShape >= kSlotCount) return;
+        PlotGroup(gl, PathShape);
+        PlotCLChain(gl, PathShape, TabGrp);
+    };
+    preview_->mouseDown = [this](int b, int s, double x, double y) {
+        Run([&] { model_.PlotCL_MouseDown(b, s, x, y, *preview_); });
+    };
+    preview_->mouseMove = [this](int b, int s, double x, double y) {
+        RunCommand([&] { model_.PlotCL_MouseMove(b, s, x, y, preview_->width(), preview_->height()); });
+    };
+    preview_->mouseUp = [this](int b, int s, double x, double y) { Run([&] { model_.PlotCL_MouseUp(b, s, x, y); }); };
+    preview_->doubleClick = [this] { model_.PlotCL_DblClick(); };
+    v->addWidget(preview_, 1);
+    msgPath_ = new QLabel(right);
+    msgPath_->setObjectName("MsgPath");
+    msgPath_->setAutoFillBackground(true);
+    v->addWidget(msgPath_);
+    return right;
+}
+
+// ---- showing the state ----
+
+void ContourDialog::Show() {
+    const ContourState& s = model_.st;
+    const ToolPanelLogic& t = model_.tool;
+    fraOP_->setVisible(s.passesShown);
+    fraTool_->setVisible(s.toolShown);
+    fraSelect_->setVisible(s.selectShown);
+    fraFeature_->setVisible(s.featuresShown);
+    for (std::size_t i = 0; i < 3; ++i) SetText(txtopinput_[i], s.opinput[i]);
+    for (std::size_t i = 0; i < 2; ++i) labStep_[i]->setText(Q(s.narration[i]));
+    CheckIndex(optStepType_, s.stepType);
+    CheckIndex(optSequence_, s.sequence);
+    chkBidirection_->setEnabled(s.bidirectionEnabled);
+    chkBidirection_->setChecked(s.bidirection);
+    chkFlood_->setChecked(s.flood);
+    chkMist_->setChecked(s.mist);
+
+    if (comboTool_->count() != static_cast<int>(t.items.size())) {
+        comboTool_->clear();
+        for (const std::string& item : t.items) comboTool_->addItem(Q(item));
+    }
+    comboTool_->setCurrentIndex(comboTool_->findText(Q(t.st.tool)));
+    SetText(txtTdia_, t.st.diameter);
+    txtTdia_->setEnabled(t.diaEnabled);
+    SetText(txtToolDesc_, t.st.description);
+    txtToolDesc_->setEnabled(t.descEnabled);
+    butToolUnit_->setText(Q(t.st.unit));
+    labToolunit_->setText(Q(t.st.unit));
+    butToolUnit_->setVisible(t.unitButtonShown);
+    labToolunit_->setVisible(!t.unitButtonShown);
+    const std::string* values[3] = {&t.st.speed, &t.st.feed, &t.st.plunge};
+    for (int i = 0; i < 3; ++i) {
+        const bool user = t.CalcShown(static_cast<ToolValue>(i));
+        SetText(txtValue_[static_cast<std::size_t>(i)], *values[i]);
+        txtValue_[static_cast<std::size_t>(i)]->setStyleSheet(user ? "color: rgb(255,0,0);" : "");
+        butCalc_[static_cast<std::size_t>(i)]->setVisible(user);
+    }
+
+    CheckIndex(optGeomSrc_, s.geomSrc);
+    butReload_->setVisible(s.reloadShown);
+    butLock_->setEnabled(s.lockEnabled);
+    for (std::size_t i = 0; i < kFeatureButtons; ++i) {
+        optFeatSel_[i]->setVisible(s.featShown[i]);
+        optFeatSel_[i]->setEnabled(s.featEnabled[i]);
+        optFeatSel_[i]->setStyleSheet(ColourStyle(s.featColour[i]));
+    }
+    for (int i = 0; i < 4; ++i) pages_[static_cast<std::size_t>(i)]->setVisible(s.page == i);
+    for (std::size_t i = 0; i < kFeatureButtons; ++i) {
+        QButtonGroup* g = optFeatSel_[i]->group();
+        g->setExclusive(false);
+        optFeatSel_[i]->setChecked(static_cast<int>(i) == s.page);
+        g->setExclusive(true);
+    }
+    chkRamp_->setChecked(s.rampOn);
+    SetText(txtRampDist_, s.rampDist);
+    txtRampDist_->setEnabled(s.rampEnabled);
+    labMaxRamp_->setText(Q(s.maxRampDist));
+    labRampAng_->setText(Q(s.rampAngle));
+    chkTabs_->setChecked(s.tabsOn);
+    SetText(txtNrTabs_, s.nrTabs);
+    SetText(txtTabLen_, s.tabLen);
+    SetText(txtTabHeight_, s.tabHeight);
+    txtNrTabs_->setEnabled(s.tabBoxesEnabled);
+    txtTabLen_->setEnabled(s.tabBoxesEnabled);
+    for (QLabel* l : tabLabels_) l->setEnabled(s.tabBoxesEnabled);
+    tabsPosition_->setVisible(s.tabsPositionShown);
+    tabLocalGrp_->setRange(1, s.tabChainMax);
+    tabLocalGrp_->setValue(s.tabChain);
+    tabLocalTab_->setRange(1, s.tabTabMax);
+    tabLocalTab_->setValue(s.tabTab);
+    for (std::size_t i = 0; i < 2; ++i) tabSelect_[i]->setText(Q(s.tabSelect[i]));
+    tabPos_->setText(QString::number(static_cast<double>(s.tabPos) / 1000, 'f', 3));
+    chkOffset_->setChecked(s.offsetOn);
+    SetText(txtOffsetAllow_, s.offsetAllow);
+    txtOffsetAllow_->setEnabled(s.offsetEnabled);
+    CheckIndex(optOffside_, s.offSide);
+    chkPocket_->setChecked(s.pocketOn);
+    SetText(txtPocketAllow_, s.pocketAllow);
+    txtPocketAllow_->setEnabled(s.pocketEnabled);
+    CheckIndex(optPocketdir_, s.pocketDir);
+
+    msgPath_->setText(Q(s.msgPath));
+    butAddOnly_->setVisible(s.addOnlyShown);
+    butAddClose_->setText(Q(s.addCaption));
+    preview_->update();
+}
+
+}  // namespace morv

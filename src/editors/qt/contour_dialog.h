@@ -1,0 +1,112 @@
+#pragma once
+// The contour operation dialog ("Contour"): a thin window over
+// ContourModel. Every control calls a handler of the model; Show() puts the
+// model's state back on the controls. The preview is the dialog's own
+// OpenGL view. Refreshes of the preview are coalesced: one per turn of the
+// event loop.
+#include <QDialog>
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editors/contour_model.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QWidget;
+
+namespace morv {
+
+class ContourPreview;
+class IMessageBox;
+class ISettingsStore;
+class MachineQueue;
+class ToolLibrary;
+
+class ContourDialog : public QDialog, public IContourHost {
+    Q_OBJECT
+public:
+    ContourDialog(ISettingsStore& settings, const ToolLibrary& lib, MachineQueue& queue, IMessageBox& box,
+                  std::function<void()> adjCaption, QWidget* parent = nullptr);
+    ~ContourDialog() override;
+
+    ContourModel& Model() { return model_; }
+    ContourPreview* Preview() { return preview_; }
+    // Loads the dialog (Form_Load); false when loading failed (reported).
+    bool LoadDialog();
+    // Loads a queue entry for re-editing (update mode); false when it could
+    // not be loaded (reported).
+    bool LoadEntry(const MQEntry& e);
+    // Puts the model's state on the controls.
+    void Show();
+
+    // IContourHost
+    void Draw(const std::function<void(IGlSink&)>& f) override;
+    bool DeferRefresh() override;
+    void Flash(bool success) override;
+    void Close() override { closeRequested_ = true; }
+    void AdjCaption() override {
+        if (adjCaption_) adjCaption_();
+    }
+
+    void done(int r) override;
+
+private:
+    template <class F>
+    void Run(F&& f);
+    QLineEdit* Box(const char* name, QWidget* parent, std::function<void(const std::string&)> onEdit);
+    QWidget* BuildPasses();
+    QWidget* BuildTool();
+    QWidget* BuildGeometry();
+    QWidget* BuildSelect();
+    QWidget* BuildFeatures();
+    QWidget* BuildTabs(QWidget* parent);
+    QWidget* BuildRight();
+
+    ISettingsStore& settings_;
+    IMessageBox& box_;
+    ContourModel model_;
+    std::function<void()> adjCaption_;
+    bool flushPending_ = false;
+    bool closeRequested_ = false;
+    bool unloaded_ = false;
+    int flashRun_ = 0;
+
+    ContourPreview* preview_ = nullptr;
+    QGroupBox *fraOP_ = nullptr, *fraTool_ = nullptr, *frame2_ = nullptr, *fraSelect_ = nullptr,
+              *fraFeature_ = nullptr;
+    std::array<QLineEdit*, 3> txtopinput_{};
+    std::array<QLabel*, 2> labStep_{};
+    std::vector<QRadioButton*> optStepType_, optSequence_, optGeomSrc_, optOffside_, optPocketdir_;
+    QCheckBox *chkBidirection_ = nullptr, *chkFlood_ = nullptr, *chkMist_ = nullptr;
+    QComboBox* comboTool_ = nullptr;
+    QLineEdit *txtTdia_ = nullptr, *txtToolDesc_ = nullptr;
+    QLabel* labToolunit_ = nullptr;
+    QPushButton* butToolUnit_ = nullptr;
+    std::array<QLineEdit*, 3> txtValue_{};
+    std::array<QPushButton*, 3> butCalc_{};
+    QPushButton *butReload_ = nullptr, *butLock_ = nullptr;
+    std::array<QRadioButton*, kFeatureButtons> optFeatSel_{};
+    std::array<QWidget*, 4> pages_{};
+    QCheckBox *chkRamp_ = nullptr, *chkOffset_ = nullptr, *chkPocket_ = nullptr;
+    QLineEdit *txtRampDist_ = nullptr, *txtOffsetAllow_ = nullptr, *txtPocketAllow_ = nullptr;
+    QLabel *labMaxRamp_ = nullptr, *labRampAng_ = nullptr;
+    QCheckBox* chkTabs_ = nullptr;
+    QLineEdit *txtNrTabs_ = nullptr, *txtTabLen_ = nullptr, *txtTabHeight_ = nullptr;
+    std::vector<QLabel*> tabLabels_;
+    QWidget* tabsPosition_ = nullptr;
+    QSpinBox *tabLocalGrp_ = nullptr, *tabLocalTab_ = nullptr;
+    std::array<QLabel*, 2> tabSelect_{};
+    QLabel* tabPos_ = nullptr;
+    QLabel* msgPath_ = nullptr;
+    QPushButton *butAddOnly_ = nullptr, *butAddClose_ = nullptr;
+};
+
+}  // namespace morv

@@ -1,0 +1,45 @@
+#pragma once
+// The contour dialog's preview: an OpenGL 1.1 view of its own (its own
+// context and display lists) that draws the operation's slot through the
+// views' renderer, picks in selection mode and passes the mouse on. It
+// repaints when asked, never while idle.
+#include <QOpenGLWidget>
+#include <functional>
+
+#include "view/navigation.h"
+#include "view/qt/gl_api_sink.h"
+
+namespace morv {
+
+class ContourPreview : public QOpenGLWidget, public IPickSource {
+    Q_OBJECT
+public:
+    explicit ContourPreview(QWidget* parent = nullptr);
+
+    // Builds the lists a new context needs (the slot, its tab pieces).
+    std::function<void(IGlSink&)> rebuildLists;
+    // Mouse handlers: (button mask, shift mask, x, y).
+    std::function<void(int, int, double, double)> mouseDown, mouseUp;
+    std::function<void(int, int, double, double)> mouseMove;
+    std::function<void()> doubleClick;
+
+    // Runs f with the context current (nothing without one), then repaints.
+    void Draw(const std::function<void(IGlSink&)>& f);
+    PickHits PickAt(double x, double y) override;
+    int FrameCount() const { return frames_; }
+
+protected:
+    void initializeGL() override;
+    void resizeGL(int w, int h) override;
+    void paintGL() override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+private:
+    GlApiSink sink_;
+    int frames_ = 0;
+};
+
+}  // namespace morv

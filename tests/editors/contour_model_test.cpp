@@ -1,0 +1,582 @@
+// The contour dialog's model: step plan and narration, the checks in their
+// order, the tool panel, the preview, the picks and the queue entry.
+#include <gtest/gtest.h>
+
+#include "contour_fixture.h"
+#include "core/project_file.h"
+#include "core/queue_list.h"
+#include "editors/contour_groups.h"
+#include "gcode/gcode_blocks.h"
+#include "ops/tool_input.h"
+#include "gcode/gcode_driver.h"
+#include "view/view_state.h"
+
+namespace morv::test {
+namespace {
+
+using Contour = ContourFixture;
+
+// A group without the pick numbers its drawing gives it.
+Group Unpicked(Group g) {
+    for (GroupChain& c : g)
+        for (ChainElement& e : c.elements) e.pickid = 0;
+    return g;
+}
+
+TEST_F(Contour, StepPlanNarratesEachStepType) {
+    struct Case {
+        const char* depth;
+        const char* step;
+        int type;
+        const char* line0;
+        const char* line1;
+        double nsteps, size, final;
+    };
+    const Case cases[] = {
+        {"1", "0.3", 0, "3 steps of 0.3", "Final step of 0.1", 3, 0.3, 0.1},
+        {"1", "0.25", 0, "4 steps of 0.25", "", 4, 0.25, 0},
+        {"1", "0.3", 1, "4 equal steps of 0.25", "", 4, 0.25, 0},
+        {"1", "3", 2, "3 equal steps of 0.3333", "", 3, 0.3333, 0},
+        {"0.5", "2", 0, "0 steps of 2", "Final step of 0.5", 0, 2, 0.5},
+        {"1,5", "0,5", 0, "3 steps of 0.5", "", 3, 0.5, 0},
+        // No plan: refused or missing numbers, and nothing to divide by.
+        {"1", "2.5", 2, "", "", 0, 0, 0},
+        {"0", "0.3", 0, "", "", 0, 0, 0},
+        {"1", "-1", 0, "", "", 0, 0, 0},
+        {"abc", "0.3", 1, "", "", 0, 0, 0},
+        {"0.00001", "1", 1, "", "", 0, 0, 0},
+    };
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.depth) + " / " + c.step + " type " + std::to_string(c.type));
+        model.optStepType_Click(c.type);
+        model.txtopinput_Change(0, c.depth);
+        model.txtopinput_Change(1, c.step);
+        EXPECT_EQ(model.st.narration[0], c.line0);
+        EXPECT_EQ(model.st.narration[1], c.line1);
+        EXPECT_DOUBLE_EQ(model.st.CLnsteps, c.nsteps);
+        EXPECT_DOUBLE_EQ(model.st.CLstepsize, c.size);
+        EXPECT_DOUBLE_EQ(model.st.CLfinalstep, c.final);
+    }
+}
+
+TEST_F(Contour, StepTypeChoiceEmptiesTheStep) {
+    Open();
+    model.optStepType_Click(1);
+    EXPECT_EQ(model.st.opinput[1], "");
+    EXPECT_EQ(model.st.narration[0], "");
+    EXPECT_EQ(model.st.msgPath, "Enter a step value for the max depth of each pass");
+}
+
+TEST_F(Contour, ChecksRunInOrderAndTheFirstMessageStands) {
+    Open();
+    model.chkCLactiveramp_Click(true);  // shortest chain is still 0: ramp distance 0
+    struct Breaker {
+        std::function<void()> breakIt;
+        const char* message;
+    };
+    const std::vector<Breaker> order = {
+        {[&] { model.txtopinput_Change(0, ""); }, "Enter a depth to cut the shape"},
+        {[&] { model.txtopinput_Change(1, ""); }, "Enter a step value for the max depth of each pass"},
+        {[&] { model.txtopinput_Change(2, ""); }, "Enter a Z height for the top the material. Normally this is zero."},
+        {[&] { model.txttdia_Change(""); }, "Select a tool or enter a diameter for tool 0"},
+        {[&] { model.ValueChange(tvSpeed, ""); }, "Enter a spindle speed"},
+        {[&] { model.ValueChange(tvFeed, ""); }, "Enter a feed rate for the tool to pass through the material"},
+        {[&] { model.ValueChange(tvPlunge, ""); }, "Enter a plunge rate for the tool to plunge into the material"},
+        {[&] { model.txtCLrampdist_Change(""); },
+         "Enter a distance that the tool will ramp into the material per step"},
+    };
+    // Breaking checks i..7 together shows the message of check i.
+    for (std::size_t i = order.size(); i-- > 0;) {
+        order[i].breakIt();
+        EXPECT_EQ(model.st.msgPath, order[i].message) << "check " << i;
+    }
+}
+
+TEST_F(Contour, ChecksRefuseBadValues) {
+    struct Case {
+        std::function<void(ContourModel&)> set;
+        const char* message;
+    };
+    const Case cases[] = {
+        {[](ContourModel& m) { m.txtopinput_Change(0, "-1"); },
+         "Enter a depth as a positive number representing depth below material top"},
+        {[](ContourModel& m) { m.txtopinput_Change(1, "0"); },
+         "Step must be greater than zero representing Z movement per pass"},
+        {[](ContourModel& m) {
+             m.optStepType_Click(2);
+             m.txtopinput_Change(1, "2.5");
+         },
+         "Nr. of steps must be a whole number of 1 or more"},
+        {[](ContourModel& m) { m.txtopinput_Change(0, "0.00001"); },
+         "Full depth is too small to cut: enter at least 0.0001"},
+        {[](ContourModel& m) { m.txtopinput_Change(2, "1"); },
+         "Top of material must be lower than configured Safe Z height in constraints."},
+        {[](ContourModel& m) { m.txttdia_Change("0"); }, "Tool diameter must be greater then 0"},
+        {[](ContourModel& m) { m.ValueChange(tvSpeed, "0"); }, "Spindle speed must be greater than zero"},
+        {[](ContourModel& m) {
+             m.ValueChange(tvSpeed, "1000");
+             m.ValueChange(tvFeed, "-3");
+         },
+         "Feed rate must be greater than zero"},
+        {[](ContourModel& m) { m.ValueChange(tvPlunge, "0"); }, "Plunge rate must be greater than zero"},
+        {[](ContourModel& m) { m.txtopinput_Change(0, "1 mm"); }, "Full Depth must be a number"},
+        {[](ContourModel& m) { m.ValueChange(tvFeed, "12x"); }, "Feed must be a number"},
+    };
+    for (const Case& c : cases) {
+        ContourModel m{settings, lib, queue, host};
+        OpenOn(m);
+        ASSERT_EQ(m.st.msgPath, "");
+        c.set(m);
+        EXPECT_EQ(m.st.msgPath, c.message);
+    }
+}
+
+TEST_F(Contour, DepthZeroWithStepZeroPasses) {
+    Open();
+    model.txtopinput_Change(0, "0");
+    model.txtopinput_Change(1, "0");
+    EXPECT_EQ(model.checkinput1(), "");
+}
+
+TEST_F(Contour, OpeningTakesTheSlotDefaults) {
+    ShapeSlots[3].zdepth = "2";
+    ShapeSlots[3].zstep = "0.5";
+    ShapeSlots[3].tdia = "3";
+    model.Load();
+    EXPECT_EQ(model.st.opinput, (std::array<std::string, 3>{"2", "0.5", "0"}));
+    EXPECT_EQ(model.tool.st.diameter, "3");
+    EXPECT_EQ(model.tool.items.front(), "0");
+    EXPECT_EQ(Tool12(), "12  6 mm end mill");
+    // The preview's lists hold the slot's chain, drawn from Cgrp.
+    EXPECT_EQ(Unpicked(Cgrp), Unpicked(ShapeSlots[3].grp));
+    EXPECT_TRUE(host.gl.HasList(GeometryList(3)));
+    EXPECT_EQ(CountOps(host.gl.List(GeometryList(3)), GlCall::Op::Begin), 4);
+    EXPECT_TRUE(ViewAutoScale);
+}
+
+TEST_F(Contour, OpeningWithoutDefaultsShowsTheFirstCheck) {
+    model.Load();
+    EXPECT_EQ(model.st.opinput[2], "0");
+    EXPECT_EQ(model.st.msgPath, "Enter a depth to cut the shape");
+}
+
+TEST_F(Contour, RefreshesAreCoalescedPerTurn) {
+    host.defer = true;
+    Open();
+    const int before = model.Rebuilds();
+    model.txtopinput_Change(0, "2");
+    model.txtopinput_Change(1, "0.5");
+    model.ValueChange(tvFeed, "300");
+    EXPECT_EQ(model.Rebuilds(), before);
+    model.Flush();
+    model.Flush();
+    EXPECT_EQ(model.Rebuilds(), before + 1);
+}
+
+TEST_F(Contour, ToolPanelSteppersAndCalc) {
+    Open();
+    ASSERT_GT(CalcRPM, 0);
+    EXPECT_EQ(model.tool.st.speed, BoxNumberText(CalcRPM));
+    model.ValueChange(tvSpeed, "1000");
+    EXPECT_TRUE(model.tool.CalcShown(tvSpeed));
+    model.butStep_Click(tvSpeed, true);
+    EXPECT_EQ(model.tool.st.speed, "1100");
+    model.butStep_Click(tvSpeed, true);
+    EXPECT_EQ(model.tool.st.speed, "1210");
+    model.ValueChange(tvFeed, "100,0");
+    model.butStep_Click(tvFeed, false);
+    EXPECT_EQ(model.tool.st.feed, "90.91");
+    EXPECT_TRUE(model.tool.CalcShown(tvFeed));
+    model.ValueChange(tvPlunge, "");
+    model.butStep_Click(tvPlunge, true);
+    EXPECT_EQ(model.tool.st.plunge, "1");
+
+    // "Calc" gives the speed back to the calculation.
+    model.butCalc_Click(tvSpeed);
+    EXPECT_FALSE(model.tool.CalcShown(tvSpeed));
+    EXPECT_EQ(model.tool.st.speed, BoxNumberText(CalcRPM));
+    // Typing the calculated value back clears the user mark.
+    model.ValueChange(tvFeed, BoxNumberText(CalcFeed));
+    EXPECT_FALSE(model.tool.CalcShown(tvFeed));
+}
+
+TEST_F(Contour, LibraryToolFillsThePanel) {
+    Open();
+    model.ComboTool_Click(Tool12());
+    EXPECT_EQ(model.tool.st.diameter, "6");
+    EXPECT_EQ(model.tool.st.description, "6 mm end mill");
+    EXPECT_EQ(model.tool.st.unit, "mm");
+    EXPECT_FALSE(model.tool.diaEnabled);
+    EXPECT_EQ(model.st.msgPath, "");
+}
+
+TEST(ContourToolNumber, ReadsUpToTheSeparator) {
+    EXPECT_EQ(ContourToolNumber("12  6 mm end mill"), 12);
+    EXPECT_EQ(ContourToolNumber("1234  big"), 1234);
+    EXPECT_EQ(ContourToolNumber("255  x"), 255);
+    EXPECT_EQ(ContourToolNumber("0"), 0);
+}
+
+// ---- geometry and selection ----
+
+TEST_F(Contour, LocalShapeKeepsTheSelectedChains) {
+    FillSlot(3, {Square(0, 0, 10), Square(20, 0, 5), Chain({Line(0, 20, 10, 20)}, false)});
+    Open();
+    model.optGeomSrc_Click(1);
+    EXPECT_TRUE(model.st.selectShown);
+    EXPECT_FALSE(model.st.passesShown);
+    EXPECT_EQ(model.st.msgPath, kLocalShapeHint);
+    model.butCLselect_Click(csmNone);
+    EXPECT_EQ(model.st.msgPath, kMakeSelection);
+    EXPECT_FALSE(model.st.lockEnabled);
+    model.butCLselect_Click(csmClosed);
+    EXPECT_TRUE(model.st.lockEnabled);
+    model.butCLlockselection_Click();
+    ASSERT_EQ(Cgrp.size(), 2u);
+    EXPECT_EQ(model.savedLocal, Cgrp);
+    EXPECT_FALSE(Cgrp[0].selected);
+    EXPECT_DOUBLE_EQ(model.shortChainLen, 20);
+    EXPECT_EQ(model.st.maxRampDist, "20.00");
+    EXPECT_TRUE(model.st.featuresShown);
+    EXPECT_TRUE(model.st.featEnabled[cfRamp]);
+    EXPECT_TRUE(model.st.featEnabled[cfTabs]);
+    EXPECT_EQ(model.st.featColour[cfRamp], FeatureColour::Blue);
+
+    // Back to the slot's whole shape.
+    model.optGeomSrc_Click(0);
+    EXPECT_EQ(Unpicked(Cgrp), Unpicked(ShapeSlots[3].grp));
+    EXPECT_FALSE(model.st.featuresShown);
+}
+
+TEST_F(Contour, OpenChainAllowsOnlyRamping) {
+    FillSlot(3, {Chain({Line(0, 0, 10, 0), Line(10, 0, 10, 5)}, false)});
+    Open();
+    LocalShapeOfAll();
+    EXPECT_TRUE(model.st.featEnabled[cfRamp]);
+    EXPECT_FALSE(model.st.featEnabled[cfTabs]);
+    EXPECT_FALSE(model.st.featEnabled[cfOffset]);
+}
+
+TEST_F(Contour, PickTogglesAChainWhileChoosing) {
+    FillSlot(3, {Square(0, 0, 10), Square(20, 0, 5)});
+    Open();
+    model.optGeomSrc_Click(1);
+    ScriptedPicks picks;
+    picks.Hit(3, Cgrp[1].elements[2].pickid);
+    model.PlotCL_MouseDown(1, 0, 50, 50, picks);
+    EXPECT_TRUE(Cgrp[0].selected);
+    EXPECT_FALSE(Cgrp[1].selected);
+    EXPECT_EQ(model.st.msgPath, "");
+    // A hit on another slot toggles nothing.
+    picks.Hit(4, Cgrp[0].elements[0].pickid);
+    model.PlotCL_MouseDown(1, 0, 50, 50, picks);
+    EXPECT_TRUE(Cgrp[0].selected);
+}
+
+TEST_F(Contour, DragOnEmptySpaceTogglesTheChainsInside) {
+    FillSlot(3, {Square(0, 0, 10), Square(20, 0, 5)});
+    Open();
+    model.optGeomSrc_Click(1);
+    model.butCLselect_Click(csmNone);
+    CLViewLeft = 0, CLViewRight = 100, CLViewBottom = 0, CLViewTop = 100;
+    ScriptedPicks none;
+    model.PlotCL_MouseDown(1, 0, 15, 99, none);  // drawing point (15, 1)
+    model.PlotCL_MouseMove(1, 0, 15, 99, 100, 100);
+    EXPECT_FALSE(MarqueeActive);  // no move yet
+    model.PlotCL_MouseMove(1, 0, 30, 90, 100, 100);
+    EXPECT_TRUE(MarqueeActive);
+    model.PlotCL_MouseUp(1, 0, 30, 90);
+    EXPECT_FALSE(Cgrp[0].selected);
+    EXPECT_TRUE(Cgrp[1].selected);
+    EXPECT_TRUE(model.st.lockEnabled);
+}
+
+TEST_F(Contour, ReversingAPickedChainNeedsTheArrows) {
+    Open();
+    LocalShapeOfAll();
+    const Group before = Cgrp;
+    ScriptedPicks picks;
+    picks.Hit(3, Cgrp[0].elements[0].pickid);
+    model.PlotCL_MouseDown(1, 0, 1, 1, picks);
+    EXPECT_EQ(Cgrp, before);
+    model.butCLview_Click(ContourView::Direction);
+    ASSERT_TRUE(ViewArrows);
+    model.PlotCL_MouseDown(1, 0, 1, 1, picks);
+    EXPECT_EQ(Cgrp[0].elements.front().p1, before[0].elements.back().p2);
+    // The reversed chain is the local shape the preview starts from.
+    EXPECT_EQ(Unpicked(model.savedLocal), Unpicked(Cgrp));
+    EXPECT_EQ(model.st.msgPath, "");
+}
+
+TEST_F(Contour, ZoomAndPanDrags) {
+    Open();
+    ScriptedPicks none;
+    CLViewScale = 10;
+    model.PlotCL_MouseDown(1, 1, 10, 10, none);
+    model.PlotCL_MouseMove(1, 1, 10, 50, 100, 100);
+    EXPECT_DOUBLE_EQ(CLViewScale, 10.2);
+    model.PlotCL_MouseMove(1, 1, 10, 20, 100, 100);
+    EXPECT_DOUBLE_EQ(CLViewScale, 10.2 * 0.98);
+    EXPECT_FALSE(ViewAutoScale);
+    model.PlotCL_MouseUp(1, 1, 10, 20);
+    model.PlotCL_MouseDown(2, 0, 10, 10, none);
+    model.PlotCL_MouseMove(2, 0, 13, 8, 100, 100);
+    EXPECT_DOUBLE_EQ(ViewPanX, 15);
+    EXPECT_DOUBLE_EQ(ViewPanY, -10);
+    model.PlotCL_DblClick();
+    EXPECT_TRUE(ViewAutoScale);
+}
+
+TEST_F(Contour, ViewButtonsFlipTheSwitches) {
+    Open();
+    const bool axis = ViewAxis, grid = ViewGrid, cnr = ViewChainNr, snr = ViewSegNr;
+    model.butCLview_Click(ContourView::Axis);
+    model.butCLview_Click(ContourView::Grid);
+    model.butCLview_Click(ContourView::ChainNrs);
+    model.butCLview_Click(ContourView::SegNrs);
+    EXPECT_EQ(ViewAxis, !axis);
+    EXPECT_EQ(ViewGrid, !grid);
+    EXPECT_EQ(ViewChainNr, !cnr);
+    EXPECT_EQ(ViewSegNr, !snr);
+}
+
+// ---- features ----
+
+TEST_F(Contour, FeatureSwitchesCheckTheirInputs) {
+    Open();
+    LocalShapeOfAll();
+    model.txttdia_Change("");
+    model.chkCLactiveoffset_Click(true);
+    EXPECT_EQ(model.st.msgPath, "Select or enter a tool diameter before enabling offset");
+    EXPECT_FALSE(model.st.offsetOn);
+    EXPECT_EQ(host.flashes, std::vector<bool>{false});
+    model.txttdia_Change("6");
+    model.txtopinput_Change(0, "");
+    model.chkCLactivepocket_Click(true);
+    EXPECT_EQ(model.st.msgPath, "Enter full depth and step before enabling pocketing");
+    model.txtopinput_Change(0, "1");
+    model.txtopinput_Change(1, "");
+    model.chkCLactiveramp_Click(true);
+    EXPECT_EQ(model.st.msgPath, "Enter a step greater than zero before enabling ramping");
+    EXPECT_FALSE(model.st.rampOn);
+}
+
+TEST_F(Contour, RampProposesItsDistance) {
+    FillSlot(3, {Square(0, 0, 7.614)});  // a chain 30.456 long
+    Open();
+    LocalShapeOfAll();
+    model.chkCLactiveramp_Click(true);
+    EXPECT_EQ(model.st.rampDist, "30.46");
+    // 30.46 is above the shortest chain's 30.456 shown as 30.46: it passes.
+    EXPECT_EQ(model.st.msgPath, "");
+    model.txtopinput_Change(1, "1");
+    model.txtCLrampdist_Change("10");
+    EXPECT_EQ(model.st.rampAngle, "Ramp Angle = 5.7 deg");
+    model.txtCLrampdist_Change("31");
+    EXPECT_EQ(model.st.msgPath, "Ramp distance cannot exceed the length of the shortest chain");
+    model.chkCLactiveramp_Click(false);
+    EXPECT_EQ(model.st.rampDist, "");
+    EXPECT_EQ(model.st.featColour[cfRamp], FeatureColour::Blue);
+    EXPECT_EQ(model.st.msgPath, "");
+}
+
+TEST_F(Contour, PocketExcludesTabsAndOffset) {
+    Open();
+    LocalShapeOfAll();
+    model.chkCLactivepocket_Click(true);
+    EXPECT_FALSE(model.st.featEnabled[cfTabs]);
+    EXPECT_FALSE(model.st.featEnabled[cfOffset]);
+    EXPECT_EQ(model.st.featColour[cfPocket], FeatureColour::Green);
+    model.chkCLactivepocket_Click(false);
+    EXPECT_TRUE(model.st.featEnabled[cfTabs]);
+    EXPECT_TRUE(model.st.featEnabled[cfOffset]);
+    model.FeatureCrossCheck(cfTabs, true);
+    model.FeatureCrossCheck(cfOffset, true);
+    model.FeatureCrossCheck(cfOffset, false);
+    EXPECT_TRUE(model.st.featEnabled[cfPocket]);
+}
+
+TEST_F(Contour, OffsetPreviewFlagsTheBaseChainsOfEveryChain) {
+    FillSlot(3, {Square(0, 0, 20), Square(40, 0, 20)});
+    Open();
+    LocalShapeOfAll();
+    model.optCLoffside_Click(1);
+    model.chkCLactiveoffset_Click(true);
+    ASSERT_EQ(model.st.msgPath, "");
+    ASSERT_EQ(Cgrp.size(), 4u);
+    const auto jconst = static_cast<int32_t>(SettingNumber(settings, "Color", "Jconst"));
+    int bases = 0;
+    for (const GroupChain& c : Cgrp) {
+        const bool base = c.chainlen == 80;
+        bases += base ? 1 : 0;
+        EXPECT_EQ(c.selected, base);
+        EXPECT_EQ(c.elements.front().color, base ? jconst : 0);
+        if (!base) {
+            EXPECT_NEAR(c.chainlen, 56, 1e-9);  // 14 x 14 inside
+        }
+    }
+    EXPECT_EQ(bases, 2);
+    // Off: the result chains leave the group.
+    model.chkCLactiveoffset_Click(false);
+    EXPECT_EQ(Cgrp, model.savedLocal);
+}
+
+TEST_F(Contour, OffsetThatLeavesNothingRefusesTheEntry) {
+    Open();
+    LocalShapeOfAll();
+    model.txttdia_Change("12");  // wider than the 10 x 10 square
+    model.optCLoffside_Click(1);
+    model.chkCLactiveoffset_Click(true);
+    EXPECT_NE(model.st.msgPath, "");
+    EXPECT_EQ(Cgrp, model.savedLocal);
+    EXPECT_FALSE(model.butAdd2Q_Click(0));
+    EXPECT_TRUE(MQList.lines.empty());
+}
+
+// ---- the queue entry ----
+
+TEST_F(Contour, AddWritesTheEntryAndItsLine) {
+    Open();
+    model.ComboTool_Click(Tool12());
+    model.optStepType_Click(0);
+    model.txtopinput_Change(1, "0.3");
+    model.optSequence_Click(1);
+    model.chkBidirection_Click(true);
+    model.st.flood = true;
+    ASSERT_TRUE(model.butAdd2Q_Click(0));
+    ASSERT_EQ(MQList.lines.size(), 1u);
+    EXPECT_EQ(MQList.lines[0].text, "Contour       S3 T12");
+    EXPECT_TRUE(MQList.lines[0].checked);
+    const MQEntry& e = MQ[0];
+    EXPECT_TRUE(e.selected);
+    EXPECT_EQ(e.selop, opContour);
+    EXPECT_EQ(e.pshape, 3);
+    EXPECT_EQ(e.toolnr, 12);
+    EXPECT_EQ(e.ToolDesc, "6 mm end mill");
+    EXPECT_TRUE(e.tmetric);
+    EXPECT_DOUBLE_EQ(e.tooldia, 6);
+    EXPECT_DOUBLE_EQ(e.depth, 1);
+    EXPECT_DOUBLE_EQ(e.step, 0.3);
+    EXPECT_DOUBLE_EQ(e.ztop, 0);
+    EXPECT_EQ(e.StepType, 0);
+    EXPECT_EQ(e.multistrat, 1);
+    EXPECT_TRUE(e.Bidirection);
+    EXPECT_TRUE(e.Flood);
+    EXPECT_FALSE(e.Mist);
+    EXPECT_DOUBLE_EQ(e.CLnsteps, 3);
+    EXPECT_DOUBLE_EQ(e.CLstepsize, 0.3);
+    EXPECT_DOUBLE_EQ(e.CLfinalstep, 0.1);
+    EXPECT_DOUBLE_EQ(e.speed, CalcRPM);
+    EXPECT_DOUBLE_EQ(e.feed, CalcFeed);
+    EXPECT_DOUBLE_EQ(e.Plunge, CalcPlunge);
+    EXPECT_FALSE(e.GeomSrc);
+    EXPECT_TRUE(e.grp.empty());
+    EXPECT_TRUE(ProjectChanged);
+    EXPECT_EQ(host.captions, 1);
+    EXPECT_EQ(MQList.index, 0);
+    EXPECT_EQ(model.st.msgPath, kEntryCreated);
+    EXPECT_EQ(host.flashes, std::vector<bool>{true});
+    EXPECT_EQ(host.closes, 0);
+
+    // A second press makes a second entry, the only one checked.
+    ASSERT_TRUE(model.butAdd2Q_Click(1));
+    ASSERT_EQ(MQList.lines.size(), 2u);
+    EXPECT_FALSE(MQ[0].selected);
+    EXPECT_FALSE(MQList.lines[0].checked);
+    EXPECT_TRUE(MQ[1].selected);
+    EXPECT_EQ(host.closes, 1);
+}
+
+TEST_F(Contour, AddIsRefusedWhileACheckFails) {
+    Open();
+    model.txtopinput_Change(0, "");
+    EXPECT_FALSE(model.butAdd2Q_Click(1));
+    EXPECT_TRUE(MQList.lines.empty());
+    EXPECT_EQ(host.flashes, std::vector<bool>{false});
+    EXPECT_EQ(host.closes, 0);
+}
+
+TEST_F(Contour, FullQueueTakesNoEntry) {
+    Open();
+    MQList.lines.assign(kQueueSize, QueueLine{"x", false});
+    EXPECT_FALSE(model.butAdd2Q_Click(0));
+    EXPECT_EQ(MQList.lines.size(), static_cast<std::size_t>(kQueueSize));
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].title, "Machine Queue");
+}
+
+TEST_F(Contour, LocalShapeEntryCarriesItsOwnChains) {
+    FillSlot(3, {Square(0, 0, 10), Square(20, 0, 5)});
+    Open();
+    model.optGeomSrc_Click(1);
+    model.butCLselect_Click(csmNone);
+    ScriptedPicks picks;
+    picks.Hit(3, Cgrp[1].elements[0].pickid);
+    model.PlotCL_MouseDown(1, 0, 1, 1, picks);
+    model.butCLlockselection_Click();
+    ASSERT_TRUE(model.butAdd2Q_Click(0));
+    EXPECT_EQ(MQList.lines[0].text, "Contour       SL T0");
+    EXPECT_TRUE(MQ[0].GeomSrc);
+    EXPECT_EQ(MQ[0].grp, Unpicked(Cgrp));
+    ASSERT_EQ(MQ[0].grp.size(), 1u);
+    EXPECT_DOUBLE_EQ(MQ[0].grp[0].chainlen, 20);
+    // Later changes of the slot leave the entry alone.
+    ShapeSlots[3].grp.clear();
+    EXPECT_EQ(MQ[0].grp.size(), 1u);
+}
+
+TEST_F(Contour, UpdateRewritesInPlaceAndGlobalShapeDropsOwnGeometry) {
+    MQ[0] = MQEntry{};
+    MQ[0].selop = opContour;
+    MQ[0].GeomSrc = true;
+    MQ[0].grp = {Square(5, 5, 1)};
+    MQ[0].selected = false;
+    MQ[1].selop = opContour;
+    MQList.lines = {{"old", false}, {"other", true}};
+    MQ[1].selected = true;
+    MQList.index = 0;
+    Open();
+    model.SetUpdateMode();
+    EXPECT_FALSE(model.st.addOnlyShown);
+    ASSERT_TRUE(model.butAdd2Q_Click(1));
+    ASSERT_EQ(MQList.lines.size(), 2u);
+    EXPECT_EQ(MQList.lines[0].text, "Contour       S3 T0");
+    EXPECT_FALSE(MQ[0].selected);
+    EXPECT_TRUE(MQ[1].selected);
+    EXPECT_FALSE(MQ[0].GeomSrc);
+    EXPECT_TRUE(MQ[0].grp.empty());
+    EXPECT_EQ(model.st.addCaption, kAddAndClose);
+    EXPECT_TRUE(model.st.addOnlyShown);
+}
+
+TEST_F(Contour, EntrySurvivesTheProjectFile) {
+    FillSlot(3, {Square(0, 0, 10), Square(20, 0, 5)});
+    Open();
+    model.txtopinput_Change(1, "0.35");
+    model.ValueChange(tvFeed, "123.4");
+    LocalShapeOfAll();
+    model.chkCLactiveramp_Click(true);
+    ASSERT_TRUE(model.butAdd2Q_Click(0));
+    const std::string text = ProjectFileText(std::span(ShapeSlots).first(kUserSlotCount),
+                                             std::span(MQ).first(MQList.lines.size()));
+    const ProjectReadResult read = ParseProjectFile(text, nullptr);
+    ASSERT_EQ(read.status, ProjectReadResult::Loaded);
+    ASSERT_EQ(read.data.entries.size(), 1u);
+    EXPECT_EQ(read.data.entries[0], MQ[0]);
+    EXPECT_EQ(read.data.lines[0].text, "Contour       SL T0");
+}
+
+TEST_F(Contour, EntryWritesItsProgram) {
+    Open();
+    ASSERT_TRUE(model.butAdd2Q_Click(0));
+    const GcodeResult res = Generate_GCode(settings);
+    // The contour writer is built separately; until it is, the driver says so.
+    if (!res.ok && res.message.find("cannot be written yet") != std::string::npos)
+        GTEST_SKIP() << res.message;
+    ASSERT_TRUE(res.ok) << res.message;
+    EXPECT_NE(GcodeText.find("G1"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace morv::test

@@ -1,0 +1,297 @@
+// Holding tabs: placement, the tab group's split points and colours, the
+// move controls, the tab checks, and the reload of an entry with tabs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "contour_fixture.h"
+#include "editors/contour_groups.h"
+#include "editors/contour_tabs.h"
+#include "core/tracer.h"
+#include "gcode/gcode_blocks.h"
+#include "gcode/gcode_driver.h"
+#include "groups/chain_measures.h"
+
+namespace morv::test {
+namespace {
+
+GroupChain MeasuredLine(double length) {
+    GroupChain c = Chain({Line(0, 0, length, 0)}, false);
+    c.elements[0].elelen = length;
+    c.chainlen = length;
+    return c;
+}
+
+TEST(ContourTabs, EvenPlacement) {
+    Group g{MeasuredLine(100), MeasuredLine(40)};
+    PlaceTabs(g, 4);
+    EXPECT_EQ(g[0].tabs, (std::vector<double>{12.5, 37.5, 62.5, 87.5}));
+    EXPECT_EQ(g[1].tabs, (std::vector<double>{5, 15, 25, 35}));
+    PlaceTabs(g, 1);
+    EXPECT_EQ(g[0].tabs, std::vector<double>{50});
+    PlaceTabs(g, 0);
+    PlaceTabs(g, -2);
+    EXPECT_EQ(g[0].tabs, std::vector<double>{50});
+}
+
+TEST(ContourTabs, TabGroupSplitsAndColoursTheStretches) {
+    Group g{MeasuredLine(20)};
+    g[0].tabs = {10};
+    const Group rows = BuildTabGroup(g, {2, 1, 3}, 0, 0);
+    ASSERT_EQ(rows.size(), 1u);
+    const ElementList& e = rows[0].elements;
+    ASSERT_EQ(e.size(), 5u);
+    const double starts[5] = {6.5, 8, 9, 11, 12};
+    const double lengths[5] = {1.5, 1, 2, 1, 1.5};
+    const int32_t selected[5] = {kTabRadiusColour, kTabSelFlankColour, kTabSelTopColour, kTabSelFlankColour,
+                                 kTabRadiusColour};
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_DOUBLE_EQ(e[i].p1.x, starts[i]) << i;
+        EXPECT_DOUBLE_EQ(e[i].elelen, lengths[i]) << i;
+        EXPECT_EQ(e[i].color, selected[i]) << i;
+    }
+    EXPECT_DOUBLE_EQ(e[4].p2.x, 13.5);
+    // Another tab is drawn in magenta and green.
+    const Group other = BuildTabGroup(g, {2, 1, 3}, 0, 1);
+    EXPECT_EQ(other[0].elements[1].color, kTabFlankColour);
+    EXPECT_EQ(other[0].elements[2].color, kTabTopColour);
+}
+
+TEST(ContourTabs, SplitPointOnAJointSplitsNothing) {
+    // Elements 0-8, 8-9, 9-20: p1 (8) and p2 (9) fall on the joints.
+    GroupChain c = Chain({Line(0, 0, 8, 0), Line(8, 0, 9, 0), Line(9, 0, 20, 0)}, false);
+    for (ChainElement& e : c.elements) e.elelen = ElementLength(e);
+    c.chainlen = 20;
+    c.tabs = {10};
+    const Group rows = BuildTabGroup({c}, {2, 1, 3}, 0, 0);
+    ASSERT_EQ(rows.size(), 1u);
+    const ElementList& e = rows[0].elements;
+    ASSERT_EQ(e.size(), 5u);
+    EXPECT_DOUBLE_EQ(e[1].p1.x, 8);
+    EXPECT_DOUBLE_EQ(e[1].p2.x, 9);
+    EXPECT_EQ(e[1].color, kTabSelFlankColour);
+    EXPECT_EQ(e[2].color, kTabSelTopColour);
+    // Marks live beside the pieces: the source chain keeps its colours.
+    EXPECT_EQ(c.elements[0].color, 0);
+}
+
+TEST(ContourTabs, SplittingAnArcSharesSweepAndLength) {
+    const ChainElement arc = Arc(10, 0, 0, -10, 0, 0, 90);  // clockwise quarter
+    ChainElement a, b;
+    SplitElement(arc, ElementLength(arc) / 3, a, b);
+    EXPECT_EQ(a.center, arc.center);
+    EXPECT_EQ(b.center, arc.center);
+    EXPECT_NEAR(a.sweep + b.sweep, 90, 1e-12);
+    EXPECT_NEAR(a.sweep, 30, 1e-12);
+    EXPECT_NEAR(a.elelen + b.elelen, ElementLength(arc), 1e-12);
+    EXPECT_NEAR(a.p2.x, 10 * std::cos(-30 * 3.14159265358979 / 180), 1e-9);
+    EXPECT_NEAR(a.p2.y, 10 * std::sin(-30 * 3.14159265358979 / 180), 1e-9);
+    EXPECT_EQ(a.p2, b.p1);
+}
+
+TEST(ContourTabs, TouchingTabsGiveTwoRowsAndTabsOffTheChainFail) {
+    Group g{MeasuredLine(20)};
+    g[0].tabs = {3.5, 10.5};  // W = 7: footprints 0-7 and 7-14
+    EXPECT_EQ(BuildTabGroup(g, {2, 1, 3}, -1, -1).size(), 2u);
+    g[0].tabs = {18};
+    EXPECT_THROW(BuildTabGroup(g, {2, 1, 3}, -1, -1), MorvError);
+}
+
+TEST(ContourTabs, MovesKeepEveryTabInside) {
+    Group g{MeasuredLine(100), MeasuredLine(30)};
+    PlaceTabs(g, 2);  // 25, 75 and 7.5, 22.5
+    MoveAllTabs(g, 5, 7, false);
+    EXPECT_EQ(g[0].tabs, (std::vector<double>{20, 70}));
+    EXPECT_EQ(g[1].tabs, (std::vector<double>{7.5, 22.5}));  // 2.5 would be inside W/2 of the start
+    MoveAllTabs(g, 4, 7, true);
+    EXPECT_EQ(g[0].tabs, (std::vector<double>{24, 74}));
+    EXPECT_EQ(g[1].tabs, (std::vector<double>{11.5, 26.5}));  // exactly W/2 from the end
+    MoveAllTabs(g, 4, 7, true);
+    EXPECT_EQ(g[0].tabs, (std::vector<double>{28, 78}));
+    EXPECT_EQ(g[1].tabs, (std::vector<double>{11.5, 26.5}));
+    const TabRange first = LocalTabRange(g[0], 0, 7);
+    EXPECT_DOUBLE_EQ(first.low, 3.501);
+    EXPECT_DOUBLE_EQ(first.high, 71);
+    const TabRange last = LocalTabRange(g[0], 1, 7);
+    EXPECT_DOUBLE_EQ(last.low, 35);
+    EXPECT_DOUBLE_EQ(last.high, 100 - 3.505);
+}
+
+// ---- in the dialog ----
+
+class ContourTabsDialog : public ContourFixture {
+protected:
+    // A 10 x 10 square as the local shape, tool 3, depth 3 in steps of 1:
+    // the tab switch proposes a top length 1.5 and a height 1.
+    void TabsOn() {
+        Open();
+        model.txttdia_Change("3");
+        model.txtopinput_Change(0, "3");
+        model.txtopinput_Change(1, "1");
+        LocalShapeOfAll();
+        model.chkCLactivetabs_Click(true);
+    }
+};
+
+TEST_F(ContourTabsDialog, SwitchProposesLengthAndHeightAndChecksTheInputs) {
+    Open();
+    LocalShapeOfAll();
+    model.txttdia_Change("");
+    model.chkCLactivetabs_Click(true);
+    EXPECT_EQ(model.st.msgPath, "Select or enter a tool diameter before enabling tabs");
+    EXPECT_FALSE(model.st.tabsOn);
+    model.txttdia_Change("6");
+    model.txtopinput_Change(1, "1.5");
+    model.chkCLactivetabs_Click(true);
+    ASSERT_TRUE(model.st.tabsOn);
+    EXPECT_EQ(model.st.tabLen, "3");
+    EXPECT_EQ(model.st.tabHeight, "1.5");
+    EXPECT_FALSE(model.st.featEnabled[cfPocket]);
+    EXPECT_EQ(model.st.msgPath, "Enter the number of tabs to leave");
+    struct Case {
+        const char* count;
+        const char* height;
+        const char* message;
+    };
+    // W = 6 + 3 + 3 = 12 on a chain 40 long.
+    const Case cases[] = {
+        {"0", "1.5", "Number of tab must be greater than zero"},
+        {"-2", "1.5", "Number of tab must be greater than zero"},
+        {"2.5", "1.5", "Number of tabs must be a whole number"},
+        {"2", "", "Enter the height of the tab to leave"},
+        {"2", "0", "Tab height must be greater than zero"},
+        {"2", "1.01", "Tab height must less than or equal to Full Depth"},
+        {"4", "1", "(tooldia + tabheight*2 + tabtoplen) * nrtabs cannot exceed shortest chain length"},
+        {"3", "1", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.count) + " / " + c.height);
+        model.txtCLnrtabs_Change(c.count);
+        model.txtCLtabheight_Change(c.height);
+        EXPECT_EQ(model.st.msgPath, c.message);
+    }
+    EXPECT_EQ(TabGrp.size(), 3u);
+    EXPECT_TRUE(model.st.tabsPositionShown);
+    // Off: positions and tab group gone, the boxes emptied.
+    model.chkCLactivetabs_Click(false);
+    EXPECT_TRUE(TabGrp.empty());
+    EXPECT_TRUE(Cgrp[0].tabs.empty());
+    EXPECT_EQ(model.st.nrTabs, "");
+    EXPECT_TRUE(model.st.featEnabled[cfPocket]);
+}
+
+TEST_F(ContourTabsDialog, WidthTimesCountAgainstTheShortestChain) {
+    TabsOn();
+    model.txtCLtablen_Change("2");  // W = 3 + 2 + 2 = 7
+    model.txtCLnrtabs_Change("4");
+    model.shortChainLen = 28;
+    model.ProcessCAMCL();
+    EXPECT_EQ(model.st.msgPath, "");
+    model.shortChainLen = 27.9;
+    model.ProcessCAMCL();
+    EXPECT_EQ(model.st.msgPath, "(tooldia + tabheight*2 + tabtoplen) * nrtabs cannot exceed shortest chain length");
+    EXPECT_TRUE(TabGrp.empty());
+}
+
+TEST_F(ContourTabsDialog, GlobalMoveByDivisorAndModifier) {
+    TabsOn();
+    model.txtCLnrtabs_Change("2");  // 10 and 30 on the 40-long square, W = 6.5
+    struct Case {
+        int button, shift;
+        double step;
+    };
+    const Case cases[] = {{1, 0, 0.4}, {1, 2, 0.08}, {1, 1, 0.04}, {2, 0, 0.4}};
+    double at = 10;
+    for (const Case& c : cases) {
+        model.tabglobalpos_MouseDown(c.button, c.shift);
+        model.tabglobalpos_Click(true);
+        at += c.step;
+        EXPECT_NEAR(Cgrp[0].tabs[0], at, 1e-12) << c.shift;
+        EXPECT_NEAR(Cgrp[0].tabs[1], at + 20, 1e-12);
+    }
+    model.tabglobalpos_Click(false);
+    EXPECT_NEAR(Cgrp[0].tabs[0], at - 0.4, 1e-12);
+    // The local shape keeps the moved positions.
+    EXPECT_EQ(model.savedLocal[0].tabs, Cgrp[0].tabs);
+}
+
+TEST_F(ContourTabsDialog, LocalMoveStopsAtItsLimits) {
+    TabsOn();
+    model.txtCLnrtabs_Change("2");  // W = 6.5
+    model.tablocalgrp_Change(1);
+    model.tablocaltab_Change(2);
+    EXPECT_EQ(model.st.tabSelect[1], "2");
+    EXPECT_EQ(model.st.tabPos, 30000);
+    EXPECT_EQ(model.st.tabPosMin, 16500);  // 10 + W
+    EXPECT_EQ(model.st.tabPosMax, 36745);  // 40 - (W/2 + 0.005)
+    model.tablocalpos_MouseDown(1, 2);     // Ctrl: chain length x 5 thousandths
+    EXPECT_EQ(model.st.tabPosStep, 200);
+    model.tablocalpos_Click(true);
+    EXPECT_DOUBLE_EQ(Cgrp[0].tabs[1], 30.2);
+    model.tablocalpos_MouseDown(1, 0);
+    for (int i = 0; i < 20; ++i) model.tablocalpos_Click(true);
+    EXPECT_DOUBLE_EQ(Cgrp[0].tabs[1], 36.745);
+    EXPECT_EQ(model.st.msgPath, "");
+    // The selected tab is the second one: its top is blue.
+    ASSERT_EQ(TabGrp.size(), 2u);
+    auto has = [](const GroupChain& row, int32_t colour) {
+        return std::any_of(row.elements.begin(), row.elements.end(),
+                           [&](const ChainElement& e) { return e.color == colour; });
+    };
+    EXPECT_TRUE(has(TabGrp[1], kTabSelTopColour));
+    EXPECT_FALSE(has(TabGrp[1], kTabTopColour));
+    EXPECT_TRUE(has(TabGrp[0], kTabTopColour));
+    EXPECT_FALSE(has(TabGrp[0], kTabSelTopColour));
+}
+
+TEST_F(ContourTabsDialog, NewDiameterPlacesTheTabsAgain) {
+    TabsOn();
+    model.txtCLnrtabs_Change("2");
+    model.tablocaltab_Change(1);
+    model.tablocalpos_MouseDown(1, 0);
+    model.tablocalpos_Click(true);
+    ASSERT_NE(Cgrp[0].tabs[0], 10);
+    model.txttdia_Change("2");
+    EXPECT_EQ(Cgrp[0].tabs, (std::vector<double>{10, 30}));
+}
+
+TEST_F(ContourTabsDialog, ReeditingChangingNothingGivesTheSameEntry) {
+    TabsOn();
+    model.txtCLnrtabs_Change("2");
+    model.txtCLtabfeedpct_Change("40");
+    model.tablocaltab_Change(2);
+    model.tablocalpos_MouseDown(1, 0);
+    model.tablocalpos_Click(false);  // a moved tab: 29.6
+    model.chkCLactiveramp_Click(true);
+    model.optSequence_Click(1);
+    model.chkBidirection_Click(true);
+    model.ValueChange(tvFeed, "77.7");
+    ASSERT_TRUE(model.butAdd2Q_Click(0));
+    const MQEntry stored = MQ[0];
+    ASSERT_DOUBLE_EQ(stored.grp.at(0).tabs.at(1), 29.6);
+    const GcodeResult first = Generate_GCode(settings);
+    ASSERT_TRUE(first.ok) << first.message;
+    const std::string program = GcodeText;
+    ASSERT_NE(program, "");
+
+    RecordingContourHost host2;
+    ContourModel again{settings, lib, queue, host2};
+    MQList.index = 0;
+    again.Load();
+    again.LoadEntry(MQ[0]);
+    EXPECT_EQ(again.st.addCaption, kUpdateAndClose);
+    EXPECT_FALSE(again.st.addOnlyShown);
+    EXPECT_EQ(again.st.msgPath, "");
+    EXPECT_EQ(Cgrp.at(0).tabs, stored.grp.at(0).tabs);
+    ASSERT_TRUE(again.butAdd2Q_Click(1));
+    EXPECT_EQ(MQList.lines.size(), 1u);
+    EXPECT_EQ(MQ[0], stored);
+    EXPECT_EQ(host2.closes, 1);
+    const GcodeResult second = Generate_GCode(settings);
+    ASSERT_TRUE(second.ok) << second.message;
+    EXPECT_EQ(GcodeText, program);
+}
+
+}  // namespace
+}  // namespace morv::test
