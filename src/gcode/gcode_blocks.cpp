@@ -174,6 +174,12 @@ void GcodeHead() {
 
 void GcodeTC(const std::string& axis) {
     MORV_TRACE("GcodeTC");
+    GcodeToolLines();
+    GcodeLine(" ");
+    GcodeLine(RetractLine(axis));
+}
+
+void GcodeToolLines() {
     const MQEntry& e = CurrentEntry();
     GcodeLine(" ");
     if (!e.ToolDesc.empty()) {
@@ -190,8 +196,6 @@ void GcodeTC(const std::string& axis) {
     Gs.LastSpeed = e.speed;
     if (e.Flood) GcodeLine("M08  (flood on)");
     if (e.Mist) GcodeLine("M07  (mist on)");
-    GcodeLine(" ");
-    GcodeLine(RetractLine(axis));
 }
 
 void GcodeHS(int kind) {
@@ -212,6 +216,11 @@ void GcodeHS(int kind) {
     if (UserBlock(ReplaceAll(Option("GblkMQS"), "<CTOOL>", std::to_string(e.toolnr)), "queue entry start", true)) {
         Gs.StartsAtHome = false;  // the block may have moved the machine
     }
+}
+
+bool GcodeEntryUserBlock() {
+    const MQEntry& e = CurrentEntry();
+    return UserBlock(ReplaceAll(Option("GblkMQS"), "<CTOOL>", std::to_string(e.toolnr)), "queue entry start", true);
 }
 
 void GcodeFoot(const std::string& axis) {

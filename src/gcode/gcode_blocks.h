@@ -68,6 +68,13 @@ void GcodeLine(std::string_view text);
 void GcodeHead();
 void GcodeTC(const std::string& axis);
 void GcodeHS(int kind);
+// The tool block's lines up to its coolant lines (GcodeTC without its
+// closing blank line and retract): the gear writer's own tool block.
+void GcodeToolLines();
+// The user block of Options/GblkMQS alone ("<CTOOL>" replaced by the tool
+// number), as the entry-start block writes it; nothing when it is empty.
+// Returns whether it was written.
+bool GcodeEntryUserBlock();
 void GcodeFoot(const std::string& axis);
 void GcodeHE(int kind);
 void GcodeEnd();

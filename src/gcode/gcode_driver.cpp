@@ -15,7 +15,9 @@
 #include "gcode/gcode_blocks.h"
 #include "gcode/gcode_depth_cut.h"
 #include "gcode/gcode_format.h"
+#include "gcode/gcode_gear.h"
 #include "gcode/gcode_limits.h"
+#include "gcode/gcode_thread.h"
 #include "gcode/gcode_writers.h"
 #include "groups/group_flatten.h"
 #include "platform/settings_store.h"
@@ -132,8 +134,13 @@ std::string WriteEntry(MQEntry& e) {
         return warning;
     }
     case opThreadMill:
-    case opGearCut:
-        Fail(err::InvalidArgument, Cat("G-code for \"", OpName(e.selop), "\" entries cannot be written yet"));
+        PlainEntry(GcodeTM);
+        break;
+    case opGearCut: {
+        const std::string warning = GcodeGC();
+        GcodeHE(2);
+        return warning;
+    }
     default:
         break;  // no G-code for the other types
     }
@@ -205,6 +212,10 @@ std::string EntryProblem(int index) {
         if (std::string problem = DepthCutProblem(e); !problem.empty()) return problem;
         if (op == opCenterLineA) return IndexPositionsProblem(e);
     }
+    // The tool's diameter in program units.
+    const double toolScale = Gs.Metric == e.tmetric ? 1 : (Gs.Metric ? 25.4 : 0.039370079);
+    if (op == opGearCut) return GearEntryProblem(e, toolScale);
+    if (op == opThreadMill) return ThreadEntryProblem(e, ShapeSlots, Gs.Metric, toolScale);
     if ((IsDrill(op) || op == opPosPause) && e.PAenable) {
         if (!(e.PAdist > 0)) return "Enter the precision approach distance > 0";
         if (!(e.PAfeed > 0)) return "Enter the precision approach feed > 0";

@@ -44,6 +44,8 @@ std::string EntryRangeProblem(const MQEntry& e) {
     // Point to point moves at the height the machine is at; every other
     // entry rapids at the safe height over the work.
     if (e.selop == opPosPause) return "";
+    // A gear entry's top is its number of teeth; it moves on no Z.
+    if (e.selop == opGearCut) return "";
     if (!(Gs.SafeZ > e.ztop))
         return Cat("The safe height (Constraint SafeZ, ", NumText(Gs.SafeZ), ") must be above the top of the work (",
                    NumText(e.ztop), ")");

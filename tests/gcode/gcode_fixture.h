@@ -128,6 +128,21 @@ protected:
         return c;
     }
 
+    // A gear entry: a 1" cutter, depth .1 in `passes` passes of the pass
+    // type, length .5, retract .05, feed 10.
+    MQEntry& GearEntry(int index, double teeth, double passes, int16_t passType) {
+        MQEntry& e = Entry(index, opGearCut, 0);
+        e.tooldia = 1;
+        e.ztop = teeth;
+        e.depth = 0.1;
+        e.step = passes;
+        e.multistrat = passType;
+        e.scaleratio1 = 0.5;
+        e.scaleratio2 = 0.05;
+        e.feed = 10;
+        return e;
+    }
+
     std::string Generate() {
         GcodeResult r = Generate_GCode(settings);
         EXPECT_TRUE(r.ok) << r.message;
