@@ -279,6 +279,7 @@ private:
             RecordReader rec(lx_, "a queue entry record");
             mvj::EntryLayout(e, rec, version_);
             rec.Finish();
+            RestoreThreadOptions(e);
             if (version_ >= 8 && e.GeomSrc) e.grp = Loadgrp8();
             std::optional<std::string> text = ReaderLineText(e, version_);
             if (!text) {

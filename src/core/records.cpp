@@ -35,6 +35,17 @@ const char* OpButtonCaption(int op) { return op >= 0 && op < kOpTypeCount ? kOps
 const char* OpListText(int op) { return op >= 0 && op < kOpTypeCount ? kOps[op].listText : ""; }
 bool OpWritesGcode(int op) { return op >= 0 && op < kOpTypeCount && kOps[op].gcode; }
 
+double ThreadOptionsCode(int side, int hand) { return (side == 1 ? 1 : 0) + (hand == 1 ? 2 : 0); }
+
+void RestoreThreadOptions(MQEntry& e) {
+    if (e.selop != opThreadMill) return;
+    const double c = e.sparenum;
+    if (!(c == 0 || c == 1 || c == 2 || c == 3)) return;
+    const int code = static_cast<int>(c);
+    e.CLoffside = static_cast<int16_t>(code & 1);
+    e.CLpocketdir = static_cast<int16_t>(code >> 1);
+}
+
 void ResetSlots(SlotTable& slots) {
     for (ShapeSlot& s : slots) s = ShapeSlot{};
     slots[0].display = true;

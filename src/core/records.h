@@ -229,6 +229,15 @@ struct MQEntry {
     bool operator==(const MQEntry&) const = default;
 };
 
+// A thread milling entry's type (CLoffside: 0 internal, 1 external) and hand
+// (CLpocketdir: 0 right, 1 left) as one number, side + 2 x hand, kept in
+// sparenum: the project file saves sparenum, not those two fields, and a
+// reader that knows nothing of the code reads the file all the same.
+double ThreadOptionsCode(int side, int hand);
+// Sets a thread milling entry's CLoffside and CLpocketdir from its sparenum
+// when it holds such a code; leaves every other entry as it is.
+void RestoreThreadOptions(MQEntry& e);
+
 using SlotTable = std::array<ShapeSlot, kSlotCount>;
 using Queue = std::array<MQEntry, kQueueSize>;
 

@@ -264,6 +264,35 @@ bool MachineQueue::butAdd2Q_Click(const QueuePanel& panel) {
     return written;
 }
 
+bool MachineQueue::WriteEditorEntry(bool updateMode, const std::string& newLineText,
+                                    const std::function<void(MQEntry&)>& fill) {
+    MORV_TRACE("butAdd2Q_Click");
+    bool written = false;
+    RunCommand([&] {
+        const int n = LineCount();
+        const int k = updateMode ? MQList.index : n;
+        if (updateMode && !Highlighted(k)) Fail(err::SubscriptOutOfRange, "No queue entry is highlighted to update.");
+        if (!updateMode && n >= kQueueSize) {
+            ShowFull();
+            return;
+        }
+        MQEntry e = MQ[At(k)];
+        fill(e);
+        if (!updateMode) {
+            MQList.lines.push_back({newLineText, false});
+            butMQclear_Click();
+        }
+        e.selected = updateMode ? MQList.lines[At(k)].checked : true;
+        MQ[At(k)] = std::move(e);
+        if (!updateMode) SetCheck(k, true);
+        MQList.index = k;
+        written = true;
+        Changed();
+    });
+    if (written) RebuildKeepMode();
+    return written;
+}
+
 void MachineQueue::butCanOP_Click() {
     MORV_TRACE("butCanOP_Click");
     // Emptying the panel hides every slot; leaving it without writing shows

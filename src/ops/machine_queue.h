@@ -7,6 +7,7 @@
 //
 // A check mark written by a command runs the same change as the user's
 // click (listMQ_ItemCheck), so MQ[i].selected always equals line i's mark.
+#include <functional>
 #include <string>
 
 #include "core/queue_list.h"
@@ -126,6 +127,13 @@ public:
     // The operation panel. Returns whether the entry was written.
     bool butAdd2Q_Click(const QueuePanel& panel);
     void butCanOP_Click();
+    // The add button of an editor window (the assistants): fill writes its
+    // fields over the highlighted entry (update) or over a new entry after
+    // the last, whose line reads newLineText; then the marks, the project
+    // state and the list as butAdd2Q_Click leaves them. A full queue is
+    // reported and nothing is written. Returns whether the entry was written.
+    bool WriteEditorEntry(bool updateMode, const std::string& newLineText,
+                          const std::function<void(MQEntry&)>& fill);
 
     // Queue commands on the highlighted entry.
     void butMQView_Click();

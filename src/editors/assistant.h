@@ -1,0 +1,71 @@
+#pragma once
+// What the four assistant windows (thread milling, gear cutting, tap head,
+// spline) share: the tool panel and coolant options, the message label and
+// the add button's mode, the entry fields every assistant writes, the
+// re-edit that loads an entry back, and the add or update itself.
+#include <string>
+
+#include "core/records.h"
+#include "ops/tool_panel.h"
+
+namespace morv {
+
+class ISettingsStore;
+class MachineQueue;
+class ToolLibrary;
+
+// The text of a number as the assistants' boxes show it (a point, whatever
+// the locale).
+std::string AssistantNumberText(double v);
+
+// The number in a box: "" reads 0; a text that is not a number gives
+// nothing.
+bool BoxHoldsNumber(const std::string& text);
+double BoxNumber(const std::string& text);
+// "<caption> must be a number" when the box holds text that is not one.
+std::string BoxNumberProblem(const std::string& caption, const std::string& text);
+
+class Assistant {
+public:
+    Assistant(const ISettingsStore& settings, const ToolLibrary& lib, int opType);
+    virtual ~Assistant() = default;
+    Assistant(const Assistant&) = delete;
+    Assistant& operator=(const Assistant&) = delete;
+
+    const int opType;
+    ToolPanelLogic tool;
+    bool flood = false;   // chkFlood
+    bool mist = false;    // chkMist
+    std::string msgPath;  // MsgPath: the first failed check, "" when none
+    std::string addCaption = "Add to Queue";
+    bool UpdateMode() const { return addCaption == "Update Queue"; }
+
+    // Form_Load: the tool list ("0" and the library tools of the type), its
+    // first item chosen, then the checks.
+    virtual void Form_Load();
+    // The checks; the first message goes to msgPath.
+    virtual void Check() {}
+
+    // The entry fields the add writes (the type's own and the shared ones).
+    virtual void WriteEntry(MQEntry& e) const;
+    // The re-edit: the entry's tool, its own fields, description, speeds and
+    // coolant, in this order; then update mode.
+    void LoadEntry(const MQEntry& e);
+
+    // The list line an add appends for the entry.
+    virtual std::string NewLineText() const;
+
+    enum class AddResult { Refused, Written, NotWritten };
+    // butAdd2Q_Click: refused while msgPath holds a message (the window
+    // flashes it); otherwise the queue writes the entry.
+    AddResult Add(MachineQueue& queue);
+
+protected:
+    virtual void LoadFields(const MQEntry& e) = 0;
+    // The tool panel's own checks, after the window's.
+    std::string ToolChecks();
+
+    const ISettingsStore& settings_;
+};
+
+}  // namespace morv
