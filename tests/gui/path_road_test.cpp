@@ -24,6 +24,7 @@
 #include "editors/qt/contour_dialog.h"
 #include "editors/qt/contour_preview.h"
 #include "gui_support.h"
+#include "main_window_fixture.h"
 #include "mainwin/qt/main_window.h"
 #include "mainwin/qt/path_queue.h"
 #include "mainwin/qt/shape_page_widget.h"
@@ -40,29 +41,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class PathRoadTest : public ::testing::Test {
+class PathRoadTest : public MainWindowFixture {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("morv-road-gui-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        SetupReg(settings, (dir / "cnc/road.tap").string());
-        settings.SaveSetting("Options", "Metric", "True");
-        settings.SaveSetting("Tool", "T0unit", "True");
-        settings.SaveSetting("Constraint", "SafeZ", "20");
-        settings.SaveSetting("Constraint", "TPlane", "2");
-        settings.SaveSetting("Constraint", "MaxFeed", "250");
-        ErrH.SetMessageBox(&box);
-        ErrH.SetDestination((dir / "error.log").string());
-        w = std::make_unique<MainWindow>(settings, box);
-        w->show();
-        WaitFor([&] { return w->View()->isValid(); });
-    }
-    void TearDown() override {
-        ProjectChanged = false;
-        if (w) w->close();
-        w.reset();
-        ErrH.SetMessageBox(nullptr);
-        fs::remove_all(dir);
+        Open("road-gui", [](MemorySettingsStore& s) {
+            s.SaveSetting("Options", "Metric", "True");
+            s.SaveSetting("Tool", "T0unit", "True");
+            s.SaveSetting("Constraint", "SafeZ", "20");
+            s.SaveSetting("Constraint", "TPlane", "2");
+            s.SaveSetting("Constraint", "MaxFeed", "250");
+        });
     }
     template <class T = QWidget>
     T* Find(const char* name) {
@@ -82,11 +70,6 @@ protected:
         emit e->textEdited(text);
     }
     std::string Message() { return Find<QLabel>("MsgPath")->text().toStdString(); }
-
-    fs::path dir;
-    MemorySettingsStore settings;
-    ScriptedMessageBox box;
-    std::unique_ptr<MainWindow> w;
 };
 
 TEST_F(PathRoadTest, TypedSquareOffsetOutWithToolZeroGivesTheGoldenProgram) {
@@ -141,7 +124,7 @@ TEST_F(PathRoadTest, TypedSquareOffsetOutWithToolZeroGivesTheGoldenProgram) {
 
     w->PathPanel()->Frame()->QueueButton("butGcodeM")->click();
     EXPECT_TRUE(box.shown.empty()) << box.shown.front().text;
-    const std::string tap = ReadWholeFile((dir / "cnc/road.tap").string());
+    const std::string tap = ReadWholeFile((dir / "cnc/program.tap").string());
     const std::string golden = ReadWholeFile(MORV_TEST_DATA "/gui/offset_out_square.tap");
     EXPECT_EQ(tap, golden) << tap;
     EXPECT_FALSE(w->isVisible());

@@ -2,6 +2,7 @@
 // the page change between "Path", "Constraint" and "Shape".
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -11,6 +12,7 @@
 #include "core/settings.h"
 #include "core/tracer.h"
 #include "editors/qt/contour_dialog.h"
+#include "editors/qt/assistant_dialogs.h"
 #include "groups/group_flatten.h"
 #include "mainwin/qt/main_window.h"
 #include "mainwin/qt/path_queue.h"
@@ -65,13 +67,15 @@ void MainWindow::BuildPathPage() {
         view_->ResumeRendering();
     };
     h.openEditor = [this](int op) {
-        if (op != opContour) return false;
+        if (op != opContour) return OpenAssistant(op, false, pathQueue_->Queue(), settings_, ToolLib, box_,
+                                                  QCoreApplication::applicationDirPath().toStdString(), this);
         ContourDialog dialog(settings_, ToolLib, pathQueue_->Queue(), box_, [this] { AdjCaption(); }, this);
         if (dialog.LoadDialog()) dialog.exec();
         return true;
     };
     h.reeditEditor = [this](int op) {
-        if (op != opContour) return false;
+        if (op != opContour) return OpenAssistant(op, true, pathQueue_->Queue(), settings_, ToolLib, box_,
+                                                  QCoreApplication::applicationDirPath().toStdString(), this);
         const int k = MQList.index;
         if (k < 0 || k >= kQueueSize) return false;
         const MQEntry entry = MQ[static_cast<std::size_t>(k)];

@@ -16,6 +16,7 @@
 #include "core/queue_list.h"
 #include "core/tracer.h"
 #include "ops/qt/ops_widgets.h"
+#include "ops/qt/tool_panel_widget.h"
 #include "ops/qt/tool_zero_window.h"
 #include "platform/message_box.h"
 
@@ -321,56 +322,9 @@ QWidget* OpPanelWidget::BuildOpFrame(QWidget* parent) {
 }
 
 QWidget* OpPanelWidget::BuildToolFrame(QWidget* parent) {
-    fraTool_ = new QGroupBox("Tool", parent);
-    fraTool_->setObjectName("fraTool");
+    fraTool_ = new ToolPanelWidget(
+        panel_.tool, settings_, box_, [this](const char* name, const std::function<void()>& f) { Run(name, f); }, parent);
     fraTool_->setMaximumWidth(280);
-    auto* g = new QGridLayout(fraTool_);
-    ComboTool_ = new QComboBox(fraTool_);
-    ComboTool_->setObjectName("ComboTool");
-    connect(ComboTool_, &QComboBox::activated, this, [this](int i) {
-        Run("ComboTool_Click", [&] { panel_.ComboTool_Click(S(ComboTool_->itemText(i))); });
-    });
-    g->addWidget(ComboTool_, 0, 0, 1, 5);
-    g->addWidget(new QLabel("Diameter", fraTool_), 1, 0);
-    txtTdia_ = Box("txtTdia", fraTool_, [this](const std::string& t) { panel_.txttdia_Change(t); });
-    g->addWidget(txtTdia_, 1, 1);
-    labToolunit_ = new QLabel(fraTool_);
-    labToolunit_->setObjectName("labToolunit");
-    g->addWidget(labToolunit_, 1, 2);
-    butToolUnit_ = Button("uu", "butToolUnit", fraTool_, [this] {
-        Run("butToolUnit_Click", [&] {
-            ToolZeroWindow w(settings_, box_, this);
-            w.exec();
-            panel_.butToolUnit_Closed();
-        });
-    });
-    g->addWidget(butToolUnit_, 1, 3);
-    g->addWidget(new QLabel("Description", fraTool_), 2, 0, 1, 5);
-    txtToolDesc_ = Box("txtToolDesc", fraTool_, [this](const std::string& t) { panel_.txtToolDesc_Change(t); });
-    txtToolDesc_->setMaximumWidth(QWIDGETSIZE_MAX);
-    g->addWidget(txtToolDesc_, 3, 0, 1, 5);
-    const char* captions[3] = {"Speed", "Feed", "Plunge"};
-    const char* names[3][4] = {{"txtTspeed", "butspeeddec", "butspeedinc", "butCalcSpeed"},
-                               {"txtTfeed", "butfeeddec", "butfeedinc", "butCalcFeed"},
-                               {"txtTplunge", "butplungedec", "butplungeinc", "butCalcPlunge"}};
-    for (int i = 0; i < 3; ++i) {
-        const auto w = static_cast<ToolValue>(i);
-        auto* label = new QLabel(captions[i], fraTool_);
-        if (i == tvPlunge) label->setObjectName("labTplunge");
-        g->addWidget(label, 4 + i, 0);
-        auto* box = Box(names[i][0], fraTool_, [this, w](const std::string& t) { panel_.ValueChange(w, t); });
-        g->addWidget(box, 4 + i, 1);
-        auto* dec = Button("--", names[i][1], fraTool_, [this, w] { Run("butdec_Click", [&] { panel_.butStep_Click(w, false); }); });
-        auto* inc = Button("+", names[i][2], fraTool_, [this, w] { Run("butinc_Click", [&] { panel_.butStep_Click(w, true); }); });
-        auto* calc = Button("Calc", names[i][3], fraTool_, [this, w] { Run("butCalc_Click", [&] { panel_.butCalc_Click(w); }); });
-        for (QPushButton* step : {dec, inc, calc}) step->setMaximumWidth(40);
-        g->addWidget(dec, 4 + i, 2);
-        g->addWidget(inc, 4 + i, 3);
-        g->addWidget(calc, 4 + i, 4);
-        txtValue_[static_cast<std::size_t>(i)] = box;
-        butCalc_[static_cast<std::size_t>(i)] = calc;
-        if (i == tvPlunge) plungeRow_ = {label, box, dec, inc};
-    }
     return fraTool_;
 }
 
@@ -451,7 +405,7 @@ void OpPanelWidget::Show() {
         butSelOp_[static_cast<std::size_t>(op)]->setVisible(panel_.buttons.shown[static_cast<std::size_t>(op)]);
         butSelOp_[static_cast<std::size_t>(op)]->setEnabled(panel_.buttons.enabled[static_cast<std::size_t>(op)]);
     }
-    for (int op : {opOffset, opThreadMill, opTapHead, opSpline}) butSelOp_[static_cast<std::size_t>(op)]->hide();
+    butSelOp_[opOffset]->hide();
     for (int i = 0; i < 4; ++i) labSelop_[static_cast<std::size_t>(i)]->setVisible(panel_.buttons.labels[static_cast<std::size_t>(i)]);
 
     fraOP_->setTitle(Q(L.frameCaption));
@@ -485,8 +439,6 @@ void OpPanelWidget::Show() {
     SetText(txtLeave_, b.leave);
     fraTool_->setVisible(L.toolShown);
     fraOptions_->setVisible(L.optionsShown);
-    for (QWidget* w : plungeRow_) w->setVisible(L.plungeShown);
-    butCalc_[tvPlunge]->setVisible(L.plungeShown && panel_.CalcShown(tvPlunge));
     SetChecked(chkFlood_, panel_.flood);
     SetChecked(chkMist_, panel_.mist);
     butAdd2Q_->setText(Q(L.addCaption));
@@ -496,33 +448,8 @@ void OpPanelWidget::Show() {
 }
 
 void OpPanelWidget::ShowToolPanel() {
-    const ToolPanel& t = panel_.tool;
-    QStringList items;
-    for (const std::string& s : t.items) items << Q(s);
-    QStringList have;
-    for (int i = 0; i < ComboTool_->count(); ++i) have << ComboTool_->itemText(i);
-    if (have != items) {
-        ComboTool_->clear();
-        ComboTool_->addItems(items);
-    }
-    ComboTool_->setCurrentIndex(ComboTool_->findText(Q(t.st.tool)));
-    SetText(txtTdia_, t.st.diameter);
-    txtTdia_->setEnabled(t.diaEnabled);
-    SetText(txtToolDesc_, t.st.description);
-    txtToolDesc_->setEnabled(t.descEnabled);
-    labToolunit_->setText(Q(t.st.unit));
-    butToolUnit_->setText(Q(t.st.unit));
-    labToolunit_->setVisible(!t.unitButtonShown);
-    butToolUnit_->setVisible(t.unitButtonShown);
-    const std::string* values[3] = {&t.st.speed, &t.st.feed, &t.st.plunge};
-    for (int i = 0; i < 3; ++i) {
-        const auto w = static_cast<ToolValue>(i);
-        QLineEdit* box = txtValue_[static_cast<std::size_t>(i)];
-        SetText(box, *values[i]);
-        const bool user = panel_.CalcShown(w);
-        box->setStyleSheet(user ? "color: rgb(255, 0, 0);" : "color: rgb(0, 0, 0);");
-        if (w != tvPlunge) butCalc_[static_cast<std::size_t>(i)]->setVisible(user);
-    }
+    fraTool_->Show();
+    fraTool_->ShowPlunge(panel_.layout.plungeShown);
 }
 
 }  // namespace morv

@@ -24,6 +24,7 @@ class QRadioButton;
 namespace morv {
 
 class IMessageBox;
+class ToolPanelWidget;
 
 class OpPanelWidget : public QWidget {
     Q_OBJECT
@@ -106,14 +107,7 @@ private:
     QWidget* picMilltype_ = nullptr;
     QLabel* labWrap_ = nullptr;
 
-    QGroupBox* fraTool_ = nullptr;
-    QComboBox* ComboTool_ = nullptr;
-    QLineEdit *txtTdia_ = nullptr, *txtToolDesc_ = nullptr;
-    QLabel* labToolunit_ = nullptr;
-    QPushButton* butToolUnit_ = nullptr;
-    std::array<QLineEdit*, 3> txtValue_{};     // speed, feed, plunge
-    std::array<QPushButton*, 3> butCalc_{};
-    std::array<QWidget*, 4> plungeRow_{};      // label, box, "--", "+"
+    ToolPanelWidget* fraTool_ = nullptr;
     QGroupBox* fraOptions_ = nullptr;
     QCheckBox *chkFlood_ = nullptr, *chkMist_ = nullptr;
     QPushButton *butCanOP_ = nullptr, *butAdd2Q_ = nullptr;

@@ -62,7 +62,8 @@ TEST_F(OpPanelWidgetTest, SlotChoiceEnablesTheButtonsThePanelReplacesTheFrames) 
     EXPECT_FALSE(Enabled("butSelOp_3"));
     EXPECT_TRUE(Enabled("butSelOp_12"));
     EXPECT_FALSE(Visible("butSelOp_10"));
-    EXPECT_FALSE(Visible("butSelOp_11"));
+    for (const char* assistant : {"butSelOp_11", "butSelOp_12", "butSelOp_13", "butSelOp_14"})
+        EXPECT_TRUE(Visible(assistant)) << assistant;
     EXPECT_FALSE(Enabled("optPathShape_0"));
     EXPECT_TRUE(Visible("fra_Select"));
     EXPECT_FALSE(Visible("OperationPanel"));

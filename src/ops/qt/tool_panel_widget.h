@@ -1,0 +1,52 @@
+#pragma once
+// The frame "Tool" of an editor window over its ToolPanelLogic: the tool
+// list, diameter with its unit (a button for tool 0), description, and
+// speed, feed and plunge feed with "--", "+" and "Calc". Every control calls
+// the logic through the window's run (which reports failures and shows the
+// window's state again); Show() puts the logic's state on the controls.
+#include <QGroupBox>
+#include <array>
+#include <functional>
+#include <string>
+
+#include "ops/tool_panel.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace morv {
+
+class IMessageBox;
+class ISettingsStore;
+
+class ToolPanelWidget : public QGroupBox {
+    Q_OBJECT
+public:
+    using RunFn = std::function<void(const char* name, const std::function<void()>& f)>;
+    ToolPanelWidget(ToolPanelLogic& logic, ISettingsStore& settings, IMessageBox& box, RunFn run,
+                    QWidget* parent = nullptr);
+    void Show();
+    // Shows or hides the plunge row (the main panel hides it for the types
+    // that plunge at no feed of their own); Show() leaves it as it is.
+    void ShowPlunge(bool shown);
+
+private:
+    QLineEdit* Box(const char* name, std::function<void(const std::string&)> onEdit);
+
+    ToolPanelLogic& logic_;
+    ISettingsStore& settings_;
+    IMessageBox& box_;
+    RunFn run_;
+    QComboBox* ComboTool_ = nullptr;
+    QLineEdit *txtTdia_ = nullptr, *txtToolDesc_ = nullptr;
+    QLabel* labToolunit_ = nullptr;
+    QPushButton* butToolUnit_ = nullptr;
+    std::array<QLineEdit*, 3> txtValue_{};
+    std::array<QPushButton*, 3> butCalc_{};
+    std::array<QWidget*, 4> plungeRow_{};  // label, box, "--", "+"
+    bool plungeShown_ = true;
+};
+
+}  // namespace morv
