@@ -12,6 +12,7 @@
 #include "gcode/gcode_format.h"
 #include "gcode/gcode_writers.h"
 #include "platform/settings_store.h"
+#include "toolpath/value_rules.h"
 
 namespace morv {
 
@@ -64,15 +65,14 @@ std::string GearEntryProblem(const MQEntry& e, double unitScale) {
         return Cat("The number of passes (", NumText(e.step), ") must be a whole number from 1 to ",
                    std::to_string(kMaxGearPasses));
     const double dia = unitScale * e.tooldia;
-    if (!(dia > 0)) return "Tool diameter must be greater then 0";
+    if (std::string problem = ToolDiameterProblem(dia); !problem.empty()) return problem;
     if (!(e.depth > 0)) return "Enter a depth of cut > 0 ";
     if (e.depth > dia)
         return Cat("The depth of cut (", NumText(e.depth), ") must not be deeper than the cutter's diameter (",
                    NumText(dia), ")");
     if (!(e.scaleratio1 > 0) || !std::isfinite(e.scaleratio1)) return "Enter a length of cut > 0 ";
     if (!(e.scaleratio2 >= 0) || !std::isfinite(e.scaleratio2)) return "The retract may not be less than 0";
-    if (!(e.feed > 0)) return "Feed rate must be greater than zero";
-    return "";
+    return FeedRateProblem(e.feed);
 }
 
 std::string GearCPositionWarning() {

@@ -13,6 +13,7 @@
 #include "gcode/gcode_blocks.h"
 #include "gcode/gcode_format.h"
 #include "gcode/gcode_writers.h"
+#include "toolpath/value_rules.h"
 
 namespace morv {
 
@@ -59,9 +60,9 @@ ThreadPlan PlanThread(const MQEntry& e, const SlotTable& slots, bool metricProgr
     const bool metricThread = e.ThreadType == tuMetric;
     if (!Positive(e.time)) Refuse(metricThread ? "The pitch must be greater than 0" : "The TPI must be greater than 0");
     if (!Positive(e.depth)) Refuse("The depth of the thread must be greater than 0");
-    if (!Positive(e.feed)) Refuse("Feed rate must be greater than zero");
+    if (std::string problem = FeedRateProblem(e.feed); !problem.empty()) Refuse(problem);
     const double tool = toolScale * e.tooldia;
-    if (!Positive(tool)) Refuse("Tool diameter must be greater then 0");
+    if (std::string problem = ToolDiameterProblem(tool); !problem.empty()) Refuse(problem);
     // Table values are in the thread's units.
     const double scale = metricThread == metricProgram ? 1 : (metricThread ? 1 / 25.4 : 25.4);
     plan.pitch = (metricThread ? e.time : 1 / e.time) * scale;
