@@ -290,8 +290,8 @@ TEST_F(GcodeProgram, FailuresWriteNoProgram) {
          0,
          "Queue entry 0 (Pos/Pause): The program would hold a coordinate of 1E+308, beyond the 1000000 a machine "
          "can carry out"},
-        {"writer not built", [&] { Entry(3, opThreadMill, 0); }, 3,
-         "Queue entry 3 (Thread Mill): G-code for \"Thread Mill\" entries cannot be written yet"},
+        {"thread without its pitch", [&] { Entry(3, opThreadMill, 0); }, 3,
+         "Queue entry 3 (Thread Mill): The TPI must be greater than 0"},
     };
     for (const Row& r : rows) {
         ResetQueue(MQ);
