@@ -16,6 +16,7 @@
 #include "core/tracer.h"
 #include "gcode/gcode_blocks.h"
 #include "gui_support.h"
+#include "main_window_fixture.h"
 #include "mainwin/qt/main_window.h"
 #include "mainwin/qt/path_queue.h"
 #include "ops/qt/queue_frame.h"
@@ -48,26 +49,13 @@ std::size_t CountLinesOf(const std::string& text) {
     return n;
 }
 
-class BackPlotWindowTest : public ::testing::Test {
+class BackPlotWindowTest : public MainWindowFixture {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("morv-backplot-gui-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        SetupReg(settings, (dir / "job.tap").string());
-        settings.SaveSetting("Constraint", "SafeZ", "1");
-        settings.SaveSetting("Constraint", "TPlane", "0.1");
-        ErrH.SetMessageBox(&box);
-        ErrH.SetDestination((dir / "error.log").string());
-        w = std::make_unique<MainWindow>(settings, box);
-        w->show();
-        WaitFor([&] { return w->View()->isValid(); });
-    }
-    void TearDown() override {
-        ProjectChanged = false;
-        if (w) w->close();
-        w.reset();
-        ErrH.SetMessageBox(nullptr);
-        fs::remove_all(dir);
+        Open("backplot-gui", [](MemorySettingsStore& s) {
+            s.SaveSetting("Constraint", "SafeZ", "1");
+            s.SaveSetting("Constraint", "TPlane", "0.1");
+        });
     }
 
     // A checked profile of a 2 x 1 rectangle with a half-round end.
@@ -111,11 +99,6 @@ protected:
         const double py = H - ((y - v.centerY) * H / v.scale + H / 2.0);
         return QPoint(static_cast<int>(std::lround(px)), static_cast<int>(std::lround(py)));
     }
-
-    fs::path dir;
-    MemorySettingsStore settings;
-    ScriptedMessageBox box;
-    std::unique_ptr<MainWindow> w;
 };
 
 }  // namespace
