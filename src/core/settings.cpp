@@ -95,7 +95,7 @@ std::vector<SettingDefault> SettingDefaults(const std::string& machPath) {
     }();
     const char* const* matValues[6] = {kMatDesc, kMMat, kIMat, kHC, kC, kCC};
     for (int t = 0; t < 6; ++t)
-        for (int i = 0; i < 8; ++i) d.push_back({"Material", matKeys[t * 8 + i].c_str(), matValues[t][i]});
+        for (int i = 0; i < 8; ++i) d.push_back({"Material", matKeys[static_cast<std::size_t>(t * 8 + i)].c_str(), matValues[t][i]});
 
     const std::vector<SettingDefault> rest = {
         {"Tool", "T0mat", "0"},       {"Tool", "T0coat", "0"},       {"Tool", "T0type", "1"},

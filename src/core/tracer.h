@@ -9,6 +9,7 @@
 // calls HandleError, which reports with the stack as it stood at the fault.
 // A failure therefore always reaches the caller: nothing half-built is used
 // as if it were good.
+#include <cstddef>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -53,6 +54,15 @@ private:
 
 // Throws MorvError with the current name stack.
 [[noreturn]] void Fail(int number, const std::string& description, int line = 0);
+
+// The position of item i of items, failing with "Subscript out of range"
+// when there is no such item.
+template <class Items>
+std::size_t IndexIn(const Items& items, long long i) {
+    if (i < 0 || static_cast<unsigned long long>(i) >= items.size())
+        Fail(err::SubscriptOutOfRange, "Subscript out of range");
+    return static_cast<std::size_t>(i);
+}
 
 // "error.log" in the user's data folder: where reports go unless a program
 // points them elsewhere.

@@ -18,10 +18,8 @@ double ElementLength(const ChainElement& e) {
 
 double GrpEleLen(int chain, int element) {
     MORV_TRACE("GrpEleLen");
-    if (chain < 0 || chain >= static_cast<int>(Cgrp.size()) || element < 0 ||
-        element >= static_cast<int>(Cgrp[chain].elements.size()))
-        Fail(err::SubscriptOutOfRange, "Subscript out of range");
-    ChainElement& e = Cgrp[chain].elements[element];
+    GroupChain& c = Cgrp[IndexIn(Cgrp, chain)];
+    ChainElement& e = c.elements[IndexIn(c.elements, element)];
     e.elelen = ElementLength(e);
     return e.elelen;
 }

@@ -31,14 +31,12 @@ void CopyElement(const ChainElement& src, bool select) {
 
 void GroupCircletoArcs(int chain, int element) {
     MORV_TRACE("GroupCircletoArcs");
-    if (chain < 0 || chain >= static_cast<int>(Cgrp.size()) || element < 0 ||
-        element >= static_cast<int>(Cgrp[chain].elements.size()))
-        Fail(err::SubscriptOutOfRange, "Subscript out of range");
-    ElementList& els = Cgrp[chain].elements;
-    if (std::fabs(els[element].sweep) != 360.0) Fail(err::InvalidArgument, "The element is not a full circle");
-    els.insert(els.begin() + element + 1, els[element]);
-    ChainElement& a = els[element];
-    ChainElement& b = els[element + 1];
+    ElementList& els = Cgrp[IndexIn(Cgrp, chain)].elements;
+    const std::size_t at = IndexIn(els, element);
+    if (std::fabs(els[at].sweep) != 360.0) Fail(err::InvalidArgument, "The element is not a full circle");
+    els.insert(els.begin() + element + 1, els[at]);
+    ChainElement& a = els[at];
+    ChainElement& b = els[at + 1];
     a.p2.x = 2 * a.center.x - a.p1.x;
     a.p2.y = 2 * a.center.y - a.p1.y;
     b.p1.x = a.p2.x;
@@ -50,9 +48,8 @@ void GroupCircletoArcs(int chain, int element) {
 
 void ExplodeChain(int slot, bool append, bool select) {
     MORV_TRACE("ExplodeChain");
-    if (slot < 0 || slot >= kSlotCount) Fail(err::SubscriptOutOfRange, "Subscript out of range");
+    const ElementList& src = ShapeSlots[IndexIn(ShapeSlots, slot)].chain;
     if (!append) Cgrp.clear();
-    const ElementList& src = ShapeSlots[slot].chain;
     bool inChain = false;
     double startX = 0, startY = 0;
     auto startChain = [&](const ChainElement& e) {

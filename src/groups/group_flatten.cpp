@@ -61,10 +61,9 @@ void ChainfromGroup() {
 
 void UpdateGroupShape(int slot) {
     MORV_TRACE("UpdateGroupShape");
-    if (slot < 0 || slot >= kSlotCount) Fail(err::SubscriptOutOfRange, "Subscript out of range");
+    ShapeSlot& s = ShapeSlots[IndexIn(ShapeSlots, slot)];
     CheckNoEmptyChain();
     RollerForSlot(slot);
-    ShapeSlot& s = ShapeSlots[slot];
     if (!s.active || Cgrp.empty()) {
         // The slot lost its group: nothing of it is left to count.
         s.nclosed = s.nopen = s.npoints = s.nsegs = 0;

@@ -11,8 +11,7 @@ namespace morv {
 namespace {
 
 ShapeSlot& CurrentSlot() {
-    if (CurSlot < 0 || CurSlot >= kSlotCount) Fail(err::SubscriptOutOfRange, "Subscript out of range");
-    return ShapeSlots[CurSlot];
+    return ShapeSlots[IndexIn(ShapeSlots, CurSlot)];
 }
 
 void MeasureChain(GroupChain& c) {

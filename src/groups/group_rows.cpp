@@ -23,8 +23,7 @@ void GroupRemoveRow(int32_t row) {
 
 void GroupRemoveRowElement(int32_t row, int32_t element) {
     MORV_TRACE("GroupRemoveRowElement");
-    if (row < 0 || row >= static_cast<int32_t>(Cgrp.size())) Fail(err::SubscriptOutOfRange, "Subscript out of range");
-    ElementList& els = Cgrp[row].elements;
+    ElementList& els = Cgrp[IndexIn(Cgrp, row)].elements;
     if (element < 0 || element >= static_cast<int32_t>(els.size()))
         Fail(err::SubscriptOutOfRange, "Subscript out of range");
     if (els.size() < 2) Fail(err::InvalidArgument, "A chain cannot lose its only element");

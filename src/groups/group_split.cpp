@@ -12,7 +12,7 @@ namespace morv {
 
 void SplitGroupSelected(int target, bool move) {
     MORV_TRACE("SplitGroupSelected");
-    if (target < 0 || target >= kSlotCount) Fail(err::SubscriptOutOfRange, "Subscript out of range");
+    ShapeSlot& targetSlot = ShapeSlots[IndexIn(ShapeSlots, target)];
     if (move && target == CurSlot)
         Fail(err::InvalidArgument, "The selection cannot be moved into the slot being edited");
 
@@ -28,7 +28,7 @@ void SplitGroupSelected(int target, bool move) {
         Cgrp = std::move(part);
         GroupSelect(smNone);
         // The target is a drawing from now on: its group is not a program's.
-        ShapeSlots[target].source = ssCAD;
+        targetSlot.source = ssCAD;
         UpdateGroupShape(target);
     }
     if (move) GroupRemoveSelection();

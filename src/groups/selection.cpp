@@ -51,9 +51,7 @@ int64_t AddChains(bool closed) {
 }
 
 void SetChain(int32_t chain, bool state) {
-    if (chain < 0 || chain >= static_cast<int32_t>(Cgrp.size()))
-        Fail(err::SubscriptOutOfRange, "Subscript out of range");
-    GroupChain& c = Cgrp[chain];
+    GroupChain& c = Cgrp[IndexIn(Cgrp, chain)];
     for (ChainElement& e : c.elements) e.selected = state;
     c.selected = state;
 }

@@ -136,8 +136,8 @@ bool BackPlotView::MouseDown(int button, int shift, double x, double y) {
     } else {
         return false;
     }
-    anchorX = std::lround(x);
-    anchorY = std::lround(y);
+    anchorX = std::round(x);
+    anchorY = std::round(y);
     return false;
 }
 
@@ -145,19 +145,19 @@ void BackPlotView::MouseMove(double x, double y, int width, int height) {
     if (orbiting) {
         rotY += (x - anchorX) / 4;
         rotX += (y - anchorY) / 4;
-        anchorX = std::lround(x);
-        anchorY = std::lround(y);
+        anchorX = std::round(x);
+        anchorY = std::round(y);
     }
     if (panning && width > 0 && height > 0) {
         centerX -= aspect * scale * (x - anchorX) / width;
         centerY += scale * (y - anchorY) / height;
-        anchorX = std::lround(x);
-        anchorY = std::lround(y);
+        anchorX = std::round(x);
+        anchorY = std::round(y);
     }
     if (zooming) {
         if (y > anchorY) scale *= 1.02;
         else if (y < anchorY) scale *= 0.98;
-        anchorY = std::lround(y);
+        anchorY = std::round(y);
         if (scale <= 0) scale = 1e-7;
     }
 }
@@ -174,8 +174,8 @@ double BackPlotView::Depth(const BackPlotProgram& program) {
 
 long BackPlotView::Pick(const BackPlotProgram& program, double x, double y, int width, int height) const {
     if (width <= 0 || height <= 0 || scale <= 0) return -1;
-    const double rw = std::max(1L, static_cast<long>(width * 0.01));
-    const double rh = std::max(1L, static_cast<long>(height * 0.01));
+    const double rw = std::max(1.0, std::trunc(width * 0.01));
+    const double rh = std::max(1.0, std::trunc(height * 0.01));
     const double px = x, py = height - y;
     const double x0 = px - rw / 2, x1 = px + rw / 2, y0 = py - rh / 2, y1 = py + rh / 2;
     const double cy = std::cos(rotY * kDegToRad), sy = std::sin(rotY * kDegToRad);

@@ -39,7 +39,7 @@ public:
     double rotY = 0, rotX = 0;  // degrees
     int preset = 0;             // the preset the next double click chooses
     bool orbiting = false, panning = false, zooming = false;
-    long anchorX = 0, anchorY = 0;
+    double anchorX = 0, anchorY = 0;  // whole pixels
     bool axesOn = true;
 
     void Resize(int width, int height);

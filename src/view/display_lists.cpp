@@ -42,7 +42,7 @@ void StartBuild(ShapeSlot& s, ChainPainter& p, int slot) {
     p.DrawBox.Reset();
     p.CutBox.Reset();
     p.SelBox.Reset();
-    SegArrowList[slot].assign(1, SegArrow{});
+    SegArrowList[static_cast<std::size_t>(slot)].assign(1, SegArrow{});
 }
 
 void BuildBoxList(IGlSink& gl, ChainPainter& p, int slot, uint32_t pick) {
@@ -90,9 +90,7 @@ void CompileList(IGlSink& gl, uint32_t id, F&& body) {
     gl.EndList();
 }
 
-void CheckSlot(int slot) {
-    if (slot < 0 || slot >= kSlotCount) Fail(err::SubscriptOutOfRange, "Subscript out of range");
-}
+std::size_t CheckSlot(int slot) { return IndexIn(ShapeSlots, slot); }
 }  // namespace
 
 Rgb LongToRGB(int32_t color) {
@@ -283,19 +281,19 @@ void ChainPainter::Plot_SweepCL(uint32_t name, double x1, double y1, double x2, 
 
 void PlotGroupOf(IGlSink& gl, int slot, Group& grp) {
     MORV_TRACE("PlotGroup");
-    CheckSlot(slot);
-    ShapeSlot& s = ShapeSlots[slot];
+    const std::size_t at = CheckSlot(slot);
+    ShapeSlot& s = ShapeSlots[at];
     ChainPainter p(gl);
     StartBuild(s, p, slot);
     if (grp.empty()) {
         gl.DeleteList(GeometryList(slot));
         gl.DeleteList(BoxList(slot));
-        SegArrowList[slot].clear();
+        SegArrowList[at].clear();
         return;
     }
     RequireElements(grp);
     uint32_t pick = 0;
-    std::vector<SegArrow>& arrows = SegArrowList[slot];
+    std::vector<SegArrow>& arrows = SegArrowList[at];
     CompileList(gl, GeometryList(slot), [&] {
         const Point3& start = grp.front().elements.front().p1;
         if (start.x != 0 || start.y != 0) p.Plot_Jump(0, 0, start.x, start.y, false);
@@ -321,16 +319,16 @@ void PlotGroup(IGlSink& gl, int slot) { PlotGroupOf(gl, slot, Cgrp); }
 
 void PlotChainOf(IGlSink& gl, int slot, const ElementList& chain) {
     MORV_TRACE("PlotChain");
-    CheckSlot(slot);
-    ShapeSlot& s = ShapeSlots[slot];
+    const std::size_t at = CheckSlot(slot);
+    ShapeSlot& s = ShapeSlots[at];
     ChainPainter p(gl);
     StartBuild(s, p, slot);
     if (chain.empty()) {
         gl.DeleteList(GeometryList(slot));
-        SegArrowList[slot].clear();
+        SegArrowList[at].clear();
         return;
     }
-    std::vector<SegArrow>& arrows = SegArrowList[slot];
+    std::vector<SegArrow>& arrows = SegArrowList[at];
     CompileList(gl, GeometryList(slot), [&] {
         for (std::size_t i = 0; i < chain.size(); ++i) {
             const ChainElement& e = chain[i];

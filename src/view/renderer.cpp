@@ -90,7 +90,7 @@ void ChainNumbers(IGlSink& gl) {
 }
 
 void ArrowsAndNumbers(IGlSink& gl, int slot, double scale) {
-    const std::vector<SegArrow>& arrows = SegArrowList[slot];
+    const std::vector<SegArrow>& arrows = SegArrowList[static_cast<std::size_t>(slot)];
     for (std::size_t k = 1; k < arrows.size(); ++k) {
         const SegArrow& a = arrows[k];
         if (ViewArrows) {
@@ -178,7 +178,7 @@ void RenderMain(IGlSink& gl, double width, double height) {
     PanAndFit(width, height, DisplayedSceneBox(ShapeSlots), w);
     BeginFrame(gl, w);
     for (int s = 0; s < kUserSlotCount; ++s) {
-        const ShapeSlot& sl = ShapeSlots[s];
+        const ShapeSlot& sl = ShapeSlots[static_cast<std::size_t>(s)];
         if (!sl.display) continue;
         CallSlotLists(gl, s, false);
         Marquee(gl);
@@ -209,12 +209,12 @@ void RenderNewCL(IGlSink& gl, double width, double height) {
     gl.Clear();
     gl.Enable(GlCap::DepthTest);
     const int s = PathShape;
-    const bool valid = s >= 0 && s < kSlotCount;
+    const ShapeSlot* slot = s >= 0 && s < kSlotCount ? &ShapeSlots[static_cast<std::size_t>(s)] : nullptr;
     SceneBox box;
-    if (valid) box = {ShapeSlots[s].minx, ShapeSlots[s].maxx, ShapeSlots[s].miny, ShapeSlots[s].maxy};
+    if (slot) box = {slot->minx, slot->maxx, slot->miny, slot->maxy};
     PanAndFit(width, height, box, w);
     BeginFrame(gl, w);
-    if (valid && ShapeSlots[s].display) {
+    if (slot && slot->display) {
         CallSlotLists(gl, s, true);
         Marquee(gl);
         ChainNumbers(gl);

@@ -10,7 +10,7 @@ SceneBox DisplayedSceneBox(const SlotTable& slots) {
     SceneBox b;
     bool first = true;
     for (int s = 0; s < kUserSlotCount; ++s) {
-        const ShapeSlot& sl = slots[s];
+        const ShapeSlot& sl = slots[static_cast<std::size_t>(s)];
         if (!sl.display) continue;
         if (first) {
             b = {sl.minx, sl.maxx, sl.miny, sl.maxy};
