@@ -14,6 +14,7 @@
 
 #include "core/file_io.h"
 #include "core/globals.h"
+#include "core/shared_state.h"
 #include "dxf/dxf_convert.h"
 #include "dxf/dxf_import.h"
 #include "dxf/dxf_reader.h"
@@ -92,7 +93,7 @@ void RunImport(benchmark::State& state, const DxfFile& f) {
         elements = static_cast<std::size_t>(ShapeSlots[0].nsegs);
     }
     state.counters["elements"] = static_cast<double>(elements);
-    ResetProjectState();
+    ResetSharedState();
 }
 
 void BM_ProcessDxf(benchmark::State& state) { RunImport(state, Part(SIZE_MAX)); }
@@ -108,7 +109,7 @@ void BM_ConvertNormalize(benchmark::State& state) {
         NormalizeChain(WorkChain, NormalizeOptions{});
     }
     state.counters["elements"] = static_cast<double>(WorkChain.size());
-    ResetProjectState();
+    ResetSharedState();
 }
 BENCHMARK(BM_ConvertNormalize)->Unit(benchmark::kMillisecond);
 

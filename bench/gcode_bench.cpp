@@ -8,6 +8,7 @@
 
 #include "core/globals.h"
 #include "core/settings.h"
+#include "core/shared_state.h"
 #include "gcode/gcode_blocks.h"
 #include "gcode/gcode_driver.h"
 #include "platform/memory_settings_store.h"
@@ -55,7 +56,7 @@ void GenerateAll(benchmark::State& state, const MemorySettingsStore& settings) {
 }  // namespace
 
 static void BM_GenerateLargeProfile(benchmark::State& state) {
-    ResetProjectState();
+    ResetSharedState();
     MemorySettingsStore settings;
     SetupReg(settings, "/tmp/Morv.tap");
     for (int i = 0; i < 10; ++i) ShapeSlots[0].grp.push_back(Ring(30.0 * i, 0, 2000));
@@ -76,7 +77,7 @@ static void BM_GenerateLargeProfile(benchmark::State& state) {
 BENCHMARK(BM_GenerateLargeProfile)->Unit(benchmark::kMillisecond);
 
 static void BM_ContourTabsRampsPasses(benchmark::State& state) {
-    ResetProjectState();
+    ResetSharedState();
     MemorySettingsStore settings;
     SetupReg(settings, "/tmp/Morv.tap");
     GroupChain ring = Ring(0, 0, 5000);

@@ -8,6 +8,7 @@
 #include "core/globals.h"
 #include "core/project_file.h"
 #include "core/queue_list.h"
+#include "core/shared_state.h"
 
 using namespace morv;
 
@@ -18,7 +19,7 @@ constexpr int kElements = 100000;
 // Ten slots and ten queue entries, each with a group of 5,000 elements in
 // chains of 100 arcs and lines with awkward coordinates.
 void FillLargeProject() {
-    ResetProjectState();
+    ResetSharedState();
     auto group = [](int seed) {
         Group g;
         for (int c = 0; c < 50; ++c) {

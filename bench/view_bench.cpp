@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "core/globals.h"
+#include "core/shared_state.h"
 #include "view/display_lists.h"
 #include "view/qt/gl_api_sink.h"
 #include "view/qt/main_view_widget.h"
@@ -85,8 +86,7 @@ ElementList Chain(int n) {
 }
 
 void Setup(int n) {
-    ResetViewState();
-    ResetProjectState();
+    ResetSharedState();
     ViewAutoScale = true;
     ViewHead = true;
     GLAspect = static_cast<double>(kWidth) / kHeight;

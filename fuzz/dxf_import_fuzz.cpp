@@ -12,12 +12,12 @@
 #include "dxf/dxf_convert.h"
 #include "dxf/dxf_import.h"
 #include "dxf/dxf_reader.h"
+#include "fuzz_reset.h"
 
 using namespace morv;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ResetProjectState();
-    ResetDxfState();
+    fuzz::StartInput();
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     try {
         DxfReport report;

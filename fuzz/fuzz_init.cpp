@@ -5,10 +5,28 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "core/shared_state.h"
 #include "core/tracer.h"
+#include "fuzz_reset.h"
+
+namespace morv::fuzz {
+namespace {
+
+void PointReportsAway() {
+    ErrH.SetDestination("/dev/null");
+    ErrH.SetLogFolder(std::filesystem::temp_directory_path().string());
+}
+
+}  // namespace
+
+void StartInput() {
+    ResetSharedState();
+    PointReportsAway();
+}
+
+}  // namespace morv::fuzz
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    morv::ErrH.SetDestination("/dev/null");
-    morv::ErrH.SetLogFolder(std::filesystem::temp_directory_path().string());
+    morv::fuzz::PointReportsAway();
     return 0;
 }

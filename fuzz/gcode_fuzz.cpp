@@ -17,6 +17,7 @@
 #include "gcode/gcode_driver.h"
 #include "gcode/gcode_limits.h"
 #include "platform/memory_settings_store.h"
+#include "fuzz_reset.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return s;
     }();
     Reader r{data, size};
-    ResetProjectState();
+    fuzz::StartInput();
     settings.SaveSetting("Options", "Controller", std::to_string(r.Byte() % 4));
     settings.SaveSetting("Options", "AbsIJ", r.Byte() % 2 ? "True" : "False");
     settings.SaveSetting("Options", "Metric", r.Byte() % 2 ? "True" : "False");

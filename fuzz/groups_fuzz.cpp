@@ -11,6 +11,7 @@
 #include "core/globals.h"
 #include "core/tracer.h"
 #include "groups/groups.h"
+#include "fuzz_reset.h"
 
 using namespace morv;
 
@@ -53,9 +54,7 @@ std::size_t ElementCount(const Group& g) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ResetProjectState();
-    UndoStack.Clear();
-    CurSlot = 0;
+    fuzz::StartInput();
     DXFMode = size > 0 ? data[0] % 12 : 0;
     ShapeSlots[0].chain = Decode(data, size);
     ExplodeChain(0, false, false);

@@ -18,6 +18,7 @@
 #include "sdl/sdl_text.h"
 #include "sdl/shape_library.h"
 #include "sdl/wizard.h"
+#include "fuzz_reset.h"
 
 namespace {
 
@@ -65,7 +66,6 @@ void Wizard(const std::string& text, bool metric) {
     }
     const auto texts = morv::WizardSlotTexts(form);
     if (texts.size() != form.shapes.size()) __builtin_trap();
-    morv::ResetProjectState();
     morv::ScriptedMessageBox box;
     int last = -1;
     const auto done = morv::ApplyWizard(form, 7, box, [&](int s) { last = s; });
@@ -76,9 +76,9 @@ void Wizard(const std::string& text, bool metric) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    morv::ErrH.SetDestination("/dev/null");
-    morv::ErrH.SetDisplayMsgOnError(false);
     if (size == 0) return 0;
+    morv::fuzz::StartInput();
+    morv::ErrH.SetDisplayMsgOnError(false);
     const uint8_t mode = data[0];
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     if (mode & 1) Wizard(text, (mode & 2) != 0);

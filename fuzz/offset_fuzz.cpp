@@ -15,6 +15,7 @@
 #include "core/globals.h"
 #include "core/tracer.h"
 #include "toolpath/offset_engine.h"
+#include "fuzz_reset.h"
 
 using namespace morv;
 
@@ -147,6 +148,7 @@ void CheckResult(const std::vector<P>& outline, double dia, int16_t side) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3 || size > 3 + 3 * 64) return 0;
+    fuzz::StartInput();
     ErrH.SetDisplayMsgOnError(false);
     const int16_t side = static_cast<int16_t>(data[0] % 5);
     const double dia = 0.25 + (data[1] % 16) * 0.5;

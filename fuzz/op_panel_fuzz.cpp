@@ -14,6 +14,7 @@
 #include "ops/tool_library.h"
 #include "platform/memory_settings_store.h"
 #include "toolpath/op_checks.h"
+#include "fuzz_reset.h"
 
 using namespace morv;
 
@@ -77,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                       &e.scalestockdia, &e.scaleratio1, &e.scaleratio2}) {
         *d = r.Take<double>();
     }
-    ResetProjectState();
+    fuzz::StartInput();
     OperationPanel panel(settings, lib, [](int, OpPanel& p) { p.MsgPath = CheckOperation(CurOpType, p); });
     try {
         panel.LoadEntry(e);

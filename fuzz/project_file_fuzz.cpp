@@ -18,6 +18,7 @@
 #include "mainwin/project_rebuild.h"
 #include "platform/memory_settings_store.h"
 #include "platform/scripted_message_box.h"
+#include "fuzz_reset.h"
 
 namespace {
 
@@ -47,10 +48,9 @@ void OpenAsTheProgramDoes(std::string_view bytes) {
     static morv::ScriptedMessageBox box;
     static morv::MemorySettingsStore settings;
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    morv::fuzz::StartInput();
     morv::ErrH.SetMessageBox(&box);
-    morv::ErrH.SetDestination("/dev/null");
     box.shown.clear();
-    morv::ResetProjectState();
     morv::ShapeSlots[0].sdltext = "D1";
     morv::ProjectPath = "open.mvj";
     morv::ProgramProjectRebuild rebuild(&settings);

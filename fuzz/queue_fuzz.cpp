@@ -14,6 +14,7 @@
 #include "ops/raw_entry.h"
 #include "platform/memory_settings_store.h"
 #include "platform/scripted_message_box.h"
+#include "fuzz_reset.h"
 
 using namespace morv;
 
@@ -55,10 +56,9 @@ void CheckMirror() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static ScriptedMessageBox box;
+    fuzz::StartInput();
     ErrH.SetMessageBox(&box);
-    ErrH.SetDestination("/dev/null");
     box.shown.clear();
-    ResetProjectState();
     MemorySettingsStore settings;
     FuzzHost host;
     MachineQueue queue(host, settings, box);

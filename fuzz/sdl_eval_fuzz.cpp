@@ -6,8 +6,10 @@
 #include <string>
 
 #include "sdl/evaluator.h"
+#include "fuzz_reset.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    morv::fuzz::StartInput();
     std::string formula(reinterpret_cast<const char*>(data), size);
     std::string v = morv::SolveMathString2(formula);
     if (morv::MarkerCode(v)) return 0;

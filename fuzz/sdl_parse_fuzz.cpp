@@ -16,6 +16,7 @@
 #include "sdl/process_cad.h"
 #include "sdl/result_codes.h"
 #include "sdl/sdl_parser.h"
+#include "fuzz_reset.h"
 
 namespace {
 
@@ -39,14 +40,13 @@ bool Finite(const morv::ChainElement& e) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static SelfLibrary library;
-    morv::ErrH.SetDestination("/dev/null");
+    morv::fuzz::StartInput();
     morv::ErrH.SetDisplayMsgOnError(false);
     std::string text(reinterpret_cast<const char*>(data), size);
     morv::ParseHooks hooks;
     hooks.library = &library;
     morv::ParseLimits limits;
     limits.maxExpansions = 20000;
-    morv::ResetProjectState();
     morv::CadHooks cad;
     cad.parse = [&](std::string_view t, morv::ShapeSlot& s, std::vector<std::string>& out) {
         const int16_t r = morv::ParseShape(t, s, out, hooks, limits);

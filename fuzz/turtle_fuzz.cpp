@@ -13,6 +13,7 @@
 #include "sdl/coordinator.h"
 #include "sdl/shape_units.h"
 #include "toolpath/optimize_path.h"
+#include "fuzz_reset.h"
 
 namespace {
 bool Finite(const morv::ElementList& chain) {
@@ -27,6 +28,7 @@ bool Finite(const morv::ElementList& chain) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 4096) return 0;
+    morv::fuzz::StartInput();
     std::string text(reinterpret_cast<const char*>(data), size);
     // Tokens one a line, "," standing for the argument separator.
     std::vector<std::string> tokens(1);

@@ -12,6 +12,7 @@
 #include "view/recording_gl_sink.h"
 #include "view/renderer.h"
 #include "view/view_state.h"
+#include "fuzz_reset.h"
 
 using namespace morv;
 
@@ -40,8 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     uint8_t sw = 0;
     double aspect = 1, scale = 4, step = 10;
     if (!r.Byte(sw) || !r.Double(aspect) || !r.Double(scale) || !r.Double(step)) return 0;
-    ResetViewState();
-    ResetProjectState();
+    fuzz::StartInput();
     ViewCline = sw & 1;
     ShowShapeBox = sw & 2;
     ShowSelectionBox = sw & 4;
