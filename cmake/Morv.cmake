@@ -18,7 +18,7 @@ function(morv_layer folder)
 endfunction()
 
 # The plain libraries whose implicit narrowing and sign changes are errors.
-set(MORV_CONVERSION_CHECKED core groups platform view)
+set(MORV_CONVERSION_CHECKED core groups platform view editors gcode mainwin ops)
 
 # morv_library(NAME DIR [QT] DEPS ...): a static library of every .cpp in DIR
 # (not recursing), linked with the libraries DIR's code includes. Logic

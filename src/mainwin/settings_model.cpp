@@ -216,7 +216,7 @@ void SettingsModel::Load() {
     v.canG98 = in.Switch("CanG98");
     v.homeStart = in.Switch("HomeStart");
     v.homeEnd = in.Switch("HomeEnd");
-    for (int i = 0; i < 4; ++i) v.gblock[i] = in.Text(kGblockKeys[i]);
+    for (std::size_t i = 0; i < 4; ++i) v.gblock[i] = in.Text(kGblockKeys[i]);
     for (std::size_t i = 0; i < kViewColourKeys.size(); ++i)
         v.viewColour[i] = in.Colour(kViewColourKeys[i].section, kViewColourKeys[i].key);
     v.dxfCou = in.Text("DXFCOU");
@@ -229,7 +229,7 @@ void SettingsModel::Load() {
     v.cadBut = in.Switch("CADbut");
     v.cadName = in.Text("CADbutname");
     v.cadPath = in.Text("CADbutpath");
-    for (int i = 0; i < 7; ++i) {
+    for (std::size_t i = 0; i < 7; ++i) {
         v.feedPct[i] = in.Text(kClassKeys[0][i]);
         v.speedPct[i] = in.Text(kClassKeys[1][i]);
         v.feedColour[i] = in.Colour("Color", kClassKeys[0][i]);
@@ -256,7 +256,7 @@ void SettingsModel::ChooseUnit(bool metric) {
     MORV_TRACE("Option1_Click");
     if (metric == v_.metric) return;
     std::string* texts[2] = {&v_.dxfCou, &v_.maxLen};
-    for (int i = 0; i < 2; ++i) {
+    for (std::size_t i = 0; i < 2; ++i) {
         std::string& text = *texts[i];
         UnitSwitch& last = unitSwitch_[i];
         // Switching straight back gives the text of before, not a number
@@ -324,7 +324,7 @@ std::optional<SettingsRefusal> SettingsModel::Save() {
     put("CanG98", FlagText(v_.canG98));
     put("HomeStart", SwitchText(v_.homeStart));
     put("HomeEnd", SwitchText(v_.homeEnd));
-    for (int i = 0; i < 4; ++i) put(kGblockKeys[i], v_.gblock[i]);
+    for (std::size_t i = 0; i < 4; ++i) put(kGblockKeys[i], v_.gblock[i]);
     for (std::size_t i = 0; i < kViewColourKeys.size(); ++i)
         s.SaveSetting(kViewColourKeys[i].section, kViewColourKeys[i].key, std::to_string(v_.viewColour[i]));
     LoadViewColours(s);
@@ -338,11 +338,11 @@ std::optional<SettingsRefusal> SettingsModel::Save() {
     put("CADbut", SwitchText(v_.cadBut));
     put("CADbutname", v_.cadName);
     put("CADbutpath", v_.cadPath);
-    for (int i = 0; i < 7; ++i) {
+    for (std::size_t i = 0; i < 7; ++i) {
         put(kClassKeys[0][i], v_.feedPct[i]);
         s.SaveSetting("Color", kClassKeys[0][i], std::to_string(v_.feedColour[i]));
     }
-    for (int i = 0; i < 7; ++i) {
+    for (std::size_t i = 0; i < 7; ++i) {
         put(kClassKeys[1][i], v_.speedPct[i]);
         s.SaveSetting("Color", kClassKeys[1][i], std::to_string(v_.speedColour[i]));
     }

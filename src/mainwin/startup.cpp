@@ -26,7 +26,7 @@ float ReadGridStep(const ISettingsStore& settings) {
 }
 
 void ResetUserSlotArrows() {
-    for (int s = 0; s < kUserSlotCount; ++s) SegArrowList[s].assign(1, SegArrow{});
+    for (std::size_t s = 0; s < kUserSlotCount; ++s) SegArrowList[s].assign(1, SegArrow{});
 }
 
 std::string CommandLinePath(const std::vector<std::string>& args) {

@@ -23,7 +23,7 @@ bool LoopbackHost(const std::string& host) {
     static const std::regex v4(R"(127\.(\d{1,3})\.(\d{1,3})\.(\d{1,3}))");
     std::smatch m;
     if (!std::regex_match(host, m, v4)) return false;
-    for (int i = 1; i <= 3; ++i)
+    for (std::size_t i = 1; i <= 3; ++i)
         if (std::stoi(m[i].str()) > 255) return false;
     return true;
 }

@@ -97,7 +97,7 @@ ConstraintPageValues ConstraintSettings::LoadPage() const {
     v.safeZ = s_.GetSetting(kSection, "SafeZ");
     v.machType = Val(s_.GetSetting(kSection, "EquipType"), false) == 1 ? 1 : 0;
     for (int i = 0; i < kMaterialRows; ++i)
-        v.materialNames[i] = s_.GetSetting("Material", "Mat" + std::to_string(i) + "Desc");
+        v.materialNames[static_cast<std::size_t>(i)] = s_.GetSetting("Material", "Mat" + std::to_string(i) + "Desc");
     auto m = ParseNumber(s_.GetSetting(kSection, "Material", "0"));
     v.material = m && *m >= 0 && *m <= kCustomMaterial && *m == static_cast<int>(*m) ? static_cast<int>(*m) : 0;
     v.transitPlane = s_.GetSetting(kSection, "TPlane", "0.1");

@@ -41,7 +41,7 @@ public:
     std::int64_t Int(int c) const { return sqlite3_column_int64(st_, c); }
     std::string Text(int c) const {
         auto* t = sqlite3_column_text(st_, c);
-        return t ? std::string(reinterpret_cast<const char*>(t), sqlite3_column_bytes(st_, c)) : std::string();
+        return t ? std::string(reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite3_column_bytes(st_, c))) : std::string();
     }
 
 private:

@@ -46,7 +46,7 @@ MaterialTable LoadMaterialTable(const ISettingsStore& s, bool metric) {
     MORV_TRACE("LoadMaterialTable");
     MaterialTable t;
     for (int i = 0; i < kMaterialRows; ++i) {
-        auto& r = t[i];
+        auto& r = t[static_cast<std::size_t>(i)];
         r.desc = s.GetSetting("Material", "Mat" + std::to_string(i) + "Desc");
         // The stored derived speed stands only when the master is no number.
         r.fpm = s.GetSetting("Material", Key("IMat", i));
@@ -63,7 +63,7 @@ MaterialTable MetalDefaults(bool metric) {
     MaterialTable t;
     for (int i = 0; i < kMaterialRows; ++i) {
         const auto* d = kDefaults[i];
-        t[i] = {d[0], metric ? "" : d[1], metric ? d[2] : "", d[3], d[4], d[5]};
+        t[static_cast<std::size_t>(i)] = {d[0], metric ? "" : d[1], metric ? d[2] : "", d[3], d[4], d[5]};
     }
     Derive(t, metric);
     return t;
@@ -75,7 +75,7 @@ std::string CheckMaterialTable(const MaterialTable& t, bool metric) {
         return v && *v > 0;
     };
     for (int i = 0; i < kMaterialRows; ++i) {
-        const auto& r = t[i];
+        const auto& r = t[static_cast<std::size_t>(i)];
         std::string row = "row " + std::to_string(i + 1) + (r.desc.empty() ? "" : " (" + r.desc + ")");
         if (!positive(metric ? r.mpm : r.fpm))
             return std::string("The surface speed in ") + (metric ? "meters/min" : "feet/min") + " of " + row +
@@ -88,10 +88,10 @@ std::string CheckMaterialTable(const MaterialTable& t, bool metric) {
 
 void SaveMaterialTable(ISettingsStore& s, const MaterialTable& t) {
     MORV_TRACE("SaveMaterialTable");
-    for (int i = 0; i < kMaterialRows; ++i) s.SaveSetting("Material", "Mat" + std::to_string(i) + "Desc", t[i].desc);
+    for (int i = 0; i < kMaterialRows; ++i) s.SaveSetting("Material", "Mat" + std::to_string(i) + "Desc", t[static_cast<std::size_t>(i)].desc);
     auto column = [&](const char* prefix, std::string MaterialRow::*field) {
         for (int i = 0; i < kMaterialRows; ++i)
-            s.SaveSetting("Material", Key(prefix, i), StoredNumberText(t[i].*field));
+            s.SaveSetting("Material", Key(prefix, i), StoredNumberText(t[static_cast<std::size_t>(i)].*field));
     };
     column("IMat", &MaterialRow::fpm);
     column("MMat", &MaterialRow::mpm);

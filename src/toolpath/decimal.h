@@ -206,7 +206,7 @@ public:
         if ((a.hi_ | b.hi_) == 0) [[likely]] {
             const UInt128 p = UInt128(a.lo_) * b.lo_;
             const auto low = static_cast<uint64_t>(p), high = static_cast<uint64_t>(p >> 64);
-            if ((high >> 32) == 0 && scale <= kMaxScale) return Raw(low, high, scale, nonZeroNeg(low, high));
+            if ((high >> 32) == 0 && scale <= kMaxScale) return Raw(low, high, static_cast<int>(scale), nonZeroNeg(low, high));
             // The digits to drop come from the bit length (and from a scale
             // above 28); one division rounds.
             const FitByLeadingZeros& fit = kFitByLeadingZeros[static_cast<unsigned>(std::countl_zero(high | 1))];
@@ -219,7 +219,7 @@ public:
                 uint64_t q0 = DivPow10(high, low, dv, q1, r);
                 q1 += __builtin_add_overflow(q0, RoundsUp(q0, r, dv.value), &q0);
                 if ((q1 >> 32) == 0) [[likely]]
-                    return Raw(q0, q1, scale - drop, nonZeroNeg(q0, q1));
+                    return Raw(q0, q1, static_cast<int>(scale - drop), nonZeroNeg(q0, q1));
             }
         }
         return Multiply(a.Coefficient(), b.Coefficient(), scale, neg);
