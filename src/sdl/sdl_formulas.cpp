@@ -250,7 +250,7 @@ int16_t ShapeParser::Define(const std::string& name, const std::string& value) {
         else if (name == "MV*PBUTTON") slot_.pbutton = n;
         else slot_.drawman = n;
     }
-    return 0;
+    return sdlcode::Ok;
 }
 
 int16_t ShapeParser::ResolveIf(Scan& s, std::size_t p) {
@@ -327,7 +327,7 @@ int16_t ShapeParser::ResolveIf(Scan& s, std::size_t p) {
         if (frames.empty()) {
             const std::ptrdiff_t shift = s.Splice(p, j + 1, join(branch));
             s.resume = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(p) + shift);
-            return 0;
+            return sdlcode::Ok;
         }
         Frame& outer = frames.back();
         outer.part[outer.count].splice(outer.part[outer.count].end(), branch);
