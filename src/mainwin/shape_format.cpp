@@ -30,114 +30,107 @@ std::string Segment(std::string_view s) {
     return out.substr(b, e - b);
 }
 
+// Follows the protected stretches of a shape text one character at a time
+// and tells where a line break goes.
+class Stretches {
+public:
+    // Reads the next character; true when a line starts at it.
+    bool BreaksBefore(char c) {
+        bool breakNow = false;
+        // The ";" that ends a condition head stays on the head's line.
+        bool headEnd = false;
+        switch (c) {
+            case '\r':
+            case '\n':
+                if (closer_ == kLineEnd) {
+                    Close();
+                    afterComment_ = true;
+                }
+                break;
+            case ';':
+            case '>':
+                if (closer_ == c) {
+                    Close();
+                    headEnd = c == ';';
+                }
+                break;
+            case '"':
+                if (closer_ == '"') Close();
+                else if (closer_ != kLineEnd) Open('"');  // a comment stays a comment
+                break;
+            case ')':
+                if (closer_ == ')') {
+                    if (depth_ == 0) Close();
+                    else --depth_;
+                }
+                break;
+            case '(':
+                if (closer_ == ')') ++depth_;
+                else if (closer_ == kNone) Open(')');
+                break;
+            case '/':
+            case '\'': breakNow = OpenOnNewLine(kLineEnd); break;
+            case '<': breakNow = OpenOnNewLine('>'); break;
+            case ':': breakNow = OpenOnNewLine(';'); break;
+            default: break;
+        }
+        if (!inside_ && !headEnd && InBreakSet(c)) breakNow = true;
+        // A comment has just ended: the next statement character starts a
+        // line, so nothing of a later line is pulled into the comment.
+        if (afterComment_ && !IsLineEnd(c) && !IsBlank(c)) {
+            afterComment_ = false;
+            breakNow = true;
+        }
+        return breakNow;
+    }
+
+private:
+    static constexpr char kNone = 0;
+    static constexpr char kLineEnd = '\r';  // closer of a comment
+
+    void Open(char closer) {
+        inside_ = true;
+        closer_ = closer;
+    }
+    void Close() {
+        inside_ = false;
+        closer_ = kNone;
+    }
+    // "<", ":" and a comment open their stretch on a line of their own.
+    bool OpenOnNewLine(char closer) {
+        if (closer_ != kNone) return false;
+        Open(closer);
+        return true;
+    }
+
+    char closer_ = kNone;
+    bool inside_ = false;
+    long depth_ = 0;  // parentheses nested in a parenthesised stretch
+    bool afterComment_ = false;
+};
+
 }  // namespace
 
 std::string FormatShapeText(std::string_view text) {
     MORV_TRACE("butFormat_Click");
     std::string source(text);
     source += "\r\n";
+    const std::string_view src(source);
     std::string out;
     out.reserve(source.size() + source.size() / 4);
-
-    constexpr char kNone = 0;
-    constexpr char kLineEnd = '\r';  // closer of a comment
-    std::size_t start = 0;
-    char closer = kNone;
-    bool inside = false;
-    long depth = 0;
-    bool breaknow = false;
-    // A comment has just ended: the next statement character starts a line,
-    // so nothing of a later line is pulled into the comment.
-    bool afterComment = false;
+    Stretches stretches;
+    std::size_t start = 0;  // of the line being gathered
     const std::size_t n = source.size();
-
     for (std::size_t i = 0; i < n; ++i) {
-        const char c = source[i];
-        // The ";" that ends a condition head stays on the head's line.
-        bool headEnd = false;
-        switch (c) {
-            case '\r':
-            case '\n':
-                if (closer == kLineEnd) {
-                    inside = false;
-                    closer = kNone;
-                    afterComment = true;
-                }
-                break;
-            case ';':
-            case '>':
-                if (closer == c) {
-                    inside = false;
-                    closer = kNone;
-                    headEnd = c == ';';
-                }
-                break;
-            case '"':
-                if (closer == '"') {
-                    inside = false;
-                    closer = kNone;
-                } else if (closer != kLineEnd) {  // a comment stays a comment
-                    inside = true;
-                    closer = '"';
-                }
-                break;
-            case ')':
-                if (closer == ')') {
-                    if (depth == 0) {
-                        inside = false;
-                        closer = kNone;
-                    } else {
-                        --depth;
-                    }
-                }
-                break;
-            case '(':
-                if (closer == ')') {
-                    ++depth;
-                } else if (closer == kNone) {
-                    inside = true;
-                    closer = ')';
-                }
-                break;
-            case '/':
-            case '\'':
-                if (closer == kNone) {
-                    breaknow = true;
-                    inside = true;
-                    closer = kLineEnd;
-                }
-                break;
-            case '<':
-                if (closer == kNone) {
-                    breaknow = true;
-                    inside = true;
-                    closer = '>';
-                }
-                break;
-            case ':':
-                if (closer == kNone) {
-                    breaknow = true;
-                    inside = true;
-                    closer = ';';
-                }
-                break;
-            default:
-                break;
-        }
-        if (!inside && !headEnd && InBreakSet(c)) breaknow = true;
-        if (afterComment && !IsLineEnd(c) && !IsBlank(c)) {
-            afterComment = false;
-            breaknow = true;
-        }
-        if (i + 1 < n && !breaknow) continue;
-        breaknow = false;
+        const bool breakNow = stretches.BreaksBefore(source[i]);
         if (i + 1 == n) {
-            out += Segment(std::string_view(source).substr(start));
+            out += Segment(src.substr(start));
             out += "\r\n";
-        } else {
-            std::string seg = Segment(std::string_view(source).substr(start, i - start));
-            if (!seg.empty()) {
-                out += seg;
+        } else if (breakNow) {
+            // A line of blanks and line ends only is no line: it joins the next.
+            std::string line = Segment(src.substr(start, i - start));
+            if (!line.empty()) {
+                out += line;
                 out += "\r\n";
                 start = i;
             }

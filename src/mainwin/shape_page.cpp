@@ -11,6 +11,7 @@
 #include "mainwin/shape_format.h"
 #include "ops/tool_input.h"
 #include "platform/message_box.h"
+#include "sdl/result_codes.h"
 #include "sdl/sdl_parser.h"
 #include "sdl/sdl_text.h"
 
@@ -298,7 +299,7 @@ void ShapePageLogic::SetButCol() {
     for (int i = 0; i < kUserSlotCount; ++i) {
         ShapeSlot& s = ShapeSlots[static_cast<std::size_t>(i)];
         SlotButtonColour c;
-        if (SlotHasShape(s)) c.display = s.display ? kSlotGreen : (s.result != 0 ? kSlotRed : kSlotBlue);
+        if (SlotHasShape(s)) c.display = s.display ? kSlotGreen : (s.result != sdlcode::Ok ? kSlotRed : kSlotBlue);
         else if (i != CurSlot) s.display = false;
         if (i == CurSlot) {
             c.selector = kSlotGreen;
@@ -339,7 +340,7 @@ void ShapePageLogic::AfterProjectOpen() {
     for (int i = kUserSlotCount - 1; i >= 0; --i) {
         ShapeSlot& s = ShapeSlots[static_cast<std::size_t>(i)];
         s.display = false;
-        if (s.active && s.result == 0) chosen = i;
+        if (s.active && s.result == sdlcode::Ok) chosen = i;
     }
     ShapeSlot& c = ShapeSlots[static_cast<std::size_t>(chosen)];
     // The text box holds the chosen program before the slot change stores

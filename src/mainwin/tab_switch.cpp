@@ -8,6 +8,7 @@
 #include "groups/group_flatten.h"
 #include "groups/selection.h"
 #include "platform/message_box.h"
+#include "sdl/result_codes.h"
 
 namespace morv {
 
@@ -24,7 +25,7 @@ PathSlots ChoosePathSlots(const SlotTable& slots, int curSlot) {
     bool any = false;
     for (int i = kUserSlotCount - 1; i >= 0; --i) {
         const ShapeSlot& s = slots[static_cast<std::size_t>(i)];
-        const bool ok = s.active && s.result == 0;
+        const bool ok = s.active && s.result == sdlcode::Ok;
         p.enabled[static_cast<std::size_t>(i)] = ok;
         if (ok) {
             p.chosen = i;

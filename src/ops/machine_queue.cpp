@@ -9,6 +9,7 @@
 #include "core/tracer.h"
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
+#include "sdl/result_codes.h"
 
 namespace morv {
 
@@ -105,7 +106,7 @@ DupSlotStatus CheckDupSlot(int slot, int op) {
     if (slot < 0 || slot >= kUserSlotCount) return {"Not an active shape", false};
     const ShapeSlot& s = ShapeSlots[At(slot)];
     if (!s.active) return {"Not an active shape", false};
-    if (s.result != 0) return {"Not a valid shape", false};
+    if (s.result != sdlcode::Ok) return {"Not a valid shape", false};
     if (op == opOffsetIn) {
         if (!s.hasgeom) return {"No geomery in shape", false};
         if (s.nopen != 0) return {"Open chains exit", false};

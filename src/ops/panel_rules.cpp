@@ -6,6 +6,7 @@
 #include "core/numtext.h"
 #include "core/settings.h"
 #include "ops/tool_input.h"
+#include "sdl/result_codes.h"
 #include "toolpath/op_checks.h"
 
 namespace morv {
@@ -28,7 +29,7 @@ int MaskBit(int b) {
 
 OpButtons SlotOpButtons(const ShapeSlot& s, int equipType) {
     OpButtons o;
-    if (s.active && s.result == 0) {
+    if (s.active && s.result == sdlcode::Ok) {
         o.enabled[opContour] = o.enabled[op4thAxis] = o.enabled[opCenterLineA] = true;
     }
     // A program whose text fails offers nothing: its counts are those of

@@ -186,8 +186,9 @@ struct Frame {
     std::size_t close;     // position of the level's ")" in the source
 };
 
-std::string Solve(std::string_view formula) {
-    // PI() gets an argument.
+// The formula as the frames read it: PI() gets an argument and ArgSep is
+// read as one character. Kept between calls with its buffer.
+const std::string& ReadableSource(std::string_view formula) {
     thread_local std::string src;
     src.clear();
     const std::string& argSep = ArgSep;
@@ -208,22 +209,60 @@ std::string Solve(std::string_view formula) {
             ++i;
         }
     }
-    // Match every "(" with its ")".
+    return src;
+}
+
+// Of every "(" the position of its ")", npos when it has none. Kept between
+// calls with its buffer.
+const std::vector<std::size_t>& MatchingParens(const std::string& src) {
     const std::size_t npos = std::string::npos;
     thread_local std::vector<std::size_t> match;
+    thread_local std::vector<std::size_t> open;
     match.assign(src.size(), npos);
-    {
-        thread_local std::vector<std::size_t> open;
-        open.clear();
-        for (std::size_t i = 0; i < src.size(); ++i) {
-            if (src[i] == '(') {
-                open.push_back(i);
-            } else if (src[i] == ')' && !open.empty()) {
-                match[open.back()] = i;
-                open.pop_back();
-            }
+    open.clear();
+    for (std::size_t i = 0; i < src.size(); ++i) {
+        if (src[i] == '(') {
+            open.push_back(i);
+        } else if (src[i] == ')' && !open.empty()) {
+            match[open.back()] = i;
+            open.pop_back();
         }
     }
+    return match;
+}
+
+bool IsMarker(const std::string& value) {
+    return value.size() >= 3 && value[0] == '+' && value[1] == '+' && value[2] == '+';
+}
+
+// The value of a level whose ")" has been reached: its formula, through its
+// function if a name stood before its "(".
+std::string FrameValue(const Frame& f) {
+    std::string value = ReadFormula(f.out);
+    if (!f.function.empty() && !IsMarker(value)) value = SolveFxnByName(f.function, value);
+    return value;
+}
+
+// Where the name of a function ends the text in front of a "(": its start,
+// npos when none does. A number there is multiplied with the level opened.
+std::size_t FunctionBefore(std::string& out) {
+    const std::size_t npos = std::string::npos;
+    if (out.empty()) return npos;
+    const char before = out.back();
+    if (IsDigit(before)) {
+        out += '*';
+        return npos;
+    }
+    if (!IsAlphaChar(before)) return npos;
+    std::size_t start = out.size();
+    while (start > 0 && IsAlphaChar(out[start - 1])) --start;
+    return start;
+}
+
+// Evaluates the source level by level: each "(" opens a frame that its ")"
+// closes, handing its value to the frame around it.
+std::string EvaluateLevels(const std::string& src, const std::vector<std::size_t>& match) {
+    const std::size_t npos = std::string::npos;
     // Frames are kept between calls with their buffers; `depth` are in use.
     thread_local std::vector<Frame> frames;
     std::size_t depth = 0;
@@ -240,13 +279,8 @@ std::string Solve(std::string_view formula) {
     for (;;) {
         Frame& f = frames[depth - 1];
         if (i == f.close) {
-            std::string value = ReadFormula(f.out);
-            if (depth == 1) return value;
-            if (value.compare(0, 3, "+++") == 0) return value;
-            if (!f.function.empty()) {
-                value = SolveFxnByName(f.function, value);
-                if (value.compare(0, 3, "+++") == 0) return value;
-            }
+            std::string value = FrameValue(f);
+            if (depth == 1 || IsMarker(value)) return value;
             --depth;
             Frame& parent = frames[depth - 1];
             parent.out += value;
@@ -261,22 +295,17 @@ std::string Solve(std::string_view formula) {
             continue;
         }
         if (match[i] == npos) return ErrorMarker(sdlcode::FormulaParens);
-        std::size_t fnStart = npos;
-        if (!f.out.empty()) {
-            char before = f.out.back();
-            if (IsDigit(before)) {
-                f.out += '*';
-            } else if (IsAlphaChar(before)) {
-                fnStart = f.out.size();
-                while (fnStart > 0 && IsAlphaChar(f.out[fnStart - 1])) --fnStart;
-            }
-        }
-        const std::size_t close = match[i];
+        const std::size_t fnStart = FunctionBefore(f.out);
         const std::size_t parent = depth - 1;
-        Frame& inner = push(close);
+        Frame& inner = push(match[i]);
         if (fnStart != npos) inner.function.assign(frames[parent].out, fnStart, npos);
         ++i;
     }
+}
+
+std::string Solve(std::string_view formula) {
+    const std::string& src = ReadableSource(formula);
+    return EvaluateLevels(src, MatchingParens(src));
 }
 
 double UnaryFunction(const std::string& name, double x, bool& known) {

@@ -66,7 +66,7 @@ int16_t ProcessCAD(std::string_view text, int slotIndex, const CadHooks& hooks) 
         return sdlcode::ParseBusy;
     }
     RunningFlag flag;
-    int16_t result = 0;
+    int16_t result = sdlcode::Ok;
     const bool finished = RunCommand([&] {
         if (slotIndex < 0 || slotIndex >= kSlotCount) Fail(err::SubscriptOutOfRange, "Subscript out of range");
         ShapeSlot& slot = ShapeSlots[static_cast<std::size_t>(slotIndex)];
@@ -76,7 +76,7 @@ int16_t ProcessCAD(std::string_view text, int slotIndex, const CadHooks& hooks) 
                              : ParseShape(text, slot, ShapeTokens, SdlParseHooks);
         const TokenList& tokens = ShapeTokens;
         slot.result = result;
-        if (result == 0) {
+        if (result == sdlcode::Ok) {
             const double tolerance = hooks.settings ? EndTolerance(*hooks.settings) : kDefaultTolerance;
             Built b;
             try {
@@ -88,7 +88,7 @@ int16_t ProcessCAD(std::string_view text, int slotIndex, const CadHooks& hooks) 
                 result = sdlcode::NoGeometry;
                 slot.result = result;
             }
-            if (result == 0) {
+            if (result == sdlcode::Ok) {
                 WorkChain = std::move(b.chain);
                 DChain = std::move(b.construction);
                 ApplySummary(slot, b.summary);

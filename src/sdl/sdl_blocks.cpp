@@ -33,8 +33,9 @@ int16_t ShapeParser::ExpandBlocks(std::string& text) {
     std::size_t searchFrom = 0;  // no "}" stands before this
     for (;;) {
         std::size_t start = 0, end = 0;
-        const int found = NextInnermostBlock(text, searchFrom, true, start, end);
-        if (found != 1) return found == 0 ? sdlcode::Ok : sdlcode::BlockCloseUnopened;
+        const BlockSearch found = NextInnermostBlock(text, searchFrom, true, start, end);
+        if (found == BlockSearch::None) return sdlcode::Ok;
+        if (found == BlockSearch::StrayClose) return sdlcode::BlockCloseUnopened;
         std::string block = text.substr(start, end - start);
         if (int16_t r = ProcBlock(block)) return r;
         text.replace(start, end - start, block);
@@ -45,22 +46,22 @@ int16_t ShapeParser::ExpandBlocks(std::string& text) {
 int16_t ShapeParser::ProcBlock(std::string& block) {
     MORV_TRACE("ProcBlock");
     BlockText split;
-    if (!SplitBlockText(block, split)) return 0;
+    if (!SplitBlockText(block, split)) return sdlcode::Ok;
     const char letter = split.letter;
     const bool inlineBlock = letter == 'R';
-    const int base = split.base;
+    const BlockCodes& codes = *split.codes;
     const auto& pieces = split.pieces;
-    if (pieces.size() >= 3) return static_cast<int16_t>(base + 9);
+    if (pieces.size() >= 3) return codes.twoCloses;
     std::string count = CountText(pieces);
     const bool formula = IsFormula(count);
     double countValue = letter == 'N' ? 0 : 1;
     if (!count.empty() && !formula) {
-        if (!IsNumericArg(count)) return static_cast<int16_t>(inlineBlock ? 96 : base + 3);
+        if (!IsNumericArg(count)) return codes.countNotNumeric;
         countValue = ArgValue(count);
     }
     if (count.empty()) count.assign(1, letter == 'N' ? '0' : '1');
     auto parts = SplitText(pieces.empty() ? std::string_view() : pieces[0], "{");
-    if (parts.size() >= 3) return static_cast<int16_t>(base + 8);
+    if (parts.size() >= 3) return codes.twoOpens;
     std::string body(parts.size() >= 2 ? parts[1] : std::string_view());
 
     int number;
@@ -68,17 +69,17 @@ int16_t ShapeParser::ProcBlock(std::string& block) {
     BlockKind kind;
     if (inlineBlock) {
         // Whatever stands between the R and the "{" is ignored.
-        if (nextBlock_ > 99) return 92;  // calls reach numbers up to 99 only
+        if (nextBlock_ > 99) return sdlcode::CallNumberRange;  // calls reach numbers up to 99 only
         number = nextBlock_++;
         numberText = std::to_string(number);
         kind = BlockKind::Inline;
     } else {
         numberText = std::string(parts.empty() ? std::string_view() : parts[0]);
-        if (!IsNumericArg(numberText)) return static_cast<int16_t>(base);
+        if (!IsNumericArg(numberText)) return codes.numberNotNumeric;
         double v = ArgValue(numberText);
-        if (v < 0 || v > 9) return static_cast<int16_t>(base + 1);
+        if (v < 0 || v > 9) return codes.numberRange;
         number = static_cast<int>(RoundHalfEven(v));
-        if (!blocks_[static_cast<std::size_t>(number)].body.empty()) return static_cast<int16_t>(base + 2);
+        if (!blocks_[static_cast<std::size_t>(number)].body.empty()) return codes.numberTwice;
         // A block that calls itself would expand without end.
         std::size_t self = body.find("R" + numberText);
         if (self != std::string::npos) {
@@ -86,18 +87,19 @@ int16_t ShapeParser::ProcBlock(std::string& block) {
             int64_t called = 0;
             while (k < body.size() && body[k] >= '0' && body[k] <= '9' && called < 10)
                 called = called * 10 + (body[k++] - '0');
-            if (called < 10) return static_cast<int16_t>(base + 5);
+            if (called < 10) return codes.callsItself;
         }
         kind = letter == 'B' ? BlockKind::B : BlockKind::N;
     }
     blocks_[static_cast<std::size_t>(number)] = BlockEntry{std::move(body), kind};
     if (formula || countValue > 0) block = Cat({"R", numberText, ArgSep, count});
     else block.clear();
-    return 0;
+    return sdlcode::Ok;
 }
 
-int ShapeParser::BlockFailCode(int number) const {
-    return blocks_[static_cast<std::size_t>(number)].kind == BlockKind::N ? 85 : 75;
+int16_t ShapeParser::BlockFailCode(int number) const {
+    return blocks_[static_cast<std::size_t>(number)].kind == BlockKind::N ? sdlcode::NCallsItself
+                                                                          : sdlcode::BCallsItself;
 }
 
 int16_t ShapeParser::ExpandCall(Scan& s, std::size_t r) {
@@ -119,7 +121,7 @@ int16_t ShapeParser::ExpandCall(Scan& s, std::size_t r) {
     }
     const std::string call = text.substr(r + 1, e - r - 1);
     auto pieces = SplitArgs(call);
-    if (pieces.size() >= 3) return 95;
+    if (pieces.size() >= 3) return sdlcode::CallTooMany;
     double count = 1;
     std::string formula;  // the count formula without its parentheses
     bool hasFormula = false;
@@ -131,17 +133,17 @@ int16_t ShapeParser::ExpandCall(Scan& s, std::size_t r) {
         }
         std::string v = Solveit(std::string(c));
         if (auto code = MarkerCode(v)) return static_cast<int16_t>(*code);
-        if (!IsNumericArg(v)) return 94;
+        if (!IsNumericArg(v)) return sdlcode::CallCountNotNumeric;
         count = RoundHalfEven(ArgValue(v));
     }
-    if (pieces.empty()) return 90;
+    if (pieces.empty()) return sdlcode::CallEnterBlock;
     const std::string numberText(pieces[0]);
-    if (!IsNumericArg(numberText)) return 91;
+    if (!IsNumericArg(numberText)) return sdlcode::CallNumberNotNumeric;
     double nv = ArgValue(numberText);
-    if (nv < 0 || nv > 99) return 92;
+    if (nv < 0 || nv > 99) return sdlcode::CallNumberRange;
     const int number = static_cast<int>(RoundHalfEven(nv));
     const std::string& body = blocks_[static_cast<std::size_t>(number)].body;
-    if (body.empty()) return 93;
+    if (body.empty()) return sdlcode::CallNoSuchBlock;
 
     // Bound the expansion: nesting, number of calls and size of the text.
     const std::size_t tail = n - e;
@@ -152,7 +154,7 @@ int16_t ShapeParser::ExpandCall(Scan& s, std::size_t r) {
     // Only a block that is being expanded can be called this deep: that is
     // recursion. Too many calls or too much text is a shape that repeats
     // more than can be drawn, recursive or not.
-    if (static_cast<int>(regions_.size()) >= limits_.maxCallDepth) return static_cast<int16_t>(BlockFailCode(number));
+    if (static_cast<int>(regions_.size()) >= limits_.maxCallDepth) return BlockFailCode(number);
     constexpr int16_t runaway = sdlcode::ExpandsTooFar;
     if (++expansions_ > limits_.maxExpansions) return runaway;
 
@@ -172,7 +174,7 @@ int16_t ShapeParser::ExpandCall(Scan& s, std::size_t r) {
     if (static_cast<int64_t>(s.Size() + expansion.size()) > limits_.maxTextBytes) return runaway;
     s.Splice(r, e, expansion);
     if (!expansion.empty()) regions_.push_back(Region{tail, number, hasFormula});
-    return 0;
+    return sdlcode::Ok;
 }
 
 }  // namespace morv

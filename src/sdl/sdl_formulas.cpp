@@ -143,6 +143,38 @@ bool Compare(int kind, double a, double b) {
     }
 }
 
+// What a group defines: the name of its variable (empty for a plain
+// formula), or the fault of a definition without name or value.
+struct Definition {
+    int16_t code = sdlcode::Ok;
+    std::string name;
+};
+
+// Turns a group "<...>" or "(...)" into the formula of its value, in place,
+// and returns what it defines: "<A=5>" and "(A=5)" both become "(5)"
+// defining A (the value of the second then stands in its place).
+Definition DefinitionOf(std::string& group) {
+    const std::size_t npos = std::string::npos;
+    Definition d;
+    const std::size_t eq = group.find('=');
+    if (eq == npos) return d;
+    if (eq <= 1) {
+        d.code = sdlcode::MissingValueBefore;
+        return d;
+    }
+    d.name = group.substr(1, eq - 1);
+    const std::size_t eq2 = group.find('=', eq + 1);
+    const std::string value = group.substr(eq + 1, eq2 == npos ? npos : eq2 - eq - 1);
+    std::string bare = value;
+    if (eq2 == npos) bare.pop_back();  // the group's closing bracket
+    if (bare.empty()) {
+        d.code = sdlcode::MissingValueAfter;
+        return d;
+    }
+    group = group[0] == '(' ? Cat({"(", value}) : Cat({"(", bare, ")"});
+    return d;
+}
+
 }  // namespace
 
 const SdlVarTable& ShapeParser::Vars() const {
@@ -218,7 +250,7 @@ int16_t ShapeParser::Define(const std::string& name, const std::string& value) {
         else if (name == "MV*PBUTTON") slot_.pbutton = n;
         else slot_.drawman = n;
     }
-    return 0;
+    return sdlcode::Ok;
 }
 
 int16_t ShapeParser::ResolveIf(Scan& s, std::size_t p) {
@@ -295,108 +327,114 @@ int16_t ShapeParser::ResolveIf(Scan& s, std::size_t p) {
         if (frames.empty()) {
             const std::ptrdiff_t shift = s.Splice(p, j + 1, join(branch));
             s.resume = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(p) + shift);
-            return 0;
+            return sdlcode::Ok;
         }
         Frame& outer = frames.back();
         outer.part[outer.count].splice(outer.part[outer.count].end(), branch);
     }
 }
 
+ShapeParser::GroupScan ShapeParser::NextGroup(Scan& s) {
+    const std::size_t npos = std::string::npos;
+    const std::string& text = s.text;
+    bool quote = false, angle = false, paren = false;
+    int depth = 0;
+    s.groupStart = npos;
+    std::size_t i = s.pos;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (quote) {
+            if (c == '"') {
+                --depth;
+                quote = false;
+            }
+            ++i;
+            continue;
+        }
+        if (c == ':') {
+            s.Flush(s.groupStart == npos ? i : s.groupStart);
+            if (int16_t r = ResolveIf(s, i)) return GroupScan{r};
+            i = s.resume;
+            continue;
+        }
+        if (c == '"') {
+            ++depth;
+            quote = true;
+        } else if (c == '<' && !paren) {
+            ++depth;
+            angle = true;
+            if (s.groupStart == npos) s.groupStart = i;
+        } else if (c == '(' && !angle) {
+            ++depth;
+            paren = true;
+            if (s.groupStart == npos) s.groupStart = i;
+        } else if ((c == '>' && angle && !paren) || (c == ')' && paren && !angle)) {
+            if (--depth == 0 && s.groupStart != npos) return GroupScan{sdlcode::Ok, sdlcode::Ok, i};
+        } else if (c == 'R' && depth == 0) {
+            s.Flush(i);
+            if (int16_t r = ExpandCall(s, i)) return GroupScan{r};
+            i = s.pos;
+            continue;
+        }
+        ++i;
+    }
+    GroupScan end;
+    if (depth > 0) end.unclosed = angle ? sdlcode::OpenDirective : (paren ? sdlcode::OpenParen : sdlcode::OpenQuote);
+    return end;
+}
+
+bool ShapeParser::Aborted() {
+    if (hooks_.pumpEvents) hooks_.pumpEvents();
+    if (!SDLAbort) return false;
+    SDLAbort = false;
+    return true;
+}
+
+void ShapeParser::DeclareVariable(const std::string& name) {
+    if (varIndex_.find(name) != varIndex_.end()) return;
+    varIndex_.emplace(name, vars_.size());
+    varsByLength_[name.size()].push_back(vars_.size());
+    vars_.push_back(SdlVar{name, "0"});
+}
+
+int16_t ShapeParser::WorkOutGroup(Scan& s, std::size_t groupEnd) {
+    const std::size_t start = s.groupStart;
+    std::string group = s.text.substr(start, groupEnd - start + 1);
+    const bool isParen = group[0] == '(';
+    const Definition d = DefinitionOf(group);
+    if (d.code != sdlcode::Ok) return d.code;
+    const bool definition = !d.name.empty();
+    if (definition) DeclareVariable(d.name);
+    std::string value = Solveit(std::move(group));
+    if (auto code = MarkerCode(value)) return static_cast<int16_t>(*code);
+    if (definition) {
+        if (int16_t r = Define(d.name, value)) return r;
+    }
+    if (SDLTraceOn && hooks_.showVars) hooks_.showVars(Vars());
+    s.Flush(start);
+    if (isParen) s.out += value;
+    s.pos = groupEnd + 1;
+    return sdlcode::Ok;
+}
+
 int16_t ShapeParser::CalcParen(std::string& text) {
     MORV_TRACE("CalcParen");
-    const std::size_t npos = std::string::npos;
     Scan s(text);
     s.out.reserve(text.size());
     regions_.clear();
     for (;;) {
         // Scan for the next group, working out ifs and block calls on the way.
-        bool quote = false, angle = false, paren = false;
-        int depth = 0;
-        s.groupStart = npos;
-        std::size_t groupEnd = npos;
-        std::size_t i = s.pos;
-        while (i < text.size()) {
-            const char c = text[i];
-            if (quote) {
-                if (c == '"') {
-                    --depth;
-                    quote = false;
-                }
-                ++i;
-                continue;
-            }
-            if (c == ':') {
-                s.Flush(s.groupStart == npos ? i : s.groupStart);
-                if (int16_t r = ResolveIf(s, i)) return r;
-                i = s.resume;
-                continue;
-            }
-            if (c == '"') {
-                ++depth;
-                quote = true;
-            } else if (c == '<' && !paren) {
-                ++depth;
-                angle = true;
-                if (s.groupStart == npos) s.groupStart = i;
-            } else if (c == '(' && !angle) {
-                ++depth;
-                paren = true;
-                if (s.groupStart == npos) s.groupStart = i;
-            } else if ((c == '>' && angle && !paren) || (c == ')' && paren && !angle)) {
-                if (--depth == 0 && s.groupStart != npos) {
-                    groupEnd = i;
-                    break;
-                }
-            } else if (c == 'R' && depth == 0) {
-                s.Flush(i);
-                if (int16_t r = ExpandCall(s, i)) return r;
-                i = s.pos;
-                continue;
-            }
-            ++i;
-        }
-        if (hooks_.pumpEvents) hooks_.pumpEvents();
-        if (SDLAbort) {
-            SDLAbort = false;
-            return sdlcode::UserAbort;
-        }
-        if (depth > 0) return angle ? sdlcode::OpenDirective : (paren ? sdlcode::OpenParen : sdlcode::OpenQuote);
-        if (groupEnd == npos) break;
-
-        const std::size_t start = s.groupStart;
-        std::string group = text.substr(start, groupEnd - start + 1);
-        const bool isParen = group[0] == '(';
-        std::string name;
-        bool definition = false;
-        if (std::size_t eq = group.find('='); eq != npos) {
-            if (eq <= 1) return sdlcode::MissingValueBefore;
-            name = group.substr(1, eq - 1);
-            std::size_t eq2 = group.find('=', eq + 1);
-            const std::string value = group.substr(eq + 1, eq2 == npos ? npos : eq2 - eq - 1);
-            std::string bare = value;
-            if (eq2 == npos) bare.pop_back();  // the group's closing bracket
-            if (bare.empty()) return sdlcode::MissingValueAfter;
-            group = isParen ? Cat({"(", value}) : Cat({"(", bare, ")"});
-            definition = true;
-            if (varIndex_.find(name) == varIndex_.end()) {
-                varIndex_.emplace(name, vars_.size());
-                varsByLength_[name.size()].push_back(vars_.size());
-                vars_.push_back(SdlVar{name, "0"});
-            }
-        }
-        std::string value = Solveit(group);
-        if (auto code = MarkerCode(value)) return static_cast<int16_t>(*code);
-        if (definition) {
-            if (int16_t r = Define(name, value)) return r;
-        }
-        if (SDLTraceOn && hooks_.showVars) hooks_.showVars(Vars());
-        s.Flush(start);
-        if (isParen) s.out += value;
-        s.pos = groupEnd + 1;
+        const GroupScan group = NextGroup(s);
+        if (group.fault != sdlcode::Ok) return group.fault;
+        if (Aborted()) return sdlcode::UserAbort;
+        if (group.unclosed != sdlcode::Ok) return group.unclosed;
+        if (group.end == std::string::npos) break;
+        // A definition or formula: its value goes in its place.
+        if (int16_t r = WorkOutGroup(s, group.end)) return r;
     }
     s.Flush(text.size());
     text.swap(s.out);
-    return 0;
+    return sdlcode::Ok;
 }
 
 }  // namespace morv

@@ -77,11 +77,11 @@ struct ParseHooks {
 // that never run down, inserts inserting themselves) from expanding
 // without end.
 struct ParseLimits {
-    int maxCallDepth = 1000;           // nested block calls
-    int64_t maxExpansions = 100000;    // block calls expanded in one parse
-    int64_t maxTextBytes = 16 << 20;   // program text while it is expanded
-    int maxInserts = 1000;             // library inserts in one parse
-    int maxInsertDepth = 64;           // library inserts inside inserted text
+    int maxCallDepth = 1000;          // nested block calls
+    int64_t maxExpansions = 100000;   // block calls expanded in one parse
+    int64_t maxTextBytes = 16 << 20;  // program text while it is expanded
+    int maxInserts = 1000;            // library inserts in one parse
+    int maxInsertDepth = 64;          // library inserts inside inserted text
 };
 
 // The hooks that ParseShape(text, slot index) passes; the main window sets
@@ -140,14 +140,33 @@ private:
         bool loop;  // a counting-down expansion that ends with its own call
     };
     struct Scan;
+    // What the formula pass's scan for the next group found.
+    struct GroupScan {
+        int16_t fault = 0;                    // the code of an if or block call that failed on the way
+        int16_t unclosed = 0;                 // the code of a "<", "(" or quote left open
+        std::size_t end = std::string::npos;  // the group's closing bracket; npos: none left
+    };
 
+    // Copies the text up to the next group "<...>" or "(...)" to the output,
+    // working out ifs and block calls on the way.
+    GroupScan NextGroup(Scan& s);
+    // Lets the user interface run; true when it asked to abort (Esc).
+    bool Aborted();
+    void DeclareVariable(const std::string& name);
+    // Evaluates the group that ends at groupEnd, defines its variable and
+    // puts a formula's value in its place.
+    int16_t WorkOutGroup(Scan& s, std::size_t groupEnd);
     int16_t ResolveIf(Scan& s, std::size_t p);
     int16_t ExpandCall(Scan& s, std::size_t r);
     int16_t Define(const std::string& name, const std::string& value);
     int16_t InsShapeArray(std::string token);
     int16_t LibraryInsert(std::string command, std::string& rest);
+    // Checks one command's arguments and appends its token.
     int16_t Command(std::string_view command);
-    int BlockFailCode(int number) const;
+    // The commands of a sign (&, %, ^) and the letters B and N, which take
+    // no arguments; a character that starts no command is refused.
+    int16_t SignCommand(char sign);
+    int16_t BlockFailCode(int number) const;
 
     // Puts the variables' values into a text, each name in Vars() order.
     void PutVariables(std::string& text) const;

@@ -5,10 +5,27 @@
 #include "core/globals.h"
 #include "core/numtext.h"
 #include "core/tracer.h"
+#include "sdl/result_codes.h"
 
 namespace morv {
 
 namespace {
+
+// The fault codes of B, N and inline R blocks.
+constexpr BlockCodes kB{sdlcode::BNumberNotNumeric, sdlcode::BNumberRange, sdlcode::BNumberTwice,
+                        sdlcode::BCountNotNumeric,  sdlcode::BCallsItself, sdlcode::BTwoOpens,
+                        sdlcode::BTwoCloses};
+constexpr BlockCodes kN{sdlcode::NNumberNotNumeric, sdlcode::NNumberRange, sdlcode::NNumberTwice,
+                        sdlcode::NCountNotNumeric,  sdlcode::NCallsItself, sdlcode::NTwoOpens,
+                        sdlcode::NTwoCloses};
+constexpr BlockCodes kInline{sdlcode::Ok,
+                             sdlcode::Ok,
+                             sdlcode::Ok,
+                             sdlcode::InlineCountNotNumeric,
+                             sdlcode::Ok,
+                             sdlcode::InlineTwoOpens,
+                             sdlcode::InlineTwoCloses};
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
@@ -59,20 +76,8 @@ std::vector<std::string_view> SplitArgs(std::string_view text) { return SplitTex
 
 std::vector<std::string_view> SplitText(std::string_view text, std::string_view sep) {
     std::vector<std::string_view> pieces;
-    if (text.empty() || sep.empty()) {
-        if (!text.empty()) pieces.push_back(text);
-        return pieces;
-    }
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t p = text.find(sep, start);
-        if (p == std::string_view::npos) {
-            pieces.push_back(text.substr(start));
-            return pieces;
-        }
-        pieces.push_back(text.substr(start, p - start));
-        start = p + sep.size();
-    }
+    ForEachPiece(text, sep, [&](std::string_view piece) { pieces.push_back(piece); });
+    return pieces;
 }
 
 bool IsNumericArg(std::string_view t) {
@@ -95,13 +100,13 @@ double ArgValue(std::string_view text) {
 bool SplitBlockText(std::string_view block, BlockText& out) {
     if (block.empty() || (block[0] != 'B' && block[0] != 'N' && block[0] != 'R')) return false;
     out.letter = block[0];
-    out.base = out.letter == 'B' ? 70 : (out.letter == 'N' ? 80 : 90);
+    out.codes = out.letter == 'B' ? &kB : (out.letter == 'N' ? &kN : &kInline);
     out.pieces = SplitText(block.substr(1), "}");
     return true;
 }
 
-int NextInnermostBlock(const std::string& text, std::size_t from, bool formulaCount, std::size_t& start,
-                       std::size_t& end) {
+BlockSearch NextInnermostBlock(const std::string& text, std::size_t from, bool formulaCount, std::size_t& start,
+                               std::size_t& end) {
     const std::size_t npos = std::string::npos;
     const std::size_t close = text.find('}', from);
     std::size_t open = npos;
@@ -109,7 +114,7 @@ int NextInnermostBlock(const std::string& text, std::size_t from, bool formulaCo
     else if (close > 0) open = text.rfind('{', close - 1);
     // The last B, N or R at or before the last "{" in front of the "}".
     start = open == npos ? npos : text.find_last_of("BNR", open);
-    if (start == npos) return close == npos ? 0 : 199;
+    if (start == npos) return close == npos ? BlockSearch::None : BlockSearch::StrayClose;
     if (close == npos) {
         end = text.size();
     } else if (formulaCount && close + 1 < text.size() && text[close + 1] == '(') {
@@ -121,7 +126,7 @@ int NextInnermostBlock(const std::string& text, std::size_t from, bool formulaCo
                text[end] != '}')
             ++end;
     }
-    return 1;
+    return BlockSearch::Found;
 }
 
 }  // namespace morv

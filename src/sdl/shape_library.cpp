@@ -14,8 +14,16 @@ namespace morv {
 
 namespace {
 
-constexpr int16_t kNotFound = 102;
-constexpr int16_t kNotValid = 105;
+// The faults of an R call inside a library program. They never reach the
+// user: any fault of a library program is sdlcode::InsertNotValid.
+namespace librarycall {
+constexpr int16_t TooMany = 11;
+constexpr int16_t CountNotNumeric = 12;
+constexpr int16_t NumberNotNumeric = 13;
+constexpr int16_t NumberRange = 14;
+constexpr int16_t NoSuchBlock = 15;
+constexpr int16_t EnterBlock = 16;
+}  // namespace librarycall
 
 // The blocks of one library program while it is expanded.
 class LibraryBlocks {
@@ -29,50 +37,48 @@ public:
 
 private:
     // The count after a block's "}": 1 (0 for N) when missing or empty.
-    static int16_t Count(const std::vector<std::string_view>& pieces, double dflt, int16_t notNumeric,
-                         double& count) {
+    static int16_t Count(const std::vector<std::string_view>& pieces, double dflt, int16_t notNumeric, double& count) {
         count = dflt;
-        if (pieces.size() < 2) return 0;
+        if (pieces.size() < 2) return sdlcode::Ok;
         std::string_view c = pieces[1];
         if (c.compare(0, ArgSep.size(), ArgSep) == 0) c.remove_prefix(ArgSep.size());
-        if (c.empty()) return 0;
+        if (c.empty()) return sdlcode::Ok;
         if (!IsNumericArg(c)) return notNumeric;
         count = RoundHalfEven(ArgValue(c));
-        return 0;
+        return sdlcode::Ok;
     }
 
     int16_t Repeat(const std::string& body, double count, std::string& out) const {
         out.clear();
-        if (count <= 0) return 0;
+        if (count <= 0) return sdlcode::Ok;
         if (count * static_cast<double>(body.size()) > static_cast<double>(limits_.maxTextBytes))
             return sdlcode::ExpandsTooFar;
         for (auto k = static_cast<std::int64_t>(count); k > 0; --k) out += body;
-        return 0;
+        return sdlcode::Ok;
     }
 
     // One B, N or inline R block, replaced by its expansion.
     int16_t ProcIBlock(std::string& block) {
         MORV_TRACE("ProcIBlock");
         BlockText split;
-        if (!SplitBlockText(block, split)) return 0;
+        if (!SplitBlockText(block, split)) return sdlcode::Ok;
         const char letter = split.letter;
         const bool inlineBlock = letter == 'R';
-        const int base = split.base;
+        const BlockCodes& codes = *split.codes;
         const auto& pieces = split.pieces;
-        if (pieces.size() >= 3) return static_cast<int16_t>(base + 9);
+        if (pieces.size() >= 3) return codes.twoCloses;
         double count = 0;
-        if (int16_t r = Count(pieces, letter == 'N' ? 0 : 1, static_cast<int16_t>(inlineBlock ? 96 : base + 3), count))
-            return r;
+        if (int16_t r = Count(pieces, letter == 'N' ? 0 : 1, codes.countNotNumeric, count)) return r;
         auto parts = SplitText(pieces.empty() ? std::string_view() : pieces[0], "{");
-        if (parts.size() >= 3) return static_cast<int16_t>(base + 8);
+        if (parts.size() >= 3) return codes.twoOpens;
         const std::string body(parts.size() >= 2 ? parts[1] : std::string_view());
         if (!inlineBlock) {
             const std::string_view numberText = parts.empty() ? std::string_view() : parts[0];
-            if (!IsNumericArg(numberText)) return static_cast<int16_t>(base);
+            if (!IsNumericArg(numberText)) return codes.numberNotNumeric;
             const double v = ArgValue(numberText);
-            if (v < 0 || v > 9) return static_cast<int16_t>(base + 1);
+            if (v < 0 || v > 9) return codes.numberRange;
             auto& stored = store_[static_cast<std::size_t>(RoundHalfEven(v))];
-            if (!stored.empty()) return static_cast<int16_t>(base + 2);
+            if (!stored.empty()) return codes.numberTwice;
             stored = body;
         }
         return Repeat(body, count, block);
@@ -82,8 +88,9 @@ private:
         std::size_t searchFrom = 0;
         for (;;) {
             std::size_t start = 0, end = 0;
-            const int found = NextInnermostBlock(text, searchFrom, false, start, end);
-            if (found != 1) return found == 0 ? sdlcode::Ok : sdlcode::BlockCloseUnopened;
+            const BlockSearch found = NextInnermostBlock(text, searchFrom, false, start, end);
+            if (found == BlockSearch::None) return sdlcode::Ok;
+            if (found == BlockSearch::StrayClose) return sdlcode::BlockCloseUnopened;
             std::string block = text.substr(start, end - start);
             if (int16_t r = ProcIBlock(block)) return r;
             if (static_cast<std::int64_t>(text.size() - (end - start) + block.size()) > limits_.maxTextBytes)
@@ -112,18 +119,18 @@ private:
                 continue;
             }
             auto pieces = SplitArgs(command.substr(1));
-            if (pieces.size() >= 3) return 11;
+            if (pieces.size() >= 3) return librarycall::TooMany;
             double count = 1;
             if (pieces.size() == 2) {
-                if (!IsNumericArg(pieces[1])) return 12;
+                if (!IsNumericArg(pieces[1])) return librarycall::CountNotNumeric;
                 count = RoundHalfEven(ArgValue(pieces[1]));
             }
-            if (pieces.empty()) return 16;
-            if (!IsNumericArg(pieces[0])) return 13;
+            if (pieces.empty()) return librarycall::EnterBlock;
+            if (!IsNumericArg(pieces[0])) return librarycall::NumberNotNumeric;
             const double number = ArgValue(pieces[0]);
-            if (number < 0 || number > 9) return 14;
+            if (number < 0 || number > 9) return librarycall::NumberRange;
             const std::string& body = store_[static_cast<std::size_t>(RoundHalfEven(number))];
-            if (body.empty()) return 15;
+            if (body.empty()) return librarycall::NoSuchBlock;
             const std::size_t tail = rest.size() - j;
             while (!tails.empty() && tails.back() > tail) tails.pop_back();
             if (static_cast<int>(tails.size()) >= kMaxLibraryNesting || ++calls > limits_.maxExpansions)
@@ -137,7 +144,7 @@ private:
             if (!expansion.empty()) tails.push_back(tail);
         }
         text = std::move(out);
-        return 0;
+        return sdlcode::Ok;
     }
 
     const ParseLimits& limits_;
@@ -169,19 +176,19 @@ int16_t LibraryInserter::InsertText(const std::string& name, double scale, std::
     text.clear();
     try {
         const auto row = store_.FindByName(name);
-        if (!row) return kNotFound;
+        if (!row) return sdlcode::InsertNotFound;
         std::string program = CleanShape(row->shape);
         const bool metric = SettingFlag(settings_, "Options", "Metric", true);
         if (!row->IsMetric() && metric) program = ItoM(program, Positions::Convert);
         else if (row->IsMetric() && !metric) program = MtoI(program, Positions::Convert);
-        if (ExpandLibraryBlocks(program) != 0) return kNotValid;
+        if (ExpandLibraryBlocks(program) != sdlcode::Ok) return sdlcode::InsertNotValid;
         if (scale != 1) program = ScaleShape(program, scale);
         text = std::move(program);
-        return 0;
+        return sdlcode::Ok;
     } catch (const MorvError&) {
         // The library could not be read, or the shape's lengths could not be
         // converted: the shape cannot be inserted as stored.
-        return kNotValid;
+        return sdlcode::InsertNotValid;
     }
 }
 

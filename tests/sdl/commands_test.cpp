@@ -71,6 +71,43 @@ INSTANTIATE_TEST_SUITE_P(
         // Tokens appended before a failing command stay.
         TokenCase{"D5A", 40, {"TRA5"}}));
 
+// Each command letter: the argument counts it takes and refuses, and every
+// check of its arguments with the code it gives (the later argument is
+// tested first, so a program failing two checks names the later one).
+INSTANTIATE_TEST_SUITE_P(
+    ArgumentChecks, CommandTable,
+    ::testing::Values(
+        // M and E: two coordinates; one alone is no token and no fault.
+        TokenCase{"M1,2", 0, {"MOV1¬2"}}, TokenCase{"Mx", 12, {}}, TokenCase{"Mx,y", 13, {}},
+        TokenCase{"E5", 0, {}}, TokenCase{"E1,2", 0, {"LIN1¬2"}}, TokenCase{"Ex,2", 17, {}},
+        TokenCase{"Ex,y", 18, {}},
+        // D and J: distance and an optional heading.
+        TokenCase{"D5", 0, {"TRA5"}}, TokenCase{"Dx", 21, {}}, TokenCase{"Dx,y", 22, {}},
+        TokenCase{"Dx,400", 23, {}}, TokenCase{"D5,-360", 0, {"TRA5¬-360"}}, TokenCase{"D5,-361", 23, {}},
+        TokenCase{"J5", 0, {"JHS5¬0"}}, TokenCase{"Jx", 31, {}}, TokenCase{"J5,x", 32, {}},
+        TokenCase{"J5,361", 33, {}}, TokenCase{"J1,2,3", 34, {}},
+        // A and W: degrees, radius and an optional heading.
+        TokenCase{"A", 40, {}}, TokenCase{"A90,5", 0, {"ARC90¬5"}}, TokenCase{"Ax,5", 42, {}},
+        TokenCase{"A90,x", 43, {}}, TokenCase{"Ax,x", 43, {}}, TokenCase{"A90,5,x", 44, {}},
+        TokenCase{"A90,5,400", 45, {}}, TokenCase{"A1,2,3,4", 46, {}}, TokenCase{"A-360,5", 0, {"ARC-360¬5"}},
+        TokenCase{"A361,5", 47, {}}, TokenCase{"A0", 48, {}},
+        TokenCase{"W", 50, {}}, TokenCase{"W90", 51, {}}, TokenCase{"Wx,5", 52, {}}, TokenCase{"W90,x", 53, {}},
+        TokenCase{"W90,5,x", 54, {}}, TokenCase{"W90,5,400", 55, {}}, TokenCase{"W1,2,3,4", 56, {}},
+        TokenCase{"W400,5", 57, {}}, TokenCase{"W90,5", 0, {"WHS90¬5¬0"}},
+        TokenCase{"W90,5,10@", 0, {"WHS90¬5¬10¬1"}},
+        // C and V: distance, offset and an optional heading.
+        TokenCase{"C5,2,90", 0, {"CRV0¬-1¬5¬2¬90"}}, TokenCase{"Cx,2", 112, {}}, TokenCase{"C5,2,x", 114, {}},
+        TokenCase{"V5,2,400", 115, {}}, TokenCase{"C1,2,3,4", 116, {}}, TokenCase{"V!5,2", 0, {"CRV1¬1¬5¬2"}},
+        // T: two radii, heading and distance; its prompts name the argument
+        // being typed, and the second radius is tested from three on.
+        TokenCase{"T", 121, {}}, TokenCase{"Tx,2", 124, {}}, TokenCase{"T5,x", 122, {}},
+        TokenCase{"T5,x,45", 125, {}}, TokenCase{"T5,0,45", 132, {}}, TokenCase{"T0,2", 131, {}},
+        TokenCase{"T5,2,x,20", 126, {}}, TokenCase{"T5,2,45,x", 127, {}}, TokenCase{"T5,2,45,3", 130, {}},
+        TokenCase{"T5,2,45,3.5", 0, {"TLN5¬2¬45¬3.5¬0"}},
+        // H: a relative heading, or "=" and an absolute one.
+        TokenCase{"Hx", 61, {}}, TokenCase{"H=x", 61, {}}, TokenCase{"H=", 61, {}}, TokenCase{"H=-1", 63, {}},
+        TokenCase{"H=0", 0, {"ABS0"}}, TokenCase{"H-360", 0, {"HED-360"}}, TokenCase{"H=,5", 64, {}}));
+
 TEST(Commands, CommentRunsToTheEndOfItsLineOnly) {
     // Bare LF line ends (Linux text): each comment goes, the code stays.
     EXPECT_EQ(Parse("/first\nD5\n/second comment\nD6").tokens, (TokenList{"TRA5", "TRA6"}));

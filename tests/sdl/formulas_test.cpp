@@ -98,7 +98,11 @@ INSTANTIATE_TEST_SUITE_P(
         PassCase{"R", 90, ""}, PassCase{"N1{D5}R1,2,3", 95, ""}, PassCase{"N1{D5}R1,X", 1004, ""}, PassCase{"N1{D5}R1,+5", 94, ""},
         PassCase{"<N=3>B1{D(N)}(N)", 0, "D2D1D0"}, PassCase{"N1{D5}R1,(Q)", 1004, ""},
         PassCase{"<N=2>N1{D1}R1,(N)J(N)", 0, "D1D1J0"}, PassCase{"R{D1}R10,2", 0, "D1D1D1"},
-        PassCase{"<N=2>B1{:N=1;D9;D1;}(N)", 0, "D9D1"}));
+        PassCase{"<N=2>B1{:N=1;D9;D1;}(N)", 0, "D9D1"},
+        // Each kind of block gives its own codes for the same faults.
+        PassCase{"NX{D5}", 80, ""}, PassCase{"N1{D5}X", 83, ""}, PassCase{"N1{{D5}", 88, ""},
+        PassCase{"R{{D5}", 98, ""}, PassCase{"B1{D5}(1})", 79, ""}, PassCase{"N1{D5}(1})", 89, ""},
+        PassCase{"R{D5}(1})", 99, ""}));
 
 TEST(Formulas, ReservedNamesGoToTheSlot) {
     ShapeSlot slot;
