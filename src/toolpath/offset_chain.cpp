@@ -245,6 +245,43 @@ std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const Nea
     return loops;
 }
 
+// Whether an inward offset of the closed chain by `distance` must leave
+// nothing. A point of such an offset lies inside a chain that does not touch
+// itself, at the distance or more from all of it, so a disc of that radius
+// about it lies inside the chain and within its box: a box narrower than the
+// disc, beyond rounding, has no room for one. (A chain that touches itself
+// may have parts whose inward side is outside; it is never taken here.)
+bool NoRoomInside(const ProfileList& chain, double distance) {
+    double minx = 1e300, miny = 1e300, maxx = -1e300, maxy = -1e300;
+    auto add = [&](double x, double y) {
+        minx = std::min(minx, x), miny = std::min(miny, y);
+        maxx = std::max(maxx, x), maxy = std::max(maxy, y);
+    };
+    ProfileList loop;
+    for (const ProfileElement& e : chain) {
+        if (e.skip) continue;
+        if (!e.cut) return false;
+        loop.push_back(e);
+        const FlatElement f = Flat(e);
+        add(f.x1, f.y1);
+        add(f.x2, f.y2);
+        if (f.line) continue;
+        // The quadrant points the arc passes (a degree of slack either way
+        // only widens the box).
+        const double a1 = std::atan2(f.y1 - f.cy, f.x1 - f.cx) * 180 / kPi, sweep = f.sweep * 180 / kPi;
+        const double lo = (sweep > 0 ? a1 - sweep : a1) - 1, hi = (sweep > 0 ? a1 : a1 - sweep) + 1;
+        for (double k = std::ceil(lo / 90); k * 90 <= hi; k += 1) {
+            const int q = static_cast<int>(std::fmod(std::fmod(k, 4) + 4, 4));
+            add(f.cx + (q == 0 ? f.r : q == 2 ? -f.r : 0), f.cy + (q == 1 ? f.r : q == 3 ? -f.r : 0));
+        }
+    }
+    if (loop.size() < 2 || !(maxx >= minx && maxy >= miny)) return false;
+    const double size = std::max({std::fabs(minx), std::fabs(miny), std::fabs(maxx), std::fabs(maxy)});
+    const double pull = 1e-4 + 1e-6 * size;
+    if (!(2 * distance > std::min(maxx - minx, maxy - miny) + 8 * pull)) return false;
+    return ClearlySimpleLoop(loop, pull);
+}
+
 }  // namespace
 
 void OffsetEngine::LineOffset(const ProfileElement& element) {
@@ -338,7 +375,8 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         if (!e.isline) ++arcs;
     }
     const bool inward = OffsetSide == osIn || OffsetSide == osPocket || OffsetSide == osInnerPocket;
-    if (inward && arcs == 0 && live < 3) {
+    if ((inward && arcs == 0 && live < 3) ||
+        (inward && CompDebug == stFull && NoRoomInside(chain, Abs(OffsetDist).ToDouble()))) {
         chain.clear();
         ProfOutput.clear();
         return;

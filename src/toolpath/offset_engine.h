@@ -161,4 +161,10 @@ void SortSplitsByPiece(SplitRecordList& list);
 // of i and then j: the pairs of the intersection search that can meet.
 std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work);
 
+// Whether the closed chain `loop` (its elements in order) clearly does not
+// touch itself: with every element shortened by `pull` at both ends, no two
+// elements come within the margin of the search above. False as well for an
+// element too short or an arc too small for the pull, and for a whole circle.
+bool ClearlySimpleLoop(const ProfileList& loop, double pull);
+
 }  // namespace morv
