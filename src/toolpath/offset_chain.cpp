@@ -282,6 +282,29 @@ bool NoRoomInside(const ProfileList& chain, double distance) {
     return ClearlySimpleLoop(loop, pull);
 }
 
+// Whether the directions of p and q from the centre c (DecGetAbsAngle) are
+// more than a degree apart. Directions in double from the exact differences
+// come within about 1e-11 degrees of those; a gap clearly away from the
+// bounds is decided on them, one near a bound, or a point too near the
+// centre for a direction in double, on the exact ones.
+bool OppositeDirections(const DecPoint& p, const DecPoint& q, const DecPoint& c) {
+    constexpr double kSlack = 1e-8, kDegrees = 180 / 3.14159265358979323846;
+    const double px = (p.x - c.x).ToDouble(), py = (p.y - c.y).ToDouble();
+    const double qx = (q.x - c.x).ToDouble(), qy = (q.y - c.y).ToDouble();
+    if (std::fabs(px) > 1e-15 && std::fabs(qx) > 1e-15) {
+        double a = std::atan2(py, px) * kDegrees, b = std::atan2(qy, qx) * kDegrees;
+        if (a < 0) a += 360;
+        if (b < 0) b += 360;
+        // An exact direction of 360 would be kept as it is.
+        const double gap = std::fabs(a - b);
+        if (a > kSlack && a < 360 - kSlack && b > kSlack && b < 360 - kSlack && std::fabs(gap - 1) > kSlack &&
+            std::fabs(gap - 359) > kSlack)
+            return gap > 1 && gap < 359;
+    }
+    const Decimal gap = Abs(Decimal(DecGetAbsAngle(p.x, p.y, c.x, c.y)) - Decimal(DecGetAbsAngle(q.x, q.y, c.x, c.y)));
+    return gap > 1 && gap < 359;
+}
+
 }  // namespace
 
 void OffsetEngine::LineOffset(const ProfileElement& element) {
@@ -340,10 +363,7 @@ void OffsetEngine::ArcOffset(const ProfileElement& element) {
     }
     // An offset start on the other side of the centre: the distance went
     // through the centre and the arc runs backwards.
-    const Decimal a1 = DecGetAbsAngle(p1.x, p1.y, c.x, c.y);
-    const Decimal a2 = DecGetAbsAngle(a.seg.p1.x, a.seg.p1.y, c.x, c.y);
-    const Decimal gap = Abs(a1 - a2);
-    if (gap > 1 && gap < 359) a.compsw = true;
+    if (OppositeDirections(p1, a.seg.p1, c)) a.compsw = true;
 }
 
 void OffsetEngine::OffsetChain(ProfileList& chain) {

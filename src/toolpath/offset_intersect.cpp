@@ -458,7 +458,48 @@ void SortSplitsByElement(SplitRecordList& list) {
     });
 }
 
+namespace {
+
+// What SortSplitsByPoint orders by, side by side: the nearest doubles of the
+// point (the Decimals decide only where these are equal), the direction
+// and the curvature.
+struct PointKey {
+    double x, y, dist, bend;
+    uint32_t at;  // the record's index
+};
+
+// The records in the order of their keys (ties in list order).
+void SortByPointKeys(SplitRecordList& list, std::vector<PointKey>& keys) {
+    // -1, 0 or 1 as Less orders the Decimals of two equal doubles.
+    const auto decimals = [](const Decimal& a, const Decimal& b) { return a.Identical(b) ? 0 : Decimal::Compare(a, b); };
+    std::sort(keys.begin(), keys.end(), [&](const PointKey& a, const PointKey& b) {
+        if (a.x != b.x) return a.x < b.x;
+        const SplitRecord &ra = list[a.at], &rb = list[b.at];
+        if (const int c = decimals(ra.pt.x, rb.pt.x)) return c < 0;
+        if (a.y != b.y) return a.y < b.y;
+        if (const int c = decimals(ra.pt.y, rb.pt.y)) return c < 0;
+        if (a.dist != b.dist) return a.dist < b.dist;
+        if (a.bend != b.bend) return a.bend < b.bend;
+        return a.at < b.at;
+    });
+    SplitRecordList sorted;
+    sorted.reserve(list.size());
+    for (const PointKey& k : keys) sorted.push_back(std::move(list[k.at]));
+    list = std::move(sorted);
+}
+
+}  // namespace
+
 void SortSplitsByPoint(SplitRecordList& list) {
+    // Directions in double (as DecomposeChain gives them) sort on the keys.
+    if (std::none_of(list.begin(), list.end(), [](const SplitRecord& r) { return r.dist.IsDecimal(); })) {
+        std::vector<PointKey> keys(list.size());
+        for (std::size_t k = 0; k < list.size(); ++k)
+            keys[k] = {list[k].pt.x.ToDouble(), list[k].pt.y.ToDouble(), list[k].dist.AsDouble(), list[k].bend,
+                       static_cast<uint32_t>(k)};
+        SortByPointKeys(list, keys);
+        return;
+    }
     std::vector<std::array<double, 2>> xy(list.size());
     for (std::size_t k = 0; k < list.size(); ++k) xy[k] = {list[k].pt.x.ToDouble(), list[k].pt.y.ToDouble()};
     StableSortOnce(list, [&](uint32_t i, uint32_t j) {
