@@ -125,7 +125,14 @@ public:
         for (int k : grid_[Cell(At(x, minx_, nx_), At(y, miny_, ny_))]) {
             const std::array<double, 4>& b = boxes_[static_cast<std::size_t>(k)];
             if (x < b[0] || y < b[1] || x > b[2] || y > b[3]) continue;
-            if (Distance(src_[static_cast<std::size_t>(k)], x, y) < nearer) return true;
+            const FlatElement& e = src_[static_cast<std::size_t>(k)];
+            if (!e.line) {
+                // An arc is no nearer than its circle (at either end's
+                // radius): clearly further than that needs no angles.
+                const double h = std::hypot(x - e.cx, y - e.cy), r2 = std::hypot(e.x2 - e.cx, e.y2 - e.cy);
+                if (std::min(std::fabs(h - e.r), std::fabs(h - r2)) > nearer + 1e-12 * (h + e.r + r2)) continue;
+            }
+            if (Distance(e, x, y) < nearer) return true;
         }
         return false;
     }

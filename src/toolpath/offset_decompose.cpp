@@ -92,6 +92,12 @@ constexpr double kQuickDirectionError = 1e-9;
 // LeavingDirection in double: the direction of the exact difference of the
 // ends for a line, of the exact radius turned by a right angle for an arc.
 // Arcs without sweep or radius take LeavingDirection itself.
+double Degrees(double dy, double dx) {
+    double a = std::atan2(dy, dx) * 180 / 3.14159265358979323846;
+    if (a < 0) a += 360;
+    return a;
+}
+
 double QuickLeavingDirection(const ProfileElement& p, bool atEnd) {
     double dx, dy;
     if (p.isline) {
@@ -108,9 +114,24 @@ double QuickLeavingDirection(const ProfileElement& p, bool atEnd) {
         dx = minus ? ry : -ry;
         dy = minus ? -rx : rx;
     }
-    double a = std::atan2(dy, dx) * 180 / 3.14159265358979323846;
-    if (a < 0) a += 360;
-    return a;
+    return Degrees(dy, dx);
+}
+
+// The start and the end record of a piece: QuickLeavingDirection and
+// LeavingBend at either end, the differences they share made once.
+void PieceRecords(const ProfileElement& piece, SplitRecord& start, SplitRecord& end) {
+    if (piece.isline) {
+        const double dx = (piece.seg.p2.x - piece.seg.p1.x).ToDouble();
+        const double dy = (piece.seg.p2.y - piece.seg.p1.y).ToDouble();
+        start.dist = Degrees(dy, dx);
+        end.dist = Degrees(-dy, -dx);
+        start.bend = end.bend = 0;
+        return;
+    }
+    start.dist = QuickLeavingDirection(piece, false);
+    end.dist = QuickLeavingDirection(piece, true);
+    start.bend = LeavingBend(piece, false);
+    end.bend = start.bend == 0 ? 0 : -start.bend;
 }
 
 }  // namespace
@@ -196,15 +217,12 @@ void OffsetEngine::DecomposeChain() {
         start.elem = n;
         start.pt = piece.seg.p1;
         start.flag = false;
-        start.dist = QuickLeavingDirection(piece, false);
-        start.bend = LeavingBend(piece, false);
-        SplitList2.push_back(start);
         SplitRecord end;
         end.elem = n;
         end.pt = piece.seg.p2;
         end.flag = true;
-        end.dist = QuickLeavingDirection(piece, true);
-        end.bend = LeavingBend(piece, true);
+        PieceRecords(piece, start, end);
+        SplitList2.push_back(start);
         SplitList2.push_back(end);
     }
 }
