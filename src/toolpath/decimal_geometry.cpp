@@ -59,11 +59,31 @@ Decimal DecCrossProductLength(Decimal ax, Decimal ay, Decimal bx, Decimal by, De
     return u * w - v * s;
 }
 
+namespace {
+
+// The angle of DecGetAngle: DecDotProduct and DecCrossProductLength of the
+// same differences, made once.
+Decimal AngleAt(const Decimal& ax, const Decimal& ay, const Decimal& bx, const Decimal& by, const Decimal& cx,
+                const Decimal& cy) {
+    Decimal u, v, s, w, dot;
+    {
+        MORV_TRACE("DecDotProduct");
+        u = ax - bx, v = ay - by, s = cx - bx, w = cy - by;
+        dot = u * s + v * w;
+    }
+    Decimal cross;
+    {
+        MORV_TRACE("DecCrossProductLength");
+        cross = u * w - v * s;
+    }
+    return DecATan2(cross, dot) * kDecRadToDeg;
+}
+
+}  // namespace
+
 Decimal DecGetAngle(Decimal ax, Decimal ay, Decimal bx, Decimal by, Decimal cx, Decimal cy) {
     MORV_TRACE("DecGetAngle");
-    const Decimal dot = DecDotProduct(ax, ay, bx, by, cx, cy);
-    const Decimal cross = DecCrossProductLength(ax, ay, bx, by, cx, cy);
-    return DecATan2(cross, dot) * kDecRadToDeg;
+    return AngleAt(ax, ay, bx, by, cx, cy);
 }
 
 namespace {
@@ -91,9 +111,7 @@ uint64_t MemoHash(const std::array<Decimal, 4>& key) {
 
 double AbsAngle(const Decimal& px, const Decimal& py, const Decimal& ox, const Decimal& oy) {
     const Decimal ax = ox + 1;
-    const Decimal dot = DecDotProduct(ax, oy, ox, oy, px, py);
-    const Decimal cross = DecCrossProductLength(ax, oy, ox, oy, px, py);
-    double a = (DecATan2(cross, dot) * kDecRadToDeg).ToDouble();
+    double a = AngleAt(ax, oy, ox, oy, px, py).ToDouble();
     if (!(a >= 0)) a += 360;
     return a;
 }

@@ -285,7 +285,35 @@ bool NoRoomInside(const ProfileList& chain, double distance) {
     if (loop.size() < 2 || !(maxx >= minx && maxy >= miny)) return false;
     const double size = std::max({std::fabs(minx), std::fabs(miny), std::fabs(maxx), std::fabs(maxy)});
     const double pull = 1e-4 + 1e-6 * size;
-    if (!(2 * distance > std::min(maxx - minx, maxy - miny) + 8 * pull)) return false;
+    double width = std::min(maxx - minx, maxy - miny);
+    if (!(2 * distance > width + 8 * pull)) {
+        // The chain's width across the longest of its lines (a convex
+        // polygon is narrowest across one of its sides); an arc counts with
+        // its whole circle.
+        std::vector<FlatElement> flat, lines;
+        for (const ProfileElement& e : loop) flat.push_back(Flat(e));
+        for (const FlatElement& f : flat)
+            if (f.line) lines.push_back(f);
+        const auto length = [](const FlatElement& f) { return std::hypot(f.x2 - f.x1, f.y2 - f.y1); };
+        const std::size_t tried = std::min<std::size_t>(lines.size(), 8);
+        std::partial_sort(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(tried), lines.end(),
+                          [&](const FlatElement& a, const FlatElement& b) { return length(a) > length(b); });
+        for (std::size_t k = 0; k < tried; ++k) {
+            const double len = length(lines[k]);
+            if (!(len > 0)) break;
+            const double nx = -(lines[k].y2 - lines[k].y1) / len, ny = (lines[k].x2 - lines[k].x1) / len;
+            double lo = 1e300, hi = -1e300;
+            for (const FlatElement& f : flat) {
+                for (const double v : {f.x1 * nx + f.y1 * ny, f.x2 * nx + f.y2 * ny}) lo = std::min(lo, v), hi = std::max(hi, v);
+                if (!f.line) {
+                    const double c = f.cx * nx + f.cy * ny;
+                    lo = std::min(lo, c - f.r), hi = std::max(hi, c + f.r);
+                }
+            }
+            width = std::min(width, hi - lo);
+        }
+        if (!(2 * distance > width + 8 * pull)) return false;
+    }
     return ClearlySimpleLoop(loop, pull);
 }
 

@@ -257,6 +257,9 @@ void OffsetEngine::XlateGrpComp(const Decimal& toolDia, int16_t side, bool& firs
     if (Cgrp.empty()) return;
 
     const Group saved = Cgrp;
+    // A chain that leaves nothing fails once the group is back (one throw,
+    // not a throw and a rethrow).
+    const char* nothingLeft = nullptr;
     try {
         while (true) {
             const GroupChain& row = Cgrp[static_cast<std::size_t>(OffsetRow)];
@@ -304,10 +307,11 @@ void OffsetEngine::XlateGrpComp(const Decimal& toolDia, int16_t side, bool& firs
                 // narrower than the tool. Either way the user is told, and the
                 // group is put back.
                 if (work.empty() && firstPass) {
-                    if (OffsetSide == osIn || OffsetSide == osPocket)
-                        Fail(err::InvalidArgument,
-                             "Nothing is left inside a chain: it is narrower than the tool or too intricate to offset");
-                    Fail(err::InvalidArgument, "The offset of a chain came out empty");
+                    nothingLeft =
+                        OffsetSide == osIn || OffsetSide == osPocket
+                            ? "Nothing is left inside a chain: it is narrower than the tool or too intricate to offset"
+                            : "The offset of a chain came out empty";
+                    break;
                 }
                 if (!work.empty()) {
                     GroupInsertRow(OffsetRow);
@@ -324,6 +328,10 @@ void OffsetEngine::XlateGrpComp(const Decimal& toolDia, int16_t side, bool& firs
     } catch (...) {
         Cgrp = saved;
         throw;
+    }
+    if (nothingLeft != nullptr) {
+        Cgrp = saved;
+        Fail(err::InvalidArgument, nothingLeft);
     }
 }
 

@@ -201,7 +201,7 @@ void OffsetEngine::DecomposeChain() {
     for (std::size_t k = 1; k < SplitList.size(); ++k) {
         const SplitRecord& rec = SplitList[k];
         const SplitRecord& prev = SplitList[k - 1];
-        if (rec.dist == NumSlot(0)) continue;
+        if (rec.dist.IsDecimal() ? rec.dist.AsDecimal().IsZero() : rec.dist.AsDouble() == 0) continue;
         if (rec.pt == prev.pt) continue;  // no piece of zero length
         const ProfileElement& source = ProfWork[static_cast<std::size_t>(rec.elem)];
         ProfileElement piece = source;

@@ -450,45 +450,74 @@ bool Less(double da, double db, const Decimal& a, const Decimal& b) {
 
 }  // namespace
 
-void SortSplitsByElement(SplitRecordList& list) {
-    StableSortOnce(list, [&](uint32_t i, uint32_t j) {
-        const SplitRecord &a = list[i], &b = list[j];
-        if (a.elem != b.elem) return a.elem < b.elem;
-        return a.dist < b.dist;
+namespace {
+
+// The records in the order of `keys`, sorted by `less` (ties in list order).
+template <class Key, class KeyLess>
+void SortByKeys(SplitRecordList& list, std::vector<Key>& keys, KeyLess less) {
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        if (less(a, b)) return true;
+        if (less(b, a)) return false;
+        return a.at < b.at;
     });
+    SplitRecordList sorted;
+    sorted.reserve(list.size());
+    for (const Key& k : keys) sorted.push_back(std::move(list[k.at]));
+    list = std::move(sorted);
 }
 
-namespace {
+// What SortSplitsByElement orders by: the element and the position along
+// it, a slot compared as slots compare (in Decimal when either holds one),
+// with the Decimal made once and its nearest double deciding first.
+struct ElementKey {
+    int32_t elem;
+    bool isDecimal;
+    double raw;     // the double of a double slot
+    double near;    // the nearest double of the slot's Decimal
+    Decimal exact;  // the slot as a Decimal
+    uint32_t at;    // the record's index
+};
 
 // What SortSplitsByPoint orders by, side by side: the nearest doubles of the
 // point (the Decimals decide only where these are equal), the direction
 // and the curvature.
 struct PointKey {
     double x, y, dist, bend;
-    uint32_t at;  // the record's index
+    uint32_t at;
 };
 
-// The records in the order of their keys (ties in list order).
-void SortByPointKeys(SplitRecordList& list, std::vector<PointKey>& keys) {
-    // -1, 0 or 1 as Less orders the Decimals of two equal doubles.
-    const auto decimals = [](const Decimal& a, const Decimal& b) { return a.Identical(b) ? 0 : Decimal::Compare(a, b); };
-    std::sort(keys.begin(), keys.end(), [&](const PointKey& a, const PointKey& b) {
-        if (a.x != b.x) return a.x < b.x;
-        const SplitRecord &ra = list[a.at], &rb = list[b.at];
-        if (const int c = decimals(ra.pt.x, rb.pt.x)) return c < 0;
-        if (a.y != b.y) return a.y < b.y;
-        if (const int c = decimals(ra.pt.y, rb.pt.y)) return c < 0;
-        if (a.dist != b.dist) return a.dist < b.dist;
-        if (a.bend != b.bend) return a.bend < b.bend;
-        return a.at < b.at;
-    });
-    SplitRecordList sorted;
-    sorted.reserve(list.size());
-    for (const PointKey& k : keys) sorted.push_back(std::move(list[k.at]));
-    list = std::move(sorted);
-}
+// -1, 0 or 1 as Less orders two Decimals of equal nearest doubles.
+int CompareExact(const Decimal& a, const Decimal& b) { return a.Identical(b) ? 0 : Decimal::Compare(a, b); }
 
 }  // namespace
+
+void SortSplitsByElement(SplitRecordList& list) {
+    // A double slot beyond what a Decimal holds is compared as slots are,
+    // only where it is met.
+    if (std::any_of(list.begin(), list.end(), [](const SplitRecord& r) {
+            return !r.dist.IsDecimal() && !(std::fabs(r.dist.AsDouble()) < 1e28);
+        })) {
+        StableSortOnce(list, [&](uint32_t i, uint32_t j) {
+            const SplitRecord &a = list[i], &b = list[j];
+            if (a.elem != b.elem) return a.elem < b.elem;
+            return a.dist < b.dist;
+        });
+        return;
+    }
+    std::vector<ElementKey> keys(list.size());
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        const NumSlot& d = list[k].dist;
+        const Decimal exact = d.AsDecimal();
+        keys[k] = {list[k].elem, d.IsDecimal(), d.AsDouble(), exact.ToDouble(), exact, static_cast<uint32_t>(k)};
+    }
+    SortByKeys(list, keys, [](const ElementKey& a, const ElementKey& b) {
+        if (a.elem != b.elem) return a.elem < b.elem;
+        if (!a.isDecimal && !b.isDecimal) return a.raw < b.raw;
+        // The nearest doubles of the Decimals never order them the other way.
+        if (a.near != b.near) return a.near < b.near;
+        return CompareExact(a.exact, b.exact) < 0;
+    });
+}
 
 void SortSplitsByPoint(SplitRecordList& list) {
     // Directions in double (as DecomposeChain gives them) sort on the keys.
@@ -497,7 +526,16 @@ void SortSplitsByPoint(SplitRecordList& list) {
         for (std::size_t k = 0; k < list.size(); ++k)
             keys[k] = {list[k].pt.x.ToDouble(), list[k].pt.y.ToDouble(), list[k].dist.AsDouble(), list[k].bend,
                        static_cast<uint32_t>(k)};
-        SortByPointKeys(list, keys);
+        SortByKeys(list, keys, [&](const PointKey& a, const PointKey& b) {
+            if (a.x != b.x) return a.x < b.x;
+            const SplitRecord &ra = list[a.at], &rb = list[b.at];
+            if (const int c = CompareExact(ra.pt.x, rb.pt.x)) return c < 0;
+            if (a.y != b.y) return a.y < b.y;
+            if (const int c = CompareExact(ra.pt.y, rb.pt.y)) return c < 0;
+            if (a.dist < b.dist) return true;
+            if (b.dist < a.dist) return false;
+            return a.bend < b.bend;
+        });
         return;
     }
     std::vector<std::array<double, 2>> xy(list.size());
@@ -515,6 +553,24 @@ void SortSplitsByPoint(SplitRecordList& list) {
 }
 
 void SortSplitsByPiece(SplitRecordList& list) {
+    // Where every piece has one start and one end record (as DecomposeChain
+    // makes them), each record's place is known: the start of piece k at
+    // 2k, its end at 2k + 1.
+    const std::size_t n = list.size();
+    std::vector<int32_t> from(n, -1);
+    bool placed = true;
+    for (std::size_t k = 0; k < n && placed; ++k) {
+        const int64_t slot = 2 * int64_t{list[k].elem} + (list[k].flag ? 1 : 0);
+        placed = slot >= 0 && static_cast<uint64_t>(slot) < n && from[static_cast<std::size_t>(slot)] < 0;
+        if (placed) from[static_cast<std::size_t>(slot)] = static_cast<int32_t>(k);
+    }
+    if (placed) {
+        SplitRecordList sorted;
+        sorted.reserve(n);
+        for (int32_t k : from) sorted.push_back(std::move(list[static_cast<std::size_t>(k)]));
+        list = std::move(sorted);
+        return;
+    }
     StableSortOnce(list, [&](uint32_t i, uint32_t j) {
         const SplitRecord &a = list[i], &b = list[j];
         if (a.elem != b.elem) return a.elem < b.elem;
