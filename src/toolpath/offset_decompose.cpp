@@ -46,10 +46,11 @@ const Decimal kSamePointTol = Decimal::Parse("0.00000000005");
 // where their elements cross and no piece of (nearly) zero length is made.
 void MergeNearPoints(SplitRecordList& list) {
     const std::size_t n = list.size();
-    std::vector<double> xs(n);
+    std::vector<double> xs(n), ys(n);
     std::vector<std::size_t> order(n), root(n);
     for (std::size_t k = 0; k < n; ++k) {
         xs[k] = list[k].pt.x.ToDouble();
+        ys[k] = list[k].pt.y.ToDouble();
         order[k] = root[k] = k;
     }
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return xs[a] < xs[b]; });
@@ -61,6 +62,9 @@ void MergeNearPoints(SplitRecordList& list) {
     const double window = 1e-10 + 1e-15 * (n ? std::max(std::fabs(xs[order.front()]), std::fabs(xs[order.back()])) : 0);
     for (std::size_t a = 0; a < n; ++a) {
         for (std::size_t b = a + 1; b < n && xs[order[b]] - xs[order[a]] <= window; ++b) {
+            // So is the window in y: points further apart in y stay apart.
+            const double ya = ys[order[a]], yb = ys[order[b]];
+            if (std::fabs(ya - yb) > 1e-10 + 1e-15 * std::max(std::fabs(ya), std::fabs(yb))) continue;
             const DecPoint& p = list[order[a]].pt;
             const DecPoint& q = list[order[b]].pt;
             if (p == q || Abs(p.x - q.x) >= kSamePointTol || Abs(p.y - q.y) >= kSamePointTol) continue;
