@@ -401,16 +401,19 @@ void OffsetEngine::ArcOffset(const ProfileElement& element) {
     if (OppositeDirections(p1, a.seg.p1, c)) a.compsw = true;
 }
 
-void OffsetEngine::OffsetChain(ProfileList& chain) {
-    MORV_TRACE("OffsetChain");
-    ProfWorkTop = 0;
-    ProfWorkEmpty = true;
-    StartSaved = false;
-    JoinNext = false;
-    ProfWork.clear();
-    const bool closedSide = OffsetSide < osLeft;
+namespace {
 
-    // Snap every live element's start onto the previous live end.
+// How many elements of a chain are live (not skipped), and how many of
+// those are arcs.
+struct LiveCount {
+    int32_t live = 0;
+    int32_t arcs = 0;
+};
+
+// Marks the elements without length or radius skipped and snaps every live
+// element's start onto the previous live end (on a closed side also the
+// first live start onto the last live end).
+LiveCount SnapLiveElements(ProfileList& chain, bool closedSide) {
     DecPoint lastEnd;
     int32_t firstLive = -1;
     for (std::size_t i = 0; i < chain.size(); ++i) {
@@ -423,20 +426,55 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     }
     if (closedSide && firstLive >= 0) chain[static_cast<std::size_t>(firstLive)].seg.p1 = lastEnd;
 
-    int32_t live = 0, arcs = 0;
+    LiveCount n;
     for (const ProfileElement& e : chain) {
         if (e.skip) continue;
-        ++live;
-        if (!e.isline) ++arcs;
+        ++n.live;
+        if (!e.isline) ++n.arcs;
     }
-    const bool inward = OffsetSide == osIn || OffsetSide == osPocket || OffsetSide == osInnerPocket;
-    if ((inward && arcs == 0 && live < 3) ||
-        (inward && CompDebug == stFull && NoRoomInside(chain, Abs(OffsetDist).ToDouble()))) {
-        chain.clear();
-        ProfOutput.clear();
-        return;
-    }
+    return n;
+}
 
+// The live elements of the offset chain, joined: where an element does not
+// start at the end before it, a line is moved onto the arc it meets (an arc
+// after an arc is moved onto the one before), and a closed side ends where
+// it starts.
+ProfileList JoinedChain(const ProfileList& work, bool closedSide) {
+    ProfileList out;
+    for (const ProfileElement& w : work) {
+        if (w.skip) continue;
+        out.push_back(w);
+        if (out.size() < 2) continue;
+        ProfileElement& cur = out.back();
+        ProfileElement& prev = out[out.size() - 2];
+        if (prev.seg.p2 == cur.seg.p1) continue;
+        if (cur.isline) cur.seg.p1 = prev.seg.p2;
+        else if (prev.isline) prev.seg.p2 = cur.seg.p1;
+        else cur.seg.p1 = prev.seg.p2;
+    }
+    if (closedSide && !out.empty() && !(out.back().seg.p2 == out.front().seg.p1)) out.back().seg.p2 = out.front().seg.p1;
+    return out;
+}
+
+// The pieces coloured for inspection: alternately yellow and blue, the
+// first green and the last red.
+ProfileList ColouredPieces(ProfileList pieces) {
+    for (std::size_t i = 0; i < pieces.size(); ++i) pieces[i].color = i % 2 == 0 ? kStageYellow : kStageBlue;
+    if (!pieces.empty()) {
+        pieces.front().color = kStageGreen;
+        pieces.back().color = kStageRed;
+    }
+    return pieces;
+}
+
+}  // namespace
+
+void OffsetEngine::OffsetElements(const ProfileList& chain) {
+    ProfWorkTop = 0;
+    ProfWorkEmpty = true;
+    StartSaved = false;
+    JoinNext = false;
+    ProfWork.clear();
     for (const ProfileElement& e : chain) {
         if (e.skip || !e.cut) continue;
         if (!StartSaved) {
@@ -458,92 +496,120 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
             }
         }
     }
+}
 
-    // The joined chain, its small gaps closed.
-    ProfOutput.clear();
-    int32_t reversed = 0;
-    for (const ProfileElement& w : ProfWork) {
-        if (w.skip) continue;
-        ProfOutput.push_back(w);
-        if (w.compsw) ++reversed;
-        if (ProfOutput.size() < 2) continue;
-        ProfileElement& cur = ProfOutput.back();
-        ProfileElement& prev = ProfOutput[ProfOutput.size() - 2];
-        if (prev.seg.p2 == cur.seg.p1) continue;
-        if (cur.isline) cur.seg.p1 = prev.seg.p2;
-        else if (prev.isline) prev.seg.p2 = cur.seg.p1;
-        else cur.seg.p1 = prev.seg.p2;
+void OffsetEngine::CutIntoPieces(const ProfileList& joined) {
+    ProfWork = joined;
+    ProfWorkTop = static_cast<int32_t>(ProfWork.size()) - 1;
+    ProfWorkEmpty = false;
+    FindIntersects();
+    SortSplitsByElement(SplitList);
+    DecomposeChain();
+}
+
+int32_t OffsetEngine::PieceLevels() {
+    SortSplitsByPoint(SplitList2);
+    ResolveNearDirections(SplitList2, ProfOutput);
+    SplitLevels();
+    SortSplitsByPiece(SplitList2);
+
+    // The crossing level of every piece, walking the pieces in order.
+    const int s = Sgn(OffsetDist);
+    int32_t level = 100 * s;
+    ProfOutput[static_cast<std::size_t>(SplitList2[0].elem)].color = level;
+    int32_t extreme = level;
+    for (std::size_t k = 2; k < SplitList2.size(); k += 2) {
+        level += SplitList2[k].level - SplitList2[k - 1].level;
+        ProfOutput[static_cast<std::size_t>(SplitList2[k].elem)].color = level;
+        extreme = s == 1 ? std::min(extreme, level) : std::max(extreme, level);
     }
-    if (closedSide && !ProfOutput.empty() && !(ProfOutput.back().seg.p2 == ProfOutput.front().seg.p1))
-        ProfOutput.back().seg.p2 = ProfOutput.front().seg.p1;
+    return extreme;
+}
 
+bool OffsetEngine::KeepLevel(int32_t level) {
+    ProfWork.clear();
+    ProfWorkEmpty = true;
+    for (const ProfileElement& p : ProfOutput) {
+        if (p.color != level) continue;
+        if (p.compsw && CompDebug != stS3) {
+            ProfWork.clear();
+            ProfWorkEmpty = true;
+            return false;
+        }
+        AdjTchain();
+        ProfWork[static_cast<std::size_t>(ProfWorkTop)] = p;
+        ProfWork[static_cast<std::size_t>(ProfWorkTop)].color = 0;
+    }
+    return true;
+}
+
+ProfileList OffsetEngine::CheckedAgainstSource(const ProfileList& source, ProfileList result, bool voided,
+                                               const ProfileList& pieces) const {
+    const NearSource near(source, Abs(OffsetDist).ToDouble());
+    if (!voided && !CutsIntoSource(result, near)) return result;
+    std::optional<ProfileList> loops;
+    if (!pieces.empty()) loops = PiecesAtDistance(pieces, near, OffsetSide == osOut);
+    if (!loops || CutsIntoSource(*loops, near))
+        Fail(err::InvalidArgument, "The offset of a chain crosses itself where it cannot be trimmed");
+    return std::move(*loops);
+}
+
+void OffsetEngine::OffsetChain(ProfileList& chain) {
+    MORV_TRACE("OffsetChain");
+    const bool closedSide = OffsetSide < osLeft;
+    const LiveCount n = SnapLiveElements(chain, closedSide);
+    const bool inward = OffsetSide == osIn || OffsetSide == osPocket || OffsetSide == osInnerPocket;
+    if ((inward && n.arcs == 0 && n.live < 3) ||
+        (inward && CompDebug == stFull && NoRoomInside(chain, Abs(OffsetDist).ToDouble()))) {
+        ProfWorkTop = 0;
+        ProfWorkEmpty = true;
+        StartSaved = false;
+        JoinNext = false;
+        ProfWork.clear();
+        chain.clear();
+        ProfOutput.clear();
+        return;
+    }
+
+    OffsetElements(chain);
+    ProfOutput = JoinedChain(ProfWork, closedSide);
+    const auto reversed = std::count_if(ProfOutput.begin(), ProfOutput.end(), [](const ProfileElement& e) { return e.compsw; });
     if (reversed == 0 || CompDebug == stS1) {
         chain = ProfOutput;
         return;
     }
-    if (reversed == static_cast<int32_t>(ProfOutput.size())) {
+    if (reversed == static_cast<std::ptrdiff_t>(ProfOutput.size())) {
         ProfOutput.clear();
         chain.clear();
         return;
     }
-    ProfWork = ProfOutput;
-    ProfWorkTop = static_cast<int32_t>(ProfWork.size()) - 1;
-    ProfWorkEmpty = false;
+
+    // Where the offset runs backwards over itself: the pieces between its
+    // crossings, of which those of the extreme crossing level are kept.
     bool voided = false;  // a piece of the chosen level runs backwards
     ProfileList pieces;   // every piece of the decomposition
     if (chain.size() != 1) {
-        FindIntersects();
-        SortSplitsByElement(SplitList);
-        DecomposeChain();
+        CutIntoPieces(ProfOutput);
         if (CompDebug == stS2) {
-            for (std::size_t i = 0; i < ProfOutput.size(); ++i)
-                ProfOutput[i].color = i % 2 == 0 ? kStageYellow : kStageBlue;
-            if (!ProfOutput.empty()) {
-                ProfOutput.front().color = kStageGreen;
-                ProfOutput.back().color = kStageRed;
-            }
-            chain = ProfOutput;
+            chain = ProfOutput = ColouredPieces(std::move(ProfOutput));
             return;
         }
         if (ProfOutput.empty()) {
             chain.clear();
             return;
         }
-        SortSplitsByPoint(SplitList2);
-        ResolveNearDirections(SplitList2, ProfOutput);
-        SplitLevels();
-        SortSplitsByPiece(SplitList2);
-
-        // The crossing level of every piece, walking the pieces in order.
-        const int s = Sgn(OffsetDist);
-        int32_t level = 100 * s;
-        ProfOutput[static_cast<std::size_t>(SplitList2[0].elem)].color = level;
-        int32_t extreme = level;
-        for (std::size_t k = 2; k < SplitList2.size(); k += 2) {
-            level += SplitList2[k].level - SplitList2[k - 1].level;
-            ProfOutput[static_cast<std::size_t>(SplitList2[k].elem)].color = level;
-            extreme = s == 1 ? std::min(extreme, level) : std::max(extreme, level);
-        }
+        const int32_t extreme = PieceLevels();
         if (CompDebug == stIfIdx) {
             for (ProfileElement& p : ProfOutput) p.color = p.color == extreme ? kStageWhite : kStageRed;
             chain = ProfOutput;
             return;
         }
-        ProfWork.clear();
-        ProfWorkEmpty = true;
-        for (const ProfileElement& p : ProfOutput) {
-            if (p.color != extreme) continue;
-            if (p.compsw && CompDebug != stS3) {
-                ProfWork.clear();
-                ProfWorkEmpty = true;
-                voided = true;
-                break;
-            }
-            AdjTchain();
-            ProfWork[static_cast<std::size_t>(ProfWorkTop)] = p;
-            ProfWork[static_cast<std::size_t>(ProfWorkTop)].color = 0;
-        }
+        voided = !KeepLevel(extreme);
         pieces = std::move(ProfOutput);
+    } else {
+        ProfWork = ProfOutput;
+        ProfWorkTop = static_cast<int32_t>(ProfWork.size()) - 1;
+        ProfWorkEmpty = false;
     }
 
     DropShortPieces(ProfWork, ProfOutput);
@@ -553,16 +619,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     // result cuts into the chain), the pieces are chosen by their distance
     // instead; if even these cut in or make no loops, the offset fails
     // rather than cut into the part.
-    if (closedSide && CompDebug == stFull) {
-        const NearSource near(chain, Abs(OffsetDist).ToDouble());
-        if (voided || CutsIntoSource(ProfOutput, near)) {
-            std::optional<ProfileList> loops;
-            if (!pieces.empty()) loops = PiecesAtDistance(pieces, near, OffsetSide == osOut);
-            if (!loops || CutsIntoSource(*loops, near))
-                Fail(err::InvalidArgument, "The offset of a chain crosses itself where it cannot be trimmed");
-            ProfOutput = std::move(*loops);
-        }
-    }
+    if (closedSide && CompDebug == stFull) ProfOutput = CheckedAgainstSource(chain, std::move(ProfOutput), voided, pieces);
     if ((OffsetSide == osPocket || OffsetSide == osInnerPocket) && ProfOutput.size() == 1) ProfOutput.clear();
     chain = ProfOutput;
 }

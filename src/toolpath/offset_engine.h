@@ -91,6 +91,25 @@ public:
 
     // Offsets one sub-path by OffsetDist; `chain` receives the result.
     void OffsetChain(ProfileList& chain);
+    // The stages of OffsetChain:
+    // the offset elements of the chain's live cutting elements and their
+    // corner joins, into ProfWork;
+    void OffsetElements(const ProfileList& chain);
+    // the joined chain cut at its crossings: its pieces into ProfOutput, two
+    // direction records per piece into SplitList2;
+    void CutIntoPieces(const ProfileList& joined);
+    // the crossing level of every piece (its colour), walking the pieces in
+    // order; returns the extreme level (the lowest for a positive distance,
+    // the highest for a negative one);
+    int32_t PieceLevels();
+    // the pieces of that level into ProfWork; false, with ProfWork empty,
+    // where one of them runs backwards (but at stage S3);
+    bool KeepLevel(int32_t level);
+    // a closed result as it stands where it keeps the distance from the
+    // source and no kept piece ran backwards (`voided`), else the loops of
+    // the pieces that keep it; fails where these do not close or cut in.
+    ProfileList CheckedAgainstSource(const ProfileList& source, ProfileList result, bool voided,
+                                     const ProfileList& pieces) const;
     // Offset one element and add the corner join in front of it.
     void LineOffset(const ProfileElement& element);
     void ArcOffset(const ProfileElement& element);
