@@ -89,6 +89,28 @@ public:
     void CompShape(ProfileList& chain, const Decimal& toolDia, bool firstPass, const Decimal& stepOver,
                    int32_t hand);
 
+    // The offset of a first pass (half the tool diameter) and of every
+    // further pocket pass (the stepover's share of it).
+    struct PassWidths {
+        Decimal half;
+        Decimal step;
+    };
+    // The stages of CompShape for one sub-path: the signed distance of the
+    // offset (OffsetSide, the hand of the sub-path, the pass);
+    Decimal SignedDistance(int32_t hand, const PassWidths& widths, bool firstPass) const;
+    // the offset of the sub-path, its first loop, after the pocket passes
+    // (the other loops are inserted into Cgrp; every pass is in ProfLoop);
+    ProfileList CompensateSubPath(ProfileList sub, const PassWidths& widths, const Decimal& toolDia, bool firstPass,
+                                  const Decimal& stepOver, int32_t hand);
+    // an offset appended to ProfLoop with its pass kinds, linked to what is
+    // there by a line for later passes (the pass kinds are set in `offset`
+    // too);
+    void AppendToLoop(ProfileList& offset, bool firstPass);
+    // the inner passes of a pocket after its first pass, until one leaves
+    // nothing; the last element of ProfLoop ends the pocket.
+    void PocketPasses(const ProfileList& first, const Decimal& extent, const PassWidths& widths,
+                      const Decimal& toolDia, const Decimal& stepOver, int32_t hand);
+
     // Offsets one sub-path by OffsetDist; `chain` receives the result.
     void OffsetChain(ProfileList& chain);
     // The stages of OffsetChain:
