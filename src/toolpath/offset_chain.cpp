@@ -264,12 +264,11 @@ bool NoRoomInside(const ProfileList& chain, double distance) {
         minx = std::min(minx, x), miny = std::min(miny, y);
         maxx = std::max(maxx, x), maxy = std::max(maxy, y);
     };
-    ProfileList loop;
+    std::vector<FlatElement> flat;
     for (const ProfileElement& e : chain) {
         if (e.skip) continue;
         if (!e.cut) return false;
-        loop.push_back(e);
-        const FlatElement f = Flat(e);
+        const FlatElement& f = flat.emplace_back(Flat(e));
         add(f.x1, f.y1);
         add(f.x2, f.y2);
         if (f.line) continue;
@@ -282,7 +281,7 @@ bool NoRoomInside(const ProfileList& chain, double distance) {
             add(f.cx + (q == 0 ? f.r : q == 2 ? -f.r : 0), f.cy + (q == 1 ? f.r : q == 3 ? -f.r : 0));
         }
     }
-    if (loop.size() < 2 || !(maxx >= minx && maxy >= miny)) return false;
+    if (flat.size() < 2 || !(maxx >= minx && maxy >= miny)) return false;
     const double size = std::max({std::fabs(minx), std::fabs(miny), std::fabs(maxx), std::fabs(maxy)});
     const double pull = 1e-4 + 1e-6 * size;
     double width = std::min(maxx - minx, maxy - miny);
@@ -290,8 +289,7 @@ bool NoRoomInside(const ProfileList& chain, double distance) {
         // The chain's width across the longest of its lines (a convex
         // polygon is narrowest across one of its sides); an arc counts with
         // its whole circle.
-        std::vector<FlatElement> flat, lines;
-        for (const ProfileElement& e : loop) flat.push_back(Flat(e));
+        std::vector<FlatElement> lines;
         for (const FlatElement& f : flat)
             if (f.line) lines.push_back(f);
         const auto length = [](const FlatElement& f) { return std::hypot(f.x2 - f.x1, f.y2 - f.y1); };
@@ -314,6 +312,9 @@ bool NoRoomInside(const ProfileList& chain, double distance) {
         }
         if (!(2 * distance > width + 8 * pull)) return false;
     }
+    ProfileList loop;
+    for (const ProfileElement& e : chain)
+        if (!e.skip) loop.push_back(e);
     return ClearlySimpleLoop(loop, pull);
 }
 
