@@ -59,11 +59,31 @@ Decimal DecCrossProductLength(Decimal ax, Decimal ay, Decimal bx, Decimal by, De
     return u * w - v * s;
 }
 
+namespace {
+
+// The angle of DecGetAngle: DecDotProduct and DecCrossProductLength of the
+// same differences, made once.
+Decimal AngleAt(const Decimal& ax, const Decimal& ay, const Decimal& bx, const Decimal& by, const Decimal& cx,
+                const Decimal& cy) {
+    Decimal u, v, s, w, dot;
+    {
+        MORV_TRACE("DecDotProduct");
+        u = ax - bx, v = ay - by, s = cx - bx, w = cy - by;
+        dot = u * s + v * w;
+    }
+    Decimal cross;
+    {
+        MORV_TRACE("DecCrossProductLength");
+        cross = u * w - v * s;
+    }
+    return DecATan2(cross, dot) * kDecRadToDeg;
+}
+
+}  // namespace
+
 Decimal DecGetAngle(Decimal ax, Decimal ay, Decimal bx, Decimal by, Decimal cx, Decimal cy) {
     MORV_TRACE("DecGetAngle");
-    const Decimal dot = DecDotProduct(ax, ay, bx, by, cx, cy);
-    const Decimal cross = DecCrossProductLength(ax, ay, bx, by, cx, cy);
-    return DecATan2(cross, dot) * kDecRadToDeg;
+    return AngleAt(ax, ay, bx, by, cx, cy);
 }
 
 namespace {
@@ -91,9 +111,7 @@ uint64_t MemoHash(const std::array<Decimal, 4>& key) {
 
 double AbsAngle(const Decimal& px, const Decimal& py, const Decimal& ox, const Decimal& oy) {
     const Decimal ax = ox + 1;
-    const Decimal dot = DecDotProduct(ax, oy, ox, oy, px, py);
-    const Decimal cross = DecCrossProductLength(ax, oy, ox, oy, px, py);
-    double a = (DecATan2(cross, dot) * kDecRadToDeg).ToDouble();
+    double a = AngleAt(ax, oy, ox, oy, px, py).ToDouble();
     if (!(a >= 0)) a += 360;
     return a;
 }
@@ -178,23 +196,38 @@ bool DecPointOnArc(Decimal cx, Decimal cy, Decimal x1, Decimal y1, Decimal x2, D
     if (Abs(x1 - px) < kEndTol && Abs(y1 - py) < kEndTol) return true;
     if (Abs(x2 - px) < kEndTol && Abs(y2 - py) < kEndTol) return true;
     double a1 = DecGetAbsAngle(x1, y1, cx, cy);
-    double a2 = DecGetAbsAngle(px, py, cx, cy);
     // A direction of exactly 360 is 0; for the start this must happen before
     // the end angle is formed from it, or start and end would describe
     // different turns of the circle.
     if (a1 == 360) a1 = 0;
-    if (a2 == 360) a2 = 0;
     Decimal a3 = a1 + (-1) * sweep;  // the end angle, a Decimal
-    if (a3 < 0) {
-        a3 = a3 + 360;
-        return (0 <= a2 && a2 <= a1) || (a3 <= a2 && a2 < 360);
+    const int wrap = a3 < 0 ? 1 : a3 >= 360 ? -1 : 0;
+    if (wrap != 0) a3 = a3 + 360 * wrap;
+    const auto inside = [&](double a2, const auto& a3) {
+        if (wrap > 0) return (0 <= a2 && a2 <= a1) || (a3 <= a2 && a2 < 360);
+        if (wrap < 0) return (a1 <= a2 && a2 <= 360) || (0 <= a2 && a2 <= a3);
+        if (clockwise) return a3 <= a2 && a2 <= a1;
+        return a1 <= a2 && a2 <= a3;
+    };
+    // The point's direction in double from the exact differences lies within
+    // about 1e-11 degrees of DecGetAbsAngle's (whose constants and
+    // conversions carry 15 digits). Where it is further than the slack below
+    // from every bound of the span (and the point is not so near the centre
+    // that the direction is ill-defined), the bounds order it as they would
+    // order the exact direction.
+    constexpr double kSlack = 1e-8;
+    const double dx = (px - cx).ToDouble(), dy = (py - cy).ToDouble();
+    if (std::fabs(dx) > 1e-12 || std::fabs(dy) > 1e-12) {
+        double quick = std::atan2(dy, dx) * (180 / 3.14159265358979323846);
+        if (quick < 0) quick += 360;
+        const double a3d = a3.ToDouble();
+        if (std::fabs(dx) > 1e-15 && quick > kSlack && quick < 360 - kSlack && std::fabs(quick - a1) > kSlack &&
+            std::fabs(quick - a3d) > kSlack)
+            return inside(quick, a3d);
     }
-    if (a3 >= 360) {
-        a3 = a3 - 360;
-        return (a1 <= a2 && a2 <= 360) || (0 <= a2 && a2 <= a3);
-    }
-    if (clockwise) return a3 <= a2 && a2 <= a1;
-    return a1 <= a2 && a2 <= a3;
+    double a2 = DecGetAbsAngle(px, py, cx, cy);
+    if (a2 == 360) a2 = 0;
+    return inside(a2, a3);
 }
 
 int16_t DecFindLineArcIntersects(Decimal cx, Decimal cy, Decimal ax1, Decimal ay1, Decimal ax2, Decimal ay2,

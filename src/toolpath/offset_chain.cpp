@@ -125,7 +125,14 @@ public:
         for (int k : grid_[Cell(At(x, minx_, nx_), At(y, miny_, ny_))]) {
             const std::array<double, 4>& b = boxes_[static_cast<std::size_t>(k)];
             if (x < b[0] || y < b[1] || x > b[2] || y > b[3]) continue;
-            if (Distance(src_[static_cast<std::size_t>(k)], x, y) < nearer) return true;
+            const FlatElement& e = src_[static_cast<std::size_t>(k)];
+            if (!e.line) {
+                // An arc is no nearer than its circle (at either end's
+                // radius): clearly further than that needs no angles.
+                const double h = std::hypot(x - e.cx, y - e.cy), r2 = std::hypot(e.x2 - e.cx, e.y2 - e.cy);
+                if (std::min(std::fabs(h - e.r), std::fabs(h - r2)) > nearer + 1e-12 * (h + e.r + r2)) continue;
+            }
+            if (Distance(e, x, y) < nearer) return true;
         }
         return false;
     }
@@ -245,6 +252,95 @@ std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const Nea
     return loops;
 }
 
+// Whether an inward offset of the closed chain by `distance` must leave
+// nothing. A point of such an offset lies inside a chain that does not touch
+// itself, at the distance or more from all of it, so a disc of that radius
+// about it lies inside the chain and within its box: a box narrower than the
+// disc, beyond rounding, has no room for one. (A chain that touches itself
+// may have parts whose inward side is outside; it is never taken here.)
+bool NoRoomInside(const ProfileList& chain, double distance) {
+    double minx = 1e300, miny = 1e300, maxx = -1e300, maxy = -1e300;
+    auto add = [&](double x, double y) {
+        minx = std::min(minx, x), miny = std::min(miny, y);
+        maxx = std::max(maxx, x), maxy = std::max(maxy, y);
+    };
+    std::vector<FlatElement> flat;
+    for (const ProfileElement& e : chain) {
+        if (e.skip) continue;
+        if (!e.cut) return false;
+        const FlatElement& f = flat.emplace_back(Flat(e));
+        add(f.x1, f.y1);
+        add(f.x2, f.y2);
+        if (f.line) continue;
+        // The quadrant points the arc passes (a degree of slack either way
+        // only widens the box).
+        const double a1 = std::atan2(f.y1 - f.cy, f.x1 - f.cx) * 180 / kPi, sweep = f.sweep * 180 / kPi;
+        const double lo = (sweep > 0 ? a1 - sweep : a1) - 1, hi = (sweep > 0 ? a1 : a1 - sweep) + 1;
+        for (double k = std::ceil(lo / 90); k * 90 <= hi; k += 1) {
+            const int q = static_cast<int>(std::fmod(std::fmod(k, 4) + 4, 4));
+            add(f.cx + (q == 0 ? f.r : q == 2 ? -f.r : 0), f.cy + (q == 1 ? f.r : q == 3 ? -f.r : 0));
+        }
+    }
+    if (flat.size() < 2 || !(maxx >= minx && maxy >= miny)) return false;
+    const double size = std::max({std::fabs(minx), std::fabs(miny), std::fabs(maxx), std::fabs(maxy)});
+    const double pull = 1e-4 + 1e-6 * size;
+    double width = std::min(maxx - minx, maxy - miny);
+    if (!(2 * distance > width + 8 * pull)) {
+        // The chain's width across the longest of its lines (a convex
+        // polygon is narrowest across one of its sides); an arc counts with
+        // its whole circle.
+        std::vector<FlatElement> lines;
+        for (const FlatElement& f : flat)
+            if (f.line) lines.push_back(f);
+        const auto length = [](const FlatElement& f) { return std::hypot(f.x2 - f.x1, f.y2 - f.y1); };
+        const std::size_t tried = std::min<std::size_t>(lines.size(), 8);
+        std::partial_sort(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(tried), lines.end(),
+                          [&](const FlatElement& a, const FlatElement& b) { return length(a) > length(b); });
+        for (std::size_t k = 0; k < tried; ++k) {
+            const double len = length(lines[k]);
+            if (!(len > 0)) break;
+            const double nx = -(lines[k].y2 - lines[k].y1) / len, ny = (lines[k].x2 - lines[k].x1) / len;
+            double lo = 1e300, hi = -1e300;
+            for (const FlatElement& f : flat) {
+                for (const double v : {f.x1 * nx + f.y1 * ny, f.x2 * nx + f.y2 * ny}) lo = std::min(lo, v), hi = std::max(hi, v);
+                if (!f.line) {
+                    const double c = f.cx * nx + f.cy * ny;
+                    lo = std::min(lo, c - f.r), hi = std::max(hi, c + f.r);
+                }
+            }
+            width = std::min(width, hi - lo);
+        }
+        if (!(2 * distance > width + 8 * pull)) return false;
+    }
+    ProfileList loop;
+    for (const ProfileElement& e : chain)
+        if (!e.skip) loop.push_back(e);
+    return ClearlySimpleLoop(loop, pull);
+}
+
+// Whether the directions of p and q from the centre c (DecGetAbsAngle) are
+// more than a degree apart. Directions in double from the exact differences
+// come within about 1e-11 degrees of those; a gap clearly away from the
+// bounds is decided on them, one near a bound, or a point too near the
+// centre for a direction in double, on the exact ones.
+bool OppositeDirections(const DecPoint& p, const DecPoint& q, const DecPoint& c) {
+    constexpr double kSlack = 1e-8, kDegrees = 180 / 3.14159265358979323846;
+    const double px = (p.x - c.x).ToDouble(), py = (p.y - c.y).ToDouble();
+    const double qx = (q.x - c.x).ToDouble(), qy = (q.y - c.y).ToDouble();
+    if (std::fabs(px) > 1e-15 && std::fabs(qx) > 1e-15) {
+        double a = std::atan2(py, px) * kDegrees, b = std::atan2(qy, qx) * kDegrees;
+        if (a < 0) a += 360;
+        if (b < 0) b += 360;
+        // An exact direction of 360 would be kept as it is.
+        const double gap = std::fabs(a - b);
+        if (a > kSlack && a < 360 - kSlack && b > kSlack && b < 360 - kSlack && std::fabs(gap - 1) > kSlack &&
+            std::fabs(gap - 359) > kSlack)
+            return gap > 1 && gap < 359;
+    }
+    const Decimal gap = Abs(Decimal(DecGetAbsAngle(p.x, p.y, c.x, c.y)) - Decimal(DecGetAbsAngle(q.x, q.y, c.x, c.y)));
+    return gap > 1 && gap < 359;
+}
+
 }  // namespace
 
 void OffsetEngine::LineOffset(const ProfileElement& element) {
@@ -303,22 +399,22 @@ void OffsetEngine::ArcOffset(const ProfileElement& element) {
     }
     // An offset start on the other side of the centre: the distance went
     // through the centre and the arc runs backwards.
-    const Decimal a1 = DecGetAbsAngle(p1.x, p1.y, c.x, c.y);
-    const Decimal a2 = DecGetAbsAngle(a.seg.p1.x, a.seg.p1.y, c.x, c.y);
-    const Decimal gap = Abs(a1 - a2);
-    if (gap > 1 && gap < 359) a.compsw = true;
+    if (OppositeDirections(p1, a.seg.p1, c)) a.compsw = true;
 }
 
-void OffsetEngine::OffsetChain(ProfileList& chain) {
-    MORV_TRACE("OffsetChain");
-    ProfWorkTop = 0;
-    ProfWorkEmpty = true;
-    StartSaved = false;
-    JoinNext = false;
-    ProfWork.clear();
-    const bool closedSide = OffsetSide < osLeft;
+namespace {
 
-    // Snap every live element's start onto the previous live end.
+// How many elements of a chain are live (not skipped), and how many of
+// those are arcs.
+struct LiveCount {
+    int32_t live = 0;
+    int32_t arcs = 0;
+};
+
+// Marks the elements without length or radius skipped and snaps every live
+// element's start onto the previous live end (on a closed side also the
+// first live start onto the last live end).
+LiveCount SnapLiveElements(ProfileList& chain, bool closedSide) {
     DecPoint lastEnd;
     int32_t firstLive = -1;
     for (std::size_t i = 0; i < chain.size(); ++i) {
@@ -331,19 +427,55 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     }
     if (closedSide && firstLive >= 0) chain[static_cast<std::size_t>(firstLive)].seg.p1 = lastEnd;
 
-    int32_t live = 0, arcs = 0;
+    LiveCount n;
     for (const ProfileElement& e : chain) {
         if (e.skip) continue;
-        ++live;
-        if (!e.isline) ++arcs;
+        ++n.live;
+        if (!e.isline) ++n.arcs;
     }
-    const bool inward = OffsetSide == osIn || OffsetSide == osPocket || OffsetSide == osInnerPocket;
-    if (inward && arcs == 0 && live < 3) {
-        chain.clear();
-        ProfOutput.clear();
-        return;
-    }
+    return n;
+}
 
+// The live elements of the offset chain, joined: where an element does not
+// start at the end before it, a line is moved onto the arc it meets (an arc
+// after an arc is moved onto the one before), and a closed side ends where
+// it starts.
+ProfileList JoinedChain(const ProfileList& work, bool closedSide) {
+    ProfileList out;
+    for (const ProfileElement& w : work) {
+        if (w.skip) continue;
+        out.push_back(w);
+        if (out.size() < 2) continue;
+        ProfileElement& cur = out.back();
+        ProfileElement& prev = out[out.size() - 2];
+        if (prev.seg.p2 == cur.seg.p1) continue;
+        if (cur.isline) cur.seg.p1 = prev.seg.p2;
+        else if (prev.isline) prev.seg.p2 = cur.seg.p1;
+        else cur.seg.p1 = prev.seg.p2;
+    }
+    if (closedSide && !out.empty() && !(out.back().seg.p2 == out.front().seg.p1)) out.back().seg.p2 = out.front().seg.p1;
+    return out;
+}
+
+// The pieces coloured for inspection: alternately yellow and blue, the
+// first green and the last red.
+ProfileList ColouredPieces(ProfileList pieces) {
+    for (std::size_t i = 0; i < pieces.size(); ++i) pieces[i].color = i % 2 == 0 ? kStageYellow : kStageBlue;
+    if (!pieces.empty()) {
+        pieces.front().color = kStageGreen;
+        pieces.back().color = kStageRed;
+    }
+    return pieces;
+}
+
+}  // namespace
+
+void OffsetEngine::OffsetElements(const ProfileList& chain) {
+    ProfWorkTop = 0;
+    ProfWorkEmpty = true;
+    StartSaved = false;
+    JoinNext = false;
+    ProfWork.clear();
     for (const ProfileElement& e : chain) {
         if (e.skip || !e.cut) continue;
         if (!StartSaved) {
@@ -365,92 +497,120 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
             }
         }
     }
+}
 
-    // The joined chain, its small gaps closed.
-    ProfOutput.clear();
-    int32_t reversed = 0;
-    for (const ProfileElement& w : ProfWork) {
-        if (w.skip) continue;
-        ProfOutput.push_back(w);
-        if (w.compsw) ++reversed;
-        if (ProfOutput.size() < 2) continue;
-        ProfileElement& cur = ProfOutput.back();
-        ProfileElement& prev = ProfOutput[ProfOutput.size() - 2];
-        if (prev.seg.p2 == cur.seg.p1) continue;
-        if (cur.isline) cur.seg.p1 = prev.seg.p2;
-        else if (prev.isline) prev.seg.p2 = cur.seg.p1;
-        else cur.seg.p1 = prev.seg.p2;
+void OffsetEngine::CutIntoPieces(const ProfileList& joined) {
+    ProfWork = joined;
+    ProfWorkTop = static_cast<int32_t>(ProfWork.size()) - 1;
+    ProfWorkEmpty = false;
+    FindIntersects();
+    SortSplitsByElement(SplitList);
+    DecomposeChain();
+}
+
+int32_t OffsetEngine::PieceLevels() {
+    SortSplitsByPoint(SplitList2);
+    ResolveNearDirections(SplitList2, ProfOutput);
+    SplitLevels();
+    SortSplitsByPiece(SplitList2);
+
+    // The crossing level of every piece, walking the pieces in order.
+    const int s = Sgn(OffsetDist);
+    int32_t level = 100 * s;
+    ProfOutput[static_cast<std::size_t>(SplitList2[0].elem)].color = level;
+    int32_t extreme = level;
+    for (std::size_t k = 2; k < SplitList2.size(); k += 2) {
+        level += SplitList2[k].level - SplitList2[k - 1].level;
+        ProfOutput[static_cast<std::size_t>(SplitList2[k].elem)].color = level;
+        extreme = s == 1 ? std::min(extreme, level) : std::max(extreme, level);
     }
-    if (closedSide && !ProfOutput.empty() && !(ProfOutput.back().seg.p2 == ProfOutput.front().seg.p1))
-        ProfOutput.back().seg.p2 = ProfOutput.front().seg.p1;
+    return extreme;
+}
 
+bool OffsetEngine::KeepLevel(int32_t level) {
+    ProfWork.clear();
+    ProfWorkEmpty = true;
+    for (const ProfileElement& p : ProfOutput) {
+        if (p.color != level) continue;
+        if (p.compsw && CompDebug != stS3) {
+            ProfWork.clear();
+            ProfWorkEmpty = true;
+            return false;
+        }
+        AdjTchain();
+        ProfWork[static_cast<std::size_t>(ProfWorkTop)] = p;
+        ProfWork[static_cast<std::size_t>(ProfWorkTop)].color = 0;
+    }
+    return true;
+}
+
+ProfileList OffsetEngine::CheckedAgainstSource(const ProfileList& source, ProfileList result, bool voided,
+                                               const ProfileList& pieces) const {
+    const NearSource near(source, Abs(OffsetDist).ToDouble());
+    if (!voided && !CutsIntoSource(result, near)) return result;
+    std::optional<ProfileList> loops;
+    if (!pieces.empty()) loops = PiecesAtDistance(pieces, near, OffsetSide == osOut);
+    if (!loops || CutsIntoSource(*loops, near))
+        Fail(err::InvalidArgument, "The offset of a chain crosses itself where it cannot be trimmed");
+    return std::move(*loops);
+}
+
+void OffsetEngine::OffsetChain(ProfileList& chain) {
+    MORV_TRACE("OffsetChain");
+    const bool closedSide = OffsetSide < osLeft;
+    const LiveCount n = SnapLiveElements(chain, closedSide);
+    const bool inward = OffsetSide == osIn || OffsetSide == osPocket || OffsetSide == osInnerPocket;
+    if ((inward && n.arcs == 0 && n.live < 3) ||
+        (inward && CompDebug == stFull && NoRoomInside(chain, Abs(OffsetDist).ToDouble()))) {
+        ProfWorkTop = 0;
+        ProfWorkEmpty = true;
+        StartSaved = false;
+        JoinNext = false;
+        ProfWork.clear();
+        chain.clear();
+        ProfOutput.clear();
+        return;
+    }
+
+    OffsetElements(chain);
+    ProfOutput = JoinedChain(ProfWork, closedSide);
+    const auto reversed = std::count_if(ProfOutput.begin(), ProfOutput.end(), [](const ProfileElement& e) { return e.compsw; });
     if (reversed == 0 || CompDebug == stS1) {
         chain = ProfOutput;
         return;
     }
-    if (reversed == static_cast<int32_t>(ProfOutput.size())) {
+    if (reversed == static_cast<std::ptrdiff_t>(ProfOutput.size())) {
         ProfOutput.clear();
         chain.clear();
         return;
     }
-    ProfWork = ProfOutput;
-    ProfWorkTop = static_cast<int32_t>(ProfWork.size()) - 1;
-    ProfWorkEmpty = false;
+
+    // Where the offset runs backwards over itself: the pieces between its
+    // crossings, of which those of the extreme crossing level are kept.
     bool voided = false;  // a piece of the chosen level runs backwards
     ProfileList pieces;   // every piece of the decomposition
     if (chain.size() != 1) {
-        FindIntersects();
-        SortSplitsByElement(SplitList);
-        DecomposeChain();
+        CutIntoPieces(ProfOutput);
         if (CompDebug == stS2) {
-            for (std::size_t i = 0; i < ProfOutput.size(); ++i)
-                ProfOutput[i].color = i % 2 == 0 ? kStageYellow : kStageBlue;
-            if (!ProfOutput.empty()) {
-                ProfOutput.front().color = kStageGreen;
-                ProfOutput.back().color = kStageRed;
-            }
-            chain = ProfOutput;
+            chain = ProfOutput = ColouredPieces(std::move(ProfOutput));
             return;
         }
         if (ProfOutput.empty()) {
             chain.clear();
             return;
         }
-        SortSplitsByPoint(SplitList2);
-        ResolveNearDirections(SplitList2, ProfOutput);
-        SplitLevels();
-        SortSplitsByPiece(SplitList2);
-
-        // The crossing level of every piece, walking the pieces in order.
-        const int s = Sgn(OffsetDist);
-        int32_t level = 100 * s;
-        ProfOutput[static_cast<std::size_t>(SplitList2[0].elem)].color = level;
-        int32_t extreme = level;
-        for (std::size_t k = 2; k < SplitList2.size(); k += 2) {
-            level += SplitList2[k].level - SplitList2[k - 1].level;
-            ProfOutput[static_cast<std::size_t>(SplitList2[k].elem)].color = level;
-            extreme = s == 1 ? std::min(extreme, level) : std::max(extreme, level);
-        }
+        const int32_t extreme = PieceLevels();
         if (CompDebug == stIfIdx) {
             for (ProfileElement& p : ProfOutput) p.color = p.color == extreme ? kStageWhite : kStageRed;
             chain = ProfOutput;
             return;
         }
-        ProfWork.clear();
-        ProfWorkEmpty = true;
-        for (const ProfileElement& p : ProfOutput) {
-            if (p.color != extreme) continue;
-            if (p.compsw && CompDebug != stS3) {
-                ProfWork.clear();
-                ProfWorkEmpty = true;
-                voided = true;
-                break;
-            }
-            AdjTchain();
-            ProfWork[static_cast<std::size_t>(ProfWorkTop)] = p;
-            ProfWork[static_cast<std::size_t>(ProfWorkTop)].color = 0;
-        }
+        voided = !KeepLevel(extreme);
         pieces = std::move(ProfOutput);
+    } else {
+        ProfWork = ProfOutput;
+        ProfWorkTop = static_cast<int32_t>(ProfWork.size()) - 1;
+        ProfWorkEmpty = false;
     }
 
     DropShortPieces(ProfWork, ProfOutput);
@@ -460,16 +620,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     // result cuts into the chain), the pieces are chosen by their distance
     // instead; if even these cut in or make no loops, the offset fails
     // rather than cut into the part.
-    if (closedSide && CompDebug == stFull) {
-        const NearSource near(chain, Abs(OffsetDist).ToDouble());
-        if (voided || CutsIntoSource(ProfOutput, near)) {
-            std::optional<ProfileList> loops;
-            if (!pieces.empty()) loops = PiecesAtDistance(pieces, near, OffsetSide == osOut);
-            if (!loops || CutsIntoSource(*loops, near))
-                Fail(err::InvalidArgument, "The offset of a chain crosses itself where it cannot be trimmed");
-            ProfOutput = std::move(*loops);
-        }
-    }
+    if (closedSide && CompDebug == stFull) ProfOutput = CheckedAgainstSource(chain, std::move(ProfOutput), voided, pieces);
     if ((OffsetSide == osPocket || OffsetSide == osInnerPocket) && ProfOutput.size() == 1) ProfOutput.clear();
     chain = ProfOutput;
 }

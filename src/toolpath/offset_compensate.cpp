@@ -2,6 +2,8 @@
 // that offsets the chains of the group being edited.
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "core/globals.h"
 #include "core/math_functions.h"
@@ -125,76 +127,17 @@ Decimal ChainExtent(const ProfileList& chain) {
 
 }  // namespace
 
-void OffsetEngine::CompShape(ProfileList& chain, const Decimal& toolDia, bool firstPass, const Decimal& stepOver,
-                             int32_t hand) {
-    MORV_TRACE("CompShape");
-    ProfileList sub;       // the sub-path being collected
-    ProfileList lastPass;  // an inner pass: the loop of the last sub-path
-    if (OffsetSide != osInnerPocket) {
-        ProfLoop.clear();
-        if (!firstPass) ProfLoop = chain;
-    }
-    const Decimal half = toolDia / 2;
-    const Decimal step = toolDia * (stepOver / 100);
+namespace {
 
-    auto process = [&]() {
-        const int32_t h = OffsetSide == osInnerPocket ? hand : DecCalcHand(sub, OffsetSide);
-        const bool outer = OffsetSide == osOut || OffsetSide == osLeft;
-        Decimal distance = outer ? -half : (!firstPass || OffsetSide == osInnerPocket ? step : half);
-        if (h != 1) distance = -distance;
-        OffsetDist = distance;
-        const Decimal extent = ChainExtent(sub);
-        // A chain that encloses no area (it runs out and back along itself)
-        // has no inside to offset into.
-        const bool inward = OffsetSide == osIn || OffsetSide == osPocket || OffsetSide == osInnerPocket;
-        if (inward && NoAreaLoop(sub)) sub.clear();
-        else OffsetChain(sub);
-        if (!sub.empty()) {
-            MultiLoopCheck(sub);
-            const bool linked = !firstPass || OffsetSide == osInnerPocket;
-            for (std::size_t j = 0; j < sub.size(); ++j) {
-                ProfileElement& e = sub[j];
-                if (linked && !ProfLoop.empty() && j == 0) {
-                    ProfileElement link;
-                    link.cut = true;
-                    link.isline = true;
-                    link.passkind = pkLater;
-                    link.seg.p1 = ProfLoop.back().seg.p2;
-                    link.seg.p2 = e.seg.p1;
-                    ProfLoop.push_back(link);
-                    e.passkind = pkLater;
-                } else if (OffsetSide == osInnerPocket) {
-                    e.passkind = pkLater;
-                } else if (OffsetSide == osPocket) {
-                    e.passkind = j == 0 ? pkFirst : pkLater;
-                }
-                ProfLoop.push_back(e);
-            }
-        }
-        if (OffsetSide == osPocket && !sub.empty()) {
-            // Every pass moves inwards by the step, so the passes end within
-            // the extent over the step; more means they are not shrinking.
-            const Decimal limit = extent / step + 2;
-            if (limit > kMaxPocketPasses)
-                Fail(err::InvalidArgument, "The pocket needs too many passes: use a larger tool or stepover");
-            ProfileList pass = sub;
-            Decimal passes = 0;
-            do {
-                passes = passes + 1;
-                if (passes > limit) Fail(err::InvalidArgument, "The pocket passes do not come to an end");
-                OffsetSide = osInnerPocket;
-                CompShape(pass, toolDia, true, stepOver, h);
-                OffsetSide = osPocket;
-            } while (!pass.empty());
-            ProfLoop.back().passkind = pkLast;
-        }
-        if (OffsetSide == osInnerPocket) lastPass = sub;
-        sub.clear();
-    };
-
+// The sub-paths of a chain: runs of cutting elements from the first one
+// after a jump, each ending where it comes back to its start, before a jump,
+// or with the chain.
+std::vector<ProfileList> SubPaths(const ProfileList& chain) {
+    std::vector<ProfileList> subs;
+    ProfileList sub;
     bool inside = false;
     DecPoint start;
-    for (const ProfileElement& e : ProfileList(chain)) {
+    for (const ProfileElement& e : chain) {
         if (!inside && e.cut) {
             inside = true;
             start = e.seg.p1;
@@ -209,9 +152,95 @@ void OffsetEngine::CompShape(ProfileList& chain, const Decimal& toolDia, bool fi
                 sub.push_back(e);
             }
         }
-        if (!inside && !sub.empty()) process();
+        if (!inside && !sub.empty()) subs.push_back(std::exchange(sub, {}));
     }
-    if (!sub.empty()) process();
+    if (!sub.empty()) subs.push_back(std::move(sub));
+    return subs;
+}
+
+}  // namespace
+
+Decimal OffsetEngine::SignedDistance(int32_t hand, const PassWidths& widths, bool firstPass) const {
+    const bool outer = OffsetSide == osOut || OffsetSide == osLeft;
+    const Decimal& half = widths.half;
+    const Decimal& step = widths.step;
+    Decimal distance = outer ? -half : (!firstPass || OffsetSide == osInnerPocket ? step : half);
+    if (hand != 1) distance = -distance;
+    return distance;
+}
+
+void OffsetEngine::AppendToLoop(ProfileList& offset, bool firstPass) {
+    const bool linked = !firstPass || OffsetSide == osInnerPocket;
+    for (std::size_t j = 0; j < offset.size(); ++j) {
+        ProfileElement& e = offset[j];
+        if (linked && !ProfLoop.empty() && j == 0) {
+            ProfileElement link;
+            link.cut = true;
+            link.isline = true;
+            link.passkind = pkLater;
+            link.seg.p1 = ProfLoop.back().seg.p2;
+            link.seg.p2 = e.seg.p1;
+            ProfLoop.push_back(link);
+            e.passkind = pkLater;
+        } else if (OffsetSide == osInnerPocket) {
+            e.passkind = pkLater;
+        } else if (OffsetSide == osPocket) {
+            e.passkind = j == 0 ? pkFirst : pkLater;
+        }
+        ProfLoop.push_back(e);
+    }
+}
+
+void OffsetEngine::PocketPasses(const ProfileList& first, const Decimal& extent, const PassWidths& widths,
+                                const Decimal& toolDia, const Decimal& stepOver, int32_t hand) {
+    // Every pass moves inwards by the step, so the passes end within the
+    // extent over the step; more means they are not shrinking.
+    const Decimal limit = extent / widths.step + 2;
+    if (limit > kMaxPocketPasses)
+        Fail(err::InvalidArgument, "The pocket needs too many passes: use a larger tool or stepover");
+    ProfileList pass = first;
+    Decimal passes = 0;
+    do {
+        passes = passes + 1;
+        if (passes > limit) Fail(err::InvalidArgument, "The pocket passes do not come to an end");
+        OffsetSide = osInnerPocket;
+        CompShape(pass, toolDia, true, stepOver, hand);
+        OffsetSide = osPocket;
+    } while (!pass.empty());
+    ProfLoop.back().passkind = pkLast;
+}
+
+ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& widths, const Decimal& toolDia,
+                                            bool firstPass, const Decimal& stepOver, int32_t hand) {
+    const int32_t h = OffsetSide == osInnerPocket ? hand : DecCalcHand(sub, OffsetSide);
+    OffsetDist = SignedDistance(h, widths, firstPass);
+    const Decimal extent = ChainExtent(sub);
+    // A chain that encloses no area (it runs out and back along itself)
+    // has no inside to offset into.
+    const bool inward = OffsetSide == osIn || OffsetSide == osPocket || OffsetSide == osInnerPocket;
+    if (inward && NoAreaLoop(sub)) sub.clear();
+    else OffsetChain(sub);
+    if (!sub.empty()) {
+        MultiLoopCheck(sub);
+        AppendToLoop(sub, firstPass);
+    }
+    if (OffsetSide == osPocket && !sub.empty()) PocketPasses(sub, extent, widths, toolDia, stepOver, h);
+    return sub;
+}
+
+void OffsetEngine::CompShape(ProfileList& chain, const Decimal& toolDia, bool firstPass, const Decimal& stepOver,
+                             int32_t hand) {
+    MORV_TRACE("CompShape");
+    if (OffsetSide != osInnerPocket) {
+        ProfLoop.clear();
+        if (!firstPass) ProfLoop = chain;
+    }
+    const PassWidths widths{toolDia / 2, toolDia * (stepOver / 100)};
+    ProfileList lastPass;  // an inner pass: the loop of the last sub-path
+    for (ProfileList& sub : SubPaths(chain)) {
+        ProfileList offset = CompensateSubPath(std::move(sub), widths, toolDia, firstPass, stepOver, hand);
+        if (OffsetSide == osInnerPocket) lastPass = std::move(offset);
+    }
     if (OffsetSide == osInnerPocket) chain = lastPass;
     else chain = ProfLoop;
 }
@@ -257,6 +286,9 @@ void OffsetEngine::XlateGrpComp(const Decimal& toolDia, int16_t side, bool& firs
     if (Cgrp.empty()) return;
 
     const Group saved = Cgrp;
+    // A chain that leaves nothing fails once the group is back (one throw,
+    // not a throw and a rethrow).
+    const char* nothingLeft = nullptr;
     try {
         while (true) {
             const GroupChain& row = Cgrp[static_cast<std::size_t>(OffsetRow)];
@@ -304,10 +336,11 @@ void OffsetEngine::XlateGrpComp(const Decimal& toolDia, int16_t side, bool& firs
                 // narrower than the tool. Either way the user is told, and the
                 // group is put back.
                 if (work.empty() && firstPass) {
-                    if (OffsetSide == osIn || OffsetSide == osPocket)
-                        Fail(err::InvalidArgument,
-                             "Nothing is left inside a chain: it is narrower than the tool or too intricate to offset");
-                    Fail(err::InvalidArgument, "The offset of a chain came out empty");
+                    nothingLeft =
+                        OffsetSide == osIn || OffsetSide == osPocket
+                            ? "Nothing is left inside a chain: it is narrower than the tool or too intricate to offset"
+                            : "The offset of a chain came out empty";
+                    break;
                 }
                 if (!work.empty()) {
                     GroupInsertRow(OffsetRow);
@@ -324,6 +357,10 @@ void OffsetEngine::XlateGrpComp(const Decimal& toolDia, int16_t side, bool& firs
     } catch (...) {
         Cgrp = saved;
         throw;
+    }
+    if (nothingLeft != nullptr) {
+        Cgrp = saved;
+        Fail(err::InvalidArgument, nothingLeft);
     }
 }
 

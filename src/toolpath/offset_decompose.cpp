@@ -46,10 +46,11 @@ const Decimal kSamePointTol = Decimal::Parse("0.00000000005");
 // where their elements cross and no piece of (nearly) zero length is made.
 void MergeNearPoints(SplitRecordList& list) {
     const std::size_t n = list.size();
-    std::vector<double> xs(n);
+    std::vector<double> xs(n), ys(n);
     std::vector<std::size_t> order(n), root(n);
     for (std::size_t k = 0; k < n; ++k) {
         xs[k] = list[k].pt.x.ToDouble();
+        ys[k] = list[k].pt.y.ToDouble();
         order[k] = root[k] = k;
     }
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return xs[a] < xs[b]; });
@@ -61,6 +62,9 @@ void MergeNearPoints(SplitRecordList& list) {
     const double window = 1e-10 + 1e-15 * (n ? std::max(std::fabs(xs[order.front()]), std::fabs(xs[order.back()])) : 0);
     for (std::size_t a = 0; a < n; ++a) {
         for (std::size_t b = a + 1; b < n && xs[order[b]] - xs[order[a]] <= window; ++b) {
+            // So is the window in y: points further apart in y stay apart.
+            const double ya = ys[order[a]], yb = ys[order[b]];
+            if (std::fabs(ya - yb) > 1e-10 + 1e-15 * std::max(std::fabs(ya), std::fabs(yb))) continue;
             const DecPoint& p = list[order[a]].pt;
             const DecPoint& q = list[order[b]].pt;
             if (p == q || Abs(p.x - q.x) >= kSamePointTol || Abs(p.y - q.y) >= kSamePointTol) continue;
@@ -92,6 +96,12 @@ constexpr double kQuickDirectionError = 1e-9;
 // LeavingDirection in double: the direction of the exact difference of the
 // ends for a line, of the exact radius turned by a right angle for an arc.
 // Arcs without sweep or radius take LeavingDirection itself.
+double Degrees(double dy, double dx) {
+    double a = std::atan2(dy, dx) * 180 / 3.14159265358979323846;
+    if (a < 0) a += 360;
+    return a;
+}
+
 double QuickLeavingDirection(const ProfileElement& p, bool atEnd) {
     double dx, dy;
     if (p.isline) {
@@ -108,9 +118,24 @@ double QuickLeavingDirection(const ProfileElement& p, bool atEnd) {
         dx = minus ? ry : -ry;
         dy = minus ? -rx : rx;
     }
-    double a = std::atan2(dy, dx) * 180 / 3.14159265358979323846;
-    if (a < 0) a += 360;
-    return a;
+    return Degrees(dy, dx);
+}
+
+// The start and the end record of a piece: QuickLeavingDirection and
+// LeavingBend at either end, the differences they share made once.
+void PieceRecords(const ProfileElement& piece, SplitRecord& start, SplitRecord& end) {
+    if (piece.isline) {
+        const double dx = (piece.seg.p2.x - piece.seg.p1.x).ToDouble();
+        const double dy = (piece.seg.p2.y - piece.seg.p1.y).ToDouble();
+        start.dist = Degrees(dy, dx);
+        end.dist = Degrees(-dy, -dx);
+        start.bend = end.bend = 0;
+        return;
+    }
+    start.dist = QuickLeavingDirection(piece, false);
+    end.dist = QuickLeavingDirection(piece, true);
+    start.bend = LeavingBend(piece, false);
+    end.bend = start.bend == 0 ? 0 : -start.bend;
 }
 
 }  // namespace
@@ -180,7 +205,7 @@ void OffsetEngine::DecomposeChain() {
     for (std::size_t k = 1; k < SplitList.size(); ++k) {
         const SplitRecord& rec = SplitList[k];
         const SplitRecord& prev = SplitList[k - 1];
-        if (rec.dist == NumSlot(0)) continue;
+        if (rec.dist.IsDecimal() ? rec.dist.AsDecimal().IsZero() : rec.dist.AsDouble() == 0) continue;
         if (rec.pt == prev.pt) continue;  // no piece of zero length
         const ProfileElement& source = ProfWork[static_cast<std::size_t>(rec.elem)];
         ProfileElement piece = source;
@@ -196,15 +221,12 @@ void OffsetEngine::DecomposeChain() {
         start.elem = n;
         start.pt = piece.seg.p1;
         start.flag = false;
-        start.dist = QuickLeavingDirection(piece, false);
-        start.bend = LeavingBend(piece, false);
-        SplitList2.push_back(start);
         SplitRecord end;
         end.elem = n;
         end.pt = piece.seg.p2;
         end.flag = true;
-        end.dist = QuickLeavingDirection(piece, true);
-        end.bend = LeavingBend(piece, true);
+        PieceRecords(piece, start, end);
+        SplitList2.push_back(start);
         SplitList2.push_back(end);
     }
 }

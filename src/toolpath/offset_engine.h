@@ -89,8 +89,49 @@ public:
     void CompShape(ProfileList& chain, const Decimal& toolDia, bool firstPass, const Decimal& stepOver,
                    int32_t hand);
 
+    // The offset of a first pass (half the tool diameter) and of every
+    // further pocket pass (the stepover's share of it).
+    struct PassWidths {
+        Decimal half;
+        Decimal step;
+    };
+    // The stages of CompShape for one sub-path: the signed distance of the
+    // offset (OffsetSide, the hand of the sub-path, the pass);
+    Decimal SignedDistance(int32_t hand, const PassWidths& widths, bool firstPass) const;
+    // the offset of the sub-path, its first loop, after the pocket passes
+    // (the other loops are inserted into Cgrp; every pass is in ProfLoop);
+    ProfileList CompensateSubPath(ProfileList sub, const PassWidths& widths, const Decimal& toolDia, bool firstPass,
+                                  const Decimal& stepOver, int32_t hand);
+    // an offset appended to ProfLoop with its pass kinds, linked to what is
+    // there by a line for later passes (the pass kinds are set in `offset`
+    // too);
+    void AppendToLoop(ProfileList& offset, bool firstPass);
+    // the inner passes of a pocket after its first pass, until one leaves
+    // nothing; the last element of ProfLoop ends the pocket.
+    void PocketPasses(const ProfileList& first, const Decimal& extent, const PassWidths& widths,
+                      const Decimal& toolDia, const Decimal& stepOver, int32_t hand);
+
     // Offsets one sub-path by OffsetDist; `chain` receives the result.
     void OffsetChain(ProfileList& chain);
+    // The stages of OffsetChain:
+    // the offset elements of the chain's live cutting elements and their
+    // corner joins, into ProfWork;
+    void OffsetElements(const ProfileList& chain);
+    // the joined chain cut at its crossings: its pieces into ProfOutput, two
+    // direction records per piece into SplitList2;
+    void CutIntoPieces(const ProfileList& joined);
+    // the crossing level of every piece (its colour), walking the pieces in
+    // order; returns the extreme level (the lowest for a positive distance,
+    // the highest for a negative one);
+    int32_t PieceLevels();
+    // the pieces of that level into ProfWork; false, with ProfWork empty,
+    // where one of them runs backwards (but at stage S3);
+    bool KeepLevel(int32_t level);
+    // a closed result as it stands where it keeps the distance from the
+    // source and no kept piece ran backwards (`voided`), else the loops of
+    // the pieces that keep it; fails where these do not close or cut in.
+    ProfileList CheckedAgainstSource(const ProfileList& source, ProfileList result, bool voided,
+                                     const ProfileList& pieces) const;
     // Offset one element and add the corner join in front of it.
     void LineOffset(const ProfileElement& element);
     void ArcOffset(const ProfileElement& element);
@@ -160,5 +201,11 @@ void SortSplitsByPiece(SplitRecordList& list);
 // tolerances), plus the pair of the first and the last element, in the order
 // of i and then j: the pairs of the intersection search that can meet.
 std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work);
+
+// Whether the closed chain `loop` (its elements in order) clearly does not
+// touch itself: with every element shortened by `pull` at both ends, no two
+// elements come within the margin of the search above. False as well for an
+// element too short or an arc too small for the pull, and for a whole circle.
+bool ClearlySimpleLoop(const ProfileList& loop, double pull);
 
 }  // namespace morv

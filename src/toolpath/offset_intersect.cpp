@@ -48,21 +48,20 @@ double Margin(double size) { return 1e-6 + size * 1e-9; }
 // The element's box, grown by the margin. An arc covers the directions from
 // its start turning by its sweep (what the on-arc test accepts), at both of
 // its radii; a sweep of a whole turn or more covers the circle.
-Shape ElementShape(const ProfileElement& e) {
+Shape MakeShape(double x1, double y1, double x2, double y2, double cx, double cy, double sweep, bool line) {
     Shape s;
-    s.line = e.isline;
-    s.x1 = e.seg.p1.x.ToDouble();
-    s.y1 = e.seg.p1.y.ToDouble();
-    s.x2 = e.seg.p2.x.ToDouble();
-    s.y2 = e.seg.p2.y.ToDouble();
+    s.line = line;
+    s.x1 = x1;
+    s.y1 = y1;
+    s.x2 = x2;
+    s.y2 = y2;
     s.box = {std::min(s.x1, s.x2), std::min(s.y1, s.y2), std::max(s.x1, s.x2), std::max(s.y1, s.y2)};
     s.cx = s.cy = s.r1 = s.r2 = s.sweep = 0;
-    if (!e.isline) {
-        s.cx = e.center.x.ToDouble();
-        s.cy = e.center.y.ToDouble();
+    if (!line) {
+        s.cx = cx;
+        s.cy = cy;
         s.r1 = std::hypot(s.x1 - s.cx, s.y1 - s.cy);
         s.r2 = std::hypot(s.x2 - s.cx, s.y2 - s.cy);
-        const double sweep = e.sweep.ToDouble();
         s.sweep = sweep;
         const double a1 = std::atan2(s.y1 - s.cy, s.x1 - s.cx) / kDegToRad;
         const double lo = sweep > 0 ? a1 - sweep : a1, hi = sweep > 0 ? a1 : a1 - sweep;
@@ -82,6 +81,12 @@ Shape ElementShape(const ProfileElement& e) {
     const double m = Margin(std::max({std::fabs(b.minx), std::fabs(b.miny), std::fabs(b.maxx), std::fabs(b.maxy)}));
     s.box = {b.minx - m, b.miny - m, b.maxx + m, b.maxy + m};
     return s;
+}
+
+Shape ElementShape(const ProfileElement& e) {
+    return MakeShape(e.seg.p1.x.ToDouble(), e.seg.p1.y.ToDouble(), e.seg.p2.x.ToDouble(), e.seg.p2.y.ToDouble(),
+                     e.isline ? 0 : e.center.x.ToDouble(), e.isline ? 0 : e.center.y.ToDouble(),
+                     e.isline ? 0 : e.sweep.ToDouble(), e.isline);
 }
 
 double SegmentPointDistance(double x1, double y1, double x2, double y2, double px, double py) {
@@ -185,18 +190,12 @@ bool ClearlyApart(const Shape& a, const Shape& b) {
     return ArcsMissEachOther(a, b, m);
 }
 
-}  // namespace
-
-std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work) {
-    const int32_t n = static_cast<int32_t>(work.size());
-    std::vector<std::pair<int32_t, int32_t>> pairs;
-    if (n < 2) return pairs;
-    std::vector<Shape> shapes;
-    shapes.reserve(work.size());
-    for (const ProfileElement& e : work) shapes.push_back(ElementShape(e));
-    // Sort and sweep along x; a pair is kept when the y ranges overlap too
-    // and the elements are not clearly apart.
-    std::vector<int32_t> order(work.size());
+// Calls visit(i, j) for every pair of shapes whose boxes overlap (sorted
+// and swept along x), until it returns false; returns whether it never did.
+template <class Visit>
+bool ForOverlappingBoxes(const std::vector<Shape>& shapes, Visit visit) {
+    const int32_t n = static_cast<int32_t>(shapes.size());
+    std::vector<int32_t> order(shapes.size());
     for (int32_t i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = i;
     std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
         return shapes[static_cast<std::size_t>(a)].box.minx < shapes[static_cast<std::size_t>(b)].box.minx;
@@ -207,12 +206,77 @@ std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work)
             const Shape& sb = shapes[static_cast<std::size_t>(order[b])];
             if (sb.box.minx > sa.box.maxx) break;
             if (sb.box.miny > sa.box.maxy || sb.box.maxy < sa.box.miny) continue;
-            const int32_t i = order[a], j = order[b];
-            // Consecutive elements are always visited: their joint is recorded.
-            if (std::abs(i - j) != 1 && ClearlyApart(sa, sb)) continue;
-            pairs.emplace_back(std::min(i, j), std::max(i, j));
+            if (!visit(order[a], order[b])) return false;
         }
     }
+    return true;
+}
+
+}  // namespace
+
+bool ClearlySimpleLoop(const ProfileList& loop, double pull) {
+    std::vector<Shape> shapes;
+    shapes.reserve(loop.size());
+    for (const ProfileElement& e : loop) {
+        const double x1 = e.seg.p1.x.ToDouble(), y1 = e.seg.p1.y.ToDouble();
+        const double x2 = e.seg.p2.x.ToDouble(), y2 = e.seg.p2.y.ToDouble();
+        if (e.isline) {
+            const double length = std::hypot(x2 - x1, y2 - y1);
+            if (!(length > 4 * pull)) return false;
+            const double ux = (x2 - x1) / length * pull, uy = (y2 - y1) / length * pull;
+            shapes.push_back(MakeShape(x1 + ux, y1 + uy, x2 - ux, y2 - uy, 0, 0, 0, true));
+            continue;
+        }
+        const double cx = e.center.x.ToDouble(), cy = e.center.y.ToDouble(), sweep = e.sweep.ToDouble();
+        const double r1 = std::hypot(x1 - cx, y1 - cy), r2 = std::hypot(x2 - cx, y2 - cy);
+        if (!(r1 > 0 && r2 > 0)) return false;
+        // The ends turned towards each other by the pull along the arc (a
+        // clockwise arc turns its angle down).
+        const double turn = pull / std::min(r1, r2) / kDegToRad, s = sweep > 0 ? 1.0 : -1.0;
+        if (!(std::fabs(sweep) > 4 * turn) || std::fabs(sweep) >= 359.999) return false;
+        const double a1 = std::atan2(y1 - cy, x1 - cx) - s * turn * kDegToRad;
+        const double a2 = std::atan2(y2 - cy, x2 - cx) + s * turn * kDegToRad;
+        shapes.push_back(MakeShape(cx + r1 * std::cos(a1), cy + r1 * std::sin(a1), cx + r2 * std::cos(a2),
+                                   cy + r2 * std::sin(a2), cx, cy, sweep - 2 * s * turn, false));
+    }
+    // The shortened elements meet nothing away from their joints. Near a
+    // joint, what the pull left out lies within the pull of it: no other
+    // joint, and no element but the two that meet there, may come near it.
+    const int32_t n = static_cast<int32_t>(loop.size());
+    for (const ProfileElement& e : loop) {
+        const double x = e.seg.p1.x.ToDouble(), y = e.seg.p1.y.ToDouble();
+        Shape joint = MakeShape(x, y, x, y, 0, 0, 0, true);
+        joint.box = {x - 2.5 * pull, y - 2.5 * pull, x + 2.5 * pull, y + 2.5 * pull};
+        shapes.push_back(joint);
+    }
+    return ForOverlappingBoxes(shapes, [&](int32_t i, int32_t j) {
+        const Shape& a = shapes[static_cast<std::size_t>(std::min(i, j))];
+        const Shape& b = shapes[static_cast<std::size_t>(std::max(i, j))];
+        if (std::max(i, j) < n) return ClearlyApart(a, b);
+        if (std::min(i, j) >= n) return std::hypot(a.x1 - b.x1, a.y1 - b.y1) > 2.5 * pull;
+        // Element k and the joint at the start of element m.
+        const int32_t k = std::min(i, j), m = std::max(i, j) - n;
+        if (k == m || k == (m + n - 1) % n) return true;
+        const double d = a.line ? SegmentPointDistance(a.x1, a.y1, a.x2, a.y2, b.x1, b.y1)
+                                : ArcPointDistance(a, b.x1, b.y1);
+        return d > 1.5 * pull;
+    });
+}
+
+std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work) {
+    const int32_t n = static_cast<int32_t>(work.size());
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    if (n < 2) return pairs;
+    std::vector<Shape> shapes;
+    shapes.reserve(work.size());
+    for (const ProfileElement& e : work) shapes.push_back(ElementShape(e));
+    // A pair whose boxes overlap is kept when the elements are not clearly
+    // apart; consecutive elements are always visited: their joint is recorded.
+    ForOverlappingBoxes(shapes, [&](int32_t i, int32_t j) {
+        if (std::abs(i - j) == 1 || !ClearlyApart(shapes[static_cast<std::size_t>(i)], shapes[static_cast<std::size_t>(j)]))
+            pairs.emplace_back(std::min(i, j), std::max(i, j));
+        return true;
+    });
     // The first and the last element always meet the search: their ends are
     // recorded whether they touch or not.
     pairs.emplace_back(0, n - 1);
@@ -386,15 +450,94 @@ bool Less(double da, double db, const Decimal& a, const Decimal& b) {
 
 }  // namespace
 
+namespace {
+
+// The records in the order of `keys`, sorted by `less` (ties in list order).
+template <class Key, class KeyLess>
+void SortByKeys(SplitRecordList& list, std::vector<Key>& keys, KeyLess less) {
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        if (less(a, b)) return true;
+        if (less(b, a)) return false;
+        return a.at < b.at;
+    });
+    SplitRecordList sorted;
+    sorted.reserve(list.size());
+    for (const Key& k : keys) sorted.push_back(std::move(list[k.at]));
+    list = std::move(sorted);
+}
+
+// What SortSplitsByElement orders by: the element and the position along
+// it, a slot compared as slots compare (in Decimal when either holds one),
+// with the Decimal made once and its nearest double deciding first.
+struct ElementKey {
+    int32_t elem;
+    bool isDecimal;
+    double raw;     // the double of a double slot
+    double near;    // the nearest double of the slot's Decimal
+    Decimal exact;  // the slot as a Decimal
+    uint32_t at;    // the record's index
+};
+
+// What SortSplitsByPoint orders by, side by side: the nearest doubles of the
+// point (the Decimals decide only where these are equal), the direction
+// and the curvature.
+struct PointKey {
+    double x, y, dist, bend;
+    uint32_t at;
+};
+
+// -1, 0 or 1 as Less orders two Decimals of equal nearest doubles.
+int CompareExact(const Decimal& a, const Decimal& b) { return a.Identical(b) ? 0 : Decimal::Compare(a, b); }
+
+}  // namespace
+
 void SortSplitsByElement(SplitRecordList& list) {
-    StableSortOnce(list, [&](uint32_t i, uint32_t j) {
-        const SplitRecord &a = list[i], &b = list[j];
+    // A double slot beyond what a Decimal holds is compared as slots are,
+    // only where it is met.
+    if (std::any_of(list.begin(), list.end(), [](const SplitRecord& r) {
+            return !r.dist.IsDecimal() && !(std::fabs(r.dist.AsDouble()) < 1e28);
+        })) {
+        StableSortOnce(list, [&](uint32_t i, uint32_t j) {
+            const SplitRecord &a = list[i], &b = list[j];
+            if (a.elem != b.elem) return a.elem < b.elem;
+            return a.dist < b.dist;
+        });
+        return;
+    }
+    std::vector<ElementKey> keys(list.size());
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        const NumSlot& d = list[k].dist;
+        const Decimal exact = d.AsDecimal();
+        keys[k] = {list[k].elem, d.IsDecimal(), d.AsDouble(), exact.ToDouble(), exact, static_cast<uint32_t>(k)};
+    }
+    SortByKeys(list, keys, [](const ElementKey& a, const ElementKey& b) {
         if (a.elem != b.elem) return a.elem < b.elem;
-        return a.dist < b.dist;
+        if (!a.isDecimal && !b.isDecimal) return a.raw < b.raw;
+        // The nearest doubles of the Decimals never order them the other way.
+        if (a.near != b.near) return a.near < b.near;
+        return CompareExact(a.exact, b.exact) < 0;
     });
 }
 
 void SortSplitsByPoint(SplitRecordList& list) {
+    // Directions in double (as DecomposeChain gives them) sort on the keys.
+    if (std::none_of(list.begin(), list.end(), [](const SplitRecord& r) { return r.dist.IsDecimal(); })) {
+        std::vector<PointKey> keys(list.size());
+        for (std::size_t k = 0; k < list.size(); ++k)
+            keys[k] = {list[k].pt.x.ToDouble(), list[k].pt.y.ToDouble(), list[k].dist.AsDouble(), list[k].bend,
+                       static_cast<uint32_t>(k)};
+        SortByKeys(list, keys, [&](const PointKey& a, const PointKey& b) {
+            if (a.x != b.x) return a.x < b.x;
+            const SplitRecord &ra = list[a.at], &rb = list[b.at];
+            if (const int c = CompareExact(ra.pt.x, rb.pt.x)) return c < 0;
+            if (a.y != b.y) return a.y < b.y;
+            if (const int c = CompareExact(ra.pt.y, rb.pt.y)) return c < 0;
+            if (a.dist < b.dist) return true;
+            if (b.dist < a.dist) return false;
+            return a.bend < b.bend;
+        });
+        return;
+    }
     std::vector<std::array<double, 2>> xy(list.size());
     for (std::size_t k = 0; k < list.size(); ++k) xy[k] = {list[k].pt.x.ToDouble(), list[k].pt.y.ToDouble()};
     StableSortOnce(list, [&](uint32_t i, uint32_t j) {
@@ -410,6 +553,24 @@ void SortSplitsByPoint(SplitRecordList& list) {
 }
 
 void SortSplitsByPiece(SplitRecordList& list) {
+    // Where every piece has one start and one end record (as DecomposeChain
+    // makes them), each record's place is known: the start of piece k at
+    // 2k, its end at 2k + 1.
+    const std::size_t n = list.size();
+    std::vector<int32_t> from(n, -1);
+    bool placed = true;
+    for (std::size_t k = 0; k < n && placed; ++k) {
+        const int64_t slot = 2 * int64_t{list[k].elem} + (list[k].flag ? 1 : 0);
+        placed = slot >= 0 && static_cast<uint64_t>(slot) < n && from[static_cast<std::size_t>(slot)] < 0;
+        if (placed) from[static_cast<std::size_t>(slot)] = static_cast<int32_t>(k);
+    }
+    if (placed) {
+        SplitRecordList sorted;
+        sorted.reserve(n);
+        for (int32_t k : from) sorted.push_back(std::move(list[static_cast<std::size_t>(k)]));
+        list = std::move(sorted);
+        return;
+    }
     StableSortOnce(list, [&](uint32_t i, uint32_t j) {
         const SplitRecord &a = list[i], &b = list[j];
         if (a.elem != b.elem) return a.elem < b.elem;

@@ -154,6 +154,31 @@ TEST(DecimalGeometry, PointOnArc) {
     EXPECT_FALSE(DecPointOnArc(0, 0, 1, below, 0, -1, 90, D("-0.7"), D("-0.7")));
 }
 
+// Directions a hair inside or outside the span, both where the direction in
+// double decides (1e-6 degrees off a bound) and where the exact one must
+// (3e-9 degrees off): the clockwise arc about (2,3) of radius 5 from 30 to
+// -70 degrees, and the counter-clockwise one back.
+TEST(DecimalGeometry, PointOnArcNearTheBounds) {
+    const double r = 5, cx = 2, cy = 3;
+    auto at = [&](double deg) {
+        const double a = deg * kPi / 180;
+        return std::pair{Decimal(cx + r * std::cos(a)), Decimal(cy + r * std::sin(a))};
+    };
+    const auto [sx, sy] = at(30);
+    const auto [ex, ey] = at(-70);
+    for (double off : {1e-6, 3e-9}) {
+        const struct {
+            double deg;
+            bool on;
+        } cases[] = {{30 - off, true}, {30 + off, false}, {-70 + off, true}, {-70 - off, false}, {-20, true}, {160, false}};
+        for (const auto& c : cases) {
+            const auto [px, py] = at(c.deg);
+            EXPECT_EQ(DecPointOnArc(cx, cy, sx, sy, ex, ey, 100, px, py), c.on) << c.deg;
+            EXPECT_EQ(DecPointOnArc(cx, cy, ex, ey, sx, sy, -100, px, py), c.on) << c.deg;
+        }
+    }
+}
+
 TEST(DecimalGeometry, LineArc) {
     Decimal p1x, p1y, p2x, p2y;
     // Through a full circle: the root farther along the segment comes first.

@@ -73,6 +73,35 @@ TEST(OffsetChain, SquareInwardKeepsTheInnerSquareOrNothing) {
     }
 }
 
+// An inward offset wider than the chain's box is known to leave nothing
+// only where the chain clearly does not touch itself: tangent joins and
+// sharp corners pass, crossings, touching corners and folds do not.
+TEST(OffsetChain, ClearlySimpleLoops) {
+    using test::Polygon;
+    const ElementList rounded = {Cut(1, 0, 3, 0), Arc(3, 0, 4, 1, 3, 1, -90), Cut(4, 1, 4, 3),
+                                 Arc(4, 3, 3, 4, 3, 3, -90), Cut(3, 4, 1, 4), Arc(1, 4, 0, 3, 1, 3, -90),
+                                 Cut(0, 3, 0, 1), Arc(0, 1, 1, 0, 1, 1, -90)};
+    // From (4,1) clockwise about (2,2) to (0,1): it dips to y = 2 - sqrt(5).
+    const double dip = 2 * std::atan2(2.0, 1.0) * 180 / test::kTestPi;
+    const ElementList bulgeOverLine = {Cut(0, 0, 4, 0), Cut(4, 0, 4, 1), Arc(4, 1, 0, 1, 2, 2, dip), Cut(0, 1, 0, 0)};
+    const struct {
+        const char* name;
+        ElementList chain;
+        bool simple;
+    } cases[] = {
+        {"square", ClockwiseSquare(4), true},
+        {"circle", ClockwiseCircle(3), true},
+        {"rounded rectangle", rounded, true},
+        {"spike", Polygon({{0, 0, 0}, {0, 4, 0}, {4, 4, 0}, {4, 1, 0}, {40, 0.5, 0}, {4, 0, 0}}), true},
+        {"bow tie", Polygon({{0, 0, 0}, {4, 4, 0}, {4, 0, 0}, {0, 4, 0}}), false},
+        {"two loops touching at a corner", Polygon({{0, 0, 0}, {2, 2, 0}, {4, 0, 0}, {4, 4, 0}, {2, 2, 0}, {0, 4, 0}}),
+         false},
+        {"out and back", {Cut(0, 0, 7, 7), Cut(7, 7, -8, -8), Cut(-8, -8, 0, 0)}, false},
+        {"arc bulging across a line", bulgeOverLine, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ClearlySimpleLoop(ToProfile(c.chain), 1e-4), c.simple) << c.name;
+}
+
 TEST(OffsetChain, CircleGrowsShrinksOrCollapses) {
     for (double d : {-1.0, 1.0}) {
         ElementList r = Offset(ClockwiseCircle(3), d, d < 0 ? osOut : osIn);
