@@ -96,7 +96,7 @@ DxfReport ProcessDXF(int slot, const DxfFile& dxf, std::string_view scaleText, c
         Fail(err::Overflow, "The drawing's coordinates are too large at the scale " + std::string(scaleText) + ".");
     if (!chain.empty()) NormalizeChain(chain, ReadNormalizeOptions(hooks.settings), hooks.progress);
 
-    ShapeSlot& s = ShapeSlots[slot];
+    ShapeSlot& s = ShapeSlots[static_cast<std::size_t>(slot)];
     s.source = ssCAD;
     s.active = true;
     s.result = 0;
