@@ -137,7 +137,7 @@ void BM_NormalizeScaling(benchmark::State& state) {
     }
     state.counters["elements"] = static_cast<double>(elements.size());
     state.SetComplexityN(state.range(0));
-    ResetProjectState();
+    ResetSharedState();
 }
 BENCHMARK(BM_NormalizeScaling)->RangeMultiplier(2)->Range(10000, 80000)->Complexity()->Unit(benchmark::kMillisecond);
 
