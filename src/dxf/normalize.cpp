@@ -63,6 +63,7 @@ public:
     bool Empty() const { return alive_[1] == 0; }
     uint32_t Size() const { return static_cast<uint32_t>(ends_.size()); }
     const End& At(uint32_t position) const { return ends_[position]; }
+    const End& Of(uint32_t key) const { return ends_[pos_[key]]; }  // a key the index holds
 
     void Remove(uint32_t key) {
         const uint32_t p = pos_[key];
@@ -266,20 +267,32 @@ NormalizeOptions ReadNormalizeOptions(const ISettingsStore* settings) {
 void NormalizeChain(ElementList& chain, const NormalizeOptions& options, const NormalizeProgress& progress) {
     MORV_TRACE("NormalizeChain");
     const double t = options.tolerance > 0 ? options.tolerance : 0.0;
+    // One pass over the elements keeps those to order, gathers their ends
+    // and marks the arcs short enough to be straightened when placed; after
+    // it the walk needs the index alone.
     ElementList s = std::move(chain);
-    std::erase_if(s, [](const ChainElement& e) { return e.skip || !e.cut || !FiniteElement(e); });
     chain = ElementList{};
-    const std::size_t n = s.size();
+    std::vector<EndIndex::End> all;
+    all.reserve(2 * s.size());
+    std::vector<uint8_t> straighten;
+    straighten.reserve(s.size());
+    std::size_t n = 0;
+    for (const ChainElement& e : s) {
+        if (e.skip || !e.cut || !FiniteElement(e)) continue;
+        const auto key = static_cast<uint32_t>(2 * n);
+        all.push_back({e.p1.x, e.p1.y, key, 1, 0});
+        all.push_back({e.p2.x, e.p2.y, key + 1, 1, SameXY(e.p1, e.p2)});
+        straighten.push_back(!e.isline && !FullCircle(e) && ElementLength(e) <= t);
+        s[n++] = e;
+    }
+    s.resize(n);
     if (n == 0) return;
     if (n > std::numeric_limits<uint32_t>::max() / 2 - 1) Fail(err::OutOfMemory, "Too many elements to order");
-
-    auto endOf = [&s](uint32_t key) -> Point3& { return key % 2 ? s[key / 2].p2 : s[key / 2].p1; };
-    std::vector<EndIndex::End> all(2 * n);
-    for (uint32_t i = 0; i < n; ++i) {
-        all[2 * i] = {s[i].p1.x, s[i].p1.y, 2 * i, 1, 0};
-        all[2 * i + 1] = {s[i].p2.x, s[i].p2.y, 2 * i + 1, 1, SameXY(s[i].p1, s[i].p2)};
-    }
     EndIndex left(std::move(all), 2 * n);
+    auto endOf = [&left](uint32_t key) {
+        const EndIndex::End& e = left.Of(key);
+        return Point3{e.x, e.y, 0};
+    };
 
     // Free ends: no end of another element closer than t (an element's end
     // on its start counts once). Taken in the index's order, where each
@@ -291,10 +304,10 @@ void NormalizeChain(ElementList& chain, const NormalizeOptions& options, const N
     }
     EndIndex free(std::move(freeEnds), 2 * n);
 
-    // The walk records its steps (which end comes next, and what straight
-    // element goes before it); the chain is written from them afterwards in
-    // one pass, so the walk works on the index and little else.
-    enum : uint8_t { kDirect, kJump, kBridge };
+    // The walk records its steps (which end comes next, and whether a
+    // straight element goes before it or its start moves onto the end before
+    // it); the chain is written from them afterwards in one pass.
+    enum : uint8_t { kDirect, kJump, kBridge, kJoin };
     struct Step {
         uint32_t key;
         uint8_t before;
@@ -312,6 +325,7 @@ void NormalizeChain(ElementList& chain, const NormalizeOptions& options, const N
         left.Nearest(origin, EndIndex::kNone, key, best);
     }
     std::size_t straights = best != 0 ? 1 : 0;
+    straighten[key / 2] = 0;  // the first element is placed as it is
 
     auto place = [&](uint32_t k, uint8_t before) {
         steps.push_back({k, before});
@@ -324,7 +338,8 @@ void NormalizeChain(ElementList& chain, const NormalizeOptions& options, const N
     };
     place(key, best != 0 ? kJump : kDirect);
 
-    // The walk goes on from the other end of the element just placed.
+    // The walk goes on from the other end of the element just placed (ends
+    // an element is placed from never move).
     for (uint32_t from = key ^ 1u;; from = key ^ 1u) {
         const Point3 c = endOf(from);
         if (!left.Nearest(c, from, key, best)) break;
@@ -332,42 +347,38 @@ void NormalizeChain(ElementList& chain, const NormalizeOptions& options, const N
             free.Nearest(c, from, key, best);
             free.Remove(key);
         }
-        ChainElement& cand = s[key / 2];
-        if (!cand.isline && !FullCircle(cand) && ElementLength(cand) <= t) {
-            cand.isline = true;
-            cand.sweep = 0;
-        }
-        Point3& end = endOf(key);
+        const Point3 end = endOf(key);
         int gap = 0;
         if (c.x != end.x) gap += std::fabs(c.x - end.x) > t ? 4 : 1;
         if (c.y != end.y) gap += std::fabs(c.y - end.y) > t ? 4 : 1;
         uint8_t before = kDirect;
-        if (gap >= 3) {
-            before = kJump;
-        } else if (gap >= 1) {
-            if (options.join) {
-                end.x = c.x;
-                end.y = c.y;
-            } else {
-                before = kBridge;
-            }
-        }
-        if (before != kDirect) ++straights;
+        if (gap >= 3) before = kJump;
+        else if (gap >= 1) before = options.join ? kJoin : kBridge;
+        if (before == kJump || before == kBridge) ++straights;
         place(key, before);
     }
 
     // A straight element runs from where the element before ended (the
-    // origin for the first) to the start of the next, which a straight
-    // element never moves.
+    // origin for the first) to the start of the next; a join moves that
+    // start there instead.
     chain.reserve(n + straights);
     Point3 at = origin;
     for (const Step& step : steps) {
-        if (step.before != kDirect) chain.push_back(StraightElement(at, endOf(step.key), step.before == kBridge));
+        if (step.before == kJump || step.before == kBridge)
+            chain.push_back(StraightElement(at, endOf(step.key), step.before == kBridge));
         ChainElement& e = chain.emplace_back(s[step.key / 2]);
+        if (straighten[step.key / 2]) {
+            e.isline = true;
+            e.sweep = 0;
+        }
         if (step.key % 2) {
             std::swap(e.p1.x, e.p2.x);
             std::swap(e.p1.y, e.p2.y);
             if (!e.isline) e.sweep = -e.sweep;
+        }
+        if (step.before == kJoin) {
+            e.p1.x = at.x;
+            e.p1.y = at.y;
         }
         at = e.p2;
     }
