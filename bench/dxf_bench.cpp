@@ -119,4 +119,26 @@ void BM_ProcessDxfScaling(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcessDxfScaling)->RangeMultiplier(2)->Range(10000, 80000)->Complexity()->Unit(benchmark::kMillisecond);
 
+
+// The normalisation alone on the converted elements of growing parts of the
+// drawing: the nearest-end walk without conversion and group build.
+void BM_NormalizeScaling(benchmark::State& state) {
+    const DxfFile f = Part(static_cast<std::size_t>(state.range(0)) / 2);
+    DXFEntityMask = 15;
+    WorkChain.clear();
+    for (std::size_t i = 0; i < f.entities.size(); ++i) DXFtoChain(0, f.entities, i);
+    const ElementList elements = std::move(WorkChain);
+    for (auto _ : state) {
+        state.PauseTiming();
+        ElementList chain = elements;
+        state.ResumeTiming();
+        NormalizeChain(chain, NormalizeOptions{});
+        benchmark::DoNotOptimize(chain.data());
+    }
+    state.counters["elements"] = static_cast<double>(elements.size());
+    state.SetComplexityN(state.range(0));
+    ResetSharedState();
+}
+BENCHMARK(BM_NormalizeScaling)->RangeMultiplier(2)->Range(10000, 80000)->Complexity()->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -62,7 +62,7 @@ bool Placeable(const DxfBlock& b) { return (b.flags & ~2) == 0; }
 
 DxfReport ProcessDXF(int slot, const DxfFile& dxf, std::string_view scaleText, const DxfImportHooks& hooks) {
     MORV_TRACE("ProcessDXF");
-    if (slot < 0 || slot >= kSlotCount) Fail(err::SubscriptOutOfRange, "Subscript out of range");
+    const std::size_t at = IndexIn(ShapeSlots, slot);
     const double scale = DxfScaleFactor(scaleText);
 
     DxfReport report;
@@ -96,7 +96,7 @@ DxfReport ProcessDXF(int slot, const DxfFile& dxf, std::string_view scaleText, c
         Fail(err::Overflow, "The drawing's coordinates are too large at the scale " + std::string(scaleText) + ".");
     if (!chain.empty()) NormalizeChain(chain, ReadNormalizeOptions(hooks.settings), hooks.progress);
 
-    ShapeSlot& s = ShapeSlots[slot];
+    ShapeSlot& s = ShapeSlots[at];
     s.source = ssCAD;
     s.active = true;
     s.result = 0;

@@ -22,98 +22,152 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // finds it: box distances are computed with the same operations as point
 // distances, and rounding is monotonic, so a box never looks farther than
 // any point in it.
+//
+// The layout keeps the walk in cache: the ends lie in one flat array in tree
+// order (each leaf a run of at most kLeaf of them), the nodes are implicit
+// (node i has children 2i and 2i+1, leaf j is node leaves_ + j), and boxes
+// and live counts sit in two arrays of their own. Nothing is allocated per
+// node, and a removal only counts down the path above its leaf. A search
+// given a hint (an end near the query point, as the walk always has: the
+// other end of the element just placed) starts in the hint's leaf and
+// climbs, looking into each sibling on the way only when its box could hold
+// something nearer; it finds the same end as a search from the root.
 class EndIndex {
 public:
     struct End {
         double x, y;
         uint32_t key;
+        uint8_t alive;
+        uint8_t onStart;  // an element's end lying on its own start
     };
+    static constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 
     explicit EndIndex(std::vector<End> ends, std::size_t keyCount) : ends_(std::move(ends)) {
+        const std::size_t n = ends_.size();
+        while (n > std::size_t{leaves_} * kLeaf) leaves_ *= 2;
+        leafSize_ = std::max<uint32_t>(1, static_cast<uint32_t>((n + leaves_ - 1) / leaves_));
+        boxes_.assign(2 * std::size_t{leaves_}, Box{kInf, kInf, -kInf, -kInf});
+        alive_.assign(2 * std::size_t{leaves_}, 0);
+        if (n > 0) {
+            Box cell = Box{kInf, kInf, -kInf, -kInf};
+            for (End& e : ends_) {
+                e.alive = 1;
+                Grow(cell, e);
+            }
+            Build(1, 0, leaves_, cell);
+        }
         pos_.assign(keyCount, kNone);
-        alive_.assign(ends_.size(), 1);
-        if (!ends_.empty()) Build(0, static_cast<uint32_t>(ends_.size()));
-        for (uint32_t i = 0; i < ends_.size(); ++i) pos_[ends_[i].key] = i;
+        for (uint32_t i = 0; i < n; ++i) pos_[ends_[i].key] = i;
     }
 
-    bool Empty() const { return nodes_.empty() || nodes_[0].alive == 0; }
-    bool Contains(uint32_t key) const { return pos_[key] != kNone && alive_[pos_[key]]; }
+    bool Empty() const { return alive_[1] == 0; }
+    uint32_t Size() const { return static_cast<uint32_t>(ends_.size()); }
+    const End& At(uint32_t position) const { return ends_[position]; }
+    const End& Of(uint32_t key) const { return ends_[pos_[key]]; }  // a key the index holds
 
     void Remove(uint32_t key) {
         const uint32_t p = pos_[key];
-        if (p == kNone || !alive_[p]) return;
-        alive_[p] = 0;
-        uint32_t n = 0;
-        for (;;) {
-            Node& node = nodes_[n];
-            --node.alive;
-            if (node.left == kNone) break;
-            n = p < nodes_[node.left].hi ? node.left : node.right;
-        }
+        if (p == kNone || !ends_[p].alive) return;
+        ends_[p].alive = 0;
+        for (uint32_t node = leaves_ + p / leafSize_; node >= 1; node /= 2) --alive_[node];
     }
 
-    // The least (distance from q, key) of the ends left; false when none is.
-    bool Nearest(const Point3& q, uint32_t& key, double& dist) const {
+    // The least (distance from q, key) of the ends left; false when none
+    // is. The search starts at the end `hint` (kNone or an end this index
+    // never held: from the root), removed or not.
+    bool Nearest(const Point3& q, uint32_t hint, uint32_t& key, double& dist) const {
         if (Empty()) return false;
         bestKey_ = kNone;
         bestDist_ = kInf;
-        Visit(0, q.x, q.y);
+        const uint32_t p = hint == kNone ? kNone : pos_[hint];
+        if (p == kNone) {
+            Visit(1, q.x, q.y);
+        } else {
+            uint32_t node = leaves_ + p / leafSize_;
+            Visit(node, q.x, q.y);
+            for (; node > 1; node /= 2) Visit(node ^ 1, q.x, q.y);
+        }
         key = bestKey_;
         dist = bestDist_;
         return bestKey_ != kNone;
     }
 
-    // Whether an end left of an element other than `element` lies closer
-    // than t to q.
-    bool AnyCloser(const Point3& q, double t, uint32_t element) const {
-        return !Empty() && Closer(0, q.x, q.y, t, element);
+    // Whether an end left of another element lies closer than t to the end
+    // at `position`.
+    bool AnyCloser(uint32_t position, double t) const {
+        const End& q = ends_[position];
+        const uint32_t element = q.key / 2;
+        uint32_t node = leaves_ + position / leafSize_;
+        if (Closer(node, q.x, q.y, t, element)) return true;
+        for (; node > 1; node /= 2)
+            if (Closer(node ^ 1, q.x, q.y, t, element)) return true;
+        return false;
     }
 
 private:
-    static constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
     static constexpr uint32_t kLeaf = 8;
 
-    struct Node {
+    struct Box {
         double minx, miny, maxx, maxy;
-        uint32_t lo, hi, alive, left = kNone, right = kNone;
     };
 
-    uint32_t Build(uint32_t lo, uint32_t hi) {
-        Node node{kInf, kInf, -kInf, -kInf, lo, hi, hi - lo};
-        for (uint32_t i = lo; i < hi; ++i) {
-            node.minx = std::min(node.minx, ends_[i].x);
-            node.miny = std::min(node.miny, ends_[i].y);
-            node.maxx = std::max(node.maxx, ends_[i].x);
-            node.maxy = std::max(node.maxy, ends_[i].y);
-        }
-        const uint32_t id = static_cast<uint32_t>(nodes_.size());
-        nodes_.push_back(node);
-        if (hi - lo > kLeaf) {
-            const bool byX = node.maxx - node.minx >= node.maxy - node.miny;
-            const uint32_t mid = lo + (hi - lo) / 2;
-            std::nth_element(ends_.begin() + lo, ends_.begin() + mid, ends_.begin() + hi,
-                             [byX](const End& a, const End& b) { return byX ? a.x < b.x : a.y < b.y; });
-            const uint32_t l = Build(lo, mid);
-            const uint32_t r = Build(mid, hi);
-            nodes_[id].left = l;
-            nodes_[id].right = r;
-        }
-        return id;
+    static void Grow(Box& b, const End& e) {
+        b.minx = std::min(b.minx, e.x);
+        b.miny = std::min(b.miny, e.y);
+        b.maxx = std::max(b.maxx, e.x);
+        b.maxy = std::max(b.maxy, e.y);
     }
 
-    static double BoxDistance(const Node& n, double qx, double qy) {
+    // The ends of a run of leaves.
+    std::size_t First(uint32_t leaf) const { return std::min(std::size_t{leaf} * leafSize_, ends_.size()); }
+
+    // Splits node's run of `count` leaves from `leaf` at its middle leaf,
+    // across the longer side of `cell` (a box holding the node's ends), and
+    // fills in the boxes and live counts from the leaves up.
+    void Build(uint32_t node, uint32_t leaf, uint32_t count, const Box& cell) {
+        const std::size_t lo = First(leaf), hi = First(leaf + count);
+        if (lo == hi) return;
+        Box& box = boxes_[node];
+        if (count == 1) {
+            for (std::size_t i = lo; i < hi; ++i) Grow(box, ends_[i]);
+            alive_[node] = static_cast<uint32_t>(hi - lo);
+            return;
+        }
+        const bool byX = cell.maxx - cell.minx >= cell.maxy - cell.miny;
+        const std::size_t mid = First(leaf + count / 2);
+        Box left = cell, right = cell;
+        if (mid < hi) {
+            const auto at = ends_.begin() + static_cast<std::ptrdiff_t>(mid);
+            std::nth_element(ends_.begin() + static_cast<std::ptrdiff_t>(lo), at,
+                             ends_.begin() + static_cast<std::ptrdiff_t>(hi),
+                             [byX](const End& a, const End& b) { return byX ? a.x < b.x : a.y < b.y; });
+            (byX ? left.maxx : left.maxy) = byX ? at->x : at->y;
+            (byX ? right.minx : right.miny) = byX ? at->x : at->y;
+        }
+        Build(2 * node, leaf, count / 2, left);
+        Build(2 * node + 1, leaf + count / 2, count / 2, right);
+        for (const Box& b : {boxes_[2 * node], boxes_[2 * node + 1]}) {
+            box.minx = std::min(box.minx, b.minx);
+            box.miny = std::min(box.miny, b.miny);
+            box.maxx = std::max(box.maxx, b.maxx);
+            box.maxy = std::max(box.maxy, b.maxy);
+        }
+        alive_[node] = alive_[2 * node] + alive_[2 * node + 1];
+    }
+
+    static double BoxDistance(const Box& n, double qx, double qy) {
         const double dx = qx < n.minx ? n.minx - qx : (qx > n.maxx ? qx - n.maxx : 0.0);
         const double dy = qy < n.miny ? n.miny - qy : (qy > n.maxy ? qy - n.maxy : 0.0);
         return std::sqrt(dy * dy + dx * dx);
     }
 
-    void Visit(uint32_t id, double qx, double qy) const {
-        const Node& n = nodes_[id];
-        if (n.alive == 0 || BoxDistance(n, qx, qy) > bestDist_) return;
-        if (n.left == kNone) {
-            for (uint32_t i = n.lo; i < n.hi; ++i) {
-                if (!alive_[i]) continue;
+    void Visit(uint32_t node, double qx, double qy) const {
+        if (alive_[node] == 0 || BoxDistance(boxes_[node], qx, qy) > bestDist_) return;
+        if (node >= leaves_) {
+            const std::size_t lo = First(node - leaves_), hi = std::min(lo + leafSize_, ends_.size());
+            for (std::size_t i = lo; i < hi; ++i) {
                 const End& e = ends_[i];
+                if (!e.alive) continue;
                 const double d = NormalizeDistance(Point3{qx, qy, 0}, Point3{e.x, e.y, 0});
                 if (d < bestDist_ || (d == bestDist_ && e.key < bestKey_)) {
                     bestDist_ = d;
@@ -122,35 +176,35 @@ private:
             }
             return;
         }
-        const double dl = BoxDistance(nodes_[n.left], qx, qy), dr = BoxDistance(nodes_[n.right], qx, qy);
-        if (dl <= dr) {
-            Visit(n.left, qx, qy);
-            Visit(n.right, qx, qy);
+        const uint32_t l = 2 * node, r = l + 1;
+        if (BoxDistance(boxes_[l], qx, qy) <= BoxDistance(boxes_[r], qx, qy)) {
+            Visit(l, qx, qy);
+            Visit(r, qx, qy);
         } else {
-            Visit(n.right, qx, qy);
-            Visit(n.left, qx, qy);
+            Visit(r, qx, qy);
+            Visit(l, qx, qy);
         }
     }
 
-    bool Closer(uint32_t id, double qx, double qy, double t, uint32_t element) const {
-        const Node& n = nodes_[id];
-        if (n.alive == 0 || !(BoxDistance(n, qx, qy) < t)) return false;
-        if (n.left == kNone) {
-            for (uint32_t i = n.lo; i < n.hi; ++i) {
+    bool Closer(uint32_t node, double qx, double qy, double t, uint32_t element) const {
+        if (alive_[node] == 0 || !(BoxDistance(boxes_[node], qx, qy) < t)) return false;
+        if (node >= leaves_) {
+            const std::size_t lo = First(node - leaves_), hi = std::min(lo + leafSize_, ends_.size());
+            for (std::size_t i = lo; i < hi; ++i) {
                 const End& e = ends_[i];
-                if (alive_[i] && e.key / 2 != element &&
-                    NormalizeDistance(Point3{qx, qy, 0}, Point3{e.x, e.y, 0}) < t)
+                if (e.alive && e.key / 2 != element && NormalizeDistance(Point3{qx, qy, 0}, Point3{e.x, e.y, 0}) < t)
                     return true;
             }
             return false;
         }
-        return Closer(n.left, qx, qy, t, element) || Closer(n.right, qx, qy, t, element);
+        return Closer(2 * node, qx, qy, t, element) || Closer(2 * node + 1, qx, qy, t, element);
     }
 
-    std::vector<End> ends_;
-    std::vector<uint32_t> pos_;
-    std::vector<uint8_t> alive_;
-    std::vector<Node> nodes_;
+    std::vector<End> ends_;        // in tree order
+    std::vector<uint32_t> pos_;    // key -> place in ends_, kNone when not held
+    std::vector<Box> boxes_;       // per node, 1-based
+    std::vector<uint32_t> alive_;  // ends left per node, 1-based
+    uint32_t leaves_ = 1, leafSize_ = 1;
     mutable uint32_t bestKey_ = kNone;
     mutable double bestDist_ = kInf;
 };
@@ -213,88 +267,120 @@ NormalizeOptions ReadNormalizeOptions(const ISettingsStore* settings) {
 void NormalizeChain(ElementList& chain, const NormalizeOptions& options, const NormalizeProgress& progress) {
     MORV_TRACE("NormalizeChain");
     const double t = options.tolerance > 0 ? options.tolerance : 0.0;
+    // One pass over the elements keeps those to order, gathers their ends
+    // and marks the arcs short enough to be straightened when placed; after
+    // it the walk needs the index alone.
     ElementList s = std::move(chain);
-    std::erase_if(s, [](const ChainElement& e) { return e.skip || !e.cut || !FiniteElement(e); });
     chain = ElementList{};
-    const std::size_t n = s.size();
+    std::vector<EndIndex::End> all;
+    all.reserve(2 * s.size());
+    std::vector<uint8_t> straighten;
+    straighten.reserve(s.size());
+    std::size_t n = 0;
+    for (const ChainElement& e : s) {
+        if (e.skip || !e.cut || !FiniteElement(e)) continue;
+        const auto key = static_cast<uint32_t>(2 * n);
+        all.push_back({e.p1.x, e.p1.y, key, 1, 0});
+        all.push_back({e.p2.x, e.p2.y, key + 1, 1, SameXY(e.p1, e.p2)});
+        straighten.push_back(!e.isline && !FullCircle(e) && ElementLength(e) <= t);
+        s[n++] = e;
+    }
+    s.resize(n);
     if (n == 0) return;
     if (n > std::numeric_limits<uint32_t>::max() / 2 - 1) Fail(err::OutOfMemory, "Too many elements to order");
-    chain.reserve(n + n / 8 + 1);
-
-    auto endOf = [&s](uint32_t key) -> Point3& { return key % 2 ? s[key / 2].p2 : s[key / 2].p1; };
-    std::vector<EndIndex::End> all(2 * n);
-    for (uint32_t i = 0; i < n; ++i) {
-        all[2 * i] = {s[i].p1.x, s[i].p1.y, 2 * i};
-        all[2 * i + 1] = {s[i].p2.x, s[i].p2.y, 2 * i + 1};
-    }
     EndIndex left(std::move(all), 2 * n);
+    auto endOf = [&left](uint32_t key) {
+        const EndIndex::End& e = left.Of(key);
+        return Point3{e.x, e.y, 0};
+    };
 
-    // Free ends: no end of another element closer than t.
+    // Free ends: no end of another element closer than t (an element's end
+    // on its start counts once). Taken in the index's order, where each
+    // search starts next to the one before.
     std::vector<EndIndex::End> freeEnds;
-    for (uint32_t i = 0; i < n; ++i) {
-        if (!left.AnyCloser(s[i].p1, t, i)) freeEnds.push_back({s[i].p1.x, s[i].p1.y, 2 * i});
-        if (!SameXY(s[i].p1, s[i].p2) && !left.AnyCloser(s[i].p2, t, i))
-            freeEnds.push_back({s[i].p2.x, s[i].p2.y, 2 * i + 1});
+    for (uint32_t p = 0; p < left.Size(); ++p) {
+        const EndIndex::End& e = left.At(p);
+        if (!e.onStart && !left.AnyCloser(p, t)) freeEnds.push_back(e);
     }
     EndIndex free(std::move(freeEnds), 2 * n);
+
+    // The walk records its steps (which end comes next, and whether a
+    // straight element goes before it or its start moves onto the end before
+    // it); the chain is written from them afterwards in one pass.
+    enum : uint8_t { kDirect, kJump, kBridge, kJoin };
+    struct Step {
+        uint32_t key;
+        uint8_t before;
+    };
+    std::vector<Step> steps;
+    steps.reserve(n);
 
     const Point3 origin{};
     uint32_t key = 0;
     double best = 0;
     if (!free.Empty()) {
-        free.Nearest(origin, key, best);
+        free.Nearest(origin, EndIndex::kNone, key, best);
         free.Remove(key);
     } else {
-        left.Nearest(origin, key, best);
+        left.Nearest(origin, EndIndex::kNone, key, best);
     }
-    if (best != 0) chain.push_back(StraightElement(origin, endOf(key), false));
+    std::size_t straights = best != 0 ? 1 : 0;
+    straighten[key / 2] = 0;  // the first element is placed as it is
 
-    std::size_t placed = 0;
-    auto place = [&](uint32_t k) {
-        ChainElement e = s[k / 2];
-        if (k % 2) {
-            std::swap(e.p1.x, e.p2.x);
-            std::swap(e.p1.y, e.p2.y);
-            if (!e.isline) e.sweep = -e.sweep;
-        }
-        chain.push_back(e);
-        s[k / 2].skip = true;
+    auto place = [&](uint32_t k, uint8_t before) {
+        steps.push_back({k, before});
         const uint32_t first = k & ~1u;
         free.Remove(first);
         free.Remove(first + 1);
         left.Remove(first);
         left.Remove(first + 1);
-        ++placed;
-        if (progress && (placed % 1024 == 0 || placed == n)) progress(placed, n);
+        if (progress && (steps.size() % 1024 == 0 || steps.size() == n)) progress(steps.size(), n);
     };
-    place(key);
+    place(key, best != 0 ? kJump : kDirect);
 
-    while (left.Nearest(chain.back().p2, key, best)) {
-        const Point3 c = chain.back().p2;
+    // The walk goes on from the other end of the element just placed (ends
+    // an element is placed from never move).
+    for (uint32_t from = key ^ 1u;; from = key ^ 1u) {
+        const Point3 c = endOf(from);
+        if (!left.Nearest(c, from, key, best)) break;
         if (best > t && !free.Empty()) {
-            free.Nearest(c, key, best);
+            free.Nearest(c, from, key, best);
             free.Remove(key);
         }
-        ChainElement& cand = s[key / 2];
-        if (!cand.isline && !FullCircle(cand) && ElementLength(cand) <= t) {
-            cand.isline = true;
-            cand.sweep = 0;
-        }
-        Point3& end = endOf(key);
+        const Point3 end = endOf(key);
         int gap = 0;
         if (c.x != end.x) gap += std::fabs(c.x - end.x) > t ? 4 : 1;
         if (c.y != end.y) gap += std::fabs(c.y - end.y) > t ? 4 : 1;
-        if (gap >= 3) {
-            chain.push_back(StraightElement(c, end, false));
-        } else if (gap >= 1) {
-            if (options.join) {
-                end.x = c.x;
-                end.y = c.y;
-            } else {
-                chain.push_back(StraightElement(c, end, true));
-            }
+        uint8_t before = kDirect;
+        if (gap >= 3) before = kJump;
+        else if (gap >= 1) before = options.join ? kJoin : kBridge;
+        if (before == kJump || before == kBridge) ++straights;
+        place(key, before);
+    }
+
+    // A straight element runs from where the element before ended (the
+    // origin for the first) to the start of the next; a join moves that
+    // start there instead.
+    chain.reserve(n + straights);
+    Point3 at = origin;
+    for (const Step& step : steps) {
+        if (step.before == kJump || step.before == kBridge)
+            chain.push_back(StraightElement(at, endOf(step.key), step.before == kBridge));
+        ChainElement& e = chain.emplace_back(s[step.key / 2]);
+        if (straighten[step.key / 2]) {
+            e.isline = true;
+            e.sweep = 0;
         }
-        place(key);
+        if (step.key % 2) {
+            std::swap(e.p1.x, e.p2.x);
+            std::swap(e.p1.y, e.p2.y);
+            if (!e.isline) e.sweep = -e.sweep;
+        }
+        if (step.before == kJoin) {
+            e.p1.x = at.x;
+            e.p1.y = at.y;
+        }
+        at = e.p2;
     }
 
     if (options.remove && chain.size() >= 2) RemoveShort(chain, t);

@@ -32,7 +32,9 @@ std::string CodeName(char32_t c) {
 // pieces each). The closing straight piece back to the start is implied.
 OutlineContour WalkContour(const FT_Outline& o, int first, int last) {
     const int n = last - first + 1;
-    auto pt = [&](int i) { return OutlinePoint{o.points[i].x / 64.0, o.points[i].y / 64.0}; };
+    auto pt = [&](int i) {
+        return OutlinePoint{static_cast<double>(o.points[i].x) / 64.0, static_cast<double>(o.points[i].y) / 64.0};
+    };
     auto tag = [&](int i) { return FT_CURVE_TAG(o.tags[i]); };
 
     // The walk starts at an on-curve point; a contour of control points only
@@ -136,7 +138,7 @@ public:
             face_->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
             Fail(err::InvalidArgument, "The outline of character " + CodeName(code) + " cannot be read");
         GlyphOutline g;
-        g.advance = face_->glyph->linearHoriAdvance / 65536.0;
+        g.advance = static_cast<double>(face_->glyph->linearHoriAdvance) / 65536.0;
         const FT_Outline& o = face_->glyph->outline;
         int first = 0;
         for (int c = 0; c < o.n_contours; ++c) {
@@ -149,7 +151,7 @@ public:
 
     int LineGap() override {
         const FT_Long gap = face_->height - face_->ascender + face_->descender;
-        return static_cast<int>(std::lround(FT_MulFix(gap, face_->size->metrics.y_scale) / 64.0));
+        return static_cast<int>(std::lround(static_cast<double>(FT_MulFix(gap, face_->size->metrics.y_scale)) / 64.0));
     }
 
 private:

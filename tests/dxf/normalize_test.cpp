@@ -186,3 +186,35 @@ TEST_F(NormalizeTest, MatchesThePlainWalk) {
         ASSERT_EQ(fast, ReferenceNormalize(in, o)) << "drawing " << drawing;
     }
 }
+
+// The same on larger drawings, where the index is many levels deep: a dense
+// cluster of near misses beside a sparse field with long runs of shared
+// ends, so that the walk empties whole neighbourhoods and its searches must
+// climb far from the end they start beside; removed ends are passed over.
+TEST_F(NormalizeTest, MatchesThePlainWalkOnLargerDrawings) {
+    std::mt19937 rng(1214);
+    auto unit = [&] { return static_cast<double>(rng() % 1000) / 1000.0; };
+    for (int drawing = 0; drawing < 12; ++drawing) {
+        const double t = drawing % 3 == 0 ? 0.0 : 0.02;
+        const int n = 300 + 130 * drawing;
+        auto point = [&] {
+            if (rng() % 3 == 0) return Point3{40 + std::round(unit() * 8) * t, 40 + std::round(unit() * 8) * t, 0};
+            return Point3{std::round(unit() * 60) * 0.5, std::round(unit() * 60) * 0.5, 0};
+        };
+        ElementList in;
+        Point3 last = point();
+        for (int k = 0; k < n; ++k) {
+            const Point3 a = rng() % 2 ? last : point(), b = point();
+            switch (rng() % 5) {
+            case 0: in.push_back(Arc(a.x, a.y, b.x, b.y, (a.x + b.x) / 2, (a.y + b.y) / 2, 180)); break;
+            case 1: in.push_back(Line(a.x, a.y, a.x, a.y)); break;
+            default: in.push_back(Line(a.x, a.y, b.x, b.y)); break;
+            }
+            last = b;
+        }
+        const NormalizeOptions o{t, drawing % 2 == 0, drawing % 4 == 1};
+        ElementList fast = in;
+        NormalizeChain(fast, o);
+        ASSERT_EQ(fast, ReferenceNormalize(in, o)) << "drawing " << drawing;
+    }
+}
