@@ -137,7 +137,7 @@ std::string EntryWriter::WriteContour(Group& group) {
     CenterLineWriter writer(*this);
     int moved = 0, dropped = 0, tabless = 0;
     for (const GroupChain& c : group) {
-        const ContourPlan plan = TrajPlanner(e, c);
+        const ContourPlan plan = PlanContour(e, c);
         moved += plan.tabsMoved;
         dropped += plan.tabsDropped;
         if (e.CLactivetabs && c.tabs.empty()) ++tabless;
