@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "gcode/gcode_format.h"
 #include "gcode/gcode_writers.h"
@@ -91,6 +94,71 @@ TEST_F(ProgramBlocks, ToolChangeOnlyWhenTheToolChanges) {
     for (std::size_t p = 0; (p = text.find("M06 T0 (tool change)", p)) != std::string::npos; ++p) ++t0;
     EXPECT_EQ(t3, 1u);
     EXPECT_EQ(t0, 2u);
+}
+
+// Two programs written side by side, a block of one and then a block of the
+// other, are each the same as when written alone: the writers of one program
+// keep nothing in common with another (tool and speed memory, unit, dialect).
+TEST_F(ProgramBlocks, ProgramsWrittenSideBySideAreTheSameAsAlone) {
+    using Cut = std::function<void(EntryWriter&)>;
+    MemorySettingsStore gbrlMetric;
+    SetupReg(gbrlMetric, "/tmp/Morv.tap");
+    gbrlMetric.SaveSetting("Options", "Controller", "3");
+    gbrlMetric.SaveSetting("Options", "Metric", "True");
+    gbrlMetric.SaveSetting("Constraint", "SafeZ", "5");
+    MQEntry& drill = Entry(0, opDrillPeck, 1);
+    drill.depth = 0.5;
+    drill.step = 0.1;
+    drill.retract = 0.04;
+    MQEntry& contour = Entry(1, opCenterLineA, 0);
+    contour.depth = 2;
+    contour.step = 1;
+    contour.speed = 9000;
+    ElementList square = ShapeSlots[0].grp[0].elements;
+    square[2].speedpct = 50;
+    const ElementList points = {Line(1, 1, 1, 1), Line(2.5, -0.75, 2.5, -0.75)};
+    const Cut drillCut = [&](EntryWriter& w) { w.WritePeckDrilling(points); };
+    const Cut contourCut = [&](EntryWriter& w) { w.WriteDepthPassContour(square); };
+
+    struct Job {
+        Job(const ISettingsStore& settings, const MQEntry& entry, Cut cut)
+            : program(settings, text), writer(program, entry), cut(std::move(cut)) {}
+        // The header, the entry's blocks and cut, then the end: one step each.
+        bool Step(int i) {
+            switch (i) {
+            case 0: program.WriteHeader(); break;
+            case 1: writer.WriteToolChange("Z"); break;
+            case 2: writer.WriteEntryStart(0); break;
+            case 3: cut(writer); break;
+            case 4: writer.WriteFoot("Z"); break;
+            case 5: writer.WriteEntryEnd(0); break;
+            case 6: program.WriteEnd(); break;
+            default: return false;
+            }
+            return true;
+        }
+        cStringBuilder text;
+        GcodeProgram program;
+        EntryWriter writer;
+        Cut cut;
+    };
+    auto alone = [](Job& job) {
+        for (int i = 0; job.Step(i); ++i) {
+        }
+        return job.text.StringData();
+    };
+    Job drillAlone(settings, drill, drillCut), contourAlone(gbrlMetric, contour, contourCut);
+    const std::string drillText = alone(drillAlone), contourText = alone(contourAlone);
+    EXPECT_NE(drillText.find("M06 T3 (tool change)\r\n"), std::string::npos) << drillText;
+    EXPECT_NE(contourText.find("M06 T3 (tool change)\r\n"), std::string::npos) << contourText;
+    EXPECT_NE(contourText.find("G21  (metric mode)\r\n"), std::string::npos) << contourText;
+    EXPECT_NE(contourText.find("\r\nS4500\r\n"), std::string::npos) << contourText;
+
+    Job a(settings, drill, drillCut), b(gbrlMetric, contour, contourCut);
+    for (int i = 0; a.Step(i) && b.Step(i); ++i) {
+    }
+    EXPECT_EQ(a.text.StringData(), drillText);
+    EXPECT_EQ(b.text.StringData(), contourText);
 }
 
 TEST_F(ProgramBlocks, ToolBlockAndCoolant) {
