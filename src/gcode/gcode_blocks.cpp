@@ -189,12 +189,12 @@ void EntryWriter::WriteEntryStart(int kind) {
     GcodeState& s = program_.State();
     s.StartsAtHome = false;
     if (program_.OptionIsOne("Options", "HomeStart")) {
-        if (kind == 0) {
+        if (kind == ekPlain) {
             program_.Line("G00 X0.0 Y0.0");
             s.StartsAtHome = true;
-        } else if (kind == 1) {
+        } else if (kind == ekRotaryWrap) {
             if (const char* home = RotaryHomeLine(program_)) program_.Line(home);
-        } else if (kind == 2) {
+        } else if (kind == ekIndexedRotary) {
             program_.Line("G00 A0.0 X0.0 Y0.0");
             s.StartsAtHome = true;
         }
@@ -221,11 +221,11 @@ void EntryWriter::WriteEntryEnd(int kind) {
     MORV_TRACE("GcodeHE");
     program_.UserBlock(program_.Option("GblkMQE"), "queue entry end", true);
     if (!program_.OptionIsOne("Options", "HomeEnd")) return;
-    if (kind == 0) {
+    if (kind == ekPlain) {
         program_.Line("G00 X0.0 Y0.0");
-    } else if (kind == 1) {
+    } else if (kind == ekRotaryWrap) {
         if (const char* home = RotaryHomeLine(program_)) program_.Line(home);
-    } else if (kind == 2) {
+    } else if (kind == ekIndexedRotary) {
         program_.Line("G00 A0.0");
         program_.Line("G00 X0.0 Y0.0");
     }

@@ -57,10 +57,10 @@ void MirrorY() { Matrix(1, 0, 0, -1); }
 template <class Cut>
 void PlainEntry(EntryWriter& writer, Cut cut) {
     writer.WriteToolChange("Z");
-    writer.WriteEntryStart(0);
+    writer.WriteEntryStart(ekPlain);
     cut();
     writer.WriteFoot("Z");
-    writer.WriteEntryEnd(0);
+    writer.WriteEntryEnd(ekPlain);
 }
 
 // Writes the entry, its chains prepared in WorkChain or Cgrp from its slot;
@@ -97,9 +97,9 @@ std::string WriteEntry(EntryWriter& writer, const ISettingsStore& settings) {
     case opPosPause:
         SlotChain(e);
         writer.Program().Line(" ");
-        writer.WriteEntryStart(0);
+        writer.WriteEntryStart(ekPlain);
         writer.WritePositionsWithPause(WorkChain);
-        writer.WriteEntryEnd(0);
+        writer.WriteEntryEnd(ekPlain);
         break;
     case op4thAxis: {
         const std::string setup = settings.GetSetting("Options", "4thsetup");
@@ -114,7 +114,7 @@ std::string WriteEntry(EntryWriter& writer, const ISettingsStore& settings) {
         const bool horizontal = setup == "5";
         const std::string axis = horizontal ? "X" : "Z";
         writer.WriteToolChange(axis);
-        writer.WriteEntryStart(1);
+        writer.WriteEntryStart(ekRotaryWrap);
         if (horizontal) {
             writer.WriteWrapHorizontal(WorkChain);
         } else if (setup == "0" || setup == "1") {
@@ -123,24 +123,24 @@ std::string WriteEntry(EntryWriter& writer, const ISettingsStore& settings) {
             writer.WriteWrapAonY(WorkChain);
         }
         writer.WriteFoot(axis);
-        writer.WriteEntryEnd(1);
+        writer.WriteEntryEnd(ekRotaryWrap);
         break;
     }
     case opCenterLineA:
         SlotChain(e);
         writer.WriteToolChange("Z");
-        writer.WriteEntryStart(2);
+        writer.WriteEntryStart(ekIndexedRotary);
         writer.WriteIndexedRotaryContour(WorkChain);
         writer.WriteFoot("Z");
-        writer.WriteEntryEnd(2);
+        writer.WriteEntryEnd(ekIndexedRotary);
         break;
     case opContour: {
         Cgrp = e.GeomSrc ? e.grp : ShapeSlots[static_cast<std::size_t>(e.pshape)].grp;
         writer.WriteToolChange("Z");
-        writer.WriteEntryStart(0);
+        writer.WriteEntryStart(ekPlain);
         std::string warning = writer.WriteContour(Cgrp);
         writer.WriteFoot("Z");
-        writer.WriteEntryEnd(0);
+        writer.WriteEntryEnd(ekPlain);
         return warning;
     }
     case opThreadMill:
@@ -148,7 +148,7 @@ std::string WriteEntry(EntryWriter& writer, const ISettingsStore& settings) {
         break;
     case opGearCut: {
         const std::string warning = writer.WriteGearCut();
-        writer.WriteEntryEnd(2);
+        writer.WriteEntryEnd(ekIndexedRotary);
         return warning;
     }
     default:

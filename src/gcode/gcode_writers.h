@@ -14,6 +14,9 @@ namespace morv {
 
 class GcodeWords;
 
+// What the home moves of an entry's start and end block are for.
+enum EntryKind : int { ekPlain = 0, ekRotaryWrap = 1, ekIndexedRotary = 2 };
+
 // The factor that turns a tool diameter in the tool's unit into program units.
 double ToolUnitScale(bool metricProgram, bool metricTool);
 
@@ -29,7 +32,7 @@ public:
     double UnitScale() const { return unitScale_; }
 
     // The fixed blocks. axis is the letter of the safe-height axis ("Z" or
-    // "X"); kind is 0 plain, 1 rotary wrap, 2 indexed rotary.
+    // "X"); kind is an EntryKind.
     // The tool block: tool comment, spindle, tool change, coolant, retract.
     void WriteToolChange(const std::string& axis);
     // The tool block's lines up to its coolant lines (WriteToolChange

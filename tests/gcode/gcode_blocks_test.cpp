@@ -128,10 +128,10 @@ TEST_F(ProgramBlocks, ProgramsWrittenSideBySideAreTheSameAsAlone) {
             switch (i) {
             case 0: program.WriteHeader(); break;
             case 1: writer.WriteToolChange("Z"); break;
-            case 2: writer.WriteEntryStart(0); break;
+            case 2: writer.WriteEntryStart(ekPlain); break;
             case 3: cut(writer); break;
             case 4: writer.WriteFoot("Z"); break;
-            case 5: writer.WriteEntryEnd(0); break;
+            case 5: writer.WriteEntryEnd(ekPlain); break;
             case 6: program.WriteEnd(); break;
             default: return false;
             }
@@ -188,8 +188,8 @@ TEST_F(ProgramBlocks, EntryBlocksHomeAndUserBlocks) {
     settings.SaveSetting("Options", "GblkMQS", "T<CTOOL> M6 (<CTOOL>) <ctool>");
     settings.SaveSetting("Options", "GblkMQE", "(end <CTOOL>)");
     Begin();
-    Writer().WriteEntryStart(0);
-    Writer().WriteEntryEnd(0);
+    Writer().WriteEntryStart(ekPlain);
+    Writer().WriteEntryEnd(ekPlain);
     EXPECT_EQ(Written(),
               "G00 X0.0 Y0.0\r\n \r\n(User block at queue entry start)\r\nT12 M6 (12) <ctool>\r\n \r\n"
               " \r\n(User block at queue entry end)\r\n(end <CTOOL>)\r\n \r\nG00 X0.0 Y0.0\r\n");
@@ -203,13 +203,13 @@ TEST_F(ProgramBlocks, EntryBlocksHomeAndUserBlocks) {
         const char* end;
     };
     const Row rows[] = {
-        {"3", 1, "G00 A0.0 Y0.0\r\n", "G00 A0.0 Y0.0\r\n"},
-        {"1", 1, "G00 A0.0 X0.0\r\n", "G00 A0.0 X0.0\r\n"},
-        {"5", 1, "G00 A0.0 Z0.0\r\n", "G00 A0.0 Z0.0\r\n"},
-        {"0", 1, "G00 A0.0 X0.0\r\n", "G00 A0.0 X0.0\r\n"},
-        {"2", 1, "G00 A0.0 Y0.0\r\n", "G00 A0.0 Y0.0\r\n"},
-        {"4", 1, "", ""},
-        {"0", 2, "G00 A0.0 X0.0 Y0.0\r\n", "G00 A0.0\r\nG00 X0.0 Y0.0\r\n"},
+        {"3", ekRotaryWrap, "G00 A0.0 Y0.0\r\n", "G00 A0.0 Y0.0\r\n"},
+        {"1", ekRotaryWrap, "G00 A0.0 X0.0\r\n", "G00 A0.0 X0.0\r\n"},
+        {"5", ekRotaryWrap, "G00 A0.0 Z0.0\r\n", "G00 A0.0 Z0.0\r\n"},
+        {"0", ekRotaryWrap, "G00 A0.0 X0.0\r\n", "G00 A0.0 X0.0\r\n"},
+        {"2", ekRotaryWrap, "G00 A0.0 Y0.0\r\n", "G00 A0.0 Y0.0\r\n"},
+        {"4", ekRotaryWrap, "", ""},
+        {"0", ekIndexedRotary, "G00 A0.0 X0.0 Y0.0\r\n", "G00 A0.0\r\nG00 X0.0 Y0.0\r\n"},
         {"0", 7, "", ""},
     };
     for (const Row& r : rows) {
@@ -226,7 +226,7 @@ TEST_F(ProgramBlocks, EntryBlocksHomeAndUserBlocks) {
     settings.SaveSetting("Options", "HomeStart", "0");
     settings.SaveSetting("Options", "GblkMQS", "M7");
     Begin();
-    Writer().WriteEntryStart(0);
+    Writer().WriteEntryStart(ekPlain);
     EXPECT_EQ(Written(), " \r\n(User block at queue entry start)\r\nM7\r\n \r\n");
     EXPECT_FALSE(program->State().StartsAtHome);
 }
