@@ -59,19 +59,24 @@ static void BM_GenerateLargeProfile(benchmark::State& state) {
     ResetSharedState();
     MemorySettingsStore settings;
     SetupReg(settings, "/tmp/Morv.tap");
-    for (int i = 0; i < 10; ++i) ShapeSlots[0].grp.push_back(Ring(30.0 * i, 0, 2000));
-    MQEntry& e = MQ[0];
-    e.selected = true;
-    e.selop = opOffsetOut;
-    e.toolnr = 1;
-    e.tooldia = 0.25;
-    e.speed = 10000;
-    e.feed = 30;
-    e.Plunge = 10;
-    e.depth = 2;
-    e.step = 0.1;
-    e.liloseg = 1;
-    e.lilocompstrat = 2;
+    // A profile cuts one closed chain: each ring in a slot and an entry of its own.
+    for (int i = 0; i < 10; ++i) {
+        ShapeSlots[static_cast<std::size_t>(i)].grp = {Ring(30.0 * i, 0, 2000)};
+        MQEntry& e = MQ[static_cast<std::size_t>(i)];
+        e.selected = true;
+        e.selop = opOffsetOut;
+        e.pshape = static_cast<int16_t>(i);
+        e.toolnr = 1;
+        e.tooldia = 0.25;
+        e.speed = 10000;
+        e.feed = 30;
+        e.Plunge = 10;
+        e.depth = 2;
+        e.step = 0.1;
+        e.liloseg = 1;
+        e.lilocompstrat = 2;
+        e.lilopos = 50;
+    }
     GenerateAll(state, settings);
 }
 BENCHMARK(BM_GenerateLargeProfile)->Unit(benchmark::kMillisecond);

@@ -29,7 +29,7 @@ double PassStep(const MQEntry& e, int i) {
 
 // Splits the element d from its start: it becomes the first piece, the
 // second is returned. Both keep the element's centre and Z values.
-ChainElement Splitprocele(double d, ChainElement& el) {
+ChainElement SplitElementAt(double d, ChainElement& el) {
     const double L = el.elelen;
     Point3 at = el.p1;
     double theta = 0;
@@ -90,19 +90,19 @@ public:
             const double s = PassStep(e_, i);
             const double zp = zc - s;
             profile = FlatProfile(lengths, zp);
-            if (!tabs.empty() && zp < zt) PlaceTabsinLD(profile, tabs, e_.CLtablen, zt - zp, e_.tooldia);
+            if (!tabs.empty() && zp < zt) RaiseOverTabs(profile, tabs, e_.CLtablen, zt - zp, e_.tooldia);
             closedRamp = false;
-            if (e_.CLactiveramp && PlaceRampsinLD(profile, c.closed, e_.CLrampdist, zc, s)) {
+            if (e_.CLactiveramp && LowerAlongRamp(profile, c.closed, e_.CLrampdist, zc, s)) {
                 if (c.closed) {
                     closedRamp = true;
                 } else {
-                    BuildModelOpenRamp(profile, zc);
+                    AppendOpenRamp(profile, zc);
                 }
             }
-            BuildModel(profile, closedRamp ? zc : zp);
+            AppendPass(profile, closedRamp ? zc : zp);
             zc = zp;
         }
-        if (closedRamp) BuildModelRampTouchup(profile);
+        if (closedRamp) AppendRampTouchup(profile);
         return std::move(plan_);
     }
 
@@ -133,7 +133,7 @@ private:
     // Appends a point unless it repeats the last one at 4 decimals; a pass
     // start always, and an arc all the same when it has a length (a whole
     // circle ends where it starts).
-    void addp3d(int kind, const Point3& p, const Point3& centre, double feed, double length) {
+    void AddPoint(int kind, const Point3& p, const Point3& centre, double feed, double length) {
         const Point3 r{RoundHalfEven(p.x, 4), RoundHalfEven(p.y, 4), RoundHalfEven(p.z, 4)};
         if (kind != pkPassStart && last_ && r == *last_ && (kind == pkFeed || RoundHalfEven(length, 4) == 0)) return;
         plan_.points.push_back({kind, p.x, p.y, p.z, centre.x, centre.y, feed});
@@ -145,21 +145,21 @@ private:
     // runs (a ramp). With startZ it begins with a pass start there. With
     // pieces, every piece appended is kept, with the Z of the `under` runs
     // where it starts.
-    void Walk(const std::vector<LDPoint>& runs, std::optional<double> startZ, bool wholeChain,
+    void Walk(const std::vector<DepthRun>& runs, std::optional<double> startZ, bool wholeChain,
               const DepthProfile* under, std::vector<Piece>* pieces) {
         if (runs.empty()) return;
         std::size_t e = 0, j = 0;
         ChainElement el;
-        LDPoint run;
+        DepthRun run;
         int kind = pkFeed;
         bool needEl = true, needRun = true, first = true;
         double underZ = under ? under->startZ : 0;
         auto append = [&] {
             el.p2.z = run.z;
-            addp3d(kind, el.p2, el.center, e_.feed, el.elelen);
+            AddPoint(kind, el.p2, el.center, e_.feed, el.elelen);
             if (pieces) {
                 pieces->push_back({el, underZ});
-                if (j < under->LD.size()) underZ = under->LD[j].z;
+                if (j < under->runs.size()) underZ = under->runs[j].z;
             }
         };
         while (true) {
@@ -177,7 +177,7 @@ private:
             }
             if (startZ && first) {
                 el.p1.z = *startZ;
-                addp3d(pkPassStart, el.p1, el.center, e_.Plunge, 0);
+                AddPoint(pkPassStart, el.p1, el.center, e_.Plunge, 0);
             }
             first = false;
             if (std::fabs(el.elelen - run.len) <= tol_) {
@@ -191,7 +191,7 @@ private:
                 ++e;
                 needEl = true;
             } else {
-                ChainElement rest = Splitprocele(run.len, el);
+                ChainElement rest = SplitElementAt(run.len, el);
                 append();
                 el = rest;
                 ++j;
@@ -201,17 +201,17 @@ private:
         }
     }
 
-    void BuildModel(const DepthProfile& p, double startZ) {
+    void AppendPass(const DepthProfile& p, double startZ) {
         MORV_TRACE("BuildModel");
-        Walk(p.LD, startZ, true, nullptr, nullptr);
+        Walk(p.runs, startZ, true, nullptr, nullptr);
     }
 
     // The ramp of an open chain: forward along the ramp, then back to the
     // chain's start along the pass below it (over any tab there).
-    void BuildModelOpenRamp(const DepthProfile& p, double startZ) {
+    void AppendOpenRamp(const DepthProfile& p, double startZ) {
         MORV_TRACE("BuildModelOpenRamp");
         std::vector<Piece> pieces;
-        Walk(p.LDRamp, startZ, false, &p, &pieces);
+        Walk(p.rampRuns, startZ, false, &p, &pieces);
         ElementList back;
         back.reserve(pieces.size());
         for (const Piece& piece : pieces) back.push_back(piece.el);
@@ -219,13 +219,13 @@ private:
         for (std::size_t i = 0; i < back.size(); ++i) {
             ChainElement& el = back[i];
             el.p2.z = pieces[pieces.size() - 1 - i].underStartZ;
-            addp3d(ElementKind(el), el.p2, el.center, e_.feed, el.elelen);
+            AddPoint(ElementKind(el), el.p2, el.center, e_.feed, el.elelen);
         }
     }
 
-    void BuildModelRampTouchup(const DepthProfile& p) {
+    void AppendRampTouchup(const DepthProfile& p) {
         MORV_TRACE("BuildModelRampTouchup");
-        Walk(p.LDRamp, std::nullopt, false, nullptr, nullptr);
+        Walk(p.rampRuns, std::nullopt, false, nullptr, nullptr);
     }
 
     const MQEntry& e_;
@@ -265,7 +265,7 @@ std::string ContourEntryProblem(const MQEntry& e) {
     return "";
 }
 
-ContourPlan TrajPlanner(const MQEntry& e, const GroupChain& chain) {
+ContourPlan PlanContour(const MQEntry& e, const GroupChain& chain) {
     MORV_TRACE("TrajPlanner");
     return Planner(e, chain).Run(chain);
 }

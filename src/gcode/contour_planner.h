@@ -41,6 +41,6 @@ std::string ContourEntryProblem(const MQEntry& e);
 // Plans the chain for the entry. The chain must have been recomputed
 // (element lengths, closure) and hold at least one element; every element
 // is cut as a feed move in list order.
-ContourPlan TrajPlanner(const MQEntry& e, const GroupChain& chain);
+ContourPlan PlanContour(const MQEntry& e, const GroupChain& chain);
 
 }  // namespace morv

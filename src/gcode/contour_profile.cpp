@@ -16,15 +16,15 @@ bool Same3(double a, double b) { return RoundHalfEven(a, 3) == RoundHalfEven(b, 
 // a run ending at x already has its boundary there.
 void SplitAt(DepthProfile& p, double x) {
     double start = 0;
-    for (std::size_t i = 0; i < p.LD.size(); ++i) {
-        const double end = start + p.LD[i].len;
+    for (std::size_t i = 0; i < p.runs.size(); ++i) {
+        const double end = start + p.runs[i].len;
         if (end < x - 0.001) {
             start = end;
             continue;
         }
         const double s3 = RoundHalfEven(start, 3), x3 = RoundHalfEven(x, 3), e3 = RoundHalfEven(end, 3);
         if (e3 >= x3) {
-            if (s3 < x3 && e3 > x3) SplitLD(p, i, x - start, 0);
+            if (s3 < x3 && e3 > x3) SplitRun(p, i, x - start, 0);
             return;
         }
         start = end;
@@ -52,30 +52,30 @@ double TabRaise(double pos, double centre, double half, double h) {
 DepthProfile FlatProfile(const std::vector<double>& lengths, double z) {
     DepthProfile p;
     p.startZ = z;
-    p.LD.reserve(lengths.size() + 16);
-    for (double len : lengths) p.LD.push_back({len, z});
+    p.runs.reserve(lengths.size() + 16);
+    for (double len : lengths) p.runs.push_back({len, z});
     return p;
 }
 
 double ProfileLength(const DepthProfile& p) {
     double total = 0;
-    for (const LDPoint& r : p.LD) total += r.len;
+    for (const DepthRun& r : p.runs) total += r.len;
     return total;
 }
 
-void SplitLD(DepthProfile& p, std::size_t index, double position, double raise) {
-    if (index >= p.LD.size()) Fail(err::SubscriptOutOfRange, "Subscript out of range");
-    const LDPoint run = p.LD[index];
-    const double zs = index == 0 ? p.startZ : p.LD[index - 1].z;
+void SplitRun(DepthProfile& p, std::size_t index, double position, double raise) {
+    if (index >= p.runs.size()) Fail(err::SubscriptOutOfRange, "Subscript out of range");
+    const DepthRun run = p.runs[index];
+    const double zs = index == 0 ? p.startZ : p.runs[index - 1].z;
     // A run on a flank or the ramp is split at the Z it passes there, so the
     // pieces keep its slope.
     double z = run.len != 0 ? zs + (run.z - zs) * (position / run.len) : run.z;
     if (raise > 0) z += raise;
-    p.LD.insert(p.LD.begin() + static_cast<std::ptrdiff_t>(index), LDPoint{position, z});
-    p.LD[index + 1].len = run.len - position;
+    p.runs.insert(p.runs.begin() + static_cast<std::ptrdiff_t>(index), DepthRun{position, z});
+    p.runs[index + 1].len = run.len - position;
 }
 
-void PlaceTabsinLD(DepthProfile& p, const std::vector<double>& tabs, double tabLen, double tabHeight,
+void RaiseOverTabs(DepthProfile& p, const std::vector<double>& tabs, double tabLen, double tabHeight,
                    double toolDia) {
     MORV_TRACE("PlaceTabsinLD");
     if (tabs.empty()) return;
@@ -92,7 +92,7 @@ void PlaceTabsinLD(DepthProfile& p, const std::vector<double>& tabs, double tabL
     lo -= half + h + 0.001;
     hi += half + h + 0.001;
     double pos = 0;
-    for (LDPoint& run : p.LD) {
+    for (DepthRun& run : p.runs) {
         pos += run.len;
         if (pos < lo || pos > hi) continue;
         double raise = 0;
@@ -102,24 +102,24 @@ void PlaceTabsinLD(DepthProfile& p, const std::vector<double>& tabs, double tabL
     }
 }
 
-bool PlaceRampsinLD(DepthProfile& p, bool closed, double rampDist, double z0, double step) {
+bool LowerAlongRamp(DepthProfile& p, bool closed, double rampDist, double z0, double step) {
     MORV_TRACE("PlaceRampsinLD");
-    p.LDRamp.clear();
+    p.rampRuns.clear();
     const double R = std::min(rampDist, ProfileLength(p));
     // A ramp of no length has nothing to fall along: the pass plunges.
-    if (!(R > 0) || p.LD.empty()) return false;
+    if (!(R > 0) || p.runs.empty()) return false;
     const double r6 = RoundHalfEven(R, 6);
     double pos = 0;
     std::size_t k = 0;
-    while (k + 1 < p.LD.size() && RoundHalfEven(pos + p.LD[k].len, 6) < r6) pos += p.LD[k++].len;
-    if (RoundHalfEven(pos + p.LD[k].len, 6) > r6) SplitLD(p, k, R - pos, 0);
-    const double length = pos + p.LD[k].len;
+    while (k + 1 < p.runs.size() && RoundHalfEven(pos + p.runs[k].len, 6) < r6) pos += p.runs[k++].len;
+    if (RoundHalfEven(pos + p.runs[k].len, 6) > r6) SplitRun(p, k, R - pos, 0);
+    const double length = pos + p.runs[k].len;
     if (!(length > 0)) return false;
-    p.LDRamp.assign(p.LD.begin(), p.LD.begin() + static_cast<std::ptrdiff_t>(k + 1));
+    p.rampRuns.assign(p.runs.begin(), p.runs.begin() + static_cast<std::ptrdiff_t>(k + 1));
     double zr = z0;
     for (std::size_t m = 0; m <= k; ++m) {
-        zr -= p.LD[m].len / length * step;
-        if (p.LD[m].z < zr) (closed ? p.LD[m] : p.LDRamp[m]).z = zr;
+        zr -= p.runs[m].len / length * step;
+        if (p.runs[m].z < zr) (closed ? p.runs[m] : p.rampRuns[m]).z = zr;
     }
     return true;
 }

@@ -11,43 +11,43 @@
 
 namespace morv {
 
-struct LDPoint {
+struct DepthRun {
     double len = 0;  // length along the chain
     double z = 0;    // Z at the run's end
 };
 
 struct DepthProfile {
     double startZ = 0;            // Z at the chain's start
-    std::vector<LDPoint> LD;      // the pass, runs in order from the chain's start
-    // Copies of the runs of LD under the ramp: for a closed chain as they
-    // were before the ramp (the touch-up cuts them again), for an open chain
-    // with the ramp's Z (LD stays as it was).
-    std::vector<LDPoint> LDRamp;
+    std::vector<DepthRun> runs;   // the pass, runs in order from the chain's start
+    // Copies of the runs under the ramp: for a closed chain as they were
+    // before the ramp (the touch-up cuts them again), for an open chain
+    // with the ramp's Z (runs stays as it was).
+    std::vector<DepthRun> rampRuns;
 };
 
 // A flat profile at z: one run of each length.
 DepthProfile FlatProfile(const std::vector<double>& lengths, double z);
 
-// The sum of the run lengths of LD.
+// The sum of the run lengths.
 double ProfileLength(const DepthProfile& p);
 
 // Puts a run boundary inside run `index`, `position` from its start. The
 // first part ends at the Z the run passes there, raised by `raise` when
 // that is above 0; the second keeps the run's end.
-void SplitLD(DepthProfile& p, std::size_t index, double position, double raise);
+void SplitRun(DepthProfile& p, std::size_t index, double position, double raise);
 
-// Raises LD over holding tabs: each centred at a position along the chain,
+// Raises the runs over holding tabs: each centred at a position along the chain,
 // with a flat top tabLen plus the tool diameter long and flanks that rise
 // tabHeight over a length of tabHeight. Run ends within 0.001 of a tab's
 // corner are taken as that corner. Where tabs overlap the higher one holds.
 // Tabs are expected to lie wholly on the chain; the planner sees to that.
-void PlaceTabsinLD(DepthProfile& p, const std::vector<double>& tabs, double tabLen, double tabHeight,
+void RaiseOverTabs(DepthProfile& p, const std::vector<double>& tabs, double tabLen, double tabHeight,
                    double toolDia);
 
 // Lets the start of the pass fall in a straight line from z0 at the chain's
 // start to z0 - step at rampDist along it (at the chain's end when that is
 // shorter), keeping the profile where it lies higher (over a tab). Returns
 // false, with the profile unchanged, when the ramp has no length.
-bool PlaceRampsinLD(DepthProfile& p, bool closed, double rampDist, double z0, double step);
+bool LowerAlongRamp(DepthProfile& p, bool closed, double rampDist, double z0, double step);
 
 }  // namespace morv

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "core/globals.h"
 #include "core/tracer.h"
 #include "gcode/contour_planner.h"
 #include "gcode/gcode_blocks.h"
@@ -20,11 +19,17 @@ namespace {
 
 class CenterLineWriter {
 public:
-    explicit CenterLineWriter(const MQEntry& e)
-        : e_(e), gbrl_(Gs.Controller == ctGBRL), z_(Gs.SafeZ), wz_(Gs.SafeZ) {
+    explicit CenterLineWriter(EntryWriter& writer)
+        : writer_(writer),
+          program_(writer.Program()),
+          e_(writer.Entry()),
+          gbrl_(program_.Gbrl()),
+          safeZ_(program_.State().SafeZ),
+          z_(safeZ_),
+          wz_(safeZ_) {
         // Only a machine that the entry-start block has just sent home is
         // known to stand over X0 Y0; otherwise the first pass start moves.
-        if (Gs.StartsAtHome) xy_ = Point2{0, 0};
+        if (program_.State().StartsAtHome) xy_ = Point2{0, 0};
     }
 
     void Write(const std::vector<PathPoint3D>& path) {
@@ -44,23 +49,25 @@ private:
 
     void PassStart(const PathPoint3D& p) {
         if (!xy_ || xy_->x != p.x || xy_->y != p.y) {
-            if (z_ != Gs.SafeZ) {
-                z_ = Gs.SafeZ;
-                GcodeLine(RetractLine());
-                wz_ = Gs.SafeZ;
+            if (z_ != safeZ_) {
+                z_ = safeZ_;
+                program_.Line(program_.RetractLine());
+                wz_ = safeZ_;
             }
             xy_ = Point2{p.x, p.y};
-            GcodeLine(Cat("G00 X", CoordText(p.x), " Y", CoordText(p.y)));
+            program_.Line(Cat("G00 X", CoordText(p.x), " Y", CoordText(p.y)));
             wx_ = p.x;
             wy_ = p.y;
         }
         z_ = p.z;
         f_ = p.feed;
-        if (wz_ == Gs.SafeZ) CheckRapidPlunge2(z_, std::fabs(e_.CLstepsize), std::fabs(e_.depth));
+        if (wz_ == safeZ_) {
+            writer_.RapidToTransitPlane(z_, std::fabs(e_.CLstepsize), std::fabs(e_.depth), "Z", "CheckRapidPlunge2");
+        }
         if (gbrl_) {
-            GcodeLine(Cat("F", FeedText(f_), " G01 Z", CoordText(z_)));
+            program_.Line(Cat("F", FeedText(f_), " G01 Z", CoordText(z_)));
         } else {
-            GcodeLine(Cat("G01 Z", CoordText(z_), " F", FeedText(f_)));
+            program_.Line(Cat("G01 Z", CoordText(z_), " F", FeedText(f_)));
         }
         wz_ = z_;
         wf_ = f_;
@@ -69,7 +76,7 @@ private:
     void Move(const PathPoint3D& p) {
         const bool arc = p.kind != pkFeed;
         double i = p.cx, j = p.cy;
-        if (arc && !Gs.AbsIJ) {
+        if (arc && !program_.State().AbsIJ) {
             // The current position is still the arc's start.
             i -= xy_ ? xy_->x : 0;
             j -= xy_ ? xy_->y : 0;
@@ -86,15 +93,18 @@ private:
         if (z_ != wz_) line += Cat("Z", CoordText(z_), (gbrl_ && !arc) ? "" : " ");
         if (arc) line += Cat("I", CoordText(i), " J", CoordText(j), gbrl_ ? "" : " ");
         if (!gbrl_ && feedWord) line += Cat("F", FeedText(f_));
-        GcodeLine(line);
+        program_.Line(line);
         wx_ = p.x;
         wy_ = p.y;
         wz_ = z_;
         wf_ = f_;
     }
 
+    EntryWriter& writer_;
+    GcodeProgram& program_;
     const MQEntry& e_;
     const bool gbrl_;
+    const double safeZ_;
     std::optional<Point2> xy_;  // where the tool stands, when known
     double z_;
     double f_ = 0;
@@ -105,29 +115,29 @@ private:
 
 }  // namespace
 
-std::string GcodeCL() {
+std::string EntryWriter::WriteContour(Group& group) {
     MORV_TRACE("GcodeCL");
-    const MQEntry& e = CurrentEntry();
-    if (Cgrp.empty()) {
+    const MQEntry& e = entry_;
+    if (group.empty()) {
         Fail(err::SubscriptOutOfRange, e.GeomSrc ? std::string("The entry's own shape holds no chain to cut")
                                                  : Cat("Shape slot ", std::to_string(e.pshape),
                                                        " holds no chain to cut"));
     }
-    for (std::size_t c = 0; c < Cgrp.size(); ++c) {
-        if (Cgrp[c].elements.empty()) {
+    for (std::size_t c = 0; c < group.size(); ++c) {
+        if (group[c].elements.empty()) {
             Fail(err::SubscriptOutOfRange, Cat("Chain ", std::to_string(c), " of the group has no elements"));
         }
     }
     // Lengths, closure and the tab positions' chain lengths as they are now,
     // whatever the group was when it was stored.
-    for (GroupChain& c : Cgrp) {
+    for (GroupChain& c : group) {
         RollChain(c);
         CheckArcs(c.elements, true);
     }
-    CenterLineWriter writer(e);
+    CenterLineWriter writer(*this);
     int moved = 0, dropped = 0, tabless = 0;
-    for (const GroupChain& c : Cgrp) {
-        const ContourPlan plan = TrajPlanner(e, c);
+    for (const GroupChain& c : group) {
+        const ContourPlan plan = PlanContour(e, c);
         moved += plan.tabsMoved;
         dropped += plan.tabsDropped;
         if (e.CLactivetabs && c.tabs.empty()) ++tabless;

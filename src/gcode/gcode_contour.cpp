@@ -3,7 +3,6 @@
 #include <cmath>
 #include <string>
 
-#include "core/globals.h"
 #include "core/tracer.h"
 #include "gcode/gcode_blocks.h"
 #include "gcode/gcode_depth_cut.h"
@@ -16,18 +15,18 @@ namespace {
 
 void XYWords(GcodeWords& w, const Point3& p) { w.C('X', p.x).C('Y', p.y); }
 
-void CutContour(bool startsAtOrigin) {
+void CutContour(EntryWriter& writer, const ElementList& chain, bool startsAtOrigin) {
     DepthCutStyle style;
     style.moveWords = XYWords;
     style.startsAtOrigin = startsAtOrigin;
-    CutInDepthPasses(CurrentEntry(), style);
+    CutInDepthPasses(writer, chain, style);
 }
 
 }  // namespace
 
-void GcodeCon() {
+void EntryWriter::WriteDepthPassContour(const ElementList& chain) {
     MORV_TRACE("GcodeCon");
-    CutContour(Gs.StartsAtHome);
+    CutContour(*this, chain, program_.State().StartsAtHome);
 }
 
 std::string IndexPositionsProblem(const MQEntry& e) {
@@ -42,24 +41,24 @@ std::string IndexPositionsProblem(const MQEntry& e) {
     return "";
 }
 
-void GcodeCon4() {
+void EntryWriter::WriteIndexedRotaryContour(const ElementList& chain) {
     MORV_TRACE("GcodeCon4");
-    const MQEntry& e = CurrentEntry();
+    const MQEntry& e = entry_;
     const std::string problem = IndexPositionsProblem(e);
     if (!problem.empty()) Fail(err::InvalidArgument, problem);
     const int n = static_cast<int>(e.scalestockdia);
     double angle = e.scaleratio1;
     for (int k = 1; k <= n; ++k) {
         if (k > 1) {
-            GcodeLine(RetractLine());
+            program_.Line(program_.RetractLine());
             angle += e.scaleratio2;
         }
-        GcodeLine(" ");
-        GcodeLine(GcodeWords().W("G00").C('A', angle).Text());
-        GcodeLine(" ");
+        program_.Line(" ");
+        program_.Line(GcodeWords().W("G00").C('A', angle).Text());
+        program_.Line(" ");
         // Only the first position may start from the home move of the
         // entry-start block; later ones start where the last contour ended.
-        CutContour(k == 1 && Gs.StartsAtHome);
+        CutContour(*this, chain, k == 1 && program_.State().StartsAtHome);
     }
 }
 

@@ -4,7 +4,6 @@
 #include <optional>
 #include <vector>
 
-#include "core/globals.h"
 #include "core/numtext.h"
 #include "core/tracer.h"
 #include "gcode/gcode_blocks.h"
@@ -18,13 +17,16 @@ namespace {
 
 class DepthCut {
 public:
-    DepthCut(const MQEntry& e, const DepthCutStyle& style)
-        : e_(e),
+    DepthCut(EntryWriter& writer, const ElementList& chain, const DepthCutStyle& style)
+        : writer_(writer),
+          program_(writer.Program()),
+          e_(writer.Entry()),
+          chain_(chain),
           style_(style),
-          gbrl_(Gs.Controller == ctGBRL),
-          step_(std::fabs(e.step)),
-          depth_(std::fabs(e.depth)),
-          levels_(PassLevels(e.ztop, e.depth, e.step)) {
+          gbrl_(program_.Gbrl()),
+          step_(std::fabs(e_.step)),
+          depth_(std::fabs(e_.depth)),
+          levels_(PassLevels(e_.ztop, e_.depth, e_.step)) {
         if (style.startsAtOrigin) last_ = WrittenPos{0, 0};
     }
 
@@ -32,7 +34,7 @@ public:
         for (double level : levels_) {
             level_ = level;
             firstMove_ = true;
-            for (const ChainElement& el : WorkChain) {
+            for (const ChainElement& el : chain_) {
                 if (el.cut && !el.skip) {
                     if (style_.contour) SpeedWord(el);
                     Element(el);
@@ -44,20 +46,20 @@ public:
     }
 
     void EachRunToDepth() {
-        const std::size_t n = WorkChain.size();
+        const std::size_t n = chain_.size();
         std::size_t i = 0;
         while (i < n) {
-            if (!WorkChain[i].cut) {
+            if (!chain_[i].cut) {
                 ++i;
                 continue;
             }
             const std::size_t start = i;
-            while (i < n && WorkChain[i].cut) ++i;
+            while (i < n && chain_[i].cut) ++i;
             for (double level : levels_) {
                 level_ = level;
                 firstMove_ = true;
                 for (std::size_t k = start; k < i; ++k) {
-                    if (!WorkChain[k].skip) Element(WorkChain[k]);
+                    if (!chain_[k].skip) Element(chain_[k]);
                 }
             }
             // A run that ends the chain is retracted by the entry's foot.
@@ -67,15 +69,16 @@ public:
 
 private:
     void Retract() {
-        GcodeLine(RetractLine(style_.depthAxis));
+        program_.Line(program_.RetractLine(style_.depthAxis));
         down_ = false;
     }
 
     void SpeedWord(const ChainElement& el) {
         const double speed = (el.speedpct == 0 || el.speedpct == 100) ? e_.speed : el.speedpct * e_.speed / 100;
-        if (speed == Gs.LastSpeed) return;
-        GcodeLine(Cat("S", ShortText(speed)));
-        Gs.LastSpeed = speed;
+        double& last = program_.State().LastSpeed;
+        if (speed == last) return;
+        program_.Line(Cat("S", ShortText(speed)));
+        last = speed;
     }
 
     double Feed(const ChainElement& el) const {
@@ -90,12 +93,12 @@ private:
                 if (down_) Retract();
                 GcodeWords rapid;
                 style_.moveWords(rapid.W("G00"), el.p1);
-                GcodeLine(rapid.Text());
+                program_.Line(rapid.Text());
             }
-            if (!down_) CheckRapidPlunge(level_, step_, depth_, style_.depthAxis);
+            if (!down_) writer_.RapidToTransitPlane(level_, step_, depth_, style_.depthAxis);
             GcodeWords plunge;
             plunge.W("G01").Raw(" ").Raw(style_.depthAxis).Raw(CoordText(level_)).F(e_.Plunge, gbrl_);
-            GcodeLine(plunge.Text());
+            program_.Line(plunge.Text());
             down_ = true;
             firstMove_ = false;
             feedWord = true;
@@ -105,7 +108,7 @@ private:
             style_.moveWords(w.W("G01"), el.p2);
         } else {
             double i = el.center.x, j = el.center.y;
-            if (!Gs.AbsIJ) {
+            if (!program_.State().AbsIJ) {
                 i -= el.p1.x;
                 j -= el.p1.y;
             }
@@ -113,11 +116,14 @@ private:
             w.C('I', i).C('J', j);
         }
         if (feedWord) w.F(Feed(el), gbrl_);
-        GcodeLine(w.Text());
+        program_.Line(w.Text());
         last_ = Rounded(el.p2);
     }
 
+    EntryWriter& writer_;
+    GcodeProgram& program_;
     const MQEntry& e_;
+    const ElementList& chain_;
     const DepthCutStyle& style_;
     const bool gbrl_;
     const double step_;
@@ -142,10 +148,10 @@ std::string DepthCutProblem(const MQEntry& e) {
     return "";
 }
 
-void CutInDepthPasses(const MQEntry& e, const DepthCutStyle& style) {
-    RequireWorkChain(e);
-    DepthCut cut(e, style);
-    if (e.multistrat == 0) {
+void CutInDepthPasses(EntryWriter& writer, const ElementList& chain, const DepthCutStyle& style) {
+    writer.RequireChain(chain);
+    DepthCut cut(writer, chain, style);
+    if (writer.Entry().multistrat == 0) {
         cut.AllRunsPerStep();
     } else {
         cut.EachRunToDepth();

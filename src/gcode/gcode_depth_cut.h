@@ -1,6 +1,6 @@
 #pragma once
 // The depth-pass cut shared by the contour writer and the rotary wrap
-// writers: the runs of cutting elements of WorkChain cut from the material
+// writers: the runs of cutting elements of a chain cut from the material
 // top down to the full depth, with rapids to every run start, plunges at the
 // plunge feed and feed moves along the elements.
 #include <string>
@@ -9,6 +9,7 @@
 
 namespace morv {
 
+class EntryWriter;
 class GcodeWords;
 
 struct DepthCutStyle {
@@ -26,11 +27,11 @@ struct DepthCutStyle {
     bool startsAtOrigin = false;
 };
 
-// Cuts WorkChain for the entry in the sequence of its multistrat: 0 "All
-// seg. per step" (all runs at each depth), otherwise "Each seg. to depth"
-// (each run through all depths before the next). Throws MorvError when
-// WorkChain is empty or the depth passes are invalid.
-void CutInDepthPasses(const MQEntry& e, const DepthCutStyle& style);
+// Cuts the chain for the writer's entry in the sequence of its multistrat:
+// 0 "All seg. per step" (all runs at each depth), otherwise "Each seg. to
+// depth" (each run through all depths before the next). Throws MorvError
+// when the chain is empty or the depth passes are invalid.
+void CutInDepthPasses(EntryWriter& writer, const ElementList& chain, const DepthCutStyle& style);
 
 // The reason the entry cannot be cut in depth passes, or "": a feed or
 // plunge rate not above 0, a step of 0 or too many passes.

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <string>
 
-#include "core/globals.h"
 #include "core/math_functions.h"
 #include "core/settings.h"
 #include "core/tracer.h"
@@ -31,28 +30,32 @@ struct Approach {
         dx = std::cos(DtR(e.PAangle)) * e.PAdist;
         dy = std::sin(DtR(e.PAangle)) * e.PAdist;
     }
-    void Write(const Point3& p) const {
+    void Write(GcodeProgram& program, const Point3& p) const {
         GcodeWords rapid;
-        GcodeLine(XY(rapid.W("G00"), Point3{p.x + dx, p.y + dy, 0}).Text());
+        program.Line(XY(rapid.W("G00"), Point3{p.x + dx, p.y + dy, 0}).Text());
         GcodeWords move;
-        GcodeLine(XY(move.W("G01"), p).F(feed, Gs.Controller == ctGBRL).Text());
+        program.Line(XY(move.W("G01"), p).F(feed, program.Gbrl()).Text());
     }
 };
 
 bool IsPosition(const ChainElement& el) { return el.cut && el.isline; }
 
+std::string Word(char letter, double v) { return GcodeWords().C(letter, v).Text(); }
+
+}  // namespace
+
 // A drilling cycle; code is its G word ("G81"), extra the word after Z
 // ("P.5000" for the dwell, "Q.1000" for the peck), or "".
-void DrillCycle(const char* code, const std::string& extra) {
-    const MQEntry& e = CurrentEntry();
-    RequireWorkChain(e);
+void EntryWriter::WriteDrillCycle(const ElementList& chain, const char* code, const std::string& extra) {
+    const MQEntry& e = entry_;
+    RequireChain(chain);
     const Approach pa(e);
-    const bool gbrl = Gs.Controller == ctGBRL;
-    const char* mode = SettingFlag(GcodeSettings(), "Options", "CanG98", false) ? "G98" : "G99";
+    const bool gbrl = program_.Gbrl();
+    const char* mode = SettingFlag(program_.Settings(), "Options", "CanG98", false) ? "G98" : "G99";
     bool firstHole = true;
-    for (const ChainElement& el : WorkChain) {
+    for (const ChainElement& el : chain) {
         if (!IsPosition(el)) continue;
-        if (pa.on) pa.Write(el.p2);
+        if (pa.on) pa.Write(program_, el.p2);
         GcodeWords w;
         if (pa.on || firstHole) {
             XY(w.W(code).W(mode), el.p2).C('Z', -std::fabs(e.depth));
@@ -64,50 +67,45 @@ void DrillCycle(const char* code, const std::string& extra) {
         } else {
             XY(w, el.p2);
         }
-        GcodeLine(w.Text());
-        if (pa.on) GcodeLine("G80");
+        program_.Line(w.Text());
+        if (pa.on) program_.Line("G80");
         firstHole = false;
     }
 }
 
-std::string Word(char letter, double v) { return GcodeWords().C(letter, v).Text(); }
-
-}  // namespace
-
-void GcodeDS() {
+void EntryWriter::WriteStandardDrilling(const ElementList& chain) {
     MORV_TRACE("GcodeDS");
-    DrillCycle("G81", "");
+    WriteDrillCycle(chain, "G81", "");
 }
 
-void GcodeDD() {
+void EntryWriter::WriteDwellDrilling(const ElementList& chain) {
     MORV_TRACE("GcodeDD");
-    DrillCycle("G82", Word('P', CurrentEntry().time));
+    WriteDrillCycle(chain, "G82", Word('P', entry_.time));
 }
 
-void GcodeDP() {
+void EntryWriter::WritePeckDrilling(const ElementList& chain) {
     MORV_TRACE("GcodeDP");
-    DrillCycle("G83", Word('Q', CurrentEntry().step));
+    WriteDrillCycle(chain, "G83", Word('Q', entry_.step));
 }
 
-void GcodeDR() {
+void EntryWriter::WriteRapidPeckDrilling(const ElementList& chain) {
     MORV_TRACE("GcodeDR");
-    DrillCycle("G73", Word('Q', CurrentEntry().step));
+    WriteDrillCycle(chain, "G73", Word('Q', entry_.step));
 }
 
-void GcodePP() {
+void EntryWriter::WritePositionsWithPause(const ElementList& chain) {
     MORV_TRACE("GcodePP");
-    const MQEntry& e = CurrentEntry();
-    RequireWorkChain(e);
-    const Approach pa(e);
-    for (const ChainElement& el : WorkChain) {
+    RequireChain(chain);
+    const Approach pa(entry_);
+    for (const ChainElement& el : chain) {
         if (!IsPosition(el)) continue;
         if (pa.on) {
-            pa.Write(el.p2);
+            pa.Write(program_, el.p2);
         } else {
             GcodeWords w;
-            GcodeLine(XY(w.W("G00"), el.p2).Text());
+            program_.Line(XY(w.W("G00"), el.p2).Text());
         }
-        GcodeLine("M01");
+        program_.Line("M01");
     }
 }
 

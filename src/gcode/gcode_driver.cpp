@@ -54,45 +54,55 @@ void MirrorX() { Matrix(-1, 0, 0, 1); }
 void MirrorY() { Matrix(1, 0, 0, -1); }
 
 // Tool block, entry start, the cut, foot and entry end of a plain entry.
-template <class Writer>
-void PlainEntry(Writer cut) {
-    GcodeTC("Z");
-    GcodeHS(0);
+template <class Cut>
+void PlainEntry(EntryWriter& writer, Cut cut) {
+    writer.WriteToolChange("Z");
+    writer.WriteEntryStart(ekPlain);
     cut();
-    GcodeFoot("Z");
-    GcodeHE(0);
+    writer.WriteFoot("Z");
+    writer.WriteEntryEnd(ekPlain);
 }
 
-// Writes the entry; returns a warning for the user, or "".
-std::string WriteEntry(MQEntry& e) {
+// Writes the entry, its chains prepared in WorkChain or Cgrp from its slot;
+// returns a warning for the user, or "".
+std::string WriteEntry(EntryWriter& writer, const ISettingsStore& settings) {
+    const MQEntry& e = writer.Entry();
     switch (e.selop) {
     case opOffsetOut:
     case opOffsetIn: {
         SlotChain(e);
-        Gs.CompSide = CondReverseChain(e.selop, ShapeSlots[static_cast<std::size_t>(e.pshape)].hand,
-                                       e.milltype);
-        double D = Gs.UnitScale * e.tooldia + 2 * e.stockleave;
+        const int compSide =
+            CondReverseChain(e.selop, ShapeSlots[static_cast<std::size_t>(e.pshape)].hand, e.milltype);
+        double D = writer.UnitScale() * e.tooldia + 2 * e.stockleave;
         CheckArcs(WorkChain);
-        const LeadResult leads = Addlilo(WorkChain, Gs.CompSide, D, e.liloseg, e.lilopos);
+        const LeadResult leads = Addlilo(WorkChain, compSide, D, e.liloseg, e.lilopos);
         // Without its leads the profile has no place to switch the
         // compensation on: it is not cut at all.
         if (!leads.fits) Fail(err::InvalidArgument, leads.warning);
-        PlainEntry(GcodeOff);
+        PlainEntry(writer, [&] { writer.WriteCompensatedProfile(WorkChain, compSide); });
         return leads.warning;
     }
-    case opDrillStd: SlotChain(e); PlainEntry(GcodeDS); break;
-    case opDrillDwell: SlotChain(e); PlainEntry(GcodeDD); break;
-    case opDrillPeck: SlotChain(e); PlainEntry(GcodeDP); break;
-    case opDrillRapidPk: SlotChain(e); PlainEntry(GcodeDR); break;
+    case opDrillStd:
+    case opDrillDwell:
+    case opDrillPeck:
+    case opDrillRapidPk: {
+        using DrillCut = void (EntryWriter::*)(const ElementList&);
+        static constexpr DrillCut kDrilling[] = {&EntryWriter::WriteStandardDrilling, &EntryWriter::WriteDwellDrilling,
+                                                 &EntryWriter::WritePeckDrilling, &EntryWriter::WriteRapidPeckDrilling};
+        const DrillCut cut = kDrilling[e.selop - opDrillStd];
+        SlotChain(e);
+        PlainEntry(writer, [&] { (writer.*cut)(WorkChain); });
+        break;
+    }
     case opPosPause:
         SlotChain(e);
-        GcodeLine(" ");
-        GcodeHS(0);
-        GcodePP();
-        GcodeHE(0);
+        writer.Program().Line(" ");
+        writer.WriteEntryStart(ekPlain);
+        writer.WritePositionsWithPause(WorkChain);
+        writer.WriteEntryEnd(ekPlain);
         break;
     case op4thAxis: {
-        const std::string setup = GcodeSettings().GetSetting("Options", "4thsetup");
+        const std::string setup = settings.GetSetting("Options", "4thsetup");
         // A queued wrap that the machine's setup cannot cut is refused, not
         // left out of the program unnoticed.
         if (!IsWrapSetup(setup)) {
@@ -100,45 +110,45 @@ std::string WriteEntry(MQEntry& e) {
                  Cat("The rotary setup \"", setup == "4" ? "C Vh" : CommentSafe(setup),
                      "\" has no rotary wrap writer: choose another rotary setup in the settings"));
         }
-        PrepareRotaryWrap(e, GcodeSettings());
+        PrepareRotaryWrap(e, settings);
         const bool horizontal = setup == "5";
         const std::string axis = horizontal ? "X" : "Z";
-        GcodeTC(axis);
-        GcodeHS(1);
+        writer.WriteToolChange(axis);
+        writer.WriteEntryStart(ekRotaryWrap);
         if (horizontal) {
-            Gcode4thAonZ();
+            writer.WriteWrapHorizontal(WorkChain);
         } else if (setup == "0" || setup == "1") {
-            Gcode4thAonX();
+            writer.WriteWrapAonX(WorkChain);
         } else {
-            Gcode4thAonY();
+            writer.WriteWrapAonY(WorkChain);
         }
-        GcodeFoot(axis);
-        GcodeHE(1);
+        writer.WriteFoot(axis);
+        writer.WriteEntryEnd(ekRotaryWrap);
         break;
     }
     case opCenterLineA:
         SlotChain(e);
-        GcodeTC("Z");
-        GcodeHS(2);
-        GcodeCon4();
-        GcodeFoot("Z");
-        GcodeHE(2);
+        writer.WriteToolChange("Z");
+        writer.WriteEntryStart(ekIndexedRotary);
+        writer.WriteIndexedRotaryContour(WorkChain);
+        writer.WriteFoot("Z");
+        writer.WriteEntryEnd(ekIndexedRotary);
         break;
     case opContour: {
         Cgrp = e.GeomSrc ? e.grp : ShapeSlots[static_cast<std::size_t>(e.pshape)].grp;
-        GcodeTC("Z");
-        GcodeHS(0);
-        std::string warning = GcodeCL();
-        GcodeFoot("Z");
-        GcodeHE(0);
+        writer.WriteToolChange("Z");
+        writer.WriteEntryStart(ekPlain);
+        std::string warning = writer.WriteContour(Cgrp);
+        writer.WriteFoot("Z");
+        writer.WriteEntryEnd(ekPlain);
         return warning;
     }
     case opThreadMill:
-        PlainEntry(GcodeTM);
+        PlainEntry(writer, [&] { writer.WriteThreadMilling(ShapeSlots); });
         break;
     case opGearCut: {
-        const std::string warning = GcodeGC();
-        GcodeHE(2);
+        const std::string warning = writer.WriteGearCut();
+        writer.WriteEntryEnd(ekIndexedRotary);
         return warning;
     }
     default:
@@ -176,9 +186,7 @@ void PrepareRotaryWrap(const MQEntry& e, const ISettingsStore& settings) {
     }
 }
 
-std::string EntryProblem(int index) {
-    if (index < 0 || index >= kQueueSize) return Cat("There is no queue entry ", std::to_string(index));
-    const MQEntry& e = MQ[static_cast<std::size_t>(index)];
+std::string EntryProblem(const MQEntry& e, const SlotTable& slots, bool metricProgram) {
     const int op = e.selop;
     if (!OpWritesGcode(op)) return "";
     const bool usesSlot = IsProfile(op) || IsDrill(op) || op == opPosPause || op == opContour ||
@@ -186,7 +194,7 @@ std::string EntryProblem(int index) {
     if (usesSlot && (e.pshape < 0 || e.pshape >= kSlotCount)) {
         return Cat("Shape slot ", std::to_string(e.pshape), " does not exist");
     }
-    if (std::string shape = EntryShapeProblem(e, ShapeSlots); !shape.empty()) return shape;
+    if (std::string shape = EntryShapeProblem(e, slots); !shape.empty()) return shape;
     for (double v : {e.tooldia, e.ztop, e.depth, e.step, e.retract, e.time, e.stockleave, e.liloseg, e.speed,
                      e.feed, e.Plunge, e.PAangle, e.PAdist, e.PAfeed}) {
         if (!std::isfinite(v)) return "The entry holds a value that is not a finite number";
@@ -213,9 +221,9 @@ std::string EntryProblem(int index) {
         if (op == opCenterLineA) return IndexPositionsProblem(e);
     }
     // The tool's diameter in program units.
-    const double toolScale = Gs.Metric == e.tmetric ? 1 : (Gs.Metric ? 25.4 : 0.039370079);
+    const double toolScale = ToolUnitScale(metricProgram, e.tmetric);
     if (op == opGearCut) return GearEntryProblem(e, toolScale);
-    if (op == opThreadMill) return ThreadEntryProblem(e, ShapeSlots, Gs.Metric, toolScale);
+    if (op == opThreadMill) return ThreadEntryProblem(e, slots, metricProgram, toolScale);
     if ((IsDrill(op) || op == opPosPause) && e.PAenable) {
         if (!(e.PAdist > 0)) return "Enter the precision approach distance > 0";
         if (!(e.PAfeed > 0)) return "Enter the precision approach feed > 0";
@@ -226,28 +234,26 @@ std::string EntryProblem(int index) {
 GcodeResult Generate_GCode(const ISettingsStore& settings) {
     MORV_TRACE("Generate_GCode");
     GcodeResult result;
+    GcodeText.clear();
     try {
-        GcodeBegin(settings);
-        GcodeHead();
+        GcodeProgram program(settings, GcodeBuilder);
+        program.WriteHeader();
         for (int i = 0; i < kQueueSize; ++i) {
-            MQEntry& e = MQ[static_cast<std::size_t>(i)];
+            const MQEntry& e = MQ[static_cast<std::size_t>(i)];
             if (!e.selected) continue;
             result.entry = i;
-            Gs.MQIndex = i;
-            std::string problem = EntryProblem(i);
-            if (problem.empty() && OpWritesGcode(e.selop)) problem = EntryRangeProblem(e);
+            std::string problem = EntryProblem(e, ShapeSlots, program.State().Metric);
+            if (problem.empty() && OpWritesGcode(e.selop)) problem = EntryRangeProblem(e, program);
             if (!problem.empty()) Fail(err::InvalidArgument, problem);
             WorkChain.clear();
-            Gs.UnitScale = 1;
-            if (Gs.Metric && !e.tmetric) Gs.UnitScale = 25.4;
-            if (!Gs.Metric && e.tmetric) Gs.UnitScale = 0.039370079;
-            const std::string warning = WriteEntry(e);
+            EntryWriter writer(program, e);
+            const std::string warning = WriteEntry(writer, settings);
             if (!warning.empty()) {
                 result.warnings.push_back(Cat("Queue entry ", std::to_string(i), " (", OpName(e.selop), "): ", warning));
             }
         }
         result.entry = -1;
-        GcodeEnd();
+        program.WriteEnd();
         GcodeText = GcodeBuilder.StringData();
     } catch (const std::exception& ex) {
         const auto* known = dynamic_cast<const MorvError*>(&ex);
@@ -263,7 +269,6 @@ GcodeResult Generate_GCode(const ISettingsStore& settings) {
         }
         result.error = failure;
     }
-    Gs.Settings = nullptr;
     return result;
 }
 

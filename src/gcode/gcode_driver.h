@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/records.h"
 #include "core/tracer.h"
 
 namespace morv {
@@ -25,8 +26,6 @@ struct GcodeResult {
 // names the entry and the reason: a program is never half written.
 GcodeResult Generate_GCode(const ISettingsStore& settings);
 
-struct MQEntry;
-
 // Whether a rotary setup (Options/4thsetup) writes rotary wrap entries;
 // "4" ("C Vh") and unknown setups write nothing for them.
 bool IsWrapSetup(const std::string& setup);
@@ -35,8 +34,10 @@ bool IsWrapSetup(const std::string& setup);
 // rotary setup and direction (Options/4thsetup, 4thdir).
 void PrepareRotaryWrap(const MQEntry& e, const ISettingsStore& settings);
 
-// The reason an entry cannot be written, or "" when it can: values that
-// would make a writer loop without end or write a dangerous program.
-std::string EntryProblem(int index);
+// The reason an entry cannot be written into a program in mm
+// (metricProgram) or inches, or "" when it can: values that would make a
+// writer loop without end or write a dangerous program. slots are the shape
+// slots its chains come from.
+std::string EntryProblem(const MQEntry& e, const SlotTable& slots, bool metricProgram);
 
 }  // namespace morv

@@ -81,12 +81,12 @@ std::string GearCPositionWarning() {
            "generate the g-code for this setup";
 }
 
-std::string GcodeGC() {
+std::string EntryWriter::WriteGearCut() {
     MORV_TRACE("GcodeGC");
-    const MQEntry& e = CurrentEntry();
-    const std::string problem = GearEntryProblem(e, Gs.UnitScale);
+    const MQEntry& e = entry_;
+    const std::string problem = GearEntryProblem(e, unitScale_);
     if (!problem.empty()) Fail(err::InvalidArgument, problem);
-    const ISettingsStore& settings = GcodeSettings();
+    const ISettingsStore& settings = program_.Settings();
     const std::string setup = settings.GetSetting("Options", "4thsetup");
     std::string warning;
     const GearAxes* axes = nullptr;
@@ -106,7 +106,7 @@ std::string GcodeGC() {
     const std::string lengthAxis = axes->length;
     const double L = axes->lengthSign;
     const double D = e.milltype == 1 ? axes->depthClimb : axes->depthConv;
-    const double r = Gs.UnitScale * e.tooldia / 2;
+    const double r = unitScale_ * e.tooldia / 2;
     const double end = L * e.scaleratio1;
     const double retract = -D * e.scaleratio2;
     auto start = [&](double d) {
@@ -116,11 +116,11 @@ std::string GcodeGC() {
     std::vector<double> depths = GearPassDepths(e.multistrat, e.depth, e.step);
     for (double& d : depths) d *= D;
 
-    GcodeToolLines();
-    GcodeLine(" ");
-    GcodeLine(Cat("G00 ", depthAxis, CoordText(retract), " ", lengthAxis, CoordText(start(depths.front()))));
-    if (SettingNumber(settings, "Options", "HomeStart", 1) == 1) GcodeLine("G00 A0.0");
-    GcodeEntryUserBlock();
+    WriteToolLines();
+    program_.Line(" ");
+    program_.Line(Cat("G00 ", depthAxis, CoordText(retract), " ", lengthAxis, CoordText(start(depths.front()))));
+    if (SettingNumber(settings, "Options", "HomeStart", 1) == 1) program_.Line("G00 A0.0");
+    WriteEntryUserBlock();
 
     const int teeth = static_cast<int>(e.ztop);
     const double angleStep = 360.0 / e.ztop;
@@ -129,18 +129,18 @@ std::string GcodeGC() {
         double angle = 0;
         const std::string back = Cat("G00 ", lengthAxis, CoordText(start(d)));
         for (int tooth = 0; tooth < teeth; ++tooth) {
-            GcodeLine(Cat("G00 A", CoordText(angle)));
-            GcodeLine(Cat("G01 ", depthAxis, CoordText(d), " F", feed));
-            GcodeLine(Cat("G01 ", lengthAxis, CoordText(end), " F", feed));
-            GcodeLine(Cat("G00 ", depthAxis, CoordText(retract)));
-            GcodeLine(back);
+            program_.Line(Cat("G00 A", CoordText(angle)));
+            program_.Line(Cat("G01 ", depthAxis, CoordText(d), " F", feed));
+            program_.Line(Cat("G01 ", lengthAxis, CoordText(end), " F", feed));
+            program_.Line(Cat("G00 ", depthAxis, CoordText(retract)));
+            program_.Line(back);
             angle += angleStep;
         }
     }
 
-    GcodeLine(" ");
-    GcodeLine("M05  (stop spindle)");
-    GcodeLine("M09  (all coolant off)");
+    program_.Line(" ");
+    program_.Line("M05  (stop spindle)");
+    program_.Line("M09  (all coolant off)");
     return warning;
 }
 

@@ -33,10 +33,6 @@ std::string GearEntryProblem(const MQEntry& e, double unitScale = 1);
 // table in the "C" position (Options/4thsetup "5").
 std::string GearCPositionWarning();
 
-// Writes the whole block of the gear entry MQ[Gs.MQIndex] (its own tool
-// block, start, passes and foot). Returns a warning for the user, or "".
-// Throws MorvError for an entry GearEntryProblem refuses and for a rotary
-// setup without axes for gear cutting ("4" and unknown codes).
-std::string GcodeGC();
+// The gear entry's block is written by EntryWriter::WriteGearCut.
 
 }  // namespace morv

@@ -22,7 +22,8 @@ std::string PointText(const Point3& p) { return Cat("(", NumText(p.x), ", ", Num
 
 }  // namespace
 
-std::string EntryRangeProblem(const MQEntry& e) {
+std::string EntryRangeProblem(const MQEntry& e, const GcodeProgram& program) {
+    const double safeZ = program.State().SafeZ;
     struct Value {
         const char* name;
         double v;
@@ -40,19 +41,19 @@ std::string EntryRangeProblem(const MQEntry& e) {
     }
     if (!(e.speed >= 0 && e.speed <= kMaxSpindleSpeed))
         return Cat("The spindle speed (", NumText(e.speed), ") must be between 0 and ", NumText(kMaxSpindleSpeed));
-    if (!Within(Gs.SafeZ, kMaxCoordinate)) return Beyond("The safe height (Constraint SafeZ)", Gs.SafeZ, kMaxCoordinate);
+    if (!Within(safeZ, kMaxCoordinate)) return Beyond("The safe height (Constraint SafeZ)", safeZ, kMaxCoordinate);
     // Point to point moves at the height the machine is at; every other
     // entry rapids at the safe height over the work.
     if (e.selop == opPosPause) return "";
     // A gear entry's top is its number of teeth; it moves on no Z.
     if (e.selop == opGearCut) return "";
-    if (!(Gs.SafeZ > e.ztop))
-        return Cat("The safe height (Constraint SafeZ, ", NumText(Gs.SafeZ), ") must be above the top of the work (",
+    if (!(safeZ > e.ztop))
+        return Cat("The safe height (Constraint SafeZ, ", NumText(safeZ), ") must be above the top of the work (",
                    NumText(e.ztop), ")");
-    const ISettingsStore& settings = GcodeSettings();
-    const double tp = ConstraintSetting(settings, "TPlane", Gs.Metric);
+    const ISettingsStore& settings = program.Settings();
+    const double tp = ConstraintSetting(settings, "TPlane", program.State().Metric);
     const bool absolute = SettingNumber(settings, "Constraint", "TPprog", 1) != 1;
-    if (tp > 0 && tp < Gs.SafeZ && absolute && !(tp > e.ztop))
+    if (tp > 0 && tp < safeZ && absolute && !(tp > e.ztop))
         return Cat("The transit plane (Constraint TPlane, ", NumText(tp), ") must be above the top of the work (",
                    NumText(e.ztop), ")");
     return "";

@@ -8,6 +8,8 @@
 
 namespace morv {
 
+class GcodeProgram;
+
 // Coordinates, arc centres, heights, depths, distances and the dwell time,
 // in program units: no machine moves a kilometre (or 1000000 inches).
 constexpr double kMaxCoordinate = 1e6;
@@ -22,8 +24,8 @@ constexpr double kArcRadiusTolerance = 0.0005;
 // The reason the entry's values cannot reach a machine, or "": a value
 // beyond the bounds above, a safe height (Constraint SafeZ) or an absolute
 // transit plane (Constraint TPlane with TPprog 0) not above the top of the
-// work. Reads the running generation's state and settings.
-std::string EntryRangeProblem(const MQEntry& e);
+// work, as the program reads them from its settings.
+std::string EntryRangeProblem(const MQEntry& e, const GcodeProgram& program);
 
 // Throws MorvError for a cutting arc of the chain whose ends do not lie at
 // the same distance from its centre (within kArcRadiusTolerance). With

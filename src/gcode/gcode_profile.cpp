@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "core/globals.h"
 #include "core/numtext.h"
 #include "core/tracer.h"
 #include "gcode/gcode_blocks.h"
@@ -40,33 +39,37 @@ namespace {
 
 class ProfileWriter {
 public:
-    explicit ProfileWriter(MQEntry& e)
-        : e_(e),
-          gbrl_(Gs.Controller == ctGBRL),
-          step_(std::fabs(e.step)),
-          depth_(std::fabs(e.depth)) {
-        if (Gs.StartsAtHome) last_ = WrittenPos{0, 0};
+    ProfileWriter(EntryWriter& writer, ElementList& chain, int compSide)
+        : writer_(writer),
+          program_(writer.Program()),
+          e_(writer.Entry()),
+          chain_(chain),
+          compSide_(compSide),
+          gbrl_(program_.Gbrl()),
+          step_(std::fabs(e_.step)),
+          depth_(std::fabs(e_.depth)) {
+        if (program_.State().StartsAtHome) last_ = WrittenPos{0, 0};
     }
 
     void Write() {
         std::vector<double> levels = PassLevels(e_.ztop, e_.depth, e_.step);
-        std::size_t first = WorkChain.size(), lastIdx = 0;
-        for (std::size_t i = 0; i < WorkChain.size(); ++i) {
-            if (WorkChain[i].leadkind != lkContour) {
-                if (first == WorkChain.size()) first = i;
+        std::size_t first = chain_.size(), lastIdx = 0;
+        for (std::size_t i = 0; i < chain_.size(); ++i) {
+            if (chain_[i].leadkind != lkContour) {
+                if (first == chain_.size()) first = i;
                 lastIdx = i;
             }
         }
-        if (first == WorkChain.size()) {
+        if (first == chain_.size()) {
             first = 0;
-            lastIdx = WorkChain.size() - 1;
+            lastIdx = chain_.size() - 1;
         }
         for (std::size_t pass = 0; pass < levels.size(); ++pass) {
             level_ = levels[pass];
             firstPass_ = pass == 0;
             lastPass_ = pass + 1 == levels.size();
             firstMove_ = true;
-            for (std::size_t i = first; i <= lastIdx; ++i) Element(WorkChain[i]);
+            for (std::size_t i = first; i <= lastIdx; ++i) Element(chain_[i]);
         }
     }
 
@@ -99,17 +102,17 @@ private:
     bool Differs(const Point3& p) const { return !last_ || !(*last_ == Rounded(p)); }
 
     void Retract() {
-        GcodeLine(RetractLine());
+        program_.Line(program_.RetractLine());
         down_ = false;
     }
     void RetractIfDown() {
         if (down_) Retract();
     }
-    void Rapid(const Point3& p) { GcodeLine(GcodeWords().W("G00").C('X', p.x).C('Y', p.y).Text()); }
+    void Rapid(const Point3& p) { program_.Line(GcodeWords().W("G00").C('X', p.x).C('Y', p.y).Text()); }
 
     void Plunge() {
-        if (!down_) CheckRapidPlunge(level_, step_, depth_);
-        GcodeLine(GcodeWords().W("G01").C('Z', level_).F(e_.Plunge, gbrl_).Text());
+        if (!down_) writer_.RapidToTransitPlane(level_, step_, depth_);
+        program_.Line(GcodeWords().W("G01").C('Z', level_).F(e_.Plunge, gbrl_).Text());
         down_ = true;
     }
 
@@ -121,14 +124,14 @@ private:
             w.W("G01").C('X', el.p2.x).C('Y', el.p2.y);
         } else {
             double i = el.center.x, j = el.center.y;
-            if (!Gs.AbsIJ) {
+            if (!program_.State().AbsIJ) {
                 i -= el.p1.x;
                 j -= el.p1.y;
             }
             w.W(el.sweep > 0 ? "G02" : "G03").C('X', el.p2.x).C('Y', el.p2.y).C('I', i).C('J', j);
         }
         if (withFeed) w.F(e_.feed, gbrl_);
-        GcodeLine(w.Text());
+        program_.Line(w.Text());
     }
 
     void CompensationOn(const ChainElement& el) {
@@ -144,19 +147,23 @@ private:
         if (!EntryOnNextMove()) WritePendingComp(el);
     }
 
-    static bool EntryOnNextMove() { return Gs.Controller == ctLinuxCNC || Gs.Controller == ctGeneric; }
+    bool EntryOnNextMove() const {
+        const int controller = program_.State().Controller;
+        return controller == ctLinuxCNC || controller == ctGeneric;
+    }
 
     // The compensation-on words of the controller. Mach and GBRL take the
     // radius in P; LinuxCNC takes the diameter in D of its dynamic form
     // G41.1/G42.1; the standard form names the tool whose radius the
     // controller's tool table holds.
     std::string CompensationLine() const {
-        const bool left = Gs.CompSide == 0;
+        const bool left = compSide_ == 0;
         const double radius = CompRadius();
-        if (Gs.Controller == ctLinuxCNC) {
+        const int controller = program_.State().Controller;
+        if (controller == ctLinuxCNC) {
             return GcodeWords().W(left ? "G41.1" : "G42.1").C('D', 2 * radius).Text();
         }
-        if (Gs.Controller == ctGeneric) {
+        if (controller == ctGeneric) {
             if (e_.stockleave != 0) {
                 Fail(err::InvalidArgument,
                      "The Generic (NIST standard) controller takes the compensation radius from its tool table: "
@@ -172,7 +179,7 @@ private:
         return GcodeWords().W(left ? "G41" : "G42").C('P', radius).Text();
     }
 
-    double CompRadius() const { return Gs.UnitScale * e_.tooldia / 2 + e_.stockleave; }
+    double CompRadius() const { return writer_.UnitScale() * e_.tooldia / 2 + e_.stockleave; }
 
     // Writes the waiting compensation-on line before the move of el, which
     // the controller takes as the entry move: it must be longer than the
@@ -187,7 +194,7 @@ private:
                          CoordText(len), ") must be longer than the compensation radius ", CoordText(CompRadius())));
             }
         }
-        GcodeLine(pendingComp_);
+        program_.Line(pendingComp_);
         pendingComp_.clear();
     }
 
@@ -201,7 +208,7 @@ private:
                 // onto the programmed path, the wall itself.
                 if (leadSafe_) RetractIfDown();
                 pendingComp_.clear();
-                GcodeLine("G40  (cancel cutter radius comp)");
+                program_.Line("G40  (cancel cutter radius comp)");
                 comp_ = false;
             } else {
                 CompensationOn(el);
@@ -232,7 +239,11 @@ private:
         last_ = Rounded(el.p2);
     }
 
-    MQEntry& e_;
+    EntryWriter& writer_;
+    GcodeProgram& program_;
+    const MQEntry& e_;
+    ElementList& chain_;
+    const int compSide_;
     const bool gbrl_;
     const double step_;
     const double depth_;
@@ -249,11 +260,10 @@ private:
 
 }  // namespace
 
-void GcodeOff() {
+void EntryWriter::WriteCompensatedProfile(ElementList& chain, int compSide) {
     MORV_TRACE("GcodeOff");
-    MQEntry& e = CurrentEntry();
-    RequireWorkChain(e);
-    ProfileWriter(e).Write();
+    RequireChain(chain);
+    ProfileWriter(*this, chain, compSide).Write();
 }
 
 }  // namespace morv

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <string>
 
-#include "core/globals.h"
 #include "core/math_functions.h"
 #include "core/numtext.h"
 #include "core/tracer.h"
@@ -106,11 +105,12 @@ std::string ThreadEntryProblem(const MQEntry& e, const SlotTable& slots, bool me
     return "";
 }
 
-void GcodeTM() {
+void EntryWriter::WriteThreadMilling(const SlotTable& slots) {
     MORV_TRACE("GcodeTM");
-    const MQEntry& e = CurrentEntry();
-    const ThreadPlan plan = PlanThread(e, ShapeSlots, Gs.Metric, Gs.UnitScale);
-    const bool gbrl = Gs.Controller == ctGBRL;
+    const MQEntry& e = entry_;
+    const bool absIJ = program_.State().AbsIJ;
+    const ThreadPlan plan = PlanThread(e, slots, program_.State().Metric, unitScale_);
+    const bool gbrl = program_.Gbrl();
     const double top = 0;
     const double bottom = -plan.depth;
     const double zStart = plan.downward ? top : bottom;
@@ -123,9 +123,9 @@ void GcodeTM() {
             const double a = DtR(degrees);
             return Point3{c.x + radius * std::cos(a), c.y + radius * std::sin(a), 0};
         };
-        auto feedMove = [&](GcodeWords w) { GcodeLine(w.F(e.feed, gbrl).Text()); };
+        auto feedMove = [&](GcodeWords w) { program_.Line(w.F(e.feed, gbrl).Text()); };
         const Point3 above = at(plan.approach, startAngle);
-        GcodeLine(GcodeWords().W("G00").C('X', above.x).C('Y', above.y).Text());
+        program_.Line(GcodeWords().W("G00").C('X', above.x).C('Y', above.y).Text());
         feedMove(GcodeWords().W("G01").C('Z', zStart));
         Point3 from = at(plan.radius, startAngle);
         feedMove(GcodeWords().W("G01").C('X', from.x).C('Y', from.y));
@@ -141,8 +141,8 @@ void GcodeTM() {
                 feedMove(GcodeWords().W("G01").C('Z', z));
                 return;
             }
-            const double i = Gs.AbsIJ ? c.x : c.x - from.x;
-            const double j = Gs.AbsIJ ? c.y : c.y - from.y;
+            const double i = absIJ ? c.x : c.x - from.x;
+            const double j = absIJ ? c.y : c.y - from.y;
             feedMove(GcodeWords()
                          .W(plan.clockwise ? "G02" : "G03")
                          .C('X', to.x)
@@ -162,7 +162,7 @@ void GcodeTM() {
         const Point3 out = at(plan.approach, reached);
         feedMove(GcodeWords().W("G01").C('X', out.x).C('Y', out.y));
         // The entry's foot rises after the last one.
-        if (&c != &plan.locations.back()) GcodeLine(RetractLine());
+        if (&c != &plan.locations.back()) program_.Line(program_.RetractLine());
     }
 }
 

@@ -43,8 +43,7 @@ ThreadPlan PlanThread(const MQEntry& e, const SlotTable& slots, bool metricProgr
 // The reason the entry cannot be cut, or "" (PlanThread's refusals).
 std::string ThreadEntryProblem(const MQEntry& e, const SlotTable& slots, bool metricProgram, double toolScale);
 
-// Writes the cut of the thread entry MQ[Gs.MQIndex]. Throws MorvError when
-// PlanThread refuses the entry.
-void GcodeTM();
+// The cut is written by EntryWriter::WriteThreadMilling, which throws
+// MorvError when PlanThread refuses the entry.
 
 }  // namespace morv

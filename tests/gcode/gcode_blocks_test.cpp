@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "gcode/gcode_format.h"
 #include "gcode/gcode_writers.h"
@@ -40,9 +43,9 @@ TEST(GcodeFormat, CommentSafeCannotCloseTheComment) {
     EXPECT_EQ(CommentSafe("Fr\xc3\xa4ser\t\x7f"), "Fr\xc3\xa4ser");
 }
 
-class GcodeProgram : public GcodeTest {};
+class ProgramBlocks : public GcodeTest {};
 
-TEST_F(GcodeProgram, NoEntryCheckedGivesHeaderAndEnd) {
+TEST_F(ProgramBlocks, NoEntryCheckedGivesHeaderAndEnd) {
     // Every controller is told the unit; only Mach and LinuxCNC the arc mode.
     const int headerLines[] = {10, 9, 8, 8};
     for (int c = 0; c < 4; ++c) {
@@ -62,7 +65,7 @@ TEST_F(GcodeProgram, NoEntryCheckedGivesHeaderAndEnd) {
     EXPECT_NE(text.find("G80  (cancel canned cycle)\r\nG21  (metric mode)\r\n"), std::string::npos);
 }
 
-TEST_F(GcodeProgram, EveryLineEndsWithCrLf) {
+TEST_F(ProgramBlocks, EveryLineEndsWithCrLf) {
     settings.SaveSetting("Options", "GblkPS", "(start a)\nG54\r\n(start b)");
     Entry(0, opOffsetOut, 0);
     std::string text = Generate();
@@ -80,7 +83,7 @@ TEST_F(GcodeProgram, EveryLineEndsWithCrLf) {
               std::string::npos);
 }
 
-TEST_F(GcodeProgram, ToolChangeOnlyWhenTheToolChanges) {
+TEST_F(ProgramBlocks, ToolChangeOnlyWhenTheToolChanges) {
     for (int i = 0; i < 3; ++i) Entry(i, opDrillStd, 1).retract = 0.1;
     MQ[2].toolnr = 0;
     Entry(3, opDrillStd, 1).retract = 0.1;
@@ -93,7 +96,72 @@ TEST_F(GcodeProgram, ToolChangeOnlyWhenTheToolChanges) {
     EXPECT_EQ(t0, 2u);
 }
 
-TEST_F(GcodeProgram, ToolBlockAndCoolant) {
+// Two programs written side by side, a block of one and then a block of the
+// other, are each the same as when written alone: the writers of one program
+// keep nothing in common with another (tool and speed memory, unit, dialect).
+TEST_F(ProgramBlocks, ProgramsWrittenSideBySideAreTheSameAsAlone) {
+    using Cut = std::function<void(EntryWriter&)>;
+    MemorySettingsStore gbrlMetric;
+    SetupReg(gbrlMetric, "/tmp/Morv.tap");
+    gbrlMetric.SaveSetting("Options", "Controller", "3");
+    gbrlMetric.SaveSetting("Options", "Metric", "True");
+    gbrlMetric.SaveSetting("Constraint", "SafeZ", "5");
+    MQEntry& drill = Entry(0, opDrillPeck, 1);
+    drill.depth = 0.5;
+    drill.step = 0.1;
+    drill.retract = 0.04;
+    MQEntry& contour = Entry(1, opCenterLineA, 0);
+    contour.depth = 2;
+    contour.step = 1;
+    contour.speed = 9000;
+    ElementList square = ShapeSlots[0].grp[0].elements;
+    square[2].speedpct = 50;
+    const ElementList points = {Line(1, 1, 1, 1), Line(2.5, -0.75, 2.5, -0.75)};
+    const Cut drillCut = [&](EntryWriter& w) { w.WritePeckDrilling(points); };
+    const Cut contourCut = [&](EntryWriter& w) { w.WriteDepthPassContour(square); };
+
+    struct Job {
+        Job(const ISettingsStore& settings, const MQEntry& entry, Cut cut)
+            : program(settings, text), writer(program, entry), cut(std::move(cut)) {}
+        // The header, the entry's blocks and cut, then the end: one step each.
+        bool Step(int i) {
+            switch (i) {
+            case 0: program.WriteHeader(); break;
+            case 1: writer.WriteToolChange("Z"); break;
+            case 2: writer.WriteEntryStart(ekPlain); break;
+            case 3: cut(writer); break;
+            case 4: writer.WriteFoot("Z"); break;
+            case 5: writer.WriteEntryEnd(ekPlain); break;
+            case 6: program.WriteEnd(); break;
+            default: return false;
+            }
+            return true;
+        }
+        cStringBuilder text;
+        GcodeProgram program;
+        EntryWriter writer;
+        Cut cut;
+    };
+    auto alone = [](Job& job) {
+        for (int i = 0; job.Step(i); ++i) {
+        }
+        return job.text.StringData();
+    };
+    Job drillAlone(settings, drill, drillCut), contourAlone(gbrlMetric, contour, contourCut);
+    const std::string drillText = alone(drillAlone), contourText = alone(contourAlone);
+    EXPECT_NE(drillText.find("M06 T3 (tool change)\r\n"), std::string::npos) << drillText;
+    EXPECT_NE(contourText.find("M06 T3 (tool change)\r\n"), std::string::npos) << contourText;
+    EXPECT_NE(contourText.find("G21  (metric mode)\r\n"), std::string::npos) << contourText;
+    EXPECT_NE(contourText.find("\r\nS4500\r\n"), std::string::npos) << contourText;
+
+    Job a(settings, drill, drillCut), b(gbrlMetric, contour, contourCut);
+    for (int i = 0; a.Step(i) && b.Step(i); ++i) {
+    }
+    EXPECT_EQ(a.text.StringData(), drillText);
+    EXPECT_EQ(b.text.StringData(), contourText);
+}
+
+TEST_F(ProgramBlocks, ToolBlockAndCoolant) {
     MQEntry& e = Entry(0, opDrillStd, 1);
     e.retract = 0.1;
     e.ToolDesc = "";
@@ -101,28 +169,28 @@ TEST_F(GcodeProgram, ToolBlockAndCoolant) {
     e.speed = 12000.5;
     e.Flood = true;
     e.Mist = true;
-    GcodeBegin(settings);
-    GcodeTC("Z");
-    EXPECT_EQ(GcodeBuilder.StringData(),
+    Begin();
+    Writer().WriteToolChange("Z");
+    EXPECT_EQ(Written(),
               " \r\n(Tool diameter: 6.35 )\r\nM05  (stop spindle)\r\nM06 T3 (tool change)\r\n"
               "M03 S12000.5 (spindle on)\r\nM08  (flood on)\r\nM07  (mist on)\r\n \r\nG00 Z1.0000\r\n");
-    EXPECT_EQ(Gs.LastSpeed, 12000.5);
+    EXPECT_EQ(program->State().LastSpeed, 12000.5);
     // A description that tries to close the comment stays inside it.
     e.ToolDesc = "mill)\nM30 (";
-    GcodeBegin(settings);
-    GcodeTC("X");
-    EXPECT_NE(GcodeBuilder.StringData().find("(mill]M30 [ )\r\n"), std::string::npos);
-    EXPECT_NE(GcodeBuilder.StringData().find("G00 X1.0000\r\n"), std::string::npos);
+    Begin();
+    Writer().WriteToolChange("X");
+    EXPECT_NE(Written().find("(mill]M30 [ )\r\n"), std::string::npos);
+    EXPECT_NE(Written().find("G00 X1.0000\r\n"), std::string::npos);
 }
 
-TEST_F(GcodeProgram, EntryBlocksHomeAndUserBlocks) {
+TEST_F(ProgramBlocks, EntryBlocksHomeAndUserBlocks) {
     Entry(0, opPosPause, 1).toolnr = 12;
     settings.SaveSetting("Options", "GblkMQS", "T<CTOOL> M6 (<CTOOL>) <ctool>");
     settings.SaveSetting("Options", "GblkMQE", "(end <CTOOL>)");
-    GcodeBegin(settings);
-    GcodeHS(0);
-    GcodeHE(0);
-    EXPECT_EQ(GcodeBuilder.StringData(),
+    Begin();
+    Writer().WriteEntryStart(ekPlain);
+    Writer().WriteEntryEnd(ekPlain);
+    EXPECT_EQ(Written(),
               "G00 X0.0 Y0.0\r\n \r\n(User block at queue entry start)\r\nT12 M6 (12) <ctool>\r\n \r\n"
               " \r\n(User block at queue entry end)\r\n(end <CTOOL>)\r\n \r\nG00 X0.0 Y0.0\r\n");
 
@@ -135,35 +203,35 @@ TEST_F(GcodeProgram, EntryBlocksHomeAndUserBlocks) {
         const char* end;
     };
     const Row rows[] = {
-        {"3", 1, "G00 A0.0 Y0.0\r\n", "G00 A0.0 Y0.0\r\n"},
-        {"1", 1, "G00 A0.0 X0.0\r\n", "G00 A0.0 X0.0\r\n"},
-        {"5", 1, "G00 A0.0 Z0.0\r\n", "G00 A0.0 Z0.0\r\n"},
-        {"0", 1, "G00 A0.0 X0.0\r\n", "G00 A0.0 X0.0\r\n"},
-        {"2", 1, "G00 A0.0 Y0.0\r\n", "G00 A0.0 Y0.0\r\n"},
-        {"4", 1, "", ""},
-        {"0", 2, "G00 A0.0 X0.0 Y0.0\r\n", "G00 A0.0\r\nG00 X0.0 Y0.0\r\n"},
+        {"3", ekRotaryWrap, "G00 A0.0 Y0.0\r\n", "G00 A0.0 Y0.0\r\n"},
+        {"1", ekRotaryWrap, "G00 A0.0 X0.0\r\n", "G00 A0.0 X0.0\r\n"},
+        {"5", ekRotaryWrap, "G00 A0.0 Z0.0\r\n", "G00 A0.0 Z0.0\r\n"},
+        {"0", ekRotaryWrap, "G00 A0.0 X0.0\r\n", "G00 A0.0 X0.0\r\n"},
+        {"2", ekRotaryWrap, "G00 A0.0 Y0.0\r\n", "G00 A0.0 Y0.0\r\n"},
+        {"4", ekRotaryWrap, "", ""},
+        {"0", ekIndexedRotary, "G00 A0.0 X0.0 Y0.0\r\n", "G00 A0.0\r\nG00 X0.0 Y0.0\r\n"},
         {"0", 7, "", ""},
     };
     for (const Row& r : rows) {
         settings.SaveSetting("Options", "4thsetup", r.setup);
-        GcodeBegin(settings);
-        GcodeHS(r.kind);
-        EXPECT_EQ(GcodeBuilder.StringData(), r.start) << r.setup << " " << r.kind;
-        GcodeBegin(settings);
-        GcodeHE(r.kind);
-        EXPECT_EQ(GcodeBuilder.StringData(), r.end) << r.setup << " " << r.kind;
+        Begin();
+        Writer().WriteEntryStart(r.kind);
+        EXPECT_EQ(Written(), r.start) << r.setup << " " << r.kind;
+        Begin();
+        Writer().WriteEntryEnd(r.kind);
+        EXPECT_EQ(Written(), r.end) << r.setup << " " << r.kind;
     }
 
     // HomeStart 0 writes no home line, the user block still comes.
     settings.SaveSetting("Options", "HomeStart", "0");
     settings.SaveSetting("Options", "GblkMQS", "M7");
-    GcodeBegin(settings);
-    GcodeHS(0);
-    EXPECT_EQ(GcodeBuilder.StringData(), " \r\n(User block at queue entry start)\r\nM7\r\n \r\n");
-    EXPECT_FALSE(Gs.StartsAtHome);
+    Begin();
+    Writer().WriteEntryStart(ekPlain);
+    EXPECT_EQ(Written(), " \r\n(User block at queue entry start)\r\nM7\r\n \r\n");
+    EXPECT_FALSE(program->State().StartsAtHome);
 }
 
-TEST_F(GcodeProgram, TransitPlaneRapid) {
+TEST_F(ProgramBlocks, TransitPlaneRapid) {
     struct Row {
         const char* tplane;
         const char* tpprog;
@@ -181,38 +249,34 @@ TEST_F(GcodeProgram, TransitPlaneRapid) {
     for (const Row& r : rows) {
         settings.SaveSetting("Constraint", "TPlane", r.tplane);
         settings.SaveSetting("Constraint", "TPprog", r.tpprog);
-        GcodeBegin(settings);
-        CheckRapidPlunge(r.z, 0.1, 0.5);
-        EXPECT_EQ(GcodeBuilder.StringData(), r.line) << r.tplane << " " << r.tpprog;
-        GcodeBegin(settings);
-        CheckRapidPlunge2(r.z, 0.5, 0.1);
-        EXPECT_EQ(GcodeBuilder.StringData(), r.line) << r.tplane << " " << r.tpprog;
+        Begin();
+        Writer().RapidToTransitPlane(r.z, 0.1, 0.5);
+        EXPECT_EQ(Written(), r.line) << r.tplane << " " << r.tpprog;
+        Begin();
+        Writer().RapidToTransitPlane(r.z, 0.5, 0.1);
+        EXPECT_EQ(Written(), r.line) << r.tplane << " " << r.tpprog;
     }
     // An empty TPlane means the unit's own value (inch: TPlanein 0.1).
     settings.SaveSetting("Constraint", "TPlane", "");
     settings.SaveSetting("Constraint", "TPprog", "");
-    GcodeBegin(settings);
-    CheckRapidPlunge(-0.3, 0.1, 0.5);
-    EXPECT_EQ(GcodeBuilder.StringData(), "G00 Z-.1000\r\n");
+    Begin();
+    Writer().RapidToTransitPlane(-0.3, 0.1, 0.5);
+    EXPECT_EQ(Written(), "G00 Z-.1000\r\n");
 }
 
-TEST_F(GcodeProgram, SettingsNumbersReadTheSameEverywhere) {
+TEST_F(ProgramBlocks, SettingsNumbersReadTheSameEverywhere) {
     settings.SaveSetting("Constraint", "SafeZ", "1,5");
-    GcodeBegin(settings);
-    EXPECT_EQ(Gs.SafeZ, 1.5);
+    EXPECT_EQ(Begin().State().SafeZ, 1.5);
     settings.SaveSetting("Constraint", "SafeZ", "");
     settings.SaveSetting("Constraint", "SafeZin", "0.75");
-    GcodeBegin(settings);
-    EXPECT_EQ(Gs.SafeZ, 0.75);
+    EXPECT_EQ(Begin().State().SafeZ, 0.75);
     settings.SaveSetting("Options", "Metric", "True");
-    GcodeBegin(settings);
-    EXPECT_EQ(Gs.SafeZ, 20);  // SafeZmm default
+    EXPECT_EQ(Begin().State().SafeZ, 20);  // SafeZmm default
     settings.SaveSetting("Options", "Controller", "");
-    GcodeBegin(settings);
-    EXPECT_EQ(Gs.Controller, ctMach);
+    EXPECT_EQ(Begin().State().Controller, ctMach);
 }
 
-TEST_F(GcodeProgram, FailuresWriteNoProgram) {
+TEST_F(ProgramBlocks, FailuresWriteNoProgram) {
     struct Row {
         const char* what;
         std::function<void()> setup;
@@ -307,7 +371,7 @@ TEST_F(GcodeProgram, FailuresWriteNoProgram) {
     }
 }
 
-TEST_F(GcodeProgram, TypesWithoutGcodeWriteNothing) {
+TEST_F(ProgramBlocks, TypesWithoutGcodeWriteNothing) {
     Entry(0, opPosPause, 1);
     Entry(1, opOffset, 0);
     Entry(2, opTapHead, 0);
@@ -319,7 +383,7 @@ TEST_F(GcodeProgram, TypesWithoutGcodeWriteNothing) {
     EXPECT_EQ(text, Generate());
 }
 
-TEST_F(GcodeProgram, NumbersIgnoreTheLocale) {
+TEST_F(ProgramBlocks, NumbersIgnoreTheLocale) {
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
     std::string saved = old ? old : "C";
     MQEntry& e = Entry(0, opDrillDwell, 1);

@@ -24,11 +24,10 @@ protected:
 
     // Runs the writer alone on the group and returns its lines.
     std::string Cut(const Group& group, bool atHome = false) {
-        GcodeBegin(settings);
-        Gs.StartsAtHome = atHome;
-        Cgrp = group;
-        GcodeCL();
-        return GcodeBuilder.StringData();
+        Begin().State().StartsAtHome = atHome;
+        Group copy = group;
+        Writer().WriteContour(copy);
+        return Written();
     }
 
 };

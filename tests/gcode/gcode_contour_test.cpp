@@ -31,14 +31,12 @@ protected:
         return e;
     }
 
-    // Runs the contour writer alone on WorkChain and returns its lines.
+    // Runs the contour writer alone on the chain and returns its lines.
     std::string Cut(const ElementList& chain, bool atHome = false) {
-        GcodeBegin(settings);
-        Gs.LastSpeed = CurrentEntry().speed;
-        Gs.StartsAtHome = atHome;
-        WorkChain = chain;
-        GcodeCon();
-        return GcodeBuilder.StringData();
+        Begin().State().LastSpeed = MQ[0].speed;
+        program->State().StartsAtHome = atHome;
+        Writer().WriteDepthPassContour(chain);
+        return Written();
     }
 };
 

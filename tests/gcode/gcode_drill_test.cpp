@@ -34,19 +34,19 @@ TEST_F(Drill, PositionsAreTheCuttingLinesInOrder) {
     MQEntry& e = Entry(0, opDrillStd, 0);
     e.retract = 0.1;
     e.depth = 0.2;
-    GcodeBegin(settings);
-    WorkChain = ShapeSlots[0].grp[0].elements;
-    WorkChain.insert(WorkChain.begin(), Line(5, 5, 0, 0, false));
-    GcodeDS();
-    EXPECT_EQ(GcodeBuilder.StringData(),
+    Begin();
+    ElementList chain = ShapeSlots[0].grp[0].elements;
+    chain.insert(chain.begin(), Line(5, 5, 0, 0, false));
+    Writer().WriteStandardDrilling(chain);
+    EXPECT_EQ(Written(),
               "G81 G99 X1.0000 Y.0000 Z-.2000 R.1000 F20.0\r\n"
               "X1.0000 Y1.0000\r\nX.0000 Y1.0000\r\nX.0000 Y.0000\r\n");
     // No cutting line: nothing at all.
-    GcodeBegin(settings);
-    WorkChain = {Line(0, 0, 1, 1, false)};
-    GcodeDS();
-    GcodePP();
-    EXPECT_EQ(GcodeBuilder.StringData(), "");
+    Begin();
+    chain = {Line(0, 0, 1, 1, false)};
+    Writer().WriteStandardDrilling(chain);
+    Writer().WritePositionsWithPause(chain);
+    EXPECT_EQ(Written(), "");
 }
 
 TEST_F(Drill, PointToPointWithApproach) {

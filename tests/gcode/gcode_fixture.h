@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "core/settings.h"
 #include "gcode/gcode_blocks.h"
 #include "gcode/gcode_driver.h"
+#include "gcode/gcode_writers.h"
 #include "platform/memory_settings_store.h"
 #include "test_chains.h"
 #include "test_queue.h"
@@ -149,7 +151,18 @@ protected:
         return GcodeText;
     }
 
+    // For writers run alone: starts a program of the settings into `out`
+    // (emptied), and gives a writer of queue entry `index` in it.
+    GcodeProgram& Begin() {
+        program.emplace(settings, out);
+        return *program;
+    }
+    EntryWriter Writer(int index = 0) { return EntryWriter(*program, MQ[static_cast<std::size_t>(index)]); }
+    std::string Written() const { return out.StringData(); }
+
     MemorySettingsStore settings;
+    cStringBuilder out;
+    std::optional<GcodeProgram> program;
 };
 
 }  // namespace morv::test

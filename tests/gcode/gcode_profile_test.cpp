@@ -105,15 +105,14 @@ TEST_F(Profile, FirstCutRapidsUnlessTheEntryStartedAtHome) {
     ElementList chain = {Line(0, 0, 1, 0), Line(1, 0, 0, 0)};
     settings.SaveSetting("Options", "HomeStart", "0");
     Square(opOffsetOut, 2, 0);
-    GcodeBegin(settings);
-    WorkChain = chain;
-    GcodeOff();
-    EXPECT_EQ(GcodeBuilder.StringData().rfind("G00 X.0000 Y.0000\r\n", 0), 0u) << GcodeBuilder.StringData();
-    GcodeBegin(settings);
-    Gs.StartsAtHome = true;
-    WorkChain = chain;
-    GcodeOff();
-    EXPECT_EQ(GcodeBuilder.StringData().find("G00 X"), std::string::npos) << GcodeBuilder.StringData();
+    Begin();
+    ElementList work = chain;
+    Writer().WriteCompensatedProfile(work, 0);
+    EXPECT_EQ(Written().rfind("G00 X.0000 Y.0000\r\n", 0), 0u) << Written();
+    Begin().State().StartsAtHome = true;
+    work = chain;
+    Writer().WriteCompensatedProfile(work, 0);
+    EXPECT_EQ(Written().find("G00 X"), std::string::npos) << Written();
 }
 
 TEST_F(Profile, OnlyTheLeadRangeIsWrittenAndJumpsRapid) {
@@ -121,14 +120,14 @@ TEST_F(Profile, OnlyTheLeadRangeIsWrittenAndJumpsRapid) {
     in.leadkind = lkLeadIn;
     ChainElement out = Line(3, 0, 4, 0);
     out.leadkind = lkLeadOut;
-    WorkChain = {Line(-9, -9, -8, -8), in, Line(0, 0, 1, 0), Line(1, 0, 2, 0, false),
-                 Line(2, 0, 2, 0, false), Line(2, 0, 3, 0), out, Line(7, 7, 8, 8)};
+    ElementList chain = {Line(-9, -9, -8, -8), in, Line(0, 0, 1, 0), Line(1, 0, 2, 0, false),
+                         Line(2, 0, 2, 0, false), Line(2, 0, 3, 0), out, Line(7, 7, 8, 8)};
     MQEntry& e = Square(opOffsetOut, 2, 0);
     e.depth = 0.1;
     e.step = 0.1;
-    GcodeBegin(settings);
-    GcodeOff();
-    EXPECT_EQ(GcodeBuilder.StringData(),
+    Begin();
+    Writer().WriteCompensatedProfile(chain, 0);
+    EXPECT_EQ(Written(),
               "G00 X-1.0000 Y.0000\r\n"
               "G00 Z.1000\r\n"
               "G01 Z-.1000 F10.0\r\n"
@@ -228,16 +227,16 @@ TEST_F(Profile, CompensationTheControllerCannotTakeFailsTheProgram) {
     for (const char* controller : {"1", "2"}) {
         settings.SaveSetting("Options", "Controller", controller);
         Square(opOffsetOut, 2, 0);
-        GcodeBegin(settings);
+        Begin();
         ChainElement in = Line(-0.1, 0, 0, 0);
         in.leadkind = lkLeadIn;
         in.compsw = true;
         ChainElement out = Line(1, 0, 1.1, 0);
         out.leadkind = lkLeadOut;
         out.compsw = true;
-        WorkChain = {in, Line(0, 0, 1, 0), out};
+        ElementList chain = {in, Line(0, 0, 1, 0), out};
         try {
-            GcodeOff();
+            Writer().WriteCompensatedProfile(chain, 0);
             ADD_FAILURE() << "no failure for controller " << controller;
         } catch (const MorvError& err) {
             EXPECT_EQ(err.Description(),

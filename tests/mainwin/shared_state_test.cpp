@@ -54,7 +54,6 @@ protected:
         ShapeTokens.push_back("D");
         SDLAbort = SDLTraceOn = true;
         SdlParseHooks.pumpEvents = [] {};
-        Gs.MQIndex = 4;
         GcodeText = "G0";
         GcodeBuilder.Append("G1");
         DXFEntityMask = 1;
@@ -120,7 +119,6 @@ TEST_F(SharedState, EverythingReturnsEachLibraryToItsStart) {
     EXPECT_TRUE(ShapeTokens.empty());
     EXPECT_FALSE(SDLAbort || SDLTraceOn);
     EXPECT_FALSE(static_cast<bool>(SdlParseHooks.pumpEvents));
-    EXPECT_EQ(Gs.MQIndex, GcodeState{}.MQIndex);
     EXPECT_TRUE(GcodeText.empty());
     EXPECT_TRUE(GcodeBuilder.StringData().empty());
     EXPECT_EQ(DXFEntityMask, 0);
