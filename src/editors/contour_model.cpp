@@ -108,7 +108,7 @@ void ContourModel::Load() {
     ViewAutoScale = true;
     Batch([&] {
         tool.FillToolList(opContour);
-        tool.ComboTool_Click(tool.items.front());
+        tool.ChooseTool(tool.items.front());
         if (!slot.zdepth.empty()) txtopinput_Change(0, slot.zdepth);
         if (!slot.zstep.empty()) txtopinput_Change(1, slot.zstep);
         if (!slot.tdia.empty()) txttdia_Change(slot.tdia);
@@ -544,7 +544,7 @@ void ContourModel::txtCLoffsetallow_Change(const std::string& text) {
 void ContourModel::txttdia_Change(const std::string& text) {
     // A new tool diameter places the holding tabs again.
     Batch([&] {
-        tool.txttdia_Change(text);
+        tool.SetToolDiameter(text);
         if (!KeepTabs) butTabPosReset_Click();
     });
 }
@@ -757,8 +757,8 @@ bool ContourModel::butAdd2Q_Click(int index) {
     } else {
         MQList.lines.push_back({line, false});
         MQ[At(k)] = std::move(e);
-        queue_.butMQclear_Click();
-        queue_.listMQ_ItemCheck(k, true);
+        queue_.UncheckAll();
+        queue_.CheckLine(k, true);
     }
     ProjectChanged = true;
     host_.AdjCaption();

@@ -170,13 +170,13 @@ public:
 
     // Tool panel (the shared panel logic; a new diameter also places the
     // holding tabs again).
-    void ComboTool_Click(const std::string& item) { tool.ComboTool_Click(item); }
+    void ComboTool_Click(const std::string& item) { tool.ChooseTool(item); }
     void txttdia_Change(const std::string& text);
-    void txtToolDesc_Change(const std::string& text) { tool.txtToolDesc_Change(text); }
-    void ValueChange(ToolValue which, const std::string& text) { tool.ValueChange(which, text); }
-    void butCalc_Click(ToolValue which) { tool.butCalc_Click(which); }
-    void butStep_Click(ToolValue which, bool up) { tool.butStep_Click(which, up); }
-    void butToolUnit_Closed() { tool.butToolUnit_Closed(); }
+    void txtToolDesc_Change(const std::string& text) { tool.SetToolDescription(text); }
+    void ValueChange(ToolValue which, const std::string& text) { tool.SetToolValue(which, text); }
+    void butCalc_Click(ToolValue which) { tool.RecalculateToolValue(which); }
+    void butStep_Click(ToolValue which, bool up) { tool.StepToolValue(which, up); }
+    void butToolUnit_Closed() { tool.ReloadToolUnit(); }
 
     // View buttons: each inverts its switch.
     void butCLview_Click(ContourView which);

@@ -232,7 +232,7 @@ void ContourModel::LoadEntry(const MQEntry& e) {
                 break;
             }
         }
-        tool.ComboTool_Click(item);
+        tool.ChooseTool(item);
         if (ContourToolNumber(tool.st.tool) == 0) {
             tool.st.unit = e.tmetric ? "mm" : "in";
             txttdia_Change(text(e.tooldia));
@@ -242,12 +242,12 @@ void ContourModel::LoadEntry(const MQEntry& e) {
         optStepType_Click(e.StepType);
         txtopinput_Change(1, text(e.step));
         optSequence_Click(e.multistrat);
-        tool.txtToolDesc_Change(e.ToolDesc);
+        tool.SetToolDescription(e.ToolDesc);
         SpeedsFeedsBusy = true;
         try {
-            tool.ValueChange(tvSpeed, text(e.speed));
-            tool.ValueChange(tvFeed, text(e.feed));
-            tool.ValueChange(tvPlunge, text(e.Plunge));
+            tool.SetToolValue(tvSpeed, text(e.speed));
+            tool.SetToolValue(tvFeed, text(e.feed));
+            tool.SetToolValue(tvPlunge, text(e.Plunge));
         } catch (...) {
             SpeedsFeedsBusy = false;
             throw;

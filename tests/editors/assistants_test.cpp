@@ -41,11 +41,11 @@ protected:
     // Tool 0 of diameter d with a speed and feed of its own.
     static void ManualTool(Assistant& a, const std::string& d, bool metric = false) {
         a.tool.st.unit = metric ? "mm" : "in";
-        a.tool.txttdia_Change(d);
-        a.tool.ValueChange(tvSpeed, "1200");
-        a.tool.ValueChange(tvFeed, "7.5");
-        a.tool.ValueChange(tvPlunge, "3");
-        a.tool.txtToolDesc_Change("my cutter");
+        a.tool.SetToolDiameter(d);
+        a.tool.SetToolValue(tvSpeed, "1200");
+        a.tool.SetToolValue(tvFeed, "7.5");
+        a.tool.SetToolValue(tvPlunge, "3");
+        a.tool.SetToolDescription("my cutter");
     }
     Host host;
     ScriptedMessageBox box;

@@ -233,8 +233,8 @@ void MainWindow::tbMain_ButtonClick(const std::string& key, bool checked) {
     MORV_TRACE("tbMain_ButtonClick");
     RunCommand([&] {
         if (key == "new") return NewProject();
-        if (key == "open") return pathQueue_->Output().m_open_Click();
-        if (key == "save") return static_cast<void>(pathQueue_->Output().m_save_Click());
+        if (key == "open") return pathQueue_->Output().OpenProject();
+        if (key == "save") return static_cast<void>(pathQueue_->Output().SaveProject());
         if (key == "wiz") return m_wiz_Click();
         if (key == "undo") return PopUndo();
         if (key == "head") ViewHead = checked;
@@ -286,7 +286,7 @@ void MainWindow::NewProject() {
         // The emptied queue and panel hide every slot: before the Shape page
         // shows its current slot again.
         opPanel_->ClearHidePanel();
-        pathQueue_->Queue().listMQ_Click();
+        pathQueue_->Queue().ShowHighlighted();
         shapePage_->Logic().AfterNew();
     });
 }
@@ -303,7 +303,7 @@ void MainWindow::OpenProjectFile(const std::string& path) {
             if (projectOpener_(path)) {
                 // The list's rebuild highlighted its last line: that entry is
                 // shown, then the Shape page takes the project's slot.
-                if (MQList.index >= 0) pathQueue_->Queue().listMQ_Click();
+                if (MQList.index >= 0) pathQueue_->Queue().ShowHighlighted();
                 shapePage_->Logic().AfterProjectOpen();
             }
             pathQueue_->ShowQueueList();

@@ -112,9 +112,9 @@ void MainWindow::BuildMenus() {
     };
     top("&File", "m_file");
     item("&New", "m_new", [this] { NewProject(); });
-    item("&Open..", "m_open", [this] { pathQueue_->Output().m_open_Click(); });
-    item("&Save", "m_save", [this] { pathQueue_->Output().m_save_Click(); });
-    item("Save &As...", "m_saveas", [this] { pathQueue_->Output().m_saveas_Click(); });
+    item("&Open..", "m_open", [this] { pathQueue_->Output().OpenProject(); });
+    item("&Save", "m_save", [this] { pathQueue_->Output().SaveProject(); });
+    item("Save &As...", "m_saveas", [this] { pathQueue_->Output().SaveProjectAs(); });
     menu->addSeparator()->setObjectName("m_sep1");
     item("&Export DXF...", "m_exportdxf", [this] { m_exportdxf_Click(); });
     menu->addSeparator()->setObjectName("m_sep1a");

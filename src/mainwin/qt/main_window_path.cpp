@@ -54,9 +54,9 @@ void MainWindow::BuildPathPage() {
     opPanel_->AddQueueFrame(pathQueue_->Frame());
 
     OpPanelWidget::Hooks& h = opPanel_->hooks;
-    h.add = [this](const QueuePanel& values) { return pathQueue_->Queue().butAdd2Q_Click(values); };
-    h.cancel = [this] { pathQueue_->Queue().butCanOP_Click(); };
-    h.showEntry = [this] { pathQueue_->Queue().listMQ_Click(); };
+    h.add = [this](const QueuePanel& values) { return pathQueue_->Queue().AddToQueue(values); };
+    h.cancel = [this] { pathQueue_->Queue().CancelOperation(); };
+    h.showEntry = [this] { pathQueue_->Queue().ShowHighlighted(); };
     h.clearQueueHighlight = [this] { pathQueue_->Queue().SetHighlight(-1); };
     h.rebuildIndicators = [this] { view_->RebuildIndicators(); };
     h.flashCaption = [this] { FlashCaption(); };

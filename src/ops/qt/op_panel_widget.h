@@ -42,7 +42,7 @@ public:
     struct Hooks {
         std::function<bool(const QueuePanel&)> add;   // butAdd2Q: the queue writes the entry
         std::function<void()> cancel;                 // butCanOP: the queue's cancel
-        std::function<void()> showEntry;              // listMQ_Click
+        std::function<void()> showEntry;              // MachineQueue::ShowHighlighted
         std::function<void()> clearQueueHighlight;    // before a slot is chosen
         std::function<void()> rebuildIndicators;      // heading, origin, segment arrows
         std::function<void()> flashCaption;           // blink MsgPath
