@@ -15,6 +15,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -77,7 +78,17 @@ private:
     template <class F>
     void Run(const char* name, F&& f);
     void BuildSelectFrame(QWidget* parent);
+    // The operation frame: the value boxes and the milling type beside the
+    // precision approach, sequence, scaling and offset frames.
     QWidget* BuildOpFrame(QWidget* parent);
+    QGridLayout* BuildInputs(QWidget* frame);
+    QWidget* BuildMillTypeRow(QWidget* parent);
+    QGroupBox* BuildApproachFrame(QWidget* parent);
+    QGroupBox* BuildSequenceFrame(QWidget* parent);
+    QGroupBox* BuildScaleFrame(QWidget* parent);
+    QGroupBox* BuildOffsetFrame(QWidget* parent);
+    // The lead-in segment and percentage rows of the offset frame.
+    void AddLeadRows(QGridLayout* off);
     QWidget* BuildToolFrame(QWidget* parent);
     void OpenEditor(int op, bool reedit);
     void ShowToolPanel();
