@@ -74,7 +74,7 @@ protected:
 TEST_F(QueuePageTest, TypedShapeAddedGeneratedAndWritten) {
     ShapePage* page = w->ShapePanel();
     page->SetShapeText("M0,0E2,0E2,1E0,1E0,0");
-    page->Logic().Timer1_Timer();
+    page->Logic().RunShapeProgram();
     ASSERT_TRUE(ShapeSlots[0].active) << w->StatusText();
     // Leaving the "Shape" page rebuilds the slot's group from its chain.
     ProgramProjectRebuild rebuild(&settings);
@@ -184,7 +184,7 @@ namespace {
 TEST_F(QueuePageTest, SaveRebuildsEachShapeSlotsGroupFromItsProgram) {
     ShapePage* page = w->ShapePanel();
     page->SetShapeText("M0,0E2,0E2,1E0,1E0,0");
-    page->Logic().Timer1_Timer();
+    page->Logic().RunShapeProgram();
     ASSERT_TRUE(ShapeSlots[0].active);
     ShapeSlots[3] = ShapeSlots[0];
     ShapeSlots[3].chain.clear();  // built again from its program by Save

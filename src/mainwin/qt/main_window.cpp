@@ -293,7 +293,7 @@ void MainWindow::NewProject() {
 
 void MainWindow::SelectShapeSource(int index) {
     MORV_TRACE("optsource_Click");
-    shapePage_->Logic().optsource_Click(index == 1 ? ssCAD : ssSDL);
+    shapePage_->Logic().ChooseSource(index == 1 ? ssCAD : ssSDL);
 }
 
 void MainWindow::OpenProjectFile(const std::string& path) {

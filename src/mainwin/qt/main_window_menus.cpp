@@ -210,7 +210,7 @@ void MainWindow::m_wiz_Click() {
             return;
         services_->wizardWindow();
         if (!ViewHead) buttons_["head"]->setChecked(false);
-        shape.txtCAD_KeyUp(0, 0);
+        shape.ShapeTextKeyUp(0, 0);
         Timer2_Timer();
     });
 }
@@ -267,7 +267,7 @@ void MainWindow::m_tutorial_Click() {
 
 void MainWindow::m_website_Click() { services_->shell.LaunchURL(kWebsite); }
 void MainWindow::m_webhelp_Click() { services_->shell.LaunchURL(kWebHelp); }
-void MainWindow::m_Update_Click() { services_->updates.m_Update_Click(); }
+void MainWindow::m_Update_Click() { services_->updates.CheckForUpdate(); }
 
 std::string MainWindow::PopupTextOf(QWidget* w) {
     // The control's own text, or that of the named control it is part of;

@@ -38,7 +38,7 @@ void OpenShapeLibrary(MainWindow& w) {
     };
     access.setText = [page](const std::string& text) {
         page->SetShapeText(text);
-        page->Logic().txtCAD_Click();
+        page->Logic().RestartRunTimer();
     };
     access.repaint = [&w] { w.Timer2_Timer(); };
     ShapeLibraryDialog dialog(ShapeLib, Box(w), access, &w);
