@@ -26,7 +26,7 @@ std::string BoxNumberProblem(const std::string& caption, const std::string& text
 Assistant::Assistant(const ISettingsStore& settings, const ToolLibrary& lib, int op)
     : opType(op), tool(settings, lib, [this] { Check(); }), settings_(settings) {}
 
-void Assistant::Form_Load() {
+void Assistant::Open() {
     MORV_TRACE("Form_Load");
     tool.FillToolList(opType);
     tool.ChooseTool(tool.items.front());
