@@ -53,7 +53,7 @@ std::unique_ptr<MainWindow> StartMorv(const AppPaths& paths, ISettingsStore& set
         env.plotter = w->View();
         env.rebuild = &rebuild;
         env.adjCaption = [w] { w->AdjCaption(); };
-        env.repaint = [w] { w->Timer2_Timer(); };
+        env.repaint = [w] { w->RepaintView(); };
         return ReadMorvFile(path, env).status == ProjectOpenResult::Loaded;
     });
     GridSpacing = ReadGridStep(settings);

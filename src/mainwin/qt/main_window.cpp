@@ -121,7 +121,7 @@ MainWindow::MainWindow(ISettingsStore& settings, IMessageBox& box, QWidget* pare
     pathQueue_ = std::make_unique<PathQueue>(*this, settings_, box_);
     BuildPathPage();
     constraintPage_ = new ConstraintPage(settings_, ToolLib, box_, PageArea(pgConstraint));
-    constraintPage_->SetRenderHook([this] { Timer2_Timer(); });
+    constraintPage_->SetRenderHook([this] { RepaintView(); });
     static_cast<QVBoxLayout*>(PageArea(pgConstraint)->layout())->addWidget(constraintPage_);
     connect(tabMode_, &QTabWidget::currentChanged, this, [this](int index) {
         const int previous = currentTab_;
@@ -269,7 +269,9 @@ bool MainWindow::Flashing() const { return captionFlash_->Active() || statusFlas
 void MainWindow::SetFlashTimers(ITimers& timers) {
     captionFlash_->SetTimers(timers);
     statusFlash_->SetTimers(timers);
-}void MainWindow::Timer2_Timer() { view_->repaint(); }
+}
+
+void MainWindow::RepaintView() { view_->repaint(); }
 
 void MainWindow::NewProject() {
     MORV_TRACE("m_new_Click");
@@ -422,7 +424,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
         if (ProjectChanged) {
             const int a = box_.Show("Are you sure you would like to exit without saving?", "Unsaved work",
                                     mb::YesNo | mb::Question | mb::DefaultButton2);
-            Timer2_Timer();
+            RepaintView();
             if (a != mb::Yes) {
                 close = false;
                 return;

@@ -105,7 +105,7 @@ void MainWindow::BuildMenus() {
         a->setObjectName(name);
         connect(a, &QAction::triggered, this, [this, f = std::move(f)] {
             f();
-            Timer2_Timer();
+            RepaintView();
         });
         menus_[name] = a;
         return a;
@@ -211,7 +211,7 @@ void MainWindow::m_wiz_Click() {
         services_->wizardWindow();
         if (!ViewHead) buttons_["head"]->setChecked(false);
         shape.ShapeTextKeyUp(0, 0);
-        Timer2_Timer();
+        RepaintView();
     });
 }
 
@@ -223,7 +223,7 @@ void MainWindow::m_shape_Click() {
 void MainWindow::m_tool_Click() {
     MORV_TRACE("m_tool_Click");
     ToolTableWindow w(ToolLib, box_, this);
-    w.SetRenderHook([this] { Timer2_Timer(); });
+    w.SetRenderHook([this] { RepaintView(); });
     w.exec();
 }
 
@@ -231,7 +231,7 @@ void MainWindow::m_mat_Click() {
     MORV_TRACE("m_mat_Click");
     MaterialWindow w(settings_, box_, this);
     w.exec();
-    Timer2_Timer();
+    RepaintView();
     // The "Constraint" page shows the changed material names.
     if (tabMode_->currentIndex() == pgConstraint) tabMode_Click(pgConstraint);
 }

@@ -141,7 +141,7 @@ void MainWindow::tabMode_Click(int previous) {
             const PathSlots choice = ChoosePathSlots(ShapeSlots, CurSlot);
             const int fixes = RevalidateQueue(
                 MQ, MQList, choice, ShapeSlots,
-                [](int op, int tool) { return ToolOpValid(ToolLib, op, tool); }, box_, [this] { Timer2_Timer(); });
+                [](int op, int tool) { return ToolOpValid(ToolLib, op, tool); }, box_, [this] { RepaintView(); });
             if (fixes > 0) {
                 AdjCaption();
                 pathQueue_->Queue().RebuildKeepMode();

@@ -40,7 +40,7 @@ void OpenShapeLibrary(MainWindow& w) {
         page->SetShapeText(text);
         page->Logic().RestartRunTimer();
     };
-    access.repaint = [&w] { w.Timer2_Timer(); };
+    access.repaint = [&w] { w.RepaintView(); };
     ShapeLibraryDialog dialog(ShapeLib, Box(w), access, &w);
     dialog.exec();
 }
