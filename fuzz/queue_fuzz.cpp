@@ -80,21 +80,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 p.updateMode = op % 12 == 1;
                 CurOpType = in.Byte() % 16;
                 PathShape = static_cast<int>(in.Byte() % 12) - 1;
-                queue.butAdd2Q_Click(p);
+                queue.AddToQueue(p);
                 break;
             }
-            case 2: queue.butMQdel_Click(); break;
-            case 3: queue.butMQup_Click(); break;
-            case 4: queue.butMQdown_Click(); break;
+            case 2: queue.DeleteEntry(); break;
+            case 3: queue.MoveEntryUp(); break;
+            case 4: queue.MoveEntryDown(); break;
             case 5:
                 host.dup = arg % 11 - 1;
-                queue.butMQdup_Click();
+                queue.DuplicateEntry();
                 break;
             case 6: queue.SetHighlight(arg % 110 - 2); break;
-            case 7: queue.listMQ_ItemCheck(arg % 110 - 2, arg & 1); break;
-            case 8: queue.butMQmark_Click(); break;
-            case 9: queue.butMQclear_Click(); break;
-            case 10: queue.fra_Queue_DblClick(); break;
+            case 7: queue.CheckLine(arg % 110 - 2, arg & 1); break;
+            case 8: queue.CheckAll(); break;
+            case 9: queue.UncheckAll(); break;
+            case 10: queue.ToggleDescriptionMode(); break;
             case 11: {
                 std::vector<std::string> values;
                 for (std::size_t i = 0; i < RawEntryFields().size(); ++i) values.push_back(in.Text());

@@ -26,10 +26,10 @@ std::string BoxNumberProblem(const std::string& caption, const std::string& text
 Assistant::Assistant(const ISettingsStore& settings, const ToolLibrary& lib, int op)
     : opType(op), tool(settings, lib, [this] { Check(); }), settings_(settings) {}
 
-void Assistant::Form_Load() {
+void Assistant::Open() {
     MORV_TRACE("Form_Load");
     tool.FillToolList(opType);
-    tool.ComboTool_Click(tool.items.front());
+    tool.ChooseTool(tool.items.front());
     Check();
 }
 
@@ -67,10 +67,10 @@ void Assistant::LoadEntry(const MQEntry& e) {
             break;
         }
     }
-    tool.ComboTool_Click(item);
+    tool.ChooseTool(item);
     if (PanelToolNumber(item) == 0) {
         tool.st.unit = e.tmetric ? "mm" : "in";
-        tool.txttdia_Change(AssistantNumberText(e.tooldia));
+        tool.SetToolDiameter(AssistantNumberText(e.tooldia));
     }
     LoadFields(e);
     tool.st.description = e.ToolDesc;
@@ -80,9 +80,9 @@ void Assistant::LoadEntry(const MQEntry& e) {
             Busy() { SpeedsFeedsBusy = true; }
             ~Busy() { SpeedsFeedsBusy = false; }
         } busy;
-        tool.ValueChange(tvSpeed, AssistantNumberText(e.speed));
-        tool.ValueChange(tvFeed, AssistantNumberText(e.feed));
-        tool.ValueChange(tvPlunge, AssistantNumberText(e.Plunge));
+        tool.SetToolValue(tvSpeed, AssistantNumberText(e.speed));
+        tool.SetToolValue(tvFeed, AssistantNumberText(e.feed));
+        tool.SetToolValue(tvPlunge, AssistantNumberText(e.Plunge));
     }
     flood = e.Flood;
     mist = e.Mist;

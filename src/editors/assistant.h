@@ -40,9 +40,9 @@ public:
     std::string addCaption = "Add to Queue";
     bool UpdateMode() const { return addCaption == "Update Queue"; }
 
-    // Form_Load: the tool list ("0" and the library tools of the type), its
+    // Opening the window: the tool list ("0" and the library tools of the type), its
     // first item chosen, then the checks.
-    virtual void Form_Load();
+    virtual void Open();
     // The checks; the first message goes to msgPath.
     virtual void Check() {}
 
@@ -56,7 +56,7 @@ public:
     virtual std::string NewLineText() const;
 
     enum class AddResult { Refused, Written, NotWritten };
-    // butAdd2Q_Click: refused while msgPath holds a message (the window
+    // The add button: refused while msgPath holds a message (the window
     // flashes it); otherwise the queue writes the entry.
     AddResult Add(MachineQueue& queue);
 

@@ -108,11 +108,11 @@ void ContourModel::Load() {
     ViewAutoScale = true;
     Batch([&] {
         tool.FillToolList(opContour);
-        tool.ComboTool_Click(tool.items.front());
-        if (!slot.zdepth.empty()) txtopinput_Change(0, slot.zdepth);
-        if (!slot.zstep.empty()) txtopinput_Change(1, slot.zstep);
-        if (!slot.tdia.empty()) txttdia_Change(slot.tdia);
-        txtopinput_Change(2, "0");
+        tool.ChooseTool(tool.items.front());
+        if (!slot.zdepth.empty()) SetOperationValue(0, slot.zdepth);
+        if (!slot.zstep.empty()) SetOperationValue(1, slot.zstep);
+        if (!slot.tdia.empty()) SetToolDiameter(slot.tdia);
+        SetOperationValue(2, "0");
         Cgrp = slot.grp;
         slot.display = true;
         PlotSlot();
@@ -127,7 +127,7 @@ void ContourModel::Unload() {
 
 // ---- passes and the step plan ----------------------------------------------
 
-void ContourModel::txtopinput_Change(int i, const std::string& text) {
+void ContourModel::SetOperationValue(int i, const std::string& text) {
     MORV_TRACE("txtopinput_Change");
     st.opinput.at(At(i)) = text;
     BuildStepPlan();
@@ -169,13 +169,13 @@ void ContourModel::BuildStepPlan() {
     }
 }
 
-void ContourModel::optStepType_Click(int index) {
+void ContourModel::SetStepType(int index) {
     MORV_TRACE("optStepType_Click");
     st.stepType = index;
-    txtopinput_Change(1, "");
+    SetOperationValue(1, "");
 }
 
-void ContourModel::optSequence_Click(int index) {
+void ContourModel::SetSequence(int index) {
     MORV_TRACE("optSequence_Click");
     st.sequence = index;
     st.bidirectionEnabled = index == 1;
@@ -338,7 +338,7 @@ void ContourModel::OffsetPreview(int side, int stepOver, std::string& msg) {
 
 // ---- geometry source and chain selection -----------------------------------
 
-void ContourModel::optGeomSrc_Click(int index) {
+void ContourModel::SetGeometrySource(int index) {
     MORV_TRACE("optGeomSrc_Click");
     ShapeSlot& slot = PathSlot();
     st.geomSrc = index == 1 ? 1 : 0;
@@ -370,14 +370,14 @@ void ContourModel::optGeomSrc_Click(int index) {
     });
 }
 
-void ContourModel::butCLselect_Click(int index) {
+void ContourModel::SelectChains(int index) {
     MORV_TRACE("butCLselect_Click");
     st.msgPath = CLGrpSelect(index, settings_);
     st.lockEnabled = CLCounters.Selected() > 0;
     PlotSlot();
 }
 
-void ContourModel::butCLlockselection_Click() {
+void ContourModel::LockSelection() {
     MORV_TRACE("butCLlockselection_Click");
     CLGrpUpdateSelCounters();
     if (CLCounters.Selected() == 0) {
@@ -417,7 +417,7 @@ void ContourModel::butCLlockselection_Click() {
     });
 }
 
-void ContourModel::butRELOAD_Click() {
+void ContourModel::ReloadGeometry() {
     MORV_TRACE("butRELOAD_Click");
     st.selectShown = true;
     st.passesShown = st.toolShown = st.featuresShown = false;
@@ -431,7 +431,7 @@ void ContourModel::butRELOAD_Click() {
 
 // ---- features --------------------------------------------------------------
 
-void ContourModel::optFeatSel_Click(int index) { st.page = index >= cfRamp && index <= cfPocket ? index : -1; }
+void ContourModel::ShowFeaturePage(int index) { st.page = index >= cfRamp && index <= cfPocket ? index : -1; }
 
 void ContourModel::FeatureCrossCheck(int feature, bool on) {
     if (feature == cfTabs || feature == cfOffset) st.featEnabled[cfPocket] = !on;
@@ -488,7 +488,7 @@ void ContourModel::FeatureOff(int feature) {
     Touch();
 }
 
-void ContourModel::chkCLactiveramp_Click(bool on) {
+void ContourModel::EnableRamp(bool on) {
     MORV_TRACE("chkCLactiveramp_Click");
     if (!on) return FeatureOff(cfRamp);
     if (!FeatureChecks(cfRamp, false)) {
@@ -499,10 +499,10 @@ void ContourModel::chkCLactiveramp_Click(bool on) {
     st.rampOn = st.rampEnabled = true;
     double d = 8 * N(tool.st.diameter);
     if (d > shortChainLen) d = RoundHalfEven(shortChainLen, 2);
-    txtCLrampdist_Change(BoxNumberText(d));
+    SetRampDistance(BoxNumberText(d));
 }
 
-void ContourModel::chkCLactiveoffset_Click(bool on) {
+void ContourModel::EnableOffset(bool on) {
     MORV_TRACE("chkCLactiveoffset_Click");
     if (!on) return FeatureOff(cfOffset);
     if (!FeatureChecks(cfOffset, true)) {
@@ -514,7 +514,7 @@ void ContourModel::chkCLactiveoffset_Click(bool on) {
     Touch();
 }
 
-void ContourModel::chkCLactivepocket_Click(bool on) {
+void ContourModel::EnablePocket(bool on) {
     MORV_TRACE("chkCLactivepocket_Click");
     if (!on) return FeatureOff(cfPocket);
     if (!FeatureChecks(cfPocket, true)) {
@@ -526,32 +526,32 @@ void ContourModel::chkCLactivepocket_Click(bool on) {
     Touch();
 }
 
-void ContourModel::txtCLrampdist_Change(const std::string& text) {
+void ContourModel::SetRampDistance(const std::string& text) {
     st.rampDist = text;
     Touch();
 }
 
-void ContourModel::optCLoffside_Click(int index) {
+void ContourModel::SetOffsetSide(int index) {
     st.offSide = index == 1 ? 1 : 0;
     Touch();
 }
 
-void ContourModel::txtCLoffsetallow_Change(const std::string& text) {
+void ContourModel::SetOffsetAllowance(const std::string& text) {
     st.offsetAllow = text;
     Touch();
 }
 
-void ContourModel::txttdia_Change(const std::string& text) {
+void ContourModel::SetToolDiameter(const std::string& text) {
     // A new tool diameter places the holding tabs again.
     Batch([&] {
-        tool.txttdia_Change(text);
-        if (!KeepTabs) butTabPosReset_Click();
+        tool.SetToolDiameter(text);
+        if (!KeepTabs) ResetTabPositions();
     });
 }
 
 // ---- view buttons ----------------------------------------------------------
 
-void ContourModel::butCLview_Click(ContourView which) {
+void ContourModel::ToggleView(ContourView which) {
     MORV_TRACE("butCLview_Click");
     switch (which) {
         case ContourView::Axis: ViewAxis = !ViewAxis; break;
@@ -568,7 +568,7 @@ void ContourModel::butCLview_Click(ContourView which) {
 
 // ---- preview mouse ---------------------------------------------------------
 
-void ContourModel::PlotCL_MouseDown(int button, int shift, double x, double y, IPickSource& picker) {
+void ContourModel::PressButton(int button, int shift, double x, double y, IPickSource& picker) {
     MORV_TRACE("PlotCL_MouseDown");
     mouseLeft_ = (button & kLeft) != 0;
     const bool right = (button & kRight) != 0;
@@ -629,7 +629,7 @@ void ContourModel::PlotCL_MouseDown(int button, int shift, double x, double y, I
     }
 }
 
-void ContourModel::PlotCL_MouseMove(int button, int /*shift*/, double x, double y, double w, double h) {
+void ContourModel::MovePointer(int button, int /*shift*/, double x, double y, double w, double h) {
     mouseLeft_ = (button & kLeft) != 0;
     if (panDrag_) {
         ViewAutoScale = false;
@@ -664,7 +664,7 @@ void ContourModel::PlotCL_MouseMove(int button, int /*shift*/, double x, double 
     if (MarqueeActive) MarqueeEnd = drawing(x, y);
 }
 
-void ContourModel::PlotCL_MouseUp(int button, int /*shift*/, double /*x*/, double /*y*/) {
+void ContourModel::ReleaseButton(int button, int /*shift*/, double /*x*/, double /*y*/) {
     MORV_TRACE("PlotCL_MouseUp");
     if ((button & (kLeft | kRight)) == 0) return;
     panDrag_ = zoomDrag_ = centreDrag_ = false;
@@ -676,7 +676,7 @@ void ContourModel::PlotCL_MouseUp(int button, int /*shift*/, double /*x*/, doubl
     }
 }
 
-void ContourModel::PlotCL_DblClick() { ViewAutoScale = true; }
+void ContourModel::EnableAutoScale() { ViewAutoScale = true; }
 
 // ---- the queue entry -------------------------------------------------------
 
@@ -731,7 +731,7 @@ MQEntry ContourModel::EntryFrom(MQEntry e) const {
     return e;
 }
 
-bool ContourModel::butAdd2Q_Click(int index) {
+bool ContourModel::AddToQueue(int index) {
     MORV_TRACE("butAdd2Q_Click");
     ProcessCAMCL();
     if (!st.msgPath.empty()) {
@@ -757,8 +757,8 @@ bool ContourModel::butAdd2Q_Click(int index) {
     } else {
         MQList.lines.push_back({line, false});
         MQ[At(k)] = std::move(e);
-        queue_.butMQclear_Click();
-        queue_.listMQ_ItemCheck(k, true);
+        queue_.UncheckAll();
+        queue_.CheckLine(k, true);
     }
     ProjectChanged = true;
     host_.AdjCaption();

@@ -124,45 +124,45 @@ public:
     void Unload();
 
     // Passes.
-    void txtopinput_Change(int i, const std::string& text);
-    void optStepType_Click(int index);
-    void optSequence_Click(int index);
-    void chkBidirection_Click(bool on) { st.bidirection = on && st.bidirectionEnabled; }
+    void SetOperationValue(int i, const std::string& text);
+    void SetStepType(int index);
+    void SetSequence(int index);
+    void SetBidirection(bool on) { st.bidirection = on && st.bidirectionEnabled; }
 
     // Geometry source and chain selection.
-    void optGeomSrc_Click(int index);
-    void butCLselect_Click(int index);
-    void butCLlockselection_Click();
-    void butRELOAD_Click();
+    void SetGeometrySource(int index);
+    void SelectChains(int index);
+    void LockSelection();
+    void ReloadGeometry();
 
     // Features.
-    void optFeatSel_Click(int index);
+    void ShowFeaturePage(int index);
     void FeatureCrossCheck(int feature, bool on);
-    void chkCLactiveramp_Click(bool on);
-    void chkCLactiveoffset_Click(bool on);
-    void chkCLactivepocket_Click(bool on);
-    void txtCLrampdist_Change(const std::string& text);
-    void labCLMaxRampDist_Click() { txtCLrampdist_Change(st.maxRampDist); }
-    void optCLoffside_Click(int index);
-    void txtCLoffsetallow_Change(const std::string& text);
-    void optCLpocketdir_Click(int index) { st.pocketDir = index; }
-    void txtCLpocketallow_Change(const std::string& text) { st.pocketAllow = text; }
+    void EnableRamp(bool on);
+    void EnableOffset(bool on);
+    void EnablePocket(bool on);
+    void SetRampDistance(const std::string& text);
+    void UseMaxRampDistance() { SetRampDistance(st.maxRampDist); }
+    void SetOffsetSide(int index);
+    void SetOffsetAllowance(const std::string& text);
+    void SetPocketDirection(int index) { st.pocketDir = index; }
+    void SetPocketAllowance(const std::string& text) { st.pocketAllow = text; }
 
     // Holding tabs.
-    void chkCLactivetabs_Click(bool on);
-    void txtCLnrtabs_Change(const std::string& text);
-    void txtCLtablen_Change(const std::string& text);
-    void txtCLtabheight_Change(const std::string& text);
-    void txtCLtabfeedpct_Change(const std::string& text) { st.tabFeedPct = text; }
-    void butTabPosReset_Click();
+    void EnableTabs(bool on);
+    void SetTabCount(const std::string& text);
+    void SetTabLength(const std::string& text);
+    void SetTabHeight(const std::string& text);
+    void SetTabFeedPercent(const std::string& text) { st.tabFeedPct = text; }
+    void ResetTabPositions();
     // Mouse press on a move control (buttons 1 left, 2 right; shift 1
     // Shift, 2 Ctrl, 4 Alt), then its arrows.
-    void tabglobalpos_MouseDown(int button, int shift);
-    void tabglobalpos_Click(bool up);
-    void tablocalgrp_Change(int chainNr);
-    void tablocaltab_Change(int tabNr);
-    void tablocalpos_MouseDown(int button, int shift);
-    void tablocalpos_Click(bool up);
+    void SetAllTabsStep(int button, int shift);
+    void ShiftAllTabs(bool up);
+    void SelectTabChain(int chainNr);
+    void SelectTab(int tabNr);
+    void SetTabStep(int button, int shift);
+    void ShiftTab(bool up);
 
     // Loads a queue entry of this type for re-editing (after Load()); the
     // dialog is then in update mode.
@@ -170,27 +170,27 @@ public:
 
     // Tool panel (the shared panel logic; a new diameter also places the
     // holding tabs again).
-    void ComboTool_Click(const std::string& item) { tool.ComboTool_Click(item); }
-    void txttdia_Change(const std::string& text);
-    void txtToolDesc_Change(const std::string& text) { tool.txtToolDesc_Change(text); }
-    void ValueChange(ToolValue which, const std::string& text) { tool.ValueChange(which, text); }
-    void butCalc_Click(ToolValue which) { tool.butCalc_Click(which); }
-    void butStep_Click(ToolValue which, bool up) { tool.butStep_Click(which, up); }
-    void butToolUnit_Closed() { tool.butToolUnit_Closed(); }
+    void ChooseTool(const std::string& item) { tool.ChooseTool(item); }
+    void SetToolDiameter(const std::string& text);
+    void SetToolDescription(const std::string& text) { tool.SetToolDescription(text); }
+    void SetToolValue(ToolValue which, const std::string& text) { tool.SetToolValue(which, text); }
+    void RecalculateToolValue(ToolValue which) { tool.RecalculateToolValue(which); }
+    void StepToolValue(ToolValue which, bool up) { tool.StepToolValue(which, up); }
+    void ReloadToolUnit() { tool.ReloadToolUnit(); }
 
     // View buttons: each inverts its switch.
-    void butCLview_Click(ContourView which);
+    void ToggleView(ContourView which);
 
     // Preview mouse (pixels of a w x h preview, y down; buttons 1 left, 2
     // right; shift 1 Shift, 2 Ctrl, 4 Alt).
-    void PlotCL_MouseDown(int button, int shift, double x, double y, IPickSource& picker);
-    void PlotCL_MouseMove(int button, int shift, double x, double y, double w, double h);
-    void PlotCL_MouseUp(int button, int shift, double x, double y);
-    void PlotCL_DblClick();
+    void PressButton(int button, int shift, double x, double y, IPickSource& picker);
+    void MovePointer(int button, int shift, double x, double y, double w, double h);
+    void ReleaseButton(int button, int shift, double x, double y);
+    void EnableAutoScale();
 
     // The add buttons: 0 "Add Only", 1 "Add and Close" / "Update and Close".
     // Returns whether an entry was written.
-    bool butAdd2Q_Click(int index);
+    bool AddToQueue(int index);
     // Update mode for the highlighted queue entry (the re-edit command).
     void SetUpdateMode();
 

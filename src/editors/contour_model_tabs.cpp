@@ -89,7 +89,7 @@ void ContourModel::TabPreview(std::string& msg) {
 
 // ---- the switch and the boxes ------------------------------------------------
 
-void ContourModel::chkCLactivetabs_Click(bool on) {
+void ContourModel::EnableTabs(bool on) {
     MORV_TRACE("chkCLactivetabs_Click");
     if (!on) return FeatureOffTabs();
     if (!FeatureChecks(cfTabs, true)) {
@@ -101,8 +101,8 @@ void ContourModel::chkCLactivetabs_Click(bool on) {
         st.tabsOn = st.tabBoxesEnabled = true;
         st.tabChainMax = std::max<int>(1, static_cast<int>(Cgrp.size()));
         st.tabsPositionShown = false;
-        txtCLtablen_Change(BoxNumberText(N(tool.st.diameter) / 2));
-        txtCLtabheight_Change(BoxNumberText(st.CLstepsize));
+        SetTabLength(BoxNumberText(N(tool.st.diameter) / 2));
+        SetTabHeight(BoxNumberText(st.CLstepsize));
     });
 }
 
@@ -122,32 +122,32 @@ void ContourModel::FeatureOffTabs() {
     Touch();
 }
 
-void ContourModel::txtCLnrtabs_Change(const std::string& text) {
+void ContourModel::SetTabCount(const std::string& text) {
     MORV_TRACE("txtCLnrtabs_Change");
     st.nrTabs = text;
     if (!KeepTabs) PlaceAllTabs();
     const double n = N(text);
     if (n > 0) {
         st.tabTabMax = std::max(1, static_cast<int>(RoundHalfEven(n)));
-        tablocaltab_Change(1);
+        SelectTab(1);
     }
     Touch();
 }
 
-void ContourModel::txtCLtablen_Change(const std::string& text) {
+void ContourModel::SetTabLength(const std::string& text) {
     st.tabLen = text;
     // A re-edited entry keeps its stored positions.
     if (!KeepTabs) PlaceAllTabs();
     Touch();
 }
 
-void ContourModel::txtCLtabheight_Change(const std::string& text) {
+void ContourModel::SetTabHeight(const std::string& text) {
     st.tabHeight = text;
     if (!KeepTabs) PlaceAllTabs();
     Touch();
 }
 
-void ContourModel::butTabPosReset_Click() {
+void ContourModel::ResetTabPositions() {
     MORV_TRACE("butTabPosReset_Click");
     if (!st.tabsOn) return;
     PlaceAllTabs();
@@ -156,7 +156,7 @@ void ContourModel::butTabPosReset_Click() {
 
 // ---- the move controls -------------------------------------------------------
 
-void ContourModel::tabglobalpos_MouseDown(int button, int shift) {
+void ContourModel::SetAllTabsStep(int button, int shift) {
     const bool left = (button & 1) != 0;
     const bool shiftKey = (shift & 1) != 0, ctrl = (shift & 2) != 0;
     if (left && shiftKey) st.tabGlobalDivisor = 1000;
@@ -164,20 +164,20 @@ void ContourModel::tabglobalpos_MouseDown(int button, int shift) {
     else st.tabGlobalDivisor = 500;
 }
 
-void ContourModel::tabglobalpos_Click(bool up) {
+void ContourModel::ShiftAllTabs(bool up) {
     MORV_TRACE("tabglobalpos_Click");
     MoveAllTabs(Cgrp, shortChainLen / st.tabGlobalDivisor, TabWidth(), up);
     SyncSavedTabs();
-    tablocaltab_Change(st.tabTab);
+    SelectTab(st.tabTab);
 }
 
-void ContourModel::tablocalgrp_Change(int chainNr) {
+void ContourModel::SelectTabChain(int chainNr) {
     st.tabChain = std::clamp(chainNr, 1, st.tabChainMax);
     st.tabSelect[0] = std::to_string(st.tabChain);
-    tablocaltab_Change(st.tabTab);
+    SelectTab(st.tabTab);
 }
 
-void ContourModel::tablocaltab_Change(int tabNr) {
+void ContourModel::SelectTab(int tabNr) {
     st.tabTab = std::clamp(tabNr, 1, st.tabTabMax);
     st.tabSelect[1] = std::to_string(st.tabTab);
     const int c = st.tabChain - 1, t = st.tabTab - 1;
@@ -190,7 +190,7 @@ void ContourModel::tablocaltab_Change(int tabNr) {
     Touch();
 }
 
-void ContourModel::tablocalpos_MouseDown(int button, int shift) {
+void ContourModel::SetTabStep(int button, int shift) {
     const bool left = (button & 1) != 0;
     const int c = st.tabChain - 1;
     const double len = c >= 0 && c < static_cast<int>(Cgrp.size()) ? Cgrp[At(c)].chainlen : 0;
@@ -200,7 +200,7 @@ void ContourModel::tablocalpos_MouseDown(int button, int shift) {
     st.tabPosStep = std::max<int64_t>(1, static_cast<int64_t>(RoundHalfEven(len * f)));
 }
 
-void ContourModel::tablocalpos_Click(bool up) {
+void ContourModel::ShiftTab(bool up) {
     MORV_TRACE("tablocalpos_Click");
     const int c = st.tabChain - 1, t = st.tabTab - 1;
     if (c < 0 || c >= static_cast<int>(Cgrp.size()) || t < 0 || t >= static_cast<int>(Cgrp[At(c)].tabs.size()))
@@ -209,7 +209,7 @@ void ContourModel::tablocalpos_Click(bool up) {
     st.tabPos = std::clamp(st.tabPos + (up ? st.tabPosStep : -st.tabPosStep), st.tabPosMin, st.tabPosMax);
     Cgrp[At(c)].tabs[At(t)] = static_cast<double>(st.tabPos) / 1000;
     SyncSavedTabs();
-    tablocaltab_Change(st.tabTab);
+    SelectTab(st.tabTab);
 }
 
 // ---- re-editing an entry -----------------------------------------------------
@@ -219,11 +219,11 @@ void ContourModel::LoadEntry(const MQEntry& e) {
     auto text = [](double v) { return BoxNumberText(v); };
     Batch([&] {
         if (e.GeomSrc) {
-            optGeomSrc_Click(1);
+            SetGeometrySource(1);
             Cgrp = e.grp;
             if (!e.CLactiveoffset && !e.CLactivepocket)
                 for (GroupChain& c : Cgrp) c.selected = true;
-            butCLlockselection_Click();
+            LockSelection();
         }
         std::string item = tool.items.front();
         for (const std::string& it : tool.items) {
@@ -232,22 +232,22 @@ void ContourModel::LoadEntry(const MQEntry& e) {
                 break;
             }
         }
-        tool.ComboTool_Click(item);
+        tool.ChooseTool(item);
         if (ContourToolNumber(tool.st.tool) == 0) {
             tool.st.unit = e.tmetric ? "mm" : "in";
-            txttdia_Change(text(e.tooldia));
+            SetToolDiameter(text(e.tooldia));
         }
-        txtopinput_Change(2, text(e.ztop));
-        txtopinput_Change(0, text(e.depth));
-        optStepType_Click(e.StepType);
-        txtopinput_Change(1, text(e.step));
-        optSequence_Click(e.multistrat);
-        tool.txtToolDesc_Change(e.ToolDesc);
+        SetOperationValue(2, text(e.ztop));
+        SetOperationValue(0, text(e.depth));
+        SetStepType(e.StepType);
+        SetOperationValue(1, text(e.step));
+        SetSequence(e.multistrat);
+        tool.SetToolDescription(e.ToolDesc);
         SpeedsFeedsBusy = true;
         try {
-            tool.ValueChange(tvSpeed, text(e.speed));
-            tool.ValueChange(tvFeed, text(e.feed));
-            tool.ValueChange(tvPlunge, text(e.Plunge));
+            tool.SetToolValue(tvSpeed, text(e.speed));
+            tool.SetToolValue(tvFeed, text(e.feed));
+            tool.SetToolValue(tvPlunge, text(e.Plunge));
         } catch (...) {
             SpeedsFeedsBusy = false;
             throw;
@@ -255,30 +255,30 @@ void ContourModel::LoadEntry(const MQEntry& e) {
         SpeedsFeedsBusy = false;
         st.flood = e.Flood;
         st.mist = e.Mist;
-        chkBidirection_Click(e.Bidirection);
+        SetBidirection(e.Bidirection);
         if (e.CLactivepocket) {
-            optFeatSel_Click(cfPocket);
-            chkCLactivepocket_Click(true);
-            optCLpocketdir_Click(e.CLpocketdir);
-            txtCLpocketallow_Change(text(e.CLpocketallow));
+            ShowFeaturePage(cfPocket);
+            EnablePocket(true);
+            SetPocketDirection(e.CLpocketdir);
+            SetPocketAllowance(text(e.CLpocketallow));
         }
         if (e.CLactiveoffset) {
-            optFeatSel_Click(cfOffset);
-            chkCLactiveoffset_Click(true);
-            optCLoffside_Click(e.CLoffside);
-            txtCLoffsetallow_Change(text(e.CLoffsetallow));
+            ShowFeaturePage(cfOffset);
+            EnableOffset(true);
+            SetOffsetSide(e.CLoffside);
+            SetOffsetAllowance(text(e.CLoffsetallow));
         }
         if (e.CLactivetabs) {
             // The stored positions stay: nothing places the tabs anew while
             // the entry's tab values are written.
             KeepTabs = true;
             try {
-                optFeatSel_Click(cfTabs);
-                chkCLactivetabs_Click(true);
-                txtCLnrtabs_Change(std::to_string(e.CLnrtabs));
-                txtCLtablen_Change(text(e.CLtablen));
-                txtCLtabheight_Change(text(e.CLtabheight));
-                txtCLtabfeedpct_Change(text(e.CLtabfeedpct));
+                ShowFeaturePage(cfTabs);
+                EnableTabs(true);
+                SetTabCount(std::to_string(e.CLnrtabs));
+                SetTabLength(text(e.CLtablen));
+                SetTabHeight(text(e.CLtabheight));
+                SetTabFeedPercent(text(e.CLtabfeedpct));
             } catch (...) {
                 KeepTabs = false;
                 throw;
@@ -286,9 +286,9 @@ void ContourModel::LoadEntry(const MQEntry& e) {
             KeepTabs = false;
         }
         if (e.CLactiveramp) {
-            optFeatSel_Click(cfRamp);
-            chkCLactiveramp_Click(true);
-            txtCLrampdist_Change(text(e.CLrampdist));
+            ShowFeaturePage(cfRamp);
+            EnableRamp(true);
+            SetRampDistance(text(e.CLrampdist));
         }
         ShapeSlots[At(PathShape)].display = true;
         PlotSlot();

@@ -48,7 +48,7 @@ std::optional<GearSizes> GearCalculate(int pitchType, const std::string& pitch, 
 CutAssistant::CutAssistant(const ISettingsStore& settings, const ToolLibrary& lib, int op)
     : Assistant(settings, lib, op) {}
 
-void CutAssistant::txtopinput_Change(int i, const std::string& text) {
+void CutAssistant::SetOperationValue(int i, const std::string& text) {
     input.at(static_cast<std::size_t>(i)) = text;
     Check();
 }
@@ -84,7 +84,7 @@ std::string CutAssistant::NewLineText() const {
 void CutAssistant::LoadFields(const MQEntry& e) {
     for (std::size_t i = 0; i < input.size(); ++i) {
         const double v[] = {e.ztop, e.depth, e.step, e.scaleratio1, e.scaleratio2};
-        txtopinput_Change(static_cast<int>(i), AssistantNumberText(v[i]));
+        SetOperationValue(static_cast<int>(i), AssistantNumberText(v[i]));
     }
     if (e.multistrat < 0 || e.multistrat > (opType == opGearCut ? 2 : 1))
         Fail(err::InvalidArgument, "The queue entry's pass type " + std::to_string(e.multistrat) + " is not one of this window's");
@@ -111,18 +111,18 @@ std::string GearAssistant::RootCaption() const {
     return pitchType == 0 ? "Root diameter (in)" : "Root diameter (mm)";
 }
 
-void GearAssistant::Form_Load() {
-    CutAssistant::Form_Load();
-    optgctype_Click(0);
+void GearAssistant::Open() {
+    CutAssistant::Open();
+    SetPitchType(0);
 }
 
-void GearAssistant::optgctype_Click(int index) {
+void GearAssistant::SetPitchType(int index) {
     MORV_TRACE("optgctype_Click");
     pitchType = index == 1 ? 1 : 0;
-    igd_dp_Change(store_.GetSetting("Gear", pitchType == 0 ? "DP" : "Module"));
+    SetPitch(store_.GetSetting("Gear", pitchType == 0 ? "DP" : "Module"));
 }
 
-void GearAssistant::igd_dp_Change(const std::string& text) {
+void GearAssistant::SetPitch(const std::string& text) {
     MORV_TRACE("igd_dp_Change");
     pitch = text;
     if (!(Val(pitch, false) > 0) || !(Val(input[0], false) > 2)) return;
@@ -131,18 +131,18 @@ void GearAssistant::igd_dp_Change(const std::string& text) {
     if (auto s = GearCalculate(pitchType, pitch, teethCopy, SettingFlag(settings_, "Options", "Metric"))) sizes = *s;
 }
 
-void GearAssistant::txtopinput_Change(int i, const std::string& text) {
+void GearAssistant::SetOperationValue(int i, const std::string& text) {
     MORV_TRACE("txtopinput_Change");
     input.at(static_cast<std::size_t>(i)) = text;
     if (i == 0) {
         teethCopy = NumText(Val(text, false));
-        igd_dp_Change(pitch);
+        SetPitch(pitch);
     }
     Check();
-    optPT_Click(passType);
+    SetPassType(passType);
 }
 
-void GearAssistant::optPT_Click(int index) {
+void GearAssistant::SetPassType(int index) {
     passType = index;
     const double d = BoxNumber(input[1]);
     const double n = BoxNumber(input[2]);
@@ -153,12 +153,12 @@ void GearAssistant::optPT_Click(int index) {
     for (double v : GearPassDepths(passType, d, n)) depthTable.push_back(Four(v));
 }
 
-void GearAssistant::optMillingtype_Click(int index) {
+void GearAssistant::SetMillType(int index) {
     millType = index == 1 ? 1 : 0;
     planView = false;
 }
 
-void GearAssistant::Command_Click() { txtopinput_Change(1, sizes.depth); }
+void GearAssistant::TransferDepth() { SetOperationValue(1, sizes.depth); }
 
 void GearAssistant::Check() {
     struct Rule {
@@ -198,8 +198,8 @@ void GearAssistant::Check() {
 
 void GearAssistant::LoadFields(const MQEntry& e) {
     CutAssistant::LoadFields(e);
-    optPT_Click(passType);
-    optMillingtype_Click(millType);
+    SetPassType(passType);
+    SetMillType(millType);
 }
 
 }  // namespace morv

@@ -39,7 +39,7 @@ public:
     int passType = 1;                  // optPT
     int millType = 0;                  // optMillingtype: 0 "Conv.", 1 "Climb"
 
-    virtual void txtopinput_Change(int i, const std::string& text);
+    virtual void SetOperationValue(int i, const std::string& text);
     // No checks but numbers: a box that holds text that is not a number.
     void Check() override;
     void WriteEntry(MQEntry& e) const override;
@@ -60,14 +60,14 @@ public:
     std::vector<std::string> depthTable;  // lstdepthtable
     bool planView = false;      // the plan picture of the cut type instead of the perspective one
 
-    void Form_Load() override;
-    void optgctype_Click(int index);
-    void igd_dp_Change(const std::string& text);
-    void txtopinput_Change(int i, const std::string& text) override;
-    void optPT_Click(int index);
-    void optMillingtype_Click(int index);
-    void picture_Click() { planView = !planView; }
-    void Command_Click();  // "Transfer"
+    void Open() override;
+    void SetPitchType(int index);
+    void SetPitch(const std::string& text);
+    void SetOperationValue(int i, const std::string& text) override;
+    void SetPassType(int index);
+    void SetMillType(int index);
+    void TogglePlanView() { planView = !planView; }
+    void TransferDepth();  // "Transfer"
     void Check() override;
 
     // The captions of the calculator's boxes for the pitch type.

@@ -15,12 +15,12 @@ ThreadAssistant::ThreadAssistant(const ISettingsStore& settings, const ToolLibra
     shapeNr = "0";
 }
 
-void ThreadAssistant::Form_Load() {
-    Assistant::Form_Load();
-    optThreadType_Click(SettingFlag(settings_, "Options", "Metric") ? 1 : 0);
+void ThreadAssistant::Open() {
+    Assistant::Open();
+    SetUnits(SettingFlag(settings_, "Options", "Metric") ? 1 : 0);
 }
 
-void ThreadAssistant::optThreadType_Click(int index) {
+void ThreadAssistant::SetUnits(int index) {
     MORV_TRACE("optThreadType_Click");
     const int wanted = index == 1 ? 1 : 0;
     if (wanted == units) return;
@@ -45,7 +45,7 @@ void ThreadAssistant::optThreadType_Click(int index) {
     Check();
 }
 
-void ThreadAssistant::optThreadSide_Click(int index) {
+void ThreadAssistant::SetSide(int index) {
     side = index == 1 ? 1 : 0;
     for (int i = 0; i < 3; ++i) input.at(static_cast<std::size_t>(i)).clear();
     Check();
@@ -60,7 +60,7 @@ void ThreadAssistant::PickRow(int r) {
     Check();
 }
 
-void ThreadAssistant::txtopinput_Change(int i, const std::string& text) {
+void ThreadAssistant::SetOperationValue(int i, const std::string& text) {
     input.at(static_cast<std::size_t>(i)) = text;
     Check();
 }
@@ -133,11 +133,11 @@ void ThreadAssistant::LoadFields(const MQEntry& e) {
                                            " is not one of this window's");
         return v;
     };
-    optThreadType_Click(option(e.ThreadType, "thread units"));
-    optThreadSide_Click(option(e.CLoffside, "thread type"));
+    SetUnits(option(e.ThreadType, "thread units"));
+    SetSide(option(e.CLoffside, "thread type"));
     hand = option(e.CLpocketdir, "hand");
     millType = option(e.milltype, "cut direction");
-    optThreadLoc_Click(option(e.multistrat, "location"));
+    SetLocation(option(e.multistrat, "location"));
     shapeNr = AssistantNumberText(e.pshape);
     singleX = AssistantNumberText(e.scaleratio1);
     singleY = AssistantNumberText(e.scaleratio2);

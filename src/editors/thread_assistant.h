@@ -34,13 +34,13 @@ public:
     // The caption of the pitch box and of the grid's third column.
     std::string PitchCaption() const { return units == 1 ? "Pitch" : "TPI"; }
 
-    void Form_Load() override;
-    void optThreadType_Click(int index);
-    void optThreadSide_Click(int index);
-    void optThreadLoc_Click(int index) { location = index == 1 ? 1 : 0; Check(); }
+    void Open() override;
+    void SetUnits(int index);
+    void SetSide(int index);
+    void SetLocation(int index) { location = index == 1 ? 1 : 0; Check(); }
     // The grid's row pick: the pitch and diameters of row r.
     void PickRow(int r);
-    void txtopinput_Change(int i, const std::string& text);
+    void SetOperationValue(int i, const std::string& text);
     void Check() override;
     void WriteEntry(MQEntry& e) const override;
 

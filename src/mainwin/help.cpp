@@ -89,7 +89,7 @@ void HelpService::ShowContents() {
     Show((fs::path(folder_) / kHelpContentsFile).string());
 }
 
-void HelpService::labHelp_Click(int index) {
+void HelpService::ShowCommandHelp(int index) {
     if (const int topic = LabelTopic(index)) ShowTopic(topic);
 }
 

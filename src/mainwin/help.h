@@ -80,7 +80,7 @@ public:
     void ShowContents();
     // A command label of a shape help pane; a label without a topic does
     // nothing.
-    void labHelp_Click(int index);
+    void ShowCommandHelp(int index);
     // The short help text of a named control.
     std::string PopupText(const std::string& name);
 

@@ -68,7 +68,7 @@ ShapePageLogic::ShapePageLogic(IShapePageControls& page, IMessageBox& box, Shape
 
 // ---------------------------------------------------------------- runner
 
-void ShapePageLogic::Timer1_Timer() {
+void ShapePageLogic::RunShapeProgram() {
     MORV_TRACE("Timer1_Timer");
     page_.EnableTimer(false);
     if (running_) {
@@ -99,9 +99,9 @@ void ShapePageLogic::Timer1_Timer() {
     }
 }
 
-void ShapePageLogic::butDraw_Click() { page_.EnableTimer(true); }
+void ShapePageLogic::ScheduleRun() { page_.EnableTimer(true); }
 
-void ShapePageLogic::optprocess_Click(int index) {
+void ShapePageLogic::SetProcessMode(int index) {
     MORV_TRACE("optprocess_Click");
     mode_ = index == pmManual ? pmManual : pmAuto;
     page_.ShowProcessMode(mode_);
@@ -118,7 +118,7 @@ void ShapePageLogic::optprocess_Click(int index) {
     page_.FocusShapeText();
 }
 
-void ShapePageLogic::optrange_Click(int index) {
+void ShapePageLogic::SetRange(int index) {
     range_ = index;
     page_.ShowRange(index);
     page_.EnableTimer(true);
@@ -126,26 +126,26 @@ void ShapePageLogic::optrange_Click(int index) {
 }
 
 void ShapePageLogic::SelectProcessMode(int index) {
-    if (mode_ != index) optprocess_Click(index);
+    if (mode_ != index) SetProcessMode(index);
 }
 
 void ShapePageLogic::SelectRange(int index) {
-    if (range_ != index) optrange_Click(index);
+    if (range_ != index) SetRange(index);
 }
 
-void ShapePageLogic::txtCAD_Click() {
+void ShapePageLogic::RestartRunTimer() {
     if (mode_ != pmAuto) return;
     page_.EnableTimer(false);
     page_.EnableTimer(true);
 }
 
-void ShapePageLogic::txtCAD_KeyUp(int keyCode, int shift) {
+void ShapePageLogic::ShapeTextKeyUp(int keyCode, int shift) {
     MORV_TRACE("txtCAD_KeyUp");
     RunCommand([&] {
         // While a run holds the thread only Esc and the restart of the
         // timer act; the commands wait for the run to end.
         if (!running_ && shift == kCtrl) {
-            if (keyCode == kKeyF) butFormat_Click();
+            if (keyCode == kKeyF) FormatText();
             if (keyCode == kKeyT) {
                 SDLTraceOn = true;
                 Call(hooks_.showTrace);
@@ -159,17 +159,17 @@ void ShapePageLogic::txtCAD_KeyUp(int keyCode, int shift) {
         if (page_.ShapeText() != Current().sdltext) ProjectChanged = true;
         Call(hooks_.adjCaption);
     });
-    txtCAD_Click();
+    RestartRunTimer();
 }
 
-void ShapePageLogic::butFormat_Click() {
+void ShapePageLogic::FormatText() {
     MORV_TRACE("butFormat_Click");
     RunCommand([&] { page_.SetShapeText(FormatShapeText(page_.ShapeText())); });
 }
 
 // ---------------------------------------------------------------- source
 
-void ShapePageLogic::optsource_Click(int index) {
+void ShapePageLogic::ChooseSource(int index) {
     MORV_TRACE("optsource_Click");
     if (running_) {
         page_.ShowSource(source_);
@@ -207,7 +207,7 @@ void ShapePageLogic::optsource_Click(int index) {
                 PrepsourceSDL();
             } else {
                 page_.SetShapeText("");
-                Timer1_Timer();
+                RunShapeProgram();
                 SetSource(ssCAD);
                 PrepsourceDXF();
             }
@@ -256,7 +256,7 @@ void ShapePageLogic::SetSource(int src) {
     page_.SetShapeText("");
 }
 
-void ShapePageLogic::butSelShape_Click(int index) {
+void ShapePageLogic::SelectSlot(int index) {
     MORV_TRACE("butSelShape_Click");
     if (running_ || index < 0 || index >= kUserSlotCount) return;
     RunCommand([&] {
@@ -272,15 +272,15 @@ void ShapePageLogic::butSelShape_Click(int index) {
         ClearUndo();
         ShapeSlot& s = Current();
         if (s.source == ssCAD) {
-            if (s.active) optsource_Click(ssCAD);
+            if (s.active) ChooseSource(ssCAD);
             else Call(hooks_.restartDrawing);
         }
-        if (source_ != s.source) optsource_Click(s.source);
+        if (source_ != s.source) ChooseSource(s.source);
         s.editdisp = s.display;
         s.display = true;
         if (s.source == ssSDL) page_.SetShapeText(s.sdltext);
         SetButCol();
-        Timer1_Timer();
+        RunShapeProgram();
         if (s.source == ssSDL) {
             page_.ShowSdlPanel(0);
             page_.FocusShapeText();
@@ -309,7 +309,7 @@ void ShapePageLogic::SetButCol() {
     }
 }
 
-void ShapePageLogic::butDispShape_Click(int index) {
+void ShapePageLogic::ToggleSlotDisplay(int index) {
     if (index < 0 || index >= kUserSlotCount) return;
     ShapeSlot& s = ShapeSlots[static_cast<std::size_t>(index)];
     s.display = !s.display;
@@ -325,11 +325,11 @@ void ShapePageLogic::AfterNew() {
     SelectProcessMode(pmAuto);
     SelectRange(rgFull);
     page_.SetRangeEnabled(true);
-    Timer1_Timer();
+    RunShapeProgram();
     ShapeSlots[0].display = true;
     Current().display = true;  // New keeps the current slot, shown while it is current
     SetButCol();
-    optsource_Click(ssSDL);
+    ChooseSource(ssSDL);
 }
 
 void ShapePageLogic::AfterProjectOpen() {
@@ -348,12 +348,12 @@ void ShapePageLogic::AfterProjectOpen() {
     page_.SetShapeText(c.source == ssSDL ? c.sdltext : std::string());
     CurSlot = chosen;
     Cgrp = c.grp;
-    butSelShape_Click(chosen);
-    optsource_Click(c.source);
+    SelectSlot(chosen);
+    ChooseSource(c.source);
     c.editdisp = false;
     c.display = true;
     SetButCol();
-    Timer1_Timer();
+    RunShapeProgram();
 }
 
 }  // namespace morv

@@ -107,25 +107,25 @@ public:
     // ---- SDL runner ----
     // One run of the current slot's program (the timer's tick). A tick that
     // falls due during a run is held and runs after it.
-    void Timer1_Timer();
-    void butDraw_Click();
-    void optprocess_Click(int index);
-    void optrange_Click(int index);
-    void txtCAD_Click();
+    void RunShapeProgram();
+    void ScheduleRun();
+    void SetProcessMode(int index);
+    void SetRange(int index);
+    void RestartRunTimer();
     // Key codes and shift masks of the classic keyboard: 27 Esc, 65 A,
     // 70 F, 78 N, 84 T; shift 1 Shift, 2 Ctrl, 4 Alt.
-    void txtCAD_KeyUp(int keyCode, int shift);
+    void ShapeTextKeyUp(int keyCode, int shift);
     // Ctrl+F and "Format".
-    void butFormat_Click();
+    void FormatText();
 
     // ---- shape source and slots ----
-    void optsource_Click(int index);
+    void ChooseSource(int index);
     void PrepsourceSDL();
     void PrepsourceDXF();
     void SetSource(int src);
-    void butSelShape_Click(int index);
+    void SelectSlot(int index);
     void SetButCol();
-    void butDispShape_Click(int index);
+    void ToggleSlotDisplay(int index);
 
     // Stores the text box as the current slot's program when the slot is an
     // SDL slot (a slot change does it; saving a project must do it first).

@@ -52,7 +52,7 @@ class IStartupHost {
 public:
     virtual ~IStartupHost() = default;
     virtual void NewProject() = 0;                       // m_new_Click
-    virtual void SelectShapeSource(int index) = 0;       // optsource_Click: 0 SDL, 1 drawing
+    virtual void SelectShapeSource(int index) = 0;       // ShapePageLogic::ChooseSource: 0 SDL, 1 drawing
     virtual void OpenProjectFile(const std::string& path) = 0;
     virtual void OpenDXFfile(const std::string& path) = 0;
 };

@@ -66,7 +66,7 @@ std::string VersionText(const VersionNumber& v) {
     return std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.revision);
 }
 
-void UpdateCheck::m_Update_Click() {
+void UpdateCheck::CheckForUpdate() {
     MORV_TRACE("m_Update_Click");
     if (busy_) return;
     std::string base = settings_.GetSetting("Options", "UpdateAddress");

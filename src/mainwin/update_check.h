@@ -51,7 +51,7 @@ public:
 
     // The menu command: starts the check and returns; the answer is shown
     // when it arrives. A click while a check runs does nothing.
-    void m_Update_Click();
+    void CheckForUpdate();
     bool Busy() const { return busy_; }
 
 private:

@@ -92,7 +92,7 @@ std::string SetGridStep(int ask, ISettingsStore& settings, IInputPrompt& prompt)
     return "Grid:" + settings.GetSetting("Options", GridKey(settings));
 }
 
-void ViewKeys::PlotOGL_KeyDown(int keyCode, int shift, bool selectionEnabled, ElementCursor cursor) {
+void ViewKeys::HandleKey(int keyCode, int shift, bool selectionEnabled, ElementCursor cursor) {
     MORV_TRACE("PlotOGL_KeyDown");
     RunCommand([&] {
         if (keyCode == vkG && shift == 2) SetGridStep(-1);

@@ -48,9 +48,9 @@ public:
         : settings_(settings), prompt_(prompt), actions_(actions), showGrid_(std::move(showGrid)) {}
 
     // shift: 1 Shift, 2 Ctrl, 4 Alt.
-    void PlotOGL_KeyDown(int keyCode, int shift, bool selectionEnabled, ElementCursor cursor);
+    void HandleKey(int keyCode, int shift, bool selectionEnabled, ElementCursor cursor);
     void SetGridStep(int ask);
-    void txtGRID_DblClick() { SetGridStep(-1); }
+    void AskGridStep() { SetGridStep(-1); }
 
 private:
     ISettingsStore& settings_;

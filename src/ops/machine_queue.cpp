@@ -120,7 +120,7 @@ DupSlotStatus CheckDupSlot(int slot, int op) {
     return {"OK", true};
 }
 
-void DupChooser::optPathShape_Click(int slot) {
+void DupChooser::ChooseSlot(int slot) {
     chosen_ = slot;
     status_ = CheckDupSlot(slot, CurOpType);
 }
@@ -133,7 +133,7 @@ bool MachineQueue::AnyChecked() {
     return false;
 }
 
-void MachineQueue::fra_Queue_DblClick() {
+void MachineQueue::ToggleDescriptionMode() {
     MORV_TRACE("fra_Queue_DblClick");
     RunCommand([&] {
         const bool was = SettingFlag(settings_, "Options", "MQDescType");
@@ -141,7 +141,7 @@ void MachineQueue::fra_Queue_DblClick() {
         RebuildQueueTexts(MQList, MQ, !was);
     });
     // Setting the highlight shows that entry, as a click on it would.
-    if (Highlighted(MQList.index)) listMQ_Click();
+    if (Highlighted(MQList.index)) ShowHighlighted();
     else host_.ShowQueueList();
 }
 
@@ -150,10 +150,10 @@ void MachineQueue::RebuildKeepMode() {
         const bool desc = SettingFlag(settings_, "Options", "MQDescType");
         settings_.SaveSetting("Options", "MQDescType", desc ? "0" : "1");
     });
-    fra_Queue_DblClick();
+    ToggleDescriptionMode();
 }
 
-void MachineQueue::listMQ_Click() {
+void MachineQueue::ShowHighlighted() {
     MORV_TRACE("listMQ_Click");
     RunCommand([&] {
         for (int s = 0; s < kUserSlotCount; ++s) ShapeSlots[At(s)].display = false;
@@ -179,7 +179,7 @@ void MachineQueue::listMQ_Click() {
 
 void MachineQueue::SetHighlight(int index) {
     MQList.index = Highlighted(index) ? index : -1;
-    listMQ_Click();
+    ShowHighlighted();
 }
 
 void MachineQueue::SetCheck(int index, bool checked) {
@@ -188,17 +188,17 @@ void MachineQueue::SetCheck(int index, bool checked) {
     MQ[At(index)].selected = checked;
 }
 
-void MachineQueue::listMQ_ItemCheck(int index, bool checked) {
+void MachineQueue::CheckLine(int index, bool checked) {
     SetCheck(index, checked);
     host_.ShowQueueList();
 }
 
-void MachineQueue::butMQmark_Click() {
+void MachineQueue::CheckAll() {
     for (int i = 0; i < LineCount(); ++i) SetCheck(i, true);
     host_.ShowQueueList();
 }
 
-void MachineQueue::butMQclear_Click() {
+void MachineQueue::UncheckAll() {
     for (int i = 0; i < LineCount(); ++i) SetCheck(i, false);
     host_.ShowQueueList();
 }
@@ -214,7 +214,7 @@ void MachineQueue::ShowFull() {
 
 // ---- the operation panel --------------------------------------------------
 
-bool MachineQueue::butAdd2Q_Click(const QueuePanel& panel) {
+bool MachineQueue::AddToQueue(const QueuePanel& panel) {
     MORV_TRACE("butAdd2Q_Click");
     bool written = false;
     RunCommand([&] {
@@ -243,7 +243,7 @@ bool MachineQueue::butAdd2Q_Click(const QueuePanel& panel) {
         } else {
             // Every entry in use has its line, also a type without a rule.
             MQList.lines.push_back({hasRule ? text : OpListText(CurOpType), false});
-            butMQclear_Click();
+            UncheckAll();
         }
         e.selected = panel.updateMode ? MQList.lines[At(k)].checked : true;
         MQ[At(k)] = std::move(e);
@@ -281,7 +281,7 @@ bool MachineQueue::WriteEditorEntry(bool updateMode, const std::string& newLineT
         fill(e);
         if (!updateMode) {
             MQList.lines.push_back({newLineText, false});
-            butMQclear_Click();
+            UncheckAll();
         }
         e.selected = updateMode ? MQList.lines[At(k)].checked : true;
         MQ[At(k)] = std::move(e);
@@ -294,7 +294,7 @@ bool MachineQueue::WriteEditorEntry(bool updateMode, const std::string& newLineT
     return written;
 }
 
-void MachineQueue::butCanOP_Click() {
+void MachineQueue::CancelOperation() {
     MORV_TRACE("butCanOP_Click");
     // Emptying the panel hides every slot; leaving it without writing shows
     // again what the view showed while it was open.
@@ -307,14 +307,14 @@ void MachineQueue::butCanOP_Click() {
 
 // ---- queue commands -------------------------------------------------------
 
-void MachineQueue::butMQView_Click() {
+void MachineQueue::ViewEntry() {
     MORV_TRACE("butMQView_Click");
     if (Highlighted(MQList.index)) host_.ShowEntryEditor();
     else box_.Show("There are no Machine Queue entries to view", "No Machine Queue Entries",
                    mb::OKOnly | mb::Information);
 }
 
-void MachineQueue::butMQdel_Click() {
+void MachineQueue::DeleteEntry() {
     MORV_TRACE("butMQdel_Click");
     const int k = MQList.index;
     if (Highlighted(k)) {
@@ -325,10 +325,10 @@ void MachineQueue::butMQdel_Click() {
         MQList.index = -1;
         Changed();
     }
-    listMQ_Click();
+    ShowHighlighted();
 }
 
-void MachineQueue::butMQdown_Click() {
+void MachineQueue::MoveEntryDown() {
     MORV_TRACE("butMQdown_Click");
     const int k = MQList.index;
     if (Highlighted(k) && k < LineCount() - 1) {
@@ -336,10 +336,10 @@ void MachineQueue::butMQdown_Click() {
         std::swap(MQList.lines[At(k)], MQList.lines[At(k + 1)]);
         MQList.index = k + 1;
     }
-    listMQ_Click();
+    ShowHighlighted();
 }
 
-void MachineQueue::butMQup_Click() {
+void MachineQueue::MoveEntryUp() {
     MORV_TRACE("butMQup_Click");
     const int k = MQList.index;
     if (Highlighted(k) && k > 0) {
@@ -347,10 +347,10 @@ void MachineQueue::butMQup_Click() {
         std::swap(MQList.lines[At(k)], MQList.lines[At(k - 1)]);
         MQList.index = k - 1;
     }
-    listMQ_Click();
+    ShowHighlighted();
 }
 
-void MachineQueue::butMQdup_Click() {
+void MachineQueue::DuplicateEntry() {
     MORV_TRACE("butMQdup_Click");
     const int k = MQList.index;
     if (!Highlighted(k)) return;

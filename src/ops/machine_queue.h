@@ -6,7 +6,7 @@
 // handlers and show MQList and ButtonsEnabled() again when told to.
 //
 // A check mark written by a command runs the same change as the user's
-// click (listMQ_ItemCheck), so MQ[i].selected always equals line i's mark.
+// click (CheckLine), so MQ[i].selected always equals line i's mark.
 #include <functional>
 #include <string>
 
@@ -34,7 +34,7 @@ public:
     virtual void RenderMain() {}
     // No slot option chosen for a new operation (optPathShape all off).
     virtual void ClearSlotChoice() {}
-    // Re-select the slot chosen for a new operation (optPathShape_Click).
+    // Re-select the slot chosen for a new operation (ChooseSlot).
     virtual void SelectPathShape(int /*slot*/) {}
     // Blinks the panel's message label.
     virtual void FlashCaption() {}
@@ -87,13 +87,13 @@ DupSlotStatus CheckDupSlot(int slot, int opType);
 // The duplicate window's state: the slot clicked last and its test.
 class DupChooser {
 public:
-    explicit DupChooser(int slot) { optPathShape_Click(slot); }
-    void optPathShape_Click(int slot);
+    explicit DupChooser(int slot) { ChooseSlot(slot); }
+    void ChooseSlot(int slot);
     int ChosenSlot() const { return chosen_; }
     const DupSlotStatus& Status() const { return status_; }
     // OK: the chosen slot; Cancel and the close box: -1.
-    int OKButton_Click() const { return status_.ok ? chosen_ : -1; }
-    static int CancelButton_Click() { return -1; }
+    int Accept() const { return status_.ok ? chosen_ : -1; }
+    static int Cancel() { return -1; }
 
 private:
     int chosen_ = 0;
@@ -107,40 +107,40 @@ public:
 
     // The list.
     // Toggles the description mode (Options/MQDescType) and rewrites every
-    // line; the line it leaves highlighted is shown (listMQ_Click).
-    void fra_Queue_DblClick();
+    // line; the line it leaves highlighted is shown (ShowHighlighted).
+    void ToggleDescriptionMode();
     // Rewrites every line and keeps the description mode, as above.
     void RebuildKeepMode();
     // The highlighted entry shown (its slot previewed), buttons enabled.
-    void listMQ_Click();
+    void ShowHighlighted();
     // The user (or a command) highlights line index (-1 for none).
     void SetHighlight(int index);
     // Line index's check mark changed.
-    void listMQ_ItemCheck(int index, bool checked);
-    void butMQmark_Click();
-    void butMQclear_Click();
+    void CheckLine(int index, bool checked);
+    void CheckAll();
+    void UncheckAll();
     // Whether the eight buttons that act on the highlighted entry are on.
     bool ButtonsEnabled() const { return buttonsEnabled_; }
     // Whether any entry of MQ is checked.
     static bool AnyChecked();
 
     // The operation panel. Returns whether the entry was written.
-    bool butAdd2Q_Click(const QueuePanel& panel);
-    void butCanOP_Click();
+    bool AddToQueue(const QueuePanel& panel);
+    void CancelOperation();
     // The add button of an editor window (the assistants): fill writes its
     // fields over the highlighted entry (update) or over a new entry after
     // the last, whose line reads newLineText; then the marks, the project
-    // state and the list as butAdd2Q_Click leaves them. A full queue is
+    // state and the list as AddToQueue leaves them. A full queue is
     // reported and nothing is written. Returns whether the entry was written.
     bool WriteEditorEntry(bool updateMode, const std::string& newLineText,
                           const std::function<void(MQEntry&)>& fill);
 
     // Queue commands on the highlighted entry.
-    void butMQView_Click();
-    void butMQdel_Click();
-    void butMQup_Click();
-    void butMQdown_Click();
-    void butMQdup_Click();
+    void ViewEntry();
+    void DeleteEntry();
+    void MoveEntryUp();
+    void MoveEntryDown();
+    void DuplicateEntry();
 
     // The box telling that the queue holds 101 entries and takes no more.
     void ShowFull();

@@ -147,7 +147,7 @@ void OperationPanel::RefreshSlot(int slot) { Preview(slot); }
 
 // ---- operation selection and layout ----
 
-SelOpAction OperationPanel::butSelOp_Click(int index) {
+SelOpAction OperationPanel::SelectOperation(int index) {
     MORV_TRACE("butSelOp_Click");
     CurOpType = index;
     if (IsEditorType(index)) return SelOpAction::Editor;
@@ -155,18 +155,18 @@ SelOpAction OperationPanel::butSelOp_Click(int index) {
     Batch([&] {
         ClearHide();
         FillToolList(CurOpType);
-        ComboTool_Click(tool.items.front());
+        ChooseTool(tool.items.front());
         PathSetup(CurOpType);
         ShapeSlots[static_cast<std::size_t>(PathShape)].display = true;
         Touch();
         leadSeg = 1;
         layout.panelShown = true;
-        if (index == opOffsetOut || index == opOffsetIn) txtopinput_Change(2, "0");
+        if (index == opOffsetOut || index == opOffsetIn) SetOperationValue(2, "0");
     });
     return SelOpAction::Panel;
 }
 
-void OperationPanel::optPathShape_Click(int index) {
+void OperationPanel::ChooseSlot(int index) {
     MORV_TRACE("optPathShape_Click");
     if (index < 0 || index >= kUserSlotCount) Fail(err::SubscriptOutOfRange, "Subscript out of range");
     PathShape = index;
@@ -186,7 +186,7 @@ void OperationPanel::ClearHide() {
         layout.inputShown.fill(false);
         for (auto& t : boxes.opinput) t.clear();
         for (auto& t : boxes.pa) t.clear();
-        chkPAenable_Click(false);
+        EnableApproach(false);
         layout.sequenceShown = layout.scaleShown = layout.offShown = layout.paShown = false;
         layout.plungeShown = false;
         layout.toolShown = layout.optionsShown = false;
@@ -230,8 +230,8 @@ void OperationPanel::PathSetup(int t) {
         }
         if (t == op4thAxis) {
             layout.scaleEnabled = {true, true, true, true};
-            txtScale4_Change("1");
-            if (lockAspect) chkScaleLockAspect_Click(false);
+            SetSecondScaleRatio("1");
+            if (lockAspect) LockScaleAspect(false);
         }
         Touch();
     });
@@ -249,29 +249,29 @@ void OperationPanel::ClearHidePanel() {
 
 // ---- inputs ----
 
-void OperationPanel::txtopinput_Change(int i, const std::string& text) {
+void OperationPanel::SetOperationValue(int i, const std::string& text) {
     boxes.opinput.at(static_cast<std::size_t>(i)) = text;
     Touch();
 }
-void OperationPanel::txtPA_Change(int i, const std::string& text) {
+void OperationPanel::SetApproachValue(int i, const std::string& text) {
     boxes.pa.at(static_cast<std::size_t>(i)) = text;
     Touch();
 }
-void OperationPanel::txtLeave_Change(const std::string& text) {
+void OperationPanel::SetStockLeave(const std::string& text) {
     boxes.leave = text;
     Touch();
 }
-void OperationPanel::txtScale4_Change(const std::string& text) {
+void OperationPanel::SetSecondScaleRatio(const std::string& text) {
     boxes.scale4 = text;
     Touch();
 }
-void OperationPanel::optMillingtype_Click(int index) {
+void OperationPanel::SetMillType(int index) {
     if (index < 0 || index > 1) Fail(err::InvalidArgument, "Invalid option index");
     millType = index;
     Touch();
 }
 
-void OperationPanel::txtSegPct_Change(const std::string& text) {
+void OperationPanel::SetLeadPercent(const std::string& text) {
     boxes.segPct = NormaliseSegPct(text);
     Touch();
 }
@@ -288,22 +288,22 @@ void OperationPanel::StepSegPct(bool up, bool fine) {
     const LeadPos r = up ? SegPctUp(at, fine, SlotSegs()) : SegPctDown(at, fine, SlotSegs());
     Batch([&] {
         leadSeg = r.seg;
-        txtSegPct_Change(std::to_string(r.pct));
+        SetLeadPercent(std::to_string(r.pct));
     });
 }
-void OperationPanel::butSegPctDn_MouseDown(bool fine) { StepSegPct(false, fine); }
-void OperationPanel::butSegPctUp_MouseDown(bool fine) { StepSegPct(true, fine); }
+void OperationPanel::LeadPercentDown(bool fine) { StepSegPct(false, fine); }
+void OperationPanel::LeadPercentUp(bool fine) { StepSegPct(true, fine); }
 
-void OperationPanel::butSegDn_Click() {
+void OperationPanel::PreviousLeadSegment() {
     leadSeg = SegDown(leadSeg, SlotSegs());
     Touch();
 }
-void OperationPanel::butSegUp_Click() {
+void OperationPanel::NextLeadSegment() {
     leadSeg = SegUp(leadSeg, SlotSegs());
     Touch();
 }
 
-void OperationPanel::chkPAenable_Click(bool checked) {
+void OperationPanel::EnableApproach(bool checked) {
     MORV_TRACE("chkPAenable_Click");
     const bool was = boxes.paEnabled;
     boxes.paEnabled = checked;
@@ -321,7 +321,7 @@ void OperationPanel::chkPAenable_Click(bool checked) {
     if (was != checked) Touch();
 }
 
-ScaleCalcResult OperationPanel::butScaleCalc_Click() {
+ScaleCalcResult OperationPanel::CalculateScale() {
     MORV_TRACE("butScaleCalc_Click");
     ScaleCalcResult r = ScaleCalc(scale[0], scale[1], scale[2]);
     if (!r.computed) {
@@ -330,7 +330,7 @@ ScaleCalcResult OperationPanel::butScaleCalc_Click() {
     }
     Batch([&] {
         scale[static_cast<std::size_t>(r.which)] = r.text;
-        if (lockAspect) txtScale4_Change(scale[2]);
+        if (lockAspect) SetSecondScaleRatio(scale[2]);
         layout.scaleEnabled[0] = layout.scaleEnabled[1] = layout.scaleEnabled[2] = false;
         boxes.MsgPath.clear();
         Touch();
@@ -338,16 +338,16 @@ ScaleCalcResult OperationPanel::butScaleCalc_Click() {
     return r;
 }
 
-void OperationPanel::butScaleReset_Click() {
+void OperationPanel::ResetScale() {
     for (auto& t : scale) t.clear();
     layout.scaleEnabled[0] = layout.scaleEnabled[1] = layout.scaleEnabled[2] = true;
-    txtScale4_Change("1");
+    SetSecondScaleRatio("1");
 }
 
-void OperationPanel::chkScaleLockAspect_Click(bool checked) {
+void OperationPanel::LockScaleAspect(bool checked) {
     lockAspect = checked;
     layout.scaleEnabled[3] = !checked;
-    txtScale4_Change(checked ? scale[2] : "1");
+    SetSecondScaleRatio(checked ? scale[2] : "1");
 }
 
 // ---- re-edit ----
@@ -364,7 +364,7 @@ void OperationPanel::CheckLoadable(const MQEntry& e) {
     if (!std::isfinite(e.liloseg) || std::fabs(e.liloseg) > 2147483647.0) refuse("lead segment");
 }
 
-EditAction OperationPanel::butMQEdit_MouseDown(int button, int shift, const Queue& queue, int index) {
+EditAction OperationPanel::EditQueueEntry(int button, int shift, const Queue& queue, int index) {
     MORV_TRACE("butMQEdit_MouseDown");
     const bool left = (button & 1) != 0;
     if (left && (shift & 2) && (shift & 4)) {
@@ -414,7 +414,7 @@ void OperationPanel::LoadEntryFields(const MQEntry& e) {
             break;
         }
     }
-    ComboTool_Click(item);
+    ChooseTool(item);
     PathSetup(CurOpType);
     ShapeSlots[static_cast<std::size_t>(PathShape)].display = true;
     Touch();
@@ -422,72 +422,72 @@ void OperationPanel::LoadEntryFields(const MQEntry& e) {
     if (e.ScaleLockAspect) layout.scaleEnabled[3] = false;
     layout.panelShown = true;
 
-    txtopinput_Change(0, EntryText(e.depth));
+    SetOperationValue(0, EntryText(e.depth));
     auto pa = [&] {
-        chkPAenable_Click(e.PAenable);
-        txtPA_Change(0, EntryText(e.PAangle));
-        txtPA_Change(1, EntryText(e.PAdist));
-        txtPA_Change(2, EntryText(e.PAfeed));
+        EnableApproach(e.PAenable);
+        SetApproachValue(0, EntryText(e.PAangle));
+        SetApproachValue(1, EntryText(e.PAdist));
+        SetApproachValue(2, EntryText(e.PAfeed));
     };
     switch (e.selop) {
     case opOffsetOut:
     case opOffsetIn:
-        txtopinput_Change(1, EntryText(e.step));
-        txtopinput_Change(2, EntryText(e.ztop));
+        SetOperationValue(1, EntryText(e.step));
+        SetOperationValue(2, EntryText(e.ztop));
         break;
     case opDrillStd:
-        txtopinput_Change(1, EntryText(e.retract));
+        SetOperationValue(1, EntryText(e.retract));
         pa();
         break;
     case opDrillDwell:
-        txtopinput_Change(1, EntryText(e.retract));
-        txtopinput_Change(2, EntryText(e.time));
+        SetOperationValue(1, EntryText(e.retract));
+        SetOperationValue(2, EntryText(e.time));
         pa();
         break;
     case opDrillPeck:
     case opDrillRapidPk:
-        txtopinput_Change(1, EntryText(e.retract));
-        txtopinput_Change(2, EntryText(e.step));
+        SetOperationValue(1, EntryText(e.retract));
+        SetOperationValue(2, EntryText(e.step));
         pa();
         break;
     case opPosPause: pa(); break;
     case op4thAxis:
-        txtopinput_Change(1, EntryText(e.step));
+        SetOperationValue(1, EntryText(e.step));
         scale[0] = EntryText(e.scaleaxisunits);
         scale[1] = EntryText(e.scalestockdia);
         scale[2] = EntryText(e.scaleratio1);
-        txtScale4_Change(EntryText(e.scaleratio2));
+        SetSecondScaleRatio(EntryText(e.scaleratio2));
         break;
     case opCenterLineA:
-        txtopinput_Change(1, EntryText(e.step));
-        txtopinput_Change(2, EntryText(e.scalestockdia));
-        txtopinput_Change(3, EntryText(e.scaleratio1));
-        txtopinput_Change(4, EntryText(e.scaleratio2));
+        SetOperationValue(1, EntryText(e.step));
+        SetOperationValue(2, EntryText(e.scalestockdia));
+        SetOperationValue(3, EntryText(e.scaleratio1));
+        SetOperationValue(4, EntryText(e.scaleratio2));
         break;
     default: break;
     }
     leadSeg = ToInt32(e.liloseg);
-    txtSegPct_Change(std::to_string(e.lilopos));
-    optMillingtype_Click(e.milltype);
+    SetLeadPercent(std::to_string(e.lilopos));
+    SetMillType(e.milltype);
     strategy = e.lilocompstrat;
     sequence = e.multistrat;
-    txtLeave_Change(EntryText(e.stockleave));
+    SetStockLeave(EntryText(e.stockleave));
     tool.st.description = e.ToolDesc;
     if (ToolNumberOfItem(tool.st.tool) == 0) {
         // The entry's own unit stands: it is what its numbers are in.
-        txttdia_Change(EntryText(e.tooldia));
+        SetToolDiameter(EntryText(e.tooldia));
         tool.st.unit = e.tmetric ? "mm" : "in";
     }
     {
         BusyFlag busy;
-        ValueChange(tvSpeed, EntryText(e.speed));
-        ValueChange(tvFeed, EntryText(e.feed));
-        ValueChange(tvPlunge, EntryText(e.Plunge));
+        SetToolValue(tvSpeed, EntryText(e.speed));
+        SetToolValue(tvFeed, EntryText(e.feed));
+        SetToolValue(tvPlunge, EntryText(e.Plunge));
     }
     flood = e.Flood;
     mist = e.Mist;
     layout.addCaption = kUpdateCaption;
-    if (e.ScaleLockAspect != lockAspect) chkScaleLockAspect_Click(e.ScaleLockAspect);
+    if (e.ScaleLockAspect != lockAspect) LockScaleAspect(e.ScaleLockAspect);
 }
 
 }  // namespace morv

@@ -89,9 +89,9 @@ public:
 
     // Operation selection. For the contour and the assistants (2, 11..14)
     // only CurOpType is set and the caller opens the editor window.
-    SelOpAction butSelOp_Click(int index);
+    SelOpAction SelectOperation(int index);
     // The slot choice: PathShape, no queue highlight, the buttons.
-    void optPathShape_Click(int index);
+    void ChooseSlot(int index);
     // Hides and empties the panel; lays it out for an operation type.
     void ClearHide();
     void PathSetup(int opType);
@@ -106,37 +106,37 @@ public:
     std::string BoxNumberProblem() const;
 
     // Inputs that only refresh.
-    void txtopinput_Change(int i, const std::string& text);
-    void txtPA_Change(int i, const std::string& text);
-    void txtLeave_Change(const std::string& text);
-    void txtScale4_Change(const std::string& text);
-    void optMillingtype_Click(int index);
+    void SetOperationValue(int i, const std::string& text);
+    void SetApproachValue(int i, const std::string& text);
+    void SetStockLeave(const std::string& text);
+    void SetSecondScaleRatio(const std::string& text);
+    void SetMillType(int index);
     // Inputs without a handler: the next refresh or the queue writer reads them.
     void SetScaleBox(int i, const std::string& text) { scale.at(static_cast<std::size_t>(i)) = text; }
 
     // Lead-in position.
-    void txtSegPct_Change(const std::string& text);
-    void butSegPctDn_MouseDown(bool fine);
-    void butSegPctUp_MouseDown(bool fine);
-    void butSegDn_Click();
-    void butSegUp_Click();
+    void SetLeadPercent(const std::string& text);
+    void LeadPercentDown(bool fine);
+    void LeadPercentUp(bool fine);
+    void PreviousLeadSegment();
+    void NextLeadSegment();
 
     // Precision approach: checked proposes the last stored values.
-    void chkPAenable_Click(bool checked);
+    void EnableApproach(bool checked);
     // Scale calculator; returns what it did (the caller flashes refusals).
-    ScaleCalcResult butScaleCalc_Click();
-    void butScaleReset_Click();
-    void chkScaleLockAspect_Click(bool checked);
+    ScaleCalcResult CalculateScale();
+    void ResetScale();
+    void LockScaleAspect(bool checked);
 
     // Tool panel (the main window's instance).
     void FillToolList(int opType) { tool.FillToolList(opType); }
-    void ComboTool_Click(const std::string& item) { tool.ComboTool_Click(item); }
-    void txttdia_Change(const std::string& text) { tool.txttdia_Change(text); }
-    void txtToolDesc_Change(const std::string& text) { tool.txtToolDesc_Change(text); }
-    void ValueChange(ToolValue which, const std::string& text) { tool.ValueChange(which, text); }
-    void butCalc_Click(ToolValue which) { tool.butCalc_Click(which); }
-    void butStep_Click(ToolValue which, bool up) { tool.butStep_Click(which, up); }
-    void butToolUnit_Closed() { tool.butToolUnit_Closed(); }
+    void ChooseTool(const std::string& item) { tool.ChooseTool(item); }
+    void SetToolDiameter(const std::string& text) { tool.SetToolDiameter(text); }
+    void SetToolDescription(const std::string& text) { tool.SetToolDescription(text); }
+    void SetToolValue(ToolValue which, const std::string& text) { tool.SetToolValue(which, text); }
+    void RecalculateToolValue(ToolValue which) { tool.RecalculateToolValue(which); }
+    void StepToolValue(ToolValue which, bool up) { tool.StepToolValue(which, up); }
+    void ReloadToolUnit() { tool.ReloadToolUnit(); }
     bool CalcShown(ToolValue which) const { return tool.CalcShown(which); }
 
     // The queue's Edit button (mouse down; button 1 left, shift mask 1
@@ -144,7 +144,7 @@ public:
     // Main-panel types are loaded here; the contour and assistants are left
     // to their editors (CurOpType and PathShape set). An entry that cannot
     // be loaded fails before anything changes.
-    EditAction butMQEdit_MouseDown(int button, int shift, const Queue& queue, int index);
+    EditAction EditQueueEntry(int button, int shift, const Queue& queue, int index);
     // The main-panel reload of a stored entry (update mode afterwards).
     void LoadEntry(const MQEntry& e);
     // Fails when the entry holds a value the panel cannot show.

@@ -88,11 +88,11 @@ bool ProgramOutput::Generate() {
     });
 }
 
-void ProgramOutput::butPlotMQ_Click() {
+void ProgramOutput::BackPlot() {
     MORV_TRACE("butPlotMQ_Click");
     if (CheckedOrSay("which\r\nyou would like to backplot. ") && Generate()) {
         if (host_.ShowBackPlot()) {
-            if (MQList.index >= 0) queue_.listMQ_Click();
+            if (MQList.index >= 0) queue_.ShowHighlighted();
             else host_.SelectPathShape(PathShape);
         } else {
             box_.Show("The back plot window is not part of this version of Morv yet.\r\n"
@@ -103,13 +103,13 @@ void ProgramOutput::butPlotMQ_Click() {
     host_.RebuildIndicators();
 }
 
-void ProgramOutput::butGcodeP_Click() {
+void ProgramOutput::ShowProgram() {
     MORV_TRACE("butGcodeP_Click");
     if (!CheckedOrSay("for which\r\ngcode should be generated. ")) return;
     if (Generate()) host_.ShowGcodeWindow();
 }
 
-bool ProgramOutput::butGcodeM_Click() {
+bool ProgramOutput::WriteProgramAndExit() {
     MORV_TRACE("butGcodeM_Click");
     if (!CheckedOrSay("for which\r\ngcode should be generated. ")) return false;
     if (!Generate()) return false;
@@ -246,17 +246,17 @@ bool ProgramOutput::Save(bool saveAs) {
     return ok;
 }
 
-bool ProgramOutput::m_save_Click() {
+bool ProgramOutput::SaveProject() {
     MORV_TRACE("m_save_Click");
     return Save(false);
 }
 
-bool ProgramOutput::m_saveas_Click() {
+bool ProgramOutput::SaveProjectAs() {
     MORV_TRACE("m_saveas_Click");
     return Save(true);
 }
 
-void ProgramOutput::m_open_Click() {
+void ProgramOutput::OpenProject() {
     MORV_TRACE("m_open_Click");
     FileDialogRequest r;
     r.title = "Open";

@@ -40,15 +40,15 @@ public:
     // Where Save As and Open ask for a file.
     void SetFileDialog(IFileDialog& dialog) { dialog_ = &dialog; }
 
-    void butPlotMQ_Click();
-    void butGcodeP_Click();
+    void BackPlot();
+    void ShowProgram();
     // Returns whether both files were written and the window was closed.
-    bool butGcodeM_Click();
+    bool WriteProgramAndExit();
 
     // File menu.
-    bool m_save_Click();
-    bool m_saveas_Click();
-    void m_open_Click();
+    bool SaveProject();
+    bool SaveProjectAs();
+    void OpenProject();
 
     // Saves the project to ProjectPath, asking for a name when it has none.
     // False when the user cancelled or the file could not be written; the

@@ -33,7 +33,7 @@ void ToolPanelLogic::FillToolList(int opType) {
 
 void ToolPanelLogic::RunSpeedsFeeds() { SpeedsFeeds(st, settings_, lib_); }
 
-void ToolPanelLogic::ComboTool_Click(const std::string& item) {
+void ToolPanelLogic::ChooseTool(const std::string& item) {
     MORV_TRACE("ComboTool_Click");
     st.tool = item;
     if (item == "0") {
@@ -56,7 +56,7 @@ void ToolPanelLogic::ComboTool_Click(const std::string& item) {
     Refresh();
 }
 
-void ToolPanelLogic::txttdia_Change(const std::string& text) {
+void ToolPanelLogic::SetToolDiameter(const std::string& text) {
     MORV_TRACE("txttdia_Change");
     st.diameter = text;
     if (ParseNumber(text) && !SpeedsFeedsBusy) RunSpeedsFeeds();
@@ -73,7 +73,7 @@ bool ToolPanelLogic::CalcShown(ToolValue w) const {
     return w == tvSpeed ? st.speedUser : w == tvFeed ? st.feedUser : st.plungeUser;
 }
 
-void ToolPanelLogic::ValueChange(ToolValue w, const std::string& text) {
+void ToolPanelLogic::SetToolValue(ToolValue w, const std::string& text) {
     MORV_TRACE("txtTvalue_Change");
     ValueText(w) = text;
     // The plunge line is not shown for the drilling cycles and point to point.
@@ -86,19 +86,19 @@ void ToolPanelLogic::ValueChange(ToolValue w, const std::string& text) {
     Refresh();
 }
 
-void ToolPanelLogic::butCalc_Click(ToolValue w) {
+void ToolPanelLogic::RecalculateToolValue(ToolValue w) {
     MORV_TRACE("butCalc_Click");
     UserFlag(w) = false;
     if (!SpeedsFeedsBusy) RunSpeedsFeeds();
     Refresh();
 }
 
-void ToolPanelLogic::butStep_Click(ToolValue w, bool up) {
+void ToolPanelLogic::StepToolValue(ToolValue w, bool up) {
     const std::string next = StepValueText(ValueText(w), up, w == tvSpeed ? 0 : 2);
-    if (next != ValueText(w)) ValueChange(w, next);
+    if (next != ValueText(w)) SetToolValue(w, next);
 }
 
-void ToolPanelLogic::butToolUnit_Closed() {
+void ToolPanelLogic::ReloadToolUnit() {
     MORV_TRACE("butToolUnit_Click");
     st.unit = SettingFlag(settings_, "Tool", "T0unit") ? "mm" : "in";
     if (!SpeedsFeedsBusy) RunSpeedsFeeds();

@@ -37,14 +37,14 @@ public:
 
     // "0" and the library tools that suit the operation type.
     void FillToolList(int opType);
-    void ComboTool_Click(const std::string& item);
-    void txttdia_Change(const std::string& text);
-    void txtToolDesc_Change(const std::string& text) { st.description = text; }
-    void ValueChange(ToolValue which, const std::string& text);
-    void butCalc_Click(ToolValue which);
-    void butStep_Click(ToolValue which, bool up);
+    void ChooseTool(const std::string& item);
+    void SetToolDiameter(const std::string& text);
+    void SetToolDescription(const std::string& text) { st.description = text; }
+    void SetToolValue(ToolValue which, const std::string& text);
+    void RecalculateToolValue(ToolValue which);
+    void StepToolValue(ToolValue which, bool up);
     // After the tool 0 properties window closed (OK or Cancel).
-    void butToolUnit_Closed();
+    void ReloadToolUnit();
     bool CalcShown(ToolValue which) const;
     // Empties the diameter and the values; an emptied box holds no user value.
     void ClearValues();

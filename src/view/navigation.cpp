@@ -73,7 +73,7 @@ void MainViewNavigator::WheelMouse(int distance, double x, double y, double w, d
     });
 }
 
-void MainViewNavigator::Plotogl_DblClick() {
+void MainViewNavigator::EnableAutoScale() {
     MORV_TRACE("Plotogl_DblClick");
     RunCommand([&] {
         actions_.ShowScaleButton(true);
@@ -81,7 +81,7 @@ void MainViewNavigator::Plotogl_DblClick() {
     });
 }
 
-void MainViewNavigator::PlotOGL_MouseDown(int button, int shift, double x, double y, IPickSource& picker) {
+void MainViewNavigator::PressButton(int button, int shift, double x, double y, IPickSource& picker) {
     MORV_TRACE("PlotOGL_MouseDown");
     RunCommand([&] {
         BtnLeft = (button & kLeft) != 0;
@@ -145,7 +145,7 @@ void MainViewNavigator::Pick(double x, double y, IPickSource& picker) {
     actions_.UpdateGroupShape(CurSlot);
 }
 
-void MainViewNavigator::Plotogl_MouseMove(int button, int /*shift*/, double x, double y, double w, double h) {
+void MainViewNavigator::MovePointer(int button, int /*shift*/, double x, double y, double w, double h) {
     MORV_TRACE("Plotogl_MouseMove");
     RunCommand([&] {
         BtnLeft = (button & kLeft) != 0;
@@ -181,7 +181,7 @@ void MainViewNavigator::Plotogl_MouseMove(int button, int /*shift*/, double x, d
     });
 }
 
-void MainViewNavigator::Plotogl_MouseUp(int button, int /*shift*/, double /*x*/, double /*y*/) {
+void MainViewNavigator::ReleaseButton(int button, int /*shift*/, double /*x*/, double /*y*/) {
     MORV_TRACE("Plotogl_MouseUp");
     RunCommand([&] {
         if ((button & (kLeft | kRight)) == 0) return;

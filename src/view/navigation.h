@@ -68,10 +68,10 @@ public:
     // shows more of the drawing (height x 1.02), zero or negative less
     // (x 0.98). The drawing point under the cursor stays where it is.
     void WheelMouse(int distance, double x, double y, double w, double h);
-    void Plotogl_DblClick();
-    void PlotOGL_MouseDown(int button, int shift, double x, double y, IPickSource& picker);
-    void Plotogl_MouseMove(int button, int shift, double x, double y, double w, double h);
-    void Plotogl_MouseUp(int button, int shift, double x, double y);
+    void EnableAutoScale();
+    void PressButton(int button, int shift, double x, double y, IPickSource& picker);
+    void MovePointer(int button, int shift, double x, double y, double w, double h);
+    void ReleaseButton(int button, int shift, double x, double y);
 
     bool BtnLeft = false, BtnRight = false;
     bool KeyCtrl = false, KeyShift = false, KeyAlt = false;

@@ -41,11 +41,11 @@ protected:
     // Tool 0 of diameter d with a speed and feed of its own.
     static void ManualTool(Assistant& a, const std::string& d, bool metric = false) {
         a.tool.st.unit = metric ? "mm" : "in";
-        a.tool.txttdia_Change(d);
-        a.tool.ValueChange(tvSpeed, "1200");
-        a.tool.ValueChange(tvFeed, "7.5");
-        a.tool.ValueChange(tvPlunge, "3");
-        a.tool.txtToolDesc_Change("my cutter");
+        a.tool.SetToolDiameter(d);
+        a.tool.SetToolValue(tvSpeed, "1200");
+        a.tool.SetToolValue(tvFeed, "7.5");
+        a.tool.SetToolValue(tvPlunge, "3");
+        a.tool.SetToolDescription("my cutter");
     }
     Host host;
     ScriptedMessageBox box;
@@ -76,43 +76,43 @@ TEST_F(Assistants, GearCalculatorInBothPitchTypesAndUnits) {
 
 TEST_F(Assistants, GearWindowCalculatesStoresAndTransfers) {
     GearAssistant g(settings, lib);
-    g.Form_Load();
+    g.Open();
     EXPECT_EQ(g.msgPath, "Enter the number of teeth to cut");
     EXPECT_EQ(g.pitch, "32");  // the stored pitch of a fresh installation
     EXPECT_TRUE(g.sizes.outside.empty());  // no teeth yet
-    g.txtopinput_Change(0, "20");
+    g.SetOperationValue(0, "20");
     EXPECT_EQ(g.teethCopy, "20");
     EXPECT_EQ(g.sizes.outside, ".6875");
     // 2 teeth change nothing, neither results nor settings.
-    g.igd_dp_Change("16");
+    g.SetPitch("16");
     EXPECT_EQ(settings.GetSetting("Gear", "DP"), "16");
-    g.txtopinput_Change(0, "2");
-    g.igd_dp_Change("8");
+    g.SetOperationValue(0, "2");
+    g.SetPitch("8");
     EXPECT_EQ(settings.GetSetting("Gear", "DP"), "16");
     EXPECT_EQ(g.sizes.outside, "1.3750");
     // A pitch with trailing letters is stored from its number and fails as a whole.
-    g.txtopinput_Change(0, "20");
-    EXPECT_THROW(g.igd_dp_Change("12x"), MorvError);
+    g.SetOperationValue(0, "20");
+    EXPECT_THROW(g.SetPitch("12x"), MorvError);
     EXPECT_EQ(settings.GetSetting("Gear", "DP"), "12");
     // The module comes back from its own setting, in millimetres.
-    g.optgctype_Click(1);
+    g.SetPitchType(1);
     EXPECT_EQ(g.PitchCaption(), "Enter Metric Module Nr.");
     EXPECT_EQ(g.pitch, "0.8");
     EXPECT_EQ(g.sizes.outside, "17.6000");
     EXPECT_EQ(g.sizes.depth, ".0679");
-    g.Command_Click();
+    g.TransferDepth();
     EXPECT_EQ(g.input[1], ".0679");
-    g.txtopinput_Change(2, "4");
+    g.SetOperationValue(2, "4");
     EXPECT_EQ(g.depthTable.size(), 4u);
     EXPECT_EQ(g.depthTable.back(), ".0679");
-    g.txtopinput_Change(1, "1");
-    for (int type : {0, 1, 2}) g.optPT_Click(type);
+    g.SetOperationValue(1, "1");
+    for (int type : {0, 1, 2}) g.SetPassType(type);
     EXPECT_EQ(g.depthTable, (std::vector<std::string>{".3750", ".7071", ".8660", "1.0000"}));
 }
 
 TEST_F(Assistants, GearChecksInOrderAndTheWritersRefusals) {
     GearAssistant g(settings, lib);
-    g.Form_Load();
+    g.Open();
     const char* boxes[5] = {"20", ".05", "2", ".5", ".02"};
     const std::pair<int, const char*> steps[] = {
         {0, "Enter the depth of cut or transfer the value from gear calculator"},
@@ -122,7 +122,7 @@ TEST_F(Assistants, GearChecksInOrderAndTheWritersRefusals) {
         {4, "Select a tool or enter a diameter for tool 0"},
     };
     for (auto [box, next] : steps) {
-        g.txtopinput_Change(box, boxes[box]);
+        g.SetOperationValue(box, boxes[box]);
         EXPECT_EQ(g.msgPath, next);
     }
     ManualTool(g, ".75");
@@ -132,19 +132,19 @@ TEST_F(Assistants, GearChecksInOrderAndTheWritersRefusals) {
         {3, "Enter a length of cut > 0 "},
     };
     for (auto [box, message] : refusals) {
-        g.txtopinput_Change(box, "0");
+        g.SetOperationValue(box, "0");
         EXPECT_EQ(g.msgPath, message);
-        g.txtopinput_Change(box, boxes[box]);
+        g.SetOperationValue(box, boxes[box]);
     }
-    g.txtopinput_Change(4, "-1");
+    g.SetOperationValue(4, "-1");
     EXPECT_EQ(g.msgPath, "The retract may not be less than 0");
-    g.txtopinput_Change(4, ".02");
-    g.txtopinput_Change(2, "2.5");
+    g.SetOperationValue(4, ".02");
+    g.SetOperationValue(2, "2.5");
     EXPECT_NE(g.msgPath.find("must be a whole number"), std::string::npos);
-    g.txtopinput_Change(2, "2");
-    g.txtopinput_Change(1, "1");
+    g.SetOperationValue(2, "2");
+    g.SetOperationValue(1, "1");
     EXPECT_NE(g.msgPath.find("deeper than the cutter"), std::string::npos);
-    g.txtopinput_Change(1, "abc");
+    g.SetOperationValue(1, "abc");
     EXPECT_EQ(g.msgPath, "Depth must be a number");
     EXPECT_EQ(g.Add(queue), Assistant::AddResult::Refused);
     EXPECT_TRUE(MQList.lines.empty());
@@ -192,7 +192,7 @@ TEST_F(Assistants, ShippedTablesLoadAndARowPickedFillsTheBoxes) {
 
     settings.SaveSetting("Options", "Metric", "True");
     ThreadAssistant a(settings, lib, (dir / "nowhere").string(), BinDir());
-    a.Form_Load();
+    a.Open();
     EXPECT_EQ(a.units, 1);
     EXPECT_EQ(a.PitchCaption(), "Pitch");
     int m10 = -1;
@@ -203,41 +203,41 @@ TEST_F(Assistants, ShippedTablesLoadAndARowPickedFillsTheBoxes) {
     EXPECT_EQ(a.input[0], "1.5");
     EXPECT_EQ(a.input[1], "10.000");
     EXPECT_EQ(a.input[2], "8.376");
-    a.optThreadSide_Click(1);  // "External" empties the three boxes
+    a.SetSide(1);  // "External" empties the three boxes
     EXPECT_EQ(a.input[0], "");
     a.PickRow(m10);
     EXPECT_EQ(a.input[2], "8.160");
-    a.optThreadType_Click(0);
+    a.SetUnits(0);
     EXPECT_EQ(a.PitchCaption(), "TPI");
     EXPECT_EQ(a.input[0], "");
     EXPECT_TRUE(a.tableProblem.empty());
 
     // A missing table is said, and leaves the grid empty.
     ThreadAssistant none(settings, lib, (dir / "nowhere").string());
-    none.Form_Load();
+    none.Open();
     EXPECT_TRUE(none.table.rows.empty());
     EXPECT_NE(none.tableProblem.find("tmmetric.csv"), std::string::npos);
 }
 
 TEST_F(Assistants, ThreadChecks) {
     ThreadAssistant a(settings, lib, BinDir());
-    a.Form_Load();
+    a.Open();
     EXPECT_EQ(a.msgPath, "Select a tool or enter a diameter for tool 0");
     ManualTool(a, ".25");
     const char* good[6] = {"13", ".5", ".4167", ".5", "1", ".1"};
-    for (int i = 0; i < 6; ++i) a.txtopinput_Change(i, good[i]);
+    for (int i = 0; i < 6; ++i) a.SetOperationValue(i, good[i]);
     EXPECT_EQ(a.msgPath, "");
     const std::pair<int, const char*> refusals[] = {
         {0, "Enter the threads per inch (TPI) > 0"}, {3, "Enter a thread depth > 0"}, {4, "Enter at least 1 pass"}};
     for (auto [box, message] : refusals) {
-        a.txtopinput_Change(box, "0");
+        a.SetOperationValue(box, "0");
         EXPECT_EQ(a.msgPath, message);
-        a.txtopinput_Change(box, good[box]);
+        a.SetOperationValue(box, good[box]);
     }
-    a.txtopinput_Change(1, ".4");
+    a.SetOperationValue(1, ".4");
     EXPECT_NE(a.msgPath.find("minor diameter"), std::string::npos);
-    a.txtopinput_Change(1, ".5");
-    a.optThreadLoc_Click(1);
+    a.SetOperationValue(1, ".5");
+    a.SetLocation(1);
     a.shapeNr = "12";
     a.Check();
     EXPECT_EQ(a.msgPath, "Enter a shape number from 0 to 9");
@@ -250,31 +250,31 @@ TEST_F(Assistants, ThreadChecks) {
 TEST_F(Assistants, EachAssistantsEntryReEditsFieldByField) {
     // Thread: metric, external, left hand, climb, at (1.5, -2).
     ThreadAssistant t(settings, lib, BinDir());
-    t.Form_Load();
+    t.Open();
     ManualTool(t, "6", true);
-    t.optThreadType_Click(1);
-    t.optThreadSide_Click(1);
+    t.SetUnits(1);
+    t.SetSide(1);
     t.hand = 1;
     t.millType = 1;
     t.singleX = "1.5";
     t.singleY = "-2";
     const char* boxes[6] = {"1.5", "10", "8.16", "12", "2", "3"};
-    for (int i = 0; i < 6; ++i) t.txtopinput_Change(i, boxes[i]);
+    for (int i = 0; i < 6; ++i) t.SetOperationValue(i, boxes[i]);
     t.flood = true;
     // Gear: 17 teeth, const volume, climb.
     GearAssistant g(settings, lib);
-    g.Form_Load();
+    g.Open();
     ManualTool(g, "1");
     const char* cut[5] = {"17", ".1", "3", ".6", ".05"};
-    for (int i = 0; i < 5; ++i) g.txtopinput_Change(i, cut[i]);
-    g.optPT_Click(1);
-    g.optMillingtype_Click(1);
+    for (int i = 0; i < 5; ++i) g.SetOperationValue(i, cut[i]);
+    g.SetPassType(1);
+    g.SetMillType(1);
     g.mist = true;
     // Spline and tap head: no checks, empty boxes write 0.
     CutAssistant spline(settings, lib, opSpline), tap(settings, lib, opTapHead);
-    spline.Form_Load();
-    tap.Form_Load();
-    tap.txtopinput_Change(0, "6");
+    spline.Open();
+    tap.Open();
+    tap.SetOperationValue(0, "6");
     tap.millType = 1;
 
     std::vector<Assistant*> all{&t, &g, &spline, &tap};
@@ -300,7 +300,7 @@ TEST_F(Assistants, EachAssistantsEntryReEditsFieldByField) {
         if (before.selop == opThreadMill) w = std::make_unique<ThreadAssistant>(settings, lib, BinDir());
         else if (before.selop == opGearCut) w = std::make_unique<GearAssistant>(settings, lib);
         else w = std::make_unique<CutAssistant>(settings, lib, before.selop);
-        w->Form_Load();
+        w->Open();
         PathShape = 7;  // the re-edit takes the entry's slot
         w->LoadEntry(before);
         EXPECT_EQ(w->addCaption, "Update Queue");

@@ -108,9 +108,9 @@ protected:
     ContourModel& Open() { return OpenOn(model); }
     static ContourModel& OpenOn(ContourModel& m) {
         m.Load();
-        m.txttdia_Change("6");
-        m.txtopinput_Change(0, "1");
-        m.txtopinput_Change(1, "0.3");
+        m.SetToolDiameter("6");
+        m.SetOperationValue(0, "1");
+        m.SetOperationValue(1, "0.3");
         return m;
     }
     // The library tool 12.
@@ -121,9 +121,9 @@ protected:
     }
     // Chooses the local shape and sets it from every chain.
     void LocalShapeOfAll() {
-        model.optGeomSrc_Click(1);
-        model.butCLselect_Click(0);
-        model.butCLlockselection_Click();
+        model.SetGeometrySource(1);
+        model.SelectChains(0);
+        model.LockSelection();
     }
 
     std::filesystem::path dir;

@@ -49,9 +49,9 @@ TEST_F(Contour, StepPlanNarratesEachStepType) {
     Open();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.depth) + " / " + c.step + " type " + std::to_string(c.type));
-        model.optStepType_Click(c.type);
-        model.txtopinput_Change(0, c.depth);
-        model.txtopinput_Change(1, c.step);
+        model.SetStepType(c.type);
+        model.SetOperationValue(0, c.depth);
+        model.SetOperationValue(1, c.step);
         EXPECT_EQ(model.st.narration[0], c.line0);
         EXPECT_EQ(model.st.narration[1], c.line1);
         EXPECT_DOUBLE_EQ(model.st.CLnsteps, c.nsteps);
@@ -62,7 +62,7 @@ TEST_F(Contour, StepPlanNarratesEachStepType) {
 
 TEST_F(Contour, StepTypeChoiceEmptiesTheStep) {
     Open();
-    model.optStepType_Click(1);
+    model.SetStepType(1);
     EXPECT_EQ(model.st.opinput[1], "");
     EXPECT_EQ(model.st.narration[0], "");
     EXPECT_EQ(model.st.msgPath, "Enter a step value for the max depth of each pass");
@@ -70,20 +70,20 @@ TEST_F(Contour, StepTypeChoiceEmptiesTheStep) {
 
 TEST_F(Contour, ChecksRunInOrderAndTheFirstMessageStands) {
     Open();
-    model.chkCLactiveramp_Click(true);  // shortest chain is still 0: ramp distance 0
+    model.EnableRamp(true);  // shortest chain is still 0: ramp distance 0
     struct Breaker {
         std::function<void()> breakIt;
         const char* message;
     };
     const std::vector<Breaker> order = {
-        {[&] { model.txtopinput_Change(0, ""); }, "Enter a depth to cut the shape"},
-        {[&] { model.txtopinput_Change(1, ""); }, "Enter a step value for the max depth of each pass"},
-        {[&] { model.txtopinput_Change(2, ""); }, "Enter a Z height for the top the material. Normally this is zero."},
-        {[&] { model.txttdia_Change(""); }, "Select a tool or enter a diameter for tool 0"},
-        {[&] { model.ValueChange(tvSpeed, ""); }, "Enter a spindle speed"},
-        {[&] { model.ValueChange(tvFeed, ""); }, "Enter a feed rate for the tool to pass through the material"},
-        {[&] { model.ValueChange(tvPlunge, ""); }, "Enter a plunge rate for the tool to plunge into the material"},
-        {[&] { model.txtCLrampdist_Change(""); },
+        {[&] { model.SetOperationValue(0, ""); }, "Enter a depth to cut the shape"},
+        {[&] { model.SetOperationValue(1, ""); }, "Enter a step value for the max depth of each pass"},
+        {[&] { model.SetOperationValue(2, ""); }, "Enter a Z height for the top the material. Normally this is zero."},
+        {[&] { model.SetToolDiameter(""); }, "Select a tool or enter a diameter for tool 0"},
+        {[&] { model.SetToolValue(tvSpeed, ""); }, "Enter a spindle speed"},
+        {[&] { model.SetToolValue(tvFeed, ""); }, "Enter a feed rate for the tool to pass through the material"},
+        {[&] { model.SetToolValue(tvPlunge, ""); }, "Enter a plunge rate for the tool to plunge into the material"},
+        {[&] { model.SetRampDistance(""); },
          "Enter a distance that the tool will ramp into the material per step"},
     };
     // Breaking checks i..7 together shows the message of check i.
@@ -99,29 +99,29 @@ TEST_F(Contour, ChecksRefuseBadValues) {
         const char* message;
     };
     const Case cases[] = {
-        {[](ContourModel& m) { m.txtopinput_Change(0, "-1"); },
+        {[](ContourModel& m) { m.SetOperationValue(0, "-1"); },
          "Enter a depth as a positive number representing depth below material top"},
-        {[](ContourModel& m) { m.txtopinput_Change(1, "0"); },
+        {[](ContourModel& m) { m.SetOperationValue(1, "0"); },
          "Step must be greater than zero representing Z movement per pass"},
         {[](ContourModel& m) {
-             m.optStepType_Click(2);
-             m.txtopinput_Change(1, "2.5");
+             m.SetStepType(2);
+             m.SetOperationValue(1, "2.5");
          },
          "Nr. of steps must be a whole number of 1 or more"},
-        {[](ContourModel& m) { m.txtopinput_Change(0, "0.00001"); },
+        {[](ContourModel& m) { m.SetOperationValue(0, "0.00001"); },
          "Full depth is too small to cut: enter at least 0.0001"},
-        {[](ContourModel& m) { m.txtopinput_Change(2, "1"); },
+        {[](ContourModel& m) { m.SetOperationValue(2, "1"); },
          "Top of material must be lower than configured Safe Z height in constraints."},
-        {[](ContourModel& m) { m.txttdia_Change("0"); }, "Tool diameter must be greater then 0"},
-        {[](ContourModel& m) { m.ValueChange(tvSpeed, "0"); }, "Spindle speed must be greater than zero"},
+        {[](ContourModel& m) { m.SetToolDiameter("0"); }, "Tool diameter must be greater then 0"},
+        {[](ContourModel& m) { m.SetToolValue(tvSpeed, "0"); }, "Spindle speed must be greater than zero"},
         {[](ContourModel& m) {
-             m.ValueChange(tvSpeed, "1000");
-             m.ValueChange(tvFeed, "-3");
+             m.SetToolValue(tvSpeed, "1000");
+             m.SetToolValue(tvFeed, "-3");
          },
          "Feed rate must be greater than zero"},
-        {[](ContourModel& m) { m.ValueChange(tvPlunge, "0"); }, "Plunge rate must be greater than zero"},
-        {[](ContourModel& m) { m.txtopinput_Change(0, "1 mm"); }, "Full Depth must be a number"},
-        {[](ContourModel& m) { m.ValueChange(tvFeed, "12x"); }, "Feed must be a number"},
+        {[](ContourModel& m) { m.SetToolValue(tvPlunge, "0"); }, "Plunge rate must be greater than zero"},
+        {[](ContourModel& m) { m.SetOperationValue(0, "1 mm"); }, "Full Depth must be a number"},
+        {[](ContourModel& m) { m.SetToolValue(tvFeed, "12x"); }, "Feed must be a number"},
     };
     for (const Case& c : cases) {
         ContourModel m{settings, lib, queue, host};
@@ -134,8 +134,8 @@ TEST_F(Contour, ChecksRefuseBadValues) {
 
 TEST_F(Contour, DepthZeroWithStepZeroPasses) {
     Open();
-    model.txtopinput_Change(0, "0");
-    model.txtopinput_Change(1, "0");
+    model.SetOperationValue(0, "0");
+    model.SetOperationValue(1, "0");
     EXPECT_EQ(model.checkinput1(), "");
 }
 
@@ -165,9 +165,9 @@ TEST_F(Contour, RefreshesAreCoalescedPerTurn) {
     host.defer = true;
     Open();
     const int before = model.Rebuilds();
-    model.txtopinput_Change(0, "2");
-    model.txtopinput_Change(1, "0.5");
-    model.ValueChange(tvFeed, "300");
+    model.SetOperationValue(0, "2");
+    model.SetOperationValue(1, "0.5");
+    model.SetToolValue(tvFeed, "300");
     EXPECT_EQ(model.Rebuilds(), before);
     model.Flush();
     model.Flush();
@@ -178,32 +178,32 @@ TEST_F(Contour, ToolPanelSteppersAndCalc) {
     Open();
     ASSERT_GT(CalcRPM, 0);
     EXPECT_EQ(model.tool.st.speed, BoxNumberText(CalcRPM));
-    model.ValueChange(tvSpeed, "1000");
+    model.SetToolValue(tvSpeed, "1000");
     EXPECT_TRUE(model.tool.CalcShown(tvSpeed));
-    model.butStep_Click(tvSpeed, true);
+    model.StepToolValue(tvSpeed, true);
     EXPECT_EQ(model.tool.st.speed, "1100");
-    model.butStep_Click(tvSpeed, true);
+    model.StepToolValue(tvSpeed, true);
     EXPECT_EQ(model.tool.st.speed, "1210");
-    model.ValueChange(tvFeed, "100,0");
-    model.butStep_Click(tvFeed, false);
+    model.SetToolValue(tvFeed, "100,0");
+    model.StepToolValue(tvFeed, false);
     EXPECT_EQ(model.tool.st.feed, "90.91");
     EXPECT_TRUE(model.tool.CalcShown(tvFeed));
-    model.ValueChange(tvPlunge, "");
-    model.butStep_Click(tvPlunge, true);
+    model.SetToolValue(tvPlunge, "");
+    model.StepToolValue(tvPlunge, true);
     EXPECT_EQ(model.tool.st.plunge, "1");
 
     // "Calc" gives the speed back to the calculation.
-    model.butCalc_Click(tvSpeed);
+    model.RecalculateToolValue(tvSpeed);
     EXPECT_FALSE(model.tool.CalcShown(tvSpeed));
     EXPECT_EQ(model.tool.st.speed, BoxNumberText(CalcRPM));
     // Typing the calculated value back clears the user mark.
-    model.ValueChange(tvFeed, BoxNumberText(CalcFeed));
+    model.SetToolValue(tvFeed, BoxNumberText(CalcFeed));
     EXPECT_FALSE(model.tool.CalcShown(tvFeed));
 }
 
 TEST_F(Contour, LibraryToolFillsThePanel) {
     Open();
-    model.ComboTool_Click(Tool12());
+    model.ChooseTool(Tool12());
     EXPECT_EQ(model.tool.st.diameter, "6");
     EXPECT_EQ(model.tool.st.description, "6 mm end mill");
     EXPECT_EQ(model.tool.st.unit, "mm");
@@ -223,16 +223,16 @@ TEST(ContourToolNumber, ReadsUpToTheSeparator) {
 TEST_F(Contour, LocalShapeKeepsTheSelectedChains) {
     FillSlot(3, {Square(0, 0, 10), Square(20, 0, 5), Chain({Line(0, 20, 10, 20)}, false)});
     Open();
-    model.optGeomSrc_Click(1);
+    model.SetGeometrySource(1);
     EXPECT_TRUE(model.st.selectShown);
     EXPECT_FALSE(model.st.passesShown);
     EXPECT_EQ(model.st.msgPath, kLocalShapeHint);
-    model.butCLselect_Click(csmNone);
+    model.SelectChains(csmNone);
     EXPECT_EQ(model.st.msgPath, kMakeSelection);
     EXPECT_FALSE(model.st.lockEnabled);
-    model.butCLselect_Click(csmClosed);
+    model.SelectChains(csmClosed);
     EXPECT_TRUE(model.st.lockEnabled);
-    model.butCLlockselection_Click();
+    model.LockSelection();
     ASSERT_EQ(Cgrp.size(), 2u);
     EXPECT_EQ(model.savedLocal, Cgrp);
     EXPECT_FALSE(Cgrp[0].selected);
@@ -244,7 +244,7 @@ TEST_F(Contour, LocalShapeKeepsTheSelectedChains) {
     EXPECT_EQ(model.st.featColour[cfRamp], FeatureColour::Blue);
 
     // Back to the slot's whole shape.
-    model.optGeomSrc_Click(0);
+    model.SetGeometrySource(0);
     EXPECT_EQ(Unpicked(Cgrp), Unpicked(ShapeSlots[3].grp));
     EXPECT_FALSE(model.st.featuresShown);
 }
@@ -261,32 +261,32 @@ TEST_F(Contour, OpenChainAllowsOnlyRamping) {
 TEST_F(Contour, PickTogglesAChainWhileChoosing) {
     FillSlot(3, {Square(0, 0, 10), Square(20, 0, 5)});
     Open();
-    model.optGeomSrc_Click(1);
+    model.SetGeometrySource(1);
     ScriptedPicks picks;
     picks.Hit(3, Cgrp[1].elements[2].pickid);
-    model.PlotCL_MouseDown(1, 0, 50, 50, picks);
+    model.PressButton(1, 0, 50, 50, picks);
     EXPECT_TRUE(Cgrp[0].selected);
     EXPECT_FALSE(Cgrp[1].selected);
     EXPECT_EQ(model.st.msgPath, "");
     // A hit on another slot toggles nothing.
     picks.Hit(4, Cgrp[0].elements[0].pickid);
-    model.PlotCL_MouseDown(1, 0, 50, 50, picks);
+    model.PressButton(1, 0, 50, 50, picks);
     EXPECT_TRUE(Cgrp[0].selected);
 }
 
 TEST_F(Contour, DragOnEmptySpaceTogglesTheChainsInside) {
     FillSlot(3, {Square(0, 0, 10), Square(20, 0, 5)});
     Open();
-    model.optGeomSrc_Click(1);
-    model.butCLselect_Click(csmNone);
+    model.SetGeometrySource(1);
+    model.SelectChains(csmNone);
     CLViewLeft = 0, CLViewRight = 100, CLViewBottom = 0, CLViewTop = 100;
     ScriptedPicks none;
-    model.PlotCL_MouseDown(1, 0, 15, 99, none);  // drawing point (15, 1)
-    model.PlotCL_MouseMove(1, 0, 15, 99, 100, 100);
+    model.PressButton(1, 0, 15, 99, none);  // drawing point (15, 1)
+    model.MovePointer(1, 0, 15, 99, 100, 100);
     EXPECT_FALSE(MarqueeActive);  // no move yet
-    model.PlotCL_MouseMove(1, 0, 30, 90, 100, 100);
+    model.MovePointer(1, 0, 30, 90, 100, 100);
     EXPECT_TRUE(MarqueeActive);
-    model.PlotCL_MouseUp(1, 0, 30, 90);
+    model.ReleaseButton(1, 0, 30, 90);
     EXPECT_FALSE(Cgrp[0].selected);
     EXPECT_TRUE(Cgrp[1].selected);
     EXPECT_TRUE(model.st.lockEnabled);
@@ -298,11 +298,11 @@ TEST_F(Contour, ReversingAPickedChainNeedsTheArrows) {
     const Group before = Cgrp;
     ScriptedPicks picks;
     picks.Hit(3, Cgrp[0].elements[0].pickid);
-    model.PlotCL_MouseDown(1, 0, 1, 1, picks);
+    model.PressButton(1, 0, 1, 1, picks);
     EXPECT_EQ(Cgrp, before);
-    model.butCLview_Click(ContourView::Direction);
+    model.ToggleView(ContourView::Direction);
     ASSERT_TRUE(ViewArrows);
-    model.PlotCL_MouseDown(1, 0, 1, 1, picks);
+    model.PressButton(1, 0, 1, 1, picks);
     EXPECT_EQ(Cgrp[0].elements.front().p1, before[0].elements.back().p2);
     // The reversed chain is the local shape the preview starts from.
     EXPECT_EQ(Unpicked(model.savedLocal), Unpicked(Cgrp));
@@ -313,28 +313,28 @@ TEST_F(Contour, ZoomAndPanDrags) {
     Open();
     ScriptedPicks none;
     CLViewScale = 10;
-    model.PlotCL_MouseDown(1, 1, 10, 10, none);
-    model.PlotCL_MouseMove(1, 1, 10, 50, 100, 100);
+    model.PressButton(1, 1, 10, 10, none);
+    model.MovePointer(1, 1, 10, 50, 100, 100);
     EXPECT_DOUBLE_EQ(CLViewScale, 10.2);
-    model.PlotCL_MouseMove(1, 1, 10, 20, 100, 100);
+    model.MovePointer(1, 1, 10, 20, 100, 100);
     EXPECT_DOUBLE_EQ(CLViewScale, 10.2 * 0.98);
     EXPECT_FALSE(ViewAutoScale);
-    model.PlotCL_MouseUp(1, 1, 10, 20);
-    model.PlotCL_MouseDown(2, 0, 10, 10, none);
-    model.PlotCL_MouseMove(2, 0, 13, 8, 100, 100);
+    model.ReleaseButton(1, 1, 10, 20);
+    model.PressButton(2, 0, 10, 10, none);
+    model.MovePointer(2, 0, 13, 8, 100, 100);
     EXPECT_DOUBLE_EQ(ViewPanX, 15);
     EXPECT_DOUBLE_EQ(ViewPanY, -10);
-    model.PlotCL_DblClick();
+    model.EnableAutoScale();
     EXPECT_TRUE(ViewAutoScale);
 }
 
 TEST_F(Contour, ViewButtonsFlipTheSwitches) {
     Open();
     const bool axis = ViewAxis, grid = ViewGrid, cnr = ViewChainNr, snr = ViewSegNr;
-    model.butCLview_Click(ContourView::Axis);
-    model.butCLview_Click(ContourView::Grid);
-    model.butCLview_Click(ContourView::ChainNrs);
-    model.butCLview_Click(ContourView::SegNrs);
+    model.ToggleView(ContourView::Axis);
+    model.ToggleView(ContourView::Grid);
+    model.ToggleView(ContourView::ChainNrs);
+    model.ToggleView(ContourView::SegNrs);
     EXPECT_EQ(ViewAxis, !axis);
     EXPECT_EQ(ViewGrid, !grid);
     EXPECT_EQ(ViewChainNr, !cnr);
@@ -346,18 +346,18 @@ TEST_F(Contour, ViewButtonsFlipTheSwitches) {
 TEST_F(Contour, FeatureSwitchesCheckTheirInputs) {
     Open();
     LocalShapeOfAll();
-    model.txttdia_Change("");
-    model.chkCLactiveoffset_Click(true);
+    model.SetToolDiameter("");
+    model.EnableOffset(true);
     EXPECT_EQ(model.st.msgPath, "Select or enter a tool diameter before enabling offset");
     EXPECT_FALSE(model.st.offsetOn);
     EXPECT_EQ(host.flashes, std::vector<bool>{false});
-    model.txttdia_Change("6");
-    model.txtopinput_Change(0, "");
-    model.chkCLactivepocket_Click(true);
+    model.SetToolDiameter("6");
+    model.SetOperationValue(0, "");
+    model.EnablePocket(true);
     EXPECT_EQ(model.st.msgPath, "Enter full depth and step before enabling pocketing");
-    model.txtopinput_Change(0, "1");
-    model.txtopinput_Change(1, "");
-    model.chkCLactiveramp_Click(true);
+    model.SetOperationValue(0, "1");
+    model.SetOperationValue(1, "");
+    model.EnableRamp(true);
     EXPECT_EQ(model.st.msgPath, "Enter a step greater than zero before enabling ramping");
     EXPECT_FALSE(model.st.rampOn);
 }
@@ -366,16 +366,16 @@ TEST_F(Contour, RampProposesItsDistance) {
     FillSlot(3, {Square(0, 0, 7.614)});  // a chain 30.456 long
     Open();
     LocalShapeOfAll();
-    model.chkCLactiveramp_Click(true);
+    model.EnableRamp(true);
     EXPECT_EQ(model.st.rampDist, "30.46");
     // 30.46 is above the shortest chain's 30.456 shown as 30.46: it passes.
     EXPECT_EQ(model.st.msgPath, "");
-    model.txtopinput_Change(1, "1");
-    model.txtCLrampdist_Change("10");
+    model.SetOperationValue(1, "1");
+    model.SetRampDistance("10");
     EXPECT_EQ(model.st.rampAngle, "Ramp Angle = 5.7 deg");
-    model.txtCLrampdist_Change("31");
+    model.SetRampDistance("31");
     EXPECT_EQ(model.st.msgPath, "Ramp distance cannot exceed the length of the shortest chain");
-    model.chkCLactiveramp_Click(false);
+    model.EnableRamp(false);
     EXPECT_EQ(model.st.rampDist, "");
     EXPECT_EQ(model.st.featColour[cfRamp], FeatureColour::Blue);
     EXPECT_EQ(model.st.msgPath, "");
@@ -384,11 +384,11 @@ TEST_F(Contour, RampProposesItsDistance) {
 TEST_F(Contour, PocketExcludesTabsAndOffset) {
     Open();
     LocalShapeOfAll();
-    model.chkCLactivepocket_Click(true);
+    model.EnablePocket(true);
     EXPECT_FALSE(model.st.featEnabled[cfTabs]);
     EXPECT_FALSE(model.st.featEnabled[cfOffset]);
     EXPECT_EQ(model.st.featColour[cfPocket], FeatureColour::Green);
-    model.chkCLactivepocket_Click(false);
+    model.EnablePocket(false);
     EXPECT_TRUE(model.st.featEnabled[cfTabs]);
     EXPECT_TRUE(model.st.featEnabled[cfOffset]);
     model.FeatureCrossCheck(cfTabs, true);
@@ -401,8 +401,8 @@ TEST_F(Contour, OffsetPreviewFlagsTheBaseChainsOfEveryChain) {
     FillSlot(3, {Square(0, 0, 20), Square(40, 0, 20)});
     Open();
     LocalShapeOfAll();
-    model.optCLoffside_Click(1);
-    model.chkCLactiveoffset_Click(true);
+    model.SetOffsetSide(1);
+    model.EnableOffset(true);
     ASSERT_EQ(model.st.msgPath, "");
     ASSERT_EQ(Cgrp.size(), 4u);
     const auto jconst = static_cast<int32_t>(SettingNumber(settings, "Color", "Jconst"));
@@ -418,19 +418,19 @@ TEST_F(Contour, OffsetPreviewFlagsTheBaseChainsOfEveryChain) {
     }
     EXPECT_EQ(bases, 2);
     // Off: the result chains leave the group.
-    model.chkCLactiveoffset_Click(false);
+    model.EnableOffset(false);
     EXPECT_EQ(Cgrp, model.savedLocal);
 }
 
 TEST_F(Contour, OffsetThatLeavesNothingRefusesTheEntry) {
     Open();
     LocalShapeOfAll();
-    model.txttdia_Change("12");  // wider than the 10 x 10 square
-    model.optCLoffside_Click(1);
-    model.chkCLactiveoffset_Click(true);
+    model.SetToolDiameter("12");  // wider than the 10 x 10 square
+    model.SetOffsetSide(1);
+    model.EnableOffset(true);
     EXPECT_NE(model.st.msgPath, "");
     EXPECT_EQ(Cgrp, model.savedLocal);
-    EXPECT_FALSE(model.butAdd2Q_Click(0));
+    EXPECT_FALSE(model.AddToQueue(0));
     EXPECT_TRUE(MQList.lines.empty());
 }
 
@@ -438,13 +438,13 @@ TEST_F(Contour, OffsetThatLeavesNothingRefusesTheEntry) {
 
 TEST_F(Contour, AddWritesTheEntryAndItsLine) {
     Open();
-    model.ComboTool_Click(Tool12());
-    model.optStepType_Click(0);
-    model.txtopinput_Change(1, "0.3");
-    model.optSequence_Click(1);
-    model.chkBidirection_Click(true);
+    model.ChooseTool(Tool12());
+    model.SetStepType(0);
+    model.SetOperationValue(1, "0.3");
+    model.SetSequence(1);
+    model.SetBidirection(true);
     model.st.flood = true;
-    ASSERT_TRUE(model.butAdd2Q_Click(0));
+    ASSERT_TRUE(model.AddToQueue(0));
     ASSERT_EQ(MQList.lines.size(), 1u);
     EXPECT_EQ(MQList.lines[0].text, "Contour       S3 T12");
     EXPECT_TRUE(MQList.lines[0].checked);
@@ -480,7 +480,7 @@ TEST_F(Contour, AddWritesTheEntryAndItsLine) {
     EXPECT_EQ(host.closes, 0);
 
     // A second press makes a second entry, the only one checked.
-    ASSERT_TRUE(model.butAdd2Q_Click(1));
+    ASSERT_TRUE(model.AddToQueue(1));
     ASSERT_EQ(MQList.lines.size(), 2u);
     EXPECT_FALSE(MQ[0].selected);
     EXPECT_FALSE(MQList.lines[0].checked);
@@ -490,8 +490,8 @@ TEST_F(Contour, AddWritesTheEntryAndItsLine) {
 
 TEST_F(Contour, AddIsRefusedWhileACheckFails) {
     Open();
-    model.txtopinput_Change(0, "");
-    EXPECT_FALSE(model.butAdd2Q_Click(1));
+    model.SetOperationValue(0, "");
+    EXPECT_FALSE(model.AddToQueue(1));
     EXPECT_TRUE(MQList.lines.empty());
     EXPECT_EQ(host.flashes, std::vector<bool>{false});
     EXPECT_EQ(host.closes, 0);
@@ -500,7 +500,7 @@ TEST_F(Contour, AddIsRefusedWhileACheckFails) {
 TEST_F(Contour, FullQueueTakesNoEntry) {
     Open();
     MQList.lines.assign(kQueueSize, QueueLine{"x", false});
-    EXPECT_FALSE(model.butAdd2Q_Click(0));
+    EXPECT_FALSE(model.AddToQueue(0));
     EXPECT_EQ(MQList.lines.size(), static_cast<std::size_t>(kQueueSize));
     ASSERT_EQ(box.shown.size(), 1u);
     EXPECT_EQ(box.shown[0].title, "Machine Queue");
@@ -509,13 +509,13 @@ TEST_F(Contour, FullQueueTakesNoEntry) {
 TEST_F(Contour, LocalShapeEntryCarriesItsOwnChains) {
     FillSlot(3, {Square(0, 0, 10), Square(20, 0, 5)});
     Open();
-    model.optGeomSrc_Click(1);
-    model.butCLselect_Click(csmNone);
+    model.SetGeometrySource(1);
+    model.SelectChains(csmNone);
     ScriptedPicks picks;
     picks.Hit(3, Cgrp[1].elements[0].pickid);
-    model.PlotCL_MouseDown(1, 0, 1, 1, picks);
-    model.butCLlockselection_Click();
-    ASSERT_TRUE(model.butAdd2Q_Click(0));
+    model.PressButton(1, 0, 1, 1, picks);
+    model.LockSelection();
+    ASSERT_TRUE(model.AddToQueue(0));
     EXPECT_EQ(MQList.lines[0].text, "Contour       SL T0");
     EXPECT_TRUE(MQ[0].GeomSrc);
     EXPECT_EQ(MQ[0].grp, Unpicked(Cgrp));
@@ -539,7 +539,7 @@ TEST_F(Contour, UpdateRewritesInPlaceAndGlobalShapeDropsOwnGeometry) {
     Open();
     model.SetUpdateMode();
     EXPECT_FALSE(model.st.addOnlyShown);
-    ASSERT_TRUE(model.butAdd2Q_Click(1));
+    ASSERT_TRUE(model.AddToQueue(1));
     ASSERT_EQ(MQList.lines.size(), 2u);
     EXPECT_EQ(MQList.lines[0].text, "Contour       S3 T0");
     EXPECT_FALSE(MQ[0].selected);
@@ -553,11 +553,11 @@ TEST_F(Contour, UpdateRewritesInPlaceAndGlobalShapeDropsOwnGeometry) {
 TEST_F(Contour, EntrySurvivesTheProjectFile) {
     FillSlot(3, {Square(0, 0, 10), Square(20, 0, 5)});
     Open();
-    model.txtopinput_Change(1, "0.35");
-    model.ValueChange(tvFeed, "123.4");
+    model.SetOperationValue(1, "0.35");
+    model.SetToolValue(tvFeed, "123.4");
     LocalShapeOfAll();
-    model.chkCLactiveramp_Click(true);
-    ASSERT_TRUE(model.butAdd2Q_Click(0));
+    model.EnableRamp(true);
+    ASSERT_TRUE(model.AddToQueue(0));
     const std::string text = ProjectFileText(std::span(ShapeSlots).first(kUserSlotCount),
                                              std::span(MQ).first(MQList.lines.size()));
     const ProjectReadResult read = ParseProjectFile(text, nullptr);
@@ -569,7 +569,7 @@ TEST_F(Contour, EntrySurvivesTheProjectFile) {
 
 TEST_F(Contour, EntryWritesItsProgram) {
     Open();
-    ASSERT_TRUE(model.butAdd2Q_Click(0));
+    ASSERT_TRUE(model.AddToQueue(0));
     const GcodeResult res = Generate_GCode(settings);
     // The contour writer is built separately; until it is, the driver says so.
     if (!res.ok && res.message.find("cannot be written yet") != std::string::npos)

@@ -126,24 +126,24 @@ protected:
     // the tab switch proposes a top length 1.5 and a height 1.
     void TabsOn() {
         Open();
-        model.txttdia_Change("3");
-        model.txtopinput_Change(0, "3");
-        model.txtopinput_Change(1, "1");
+        model.SetToolDiameter("3");
+        model.SetOperationValue(0, "3");
+        model.SetOperationValue(1, "1");
         LocalShapeOfAll();
-        model.chkCLactivetabs_Click(true);
+        model.EnableTabs(true);
     }
 };
 
 TEST_F(ContourTabsDialog, SwitchProposesLengthAndHeightAndChecksTheInputs) {
     Open();
     LocalShapeOfAll();
-    model.txttdia_Change("");
-    model.chkCLactivetabs_Click(true);
+    model.SetToolDiameter("");
+    model.EnableTabs(true);
     EXPECT_EQ(model.st.msgPath, "Select or enter a tool diameter before enabling tabs");
     EXPECT_FALSE(model.st.tabsOn);
-    model.txttdia_Change("6");
-    model.txtopinput_Change(1, "1.5");
-    model.chkCLactivetabs_Click(true);
+    model.SetToolDiameter("6");
+    model.SetOperationValue(1, "1.5");
+    model.EnableTabs(true);
     ASSERT_TRUE(model.st.tabsOn);
     EXPECT_EQ(model.st.tabLen, "3");
     EXPECT_EQ(model.st.tabHeight, "1.5");
@@ -167,14 +167,14 @@ TEST_F(ContourTabsDialog, SwitchProposesLengthAndHeightAndChecksTheInputs) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.count) + " / " + c.height);
-        model.txtCLnrtabs_Change(c.count);
-        model.txtCLtabheight_Change(c.height);
+        model.SetTabCount(c.count);
+        model.SetTabHeight(c.height);
         EXPECT_EQ(model.st.msgPath, c.message);
     }
     EXPECT_EQ(TabGrp.size(), 3u);
     EXPECT_TRUE(model.st.tabsPositionShown);
     // Off: positions and tab group gone, the boxes emptied.
-    model.chkCLactivetabs_Click(false);
+    model.EnableTabs(false);
     EXPECT_TRUE(TabGrp.empty());
     EXPECT_TRUE(Cgrp[0].tabs.empty());
     EXPECT_EQ(model.st.nrTabs, "");
@@ -183,8 +183,8 @@ TEST_F(ContourTabsDialog, SwitchProposesLengthAndHeightAndChecksTheInputs) {
 
 TEST_F(ContourTabsDialog, WidthTimesCountAgainstTheShortestChain) {
     TabsOn();
-    model.txtCLtablen_Change("2");  // W = 3 + 2 + 2 = 7
-    model.txtCLnrtabs_Change("4");
+    model.SetTabLength("2");  // W = 3 + 2 + 2 = 7
+    model.SetTabCount("4");
     model.shortChainLen = 28;
     model.ProcessCAMCL();
     EXPECT_EQ(model.st.msgPath, "");
@@ -196,7 +196,7 @@ TEST_F(ContourTabsDialog, WidthTimesCountAgainstTheShortestChain) {
 
 TEST_F(ContourTabsDialog, GlobalMoveByDivisorAndModifier) {
     TabsOn();
-    model.txtCLnrtabs_Change("2");  // 10 and 30 on the 40-long square, W = 6.5
+    model.SetTabCount("2");  // 10 and 30 on the 40-long square, W = 6.5
     struct Case {
         int button, shift;
         double step;
@@ -204,13 +204,13 @@ TEST_F(ContourTabsDialog, GlobalMoveByDivisorAndModifier) {
     const Case cases[] = {{1, 0, 0.4}, {1, 2, 0.08}, {1, 1, 0.04}, {2, 0, 0.4}};
     double at = 10;
     for (const Case& c : cases) {
-        model.tabglobalpos_MouseDown(c.button, c.shift);
-        model.tabglobalpos_Click(true);
+        model.SetAllTabsStep(c.button, c.shift);
+        model.ShiftAllTabs(true);
         at += c.step;
         EXPECT_NEAR(Cgrp[0].tabs[0], at, 1e-12) << c.shift;
         EXPECT_NEAR(Cgrp[0].tabs[1], at + 20, 1e-12);
     }
-    model.tabglobalpos_Click(false);
+    model.ShiftAllTabs(false);
     EXPECT_NEAR(Cgrp[0].tabs[0], at - 0.4, 1e-12);
     // The local shape keeps the moved positions.
     EXPECT_EQ(model.savedLocal[0].tabs, Cgrp[0].tabs);
@@ -218,19 +218,19 @@ TEST_F(ContourTabsDialog, GlobalMoveByDivisorAndModifier) {
 
 TEST_F(ContourTabsDialog, LocalMoveStopsAtItsLimits) {
     TabsOn();
-    model.txtCLnrtabs_Change("2");  // W = 6.5
-    model.tablocalgrp_Change(1);
-    model.tablocaltab_Change(2);
+    model.SetTabCount("2");  // W = 6.5
+    model.SelectTabChain(1);
+    model.SelectTab(2);
     EXPECT_EQ(model.st.tabSelect[1], "2");
     EXPECT_EQ(model.st.tabPos, 30000);
     EXPECT_EQ(model.st.tabPosMin, 16500);  // 10 + W
     EXPECT_EQ(model.st.tabPosMax, 36745);  // 40 - (W/2 + 0.005)
-    model.tablocalpos_MouseDown(1, 2);     // Ctrl: chain length x 5 thousandths
+    model.SetTabStep(1, 2);     // Ctrl: chain length x 5 thousandths
     EXPECT_EQ(model.st.tabPosStep, 200);
-    model.tablocalpos_Click(true);
+    model.ShiftTab(true);
     EXPECT_DOUBLE_EQ(Cgrp[0].tabs[1], 30.2);
-    model.tablocalpos_MouseDown(1, 0);
-    for (int i = 0; i < 20; ++i) model.tablocalpos_Click(true);
+    model.SetTabStep(1, 0);
+    for (int i = 0; i < 20; ++i) model.ShiftTab(true);
     EXPECT_DOUBLE_EQ(Cgrp[0].tabs[1], 36.745);
     EXPECT_EQ(model.st.msgPath, "");
     // The selected tab is the second one: its top is blue.
@@ -247,27 +247,27 @@ TEST_F(ContourTabsDialog, LocalMoveStopsAtItsLimits) {
 
 TEST_F(ContourTabsDialog, NewDiameterPlacesTheTabsAgain) {
     TabsOn();
-    model.txtCLnrtabs_Change("2");
-    model.tablocaltab_Change(1);
-    model.tablocalpos_MouseDown(1, 0);
-    model.tablocalpos_Click(true);
+    model.SetTabCount("2");
+    model.SelectTab(1);
+    model.SetTabStep(1, 0);
+    model.ShiftTab(true);
     ASSERT_NE(Cgrp[0].tabs[0], 10);
-    model.txttdia_Change("2");
+    model.SetToolDiameter("2");
     EXPECT_EQ(Cgrp[0].tabs, (std::vector<double>{10, 30}));
 }
 
 TEST_F(ContourTabsDialog, ReeditingChangingNothingGivesTheSameEntry) {
     TabsOn();
-    model.txtCLnrtabs_Change("2");
-    model.txtCLtabfeedpct_Change("40");
-    model.tablocaltab_Change(2);
-    model.tablocalpos_MouseDown(1, 0);
-    model.tablocalpos_Click(false);  // a moved tab: 29.6
-    model.chkCLactiveramp_Click(true);
-    model.optSequence_Click(1);
-    model.chkBidirection_Click(true);
-    model.ValueChange(tvFeed, "77.7");
-    ASSERT_TRUE(model.butAdd2Q_Click(0));
+    model.SetTabCount("2");
+    model.SetTabFeedPercent("40");
+    model.SelectTab(2);
+    model.SetTabStep(1, 0);
+    model.ShiftTab(false);  // a moved tab: 29.6
+    model.EnableRamp(true);
+    model.SetSequence(1);
+    model.SetBidirection(true);
+    model.SetToolValue(tvFeed, "77.7");
+    ASSERT_TRUE(model.AddToQueue(0));
     const MQEntry stored = MQ[0];
     ASSERT_DOUBLE_EQ(stored.grp.at(0).tabs.at(1), 29.6);
     const GcodeResult first = Generate_GCode(settings);
@@ -284,7 +284,7 @@ TEST_F(ContourTabsDialog, ReeditingChangingNothingGivesTheSameEntry) {
     EXPECT_FALSE(again.st.addOnlyShown);
     EXPECT_EQ(again.st.msgPath, "");
     EXPECT_EQ(Cgrp.at(0).tabs, stored.grp.at(0).tabs);
-    ASSERT_TRUE(again.butAdd2Q_Click(1));
+    ASSERT_TRUE(again.AddToQueue(1));
     EXPECT_EQ(MQList.lines.size(), 1u);
     EXPECT_EQ(MQ[0], stored);
     EXPECT_EQ(host2.closes, 1);

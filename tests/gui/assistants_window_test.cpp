@@ -27,7 +27,7 @@ protected:
         Open("assist-gui", [](MemorySettingsStore& s) { s.SaveSetting("Constraint", "MaxFeed", "100"); });
         ShapePage* page = w->ShapePanel();
         page->SetShapeText("D1 H90 D1 H90 D1 H90 D1");
-        page->Logic().Timer1_Timer();
+        page->Logic().RunShapeProgram();
         w->Tabs()->setCurrentIndex(MainWindow::pgPath);
     }
     static void Enter(QWidget* d, const char* name, const char* text) {

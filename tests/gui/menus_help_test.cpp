@@ -211,7 +211,7 @@ TEST_F(MenusTest, NewAfterEditsLeavesAnEmptyProjectWithoutUndoOrPictures) {
     EXPECT_EQ(w->ToolButton("undo")->toolTip(), "Undo (disabled)");
     EXPECT_EQ(ViewScale, 4);
     ShapeSlots[1].display = true;  // even shown, the old slot has nothing to show
-    w->Timer2_Timer();
+    w->RepaintView();
     EXPECT_EQ(PixelsOf(green), 0);
 }
 

@@ -75,7 +75,7 @@ protected:
 TEST_F(PathRoadTest, TypedSquareOffsetOutWithToolZeroGivesTheGoldenProgram) {
     ShapePage* page = w->ShapePanel();
     page->SetShapeText("D10 H90 D10 H90 D10 H90 D10");
-    page->Logic().Timer1_Timer();
+    page->Logic().RunShapeProgram();
     ASSERT_TRUE(ShapeSlots[0].active) << w->StatusText();
 
     w->Tabs()->setCurrentIndex(MainWindow::pgPath);
@@ -174,7 +174,7 @@ TEST_F(PathRoadTest, LeavingTheQueueCheckRemovesAnEntryWhoseShapeIsGone) {
 TEST_F(PathRoadTest, ComingBackToPathDropsAnOpenEditInAddMode) {
     ShapePage* page = w->ShapePanel();
     page->SetShapeText("D10 H90 D10 H90 D10 H90 D10");
-    page->Logic().Timer1_Timer();
+    page->Logic().RunShapeProgram();
     MQ[0].selop = opOffsetOut;
     MQ[0].pshape = 0;
     MQ[0].depth = 3;
@@ -206,7 +206,7 @@ void ClickAt(ContourPreview* p, double x, double y) {
 TEST_F(PathRoadTest, ContourDialogPicksAChainInItsPreviewAndAddsTheEntry) {
     ShapePage* page = w->ShapePanel();
     page->SetShapeText("D10 H90 D10 H90 D10 H90 D10");
-    page->Logic().Timer1_Timer();
+    page->Logic().RunShapeProgram();
     ASSERT_TRUE(ShapeSlots[0].active);
     w->Tabs()->setCurrentIndex(MainWindow::pgPath);
     ASSERT_EQ(PathShape, 0);

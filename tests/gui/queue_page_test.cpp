@@ -74,7 +74,7 @@ protected:
 TEST_F(QueuePageTest, TypedShapeAddedGeneratedAndWritten) {
     ShapePage* page = w->ShapePanel();
     page->SetShapeText("M0,0E2,0E2,1E0,1E0,0");
-    page->Logic().Timer1_Timer();
+    page->Logic().RunShapeProgram();
     ASSERT_TRUE(ShapeSlots[0].active) << w->StatusText();
     // Leaving the "Shape" page rebuilds the slot's group from its chain.
     ProgramProjectRebuild rebuild(&settings);
@@ -96,7 +96,7 @@ TEST_F(QueuePageTest, TypedShapeAddedGeneratedAndWritten) {
     p.op.seg = "1";
     p.op.segPct = "50";
     p.toolText = "0";
-    ASSERT_TRUE(q->Queue().butAdd2Q_Click(p));
+    ASSERT_TRUE(q->Queue().AddToQueue(p));
     ASSERT_EQ(frame->List()->count(), 1);
     EXPECT_EQ(frame->List()->item(0)->text().toStdString(), "Offset Out    S0 T0");
     EXPECT_EQ(frame->List()->item(0)->checkState(), Qt::Checked);
@@ -184,13 +184,13 @@ namespace {
 TEST_F(QueuePageTest, SaveRebuildsEachShapeSlotsGroupFromItsProgram) {
     ShapePage* page = w->ShapePanel();
     page->SetShapeText("M0,0E2,0E2,1E0,1E0,0");
-    page->Logic().Timer1_Timer();
+    page->Logic().RunShapeProgram();
     ASSERT_TRUE(ShapeSlots[0].active);
     ShapeSlots[3] = ShapeSlots[0];
     ShapeSlots[3].chain.clear();  // built again from its program by Save
     ShapeSlots[3].sdltext = "M0,0E3,0E3,1E0,1E0,0";
     ProjectPath = (dir / "saved.mvj").string();
-    ASSERT_TRUE(q->Output().m_save_Click());
+    ASSERT_TRUE(q->Output().SaveProject());
     EXPECT_EQ(ShapeSlots[0].grp.size(), 1u);
     EXPECT_EQ(ShapeSlots[3].grp.size(), 1u);
     EXPECT_EQ(ShapeSlots[0].nclosed, 1);

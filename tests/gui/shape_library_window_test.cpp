@@ -133,7 +133,7 @@ TEST_F(ShapeLibraryWindowTest, AShapeAddedInTheLibraryIsInsertedByName) {
     EXPECT_EQ(page->ShapeText(), "I\"Square\"\r\n");
     ASSERT_TRUE(ShapeLib.FindByName("SQUARE"));
     EXPECT_EQ(ShapeLib.FindByName("SQUARE")->shape, "H=0\r\nD10\r\nH-90\r\nD10\r\nH-90\r\nD10\r\nH-90\r\nD10");
-    page->Logic().Timer1_Timer();
+    page->Logic().RunShapeProgram();
     EXPECT_EQ(ShapeSlots[0].result, 0);
     EXPECT_EQ(ShapeSlots[0].nclosed, 1);
     EXPECT_NEAR(ShapeSlots[0].maxx, 254, 1e-9);  // stored in inches ("Metric" unchecked)

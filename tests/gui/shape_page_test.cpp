@@ -110,12 +110,12 @@ TEST_F(ShapePageGuiTest, LineRangeRunsUpToTheCaretsLine) {
     c.setPosition(1);
     page->TextBox()->setTextCursor(c);
     EXPECT_EQ(page->CaretPos(), 1u);
-    page->Logic().Timer1_Timer();
+    page->Logic().RunShapeProgram();
     EXPECT_DOUBLE_EQ(ShapeSlots[0].endy, 10);
     c.setPosition(6);  // in the second line
     page->TextBox()->setTextCursor(c);
     EXPECT_EQ(page->CaretPos(), 7u) << "counted with CR LF line ends";
-    page->Logic().Timer1_Timer();
+    page->Logic().RunShapeProgram();
     EXPECT_DOUBLE_EQ(ShapeSlots[0].endy, 30);
 }
 
@@ -136,7 +136,7 @@ TEST_F(ShapePageGuiTest, EscReleasedDuringARunStopsIt) {
     page->SetShapeText("<A=1>D(A)");
     // The release waits in the queue until the parser lets events run.
     QApplication::postEvent(page->TextBox(), new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
-    page->Logic().Timer1_Timer();
+    page->Logic().RunShapeProgram();
     EXPECT_EQ(ShapeSlots[0].result, 194);
     EXPECT_FALSE(SDLAbort);
     // The release also scheduled a run, which goes through.
@@ -146,7 +146,7 @@ TEST_F(ShapePageGuiTest, EscReleasedDuringARunStopsIt) {
 
 TEST_F(ShapePageGuiTest, SlotButtonsKeepEachSlotsProgram) {
     page->SetShapeText("D10");
-    page->Logic().Timer1_Timer();
+    page->Logic().RunShapeProgram();
     page->SlotButton(4)->click();
     EXPECT_EQ(CurSlot, 4);
     EXPECT_EQ(ShapeSlots[0].sdltext, "D10");
@@ -164,7 +164,7 @@ TEST_F(ShapePageGuiTest, SlotButtonsKeepEachSlotsProgram) {
 
 TEST_F(ShapePageGuiTest, ConvertingShowsTheDrawingPanel) {
     page->SetShapeText("M10,0E20,0E20,10E10,10E10,0");
-    page->Logic().Timer1_Timer();
+    page->Logic().RunShapeProgram();
     box.answers = {mb::Yes};
     page->SourceOption(1)->click();
     EXPECT_EQ(ShapeSlots[0].source, ssCAD);
@@ -192,7 +192,7 @@ TEST_F(ShapePageGuiTest, CtrlTShowsTheVariables) {
     EXPECT_TRUE(trace->isVisible());
     EXPECT_EQ(trace->windowTitle(), "SDL Variable Values");
     page->SetShapeText("<A=5>D(A)");
-    page->Logic().Timer1_Timer();
+    page->Logic().RunShapeProgram();
     auto* list = trace->findChild<QListWidget*>();
     ASSERT_NE(list, nullptr);
     ASSERT_GE(list->count(), 1);

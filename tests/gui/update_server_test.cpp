@@ -64,7 +64,7 @@ CheckRun CheckAgainst(const QByteArray& response, std::deque<int> answers = {}) 
     ShellLauncher launcher(platform);
     QtHttpFetcher fetcher;
     UpdateCheck check(settings, box, fetcher, launcher, VersionNumber{9, 2, 14}, 400);
-    check.m_Update_Click();
+    check.CheckForUpdate();
     EXPECT_TRUE(check.Busy());
     WaitFor([&] { return !check.Busy(); }, 5000);
     EXPECT_FALSE(check.Busy());

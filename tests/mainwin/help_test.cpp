@@ -55,9 +55,9 @@ TEST_F(HelpTest, F1ShowsTheTopicOfTheContextAndAMissingTopicSaysSo) {
 
 TEST_F(HelpTest, CommandLabelsOpenTheirCommandsTopic) {
     HelpService help(folder.string(), viewer, box);
-    help.labHelp_Click(0);   // "H [=] heading"
-    help.labHelp_Click(16);  // "[ ^ ]": none
-    help.labHelp_Click(20);
+    help.ShowCommandHelp(0);   // "H [=] heading"
+    help.ShowCommandHelp(16);  // "[ ^ ]": none
+    help.ShowCommandHelp(20);
     EXPECT_EQ(viewer.shown, std::vector<std::string>{File("9020.html")});
     EXPECT_EQ(LabelTopic(11), 9150);
     EXPECT_EQ(LabelTopic(19), 9006);

@@ -87,8 +87,8 @@ protected:
     void Type(const std::string& text) {
         page.text = text;
         page.caret = text.size();
-        Logic().txtCAD_KeyUp(65, 0);
-        if (page.timer) Logic().Timer1_Timer();
+        Logic().ShapeTextKeyUp(65, 0);
+        if (page.timer) Logic().RunShapeProgram();
     }
 
     FakePage page;
@@ -147,33 +147,33 @@ TEST_F(ShapePageTest, TypingRunsTheProgramAndShowsTheSummary) {
 }
 
 TEST_F(ShapePageTest, CaretAndLineRangesRunPartOfTheText) {
-    Logic().optrange_Click(rgCaret);
+    Logic().SetRange(rgCaret);
     EXPECT_TRUE(page.timer) << "a range change runs the program";
     page.text = "D10\r\nD20";
     page.caret = 3;
-    Logic().Timer1_Timer();
+    Logic().RunShapeProgram();
     EXPECT_DOUBLE_EQ(ShapeSlots[0].endy, 10);
-    Logic().optrange_Click(rgLine);
+    Logic().SetRange(rgLine);
     page.caret = 6;
-    Logic().Timer1_Timer();
+    Logic().RunShapeProgram();
     EXPECT_DOUBLE_EQ(ShapeSlots[0].endy, 30);
 }
 
 TEST_F(ShapePageTest, ManualModeRunsOnlyOnDrawAndAlwaysTheWholeText) {
-    Logic().optrange_Click(rgCaret);
-    Logic().Timer1_Timer();
-    Logic().optprocess_Click(pmManual);
+    Logic().SetRange(rgCaret);
+    Logic().RunShapeProgram();
+    Logic().SetProcessMode(pmManual);
     EXPECT_EQ(page.range, rgFull);
     EXPECT_FALSE(page.rangeEnabled);
     EXPECT_TRUE(page.drawEnabled);
-    Logic().Timer1_Timer();  // the run the range change asked for
+    Logic().RunShapeProgram();  // the run the range change asked for
     page.text = "D10";
     page.timer = false;
-    Logic().txtCAD_KeyUp(68, 0);
+    Logic().ShapeTextKeyUp(68, 0);
     EXPECT_FALSE(page.timer) << "keys do not run in manual mode";
-    Logic().butDraw_Click();
+    Logic().ScheduleRun();
     EXPECT_TRUE(page.timer);
-    Logic().optprocess_Click(pmAuto);
+    Logic().SetProcessMode(pmAuto);
     EXPECT_TRUE(page.rangeEnabled);
     EXPECT_FALSE(page.drawEnabled);
 }
@@ -182,7 +182,7 @@ TEST_F(ShapePageTest, DrawmanDirectiveSwitchesToManual) {
     Logic();
     ShapeSlots[0].drawman = 1;
     page.text = "D10";
-    Logic().Timer1_Timer();
+    Logic().RunShapeProgram();
     EXPECT_EQ(Logic().Mode(), pmManual);
     EXPECT_EQ(page.mode, pmManual);
 }
@@ -191,26 +191,26 @@ TEST_F(ShapePageTest, KeyReleaseNeverClearsTheChangedFlag) {
     ShapeSlots[0].sdltext = "D10";
     page.text = "D10";
     ProjectChanged = true;  // say the queue changed
-    Logic().txtCAD_KeyUp(37, 0);
+    Logic().ShapeTextKeyUp(37, 0);
     EXPECT_TRUE(ProjectChanged);
     ProjectChanged = false;
-    Logic().txtCAD_KeyUp(37, 0);
+    Logic().ShapeTextKeyUp(37, 0);
     EXPECT_FALSE(ProjectChanged) << "an arrow key changes nothing";
     EXPECT_EQ(captions, 2);
 }
 
 TEST_F(ShapePageTest, EscRequestsAbortAndOtherKeysClearIt) {
-    Logic().txtCAD_KeyUp(27, 0);
+    Logic().ShapeTextKeyUp(27, 0);
     EXPECT_TRUE(SDLAbort);
-    Logic().txtCAD_KeyUp(68, 0);
+    Logic().ShapeTextKeyUp(68, 0);
     EXPECT_FALSE(SDLAbort);
     // Esc stops the run it schedules when the parser lets events run.
     hooks.cadHooks = [] { return CadHooks{}; };
     logic.reset();
     SdlParseHooks.pumpEvents = [] {};
     page.text = "<A=1>D(A)";
-    Logic().txtCAD_KeyUp(27, 0);
-    Logic().Timer1_Timer();
+    Logic().ShapeTextKeyUp(27, 0);
+    Logic().RunShapeProgram();
     SdlParseHooks.pumpEvents = nullptr;
     EXPECT_EQ(ShapeSlots[0].result, 194);
     EXPECT_FALSE(SDLAbort);
@@ -218,13 +218,13 @@ TEST_F(ShapePageTest, EscRequestsAbortAndOtherKeysClearIt) {
 
 TEST_F(ShapePageTest, CtrlKeys) {
     page.text = "D10J5";
-    Logic().txtCAD_KeyUp(70, 2);
+    Logic().ShapeTextKeyUp(70, 2);
     EXPECT_EQ(page.text, "D10\r\nJ5\r\n");
-    Logic().txtCAD_KeyUp(65, 2);
+    Logic().ShapeTextKeyUp(65, 2);
     EXPECT_EQ(page.selectAll, 1);
-    Logic().txtCAD_KeyUp(78, 2);
+    Logic().ShapeTextKeyUp(78, 2);
     EXPECT_EQ(news, 1);
-    Logic().txtCAD_KeyUp(70, 3);  // Ctrl+Shift+F is no command
+    Logic().ShapeTextKeyUp(70, 3);  // Ctrl+Shift+F is no command
     EXPECT_EQ(page.text, "D10\r\nJ5\r\n");
 }
 
@@ -234,16 +234,16 @@ TEST_F(ShapePageTest, TickDuringARunRunsAfterIt) {
         CadHooks h;
         h.parse = [&](std::string_view, ShapeSlot&, std::vector<std::string>&) -> int16_t {
             ++runs;
-            if (runs == 1) Logic().Timer1_Timer();  // the timer fires inside the parser's event pause
+            if (runs == 1) Logic().RunShapeProgram();  // the timer fires inside the parser's event pause
             return 0;
         };
         return h;
     };
     page.text = "D10";
-    Logic().Timer1_Timer();
+    Logic().RunShapeProgram();
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(page.timer) << "the held tick is due again";
-    Logic().Timer1_Timer();
+    Logic().RunShapeProgram();
     EXPECT_EQ(runs, 2);
 }
 
@@ -251,7 +251,7 @@ TEST_F(ShapePageTest, DrawingSlotShowsNoSummaryAndIsNeverRun) {
     ShapeSlots[0].source = ssCAD;
     page.summary = "old";
     page.text = "D10";
-    Logic().Timer1_Timer();
+    Logic().RunShapeProgram();
     EXPECT_EQ(page.summary, "");
     EXPECT_FALSE(ShapeSlots[0].active);
 }
@@ -259,12 +259,12 @@ TEST_F(ShapePageTest, DrawingSlotShowsNoSummaryAndIsNeverRun) {
 TEST_F(ShapePageTest, ConvertToDrawing) {
     Type("M10,0E20,0E20,10E10,10E10,0");
     box.answers = {mb::No};
-    Logic().optsource_Click(ssCAD);
+    Logic().ChooseSource(ssCAD);
     EXPECT_EQ(page.source, ssSDL) << "No shows the slot's own source again";
     EXPECT_EQ(ShapeSlots[0].source, ssSDL);
     EXPECT_EQ(box.shown.back().title, "Convert to CAM");
     box.answers = {mb::Yes};
-    Logic().optsource_Click(ssCAD);
+    Logic().ChooseSource(ssCAD);
     EXPECT_EQ(exploded, std::vector<int>{0});
     EXPECT_EQ(ShapeSlots[0].source, ssCAD);
     EXPECT_EQ(page.panel, "CAD active");
@@ -277,15 +277,15 @@ TEST_F(ShapePageTest, ConvertToDrawing) {
 TEST_F(ShapePageTest, ChangeSourceAsksOverAShape) {
     ShapeSlots[0].source = ssCAD;
     ShapeSlots[0].active = true;
-    Logic().optsource_Click(ssCAD);
+    Logic().ChooseSource(ssCAD);
     ASSERT_TRUE(box.shown.empty()) << "the selected source shows its panel again";
     box.answers = {mb::No};
-    Logic().optsource_Click(ssSDL);
+    Logic().ChooseSource(ssSDL);
     EXPECT_EQ(box.shown.back().title, "Change Shape Source");
     EXPECT_EQ(page.source, ssCAD);
     EXPECT_TRUE(ShapeSlots[0].active);
     box.answers = {mb::Yes};
-    Logic().optsource_Click(ssSDL);
+    Logic().ChooseSource(ssSDL);
     EXPECT_EQ(ShapeSlots[0].source, ssSDL);
     EXPECT_FALSE(ShapeSlots[0].active);
     EXPECT_EQ(page.panel, "SDL");
@@ -295,7 +295,7 @@ TEST_F(ShapePageTest, ChangeSourceAsksOverAShape) {
     ShapeSlots[0].active = false;
     page.text.clear();
     const std::size_t asked = box.shown.size();
-    Logic().optsource_Click(ssSDL);
+    Logic().ChooseSource(ssSDL);
     EXPECT_EQ(box.shown.size(), asked);
     EXPECT_EQ(ShapeSlots[0].source, ssSDL);
     EXPECT_EQ(closes, 1);
@@ -324,7 +324,7 @@ TEST_F(ShapePageTest, SlotChangeStoresTextRunsNewSlotAndKeepsDisplayFlags) {
     ShapeSlots[0].editdisp = false;  // hidden before it became current
     ShapeSlots[3].sdltext = "J5D7";
     ShapeSlots[3].display = false;
-    Logic().butSelShape_Click(3);
+    Logic().SelectSlot(3);
     EXPECT_EQ(CurSlot, 3);
     EXPECT_EQ(ShapeSlots[0].sdltext, "D10");
     EXPECT_FALSE(ShapeSlots[0].display);
@@ -336,7 +336,7 @@ TEST_F(ShapePageTest, SlotChangeStoresTextRunsNewSlotAndKeepsDisplayFlags) {
     EXPECT_EQ(page.colours[0].selector, kButtonFace);
     EXPECT_EQ(page.colours[0].display, kSlotBlue);
     // The same button again keeps the slot displayed.
-    Logic().butSelShape_Click(3);
+    Logic().SelectSlot(3);
     EXPECT_TRUE(ShapeSlots[3].display);
 }
 
@@ -366,12 +366,12 @@ TEST_F(ShapePageTest, ButtonColours) {
     EXPECT_EQ(page.colours[6].display, kButtonFace);
     EXPECT_FALSE(ShapeSlots[6].display);
     EXPECT_EQ(page.colours[1].selector, kButtonFace);
-    Logic().butDispShape_Click(1);
+    Logic().ToggleSlotDisplay(1);
     EXPECT_EQ(page.colours[1].display, kSlotBlue);
 }
 
 TEST_F(ShapePageTest, NewResetsThePage) {
-    Logic().optprocess_Click(pmManual);
+    Logic().SetProcessMode(pmManual);
     page.text = "D10";
     ShapeSlots[0].display = false;
     Logic().AfterNew();
@@ -427,7 +427,7 @@ protected:
 TEST_F(FailingSlotTest, ASlotWhoseTextFailsIsNeverMachined) {
     const std::string square = "D20 H90 D20 H90 D20 H90 D20";
     Type(square);  // slot 0
-    Logic().butSelShape_Click(1);
+    Logic().SelectSlot(1);
     Type("A360,5");
     ASSERT_EQ(ShapeSlots[1].result, 0);
     Entry(0, 1);
@@ -436,7 +436,7 @@ TEST_F(FailingSlotTest, ASlotWhoseTextFailsIsNeverMachined) {
     Type(square + " Dx");
     EXPECT_EQ(status, "Distance must be numeric");
     EXPECT_FALSE(ShapeSlots[1].chain.empty()) << "the view keeps the last good drawing";
-    Logic().butSelShape_Click(0);
+    Logic().SelectSlot(0);
     PathSlots paths = EnterPath(0);
     EXPECT_TRUE(paths.enabled[0]);
     EXPECT_FALSE(paths.enabled[1]);
@@ -466,9 +466,9 @@ TEST_F(FailingSlotTest, ASlotWhoseTextFailsIsNeverMachined) {
     EXPECT_FALSE(ChoosePathSlots(SlotTable{back, back}, 0).enabled[1]);
 
     // The typo mended: the slot is offered again and cuts the square.
-    Logic().butSelShape_Click(1);
+    Logic().SelectSlot(1);
     Type(square);
-    Logic().butSelShape_Click(0);
+    Logic().SelectSlot(0);
     paths = EnterPath(0);
     EXPECT_TRUE(paths.enabled[1]);
     MQ[0].selected = true;

@@ -88,13 +88,13 @@ TEST(UpdateVersion, PlainHttpOnlyToThisComputer) {
 }
 
 TEST_F(UpdateCheckTest, NewerVersionAsksAndOpensTheFixedDownloadPageOnYes) {
-    check.m_Update_Click();
+    check.CheckForUpdate();
     ASSERT_EQ(fetcher.urls.size(), 1u);
     EXPECT_EQ(fetcher.urls[0], "https://updates.example/updates/morvupdver.txt");
     EXPECT_EQ(fetcher.timeout, 10000);
     EXPECT_EQ(fetcher.limit, 64u);
     EXPECT_TRUE(check.Busy());
-    check.m_Update_Click();  // a second click while it runs asks nothing more
+    check.CheckForUpdate();  // a second click while it runs asks nothing more
     EXPECT_EQ(fetcher.urls.size(), 1u);
     EXPECT_TRUE(box.shown.empty());
 
@@ -110,13 +110,13 @@ TEST_F(UpdateCheckTest, NewerVersionAsksAndOpensTheFixedDownloadPageOnYes) {
     EXPECT_EQ(std::string(kDownloadPage).rfind("https://", 0), 0u);
 
     box.answers = {mb::No};
-    check.m_Update_Click();
+    check.CheckForUpdate();
     fetcher.Answer(Ok("10.0.0"));
     EXPECT_EQ(platform.opened.size(), 1u);
 }
 
 TEST_F(UpdateCheckTest, SameOrOlderVersionSaysSo) {
-    check.m_Update_Click();
+    check.CheckForUpdate();
     fetcher.Answer(Ok("9.1.99"));
     ASSERT_EQ(box.shown.size(), 1u);
     EXPECT_EQ(box.shown[0].style, mb::OKOnly | mb::Information);
@@ -136,7 +136,7 @@ TEST_F(UpdateCheckTest, AnythingButAVersionWithStatus200IsUnreachable) {
     };
     for (const HttpResult& a : answers) {
         box.shown.clear();
-        check.m_Update_Click();
+        check.CheckForUpdate();
         fetcher.Answer(a);
         ASSERT_EQ(box.shown.size(), 1u) << a.status << " " << a.body;
         EXPECT_EQ(box.shown[0].text, "The update server is unreachable.");
@@ -147,9 +147,9 @@ TEST_F(UpdateCheckTest, AnythingButAVersionWithStatus200IsUnreachable) {
 
 TEST_F(UpdateCheckTest, WithoutAnAllowedAddressNothingIsAsked) {
     settings.SaveSetting("Options", "UpdateAddress", "");
-    check.m_Update_Click();
+    check.CheckForUpdate();
     settings.SaveSetting("Options", "UpdateAddress", "http://updates.example");
-    check.m_Update_Click();
+    check.CheckForUpdate();
     EXPECT_TRUE(fetcher.urls.empty());
     EXPECT_FALSE(check.Busy());
     ASSERT_EQ(box.shown.size(), 2u);

@@ -139,12 +139,12 @@ TEST_F(ViewKeysTest, OtherKeysAndCtrlGAreIgnoredByTheCursor) {
     prompt.answers = {std::nullopt};
     std::string grid;
     ViewKeys keys(settings, prompt, actions, [&](const std::string& t) { grid = t; });
-    keys.PlotOGL_KeyDown(vkG, 2, true, {last, first});
+    keys.HandleKey(vkG, 2, true, {last, first});
     EXPECT_EQ(prompt.asked.size(), 1u);
     EXPECT_EQ(actions.plots, 0);
-    keys.PlotOGL_KeyDown(vkRight, 0, false, {last, first});
+    keys.HandleKey(vkRight, 0, false, {last, first});
     EXPECT_EQ(actions.plots, 0) << "the cursor keys need the selection on";
-    keys.PlotOGL_KeyDown(vkRight, 0, true, {last, first});
+    keys.HandleKey(vkRight, 0, true, {last, first});
     EXPECT_EQ(actions.plots, 1);
 }
 

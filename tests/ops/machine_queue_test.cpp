@@ -55,13 +55,13 @@ TEST_F(QueueFixture, DescriptionModeAndTheDoubleClick) {
     MQList.index = -1;
     settings.SaveSetting("Options", "MQDescType", "0");
 
-    queue.fra_Queue_DblClick();
+    queue.ToggleDescriptionMode();
     EXPECT_EQ(settings.GetSetting("Options", "MQDescType"), "True");
     EXPECT_EQ(Texts(), (std::vector<std::string>{"  6 mm roughing  ", "Drill Std     S1 T4", "Tap head line"}));
     EXPECT_EQ(MQList.index, 2) << "no highlight: the rebuild highlights the last line";
     EXPECT_TRUE(queue.ButtonsEnabled()) << "the line highlighted is shown as a click shows it";
 
-    queue.fra_Queue_DblClick();
+    queue.ToggleDescriptionMode();
     EXPECT_EQ(settings.GetSetting("Options", "MQDescType"), "False");
     EXPECT_EQ(Texts(), (std::vector<std::string>{"Offset Out    S1 T2", "Drill Std     S1 T4", "Tap head line"}));
 
@@ -73,9 +73,9 @@ TEST_F(QueueFixture, DescriptionModeAndTheDoubleClick) {
 }
 
 TEST_F(QueueFixture, EmptyListRebuildAndClick) {
-    queue.fra_Queue_DblClick();
+    queue.ToggleDescriptionMode();
     EXPECT_EQ(MQList.index, -1);
-    queue.listMQ_Click();
+    queue.ShowHighlighted();
     EXPECT_FALSE(queue.ButtonsEnabled());
 }
 
@@ -101,11 +101,11 @@ TEST_F(QueueFixture, ClickShowsTheEntrysSlot) {
 TEST_F(QueueFixture, MarksFollowEveryCheckChange) {
     Append(0, 0, 1);
     Append(0, 0, 2);
-    queue.listMQ_ItemCheck(1, true);
+    queue.CheckLine(1, true);
     EXPECT_TRUE(MQ[1].selected);
-    queue.butMQmark_Click();
+    queue.CheckAll();
     EXPECT_TRUE(MQ[0].selected && MQ[1].selected && MQList.lines[0].checked);
-    queue.butMQclear_Click();
+    queue.UncheckAll();
     EXPECT_FALSE(MQ[0].selected || MQ[1].selected || MQList.lines[1].checked);
     EXPECT_FALSE(MQ[2].selected) << "entries not in use stay as they were";
 }
@@ -132,7 +132,7 @@ TEST_F(QueueFixture, AddWritesTheEntryAndChecksOnlyIt) {
     CurOpType = opOffsetOut;
     PathShape = 2;
     ProjectPath = "/p/a.mvj";
-    ASSERT_TRUE(queue.butAdd2Q_Click(Panel()));
+    ASSERT_TRUE(queue.AddToQueue(Panel()));
     const MQEntry& e = MQ[1];
     EXPECT_EQ(MQList.lines.size(), 2u);
     EXPECT_EQ(MQList.lines[1].text, "Offset Out    S2 T12");
@@ -170,7 +170,7 @@ TEST_F(QueueFixture, FieldsByType) {
         CurOpType = c.op;
         QueuePanel p = Panel();
         p.op.opinput[2] = c.top;
-        ASSERT_TRUE(queue.butAdd2Q_Click(p));
+        ASSERT_TRUE(queue.AddToQueue(p));
         EXPECT_DOUBLE_EQ(MQ[0].ztop, c.ztop) << c.op;
         EXPECT_DOUBLE_EQ(MQ[0].step, c.step) << c.op;
         EXPECT_DOUBLE_EQ(MQ[0].retract, c.retract) << c.op;
@@ -184,10 +184,10 @@ TEST_F(QueueFixture, ApproachValuesBecomeTheNextProposal) {
     QueuePanel p = Panel();
     p.op.pa = {"120", "2.5", "30"};
     p.op.paEnabled = false;
-    ASSERT_TRUE(queue.butAdd2Q_Click(p));
+    ASSERT_TRUE(queue.AddToQueue(p));
     EXPECT_EQ(settings.GetSetting("PA", "MAngle"), "135") << "approach off: section PA untouched";
     p.op.paEnabled = true;
-    ASSERT_TRUE(queue.butAdd2Q_Click(p));
+    ASSERT_TRUE(queue.AddToQueue(p));
     EXPECT_EQ(settings.GetSetting("PA", "MAngle"), "120");
     EXPECT_EQ(settings.GetSetting("PA", "MDist"), "2.5");
     EXPECT_EQ(settings.GetSetting("PA", "MFeed"), "30");
@@ -205,7 +205,7 @@ TEST_F(QueueFixture, UpdateKeepsMarksAndTheFieldsThePanelDoesNotOwn) {
     PathShape = 3;
     QueuePanel p = Panel();
     p.updateMode = true;
-    ASSERT_TRUE(queue.butAdd2Q_Click(p));
+    ASSERT_TRUE(queue.AddToQueue(p));
     EXPECT_FALSE(MQ[0].selected);
     EXPECT_TRUE(MQ[1].selected);
     EXPECT_TRUE(MQList.lines[1].checked);
@@ -226,7 +226,7 @@ TEST_F(QueueFixture, PendingCheckMessageRefusesEvenWhileTheLabelIsBlank) {
     p.op.MsgPath = "Enter a tool diameter";  // the label may show "" mid-blink
     for (bool update : {false, true}) {
         p.updateMode = update;
-        EXPECT_FALSE(queue.butAdd2Q_Click(p));
+        EXPECT_FALSE(queue.AddToQueue(p));
     }
     EXPECT_EQ(MQ, before);
     EXPECT_EQ(MQList, listBefore);
@@ -237,7 +237,7 @@ TEST_F(QueueFixture, PendingCheckMessageRefusesEvenWhileTheLabelIsBlank) {
 TEST_F(QueueFixture, FullQueueSaysSoAndChangesNothing) {
     for (int i = 0; i < kQueueSize; ++i) Append(0, 0, 1);
     const Queue before = MQ;
-    EXPECT_FALSE(queue.butAdd2Q_Click(Panel()));
+    EXPECT_FALSE(queue.AddToQueue(Panel()));
     ASSERT_EQ(box.shown.size(), 1u);
     EXPECT_EQ(box.shown[0].title, "Machine Queue");
     EXPECT_NE(box.shown[0].text.find("full"), std::string::npos);
@@ -247,7 +247,7 @@ TEST_F(QueueFixture, FullQueueSaysSoAndChangesNothing) {
 
     MQList.index = 3;
     host.dupAnswer = 5;
-    queue.butMQdup_Click();
+    queue.DuplicateEntry();
     EXPECT_EQ(box.shown.size(), 2u);
     EXPECT_EQ(MQList.lines.size(), 101u);
     EXPECT_EQ(MQ, before);
@@ -256,7 +256,7 @@ TEST_F(QueueFixture, FullQueueSaysSoAndChangesNothing) {
 TEST_F(QueueFixture, WholeNumberOutOfRangeWritesNothing) {
     QueuePanel p = Panel();
     p.op.segPct = "40000";
-    EXPECT_FALSE(queue.butAdd2Q_Click(p));
+    EXPECT_FALSE(queue.AddToQueue(p));
     EXPECT_TRUE(MQList.lines.empty());
     EXPECT_EQ(MQ[0], MQEntry{});
     EXPECT_EQ(errors.shown.size(), 1u) << "reported through the tracer";
@@ -269,7 +269,7 @@ TEST_F(QueueFixture, CancelLeavesTheEntryAndTheViewAsTheyWere) {
     ShapeSlots[0].display = false;
     ShapeSlots[1].display = true;
     const Queue before = MQ;
-    queue.butCanOP_Click();
+    queue.CancelOperation();
     EXPECT_EQ(MQ, before);
     EXPECT_FALSE(ProjectChanged);
     EXPECT_EQ(host.calls, (std::vector<std::string>{"ClearHide", "ProcessCAM 1"}));
@@ -293,7 +293,7 @@ TEST_F(QueueFixture, DeleteMovesLaterEntriesForward) {
     Append(0, 2, 3, true);
     MQList.index = 0;
     ProjectPath = "/p/a.mvj";
-    queue.butMQdel_Click();
+    queue.DeleteEntry();
     EXPECT_EQ(Texts(), (std::vector<std::string>{"Offset Out    S1 T2", "Offset Out    S2 T3"}));
     EXPECT_FALSE(MQList.lines[0].checked);
     EXPECT_TRUE(MQList.lines[1].checked);
@@ -308,12 +308,12 @@ TEST_F(QueueFixture, DeleteMovesLaterEntriesForward) {
 TEST_F(QueueFixture, DeleteTheOnlyAndTheLastOfAFullQueue) {
     Append(0, 0, 1);
     MQList.index = 0;
-    queue.butMQdel_Click();
+    queue.DeleteEntry();
     EXPECT_TRUE(MQList.lines.empty());
     EXPECT_EQ(MQ[0], MQEntry{});
     for (int i = 0; i < kQueueSize; ++i) Append(0, 0, i);
     MQList.index = 100;
-    queue.butMQdel_Click();
+    queue.DeleteEntry();
     EXPECT_EQ(MQList.lines.size(), 100u);
     EXPECT_EQ(MQ[100], MQEntry{});
     EXPECT_EQ(MQ[99].toolnr, 99);
@@ -324,19 +324,19 @@ TEST_F(QueueFixture, MovesCarryTheirMarks) {
     Append(0, 0, 2, false);
     Append(0, 0, 3, false);
     MQList.index = 0;
-    queue.butMQdown_Click();
+    queue.MoveEntryDown();
     EXPECT_EQ(MQList.index, 1);
     EXPECT_EQ(Texts()[1], "Offset Out    S0 T1");
     EXPECT_TRUE(MQList.lines[1].checked);
     EXPECT_TRUE(MQ[1].selected);
     EXPECT_FALSE(MQ[0].selected);
     EXPECT_FALSE(ProjectChanged);
-    queue.butMQup_Click();
-    queue.butMQup_Click();  // the first: nothing
+    queue.MoveEntryUp();
+    queue.MoveEntryUp();  // the first: nothing
     EXPECT_EQ(MQList.index, 0);
     EXPECT_EQ(MQ[0].toolnr, 1);
     MQList.index = 2;
-    queue.butMQdown_Click();  // the last: nothing
+    queue.MoveEntryDown();  // the last: nothing
     EXPECT_EQ(MQ[2].toolnr, 3);
     EXPECT_EQ(MQList.index, 2);
     EXPECT_TRUE(queue.ButtonsEnabled());
@@ -346,7 +346,7 @@ TEST_F(QueueFixture, DuplicateKeepsTheMarkAndTakesTheChosenSlot) {
     Append(opOffsetOut, 1, 4, true);
     MQList.index = 0;
     host.dupAnswer = 3;
-    queue.butMQdup_Click();
+    queue.DuplicateEntry();
     ASSERT_EQ(MQList.lines.size(), 2u);
     EXPECT_EQ(MQList.lines[1].text, "Offset Out    S3 T4");
     EXPECT_TRUE(MQList.lines[1].checked);
@@ -362,7 +362,7 @@ TEST_F(QueueFixture, DuplicateCancelledOrOwnGeometry) {
     MQ[0].GeomSrc = true;
     MQ[0].grp.resize(2);
     MQList.index = 0;
-    queue.butMQdup_Click();  // own geometry: no window, same slot, same group
+    queue.DuplicateEntry();  // own geometry: no window, same slot, same group
     // The rebuild shows the highlighted entry again: its own group.
     EXPECT_EQ(host.calls, (std::vector<std::string>{"ShowShape 1 1"}));
     host.calls.clear();
@@ -374,7 +374,7 @@ TEST_F(QueueFixture, DuplicateCancelledOrOwnGeometry) {
     ProjectChanged = false;
     MQ[0].GeomSrc = false;
     host.dupAnswer = -1;
-    queue.butMQdup_Click();
+    queue.DuplicateEntry();
     EXPECT_EQ(host.calls, (std::vector<std::string>{"Dup window"}));
     EXPECT_EQ(MQList.lines.size(), 2u);
     EXPECT_FALSE(ProjectChanged);
@@ -385,7 +385,7 @@ TEST_F(QueueFixture, DuplicateOfATypeWithoutARuleKeepsItsLine) {
     Append(opTapHead, 1, 4, false);
     MQList.lines[0].text = "Tap head";
     MQList.index = 0;
-    queue.butMQdup_Click();
+    queue.DuplicateEntry();
     EXPECT_EQ(Texts(), (std::vector<std::string>{"Tap head", "Tap head"}));
     EXPECT_EQ(MQ[1].selop, opTapHead);
 }
@@ -415,22 +415,22 @@ TEST_F(QueueFixture, DuplicateWindowSlotTests) {
         CurOpType = c.op;
         DupChooser w(c.slot);
         EXPECT_EQ(w.Status().text, c.text) << c.slot << " " << c.op;
-        EXPECT_EQ(w.OKButton_Click(), w.Status().ok ? c.slot : -1);
+        EXPECT_EQ(w.Accept(), w.Status().ok ? c.slot : -1);
     }
     slot(1).nopen = 1;
     CurOpType = opOffsetIn;
     EXPECT_EQ(CheckDupSlot(1, opOffsetIn).text, "Open chains exit");
-    EXPECT_EQ(DupChooser::CancelButton_Click(), -1);
+    EXPECT_EQ(DupChooser::Cancel(), -1);
 }
 
 TEST_F(QueueFixture, ViewNeedsAHighlightedEntry) {
-    queue.butMQView_Click();
+    queue.ViewEntry();
     ASSERT_EQ(box.shown.size(), 1u);
     EXPECT_EQ(box.shown[0].text, "There are no Machine Queue entries to view");
     EXPECT_EQ(box.shown[0].title, "No Machine Queue Entries");
     Append(0, 0, 1);
     MQList.index = 0;
-    queue.butMQView_Click();
+    queue.ViewEntry();
     EXPECT_EQ(host.calls, (std::vector<std::string>{"Editor"}));
 }
 

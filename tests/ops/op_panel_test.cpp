@@ -44,7 +44,7 @@ protected:
 
 TEST_F(OpPanelTest, ChoosingDrillStandardLaysOutThePanelWithOneRefresh) {
     OperationPanel p(settings, lib, Preview());
-    ASSERT_EQ(p.butSelOp_Click(opDrillStd), SelOpAction::Panel);
+    ASSERT_EQ(p.SelectOperation(opDrillStd), SelOpAction::Panel);
     EXPECT_EQ(CurOpType, opDrillStd);
     EXPECT_EQ(previews, 1);  // a dozen writes, one preview
     EXPECT_TRUE(p.layout.panelShown);
@@ -67,7 +67,7 @@ TEST_F(OpPanelTest, ChoosingDrillStandardLaysOutThePanelWithOneRefresh) {
 
 TEST_F(OpPanelTest, ProfileSetsMaterialTopAndFollowsTheMachineType) {
     OperationPanel p(settings, lib, Preview());
-    p.butSelOp_Click(opOffsetOut);
+    p.SelectOperation(opOffsetOut);
     EXPECT_EQ(p.boxes.opinput[2], "0");
     EXPECT_EQ(p.layout.labels[2], "Z Mat Top");
     EXPECT_TRUE(p.layout.milltypeShown);
@@ -76,7 +76,7 @@ TEST_F(OpPanelTest, ProfileSetsMaterialTopAndFollowsTheMachineType) {
 
     settings.SaveSetting("Constraint", "EquipType", "1");
     p.ClearHidePanel();
-    p.butSelOp_Click(opOffsetIn);
+    p.SelectOperation(opOffsetIn);
     EXPECT_EQ(p.layout.labels[0], "Feed");
     EXPECT_EQ(p.layout.labels[1], "Kerf Dia.");
     EXPECT_EQ(p.layout.inputShown, (std::array<bool, 5>{true, true, false, false, false}));
@@ -122,7 +122,7 @@ TEST_F(OpPanelTest, LayoutsOfTheOtherTypes) {
 TEST_F(OpPanelTest, EditorTypesOnlySetTheOperation) {
     OperationPanel p(settings, lib, Preview());
     for (int op : {opContour, opThreadMill, opGearCut, opTapHead, opSpline}) {
-        EXPECT_EQ(p.butSelOp_Click(op), SelOpAction::Editor);
+        EXPECT_EQ(p.SelectOperation(op), SelOpAction::Editor);
         EXPECT_EQ(CurOpType, op);
         EXPECT_FALSE(p.layout.panelShown);
     }
@@ -134,63 +134,63 @@ TEST_F(OpPanelTest, SlotChoiceClearsTheQueueHighlight) {
     MQList.lines = {{"x", true}};
     MQList.index = 0;
     p.queueButtonsEnabled = true;
-    p.optPathShape_Click(1);
+    p.ChooseSlot(1);
     EXPECT_EQ(PathShape, 1);
     EXPECT_EQ(MQList.index, -1);
     EXPECT_FALSE(p.queueButtonsEnabled);
     EXPECT_TRUE(p.buttons.enabled[opOffsetOut]);
     EXPECT_FALSE(p.buttons.enabled[opDrillStd]);
     EXPECT_TRUE(ShapeSlots[1].display);
-    EXPECT_THROW(p.optPathShape_Click(10), MorvError);
+    EXPECT_THROW(p.ChooseSlot(10), MorvError);
 }
 
 TEST_F(OpPanelTest, LeadPercentSteppersMoveTheSegment) {
     OperationPanel p(settings, lib, Preview());
-    p.butSelOp_Click(opOffsetOut);
-    p.txtSegPct_Change("5");
-    p.butSegPctDn_MouseDown(false);
+    p.SelectOperation(opOffsetOut);
+    p.SetLeadPercent("5");
+    p.LeadPercentDown(false);
     EXPECT_EQ(p.boxes.segPct, "95");
     EXPECT_EQ(p.leadSeg, 4);
-    p.txtSegPct_Change("99");
-    p.butSegPctUp_MouseDown(true);
+    p.SetLeadPercent("99");
+    p.LeadPercentUp(true);
     EXPECT_EQ(p.boxes.segPct, "0");
     EXPECT_EQ(p.leadSeg, 1);
-    p.txtSegPct_Change("150");
+    p.SetLeadPercent("150");
     EXPECT_EQ(p.boxes.segPct, "99");
 }
 
 TEST_F(OpPanelTest, PrecisionApproachProposesTheStoredValues) {
     OperationPanel p(settings, lib, Preview());
-    p.butSelOp_Click(opDrillStd);
-    p.chkPAenable_Click(true);
+    p.SelectOperation(opDrillStd);
+    p.EnableApproach(true);
     EXPECT_EQ(p.boxes.pa, (std::array<std::string, 3>{"135", "2", "25"}));
     EXPECT_TRUE(p.layout.paBoxesEnabled);
-    p.chkPAenable_Click(false);
+    p.EnableApproach(false);
     EXPECT_EQ(p.boxes.pa, (std::array<std::string, 3>{}));
     EXPECT_FALSE(p.layout.paBoxesEnabled);
-    p.txtPA_Change(1, "7");
-    p.chkPAenable_Click(true);
+    p.SetApproachValue(1, "7");
+    p.EnableApproach(true);
     EXPECT_EQ(p.boxes.pa, (std::array<std::string, 3>{"", "7", ""}));
 }
 
 TEST_F(OpPanelTest, ScaleCalculatorOnThePanel) {
     OperationPanel p(settings, lib, Preview());
-    p.butSelOp_Click(op4thAxis);
-    p.chkScaleLockAspect_Click(true);
+    p.SelectOperation(op4thAxis);
+    p.LockScaleAspect(true);
     p.SetScaleBox(1, "50");
     p.SetScaleBox(2, "1");
-    const ScaleCalcResult r = p.butScaleCalc_Click();
+    const ScaleCalcResult r = p.CalculateScale();
     EXPECT_TRUE(r.computed);
     EXPECT_EQ(p.scale[0], "157.0796");
     EXPECT_EQ(p.boxes.scale4, "1");
     EXPECT_EQ(p.layout.scaleEnabled, (std::array<bool, 4>{false, false, false, false}));
-    p.butScaleReset_Click();
+    p.ResetScale();
     EXPECT_EQ(p.scale, (std::array<std::string, 3>{}));
     EXPECT_EQ(p.layout.scaleEnabled[0], true);
     EXPECT_EQ(p.layout.scaleEnabled[3], false);  // the lock stays
 
     p.SetScaleBox(1, "50");
-    const ScaleCalcResult refused = p.butScaleCalc_Click();
+    const ScaleCalcResult refused = p.CalculateScale();
     EXPECT_FALSE(refused.computed);
     EXPECT_EQ(refused.flashes, 2);
     EXPECT_EQ(p.boxes.MsgPath, "Enter at least 2 of the 3 options for scaling");
@@ -199,13 +199,13 @@ TEST_F(OpPanelTest, ScaleCalculatorOnThePanel) {
 
 TEST_F(OpPanelTest, ToolZeroEmptiesThePanelAndFillsOnADiameter) {
     OperationPanel p(settings, lib, Preview());
-    p.butSelOp_Click(opOffsetOut);
+    p.SelectOperation(opOffsetOut);
     EXPECT_TRUE(p.tool.unitButtonShown);
     EXPECT_TRUE(p.tool.diaEnabled);
     EXPECT_EQ(p.tool.st.unit, "mm");
     EXPECT_EQ(p.tool.st.speed, "");
     settings.SaveSetting("Tool", "T0unit", "False");
-    p.txttdia_Change("0.25");
+    p.SetToolDiameter("0.25");
     EXPECT_EQ(p.tool.st.unit, "in");  // tool 0's own unit once a diameter is typed
     EXPECT_NE(p.tool.st.speed, "");
     EXPECT_NE(p.tool.st.feed, "");
@@ -217,35 +217,35 @@ TEST_F(OpPanelTest, UserValuesStayAcrossAToolChangeAndCalcPutsTheValueBack) {
     lib.Add(Tool(3, ttEndmill, "six mm"));
     lib.Add(Tool(4, ttEndmill, "other"));
     OperationPanel p(settings, lib, Preview());
-    p.butSelOp_Click(opOffsetOut);
+    p.SelectOperation(opOffsetOut);
     ASSERT_EQ(p.tool.items.size(), 3u);
-    p.ComboTool_Click(p.tool.items[1]);
+    p.ChooseTool(p.tool.items[1]);
     EXPECT_EQ(p.tool.st.diameter, "6");
     EXPECT_EQ(p.tool.st.description, "six mm");
     EXPECT_FALSE(p.tool.diaEnabled);
     const std::string calcFeed = p.tool.st.feed;
-    p.ValueChange(tvFeed, "123");
+    p.SetToolValue(tvFeed, "123");
     EXPECT_TRUE(p.CalcShown(tvFeed));
-    p.ComboTool_Click(p.tool.items[2]);
+    p.ChooseTool(p.tool.items[2]);
     EXPECT_EQ(p.tool.st.feed, "123");
     EXPECT_TRUE(p.CalcShown(tvFeed));
-    p.butCalc_Click(tvFeed);
+    p.RecalculateToolValue(tvFeed);
     EXPECT_FALSE(p.CalcShown(tvFeed));
     EXPECT_EQ(p.tool.st.feed, calcFeed);
     // A typed value equal to the calculated one is not the user's.
-    p.ValueChange(tvSpeed, p.tool.st.speed);
+    p.SetToolValue(tvSpeed, p.tool.st.speed);
     EXPECT_FALSE(p.CalcShown(tvSpeed));
     // Steps mark a user value.
-    p.ValueChange(tvSpeed, "1000");
-    p.butStep_Click(tvSpeed, true);
+    p.SetToolValue(tvSpeed, "1000");
+    p.StepToolValue(tvSpeed, true);
     EXPECT_EQ(p.tool.st.speed, "1100");
     EXPECT_TRUE(p.CalcShown(tvSpeed));
 }
 
 TEST_F(OpPanelTest, PlungeOfDrillingNeitherMarksNorRecalculates) {
     OperationPanel p(settings, lib, Preview());
-    p.butSelOp_Click(opDrillPeck);
-    p.ValueChange(tvPlunge, "77");
+    p.SelectOperation(opDrillPeck);
+    p.SetToolValue(tvPlunge, "77");
     EXPECT_FALSE(p.CalcShown(tvPlunge));
     EXPECT_EQ(p.tool.st.plunge, "77");
 }
@@ -281,7 +281,7 @@ TEST_F(OpPanelTest, ReEditLoadsADrillEntryIntoThePanelInUpdateMode) {
     MQ[0] = DrillEntry();
     MQList.lines = {{"line", true}};
     MQList.index = 0;
-    ASSERT_EQ(p.butMQEdit_MouseDown(1, 0, MQ, 0), EditAction::Panel);
+    ASSERT_EQ(p.EditQueueEntry(1, 0, MQ, 0), EditAction::Panel);
     EXPECT_EQ(previews, 1);
     EXPECT_EQ(CurOpType, opDrillPeck);
     EXPECT_EQ(PathShape, 1);
@@ -331,24 +331,24 @@ TEST_F(OpPanelTest, ReEditOfARotaryEntryLocksTheScaleBoxes) {
 TEST_F(OpPanelTest, EditGesturesAndGuards) {
     OperationPanel p(settings, lib, Preview());
     MQ[0] = DrillEntry();
-    EXPECT_EQ(p.butMQEdit_MouseDown(2, 0, MQ, 0), EditAction::Nothing);     // right button
-    EXPECT_EQ(p.butMQEdit_MouseDown(1, 0, MQ, -1), EditAction::Nothing);    // nothing highlighted
+    EXPECT_EQ(p.EditQueueEntry(2, 0, MQ, 0), EditAction::Nothing);     // right button
+    EXPECT_EQ(p.EditQueueEntry(1, 0, MQ, -1), EditAction::Nothing);    // nothing highlighted
     EXPECT_FALSE(QEntryUnlock);
-    EXPECT_EQ(p.butMQEdit_MouseDown(1, 2 | 4 | 1, MQ, -1), EditAction::Unlocked);  // Shift too
+    EXPECT_EQ(p.EditQueueEntry(1, 2 | 4 | 1, MQ, -1), EditAction::Unlocked);  // Shift too
     EXPECT_TRUE(QEntryUnlock);
     EXPECT_FALSE(p.layout.panelShown);
     EXPECT_EQ(previews, 0);
-    EXPECT_EQ(p.butMQEdit_MouseDown(1, 2, MQ, 0), EditAction::Panel);       // Ctrl alone: normal
+    EXPECT_EQ(p.EditQueueEntry(1, 2, MQ, 0), EditAction::Panel);       // Ctrl alone: normal
     MQ[1].selop = opGearCut;
     MQ[1].pshape = 3;
-    EXPECT_EQ(p.butMQEdit_MouseDown(1, 4, MQ, 1), EditAction::Editor);      // Alt alone: normal
+    EXPECT_EQ(p.EditQueueEntry(1, 4, MQ, 1), EditAction::Editor);      // Alt alone: normal
     EXPECT_EQ(CurOpType, opGearCut);
     EXPECT_EQ(PathShape, 3);
 }
 
 TEST_F(OpPanelTest, AnEntryThatCannotBeLoadedChangesNothing) {
     OperationPanel p(settings, lib, Preview());
-    p.butSelOp_Click(opDrillStd);
+    p.SelectOperation(opDrillStd);
     p.ClearHidePanel();
     const PanelLayout before = p.layout;
     const OpPanel boxes = p.boxes;
@@ -356,7 +356,7 @@ TEST_F(OpPanelTest, AnEntryThatCannotBeLoadedChangesNothing) {
                      +[](MQEntry& e) { e.lilocompstrat = 3; }, +[](MQEntry& e) { e.liloseg = 1e12; }}) {
         MQ[0] = DrillEntry();
         bad(MQ[0]);
-        EXPECT_THROW(p.butMQEdit_MouseDown(1, 0, MQ, 0), MorvError);
+        EXPECT_THROW(p.EditQueueEntry(1, 0, MQ, 0), MorvError);
         EXPECT_EQ(p.layout.addCaption, kAddCaption);
         EXPECT_FALSE(p.layout.panelShown);
         EXPECT_EQ(p.layout.frameCaption, before.frameCaption);
@@ -370,7 +370,7 @@ TEST_F(OpPanelTest, AFailureHalfWayLeavesAddModeWithThePanelClosed) {
     MQ[0] = DrillEntry();
     MQ[0].toolnr = 3;
     settings.SaveSetting("Constraint", "MaxRPM", "lots");  // the tool's calculation fails
-    EXPECT_THROW(p.butMQEdit_MouseDown(1, 0, MQ, 0), MorvError);
+    EXPECT_THROW(p.EditQueueEntry(1, 0, MQ, 0), MorvError);
     EXPECT_EQ(p.layout.addCaption, kAddCaption);
     EXPECT_FALSE(p.layout.panelShown);
 }
@@ -403,55 +403,55 @@ TEST_F(OpPanelTest, AddThenReEditThenUpdateLeavesTheEntryUnchanged) {
     const Setup setups[] = {
         {opOffsetOut,
          [](OperationPanel& q) {
-             q.ComboTool_Click(q.tool.items[1]);
-             q.txtopinput_Change(0, "3");
-             q.txtopinput_Change(1, "1.25");
-             q.txtopinput_Change(2, "2");  // stored as -2
-             q.txtLeave_Change("0.2");
-             q.optMillingtype_Click(1);
+             q.ChooseTool(q.tool.items[1]);
+             q.SetOperationValue(0, "3");
+             q.SetOperationValue(1, "1.25");
+             q.SetOperationValue(2, "2");  // stored as -2
+             q.SetStockLeave("0.2");
+             q.SetMillType(1);
              q.strategy = 1;
-             q.butSegPctUp_MouseDown(false);
-             q.butSegUp_Click();
-             q.ValueChange(tvFeed, "321.5");
+             q.LeadPercentUp(false);
+             q.NextLeadSegment();
+             q.SetToolValue(tvFeed, "321.5");
              q.flood = true;
          }},
         {opDrillDwell,
          [](OperationPanel& q) {
-             q.txttdia_Change("5");
-             q.txtToolDesc_Change("five");
-             q.txtopinput_Change(0, "4");
-             q.txtopinput_Change(1, "1");
-             q.txtopinput_Change(2, "0.5");
-             q.chkPAenable_Click(true);
+             q.SetToolDiameter("5");
+             q.SetToolDescription("five");
+             q.SetOperationValue(0, "4");
+             q.SetOperationValue(1, "1");
+             q.SetOperationValue(2, "0.5");
+             q.EnableApproach(true);
              q.mist = true;
          }},
         {op4thAxis,
          [](OperationPanel& q) {
-             q.txttdia_Change("3");
-             q.txtopinput_Change(0, "2");
-             q.txtopinput_Change(1, "0.5");
+             q.SetToolDiameter("3");
+             q.SetOperationValue(0, "2");
+             q.SetOperationValue(1, "0.5");
              q.SetScaleBox(1, "50");
              q.SetScaleBox(2, "1");
-             q.chkScaleLockAspect_Click(true);
-             q.butScaleCalc_Click();
+             q.LockScaleAspect(true);
+             q.CalculateScale();
              q.sequence = 1;
          }},
     };
     for (const Setup& s : setups) {
         MQList = QueueList{};
         ResetQueue(MQ);
-        ASSERT_EQ(p.butSelOp_Click(s.op), SelOpAction::Panel);
+        ASSERT_EQ(p.SelectOperation(s.op), SelOpAction::Panel);
         s.fill(p);
         ASSERT_EQ(p.boxes.MsgPath, "") << s.op;
-        ASSERT_TRUE(queue.butAdd2Q_Click(p.Values())) << s.op;
+        ASSERT_TRUE(queue.AddToQueue(p.Values())) << s.op;
         EXPECT_FALSE(p.layout.panelShown);
         const MQEntry added = MQ[0];
         EXPECT_EQ(added.selop, s.op);
 
         MQList.index = 0;
-        ASSERT_EQ(p.butMQEdit_MouseDown(1, 0, MQ, 0), EditAction::Panel);
+        ASSERT_EQ(p.EditQueueEntry(1, 0, MQ, 0), EditAction::Panel);
         EXPECT_EQ(p.boxes.MsgPath, "") << s.op;
-        ASSERT_TRUE(queue.butAdd2Q_Click(p.Values())) << s.op;
+        ASSERT_TRUE(queue.AddToQueue(p.Values())) << s.op;
         EXPECT_EQ(MQ[0], added) << s.op;
         EXPECT_EQ(MQList.lines.size(), 1u);
         EXPECT_EQ(p.layout.addCaption, kAddCaption);
@@ -476,33 +476,33 @@ TEST_F(OpPanelTest, EveryNumericBoxRefusesTextThatIsNotANumber) {
 
     using Fill = std::function<void(OperationPanel&)>;
     const Fill profile = [](OperationPanel& q) {
-        q.txttdia_Change("6");
-        q.txtopinput_Change(0, "3");
-        q.txtopinput_Change(1, "1");
+        q.SetToolDiameter("6");
+        q.SetOperationValue(0, "3");
+        q.SetOperationValue(1, "1");
     };
     const Fill drill = [](OperationPanel& q) {
-        q.txttdia_Change("5");
-        q.txtopinput_Change(0, "4");
-        q.txtopinput_Change(1, "1");
-        q.txtopinput_Change(2, "2");
-        q.chkPAenable_Click(true);
+        q.SetToolDiameter("5");
+        q.SetOperationValue(0, "4");
+        q.SetOperationValue(1, "1");
+        q.SetOperationValue(2, "2");
+        q.EnableApproach(true);
     };
     const Fill rotary = [](OperationPanel& q) {
-        q.txttdia_Change("3");
-        q.txtopinput_Change(0, "2");
-        q.txtopinput_Change(1, "0.5");
+        q.SetToolDiameter("3");
+        q.SetOperationValue(0, "2");
+        q.SetOperationValue(1, "0.5");
         q.SetScaleBox(1, "50");
         q.SetScaleBox(2, "1");
-        q.butScaleCalc_Click();
+        q.CalculateScale();
     };
     const Fill indexed = [](OperationPanel& q) {
-        q.txttdia_Change("3");
-        for (int i = 0; i < 5; ++i) q.txtopinput_Change(i, "4");
+        q.SetToolDiameter("3");
+        for (int i = 0; i < 5; ++i) q.SetOperationValue(i, "4");
     };
-    auto input = [](int i) { return [i](OperationPanel& q, const std::string& t) { q.txtopinput_Change(i, t); }; };
-    auto pa = [](int i) { return [i](OperationPanel& q, const std::string& t) { q.txtPA_Change(i, t); }; };
+    auto input = [](int i) { return [i](OperationPanel& q, const std::string& t) { q.SetOperationValue(i, t); }; };
+    auto pa = [](int i) { return [i](OperationPanel& q, const std::string& t) { q.SetApproachValue(i, t); }; };
     auto scale = [](int i) { return [i](OperationPanel& q, const std::string& t) { q.SetScaleBox(i, t); }; };
-    auto value = [](ToolValue w) { return [w](OperationPanel& q, const std::string& t) { q.ValueChange(w, t); }; };
+    auto value = [](ToolValue w) { return [w](OperationPanel& q, const std::string& t) { q.SetToolValue(w, t); }; };
     struct Box {
         int op;
         const Fill& fill;
@@ -518,9 +518,9 @@ TEST_F(OpPanelTest, EveryNumericBoxRefusesTextThatIsNotANumber) {
         {opOffsetOut, profile, "Z axis Step", input(1), [](const MQEntry& e) { return e.step; },
          "Enter a step value for the max depth of each pass"},
         {opOffsetOut, profile, "Z Mat Top", input(2), [](const MQEntry& e) { return -e.ztop; }, ""},
-        {opOffsetOut, profile, "Stock to leave", [](OperationPanel& q, const std::string& t) { q.txtLeave_Change(t); },
+        {opOffsetOut, profile, "Stock to leave", [](OperationPanel& q, const std::string& t) { q.SetStockLeave(t); },
          [](const MQEntry& e) { return e.stockleave; }, ""},
-        {opOffsetOut, profile, "Diameter", [](OperationPanel& q, const std::string& t) { q.txttdia_Change(t); },
+        {opOffsetOut, profile, "Diameter", [](OperationPanel& q, const std::string& t) { q.SetToolDiameter(t); },
          [](const MQEntry& e) { return e.tooldia; }, "Select a tool or enter a diameter for tool 0"},
         // 1.5 rpm gives no feed.
         {opOffsetOut, profile, "Speed", value(tvSpeed), [](const MQEntry& e) { return e.speed; },
@@ -544,7 +544,7 @@ TEST_F(OpPanelTest, EveryNumericBoxRefusesTextThatIsNotANumber) {
         {op4thAxis, rotary, "Axis units in 360", scale(0), [](const MQEntry& e) { return e.scaleaxisunits; }, ""},
         {op4thAxis, rotary, "A-axis stock dia.", scale(1), [](const MQEntry& e) { return e.scalestockdia; }, ""},
         {op4thAxis, rotary, "Wrap axis ratio", scale(2), [](const MQEntry& e) { return e.scaleratio1; }, ""},
-        {op4thAxis, rotary, "Aspect ratio", [](OperationPanel& q, const std::string& t) { q.txtScale4_Change(t); },
+        {op4thAxis, rotary, "Aspect ratio", [](OperationPanel& q, const std::string& t) { q.SetSecondScaleRatio(t); },
          [](const MQEntry& e) { return e.scaleratio2; }, "Aspect ratio must be greater than zero"},
         {opCenterLineA, indexed, "Occurence", input(2), [](const MQEntry& e) { return e.scalestockdia; },
          "Enter the nimber of occurences in entered angle", "Number of occurences must be greater than 1"},
@@ -557,7 +557,7 @@ TEST_F(OpPanelTest, EveryNumericBoxRefusesTextThatIsNotANumber) {
         for (const std::string text : {"abc", "1,5", "", "12abc"}) {
             MQList = QueueList{};
             ResetQueue(MQ);
-            ASSERT_EQ(p.butSelOp_Click(b.op), SelOpAction::Panel);
+            ASSERT_EQ(p.SelectOperation(b.op), SelOpAction::Panel);
             b.fill(p);
             ASSERT_EQ(p.boxes.MsgPath, "") << b.caption;
             b.set(p, text);
@@ -566,7 +566,7 @@ TEST_F(OpPanelTest, EveryNumericBoxRefusesTextThatIsNotANumber) {
             if (text.empty()) refusal = b.emptyRefusal;
             const QueuePanel values = p.Values();
             EXPECT_EQ(values.op.MsgPath, refusal) << b.caption << " \"" << text << "\"";
-            const bool added = queue.butAdd2Q_Click(values);
+            const bool added = queue.AddToQueue(values);
             EXPECT_EQ(added, refusal.empty()) << b.caption << " \"" << text << "\"";
             if (!added) {
                 EXPECT_TRUE(MQList.lines.empty()) << b.caption;

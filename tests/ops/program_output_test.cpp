@@ -66,9 +66,9 @@ TEST(ProgramPaths, FolderStemAndExtension) {
 
 TEST_F(OutputTest, NothingCheckedStopsEachCommand) {
     Append(opOffsetOut, 0, 1, false);
-    out.butGcodeP_Click();
-    EXPECT_FALSE(out.butGcodeM_Click());
-    out.butPlotMQ_Click();
+    out.ShowProgram();
+    EXPECT_FALSE(out.WriteProgramAndExit());
+    out.BackPlot();
     ASSERT_EQ(box.shown.size(), 3u);
     const std::string gcode =
         "There are no Machine Queue entries\r\nselected. Check each entry for which\r\ngcode should be generated. ";
@@ -85,7 +85,7 @@ TEST_F(OutputTest, NothingCheckedStopsEachCommand) {
 TEST_F(OutputTest, ShowGcodeGeneratesTheLastEntryAlone) {
     for (int i = 0; i < 100; ++i) Append(opOffsetOut, 0, 1, false);
     Entry(100);
-    out.butGcodeP_Click();
+    out.ShowProgram();
     EXPECT_EQ(host.calls, (std::vector<std::string>{"Gcode window"}));
     EXPECT_NE(GcodeText.find("X2.5"), std::string::npos) << GcodeText;
 }
@@ -101,7 +101,7 @@ TEST_F(OutputTest, LeadWarningsAreShownWithTheProgram) {
     MQ[0].depth = 0.1;
     MQ[0].step = 0.1;
     MQ[0].liloseg = 1;
-    out.butGcodeP_Click();
+    out.ShowProgram();
     EXPECT_EQ(host.calls, (std::vector<std::string>{"Gcode window"}));
     ASSERT_EQ(box.shown.size(), 1u);
     EXPECT_EQ(box.shown[0].text,
@@ -113,7 +113,7 @@ TEST_F(OutputTest, LeadWarningsAreShownWithTheProgram) {
 TEST_F(OutputTest, GenerateAndExitWithAnOpenProject) {
     Entry();
     ProjectPath = Path("work/part.mvj");
-    ASSERT_TRUE(out.butGcodeM_Click());
+    ASSERT_TRUE(out.WriteProgramAndExit());
     EXPECT_EQ(ProjectPath, Path("work/part.mvj"));
     EXPECT_TRUE(fs::exists(Path("work/part.mvj")));
     EXPECT_EQ(Read(Path("cnc/Morv.tap")), GcodeText + "\r\n");
@@ -126,7 +126,7 @@ TEST_F(OutputTest, GenerateAndExitWithAnOpenProject) {
 TEST_F(OutputTest, GenerateAndExitWithoutAProjectPathSavesBesideTheProgram) {
     Entry();
     settings.SaveSetting("Options", "Machpath", Path("cnc/a.b.tap"));
-    ASSERT_TRUE(out.butGcodeM_Click());
+    ASSERT_TRUE(out.WriteProgramAndExit());
     EXPECT_EQ(ProjectPath, Path("cnc/a.mvj"));
     EXPECT_TRUE(fs::exists(Path("cnc/a.mvj")));
     EXPECT_TRUE(fs::exists(Path("cnc/a.b.tap")));
@@ -137,7 +137,7 @@ TEST_F(OutputTest, GenerateAndExitAsksBeforeReplacingAnotherProject) {
     Entry();
     WriteFileReplacing(Path("cnc/Morv.mvj"), "other project");
     box.answers = {mb::No};
-    EXPECT_FALSE(out.butGcodeM_Click());
+    EXPECT_FALSE(out.WriteProgramAndExit());
     ASSERT_EQ(box.shown.size(), 1u);
     EXPECT_EQ(box.shown[0].style, mb::YesNo | mb::Exclamation | mb::DefaultButton2);
     EXPECT_EQ(Read(Path("cnc/Morv.mvj")), "other project");
@@ -147,7 +147,7 @@ TEST_F(OutputTest, GenerateAndExitAsksBeforeReplacingAnotherProject) {
     EXPECT_TRUE(host.calls.empty());
 
     box.answers = {mb::Yes};
-    ASSERT_TRUE(out.butGcodeM_Click());
+    ASSERT_TRUE(out.WriteProgramAndExit());
     EXPECT_EQ(Read(Path("cnc/Morv.mvj")).substr(0, 7), "\"MorvV9");
 }
 
@@ -157,7 +157,7 @@ TEST_F(OutputTest, GenerateAndExitStaysOpenWhenTheProgramCannotBeWritten) {
     // The program's path is a folder: the write fails as a file in use.
     fs::create_directories(Path("cnc/Morv.tap/inside"));
     box.answers = {mb::Retry, mb::Cancel};
-    EXPECT_FALSE(out.butGcodeM_Click());
+    EXPECT_FALSE(out.WriteProgramAndExit());
     ASSERT_EQ(box.shown.size(), 2u);
     EXPECT_EQ(box.shown[0].title, "Gcode output file in use");
     EXPECT_EQ(box.shown[0].text, "The Gcode output file is un use.\r\nClose the file and retry.");
@@ -171,7 +171,7 @@ TEST_F(OutputTest, GenerateAndExitStaysOpenWhenTheProjectCannotBeWritten) {
     Entry();
     WriteFileReplacing(Path("file"), "x");
     ProjectPath = Path("file/part.mvj");  // a folder that cannot exist
-    EXPECT_FALSE(out.butGcodeM_Click());
+    EXPECT_FALSE(out.WriteProgramAndExit());
     EXPECT_FALSE(fs::exists(Path("cnc/Morv.tap")));
     EXPECT_TRUE(ProjectChanged);
     EXPECT_TRUE(host.calls.empty());
@@ -194,7 +194,7 @@ TEST_F(OutputTest, SaveAsNamesAndTheProgramFollowsTheProject) {
     const Case cases[] = {{"job", "job.mvj"}, {"job.MVJ", "job.MVJ.mvj"}, {"job.mvj", "job.mvj"}};
     for (const Case& c : cases) {
         dialog.answers = {Path(c.chosen)};
-        ASSERT_TRUE(out.m_saveas_Click());
+        ASSERT_TRUE(out.SaveProjectAs());
         EXPECT_EQ(ProjectPath, Path(c.saved));
         EXPECT_TRUE(fs::exists(Path(c.saved)));
     }
@@ -214,7 +214,7 @@ TEST_F(OutputTest, SaveAsNamesAndTheProgramFollowsTheProject) {
 TEST_F(OutputTest, CancelledSaveDialogKeepsTheProject) {
     ProjectPath = Path("keep.mvj");
     ProjectChanged = true;
-    EXPECT_FALSE(out.m_saveas_Click());
+    EXPECT_FALSE(out.SaveProjectAs());
     EXPECT_EQ(ProjectPath, Path("keep.mvj"));
     EXPECT_TRUE(box.shown.empty());
     EXPECT_FALSE(out.GcodeWindowSaveAs("G0"));
@@ -232,7 +232,7 @@ TEST_F(OutputTest, SaveWithAPathAsksNothingAndStoresTheShapeText) {
     ProjectChanged = true;
     host.hasShapeText = true;
     host.shapeText = "L1 A90";
-    ASSERT_TRUE(out.m_save_Click());
+    ASSERT_TRUE(out.SaveProject());
     EXPECT_TRUE(dialog.shown.empty());
     EXPECT_EQ(ShapeSlots[0].sdltext, "L1 A90");
     EXPECT_FALSE(ProjectChanged);
@@ -244,17 +244,17 @@ TEST_F(OutputTest, OpenAnsweredNoKeepsTheProject) {
     ProjectChanged = true;
     dialog.answers = {Path("x.mvj")};
     host.newAnswer = false;
-    out.m_open_Click();
+    out.OpenProject();
     EXPECT_EQ(host.calls, (std::vector<std::string>{"New"}));
     dialog.answers = {Path("x.mvj")};
     host.newAnswer = true;
-    out.m_open_Click();
+    out.OpenProject();
     EXPECT_EQ(host.calls.back(), "Open " + Path("x.mvj"));
 }
 
 TEST_F(OutputTest, BackPlotSaysItIsNotThereYet) {
     Entry();
-    out.butPlotMQ_Click();
+    out.BackPlot();
     ASSERT_EQ(box.shown.size(), 1u);
     EXPECT_EQ(box.shown[0].title, "Back Plot");
     EXPECT_FALSE(GcodeText.empty());

@@ -34,10 +34,10 @@ TEST_F(ToolPanelTest, AnAssistantsPanelMarksPlungeAndRefreshesItsOwnWindow) {
     int refreshes = 0;
     ToolPanelLogic t(settings, lib, [&] { ++refreshes; });
     t.FillToolList(opGearCut);
-    t.ComboTool_Click(t.items.front());
-    t.txttdia_Change("6");
+    t.ChooseTool(t.items.front());
+    t.SetToolDiameter("6");
     ASSERT_FALSE(t.st.plunge.empty());
-    t.ValueChange(tvPlunge, "1");
+    t.SetToolValue(tvPlunge, "1");
     EXPECT_TRUE(t.CalcShown(tvPlunge));  // no operation-type condition here
     EXPECT_EQ(refreshes, 3);
     t.ClearValues();

@@ -51,7 +51,7 @@ protected:
         ViewLeft = -10, ViewRight = 10, ViewBottom = -5, ViewTop = 5;
         nav.PickEnabled = true;
     }
-    void Click(int shift = 0) { nav.PlotOGL_MouseDown(1, shift, 50, 60, picker); }
+    void Click(int shift = 0) { nav.PressButton(1, shift, 50, 60, picker); }
     FakeActions actions;
     FakePicker picker;
     MainViewNavigator nav{actions};
@@ -76,23 +76,23 @@ TEST_F(Navigation, WheelStepsZoomAboutTheCursorAndReleaseAutoFit) {
 }
 
 TEST_F(Navigation, DoubleClickSwitchesAutoFitOn) {
-    nav.Plotogl_DblClick();
+    nav.EnableAutoScale();
     EXPECT_TRUE(ViewAutoScale);
     EXPECT_EQ(actions.log, "scale+;");
 }
 
 TEST_F(Navigation, DragsPanAndZoom) {
-    nav.PlotOGL_MouseDown(2, 0, 10, 10, picker);  // right button pans
-    nav.Plotogl_MouseMove(2, 0, 13, 8, 200, 100);
+    nav.PressButton(2, 0, 10, 10, picker);  // right button pans
+    nav.MovePointer(2, 0, 13, 8, 200, 100);
     EXPECT_EQ(ViewPanX, 15);
     EXPECT_EQ(ViewPanY, -10);
-    nav.Plotogl_MouseUp(2, 0, 13, 8);
+    nav.ReleaseButton(2, 0, 13, 8);
     EXPECT_FALSE(nav.PanDrag);
     ViewScale = 1;
-    nav.PlotOGL_MouseDown(1, 1, 10, 10, picker);  // Shift+left zooms
-    nav.Plotogl_MouseMove(1, 1, 10, 12, 200, 100);
+    nav.PressButton(1, 1, 10, 10, picker);  // Shift+left zooms
+    nav.MovePointer(1, 1, 10, 12, 200, 100);
     EXPECT_DOUBLE_EQ(ViewScale, 1.02);  // dragging down zooms out
-    nav.Plotogl_MouseMove(1, 1, 10, 11, 200, 100);
+    nav.MovePointer(1, 1, 10, 11, 200, 100);
     EXPECT_DOUBLE_EQ(ViewScale, 1.02 * 0.98);
     EXPECT_EQ(picker.picks, 0);
 }
@@ -137,10 +137,10 @@ TEST_F(Navigation, OrderAndDirectionClicksChangeTheProjectAndTheHandleStartsARot
     EXPECT_EQ(actions.log, "order2;plot0;update0;");
     EXPECT_TRUE(ProjectChanged);
     EXPECT_TRUE(nav.RotDrag);
-    nav.Plotogl_MouseMove(1, 0, 60, 70, 200, 100);  // 10 pixels = 1 unit each way
+    nav.MovePointer(1, 0, 60, 70, 200, 100);  // 10 pixels = 1 unit each way
     EXPECT_DOUBLE_EQ(RotCenter.x, 1);
     EXPECT_DOUBLE_EQ(RotCenter.y, -1);
-    nav.Plotogl_MouseUp(1, 0, 60, 70);
+    nav.ReleaseButton(1, 0, 60, 70);
     actions.log.clear();
     ProjectChanged = false;
     DXFMode = 6;
@@ -154,11 +154,11 @@ TEST_F(Navigation, OrderAndDirectionClicksChangeTheProjectAndTheHandleStartsARot
 
 TEST_F(Navigation, AMarqueeDraggedPastTheTopLeftMapsLinearly) {
     Click();  // empty space: anchor (50, 60)
-    nav.Plotogl_MouseMove(1, 0, -20, -10, 200, 100);
+    nav.MovePointer(1, 0, -20, -10, 200, 100);
     EXPECT_TRUE(MarqueeActive);
     EXPECT_EQ(MarqueeStart, (Point3{-5, -1, 0}));
     EXPECT_EQ(MarqueeEnd, (Point3{-12, 6, 0}));
-    nav.Plotogl_MouseUp(1, 0, -20, -10);
+    nav.ReleaseButton(1, 0, -20, -10);
     EXPECT_FALSE(MarqueeActive);
     EXPECT_EQ(actions.log, "marquee;plot0;");
     EXPECT_EQ(actions.c2, (Point3{-12, 6, 0}));

@@ -202,21 +202,21 @@ public:
         for (int i = 0; i < 5; ++i) {
             g->addWidget(new QLabel(CutAssistant::kCaptions[static_cast<std::size_t>(i)], fra), i, 0);
             input_[static_cast<std::size_t>(i)] =
-                Box(names[i], fra, [this, i](const std::string& t) { cut_.txtopinput_Change(i, t); });
+                Box(names[i], fra, [this, i](const std::string& t) { cut_.SetOperationValue(i, t); });
             g->addWidget(input_[static_cast<std::size_t>(i)], i, 1);
         }
         std::vector<QString> passes{"Equal Depth", "Const. Volume"};
         if (gear_) passes.push_back("C Vol (modified)");
         g->addWidget(Options(gear_ ? "Pass type          " : "Pass type", "optPT", passes, optPT_, fra,
                              [this](int i) {
-                                 if (gear_) gear_->optPT_Click(i);
+                                 if (gear_) gear_->SetPassType(i);
                                  else cut_.passType = i;
                              }),
                      5, 0, 1, 2);
         g->addWidget(Options(gear_ ? "Cut type         " : "Cut side", "optMillingtype", {"Conv.", "Climb"},
                              optMillingtype_, fra,
                              [this](int i) {
-                                 if (gear_) gear_->optMillingtype_Click(i);
+                                 if (gear_) gear_->SetMillType(i);
                                  else cut_.millType = i;
                              }),
                      6, 0, 1, 2);
@@ -230,7 +230,7 @@ public:
         if (gear_) {
             picture_ = new GearSetupPicture(this);
             picture_->setObjectName("picSetup");
-            picture_->clicked = [this] { Run("picConv_Click", [&] { gear_->picture_Click(); }); };
+            picture_->clicked = [this] { Run("picConv_Click", [&] { gear_->TogglePlanView(); }); };
             left->addWidget(picture_);
             auto* note = new QLabel(
                 "Setup as follows: X0Y0 in-line with the front face of the gear blank and the cutter perimeter "
@@ -250,11 +250,11 @@ private:
         fra->setObjectName("fraCalculator");
         auto* g = new QGridLayout(fra);
         g->addWidget(Options("Gear pitch type", "optgctype", {"Diametrical Pitch", "Module"}, optgctype_, fra,
-                             [this](int i) { gear_->optgctype_Click(i); }),
+                             [this](int i) { gear_->SetPitchType(i); }),
                      0, 0, 1, 2);
         labPitch_ = new QLabel(fra);
         g->addWidget(labPitch_, 1, 0);
-        igd_dp_ = Box("igd_dp", fra, [this](const std::string& t) { gear_->igd_dp_Change(t); });
+        igd_dp_ = Box("igd_dp", fra, [this](const std::string& t) { gear_->SetPitch(t); });
         g->addWidget(igd_dp_, 1, 1);
         g->addWidget(new QLabel("Nr. Teeth (as entered above)", fra), 2, 0);
         igd_nt_ = Box("igd_nt", fra, [](const std::string&) {});
@@ -271,7 +271,7 @@ private:
             (*box)->setReadOnly(true);
             g->addWidget(*box, row, 1);
         }
-        g->addWidget(Button("Transfer", "Command", fra, [this] { Run("Command_Click", [&] { gear_->Command_Click(); }); }),
+        g->addWidget(Button("Transfer", "Command", fra, [this] { Run("Command_Click", [&] { gear_->TransferDepth(); }); }),
                      6, 1);
         return fra;
     }
@@ -342,19 +342,19 @@ public:
             if (i == 0) labPitch_ = l;
             g->addWidget(l, i, 0);
             input_[static_cast<std::size_t>(i)] =
-                Box(names[i], fra, [this, i](const std::string& text) { t_.txtopinput_Change(i, text); });
+                Box(names[i], fra, [this, i](const std::string& text) { t_.SetOperationValue(i, text); });
             g->addWidget(input_[static_cast<std::size_t>(i)], i, 1);
         }
         g->addWidget(new QLabel("(at full depth)", fra), 4, 2);
         auto* opts = new QGridLayout;
         opts->addWidget(Options("Thread Units", "optThreadType", {"Inch", "Metric"}, optThreadType_, fra,
                                 [this](int i) {
-                                    t_.optThreadType_Click(i);
+                                    t_.SetUnits(i);
                                     ReportTable();
                                 }),
                         0, 0);
         opts->addWidget(Options("Type", "optThreadSide", {"Internal", "External"}, optThreadSide_, fra,
-                                [this](int i) { t_.optThreadSide_Click(i); }),
+                                [this](int i) { t_.SetSide(i); }),
                         0, 1);
         opts->addWidget(Options("Hand", "optThreadHand", {"Right", "Left"}, optThreadHand_, fra,
                                 [this](int i) { t_.hand = i; }),
@@ -363,7 +363,7 @@ public:
                                 [this](int i) { t_.millType = i; }),
                         1, 1);
         opts->addWidget(Options("Location", "optThreadLoc", {"Single position", "Shape based"}, optThreadLoc_, fra,
-                                [this](int i) { t_.optThreadLoc_Click(i); }),
+                                [this](int i) { t_.SetLocation(i); }),
                         2, 0);
         frasingle_ = new QGroupBox("XY Center Point", fra);
         frasingle_->setObjectName("frasingle");
@@ -468,7 +468,7 @@ bool OpenAssistant(int op, bool reEdit, MachineQueue& queue, ISettingsStore& set
     }
     // Load and re-edit run before the window shows; a failure leaves it unopened.
     const bool loaded = RunCommand([&] {
-        logic->Form_Load();
+        logic->Open();
         if (reEdit) {
             if (MQList.index < 0 || MQList.index >= kQueueSize) Fail(err::SubscriptOutOfRange, "No queue entry is highlighted");
             logic->LoadEntry(MQ[static_cast<std::size_t>(MQList.index)]);

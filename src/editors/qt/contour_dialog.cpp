@@ -89,8 +89,8 @@ ContourDialog::ContourDialog(ISettingsStore& settings, const ToolLibrary& lib, M
     column->addWidget(scroll, 1);
     auto* bottom = new QHBoxLayout;
     auto* butClose = Button("Close", "butCanOP", this, [this] { reject(); });
-    butAddOnly_ = Button("Add Only", "butAdd2Q_0", this, [this] { Run([&] { model_.butAdd2Q_Click(0); }); });
-    butAddClose_ = Button(kAddAndClose, "butAdd2Q_1", this, [this] { Run([&] { model_.butAdd2Q_Click(1); }); });
+    butAddOnly_ = Button("Add Only", "butAdd2Q_0", this, [this] { Run([&] { model_.AddToQueue(0); }); });
+    butAddClose_ = Button(kAddAndClose, "butAdd2Q_1", this, [this] { Run([&] { model_.AddToQueue(1); }); });
     bottom->addWidget(butClose);
     bottom->addWidget(butAddOnly_);
     bottom->addWidget(butAddClose_);
@@ -186,7 +186,7 @@ QWidget* ContourDialog::BuildPasses() {
         g->addWidget(new QLabel(captions[i], fraOP_), i, 0);
         const std::string name = "txtopinput_" + std::to_string(i);
         txtopinput_[static_cast<std::size_t>(i)] =
-            Box(name.c_str(), fraOP_, [this, i](const std::string& t) { model_.txtopinput_Change(i, t); });
+            Box(name.c_str(), fraOP_, [this, i](const std::string& t) { model_.SetOperationValue(i, t); });
         g->addWidget(txtopinput_[static_cast<std::size_t>(i)], i, 1);
     }
     for (int i = 0; i < 2; ++i) {
@@ -197,17 +197,17 @@ QWidget* ContourDialog::BuildPasses() {
     auto* step = OptionGroup("Step", "optStepType", {"Size", "Equal (set max)", "Nr. of steps"}, optStepType_, fraOP_);
     for (int i = 0; i < 3; ++i)
         connect(optStepType_[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
-                [this, i] { Run([&] { model_.optStepType_Click(i); }); });
+                [this, i] { Run([&] { model_.SetStepType(i); }); });
     g->addWidget(step, 0, 2, 3, 1);
     auto* seq = OptionGroup("Sequence", "optSequence", {"All chains per step", "Each chain to depth"}, optSequence_,
                             fraOP_);
     for (int i = 0; i < 2; ++i)
         connect(optSequence_[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
-                [this, i] { Run([&] { model_.optSequence_Click(i); }); });
+                [this, i] { Run([&] { model_.SetSequence(i); }); });
     chkBidirection_ = new QCheckBox("Bi-directional", seq);
     chkBidirection_->setObjectName("chkBidirection");
     chkBidirection_->hide();
-    connect(chkBidirection_, &QCheckBox::clicked, this, [this](bool on) { Run([&] { model_.chkBidirection_Click(on); }); });
+    connect(chkBidirection_, &QCheckBox::clicked, this, [this](bool on) { Run([&] { model_.SetBidirection(on); }); });
     seq->layout()->addWidget(chkBidirection_);
     g->addWidget(seq, 3, 2, 2, 1);
     return fraOP_;
@@ -220,22 +220,22 @@ QWidget* ContourDialog::BuildTool() {
     comboTool_ = new QComboBox(fraTool_);
     comboTool_->setObjectName("ComboTool");
     connect(comboTool_, &QComboBox::activated, this,
-            [this](int i) { Run([&] { model_.ComboTool_Click(S(comboTool_->itemText(i))); }); });
+            [this](int i) { Run([&] { model_.ChooseTool(S(comboTool_->itemText(i))); }); });
     g->addWidget(comboTool_, 0, 0, 1, 3);
-    txtTdia_ = Box("txtTdia", fraTool_, [this](const std::string& t) { model_.txttdia_Change(t); });
+    txtTdia_ = Box("txtTdia", fraTool_, [this](const std::string& t) { model_.SetToolDiameter(t); });
     g->addWidget(txtTdia_, 1, 0, 1, 2);
     butToolUnit_ = Button("in", "butToolUnit", fraTool_, [this] {
         Run([&] {
             ToolZeroWindow w(settings_, box_, this);
             w.exec();
-            model_.butToolUnit_Closed();
+            model_.ReloadToolUnit();
         });
     });
     labToolunit_ = new QLabel(fraTool_);
     labToolunit_->setObjectName("labToolunit");
     g->addWidget(butToolUnit_, 1, 2);
     g->addWidget(labToolunit_, 1, 3);
-    txtToolDesc_ = Box("txtToolDesc", fraTool_, [this](const std::string& t) { model_.txtToolDesc_Change(t); });
+    txtToolDesc_ = Box("txtToolDesc", fraTool_, [this](const std::string& t) { model_.SetToolDescription(t); });
     g->addWidget(new QLabel("Desc", fraTool_), 2, 0);
     g->addWidget(txtToolDesc_, 2, 1, 1, 4);
     const char* captions[3] = {"Speed", "Feed", "Plunge"};
@@ -245,11 +245,11 @@ QWidget* ContourDialog::BuildTool() {
     for (int i = 0; i < 3; ++i) {
         const auto w = static_cast<ToolValue>(i);
         g->addWidget(new QLabel(captions[i], fraTool_), 3 + i, 0);
-        auto* box = Box(names[i][0], fraTool_, [this, w](const std::string& t) { model_.ValueChange(w, t); });
+        auto* box = Box(names[i][0], fraTool_, [this, w](const std::string& t) { model_.SetToolValue(w, t); });
         g->addWidget(box, 3 + i, 1);
-        auto* dec = Button("--", names[i][1], fraTool_, [this, w] { Run([&] { model_.butStep_Click(w, false); }); });
-        auto* inc = Button("+", names[i][2], fraTool_, [this, w] { Run([&] { model_.butStep_Click(w, true); }); });
-        auto* calc = Button("Calc", names[i][3], fraTool_, [this, w] { Run([&] { model_.butCalc_Click(w); }); });
+        auto* dec = Button("--", names[i][1], fraTool_, [this, w] { Run([&] { model_.StepToolValue(w, false); }); });
+        auto* inc = Button("+", names[i][2], fraTool_, [this, w] { Run([&] { model_.StepToolValue(w, true); }); });
+        auto* calc = Button("Calc", names[i][3], fraTool_, [this, w] { Run([&] { model_.RecalculateToolValue(w); }); });
         for (QPushButton* b : {dec, inc, calc}) b->setMaximumWidth(44);
         g->addWidget(dec, 3 + i, 2);
         g->addWidget(inc, 3 + i, 3);
@@ -277,8 +277,8 @@ QWidget* ContourDialog::BuildGeometry() {
     frame2_->setObjectName("Frame2");
     for (int i = 0; i < 2; ++i)
         connect(optGeomSrc_[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
-                [this, i] { Run([&] { model_.optGeomSrc_Click(i); }); });
-    butReload_ = Button("Reload Source", "butRELOAD", frame2_, [this] { Run([&] { model_.butRELOAD_Click(); }); });
+                [this, i] { Run([&] { model_.SetGeometrySource(i); }); });
+    butReload_ = Button("Reload Source", "butRELOAD", frame2_, [this] { Run([&] { model_.ReloadGeometry(); }); });
     frame2_->layout()->addWidget(butReload_);
     return frame2_;
 }
@@ -293,12 +293,12 @@ QWidget* ContourDialog::BuildSelect() {
     for (const auto& [index, caption] : buttons) {
         const std::string name = "butCLselect_" + std::to_string(index);
         auto* b = Button(caption, name.c_str(), fraSelect_,
-                         [this, i = index] { Run([&] { model_.butCLselect_Click(i); }); });
+                         [this, i = index] { Run([&] { model_.SelectChains(i); }); });
         g->addWidget(b, col / 4, col % 4);
         ++col;
     }
     butLock_ = Button("Move Current Selection to Local Shape", "butCLlockselection", fraSelect_,
-                      [this] { Run([&] { model_.butCLlockselection_Click(); }); });
+                      [this] { Run([&] { model_.LockSelection(); }); });
     g->addWidget(butLock_, 2, 0, 1, 4);
     return fraSelect_;
 }
@@ -314,7 +314,7 @@ QWidget* ContourDialog::BuildFeatures() {
         auto* b = new QRadioButton(captions[i], fraFeature_);
         b->setObjectName(Q("optFeatSel_" + std::to_string(i)));
         group->addButton(b);
-        connect(b, &QRadioButton::clicked, this, [this, i] { Run([&] { model_.optFeatSel_Click(i); }); });
+        connect(b, &QRadioButton::clicked, this, [this, i] { Run([&] { model_.ShowFeaturePage(i); }); });
         row->addWidget(b);
         optFeatSel_[static_cast<std::size_t>(i)] = b;
     }
@@ -326,13 +326,13 @@ QWidget* ContourDialog::BuildFeatures() {
     auto* rg = new QGridLayout(ramp);
     chkRamp_ = new QCheckBox(ramp);
     chkRamp_->setObjectName("chkCLactiveramp");
-    connect(chkRamp_, &QCheckBox::clicked, this, [this](bool on) { Run([&] { model_.chkCLactiveramp_Click(on); }); });
+    connect(chkRamp_, &QCheckBox::clicked, this, [this](bool on) { Run([&] { model_.EnableRamp(on); }); });
     rg->addWidget(chkRamp_, 0, 0);
     rg->addWidget(new QLabel("Ramp Distance", ramp), 0, 1);
-    txtRampDist_ = Box("txtCLrampdist", ramp, [this](const std::string& t) { model_.txtCLrampdist_Change(t); });
+    txtRampDist_ = Box("txtCLrampdist", ramp, [this](const std::string& t) { model_.SetRampDistance(t); });
     rg->addWidget(txtRampDist_, 0, 2);
     rg->addWidget(new QLabel("Length of shortest chain and maximum ramp distance is", ramp), 1, 0, 1, 3);
-    labMaxRamp_ = new ClickLabel("0.0", ramp, [this] { Run([&] { model_.labCLMaxRampDist_Click(); }); });
+    labMaxRamp_ = new ClickLabel("0.0", ramp, [this] { Run([&] { model_.UseMaxRampDistance(); }); });
     labMaxRamp_->setObjectName("labCLMaxRampDist");
     rg->addWidget(labMaxRamp_, 1, 3);
     labRampAng_ = new QLabel(ramp);
@@ -362,17 +362,17 @@ QWidget* ContourDialog::BuildFeatures() {
                                  "Type", "optCLoffside", {"Outside", "Inside"}, optOffside_);
     auto* pocket = allowancePage("picPocket", "chkCLactivepocket", "txtCLpocketallow", chkPocket_, txtPocketAllow_,
                                  "Direction", "optCLpocketdir", {"In to Out", "Out to In"}, optPocketdir_);
-    connect(chkOffset_, &QCheckBox::clicked, this, [this](bool on) { Run([&] { model_.chkCLactiveoffset_Click(on); }); });
-    connect(chkPocket_, &QCheckBox::clicked, this, [this](bool on) { Run([&] { model_.chkCLactivepocket_Click(on); }); });
+    connect(chkOffset_, &QCheckBox::clicked, this, [this](bool on) { Run([&] { model_.EnableOffset(on); }); });
+    connect(chkPocket_, &QCheckBox::clicked, this, [this](bool on) { Run([&] { model_.EnablePocket(on); }); });
     connect(txtOffsetAllow_, &QLineEdit::textEdited, this,
-            [this](const QString& t) { Run([&] { model_.txtCLoffsetallow_Change(S(t)); }); });
+            [this](const QString& t) { Run([&] { model_.SetOffsetAllowance(S(t)); }); });
     connect(txtPocketAllow_, &QLineEdit::textEdited, this,
-            [this](const QString& t) { Run([&] { model_.txtCLpocketallow_Change(S(t)); }); });
+            [this](const QString& t) { Run([&] { model_.SetPocketAllowance(S(t)); }); });
     for (int i = 0; i < 2; ++i) {
         connect(optOffside_[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
-                [this, i] { Run([&] { model_.optCLoffside_Click(i); }); });
+                [this, i] { Run([&] { model_.SetOffsetSide(i); }); });
         connect(optPocketdir_[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
-                [this, i] { Run([&] { model_.optCLpocketdir_Click(i); }); });
+                [this, i] { Run([&] { model_.SetPocketDirection(i); }); });
     }
     pages_ = {ramp, tabs, offset, pocket};
     for (QWidget* p : pages_) v->addWidget(p);
@@ -385,12 +385,12 @@ QWidget* ContourDialog::BuildTabs(QWidget* parent) {
     auto* g = new QGridLayout(tabs);
     chkTabs_ = new QCheckBox(tabs);
     chkTabs_->setObjectName("chkCLactivetabs");
-    connect(chkTabs_, &QCheckBox::clicked, this, [this](bool on) { Run([&] { model_.chkCLactivetabs_Click(on); }); });
+    connect(chkTabs_, &QCheckBox::clicked, this, [this](bool on) { Run([&] { model_.EnableTabs(on); }); });
     g->addWidget(chkTabs_, 0, 0);
     const char* captions[3] = {"Nr. of Tabs", "Tab Top  Len", "Tab Height"};
-    txtNrTabs_ = Box("txtCLnrtabs", tabs, [this](const std::string& t) { model_.txtCLnrtabs_Change(t); });
-    txtTabLen_ = Box("txtCLtablen", tabs, [this](const std::string& t) { model_.txtCLtablen_Change(t); });
-    txtTabHeight_ = Box("txtCLtabheight", tabs, [this](const std::string& t) { model_.txtCLtabheight_Change(t); });
+    txtNrTabs_ = Box("txtCLnrtabs", tabs, [this](const std::string& t) { model_.SetTabCount(t); });
+    txtTabLen_ = Box("txtCLtablen", tabs, [this](const std::string& t) { model_.SetTabLength(t); });
+    txtTabHeight_ = Box("txtCLtabheight", tabs, [this](const std::string& t) { model_.SetTabHeight(t); });
     QLineEdit* boxes[3] = {txtNrTabs_, txtTabLen_, txtTabHeight_};
     for (int i = 0; i < 3; ++i) {
         auto* label = new QLabel(captions[i], tabs);
@@ -402,7 +402,7 @@ QWidget* ContourDialog::BuildTabs(QWidget* parent) {
     tabsPosition_->setObjectName("tabsposition");
     auto* pg = new QGridLayout(tabsPosition_);
     pg->addWidget(Button("Reset All", "butTabPosReset", tabsPosition_,
-                         [this] { Run([&] { model_.butTabPosReset_Click(); }); }),
+                         [this] { Run([&] { model_.ResetTabPositions(); }); }),
                   0, 0, 1, 2);
     // The move arrows act with the modifier keys held at the press.
     auto arrows = [&](const char* name, int row, std::function<void(int, bool)> act) {
@@ -418,22 +418,22 @@ QWidget* ContourDialog::BuildTabs(QWidget* parent) {
     };
     pg->addWidget(new QLabel("Global", tabsPosition_), 1, 0);
     arrows("tabglobalpos", 1, [this](int shift, bool up) {
-        model_.tabglobalpos_MouseDown(1, shift);
-        model_.tabglobalpos_Click(up);
+        model_.SetAllTabsStep(1, shift);
+        model_.ShiftAllTabs(up);
     });
     pg->addWidget(new QLabel("Local", tabsPosition_), 2, 0);
     pg->addWidget(new QLabel("ChainNr", tabsPosition_), 3, 0);
     tabLocalGrp_ = new QSpinBox(tabsPosition_);
     tabLocalGrp_->setObjectName("tablocalgrp");
     connect(tabLocalGrp_, &QSpinBox::valueChanged, this, [this](int v) {
-        if (v != model_.st.tabChain) Run([&] { model_.tablocalgrp_Change(v); });
+        if (v != model_.st.tabChain) Run([&] { model_.SelectTabChain(v); });
     });
     pg->addWidget(tabLocalGrp_, 3, 1);
     pg->addWidget(new QLabel("Tab Nr.", tabsPosition_), 4, 0);
     tabLocalTab_ = new QSpinBox(tabsPosition_);
     tabLocalTab_->setObjectName("tablocaltab");
     connect(tabLocalTab_, &QSpinBox::valueChanged, this, [this](int v) {
-        if (v != model_.st.tabTab) Run([&] { model_.tablocaltab_Change(v); });
+        if (v != model_.st.tabTab) Run([&] { model_.SelectTab(v); });
     });
     pg->addWidget(tabLocalTab_, 4, 1);
     for (int i = 0; i < 2; ++i) {
@@ -445,8 +445,8 @@ QWidget* ContourDialog::BuildTabs(QWidget* parent) {
     tabPos_ = new QLabel(tabsPosition_);
     pg->addWidget(tabPos_, 5, 1);
     arrows("tablocalpos", 5, [this](int shift, bool up) {
-        model_.tablocalpos_MouseDown(1, shift);
-        model_.tablocalpos_Click(up);
+        model_.SetTabStep(1, shift);
+        model_.ShiftTab(up);
     });
     g->addWidget(tabsPosition_, 3, 0, 1, 3);
     return tabs;
@@ -462,7 +462,7 @@ QWidget* ContourDialog::BuildRight() {
         {"Axis", "butCLaxis", ContourView::Axis}};
     for (const auto& [caption, name, which] : views)
         row->addWidget(Button(caption, name, right, [this, w = which] {
-            Run([&] { model_.butCLview_Click(w); });
+            Run([&] { model_.ToggleView(w); });
             preview_->update();
         }));
     row->addStretch(1);
@@ -474,13 +474,13 @@ QWidget* ContourDialog::BuildRight() {
         PlotCLChain(gl, PathShape, TabGrp);
     };
     preview_->mouseDown = [this](int b, int s, double x, double y) {
-        Run([&] { model_.PlotCL_MouseDown(b, s, x, y, *preview_); });
+        Run([&] { model_.PressButton(b, s, x, y, *preview_); });
     };
     preview_->mouseMove = [this](int b, int s, double x, double y) {
-        RunCommand([&] { model_.PlotCL_MouseMove(b, s, x, y, preview_->width(), preview_->height()); });
+        RunCommand([&] { model_.MovePointer(b, s, x, y, preview_->width(), preview_->height()); });
     };
-    preview_->mouseUp = [this](int b, int s, double x, double y) { Run([&] { model_.PlotCL_MouseUp(b, s, x, y); }); };
-    preview_->doubleClick = [this] { model_.PlotCL_DblClick(); };
+    preview_->mouseUp = [this](int b, int s, double x, double y) { Run([&] { model_.ReleaseButton(b, s, x, y); }); };
+    preview_->doubleClick = [this] { model_.EnableAutoScale(); };
     v->addWidget(preview_, 1);
     msgPath_ = new QLabel(right);
     msgPath_->setObjectName("MsgPath");

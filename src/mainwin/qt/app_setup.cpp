@@ -53,7 +53,7 @@ std::unique_ptr<MainWindow> StartMorv(const AppPaths& paths, ISettingsStore& set
         env.plotter = w->View();
         env.rebuild = &rebuild;
         env.adjCaption = [w] { w->AdjCaption(); };
-        env.repaint = [w] { w->Timer2_Timer(); };
+        env.repaint = [w] { w->RepaintView(); };
         return ReadMorvFile(path, env).status == ProjectOpenResult::Loaded;
     });
     GridSpacing = ReadGridStep(settings);
@@ -63,7 +63,7 @@ std::unique_ptr<MainWindow> StartMorv(const AppPaths& paths, ISettingsStore& set
     QApplication::processEvents();
     window->CheckViewContext();
     window->ShapePanel()->Logic().SetButCol();
-    window->ShapePanel()->Logic().Timer1_Timer();
+    window->ShapePanel()->Logic().RunShapeProgram();
     const StartupPlan plan = PlanStartupOpen(CommandLinePath(options.args), settings, options.shiftDown,
                                              [](const std::string& p) {
                                                  std::error_code ec;

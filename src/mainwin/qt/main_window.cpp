@@ -121,7 +121,7 @@ MainWindow::MainWindow(ISettingsStore& settings, IMessageBox& box, QWidget* pare
     pathQueue_ = std::make_unique<PathQueue>(*this, settings_, box_);
     BuildPathPage();
     constraintPage_ = new ConstraintPage(settings_, ToolLib, box_, PageArea(pgConstraint));
-    constraintPage_->SetRenderHook([this] { Timer2_Timer(); });
+    constraintPage_->SetRenderHook([this] { RepaintView(); });
     static_cast<QVBoxLayout*>(PageArea(pgConstraint)->layout())->addWidget(constraintPage_);
     connect(tabMode_, &QTabWidget::currentChanged, this, [this](int index) {
         const int previous = currentTab_;
@@ -233,8 +233,8 @@ void MainWindow::tbMain_ButtonClick(const std::string& key, bool checked) {
     MORV_TRACE("tbMain_ButtonClick");
     RunCommand([&] {
         if (key == "new") return NewProject();
-        if (key == "open") return pathQueue_->Output().m_open_Click();
-        if (key == "save") return static_cast<void>(pathQueue_->Output().m_save_Click());
+        if (key == "open") return pathQueue_->Output().OpenProject();
+        if (key == "save") return static_cast<void>(pathQueue_->Output().SaveProject());
         if (key == "wiz") return m_wiz_Click();
         if (key == "undo") return PopUndo();
         if (key == "head") ViewHead = checked;
@@ -269,7 +269,9 @@ bool MainWindow::Flashing() const { return captionFlash_->Active() || statusFlas
 void MainWindow::SetFlashTimers(ITimers& timers) {
     captionFlash_->SetTimers(timers);
     statusFlash_->SetTimers(timers);
-}void MainWindow::Timer2_Timer() { view_->repaint(); }
+}
+
+void MainWindow::RepaintView() { view_->repaint(); }
 
 void MainWindow::NewProject() {
     MORV_TRACE("m_new_Click");
@@ -286,14 +288,14 @@ void MainWindow::NewProject() {
         // The emptied queue and panel hide every slot: before the Shape page
         // shows its current slot again.
         opPanel_->ClearHidePanel();
-        pathQueue_->Queue().listMQ_Click();
+        pathQueue_->Queue().ShowHighlighted();
         shapePage_->Logic().AfterNew();
     });
 }
 
 void MainWindow::SelectShapeSource(int index) {
     MORV_TRACE("optsource_Click");
-    shapePage_->Logic().optsource_Click(index == 1 ? ssCAD : ssSDL);
+    shapePage_->Logic().ChooseSource(index == 1 ? ssCAD : ssSDL);
 }
 
 void MainWindow::OpenProjectFile(const std::string& path) {
@@ -303,7 +305,7 @@ void MainWindow::OpenProjectFile(const std::string& path) {
             if (projectOpener_(path)) {
                 // The list's rebuild highlighted its last line: that entry is
                 // shown, then the Shape page takes the project's slot.
-                if (MQList.index >= 0) pathQueue_->Queue().listMQ_Click();
+                if (MQList.index >= 0) pathQueue_->Queue().ShowHighlighted();
                 shapePage_->Logic().AfterProjectOpen();
             }
             pathQueue_->ShowQueueList();
@@ -422,7 +424,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
         if (ProjectChanged) {
             const int a = box_.Show("Are you sure you would like to exit without saving?", "Unsaved work",
                                     mb::YesNo | mb::Question | mb::DefaultButton2);
-            Timer2_Timer();
+            RepaintView();
             if (a != mb::Yes) {
                 close = false;
                 return;

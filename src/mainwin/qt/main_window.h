@@ -85,7 +85,7 @@ public:
     void SetFlashTimers(ITimers& timers);    // The caption for the open project (its path, marked while unsaved).
     void AdjCaption();
     // Repaints the main view now.
-    void Timer2_Timer();
+    void RepaintView();
 
     // What ProcessCAD needs to draw a slot in this window's view and show
     // its outcome in the status bar.

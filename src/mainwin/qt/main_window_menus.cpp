@@ -105,16 +105,16 @@ void MainWindow::BuildMenus() {
         a->setObjectName(name);
         connect(a, &QAction::triggered, this, [this, f = std::move(f)] {
             f();
-            Timer2_Timer();
+            RepaintView();
         });
         menus_[name] = a;
         return a;
     };
     top("&File", "m_file");
     item("&New", "m_new", [this] { NewProject(); });
-    item("&Open..", "m_open", [this] { pathQueue_->Output().m_open_Click(); });
-    item("&Save", "m_save", [this] { pathQueue_->Output().m_save_Click(); });
-    item("Save &As...", "m_saveas", [this] { pathQueue_->Output().m_saveas_Click(); });
+    item("&Open..", "m_open", [this] { pathQueue_->Output().OpenProject(); });
+    item("&Save", "m_save", [this] { pathQueue_->Output().SaveProject(); });
+    item("Save &As...", "m_saveas", [this] { pathQueue_->Output().SaveProjectAs(); });
     menu->addSeparator()->setObjectName("m_sep1");
     item("&Export DXF...", "m_exportdxf", [this] { m_exportdxf_Click(); });
     menu->addSeparator()->setObjectName("m_sep1a");
@@ -210,8 +210,8 @@ void MainWindow::m_wiz_Click() {
             return;
         services_->wizardWindow();
         if (!ViewHead) buttons_["head"]->setChecked(false);
-        shape.txtCAD_KeyUp(0, 0);
-        Timer2_Timer();
+        shape.ShapeTextKeyUp(0, 0);
+        RepaintView();
     });
 }
 
@@ -223,7 +223,7 @@ void MainWindow::m_shape_Click() {
 void MainWindow::m_tool_Click() {
     MORV_TRACE("m_tool_Click");
     ToolTableWindow w(ToolLib, box_, this);
-    w.SetRenderHook([this] { Timer2_Timer(); });
+    w.SetRenderHook([this] { RepaintView(); });
     w.exec();
 }
 
@@ -231,7 +231,7 @@ void MainWindow::m_mat_Click() {
     MORV_TRACE("m_mat_Click");
     MaterialWindow w(settings_, box_, this);
     w.exec();
-    Timer2_Timer();
+    RepaintView();
     // The "Constraint" page shows the changed material names.
     if (tabMode_->currentIndex() == pgConstraint) tabMode_Click(pgConstraint);
 }
@@ -267,7 +267,7 @@ void MainWindow::m_tutorial_Click() {
 
 void MainWindow::m_website_Click() { services_->shell.LaunchURL(kWebsite); }
 void MainWindow::m_webhelp_Click() { services_->shell.LaunchURL(kWebHelp); }
-void MainWindow::m_Update_Click() { services_->updates.m_Update_Click(); }
+void MainWindow::m_Update_Click() { services_->updates.CheckForUpdate(); }
 
 std::string MainWindow::PopupTextOf(QWidget* w) {
     // The control's own text, or that of the named control it is part of;

@@ -54,9 +54,9 @@ void MainWindow::BuildPathPage() {
     opPanel_->AddQueueFrame(pathQueue_->Frame());
 
     OpPanelWidget::Hooks& h = opPanel_->hooks;
-    h.add = [this](const QueuePanel& values) { return pathQueue_->Queue().butAdd2Q_Click(values); };
-    h.cancel = [this] { pathQueue_->Queue().butCanOP_Click(); };
-    h.showEntry = [this] { pathQueue_->Queue().listMQ_Click(); };
+    h.add = [this](const QueuePanel& values) { return pathQueue_->Queue().AddToQueue(values); };
+    h.cancel = [this] { pathQueue_->Queue().CancelOperation(); };
+    h.showEntry = [this] { pathQueue_->Queue().ShowHighlighted(); };
     h.clearQueueHighlight = [this] { pathQueue_->Queue().SetHighlight(-1); };
     h.rebuildIndicators = [this] { view_->RebuildIndicators(); };
     h.flashCaption = [this] { FlashCaption(); };
@@ -110,14 +110,14 @@ void MainWindow::tabMode_Click(int previous) {
                 DXFMode = 0;
                 morv::UpdateGroupShape(CurSlot);
             }
-            shape.optrange_Click(0);
+            shape.SetRange(0);
             tabHeadState_ = buttons_["head"]->isChecked() ? 1 : 0;
             tabClineState_ = buttons_["cline"]->isChecked() ? 1 : 0;
             const CadHooks hooks = ShapeHooks();
             RebuildSlotGroups(CurSlot, [&](int slot) {
                 ProcessCAD(ShapeSlots[static_cast<std::size_t>(slot)].sdltext, slot, hooks);
             });
-            shape.Timer1_Timer();
+            shape.RunShapeProgram();
         }
 
         const PageControls c = PageControlsOf(page);
@@ -141,7 +141,7 @@ void MainWindow::tabMode_Click(int previous) {
             const PathSlots choice = ChoosePathSlots(ShapeSlots, CurSlot);
             const int fixes = RevalidateQueue(
                 MQ, MQList, choice, ShapeSlots,
-                [](int op, int tool) { return ToolOpValid(ToolLib, op, tool); }, box_, [this] { Timer2_Timer(); });
+                [](int op, int tool) { return ToolOpValid(ToolLib, op, tool); }, box_, [this] { RepaintView(); });
             if (fixes > 0) {
                 AdjCaption();
                 pathQueue_->Queue().RebuildKeepMode();
@@ -150,14 +150,14 @@ void MainWindow::tabMode_Click(int previous) {
             pathQueue_->Queue().SetHighlight(-1);
             opPanel_->SetSlotOptions(choice.enabled, choice.chosen);
         } else if (page == pgConstraint) {
-            shapePage_->Logic().Timer1_Timer();
+            shapePage_->Logic().RunShapeProgram();
             constraintPage_->LoadPage();
         } else {
             for (int i = 0; i < kUserSlotCount; ++i) {
                 ShapeSlot& s = ShapeSlots[static_cast<std::size_t>(i)];
                 s.display = s.tabdisp;
             }
-            shapePage_->Logic().Timer1_Timer();
+            shapePage_->Logic().RunShapeProgram();
         }
         // The status bar speaks of the shape being built: the Shape page
         // writes it again when it shows, no other page keeps it.

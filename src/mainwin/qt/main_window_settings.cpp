@@ -27,7 +27,7 @@ void MainWindow::m_settings_Click() {
     hooks.startSdlTimer = [this] { shapePage_->EnableTimer(true); };
     SettingsDialog dialog(settings_, box_, colorChooser_ ? *colorChooser_ : qtColours, std::move(hooks), this);
     dialog.exec();
-    Timer2_Timer();
+    RepaintView();
 }
 
 }  // namespace morv

@@ -46,7 +46,7 @@ void PathQueue::ShowShape(int slot, int mode) {
     w_.View()->Draw([&](IGlSink& gl) { RunCommand([&] { morv::ShowShape(slot, mode, panel_.op, settings_, gl); }); });
 }
 
-void PathQueue::RenderMain() { w_.Timer2_Timer(); }
+void PathQueue::RenderMain() { w_.RepaintView(); }
 void PathQueue::ClearSlotChoice() {
     if (clearSlotChoice) clearSlotChoice();
 }
@@ -69,7 +69,7 @@ int PathQueue::ChooseDupSlot() {
     return window.Choose();
 }
 
-void PathQueue::Repaint() { w_.Timer2_Timer(); }
+void PathQueue::Repaint() { w_.RepaintView(); }
 void PathQueue::RebuildIndicators() { w_.View()->RebuildIndicators(); }
 
 // The main view draws nothing while the back plot, with its own OpenGL

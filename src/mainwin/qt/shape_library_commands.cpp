@@ -38,9 +38,9 @@ void OpenShapeLibrary(MainWindow& w) {
     };
     access.setText = [page](const std::string& text) {
         page->SetShapeText(text);
-        page->Logic().txtCAD_Click();
+        page->Logic().RestartRunTimer();
     };
-    access.repaint = [&w] { w.Timer2_Timer(); };
+    access.repaint = [&w] { w.RepaintView(); };
     ShapeLibraryDialog dialog(ShapeLib, Box(w), access, &w);
     dialog.exec();
 }

@@ -139,13 +139,13 @@ ShapePage::ShapePage(MainWindow& window, IMessageBox& box, QWidget* parent) : QW
     // A drawing named on the command line opens into the current slot as
     // a drawing.
     window_.SetDrawingOpener([this](const std::string& path) {
-        if (ShapeSlots[static_cast<std::size_t>(CurSlot)].source != ssCAD) logic_->optsource_Click(ssCAD);
+        if (ShapeSlots[static_cast<std::size_t>(CurSlot)].source != ssCAD) logic_->ChooseSource(ssCAD);
         drawing_->OpenFile(path);
     });
 
-    connect(&timer1_, &QTimer::timeout, this, [this] { logic_->Timer1_Timer(); });
-    connect(txtCAD_, &ShapeTextEdit::keyReleased, this, [this](int k, int s) { logic_->txtCAD_KeyUp(k, s); });
-    connect(txtCAD_, &ShapeTextEdit::clicked, this, [this] { logic_->txtCAD_Click(); });
+    connect(&timer1_, &QTimer::timeout, this, [this] { logic_->RunShapeProgram(); });
+    connect(txtCAD_, &ShapeTextEdit::keyReleased, this, [this](int k, int s) { logic_->ShapeTextKeyUp(k, s); });
+    connect(txtCAD_, &ShapeTextEdit::clicked, this, [this] { logic_->RestartRunTimer(); });
 
     // The parser lets the window's events run between its steps, so Esc
     // can stop a long expansion; it fills the trace window while it shows.
@@ -188,7 +188,7 @@ QWidget* ShapePage::BuildSlotColumn() {
     auto* label = new QLabel("Source  : ", col);
     label->setObjectName("Label30");
     auto* sources = new QWidget(col);
-    AddOptions(sources, "optsource", {"SDL", "CAD"}, optsource_.data(), 0, [this](int i) { logic_->optsource_Click(i); });
+    AddOptions(sources, "optsource", {"SDL", "CAD"}, optsource_.data(), 0, [this](int i) { logic_->ChooseSource(i); });
     grid->addWidget(label, 0, 0, 1, 2);
     grid->addWidget(sources, 1, 0, 1, 2);
     for (int i = 0; i < kUserSlotCount; ++i) {
@@ -203,8 +203,8 @@ QWidget* ShapePage::BuildSlotColumn() {
         grid->addWidget(disp, i + 2, 1);
         butSelShape_[static_cast<std::size_t>(i)] = sel;
         butDispShape_[static_cast<std::size_t>(i)] = disp;
-        connect(sel, &QPushButton::clicked, this, [this, i] { logic_->butSelShape_Click(i); });
-        connect(disp, &QPushButton::clicked, this, [this, i] { logic_->butDispShape_Click(i); });
+        connect(sel, &QPushButton::clicked, this, [this, i] { logic_->SelectSlot(i); });
+        connect(disp, &QPushButton::clicked, this, [this, i] { logic_->ToggleSlotDisplay(i); });
     }
     grid->setRowStretch(kUserSlotCount + 2, 1);
     return col;
@@ -219,18 +219,18 @@ QWidget* ShapePage::BuildSdlPanel() {
     fraType_ = new QGroupBox(panel);
     fraType_->setObjectName("fraType");
     AddOptions(fraType_, "optrange", {"Full", "Caret", "Line"}, optrange_.data(), 4,
-               [this](int i) { logic_->optrange_Click(i); });
+               [this](int i) { logic_->SetRange(i); });
     auto* mode = new QGroupBox(panel);
     mode->setObjectName("fraMode");
     AddOptions(mode, "optprocess", {"Auto", "Man"}, optprocess_.data(), 4,
-               [this](int i) { logic_->optprocess_Click(i); });
+               [this](int i) { logic_->SetProcessMode(i); });
     butDraw_ = new QPushButton("Draw!", panel);
     butDraw_->setObjectName("butDraw");
     butDraw_->setEnabled(false);
-    connect(butDraw_, &QPushButton::clicked, this, [this] { logic_->butDraw_Click(); });
+    connect(butDraw_, &QPushButton::clicked, this, [this] { logic_->ScheduleRun(); });
     butFormat_ = new QPushButton("Format", panel);
     butFormat_->setObjectName("butFormat");
-    connect(butFormat_, &QPushButton::clicked, this, [this] { logic_->butFormat_Click(); });
+    connect(butFormat_, &QPushButton::clicked, this, [this] { logic_->FormatText(); });
     row->addWidget(fraType_);
     row->addWidget(mode);
     row->addWidget(butDraw_);
@@ -290,7 +290,7 @@ QFrame* ShapePage::BuildHelpPane(int first, int last, const char* button, int ot
 bool ShapePage::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::MouseButtonRelease && watched->property("labHelp").isValid()) {
         const int index = watched->property("labHelp").toInt();
-        RunCommand([&] { window_.Help().labHelp_Click(index); });
+        RunCommand([&] { window_.Help().ShowCommandHelp(index); });
         return true;
     }
     return QWidget::eventFilter(watched, e);

@@ -39,12 +39,12 @@ bool ViewKeyFilter::eventFilter(QObject* watched, QEvent* event) {
     if (watched == view_ && event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
         MainViewNavigator& nav = view_->Navigator();
-        keys_->PlotOGL_KeyDown(ClassicKeyCode(k->key()), ClassicShift(k->modifiers()), nav.PickEnabled,
+        keys_->HandleKey(ClassicKeyCode(k->key()), ClassicShift(k->modifiers()), nav.PickEnabled,
                                {nav.CursorIdLast, nav.CursorIdFirst});
         return false;
     }
     if (watched == txtGRID_ && event->type() == QEvent::MouseButtonDblClick) {
-        keys_->txtGRID_DblClick();
+        keys_->AskGridStep();
         return true;
     }
     return false;

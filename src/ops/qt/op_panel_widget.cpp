@@ -179,19 +179,36 @@ QWidget* OpPanelWidget::BuildOpFrame(QWidget* parent) {
     fraOP_ = new QGroupBox(parent);
     fraOP_->setObjectName("fraOP");
     auto* h = new QHBoxLayout(fraOP_);
+    h->addLayout(BuildInputs(fraOP_));
+    auto* area = new QVBoxLayout;
+    // A braced list is evaluated in order: the frames are made top to bottom.
+    for (QWidget* frame : {BuildApproachFrame(fraOP_), BuildSequenceFrame(fraOP_), BuildScaleFrame(fraOP_),
+                           BuildOffsetFrame(fraOP_)})
+        area->addWidget(frame);
+    area->addStretch();
+    h->addLayout(area);
+    return fraOP_;
+}
+
+QGridLayout* OpPanelWidget::BuildInputs(QWidget* frame) {
     auto* inputs = new QGridLayout;
     for (int i = 0; i < 5; ++i) {
-        auto* l = new QLabel(fraOP_);
+        auto* l = new QLabel(frame);
         l->setObjectName(QString("labopinput_%1").arg(i));
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         static const char* names[5] = {"txtopinput_0", "txtopinput_1", "txtopinput_2", "txtopinput_3", "txtopinput_4"};
-        auto* e = Box(names[i], fraOP_, [this, i](const std::string& t) { panel_.txtopinput_Change(i, t); });
+        auto* e = Box(names[i], frame, [this, i](const std::string& t) { panel_.SetOperationValue(i, t); });
         inputs->addWidget(l, i, 0);
         inputs->addWidget(e, i, 1);
         labopinput_[static_cast<std::size_t>(i)] = l;
         txtopinput_[static_cast<std::size_t>(i)] = e;
     }
-    picMilltype_ = new QWidget(fraOP_);
+    inputs->addWidget(BuildMillTypeRow(frame), 5, 0, 1, 2);
+    return inputs;
+}
+
+QWidget* OpPanelWidget::BuildMillTypeRow(QWidget* parent) {
+    picMilltype_ = new QWidget(parent);
     picMilltype_->setObjectName("picMilltypecontainer");
     auto* mt = new QHBoxLayout(picMilltype_);
     mt->setContentsMargins(0, 0, 0, 0);
@@ -203,31 +220,33 @@ QWidget* OpPanelWidget::BuildOpFrame(QWidget* parent) {
     mt->addWidget(mtGroup);
     for (int i = 0; i < 2; ++i) {
         connect(optMillingtype_[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
-                [this, i] { Run("optMillingtype_Click", [&] { panel_.optMillingtype_Click(i); }); });
+                [this, i] { Run("optMillingtype_Click", [&] { panel_.SetMillType(i); }); });
     }
-    inputs->addWidget(picMilltype_, 5, 0, 1, 2);
-    h->addLayout(inputs);
+    return picMilltype_;
+}
 
-    auto* area = new QVBoxLayout;
-    // Precision approach.
-    fraPA_ = new QGroupBox("Precision Approach", fraOP_);
+QGroupBox* OpPanelWidget::BuildApproachFrame(QWidget* parent) {
+    fraPA_ = new QGroupBox("Precision Approach", parent);
     fraPA_->setObjectName("fraPA");
     auto* pa = new QGridLayout(fraPA_);
     chkPAenable_ = new QCheckBox("Enable", fraPA_);
     chkPAenable_->setObjectName("chkPAenable");
     connect(chkPAenable_, &QCheckBox::toggled, this,
-            [this](bool on) { Run("chkPAenable_Click", [&] { panel_.chkPAenable_Click(on); }); });
+            [this](bool on) { Run("chkPAenable_Click", [&] { panel_.EnableApproach(on); }); });
     pa->addWidget(chkPAenable_, 0, 0, 1, 2);
     const char* paNames[3] = {"txtPA_0", "txtPA_1", "txtPA_2"};
     for (int i = 0; i < 3; ++i) {
         pa->addWidget(new QLabel(kPaCaptions[static_cast<std::size_t>(i)], fraPA_), i + 1, 0);
         txtPA_[static_cast<std::size_t>(i)] =
-            Box(paNames[i], fraPA_, [this, i](const std::string& t) { panel_.txtPA_Change(i, t); });
+            Box(paNames[i], fraPA_, [this, i](const std::string& t) { panel_.SetApproachValue(i, t); });
         pa->addWidget(txtPA_[static_cast<std::size_t>(i)], i + 1, 1);
     }
-    area->addWidget(fraPA_);
-    // Sequence: option 1 above option 0.
-    fraSequence_ = OptionGroup("Sequence", "optSequence", {"All seg. per step", "Each seg. to depth"}, optSequence_, fraOP_);
+    return fraPA_;
+}
+
+QGroupBox* OpPanelWidget::BuildSequenceFrame(QWidget* parent) {
+    // Option 1 above option 0.
+    fraSequence_ = OptionGroup("Sequence", "optSequence", {"All seg. per step", "Each seg. to depth"}, optSequence_, parent);
     fraSequence_->setObjectName("fraSequence");
     if (auto* l = static_cast<QVBoxLayout*>(fraSequence_->layout())) {
         l->removeWidget(optSequence_[0]);
@@ -237,9 +256,11 @@ QWidget* OpPanelWidget::BuildOpFrame(QWidget* parent) {
         connect(optSequence_[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
                 [this, i] { Run("optSequence_Click", [&] { panel_.sequence = i; }); });
     }
-    area->addWidget(fraSequence_);
-    // Scaling.
-    fraScale_ = new QGroupBox("Scaling", fraOP_);
+    return fraSequence_;
+}
+
+QGroupBox* OpPanelWidget::BuildScaleFrame(QWidget* parent) {
+    fraScale_ = new QGroupBox("Scaling", parent);
     fraScale_->setObjectName("fraScale");
     auto* sc = new QGridLayout(fraScale_);
     const char* scNames[4] = {"txtScale1", "txtScale2", "txtScale3", "txtScale4"};
@@ -250,10 +271,10 @@ QWidget* OpPanelWidget::BuildOpFrame(QWidget* parent) {
         sc->addWidget(txtScale_[static_cast<std::size_t>(i)], i, 1);
     }
     auto* reset = Button("Reset", "butScaleReset", fraScale_,
-                         [this] { Run("butScaleReset_Click", [&] { panel_.butScaleReset_Click(); }); });
+                         [this] { Run("butScaleReset_Click", [&] { panel_.ResetScale(); }); });
     auto* calc = Button("Calc", "butScaleCalc", fraScale_, [this] {
         Run("butScaleCalc_Click", [&] {
-            const ScaleCalcResult r = panel_.butScaleCalc_Click();
+            const ScaleCalcResult r = panel_.CalculateScale();
             for (int i = 0; i < r.flashes; ++i) {
                 msgPath_->setText(Q(panel_.boxes.MsgPath));
                 if (hooks.flashCaption) hooks.flashCaption();
@@ -265,48 +286,20 @@ QWidget* OpPanelWidget::BuildOpFrame(QWidget* parent) {
     chkScaleLockAspect_ = new QCheckBox("Lock Aspect", fraScale_);
     chkScaleLockAspect_->setObjectName("chkScaleLockAspect");
     connect(chkScaleLockAspect_, &QCheckBox::toggled, this,
-            [this](bool on) { Run("chkScaleLockAspect_Click", [&] { panel_.chkScaleLockAspect_Click(on); }); });
-    txtScale_[3] = Box(scNames[3], fraScale_, [this](const std::string& t) { panel_.txtScale4_Change(t); });
+            [this](bool on) { Run("chkScaleLockAspect_Click", [&] { panel_.LockScaleAspect(on); }); });
+    txtScale_[3] = Box(scNames[3], fraScale_, [this](const std::string& t) { panel_.SetSecondScaleRatio(t); });
     sc->addWidget(chkScaleLockAspect_, 4, 0);
     sc->addWidget(txtScale_[3], 4, 1);
-    area->addWidget(fraScale_);
-    // Offset compensation.
-    fraOff_ = new QGroupBox("Offset compensation", fraOP_);
+    return fraScale_;
+}
+
+QGroupBox* OpPanelWidget::BuildOffsetFrame(QWidget* parent) {
+    fraOff_ = new QGroupBox("Offset compensation", parent);
     fraOff_->setObjectName("fraOff");
     auto* off = new QGridLayout(fraOff_);
-    off->addWidget(new QLabel("Segment", fraOff_), 0, 0);
-    off->addWidget(Button("--", "butSegDn", fraOff_, [this] { Run("butSegDn_Click", [&] { panel_.butSegDn_Click(); }); }), 0, 1);
-    off->addWidget(Button("+", "butSegUp", fraOff_, [this] { Run("butSegUp_Click", [&] { panel_.butSegUp_Click(); }); }), 0, 2);
-    txtSeg_ = new QLineEdit(fraOff_);
-    txtSeg_->setObjectName("txtSeg");
-    txtSeg_->setEnabled(false);
-    txtSeg_->hide();
-    off->addWidget(txtSeg_, 0, 3);
-    for (auto* b : fraOff_->findChildren<QPushButton*>()) b->setMaximumWidth(32);
-    off->addWidget(new QLabel("Seg %", fraOff_), 1, 0);
-    // The percentage steps on mouse down; Shift with the left button steps by 1.
-    auto pctButton = [this](const char* caption, const char* name, bool up) {
-        auto* b = new QPushButton(caption, fraOff_);
-        b->setObjectName(name);
-        connect(b, &QPushButton::pressed, this, [this, up] {
-            const bool fine = (QApplication::keyboardModifiers() & Qt::ShiftModifier) &&
-                              (QApplication::mouseButtons() & Qt::LeftButton);
-            Run(up ? "butSegPctUp_MouseDown" : "butSegPctDn_MouseDown", [&] {
-                if (up) panel_.butSegPctUp_MouseDown(fine);
-                else panel_.butSegPctDn_MouseDown(fine);
-            });
-        });
-        return b;
-    };
-    for (auto* b : {pctButton("--", "butSegPctDn", false), pctButton("+", "butSegPctUp", true)}) {
-        b->setMaximumWidth(32);
-        off->addWidget(b, 1, b->objectName() == "butSegPctDn" ? 1 : 2);
-    }
-    txtSegPct_ = Box("txtSegPct", fraOff_, [this](const std::string& t) { panel_.txtSegPct_Change(t); });
-    txtSegPct_->setMinimumWidth(36);
-    off->addWidget(txtSegPct_, 1, 3);
+    AddLeadRows(off);
     off->addWidget(new QLabel("Stock to leave", fraOff_), 2, 0, 1, 3);
-    txtLeave_ = Box("txtLeave", fraOff_, [this](const std::string& t) { panel_.txtLeave_Change(t); });
+    txtLeave_ = Box("txtLeave", fraOff_, [this](const std::string& t) { panel_.SetStockLeave(t); });
     off->addWidget(txtLeave_, 2, 3);
     auto* strategy = OptionGroup("Strategy", "optStrategy", {"At Safe Z", "First/Last pass", "Every pass"}, optStrategy_, fraOff_);
     strategy->setObjectName("fraStrategy");
@@ -315,10 +308,43 @@ QWidget* OpPanelWidget::BuildOpFrame(QWidget* parent) {
                 [this, i] { Run("optStrategy_Click", [&] { panel_.strategy = i; }); });
     }
     off->addWidget(strategy, 3, 0, 1, 4);
-    area->addWidget(fraOff_);
-    area->addStretch();
-    h->addLayout(area);
-    return fraOP_;
+    return fraOff_;
+}
+
+void OpPanelWidget::AddLeadRows(QGridLayout* off) {
+    // The lead-in segment.
+    off->addWidget(new QLabel("Segment", fraOff_), 0, 0);
+    off->addWidget(Button("--", "butSegDn", fraOff_, [this] { Run("butSegDn_Click", [&] { panel_.PreviousLeadSegment(); }); }), 0, 1);
+    off->addWidget(Button("+", "butSegUp", fraOff_, [this] { Run("butSegUp_Click", [&] { panel_.NextLeadSegment(); }); }), 0, 2);
+    txtSeg_ = new QLineEdit(fraOff_);
+    txtSeg_->setObjectName("txtSeg");
+    txtSeg_->setEnabled(false);
+    txtSeg_->hide();
+    off->addWidget(txtSeg_, 0, 3);
+    for (auto* b : fraOff_->findChildren<QPushButton*>()) b->setMaximumWidth(32);
+    // Its percentage, which steps on mouse down; Shift with the left button
+    // steps by 1.
+    off->addWidget(new QLabel("Seg %", fraOff_), 1, 0);
+    auto pctButton = [this](const char* caption, const char* name, bool up) {
+        auto* b = new QPushButton(caption, fraOff_);
+        b->setObjectName(name);
+        connect(b, &QPushButton::pressed, this, [this, up] {
+            const bool fine = (QApplication::keyboardModifiers() & Qt::ShiftModifier) &&
+                              (QApplication::mouseButtons() & Qt::LeftButton);
+            Run(up ? "butSegPctUp_MouseDown" : "butSegPctDn_MouseDown", [&] {
+                if (up) panel_.LeadPercentUp(fine);
+                else panel_.LeadPercentDown(fine);
+            });
+        });
+        return b;
+    };
+    for (auto* b : {pctButton("--", "butSegPctDn", false), pctButton("+", "butSegPctUp", true)}) {
+        b->setMaximumWidth(32);
+        off->addWidget(b, 1, b->objectName() == "butSegPctDn" ? 1 : 2);
+    }
+    txtSegPct_ = Box("txtSegPct", fraOff_, [this](const std::string& t) { panel_.SetLeadPercent(t); });
+    txtSegPct_->setMinimumWidth(36);
+    off->addWidget(txtSegPct_, 1, 3);
 }
 
 QWidget* OpPanelWidget::BuildToolFrame(QWidget* parent) {
@@ -332,7 +358,7 @@ QWidget* OpPanelWidget::BuildToolFrame(QWidget* parent) {
 
 void OpPanelWidget::butSelOp_Click(int index) {
     bool editor = false;
-    Run("butSelOp_Click", [&] { editor = panel_.butSelOp_Click(index) == SelOpAction::Editor; });
+    Run("butSelOp_Click", [&] { editor = panel_.SelectOperation(index) == SelOpAction::Editor; });
     if (editor) OpenEditor(index, false);
     if (hooks.rebuildIndicators) hooks.rebuildIndicators();
 }
@@ -361,7 +387,7 @@ void OpPanelWidget::OpenEditor(int op, bool reedit) {
         if (MQList.index >= 0 && hooks.showEntry) hooks.showEntry();
         else if (PathShape >= 0 && PathShape < kUserSlotCount) {
             slotChosen_ = true;
-            panel_.optPathShape_Click(PathShape);
+            panel_.ChooseSlot(PathShape);
         }
     });
 }
@@ -370,7 +396,7 @@ void OpPanelWidget::optPathShape_Click(int index) {
     // The queue loses its highlight and its entry buttons go off.
     if (hooks.clearQueueHighlight) hooks.clearQueueHighlight();
     slotChosen_ = true;
-    Run("optPathShape_Click", [&] { panel_.optPathShape_Click(index); });
+    Run("optPathShape_Click", [&] { panel_.ChooseSlot(index); });
 }
 
 void OpPanelWidget::ClearSlotChoice() {
@@ -385,7 +411,7 @@ void OpPanelWidget::SetSlotOptions(const std::array<bool, kUserSlotCount>& enabl
 
 void OpPanelWidget::butMQEdit_MouseDown(int button, int shift) {
     EditAction a = EditAction::Nothing;
-    Run("butMQEdit_MouseDown", [&] { a = panel_.butMQEdit_MouseDown(button, shift, MQ, MQList.index); });
+    Run("butMQEdit_MouseDown", [&] { a = panel_.EditQueueEntry(button, shift, MQ, MQList.index); });
     if (a == EditAction::Editor) OpenEditor(CurOpType, true);
     if (hooks.rebuildIndicators) hooks.rebuildIndicators();
 }

@@ -15,6 +15,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -42,7 +43,7 @@ public:
     struct Hooks {
         std::function<bool(const QueuePanel&)> add;   // butAdd2Q: the queue writes the entry
         std::function<void()> cancel;                 // butCanOP: the queue's cancel
-        std::function<void()> showEntry;              // listMQ_Click
+        std::function<void()> showEntry;              // MachineQueue::ShowHighlighted
         std::function<void()> clearQueueHighlight;    // before a slot is chosen
         std::function<void()> rebuildIndicators;      // heading, origin, segment arrows
         std::function<void()> flashCaption;           // blink MsgPath
@@ -77,7 +78,17 @@ private:
     template <class F>
     void Run(const char* name, F&& f);
     void BuildSelectFrame(QWidget* parent);
+    // The operation frame: the value boxes and the milling type beside the
+    // precision approach, sequence, scaling and offset frames.
     QWidget* BuildOpFrame(QWidget* parent);
+    QGridLayout* BuildInputs(QWidget* frame);
+    QWidget* BuildMillTypeRow(QWidget* parent);
+    QGroupBox* BuildApproachFrame(QWidget* parent);
+    QGroupBox* BuildSequenceFrame(QWidget* parent);
+    QGroupBox* BuildScaleFrame(QWidget* parent);
+    QGroupBox* BuildOffsetFrame(QWidget* parent);
+    // The lead-in segment and percentage rows of the offset frame.
+    void AddLeadRows(QGridLayout* off);
     QWidget* BuildToolFrame(QWidget* parent);
     void OpenEditor(int op, bool reedit);
     void ShowToolPanel();

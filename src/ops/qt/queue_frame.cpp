@@ -32,18 +32,18 @@ QueueFrame::QueueFrame(MachineQueue& queue, ProgramOutput& output, QWidget* pare
     layout->addWidget(listMQ_, 1);
 
     auto* grid = new QGridLayout;
-    grid->addWidget(Button("Up", "butMQup", this, [this] { queue_.butMQup_Click(); }), 0, 0);
-    grid->addWidget(Button("Down", "butMQdown", this, [this] { queue_.butMQdown_Click(); }), 0, 1);
-    grid->addWidget(Button("MarkAll", "butMQmark", this, [this] { queue_.butMQmark_Click(); }), 0, 2);
-    grid->addWidget(Button("ClearAll", "butMQclear", this, [this] { queue_.butMQclear_Click(); }), 0, 3);
+    grid->addWidget(Button("Up", "butMQup", this, [this] { queue_.MoveEntryUp(); }), 0, 0);
+    grid->addWidget(Button("Down", "butMQdown", this, [this] { queue_.MoveEntryDown(); }), 0, 1);
+    grid->addWidget(Button("MarkAll", "butMQmark", this, [this] { queue_.CheckAll(); }), 0, 2);
+    grid->addWidget(Button("ClearAll", "butMQclear", this, [this] { queue_.UncheckAll(); }), 0, 3);
     grid->addWidget(Button("Edit", "butMQEdit", this, [this] { if (edit_) edit_(); }), 1, 0);
-    grid->addWidget(Button("Del", "butMQDel", this, [this] { queue_.butMQdel_Click(); }), 1, 1);
-    grid->addWidget(Button("View", "butMQView", this, [this] { queue_.butMQView_Click(); }), 1, 2);
-    grid->addWidget(Button("Dup", "butMQdup", this, [this] { queue_.butMQdup_Click(); }), 1, 3);
+    grid->addWidget(Button("Del", "butMQDel", this, [this] { queue_.DeleteEntry(); }), 1, 1);
+    grid->addWidget(Button("View", "butMQView", this, [this] { queue_.ViewEntry(); }), 1, 2);
+    grid->addWidget(Button("Dup", "butMQdup", this, [this] { queue_.DuplicateEntry(); }), 1, 3);
     layout->addLayout(grid);
-    layout->addWidget(Button("Back Plot", "butPlotMQ", this, [this] { output_.butPlotMQ_Click(); }));
-    layout->addWidget(Button("Show G-Code", "butGcodeP", this, [this] { output_.butGcodeP_Click(); }));
-    layout->addWidget(Button("Generate G-Code && Exit", "butGcodeM", this, [this] { output_.butGcodeM_Click(); }));
+    layout->addWidget(Button("Back Plot", "butPlotMQ", this, [this] { output_.BackPlot(); }));
+    layout->addWidget(Button("Show G-Code", "butGcodeP", this, [this] { output_.ShowProgram(); }));
+    layout->addWidget(Button("Generate G-Code && Exit", "butGcodeM", this, [this] { output_.WriteProgramAndExit(); }));
     // Ctrl and Alt held on "Edit" unlock the raw entry editor for the run.
     QueueButton("butMQEdit")->installEventFilter(this);
 
@@ -81,12 +81,12 @@ void QueueFrame::ShowQueueList() {
     showing_ = false;
 }
 
-void QueueFrame::fra_Queue_DblClick() { queue_.fra_Queue_DblClick(); }
+void QueueFrame::fra_Queue_DblClick() { queue_.ToggleDescriptionMode(); }
 
 void QueueFrame::listMQ_Click(int row) { queue_.SetHighlight(row); }
 
 void QueueFrame::listMQ_ItemCheck(QListWidgetItem* item) {
-    queue_.listMQ_ItemCheck(listMQ_->row(item), item->checkState() == Qt::Checked);
+    queue_.CheckLine(listMQ_->row(item), item->checkState() == Qt::Checked);
 }
 
 void QueueFrame::mouseDoubleClickEvent(QMouseEvent* e) {

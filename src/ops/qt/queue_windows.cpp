@@ -49,18 +49,18 @@ DupWindow::DupWindow(QWidget* owner) : QDialog(owner), chooser_(PathShape) {
 }
 
 void DupWindow::optPathShape_Click(int index) {
-    chooser_.optPathShape_Click(index);
+    chooser_.ChooseSlot(index);
     snstatus_->setText(Q(chooser_.Status().text));
     ok_->setEnabled(chooser_.Status().ok);
 }
 
 void DupWindow::OKButton_Click() {
-    result_ = chooser_.OKButton_Click();
+    result_ = chooser_.Accept();
     accept();
 }
 
 void DupWindow::CancelButton_Click() {
-    result_ = DupChooser::CancelButton_Click();
+    result_ = DupChooser::Cancel();
     reject();
 }
 

@@ -20,11 +20,11 @@ ToolPanelWidget::ToolPanelWidget(ToolPanelLogic& logic, ISettingsStore& settings
     ComboTool_->setObjectName("ComboTool");
     connect(ComboTool_, &QComboBox::activated, this, [this](int i) {
         const std::string item = S(ComboTool_->itemText(i));
-        run_("ComboTool_Click", [this, item] { logic_.ComboTool_Click(item); });
+        run_("ComboTool_Click", [this, item] { logic_.ChooseTool(item); });
     });
     g->addWidget(ComboTool_, 0, 0, 1, 5);
     g->addWidget(new QLabel("Diameter", this), 1, 0);
-    txtTdia_ = Box("txtTdia", [this](const std::string& t) { logic_.txttdia_Change(t); });
+    txtTdia_ = Box("txtTdia", [this](const std::string& t) { logic_.SetToolDiameter(t); });
     g->addWidget(txtTdia_, 1, 1);
     labToolunit_ = new QLabel(this);
     labToolunit_->setObjectName("labToolunit");
@@ -33,12 +33,12 @@ ToolPanelWidget::ToolPanelWidget(ToolPanelLogic& logic, ISettingsStore& settings
         run_("butToolUnit_Click", [this] {
             ToolZeroWindow w(settings_, box_, this);
             w.exec();
-            logic_.butToolUnit_Closed();
+            logic_.ReloadToolUnit();
         });
     });
     g->addWidget(butToolUnit_, 1, 3);
     g->addWidget(new QLabel("Description", this), 2, 0, 1, 5);
-    txtToolDesc_ = Box("txtToolDesc", [this](const std::string& t) { logic_.txtToolDesc_Change(t); });
+    txtToolDesc_ = Box("txtToolDesc", [this](const std::string& t) { logic_.SetToolDescription(t); });
     txtToolDesc_->setMaximumWidth(QWIDGETSIZE_MAX);
     g->addWidget(txtToolDesc_, 3, 0, 1, 5);
     const char* captions[3] = {"Speed", "Feed", "Plunge"};
@@ -50,11 +50,11 @@ ToolPanelWidget::ToolPanelWidget(ToolPanelLogic& logic, ISettingsStore& settings
         auto* label = new QLabel(captions[i], this);
         if (i == tvPlunge) label->setObjectName("labTplunge");
         g->addWidget(label, 4 + i, 0);
-        auto* box = Box(names[i][0], [this, w](const std::string& t) { logic_.ValueChange(w, t); });
+        auto* box = Box(names[i][0], [this, w](const std::string& t) { logic_.SetToolValue(w, t); });
         g->addWidget(box, 4 + i, 1);
-        auto* dec = Button("--", names[i][1], this, [this, w] { run_("butdec_Click", [this, w] { logic_.butStep_Click(w, false); }); });
-        auto* inc = Button("+", names[i][2], this, [this, w] { run_("butinc_Click", [this, w] { logic_.butStep_Click(w, true); }); });
-        auto* calc = Button("Calc", names[i][3], this, [this, w] { run_("butCalc_Click", [this, w] { logic_.butCalc_Click(w); }); });
+        auto* dec = Button("--", names[i][1], this, [this, w] { run_("butdec_Click", [this, w] { logic_.StepToolValue(w, false); }); });
+        auto* inc = Button("+", names[i][2], this, [this, w] { run_("butinc_Click", [this, w] { logic_.StepToolValue(w, true); }); });
+        auto* calc = Button("Calc", names[i][3], this, [this, w] { run_("butCalc_Click", [this, w] { logic_.RecalculateToolValue(w); }); });
         for (QPushButton* b : {dec, inc, calc}) b->setMaximumWidth(40);
         g->addWidget(dec, 4 + i, 2);
         g->addWidget(inc, 4 + i, 3);

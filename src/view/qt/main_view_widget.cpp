@@ -199,24 +199,24 @@ PickHits MainViewWidget::PickAt(double x, double y) {
 
 void MainViewWidget::mousePressEvent(QMouseEvent* e) {
     const QPointF p = e->position();
-    nav_->PlotOGL_MouseDown(ClassicButtons(e->buttons()), ClassicShift(e->modifiers()), p.x(), p.y(), *this);
+    nav_->PressButton(ClassicButtons(e->buttons()), ClassicShift(e->modifiers()), p.x(), p.y(), *this);
     RequestRepaint();
 }
 
 void MainViewWidget::mouseMoveEvent(QMouseEvent* e) {
     const QPointF p = e->position();
-    nav_->Plotogl_MouseMove(ClassicButtons(e->buttons()), ClassicShift(e->modifiers()), p.x(), p.y(), width(), height());
+    nav_->MovePointer(ClassicButtons(e->buttons()), ClassicShift(e->modifiers()), p.x(), p.y(), width(), height());
     RequestRepaint();
 }
 
 void MainViewWidget::mouseReleaseEvent(QMouseEvent* e) {
     const QPointF p = e->position();
-    nav_->Plotogl_MouseUp(ClassicButtons(e->button()), ClassicShift(e->modifiers()), p.x(), p.y());
+    nav_->ReleaseButton(ClassicButtons(e->button()), ClassicShift(e->modifiers()), p.x(), p.y());
     RequestRepaint();
 }
 
 void MainViewWidget::mouseDoubleClickEvent(QMouseEvent*) {
-    nav_->Plotogl_DblClick();
+    nav_->EnableAutoScale();
     RequestRepaint();
 }
 
