@@ -17,9 +17,6 @@ function(morv_layer folder)
   set_property(GLOBAL PROPERTY MORV_LAYER_DEPS_${folder} ${ARGN})
 endfunction()
 
-# The plain libraries whose implicit narrowing and sign changes are errors.
-set(MORV_CONVERSION_CHECKED core groups platform view editors gcode mainwin ops)
-
 # morv_library(NAME DIR [QT] DEPS ...): a static library of every .cpp in DIR
 # (not recursing), linked with the libraries DIR's code includes. Logic
 # libraries must not use Qt; QT libraries may. A folder without .cpp files
@@ -47,7 +44,9 @@ function(morv_library name dir)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
   endif()
   morv_warnings(${name})
-  if(NOT ML_QT AND folder IN_LIST MORV_CONVERSION_CHECKED)
+  # In the plain libraries implicit narrowing and sign changes are errors
+  # too (Qt's own int sizes would drown the windows' code in casts).
+  if(NOT ML_QT)
     target_compile_options(${name} PRIVATE -Wconversion -Wsign-conversion)
   endif()
 endfunction()
