@@ -100,12 +100,12 @@ void ChainMatrix(ElementList& chain, double a, double b, double c, double d, dou
     Transform(chain, a, b, c, d, e, f, false, false);
 }
 
-void ChainMatrixINVERT1(ElementList& chain, double a, double b, double c, double d, double e, double f) {
+void ChainMatrixReversed(ElementList& chain, double a, double b, double c, double d, double e, double f) {
     MORV_TRACE("ChainMatrixINVERT1");
     Transform(chain, a, b, c, d, e, f, true, true);
 }
 
-void ChainMatrixINVERT2(ElementList& chain, double a, double b, double c, double d, double e, double f) {
+void ChainMatrixMirrored(ElementList& chain, double a, double b, double c, double d, double e, double f) {
     MORV_TRACE("ChainMatrixINVERT2");
     Transform(chain, a, b, c, d, e, f, true, false);
 }

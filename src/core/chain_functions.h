@@ -36,10 +36,10 @@ void cleanchain();
 void ChainMatrix(ElementList& chain, double a, double b, double c, double d, double e, double f);
 // As ChainMatrix, then each element's ends exchanged and its arc sweep
 // negated: for orientation-keeping transforms, runs every element backwards.
-void ChainMatrixINVERT1(ElementList& chain, double a, double b, double c, double d, double e, double f);
+void ChainMatrixReversed(ElementList& chain, double a, double b, double c, double d, double e, double f);
 // As ChainMatrix with each element's ends exchanged, sweep kept: for
 // reflections, which turn clockwise arcs into counter-clockwise ones.
-void ChainMatrixINVERT2(ElementList& chain, double a, double b, double c, double d, double e, double f);
+void ChainMatrixMirrored(ElementList& chain, double a, double b, double c, double d, double e, double f);
 
 // Most line segments one arc may become; finer settings are capped here.
 constexpr int32_t kMaxArcSegments = 100000;

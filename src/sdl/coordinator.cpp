@@ -412,7 +412,7 @@ void Coordinator::Co_Reflect(int /*n*/) {
     const double x = WorkChain.front().p1.x, y = WorkChain.front().p1.y;
     const double q = x * x + y * y;
     const double c2 = (x * x - y * y) / q, s2 = 2 * x * y / q;
-    ChainMatrixINVERT2(WorkChain, c2, s2, s2, -c2, 0, 0);
+    ChainMatrixMirrored(WorkChain, c2, s2, s2, -c2, 0, 0);
     ChainMatrix(WorkChain, 1, 0, 0, 1, CurX, CurY);
     for (auto it = WorkChain.rbegin(); it != WorkChain.rend(); ++it) AdjRChain() = *it;
     AddConstructionLine(WorkChain.front().p2, WorkChain.back().p1);
@@ -428,7 +428,7 @@ void Coordinator::Co_Mirror(int /*n*/) {
     Point3 s;
     if (!TakeSubChain(s, false)) return;
     ChainMatrix(WorkChain, -1, 0, 0, -1, 0, 0);  // half a turn about the pen
-    ChainMatrixINVERT1(WorkChain, 1, 0, 0, 1, s.x, s.y);
+    ChainMatrixReversed(WorkChain, 1, 0, 0, 1, s.x, s.y);
     for (const ChainElement& e : WorkChain) {
         ChainElement& c = AdjRChain();
         c = e;

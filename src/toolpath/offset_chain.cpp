@@ -504,24 +504,24 @@ void OffsetEngine::CutIntoPieces(const ProfileList& joined) {
     ProfWorkTop = static_cast<int32_t>(ProfWork.size()) - 1;
     ProfWorkEmpty = false;
     FindIntersects();
-    SortSplitsByElement(SplitList);
+    SortSplitsByElement(Crossings);
     DecomposeChain();
 }
 
 int32_t OffsetEngine::PieceLevels() {
-    SortSplitsByPoint(SplitList2);
-    ResolveNearDirections(SplitList2, ProfOutput);
+    SortSplitsByPoint(PieceEnds);
+    ResolveNearDirections(PieceEnds, ProfOutput);
     SplitLevels();
-    SortSplitsByPiece(SplitList2);
+    SortSplitsByPiece(PieceEnds);
 
     // The crossing level of every piece, walking the pieces in order.
     const int s = Sgn(OffsetDist);
     int32_t level = 100 * s;
-    ProfOutput[static_cast<std::size_t>(SplitList2[0].elem)].color = level;
+    ProfOutput[static_cast<std::size_t>(PieceEnds[0].elem)].color = level;
     int32_t extreme = level;
-    for (std::size_t k = 2; k < SplitList2.size(); k += 2) {
-        level += SplitList2[k].level - SplitList2[k - 1].level;
-        ProfOutput[static_cast<std::size_t>(SplitList2[k].elem)].color = level;
+    for (std::size_t k = 2; k < PieceEnds.size(); k += 2) {
+        level += PieceEnds[k].level - PieceEnds[k - 1].level;
+        ProfOutput[static_cast<std::size_t>(PieceEnds[k].elem)].color = level;
         extreme = s == 1 ? std::min(extreme, level) : std::max(extreme, level);
     }
     return extreme;

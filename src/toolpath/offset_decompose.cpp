@@ -41,7 +41,7 @@ namespace {
 // reached through different elements can differ in the last of its 28 digits.
 const Decimal kSamePointTol = Decimal::Parse("0.00000000005");
 
-// Gives every point of SplitList that lies within kSamePointTol of another
+// Gives every point of Crossings that lies within kSamePointTol of another
 // the point of the first record of its cluster, so that pieces meet exactly
 // where their elements cross and no piece of (nearly) zero length is made.
 void MergeNearPoints(SplitRecordList& list) {
@@ -196,15 +196,15 @@ void ResolveNearDirections(SplitRecordList& list, const ProfileList& pieces) {
 void OffsetEngine::DecomposeChain() {
     MORV_TRACE("DecomposeChain");
     ProfOutput.clear();
-    SplitList2.clear();
-    if (SplitList.empty()) return;
-    SplitList[0].dist = 0;
-    MergeNearPoints(SplitList);
-    ProfOutput.reserve(SplitList.size());
-    SplitList2.reserve(2 * SplitList.size());
-    for (std::size_t k = 1; k < SplitList.size(); ++k) {
-        const SplitRecord& rec = SplitList[k];
-        const SplitRecord& prev = SplitList[k - 1];
+    PieceEnds.clear();
+    if (Crossings.empty()) return;
+    Crossings[0].dist = 0;
+    MergeNearPoints(Crossings);
+    ProfOutput.reserve(Crossings.size());
+    PieceEnds.reserve(2 * Crossings.size());
+    for (std::size_t k = 1; k < Crossings.size(); ++k) {
+        const SplitRecord& rec = Crossings[k];
+        const SplitRecord& prev = Crossings[k - 1];
         if (rec.dist.IsDecimal() ? rec.dist.AsDecimal().IsZero() : rec.dist.AsDouble() == 0) continue;
         if (rec.pt == prev.pt) continue;  // no piece of zero length
         const ProfileElement& source = ProfWork[static_cast<std::size_t>(rec.elem)];
@@ -226,8 +226,8 @@ void OffsetEngine::DecomposeChain() {
         end.pt = piece.seg.p2;
         end.flag = true;
         PieceRecords(piece, start, end);
-        SplitList2.push_back(start);
-        SplitList2.push_back(end);
+        PieceEnds.push_back(start);
+        PieceEnds.push_back(end);
     }
 }
 
@@ -240,28 +240,28 @@ bool SameLeaving(const SplitRecord& a, const SplitRecord& b) { return a.dist == 
 }  // namespace
 
 void OffsetEngine::SplitLevels() {
-    const std::size_t n = SplitList2.size();
+    const std::size_t n = PieceEnds.size();
     std::size_t first = 0;
     while (first < n) {
         std::size_t last = first;  // one past the group's last record
-        while (last < n && SplitList2[last].pt == SplitList2[first].pt) ++last;
+        while (last < n && PieceEnds[last].pt == PieceEnds[first].pt) ++last;
         int32_t c = 0;
         for (std::size_t k = first; k < last; ++k) {
-            SplitList2[k].count = c;
-            if (k + 1 < last && !SameLeaving(SplitList2[k + 1], SplitList2[k])) {
+            PieceEnds[k].count = c;
+            if (k + 1 < last && !SameLeaving(PieceEnds[k + 1], PieceEnds[k])) {
                 int32_t s = 0;
-                for (std::size_t m = k + 1; m < last && SameLeaving(SplitList2[m], SplitList2[k + 1]); ++m)
-                    s += SplitList2[m].flag ? 1 : -1;
+                for (std::size_t m = k + 1; m < last && SameLeaving(PieceEnds[m], PieceEnds[k + 1]); ++m)
+                    s += PieceEnds[m].flag ? 1 : -1;
                 if (s > 0) --c;
                 else if (s < 0) ++c;
             }
         }
         int32_t lowest = 999;
-        for (std::size_t k = first; k < last; ++k) lowest = std::min(lowest, SplitList2[k].count);
+        for (std::size_t k = first; k < last; ++k) lowest = std::min(lowest, PieceEnds[k].count);
         for (std::size_t t = first; t < last; ++t) {
             std::size_t u = t;
-            if (!SplitList2[t].flag) u = t == first ? last - 1 : t - 1;
-            SplitList2[t].level = SplitList2[u].count - lowest;
+            if (!PieceEnds[t].flag) u = t == first ? last - 1 : t - 1;
+            PieceEnds[t].level = PieceEnds[u].count - lowest;
         }
         first = last;
     }

@@ -118,7 +118,7 @@ public:
     // corner joins, into ProfWork;
     void OffsetElements(const ProfileList& chain);
     // the joined chain cut at its crossings: its pieces into ProfOutput, two
-    // direction records per piece into SplitList2;
+    // direction records per piece into PieceEnds;
     void CutIntoPieces(const ProfileList& joined);
     // the crossing level of every piece (its colour), walking the pieces in
     // order; returns the extreme level (the lowest for a positive distance,
@@ -139,14 +139,14 @@ public:
     // Keeps the first loop of `chain` and inserts the others into Cgrp.
     void MultiLoopCheck(ProfileList& chain);
 
-    // Fills SplitList with the meeting points of the elements of ProfWork.
+    // Fills Crossings with the meeting points of the elements of ProfWork.
     void FindIntersects();
     // Appends the record of point `pt` on element `elem` of ProfWork.
     void AddSplit(int32_t elem, const ProfileElement& element, const DecPoint& pt, int32_t other);
-    // Cuts ProfWork at the SplitList points into ProfOutput, with two
-    // direction records per piece in SplitList2.
+    // Cuts ProfWork at the points of Crossings into ProfOutput, with two
+    // direction records per piece in PieceEnds.
     void DecomposeChain();
-    // Writes count and level of every SplitList2 record (sorted by x, y and
+    // Writes count and level of every PieceEnds record (sorted by x, y and
     // direction).
     void SplitLevels();
 };
@@ -170,7 +170,7 @@ double LeavingDirection(const ProfileElement& p, bool atEnd);
 // tolerance (0 and 360 are the same direction).
 bool SameDirection(double a, double b);
 
-// DecomposeChain gives the directions of SplitList2 in double from exact
+// DecomposeChain gives the directions of PieceEnds in double from exact
 // differences; where directions at one point (the list sorted by point) are
 // too near each other, or to 0 and 360, for that to order them as the exact
 // Decimal directions do, this gives that point's records their exact

@@ -287,7 +287,7 @@ std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work)
 
 void OffsetEngine::FindIntersects() {
     MORV_TRACE("FindIntersects");
-    SplitList.clear();
+    Crossings.clear();
     const int32_t ub = UBound(ProfWork);
     const bool withProgress = ub > 100 && progress != nullptr;
     const int32_t total = ub + 1;
@@ -301,7 +301,7 @@ void OffsetEngine::FindIntersects() {
         pairs = CandidatePairs(ProfWork);
     }
 
-    SplitList.reserve(2 * pairs.size() + 2);
+    Crossings.reserve(2 * pairs.size() + 2);
     DecPoint p1, p2;
     std::size_t next = 0;
     for (int32_t i = 0; i < ub; ++i) {
@@ -387,7 +387,7 @@ void OffsetEngine::AddSplit(int32_t elem, const ProfileElement& element, const D
             r.dist = Abs(d);
         }
     }
-    SplitList.push_back(r);
+    Crossings.push_back(r);
 }
 
 void SortSplitsY(SplitRecordList& list) {

@@ -43,15 +43,15 @@ using ProfileList = std::vector<ProfileElement>;
 // One point on one element, found by the intersection search and used by the
 // decomposition.
 struct SplitRecord {
-    int32_t elem = 0;   // SplitList: index in ProfWork; SplitList2: index in ProfOutput
-    int32_t other = 0;  // SplitList: the other element of the meeting pair
-    DecPoint pt;        // the point (SplitList2: the piece's start or end)
-    // SplitList: position along the element (a Decimal length, or degrees
-    // swept along an arc); SplitList2: the leaving direction in degrees, a
+    int32_t elem = 0;   // Crossings: index in ProfWork; PieceEnds: index in ProfOutput
+    int32_t other = 0;  // Crossings: the other element of the meeting pair
+    DecPoint pt;        // the point (PieceEnds: the piece's start or end)
+    // Crossings: position along the element (a Decimal length, or degrees
+    // swept along an arc); PieceEnds: the leaving direction in degrees, a
     // double. Kept as a slot so that doubles compare as doubles.
     NumSlot dist;
-    bool flag = false;  // SplitList: an end point of its element; SplitList2: the end record
-    // SplitList2: the signed curvature with which the piece leaves the point
+    bool flag = false;  // Crossings: an end point of its element; PieceEnds: the end record
+    // PieceEnds: the signed curvature with which the piece leaves the point
     // (1 / radius, positive turning counter-clockwise, 0 for a line): it
     // orders pieces that leave in the same direction, as tangent arcs do.
     double bend = 0;
@@ -77,8 +77,8 @@ struct OffsetWorkState {
     ProfileList ProfWork;        // offset elements and their corner joins; later the kept pieces
     ProfileList ProfOutput;      // the joined chain, then its pieces, then the cleaned result
     ProfileList ProfLoop;        // the result of one compensation, all passes
-    SplitRecordList SplitList;   // meeting and crossing points of the offset elements
-    SplitRecordList SplitList2;  // a start and an end record for every piece
+    SplitRecordList Crossings;   // meeting and crossing points of the offset elements
+    SplitRecordList PieceEnds;  // a start and an end record for every piece
 
     int16_t OffsetSide = osOut;  // OffsetSideCode of the running offsetting
     int32_t OffsetRow = 0;       // row of Cgrp being offset

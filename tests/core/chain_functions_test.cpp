@@ -117,14 +117,14 @@ TEST_F(ChainFunctionsTest, MatrixVariants) {
     EXPECT_EQ(c[0].sweep, 180);
 
     c = {Arc(0, 0, 10, 0, 5, 0, 180)};
-    ChainMatrixINVERT2(c, -1, 0, 0, 1, 0, 0);
+    ChainMatrixMirrored(c, -1, 0, 0, 1, 0, 0);
     EXPECT_EQ(c[0].p1, (Point3{-10, 0, 0}));
     EXPECT_EQ(c[0].p2, (Point3{0, 0, 0}));
     EXPECT_EQ(c[0].center, (Point3{-5, 0, 0}));
     EXPECT_EQ(c[0].sweep, 180);
 
     c = {Arc(0, 0, 10, 0, 5, 0, 180), Line(10, 0, 20, 0)};
-    ChainMatrixINVERT1(c, 1, 0, 0, 1, 0, 0);
+    ChainMatrixReversed(c, 1, 0, 0, 1, 0, 0);
     EXPECT_EQ(c[0].p1, (Point3{10, 0, 0}));
     EXPECT_EQ(c[0].sweep, -180);
     EXPECT_EQ(c[1].p1, (Point3{20, 0, 0}));

@@ -57,7 +57,7 @@ TEST(OffsetChain, SquareOutwardGetsFourLinesAndFourJoinsWithoutSearch) {
         EXPECT_EQ(j.center.y, corners[k][1]);
         EXPECT_FALSE(j.compsw);
     }
-    EXPECT_TRUE(en.SplitList.empty());
+    EXPECT_TRUE(en.Crossings.empty());
 }
 
 TEST(OffsetChain, SquareInwardKeepsTheInnerSquareOrNothing) {
@@ -184,14 +184,14 @@ TEST(SplitLevels, FourRecordsAtACrossing) {
         r.pt = {1, 1};
         r.dist = dirs[k];
         r.flag = ends[k];
-        en.SplitList2.push_back(r);
+        en.PieceEnds.push_back(r);
     }
     en.SplitLevels();
-    EXPECT_EQ(en.SplitList2[0].count, 0);
-    EXPECT_EQ(en.SplitList2[1].count, 1);
-    EXPECT_EQ(en.SplitList2[2].count, 0);
-    EXPECT_EQ(en.SplitList2[3].count, 1);
-    for (const SplitRecord& r : en.SplitList2) {
+    EXPECT_EQ(en.PieceEnds[0].count, 0);
+    EXPECT_EQ(en.PieceEnds[1].count, 1);
+    EXPECT_EQ(en.PieceEnds[2].count, 0);
+    EXPECT_EQ(en.PieceEnds[3].count, 1);
+    for (const SplitRecord& r : en.PieceEnds) {
         EXPECT_GE(r.level, 0);
         EXPECT_LE(r.level, 1);
     }

@@ -68,8 +68,8 @@ TEST(OffsetSearch, PreFilterFindsWhatEveryPairFinds) {
         brute.ProfWork = fast.ProfWork;
         fast.FindIntersects();
         brute.FindIntersects();
-        ASSERT_TRUE(SameSplits(fast.SplitList, brute.SplitList)) << "chain " << k;
-        if (fast.SplitList.size() > 2 * fast.ProfWork.size()) ++withSplits;
+        ASSERT_TRUE(SameSplits(fast.Crossings, brute.Crossings)) << "chain " << k;
+        if (fast.Crossings.size() > 2 * fast.ProfWork.size()) ++withSplits;
     }
     EXPECT_GT(withSplits, 200);  // the chains do cross
 }
