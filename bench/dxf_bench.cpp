@@ -8,6 +8,7 @@
 #include <dl_creationadapter.h>
 #include <dl_dxf.h>
 
+#include <cmath>
 #include <map>
 #include <sstream>
 #include <string>
@@ -120,14 +121,9 @@ void BM_ProcessDxfScaling(benchmark::State& state) {
 BENCHMARK(BM_ProcessDxfScaling)->RangeMultiplier(2)->Range(10000, 80000)->Complexity()->Unit(benchmark::kMillisecond);
 
 
-// The normalisation alone on the converted elements of growing parts of the
-// drawing: the nearest-end walk without conversion and group build.
-void BM_NormalizeScaling(benchmark::State& state) {
-    const DxfFile f = Part(static_cast<std::size_t>(state.range(0)) / 2);
-    DXFEntityMask = 15;
-    WorkChain.clear();
-    for (std::size_t i = 0; i < f.entities.size(); ++i) DXFtoChain(0, f.entities, i);
-    const ElementList elements = std::move(WorkChain);
+// The normalisation alone, timed per element, on a copy of `elements` made
+// outside the timing.
+void RunNormalize(benchmark::State& state, const ElementList& elements) {
     for (auto _ : state) {
         state.PauseTiming();
         ElementList chain = elements;
@@ -136,9 +132,56 @@ void BM_NormalizeScaling(benchmark::State& state) {
         benchmark::DoNotOptimize(chain.data());
     }
     state.counters["elements"] = static_cast<double>(elements.size());
+    state.counters["s_per_element"] = benchmark::Counter(
+        static_cast<double>(elements.size()),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetComplexityN(state.range(0));
+}
+
+// The normalisation alone on the converted elements of growing parts of the
+// drawing: the nearest-end walk without conversion and group build.
+void BM_NormalizeScaling(benchmark::State& state) {
+    const DxfFile f = Part(static_cast<std::size_t>(state.range(0)) / 2);
+    DXFEntityMask = 15;
+    WorkChain.clear();
+    for (std::size_t i = 0; i < f.entities.size(); ++i) DXFtoChain(0, f.entities, i);
+    const ElementList elements = std::move(WorkChain);
+    RunNormalize(state, elements);
     ResetSharedState();
 }
 BENCHMARK(BM_NormalizeScaling)->RangeMultiplier(2)->Range(10000, 80000)->Complexity()->Unit(benchmark::kMillisecond);
+
+// Drawings where thousands of ends lie on one point: lines radiating from one
+// centre (every third drawn towards it), and one closed square drawn over
+// and over. Every search from that point meets all of them at distance 0 and
+// must still find the lowest-numbered end; the time per element should stay
+// flat as the drawing grows.
+ElementList Radiating(std::size_t n) {
+    ElementList chain;
+    const Point3 centre{20, 30, 0};
+    for (std::size_t k = 0; k < n; ++k) {
+        const double a = 2 * M_PI * static_cast<double>(k) / static_cast<double>(n);
+        const Point3 out{centre.x + 50 * std::cos(a), centre.y + 50 * std::sin(a), 0};
+        chain.push_back(k % 3 == 2 ? StraightElement(out, centre, true) : StraightElement(centre, out, true));
+    }
+    return chain;
+}
+
+ElementList RepeatedSquare(std::size_t n) {
+    ElementList chain;
+    const Point3 corners[] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
+    for (std::size_t k = 0; k < n; ++k) chain.push_back(StraightElement(corners[k % 4], corners[(k + 1) % 4], true));
+    return chain;
+}
+
+void BM_NormalizeRadiating(benchmark::State& state) {
+    RunNormalize(state, Radiating(static_cast<std::size_t>(state.range(0))));
+}
+BENCHMARK(BM_NormalizeRadiating)->Arg(20000)->Arg(40000)->Arg(80000)->Complexity()->Unit(benchmark::kMillisecond);
+
+void BM_NormalizeRepeatedSquare(benchmark::State& state) {
+    RunNormalize(state, RepeatedSquare(static_cast<std::size_t>(state.range(0))));
+}
+BENCHMARK(BM_NormalizeRepeatedSquare)->Arg(20000)->Arg(40000)->Arg(80000)->Complexity()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -26,8 +26,15 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // The layout keeps the walk in cache: the ends lie in one flat array in tree
 // order (each leaf a run of at most kLeaf of them), the nodes are implicit
 // (node i has children 2i and 2i+1, leaf j is node leaves_ + j), and boxes
-// and live counts sit in two arrays of their own. Nothing is allocated per
-// node, and a removal only counts down the path above its leaf. A search
+// and the least key left per node sit in two arrays of their own. Nothing is
+// allocated per node, and a removal only updates the path above its leaf as
+// far as the least key changes.
+//
+// The least key is what keeps ties cheap: a node no nearer than the best end
+// found so far is passed over unless it still holds a lower key, so when
+// thousands of ends share one point (lines radiating from a centre, an
+// element drawn over and over) a search goes down to the lowest of them
+// instead of looking at every one. A search
 // given a hint (an end near the query point, as the walk always has: the
 // other end of the element just placed) starts in the hint's leaf and
 // climbs, looking into each sibling on the way only when its box could hold
@@ -47,7 +54,7 @@ public:
         while (n > std::size_t{leaves_} * kLeaf) leaves_ *= 2;
         leafSize_ = std::max<uint32_t>(1, static_cast<uint32_t>((n + leaves_ - 1) / leaves_));
         boxes_.assign(2 * std::size_t{leaves_}, Box{kInf, kInf, -kInf, -kInf});
-        alive_.assign(2 * std::size_t{leaves_}, 0);
+        least_.assign(2 * std::size_t{leaves_}, kNone);
         if (n > 0) {
             Box cell = Box{kInf, kInf, -kInf, -kInf};
             for (End& e : ends_) {
@@ -60,7 +67,7 @@ public:
         for (uint32_t i = 0; i < n; ++i) pos_[ends_[i].key] = i;
     }
 
-    bool Empty() const { return alive_[1] == 0; }
+    bool Empty() const { return least_[1] == kNone; }
     uint32_t Size() const { return static_cast<uint32_t>(ends_.size()); }
     const End& At(uint32_t position) const { return ends_[position]; }
     const End& Of(uint32_t key) const { return ends_[pos_[key]]; }  // a key the index holds
@@ -69,7 +76,11 @@ public:
         const uint32_t p = pos_[key];
         if (p == kNone || !ends_[p].alive) return;
         ends_[p].alive = 0;
-        for (uint32_t node = leaves_ + p / leafSize_; node >= 1; node /= 2) --alive_[node];
+        uint32_t node = leaves_ + p / leafSize_;
+        if (least_[node] != key) return;
+        least_[node] = LeafLeast(node - leaves_);
+        for (node /= 2; node >= 1 && least_[node] == key; node /= 2)
+            least_[node] = std::min(least_[2 * node], least_[2 * node + 1]);
     }
 
     // The least (distance from q, key) of the ends left; false when none
@@ -121,16 +132,24 @@ private:
     // The ends of a run of leaves.
     std::size_t First(uint32_t leaf) const { return std::min(std::size_t{leaf} * leafSize_, ends_.size()); }
 
+    // The least key left in a leaf, kNone when none is.
+    uint32_t LeafLeast(uint32_t leaf) const {
+        uint32_t least = kNone;
+        for (std::size_t i = First(leaf), hi = First(leaf + 1); i < hi; ++i)
+            if (ends_[i].alive) least = std::min(least, ends_[i].key);
+        return least;
+    }
+
     // Splits node's run of `count` leaves from `leaf` at its middle leaf,
     // across the longer side of `cell` (a box holding the node's ends), and
-    // fills in the boxes and live counts from the leaves up.
+    // fills in the boxes and least keys from the leaves up.
     void Build(uint32_t node, uint32_t leaf, uint32_t count, const Box& cell) {
         const std::size_t lo = First(leaf), hi = First(leaf + count);
         if (lo == hi) return;
         Box& box = boxes_[node];
         if (count == 1) {
             for (std::size_t i = lo; i < hi; ++i) Grow(box, ends_[i]);
-            alive_[node] = static_cast<uint32_t>(hi - lo);
+            least_[node] = LeafLeast(leaf);
             return;
         }
         const bool byX = cell.maxx - cell.minx >= cell.maxy - cell.miny;
@@ -152,7 +171,7 @@ private:
             box.maxx = std::max(box.maxx, b.maxx);
             box.maxy = std::max(box.maxy, b.maxy);
         }
-        alive_[node] = alive_[2 * node] + alive_[2 * node + 1];
+        least_[node] = std::min(least_[2 * node], least_[2 * node + 1]);
     }
 
     static double BoxDistance(const Box& n, double qx, double qy) {
@@ -161,8 +180,15 @@ private:
         return std::sqrt(dy * dy + dx * dx);
     }
 
+    // Every end of a node lies at least its box distance away, so a node
+    // farther than the best end found, or as far and with no lower key left,
+    // cannot beat it (an empty node's least key is kNone).
+    bool Beats(double boxDist, uint32_t least) const {
+        return boxDist < bestDist_ || (boxDist == bestDist_ && least < bestKey_);
+    }
+
     void Visit(uint32_t node, double qx, double qy) const {
-        if (alive_[node] == 0 || BoxDistance(boxes_[node], qx, qy) > bestDist_) return;
+        if (least_[node] == kNone || !Beats(BoxDistance(boxes_[node], qx, qy), least_[node])) return;
         if (node >= leaves_) {
             const std::size_t lo = First(node - leaves_), hi = std::min(lo + leafSize_, ends_.size());
             for (std::size_t i = lo; i < hi; ++i) {
@@ -176,8 +202,11 @@ private:
             }
             return;
         }
+        // The nearer child first, of equally near ones the one with the lower
+        // key: among ends on one point that finds the lowest at once.
         const uint32_t l = 2 * node, r = l + 1;
-        if (BoxDistance(boxes_[l], qx, qy) <= BoxDistance(boxes_[r], qx, qy)) {
+        const double dl = BoxDistance(boxes_[l], qx, qy), dr = BoxDistance(boxes_[r], qx, qy);
+        if (dl < dr || (dl == dr && least_[l] <= least_[r])) {
             Visit(l, qx, qy);
             Visit(r, qx, qy);
         } else {
@@ -187,7 +216,7 @@ private:
     }
 
     bool Closer(uint32_t node, double qx, double qy, double t, uint32_t element) const {
-        if (alive_[node] == 0 || !(BoxDistance(boxes_[node], qx, qy) < t)) return false;
+        if (least_[node] == kNone || !(BoxDistance(boxes_[node], qx, qy) < t)) return false;
         if (node >= leaves_) {
             const std::size_t lo = First(node - leaves_), hi = std::min(lo + leafSize_, ends_.size());
             for (std::size_t i = lo; i < hi; ++i) {
@@ -203,7 +232,7 @@ private:
     std::vector<End> ends_;        // in tree order
     std::vector<uint32_t> pos_;    // key -> place in ends_, kNone when not held
     std::vector<Box> boxes_;       // per node, 1-based
-    std::vector<uint32_t> alive_;  // ends left per node, 1-based
+    std::vector<uint32_t> least_;  // least key left per node, kNone when none is; 1-based
     uint32_t leaves_ = 1, leafSize_ = 1;
     mutable uint32_t bestKey_ = kNone;
     mutable double bestDist_ = kInf;

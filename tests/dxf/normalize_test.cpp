@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <random>
 
 #include "dxf_fixture.h"
@@ -213,6 +214,46 @@ TEST_F(NormalizeTest, MatchesThePlainWalkOnLargerDrawings) {
             last = b;
         }
         const NormalizeOptions o{t, drawing % 2 == 0, drawing % 4 == 1};
+        ElementList fast = in;
+        NormalizeChain(fast, o);
+        ASSERT_EQ(fast, ReferenceNormalize(in, o)) << "drawing " << drawing;
+    }
+}
+
+// Hundreds of ends on one point: lines radiating from a centre, drawn either
+// way, some of them again (also turned), points and full circles on the
+// centre, and a square drawn over and over; every search there is a tie
+// among many ends, broken as the plain walk breaks it.
+TEST_F(NormalizeTest, MatchesThePlainWalkWithManyEndsOnOnePoint) {
+    std::mt19937 rng(2612);
+    for (int drawing = 0; drawing < 8; ++drawing) {
+        const double t = drawing % 4 == 0 ? 0.0 : (drawing % 4 == 1 ? 0.0003 : 0.4);
+        const Point3 c{drawing * 0.5 - 1, 3, 0};
+        ElementList in;
+        for (int k = 0; k < 300; ++k) {
+            // Outer ends on a coarse grid, so that some of them meet too.
+            const double x = c.x + static_cast<double>(rng() % 21) - 10, y = c.y + static_cast<double>(rng() % 21) - 10;
+            switch (rng() % 8) {
+            case 0: in.push_back(Line(x, y, c.x, c.y)); break;
+            case 1: in.push_back(Arc(c.x, c.y, x, y, (c.x + x) / 2, (c.y + y) / 2, rng() % 2 ? 180 : -180)); break;
+            case 2: in.push_back(Pt(c.x, c.y)); break;
+            case 3: in.push_back(Arc(c.x, c.y, c.x, c.y, c.x + 1, c.y, 360)); break;
+            default: in.push_back(Line(c.x, c.y, x, y)); break;
+            }
+            if (rng() % 4 == 0) in.push_back(in[rng() % in.size()]);
+            if (rng() % 6 == 0) {
+                ChainElement e = in[rng() % in.size()];
+                std::swap(e.p1, e.p2);
+                e.sweep = -e.sweep;
+                in.push_back(e);
+            }
+        }
+        for (int k = 0; k < 200; ++k) {
+            const double corner[4][2] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+            in.push_back(Line(corner[k % 4][0], corner[k % 4][1], corner[(k + 1) % 4][0], corner[(k + 1) % 4][1]));
+        }
+        std::shuffle(in.begin(), in.end(), rng);
+        const NormalizeOptions o{t, drawing % 2 == 0, drawing % 3 == 2};
         ElementList fast = in;
         NormalizeChain(fast, o);
         ASSERT_EQ(fast, ReferenceNormalize(in, o)) << "drawing " << drawing;
