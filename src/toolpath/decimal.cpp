@@ -5,7 +5,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
+#include <utility>
 
 #include "core/tracer.h"
 
@@ -571,6 +573,12 @@ Decimal::Decimal(double v) {
     const int e2 = field - 1023;  // v lies in [2^e2, 2^(e2+1)) when normal
     if (e2 < -100) return;        // below 1e-30: rounds to zero (subnormals too)
     if (e2 >= 97) Overflow();
+    // Whole numbers below 2^49 (so below 10^15) are their own 15 digits.
+    if (static_cast<unsigned>(e2) < 49 && (m & ((uint64_t{1} << (52 - e2)) - 1)) == 0) {
+        lo_ = (m | uint64_t{1} << 52) >> (52 - e2);
+        neg_ = neg;
+        return;
+    }
     m |= uint64_t{1} << 52;
     const int e = field - 1075;  // v = m * 2^e
     // k: floor(log10 v), first estimated low by at most one.
@@ -615,9 +623,17 @@ Decimal::Decimal(double v) {
             *this = Make(n, 0, neg);
             return;
         }
-        while (scale > 0 && c % 10 == 0) {
-            c /= 10;
-            --scale;
+        // The trailing zeros the scale allows, 8, 4, 2 and 1 at a time: a
+        // coefficient of at most 10^15 has at most 15, so each step is needed
+        // once at the most.
+        if (scale > 0 && c % 10 == 0) {
+            for (const auto& [digits, power] : {std::pair{8, uint64_t{100000000}}, std::pair{4, uint64_t{10000}},
+                                                std::pair{2, uint64_t{100}}, std::pair{1, uint64_t{10}}}) {
+                if (scale >= digits && c % power == 0) {
+                    c /= power;
+                    scale -= digits;
+                }
+            }
         }
         *this = Make(c, scale, neg);
         return;

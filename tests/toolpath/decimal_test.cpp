@@ -98,6 +98,12 @@ TEST(Decimal, ConversionEdges) {
     EXPECT_EQ(Decimal(int64_t{-9223372036854775807} - 1).ToString(), "-9223372036854775808");
     EXPECT_EQ(Decimal(1e-29).Sign(), 0);
     EXPECT_EQ(Decimal(-0.0).Sign(), 0);
+    // Whole numbers and the trailing zeros of 15 digits: the shortest scale.
+    for (const auto& [v, text] : std::initializer_list<std::pair<double, const char*>>{
+             {20.0, "20"}, {-3.0, "-3"}, {281474976710656.0, "281474976710656"}, {562949953421312.0, "562949953421312"},
+             {999999999999999.5, "1000000000000000"}, {12.5, "12.5"}, {-0.00012, "-0.00012"},
+             {0.1234567890123456, "0.123456789012346"}, {1e-28, "0.0000000000000000000000000001"}})
+        EXPECT_EQ(Decimal(v).ToString(), text) << v;
     EXPECT_EQ(ErrorNumber([] { Decimal x(std::nan("")); }), err::Overflow);
     EXPECT_EQ(ErrorNumber([] { Decimal x(1e29); }), err::Overflow);
     EXPECT_EQ(Decimal::FromParts(Decimal::kCoefficientLimit - 1, 28, true).ToDouble(), -7.9228162514264335);
