@@ -82,7 +82,7 @@ ContourModel::ContourModel(const ISettingsStore& settings, const ToolLibrary& li
 
 void ContourModel::Touch() {
     dirty_ = true;
-    if (batch_ > 0) return;
+    if (steps_.Running()) return;
     if (host_.DeferRefresh()) return;
     Flush();
 }

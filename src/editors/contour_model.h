@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core/records.h"
+#include "core/step_nesting.h"
 #include "ops/tool_panel.h"
 
 namespace morv {
@@ -206,15 +207,7 @@ public:
     // Runs f as one step: one refresh at its end.
     template <class F>
     void Batch(F&& f) {
-        ++batch_;
-        try {
-            f();
-        } catch (...) {
-            --batch_;
-            throw;
-        }
-        --batch_;
-        if (batch_ == 0 && dirty_) Touch();
+        if (steps_.Run(f) && dirty_) Touch();
     }
     // Asks for a refresh (now, at the end of the running step, or at the
     // host's next turn).
@@ -253,7 +246,7 @@ private:
     const ISettingsStore& settings_;
     MachineQueue& queue_;
     IContourHost& host_;
-    int batch_ = 0;
+    StepNesting steps_;
     bool dirty_ = false;
     int rebuilds_ = 0;
     bool prevAutoScale_ = false;

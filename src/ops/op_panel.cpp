@@ -73,7 +73,7 @@ OperationPanel::OperationPanel(const ISettingsStore& settings, const ToolLibrary
 
 void OperationPanel::Touch() {
     dirty_ = true;
-    if (batch_ == 0) Flush();
+    if (!steps_.Running()) Flush();
 }
 
 void OperationPanel::SyncBoxes() {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/records.h"
+#include "core/step_nesting.h"
 #include "ops/panel_rules.h"
 #include "ops/queue_panel.h"
 #include "ops/speeds_feeds.h"
@@ -153,15 +154,7 @@ public:
     // Runs f as one step: one refresh at its end.
     template <class F>
     void Batch(F&& f) {
-        ++batch_;
-        try {
-            f();
-        } catch (...) {
-            --batch_;
-            throw;
-        }
-        --batch_;
-        if (batch_ == 0) Flush();
+        if (steps_.Run(f)) Flush();
     }
     // Asks for a refresh (now, or at the end of the running step).
     void Touch();
@@ -180,7 +173,7 @@ private:
     const ISettingsStore& settings_;
     const ToolLibrary& lib_;
     PreviewFn preview_;
-    int batch_ = 0;
+    StepNesting steps_;
     bool dirty_ = false;
     int refreshes_ = 0;
 };
