@@ -133,11 +133,13 @@ public:
     // The same for a lead arc that meets the contour across an inside
     // corner at P, where the controller ends (or starts) the arc's tool
     // path at the offset of the contour element on the corner's other side
-    // (the wall through P with normal n, on the compensation side): the
-    // stretch beyond that offset is never cut, so only the rest and the
-    // point where the controller turns must be clear. `atEnd`: the arc ends
-    // at P (a lead-in); otherwise it starts there (a lead-out).
-    bool ClearArcToWall(const ChainElement& el, V P, V n, bool atEnd) const {
+    // (`wall`, running along d at P): the stretch beyond that offset is
+    // never cut, so only the rest and the point where the controller turns
+    // must be clear, and that point must lie beside the wall element itself.
+    // `atEnd`: the arc ends at P (a lead-in); otherwise it starts there (a
+    // lead-out).
+    bool ClearArcToWall(const ChainElement& el, V P, const ChainElement& wall, V d, bool atEnd) const {
+        const V n = Normal(d);
         const auto tool = [&](double f) { return Comp(el, Along(el, atEnd ? f : 1 - f)); };
         const auto beyond = [&](double f) { return Dot(tool(f) - P, n) < r_; };
         // From the corner back along the arc to the first sample the tool
@@ -151,7 +153,8 @@ public:
                 const double mid = 0.5 * (lo + hi);
                 (beyond(mid) ? hi : lo) = mid;
             }
-            if (!Clear(tool(lo))) return false;
+            const V turn = tool(lo);
+            if (std::fabs(Dot(turn - P, d)) > Len(Of(wall.p2) - Of(wall.p1)) || !Clear(turn)) return false;
         }
         for (int k = 0; k <= i; ++k) {
             if (!Clear(tool(static_cast<double>(k) / kSamples))) return false;
@@ -274,7 +277,7 @@ LeadShape LeadIn(const LeadFit& fit, const ChainElement& firstEl, const ChainEle
             if (!inside) return std::nullopt;
             const ElementList in = ArcLead(fit, Of(S), d0, l, s, lkLeadIn);
             if (fit.Clear(Of(in[0].p1)) && fit.ClearSegment(Of(in[0].p1), fit.Comp(in[0], Of(in[0].p2))) &&
-                fit.ClearArcToWall(in[1], Of(S), fit.Normal(d1), true)) {
+                fit.ClearArcToWall(in[1], Of(S), firstEl, d1, true)) {
                 return in;
             }
         } else {
@@ -334,7 +337,7 @@ LeadShape LeadOut(const LeadFit& fit, const ChainElement& firstEl, const ChainEl
             // meet.
             if (!inside) return std::nullopt;
             const ElementList out = ArcLead(fit, Of(E), d1, l, s, lkLeadOut);
-            if (fit.ClearArcToWall(out[0], Of(E), fit.Normal(d0), false) &&
+            if (fit.ClearArcToWall(out[0], Of(E), lastEl, d0, false) &&
                 fit.ClearSegment(fit.Comp(out[1], Of(out[1].p1)), Of(out[1].p2))) {
                 return out;
             }

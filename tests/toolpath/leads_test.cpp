@@ -346,6 +346,13 @@ TEST(Addlilo, LeadsOnOutlinesOfShortElements) {
     const ElementList c2000 = CircleOfLines(10, 2000), c64 = CircleOfLines(10, 64), slot = SlotOfChords();
     const ElementList octagon = CircleOfLines(10, 8), square = RectangleOfPieces(10, 10, 0.2);
     const ElementList narrow = RectangleOfPieces(20, 3.6, 0.5), tiny = RectangleOfPieces(1.5, 1.5, 0.1);
+    // A 12-gon whose first side starts with a line too short for the
+    // controller to turn the corner on.
+    ElementList stub = CircleOfLines(10, 12);
+    const double k = 0.0005 / std::hypot(stub[0].p2.x - stub[0].p1.x, stub[0].p2.y - stub[0].p1.y);
+    const Point3 cut = {stub[0].p1.x + k * (stub[0].p2.x - stub[0].p1.x), stub[0].p1.y + k * (stub[0].p2.y - stub[0].p1.y), 0};
+    stub.insert(stub.begin() + 1, Line(cut.x, cut.y, stub[0].p2.x, stub[0].p2.y));
+    stub[0].p2 = cut;
     const Row rows[] = {
         {"circle of 2000 lines", c2000, 0.25, 1, 0, true, ""},
         {"circle of 2000 lines", c2000, 0.25, 1, 0, false, ""},
@@ -362,6 +369,7 @@ TEST(Addlilo, LeadsOnOutlinesOfShortElements) {
         {"slot with chorded ends, where an end meets a side", slot, 0.5, 49, 0, true, ""},
         {"slot with chorded ends, where an end meets a side", slot, 0.5, 49, 0, false, ""},
         {"octagon", octagon, 0.25, 3, 0, true, ""},
+        {"12-gon", stub, 0.25, 5, 0, true, ""},
         // Little or no room, all of short lines: a square corner, a point
         // nearer to a corner than the tool radius, a narrow slot, a square
         // smaller than the tool.
@@ -371,6 +379,8 @@ TEST(Addlilo, LeadsOnOutlinesOfShortElements) {
         {"narrow slot of short lines", narrow, 2, 20, 0, true, shortened},
         {"narrow slot of short lines", narrow, 2, 20, 50, true, shortened},
         {"square smaller than the tool", tiny, 2, 3, 0, true, none},
+        {"12-gon, at a corner onto a short line", stub, 0.25, 1, 0, true,
+         "The lead-in was made straight to stay clear of the shape."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.name << ", segment " << row.segment << " at " << row.pct << " %, "
