@@ -130,6 +130,37 @@ public:
         }
         return true;
     }
+    // The same for a lead arc that meets the contour across an inside
+    // corner at P, where the controller ends (or starts) the arc's tool
+    // path at the offset of the contour element on the corner's other side
+    // (`wall`, running along d at P): the stretch beyond that offset is
+    // never cut, so only the rest and the point where the controller turns
+    // must be clear, and that point must lie beside the wall element itself.
+    // `atEnd`: the arc ends at P (a lead-in); otherwise it starts there (a
+    // lead-out).
+    bool ClearArcToWall(const ChainElement& el, V P, const ChainElement& wall, V d, bool atEnd) const {
+        const V n = Normal(d);
+        const auto tool = [&](double f) { return Comp(el, Along(el, atEnd ? f : 1 - f)); };
+        const auto beyond = [&](double f) { return Dot(tool(f) - P, n) < r_; };
+        // From the corner back along the arc to the first sample the tool
+        // reaches before meeting the wall's offset.
+        int i = kSamples;
+        while (i >= 0 && beyond(static_cast<double>(i) / kSamples)) --i;
+        if (i < 0) return false;  // all of it beyond the offset
+        if (i < kSamples) {
+            double lo = static_cast<double>(i) / kSamples, hi = static_cast<double>(i + 1) / kSamples;
+            for (int k = 0; k < 50; ++k) {
+                const double mid = 0.5 * (lo + hi);
+                (beyond(mid) ? hi : lo) = mid;
+            }
+            const V turn = tool(lo);
+            if (std::fabs(Dot(turn - P, d)) > Len(Of(wall.p2) - Of(wall.p1)) || !Clear(turn)) return false;
+        }
+        for (int k = 0; k <= i; ++k) {
+            if (!Clear(tool(static_cast<double>(k) / kSamples))) return false;
+        }
+        return true;
+    }
 
 private:
     static constexpr int kSamples = 24;
@@ -167,15 +198,22 @@ V Between(V n0, V n1) {
 // than the tool radius.
 constexpr double kShrink[] = {1.0, 0.8, 0.7};
 
-// The first lead that fits: form 0 (the arc) at each size, then form 1
-// (straight) at each size; `build`(form, size) gives the lead's elements
-// when they fit. `name` starts the message when the lead had to change.
+// The forms of a lead, in the order they are tried: the arc tangent to the
+// contour where it meets it; at an inside corner, the arc tangent to the
+// element on the corner's other side (the controller then turns the corner
+// as it turns every other inside corner of the contour); a straight move.
+enum class LeadForm { kArc, kArcAcross, kStraight };
+
+// The first lead that fits: each form at each size; `build`(form, size)
+// gives the lead's elements when they fit. `name` starts the message when
+// the lead had to change.
 template <class Build>
 LeadShape FirstFit(double L, const std::string& name, Build build) {
-    for (int form = 0; form < 2; ++form) {
+    for (LeadForm form : {LeadForm::kArc, LeadForm::kArcAcross, LeadForm::kStraight}) {
         for (double k : kShrink) {
             if (std::optional<ElementList> lead = build(form, k * L)) {
-                if (form == 1) return {*lead, name + " was made straight to stay clear of the shape."};
+                if (form == LeadForm::kStraight)
+                    return {*lead, name + " was made straight to stay clear of the shape."};
                 return {*lead, k == 1.0 ? "" : name + " was shortened to stay clear of the shape."};
             }
         }
@@ -183,14 +221,38 @@ LeadShape FirstFit(double L, const std::string& name, Build build) {
     return {{}, name + " does not fit beside the shape here: choose another segment or percentage."};
 }
 
+// A lead of size l meeting the contour at P in the direction d: a quarter
+// arc of radius l on the compensation side, tangent to d at P, and a
+// straight move of length l square to d. A lead-in (the move, then the arc
+// ending at P) or a lead-out (the arc starting at P, then the move).
+ElementList ArcLead(const LeadFit& fit, V P, V d, double l, double s, LeadKind kind) {
+    const bool in = kind == lkLeadIn;
+    const V n = fit.Normal(d);
+    ChainElement arc = LeadElement(false, kind);
+    arc.center = At(P + l * n);
+    const V far = P + l * n + (in ? -l : l) * d;
+    arc.p1 = At(in ? far : P);
+    arc.p2 = At(in ? P : far);
+    arc.sweep = -s * 90;
+    ChainElement move = LeadElement(true, kind);
+    move.p1 = At(in ? far + l * n : far);
+    move.p2 = At(in ? far : far + l * n);
+    return in ? ElementList{move, arc} : ElementList{arc, move};
+}
+
+// Whether the corner between the directions d0 arriving and d1 leaving
+// turns towards the compensation side (an inside corner for the tool).
+bool InsideCorner(V d0, V d1, double s) { return s * Cross(d0, d1) > 1e-12; }
+
 LeadShape LeadIn(const LeadFit& fit, const ChainElement& firstEl, const ChainElement& lastEl, double s, double L) {
     const Point3 S = firstEl.p1;
     const V d1 = Direction(firstEl, Of(S));
     const bool closed = Len(Of(lastEl.p2) - Of(S)) < 1e-9 * std::max(1.0, Len(Of(S)));
     const V d0 = closed ? Direction(lastEl, Of(lastEl.p2)) : d1;
     const V toolAtS = CornerTool(fit, Of(S), d0, d1, s);
-    return FirstFit(L, "The lead-in", [&](int form, double l) -> std::optional<ElementList> {
-        if (form == 0) {
+    const bool inside = InsideCorner(d0, d1, s);
+    return FirstFit(L, "The lead-in", [&](LeadForm form, double l) -> std::optional<ElementList> {
+        if (form == LeadForm::kArc) {
             // A quarter arc tangent to the contour at S, after a straight
             // move towards it.
             ChainElement in2 = LeadElement(false, lkLeadIn);
@@ -205,6 +267,18 @@ LeadShape LeadIn(const LeadFit& fit, const ChainElement& firstEl, const ChainEle
             if (fit.Clear(Of(in1.p1)) && fit.ClearSegment(Of(in1.p1), fit.Comp(in1, Of(in1.p2))) &&
                 fit.ClearArc(in2)) {
                 return ElementList{in1, in2};
+            }
+        } else if (form == LeadForm::kArcAcross) {
+            // At an inside corner the arc tangent to the first element
+            // cuts into the last one (by r (1 - cos) of the corner's turn,
+            // however slight): arrive as the last element does, and the
+            // controller turns onto the first element where their offsets
+            // meet.
+            if (!inside) return std::nullopt;
+            const ElementList in = ArcLead(fit, Of(S), d0, l, s, lkLeadIn);
+            if (fit.Clear(Of(in[0].p1)) && fit.ClearSegment(Of(in[0].p1), fit.Comp(in[0], Of(in[0].p2))) &&
+                fit.ClearArcToWall(in[1], Of(S), firstEl, d1, true)) {
+                return in;
             }
         } else {
             // A straight move onto S, halfway between the normals of
@@ -242,8 +316,9 @@ LeadShape LeadOut(const LeadFit& fit, const ChainElement& firstEl, const ChainEl
     // Leaving a corner, the tool stands where the arriving element's offset
     // meets the next one's; the exit move then leaves from there.
     const V toolAtE = CornerTool(fit, Of(E), d0, d1, s);
-    return FirstFit(L, "The lead-out", [&](int form, double l) -> std::optional<ElementList> {
-        if (form == 0) {
+    const bool inside = InsideCorner(d0, d1, s);
+    return FirstFit(L, "The lead-out", [&](LeadForm form, double l) -> std::optional<ElementList> {
+        if (form == LeadForm::kArc) {
             ChainElement out1 = LeadElement(false, lkLeadOut);
             out1.center = lastEl.isline ? PointOffset(E, lastEl.p1, s * l)
                                         : AxelOffset(E, lastEl.center, -s * Sgn(lastEl.sweep) * l);
@@ -255,6 +330,16 @@ LeadShape LeadOut(const LeadFit& fit, const ChainElement& firstEl, const ChainEl
             out2.p2 = PointOffset(out2.p1, out1.center, s * l);
             if (fit.ClearArc(out1) && fit.ClearSegment(fit.Comp(out2, Of(out2.p1)), Of(out2.p2))) {
                 return ElementList{out1, out2};
+            }
+        } else if (form == LeadForm::kArcAcross) {
+            // At an inside corner: leave as the first element does; the
+            // controller turns off the last element where their offsets
+            // meet.
+            if (!inside) return std::nullopt;
+            const ElementList out = ArcLead(fit, Of(E), d1, l, s, lkLeadOut);
+            if (fit.ClearArcToWall(out[0], Of(E), lastEl, d0, false) &&
+                fit.ClearSegment(fit.Comp(out[1], Of(out[1].p1)), Of(out[1].p2))) {
+                return out;
             }
         } else {
             // Straight on along the way the contour leaves E (over its

@@ -26,7 +26,12 @@ constexpr int32_t kLeadOutColor = 0 * 65536 + 255 * 256 + 255;  // RGB(255, 255,
 // outside: a lead that would touch the shape (a start at an inside corner,
 // a narrow shape) is shortened, or made a straight move onto the contour
 // along the corner's bisector, or, when nothing fits, left out. The result
-// says which, for the user.
+// says which, for the user. At a corner that turns towards the tool (a
+// vertex of an outline of short lines, however slight its turn), an arc
+// tangent to the contour's first element would cut into the last one: the
+// lead-in arc then arrives as the last element does and the lead-out arc
+// leaves as the first one does, and the controller turns the corner where
+// the offsets meet, as at every other such corner of the contour.
 struct LeadResult {
     std::string warning;  // "" when both leads have their full size
     bool fits = true;     // false: a lead was left out, the chain must not be cut

@@ -8,6 +8,7 @@
 
 #include "core/math_functions.h"
 
+#include "offset_shapes.h"
 #include "test_chains.h"
 
 using namespace morv;
@@ -252,4 +253,159 @@ TEST(Addlilo, LeadsThatDoNotFitAreLeftOut) {
     const LeadResult s = Addlilo(slot, 0, 2, 1, 50);
     EXPECT_TRUE(s.fits);
     EXPECT_NE(s.warning.find("shortened"), std::string::npos) << s.warning;
+}
+
+namespace {
+
+// A circle of radius R about the origin as n lines, counter-clockwise from
+// (R, 0).
+ElementList CircleOfLines(double R, int n) {
+    std::vector<Point3> pts;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * kPi * i / n;
+        pts.push_back({R * std::cos(a), R * std::sin(a), 0});
+    }
+    return Polygon(pts);
+}
+
+// A slot 20 long and 6 wide whose round ends are chains of 48 chords each,
+// counter-clockwise from (0, 0).
+ElementList SlotOfChords() {
+    std::vector<Point3> pts;
+    for (int end = 0; end < 2; ++end) {
+        const double cx = end == 0 ? 20 : 0;
+        for (int i = 0; i < 48; ++i) {
+            const double a = kPi * (end - 0.5 + static_cast<double>(i) / 48);
+            pts.push_back({cx + 3 * std::cos(a), 3 + 3 * std::sin(a), 0});
+        }
+    }
+    return Polygon(pts);
+}
+
+// Shortest distance from p to the chain's lines.
+double Distance(const Point3& p, const ElementList& chain) {
+    double best = 1e300;
+    for (const ChainElement& e : chain) {
+        const double dx = e.p2.x - e.p1.x, dy = e.p2.y - e.p1.y;
+        const double l2 = dx * dx + dy * dy;
+        const double t = l2 > 0 ? std::clamp(((p.x - e.p1.x) * dx + (p.y - e.p1.y) * dy) / l2, 0.0, 1.0) : 0;
+        best = std::min(best, std::hypot(p.x - e.p1.x - t * dx, p.y - e.p1.y - t * dy));
+    }
+    return best;
+}
+
+// Whether p lies inside the closed chain of lines (even-odd rule).
+bool InsideOf(const Point3& p, const ElementList& chain) {
+    bool in = false;
+    for (const ChainElement& e : chain) {
+        if ((e.p1.y > p.y) != (e.p2.y > p.y) && p.x < e.p1.x + (e.p2.x - e.p1.x) * (p.y - e.p1.y) / (e.p2.y - e.p1.y)) {
+            in = !in;
+        }
+    }
+    return in;
+}
+
+// A rectangle w x h from (0, 0), counter-clockwise, each side cut into
+// lines no longer than `piece`.
+ElementList RectangleOfPieces(double w, double h, double piece) {
+    std::vector<Point3> pts;
+    const Point3 corners[] = {{0, 0, 0}, {w, 0, 0}, {w, h, 0}, {0, h, 0}};
+    for (int k = 0; k < 4; ++k) {
+        const Point3 a = corners[k], b = corners[(k + 1) % 4];
+        const int n = static_cast<int>(std::ceil(std::hypot(b.x - a.x, b.y - a.y) / piece));
+        for (int i = 0; i < n; ++i) pts.push_back({a.x + (b.x - a.x) * i / n, a.y + (b.y - a.y) * i / n, 0});
+    }
+    return Polygon(pts);
+}
+
+}  // namespace
+
+// Outlines of many short elements leave plenty of room beside them: the
+// full lead arcs fit at a vertex as well as inside an element, whichever
+// side the tool is on. Where the outline really leaves no room (a corner,
+// a narrow slot) the leads still change or are left out.
+TEST(Addlilo, LeadsOnOutlinesOfShortElements) {
+    const std::string straight =
+        "The lead-in was made straight to stay clear of the shape. "
+        "The lead-out was made straight to stay clear of the shape.";
+    const std::string shortened =
+        "The lead-in was shortened to stay clear of the shape. "
+        "The lead-out was shortened to stay clear of the shape.";
+    const std::string none =
+        "The lead-in does not fit beside the shape here: choose another segment or percentage. "
+        "The lead-out does not fit beside the shape here: choose another segment or percentage.";
+    struct Row {
+        const char* name;
+        ElementList shape;
+        double D;
+        double segment;
+        int pct;
+        bool inside;
+        std::string warning;
+    };
+    const ElementList c2000 = CircleOfLines(10, 2000), c64 = CircleOfLines(10, 64), slot = SlotOfChords();
+    const ElementList octagon = CircleOfLines(10, 8), square = RectangleOfPieces(10, 10, 0.2);
+    const ElementList narrow = RectangleOfPieces(20, 3.6, 0.5), tiny = RectangleOfPieces(1.5, 1.5, 0.1);
+    // A 12-gon whose first side starts with a line too short for the
+    // controller to turn the corner on.
+    ElementList stub = CircleOfLines(10, 12);
+    const double k = 0.0005 / std::hypot(stub[0].p2.x - stub[0].p1.x, stub[0].p2.y - stub[0].p1.y);
+    const Point3 cut = {stub[0].p1.x + k * (stub[0].p2.x - stub[0].p1.x), stub[0].p1.y + k * (stub[0].p2.y - stub[0].p1.y), 0};
+    stub.insert(stub.begin() + 1, Line(cut.x, cut.y, stub[0].p2.x, stub[0].p2.y));
+    stub[0].p2 = cut;
+    const Row rows[] = {
+        {"circle of 2000 lines", c2000, 0.25, 1, 0, true, ""},
+        {"circle of 2000 lines", c2000, 0.25, 1, 0, false, ""},
+        {"circle of 2000 lines", c2000, 0.25, 777, 0, true, ""},
+        {"circle of 2000 lines", c2000, 0.25, 777, 50, true, ""},
+        {"circle of 2000 lines", c2000, 0.25, 777, 50, false, ""},
+        {"circle of 2000 lines, 6 mm tool", c2000, 6, 1500, 0, true, ""},
+        {"circle of 64 lines", c64, 0.25, 1, 0, true, ""},
+        {"circle of 64 lines", c64, 0.25, 1, 0, false, ""},
+        {"circle of 64 lines, 2 mm tool", c64, 2, 20, 0, true, ""},
+        {"circle of 64 lines, 2 mm tool", c64, 2, 20, 50, true, ""},
+        {"slot with chorded ends, in a round end", slot, 0.5, 10, 0, true, ""},
+        {"slot with chorded ends, in a round end", slot, 0.5, 10, 50, false, ""},
+        {"slot with chorded ends, where an end meets a side", slot, 0.5, 49, 0, true, ""},
+        {"slot with chorded ends, where an end meets a side", slot, 0.5, 49, 0, false, ""},
+        {"octagon", octagon, 0.25, 3, 0, true, ""},
+        {"12-gon", stub, 0.25, 5, 0, true, ""},
+        // Little or no room, all of short lines: a square corner, a point
+        // nearer to a corner than the tool radius, a narrow slot, a square
+        // smaller than the tool.
+        {"square of short lines, at a corner", square, 2, 51, 0, true, straight},
+        {"square of short lines, at a corner", square, 2, 51, 0, false, ""},
+        {"square of short lines, beside a corner", square, 2, 52, 0, true, none},
+        {"narrow slot of short lines", narrow, 2, 20, 0, true, shortened},
+        {"narrow slot of short lines", narrow, 2, 20, 50, true, shortened},
+        {"square smaller than the tool", tiny, 2, 3, 0, true, none},
+        {"12-gon, at a corner onto a short line", stub, 0.25, 1, 0, true,
+         "The lead-in was made straight to stay clear of the shape."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.name << ", segment " << row.segment << " at " << row.pct << " %, "
+                                        << (row.inside ? "inside" : "outside"));
+        ElementList c = row.shape;
+        const int side = row.inside ? 0 : 1;  // counter-clockwise: left is inside
+        const LeadResult r = Addlilo(c, side, row.D, row.segment, row.pct);
+        EXPECT_EQ(r.warning, row.warning);
+        EXPECT_EQ(r.fits, row.warning != none);
+        if (!r.fits) continue;
+        // The leads: on the tool's side, the plunge and the retract a tool
+        // radius and more away from the outline.
+        EXPECT_EQ(c.front().leadkind, lkLeadIn);
+        EXPECT_EQ(c.back().leadkind, lkLeadOut);
+        for (const Point3& p : LeadPoints(c)) {
+            if (Distance(p, row.shape) > 1e-9) {
+                EXPECT_EQ(InsideOf(p, row.shape), row.inside) << p.x << " " << p.y;
+            }
+        }
+        EXPECT_GE(Distance(c.front().p1, row.shape), row.D / 2 - 1e-9);
+        EXPECT_GE(Distance(c.back().p2, row.shape), row.D / 2 - 1e-9);
+        if (row.warning.empty()) {  // full size: two lead elements each side
+            EXPECT_EQ(c.size(), row.shape.size() + (row.pct == 50 ? 5u : 4u));
+            EXPECT_NEAR(std::hypot(c[0].p2.x - c[0].p1.x, c[0].p2.y - c[0].p1.y), 0.75 * row.D, 1e-9);
+            EXPECT_NEAR(std::fabs(c[1].sweep), 90, 1e-12);
+        }
+    }
 }

@@ -85,13 +85,16 @@ std::vector<Shape> Shapes(double k) {
     return s;
 }
 
-// The shape as a dense polygon (arcs in 1 degree steps).
+// The shape as a dense polygon (arcs in 1 degree steps; the lines of a
+// shape of a few elements in 20 pieces, those of an outline of many short
+// lines as they are).
 std::vector<P2> Dense(const ElementList& chain) {
     std::vector<P2> pts;
+    const int pieces = chain.size() > 100 ? 1 : 20;
     for (const ChainElement& e : chain) {
         if (e.isline) {
-            for (int i = 0; i < 20; ++i) {
-                const double f = i / 20.0;
+            for (int i = 0; i < pieces; ++i) {
+                const double f = static_cast<double>(i) / pieces;
                 pts.push_back({e.p1.x + f * (e.p2.x - e.p1.x), e.p1.y + f * (e.p2.y - e.p1.y)});
             }
         } else {
@@ -165,8 +168,10 @@ protected:
         }
         GcodeResult r = Generate_GCode(settings);
         EXPECT_TRUE(r.ok) << r.message;
+        warnings = r.warnings;
         return r.ok ? GcodeText : std::string();
     }
+    std::vector<std::string> warnings;  // the last program's
 };
 
 // Checks one program's run; returns "" or what is wrong.
@@ -293,6 +298,47 @@ TEST_F(Rs274Profile, ProgramsRunAndCutBesideTheShape) {
             const std::string problem = CheckRun(run, jobs[i].c, jobs[i].chain, jobs[i].r);
             EXPECT_EQ(problem, "") << Describe(jobs[i].c, Shapes(jobs[i].c.metric ? 25.4 : 1)) << "\n"
                                    << jobs[i].program;
+        }
+    }
+}
+
+// Outlines of many short lines (in millimetres), led into at a vertex and
+// inside a line, and corners that turn towards the tool, led into at the
+// corner: the full lead arcs are written, and the tool stays clear of the
+// outline.
+TEST_F(Rs274Profile, FullLeadsAtVerticesAndInsideCorners) {
+    MORV_NEED_RS274();
+    const auto circle = [](double R, int n) {
+        ElementList c;
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * kPi * i / n, b = 2 * kPi * (i + 1) / n;
+            c.push_back(Line(R * std::cos(a), R * std::sin(a), R * std::cos(b), R * std::sin(b)));
+        }
+        c.back().p2 = c.front().p1;
+        return c;
+    };
+    const std::vector<Shape> shapes = {{"circle of 2000 lines", circle(10, 2000)},
+                                       {"circle of 64 lines", circle(10, 64)},
+                                       {"circle of 200 lines", circle(1, 200)},
+                                       {"octagon", circle(10, 8)},
+                                       {"concave L", Shapes(25.4)[4].chain}};
+    int n = 0;
+    for (int shape = 0; shape < 5; ++shape) {
+        for (bool inside : {true, false}) {
+            for (int pct : {0, 50}) {
+                const int controller = 1 + n++ % 2;
+                // The L's fourth segment starts at its corner that turns
+                // towards a tool outside.
+                const int seg = shape == 4 ? 4 : 1 + 37 * n;
+                if (shape >= 3 && (pct != 0 || inside != (shape == 3))) continue;
+                const Case c{controller, shape, inside, 2, 1, true, 0, 1, 2, seg, pct};
+                SCOPED_TRACE(Describe(c, shapes));
+                const std::string program = Program(c, shapes, 0.25);
+                ASSERT_FALSE(program.empty());
+                EXPECT_EQ(warnings, std::vector<std::string>{});
+                const Rs274Run run = RunRs274(program, {{3, 0.25, true}});
+                EXPECT_EQ(CheckRun(run, c, shapes[static_cast<std::size_t>(shape)].chain, 0.125), "");
+            }
         }
     }
 }
