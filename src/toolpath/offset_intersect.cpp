@@ -7,6 +7,7 @@
 #include "core/tracer.h"
 #include "toolpath/decimal_geometry.h"
 #include "toolpath/offset_engine.h"
+#include "toolpath/offset_sort.h"
 
 namespace morv {
 
@@ -478,16 +479,16 @@ struct ElementKey {
     uint32_t at;    // the record's index
 };
 
-// What SortSplitsByPoint orders by, side by side: the nearest doubles of the
-// point (the Decimals decide only where these are equal), the direction
-// and the curvature.
-struct PointKey {
-    double x, y, dist, bend;
-    uint32_t at;
-};
-
 // -1, 0 or 1 as Less orders two Decimals of equal nearest doubles.
 int CompareExact(const Decimal& a, const Decimal& b) { return a.Identical(b) ? 0 : Decimal::Compare(a, b); }
+
+// The records in the order of their indices in `order`.
+void MoveInOrder(SplitRecordList& list, const std::vector<uint32_t>& order) {
+    SplitRecordList sorted;
+    sorted.reserve(list.size());
+    for (uint32_t k : order) sorted.push_back(std::move(list[k]));
+    list = std::move(sorted);
+}
 
 }  // namespace
 
@@ -504,38 +505,98 @@ void SortSplitsByElement(SplitRecordList& list) {
         });
         return;
     }
-    std::vector<ElementKey> keys(list.size());
-    for (std::size_t k = 0; k < list.size(); ++k) {
+    auto keyOf = [&](uint32_t k) {
         const NumSlot& d = list[k].dist;
         const Decimal exact = d.AsDecimal();
-        keys[k] = {list[k].elem, d.IsDecimal(), d.AsDouble(), exact.ToDouble(), exact, static_cast<uint32_t>(k)};
-    }
-    SortByKeys(list, keys, [](const ElementKey& a, const ElementKey& b) {
+        return ElementKey{list[k].elem, d.IsDecimal(), d.AsDouble(), exact.ToDouble(), exact, k};
+    };
+    auto less = [](const ElementKey& a, const ElementKey& b) {
         if (a.elem != b.elem) return a.elem < b.elem;
         if (!a.isDecimal && !b.isDecimal) return a.raw < b.raw;
         // The nearest doubles of the Decimals never order them the other way.
         if (a.near != b.near) return a.near < b.near;
         return CompareExact(a.exact, b.exact) < 0;
-    });
+    };
+    auto lessAt = [&](const ElementKey& a, const ElementKey& b) {
+        if (less(a, b)) return true;
+        if (less(b, a)) return false;
+        return a.at < b.at;
+    };
+    const std::size_t n = list.size();
+    std::vector<ElementKey> keys(n);
+    // Where every double slot is the double of its Decimal (as the 0 of an
+    // element's start is), slots order as their Decimals do, in one strict
+    // weak order: a long list is sorted by element (a radix sort) and then
+    // each element's records by position.
+    if (n < kRadixSortMin || std::any_of(list.begin(), list.end(), [](const SplitRecord& r) {
+            return !r.dist.IsDecimal() && r.dist.AsDouble() != 0 &&
+                   r.dist.AsDecimal().ToDouble() != r.dist.AsDouble();
+        })) {
+        for (std::size_t k = 0; k < n; ++k) keys[k] = keyOf(static_cast<uint32_t>(k));
+        SortByKeys(list, keys, less);
+        return;
+    }
+    std::vector<KeyedIndex> byElem(n);
+    for (std::size_t k = 0; k < n; ++k) byElem[k] = {OrderKey(list[k].elem), static_cast<uint32_t>(k)};
+    SortByKey(byElem);
+    for (std::size_t k = 0; k < n; ++k) keys[k] = keyOf(byElem[k].at);
+    for (std::size_t first = 0; first < n;) {
+        std::size_t last = first + 1;
+        while (last < n && keys[last].elem == keys[first].elem) ++last;
+        SortRun(keys.begin() + static_cast<std::ptrdiff_t>(first), keys.begin() + static_cast<std::ptrdiff_t>(last), lessAt);
+        first = last;
+    }
+    std::vector<uint32_t> order(n);
+    for (std::size_t k = 0; k < n; ++k) order[k] = keys[k].at;
+    MoveInOrder(list, order);
 }
 
 void SortSplitsByPoint(SplitRecordList& list) {
-    // Directions in double (as DecomposeChain gives them) sort on the keys.
+    // Directions in double (as DecomposeChain gives them): the records by
+    // the nearest double of x, the exact x, y (its double first), direction
+    // and curvature. A long list is sorted first on the leading 33 bits of
+    // the double of x (a radix sort), then each run of one such prefix. The
+    // end of one piece and the start of the next share their point, and its
+    // double.
     if (std::none_of(list.begin(), list.end(), [](const SplitRecord& r) { return r.dist.IsDecimal(); })) {
-        std::vector<PointKey> keys(list.size());
-        for (std::size_t k = 0; k < list.size(); ++k)
-            keys[k] = {list[k].pt.x.ToDouble(), list[k].pt.y.ToDouble(), list[k].dist.AsDouble(), list[k].bend,
-                       static_cast<uint32_t>(k)};
-        SortByKeys(list, keys, [&](const PointKey& a, const PointKey& b) {
-            if (a.x != b.x) return a.x < b.x;
-            const SplitRecord &ra = list[a.at], &rb = list[b.at];
-            if (const int c = CompareExact(ra.pt.x, rb.pt.x)) return c < 0;
-            if (a.y != b.y) return a.y < b.y;
-            if (const int c = CompareExact(ra.pt.y, rb.pt.y)) return c < 0;
-            if (a.dist < b.dist) return true;
-            if (b.dist < a.dist) return false;
-            return a.bend < b.bend;
-        });
+        const std::size_t n = list.size();
+        std::vector<double> xs(n);
+        for (std::size_t k = 0; k < n; ++k)
+            xs[k] = k > 0 && list[k].pt.x.Identical(list[k - 1].pt.x) ? xs[k - 1] : list[k].pt.x.ToDouble();
+        auto less = [&](uint32_t i, uint32_t j) {
+            if (xs[i] != xs[j]) return xs[i] < xs[j];
+            const SplitRecord &a = list[i], &b = list[j];
+            if (const int c = CompareExact(a.pt.x, b.pt.x)) return c < 0;
+            if (!a.pt.y.Identical(b.pt.y)) {
+                const double ya = a.pt.y.ToDouble(), yb = b.pt.y.ToDouble();
+                if (ya != yb) return ya < yb;
+                if (const int c = Decimal::Compare(a.pt.y, b.pt.y)) return c < 0;
+            }
+            const double da = a.dist.AsDouble(), db = b.dist.AsDouble();
+            if (da < db) return true;
+            if (db < da) return false;
+            if (a.bend < b.bend) return true;
+            if (b.bend < a.bend) return false;
+            return i < j;
+        };
+        std::vector<uint32_t> order(n);
+        if (n < kRadixSortMin) {
+            for (std::size_t k = 0; k < n; ++k) order[k] = static_cast<uint32_t>(k);
+            std::sort(order.begin(), order.end(), less);
+        } else {
+            std::vector<KeyedIndex> byX(n);
+            for (std::size_t k = 0; k < n; ++k) byX[k] = {OrderKey(xs[k]) >> 31, static_cast<uint32_t>(k)};
+            SortByKey(byX);
+            for (std::size_t k = 0; k < n; ++k) order[k] = byX[k].at;
+            for (std::size_t first = 0; first < n;) {
+                std::size_t last = first + 1;
+                while (last < n && byX[last].key == byX[first].key) ++last;
+                SortRun(order.begin() + static_cast<std::ptrdiff_t>(first), order.begin() + static_cast<std::ptrdiff_t>(last),
+                        less);
+                first = last;
+            }
+        }
+        MoveInOrder(list, order);
         return;
     }
     std::vector<std::array<double, 2>> xy(list.size());

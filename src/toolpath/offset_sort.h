@@ -1,0 +1,81 @@
+#pragma once
+// Sorting indices of the engine's lists on packed 64-bit keys.
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace morv {
+
+// An index into a list with the key it is sorted by.
+struct KeyedIndex {
+    uint64_t key;
+    uint32_t at;
+};
+
+// A key that orders as the doubles do (the two zeros alike; no NaN).
+inline uint64_t OrderKey(double v) {
+    const uint64_t bits = std::bit_cast<uint64_t>(v == 0 ? 0.0 : v);
+    return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
+}
+
+// A key that orders as the integers do.
+inline uint64_t OrderKey(int32_t v) { return static_cast<uint32_t>(v) ^ 0x80000000u; }
+
+// Lists at least this long are sorted by radix sorts.
+constexpr std::size_t kRadixSortMin = 2048;
+
+// Sorts [first, last) by `less`: by insertion where the range is short.
+template <class It, class Less>
+void SortRun(It first, It last, Less less) {
+    if (last - first > 16) {
+        std::sort(first, last, less);
+        return;
+    }
+    for (It i = first + 1; i < last; ++i) {
+        auto v = std::move(*i);
+        It j = i;
+        for (; j > first && less(v, *(j - 1)); --j) *j = std::move(*(j - 1));
+        *j = std::move(v);
+    }
+}
+
+// Sorts by key, equal keys by index. Long lists by a radix sort on 11-bit
+// digits (which keeps the order of equal keys: the indices must come in
+// ascending order), as many digits as the largest key has, skipping those
+// every key shares.
+inline void SortByKey(std::vector<KeyedIndex>& v) {
+    const std::size_t n = v.size();
+    if (n < kRadixSortMin) {
+        std::sort(v.begin(), v.end(), [](const KeyedIndex& a, const KeyedIndex& b) {
+            return a.key != b.key ? a.key < b.key : a.at < b.at;
+        });
+        return;
+    }
+    constexpr unsigned kBits = 11;
+    constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+    constexpr uint64_t kMask = kBuckets - 1;
+    uint64_t all = 0;
+    for (const KeyedIndex& e : v) all |= e.key;
+    const unsigned passes = (static_cast<unsigned>(std::bit_width(all)) + kBits - 1) / kBits;
+    std::vector<uint32_t> counts(passes * kBuckets);
+    for (const KeyedIndex& e : v)
+        for (unsigned p = 0; p < passes; ++p) ++counts[p * kBuckets + ((e.key >> (p * kBits)) & kMask)];
+    std::vector<KeyedIndex> out(n);
+    for (unsigned p = 0; p < passes; ++p) {
+        uint32_t* c = &counts[p * kBuckets];
+        const unsigned shift = p * kBits;
+        if (c[(v[0].key >> shift) & kMask] == n) continue;
+        uint32_t sum = 0;
+        for (std::size_t d = 0; d < kBuckets; ++d) {
+            const uint32_t t = c[d];
+            c[d] = sum;
+            sum += t;
+        }
+        for (const KeyedIndex& e : v) out[c[(e.key >> shift) & kMask]++] = e;
+        v.swap(out);
+    }
+}
+
+}  // namespace morv

@@ -1,0 +1,97 @@
+// The combined sorts of the split lists against the stable sorts by one key
+// they stand for, on short lists and on lists long enough for the radix sorts,
+// with values that only the exact Decimals tell apart.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "toolpath/offset_engine.h"
+#include "toolpath/offset_sort.h"
+
+namespace morv {
+namespace {
+
+// Coordinates that meet every branch of the sorts: equal doubles of
+// different Decimals, doubles apart in their last bits only (one leading
+// 33-bit prefix), equal values written with other scales, both signs, zero.
+std::vector<Decimal> Coordinates() {
+    std::vector<Decimal> v;
+    for (const char* s : {"0", "0.0", "1", "1.00000000000000000001", "1.00000000000000000002", "1.0000000000001",
+                          "0.30", "0.3", "-0.3", "-1.00000000000000000001", "-1", "-2.5", "12.345678901234567890123",
+                          "12.345678901234567890124", "0.000000000000000000000000001"})
+        v.push_back(Decimal::Parse(s));
+    return v;
+}
+
+SplitRecordList RandomRecords(std::mt19937& rng, std::size_t n, bool decimalDist) {
+    const std::vector<Decimal> c = Coordinates();
+    std::uniform_int_distribution<std::size_t> pick(0, c.size() - 1);
+    std::uniform_int_distribution<int> small(0, 5);
+    std::uniform_real_distribution<double> unit(-50, 50);
+    SplitRecordList l(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        SplitRecord& r = l[k];
+        r.other = static_cast<int32_t>(k);
+        r.elem = small(rng) * 97 % 13;
+        // Mostly shared points, some scattered ones.
+        r.pt = small(rng) == 0 ? DecPoint{Decimal(unit(rng)), Decimal(unit(rng))} : DecPoint{c[pick(rng)], c[pick(rng)]};
+        r.bend = small(rng) < 3 ? 0 : small(rng) - 2.5;
+        if (decimalDist) r.dist = small(rng) == 0 ? NumSlot(0.0) : NumSlot(c[pick(rng)]);
+        else r.dist = small(rng) * 45.0;
+        r.flag = small(rng) % 2 == 0;
+    }
+    return l;
+}
+
+std::vector<int32_t> Ids(const SplitRecordList& l) {
+    std::vector<int32_t> ids;
+    for (const SplitRecord& r : l) ids.push_back(r.other);
+    return ids;
+}
+
+TEST(SortSplits, CombinedSortsMatchTheSortsByOneKey) {
+    std::mt19937 rng(22);
+    for (std::size_t n : {std::size_t{40}, std::size_t{700}, kRadixSortMin, 3 * kRadixSortMin + 5}) {
+        for (int round = 0; round < 3; ++round) {
+            // By element and position.
+            SplitRecordList a = RandomRecords(rng, n, true), b = a;
+            SortSplitsByElement(a);
+            SortSplitsDist(b);
+            SortSplitsIndex(b);
+            EXPECT_EQ(Ids(a), Ids(b)) << n;
+
+            // By point, direction and curvature.
+            a = RandomRecords(rng, n, false);
+            b = a;
+            SortSplitsByPoint(a);
+            std::stable_sort(b.begin(), b.end(), [](const SplitRecord& x, const SplitRecord& y) { return x.bend < y.bend; });
+            SortSplitsDist(b);
+            SortSplitsY(b);
+            SortSplitsX(b);
+            EXPECT_EQ(Ids(a), Ids(b)) << n;
+        }
+    }
+}
+
+TEST(SortByKey, OrdersAsTheKeysAndKeepsTiesInOrder) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> unit(-1e6, 1e6);
+    for (std::size_t n : {std::size_t{100}, 5000ul}) {
+        std::vector<double> xs(n);
+        for (double& x : xs) x = rng() % 4 == 0 ? -0.0 : rng() % 3 == 0 ? std::round(unit(rng) / 1e5) : unit(rng);
+        std::vector<KeyedIndex> v(n);
+        for (std::size_t k = 0; k < n; ++k) v[k] = {OrderKey(xs[k]), static_cast<uint32_t>(k)};
+        SortByKey(v);
+        for (std::size_t k = 1; k < n; ++k) {
+            const double p = xs[v[k - 1].at], q = xs[v[k].at];
+            ASSERT_LE(p, q);
+            if (p == q) {
+                ASSERT_LT(v[k - 1].at, v[k].at);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace morv
