@@ -517,13 +517,7 @@ void SortSplitsByElement(SplitRecordList& list) {
         if (a.near != b.near) return a.near < b.near;
         return CompareExact(a.exact, b.exact) < 0;
     };
-    auto lessAt = [&](const ElementKey& a, const ElementKey& b) {
-        if (less(a, b)) return true;
-        if (less(b, a)) return false;
-        return a.at < b.at;
-    };
     const std::size_t n = list.size();
-    std::vector<ElementKey> keys(n);
     // Where every double slot is the double of its Decimal (as the 0 of an
     // element's start is), slots order as their Decimals do, in one strict
     // weak order: a long list is sorted by element (a radix sort) and then
@@ -532,6 +526,7 @@ void SortSplitsByElement(SplitRecordList& list) {
             return !r.dist.IsDecimal() && r.dist.AsDouble() != 0 &&
                    r.dist.AsDecimal().ToDouble() != r.dist.AsDouble();
         })) {
+        std::vector<ElementKey> keys(n);
         for (std::size_t k = 0; k < n; ++k) keys[k] = keyOf(static_cast<uint32_t>(k));
         SortByKeys(list, keys, less);
         return;
@@ -539,15 +534,34 @@ void SortSplitsByElement(SplitRecordList& list) {
     std::vector<KeyedIndex> byElem(n);
     for (std::size_t k = 0; k < n; ++k) byElem[k] = {OrderKey(list[k].elem), static_cast<uint32_t>(k)};
     SortByKey(byElem);
-    for (std::size_t k = 0; k < n; ++k) keys[k] = keyOf(byElem[k].at);
+    // Within an element: by the nearest double of the slot's Decimal (a
+    // double slot's own), then by the slots themselves.
+    struct NearKey {
+        double near;
+        uint32_t at;
+    };
+    std::vector<NearKey> near(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const NumSlot& d = list[byElem[k].at].dist;
+        near[k] = {d.IsDecimal() ? d.AsDecimal().ToDouble() : d.AsDouble(), byElem[k].at};
+    }
+    auto nearLess = [&](const NearKey& a, const NearKey& b) {
+        if (a.near != b.near) return a.near < b.near;
+        const NumSlot &da = list[a.at].dist, &db = list[b.at].dist;
+        if (da.IsDecimal() || db.IsDecimal()) {
+            if (const int c = CompareExact(da.AsDecimal(), db.AsDecimal())) return c < 0;
+        }
+        return a.at < b.at;
+    };
     for (std::size_t first = 0; first < n;) {
         std::size_t last = first + 1;
-        while (last < n && keys[last].elem == keys[first].elem) ++last;
-        SortRun(keys.begin() + static_cast<std::ptrdiff_t>(first), keys.begin() + static_cast<std::ptrdiff_t>(last), lessAt);
+        while (last < n && byElem[last].key == byElem[first].key) ++last;
+        SortRun(near.begin() + static_cast<std::ptrdiff_t>(first), near.begin() + static_cast<std::ptrdiff_t>(last),
+                nearLess);
         first = last;
     }
     std::vector<uint32_t> order(n);
-    for (std::size_t k = 0; k < n; ++k) order[k] = keys[k].at;
+    for (std::size_t k = 0; k < n; ++k) order[k] = near[k].at;
     MoveInOrder(list, order);
 }
 
