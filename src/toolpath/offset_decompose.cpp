@@ -49,8 +49,10 @@ void MergeNearPoints(SplitRecordList& list) {
     std::vector<double> xs(n), ys(n);
     std::vector<std::size_t> order(n), root(n);
     for (std::size_t k = 0; k < n; ++k) {
-        xs[k] = list[k].pt.x.ToDouble();
-        ys[k] = list[k].pt.y.ToDouble();
+        // The end of one element and the start of the next share their point.
+        const bool again = k > 0 && list[k].pt.x.Identical(list[k - 1].pt.x) && list[k].pt.y.Identical(list[k - 1].pt.y);
+        xs[k] = again ? xs[k - 1] : list[k].pt.x.ToDouble();
+        ys[k] = again ? ys[k - 1] : list[k].pt.y.ToDouble();
         order[k] = root[k] = k;
     }
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return xs[a] < xs[b]; });
@@ -237,6 +239,15 @@ namespace {
 // tangent pieces, the same curvature.
 bool SameLeaving(const SplitRecord& a, const SplitRecord& b) { return a.dist == b.dist && a.bend == b.bend; }
 
+// a == b: at one scale, equal values have the same digits and sign (zero is
+// never negative), so Decimals of one scale that are not identical differ.
+bool SameValue(const Decimal& a, const Decimal& b) {
+    if (a.Identical(b)) return true;
+    return a.Scale() != b.Scale() && a == b;
+}
+
+bool SamePoint(const DecPoint& a, const DecPoint& b) { return SameValue(a.x, b.x) && SameValue(a.y, b.y); }
+
 }  // namespace
 
 void OffsetEngine::SplitLevels() {
@@ -244,7 +255,7 @@ void OffsetEngine::SplitLevels() {
     std::size_t first = 0;
     while (first < n) {
         std::size_t last = first;  // one past the group's last record
-        while (last < n && PieceEnds[last].pt == PieceEnds[first].pt) ++last;
+        while (last < n && SamePoint(PieceEnds[last].pt, PieceEnds[first].pt)) ++last;
         int32_t c = 0;
         for (std::size_t k = first; k < last; ++k) {
             PieceEnds[k].count = c;

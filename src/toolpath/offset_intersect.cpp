@@ -568,10 +568,8 @@ void SortSplitsByElement(SplitRecordList& list) {
 void SortSplitsByPoint(SplitRecordList& list) {
     // Directions in double (as DecomposeChain gives them): the records by
     // the nearest double of x, the exact x, y (its double first), direction
-    // and curvature. A long list is sorted first on the leading 33 bits of
-    // the double of x (a radix sort), then each run of one such prefix. The
-    // end of one piece and the start of the next share their point, and its
-    // double.
+    // and curvature. The end of one piece and the start of the next share
+    // their point, and its double.
     if (std::none_of(list.begin(), list.end(), [](const SplitRecord& r) { return r.dist.IsDecimal(); })) {
         const std::size_t n = list.size();
         std::vector<double> xs(n);
@@ -593,24 +591,7 @@ void SortSplitsByPoint(SplitRecordList& list) {
             if (b.bend < a.bend) return false;
             return i < j;
         };
-        std::vector<uint32_t> order(n);
-        if (n < kRadixSortMin) {
-            for (std::size_t k = 0; k < n; ++k) order[k] = static_cast<uint32_t>(k);
-            std::sort(order.begin(), order.end(), less);
-        } else {
-            std::vector<KeyedIndex> byX(n);
-            for (std::size_t k = 0; k < n; ++k) byX[k] = {OrderKey(xs[k]) >> 31, static_cast<uint32_t>(k)};
-            SortByKey(byX);
-            for (std::size_t k = 0; k < n; ++k) order[k] = byX[k].at;
-            for (std::size_t first = 0; first < n;) {
-                std::size_t last = first + 1;
-                while (last < n && byX[last].key == byX[first].key) ++last;
-                SortRun(order.begin() + static_cast<std::ptrdiff_t>(first), order.begin() + static_cast<std::ptrdiff_t>(last),
-                        less);
-                first = last;
-            }
-        }
-        MoveInOrder(list, order);
+        MoveInOrder(list, OrderByDouble(xs, less));
         return;
     }
     std::vector<std::array<double, 2>> xy(list.size());

@@ -78,4 +78,30 @@ inline void SortByKey(std::vector<KeyedIndex>& v) {
     }
 }
 
+// The indices 0 to n - 1 ordered by `less`, a strict total order that
+// orders by keys[i] first (a double each, no NaN). A long list is sorted
+// first on the leading 33 bits of the keys (a radix sort), then each run of
+// one such prefix by `less`.
+template <class Less>
+std::vector<uint32_t> OrderByDouble(const std::vector<double>& keys, Less less) {
+    const std::size_t n = keys.size();
+    std::vector<uint32_t> order(n);
+    if (n < kRadixSortMin) {
+        for (std::size_t k = 0; k < n; ++k) order[k] = static_cast<uint32_t>(k);
+        std::sort(order.begin(), order.end(), less);
+        return order;
+    }
+    std::vector<KeyedIndex> byKey(n);
+    for (std::size_t k = 0; k < n; ++k) byKey[k] = {OrderKey(keys[k]) >> 31, static_cast<uint32_t>(k)};
+    SortByKey(byKey);
+    for (std::size_t k = 0; k < n; ++k) order[k] = byKey[k].at;
+    for (std::size_t first = 0; first < n;) {
+        std::size_t last = first + 1;
+        while (last < n && byKey[last].key == byKey[first].key) ++last;
+        SortRun(order.begin() + static_cast<std::ptrdiff_t>(first), order.begin() + static_cast<std::ptrdiff_t>(last), less);
+        first = last;
+    }
+    return order;
+}
+
 }  // namespace morv
