@@ -6,6 +6,7 @@
 #include "core/tracer.h"
 #include "toolpath/decimal_geometry.h"
 #include "toolpath/offset_engine.h"
+#include "toolpath/offset_sort.h"
 
 namespace morv {
 
@@ -238,15 +239,6 @@ namespace {
 // Two records leave their point the same way: the same direction and, for
 // tangent pieces, the same curvature.
 bool SameLeaving(const SplitRecord& a, const SplitRecord& b) { return a.dist == b.dist && a.bend == b.bend; }
-
-// a == b: at one scale, equal values have the same digits and sign (zero is
-// never negative), so Decimals of one scale that are not identical differ.
-bool SameValue(const Decimal& a, const Decimal& b) {
-    if (a.Identical(b)) return true;
-    return a.Scale() != b.Scale() && a == b;
-}
-
-bool SamePoint(const DecPoint& a, const DecPoint& b) { return SameValue(a.x, b.x) && SameValue(a.y, b.y); }
 
 }  // namespace
 

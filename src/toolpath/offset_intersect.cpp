@@ -367,10 +367,11 @@ void OffsetEngine::AddSplit(int32_t elem, const ProfileElement& element, const D
     r.other = other;
     r.pt = pt;
     const DecPoint& s = element.seg.p1;
-    if (NearStart(s, pt)) {
+    // NearStart and ==, most often decided on the digits.
+    if (WithinFiveE11(s.x, pt.x) && WithinFiveE11(s.y, pt.y)) {
         r.flag = true;
         r.dist = 0.0;
-    } else if (pt == element.seg.p2) {
+    } else if (SamePoint(pt, element.seg.p2)) {
         r.flag = true;
         if (element.isline) {
             r.dist = DecRootDistance(element.seg.p2, s);

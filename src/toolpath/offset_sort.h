@@ -1,10 +1,13 @@
 #pragma once
-// Sorting indices of the engine's lists on packed 64-bit keys.
+// Helpers of the split lists: sorting indices on packed 64-bit keys, and
+// comparing Decimals without their arithmetic where the digits decide.
 #include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "toolpath/decimal.h"
 
 namespace morv {
 
@@ -102,6 +105,31 @@ std::vector<uint32_t> OrderByDouble(const std::vector<double>& keys, Less less) 
         first = last;
     }
     return order;
+}
+
+// a == b: at one scale, equal values have the same digits and sign (zero is
+// never negative), so Decimals of one scale that are not identical differ.
+inline bool SameValue(const Decimal& a, const Decimal& b) {
+    if (a.Identical(b)) return true;
+    return a.Scale() != b.Scale() && a == b;
+}
+
+inline bool SamePoint(const DecPoint& a, const DecPoint& b) { return SameValue(a.x, b.x) && SameValue(a.y, b.y); }
+
+// Abs(a - b) < 5e-11. At one scale s the difference of the coefficients is
+// exact where it fits 96 bits, and below 5e-11 when it is below
+// 5 x 10^(s - 11); other differences are left to the arithmetic.
+inline bool WithinFiveE11(const Decimal& a, const Decimal& b) {
+    static const Decimal kBound = Decimal::Parse("0.00000000005");
+    const int s = a.Scale();
+    if (s != b.Scale()) return Abs(a - b) < kBound;
+    const UInt128 ca = a.Coefficient(), cb = b.Coefficient();
+    const UInt128 d = a.IsNegative() != b.IsNegative() ? ca + cb : ca > cb ? ca - cb : cb - ca;
+    if (d >> 96 != 0) return Abs(a - b) < kBound;
+    if (s < 11) return d == 0;
+    uint64_t bound = 5;
+    for (int k = 11; k < s; ++k) bound *= 10;
+    return d < bound;
 }
 
 }  // namespace morv

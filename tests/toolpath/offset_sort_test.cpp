@@ -95,3 +95,46 @@ TEST(SortByKey, OrdersAsTheKeysAndKeepsTiesInOrder) {
 
 }  // namespace
 }  // namespace morv
+
+namespace morv {
+namespace {
+
+// The digit shortcuts against the Decimal arithmetic they stand for, on the
+// boundary of the 5e-11 tolerance, across signs and scales, and at random.
+TEST(SplitPointTests, DigitShortcutsMatchTheArithmetic) {
+    const Decimal tol = Decimal::Parse("0.00000000005");
+    std::vector<Decimal> v;
+    for (const char* s : {"0", "0.00000000000", "1.00000000005", "1.00000000004999999", "1.00000000005000000",
+                          "0.99999999995", "0.99999999995000000001", "1", "1.0", "-0.00000000002", "0.00000000003",
+                          "0.000000000025", "-0.000000000025", "12345678901234567.8901", "12345678901234567.8902",
+                          "79228162514264337593543950335", "-79228162514264337593543950335", "7.9228162514264337593543950335",
+                          "-7.9228162514264337593543950335", "0.0000000000000000000000000001"})
+        v.push_back(Decimal::Parse(s));
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int64_t> digits(-2000000000000, 2000000000000);
+    std::uniform_int_distribution<int> scale(0, 20);
+    for (int k = 0; k < 200; ++k) {
+        Decimal d = Decimal(digits(rng));
+        for (int s = scale(rng); s > 0; --s) d = d / 10;
+        v.push_back(d);
+        v.push_back(d + Decimal::Parse("0.00000000004"));
+    }
+    for (const Decimal& a : v) {
+        for (const Decimal& b : v) {
+            // 1, 0, or -1 where the difference is beyond the range.
+            auto outcome = [](auto f) {
+                try {
+                    return f() ? 1 : 0;
+                } catch (const MorvError&) {
+                    return -1;
+                }
+            };
+            ASSERT_EQ(outcome([&] { return WithinFiveE11(a, b); }), outcome([&] { return Abs(a - b) < tol; }))
+                << a.ToString() << " " << b.ToString();
+            ASSERT_EQ(SameValue(a, b), a == b) << a.ToString() << " " << b.ToString();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace morv
