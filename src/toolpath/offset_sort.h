@@ -2,6 +2,7 @@
 // Helpers of the split lists: sorting indices on packed 64-bit keys, and
 // comparing Decimals without their arithmetic where the digits decide.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -63,8 +64,11 @@ inline void SortByKey(std::vector<KeyedIndex>& v) {
     for (const KeyedIndex& e : v) all |= e.key;
     const unsigned passes = (static_cast<unsigned>(std::bit_width(all)) + kBits - 1) / kBits;
     std::vector<uint32_t> counts(passes * kBuckets);
-    for (const KeyedIndex& e : v)
-        for (unsigned p = 0; p < passes; ++p) ++counts[p * kBuckets + ((e.key >> (p * kBits)) & kMask)];
+    for (unsigned p = 0; p < passes; ++p) {
+        uint32_t* c = &counts[p * kBuckets];
+        const unsigned shift = p * kBits;
+        for (const KeyedIndex& e : v) ++c[(e.key >> shift) & kMask];
+    }
     std::vector<KeyedIndex> out(n);
     for (unsigned p = 0; p < passes; ++p) {
         uint32_t* c = &counts[p * kBuckets];
@@ -82,9 +86,10 @@ inline void SortByKey(std::vector<KeyedIndex>& v) {
 }
 
 // The indices 0 to n - 1 ordered by `less`, a strict total order that
-// orders by keys[i] first (a double each, no NaN). A long list is sorted
-// first on the leading 33 bits of the keys (a radix sort), then each run of
-// one such prefix by `less`.
+// orders by keys[i] first (finite doubles). A long list is sorted first on
+// the keys' places in their range in 2^22 steps (a radix sort; the rounded
+// place never decreases as the key grows), then each run of one place by
+// `less`.
 template <class Less>
 std::vector<uint32_t> OrderByDouble(const std::vector<double>& keys, Less less) {
     const std::size_t n = keys.size();
@@ -94,8 +99,12 @@ std::vector<uint32_t> OrderByDouble(const std::vector<double>& keys, Less less) 
         std::sort(order.begin(), order.end(), less);
         return order;
     }
+    const auto [lo, hi] = std::minmax_element(keys.begin(), keys.end());
+    constexpr double kSteps = (1 << 22) - 1;
+    const double low = *lo, scale = *hi > low ? kSteps / (*hi - low) : 0;
     std::vector<KeyedIndex> byKey(n);
-    for (std::size_t k = 0; k < n; ++k) byKey[k] = {OrderKey(keys[k]) >> 31, static_cast<uint32_t>(k)};
+    for (std::size_t k = 0; k < n; ++k)
+        byKey[k] = {static_cast<uint64_t>(std::min(kSteps, (keys[k] - low) * scale)), static_cast<uint32_t>(k)};
     SortByKey(byKey);
     for (std::size_t k = 0; k < n; ++k) order[k] = byKey[k].at;
     for (std::size_t first = 0; first < n;) {
@@ -127,9 +136,13 @@ inline bool WithinFiveE11(const Decimal& a, const Decimal& b) {
     const UInt128 d = a.IsNegative() != b.IsNegative() ? ca + cb : ca > cb ? ca - cb : cb - ca;
     if (d >> 96 != 0) return Abs(a - b) < kBound;
     if (s < 11) return d == 0;
-    uint64_t bound = 5;
-    for (int k = 11; k < s; ++k) bound *= 10;
-    return d < bound;
+    static constexpr std::array<uint64_t, 18> kBounds = [] {
+        std::array<uint64_t, 18> b{};
+        uint64_t v = 5;
+        for (uint64_t& e : b) e = v, v *= 10;
+        return b;
+    }();
+    return d < kBounds[static_cast<std::size_t>(s - 11)];
 }
 
 }  // namespace morv
