@@ -61,8 +61,11 @@ TEST(SortSplits, CombinedSortsMatchTheSortsByOneKey) {
             SortSplitsIndex(b);
             EXPECT_EQ(Ids(a), Ids(b)) << n;
 
-            // By point, direction and curvature.
+            // By point, direction and curvature; in the last round on one
+            // vertical line.
             a = RandomRecords(rng, n, false);
+            if (round == 2)
+                for (SplitRecord& r : a) r.pt.x = Decimal(-3);
             b = a;
             SortSplitsByPoint(a);
             std::stable_sort(b.begin(), b.end(), [](const SplitRecord& x, const SplitRecord& y) { return x.bend < y.bend; });
