@@ -521,32 +521,25 @@ void SortSplitsByElement(SplitRecordList& list) {
     const std::size_t n = list.size();
     // Where every double slot is the double of its Decimal (as the 0 of an
     // element's start is), slots order as their Decimals do, in one strict
-    // weak order: a long list is sorted by element (a radix sort) and then
-    // each element's records by position.
-    if (n < kRadixSortMin || std::any_of(list.begin(), list.end(), [](const SplitRecord& r) {
-            return !r.dist.IsDecimal() && r.dist.AsDouble() != 0 &&
-                   r.dist.AsDecimal().ToDouble() != r.dist.AsDouble();
+    // weak order.
+    if (std::any_of(list.begin(), list.end(), [](const SplitRecord& r) {
+            return !r.dist.IsDecimal() && r.dist.AsDouble() != 0 && r.dist.AsDecimal().ToDouble() != r.dist.AsDouble();
         })) {
         std::vector<ElementKey> keys(n);
         for (std::size_t k = 0; k < n; ++k) keys[k] = keyOf(static_cast<uint32_t>(k));
         SortByKeys(list, keys, less);
         return;
     }
-    std::vector<KeyedIndex> byElem(n);
-    for (std::size_t k = 0; k < n; ++k) byElem[k] = {OrderKey(list[k].elem), static_cast<uint32_t>(k)};
-    SortByKey(byElem);
-    // Within an element: by the nearest double of the slot's Decimal (a
-    // double slot's own), then by the slots themselves.
+    // By element, then by the nearest double of the slot's Decimal (a double
+    // slot's own), then by the slots themselves. A long list is sorted by
+    // element first (a radix sort), then each element's records.
     struct NearKey {
-        double near;
+        int32_t elem;
         uint32_t at;
+        double near;
     };
-    std::vector<NearKey> near(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        const NumSlot& d = list[byElem[k].at].dist;
-        near[k] = {d.IsDecimal() ? d.AsDecimal().ToDouble() : d.AsDouble(), byElem[k].at};
-    }
     auto nearLess = [&](const NearKey& a, const NearKey& b) {
+        if (a.elem != b.elem) return a.elem < b.elem;
         if (a.near != b.near) return a.near < b.near;
         const NumSlot &da = list[a.at].dist, &db = list[b.at].dist;
         if (da.IsDecimal() || db.IsDecimal()) {
@@ -554,15 +547,29 @@ void SortSplitsByElement(SplitRecordList& list) {
         }
         return a.at < b.at;
     };
-    for (std::size_t first = 0; first < n;) {
-        std::size_t last = first + 1;
-        while (last < n && byElem[last].key == byElem[first].key) ++last;
-        SortRun(near.begin() + static_cast<std::ptrdiff_t>(first), near.begin() + static_cast<std::ptrdiff_t>(last),
-                nearLess);
-        first = last;
+    auto nearKey = [&](uint32_t k) {
+        const NumSlot& d = list[k].dist;
+        return NearKey{list[k].elem, k, d.IsDecimal() ? d.AsDecimal().ToDouble() : d.AsDouble()};
+    };
+    std::vector<NearKey> keys(n);
+    if (n < kRadixSortMin) {
+        for (std::size_t k = 0; k < n; ++k) keys[k] = nearKey(static_cast<uint32_t>(k));
+        std::sort(keys.begin(), keys.end(), nearLess);
+    } else {
+        std::vector<KeyedIndex> byElem(n);
+        for (std::size_t k = 0; k < n; ++k) byElem[k] = {OrderKey(list[k].elem), static_cast<uint32_t>(k)};
+        SortByKey(byElem);
+        for (std::size_t k = 0; k < n; ++k) keys[k] = nearKey(byElem[k].at);
+        for (std::size_t first = 0; first < n;) {
+            std::size_t last = first + 1;
+            while (last < n && keys[last].elem == keys[first].elem) ++last;
+            SortRun(keys.begin() + static_cast<std::ptrdiff_t>(first), keys.begin() + static_cast<std::ptrdiff_t>(last),
+                    nearLess);
+            first = last;
+        }
     }
     std::vector<uint32_t> order(n);
-    for (std::size_t k = 0; k < n; ++k) order[k] = near[k].at;
+    for (std::size_t k = 0; k < n; ++k) order[k] = keys[k].at;
     MoveInOrder(list, order);
 }
 
