@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -101,7 +102,7 @@ std::vector<uint32_t> OrderByDouble(const std::vector<double>& keys, Less less) 
     }
     const auto [lo, hi] = std::minmax_element(keys.begin(), keys.end());
     constexpr double kSteps = (1 << 22) - 1;
-    const double low = *lo, scale = *hi > low ? kSteps / (*hi - low) : 0;
+    const double low = *lo, steps = kSteps / (*hi - low), scale = *hi > low && std::isfinite(steps) ? steps : 0;
     std::vector<KeyedIndex> byKey(n);
     for (std::size_t k = 0; k < n; ++k)
         byKey[k] = {static_cast<uint64_t>(std::min(kSteps, (keys[k] - low) * scale)), static_cast<uint32_t>(k)};

@@ -77,6 +77,24 @@ TEST(SortSplits, CombinedSortsMatchTheSortsByOneKey) {
     }
 }
 
+TEST(SortByKey, OrderByDoubleOnAnyRange) {
+    // A range too narrow for its steps to be counted in double, one of
+    // a single value, and a wide one with both signs.
+    for (const std::array<double, 3> v : {std::array<double, 3>{0, 5e-310, 1e-320}, std::array<double, 3>{2, 2, 2},
+                                          std::array<double, 3>{-1e28, 3, 1e28}}) {
+        std::vector<double> keys(3000);
+        for (std::size_t k = 0; k < keys.size(); ++k) keys[k] = v[(k * 7) % 3];
+        const std::vector<uint32_t> order =
+            OrderByDouble(keys, [&](uint32_t a, uint32_t b) { return keys[a] != keys[b] ? keys[a] < keys[b] : a < b; });
+        for (std::size_t k = 1; k < order.size(); ++k) {
+            ASSERT_LE(keys[order[k - 1]], keys[order[k]]);
+            if (keys[order[k - 1]] == keys[order[k]]) {
+                ASSERT_LT(order[k - 1], order[k]);
+            }
+        }
+    }
+}
+
 TEST(SortByKey, OrdersAsTheKeysAndKeepsTiesInOrder) {
     std::mt19937 rng(5);
     std::uniform_real_distribution<double> unit(-1e6, 1e6);
