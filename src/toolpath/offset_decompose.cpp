@@ -6,6 +6,7 @@
 #include "core/tracer.h"
 #include "toolpath/decimal_geometry.h"
 #include "toolpath/offset_engine.h"
+#include "toolpath/offset_sort.h"
 
 namespace morv {
 
@@ -49,8 +50,10 @@ void MergeNearPoints(SplitRecordList& list) {
     std::vector<double> xs(n), ys(n);
     std::vector<std::size_t> order(n), root(n);
     for (std::size_t k = 0; k < n; ++k) {
-        xs[k] = list[k].pt.x.ToDouble();
-        ys[k] = list[k].pt.y.ToDouble();
+        // The end of one element and the start of the next share their point.
+        const bool again = k > 0 && list[k].pt.x.Identical(list[k - 1].pt.x) && list[k].pt.y.Identical(list[k - 1].pt.y);
+        xs[k] = again ? xs[k - 1] : list[k].pt.x.ToDouble();
+        ys[k] = again ? ys[k - 1] : list[k].pt.y.ToDouble();
         order[k] = root[k] = k;
     }
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return xs[a] < xs[b]; });
@@ -244,7 +247,7 @@ void OffsetEngine::SplitLevels() {
     std::size_t first = 0;
     while (first < n) {
         std::size_t last = first;  // one past the group's last record
-        while (last < n && PieceEnds[last].pt == PieceEnds[first].pt) ++last;
+        while (last < n && SamePoint(PieceEnds[last].pt, PieceEnds[first].pt)) ++last;
         int32_t c = 0;
         for (std::size_t k = first; k < last; ++k) {
             PieceEnds[k].count = c;

@@ -7,6 +7,7 @@
 #include "core/tracer.h"
 #include "toolpath/decimal_geometry.h"
 #include "toolpath/offset_engine.h"
+#include "toolpath/offset_sort.h"
 
 namespace morv {
 
@@ -366,10 +367,11 @@ void OffsetEngine::AddSplit(int32_t elem, const ProfileElement& element, const D
     r.other = other;
     r.pt = pt;
     const DecPoint& s = element.seg.p1;
-    if (NearStart(s, pt)) {
+    // NearStart and ==, most often decided on the digits.
+    if (WithinFiveE11(s.x, pt.x) && WithinFiveE11(s.y, pt.y)) {
         r.flag = true;
         r.dist = 0.0;
-    } else if (pt == element.seg.p2) {
+    } else if (SamePoint(pt, element.seg.p2)) {
         r.flag = true;
         if (element.isline) {
             r.dist = DecRootDistance(element.seg.p2, s);
@@ -478,16 +480,16 @@ struct ElementKey {
     uint32_t at;    // the record's index
 };
 
-// What SortSplitsByPoint orders by, side by side: the nearest doubles of the
-// point (the Decimals decide only where these are equal), the direction
-// and the curvature.
-struct PointKey {
-    double x, y, dist, bend;
-    uint32_t at;
-};
-
 // -1, 0 or 1 as Less orders two Decimals of equal nearest doubles.
 int CompareExact(const Decimal& a, const Decimal& b) { return a.Identical(b) ? 0 : Decimal::Compare(a, b); }
+
+// The records in the order of their indices in `order`.
+void MoveInOrder(SplitRecordList& list, const std::vector<uint32_t>& order) {
+    SplitRecordList sorted;
+    sorted.reserve(list.size());
+    for (uint32_t k : order) sorted.push_back(std::move(list[k]));
+    list = std::move(sorted);
+}
 
 }  // namespace
 
@@ -504,38 +506,100 @@ void SortSplitsByElement(SplitRecordList& list) {
         });
         return;
     }
-    std::vector<ElementKey> keys(list.size());
-    for (std::size_t k = 0; k < list.size(); ++k) {
+    auto keyOf = [&](uint32_t k) {
         const NumSlot& d = list[k].dist;
         const Decimal exact = d.AsDecimal();
-        keys[k] = {list[k].elem, d.IsDecimal(), d.AsDouble(), exact.ToDouble(), exact, static_cast<uint32_t>(k)};
-    }
-    SortByKeys(list, keys, [](const ElementKey& a, const ElementKey& b) {
+        return ElementKey{list[k].elem, d.IsDecimal(), d.AsDouble(), exact.ToDouble(), exact, k};
+    };
+    auto less = [](const ElementKey& a, const ElementKey& b) {
         if (a.elem != b.elem) return a.elem < b.elem;
         if (!a.isDecimal && !b.isDecimal) return a.raw < b.raw;
         // The nearest doubles of the Decimals never order them the other way.
         if (a.near != b.near) return a.near < b.near;
         return CompareExact(a.exact, b.exact) < 0;
-    });
+    };
+    const std::size_t n = list.size();
+    // Where every double slot is the double of its Decimal (as the 0 of an
+    // element's start is), slots order as their Decimals do, in one strict
+    // weak order.
+    if (std::any_of(list.begin(), list.end(), [](const SplitRecord& r) {
+            return !r.dist.IsDecimal() && r.dist.AsDouble() != 0 && r.dist.AsDecimal().ToDouble() != r.dist.AsDouble();
+        })) {
+        std::vector<ElementKey> keys(n);
+        for (std::size_t k = 0; k < n; ++k) keys[k] = keyOf(static_cast<uint32_t>(k));
+        SortByKeys(list, keys, less);
+        return;
+    }
+    // By element, then by the nearest double of the slot's Decimal (a double
+    // slot's own), then by the slots themselves. A long list is sorted by
+    // element first (a radix sort), then each element's records.
+    struct NearKey {
+        int32_t elem;
+        uint32_t at;
+        double near;
+    };
+    auto nearLess = [&](const NearKey& a, const NearKey& b) {
+        if (a.elem != b.elem) return a.elem < b.elem;
+        if (a.near != b.near) return a.near < b.near;
+        const NumSlot &da = list[a.at].dist, &db = list[b.at].dist;
+        if (da.IsDecimal() || db.IsDecimal()) {
+            if (const int c = CompareExact(da.AsDecimal(), db.AsDecimal())) return c < 0;
+        }
+        return a.at < b.at;
+    };
+    auto nearKey = [&](uint32_t k) {
+        const NumSlot& d = list[k].dist;
+        return NearKey{list[k].elem, k, d.IsDecimal() ? d.AsDecimal().ToDouble() : d.AsDouble()};
+    };
+    std::vector<NearKey> keys(n);
+    if (n < kRadixSortMin) {
+        for (std::size_t k = 0; k < n; ++k) keys[k] = nearKey(static_cast<uint32_t>(k));
+        std::sort(keys.begin(), keys.end(), nearLess);
+    } else {
+        std::vector<KeyedIndex> byElem(n);
+        for (std::size_t k = 0; k < n; ++k) byElem[k] = {OrderKey(list[k].elem), static_cast<uint32_t>(k)};
+        SortByKey(byElem);
+        for (std::size_t k = 0; k < n; ++k) keys[k] = nearKey(byElem[k].at);
+        for (std::size_t first = 0; first < n;) {
+            std::size_t last = first + 1;
+            while (last < n && keys[last].elem == keys[first].elem) ++last;
+            SortRun(keys.begin() + static_cast<std::ptrdiff_t>(first), keys.begin() + static_cast<std::ptrdiff_t>(last),
+                    nearLess);
+            first = last;
+        }
+    }
+    std::vector<uint32_t> order(n);
+    for (std::size_t k = 0; k < n; ++k) order[k] = keys[k].at;
+    MoveInOrder(list, order);
 }
 
 void SortSplitsByPoint(SplitRecordList& list) {
-    // Directions in double (as DecomposeChain gives them) sort on the keys.
+    // Directions in double (as DecomposeChain gives them): the records by
+    // the nearest double of x, the exact x, y (its double first), direction
+    // and curvature. The end of one piece and the start of the next share
+    // their point, and its double.
     if (std::none_of(list.begin(), list.end(), [](const SplitRecord& r) { return r.dist.IsDecimal(); })) {
-        std::vector<PointKey> keys(list.size());
-        for (std::size_t k = 0; k < list.size(); ++k)
-            keys[k] = {list[k].pt.x.ToDouble(), list[k].pt.y.ToDouble(), list[k].dist.AsDouble(), list[k].bend,
-                       static_cast<uint32_t>(k)};
-        SortByKeys(list, keys, [&](const PointKey& a, const PointKey& b) {
-            if (a.x != b.x) return a.x < b.x;
-            const SplitRecord &ra = list[a.at], &rb = list[b.at];
-            if (const int c = CompareExact(ra.pt.x, rb.pt.x)) return c < 0;
-            if (a.y != b.y) return a.y < b.y;
-            if (const int c = CompareExact(ra.pt.y, rb.pt.y)) return c < 0;
-            if (a.dist < b.dist) return true;
-            if (b.dist < a.dist) return false;
-            return a.bend < b.bend;
-        });
+        const std::size_t n = list.size();
+        std::vector<double> xs(n);
+        for (std::size_t k = 0; k < n; ++k)
+            xs[k] = k > 0 && list[k].pt.x.Identical(list[k - 1].pt.x) ? xs[k - 1] : list[k].pt.x.ToDouble();
+        auto less = [&](uint32_t i, uint32_t j) {
+            if (xs[i] != xs[j]) return xs[i] < xs[j];
+            const SplitRecord &a = list[i], &b = list[j];
+            if (const int c = CompareExact(a.pt.x, b.pt.x)) return c < 0;
+            if (!a.pt.y.Identical(b.pt.y)) {
+                const double ya = a.pt.y.ToDouble(), yb = b.pt.y.ToDouble();
+                if (ya != yb) return ya < yb;
+                if (const int c = Decimal::Compare(a.pt.y, b.pt.y)) return c < 0;
+            }
+            const double da = a.dist.AsDouble(), db = b.dist.AsDouble();
+            if (da < db) return true;
+            if (db < da) return false;
+            if (a.bend < b.bend) return true;
+            if (b.bend < a.bend) return false;
+            return i < j;
+        };
+        MoveInOrder(list, OrderByDouble(xs, less));
         return;
     }
     std::vector<std::array<double, 2>> xy(list.size());

@@ -1,0 +1,149 @@
+#pragma once
+// Helpers of the split lists: sorting indices on packed 64-bit keys, and
+// comparing Decimals without their arithmetic where the digits decide.
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "toolpath/decimal.h"
+
+namespace morv {
+
+// An index into a list with the key it is sorted by.
+struct KeyedIndex {
+    uint64_t key;
+    uint32_t at;
+};
+
+// A key that orders as the doubles do (the two zeros alike; no NaN).
+inline uint64_t OrderKey(double v) {
+    const uint64_t bits = std::bit_cast<uint64_t>(v == 0 ? 0.0 : v);
+    return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
+}
+
+// A key that orders as the integers do.
+inline uint64_t OrderKey(int32_t v) { return static_cast<uint32_t>(v) ^ 0x80000000u; }
+
+// Lists at least this long are sorted by radix sorts.
+constexpr std::size_t kRadixSortMin = 2048;
+
+// Sorts [first, last) by `less`: by insertion where the range is short.
+template <class It, class Less>
+void SortRun(It first, It last, Less less) {
+    if (last - first > 16) {
+        std::sort(first, last, less);
+        return;
+    }
+    for (It i = first + 1; i < last; ++i) {
+        auto v = std::move(*i);
+        It j = i;
+        for (; j > first && less(v, *(j - 1)); --j) *j = std::move(*(j - 1));
+        *j = std::move(v);
+    }
+}
+
+// Sorts by key, equal keys by index. Long lists by a radix sort on 11-bit
+// digits (which keeps the order of equal keys: the indices must come in
+// ascending order), as many digits as the largest key has, skipping those
+// every key shares.
+inline void SortByKey(std::vector<KeyedIndex>& v) {
+    const std::size_t n = v.size();
+    if (n < kRadixSortMin) {
+        std::sort(v.begin(), v.end(), [](const KeyedIndex& a, const KeyedIndex& b) {
+            return a.key != b.key ? a.key < b.key : a.at < b.at;
+        });
+        return;
+    }
+    constexpr unsigned kBits = 11;
+    constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+    constexpr uint64_t kMask = kBuckets - 1;
+    uint64_t all = 0;
+    for (const KeyedIndex& e : v) all |= e.key;
+    const unsigned passes = (static_cast<unsigned>(std::bit_width(all)) + kBits - 1) / kBits;
+    std::vector<uint32_t> counts(passes * kBuckets);
+    for (unsigned p = 0; p < passes; ++p) {
+        uint32_t* c = &counts[p * kBuckets];
+        const unsigned shift = p * kBits;
+        for (const KeyedIndex& e : v) ++c[(e.key >> shift) & kMask];
+    }
+    std::vector<KeyedIndex> out(n);
+    for (unsigned p = 0; p < passes; ++p) {
+        uint32_t* c = &counts[p * kBuckets];
+        const unsigned shift = p * kBits;
+        if (c[(v[0].key >> shift) & kMask] == n) continue;
+        uint32_t sum = 0;
+        for (std::size_t d = 0; d < kBuckets; ++d) {
+            const uint32_t t = c[d];
+            c[d] = sum;
+            sum += t;
+        }
+        for (const KeyedIndex& e : v) out[c[(e.key >> shift) & kMask]++] = e;
+        v.swap(out);
+    }
+}
+
+// The indices 0 to n - 1 ordered by `less`, a strict total order that
+// orders by keys[i] first (finite doubles). A long list is sorted first on
+// the keys' places in their range in 2^22 steps (a radix sort; the rounded
+// place never decreases as the key grows), then each run of one place by
+// `less`.
+template <class Less>
+std::vector<uint32_t> OrderByDouble(const std::vector<double>& keys, Less less) {
+    const std::size_t n = keys.size();
+    std::vector<uint32_t> order(n);
+    if (n < kRadixSortMin) {
+        for (std::size_t k = 0; k < n; ++k) order[k] = static_cast<uint32_t>(k);
+        std::sort(order.begin(), order.end(), less);
+        return order;
+    }
+    const auto [lo, hi] = std::minmax_element(keys.begin(), keys.end());
+    constexpr double kSteps = (1 << 22) - 1;
+    const double low = *lo, steps = kSteps / (*hi - low), scale = *hi > low && std::isfinite(steps) ? steps : 0;
+    std::vector<KeyedIndex> byKey(n);
+    for (std::size_t k = 0; k < n; ++k)
+        byKey[k] = {static_cast<uint64_t>(std::min(kSteps, (keys[k] - low) * scale)), static_cast<uint32_t>(k)};
+    SortByKey(byKey);
+    for (std::size_t k = 0; k < n; ++k) order[k] = byKey[k].at;
+    for (std::size_t first = 0; first < n;) {
+        std::size_t last = first + 1;
+        while (last < n && byKey[last].key == byKey[first].key) ++last;
+        SortRun(order.begin() + static_cast<std::ptrdiff_t>(first), order.begin() + static_cast<std::ptrdiff_t>(last), less);
+        first = last;
+    }
+    return order;
+}
+
+// a == b: at one scale, equal values have the same digits and sign (zero is
+// never negative), so Decimals of one scale that are not identical differ.
+inline bool SameValue(const Decimal& a, const Decimal& b) {
+    if (a.Identical(b)) return true;
+    return a.Scale() != b.Scale() && a == b;
+}
+
+inline bool SamePoint(const DecPoint& a, const DecPoint& b) { return SameValue(a.x, b.x) && SameValue(a.y, b.y); }
+
+// Abs(a - b) < 5e-11. At one scale s the difference of the coefficients is
+// exact where it fits 96 bits, and below 5e-11 when it is below
+// 5 x 10^(s - 11); other differences are left to the arithmetic.
+inline bool WithinFiveE11(const Decimal& a, const Decimal& b) {
+    static const Decimal kBound = Decimal::Parse("0.00000000005");
+    const int s = a.Scale();
+    if (s != b.Scale()) return Abs(a - b) < kBound;
+    const UInt128 ca = a.Coefficient(), cb = b.Coefficient();
+    const UInt128 d = a.IsNegative() != b.IsNegative() ? ca + cb : ca > cb ? ca - cb : cb - ca;
+    if (d >> 96 != 0) return Abs(a - b) < kBound;
+    if (s < 11) return d == 0;
+    static constexpr std::array<uint64_t, 18> kBounds = [] {
+        std::array<uint64_t, 18> b{};
+        uint64_t v = 5;
+        for (uint64_t& e : b) e = v, v *= 10;
+        return b;
+    }();
+    return d < kBounds[static_cast<std::size_t>(s - 11)];
+}
+
+}  // namespace morv
