@@ -82,63 +82,48 @@ void MergeNearPoints(SplitRecordList& list) {
     }
 }
 
-// The signed curvature with which a piece leaves its start (atEnd false) or,
-// backwards, its end.
-double LeavingBend(const ProfileElement& p, bool atEnd) {
-    if (p.isline || p.sweep.IsZero()) return 0;
-    const double r = std::hypot((p.seg.p1.x - p.center.x).ToDouble(), (p.seg.p1.y - p.center.y).ToDouble());
-    if (r == 0) return 0;
-    const double forward = p.sweep > 0 ? -1 / r : 1 / r;  // a clockwise arc turns right
-    return atEnd ? -forward : forward;
-}
-
 // Directions in double from the exact differences are within this many
 // degrees of LeavingDirection's (which rounds to 15 digits on its way).
 constexpr double kQuickDirectionError = 1e-9;
 
-// LeavingDirection in double: the direction of the exact difference of the
-// ends for a line, of the exact radius turned by a right angle for an arc.
-// Arcs without sweep or radius take LeavingDirection itself.
+// A direction in degrees, 0 to 360.
 double Degrees(double dy, double dx) {
     double a = std::atan2(dy, dx) * 180 / 3.14159265358979323846;
     if (a < 0) a += 360;
     return a;
 }
 
-double QuickLeavingDirection(const ProfileElement& p, bool atEnd) {
-    double dx, dy;
-    if (p.isline) {
-        dx = (p.seg.p2.x - p.seg.p1.x).ToDouble();
-        dy = (p.seg.p2.y - p.seg.p1.y).ToDouble();
-        if (atEnd) dx = -dx, dy = -dy;
-    } else {
-        const DecPoint& at = atEnd ? p.seg.p2 : p.seg.p1;
-        const double rx = (at.x - p.center.x).ToDouble(), ry = (at.y - p.center.y).ToDouble();
-        if (p.sweep.IsZero() || std::hypot(rx, ry) < 1e-9) return LeavingDirection(p, atEnd);
-        // Clockwise travel turns the radius by -90 degrees; backwards from
-        // the end, or counter-clockwise, by +90.
-        const bool minus = (p.sweep > 0) != atEnd;
-        dx = minus ? ry : -ry;
-        dy = minus ? -rx : rx;
-    }
-    return Degrees(dy, dx);
+// The radius of an arc to a point: the exact difference from the centre in
+// double, and its length. A crossing inside an arc ends one piece and starts
+// the next, about the same centre: it is made once for both.
+struct Radial {
+    double rx, ry, length;
+};
+
+Radial RadialAt(const DecPoint& at, const DecPoint& centre) {
+    const double rx = (at.x - centre.x).ToDouble(), ry = (at.y - centre.y).ToDouble();
+    return {rx, ry, std::hypot(rx, ry)};
 }
 
-// The start and the end record of a piece: QuickLeavingDirection and
-// LeavingBend at either end, the differences they share made once.
-void PieceRecords(const ProfileElement& piece, SplitRecord& start, SplitRecord& end) {
-    if (piece.isline) {
-        const double dx = (piece.seg.p2.x - piece.seg.p1.x).ToDouble();
-        const double dy = (piece.seg.p2.y - piece.seg.p1.y).ToDouble();
-        start.dist = Degrees(dy, dx);
-        end.dist = Degrees(-dy, -dx);
-        start.bend = end.bend = 0;
-        return;
-    }
-    start.dist = QuickLeavingDirection(piece, false);
-    end.dist = QuickLeavingDirection(piece, true);
-    start.bend = LeavingBend(piece, false);
-    end.bend = start.bend == 0 ? 0 : -start.bend;
+// LeavingDirection in double: the direction of the exact difference of the
+// ends for a line (in DecomposeChain), of the exact radius turned by a right
+// angle for an arc (here, from the radius at the start, atEnd false, or at
+// the end). Arcs without sweep or radius take LeavingDirection itself.
+double ArcLeaving(const ProfileElement& p, const Radial& r, bool atEnd) {
+    if (p.sweep.IsZero() || r.length < 1e-9) return LeavingDirection(p, atEnd);
+    // Clockwise travel turns the radius by -90 degrees; backwards from the
+    // end, or counter-clockwise, by +90.
+    const bool minus = (p.sweep > 0) != atEnd;
+    return Degrees(minus ? -r.rx : r.rx, minus ? r.ry : -r.ry);
+}
+
+// The signed curvature with which an arc piece leaves its start, from the
+// radius there; backwards from its end it is the opposite.
+double ArcBend(const ProfileElement& p, const Radial& start) {
+    if (p.sweep.IsZero()) return 0;
+    const double r = start.length;
+    if (r == 0) return 0;
+    return p.sweep > 0 ? -1 / r : 1 / r;  // a clockwise arc turns right
 }
 
 }  // namespace
@@ -205,32 +190,43 @@ void OffsetEngine::DecomposeChain() {
     MergeNearPoints(Crossings);
     ProfOutput.reserve(Crossings.size());
     PieceEnds.reserve(2 * Crossings.size());
+    // The radius at the last crossing made, about the centre of its element.
+    Radial held{};
+    std::size_t heldAt = Crossings.size();  // none yet
     for (std::size_t k = 1; k < Crossings.size(); ++k) {
         const SplitRecord& rec = Crossings[k];
         const SplitRecord& prev = Crossings[k - 1];
         if (rec.dist.IsDecimal() ? rec.dist.AsDecimal().IsZero() : rec.dist.AsDouble() == 0) continue;
         if (rec.pt == prev.pt) continue;  // no piece of zero length
         const ProfileElement& source = ProfWork[static_cast<std::size_t>(rec.elem)];
-        ProfileElement piece = source;
+        const int32_t n = static_cast<int32_t>(ProfOutput.size());
+        ProfileElement& piece = ProfOutput.emplace_back(source);
         piece.seg.p1 = prev.pt;
         piece.seg.p2 = rec.pt;
-        if (!piece.isline) {
-            const Decimal diff = (rec.dist - prev.dist).AsDecimal();
-            piece.sweep = Sgn(diff) != Sgn(source.sweep) ? -diff : diff;
-        }
-        const int32_t n = static_cast<int32_t>(ProfOutput.size());
-        ProfOutput.push_back(piece);
-        SplitRecord start;
+        PieceEnds.resize(PieceEnds.size() + 2);
+        SplitRecord& start = PieceEnds[PieceEnds.size() - 2];
+        SplitRecord& end = PieceEnds.back();
         start.elem = n;
         start.pt = piece.seg.p1;
-        start.flag = false;
-        SplitRecord end;
         end.elem = n;
         end.pt = piece.seg.p2;
         end.flag = true;
-        PieceRecords(piece, start, end);
-        PieceEnds.push_back(start);
-        PieceEnds.push_back(end);
+        if (piece.isline) {
+            const double dx = (piece.seg.p2.x - piece.seg.p1.x).ToDouble();
+            const double dy = (piece.seg.p2.y - piece.seg.p1.y).ToDouble();
+            start.dist = Degrees(dy, dx);
+            end.dist = Degrees(-dy, -dx);
+            continue;
+        }
+        const Decimal diff = (rec.dist - prev.dist).AsDecimal();
+        piece.sweep = Sgn(diff) != Sgn(source.sweep) ? -diff : diff;
+        const Radial from = heldAt == k - 1 && Crossings[heldAt].elem == rec.elem ? held : RadialAt(prev.pt, source.center);
+        start.dist = ArcLeaving(piece, from, false);
+        held = RadialAt(rec.pt, source.center);
+        heldAt = k;
+        end.dist = ArcLeaving(piece, held, true);
+        start.bend = ArcBend(piece, from);
+        end.bend = start.bend == 0 ? 0 : -start.bend;
     }
 }
 
