@@ -59,15 +59,25 @@ void CornerJoin(OffsetEngine& en, const DecPoint& c, const DecPoint& s) {
 }
 
 // An element in double, for measuring distances.
+// A line has its ends only; centre, radius, sweep and angles are an arc's.
 struct FlatElement {
-    double x1, y1, x2, y2, cx, cy, r, sweep;  // sweep in radians, positive clockwise
-    bool line;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0, cx = 0, cy = 0, r = 0;
+    double sweep = 0;  // radians, positive clockwise
+    double a1 = 0;     // the direction of the start from the centre, radians
+    double r2 = 0;     // the radius at the end (made by NearSource only)
+    bool line = true;
 };
 
 FlatElement Flat(const ProfileElement& e) {
-    FlatElement f{e.seg.p1.x.ToDouble(), e.seg.p1.y.ToDouble(), e.seg.p2.x.ToDouble(), e.seg.p2.y.ToDouble(),
-                  e.center.x.ToDouble(), e.center.y.ToDouble(), 0, e.sweep.ToDouble() * kPi / 180, e.isline};
-    if (!f.line) f.r = std::hypot(f.x1 - f.cx, f.y1 - f.cy);
+    FlatElement f;
+    f.x1 = e.seg.p1.x.ToDouble(), f.y1 = e.seg.p1.y.ToDouble();
+    f.x2 = e.seg.p2.x.ToDouble(), f.y2 = e.seg.p2.y.ToDouble();
+    f.line = e.isline;
+    if (f.line) return f;
+    f.cx = e.center.x.ToDouble(), f.cy = e.center.y.ToDouble();
+    f.sweep = e.sweep.ToDouble() * kPi / 180;
+    f.r = std::hypot(f.x1 - f.cx, f.y1 - f.cy);
+    f.a1 = std::atan2(f.y1 - f.cy, f.x1 - f.cx);
     return f;
 }
 
@@ -78,8 +88,8 @@ double Distance(const FlatElement& e, double px, double py) {
         return std::hypot(px - e.x1 - t * dx, py - e.y1 - t * dy);
     }
     // Within the arc's span the distance to its circle, else to its ends.
-    const double a1 = std::atan2(e.y1 - e.cy, e.x1 - e.cx), ap = std::atan2(py - e.cy, px - e.cx);
-    double turned = (a1 - ap) * (e.sweep > 0 ? 1 : -1);
+    const double ap = std::atan2(py - e.cy, px - e.cx);
+    double turned = (e.a1 - ap) * (e.sweep > 0 ? 1 : -1);
     turned = std::fmod(std::fmod(turned, 2 * kPi) + 2 * kPi, 2 * kPi);
     if (turned <= std::fabs(e.sweep)) return std::fabs(std::hypot(px - e.cx, py - e.cy) - e.r);
     return std::min(std::hypot(px - e.x1, py - e.y1), std::hypot(px - e.x2, py - e.y2));
@@ -93,6 +103,8 @@ public:
         for (const ProfileElement& e : source)
             if (!e.skip && e.cut) src_.push_back(Flat(e));
         if (src_.empty()) return;
+        for (FlatElement& e : src_)
+            if (!e.line) e.r2 = std::hypot(e.x2 - e.cx, e.y2 - e.cy);
         // Each cell lists the elements whose box, grown by the distance,
         // covers it; a point meets only the elements of its cell.
         for (const FlatElement& e : src_) {
@@ -129,8 +141,8 @@ public:
             if (!e.line) {
                 // An arc is no nearer than its circle (at either end's
                 // radius): clearly further than that needs no angles.
-                const double h = std::hypot(x - e.cx, y - e.cy), r2 = std::hypot(e.x2 - e.cx, e.y2 - e.cy);
-                if (std::min(std::fabs(h - e.r), std::fabs(h - r2)) > nearer + 1e-12 * (h + e.r + r2)) continue;
+                const double h = std::hypot(x - e.cx, y - e.cy);
+                if (std::min(std::fabs(h - e.r), std::fabs(h - e.r2)) > nearer + 1e-12 * (h + e.r + e.r2)) continue;
             }
             if (Distance(e, x, y) < nearer) return true;
         }
@@ -171,7 +183,7 @@ private:
 // The middle of an element, in double.
 std::pair<double, double> Middle(const FlatElement& f) {
     if (f.line) return {(f.x1 + f.x2) / 2, (f.y1 + f.y2) / 2};
-    const double a = std::atan2(f.y1 - f.cy, f.x1 - f.cx) - f.sweep / 2;
+    const double a = f.a1 - f.sweep / 2;
     return {f.cx + f.r * std::cos(a), f.cy + f.r * std::sin(a)};
 }
 
@@ -181,8 +193,9 @@ bool CutsIntoSource(const ProfileList& offset, const NearSource& near) {
     if (near.Empty()) return false;
     for (const ProfileElement& p : offset) {
         const FlatElement f = Flat(p);
+        if (near.TooNear(f.x1, f.y1)) return true;
         const auto [mx, my] = Middle(f);
-        if (near.TooNear(f.x1, f.y1) || near.TooNear(mx, my)) return true;
+        if (near.TooNear(mx, my)) return true;
     }
     return false;
 }
@@ -274,7 +287,7 @@ bool NoRoomInside(const ProfileList& chain, double distance) {
         if (f.line) continue;
         // The quadrant points the arc passes (a degree of slack either way
         // only widens the box).
-        const double a1 = std::atan2(f.y1 - f.cy, f.x1 - f.cx) * 180 / kPi, sweep = f.sweep * 180 / kPi;
+        const double a1 = f.a1 * 180 / kPi, sweep = f.sweep * 180 / kPi;
         const double lo = (sweep > 0 ? a1 - sweep : a1) - 1, hi = (sweep > 0 ? a1 : a1 - sweep) + 1;
         for (double k = std::ceil(lo / 90); k * 90 <= hi; k += 1) {
             const int q = static_cast<int>(std::fmod(std::fmod(k, 4) + 4, 4));
@@ -512,16 +525,19 @@ int32_t OffsetEngine::PieceLevels() {
     SortSplitsByPoint(PieceEnds);
     ResolveNearDirections(PieceEnds, ProfOutput);
     SplitLevels();
-    SortSplitsByPiece(PieceEnds);
 
-    // The crossing level of every piece, walking the pieces in order.
+    // The crossing level of every piece, walking the pieces in order. Every
+    // piece has one start and one end record (as DecomposeChain makes them):
+    // the level of the start of piece i goes to 2i, of its end to 2i + 1.
+    std::vector<int32_t> levels(PieceEnds.size());
+    for (const SplitRecord& r : PieceEnds) levels[2 * static_cast<std::size_t>(r.elem) + (r.flag ? 1 : 0)] = r.level;
     const int s = Sgn(OffsetDist);
     int32_t level = 100 * s;
-    ProfOutput[static_cast<std::size_t>(PieceEnds[0].elem)].color = level;
+    ProfOutput[0].color = level;
     int32_t extreme = level;
-    for (std::size_t k = 2; k < PieceEnds.size(); k += 2) {
-        level += PieceEnds[k].level - PieceEnds[k - 1].level;
-        ProfOutput[static_cast<std::size_t>(PieceEnds[k].elem)].color = level;
+    for (std::size_t i = 1; i < ProfOutput.size(); ++i) {
+        level += levels[2 * i] - levels[2 * i - 1];
+        ProfOutput[i].color = level;
         extreme = s == 1 ? std::min(extreme, level) : std::max(extreme, level);
     }
     return extreme;

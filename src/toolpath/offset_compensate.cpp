@@ -22,21 +22,28 @@ void ExtractLoop(ProfileList& loop, ProfileList& rest) {
     const DecPoint start = rest.front().seg.p1;
     DecPoint end = start;
     if (rest.size() == 1) {
-        loop = rest;
+        loop.swap(rest);
         rest.clear();
         return;
     }
+    // The same coefficient and scale are equal at any number of decimals.
+    const auto equalAt = [](const DecPoint& a, const DecPoint& b, int decimals) {
+        return (a.x.Identical(b.x) && a.y.Identical(b.y)) || DecEqualAt(a, b, decimals);
+    };
     std::vector<bool> taken(rest.size(), false);
     for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (!DecEqualAt(rest[i].seg.p1, end, 9)) continue;
+        if (!equalAt(rest[i].seg.p1, end, 9)) continue;
         end = rest[i].seg.p2;
         loop.push_back(rest[i]);
         taken[i] = true;
-        if (i != 0 && DecEqualAt(end, start, 8)) break;
+        if (i != 0 && equalAt(end, start, 8)) break;
     }
     std::size_t w = 0;
-    for (std::size_t i = 0; i < rest.size(); ++i)
-        if (!taken[i]) rest[w++] = rest[i];
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (taken[i]) continue;
+        if (w != i) rest[w] = rest[i];
+        ++w;
+    }
     rest.resize(w);
 }
 
@@ -69,7 +76,7 @@ bool NoAreaLoop(const ProfileList& loop) {
 
 void OffsetEngine::MultiLoopCheck(ProfileList& chain) {
     MORV_TRACE("MultiLoopCheck");
-    ProfileList rest = chain;
+    ProfileList rest = std::move(chain);
     ExtractLoop(chain, rest);
     // The loops of a closed offset that enclose nothing are dropped; the
     // first loop with an area leads.

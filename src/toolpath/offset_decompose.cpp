@@ -131,6 +131,7 @@ double ArcBend(const ProfileElement& p, const Radial& start) {
 void ResolveNearDirections(SplitRecordList& list, const ProfileList& pieces) {
     const std::size_t n = list.size();
     auto direction = [&](std::size_t k) { return list[k].dist.AsDouble(); };
+    std::vector<char> exact;  // of the records of one point: given the exact direction
     std::size_t first = 0;
     while (first < n) {
         std::size_t last = first + 1;
@@ -151,15 +152,15 @@ void ResolveNearDirections(SplitRecordList& list, const ProfileList& pieces) {
         const double gap = 2 * kQuickDirectionError;
         auto wraps = [&](std::size_t k) { return (direction(k) > 0 && direction(k) < gap) || direction(k) > 360 - gap; };
         bool near = false;
-        std::vector<bool> exact(last - first);
+        exact.assign(last - first, 0);
         for (std::size_t k = first; k < last; ++k) {
             if (!wraps(k)) continue;
-            exact[k - first] = true;
+            exact[k - first] = 1;
             near = true;
         }
         for (std::size_t k = first + 1; k < last; ++k) {
             if (direction(k) - direction(k - 1) > gap) continue;
-            exact[k - first] = exact[k - 1 - first] = true;
+            exact[k - first] = exact[k - 1 - first] = 1;
             near = true;
         }
         if (near) {
