@@ -87,6 +87,23 @@ TEST(DecimalGeometry, HandOfAChain) {
     a.sweep = b.sweep = -180;
     EXPECT_EQ(DecCalcHand({a, b}, osIn), -1);
 
+    // A sliver whose area lies far below the rounding of the sum in double
+    // (which comes out positive here) takes the exact sum: the third point
+    // lies 1e-20 to the left of the line through the first two.
+    auto Segment = [](const char* x1, const char* y1, const char* x2, const char* y2) {
+        ProfileElement e = Line(0, 0, 0, 0);
+        e.seg = {{D(x1), D(y1)}, {D(x2), D(y2)}};
+        return e;
+    };
+    const ProfileList sliver = {Segment("0.1", "0.2", "1000.4", "3.5"),
+                                Segment("1000.4", "3.5", "2000.7", "6.80000000000000000001"),
+                                Segment("2000.7", "6.80000000000000000001", "0.1", "0.2")};
+    EXPECT_EQ(DecCalcHand(sliver, osOut), -1);  // counter-clockwise
+    const ProfileList back = {Segment("0.1", "0.2", "2000.7", "6.80000000000000000001"),
+                              Segment("2000.7", "6.80000000000000000001", "1000.4", "3.5"),
+                              Segment("1000.4", "3.5", "0.1", "0.2")};
+    EXPECT_EQ(DecCalcHand(back, osOut), 1);
+
     try {
         (void)DecCalcHand({}, osOut);
         ADD_FAILURE() << "an empty list has no hand";
