@@ -39,7 +39,33 @@ Decimal DecATan2(Decimal y, Decimal x) {
     return r;
 }
 
+namespace {
+
+// 10^-n for n = 0..28, each the nearest double.
+constexpr std::array<double, 29> kUnits = {1,     1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,  1e-9,
+                                           1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18, 1e-19,
+                                           1e-20, 1e-21, 1e-22, 1e-23, 1e-24, 1e-25, 1e-26, 1e-27, 1e-28};
+
+// Whether a and b agree when rounded to n decimals (0 to 28), `unit` being
+// 10^-n. The same coefficient and scale agree; values that round to the same
+// multiple of 10^-n lie within 10^-n of each other, so their nearest doubles
+// further apart than that, beyond the rounding of the doubles and of their
+// difference (below 2.3e-16 of their magnitudes), do not. The rest are
+// rounded.
+bool EqualAt(const Decimal& a, const Decimal& b, int n, double unit) {
+    if (a.Identical(b)) return true;
+    const double x = a.ToDouble(), y = b.ToDouble();
+    if (std::fabs(x - y) > unit + 1e-15 * (std::fabs(x) + std::fabs(y) + unit)) return false;
+    return Round(a, n) == Round(b, n);
+}
+
+}  // namespace
+
 bool DecEqualAt(const DecPoint& a, const DecPoint& b, int decimals) {
+    if (decimals >= 0 && decimals < static_cast<int>(kUnits.size())) {
+        const double unit = kUnits[static_cast<std::size_t>(decimals)];
+        return EqualAt(a.x, b.x, decimals, unit) && EqualAt(a.y, b.y, decimals, unit);
+    }
     return Round(a.x, decimals) == Round(b.x, decimals) && Round(a.y, decimals) == Round(b.y, decimals);
 }
 

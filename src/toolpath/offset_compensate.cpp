@@ -26,17 +26,14 @@ void ExtractLoop(ProfileList& loop, ProfileList& rest) {
         rest.clear();
         return;
     }
-    // The same coefficient and scale are equal at any number of decimals.
-    const auto equalAt = [](const DecPoint& a, const DecPoint& b, int decimals) {
-        return (a.x.Identical(b.x) && a.y.Identical(b.y)) || DecEqualAt(a, b, decimals);
-    };
+    loop.reserve(rest.size());
     std::vector<bool> taken(rest.size(), false);
     for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (!equalAt(rest[i].seg.p1, end, 9)) continue;
+        if (!DecEqualAt(rest[i].seg.p1, end, 9)) continue;
         end = rest[i].seg.p2;
         loop.push_back(rest[i]);
         taken[i] = true;
-        if (i != 0 && equalAt(end, start, 8)) break;
+        if (i != 0 && DecEqualAt(end, start, 8)) break;
     }
     std::size_t w = 0;
     for (std::size_t i = 0; i < rest.size(); ++i) {
