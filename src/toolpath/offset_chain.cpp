@@ -68,9 +68,16 @@ struct FlatElement {
     bool line = true;
 };
 
-FlatElement Flat(const ProfileElement& e) {
+// An element in double; `before` (with its end, `beforeEnd`) is the element
+// before it in a chain, whose end, where it is exactly this one's start, is
+// not converted again.
+FlatElement Flat(const ProfileElement& e, const FlatElement* before = nullptr, const DecPoint* beforeEnd = nullptr) {
     FlatElement f;
-    f.x1 = e.seg.p1.x.ToDouble(), f.y1 = e.seg.p1.y.ToDouble();
+    if (before != nullptr && e.seg.p1.x.Identical(beforeEnd->x) && e.seg.p1.y.Identical(beforeEnd->y)) {
+        f.x1 = before->x2, f.y1 = before->y2;
+    } else {
+        f.x1 = e.seg.p1.x.ToDouble(), f.y1 = e.seg.p1.y.ToDouble();
+    }
     f.x2 = e.seg.p2.x.ToDouble(), f.y2 = e.seg.p2.y.ToDouble();
     f.line = e.isline;
     if (f.line) return f;
@@ -81,18 +88,28 @@ FlatElement Flat(const ProfileElement& e) {
     return f;
 }
 
-double Distance(const FlatElement& e, double px, double py) {
-    if (e.line) {
-        const double dx = e.x2 - e.x1, dy = e.y2 - e.y1, len2 = dx * dx + dy * dy;
-        const double t = len2 > 0 ? std::clamp(((px - e.x1) * dx + (py - e.y1) * dy) / len2, 0.0, 1.0) : 0;
-        return std::hypot(px - e.x1 - t * dx, py - e.y1 - t * dy);
-    }
-    // Within the arc's span the distance to its circle, else to its ends.
+double LineDistance(const FlatElement& e, double px, double py) {
+    const double dx = e.x2 - e.x1, dy = e.y2 - e.y1, len2 = dx * dx + dy * dy;
+    const double t = len2 > 0 ? std::clamp(((px - e.x1) * dx + (py - e.y1) * dy) / len2, 0.0, 1.0) : 0;
+    return std::hypot(px - e.x1 - t * dx, py - e.y1 - t * dy);
+}
+
+// Whether a point lies within an arc's span, seen from its centre.
+bool WithinSpan(const FlatElement& e, double px, double py) {
     const double ap = std::atan2(py - e.cy, px - e.cx);
     double turned = (e.a1 - ap) * (e.sweep > 0 ? 1 : -1);
     turned = std::fmod(std::fmod(turned, 2 * kPi) + 2 * kPi, 2 * kPi);
-    if (turned <= std::fabs(e.sweep)) return std::fabs(std::hypot(px - e.cx, py - e.cy) - e.r);
-    return std::min(std::hypot(px - e.x1, py - e.y1), std::hypot(px - e.x2, py - e.y2));
+    return turned <= std::fabs(e.sweep);
+}
+
+// Whether a point at h from an arc's centre lies nearer to the arc than
+// `nearer`: within the arc's span the distance to its circle counts, else
+// the distance to its ends. Where both say the same the span is not needed.
+bool NearerToArc(const FlatElement& e, double px, double py, double h, double nearer) {
+    const bool circle = std::fabs(h - e.r) < nearer;
+    const bool ends = std::min(std::hypot(px - e.x1, py - e.y1), std::hypot(px - e.x2, py - e.y2)) < nearer;
+    if (circle == ends) return circle;
+    return WithinSpan(e, px, py) ? circle : ends;
 }
 
 // The source's cutting elements in double, with a grid for finding the ones
@@ -100,8 +117,12 @@ double Distance(const FlatElement& e, double px, double py) {
 class NearSource {
 public:
     NearSource(const ProfileList& source, double distance) : distance_(distance) {
-        for (const ProfileElement& e : source)
-            if (!e.skip && e.cut) src_.push_back(Flat(e));
+        const DecPoint* lastEnd = nullptr;
+        for (const ProfileElement& e : source) {
+            if (e.skip || !e.cut) continue;
+            src_.push_back(Flat(e, src_.empty() ? nullptr : &src_.back(), lastEnd));
+            lastEnd = &e.seg.p2;
+        }
         if (src_.empty()) return;
         for (FlatElement& e : src_)
             if (!e.line) e.r2 = std::hypot(e.x2 - e.cx, e.y2 - e.cy);
@@ -143,8 +164,10 @@ public:
                 // radius): clearly further than that needs no angles.
                 const double h = std::hypot(x - e.cx, y - e.cy);
                 if (std::min(std::fabs(h - e.r), std::fabs(h - e.r2)) > nearer + 1e-12 * (h + e.r + e.r2)) continue;
+                if (NearerToArc(e, x, y, h, nearer)) return true;
+                continue;
             }
-            if (Distance(e, x, y) < nearer) return true;
+            if (LineDistance(e, x, y) < nearer) return true;
         }
         return false;
     }
@@ -191,8 +214,11 @@ std::pair<double, double> Middle(const FlatElement& f) {
 // element) lies nearer to the source's cutting elements than the distance.
 bool CutsIntoSource(const ProfileList& offset, const NearSource& near) {
     if (near.Empty()) return false;
+    FlatElement f;
+    const DecPoint* lastEnd = nullptr;
     for (const ProfileElement& p : offset) {
-        const FlatElement f = Flat(p);
+        f = Flat(p, lastEnd ? &f : nullptr, lastEnd);
+        lastEnd = &p.seg.p2;
         if (near.TooNear(f.x1, f.y1)) return true;
         const auto [mx, my] = Middle(f);
         if (near.TooNear(mx, my)) return true;

@@ -87,6 +87,7 @@ void OffsetEngine::MultiLoopCheck(ProfileList& chain) {
         GroupInsertRow(OffsetRow);
         GroupChain& row = Cgrp[static_cast<std::size_t>(OffsetRow)];
         row.elements.clear();
+        row.elements.reserve(loop.size());
         for (const ProfileElement& p : loop) row.elements.push_back(ToChainElement(p));
         const ChainElement& first = row.elements.front();
         const ChainElement& last = row.elements.back();
@@ -141,10 +142,12 @@ std::vector<ProfileList> SubPaths(const ProfileList& chain) {
     ProfileList sub;
     bool inside = false;
     DecPoint start;
-    for (const ProfileElement& e : chain) {
+    for (std::size_t k = 0; k < chain.size(); ++k) {
+        const ProfileElement& e = chain[k];
         if (!inside && e.cut) {
             inside = true;
             start = e.seg.p1;
+            sub.reserve(chain.size() - k);
         }
         if (inside) {
             if (e.seg.p2 == start) {
@@ -175,6 +178,8 @@ Decimal OffsetEngine::SignedDistance(int32_t hand, const PassWidths& widths, boo
 
 void OffsetEngine::AppendToLoop(ProfileList& offset, bool firstPass) {
     const bool linked = !firstPass || OffsetSide == osInnerPocket;
+    const std::size_t need = ProfLoop.size() + offset.size() + 1;
+    if (need > ProfLoop.capacity()) ProfLoop.reserve(std::max(need, 2 * ProfLoop.capacity()));
     for (std::size_t j = 0; j < offset.size(); ++j) {
         ProfileElement& e = offset[j];
         if (linked && !ProfLoop.empty() && j == 0) {
@@ -304,6 +309,7 @@ void OffsetEngine::XlateGrpComp(const Decimal& toolDia, int16_t side, bool& firs
             }
             ProfileList work;
             if (take) {
+                work.reserve(row.elements.size() + 1);
                 const bool dropRule = row.closed && row.elements.size() >= 3;
                 for (const ChainElement& e : row.elements) {
                     const bool zeroLength = e.p1.x == e.p2.x && e.p1.y == e.p2.y;
@@ -350,6 +356,7 @@ void OffsetEngine::XlateGrpComp(const Decimal& toolDia, int16_t side, bool& firs
                     GroupInsertRow(OffsetRow);
                     GroupChain& result = Cgrp[static_cast<std::size_t>(OffsetRow)];
                     result.elements.clear();
+                    result.elements.reserve(work.size());
                     for (const ProfileElement& p : work) result.elements.push_back(ToChainElement(p));
                     if (side == csPocket) result.pocketres = true;
                     if (selectResult) GroupSelectChain(OffsetRow);
