@@ -219,7 +219,10 @@ void OffsetEngine::DecomposeChain() {
             end.dist = Degrees(-dy, -dx);
             continue;
         }
-        const Decimal diff = (rec.dist - prev.dist).AsDecimal();
+        // From an element's start (the double 0) the difference is the
+        // position itself: x - 0 keeps x's coefficient and scale.
+        const bool fromStart = !prev.dist.IsDecimal() && prev.dist.AsDouble() == 0 && rec.dist.IsDecimal();
+        const Decimal diff = fromStart ? rec.dist.AsDecimal() : (rec.dist - prev.dist).AsDecimal();
         piece.sweep = Sgn(diff) != Sgn(source.sweep) ? -diff : diff;
         const Radial from = heldAt == k - 1 && Crossings[heldAt].elem == rec.elem ? held : RadialAt(prev.pt, source.center);
         start.dist = ArcLeaving(piece, from, false);
