@@ -549,6 +549,7 @@ void OffsetEngine::CutIntoPieces(const ProfileList& joined) {
 
 int32_t OffsetEngine::PieceLevels() {
     SortSplitsByPoint(PieceEnds);
+    PieceDirections(PieceEnds, ProfOutput, EndsPending);
     ResolveNearDirections(PieceEnds, ProfOutput);
     SplitLevels();
 

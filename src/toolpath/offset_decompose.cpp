@@ -126,6 +126,18 @@ double ArcBend(const ProfileElement& p, const Radial& start) {
     return p.sweep > 0 ? -1 / r : 1 / r;  // a clockwise arc turns right
 }
 
+// Orders the records of one point by direction and curvature, ties in the
+// order the records were made (the start and then the end record of every
+// piece), as sorting the whole list by point, direction and curvature does.
+void SortByLeaving(SplitRecordList::iterator first, SplitRecordList::iterator last) {
+    std::sort(first, last, [](const SplitRecord& a, const SplitRecord& b) {
+        if (a.dist < b.dist) return true;
+        if (b.dist < a.dist) return false;
+        if (a.bend != b.bend) return a.bend < b.bend;
+        return 2 * a.elem + a.flag < 2 * b.elem + b.flag;
+    });
+}
+
 }  // namespace
 
 void ResolveNearDirections(SplitRecordList& list, const ProfileList& pieces) {
@@ -167,16 +179,8 @@ void ResolveNearDirections(SplitRecordList& list, const ProfileList& pieces) {
             for (std::size_t k = first; k < last; ++k)
                 if (exact[k - first])
                     list[k].dist = LeavingDirection(pieces[static_cast<std::size_t>(list[k].elem)], list[k].flag);
-            // By direction and curvature, ties in the order the records were
-            // made (the start and then the end record of every piece).
-            std::stable_sort(list.begin() + static_cast<std::ptrdiff_t>(first),
-                             list.begin() + static_cast<std::ptrdiff_t>(last),
-                             [](const SplitRecord& a, const SplitRecord& b) {
-                                 if (a.dist < b.dist) return true;
-                                 if (b.dist < a.dist) return false;
-                                 if (a.bend != b.bend) return a.bend < b.bend;
-                                 return 2 * a.elem + a.flag < 2 * b.elem + b.flag;
-                             });
+            SortByLeaving(list.begin() + static_cast<std::ptrdiff_t>(first),
+                          list.begin() + static_cast<std::ptrdiff_t>(last));
         }
         first = last;
     }
@@ -191,6 +195,8 @@ void OffsetEngine::DecomposeChain() {
     MergeNearPoints(Crossings);
     ProfOutput.reserve(Crossings.size());
     PieceEnds.reserve(2 * Crossings.size());
+    EndsPending.clear();
+    EndsPending.reserve(2 * Crossings.size());
     // The radius at the last crossing made, about the centre of its element.
     Radial held{};
     std::size_t heldAt = Crossings.size();  // none yet
@@ -212,11 +218,17 @@ void OffsetEngine::DecomposeChain() {
         end.elem = n;
         end.pt = piece.seg.p2;
         end.flag = true;
+        // Where an element ends and the next starts there are mostly just
+        // the two records of the pieces that go on: their directions wait
+        // until the points are sorted (PieceDirections).
+        EndsPending.push_back(prev.flag);
+        EndsPending.push_back(rec.flag);
         if (piece.isline) {
+            if (prev.flag && rec.flag) continue;
             const double dx = (piece.seg.p2.x - piece.seg.p1.x).ToDouble();
             const double dy = (piece.seg.p2.y - piece.seg.p1.y).ToDouble();
-            start.dist = Degrees(dy, dx);
-            end.dist = Degrees(-dy, -dx);
+            if (!prev.flag) start.dist = Degrees(dy, dx);
+            if (!rec.flag) end.dist = Degrees(-dy, -dx);
             continue;
         }
         // From an element's start (the double 0) the difference is the
@@ -224,13 +236,54 @@ void OffsetEngine::DecomposeChain() {
         const bool fromStart = !prev.dist.IsDecimal() && prev.dist.AsDouble() == 0 && rec.dist.IsDecimal();
         const Decimal diff = fromStart ? rec.dist.AsDecimal() : (rec.dist - prev.dist).AsDecimal();
         piece.sweep = Sgn(diff) != Sgn(source.sweep) ? -diff : diff;
+        if (prev.flag && rec.flag) continue;
+        // The curvature of either record comes from the radius at the start.
         const Radial from = heldAt == k - 1 && Crossings[heldAt].elem == rec.elem ? held : RadialAt(prev.pt, source.center);
-        start.dist = ArcLeaving(piece, from, false);
+        if (!prev.flag) start.dist = ArcLeaving(piece, from, false);
+        start.bend = ArcBend(piece, from);
+        end.bend = start.bend == 0 ? 0 : -start.bend;
+        if (rec.flag) continue;
         held = RadialAt(rec.pt, source.center);
         heldAt = k;
         end.dist = ArcLeaving(piece, held, true);
-        start.bend = ArcBend(piece, from);
-        end.bend = start.bend == 0 ? 0 : -start.bend;
+    }
+}
+
+void PieceDirections(SplitRecordList& list, const ProfileList& pieces, const std::vector<uint8_t>& pending) {
+    const std::size_t n = list.size();
+    auto waits = [&](const SplitRecord& r) { return pending[2 * static_cast<std::size_t>(r.elem) + (r.flag ? 1 : 0)] != 0; };
+    std::size_t first = 0;
+    while (first < n) {
+        std::size_t last = first + 1;
+        while (last < n && list[last].pt == list[first].pt) ++last;
+        // One start and one end record have the level 0 in either order
+        // (see ResolveNearDirections): their directions are never read.
+        const bool pair = last - first == 2 && list[first].flag != list[first + 1].flag;
+        bool made = false;
+        for (std::size_t k = first; k < last && !pair; ++k) {
+            SplitRecord& r = list[k];
+            if (!waits(r)) continue;
+            const ProfileElement& p = pieces[static_cast<std::size_t>(r.elem)];
+            made = true;
+            if (p.isline) {
+                const double dx = (p.seg.p2.x - p.seg.p1.x).ToDouble();
+                const double dy = (p.seg.p2.y - p.seg.p1.y).ToDouble();
+                r.dist = r.flag ? Degrees(-dy, -dx) : Degrees(dy, dx);
+                continue;
+            }
+            const Radial from = RadialAt(p.seg.p1, p.center);
+            const double bend = ArcBend(p, from);
+            if (!r.flag) {
+                r.dist = ArcLeaving(p, from, false);
+                r.bend = bend;
+                continue;
+            }
+            r.dist = ArcLeaving(p, RadialAt(p.seg.p2, p.center), true);
+            r.bend = bend == 0 ? 0 : -bend;
+        }
+        if (made)
+            SortByLeaving(list.begin() + static_cast<std::ptrdiff_t>(first), list.begin() + static_cast<std::ptrdiff_t>(last));
+        first = last;
     }
 }
 
