@@ -550,7 +550,6 @@ void OffsetEngine::CutIntoPieces(const ProfileList& joined) {
 int32_t OffsetEngine::PieceLevels() {
     SortSplitsByPoint(PieceEnds);
     PieceDirections(PieceEnds, ProfOutput, EndsPending);
-    ResolveNearDirections(PieceEnds, ProfOutput);
     SplitLevels();
 
     // The crossing level of every piece, walking the pieces in order. Every

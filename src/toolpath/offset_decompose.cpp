@@ -140,49 +140,59 @@ void SortByLeaving(SplitRecordList::iterator first, SplitRecordList::iterator la
 
 }  // namespace
 
-void ResolveNearDirections(SplitRecordList& list, const ProfileList& pieces) {
-    const std::size_t n = list.size();
+namespace {
+
+// The end (one past) of the records at the point of record `first`.
+std::size_t PointEnd(const SplitRecordList& list, std::size_t first) {
+    std::size_t last = first + 1;
+    while (last < list.size() && list[last].pt == list[first].pt) ++last;
+    return last;
+}
+
+// A point of one start and one end record (where a piece goes on, or a join
+// turns back along the piece before it) gives both the level 0 in either
+// order: SplitLevels needs no directions there.
+bool GoesOn(const SplitRecordList& list, std::size_t first, std::size_t last) {
+    return last - first == 2 && list[first].flag != list[first + 1].flag;
+}
+
+// ResolveNearDirections at the point of the records [first, last); `exact`
+// is room for a flag a record.
+void ResolvePoint(SplitRecordList& list, std::size_t first, std::size_t last, const ProfileList& pieces,
+                  std::vector<char>& exact) {
     auto direction = [&](std::size_t k) { return list[k].dist.AsDouble(); };
-    std::vector<char> exact;  // of the records of one point: given the exact direction
-    std::size_t first = 0;
-    while (first < n) {
-        std::size_t last = first + 1;
-        while (last < n && list[last].pt == list[first].pt) ++last;
-        // A point of one start and one end record (where a piece goes on, or
-        // a join turns back along the piece before it) gives both the level
-        // 0 in either order: SplitLevels needs no exact directions there.
-        if (last - first == 2 && list[first].flag != list[first + 1].flag) {
-            first = last;
-            continue;
-        }
-        // Directions apart by more than twice the error, and none so near
-        // 0 or 360 that the exact one could lie across, are ordered as the
-        // exact ones and differ as they do. The others (those near a
-        // neighbour, or near 0 or 360) get their exact directions. A
-        // direction of exactly 0 comes from a difference of exactly 0 and
-        // is exact already.
-        const double gap = 2 * kQuickDirectionError;
-        auto wraps = [&](std::size_t k) { return (direction(k) > 0 && direction(k) < gap) || direction(k) > 360 - gap; };
-        bool near = false;
-        exact.assign(last - first, 0);
-        for (std::size_t k = first; k < last; ++k) {
-            if (!wraps(k)) continue;
-            exact[k - first] = 1;
-            near = true;
-        }
-        for (std::size_t k = first + 1; k < last; ++k) {
-            if (direction(k) - direction(k - 1) > gap) continue;
-            exact[k - first] = exact[k - 1 - first] = 1;
-            near = true;
-        }
-        if (near) {
-            for (std::size_t k = first; k < last; ++k)
-                if (exact[k - first])
-                    list[k].dist = LeavingDirection(pieces[static_cast<std::size_t>(list[k].elem)], list[k].flag);
-            SortByLeaving(list.begin() + static_cast<std::ptrdiff_t>(first),
-                          list.begin() + static_cast<std::ptrdiff_t>(last));
-        }
-        first = last;
+    // Directions apart by more than twice the error, and none so near 0 or
+    // 360 that the exact one could lie across, are ordered as the exact ones
+    // and differ as they do. The others (those near a neighbour, or near 0
+    // or 360) get their exact directions. A direction of exactly 0 comes
+    // from a difference of exactly 0 and is exact already.
+    const double gap = 2 * kQuickDirectionError;
+    auto wraps = [&](std::size_t k) { return (direction(k) > 0 && direction(k) < gap) || direction(k) > 360 - gap; };
+    bool near = false;
+    exact.assign(last - first, 0);
+    for (std::size_t k = first; k < last; ++k) {
+        if (!wraps(k)) continue;
+        exact[k - first] = 1;
+        near = true;
+    }
+    for (std::size_t k = first + 1; k < last; ++k) {
+        if (direction(k) - direction(k - 1) > gap) continue;
+        exact[k - first] = exact[k - 1 - first] = 1;
+        near = true;
+    }
+    if (!near) return;
+    for (std::size_t k = first; k < last; ++k)
+        if (exact[k - first]) list[k].dist = LeavingDirection(pieces[static_cast<std::size_t>(list[k].elem)], list[k].flag);
+    SortByLeaving(list.begin() + static_cast<std::ptrdiff_t>(first), list.begin() + static_cast<std::ptrdiff_t>(last));
+}
+
+}  // namespace
+
+void ResolveNearDirections(SplitRecordList& list, const ProfileList& pieces) {
+    std::vector<char> exact;
+    for (std::size_t first = 0, last; first < list.size(); first = last) {
+        last = PointEnd(list, first);
+        if (!GoesOn(list, first, last)) ResolvePoint(list, first, last, pieces, exact);
     }
 }
 
@@ -250,17 +260,13 @@ void OffsetEngine::DecomposeChain() {
 }
 
 void PieceDirections(SplitRecordList& list, const ProfileList& pieces, const std::vector<uint8_t>& pending) {
-    const std::size_t n = list.size();
     auto waits = [&](const SplitRecord& r) { return pending[2 * static_cast<std::size_t>(r.elem) + (r.flag ? 1 : 0)] != 0; };
-    std::size_t first = 0;
-    while (first < n) {
-        std::size_t last = first + 1;
-        while (last < n && list[last].pt == list[first].pt) ++last;
-        // One start and one end record have the level 0 in either order
-        // (see ResolveNearDirections): their directions are never read.
-        const bool pair = last - first == 2 && list[first].flag != list[first + 1].flag;
+    std::vector<char> exact;
+    for (std::size_t first = 0, last; first < list.size(); first = last) {
+        last = PointEnd(list, first);
+        if (GoesOn(list, first, last)) continue;
         bool made = false;
-        for (std::size_t k = first; k < last && !pair; ++k) {
+        for (std::size_t k = first; k < last; ++k) {
             SplitRecord& r = list[k];
             if (!waits(r)) continue;
             const ProfileElement& p = pieces[static_cast<std::size_t>(r.elem)];
@@ -283,7 +289,7 @@ void PieceDirections(SplitRecordList& list, const ProfileList& pieces, const std
         }
         if (made)
             SortByLeaving(list.begin() + static_cast<std::ptrdiff_t>(first), list.begin() + static_cast<std::ptrdiff_t>(last));
-        first = last;
+        ResolvePoint(list, first, last, pieces, exact);
     }
 }
 

@@ -183,7 +183,7 @@ bool SameDirection(double a, double b);
 // (whose levels are 0 whatever their directions), and orders the records of
 // every point where it did so by direction, curvature and the order they
 // were made in: as sorting the whole list by point, direction and curvature
-// would have.
+// would have. Then it does what ResolveNearDirections does.
 void PieceDirections(SplitRecordList& list, const ProfileList& pieces, const std::vector<uint8_t>& pending);
 
 // PieceDirections gives the directions of PieceEnds in double from exact
