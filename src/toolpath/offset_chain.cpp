@@ -88,10 +88,25 @@ FlatElement Flat(const ProfileElement& e, const FlatElement* before = nullptr, c
     return f;
 }
 
-double LineDistance(const FlatElement& e, double px, double py) {
+// Whether hypot(ax, ay) < limit. The sum of the squares lies within 3.4e-16
+// of the square of the length, hypot within 2.3e-16 of the length: the
+// squares decide outside a band of 1e-12 about the limit's square, within it
+// hypot does (and outside the range where squares neither overflow nor lose
+// digits).
+bool ShorterThan(double ax, double ay, double limit) {
+    if (limit > 1e-100 && limit < 1e100 && std::fabs(ax) < 1e100 && std::fabs(ay) < 1e100) {
+        const double q = ax * ax + ay * ay, square = limit * limit;
+        if (q > square * (1 + 1e-12)) return false;
+        if (q < square * (1 - 1e-12) && q > 1e-200) return true;
+    }
+    return std::hypot(ax, ay) < limit;
+}
+
+// Whether the distance of a point from a line is below `limit`.
+bool NearerToLine(const FlatElement& e, double px, double py, double limit) {
     const double dx = e.x2 - e.x1, dy = e.y2 - e.y1, len2 = dx * dx + dy * dy;
     const double t = len2 > 0 ? std::clamp(((px - e.x1) * dx + (py - e.y1) * dy) / len2, 0.0, 1.0) : 0;
-    return std::hypot(px - e.x1 - t * dx, py - e.y1 - t * dy);
+    return ShorterThan(px - e.x1 - t * dx, py - e.y1 - t * dy, limit);
 }
 
 // Whether a point lies within an arc's span, seen from its centre.
@@ -107,7 +122,7 @@ bool WithinSpan(const FlatElement& e, double px, double py) {
 // the distance to its ends. Where both say the same the span is not needed.
 bool NearerToArc(const FlatElement& e, double px, double py, double h, double nearer) {
     const bool circle = std::fabs(h - e.r) < nearer;
-    const bool ends = std::min(std::hypot(px - e.x1, py - e.y1), std::hypot(px - e.x2, py - e.y2)) < nearer;
+    const bool ends = ShorterThan(px - e.x1, py - e.y1, nearer) || ShorterThan(px - e.x2, py - e.y2, nearer);
     if (circle == ends) return circle;
     return WithinSpan(e, px, py) ? circle : ends;
 }
@@ -161,13 +176,22 @@ public:
             const FlatElement& e = src_[static_cast<std::size_t>(k)];
             if (!e.line) {
                 // An arc is no nearer than its circle (at either end's
-                // radius): clearly further than that needs no angles.
-                const double h = std::hypot(x - e.cx, y - e.cy);
+                // radius): clearly further than that needs no angles. The
+                // root of the sum of the squares lies within 6e-16 of hypot
+                // and moves the test by no more; with the rounding of the
+                // test itself this stays below the slack: further than that
+                // is further for hypot too (an overflow gives NaN, and hypot).
+                const double ax = x - e.cx, ay = y - e.cy;
+                const double root = std::sqrt(ax * ax + ay * ay);
+                const double slack = 1e-14 * (root + e.r + e.r2 + std::fabs(nearer));
+                if (std::min(std::fabs(root - e.r), std::fabs(root - e.r2)) - (nearer + 1e-12 * (root + e.r + e.r2)) > slack)
+                    continue;
+                const double h = std::hypot(ax, ay);
                 if (std::min(std::fabs(h - e.r), std::fabs(h - e.r2)) > nearer + 1e-12 * (h + e.r + e.r2)) continue;
                 if (NearerToArc(e, x, y, h, nearer)) return true;
                 continue;
             }
-            if (LineDistance(e, x, y) < nearer) return true;
+            if (NearerToLine(e, x, y, nearer)) return true;
         }
         return false;
     }
@@ -231,6 +255,7 @@ bool CutsIntoSource(const ProfileList& offset, const NearSource& near) {
 // element, when it was the last) so that the chain stays joined.
 void DropShortPieces(ProfileList& in, ProfileList& out) {
     out.clear();
+    out.reserve(in.size());
     for (std::size_t i = 0; i < in.size(); ++i) {
         const ProfileElement& w = in[i];
         if (DecEqualAt(w.seg.p1, w.seg.p2, 10)) {

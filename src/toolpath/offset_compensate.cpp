@@ -52,9 +52,16 @@ namespace {
 // exactly; there is nothing to cut inside it.
 bool NoAreaLoop(const ProfileList& loop) {
     double twiceArea = 0, perimeter = 0;
+    // An element mostly starts exactly where the one before ends: that
+    // point is converted once.
+    const DecPoint* lastEnd = nullptr;
+    double lastX = 0, lastY = 0;
     for (const ProfileElement& e : loop) {
-        const double x1 = e.seg.p1.x.ToDouble(), y1 = e.seg.p1.y.ToDouble();
+        const bool joined = lastEnd != nullptr && e.seg.p1.x.Identical(lastEnd->x) && e.seg.p1.y.Identical(lastEnd->y);
+        const double x1 = joined ? lastX : e.seg.p1.x.ToDouble(), y1 = joined ? lastY : e.seg.p1.y.ToDouble();
         const double x2 = e.seg.p2.x.ToDouble(), y2 = e.seg.p2.y.ToDouble();
+        lastEnd = &e.seg.p2;
+        lastX = x2, lastY = y2;
         twiceArea += x1 * y2 - x2 * y1;
         if (e.isline) {
             perimeter += std::hypot(x2 - x1, y2 - y1);
