@@ -506,6 +506,7 @@ LiveCount SnapLiveElements(ProfileList& chain, bool closedSide) {
 // it starts.
 ProfileList JoinedChain(const ProfileList& work, bool closedSide) {
     ProfileList out;
+    out.reserve(work.size());
     for (const ProfileElement& w : work) {
         if (w.skip) continue;
         out.push_back(w);
@@ -563,8 +564,8 @@ void OffsetEngine::OffsetElements(const ProfileList& chain) {
     }
 }
 
-void OffsetEngine::CutIntoPieces(const ProfileList& joined) {
-    ProfWork = joined;
+void OffsetEngine::CutIntoPieces(ProfileList joined) {
+    ProfWork = std::move(joined);
     ProfWorkTop = static_cast<int32_t>(ProfWork.size()) - 1;
     ProfWorkEmpty = false;
     FindIntersects();
@@ -657,7 +658,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     bool voided = false;  // a piece of the chosen level runs backwards
     ProfileList pieces;   // every piece of the decomposition
     if (chain.size() != 1) {
-        CutIntoPieces(ProfOutput);
+        CutIntoPieces(std::move(ProfOutput));
         if (CompDebug == stS2) {
             chain = ProfOutput = ColouredPieces(std::move(ProfOutput));
             return;

@@ -124,7 +124,7 @@ public:
     void OffsetElements(const ProfileList& chain);
     // the joined chain cut at its crossings: its pieces into ProfOutput, a
     // start and an end record per piece into PieceEnds;
-    void CutIntoPieces(const ProfileList& joined);
+    void CutIntoPieces(ProfileList joined);
     // the crossing level of every piece (its colour), walking the pieces in
     // order; returns the extreme level (the lowest for a positive distance,
     // the highest for a negative one);
