@@ -1,5 +1,6 @@
 #include "toolpath/decimal_geometry.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -38,7 +39,33 @@ Decimal DecATan2(Decimal y, Decimal x) {
     return r;
 }
 
+namespace {
+
+// 10^-n for n = 0..28, each the nearest double.
+constexpr std::array<double, 29> kUnits = {1,     1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,  1e-9,
+                                           1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18, 1e-19,
+                                           1e-20, 1e-21, 1e-22, 1e-23, 1e-24, 1e-25, 1e-26, 1e-27, 1e-28};
+
+// Whether a and b agree when rounded to n decimals (0 to 28), `unit` being
+// 10^-n. The same coefficient and scale agree; values that round to the same
+// multiple of 10^-n lie within 10^-n of each other, so their nearest doubles
+// further apart than that, beyond the rounding of the doubles and of their
+// difference (below 2.3e-16 of their magnitudes), do not. The rest are
+// rounded.
+bool EqualAt(const Decimal& a, const Decimal& b, int n, double unit) {
+    if (a.Identical(b)) return true;
+    const double x = a.ToDouble(), y = b.ToDouble();
+    if (std::fabs(x - y) > unit + 1e-15 * (std::fabs(x) + std::fabs(y) + unit)) return false;
+    return Round(a, n) == Round(b, n);
+}
+
+}  // namespace
+
 bool DecEqualAt(const DecPoint& a, const DecPoint& b, int decimals) {
+    if (decimals >= 0 && decimals < static_cast<int>(kUnits.size())) {
+        const double unit = kUnits[static_cast<std::size_t>(decimals)];
+        return EqualAt(a.x, b.x, decimals, unit) && EqualAt(a.y, b.y, decimals, unit);
+    }
     return Round(a.x, decimals) == Round(b.x, decimals) && Round(a.y, decimals) == Round(b.y, decimals);
 }
 
@@ -132,10 +159,70 @@ double DecGetAbsAngle(Decimal px, Decimal py, Decimal ox, Decimal oy) {
 }
 
 
+namespace {
+
+// Twice the area between an arc and its chord, clockwise positive, in
+// double: a clockwise arc bulges to the left of its chord, adding to a
+// clockwise polygon; a counter-clockwise one takes away.
+double ArcSegmentArea(const ProfileElement& e) {
+    const double dx = (e.seg.p1.x - e.center.x).ToDouble(), dy = (e.seg.p1.y - e.center.y).ToDouble();
+    const double phi = std::fabs(e.sweep.ToDouble()) * kPi / 180;
+    const double term = (dx * dx + dy * dy) * (phi - std::sin(phi));
+    return e.sweep > 0 ? term : -term;
+}
+
+// The hand of DecCalcHand from its sum made in double, where that decides
+// it; 0 where the exact sum must.
+//
+// The exact sum rounds each step to 28 digits and each arc's area to 15, the
+// double one each step to 16 and each point to 16 on its way in: with S the
+// sum of the magnitudes of the terms (a term's factors taken as the sums of
+// their magnitudes) and m the count of terms, the two lie apart by less
+// than (6e-15 + 2.3e-16 m) S, and by a tiny amount below 1e-28 a step where
+// a scale of 28 decimals cuts off digits. Beyond a margin of twice that the
+// double sum has the exact sum's sign. With S and every coordinate below
+// 1e27 no exact step overflows either, so the exact path would not fail.
+int16_t QuickHand(const ProfileList& list, int16_t side, int32_t n) {
+    double sum = 0, magnitude = 0, largest = 0;
+    int32_t terms = 0;
+    auto add = [&](double ax, double ay, double bx, double by) {
+        sum += (ay + by) * (bx - ax);
+        magnitude += (std::fabs(ay) + std::fabs(by)) * (std::fabs(ax) + std::fabs(bx));
+        largest = std::max({largest, std::fabs(bx), std::fabs(by)});
+        ++terms;
+    };
+    const DecPoint& start = list[0].seg.p1;
+    const double sx = start.x.ToDouble(), sy = start.y.ToDouble();
+    largest = std::max(std::fabs(sx), std::fabs(sy));
+    double ax = sx, ay = sy;
+    for (int32_t i = 0; i <= n; ++i) {
+        const DecPoint& b = list[static_cast<std::size_t>(i)].seg.p2;
+        const double bx = b.x.ToDouble(), by = b.y.ToDouble();
+        add(ax, ay, bx, by);
+        ax = bx, ay = by;
+    }
+    if (side == osLeft || side == osRight) add(ax, ay, sx, sy);
+    for (const ProfileElement& e : list) {
+        if (e.isline || e.sweep.IsZero()) continue;
+        const double area = ArcSegmentArea(e);
+        sum += area;
+        magnitude += std::fabs(area);
+        ++terms;
+    }
+    if (!(magnitude < 1e27) || !(largest < 1e27)) return 0;
+    const double margin = (1.2e-14 + 5e-16 * terms) * magnitude + 1e-26 * (terms + 1);
+    if (sum > margin) return 1;
+    if (sum < -margin) return -1;
+    return 0;
+}
+
+}  // namespace
+
 int16_t DecCalcHand(const ProfileList& list, int16_t side) {
     MORV_TRACE("DecCalcHand");
     const int32_t n = UBound(list);
     if (n == 0) return 1;
+    if (const int16_t hand = QuickHand(list, side, n)) return hand;
     Decimal sum = 0;
     const DecLine& first = list[0].seg;
     sum = sum + (first.p1.y + first.p2.y) * (first.p2.x - first.p1.x);
@@ -148,16 +235,11 @@ int16_t DecCalcHand(const ProfileList& list, int16_t side) {
         const DecPoint& last = list[static_cast<std::size_t>(n)].seg.p2;
         sum = sum + (last.y + first.p1.y) * (first.p1.x - last.x);
     }
-    // The area between every arc and its chord, twice and clockwise positive:
-    // a clockwise arc bulges to the left of its chord, adding to a clockwise
-    // polygon; a counter-clockwise one takes away. Without it a circle of two
+    // The area between every arc and its chord: without it a circle of two
     // half arcs has no area at all.
     for (const ProfileElement& e : list) {
         if (e.isline || e.sweep.IsZero()) continue;
-        const double dx = (e.seg.p1.x - e.center.x).ToDouble(), dy = (e.seg.p1.y - e.center.y).ToDouble();
-        const double phi = std::fabs(e.sweep.ToDouble()) * kPi / 180;
-        const double term = (dx * dx + dy * dy) * (phi - std::sin(phi));
-        sum = sum + Decimal(e.sweep > 0 ? term : -term);
+        sum = sum + Decimal(ArcSegmentArea(e));
     }
     return sum < 0 ? -1 : 1;
 }

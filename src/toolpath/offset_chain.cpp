@@ -59,30 +59,72 @@ void CornerJoin(OffsetEngine& en, const DecPoint& c, const DecPoint& s) {
 }
 
 // An element in double, for measuring distances.
+// A line has its ends only; centre, radius, sweep and angles are an arc's.
 struct FlatElement {
-    double x1, y1, x2, y2, cx, cy, r, sweep;  // sweep in radians, positive clockwise
-    bool line;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0, cx = 0, cy = 0, r = 0;
+    double sweep = 0;  // radians, positive clockwise
+    double a1 = 0;     // the direction of the start from the centre, radians
+    double r2 = 0;     // the radius at the end (made by NearSource only)
+    bool line = true;
 };
 
-FlatElement Flat(const ProfileElement& e) {
-    FlatElement f{e.seg.p1.x.ToDouble(), e.seg.p1.y.ToDouble(), e.seg.p2.x.ToDouble(), e.seg.p2.y.ToDouble(),
-                  e.center.x.ToDouble(), e.center.y.ToDouble(), 0, e.sweep.ToDouble() * kPi / 180, e.isline};
-    if (!f.line) f.r = std::hypot(f.x1 - f.cx, f.y1 - f.cy);
+// An element in double; `before` (with its end, `beforeEnd`) is the element
+// before it in a chain, whose end, where it is exactly this one's start, is
+// not converted again.
+FlatElement Flat(const ProfileElement& e, const FlatElement* before = nullptr, const DecPoint* beforeEnd = nullptr) {
+    FlatElement f;
+    if (before != nullptr && e.seg.p1.x.Identical(beforeEnd->x) && e.seg.p1.y.Identical(beforeEnd->y)) {
+        f.x1 = before->x2, f.y1 = before->y2;
+    } else {
+        f.x1 = e.seg.p1.x.ToDouble(), f.y1 = e.seg.p1.y.ToDouble();
+    }
+    f.x2 = e.seg.p2.x.ToDouble(), f.y2 = e.seg.p2.y.ToDouble();
+    f.line = e.isline;
+    if (f.line) return f;
+    f.cx = e.center.x.ToDouble(), f.cy = e.center.y.ToDouble();
+    f.sweep = e.sweep.ToDouble() * kPi / 180;
+    f.r = std::hypot(f.x1 - f.cx, f.y1 - f.cy);
+    f.a1 = std::atan2(f.y1 - f.cy, f.x1 - f.cx);
     return f;
 }
 
-double Distance(const FlatElement& e, double px, double py) {
-    if (e.line) {
-        const double dx = e.x2 - e.x1, dy = e.y2 - e.y1, len2 = dx * dx + dy * dy;
-        const double t = len2 > 0 ? std::clamp(((px - e.x1) * dx + (py - e.y1) * dy) / len2, 0.0, 1.0) : 0;
-        return std::hypot(px - e.x1 - t * dx, py - e.y1 - t * dy);
+// Whether hypot(ax, ay) < limit. The sum of the squares lies within 3.4e-16
+// of the square of the length, hypot within 2.3e-16 of the length: the
+// squares decide outside a band of 1e-12 about the limit's square, within it
+// hypot does (and outside the range where squares neither overflow nor lose
+// digits).
+bool ShorterThan(double ax, double ay, double limit) {
+    if (limit > 1e-100 && limit < 1e100 && std::fabs(ax) < 1e100 && std::fabs(ay) < 1e100) {
+        const double q = ax * ax + ay * ay, square = limit * limit;
+        if (q > square * (1 + 1e-12)) return false;
+        if (q < square * (1 - 1e-12) && q > 1e-200) return true;
     }
-    // Within the arc's span the distance to its circle, else to its ends.
-    const double a1 = std::atan2(e.y1 - e.cy, e.x1 - e.cx), ap = std::atan2(py - e.cy, px - e.cx);
-    double turned = (a1 - ap) * (e.sweep > 0 ? 1 : -1);
+    return std::hypot(ax, ay) < limit;
+}
+
+// Whether the distance of a point from a line is below `limit`.
+bool NearerToLine(const FlatElement& e, double px, double py, double limit) {
+    const double dx = e.x2 - e.x1, dy = e.y2 - e.y1, len2 = dx * dx + dy * dy;
+    const double t = len2 > 0 ? std::clamp(((px - e.x1) * dx + (py - e.y1) * dy) / len2, 0.0, 1.0) : 0;
+    return ShorterThan(px - e.x1 - t * dx, py - e.y1 - t * dy, limit);
+}
+
+// Whether a point lies within an arc's span, seen from its centre.
+bool WithinSpan(const FlatElement& e, double px, double py) {
+    const double ap = std::atan2(py - e.cy, px - e.cx);
+    double turned = (e.a1 - ap) * (e.sweep > 0 ? 1 : -1);
     turned = std::fmod(std::fmod(turned, 2 * kPi) + 2 * kPi, 2 * kPi);
-    if (turned <= std::fabs(e.sweep)) return std::fabs(std::hypot(px - e.cx, py - e.cy) - e.r);
-    return std::min(std::hypot(px - e.x1, py - e.y1), std::hypot(px - e.x2, py - e.y2));
+    return turned <= std::fabs(e.sweep);
+}
+
+// Whether a point at h from an arc's centre lies nearer to the arc than
+// `nearer`: within the arc's span the distance to its circle counts, else
+// the distance to its ends. Where both say the same the span is not needed.
+bool NearerToArc(const FlatElement& e, double px, double py, double h, double nearer) {
+    const bool circle = std::fabs(h - e.r) < nearer;
+    const bool ends = ShorterThan(px - e.x1, py - e.y1, nearer) || ShorterThan(px - e.x2, py - e.y2, nearer);
+    if (circle == ends) return circle;
+    return WithinSpan(e, px, py) ? circle : ends;
 }
 
 // The source's cutting elements in double, with a grid for finding the ones
@@ -90,9 +132,15 @@ double Distance(const FlatElement& e, double px, double py) {
 class NearSource {
 public:
     NearSource(const ProfileList& source, double distance) : distance_(distance) {
-        for (const ProfileElement& e : source)
-            if (!e.skip && e.cut) src_.push_back(Flat(e));
+        const DecPoint* lastEnd = nullptr;
+        for (const ProfileElement& e : source) {
+            if (e.skip || !e.cut) continue;
+            src_.push_back(Flat(e, src_.empty() ? nullptr : &src_.back(), lastEnd));
+            lastEnd = &e.seg.p2;
+        }
         if (src_.empty()) return;
+        for (FlatElement& e : src_)
+            if (!e.line) e.r2 = std::hypot(e.x2 - e.cx, e.y2 - e.cy);
         // Each cell lists the elements whose box, grown by the distance,
         // covers it; a point meets only the elements of its cell.
         for (const FlatElement& e : src_) {
@@ -128,11 +176,22 @@ public:
             const FlatElement& e = src_[static_cast<std::size_t>(k)];
             if (!e.line) {
                 // An arc is no nearer than its circle (at either end's
-                // radius): clearly further than that needs no angles.
-                const double h = std::hypot(x - e.cx, y - e.cy), r2 = std::hypot(e.x2 - e.cx, e.y2 - e.cy);
-                if (std::min(std::fabs(h - e.r), std::fabs(h - r2)) > nearer + 1e-12 * (h + e.r + r2)) continue;
+                // radius): clearly further than that needs no angles. The
+                // root of the sum of the squares lies within 6e-16 of hypot
+                // and moves the test by no more; with the rounding of the
+                // test itself this stays below the slack: further than that
+                // is further for hypot too (an overflow gives NaN, and hypot).
+                const double ax = x - e.cx, ay = y - e.cy;
+                const double root = std::sqrt(ax * ax + ay * ay);
+                const double slack = 1e-14 * (root + e.r + e.r2 + std::fabs(nearer));
+                if (std::min(std::fabs(root - e.r), std::fabs(root - e.r2)) - (nearer + 1e-12 * (root + e.r + e.r2)) > slack)
+                    continue;
+                const double h = std::hypot(ax, ay);
+                if (std::min(std::fabs(h - e.r), std::fabs(h - e.r2)) > nearer + 1e-12 * (h + e.r + e.r2)) continue;
+                if (NearerToArc(e, x, y, h, nearer)) return true;
+                continue;
             }
-            if (Distance(e, x, y) < nearer) return true;
+            if (NearerToLine(e, x, y, nearer)) return true;
         }
         return false;
     }
@@ -171,7 +230,7 @@ private:
 // The middle of an element, in double.
 std::pair<double, double> Middle(const FlatElement& f) {
     if (f.line) return {(f.x1 + f.x2) / 2, (f.y1 + f.y2) / 2};
-    const double a = std::atan2(f.y1 - f.cy, f.x1 - f.cx) - f.sweep / 2;
+    const double a = f.a1 - f.sweep / 2;
     return {f.cx + f.r * std::cos(a), f.cy + f.r * std::sin(a)};
 }
 
@@ -179,10 +238,14 @@ std::pair<double, double> Middle(const FlatElement& f) {
 // element) lies nearer to the source's cutting elements than the distance.
 bool CutsIntoSource(const ProfileList& offset, const NearSource& near) {
     if (near.Empty()) return false;
+    FlatElement f;
+    const DecPoint* lastEnd = nullptr;
     for (const ProfileElement& p : offset) {
-        const FlatElement f = Flat(p);
+        f = Flat(p, lastEnd ? &f : nullptr, lastEnd);
+        lastEnd = &p.seg.p2;
+        if (near.TooNear(f.x1, f.y1)) return true;
         const auto [mx, my] = Middle(f);
-        if (near.TooNear(f.x1, f.y1) || near.TooNear(mx, my)) return true;
+        if (near.TooNear(mx, my)) return true;
     }
     return false;
 }
@@ -192,6 +255,7 @@ bool CutsIntoSource(const ProfileList& offset, const NearSource& near) {
 // element, when it was the last) so that the chain stays joined.
 void DropShortPieces(ProfileList& in, ProfileList& out) {
     out.clear();
+    out.reserve(in.size());
     for (std::size_t i = 0; i < in.size(); ++i) {
         const ProfileElement& w = in[i];
         if (DecEqualAt(w.seg.p1, w.seg.p2, 10)) {
@@ -274,7 +338,7 @@ bool NoRoomInside(const ProfileList& chain, double distance) {
         if (f.line) continue;
         // The quadrant points the arc passes (a degree of slack either way
         // only widens the box).
-        const double a1 = std::atan2(f.y1 - f.cy, f.x1 - f.cx) * 180 / kPi, sweep = f.sweep * 180 / kPi;
+        const double a1 = f.a1 * 180 / kPi, sweep = f.sweep * 180 / kPi;
         const double lo = (sweep > 0 ? a1 - sweep : a1) - 1, hi = (sweep > 0 ? a1 : a1 - sweep) + 1;
         for (double k = std::ceil(lo / 90); k * 90 <= hi; k += 1) {
             const int q = static_cast<int>(std::fmod(std::fmod(k, 4) + 4, 4));
@@ -442,6 +506,7 @@ LiveCount SnapLiveElements(ProfileList& chain, bool closedSide) {
 // it starts.
 ProfileList JoinedChain(const ProfileList& work, bool closedSide) {
     ProfileList out;
+    out.reserve(work.size());
     for (const ProfileElement& w : work) {
         if (w.skip) continue;
         out.push_back(w);
@@ -499,8 +564,8 @@ void OffsetEngine::OffsetElements(const ProfileList& chain) {
     }
 }
 
-void OffsetEngine::CutIntoPieces(const ProfileList& joined) {
-    ProfWork = joined;
+void OffsetEngine::CutIntoPieces(ProfileList joined) {
+    ProfWork = std::move(joined);
     ProfWorkTop = static_cast<int32_t>(ProfWork.size()) - 1;
     ProfWorkEmpty = false;
     FindIntersects();
@@ -510,18 +575,21 @@ void OffsetEngine::CutIntoPieces(const ProfileList& joined) {
 
 int32_t OffsetEngine::PieceLevels() {
     SortSplitsByPoint(PieceEnds);
-    ResolveNearDirections(PieceEnds, ProfOutput);
+    PieceDirections(PieceEnds, ProfOutput, EndsPending);
     SplitLevels();
-    SortSplitsByPiece(PieceEnds);
 
-    // The crossing level of every piece, walking the pieces in order.
+    // The crossing level of every piece, walking the pieces in order. Every
+    // piece has one start and one end record (as DecomposeChain makes them):
+    // the level of the start of piece i goes to 2i, of its end to 2i + 1.
+    std::vector<int32_t> levels(PieceEnds.size());
+    for (const SplitRecord& r : PieceEnds) levels[2 * static_cast<std::size_t>(r.elem) + (r.flag ? 1 : 0)] = r.level;
     const int s = Sgn(OffsetDist);
     int32_t level = 100 * s;
-    ProfOutput[static_cast<std::size_t>(PieceEnds[0].elem)].color = level;
+    ProfOutput[0].color = level;
     int32_t extreme = level;
-    for (std::size_t k = 2; k < PieceEnds.size(); k += 2) {
-        level += PieceEnds[k].level - PieceEnds[k - 1].level;
-        ProfOutput[static_cast<std::size_t>(PieceEnds[k].elem)].color = level;
+    for (std::size_t i = 1; i < ProfOutput.size(); ++i) {
+        level += levels[2 * i] - levels[2 * i - 1];
+        ProfOutput[i].color = level;
         extreme = s == 1 ? std::min(extreme, level) : std::max(extreme, level);
     }
     return extreme;
@@ -590,7 +658,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     bool voided = false;  // a piece of the chosen level runs backwards
     ProfileList pieces;   // every piece of the decomposition
     if (chain.size() != 1) {
-        CutIntoPieces(ProfOutput);
+        CutIntoPieces(std::move(ProfOutput));
         if (CompDebug == stS2) {
             chain = ProfOutput = ColouredPieces(std::move(ProfOutput));
             return;

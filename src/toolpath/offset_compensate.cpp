@@ -22,10 +22,11 @@ void ExtractLoop(ProfileList& loop, ProfileList& rest) {
     const DecPoint start = rest.front().seg.p1;
     DecPoint end = start;
     if (rest.size() == 1) {
-        loop = rest;
+        loop.swap(rest);
         rest.clear();
         return;
     }
+    loop.reserve(rest.size());
     std::vector<bool> taken(rest.size(), false);
     for (std::size_t i = 0; i < rest.size(); ++i) {
         if (!DecEqualAt(rest[i].seg.p1, end, 9)) continue;
@@ -35,8 +36,11 @@ void ExtractLoop(ProfileList& loop, ProfileList& rest) {
         if (i != 0 && DecEqualAt(end, start, 8)) break;
     }
     std::size_t w = 0;
-    for (std::size_t i = 0; i < rest.size(); ++i)
-        if (!taken[i]) rest[w++] = rest[i];
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (taken[i]) continue;
+        if (w != i) rest[w] = rest[i];
+        ++w;
+    }
     rest.resize(w);
 }
 
@@ -48,9 +52,16 @@ namespace {
 // exactly; there is nothing to cut inside it.
 bool NoAreaLoop(const ProfileList& loop) {
     double twiceArea = 0, perimeter = 0;
+    // An element mostly starts exactly where the one before ends: that
+    // point is converted once.
+    const DecPoint* lastEnd = nullptr;
+    double lastX = 0, lastY = 0;
     for (const ProfileElement& e : loop) {
-        const double x1 = e.seg.p1.x.ToDouble(), y1 = e.seg.p1.y.ToDouble();
+        const bool joined = lastEnd != nullptr && e.seg.p1.x.Identical(lastEnd->x) && e.seg.p1.y.Identical(lastEnd->y);
+        const double x1 = joined ? lastX : e.seg.p1.x.ToDouble(), y1 = joined ? lastY : e.seg.p1.y.ToDouble();
         const double x2 = e.seg.p2.x.ToDouble(), y2 = e.seg.p2.y.ToDouble();
+        lastEnd = &e.seg.p2;
+        lastX = x2, lastY = y2;
         twiceArea += x1 * y2 - x2 * y1;
         if (e.isline) {
             perimeter += std::hypot(x2 - x1, y2 - y1);
@@ -69,7 +80,7 @@ bool NoAreaLoop(const ProfileList& loop) {
 
 void OffsetEngine::MultiLoopCheck(ProfileList& chain) {
     MORV_TRACE("MultiLoopCheck");
-    ProfileList rest = chain;
+    ProfileList rest = std::move(chain);
     ExtractLoop(chain, rest);
     // The loops of a closed offset that enclose nothing are dropped; the
     // first loop with an area leads.
@@ -83,6 +94,7 @@ void OffsetEngine::MultiLoopCheck(ProfileList& chain) {
         GroupInsertRow(OffsetRow);
         GroupChain& row = Cgrp[static_cast<std::size_t>(OffsetRow)];
         row.elements.clear();
+        row.elements.reserve(loop.size());
         for (const ProfileElement& p : loop) row.elements.push_back(ToChainElement(p));
         const ChainElement& first = row.elements.front();
         const ChainElement& last = row.elements.back();
@@ -137,10 +149,12 @@ std::vector<ProfileList> SubPaths(const ProfileList& chain) {
     ProfileList sub;
     bool inside = false;
     DecPoint start;
-    for (const ProfileElement& e : chain) {
+    for (std::size_t k = 0; k < chain.size(); ++k) {
+        const ProfileElement& e = chain[k];
         if (!inside && e.cut) {
             inside = true;
             start = e.seg.p1;
+            sub.reserve(chain.size() - k);
         }
         if (inside) {
             if (e.seg.p2 == start) {
@@ -171,6 +185,8 @@ Decimal OffsetEngine::SignedDistance(int32_t hand, const PassWidths& widths, boo
 
 void OffsetEngine::AppendToLoop(ProfileList& offset, bool firstPass) {
     const bool linked = !firstPass || OffsetSide == osInnerPocket;
+    const std::size_t need = ProfLoop.size() + offset.size() + 1;
+    if (need > ProfLoop.capacity()) ProfLoop.reserve(std::max(need, 2 * ProfLoop.capacity()));
     for (std::size_t j = 0; j < offset.size(); ++j) {
         ProfileElement& e = offset[j];
         if (linked && !ProfLoop.empty() && j == 0) {
@@ -300,6 +316,7 @@ void OffsetEngine::XlateGrpComp(const Decimal& toolDia, int16_t side, bool& firs
             }
             ProfileList work;
             if (take) {
+                work.reserve(row.elements.size() + 1);
                 const bool dropRule = row.closed && row.elements.size() >= 3;
                 for (const ChainElement& e : row.elements) {
                     const bool zeroLength = e.p1.x == e.p2.x && e.p1.y == e.p2.y;
@@ -346,6 +363,7 @@ void OffsetEngine::XlateGrpComp(const Decimal& toolDia, int16_t side, bool& firs
                     GroupInsertRow(OffsetRow);
                     GroupChain& result = Cgrp[static_cast<std::size_t>(OffsetRow)];
                     result.elements.clear();
+                    result.elements.reserve(work.size());
                     for (const ProfileElement& p : work) result.elements.push_back(ToChainElement(p));
                     if (side == csPocket) result.pocketres = true;
                     if (selectResult) GroupSelectChain(OffsetRow);

@@ -82,117 +82,117 @@ void MergeNearPoints(SplitRecordList& list) {
     }
 }
 
-// The signed curvature with which a piece leaves its start (atEnd false) or,
-// backwards, its end.
-double LeavingBend(const ProfileElement& p, bool atEnd) {
-    if (p.isline || p.sweep.IsZero()) return 0;
-    const double r = std::hypot((p.seg.p1.x - p.center.x).ToDouble(), (p.seg.p1.y - p.center.y).ToDouble());
-    if (r == 0) return 0;
-    const double forward = p.sweep > 0 ? -1 / r : 1 / r;  // a clockwise arc turns right
-    return atEnd ? -forward : forward;
-}
-
 // Directions in double from the exact differences are within this many
 // degrees of LeavingDirection's (which rounds to 15 digits on its way).
 constexpr double kQuickDirectionError = 1e-9;
 
-// LeavingDirection in double: the direction of the exact difference of the
-// ends for a line, of the exact radius turned by a right angle for an arc.
-// Arcs without sweep or radius take LeavingDirection itself.
+// A direction in degrees, 0 to 360.
 double Degrees(double dy, double dx) {
     double a = std::atan2(dy, dx) * 180 / 3.14159265358979323846;
     if (a < 0) a += 360;
     return a;
 }
 
-double QuickLeavingDirection(const ProfileElement& p, bool atEnd) {
-    double dx, dy;
-    if (p.isline) {
-        dx = (p.seg.p2.x - p.seg.p1.x).ToDouble();
-        dy = (p.seg.p2.y - p.seg.p1.y).ToDouble();
-        if (atEnd) dx = -dx, dy = -dy;
-    } else {
-        const DecPoint& at = atEnd ? p.seg.p2 : p.seg.p1;
-        const double rx = (at.x - p.center.x).ToDouble(), ry = (at.y - p.center.y).ToDouble();
-        if (p.sweep.IsZero() || std::hypot(rx, ry) < 1e-9) return LeavingDirection(p, atEnd);
-        // Clockwise travel turns the radius by -90 degrees; backwards from
-        // the end, or counter-clockwise, by +90.
-        const bool minus = (p.sweep > 0) != atEnd;
-        dx = minus ? ry : -ry;
-        dy = minus ? -rx : rx;
-    }
-    return Degrees(dy, dx);
+// The radius of an arc to a point: the exact difference from the centre in
+// double, and its length. A crossing inside an arc ends one piece and starts
+// the next, about the same centre: it is made once for both.
+struct Radial {
+    double rx, ry, length;
+};
+
+Radial RadialAt(const DecPoint& at, const DecPoint& centre) {
+    const double rx = (at.x - centre.x).ToDouble(), ry = (at.y - centre.y).ToDouble();
+    return {rx, ry, std::hypot(rx, ry)};
 }
 
-// The start and the end record of a piece: QuickLeavingDirection and
-// LeavingBend at either end, the differences they share made once.
-void PieceRecords(const ProfileElement& piece, SplitRecord& start, SplitRecord& end) {
-    if (piece.isline) {
-        const double dx = (piece.seg.p2.x - piece.seg.p1.x).ToDouble();
-        const double dy = (piece.seg.p2.y - piece.seg.p1.y).ToDouble();
-        start.dist = Degrees(dy, dx);
-        end.dist = Degrees(-dy, -dx);
-        start.bend = end.bend = 0;
-        return;
+// LeavingDirection in double: the direction of the exact difference of the
+// ends for a line (in DecomposeChain), of the exact radius turned by a right
+// angle for an arc (here, from the radius at the start, atEnd false, or at
+// the end). Arcs without sweep or radius take LeavingDirection itself.
+double ArcLeaving(const ProfileElement& p, const Radial& r, bool atEnd) {
+    if (p.sweep.IsZero() || r.length < 1e-9) return LeavingDirection(p, atEnd);
+    // Clockwise travel turns the radius by -90 degrees; backwards from the
+    // end, or counter-clockwise, by +90.
+    const bool minus = (p.sweep > 0) != atEnd;
+    return Degrees(minus ? -r.rx : r.rx, minus ? r.ry : -r.ry);
+}
+
+// The signed curvature with which an arc piece leaves its start, from the
+// radius there; backwards from its end it is the opposite.
+double ArcBend(const ProfileElement& p, const Radial& start) {
+    if (p.sweep.IsZero()) return 0;
+    const double r = start.length;
+    if (r == 0) return 0;
+    return p.sweep > 0 ? -1 / r : 1 / r;  // a clockwise arc turns right
+}
+
+// Orders the records of one point by direction and curvature, ties in the
+// order the records were made (the start and then the end record of every
+// piece), as sorting the whole list by point, direction and curvature does.
+void SortByLeaving(SplitRecordList::iterator first, SplitRecordList::iterator last) {
+    std::sort(first, last, [](const SplitRecord& a, const SplitRecord& b) {
+        if (a.dist < b.dist) return true;
+        if (b.dist < a.dist) return false;
+        if (a.bend != b.bend) return a.bend < b.bend;
+        return 2 * a.elem + a.flag < 2 * b.elem + b.flag;
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// The end (one past) of the records at the point of record `first`.
+std::size_t PointEnd(const SplitRecordList& list, std::size_t first) {
+    std::size_t last = first + 1;
+    while (last < list.size() && list[last].pt == list[first].pt) ++last;
+    return last;
+}
+
+// A point of one start and one end record (where a piece goes on, or a join
+// turns back along the piece before it) gives both the level 0 in either
+// order: SplitLevels needs no directions there.
+bool GoesOn(const SplitRecordList& list, std::size_t first, std::size_t last) {
+    return last - first == 2 && list[first].flag != list[first + 1].flag;
+}
+
+// ResolveNearDirections at the point of the records [first, last); `exact`
+// is room for a flag a record.
+void ResolvePoint(SplitRecordList& list, std::size_t first, std::size_t last, const ProfileList& pieces,
+                  std::vector<char>& exact) {
+    auto direction = [&](std::size_t k) { return list[k].dist.AsDouble(); };
+    // Directions apart by more than twice the error, and none so near 0 or
+    // 360 that the exact one could lie across, are ordered as the exact ones
+    // and differ as they do. The others (those near a neighbour, or near 0
+    // or 360) get their exact directions. A direction of exactly 0 comes
+    // from a difference of exactly 0 and is exact already.
+    const double gap = 2 * kQuickDirectionError;
+    auto wraps = [&](std::size_t k) { return (direction(k) > 0 && direction(k) < gap) || direction(k) > 360 - gap; };
+    bool near = false;
+    exact.assign(last - first, 0);
+    for (std::size_t k = first; k < last; ++k) {
+        if (!wraps(k)) continue;
+        exact[k - first] = 1;
+        near = true;
     }
-    start.dist = QuickLeavingDirection(piece, false);
-    end.dist = QuickLeavingDirection(piece, true);
-    start.bend = LeavingBend(piece, false);
-    end.bend = start.bend == 0 ? 0 : -start.bend;
+    for (std::size_t k = first + 1; k < last; ++k) {
+        if (direction(k) - direction(k - 1) > gap) continue;
+        exact[k - first] = exact[k - 1 - first] = 1;
+        near = true;
+    }
+    if (!near) return;
+    for (std::size_t k = first; k < last; ++k)
+        if (exact[k - first]) list[k].dist = LeavingDirection(pieces[static_cast<std::size_t>(list[k].elem)], list[k].flag);
+    SortByLeaving(list.begin() + static_cast<std::ptrdiff_t>(first), list.begin() + static_cast<std::ptrdiff_t>(last));
 }
 
 }  // namespace
 
 void ResolveNearDirections(SplitRecordList& list, const ProfileList& pieces) {
-    const std::size_t n = list.size();
-    auto direction = [&](std::size_t k) { return list[k].dist.AsDouble(); };
-    std::size_t first = 0;
-    while (first < n) {
-        std::size_t last = first + 1;
-        while (last < n && list[last].pt == list[first].pt) ++last;
-        // A point of one start and one end record (where a piece goes on, or
-        // a join turns back along the piece before it) gives both the level
-        // 0 in either order: SplitLevels needs no exact directions there.
-        if (last - first == 2 && list[first].flag != list[first + 1].flag) {
-            first = last;
-            continue;
-        }
-        // Directions apart by more than twice the error, and none so near
-        // 0 or 360 that the exact one could lie across, are ordered as the
-        // exact ones and differ as they do. The others (those near a
-        // neighbour, or near 0 or 360) get their exact directions. A
-        // direction of exactly 0 comes from a difference of exactly 0 and
-        // is exact already.
-        const double gap = 2 * kQuickDirectionError;
-        auto wraps = [&](std::size_t k) { return (direction(k) > 0 && direction(k) < gap) || direction(k) > 360 - gap; };
-        bool near = false;
-        std::vector<bool> exact(last - first);
-        for (std::size_t k = first; k < last; ++k) {
-            if (!wraps(k)) continue;
-            exact[k - first] = true;
-            near = true;
-        }
-        for (std::size_t k = first + 1; k < last; ++k) {
-            if (direction(k) - direction(k - 1) > gap) continue;
-            exact[k - first] = exact[k - 1 - first] = true;
-            near = true;
-        }
-        if (near) {
-            for (std::size_t k = first; k < last; ++k)
-                if (exact[k - first])
-                    list[k].dist = LeavingDirection(pieces[static_cast<std::size_t>(list[k].elem)], list[k].flag);
-            // By direction and curvature, ties in the order the records were
-            // made (the start and then the end record of every piece).
-            std::stable_sort(list.begin() + static_cast<std::ptrdiff_t>(first),
-                             list.begin() + static_cast<std::ptrdiff_t>(last),
-                             [](const SplitRecord& a, const SplitRecord& b) {
-                                 if (a.dist < b.dist) return true;
-                                 if (b.dist < a.dist) return false;
-                                 if (a.bend != b.bend) return a.bend < b.bend;
-                                 return 2 * a.elem + a.flag < 2 * b.elem + b.flag;
-                             });
-        }
-        first = last;
+    std::vector<char> exact;
+    for (std::size_t first = 0, last; first < list.size(); first = last) {
+        last = PointEnd(list, first);
+        if (!GoesOn(list, first, last)) ResolvePoint(list, first, last, pieces, exact);
     }
 }
 
@@ -205,32 +205,91 @@ void OffsetEngine::DecomposeChain() {
     MergeNearPoints(Crossings);
     ProfOutput.reserve(Crossings.size());
     PieceEnds.reserve(2 * Crossings.size());
+    EndsPending.clear();
+    EndsPending.reserve(2 * Crossings.size());
+    // The radius at the last crossing made, about the centre of its element.
+    Radial held{};
+    std::size_t heldAt = Crossings.size();  // none yet
     for (std::size_t k = 1; k < Crossings.size(); ++k) {
         const SplitRecord& rec = Crossings[k];
         const SplitRecord& prev = Crossings[k - 1];
         if (rec.dist.IsDecimal() ? rec.dist.AsDecimal().IsZero() : rec.dist.AsDouble() == 0) continue;
         if (rec.pt == prev.pt) continue;  // no piece of zero length
         const ProfileElement& source = ProfWork[static_cast<std::size_t>(rec.elem)];
-        ProfileElement piece = source;
+        const int32_t n = static_cast<int32_t>(ProfOutput.size());
+        ProfileElement& piece = ProfOutput.emplace_back(source);
         piece.seg.p1 = prev.pt;
         piece.seg.p2 = rec.pt;
-        if (!piece.isline) {
-            const Decimal diff = (rec.dist - prev.dist).AsDecimal();
-            piece.sweep = Sgn(diff) != Sgn(source.sweep) ? -diff : diff;
-        }
-        const int32_t n = static_cast<int32_t>(ProfOutput.size());
-        ProfOutput.push_back(piece);
-        SplitRecord start;
+        PieceEnds.resize(PieceEnds.size() + 2);
+        SplitRecord& start = PieceEnds[PieceEnds.size() - 2];
+        SplitRecord& end = PieceEnds.back();
         start.elem = n;
         start.pt = piece.seg.p1;
-        start.flag = false;
-        SplitRecord end;
         end.elem = n;
         end.pt = piece.seg.p2;
         end.flag = true;
-        PieceRecords(piece, start, end);
-        PieceEnds.push_back(start);
-        PieceEnds.push_back(end);
+        // Where an element ends and the next starts there are mostly just
+        // the two records of the pieces that go on: their directions wait
+        // until the points are sorted (PieceDirections).
+        EndsPending.push_back(prev.flag);
+        EndsPending.push_back(rec.flag);
+        if (piece.isline) {
+            if (prev.flag && rec.flag) continue;
+            const double dx = (piece.seg.p2.x - piece.seg.p1.x).ToDouble();
+            const double dy = (piece.seg.p2.y - piece.seg.p1.y).ToDouble();
+            if (!prev.flag) start.dist = Degrees(dy, dx);
+            if (!rec.flag) end.dist = Degrees(-dy, -dx);
+            continue;
+        }
+        // From an element's start (the double 0) the difference is the
+        // position itself: x - 0 keeps x's coefficient and scale.
+        const bool fromStart = !prev.dist.IsDecimal() && prev.dist.AsDouble() == 0 && rec.dist.IsDecimal();
+        const Decimal diff = fromStart ? rec.dist.AsDecimal() : (rec.dist - prev.dist).AsDecimal();
+        piece.sweep = Sgn(diff) != Sgn(source.sweep) ? -diff : diff;
+        if (prev.flag && rec.flag) continue;
+        // The curvature of either record comes from the radius at the start.
+        const Radial from = heldAt == k - 1 && Crossings[heldAt].elem == rec.elem ? held : RadialAt(prev.pt, source.center);
+        if (!prev.flag) start.dist = ArcLeaving(piece, from, false);
+        start.bend = ArcBend(piece, from);
+        end.bend = start.bend == 0 ? 0 : -start.bend;
+        if (rec.flag) continue;
+        held = RadialAt(rec.pt, source.center);
+        heldAt = k;
+        end.dist = ArcLeaving(piece, held, true);
+    }
+}
+
+void PieceDirections(SplitRecordList& list, const ProfileList& pieces, const std::vector<uint8_t>& pending) {
+    auto waits = [&](const SplitRecord& r) { return pending[2 * static_cast<std::size_t>(r.elem) + (r.flag ? 1 : 0)] != 0; };
+    std::vector<char> exact;
+    for (std::size_t first = 0, last; first < list.size(); first = last) {
+        last = PointEnd(list, first);
+        if (GoesOn(list, first, last)) continue;
+        bool made = false;
+        for (std::size_t k = first; k < last; ++k) {
+            SplitRecord& r = list[k];
+            if (!waits(r)) continue;
+            const ProfileElement& p = pieces[static_cast<std::size_t>(r.elem)];
+            made = true;
+            if (p.isline) {
+                const double dx = (p.seg.p2.x - p.seg.p1.x).ToDouble();
+                const double dy = (p.seg.p2.y - p.seg.p1.y).ToDouble();
+                r.dist = r.flag ? Degrees(-dy, -dx) : Degrees(dy, dx);
+                continue;
+            }
+            const Radial from = RadialAt(p.seg.p1, p.center);
+            const double bend = ArcBend(p, from);
+            if (!r.flag) {
+                r.dist = ArcLeaving(p, from, false);
+                r.bend = bend;
+                continue;
+            }
+            r.dist = ArcLeaving(p, RadialAt(p.seg.p2, p.center), true);
+            r.bend = bend == 0 ? 0 : -bend;
+        }
+        if (made)
+            SortByLeaving(list.begin() + static_cast<std::ptrdiff_t>(first), list.begin() + static_cast<std::ptrdiff_t>(last));
+        ResolvePoint(list, first, last, pieces, exact);
     }
 }
 

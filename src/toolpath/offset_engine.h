@@ -21,6 +21,7 @@
 // Failures throw MorvError (core/tracer.h). XlateGrpComp then puts Cgrp back
 // as it was before the call, so nothing half-offset is ever kept.
 #include <cstdint>
+#include <vector>
 
 #include "toolpath/decimal.h"
 #include "toolpath/offset_records.h"
@@ -74,6 +75,10 @@ public:
     // Test every pair of elements in the intersection search instead of the
     // pairs whose boxes overlap. Both give the same split list.
     bool bruteForceSearch = false;
+    // For PieceEnds record 2i (the start of piece i) and 2i + 1 (its end):
+    // 1 where DecomposeChain left its direction and curvature to
+    // PieceDirections.
+    std::vector<uint8_t> EndsPending;
 
     // Offsets the chosen chains of Cgrp in place. `side` is a CompSideCode,
     // `toolDia` the tool diameter (above 0), `stepOver` the pocket stepover in
@@ -117,9 +122,9 @@ public:
     // the offset elements of the chain's live cutting elements and their
     // corner joins, into ProfWork;
     void OffsetElements(const ProfileList& chain);
-    // the joined chain cut at its crossings: its pieces into ProfOutput, two
-    // direction records per piece into PieceEnds;
-    void CutIntoPieces(const ProfileList& joined);
+    // the joined chain cut at its crossings: its pieces into ProfOutput, a
+    // start and an end record per piece into PieceEnds;
+    void CutIntoPieces(ProfileList joined);
     // the crossing level of every piece (its colour), walking the pieces in
     // order; returns the extreme level (the lowest for a positive distance,
     // the highest for a negative one);
@@ -143,8 +148,10 @@ public:
     void FindIntersects();
     // Appends the record of point `pt` on element `elem` of ProfWork.
     void AddSplit(int32_t elem, const ProfileElement& element, const DecPoint& pt, int32_t other);
-    // Cuts ProfWork at the points of Crossings into ProfOutput, with two
-    // direction records per piece in PieceEnds.
+    // Cuts ProfWork at the points of Crossings into ProfOutput, with a start
+    // and an end record per piece in PieceEnds: point, piece, end, and the
+    // direction and curvature with which the piece leaves the point (in
+    // double from exact differences) but where EndsPending says they wait.
     void DecomposeChain();
     // Writes count and level of every PieceEnds record (sorted by x, y and
     // direction).
@@ -170,7 +177,16 @@ double LeavingDirection(const ProfileElement& p, bool atEnd);
 // tolerance (0 and 360 are the same direction).
 bool SameDirection(double a, double b);
 
-// DecomposeChain gives the directions of PieceEnds in double from exact
+// For the records of DecomposeChain sorted by point: gives the records whose
+// direction is `pending` (by 2 x piece + end) their direction and curvature
+// as DecomposeChain makes them, but at points of one start and one end record
+// (whose levels are 0 whatever their directions), and orders the records of
+// every point where it did so by direction, curvature and the order they
+// were made in: as sorting the whole list by point, direction and curvature
+// would have. Then it does what ResolveNearDirections does.
+void PieceDirections(SplitRecordList& list, const ProfileList& pieces, const std::vector<uint8_t>& pending);
+
+// PieceDirections gives the directions of PieceEnds in double from exact
 // differences; where directions at one point (the list sorted by point) are
 // too near each other, or to 0 and 360, for that to order them as the exact
 // Decimal directions do, this gives that point's records their exact

@@ -55,6 +55,35 @@ TEST(DecimalGeometry, Angles) {
     EXPECT_EQ(DecCrossProductLength(1, 2, 1, 1, 2, 1), -1);
 }
 
+TEST(DecimalGeometry, PointsEqualAtDecimals) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int decimals;
+        bool equal;
+    };
+    // Near the bounds: apart by less than a unit yet rounded apart, apart by
+    // a unit where the doubles cannot tell, halves to even, tiny units.
+    const Case cases[] = {
+        {"0.0000000004", "0.0000000006", 9, false},
+        {"0.0000000004", "0.0000000005", 9, true},
+        {"0.0000000015", "0.0000000025", 9, true},
+        {"1000000000000.0000000004", "1000000000000.0000000014", 9, false},
+        {"1000000000000.0000000004", "1000000000000.0000000005", 9, true},
+        {"123.456", "123.4560000", 10, true},
+        {"-2.5", "-1.5", 0, true},
+        {"-2.5", "-3.5", 0, false},
+        {"0.0000000000000000000000000001", "0.0000000000000000000000000002", 28, false},
+        {"0.0000000000000000000000000001", "0.0000000000000000000000000002", 27, true},
+        {"5", "5.000000001", 8, true},
+        {"5", "5.00000002", 8, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DecEqualAt({D(c.a), 0}, {D(c.b), 0}, c.decimals), c.equal) << c.a << " " << c.b;
+        EXPECT_EQ(DecEqualAt({7, D(c.b)}, {7, D(c.a)}, c.decimals), c.equal) << c.a << " " << c.b;
+    }
+}
+
 TEST(DecimalGeometry, HandOfAChain) {
     ProfileList square = {Line(0, 0, 1, 0), Line(1, 0, 1, 1), Line(1, 1, 0, 1), Line(0, 1, 0, 0)};
     EXPECT_EQ(DecCalcHand(square, osOut), -1);  // counter-clockwise
@@ -86,6 +115,23 @@ TEST(DecimalGeometry, HandOfAChain) {
     a.isline = b.isline = false;
     a.sweep = b.sweep = -180;
     EXPECT_EQ(DecCalcHand({a, b}, osIn), -1);
+
+    // A sliver whose area lies far below the rounding of the sum in double
+    // (which comes out positive here) takes the exact sum: the third point
+    // lies 1e-20 to the left of the line through the first two.
+    auto Segment = [](const char* x1, const char* y1, const char* x2, const char* y2) {
+        ProfileElement e = Line(0, 0, 0, 0);
+        e.seg = {{D(x1), D(y1)}, {D(x2), D(y2)}};
+        return e;
+    };
+    const ProfileList sliver = {Segment("0.1", "0.2", "1000.4", "3.5"),
+                                Segment("1000.4", "3.5", "2000.7", "6.80000000000000000001"),
+                                Segment("2000.7", "6.80000000000000000001", "0.1", "0.2")};
+    EXPECT_EQ(DecCalcHand(sliver, osOut), -1);  // counter-clockwise
+    const ProfileList back = {Segment("0.1", "0.2", "2000.7", "6.80000000000000000001"),
+                              Segment("2000.7", "6.80000000000000000001", "1000.4", "3.5"),
+                              Segment("1000.4", "3.5", "0.1", "0.2")};
+    EXPECT_EQ(DecCalcHand(back, osOut), 1);
 
     try {
         (void)DecCalcHand({}, osOut);

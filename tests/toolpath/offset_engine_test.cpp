@@ -197,6 +197,64 @@ TEST(SplitLevels, FourRecordsAtACrossing) {
     }
 }
 
+TEST(PieceDirections, WaitingRecordsGetDirectionCurvatureAndOrder) {
+    // Three pieces leave the origin in the direction 0: a counter-clockwise
+    // arc of radius 1, a line, a counter-clockwise arc of radius 2. The
+    // curvature orders them (the line, then the wider arc); at their ends
+    // each is alone.
+    ProfileList pieces(3);
+    for (ProfileElement& p : pieces) p.cut = true;
+    pieces[0].seg = {{0, 0}, {1, 1}};
+    pieces[0].center = {0, 1};
+    pieces[0].sweep = -90;
+    pieces[1].isline = true;
+    pieces[1].seg = {{0, 0}, {5, 0}};
+    pieces[2].seg = {{0, 0}, {2, 2}};
+    pieces[2].center = {0, 2};
+    pieces[2].sweep = -90;
+    for (const bool wait : {true, false}) {
+        SplitRecordList list;
+        std::vector<uint8_t> pending;
+        for (int32_t i = 0; i < 3; ++i) {
+            SplitRecord start, end;
+            start.elem = end.elem = i;
+            start.pt = pieces[static_cast<std::size_t>(i)].seg.p1;
+            end.pt = pieces[static_cast<std::size_t>(i)].seg.p2;
+            end.flag = true;
+            list.push_back(start);
+            list.push_back(end);
+            pending.push_back(1);
+            pending.push_back(1);
+        }
+        if (!wait) {
+            // Made beforehand, as DecomposeChain makes them, for all but the
+            // arc of radius 1: the order must come out the same.
+            PieceDirections(list, pieces, pending);
+            for (std::size_t k = 2; k < pending.size(); ++k) pending[k] = 0;
+            list[0].dist = list[1].dist = 0;
+            list[0].bend = list[1].bend = 0;
+            std::swap(list[0], list[4]);  // its records out of order by point
+            std::swap(list[2], list[3]);
+        }
+        SortSplitsByPoint(list);
+        PieceDirections(list, pieces, pending);
+        ASSERT_EQ(list.size(), 6u);
+        // The origin sorts first; its records by curvature.
+        EXPECT_EQ(list[0].elem, 1);
+        EXPECT_EQ(list[1].elem, 2);
+        EXPECT_EQ(list[2].elem, 0);
+        EXPECT_EQ(list[0].bend, 0);
+        EXPECT_DOUBLE_EQ(list[1].bend, 0.5);
+        EXPECT_DOUBLE_EQ(list[2].bend, 1);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(list[static_cast<std::size_t>(k)].dist.AsDouble(), 0);
+        for (const SplitRecord& r : list) {
+            if (r.flag && r.elem == 0) {
+                EXPECT_DOUBLE_EQ(r.bend, -1);
+            }
+        }
+    }
+}
+
 TEST(SortSplits, StableByEachKey) {
     SplitRecordList l(4);
     for (int k = 0; k < 4; ++k) {
