@@ -288,13 +288,16 @@ int16_t DecFindArcArcIntersects(Decimal c1x, Decimal c1y, Decimal s1x, Decimal s
     if (d == 0) return 0;                // concentric
     if (d > r1 + r2) return 0;           // apart
     if (d < Abs(r1 - r2)) return 0;      // one inside the other
-    const Decimal a = (d * d + (r1 * r1 - r2 * r2)) / (d * 2);
+    // r1 squared and h / d serve twice each: made once.
+    const Decimal r1Squared = r1 * r1;
+    const Decimal a = (d * d + (r1Squared - r2 * r2)) / (d * 2);
     const Decimal mx = c1x + (a * dx) / d;
     const Decimal my = c1y + (a * dy) / d;
-    const Decimal h2 = r1 * r1 - a * a;
+    const Decimal h2 = r1Squared - a * a;
     const Decimal h = h2 <= 0 ? Decimal() : Decimal(Sqrt(h2));
-    const Decimal ox = (h / d) * (-dy);
-    const Decimal oy = (h / d) * dx;
+    const Decimal hOverD = h / d;
+    const Decimal ox = hOverD * (-dy);
+    const Decimal oy = hOverD * dx;
     p1x = mx + ox;
     p1y = my + oy;
     p2x = mx - ox;
