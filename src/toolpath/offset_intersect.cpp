@@ -302,6 +302,25 @@ void OffsetEngine::FindIntersects() {
         pairs = CandidatePairs(ProfWork);
     }
 
+    // Each arc made once, when its first test comes, for all the tests it
+    // meets. (The list is reserved in full: references to made arcs stay
+    // valid.)
+    std::vector<DecArc> arcs;
+    std::vector<int32_t> arcOf;
+    const auto arcAt = [&](int32_t k) -> const DecArc& {
+        if (arcOf.empty()) {
+            arcOf.assign(ProfWork.size(), -1);
+            arcs.reserve(ProfWork.size());
+        }
+        int32_t& at = arcOf[static_cast<std::size_t>(k)];
+        if (at < 0) {
+            const ProfileElement& e = ProfWork[static_cast<std::size_t>(k)];
+            at = static_cast<int32_t>(arcs.size());
+            arcs.emplace_back(e.center.x, e.center.y, e.seg.p1.x, e.seg.p1.y, e.seg.p2.x, e.seg.p2.y, e.sweep);
+        }
+        return arcs[static_cast<std::size_t>(at)];
+    };
+
     Crossings.reserve(2 * pairs.size() + 2);
     DecPoint p1, p2;
     std::size_t next = 0;
@@ -334,18 +353,13 @@ void OffsetEngine::FindIntersects() {
                     found = DecFindSegSegIntersect(ei.seg.p1.x, ei.seg.p1.y, ei.seg.p2.x, ei.seg.p2.y, ej.seg.p1.x,
                                                    ej.seg.p1.y, ej.seg.p2.x, ej.seg.p2.y, p1.x, p1.y);
                 } else if (ei.isline) {
-                    found = DecFindLineArcIntersects(ej.center.x, ej.center.y, ej.seg.p1.x, ej.seg.p1.y, ej.seg.p2.x,
-                                                     ej.seg.p2.y, ej.sweep, ei.seg.p1.x, ei.seg.p1.y, ei.seg.p2.x,
-                                                     ei.seg.p2.y, p1.x, p1.y, p2.x, p2.y);
+                    found = DecFindLineArcIntersects(arcAt(j), ei.seg.p1.x, ei.seg.p1.y, ei.seg.p2.x, ei.seg.p2.y,
+                                                     p1.x, p1.y, p2.x, p2.y);
                 } else if (ej.isline) {
-                    found = DecFindLineArcIntersects(ei.center.x, ei.center.y, ei.seg.p1.x, ei.seg.p1.y, ei.seg.p2.x,
-                                                     ei.seg.p2.y, ei.sweep, ej.seg.p2.x, ej.seg.p2.y, ej.seg.p1.x,
-                                                     ej.seg.p1.y, p1.x, p1.y, p2.x, p2.y);
+                    found = DecFindLineArcIntersects(arcAt(i), ej.seg.p2.x, ej.seg.p2.y, ej.seg.p1.x, ej.seg.p1.y,
+                                                     p1.x, p1.y, p2.x, p2.y);
                 } else {
-                    found = DecFindArcArcIntersects(ei.center.x, ei.center.y, ei.seg.p1.x, ei.seg.p1.y, ei.seg.p2.x,
-                                                    ei.seg.p2.y, ei.sweep, ej.center.x, ej.center.y, ej.seg.p1.x,
-                                                    ej.seg.p1.y, ej.seg.p2.x, ej.seg.p2.y, ej.sweep, p1.x, p1.y,
-                                                    p2.x, p2.y);
+                    found = DecFindArcArcIntersects(arcAt(i), arcAt(j), p1.x, p1.y, p2.x, p2.y);
                 }
             }
             if (found > 0) {

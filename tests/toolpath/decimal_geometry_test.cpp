@@ -179,6 +179,27 @@ TEST(DecimalGeometry, PointOnArcNearTheBounds) {
     }
 }
 
+// Where the test cannot answer from doubles: a point within 5e-11 of the
+// start of a tiny arc whose direction lies well off the span (the end
+// tolerance takes it), one just beyond the tolerance, and a point so steep
+// above the centre that the exact direction overflows, as it must.
+TEST(DecimalGeometry, PointOnArcNearAnEndAndBeyondTheDoubles) {
+    // The clockwise lower half of the circle of radius 1e-5 about the origin.
+    auto on = [](Decimal px, Decimal py) {
+        return DecPointOnArc(0, 0, D("0.00001"), 0, D("-0.00001"), 0, 180, px, py);
+    };
+    EXPECT_TRUE(on(D("0.00001000004"), D("0.00000000004")));  // 2.3e-4 degrees above the start
+    EXPECT_FALSE(on(D("0.00001000006"), D("0.00000000006")));
+    EXPECT_FALSE(on(D("0.0000100003"), D("0.0000000003")));
+    EXPECT_TRUE(on(D("0.0000100003"), D("-0.0000000003")));
+    try {
+        (void)DecPointOnArc(0, 0, 1, 0, -1, 0, 180, D("0.000000000000000001"), D("100000000000"));
+        ADD_FAILURE() << "rise over run beyond a Decimal";
+    } catch (const MorvError& e) {
+        EXPECT_EQ(e.Number(), err::Overflow);
+    }
+}
+
 TEST(DecimalGeometry, LineArc) {
     Decimal p1x, p1y, p2x, p2y;
     // Through a full circle: the root farther along the segment comes first.
