@@ -38,6 +38,7 @@ struct Shape {
     double x1, y1, x2, y2;
     double cx, cy, r1, r2;  // arcs: centre, radius at the start and at the end
     double sweep;           // arcs: degrees, positive clockwise
+    double start;           // arcs: the direction of the start, degrees
     bool line;
 };
 
@@ -57,7 +58,7 @@ Shape MakeShape(double x1, double y1, double x2, double y2, double cx, double cy
     s.x2 = x2;
     s.y2 = y2;
     s.box = {std::min(s.x1, s.x2), std::min(s.y1, s.y2), std::max(s.x1, s.x2), std::max(s.y1, s.y2)};
-    s.cx = s.cy = s.r1 = s.r2 = s.sweep = 0;
+    s.cx = s.cy = s.r1 = s.r2 = s.sweep = s.start = 0;
     if (!line) {
         s.cx = cx;
         s.cy = cy;
@@ -65,6 +66,7 @@ Shape MakeShape(double x1, double y1, double x2, double y2, double cx, double cy
         s.r2 = std::hypot(s.x2 - s.cx, s.y2 - s.cy);
         s.sweep = sweep;
         const double a1 = std::atan2(s.y1 - s.cy, s.x1 - s.cx) / kDegToRad;
+        s.start = a1;
         const double lo = sweep > 0 ? a1 - sweep : a1, hi = sweep > 0 ? a1 : a1 - sweep;
         for (double r : {s.r1, s.r2}) {
             if (std::fabs(sweep) >= 359.999) {
@@ -107,6 +109,17 @@ bool SegmentsCross(const Shape& a, const Shape& b) {
     return ((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0));
 }
 
+// Degrees turned from the start to the direction `at` in the arc's own
+// sense, 0 to 360: fmod(fmod(t, 360) + 360, 360), the remainders taken only
+// where they change the value (the first leaves every t below 360 in
+// magnitude as it is, the second takes 360 off a sum below 720 exactly).
+double Turned(const Shape& a, double at) {
+    double turned = a.sweep > 0 ? a.start - at : at - a.start;
+    if (!(std::fabs(turned) < 360)) turned = std::fmod(turned, 360.0);
+    turned += 360.0;
+    return turned < 360 ? turned : turned < 720 ? turned - 360 : std::fmod(turned, 360.0);
+}
+
 // How far a point lies from an arc: within the directions the arc turns
 // through from its start (by its sweep, as the on-arc test takes it) from its
 // circle (at the nearer of the radii of its ends), elsewhere from the nearer
@@ -116,13 +129,22 @@ double ArcPointDistance(const Shape& a, double px, double py) {
     const double h = std::hypot(px - a.cx, py - a.cy);
     const double circle = std::min(std::fabs(h - a.r1), std::fabs(h - a.r2));
     if (std::fabs(a.sweep) >= 360) return std::min(ends, circle);
-    const double start = std::atan2(a.y1 - a.cy, a.x1 - a.cx) / kDegToRad;
     const double at = std::atan2(py - a.cy, px - a.cx) / kDegToRad;
-    // Degrees turned from the start in the arc's own sense, 0 to 360.
-    double turned = a.sweep > 0 ? start - at : at - start;
-    turned = std::fmod(std::fmod(turned, 360.0) + 360.0, 360.0);
-    if (turned > std::fabs(a.sweep)) return ends;
+    if (Turned(a, at) > std::fabs(a.sweep)) return ends;
     return std::min(ends, circle);
+}
+
+// ArcPointDistance(a, px, py) <= limit, each distance taken only where the
+// answer needs it (all of them are finite here: a minimum is within the
+// limit when either side is).
+bool ArcPointWithin(const Shape& a, double px, double py, double limit) {
+    const auto endsWithin = [&] {
+        return std::hypot(px - a.x1, py - a.y1) <= limit || std::hypot(px - a.x2, py - a.y2) <= limit;
+    };
+    if (std::fabs(a.sweep) < 360 && Turned(a, std::atan2(py - a.cy, px - a.cx) / kDegToRad) > std::fabs(a.sweep))
+        return endsWithin();
+    const double h = std::hypot(px - a.cx, py - a.cy);
+    return std::min(std::fabs(h - a.r1), std::fabs(h - a.r2)) <= limit || endsWithin();
 }
 
 // Whether the two points where the circles of two arcs meet (or the one
@@ -130,8 +152,8 @@ double ArcPointDistance(const Shape& a, double px, double py) {
 // that the arc-arc test can report neither. The slack covers the rounding
 // of those points, which grows as the square root of the rounding where the
 // circles nearly touch.
-bool ArcsMissEachOther(const Shape& a, const Shape& b, double m) {
-    const double dx = b.cx - a.cx, dy = b.cy - a.cy, d = std::hypot(dx, dy);
+bool ArcsMissEachOther(const Shape& a, const Shape& b, double d, double m) {
+    const double dx = b.cx - a.cx, dy = b.cy - a.cy;
     if (d == 0) return true;  // concentric: the test reports nothing
     const double slack = m + 1e-7 * (a.r1 + b.r1);
     const double along = (d * d + a.r1 * a.r1 - b.r1 * b.r1) / (2 * d);
@@ -140,7 +162,7 @@ bool ArcsMissEachOther(const Shape& a, const Shape& b, double m) {
     const double ox = -dy * h / d, oy = dx * h / d;
     for (double sign : {1.0, -1.0}) {
         const double px = mx + sign * ox, py = my + sign * oy;
-        if (ArcPointDistance(a, px, py) <= slack && ArcPointDistance(b, px, py) <= slack) return false;
+        if (ArcPointWithin(a, px, py, slack) && ArcPointWithin(b, px, py, slack)) return false;
     }
     return true;
 }
@@ -159,7 +181,7 @@ bool LineMissesArc(const Shape& l, const Shape& c, double m) {
     if (disc > 0) ts = {(-b + std::sqrt(disc)) / (2 * a), (-b - std::sqrt(disc)) / (2 * a)};
     for (double t : ts) {
         t = std::clamp(t, 0.0, 1.0);
-        if (ArcPointDistance(c, l.x1 + dx * t, l.y1 + dy * t) <= slack) return false;
+        if (ArcPointWithin(c, l.x1 + dx * t, l.y1 + dy * t, slack)) return false;
     }
     return true;
 }
@@ -188,7 +210,7 @@ bool ClearlyApart(const Shape& a, const Shape& b) {
     }
     const double d = std::hypot(b.cx - a.cx, b.cy - a.cy);
     if (d > a.r1 + b.r1 + m || d < std::fabs(a.r1 - b.r1) - m) return true;
-    return ArcsMissEachOther(a, b, m);
+    return ArcsMissEachOther(a, b, d, m);
 }
 
 // Calls visit(i, j) for every pair of shapes whose boxes overlap (sorted
