@@ -47,6 +47,27 @@ struct Shape {
 // to about 1e-15 of their size) and above the 5e-11 of their end-point tests.
 double Margin(double size) { return 1e-6 + size * 1e-9; }
 
+// cos and sin of k quarter turns, k whole, as the box below takes them
+// (k * 90 degrees in radians): the same calls on the same arguments, made
+// once for each k of a few turns either way and kept.
+struct CosSin {
+    double cos, sin;
+};
+
+CosSin QuarterTurns(double k) {
+    constexpr int kKept = 8;
+    const auto make = [](double q) { return CosSin{std::cos(q * 90 * kDegToRad), std::sin(q * 90 * kDegToRad)}; };
+    if (!(k >= -kKept && k <= kKept)) return make(k);
+    thread_local std::array<CosSin, 2 * kKept + 1> kept;
+    thread_local std::array<bool, 2 * kKept + 1> made{};
+    const auto at = static_cast<std::size_t>(k + kKept);
+    if (!made[at]) {
+        kept[at] = make(k);
+        made[at] = true;
+    }
+    return kept[at];
+}
+
 // The element's box, grown by the margin. An arc covers the directions from
 // its start turning by its sweep (what the on-arc test accepts), at both of
 // its radii; a sweep of a whole turn or more covers the circle.
@@ -68,16 +89,25 @@ Shape MakeShape(double x1, double y1, double x2, double y2, double cx, double cy
         const double a1 = std::atan2(s.y1 - s.cy, s.x1 - s.cx) / kDegToRad;
         s.start = a1;
         const double lo = sweep > 0 ? a1 - sweep : a1, hi = sweep > 0 ? a1 : a1 - sweep;
+        const bool whole = std::fabs(sweep) >= 359.999;
+        // The directions of the ends, once for both radii.
+        CosSin from{}, to{};
+        if (!whole) {
+            from = {std::cos(lo * kDegToRad), std::sin(lo * kDegToRad)};
+            to = {std::cos(hi * kDegToRad), std::sin(hi * kDegToRad)};
+        }
         for (double r : {s.r1, s.r2}) {
-            if (std::fabs(sweep) >= 359.999) {
+            if (whole) {
                 s.box.Add(s.cx - r, s.cy - r);
                 s.box.Add(s.cx + r, s.cy + r);
                 continue;
             }
-            s.box.Add(s.cx + r * std::cos(lo * kDegToRad), s.cy + r * std::sin(lo * kDegToRad));
-            s.box.Add(s.cx + r * std::cos(hi * kDegToRad), s.cy + r * std::sin(hi * kDegToRad));
-            for (double k = std::ceil(lo / 90); k * 90 <= hi; k += 1)
-                s.box.Add(s.cx + r * std::cos(k * 90 * kDegToRad), s.cy + r * std::sin(k * 90 * kDegToRad));
+            s.box.Add(s.cx + r * from.cos, s.cy + r * from.sin);
+            s.box.Add(s.cx + r * to.cos, s.cy + r * to.sin);
+            for (double k = std::ceil(lo / 90); k * 90 <= hi; k += 1) {
+                const CosSin q = QuarterTurns(k);
+                s.box.Add(s.cx + r * q.cos, s.cy + r * q.sin);
+            }
         }
     }
     const Box& b = s.box;
