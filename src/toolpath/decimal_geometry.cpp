@@ -182,8 +182,12 @@ int16_t DecFindSegSegIntersect(Decimal x1, Decimal y1, Decimal x2, Decimal y2, D
         }
         return 0;
     }
-    const Decimal u = ((x1 - x3) * d1y + (y3 - y1) * d1x) / d;                // along segment 2
-    const Decimal t = ((x3 - x1) * d2y + (y1 - y3) * d2x) / (d1x * d2y - d1y * d2x);  // along segment 1
+    // A difference taken the other way round is the same digits with the
+    // other sign (each is rounded by its magnitude alone): x3 - x1, y1 - y3
+    // and t's divisor are the negations of what u takes.
+    const Decimal ex = x1 - x3, ey = y3 - y1;
+    const Decimal u = (ex * d1y + ey * d1x) / d;              // along segment 2
+    const Decimal t = ((-ex) * d2y + (-ey) * d2x) / (-d);     // along segment 1
     const int16_t result = InUnitRange(u) && InUnitRange(t) ? 1 : 0;
     ix = x1 + d1x * t;
     iy = y1 + d1y * t;

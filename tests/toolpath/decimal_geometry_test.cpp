@@ -123,6 +123,30 @@ TEST(DecimalGeometry, SegmentSegment) {
     EXPECT_EQ(DecFindSegSegIntersect(0, 0, 4, 0, 0, 1, 4, 1, ix, iy), 0);  // parallel apart
 }
 
+// The crossing point carries the digits of the formula as written, t's
+// numerator and divisor taken the other way round from u's, also where every
+// difference and product must be rounded (coordinates of 20 to 28 digits).
+TEST(DecimalGeometry, SegmentSegmentPointHasTheFormulasDigits) {
+    const char* coordinates[][8] = {
+        {"0.1234567890123456789012345678", "-3.141592653589793238462643383", "27.18281828459045235360287471",
+         "9.999999999999999999999999999", "-0.7071067811865475244008443621", "12.34567890123456789012345678",
+         "31.41592653589793238462643383", "-5.000000000000000000000000001"},
+        {"123456.7890123456789012345678", "-98765.43210987654321098765432", "-123456.7890123456789012345677",
+         "98765.43210987654321098765433", "0.0000000000000000000000000001", "-111111.1111111111111111111111",
+         "-0.0000000000000000000000000001", "111111.1111111111111111111112"},
+    };
+    for (const auto& c : coordinates) {
+        const Decimal x1 = D(c[0]), y1 = D(c[1]), x2 = D(c[2]), y2 = D(c[3]);
+        const Decimal x3 = D(c[4]), y3 = D(c[5]), x4 = D(c[6]), y4 = D(c[7]);
+        const Decimal d1x = x2 - x1, d1y = y2 - y1, d2x = x4 - x3, d2y = y4 - y3;
+        const Decimal t = ((x3 - x1) * d2y + (y1 - y3) * d2x) / (d1x * d2y - d1y * d2x);
+        Decimal ix, iy;
+        (void)DecFindSegSegIntersect(x1, y1, x2, y2, x3, y3, x4, y4, ix, iy);
+        EXPECT_TRUE(ix.Identical(x1 + d1x * t)) << ix.ToString();
+        EXPECT_TRUE(iy.Identical(y1 + d1y * t)) << iy.ToString();
+    }
+}
+
 TEST(DecimalGeometry, PointOnArc) {
     // Clockwise half circle from (1,0) through (0,-1) to (-1,0).
     auto on = [](Decimal px, Decimal py) { return DecPointOnArc(0, 0, 1, 0, -1, 0, 180, px, py); };
