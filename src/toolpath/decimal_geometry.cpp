@@ -293,9 +293,15 @@ DecArc::DecArc(const Decimal& cx, const Decimal& cy, const Decimal& x1, const De
 const Decimal& DecArc::StartRadius() const {
     if (!haveStartRadius_) {
         startRadius_ = Radius(cx, cy, x1, y1);
+        nearStartRadius_ = startRadius_.ToDouble();
         haveStartRadius_ = true;
     }
     return startRadius_;
+}
+
+double DecArc::NearStartRadius() const {
+    StartRadius();
+    return nearStartRadius_;
 }
 
 const Decimal& DecArc::EndRadius() const {
@@ -320,7 +326,9 @@ const Decimal& DecArc::EndRadius() const {
 int DecArc::QuickOnArc(double px, double py) const {
     constexpr double kAngleSlack = 1e-8;
     if (!quick_) return -1;
-    const double dx = px - cxd_, dy = py - cyd_, r = std::hypot(dx, dy);
+    // The larger difference stands for the distance from the centre: never
+    // more than it, so the slack below only grows.
+    const double dx = px - cxd_, dy = py - cyd_, r = std::max(std::fabs(dx), std::fabs(dy));
     if (!(std::fabs(px) < kQuickCoordinate && std::fabs(py) < kQuickCoordinate && std::fabs(dy) < kQuickRise &&
           r >= kQuickRadius))
         return -1;
@@ -357,15 +365,19 @@ int16_t DecFindLineArcIntersects(const DecArc& arc, const Decimal& lx1, const De
     const Decimal& r = arc.EndRadius();
     const Decimal dx = lx2 - lx1, dy = ly2 - ly1;
     const Decimal a = dx * dx + dy * dy;
-    const Decimal b = 2 * ((lx1 - cx) * dx + (ly1 - cy) * dy);
-    const Decimal c = (lx1 - cx) * (lx1 - cx) + (ly1 - cy) * (ly1 - cy) - r * r;
+    // The differences from the centre, -b, 2a and the root's Decimal serve
+    // more than once each: made once.
+    const Decimal fx = lx1 - cx, fy = ly1 - cy;
+    const Decimal b = 2 * (fx * dx + fy * dy);
+    const Decimal c = fx * fx + fy * fy - r * r;
     const Decimal disc = b * b - c * (a * 4);
     p1x = p1y = p2x = p2y = 0;
     int16_t count = 0;
     if (disc < 0 || a <= kShortSegment) return 0;
     auto onArc = [&](const Decimal& x, const Decimal& y) { return DecPointOnArc(arc, x, y); };
+    const Decimal minusB = -b, twiceA = a * 2;
     if (disc == 0) {
-        const Decimal t = -b / (a * 2);
+        const Decimal t = minusB / twiceA;
         if (InUnitRange(t)) {
             p1x = lx1 + dx * t;
             p1y = ly1 + dy * t;
@@ -373,14 +385,14 @@ int16_t DecFindLineArcIntersects(const DecArc& arc, const Decimal& lx1, const De
         }
         return count;
     }
-    const double s = Sqrt(disc);
-    const Decimal t1 = (-b + s) / (a * 2);
+    const Decimal s = Sqrt(disc);
+    const Decimal t1 = (minusB + s) / twiceA;
     if (InUnitRange(t1)) {
         p1x = lx1 + dx * t1;
         p1y = ly1 + dy * t1;
         if (onArc(p1x, p1y)) count = 1;
     }
-    const Decimal t2 = (-b - s) / (a * 2);
+    const Decimal t2 = (minusB - s) / twiceA;
     if (InUnitRange(t2)) {
         if (count == 1) {
             p2x = lx1 + dx * t2;
@@ -411,8 +423,16 @@ int16_t DecFindArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal&
     const Decimal dx = arc2.cx - arc1.cx, dy = arc2.cy - arc1.cy;
     const Decimal d = Sqrt(dx * dx + dy * dy);
     if (d == 0) return 0;                // concentric
-    if (d > r1 + r2) return 0;           // apart
-    if (d < Abs(r1 - r2)) return 0;      // one inside the other
+    // Circles that clearly cross (by far more than the doubles' rounding,
+    // and far below where a sum of the radii could overflow) need neither
+    // test below.
+    const double nearD = d.ToDouble(), nearR1 = arc1.NearStartRadius(), nearR2 = arc2.NearStartRadius();
+    const bool crossing = nearR1 + nearR2 < 1e27 && nearD < (nearR1 + nearR2) * (1 - 1e-12) &&
+                          nearD > std::fabs(nearR1 - nearR2) + (nearR1 + nearR2) * 1e-12;
+    if (!crossing) {
+        if (d > r1 + r2) return 0;           // apart
+        if (d < Abs(r1 - r2)) return 0;      // one inside the other
+    }
     // r1 squared and h / d serve twice each: made once.
     const Decimal r1Squared = r1 * r1;
     const Decimal a = (d * d + (r1Squared - r2 * r2)) / (d * 2);

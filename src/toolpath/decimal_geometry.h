@@ -66,6 +66,8 @@ public:
 
     const Decimal& StartRadius() const;
     const Decimal& EndRadius() const;
+    // The nearest double of StartRadius (made with it).
+    double NearStartRadius() const;
 
     // 1 when the point whose coordinates are (px, py) in double (the
     // nearest doubles of exact ones) certainly passes DecPointOnArc, 0 when
@@ -80,6 +82,7 @@ private:
     double startSlack_;  // how far start_ may lie from the exact direction, degrees
     bool quick_;         // whether QuickOnArc may answer at all
     mutable Decimal startRadius_, endRadius_;
+    mutable double nearStartRadius_ = 0;
     mutable bool haveStartRadius_ = false, haveEndRadius_ = false;
 };
 

@@ -273,6 +273,10 @@ TEST(DecimalGeometry, ArcArc) {
     EXPECT_EQ(p1x, 1);
     EXPECT_EQ(p1y, 0);
     EXPECT_EQ(p2x, 0);
+    EXPECT_EQ(circles(D("0.5"), D("0.5")), 1);     // tangent inside
+    EXPECT_EQ(p1x, 1);
+    EXPECT_EQ(p1y, 0);
+    EXPECT_EQ(circles(D("0.4999999999999"), D("0.5")), 0);  // inside by a hair
     EXPECT_EQ(circles(1, 1), 2);
     EXPECT_EQ(p1x, D("0.5"));
     EXPECT_EQ(p1y, D("0.866025403784439"));
