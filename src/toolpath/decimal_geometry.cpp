@@ -18,6 +18,24 @@ Decimal Radius(Decimal cx, Decimal cy, Decimal x, Decimal y) {
 
 bool InUnitRange(Decimal t) { return t >= 0 && t <= 1; }
 
+// Whether u = (ex d1y + ey d1x) / d lies in [0, 1]: 1 or 0 where the doubles
+// of the five Decimals decide it, -1 where only the exact quotient can. The
+// doubles' products, sum and quotient are off from the exact ones by a few
+// 1e-16 of the products' size over |d| and of |u|; the Decimal products and
+// sum round to at most 28 decimals, which puts them off by up to 1.5e-28
+// besides (over |d| in u). The slack is more than fifty times both. Where the
+// products or u could come near the largest Decimal the exact quotient
+// decides, so that a failure of it stays.
+int QuickUnitRange(const Decimal& ex, const Decimal& ey, const Decimal& d1x, const Decimal& d1y, const Decimal& d) {
+    const double a = ex.ToDouble() * d1y.ToDouble(), b = ey.ToDouble() * d1x.ToDouble(), dd = d.ToDouble();
+    const double size = std::fabs(a) + std::fabs(b), u = (a + b) / dd;
+    if (!(size < 1e20 && std::fabs(u) < 1e20)) return -1;
+    const double slack = 1e-12 * (size / std::fabs(dd) + std::fabs(u) + 1) + 1e-26 / std::fabs(dd);
+    if (u > slack && u < 1 - slack) return 1;
+    if (u < -slack || u > 1 + slack) return 0;
+    return -1;
+}
+
 // The double constants as the Decimals they turn into wherever they meet a
 // Decimal, converted once.
 const Decimal kDecPi(kPi);
@@ -186,9 +204,12 @@ int16_t DecFindSegSegIntersect(Decimal x1, Decimal y1, Decimal x2, Decimal y2, D
     // other sign (each is rounded by its magnitude alone): x3 - x1, y1 - y3
     // and t's divisor are the negations of what u takes.
     const Decimal ex = x1 - x3, ey = y3 - y1;
-    const Decimal u = (ex * d1y + ey * d1x) / d;              // along segment 2
-    const Decimal t = ((-ex) * d2y + (-ey) * d2x) / (-d);     // along segment 1
-    const int16_t result = InUnitRange(u) && InUnitRange(t) ? 1 : 0;
+    // u (along segment 2) only decides whether the point lies on it.
+    const int quick = QuickUnitRange(ex, ey, d1x, d1y, d);
+    bool onSecond = quick == 1;
+    if (quick < 0) onSecond = InUnitRange((ex * d1y + ey * d1x) / d);
+    const Decimal t = ((-ex) * d2y + (-ey) * d2x) / (-d);  // along segment 1
+    const int16_t result = onSecond && InUnitRange(t) ? 1 : 0;
     ix = x1 + d1x * t;
     iy = y1 + d1y * t;
     return result;

@@ -107,6 +107,15 @@ TEST(DecimalGeometry, SegmentSegment) {
     EXPECT_EQ(DecFindSegSegIntersect(0, 0, 1, 0, 3, -1, 3, 1, ix, iy), 0);
     EXPECT_EQ(ix, 3);
     EXPECT_EQ(iy, 0);
+    EXPECT_EQ(DecFindSegSegIntersect(0, 0, 4, 0, 1, 1, 1, 3, ix, iy), 0);  // before segment 2's start
+    EXPECT_EQ(ix, 1);
+    // Segment 2 ending on segment 1, or a hair short of it either way.
+    const Decimal hair = D("0.00000000000000000001");
+    EXPECT_EQ(DecFindSegSegIntersect(0, 0, 4, 0, 1, 1, 1, 0, ix, iy), 1);
+    EXPECT_EQ(DecFindSegSegIntersect(0, 0, 4, 0, 1, 1, 1, hair, ix, iy), 0);
+    EXPECT_EQ(DecFindSegSegIntersect(0, 0, 4, 0, 1, 1, 1, -hair, ix, iy), 1);
+    EXPECT_EQ(DecFindSegSegIntersect(0, 0, 4, 0, 1, -hair, 1, 1, ix, iy), 1);
+    EXPECT_EQ(DecFindSegSegIntersect(0, 0, 4, 0, 1, hair, 1, 1, ix, iy), 0);
 
     // Parallel: only the second's end on the first's start or the second's
     // start on the first's end counts.
