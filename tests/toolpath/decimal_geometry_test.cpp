@@ -134,7 +134,10 @@ TEST(DecimalGeometry, SegmentSegment) {
 
 // The crossing point carries the digits of the formula as written, t's
 // numerator and divisor taken the other way round from u's, also where every
-// difference and product must be rounded (coordinates of 20 to 28 digits).
+// difference and product must be rounded (coordinates of 20 to 28 digits),
+// and the count follows u and t as the formula gives them: in the last case
+// u is exactly 1 although the products, rounded to 28 decimals, are 1e-18
+// and their doubles put u 7e-11 beyond 1.
 TEST(DecimalGeometry, SegmentSegmentPointHasTheFormulasDigits) {
     const char* coordinates[][8] = {
         {"0.1234567890123456789012345678", "-3.141592653589793238462643383", "27.18281828459045235360287471",
@@ -143,14 +146,19 @@ TEST(DecimalGeometry, SegmentSegmentPointHasTheFormulasDigits) {
         {"123456.7890123456789012345678", "-98765.43210987654321098765432", "-123456.7890123456789012345677",
          "98765.43210987654321098765433", "0.0000000000000000000000000001", "-111111.1111111111111111111111",
          "-0.0000000000000000000000000001", "111111.1111111111111111111112"},
+        {"0.000000310495563195415", "-0.000000910921635430854", "0.000000310343488223405",
+         "-0.00000101657503582817", "0.000000310438994635478", "-0.000000946307999061587",
+         "0.000000310444635160473", "-0.000000946303657837388"},
     };
     for (const auto& c : coordinates) {
         const Decimal x1 = D(c[0]), y1 = D(c[1]), x2 = D(c[2]), y2 = D(c[3]);
         const Decimal x3 = D(c[4]), y3 = D(c[5]), x4 = D(c[6]), y4 = D(c[7]);
         const Decimal d1x = x2 - x1, d1y = y2 - y1, d2x = x4 - x3, d2y = y4 - y3;
+        const Decimal u = ((x1 - x3) * d1y + (y3 - y1) * d1x) / (d1y * d2x - d1x * d2y);
         const Decimal t = ((x3 - x1) * d2y + (y1 - y3) * d2x) / (d1x * d2y - d1y * d2x);
         Decimal ix, iy;
-        (void)DecFindSegSegIntersect(x1, y1, x2, y2, x3, y3, x4, y4, ix, iy);
+        const bool on = u >= 0 && u <= 1 && t >= 0 && t <= 1;
+        EXPECT_EQ(DecFindSegSegIntersect(x1, y1, x2, y2, x3, y3, x4, y4, ix, iy), on ? 1 : 0) << u.ToString();
         EXPECT_TRUE(ix.Identical(x1 + d1x * t)) << ix.ToString();
         EXPECT_TRUE(iy.Identical(y1 + d1y * t)) << iy.ToString();
     }
