@@ -39,8 +39,28 @@ struct Shape {
     double cx, cy, r1, r2;  // arcs: centre, radius at the start and at the end
     double sweep;           // arcs: degrees, positive clockwise
     double start;           // arcs: the direction of the start, degrees
+    // Arcs whose sweep is clearly neither none nor a whole turn: the span of
+    // directions on the diamond (see Diamond), from its first bound
+    // counter-clockwise, and its width there.
+    bool spanOnDiamond;
+    double spanFrom, spanWidth;
     bool line;
 };
+
+// Where a direction meets the diamond |x| + |y| = 1, counted 0 to 4
+// counter-clockwise from +x: it orders directions as their angles do, and
+// moves between a half and the whole of the angle (in radians) as it turns.
+double Diamond(double x, double y) {
+    const double s = std::fabs(x) + std::fabs(y);
+    if (y >= 0) return x >= 0 ? y / s : 1 - x / s;
+    return x < 0 ? 2 - y / s : 3 + x / s;
+}
+
+// a - b turned into [0, 4] on the diamond.
+double DiamondTurn(double a, double b) {
+    const double d = a - b;
+    return d < 0 ? d + 4 : d;
+}
 
 // The margin of an element's box and of the tests below: far above the
 // rounding of the intersection primitives (whose points lie on both elements
@@ -79,7 +99,8 @@ Shape MakeShape(double x1, double y1, double x2, double y2, double cx, double cy
     s.x2 = x2;
     s.y2 = y2;
     s.box = {std::min(s.x1, s.x2), std::min(s.y1, s.y2), std::max(s.x1, s.x2), std::max(s.y1, s.y2)};
-    s.cx = s.cy = s.r1 = s.r2 = s.sweep = s.start = 0;
+    s.cx = s.cy = s.r1 = s.r2 = s.sweep = s.start = s.spanFrom = s.spanWidth = 0;
+    s.spanOnDiamond = false;
     if (!line) {
         s.cx = cx;
         s.cy = cy;
@@ -95,6 +116,9 @@ Shape MakeShape(double x1, double y1, double x2, double y2, double cx, double cy
         if (!whole) {
             from = {std::cos(lo * kDegToRad), std::sin(lo * kDegToRad)};
             to = {std::cos(hi * kDegToRad), std::sin(hi * kDegToRad)};
+            s.spanOnDiamond = std::fabs(sweep) > 1e-6 && std::fabs(sweep) < 360 - 1e-6;
+            s.spanFrom = Diamond(from.cos, from.sin);
+            s.spanWidth = DiamondTurn(Diamond(to.cos, to.sin), s.spanFrom);
         }
         for (double r : {s.r1, s.r2}) {
             if (whole) {
@@ -167,12 +191,27 @@ double ArcPointDistance(const Shape& a, double px, double py) {
 // ArcPointDistance(a, px, py) <= limit, each distance taken only where the
 // answer needs it (all of them are finite here: a minimum is within the
 // limit when either side is).
+//
+// Whether the point lies beyond the directions the arc turns through is
+// first read from the diamond: the span's bounds and the point's place there
+// are off by a few 1e-16, the turn in degrees by far less than 1e-11 degrees
+// (1.7e-13 on the diamond); a point more than 1e-9 from both bounds there
+// lies on the same side of them both ways. Nearer, the turn decides.
 bool ArcPointWithin(const Shape& a, double px, double py, double limit) {
     const auto endsWithin = [&] {
         return std::hypot(px - a.x1, py - a.y1) <= limit || std::hypot(px - a.x2, py - a.y2) <= limit;
     };
-    if (std::fabs(a.sweep) < 360 && Turned(a, std::atan2(py - a.cy, px - a.cx) / kDegToRad) > std::fabs(a.sweep))
-        return endsWithin();
+    if (std::fabs(a.sweep) < 360) {
+        constexpr double kClear = 1e-9;
+        int beyond = -1;
+        if (a.spanOnDiamond) {
+            const double at = DiamondTurn(Diamond(px - a.cx, py - a.cy), a.spanFrom);
+            if (at > kClear && at < a.spanWidth - kClear) beyond = 0;
+            else if (at > a.spanWidth + kClear && at < 4 - kClear) beyond = 1;
+        }
+        if (beyond < 0) beyond = Turned(a, std::atan2(py - a.cy, px - a.cx) / kDegToRad) > std::fabs(a.sweep);
+        if (beyond == 1) return endsWithin();
+    }
     const double h = std::hypot(px - a.cx, py - a.cy);
     return std::min(std::fabs(h - a.r1), std::fabs(h - a.r2)) <= limit || endsWithin();
 }
