@@ -18,6 +18,24 @@ Decimal Radius(Decimal cx, Decimal cy, Decimal x, Decimal y) {
 
 bool InUnitRange(Decimal t) { return t >= 0 && t <= 1; }
 
+// Whether u = (ex d1y + ey d1x) / d lies in [0, 1]: 1 or 0 where the doubles
+// of the five Decimals decide it, -1 where only the exact quotient can. The
+// doubles' products, sum and quotient are off from the exact ones by a few
+// 1e-16 of the products' size over |d| and of |u|; the Decimal products and
+// sum round to at most 28 decimals, which puts them off by up to 1.5e-28
+// besides (over |d| in u). The slack is more than fifty times both. Where the
+// products or u could come near the largest Decimal the exact quotient
+// decides, so that a failure of it stays.
+int QuickUnitRange(const Decimal& ex, const Decimal& ey, const Decimal& d1x, const Decimal& d1y, const Decimal& d) {
+    const double a = ex.ToDouble() * d1y.ToDouble(), b = ey.ToDouble() * d1x.ToDouble(), dd = d.ToDouble();
+    const double size = std::fabs(a) + std::fabs(b), u = (a + b) / dd;
+    if (!(size < 1e20 && std::fabs(u) < 1e20)) return -1;
+    const double slack = 1e-12 * (size / std::fabs(dd) + std::fabs(u) + 1) + 1e-26 / std::fabs(dd);
+    if (u > slack && u < 1 - slack) return 1;
+    if (u < -slack || u > 1 + slack) return 0;
+    return -1;
+}
+
 // The double constants as the Decimals they turn into wherever they meet a
 // Decimal, converted once.
 const Decimal kDecPi(kPi);
@@ -263,16 +281,25 @@ int16_t DecFindSegSegIntersect(Decimal x1, Decimal y1, Decimal x2, Decimal y2, D
         }
         return 0;
     }
-    const Decimal u = ((x1 - x3) * d1y + (y3 - y1) * d1x) / d;                // along segment 2
-    const Decimal t = ((x3 - x1) * d2y + (y1 - y3) * d2x) / (d1x * d2y - d1y * d2x);  // along segment 1
-    const int16_t result = InUnitRange(u) && InUnitRange(t) ? 1 : 0;
+    // A difference taken the other way round is the same digits with the
+    // other sign (each is rounded by its magnitude alone): x3 - x1, y1 - y3
+    // and t's divisor are the negations of what u takes.
+    const Decimal ex = x1 - x3, ey = y3 - y1;
+    // u (along segment 2) only decides whether the point lies on it.
+    const int quick = QuickUnitRange(ex, ey, d1x, d1y, d);
+    bool onSecond = quick == 1;
+    if (quick < 0) onSecond = InUnitRange((ex * d1y + ey * d1x) / d);
+    const Decimal t = ((-ex) * d2y + (-ey) * d2x) / (-d);  // along segment 1
+    const int16_t result = onSecond && InUnitRange(t) ? 1 : 0;
     ix = x1 + d1x * t;
     iy = y1 + d1y * t;
     return result;
 }
 
-bool DecPointOnArc(Decimal cx, Decimal cy, Decimal x1, Decimal y1, Decimal x2, Decimal y2, Decimal sweep, Decimal px,
-                   Decimal py) {
+namespace {
+
+bool PointOnArcExact(const Decimal& cx, const Decimal& cy, const Decimal& x1, const Decimal& y1, const Decimal& x2,
+                     const Decimal& y2, const Decimal& sweep, const Decimal& px, const Decimal& py) {
     MORV_TRACE("DecPointOnArc");
     const bool clockwise = sweep >= 0;
     if (Abs(x1 - px) < kEndTol && Abs(y1 - py) < kEndTol) return true;
@@ -312,22 +339,147 @@ bool DecPointOnArc(Decimal cx, Decimal cy, Decimal x1, Decimal y1, Decimal x2, D
     return inside(a2, a3);
 }
 
-int16_t DecFindLineArcIntersects(Decimal cx, Decimal cy, Decimal ax1, Decimal ay1, Decimal ax2, Decimal ay2,
-                                 Decimal sweep, Decimal lx1, Decimal ly1, Decimal lx2, Decimal ly2, Decimal& p1x,
-                                 Decimal& p1y, Decimal& p2x, Decimal& p2y) {
+constexpr double kDegreesPerRadian = 180 / 3.14159265358979323846;
+
+// Where QuickOnArc answers: coordinates below kQuickCoordinate (no
+// difference of the exact test can overflow), a rise from the centre below
+// kQuickRise (DecGetAbsAngle's quotient of rise by run, the run at least
+// 1e-18, stays below the largest Decimal), and the start and the point at
+// least kQuickRadius from the centre (DecGetAbsAngle's direction, which takes
+// a run below 1e-18 as none, then lies within 1e-10 degrees of the exact one).
+constexpr double kQuickCoordinate = 1e15;
+constexpr double kQuickRise = 1e10;
+constexpr double kQuickRadius = 1e-6;
+
+// The direction of (dx, dy) in degrees, [0, 360].
+double Direction(double dx, double dy) {
+    const double a = std::atan2(dy, dx) * kDegreesPerRadian;
+    return a < 0 ? a + 360 : a;
+}
+
+// How far the direction from (cx, cy) to (x, y), taken from the nearest
+// doubles of exact coordinates, may lie from the exact direction, in
+// degrees: each difference is off by at most 2^-52 of the coordinates'
+// magnitudes, which turns the direction by that over the distance r (in
+// radians); the bound is 75 times that.
+double DirectionSlack(double cx, double cy, double x, double y, double r) {
+    return 1e-12 * (std::fabs(cx) + std::fabs(cy) + std::fabs(x) + std::fabs(y)) / r;
+}
+
+bool OnArc(const DecArc& arc, const Decimal& px, const Decimal& py, double pxd, double pyd) {
+    const int quick = arc.QuickOnArc(pxd, pyd);
+    if (quick >= 0) return quick == 1;
+    return PointOnArcExact(arc.cx, arc.cy, arc.x1, arc.y1, arc.x2, arc.y2, arc.sweep, px, py);
+}
+
+}  // namespace
+
+DecArc::DecArc(const Decimal& cx, const Decimal& cy, const Decimal& x1, const Decimal& y1, const Decimal& x2,
+               const Decimal& y2, const Decimal& sweep)
+    : cx(cx), cy(cy), x1(x1), y1(y1), x2(x2), y2(y2), sweep(sweep) {
+    cxd_ = cx.ToDouble();
+    cyd_ = cy.ToDouble();
+    x1d_ = x1.ToDouble();
+    y1d_ = y1.ToDouble();
+    x2d_ = x2.ToDouble();
+    y2d_ = y2.ToDouble();
+    sweepd_ = sweep.ToDouble();
+    const double dx = x1d_ - cxd_, dy = y1d_ - cyd_, r = std::hypot(dx, dy);
+    start_ = Direction(dx, dy);
+    startSlack_ = DirectionSlack(cxd_, cyd_, x1d_, y1d_, r);
+    quick_ = std::max({std::fabs(cxd_), std::fabs(cyd_), std::fabs(x1d_), std::fabs(y1d_), std::fabs(x2d_),
+                       std::fabs(y2d_)}) < kQuickCoordinate &&
+             std::fabs(dy) < kQuickRise && r >= kQuickRadius && std::fabs(sweepd_) < 1e6;
+}
+
+const Decimal& DecArc::StartRadius() const {
+    if (!haveStartRadius_) {
+        startRadius_ = Radius(cx, cy, x1, y1);
+        nearStartRadius_ = startRadius_.ToDouble();
+        haveStartRadius_ = true;
+    }
+    return startRadius_;
+}
+
+double DecArc::NearStartRadius() const {
+    StartRadius();
+    return nearStartRadius_;
+}
+
+const Decimal& DecArc::EndRadius() const {
+    if (!haveEndRadius_) {
+        endRadius_ = Radius(cx, cy, x2, y2);
+        haveEndRadius_ = true;
+    }
+    return endRadius_;
+}
+
+// The exact test takes a point when it lies within 5e-11 of an end (in x and
+// in y), and otherwise when its direction a2 lies in the span from the start's
+// direction a1 turning by the sweep to a3 = a1 - sweep: a1 and a2 from
+// DecGetAbsAngle, within about 1e-12 degrees of the exact directions (its
+// constants carry 15 digits), a3 rounded with 15 digits, as a2 is where it
+// meets a3. Turned from the start in the arc's sense, the span is [0, |sweep|]
+// (every direction for a whole turn or more). Here the same in double: where
+// the point lies further than every error above (kAngleSlack) and the
+// uncertainty of both directions in double from the bounds of the span, the
+// span decides; outside it, the point must also be clearly away from both
+// ends.
+int DecArc::QuickOnArc(double px, double py) const {
+    constexpr double kAngleSlack = 1e-8;
+    if (!quick_) return -1;
+    // The larger difference stands for the distance from the centre: never
+    // more than it, so the slack below only grows.
+    const double dx = px - cxd_, dy = py - cyd_, r = std::max(std::fabs(dx), std::fabs(dy));
+    if (!(std::fabs(px) < kQuickCoordinate && std::fabs(py) < kQuickCoordinate && std::fabs(dy) < kQuickRise &&
+          r >= kQuickRadius))
+        return -1;
+    const double slack = kAngleSlack + startSlack_ + DirectionSlack(cxd_, cyd_, px, py, r);
+    const double at = Direction(dx, dy);
+    double turned = sweepd_ >= 0 ? start_ - at : at - start_;
+    if (turned < 0) turned += 360;
+    const double span = std::fabs(sweepd_);
+    if (turned >= slack && turned <= span - slack) return 1;
+    if (!(turned >= span + slack && turned <= 360 - slack)) return -1;
+    // Clearly away from an end: more than 5e-11 apart in x or in y, with the
+    // rounding of the doubles and of their difference allowed for.
+    const auto awayFrom = [&](double x, double y) {
+        const double tol = 1e-10 + 1e-15 * (std::fabs(x) + std::fabs(y) + std::fabs(px) + std::fabs(py));
+        return std::fabs(px - x) > tol || std::fabs(py - y) > tol;
+    };
+    return awayFrom(x1d_, y1d_) && awayFrom(x2d_, y2d_) ? 0 : -1;
+}
+
+bool DecPointOnArc(const DecArc& arc, const Decimal& px, const Decimal& py) {
+    return OnArc(arc, px, py, px.ToDouble(), py.ToDouble());
+}
+
+bool DecPointOnArc(Decimal cx, Decimal cy, Decimal x1, Decimal y1, Decimal x2, Decimal y2, Decimal sweep, Decimal px,
+                   Decimal py) {
+    return DecPointOnArc(DecArc(cx, cy, x1, y1, x2, y2, sweep), px, py);
+}
+
+int16_t DecFindLineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& ly1, const Decimal& lx2,
+                                 const Decimal& ly2, Decimal& p1x, Decimal& p1y, Decimal& p2x, Decimal& p2y) {
     MORV_TRACE("DecFindLineArcIntersects");
-    const Decimal r = Radius(cx, cy, ax2, ay2);
+    const Decimal& cx = arc.cx;
+    const Decimal& cy = arc.cy;
+    const Decimal& r = arc.EndRadius();
     const Decimal dx = lx2 - lx1, dy = ly2 - ly1;
     const Decimal a = dx * dx + dy * dy;
-    const Decimal b = 2 * ((lx1 - cx) * dx + (ly1 - cy) * dy);
-    const Decimal c = (lx1 - cx) * (lx1 - cx) + (ly1 - cy) * (ly1 - cy) - r * r;
+    // The differences from the centre, -b, 2a and the root's Decimal serve
+    // more than once each: made once.
+    const Decimal fx = lx1 - cx, fy = ly1 - cy;
+    const Decimal b = 2 * (fx * dx + fy * dy);
+    const Decimal c = fx * fx + fy * fy - r * r;
     const Decimal disc = b * b - c * (a * 4);
     p1x = p1y = p2x = p2y = 0;
     int16_t count = 0;
     if (disc < 0 || a <= kShortSegment) return 0;
-    auto onArc = [&](Decimal x, Decimal y) { return DecPointOnArc(cx, cy, ax1, ay1, ax2, ay2, sweep, x, y); };
+    auto onArc = [&](const Decimal& x, const Decimal& y) { return DecPointOnArc(arc, x, y); };
+    const Decimal minusB = -b, twiceA = a * 2;
     if (disc == 0) {
-        const Decimal t = -b / (a * 2);
+        const Decimal t = minusB / twiceA;
         if (InUnitRange(t)) {
             p1x = lx1 + dx * t;
             p1y = ly1 + dy * t;
@@ -335,14 +487,14 @@ int16_t DecFindLineArcIntersects(Decimal cx, Decimal cy, Decimal ax1, Decimal ay
         }
         return count;
     }
-    const double s = Sqrt(disc);
-    const Decimal t1 = (-b + s) / (a * 2);
+    const Decimal s = Sqrt(disc);
+    const Decimal t1 = (minusB + s) / twiceA;
     if (InUnitRange(t1)) {
         p1x = lx1 + dx * t1;
         p1y = ly1 + dy * t1;
         if (onArc(p1x, p1y)) count = 1;
     }
-    const Decimal t2 = (-b - s) / (a * 2);
+    const Decimal t2 = (minusB - s) / twiceA;
     if (InUnitRange(t2)) {
         if (count == 1) {
             p2x = lx1 + dx * t2;
@@ -357,33 +509,49 @@ int16_t DecFindLineArcIntersects(Decimal cx, Decimal cy, Decimal ax1, Decimal ay
     return count;
 }
 
-int16_t DecFindArcArcIntersects(Decimal c1x, Decimal c1y, Decimal s1x, Decimal s1y, Decimal e1x, Decimal e1y,
-                                Decimal sweep1, Decimal c2x, Decimal c2y, Decimal s2x, Decimal s2y, Decimal e2x,
-                                Decimal e2y, Decimal sweep2, Decimal& p1x, Decimal& p1y, Decimal& p2x, Decimal& p2y) {
+int16_t DecFindLineArcIntersects(Decimal cx, Decimal cy, Decimal ax1, Decimal ay1, Decimal ax2, Decimal ay2,
+                                 Decimal sweep, Decimal lx1, Decimal ly1, Decimal lx2, Decimal ly2, Decimal& p1x,
+                                 Decimal& p1y, Decimal& p2x, Decimal& p2y) {
+    return DecFindLineArcIntersects(DecArc(cx, cy, ax1, ay1, ax2, ay2, sweep), lx1, ly1, lx2, ly2, p1x, p1y, p2x, p2y);
+}
+
+int16_t DecFindArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, Decimal& p1y, Decimal& p2x,
+                                Decimal& p2y) {
     MORV_TRACE("DecFindArcArcIntersects");
     p1x = p1y = p2x = p2y = 0;
     int16_t count = 0;
-    const Decimal r1 = Radius(c1x, c1y, s1x, s1y);
-    const Decimal r2 = Radius(c2x, c2y, s2x, s2y);
-    const Decimal dx = c2x - c1x, dy = c2y - c1y;
+    const Decimal& r1 = arc1.StartRadius();
+    const Decimal& r2 = arc2.StartRadius();
+    const Decimal dx = arc2.cx - arc1.cx, dy = arc2.cy - arc1.cy;
     const Decimal d = Sqrt(dx * dx + dy * dy);
     if (d == 0) return 0;                // concentric
-    if (d > r1 + r2) return 0;           // apart
-    if (d < Abs(r1 - r2)) return 0;      // one inside the other
-    const Decimal a = (d * d + (r1 * r1 - r2 * r2)) / (d * 2);
-    const Decimal mx = c1x + (a * dx) / d;
-    const Decimal my = c1y + (a * dy) / d;
-    const Decimal h2 = r1 * r1 - a * a;
+    // Circles that clearly cross (by far more than the doubles' rounding,
+    // and far below where a sum of the radii could overflow) need neither
+    // test below.
+    const double nearD = d.ToDouble(), nearR1 = arc1.NearStartRadius(), nearR2 = arc2.NearStartRadius();
+    const bool crossing = nearR1 + nearR2 < 1e27 && nearD < (nearR1 + nearR2) * (1 - 1e-12) &&
+                          nearD > std::fabs(nearR1 - nearR2) + (nearR1 + nearR2) * 1e-12;
+    if (!crossing) {
+        if (d > r1 + r2) return 0;           // apart
+        if (d < Abs(r1 - r2)) return 0;      // one inside the other
+    }
+    // r1 squared and h / d serve twice each: made once.
+    const Decimal r1Squared = r1 * r1;
+    const Decimal a = (d * d + (r1Squared - r2 * r2)) / (d * 2);
+    const Decimal mx = arc1.cx + (a * dx) / d;
+    const Decimal my = arc1.cy + (a * dy) / d;
+    const Decimal h2 = r1Squared - a * a;
     const Decimal h = h2 <= 0 ? Decimal() : Decimal(Sqrt(h2));
-    const Decimal ox = (h / d) * (-dy);
-    const Decimal oy = (h / d) * dx;
+    const Decimal hOverD = h / d;
+    const Decimal ox = hOverD * (-dy);
+    const Decimal oy = hOverD * dx;
     p1x = mx + ox;
     p1y = my + oy;
     p2x = mx - ox;
     p2y = my - oy;
-    auto onBoth = [&](Decimal x, Decimal y) {
-        return DecPointOnArc(c2x, c2y, s2x, s2y, e2x, e2y, sweep2, x, y) &&
-               DecPointOnArc(c1x, c1y, s1x, s1y, e1x, e1y, sweep1, x, y);
+    auto onBoth = [&](const Decimal& x, const Decimal& y) {
+        const double xd = x.ToDouble(), yd = y.ToDouble();
+        return OnArc(arc2, x, y, xd, yd) && OnArc(arc1, x, y, xd, yd);
     };
     if (!(p1x == p2x && p1y == p2y) && onBoth(p1x, p1y)) count = 1;
     if (onBoth(p2x, p2y)) {
@@ -397,6 +565,13 @@ int16_t DecFindArcArcIntersects(Decimal c1x, Decimal c1y, Decimal s1x, Decimal s
         }
     }
     return count;
+}
+
+int16_t DecFindArcArcIntersects(Decimal c1x, Decimal c1y, Decimal s1x, Decimal s1y, Decimal e1x, Decimal e1y,
+                                Decimal sweep1, Decimal c2x, Decimal c2y, Decimal s2x, Decimal s2y, Decimal e2x,
+                                Decimal e2y, Decimal sweep2, Decimal& p1x, Decimal& p1y, Decimal& p2x, Decimal& p2y) {
+    return DecFindArcArcIntersects(DecArc(c1x, c1y, s1x, s1y, e1x, e1y, sweep1),
+                                   DecArc(c2x, c2y, s2x, s2y, e2x, e2y, sweep2), p1x, p1y, p2x, p2y);
 }
 
 DecPoint DecPointOffset(Decimal ax, Decimal ay, Decimal bx, Decimal by, Decimal d) {

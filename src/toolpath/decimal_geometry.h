@@ -51,6 +51,49 @@ int16_t DecFindArcArcIntersects(Decimal c1x, Decimal c1y, Decimal s1x, Decimal s
                                 Decimal sweep1, Decimal c2x, Decimal c2y, Decimal s2x, Decimal s2y, Decimal e2x,
                                 Decimal e2y, Decimal sweep2, Decimal& p1x, Decimal& p1y, Decimal& p2x, Decimal& p2y);
 
+// An arc as the intersection tests take it (its seven values), with what
+// they need of it worked out once for every test it meets: its values in
+// double, the direction of its start in double with the uncertainty of that
+// direction, and its exact radii at the start and at the end (each made on
+// first use, within the test that asks for it, so that a failure to make it
+// is that test's failure as before).
+class DecArc {
+public:
+    DecArc(const Decimal& cx, const Decimal& cy, const Decimal& x1, const Decimal& y1, const Decimal& x2,
+           const Decimal& y2, const Decimal& sweep);
+
+    Decimal cx, cy, x1, y1, x2, y2, sweep;
+
+    const Decimal& StartRadius() const;
+    const Decimal& EndRadius() const;
+    // The nearest double of StartRadius (made with it).
+    double NearStartRadius() const;
+
+    // 1 when the point whose coordinates are (px, py) in double (the
+    // nearest doubles of exact ones) certainly passes DecPointOnArc, 0 when
+    // it certainly fails it, -1 when only the exact test can tell. Where it
+    // answers, DecPointOnArc would give the same answer without failing.
+    int QuickOnArc(double px, double py) const;
+
+private:
+    double cxd_, cyd_, x1d_, y1d_, x2d_, y2d_;
+    double sweepd_;
+    double start_;       // the start's direction in degrees, [0, 360)
+    double startSlack_;  // how far start_ may lie from the exact direction, degrees
+    bool quick_;         // whether QuickOnArc may answer at all
+    mutable Decimal startRadius_, endRadius_;
+    mutable double nearStartRadius_ = 0;
+    mutable bool haveStartRadius_ = false, haveEndRadius_ = false;
+};
+
+// DecFindLineArcIntersects, DecFindArcArcIntersects and DecPointOnArc of arcs
+// made once: the same results, the same out-parameters, the same failures.
+int16_t DecFindLineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& ly1, const Decimal& lx2,
+                                 const Decimal& ly2, Decimal& p1x, Decimal& p1y, Decimal& p2x, Decimal& p2y);
+int16_t DecFindArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, Decimal& p1y, Decimal& p2x,
+                                Decimal& p2y);
+bool DecPointOnArc(const DecArc& arc, const Decimal& px, const Decimal& py);
+
 // Whether (px, py) is within 5e-11 (in x and in y) of the arc's start or end,
 // or lies in the arc's range of directions seen from the centre (its distance
 // from the centre is not tested). A full circle (sweep +-360) accepts every

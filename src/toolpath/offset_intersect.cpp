@@ -38,13 +38,55 @@ struct Shape {
     double x1, y1, x2, y2;
     double cx, cy, r1, r2;  // arcs: centre, radius at the start and at the end
     double sweep;           // arcs: degrees, positive clockwise
+    double start;           // arcs: the direction of the start, degrees
+    // Arcs whose sweep is clearly neither none nor a whole turn: the span of
+    // directions on the diamond (see Diamond), from its first bound
+    // counter-clockwise, and its width there.
+    bool spanOnDiamond;
+    double spanFrom, spanWidth;
     bool line;
 };
+
+// Where a direction meets the diamond |x| + |y| = 1, counted 0 to 4
+// counter-clockwise from +x: it orders directions as their angles do, and
+// moves between a half and the whole of the angle (in radians) as it turns.
+double Diamond(double x, double y) {
+    const double s = std::fabs(x) + std::fabs(y);
+    if (y >= 0) return x >= 0 ? y / s : 1 - x / s;
+    return x < 0 ? 2 - y / s : 3 + x / s;
+}
+
+// a - b turned into [0, 4] on the diamond.
+double DiamondTurn(double a, double b) {
+    const double d = a - b;
+    return d < 0 ? d + 4 : d;
+}
 
 // The margin of an element's box and of the tests below: far above the
 // rounding of the intersection primitives (whose points lie on both elements
 // to about 1e-15 of their size) and above the 5e-11 of their end-point tests.
 double Margin(double size) { return 1e-6 + size * 1e-9; }
+
+// cos and sin of k quarter turns, k whole, as the box below takes them
+// (k * 90 degrees in radians): the same calls on the same arguments, made
+// once for each k of a few turns either way and kept.
+struct CosSin {
+    double cos, sin;
+};
+
+CosSin QuarterTurns(double k) {
+    constexpr int kKept = 8;
+    const auto make = [](double q) { return CosSin{std::cos(q * 90 * kDegToRad), std::sin(q * 90 * kDegToRad)}; };
+    if (!(k >= -kKept && k <= kKept)) return make(k);
+    thread_local std::array<CosSin, 2 * kKept + 1> kept;
+    thread_local std::array<bool, 2 * kKept + 1> made{};
+    const auto at = static_cast<std::size_t>(k + kKept);
+    if (!made[at]) {
+        kept[at] = make(k);
+        made[at] = true;
+    }
+    return kept[at];
+}
 
 // The element's box, grown by the margin. An arc covers the directions from
 // its start turning by its sweep (what the on-arc test accepts), at both of
@@ -57,7 +99,8 @@ Shape MakeShape(double x1, double y1, double x2, double y2, double cx, double cy
     s.x2 = x2;
     s.y2 = y2;
     s.box = {std::min(s.x1, s.x2), std::min(s.y1, s.y2), std::max(s.x1, s.x2), std::max(s.y1, s.y2)};
-    s.cx = s.cy = s.r1 = s.r2 = s.sweep = 0;
+    s.cx = s.cy = s.r1 = s.r2 = s.sweep = s.start = s.spanFrom = s.spanWidth = 0;
+    s.spanOnDiamond = false;
     if (!line) {
         s.cx = cx;
         s.cy = cy;
@@ -65,17 +108,30 @@ Shape MakeShape(double x1, double y1, double x2, double y2, double cx, double cy
         s.r2 = std::hypot(s.x2 - s.cx, s.y2 - s.cy);
         s.sweep = sweep;
         const double a1 = std::atan2(s.y1 - s.cy, s.x1 - s.cx) / kDegToRad;
+        s.start = a1;
         const double lo = sweep > 0 ? a1 - sweep : a1, hi = sweep > 0 ? a1 : a1 - sweep;
+        const bool whole = std::fabs(sweep) >= 359.999;
+        // The directions of the ends, once for both radii.
+        CosSin from{}, to{};
+        if (!whole) {
+            from = {std::cos(lo * kDegToRad), std::sin(lo * kDegToRad)};
+            to = {std::cos(hi * kDegToRad), std::sin(hi * kDegToRad)};
+            s.spanOnDiamond = std::fabs(sweep) > 1e-6 && std::fabs(sweep) < 360 - 1e-6;
+            s.spanFrom = Diamond(from.cos, from.sin);
+            s.spanWidth = DiamondTurn(Diamond(to.cos, to.sin), s.spanFrom);
+        }
         for (double r : {s.r1, s.r2}) {
-            if (std::fabs(sweep) >= 359.999) {
+            if (whole) {
                 s.box.Add(s.cx - r, s.cy - r);
                 s.box.Add(s.cx + r, s.cy + r);
                 continue;
             }
-            s.box.Add(s.cx + r * std::cos(lo * kDegToRad), s.cy + r * std::sin(lo * kDegToRad));
-            s.box.Add(s.cx + r * std::cos(hi * kDegToRad), s.cy + r * std::sin(hi * kDegToRad));
-            for (double k = std::ceil(lo / 90); k * 90 <= hi; k += 1)
-                s.box.Add(s.cx + r * std::cos(k * 90 * kDegToRad), s.cy + r * std::sin(k * 90 * kDegToRad));
+            s.box.Add(s.cx + r * from.cos, s.cy + r * from.sin);
+            s.box.Add(s.cx + r * to.cos, s.cy + r * to.sin);
+            for (double k = std::ceil(lo / 90); k * 90 <= hi; k += 1) {
+                const CosSin q = QuarterTurns(k);
+                s.box.Add(s.cx + r * q.cos, s.cy + r * q.sin);
+            }
         }
     }
     const Box& b = s.box;
@@ -107,6 +163,17 @@ bool SegmentsCross(const Shape& a, const Shape& b) {
     return ((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0));
 }
 
+// Degrees turned from the start to the direction `at` in the arc's own
+// sense, 0 to 360: fmod(fmod(t, 360) + 360, 360), the remainders taken only
+// where they change the value (the first leaves every t below 360 in
+// magnitude as it is, the second takes 360 off a sum below 720 exactly).
+double Turned(const Shape& a, double at) {
+    double turned = a.sweep > 0 ? a.start - at : at - a.start;
+    if (!(std::fabs(turned) < 360)) turned = std::fmod(turned, 360.0);
+    turned += 360.0;
+    return turned < 360 ? turned : turned < 720 ? turned - 360 : std::fmod(turned, 360.0);
+}
+
 // How far a point lies from an arc: within the directions the arc turns
 // through from its start (by its sweep, as the on-arc test takes it) from its
 // circle (at the nearer of the radii of its ends), elsewhere from the nearer
@@ -116,13 +183,37 @@ double ArcPointDistance(const Shape& a, double px, double py) {
     const double h = std::hypot(px - a.cx, py - a.cy);
     const double circle = std::min(std::fabs(h - a.r1), std::fabs(h - a.r2));
     if (std::fabs(a.sweep) >= 360) return std::min(ends, circle);
-    const double start = std::atan2(a.y1 - a.cy, a.x1 - a.cx) / kDegToRad;
     const double at = std::atan2(py - a.cy, px - a.cx) / kDegToRad;
-    // Degrees turned from the start in the arc's own sense, 0 to 360.
-    double turned = a.sweep > 0 ? start - at : at - start;
-    turned = std::fmod(std::fmod(turned, 360.0) + 360.0, 360.0);
-    if (turned > std::fabs(a.sweep)) return ends;
+    if (Turned(a, at) > std::fabs(a.sweep)) return ends;
     return std::min(ends, circle);
+}
+
+// ArcPointDistance(a, px, py) <= limit, each distance taken only where the
+// answer needs it (all of them are finite here: a minimum is within the
+// limit when either side is).
+//
+// Whether the point lies beyond the directions the arc turns through is
+// first read from the diamond: the span's bounds and the point's place there
+// are off by a few 1e-16, the turn in degrees by far less than 1e-11 degrees
+// (1.7e-13 on the diamond); a point more than 1e-9 from both bounds there
+// lies on the same side of them both ways. Nearer, the turn decides.
+bool ArcPointWithin(const Shape& a, double px, double py, double limit) {
+    const auto endsWithin = [&] {
+        return std::hypot(px - a.x1, py - a.y1) <= limit || std::hypot(px - a.x2, py - a.y2) <= limit;
+    };
+    if (std::fabs(a.sweep) < 360) {
+        constexpr double kClear = 1e-9;
+        int beyond = -1;
+        if (a.spanOnDiamond) {
+            const double at = DiamondTurn(Diamond(px - a.cx, py - a.cy), a.spanFrom);
+            if (at > kClear && at < a.spanWidth - kClear) beyond = 0;
+            else if (at > a.spanWidth + kClear && at < 4 - kClear) beyond = 1;
+        }
+        if (beyond < 0) beyond = Turned(a, std::atan2(py - a.cy, px - a.cx) / kDegToRad) > std::fabs(a.sweep);
+        if (beyond == 1) return endsWithin();
+    }
+    const double h = std::hypot(px - a.cx, py - a.cy);
+    return std::min(std::fabs(h - a.r1), std::fabs(h - a.r2)) <= limit || endsWithin();
 }
 
 // Whether the two points where the circles of two arcs meet (or the one
@@ -130,8 +221,8 @@ double ArcPointDistance(const Shape& a, double px, double py) {
 // that the arc-arc test can report neither. The slack covers the rounding
 // of those points, which grows as the square root of the rounding where the
 // circles nearly touch.
-bool ArcsMissEachOther(const Shape& a, const Shape& b, double m) {
-    const double dx = b.cx - a.cx, dy = b.cy - a.cy, d = std::hypot(dx, dy);
+bool ArcsMissEachOther(const Shape& a, const Shape& b, double d, double m) {
+    const double dx = b.cx - a.cx, dy = b.cy - a.cy;
     if (d == 0) return true;  // concentric: the test reports nothing
     const double slack = m + 1e-7 * (a.r1 + b.r1);
     const double along = (d * d + a.r1 * a.r1 - b.r1 * b.r1) / (2 * d);
@@ -140,7 +231,7 @@ bool ArcsMissEachOther(const Shape& a, const Shape& b, double m) {
     const double ox = -dy * h / d, oy = dx * h / d;
     for (double sign : {1.0, -1.0}) {
         const double px = mx + sign * ox, py = my + sign * oy;
-        if (ArcPointDistance(a, px, py) <= slack && ArcPointDistance(b, px, py) <= slack) return false;
+        if (ArcPointWithin(a, px, py, slack) && ArcPointWithin(b, px, py, slack)) return false;
     }
     return true;
 }
@@ -159,7 +250,7 @@ bool LineMissesArc(const Shape& l, const Shape& c, double m) {
     if (disc > 0) ts = {(-b + std::sqrt(disc)) / (2 * a), (-b - std::sqrt(disc)) / (2 * a)};
     for (double t : ts) {
         t = std::clamp(t, 0.0, 1.0);
-        if (ArcPointDistance(c, l.x1 + dx * t, l.y1 + dy * t) <= slack) return false;
+        if (ArcPointWithin(c, l.x1 + dx * t, l.y1 + dy * t, slack)) return false;
     }
     return true;
 }
@@ -188,7 +279,7 @@ bool ClearlyApart(const Shape& a, const Shape& b) {
     }
     const double d = std::hypot(b.cx - a.cx, b.cy - a.cy);
     if (d > a.r1 + b.r1 + m || d < std::fabs(a.r1 - b.r1) - m) return true;
-    return ArcsMissEachOther(a, b, m);
+    return ArcsMissEachOther(a, b, d, m);
 }
 
 // Calls visit(i, j) for every pair of shapes whose boxes overlap (sorted
@@ -302,6 +393,25 @@ void OffsetEngine::FindIntersects() {
         pairs = CandidatePairs(ProfWork);
     }
 
+    // Each arc made once, when its first test comes, for all the tests it
+    // meets. (The list is reserved in full: references to made arcs stay
+    // valid.)
+    std::vector<DecArc> arcs;
+    std::vector<int32_t> arcOf;
+    const auto arcAt = [&](int32_t k) -> const DecArc& {
+        if (arcOf.empty()) {
+            arcOf.assign(ProfWork.size(), -1);
+            arcs.reserve(ProfWork.size());
+        }
+        int32_t& at = arcOf[static_cast<std::size_t>(k)];
+        if (at < 0) {
+            const ProfileElement& e = ProfWork[static_cast<std::size_t>(k)];
+            at = static_cast<int32_t>(arcs.size());
+            arcs.emplace_back(e.center.x, e.center.y, e.seg.p1.x, e.seg.p1.y, e.seg.p2.x, e.seg.p2.y, e.sweep);
+        }
+        return arcs[static_cast<std::size_t>(at)];
+    };
+
     Crossings.reserve(2 * pairs.size() + 2);
     DecPoint p1, p2;
     std::size_t next = 0;
@@ -334,18 +444,13 @@ void OffsetEngine::FindIntersects() {
                     found = DecFindSegSegIntersect(ei.seg.p1.x, ei.seg.p1.y, ei.seg.p2.x, ei.seg.p2.y, ej.seg.p1.x,
                                                    ej.seg.p1.y, ej.seg.p2.x, ej.seg.p2.y, p1.x, p1.y);
                 } else if (ei.isline) {
-                    found = DecFindLineArcIntersects(ej.center.x, ej.center.y, ej.seg.p1.x, ej.seg.p1.y, ej.seg.p2.x,
-                                                     ej.seg.p2.y, ej.sweep, ei.seg.p1.x, ei.seg.p1.y, ei.seg.p2.x,
-                                                     ei.seg.p2.y, p1.x, p1.y, p2.x, p2.y);
+                    found = DecFindLineArcIntersects(arcAt(j), ei.seg.p1.x, ei.seg.p1.y, ei.seg.p2.x, ei.seg.p2.y,
+                                                     p1.x, p1.y, p2.x, p2.y);
                 } else if (ej.isline) {
-                    found = DecFindLineArcIntersects(ei.center.x, ei.center.y, ei.seg.p1.x, ei.seg.p1.y, ei.seg.p2.x,
-                                                     ei.seg.p2.y, ei.sweep, ej.seg.p2.x, ej.seg.p2.y, ej.seg.p1.x,
-                                                     ej.seg.p1.y, p1.x, p1.y, p2.x, p2.y);
+                    found = DecFindLineArcIntersects(arcAt(i), ej.seg.p2.x, ej.seg.p2.y, ej.seg.p1.x, ej.seg.p1.y,
+                                                     p1.x, p1.y, p2.x, p2.y);
                 } else {
-                    found = DecFindArcArcIntersects(ei.center.x, ei.center.y, ei.seg.p1.x, ei.seg.p1.y, ei.seg.p2.x,
-                                                    ei.seg.p2.y, ei.sweep, ej.center.x, ej.center.y, ej.seg.p1.x,
-                                                    ej.seg.p1.y, ej.seg.p2.x, ej.seg.p2.y, ej.sweep, p1.x, p1.y,
-                                                    p2.x, p2.y);
+                    found = DecFindArcArcIntersects(arcAt(i), arcAt(j), p1.x, p1.y, p2.x, p2.y);
                 }
             }
             if (found > 0) {

@@ -153,6 +153,15 @@ TEST(DecimalGeometry, SegmentSegment) {
     EXPECT_EQ(DecFindSegSegIntersect(0, 0, 1, 0, 3, -1, 3, 1, ix, iy), 0);
     EXPECT_EQ(ix, 3);
     EXPECT_EQ(iy, 0);
+    EXPECT_EQ(DecFindSegSegIntersect(0, 0, 4, 0, 1, 1, 1, 3, ix, iy), 0);  // before segment 2's start
+    EXPECT_EQ(ix, 1);
+    // Segment 2 ending on segment 1, or a hair short of it either way.
+    const Decimal hair = D("0.00000000000000000001");
+    EXPECT_EQ(DecFindSegSegIntersect(0, 0, 4, 0, 1, 1, 1, 0, ix, iy), 1);
+    EXPECT_EQ(DecFindSegSegIntersect(0, 0, 4, 0, 1, 1, 1, hair, ix, iy), 0);
+    EXPECT_EQ(DecFindSegSegIntersect(0, 0, 4, 0, 1, 1, 1, -hair, ix, iy), 1);
+    EXPECT_EQ(DecFindSegSegIntersect(0, 0, 4, 0, 1, -hair, 1, 1, ix, iy), 1);
+    EXPECT_EQ(DecFindSegSegIntersect(0, 0, 4, 0, 1, hair, 1, 1, ix, iy), 0);
 
     // Parallel: only the second's end on the first's start or the second's
     // start on the first's end counts.
@@ -167,6 +176,38 @@ TEST(DecimalGeometry, SegmentSegment) {
     EXPECT_EQ(DecFindSegSegIntersect(0, 0, 4, 0, 0, 0, 9, 0, ix, iy), 0);  // both start at 0: no
     EXPECT_EQ(ix, 7);
     EXPECT_EQ(DecFindSegSegIntersect(0, 0, 4, 0, 0, 1, 4, 1, ix, iy), 0);  // parallel apart
+}
+
+// The crossing point carries the digits of the formula as written, t's
+// numerator and divisor taken the other way round from u's, also where every
+// difference and product must be rounded (coordinates of 20 to 28 digits),
+// and the count follows u and t as the formula gives them: in the last case
+// u is exactly 1 although the products, rounded to 28 decimals, are 1e-18
+// and their doubles put u 7e-11 beyond 1.
+TEST(DecimalGeometry, SegmentSegmentPointHasTheFormulasDigits) {
+    const char* coordinates[][8] = {
+        {"0.1234567890123456789012345678", "-3.141592653589793238462643383", "27.18281828459045235360287471",
+         "9.999999999999999999999999999", "-0.7071067811865475244008443621", "12.34567890123456789012345678",
+         "31.41592653589793238462643383", "-5.000000000000000000000000001"},
+        {"123456.7890123456789012345678", "-98765.43210987654321098765432", "-123456.7890123456789012345677",
+         "98765.43210987654321098765433", "0.0000000000000000000000000001", "-111111.1111111111111111111111",
+         "-0.0000000000000000000000000001", "111111.1111111111111111111112"},
+        {"0.000000310495563195415", "-0.000000910921635430854", "0.000000310343488223405",
+         "-0.00000101657503582817", "0.000000310438994635478", "-0.000000946307999061587",
+         "0.000000310444635160473", "-0.000000946303657837388"},
+    };
+    for (const auto& c : coordinates) {
+        const Decimal x1 = D(c[0]), y1 = D(c[1]), x2 = D(c[2]), y2 = D(c[3]);
+        const Decimal x3 = D(c[4]), y3 = D(c[5]), x4 = D(c[6]), y4 = D(c[7]);
+        const Decimal d1x = x2 - x1, d1y = y2 - y1, d2x = x4 - x3, d2y = y4 - y3;
+        const Decimal u = ((x1 - x3) * d1y + (y3 - y1) * d1x) / (d1y * d2x - d1x * d2y);
+        const Decimal t = ((x3 - x1) * d2y + (y1 - y3) * d2x) / (d1x * d2y - d1y * d2x);
+        Decimal ix, iy;
+        const bool on = u >= 0 && u <= 1 && t >= 0 && t <= 1;
+        EXPECT_EQ(DecFindSegSegIntersect(x1, y1, x2, y2, x3, y3, x4, y4, ix, iy), on ? 1 : 0) << u.ToString();
+        EXPECT_TRUE(ix.Identical(x1 + d1x * t)) << ix.ToString();
+        EXPECT_TRUE(iy.Identical(y1 + d1y * t)) << iy.ToString();
+    }
 }
 
 TEST(DecimalGeometry, PointOnArc) {
@@ -225,6 +266,27 @@ TEST(DecimalGeometry, PointOnArcNearTheBounds) {
     }
 }
 
+// Where the test cannot answer from doubles: a point within 5e-11 of the
+// start of a tiny arc whose direction lies well off the span (the end
+// tolerance takes it), one just beyond the tolerance, and a point so steep
+// above the centre that the exact direction overflows, as it must.
+TEST(DecimalGeometry, PointOnArcNearAnEndAndBeyondTheDoubles) {
+    // The clockwise lower half of the circle of radius 1e-5 about the origin.
+    auto on = [](Decimal px, Decimal py) {
+        return DecPointOnArc(0, 0, D("0.00001"), 0, D("-0.00001"), 0, 180, px, py);
+    };
+    EXPECT_TRUE(on(D("0.00001000004"), D("0.00000000004")));  // 2.3e-4 degrees above the start
+    EXPECT_FALSE(on(D("0.00001000006"), D("0.00000000006")));
+    EXPECT_FALSE(on(D("0.0000100003"), D("0.0000000003")));
+    EXPECT_TRUE(on(D("0.0000100003"), D("-0.0000000003")));
+    try {
+        (void)DecPointOnArc(0, 0, 1, 0, -1, 0, 180, D("0.000000000000000001"), D("100000000000"));
+        ADD_FAILURE() << "rise over run beyond a Decimal";
+    } catch (const MorvError& e) {
+        EXPECT_EQ(e.Number(), err::Overflow);
+    }
+}
+
 TEST(DecimalGeometry, LineArc) {
     Decimal p1x, p1y, p2x, p2y;
     // Through a full circle: the root farther along the segment comes first.
@@ -274,6 +336,10 @@ TEST(DecimalGeometry, ArcArc) {
     EXPECT_EQ(p1x, 1);
     EXPECT_EQ(p1y, 0);
     EXPECT_EQ(p2x, 0);
+    EXPECT_EQ(circles(D("0.5"), D("0.5")), 1);     // tangent inside
+    EXPECT_EQ(p1x, 1);
+    EXPECT_EQ(p1y, 0);
+    EXPECT_EQ(circles(D("0.4999999999999"), D("0.5")), 0);  // inside by a hair
     EXPECT_EQ(circles(1, 1), 2);
     EXPECT_EQ(p1x, D("0.5"));
     EXPECT_EQ(p1y, D("0.866025403784439"));

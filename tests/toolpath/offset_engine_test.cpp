@@ -102,6 +102,30 @@ TEST(OffsetChain, ClearlySimpleLoops) {
     for (const auto& c : cases) EXPECT_EQ(ClearlySimpleLoop(ToProfile(c.chain), 1e-4), c.simple) << c.name;
 }
 
+// The pairs the intersection search tests: the first and the last element
+// always, and two arcs whose circles meet on both of them, also where they
+// meet exactly at the arcs' ends (the bounds of their spans); the lines far
+// off meet nothing.
+TEST(OffsetChain, CandidatePairsKeepArcsMeetingOnThemOnly) {
+    const ChainElement quarter = Arc(1, 0, 0, 1, 0, 0, -90);  // about the origin, counter-clockwise
+    const struct {
+        const char* name;
+        ChainElement other;
+        bool kept;
+    } cases[] = {
+        {"meeting at both ends", Arc(0, 1, 1, 0, 1, 1, -90), true},
+        {"crossing inside both spans", Arc(0.2, 1.2, 1.2, 0.2, 1.2, 1.2, -90), true},
+        {"circles crossing off the second arc", Arc(2.2, 1.2, 1.2, 2.2, 1.2, 1.2, -90), false},
+        {"circles apart", Arc(0.5, 1.5, 1.5, 0.5, 1.5, 1.5, -90), false},
+    };
+    for (const auto& c : cases) {
+        const ProfileList work = ToProfile({quarter, Cut(50, 50, 60, 50), c.other, Cut(70, 70, 80, 70)});
+        std::vector<std::pair<int32_t, int32_t>> expected = {{0, 3}};
+        if (c.kept) expected.insert(expected.begin(), {0, 2});
+        EXPECT_EQ(CandidatePairs(work), expected) << c.name;
+    }
+}
+
 TEST(OffsetChain, CircleGrowsShrinksOrCollapses) {
     for (double d : {-1.0, 1.0}) {
         ElementList r = Offset(ClockwiseCircle(3), d, d < 0 ? osOut : osIn);
