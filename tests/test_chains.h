@@ -1,7 +1,9 @@
 #pragma once
 // Small builders of chain elements and chains for tests.
+#include <cmath>
 #include <utility>
 
+#include "core/math_functions.h"
 #include "core/records.h"
 
 namespace morv::test {
@@ -34,6 +36,18 @@ inline GroupChain Chain(ElementList elements, bool closed) {
     c.closed = closed;
     c.pt1 = c.elements.front().p1;
     c.pt2 = c.elements.back().p2;
+    return c;
+}
+
+// A circle of radius R about the origin as n lines, counter-clockwise from
+// (R, 0), closed exactly.
+inline ElementList CircleOfChords(double R, int n) {
+    ElementList c;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * kPi * i / n, b = 2 * kPi * (i + 1) / n;
+        c.push_back(Line(R * std::cos(a), R * std::sin(a), R * std::cos(b), R * std::sin(b)));
+    }
+    c.back().p2 = c.front().p1;
     return c;
 }
 

@@ -19,6 +19,7 @@
 #include "gcode/gcode_limits.h"
 #include "gcode/gcode_thread.h"
 #include "gcode/gcode_writers.h"
+#include "gcode/lead_grid.h"
 #include "groups/group_flatten.h"
 #include "platform/settings_store.h"
 #include "toolpath/leads.h"
@@ -79,6 +80,9 @@ std::string WriteEntry(EntryWriter& writer, const ISettingsStore& settings) {
         // Without its leads the profile has no place to switch the
         // compensation on: it is not cut at all.
         if (!leads.fits) Fail(err::InvalidArgument, leads.warning);
+        // The lead arcs as the program writes them: tangent to their moves
+        // and meeting the contour as it is written.
+        FitLeadsToGrid(WorkChain, compSide);
         PlainEntry(writer, [&] { writer.WriteCompensatedProfile(WorkChain, compSide); });
         return leads.warning;
     }

@@ -308,15 +308,7 @@ TEST_F(Rs274Profile, ProgramsRunAndCutBesideTheShape) {
 // outline.
 TEST_F(Rs274Profile, FullLeadsAtVerticesAndInsideCorners) {
     MORV_NEED_RS274();
-    const auto circle = [](double R, int n) {
-        ElementList c;
-        for (int i = 0; i < n; ++i) {
-            const double a = 2 * kPi * i / n, b = 2 * kPi * (i + 1) / n;
-            c.push_back(Line(R * std::cos(a), R * std::sin(a), R * std::cos(b), R * std::sin(b)));
-        }
-        c.back().p2 = c.front().p1;
-        return c;
-    };
+    const auto circle = CircleOfChords;
     const std::vector<Shape> shapes = {{"circle of 2000 lines", circle(10, 2000)},
                                        {"circle of 64 lines", circle(10, 64)},
                                        {"circle of 200 lines", circle(1, 200)},
@@ -339,6 +331,119 @@ TEST_F(Rs274Profile, FullLeadsAtVerticesAndInsideCorners) {
                 const Rs274Run run = RunRs274(program, {{3, 0.25, true}});
                 EXPECT_EQ(CheckRun(run, c, shapes[static_cast<std::size_t>(shape)].chain, 0.125), "");
             }
+        }
+    }
+}
+
+// The same in inches, where the written numbers' last decimal is 25.4 times
+// coarser against the outline: on lines a hundredth of an inch long the
+// written lines turn by degrees against the exact ones, and lead arcs of
+// a small tool span a few dozen steps of the last decimal. Written from the
+// exact geometry, the arc met the contour as written at a slight corner
+// turning away from the tool, which rs274 refuses ("Arc move in concave
+// corner cannot be reached by the tool without gouging") in about a third
+// of these cases; the program must run, stay clear of the outline and trace
+// all of it, at a vertex and inside a segment, inside and outside.
+TEST_F(Rs274Profile, InchLeadsOnFineOutlinesRun) {
+    MORV_NEED_RS274();
+    struct Outline {
+        Shape shape;
+        double tool;
+        std::vector<bool> sides;  // inside: true
+    };
+    const double mm = 1 / 25.4;
+    const std::vector<Outline> outlines = {
+        {{"circle of 2000 lines, radius .4", CircleOfChords(0.4, 2000)}, 0.01, {true, false}},
+        {{"circle of 2000 lines, radius 10", CircleOfChords(10, 2000)}, 0.25, {true, false}},
+        {{"circle of 64 lines, radius .4", CircleOfChords(0.4, 64)}, 0.01, {true, false}},
+        {{"circle of 64 lines, radius 10 mm", CircleOfChords(10 * mm, 64)}, 0.25 * mm, {true, false}},
+        {{"circle of 2000 lines, radius 10 mm", CircleOfChords(10 * mm, 2000)}, 0.25 * mm, {true, false}},
+        {{"octagon, radius 10 mm", CircleOfChords(10 * mm, 8)}, 0.25 * mm, {true}},
+        {{"circle arc, radius .4", {Arc(0.4, 0, 0.4, 0, 0, 0, -360)}}, 0.01, {true, false}},
+        {{"stadium", Shapes(0.1)[2].chain}, 0.01, {true, false}},
+    };
+    std::vector<Shape> shapes;
+    for (const Outline& o : outlines) shapes.push_back(o.shape);
+    struct Job {
+        Case c;
+        double tool;
+        std::string program;
+        std::future<Rs274Run> run;
+    };
+    std::vector<Job> jobs;
+    int n = 0;
+    for (std::size_t i = 0; i < outlines.size(); ++i) {
+        const std::size_t segments = outlines[i].shape.chain.size();
+        for (bool inside : outlines[i].sides) {
+            for (int pct : {0, 50}) {
+                for (int k = 0; k < 4; ++k) {
+                    ++n;
+                    const int seg = 1 + static_cast<int>((37 * static_cast<std::size_t>(n)) % segments);
+                    const Case c{1 + n % 2, static_cast<int>(i), inside, 2, n % 3 == 0 ? 0 : 1, false, 0, 0.04, 0.08,
+                                 seg, pct};
+                    std::string program = Program(c, shapes, outlines[i].tool);
+                    EXPECT_EQ(warnings, std::vector<std::string>{}) << Describe(c, shapes);
+                    if (program.empty()) {
+                        ADD_FAILURE() << Describe(c, shapes);
+                        continue;
+                    }
+                    jobs.push_back({c, outlines[i].tool, std::move(program), {}});
+                }
+            }
+        }
+    }
+    for (std::size_t start = 0; start < jobs.size(); start += 4) {
+        const std::size_t end = std::min(jobs.size(), start + 4);
+        for (std::size_t i = start; i < end; ++i) {
+            jobs[i].run = std::async(std::launch::async, [&job = jobs[i]] {
+                return RunRs274(job.program, {{3, job.tool, false}});
+            });
+        }
+        for (std::size_t i = start; i < end; ++i) {
+            Job& job = jobs[i];
+            const std::string problem = CheckRun(job.run.get(), job.c,
+                                                 shapes[static_cast<std::size_t>(job.c.shape)].chain, job.tool / 2);
+            EXPECT_EQ(problem, "") << Describe(job.c, shapes);
+        }
+    }
+}
+
+// Why the lead arcs as written must never turn away from the tool where
+// they meet the contour: rs274 refuses a line followed by an arc that holds
+// the tool inside (G41 and G03) when the arc starts turned away from the
+// tool by a little (less than about 0.05 rad: a corner it takes for a
+// tangent), the size of the turn that it refuses depending on the unit; a
+// tangent arc and one turned towards the tool run. No tool can gouge at a
+// corner that turns away from it: the refusal is the interpreter's, and
+// writing the leads tangent or turned towards the tool keeps clear of it.
+TEST(Rs274LeadCorner, SlightCornerAwayFromTheToolBeforeAnArcIsRefused) {
+    MORV_NEED_RS274();
+    // A line along X to (1, 0), then a quarter arc of radius .0075 whose
+    // start is turned by `turn` (rad, positive towards the tool on the
+    // left); the tool's diameter .01, in the program's unit.
+    const auto program = [](double turn, bool metric) {
+        const double k = metric ? 25.4 : 1, R = 0.0075;
+        const double cx = 1 - R * std::sin(turn), cy = R * std::cos(turn);
+        std::ostringstream p;
+        p.precision(6);
+        p << std::fixed << (metric ? "G21" : "G20") << " G17 G90 G90.1\nG40\nG00 X" << -k << " Y" << 0.5 * k
+          << "\nG41.1 D" << 0.01 * k << "\nG01 X0 Y0 F10\nG01 X" << k << " Y0\nG03 X" << (cx + R * std::cos(turn)) * k
+          << " Y" << (cy + R * std::sin(turn)) * k << " I" << cx * k << " J" << cy * k << "\nG40\nG01 X" << 2 * k
+          << " Y" << k << "\nM30\n";
+        return p.str();
+    };
+    const std::string refused = "Arc move in concave corner cannot be reached by the tool without gouging";
+    const struct {
+        double turn;
+        bool metric;
+        bool runs;
+    } cases[] = {{-0.01, false, false}, {-0.001, false, false}, {-0.03, true, false}, {-0.01, true, true},
+                 {0, false, true},      {0.001, false, true},   {0.01, false, true},  {0.01, true, true}};
+    for (const auto& c : cases) {
+        const Rs274Run run = RunRs274(program(c.turn, c.metric));
+        EXPECT_EQ(run.Ok(), c.runs) << c.turn << (c.metric ? " mm" : " inch") << ": " << run.errors;
+        if (!c.runs) {
+            EXPECT_NE(run.errors.find(refused), std::string::npos) << run.errors;
         }
     }
 }
