@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <optional>
 
 #include "core/math_functions.h"
 #include "core/tracer.h"
@@ -106,6 +108,295 @@ Decimal DecCrossProductLength(Decimal ax, Decimal ay, Decimal bx, Decimal by, De
 
 namespace {
 
+// A double-double number: the unevaluated sum hi + lo of two doubles, |lo| at
+// most half a unit in the last place of hi (about 106 bits). The steps are
+// the error-free transformations of IEEE double arithmetic (round to nearest;
+// Dekker's product, whose partial products are all exact, so that a fused
+// multiply-add the compiler may form changes nothing); each operation below
+// lies within a few units of 2^-104 of its operands' magnitudes.
+struct Wide {
+    double hi = 0;
+    double lo = 0;
+};
+
+// a + b exactly, where a = 0 or the exponent of a is at least that of b.
+[[gnu::always_inline]] inline Wide QuickTwoSum(double a, double b) {
+    const double s = a + b;
+    return {s, b - (s - a)};
+}
+
+[[gnu::always_inline]] inline Wide TwoSum(double a, double b) {
+    const double s = a + b, bb = s - a;
+    return {s, (a - (s - bb)) + (b - bb)};
+}
+
+[[gnu::always_inline]] inline Wide TwoProduct(double a, double b) {
+    constexpr double kSplitter = 134217729.0;  // 2^27 + 1
+    const double p = a * b, ta = kSplitter * a, tb = kSplitter * b;
+    const double ah = ta - (ta - a), al = a - ah, bh = tb - (tb - b), bl = b - bh;
+    return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+}
+
+[[gnu::always_inline]] inline Wide operator+(const Wide& a, const Wide& b) {
+    Wide s = TwoSum(a.hi, b.hi);
+    const Wide t = TwoSum(a.lo, b.lo);
+    s = QuickTwoSum(s.hi, s.lo + t.hi);
+    return QuickTwoSum(s.hi, s.lo + t.lo);
+}
+
+[[gnu::always_inline]] inline Wide operator-(const Wide& a) { return {-a.hi, -a.lo}; }
+
+[[gnu::always_inline]] inline Wide operator*(const Wide& a, double b) {
+    const Wide p = TwoProduct(a.hi, b);
+    return QuickTwoSum(p.hi, p.lo + a.lo * b);
+}
+
+// Within 2^-100 of a / b: the first quotient and the one of its remainder.
+Wide operator/(const Wide& a, const Wide& b) {
+    const double q1 = a.hi / b.hi;
+    const Wide r = a + -(b * q1);
+    return QuickTwoSum(q1, r.hi / b.hi);
+}
+
+// A signed whole number below 2^255 in magnitude: the magnitude's lower and
+// upper 128 bits and the sign.
+struct Whole {
+    UInt128 lo = 0;
+    UInt128 hi = 0;
+    bool negative = false;
+
+    bool IsZero() const { return (lo | hi) == 0; }
+};
+
+// The largest coefficient that times 10^n stays below 2^126.
+constexpr std::array<UInt128, 29> MakeScaleLimits() {
+    std::array<UInt128, 29> t{};
+    UInt128 p = 1;
+    for (std::size_t n = 0; n < t.size(); ++n, p *= 10) t[n] = ((UInt128(1) << 126) - 1) / p;
+    return t;
+}
+constexpr std::array<UInt128, 29> kScaleLimits = MakeScaleLimits();
+
+constexpr std::array<UInt128, 29> MakePowersOfTen() {
+    std::array<UInt128, 29> t{};
+    UInt128 p = 1;
+    for (std::size_t n = 0; n < t.size(); ++n, p *= 10) t[n] = p;
+    return t;
+}
+constexpr std::array<UInt128, 29> kPowersOfTen = MakePowersOfTen();
+
+// 2^96 10^n, or 2^128 - 1 where that is less: a difference of two Decimals
+// with n decimals fewer than 28 is exact at their larger scale when its
+// magnitude scaled by 10^28 is below this.
+constexpr std::array<UInt128, 29> MakeExactLimits() {
+    std::array<UInt128, 29> t{};
+    UInt128 p = UInt128(1) << 96;
+    for (std::size_t n = 0; n < t.size(); ++n) {
+        t[n] = p;
+        p = p > ~UInt128(0) / 10 ? ~UInt128(0) : p * 10;
+    }
+    return t;
+}
+constexpr std::array<UInt128, 29> kExactLimits = MakeExactLimits();
+
+// x times 10^28, exactly; false when x is 8.5e9 or more (2^126 scaled).
+[[gnu::always_inline]] inline bool Scaled(const Decimal& x, Whole& out) {
+    const auto up = static_cast<std::size_t>(Decimal::kMaxScale - x.Scale());
+    const UInt128 c = x.Coefficient();
+    if (c > kScaleLimits[up]) return false;
+    out = {c * kPowersOfTen[up], 0, x.IsNegative()};
+    return true;
+}
+
+// a - b for magnitudes below 2^127 (the result's below 2^128).
+[[gnu::always_inline]] inline Whole Difference(const Whole& a, const Whole& b) {
+    if (a.negative != b.negative) return {a.lo + b.lo, 0, a.negative};
+    if (a.lo >= b.lo) return {a.lo - b.lo, 0, a.negative && a.lo != b.lo};
+    return {b.lo - a.lo, 0, !a.negative};
+}
+
+// a b for magnitudes below 2^127.
+Whole Product(const Whole& a, const Whole& b) {
+    const auto a0 = static_cast<uint64_t>(a.lo), a1 = static_cast<uint64_t>(a.lo >> 64);
+    const auto b0 = static_cast<uint64_t>(b.lo), b1 = static_cast<uint64_t>(b.lo >> 64);
+    const UInt128 p00 = UInt128(a0) * b0, p01 = UInt128(a0) * b1, p10 = UInt128(a1) * b0, p11 = UInt128(a1) * b1;
+    const UInt128 mid = (p00 >> 64) + static_cast<uint64_t>(p01) + static_cast<uint64_t>(p10);
+    const UInt128 top = p11 + (p01 >> 64) + (p10 >> 64) + (mid >> 64);
+    return {(mid << 64) | static_cast<uint64_t>(p00), top, a.negative != b.negative && a.lo != 0 && b.lo != 0};
+}
+
+// a + b for magnitudes below 2^254.
+[[gnu::always_inline]] inline Whole Sum(const Whole& a, const Whole& b) {
+    if (a.negative == b.negative) {
+        const UInt128 lo = a.lo + b.lo;
+        return {lo, a.hi + b.hi + (lo < a.lo ? 1 : 0), a.negative};
+    }
+    const bool aLarger = a.hi != b.hi ? a.hi > b.hi : a.lo >= b.lo;
+    const Whole& big = aLarger ? a : b;
+    const Whole& small = aLarger ? b : a;
+    const Whole r{big.lo - small.lo, big.hi - small.hi - (big.lo < small.lo ? 1 : 0), big.negative};
+    return {r.lo, r.hi, r.negative && !r.IsZero()};
+}
+
+[[gnu::always_inline]] inline Whole Negated(Whole a) {
+    a.negative = !a.negative && !a.IsZero();
+    return a;
+}
+
+// The magnitude of a number below 2^128 in double, within 2^-52 of it.
+[[gnu::always_inline]] inline double Size(UInt128 m) {
+    return static_cast<double>(static_cast<uint64_t>(m >> 64)) * 0x1p64 + static_cast<double>(static_cast<uint64_t>(m));
+}
+
+// x as a double-double within 2^-104 of it: its leading 129 bits cut into
+// three parts of 43 that are exact doubles, summed exactly but for the last
+// step.
+Wide ToWide(const Whole& x) {
+    int shift = 0;  // x is about (t << shift)
+    UInt128 t = x.lo;
+    if (x.hi != 0) {
+        const auto upper = static_cast<uint64_t>(x.hi >> 64), lower = static_cast<uint64_t>(x.hi);
+        const int lead = static_cast<int>(upper != 0 ? 64 + std::bit_width(upper) : std::bit_width(lower));  // 1..127
+        shift = lead;
+        t = (x.hi << (128 - lead)) | (x.lo >> lead);
+    }
+    const double scale = std::bit_cast<double>(static_cast<uint64_t>(1023 + shift) << 52);  // 2^shift
+    constexpr uint64_t kMask = (uint64_t{1} << 43) - 1;
+    const double top = static_cast<double>(static_cast<uint64_t>(t >> 86)) * 0x1p86 * scale;
+    const double mid = static_cast<double>(static_cast<uint64_t>(t >> 43) & kMask) * 0x1p43 * scale;
+    const double low = static_cast<double>(static_cast<uint64_t>(t) & kMask) * scale;
+    const Wide a = QuickTwoSum(top, mid);
+    const Wide b = QuickTwoSum(a.hi, low);
+    Wide w = QuickTwoSum(b.hi, a.lo + b.lo);
+    if (x.negative) w = -w;
+    return w;
+}
+
+// The exact differences U = A - B, V, S = C - B and W, scaled by 10^28;
+// false where a point is too far out.
+[[gnu::always_inline]] inline bool Differences(const Decimal& ax, const Decimal& ay, const Decimal& bx,
+                                               const Decimal& by, const Decimal& cx, const Decimal& cy, Whole& u,
+                                               Whole& v, Whole& s, Whole& w) {
+    Whole wax, way, wbx, wby, wcx, wcy;
+    if (!(Scaled(ax, wax) && Scaled(ay, way) && Scaled(bx, wbx) && Scaled(by, wby) && Scaled(cx, wcx) &&
+          Scaled(cy, wcy)))
+        return false;
+    u = Difference(wax, wbx), v = Difference(way, wby), s = Difference(wcx, wbx), w = Difference(wcy, wby);
+    return true;
+}
+
+// An estimate of the exact steps' dot or cross (scaled by 10^56).
+struct Estimate {
+    Wide value;
+    double error;  // the exact steps' value lies within this of value
+    bool zero;     // the exact steps' value is zero
+};
+
+// The scale of the difference d = a - b (scaled by 10^28) where the exact
+// step makes it exactly, at the larger scale of its operands; else -1.
+int ExactScale(const Decimal& a, const Decimal& b, const Whole& d) {
+    const int scale = std::max(a.Scale(), b.Scale());
+    return d.lo < kExactLimits[static_cast<std::size_t>(Decimal::kMaxScale - scale)] ? scale : -1;
+}
+
+// An estimate too near zero for its sign, settled from the points A, B, C.
+// A whole-number dot or cross of zero is the exact steps' too where these
+// make every difference exactly and both products at one scale: products of
+// equal magnitude and scale round alike. Else the exact steps' value is
+// made. False where it is too large.
+[[gnu::noinline]] bool Settle(Estimate& e, bool isDot, const std::array<const Decimal*, 6>& p) {
+    const Decimal &ax = *p[0], &ay = *p[1], &bx = *p[2], &by = *p[3], &cx = *p[4], &cy = *p[5];
+    Whole u, v, s, w;
+    if (!Differences(ax, ay, bx, by, cx, cy, u, v, s, w)) return false;
+    const Whole sum = isDot ? Sum(Product(u, s), Product(v, w)) : Sum(Product(u, w), Negated(Product(v, s)));
+    if (sum.IsZero()) {
+        const int xu = ExactScale(ax, bx, u), xv = ExactScale(ay, by, v), xs = ExactScale(cx, bx, s),
+                  xw = ExactScale(cy, by, w);
+        if (xu >= 0 && xv >= 0 && xs >= 0 && xw >= 0 && (isDot ? xu + xs == xv + xw : xu + xw == xv + xs)) {
+            e.zero = true;
+            return true;
+        }
+    }
+    const Decimal du = ax - bx, dv = ay - by, ds = cx - bx, dw = cy - by;
+    const Decimal exact = isDot ? du * ds + dv * dw : du * dw - dv * ds;
+    Whole scaled;
+    if (!Scaled(exact, scaled)) return false;
+    e.value = ToWide(scaled) * 1e22 * 1e6;
+    e.error = 0x1p-100 * std::fabs(e.value.hi);
+    e.zero = exact.IsZero();
+    return true;
+}
+
+// DecGetAngle where wide arithmetic decides it; nothing where it cannot.
+//
+// The points, scaled by 10^28, are whole numbers, and so are their exact
+// differences U = A - B, V, S = C - B, W and the exact dot (U S + V W) and
+// cross (U W - V S), all computed exactly here. The exact steps round each
+// difference, each product and the sum or difference to 96 bits (or to 28
+// decimals): within 2^-92 of the value plus 5e-29 each, so their dot and
+// cross lie within E = e_U |S| + e_S |U| + e_V |W| + e_W |V| +
+// 2^-90 (|U S| + |V W|) + 2e-28 of the exact ones, where e_U = 2^-92 |U| +
+// 5e-29 (everything scaled by 10^28 or 10^56). Where an estimate is too near
+// zero for its sign, the exact steps' value is made (right angles and
+// straight joins have a dot or cross of exactly zero). Where the signs, the
+// test |dot| < 1e-18 and the nearest double of the quotient are the same for
+// every value within the bounds, they are the exact steps' own; the
+// arctangent and what follows are then computed from them as DecATan2
+// computes them.
+std::optional<Decimal> QuickAngle(const Decimal& ax, const Decimal& ay, const Decimal& bx, const Decimal& by,
+                                  const Decimal& cx, const Decimal& cy) {
+    Whole u, v, s, w;
+    if (!Differences(ax, ay, bx, by, cx, cy, u, v, s, w)) return std::nullopt;
+    const double su = Size(u.lo), sv = Size(v.lo), ss = Size(s.lo), sw = Size(w.lo);
+    const auto rounding = [](double size) { return size == 0 ? 0 : 0x1p-92 * size + 0.5; };
+    const double eu = rounding(su), ev = rounding(sv), es = rounding(ss), ew = rounding(sw);
+    // p q + r t: a product with a zero factor is exactly zero.
+    const auto estimate = [](const Whole& pq, const Whole& rt, double p, double ep, double q, double eq, double r,
+                             double er, double t, double et) {
+        return Estimate{ToWide(Sum(pq, rt)),
+                        1.01 * (ep * q + eq * p + er * t + et * r + ep * eq + er * et) + 0x1p-90 * (p * q + r * t) +
+                            2e28,
+                        (p == 0 || q == 0) && (r == 0 || t == 0)};
+    };
+    Estimate dot = estimate(Product(u, s), Product(v, w), su, eu, ss, es, sv, ev, sw, ew);
+    Estimate cross = estimate(Product(u, w), Negated(Product(v, s)), su, eu, sw, ew, sv, ev, ss, es);
+    if (!dot.zero && !(std::fabs(dot.value.hi) > 2 * dot.error) && !Settle(dot, true, {&ax, &ay, &bx, &by, &cx, &cy}))
+        return std::nullopt;
+    if (!cross.zero && !(std::fabs(cross.value.hi) > 2 * cross.error) &&
+        !Settle(cross, false, {&ax, &ay, &bx, &by, &cx, &cy}))
+        return std::nullopt;
+    const double dotSize = std::fabs(dot.value.hi);
+    // Whether |dot| < 1e-18 (1e38 scaled).
+    constexpr double kAtanZeroScaled = 1e38;
+    bool tiny = dot.zero;
+    if (!dot.zero) {
+        if (dotSize < kAtanZeroScaled * (1 - 0x1p-40) - 2 * dot.error) tiny = true;
+        else if (!(dotSize > kAtanZeroScaled * (1 + 0x1p-40) + 2 * dot.error)) return std::nullopt;
+    }
+    double t = 0;  // DecATan2's |atan(y / x)|
+    if (!tiny && !cross.zero) {
+        const Wide q = cross.value / dot.value;
+        const double size = std::fabs(q.hi);
+        if (!(size < 1e20)) return std::nullopt;  // (the exact quotient could overflow)
+        // The exact quotient lies within `bound` of q; the nearest double of
+        // every value that near is q.hi when no halfway point between q.hi
+        // and its neighbours lies within the bound.
+        const double spread = (cross.error + size * dot.error) / (dotSize * (1 - 0x1p-50) - dot.error);
+        const double bound = 1.125 * (spread + 0x1p-89 * size) + 1e-28;
+        const uint64_t bits = std::bit_cast<uint64_t>(size);
+        const double halfUp = (std::bit_cast<double>(bits + 1) - size) / 2;
+        const double halfDown = (size - std::bit_cast<double>(bits - 1)) / 2;
+        const double beyond = q.hi < 0 ? -q.lo : q.lo;  // away from zero
+        constexpr double kShrink = 1 - 0x1p-40;
+        if (!(beyond + bound < halfUp * kShrink && beyond - bound > -halfDown * kShrink)) return std::nullopt;
+        t = std::fabs(std::atan(q.hi));
+    }
+    Decimal r = tiny ? kDecHalfPi : Decimal(t);
+    if (!dot.zero && dot.value.hi < 0) r = kDecPi - r;
+    if (!cross.zero && cross.value.hi < 0) r = -r;
+    return r * kDecRadToDeg;
+}
+
 // The angle of DecGetAngle: DecDotProduct and DecCrossProductLength of the
 // same differences, made once.
 Decimal AngleAt(const Decimal& ax, const Decimal& ay, const Decimal& bx, const Decimal& by, const Decimal& cx,
@@ -113,6 +404,7 @@ Decimal AngleAt(const Decimal& ax, const Decimal& ay, const Decimal& bx, const D
     Decimal u, v, s, w, dot;
     {
         MORV_TRACE("DecDotProduct");
+        if (const std::optional<Decimal> quick = QuickAngle(ax, ay, bx, by, cx, cy)) return *quick;
         u = ax - bx, v = ay - by, s = cx - bx, w = cy - by;
         dot = u * s + v * w;
     }
@@ -143,15 +435,18 @@ struct AbsAngleMemo {
     bool used = false;
 };
 
+// One multiplication a number: the coefficient's upper 32 bits, the scale
+// and the sign fill the bits above and below its lower word's.
 uint64_t MemoHash(const std::array<Decimal, 4>& key) {
     uint64_t h = 1469598103934665603ull;
     for (const Decimal& d : key) {
         const UInt128 c = d.Coefficient();
-        for (uint64_t part : {static_cast<uint64_t>(c), static_cast<uint64_t>(c >> 64),
-                              static_cast<uint64_t>(d.Scale()) << 1 | static_cast<uint64_t>(d.IsNegative())})
-            h = (h ^ part) * 1099511628211ull;
+        const uint64_t rest = static_cast<uint64_t>(c >> 64) << 32 | static_cast<uint64_t>(d.Scale()) << 1 |
+                              static_cast<uint64_t>(d.IsNegative());
+        h = (h ^ static_cast<uint64_t>(c) ^ (rest << 7 | rest >> 57)) * 0x9e3779b97f4a7c15ull;
+        h ^= h >> 29;
     }
-    return h ^ (h >> 29);
+    return h;
 }
 
 double AbsAngle(const Decimal& px, const Decimal& py, const Decimal& ox, const Decimal& oy) {

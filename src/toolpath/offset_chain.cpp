@@ -383,13 +383,12 @@ bool NoRoomInside(const ProfileList& chain, double distance) {
 }
 
 // Whether the directions of p and q from the centre c (DecGetAbsAngle) are
-// more than a degree apart. Directions in double from the exact differences
-// come within about 1e-11 degrees of those; a gap clearly away from the
-// bounds is decided on them, one near a bound, or a point too near the
-// centre for a direction in double, on the exact ones.
-bool OppositeDirections(const DecPoint& p, const DecPoint& q, const DecPoint& c) {
+// more than a degree apart; (px, py) is p - c in double. Directions in double
+// from the exact differences come within about 1e-11 degrees of those; a gap
+// clearly away from the bounds is decided on them, one near a bound, or a
+// point too near the centre for a direction in double, on the exact ones.
+bool OppositeDirections(const DecPoint& p, double px, double py, const DecPoint& q, const DecPoint& c) {
     constexpr double kSlack = 1e-8, kDegrees = 180 / 3.14159265358979323846;
-    const double px = (p.x - c.x).ToDouble(), py = (p.y - c.y).ToDouble();
     const double qx = (q.x - c.x).ToDouble(), qy = (q.y - c.y).ToDouble();
     if (std::fabs(px) > 1e-15 && std::fabs(qx) > 1e-15) {
         double a = std::atan2(py, px) * kDegrees, b = std::atan2(qy, qx) * kDegrees;
@@ -405,6 +404,9 @@ bool OppositeDirections(const DecPoint& p, const DecPoint& q, const DecPoint& c)
     return gap > 1 && gap < 359;
 }
 
+// DecRootDistance of two points whose difference is (x, y) in double.
+Decimal RootDistance(double x, double y) { return Decimal(std::sqrt(x * x + y * y)); }
+
 }  // namespace
 
 void OffsetEngine::LineOffset(const ProfileElement& element) {
@@ -412,7 +414,7 @@ void OffsetEngine::LineOffset(const ProfileElement& element) {
     const DecPoint& p1 = element.seg.p1;
     const DecPoint& p2 = element.seg.p2;
     const Decimal dx = p2.x - p1.x, dy = p2.y - p1.y;
-    const Decimal length = DecRootDistance(p2, p1);
+    const Decimal length = RootDistance(dx.ToDouble(), dy.ToDouble());  // DecRootDistance(p2, p1)
     if (length.IsZero()) return;
     const Decimal nx = dy / length * OffsetDist;
     const Decimal ny = -dx / length * OffsetDist;
@@ -434,9 +436,11 @@ void OffsetEngine::ArcOffset(const ProfileElement& element) {
     const DecPoint& p1 = element.seg.p1;
     const DecPoint& p2 = element.seg.p2;
     const DecPoint& c = element.center;
-    const Decimal r1 = DecRootDistance(p1, c), r2 = DecRootDistance(p2, c);
-    const Decimal ux = (p1.x - c.x) / r1, uy = (p1.y - c.y) / r1;
-    const Decimal vx = (p2.x - c.x) / r2, vy = (p2.y - c.y) / r2;
+    const Decimal d1x = p1.x - c.x, d1y = p1.y - c.y, d2x = p2.x - c.x, d2y = p2.y - c.y;
+    const double f1x = d1x.ToDouble(), f1y = d1y.ToDouble();
+    const Decimal r1 = RootDistance(f1x, f1y), r2 = RootDistance(d2x.ToDouble(), d2y.ToDouble());
+    const Decimal ux = d1x / r1, uy = d1y / r1;
+    const Decimal vx = d2x / r2, vy = d2y / r2;
     Decimal o1x = OffsetDist * ux, o1y = OffsetDist * uy;
     Decimal o2x = OffsetDist * vx, o2y = OffsetDist * vy;
     if (element.sweep > 0) {
@@ -463,7 +467,7 @@ void OffsetEngine::ArcOffset(const ProfileElement& element) {
     }
     // An offset start on the other side of the centre: the distance went
     // through the centre and the arc runs backwards.
-    if (OppositeDirections(p1, a.seg.p1, c)) a.compsw = true;
+    if (OppositeDirections(p1, f1x, f1y, a.seg.p1, c)) a.compsw = true;
 }
 
 namespace {
@@ -541,6 +545,7 @@ void OffsetEngine::OffsetElements(const ProfileList& chain) {
     StartSaved = false;
     JoinNext = false;
     ProfWork.clear();
+    ProfWork.reserve(2 * chain.size() + 1);  // every element and a join before it, and the closing join
     for (const ProfileElement& e : chain) {
         if (e.skip || !e.cut) continue;
         if (!StartSaved) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <random>
+#include <string>
 
 #include "core/math_functions.h"
 
@@ -81,6 +84,89 @@ TEST(DecimalGeometry, PointsEqualAtDecimals) {
     for (const Case& c : cases) {
         EXPECT_EQ(DecEqualAt({D(c.a), 0}, {D(c.b), 0}, c.decimals), c.equal) << c.a << " " << c.b;
         EXPECT_EQ(DecEqualAt({7, D(c.b)}, {7, D(c.a)}, c.decimals), c.equal) << c.a << " " << c.b;
+    }
+}
+
+// DecGetAngle decides most angles in wider double arithmetic and takes the
+// exact steps where that cannot be sure; either way the result must be the
+// exact steps' own, digit for digit, and fail where they fail.
+TEST(DecimalGeometry, AnglesAreTheExactStepsOwn) {
+    const auto exact = [](const Decimal& ax, const Decimal& ay, const Decimal& bx, const Decimal& by,
+                          const Decimal& cx, const Decimal& cy) {
+        return DecATan2(DecCrossProductLength(ax, ay, bx, by, cx, cy), DecDotProduct(ax, ay, bx, by, cx, cy)) *
+               Decimal(kRadToDeg);
+    };
+    const auto same = [&](const Decimal& ax, const Decimal& ay, const Decimal& bx, const Decimal& by,
+                          const Decimal& cx, const Decimal& cy) {
+        std::optional<Decimal> want, got;
+        int wantError = 0, gotError = 0;
+        try {
+            want = exact(ax, ay, bx, by, cx, cy);
+        } catch (const MorvError& e) {
+            wantError = e.Number();
+        }
+        try {
+            got = DecGetAngle(ax, ay, bx, by, cx, cy);
+        } catch (const MorvError& e) {
+            gotError = e.Number();
+        }
+        const std::string what = ax.ToString() + " " + ay.ToString() + " " + bx.ToString() + " " + by.ToString() +
+                                 " " + cx.ToString() + " " + cy.ToString();
+        EXPECT_EQ(gotError, wantError) << what;
+        if (want && got) {
+            EXPECT_TRUE(got->Identical(*want)) << what << ": " << got->ToString() << " " << want->ToString();
+        }
+    };
+    // From (1,0) about the origin to (x, y): dot x, cross y.
+    const struct {
+        const char* x;
+        const char* y;
+    } cases[] = {
+        // Quotients halfway between two doubles (2^38 + 2^-15), too near
+        // halfway to tell, and near but clearly above and below.
+        {"0.0000000001", "27.4877906944000030517578125"},
+        {"0.0000000001", "27.4877906944000030517578126"},
+        {"0.0000000001", "27.4877906944000040517578125"},
+        {"-0.0000000001", "-27.4877906944000020517578125"},
+        {"0.000000000000000001", "1"},           // dot at the limit 1e-18, a hair below and above
+        {"0.0000000000000000009999999999", "-1"},
+        {"-0.0000000000000000010000000001", "1"},
+        {"0.00000000000000000099999", "1"},      // clearly below and above
+        {"-0.00000000000000000100001", "-1"},
+        {"3", "0.00000000000000000001"},         // a quotient with few digits at 28 decimals
+        {"-3", "-0.0000000000000000000000000001"},
+        {"0", "0"},
+        {"123456789.3456789", "-98765432.87654321"},
+        {"123456789012.3456789", "-98765432109.87654321"},
+        {"12345678901234", "1"},                 // beyond the sizes decided in double
+        {"1000000000000000", "1000000000000000"},  // products beyond the Decimal range
+    };
+    for (const auto& c : cases) same(1, 0, 0, 0, D(c.x), D(c.y));
+    // Right angles whose dot cancels exactly (with products of one scale
+    // and of two), straight and reversed joins.
+    same(D("1.1"), D("1.1"), 0, 0, D("1.1"), D("-1.1"));
+    same(D("1.10"), D("1.1"), 0, 0, D("1.1"), D("-1.1"));
+    same(D("2.234567890123456789012345678"), D("3.718281828459045235360287471"), 1, 1,
+         D("3.718281828459045235360287471"), D("-0.234567890123456789012345678"));
+    same(D("5.123456789012345678901234567"), D("1.3"), 1, 1, D("9.246913578024691357802469134"), D("1.6"));
+    same(1, 1, 0, 0, -3, -3);
+    // Points of the kind the offsets make: 28 digits, all directions, angles
+    // near 0, 90 and 180 degrees, and exactly 90 and 180 degrees.
+    std::mt19937_64 random(20261214);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    for (int i = 0; i < 500; ++i) {
+        const Decimal bx(500 * unit(random)), by(500 * unit(random));
+        const Decimal a = Decimal(100 * unit(random)) / 7, b = Decimal(100 * unit(random)) / 3;
+        same(bx + a, by + b, bx, by, bx + b, by - a);
+        same(bx + a, by + b, bx, by, bx - a, by - b);
+    }
+    for (int i = 0; i < 3000; ++i) {
+        const double bx = 500 * unit(random), by = 500 * unit(random), r = std::pow(10, 3 * unit(random));
+        const double a = kPi * unit(random), turn = (i % 4) * kPi / 2 + std::pow(10, -10 * (unit(random) + 1));
+        const Decimal third = Decimal(1) / 3;
+        const Decimal ax = Decimal(bx + r * std::cos(a)) + third * Decimal(1e-12), ay = Decimal(by + r * std::sin(a));
+        same(ax, ay, Decimal(bx), Decimal(by), Decimal(bx + r * std::cos(a + turn)) - third * Decimal(1e-13),
+             Decimal(by + r * std::sin(a + turn)));
     }
 }
 
