@@ -132,14 +132,41 @@ inline UInt128 DivPow10Rem(UInt128 v, int n, UInt128& rem) {
     return q;
 }
 
-// FitForBits for every bit length up to 160.
-using decimal_detail::FitEntry;
-constexpr std::array<FitEntry, 161> MakeFitByBits() {
-    std::array<FitEntry, 161> t{};
-    for (std::size_t b = 0; b < t.size(); ++b) t[b] = decimal_detail::FitForBits(b);
+// For a number of b bits (1..96): digits, the decimal digits of 2^(b - 1),
+// and next = 10^digits; the number has digits + 1 digits exactly when it
+// reaches next.
+struct DigitsOfBits {
+    int digits;
+    UInt128 next;
+};
+constexpr std::array<DigitsOfBits, 97> MakeDigitsOfBits() {
+    std::array<DigitsOfBits, 97> t{};
+    for (std::size_t b = 1; b < t.size(); ++b) {
+        const UInt128 least = UInt128(1) << (b - 1);
+        int d = 0;
+        while (kPow10[static_cast<std::size_t>(d)] <= least) ++d;
+        t[b] = {d, kPow10[static_cast<std::size_t>(d)]};
+    }
     return t;
 }
-constexpr std::array<FitEntry, 161> kFitByBits = MakeFitByBits();
+constexpr std::array<DigitsOfBits, 97> kDigitsOfBits = MakeDigitsOfBits();
+
+// (w2:w1:w0) / 10^n in place for n = 1..19; returns the remainder.
+inline uint64_t DivWords3(uint64_t& w2, uint64_t& w1, uint64_t& w0, int n) {
+    const Pow10Divisor& dv = kDivisors[static_cast<std::size_t>(n)];
+    const int s = dv.shift;
+    // The words shifted left by s (0 for 10^19); x >> 1 >> (63 - s) is the
+    // top s bits of x, and nothing when s is 0.
+    const uint64_t u3 = w2 >> 1 >> (63 - s);
+    const uint64_t u2 = (w2 << s) | (w1 >> 1 >> (63 - s));
+    const uint64_t u1 = (w1 << s) | (w0 >> 1 >> (63 - s));
+    const uint64_t u0 = w0 << s;
+    uint64_t r;
+    w2 = Div2By1(u3, u2, dv.norm, dv.recip, r);
+    w1 = Div2By1(r, u1, dv.norm, dv.recip, r);
+    w0 = Div2By1(r, u0, dv.norm, dv.recip, r);
+    return r >> s;
+}
 
 
 [[noreturn]] void Overflow() { Fail(err::Overflow, "Overflow"); }
@@ -357,26 +384,39 @@ struct DecimalOps {
     }
 
     static Decimal Round192(uint64_t w2, UInt128 low, int scale, bool neg) {
-        const int bits = 192 - std::countl_zero(w2);
-        if (bits >= static_cast<int>(kFitByBits.size())) [[unlikely]]
-            return Finish192(w2, low, scale, neg);
-        const FitEntry& fit = kFitByBits[static_cast<std::size_t>(bits)];
-        const UInt128 top = (UInt128(w2) << 64) | static_cast<uint64_t>(low >> 64);
-        const int drop = std::max(static_cast<int>(fit.drop) + static_cast<int>(top >= fit.bound), scale - Decimal::kMaxScale);
-        if (drop > 18 || drop > scale) [[unlikely]]
-            return Finish192(w2, low, scale, neg);
-        // drop is 10..18, so the shift is 4 or more; the shifted value stays
-        // below 2^96 times the divisor, so its top word is below the divisor.
-        const Pow10Divisor& dv = kDivisors[static_cast<std::size_t>(drop)];
-        const int sh = dv.shift;
         const auto w1 = static_cast<uint64_t>(low >> 64), w0 = static_cast<uint64_t>(low);
-        uint64_t r;
-        const uint64_t q1 = Div2By1((w2 << sh) | (w1 >> (64 - sh)), (w1 << sh) | (w0 >> (64 - sh)), dv.norm, dv.recip, r);
-        const uint64_t q0 = Div2By1(r, w0 << sh, dv.norm, dv.recip, r);
-        r >>= sh;
-        const auto d = static_cast<uint64_t>(kPow10[static_cast<std::size_t>(drop)]);
-        UInt128 q = (UInt128(q1) << 64) | q0;
-        q += RoundsUp(q, r, d);
+        // The fewest digits to drop: the decimal digits of v / 2^96.
+        const UInt128 top = (UInt128(w2) << 32) | (w1 >> 32);
+        const DigitsOfBits& dg = kDigitsOfBits[static_cast<std::size_t>(96 - std::countl_zero(w2))];
+        const int drop = std::max(dg.digits + static_cast<int>(top >= dg.next), scale - Decimal::kMaxScale);
+        if (drop > scale) [[unlikely]]
+            return Finish192(w2, low, scale, neg);
+        UInt128 q;
+        uint64_t up;
+        if (drop <= 18) {
+            // drop is 10..18, so the shift is 4 or more; the shifted value
+            // stays below 2^96 times the divisor, so its top word is below
+            // the divisor.
+            const Pow10Divisor& dv = kDivisors[static_cast<std::size_t>(drop)];
+            const int sh = dv.shift;
+            uint64_t r;
+            const uint64_t q1 = Div2By1((w2 << sh) | (w1 >> (64 - sh)), (w1 << sh) | (w0 >> (64 - sh)), dv.norm, dv.recip, r);
+            const uint64_t q0 = Div2By1(r, w0 << sh, dv.norm, dv.recip, r);
+            r >>= sh;
+            q = (UInt128(q1) << 64) | q0;
+            up = RoundsUp(q, r, static_cast<uint64_t>(kPow10[static_cast<std::size_t>(drop)]));
+        } else {
+            // The digits below the last 19 first, then 19 more: the rest is
+            // above half when the upper remainder is, or is half with
+            // anything below it.
+            uint64_t v2 = w2, v1 = w1, v0 = w0, below = 0;
+            if (drop > 19) below = DivWords3(v2, v1, v0, drop - 19);
+            const uint64_t r = DivWords3(v2, v1, v0, 19);
+            q = (UInt128(v1) << 64) | v0;
+            constexpr uint64_t kHalf = kTen19 / 2;
+            up = static_cast<uint64_t>(r > kHalf) | (static_cast<uint64_t>(r == kHalf) & (static_cast<uint64_t>(below != 0) | (v0 & 1)));
+        }
+        q += up;
         if ((q >> 96) != 0) [[unlikely]]
             return Finish192(w2, low, scale, neg);
         return MakeNonZero(q, scale - drop, neg);
