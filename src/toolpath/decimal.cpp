@@ -702,6 +702,61 @@ bool NearestByLongDouble(UInt128 coef, int scale, double& out) {
     return false;
 }
 
+// 10^-n = m x 2^-(63 + t) x (1 + e) with m in [2^63, 2^64), 0 <= e < 2^-63:
+// m = floor(2^(63 + t) / 10^n) with 2^t the least power of two not below
+// 10^n (a binary long division, as 2^(63 + t) needs up to 158 bits).
+struct Pow10Inverse {
+    uint64_t m;
+    int t;
+};
+constexpr std::array<Pow10Inverse, 29> MakeInverses() {
+    std::array<Pow10Inverse, 29> table{};
+    for (std::size_t n = 0; n < table.size(); ++n) {
+        const UInt128 d = kPow10[n];
+        int t = 0;
+        while ((UInt128(1) << t) < d) ++t;
+        UInt128 r = 0;
+        uint64_t q = 0;
+        for (int bit = 63 + t; bit >= 0; --bit) {
+            r = (r << 1) | static_cast<UInt128>(bit == 63 + t);
+            q <<= 1;
+            if (r >= d) {
+                r -= d;
+                q |= 1;
+            }
+        }
+        table[n] = {q, t};
+    }
+    return table;
+}
+constexpr std::array<Pow10Inverse, 29> kInverses = MakeInverses();
+
+// The nearest double of coef / 10^scale from the upper 64
+// bits of coef times the inverse: those lie within 5 units of their last
+// place below the exact value (each truncation is less than a unit, each of
+// the two relative errors below 2^-63 less than two), so unless the 11 bits
+// a double drops lie within 5 below halfway the rounding is certain. False
+// when it cannot decide.
+bool NearestByInverse(UInt128 coef, int scale, double& out) {
+    if (coef == 0) {
+        out = 0;
+        return true;
+    }
+    const int lz = coef >> 64 ? std::countl_zero(static_cast<uint64_t>(coef >> 64))
+                              : 64 + std::countl_zero(static_cast<uint64_t>(coef));
+    const auto top = static_cast<uint64_t>((coef << lz) >> 64);  // coef ~ top x 2^(64 - lz)
+    const Pow10Inverse& inv = kInverses[static_cast<std::size_t>(scale)];
+    const UInt128 p = UInt128(top) * inv.m;  // in [2^126, 2^128)
+    const auto upper = static_cast<int>(p >> 127);
+    const auto m = static_cast<uint64_t>(p >> (63 + upper));  // value ~ m x 2^x
+    const int x = 64 - lz - inv.t + upper;
+    const unsigned low = static_cast<unsigned>(m & 0x7ff);
+    if (low + 5 > 0x400 && low <= 0x400) return false;
+    const uint64_t mantissa = (m >> 11) + static_cast<uint64_t>(low > 0x400);  // a carry to 2^53 raises the exponent
+    out = std::bit_cast<double>((static_cast<uint64_t>(1022 + 63 + x) << 52) + mantissa);
+    return true;
+}
+
 }  // namespace
 
 double Decimal::ToDouble() const {
@@ -711,7 +766,7 @@ double Decimal::ToDouble() const {
     if (coef < (UInt128(1) << 53) && scale <= 22) {
         // Both exact as doubles: one correctly rounded division.
         r = static_cast<double>(static_cast<uint64_t>(coef)) / kPow10Double[scale];
-    } else if (!NearestByLongDouble(coef, scale, r)) {
+    } else if (!NearestByInverse(coef, scale, r) && !NearestByLongDouble(coef, scale, r)) {
         char buf[48];
         char* end = buf + 40;
         char* first = WriteDigits(coef, end);
