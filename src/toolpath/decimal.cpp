@@ -530,11 +530,11 @@ Decimal Decimal::Multiply(UInt128 x, UInt128 y, unsigned scaleSum, bool neg) {
     return DecimalOps::Round192(w2, low, scale, neg);
 }
 
-Decimal operator/(Decimal a, Decimal b) {
-    const UInt128 n = a.Coefficient(), d = b.Coefficient();
-    if (d == 0) Fail(err::DivisionByZero, "Division by zero");
-    const bool neg = a.IsNegative() != b.IsNegative();
-    const int ideal = a.Scale() - b.Scale();
+namespace {
+
+// The quotient digit by digit: the whole digits first, then up to 9 decimals
+// at a time while they fit (for the cases the direct path leaves).
+Decimal DivideByDigits(UInt128 n, UInt128 d, int ideal, bool neg) {
     int scale = ideal;
     UInt128 q, r;
     if (((n | d) >> 64) == 0) {
@@ -586,6 +586,152 @@ Decimal operator/(Decimal a, Decimal b) {
     while (scale > natural && q % 10 == 0) {
         q /= 10;
         --scale;
+    }
+    return DecimalOps::Make(q, scale, neg);
+}
+
+// (hi:lo) / d for hi < d; r receives the remainder.
+inline uint64_t Div128By64(uint64_t hi, uint64_t lo, uint64_t d, uint64_t& r) {
+#if defined(__x86_64__)
+    uint64_t q;
+    __asm__("divq %[d]" : "=a"(q), "=d"(r) : [d] "rm"(d), "a"(lo), "d"(hi) : "cc");
+    return q;
+#else
+    const UInt128 u = (UInt128(hi) << 64) | lo;
+    r = static_cast<uint64_t>(u % d);
+    return static_cast<uint64_t>(u / d);
+#endif
+}
+
+// (u2:u1:u0) / d for a divisor with its top bit set and (u2:u1) < d: the
+// estimate from the upper words is at most two too large (Knuth's algorithm
+// D), and adding the divisor back mends it. rem receives the remainder.
+inline uint64_t Div3By2(uint64_t u2, uint64_t u1, uint64_t u0, UInt128 d, UInt128& rem) {
+    const auto d1 = static_cast<uint64_t>(d >> 64), d0 = static_cast<uint64_t>(d);
+    uint64_t q = ~uint64_t{0}, ignored;
+    if (u2 < d1) q = Div128By64(u2, u1, d1, ignored);
+    const UInt128 p0 = UInt128(q) * d0, p1 = UInt128(q) * d1;
+    const UInt128 mid = (p0 >> 64) + static_cast<uint64_t>(p1);
+    const UInt128 p = (mid << 64) | static_cast<uint64_t>(p0);
+    const auto p2 = static_cast<uint64_t>((p1 >> 64) + (mid >> 64));
+    const UInt128 u = (UInt128(u1) << 64) | u0;
+    UInt128 r = u - p;
+    auto top = static_cast<int64_t>(u2 - p2 - static_cast<uint64_t>(u < p));  // 0, -1 or -2
+    while (top < 0) {
+        r += d;
+        top += static_cast<int64_t>(r < d);
+        --q;
+    }
+    rem = r;
+    return q;
+}
+
+// The largest k with 10^k <= 2^e, e = 0..127.
+constexpr std::array<int8_t, 128> MakeDigitsBelow() {
+    std::array<int8_t, 128> t{};
+    for (std::size_t e = 0; e < t.size(); ++e) {
+        int k = 0;
+        while (k < 38 && kPow10[static_cast<std::size_t>(k + 1)] <= (UInt128(1) << e)) ++k;
+        t[e] = static_cast<int8_t>(k);
+    }
+    return t;
+}
+constexpr std::array<int8_t, 128> kDigitsBelow = MakeDigitsBelow();
+
+int BitLength(UInt128 v) {
+    const auto hi = static_cast<uint64_t>(v >> 64);
+    return hi ? 128 - std::countl_zero(hi) : 64 - std::countl_zero(static_cast<uint64_t>(v));
+}
+
+}  // namespace
+
+// The quotient at scale 28 is floor(n x 10^m / d) with m = 28 - ideal. When
+// it has more than 96 bits, the digits it must lose are taken in two steps:
+// j0 before the division, as many as keep the quotient at 2^122 or more (so
+// each of them must go), then the rest from the quotient below 2^128. The
+// last dropped digits and the remainder decide the rounding; an exact
+// quotient loses its trailing zeros down to the natural scale.
+Decimal operator/(Decimal a, Decimal b) {
+    using namespace decimal_detail;
+    const UInt128 n = a.Coefficient(), d = b.Coefficient();
+    if (d == 0) Fail(err::DivisionByZero, "Division by zero");
+    const bool neg = a.IsNegative() != b.IsNegative();
+    const int ideal = a.Scale() - b.Scale();
+    const int natural = std::max(ideal, 0);
+    if (n == 0) return DecimalOps::Make(0, natural, false);
+    if (((n | d) >> 64) == 0 && ideal >= 0) {
+        // Short operands: an exact quotient keeps the natural scale.
+        const auto x = static_cast<uint64_t>(n), y = static_cast<uint64_t>(d);
+        if (x % y == 0) return DecimalOps::Make(x / y, ideal, neg);
+    }
+    const int m = Decimal::kMaxScale - ideal;
+    const int bd = BitLength(d);
+    const int e = 127 - BitLength(n) + bd;
+    int k = m;
+    if (e <= 127 && kDigitsBelow[static_cast<std::size_t>(e)] < m) k = kDigitsBelow[static_cast<std::size_t>(e)];
+    else if (m > 38) [[unlikely]]
+        return DivideByDigits(n, d, ideal, neg);
+    // n x 10^k, below 2^128 x d.
+    const U256 num = U256::Mul(n, kPow10[static_cast<std::size_t>(k)]);
+    uint64_t q1, q0;
+    UInt128 r;
+    if (bd <= 64) {
+        const auto dv = static_cast<uint64_t>(d);
+        uint64_t rr;
+        q1 = Div128By64(num.w[2], num.w[1], dv, rr);
+        q0 = Div128By64(rr, num.w[0], dv, rr);
+        r = rr;
+    } else {
+        const int sh = 128 - bd;  // 32..63
+        const UInt128 dn = d << sh;
+        const uint64_t u3 = (num.w[3] << sh) | (num.w[2] >> (64 - sh)), u2 = (num.w[2] << sh) | (num.w[1] >> (64 - sh));
+        const uint64_t u1 = (num.w[1] << sh) | (num.w[0] >> (64 - sh)), u0 = num.w[0] << sh;
+        UInt128 rn;
+        q1 = Div3By2(u3, u2, u1, dn, rn);
+        q0 = Div3By2(static_cast<uint64_t>(rn >> 64), static_cast<uint64_t>(rn), u0, dn, rn);
+        r = rn >> sh;
+    }
+    // The digits still to go, as for a product below 2^128.
+    const FitByLeadingZeros& fit = kFitByLeadingZeros[static_cast<unsigned>(std::countl_zero(q1 | 1))];
+    const unsigned j1 = fit.drop + static_cast<unsigned>(q1 > fit.over);
+    int scale = k + ideal - static_cast<int>(j1);
+    if (scale < natural) [[unlikely]]
+        return DivideByDigits(n, d, ideal, neg);  // overflow
+    UInt128 q;
+    bool exact;
+    uint64_t up;
+    if (j1 == 0) {
+        q = (UInt128(q1) << 64) | q0;
+        exact = r == 0;
+        const UInt128 twice = r << 1;
+        up = static_cast<uint64_t>(twice > d) | (static_cast<uint64_t>(twice == d) & q0 & 1);
+    } else {
+        const Pow10Reciprocal& dv = kReciprocals[j1];
+        uint64_t qh, dropped;
+        const uint64_t ql = DivPow10(q1, q0, dv, qh, dropped);
+        q = (UInt128(qh) << 64) | ql;
+        exact = (dropped | static_cast<uint64_t>(r != 0)) == 0;
+        const uint64_t twice = dropped << 1;
+        up = static_cast<uint64_t>(twice > dv.value) |
+             (static_cast<uint64_t>(twice == dv.value) & (static_cast<uint64_t>(r != 0) | (ql & 1)));
+    }
+    if (!exact) {
+        if (up && ++q == Decimal::kCoefficientLimit) {
+            if (scale == 0) Overflow();
+            q = (q + 5) / 10;
+            --scale;
+        }
+        return DecimalOps::Make(q, scale, neg);
+    }
+    // Exact: the trailing zeros down to the natural scale, 16, 8, 4, 2 and
+    // 1 at a time (fewer than 32 to go: each step is needed once at most).
+    for (const int c : {16, 8, 4, 2, 1}) {
+        if (scale - natural < c) continue;
+        uint64_t qh, rest;
+        const uint64_t ql = DivPow10(static_cast<uint64_t>(q >> 64), static_cast<uint64_t>(q), kReciprocals[static_cast<std::size_t>(c)], qh, rest);
+        if (rest != 0) continue;
+        q = (UInt128(qh) << 64) | ql;
+        scale -= c;
     }
     return DecimalOps::Make(q, scale, neg);
 }
