@@ -469,6 +469,16 @@ struct DecimalOps {
     static int CompareMagnitude(Decimal a, Decimal b) {
         UInt128 x = a.Coefficient(), y = b.Coefficient();
         const int sa = a.Scale(), sb = b.Scale();
+        // The value with fewer decimals below 2^64 (a constant of the engine,
+        // mostly) meets the other in one product.
+        if (sa < sb && (x >> 64) == 0 && sb - sa < 20) {
+            x = UInt128(static_cast<uint64_t>(x)) * static_cast<uint64_t>(kPow10[static_cast<std::size_t>(sb - sa)]);
+            return x < y ? -1 : static_cast<int>(x > y);
+        }
+        if (sb < sa && (y >> 64) == 0 && sa - sb < 20) {
+            y = UInt128(static_cast<uint64_t>(y)) * static_cast<uint64_t>(kPow10[static_cast<std::size_t>(sa - sb)]);
+            return x < y ? -1 : static_cast<int>(x > y);
+        }
         if (sa < sb) {
             const int ds = sb - sa;
             if (x > kAlign[static_cast<std::size_t>(ds)]) return 1;

@@ -246,6 +246,7 @@ private:
         d.hi_ = static_cast<uint32_t>(high);
         d.scale_ = static_cast<uint8_t>(scale);
         d.neg_ = neg;
+        d.pad_ = 0;
         return d;
     }
     static constexpr Decimal Make(UInt128 coef, int scale, bool neg) {
@@ -329,6 +330,9 @@ private:
     uint32_t hi_ = 0;     // coefficient bits 64..95
     uint8_t scale_ = 0;   // 0..28
     bool neg_ = false;    // never set for zero
+    // Always zero: with every byte of the upper word known, a result's upper
+    // word is built in one register instead of merged into the old bytes.
+    uint16_t pad_ = 0;
 };
 
 // x rounded to n decimals (0 to 28), halves to the even neighbour; a value
