@@ -44,8 +44,6 @@ constexpr std::array<UInt128, 10> MakeFit() {
 }
 constexpr std::array<UInt128, 10> kFit = MakeFit();
 
-constexpr double kPow10Double[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 constexpr uint64_t kTen19 = 10000000000000000000ull;
 
@@ -898,9 +896,18 @@ bool NearestByInverse(UInt128 coef, int scale, double& out) {
         out = 0;
         return true;
     }
-    const int lz = coef >> 64 ? std::countl_zero(static_cast<uint64_t>(coef >> 64))
-                              : 64 + std::countl_zero(static_cast<uint64_t>(coef));
-    const auto top = static_cast<uint64_t>((coef << lz) >> 64);  // coef ~ top x 2^(64 - lz)
+    // coef ~ top x 2^(64 - lz) with the top bit of top set.
+    const auto high = static_cast<uint64_t>(coef >> 64), low64 = static_cast<uint64_t>(coef);
+    int lz;
+    uint64_t top;
+    if (high != 0) {
+        lz = std::countl_zero(high);  // 32..63
+        top = (high << lz) | (low64 >> (64 - lz));
+    } else {
+        const int z = std::countl_zero(low64);
+        lz = 64 + z;
+        top = low64 << z;
+    }
     const Pow10Inverse& inv = kInverses[static_cast<std::size_t>(scale)];
     const UInt128 p = UInt128(top) * inv.m;  // in [2^126, 2^128)
     const auto upper = static_cast<int>(p >> 127);
@@ -915,14 +922,11 @@ bool NearestByInverse(UInt128 coef, int scale, double& out) {
 
 }  // namespace
 
-double Decimal::ToDouble() const {
+double Decimal::ToDoubleWide() const {
     const UInt128 coef = Coefficient();
     const int scale = Scale();
     double r;
-    if (coef < (UInt128(1) << 53) && scale <= 22) {
-        // Both exact as doubles: one correctly rounded division.
-        r = static_cast<double>(static_cast<uint64_t>(coef)) / kPow10Double[scale];
-    } else if (!NearestByInverse(coef, scale, r) && !NearestByLongDouble(coef, scale, r)) {
+    if (!NearestByInverse(coef, scale, r) && !NearestByLongDouble(coef, scale, r)) {
         char buf[48];
         char* end = buf + 40;
         char* first = WriteDigits(coef, end);
@@ -995,12 +999,26 @@ Decimal Decimal::Parse(std::string_view text) {
 }
 
 Decimal Round(const Decimal& x, int n) {
+    using namespace decimal_detail;
     if (n < 0) Fail(err::InvalidArgument, "Invalid procedure call or argument");
     if (x.Scale() <= n) return x;
-    UInt128 q = x.Coefficient();
-    const Rest rest = DivPow10(q, x.Scale() - n);
-    if (RoundsUp(rest, q & 1)) ++q;
-    return Decimal::FromParts(q, n, x.IsNegative());
+    // Up to 18 digits go in one step by the reciprocal, more in two: the
+    // digits below the last 18 first, which only count as something left
+    // when the upper ones are exactly half.
+    const int drop = x.Scale() - n;
+    const UInt128 c = x.Coefficient();
+    uint64_t qh, ql, r, below = 0;
+    if (drop <= 18) {
+        ql = DivPow10(static_cast<uint64_t>(c >> 64), static_cast<uint64_t>(c), kReciprocals[static_cast<std::size_t>(drop)], qh, r);
+    } else {
+        uint64_t mh;
+        const uint64_t ml = DivPow10(static_cast<uint64_t>(c >> 64), static_cast<uint64_t>(c), kReciprocals[static_cast<std::size_t>(drop - 18)], mh, below);
+        ql = DivPow10(mh, ml, kReciprocals[18], qh, r);
+    }
+    const uint64_t d = kReciprocals[static_cast<std::size_t>(std::min(drop, 18))].value;
+    const uint64_t twice = r << 1;
+    const uint64_t up = static_cast<uint64_t>(twice > d) | (static_cast<uint64_t>(twice == d) & (static_cast<uint64_t>(below != 0) | (ql & 1)));
+    return DecimalOps::Make(((UInt128(qh) << 64) | ql) + up, n, x.IsNegative());
 }
 
 Decimal Abs(const Decimal& x) { return x.IsNegative() ? -x : x; }
