@@ -409,10 +409,16 @@ struct DecimalOps {
             // anything below it.
             uint64_t v2 = w2, v1 = w1, v0 = w0, below = 0;
             if (drop > 19) below = DivWords3(v2, v1, v0, drop - 19);
-            const uint64_t r = DivWords3(v2, v1, v0, 19);
-            q = (UInt128(v1) << 64) | v0;
+            // What is left is below 2^96 x 10^19, so its top word is below
+            // 10^19 (a normalised divisor): two steps.
+            static_assert(kDivisors[19].shift == 0);
+            const Pow10Divisor& dv = kDivisors[19];
+            uint64_t r;
+            const uint64_t q1 = Div2By1(v2, v1, dv.norm, dv.recip, r);
+            const uint64_t q0 = Div2By1(r, v0, dv.norm, dv.recip, r);
+            q = (UInt128(q1) << 64) | q0;
             constexpr uint64_t kHalf = kTen19 / 2;
-            up = static_cast<uint64_t>(r > kHalf) | (static_cast<uint64_t>(r == kHalf) & (static_cast<uint64_t>(below != 0) | (v0 & 1)));
+            up = static_cast<uint64_t>(r > kHalf) | (static_cast<uint64_t>(r == kHalf) & (static_cast<uint64_t>(below != 0) | (q0 & 1)));
         }
         q += up;
         if ((q >> 96) != 0) [[unlikely]]
@@ -910,8 +916,10 @@ bool NearestByInverse(UInt128 coef, int scale, double& out) {
     }
     const Pow10Inverse& inv = kInverses[static_cast<std::size_t>(scale)];
     const UInt128 p = UInt128(top) * inv.m;  // in [2^126, 2^128)
-    const auto upper = static_cast<int>(p >> 127);
-    const auto m = static_cast<uint64_t>(p >> (63 + upper));  // value ~ m x 2^x
+    const auto ph = static_cast<uint64_t>(p >> 64), pl = static_cast<uint64_t>(p);
+    const auto upper = static_cast<int>(ph >> 63);
+    const uint64_t shift = 1 - static_cast<uint64_t>(upper);
+    const uint64_t m = (ph << shift) | ((pl >> 63) & (0 - shift));  // value ~ m x 2^x
     const int x = 64 - lz - inv.t + upper;
     const unsigned low = static_cast<unsigned>(m & 0x7ff);
     if (low + 5 > 0x400 && low <= 0x400) return false;
@@ -920,13 +928,10 @@ bool NearestByInverse(UInt128 coef, int scale, double& out) {
     return true;
 }
 
-}  // namespace
-
-double Decimal::ToDoubleWide() const {
-    const UInt128 coef = Coefficient();
-    const int scale = Scale();
+// The nearest double where NearestByInverse cannot decide.
+[[gnu::noinline]] double NearestDouble(UInt128 coef, int scale) {
     double r;
-    if (!NearestByInverse(coef, scale, r) && !NearestByLongDouble(coef, scale, r)) {
+    if (!NearestByLongDouble(coef, scale, r)) {
         char buf[48];
         char* end = buf + 40;
         char* first = WriteDigits(coef, end);
@@ -937,6 +942,14 @@ double Decimal::ToDoubleWide() const {
         *p++ = static_cast<char>('0' + scale % 10);
         std::from_chars(first, p, r);
     }
+    return r;
+}
+
+}  // namespace
+
+double Decimal::ToDoubleWide() const {
+    double r;
+    if (!NearestByInverse(Coefficient(), Scale(), r)) r = NearestDouble(Coefficient(), Scale());
     return IsNegative() ? -r : r;
 }
 
