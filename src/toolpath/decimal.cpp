@@ -787,30 +787,31 @@ Decimal::Decimal(double v) {
         // N = v * 10^p rounded, with 15 digits (fewer when p is capped).
         const int p = std::min(14 - k, kMaxScale);
         UInt128 n;
-        Rest rest;
+        bool up = false;
         if (p >= 0) {
             const UInt128 t = UInt128(m) * kPow5[static_cast<std::size_t>(p)];  // < 2^119
             const int sh = e + p;
             if (sh >= 0) {
                 n = t << sh;
-                rest = Rest::Zero;
             } else if (-sh >= 128) {
                 n = 0;
-                rest = Rest::Below;
             } else {
+                // The bits shifted out, moved to the top: the first is the
+                // half, the others decide a tie.
                 const int s = -sh;
                 n = t >> s;
-                rest = Classify(t & ((UInt128(1) << s) - 1), UInt128(1) << s);
+                const UInt128 out = t << (128 - s);
+                up = (out >> 127) != 0 && ((out << 1) != 0 || (n & 1) != 0);
             }
         } else {
             UInt128 num = m, den = kPow10[static_cast<std::size_t>(-p)];
             if (e >= 0) num <<= e;
             else den <<= -e;
             n = num / den;
-            rest = Classify(num - n * den, den);
+            up = RoundsUp(Classify(num - n * den, den), n & 1);
         }
         if (n >= kPow10[15]) continue;  // k was one too low
-        if (RoundsUp(rest, n & 1)) ++n;
+        n += up;
         if (n == 0) return;
         int scale = p;
         if (p < 0) {
