@@ -44,8 +44,6 @@ constexpr std::array<UInt128, 10> MakeFit() {
 }
 constexpr std::array<UInt128, 10> kFit = MakeFit();
 
-constexpr double kPow10Double[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 constexpr uint64_t kTen19 = 10000000000000000000ull;
 
@@ -132,14 +130,41 @@ inline UInt128 DivPow10Rem(UInt128 v, int n, UInt128& rem) {
     return q;
 }
 
-// FitForBits for every bit length up to 160.
-using decimal_detail::FitEntry;
-constexpr std::array<FitEntry, 161> MakeFitByBits() {
-    std::array<FitEntry, 161> t{};
-    for (std::size_t b = 0; b < t.size(); ++b) t[b] = decimal_detail::FitForBits(b);
+// For a number of b bits (1..96): digits, the decimal digits of 2^(b - 1),
+// and next = 10^digits; the number has digits + 1 digits exactly when it
+// reaches next.
+struct DigitsOfBits {
+    int digits;
+    UInt128 next;
+};
+constexpr std::array<DigitsOfBits, 97> MakeDigitsOfBits() {
+    std::array<DigitsOfBits, 97> t{};
+    for (std::size_t b = 1; b < t.size(); ++b) {
+        const UInt128 least = UInt128(1) << (b - 1);
+        int d = 0;
+        while (kPow10[static_cast<std::size_t>(d)] <= least) ++d;
+        t[b] = {d, kPow10[static_cast<std::size_t>(d)]};
+    }
     return t;
 }
-constexpr std::array<FitEntry, 161> kFitByBits = MakeFitByBits();
+constexpr std::array<DigitsOfBits, 97> kDigitsOfBits = MakeDigitsOfBits();
+
+// (w2:w1:w0) / 10^n in place for n = 1..19; returns the remainder.
+inline uint64_t DivWords3(uint64_t& w2, uint64_t& w1, uint64_t& w0, int n) {
+    const Pow10Divisor& dv = kDivisors[static_cast<std::size_t>(n)];
+    const int s = dv.shift;
+    // The words shifted left by s (0 for 10^19); x >> 1 >> (63 - s) is the
+    // top s bits of x, and nothing when s is 0.
+    const uint64_t u3 = w2 >> 1 >> (63 - s);
+    const uint64_t u2 = (w2 << s) | (w1 >> 1 >> (63 - s));
+    const uint64_t u1 = (w1 << s) | (w0 >> 1 >> (63 - s));
+    const uint64_t u0 = w0 << s;
+    uint64_t r;
+    w2 = Div2By1(u3, u2, dv.norm, dv.recip, r);
+    w1 = Div2By1(r, u1, dv.norm, dv.recip, r);
+    w0 = Div2By1(r, u0, dv.norm, dv.recip, r);
+    return r >> s;
+}
 
 
 [[noreturn]] void Overflow() { Fail(err::Overflow, "Overflow"); }
@@ -357,26 +382,45 @@ struct DecimalOps {
     }
 
     static Decimal Round192(uint64_t w2, UInt128 low, int scale, bool neg) {
-        const int bits = 192 - std::countl_zero(w2);
-        if (bits >= static_cast<int>(kFitByBits.size())) [[unlikely]]
-            return Finish192(w2, low, scale, neg);
-        const FitEntry& fit = kFitByBits[static_cast<std::size_t>(bits)];
-        const UInt128 top = (UInt128(w2) << 64) | static_cast<uint64_t>(low >> 64);
-        const int drop = std::max(static_cast<int>(fit.drop) + static_cast<int>(top >= fit.bound), scale - Decimal::kMaxScale);
-        if (drop > 18 || drop > scale) [[unlikely]]
-            return Finish192(w2, low, scale, neg);
-        // drop is 10..18, so the shift is 4 or more; the shifted value stays
-        // below 2^96 times the divisor, so its top word is below the divisor.
-        const Pow10Divisor& dv = kDivisors[static_cast<std::size_t>(drop)];
-        const int sh = dv.shift;
         const auto w1 = static_cast<uint64_t>(low >> 64), w0 = static_cast<uint64_t>(low);
-        uint64_t r;
-        const uint64_t q1 = Div2By1((w2 << sh) | (w1 >> (64 - sh)), (w1 << sh) | (w0 >> (64 - sh)), dv.norm, dv.recip, r);
-        const uint64_t q0 = Div2By1(r, w0 << sh, dv.norm, dv.recip, r);
-        r >>= sh;
-        const auto d = static_cast<uint64_t>(kPow10[static_cast<std::size_t>(drop)]);
-        UInt128 q = (UInt128(q1) << 64) | q0;
-        q += RoundsUp(q, r, d);
+        // The fewest digits to drop: the decimal digits of v / 2^96.
+        const UInt128 top = (UInt128(w2) << 32) | (w1 >> 32);
+        const DigitsOfBits& dg = kDigitsOfBits[static_cast<std::size_t>(96 - std::countl_zero(w2))];
+        const int drop = std::max(dg.digits + static_cast<int>(top >= dg.next), scale - Decimal::kMaxScale);
+        if (drop > scale) [[unlikely]]
+            return Finish192(w2, low, scale, neg);
+        UInt128 q;
+        uint64_t up;
+        if (drop <= 18) {
+            // drop is 10..18, so the shift is 4 or more; the shifted value
+            // stays below 2^96 times the divisor, so its top word is below
+            // the divisor.
+            const Pow10Divisor& dv = kDivisors[static_cast<std::size_t>(drop)];
+            const int sh = dv.shift;
+            uint64_t r;
+            const uint64_t q1 = Div2By1((w2 << sh) | (w1 >> (64 - sh)), (w1 << sh) | (w0 >> (64 - sh)), dv.norm, dv.recip, r);
+            const uint64_t q0 = Div2By1(r, w0 << sh, dv.norm, dv.recip, r);
+            r >>= sh;
+            q = (UInt128(q1) << 64) | q0;
+            up = RoundsUp(q, r, static_cast<uint64_t>(kPow10[static_cast<std::size_t>(drop)]));
+        } else {
+            // The digits below the last 19 first, then 19 more: the rest is
+            // above half when the upper remainder is, or is half with
+            // anything below it.
+            uint64_t v2 = w2, v1 = w1, v0 = w0, below = 0;
+            if (drop > 19) below = DivWords3(v2, v1, v0, drop - 19);
+            // What is left is below 2^96 x 10^19, so its top word is below
+            // 10^19 (a normalised divisor): two steps.
+            static_assert(kDivisors[19].shift == 0);
+            const Pow10Divisor& dv = kDivisors[19];
+            uint64_t r;
+            const uint64_t q1 = Div2By1(v2, v1, dv.norm, dv.recip, r);
+            const uint64_t q0 = Div2By1(r, v0, dv.norm, dv.recip, r);
+            q = (UInt128(q1) << 64) | q0;
+            constexpr uint64_t kHalf = kTen19 / 2;
+            up = static_cast<uint64_t>(r > kHalf) | (static_cast<uint64_t>(r == kHalf) & (static_cast<uint64_t>(below != 0) | (q0 & 1)));
+        }
+        q += up;
         if ((q >> 96) != 0) [[unlikely]]
             return Finish192(w2, low, scale, neg);
         return MakeNonZero(q, scale - drop, neg);
@@ -429,6 +473,16 @@ struct DecimalOps {
     static int CompareMagnitude(Decimal a, Decimal b) {
         UInt128 x = a.Coefficient(), y = b.Coefficient();
         const int sa = a.Scale(), sb = b.Scale();
+        // The value with fewer decimals below 2^64 (a constant of the engine,
+        // mostly) meets the other in one product.
+        if (sa < sb && (x >> 64) == 0 && sb - sa < 20) {
+            x = UInt128(static_cast<uint64_t>(x)) * static_cast<uint64_t>(kPow10[static_cast<std::size_t>(sb - sa)]);
+            return x < y ? -1 : static_cast<int>(x > y);
+        }
+        if (sb < sa && (y >> 64) == 0 && sa - sb < 20) {
+            y = UInt128(static_cast<uint64_t>(y)) * static_cast<uint64_t>(kPow10[static_cast<std::size_t>(sa - sb)]);
+            return x < y ? -1 : static_cast<int>(x > y);
+        }
         if (sa < sb) {
             const int ds = sb - sa;
             if (x > kAlign[static_cast<std::size_t>(ds)]) return 1;
@@ -490,11 +544,11 @@ Decimal Decimal::Multiply(UInt128 x, UInt128 y, unsigned scaleSum, bool neg) {
     return DecimalOps::Round192(w2, low, scale, neg);
 }
 
-Decimal operator/(Decimal a, Decimal b) {
-    const UInt128 n = a.Coefficient(), d = b.Coefficient();
-    if (d == 0) Fail(err::DivisionByZero, "Division by zero");
-    const bool neg = a.IsNegative() != b.IsNegative();
-    const int ideal = a.Scale() - b.Scale();
+namespace {
+
+// The quotient digit by digit: the whole digits first, then up to 9 decimals
+// at a time while they fit (for the cases the direct path leaves).
+Decimal DivideByDigits(UInt128 n, UInt128 d, int ideal, bool neg) {
     int scale = ideal;
     UInt128 q, r;
     if (((n | d) >> 64) == 0) {
@@ -550,6 +604,152 @@ Decimal operator/(Decimal a, Decimal b) {
     return DecimalOps::Make(q, scale, neg);
 }
 
+// (hi:lo) / d for hi < d; r receives the remainder.
+inline uint64_t Div128By64(uint64_t hi, uint64_t lo, uint64_t d, uint64_t& r) {
+#if defined(__x86_64__)
+    uint64_t q;
+    __asm__("divq %[d]" : "=a"(q), "=d"(r) : [d] "rm"(d), "a"(lo), "d"(hi) : "cc");
+    return q;
+#else
+    const UInt128 u = (UInt128(hi) << 64) | lo;
+    r = static_cast<uint64_t>(u % d);
+    return static_cast<uint64_t>(u / d);
+#endif
+}
+
+// (u2:u1:u0) / d for a divisor with its top bit set and (u2:u1) < d: the
+// estimate from the upper words is at most two too large (Knuth's algorithm
+// D), and adding the divisor back mends it. rem receives the remainder.
+inline uint64_t Div3By2(uint64_t u2, uint64_t u1, uint64_t u0, UInt128 d, UInt128& rem) {
+    const auto d1 = static_cast<uint64_t>(d >> 64), d0 = static_cast<uint64_t>(d);
+    uint64_t q = ~uint64_t{0}, ignored;
+    if (u2 < d1) q = Div128By64(u2, u1, d1, ignored);
+    const UInt128 p0 = UInt128(q) * d0, p1 = UInt128(q) * d1;
+    const UInt128 mid = (p0 >> 64) + static_cast<uint64_t>(p1);
+    const UInt128 p = (mid << 64) | static_cast<uint64_t>(p0);
+    const auto p2 = static_cast<uint64_t>((p1 >> 64) + (mid >> 64));
+    const UInt128 u = (UInt128(u1) << 64) | u0;
+    UInt128 r = u - p;
+    auto top = static_cast<int64_t>(u2 - p2 - static_cast<uint64_t>(u < p));  // 0, -1 or -2
+    while (top < 0) {
+        r += d;
+        top += static_cast<int64_t>(r < d);
+        --q;
+    }
+    rem = r;
+    return q;
+}
+
+// The largest k with 10^k <= 2^e, e = 0..127.
+constexpr std::array<int8_t, 128> MakeDigitsBelow() {
+    std::array<int8_t, 128> t{};
+    for (std::size_t e = 0; e < t.size(); ++e) {
+        int k = 0;
+        while (k < 38 && kPow10[static_cast<std::size_t>(k + 1)] <= (UInt128(1) << e)) ++k;
+        t[e] = static_cast<int8_t>(k);
+    }
+    return t;
+}
+constexpr std::array<int8_t, 128> kDigitsBelow = MakeDigitsBelow();
+
+int BitLength(UInt128 v) {
+    const auto hi = static_cast<uint64_t>(v >> 64);
+    return hi ? 128 - std::countl_zero(hi) : 64 - std::countl_zero(static_cast<uint64_t>(v));
+}
+
+}  // namespace
+
+// The quotient at scale 28 is floor(n x 10^m / d) with m = 28 - ideal. When
+// it has more than 96 bits, the digits it must lose are taken in two steps:
+// j0 before the division, as many as keep the quotient at 2^122 or more (so
+// each of them must go), then the rest from the quotient below 2^128. The
+// last dropped digits and the remainder decide the rounding; an exact
+// quotient loses its trailing zeros down to the natural scale.
+Decimal operator/(Decimal a, Decimal b) {
+    using namespace decimal_detail;
+    const UInt128 n = a.Coefficient(), d = b.Coefficient();
+    if (d == 0) Fail(err::DivisionByZero, "Division by zero");
+    const bool neg = a.IsNegative() != b.IsNegative();
+    const int ideal = a.Scale() - b.Scale();
+    const int natural = std::max(ideal, 0);
+    if (n == 0) return DecimalOps::Make(0, natural, false);
+    if (((n | d) >> 64) == 0 && ideal >= 0) {
+        // Short operands: an exact quotient keeps the natural scale.
+        const auto x = static_cast<uint64_t>(n), y = static_cast<uint64_t>(d);
+        if (x % y == 0) return DecimalOps::Make(x / y, ideal, neg);
+    }
+    const int m = Decimal::kMaxScale - ideal;
+    const int bd = BitLength(d);
+    const int e = 127 - BitLength(n) + bd;
+    int k = m;
+    if (e <= 127 && kDigitsBelow[static_cast<std::size_t>(e)] < m) k = kDigitsBelow[static_cast<std::size_t>(e)];
+    else if (m > 38) [[unlikely]]
+        return DivideByDigits(n, d, ideal, neg);
+    // n x 10^k, below 2^128 x d.
+    const U256 num = U256::Mul(n, kPow10[static_cast<std::size_t>(k)]);
+    uint64_t q1, q0;
+    UInt128 r;
+    if (bd <= 64) {
+        const auto dv = static_cast<uint64_t>(d);
+        uint64_t rr;
+        q1 = Div128By64(num.w[2], num.w[1], dv, rr);
+        q0 = Div128By64(rr, num.w[0], dv, rr);
+        r = rr;
+    } else {
+        const int sh = 128 - bd;  // 32..63
+        const UInt128 dn = d << sh;
+        const uint64_t u3 = (num.w[3] << sh) | (num.w[2] >> (64 - sh)), u2 = (num.w[2] << sh) | (num.w[1] >> (64 - sh));
+        const uint64_t u1 = (num.w[1] << sh) | (num.w[0] >> (64 - sh)), u0 = num.w[0] << sh;
+        UInt128 rn;
+        q1 = Div3By2(u3, u2, u1, dn, rn);
+        q0 = Div3By2(static_cast<uint64_t>(rn >> 64), static_cast<uint64_t>(rn), u0, dn, rn);
+        r = rn >> sh;
+    }
+    // The digits still to go, as for a product below 2^128.
+    const FitByLeadingZeros& fit = kFitByLeadingZeros[static_cast<unsigned>(std::countl_zero(q1 | 1))];
+    const unsigned j1 = fit.drop + static_cast<unsigned>(q1 > fit.over);
+    int scale = k + ideal - static_cast<int>(j1);
+    if (scale < natural) [[unlikely]]
+        return DivideByDigits(n, d, ideal, neg);  // overflow
+    UInt128 q;
+    bool exact;
+    uint64_t up;
+    if (j1 == 0) {
+        q = (UInt128(q1) << 64) | q0;
+        exact = r == 0;
+        const UInt128 twice = r << 1;
+        up = static_cast<uint64_t>(twice > d) | (static_cast<uint64_t>(twice == d) & q0 & 1);
+    } else {
+        const Pow10Reciprocal& dv = kReciprocals[j1];
+        uint64_t qh, dropped;
+        const uint64_t ql = DivPow10(q1, q0, dv, qh, dropped);
+        q = (UInt128(qh) << 64) | ql;
+        exact = (dropped | static_cast<uint64_t>(r != 0)) == 0;
+        const uint64_t twice = dropped << 1;
+        up = static_cast<uint64_t>(twice > dv.value) |
+             (static_cast<uint64_t>(twice == dv.value) & (static_cast<uint64_t>(r != 0) | (ql & 1)));
+    }
+    if (!exact) {
+        if (up && ++q == Decimal::kCoefficientLimit) {
+            if (scale == 0) Overflow();
+            q = (q + 5) / 10;
+            --scale;
+        }
+        return DecimalOps::Make(q, scale, neg);
+    }
+    // Exact: the trailing zeros down to the natural scale, 16, 8, 4, 2 and
+    // 1 at a time (fewer than 32 to go: each step is needed once at most).
+    for (const int c : {16, 8, 4, 2, 1}) {
+        if (scale - natural < c) continue;
+        uint64_t qh, rest;
+        const uint64_t ql = DivPow10(static_cast<uint64_t>(q >> 64), static_cast<uint64_t>(q), kReciprocals[static_cast<std::size_t>(c)], qh, rest);
+        if (rest != 0) continue;
+        q = (UInt128(qh) << 64) | ql;
+        scale -= c;
+    }
+    return DecimalOps::Make(q, scale, neg);
+}
+
 int Decimal::Compare(Decimal a, Decimal b) {
     const int sa = a.Sign(), sb = b.Sign();
     if (sa != sb) return sa < sb ? -1 : 1;
@@ -587,30 +787,31 @@ Decimal::Decimal(double v) {
         // N = v * 10^p rounded, with 15 digits (fewer when p is capped).
         const int p = std::min(14 - k, kMaxScale);
         UInt128 n;
-        Rest rest;
+        bool up = false;
         if (p >= 0) {
             const UInt128 t = UInt128(m) * kPow5[static_cast<std::size_t>(p)];  // < 2^119
             const int sh = e + p;
             if (sh >= 0) {
                 n = t << sh;
-                rest = Rest::Zero;
             } else if (-sh >= 128) {
                 n = 0;
-                rest = Rest::Below;
             } else {
+                // The bits shifted out, moved to the top: the first is the
+                // half, the others decide a tie.
                 const int s = -sh;
                 n = t >> s;
-                rest = Classify(t & ((UInt128(1) << s) - 1), UInt128(1) << s);
+                const UInt128 out = t << (128 - s);
+                up = (out >> 127) != 0 && ((out << 1) != 0 || (n & 1) != 0);
             }
         } else {
             UInt128 num = m, den = kPow10[static_cast<std::size_t>(-p)];
             if (e >= 0) num <<= e;
             else den <<= -e;
             n = num / den;
-            rest = Classify(num - n * den, den);
+            up = RoundsUp(Classify(num - n * den, den), n & 1);
         }
         if (n >= kPow10[15]) continue;  // k was one too low
-        if (RoundsUp(rest, n & 1)) ++n;
+        n += up;
         if (n == 0) return;
         int scale = p;
         if (p < 0) {
@@ -662,16 +863,76 @@ bool NearestByLongDouble(UInt128 coef, int scale, double& out) {
     return false;
 }
 
-}  // namespace
+// 10^-n = m x 2^-(63 + t) x (1 + e) with m in [2^63, 2^64), 0 <= e < 2^-63:
+// m = floor(2^(63 + t) / 10^n) with 2^t the least power of two not below
+// 10^n (a binary long division, as 2^(63 + t) needs up to 158 bits).
+struct Pow10Inverse {
+    uint64_t m;
+    int t;
+};
+constexpr std::array<Pow10Inverse, 29> MakeInverses() {
+    std::array<Pow10Inverse, 29> table{};
+    for (std::size_t n = 0; n < table.size(); ++n) {
+        const UInt128 d = kPow10[n];
+        int t = 0;
+        while ((UInt128(1) << t) < d) ++t;
+        UInt128 r = 0;
+        uint64_t q = 0;
+        for (int bit = 63 + t; bit >= 0; --bit) {
+            r = (r << 1) | static_cast<UInt128>(bit == 63 + t);
+            q <<= 1;
+            if (r >= d) {
+                r -= d;
+                q |= 1;
+            }
+        }
+        table[n] = {q, t};
+    }
+    return table;
+}
+constexpr std::array<Pow10Inverse, 29> kInverses = MakeInverses();
 
-double Decimal::ToDouble() const {
-    const UInt128 coef = Coefficient();
-    const int scale = Scale();
+// The nearest double of coef / 10^scale from the upper 64
+// bits of coef times the inverse: those lie within 5 units of their last
+// place below the exact value (each truncation is less than a unit, each of
+// the two relative errors below 2^-63 less than two), so unless the 11 bits
+// a double drops lie within 5 below halfway the rounding is certain. False
+// when it cannot decide.
+bool NearestByInverse(UInt128 coef, int scale, double& out) {
+    if (coef == 0) {
+        out = 0;
+        return true;
+    }
+    // coef ~ top x 2^(64 - lz) with the top bit of top set.
+    const auto high = static_cast<uint64_t>(coef >> 64), low64 = static_cast<uint64_t>(coef);
+    int lz;
+    uint64_t top;
+    if (high != 0) {
+        lz = std::countl_zero(high);  // 32..63
+        top = (high << lz) | (low64 >> (64 - lz));
+    } else {
+        const int z = std::countl_zero(low64);
+        lz = 64 + z;
+        top = low64 << z;
+    }
+    const Pow10Inverse& inv = kInverses[static_cast<std::size_t>(scale)];
+    const UInt128 p = UInt128(top) * inv.m;  // in [2^126, 2^128)
+    const auto ph = static_cast<uint64_t>(p >> 64), pl = static_cast<uint64_t>(p);
+    const auto upper = static_cast<int>(ph >> 63);
+    const uint64_t shift = 1 - static_cast<uint64_t>(upper);
+    const uint64_t m = (ph << shift) | ((pl >> 63) & (0 - shift));  // value ~ m x 2^x
+    const int x = 64 - lz - inv.t + upper;
+    const unsigned low = static_cast<unsigned>(m & 0x7ff);
+    if (low + 5 > 0x400 && low <= 0x400) return false;
+    const uint64_t mantissa = (m >> 11) + static_cast<uint64_t>(low > 0x400);  // a carry to 2^53 raises the exponent
+    out = std::bit_cast<double>((static_cast<uint64_t>(1022 + 63 + x) << 52) + mantissa);
+    return true;
+}
+
+// The nearest double where NearestByInverse cannot decide.
+[[gnu::noinline]] double NearestDouble(UInt128 coef, int scale) {
     double r;
-    if (coef < (UInt128(1) << 53) && scale <= 22) {
-        // Both exact as doubles: one correctly rounded division.
-        r = static_cast<double>(static_cast<uint64_t>(coef)) / kPow10Double[scale];
-    } else if (!NearestByLongDouble(coef, scale, r)) {
+    if (!NearestByLongDouble(coef, scale, r)) {
         char buf[48];
         char* end = buf + 40;
         char* first = WriteDigits(coef, end);
@@ -682,6 +943,14 @@ double Decimal::ToDouble() const {
         *p++ = static_cast<char>('0' + scale % 10);
         std::from_chars(first, p, r);
     }
+    return r;
+}
+
+}  // namespace
+
+double Decimal::ToDoubleWide() const {
+    double r;
+    if (!NearestByInverse(Coefficient(), Scale(), r)) r = NearestDouble(Coefficient(), Scale());
     return IsNegative() ? -r : r;
 }
 
@@ -744,12 +1013,26 @@ Decimal Decimal::Parse(std::string_view text) {
 }
 
 Decimal Round(const Decimal& x, int n) {
+    using namespace decimal_detail;
     if (n < 0) Fail(err::InvalidArgument, "Invalid procedure call or argument");
     if (x.Scale() <= n) return x;
-    UInt128 q = x.Coefficient();
-    const Rest rest = DivPow10(q, x.Scale() - n);
-    if (RoundsUp(rest, q & 1)) ++q;
-    return Decimal::FromParts(q, n, x.IsNegative());
+    // Up to 18 digits go in one step by the reciprocal, more in two: the
+    // digits below the last 18 first, which only count as something left
+    // when the upper ones are exactly half.
+    const int drop = x.Scale() - n;
+    const UInt128 c = x.Coefficient();
+    uint64_t qh, ql, r, below = 0;
+    if (drop <= 18) {
+        ql = DivPow10(static_cast<uint64_t>(c >> 64), static_cast<uint64_t>(c), kReciprocals[static_cast<std::size_t>(drop)], qh, r);
+    } else {
+        uint64_t mh;
+        const uint64_t ml = DivPow10(static_cast<uint64_t>(c >> 64), static_cast<uint64_t>(c), kReciprocals[static_cast<std::size_t>(drop - 18)], mh, below);
+        ql = DivPow10(mh, ml, kReciprocals[18], qh, r);
+    }
+    const uint64_t d = kReciprocals[static_cast<std::size_t>(std::min(drop, 18))].value;
+    const uint64_t twice = r << 1;
+    const uint64_t up = static_cast<uint64_t>(twice > d) | (static_cast<uint64_t>(twice == d) & (static_cast<uint64_t>(below != 0) | (ql & 1)));
+    return DecimalOps::Make(((UInt128(qh) << 64) | ql) + up, n, x.IsNegative());
 }
 
 Decimal Abs(const Decimal& x) { return x.IsNegative() ? -x : x; }

@@ -135,6 +135,9 @@ inline uint64_t RoundsUp(uint64_t qLow, uint64_t r, uint64_t d) {
     return static_cast<uint64_t>(twice > d) | (static_cast<uint64_t>(twice == d) & qLow & 1);
 }
 
+inline constexpr double kPow10Double[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // Coefficients whose upper word is at least this are more than a tenth of
 // 2^96: a tenth of 2^96 is 0x19999999'9999999999999999.6.
 inline constexpr uint64_t kTenthOfLimitHigh = 0x1999999a;
@@ -173,8 +176,16 @@ public:
     // -1, 0 or +1.
     int Sign() const { return IsZero() ? 0 : (IsNegative() ? -1 : 1); }
 
-    // The nearest double (halves to even).
-    double ToDouble() const;
+    // The nearest double (halves to even). A coefficient below 2^53 with at
+    // most 22 decimals is one correctly rounded division of two exact
+    // doubles; the rest go out of line.
+    double ToDouble() const {
+        if ((hi_ == 0) & (lo_ < (uint64_t{1} << 53)) & (scale_ <= 22)) [[likely]] {
+            const double r = static_cast<double>(lo_) / decimal_detail::kPow10Double[scale_];
+            return neg_ ? -r : r;
+        }
+        return ToDoubleWide();
+    }
     explicit operator double() const { return ToDouble(); }
     // Every digit of the coefficient, the scale's decimals kept: "-0.30",
     // "12", "0.0000000000000000000000000001".
@@ -246,6 +257,7 @@ private:
         d.hi_ = static_cast<uint32_t>(high);
         d.scale_ = static_cast<uint8_t>(scale);
         d.neg_ = neg;
+        d.pad_ = 0;
         return d;
     }
     static constexpr Decimal Make(UInt128 coef, int scale, bool neg) {
@@ -323,12 +335,16 @@ private:
     // Products that must be rounded, and products with a coefficient of
     // 2^64 or more.
     [[gnu::noinline]] static Decimal Multiply(UInt128 x, UInt128 y, unsigned scale, bool neg);
+    double ToDoubleWide() const;
     friend struct DecimalOps;
 
     uint64_t lo_ = 0;     // coefficient bits 0..63
     uint32_t hi_ = 0;     // coefficient bits 64..95
     uint8_t scale_ = 0;   // 0..28
     bool neg_ = false;    // never set for zero
+    // Always zero: with every byte of the upper word known, a result's upper
+    // word is built in one register instead of merged into the old bytes.
+    uint16_t pad_ = 0;
 };
 
 // x rounded to n decimals (0 to 28), halves to the even neighbour; a value

@@ -120,6 +120,64 @@ TEST(Decimal, ConversionEdges) {
     EXPECT_EQ(ErrorNumber([] { (void)D("123456789012345678901234567890"); }), err::Overflow);
 }
 
+// Results at the edges of the direct paths: products rounded by 19 to 29
+// digits (halves, halves with something below, a carry to 2^96), quotients
+// that round up to 2^96 or are exact with zeros to drop, shapes beyond the
+// one-division quotient, Round by more than 18 digits, and conversions to
+// double at a halfway point. Expected values from Python's decimal module.
+TEST(Decimal, RoundingBoundaries) {
+    struct Case {
+        const char* op;
+        const char* a;
+        const char* b;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"mul", "12500000.000000000000000000001", "-12500000.000000000000000000001", "-156250000000000.00000000000003"},
+        {"mul", "-267499.9999999999999999999999", "267499.9999999999999999999999", "-71556249999.999999999999999947"},
+        {"mul", "-56.294995342131199984838800", "140737488355.3280000379030", "-7922816251426.433759354395034"},
+        {"mul", "7.9228162514264337593543950335", "7.9228162514264337593543950335", "62.771017353866807638357894230"},
+        {"mul", "0.0000000000000000000000000001", "0.0000000000000000000000000001", "0.0000000000000000000000000000"},
+        {"mul", "0.1000000000000000000000000005", "0.5000000000000000000000000000", "0.0500000000000000000000000002"},
+        {"div", "-7922815548414348448033218.8383", "999999911.2674", "-7922816251426433.759354395034"},
+        {"div", "7.9228162514264337593543950335", "3.3333333333333333333333333333", "2.3768448754279301278063185101"},
+        {"div", "0.5", "0.25", "2"},
+        {"div", "1.000", "8", "0.125"},
+        {"div", "79228162514264337593543950335", "5", "15845632502852867518708790067"},
+        {"div", "79228162514264337593543950335", "0.1", "overflow"},
+        {"div", "7922816251426433759354395033.5", "0.1", "79228162514264337593543950335"},
+        {"div", "1", "0.0000000000000000000000000003", "3333333333333333333333333333.3"},
+        {"div", "123456789012345678901234.5678", "0.0000000000000000012345678901", "overflow"},
+        {"round", "0.1234550000000000000000000001", "5", "0.12346"},
+        {"round", "0.1234450000000000000000000000", "5", "0.12344"},
+        {"round", "0.1234450000000000000000000001", "5", "0.12345"},
+        {"round", "-7.9228162514264337593543950335", "8", "-7.92281625"},
+        {"round", "0.0000000000000000000000000005", "27", "0.000000000000000000000000000"},
+    };
+    for (const Case& c : cases) {
+        std::string got;
+        try {
+            const Decimal a = D(c.a), b = D(c.b);
+            const std::string op = c.op;
+            got = (op == "mul" ? a * b : op == "div" ? a / b : Round(a, std::atoi(c.b))).ToString();
+        } catch (const MorvError& e) {
+            got = e.Number() == err::Overflow ? "overflow" : "error";
+        }
+        EXPECT_EQ(got, c.want) << c.op << " " << c.a << " " << c.b;
+    }
+    // Halfway between two doubles (ties to even) and values near the limits.
+    for (const auto& [text, want] : std::initializer_list<std::pair<const char*, double>>{
+             {"9007199254740993", 9007199254740992.0},
+             {"9007199254740995", 9007199254740996.0},
+             {"4503599627370496.5", 4503599627370496.0},
+             {"-4503599627370497.5", -4503599627370498.0},
+             {"0.9007199254740993", 0.9007199254740993},
+             {"7.9228162514264337593543950335", 7.9228162514264335},
+             {"0.0000000000000000000000000001", 1e-28},
+             {"1234567890123456789.0123456789", 1.2345678901234568e+18}})
+        EXPECT_EQ(D(text).ToDouble(), want) << text;
+}
+
 // Every case of the reference file written by decimal_vectors.py.
 TEST(Decimal, ReferenceVectors) {
     std::ifstream in(MORV_TEST_DATA "/toolpath/decimal_vectors.txt");
