@@ -559,6 +559,16 @@ bool Less(double da, double db, const Decimal& a, const Decimal& b) {
 
 namespace {
 
+// The list made of its records at indexOf(0), indexOf(1), ... indexOf(n - 1)
+// (n its size), each moved once.
+template <class IndexOf>
+void GatherInOrder(SplitRecordList& list, std::size_t n, IndexOf indexOf) {
+    SplitRecordList sorted;
+    sorted.reserve(list.size());
+    for (std::size_t k = 0; k < n; ++k) sorted.push_back(std::move(list[indexOf(k)]));
+    list = std::move(sorted);
+}
+
 // The records in the order of `keys`, sorted by `less` (ties in list order).
 template <class Key, class KeyLess>
 void SortByKeys(SplitRecordList& list, std::vector<Key>& keys, KeyLess less) {
@@ -567,10 +577,7 @@ void SortByKeys(SplitRecordList& list, std::vector<Key>& keys, KeyLess less) {
         if (less(b, a)) return false;
         return a.at < b.at;
     });
-    SplitRecordList sorted;
-    sorted.reserve(list.size());
-    for (const Key& k : keys) sorted.push_back(std::move(list[k.at]));
-    list = std::move(sorted);
+    GatherInOrder(list, keys.size(), [&](std::size_t k) { return keys[k].at; });
 }
 
 // What SortSplitsByElement orders by: the element and the position along
@@ -590,10 +597,7 @@ int CompareExact(const Decimal& a, const Decimal& b) { return a.Identical(b) ? 0
 
 // The records in the order of their indices in `order`.
 void MoveInOrder(SplitRecordList& list, const std::vector<uint32_t>& order) {
-    SplitRecordList sorted;
-    sorted.reserve(list.size());
-    for (uint32_t k : order) sorted.push_back(std::move(list[k]));
-    list = std::move(sorted);
+    GatherInOrder(list, order.size(), [&](std::size_t k) { return order[k]; });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "mainwin/qt/app_setup.h"
 #include "mainwin/qt/main_window.h"
 #include "mainwin/qt/single_instance.h"
+#include "platform/memory_reuse.h"
 #include "platform/qt/qt_app_paths.h"
 #include "platform/qt/qt_message_box.h"
 #include "platform/qt/qt_settings_store.h"
@@ -12,6 +13,7 @@
 #include "view/qt/main_view_widget.h"
 
 int main(int argc, char** argv) {
+    morv::KeepFreedMemoryForReuse();
     QSurfaceFormat::setDefaultFormat(morv::ViewSurfaceFormat());
     QApplication app(argc, argv);
     QApplication::setApplicationName("Morv");

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "core/tracer.h"
+#include "platform/memory_reuse.h"
 #include "probe.h"
 
 namespace morv::probe {
@@ -40,6 +41,7 @@ std::string ReadInput(const std::string& pathOrDash) {
 }  // namespace morv::probe
 
 int main(int argc, char** argv) {
+    morv::KeepFreedMemoryForReuse();
     using namespace morv::probe;
     auto& reg = Registry();
     if (argc < 2 || reg.find(argv[1]) == reg.end()) {

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace morv {
+
+// Keeps memory that the program frees for its next use instead of handing
+// it back to the system at once. The offset engine makes and drops lists of
+// tens of megabytes several times per offset (its crossings and piece ends,
+// and their sorted copies); by default the C library takes blocks that large
+// fresh from the system and returns them when freed, so every list pays
+// again for pages the system must clear and map, which on large shapes took
+// more than half of an offset's time. Freed memory is now kept up to a
+// bound, and blocks up to the library's largest heap size come from it.
+// Call once at start, before the first large allocation.
+void KeepFreedMemoryForReuse();
+
+}  // namespace morv
