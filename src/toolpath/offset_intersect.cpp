@@ -412,7 +412,8 @@ void OffsetEngine::FindIntersects() {
         return arcs[static_cast<std::size_t>(at)];
     };
 
-    Crossings.reserve(2 * pairs.size() + 2);
+    // A pair records each of its (up to two) points on both of its elements.
+    Crossings.reserve(4 * pairs.size() + 2);
     DecPoint p1, p2;
     std::size_t next = 0;
     for (int32_t i = 0; i < ub; ++i) {
