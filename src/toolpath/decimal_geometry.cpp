@@ -38,6 +38,9 @@ int QuickUnitRange(const Decimal& ex, const Decimal& ey, const Decimal& d1x, con
     return -1;
 }
 
+// Degrees in a radian, for directions worked out in double.
+constexpr double kDegreesPerRadian = 180 / 3.14159265358979323846;
+
 // The double constants as the Decimals they turn into wherever they meet a
 // Decimal, converted once.
 const Decimal kDecPi(kPi);
@@ -622,7 +625,7 @@ bool PointOnArcExact(const Decimal& cx, const Decimal& cy, const Decimal& x1, co
     constexpr double kSlack = 1e-8;
     const double dx = (px - cx).ToDouble(), dy = (py - cy).ToDouble();
     if (std::fabs(dx) > 1e-12 || std::fabs(dy) > 1e-12) {
-        double quick = std::atan2(dy, dx) * (180 / 3.14159265358979323846);
+        double quick = std::atan2(dy, dx) * kDegreesPerRadian;
         if (quick < 0) quick += 360;
         const double a3d = a3.ToDouble();
         if (std::fabs(dx) > 1e-15 && quick > kSlack && quick < 360 - kSlack && std::fabs(quick - a1) > kSlack &&
@@ -634,7 +637,6 @@ bool PointOnArcExact(const Decimal& cx, const Decimal& cy, const Decimal& x1, co
     return inside(a2, a3);
 }
 
-constexpr double kDegreesPerRadian = 180 / 3.14159265358979323846;
 
 // Where QuickOnArc answers: coordinates below kQuickCoordinate (no
 // difference of the exact test can overflow), a rise from the centre below

@@ -176,6 +176,10 @@ struct LeadShape {
     std::string warning;
 };
 
+// Whether the corner between the directions d0 arriving and d1 leaving
+// turns towards the compensation side (an inside corner for the tool).
+bool InsideCorner(V d0, V d1, double s) { return s * Cross(d0, d1) > 1e-12; }
+
 // The corner at point P between the direction d0 arriving and d1 leaving:
 // where the compensation puts the tool there. On the inside of the corner
 // the offsets of both meet; elsewhere the tool stands beside the leaving
@@ -183,7 +187,7 @@ struct LeadShape {
 V CornerTool(const LeadFit& fit, V P, V d0, V d1, double s) {
     const V n0 = fit.Normal(d0), n1 = fit.Normal(d1);
     const double k = 1 + Dot(n0, n1);
-    if (s * Cross(d0, d1) > 1e-12 && k > 1e-9) return P + (fit.Radius() / k) * (n0 + n1);
+    if (InsideCorner(d0, d1, s) && k > 1e-9) return P + (fit.Radius() / k) * (n0 + n1);
     return P + fit.Radius() * n1;
 }
 
@@ -239,10 +243,6 @@ ElementList ArcLead(const LeadFit& fit, V P, V d, double l, double s, LeadKind k
     move.p2 = At(in ? far : far + l * n);
     return in ? ElementList{move, arc} : ElementList{arc, move};
 }
-
-// Whether the corner between the directions d0 arriving and d1 leaving
-// turns towards the compensation side (an inside corner for the tool).
-bool InsideCorner(V d0, V d1, double s) { return s * Cross(d0, d1) > 1e-12; }
 
 LeadShape LeadIn(const LeadFit& fit, const ChainElement& firstEl, const ChainElement& lastEl, double s, double L) {
     const Point3 S = firstEl.p1;

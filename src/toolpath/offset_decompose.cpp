@@ -38,13 +38,11 @@ double LeavingDirection(const ProfileElement& p, bool atEnd) {
 
 namespace {
 
-// Points closer than this in x and in y are one point: the same crossing
-// reached through different elements can differ in the last of its 28 digits.
-const Decimal kSamePointTol = Decimal::Parse("0.00000000005");
-
-// Gives every point of Crossings that lies within kSamePointTol of another
-// the point of the first record of its cluster, so that pieces meet exactly
-// where their elements cross and no piece of (nearly) zero length is made.
+// Gives every point of Crossings that lies within 5e-11 of another in x and
+// in y the point of the first record of its cluster, so that pieces meet
+// exactly where their elements cross and no piece of (nearly) zero length is
+// made: the same crossing reached through different elements can differ in
+// the last of its 28 digits.
 void MergeNearPoints(SplitRecordList& list) {
     const std::size_t n = list.size();
     std::vector<double> xs(n), ys(n);
@@ -70,7 +68,7 @@ void MergeNearPoints(SplitRecordList& list) {
             if (std::fabs(ya - yb) > 1e-10 + 1e-15 * std::max(std::fabs(ya), std::fabs(yb))) continue;
             const DecPoint& p = list[order[a]].pt;
             const DecPoint& q = list[order[b]].pt;
-            if (p == q || Abs(p.x - q.x) >= kSamePointTol || Abs(p.y - q.y) >= kSamePointTol) continue;
+            if (p == q || !WithinFiveE11(p, q)) continue;
             const std::size_t ra = find(order[a]), rb = find(order[b]);
             if (ra < rb) root[rb] = ra;
             else if (rb < ra) root[ra] = rb;
@@ -145,7 +143,7 @@ namespace {
 // The end (one past) of the records at the point of record `first`.
 std::size_t PointEnd(const SplitRecordList& list, std::size_t first) {
     std::size_t last = first + 1;
-    while (last < list.size() && list[last].pt == list[first].pt) ++last;
+    while (last < list.size() && SamePoint(list[last].pt, list[first].pt)) ++last;
     return last;
 }
 

@@ -206,11 +206,9 @@ void SortSplitsFlag(SplitRecordList& list);
 // The orders the sorts above are combined into, each by one sort: by element
 // and position along it (SortSplitsDist, then SortSplitsIndex); by x, y,
 // direction and curvature (by curvature, SortSplitsDist, SortSplitsY, then
-// SortSplitsX); by piece, its start record first (SortSplitsFlag, then
-// SortSplitsIndex). Records of equal keys keep their order, as there.
+// SortSplitsX). Records of equal keys keep their order, as there.
 void SortSplitsByElement(SplitRecordList& list);
 void SortSplitsByPoint(SplitRecordList& list);
-void SortSplitsByPiece(SplitRecordList& list);
 
 // The pairs (i < j) of elements of `work` whose boxes overlap (an arc's box is
 // its whole circle's, every box grown by a margin well above the engine's

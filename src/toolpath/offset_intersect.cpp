@@ -13,13 +13,6 @@ namespace morv {
 
 namespace {
 
-// Points within this of an element's start count as its start.
-const Decimal kStartTol = Decimal::Parse("0.00000000005");
-
-bool NearStart(const DecPoint& a, const DecPoint& b) {
-    return Abs(a.x - b.x) < kStartTol && Abs(a.y - b.y) < kStartTol;
-}
-
 struct Box {
     double minx, miny, maxx, maxy;
     void Add(double x, double y) {
@@ -431,7 +424,7 @@ void OffsetEngine::FindIntersects() {
                     test = false;
                 }
             } else if (i == 0 && j == ub) {
-                if (NearStart(ei.seg.p1, ej.seg.p2)) {
+                if (WithinFiveE11(ei.seg.p1, ej.seg.p2)) {
                     found = 1;
                     p1 = ei.seg.p1;
                     test = false;
@@ -473,8 +466,8 @@ void OffsetEngine::AddSplit(int32_t elem, const ProfileElement& element, const D
     r.other = other;
     r.pt = pt;
     const DecPoint& s = element.seg.p1;
-    // NearStart and ==, most often decided on the digits.
-    if (WithinFiveE11(s.x, pt.x) && WithinFiveE11(s.y, pt.y)) {
+    // Points within 5e-11 of an element's start count as its start.
+    if (WithinFiveE11(s, pt)) {
         r.flag = true;
         r.dist = 0.0;
     } else if (SamePoint(pt, element.seg.p2)) {
@@ -723,32 +716,6 @@ void SortSplitsByPoint(SplitRecordList& list) {
         if (a.dist < b.dist) return true;
         if (b.dist < a.dist) return false;
         return a.bend < b.bend;
-    });
-}
-
-void SortSplitsByPiece(SplitRecordList& list) {
-    // Where every piece has one start and one end record (as DecomposeChain
-    // makes them), each record's place is known: the start of piece k at
-    // 2k, its end at 2k + 1.
-    const std::size_t n = list.size();
-    std::vector<int32_t> from(n, -1);
-    bool placed = true;
-    for (std::size_t k = 0; k < n && placed; ++k) {
-        const int64_t slot = 2 * int64_t{list[k].elem} + (list[k].flag ? 1 : 0);
-        placed = slot >= 0 && static_cast<uint64_t>(slot) < n && from[static_cast<std::size_t>(slot)] < 0;
-        if (placed) from[static_cast<std::size_t>(slot)] = static_cast<int32_t>(k);
-    }
-    if (placed) {
-        SplitRecordList sorted;
-        sorted.reserve(n);
-        for (int32_t k : from) sorted.push_back(std::move(list[static_cast<std::size_t>(k)]));
-        list = std::move(sorted);
-        return;
-    }
-    StableSortOnce(list, [&](uint32_t i, uint32_t j) {
-        const SplitRecord &a = list[i], &b = list[j];
-        if (a.elem != b.elem) return a.elem < b.elem;
-        return !a.flag && b.flag;
     });
 }
 

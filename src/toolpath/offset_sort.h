@@ -146,4 +146,9 @@ inline bool WithinFiveE11(const Decimal& a, const Decimal& b) {
     return d < kBounds[static_cast<std::size_t>(s - 11)];
 }
 
+// Points within 5e-11 of each other in x and in y.
+inline bool WithinFiveE11(const DecPoint& a, const DecPoint& b) {
+    return WithinFiveE11(a.x, b.x) && WithinFiveE11(a.y, b.y);
+}
+
 }  // namespace morv
