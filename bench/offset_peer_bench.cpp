@@ -35,18 +35,17 @@ struct Case {
     std::vector<double> distances;  // each offset in and out
 };
 
-// Every offset of the case through the group driver, as the drawing editor
-// runs it; a chain that leaves nothing fails, as it should, and counts.
+// Every offset of the case through the group driver, as the operation
+// panel's preview runs it: a chain that leaves nothing is answered with its
+// message, as the peer answers with no loop.
 void ProgramOffsets(const Case& c) {
     for (double d : c.distances) {
         for (int16_t side : {csOut, csIn}) {
             Cgrp = {test::Chain(c.source, true)};
             OffsetEngine en;
             bool firstPass = true;
-            try {
-                en.XlateGrpComp(Decimal(2 * d), side, firstPass, 50, false, false);
-            } catch (const MorvError&) {
-            }
+            const char* nothingLeft = en.OffsetGroup(Decimal(2 * d), side, firstPass, 50, false, false);
+            benchmark::DoNotOptimize(nothingLeft);
             benchmark::DoNotOptimize(Cgrp.data());
         }
     }

@@ -305,18 +305,23 @@ void ContourModel::OffsetPreview(int side, int stepOver, std::string& msg) {
     // adds: that, not the position in the group, tells the two apart.
     for (GroupChain& c : base) c.selected = false;
     Cgrp = base;
+    // Nothing half-offset is shown or stored: the local shape comes back and
+    // the message refuses the entry.
+    const auto refuse = [&](std::string why) {
+        Cgrp = savedLocal;
+        PlotSlot();
+        msg = std::move(why);
+    };
     try {
         OffsetEngine engine;
         bool firstPass = true;
-        engine.XlateGrpComp(Decimal(N(tool.st.diameter)), static_cast<int16_t>(side), firstPass,
-                            Decimal(stepOver), false, true);
+        // A tool too wide for the shape is common while numbers are typed:
+        // answered, not thrown.
+        if (const char* nothingLeft = engine.OffsetGroup(Decimal(N(tool.st.diameter)), static_cast<int16_t>(side),
+                                                         firstPass, Decimal(stepOver), false, true))
+            return refuse(nothingLeft);
     } catch (const MorvError& e) {
-        // Nothing half-offset is shown or stored: the local shape comes
-        // back and the message refuses the entry.
-        Cgrp = savedLocal;
-        PlotSlot();
-        msg = e.Description();
-        return;
+        return refuse(e.Description());
     }
     if (Cgrp.empty()) {
         Cgrp = savedLocal;

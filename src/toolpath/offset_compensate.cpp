@@ -288,6 +288,18 @@ bool ZeroRadius(const ChainElement& e) {
 void OffsetEngine::XlateGrpComp(const Decimal& toolDia, int16_t side, bool& firstPass, const Decimal& stepOver,
                                 bool selectedOnly, bool keepSource) {
     MORV_TRACE("XlateGrpComp");
+    if (const char* nothingLeft = CompensateGroup(toolDia, side, firstPass, stepOver, selectedOnly, keepSource))
+        Fail(err::InvalidArgument, nothingLeft);
+}
+
+const char* OffsetEngine::OffsetGroup(const Decimal& toolDia, int16_t side, bool& firstPass, const Decimal& stepOver,
+                                      bool selectedOnly, bool keepSource) {
+    MORV_TRACE("XlateGrpComp");
+    return CompensateGroup(toolDia, side, firstPass, stepOver, selectedOnly, keepSource);
+}
+
+const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, bool& firstPass,
+                                          const Decimal& stepOver, bool selectedOnly, bool keepSource) {
     if (side < csOut || side > csRight) Fail(err::InvalidArgument, "Unknown offset side");
     if (toolDia <= 0) Fail(err::InvalidArgument, "Enter a tool diameter greater than zero");
     if (side == csPocket && stepOver <= 0) Fail(err::InvalidArgument, "Enter a stepover percentage >= 1");
@@ -299,11 +311,10 @@ void OffsetEngine::XlateGrpComp(const Decimal& toolDia, int16_t side, bool& firs
     if (OffsetSide == 3) OffsetSide = osLeft;
     OffsetRow = 0;
     bool selectResult = false;
-    if (Cgrp.empty()) return;
+    if (Cgrp.empty()) return nullptr;
 
     const Group saved = Cgrp;
-    // A chain that leaves nothing fails once the group is back (one throw,
-    // not a throw and a rethrow).
+    // A chain that leaves nothing is answered once the group is back.
     const char* nothingLeft = nullptr;
     try {
         while (true) {
@@ -376,10 +387,8 @@ void OffsetEngine::XlateGrpComp(const Decimal& toolDia, int16_t side, bool& firs
         Cgrp = saved;
         throw;
     }
-    if (nothingLeft != nullptr) {
-        Cgrp = saved;
-        Fail(err::InvalidArgument, nothingLeft);
-    }
+    if (nothingLeft != nullptr) Cgrp = saved;
+    return nothingLeft;
 }
 
 }  // namespace morv

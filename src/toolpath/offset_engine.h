@@ -90,6 +90,18 @@ public:
     void XlateGrpComp(const Decimal& toolDia, int16_t side, bool& firstPass, const Decimal& stepOver,
                       bool selectedOnly, bool keepSource);
 
+    // As XlateGrpComp, but a chain that leaves nothing (an inward offset of a
+    // chain narrower than the tool) is answered rather than thrown: Cgrp is
+    // back as it was and the returned message says why. nullptr when every
+    // chain was offset. Refused inputs and every other failure still throw.
+    // For callers that expect the answer often, such as a preview redrawn as
+    // its numbers are typed.
+    [[nodiscard]] const char* OffsetGroup(const Decimal& toolDia, int16_t side, bool& firstPass,
+                                          const Decimal& stepOver, bool selectedOnly, bool keepSource);
+    // The work of both, under the caller's trace name.
+    const char* CompensateGroup(const Decimal& toolDia, int16_t side, bool& firstPass, const Decimal& stepOver,
+                                bool selectedOnly, bool keepSource);
+
     // Compensates one chain (in and out); see the header comment.
     void CompShape(ProfileList& chain, const Decimal& toolDia, bool firstPass, const Decimal& stepOver,
                    int32_t hand);

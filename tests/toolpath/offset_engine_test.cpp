@@ -682,27 +682,36 @@ TEST_F(OffsetFaults, LoopsThroughCrossingsAtCornersAndTangentContacts) {
 
 // A chain narrower than the tool leaves nothing inside it: the call fails
 // with a message and the group is as it was, source included. So does a
-// chain that runs out and back along a line, enclosing nothing.
+// chain that runs out and back along a line, enclosing nothing. The answered
+// form gives the same message and leaves the same group.
 TEST_F(OffsetFaults, NothingLeftIsSaidAndTheGroupRestored) {
+    const std::string nothingLeft = "Nothing is left inside a chain: it is narrower than the tool or too intricate to offset";
     const ElementList slit = {Cut(0, 0, 7, 7), Cut(7, 7, -8, -8), Cut(-8, -8, 0, 0)};
     for (const ElementList& narrow : {ClockwiseSquare(4), slit}) {
         for (int16_t side : {csIn, csPocket}) {
             for (bool keepSource : {false, true}) {
                 Cgrp = {test::Chain(narrow, true), test::Chain(ClockwiseSquare(40), true)};
                 const Group before = Cgrp;
-                OffsetEngine en;
                 bool firstPass = true;
                 try {
-                    en.XlateGrpComp(5, side, firstPass, 50, false, keepSource);
+                    OffsetEngine().XlateGrpComp(5, side, firstPass, 50, false, keepSource);
                     ADD_FAILURE() << "no failure";
                 } catch (const MorvError& e) {
-                    EXPECT_EQ(e.Description(), "Nothing is left inside a chain: it is narrower than the tool or "
-                                               "too intricate to offset");
+                    EXPECT_EQ(e.Description(), nothingLeft);
                 }
+                EXPECT_EQ(Cgrp, before);
+                const char* answer = OffsetEngine().OffsetGroup(5, side, firstPass, 50, false, keepSource);
+                EXPECT_EQ(answer ? std::string(answer) : "", nothingLeft);
                 EXPECT_EQ(Cgrp, before);
             }
         }
     }
+    // A chain that leaves something is answered with no message.
+    Cgrp = {test::Chain(ClockwiseSquare(40), true)};
+    bool firstPass = true;
+    EXPECT_EQ(OffsetEngine().OffsetGroup(5, csIn, firstPass, 50, false, false), nullptr);
+    ASSERT_EQ(Cgrp.size(), 1u);
+    EXPECT_EQ(Cgrp[0].elements.size(), 4u);
 }
 
 // A tiny circle is offset like any other; inwards nothing is left of it.
