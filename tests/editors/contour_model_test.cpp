@@ -428,7 +428,8 @@ TEST_F(Contour, OffsetThatLeavesNothingRefusesTheEntry) {
     model.SetToolDiameter("12");  // wider than the 10 x 10 square
     model.SetOffsetSide(1);
     model.EnableOffset(true);
-    EXPECT_NE(model.st.msgPath, "");
+    EXPECT_EQ(model.st.msgPath,
+              "Nothing is left inside a chain: it is narrower than the tool or too intricate to offset");
     EXPECT_EQ(Cgrp, model.savedLocal);
     EXPECT_FALSE(model.AddToQueue(0));
     EXPECT_TRUE(MQList.lines.empty());
