@@ -28,16 +28,40 @@ bool ZeroRadiusArc(const ProfileElement& e) {
                          DecEqualAt(e.center, e.seg.p2, kDegenerateDecimals));
 }
 
-// Appends to ProfWork the join arc about the corner C from `from` to `to`.
-ProfileElement& AppendJoin(OffsetEngine& en, const DecPoint& c, const DecPoint& from, const DecPoint& to) {
+// Appends to ProfWork the join arc about the corner C from `from` to `to`,
+// its sweep not yet made.
+ProfileElement& NewJoin(OffsetEngine& en, const DecPoint& c, const DecPoint& from, const DecPoint& to) {
     en.AdjTchain();
     ProfileElement& j = en.ProfWork[static_cast<std::size_t>(en.ProfWorkTop)];
     j.cut = true;
     j.center = c;
     j.seg.p1 = from;
     j.seg.p2 = to;
+    return j;
+}
+
+// The same with its sweep.
+ProfileElement& AppendJoin(OffsetEngine& en, const DecPoint& c, const DecPoint& from, const DecPoint& to) {
+    ProfileElement& j = NewJoin(en, c, from, to);
     j.sweep = DecGetAngle(to.x, to.y, c.x, c.y, from.x, from.y);
     return j;
+}
+
+// 10^(9 + n), n = 0..28: a Decimal with n decimals lies below 1e9 in
+// magnitude when its coefficient lies below this.
+constexpr std::array<UInt128, 29> kBillionAtScale = [] {
+    std::array<UInt128, 29> t{};
+    UInt128 p = 1000000000;
+    for (UInt128& v : t) {
+        v = p;
+        p *= 10;
+    }
+    return t;
+}();
+
+bool BelowBillion(const DecPoint& p) {
+    return p.x.Coefficient() < kBillionAtScale[static_cast<std::size_t>(p.x.Scale())] &&
+           p.y.Coefficient() < kBillionAtScale[static_cast<std::size_t>(p.y.Scale())];
 }
 
 // The corner join in front of the next offset element: an arc about the
@@ -51,9 +75,24 @@ ProfileElement& AppendJoin(OffsetEngine& en, const DecPoint& c, const DecPoint& 
 // whatever became of the elements before it: an arc that collapsed to a point
 // or through its centre has no direction or the opposite one, and the
 // direction of a join leaving a cusp equals the one the cusp arrives from.
+//
+// A join whose ends agree at 5 decimals (where the path runs on tangent) is
+// dead, and no later step reads its sweep: it is left at zero where working
+// it out cannot fail. With every point below 1e9 no difference or product of
+// the angle overflows, and neither does its quotient: with the ends at most
+// 1.5e-5 apart and the radius r, the cross product is at most 1.5e-5 r and
+// the dot product at least 0.85 r^2 for r of 1e-4 or more (a quotient below
+// 0.2); for a smaller r the cross product is below 1.5e-9 and a dot product
+// below 1e-18 is not divided by.
 void CornerJoin(OffsetEngine& en, const DecPoint& c, const DecPoint& s) {
+    const bool dead = DecEqualAt(en.LastEnd, s, 5);
+    if (dead && BelowBillion(c) && BelowBillion(en.LastEnd) && BelowBillion(s)) {
+        NewJoin(en, c, en.LastEnd, s).skip = true;
+        en.LastEnd = s;
+        return;
+    }
     ProfileElement& j = AppendJoin(en, c, en.LastEnd, s);
-    if (DecEqualAt(j.seg.p1, j.seg.p2, 5)) j.skip = true;
+    if (dead) j.skip = true;
     else if (Sgn(j.sweep) == Sgn(en.OffsetDist)) j.compsw = true;
     en.LastEnd = j.seg.p2;
 }
