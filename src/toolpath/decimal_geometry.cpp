@@ -154,6 +154,14 @@ struct Wide {
     return QuickTwoSum(p.hi, p.lo + a.lo * b);
 }
 
+// a b within 2^-102 of |a b|: the exact product of the leading parts and the
+// cross terms (the product of the trailing parts, below 2^-106 of it, left
+// out).
+[[gnu::always_inline]] inline Wide operator*(const Wide& a, const Wide& b) {
+    const Wide p = TwoProduct(a.hi, b.hi);
+    return QuickTwoSum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
+}
+
 // Within 2^-100 of a / b: the first quotient and the one of its remainder.
 Wide operator/(const Wide& a, const Wide& b) {
     const double q1 = a.hi / b.hi;
@@ -246,23 +254,10 @@ Whole Product(const Whole& a, const Whole& b) {
     return a;
 }
 
-// The magnitude of a number below 2^128 in double, within 2^-52 of it.
-[[gnu::always_inline]] inline double Size(UInt128 m) {
-    return static_cast<double>(static_cast<uint64_t>(m >> 64)) * 0x1p64 + static_cast<double>(static_cast<uint64_t>(m));
-}
-
-// x as a double-double within 2^-104 of it: its leading 129 bits cut into
-// three parts of 43 that are exact doubles, summed exactly but for the last
-// step.
-Wide ToWide(const Whole& x) {
-    int shift = 0;  // x is about (t << shift)
-    UInt128 t = x.lo;
-    if (x.hi != 0) {
-        const auto upper = static_cast<uint64_t>(x.hi >> 64), lower = static_cast<uint64_t>(x.hi);
-        const int lead = static_cast<int>(upper != 0 ? 64 + std::bit_width(upper) : std::bit_width(lower));  // 1..127
-        shift = lead;
-        t = (x.hi << (128 - lead)) | (x.lo >> lead);
-    }
+// t x 2^shift with its sign as a double-double within 2^-104 of it: t cut
+// into three parts of 43 bits that are exact doubles, summed exactly but for
+// the last step.
+[[gnu::always_inline]] inline Wide ToWide(UInt128 t, int shift, bool negative) {
     const double scale = std::bit_cast<double>(static_cast<uint64_t>(1023 + shift) << 52);  // 2^shift
     constexpr uint64_t kMask = (uint64_t{1} << 43) - 1;
     const double top = static_cast<double>(static_cast<uint64_t>(t >> 86)) * 0x1p86 * scale;
@@ -271,8 +266,16 @@ Wide ToWide(const Whole& x) {
     const Wide a = QuickTwoSum(top, mid);
     const Wide b = QuickTwoSum(a.hi, low);
     Wide w = QuickTwoSum(b.hi, a.lo + b.lo);
-    if (x.negative) w = -w;
+    if (negative) w = -w;
     return w;
+}
+
+// x as a double-double within 2^-104 of it, from its leading 128 bits.
+Wide ToWide(const Whole& x) {
+    if (x.hi == 0) return ToWide(x.lo, 0, x.negative);
+    const auto upper = static_cast<uint64_t>(x.hi >> 64), lower = static_cast<uint64_t>(x.hi);
+    const int lead = static_cast<int>(upper != 0 ? 64 + std::bit_width(upper) : std::bit_width(lower));  // 1..127
+    return ToWide((x.hi << (128 - lead)) | (x.lo >> lead), lead, x.negative);
 }
 
 // The exact differences U = A - B, V, S = C - B and W, scaled by 10^28;
@@ -333,8 +336,10 @@ int ExactScale(const Decimal& a, const Decimal& b, const Whole& d) {
 // DecGetAngle where wide arithmetic decides it; nothing where it cannot.
 //
 // The points, scaled by 10^28, are whole numbers, and so are their exact
-// differences U = A - B, V, S = C - B, W and the exact dot (U S + V W) and
-// cross (U W - V S), all computed exactly here. The exact steps round each
+// differences U = A - B, V, S = C - B, W, computed exactly here, and the
+// exact dot (U S + V W) and cross (U W - V S), estimated in double-double
+// arithmetic within 2^-100 (|U S| + |V W|) (added to the error below with a
+// margin of four). The exact steps round each
 // difference, each product and the sum or difference to 96 bits (or to 28
 // decimals): within 2^-92 of the value plus 5e-29 each, so their dot and
 // cross lie within E = e_U |S| + e_S |U| + e_V |W| + e_W |V| +
@@ -350,19 +355,24 @@ std::optional<Decimal> QuickAngle(const Decimal& ax, const Decimal& ay, const De
                                   const Decimal& cx, const Decimal& cy) {
     Whole u, v, s, w;
     if (!Differences(ax, ay, bx, by, cx, cy, u, v, s, w)) return std::nullopt;
-    const double su = Size(u.lo), sv = Size(v.lo), ss = Size(s.lo), sw = Size(w.lo);
+    const Wide nu = ToWide(u.lo, 0, u.negative), nv = ToWide(v.lo, 0, v.negative), ns = ToWide(s.lo, 0, s.negative),
+               nw = ToWide(w.lo, 0, w.negative);
+    // The magnitudes within 2^-52 (zero for zero only).
+    const double su = std::fabs(nu.hi), sv = std::fabs(nv.hi), ss = std::fabs(ns.hi), sw = std::fabs(nw.hi);
     const auto rounding = [](double size) { return size == 0 ? 0 : 0x1p-92 * size + 0.5; };
     const double eu = rounding(su), ev = rounding(sv), es = rounding(ss), ew = rounding(sw);
     // p q + r t: a product with a zero factor is exactly zero.
-    const auto estimate = [](const Whole& pq, const Whole& rt, double p, double ep, double q, double eq, double r,
+    // The exact value of p q + r t is estimated in double-double arithmetic,
+    // within 2^-100 of |p q| + |r t|, which the error allows for four times.
+    const auto estimate = [](const Wide& pq, const Wide& rt, double p, double ep, double q, double eq, double r,
                              double er, double t, double et) {
-        return Estimate{ToWide(Sum(pq, rt)),
-                        1.01 * (ep * q + eq * p + er * t + et * r + ep * eq + er * et) + 0x1p-90 * (p * q + r * t) +
-                            2e28,
+        return Estimate{pq + rt,
+                        1.01 * (ep * q + eq * p + er * t + et * r + ep * eq + er * et) +
+                            (0x1p-90 + 0x1p-98) * (p * q + r * t) + 2e28,
                         (p == 0 || q == 0) && (r == 0 || t == 0)};
     };
-    Estimate dot = estimate(Product(u, s), Product(v, w), su, eu, ss, es, sv, ev, sw, ew);
-    Estimate cross = estimate(Product(u, w), Negated(Product(v, s)), su, eu, sw, ew, sv, ev, ss, es);
+    Estimate dot = estimate(nu * ns, nv * nw, su, eu, ss, es, sv, ev, sw, ew);
+    Estimate cross = estimate(nu * nw, -(nv * ns), su, eu, sw, ew, sv, ev, ss, es);
     if (!dot.zero && !(std::fabs(dot.value.hi) > 2 * dot.error) && !Settle(dot, true, {&ax, &ay, &bx, &by, &cx, &cy}))
         return std::nullopt;
     if (!cross.zero && !(std::fabs(cross.value.hi) > 2 * cross.error) &&
