@@ -682,11 +682,21 @@ Decimal operator/(Decimal a, Decimal b) {
     const int bd = BitLength(d);
     const int e = 127 - BitLength(n) + bd;
     int k = m;
-    if (e <= 127 && kDigitsBelow[static_cast<std::size_t>(e)] < m) k = kDigitsBelow[static_cast<std::size_t>(e)];
-    else if (m > 38) [[unlikely]]
-        return DivideByDigits(n, d, ideal, neg);
+    UInt128 factor = n;  // n x 10^(k - 38) when k is above 38, else n
+    if (e <= 127) {
+        if (kDigitsBelow[static_cast<std::size_t>(e)] < m) k = kDigitsBelow[static_cast<std::size_t>(e)];
+    } else if (m > 38) {
+        // A short dividend and a long divisor (a long scale besides): 10^k
+        // beyond 128 bits, as 10^38 x 10^(k - 38) with the second factor at
+        // most 2^(e - 127) = 2^(bd - b), b the bit length of n, so that n x
+        // 10^(k - 38) lies below 2^bd. Where k falls short of m the quotient
+        // is still above 2^121 (10^38 > 2^126, and 10^(k - 38) more than a
+        // tenth of 2^(e - 127)): the digits not made must go anyway.
+        k = std::min(m, 38 + kDigitsBelow[static_cast<std::size_t>(e - 127)]);
+        factor = n * kPow10[static_cast<std::size_t>(k - 38)];
+    }
     // n x 10^k, below 2^128 x d.
-    const U256 num = U256::Mul(n, kPow10[static_cast<std::size_t>(k)]);
+    const U256 num = k > 38 ? U256::Mul(factor, kPow10[38]) : U256::Mul(n, kPow10[static_cast<std::size_t>(k)]);
     uint64_t q1, q0;
     UInt128 r;
     if (bd <= 64) {
