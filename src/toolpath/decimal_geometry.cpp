@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 
 #include "core/math_functions.h"
@@ -69,17 +70,43 @@ constexpr std::array<double, 29> kUnits = {1,     1e-1,  1e-2,  1e-3,  1e-4,  1e
                                            1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18, 1e-19,
                                            1e-20, 1e-21, 1e-22, 1e-23, 1e-24, 1e-25, 1e-26, 1e-27, 1e-28};
 
+// 10^n, n = 0..28.
+constexpr std::array<UInt128, 29> MakePowersOfTen() {
+    std::array<UInt128, 29> t{};
+    UInt128 p = 1;
+    for (std::size_t n = 0; n < t.size(); ++n, p *= 10) t[n] = p;
+    return t;
+}
+constexpr std::array<UInt128, 29> kPowersOfTen = MakePowersOfTen();
+
 // Whether a and b agree when rounded to n decimals (0 to 28), `unit` being
 // 10^-n. The same coefficient and scale agree; values that round to the same
-// multiple of 10^-n lie within 10^-n of each other, so their nearest doubles
-// further apart than that, beyond the rounding of the doubles and of their
-// difference (below 2.3e-16 of their magnitudes), do not. The rest are
-// rounded.
-bool EqualAt(const Decimal& a, const Decimal& b, int n, double unit) {
-    if (a.Identical(b)) return true;
+// multiple of 10^-n lie within 10^-n of each other, so values further apart
+// do not. Where their scales differ by 9 or less, both brought to the larger
+// scale s are whole numbers below 2^126, and so is their difference, which
+// decides that exactly: apart by more than 10^(s - n) units, or, where s is at
+// most n (both are their own rounding), equal only by value. Elsewhere their
+// nearest doubles further apart than 10^-n, beyond the rounding of the
+// doubles and of their difference (below 2.3e-16 of their magnitudes), do
+// not agree. The rest are rounded.
+[[gnu::noinline]] bool EqualRounded(const Decimal& a, const Decimal& b, int n) { return Round(a, n) == Round(b, n); }
+
+[[gnu::noinline]] bool EqualAtFar(const Decimal& a, const Decimal& b, int n, double unit) {
     const double x = a.ToDouble(), y = b.ToDouble();
     if (std::fabs(x - y) > unit + 1e-15 * (std::fabs(x) + std::fabs(y) + unit)) return false;
-    return Round(a, n) == Round(b, n);
+    return EqualRounded(a, b, n);
+}
+
+[[gnu::always_inline]] inline bool EqualAt(const Decimal& a, const Decimal& b, int n, double unit) {
+    if (a.Identical(b)) return true;
+    const int sa = a.Scale(), sb = b.Scale(), s = std::max(sa, sb);
+    if (std::abs(sa - sb) > 9) return EqualAtFar(a, b, n, unit);
+    const UInt128 x = a.Coefficient() * kPowersOfTen[static_cast<std::size_t>(s - sa)],
+                  y = b.Coefficient() * kPowersOfTen[static_cast<std::size_t>(s - sb)];
+    const UInt128 apart = a.IsNegative() != b.IsNegative() ? x + y : x > y ? x - y : y - x;
+    if (s <= n) return apart == 0;
+    if (apart > kPowersOfTen[static_cast<std::size_t>(s - n)]) return false;
+    return EqualRounded(a, b, n);
 }
 
 }  // namespace
@@ -187,14 +214,6 @@ constexpr std::array<UInt128, 29> MakeScaleLimits() {
     return t;
 }
 constexpr std::array<UInt128, 29> kScaleLimits = MakeScaleLimits();
-
-constexpr std::array<UInt128, 29> MakePowersOfTen() {
-    std::array<UInt128, 29> t{};
-    UInt128 p = 1;
-    for (std::size_t n = 0; n < t.size(); ++n, p *= 10) t[n] = p;
-    return t;
-}
-constexpr std::array<UInt128, 29> kPowersOfTen = MakePowersOfTen();
 
 // 2^96 10^n, or 2^128 - 1 where that is less: a difference of two Decimals
 // with n decimals fewer than 28 is exact at their larger scale when its
