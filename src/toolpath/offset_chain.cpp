@@ -421,15 +421,31 @@ bool NoRoomInside(const ProfileList& chain, double distance) {
     return ClearlySimpleLoop(loop, pull);
 }
 
+// tan(1 degree -+ 1e-8 degrees).
+const double kTanBelowDegree = std::tan((1 - 1e-8) * 3.14159265358979323846 / 180);
+const double kTanAboveDegree = std::tan((1 + 1e-8) * 3.14159265358979323846 / 180);
+
 // Whether the directions of p and q from the centre c (DecGetAbsAngle) are
 // more than a degree apart; (px, py) is p - c in double. Directions in double
 // from the exact differences come within about 1e-11 degrees of those; a gap
 // clearly away from the bounds is decided on them, one near a bound, or a
 // point too near the centre for a direction in double, on the exact ones.
+//
+// The gap of two directions lies between 1 and 359 degrees exactly when the
+// angle between them is above a degree, and that angle, whose tangent is
+// |cross| / dot of the two differences, is what the doubles decide where every
+// point lies below 1e9 (where the exact directions cannot fail either: no
+// sum, product or quotient of theirs comes near the largest Decimal). The
+// doubles' products are off by a few 1e-16 of |p - c| |q - c|, far within the
+// slack.
 bool OppositeDirections(const DecPoint& p, double px, double py, const DecPoint& q, const DecPoint& c) {
     constexpr double kSlack = 1e-8, kDegrees = 180 / 3.14159265358979323846;
     const double qx = (q.x - c.x).ToDouble(), qy = (q.y - c.y).ToDouble();
-    if (std::fabs(px) > 1e-15 && std::fabs(qx) > 1e-15) {
+    if (std::fabs(px) > 1e-15 && std::fabs(qx) > 1e-15 && BelowBillion(p) && BelowBillion(q) && BelowBillion(c)) {
+        const double dot = px * qx + py * qy, cross = std::fabs(px * qy - py * qx);
+        if (dot <= 0 || cross > kTanAboveDegree * dot) return true;
+        if (cross < kTanBelowDegree * dot) return false;
+    } else if (std::fabs(px) > 1e-15 && std::fabs(qx) > 1e-15) {
         double a = std::atan2(py, px) * kDegrees, b = std::atan2(qy, qx) * kDegrees;
         if (a < 0) a += 360;
         if (b < 0) b += 360;
