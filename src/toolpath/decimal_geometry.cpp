@@ -79,16 +79,26 @@ constexpr std::array<UInt128, 29> MakePowersOfTen() {
 }
 constexpr std::array<UInt128, 29> kPowersOfTen = MakePowersOfTen();
 
+// The largest coefficient that times 10^n stays below 2^126.
+constexpr std::array<UInt128, 29> MakeScaleLimits() {
+    std::array<UInt128, 29> t{};
+    UInt128 p = 1;
+    for (std::size_t n = 0; n < t.size(); ++n, p *= 10) t[n] = ((UInt128(1) << 126) - 1) / p;
+    return t;
+}
+constexpr std::array<UInt128, 29> kScaleLimits = MakeScaleLimits();
+
 // Whether a and b agree when rounded to n decimals (0 to 28), `unit` being
 // 10^-n. The same coefficient and scale agree; values that round to the same
 // multiple of 10^-n lie within 10^-n of each other, so values further apart
-// do not. Where their scales differ by 9 or less, both brought to the larger
-// scale s are whole numbers below 2^126, and so is their difference, which
-// decides that exactly: apart by more than 10^(s - n) units, or, where s is at
-// most n (both are their own rounding), equal only by value. Elsewhere their
-// nearest doubles further apart than 10^-n, beyond the rounding of the
-// doubles and of their difference (below 2.3e-16 of their magnitudes), do
-// not agree. The rest are rounded.
+// do not. Where the one with fewer decimals brought to the larger scale s
+// stays below 2^126 (always where the scales differ by 9 or less), both are
+// whole numbers at s, and their difference decides that exactly: apart by
+// more than 10^(s - n) units, or, where s is at most n (both are their own
+// rounding), equal only by value. Elsewhere their nearest doubles further
+// apart than 10^-n, beyond the rounding of the doubles and of their
+// difference (below 2.3e-16 of their magnitudes), do not agree. The rest are
+// rounded.
 [[gnu::noinline]] bool EqualRounded(const Decimal& a, const Decimal& b, int n) { return Round(a, n) == Round(b, n); }
 
 [[gnu::noinline]] bool EqualAtFar(const Decimal& a, const Decimal& b, int n, double unit) {
@@ -100,7 +110,8 @@ constexpr std::array<UInt128, 29> kPowersOfTen = MakePowersOfTen();
 [[gnu::always_inline]] inline bool EqualAt(const Decimal& a, const Decimal& b, int n, double unit) {
     if (a.Identical(b)) return true;
     const int sa = a.Scale(), sb = b.Scale(), s = std::max(sa, sb);
-    if (std::abs(sa - sb) > 9) return EqualAtFar(a, b, n, unit);
+    const auto ds = static_cast<std::size_t>(std::abs(sa - sb));
+    if (ds > 9 && (sa < sb ? a : b).Coefficient() > kScaleLimits[ds]) return EqualAtFar(a, b, n, unit);
     const UInt128 x = a.Coefficient() * kPowersOfTen[static_cast<std::size_t>(s - sa)],
                   y = b.Coefficient() * kPowersOfTen[static_cast<std::size_t>(s - sb)];
     const UInt128 apart = a.IsNegative() != b.IsNegative() ? x + y : x > y ? x - y : y - x;
@@ -206,14 +217,6 @@ struct Whole {
     bool IsZero() const { return (lo | hi) == 0; }
 };
 
-// The largest coefficient that times 10^n stays below 2^126.
-constexpr std::array<UInt128, 29> MakeScaleLimits() {
-    std::array<UInt128, 29> t{};
-    UInt128 p = 1;
-    for (std::size_t n = 0; n < t.size(); ++n, p *= 10) t[n] = ((UInt128(1) << 126) - 1) / p;
-    return t;
-}
-constexpr std::array<UInt128, 29> kScaleLimits = MakeScaleLimits();
 
 // 2^96 10^n, or 2^128 - 1 where that is less: a difference of two Decimals
 // with n decimals fewer than 28 is exact at their larger scale when its
@@ -710,7 +713,9 @@ DecArc::DecArc(const Decimal& cx, const Decimal& cy, const Decimal& x1, const De
     x2d_ = x2.ToDouble();
     y2d_ = y2.ToDouble();
     sweepd_ = sweep.ToDouble();
-    const double dx = x1d_ - cxd_, dy = y1d_ - cyd_, r = std::hypot(dx, dy);
+    // (The radius only bounds the slack and the quick test's reach: within
+    // an ulp of the exact one is as good.)
+    const double dx = x1d_ - cxd_, dy = y1d_ - cyd_, r = std::sqrt(dx * dx + dy * dy);
     start_ = Direction(dx, dy);
     startSlack_ = DirectionSlack(cxd_, cyd_, x1d_, y1d_, r);
     quick_ = std::max({std::fabs(cxd_), std::fabs(cyd_), std::fabs(x1d_), std::fabs(y1d_), std::fabs(x2d_),
