@@ -469,7 +469,8 @@ void OffsetEngine::LineOffset(const ProfileElement& element) {
     const DecPoint& p1 = element.seg.p1;
     const DecPoint& p2 = element.seg.p2;
     const Decimal dx = p2.x - p1.x, dy = p2.y - p1.y;
-    const Decimal length = RootDistance(dx.ToDouble(), dy.ToDouble());  // DecRootDistance(p2, p1)
+    const double fdx = dx.ToDouble(), fdy = dy.ToDouble();
+    const Decimal length = RootDistance(fdx, fdy);  // DecRootDistance(p2, p1)
     if (length.IsZero()) return;
     const Decimal nx = dy / length * OffsetDist;
     const Decimal ny = -dx / length * OffsetDist;
@@ -483,7 +484,12 @@ void OffsetEngine::LineOffset(const ProfileElement& element) {
     e.cut = true;
     e.skip = false;
     e.isline = true;
-    if (DecEqualAt(e.seg.p1, e.seg.p2, 5)) e.skip = true;
+    // Both ends moved by the same (nx, ny), each sum off by less than 1e-19
+    // below 1e9: ends of a line more than 2e-5 long in x or in y do not agree
+    // at 5 decimals.
+    const bool clearlyLong =
+        (std::fabs(fdx) > 2e-5 || std::fabs(fdy) > 2e-5) && BelowBillion(e.seg.p1) && BelowBillion(e.seg.p2);
+    if (!clearlyLong && DecEqualAt(e.seg.p1, e.seg.p2, 5)) e.skip = true;
 }
 
 void OffsetEngine::ArcOffset(const ProfileElement& element) {
