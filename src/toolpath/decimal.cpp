@@ -233,6 +233,16 @@ struct U256 {
         r.w[3] = static_cast<uint64_t>((high >> 64) + (p11 >> 64));
         return r;
     }
+    // a b for b below 2^64: two partial products.
+    static U256 Mul(UInt128 a, uint64_t b) {
+        U256 r;
+        const UInt128 p0 = UInt128(static_cast<uint64_t>(a)) * b;
+        const UInt128 p1 = UInt128(static_cast<uint64_t>(a >> 64)) * b + static_cast<uint64_t>(p0 >> 64);
+        r.w[0] = static_cast<uint64_t>(p0);
+        r.w[1] = static_cast<uint64_t>(p1);
+        r.w[2] = static_cast<uint64_t>(p1 >> 64);
+        return r;
+    }
     bool Fits128() const { return (w[2] | w[3]) == 0; }
     UInt128 Low128() const { return (UInt128(w[1]) << 64) | w[0]; }
     int BitLength() const {
@@ -682,11 +692,23 @@ Decimal operator/(Decimal a, Decimal b) {
     const int bd = BitLength(d);
     const int e = 127 - BitLength(n) + bd;
     int k = m;
-    if (e <= 127 && kDigitsBelow[static_cast<std::size_t>(e)] < m) k = kDigitsBelow[static_cast<std::size_t>(e)];
-    else if (m > 38) [[unlikely]]
-        return DivideByDigits(n, d, ideal, neg);
+    UInt128 factor = n;  // n x 10^(k - 38) when k is above 38, else n
+    if (e <= 127) {
+        if (kDigitsBelow[static_cast<std::size_t>(e)] < m) k = kDigitsBelow[static_cast<std::size_t>(e)];
+    } else if (m > 38) {
+        // A short dividend and a long divisor (a long scale besides): 10^k
+        // beyond 128 bits, as 10^38 x 10^(k - 38) with the second factor at
+        // most 2^(e - 127) = 2^(bd - b), b the bit length of n, so that n x
+        // 10^(k - 38) lies below 2^bd. Where k falls short of m the quotient
+        // is still above 2^121 (10^38 > 2^126, and 10^(k - 38) more than a
+        // tenth of 2^(e - 127)): the digits not made must go anyway.
+        k = std::min(m, 38 + kDigitsBelow[static_cast<std::size_t>(e - 127)]);
+        factor = n * kPow10[static_cast<std::size_t>(k - 38)];
+    }
     // n x 10^k, below 2^128 x d.
-    const U256 num = U256::Mul(n, kPow10[static_cast<std::size_t>(k)]);
+    const U256 num = k > 38   ? U256::Mul(factor, kPow10[38])
+                     : k <= 19 ? U256::Mul(n, static_cast<uint64_t>(kPow10[static_cast<std::size_t>(k)]))
+                               : U256::Mul(n, kPow10[static_cast<std::size_t>(k)]);
     uint64_t q1, q0;
     UInt128 r;
     if (bd <= 64) {

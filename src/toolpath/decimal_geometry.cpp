@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 
 #include "core/math_functions.h"
@@ -69,17 +70,54 @@ constexpr std::array<double, 29> kUnits = {1,     1e-1,  1e-2,  1e-3,  1e-4,  1e
                                            1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18, 1e-19,
                                            1e-20, 1e-21, 1e-22, 1e-23, 1e-24, 1e-25, 1e-26, 1e-27, 1e-28};
 
+// 10^n, n = 0..28.
+constexpr std::array<UInt128, 29> MakePowersOfTen() {
+    std::array<UInt128, 29> t{};
+    UInt128 p = 1;
+    for (std::size_t n = 0; n < t.size(); ++n, p *= 10) t[n] = p;
+    return t;
+}
+constexpr std::array<UInt128, 29> kPowersOfTen = MakePowersOfTen();
+
+// The largest coefficient that times 10^n stays below 2^126.
+constexpr std::array<UInt128, 29> MakeScaleLimits() {
+    std::array<UInt128, 29> t{};
+    UInt128 p = 1;
+    for (std::size_t n = 0; n < t.size(); ++n, p *= 10) t[n] = ((UInt128(1) << 126) - 1) / p;
+    return t;
+}
+constexpr std::array<UInt128, 29> kScaleLimits = MakeScaleLimits();
+
 // Whether a and b agree when rounded to n decimals (0 to 28), `unit` being
 // 10^-n. The same coefficient and scale agree; values that round to the same
-// multiple of 10^-n lie within 10^-n of each other, so their nearest doubles
-// further apart than that, beyond the rounding of the doubles and of their
-// difference (below 2.3e-16 of their magnitudes), do not. The rest are
+// multiple of 10^-n lie within 10^-n of each other, so values further apart
+// do not. Where the one with fewer decimals brought to the larger scale s
+// stays below 2^126 (always where the scales differ by 9 or less), both are
+// whole numbers at s, and their difference decides that exactly: apart by
+// more than 10^(s - n) units, or, where s is at most n (both are their own
+// rounding), equal only by value. Elsewhere their nearest doubles further
+// apart than 10^-n, beyond the rounding of the doubles and of their
+// difference (below 2.3e-16 of their magnitudes), do not agree. The rest are
 // rounded.
-bool EqualAt(const Decimal& a, const Decimal& b, int n, double unit) {
-    if (a.Identical(b)) return true;
+[[gnu::noinline]] bool EqualRounded(const Decimal& a, const Decimal& b, int n) { return Round(a, n) == Round(b, n); }
+
+[[gnu::noinline]] bool EqualAtFar(const Decimal& a, const Decimal& b, int n, double unit) {
     const double x = a.ToDouble(), y = b.ToDouble();
     if (std::fabs(x - y) > unit + 1e-15 * (std::fabs(x) + std::fabs(y) + unit)) return false;
-    return Round(a, n) == Round(b, n);
+    return EqualRounded(a, b, n);
+}
+
+[[gnu::always_inline]] inline bool EqualAt(const Decimal& a, const Decimal& b, int n, double unit) {
+    if (a.Identical(b)) return true;
+    const int sa = a.Scale(), sb = b.Scale(), s = std::max(sa, sb);
+    const auto ds = static_cast<std::size_t>(std::abs(sa - sb));
+    if (ds > 9 && (sa < sb ? a : b).Coefficient() > kScaleLimits[ds]) return EqualAtFar(a, b, n, unit);
+    const UInt128 x = a.Coefficient() * kPowersOfTen[static_cast<std::size_t>(s - sa)],
+                  y = b.Coefficient() * kPowersOfTen[static_cast<std::size_t>(s - sb)];
+    const UInt128 apart = a.IsNegative() != b.IsNegative() ? x + y : x > y ? x - y : y - x;
+    if (s <= n) return apart == 0;
+    if (apart > kPowersOfTen[static_cast<std::size_t>(s - n)]) return false;
+    return EqualRounded(a, b, n);
 }
 
 }  // namespace
@@ -154,6 +192,14 @@ struct Wide {
     return QuickTwoSum(p.hi, p.lo + a.lo * b);
 }
 
+// a b within 2^-102 of |a b|: the exact product of the leading parts and the
+// cross terms (the product of the trailing parts, below 2^-106 of it, left
+// out).
+[[gnu::always_inline]] inline Wide operator*(const Wide& a, const Wide& b) {
+    const Wide p = TwoProduct(a.hi, b.hi);
+    return QuickTwoSum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
+}
+
 // Within 2^-100 of a / b: the first quotient and the one of its remainder.
 Wide operator/(const Wide& a, const Wide& b) {
     const double q1 = a.hi / b.hi;
@@ -171,22 +217,6 @@ struct Whole {
     bool IsZero() const { return (lo | hi) == 0; }
 };
 
-// The largest coefficient that times 10^n stays below 2^126.
-constexpr std::array<UInt128, 29> MakeScaleLimits() {
-    std::array<UInt128, 29> t{};
-    UInt128 p = 1;
-    for (std::size_t n = 0; n < t.size(); ++n, p *= 10) t[n] = ((UInt128(1) << 126) - 1) / p;
-    return t;
-}
-constexpr std::array<UInt128, 29> kScaleLimits = MakeScaleLimits();
-
-constexpr std::array<UInt128, 29> MakePowersOfTen() {
-    std::array<UInt128, 29> t{};
-    UInt128 p = 1;
-    for (std::size_t n = 0; n < t.size(); ++n, p *= 10) t[n] = p;
-    return t;
-}
-constexpr std::array<UInt128, 29> kPowersOfTen = MakePowersOfTen();
 
 // 2^96 10^n, or 2^128 - 1 where that is less: a difference of two Decimals
 // with n decimals fewer than 28 is exact at their larger scale when its
@@ -246,23 +276,10 @@ Whole Product(const Whole& a, const Whole& b) {
     return a;
 }
 
-// The magnitude of a number below 2^128 in double, within 2^-52 of it.
-[[gnu::always_inline]] inline double Size(UInt128 m) {
-    return static_cast<double>(static_cast<uint64_t>(m >> 64)) * 0x1p64 + static_cast<double>(static_cast<uint64_t>(m));
-}
-
-// x as a double-double within 2^-104 of it: its leading 129 bits cut into
-// three parts of 43 that are exact doubles, summed exactly but for the last
-// step.
-Wide ToWide(const Whole& x) {
-    int shift = 0;  // x is about (t << shift)
-    UInt128 t = x.lo;
-    if (x.hi != 0) {
-        const auto upper = static_cast<uint64_t>(x.hi >> 64), lower = static_cast<uint64_t>(x.hi);
-        const int lead = static_cast<int>(upper != 0 ? 64 + std::bit_width(upper) : std::bit_width(lower));  // 1..127
-        shift = lead;
-        t = (x.hi << (128 - lead)) | (x.lo >> lead);
-    }
+// t x 2^shift with its sign as a double-double within 2^-104 of it: t cut
+// into three parts of 43 bits that are exact doubles, summed exactly but for
+// the last step.
+[[gnu::always_inline]] inline Wide ToWide(UInt128 t, int shift, bool negative) {
     const double scale = std::bit_cast<double>(static_cast<uint64_t>(1023 + shift) << 52);  // 2^shift
     constexpr uint64_t kMask = (uint64_t{1} << 43) - 1;
     const double top = static_cast<double>(static_cast<uint64_t>(t >> 86)) * 0x1p86 * scale;
@@ -271,8 +288,16 @@ Wide ToWide(const Whole& x) {
     const Wide a = QuickTwoSum(top, mid);
     const Wide b = QuickTwoSum(a.hi, low);
     Wide w = QuickTwoSum(b.hi, a.lo + b.lo);
-    if (x.negative) w = -w;
+    if (negative) w = -w;
     return w;
+}
+
+// x as a double-double within 2^-104 of it, from its leading 128 bits.
+Wide ToWide(const Whole& x) {
+    if (x.hi == 0) return ToWide(x.lo, 0, x.negative);
+    const auto upper = static_cast<uint64_t>(x.hi >> 64), lower = static_cast<uint64_t>(x.hi);
+    const int lead = static_cast<int>(upper != 0 ? 64 + std::bit_width(upper) : std::bit_width(lower));  // 1..127
+    return ToWide((x.hi << (128 - lead)) | (x.lo >> lead), lead, x.negative);
 }
 
 // The exact differences U = A - B, V, S = C - B and W, scaled by 10^28;
@@ -333,8 +358,10 @@ int ExactScale(const Decimal& a, const Decimal& b, const Whole& d) {
 // DecGetAngle where wide arithmetic decides it; nothing where it cannot.
 //
 // The points, scaled by 10^28, are whole numbers, and so are their exact
-// differences U = A - B, V, S = C - B, W and the exact dot (U S + V W) and
-// cross (U W - V S), all computed exactly here. The exact steps round each
+// differences U = A - B, V, S = C - B, W, computed exactly here, and the
+// exact dot (U S + V W) and cross (U W - V S), estimated in double-double
+// arithmetic within 2^-100 (|U S| + |V W|) (added to the error below with a
+// margin of four). The exact steps round each
 // difference, each product and the sum or difference to 96 bits (or to 28
 // decimals): within 2^-92 of the value plus 5e-29 each, so their dot and
 // cross lie within E = e_U |S| + e_S |U| + e_V |W| + e_W |V| +
@@ -350,19 +377,24 @@ std::optional<Decimal> QuickAngle(const Decimal& ax, const Decimal& ay, const De
                                   const Decimal& cx, const Decimal& cy) {
     Whole u, v, s, w;
     if (!Differences(ax, ay, bx, by, cx, cy, u, v, s, w)) return std::nullopt;
-    const double su = Size(u.lo), sv = Size(v.lo), ss = Size(s.lo), sw = Size(w.lo);
+    const Wide nu = ToWide(u.lo, 0, u.negative), nv = ToWide(v.lo, 0, v.negative), ns = ToWide(s.lo, 0, s.negative),
+               nw = ToWide(w.lo, 0, w.negative);
+    // The magnitudes within 2^-52 (zero for zero only).
+    const double su = std::fabs(nu.hi), sv = std::fabs(nv.hi), ss = std::fabs(ns.hi), sw = std::fabs(nw.hi);
     const auto rounding = [](double size) { return size == 0 ? 0 : 0x1p-92 * size + 0.5; };
     const double eu = rounding(su), ev = rounding(sv), es = rounding(ss), ew = rounding(sw);
     // p q + r t: a product with a zero factor is exactly zero.
-    const auto estimate = [](const Whole& pq, const Whole& rt, double p, double ep, double q, double eq, double r,
+    // The exact value of p q + r t is estimated in double-double arithmetic,
+    // within 2^-100 of |p q| + |r t|, which the error allows for four times.
+    const auto estimate = [](const Wide& pq, const Wide& rt, double p, double ep, double q, double eq, double r,
                              double er, double t, double et) {
-        return Estimate{ToWide(Sum(pq, rt)),
-                        1.01 * (ep * q + eq * p + er * t + et * r + ep * eq + er * et) + 0x1p-90 * (p * q + r * t) +
-                            2e28,
+        return Estimate{pq + rt,
+                        1.01 * (ep * q + eq * p + er * t + et * r + ep * eq + er * et) +
+                            (0x1p-90 + 0x1p-98) * (p * q + r * t) + 2e28,
                         (p == 0 || q == 0) && (r == 0 || t == 0)};
     };
-    Estimate dot = estimate(Product(u, s), Product(v, w), su, eu, ss, es, sv, ev, sw, ew);
-    Estimate cross = estimate(Product(u, w), Negated(Product(v, s)), su, eu, sw, ew, sv, ev, ss, es);
+    Estimate dot = estimate(nu * ns, nv * nw, su, eu, ss, es, sv, ev, sw, ew);
+    Estimate cross = estimate(nu * nw, -(nv * ns), su, eu, sw, ew, sv, ev, ss, es);
     if (!dot.zero && !(std::fabs(dot.value.hi) > 2 * dot.error) && !Settle(dot, true, {&ax, &ay, &bx, &by, &cx, &cy}))
         return std::nullopt;
     if (!cross.zero && !(std::fabs(cross.value.hi) > 2 * cross.error) &&
@@ -681,7 +713,9 @@ DecArc::DecArc(const Decimal& cx, const Decimal& cy, const Decimal& x1, const De
     x2d_ = x2.ToDouble();
     y2d_ = y2.ToDouble();
     sweepd_ = sweep.ToDouble();
-    const double dx = x1d_ - cxd_, dy = y1d_ - cyd_, r = std::hypot(dx, dy);
+    // (The radius only bounds the slack and the quick test's reach: within
+    // an ulp of the exact one is as good.)
+    const double dx = x1d_ - cxd_, dy = y1d_ - cyd_, r = std::sqrt(dx * dx + dy * dy);
     start_ = Direction(dx, dy);
     startSlack_ = DirectionSlack(cxd_, cyd_, x1d_, y1d_, r);
     quick_ = std::max({std::fabs(cxd_), std::fabs(cyd_), std::fabs(x1d_), std::fabs(y1d_), std::fabs(x2d_),

@@ -28,16 +28,40 @@ bool ZeroRadiusArc(const ProfileElement& e) {
                          DecEqualAt(e.center, e.seg.p2, kDegenerateDecimals));
 }
 
-// Appends to ProfWork the join arc about the corner C from `from` to `to`.
-ProfileElement& AppendJoin(OffsetEngine& en, const DecPoint& c, const DecPoint& from, const DecPoint& to) {
+// Appends to ProfWork the join arc about the corner C from `from` to `to`,
+// its sweep not yet made.
+ProfileElement& NewJoin(OffsetEngine& en, const DecPoint& c, const DecPoint& from, const DecPoint& to) {
     en.AdjTchain();
     ProfileElement& j = en.ProfWork[static_cast<std::size_t>(en.ProfWorkTop)];
     j.cut = true;
     j.center = c;
     j.seg.p1 = from;
     j.seg.p2 = to;
+    return j;
+}
+
+// The same with its sweep.
+ProfileElement& AppendJoin(OffsetEngine& en, const DecPoint& c, const DecPoint& from, const DecPoint& to) {
+    ProfileElement& j = NewJoin(en, c, from, to);
     j.sweep = DecGetAngle(to.x, to.y, c.x, c.y, from.x, from.y);
     return j;
+}
+
+// 10^(9 + n), n = 0..28: a Decimal with n decimals lies below 1e9 in
+// magnitude when its coefficient lies below this.
+constexpr std::array<UInt128, 29> kBillionAtScale = [] {
+    std::array<UInt128, 29> t{};
+    UInt128 p = 1000000000;
+    for (UInt128& v : t) {
+        v = p;
+        p *= 10;
+    }
+    return t;
+}();
+
+bool BelowBillion(const DecPoint& p) {
+    return p.x.Coefficient() < kBillionAtScale[static_cast<std::size_t>(p.x.Scale())] &&
+           p.y.Coefficient() < kBillionAtScale[static_cast<std::size_t>(p.y.Scale())];
 }
 
 // The corner join in front of the next offset element: an arc about the
@@ -51,9 +75,24 @@ ProfileElement& AppendJoin(OffsetEngine& en, const DecPoint& c, const DecPoint& 
 // whatever became of the elements before it: an arc that collapsed to a point
 // or through its centre has no direction or the opposite one, and the
 // direction of a join leaving a cusp equals the one the cusp arrives from.
+//
+// A join whose ends agree at 5 decimals (where the path runs on tangent) is
+// dead, and no later step reads its sweep: it is left at zero where working
+// it out cannot fail. With every point below 1e9 no difference or product of
+// the angle overflows, and neither does its quotient: with the ends at most
+// 1.5e-5 apart and the radius r, the cross product is at most 1.5e-5 r and
+// the dot product at least 0.85 r^2 for r of 1e-4 or more (a quotient below
+// 0.2); for a smaller r the cross product is below 1.5e-9 and a dot product
+// below 1e-18 is not divided by.
 void CornerJoin(OffsetEngine& en, const DecPoint& c, const DecPoint& s) {
+    const bool dead = DecEqualAt(en.LastEnd, s, 5);
+    if (dead && BelowBillion(c) && BelowBillion(en.LastEnd) && BelowBillion(s)) {
+        NewJoin(en, c, en.LastEnd, s).skip = true;
+        en.LastEnd = s;
+        return;
+    }
     ProfileElement& j = AppendJoin(en, c, en.LastEnd, s);
-    if (DecEqualAt(j.seg.p1, j.seg.p2, 5)) j.skip = true;
+    if (dead) j.skip = true;
     else if (Sgn(j.sweep) == Sgn(en.OffsetDist)) j.compsw = true;
     en.LastEnd = j.seg.p2;
 }
@@ -382,15 +421,31 @@ bool NoRoomInside(const ProfileList& chain, double distance) {
     return ClearlySimpleLoop(loop, pull);
 }
 
+// tan(1 degree -+ 1e-8 degrees).
+const double kTanBelowDegree = std::tan((1 - 1e-8) * 3.14159265358979323846 / 180);
+const double kTanAboveDegree = std::tan((1 + 1e-8) * 3.14159265358979323846 / 180);
+
 // Whether the directions of p and q from the centre c (DecGetAbsAngle) are
 // more than a degree apart; (px, py) is p - c in double. Directions in double
 // from the exact differences come within about 1e-11 degrees of those; a gap
 // clearly away from the bounds is decided on them, one near a bound, or a
 // point too near the centre for a direction in double, on the exact ones.
+//
+// The gap of two directions lies between 1 and 359 degrees exactly when the
+// angle between them is above a degree, and that angle, whose tangent is
+// |cross| / dot of the two differences, is what the doubles decide where every
+// point lies below 1e9 (where the exact directions cannot fail either: no
+// sum, product or quotient of theirs comes near the largest Decimal). The
+// doubles' products are off by a few 1e-16 of |p - c| |q - c|, far within the
+// slack.
 bool OppositeDirections(const DecPoint& p, double px, double py, const DecPoint& q, const DecPoint& c) {
     constexpr double kSlack = 1e-8, kDegrees = 180 / 3.14159265358979323846;
     const double qx = (q.x - c.x).ToDouble(), qy = (q.y - c.y).ToDouble();
-    if (std::fabs(px) > 1e-15 && std::fabs(qx) > 1e-15) {
+    if (std::fabs(px) > 1e-15 && std::fabs(qx) > 1e-15 && BelowBillion(p) && BelowBillion(q) && BelowBillion(c)) {
+        const double dot = px * qx + py * qy, cross = std::fabs(px * qy - py * qx);
+        if (dot <= 0 || cross > kTanAboveDegree * dot) return true;
+        if (cross < kTanBelowDegree * dot) return false;
+    } else if (std::fabs(px) > 1e-15 && std::fabs(qx) > 1e-15) {
         double a = std::atan2(py, px) * kDegrees, b = std::atan2(qy, qx) * kDegrees;
         if (a < 0) a += 360;
         if (b < 0) b += 360;
@@ -414,7 +469,8 @@ void OffsetEngine::LineOffset(const ProfileElement& element) {
     const DecPoint& p1 = element.seg.p1;
     const DecPoint& p2 = element.seg.p2;
     const Decimal dx = p2.x - p1.x, dy = p2.y - p1.y;
-    const Decimal length = RootDistance(dx.ToDouble(), dy.ToDouble());  // DecRootDistance(p2, p1)
+    const double fdx = dx.ToDouble(), fdy = dy.ToDouble();
+    const Decimal length = RootDistance(fdx, fdy);  // DecRootDistance(p2, p1)
     if (length.IsZero()) return;
     const Decimal nx = dy / length * OffsetDist;
     const Decimal ny = -dx / length * OffsetDist;
@@ -428,7 +484,12 @@ void OffsetEngine::LineOffset(const ProfileElement& element) {
     e.cut = true;
     e.skip = false;
     e.isline = true;
-    if (DecEqualAt(e.seg.p1, e.seg.p2, 5)) e.skip = true;
+    // Both ends moved by the same (nx, ny), each sum off by less than 1e-19
+    // below 1e9: ends of a line more than 2e-5 long in x or in y do not agree
+    // at 5 decimals.
+    const bool clearlyLong =
+        (std::fabs(fdx) > 2e-5 || std::fabs(fdy) > 2e-5) && BelowBillion(e.seg.p1) && BelowBillion(e.seg.p2);
+    if (!clearlyLong && DecEqualAt(e.seg.p1, e.seg.p2, 5)) e.skip = true;
 }
 
 void OffsetEngine::ArcOffset(const ProfileElement& element) {

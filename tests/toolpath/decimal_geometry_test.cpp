@@ -80,6 +80,13 @@ TEST(DecimalGeometry, PointsEqualAtDecimals) {
         {"0.0000000000000000000000000001", "0.0000000000000000000000000002", 27, true},
         {"5", "5.000000001", 8, true},
         {"5", "5.00000002", 8, false},
+        // Either side of zero, scales far apart, and too far apart to align.
+        {"-0.0000000004", "0.0000000004", 9, true},
+        {"0.5", "-0.5", 0, true},
+        {"0.6", "-0.5", 0, false},
+        {"7", "7.0000000000000000000004", 21, true},
+        {"7", "7.0000000000000000000006", 21, false},
+        {"7922816251426433759354395033.5", "0.00000000001", 0, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DecEqualAt({D(c.a), 0}, {D(c.b), 0}, c.decimals), c.equal) << c.a << " " << c.b;

@@ -160,6 +160,32 @@ TEST(OffsetChain, CollinearLinesNeedNoJoinAndOpenChainsStayOpen) {
     ExpectLine(r[1], 2, -1, 4, -1);
 }
 
+// An offset line whose ends agree at 5 decimals is dead; lines a few 1e-5
+// long are decided by their rounded ends (the first two agree at 5 decimals
+// only in length, not when rounded), longer ones by their length.
+TEST(OffsetChain, ShortOffsetLinesNearTheFiveDecimalBound) {
+    const struct {
+        double x1, x2;
+        bool dead;
+    } cases[] = {
+        {2.000001, 2.000004, true},
+        {2.000004, 2.000006, false},
+        {2.000001, 2.000013, false},
+        {2.000001, 2.000019, false},
+        {2.000001, 2.000031, false},
+    };
+    for (const auto& c : cases) {
+        OffsetEngine en;
+        en.OffsetSide = osRight;
+        en.OffsetDist = 1;
+        en.OffsetElements(ToProfile({Cut(0, 0, c.x1, 0), Cut(c.x1, 0, c.x2, 0), Cut(c.x2, 0, 4, 0)}));
+        // Each line after the first has its (dead, collinear) join in front.
+        ASSERT_EQ(en.ProfWork.size(), 5u);
+        EXPECT_TRUE(en.ProfWork[1].skip && en.ProfWork[3].skip);
+        EXPECT_EQ(en.ProfWork[2].skip, c.dead) << c.x1 << " " << c.x2;
+    }
+}
+
 TEST(OffsetChain, ConcaveCornerOfAnLShapeIsTrimmed) {
     // Clockwise L: the inner corner at (2,2) is concave for an outward offset.
     ElementList l = test::Polygon({{0, 0, 0}, {0, 4, 0}, {2, 4, 0}, {2, 2, 0}, {4, 2, 0}, {4, 0, 0}});
