@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <random>
+#include <string>
 
 #include "core/globals.h"
 #include "core/tracer.h"
@@ -37,15 +38,27 @@ struct Case {
 
 // Every offset of the case through the group driver, as the operation
 // panel's preview runs it: a chain that leaves nothing is answered with its
-// message, as the peer answers with no loop.
-void ProgramOffsets(const Case& c) {
+// message, as the peer answers with no loop. An offset that fails is
+// counted and its message kept: the run goes on, and the report shows it
+// (a failed offset's time is no measure of the engine).
+struct Failures {
+    int count = 0;
+    std::string first;
+};
+
+void ProgramOffsets(const Case& c, Failures& failures) {
+    failures = {};
     for (double d : c.distances) {
         for (int16_t side : {csOut, csIn}) {
             Cgrp = {test::Chain(c.source, true)};
             OffsetEngine en;
             bool firstPass = true;
-            const char* nothingLeft = en.OffsetGroup(Decimal(2 * d), side, firstPass, 50, false, false);
-            benchmark::DoNotOptimize(nothingLeft);
+            try {
+                const char* nothingLeft = en.OffsetGroup(Decimal(2 * d), side, firstPass, 50, false, false);
+                benchmark::DoNotOptimize(nothingLeft);
+            } catch (const MorvError& e) {
+                if (failures.count++ == 0) failures.first = e.Description();
+            }
             benchmark::DoNotOptimize(Cgrp.data());
         }
     }
@@ -73,14 +86,15 @@ void PeerOffsets(const cavc::Polyline<double>& pline, const Case& c) {
 }
 #endif
 
-void SideBySide(benchmark::State& state, const Case& c) {
+void SideBySide(benchmark::State& state, const Case& c, std::string label = {}) {
     double best = 1e300, bestPeer = 1e300;
 #ifdef MORV_OFFSET_PEER
     const cavc::Polyline<double> pline = PeerPolyline(c.source);
 #endif
+    Failures failures;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        ProgramOffsets(c);
+        ProgramOffsets(c, failures);
         const auto t1 = Clock::now();
         best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
 #ifdef MORV_OFFSET_PEER
@@ -90,6 +104,11 @@ void SideBySide(benchmark::State& state, const Case& c) {
     }
     state.counters["vertices"] = static_cast<double>(c.source.size());
     state.counters["program_ms"] = best;
+    if (failures.count > 0) {
+        state.counters["failed"] = failures.count;
+        label += (label.empty() ? "" : " ") + std::string("FAILED: ") + failures.first;
+    }
+    if (!label.empty()) state.SetLabel(label);
 #ifdef MORV_OFFSET_PEER
     state.counters["peer_ms"] = bestPeer;
     state.counters["ratio"] = best / bestPeer;
@@ -103,10 +122,9 @@ const std::vector<test::PeerProfile>& Profiles() {
 
 void BM_PeerProfile(benchmark::State& state) {
     const test::PeerProfile& p = Profiles()[static_cast<std::size_t>(state.range(0))];
-    state.SetLabel(p.name);
     Case c{p.ccw, {}};
     for (int i = 1; i <= p.offsetCount; ++i) c.distances.push_back(i * p.offsetDelta);
-    SideBySide(state, c);
+    SideBySide(state, c, p.name);
 }
 BENCHMARK(BM_PeerProfile)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->Iterations(3);
 
