@@ -635,12 +635,12 @@ void OffsetEngine::CutIntoPieces(ProfileList joined) {
     ProfWorkTop = static_cast<int32_t>(ProfWork.size()) - 1;
     ProfWorkEmpty = false;
     FindIntersects();
-    SortSplitsByElement(Crossings);
+    SortSplitsByElement(Crossings, &SpareSplits);
     DecomposeChain();
 }
 
 int32_t OffsetEngine::PieceLevels() {
-    SortSplitsByPoint(PieceEnds);
+    SortSplitsByPoint(PieceEnds, &SpareSplits);
     PieceDirections(PieceEnds, ProfOutput, EndsPending);
     SplitLevels();
 

@@ -513,20 +513,12 @@ void SortSplitsFlag(SplitRecordList& list) {
 
 namespace {
 
-// Orders the list by `less`, records of equal keys in their order: the
-// indices are sorted and the records then moved into place along the cycles
-// of the permutation, without a second list.
-template <class Less>
-void StableSortOnce(SplitRecordList& list, Less less) {
-    std::vector<uint32_t> order(list.size());
-    for (uint32_t k = 0; k < order.size(); ++k) order[k] = k;
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        if (less(a, b)) return true;
-        if (less(b, a)) return false;
-        return a < b;
-    });
-    // Position k receives record order[k].
-    for (uint32_t k = 0; k < order.size(); ++k) {
+// Puts the records in the order of `order` (position k receives record
+// order[k], n the list's size) along the cycles of the permutation, without
+// a second list; `order` is left the identity.
+void PermuteInPlace(SplitRecordList& list, uint32_t* order) {
+    const std::size_t n = list.size();
+    for (uint32_t k = 0; k < n; ++k) {
         if (order[k] == k) continue;
         SplitRecord held = std::move(list[k]);
         uint32_t at = k;
@@ -541,6 +533,20 @@ void StableSortOnce(SplitRecordList& list, Less less) {
     }
 }
 
+// Orders the list by `less`, records of equal keys in their order: the
+// indices are sorted and the records then moved into place.
+template <class Less>
+void StableSortOnce(SplitRecordList& list, Less less) {
+    std::vector<uint32_t> order(list.size());
+    for (uint32_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        if (less(a, b)) return true;
+        if (less(b, a)) return false;
+        return a < b;
+    });
+    PermuteInPlace(list, order.data());
+}
+
 // a < b for Decimals whose nearest doubles are da and db: the doubles decide
 // when they differ (the conversion never reverses an order), the Decimals
 // when they are equal.
@@ -549,29 +555,28 @@ bool Less(double da, double db, const Decimal& a, const Decimal& b) {
     return !a.Identical(b) && a < b;
 }
 
-}  // namespace
-
-namespace {
-
 // The list made of its records at indexOf(0), indexOf(1), ... indexOf(n - 1)
-// (n its size), each moved once.
+// (n its size), each moved once: into the buffer of `spare` where given
+// (which receives the list's old buffer), else into a new one.
 template <class IndexOf>
-void GatherInOrder(SplitRecordList& list, std::size_t n, IndexOf indexOf) {
-    SplitRecordList sorted;
+void GatherInOrder(SplitRecordList& list, std::size_t n, IndexOf indexOf, SplitRecordList* spare) {
+    SplitRecordList fresh;
+    SplitRecordList& sorted = spare != nullptr ? *spare : fresh;
+    sorted.clear();
     sorted.reserve(list.size());
     for (std::size_t k = 0; k < n; ++k) sorted.push_back(std::move(list[indexOf(k)]));
-    list = std::move(sorted);
+    list.swap(sorted);
 }
 
 // The records in the order of `keys`, sorted by `less` (ties in list order).
 template <class Key, class KeyLess>
-void SortByKeys(SplitRecordList& list, std::vector<Key>& keys, KeyLess less) {
+void SortByKeys(SplitRecordList& list, std::vector<Key>& keys, KeyLess less, SplitRecordList* spare) {
     std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
         if (less(a, b)) return true;
         if (less(b, a)) return false;
         return a.at < b.at;
     });
-    GatherInOrder(list, keys.size(), [&](std::size_t k) { return keys[k].at; });
+    GatherInOrder(list, keys.size(), [&](std::size_t k) { return keys[k].at; }, spare);
 }
 
 // What SortSplitsByElement orders by: the element and the position along
@@ -589,14 +594,25 @@ struct ElementKey {
 // -1, 0 or 1 as Less orders two Decimals of equal nearest doubles.
 int CompareExact(const Decimal& a, const Decimal& b) { return a.Identical(b) ? 0 : Decimal::Compare(a, b); }
 
-// The records in the order of their indices in `order`.
-void MoveInOrder(SplitRecordList& list, const std::vector<uint32_t>& order) {
-    GatherInOrder(list, order.size(), [&](std::size_t k) { return order[k]; });
+// Sorts `keys` (n of them, each naming its record by `at`) by `less`, a
+// strict total order, and puts the records in their order: a short list in
+// place, a long one through `spare`.
+template <class Key, class KeyLess>
+void PlaceByKeys(SplitRecordList& list, Key* keys, KeyLess less, SplitRecordList* spare) {
+    const std::size_t n = list.size();
+    if (n <= kShortListMax) {
+        std::sort(keys, keys + n, less);
+        std::array<uint32_t, kShortListMax> order;
+        for (std::size_t k = 0; k < n; ++k) order[k] = keys[k].at;
+        PermuteInPlace(list, order.data());
+        return;
+    }
+    GatherInOrder(list, n, [&](std::size_t k) { return keys[k].at; }, spare);
 }
 
 }  // namespace
 
-void SortSplitsByElement(SplitRecordList& list) {
+void SortSplitsByElement(SplitRecordList& list, SplitRecordList* spare) {
     // A double slot beyond what a Decimal holds is compared as slots are,
     // only where it is met.
     if (std::any_of(list.begin(), list.end(), [](const SplitRecord& r) {
@@ -630,7 +646,7 @@ void SortSplitsByElement(SplitRecordList& list) {
         })) {
         std::vector<ElementKey> keys(n);
         for (std::size_t k = 0; k < n; ++k) keys[k] = keyOf(static_cast<uint32_t>(k));
-        SortByKeys(list, keys, less);
+        SortByKeys(list, keys, less, spare);
         return;
     }
     // By element, then by the nearest double of the slot's Decimal (a double
@@ -654,10 +670,10 @@ void SortSplitsByElement(SplitRecordList& list) {
         const NumSlot& d = list[k].dist;
         return NearKey{list[k].elem, k, d.IsDecimal() ? d.AsDecimal().ToDouble() : d.AsDouble()};
     };
-    std::vector<NearKey> keys(n);
+    ShortOrLong<NearKey, kShortListMax> keys(n);
     if (n < kRadixSortMin) {
         for (std::size_t k = 0; k < n; ++k) keys[k] = nearKey(static_cast<uint32_t>(k));
-        std::sort(keys.begin(), keys.end(), nearLess);
+        if (n > kShortListMax) std::sort(keys.data(), keys.data() + n, nearLess);
     } else {
         std::vector<KeyedIndex> byElem(n);
         for (std::size_t k = 0; k < n; ++k) byElem[k] = {OrderKey(list[k].elem), static_cast<uint32_t>(k)};
@@ -666,33 +682,36 @@ void SortSplitsByElement(SplitRecordList& list) {
         for (std::size_t first = 0; first < n;) {
             std::size_t last = first + 1;
             while (last < n && keys[last].elem == keys[first].elem) ++last;
-            SortRun(keys.begin() + static_cast<std::ptrdiff_t>(first), keys.begin() + static_cast<std::ptrdiff_t>(last),
-                    nearLess);
+            SortRun(keys.data() + first, keys.data() + last, nearLess);
             first = last;
         }
     }
-    std::vector<uint32_t> order(n);
-    for (std::size_t k = 0; k < n; ++k) order[k] = keys[k].at;
-    MoveInOrder(list, order);
+    PlaceByKeys(list, keys.data(), nearLess, spare);
 }
 
-void SortSplitsByPoint(SplitRecordList& list) {
+void SortSplitsByPoint(SplitRecordList& list, SplitRecordList* spare) {
     // Directions in double (as DecomposeChain gives them): the records by
     // the nearest double of x, the exact x, y (its double first), direction
     // and curvature. The end of one piece and the start of the next share
-    // their point, and its double.
+    // their point, and its doubles.
     if (std::none_of(list.begin(), list.end(), [](const SplitRecord& r) { return r.dist.IsDecimal(); })) {
         const std::size_t n = list.size();
-        std::vector<double> xs(n);
-        for (std::size_t k = 0; k < n; ++k)
-            xs[k] = k > 0 && list[k].pt.x.Identical(list[k - 1].pt.x) ? xs[k - 1] : list[k].pt.x.ToDouble();
+        std::vector<double> longX, longY;
+        std::array<double, kShortListMax> shortX, shortY;
+        if (n > kShortListMax) longX.resize(n), longY.resize(n);
+        double* xs = n > kShortListMax ? longX.data() : shortX.data();
+        double* ys = n > kShortListMax ? longY.data() : shortY.data();
+        for (std::size_t k = 0; k < n; ++k) {
+            const DecPoint& p = list[k].pt;
+            xs[k] = k > 0 && p.x.Identical(list[k - 1].pt.x) ? xs[k - 1] : p.x.ToDouble();
+            ys[k] = k > 0 && p.y.Identical(list[k - 1].pt.y) ? ys[k - 1] : p.y.ToDouble();
+        }
         auto less = [&](uint32_t i, uint32_t j) {
             if (xs[i] != xs[j]) return xs[i] < xs[j];
             const SplitRecord &a = list[i], &b = list[j];
             if (const int c = CompareExact(a.pt.x, b.pt.x)) return c < 0;
             if (!a.pt.y.Identical(b.pt.y)) {
-                const double ya = a.pt.y.ToDouble(), yb = b.pt.y.ToDouble();
-                if (ya != yb) return ya < yb;
+                if (ys[i] != ys[j]) return ys[i] < ys[j];
                 if (const int c = Decimal::Compare(a.pt.y, b.pt.y)) return c < 0;
             }
             const double da = a.dist.AsDouble(), db = b.dist.AsDouble();
@@ -702,7 +721,17 @@ void SortSplitsByPoint(SplitRecordList& list) {
             if (b.bend < a.bend) return false;
             return i < j;
         };
-        MoveInOrder(list, OrderByDouble(xs, less));
+        if (n <= kShortListMax) {
+            struct Index {
+                uint32_t at;
+            };
+            std::array<Index, kShortListMax> keys;
+            for (std::size_t k = 0; k < n; ++k) keys[k] = {static_cast<uint32_t>(k)};
+            PlaceByKeys(list, keys.data(), [&](Index a, Index b) { return less(a.at, b.at); }, spare);
+            return;
+        }
+        const std::vector<uint32_t> order = OrderByDouble(longX, less);
+        GatherInOrder(list, n, [&](std::size_t k) { return order[k]; }, spare);
         return;
     }
     std::vector<std::array<double, 2>> xy(list.size());
