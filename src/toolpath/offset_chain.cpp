@@ -635,12 +635,12 @@ void OffsetEngine::CutIntoPieces(ProfileList joined) {
     ProfWorkTop = static_cast<int32_t>(ProfWork.size()) - 1;
     ProfWorkEmpty = false;
     FindIntersects();
-    SortSplitsByElement(Crossings, &SpareSplits);
+    SortSplitsByElement(Crossings);
     DecomposeChain();
 }
 
 int32_t OffsetEngine::PieceLevels() {
-    SortSplitsByPoint(PieceEnds, &SpareSplits);
+    SortSplitsByPoint(PieceEnds);
     PieceDirections(PieceEnds, ProfOutput, EndsPending);
     SplitLevels();
 

@@ -46,36 +46,47 @@ namespace {
 void MergeNearPoints(SplitRecordList& list) {
     const std::size_t n = list.size();
     std::vector<double> xs(n), ys(n);
-    std::vector<std::size_t> order(n), root(n);
+    std::vector<uint32_t> root(n);
     for (std::size_t k = 0; k < n; ++k) {
         // The end of one element and the start of the next share their point.
         const bool again = k > 0 && list[k].pt.x.Identical(list[k - 1].pt.x) && list[k].pt.y.Identical(list[k - 1].pt.y);
         xs[k] = again ? xs[k - 1] : list[k].pt.x.ToDouble();
         ys[k] = again ? ys[k - 1] : list[k].pt.y.ToDouble();
-        order[k] = root[k] = k;
+        root[k] = static_cast<uint32_t>(k);
     }
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return xs[a] < xs[b]; });
-    auto find = [&](std::size_t k) {
+    // The points by x, with their doubles and indices. Points of equal x may
+    // come in any order: the clusters are the same.
+    struct Near {
+        double x, y;
+        uint32_t at;
+    };
+    std::vector<Near> byX(n);
+    {
+        const std::vector<uint32_t> order =
+            OrderByDouble(xs, [&](uint32_t a, uint32_t b) { return xs[a] != xs[b] ? xs[a] < xs[b] : a < b; });
+        for (std::size_t k = 0; k < n; ++k) byX[k] = {xs[order[k]], ys[order[k]], order[k]};
+    }
+    auto find = [&](uint32_t k) {
         while (root[k] != k) k = root[k] = root[root[k]];
         return k;
     };
     // The window in double is wide enough for the rounding of the conversion.
-    const double window = 1e-10 + 1e-15 * (n ? std::max(std::fabs(xs[order.front()]), std::fabs(xs[order.back()])) : 0);
+    const double window = 1e-10 + 1e-15 * (n ? std::max(std::fabs(byX.front().x), std::fabs(byX.back().x)) : 0);
     for (std::size_t a = 0; a < n; ++a) {
-        for (std::size_t b = a + 1; b < n && xs[order[b]] - xs[order[a]] <= window; ++b) {
+        for (std::size_t b = a + 1; b < n && byX[b].x - byX[a].x <= window; ++b) {
             // So is the window in y: points further apart in y stay apart.
-            const double ya = ys[order[a]], yb = ys[order[b]];
+            const double ya = byX[a].y, yb = byX[b].y;
             if (std::fabs(ya - yb) > 1e-10 + 1e-15 * std::max(std::fabs(ya), std::fabs(yb))) continue;
-            const DecPoint& p = list[order[a]].pt;
-            const DecPoint& q = list[order[b]].pt;
+            const DecPoint& p = list[byX[a].at].pt;
+            const DecPoint& q = list[byX[b].at].pt;
             if (p == q || !WithinFiveE11(p, q)) continue;
-            const std::size_t ra = find(order[a]), rb = find(order[b]);
+            const uint32_t ra = find(byX[a].at), rb = find(byX[b].at);
             if (ra < rb) root[rb] = ra;
             else if (rb < ra) root[ra] = rb;
         }
     }
-    for (std::size_t k = 0; k < n; ++k) {
-        const std::size_t r = find(k);
+    for (uint32_t k = 0; k < n; ++k) {
+        const uint32_t r = find(k);
         if (r != k) list[k].pt = list[r].pt;
     }
 }

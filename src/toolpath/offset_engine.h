@@ -79,9 +79,6 @@ public:
     // 1 where DecomposeChain left its direction and curvature to
     // PieceDirections.
     std::vector<uint8_t> EndsPending;
-    // The buffer the sorts of Crossings and PieceEnds sort into, holding the
-    // one they left: a long list's memory is reused, not taken afresh.
-    SplitRecordList SpareSplits;
 
     // Offsets the chosen chains of Cgrp in place. `side` is a CompSideCode,
     // `toolDia` the tool diameter (above 0), `stepOver` the pocket stepover in
@@ -221,12 +218,10 @@ void SortSplitsFlag(SplitRecordList& list);
 // The orders the sorts above are combined into, each by one sort: by element
 // and position along it (SortSplitsDist, then SortSplitsIndex); by x, y,
 // direction and curvature (by curvature, SortSplitsDist, SortSplitsY, then
-// SortSplitsX). Records of equal keys keep their order, as there. A long
-// list is sorted into the buffer of `spare` where one is given, which then
-// holds the list's old buffer (its records unspecified): a caller that
-// sorts often keeps its memory.
-void SortSplitsByElement(SplitRecordList& list, SplitRecordList* spare = nullptr);
-void SortSplitsByPoint(SplitRecordList& list, SplitRecordList* spare = nullptr);
+// SortSplitsX). Records of equal keys keep their order, as there. The
+// records are moved in place: no second list.
+void SortSplitsByElement(SplitRecordList& list);
+void SortSplitsByPoint(SplitRecordList& list);
 
 // The pairs (i < j) of elements of `work` whose boxes overlap (an arc's box is
 // its whole circle's, every box grown by a margin well above the engine's

@@ -555,28 +555,17 @@ bool Less(double da, double db, const Decimal& a, const Decimal& b) {
     return !a.Identical(b) && a < b;
 }
 
-// The list made of its records at indexOf(0), indexOf(1), ... indexOf(n - 1)
-// (n its size), each moved once: into the buffer of `spare` where given
-// (which receives the list's old buffer), else into a new one.
-template <class IndexOf>
-void GatherInOrder(SplitRecordList& list, std::size_t n, IndexOf indexOf, SplitRecordList* spare) {
-    SplitRecordList fresh;
-    SplitRecordList& sorted = spare != nullptr ? *spare : fresh;
-    sorted.clear();
-    sorted.reserve(list.size());
-    for (std::size_t k = 0; k < n; ++k) sorted.push_back(std::move(list[indexOf(k)]));
-    list.swap(sorted);
-}
-
 // The records in the order of `keys`, sorted by `less` (ties in list order).
 template <class Key, class KeyLess>
-void SortByKeys(SplitRecordList& list, std::vector<Key>& keys, KeyLess less, SplitRecordList* spare) {
+void SortByKeys(SplitRecordList& list, std::vector<Key>& keys, KeyLess less) {
     std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
         if (less(a, b)) return true;
         if (less(b, a)) return false;
         return a.at < b.at;
     });
-    GatherInOrder(list, keys.size(), [&](std::size_t k) { return keys[k].at; }, spare);
+    std::vector<uint32_t> order(keys.size());
+    for (std::size_t k = 0; k < keys.size(); ++k) order[k] = keys[k].at;
+    PermuteInPlace(list, order.data());
 }
 
 // What SortSplitsByElement orders by: the element and the position along
@@ -595,24 +584,19 @@ struct ElementKey {
 int CompareExact(const Decimal& a, const Decimal& b) { return a.Identical(b) ? 0 : Decimal::Compare(a, b); }
 
 // Sorts `keys` (n of them, each naming its record by `at`) by `less`, a
-// strict total order, and puts the records in their order: a short list in
-// place, a long one through `spare`.
+// strict total order, and puts the records in their order.
 template <class Key, class KeyLess>
-void PlaceByKeys(SplitRecordList& list, Key* keys, KeyLess less, SplitRecordList* spare) {
+void PlaceByKeys(SplitRecordList& list, Key* keys, KeyLess less) {
     const std::size_t n = list.size();
-    if (n <= kShortListMax) {
-        std::sort(keys, keys + n, less);
-        std::array<uint32_t, kShortListMax> order;
-        for (std::size_t k = 0; k < n; ++k) order[k] = keys[k].at;
-        PermuteInPlace(list, order.data());
-        return;
-    }
-    GatherInOrder(list, n, [&](std::size_t k) { return keys[k].at; }, spare);
+    std::sort(keys, keys + n, less);
+    ShortOrLong<uint32_t, kShortListMax> order(n);
+    for (std::size_t k = 0; k < n; ++k) order[k] = keys[k].at;
+    PermuteInPlace(list, order.data());
 }
 
 }  // namespace
 
-void SortSplitsByElement(SplitRecordList& list, SplitRecordList* spare) {
+void SortSplitsByElement(SplitRecordList& list) {
     // A double slot beyond what a Decimal holds is compared as slots are,
     // only where it is met.
     if (std::any_of(list.begin(), list.end(), [](const SplitRecord& r) {
@@ -646,7 +630,7 @@ void SortSplitsByElement(SplitRecordList& list, SplitRecordList* spare) {
         })) {
         std::vector<ElementKey> keys(n);
         for (std::size_t k = 0; k < n; ++k) keys[k] = keyOf(static_cast<uint32_t>(k));
-        SortByKeys(list, keys, less, spare);
+        SortByKeys(list, keys, less);
         return;
     }
     // By element, then by the nearest double of the slot's Decimal (a double
@@ -673,7 +657,6 @@ void SortSplitsByElement(SplitRecordList& list, SplitRecordList* spare) {
     ShortOrLong<NearKey, kShortListMax> keys(n);
     if (n < kRadixSortMin) {
         for (std::size_t k = 0; k < n; ++k) keys[k] = nearKey(static_cast<uint32_t>(k));
-        if (n > kShortListMax) std::sort(keys.data(), keys.data() + n, nearLess);
     } else {
         std::vector<KeyedIndex> byElem(n);
         for (std::size_t k = 0; k < n; ++k) byElem[k] = {OrderKey(list[k].elem), static_cast<uint32_t>(k)};
@@ -685,11 +668,15 @@ void SortSplitsByElement(SplitRecordList& list, SplitRecordList* spare) {
             SortRun(keys.data() + first, keys.data() + last, nearLess);
             first = last;
         }
+        std::vector<uint32_t> order(n);
+        for (std::size_t k = 0; k < n; ++k) order[k] = keys[k].at;
+        PermuteInPlace(list, order.data());
+        return;
     }
-    PlaceByKeys(list, keys.data(), nearLess, spare);
+    PlaceByKeys(list, keys.data(), nearLess);
 }
 
-void SortSplitsByPoint(SplitRecordList& list, SplitRecordList* spare) {
+void SortSplitsByPoint(SplitRecordList& list) {
     // Directions in double (as DecomposeChain gives them): the records by
     // the nearest double of x, the exact x, y (its double first), direction
     // and curvature. The end of one piece and the start of the next share
@@ -727,11 +714,11 @@ void SortSplitsByPoint(SplitRecordList& list, SplitRecordList* spare) {
             };
             std::array<Index, kShortListMax> keys;
             for (std::size_t k = 0; k < n; ++k) keys[k] = {static_cast<uint32_t>(k)};
-            PlaceByKeys(list, keys.data(), [&](Index a, Index b) { return less(a.at, b.at); }, spare);
+            PlaceByKeys(list, keys.data(), [&](Index a, Index b) { return less(a.at, b.at); });
             return;
         }
-        const std::vector<uint32_t> order = OrderByDouble(longX, less);
-        GatherInOrder(list, n, [&](std::size_t k) { return order[k]; }, spare);
+        std::vector<uint32_t> order = OrderByDouble(longX, less);
+        PermuteInPlace(list, order.data());
         return;
     }
     std::vector<std::array<double, 2>> xy(list.size());

@@ -52,16 +52,12 @@ std::vector<int32_t> Ids(const SplitRecordList& l) {
 
 TEST(SortSplits, CombinedSortsMatchTheSortsByOneKey) {
     std::mt19937 rng(22);
-    // Sorted in place (short lists), into a new list, or into a spare one
-    // holding records of its own.
-    SplitRecordList spare = RandomRecords(rng, 50, false);
     for (std::size_t n : {std::size_t{1}, std::size_t{12}, kShortListMax, kShortListMax + 1, std::size_t{40},
                           std::size_t{700}, kRadixSortMin, 3 * kRadixSortMin + 5}) {
         for (int round = 0; round < 3; ++round) {
-            SplitRecordList* into = round == 1 ? &spare : nullptr;
             // By element and position.
             SplitRecordList a = RandomRecords(rng, n, true), b = a;
-            SortSplitsByElement(a, into);
+            SortSplitsByElement(a);
             SortSplitsDist(b);
             SortSplitsIndex(b);
             EXPECT_EQ(Ids(a), Ids(b)) << n;
@@ -72,7 +68,7 @@ TEST(SortSplits, CombinedSortsMatchTheSortsByOneKey) {
             if (round == 2)
                 for (SplitRecord& r : a) r.pt.x = Decimal(-3);
             b = a;
-            SortSplitsByPoint(a, into);
+            SortSplitsByPoint(a);
             std::stable_sort(b.begin(), b.end(), [](const SplitRecord& x, const SplitRecord& y) { return x.bend < y.bend; });
             SortSplitsDist(b);
             SortSplitsY(b);
