@@ -220,7 +220,7 @@ public:
             maxx_ = std::max(maxx_, b[2]), maxy_ = std::max(maxy_, b[3]);
             boxes_.push_back(b);
         }
-        const int side = std::clamp(static_cast<int>(2 * std::sqrt(static_cast<double>(src_.size()))), 1, 512);
+        const int side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(src_.size()))), 1, 256);
         cell_ = std::max({(maxx_ - minx_) / side, (maxy_ - miny_) / side, 1e-9});
         nx_ = static_cast<int>((maxx_ - minx_) / cell_) + 1, ny_ = static_cast<int>((maxy_ - miny_) / cell_) + 1;
         // The cells' lists one after the other: cell c's from first_[c] to
@@ -236,24 +236,6 @@ public:
         std::vector<uint32_t> fill(first_.begin(), first_.end() - 1);
         for (std::size_t k = 0; k < boxes_.size(); ++k)
             eachCell(k, [&](std::size_t c) { cells_[fill[c]++] = static_cast<int>(k); });
-        // Nearest to the cell's centre first (by the middle of the element's
-        // box): most points asked about lie near the source, and the first
-        // element near enough answers. The order changes no answer.
-        std::vector<std::pair<double, int>> byDistance;
-        for (int i = 0; i < nx_; ++i) {
-            for (int j = 0; j < ny_; ++j) {
-                const std::size_t c = Cell(i, j);
-                if (first_[c + 1] - first_[c] < 2) continue;
-                const double x = minx_ + (i + 0.5) * cell_, y = miny_ + (j + 0.5) * cell_;
-                byDistance.clear();
-                for (uint32_t m = first_[c]; m < first_[c + 1]; ++m) {
-                    const std::array<double, 4>& b = boxes_[static_cast<std::size_t>(cells_[m])];
-                    byDistance.emplace_back(std::hypot((b[0] + b[2]) / 2 - x, (b[1] + b[3]) / 2 - y), cells_[m]);
-                }
-                std::sort(byDistance.begin(), byDistance.end());
-                for (std::size_t m = 0; m < byDistance.size(); ++m) cells_[first_[c] + m] = byDistance[m].second;
-            }
-        }
     }
 
     bool Empty() const { return src_.empty(); }

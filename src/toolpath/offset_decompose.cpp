@@ -45,15 +45,6 @@ namespace {
 // the last of its 28 digits.
 void MergeNearPoints(SplitRecordList& list) {
     const std::size_t n = list.size();
-    std::vector<double> xs(n), ys(n);
-    std::vector<uint32_t> root(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        // The end of one element and the start of the next share their point.
-        const bool again = k > 0 && list[k].pt.x.Identical(list[k - 1].pt.x) && list[k].pt.y.Identical(list[k - 1].pt.y);
-        xs[k] = again ? xs[k - 1] : list[k].pt.x.ToDouble();
-        ys[k] = again ? ys[k - 1] : list[k].pt.y.ToDouble();
-        root[k] = static_cast<uint32_t>(k);
-    }
     // The points by x, with their doubles and indices. Points of equal x may
     // come in any order: the clusters are the same.
     struct Near {
@@ -61,11 +52,14 @@ void MergeNearPoints(SplitRecordList& list) {
         uint32_t at;
     };
     std::vector<Near> byX(n);
-    {
-        const std::vector<uint32_t> order =
-            OrderByDouble(xs, [&](uint32_t a, uint32_t b) { return xs[a] != xs[b] ? xs[a] < xs[b] : a < b; });
-        for (std::size_t k = 0; k < n; ++k) byX[k] = {xs[order[k]], ys[order[k]], order[k]};
+    std::vector<uint32_t> root(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        // The end of one element and the start of the next share their point.
+        const bool again = k > 0 && list[k].pt.x.Identical(list[k - 1].pt.x) && list[k].pt.y.Identical(list[k - 1].pt.y);
+        byX[k] = again ? Near{byX[k - 1].x, byX[k - 1].y, 0} : Near{list[k].pt.x.ToDouble(), list[k].pt.y.ToDouble(), 0};
+        byX[k].at = root[k] = static_cast<uint32_t>(k);
     }
+    std::sort(byX.begin(), byX.end(), [](const Near& a, const Near& b) { return a.x < b.x; });
     auto find = [&](uint32_t k) {
         while (root[k] != k) k = root[k] = root[root[k]];
         return k;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 #include "core/tracer.h"
 #include "toolpath/decimal_geometry.h"
@@ -517,18 +519,22 @@ namespace {
 // order[k], n the list's size) along the cycles of the permutation, without
 // a second list; `order` is left the identity.
 void PermuteInPlace(SplitRecordList& list, uint32_t* order) {
+    // Records are copied as the bytes they are.
+    static_assert(std::is_trivially_copyable_v<SplitRecord>);
     const std::size_t n = list.size();
+    SplitRecord* r = list.data();
     for (uint32_t k = 0; k < n; ++k) {
         if (order[k] == k) continue;
-        SplitRecord held = std::move(list[k]);
+        SplitRecord held;
+        std::memcpy(&held, r + k, sizeof(SplitRecord));
         uint32_t at = k;
         while (order[at] != k) {
             const uint32_t from = order[at];
-            list[at] = std::move(list[from]);
+            std::memcpy(r + at, r + from, sizeof(SplitRecord));
             order[at] = at;
             at = from;
         }
-        list[at] = std::move(held);
+        std::memcpy(r + at, &held, sizeof(SplitRecord));
         order[at] = at;
     }
 }
@@ -680,25 +686,22 @@ void SortSplitsByPoint(SplitRecordList& list) {
     // Directions in double (as DecomposeChain gives them): the records by
     // the nearest double of x, the exact x, y (its double first), direction
     // and curvature. The end of one piece and the start of the next share
-    // their point, and its doubles.
+    // their point, and its double.
     if (std::none_of(list.begin(), list.end(), [](const SplitRecord& r) { return r.dist.IsDecimal(); })) {
         const std::size_t n = list.size();
-        std::vector<double> longX, longY;
-        std::array<double, kShortListMax> shortX, shortY;
-        if (n > kShortListMax) longX.resize(n), longY.resize(n);
+        std::vector<double> longX;
+        std::array<double, kShortListMax> shortX;
+        if (n > kShortListMax) longX.resize(n);
         double* xs = n > kShortListMax ? longX.data() : shortX.data();
-        double* ys = n > kShortListMax ? longY.data() : shortY.data();
-        for (std::size_t k = 0; k < n; ++k) {
-            const DecPoint& p = list[k].pt;
-            xs[k] = k > 0 && p.x.Identical(list[k - 1].pt.x) ? xs[k - 1] : p.x.ToDouble();
-            ys[k] = k > 0 && p.y.Identical(list[k - 1].pt.y) ? ys[k - 1] : p.y.ToDouble();
-        }
+        for (std::size_t k = 0; k < n; ++k)
+            xs[k] = k > 0 && list[k].pt.x.Identical(list[k - 1].pt.x) ? xs[k - 1] : list[k].pt.x.ToDouble();
         auto less = [&](uint32_t i, uint32_t j) {
             if (xs[i] != xs[j]) return xs[i] < xs[j];
             const SplitRecord &a = list[i], &b = list[j];
             if (const int c = CompareExact(a.pt.x, b.pt.x)) return c < 0;
             if (!a.pt.y.Identical(b.pt.y)) {
-                if (ys[i] != ys[j]) return ys[i] < ys[j];
+                const double ya = a.pt.y.ToDouble(), yb = b.pt.y.ToDouble();
+                if (ya != yb) return ya < yb;
                 if (const int c = Decimal::Compare(a.pt.y, b.pt.y)) return c < 0;
             }
             const double da = a.dist.AsDouble(), db = b.dist.AsDouble();
