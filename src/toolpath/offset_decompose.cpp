@@ -260,6 +260,8 @@ void OffsetEngine::DecomposeChain() {
         heldAt = k;
         end.dist = ArcLeaving(piece, held, true);
     }
+    // The crossings are used up: their memory serves the steps that follow.
+    SplitRecordList().swap(Crossings);
 }
 
 void PieceDirections(SplitRecordList& list, const ProfileList& pieces, const std::vector<uint8_t>& pending) {

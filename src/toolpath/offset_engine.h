@@ -164,6 +164,7 @@ public:
     // and an end record per piece in PieceEnds: point, piece, end, and the
     // direction and curvature with which the piece leaves the point (in
     // double from exact differences) but where EndsPending says they wait.
+    // Crossings are used up: left empty, their memory released.
     void DecomposeChain();
     // Writes count and level of every PieceEnds record (sorted by x, y and
     // direction).
