@@ -51,21 +51,21 @@ void MergeNearPoints(SplitRecordList& list) {
         double x, y;
         uint32_t at;
     };
-    std::vector<Near> byX(n);
-    std::vector<uint32_t> root(n);
+    ShortOrLong<Near, kShortListMax> byX(n);
+    ShortOrLong<uint32_t, kShortListMax> root(n);
     for (std::size_t k = 0; k < n; ++k) {
         // The end of one element and the start of the next share their point.
         const bool again = k > 0 && list[k].pt.x.Identical(list[k - 1].pt.x) && list[k].pt.y.Identical(list[k - 1].pt.y);
         byX[k] = again ? Near{byX[k - 1].x, byX[k - 1].y, 0} : Near{list[k].pt.x.ToDouble(), list[k].pt.y.ToDouble(), 0};
         byX[k].at = root[k] = static_cast<uint32_t>(k);
     }
-    std::sort(byX.begin(), byX.end(), [](const Near& a, const Near& b) { return a.x < b.x; });
+    std::sort(byX.data(), byX.data() + n, [](const Near& a, const Near& b) { return a.x < b.x; });
     auto find = [&](uint32_t k) {
         while (root[k] != k) k = root[k] = root[root[k]];
         return k;
     };
     // The window in double is wide enough for the rounding of the conversion.
-    const double window = 1e-10 + 1e-15 * (n ? std::max(std::fabs(byX.front().x), std::fabs(byX.back().x)) : 0);
+    const double window = 1e-10 + 1e-15 * (n ? std::max(std::fabs(byX[0].x), std::fabs(byX[n - 1].x)) : 0);
     for (std::size_t a = 0; a < n; ++a) {
         for (std::size_t b = a + 1; b < n && byX[b].x - byX[a].x <= window; ++b) {
             // So is the window in y: points further apart in y stay apart.
@@ -159,10 +159,8 @@ bool GoesOn(const SplitRecordList& list, std::size_t first, std::size_t last) {
     return last - first == 2 && list[first].flag != list[first + 1].flag;
 }
 
-// ResolveNearDirections at the point of the records [first, last); `exact`
-// is room for a flag a record.
-void ResolvePoint(SplitRecordList& list, std::size_t first, std::size_t last, const ProfileList& pieces,
-                  std::vector<char>& exact) {
+// ResolveNearDirections at the point of the records [first, last).
+void ResolvePoint(SplitRecordList& list, std::size_t first, std::size_t last, const ProfileList& pieces) {
     auto direction = [&](std::size_t k) { return list[k].dist.AsDouble(); };
     // Directions apart by more than twice the error, and none so near 0 or
     // 360 that the exact one could lie across, are ordered as the exact ones
@@ -172,7 +170,8 @@ void ResolvePoint(SplitRecordList& list, std::size_t first, std::size_t last, co
     const double gap = 2 * kQuickDirectionError;
     auto wraps = [&](std::size_t k) { return (direction(k) > 0 && direction(k) < gap) || direction(k) > 360 - gap; };
     bool near = false;
-    exact.assign(last - first, 0);
+    ShortOrLong<char, 16> exact(last - first);  // a flag a record
+    std::fill_n(exact.data(), last - first, char{0});
     for (std::size_t k = first; k < last; ++k) {
         if (!wraps(k)) continue;
         exact[k - first] = 1;
@@ -192,10 +191,9 @@ void ResolvePoint(SplitRecordList& list, std::size_t first, std::size_t last, co
 }  // namespace
 
 void ResolveNearDirections(SplitRecordList& list, const ProfileList& pieces) {
-    std::vector<char> exact;
     for (std::size_t first = 0, last; first < list.size(); first = last) {
         last = PointEnd(list, first);
-        if (!GoesOn(list, first, last)) ResolvePoint(list, first, last, pieces, exact);
+        if (!GoesOn(list, first, last)) ResolvePoint(list, first, last, pieces);
     }
 }
 
@@ -266,7 +264,6 @@ void OffsetEngine::DecomposeChain() {
 
 void PieceDirections(SplitRecordList& list, const ProfileList& pieces, const std::vector<uint8_t>& pending) {
     auto waits = [&](const SplitRecord& r) { return pending[2 * static_cast<std::size_t>(r.elem) + (r.flag ? 1 : 0)] != 0; };
-    std::vector<char> exact;
     for (std::size_t first = 0, last; first < list.size(); first = last) {
         last = PointEnd(list, first);
         if (GoesOn(list, first, last)) continue;
@@ -294,7 +291,7 @@ void PieceDirections(SplitRecordList& list, const ProfileList& pieces, const std
         }
         if (made)
             SortByLeaving(list.begin() + static_cast<std::ptrdiff_t>(first), list.begin() + static_cast<std::ptrdiff_t>(last));
-        ResolvePoint(list, first, last, pieces, exact);
+        ResolvePoint(list, first, last, pieces);
     }
 }
 
