@@ -712,12 +712,33 @@ void SortSplitsByPoint(SplitRecordList& list) {
             return i < j;
         };
         if (n <= kShortListMax) {
-            struct Index {
+            // The same order, its doubles at hand (a short list of an outline
+            // along the axes has many equal xs: the doubles of y are made
+            // beforehand).
+            struct Key {
+                double x, y, dir, bend;
                 uint32_t at;
             };
-            std::array<Index, kShortListMax> keys;
-            for (std::size_t k = 0; k < n; ++k) keys[k] = {static_cast<uint32_t>(k)};
-            PlaceByKeys(list, keys.data(), [&](Index a, Index b) { return less(a.at, b.at); });
+            std::array<Key, kShortListMax> keys;
+            for (std::size_t k = 0; k < n; ++k) {
+                const SplitRecord& r = list[k];
+                const double y = k > 0 && r.pt.y.Identical(list[k - 1].pt.y) ? keys[k - 1].y : r.pt.y.ToDouble();
+                keys[k] = {xs[k], y, r.dist.AsDouble(), r.bend, static_cast<uint32_t>(k)};
+            }
+            PlaceByKeys(list, keys.data(), [&](const Key& a, const Key& b) {
+                if (a.x != b.x) return a.x < b.x;
+                const SplitRecord &ra = list[a.at], &rb = list[b.at];
+                if (const int c = CompareExact(ra.pt.x, rb.pt.x)) return c < 0;
+                if (!ra.pt.y.Identical(rb.pt.y)) {
+                    if (a.y != b.y) return a.y < b.y;
+                    if (const int c = Decimal::Compare(ra.pt.y, rb.pt.y)) return c < 0;
+                }
+                if (a.dir < b.dir) return true;
+                if (b.dir < a.dir) return false;
+                if (a.bend < b.bend) return true;
+                if (b.bend < a.bend) return false;
+                return a.at < b.at;
+            });
             return;
         }
         std::vector<uint32_t> order = OrderByDouble(longX, less);
