@@ -10,10 +10,13 @@ namespace morv {
 
 void KeepFreedMemoryForReuse() {
 #if defined(__GLIBC__)
-    // Blocks up to 32 MiB (the most the library allows here) come from the
-    // heap, and up to 256 MiB of freed memory at its top stay mapped.
+    // Every block comes from the heap, however large (the library would map
+    // blocks above 32 MiB afresh and hand them back when freed), and up to
+    // 1 GiB of freed memory at its top stays mapped: the lists of one large
+    // offset serve the next one.
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
 #endif
 }
 

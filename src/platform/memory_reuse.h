@@ -9,8 +9,9 @@ namespace morv {
 // fresh from the system and returns them when freed, so every list pays
 // again for pages the system must clear and map, which on large shapes took
 // more than half of an offset's time. Freed memory is now kept up to a
-// bound, and blocks up to the library's largest heap size come from it.
-// Call once at start, before the first large allocation.
+// bound (1 GiB; an offset of a random shape of 20,000 vertices holds about
+// 700 MB at its peak), and every block comes from it. Call once at start,
+// before the first large allocation.
 void KeepFreedMemoryForReuse();
 
 }  // namespace morv

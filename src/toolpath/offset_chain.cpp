@@ -166,6 +166,35 @@ bool NearerToArc(const FlatElement& e, double px, double py, double h, double ne
     return WithinSpan(e, px, py) ? circle : ends;
 }
 
+// The box of the points NearerToArc can find near an arc: its ends, and the
+// points of its circle (at the radius from its start, as the test takes it)
+// whose directions lie within its span, the span widened by far more than
+// the rounding of WithinSpan's angles. A whole circle, or one too large for
+// that, gives the circle's box.
+std::array<double, 4> ArcBox(const FlatElement& e) {
+    const double cx = e.cx, cy = e.cy, r = e.r;
+    const std::array<double, 4> circle{cx - r, cy - r, cx + r, cy + r};
+    constexpr double kSlack = 1e-6;  // radians
+    const double sweep = std::fabs(e.sweep);
+    if (!(sweep + 2 * kSlack < 2 * kPi) || !(r < 1e100) || !std::isfinite(e.a1)) return circle;
+    // Counter-clockwise from `from` to `to`; a positive sweep runs clockwise.
+    const double from = (e.sweep > 0 ? e.a1 - sweep : e.a1) - kSlack;
+    const double to = (e.sweep > 0 ? e.a1 : e.a1 + sweep) + kSlack;
+    std::array<double, 4> b{std::min(e.x1, e.x2), std::min(e.y1, e.y2), std::max(e.x1, e.x2), std::max(e.y1, e.y2)};
+    auto add = [&](double x, double y) {
+        b = {std::min(b[0], x), std::min(b[1], y), std::max(b[2], x), std::max(b[3], y)};
+    };
+    add(cx + r * std::cos(from), cy + r * std::sin(from));
+    add(cx + r * std::cos(to), cy + r * std::sin(to));
+    for (double k = std::ceil(from / (kPi / 2)); k * (kPi / 2) <= to; k += 1) {
+        const int q = static_cast<int>(std::fmod(std::fmod(k, 4) + 4, 4));
+        add(cx + (q == 0 ? r : q == 2 ? -r : 0), cy + (q == 1 ? r : q == 3 ? -r : 0));
+    }
+    // The rounding of the points above.
+    const double margin = 1e-9 + 1e-12 * (std::fabs(cx) + std::fabs(cy) + r);
+    return {b[0] - margin, b[1] - margin, b[2] + margin, b[3] + margin};
+}
+
 // The source's cutting elements in double, with a grid for finding the ones
 // near a point: what the distance of an offset's points is measured against.
 class NearSource {
@@ -185,8 +214,7 @@ public:
         for (const FlatElement& e : src_) {
             std::array<double, 4> b{std::min(e.x1, e.x2), std::min(e.y1, e.y2), std::max(e.x1, e.x2),
                                     std::max(e.y1, e.y2)};
-            if (!e.line) b = {std::min(b[0], e.cx - e.r), std::min(b[1], e.cy - e.r), std::max(b[2], e.cx + e.r),
-                              std::max(b[3], e.cy + e.r)};
+            if (!e.line) b = ArcBox(e);
             b = {b[0] - distance, b[1] - distance, b[2] + distance, b[3] + distance};
             minx_ = std::min(minx_, b[0]), miny_ = std::min(miny_, b[1]);
             maxx_ = std::max(maxx_, b[2]), maxy_ = std::max(maxy_, b[3]);
@@ -195,11 +223,19 @@ public:
         const int side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(src_.size()))), 1, 256);
         cell_ = std::max({(maxx_ - minx_) / side, (maxy_ - miny_) / side, 1e-9});
         nx_ = static_cast<int>((maxx_ - minx_) / cell_) + 1, ny_ = static_cast<int>((maxy_ - miny_) / cell_) + 1;
-        grid_.resize(static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_));
-        for (std::size_t k = 0; k < boxes_.size(); ++k)
+        // The cells' lists one after the other: cell c's from first_[c] to
+        // first_[c + 1].
+        first_.assign(static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_) + 1, 0);
+        auto eachCell = [&](std::size_t k, auto visit) {
             for (int i = At(boxes_[k][0], minx_, nx_); i <= At(boxes_[k][2], minx_, nx_); ++i)
-                for (int j = At(boxes_[k][1], miny_, ny_); j <= At(boxes_[k][3], miny_, ny_); ++j)
-                    grid_[Cell(i, j)].push_back(static_cast<int>(k));
+                for (int j = At(boxes_[k][1], miny_, ny_); j <= At(boxes_[k][3], miny_, ny_); ++j) visit(Cell(i, j));
+        };
+        for (std::size_t k = 0; k < boxes_.size(); ++k) eachCell(k, [&](std::size_t c) { ++first_[c + 1]; });
+        for (std::size_t c = 1; c < first_.size(); ++c) first_[c] += first_[c - 1];
+        cells_.resize(first_.back());
+        std::vector<uint32_t> fill(first_.begin(), first_.end() - 1);
+        for (std::size_t k = 0; k < boxes_.size(); ++k)
+            eachCell(k, [&](std::size_t c) { cells_[fill[c]++] = static_cast<int>(k); });
     }
 
     bool Empty() const { return src_.empty(); }
@@ -209,7 +245,9 @@ public:
     bool TooNear(double x, double y) const {
         if (src_.empty() || x < minx_ || x > maxx_ || y < miny_ || y > maxy_) return false;
         const double nearer = distance_ * (1 - 1e-7) - 1e-9;
-        for (int k : grid_[Cell(At(x, minx_, nx_), At(y, miny_, ny_))]) {
+        const std::size_t c = Cell(At(x, minx_, nx_), At(y, miny_, ny_));
+        for (uint32_t m = first_[c]; m < first_[c + 1]; ++m) {
+            const int k = cells_[m];
             const std::array<double, 4>& b = boxes_[static_cast<std::size_t>(k)];
             if (x < b[0] || y < b[1] || x > b[2] || y > b[3]) continue;
             const FlatElement& e = src_[static_cast<std::size_t>(k)];
@@ -261,7 +299,8 @@ private:
     double distance_;
     std::vector<FlatElement> src_;
     std::vector<std::array<double, 4>> boxes_;  // each element's box grown by the distance
-    std::vector<std::vector<int>> grid_;
+    std::vector<uint32_t> first_;  // where each cell's list starts in cells_
+    std::vector<int> cells_;       // the elements of every cell
     double minx_ = 1e300, miny_ = 1e300, maxx_ = -1e300, maxy_ = -1e300, cell_ = 1;
     int nx_ = 1, ny_ = 1;
 };

@@ -45,37 +45,42 @@ namespace {
 // the last of its 28 digits.
 void MergeNearPoints(SplitRecordList& list) {
     const std::size_t n = list.size();
-    std::vector<double> xs(n), ys(n);
-    std::vector<std::size_t> order(n), root(n);
+    // The points by x, with their doubles and indices. Points of equal x may
+    // come in any order: the clusters are the same.
+    struct Near {
+        double x, y;
+        uint32_t at;
+    };
+    ShortOrLong<Near, kShortListMax> byX(n);
+    ShortOrLong<uint32_t, kShortListMax> root(n);
     for (std::size_t k = 0; k < n; ++k) {
         // The end of one element and the start of the next share their point.
         const bool again = k > 0 && list[k].pt.x.Identical(list[k - 1].pt.x) && list[k].pt.y.Identical(list[k - 1].pt.y);
-        xs[k] = again ? xs[k - 1] : list[k].pt.x.ToDouble();
-        ys[k] = again ? ys[k - 1] : list[k].pt.y.ToDouble();
-        order[k] = root[k] = k;
+        byX[k] = again ? Near{byX[k - 1].x, byX[k - 1].y, 0} : Near{list[k].pt.x.ToDouble(), list[k].pt.y.ToDouble(), 0};
+        byX[k].at = root[k] = static_cast<uint32_t>(k);
     }
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return xs[a] < xs[b]; });
-    auto find = [&](std::size_t k) {
+    std::sort(byX.data(), byX.data() + n, [](const Near& a, const Near& b) { return a.x < b.x; });
+    auto find = [&](uint32_t k) {
         while (root[k] != k) k = root[k] = root[root[k]];
         return k;
     };
     // The window in double is wide enough for the rounding of the conversion.
-    const double window = 1e-10 + 1e-15 * (n ? std::max(std::fabs(xs[order.front()]), std::fabs(xs[order.back()])) : 0);
+    const double window = 1e-10 + 1e-15 * (n ? std::max(std::fabs(byX[0].x), std::fabs(byX[n - 1].x)) : 0);
     for (std::size_t a = 0; a < n; ++a) {
-        for (std::size_t b = a + 1; b < n && xs[order[b]] - xs[order[a]] <= window; ++b) {
+        for (std::size_t b = a + 1; b < n && byX[b].x - byX[a].x <= window; ++b) {
             // So is the window in y: points further apart in y stay apart.
-            const double ya = ys[order[a]], yb = ys[order[b]];
+            const double ya = byX[a].y, yb = byX[b].y;
             if (std::fabs(ya - yb) > 1e-10 + 1e-15 * std::max(std::fabs(ya), std::fabs(yb))) continue;
-            const DecPoint& p = list[order[a]].pt;
-            const DecPoint& q = list[order[b]].pt;
+            const DecPoint& p = list[byX[a].at].pt;
+            const DecPoint& q = list[byX[b].at].pt;
             if (p == q || !WithinFiveE11(p, q)) continue;
-            const std::size_t ra = find(order[a]), rb = find(order[b]);
+            const uint32_t ra = find(byX[a].at), rb = find(byX[b].at);
             if (ra < rb) root[rb] = ra;
             else if (rb < ra) root[ra] = rb;
         }
     }
-    for (std::size_t k = 0; k < n; ++k) {
-        const std::size_t r = find(k);
+    for (uint32_t k = 0; k < n; ++k) {
+        const uint32_t r = find(k);
         if (r != k) list[k].pt = list[r].pt;
     }
 }
@@ -154,10 +159,8 @@ bool GoesOn(const SplitRecordList& list, std::size_t first, std::size_t last) {
     return last - first == 2 && list[first].flag != list[first + 1].flag;
 }
 
-// ResolveNearDirections at the point of the records [first, last); `exact`
-// is room for a flag a record.
-void ResolvePoint(SplitRecordList& list, std::size_t first, std::size_t last, const ProfileList& pieces,
-                  std::vector<char>& exact) {
+// ResolveNearDirections at the point of the records [first, last).
+void ResolvePoint(SplitRecordList& list, std::size_t first, std::size_t last, const ProfileList& pieces) {
     auto direction = [&](std::size_t k) { return list[k].dist.AsDouble(); };
     // Directions apart by more than twice the error, and none so near 0 or
     // 360 that the exact one could lie across, are ordered as the exact ones
@@ -167,7 +170,8 @@ void ResolvePoint(SplitRecordList& list, std::size_t first, std::size_t last, co
     const double gap = 2 * kQuickDirectionError;
     auto wraps = [&](std::size_t k) { return (direction(k) > 0 && direction(k) < gap) || direction(k) > 360 - gap; };
     bool near = false;
-    exact.assign(last - first, 0);
+    ShortOrLong<char, 16> exact(last - first);  // a flag a record
+    std::fill_n(exact.data(), last - first, char{0});
     for (std::size_t k = first; k < last; ++k) {
         if (!wraps(k)) continue;
         exact[k - first] = 1;
@@ -187,10 +191,9 @@ void ResolvePoint(SplitRecordList& list, std::size_t first, std::size_t last, co
 }  // namespace
 
 void ResolveNearDirections(SplitRecordList& list, const ProfileList& pieces) {
-    std::vector<char> exact;
     for (std::size_t first = 0, last; first < list.size(); first = last) {
         last = PointEnd(list, first);
-        if (!GoesOn(list, first, last)) ResolvePoint(list, first, last, pieces, exact);
+        if (!GoesOn(list, first, last)) ResolvePoint(list, first, last, pieces);
     }
 }
 
@@ -255,11 +258,12 @@ void OffsetEngine::DecomposeChain() {
         heldAt = k;
         end.dist = ArcLeaving(piece, held, true);
     }
+    // The crossings are used up: their memory serves the steps that follow.
+    SplitRecordList().swap(Crossings);
 }
 
 void PieceDirections(SplitRecordList& list, const ProfileList& pieces, const std::vector<uint8_t>& pending) {
     auto waits = [&](const SplitRecord& r) { return pending[2 * static_cast<std::size_t>(r.elem) + (r.flag ? 1 : 0)] != 0; };
-    std::vector<char> exact;
     for (std::size_t first = 0, last; first < list.size(); first = last) {
         last = PointEnd(list, first);
         if (GoesOn(list, first, last)) continue;
@@ -287,7 +291,7 @@ void PieceDirections(SplitRecordList& list, const ProfileList& pieces, const std
         }
         if (made)
             SortByLeaving(list.begin() + static_cast<std::ptrdiff_t>(first), list.begin() + static_cast<std::ptrdiff_t>(last));
-        ResolvePoint(list, first, last, pieces, exact);
+        ResolvePoint(list, first, last, pieces);
     }
 }
 

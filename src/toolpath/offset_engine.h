@@ -164,6 +164,7 @@ public:
     // and an end record per piece in PieceEnds: point, piece, end, and the
     // direction and curvature with which the piece leaves the point (in
     // double from exact differences) but where EndsPending says they wait.
+    // Crossings are used up: left empty, their memory released.
     void DecomposeChain();
     // Writes count and level of every PieceEnds record (sorted by x, y and
     // direction).
@@ -218,7 +219,8 @@ void SortSplitsFlag(SplitRecordList& list);
 // The orders the sorts above are combined into, each by one sort: by element
 // and position along it (SortSplitsDist, then SortSplitsIndex); by x, y,
 // direction and curvature (by curvature, SortSplitsDist, SortSplitsY, then
-// SortSplitsX). Records of equal keys keep their order, as there.
+// SortSplitsX). Records of equal keys keep their order, as there. The
+// records are moved in place: no second list.
 void SortSplitsByElement(SplitRecordList& list);
 void SortSplitsByPoint(SplitRecordList& list);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 #include "core/tracer.h"
 #include "toolpath/decimal_geometry.h"
@@ -513,9 +515,32 @@ void SortSplitsFlag(SplitRecordList& list) {
 
 namespace {
 
+// Puts the records in the order of `order` (position k receives record
+// order[k], n the list's size) along the cycles of the permutation, without
+// a second list; `order` is left the identity.
+void PermuteInPlace(SplitRecordList& list, uint32_t* order) {
+    // Records are copied as the bytes they are.
+    static_assert(std::is_trivially_copyable_v<SplitRecord>);
+    const std::size_t n = list.size();
+    SplitRecord* r = list.data();
+    for (uint32_t k = 0; k < n; ++k) {
+        if (order[k] == k) continue;
+        SplitRecord held;
+        std::memcpy(&held, r + k, sizeof(SplitRecord));
+        uint32_t at = k;
+        while (order[at] != k) {
+            const uint32_t from = order[at];
+            std::memcpy(r + at, r + from, sizeof(SplitRecord));
+            order[at] = at;
+            at = from;
+        }
+        std::memcpy(r + at, &held, sizeof(SplitRecord));
+        order[at] = at;
+    }
+}
+
 // Orders the list by `less`, records of equal keys in their order: the
-// indices are sorted and the records then moved into place along the cycles
-// of the permutation, without a second list.
+// indices are sorted and the records then moved into place.
 template <class Less>
 void StableSortOnce(SplitRecordList& list, Less less) {
     std::vector<uint32_t> order(list.size());
@@ -525,20 +550,7 @@ void StableSortOnce(SplitRecordList& list, Less less) {
         if (less(b, a)) return false;
         return a < b;
     });
-    // Position k receives record order[k].
-    for (uint32_t k = 0; k < order.size(); ++k) {
-        if (order[k] == k) continue;
-        SplitRecord held = std::move(list[k]);
-        uint32_t at = k;
-        while (order[at] != k) {
-            const uint32_t from = order[at];
-            list[at] = std::move(list[from]);
-            order[at] = at;
-            at = from;
-        }
-        list[at] = std::move(held);
-        order[at] = at;
-    }
+    PermuteInPlace(list, order.data());
 }
 
 // a < b for Decimals whose nearest doubles are da and db: the doubles decide
@@ -549,20 +561,6 @@ bool Less(double da, double db, const Decimal& a, const Decimal& b) {
     return !a.Identical(b) && a < b;
 }
 
-}  // namespace
-
-namespace {
-
-// The list made of its records at indexOf(0), indexOf(1), ... indexOf(n - 1)
-// (n its size), each moved once.
-template <class IndexOf>
-void GatherInOrder(SplitRecordList& list, std::size_t n, IndexOf indexOf) {
-    SplitRecordList sorted;
-    sorted.reserve(list.size());
-    for (std::size_t k = 0; k < n; ++k) sorted.push_back(std::move(list[indexOf(k)]));
-    list = std::move(sorted);
-}
-
 // The records in the order of `keys`, sorted by `less` (ties in list order).
 template <class Key, class KeyLess>
 void SortByKeys(SplitRecordList& list, std::vector<Key>& keys, KeyLess less) {
@@ -571,7 +569,9 @@ void SortByKeys(SplitRecordList& list, std::vector<Key>& keys, KeyLess less) {
         if (less(b, a)) return false;
         return a.at < b.at;
     });
-    GatherInOrder(list, keys.size(), [&](std::size_t k) { return keys[k].at; });
+    std::vector<uint32_t> order(keys.size());
+    for (std::size_t k = 0; k < keys.size(); ++k) order[k] = keys[k].at;
+    PermuteInPlace(list, order.data());
 }
 
 // What SortSplitsByElement orders by: the element and the position along
@@ -589,9 +589,15 @@ struct ElementKey {
 // -1, 0 or 1 as Less orders two Decimals of equal nearest doubles.
 int CompareExact(const Decimal& a, const Decimal& b) { return a.Identical(b) ? 0 : Decimal::Compare(a, b); }
 
-// The records in the order of their indices in `order`.
-void MoveInOrder(SplitRecordList& list, const std::vector<uint32_t>& order) {
-    GatherInOrder(list, order.size(), [&](std::size_t k) { return order[k]; });
+// Sorts `keys` (n of them, each naming its record by `at`) by `less`, a
+// strict total order, and puts the records in their order.
+template <class Key, class KeyLess>
+void PlaceByKeys(SplitRecordList& list, Key* keys, KeyLess less) {
+    const std::size_t n = list.size();
+    std::sort(keys, keys + n, less);
+    ShortOrLong<uint32_t, kShortListMax> order(n);
+    for (std::size_t k = 0; k < n; ++k) order[k] = keys[k].at;
+    PermuteInPlace(list, order.data());
 }
 
 }  // namespace
@@ -654,10 +660,9 @@ void SortSplitsByElement(SplitRecordList& list) {
         const NumSlot& d = list[k].dist;
         return NearKey{list[k].elem, k, d.IsDecimal() ? d.AsDecimal().ToDouble() : d.AsDouble()};
     };
-    std::vector<NearKey> keys(n);
+    ShortOrLong<NearKey, kShortListMax> keys(n);
     if (n < kRadixSortMin) {
         for (std::size_t k = 0; k < n; ++k) keys[k] = nearKey(static_cast<uint32_t>(k));
-        std::sort(keys.begin(), keys.end(), nearLess);
     } else {
         std::vector<KeyedIndex> byElem(n);
         for (std::size_t k = 0; k < n; ++k) byElem[k] = {OrderKey(list[k].elem), static_cast<uint32_t>(k)};
@@ -666,14 +671,15 @@ void SortSplitsByElement(SplitRecordList& list) {
         for (std::size_t first = 0; first < n;) {
             std::size_t last = first + 1;
             while (last < n && keys[last].elem == keys[first].elem) ++last;
-            SortRun(keys.begin() + static_cast<std::ptrdiff_t>(first), keys.begin() + static_cast<std::ptrdiff_t>(last),
-                    nearLess);
+            SortRun(keys.data() + first, keys.data() + last, nearLess);
             first = last;
         }
+        std::vector<uint32_t> order(n);
+        for (std::size_t k = 0; k < n; ++k) order[k] = keys[k].at;
+        PermuteInPlace(list, order.data());
+        return;
     }
-    std::vector<uint32_t> order(n);
-    for (std::size_t k = 0; k < n; ++k) order[k] = keys[k].at;
-    MoveInOrder(list, order);
+    PlaceByKeys(list, keys.data(), nearLess);
 }
 
 void SortSplitsByPoint(SplitRecordList& list) {
@@ -683,7 +689,10 @@ void SortSplitsByPoint(SplitRecordList& list) {
     // their point, and its double.
     if (std::none_of(list.begin(), list.end(), [](const SplitRecord& r) { return r.dist.IsDecimal(); })) {
         const std::size_t n = list.size();
-        std::vector<double> xs(n);
+        std::vector<double> longX;
+        std::array<double, kShortListMax> shortX;
+        if (n > kShortListMax) longX.resize(n);
+        double* xs = n > kShortListMax ? longX.data() : shortX.data();
         for (std::size_t k = 0; k < n; ++k)
             xs[k] = k > 0 && list[k].pt.x.Identical(list[k - 1].pt.x) ? xs[k - 1] : list[k].pt.x.ToDouble();
         auto less = [&](uint32_t i, uint32_t j) {
@@ -702,7 +711,38 @@ void SortSplitsByPoint(SplitRecordList& list) {
             if (b.bend < a.bend) return false;
             return i < j;
         };
-        MoveInOrder(list, OrderByDouble(xs, less));
+        if (n <= kShortListMax) {
+            // The same order, its doubles at hand (a short list of an outline
+            // along the axes has many equal xs: the doubles of y are made
+            // beforehand).
+            struct Key {
+                double x, y, dir, bend;
+                uint32_t at;
+            };
+            std::array<Key, kShortListMax> keys;
+            for (std::size_t k = 0; k < n; ++k) {
+                const SplitRecord& r = list[k];
+                const double y = k > 0 && r.pt.y.Identical(list[k - 1].pt.y) ? keys[k - 1].y : r.pt.y.ToDouble();
+                keys[k] = {xs[k], y, r.dist.AsDouble(), r.bend, static_cast<uint32_t>(k)};
+            }
+            PlaceByKeys(list, keys.data(), [&](const Key& a, const Key& b) {
+                if (a.x != b.x) return a.x < b.x;
+                const SplitRecord &ra = list[a.at], &rb = list[b.at];
+                if (const int c = CompareExact(ra.pt.x, rb.pt.x)) return c < 0;
+                if (!ra.pt.y.Identical(rb.pt.y)) {
+                    if (a.y != b.y) return a.y < b.y;
+                    if (const int c = Decimal::Compare(ra.pt.y, rb.pt.y)) return c < 0;
+                }
+                if (a.dir < b.dir) return true;
+                if (b.dir < a.dir) return false;
+                if (a.bend < b.bend) return true;
+                if (b.bend < a.bend) return false;
+                return a.at < b.at;
+            });
+            return;
+        }
+        std::vector<uint32_t> order = OrderByDouble(longX, less);
+        PermuteInPlace(list, order.data());
         return;
     }
     std::vector<std::array<double, 2>> xy(list.size());

@@ -31,6 +31,30 @@ inline uint64_t OrderKey(int32_t v) { return static_cast<uint32_t>(v) ^ 0x800000
 // Lists at least this long are sorted by radix sorts.
 constexpr std::size_t kRadixSortMin = 2048;
 
+// Lists at most this long are sorted with their keys on the stack and
+// their records moved in place: no allocation.
+constexpr std::size_t kShortListMax = 32;
+
+// Room for n values: on the stack up to N, else on the heap.
+template <class T, std::size_t N>
+class ShortOrLong {
+public:
+    explicit ShortOrLong(std::size_t n) {
+        if (n > N) long_.resize(n);
+        data_ = n > N ? long_.data() : &short_[0];
+    }
+    ShortOrLong(const ShortOrLong&) = delete;
+    ShortOrLong& operator=(const ShortOrLong&) = delete;
+    T& operator[](std::size_t k) { return data_[k]; }
+    const T& operator[](std::size_t k) const { return data_[k]; }
+    T* data() { return data_; }
+
+private:
+    std::array<T, N> short_;
+    std::vector<T> long_;
+    T* data_ = nullptr;
+};
+
 // Sorts [first, last) by `less`: by insertion where the range is short.
 template <class It, class Less>
 void SortRun(It first, It last, Less less) {

@@ -102,6 +102,49 @@ TEST(OffsetChain, ClearlySimpleLoops) {
     for (const auto& c : cases) EXPECT_EQ(ClearlySimpleLoop(ToProfile(c.chain), 1e-4), c.simple) << c.name;
 }
 
+// A result that comes nearer to an arc of the source than the distance cuts
+// in, wherever the arc passes: at its widest (a quadrant point its ends do
+// not reach), at the bounds of its span, past its ends (only the end
+// counts), on a long shallow arc far from the origin. (Nothing to choose
+// from instead: a result that cuts in fails.)
+TEST(OffsetChain, ResultsNearerToAnArcThanTheDistanceCutIn) {
+    // An arc about (cx, cy) of radius r from `from` degrees, sweeping `sweep`
+    // (positive clockwise); a probe at `at` degrees, `rp` from the centre,
+    // moved `along` the arc's tangent there (counter-clockwise positive).
+    const struct {
+        double cx, cy, r, from, sweep, at, rp, along;
+        bool cuts;
+    } cases[] = {
+        {0, 0, 10, -30, -90, 0, 10.99, 0, true},   // the widest point, outside
+        {0, 0, 10, -30, -90, 0, 11.01, 0, false},
+        {0, 0, 10, 60, 90, 0, 9.01, 0, true},      // clockwise, inside
+        {0, 0, 10, 60, 90, 0, 8.99, 0, false},
+        {0, 0, 10, -30, -90, 60, 10.99, 0, true},  // at the end of the span
+        {0, 0, 10, -30, -90, 60, 10, 0.99, true},  // past the end
+        {0, 0, 10, -30, -90, 60, 10, 1.01, false},
+        {0, 0, 10, -30, -90, -30, 10, -0.99, true},
+        {5000, -3000, 1000, 91, 2, 90, 1000.99, 0, true},  // long and shallow
+        {5000, -3000, 1000, 91, 2, 90, 1001.01, 0, false},
+        {5000, -3000, 1000, 91, 2, 90, 998.99, 0, false},
+    };
+    constexpr double kDeg = test::kTestPi / 180;
+    for (const auto& c : cases) {
+        const double a = c.from * kDeg, b = (c.from - c.sweep) * kDeg, t = c.at * kDeg;
+        const ElementList source = {Arc(c.cx + c.r * std::cos(a), c.cy + c.r * std::sin(a), c.cx + c.r * std::cos(b),
+                                        c.cy + c.r * std::sin(b), c.cx, c.cy, c.sweep)};
+        const double px = c.cx + c.rp * std::cos(t) - c.along * std::sin(t);
+        const double py = c.cy + c.rp * std::sin(t) + c.along * std::cos(t);
+        OffsetEngine en;
+        en.OffsetDist = Decimal(1);
+        const ProfileList result = ToProfile({Cut(px, py, px + 1e-3, py)});
+        if (c.cuts) {
+            EXPECT_THROW(en.CheckedAgainstSource(ToProfile(source), result, false, {}), MorvError) << c.at << " " << c.rp;
+        } else {
+            EXPECT_EQ(en.CheckedAgainstSource(ToProfile(source), result, false, {}), result) << c.at << " " << c.rp;
+        }
+    }
+}
+
 // The pairs the intersection search tests: the first and the last element
 // always, and two arcs whose circles meet on both of them, also where they
 // meet exactly at the arcs' ends (the bounds of their spans); the lines far

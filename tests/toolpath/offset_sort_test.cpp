@@ -52,7 +52,8 @@ std::vector<int32_t> Ids(const SplitRecordList& l) {
 
 TEST(SortSplits, CombinedSortsMatchTheSortsByOneKey) {
     std::mt19937 rng(22);
-    for (std::size_t n : {std::size_t{40}, std::size_t{700}, kRadixSortMin, 3 * kRadixSortMin + 5}) {
+    for (std::size_t n : {std::size_t{1}, std::size_t{12}, kShortListMax, kShortListMax + 1, std::size_t{40},
+                          std::size_t{700}, kRadixSortMin, 3 * kRadixSortMin + 5}) {
         for (int round = 0; round < 3; ++round) {
             // By element and position.
             SplitRecordList a = RandomRecords(rng, n, true), b = a;
