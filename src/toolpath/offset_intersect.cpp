@@ -277,20 +277,37 @@ bool ClearlyApart(const Shape& a, const Shape& b) {
     return ArcsMissEachOther(a, b, d, m);
 }
 
-// Calls visit(i, j) for every pair of shapes whose boxes overlap (sorted
-// and swept along x), until it returns false; returns whether it never did.
+// Lists of at most this many shapes are searched pair by pair.
+constexpr std::size_t kFewShapes = 16;
+
+// Calls visit(i, j) for every pair of shapes whose boxes overlap, until it
+// returns false; returns whether it never did. i is the shape of the smaller
+// left edge (of equal edges the one listed first). A long list is sorted and
+// swept along x; a short one is walked pair by pair, in the order of the
+// first shape listed and then the second.
 template <class Visit>
-bool ForOverlappingBoxes(const std::vector<Shape>& shapes, Visit visit) {
-    const int32_t n = static_cast<int32_t>(shapes.size());
-    std::vector<int32_t> order(shapes.size());
+bool ForOverlappingBoxes(const Shape* shapes, std::size_t count, Visit visit) {
+    const int32_t n = static_cast<int32_t>(count);
+    if (count <= kFewShapes) {
+        for (int32_t i = 0; i < n; ++i) {
+            const Box& a = shapes[i].box;
+            for (int32_t j = i + 1; j < n; ++j) {
+                const Box& b = shapes[j].box;
+                if (b.minx > a.maxx || a.minx > b.maxx || b.miny > a.maxy || b.maxy < a.miny) continue;
+                if (!(b.minx < a.minx ? visit(j, i) : visit(i, j))) return false;
+            }
+        }
+        return true;
+    }
+    std::vector<int32_t> order(count);
     for (int32_t i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = i;
     std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-        return shapes[static_cast<std::size_t>(a)].box.minx < shapes[static_cast<std::size_t>(b)].box.minx;
+        return shapes[a].box.minx < shapes[b].box.minx;
     });
     for (std::size_t a = 0; a < order.size(); ++a) {
-        const Shape& sa = shapes[static_cast<std::size_t>(order[a])];
+        const Shape& sa = shapes[order[a]];
         for (std::size_t b = a + 1; b < order.size(); ++b) {
-            const Shape& sb = shapes[static_cast<std::size_t>(order[b])];
+            const Shape& sb = shapes[order[b]];
             if (sb.box.minx > sa.box.maxx) break;
             if (sb.box.miny > sa.box.maxy || sb.box.maxy < sa.box.miny) continue;
             if (!visit(order[a], order[b])) return false;
@@ -336,7 +353,7 @@ bool ClearlySimpleLoop(const ProfileList& loop, double pull) {
         joint.box = {x - 2.5 * pull, y - 2.5 * pull, x + 2.5 * pull, y + 2.5 * pull};
         shapes.push_back(joint);
     }
-    return ForOverlappingBoxes(shapes, [&](int32_t i, int32_t j) {
+    return ForOverlappingBoxes(shapes.data(), shapes.size(), [&](int32_t i, int32_t j) {
         const Shape& a = shapes[static_cast<std::size_t>(std::min(i, j))];
         const Shape& b = shapes[static_cast<std::size_t>(std::max(i, j))];
         if (std::max(i, j) < n) return ClearlyApart(a, b);
@@ -354,19 +371,35 @@ std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work)
     const int32_t n = static_cast<int32_t>(work.size());
     std::vector<std::pair<int32_t, int32_t>> pairs;
     if (n < 2) return pairs;
-    std::vector<Shape> shapes;
-    shapes.reserve(work.size());
-    for (const ProfileElement& e : work) shapes.push_back(ElementShape(e));
+    pairs.reserve(2 * work.size() + 2);
+    // A short chain's shapes stay on the stack.
+    std::array<Shape, kFewShapes> few;
+    std::vector<Shape> many;
+    const bool onStack = work.size() <= kFewShapes;
+    if (!onStack) many.reserve(work.size());
+    for (std::size_t k = 0; k < work.size(); ++k) {
+        if (onStack) few[k] = ElementShape(work[k]);
+        else many.push_back(ElementShape(work[k]));
+    }
+    const Shape* shapes = onStack ? few.data() : many.data();
     // A pair whose boxes overlap is kept when the elements are not clearly
     // apart; consecutive elements are always visited: their joint is recorded.
-    ForOverlappingBoxes(shapes, [&](int32_t i, int32_t j) {
-        if (std::abs(i - j) == 1 || !ClearlyApart(shapes[static_cast<std::size_t>(i)], shapes[static_cast<std::size_t>(j)]))
+    ForOverlappingBoxes(shapes, work.size(), [&](int32_t i, int32_t j) {
+        if (std::abs(i - j) == 1 || !ClearlyApart(shapes[i], shapes[j]))
             pairs.emplace_back(std::min(i, j), std::max(i, j));
         return true;
     });
     // The first and the last element always meet the search: their ends are
     // recorded whether they touch or not.
-    pairs.emplace_back(0, n - 1);
+    const std::pair<int32_t, int32_t> ends(0, n - 1);
+    if (onStack) {
+        // The pairs came in order, each once: the ends go after the pairs
+        // of the first element unless they are there.
+        const auto at = std::find_if(pairs.begin(), pairs.end(), [](const auto& p) { return p.first > 0; });
+        if (at == pairs.begin() || *(at - 1) != ends) pairs.insert(at, ends);
+        return pairs;
+    }
+    pairs.push_back(ends);
     std::sort(pairs.begin(), pairs.end());
     pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
     return pairs;
