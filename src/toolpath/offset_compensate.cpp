@@ -26,19 +26,39 @@ void ExtractLoop(ProfileList& loop, ProfileList& rest) {
         rest.clear();
         return;
     }
-    loop.reserve(rest.size());
-    std::vector<bool> taken(rest.size(), false);
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (!DecEqualAt(rest[i].seg.p1, end, 9)) continue;
-        end = rest[i].seg.p2;
-        loop.push_back(rest[i]);
-        taken[i] = true;
-        if (i != 0 && DecEqualAt(end, start, 8)) break;
+    // The leading run of elements that each start at the running end: mostly
+    // the whole list (a single loop), which then changes places with `loop`.
+    std::size_t lead = 0;
+    bool closed = false;
+    for (; lead < rest.size() && !closed; ++lead) {
+        if (!DecEqualAt(rest[lead].seg.p1, end, 9)) break;
+        end = rest[lead].seg.p2;
+        closed = lead != 0 && DecEqualAt(end, start, 8);
     }
+    if (lead == rest.size()) {
+        loop.swap(rest);
+        rest.clear();
+        return;
+    }
+    const auto leadEnd = rest.begin() + static_cast<std::ptrdiff_t>(lead);
+    if (closed) {
+        loop.assign(std::make_move_iterator(rest.begin()), std::make_move_iterator(leadEnd));
+        rest.erase(rest.begin(), leadEnd);
+        return;
+    }
+    // An element that does not start at the running end is passed over and
+    // stays in `rest`.
+    loop.reserve(rest.size());
+    loop.assign(std::make_move_iterator(rest.begin()), std::make_move_iterator(leadEnd));
     std::size_t w = 0;
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (taken[i]) continue;
-        if (w != i) rest[w] = rest[i];
+    for (std::size_t i = lead; i < rest.size(); ++i) {
+        if (!closed && DecEqualAt(rest[i].seg.p1, end, 9)) {
+            end = rest[i].seg.p2;
+            loop.push_back(std::move(rest[i]));
+            closed = DecEqualAt(end, start, 8);
+            continue;
+        }
+        if (w != i) rest[w] = std::move(rest[i]);
         ++w;
     }
     rest.resize(w);
@@ -137,9 +157,31 @@ Decimal ChainExtent(const ProfileList& chain) {
     return Decimal(std::max(maxx - minx, maxy - miny));
 }
 
+// Whether every coordinate of the chain has a coefficient below 2^64, so a
+// magnitude below 1.9e19: the extent of such a chain never overflows.
+bool ModestCoordinates(const ProfileList& chain) {
+    const auto modest = [](const DecPoint& p) { return ((p.x.Coefficient() | p.y.Coefficient()) >> 64) == 0; };
+    return std::all_of(chain.begin(), chain.end(), [&](const ProfileElement& e) {
+        return modest(e.seg.p1) && modest(e.seg.p2) && modest(e.center);
+    });
+}
+
 }  // namespace
 
 namespace {
+
+// Whether the chain is one sub-path from its first element to its last (as
+// SubPaths below would find it): every element cuts, and none but the last
+// comes back to the start.
+bool WholeSubPath(const ProfileList& chain) {
+    if (chain.empty()) return false;
+    const DecPoint& start = chain.front().seg.p1;
+    for (std::size_t k = 0; k < chain.size(); ++k) {
+        if (!chain[k].cut) return false;
+        if (k + 1 < chain.size() && chain[k].seg.p2 == start) return false;
+    }
+    return true;
+}
 
 // The sub-paths of a chain: runs of cutting elements from the first one
 // after a jump, each ending where it comes back to its start, before a jump,
@@ -230,7 +272,9 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
                                             bool firstPass, const Decimal& stepOver, int32_t hand) {
     const int32_t h = OffsetSide == osInnerPocket ? hand : DecCalcHand(sub, OffsetSide);
     OffsetDist = SignedDistance(h, widths, firstPass);
-    const Decimal extent = ChainExtent(sub);
+    // The passes of a pocket end within the extent of its chain. (Other
+    // sides need it only where it would overflow, which fails.)
+    const Decimal extent = OffsetSide == osPocket || !ModestCoordinates(sub) ? ChainExtent(sub) : Decimal();
     // A chain that encloses no area (it runs out and back along itself)
     // has no inside to offset into.
     const bool inward = OffsetSide == osIn || OffsetSide == osPocket || OffsetSide == osInnerPocket;
@@ -238,6 +282,14 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
     else OffsetChain(sub);
     if (!sub.empty()) {
         MultiLoopCheck(sub);
+        // A first pass out, in or to one side is all of the result where it
+        // comes first: nothing links it, marks it or reads it again.
+        const bool sole = firstPass && OffsetSide != osPocket && OffsetSide != osInnerPocket && ProfLoop.empty();
+        if (sole) {
+            ProfLoop.swap(sub);
+            sub.clear();
+            return sub;
+        }
         AppendToLoop(sub, firstPass);
     }
     if (OffsetSide == osPocket && !sub.empty()) PocketPasses(sub, extent, widths, toolDia, stepOver, h);
@@ -253,12 +305,21 @@ void OffsetEngine::CompShape(ProfileList& chain, const Decimal& toolDia, bool fi
     }
     const PassWidths widths{toolDia / 2, toolDia * (stepOver / 100)};
     ProfileList lastPass;  // an inner pass: the loop of the last sub-path
-    for (ProfileList& sub : SubPaths(chain)) {
-        ProfileList offset = CompensateSubPath(std::move(sub), widths, toolDia, firstPass, stepOver, hand);
-        if (OffsetSide == osInnerPocket) lastPass = std::move(offset);
+    if (WholeSubPath(chain)) {
+        lastPass = CompensateSubPath(std::move(chain), widths, toolDia, firstPass, stepOver, hand);
+    } else {
+        for (ProfileList& sub : SubPaths(chain)) {
+            ProfileList offset = CompensateSubPath(std::move(sub), widths, toolDia, firstPass, stepOver, hand);
+            if (OffsetSide == osInnerPocket) lastPass = std::move(offset);
+        }
     }
-    if (OffsetSide == osInnerPocket) chain = lastPass;
-    else chain = ProfLoop;
+    if (OffsetSide == osInnerPocket) {
+        chain = std::move(lastPass);
+    } else {
+        // Nothing reads ProfLoop once it is handed over.
+        chain.swap(ProfLoop);
+        ProfLoop.clear();
+    }
 }
 
 namespace {

@@ -134,9 +134,10 @@ public:
     // the offset elements of the chain's live cutting elements and their
     // corner joins, into ProfWork;
     void OffsetElements(const ProfileList& chain);
-    // the joined chain cut at its crossings: its pieces into ProfOutput, a
-    // start and an end record per piece into PieceEnds;
-    void CutIntoPieces(ProfileList joined);
+    // the joined chain (in ProfOutput) cut at its crossings: the chain into
+    // ProfWork, its pieces into ProfOutput, a start and an end record per
+    // piece into PieceEnds;
+    void CutIntoPieces();
     // the crossing level of every piece (its colour), walking the pieces in
     // order; returns the extreme level (the lowest for a positive distance,
     // the highest for a negative one);
