@@ -383,6 +383,40 @@ TEST(ExtractLoop, SplitsLoopsInListOrder) {
     EXPECT_TRUE(rest.empty());
 }
 
+// Elements that do not start at the running end are passed over and stay,
+// in their order; the loop ends where it comes back to its start, also
+// within 1e-8, or with the list.
+TEST(ExtractLoop, PassesOverElementsOffTheRunningEnd) {
+    // Each element carries its name as its colour.
+    const auto named = [](ChainElement e, int32_t name) {
+        e.color = name;
+        return e;
+    };
+    const ChainElement a0 = named(Cut(0, 0, 0, 1), 10), a1 = named(Cut(0, 1, 1, 1), 11), a2 = named(Cut(1, 1, 0, 0), 12);
+    const ChainElement b0 = named(Cut(5, 0, 5, 1), 20), b1 = named(Cut(5, 1, 6, 1), 21), b2 = named(Cut(6, 1, 5, 0), 22);
+    const ChainElement a2Near = named(Cut(1, 1, 4e-9, 0), 13), after = named(Cut(4e-9, 0, 3, 3), 14);
+    const struct {
+        const char* name;
+        ElementList list;
+        std::vector<int32_t> loop, rest;
+    } cases[] = {
+        {"one loop", {a0, a1, a2}, {10, 11, 12}, {}},
+        {"a foreign element inside", {a0, b0, a1, a2, b1, b2}, {10, 11, 12}, {20, 21, 22}},
+        {"closed within 1e-8", {a0, a1, a2Near, after}, {10, 11, 13}, {14}},
+        {"open, a stray element behind", {a0, a1, b1}, {10, 11}, {21}},
+        {"open, a stray element inside", {a0, b1, a1}, {10, 11}, {21}},
+    };
+    for (const auto& c : cases) {
+        ProfileList rest = ToProfile(c.list), loop = ToProfile({b2});
+        ExtractLoop(loop, rest);
+        std::vector<int32_t> loopNames, restNames;
+        for (const ProfileElement& e : loop) loopNames.push_back(e.color);
+        for (const ProfileElement& e : rest) restNames.push_back(e.color);
+        EXPECT_EQ(loopNames, c.loop) << c.name;
+        EXPECT_EQ(restNames, c.rest) << c.name;
+    }
+}
+
 class GroupOffset : public ::testing::Test {
 protected:
     void SetUp() override { Cgrp.clear(); }
