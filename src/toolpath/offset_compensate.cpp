@@ -111,11 +111,10 @@ void OffsetEngine::MultiLoopCheck(ProfileList& chain) {
     while (!rest.empty()) {
         ExtractLoop(loop, rest);
         if (OffsetSide < osLeft && NoAreaLoop(loop)) continue;
-        GroupInsertRow(OffsetRow);
+        InsertRow(OffsetRow);
         GroupChain& row = Cgrp[static_cast<std::size_t>(OffsetRow)];
         row.elements.clear();
-        row.elements.reserve(loop.size());
-        for (const ProfileElement& p : loop) row.elements.push_back(ToChainElement(p));
+        AppendChainElements(loop, row.elements);
         const ChainElement& first = row.elements.front();
         const ChainElement& last = row.elements.back();
         row.closed = row.elements.size() >= 3 && first.p1.x == last.p2.x && first.p1.y == last.p2.y;
@@ -346,6 +345,39 @@ bool ZeroRadius(const ChainElement& e) {
 
 }  // namespace
 
+void OffsetEngine::InsertRow(int32_t row) {
+    groupEdits.push_back({GroupEdit::Inserted, row, {}});
+    try {
+        GroupInsertRow(row);
+    } catch (...) {
+        groupEdits.pop_back();
+        throw;
+    }
+}
+
+void OffsetEngine::RemoveRow(int32_t row) {
+    groupEdits.push_back({GroupEdit::Removed, row, {}});
+    groupEdits.back().chain = std::move(Cgrp[static_cast<std::size_t>(row)]);
+    GroupRemoveRow(row);
+}
+
+void OffsetEngine::DeselectRow(int32_t row) {
+    groupEdits.push_back({GroupEdit::Changed, row, Cgrp[static_cast<std::size_t>(row)]});
+    GroupDeselectChain(row);
+}
+
+void OffsetEngine::UndoGroupEdits() {
+    for (auto edit = groupEdits.rbegin(); edit != groupEdits.rend(); ++edit) {
+        const auto at = Cgrp.begin() + edit->row;
+        switch (edit->kind) {
+            case GroupEdit::Inserted: Cgrp.erase(at); break;
+            case GroupEdit::Removed: Cgrp.insert(at, std::move(edit->chain)); break;
+            case GroupEdit::Changed: *at = std::move(edit->chain); break;
+        }
+    }
+    groupEdits.clear();
+}
+
 void OffsetEngine::XlateGrpComp(const Decimal& toolDia, int16_t side, bool& firstPass, const Decimal& stepOver,
                                 bool selectedOnly, bool keepSource) {
     MORV_TRACE("XlateGrpComp");
@@ -374,7 +406,8 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
     bool selectResult = false;
     if (Cgrp.empty()) return nullptr;
 
-    const Group saved = Cgrp;
+    // Every change to Cgrp is noted, to be undone where the offsetting fails.
+    groupEdits.clear();
     // A chain that leaves nothing is answered once the group is back.
     const char* nothingLeft = nullptr;
     try {
@@ -390,14 +423,21 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
             if (take) {
                 work.reserve(row.elements.size() + 1);
                 const bool dropRule = row.closed && row.elements.size() >= 3;
+                // The end of the last element converted, and its Decimals.
+                const Point3* end = nullptr;
+                DecPoint endConverted;
                 for (const ChainElement& e : row.elements) {
                     const bool zeroLength = e.p1.x == e.p2.x && e.p1.y == e.p2.y;
                     if (FullCircle(e) && !ZeroRadius(e)) {
                         AddHalfArcs(work, ToProfileElement(e));
+                        end = nullptr;
                         continue;
                     }
                     if ((dropRule && zeroLength) || ZeroRadius(e)) continue;
-                    work.push_back(ToProfileElement(e));
+                    const ProfileElement& p = work.emplace_back(end != nullptr ? ToProfileElement(e, *end, endConverted)
+                                                                               : ToProfileElement(e));
+                    end = &e.p2;
+                    endConverted = p.seg.p2;
                 }
                 // Nothing but points: there is nothing to offset.
                 take = !work.empty();
@@ -406,17 +446,17 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
                 ++OffsetRow;
             } else {
                 if (row.offres != 0) {
-                    GroupRemoveRow(OffsetRow);
+                    RemoveRow(OffsetRow);
                     firstPass = false;
                 } else {
                     firstPass = true;
                     if (keepSource) {
-                        GroupDeselectChain(OffsetRow);
+                        DeselectRow(OffsetRow);
                         selectResult = true;
                         ++OffsetRow;
                     } else {
                         selectResult = false;
-                        GroupRemoveRow(OffsetRow);
+                        RemoveRow(OffsetRow);
                     }
                 }
                 CompShape(work, toolDia, firstPass, stepOver, 0);
@@ -432,11 +472,10 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
                     break;
                 }
                 if (!work.empty()) {
-                    GroupInsertRow(OffsetRow);
+                    InsertRow(OffsetRow);
                     GroupChain& result = Cgrp[static_cast<std::size_t>(OffsetRow)];
                     result.elements.clear();
-                    result.elements.reserve(work.size());
-                    for (const ProfileElement& p : work) result.elements.push_back(ToChainElement(p));
+                    AppendChainElements(work, result.elements);
                     if (side == csPocket) result.pocketres = true;
                     if (selectResult) GroupSelectChain(OffsetRow);
                     ++OffsetRow;
@@ -445,10 +484,11 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
             if (Cgrp.empty() || OffsetRow > static_cast<int32_t>(Cgrp.size()) - 1) break;
         }
     } catch (...) {
-        Cgrp = saved;
+        UndoGroupEdits();
         throw;
     }
-    if (nothingLeft != nullptr) Cgrp = saved;
+    if (nothingLeft != nullptr) UndoGroupEdits();
+    groupEdits.clear();
     return nothingLeft;
 }
 

@@ -157,6 +157,24 @@ public:
     // Keeps the first loop of `chain` and inserts the others into Cgrp.
     void MultiLoopCheck(ProfileList& chain);
 
+    // What the offsetting changed in Cgrp, in order: a row inserted, a row
+    // removed (with its chain) or a row changed (with the chain as it was).
+    // Undone in reverse, Cgrp is as it was before.
+    struct GroupEdit {
+        enum Kind : int8_t { Inserted, Removed, Changed };
+        Kind kind;
+        int32_t row;
+        GroupChain chain;
+    };
+    std::vector<GroupEdit> groupEdits;
+    // The row primitives, each noted in groupEdits; the row of RemoveRow and
+    // DeselectRow exists.
+    void InsertRow(int32_t row);
+    void RemoveRow(int32_t row);
+    void DeselectRow(int32_t row);
+    // Puts Cgrp back as it was before the edits noted, and forgets them.
+    void UndoGroupEdits();
+
     // Fills Crossings with the meeting points of the elements of ProfWork.
     void FindIntersects();
     // Appends the record of point `pt` on element `elem` of ProfWork.

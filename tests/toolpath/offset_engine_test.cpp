@@ -817,6 +817,34 @@ TEST_F(OffsetFaults, NothingLeftIsSaidAndTheGroupRestored) {
     EXPECT_EQ(Cgrp[0].elements.size(), 4u);
 }
 
+// A failure after earlier chains were offset (sources removed or kept
+// deselected, results inserted, a chain split into two loops, a former
+// result offset again) puts back every row as it was, flags included.
+TEST_F(OffsetFaults, LateFailureRestoresEveryRow) {
+    // Two squares joined by a neck narrower than the tool: two loops inside.
+    const ElementList dumbbell = test::Polygon({{0, 0, 0}, {0, 20, 0}, {20, 20, 0}, {20, 11, 0}, {30, 11, 0}, {30, 20, 0},
+                                                {50, 20, 0}, {50, 0, 0}, {30, 0, 0}, {30, 9, 0}, {20, 9, 0}, {20, 0, 0}});
+    for (int16_t side : {csIn, csPocket}) {
+        for (bool keepSource : {false, true}) {
+            Cgrp = {test::Chain(ClockwiseSquare(40), true), test::Chain(dumbbell, true),
+                    test::Chain(ClockwiseSquare(30), true), test::Chain(ClockwiseSquare(4), true)};
+            Cgrp[0].selected = true;
+            Cgrp[0].elements[1].selected = true;
+            Cgrp[2].offres = 1;  // a former result
+            const Group before = Cgrp;
+            bool firstPass = true;
+            EXPECT_THROW(OffsetEngine().XlateGrpComp(5, side, firstPass, 50, false, keepSource), MorvError);
+            EXPECT_EQ(Cgrp, before) << side << keepSource;
+            EXPECT_NE(OffsetEngine().OffsetGroup(5, side, firstPass, 50, false, keepSource), nullptr);
+            EXPECT_EQ(Cgrp, before) << side << keepSource;
+            // Without the narrow square the same offsetting goes through.
+            Cgrp.pop_back();
+            ASSERT_EQ(OffsetEngine().OffsetGroup(5, side, firstPass, 50, false, keepSource), nullptr);
+            EXPECT_GE(Cgrp.size(), keepSource ? 6u : 4u) << side << keepSource;
+        }
+    }
+}
+
 // A tiny circle is offset like any other; inwards nothing is left of it.
 TEST_F(OffsetFaults, TinyCircle) {
     const double r = 1e-7;
