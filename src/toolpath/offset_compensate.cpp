@@ -15,11 +15,32 @@
 
 namespace morv {
 
+namespace {
+
+// DecEqualAt(p, q, 9) where p and q are the same to the digit, as an
+// element's start mostly is the end before it.
+bool MeetsAt9(const DecPoint& p, const DecPoint& q) {
+    return (p.x.Identical(q.x) && p.y.Identical(q.y)) || DecEqualAt(p, q, 9);
+}
+
+// DecEqualAt(p, start, 8), where (sx, sy) are the nearest doubles of start:
+// values equal at 8 decimals lie within 1e-8 of each other, their nearest
+// doubles within that and a few 1e-16 of their magnitudes, so a coordinate
+// clearly further apart decides without the Decimals.
+bool BackAtStart(const DecPoint& p, const DecPoint& start, double sx, double sy) {
+    const auto apart = [](double a, double b) { return std::fabs(a - b) > 1e-8 + 1e-14 * (std::fabs(a) + std::fabs(b)); };
+    if (apart(p.x.ToDouble(), sx) || apart(p.y.ToDouble(), sy)) return false;
+    return DecEqualAt(p, start, 8);
+}
+
+}  // namespace
+
 void ExtractLoop(ProfileList& loop, ProfileList& rest) {
     MORV_TRACE("ExtractLoop");
     loop.clear();
     if (rest.empty()) return;
     const DecPoint start = rest.front().seg.p1;
+    const double sx = start.x.ToDouble(), sy = start.y.ToDouble();
     DecPoint end = start;
     if (rest.size() == 1) {
         loop.swap(rest);
@@ -31,9 +52,9 @@ void ExtractLoop(ProfileList& loop, ProfileList& rest) {
     std::size_t lead = 0;
     bool closed = false;
     for (; lead < rest.size() && !closed; ++lead) {
-        if (!DecEqualAt(rest[lead].seg.p1, end, 9)) break;
+        if (!MeetsAt9(rest[lead].seg.p1, end)) break;
         end = rest[lead].seg.p2;
-        closed = lead != 0 && DecEqualAt(end, start, 8);
+        closed = lead != 0 && BackAtStart(end, start, sx, sy);
     }
     if (lead == rest.size()) {
         loop.swap(rest);
@@ -52,10 +73,10 @@ void ExtractLoop(ProfileList& loop, ProfileList& rest) {
     loop.assign(std::make_move_iterator(rest.begin()), std::make_move_iterator(leadEnd));
     std::size_t w = 0;
     for (std::size_t i = lead; i < rest.size(); ++i) {
-        if (!closed && DecEqualAt(rest[i].seg.p1, end, 9)) {
+        if (!closed && MeetsAt9(rest[i].seg.p1, end)) {
             end = rest[i].seg.p2;
             loop.push_back(std::move(rest[i]));
-            closed = DecEqualAt(end, start, 8);
+            closed = BackAtStart(end, start, sx, sy);
             continue;
         }
         if (w != i) rest[w] = std::move(rest[i]);

@@ -395,6 +395,8 @@ TEST(ExtractLoop, PassesOverElementsOffTheRunningEnd) {
     const ChainElement a0 = named(Cut(0, 0, 0, 1), 10), a1 = named(Cut(0, 1, 1, 1), 11), a2 = named(Cut(1, 1, 0, 0), 12);
     const ChainElement b0 = named(Cut(5, 0, 5, 1), 20), b1 = named(Cut(5, 1, 6, 1), 21), b2 = named(Cut(6, 1, 5, 0), 22);
     const ChainElement a2Near = named(Cut(1, 1, 4e-9, 0), 13), after = named(Cut(4e-9, 0, 3, 3), 14);
+    // Within 1e-8 of the start but not at it to 8 decimals (6e-9 rounds up).
+    const ChainElement a2Off = named(Cut(1, 1, 6e-9, 0), 15), back = named(Cut(6e-9, 0, 0, 0), 16);
     const struct {
         const char* name;
         ElementList list;
@@ -403,6 +405,7 @@ TEST(ExtractLoop, PassesOverElementsOffTheRunningEnd) {
         {"one loop", {a0, a1, a2}, {10, 11, 12}, {}},
         {"a foreign element inside", {a0, b0, a1, a2, b1, b2}, {10, 11, 12}, {20, 21, 22}},
         {"closed within 1e-8", {a0, a1, a2Near, after}, {10, 11, 13}, {14}},
+        {"near the start, not at it", {a0, a1, a2Off, back, b0}, {10, 11, 15, 16}, {20}},
         {"open, a stray element behind", {a0, a1, b1}, {10, 11}, {21}},
         {"open, a stray element inside", {a0, b1, a1}, {10, 11}, {21}},
     };
