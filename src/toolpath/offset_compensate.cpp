@@ -90,9 +90,30 @@ namespace {
 // Whether a loop of a closed offset encloses no area worth the name: its mean
 // width (twice the area over the perimeter) below 1e-9. Such a loop runs out
 // and back along itself, where the offset touches itself or collapses
-// exactly; there is nothing to cut inside it.
+// exactly; there is nothing to cut inside it. The loop's elements are taken
+// in double, each point, centre and sweep its nearest double.
+class LoopArea {
+public:
+    void Line(double x1, double y1, double x2, double y2) {
+        twiceArea_ += x1 * y2 - x2 * y1;
+        perimeter_ += std::hypot(x2 - x1, y2 - y1);
+    }
+    void Arc(double x1, double y1, double x2, double y2, double cx, double cy, double sweep) {
+        twiceArea_ += x1 * y2 - x2 * y1;
+        const double r = std::hypot(x1 - cx, y1 - cy);
+        const double phi = std::fabs(sweep) * kPi / 180;
+        perimeter_ += r * phi;
+        const double segment = r * r * (phi - std::sin(phi));
+        twiceArea_ += sweep > 0 ? -segment : segment;
+    }
+    bool None() const { return std::fabs(twiceArea_) <= 1e-9 * perimeter_; }
+
+private:
+    double twiceArea_ = 0, perimeter_ = 0;
+};
+
 bool NoAreaLoop(const ProfileList& loop) {
-    double twiceArea = 0, perimeter = 0;
+    LoopArea area;
     // An element mostly starts exactly where the one before ends: that
     // point is converted once.
     const DecPoint* lastEnd = nullptr;
@@ -103,18 +124,20 @@ bool NoAreaLoop(const ProfileList& loop) {
         const double x2 = e.seg.p2.x.ToDouble(), y2 = e.seg.p2.y.ToDouble();
         lastEnd = &e.seg.p2;
         lastX = x2, lastY = y2;
-        twiceArea += x1 * y2 - x2 * y1;
-        if (e.isline) {
-            perimeter += std::hypot(x2 - x1, y2 - y1);
-            continue;
-        }
-        const double r = std::hypot(x1 - e.center.x.ToDouble(), y1 - e.center.y.ToDouble());
-        const double phi = std::fabs(e.sweep.ToDouble()) * kPi / 180;
-        perimeter += r * phi;
-        const double segment = r * r * (phi - std::sin(phi));
-        twiceArea += e.sweep > 0 ? -segment : segment;
+        if (e.isline) area.Line(x1, y1, x2, y2);
+        else area.Arc(x1, y1, x2, y2, e.center.x.ToDouble(), e.center.y.ToDouble(), e.sweep.ToDouble());
     }
-    return std::fabs(twiceArea) <= 1e-9 * perimeter;
+    return area.None();
+}
+
+// The same of the loop converted to chain elements (AppendChainElements).
+bool NoAreaLoop(const ElementList& loop) {
+    LoopArea area;
+    for (const ChainElement& e : loop) {
+        if (e.isline) area.Line(e.p1.x, e.p1.y, e.p2.x, e.p2.y);
+        else area.Arc(e.p1.x, e.p1.y, e.p2.x, e.p2.y, e.center.x, e.center.y, e.sweep);
+    }
+    return area.None();
 }
 
 }  // namespace
@@ -124,18 +147,30 @@ void OffsetEngine::MultiLoopCheck(ProfileList& chain) {
     ProfileList rest = std::move(chain);
     ExtractLoop(chain, rest);
     // The loops of a closed offset that enclose nothing are dropped; the
-    // first loop with an area leads.
-    if (OffsetSide < osLeft) {
-        while (!chain.empty() && NoAreaLoop(chain)) ExtractLoop(chain, rest);
+    // first loop with an area leads. Its chain elements, made for that, are
+    // kept.
+    const bool closedSide = OffsetSide < osLeft;
+    const auto convert = [](const ProfileList& from, ElementList& into) {
+        into.clear();
+        AppendChainElements(from, into);
+    };
+    LoopConverted = closedSide;
+    if (closedSide) {
+        convert(chain, LoopElements);
+        while (!chain.empty() && NoAreaLoop(LoopElements)) {
+            ExtractLoop(chain, rest);
+            convert(chain, LoopElements);
+        }
     }
     ProfileList loop;
+    ElementList elements;
     while (!rest.empty()) {
         ExtractLoop(loop, rest);
-        if (OffsetSide < osLeft && NoAreaLoop(loop)) continue;
+        convert(loop, elements);
+        if (closedSide && NoAreaLoop(elements)) continue;
         InsertRow(OffsetRow);
         GroupChain& row = Cgrp[static_cast<std::size_t>(OffsetRow)];
-        row.elements.clear();
-        AppendChainElements(loop, row.elements);
+        row.elements = std::move(elements);
         const ChainElement& first = row.elements.front();
         const ChainElement& last = row.elements.back();
         row.closed = row.elements.size() >= 3 && first.p1.x == last.p2.x && first.p1.y == last.p2.y;
@@ -246,6 +281,7 @@ Decimal OffsetEngine::SignedDistance(int32_t hand, const PassWidths& widths, boo
 }
 
 void OffsetEngine::AppendToLoop(ProfileList& offset, bool firstPass) {
+    ProfLoopConverted = false;
     const bool linked = !firstPass || OffsetSide == osInnerPocket;
     const std::size_t need = ProfLoop.size() + offset.size() + 1;
     if (need > ProfLoop.capacity()) ProfLoop.reserve(std::max(need, 2 * ProfLoop.capacity()));
@@ -307,6 +343,7 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
         const bool sole = firstPass && OffsetSide != osPocket && OffsetSide != osInnerPocket && ProfLoop.empty();
         if (sole) {
             ProfLoop.swap(sub);
+            ProfLoopConverted = LoopConverted;
             sub.clear();
             return sub;
         }
@@ -321,6 +358,7 @@ void OffsetEngine::CompShape(ProfileList& chain, const Decimal& toolDia, bool fi
     MORV_TRACE("CompShape");
     if (OffsetSide != osInnerPocket) {
         ProfLoop.clear();
+        ProfLoopConverted = false;
         if (!firstPass) ProfLoop = chain;
     }
     const PassWidths widths{toolDia / 2, toolDia * (stepOver / 100)};
@@ -496,7 +534,9 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
                     InsertRow(OffsetRow);
                     GroupChain& result = Cgrp[static_cast<std::size_t>(OffsetRow)];
                     result.elements.clear();
-                    AppendChainElements(work, result.elements);
+                    // The result is ProfLoop, converted where it is one loop alone.
+                    if (ProfLoopConverted) result.elements.swap(LoopElements);
+                    else AppendChainElements(work, result.elements);
                     if (side == csPocket) result.pocketres = true;
                     if (selectResult) GroupSelectChain(OffsetRow);
                     ++OffsetRow;

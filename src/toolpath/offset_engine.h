@@ -174,6 +174,12 @@ public:
     void DeselectRow(int32_t row);
     // Puts Cgrp back as it was before the edits noted, and forgets them.
     void UndoGroupEdits();
+    // The first loop MultiLoopCheck kept as chain elements, where it made
+    // them (LoopConverted); ProfLoopConverted while ProfLoop is that loop
+    // alone.
+    ElementList LoopElements;
+    bool LoopConverted = false;
+    bool ProfLoopConverted = false;
 
     // Fills Crossings with the meeting points of the elements of ProfWork.
     void FindIntersects();

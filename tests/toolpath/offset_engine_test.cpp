@@ -556,6 +556,36 @@ TEST_F(GroupOffset, ChainOfPointsIsLeftAlone) {
     }
 }
 
+// A chain of two sub-paths (a jump between them) is offset sub-path by
+// sub-path: the result is what each gives alone, in order; one that leaves
+// nothing inside adds nothing.
+TEST_F(GroupOffset, SubPathsAreOffsetOneByOne) {
+    const auto square = [](double x, double s) {
+        return test::Polygon({{x, 0, 0}, {x, s, 0}, {x + s, s, 0}, {x + s, 0, 0}});
+    };
+    const auto offset = [](const ElementList& chain, int16_t side) {
+        Cgrp = {test::Chain(chain, true)};
+        bool firstPass = true;
+        const char* nothingLeft = OffsetEngine().OffsetGroup(2, side, firstPass, 50, false, false);
+        return nothingLeft != nullptr ? ElementList{} : Cgrp.at(0).elements;
+    };
+    const struct {
+        double firstSide, secondSide;  // 1: narrower than the tool
+    } cases[] = {{10, 20}, {1, 20}, {10, 1}};
+    for (const auto& c : cases) {
+        for (int16_t side : {csOut, csIn}) {
+            const ElementList first = square(0, c.firstSide), second = square(50, c.secondSide);
+            ElementList both = first;
+            both.push_back(test::Line(0, 0, 50, 0, false));
+            both.insert(both.end(), second.begin(), second.end());
+            ElementList expected = offset(first, side);
+            const ElementList secondAlone = offset(second, side);
+            expected.insert(expected.end(), secondAlone.begin(), secondAlone.end());
+            EXPECT_EQ(offset(both, side), expected) << c.firstSide << " " << c.secondSide << " " << side;
+        }
+    }
+}
+
 TEST_F(GroupOffset, RefusedInputsLeaveTheGroup) {
     Cgrp.push_back(test::Chain(ClockwiseSquare(4), true));
     const Group before = Cgrp;
