@@ -23,14 +23,35 @@ bool MeetsAt9(const DecPoint& p, const DecPoint& q) {
     return (p.x.Identical(q.x) && p.y.Identical(q.y)) || DecEqualAt(p, q, 9);
 }
 
-// DecEqualAt(p, start, 8), where (sx, sy) are the nearest doubles of start:
-// values equal at 8 decimals lie within 1e-8 of each other, their nearest
-// doubles within that and a few 1e-16 of their magnitudes, so a coordinate
-// clearly further apart decides without the Decimals.
-bool BackAtStart(const DecPoint& p, const DecPoint& start, double sx, double sy) {
+// Whether a point whose nearest doubles are (px, py) is clearly not the
+// start, whose nearest doubles are (sx, sy), at 8 decimals: values equal at 8
+// decimals lie within 1e-8 of each other, their nearest doubles within that
+// and a few 1e-16 of their magnitudes.
+bool ClearlyAwayFromStart(double px, double py, double sx, double sy) {
     const auto apart = [](double a, double b) { return std::fabs(a - b) > 1e-8 + 1e-14 * (std::fabs(a) + std::fabs(b)); };
-    if (apart(p.x.ToDouble(), sx) || apart(p.y.ToDouble(), sy)) return false;
+    return apart(px, sx) || apart(py, sy);
+}
+
+// DecEqualAt(p, start, 8), where (sx, sy) are the nearest doubles of start.
+bool BackAtStart(const DecPoint& p, const DecPoint& start, double sx, double sy) {
+    if (ClearlyAwayFromStart(p.x.ToDouble(), p.y.ToDouble(), sx, sy)) return false;
     return DecEqualAt(p, start, 8);
+}
+
+// Whether ExtractLoop takes all of `chain` (of at least two elements) as
+// one loop, as it clearly does where every element starts at the end before
+// it to the digit and none but the last comes clearly back to the start;
+// `converted` holds the chain's elements as AppendChainElements makes them.
+// False where that is not clear.
+bool ClearlyOneLoop(const ProfileList& chain, const ElementList& converted) {
+    const Point3& start = converted.front().p1;
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+        const DecPoint &p = chain[i].seg.p1, &end = chain[i - 1].seg.p2;
+        if (!p.x.Identical(end.x) || !p.y.Identical(end.y)) return false;
+        const Point3& e = converted[i].p2;
+        if (i + 1 < chain.size() && !ClearlyAwayFromStart(e.x, e.y, start.x, start.y)) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -144,19 +165,27 @@ bool NoAreaLoop(const ElementList& loop) {
 
 void OffsetEngine::MultiLoopCheck(ProfileList& chain) {
     MORV_TRACE("MultiLoopCheck");
-    ProfileList rest = std::move(chain);
-    ExtractLoop(chain, rest);
     // The loops of a closed offset that enclose nothing are dropped; the
     // first loop with an area leads. Its chain elements, made for that, are
-    // kept.
+    // kept. (Mostly the offset is one loop, and its chain elements tell.)
     const bool closedSide = OffsetSide < osLeft;
     const auto convert = [](const ProfileList& from, ElementList& into) {
         into.clear();
         AppendChainElements(from, into);
     };
+    ProfileList rest;
+    bool converted = false;
+    if (closedSide && chain.size() >= 2) {
+        convert(chain, LoopElements);
+        converted = ClearlyOneLoop(chain, LoopElements);
+    }
+    if (!converted) {
+        rest = std::move(chain);
+        ExtractLoop(chain, rest);
+    }
     LoopConverted = closedSide;
     if (closedSide) {
-        convert(chain, LoopElements);
+        if (!converted) convert(chain, LoopElements);
         while (!chain.empty() && NoAreaLoop(LoopElements)) {
             ExtractLoop(chain, rest);
             convert(chain, LoopElements);

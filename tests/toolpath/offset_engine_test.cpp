@@ -426,6 +426,27 @@ protected:
     void TearDown() override { Cgrp.clear(); }
 };
 
+// An offset that comes back within 1e-8 of its start before its last
+// element is two loops where it meets the start at 8 decimals, and one where
+// it does not.
+TEST_F(GroupOffset, MultiLoopCheckSplitsWhereTheStartComesBackAt8Decimals) {
+    const struct {
+        double back;  // where the third element ends, near the start (0, 0)
+        std::size_t kept, rows;
+    } cases[] = {{4e-9, 3, 1}, {6e-9, 6, 0}};
+    for (const auto& c : cases) {
+        Cgrp.clear();
+        const double x = c.back;
+        ProfileList chain = ToProfile({Cut(0, 0, 0, 1), Cut(0, 1, 1, 1), Cut(1, 1, x, 0), Cut(x, 0, 3, 0),
+                                       Cut(3, 0, 3, -3), Cut(3, -3, x, 0)});
+        OffsetEngine en;
+        en.OffsetSide = osOut;
+        en.MultiLoopCheck(chain);
+        EXPECT_EQ(chain.size(), c.kept) << x;
+        EXPECT_EQ(Cgrp.size(), c.rows) << x;
+    }
+}
+
 TEST_F(GroupOffset, MultiLoopCheckInsertsFurtherLoopsInFrontOfEachOther) {
     Cgrp.push_back(test::Chain({Cut(9, 9, 9, 8)}, false));
     OffsetEngine en;
