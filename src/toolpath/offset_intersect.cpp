@@ -115,7 +115,25 @@ Shape MakeShape(double x1, double y1, double x2, double y2, double cx, double cy
             s.spanFrom = Diamond(from.cos, from.sin);
             s.spanWidth = DiamondTurn(Diamond(to.cos, to.sin), s.spanFrom);
         }
-        for (double r : {s.r1, s.r2}) {
+        // The quarter turns the span passes (at most five for a sweep
+        // below a whole turn; more are taken one by one).
+        std::array<CosSin, 5> quarters;
+        std::size_t passed = 0;
+        const double firstQuarter = std::ceil(lo / 90);
+        bool morePassed = false;
+        if (!whole) {
+            for (double k = firstQuarter; k * 90 <= hi; k += 1) {
+                if (passed == quarters.size()) {
+                    morePassed = true;
+                    break;
+                }
+                quarters[passed++] = QuarterTurns(k);
+            }
+        }
+        // Equal radii give the same points twice.
+        const std::array<double, 2> radii{s.r1, s.r2};
+        for (std::size_t at = 0; at < (s.r2 == s.r1 ? 1u : 2u); ++at) {
+            const double r = radii[at];
             if (whole) {
                 s.box.Add(s.cx - r, s.cy - r);
                 s.box.Add(s.cx + r, s.cy + r);
@@ -123,9 +141,12 @@ Shape MakeShape(double x1, double y1, double x2, double y2, double cx, double cy
             }
             s.box.Add(s.cx + r * from.cos, s.cy + r * from.sin);
             s.box.Add(s.cx + r * to.cos, s.cy + r * to.sin);
-            for (double k = std::ceil(lo / 90); k * 90 <= hi; k += 1) {
-                const CosSin q = QuarterTurns(k);
-                s.box.Add(s.cx + r * q.cos, s.cy + r * q.sin);
+            for (std::size_t q = 0; q < passed; ++q) s.box.Add(s.cx + r * quarters[q].cos, s.cy + r * quarters[q].sin);
+            if (morePassed) {
+                for (double k = firstQuarter + static_cast<double>(passed); k * 90 <= hi; k += 1) {
+                    const CosSin q = QuarterTurns(k);
+                    s.box.Add(s.cx + r * q.cos, s.cy + r * q.sin);
+                }
             }
         }
     }
@@ -135,10 +156,14 @@ Shape MakeShape(double x1, double y1, double x2, double y2, double cx, double cy
     return s;
 }
 
-Shape ElementShape(const ProfileElement& e) {
-    return MakeShape(e.seg.p1.x.ToDouble(), e.seg.p1.y.ToDouble(), e.seg.p2.x.ToDouble(), e.seg.p2.y.ToDouble(),
-                     e.isline ? 0 : e.center.x.ToDouble(), e.isline ? 0 : e.center.y.ToDouble(),
-                     e.isline ? 0 : e.sweep.ToDouble(), e.isline);
+// The shape of element e; `before` is the element before it, of shape
+// `beforeShape` (or null): a start that is its end to the digit is not
+// converted again.
+Shape ElementShape(const ProfileElement& e, const ProfileElement* before, const Shape* beforeShape) {
+    const bool joined = before != nullptr && e.seg.p1.x.Identical(before->seg.p2.x) && e.seg.p1.y.Identical(before->seg.p2.y);
+    return MakeShape(joined ? beforeShape->x2 : e.seg.p1.x.ToDouble(), joined ? beforeShape->y2 : e.seg.p1.y.ToDouble(),
+                     e.seg.p2.x.ToDouble(), e.seg.p2.y.ToDouble(), e.isline ? 0 : e.center.x.ToDouble(),
+                     e.isline ? 0 : e.center.y.ToDouble(), e.isline ? 0 : e.sweep.ToDouble(), e.isline);
 }
 
 double SegmentPointDistance(double x1, double y1, double x2, double y2, double px, double py) {
@@ -378,8 +403,10 @@ std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work)
     const bool onStack = work.size() <= kFewShapes;
     if (!onStack) many.reserve(work.size());
     for (std::size_t k = 0; k < work.size(); ++k) {
-        if (onStack) few[k] = ElementShape(work[k]);
-        else many.push_back(ElementShape(work[k]));
+        const ProfileElement* before = k > 0 ? &work[k - 1] : nullptr;
+        const Shape* beforeShape = k == 0 ? nullptr : onStack ? &few[k - 1] : &many.back();
+        if (onStack) few[k] = ElementShape(work[k], before, beforeShape);
+        else many.push_back(ElementShape(work[k], before, beforeShape));
     }
     const Shape* shapes = onStack ? few.data() : many.data();
     // A pair whose boxes overlap is kept when the elements are not clearly
