@@ -711,9 +711,11 @@ bool OffsetEngine::KeepLevel(int32_t level) {
             ProfWorkEmpty = true;
             return false;
         }
-        AdjTchain();
-        ProfWork[static_cast<std::size_t>(ProfWorkTop)] = p;
-        ProfWork[static_cast<std::size_t>(ProfWorkTop)].color = 0;
+        // As AdjTchain appends, the element filled at once.
+        ProfWork.push_back(p);
+        ProfWork.back().color = 0;
+        ProfWorkTop = static_cast<int32_t>(ProfWork.size()) - 1;
+        ProfWorkEmpty = false;
     }
     return true;
 }

@@ -51,8 +51,9 @@ ProfileElement ToProfileElement(const ChainElement& e, const Point3& end, const 
     p.seg.p1.x = e.p1.x == end.x ? endConverted.x : Decimal(e.p1.x);
     p.seg.p1.y = e.p1.y == end.y ? endConverted.y : Decimal(e.p1.y);
     p.seg.p2 = {e.p2.x, e.p2.y};
-    p.center = {e.center.x, e.center.y};
-    p.sweep = e.sweep;
+    // A line's centre and sweep are mostly zero, as Decimal(0.0) is.
+    if (e.center.x != 0 || e.center.y != 0) p.center = {e.center.x, e.center.y};
+    if (e.sweep != 0) p.sweep = e.sweep;
     return p;
 }
 
