@@ -494,8 +494,10 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
     bool selectResult = false;
     if (Cgrp.empty()) return nullptr;
 
-    // Every change to Cgrp is noted, to be undone where the offsetting fails.
+    // Every change to Cgrp is noted, to be undone where the offsetting fails
+    // (a chain mostly makes two notes: its source out, its result in).
     groupEdits.clear();
+    groupEdits.reserve(4);
     // A chain that leaves nothing is answered once the group is back.
     const char* nothingLeft = nullptr;
     try {
