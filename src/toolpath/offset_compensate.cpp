@@ -390,7 +390,13 @@ void OffsetEngine::CompShape(ProfileList& chain, const Decimal& toolDia, bool fi
         ProfLoopConverted = false;
         if (!firstPass) ProfLoop = chain;
     }
-    const PassWidths widths{toolDia / 2, toolDia * (stepOver / 100)};
+    // The stepover's share is read by pocket passes and by later passes only.
+    // For the others it is made only where the product could overflow
+    // (which fails): a diameter below 2^64 in its coefficient times a
+    // stepover below 2^32 in its, over 100, stays below 1e27.
+    const bool stepRead = !firstPass || OffsetSide == osPocket || OffsetSide == osInnerPocket;
+    const bool stepFits = (toolDia.Coefficient() >> 64) == 0 && (stepOver.Coefficient() >> 32) == 0;
+    const PassWidths widths{toolDia / 2, stepRead || !stepFits ? toolDia * (stepOver / 100) : Decimal()};
     ProfileList lastPass;  // an inner pass: the loop of the last sub-path
     if (WholeSubPath(chain)) {
         lastPass = CompensateSubPath(std::move(chain), widths, toolDia, firstPass, stepOver, hand);

@@ -607,6 +607,30 @@ TEST_F(GroupOffset, SubPathsAreOffsetOneByOne) {
     }
 }
 
+// The stepover's share of the tool is not needed outside pockets, but where
+// it overflows the offsetting fails on every side and leaves the group; just
+// below that it goes through.
+TEST_F(GroupOffset, AStepoverShareThatOverflowsFailsOnEverySide) {
+    const Decimal dia = Decimal::Parse("10000000000000000000");  // 1e19, a coefficient below 2^64
+    for (int16_t side : {csOut, csIn, csLeft, csPocket}) {
+        Cgrp = {test::Chain(ClockwiseSquare(40), side != csLeft)};
+        const Group before = Cgrp;
+        bool firstPass = true;
+        try {
+            OffsetEngine().XlateGrpComp(dia, side, firstPass, Decimal::Parse("1000000000000"), false, false);
+            ADD_FAILURE() << side;
+        } catch (const MorvError& e) {
+            EXPECT_EQ(e.Number(), err::Overflow) << side;
+        }
+        EXPECT_EQ(Cgrp, before) << side;
+    }
+    // 2 x 1e12 / 100 fits: an outward offset goes through.
+    Cgrp = {test::Chain(ClockwiseSquare(40), true)};
+    bool firstPass = true;
+    EXPECT_EQ(OffsetEngine().OffsetGroup(2, csOut, firstPass, Decimal::Parse("1000000000000"), false, false), nullptr);
+    EXPECT_EQ(Cgrp.size(), 1u);
+}
+
 TEST_F(GroupOffset, RefusedInputsLeaveTheGroup) {
     Cgrp.push_back(test::Chain(ClockwiseSquare(4), true));
     const Group before = Cgrp;
