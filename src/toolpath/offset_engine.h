@@ -116,7 +116,9 @@ public:
     // offset (OffsetSide, the hand of the sub-path, the pass);
     Decimal SignedDistance(int32_t hand, const PassWidths& widths, bool firstPass) const;
     // the offset of the sub-path, its first loop, after the pocket passes
-    // (the other loops are inserted into Cgrp; every pass is in ProfLoop);
+    // (the other loops are inserted into Cgrp; every pass is in ProfLoop;
+    // a first pass out, in or to one side that comes first goes into
+    // ProfLoop whole, and nothing is returned);
     ProfileList CompensateSubPath(ProfileList sub, const PassWidths& widths, const Decimal& toolDia, bool firstPass,
                                   const Decimal& stepOver, int32_t hand);
     // an offset appended to ProfLoop with its pass kinds, linked to what is
