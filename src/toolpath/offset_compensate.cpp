@@ -151,8 +151,36 @@ bool NoAreaLoop(const ProfileList& loop) {
     return area.None();
 }
 
+// Whether LoopArea would find that the loop, converted to chain elements,
+// clearly encloses an area, told without roots and sines: its cross products
+// less every arc's segment (at most r^2 min(phi^3 / 6, phi + 1) with r
+// bounded by |dx| + |dy|, and the rounding of phi - sin(phi)) and less the
+// rounding of both sums, against the perimeter bounded the same way.
+bool ClearlyHasArea(const ElementList& loop) {
+    double cross = 0, magnitude = 0, segments = 0, perimeter = 0;
+    for (const ChainElement& e : loop) {
+        const double a = e.p1.x * e.p2.y, b = e.p2.x * e.p1.y;
+        cross += a - b;
+        magnitude += std::fabs(a) + std::fabs(b);
+        if (e.isline) {
+            perimeter += std::fabs(e.p2.x - e.p1.x) + std::fabs(e.p2.y - e.p1.y);
+            continue;
+        }
+        const double r = std::fabs(e.p1.x - e.center.x) + std::fabs(e.p1.y - e.center.y);
+        const double phi = std::fabs(e.sweep) * kPi / 180;
+        perimeter += r * phi;
+        segments += r * r * (std::min(phi * phi * phi / 6, phi + 1) + 1e-15 * phi);
+    }
+    // Every sum and product above and in LoopArea is rounded by at most a
+    // few parts in 1e16 per term.
+    const double rounding = (2 * static_cast<double>(loop.size()) + 8) * 2.3e-16;
+    const double least = std::fabs(cross) - segments * (1 + 1e-14) - 4 * rounding * (magnitude + segments);
+    return least > 1e-9 * perimeter * (1 + 1e-14) * (1 + 4 * rounding);
+}
+
 // The same of the loop converted to chain elements (AppendChainElements).
 bool NoAreaLoop(const ElementList& loop) {
+    if (ClearlyHasArea(loop)) return false;
     LoopArea area;
     for (const ChainElement& e : loop) {
         if (e.isline) area.Line(e.p1.x, e.p1.y, e.p2.x, e.p2.y);

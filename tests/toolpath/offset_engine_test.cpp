@@ -447,6 +447,43 @@ TEST_F(GroupOffset, MultiLoopCheckSplitsWhereTheStartComesBackAt8Decimals) {
     }
 }
 
+// A loop of a closed offset whose mean width (twice its area over its
+// perimeter) is 1e-9 or less encloses nothing and is dropped; a wider one
+// stays, also when it comes first.
+TEST_F(GroupOffset, MultiLoopCheckDropsLoopsWithoutArea) {
+    using Sliver = ProfileList (*)(double width);
+    // A triangle of base 10 and the given height: mean width height / 2.
+    const Sliver triangle = [](double w) { return ToProfile({Cut(0, 0, 10, 0), Cut(10, 0, 5, w), Cut(5, w, 0, 0)}); };
+    // A chord of 0.001 and an arc the given height above it (turning
+    // counter-clockwise): mean width about two thirds of the height.
+    const Sliver segment = [](double w) {
+        const double c = 1e-3, r = (c * c / 4 + w * w) / (2 * w);
+        return ToProfile({Cut(0, 0, c, 0), Arc(c, 0, 0, 0, c / 2, w - r, -std::asin(c / 2 / r) * 360 / test::kTestPi)});
+    };
+    const struct {
+        double height;
+        bool kept;
+    } cases[] = {{1e-10, false}, {1e-9, false}, {3e-9, true}, {1e-8, true}};
+    for (const auto& c : cases) {
+        for (const Sliver make : {triangle, segment}) {
+            for (bool sliverFirst : {false, true}) {
+                Cgrp.clear();
+                const ProfileList square = ToProfile(test::Polygon({{50, 0, 0}, {50, 10, 0}, {60, 10, 0}, {60, 0, 0}}));
+                const ProfileList thin = make(c.height);
+                ProfileList chain = sliverFirst ? thin : square;
+                const ProfileList& second = sliverFirst ? square : thin;
+                chain.insert(chain.end(), second.begin(), second.end());
+                OffsetEngine en;
+                en.OffsetSide = osOut;
+                en.MultiLoopCheck(chain);
+                EXPECT_EQ(Cgrp.size(), c.kept ? 1u : 0u) << c.height << sliverFirst;
+                ASSERT_FALSE(chain.empty());
+                EXPECT_EQ(chain.front().seg.p1.x.ToDouble(), sliverFirst && c.kept ? 0 : 50) << c.height << sliverFirst;
+            }
+        }
+    }
+}
+
 TEST_F(GroupOffset, MultiLoopCheckInsertsFurtherLoopsInFrontOfEachOther) {
     Cgrp.push_back(test::Chain({Cut(9, 9, 9, 8)}, false));
     OffsetEngine en;
