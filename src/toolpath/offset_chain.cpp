@@ -604,12 +604,12 @@ LiveCount SnapLiveElements(ProfileList& chain, bool closedSide) {
     return n;
 }
 
-// The live elements of the offset chain, joined: where an element does not
-// start at the end before it, a line is moved onto the arc it meets (an arc
-// after an arc is moved onto the one before), and a closed side ends where
-// it starts.
-ProfileList JoinedChain(const ProfileList& work, bool closedSide) {
-    ProfileList out;
+// The live elements of the offset chain, joined, into `out`: where an
+// element does not start at the end before it, a line is moved onto the arc
+// it meets (an arc after an arc is moved onto the one before), and a closed
+// side ends where it starts.
+void JoinedChain(const ProfileList& work, bool closedSide, ProfileList& out) {
+    out.clear();
     out.reserve(work.size());
     for (const ProfileElement& w : work) {
         if (w.skip) continue;
@@ -623,7 +623,6 @@ ProfileList JoinedChain(const ProfileList& work, bool closedSide) {
         else cur.seg.p1 = prev.seg.p2;
     }
     if (closedSide && !out.empty() && !(out.back().seg.p2 == out.front().seg.p1)) out.back().seg.p2 = out.front().seg.p1;
-    return out;
 }
 
 // The pieces coloured for inspection: alternately yellow and blue, the
@@ -669,8 +668,10 @@ void OffsetEngine::OffsetElements(const ProfileList& chain) {
     }
 }
 
-void OffsetEngine::CutIntoPieces(ProfileList joined) {
-    ProfWork = std::move(joined);
+void OffsetEngine::CutIntoPieces() {
+    // The joined chain becomes the work list; the list it leaves behind
+    // takes the pieces.
+    ProfWork.swap(ProfOutput);
     ProfWorkTop = static_cast<int32_t>(ProfWork.size()) - 1;
     ProfWorkEmpty = false;
     FindIntersects();
@@ -710,9 +711,11 @@ bool OffsetEngine::KeepLevel(int32_t level) {
             ProfWorkEmpty = true;
             return false;
         }
-        AdjTchain();
-        ProfWork[static_cast<std::size_t>(ProfWorkTop)] = p;
-        ProfWork[static_cast<std::size_t>(ProfWorkTop)].color = 0;
+        // As AdjTchain appends, the element filled at once.
+        ProfWork.push_back(p);
+        ProfWork.back().color = 0;
+        ProfWorkTop = static_cast<int32_t>(ProfWork.size()) - 1;
+        ProfWorkEmpty = false;
     }
     return true;
 }
@@ -730,6 +733,12 @@ ProfileList OffsetEngine::CheckedAgainstSource(const ProfileList& source, Profil
 
 void OffsetEngine::OffsetChain(ProfileList& chain) {
     MORV_TRACE("OffsetChain");
+    // The result changes places with the chain, whose list ProfOutput keeps
+    // for the next offset.
+    const auto takeOutput = [this](ProfileList& into) {
+        into.swap(ProfOutput);
+        ProfOutput.clear();
+    };
     const bool closedSide = OffsetSide < osLeft;
     const LiveCount n = SnapLiveElements(chain, closedSide);
     const bool inward = OffsetSide == osIn || OffsetSide == osPocket || OffsetSide == osInnerPocket;
@@ -746,10 +755,10 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     }
 
     OffsetElements(chain);
-    ProfOutput = JoinedChain(ProfWork, closedSide);
+    JoinedChain(ProfWork, closedSide, ProfOutput);
     const auto reversed = std::count_if(ProfOutput.begin(), ProfOutput.end(), [](const ProfileElement& e) { return e.compsw; });
     if (reversed == 0 || CompDebug == stS1) {
-        chain = ProfOutput;
+        takeOutput(chain);
         return;
     }
     if (reversed == static_cast<std::ptrdiff_t>(ProfOutput.size())) {
@@ -763,7 +772,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     bool voided = false;  // a piece of the chosen level runs backwards
     ProfileList pieces;   // every piece of the decomposition
     if (chain.size() != 1) {
-        CutIntoPieces(std::move(ProfOutput));
+        CutIntoPieces();
         if (CompDebug == stS2) {
             chain = ProfOutput = ColouredPieces(std::move(ProfOutput));
             return;
@@ -795,7 +804,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     // rather than cut into the part.
     if (closedSide && CompDebug == stFull) ProfOutput = CheckedAgainstSource(chain, std::move(ProfOutput), voided, pieces);
     if ((OffsetSide == osPocket || OffsetSide == osInnerPocket) && ProfOutput.size() == 1) ProfOutput.clear();
-    chain = ProfOutput;
+    takeOutput(chain);
 }
 
 }  // namespace morv

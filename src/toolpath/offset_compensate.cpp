@@ -15,30 +15,92 @@
 
 namespace morv {
 
+namespace {
+
+// DecEqualAt(p, q, 9) where p and q are the same to the digit, as an
+// element's start mostly is the end before it.
+bool MeetsAt9(const DecPoint& p, const DecPoint& q) {
+    return (p.x.Identical(q.x) && p.y.Identical(q.y)) || DecEqualAt(p, q, 9);
+}
+
+// Whether a point whose nearest doubles are (px, py) is clearly not the
+// start, whose nearest doubles are (sx, sy), at 8 decimals: values equal at 8
+// decimals lie within 1e-8 of each other, their nearest doubles within that
+// and a few 1e-16 of their magnitudes.
+bool ClearlyAwayFromStart(double px, double py, double sx, double sy) {
+    const auto apart = [](double a, double b) { return std::fabs(a - b) > 1e-8 + 1e-14 * (std::fabs(a) + std::fabs(b)); };
+    return apart(px, sx) || apart(py, sy);
+}
+
+// DecEqualAt(p, start, 8), where (sx, sy) are the nearest doubles of start.
+bool BackAtStart(const DecPoint& p, const DecPoint& start, double sx, double sy) {
+    if (ClearlyAwayFromStart(p.x.ToDouble(), p.y.ToDouble(), sx, sy)) return false;
+    return DecEqualAt(p, start, 8);
+}
+
+// Whether ExtractLoop takes all of `chain` (of at least two elements) as
+// one loop, as it clearly does where every element starts at the end before
+// it to the digit and none but the last comes clearly back to the start;
+// `converted` holds the chain's elements as AppendChainElements makes them.
+// False where that is not clear.
+bool ClearlyOneLoop(const ProfileList& chain, const ElementList& converted) {
+    const Point3& start = converted.front().p1;
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+        const DecPoint &p = chain[i].seg.p1, &end = chain[i - 1].seg.p2;
+        if (!p.x.Identical(end.x) || !p.y.Identical(end.y)) return false;
+        const Point3& e = converted[i].p2;
+        if (i + 1 < chain.size() && !ClearlyAwayFromStart(e.x, e.y, start.x, start.y)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void ExtractLoop(ProfileList& loop, ProfileList& rest) {
     MORV_TRACE("ExtractLoop");
     loop.clear();
     if (rest.empty()) return;
     const DecPoint start = rest.front().seg.p1;
+    const double sx = start.x.ToDouble(), sy = start.y.ToDouble();
     DecPoint end = start;
     if (rest.size() == 1) {
         loop.swap(rest);
         rest.clear();
         return;
     }
-    loop.reserve(rest.size());
-    std::vector<bool> taken(rest.size(), false);
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (!DecEqualAt(rest[i].seg.p1, end, 9)) continue;
-        end = rest[i].seg.p2;
-        loop.push_back(rest[i]);
-        taken[i] = true;
-        if (i != 0 && DecEqualAt(end, start, 8)) break;
+    // The leading run of elements that each start at the running end: mostly
+    // the whole list (a single loop), which then changes places with `loop`.
+    std::size_t lead = 0;
+    bool closed = false;
+    for (; lead < rest.size() && !closed; ++lead) {
+        if (!MeetsAt9(rest[lead].seg.p1, end)) break;
+        end = rest[lead].seg.p2;
+        closed = lead != 0 && BackAtStart(end, start, sx, sy);
     }
+    if (lead == rest.size()) {
+        loop.swap(rest);
+        rest.clear();
+        return;
+    }
+    const auto leadEnd = rest.begin() + static_cast<std::ptrdiff_t>(lead);
+    if (closed) {
+        loop.assign(std::make_move_iterator(rest.begin()), std::make_move_iterator(leadEnd));
+        rest.erase(rest.begin(), leadEnd);
+        return;
+    }
+    // An element that does not start at the running end is passed over and
+    // stays in `rest`.
+    loop.reserve(rest.size());
+    loop.assign(std::make_move_iterator(rest.begin()), std::make_move_iterator(leadEnd));
     std::size_t w = 0;
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (taken[i]) continue;
-        if (w != i) rest[w] = rest[i];
+    for (std::size_t i = lead; i < rest.size(); ++i) {
+        if (!closed && MeetsAt9(rest[i].seg.p1, end)) {
+            end = rest[i].seg.p2;
+            loop.push_back(std::move(rest[i]));
+            closed = BackAtStart(end, start, sx, sy);
+            continue;
+        }
+        if (w != i) rest[w] = std::move(rest[i]);
         ++w;
     }
     rest.resize(w);
@@ -49,9 +111,30 @@ namespace {
 // Whether a loop of a closed offset encloses no area worth the name: its mean
 // width (twice the area over the perimeter) below 1e-9. Such a loop runs out
 // and back along itself, where the offset touches itself or collapses
-// exactly; there is nothing to cut inside it.
+// exactly; there is nothing to cut inside it. The loop's elements are taken
+// in double, each point, centre and sweep its nearest double.
+class LoopArea {
+public:
+    void Line(double x1, double y1, double x2, double y2) {
+        twiceArea_ += x1 * y2 - x2 * y1;
+        perimeter_ += std::hypot(x2 - x1, y2 - y1);
+    }
+    void Arc(double x1, double y1, double x2, double y2, double cx, double cy, double sweep) {
+        twiceArea_ += x1 * y2 - x2 * y1;
+        const double r = std::hypot(x1 - cx, y1 - cy);
+        const double phi = std::fabs(sweep) * kPi / 180;
+        perimeter_ += r * phi;
+        const double segment = r * r * (phi - std::sin(phi));
+        twiceArea_ += sweep > 0 ? -segment : segment;
+    }
+    bool None() const { return std::fabs(twiceArea_) <= 1e-9 * perimeter_; }
+
+private:
+    double twiceArea_ = 0, perimeter_ = 0;
+};
+
 bool NoAreaLoop(const ProfileList& loop) {
-    double twiceArea = 0, perimeter = 0;
+    LoopArea area;
     // An element mostly starts exactly where the one before ends: that
     // point is converted once.
     const DecPoint* lastEnd = nullptr;
@@ -62,40 +145,89 @@ bool NoAreaLoop(const ProfileList& loop) {
         const double x2 = e.seg.p2.x.ToDouble(), y2 = e.seg.p2.y.ToDouble();
         lastEnd = &e.seg.p2;
         lastX = x2, lastY = y2;
-        twiceArea += x1 * y2 - x2 * y1;
+        if (e.isline) area.Line(x1, y1, x2, y2);
+        else area.Arc(x1, y1, x2, y2, e.center.x.ToDouble(), e.center.y.ToDouble(), e.sweep.ToDouble());
+    }
+    return area.None();
+}
+
+// Whether LoopArea would find that the loop, converted to chain elements,
+// clearly encloses an area, told without roots and sines: its cross products
+// less every arc's segment (at most r^2 min(phi^3 / 6, phi + 1) with r
+// bounded by |dx| + |dy|, and the rounding of phi - sin(phi)) and less the
+// rounding of both sums, against the perimeter bounded the same way.
+bool ClearlyHasArea(const ElementList& loop) {
+    double cross = 0, magnitude = 0, segments = 0, perimeter = 0;
+    for (const ChainElement& e : loop) {
+        const double a = e.p1.x * e.p2.y, b = e.p2.x * e.p1.y;
+        cross += a - b;
+        magnitude += std::fabs(a) + std::fabs(b);
         if (e.isline) {
-            perimeter += std::hypot(x2 - x1, y2 - y1);
+            perimeter += std::fabs(e.p2.x - e.p1.x) + std::fabs(e.p2.y - e.p1.y);
             continue;
         }
-        const double r = std::hypot(x1 - e.center.x.ToDouble(), y1 - e.center.y.ToDouble());
-        const double phi = std::fabs(e.sweep.ToDouble()) * kPi / 180;
+        const double r = std::fabs(e.p1.x - e.center.x) + std::fabs(e.p1.y - e.center.y);
+        const double phi = std::fabs(e.sweep) * kPi / 180;
         perimeter += r * phi;
-        const double segment = r * r * (phi - std::sin(phi));
-        twiceArea += e.sweep > 0 ? -segment : segment;
+        segments += r * r * (std::min(phi * phi * phi / 6, phi + 1) + 1e-15 * phi);
     }
-    return std::fabs(twiceArea) <= 1e-9 * perimeter;
+    // Every sum and product above and in LoopArea is rounded by at most a
+    // few parts in 1e16 per term.
+    const double rounding = (2 * static_cast<double>(loop.size()) + 8) * 2.3e-16;
+    const double least = std::fabs(cross) - segments * (1 + 1e-14) - 4 * rounding * (magnitude + segments);
+    return least > 1e-9 * perimeter * (1 + 1e-14) * (1 + 4 * rounding);
+}
+
+// The same of the loop converted to chain elements (AppendChainElements).
+bool NoAreaLoop(const ElementList& loop) {
+    if (ClearlyHasArea(loop)) return false;
+    LoopArea area;
+    for (const ChainElement& e : loop) {
+        if (e.isline) area.Line(e.p1.x, e.p1.y, e.p2.x, e.p2.y);
+        else area.Arc(e.p1.x, e.p1.y, e.p2.x, e.p2.y, e.center.x, e.center.y, e.sweep);
+    }
+    return area.None();
 }
 
 }  // namespace
 
 void OffsetEngine::MultiLoopCheck(ProfileList& chain) {
     MORV_TRACE("MultiLoopCheck");
-    ProfileList rest = std::move(chain);
-    ExtractLoop(chain, rest);
     // The loops of a closed offset that enclose nothing are dropped; the
-    // first loop with an area leads.
-    if (OffsetSide < osLeft) {
-        while (!chain.empty() && NoAreaLoop(chain)) ExtractLoop(chain, rest);
+    // first loop with an area leads. Its chain elements, made for that, are
+    // kept. (Mostly the offset is one loop, and its chain elements tell.)
+    const bool closedSide = OffsetSide < osLeft;
+    const auto convert = [](const ProfileList& from, ElementList& into) {
+        into.clear();
+        AppendChainElements(from, into);
+    };
+    ProfileList rest;
+    bool converted = false;
+    if (closedSide && chain.size() >= 2) {
+        convert(chain, LoopElements);
+        converted = ClearlyOneLoop(chain, LoopElements);
+    }
+    if (!converted) {
+        rest = std::move(chain);
+        ExtractLoop(chain, rest);
+    }
+    LoopConverted = closedSide;
+    if (closedSide) {
+        if (!converted) convert(chain, LoopElements);
+        while (!chain.empty() && NoAreaLoop(LoopElements)) {
+            ExtractLoop(chain, rest);
+            convert(chain, LoopElements);
+        }
     }
     ProfileList loop;
+    ElementList elements;
     while (!rest.empty()) {
         ExtractLoop(loop, rest);
-        if (OffsetSide < osLeft && NoAreaLoop(loop)) continue;
-        GroupInsertRow(OffsetRow);
+        convert(loop, elements);
+        if (closedSide && NoAreaLoop(elements)) continue;
+        InsertRow(OffsetRow);
         GroupChain& row = Cgrp[static_cast<std::size_t>(OffsetRow)];
-        row.elements.clear();
-        row.elements.reserve(loop.size());
-        for (const ProfileElement& p : loop) row.elements.push_back(ToChainElement(p));
+        row.elements = std::move(elements);
         const ChainElement& first = row.elements.front();
         const ChainElement& last = row.elements.back();
         row.closed = row.elements.size() >= 3 && first.p1.x == last.p2.x && first.p1.y == last.p2.y;
@@ -137,9 +269,31 @@ Decimal ChainExtent(const ProfileList& chain) {
     return Decimal(std::max(maxx - minx, maxy - miny));
 }
 
+// Whether every coordinate of the chain has a coefficient below 2^64, so a
+// magnitude below 1.9e19: the extent of such a chain never overflows.
+bool ModestCoordinates(const ProfileList& chain) {
+    const auto modest = [](const DecPoint& p) { return ((p.x.Coefficient() | p.y.Coefficient()) >> 64) == 0; };
+    return std::all_of(chain.begin(), chain.end(), [&](const ProfileElement& e) {
+        return modest(e.seg.p1) && modest(e.seg.p2) && modest(e.center);
+    });
+}
+
 }  // namespace
 
 namespace {
+
+// Whether the chain is one sub-path from its first element to its last (as
+// SubPaths below would find it): every element cuts, and none but the last
+// comes back to the start.
+bool WholeSubPath(const ProfileList& chain) {
+    if (chain.empty()) return false;
+    const DecPoint& start = chain.front().seg.p1;
+    for (std::size_t k = 0; k < chain.size(); ++k) {
+        if (!chain[k].cut) return false;
+        if (k + 1 < chain.size() && chain[k].seg.p2 == start) return false;
+    }
+    return true;
+}
 
 // The sub-paths of a chain: runs of cutting elements from the first one
 // after a jump, each ending where it comes back to its start, before a jump,
@@ -184,6 +338,7 @@ Decimal OffsetEngine::SignedDistance(int32_t hand, const PassWidths& widths, boo
 }
 
 void OffsetEngine::AppendToLoop(ProfileList& offset, bool firstPass) {
+    ProfLoopConverted = false;
     const bool linked = !firstPass || OffsetSide == osInnerPocket;
     const std::size_t need = ProfLoop.size() + offset.size() + 1;
     if (need > ProfLoop.capacity()) ProfLoop.reserve(std::max(need, 2 * ProfLoop.capacity()));
@@ -230,7 +385,9 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
                                             bool firstPass, const Decimal& stepOver, int32_t hand) {
     const int32_t h = OffsetSide == osInnerPocket ? hand : DecCalcHand(sub, OffsetSide);
     OffsetDist = SignedDistance(h, widths, firstPass);
-    const Decimal extent = ChainExtent(sub);
+    // The passes of a pocket end within the extent of its chain. (Other
+    // sides need it only where it would overflow, which fails.)
+    const Decimal extent = OffsetSide == osPocket || !ModestCoordinates(sub) ? ChainExtent(sub) : Decimal();
     // A chain that encloses no area (it runs out and back along itself)
     // has no inside to offset into.
     const bool inward = OffsetSide == osIn || OffsetSide == osPocket || OffsetSide == osInnerPocket;
@@ -238,6 +395,15 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
     else OffsetChain(sub);
     if (!sub.empty()) {
         MultiLoopCheck(sub);
+        // A first pass out, in or to one side is all of the result where it
+        // comes first: nothing links it, marks it or reads it again.
+        const bool sole = firstPass && OffsetSide != osPocket && OffsetSide != osInnerPocket && ProfLoop.empty();
+        if (sole) {
+            ProfLoop.swap(sub);
+            ProfLoopConverted = LoopConverted;
+            sub.clear();
+            return sub;
+        }
         AppendToLoop(sub, firstPass);
     }
     if (OffsetSide == osPocket && !sub.empty()) PocketPasses(sub, extent, widths, toolDia, stepOver, h);
@@ -249,16 +415,32 @@ void OffsetEngine::CompShape(ProfileList& chain, const Decimal& toolDia, bool fi
     MORV_TRACE("CompShape");
     if (OffsetSide != osInnerPocket) {
         ProfLoop.clear();
+        ProfLoopConverted = false;
         if (!firstPass) ProfLoop = chain;
     }
-    const PassWidths widths{toolDia / 2, toolDia * (stepOver / 100)};
+    // The stepover's share is read by pocket passes and by later passes only.
+    // For the others it is made only where the product could overflow
+    // (which fails): a diameter below 2^64 in its coefficient times a
+    // stepover below 2^32 in its, over 100, stays below 1e27.
+    const bool stepRead = !firstPass || OffsetSide == osPocket || OffsetSide == osInnerPocket;
+    const bool stepFits = (toolDia.Coefficient() >> 64) == 0 && (stepOver.Coefficient() >> 32) == 0;
+    const PassWidths widths{toolDia / 2, stepRead || !stepFits ? toolDia * (stepOver / 100) : Decimal()};
     ProfileList lastPass;  // an inner pass: the loop of the last sub-path
-    for (ProfileList& sub : SubPaths(chain)) {
-        ProfileList offset = CompensateSubPath(std::move(sub), widths, toolDia, firstPass, stepOver, hand);
-        if (OffsetSide == osInnerPocket) lastPass = std::move(offset);
+    if (WholeSubPath(chain)) {
+        lastPass = CompensateSubPath(std::move(chain), widths, toolDia, firstPass, stepOver, hand);
+    } else {
+        for (ProfileList& sub : SubPaths(chain)) {
+            ProfileList offset = CompensateSubPath(std::move(sub), widths, toolDia, firstPass, stepOver, hand);
+            if (OffsetSide == osInnerPocket) lastPass = std::move(offset);
+        }
     }
-    if (OffsetSide == osInnerPocket) chain = lastPass;
-    else chain = ProfLoop;
+    if (OffsetSide == osInnerPocket) {
+        chain = std::move(lastPass);
+    } else {
+        // Nothing reads ProfLoop once it is handed over.
+        chain.swap(ProfLoop);
+        ProfLoop.clear();
+    }
 }
 
 namespace {
@@ -284,6 +466,39 @@ bool ZeroRadius(const ChainElement& e) {
 }
 
 }  // namespace
+
+void OffsetEngine::InsertRow(int32_t row) {
+    groupEdits.push_back({GroupEdit::Inserted, row, {}});
+    try {
+        GroupInsertRow(row);
+    } catch (...) {
+        groupEdits.pop_back();
+        throw;
+    }
+}
+
+void OffsetEngine::RemoveRow(int32_t row) {
+    groupEdits.push_back({GroupEdit::Removed, row, {}});
+    groupEdits.back().chain = std::move(Cgrp[static_cast<std::size_t>(row)]);
+    GroupRemoveRow(row);
+}
+
+void OffsetEngine::DeselectRow(int32_t row) {
+    groupEdits.push_back({GroupEdit::Changed, row, Cgrp[static_cast<std::size_t>(row)]});
+    GroupDeselectChain(row);
+}
+
+void OffsetEngine::UndoGroupEdits() {
+    for (auto edit = groupEdits.rbegin(); edit != groupEdits.rend(); ++edit) {
+        const auto at = Cgrp.begin() + edit->row;
+        switch (edit->kind) {
+            case GroupEdit::Inserted: Cgrp.erase(at); break;
+            case GroupEdit::Removed: Cgrp.insert(at, std::move(edit->chain)); break;
+            case GroupEdit::Changed: *at = std::move(edit->chain); break;
+        }
+    }
+    groupEdits.clear();
+}
 
 void OffsetEngine::XlateGrpComp(const Decimal& toolDia, int16_t side, bool& firstPass, const Decimal& stepOver,
                                 bool selectedOnly, bool keepSource) {
@@ -313,7 +528,10 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
     bool selectResult = false;
     if (Cgrp.empty()) return nullptr;
 
-    const Group saved = Cgrp;
+    // Every change to Cgrp is noted, to be undone where the offsetting fails
+    // (a chain mostly makes two notes: its source out, its result in).
+    groupEdits.clear();
+    groupEdits.reserve(4);
     // A chain that leaves nothing is answered once the group is back.
     const char* nothingLeft = nullptr;
     try {
@@ -329,14 +547,21 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
             if (take) {
                 work.reserve(row.elements.size() + 1);
                 const bool dropRule = row.closed && row.elements.size() >= 3;
+                // The end of the last element converted, and its Decimals.
+                const Point3* end = nullptr;
+                DecPoint endConverted;
                 for (const ChainElement& e : row.elements) {
                     const bool zeroLength = e.p1.x == e.p2.x && e.p1.y == e.p2.y;
                     if (FullCircle(e) && !ZeroRadius(e)) {
                         AddHalfArcs(work, ToProfileElement(e));
+                        end = nullptr;
                         continue;
                     }
                     if ((dropRule && zeroLength) || ZeroRadius(e)) continue;
-                    work.push_back(ToProfileElement(e));
+                    const ProfileElement& p = work.emplace_back(end != nullptr ? ToProfileElement(e, *end, endConverted)
+                                                                               : ToProfileElement(e));
+                    end = &e.p2;
+                    endConverted = p.seg.p2;
                 }
                 // Nothing but points: there is nothing to offset.
                 take = !work.empty();
@@ -345,17 +570,17 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
                 ++OffsetRow;
             } else {
                 if (row.offres != 0) {
-                    GroupRemoveRow(OffsetRow);
+                    RemoveRow(OffsetRow);
                     firstPass = false;
                 } else {
                     firstPass = true;
                     if (keepSource) {
-                        GroupDeselectChain(OffsetRow);
+                        DeselectRow(OffsetRow);
                         selectResult = true;
                         ++OffsetRow;
                     } else {
                         selectResult = false;
-                        GroupRemoveRow(OffsetRow);
+                        RemoveRow(OffsetRow);
                     }
                 }
                 CompShape(work, toolDia, firstPass, stepOver, 0);
@@ -371,11 +596,12 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
                     break;
                 }
                 if (!work.empty()) {
-                    GroupInsertRow(OffsetRow);
+                    InsertRow(OffsetRow);
                     GroupChain& result = Cgrp[static_cast<std::size_t>(OffsetRow)];
                     result.elements.clear();
-                    result.elements.reserve(work.size());
-                    for (const ProfileElement& p : work) result.elements.push_back(ToChainElement(p));
+                    // The result is ProfLoop, converted where it is one loop alone.
+                    if (ProfLoopConverted) result.elements.swap(LoopElements);
+                    else AppendChainElements(work, result.elements);
                     if (side == csPocket) result.pocketres = true;
                     if (selectResult) GroupSelectChain(OffsetRow);
                     ++OffsetRow;
@@ -384,10 +610,11 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
             if (Cgrp.empty() || OffsetRow > static_cast<int32_t>(Cgrp.size()) - 1) break;
         }
     } catch (...) {
-        Cgrp = saved;
+        UndoGroupEdits();
         throw;
     }
-    if (nothingLeft != nullptr) Cgrp = saved;
+    if (nothingLeft != nullptr) UndoGroupEdits();
+    groupEdits.clear();
     return nothingLeft;
 }
 

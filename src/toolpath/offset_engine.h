@@ -116,7 +116,9 @@ public:
     // offset (OffsetSide, the hand of the sub-path, the pass);
     Decimal SignedDistance(int32_t hand, const PassWidths& widths, bool firstPass) const;
     // the offset of the sub-path, its first loop, after the pocket passes
-    // (the other loops are inserted into Cgrp; every pass is in ProfLoop);
+    // (the other loops are inserted into Cgrp; every pass is in ProfLoop;
+    // a first pass out, in or to one side that comes first goes into
+    // ProfLoop whole, and nothing is returned);
     ProfileList CompensateSubPath(ProfileList sub, const PassWidths& widths, const Decimal& toolDia, bool firstPass,
                                   const Decimal& stepOver, int32_t hand);
     // an offset appended to ProfLoop with its pass kinds, linked to what is
@@ -134,9 +136,10 @@ public:
     // the offset elements of the chain's live cutting elements and their
     // corner joins, into ProfWork;
     void OffsetElements(const ProfileList& chain);
-    // the joined chain cut at its crossings: its pieces into ProfOutput, a
-    // start and an end record per piece into PieceEnds;
-    void CutIntoPieces(ProfileList joined);
+    // the joined chain (in ProfOutput) cut at its crossings: the chain into
+    // ProfWork, its pieces into ProfOutput, a start and an end record per
+    // piece into PieceEnds;
+    void CutIntoPieces();
     // the crossing level of every piece (its colour), walking the pieces in
     // order; returns the extreme level (the lowest for a positive distance,
     // the highest for a negative one);
@@ -155,6 +158,30 @@ public:
 
     // Keeps the first loop of `chain` and inserts the others into Cgrp.
     void MultiLoopCheck(ProfileList& chain);
+
+    // What the offsetting changed in Cgrp, in order: a row inserted, a row
+    // removed (with its chain) or a row changed (with the chain as it was).
+    // Undone in reverse, Cgrp is as it was before.
+    struct GroupEdit {
+        enum Kind : int8_t { Inserted, Removed, Changed };
+        Kind kind;
+        int32_t row;
+        GroupChain chain;
+    };
+    std::vector<GroupEdit> groupEdits;
+    // The row primitives, each noted in groupEdits; the row of RemoveRow and
+    // DeselectRow exists.
+    void InsertRow(int32_t row);
+    void RemoveRow(int32_t row);
+    void DeselectRow(int32_t row);
+    // Puts Cgrp back as it was before the edits noted, and forgets them.
+    void UndoGroupEdits();
+    // The first loop MultiLoopCheck kept as chain elements, where it made
+    // them (LoopConverted); ProfLoopConverted while ProfLoop is that loop
+    // alone.
+    ElementList LoopElements;
+    bool LoopConverted = false;
+    bool ProfLoopConverted = false;
 
     // Fills Crossings with the meeting points of the elements of ProfWork.
     void FindIntersects();

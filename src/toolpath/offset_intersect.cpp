@@ -115,7 +115,25 @@ Shape MakeShape(double x1, double y1, double x2, double y2, double cx, double cy
             s.spanFrom = Diamond(from.cos, from.sin);
             s.spanWidth = DiamondTurn(Diamond(to.cos, to.sin), s.spanFrom);
         }
-        for (double r : {s.r1, s.r2}) {
+        // The quarter turns the span passes (at most five for a sweep
+        // below a whole turn; more are taken one by one).
+        std::array<CosSin, 5> quarters;
+        std::size_t passed = 0;
+        const double firstQuarter = std::ceil(lo / 90);
+        bool morePassed = false;
+        if (!whole) {
+            for (double k = firstQuarter; k * 90 <= hi; k += 1) {
+                if (passed == quarters.size()) {
+                    morePassed = true;
+                    break;
+                }
+                quarters[passed++] = QuarterTurns(k);
+            }
+        }
+        // Equal radii give the same points twice.
+        const std::array<double, 2> radii{s.r1, s.r2};
+        for (std::size_t at = 0; at < (s.r2 == s.r1 ? 1u : 2u); ++at) {
+            const double r = radii[at];
             if (whole) {
                 s.box.Add(s.cx - r, s.cy - r);
                 s.box.Add(s.cx + r, s.cy + r);
@@ -123,9 +141,12 @@ Shape MakeShape(double x1, double y1, double x2, double y2, double cx, double cy
             }
             s.box.Add(s.cx + r * from.cos, s.cy + r * from.sin);
             s.box.Add(s.cx + r * to.cos, s.cy + r * to.sin);
-            for (double k = std::ceil(lo / 90); k * 90 <= hi; k += 1) {
-                const CosSin q = QuarterTurns(k);
-                s.box.Add(s.cx + r * q.cos, s.cy + r * q.sin);
+            for (std::size_t q = 0; q < passed; ++q) s.box.Add(s.cx + r * quarters[q].cos, s.cy + r * quarters[q].sin);
+            if (morePassed) {
+                for (double k = firstQuarter + static_cast<double>(passed); k * 90 <= hi; k += 1) {
+                    const CosSin q = QuarterTurns(k);
+                    s.box.Add(s.cx + r * q.cos, s.cy + r * q.sin);
+                }
             }
         }
     }
@@ -135,10 +156,14 @@ Shape MakeShape(double x1, double y1, double x2, double y2, double cx, double cy
     return s;
 }
 
-Shape ElementShape(const ProfileElement& e) {
-    return MakeShape(e.seg.p1.x.ToDouble(), e.seg.p1.y.ToDouble(), e.seg.p2.x.ToDouble(), e.seg.p2.y.ToDouble(),
-                     e.isline ? 0 : e.center.x.ToDouble(), e.isline ? 0 : e.center.y.ToDouble(),
-                     e.isline ? 0 : e.sweep.ToDouble(), e.isline);
+// The shape of element e; `before` is the element before it, of shape
+// `beforeShape` (or null): a start that is its end to the digit is not
+// converted again.
+Shape ElementShape(const ProfileElement& e, const ProfileElement* before, const Shape* beforeShape) {
+    const bool joined = before != nullptr && e.seg.p1.x.Identical(before->seg.p2.x) && e.seg.p1.y.Identical(before->seg.p2.y);
+    return MakeShape(joined ? beforeShape->x2 : e.seg.p1.x.ToDouble(), joined ? beforeShape->y2 : e.seg.p1.y.ToDouble(),
+                     e.seg.p2.x.ToDouble(), e.seg.p2.y.ToDouble(), e.isline ? 0 : e.center.x.ToDouble(),
+                     e.isline ? 0 : e.center.y.ToDouble(), e.isline ? 0 : e.sweep.ToDouble(), e.isline);
 }
 
 double SegmentPointDistance(double x1, double y1, double x2, double y2, double px, double py) {
@@ -277,20 +302,37 @@ bool ClearlyApart(const Shape& a, const Shape& b) {
     return ArcsMissEachOther(a, b, d, m);
 }
 
-// Calls visit(i, j) for every pair of shapes whose boxes overlap (sorted
-// and swept along x), until it returns false; returns whether it never did.
+// Lists of at most this many shapes are searched pair by pair.
+constexpr std::size_t kFewShapes = 16;
+
+// Calls visit(i, j) for every pair of shapes whose boxes overlap, until it
+// returns false; returns whether it never did. i is the shape of the smaller
+// left edge (of equal edges the one listed first). A long list is sorted and
+// swept along x; a short one is walked pair by pair, in the order of the
+// first shape listed and then the second.
 template <class Visit>
-bool ForOverlappingBoxes(const std::vector<Shape>& shapes, Visit visit) {
-    const int32_t n = static_cast<int32_t>(shapes.size());
-    std::vector<int32_t> order(shapes.size());
+bool ForOverlappingBoxes(const Shape* shapes, std::size_t count, Visit visit) {
+    const int32_t n = static_cast<int32_t>(count);
+    if (count <= kFewShapes) {
+        for (int32_t i = 0; i < n; ++i) {
+            const Box& a = shapes[i].box;
+            for (int32_t j = i + 1; j < n; ++j) {
+                const Box& b = shapes[j].box;
+                if (b.minx > a.maxx || a.minx > b.maxx || b.miny > a.maxy || b.maxy < a.miny) continue;
+                if (!(b.minx < a.minx ? visit(j, i) : visit(i, j))) return false;
+            }
+        }
+        return true;
+    }
+    std::vector<int32_t> order(count);
     for (int32_t i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = i;
     std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-        return shapes[static_cast<std::size_t>(a)].box.minx < shapes[static_cast<std::size_t>(b)].box.minx;
+        return shapes[a].box.minx < shapes[b].box.minx;
     });
     for (std::size_t a = 0; a < order.size(); ++a) {
-        const Shape& sa = shapes[static_cast<std::size_t>(order[a])];
+        const Shape& sa = shapes[order[a]];
         for (std::size_t b = a + 1; b < order.size(); ++b) {
-            const Shape& sb = shapes[static_cast<std::size_t>(order[b])];
+            const Shape& sb = shapes[order[b]];
             if (sb.box.minx > sa.box.maxx) break;
             if (sb.box.miny > sa.box.maxy || sb.box.maxy < sa.box.miny) continue;
             if (!visit(order[a], order[b])) return false;
@@ -336,7 +378,7 @@ bool ClearlySimpleLoop(const ProfileList& loop, double pull) {
         joint.box = {x - 2.5 * pull, y - 2.5 * pull, x + 2.5 * pull, y + 2.5 * pull};
         shapes.push_back(joint);
     }
-    return ForOverlappingBoxes(shapes, [&](int32_t i, int32_t j) {
+    return ForOverlappingBoxes(shapes.data(), shapes.size(), [&](int32_t i, int32_t j) {
         const Shape& a = shapes[static_cast<std::size_t>(std::min(i, j))];
         const Shape& b = shapes[static_cast<std::size_t>(std::max(i, j))];
         if (std::max(i, j) < n) return ClearlyApart(a, b);
@@ -354,19 +396,37 @@ std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work)
     const int32_t n = static_cast<int32_t>(work.size());
     std::vector<std::pair<int32_t, int32_t>> pairs;
     if (n < 2) return pairs;
-    std::vector<Shape> shapes;
-    shapes.reserve(work.size());
-    for (const ProfileElement& e : work) shapes.push_back(ElementShape(e));
+    pairs.reserve(2 * work.size() + 2);
+    // A short chain's shapes stay on the stack.
+    std::array<Shape, kFewShapes> few;
+    std::vector<Shape> many;
+    const bool onStack = work.size() <= kFewShapes;
+    if (!onStack) many.reserve(work.size());
+    for (std::size_t k = 0; k < work.size(); ++k) {
+        const ProfileElement* before = k > 0 ? &work[k - 1] : nullptr;
+        const Shape* beforeShape = k == 0 ? nullptr : onStack ? &few[k - 1] : &many.back();
+        if (onStack) few[k] = ElementShape(work[k], before, beforeShape);
+        else many.push_back(ElementShape(work[k], before, beforeShape));
+    }
+    const Shape* shapes = onStack ? few.data() : many.data();
     // A pair whose boxes overlap is kept when the elements are not clearly
     // apart; consecutive elements are always visited: their joint is recorded.
-    ForOverlappingBoxes(shapes, [&](int32_t i, int32_t j) {
-        if (std::abs(i - j) == 1 || !ClearlyApart(shapes[static_cast<std::size_t>(i)], shapes[static_cast<std::size_t>(j)]))
+    ForOverlappingBoxes(shapes, work.size(), [&](int32_t i, int32_t j) {
+        if (std::abs(i - j) == 1 || !ClearlyApart(shapes[i], shapes[j]))
             pairs.emplace_back(std::min(i, j), std::max(i, j));
         return true;
     });
     // The first and the last element always meet the search: their ends are
     // recorded whether they touch or not.
-    pairs.emplace_back(0, n - 1);
+    const std::pair<int32_t, int32_t> ends(0, n - 1);
+    if (onStack) {
+        // The pairs came in order, each once: the ends go after the pairs
+        // of the first element unless they are there.
+        const auto at = std::find_if(pairs.begin(), pairs.end(), [](const auto& p) { return p.first > 0; });
+        if (at == pairs.begin() || *(at - 1) != ends) pairs.insert(at, ends);
+        return pairs;
+    }
+    pairs.push_back(ends);
     std::sort(pairs.begin(), pairs.end());
     pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
     return pairs;

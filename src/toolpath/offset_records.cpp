@@ -43,6 +43,36 @@ ProfileElement ToProfileElement(const ChainElement& e) {
     return p;
 }
 
+ProfileElement ToProfileElement(const ChainElement& e, const Point3& end, const DecPoint& endConverted) {
+    ProfileElement p;
+    CopyFlags(e, p);
+    // Equal doubles are the same bits but for the two zeros, which convert
+    // alike (a NaN equals nothing and is converted, failing).
+    p.seg.p1.x = e.p1.x == end.x ? endConverted.x : Decimal(e.p1.x);
+    p.seg.p1.y = e.p1.y == end.y ? endConverted.y : Decimal(e.p1.y);
+    p.seg.p2 = {e.p2.x, e.p2.y};
+    // A line's centre and sweep are mostly zero, as Decimal(0.0) is.
+    if (e.center.x != 0 || e.center.y != 0) p.center = {e.center.x, e.center.y};
+    if (e.sweep != 0) p.sweep = e.sweep;
+    return p;
+}
+
+void AppendChainElements(const ProfileList& list, ElementList& out) {
+    out.reserve(out.size() + list.size());
+    const ProfileElement* before = nullptr;
+    for (const ProfileElement& p : list) {
+        ChainElement& e = out.emplace_back();
+        CopyFlags(p, e);
+        const ChainElement* last = before != nullptr ? &out[out.size() - 2] : nullptr;
+        e.p1.x = last != nullptr && p.seg.p1.x.Identical(before->seg.p2.x) ? last->p2.x : p.seg.p1.x.ToDouble();
+        e.p1.y = last != nullptr && p.seg.p1.y.Identical(before->seg.p2.y) ? last->p2.y : p.seg.p1.y.ToDouble();
+        e.p2 = {p.seg.p2.x.ToDouble(), p.seg.p2.y.ToDouble(), 0};
+        e.center = {p.center.x.ToDouble(), p.center.y.ToDouble(), 0};
+        e.sweep = p.sweep.ToDouble();
+        before = &p;
+    }
+}
+
 ChainElement ToChainElement(const ProfileElement& p) {
     ChainElement e;
     CopyFlags(p, e);

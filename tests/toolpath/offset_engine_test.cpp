@@ -383,11 +383,106 @@ TEST(ExtractLoop, SplitsLoopsInListOrder) {
     EXPECT_TRUE(rest.empty());
 }
 
+// Elements that do not start at the running end are passed over and stay,
+// in their order; the loop ends where it comes back to its start, also
+// within 1e-8, or with the list.
+TEST(ExtractLoop, PassesOverElementsOffTheRunningEnd) {
+    // Each element carries its name as its colour.
+    const auto named = [](ChainElement e, int32_t name) {
+        e.color = name;
+        return e;
+    };
+    const ChainElement a0 = named(Cut(0, 0, 0, 1), 10), a1 = named(Cut(0, 1, 1, 1), 11), a2 = named(Cut(1, 1, 0, 0), 12);
+    const ChainElement b0 = named(Cut(5, 0, 5, 1), 20), b1 = named(Cut(5, 1, 6, 1), 21), b2 = named(Cut(6, 1, 5, 0), 22);
+    const ChainElement a2Near = named(Cut(1, 1, 4e-9, 0), 13), after = named(Cut(4e-9, 0, 3, 3), 14);
+    // Within 1e-8 of the start but not at it to 8 decimals (6e-9 rounds up).
+    const ChainElement a2Off = named(Cut(1, 1, 6e-9, 0), 15), back = named(Cut(6e-9, 0, 0, 0), 16);
+    const struct {
+        const char* name;
+        ElementList list;
+        std::vector<int32_t> loop, rest;
+    } cases[] = {
+        {"one loop", {a0, a1, a2}, {10, 11, 12}, {}},
+        {"a foreign element inside", {a0, b0, a1, a2, b1, b2}, {10, 11, 12}, {20, 21, 22}},
+        {"closed within 1e-8", {a0, a1, a2Near, after}, {10, 11, 13}, {14}},
+        {"near the start, not at it", {a0, a1, a2Off, back, b0}, {10, 11, 15, 16}, {20}},
+        {"open, a stray element behind", {a0, a1, b1}, {10, 11}, {21}},
+        {"open, a stray element inside", {a0, b1, a1}, {10, 11}, {21}},
+    };
+    for (const auto& c : cases) {
+        ProfileList rest = ToProfile(c.list), loop = ToProfile({b2});
+        ExtractLoop(loop, rest);
+        std::vector<int32_t> loopNames, restNames;
+        for (const ProfileElement& e : loop) loopNames.push_back(e.color);
+        for (const ProfileElement& e : rest) restNames.push_back(e.color);
+        EXPECT_EQ(loopNames, c.loop) << c.name;
+        EXPECT_EQ(restNames, c.rest) << c.name;
+    }
+}
+
 class GroupOffset : public ::testing::Test {
 protected:
     void SetUp() override { Cgrp.clear(); }
     void TearDown() override { Cgrp.clear(); }
 };
+
+// An offset that comes back within 1e-8 of its start before its last
+// element is two loops where it meets the start at 8 decimals, and one where
+// it does not.
+TEST_F(GroupOffset, MultiLoopCheckSplitsWhereTheStartComesBackAt8Decimals) {
+    const struct {
+        double back;  // where the third element ends, near the start (0, 0)
+        std::size_t kept, rows;
+    } cases[] = {{4e-9, 3, 1}, {6e-9, 6, 0}};
+    for (const auto& c : cases) {
+        Cgrp.clear();
+        const double x = c.back;
+        ProfileList chain = ToProfile({Cut(0, 0, 0, 1), Cut(0, 1, 1, 1), Cut(1, 1, x, 0), Cut(x, 0, 3, 0),
+                                       Cut(3, 0, 3, -3), Cut(3, -3, x, 0)});
+        OffsetEngine en;
+        en.OffsetSide = osOut;
+        en.MultiLoopCheck(chain);
+        EXPECT_EQ(chain.size(), c.kept) << x;
+        EXPECT_EQ(Cgrp.size(), c.rows) << x;
+    }
+}
+
+// A loop of a closed offset whose mean width (twice its area over its
+// perimeter) is 1e-9 or less encloses nothing and is dropped; a wider one
+// stays, also when it comes first.
+TEST_F(GroupOffset, MultiLoopCheckDropsLoopsWithoutArea) {
+    using Sliver = ProfileList (*)(double width);
+    // A triangle of base 10 and the given height: mean width height / 2.
+    const Sliver triangle = [](double w) { return ToProfile({Cut(0, 0, 10, 0), Cut(10, 0, 5, w), Cut(5, w, 0, 0)}); };
+    // A chord of 0.001 and an arc the given height above it (turning
+    // counter-clockwise): mean width about two thirds of the height.
+    const Sliver segment = [](double w) {
+        const double c = 1e-3, r = (c * c / 4 + w * w) / (2 * w);
+        return ToProfile({Cut(0, 0, c, 0), Arc(c, 0, 0, 0, c / 2, w - r, -std::asin(c / 2 / r) * 360 / test::kTestPi)});
+    };
+    const struct {
+        double height;
+        bool kept;
+    } cases[] = {{1e-10, false}, {1e-9, false}, {3e-9, true}, {1e-8, true}};
+    for (const auto& c : cases) {
+        for (const Sliver make : {triangle, segment}) {
+            for (bool sliverFirst : {false, true}) {
+                Cgrp.clear();
+                const ProfileList square = ToProfile(test::Polygon({{50, 0, 0}, {50, 10, 0}, {60, 10, 0}, {60, 0, 0}}));
+                const ProfileList thin = make(c.height);
+                ProfileList chain = sliverFirst ? thin : square;
+                const ProfileList& second = sliverFirst ? square : thin;
+                chain.insert(chain.end(), second.begin(), second.end());
+                OffsetEngine en;
+                en.OffsetSide = osOut;
+                en.MultiLoopCheck(chain);
+                EXPECT_EQ(Cgrp.size(), c.kept ? 1u : 0u) << c.height << sliverFirst;
+                ASSERT_FALSE(chain.empty());
+                EXPECT_EQ(chain.front().seg.p1.x.ToDouble(), sliverFirst && c.kept ? 0 : 50) << c.height << sliverFirst;
+            }
+        }
+    }
+}
 
 TEST_F(GroupOffset, MultiLoopCheckInsertsFurtherLoopsInFrontOfEachOther) {
     Cgrp.push_back(test::Chain({Cut(9, 9, 9, 8)}, false));
@@ -517,6 +612,60 @@ TEST_F(GroupOffset, ChainOfPointsIsLeftAlone) {
         en.XlateGrpComp(2, side, firstPass, 0, false, false);
         EXPECT_EQ(Cgrp, before) << side;
     }
+}
+
+// A chain of two sub-paths (a jump between them) is offset sub-path by
+// sub-path: the result is what each gives alone, in order; one that leaves
+// nothing inside adds nothing.
+TEST_F(GroupOffset, SubPathsAreOffsetOneByOne) {
+    const auto square = [](double x, double s) {
+        return test::Polygon({{x, 0, 0}, {x, s, 0}, {x + s, s, 0}, {x + s, 0, 0}});
+    };
+    const auto offset = [](const ElementList& chain, int16_t side) {
+        Cgrp = {test::Chain(chain, true)};
+        bool firstPass = true;
+        const char* nothingLeft = OffsetEngine().OffsetGroup(2, side, firstPass, 50, false, false);
+        return nothingLeft != nullptr ? ElementList{} : Cgrp.at(0).elements;
+    };
+    const struct {
+        double firstSide, secondSide;  // 1: narrower than the tool
+    } cases[] = {{10, 20}, {1, 20}, {10, 1}};
+    for (const auto& c : cases) {
+        for (int16_t side : {csOut, csIn}) {
+            const ElementList first = square(0, c.firstSide), second = square(50, c.secondSide);
+            ElementList both = first;
+            both.push_back(test::Line(0, 0, 50, 0, false));
+            both.insert(both.end(), second.begin(), second.end());
+            ElementList expected = offset(first, side);
+            const ElementList secondAlone = offset(second, side);
+            expected.insert(expected.end(), secondAlone.begin(), secondAlone.end());
+            EXPECT_EQ(offset(both, side), expected) << c.firstSide << " " << c.secondSide << " " << side;
+        }
+    }
+}
+
+// The stepover's share of the tool is not needed outside pockets, but where
+// it overflows the offsetting fails on every side and leaves the group; just
+// below that it goes through.
+TEST_F(GroupOffset, AStepoverShareThatOverflowsFailsOnEverySide) {
+    const Decimal dia = Decimal::Parse("10000000000000000000");  // 1e19, a coefficient below 2^64
+    for (int16_t side : {csOut, csIn, csLeft, csPocket}) {
+        Cgrp = {test::Chain(ClockwiseSquare(40), side != csLeft)};
+        const Group before = Cgrp;
+        bool firstPass = true;
+        try {
+            OffsetEngine().XlateGrpComp(dia, side, firstPass, Decimal::Parse("1000000000000"), false, false);
+            ADD_FAILURE() << side;
+        } catch (const MorvError& e) {
+            EXPECT_EQ(e.Number(), err::Overflow) << side;
+        }
+        EXPECT_EQ(Cgrp, before) << side;
+    }
+    // 2 x 1e12 / 100 fits: an outward offset goes through.
+    Cgrp = {test::Chain(ClockwiseSquare(40), true)};
+    bool firstPass = true;
+    EXPECT_EQ(OffsetEngine().OffsetGroup(2, csOut, firstPass, Decimal::Parse("1000000000000"), false, false), nullptr);
+    EXPECT_EQ(Cgrp.size(), 1u);
 }
 
 TEST_F(GroupOffset, RefusedInputsLeaveTheGroup) {
@@ -781,6 +930,34 @@ TEST_F(OffsetFaults, NothingLeftIsSaidAndTheGroupRestored) {
     EXPECT_EQ(OffsetEngine().OffsetGroup(5, csIn, firstPass, 50, false, false), nullptr);
     ASSERT_EQ(Cgrp.size(), 1u);
     EXPECT_EQ(Cgrp[0].elements.size(), 4u);
+}
+
+// A failure after earlier chains were offset (sources removed or kept
+// deselected, results inserted, a chain split into two loops, a former
+// result offset again) puts back every row as it was, flags included.
+TEST_F(OffsetFaults, LateFailureRestoresEveryRow) {
+    // Two squares joined by a neck narrower than the tool: two loops inside.
+    const ElementList dumbbell = test::Polygon({{0, 0, 0}, {0, 20, 0}, {20, 20, 0}, {20, 11, 0}, {30, 11, 0}, {30, 20, 0},
+                                                {50, 20, 0}, {50, 0, 0}, {30, 0, 0}, {30, 9, 0}, {20, 9, 0}, {20, 0, 0}});
+    for (int16_t side : {csIn, csPocket}) {
+        for (bool keepSource : {false, true}) {
+            Cgrp = {test::Chain(ClockwiseSquare(40), true), test::Chain(dumbbell, true),
+                    test::Chain(ClockwiseSquare(30), true), test::Chain(ClockwiseSquare(4), true)};
+            Cgrp[0].selected = true;
+            Cgrp[0].elements[1].selected = true;
+            Cgrp[2].offres = 1;  // a former result
+            const Group before = Cgrp;
+            bool firstPass = true;
+            EXPECT_THROW(OffsetEngine().XlateGrpComp(5, side, firstPass, 50, false, keepSource), MorvError);
+            EXPECT_EQ(Cgrp, before) << side << keepSource;
+            EXPECT_NE(OffsetEngine().OffsetGroup(5, side, firstPass, 50, false, keepSource), nullptr);
+            EXPECT_EQ(Cgrp, before) << side << keepSource;
+            // Without the narrow square the same offsetting goes through.
+            Cgrp.pop_back();
+            ASSERT_EQ(OffsetEngine().OffsetGroup(5, side, firstPass, 50, false, keepSource), nullptr);
+            EXPECT_GE(Cgrp.size(), keepSource ? 6u : 4u) << side << keepSource;
+        }
+    }
 }
 
 // A tiny circle is offset like any other; inwards nothing is left of it.
