@@ -381,20 +381,19 @@ std::optional<Decimal> QuickAngle(const Decimal& ax, const Decimal& ay, const De
                nw = ToWide(w.lo, 0, w.negative);
     // The magnitudes within 2^-52 (zero for zero only).
     const double su = std::fabs(nu.hi), sv = std::fabs(nv.hi), ss = std::fabs(ns.hi), sw = std::fabs(nw.hi);
-    const auto rounding = [](double size) { return size == 0 ? 0 : 0x1p-92 * size + 0.5; };
-    const double eu = rounding(su), ev = rounding(sv), es = rounding(ss), ew = rounding(sw);
-    // p q + r t: a product with a zero factor is exactly zero.
-    // The exact value of p q + r t is estimated in double-double arithmetic,
-    // within 2^-100 of |p q| + |r t|, which the error allows for four times.
-    const auto estimate = [](const Wide& pq, const Wide& rt, double p, double ep, double q, double eq, double r,
-                             double er, double t, double et) {
-        return Estimate{pq + rt,
-                        1.01 * (ep * q + eq * p + er * t + et * r + ep * eq + er * et) +
-                            (0x1p-90 + 0x1p-98) * (p * q + r * t) + 2e28,
-                        (p == 0 || q == 0) && (r == 0 || t == 0)};
+    // p q + r t: a product with a zero factor is exactly zero. Its error E
+    // above with the estimate's own (2^-100 (p q + r t), allowed for four
+    // times) and the magnitudes' (a factor of 1.01) stays below 2^-88 (p q +
+    // r t) + (p + q + r + t) + 3e28: e_p q + e_q p + e_p e_q is at most
+    // 2^-91 p q + 0.51 (p + q) + 0.26 (e_p = 2^-92 p + 0.5 scaled), and
+    // 1.01 2^-91 + 2^-90 + 2^-98 is below 2^-89. The four magnitudes are the
+    // same for the dot and the cross.
+    const double sizes = su + sv + ss + sw + 3e28;
+    const auto estimate = [sizes](const Wide& pq, const Wide& rt, double p, double q, double r, double t) {
+        return Estimate{pq + rt, 0x1p-88 * (p * q + r * t) + sizes, (p == 0 || q == 0) && (r == 0 || t == 0)};
     };
-    Estimate dot = estimate(nu * ns, nv * nw, su, eu, ss, es, sv, ev, sw, ew);
-    Estimate cross = estimate(nu * nw, -(nv * ns), su, eu, sw, ew, sv, ev, ss, es);
+    Estimate dot = estimate(nu * ns, nv * nw, su, ss, sv, sw);
+    Estimate cross = estimate(nu * nw, -(nv * ns), su, sw, sv, ss);
     if (!dot.zero && !(std::fabs(dot.value.hi) > 2 * dot.error) && !Settle(dot, true, {&ax, &ay, &bx, &by, &cx, &cy}))
         return std::nullopt;
     if (!cross.zero && !(std::fabs(cross.value.hi) > 2 * cross.error) &&
