@@ -786,6 +786,26 @@ Decimal Decimal::FromParts(UInt128 coefficient, int scale, bool negative) {
     return Make(coefficient, scale, negative);
 }
 
+namespace {
+
+// c / 10^scale without the trailing zeros the scale allows, 8, 4, 2 and 1 at
+// a time: a coefficient of at most 10^15 has at most 15, so each step is
+// needed once at the most.
+Decimal WithoutTrailingZeros(uint64_t c, int scale, bool neg) {
+    if (scale > 0 && c % 10 == 0) {
+        for (const auto& [digits, power] : {std::pair{8, uint64_t{100000000}}, std::pair{4, uint64_t{10000}},
+                                            std::pair{2, uint64_t{100}}, std::pair{1, uint64_t{10}}}) {
+            if (scale >= digits && c % power == 0) {
+                c /= power;
+                scale -= digits;
+            }
+        }
+    }
+    return DecimalOps::Make(c, scale, neg);
+}
+
+}  // namespace
+
 Decimal::Decimal(double v) {
     const uint64_t bits = std::bit_cast<uint64_t>(v);
     const bool neg = (bits >> 63) != 0;
@@ -805,6 +825,23 @@ Decimal::Decimal(double v) {
     const int e = field - 1075;  // v = m * 2^e
     // k: floor(log10 v), first estimated low by at most one.
     int k = (e2 * 78913) >> 18;
+    if (static_cast<unsigned>(k + 13) <= 26) {
+        // The common range, 1e-13 to 1e14: p of 1 to 27 (0 to 27 when k
+        // was low), so 5^p fits a word, and v x 10^p has 54 bits at most,
+        // so digits are always shifted out (1 to 127 of them). The same
+        // steps as below without the cases this range never meets.
+        for (int p = 14 - k; p >= 13 - k; --p) {
+            const UInt128 t = UInt128(m) * static_cast<uint64_t>(kPow5[static_cast<std::size_t>(p)]);
+            const int s = -(e + p);
+            if (s < 1 || s > 127) break;
+            const UInt128 n = t >> s;
+            if (n >= kPow10[15]) continue;  // k was one too low
+            const UInt128 out = t << (128 - s);
+            const bool up = (out >> 127) != 0 && ((out << 1) != 0 || (n & 1) != 0);
+            *this = WithoutTrailingZeros(static_cast<uint64_t>(n) + up, p, neg);
+            return;
+        }
+    }
     for (;; ++k) {
         // N = v * 10^p rounded, with 15 digits (fewer when p is capped).
         const int p = std::min(14 - k, kMaxScale);
@@ -841,24 +878,11 @@ Decimal::Decimal(double v) {
             scale = 0;
             if (n >= kLimit) Overflow();
         }
-        uint64_t c = static_cast<uint64_t>(n);
         if (n >> 64) {
             *this = Make(n, 0, neg);
             return;
         }
-        // The trailing zeros the scale allows, 8, 4, 2 and 1 at a time: a
-        // coefficient of at most 10^15 has at most 15, so each step is needed
-        // once at the most.
-        if (scale > 0 && c % 10 == 0) {
-            for (const auto& [digits, power] : {std::pair{8, uint64_t{100000000}}, std::pair{4, uint64_t{10000}},
-                                                std::pair{2, uint64_t{100}}, std::pair{1, uint64_t{10}}}) {
-                if (scale >= digits && c % power == 0) {
-                    c /= power;
-                    scale -= digits;
-                }
-            }
-        }
-        *this = Make(c, scale, neg);
+        *this = WithoutTrailingZeros(static_cast<uint64_t>(n), scale, neg);
         return;
     }
 }

@@ -153,58 +153,77 @@ namespace {
 // most half a unit in the last place of hi (about 106 bits). The steps are
 // the error-free transformations of IEEE double arithmetic (round to nearest;
 // Dekker's product, whose partial products are all exact, so that a fused
-// multiply-add the compiler may form changes nothing); each operation below
-// lies within a few units of 2^-104 of its operands' magnitudes.
-struct Wide {
+// multiply-add the compiler may form changes nothing, or with kFused the
+// fused multiply-add itself, whose error term is the same exact value); each
+// operation below lies within a few units of 2^-104 of its operands'
+// magnitudes.
+template <bool kFused>
+struct WideOf {
     double hi = 0;
     double lo = 0;
 };
+using Wide = WideOf<false>;
 
 // a + b exactly, where a = 0 or the exponent of a is at least that of b.
-[[gnu::always_inline]] inline Wide QuickTwoSum(double a, double b) {
+template <bool kFused>
+[[gnu::always_inline]] inline WideOf<kFused> QuickTwoSum(double a, double b) {
     const double s = a + b;
     return {s, b - (s - a)};
 }
 
-[[gnu::always_inline]] inline Wide TwoSum(double a, double b) {
+template <bool kFused>
+[[gnu::always_inline]] inline WideOf<kFused> TwoSum(double a, double b) {
     const double s = a + b, bb = s - a;
     return {s, (a - (s - bb)) + (b - bb)};
 }
 
-[[gnu::always_inline]] inline Wide TwoProduct(double a, double b) {
-    constexpr double kSplitter = 134217729.0;  // 2^27 + 1
-    const double p = a * b, ta = kSplitter * a, tb = kSplitter * b;
-    const double ah = ta - (ta - a), al = a - ah, bh = tb - (tb - b), bl = b - bh;
-    return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+template <bool kFused>
+[[gnu::always_inline]] inline WideOf<kFused> TwoProduct(double a, double b) {
+    const double p = a * b;
+    if constexpr (kFused) {
+        return {p, __builtin_fma(a, b, -p)};
+    } else {
+        constexpr double kSplitter = 134217729.0;  // 2^27 + 1
+        const double ta = kSplitter * a, tb = kSplitter * b;
+        const double ah = ta - (ta - a), al = a - ah, bh = tb - (tb - b), bl = b - bh;
+        return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+    }
 }
 
-[[gnu::always_inline]] inline Wide operator+(const Wide& a, const Wide& b) {
-    Wide s = TwoSum(a.hi, b.hi);
-    const Wide t = TwoSum(a.lo, b.lo);
-    s = QuickTwoSum(s.hi, s.lo + t.hi);
-    return QuickTwoSum(s.hi, s.lo + t.lo);
+template <bool kFused>
+[[gnu::always_inline]] inline WideOf<kFused> operator+(const WideOf<kFused>& a, const WideOf<kFused>& b) {
+    WideOf<kFused> s = TwoSum<kFused>(a.hi, b.hi);
+    const WideOf<kFused> t = TwoSum<kFused>(a.lo, b.lo);
+    s = QuickTwoSum<kFused>(s.hi, s.lo + t.hi);
+    return QuickTwoSum<kFused>(s.hi, s.lo + t.lo);
 }
 
-[[gnu::always_inline]] inline Wide operator-(const Wide& a) { return {-a.hi, -a.lo}; }
+template <bool kFused>
+[[gnu::always_inline]] inline WideOf<kFused> operator-(const WideOf<kFused>& a) {
+    return {-a.hi, -a.lo};
+}
 
-[[gnu::always_inline]] inline Wide operator*(const Wide& a, double b) {
-    const Wide p = TwoProduct(a.hi, b);
-    return QuickTwoSum(p.hi, p.lo + a.lo * b);
+template <bool kFused>
+[[gnu::always_inline]] inline WideOf<kFused> operator*(const WideOf<kFused>& a, double b) {
+    const WideOf<kFused> p = TwoProduct<kFused>(a.hi, b);
+    return QuickTwoSum<kFused>(p.hi, p.lo + a.lo * b);
 }
 
 // a b within 2^-102 of |a b|: the exact product of the leading parts and the
 // cross terms (the product of the trailing parts, below 2^-106 of it, left
 // out).
-[[gnu::always_inline]] inline Wide operator*(const Wide& a, const Wide& b) {
-    const Wide p = TwoProduct(a.hi, b.hi);
-    return QuickTwoSum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
+template <bool kFused>
+[[gnu::always_inline]] inline WideOf<kFused> operator*(const WideOf<kFused>& a, const WideOf<kFused>& b) {
+    const WideOf<kFused> p = TwoProduct<kFused>(a.hi, b.hi);
+    return QuickTwoSum<kFused>(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
 }
 
 // Within 2^-100 of a / b: the first quotient and the one of its remainder.
-Wide operator/(const Wide& a, const Wide& b) {
+template <bool kFused>
+[[gnu::always_inline]] inline WideOf<kFused> operator/(const WideOf<kFused>& a, const WideOf<kFused>& b) {
     const double q1 = a.hi / b.hi;
-    const Wide r = a + -(b * q1);
-    return QuickTwoSum(q1, r.hi / b.hi);
+    const WideOf<kFused> r = a + -(b * q1);
+    return QuickTwoSum<kFused>(q1, r.hi / b.hi);
 }
 
 // A signed whole number below 2^255 in magnitude: the magnitude's lower and
@@ -279,15 +298,16 @@ Whole Product(const Whole& a, const Whole& b) {
 // t x 2^shift with its sign as a double-double within 2^-104 of it: t cut
 // into three parts of 43 bits that are exact doubles, summed exactly but for
 // the last step.
-[[gnu::always_inline]] inline Wide ToWide(UInt128 t, int shift, bool negative) {
+template <bool kFused = false>
+[[gnu::always_inline]] inline WideOf<kFused> ToWide(UInt128 t, int shift, bool negative) {
     const double scale = std::bit_cast<double>(static_cast<uint64_t>(1023 + shift) << 52);  // 2^shift
     constexpr uint64_t kMask = (uint64_t{1} << 43) - 1;
     const double top = static_cast<double>(static_cast<uint64_t>(t >> 86)) * 0x1p86 * scale;
     const double mid = static_cast<double>(static_cast<uint64_t>(t >> 43) & kMask) * 0x1p43 * scale;
     const double low = static_cast<double>(static_cast<uint64_t>(t) & kMask) * scale;
-    const Wide a = QuickTwoSum(top, mid);
-    const Wide b = QuickTwoSum(a.hi, low);
-    Wide w = QuickTwoSum(b.hi, a.lo + b.lo);
+    const WideOf<kFused> a = QuickTwoSum<kFused>(top, mid);
+    const WideOf<kFused> b = QuickTwoSum<kFused>(a.hi, low);
+    WideOf<kFused> w = QuickTwoSum<kFused>(b.hi, a.lo + b.lo);
     if (negative) w = -w;
     return w;
 }
@@ -314,8 +334,9 @@ Wide ToWide(const Whole& x) {
 }
 
 // An estimate of the exact steps' dot or cross (scaled by 10^56).
+template <bool kFused>
 struct Estimate {
-    Wide value;
+    WideOf<kFused> value;
     double error;  // the exact steps' value lies within this of value
     bool zero;     // the exact steps' value is zero
 };
@@ -332,7 +353,8 @@ int ExactScale(const Decimal& a, const Decimal& b, const Whole& d) {
 // make every difference exactly and both products at one scale: products of
 // equal magnitude and scale round alike. Else the exact steps' value is
 // made. False where it is too large.
-[[gnu::noinline]] bool Settle(Estimate& e, bool isDot, const std::array<const Decimal*, 6>& p) {
+template <bool kFused>
+[[gnu::noinline]] bool Settle(Estimate<kFused>& e, bool isDot, const std::array<const Decimal*, 6>& p) {
     const Decimal &ax = *p[0], &ay = *p[1], &bx = *p[2], &by = *p[3], &cx = *p[4], &cy = *p[5];
     Whole u, v, s, w;
     if (!Differences(ax, ay, bx, by, cx, cy, u, v, s, w)) return false;
@@ -349,7 +371,8 @@ int ExactScale(const Decimal& a, const Decimal& b, const Whole& d) {
     const Decimal exact = isDot ? du * ds + dv * dw : du * dw - dv * ds;
     Whole scaled;
     if (!Scaled(exact, scaled)) return false;
-    e.value = ToWide(scaled) * 1e22 * 1e6;
+    const Wide value = ToWide(scaled) * 1e22 * 1e6;
+    e.value = {value.hi, value.lo};
     e.error = 0x1p-100 * std::fabs(e.value.hi);
     e.zero = exact.IsZero();
     return true;
@@ -373,28 +396,30 @@ int ExactScale(const Decimal& a, const Decimal& b, const Whole& d) {
 // every value within the bounds, they are the exact steps' own; the
 // arctangent and what follows are then computed from them as DecATan2
 // computes them.
-std::optional<Decimal> QuickAngle(const Decimal& ax, const Decimal& ay, const Decimal& bx, const Decimal& by,
-                                  const Decimal& cx, const Decimal& cy) {
+template <bool kFused>
+[[gnu::always_inline]] inline std::optional<Decimal> QuickAngleWith(const Decimal& ax, const Decimal& ay,
+                                                                    const Decimal& bx, const Decimal& by,
+                                                                    const Decimal& cx, const Decimal& cy) {
+    using W = WideOf<kFused>;
     Whole u, v, s, w;
     if (!Differences(ax, ay, bx, by, cx, cy, u, v, s, w)) return std::nullopt;
-    const Wide nu = ToWide(u.lo, 0, u.negative), nv = ToWide(v.lo, 0, v.negative), ns = ToWide(s.lo, 0, s.negative),
-               nw = ToWide(w.lo, 0, w.negative);
+    const W nu = ToWide<kFused>(u.lo, 0, u.negative), nv = ToWide<kFused>(v.lo, 0, v.negative),
+            ns = ToWide<kFused>(s.lo, 0, s.negative), nw = ToWide<kFused>(w.lo, 0, w.negative);
     // The magnitudes within 2^-52 (zero for zero only).
     const double su = std::fabs(nu.hi), sv = std::fabs(nv.hi), ss = std::fabs(ns.hi), sw = std::fabs(nw.hi);
-    const auto rounding = [](double size) { return size == 0 ? 0 : 0x1p-92 * size + 0.5; };
-    const double eu = rounding(su), ev = rounding(sv), es = rounding(ss), ew = rounding(sw);
-    // p q + r t: a product with a zero factor is exactly zero.
-    // The exact value of p q + r t is estimated in double-double arithmetic,
-    // within 2^-100 of |p q| + |r t|, which the error allows for four times.
-    const auto estimate = [](const Wide& pq, const Wide& rt, double p, double ep, double q, double eq, double r,
-                             double er, double t, double et) {
-        return Estimate{pq + rt,
-                        1.01 * (ep * q + eq * p + er * t + et * r + ep * eq + er * et) +
-                            (0x1p-90 + 0x1p-98) * (p * q + r * t) + 2e28,
-                        (p == 0 || q == 0) && (r == 0 || t == 0)};
+    // p q + r t: a product with a zero factor is exactly zero. Its error E
+    // above with the estimate's own (2^-100 (p q + r t), allowed for four
+    // times) and the magnitudes' (a factor of 1.01) stays below 2^-88 (p q +
+    // r t) + (p + q + r + t) + 3e28: e_p q + e_q p + e_p e_q is at most
+    // 2^-91 p q + 0.51 (p + q) + 0.26 (e_p = 2^-92 p + 0.5 scaled), and
+    // 1.01 2^-91 + 2^-90 + 2^-98 is below 2^-89. The four magnitudes are the
+    // same for the dot and the cross.
+    const double sizes = su + sv + ss + sw + 3e28;
+    const auto estimate = [sizes](const W& pq, const W& rt, double p, double q, double r, double t) {
+        return Estimate<kFused>{pq + rt, 0x1p-88 * (p * q + r * t) + sizes, (p == 0 || q == 0) && (r == 0 || t == 0)};
     };
-    Estimate dot = estimate(nu * ns, nv * nw, su, eu, ss, es, sv, ev, sw, ew);
-    Estimate cross = estimate(nu * nw, -(nv * ns), su, eu, sw, ew, sv, ev, ss, es);
+    Estimate<kFused> dot = estimate(nu * ns, nv * nw, su, ss, sv, sw);
+    Estimate<kFused> cross = estimate(nu * nw, -(nv * ns), su, sw, sv, ss);
     if (!dot.zero && !(std::fabs(dot.value.hi) > 2 * dot.error) && !Settle(dot, true, {&ax, &ay, &bx, &by, &cx, &cy}))
         return std::nullopt;
     if (!cross.zero && !(std::fabs(cross.value.hi) > 2 * cross.error) &&
@@ -410,7 +435,7 @@ std::optional<Decimal> QuickAngle(const Decimal& ax, const Decimal& ay, const De
     }
     double t = 0;  // DecATan2's |atan(y / x)|
     if (!tiny && !cross.zero) {
-        const Wide q = cross.value / dot.value;
+        const W q = cross.value / dot.value;
         const double size = std::fabs(q.hi);
         if (!(size < 1e20)) return std::nullopt;  // (the exact quotient could overflow)
         // The exact quotient lies within `bound` of q; the nearest double of
@@ -430,6 +455,30 @@ std::optional<Decimal> QuickAngle(const Decimal& ax, const Decimal& ay, const De
     if (!dot.zero && dot.value.hi < 0) r = kDecPi - r;
     if (!cross.zero && cross.value.hi < 0) r = -r;
     return r * kDecRadToDeg;
+}
+
+// QuickAngleWith on processors with fused multiply-add: the same decisions
+// and values (each step is exact or within the same bounds), in fewer
+// instructions.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+[[gnu::target("fma")]] std::optional<Decimal> FusedQuickAngle(const Decimal& ax, const Decimal& ay, const Decimal& bx,
+                                                             const Decimal& by, const Decimal& cx, const Decimal& cy) {
+    return QuickAngleWith<true>(ax, ay, bx, by, cx, cy);
+}
+
+const bool kHaveFusedMultiplyAdd = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("fma") != 0;
+}();
+bool fusedAngles = kHaveFusedMultiplyAdd;
+#endif
+
+std::optional<Decimal> QuickAngle(const Decimal& ax, const Decimal& ay, const Decimal& bx, const Decimal& by,
+                                  const Decimal& cx, const Decimal& cy) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (fusedAngles) return FusedQuickAngle(ax, ay, bx, by, cx, cy);
+#endif
+    return QuickAngleWith<false>(ax, ay, bx, by, cx, cy);
 }
 
 // The angle of DecGetAngle: DecDotProduct and DecCrossProductLength of the
@@ -452,6 +501,17 @@ Decimal AngleAt(const Decimal& ax, const Decimal& ay, const Decimal& bx, const D
 }
 
 }  // namespace
+
+bool UseFusedAngles(bool on) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    const bool before = fusedAngles;
+    fusedAngles = on && kHaveFusedMultiplyAdd;
+    return before;
+#else
+    (void)on;
+    return false;
+#endif
+}
 
 Decimal DecGetAngle(Decimal ax, Decimal ay, Decimal bx, Decimal by, Decimal cx, Decimal cy) {
     MORV_TRACE("DecGetAngle");

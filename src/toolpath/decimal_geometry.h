@@ -109,6 +109,11 @@ DecPoint DecPointOffset(Decimal ax, Decimal ay, Decimal bx, Decimal by, Decimal 
 // (-180, 180], counter-clockwise positive; just above 90 when B is A or C.
 Decimal DecGetAngle(Decimal ax, Decimal ay, Decimal bx, Decimal by, Decimal cx, Decimal cy);
 
+// DecGetAngle works out most angles with fused multiply-add where the
+// processor has it; off, it takes plain arithmetic (the same values either
+// way). Returns the setting before. For tests of both ways.
+bool UseFusedAngles(bool on);
+
 // The direction of P seen from O in degrees counter-clockwise from +x, as a
 // double in [0, 360] (360 itself when a tiny negative angle is raised);
 // just above 90 when P is O.

@@ -97,7 +97,7 @@ TEST(DecimalGeometry, PointsEqualAtDecimals) {
 // DecGetAngle decides most angles in wider double arithmetic and takes the
 // exact steps where that cannot be sure; either way the result must be the
 // exact steps' own, digit for digit, and fail where they fail.
-TEST(DecimalGeometry, AnglesAreTheExactStepsOwn) {
+static void ExpectAnglesAreTheExactStepsOwn() {
     const auto exact = [](const Decimal& ax, const Decimal& ay, const Decimal& bx, const Decimal& by,
                           const Decimal& cx, const Decimal& cy) {
         return DecATan2(DecCrossProductLength(ax, ay, bx, by, cx, cy), DecDotProduct(ax, ay, bx, by, cx, cy)) *
@@ -174,6 +174,16 @@ TEST(DecimalGeometry, AnglesAreTheExactStepsOwn) {
         const Decimal ax = Decimal(bx + r * std::cos(a)) + third * Decimal(1e-12), ay = Decimal(by + r * std::sin(a));
         same(ax, ay, Decimal(bx), Decimal(by), Decimal(bx + r * std::cos(a + turn)) - third * Decimal(1e-13),
              Decimal(by + r * std::sin(a + turn)));
+    }
+}
+
+// With fused multiply-add (where the processor has it) and without.
+TEST(DecimalGeometry, AnglesAreTheExactStepsOwn) {
+    for (const bool fused : {true, false}) {
+        SCOPED_TRACE(fused ? "fused" : "plain");
+        const bool before = UseFusedAngles(fused);
+        ExpectAnglesAreTheExactStepsOwn();
+        UseFusedAngles(before);
     }
 }
 
