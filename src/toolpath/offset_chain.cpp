@@ -345,6 +345,12 @@ void DropShortPieces(ProfileList& in, ProfileList& out) {
     }
 }
 
+// The longest dead end PiecesAtDistance drops, as a share of the distance:
+// the interior of a reversed arc of radius d about a concave corner, swept
+// by t radians, comes nearer to the source than d by about d t^2 / 8, within
+// the rounding NearSource allows (1e-7 d) while t stays below 9e-4.
+constexpr double kSliver = 1e-3;
+
 // The pieces of a closed offset that keep the distance from the source,
 // joined into closed loops, of which those on the asked side of the source
 // (outside or inside) are kept, each loop in the order of its first piece:
@@ -353,18 +359,51 @@ void DropShortPieces(ProfileList& in, ProfileList& out) {
 // with the geometry). A piece lies wholly on one side of the distance, as it
 // is cut wherever another offset element crosses it. Nothing when the pieces
 // kept do not close into loops.
-std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const NearSource& near, bool outside) {
+std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const NearSource& near, bool outside,
+                                            double distance) {
     std::vector<int32_t> kept;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (pieces[i].compsw) continue;  // runs backwards over the offset
         const auto [mx, my] = Middle(Flat(pieces[i]));
         if (!near.TooNear(mx, my)) kept.push_back(static_cast<int32_t>(i));
     }
     // Follow every kept piece to the one that starts where it ends.
-    std::multimap<std::pair<double, double>, int32_t> starts;
+    std::multimap<std::pair<double, double>, int32_t> starts, ends;
+    auto key = [](const DecPoint& p) { return std::make_pair(p.x.ToDouble(), p.y.ToDouble()); };
     for (int32_t i : kept) {
-        const DecPoint& p = pieces[static_cast<std::size_t>(i)].seg.p1;
-        starts.emplace(std::make_pair(p.x.ToDouble(), p.y.ToDouble()), i);
+        const ProfileElement& p = pieces[static_cast<std::size_t>(i)];
+        starts.emplace(key(p.seg.p1), i);
+        ends.emplace(key(p.seg.p2), i);
     }
+    // Dead ends: a piece that no kept piece continues, or that none leads
+    // to, lies on no loop. Such pieces are the slivers that stay within the
+    // rounding of the distance test (a short piece next to a reversed one,
+    // a few tenths of a degree of arc about a concave corner): longer ones
+    // mean the pieces do not close, and the offset is not found.
+    std::vector<bool> dropped(pieces.size(), false);
+    // Whether a piece not dropped starts (or ends) at p.
+    auto linked = [&](const std::multimap<std::pair<double, double>, int32_t>& at, const DecPoint& p, bool start) {
+        const auto [lo, hi] = at.equal_range(key(p));
+        for (auto it = lo; it != hi; ++it) {
+            const std::size_t k = static_cast<std::size_t>(it->second);
+            if (!dropped[k] && (start ? pieces[k].seg.p1 : pieces[k].seg.p2) == p) return true;
+        }
+        return false;
+    };
+    for (bool again = true; again;) {
+        again = false;
+        for (int32_t i : kept) {
+            const ProfileElement& p = pieces[static_cast<std::size_t>(i)];
+            if (dropped[static_cast<std::size_t>(i)] ||
+                (linked(starts, p.seg.p2, true) && linked(ends, p.seg.p1, false)))
+                continue;
+            const double chord = std::hypot((p.seg.p2.x - p.seg.p1.x).ToDouble(), (p.seg.p2.y - p.seg.p1.y).ToDouble());
+            if (!(chord < kSliver * distance)) return std::nullopt;  // an open end
+            dropped[static_cast<std::size_t>(i)] = true;
+            again = true;
+        }
+    }
+    std::erase_if(kept, [&](int32_t i) { return dropped[static_cast<std::size_t>(i)]; });
     std::vector<bool> used(pieces.size(), false);
     ProfileList loops, loop;
     for (int32_t first : kept) {
@@ -377,10 +416,11 @@ std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const Nea
             const DecPoint& end = loop.back().seg.p2;
             if (end == start) break;
             int32_t next = -1;
-            const auto [lo, hi] = starts.equal_range({end.x.ToDouble(), end.y.ToDouble()});
+            const auto [lo, hi] = starts.equal_range(key(end));
             for (auto it = lo; it != hi; ++it) {
                 const std::size_t k = static_cast<std::size_t>(it->second);
-                if (!used[k] && pieces[k].seg.p1 == end && (next < 0 || it->second < next)) next = it->second;
+                if (!used[k] && !dropped[k] && pieces[k].seg.p1 == end && (next < 0 || it->second < next))
+                    next = it->second;
             }
             if (next < 0) return std::nullopt;  // an open end
             at = next;
@@ -725,7 +765,7 @@ ProfileList OffsetEngine::CheckedAgainstSource(const ProfileList& source, Profil
     const NearSource near(source, Abs(OffsetDist).ToDouble());
     if (!voided && !CutsIntoSource(result, near)) return result;
     std::optional<ProfileList> loops;
-    if (!pieces.empty()) loops = PiecesAtDistance(pieces, near, OffsetSide == osOut);
+    if (!pieces.empty()) loops = PiecesAtDistance(pieces, near, OffsetSide == osOut, Abs(OffsetDist).ToDouble());
     if (!loops || CutsIntoSource(*loops, near))
         Fail(err::InvalidArgument, "The offset of a chain crosses itself where it cannot be trimmed");
     return std::move(*loops);

@@ -306,3 +306,41 @@ TEST_F(RandomClosedShapes, FoldedNotchesGiveTheirLoops) {
 
 }  // namespace
 }  // namespace morv
+
+namespace morv {
+namespace {
+
+// Shapes whose offsets once failed: where the crossing levels kept a piece
+// running backwards, the pieces chosen by their distance took in a sliver
+// shorter than the rounding of the distance test (a few hundredths of a
+// degree of a join about a concave corner, or a tiny loop through one),
+// which led nowhere and left the loops open.
+TEST(OffsetSlivers, DeadEndsAtConcaveCornersAreDropped) {
+    struct Case {
+        unsigned seed;
+        int vertices;
+        double distance;
+        int16_t side;
+    };
+    for (const Case& c : {Case{61, 1000, 1, csIn}, Case{182, 1000, 2, csOut}}) {
+        std::mt19937 rng(c.seed);
+        const ElementList source = test::RandomClosedShape(rng, c.vertices);
+        Cgrp = {test::Chain(source, true)};
+        OffsetEngine en;
+        bool firstPass = true;
+        const std::string label = "seed " + std::to_string(c.seed) + " side " + std::to_string(c.side);
+        std::vector<ElementList> result;
+        try {
+            en.XlateGrpComp(Decimal(2 * c.distance), c.side, firstPass, 50, false, false);
+            for (const GroupChain& g : Cgrp) result.push_back(g.elements);
+        } catch (const MorvError& e) {
+            ADD_FAILURE() << label << ": " << e.Description();
+        }
+        EXPECT_EQ(result.size(), 1u) << label;
+        EXPECT_EQ(test::OffsetFault(source, result, c.distance, c.side == csOut), "") << label;
+    }
+    Cgrp.clear();
+}
+
+}  // namespace
+}  // namespace morv
