@@ -1,9 +1,10 @@
 // The offsetting engine side by side with the double-precision offsetting
 // peer, in one run: the peer's benchmark profiles (tests/data/toolpath),
 // offset at every distance of the profile, in and out, and random closed
-// shapes of 1,000, 5,000 and 20,000 vertices, in and out. Each case times
-// both on the same converted input and reports program_ms, peer_ms (the
-// fastest of the iterations) and their ratio. Target: ratio at most 5.
+// shapes of 1,000, 5,000 and 20,000 vertices that do not cross themselves,
+// in and out. Each case times both on the same converted input and reports
+// program_ms, peer_ms (the fastest of the iterations) and their ratio.
+// Target: ratio at most 5.
 //
 // The peer's part is built when its headers are found (the CMake option
 // MORV_OFFSET_PEER_INCLUDE); without them the program is timed alone.
@@ -12,11 +13,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 
 #include "core/globals.h"
 #include "core/tracer.h"
+#include "toolpath/offset_checks.h"
 #include "toolpath/offset_engine.h"
 #include "toolpath/offset_shapes.h"
 #include "toolpath/peer_profiles.h"
@@ -128,11 +132,28 @@ void BM_PeerProfile(benchmark::State& state) {
 }
 BENCHMARK(BM_PeerProfile)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A random closed shape of n vertices that does not cross itself: the
+// first of the seeds from 5 up. (With many vertices the generator's spikes
+// are narrow enough for an arc to bulge across its neighbour; the engine
+// refuses such a source, and a refusal's time measures nothing.)
+ElementList SimpleRandomShape(int n) {
+    for (unsigned seed = 5; seed < 105; ++seed) {
+        std::mt19937 rng(seed);
+        ElementList shape = test::RandomClosedShape(rng, n);
+        if (!test::PolylinesCross({test::Flatten(shape, 1e-3)}, 1e-9)) return shape;
+    }
+    std::fprintf(stderr, "no random shape of %d vertices that does not cross itself\n", n);
+    std::abort();
+}
+
 void BM_RandomShape(benchmark::State& state) {
-    std::mt19937 rng(5);
-    const Case c{test::RandomClosedShape(rng, static_cast<int>(state.range(0))), {1.0}};
+    const Case c{SimpleRandomShape(static_cast<int>(state.range(0))), {1.0}};
     SideBySide(state, c);
 }
-BENCHMARK(BM_RandomShape)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+// The best of a few runs: the first pays for the process's first use of
+// its memory, which is no part of either offset.
+BENCHMARK(BM_RandomShape)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RandomShape)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RandomShape)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
