@@ -602,7 +602,21 @@ void OffsetEngine::ArcOffset(const ProfileElement& element) {
     a.seg.p1 = LastEnd;
     a.seg.p2 = {p2.x + o2x, p2.y + o2y};
     if (DecEqualAt(a.seg.p1, a.seg.p2, 5)) {
-        a.skip = true;
+        if (DecEqualAt(a.seg.p1, a.seg.p2, kDegenerateDecimals)) {
+            a.skip = true;
+            return;
+        }
+        // A radius within a few millionths of the distance: the arc has all
+        // but collapsed, yet its ends lie apart, and the joins about the
+        // source ends must start and end exactly there (moving a join's end
+        // onto the other's would bend the join off its radius). A line
+        // bridges them, running backwards where the distance went through
+        // the centre.
+        const Decimal towardCentre = element.sweep > 0 ? OffsetDist : -OffsetDist;
+        a.isline = true;
+        a.center = {};
+        a.sweep = Decimal();
+        a.compsw = towardCentre > r1;
         return;
     }
     // An offset start on the other side of the centre: the distance went

@@ -6,6 +6,7 @@
 #include "toolpath/offset_checks.h"
 #include "toolpath/offset_engine.h"
 #include "toolpath/offset_shapes.h"
+#include "toolpath/peer_profiles.h"
 
 namespace morv {
 namespace {
@@ -310,19 +311,26 @@ TEST_F(RandomClosedShapes, FoldedNotchesGiveTheirLoops) {
 namespace morv {
 namespace {
 
-// Shapes whose offsets once failed: where the crossing levels kept a piece
-// running backwards, the pieces chosen by their distance took in a sliver
-// shorter than the rounding of the distance test (a few hundredths of a
-// degree of a join about a concave corner, or a tiny loop through one),
-// which led nowhere and left the loops open.
-TEST(OffsetSlivers, DeadEndsAtConcaveCornersAreDropped) {
+// Shapes whose offsets once failed, each with the area of the peer's one loop
+// (the double-precision offsetter's, within its rounding):
+// - where the crossing levels kept a piece running backwards, the pieces
+//   chosen by their distance took in a sliver shorter than the rounding of
+//   the distance test (a few hundredths of a degree of a join about a concave
+//   corner, or a tiny loop through one), which led nowhere and left the loops
+//   open (seeds 61 and 182);
+// - an arc of radius 0.9999931 offset by 1 towards its centre collapses to a
+//   few millionths beyond it: the join about its end was moved onto the join
+//   about its start, off its radius by 8e-7, and cut into the shape (seed 62).
+TEST(OffsetSlivers, ShapesThatOnceFailedGiveThePeersLoop) {
     struct Case {
         unsigned seed;
         int vertices;
         double distance;
         int16_t side;
+        double peerArea;
     };
-    for (const Case& c : {Case{61, 1000, 1, csIn}, Case{182, 1000, 2, csOut}}) {
+    for (const Case& c : {Case{61, 1000, 1, csIn, -19414.864786216636}, Case{182, 1000, 2, csOut, -21527.291213305616},
+                          Case{62, 1000, 1, csIn, 19579.324760441439}}) {
         std::mt19937 rng(c.seed);
         const ElementList source = test::RandomClosedShape(rng, c.vertices);
         Cgrp = {test::Chain(source, true)};
@@ -336,8 +344,9 @@ TEST(OffsetSlivers, DeadEndsAtConcaveCornersAreDropped) {
         } catch (const MorvError& e) {
             ADD_FAILURE() << label << ": " << e.Description();
         }
-        EXPECT_EQ(result.size(), 1u) << label;
+        ASSERT_EQ(result.size(), 1u) << label;
         EXPECT_EQ(test::OffsetFault(source, result, c.distance, c.side == csOut), "") << label;
+        EXPECT_NEAR(test::LoopArea(result[0]), c.peerArea, 1e-9 * std::fabs(c.peerArea)) << label;
     }
     Cgrp.clear();
 }
