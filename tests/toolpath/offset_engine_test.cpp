@@ -169,6 +169,33 @@ TEST(OffsetChain, CandidatePairsKeepArcsMeetingOnThemOnly) {
     }
 }
 
+// An arc's box reaches the quarter turns its span passes and no further:
+// a line across the top of an arc whose ends lie below it meets the arc
+// (clockwise or not, and for a sweep of 0.01 degrees on a large circle,
+// whose top lies 0.038 above its ends); a line beyond the top is left.
+TEST(OffsetChain, CandidatePairsReachTheArcsQuarterTurns) {
+    constexpr double kDeg = test::kTestPi / 180;
+    const struct {
+        double r, from, sweep, lineY, halfLength;
+        bool kept;
+    } cases[] = {
+        {10, 80, -20, 9.99, 1, true},    // counter-clockwise over the top
+        {10, 100, 20, 9.99, 1, true},    // clockwise over the top
+        {10, 80, -20, 10.01, 1, false},  // above it
+        {1e7, 90 - 0.005, -0.01, 1e7 - 0.01, 600, true},
+        {1e7, 90 - 0.005, -0.01, 1e7 + 0.05, 600, false},
+    };
+    for (const auto& c : cases) {
+        const double a = c.from * kDeg, b = (c.from - c.sweep) * kDeg;
+        const ChainElement arc = Arc(c.r * std::cos(a), c.r * std::sin(a), c.r * std::cos(b), c.r * std::sin(b), 0, 0, c.sweep);
+        const ProfileList work = ToProfile({arc, Cut(3 * c.r, 0, 4 * c.r, 0), Cut(-c.halfLength, c.lineY, c.halfLength, c.lineY),
+                                            Cut(5 * c.r, 0, 6 * c.r, 0)});
+        std::vector<std::pair<int32_t, int32_t>> expected = {{0, 3}};
+        if (c.kept) expected.insert(expected.begin(), {0, 2});
+        EXPECT_EQ(CandidatePairs(work), expected) << c.r << " " << c.from << " " << c.lineY;
+    }
+}
+
 TEST(OffsetChain, CircleGrowsShrinksOrCollapses) {
     for (double d : {-1.0, 1.0}) {
         ElementList r = Offset(ClockwiseCircle(3), d, d < 0 ? osOut : osIn);
