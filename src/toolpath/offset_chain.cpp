@@ -201,6 +201,8 @@ class NearSource {
 public:
     NearSource(const ProfileList& source, double distance) : distance_(distance) {
         const DecPoint* lastEnd = nullptr;
+        src_.reserve(source.size());
+        boxes_.reserve(source.size());
         for (const ProfileElement& e : source) {
             if (e.skip || !e.cut) continue;
             src_.push_back(Flat(e, src_.empty() ? nullptr : &src_.back(), lastEnd));
@@ -220,6 +222,8 @@ public:
             maxx_ = std::max(maxx_, b[2]), maxy_ = std::max(maxy_, b[3]);
             boxes_.push_back(b);
         }
+        // A few elements are all tried, each by its box.
+        if (src_.size() <= kFewElements) return;
         const int side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(src_.size()))), 1, 256);
         cell_ = std::max({(maxx_ - minx_) / side, (maxy_ - miny_) / side, 1e-9});
         nx_ = static_cast<int>((maxx_ - minx_) / cell_) + 1, ny_ = static_cast<int>((maxy_ - miny_) / cell_) + 1;
@@ -245,31 +249,14 @@ public:
     bool TooNear(double x, double y) const {
         if (src_.empty() || x < minx_ || x > maxx_ || y < miny_ || y > maxy_) return false;
         const double nearer = distance_ * (1 - 1e-7) - 1e-9;
-        const std::size_t c = Cell(At(x, minx_, nx_), At(y, miny_, ny_));
-        for (uint32_t m = first_[c]; m < first_[c + 1]; ++m) {
-            const int k = cells_[m];
-            const std::array<double, 4>& b = boxes_[static_cast<std::size_t>(k)];
-            if (x < b[0] || y < b[1] || x > b[2] || y > b[3]) continue;
-            const FlatElement& e = src_[static_cast<std::size_t>(k)];
-            if (!e.line) {
-                // An arc is no nearer than its circle (at either end's
-                // radius): clearly further than that needs no angles. The
-                // root of the sum of the squares lies within 6e-16 of hypot
-                // and moves the test by no more; with the rounding of the
-                // test itself this stays below the slack: further than that
-                // is further for hypot too (an overflow gives NaN, and hypot).
-                const double ax = x - e.cx, ay = y - e.cy;
-                const double root = std::sqrt(ax * ax + ay * ay);
-                const double slack = 1e-14 * (root + e.r + e.r2 + std::fabs(nearer));
-                if (std::min(std::fabs(root - e.r), std::fabs(root - e.r2)) - (nearer + 1e-12 * (root + e.r + e.r2)) > slack)
-                    continue;
-                const double h = std::hypot(ax, ay);
-                if (std::min(std::fabs(h - e.r), std::fabs(h - e.r2)) > nearer + 1e-12 * (h + e.r + e.r2)) continue;
-                if (NearerToArc(e, x, y, h, nearer)) return true;
-                continue;
-            }
-            if (NearerToLine(e, x, y, nearer)) return true;
+        if (first_.empty()) {
+            for (std::size_t k = 0; k < src_.size(); ++k)
+                if (NearElement(k, x, y, nearer)) return true;
+            return false;
         }
+        const std::size_t c = Cell(At(x, minx_, nx_), At(y, miny_, ny_));
+        for (uint32_t m = first_[c]; m < first_[c + 1]; ++m)
+            if (NearElement(static_cast<std::size_t>(cells_[m]), x, y, nearer)) return true;
         return false;
     }
 
@@ -291,6 +278,31 @@ public:
     }
 
 private:
+    // Sources of at most this many elements get no grid.
+    static constexpr std::size_t kFewElements = 16;
+
+    // Whether the point lies nearer to element k than `nearer`.
+    bool NearElement(std::size_t k, double x, double y, double nearer) const {
+        const std::array<double, 4>& b = boxes_[k];
+        if (x < b[0] || y < b[1] || x > b[2] || y > b[3]) return false;
+        const FlatElement& e = src_[k];
+        if (e.line) return NearerToLine(e, x, y, nearer);
+        // An arc is no nearer than its circle (at either end's radius):
+        // clearly further than that needs no angles. The root of the sum of
+        // the squares lies within 6e-16 of hypot and moves the test by no
+        // more; with the rounding of the test itself this stays below the
+        // slack: further than that is further for hypot too (an overflow
+        // gives NaN, and hypot).
+        const double ax = x - e.cx, ay = y - e.cy;
+        const double root = std::sqrt(ax * ax + ay * ay);
+        const double slack = 1e-14 * (root + e.r + e.r2 + std::fabs(nearer));
+        if (std::min(std::fabs(root - e.r), std::fabs(root - e.r2)) - (nearer + 1e-12 * (root + e.r + e.r2)) > slack)
+            return false;
+        const double h = std::hypot(ax, ay);
+        if (std::min(std::fabs(h - e.r), std::fabs(h - e.r2)) > nearer + 1e-12 * (h + e.r + e.r2)) return false;
+        return NearerToArc(e, x, y, h, nearer);
+    }
+
     int At(double v, double lo, int n) const { return std::clamp(static_cast<int>((v - lo) / cell_), 0, n - 1); }
     std::size_t Cell(int i, int j) const {
         return static_cast<std::size_t>(i) * static_cast<std::size_t>(ny_) + static_cast<std::size_t>(j);
