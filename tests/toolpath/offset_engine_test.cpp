@@ -317,6 +317,37 @@ TEST(SplitLevels, FourRecordsAtACrossing) {
     }
 }
 
+// Crossings within 5e-11 of each other become one point, and so does every
+// record that has the point of the record before it to the digit: the pieces
+// between them vanish and the pieces on either side meet exactly there.
+TEST(DecomposeChain, NearPointsMergeWithTheirCopies) {
+    OffsetEngine en;
+    en.ProfWork = ToProfile({Cut(0, 0, 1, 0), Cut(1, 0, 2, 0)});
+    const Decimal near = Decimal::Parse("1.00000000001");
+    const struct {
+        int32_t elem;
+        Decimal x, dist;
+        bool end;
+    } records[] = {
+        {0, 0, 0, true}, {0, 1, 1, true},                                           // the first line
+        {1, near, 0, true}, {1, near, Decimal::Parse("0.00000000001"), false},      // the next, off by 1e-11
+        {1, 2, 1, true},
+    };
+    for (const auto& r : records) {
+        SplitRecord s;
+        s.elem = r.elem;
+        s.pt = {r.x, 0};
+        s.dist = r.dist;
+        s.flag = r.end;
+        en.Crossings.push_back(s);
+    }
+    en.DecomposeChain();
+    ASSERT_EQ(en.ProfOutput.size(), 2u);
+    EXPECT_TRUE(en.ProfOutput[0].seg.p2.x.Identical(1));
+    EXPECT_TRUE(en.ProfOutput[1].seg.p1.x.Identical(1));
+    EXPECT_TRUE(en.ProfOutput[1].seg.p2.x.Identical(2));
+}
+
 TEST(PieceDirections, WaitingRecordsGetDirectionCurvatureAndOrder) {
     // Three pieces leave the origin in the direction 0: a counter-clockwise
     // arc of radius 1, a line, a counter-clockwise arc of radius 2. The
