@@ -104,6 +104,12 @@ struct FlatElement {
     double sweep = 0;  // radians, positive clockwise
     double a1 = 0;     // the direction of the start from the centre, radians
     double r2 = 0;     // the radius at the end (made by NearSource only)
+    // Made by NearSource only: the span's bounds as directions, counter-
+    // clockwise from `lo` to `hi`, and whether it is narrower than a half
+    // turn (1) or wider (2); 0 where the bounds do not decide (see
+    // WithinSpan).
+    double lox = 0, loy = 0, hix = 0, hiy = 0;
+    int span = 0;
     bool line = true;
 };
 
@@ -149,7 +155,20 @@ bool NearerToLine(const FlatElement& e, double px, double py, double limit) {
 }
 
 // Whether a point lies within an arc's span, seen from its centre.
+//
+// Where NearSource made the span's bounds, a point whose direction lies more
+// than 1e-9 radians from both is decided by the cross products with them:
+// the angles below and the bounds (the start's direction turned by the
+// sweep) are within 1e-14 radians of the exact directions, the products
+// within a few 1e-16 of |p - c|, so both ways agree there.
 bool WithinSpan(const FlatElement& e, double px, double py) {
+    if (e.span != 0) {
+        const double vx = px - e.cx, vy = py - e.cy;
+        const double bound = 1e-9 * (std::fabs(vx) + std::fabs(vy));
+        const double fromLo = e.lox * vy - e.loy * vx, toHi = vx * e.hiy - vy * e.hix;
+        if (std::fabs(fromLo) > bound && std::fabs(toHi) > bound)
+            return e.span == 1 ? fromLo > 0 && toHi > 0 : fromLo > 0 || toHi > 0;
+    }
     const double ap = std::atan2(py - e.cy, px - e.cx);
     double turned = (e.a1 - ap) * (e.sweep > 0 ? 1 : -1);
     turned = std::fmod(std::fmod(turned, 2 * kPi) + 2 * kPi, 2 * kPi);
@@ -209,8 +228,22 @@ public:
             lastEnd = &e.seg.p2;
         }
         if (src_.empty()) return;
-        for (FlatElement& e : src_)
-            if (!e.line) e.r2 = std::hypot(e.x2 - e.cx, e.y2 - e.cy);
+        for (FlatElement& e : src_) {
+            if (e.line) continue;
+            e.r2 = std::hypot(e.x2 - e.cx, e.y2 - e.cy);
+            // The span's bounds where it is clearly neither none, a half
+            // turn nor a whole one.
+            const double width = std::fabs(e.sweep);
+            if (!(e.r > 0 && e.r < 1e100 && width > 1e-6 && std::fabs(width - kPi) > 1e-6 && width < 2 * kPi - 1e-6))
+                continue;
+            const double ux = (e.x1 - e.cx) / e.r, uy = (e.y1 - e.cy) / e.r;
+            const double c = std::cos(e.sweep), s = std::sin(e.sweep);
+            const double wx = ux * c + uy * s, wy = uy * c - ux * s;  // turned clockwise by the sweep
+            const bool clockwise = e.sweep > 0;
+            e.lox = clockwise ? wx : ux, e.loy = clockwise ? wy : uy;
+            e.hix = clockwise ? ux : wx, e.hiy = clockwise ? uy : wy;
+            e.span = width < kPi ? 1 : 2;
+        }
         // Each cell lists the elements whose box, grown by the distance,
         // covers it; a point meets only the elements of its cell.
         for (const FlatElement& e : src_) {

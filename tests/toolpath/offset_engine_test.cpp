@@ -105,8 +105,9 @@ TEST(OffsetChain, ClearlySimpleLoops) {
 // A result that comes nearer to an arc of the source than the distance cuts
 // in, wherever the arc passes: at its widest (a quadrant point its ends do
 // not reach), at the bounds of its span, past its ends (only the end
-// counts), on a long shallow arc far from the origin. (Nothing to choose
-// from instead: a result that cuts in fails.)
+// counts, also a hair's breadth from the start of a huge arc), on a long
+// shallow arc far from the origin. (Nothing to choose from instead: a
+// result that cuts in fails.)
 TEST(OffsetChain, ResultsNearerToAnArcThanTheDistanceCutIn) {
     // An arc about (cx, cy) of radius r from `from` degrees, sweeping `sweep`
     // (positive clockwise); a probe at `at` degrees, `rp` from the centre,
@@ -126,6 +127,10 @@ TEST(OffsetChain, ResultsNearerToAnArcThanTheDistanceCutIn) {
         {5000, -3000, 1000, 91, 2, 90, 1000.99, 0, true},  // long and shallow
         {5000, -3000, 1000, 91, 2, 90, 1001.01, 0, false},
         {5000, -3000, 1000, 91, 2, 90, 998.99, 0, false},
+        // Near its circle, 5e-10 radians before and after the start of a
+        // huge arc: only the start counts before it, the circle after it.
+        {0, 0, 1e10, 0, -1, -2.9e-8, 1e10 + 0.5, 0, false},
+        {0, 0, 1e10, 0, -1, 2.9e-8, 1e10 + 0.5, 0, true},
     };
     constexpr double kDeg = test::kTestPi / 180;
     for (const auto& c : cases) {
