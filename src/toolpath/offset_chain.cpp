@@ -12,6 +12,7 @@
 #include "core/tracer.h"
 #include "toolpath/decimal_geometry.h"
 #include "toolpath/offset_engine.h"
+#include "toolpath/offset_sort.h"
 
 namespace morv {
 
@@ -492,6 +493,7 @@ bool NoRoomInside(const ProfileList& chain, double distance) {
         maxx = std::max(maxx, x), maxy = std::max(maxy, y);
     };
     std::vector<FlatElement> flat;
+    flat.reserve(chain.size());
     for (const ProfileElement& e : chain) {
         if (e.skip) continue;
         if (!e.cut) return false;
@@ -786,7 +788,8 @@ int32_t OffsetEngine::PieceLevels() {
     // The crossing level of every piece, walking the pieces in order. Every
     // piece has one start and one end record (as DecomposeChain makes them):
     // the level of the start of piece i goes to 2i, of its end to 2i + 1.
-    std::vector<int32_t> levels(PieceEnds.size());
+    ShortOrLong<int32_t, 2 * kShortListMax> levels(PieceEnds.size());
+    std::fill_n(levels.data(), PieceEnds.size(), 0);
     for (const SplitRecord& r : PieceEnds) levels[2 * static_cast<std::size_t>(r.elem) + (r.flag ? 1 : 0)] = r.level;
     const int s = Sgn(OffsetDist);
     int32_t level = 100 * s;

@@ -195,17 +195,13 @@ Shape PairShape(double x1, double y1, double x2, double y2, double cx, double cy
         const CosSin from = sweep > 0 ? turned : start, to = sweep > 0 ? start : turned;
         s.spanOnDiamond = std::fabs(sweep) > 1e-6 && std::fabs(sweep) < 360 - 1e-6;
         s.spanFrom = Diamond(from.cos, from.sin);
-        const double spanTo = Diamond(to.cos, to.sin);
-        s.spanWidth = DiamondTurn(spanTo, s.spanFrom);
+        s.spanWidth = DiamondTurn(Diamond(to.cos, to.sin), s.spanFrom);
+        // The span widened by kNearBound at both ends (a narrow one taken
+        // as no wider than that).
         constexpr double kNearBound = 1e-7;
+        const double widened = (s.spanOnDiamond ? s.spanWidth : 0) + 2 * kNearBound;
         std::array<bool, 4> passed{};
-        for (int q = 0; q < 4; ++q) {
-            const double fromHere = DiamondTurn(q, s.spanFrom);
-            const double toEnd = DiamondTurn(spanTo, q);
-            passed[static_cast<std::size_t>(q)] = (s.spanOnDiamond && fromHere <= s.spanWidth) ||
-                                                  fromHere <= kNearBound || fromHere >= 4 - kNearBound ||
-                                                  toEnd <= kNearBound || toEnd >= 4 - kNearBound;
-        }
+        for (int q = 0; q < 4; ++q) passed[static_cast<std::size_t>(q)] = DiamondTurn(q, s.spanFrom - kNearBound) <= widened;
         for (std::size_t at = 0; at < count; ++at) {
             const double r = radii[at];
             s.box.Add(cx + r * from.cos, cy + r * from.sin);
