@@ -848,20 +848,42 @@ void SortSplitsByPoint(SplitRecordList& list) {
                 const double y = k > 0 && r.pt.y.Identical(list[k - 1].pt.y) ? keys[k - 1].y : r.pt.y.ToDouble();
                 keys[k] = {xs[k], y, r.dist.AsDouble(), r.bend, static_cast<uint32_t>(k)};
             }
-            PlaceByKeys(list, keys.data(), [&](const Key& a, const Key& b) {
-                if (a.x != b.x) return a.x < b.x;
-                const SplitRecord &ra = list[a.at], &rb = list[b.at];
-                if (const int c = CompareExact(ra.pt.x, rb.pt.x)) return c < 0;
-                if (!ra.pt.y.Identical(rb.pt.y)) {
-                    if (a.y != b.y) return a.y < b.y;
-                    if (const int c = Decimal::Compare(ra.pt.y, rb.pt.y)) return c < 0;
-                }
+            const auto leaving = [](const Key& a, const Key& b) {
                 if (a.dir < b.dir) return true;
                 if (b.dir < a.dir) return false;
                 if (a.bend < b.bend) return true;
                 if (b.bend < a.bend) return false;
                 return a.at < b.at;
+            };
+            // By the doubles alone first: where every x of one double has
+            // one value, and every y of one double of x and y, the exact
+            // values decide nothing the doubles do not, and the order is
+            // the same. Else the exact values are compared where the
+            // doubles tie.
+            std::sort(keys.data(), keys.data() + n, [&](const Key& a, const Key& b) {
+                if (a.x != b.x) return a.x < b.x;
+                if (a.y != b.y) return a.y < b.y;
+                return leaving(a, b);
             });
+            for (std::size_t k = 1; k < n; ++k) {
+                if (keys[k].x != keys[k - 1].x) continue;
+                const DecPoint &p = list[keys[k - 1].at].pt, &q = list[keys[k].at].pt;
+                if (SameValue(p.x, q.x) && (keys[k].y != keys[k - 1].y || SameValue(p.y, q.y))) continue;
+                std::sort(keys.data(), keys.data() + n, [&](const Key& a, const Key& b) {
+                    if (a.x != b.x) return a.x < b.x;
+                    const SplitRecord &ra = list[a.at], &rb = list[b.at];
+                    if (const int c = CompareExact(ra.pt.x, rb.pt.x)) return c < 0;
+                    if (!ra.pt.y.Identical(rb.pt.y)) {
+                        if (a.y != b.y) return a.y < b.y;
+                        if (const int c = Decimal::Compare(ra.pt.y, rb.pt.y)) return c < 0;
+                    }
+                    return leaving(a, b);
+                });
+                break;
+            }
+            std::array<uint32_t, kShortListMax> order;
+            for (std::size_t k = 0; k < n; ++k) order[k] = keys[k].at;
+            PermuteInPlace(list, order.data());
             return;
         }
         std::vector<uint32_t> order = OrderByDouble(longX, less);
