@@ -12,6 +12,7 @@
 #include "core/tracer.h"
 #include "toolpath/decimal_geometry.h"
 #include "toolpath/offset_engine.h"
+#include "toolpath/offset_sort.h"
 
 namespace morv {
 
@@ -104,6 +105,12 @@ struct FlatElement {
     double sweep = 0;  // radians, positive clockwise
     double a1 = 0;     // the direction of the start from the centre, radians
     double r2 = 0;     // the radius at the end (made by NearSource only)
+    // Made by NearSource only: the span's bounds as directions, counter-
+    // clockwise from `lo` to `hi`, and whether it is narrower than a half
+    // turn (1) or wider (2); 0 where the bounds do not decide (see
+    // WithinSpan).
+    double lox = 0, loy = 0, hix = 0, hiy = 0;
+    int span = 0;
     bool line = true;
 };
 
@@ -149,7 +156,20 @@ bool NearerToLine(const FlatElement& e, double px, double py, double limit) {
 }
 
 // Whether a point lies within an arc's span, seen from its centre.
+//
+// Where NearSource made the span's bounds, a point whose direction lies more
+// than 1e-9 radians from both is decided by the cross products with them:
+// the angles below and the bounds (the start's direction turned by the
+// sweep) are within 1e-14 radians of the exact directions, the products
+// within a few 1e-16 of |p - c|, so both ways agree there.
 bool WithinSpan(const FlatElement& e, double px, double py) {
+    if (e.span != 0) {
+        const double vx = px - e.cx, vy = py - e.cy;
+        const double bound = 1e-9 * (std::fabs(vx) + std::fabs(vy));
+        const double fromLo = e.lox * vy - e.loy * vx, toHi = vx * e.hiy - vy * e.hix;
+        if (std::fabs(fromLo) > bound && std::fabs(toHi) > bound)
+            return e.span == 1 ? fromLo > 0 && toHi > 0 : fromLo > 0 || toHi > 0;
+    }
     const double ap = std::atan2(py - e.cy, px - e.cx);
     double turned = (e.a1 - ap) * (e.sweep > 0 ? 1 : -1);
     turned = std::fmod(std::fmod(turned, 2 * kPi) + 2 * kPi, 2 * kPi);
@@ -201,14 +221,30 @@ class NearSource {
 public:
     NearSource(const ProfileList& source, double distance) : distance_(distance) {
         const DecPoint* lastEnd = nullptr;
+        src_.reserve(source.size());
+        boxes_.reserve(source.size());
         for (const ProfileElement& e : source) {
             if (e.skip || !e.cut) continue;
             src_.push_back(Flat(e, src_.empty() ? nullptr : &src_.back(), lastEnd));
             lastEnd = &e.seg.p2;
         }
         if (src_.empty()) return;
-        for (FlatElement& e : src_)
-            if (!e.line) e.r2 = std::hypot(e.x2 - e.cx, e.y2 - e.cy);
+        for (FlatElement& e : src_) {
+            if (e.line) continue;
+            e.r2 = std::hypot(e.x2 - e.cx, e.y2 - e.cy);
+            // The span's bounds where it is clearly neither none, a half
+            // turn nor a whole one.
+            const double width = std::fabs(e.sweep);
+            if (!(e.r > 0 && e.r < 1e100 && width > 1e-6 && std::fabs(width - kPi) > 1e-6 && width < 2 * kPi - 1e-6))
+                continue;
+            const double ux = (e.x1 - e.cx) / e.r, uy = (e.y1 - e.cy) / e.r;
+            const double c = std::cos(e.sweep), s = std::sin(e.sweep);
+            const double wx = ux * c + uy * s, wy = uy * c - ux * s;  // turned clockwise by the sweep
+            const bool clockwise = e.sweep > 0;
+            e.lox = clockwise ? wx : ux, e.loy = clockwise ? wy : uy;
+            e.hix = clockwise ? ux : wx, e.hiy = clockwise ? uy : wy;
+            e.span = width < kPi ? 1 : 2;
+        }
         // Each cell lists the elements whose box, grown by the distance,
         // covers it; a point meets only the elements of its cell.
         for (const FlatElement& e : src_) {
@@ -220,6 +256,8 @@ public:
             maxx_ = std::max(maxx_, b[2]), maxy_ = std::max(maxy_, b[3]);
             boxes_.push_back(b);
         }
+        // A few elements are all tried, each by its box.
+        if (src_.size() <= kFewElements) return;
         const int side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(src_.size()))), 1, 256);
         cell_ = std::max({(maxx_ - minx_) / side, (maxy_ - miny_) / side, 1e-9});
         nx_ = static_cast<int>((maxx_ - minx_) / cell_) + 1, ny_ = static_cast<int>((maxy_ - miny_) / cell_) + 1;
@@ -245,31 +283,14 @@ public:
     bool TooNear(double x, double y) const {
         if (src_.empty() || x < minx_ || x > maxx_ || y < miny_ || y > maxy_) return false;
         const double nearer = distance_ * (1 - 1e-7) - 1e-9;
-        const std::size_t c = Cell(At(x, minx_, nx_), At(y, miny_, ny_));
-        for (uint32_t m = first_[c]; m < first_[c + 1]; ++m) {
-            const int k = cells_[m];
-            const std::array<double, 4>& b = boxes_[static_cast<std::size_t>(k)];
-            if (x < b[0] || y < b[1] || x > b[2] || y > b[3]) continue;
-            const FlatElement& e = src_[static_cast<std::size_t>(k)];
-            if (!e.line) {
-                // An arc is no nearer than its circle (at either end's
-                // radius): clearly further than that needs no angles. The
-                // root of the sum of the squares lies within 6e-16 of hypot
-                // and moves the test by no more; with the rounding of the
-                // test itself this stays below the slack: further than that
-                // is further for hypot too (an overflow gives NaN, and hypot).
-                const double ax = x - e.cx, ay = y - e.cy;
-                const double root = std::sqrt(ax * ax + ay * ay);
-                const double slack = 1e-14 * (root + e.r + e.r2 + std::fabs(nearer));
-                if (std::min(std::fabs(root - e.r), std::fabs(root - e.r2)) - (nearer + 1e-12 * (root + e.r + e.r2)) > slack)
-                    continue;
-                const double h = std::hypot(ax, ay);
-                if (std::min(std::fabs(h - e.r), std::fabs(h - e.r2)) > nearer + 1e-12 * (h + e.r + e.r2)) continue;
-                if (NearerToArc(e, x, y, h, nearer)) return true;
-                continue;
-            }
-            if (NearerToLine(e, x, y, nearer)) return true;
+        if (first_.empty()) {
+            for (std::size_t k = 0; k < src_.size(); ++k)
+                if (NearElement(k, x, y, nearer)) return true;
+            return false;
         }
+        const std::size_t c = Cell(At(x, minx_, nx_), At(y, miny_, ny_));
+        for (uint32_t m = first_[c]; m < first_[c + 1]; ++m)
+            if (NearElement(static_cast<std::size_t>(cells_[m]), x, y, nearer)) return true;
         return false;
     }
 
@@ -291,6 +312,31 @@ public:
     }
 
 private:
+    // Sources of at most this many elements get no grid.
+    static constexpr std::size_t kFewElements = 16;
+
+    // Whether the point lies nearer to element k than `nearer`.
+    bool NearElement(std::size_t k, double x, double y, double nearer) const {
+        const std::array<double, 4>& b = boxes_[k];
+        if (x < b[0] || y < b[1] || x > b[2] || y > b[3]) return false;
+        const FlatElement& e = src_[k];
+        if (e.line) return NearerToLine(e, x, y, nearer);
+        // An arc is no nearer than its circle (at either end's radius):
+        // clearly further than that needs no angles. The root of the sum of
+        // the squares lies within 6e-16 of hypot and moves the test by no
+        // more; with the rounding of the test itself this stays below the
+        // slack: further than that is further for hypot too (an overflow
+        // gives NaN, and hypot).
+        const double ax = x - e.cx, ay = y - e.cy;
+        const double root = std::sqrt(ax * ax + ay * ay);
+        const double slack = 1e-14 * (root + e.r + e.r2 + std::fabs(nearer));
+        if (std::min(std::fabs(root - e.r), std::fabs(root - e.r2)) - (nearer + 1e-12 * (root + e.r + e.r2)) > slack)
+            return false;
+        const double h = std::hypot(ax, ay);
+        if (std::min(std::fabs(h - e.r), std::fabs(h - e.r2)) > nearer + 1e-12 * (h + e.r + e.r2)) return false;
+        return NearerToArc(e, x, y, h, nearer);
+    }
+
     int At(double v, double lo, int n) const { return std::clamp(static_cast<int>((v - lo) / cell_), 0, n - 1); }
     std::size_t Cell(int i, int j) const {
         return static_cast<std::size_t>(i) * static_cast<std::size_t>(ny_) + static_cast<std::size_t>(j);
@@ -447,6 +493,7 @@ bool NoRoomInside(const ProfileList& chain, double distance) {
         maxx = std::max(maxx, x), maxy = std::max(maxy, y);
     };
     std::vector<FlatElement> flat;
+    flat.reserve(chain.size());
     for (const ProfileElement& e : chain) {
         if (e.skip) continue;
         if (!e.cut) return false;
@@ -741,7 +788,8 @@ int32_t OffsetEngine::PieceLevels() {
     // The crossing level of every piece, walking the pieces in order. Every
     // piece has one start and one end record (as DecomposeChain makes them):
     // the level of the start of piece i goes to 2i, of its end to 2i + 1.
-    std::vector<int32_t> levels(PieceEnds.size());
+    ShortOrLong<int32_t, 2 * kShortListMax> levels(PieceEnds.size());
+    std::fill_n(levels.data(), PieceEnds.size(), 0);
     for (const SplitRecord& r : PieceEnds) levels[2 * static_cast<std::size_t>(r.elem) + (r.flag ? 1 : 0)] = r.level;
     const int s = Sgn(OffsetDist);
     int32_t level = 100 * s;

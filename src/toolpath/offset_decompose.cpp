@@ -44,20 +44,27 @@ namespace {
 // made: the same crossing reached through different elements can differ in
 // the last of its 28 digits.
 void MergeNearPoints(SplitRecordList& list) {
-    const std::size_t n = list.size();
+    const std::size_t count = list.size();
     // The points by x, with their doubles and indices. Points of equal x may
     // come in any order: the clusters are the same.
     struct Near {
         double x, y;
         uint32_t at;
     };
-    ShortOrLong<Near, kShortListMax> byX(n);
-    ShortOrLong<uint32_t, kShortListMax> root(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        // The end of one element and the start of the next share their point.
-        const bool again = k > 0 && list[k].pt.x.Identical(list[k - 1].pt.x) && list[k].pt.y.Identical(list[k - 1].pt.y);
-        byX[k] = again ? Near{byX[k - 1].x, byX[k - 1].y, 0} : Near{list[k].pt.x.ToDouble(), list[k].pt.y.ToDouble(), 0};
-        byX[k].at = root[k] = static_cast<uint32_t>(k);
+    ShortOrLong<Near, kShortListMax> byX(count);
+    ShortOrLong<uint32_t, kShortListMax> root(count);
+    std::size_t n = 0;  // points in byX
+    for (std::size_t k = 0; k < count; ++k) {
+        root[k] = static_cast<uint32_t>(k);
+        // The end of one element and the start of the next share their
+        // point. A point the record before has to the digit meets what that
+        // one meets: it joins that one's cluster and is not searched again.
+        // (Alone, it keeps its point, which is that one's.)
+        if (k > 0 && list[k].pt.x.Identical(list[k - 1].pt.x) && list[k].pt.y.Identical(list[k - 1].pt.y)) {
+            root[k] = static_cast<uint32_t>(k - 1);
+            continue;
+        }
+        byX[n++] = Near{list[k].pt.x.ToDouble(), list[k].pt.y.ToDouble(), static_cast<uint32_t>(k)};
     }
     std::sort(byX.data(), byX.data() + n, [](const Near& a, const Near& b) { return a.x < b.x; });
     auto find = [&](uint32_t k) {
@@ -79,7 +86,7 @@ void MergeNearPoints(SplitRecordList& list) {
             else if (rb < ra) root[ra] = rb;
         }
     }
-    for (uint32_t k = 0; k < n; ++k) {
+    for (uint32_t k = 0; k < count; ++k) {
         const uint32_t r = find(k);
         if (r != k) list[k].pt = list[r].pt;
     }

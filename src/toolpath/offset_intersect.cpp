@@ -33,7 +33,6 @@ struct Shape {
     double x1, y1, x2, y2;
     double cx, cy, r1, r2;  // arcs: centre, radius at the start and at the end
     double sweep;           // arcs: degrees, positive clockwise
-    double start;           // arcs: the direction of the start, degrees
     // Arcs whose sweep is clearly neither none nor a whole turn: the span of
     // directions on the diamond (see Diamond), from its first bound
     // counter-clockwise, and its width there.
@@ -94,7 +93,7 @@ Shape MakeShape(double x1, double y1, double x2, double y2, double cx, double cy
     s.x2 = x2;
     s.y2 = y2;
     s.box = {std::min(s.x1, s.x2), std::min(s.y1, s.y2), std::max(s.x1, s.x2), std::max(s.y1, s.y2)};
-    s.cx = s.cy = s.r1 = s.r2 = s.sweep = s.start = s.spanFrom = s.spanWidth = 0;
+    s.cx = s.cy = s.r1 = s.r2 = s.sweep = s.spanFrom = s.spanWidth = 0;
     s.spanOnDiamond = false;
     if (!line) {
         s.cx = cx;
@@ -103,7 +102,6 @@ Shape MakeShape(double x1, double y1, double x2, double y2, double cx, double cy
         s.r2 = std::hypot(s.x2 - s.cx, s.y2 - s.cy);
         s.sweep = sweep;
         const double a1 = std::atan2(s.y1 - s.cy, s.x1 - s.cx) / kDegToRad;
-        s.start = a1;
         const double lo = sweep > 0 ? a1 - sweep : a1, hi = sweep > 0 ? a1 : a1 - sweep;
         const bool whole = std::fabs(sweep) >= 359.999;
         // The directions of the ends, once for both radii.
@@ -156,12 +154,76 @@ Shape MakeShape(double x1, double y1, double x2, double y2, double cx, double cy
     return s;
 }
 
+// The shape MakeShape makes, for the pair search, with fewer roots and
+// angles: the radii as square roots of the sums of squares (within a few
+// 1e-16 of hypot's), the span's far bound as the start's direction turned by
+// the sweep (one sine and cosine instead of an arctangent and two of each,
+// within a few 1e-16 of the direction the angles give), and the quarter
+// turns it passes read from the diamond: those within the span and those
+// within 1e-7 of either bound on it (where the width on the diamond is not
+// to be trusted, a sweep of 1e-6 degrees or less, only the latter: such a
+// span is narrower than 2e-8 there). A quarter turn taken in doubt only
+// widens the box. The box and the span differ from MakeShape's by a few
+// 1e-16 of the radius, far within the margin the tests keep.
+Shape PairShape(double x1, double y1, double x2, double y2, double cx, double cy, double sweep, bool line) {
+    if (line) return MakeShape(x1, y1, x2, y2, 0, 0, 0, true);
+    Shape s;
+    s.line = false;
+    s.x1 = x1, s.y1 = y1, s.x2 = x2, s.y2 = y2;
+    s.box = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+    s.cx = cx, s.cy = cy;
+    const double dx = x1 - cx, dy = y1 - cy;
+    s.r1 = std::sqrt(dx * dx + dy * dy);
+    s.r2 = std::sqrt((x2 - cx) * (x2 - cx) + (y2 - cy) * (y2 - cy));
+    s.sweep = sweep;
+    s.spanOnDiamond = false;
+    s.spanFrom = s.spanWidth = 0;
+    const bool whole = std::fabs(sweep) >= 359.999;
+    const std::array<double, 2> radii{s.r1, s.r2};
+    const std::size_t count = s.r2 == s.r1 ? 1u : 2u;
+    if (whole) {
+        for (std::size_t at = 0; at < count; ++at) {
+            s.box.Add(cx - radii[at], cy - radii[at]);
+            s.box.Add(cx + radii[at], cy + radii[at]);
+        }
+    } else {
+        // The start's direction (atan2 gives +x for a start at the centre),
+        // and the far bound turned clockwise by the sweep.
+        const CosSin start = s.r1 > 0 ? CosSin{dx / s.r1, dy / s.r1} : CosSin{1, 0};
+        const double c = std::cos(sweep * kDegToRad), sn = std::sin(sweep * kDegToRad);
+        const CosSin turned{start.cos * c + start.sin * sn, start.sin * c - start.cos * sn};
+        const CosSin from = sweep > 0 ? turned : start, to = sweep > 0 ? start : turned;
+        s.spanOnDiamond = std::fabs(sweep) > 1e-6 && std::fabs(sweep) < 360 - 1e-6;
+        s.spanFrom = Diamond(from.cos, from.sin);
+        s.spanWidth = DiamondTurn(Diamond(to.cos, to.sin), s.spanFrom);
+        // The span widened by kNearBound at both ends (a narrow one taken
+        // as no wider than that).
+        constexpr double kNearBound = 1e-7;
+        const double widened = (s.spanOnDiamond ? s.spanWidth : 0) + 2 * kNearBound;
+        std::array<bool, 4> passed{};
+        for (int q = 0; q < 4; ++q) passed[static_cast<std::size_t>(q)] = DiamondTurn(q, s.spanFrom - kNearBound) <= widened;
+        for (std::size_t at = 0; at < count; ++at) {
+            const double r = radii[at];
+            s.box.Add(cx + r * from.cos, cy + r * from.sin);
+            s.box.Add(cx + r * to.cos, cy + r * to.sin);
+            if (passed[0]) s.box.Add(cx + r, cy);
+            if (passed[1]) s.box.Add(cx, cy + r);
+            if (passed[2]) s.box.Add(cx - r, cy);
+            if (passed[3]) s.box.Add(cx, cy - r);
+        }
+    }
+    const Box& b = s.box;
+    const double m = Margin(std::max({std::fabs(b.minx), std::fabs(b.miny), std::fabs(b.maxx), std::fabs(b.maxy)}));
+    s.box = {b.minx - m, b.miny - m, b.maxx + m, b.maxy + m};
+    return s;
+}
+
 // The shape of element e; `before` is the element before it, of shape
 // `beforeShape` (or null): a start that is its end to the digit is not
 // converted again.
 Shape ElementShape(const ProfileElement& e, const ProfileElement* before, const Shape* beforeShape) {
     const bool joined = before != nullptr && e.seg.p1.x.Identical(before->seg.p2.x) && e.seg.p1.y.Identical(before->seg.p2.y);
-    return MakeShape(joined ? beforeShape->x2 : e.seg.p1.x.ToDouble(), joined ? beforeShape->y2 : e.seg.p1.y.ToDouble(),
+    return PairShape(joined ? beforeShape->x2 : e.seg.p1.x.ToDouble(), joined ? beforeShape->y2 : e.seg.p1.y.ToDouble(),
                      e.seg.p2.x.ToDouble(), e.seg.p2.y.ToDouble(), e.isline ? 0 : e.center.x.ToDouble(),
                      e.isline ? 0 : e.center.y.ToDouble(), e.isline ? 0 : e.sweep.ToDouble(), e.isline);
 }
@@ -188,7 +250,8 @@ bool SegmentsCross(const Shape& a, const Shape& b) {
 // where they change the value (the first leaves every t below 360 in
 // magnitude as it is, the second takes 360 off a sum below 720 exactly).
 double Turned(const Shape& a, double at) {
-    double turned = a.sweep > 0 ? a.start - at : at - a.start;
+    const double start = std::atan2(a.y1 - a.cy, a.x1 - a.cx) / kDegToRad;  // the direction of the start
+    double turned = a.sweep > 0 ? start - at : at - start;
     if (!(std::fabs(turned) < 360)) turned = std::fmod(turned, 360.0);
     turned += 360.0;
     return turned < 360 ? turned : turned < 720 ? turned - 360 : std::fmod(turned, 360.0);
@@ -785,20 +848,42 @@ void SortSplitsByPoint(SplitRecordList& list) {
                 const double y = k > 0 && r.pt.y.Identical(list[k - 1].pt.y) ? keys[k - 1].y : r.pt.y.ToDouble();
                 keys[k] = {xs[k], y, r.dist.AsDouble(), r.bend, static_cast<uint32_t>(k)};
             }
-            PlaceByKeys(list, keys.data(), [&](const Key& a, const Key& b) {
-                if (a.x != b.x) return a.x < b.x;
-                const SplitRecord &ra = list[a.at], &rb = list[b.at];
-                if (const int c = CompareExact(ra.pt.x, rb.pt.x)) return c < 0;
-                if (!ra.pt.y.Identical(rb.pt.y)) {
-                    if (a.y != b.y) return a.y < b.y;
-                    if (const int c = Decimal::Compare(ra.pt.y, rb.pt.y)) return c < 0;
-                }
+            const auto leaving = [](const Key& a, const Key& b) {
                 if (a.dir < b.dir) return true;
                 if (b.dir < a.dir) return false;
                 if (a.bend < b.bend) return true;
                 if (b.bend < a.bend) return false;
                 return a.at < b.at;
+            };
+            // By the doubles alone first: where every x of one double has
+            // one value, and every y of one double of x and y, the exact
+            // values decide nothing the doubles do not, and the order is
+            // the same. Else the exact values are compared where the
+            // doubles tie.
+            std::sort(keys.data(), keys.data() + n, [&](const Key& a, const Key& b) {
+                if (a.x != b.x) return a.x < b.x;
+                if (a.y != b.y) return a.y < b.y;
+                return leaving(a, b);
             });
+            for (std::size_t k = 1; k < n; ++k) {
+                if (keys[k].x != keys[k - 1].x) continue;
+                const DecPoint &p = list[keys[k - 1].at].pt, &q = list[keys[k].at].pt;
+                if (SameValue(p.x, q.x) && (keys[k].y != keys[k - 1].y || SameValue(p.y, q.y))) continue;
+                std::sort(keys.data(), keys.data() + n, [&](const Key& a, const Key& b) {
+                    if (a.x != b.x) return a.x < b.x;
+                    const SplitRecord &ra = list[a.at], &rb = list[b.at];
+                    if (const int c = CompareExact(ra.pt.x, rb.pt.x)) return c < 0;
+                    if (!ra.pt.y.Identical(rb.pt.y)) {
+                        if (a.y != b.y) return a.y < b.y;
+                        if (const int c = Decimal::Compare(ra.pt.y, rb.pt.y)) return c < 0;
+                    }
+                    return leaving(a, b);
+                });
+                break;
+            }
+            std::array<uint32_t, kShortListMax> order;
+            for (std::size_t k = 0; k < n; ++k) order[k] = keys[k].at;
+            PermuteInPlace(list, order.data());
             return;
         }
         std::vector<uint32_t> order = OrderByDouble(longX, less);

@@ -33,7 +33,7 @@ constexpr std::size_t kRadixSortMin = 2048;
 
 // Lists at most this long are sorted with their keys on the stack and
 // their records moved in place: no allocation.
-constexpr std::size_t kShortListMax = 32;
+constexpr std::size_t kShortListMax = 128;
 
 // Room for n values: on the stack up to N, else on the heap.
 template <class T, std::size_t N>

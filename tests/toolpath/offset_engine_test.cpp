@@ -105,8 +105,9 @@ TEST(OffsetChain, ClearlySimpleLoops) {
 // A result that comes nearer to an arc of the source than the distance cuts
 // in, wherever the arc passes: at its widest (a quadrant point its ends do
 // not reach), at the bounds of its span, past its ends (only the end
-// counts), on a long shallow arc far from the origin. (Nothing to choose
-// from instead: a result that cuts in fails.)
+// counts, also a hair's breadth from the start of a huge arc), on a long
+// shallow arc far from the origin. (Nothing to choose from instead: a
+// result that cuts in fails.)
 TEST(OffsetChain, ResultsNearerToAnArcThanTheDistanceCutIn) {
     // An arc about (cx, cy) of radius r from `from` degrees, sweeping `sweep`
     // (positive clockwise); a probe at `at` degrees, `rp` from the centre,
@@ -126,6 +127,10 @@ TEST(OffsetChain, ResultsNearerToAnArcThanTheDistanceCutIn) {
         {5000, -3000, 1000, 91, 2, 90, 1000.99, 0, true},  // long and shallow
         {5000, -3000, 1000, 91, 2, 90, 1001.01, 0, false},
         {5000, -3000, 1000, 91, 2, 90, 998.99, 0, false},
+        // Near its circle, 5e-10 radians before and after the start of a
+        // huge arc: only the start counts before it, the circle after it.
+        {0, 0, 1e10, 0, -1, -2.9e-8, 1e10 + 0.5, 0, false},
+        {0, 0, 1e10, 0, -1, 2.9e-8, 1e10 + 0.5, 0, true},
     };
     constexpr double kDeg = test::kTestPi / 180;
     for (const auto& c : cases) {
@@ -166,6 +171,33 @@ TEST(OffsetChain, CandidatePairsKeepArcsMeetingOnThemOnly) {
         std::vector<std::pair<int32_t, int32_t>> expected = {{0, 3}};
         if (c.kept) expected.insert(expected.begin(), {0, 2});
         EXPECT_EQ(CandidatePairs(work), expected) << c.name;
+    }
+}
+
+// An arc's box reaches the quarter turns its span passes and no further:
+// a line across the top of an arc whose ends lie below it meets the arc
+// (clockwise or not, and for a sweep of 0.01 degrees on a large circle,
+// whose top lies 0.038 above its ends); a line beyond the top is left.
+TEST(OffsetChain, CandidatePairsReachTheArcsQuarterTurns) {
+    constexpr double kDeg = test::kTestPi / 180;
+    const struct {
+        double r, from, sweep, lineY, halfLength;
+        bool kept;
+    } cases[] = {
+        {10, 80, -20, 9.99, 1, true},    // counter-clockwise over the top
+        {10, 100, 20, 9.99, 1, true},    // clockwise over the top
+        {10, 80, -20, 10.01, 1, false},  // above it
+        {1e7, 90 - 0.005, -0.01, 1e7 - 0.01, 600, true},
+        {1e7, 90 - 0.005, -0.01, 1e7 + 0.05, 600, false},
+    };
+    for (const auto& c : cases) {
+        const double a = c.from * kDeg, b = (c.from - c.sweep) * kDeg;
+        const ChainElement arc = Arc(c.r * std::cos(a), c.r * std::sin(a), c.r * std::cos(b), c.r * std::sin(b), 0, 0, c.sweep);
+        const ProfileList work = ToProfile({arc, Cut(3 * c.r, 0, 4 * c.r, 0), Cut(-c.halfLength, c.lineY, c.halfLength, c.lineY),
+                                            Cut(5 * c.r, 0, 6 * c.r, 0)});
+        std::vector<std::pair<int32_t, int32_t>> expected = {{0, 3}};
+        if (c.kept) expected.insert(expected.begin(), {0, 2});
+        EXPECT_EQ(CandidatePairs(work), expected) << c.r << " " << c.from << " " << c.lineY;
     }
 }
 
@@ -288,6 +320,37 @@ TEST(SplitLevels, FourRecordsAtACrossing) {
         EXPECT_GE(r.level, 0);
         EXPECT_LE(r.level, 1);
     }
+}
+
+// Crossings within 5e-11 of each other become one point, and so does every
+// record that has the point of the record before it to the digit: the pieces
+// between them vanish and the pieces on either side meet exactly there.
+TEST(DecomposeChain, NearPointsMergeWithTheirCopies) {
+    OffsetEngine en;
+    en.ProfWork = ToProfile({Cut(0, 0, 1, 0), Cut(1, 0, 2, 0)});
+    const Decimal near = Decimal::Parse("1.00000000001");
+    const struct {
+        int32_t elem;
+        Decimal x, dist;
+        bool end;
+    } records[] = {
+        {0, 0, 0, true}, {0, 1, 1, true},                                           // the first line
+        {1, near, 0, true}, {1, near, Decimal::Parse("0.00000000001"), false},      // the next, off by 1e-11
+        {1, 2, 1, true},
+    };
+    for (const auto& r : records) {
+        SplitRecord s;
+        s.elem = r.elem;
+        s.pt = {r.x, 0};
+        s.dist = r.dist;
+        s.flag = r.end;
+        en.Crossings.push_back(s);
+    }
+    en.DecomposeChain();
+    ASSERT_EQ(en.ProfOutput.size(), 2u);
+    EXPECT_TRUE(en.ProfOutput[0].seg.p2.x.Identical(1));
+    EXPECT_TRUE(en.ProfOutput[1].seg.p1.x.Identical(1));
+    EXPECT_TRUE(en.ProfOutput[1].seg.p2.x.Identical(2));
 }
 
 TEST(PieceDirections, WaitingRecordsGetDirectionCurvatureAndOrder) {

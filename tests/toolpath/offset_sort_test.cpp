@@ -54,7 +54,7 @@ TEST(SortSplits, CombinedSortsMatchTheSortsByOneKey) {
     std::mt19937 rng(22);
     for (std::size_t n : {std::size_t{1}, std::size_t{12}, kShortListMax, kShortListMax + 1, std::size_t{40},
                           std::size_t{700}, kRadixSortMin, 3 * kRadixSortMin + 5}) {
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 4; ++round) {
             // By element and position.
             SplitRecordList a = RandomRecords(rng, n, true), b = a;
             SortSplitsByElement(a);
@@ -62,11 +62,14 @@ TEST(SortSplits, CombinedSortsMatchTheSortsByOneKey) {
             SortSplitsIndex(b);
             EXPECT_EQ(Ids(a), Ids(b)) << n;
 
-            // By point, direction and curvature; in the last round on one
-            // vertical line.
+            // By point, direction and curvature; in the third round on one
+            // vertical line, in the last with one Decimal for every double
+            // (the doubles decide alone).
             a = RandomRecords(rng, n, false);
             if (round == 2)
                 for (SplitRecord& r : a) r.pt.x = Decimal(-3);
+            if (round == 3)
+                for (SplitRecord& r : a) r.pt = {Decimal(r.pt.x.ToDouble()), Decimal(r.pt.y.ToDouble())};
             b = a;
             SortSplitsByPoint(a);
             std::stable_sort(b.begin(), b.end(), [](const SplitRecord& x, const SplitRecord& y) { return x.bend < y.bend; });
