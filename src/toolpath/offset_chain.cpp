@@ -759,6 +759,9 @@ void OffsetEngine::OffsetElements(const ProfileList& chain) {
         JoinNext = true;
         if (StartSaved && e.seg.p2 == PathStart) {
             StartSaved = false;
+            // A sub-path of points alone (lines of no length) made no
+            // element, and there is nothing to close.
+            if (ProfWork.empty()) continue;
             const DecPoint first = ProfWork[static_cast<std::size_t>(PathStartIdx)].seg.p1;
             if (!DecEqualAt(first, LastEnd, 5)) {
                 // The closing join about the corner where the sub-path closes.

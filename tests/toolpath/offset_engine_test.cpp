@@ -261,6 +261,16 @@ TEST(OffsetChain, ShortOffsetLinesNearTheFiveDecimalBound) {
     }
 }
 
+// A sub-path that closes on itself at a point (a line of no length) makes
+// no element, and no closing join is looked for in the empty list.
+TEST(OffsetChain, SubPathOfAPointMakesNothing) {
+    OffsetEngine en;
+    en.OffsetSide = osRight;
+    en.OffsetDist = 1;
+    en.OffsetElements(ToProfile({Cut(1, 1, 1, 1)}));
+    EXPECT_TRUE(en.ProfWork.empty());
+}
+
 TEST(OffsetChain, ConcaveCornerOfAnLShapeIsTrimmed) {
     // Clockwise L: the inner corner at (2,2) is concave for an outward offset.
     ElementList l = test::Polygon({{0, 0, 0}, {0, 4, 0}, {2, 4, 0}, {2, 2, 0}, {4, 2, 0}, {4, 0, 0}});
