@@ -785,8 +785,7 @@ void OffsetEngine::CutIntoPieces() {
 
 int32_t OffsetEngine::PieceLevels() {
     SortSplitsByPoint(PieceEnds);
-    PieceDirections(PieceEnds, ProfOutput, EndsPending);
-    SplitLevels();
+    PieceDirectionsAndLevels(PieceEnds, ProfOutput, EndsPending);
 
     // The crossing level of every piece, walking the pieces in order. Every
     // piece has one start and one end record (as DecomposeChain makes them):

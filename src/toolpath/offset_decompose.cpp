@@ -269,36 +269,45 @@ void OffsetEngine::DecomposeChain() {
     SplitRecordList().swap(Crossings);
 }
 
-void PieceDirections(SplitRecordList& list, const ProfileList& pieces, const std::vector<uint8_t>& pending) {
+namespace {
+
+// PieceDirections at the point of the records [first, last).
+void DirectionsAtPoint(SplitRecordList& list, std::size_t first, std::size_t last, const ProfileList& pieces,
+                       const std::vector<uint8_t>& pending) {
+    if (GoesOn(list, first, last)) return;
     auto waits = [&](const SplitRecord& r) { return pending[2 * static_cast<std::size_t>(r.elem) + (r.flag ? 1 : 0)] != 0; };
+    bool made = false;
+    for (std::size_t k = first; k < last; ++k) {
+        SplitRecord& r = list[k];
+        if (!waits(r)) continue;
+        const ProfileElement& p = pieces[static_cast<std::size_t>(r.elem)];
+        made = true;
+        if (p.isline) {
+            const double dx = (p.seg.p2.x - p.seg.p1.x).ToDouble();
+            const double dy = (p.seg.p2.y - p.seg.p1.y).ToDouble();
+            r.dist = r.flag ? Degrees(-dy, -dx) : Degrees(dy, dx);
+            continue;
+        }
+        const Radial from = RadialAt(p.seg.p1, p.center);
+        const double bend = ArcBend(p, from);
+        if (!r.flag) {
+            r.dist = ArcLeaving(p, from, false);
+            r.bend = bend;
+            continue;
+        }
+        r.dist = ArcLeaving(p, RadialAt(p.seg.p2, p.center), true);
+        r.bend = bend == 0 ? 0 : -bend;
+    }
+    if (made) SortByLeaving(list.begin() + static_cast<std::ptrdiff_t>(first), list.begin() + static_cast<std::ptrdiff_t>(last));
+    ResolvePoint(list, first, last, pieces);
+}
+
+}  // namespace
+
+void PieceDirections(SplitRecordList& list, const ProfileList& pieces, const std::vector<uint8_t>& pending) {
     for (std::size_t first = 0, last; first < list.size(); first = last) {
         last = PointEnd(list, first);
-        if (GoesOn(list, first, last)) continue;
-        bool made = false;
-        for (std::size_t k = first; k < last; ++k) {
-            SplitRecord& r = list[k];
-            if (!waits(r)) continue;
-            const ProfileElement& p = pieces[static_cast<std::size_t>(r.elem)];
-            made = true;
-            if (p.isline) {
-                const double dx = (p.seg.p2.x - p.seg.p1.x).ToDouble();
-                const double dy = (p.seg.p2.y - p.seg.p1.y).ToDouble();
-                r.dist = r.flag ? Degrees(-dy, -dx) : Degrees(dy, dx);
-                continue;
-            }
-            const Radial from = RadialAt(p.seg.p1, p.center);
-            const double bend = ArcBend(p, from);
-            if (!r.flag) {
-                r.dist = ArcLeaving(p, from, false);
-                r.bend = bend;
-                continue;
-            }
-            r.dist = ArcLeaving(p, RadialAt(p.seg.p2, p.center), true);
-            r.bend = bend == 0 ? 0 : -bend;
-        }
-        if (made)
-            SortByLeaving(list.begin() + static_cast<std::ptrdiff_t>(first), list.begin() + static_cast<std::ptrdiff_t>(last));
-        ResolvePoint(list, first, last, pieces);
+        DirectionsAtPoint(list, first, last, pieces, pending);
     }
 }
 
@@ -308,33 +317,43 @@ namespace {
 // tangent pieces, the same curvature.
 bool SameLeaving(const SplitRecord& a, const SplitRecord& b) { return a.dist == b.dist && a.bend == b.bend; }
 
+// SplitLevels at the point of the records [first, last).
+void LevelsAtPoint(SplitRecordList& list, std::size_t first, std::size_t last) {
+    int32_t c = 0;
+    for (std::size_t k = first; k < last; ++k) {
+        list[k].count = c;
+        if (k + 1 < last && !SameLeaving(list[k + 1], list[k])) {
+            int32_t s = 0;
+            for (std::size_t m = k + 1; m < last && SameLeaving(list[m], list[k + 1]); ++m) s += list[m].flag ? 1 : -1;
+            if (s > 0) --c;
+            else if (s < 0) ++c;
+        }
+    }
+    int32_t lowest = 999;
+    for (std::size_t k = first; k < last; ++k) lowest = std::min(lowest, list[k].count);
+    for (std::size_t t = first; t < last; ++t) {
+        std::size_t u = t;
+        if (!list[t].flag) u = t == first ? last - 1 : t - 1;
+        list[t].level = list[u].count - lowest;
+    }
+}
+
 }  // namespace
 
 void OffsetEngine::SplitLevels() {
-    const std::size_t n = PieceEnds.size();
-    std::size_t first = 0;
-    while (first < n) {
-        std::size_t last = first;  // one past the group's last record
-        while (last < n && SamePoint(PieceEnds[last].pt, PieceEnds[first].pt)) ++last;
-        int32_t c = 0;
-        for (std::size_t k = first; k < last; ++k) {
-            PieceEnds[k].count = c;
-            if (k + 1 < last && !SameLeaving(PieceEnds[k + 1], PieceEnds[k])) {
-                int32_t s = 0;
-                for (std::size_t m = k + 1; m < last && SameLeaving(PieceEnds[m], PieceEnds[k + 1]); ++m)
-                    s += PieceEnds[m].flag ? 1 : -1;
-                if (s > 0) --c;
-                else if (s < 0) ++c;
-            }
-        }
-        int32_t lowest = 999;
-        for (std::size_t k = first; k < last; ++k) lowest = std::min(lowest, PieceEnds[k].count);
-        for (std::size_t t = first; t < last; ++t) {
-            std::size_t u = t;
-            if (!PieceEnds[t].flag) u = t == first ? last - 1 : t - 1;
-            PieceEnds[t].level = PieceEnds[u].count - lowest;
-        }
-        first = last;
+    for (std::size_t first = 0, last; first < PieceEnds.size(); first = last) {
+        last = PointEnd(PieceEnds, first);
+        LevelsAtPoint(PieceEnds, first, last);
+    }
+}
+
+void PieceDirectionsAndLevels(SplitRecordList& list, const ProfileList& pieces, const std::vector<uint8_t>& pending) {
+    // Ordering within a point keeps its records together: one pass finds
+    // every point once for both steps.
+    for (std::size_t first = 0, last; first < list.size(); first = last) {
+        last = PointEnd(list, first);
+        DirectionsAtPoint(list, first, last, pieces, pending);
+        LevelsAtPoint(list, first, last);
     }
 }
 

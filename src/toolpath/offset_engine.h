@@ -234,6 +234,10 @@ void PieceDirections(SplitRecordList& list, const ProfileList& pieces, const std
 // exact directions everywhere.
 void ResolveNearDirections(SplitRecordList& list, const ProfileList& pieces);
 
+// PieceDirections and then the levels of OffsetEngine::SplitLevels, the
+// points of the list found once for both.
+void PieceDirectionsAndLevels(SplitRecordList& list, const ProfileList& pieces, const std::vector<uint8_t>& pending);
+
 // Stable sorts of a split list by one key each; sorting by one key after
 // another orders by the later key first.
 void SortSplitsY(SplitRecordList& list);

@@ -363,6 +363,22 @@ TEST(DecomposeChain, NearPointsMergeWithTheirCopies) {
     EXPECT_TRUE(en.ProfOutput[1].seg.p2.x.Identical(2));
 }
 
+// The start and end record of every piece, in the order DecomposeChain
+// makes them.
+SplitRecordList EndRecords(const ProfileList& pieces) {
+    SplitRecordList list;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        SplitRecord start, end;
+        start.elem = end.elem = static_cast<int32_t>(i);
+        start.pt = pieces[i].seg.p1;
+        end.pt = pieces[i].seg.p2;
+        end.flag = true;
+        list.push_back(start);
+        list.push_back(end);
+    }
+    return list;
+}
+
 TEST(PieceDirections, WaitingRecordsGetDirectionCurvatureAndOrder) {
     // Three pieces leave the origin in the direction 0: a counter-clockwise
     // arc of radius 1, a line, a counter-clockwise arc of radius 2. The
@@ -379,19 +395,8 @@ TEST(PieceDirections, WaitingRecordsGetDirectionCurvatureAndOrder) {
     pieces[2].center = {0, 2};
     pieces[2].sweep = -90;
     for (const bool wait : {true, false}) {
-        SplitRecordList list;
-        std::vector<uint8_t> pending;
-        for (int32_t i = 0; i < 3; ++i) {
-            SplitRecord start, end;
-            start.elem = end.elem = i;
-            start.pt = pieces[static_cast<std::size_t>(i)].seg.p1;
-            end.pt = pieces[static_cast<std::size_t>(i)].seg.p2;
-            end.flag = true;
-            list.push_back(start);
-            list.push_back(end);
-            pending.push_back(1);
-            pending.push_back(1);
-        }
+        SplitRecordList list = EndRecords(pieces);
+        std::vector<uint8_t> pending(list.size(), 1);
         if (!wait) {
             // Made beforehand, as DecomposeChain makes them, for all but the
             // arc of radius 1: the order must come out the same.
@@ -419,6 +424,41 @@ TEST(PieceDirections, WaitingRecordsGetDirectionCurvatureAndOrder) {
             }
         }
     }
+}
+
+// The one pass over the points gives every record the direction, order,
+// count and level that PieceDirections followed by SplitLevels give: on a
+// figure eight, with a crossing of four records and points where a piece
+// goes on.
+TEST(PieceDirections, AndLevelsInOnePassAsInTwo) {
+    const double corners[][2] = {{0, 0}, {1, 1}, {2, 2}, {2, 0}, {1, 1}, {0, 2}};
+    ProfileList pieces(6);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        pieces[i].cut = pieces[i].isline = true;
+        const auto& a = corners[i];
+        const auto& b = corners[(i + 1) % 6];
+        pieces[i].seg = {{a[0], a[1]}, {b[0], b[1]}};
+    }
+    SplitRecordList list = EndRecords(pieces);
+    const std::vector<uint8_t> pending(list.size(), 1);
+    SortSplitsByPoint(list);
+    OffsetEngine twoPasses;
+    twoPasses.PieceEnds = list;
+    PieceDirections(twoPasses.PieceEnds, pieces, pending);
+    twoPasses.SplitLevels();
+    PieceDirectionsAndLevels(list, pieces, pending);
+    ASSERT_EQ(list.size(), twoPasses.PieceEnds.size());
+    bool levelAboveZero = false;
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        const SplitRecord &a = list[k], &b = twoPasses.PieceEnds[k];
+        EXPECT_EQ(a.elem, b.elem) << k;
+        EXPECT_EQ(a.flag, b.flag) << k;
+        EXPECT_EQ(a.dist.AsDouble(), b.dist.AsDouble()) << k;
+        EXPECT_EQ(a.count, b.count) << k;
+        EXPECT_EQ(a.level, b.level) << k;
+        levelAboveZero = levelAboveZero || a.level > 0;
+    }
+    EXPECT_TRUE(levelAboveZero);  // the crossing is seen
 }
 
 TEST(SortSplits, StableByEachKey) {
