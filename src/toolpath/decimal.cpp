@@ -24,7 +24,7 @@ constexpr std::array<UInt128, N> MakePowers() {
     for (std::size_t i = 1; i < N; ++i) t[i] = t[i - 1] * Base;
     return t;
 }
-constexpr std::array<UInt128, 39> kPow10 = MakePowers<10, 39>();
+constexpr const std::array<UInt128, 39>& kPow10 = decimal_detail::kPow10Wide;
 constexpr std::array<UInt128, 29> kPow5 = MakePowers<5, 29>();
 
 // kAlign[n]: the largest value whose product with 10^n stays below 2^127, so

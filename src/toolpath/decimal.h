@@ -135,6 +135,14 @@ inline uint64_t RoundsUp(uint64_t qLow, uint64_t r, uint64_t d) {
     return static_cast<uint64_t>(twice > d) | (static_cast<uint64_t>(twice == d) & qLow & 1);
 }
 
+// 10^n exactly, n = 0..38.
+inline constexpr std::array<UInt128, 39> kPow10Wide = [] {
+    std::array<UInt128, 39> t{};
+    t[0] = 1;
+    for (std::size_t i = 1; i < t.size(); ++i) t[i] = t[i - 1] * 10;
+    return t;
+}();
+
 inline constexpr double kPow10Double[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 

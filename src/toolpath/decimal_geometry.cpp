@@ -70,20 +70,12 @@ constexpr std::array<double, 29> kUnits = {1,     1e-1,  1e-2,  1e-3,  1e-4,  1e
                                            1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18, 1e-19,
                                            1e-20, 1e-21, 1e-22, 1e-23, 1e-24, 1e-25, 1e-26, 1e-27, 1e-28};
 
-// 10^n, n = 0..28.
-constexpr std::array<UInt128, 29> MakePowersOfTen() {
-    std::array<UInt128, 29> t{};
-    UInt128 p = 1;
-    for (std::size_t n = 0; n < t.size(); ++n, p *= 10) t[n] = p;
-    return t;
-}
-constexpr std::array<UInt128, 29> kPowersOfTen = MakePowersOfTen();
+constexpr const std::array<UInt128, 39>& kPowersOfTen = decimal_detail::kPow10Wide;
 
-// The largest coefficient that times 10^n stays below 2^126.
+// The largest coefficient that times 10^n stays below 2^126, n = 0..28.
 constexpr std::array<UInt128, 29> MakeScaleLimits() {
     std::array<UInt128, 29> t{};
-    UInt128 p = 1;
-    for (std::size_t n = 0; n < t.size(); ++n, p *= 10) t[n] = ((UInt128(1) << 126) - 1) / p;
+    for (std::size_t n = 0; n < t.size(); ++n) t[n] = ((UInt128(1) << 126) - 1) / kPowersOfTen[n];
     return t;
 }
 constexpr std::array<UInt128, 29> kScaleLimits = MakeScaleLimits();

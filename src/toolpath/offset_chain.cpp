@@ -48,21 +48,12 @@ ProfileElement& AppendJoin(OffsetEngine& en, const DecPoint& c, const DecPoint& 
     return j;
 }
 
-// 10^(9 + n), n = 0..28: a Decimal with n decimals lies below 1e9 in
-// magnitude when its coefficient lies below this.
-constexpr std::array<UInt128, 29> kBillionAtScale = [] {
-    std::array<UInt128, 29> t{};
-    UInt128 p = 1000000000;
-    for (UInt128& v : t) {
-        v = p;
-        p *= 10;
-    }
-    return t;
-}();
-
+// A Decimal with n decimals lies below 1e9 in magnitude when its
+// coefficient lies below 10^(9 + n).
 bool BelowBillion(const DecPoint& p) {
-    return p.x.Coefficient() < kBillionAtScale[static_cast<std::size_t>(p.x.Scale())] &&
-           p.y.Coefficient() < kBillionAtScale[static_cast<std::size_t>(p.y.Scale())];
+    const auto& pow10 = decimal_detail::kPow10Wide;
+    return p.x.Coefficient() < pow10[static_cast<std::size_t>(9 + p.x.Scale())] &&
+           p.y.Coefficient() < pow10[static_cast<std::size_t>(9 + p.y.Scale())];
 }
 
 // The corner join in front of the next offset element: an arc about the
