@@ -88,23 +88,46 @@ void PeerOffsets(const cavc::Polyline<double>& pline, const Case& c) {
         }
     }
 }
+
+// The peer's offsets of a case, timed right after the program's in the same
+// iteration, and their ratio.
+class PeerRun {
+public:
+    explicit PeerRun(const Case& c) : case_(c), pline_(PeerPolyline(c.source)) {}
+    void Time() {
+        const auto t0 = Clock::now();
+        PeerOffsets(pline_, case_);
+        best_ = std::min(best_, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    void Report(benchmark::State& state, double programBest) const {
+        state.counters["peer_ms"] = best_;
+        state.counters["ratio"] = programBest / best_;
+    }
+
+private:
+    const Case& case_;
+    cavc::Polyline<double> pline_;
+    double best_ = 1e300;
+};
+#else
+// Without the peer's headers the program is timed alone.
+class PeerRun {
+public:
+    explicit PeerRun(const Case&) {}
+    void Time() {}
+    void Report(benchmark::State&, double) const {}
+};
 #endif
 
 void SideBySide(benchmark::State& state, const Case& c, std::string label = {}) {
-    double best = 1e300, bestPeer = 1e300;
-#ifdef MORV_OFFSET_PEER
-    const cavc::Polyline<double> pline = PeerPolyline(c.source);
-#endif
+    double best = 1e300;
+    PeerRun peer(c);
     Failures failures;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         ProgramOffsets(c, failures);
-        const auto t1 = Clock::now();
-        best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
-#ifdef MORV_OFFSET_PEER
-        PeerOffsets(pline, c);
-        bestPeer = std::min(bestPeer, std::chrono::duration<double, std::milli>(Clock::now() - t1).count());
-#endif
+        best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        peer.Time();
     }
     state.counters["vertices"] = static_cast<double>(c.source.size());
     state.counters["program_ms"] = best;
@@ -113,10 +136,7 @@ void SideBySide(benchmark::State& state, const Case& c, std::string label = {}) 
         label += (label.empty() ? "" : " ") + std::string("FAILED: ") + failures.first;
     }
     if (!label.empty()) state.SetLabel(label);
-#ifdef MORV_OFFSET_PEER
-    state.counters["peer_ms"] = bestPeer;
-    state.counters["ratio"] = best / bestPeer;
-#endif
+    peer.Report(state, best);
 }
 
 const std::vector<test::PeerProfile>& Profiles() {

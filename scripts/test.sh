@@ -15,7 +15,8 @@ scripts/rs274.sh build/rs274 || [ $? -eq 2 ]
 echo "== build and test"
 # The benchmarks are built here too (not run: scripts/bench.sh runs them), so
 # that a change cannot break them unnoticed.
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORV_BENCH=ON >/dev/null
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORV_BENCH=ON \
+  -DMORV_OFFSET_PEER_INCLUDE= >/dev/null
 cmake --build build/release -j "$jobs"
 # ctest runs every test program shuffled (GTEST_SHUFFLE, set where the tests
 # are registered); a failing program prints the seed that repeats its order.
