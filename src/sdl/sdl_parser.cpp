@@ -338,19 +338,8 @@ int16_t ShapeParser::InsShapeArray(std::string token) {
 int16_t ShapeParser::ReadCommands(std::string text) {
     std::size_t i = 0;
     while (i < text.size()) {
-        const std::size_t n = text.size();
-        std::size_t j = i + 1;
-        while (j < n && !IsCommandDelimiter(text[j])) ++j;
+        const std::size_t j = CommandEnd(text, i);
         std::string command = text.substr(i, j - i);
-        if (command == "I" && j < n && text[j] == '"') {
-            std::size_t q = text.find('"', j + 1);
-            if (q != std::string::npos) {
-                std::size_t k = q + 1;
-                while (k < n && !IsCommandDelimiter(text[k])) ++k;
-                command.append(text, j, k - j);
-                j = k;
-            }
-        }
         i = j;
         if (command[0] == 'I') {
             std::string rest = text.substr(i);

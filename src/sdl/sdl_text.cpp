@@ -72,6 +72,20 @@ bool IsCommandDelimiter(char c) {
     }
 }
 
+std::size_t CommandEnd(std::string_view text, std::size_t start) {
+    const std::size_t n = text.size();
+    std::size_t j = start + 1;
+    while (j < n && !IsCommandDelimiter(text[j])) ++j;
+    if (j == start + 1 && text[start] == 'I' && j < n && text[j] == '"') {
+        const std::size_t q = text.find('"', j + 1);
+        if (q != std::string_view::npos) {
+            j = q + 1;
+            while (j < n && !IsCommandDelimiter(text[j])) ++j;
+        }
+    }
+    return j;
+}
+
 std::vector<std::string_view> SplitArgs(std::string_view text) { return SplitText(text, ArgSep); }
 
 std::vector<std::string_view> SplitText(std::string_view text, std::string_view sep) {

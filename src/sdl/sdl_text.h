@@ -19,6 +19,12 @@ std::string CleanShape(std::string_view text);
 // H R I T E M, ":", ";", "&", "%", "^" and the double quote.
 bool IsCommandDelimiter(char c);
 
+// The end of the command that starts at `start` of a cleaned text: the next
+// command delimiter after its first character. An I command takes its
+// quoted name and what follows it up to the next delimiter, so that a name
+// may hold command letters (I"STAR").
+std::size_t CommandEnd(std::string_view text, std::size_t start);
+
 // Calls visit(piece) for each piece of a text split at a separator, in
 // order; not at all for an empty text.
 template <class Visit>

@@ -109,8 +109,7 @@ private:
         std::vector<std::size_t> tails;  // of each body being read: the text that followed it
         std::int64_t calls = 0;
         while (i < rest.size()) {
-            std::size_t j = i + 1;
-            while (j < rest.size() && !IsCommandDelimiter(rest[j])) ++j;
+            const std::size_t j = CommandEnd(rest, i);
             const std::string_view command = std::string_view(rest).substr(i, j - i);
             if (command[0] != 'R') {
                 out += command;

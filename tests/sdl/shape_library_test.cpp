@@ -105,6 +105,13 @@ TEST_F(LibraryInsertTest, ShapesThatInsertThemselvesFailInsteadOfNesting) {
     store.Put("A", "I\"B\"D1");
     store.Put("B", "D2");
     EXPECT_EQ(Tokens("I\"A\"I\"A\""), Tokens("D2D1D2D1"));
+    // A library shape's insert of a name holding command letters (R, D,
+    // T, A) is one command, not a block call cut out of the name.
+    store.Put("STAR", "D10");
+    store.Put("OUTER", "I\"STAR\"D3");
+    EXPECT_EQ(Tokens("I\"OUTER\""), Tokens("D10D3"));
+    store.Put("BLOCKS", "N1{I\"STAR\"}R1,2");
+    EXPECT_EQ(Tokens("I\"BLOCKS\""), Tokens("D10D10"));
     EXPECT_EQ(Code("B1{I\"B\"}500"), 0);
 }
 
