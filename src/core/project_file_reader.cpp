@@ -183,9 +183,9 @@ std::optional<std::string> ReaderLineText(const MQEntry& e, int version) {
     if (version < 9) return std::nullopt;
     if (op == opThreadMill) return OpListText(op) + (e.multistrat == 0 ? std::string("TG") : slot) + tool;
     if (op == opGearCut) return std::string(OpListText(op)) + "GG" + tool;
-    // Offset, tapping-head and spline entries have no operation text; the
-    // queue commands give them an empty line, and so does the reader.
-    return std::string();
+    // Offset, tapping-head and spline entries have no operation text: their
+    // line is the one the window that made them gave them.
+    return NoGcodeLineText(op);
 }
 
 class Reader {

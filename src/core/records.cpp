@@ -34,6 +34,7 @@ constexpr OpInfo kOps[kOpTypeCount] = {
 const char* OpButtonCaption(int op) { return op >= 0 && op < kOpTypeCount ? kOps[op].caption : ""; }
 const char* OpListText(int op) { return op >= 0 && op < kOpTypeCount ? kOps[op].listText : ""; }
 bool OpWritesGcode(int op) { return op >= 0 && op < kOpTypeCount && kOps[op].gcode; }
+std::string NoGcodeLineText(int op) { return std::string(OpButtonCaption(op)) + " (no G-code)"; }
 
 double ThreadOptionsCode(int side, int hand) { return (side == 1 ? 1 : 0) + (hand == 1 ? 2 : 0); }
 

@@ -164,6 +164,9 @@ const char* OpButtonCaption(int op);
 const char* OpListText(int op);
 // Whether an entry of this type produces G-code.
 bool OpWritesGcode(int op);
+// The queue list line of an entry of a type that writes no G-code (offset,
+// tap head, spline): its caption and " (no G-code)".
+std::string NoGcodeLineText(int op);
 
 // One machining-queue entry.
 struct MQEntry {

@@ -78,7 +78,7 @@ void CutAssistant::WriteEntry(MQEntry& e) const {
 }
 
 std::string CutAssistant::NewLineText() const {
-    return opType == opTapHead ? "Tap Head (no G-code)" : "Spline (no G-code)";
+    return NoGcodeLineText(opType);
 }
 
 void CutAssistant::LoadFields(const MQEntry& e) {

@@ -242,7 +242,7 @@ bool MachineQueue::AddToQueue(const QueuePanel& panel) {
             if (hasRule) MQList.lines[At(k)].text = text;
         } else {
             // Every entry in use has its line, also a type without a rule.
-            MQList.lines.push_back({hasRule ? text : OpListText(CurOpType), false});
+            MQList.lines.push_back({hasRule ? text : NoGcodeLineText(CurOpType), false});
             UncheckAll();
         }
         e.selected = panel.updateMode ? MQList.lines[At(k)].checked : true;

@@ -232,13 +232,18 @@ TEST_F(ProjectFileTest, NumbersAreWrittenInTheFileForm) {
 
 TEST_F(ProjectFileTest, RoundTripKeepsEverySavedField) {
     FillProject();
+    // Entries that write no G-code keep the line their assistant gave them.
+    MQ[2] = test::QueueEntry(opTapHead, 1, 3);
+    MQ[3] = test::QueueEntry(opSpline, 4, 5, true);
+    MQList.lines.push_back({"Tap Head (no G-code)", false});
+    MQList.lines.push_back({"Spline (no G-code)", true});
     std::string first = Save("full.mvj");
     // the quote is stored as the character 182, the line breaks stay inside the text
     EXPECT_NE(first.find("\"D10 \xb6quoted\xb6\r\nA90,5\n\xd8 ok, \x80\""), std::string::npos);
     EXPECT_NE(first.find("\"1/4\xb6 end mill\""), std::string::npos);
 
     SlotTable slotsBefore = ShapeSlots;
-    std::array<MQEntry, 2> queueBefore = {MQ[0], MQ[1]};
+    std::array<MQEntry, 4> queueBefore = {MQ[0], MQ[1], MQ[2], MQ[3]};
     QueueList listBefore = MQList;
     ResetProjectState();
     ASSERT_EQ(ReadMorvFile(Path("full.mvj").string(), env_).status, ProjectOpenResult::Loaded);
@@ -248,10 +253,9 @@ TEST_F(ProjectFileTest, RoundTripKeepsEverySavedField) {
     slotsBefore[2].grp[0].elements[1].selected = false;
     slotsBefore[5].grp.clear();
     for (int s = 0; s < 10; ++s) EXPECT_EQ(ShapeSlots[s], slotsBefore[s]) << "slot " << s;
-    EXPECT_EQ(MQ[0], queueBefore[0]);
-    EXPECT_EQ(MQ[1], queueBefore[1]);
+    for (std::size_t i = 0; i < queueBefore.size(); ++i) EXPECT_EQ(MQ[i], queueBefore[i]) << "entry " << i;
     EXPECT_EQ(MQList.lines, listBefore.lines);
-    EXPECT_EQ(MQList.index, 1);
+    EXPECT_EQ(MQList.index, 3);
     EXPECT_EQ(ProjectPath, Path("full.mvj").string());
 
     EXPECT_EQ(Save("again.mvj"), first);
