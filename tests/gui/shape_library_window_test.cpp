@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTextCursor>
 #include <QTimer>
 #include <filesystem>
 #include <unistd.h>
@@ -137,6 +138,36 @@ TEST_F(ShapeLibraryWindowTest, AShapeAddedInTheLibraryIsInsertedByName) {
     EXPECT_EQ(ShapeSlots[0].result, 0);
     EXPECT_EQ(ShapeSlots[0].nclosed, 1);
     EXPECT_NEAR(ShapeSlots[0].maxx, 254, 1e-9);  // stored in inches ("Metric" unchecked)
+    ToolLib.Close();
+    std::filesystem::remove_all(dir);
+}
+
+// The inserts land at the end of the selection in the program as the user
+// sees it, whatever the line ends: the user's own lines stay whole.
+TEST_F(ShapeLibraryWindowTest, InsertsLandAtTheCaretOfAProgramOfSeveralLines) {
+    const auto dir = std::filesystem::temp_directory_path() / ("morv-inserts-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(ToolLib.Open((dir / "morv.db").string()));
+    ShapeLib.Add({0, "SQ", "", 1, "D5\r\nH-90\r\nD5"});
+    ConnectShapeLibraryWindows(*w);
+    auto insert = [&](const char* command) {
+        WhenModal("frmShapes", [command](QWidget* m) { Click(m, command); });
+        w->MenuAction("m_shape")->trigger();
+    };
+
+    page->SetShapeText("D1\r\nD2\r\nD3\r\nD123456789");
+    page->TextBox()->moveCursor(QTextCursor::End);
+    insert("Command5");
+    EXPECT_EQ(page->ShapeText(), "D1\r\nD2\r\nD3\r\nD123456789I\"SQ\"\r\n");
+
+    // A selection stays; the code goes in after it.
+    page->SetShapeText("D1\r\nD2\r\nD3\r\nD4");
+    QTextCursor c = page->TextBox()->textCursor();
+    c.setPosition(3);  // the start of "D2"
+    c.setPosition(5, QTextCursor::KeepAnchor);
+    page->TextBox()->setTextCursor(c);
+    insert("Command6");
+    EXPECT_EQ(page->ShapeText(), "D1\r\nD2\r\nD5\r\nH-90\r\nD5\r\n\r\nD3\r\nD4");
     ToolLib.Close();
     std::filesystem::remove_all(dir);
 }

@@ -1,7 +1,6 @@
 #include "mainwin/qt/shape_library_commands.h"
 
 #include <QCoreApplication>
-#include <QTextCursor>
 
 #include "core/globals.h"
 #include "core/settings.h"
@@ -32,10 +31,7 @@ void OpenShapeLibrary(MainWindow& w) {
     ShapePage* page = w.ShapePanel();
     ShapeTextAccess access;
     access.text = [page] { return page->ShapeText(); };
-    access.selectionEnd = [page] {
-        const QTextCursor c = page->TextBox()->textCursor();
-        return static_cast<std::size_t>(page->TextBox()->toPlainText().left(c.selectionEnd()).toUtf8().size());
-    };
+    access.selectionEnd = [page] { return page->SelectionEnd(); };
     access.setText = [page](const std::string& text) {
         page->SetShapeText(text);
         page->Logic().RestartRunTimer();

@@ -328,11 +328,21 @@ void ShapePage::SetShapeText(const std::string& text) {
     txtCAD_->setPlainText(t);
 }
 
-std::size_t ShapePage::CaretPos() const {
-    QString before = txtCAD_->toPlainText().left(txtCAD_->textCursor().position());
+namespace {
+
+// The offset in ShapeText() (UTF-8, CR LF line ends) of a position in the
+// box's own text (LF line ends).
+std::size_t TextOffset(const QPlainTextEdit* box, int position) {
+    QString before = box->toPlainText().left(position);
     before.replace(QChar('\n'), QStringLiteral("\r\n"));
     return static_cast<std::size_t>(before.toUtf8().size());
 }
+
+}  // namespace
+
+std::size_t ShapePage::CaretPos() const { return TextOffset(txtCAD_, txtCAD_->textCursor().position()); }
+
+std::size_t ShapePage::SelectionEnd() const { return TextOffset(txtCAD_, txtCAD_->textCursor().selectionEnd()); }
 
 void ShapePage::SelectAllShapeText() { txtCAD_->selectAll(); }
 void ShapePage::FocusShapeText() {

@@ -75,6 +75,9 @@ public:
     std::string ShapeText() const override;
     void SetShapeText(const std::string& text) override;
     std::size_t CaretPos() const override;
+    // The end of the selection (the caret when nothing is selected), as an
+    // offset in ShapeText().
+    std::size_t SelectionEnd() const;
     void SelectAllShapeText() override;
     void FocusShapeText() override;
     void SetSummary(const std::string& text) override;
