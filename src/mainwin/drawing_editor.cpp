@@ -170,6 +170,15 @@ void DrawingEditor::Restart() {
     if (onRestart) onRestart();
 }
 
+void DrawingEditor::Close() {
+    MORV_TRACE("optop_Click");
+    tab = tabNone;
+    DXFMode = dmNone;
+    SetSelectionKind(0);
+    stage = dsEmpty;
+    importShapePending = false;
+}
+
 void DrawingEditor::SetMode(int mode) {
     MORV_TRACE("SetDXFmode");
     if (DXFMode == dmDirection) {

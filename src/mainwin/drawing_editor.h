@@ -88,6 +88,10 @@ public:
     void Next();
     // "Restart": back to the empty slot.
     void Restart();
+    // The drawing panel gives way to the program panel, or the slot changes
+    // source: no tab, no picking, nothing replotted (the current slot may
+    // not be a drawing any more).
+    void Close();
 
     // Several filter changes as one: rebuilds run once, at the end.
     void BeginBurst() { ++burst_; }

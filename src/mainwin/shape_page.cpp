@@ -226,6 +226,8 @@ void ShapePageLogic::ChooseSource(int index) {
 
 void ShapePageLogic::PrepsourceSDL() {
     CurrentHelpID = kHelpSdlPanel;
+    // The drawing editor picks nothing while a program is shown.
+    Call(hooks_.closeDrawingEditor);
     Call(hooks_.wizardsEnabled, true);
     page_.ShowSdlPanel(0);
     page_.FocusShapeText();
@@ -237,7 +239,10 @@ void ShapePageLogic::PrepsourceDXF() {
     Call(hooks_.status, std::string());
     const bool active = Current().active;
     page_.ShowDrawingPanel(active);
+    // An active slot opens on its own drawing; an empty one on its import
+    // screen, whatever the editor showed for the slot before.
     if (active) Call(hooks_.openDrawing);
+    else Call(hooks_.restartDrawing);
 }
 
 void ShapePageLogic::SetSource(int src) {

@@ -7,12 +7,14 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include "core/globals.h"
 #include "core/settings.h"
 #include "dxf/dxf_model.h"
 #include "groups/groups.h"
 #include "gui_support.h"
+#include "main_window_fixture.h"
 #include "mainwin/qt/main_window.h"
 #include "mainwin/qt/shape_page_widget.h"
 #include "platform/memory_settings_store.h"
@@ -77,6 +79,78 @@ TEST(DrawingPanelGui, OpensADrawingIntoTheViewAndUndoesAFilterCommand) {
     w.reset();
     ResetProjectState();
     ResetDxfState();
+}
+
+class DrawingSlotsGui : public test::MainWindowFixture {
+protected:
+    void SetUp() override {
+        Open("drawing-slots");
+        page = w->ShapePanel();
+        page->Logic().AfterNew();
+        panel = page->Drawing();
+    }
+    template <class T = QPushButton>
+    T* Child(const char* name) {
+        T* c = panel->findChild<T*>(name);
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+    // Slot `slot` made a drawing slot holding the test drawing, in the editor.
+    void ImportInto(int slot) {
+        page->SlotButton(slot)->click();
+        page->SourceOption(1)->click();
+        panel->OpenFile(std::string(MORV_TEST_DATA) + "/dxf/layers_chains.dxf");
+        Child("butDXFfilter")->click();
+        ASSERT_EQ(panel->Editor().stage, dsEditing);
+    }
+    // The import screen of an empty drawing slot.
+    void ExpectImportScreen() {
+        EXPECT_TRUE(Child("butDXFimport")->isVisible());
+        EXPECT_TRUE(Child("butDXFloadshape")->isVisible());
+        EXPECT_FALSE(Child("butDXFrestart")->isVisible());
+        EXPECT_FALSE(Child<QWidget>("picDXFop")->isVisible());
+        EXPECT_FALSE(w->View()->Navigator().PickEnabled);
+        EXPECT_TRUE(Cgrp.empty());
+    }
+
+    ShapePage* page = nullptr;
+    DrawingPanel* panel = nullptr;
+};
+
+// An empty drawing slot opens on its import screen, and nothing done there
+// reaches the drawing of the slot shown before.
+TEST_F(DrawingSlotsGui, AnEmptyDrawingSlotOpensOnItsImportScreen) {
+    ImportInto(1);
+    Child("butOrig2")->click();  // "Center": an undo entry on the panel's button
+    const Group drawing = ShapeSlots[1].grp;
+    ASSERT_FALSE(drawing.empty());
+
+    // A fresh slot made a drawing slot.
+    page->SlotButton(2)->click();
+    page->SourceOption(1)->click();
+    ExpectImportScreen();
+    EXPECT_FALSE(Child("butDXFundo")->isEnabled());
+    // An empty drawing slot chosen by its button.
+    page->SlotButton(4)->click();
+    page->SourceOption(1)->click();
+    page->SlotButton(2)->click();
+    EXPECT_EQ(ShapeSlots[2].source, ssCAD);
+    ExpectImportScreen();
+    for (int slot : {2, 4}) {
+        EXPECT_FALSE(ShapeSlots[slot].active) << slot;
+        EXPECT_TRUE(ShapeSlots[slot].grp.empty()) << slot;
+    }
+
+    // The drawing slot opens on its own drawing again.
+    page->SlotButton(1)->click();
+    EXPECT_EQ(panel->Editor().stage, dsEditing);
+    EXPECT_EQ(Cgrp, drawing);
+    // A program slot picks nothing in the view: a click there cannot
+    // select the drawing's elements or copy them into the program's slot.
+    page->SlotButton(3)->click();
+    EXPECT_FALSE(w->View()->Navigator().PickEnabled);
+    EXPECT_EQ(ShapeSlots[1].grp, drawing);
+    EXPECT_TRUE(box.shown.empty());
 }
 
 }  // namespace

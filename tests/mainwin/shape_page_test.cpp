@@ -295,10 +295,29 @@ TEST_F(ShapePageTest, ChangeSourceAsksOverAShape) {
     ShapeSlots[0].active = false;
     page.text.clear();
     const std::size_t asked = box.shown.size();
+    closes = 0;
     Logic().ChooseSource(ssSDL);
     EXPECT_EQ(box.shown.size(), asked);
     EXPECT_EQ(ShapeSlots[0].source, ssSDL);
-    EXPECT_EQ(closes, 1);
+    EXPECT_GT(closes, 0) << "the drawing editor closed";
+}
+
+TEST_F(ShapePageTest, TheDrawingPanelOpensOnTheCurrentSlotsOwnStage) {
+    // An empty slot made a drawing slot starts on its import screen.
+    Logic().ChooseSource(ssCAD);
+    EXPECT_EQ(page.panel, "CAD empty");
+    EXPECT_EQ(restarts, 1);
+    EXPECT_EQ(opened, 0);
+    // A drawing slot with a drawing opens on it.
+    ShapeSlots[2].source = ssCAD;
+    ShapeSlots[2].active = true;
+    Logic().SelectSlot(2);
+    EXPECT_EQ(opened, 1);
+    // A program slot: the editor closes.
+    closes = 0;
+    Logic().SelectSlot(3);
+    EXPECT_EQ(page.panel, "SDL");
+    EXPECT_GT(closes, 0);
 }
 
 TEST_F(ShapePageTest, SetSourceKeepsThePointCount) {

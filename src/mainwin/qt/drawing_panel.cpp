@@ -171,6 +171,10 @@ void DrawingPanel::Restart() {
     Run([&] { ed_.Restart(); });
 }
 
+void DrawingPanel::CloseEditor() {
+    Run([&] { ed_.Close(); });
+}
+
 void DrawingPanel::ShowEditing() {
     Run([&] {
         ed_.stage = dsFiltering;

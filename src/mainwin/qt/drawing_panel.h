@@ -45,6 +45,9 @@ public:
     void Restart();
     // A slot with an edited drawing became current: show it in the tabs.
     void ShowEditing();
+    // The panel gives way to the program panel (or the slot's source
+    // changes): no tab, nothing picked in the view.
+    void CloseEditor();
     void SetFileDialog(IFileDialog& d) { dialog_ = &d; }
     // What the button that starts the external CAD program does (shown on an
     // empty slot when the settings ask for it).

@@ -116,6 +116,7 @@ ShapePage::ShapePage(MainWindow& window, IMessageBox& box, QWidget* parent) : QW
     };
     hooks.openDrawing = [this] { drawing_->ShowEditing(); };
     hooks.restartDrawing = [this] { drawing_->Restart(); };
+    hooks.closeDrawingEditor = [this] { drawing_->CloseEditor(); };
     logic_ = std::make_unique<ShapePageLogic>(*this, box, std::move(hooks));
     textTool_ = new TextToolPanel(window_, *logic_, picDXF_);
     picDXF_->layout()->addWidget(textTool_);
