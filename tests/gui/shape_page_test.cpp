@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 
 #include "core/globals.h"
 #include "core/project_file.h"
@@ -18,6 +19,7 @@
 #include "gui_support.h"
 #include "mainwin/qt/drawing_panel.h"
 #include "mainwin/qt/main_window.h"
+#include "mainwin/qt/shape_library_commands.h"
 #include "mainwin/qt/view_key_filter.h"
 #include "platform/memory_settings_store.h"
 #include "platform/scripted_input_prompt.h"
@@ -235,6 +237,43 @@ TEST_F(ShapePageGuiTest, GridBoxAndViewKeys) {
     EXPECT_EQ(prompt.asked.size(), 2u);
     EXPECT_EQ(grid->text(), "Grid:5") << "a cancelled prompt keeps the step";
     w->ViewKeys()->SetPrompt(nullptr);
+}
+
+// The wizards write a program into the current slot: they are offered while
+// a program slot is shown, never over a drawing slot, whatever page was
+// shown between.
+TEST_F(ShapePageGuiTest, WizardsAreOfferedOnProgramSlotsOnly) {
+    ConnectShapeLibraryWindows(*w, MORV_WIZARDS);
+    QAction* wiz = w->ToolButton("wiz");
+    QAction* menu = w->MenuAction("m_wiz");
+    EXPECT_TRUE(wiz->isEnabled());
+    page->SourceOption(1)->click();  // an empty slot: no question
+    EXPECT_FALSE(wiz->isEnabled());
+    EXPECT_FALSE(menu->isEnabled());
+    w->Tabs()->setCurrentIndex(MainWindow::pgPath);
+    w->Tabs()->setCurrentIndex(MainWindow::pgShape);
+    EXPECT_FALSE(wiz->isEnabled()) << "the Shape page shows the drawing slot again";
+    page->SlotButton(1)->click();
+    EXPECT_TRUE(wiz->isEnabled());
+    EXPECT_TRUE(menu->isEnabled());
+    page->SlotButton(0)->click();
+    EXPECT_FALSE(wiz->isEnabled());
+    // The command does not reach the wizard window on a drawing slot.
+    bool shown = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* m = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            shown = true;
+            m->reject();
+        }
+    });
+    closer.start(20);
+    w->m_wiz_Click();
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(ShapeSlots[0].source, ssCAD);
+    EXPECT_TRUE(box.shown.empty());
+    page->SourceOption(0)->click();
+    EXPECT_TRUE(wiz->isEnabled());
 }
 
 }  // namespace

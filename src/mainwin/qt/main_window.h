@@ -144,6 +144,9 @@ public:
     // are disabled with a tool tip saying so (see main_window_menus.cpp).
     void SetWizardWindow(std::function<void()> show);
     void SetShapeLibraryWindow(std::function<void()> show);
+    // The wizard command (menu and tool bar): on asks for it while a program
+    // slot is shown; it stays off on the other pages.
+    void EnableWizards(bool on);
     // The menu commands.
     void m_wiz_Click();
     void m_shape_Click();

@@ -189,7 +189,11 @@ QAction* MainWindow::MenuAction(const std::string& name) const {
 
 void MainWindow::SetWizardWindow(std::function<void()> show) {
     services_->wizardWindow = std::move(show);
-    const bool on = tabMode_->currentIndex() == pgShape;
+    EnableWizards(ShapeSlots[static_cast<std::size_t>(CurSlot)].source == ssSDL);
+}
+
+void MainWindow::EnableWizards(bool on) {
+    on = on && tabMode_->currentIndex() == pgShape;
     EnableCommand("m_wiz", on);
     EnableCommand("wiz", on);
 }
@@ -201,7 +205,8 @@ void MainWindow::SetShapeLibraryWindow(std::function<void()> show) {
 
 void MainWindow::m_wiz_Click() {
     MORV_TRACE("m_wiz_Click");
-    if (!services_->wizardWindow) return;
+    // A wizard writes a program into the current slot: never into a drawing.
+    if (!services_->wizardWindow || ShapeSlots[static_cast<std::size_t>(CurSlot)].source != ssSDL) return;
     RunCommand([&] {
         ShapePageLogic& shape = shapePage_->Logic();
         if (!shapePage_->ShapeText().empty() &&

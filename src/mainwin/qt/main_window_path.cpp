@@ -130,7 +130,9 @@ void MainWindow::tabMode_Click(int previous) {
         }
         ViewHead = buttons_["head"]->isChecked();
         ViewCline = buttons_["cline"]->isChecked();
-        for (const char* name : {"wiz", "m_wiz", "m_shape", "m_text", "m_settings"}) EnableCommand(name, c.wizard);
+        for (const char* name : {"m_shape", "m_text", "m_settings"}) EnableCommand(name, c.wizard);
+        // The wizards write a program: not while a drawing slot is shown.
+        EnableWizards(c.wizard && ShapeSlots[static_cast<std::size_t>(CurSlot)].source == ssSDL);
         for (const char* name : {"m_tool", "m_mat"}) EnableCommand(name, c.toolMenus);
 
         if (page == pgPath) {

@@ -110,6 +110,7 @@ ShapePage::ShapePage(MainWindow& window, IMessageBox& box, QWidget* parent) : QW
     hooks.adjCaption = [w] { w->AdjCaption(); };
     hooks.newProject = [w] { w->NewProject(); };
     hooks.showTrace = [this] { ShowTrace(); };
+    hooks.wizardsEnabled = [w](bool on) { w->EnableWizards(on); };
     hooks.explodeSlot = [w](int slot) {
         ExplodeChain(slot, false, false);
         w->UpdateGroupShape(slot);
