@@ -7,6 +7,7 @@
 #include "dxf/dxf_import.h"
 #include "dxf/dxf_reader.h"
 #include "groups/groups.h"
+#include "platform/message_box.h"
 #include "platform/settings_store.h"
 #include "view/view_state.h"
 
@@ -168,6 +169,28 @@ void DrawingEditor::Restart() {
     GroupEditorHost().SetTextStartY("0");
     GroupEditorHost().SetTextToPlace("");
     if (onRestart) onRestart();
+}
+
+void DrawingEditor::RestartAsked() {
+    MORV_TRACE("butDXFrestart_Click");
+    if (!Cgrp.empty() && box_ &&
+        box_->Show("Are you sure you want to restart?\r\nThe drawing in this slot will be lost.", "Restart",
+                   mb::YesNo | mb::Question | mb::DefaultButton2) != mb::Yes)
+        return;
+    Restart();
+}
+
+void DrawingEditor::CreateText() {
+    MORV_TRACE("butCreateText_Click");
+    ShapeSlot& s = ShapeSlots[static_cast<std::size_t>(CurSlot)];
+    s.source = ssCAD;
+    s.active = true;
+    // The editor opens on the slot's group (still empty), then on "Text";
+    // the slot stays active, though the tabs found no chain in it yet.
+    stage = dsFiltering;
+    Next();
+    SelectTab(tabText);
+    s.active = true;
 }
 
 void DrawingEditor::Close() {

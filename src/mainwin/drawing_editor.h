@@ -88,6 +88,11 @@ public:
     void Next();
     // "Restart": back to the empty slot.
     void Restart();
+    // The "Restart" button: over a drawing it asks first; No keeps it.
+    void RestartAsked();
+    // "Create Text" of an empty slot: the slot becomes a drawing slot and
+    // the editor opens on its "Text" tab.
+    void CreateText();
     // The drawing panel gives way to the program panel, or the slot changes
     // source: no tab, no picking, nothing replotted (the current slot may
     // not be a drawing any more).

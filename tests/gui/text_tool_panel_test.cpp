@@ -15,6 +15,7 @@
 #include "core/tracer.h"
 #include "gui_support.h"
 #include "groups/undo_stack.h"
+#include "mainwin/qt/drawing_panel.h"
 #include "mainwin/qt/main_window.h"
 #include "mainwin/qt/shape_page_widget.h"
 #include "platform/memory_settings_store.h"
@@ -54,6 +55,13 @@ protected:
         EXPECT_NE(c, nullptr) << name;
         return c;
     }
+    // A control of the drawing panel.
+    template <class T>
+    T* Panel(const char* name) {
+        T* c = page->DrawingPanel()->findChild<T*>(name);
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
 
     MemorySettingsStore settings;
     ScriptedMessageBox box;
@@ -65,9 +73,18 @@ protected:
 TEST_F(TextToolPanelTest, CreateTextPlaceWithLineFeedAndUndo) {
     page->SourceOption(1)->click();
     ASSERT_TRUE(page->DrawingPanel()->isVisible());
-    Child<QPushButton>("butCreateText")->click();
+    EXPECT_FALSE(tool->isVisible()) << "the text tool is the Text tab's";
+    Panel<QPushButton>("butCreateText")->click();
     EXPECT_TRUE(ShapeSlots[0].active);
     EXPECT_EQ(ShapeSlots[0].source, ssCAD);
+    // The editor opens on its Text tab, with Restart in place of the imports.
+    EXPECT_TRUE(Panel<QPushButton>("optop4")->isChecked());
+    EXPECT_TRUE(Panel<QWidget>("fraDXFop4")->isVisible());
+    EXPECT_TRUE(tool->isVisible());
+    EXPECT_EQ(DXFMode, dmText);
+    EXPECT_FALSE(Panel<QPushButton>("butDXFimport")->isVisible());
+    EXPECT_FALSE(Panel<QPushButton>("butCreateText")->isVisible());
+    EXPECT_TRUE(Panel<QPushButton>("butDXFrestart")->isVisible());
     EXPECT_EQ(Child<QLabel>("labFontSelected")->text(), "DejaVu Sans");
     EXPECT_EQ(Child<QLabel>("labFontSize")->text(), "12pt = 4.232mm");
     EXPECT_FALSE(Child<QCheckBox>("chkFontSS")->isChecked());
@@ -81,13 +98,52 @@ TEST_F(TextToolPanelTest, CreateTextPlaceWithLineFeedAndUndo) {
     EXPECT_EQ(Cgrp.size(), 4u);
     EXPECT_EQ(ShapeSlots[0].nclosed, 4);
     EXPECT_EQ(Child<QLineEdit>("txtDXFFontCoord1")->text(), "-4.236");
+    // The panel's undo button names the placement, as the tool bar's does.
+    EXPECT_EQ(Panel<QPushButton>("butDXFundo")->text(), "Undo Place Text + LF");
+    EXPECT_TRUE(w->ToolButton("undo")->isEnabled());
+
+    // Restart over the placed text asks first; No keeps the text.
+    box.answers = {mb::No};
+    Panel<QPushButton>("butDXFrestart")->click();
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].title, "Restart");
+    EXPECT_EQ(Cgrp.size(), 4u);
+    EXPECT_TRUE(ShapeSlots[0].active);
+    EXPECT_FALSE(UndoStack.Empty());
 
     Child<QLineEdit>("txtDXFfontstring")->setText("other");
     Child<QPushButton>("butFontUndo")->click();
     EXPECT_TRUE(Cgrp.empty());
     EXPECT_EQ(Child<QLineEdit>("txtDXFFontCoord1")->text(), "0");
     EXPECT_EQ(Child<QLineEdit>("txtDXFfontstring")->text(), "Oi");
-    EXPECT_TRUE(box.shown.empty());
+    EXPECT_EQ(box.shown.size(), 1u);
+}
+
+// A slot that holds text opens on its drawing, never on the import screen,
+// and the text tool shows on the Text tab only.
+TEST_F(TextToolPanelTest, ASlotHoldingTextOpensOnItsDrawing) {
+    page->SourceOption(1)->click();
+    Panel<QPushButton>("butCreateText")->click();
+    Child<QLineEdit>("txtDXFfontstring")->setText("T");
+    Child<QPushButton>("butDXFFontPlace")->click();
+    const Group text = Cgrp;
+    ASSERT_FALSE(text.empty());
+    page->SlotButton(1)->click();
+    page->SlotButton(0)->click();
+    EXPECT_EQ(Cgrp, text);
+    EXPECT_TRUE(Panel<QPushButton>("optop0")->isChecked());
+    EXPECT_FALSE(tool->isVisible());
+    EXPECT_FALSE(Panel<QPushButton>("butDXFimport")->isVisible());
+    EXPECT_FALSE(Panel<QPushButton>("butCreateText")->isVisible());
+    Panel<QPushButton>("optop4")->click();
+    EXPECT_TRUE(tool->isVisible());
+    EXPECT_EQ(DXFMode, dmText);
+    // Restart answered Yes empties the slot.
+    box.answers = {mb::Yes};
+    Panel<QPushButton>("butDXFrestart")->click();
+    EXPECT_TRUE(Cgrp.empty());
+    EXPECT_FALSE(ShapeSlots[0].active);
+    EXPECT_TRUE(Panel<QPushButton>("butDXFimport")->isVisible());
 }
 
 TEST_F(TextToolPanelTest, ChosenFontIsStoredAndBadStartReported) {

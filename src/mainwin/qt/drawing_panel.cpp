@@ -21,6 +21,7 @@
 #include "dxf/dxf_model.h"
 #include "groups/groups.h"
 #include "mainwin/cad_launch.h"
+#include "mainwin/qt/text_tool_panel.h"
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
 
@@ -65,7 +66,9 @@ DrawingPanel::DrawingPanel(IMessageBox& box, ISettingsStore* settings, QWidget* 
     butRestart_ = Button("Restart", "butDXFrestart", this, strip);
     connect(butImport_, &QPushButton::clicked, this, [this] { ImportClicked(); });
     connect(butLoadShape_, &QPushButton::clicked, this, [this] { Run([&] { ed_.ImportShape(); }); });
-    connect(butRestart_, &QPushButton::clicked, this, [this] { Restart(); });
+    connect(butRestart_, &QPushButton::clicked, this, [this] { RestartClicked(); });
+    butCreateText_ = Button("Create Text", "butCreateText", this, strip);
+    connect(butCreateText_, &QPushButton::clicked, this, [this] { CreateText(); });
     butCADLaunch_ = Button("Launch CAD", "butCADLaunch", this, strip);
     connect(butCADLaunch_, &QPushButton::clicked, this, [this] {
         if (cadLaunch_) cadLaunch_();
@@ -171,6 +174,33 @@ void DrawingPanel::Restart() {
     Run([&] { ed_.Restart(); });
 }
 
+void DrawingPanel::RestartClicked() {
+    Run([&] { ed_.RestartAsked(); });
+}
+
+void DrawingPanel::CreateText() {
+    Run([&] { ed_.CreateText(); });
+    ShowTextTab();
+}
+
+void DrawingPanel::ChooseTab(int tab) {
+    Run([&] { ed_.SelectTab(tab); });
+    if (tab == tabText) ShowTextTab();
+}
+
+void DrawingPanel::ShowTextTab() {
+    if (!textTool_ || ed_.tab != tabText) return;
+    RunCommand([&] { textTool_->Logic().LoadFont(); });
+    textTool_->FocusText();
+}
+
+void DrawingPanel::SetTextTool(TextToolPanel* tool) {
+    textTool_ = tool;
+    panels_[tabText]->layout()->addWidget(tool);
+    for (QPushButton* b : tool->findChildren<QPushButton*>())
+        connect(b, &QPushButton::clicked, this, [this] { Refresh(); });
+}
+
 void DrawingPanel::CloseEditor() {
     Run([&] { ed_.Close(); });
 }
@@ -236,6 +266,7 @@ void DrawingPanel::Refresh() {
     butImport_->setVisible(empty);
     butLoadShape_->setVisible(empty);
     butRestart_->setVisible(!empty);
+    butCreateText_->setVisible(empty);
     if (settings_) {
         const CadButton cad = CadButtonFor(*settings_, empty);
         butCADLaunch_->setVisible(cad.visible && cadLaunch_);

@@ -31,6 +31,7 @@ namespace morv {
 
 class IMessageBox;
 class ISettingsStore;
+class TextToolPanel;
 
 class DrawingPanel : public QWidget, public IViewActions, public IOffsetProgress {
 public:
@@ -43,6 +44,15 @@ public:
     // "Import DXF File": the file dialog, then OpenFile.
     void ImportClicked();
     void Restart();
+    // The "Restart" button: asks first over a drawing.
+    void RestartClicked();
+    // "Create Text" of an empty slot: the editor on its "Text" tab.
+    void CreateText();
+    // A tab of the editor chosen (the Text tab also fills its font fields).
+    void ChooseTab(int tab);
+    // The text tool: the "Text" tab's panel. The panel's own buttons refresh
+    // this panel after their commands (the undo button).
+    void SetTextTool(TextToolPanel* tool);
     // A slot with an edited drawing became current: show it in the tabs.
     void ShowEditing();
     // The panel gives way to the program panel (or the slot's source
@@ -95,6 +105,8 @@ private:
     QWidget* BuildNest();
     QLineEdit* Edit(QWidget* parent, const char* name, std::string DrawingEditor::*field);
     void RefreshTabs();
+    // The Text tab shown: its font fields filled, the focus on its text.
+    void ShowTextTab();
 
     IMessageBox& box_;
     ISettingsStore* settings_;
@@ -108,6 +120,8 @@ private:
     QPushButton* butImport_ = nullptr;
     QPushButton* butLoadShape_ = nullptr;
     QPushButton* butRestart_ = nullptr;
+    QPushButton* butCreateText_ = nullptr;
+    TextToolPanel* textTool_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QGroupBox* filter_ = nullptr;
     std::array<QCheckBox*, kKindBoxes> kinds_{};

@@ -93,7 +93,7 @@ QWidget* DrawingPanel::BuildTabs() {
         b->setCheckable(true);
         row->addWidget(b);
         tabs_[static_cast<std::size_t>(index)] = b;
-        connect(b, &QPushButton::clicked, this, [this, i = index] { Run([&] { ed_.SelectTab(i); }); });
+        connect(b, &QPushButton::clicked, this, [this, i = index] { ChooseTab(i); });
     }
 
     select_ = new QGroupBox("Select", area);
@@ -136,11 +136,11 @@ QWidget* DrawingPanel::BuildTabs() {
     panels_[tabOffset] = static_cast<QGroupBox*>(BuildOffset());
     panels_[tabManage] = static_cast<QGroupBox*>(BuildManage());
     panels_[tabNest] = static_cast<QGroupBox*>(BuildNest());
-    // The Text tab's panel is the text tool below the drawing panel.
-    panels_[tabText] = new QGroupBox(area);
-    panels_[tabText]->hide();
+    // The Text tab's panel holds the text tool (SetTextTool).
+    panels_[tabText] = Panel("Text", tabText, area);
+    new QVBoxLayout(panels_[tabText]);
     for (std::size_t i = 0; i < panels_.size(); ++i)
-        if (i != tabArrange && i != tabText) v->addWidget(panels_[i]);
+        if (i != tabArrange) v->addWidget(panels_[i]);
 
     butUndo_ = Named("Undo", "butDXFundo", area);
     v->addWidget(butUndo_);
@@ -399,7 +399,7 @@ void DrawingPanel::RefreshTabs() {
     for (std::size_t i = 0; i < tabs_.size(); ++i) {
         tabs_[i]->setChecked(ed_.tab == static_cast<int>(i));
         const bool shown = ed_.stage == dsEditing && ed_.tab == static_cast<int>(i);
-        panels_[i]->setVisible(i == tabText ? false : shown || (i == tabArrange && ed_.importShapePending));
+        panels_[i]->setVisible(shown || (i == tabArrange && ed_.importShapePending));
     }
     panels_[tabArrange]->setTitle(QString::fromStdString(ed_.arrangeCaption));
     select_->setVisible(ed_.selectFrameShown);

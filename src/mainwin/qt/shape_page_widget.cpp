@@ -119,8 +119,8 @@ ShapePage::ShapePage(MainWindow& window, IMessageBox& box, QWidget* parent) : QW
     hooks.restartDrawing = [this] { drawing_->Restart(); };
     hooks.closeDrawingEditor = [this] { drawing_->CloseEditor(); };
     logic_ = std::make_unique<ShapePageLogic>(*this, box, std::move(hooks));
-    textTool_ = new TextToolPanel(window_, *logic_, picDXF_);
-    picDXF_->layout()->addWidget(textTool_);
+    textTool_ = new TextToolPanel(window_);
+    drawing_->SetTextTool(textTool_);
     // Clicks and rectangles in the main view go through the drawing editor,
     // which picks only while its tab asks for it.
     drawing_->Editor().onRestart = [this] { textTool_->ResetPlacement(); };

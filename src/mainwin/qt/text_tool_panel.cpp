@@ -3,17 +3,13 @@
 #include <QCheckBox>
 #include <QFontDialog>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
-#include "core/globals.h"
 #include "core/tracer.h"
 #include "mainwin/qt/main_window.h"
-#include "mainwin/shape_page.h"
 
 namespace morv {
 
@@ -42,8 +38,8 @@ QPushButton* AddButton(QWidget* owner, const char* text, const char* name, std::
 
 }  // namespace
 
-TextToolPanel::TextToolPanel(MainWindow& window, ShapePageLogic& page, QWidget* parent)
-    : QWidget(parent), window_(window), page_(page), logic_(*this, window.Settings()) {
+TextToolPanel::TextToolPanel(MainWindow& window, QWidget* parent)
+    : QWidget(parent), window_(window), logic_(*this, window.Settings()) {
     setObjectName("TextTool");
     chooser_ = [this](const FontDesc& current) -> std::optional<FontDesc> {
         QFont f(Q(current.family));
@@ -61,12 +57,9 @@ TextToolPanel::TextToolPanel(MainWindow& window, ShapePageLogic& page, QWidget* 
         return d;
     };
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(AddButton(this, "Create Text", "butCreateText", [this] { butCreateText_Click(); }));
-    auto* frame = new QGroupBox("Text", this);
-    frame->setObjectName("fraDXFop4");
-    auto* grid = new QGridLayout(frame);
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    QWidget* frame = this;
     txtDXFfontstring_ = new SelectAllLineEdit(frame);
     txtDXFfontstring_->setObjectName("txtDXFfontstring");
     grid->addWidget(txtDXFfontstring_, 0, 0, 1, 4);
@@ -90,23 +83,7 @@ TextToolPanel::TextToolPanel(MainWindow& window, ShapePageLogic& page, QWidget* 
     grid->addWidget(AddButton(frame, "Place", "butDXFFontPlace", [this] { butDXFFontPlace_Click(); }), 4, 0);
     grid->addWidget(AddButton(frame, "+ LF", "butFontLF", [this] { butFontLF_Click(); }), 4, 1);
     grid->addWidget(AddButton(frame, "Undo", "butFontUndo", [this] { butFontUndo_Click(); }), 4, 3);
-    layout->addWidget(frame);
-    layout->addStretch(1);
     logic_.LoadFont();
-}
-
-void TextToolPanel::butCreateText_Click() {
-    MORV_TRACE("butCreateText_Click");
-    logic_.LoadFont();
-    ShapeSlot& s = ShapeSlots[static_cast<std::size_t>(CurSlot)];
-    s.source = ssCAD;
-    // Show the drawing panel before the slot counts as active: an active
-    // slot would open the drawing editor on its (still empty) group, and
-    // recomputing an empty group makes the slot inactive again.
-    page_.PrepsourceDXF();
-    s.active = true;
-    DXFMode = dmText;
-    FocusText();
 }
 
 void TextToolPanel::butDXFfont_Click() { logic_.ChooseFont(chooser_(logic_.Font())); }

@@ -1,8 +1,7 @@
 #pragma once
-// The drawing editor's "Text" panel: the text, the font with its size,
-// "Single Stroke", the start point and "Place", "+ LF", "Undo"; above it
-// "Create Text", which makes the current slot a drawing that text is
-// placed into. The widgets only show; TextToolLogic acts.
+// The drawing editor's "Text" panel (the editor's "Text" tab): the text,
+// the font with its size, "Single Stroke", the start point and "Place",
+// "+ LF", "Undo". The widgets only show; TextToolLogic acts.
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -18,19 +17,17 @@ class QPushButton;
 namespace morv {
 
 class MainWindow;
-class ShapePageLogic;
 
 class TextToolPanel : public QWidget, public ITextToolControls {
     Q_OBJECT
 public:
-    TextToolPanel(MainWindow& window, ShapePageLogic& page, QWidget* parent = nullptr);
+    TextToolPanel(MainWindow& window, QWidget* parent = nullptr);
 
     TextToolLogic& Logic() { return logic_; }
     // The font chooser; by default Qt's font dialog of scalable fonts.
     using FontChooser = std::function<std::optional<FontDesc>(const FontDesc& current)>;
     void SetFontChooser(FontChooser f) { chooser_ = std::move(f); }
 
-    void butCreateText_Click();
     void butDXFfont_Click();
     void butDXFFontPlace_Click();
     void butFontLF_Click();
@@ -52,7 +49,6 @@ public:
 
 private:
     MainWindow& window_;
-    ShapePageLogic& page_;
     TextToolLogic logic_;
     FontChooser chooser_;
     QLineEdit* txtDXFfontstring_ = nullptr;
