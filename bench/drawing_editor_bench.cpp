@@ -12,6 +12,7 @@
 #include "core/globals.h"
 #include "groups/groups.h"
 #include "mainwin/drawing_editor.h"
+#include "mainwin/recording_drawing_window.h"
 #include "test_chains.h"
 
 using namespace morv;
@@ -47,7 +48,8 @@ std::size_t UndoElements() {
 }
 
 void BM_NestThenMove(benchmark::State& state) {
-    DrawingEditor ed;
+    RecordingDrawingEditorWindow window;
+    DrawingEditor ed(nullptr, window);
     std::size_t undoElements = 0, groupElements = 0;
     for (auto _ : state) {
         state.PauseTiming();

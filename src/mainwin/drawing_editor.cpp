@@ -41,7 +41,10 @@ void ShowGroup() {
 
 }  // namespace
 
-DrawingEditor::DrawingEditor(ISettingsStore* settings) : settings_(settings) { kinds = kFreshKinds; }
+DrawingEditor::DrawingEditor(ISettingsStore* settings, IDrawingEditorWindow& window)
+    : settings_(settings), window_(window) {
+    kinds = kFreshKinds;
+}
 
 void DrawingEditor::Open(const std::string& path) {
     MORV_TRACE("OpenDXFfile");
@@ -204,16 +207,18 @@ void DrawingEditor::Close() {
 
 void DrawingEditor::SetMode(int mode) {
     MORV_TRACE("SetDXFmode");
+    // Direction mode forces the arrows on; leaving it gives the tool-bar
+    // button, and the arrows with it, the state they had before.
     if (DXFMode == dmDirection) {
-        arrowButton = savedArrowState != 0;
-        ViewArrows = arrowButton;
+        ViewArrows = savedArrowState != 0;
+        window_.ShowArrowButton(ViewArrows);
     }
     if (DXFMode == dmOrder) ViewChainNr = false;
     DXFMode = mode;
     GroupRoller();
     if (mode == dmDirection) {
-        savedArrowState = arrowButton ? 1 : 0;
-        arrowButton = true;
+        savedArrowState = window_.ArrowButtonPressed() ? 1 : 0;
+        window_.ShowArrowButton(true);
         ViewArrows = true;
     }
     if (mode == dmOrder) ViewChainNr = true;
@@ -256,7 +261,14 @@ void DrawingEditor::SelectTab(int t) {
         case tabArrange: SetSelectionKind(2); arrangeCaption = "Arrange"; break;
         case tabText: SetMode(dmText); SetSelectionKind(0); break;
         case tabNest: SetMode(dmNest); SetSelectionKind(0); ResetNest(); break;
-        case tabManage: DXFMode = dmDirection; SetSelectionKind(2); break;
+        case tabManage:
+            // Entering the tab keeps the user's arrow button to give back
+            // when Direction mode ends (the option's SetMode takes the
+            // stored mode for a departure from Direction mode).
+            if (DXFMode != dmDirection) savedArrowState = window_.ArrowButtonPressed() ? 1 : 0;
+            DXFMode = dmDirection;
+            SetSelectionKind(2);
+            break;
         default: DXFMode = dmNone; t = tabNone; break;
     }
     tab = t;

@@ -62,11 +62,23 @@ std::string NextRotationAngle(const std::string& text);
 // point boxes count only under a checked "Circles" or "Arcs".
 int32_t KindMask(const std::array<int, kKindBoxes>& boxes);
 
+// What the drawing editor reaches of its window beyond the group model's
+// host (groups/group_host.h). The window implements it; tests record it.
+class IDrawingEditorWindow {
+public:
+    virtual ~IDrawingEditorWindow() = default;
+    // The tool-bar button "arrow" (direction arrows): whether it shows
+    // pressed, and showing it pressed or not (the view's switch ViewArrows
+    // is set by the editor).
+    virtual bool ArrowButtonPressed() const = 0;
+    virtual void ShowArrowButton(bool pressed) = 0;
+};
+
 class DrawingEditor {
 public:
     // settings: Options Metric, DXFCOU, DXFjoin, DXFremove and Setup
     // RecentDXFFile. May be null (defaults, nothing remembered).
-    explicit DrawingEditor(ISettingsStore* settings = nullptr);
+    DrawingEditor(ISettingsStore* settings, IDrawingEditorWindow& window);
 
     // --- import filter ---
     // Reads the drawing at path into the current slot and shows the filter
@@ -184,8 +196,7 @@ public:
     bool selectionEnabled = false;
     bool selectFrameShown = false;
     bool granularityShown = false;
-    int savedArrowState = 0;
-    bool arrowButton = false;  // the tool-bar button "arrow"
+    int savedArrowState = 0;  // the "arrow" button on entering Direction mode
     int32_t cursorFirst = 0, cursorLast = 0;
     NormalizeProgress progress;  // progress of the rebuild; may be empty
     // Scale and arrange.
@@ -231,6 +242,7 @@ private:
     void LoadSlot(int index);
 
     ISettingsStore* settings_;
+    IDrawingEditorWindow& window_;
     IMessageBox* box_ = nullptr;
     bool busy_ = false;
     int burst_ = 0;

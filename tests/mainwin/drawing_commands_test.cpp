@@ -13,6 +13,7 @@
 #include "groups/groups.h"
 #include "groups/recording_group_host.h"
 #include "mainwin/drawing_editor.h"
+#include "mainwin/recording_drawing_window.h"
 #include "platform/memory_settings_store.h"
 #include "platform/scripted_message_box.h"
 #include "test_chains.h"
@@ -66,7 +67,8 @@ protected:
     ScopedGroupEditorHost scoped{&host};
     MemorySettingsStore settings;
     ScriptedMessageBox box;
-    DrawingEditor ed{&settings};
+    RecordingDrawingEditorWindow window;
+    DrawingEditor ed{&settings, window};
     int flashes = 0;
 };
 

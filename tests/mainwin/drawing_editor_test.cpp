@@ -1,6 +1,7 @@
 // The drawing editor driven headless on small drawings: import filter,
 // tabs and modes, selection and chain commands with their undo.
 #include "mainwin/drawing_editor.h"
+#include "mainwin/recording_drawing_window.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,8 @@ protected:
     RecordingGroupEditorHost host;
     ScopedGroupEditorHost scoped{&host};
     MemorySettingsStore settings;
-    DrawingEditor ed{&settings};
+    RecordingDrawingEditorWindow window;
+    DrawingEditor ed{&settings, window};
 };
 
 TEST_F(DrawingEditorTest, OpenShowsTheFilterWithEveryLayerOn) {
@@ -237,20 +239,29 @@ TEST_F(DrawingEditorTest, TabsSetModeAndSelectionKind) {
 
 TEST_F(DrawingEditorTest, DirectionAndOrderModesSaveArrowsAndShowChainNumbers) {
     Edit("square_arc.dxf");
-    ed.arrowButton = false;
+    window.arrowPressed = false;
     ed.SelectTab(tabManage);
     EXPECT_TRUE(ViewArrows);
-    EXPECT_TRUE(ed.arrowButton);
+    EXPECT_TRUE(window.arrowPressed) << "Direction mode presses the tool bar's button";
     ed.SetOrderOption(2);
     ed.SetManageOption(1);
     EXPECT_EQ(DXFMode, dmOrder);
     EXPECT_FALSE(ViewArrows);  // restored
+    EXPECT_FALSE(window.arrowPressed);
     EXPECT_TRUE(ViewChainNr);
     EXPECT_EQ(CutOrderGroup, 1);
     EXPECT_EQ(ed.orderOption, 0);  // the option shown follows the cut order
     ed.SetManageOption(0);
     EXPECT_FALSE(ViewChainNr);
     EXPECT_TRUE(ViewArrows);
+
+    // The user's pressed button comes back as it was, arrows shown.
+    ed.SelectTab(tabOrigin);
+    window.arrowPressed = ViewArrows = true;
+    ed.SelectTab(tabManage);
+    ed.SelectTab(tabOrigin);
+    EXPECT_TRUE(ViewArrows);
+    EXPECT_TRUE(window.arrowPressed);
 }
 
 TEST_F(DrawingEditorTest, SelectButtonsCountAndPickingFollowsGranularity) {

@@ -52,8 +52,8 @@ void PaintNow() {
 
 }  // namespace
 
-DrawingPanel::DrawingPanel(IMessageBox& box, ISettingsStore* settings, QWidget* parent)
-    : QWidget(parent), box_(box), settings_(settings), ed_(settings), qtDialog_(this), dialog_(&qtDialog_) {
+DrawingPanel::DrawingPanel(IMessageBox& box, ISettingsStore* settings, IDrawingEditorWindow& window, QWidget* parent)
+    : QWidget(parent), box_(box), settings_(settings), ed_(settings, window), qtDialog_(this), dialog_(&qtDialog_) {
     setObjectName("drawingPanel");
     ed_.SetMessageBox(&box_);
     ed_.progress = [this](std::size_t done, std::size_t total) { Progress(done, total); };

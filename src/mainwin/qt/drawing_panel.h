@@ -35,7 +35,7 @@ class TextToolPanel;
 
 class DrawingPanel : public QWidget, public IViewActions, public IOffsetProgress {
 public:
-    DrawingPanel(IMessageBox& box, ISettingsStore* settings, QWidget* parent = nullptr);
+    DrawingPanel(IMessageBox& box, ISettingsStore* settings, IDrawingEditorWindow& window, QWidget* parent = nullptr);
 
     DrawingEditor& Editor() { return ed_; }
     // Opens the drawing at path into the current slot; a file that cannot

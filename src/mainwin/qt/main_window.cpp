@@ -354,6 +354,9 @@ void MainWindow::SetUndoButton(bool enabled, const std::string& tooltip) {
     }
 }
 
+bool MainWindow::ArrowButtonPressed() const { return ToolButton("arrow")->isChecked(); }
+void MainWindow::ShowArrowButton(bool pressed) { ToolButton("arrow")->setChecked(pressed); }
+
 CadHooks MainWindow::ShapeHooks() {
     CadHooks h;
     h.parse = [](std::string_view text, ShapeSlot& slot, std::vector<std::string>& tokens) {

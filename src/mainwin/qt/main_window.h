@@ -13,6 +13,7 @@
 #include <string>
 
 #include "groups/group_host.h"
+#include "mainwin/drawing_editor.h"
 #include "mainwin/message_flash.h"
 #include "mainwin/startup.h"
 #include "sdl/process_cad.h"
@@ -42,7 +43,11 @@ class IHttpFetcher;
 class ILauncher;
 class UpdateCheck;
 
-class MainWindow : public QMainWindow, public IStartupHost, public IViewActions, public IGroupEditorHost {
+class MainWindow : public QMainWindow,
+                   public IStartupHost,
+                   public IViewActions,
+                   public IGroupEditorHost,
+                   public IDrawingEditorWindow {
     Q_OBJECT
 public:
     MainWindow(ISettingsStore& settings, IMessageBox& box, QWidget* parent = nullptr);
@@ -121,6 +126,10 @@ public:
     std::string TextStartY() const override;
     void SetTextStartY(const std::string& text) override;
     void SetTextToPlace(const std::string& text) override;
+
+    // IDrawingEditorWindow
+    bool ArrowButtonPressed() const override;
+    void ShowArrowButton(bool pressed) override;
 
     // Around a modal window that draws with OpenGL of its own (an operation
     // editor, the back plot): the main view stops drawing before it opens;
