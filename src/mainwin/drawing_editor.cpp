@@ -141,8 +141,21 @@ void DrawingEditor::Rebuild() {
     GroupEditorHost().PlotGroup(CurSlot);
 }
 
+void DrawingEditor::ShowBoundaryBoxes() {
+    ShowShapeBox = shapeBoxChecked;
+    ShowSelectionBox = selectionBoxChecked;
+}
+
+void DrawingEditor::SetBoundaryBox(int box, bool on) {
+    if (box == 0) shapeBoxChecked = on;
+    else selectionBoxChecked = on;
+    ShowBoundaryBoxes();
+    GroupEditorHost().PlotGroup(CurSlot);
+}
+
 void DrawingEditor::Next() {
     MORV_TRACE("butDXFfilter_Click");
+    ShowBoundaryBoxes();
     Cgrp = ShapeSlots[static_cast<std::size_t>(CurSlot)].grp;
     GroupEditorHost().PlotGroup(CurSlot);
     stage = dsEditing;
@@ -151,6 +164,7 @@ void DrawingEditor::Next() {
 
 void DrawingEditor::Restart() {
     MORV_TRACE("butDXFrestart_Click");
+    ShowBoundaryBoxes();
     SelectTab(-1);
     stage = dsEmpty;
     WorkChain.clear();

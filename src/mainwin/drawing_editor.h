@@ -124,6 +124,9 @@ public:
 
     // --- selection ---
     void Select(int mode);                   // the "Select" buttons 0..7
+    // The check boxes "Shape boundary" (0) and "Selection boundary" (1):
+    // the view draws the slot's or the selection's limits box.
+    void SetBoundaryBox(int box, bool on);
     void KeepSelection(bool keep);           // "Keep Selection" / "Remove Selection"
     void Pick(int32_t pickId, bool alt);     // a click on an element in the view
     void Marquee(const Point3& a, const Point3& b);
@@ -193,6 +196,8 @@ public:
     int modifyOption = 0;
     int manageOption = 0;
     int orderOption = 0;
+    bool shapeBoxChecked = false;
+    bool selectionBoxChecked = true;
     bool selectionEnabled = false;
     bool selectFrameShown = false;
     bool granularityShown = false;
@@ -230,6 +235,8 @@ public:
 private:
     void Rebuild();
     void Refresh();
+    // The view's limits boxes as the two check boxes say.
+    void ShowBoundaryBoxes();
     // Pushes undo and runs op on the selection when count >= 1, else on all.
     template <class Op>
     void ScopedCommand(const char* desc, int32_t count, Op op);

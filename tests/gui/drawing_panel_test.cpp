@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QMouseEvent>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -151,6 +152,38 @@ TEST_F(DrawingSlotsGui, AnEmptyDrawingSlotOpensOnItsImportScreen) {
     EXPECT_FALSE(w->View()->Navigator().PickEnabled);
     EXPECT_EQ(ShapeSlots[1].grp, drawing);
     EXPECT_TRUE(box.shown.empty());
+}
+
+// The editor's check boxes and options start as the user expects and keep
+// their own choices: the side of an offset and the pocket's order are two.
+TEST_F(DrawingSlotsGui, OffsetSideAndPocketOrderAreChoicesOfTheirOwn) {
+    ImportInto(0);
+    auto* selectionBox = Child<QCheckBox>("chkbboxselection");
+    EXPECT_TRUE(selectionBox->isChecked());
+    EXPECT_TRUE(ShowSelectionBox);
+    EXPECT_FALSE(Child<QCheckBox>("chkbboxshape")->isChecked());
+    selectionBox->click();
+    EXPECT_FALSE(ShowSelectionBox);
+
+    Child("optop2")->click();  // "Offset"
+    auto* out = Child<QRadioButton>("optDXFside0");
+    auto* inToOut = Child<QRadioButton>("optPocketDir0");
+    auto* outToIn = Child<QRadioButton>("optPocketDir1");
+    EXPECT_TRUE(out->isChecked());
+    EXPECT_TRUE(inToOut->isChecked());
+    outToIn->click();
+    EXPECT_TRUE(outToIn->isChecked());
+    EXPECT_TRUE(out->isChecked()) << "the offset still goes out";
+    EXPECT_EQ(panel->Editor().offsetSide, 0);
+    auto* in = Child<QRadioButton>("optDXFside1");
+    const QPointF at(5, 5);
+    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(t, at, in->mapToGlobal(at), Qt::LeftButton,
+                      t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(in, &e);
+    }
+    EXPECT_EQ(panel->Editor().offsetSide, 1);
+    EXPECT_TRUE(outToIn->isChecked());
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // The drawing panel's row of tabs, their panels and the selection frame.
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -109,18 +110,8 @@ QWidget* DrawingPanel::BuildTabs() {
     selectionBox_ = Named<QCheckBox>("Selection boundary", "chkbboxselection", select_);
     sl->addWidget(shapeBox_, 2, 0, 1, 2);
     sl->addWidget(selectionBox_, 2, 2, 1, 2);
-    connect(shapeBox_, &QCheckBox::clicked, this, [this](bool on) {
-        Run([&] {
-            ShowShapeBox = on;
-            GroupEditorHost().PlotGroup(CurSlot);
-        });
-    });
-    connect(selectionBox_, &QCheckBox::clicked, this, [this](bool on) {
-        Run([&] {
-            ShowSelectionBox = on;
-            GroupEditorHost().PlotGroup(CurSlot);
-        });
-    });
+    connect(shapeBox_, &QCheckBox::clicked, this, [this](bool on) { Run([&] { ed_.SetBoundaryBox(0, on); }); });
+    connect(selectionBox_, &QCheckBox::clicked, this, [this](bool on) { Run([&] { ed_.SetBoundaryBox(1, on); }); });
     static const char* kGranularity[2] = {"Elements", "Chains"};
     for (int i = 0; i < 2; ++i) {
         auto* r = Named<QRadioButton>(kGranularity[i], QString("optDXFselect%1").arg(i), select_);
@@ -305,9 +296,15 @@ QWidget* DrawingPanel::BuildOffset() {
     }
     auto* dir = new QHBoxLayout;
     g->addLayout(dir, 3, 0, 1, 3);
-    // Shown as on the form; the passes' order is the engine's.
-    for (const char* c : {"In to Out", "Out to In"}) dir->addWidget(new QRadioButton(c, p));
-    static_cast<QRadioButton*>(dir->itemAt(0)->widget())->setChecked(true);
+    // Shown as on the form, a choice of their own beside the side; the
+    // passes' order is the engine's.
+    auto* dirGroup = new QButtonGroup(p);
+    for (int i = 0; i < 2; ++i) {
+        auto* r = Named<QRadioButton>(i == 0 ? "In to Out" : "Out to In", QString("optPocketDir%1").arg(i), p);
+        dirGroup->addButton(r, i);
+        dir->addWidget(r);
+    }
+    dirGroup->button(0)->setChecked(true);
     stageStrip_ = new QWidget(p);
     stageStrip_->setObjectName("Picture16");
     auto* stages = new QHBoxLayout(stageStrip_);
@@ -407,8 +404,8 @@ void DrawingPanel::RefreshTabs() {
         granularity_[i]->setVisible(ed_.granularityShown);
         granularity_[i]->setChecked(DXFSelectMode == static_cast<int>(i));
     }
-    shapeBox_->setChecked(ShowShapeBox);
-    selectionBox_->setChecked(ShowSelectionBox);
+    shapeBox_->setChecked(ed_.shapeBoxChecked);
+    selectionBox_->setChecked(ed_.selectionBoxChecked);
     for (std::size_t i = 0; i < modifyOpts_.size(); ++i) modifyOpts_[i]->setChecked(ed_.modifyOption == static_cast<int>(i));
     for (std::size_t i = 0; i < modifySubs_.size(); ++i) modifySubs_[i]->setVisible(ed_.modifyOption == static_cast<int>(i));
     for (std::size_t i = 0; i < manageOpts_.size(); ++i) {
