@@ -105,6 +105,7 @@ void ContourModel::Load() {
     MORV_TRACE("Form_Load");
     ShapeSlot& slot = PathSlot();
     prevAutoScale_ = ViewAutoScale;
+    prevViewSwitches_ = {ViewAxis, ViewGrid, ViewChainNr, ViewSegNr, ViewArrows};
     ViewAutoScale = true;
     Batch([&] {
         tool.FillToolList(opContour);
@@ -122,6 +123,13 @@ void ContourModel::Load() {
 void ContourModel::Unload() {
     MORV_TRACE("Form_Unload");
     ViewAutoScale = prevAutoScale_;
+    // What the dialog's view buttons switched was for its preview only: the
+    // main view and its tool bar go on as they were.
+    ViewAxis = prevViewSwitches_[0];
+    ViewGrid = prevViewSwitches_[1];
+    ViewChainNr = prevViewSwitches_[2];
+    ViewSegNr = prevViewSwitches_[3];
+    ViewArrows = prevViewSwitches_[4];
     MarqueeActive = false;
 }
 

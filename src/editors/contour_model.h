@@ -250,6 +250,9 @@ private:
     bool dirty_ = false;
     int rebuilds_ = 0;
     bool prevAutoScale_ = false;
+    // The view switches the dialog's view buttons may change (axis, grid,
+    // chain and segment numbers, arrows): the main view gets them back.
+    std::array<bool, 5> prevViewSwitches_{};
 
     // Preview mouse state.
     bool mouseLeft_ = false, panDrag_ = false, zoomDrag_ = false, centreDrag_ = false, pickHit_ = false;

@@ -329,6 +329,8 @@ TEST_F(Contour, ZoomAndPanDrags) {
 }
 
 TEST_F(Contour, ViewButtonsFlipTheSwitches) {
+    ViewGrid = true;  // the main view's grid on, its arrows off
+    ViewArrows = false;
     Open();
     const bool axis = ViewAxis, grid = ViewGrid, cnr = ViewChainNr, snr = ViewSegNr;
     model.ToggleView(ContourView::Axis);
@@ -339,6 +341,15 @@ TEST_F(Contour, ViewButtonsFlipTheSwitches) {
     EXPECT_EQ(ViewGrid, !grid);
     EXPECT_EQ(ViewChainNr, !cnr);
     EXPECT_EQ(ViewSegNr, !snr);
+    model.ToggleView(ContourView::Direction);
+    // Closed, the dialog leaves the main view's switches as they were.
+    model.Unload();
+    EXPECT_EQ(ViewAxis, axis);
+    EXPECT_EQ(ViewGrid, grid);
+    EXPECT_EQ(ViewChainNr, cnr);
+    EXPECT_EQ(ViewSegNr, snr);
+    EXPECT_TRUE(ViewGrid);
+    EXPECT_FALSE(ViewArrows);
 }
 
 // ---- features ----
