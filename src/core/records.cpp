@@ -49,6 +49,9 @@ void RestoreThreadOptions(MQEntry& e) {
 
 void ResetSlots(SlotTable& slots) {
     for (ShapeSlot& s : slots) s = ShapeSlot{};
+    // The user's slots start with the turtle heading up; the spare slot is
+    // an empty record, heading 0.
+    slots[kSlotCount - 1].heading = 0;
     slots[0].display = true;
 }
 

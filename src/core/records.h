@@ -244,7 +244,8 @@ void RestoreThreadOptions(MQEntry& e);
 using SlotTable = std::array<ShapeSlot, kSlotCount>;
 using Queue = std::array<MQEntry, kQueueSize>;
 
-// Returns every slot to its reset values; slot 0 is displayed.
+// Returns every slot to its reset values: heading 90 in the user's slots,
+// 0 in the spare slot; slot 0 is displayed.
 void ResetSlots(SlotTable& slots);
 // Returns every queue entry to its reset values.
 void ResetQueue(Queue& q);

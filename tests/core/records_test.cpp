@@ -8,11 +8,12 @@ using namespace morv;
 TEST(Records, ResetValues) {
     SlotTable slots;
     slots[3].heading = 12;
+    slots[10].heading = 12;
     slots[3].sdltext = "D10";
     slots[0].display = false;
     ResetSlots(slots);
     for (int i = 0; i < kSlotCount; ++i) {
-        EXPECT_EQ(slots[i].heading, 90) << i;
+        EXPECT_EQ(slots[i].heading, i < kUserSlotCount ? 90 : 0) << i;
         EXPECT_EQ(slots[i].display, i == 0) << i;
         EXPECT_TRUE(slots[i].sdltext.empty());
         EXPECT_EQ(slots[i].source, ssSDL);
