@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include "core/globals.h"
 #include "core/numtext.h"
@@ -20,11 +19,6 @@ namespace morv {
 namespace {
 
 ShapeSlot& Current() { return ShapeSlots[static_cast<std::size_t>(CurSlot)]; }
-
-template <class F, class... A>
-void Call(const F& f, A&&... a) {
-    if (f) f(std::forward<A>(a)...);
-}
 
 // Key codes and shift masks of the key handlers.
 constexpr int kKeyEsc = 27, kKeyA = 65, kKeyF = 70, kKeyN = 78, kKeyT = 84;
@@ -63,8 +57,8 @@ bool SlotHasShape(const ShapeSlot& s) {
     return s.active;
 }
 
-ShapePageLogic::ShapePageLogic(IShapePageControls& page, IMessageBox& box, ShapePageHooks hooks)
-    : page_(page), box_(box), hooks_(std::move(hooks)) {}
+ShapePageLogic::ShapePageLogic(IShapePageControls& page, IShapePageHost& host, IMessageBox& box)
+    : page_(page), host_(host), box_(box) {}
 
 // ---------------------------------------------------------------- runner
 
@@ -88,7 +82,7 @@ void ShapePageLogic::RunShapeProgram() {
                 bool& flag;
                 ~Done() { flag = false; }
             } done{running_};
-            ProcessCAD(text, CurSlot, hooks_.cadHooks ? hooks_.cadHooks() : CadHooks{});
+            ProcessCAD(text, CurSlot, host_.ShapeHooks());
         }
         page_.SetSummary(ShapeSummary(Current()));
         if (Current().drawman == 1) SelectProcessMode(pmManual);
@@ -148,16 +142,16 @@ void ShapePageLogic::ShapeTextKeyUp(int keyCode, int shift) {
             if (keyCode == kKeyF) FormatText();
             if (keyCode == kKeyT) {
                 SDLTraceOn = true;
-                Call(hooks_.showTrace);
+                host_.ShowTrace();
             }
-            if (keyCode == kKeyN) Call(hooks_.newProject);
+            if (keyCode == kKeyN) host_.NewProject();
             if (keyCode == kKeyA) page_.SelectAllShapeText();
         }
         SDLAbort = keyCode == kKeyEsc;
         // Only saving, opening and New clear the flag: other slots or the
         // queue may have changed even when this text is back as stored.
         if (page_.ShapeText() != Current().sdltext) ProjectChanged = true;
-        Call(hooks_.adjCaption);
+        host_.AdjCaption();
     });
     RestartRunTimer();
 }
@@ -190,10 +184,10 @@ void ShapePageLogic::ChooseSource(int index) {
                                     "This is a one way conversion and the SDL\r\nprogram will be lost.",
                                     "Convert to CAM", mb::YesNo | mb::Question);
             if (a != mb::Yes) return keep();
-            Call(hooks_.explodeSlot, CurSlot);
+            host_.ExplodeSlot(CurSlot);
             s.source = ssCAD;
             ProjectChanged = true;
-            Call(hooks_.adjCaption);
+            host_.AdjCaption();
             PrepsourceDXF();
             return;
         }
@@ -212,11 +206,11 @@ void ShapePageLogic::ChooseSource(int index) {
                 PrepsourceDXF();
             }
             ProjectChanged = true;
-            Call(hooks_.adjCaption);
+            host_.AdjCaption();
             return;
         }
         if (s.source != index) {
-            Call(hooks_.closeDrawingEditor);
+            host_.CloseDrawingEditor();
             SetSource(index);
         }
         if (index == ssSDL) PrepsourceSDL();
@@ -227,22 +221,22 @@ void ShapePageLogic::ChooseSource(int index) {
 void ShapePageLogic::PrepsourceSDL() {
     CurrentHelpID = kHelpSdlPanel;
     // The drawing editor picks nothing while a program is shown.
-    Call(hooks_.closeDrawingEditor);
-    Call(hooks_.wizardsEnabled, true);
+    host_.CloseDrawingEditor();
+    host_.EnableWizards(true);
     page_.ShowSdlPanel(0);
     page_.FocusShapeText();
 }
 
 void ShapePageLogic::PrepsourceDXF() {
     CurrentHelpID = kHelpDrawingPanel;
-    Call(hooks_.wizardsEnabled, false);
-    Call(hooks_.status, std::string());
+    host_.EnableWizards(false);
+    host_.SetStatusText("");
     const bool active = Current().active;
     page_.ShowDrawingPanel(active);
     // An active slot opens on its own drawing; an empty one on its import
     // screen, whatever the editor showed for the slot before.
-    if (active) Call(hooks_.openDrawing);
-    else Call(hooks_.restartDrawing);
+    if (active) host_.OpenDrawing();
+    else host_.RestartDrawing();
 }
 
 void ShapePageLogic::SetSource(int src) {
@@ -278,7 +272,7 @@ void ShapePageLogic::SelectSlot(int index) {
         ShapeSlot& s = Current();
         if (s.source == ssCAD) {
             if (s.active) ChooseSource(ssCAD);
-            else Call(hooks_.restartDrawing);
+            else host_.RestartDrawing();
         }
         if (source_ != s.source) ChooseSource(s.source);
         s.editdisp = s.display;

@@ -9,7 +9,6 @@
 // headless against a fake of it.
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -79,26 +78,30 @@ public:
     virtual void SetSlotColour(int slot, const SlotButtonColour& colour) = 0;
 };
 
-// What the page needs of the rest of the program.
-struct ShapePageHooks {
-    std::function<CadHooks()> cadHooks;               // how ProcessCAD draws and reports
-    std::function<void(const std::string&)> status;   // the status bar
-    std::function<void()> adjCaption;                 // window caption after a change
-    std::function<void()> newProject;                 // File/New (Ctrl+N)
-    std::function<void()> showTrace;                  // the variable trace window (Ctrl+T)
-    std::function<void(bool)> wizardsEnabled;         // tool-bar "wiz" and the wizards menu
-    // The drawing editor: close its tabs and selection; open an active
+// What the page needs of the rest of the program: the main window and the
+// drawing editor. The page's widget implements it; tests record it.
+class IShapePageHost {
+public:
+    virtual ~IShapePageHost() = default;
+    // How ProcessCAD draws and reports in the main window.
+    virtual CadHooks ShapeHooks() = 0;
+    virtual void SetStatusText(const std::string& text) = 0;  // the status bar
+    virtual void AdjCaption() = 0;                             // window caption after a change
+    virtual void NewProject() = 0;                             // File/New (Ctrl+N)
+    virtual void ShowTrace() = 0;                              // the variable trace window (Ctrl+T)
+    virtual void EnableWizards(bool on) = 0;                   // tool-bar "wiz" and the wizards menu
+    // The drawing editor: close its tabs and picking; open an active
     // drawing slot's group for editing; start an empty drawing slot over.
-    std::function<void()> closeDrawingEditor;
-    std::function<void()> openDrawing;
-    std::function<void()> restartDrawing;
-    // Rebuilds the current slot's group and its drawing after a conversion.
-    std::function<void(int)> explodeSlot;
+    virtual void CloseDrawingEditor() = 0;
+    virtual void OpenDrawing() = 0;
+    virtual void RestartDrawing() = 0;
+    // Rebuilds a slot's group from its chain after a conversion.
+    virtual void ExplodeSlot(int slot) = 0;
 };
 
 class ShapePageLogic {
 public:
-    ShapePageLogic(IShapePageControls& page, IMessageBox& box, ShapePageHooks hooks);
+    ShapePageLogic(IShapePageControls& page, IShapePageHost& host, IMessageBox& box);
 
     int Mode() const { return mode_; }
     int Range() const { return range_; }
@@ -142,8 +145,8 @@ private:
     void SelectRange(int index);
 
     IShapePageControls& page_;
+    IShapePageHost& host_;
     IMessageBox& box_;
-    ShapePageHooks hooks_;
     int mode_ = pmAuto;
     int range_ = rgFull;
     int source_ = ssSDL;  // the option shown

@@ -59,28 +59,41 @@ struct TestPlotter : ISlotPlotter {
     RecordingGlSink gl;
 };
 
+// The rest of the program as the page reaches it, recorded.
+struct RecordingHost : IShapePageHost {
+    CadHooks ShapeHooks() override {
+        if (cadHooks) return cadHooks();
+        CadHooks h;
+        h.showStatus = [this](const std::string& m) { status = m; };
+        h.plotter = &plotter;
+        return h;
+    }
+    void SetStatusText(const std::string& t) override { statusBar = t; }
+    void AdjCaption() override { ++captions; }
+    void NewProject() override { ++news; }
+    void ShowTrace() override { ++traces; }
+    void EnableWizards(bool on) override { wizards = on; }
+    void CloseDrawingEditor() override { ++closes; }
+    void OpenDrawing() override { ++opened; }
+    void RestartDrawing() override { ++restarts; }
+    void ExplodeSlot(int slot) override {
+        exploded.push_back(slot);
+        ExplodeChain(slot, false, false);
+        UpdateGroupShape(slot);
+    }
+
+    TestPlotter plotter;
+    std::function<CadHooks()> cadHooks;  // in place of the drawing ones when set
+    std::string status, statusBar;
+    int captions = 0, news = 0, traces = 0, opened = 0, restarts = 0, closes = 0;
+    bool wizards = true;
+    std::vector<int> exploded;
+};
+
 class ShapePageTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        hooks.cadHooks = [this] {
-            CadHooks h;
-            h.showStatus = [this](const std::string& m) { status = m; };
-            h.plotter = &plotter;
-            return h;
-        };
-        hooks.adjCaption = [this] { ++captions; };
-        hooks.newProject = [this] { ++news; };
-        hooks.explodeSlot = [this](int slot) {
-            exploded.push_back(slot);
-            ExplodeChain(slot, false, false);
-            UpdateGroupShape(slot);
-        };
-        hooks.openDrawing = [this] { ++opened; };
-        hooks.restartDrawing = [this] { ++restarts; };
-        hooks.closeDrawingEditor = [this] { ++closes; };
-    }
     ShapePageLogic& Logic() {
-        if (!logic) logic = std::make_unique<ShapePageLogic>(page, box, hooks);
+        if (!logic) logic = std::make_unique<ShapePageLogic>(page, host, box);
         return *logic;
     }
     // Types a program and lets the timer fire.
@@ -92,15 +105,19 @@ protected:
     }
 
     FakePage page;
-    TestPlotter plotter;
+    RecordingHost host;
     ScriptedMessageBox box;
-    ShapePageHooks hooks;
     std::unique_ptr<ShapePageLogic> logic;
     RecordingGroupEditorHost groupHost;
     ScopedGroupEditorHost scoped{&groupHost};
-    std::string status;
-    int captions = 0, news = 0, opened = 0, restarts = 0, closes = 0;
-    std::vector<int> exploded;
+    // What the tests read of the host.
+    std::string& status = host.status;
+    int& captions = host.captions;
+    int& news = host.news;
+    int& opened = host.opened;
+    int& restarts = host.restarts;
+    int& closes = host.closes;
+    std::vector<int>& exploded = host.exploded;
 };
 
 TEST(ShapeSummaryTest, Lines) {
@@ -205,8 +222,7 @@ TEST_F(ShapePageTest, EscRequestsAbortAndOtherKeysClearIt) {
     Logic().ShapeTextKeyUp(68, 0);
     EXPECT_FALSE(SDLAbort);
     // Esc stops the run it schedules when the parser lets events run.
-    hooks.cadHooks = [] { return CadHooks{}; };
-    logic.reset();
+    host.cadHooks = [] { return CadHooks{}; };
     SdlParseHooks.pumpEvents = [] {};
     page.text = "<A=1>D(A)";
     Logic().ShapeTextKeyUp(27, 0);
@@ -230,7 +246,7 @@ TEST_F(ShapePageTest, CtrlKeys) {
 
 TEST_F(ShapePageTest, TickDuringARunRunsAfterIt) {
     int runs = 0;
-    hooks.cadHooks = [&] {
+    host.cadHooks = [&] {
         CadHooks h;
         h.parse = [&](std::string_view, ShapeSlot&, std::vector<std::string>&) -> int16_t {
             ++runs;
@@ -308,6 +324,7 @@ TEST_F(ShapePageTest, TheDrawingPanelOpensOnTheCurrentSlotsOwnStage) {
     EXPECT_EQ(page.panel, "CAD empty");
     EXPECT_EQ(restarts, 1);
     EXPECT_EQ(opened, 0);
+    EXPECT_FALSE(host.wizards) << "no wizard over a drawing slot";
     // A drawing slot with a drawing opens on it.
     ShapeSlots[2].source = ssCAD;
     ShapeSlots[2].active = true;
@@ -318,6 +335,7 @@ TEST_F(ShapePageTest, TheDrawingPanelOpensOnTheCurrentSlotsOwnStage) {
     Logic().SelectSlot(3);
     EXPECT_EQ(page.panel, "SDL");
     EXPECT_GT(closes, 0);
+    EXPECT_TRUE(host.wizards);
 }
 
 TEST_F(ShapePageTest, SetSourceKeepsThePointCount) {
@@ -420,7 +438,7 @@ protected:
     PathSlots EnterPath(int cur) {
         Logic().StoreShapeText();
         RebuildSlotGroups(cur, [&](int i) {
-            ProcessCAD(ShapeSlots[static_cast<std::size_t>(i)].sdltext, i, hooks.cadHooks());
+            ProcessCAD(ShapeSlots[static_cast<std::size_t>(i)].sdltext, i, host.ShapeHooks());
         });
         return ChoosePathSlots(ShapeSlots, cur);
     }

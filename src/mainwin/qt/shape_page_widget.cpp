@@ -103,22 +103,8 @@ ShapePage::ShapePage(MainWindow& window, IMessageBox& box, QWidget* parent) : QW
     layout->addWidget(fraShapeHelp_);
     layout->addWidget(fraShapeHelp2_);
 
-    ShapePageHooks hooks;
     MainWindow* w = &window_;
-    hooks.cadHooks = [w] { return w->ShapeHooks(); };
-    hooks.status = [w](const std::string& t) { w->SetStatusText(t); };
-    hooks.adjCaption = [w] { w->AdjCaption(); };
-    hooks.newProject = [w] { w->NewProject(); };
-    hooks.showTrace = [this] { ShowTrace(); };
-    hooks.wizardsEnabled = [w](bool on) { w->EnableWizards(on); };
-    hooks.explodeSlot = [w](int slot) {
-        ExplodeChain(slot, false, false);
-        w->UpdateGroupShape(slot);
-    };
-    hooks.openDrawing = [this] { drawing_->ShowEditing(); };
-    hooks.restartDrawing = [this] { drawing_->Restart(); };
-    hooks.closeDrawingEditor = [this] { drawing_->CloseEditor(); };
-    logic_ = std::make_unique<ShapePageLogic>(*this, box, std::move(hooks));
+    logic_ = std::make_unique<ShapePageLogic>(*this, *this, box);
     textTool_ = new TextToolPanel(window_);
     drawing_->SetTextTool(textTool_);
     // Clicks and rectangles in the main view go through the drawing editor,
@@ -296,6 +282,22 @@ bool ShapePage::eventFilter(QObject* watched, QEvent* e) {
         return true;
     }
     return QWidget::eventFilter(watched, e);
+}
+
+// ---------------------------------------------------------------- host
+
+CadHooks ShapePage::ShapeHooks() { return window_.ShapeHooks(); }
+void ShapePage::SetStatusText(const std::string& text) { window_.SetStatusText(text); }
+void ShapePage::AdjCaption() { window_.AdjCaption(); }
+void ShapePage::NewProject() { window_.NewProject(); }
+void ShapePage::EnableWizards(bool on) { window_.EnableWizards(on); }
+void ShapePage::CloseDrawingEditor() { drawing_->CloseEditor(); }
+void ShapePage::OpenDrawing() { drawing_->ShowEditing(); }
+void ShapePage::RestartDrawing() { drawing_->Restart(); }
+
+void ShapePage::ExplodeSlot(int slot) {
+    ExplodeChain(slot, false, false);
+    window_.UpdateGroupShape(slot);
 }
 
 void ShapePage::ShowTrace() {

@@ -43,7 +43,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 };
 
-class ShapePage : public QWidget, public IShapePageControls {
+class ShapePage : public QWidget, public IShapePageControls, public IShapePageHost {
     Q_OBJECT
 protected:
     // A click on a command label of the help panes opens its help topic.
@@ -91,6 +91,18 @@ public:
     void ShowDrawingPanel(bool active) override;
     void SetSlotColour(int slot, const SlotButtonColour& colour) override;
 
+    // IShapePageHost: the main window and the drawing panel.
+    CadHooks ShapeHooks() override;
+    void SetStatusText(const std::string& text) override;
+    void AdjCaption() override;
+    void NewProject() override;
+    void ShowTrace() override;
+    void EnableWizards(bool on) override;
+    void CloseDrawingEditor() override;
+    void OpenDrawing() override;
+    void RestartDrawing() override;
+    void ExplodeSlot(int slot) override;
+
 private:
     // Option buttons <name>0, <name>1 ... in a row on frame, the first
     // selected; a click runs onClick with the index.
@@ -99,7 +111,6 @@ private:
     QWidget* BuildSlotColumn();
     QWidget* BuildSdlPanel();
     QFrame* BuildHelpPane(int first, int last, const char* button, int other);
-    void ShowTrace();
 
     MainWindow& window_;
     std::unique_ptr<ShapePageLogic> logic_;
