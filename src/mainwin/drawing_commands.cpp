@@ -115,7 +115,7 @@ std::string NextRotationAngle(const std::string& text) {
 
 void DrawingEditor::Refuse(const std::string& message) {
     GroupEditorHost().SetStatusText(message);
-    if (flashStatus) flashStatus();
+    window_.FlashStatus();
 }
 
 bool DrawingEditor::RequireElements() {

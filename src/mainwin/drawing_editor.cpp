@@ -183,9 +183,7 @@ void DrawingEditor::Restart() {
     arrangeCaption = "Arrange";
     arrangeOptionsShown = true;
     // The text placement starts again at the origin.
-    GroupEditorHost().SetTextStartY("0");
-    GroupEditorHost().SetTextToPlace("");
-    if (onRestart) onRestart();
+    window_.ResetTextPlacement();
 }
 
 void DrawingEditor::RestartAsked() {

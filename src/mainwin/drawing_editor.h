@@ -72,6 +72,10 @@ public:
     // is set by the editor).
     virtual bool ArrowButtonPressed() const = 0;
     virtual void ShowArrowButton(bool pressed) = 0;
+    // Blinks the status bar (a refused command's message).
+    virtual void FlashStatus() = 0;
+    // The text tool starts again: start point (0, 0), no text.
+    virtual void ResetTextPlacement() = 0;
 };
 
 class DrawingEditor {
@@ -171,12 +175,8 @@ public:
     void ChooseSlot(int index);    // a slot button
     void SetLoadSelected(bool on); // the check box of the slot strip
 
-    // Message boxes (may be null: none shown, answers Yes) and the blinking
-    // of the status bar.
+    // Message boxes (may be null: none shown, answers Yes).
     void SetMessageBox(IMessageBox* box) { box_ = box; }
-    std::function<void()> flashStatus;
-    // Run at the end of Restart (the text placement's start X).
-    std::function<void()> onRestart;
     // Receives the progress of long offset searches; may be null.
     IOffsetProgress* offsetProgress = nullptr;
     // Whether a drawing import or an offset is running.

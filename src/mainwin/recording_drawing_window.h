@@ -8,9 +8,13 @@ namespace morv {
 class RecordingDrawingEditorWindow : public IDrawingEditorWindow {
 public:
     bool arrowPressed = false;
+    int flashes = 0;
+    int textResets = 0;
 
     bool ArrowButtonPressed() const override { return arrowPressed; }
     void ShowArrowButton(bool pressed) override { arrowPressed = pressed; }
+    void FlashStatus() override { ++flashes; }
+    void ResetTextPlacement() override { ++textResets; }
 };
 
 }  // namespace morv

@@ -42,7 +42,6 @@ class DrawingCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ed.SetMessageBox(&box);
-        ed.flashStatus = [this] { ++flashes; };
     }
     // Makes g the group being edited of drawing slot 0.
     void Edit(Group g) {
@@ -58,7 +57,7 @@ protected:
     // A command that was refused: status text, blink, nothing changed.
     void ExpectRefused(const Group& before, const std::string& status) {
         EXPECT_EQ(host.status, status);
-        EXPECT_GT(flashes, 0);
+        EXPECT_GT(window.flashes, 0);
         EXPECT_EQ(Cgrp, before);
         EXPECT_TRUE(UndoStack.Empty());
     }
@@ -69,7 +68,6 @@ protected:
     ScriptedMessageBox box;
     RecordingDrawingEditorWindow window;
     DrawingEditor ed{&settings, window};
-    int flashes = 0;
 };
 
 TEST_F(DrawingCommandsTest, LimitsTakeArcsByTheirTrueExtent) {
@@ -260,7 +258,7 @@ TEST_F(DrawingCommandsTest, NumbersBeyondTheDoubleRangeChangeNothing) {
     for (const Case& c : cases) {
         Edit({Rect(0, 0, 2, 2)});
         const Group before = Cgrp;
-        flashes = 0;
+        window.flashes = 0;
         c.run(ed);
         ExpectRefused(before, c.status);
     }
@@ -359,7 +357,7 @@ TEST_F(DrawingCommandsTest, OffsetRefusals) {
         Edit(c.group);
         if (c.selectFirst) Cgrp[0].selected = true;
         const Group before = Cgrp;
-        flashes = 0;
+        window.flashes = 0;
         ed.offsetDiaText = c.dia;
         ed.stepoverText = c.step;
         ed.PressSide(c.side, false, false);

@@ -180,14 +180,8 @@ TEST_F(DrawingEditorTest, NextAndRestart) {
     ed.Select(smAll);
     ed.KeepSelection(false);
     EXPECT_TRUE(host.undoEnabled);
-    host.textStartY = "-12.5";
-    host.textToPlace = "ABC";
-    bool restarted = false;
-    ed.onRestart = [&] { restarted = true; };
     ed.Restart();
-    EXPECT_EQ(host.textStartY, "0");  // the text placement starts again
-    EXPECT_EQ(host.textToPlace, "");
-    EXPECT_TRUE(restarted);
+    EXPECT_EQ(window.textResets, 1);  // the text placement starts again
     EXPECT_EQ(ed.stage, dsEmpty);
     EXPECT_EQ(ed.tab, tabNone);
     EXPECT_EQ(DXFMode, dmNone);

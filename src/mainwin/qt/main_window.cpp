@@ -356,6 +356,7 @@ void MainWindow::SetUndoButton(bool enabled, const std::string& tooltip) {
 
 bool MainWindow::ArrowButtonPressed() const { return ToolButton("arrow")->isChecked(); }
 void MainWindow::ShowArrowButton(bool pressed) { ToolButton("arrow")->setChecked(pressed); }
+void MainWindow::ResetTextPlacement() { shapePage_->TextTool()->ResetPlacement(); }
 
 CadHooks MainWindow::ShapeHooks() {
     CadHooks h;

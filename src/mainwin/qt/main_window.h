@@ -130,6 +130,8 @@ public:
     // IDrawingEditorWindow
     bool ArrowButtonPressed() const override;
     void ShowArrowButton(bool pressed) override;
+    void FlashStatus() override { FlashStatusCaption(); }
+    void ResetTextPlacement() override;
 
     // Around a modal window that draws with OpenGL of its own (an operation
     // editor, the back plot): the main view stops drawing before it opens;

@@ -109,8 +109,6 @@ ShapePage::ShapePage(MainWindow& window, IMessageBox& box, QWidget* parent) : QW
     drawing_->SetTextTool(textTool_);
     // Clicks and rectangles in the main view go through the drawing editor,
     // which picks only while its tab asks for it.
-    drawing_->Editor().onRestart = [this] { textTool_->ResetPlacement(); };
-    drawing_->Editor().flashStatus = [w] { w->FlashStatusCaption(); };
     drawing_->SetView(
         [w](bool on) {
             MainViewNavigator& nav = w->View()->Navigator();
