@@ -52,8 +52,15 @@ void PaintNow() {
 
 }  // namespace
 
-DrawingPanel::DrawingPanel(IMessageBox& box, ISettingsStore* settings, IDrawingEditorWindow& window, QWidget* parent)
-    : QWidget(parent), box_(box), settings_(settings), ed_(settings, window), qtDialog_(this), dialog_(&qtDialog_) {
+DrawingPanel::DrawingPanel(IMessageBox& box, ISettingsStore* settings, IDrawingEditorWindow& window,
+                           IDrawingPanelHost& host, QWidget* parent)
+    : QWidget(parent),
+      box_(box),
+      settings_(settings),
+      ed_(settings, window),
+      qtDialog_(this),
+      dialog_(&qtDialog_),
+      host_(host) {
     setObjectName("drawingPanel");
     ed_.SetMessageBox(&box_);
     ed_.progress = [this](std::size_t done, std::size_t total) { Progress(done, total); };
@@ -70,9 +77,7 @@ DrawingPanel::DrawingPanel(IMessageBox& box, ISettingsStore* settings, IDrawingE
     butCreateText_ = Button("Create Text", "butCreateText", this, strip);
     connect(butCreateText_, &QPushButton::clicked, this, [this] { CreateText(); });
     butCADLaunch_ = Button("Launch CAD", "butCADLaunch", this, strip);
-    connect(butCADLaunch_, &QPushButton::clicked, this, [this] {
-        if (cadLaunch_) cadLaunch_();
-    });
+    connect(butCADLaunch_, &QPushButton::clicked, this, [this] { host_.LaunchCadProgram(); });
     progress_ = new QProgressBar(this);
     progress_->setObjectName("progressDXF");
     progress_->hide();
@@ -129,7 +134,7 @@ DrawingPanel::DrawingPanel(IMessageBox& box, ISettingsStore* settings, IDrawingE
     connect(undoKey, &QShortcut::activated, this, [this] {
         if (ed_.stage == dsEditing) Run([&] { ed_.Undo(); });
     });
-    Refresh();
+    ShowState();
 }
 
 QLineEdit* DrawingPanel::Edit(QWidget* parent, const char* name, std::string DrawingEditor::*field) {
@@ -140,12 +145,6 @@ QLineEdit* DrawingPanel::Edit(QWidget* parent, const char* name, std::string Dra
     });
     edits_.emplace_back(e, field);
     return e;
-}
-
-void DrawingPanel::SetView(std::function<void(bool)> setPicking, IViewActions* window) {
-    setPicking_ = std::move(setPicking);
-    window_ = window;
-    Refresh();
 }
 
 void DrawingPanel::OpenFile(const std::string& path) {
@@ -252,14 +251,16 @@ void DrawingPanel::UpdateGroupShape(int slot) {
     morv::UpdateGroupShape(slot);
     Refresh();
 }
-void DrawingPanel::PlotGroup(int slot) {
-    if (window_) window_->PlotGroup(slot);
-}
-void DrawingPanel::ShowScaleButton(bool pressed) {
-    if (window_) window_->ShowScaleButton(pressed);
-}
+void DrawingPanel::PlotGroup(int slot) { host_.PlotGroup(slot); }
+void DrawingPanel::ShowScaleButton(bool pressed) { host_.ShowScaleButton(pressed); }
 
 void DrawingPanel::Refresh() {
+    ShowState();
+    host_.SetViewPicking(ed_.stage == dsEditing && ed_.selectionEnabled);
+    host_.DrawingChanged();
+}
+
+void DrawingPanel::ShowState() {
     refreshing_ = true;
     const bool filtering = ed_.stage == dsFiltering;
     const bool empty = ed_.stage == dsEmpty;
@@ -269,7 +270,7 @@ void DrawingPanel::Refresh() {
     butCreateText_->setVisible(empty);
     if (settings_) {
         const CadButton cad = CadButtonFor(*settings_, empty);
-        butCADLaunch_->setVisible(cad.visible && cadLaunch_);
+        butCADLaunch_->setVisible(cad.visible);
         butCADLaunch_->setText(QString::fromStdString(cad.caption));
     } else {
         butCADLaunch_->setVisible(false);
@@ -299,9 +300,7 @@ void DrawingPanel::Refresh() {
     butUndo_->setText(UndoStack.Empty() ? QString(kUndoDisabled)
                                         : QString::fromStdString("Undo " + UndoLabel(UndoStack.Entry(0).desc)));
     RefreshTabs();
-    if (setPicking_) setPicking_(ed_.stage == dsEditing && ed_.selectionEnabled);
     refreshing_ = false;
-    if (onRefresh_) onRefresh_();
 }
 
 }  // namespace morv

@@ -33,9 +33,29 @@ class IMessageBox;
 class ISettingsStore;
 class TextToolPanel;
 
+// What the drawing panel reaches of the main window; the Shape page
+// implements it.
+class IDrawingPanelHost {
+public:
+    virtual ~IDrawingPanelHost() = default;
+    // The main view picks elements (while the editor's tab asks for it) or
+    // picks nothing.
+    virtual void SetViewPicking(bool on) = 0;
+    // The main view's drawing of the slot, rebuilt from the group being
+    // edited; the tool bar's "Auto Scaling" button.
+    virtual void PlotGroup(int slot) = 0;
+    virtual void ShowScaleButton(bool pressed) = 0;
+    // After a command of the panel: the slot buttons' colours and the caption.
+    virtual void DrawingChanged() = 0;
+    // The external CAD program's button (shown on an empty slot when the
+    // settings ask for it).
+    virtual void LaunchCadProgram() = 0;
+};
+
 class DrawingPanel : public QWidget, public IViewActions, public IOffsetProgress {
 public:
-    DrawingPanel(IMessageBox& box, ISettingsStore* settings, IDrawingEditorWindow& window, QWidget* parent = nullptr);
+    DrawingPanel(IMessageBox& box, ISettingsStore* settings, IDrawingEditorWindow& window, IDrawingPanelHost& host,
+                 QWidget* parent = nullptr);
 
     DrawingEditor& Editor() { return ed_; }
     // Opens the drawing at path into the current slot; a file that cannot
@@ -59,18 +79,8 @@ public:
     // changes): no tab, nothing picked in the view.
     void CloseEditor();
     void SetFileDialog(IFileDialog& d) { dialog_ = &d; }
-    // What the button that starts the external CAD program does (shown on an
-    // empty slot when the settings ask for it).
-    void SetCadLaunch(std::function<void()> launch) {
-        cadLaunch_ = std::move(launch);
-        Refresh();
-    }
-    // Where the panel switches the main view's picking and forwards what the
-    // editor does not do itself (replot, caption); set by the Shape page.
-    void SetView(std::function<void(bool)> setPicking, IViewActions* window);
-    // Run after the panel showed a command's outcome (slot colours, caption).
-    void SetOnRefresh(std::function<void()> f) { onRefresh_ = std::move(f); }
-    // Shows the panel's state again (after a command from outside).
+    // Shows the panel's state again (after a command from outside, or a
+    // change of the settings) and tells the host.
     void Refresh();
 
     // IViewActions: the main view's clicks and rectangles.
@@ -104,6 +114,8 @@ private:
     QWidget* BuildManage();
     QWidget* BuildNest();
     QLineEdit* Edit(QWidget* parent, const char* name, std::string DrawingEditor::*field);
+    // The panel's controls from the editor's state.
+    void ShowState();
     void RefreshTabs();
     // The Text tab shown: its font fields filled, the focus on its text.
     void ShowTextTab();
@@ -114,9 +126,7 @@ private:
     QtFileDialog qtDialog_;
     IFileDialog* dialog_;
     bool refreshing_ = false;
-    std::function<void(bool)> setPicking_;
-    IViewActions* window_ = nullptr;
-    std::function<void()> onRefresh_;
+    IDrawingPanelHost& host_;
     QPushButton* butImport_ = nullptr;
     QPushButton* butLoadShape_ = nullptr;
     QPushButton* butRestart_ = nullptr;
@@ -132,7 +142,6 @@ private:
     QWidget* editor_ = nullptr;
     QPushButton* butUndo_ = nullptr;
     QPushButton* butCADLaunch_ = nullptr;
-    std::function<void()> cadLaunch_;
     // Tabs and panels.
     std::array<QPushButton*, 7> tabs_{};
     std::array<QGroupBox*, 7> panels_{};

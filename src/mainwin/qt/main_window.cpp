@@ -143,7 +143,6 @@ MainWindow::MainWindow(ISettingsStore& settings, IMessageBox& box, QWidget* pare
 
     BuildMenus();
     BuildToolBar();
-    ConnectCadLaunch();
     SetGroupEditorHost(this);
     // Coming back to the program shows the view at once.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState st) {

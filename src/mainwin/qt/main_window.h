@@ -187,6 +187,9 @@ public:
     void SetHttpFetcher(IHttpFetcher& fetcher);
     UpdateCheck& Updates();
 
+    // The drawing panel's button of the external CAD program: starts it.
+    void LaunchCad();
+
     // Brings the window to the front (a second copy's hand-over).
     void Activate();
     // Whether the view has or can get its OpenGL context; when not, tells the user once
@@ -204,8 +207,6 @@ private:
     void Form_Load();
     void BuildToolBar();
     void BuildMenus();
-    // The external CAD program's button of the drawing panel.
-    void ConnectCadLaunch();
     // Enables a menu entry or tool-bar button by its name, unless its window
     // is still to come.
     void EnableCommand(const std::string& name, bool on);

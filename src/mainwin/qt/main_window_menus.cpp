@@ -140,9 +140,7 @@ void MainWindow::BuildMenus() {
     item("&About", "m_about", [this] { m_about_Click(); });
 }
 
-void MainWindow::ConnectCadLaunch() {
-    shapePage_->Drawing()->SetCadLaunch([this] { LaunchCadProgram(settings_, services_->shell, box_); });
-}
+void MainWindow::LaunchCad() { LaunchCadProgram(settings_, services_->shell, box_); }
 
 void MainWindow::BuildToolBar() {
     QToolBar* bar = addToolBar("Main");

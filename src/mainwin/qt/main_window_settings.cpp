@@ -1,5 +1,6 @@
 // The main window's side of the settings dialog.
 #include "core/tracer.h"
+#include "mainwin/qt/drawing_panel.h"
 #include "mainwin/qt/main_window.h"
 #include "mainwin/qt/settings_dialog.h"
 #include "mainwin/qt/shape_page_widget.h"
@@ -22,7 +23,7 @@ void MainWindow::m_settings_Click() {
         constraintPage_->LoadPage();
         view_->RebuildIndicators();
         view_->RebuildSlotLists();
-        ConnectCadLaunch();  // the CAD button follows its settings
+        shapePage_->Drawing()->Refresh();  // the CAD button follows its settings
     };
     hooks.startSdlTimer = [this] { shapePage_->EnableTimer(true); };
     SettingsDialog dialog(settings_, box_, colorChooser_ ? *colorChooser_ : qtColours, std::move(hooks), this);

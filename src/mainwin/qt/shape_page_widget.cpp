@@ -91,7 +91,7 @@ ShapePage::ShapePage(MainWindow& window, IMessageBox& box, QWidget* parent) : QW
     picDXF_ = new QWidget(this);
     picDXF_->setObjectName("picDXF");
     auto* dxfLayout = new QVBoxLayout(picDXF_);
-    drawing_ = new class DrawingPanel(box, &window_.Settings(), window_, picDXF_);
+    drawing_ = new class DrawingPanel(box, &window_.Settings(), window_, *this, picDXF_);
     dxfLayout->addWidget(drawing_);
     picDXF_->hide();
     layout->addWidget(picDXF_, 1);
@@ -103,24 +103,13 @@ ShapePage::ShapePage(MainWindow& window, IMessageBox& box, QWidget* parent) : QW
     layout->addWidget(fraShapeHelp_);
     layout->addWidget(fraShapeHelp2_);
 
-    MainWindow* w = &window_;
     logic_ = std::make_unique<ShapePageLogic>(*this, *this, box);
     textTool_ = new TextToolPanel(window_);
     drawing_->SetTextTool(textTool_);
     // Clicks and rectangles in the main view go through the drawing editor,
     // which picks only while its tab asks for it.
-    drawing_->SetView(
-        [w](bool on) {
-            MainViewNavigator& nav = w->View()->Navigator();
-            nav.PickEnabled = on;
-            if (!on) nav.CursorIdFirst = nav.CursorIdLast = 0;
-        },
-        w);
     window_.SetGroupActions(drawing_);
-    drawing_->SetOnRefresh([this, w] {
-        logic_->SetButCol();
-        w->AdjCaption();
-    });
+    drawing_->Refresh();
 
     // A drawing named on the command line opens into the current slot as
     // a drawing.
@@ -292,6 +281,21 @@ void ShapePage::EnableWizards(bool on) { window_.EnableWizards(on); }
 void ShapePage::CloseDrawingEditor() { drawing_->CloseEditor(); }
 void ShapePage::OpenDrawing() { drawing_->ShowEditing(); }
 void ShapePage::RestartDrawing() { drawing_->Restart(); }
+
+void ShapePage::SetViewPicking(bool on) {
+    MainViewNavigator& nav = window_.View()->Navigator();
+    nav.PickEnabled = on;
+    if (!on) nav.CursorIdFirst = nav.CursorIdLast = 0;
+}
+
+void ShapePage::PlotGroup(int slot) { window_.PlotGroup(slot); }
+void ShapePage::ShowScaleButton(bool pressed) { window_.ShowScaleButton(pressed); }
+void ShapePage::LaunchCadProgram() { window_.LaunchCad(); }
+
+void ShapePage::DrawingChanged() {
+    logic_->SetButCol();
+    window_.AdjCaption();
+}
 
 void ShapePage::ExplodeSlot(int slot) {
     ExplodeChain(slot, false, false);

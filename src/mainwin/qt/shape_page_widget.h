@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <memory>
 
+#include "mainwin/qt/drawing_panel.h"
 #include "mainwin/shape_page.h"
 
 class QButtonGroup;
@@ -43,7 +44,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 };
 
-class ShapePage : public QWidget, public IShapePageControls, public IShapePageHost {
+class ShapePage : public QWidget, public IShapePageControls, public IShapePageHost, public IDrawingPanelHost {
     Q_OBJECT
 protected:
     // A click on a command label of the help panes opens its help topic.
@@ -102,6 +103,13 @@ public:
     void OpenDrawing() override;
     void RestartDrawing() override;
     void ExplodeSlot(int slot) override;
+
+    // IDrawingPanelHost: the main window.
+    void SetViewPicking(bool on) override;
+    void PlotGroup(int slot) override;
+    void ShowScaleButton(bool pressed) override;
+    void DrawingChanged() override;
+    void LaunchCadProgram() override;
 
 private:
     // Option buttons <name>0, <name>1 ... in a row on frame, the first
