@@ -16,6 +16,7 @@
 #include "mainwin/drawing_editor.h"
 #include "mainwin/message_flash.h"
 #include "mainwin/startup.h"
+#include "ops/qt/op_panel_widget.h"
 #include "sdl/process_cad.h"
 #include "view/navigation.h"
 
@@ -47,7 +48,8 @@ class MainWindow : public QMainWindow,
                    public IStartupHost,
                    public IViewActions,
                    public IGroupEditorHost,
-                   public IDrawingEditorWindow {
+                   public IDrawingEditorWindow,
+                   public IOpPanelHost {
     Q_OBJECT
 public:
     MainWindow(ISettingsStore& settings, IMessageBox& box, QWidget* parent = nullptr);
@@ -82,7 +84,7 @@ public:
     void SetMessage(const std::string& text);
     std::string Message() const;
     // Blink the message label / the status bar; neither blocks.
-    void FlashCaption();
+    void FlashCaption() override;
     void FlashStatusCaption();
     // Whether either of them is blinking.
     bool Flashing() const;
@@ -126,6 +128,16 @@ public:
     std::string TextStartY() const override;
     void SetTextStartY(const std::string& text) override;
     void SetTextToPlace(const std::string& text) override;
+
+    // IOpPanelHost (FlashCaption above)
+    void AddToQueue(const QueuePanel& values) override;
+    void CancelOperation() override;
+    void ShowQueueEntry() override;
+    void ClearQueueHighlight() override;
+    void RebuildIndicators() override;
+    void PauseForEditor() override;
+    void ResumeAfterEditor() override;
+    void ShowEditor(int op, bool reedit) override;
 
     // IDrawingEditorWindow
     bool ArrowButtonPressed() const override;

@@ -48,41 +48,11 @@ void MainWindow::PreviewOperation(int slot, OpPanel& boxes) {
 void MainWindow::BuildPathPage() {
     auto* page = static_cast<QVBoxLayout*>(PageArea(pgPath)->layout());
     opPanel_ = new OpPanelWidget(
-        settings_, ToolLib, box_, [this](int slot, OpPanel& boxes) { PreviewOperation(slot, boxes); }, msgPath_,
-        PageArea(pgPath));
+        settings_, ToolLib, box_, *this, [this](int slot, OpPanel& boxes) { PreviewOperation(slot, boxes); },
+        msgPath_, PageArea(pgPath));
     page->insertWidget(0, opPanel_, 1);
     opPanel_->AddQueueFrame(pathQueue_->Frame());
 
-    OpPanelWidget::Hooks& h = opPanel_->hooks;
-    h.add = [this](const QueuePanel& values) { return pathQueue_->Queue().AddToQueue(values); };
-    h.cancel = [this] { pathQueue_->Queue().CancelOperation(); };
-    h.showEntry = [this] { pathQueue_->Queue().ShowHighlighted(); };
-    h.clearQueueHighlight = [this] { pathQueue_->Queue().SetHighlight(-1); };
-    h.rebuildIndicators = [this] { view_->RebuildIndicators(); };
-    h.flashCaption = [this] { FlashCaption(); };
-    h.pauseView = [this] { view_->SuspendRendering(); };
-    h.resumeView = [this] {
-        if (!ViewHead) buttons_["head"]->setChecked(false);
-        GLAspect = ViewAspect(view_->width(), view_->height());
-        view_->ResumeRendering();
-    };
-    h.openEditor = [this](int op) {
-        if (op != opContour) return OpenAssistant(op, false, pathQueue_->Queue(), settings_, ToolLib, box_,
-                                                  QCoreApplication::applicationDirPath().toStdString(), this);
-        ContourDialog dialog(settings_, ToolLib, pathQueue_->Queue(), box_, [this] { AdjCaption(); }, this);
-        if (dialog.LoadDialog()) dialog.exec();
-        return true;
-    };
-    h.reeditEditor = [this](int op) {
-        if (op != opContour) return OpenAssistant(op, true, pathQueue_->Queue(), settings_, ToolLib, box_,
-                                                  QCoreApplication::applicationDirPath().toStdString(), this);
-        const int k = MQList.index;
-        if (k < 0 || k >= kQueueSize) return false;
-        const MQEntry entry = MQ[static_cast<std::size_t>(k)];
-        ContourDialog dialog(settings_, ToolLib, pathQueue_->Queue(), box_, [this] { AdjCaption(); }, this);
-        if (dialog.LoadDialog() && dialog.LoadEntry(entry)) dialog.exec();
-        return true;
-    };
     pathQueue_->clearHidePanel = [this] { opPanel_->ClearHidePanel(); };
     pathQueue_->clearSlotChoice = [this] { opPanel_->ClearSlotChoice(); };
     pathQueue_->selectPathShape = [this](int slot) { opPanel_->optPathShape_Click(slot); };
@@ -94,6 +64,38 @@ void MainWindow::BuildPathPage() {
         // The command acts on the press: the button and the modifiers held.
         opPanel_->butMQEdit_MouseDown(1, ClassicShift(QApplication::keyboardModifiers()));
     });
+}
+
+// ---- the operation panel's host
+
+void MainWindow::AddToQueue(const QueuePanel& values) { pathQueue_->Queue().AddToQueue(values); }
+void MainWindow::CancelOperation() { pathQueue_->Queue().CancelOperation(); }
+void MainWindow::ShowQueueEntry() { pathQueue_->Queue().ShowHighlighted(); }
+void MainWindow::ClearQueueHighlight() { pathQueue_->Queue().SetHighlight(-1); }
+void MainWindow::RebuildIndicators() { view_->RebuildIndicators(); }
+void MainWindow::PauseForEditor() { view_->SuspendRendering(); }
+
+void MainWindow::ResumeAfterEditor() {
+    if (!ViewHead) buttons_["head"]->setChecked(false);
+    GLAspect = ViewAspect(view_->width(), view_->height());
+    view_->ResumeRendering();
+}
+
+void MainWindow::ShowEditor(int op, bool reedit) {
+    if (op != opContour) {
+        OpenAssistant(op, reedit, pathQueue_->Queue(), settings_, ToolLib, box_,
+                      QCoreApplication::applicationDirPath().toStdString(), this);
+        return;
+    }
+    // The entry re-edited is taken before the dialog loads.
+    MQEntry entry;
+    if (reedit) {
+        const int k = MQList.index;
+        if (k < 0 || k >= kQueueSize) return;
+        entry = MQ[static_cast<std::size_t>(k)];
+    }
+    ContourDialog dialog(settings_, ToolLib, pathQueue_->Queue(), box_, [this] { AdjCaption(); }, this);
+    if (dialog.LoadDialog() && (!reedit || dialog.LoadEntry(entry))) dialog.exec();
 }
 
 void MainWindow::tabMode_Click(int previous) {

@@ -34,16 +34,6 @@ constexpr Place kButtonPlace[kOpTypeCount] = {
 constexpr const char* kLabelCaption[6] = {"General", "Rotary", "Drill", "Other", "Legacy", "Generators"};
 constexpr Place kLabelPlace[6] = {{1, 1}, {1, 3}, {2, 1}, {3, 1}, {3, 3}, {4, 1}};
 
-const char* EditorName(int op) {
-    switch (op) {
-    case opContour: return "contour operation";
-    case opThreadMill: return "thread milling";
-    case opGearCut: return "gear cutting";
-    case opTapHead: return "tap head";
-    default: return "spline";
-    }
-}
-
 void SetText(QLineEdit* e, const std::string& text) {
     const QString q = Q(text);
     if (e->text() != q) e->setText(q);
@@ -63,9 +53,14 @@ void OpPanelWidget::Run(const char* name, F&& f) {
     Show();
 }
 
-OpPanelWidget::OpPanelWidget(ISettingsStore& settings, const ToolLibrary& lib, IMessageBox& box,
+OpPanelWidget::OpPanelWidget(ISettingsStore& settings, const ToolLibrary& lib, IMessageBox& box, IOpPanelHost& host,
                              OperationPanel::PreviewFn preview, QLabel* msgPath, QWidget* parent)
-    : QWidget(parent), settings_(settings), box_(box), panel_(settings, lib, std::move(preview)), msgPath_(msgPath) {
+    : QWidget(parent),
+      settings_(settings),
+      box_(box),
+      host_(host),
+      panel_(settings, lib, std::move(preview)),
+      msgPath_(msgPath) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     selectRow_ = new QWidget(this);
@@ -102,8 +97,7 @@ OpPanelWidget::OpPanelWidget(ISettingsStore& settings, const ToolLibrary& lib, I
     }
     butCanOP_ = Button("Cancel", "butCanOP", panelArea_, [this] {
         Run("butCanOP_Click", [&] {
-            if (hooks.cancel) hooks.cancel();
-            else panel_.ClearHidePanel();
+            host_.CancelOperation();
         });
     });
     butAdd2Q_ = Button(kAddCaption, "butAdd2Q", panelArea_, [this] {
@@ -111,7 +105,7 @@ OpPanelWidget::OpPanelWidget(ISettingsStore& settings, const ToolLibrary& lib, I
             const QueuePanel values = panel_.Values();
             // A refusal the values found shows before the label flashes.
             if (msgPath_) msgPath_->setText(Q(values.op.MsgPath));
-            if (hooks.add) hooks.add(values);
+            host_.AddToQueue(values);
         });
     });
     bottom->addWidget(butCanOP_);
@@ -277,7 +271,7 @@ QGroupBox* OpPanelWidget::BuildScaleFrame(QWidget* parent) {
             const ScaleCalcResult r = panel_.CalculateScale();
             for (int i = 0; i < r.flashes; ++i) {
                 msgPath_->setText(Q(panel_.boxes.MsgPath));
-                if (hooks.flashCaption) hooks.flashCaption();
+                host_.FlashCaption();
             }
         });
     });
@@ -360,7 +354,7 @@ void OpPanelWidget::butSelOp_Click(int index) {
     bool editor = false;
     Run("butSelOp_Click", [&] { editor = panel_.SelectOperation(index) == SelOpAction::Editor; });
     if (editor) OpenEditor(index, false);
-    if (hooks.rebuildIndicators) hooks.rebuildIndicators();
+    host_.RebuildIndicators();
 }
 
 void OpPanelWidget::OpenEditor(int op, bool reedit) {
@@ -368,23 +362,16 @@ void OpPanelWidget::OpenEditor(int op, bool reedit) {
     // The main view pauses while a modal editor is open and comes back on
     // every way out, a failure included.
     struct Pause {
-        const Hooks& h;
-        explicit Pause(const Hooks& hk) : h(hk) {
-            if (h.pauseView) h.pauseView();
-        }
-        ~Pause() {
-            if (h.resumeView) h.resumeView();
-        }
+        IOpPanelHost& h;
+        explicit Pause(IOpPanelHost& host) : h(host) { h.PauseForEditor(); }
+        ~Pause() { h.ResumeAfterEditor(); }
     };
     RunCommand([&] {
-        Pause pause(hooks);
-        const auto& open = reedit ? hooks.reeditEditor : hooks.openEditor;
-        if (open && open(op)) return;
-        box_.Show(std::string("The ") + EditorName(op) + " window is not part of this version of Morv yet.",
-                  MessageTitle(), mb::OKOnly | mb::Information);
+        Pause pause(host_);
+        host_.ShowEditor(op, reedit);
     });
     Run("OpenEditor", [&] {
-        if (MQList.index >= 0 && hooks.showEntry) hooks.showEntry();
+        if (MQList.index >= 0) host_.ShowQueueEntry();
         else if (PathShape >= 0 && PathShape < kUserSlotCount) {
             slotChosen_ = true;
             panel_.ChooseSlot(PathShape);
@@ -394,7 +381,7 @@ void OpPanelWidget::OpenEditor(int op, bool reedit) {
 
 void OpPanelWidget::optPathShape_Click(int index) {
     // The queue loses its highlight and its entry buttons go off.
-    if (hooks.clearQueueHighlight) hooks.clearQueueHighlight();
+    host_.ClearQueueHighlight();
     slotChosen_ = true;
     Run("optPathShape_Click", [&] { panel_.ChooseSlot(index); });
 }
@@ -413,7 +400,7 @@ void OpPanelWidget::butMQEdit_MouseDown(int button, int shift) {
     EditAction a = EditAction::Nothing;
     Run("butMQEdit_MouseDown", [&] { a = panel_.EditQueueEntry(button, shift, MQ, MQList.index); });
     if (a == EditAction::Editor) OpenEditor(CurOpType, true);
-    if (hooks.rebuildIndicators) hooks.rebuildIndicators();
+    host_.RebuildIndicators();
 }
 
 void OpPanelWidget::ClearHidePanel() { Run("ClearHidePanel", [&] { panel_.ClearHidePanel(); }); }

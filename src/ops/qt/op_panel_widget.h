@@ -27,10 +27,37 @@ namespace morv {
 class IMessageBox;
 class ToolPanelWidget;
 
+// What the operation panel reaches of the main window and the queue. The
+// window implements it; tests record it.
+class IOpPanelHost {
+public:
+    virtual ~IOpPanelHost() = default;
+    // "Add to Queue": the queue writes the entry from the panel's values.
+    virtual void AddToQueue(const QueuePanel& values) = 0;
+    // "Cancel": the queue's cancel, which empties the panel.
+    virtual void CancelOperation() = 0;
+    // The queue's highlighted entry shown again (MachineQueue::ShowHighlighted).
+    virtual void ShowQueueEntry() = 0;
+    // No queue entry highlighted (before a slot is chosen).
+    virtual void ClearQueueHighlight() = 0;
+    // The view's heading, origin and segment-arrow indicators rebuilt.
+    virtual void RebuildIndicators() = 0;
+    // Blinks the message label.
+    virtual void FlashCaption() = 0;
+    // The main view stops drawing before a modal editor opens, and comes
+    // back after it on every way out.
+    virtual void PauseForEditor() = 0;
+    virtual void ResumeAfterEditor() = 0;
+    // The editor window of operation type op (the contour dialog or an
+    // assistant), modal; with reedit loaded with the highlighted queue
+    // entry, in update mode.
+    virtual void ShowEditor(int op, bool reedit) = 0;
+};
+
 class OpPanelWidget : public QWidget {
     Q_OBJECT
 public:
-    OpPanelWidget(ISettingsStore& settings, const ToolLibrary& lib, IMessageBox& box,
+    OpPanelWidget(ISettingsStore& settings, const ToolLibrary& lib, IMessageBox& box, IOpPanelHost& host,
                   OperationPanel::PreviewFn preview, QLabel* msgPath, QWidget* parent = nullptr);
     ~OpPanelWidget() override;
 
@@ -38,25 +65,6 @@ public:
     // Puts the queue frame beside "Select Shape and Operation": both give way
     // to the panel while an operation is set up.
     void AddQueueFrame(QWidget* frame);
-
-    // What the panel reaches of the window and the queue.
-    struct Hooks {
-        std::function<bool(const QueuePanel&)> add;   // butAdd2Q: the queue writes the entry
-        std::function<void()> cancel;                 // butCanOP: the queue's cancel
-        std::function<void()> showEntry;              // MachineQueue::ShowHighlighted
-        std::function<void()> clearQueueHighlight;    // before a slot is chosen
-        std::function<void()> rebuildIndicators;      // heading, origin, segment arrows
-        std::function<void()> flashCaption;           // blink MsgPath
-        std::function<void()> pauseView;              // before a modal editor
-        std::function<void()> resumeView;             // after it, on every path out
-        // Shows the editor window of op (contour, assistants) modally; false
-        // when this build has none for it.
-        std::function<bool(int op)> openEditor;
-        // Shows the editor of op (CurOpType) loaded with the highlighted
-        // queue entry, in update mode; false when this build has none.
-        std::function<bool(int op)> reeditEditor;
-    };
-    Hooks hooks;
 
     // Handlers of the controls (also driven by tests).
     void butSelOp_Click(int index);
@@ -96,6 +104,7 @@ private:
 
     ISettingsStore& settings_;
     IMessageBox& box_;
+    IOpPanelHost& host_;
     OperationPanel panel_;
     QLabel* msgPath_;
 

@@ -3,6 +3,8 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <utility>
+#include <vector>
 
 #include "../../test_chains.h"
 #include "../ops_fixture.h"
@@ -17,6 +19,30 @@ namespace {
 
 using test::Line;
 
+// The window and the queue as the panel reaches them, recorded.
+struct RecordingOpPanelHost : IOpPanelHost {
+    explicit RecordingOpPanelHost(OpPanelWidget*& panel) : panel_(panel) {}
+    void AddToQueue(const QueuePanel&) override { ++adds; }
+    void CancelOperation() override {
+        ++cancels;
+        panel_->ClearHidePanel();  // as the queue's cancel does
+    }
+    void ShowQueueEntry() override { ++entriesShown; }
+    void ClearQueueHighlight() override { ++highlightsCleared; }
+    void RebuildIndicators() override { ++indicators; }
+    void FlashCaption() override { ++flashes; }
+    void PauseForEditor() override { ++paused; }
+    void ResumeAfterEditor() override { ++resumed; }
+    void ShowEditor(int op, bool reedit) override { editors.emplace_back(op, reedit); }
+
+    int adds = 0, cancels = 0, entriesShown = 0, highlightsCleared = 0, indicators = 0, flashes = 0;
+    int paused = 0, resumed = 0;
+    std::vector<std::pair<int, bool>> editors;
+
+private:
+    OpPanelWidget*& panel_;
+};
+
 class OpPanelWidgetTest : public test::OpsFixture {
 protected:
     void SetUp() override {
@@ -25,7 +51,8 @@ protected:
         test::SquareSlot(2);
         label = new QLabel;
         w = std::make_unique<OpPanelWidget>(
-            settings, lib, box, [this](int slot, OpPanel& p) { ProcessCAM(slot, p, settings, gl); }, label);
+            settings, lib, box, host, [this](int slot, OpPanel& p) { ProcessCAM(slot, p, settings, gl); }, label);
+        panel = w.get();
         w->show();
     }
     void TearDown() override {
@@ -52,6 +79,8 @@ protected:
     ScriptedMessageBox box;
     RecordingGlSink gl;
     QLabel* label = nullptr;
+    OpPanelWidget* panel = nullptr;
+    RecordingOpPanelHost host{panel};
     std::unique_ptr<OpPanelWidget> w;
 };
 
@@ -93,22 +122,18 @@ TEST_F(OpPanelWidgetTest, SlotChoiceEnablesTheButtonsThePanelReplacesTheFrames) 
     EXPECT_FALSE(Visible("OperationPanel"));
 }
 
-TEST_F(OpPanelWidgetTest, EditorButtonsSayTheyAreNotThereAndTheViewComesBack) {
-    int paused = 0, resumed = 0;
-    w->hooks.pauseView = [&] { ++paused; };
-    w->hooks.resumeView = [&] { ++resumed; };
+TEST_F(OpPanelWidgetTest, EditorButtonsOpenTheirEditorWithTheViewPaused) {
     w->SetSlotOptions({false, false, true}, 2);
     test::Press(w.get(), "butSelOp_12");
-    ASSERT_EQ(box.shown.size(), 1u);
-    EXPECT_NE(box.shown[0].text.find("gear cutting"), std::string::npos);
-    EXPECT_EQ(paused, 1);
-    EXPECT_EQ(resumed, 1);
+    EXPECT_EQ(host.editors, (std::vector<std::pair<int, bool>>{{opGearCut, false}}));
+    EXPECT_TRUE(box.shown.empty());
+    EXPECT_EQ(host.paused, 1);
+    EXPECT_EQ(host.resumed, 1);
     EXPECT_TRUE(Visible("fra_Select"));
 }
 
 TEST_F(OpPanelWidgetTest, ScaleRefusalsFlashOncePerEmptyPair) {
-    int flashes = 0;
-    w->hooks.flashCaption = [&] { ++flashes; };
+    int& flashes = host.flashes;
     w->SetSlotOptions({false, false, true}, 2);
     test::Press(w.get(), "butSelOp_8");
     EXPECT_TRUE(Visible("fraScale"));
