@@ -11,6 +11,7 @@
 #include "core/queue_list.h"
 #include "core/tracer.h"
 #include "ops/machine_queue.h"
+#include "ops/null_queue_host.h"
 #include "ops/raw_entry.h"
 #include "platform/memory_settings_store.h"
 #include "platform/scripted_message_box.h"
@@ -20,7 +21,7 @@ using namespace morv;
 
 namespace {
 
-struct FuzzHost : IQueueHost {
+struct FuzzHost : NullQueueHost {
     int dup = 0;
     int ChooseDupSlot() override { return dup; }
 };

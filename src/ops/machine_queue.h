@@ -18,51 +18,52 @@ namespace morv {
 class IMessageBox;
 class ISettingsStore;
 
-// What the queue reaches of the main window. Every member has a default
-// that does nothing, so a test host overrides only what it watches.
+// What the queue reaches of the main window. The window implements every
+// member (NullQueueHost, ops/null_queue_host.h, serves tests that watch
+// only some).
 class IQueueHost {
 public:
     virtual ~IQueueHost() = default;
     // The list control shows MQList again: texts, marks, highlight and the
     // enabled state of the queue buttons.
-    virtual void ShowQueueList() {}
+    virtual void ShowQueueList() = 0;
     // The slot drawn with the preview of the operation being made; its
     // checks run and their message goes to the panel's message label.
-    virtual void ProcessCAM(int /*slot*/) {}
+    virtual void ProcessCAM(int slot) = 0;
     // Mode 1: the highlighted entry's own group drawn in the slot.
-    virtual void ShowShape(int /*slot*/, int /*mode*/) {}
-    virtual void RenderMain() {}
+    virtual void ShowShape(int slot, int mode) = 0;
+    virtual void RenderMain() = 0;
     // No slot option chosen for a new operation (optPathShape all off).
-    virtual void ClearSlotChoice() {}
+    virtual void ClearSlotChoice() = 0;
     // Re-select the slot chosen for a new operation (ChooseSlot).
-    virtual void SelectPathShape(int /*slot*/) {}
+    virtual void SelectPathShape(int slot) = 0;
     // Blinks the panel's message label.
-    virtual void FlashCaption() {}
+    virtual void FlashCaption() = 0;
     // Hides and empties the operation panel, shows the frames "Select Shape
     // and Operation" and "Machine Queue", and captions the add button "Add
     // to Queue" again.
-    virtual void ClearHidePanel() {}
-    virtual void AdjCaption() {}
+    virtual void ClearHidePanel() = 0;
+    virtual void AdjCaption() = 0;
     // The raw entry editor over the highlighted entry, modal.
-    virtual void ShowEntryEditor() {}
+    virtual void ShowEntryEditor() = 0;
     // The duplicate window for CurOpType and PathShape, modal: the chosen
     // slot, or -1 when the user cancelled or closed it.
-    virtual int ChooseDupSlot() { return -1; }
+    virtual int ChooseDupSlot() = 0;
 
     // Program output and project files.
-    virtual void Repaint() {}
-    virtual void RebuildIndicators() {}
-    // The back-plot window over GcodeText; false when there is none.
-    virtual bool ShowBackPlot() { return false; }
-    virtual void ShowGcodeWindow() {}
+    virtual void Repaint() = 0;
+    virtual void RebuildIndicators() = 0;
+    // The back-plot window over GcodeText, modal.
+    virtual void ShowBackPlot() = 0;
+    virtual void ShowGcodeWindow() = 0;
     // Closes the main window without asking about unsaved work.
-    virtual void CloseMainWindow() {}
+    virtual void CloseMainWindow() = 0;
     // The New command (asks first when the project changed).
-    virtual void NewProject() {}
-    virtual void OpenProjectFile(const std::string& /*path*/) {}
+    virtual void NewProject() = 0;
+    virtual void OpenProjectFile(const std::string& path) = 0;
     // Stores the shape text box as the current slot's program (a program
     // slot's; a drawing keeps its own).
-    virtual void StoreShapeText() {}
+    virtual void StoreShapeText() = 0;
 };
 
 // The number a tool list text begins with, read from its first three

@@ -91,14 +91,9 @@ bool ProgramOutput::Generate() {
 void ProgramOutput::BackPlot() {
     MORV_TRACE("butPlotMQ_Click");
     if (CheckedOrSay("which\r\nyou would like to backplot. ") && Generate()) {
-        if (host_.ShowBackPlot()) {
-            if (MQList.index >= 0) queue_.ShowHighlighted();
-            else host_.SelectPathShape(PathShape);
-        } else {
-            box_.Show("The back plot window is not part of this version of Morv yet.\r\n"
-                      "Use \"Show G-Code\" to see the program.",
-                      "Back Plot", mb::OKOnly | mb::Information);
-        }
+        host_.ShowBackPlot();
+        if (MQList.index >= 0) queue_.ShowHighlighted();
+        else host_.SelectPathShape(PathShape);
     }
     host_.RebuildIndicators();
 }

@@ -12,6 +12,7 @@
 #include "editors/cut_assistants.h"
 #include "editors/thread_assistant.h"
 #include "ops/machine_queue.h"
+#include "ops/null_queue_host.h"
 #include "ops/ops_fixture.h"
 #include "platform/scripted_message_box.h"
 
@@ -20,7 +21,7 @@ using namespace morv::test;
 
 namespace {
 
-struct Host : IQueueHost {};
+struct Host : NullQueueHost {};
 
 std::string BinDir() { return MORV_BUILD_BIN_DIR; }
 

@@ -14,6 +14,7 @@
 #include "editors/contour_model.h"
 #include "groups/group_roller.h"
 #include "ops/machine_queue.h"
+#include "ops/null_queue_host.h"
 #include "ops/tool_library.h"
 #include "platform/memory_settings_store.h"
 #include "platform/scripted_message_box.h"
@@ -130,7 +131,7 @@ protected:
     MemorySettingsStore settings;
     ToolLibrary lib;
     ScriptedMessageBox box;
-    IQueueHost queueHost;
+    NullQueueHost queueHost;
     MachineQueue queue{queueHost, settings, box};
     RecordingContourHost host;
     ContourModel model{settings, lib, queue, host};

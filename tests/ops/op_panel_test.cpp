@@ -7,6 +7,7 @@
 #include "core/queue_list.h"
 #include "core/tracer.h"
 #include "ops/machine_queue.h"
+#include "ops/null_queue_host.h"
 #include "ops/raw_entry.h"
 #include "platform/scripted_message_box.h"
 #include "ops_fixture.h"
@@ -382,7 +383,7 @@ namespace morv {
 namespace {
 
 // The queue's window side as the main window wires it to the panel.
-struct PanelQueueHost : IQueueHost {
+struct PanelQueueHost : NullQueueHost {
     OperationPanel* panel = nullptr;
     void ClearHidePanel() override { panel->ClearHidePanel(); }
     void ProcessCAM(int) override { panel->Touch(); }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -252,11 +253,11 @@ TEST_F(OutputTest, OpenAnsweredNoKeepsTheProject) {
     EXPECT_EQ(host.calls.back(), "Open " + Path("x.mvj"));
 }
 
-TEST_F(OutputTest, BackPlotSaysItIsNotThereYet) {
+TEST_F(OutputTest, BackPlotShowsTheGeneratedProgram) {
     Entry();
     out.BackPlot();
-    ASSERT_EQ(box.shown.size(), 1u);
-    EXPECT_EQ(box.shown[0].title, "Back Plot");
+    EXPECT_TRUE(box.shown.empty());
+    EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), "Back plot"), host.calls.end());
     EXPECT_FALSE(GcodeText.empty());
 }
 

@@ -13,13 +13,14 @@
 #include "core/shared_state.h"
 #include "core/tracer.h"
 #include "ops/machine_queue.h"
+#include "ops/null_queue_host.h"
 #include "platform/memory_settings_store.h"
 #include "platform/scripted_message_box.h"
 #include "test_queue.h"
 
 namespace morv::test {
 
-struct RecordingQueueHost : IQueueHost {
+struct RecordingQueueHost : NullQueueHost {
     void ProcessCAM(int slot) override { calls.push_back("ProcessCAM " + std::to_string(slot)); }
     void ShowShape(int slot, int mode) override {
         calls.push_back("ShowShape " + std::to_string(slot) + " " + std::to_string(mode));
@@ -37,6 +38,7 @@ struct RecordingQueueHost : IQueueHost {
         return dupAnswer;
     }
     void ShowGcodeWindow() override { calls.push_back("Gcode window"); }
+    void ShowBackPlot() override { calls.push_back("Back plot"); }
     void CloseMainWindow() override { calls.push_back("Close"); }
     void NewProject() override {
         calls.push_back("New");

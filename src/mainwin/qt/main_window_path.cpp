@@ -53,13 +53,6 @@ void MainWindow::BuildPathPage() {
     page->insertWidget(0, opPanel_, 1);
     opPanel_->AddQueueFrame(pathQueue_->Frame());
 
-    pathQueue_->clearHidePanel = [this] { opPanel_->ClearHidePanel(); };
-    pathQueue_->clearSlotChoice = [this] { opPanel_->ClearSlotChoice(); };
-    pathQueue_->selectPathShape = [this](int slot) { opPanel_->optPathShape_Click(slot); };
-    pathQueue_->processCAM = [this](int slot) {
-        opPanel_->Panel().RefreshSlot(slot);
-        opPanel_->Show();
-    };
     pathQueue_->Frame()->SetEditHandler([this] {
         // The command acts on the press: the button and the modifiers held.
         opPanel_->butMQEdit_MouseDown(1, ClassicShift(QApplication::keyboardModifiers()));

@@ -9,6 +9,7 @@
 #include "mainwin/qt/gcode_window.h"
 #include "mainwin/qt/main_window.h"
 #include "mainwin/qt/shape_page_widget.h"
+#include "ops/qt/op_panel_widget.h"
 #include "ops/qt/queue_frame.h"
 #include "ops/qt/queue_windows.h"
 #include "toolpath/cam_preview.h"
@@ -30,15 +31,11 @@ PathQueue::PathQueue(MainWindow& window, ISettingsStore& settings, IMessageBox& 
 
 void PathQueue::ShowQueueList() { frame_->ShowQueueList(); }
 
+// The operation panel's own preview and checks of the slot.
 void PathQueue::ProcessCAM(int slot) {
-    if (processCAM) return processCAM(slot);
-    MainViewWidget* v = w_.View();
-    if (v->isValid()) {
-        v->Draw([&](IGlSink& gl) { RunCommand([&] { morv::ProcessCAM(slot, panel_.op, settings_, gl); }); });
-    } else {
-        panel_.op.MsgPath = CheckOperation(CurOpType, panel_.op);
-    }
-    w_.SetMessage(panel_.op.MsgPath);
+    OpPanelWidget* panel = w_.OperationPanel();
+    panel->Panel().RefreshSlot(slot);
+    panel->Show();
 }
 
 void PathQueue::ShowShape(int slot, int mode) {
@@ -47,16 +44,10 @@ void PathQueue::ShowShape(int slot, int mode) {
 }
 
 void PathQueue::RenderMain() { w_.RepaintView(); }
-void PathQueue::ClearSlotChoice() {
-    if (clearSlotChoice) clearSlotChoice();
-}
-void PathQueue::SelectPathShape(int slot) {
-    if (selectPathShape) selectPathShape(slot);
-}
+void PathQueue::ClearSlotChoice() { w_.OperationPanel()->ClearSlotChoice(); }
+void PathQueue::SelectPathShape(int slot) { w_.OperationPanel()->optPathShape_Click(slot); }
 void PathQueue::FlashCaption() { w_.FlashCaption(); }
-void PathQueue::ClearHidePanel() {
-    if (clearHidePanel) clearHidePanel();
-}
+void PathQueue::ClearHidePanel() { w_.OperationPanel()->ClearHidePanel(); }
 void PathQueue::AdjCaption() { w_.AdjCaption(); }
 
 void PathQueue::ShowEntryEditor() {
@@ -74,14 +65,13 @@ void PathQueue::RebuildIndicators() { w_.View()->RebuildIndicators(); }
 
 // The main view draws nothing while the back plot, with its own OpenGL
 // view, is open.
-bool PathQueue::ShowBackPlot() {
+void PathQueue::ShowBackPlot() {
     w_.SuspendView();
     {
         BackPlotWindow window(GcodeText, settings_, &w_);
         window.exec();
     }
     w_.ResumeView();
-    return true;
 }
 
 void PathQueue::ShowGcodeWindow() {

@@ -2,7 +2,6 @@
 // The machining queue on the main window's "Path" page: the queue frame,
 // the queue and output logic, and what they reach of the window (views,
 // message label, caption, dialogs).
-#include <functional>
 #include <string>
 
 #include "mainwin/project_rebuild.h"
@@ -30,13 +29,6 @@ public:
     // Where the file dialogs of Save As and Open come from (tests swap it).
     void SetFileDialog(IFileDialog& dialog) { output_.SetFileDialog(dialog); }
 
-    // The operation panel's own steps, until it is on the page.
-    std::function<void()> clearHidePanel;
-    std::function<void()> clearSlotChoice;
-    std::function<void(int)> selectPathShape;
-    // The panel's own ProcessCAM, once the panel is on the page.
-    std::function<void(int)> processCAM;
-
     // IQueueHost
     void ShowQueueList() override;
     void ProcessCAM(int slot) override;
@@ -51,7 +43,7 @@ public:
     int ChooseDupSlot() override;
     void Repaint() override;
     void RebuildIndicators() override;
-    bool ShowBackPlot() override;
+    void ShowBackPlot() override;
     void ShowGcodeWindow() override;
     void CloseMainWindow() override;
     void NewProject() override;
