@@ -130,7 +130,7 @@ TEST_F(MenusTest, MenuTreeCaptionsAndAccessKeys) {
                               a->toolTip().toStdString());
     EXPECT_EQ(buttons, (std::vector<std::string>{
                            "new|New|New", "open|Open|Open", "save|Save|Save",
-                           "wiz|Wizards|The SDL wizards are not available in this version yet",
+                           "wiz|Wizards|Wizards",
                            "undo|Undo|Undo (disabled)", "head|Heading|Toggle Heading Indicator",
                            "axis|Axis|Toggle Axis Display", "grid|Grid|Toggle Grid Display",
                            "cline|Construction Lines|Show/Hide Construction Lines",
@@ -143,18 +143,15 @@ TEST_F(MenusTest, MenuTreeCaptionsAndAccessKeys) {
     EXPECT_TRUE(w->ToolButton("scale")->isChecked());
     EXPECT_FALSE(w->ToolButton("chanr")->isVisible());
     EXPECT_FALSE(w->ToolButton("chanr")->isEnabled());
-    // The windows still to come say so; the rest work.
-    EXPECT_FALSE(w->MenuAction("m_wiz")->isEnabled());
-    EXPECT_FALSE(w->MenuAction("m_shape")->isEnabled());
-    EXPECT_FALSE(w->ToolButton("wiz")->isEnabled());
-    EXPECT_NE(w->MenuAction("m_shape")->toolTip().toStdString().find("not available"), std::string::npos);
-    EXPECT_TRUE(w->MenuAction("m_tool")->isEnabled());
-    EXPECT_TRUE(w->MenuAction("m_settings")->isEnabled());
+    // Every window is there: on the Shape page over a program slot every
+    // command works.
+    for (const char* name : {"m_wiz", "m_shape", "m_tool", "m_settings"})
+        EXPECT_TRUE(w->MenuAction(name)->isEnabled()) << name;
+    EXPECT_TRUE(w->ToolButton("wiz")->isEnabled());
+    EXPECT_EQ(w->ToolButton("wiz")->toolTip(), "Wizards");
 }
 
 TEST_F(MenusTest, PagesSwitchTheToolsAndOptionEntries) {
-    int shown = 0;
-    w->SetShapeLibraryWindow([&] { ++shown; });
     EXPECT_TRUE(w->MenuAction("m_shape")->isEnabled());
     w->Tabs()->setCurrentIndex(MainWindow::pgPath);
     for (const char* name : {"m_shape", "m_settings", "m_tool", "m_mat", "m_wiz"})
@@ -166,9 +163,7 @@ TEST_F(MenusTest, PagesSwitchTheToolsAndOptionEntries) {
     w->Tabs()->setCurrentIndex(MainWindow::pgShape);
     EXPECT_TRUE(w->MenuAction("m_shape")->isEnabled());
     EXPECT_TRUE(w->MenuAction("m_settings")->isEnabled());
-    EXPECT_FALSE(w->MenuAction("m_wiz")->isEnabled()) << "its window is still to come";
-    w->MenuAction("m_shape")->trigger();
-    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(w->MenuAction("m_wiz")->isEnabled());
 }
 
 TEST_F(MenusTest, NewAfterEditsLeavesAnEmptyProjectWithoutUndoOrPictures) {

@@ -84,7 +84,7 @@ TEST_F(ShapeLibraryWindowTest, AWizardFillsTheSlotWithItsProgramAndDrawsIt) {
         m->findChild<QLineEdit*>("Text1_0")->setText("120");
         Click(m, "Command1");
     });
-    ConnectShapeLibraryWindows(*w, MORV_WIZARDS);
+    w->SetWizardFolder(MORV_WIZARDS);
     w->MenuAction("m_wiz")->trigger();
     EXPECT_TRUE(listed);
 
@@ -104,7 +104,7 @@ TEST_F(ShapeLibraryWindowTest, CancelOfTheParameterWindowChangesNothing) {
         WhenModal("frmWizHead", [](QWidget* again) { Click(again, "butWizHCancel"); });
         m->findChild<QPushButton*>("Command0_1")->click();
     });
-    ConnectShapeLibraryWindows(*w, MORV_WIZARDS);
+    w->SetWizardFolder(MORV_WIZARDS);
     w->MenuAction("m_wiz")->trigger();
     EXPECT_EQ(ShapeSlots[0].sdltext, "");
     EXPECT_EQ(page->ShapeText(), "");
@@ -128,7 +128,6 @@ TEST_F(ShapeLibraryWindowTest, AShapeAddedInTheLibraryIsInsertedByName) {
         EXPECT_EQ(grid->item(0, 0)->text(), "Square");
         Click(m, "Command5");
     });
-    ConnectShapeLibraryWindows(*w);
     w->MenuAction("m_shape")->trigger();
 
     EXPECT_EQ(page->ShapeText(), "I\"Square\"\r\n");
@@ -149,7 +148,6 @@ TEST_F(ShapeLibraryWindowTest, InsertsLandAtTheCaretOfAProgramOfSeveralLines) {
     std::filesystem::create_directories(dir);
     ASSERT_TRUE(ToolLib.Open((dir / "morv.db").string()));
     ShapeLib.Add({0, "SQ", "", 1, "D5\r\nH-90\r\nD5"});
-    ConnectShapeLibraryWindows(*w);
     auto insert = [&](const char* command) {
         WhenModal("frmShapes", [command](QWidget* m) { Click(m, command); });
         w->MenuAction("m_shape")->trigger();

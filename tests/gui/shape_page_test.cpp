@@ -19,7 +19,6 @@
 #include "gui_support.h"
 #include "mainwin/qt/drawing_panel.h"
 #include "mainwin/qt/main_window.h"
-#include "mainwin/qt/shape_library_commands.h"
 #include "mainwin/qt/view_key_filter.h"
 #include "platform/memory_settings_store.h"
 #include "platform/scripted_input_prompt.h"
@@ -243,7 +242,7 @@ TEST_F(ShapePageGuiTest, GridBoxAndViewKeys) {
 // a program slot is shown, never over a drawing slot, whatever page was
 // shown between.
 TEST_F(ShapePageGuiTest, WizardsAreOfferedOnProgramSlotsOnly) {
-    ConnectShapeLibraryWindows(*w, MORV_WIZARDS);
+    w->SetWizardFolder(MORV_WIZARDS);
     QAction* wiz = w->ToolButton("wiz");
     QAction* menu = w->MenuAction("m_wiz");
     EXPECT_TRUE(wiz->isEnabled());

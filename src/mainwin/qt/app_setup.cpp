@@ -8,8 +8,6 @@
 #include "core/settings.h"
 #include "core/tracer.h"
 #include "core/version.h"
-#include "core/project_file.h"
-#include "mainwin/project_rebuild.h"
 #include "mainwin/qt/main_window.h"
 #include "mainwin/qt/shape_library_commands.h"
 #include "mainwin/qt/shape_page_widget.h"
@@ -42,20 +40,7 @@ std::unique_ptr<MainWindow> StartMorv(const AppPaths& paths, ISettingsStore& set
     OpenToolLibrary(ToolLib, ToolDatabasePath(paths), box);
     auto window = std::make_unique<MainWindow>(settings, box);
     ConnectShapeLibrary(*window);
-    ConnectShapeLibraryWindows(*window);
     QObject::connect(&instance, &SingleInstance::activateRequested, window.get(), &MainWindow::Activate);
-    MainWindow* w = window.get();
-    window->SetProjectOpener([w, &settings, &box](const std::string& path) {
-        ProgramProjectRebuild rebuild(&settings);
-        ProjectEnv env;
-        env.box = &box;
-        env.settings = &settings;
-        env.plotter = w->View();
-        env.rebuild = &rebuild;
-        env.adjCaption = [w] { w->AdjCaption(); };
-        env.repaint = [w] { w->RepaintView(); };
-        return ReadMorvFile(path, env).status == ProjectOpenResult::Loaded;
-    });
     GridSpacing = ReadGridStep(settings);
     ResetUserSlotArrows();
     Starting = false;

@@ -19,6 +19,7 @@
 #include "core/globals.h"
 #include "core/queue_list.h"
 #include "core/project_file.h"
+#include "mainwin/project_rebuild.h"
 #include "core/shared_state.h"
 #include "core/settings.h"
 #include "core/tracer.h"
@@ -300,27 +301,32 @@ void MainWindow::SelectShapeSource(int index) {
 void MainWindow::OpenProjectFile(const std::string& path) {
     MORV_TRACE("OpenProjectFile");
     RunCommand([&] {
-        if (projectOpener_) {
-            if (projectOpener_(path)) {
-                // The list's rebuild highlighted its last line: that entry is
-                // shown, then the Shape page takes the project's slot.
-                if (MQList.index >= 0) pathQueue_->Queue().ShowHighlighted();
-                shapePage_->Logic().AfterProjectOpen();
-            }
-            pathQueue_->ShowQueueList();
-            return;
+        ProgramProjectRebuild rebuild(&settings_);
+        ProjectEnv env;
+        env.box = &box_;
+        env.settings = &settings_;
+        env.plotter = view_;
+        env.rebuild = &rebuild;
+        env.adjCaption = [this] { AdjCaption(); };
+        env.repaint = [this] { RepaintView(); };
+        // A refused or damaged file leaves the open project as it was.
+        if (ReadMorvFile(path, env).status == ProjectOpenResult::Loaded) {
+            // The list's rebuild highlighted its last line: that entry is
+            // shown, then the Shape page takes the project's slot.
+            if (MQList.index >= 0) pathQueue_->Queue().ShowHighlighted();
+            shapePage_->Logic().AfterProjectOpen();
         }
-        box_.Show("This version of Morv cannot read project files yet.\r\nThe file was not opened:\r\n" + path,
-                  "Open Project", mb::OKOnly | mb::Exclamation);
+        pathQueue_->ShowQueueList();
     });
 }
 
+// A drawing named on the command line opens into the current slot as a
+// drawing.
 void MainWindow::OpenDXFfile(const std::string& path) {
     MORV_TRACE("OpenDXFfile");
     RunCommand([&] {
-        if (drawingOpener_) return drawingOpener_(path);
-        box_.Show("This version of Morv cannot import drawings yet.\r\nThe file was not opened:\r\n" + path,
-                  "Open Drawing", mb::OKOnly | mb::Exclamation);
+        if (ShapeSlots[static_cast<std::size_t>(CurSlot)].source != ssCAD) shapePage_->Logic().ChooseSource(ssCAD);
+        shapePage_->Drawing()->OpenFile(path);
     });
 }
 

@@ -101,11 +101,6 @@ public:
     // Where clicks and rectangles in the view act; by default the group
     // operations on the group being edited.
     void SetGroupActions(IViewActions* actions) { groupActions_ = actions; }
-    // Readers of project files and drawings; without one the path is refused
-    // with a message. The project reader tells whether the project was read
-    // (a refused or damaged file leaves the open one as it was).
-    void SetProjectOpener(std::function<bool(const std::string&)> f) { projectOpener_ = std::move(f); }
-    void SetDrawingOpener(std::function<void(const std::string&)> f) { drawingOpener_ = std::move(f); }
 
     // IStartupHost
     void NewProject() override;
@@ -163,10 +158,9 @@ public:
     // The menus (File, Tools, Option, Help), their entries by name
     // ("m_new", "m_about", ...); nullptr for an unknown name.
     QAction* MenuAction(const std::string& name) const;
-    // Windows that are still to come: while none is given, their commands
-    // are disabled with a tool tip saying so (see main_window_menus.cpp).
-    void SetWizardWindow(std::function<void()> show);
-    void SetShapeLibraryWindow(std::function<void()> show);
+    // Where the wizard command finds its wizards; by default the program's
+    // wizard folder.
+    void SetWizardFolder(const std::string& folder) { wizardFolder_ = folder; }
     // The wizard command (menu and tool bar): on asks for it while a program
     // slot is shown; it stays off on the other pages.
     void EnableWizards(bool on);
@@ -219,8 +213,7 @@ private:
     void Form_Load();
     void BuildToolBar();
     void BuildMenus();
-    // Enables a menu entry or tool-bar button by its name, unless its window
-    // is still to come.
+    // Enables a menu entry or tool-bar button by its name.
     void EnableCommand(const std::string& name, bool on);
     // The Shift+F1 pop-up of a control: its own text, or "No help available".
     bool ShowWhatsThis(QWidget* w, QEvent* e);
@@ -248,8 +241,7 @@ private:
     QLabel* statusText_ = nullptr;
     std::map<std::string, QAction*> buttons_;
     IViewActions* groupActions_ = nullptr;
-    std::function<bool(const std::string&)> projectOpener_;
-    std::function<void(const std::string&)> drawingOpener_;
+    std::string wizardFolder_;
     std::unique_ptr<Flash> captionFlash_;
     std::unique_ptr<Flash> statusFlash_;
     bool contextReported_ = false;

@@ -20,6 +20,7 @@
 #include "mainwin/qt/drawing_panel.h"
 #include "mainwin/qt/main_window_services.h"
 #include "mainwin/qt/path_queue.h"
+#include "mainwin/qt/shape_library_commands.h"
 #include "ops/program_output.h"
 #include "view/view_state.h"
 #include "mainwin/qt/shape_page_widget.h"
@@ -39,25 +40,6 @@ namespace {
 // The maker's web site and its help pages.
 constexpr const char* kWebsite = "https://www.morv-cam.org/";
 constexpr const char* kWebHelp = "https://www.morv-cam.org/html/help.html";
-
-// Commands whose windows are still to come: disabled, with a tool tip
-// saying so, until the window is given (SetWizardWindow,
-// SetShapeLibraryWindow).
-struct PendingCommand {
-    const char* name;
-    const char* tip;
-};
-constexpr PendingCommand kPendingCommands[] = {
-    {"m_wiz", "The SDL wizards are not available in this version yet"},
-    {"wiz", "The SDL wizards are not available in this version yet"},
-    {"m_shape", "The shape library is not available in this version yet"},
-};
-
-const PendingCommand* PendingOf(const std::string& name) {
-    for (const PendingCommand& p : kPendingCommands)
-        if (name == p.name) return &p;
-    return nullptr;
-}
 
 struct ButtonSpec {
     const char* key;  // nullptr: a gap
@@ -166,28 +148,17 @@ void MainWindow::BuildToolBar() {
     buttons_["undo"]->setEnabled(false);
     buttons_["chanr"]->setVisible(false);
     buttons_["chanr"]->setEnabled(false);
-    for (const PendingCommand& p : kPendingCommands) EnableCommand(p.name, true);
 }
 
 void MainWindow::EnableCommand(const std::string& name, bool on) {
     QAction* a = MenuAction(name);
     if (!a) a = ToolButton(name);
-    if (!a) return;
-    const PendingCommand* pending = PendingOf(name);
-    const bool waiting = pending && !(name.find("wiz") != std::string::npos ? services_->wizardWindow
-                                                                             : services_->shapeLibraryWindow);
-    a->setEnabled(on && !waiting);
-    if (pending) a->setToolTip(waiting ? pending->tip : (name == "wiz" ? "Wizards" : ""));
+    if (a) a->setEnabled(on);
 }
 
 QAction* MainWindow::MenuAction(const std::string& name) const {
     auto it = menus_.find(name);
     return it == menus_.end() ? nullptr : it->second;
-}
-
-void MainWindow::SetWizardWindow(std::function<void()> show) {
-    services_->wizardWindow = std::move(show);
-    EnableWizards(ShapeSlots[static_cast<std::size_t>(CurSlot)].source == ssSDL);
 }
 
 void MainWindow::EnableWizards(bool on) {
@@ -196,22 +167,17 @@ void MainWindow::EnableWizards(bool on) {
     EnableCommand("wiz", on);
 }
 
-void MainWindow::SetShapeLibraryWindow(std::function<void()> show) {
-    services_->shapeLibraryWindow = std::move(show);
-    EnableCommand("m_shape", tabMode_->currentIndex() == pgShape);
-}
-
 void MainWindow::m_wiz_Click() {
     MORV_TRACE("m_wiz_Click");
     // A wizard writes a program into the current slot: never into a drawing.
-    if (!services_->wizardWindow || ShapeSlots[static_cast<std::size_t>(CurSlot)].source != ssSDL) return;
+    if (ShapeSlots[static_cast<std::size_t>(CurSlot)].source != ssSDL) return;
     RunCommand([&] {
         ShapePageLogic& shape = shapePage_->Logic();
         if (!shapePage_->ShapeText().empty() &&
             box_.Show("Are you sure you want to replace the current shape with a wizard?", "Replace Current Shape",
                       mb::YesNo | mb::Question) != mb::Yes)
             return;
-        services_->wizardWindow();
+        OpenWizardSelection(*this, wizardFolder_);
         if (!ViewHead) buttons_["head"]->setChecked(false);
         shape.ShapeTextKeyUp(0, 0);
         RepaintView();
@@ -220,7 +186,7 @@ void MainWindow::m_wiz_Click() {
 
 void MainWindow::m_shape_Click() {
     MORV_TRACE("m_shape_Click");
-    if (services_->shapeLibraryWindow) services_->shapeLibraryWindow();
+    OpenShapeLibrary(*this);
 }
 
 void MainWindow::m_tool_Click() {

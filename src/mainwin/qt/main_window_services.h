@@ -1,6 +1,6 @@
 #pragma once
 // The main window's services behind its Help and Tools menus: the launcher,
-// the update check, the help and its window, the windows still to come.
+// the update check, the help and its window.
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -64,7 +64,6 @@ struct MainWindow::Services : IHelpViewer {
     std::unique_ptr<HelpService> help;
     QPointer<HelpWindow> helpWindow;
     QPointer<AboutBox> about;
-    std::function<void()> wizardWindow, shapeLibraryWindow;
     IMessageBox& box_;
 };
 

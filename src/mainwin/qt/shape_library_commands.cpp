@@ -63,11 +63,6 @@ void OpenWizardSelection(MainWindow& w, const std::string& folder) {
     }
 }
 
-void ConnectShapeLibraryWindows(MainWindow& w, const std::string& wizardFolder) {
-    w.SetWizardWindow([&w, wizardFolder] { OpenWizardSelection(w, wizardFolder); });
-    w.SetShapeLibraryWindow([&w] { OpenShapeLibrary(w); });
-}
-
 void ConnectShapeLibrary(MainWindow& w) {
     static std::unique_ptr<LibraryInserter> inserter;
     inserter = std::make_unique<LibraryInserter>(ShapeLib, w.Settings());

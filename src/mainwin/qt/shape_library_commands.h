@@ -18,10 +18,6 @@ void OpenShapeLibrary(MainWindow& w);
 // main window's wizard command's.
 void OpenWizardSelection(MainWindow& w, const std::string& folder = "");
 
-// Gives the main window's Shape Library and SDL Wizards commands (menu and
-// tool-bar key "wiz") their windows.
-void ConnectShapeLibraryWindows(MainWindow& w, const std::string& wizardFolder = "");
-
 // The program's I command reads the shape library of the program's
 // database; the Metric setting of `w` decides the units of an insert.
 void ConnectShapeLibrary(MainWindow& w);

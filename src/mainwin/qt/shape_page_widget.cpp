@@ -111,13 +111,6 @@ ShapePage::ShapePage(MainWindow& window, IMessageBox& box, QWidget* parent) : QW
     window_.SetGroupActions(drawing_);
     drawing_->Refresh();
 
-    // A drawing named on the command line opens into the current slot as
-    // a drawing.
-    window_.SetDrawingOpener([this](const std::string& path) {
-        if (ShapeSlots[static_cast<std::size_t>(CurSlot)].source != ssCAD) logic_->ChooseSource(ssCAD);
-        drawing_->OpenFile(path);
-    });
-
     connect(&timer1_, &QTimer::timeout, this, [this] { logic_->RunShapeProgram(); });
     connect(txtCAD_, &ShapeTextEdit::keyReleased, this, [this](int k, int s) { logic_->ShapeTextKeyUp(k, s); });
     connect(txtCAD_, &ShapeTextEdit::clicked, this, [this] { logic_->RestartRunTimer(); });
