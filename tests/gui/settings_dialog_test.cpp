@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "core/file_io.h"
 #include "core/globals.h"
@@ -179,6 +181,28 @@ TEST_F(SettingsDialogTest, ARefusedNumberKeepsTheDialogOpenOnItsPage) {
         In(d, "cmdCancel")->click();  // keeps what "Apply" stored
     });
     EXPECT_EQ(settings->GetSetting("Options", "4thsetup"), "3");
+}
+
+// What the dialog asks of its window, in order: a refused number asks
+// nothing, a stored change has the window follow it and the program run
+// again, and Cancel runs the program again only.
+TEST_F(SettingsDialogTest, TheWindowFollowsWhatWasStored) {
+    struct RecordingHost : ISettingsDialogHost {
+        std::vector<std::string> calls;
+        void SettingsApplied() override { calls.push_back("applied"); }
+        void RestartShapeTimer() override { calls.push_back("timer"); }
+    } host;
+    SettingsDialog d(*settings, box, colours, host, w.get());
+    d.show();
+    In<QLineEdit>(d, "txtMaxLen")->setText("abc");
+    In(d, "cmdApply")->click();
+    EXPECT_TRUE(host.calls.empty());
+    In<QLineEdit>(d, "txtMaxLen")->setText("0.5");
+    In(d, "cmdApply")->click();
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"applied", "timer"}));
+    In(d, "cmdCancel")->click();
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"applied", "timer", "timer"}));
+    EXPECT_EQ(settings->GetSetting("Options", "4thMaxLen"), "0.5");
 }
 
 }  // namespace

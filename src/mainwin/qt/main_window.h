@@ -15,6 +15,7 @@
 #include "groups/group_host.h"
 #include "mainwin/drawing_editor.h"
 #include "mainwin/message_flash.h"
+#include "mainwin/qt/settings_dialog_host.h"
 #include "mainwin/startup.h"
 #include "ops/qt/op_panel_widget.h"
 #include "sdl/process_cad.h"
@@ -49,7 +50,8 @@ class MainWindow : public QMainWindow,
                    public IViewActions,
                    public IGroupEditorHost,
                    public IDrawingEditorWindow,
-                   public IOpPanelHost {
+                   public IOpPanelHost,
+                   public ISettingsDialogHost {
     Q_OBJECT
 public:
     MainWindow(ISettingsStore& settings, IMessageBox& box, QWidget* parent = nullptr);
@@ -150,6 +152,9 @@ public:
     // Option/Settings: the settings dialog, modal; the view is repainted
     // when it closes.
     void m_settings_Click();
+    // ISettingsDialogHost
+    void SettingsApplied() override;
+    void RestartShapeTimer() override;
     // File/Export DXF...: the export window, modal.
     void m_exportdxf_Click();
     // The colour chooser of the settings dialog; by default Qt's dialog.

@@ -13,22 +13,22 @@ namespace morv {
 void MainWindow::m_settings_Click() {
     MORV_TRACE("m_settings_Click");
     QtColorChooser qtColours(this);
-    SettingsDialog::Hooks hooks;
-    hooks.applied = [this] {
-        // The unit captions, the active-unit constraint values and the
-        // material rate follow the stored unit, and the "Constraint" page
-        // shows them; the view shows the new colours at once, the slots'
-        // pictures included.
-        constraintPage_->ChangeUnits();
-        constraintPage_->LoadPage();
-        view_->RebuildIndicators();
-        view_->RebuildSlotLists();
-        shapePage_->Drawing()->Refresh();  // the CAD button follows its settings
-    };
-    hooks.startSdlTimer = [this] { shapePage_->EnableTimer(true); };
-    SettingsDialog dialog(settings_, box_, colorChooser_ ? *colorChooser_ : qtColours, std::move(hooks), this);
+    SettingsDialog dialog(settings_, box_, colorChooser_ ? *colorChooser_ : qtColours, *this, this);
     dialog.exec();
     RepaintView();
 }
+
+// The unit captions, the active-unit constraint values and the material rate
+// follow the stored unit, and the "Constraint" page shows them; the view
+// shows the new colours at once, the slots' pictures included.
+void MainWindow::SettingsApplied() {
+    constraintPage_->ChangeUnits();
+    constraintPage_->LoadPage();
+    view_->RebuildIndicators();
+    view_->RebuildSlotLists();
+    shapePage_->Drawing()->Refresh();  // the CAD button follows its settings
+}
+
+void MainWindow::RestartShapeTimer() { shapePage_->EnableTimer(true); }
 
 }  // namespace morv

@@ -93,9 +93,9 @@ void Connect(const std::vector<QRadioButton*>& group, QObject* owner, std::funct
 
 }  // namespace
 
-SettingsDialog::SettingsDialog(ISettingsStore& settings, IMessageBox& box, IColorChooser& colours, Hooks hooks,
+SettingsDialog::SettingsDialog(ISettingsStore& settings, IMessageBox& box, IColorChooser& colours, ISettingsDialogHost& host,
                                QWidget* parent)
-    : QDialog(parent), box_(box), colours_(colours), hooks_(std::move(hooks)),
+    : QDialog(parent), box_(box), colours_(colours), host_(host),
       model_(settings) {
     setObjectName("frmOptions");
     setWindowTitle(kTitle);
@@ -465,7 +465,7 @@ bool SettingsDialog::UpdReg() {
             return;
         }
         saved = true;
-        if (hooks_.applied) hooks_.applied();
+        host_.SettingsApplied();
     });
     return saved;
 }
@@ -474,19 +474,19 @@ void SettingsDialog::cmdOK_Click() {
     MORV_TRACE("cmdOK_Click");
     if (!UpdReg()) return;
     model_.RestoreHelp();
-    if (hooks_.startSdlTimer) hooks_.startSdlTimer();
+    host_.RestartShapeTimer();
     QDialog::accept();
 }
 
 void SettingsDialog::cmdApply_Click() {
     MORV_TRACE("cmdApply_Click");
-    if (UpdReg() && hooks_.startSdlTimer) hooks_.startSdlTimer();
+    if (UpdReg()) host_.RestartShapeTimer();
 }
 
 void SettingsDialog::cmdCancel_Click() {
     MORV_TRACE("cmdCancel_Click");
     model_.RestoreHelp();
-    if (hooks_.startSdlTimer) hooks_.startSdlTimer();
+    host_.RestartShapeTimer();
     QDialog::reject();
 }
 

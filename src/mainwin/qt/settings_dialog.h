@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "mainwin/qt/settings_dialog_host.h"
 #include "mainwin/settings_model.h"
 
 class QCheckBox;
@@ -25,16 +26,7 @@ class IMessageBox;
 class SettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    // What the rest of the program does around the dialog.
-    struct Hooks {
-        // After a save: the main window follows the stored unit and colours.
-        std::function<void()> applied;
-        // After any of the three buttons: the current slot's program runs
-        // once more.
-        std::function<void()> startSdlTimer;
-    };
-
-    SettingsDialog(ISettingsStore& settings, IMessageBox& box, IColorChooser& colours, Hooks hooks,
+    SettingsDialog(ISettingsStore& settings, IMessageBox& box, IColorChooser& colours, ISettingsDialogHost& host,
                    QWidget* parent = nullptr);
 
     SettingsModel& Model() { return model_; }
@@ -83,7 +75,7 @@ private:
 
     IMessageBox& box_;
     IColorChooser& colours_;
-    Hooks hooks_;
+    ISettingsDialogHost& host_;
     SettingsModel model_;
 
     QTabWidget* tabOption = nullptr;
