@@ -46,6 +46,9 @@ public:
     virtual void AdjCaption() = 0;
     // The raw entry editor over the highlighted entry, modal.
     virtual void ShowEntryEditor() = 0;
+    // The "Edit" button pressed: the operation panel loads the highlighted
+    // entry or opens its editor, as the modifiers held ask.
+    virtual void EditEntry() = 0;
     // The duplicate window for CurOpType and PathShape, modal: the chosen
     // slot, or -1 when the user cancelled or closed it.
     virtual int ChooseDupSlot() = 0;

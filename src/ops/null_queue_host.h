@@ -19,6 +19,7 @@ public:
     void ClearHidePanel() override {}
     void AdjCaption() override {}
     void ShowEntryEditor() override {}
+    void EditEntry() override {}
     int ChooseDupSlot() override { return -1; }
     void Repaint() override {}
     void RebuildIndicators() override {}

@@ -1,7 +1,6 @@
 // The main window's "Path" page (the operation side beside the queue) and
 // the page change between "Path", "Constraint" and "Shape".
 #include <QAction>
-#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QTabWidget>
@@ -23,7 +22,6 @@
 #include "ops/qt/queue_frame.h"
 #include "ops/tool_library.h"
 #include "toolpath/cam_preview.h"
-#include "view/qt/key_codes.h"
 #include "view/qt/main_view_widget.h"
 #include "view/recording_gl_sink.h"
 #include "view/view_state.h"
@@ -52,11 +50,6 @@ void MainWindow::BuildPathPage() {
         msgPath_, PageArea(pgPath));
     page->insertWidget(0, opPanel_, 1);
     opPanel_->AddQueueFrame(pathQueue_->Frame());
-
-    pathQueue_->Frame()->SetEditHandler([this] {
-        // The command acts on the press: the button and the modifiers held.
-        opPanel_->butMQEdit_MouseDown(1, ClassicShift(QApplication::keyboardModifiers()));
-    });
 }
 
 // ---- the operation panel's host

@@ -1,5 +1,6 @@
 #include "mainwin/qt/path_queue.h"
 
+#include <QApplication>
 #include <QVBoxLayout>
 
 #include "core/globals.h"
@@ -14,6 +15,7 @@
 #include "ops/qt/queue_windows.h"
 #include "toolpath/cam_preview.h"
 #include "view/qt/backplot_window.h"
+#include "view/qt/key_codes.h"
 #include "view/qt/main_view_widget.h"
 
 namespace morv {
@@ -26,7 +28,7 @@ PathQueue::PathQueue(MainWindow& window, ISettingsStore& settings, IMessageBox& 
       rebuild_(&settings),
       queue_(*this, settings, box),
       output_(*this, queue_, settings, box, dialog_, &rebuild_) {
-    frame_ = new QueueFrame(queue_, output_, window.PageArea(MainWindow::pgPath));
+    frame_ = new QueueFrame(queue_, output_, *this, window.PageArea(MainWindow::pgPath));
 }
 
 void PathQueue::ShowQueueList() { frame_->ShowQueueList(); }
@@ -53,6 +55,11 @@ void PathQueue::AdjCaption() { w_.AdjCaption(); }
 void PathQueue::ShowEntryEditor() {
     QueueEntryWindow editor(queue_, *this, box_, &w_);
     editor.exec();
+}
+
+// The command acts on the press: the button and the modifiers held.
+void PathQueue::EditEntry() {
+    w_.OperationPanel()->butMQEdit_MouseDown(1, ClassicShift(QApplication::keyboardModifiers()));
 }
 
 int PathQueue::ChooseDupSlot() {

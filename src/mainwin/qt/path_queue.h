@@ -40,6 +40,7 @@ public:
     void ClearHidePanel() override;
     void AdjCaption() override;
     void ShowEntryEditor() override;
+    void EditEntry() override;
     int ChooseDupSlot() override;
     void Repaint() override;
     void RebuildIndicators() override;

@@ -20,8 +20,8 @@ constexpr const char* kEntryButtons[] = {"butMQup",   "butMQdown", "butMQmark", 
                                          "butMQEdit", "butMQDel",  "butMQView", "butMQdup"};
 }  // namespace
 
-QueueFrame::QueueFrame(MachineQueue& queue, ProgramOutput& output, QWidget* parent)
-    : QGroupBox("Machine Queue", parent), queue_(queue), output_(output) {
+QueueFrame::QueueFrame(MachineQueue& queue, ProgramOutput& output, IQueueHost& host, QWidget* parent)
+    : QGroupBox("Machine Queue", parent), queue_(queue), output_(output), host_(host) {
     setObjectName("fra_Queue");
     auto* layout = new QVBoxLayout(this);
     listMQ_ = new QListWidget(this);
@@ -36,7 +36,7 @@ QueueFrame::QueueFrame(MachineQueue& queue, ProgramOutput& output, QWidget* pare
     grid->addWidget(Button("Down", "butMQdown", this, [this] { queue_.MoveEntryDown(); }), 0, 1);
     grid->addWidget(Button("MarkAll", "butMQmark", this, [this] { queue_.CheckAll(); }), 0, 2);
     grid->addWidget(Button("ClearAll", "butMQclear", this, [this] { queue_.UncheckAll(); }), 0, 3);
-    grid->addWidget(Button("Edit", "butMQEdit", this, [this] { if (edit_) edit_(); }), 1, 0);
+    grid->addWidget(Button("Edit", "butMQEdit", this, [this] { host_.EditEntry(); }), 1, 0);
     grid->addWidget(Button("Del", "butMQDel", this, [this] { queue_.DeleteEntry(); }), 1, 1);
     grid->addWidget(Button("View", "butMQView", this, [this] { queue_.ViewEntry(); }), 1, 2);
     grid->addWidget(Button("Dup", "butMQdup", this, [this] { queue_.DuplicateEntry(); }), 1, 3);

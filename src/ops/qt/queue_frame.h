@@ -4,7 +4,6 @@
 // the queue logic, and ShowQueueList() shows MQList and the buttons' state
 // again.
 #include <QGroupBox>
-#include <functional>
 
 class QListWidget;
 class QListWidgetItem;
@@ -12,19 +11,18 @@ class QPushButton;
 
 namespace morv {
 
+class IQueueHost;
 class MachineQueue;
 class ProgramOutput;
 
 class QueueFrame : public QGroupBox {
     Q_OBJECT
 public:
-    QueueFrame(MachineQueue& queue, ProgramOutput& output, QWidget* parent = nullptr);
+    QueueFrame(MachineQueue& queue, ProgramOutput& output, IQueueHost& host, QWidget* parent = nullptr);
 
     QListWidget* List() const { return listMQ_; }
     // A queue button by its name ("butMQup", "butGcodeM", ...).
     QPushButton* QueueButton(const char* name) const;
-    // What "Edit" does (the re-edit of the highlighted entry).
-    void SetEditHandler(std::function<void()> f) { edit_ = std::move(f); }
 
     // Shows MQList (texts, marks, highlight) and the buttons' state.
     void ShowQueueList();
@@ -41,7 +39,7 @@ private:
     MachineQueue& queue_;
     ProgramOutput& output_;
     QListWidget* listMQ_ = nullptr;
-    std::function<void()> edit_;
+    IQueueHost& host_;
     bool showing_ = false;
 };
 
