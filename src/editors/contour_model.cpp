@@ -773,8 +773,7 @@ bool ContourModel::AddToQueue(int index) {
         queue_.UncheckAll();
         queue_.CheckLine(k, true);
     }
-    ProjectChanged = true;
-    host_.AdjCaption();
+    queue_.Changed();
     st.addOnlyShown = true;
     st.addCaption = kAddAndClose;
     queue_.RebuildKeepMode();

@@ -52,13 +52,11 @@ public:
     virtual void Draw(const std::function<void(IGlSink&)>& f) = 0;
     // The window will call Flush() at the next turn of its event loop;
     // false: the model refreshes at once.
-    virtual bool DeferRefresh() { return false; }
+    virtual bool DeferRefresh() = 0;
     // Blinks the message label: green for a success, red otherwise.
-    virtual void Flash(bool /*success*/) {}
+    virtual void Flash(bool success) = 0;
     // Unloads the dialog.
-    virtual void Close() {}
-    // The main window's caption (the project's changed mark).
-    virtual void AdjCaption() {}
+    virtual void Close() = 0;
 };
 
 // Everything the dialog shows.

@@ -148,10 +148,12 @@ public:
 
     // The box telling that the queue holds 101 entries and takes no more.
     void ShowFull();
+    // The project changed: its mark is set and the window's caption shows it
+    // (also after an editor's own write).
+    void Changed();
 
 private:
     void SetCheck(int index, bool checked);
-    void Changed();
 
     IQueueHost& host_;
     ISettingsStore& settings_;

@@ -34,12 +34,11 @@ public:
     bool DeferRefresh() override { return defer; }
     void Flash(bool success) override { flashes.push_back(success); }
     void Close() override { ++closes; }
-    void AdjCaption() override { ++captions; }
 
     RecordingGlSink gl;
     bool defer = false;
     std::vector<bool> flashes;
-    int closes = 0, captions = 0, repaints = 0;
+    int closes = 0, repaints = 0;
 };
 
 // Hands out prepared hit records.
@@ -131,7 +130,11 @@ protected:
     MemorySettingsStore settings;
     ToolLibrary lib;
     ScriptedMessageBox box;
-    NullQueueHost queueHost;
+    // The main window's caption follows the project's changed mark.
+    struct CaptionQueueHost : NullQueueHost {
+        void AdjCaption() override { ++captions; }
+        int captions = 0;
+    } queueHost;
     MachineQueue queue{queueHost, settings, box};
     RecordingContourHost host;
     ContourModel model{settings, lib, queue, host};

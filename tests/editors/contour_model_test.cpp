@@ -485,7 +485,7 @@ TEST_F(Contour, AddWritesTheEntryAndItsLine) {
     EXPECT_FALSE(e.GeomSrc);
     EXPECT_TRUE(e.grp.empty());
     EXPECT_TRUE(ProjectChanged);
-    EXPECT_EQ(host.captions, 1);
+    EXPECT_EQ(queueHost.captions, 1);
     EXPECT_EQ(MQList.index, 0);
     EXPECT_EQ(model.st.msgPath, kEntryCreated);
     EXPECT_EQ(host.flashes, std::vector<bool>{true});

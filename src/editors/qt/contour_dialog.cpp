@@ -63,9 +63,8 @@ void SetText(QLineEdit* e, const std::string& text) {
 }  // namespace
 
 ContourDialog::ContourDialog(ISettingsStore& settings, const ToolLibrary& lib, MachineQueue& queue, IMessageBox& box,
-                             std::function<void()> adjCaption, QWidget* parent)
-    : QDialog(parent), settings_(settings), box_(box), model_(settings, lib, queue, *this),
-      adjCaption_(std::move(adjCaption)) {
+                             QWidget* parent)
+    : QDialog(parent), settings_(settings), box_(box), model_(settings, lib, queue, *this) {
     setObjectName("frmNewCL");
     setWindowTitle("Contour");
     setModal(true);

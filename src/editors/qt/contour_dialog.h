@@ -34,7 +34,7 @@ class ContourDialog : public QDialog, public IContourHost {
     Q_OBJECT
 public:
     ContourDialog(ISettingsStore& settings, const ToolLibrary& lib, MachineQueue& queue, IMessageBox& box,
-                  std::function<void()> adjCaption, QWidget* parent = nullptr);
+                  QWidget* parent = nullptr);
     ~ContourDialog() override;
 
     ContourModel& Model() { return model_; }
@@ -52,9 +52,6 @@ public:
     bool DeferRefresh() override;
     void Flash(bool success) override;
     void Close() override { closeRequested_ = true; }
-    void AdjCaption() override {
-        if (adjCaption_) adjCaption_();
-    }
 
     void done(int r) override;
 
@@ -73,7 +70,6 @@ private:
     ISettingsStore& settings_;
     IMessageBox& box_;
     ContourModel model_;
-    std::function<void()> adjCaption_;
     bool flushPending_ = false;
     bool closeRequested_ = false;
     bool unloaded_ = false;

@@ -80,7 +80,7 @@ void MainWindow::ShowEditor(int op, bool reedit) {
         if (k < 0 || k >= kQueueSize) return;
         entry = MQ[static_cast<std::size_t>(k)];
     }
-    ContourDialog dialog(settings_, ToolLib, pathQueue_->Queue(), box_, [this] { AdjCaption(); }, this);
+    ContourDialog dialog(settings_, ToolLib, pathQueue_->Queue(), box_, this);
     if (dialog.LoadDialog() && (!reedit || dialog.LoadEntry(entry))) dialog.exec();
 }
 
