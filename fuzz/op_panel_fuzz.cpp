@@ -79,7 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         *d = r.Take<double>();
     }
     fuzz::StartInput();
-    OperationPanel panel(settings, lib, [](int, OpPanel& p) { p.MsgPath = CheckOperation(CurOpType, p); });
+    struct CheckOnly : IOperationPreview {
+        void PreviewOperation(int, OpPanel& p) override { p.MsgPath = CheckOperation(CurOpType, p); }
+    } preview;
+    OperationPanel panel(settings, lib, preview);
     try {
         panel.LoadEntry(e);
     } catch (const MorvError&) {

@@ -62,12 +62,12 @@ struct BusyFlag {
 
 }  // namespace
 
-OperationPanel::OperationPanel(const ISettingsStore& settings, const ToolLibrary& lib, PreviewFn preview)
+OperationPanel::OperationPanel(const ISettingsStore& settings, const ToolLibrary& lib, IOperationPreview& preview)
     : tool(settings, lib, [this] { Touch(); },
            [] { return CurOpType < opDrillStd || CurOpType > opPosPause; }),
       settings_(settings),
       lib_(lib),
-      preview_(std::move(preview)) {
+      preview_(preview) {
     boxes.segPct = "50";
 }
 
@@ -91,7 +91,7 @@ void OperationPanel::SyncBoxes() {
 void OperationPanel::Preview(int slot) {
     SyncBoxes();
     ++refreshes_;
-    if (preview_) preview_(slot, boxes);
+    preview_.PreviewOperation(slot, boxes);
     if (std::string bad = BoxNumberProblem(); !bad.empty()) boxes.MsgPath = std::move(bad);
 }
 

@@ -9,7 +9,6 @@
 // its end, on the final values: the same message and preview that a refresh
 // after every single write would end with.
 #include <array>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,13 +60,18 @@ enum class SelOpAction { Panel, Editor };
 // Result of the queue's Edit button.
 enum class EditAction { Nothing, Unlocked, Panel, Editor };
 
-class OperationPanel {
+// The main window's preview of the operation being made.
+class IOperationPreview {
 public:
+    virtual ~IOperationPreview() = default;
     // Runs ProcessCAM for the slot on the boxes (the preview and the check
     // message, which it leaves in boxes.MsgPath).
-    using PreviewFn = std::function<void(int slot, OpPanel& boxes)>;
+    virtual void PreviewOperation(int slot, OpPanel& boxes) = 0;
+};
 
-    OperationPanel(const ISettingsStore& settings, const ToolLibrary& lib, PreviewFn preview);
+class OperationPanel {
+public:
+    OperationPanel(const ISettingsStore& settings, const ToolLibrary& lib, IOperationPreview& preview);
 
     // The values on the panel. boxes holds the texts the checks read; its
     // tool texts are copied from `tool` before every refresh.
@@ -172,7 +176,7 @@ private:
 
     const ISettingsStore& settings_;
     const ToolLibrary& lib_;
-    PreviewFn preview_;
+    IOperationPreview& preview_;
     StepNesting steps_;
     bool dirty_ = false;
     int refreshes_ = 0;

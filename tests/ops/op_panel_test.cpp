@@ -32,15 +32,19 @@ protected:
     }
 
     // The preview of the main window, recorded.
-    OperationPanel::PreviewFn Preview() {
-        return [this](int slot, OpPanel& p) {
-            ++previews;
-            ProcessCAM(slot, p, settings, gl);
-        };
-    }
+    struct RecordingPreview : IOperationPreview {
+        explicit RecordingPreview(OpPanelTest& t) : test(t) {}
+        void PreviewOperation(int slot, OpPanel& p) override {
+            ++test.previews;
+            ProcessCAM(slot, p, test.settings, test.gl);
+        }
+        OpPanelTest& test;
+    };
+    IOperationPreview& Preview() { return preview; }
 
     int previews = 0;
     RecordingGlSink gl;
+    RecordingPreview preview{*this};
 };
 
 TEST_F(OpPanelTest, ChoosingDrillStandardLaysOutThePanelWithOneRefresh) {

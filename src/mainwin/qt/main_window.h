@@ -135,6 +135,8 @@ public:
     void PauseForEditor() override;
     void ResumeAfterEditor() override;
     void ShowEditor(int op, bool reedit) override;
+    // ProcessCAM of the operation panel: the preview in the view, the checks.
+    void PreviewOperation(int slot, OpPanel& boxes) override;
 
     // IDrawingEditorWindow
     bool ArrowButtonPressed() const override;
@@ -223,8 +225,6 @@ private:
     // The Shift+F1 pop-up of a control: its own text, or "No help available".
     bool ShowWhatsThis(QWidget* w, QEvent* e);
     void BuildPathPage();
-    // ProcessCAM of the operation panel: the preview in the view, the checks.
-    void PreviewOperation(int slot, OpPanel& boxes);
     void tbMain_ButtonClick(const std::string& key, bool checked);
     void StorePlacement();
     // The window's minimum: what its pages need, at least 673 x 500.

@@ -45,9 +45,7 @@ void MainWindow::PreviewOperation(int slot, OpPanel& boxes) {
 
 void MainWindow::BuildPathPage() {
     auto* page = static_cast<QVBoxLayout*>(PageArea(pgPath)->layout());
-    opPanel_ = new OpPanelWidget(
-        settings_, ToolLib, box_, *this, [this](int slot, OpPanel& boxes) { PreviewOperation(slot, boxes); },
-        msgPath_, PageArea(pgPath));
+    opPanel_ = new OpPanelWidget(settings_, ToolLib, box_, *this, msgPath_, PageArea(pgPath));
     page->insertWidget(0, opPanel_, 1);
     opPanel_->AddQueueFrame(pathQueue_->Frame());
 }

@@ -54,12 +54,12 @@ void OpPanelWidget::Run(const char* name, F&& f) {
 }
 
 OpPanelWidget::OpPanelWidget(ISettingsStore& settings, const ToolLibrary& lib, IMessageBox& box, IOpPanelHost& host,
-                             OperationPanel::PreviewFn preview, QLabel* msgPath, QWidget* parent)
+                             QLabel* msgPath, QWidget* parent)
     : QWidget(parent),
       settings_(settings),
       box_(box),
       host_(host),
-      panel_(settings, lib, std::move(preview)),
+      panel_(settings, lib, host),
       msgPath_(msgPath) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -29,7 +29,7 @@ class ToolPanelWidget;
 
 // What the operation panel reaches of the main window and the queue. The
 // window implements it; tests record it.
-class IOpPanelHost {
+class IOpPanelHost : public IOperationPreview {
 public:
     virtual ~IOpPanelHost() = default;
     // "Add to Queue": the queue writes the entry from the panel's values.
@@ -58,7 +58,7 @@ class OpPanelWidget : public QWidget {
     Q_OBJECT
 public:
     OpPanelWidget(ISettingsStore& settings, const ToolLibrary& lib, IMessageBox& box, IOpPanelHost& host,
-                  OperationPanel::PreviewFn preview, QLabel* msgPath, QWidget* parent = nullptr);
+                  QLabel* msgPath, QWidget* parent = nullptr);
     ~OpPanelWidget() override;
 
     OperationPanel& Panel() { return panel_; }

@@ -21,7 +21,8 @@ using test::Line;
 
 // The window and the queue as the panel reaches them, recorded.
 struct RecordingOpPanelHost : IOpPanelHost {
-    explicit RecordingOpPanelHost(OpPanelWidget*& panel) : panel_(panel) {}
+    RecordingOpPanelHost(OpPanelWidget*& panel, const ISettingsStore& settings, RecordingGlSink& gl)
+        : panel_(panel), settings_(settings), gl_(gl) {}
     void AddToQueue(const QueuePanel&) override { ++adds; }
     void CancelOperation() override {
         ++cancels;
@@ -34,13 +35,19 @@ struct RecordingOpPanelHost : IOpPanelHost {
     void PauseForEditor() override { ++paused; }
     void ResumeAfterEditor() override { ++resumed; }
     void ShowEditor(int op, bool reedit) override { editors.emplace_back(op, reedit); }
+    void PreviewOperation(int slot, OpPanel& p) override {
+        ++previews;
+        ProcessCAM(slot, p, settings_, gl_);
+    }
 
     int adds = 0, cancels = 0, entriesShown = 0, highlightsCleared = 0, indicators = 0, flashes = 0;
-    int paused = 0, resumed = 0;
+    int paused = 0, resumed = 0, previews = 0;
     std::vector<std::pair<int, bool>> editors;
 
 private:
     OpPanelWidget*& panel_;
+    const ISettingsStore& settings_;
+    RecordingGlSink& gl_;
 };
 
 class OpPanelWidgetTest : public test::OpsFixture {
@@ -50,8 +57,7 @@ protected:
         settings.SaveSetting("Constraint", "MaxFeed", "250");
         test::SquareSlot(2);
         label = new QLabel;
-        w = std::make_unique<OpPanelWidget>(
-            settings, lib, box, host, [this](int slot, OpPanel& p) { ProcessCAM(slot, p, settings, gl); }, label);
+        w = std::make_unique<OpPanelWidget>(settings, lib, box, host, label);
         panel = w.get();
         w->show();
     }
@@ -80,7 +86,7 @@ protected:
     RecordingGlSink gl;
     QLabel* label = nullptr;
     OpPanelWidget* panel = nullptr;
-    RecordingOpPanelHost host{panel};
+    RecordingOpPanelHost host{panel, settings, gl};
     std::unique_ptr<OpPanelWidget> w;
 };
 
@@ -105,7 +111,8 @@ TEST_F(OpPanelWidgetTest, SlotChoiceEnablesTheButtonsThePanelReplacesTheFrames) 
     EXPECT_FALSE(Visible("fraPA"));
     EXPECT_TRUE(Visible("butToolUnit"));
     EXPECT_FALSE(Visible("labToolunit"));
-    EXPECT_EQ(label->text(), "Enter a depth to cut the shape");
+    EXPECT_EQ(label->text(), "Enter a depth to cut the shape");  // the window's preview ran the checks
+    EXPECT_GT(host.previews, 0);
 
     Enter("txtopinput_0", "2");
     Enter("txtopinput_1", "1");
