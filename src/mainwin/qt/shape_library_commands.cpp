@@ -28,16 +28,7 @@ QtMessageBox& Box(MainWindow& w) {
 
 void OpenShapeLibrary(MainWindow& w) {
     MORV_TRACE("m_shape_Click");
-    ShapePage* page = w.ShapePanel();
-    ShapeTextAccess access;
-    access.text = [page] { return page->ShapeText(); };
-    access.selectionEnd = [page] { return page->SelectionEnd(); };
-    access.setText = [page](const std::string& text) {
-        page->SetShapeText(text);
-        page->Logic().RestartRunTimer();
-    };
-    access.repaint = [&w] { w.RepaintView(); };
-    ShapeLibraryDialog dialog(ShapeLib, Box(w), access, &w);
+    ShapeLibraryDialog dialog(ShapeLib, Box(w), *w.ShapePanel(), &w);
     dialog.exec();
 }
 

@@ -343,6 +343,13 @@ std::size_t ShapePage::CaretPos() const { return TextOffset(txtCAD_, txtCAD_->te
 
 std::size_t ShapePage::SelectionEnd() const { return TextOffset(txtCAD_, txtCAD_->textCursor().selectionEnd()); }
 
+void ShapePage::ReplaceShapeProgram(const std::string& text) {
+    SetShapeText(text);
+    logic_->RestartRunTimer();
+}
+
+void ShapePage::RepaintMainView() { window_.RepaintView(); }
+
 void ShapePage::SelectAllShapeText() { txtCAD_->selectAll(); }
 void ShapePage::FocusShapeText() {
     if (picSDL_->isVisible()) txtCAD_->setFocus();

@@ -15,6 +15,7 @@
 
 #include "mainwin/qt/drawing_panel.h"
 #include "mainwin/shape_page.h"
+#include "sdl/qt/shape_text_host.h"
 
 class QButtonGroup;
 class QDialog;
@@ -44,7 +45,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 };
 
-class ShapePage : public QWidget, public IShapePageControls, public IShapePageHost, public IDrawingPanelHost {
+class ShapePage : public QWidget,
+                  public IShapePageControls,
+                  public IShapePageHost,
+                  public IDrawingPanelHost,
+                  public IShapeTextHost {
     Q_OBJECT
 protected:
     // A click on a command label of the help panes opens its help topic.
@@ -76,9 +81,10 @@ public:
     std::string ShapeText() const override;
     void SetShapeText(const std::string& text) override;
     std::size_t CaretPos() const override;
-    // The end of the selection (the caret when nothing is selected), as an
-    // offset in ShapeText().
-    std::size_t SelectionEnd() const;
+    // IShapeTextHost (ShapeText above): the shape library's inserts.
+    std::size_t SelectionEnd() const override;
+    void ReplaceShapeProgram(const std::string& text) override;
+    void RepaintMainView() override;
     void SelectAllShapeText() override;
     void FocusShapeText() override;
     void SetSummary(const std::string& text) override;

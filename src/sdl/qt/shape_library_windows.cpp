@@ -101,9 +101,9 @@ void ShapeEditDialog::OKButton_Click() {
     (void)stored;
 }
 
-ShapeLibraryDialog::ShapeLibraryDialog(IShapeStore& store, IMessageBox& box, ShapeTextAccess shapeText,
+ShapeLibraryDialog::ShapeLibraryDialog(IShapeStore& store, IMessageBox& box, IShapeTextHost& shapeText,
                                        QWidget* parent)
-    : QDialog(parent), store_(store), box_(box), shapeText_(std::move(shapeText)) {
+    : QDialog(parent), store_(store), box_(box), shapeText_(shapeText) {
     MORV_TRACE("Form_Load");
     setWindowTitle("Shape Library");
     setObjectName("frmShapes");
@@ -167,9 +167,7 @@ const LibraryShape* ShapeLibraryDialog::Current() const {
     return &rows_[static_cast<std::size_t>(r)];
 }
 
-void ShapeLibraryDialog::Repaint() {
-    if (shapeText_.repaint) shapeText_.repaint();
-}
+void ShapeLibraryDialog::Repaint() { shapeText_.RepaintMainView(); }
 
 void ShapeLibraryDialog::Command1_Click() {
     MORV_TRACE("Command1_Click");
@@ -216,10 +214,10 @@ void ShapeLibraryDialog::Command6_Click() {
 
 void ShapeLibraryDialog::Insert(bool code) {
     const LibraryShape* row = Current();
-    if (!row || !shapeText_.text) return;
-    const std::string text = shapeText_.text();
-    const std::size_t pos = shapeText_.selectionEnd();
-    shapeText_.setText(code ? InsertCodeText(text, pos, row->shape) : InsertBlockText(text, pos, row->Name));
+    if (!row) return;
+    const std::string text = shapeText_.ShapeText();
+    const std::size_t pos = shapeText_.SelectionEnd();
+    shapeText_.ReplaceShapeProgram(code ? InsertCodeText(text, pos, row->shape) : InsertBlockText(text, pos, row->Name));
     accept();
 }
 

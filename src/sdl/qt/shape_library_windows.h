@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sdl/qt/shape_text_host.h"
 #include "sdl/shape_library.h"
 
 class QCheckBox;
@@ -18,15 +19,6 @@ class QTableWidget;
 namespace morv {
 
 class IMessageBox;
-
-// The main window's shape text, as the insert commands use it.
-struct ShapeTextAccess {
-    std::function<std::string()> text;
-    std::function<std::size_t()> selectionEnd;  // bytes into text()
-    // Puts the new text in and runs the program again (txtCAD_Click).
-    std::function<void(const std::string&)> setText;
-    std::function<void()> repaint;  // RenderMain
-};
 
 // frmShapeAdd and frmShapeEdit: the four fields of a row.
 class ShapeEditDialog : public QDialog {
@@ -54,7 +46,7 @@ private:
 class ShapeLibraryDialog : public QDialog {
     Q_OBJECT
 public:
-    ShapeLibraryDialog(IShapeStore& store, IMessageBox& box, ShapeTextAccess shapeText, QWidget* parent = nullptr);
+    ShapeLibraryDialog(IShapeStore& store, IMessageBox& box, IShapeTextHost& shapeText, QWidget* parent = nullptr);
     ~ShapeLibraryDialog() override;
 
     QTableWidget* Grid() const { return grid_; }
@@ -78,7 +70,7 @@ private:
 
     IShapeStore& store_;
     IMessageBox& box_;
-    ShapeTextAccess shapeText_;
+    IShapeTextHost& shapeText_;
     QTableWidget* grid_ = nullptr;
     std::vector<LibraryShape> rows_;
     int savedHelp_ = 0;
