@@ -89,6 +89,7 @@ public:
         for (int i = 1; i <= n; ++i) {
             const double s = PassStep(e_, i);
             const double zp = zc - s;
+            passTop_ = zc;
             profile = FlatProfile(lengths, zp);
             if (!tabs.empty() && zp < zt) RaiseOverTabs(profile, tabs, e_.CLtablen, zt - zp, e_.tooldia);
             closedRamp = false;
@@ -136,7 +137,7 @@ private:
     void AddPoint(int kind, const Point3& p, const Point3& centre, double feed, double length) {
         const Point3 r{RoundHalfEven(p.x, 4), RoundHalfEven(p.y, 4), RoundHalfEven(p.z, 4)};
         if (kind != pkPassStart && last_ && r == *last_ && (kind == pkFeed || RoundHalfEven(length, 4) == 0)) return;
-        plan_.points.push_back({kind, p.x, p.y, p.z, centre.x, centre.y, feed});
+        plan_.points.push_back({kind, p.x, p.y, p.z, centre.x, centre.y, feed, passTop_});
         last_ = r;
     }
 
@@ -232,6 +233,7 @@ private:
     const ElementList& chain_;
     const double tol_;
     ContourPlan plan_;
+    double passTop_ = 0;          // the level the pass being planned starts from
     std::optional<Point3> last_;  // the last point appended, rounded to 4 decimals
 };
 

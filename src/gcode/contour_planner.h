@@ -23,6 +23,9 @@ struct PathPoint3D {
     double x = 0, y = 0, z = 0;  // end of the move
     double cx = 0, cy = 0;       // arc centre, absolute
     double feed = 0;             // the plunge feed for a pass start, the feed otherwise
+    // A pass start: where the material still stands under it (the material
+    // top on the first pass, the level of the pass before on later ones).
+    double top = 0;
 };
 
 struct ContourPlan {

@@ -45,9 +45,7 @@ public:
           e_(writer.Entry()),
           chain_(chain),
           compSide_(compSide),
-          gbrl_(program_.Gbrl()),
-          step_(std::fabs(e_.step)),
-          depth_(std::fabs(e_.depth)) {
+          gbrl_(program_.Gbrl()) {
         if (program_.State().StartsAtHome) last_ = WrittenPos{0, 0};
     }
 
@@ -66,6 +64,9 @@ public:
         }
         for (std::size_t pass = 0; pass < levels.size(); ++pass) {
             level_ = levels[pass];
+            // What the passes before left standing: the material top, then
+            // the floor of the pass before.
+            materialTop_ = pass == 0 ? e_.ztop : levels[pass - 1];
             firstPass_ = pass == 0;
             lastPass_ = pass + 1 == levels.size();
             firstMove_ = true;
@@ -111,7 +112,7 @@ private:
     void Rapid(const Point3& p) { program_.Line(GcodeWords().W("G00").C('X', p.x).C('Y', p.y).Text()); }
 
     void Plunge() {
-        if (!down_) writer_.RapidToTransitPlane(level_, step_, depth_);
+        if (!down_) writer_.RapidToTransitPlane(materialTop_);
         program_.Line(GcodeWords().W("G01").C('Z', level_).F(e_.Plunge, gbrl_).Text());
         down_ = true;
     }
@@ -245,9 +246,8 @@ private:
     ElementList& chain_;
     const int compSide_;
     const bool gbrl_;
-    const double step_;
-    const double depth_;
     double level_ = 0;
+    double materialTop_ = 0;
     bool firstPass_ = false;
     bool lastPass_ = false;
     bool firstMove_ = true;

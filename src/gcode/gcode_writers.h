@@ -49,11 +49,15 @@ public:
     // The entry-end user block and the home move.
     void WriteEntryEnd(int kind);
 
-    // The transit-plane rapid before a plunge to level z; a and b are two
-    // heights of which the smaller is taken (step and full depth). Writes
-    // nothing when the transit plane is not strictly between 0 and the safe
-    // height. `procedure` is the name the tracer is given.
-    void RapidToTransitPlane(double z, double a, double b, const std::string& axis = "Z",
+    // The transit-plane rapid before a plunge, over material that still
+    // stands at `materialTop` where the tool comes down: the material top
+    // before the first pass, the level of the pass before it after that.
+    // With a relative transit plane (Constraint TPprog 1) the rapid ends
+    // TPlane above that level, otherwise at TPlane. Nothing is written when
+    // TPlane is not above 0, or when the height is not below the safe height
+    // (where the tool already is) or not above the material. `procedure` is
+    // the name the tracer is given.
+    void RapidToTransitPlane(double materialTop, const std::string& axis = "Z",
                              const char* procedure = "CheckRapidPlunge");
 
     // The cuts. Those of a chain throw MorvError when it is empty (the

@@ -238,10 +238,14 @@ TEST_F(ProgramBlocks, TransitPlaneRapid) {
         double z;
         const char* line;
     };
+    // z: where the material still stands (the top, or the pass before).
     const Row rows[] = {
         {"0.1", "0", -0.3, "G00 Z.1000\r\n"},
-        {"0.1", "1", -0.3, "G00 Z-.1000\r\n"},  // -0.3 + min(0.1, 0.5) + 0.1
-        {"0,1", "1", -0.3, "G00 Z-.1000\r\n"},  // a comma reads the same
+        {"0.1", "1", -0.2, "G00 Z-.1000\r\n"},  // -0.2 + 0.1
+        {"0,1", "1", -0.2, "G00 Z-.1000\r\n"},  // a comma reads the same
+        {"0.1", "1", 5, ""},                    // at or above SafeZ: no transit line
+        {"0.1", "1", 0.95, ""},
+        {"0.1", "0", 0.5, ""},                  // never a rapid into the material
         {"1", "1", -0.3, ""},                   // at SafeZ: no transit line
         {"0", "1", -0.3, ""},
         {"-0.2", "0", -0.3, ""},
@@ -250,17 +254,14 @@ TEST_F(ProgramBlocks, TransitPlaneRapid) {
         settings.SaveSetting("Constraint", "TPlane", r.tplane);
         settings.SaveSetting("Constraint", "TPprog", r.tpprog);
         Begin();
-        Writer().RapidToTransitPlane(r.z, 0.1, 0.5);
-        EXPECT_EQ(Written(), r.line) << r.tplane << " " << r.tpprog;
-        Begin();
-        Writer().RapidToTransitPlane(r.z, 0.5, 0.1);
-        EXPECT_EQ(Written(), r.line) << r.tplane << " " << r.tpprog;
+        Writer().RapidToTransitPlane(r.z);
+        EXPECT_EQ(Written(), r.line) << r.tplane << " " << r.tpprog << " " << r.z;
     }
     // An empty TPlane means the unit's own value (inch: TPlanein 0.1).
     settings.SaveSetting("Constraint", "TPlane", "");
     settings.SaveSetting("Constraint", "TPprog", "");
     Begin();
-    Writer().RapidToTransitPlane(-0.3, 0.1, 0.5);
+    Writer().RapidToTransitPlane(-0.2);
     EXPECT_EQ(Written(), "G00 Z-.1000\r\n");
 }
 

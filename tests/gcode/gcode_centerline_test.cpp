@@ -83,7 +83,7 @@ TEST_F(CenterLine, PassesOverClosedAndOpenChains) {
     e.CLactiveramp = true;
     e.CLrampdist = 2;
     EXPECT_EQ(Cut({Chain({Line(0, 0, 4, 0)}, false)}, true),
-              "G00 Z1.1000\r\nG01 Z.0000 F25.0\r\nG01 X2.0000 Z-1.0000 F400.0\r\nG01 X.0000 \r\n"
+              "G00 Z.1000\r\nG01 Z.0000 F25.0\r\nG01 X2.0000 Z-1.0000 F400.0\r\nG01 X.0000 \r\n"
               "G01 Z-1.0000 F25.0\r\nG01 X2.0000 F400.0\r\nG01 X4.0000 \r\n");
 }
 
@@ -126,7 +126,7 @@ TEST_F(CenterLine, GroupIsRecomputed) {
     e.grp = {Chain({Line(0, 0, 4, 0), Line(4, 0, 4, 3), Line(4, 3, 0, 0.00005)}, false)};
     e.grp[0].chainlen = 1000;
     const std::string text = Generate();
-    EXPECT_NE(text.find("G00 X0.0 Y0.0\r\nG00 Z1.1000\r\nG01 Z.0000 F25.0\r\nG01 X2.0000 Z-1.0000 F400.0\r\n"
+    EXPECT_NE(text.find("G00 X0.0 Y0.0\r\nG00 Z.1000\r\nG01 Z.0000 F25.0\r\nG01 X2.0000 Z-1.0000 F400.0\r\n"
                         "G01 X4.0000 \r\nG01 Y3.0000 \r\nG01 X.0000 Y.0000 \r\nG01 X2.0000 \r\nG00 Z1.0000\r\n"),
               std::string::npos)
         << text;

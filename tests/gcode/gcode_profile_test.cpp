@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include "gcode/gcode_writers.h"
 #include "gcode_fixture.h"
 
@@ -139,6 +143,64 @@ TEST_F(Profile, OnlyTheLeadRangeIsWrittenAndJumpsRapid) {
               "G01 Z-.1000 F10.0\r\n"
               "G01 X3.0000 Y.0000 F20.0\r\n"
               "G01 X4.0000 Y.0000\r\n");
+}
+
+// The heights of the rapids down to the transit plane (every "G00 Z" but
+// the retracts to the safe height), in order.
+std::vector<double> TransitHeights(const std::string& text, double safeZ) {
+    std::vector<double> heights;
+    for (std::size_t p = 0; (p = text.find("G00 Z", p)) != std::string::npos; p += 5) {
+        const double z = std::stod(text.substr(p + 5));
+        if (z != safeZ) heights.push_back(z);
+    }
+    return heights;
+}
+
+// A rapid never ends in the material still there: before a pass it comes
+// down to the transit plane over the material top (first pass) or over the
+// floor of the pass before, whatever the top, step and depth. Every writer
+// that cuts in depth passes, with a material top above 0.
+TEST_F(Profile, TransitRapidsStayAboveTheMaterialLeft) {
+    settings.SaveSetting("Options", "Metric", "True");
+    settings.SaveSetting("Constraint", "SafeZ", "20");
+    settings.SaveSetting("Constraint", "TPlane", "2");
+    settings.SaveSetting("Constraint", "TPprog", "1");
+    settings.SaveSetting("Options", "4thsetup", "1");
+    ShapeSlots[4].grp = {Chain({Line(0, 0, 10, 0)}, false)};  // open: every pass comes down anew
+    ShapeSlots[4].active = true;
+    struct Cut {
+        double top, depth, step;
+        std::vector<double> transits;
+    };
+    const Cut cuts[] = {
+        {5, 1, 5, {7, 2}},          // passes at 0 and -1
+        {5, 1, 10, {7}},            // one pass at -1
+        {10, 0.5, 4, {12, 8, 4}},   // passes at 6, 2 and -.5
+    };
+    for (int op : {opOffsetOut, op4thAxis, opCenterLineA, opContour}) {
+        for (const Cut& c : cuts) {
+            SCOPED_TRACE(std::to_string(op) + " top " + std::to_string(c.top) + " step " + std::to_string(c.step));
+            MQEntry& e = Entry(0, op, op == opOffsetOut ? 0 : 4);
+            e.tooldia = 0.5;
+            e.tmetric = true;
+            e.ztop = c.top;
+            e.depth = c.depth;
+            e.step = c.step;
+            e.lilocompstrat = 2;  // every pass leaves and comes back
+            e.scaleaxisunits = 360;
+            e.scaleratio2 = 1;
+            e.scalestockdia = 1;
+            if (op == opContour) {
+                // The same passes as steps below the top.
+                const double full = c.top + c.depth;
+                e.depth = full;
+                e.CLstepsize = c.step;
+                e.CLnsteps = std::floor(full / c.step);
+                e.CLfinalstep = full - e.CLnsteps * c.step;
+            }
+            EXPECT_EQ(TransitHeights(Generate(), 20), c.transits);
+        }
+    }
 }
 
 TEST_F(Profile, RotaryWrapTurnsTheChainForTheSetup) {
