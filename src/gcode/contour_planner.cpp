@@ -70,8 +70,9 @@ public:
     ContourPlan Run(const GroupChain& c) {
         if (chain_.empty()) Fail(err::SubscriptOutOfRange, "The chain has no elements to cut");
         const int n = ContourPassCount(e_);
-        double bottom = e_.ztop;
-        for (int i = 1; i <= n; ++i) bottom -= PassStep(e_, i);
+        // The steps add up to the full depth (ContourEntryProblem), but for
+        // their rounding: the last pass cuts to the full depth itself.
+        const double bottom = e_.ztop - e_.depth;
         // The tabs stand on the bottom of the cut, wherever the material top lies.
         const double zt = bottom + e_.CLtabheight;
         std::vector<double> tabs;
@@ -88,7 +89,7 @@ public:
         DepthProfile profile;
         for (int i = 1; i <= n; ++i) {
             const double s = PassStep(e_, i);
-            const double zp = zc - s;
+            const double zp = i == n ? bottom : zc - s;
             passTop_ = zc;
             profile = FlatProfile(lengths, zp);
             if (!tabs.empty() && zp < zt) RaiseOverTabs(profile, tabs, e_.CLtablen, zt - zp, e_.tooldia);
@@ -259,6 +260,21 @@ std::string ContourEntryProblem(const MQEntry& e) {
         return Cat("The cut would take more than ", std::to_string(kMaxPasses), " depth passes");
     }
     if (n > 0 && e.CLstepsize == 0) return "Step must not be zero";
+    // The full depth lies below the top; the steps must reach it, within
+    // the rounding of each step to 4 decimals, and go no further.
+    if (e.depth < 0) return "Enter a depth as a positive number representing depth below material top";
+    if (!(RoundHalfEven(e.depth, 4) > 0)) {
+        return Cat("The full depth is ", NumText(e.depth), ": the entry would cut nothing");
+    }
+    const int passes = ContourPassCount(e);
+    double reach = 0;
+    for (int i = 1; i <= passes; ++i) reach += PassStep(e, i);
+    if (std::fabs(reach - e.depth) > 0.00005 * passes + 1e-9 * e.depth) {
+        return Cat("The depth steps (", NumText(e.CLnsteps), " of ", NumText(std::fabs(e.CLstepsize)),
+                   e.CLfinalstep > 0 ? Cat(" and a final step of ", NumText(e.CLfinalstep)) : std::string(),
+                   ") reach ", NumText(RoundHalfEven(reach, 4)), " below the top, not the full depth of ",
+                   NumText(e.depth));
+    }
     if (e.CLactivetabs) {
         if (!(e.CLtabheight > 0)) return "Tab height must be greater than zero";
         if (e.CLtablen < 0) return "The length of the tab top must not be negative";

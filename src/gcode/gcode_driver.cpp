@@ -8,6 +8,7 @@
 #include "core/chain_functions.h"
 #include "core/globals.h"
 #include "core/math_functions.h"
+#include "core/numtext.h"
 #include "core/settings.h"
 #include "core/tracer.h"
 #include "gcode/contour_planner.h"
@@ -38,6 +39,14 @@ std::string OpName(int op) {
 
 bool IsProfile(int op) { return op == opOffsetOut || op == opOffsetIn; }
 bool IsDrill(int op) { return op >= opDrillStd && op <= opDrillRapidPk; }
+
+// The drilling cycles rapid down to the retract plane between holes: it
+// must lie above the material.
+std::string RetractAboveTop(const MQEntry& e) {
+    if (RoundHalfEven(std::fabs(e.retract), 4) > RoundHalfEven(e.ztop, 4)) return "";
+    return Cat("The retract height (", NumText(std::fabs(e.retract)), ") must be above the top of the work (",
+               NumText(e.ztop), ")");
+}
 
 // Cgrp from the entry's slot, WorkChain flattened from it.
 void SlotChain(const MQEntry& e) {
@@ -203,34 +212,43 @@ std::string EntryProblem(const MQEntry& e, const SlotTable& slots, bool metricPr
                      e.feed, e.Plunge, e.PAangle, e.PAdist, e.PAfeed}) {
         if (!std::isfinite(v)) return "The entry holds a value that is not a finite number";
     }
-    if (IsProfile(op)) {
-        for (const std::string& problem : {FeedRateProblem(e.feed), PlungeRateProblem(e.Plunge),
-                                           ToolDiameterProblem(e.tooldia), StockToLeaveProblem(e.stockleave)})
+    // The values the operation panel refuses are refused here by the same
+    // rules, in the panel's order, whatever wrote the entry.
+    const auto first = [](std::initializer_list<std::string> problems) {
+        for (const std::string& problem : problems)
             if (!problem.empty()) return problem;
+        return std::string();
+    };
+    const auto passes = [&e] {
         try {
             PassLevels(e.ztop, e.depth, e.step);
         } catch (const MorvError& err) {
             return err.Description();
         }
+        return std::string();
+    };
+    const auto approach = [&e] { return e.PAenable ? ApproachProblem(e.PAangle, e.PAdist, e.PAfeed) : ""; };
+    const std::string tool = first({ToolDiameterProblem(e.tooldia), SpindleSpeedProblem(e.speed)});
+    if (IsProfile(op)) {
+        return first({passes(), StockToLeaveProblem(e.stockleave), tool, FeedRateProblem(e.feed),
+                      PlungeRateProblem(e.Plunge)});
     }
     if (IsDrill(op)) {
-        if (std::string problem = FeedRateProblem(e.feed); !problem.empty()) return problem;
-        if (std::string problem = RetractHeightProblem(e.retract); !problem.empty()) return problem;
-        if (op == opDrillPeck || op == opDrillRapidPk)
-            if (std::string problem = PeckProblem(e.step); !problem.empty()) return problem;
+        std::string cycle;
+        if (op == opDrillDwell) cycle = DwellProblem(e.time);
+        if (op == opDrillPeck || op == opDrillRapidPk) cycle = PeckProblem(e.step);
+        return first({FullDepthProblem(e.ztop, e.depth), RetractHeightProblem(e.retract), RetractAboveTop(e), cycle,
+                      approach(), tool, FeedRateProblem(e.feed)});
     }
-    if (op == opContour) return ContourEntryProblem(e);
-    if (op == op4thAxis || op == opCenterLineA) {
-        if (std::string problem = DepthCutProblem(e); !problem.empty()) return problem;
-        if (op == opCenterLineA) return IndexPositionsProblem(e);
-    }
+    if (op == opPosPause) return approach();
+    if (op == opContour) return first({ContourEntryProblem(e), tool});
+    if (op == op4thAxis) return first({DepthCutProblem(e), AspectRatioProblem(e.scaleratio2), tool});
+    if (op == opCenterLineA) return first({DepthCutProblem(e), IndexPositionsProblem(e), tool});
     // The tool's diameter in program units.
     const double toolScale = ToolUnitScale(metricProgram, e.tmetric);
-    if (op == opGearCut) return GearEntryProblem(e, toolScale);
-    if (op == opThreadMill) return ThreadEntryProblem(e, slots, metricProgram, toolScale);
-    if ((IsDrill(op) || op == opPosPause) && e.PAenable) {
-        if (!(e.PAdist > 0)) return "Enter the precision approach distance > 0";
-        if (!(e.PAfeed > 0)) return "Enter the precision approach feed > 0";
+    if (op == opGearCut) return first({GearEntryProblem(e, toolScale), SpindleSpeedProblem(e.speed)});
+    if (op == opThreadMill) {
+        return first({ThreadEntryProblem(e, slots, metricProgram, toolScale), SpindleSpeedProblem(e.speed)});
     }
     return "";
 }

@@ -15,17 +15,29 @@ namespace morv {
 
 WrittenPos Rounded(const Point3& p) { return {RoundHalfEven(p.x, 4), RoundHalfEven(p.y, 4)}; }
 
+std::string FullDepthProblem(double ztop, double depth) {
+    const double bottom = -std::fabs(depth);
+    if (RoundHalfEven(bottom, 4) < RoundHalfEven(ztop, 4)) return "";
+    return Cat("The full depth (", NumText(bottom), ") is not below the top of the work (", NumText(ztop),
+               "): the entry would cut nothing");
+}
+
 std::vector<double> PassLevels(double ztop, double depth, double step) {
+    if (std::string problem = FullDepthProblem(ztop, depth); !problem.empty()) Fail(err::InvalidArgument, problem);
     step = std::fabs(step);
-    depth = std::fabs(depth);
-    const double target = RoundHalfEven(-depth, 4);
+    const double bottom = -std::fabs(depth);
+    const double target = RoundHalfEven(bottom, 4);
     std::vector<double> levels;
     double level = ztop;
     while (true) {
         level -= step;
-        if (-depth > level) level = -depth;
+        // The last pass cuts to the full depth itself, not to a level a hair
+        // above it.
+        if (!(level > bottom) || RoundHalfEven(level, 4) == target) {
+            levels.push_back(bottom);
+            break;
+        }
         levels.push_back(level);
-        if (RoundHalfEven(level, 4) == target) break;
         if (step == 0) Fail(err::InvalidArgument, "Step must not be zero");
         if (static_cast<int>(levels.size()) >= kMaxPasses || !std::isfinite(level)) {
             Fail(err::InvalidArgument,

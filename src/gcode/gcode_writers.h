@@ -111,8 +111,8 @@ private:
 };
 
 // The reason an indexed rotary entry's positions cannot be written, or "":
-// the count must be a whole number from 1 to kMaxIndexPositions.
-constexpr int kMaxIndexPositions = 3600;
+// the count must be a whole number from 2 to kMaxIndexPositions (as on the
+// operation panel), the angles finite.
 std::string IndexPositionsProblem(const MQEntry& e);
 
 // A position as written: each coordinate rounded to 4 decimals.
@@ -125,10 +125,15 @@ WrittenPos Rounded(const Point3& p);
 
 // The pass levels of a depth-pass cut from the material top ztop down to
 // -|depth| in steps of |step|: the first pass at ztop - |step| (or the full
-// depth when that is higher), the last the first level that rounds, at 4
-// decimals, to -|depth|. Throws MorvError when the passes would never reach
-// the full depth (a step of 0) or would number more than kMaxPasses.
+// depth when that is higher), the last at -|depth| exactly (a level that
+// rounds to it at 4 decimals is taken as it). Throws MorvError when the
+// full depth is not below the top (FullDepthProblem), when the passes would
+// never reach it (a step of 0) or would number more than kMaxPasses.
 constexpr int kMaxPasses = 10000;
 std::vector<double> PassLevels(double ztop, double depth, double step);
+
+// The reason a cut from the material top ztop to the full depth -|depth|
+// cuts nothing, or "": the full depth is not below the top (at 4 decimals).
+std::string FullDepthProblem(double ztop, double depth);
 
 }  // namespace morv

@@ -150,6 +150,22 @@ TEST_F(CenterLine, TabWarnings) {
               "tabs and is cut without them");
 }
 
+// Equal steps rounded to 4 decimals still end at the full depth itself, below
+// a material top that is not 0.
+TEST_F(CenterLine, LastPassEndsAtTheFullDepth) {
+    for (const auto& [steps, size] : {std::pair{7.0, 0.1429}, {3.0, 0.3333}, {6.0, 0.1667}}) {
+        MQEntry& e = Con(steps);
+        e.CLstepsize = size;
+        e.depth = 1;
+        e.ztop = 0.5;
+        const std::string text = Generate();
+        EXPECT_NE(text.find("Z-.5000"), std::string::npos) << steps << text;
+        EXPECT_EQ(text.find("Z-.5003"), std::string::npos) << steps;
+        EXPECT_EQ(text.find("Z-.4999"), std::string::npos) << steps;
+        EXPECT_EQ(text.find("Z-.5002"), std::string::npos) << steps;
+    }
+}
+
 // Entries that cannot be cut as given are refused before anything is written.
 TEST_F(CenterLine, Refusals) {
     const struct {
@@ -165,6 +181,19 @@ TEST_F(CenterLine, Refusals) {
         {"no plunge", [&] { Con().Plunge = 0; }, "Plunge rate must be greater than zero"},
         {"no feed", [&] { Con().feed = -1; }, "Feed rate must be greater than zero"},
         {"infinite ramp", [&] { Con().CLrampdist = HUGE_VAL; }, "The entry holds a value that is not a finite number"},
+        // Plans that cut nothing, or stop short of the full depth or go past it.
+        {"no depth", [&] { Con(0).depth = 0; }, "The full depth is 0: the entry would cut nothing"},
+        {"negative depth", [&] { Con(2).depth = -2; },
+         "Enter a depth as a positive number representing depth below material top"},
+        {"no steps", [&] { Con(0).depth = 2.5; }, "The depth steps (0 of 1) reach 0 below the top, not the full depth of 2.5"},
+        {"steps short", [&] { Con(1).depth = 2.5; },
+         "The depth steps (1 of 1) reach 1 below the top, not the full depth of 2.5"},
+        {"steps past",
+         [&] {
+             MQEntry& e = Con(2);
+             e.CLfinalstep = 0.5;
+         },
+         "The depth steps (2 of 1 and a final step of .5) reach 2.5 below the top, not the full depth of 2"},
         {"flat tabs",
          [&] {
              MQEntry& e = Con();

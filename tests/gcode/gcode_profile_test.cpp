@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/numtext.h"
+#include "gcode/gcode_format.h"
 #include "gcode/gcode_writers.h"
 #include "gcode_fixture.h"
 
@@ -32,11 +34,23 @@ TEST(PassLevels, StepsDownToTheFullDepth) {
     EXPECT_EQ(PassLevels(0, 2.5, 1), (std::vector<double>{-1, -2, -2.5}));
     EXPECT_EQ(PassLevels(0, -2.5, -1), (std::vector<double>{-1, -2, -2.5}));
     EXPECT_EQ(PassLevels(0, 3, 5), (std::vector<double>{-3}));
-    EXPECT_EQ(PassLevels(-4, 3, 1), (std::vector<double>{-3}));  // top below the depth: one pass
-    EXPECT_EQ(PassLevels(0, 0, 0), (std::vector<double>{0}));
+    EXPECT_EQ(PassLevels(5, 1, 5), (std::vector<double>{0, -1}));
     EXPECT_EQ(PassLevels(0, 0.3, 0.1).size(), 3u);
+    // The last pass is at the full depth itself, never a hair above it.
+    EXPECT_EQ(PassLevels(0, 1, 1.0 / 3).back(), -1);
+    EXPECT_EQ(PassLevels(0, 1, 0.33333), (std::vector<double>{-0.33333, -0.66666, -1}));
     EXPECT_THROW(PassLevels(0, 1, 0), MorvError);
     EXPECT_THROW(PassLevels(0, 1e6, 1e-3), MorvError);
+    // A full depth at or above the top cuts nothing: no pass at all.
+    for (const auto& [top, depth] : {std::pair{0.0, 0.0}, {-4.0, 3.0}, {-1.0, 0.5}, {0.0, 0.00004}}) {
+        try {
+            PassLevels(top, depth, 0.1);
+            ADD_FAILURE() << top << " " << depth;
+        } catch (const MorvError& err) {
+            EXPECT_EQ(err.Description(), Cat("The full depth (", NumText(-depth), ") is not below the top of the work (",
+                                             NumText(top), "): the entry would cut nothing"));
+        }
+    }
 }
 
 // Outside and inside, each lead strategy, conventional (G42) and climb (G41).
@@ -177,6 +191,12 @@ TEST_F(Profile, TransitRapidsStayAboveTheMaterialLeft) {
         {5, 1, 10, {7}},            // one pass at -1
         {10, 0.5, 4, {12, 8, 4}},   // passes at 6, 2 and -.5
     };
+    // The indexed contour cuts the same at each of its two positions.
+    const auto twice = [](std::vector<double> v) {
+        std::vector<double> w = v;
+        w.insert(w.end(), v.begin(), v.end());
+        return w;
+    };
     for (int op : {opOffsetOut, op4thAxis, opCenterLineA, opContour}) {
         for (const Cut& c : cuts) {
             SCOPED_TRACE(std::to_string(op) + " top " + std::to_string(c.top) + " step " + std::to_string(c.step));
@@ -189,7 +209,7 @@ TEST_F(Profile, TransitRapidsStayAboveTheMaterialLeft) {
             e.lilocompstrat = 2;  // every pass leaves and comes back
             e.scaleaxisunits = 360;
             e.scaleratio2 = 1;
-            e.scalestockdia = 1;
+            e.scalestockdia = 2;
             if (op == opContour) {
                 // The same passes as steps below the top.
                 const double full = c.top + c.depth;
@@ -198,7 +218,7 @@ TEST_F(Profile, TransitRapidsStayAboveTheMaterialLeft) {
                 e.CLnsteps = std::floor(full / c.step);
                 e.CLfinalstep = full - e.CLnsteps * c.step;
             }
-            EXPECT_EQ(TransitHeights(Generate(), 20), c.transits);
+            EXPECT_EQ(TransitHeights(Generate(), 20), op == opCenterLineA ? twice(c.transits) : c.transits);
         }
     }
 }
