@@ -64,8 +64,8 @@ ChainElement SplitElementAt(double d, ChainElement& el) {
 
 class Planner {
 public:
-    Planner(const MQEntry& e, const GroupChain& c)
-        : e_(e), chain_(c.elements), tol_(1e-9 * std::max(1.0, std::fabs(c.chainlen))) {}
+    Planner(const MQEntry& e, const GroupChain& c, double toolDia)
+        : e_(e), chain_(c.elements), toolDia_(toolDia), tol_(1e-9 * std::max(1.0, std::fabs(c.chainlen))) {}
 
     ContourPlan Run(const GroupChain& c) {
         if (chain_.empty()) Fail(err::SubscriptOutOfRange, "The chain has no elements to cut");
@@ -92,7 +92,7 @@ public:
             const double zp = i == n ? bottom : zc - s;
             passTop_ = zc;
             profile = FlatProfile(lengths, zp);
-            if (!tabs.empty() && zp < zt) RaiseOverTabs(profile, tabs, e_.CLtablen, zt - zp, e_.tooldia);
+            if (!tabs.empty() && zp < zt) RaiseOverTabs(profile, tabs, e_.CLtablen, zt - zp, toolDia_);
             closedRamp = false;
             if (e_.CLactiveramp && LowerAlongRamp(profile, c.closed, e_.CLrampdist, zc, s)) {
                 if (c.closed) {
@@ -117,7 +117,7 @@ private:
     // Tabs that reach past an end of the chain are moved onto it; tabs off
     // the chain, or wider than it, are left out.
     std::vector<double> FitTabs(const std::vector<double>& wanted, double len) {
-        const double w = e_.CLtablen / 2 + e_.tooldia / 2 + e_.CLtabheight;
+        const double w = e_.CLtablen / 2 + toolDia_ / 2 + e_.CLtabheight;
         std::vector<double> fit;
         for (double c : wanted) {
             if (!std::isfinite(c) || RoundHalfEven(c, 3) < 0 || RoundHalfEven(c, 3) > RoundHalfEven(len, 3) ||
@@ -232,6 +232,7 @@ private:
 
     const MQEntry& e_;
     const ElementList& chain_;
+    const double toolDia_;
     const double tol_;
     ContourPlan plan_;
     double passTop_ = 0;          // the level the pass being planned starts from
@@ -283,9 +284,9 @@ std::string ContourEntryProblem(const MQEntry& e) {
     return "";
 }
 
-ContourPlan PlanContour(const MQEntry& e, const GroupChain& chain) {
+ContourPlan PlanContour(const MQEntry& e, const GroupChain& chain, double toolDia) {
     MORV_TRACE("TrajPlanner");
-    return Planner(e, chain).Run(chain);
+    return Planner(e, chain, toolDia).Run(chain);
 }
 
 }  // namespace morv

@@ -135,7 +135,7 @@ std::string EntryWriter::WriteContour(Group& group) {
     CenterLineWriter writer(*this);
     int moved = 0, dropped = 0, tabless = 0;
     for (const GroupChain& c : group) {
-        const ContourPlan plan = PlanContour(e, c);
+        const ContourPlan plan = PlanContour(e, c, unitScale_ * e.tooldia);
         moved += plan.tabsMoved;
         dropped += plan.tabsDropped;
         if (e.CLactivetabs && c.tabs.empty()) ++tabless;

@@ -132,6 +132,38 @@ TEST_F(CenterLine, GroupIsRecomputed) {
         << text;
 }
 
+// A tab's flat top is its length plus the tool's diameter, both in the
+// program's unit whatever the tool's: a quarter-inch tool in a metric
+// program leaves a top of 2 + 6.35 mm, a 6 mm tool in an inch program one of
+// .5 + .2362 in.
+TEST_F(CenterLine, TabsMeasureTheToolInTheProgramsUnit) {
+    struct Case {
+        bool metricProgram;
+        double tool;
+        double length, tabLen, tabHeight;
+        const char* top;  // the lines at the tab's top
+    };
+    const Case cases[] = {
+        {true, 0.25, 100, 2, 1, "G01 X45.8250 Z-2.0000 \r\nG01 X54.1750 \r\n"},
+        {false, 6, 4, 0.5, 0.1, "G01 X1.6319 Z-.2000 \r\nG01 X2.3681 \r\n"},
+    };
+    for (const Case& c : cases) {
+        settings.SaveSetting("Options", "Metric", c.metricProgram ? "True" : "False");
+        settings.SaveSetting("Constraint", "SafeZ", c.metricProgram ? "20" : "1");
+        ShapeSlots[0].grp = {Chain({Line(0, 0, c.length, 0)}, false)};
+        ShapeSlots[0].grp[0].tabs = {c.length / 2};
+        MQEntry& e = Con(1);
+        e.tooldia = c.tool;
+        e.tmetric = !c.metricProgram;
+        e.CLstepsize = e.depth = 3 * c.tabHeight;
+        e.CLactivetabs = true;
+        e.CLtablen = c.tabLen;
+        e.CLtabheight = c.tabHeight;
+        const std::string text = Generate();
+        EXPECT_NE(text.find(c.top), std::string::npos) << text;
+    }
+}
+
 TEST_F(CenterLine, TabWarnings) {
     ShapeSlots[0].grp = {Chain({Line(0, 0, 100, 0)}, false), Chain({Line(0, 10, 100, 10)}, false),
                          Chain({Line(0, 20, 100, 20)}, false)};
