@@ -24,6 +24,7 @@
 #include "groups/group_flatten.h"
 #include "platform/settings_store.h"
 #include "toolpath/leads.h"
+#include "toolpath/tool_fit.h"
 #include "toolpath/value_rules.h"
 
 namespace morv {
@@ -63,6 +64,37 @@ void Rotate(double degrees) {
 void MirrorX() { Matrix(-1, 0, 0, 1); }
 void MirrorY() { Matrix(1, 0, 0, -1); }
 
+// Fails, naming the place and the largest tool that fits, when the tool of
+// a profile entry (its radius and the stock to leave) cannot follow the
+// slot's closed chain on the entry's side. Returns a warning when the chain
+// could not be offset to tell, else "".
+std::string CheckToolFits(const EntryWriter& writer) {
+    const MQEntry& e = writer.Entry();
+    if (Cgrp.empty()) return "";
+    const GroupChain& chain = Cgrp.front();
+    const bool inside = e.selop == opOffsetIn;
+    const double dia = writer.UnitScale() * e.tooldia;
+    const ToolFit fit = CheckToolFollows(chain, inside, dia / 2 + e.stockleave);
+    if (!fit.unchecked.empty()) {
+        return Cat("Whether the tool can follow the shape could not be checked (", fit.unchecked,
+                   "): check the program before cutting.");
+    }
+    if (fit.fits) return "";
+    const char* unit = writer.Program().State().Metric ? " mm" : " in";
+    constexpr double kGrain = 0.01;
+    const double largest = RoundHalfEven(LargestToolThatFits(chain, inside, e.stockleave, dia, kGrain), 2);
+    std::string tool = Cat("The tool (diameter ", NumText(RoundHalfEven(dia, 4)), unit);
+    if (e.stockleave > 0) tool += Cat(", with a stock to leave of ", NumText(e.stockleave), unit);
+    tool += ")";
+    const char* there = fit.wholeShape ? " inside it" : "";
+    const std::string fits = largest > 0 ? Cat("the largest tool that fits", there, " is ", NumText(largest), unit)
+                                         : Cat("no tool of ", NumText(kGrain), unit, " or more fits", there);
+    if (fit.wholeShape) Fail(err::InvalidArgument, Cat(tool, " is larger than the whole shape: ", fits));
+    Fail(err::InvalidArgument, Cat(tool, " cannot follow the shape near X", NumText(RoundHalfEven(fit.where.x, 4)),
+                                   " Y", NumText(RoundHalfEven(fit.where.y, 4)), ": ", fits));
+    return "";
+}
+
 // Tool block, entry start, the cut, foot and entry end of a plain entry.
 template <class Cut>
 void PlainEntry(EntryWriter& writer, Cut cut) {
@@ -85,6 +117,9 @@ std::string WriteEntry(EntryWriter& writer, const ISettingsStore& settings) {
             CondReverseChain(e.selop, ShapeSlots[static_cast<std::size_t>(e.pshape)].hand, e.milltype);
         double D = writer.UnitScale() * e.tooldia + 2 * e.stockleave;
         CheckArcs(WorkChain);
+        // The controller offsets the tool along the chain: where the tool
+        // cannot follow it, it gouges the part or refuses the program.
+        const std::string unchecked = CheckToolFits(writer);
         const LeadResult leads = Addlilo(WorkChain, compSide, D, e.liloseg, e.lilopos);
         // Without its leads the profile has no place to switch the
         // compensation on: it is not cut at all.
@@ -93,7 +128,8 @@ std::string WriteEntry(EntryWriter& writer, const ISettingsStore& settings) {
         // and meeting the contour as it is written.
         FitLeadsToGrid(WorkChain, compSide);
         PlainEntry(writer, [&] { writer.WriteCompensatedProfile(WorkChain, compSide); });
-        return leads.warning;
+        return leads.warning.empty() || unchecked.empty() ? leads.warning + unchecked
+                                                          : leads.warning + " " + unchecked;
     }
     case opDrillStd:
     case opDrillDwell:

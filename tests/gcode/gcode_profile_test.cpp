@@ -328,10 +328,89 @@ TEST_F(Profile, CompensationTheControllerCannotTakeFailsTheProgram) {
     }
 }
 
+// A closed polygon through the points, back to the first.
+ElementList Polygon(std::initializer_list<std::pair<double, double>> points) {
+    std::vector<std::pair<double, double>> v(points);
+    ElementList chain;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const auto [x1, y1] = v[i];
+        const auto [x2, y2] = v[(i + 1) % v.size()];
+        chain.push_back(Line(x1, y1, x2, y2));
+    }
+    return chain;
+}
+
+// A tool that cannot follow the shape on its side (a slot, a stem or a
+// concave arc narrower than the tool) is refused before anything is
+// written, with the place and the largest tool that fits; a tool that fits
+// is written.
+TEST_F(Profile, ToolThatCannotFollowTheShapeFailsTheEntry) {
+    settings.SaveSetting("Options", "Metric", "True");
+    settings.SaveSetting("Constraint", "SafeZ", "20");
+    settings.SaveSetting("Constraint", "TPlane", "2");
+    const ElementList slot = Polygon({{0, 0}, {8.5, 0}, {8.5, 10}, {11.5, 10}, {11.5, 0}, {20, 0}, {20, 16}, {0, 16}});
+    const ElementList tee = Polygon({{8.5, 0}, {11.5, 0}, {11.5, 10}, {20, 10}, {20, 16}, {0, 16}, {0, 10}, {8.5, 10}});
+    const ElementList notch = {Line(0, 0, 30, 0), Line(30, 0, 30, 20), Line(30, 20, 20, 20),
+                               Arc(20, 20, 10, 20, 15, 20, 180), Line(10, 20, 0, 20), Line(0, 20, 0, 0)};
+    struct Case {
+        const char* what;
+        ElementList chain;
+        int op;
+        double tool;
+        double leave;
+        const char* message;  // "" when written
+    };
+    const Case cases[] = {
+        {"slot", slot, opOffsetOut, 4, 0,
+         "The tool (diameter 4 mm) cannot follow the shape near X8.5 Y5: the largest tool that fits is 2.99 mm"},
+        {"slot, a tool that fits", slot, opOffsetOut, 2.9, 0, ""},
+        {"slot with stock to leave", slot, opOffsetOut, 2, 0.5,
+         "The tool (diameter 2 mm, with a stock to leave of .5 mm) cannot follow the shape near X8.5 Y5: the "
+         "largest tool that fits is 1.99 mm"},
+        {"stem", tee, opOffsetIn, 4, 0,
+         "The tool (diameter 4 mm) cannot follow the shape near X10 Y0: the largest tool that fits is 2.99 mm"},
+        {"notch", notch, opOffsetOut, 10, 0,
+         "The tool (diameter 10 mm) cannot follow the shape near X15 Y15: the largest tool that fits is 9.99 mm"},
+        {"notch, wider tool", notch, opOffsetOut, 12, 0,
+         "The tool (diameter 12 mm) cannot follow the shape near X15 Y15: the largest tool that fits is 9.99 mm"},
+        {"notch, a tool that fits", notch, opOffsetOut, 9.9, 0, ""},
+        {"whole shape", slot, opOffsetIn, 17, 0,
+         "The tool (diameter 17 mm) is larger than the whole shape: the largest tool that fits inside it is 6 mm"},
+    };
+    for (const Case& c : cases) {
+        ShapeSlots[2].grp = {Chain(c.chain, true)};
+        ShapeSlots[2].active = true;
+        MQEntry& e = Entry(0, c.op, 2);
+        e.tooldia = c.tool;
+        e.tmetric = true;
+        e.stockleave = c.leave;
+        e.depth = 1;
+        e.step = 1;
+        e.liloseg = 6;  // a long side
+        e.lilopos = 50;
+        const GcodeResult r = Generate_GCode(settings);
+        EXPECT_EQ(r.ok, c.message[0] == 0) << c.what << ": " << r.message;
+        if (c.message[0] != 0) {
+            EXPECT_EQ(r.message, Cat("Queue entry 0 (", c.op == opOffsetIn ? "Offset In" : "Offset Out", "): ",
+                                     c.message))
+                << c.what;
+            EXPECT_EQ(GcodeText, "");
+        }
+    }
+}
+
 TEST_F(Profile, LeadsThatDoNotFitFailTheEntry) {
-    // A tool wider than the unit square leaves no room for a lead inside it.
+    // A tool wider than the unit square: no segment can help, and the
+    // message says what fits.
     Square(opOffsetIn, 2, 0).tooldia = 1.5;
     GcodeResult r = Generate_GCode(settings);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message,
+              "Queue entry 0 (Offset In): The tool (diameter 1.5 in) is larger than the whole shape: the largest tool "
+              "that fits inside it is .99 in");
+    // A tool that just fits inside leaves no room for a lead.
+    Square(opOffsetIn, 2, 0).tooldia = 0.98;
+    r = Generate_GCode(settings);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message,
               "Queue entry 0 (Offset In): The lead-in does not fit beside the shape here: choose another segment "
