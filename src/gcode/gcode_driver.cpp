@@ -84,7 +84,7 @@ std::string CheckToolFits(const EntryWriter& writer) {
     constexpr double kGrain = 0.01;
     const double largest = RoundHalfEven(LargestToolThatFits(chain, inside, e.stockleave, dia, kGrain), 2);
     std::string tool = Cat("The tool (diameter ", NumText(RoundHalfEven(dia, 4)), unit);
-    if (e.stockleave > 0) tool += Cat(", with a stock to leave of ", NumText(e.stockleave), unit);
+    if (e.stockleave > 0) tool += Cat(", with a stock to leave of ", NumText(RoundHalfEven(e.stockleave, 4)), unit);
     tool += ")";
     const char* there = fit.wholeShape ? " inside it" : "";
     const std::string fits = largest > 0 ? Cat("the largest tool that fits", there, " is ", NumText(largest), unit)
