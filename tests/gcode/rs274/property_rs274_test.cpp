@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/globals.h"
+#include "core/numtext.h"
 #include "gcode/gcode_writers.h"
 #include "gcode_fixture.h"
 #include "rs274_geometry.h"
@@ -211,14 +212,14 @@ protected:
         settings.SaveSetting("Options", "4thsetup", "1");
         settings.SaveSetting("Constraint", "SafeZ", std::to_string(20 * k));
         settings.SaveSetting("Constraint", "TPprog", c.absoluteTransit ? "0" : "1");
-        settings.SaveSetting("Constraint", "TPlane", std::to_string((c.absoluteTransit ? 5 : 2) * k));
+        settings.SaveSetting("Constraint", "TPlane", std::to_string((c.absoluteTransit ? 7 : 2) * k));
         const ElementList chain = Scaled(s.chain, k);
         ShapeSlots[2].grp = {Chain(chain, true)};
         ShapeSlots[2].hand = 0;
         ShapeSlots[2].active = true;
         // The tool is given in millimetres whatever the program's unit.
         const double dia = (c.kind == kDrill ? 3 : s.tool) * k;
-        x = Expect{3 * k, -2 * k, dia, dia / 2, 0, {}, false, c.metric ? 0.005 : 0.0002};
+        x = Expect{5 * k, -1 * k, dia, dia / 2, 0, {}, false, c.metric ? 0.005 : 0.0002};
         const int op = c.kind == kProfileOut ? opOffsetOut
                        : c.kind == kProfileIn ? opOffsetIn
                        : c.kind == kDrill     ? opDrillStd + c.controller
@@ -230,9 +231,11 @@ protected:
         e.tmetric = true;
         e.feed = 500 * k;
         e.Plunge = 150 * k;
-        e.ztop = 3 * k;
-        e.depth = 2 * k;
-        e.step = 2.5 * k;
+        // Passes at 0 and -1 below a top of 5: a step larger than the depth
+        // left under the first pass.
+        e.ztop = 5 * k;
+        e.depth = 1 * k;
+        e.step = 5 * k;
         e.lilocompstrat = static_cast<int16_t>(c.controller % 3);
         e.milltype = static_cast<int16_t>(c.controller % 2);
         e.liloseg = s.leadSegment;
@@ -251,11 +254,12 @@ protected:
             e.GeomSrc = true;
             e.grp = Cgrp;
             Cgrp.clear();
-            // 2, 2 and a final 1 below the top of 3: down to -2.
-            e.depth = 5 * k;
-            e.CLnsteps = 2;
-            e.CLstepsize = 2 * k;
-            e.CLfinalstep = 1 * k;
+            // 7 equal steps, rounded as the dialog rounds them, from the top
+            // of 5 down to -1.
+            e.depth = 6 * k;
+            e.CLnsteps = 7;
+            e.CLstepsize = RoundHalfEven(e.depth / 7, 4);
+            e.CLfinalstep = 0;
             e.CLactiveramp = true;
             e.CLrampdist = 5 * k;
             e.CLactivetabs = true;
@@ -273,7 +277,7 @@ protected:
             ShapeSlots[2].grp = {Chain({Line(5 * k, 5 * k, 5 * k, 5 * k)}, false),
                                  Chain({Line(10 * k, 5 * k, 10 * k, 5 * k)}, false),
                                  Chain({Line(5 * k, 12 * k, 5 * k, 12 * k)}, false)};
-            e.retract = 4 * k;
+            e.retract = 6 * k;
             e.time = 0.5;
             e.step = 0.7 * k;  // the peck
         }
