@@ -399,6 +399,32 @@ TEST_F(Profile, ToolThatCannotFollowTheShapeFailsTheEntry) {
     }
 }
 
+// The short neighbours of a smooth outline are no obstacle to a lead at one
+// of its vertices: a circle of radius 10 drawn as 2,000 lines, a tool of
+// .25, inside and out, in inches and millimetres, on every controller, gets
+// its full leads. (The interpreter checks of these programs are in
+// rs274/profile_rs274_test.cpp.)
+TEST_F(Profile, FullLeadsAtAVertexOfAFineCircle) {
+    ShapeSlots[2].grp = {Chain(CircleOfChords(10, 2000), true)};
+    ShapeSlots[2].active = true;
+    for (bool metric : {false, true}) {
+        settings.SaveSetting("Options", "Metric", metric ? "True" : "False");
+        settings.SaveSetting("Constraint", "SafeZ", metric ? "20" : "1");
+        for (int controller = 0; controller < 4; ++controller) {
+            settings.SaveSetting("Options", "Controller", std::to_string(controller));
+            for (int op : {opOffsetIn, opOffsetOut}) {
+                MQEntry& e = Entry(0, op, 2);
+                e.tmetric = metric;
+                e.liloseg = 1 + 37 * controller;
+                e.lilopos = 0;  // at the vertex
+                const GcodeResult r = Generate_GCode(settings);
+                EXPECT_TRUE(r.ok) << metric << controller << op << ": " << r.message;
+                EXPECT_EQ(r.warnings, std::vector<std::string>{}) << metric << controller << op;
+            }
+        }
+    }
+}
+
 TEST_F(Profile, LeadsThatDoNotFitFailTheEntry) {
     // A tool wider than the unit square: no segment can help, and the
     // message says what fits.
