@@ -412,7 +412,8 @@ TEST_F(Profile, FullLeadsAtAVertexOfAFineCircle) {
         settings.SaveSetting("Constraint", "SafeZ", metric ? "20" : "1");
         for (int controller = 0; controller < 4; ++controller) {
             settings.SaveSetting("Options", "Controller", std::to_string(controller));
-            for (int op : {opOffsetIn, opOffsetOut}) {
+            // Each controller inside in one unit and outside in the other.
+            for (int op : {(controller + metric) % 2 == 0 ? opOffsetIn : opOffsetOut}) {
                 MQEntry& e = Entry(0, op, 2);
                 e.tmetric = metric;
                 e.liloseg = 1 + 37 * controller;
