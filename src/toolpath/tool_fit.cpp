@@ -30,19 +30,6 @@ private:
     Group saved_;
 };
 
-double Extent(const ElementList& chain) {
-    double lo = 0, hi = 0;
-    bool any = false;
-    for (const ChainElement& e : chain) {
-        for (double v : {e.p1.x, e.p1.y, e.p2.x, e.p2.y}) {
-            lo = any ? std::min(lo, v) : v;
-            hi = any ? std::max(hi, v) : v;
-            any = true;
-        }
-    }
-    return hi - lo;
-}
-
 bool Live(const ChainElement& e) { return e.cut && !e.skip && !(e.p1.x == e.p2.x && e.p1.y == e.p2.y && e.isline); }
 
 Point3 Middle(const ChainElement& e) { return e.isline ? LineMidPoint(e.p1, e.p2) : ArcMidPoint(e.p1, e.center, e.sweep); }
@@ -84,6 +71,17 @@ Box BoxOf(const ChainElement& e) {
         b.Add({e.center.x + r, e.center.y + r, 0});
     }
     return b;
+}
+
+// The larger side of the chain's box, its arcs' whole circles in it.
+double Extent(const ElementList& chain) {
+    Box all;
+    for (const ChainElement& e : chain) {
+        const Box b = BoxOf(e);
+        all.Add({b.x0, b.y0, 0});
+        all.Add({b.x1, b.y1, 0});
+    }
+    return chain.empty() ? 0 : std::max(all.x1 - all.x0, all.y1 - all.y0);
 }
 
 // The elements of the offset by the cells of a grid they may touch, so that
@@ -265,8 +263,10 @@ ToolFit CheckToolFollows(const GroupChain& chain, bool inside, double radius) {
 
 double LargestToolThatFits(const GroupChain& chain, bool inside, double leave, double tooBig, double grain) {
     MORV_TRACE("LargestToolThatFits");
-    // Diameters k x grain: lo fits (or is 0), hi does not.
-    double lo = 0, hi = std::ceil(tooBig / grain - 1e-9);
+    // Diameters k x grain: lo fits (or is 0), hi does not. What keeps a
+    // tool out lies within the chain's box: no tool wider than it fits
+    // where this one does not.
+    double lo = 0, hi = std::ceil(std::min(tooBig, Extent(chain.elements) + grain) / grain - 1e-9);
     while (hi - lo > 1) {
         const double mid = std::floor((lo + hi) / 2);
         const double r = mid * grain / 2 + leave;
