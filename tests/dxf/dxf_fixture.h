@@ -74,9 +74,10 @@ protected:
         DxfFile f = Open(text);
         DXFEntityMask = mask;
         WorkChain.clear();
+        PrepareBlocks(f);
         DxfConvertRun run;
         run.report = &report;
-        for (std::size_t i = 0; i < f.entities.size(); ++i) DXFtoChain(0, f.entities, i, &run);
+        for (std::size_t i = 0; i < f.entities.size(); ++i) DXFtoChain(0, f, f.entities, i, &run);
         return WorkChain;
     }
 

@@ -42,8 +42,6 @@ protected:
 };
 
 TEST_F(DxfImportTest, SquareWithArcIsOneClosedChain) {
-    bool next = false;
-    hooks.enableNext = [&](bool on) { next = on; };
     for (const char* scale : {"1", "2", "2,0"}) {
         SCOPED_TRACE(scale);
         Import(Drawing(kSquareWithArc), scale);
@@ -68,7 +66,7 @@ TEST_F(DxfImportTest, SquareWithArcIsOneClosedChain) {
         EXPECT_EQ(slot.nsegs, 4);
         EXPECT_EQ(slot.grp, Cgrp);
         EXPECT_TRUE(slot.chain.empty());
-        EXPECT_TRUE(next);
+        EXPECT_EQ(slot.chain.capacity(), 0u);
     }
 }
 
@@ -81,8 +79,9 @@ TEST_F(DxfImportTest, UnusableScaleIsRefusedAndTheGroupKept) {
         EXPECT_EQ(Cgrp, before);
         EXPECT_EQ(ShapeSlots[0].grp, before);
     }
-    // Coordinates that overflow at the scale are refused the same way.
-    EXPECT_THROW(Import(Drawing(LinePairs(0, 0, 1e300, 1)), "1e10"), MorvError);
+    // Coordinates that pass the largest at the scale are refused the same
+    // way.
+    EXPECT_THROW(Import(Drawing(LinePairs(0, 0, 1e11, 1)), "100"), MorvError);
     EXPECT_EQ(Cgrp, before);
 }
 
@@ -96,9 +95,7 @@ TEST_F(DxfImportTest, LayersSwitchEntitiesOnAndOff) {
     SetLayerViz(drawing, "TEXT", true);
     ProcessDXF(0, drawing, "1", hooks);
     EXPECT_EQ(Cgrp, all);
-    // Everything off: an active drawing slot with an empty group, Next disabled.
-    bool next = true;
-    hooks.enableNext = [&](bool on) { next = on; };
+    // Everything off: an active drawing slot with an empty group.
     SetLayerViz(drawing, "0", false);
     SetLayerViz(drawing, "TEXT", false);
     ProcessDXF(0, drawing, "1", hooks);
@@ -106,7 +103,6 @@ TEST_F(DxfImportTest, LayersSwitchEntitiesOnAndOff) {
     EXPECT_TRUE(ShapeSlots[0].active);
     EXPECT_EQ(ShapeSlots[0].source, ssCAD);
     EXPECT_EQ(ShapeSlots[0].nsegs, 0);
-    EXPECT_FALSE(next);
 }
 
 TEST_F(DxfImportTest, InsertedBlocksArePlaced) {
@@ -144,21 +140,26 @@ TEST_F(DxfImportTest, InsertedBlocksArePlaced) {
 }
 
 TEST_F(DxfImportTest, NestedInsertsAreCapped) {
-    // Each level inserts the one before ten times: 10^4 lines at the top.
+    // Each level inserts the one before ten times, side by side: 10^4 lines
+    // at the top, none over another.
     Pairs blocks = Block("L0", 0, 0, 0, LinePairs(0, 0, 1, 0));
     for (int level = 1; level <= 4; ++level) {
         Pairs inserts;
-        for (int k = 0; k < 10; ++k) inserts = inserts + Insert("L" + std::to_string(level - 1), 0, k * 2);
+        const double step = level <= 2 ? 2 : 100;
+        for (int k = 0; k < 10; ++k)
+            inserts = inserts + (level % 2 ? Insert("L" + std::to_string(level - 1), 0, k * step)
+                                           : Insert("L" + std::to_string(level - 1), k * step, 0));
         blocks = blocks + Block("L" + std::to_string(level), 0, 0, 0, inserts);
     }
     hooks.maxElements = 5000;
-    const DxfReport r = Import(Drawing(Insert("L4", 0, 0), blocks), "1", 1);
-    bool capped = false;
-    for (const DxfWarning& w : r.warnings) capped |= w.text.find("Block inserts beyond 5000") != std::string::npos;
-    EXPECT_TRUE(capped);
+    const DxfReport r = Import(Drawing(Insert("L3", 0, 0) + Insert("L4", 0, 0), blocks), "1", 1);
+    ASSERT_EQ(r.warnings.size(), 1u);
+    EXPECT_EQ(r.warnings[0].text, "INSERT of block \"L4\" left out: its 10000 elements would pass the 5000 one import "
+                                  "makes");
+    // The insert that fits is placed whole.
     std::size_t total = 0;
     for (const GroupChain& c : Cgrp) total += c.elements.size();
-    EXPECT_LE(total, 5000u);
+    EXPECT_EQ(total, 1000u);
 }
 
 TEST_F(DxfImportTest, RunsTwiceAlike) {

@@ -21,8 +21,8 @@ TEST_F(DxfReaderTest, LineEndingsBlanksAndCaseGiveOneModel) {
                        Pairs{{0, "ENDSEC"}, {0, "EOF"}};
     const DxfFile crlf = Open(PairText(body, "\r\n"));
     ASSERT_EQ(crlf.entities.size(), 1u);
-    EXPECT_EQ(crlf.entities[0].layer, "WALLS");
-    EXPECT_EQ(crlf.entities[0].p2, (Point3{3, 4, 0}));
+    EXPECT_EQ(crlf.LayerOf(crlf.entities[0]), "WALLS");
+    EXPECT_EQ(crlf.entities[0].p2, (DxfPoint{3, 4}));
     // Two LAYER entries differing in case give one layer.
     ASSERT_EQ(crlf.layers.size(), 2u);
     EXPECT_EQ(crlf.layers[0].name, "WALLS");
@@ -34,7 +34,7 @@ TEST_F(DxfReaderTest, LineEndingsBlanksAndCaseGiveOneModel) {
                         " 11\r\n3\r\n 21\r\n4\r\n  0\r\nendsec\r\n  0\r\neof\r\n";
     DxfFile l = Open(loose);
     ASSERT_EQ(l.entities.size(), 1u);
-    EXPECT_EQ(l.entities[0].line, 5);
+    EXPECT_EQ(l.entities[0].line, 5u);
     l.entities[0].line = crlf.entities[0].line;
     EXPECT_EQ(l.entities[0], crlf.entities[0]);
 }
@@ -47,8 +47,8 @@ TEST_F(DxfReaderTest, EntityNamesOnlyAtGroupCodeZero) {
     const DxfFile f = Open(Drawing(text));
     ASSERT_EQ(f.entities.size(), 1u);
     EXPECT_EQ(f.entities[0].type, DxfType::Line);
-    EXPECT_EQ(f.entities[0].layer, "LINE");
-    EXPECT_EQ(f.entities[0].p1, (Point3{5, 5, 0}));
+    EXPECT_EQ(f.LayerOf(f.entities[0]), "LINE");
+    EXPECT_EQ(f.entities[0].p1, (DxfPoint{5, 5}));
     EXPECT_TRUE(Warned("TEXT entities are not imported"));
 }
 
@@ -58,10 +58,11 @@ TEST_F(DxfReaderTest, LwPolylineVerticesAreCountedAndBulgesStayWithTheirVertex) 
     const DxfFile f = Open(Drawing(lw));
     ASSERT_EQ(f.entities.size(), 2u);
     const DxfEntity& e = f.entities[0];
-    ASSERT_EQ(e.vertices.size(), 3u);
-    EXPECT_EQ(e.vertices[0], (DxfVertex{0, 0, 0}));
-    EXPECT_EQ(e.vertices[1], (DxfVertex{10, 0, 0.5}));
-    EXPECT_EQ(e.vertices[2], (DxfVertex{10, 5, 0}));
+    const std::span<const DxfVertex> v = f.VerticesOf(e);
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_EQ(v[0], (DxfVertex{0, 0, 0}));
+    EXPECT_EQ(v[1], (DxfVertex{10, 0, 0.5}));
+    EXPECT_EQ(v[2], (DxfVertex{10, 5, 0}));
     EXPECT_EQ(e.flags, 1);
     EXPECT_TRUE(Warned("group code 90"));
 }
@@ -73,7 +74,7 @@ TEST_F(DxfReaderTest, AValueThatIsNotANumberSkipsItsEntityOnly) {
                         LinePairs(2, 2, 3, 3);
         const DxfFile f = Open(Drawing(p));
         ASSERT_EQ(f.entities.size(), 2u);
-        EXPECT_EQ(f.entities[1].p1, (Point3{2, 2, 0}));
+        EXPECT_EQ(f.entities[1].p1, (DxfPoint{2, 2}));
         EXPECT_TRUE(Warned("LINE with a value that is not a number left out"));
     }
     // A value the conversion does not use does not matter.
@@ -97,10 +98,10 @@ TEST_F(DxfReaderTest, BlocksAreReadAsPairs) {
     const DxfFile f = Open(Drawing({}, blocks));
     ASSERT_EQ(f.blocks.size(), 1u);
     EXPECT_EQ(f.blocks[0].name, "FRAME");
-    EXPECT_EQ(f.blocks[0].base, (Point3{1, 2, 0}));
+    EXPECT_EQ(f.blocks[0].base, (DxfPoint{1, 2}));
     ASSERT_EQ(f.blocks[0].entities.size(), 1u);
     EXPECT_TRUE(f.blocks[0].entities[0].visible);
-    EXPECT_EQ(f.blocks[0].entities[0].layer, "PARTS");
+    EXPECT_EQ(f.LayerOf(f.blocks[0].entities[0]), "PARTS");
 }
 
 TEST_F(DxfReaderTest, SplinesAreCountedAndSummedUpInOneBox) {
