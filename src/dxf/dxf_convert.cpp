@@ -122,7 +122,10 @@ public:
             if (child < 0) continue;
             BlockCache& cc = BlockCacheList[static_cast<std::size_t>(child)];
             if (cc.state == kCounting || depth + 1 >= kMaxBlockNesting) {
-                c.cut.push_back(BlockCut{static_cast<uint32_t>(i), cc.state != kCounting});
+                // Told once, here: the expansion passes it over.
+                const bool deep = cc.state != kCounting;
+                c.cut.push_back(BlockCut{static_cast<uint32_t>(i), deep});
+                if (run_.report) run_.report->Add(deep ? DeepText(cc.name) : SelfText(cc.name), e.line);
                 continue;
             }
             n = SatAdd(n, SatMul(BlockElements(static_cast<std::size_t>(child), depth + 1), Copies(file_.InsertOf(e))));
@@ -294,11 +297,18 @@ private:
         return b;
     }
 
-    // Why the insert at index_ of `block` is cut; null when it is not.
-    const BlockCut* Cut(std::size_t block) const {
+    // Whether the insert at index_ of `block` is cut.
+    bool Cut(std::size_t block) const {
         const std::vector<BlockCut>& cut = BlockCacheList[block].cut;
-        const auto it = std::find_if(cut.begin(), cut.end(), [this](const BlockCut& c) { return c.entity == index_; });
-        return it == cut.end() ? nullptr : &*it;
+        return std::any_of(cut.begin(), cut.end(), [this](const BlockCut& c) { return c.entity == index_; });
+    }
+
+    static std::string DeepText(const std::string& block) {
+        return "INSERT of block \"" + block + "\" nested more than " + std::to_string(kMaxBlockNesting) +
+               " blocks deep left out";
+    }
+    static std::string SelfText(const std::string& block) {
+        return "INSERT of block \"" + block + "\" inside the block itself left out";
     }
 
     void Insert() {
@@ -307,22 +317,18 @@ private:
         if (b < 0) return;
         const auto block = static_cast<std::size_t>(b);
         const DxfInsert& ins = file_.InsertOf(*e_);
-        const std::string name = "INSERT of block \"" + ins.block + "\"";
-        const std::string deep = name + " nested more than " + std::to_string(kMaxBlockNesting) + " blocks deep left out";
-        if (const BlockCut* cut = placements_.empty() ? nullptr : Cut(block_)) {
-            Warn(cut->deep ? deep : name + " inside the block itself left out");
-            return;
-        }
+        if (!placements_.empty() && Cut(block_)) return;  // told when it was counted
         if (static_cast<int>(placements_.size()) >= kMaxBlockNesting) {
-            Warn(deep);
+            Warn(DeepText(ins.block));
             return;
         }
         const uint64_t each = Converter(file_, list_, run_, out_, placements_).BlockElements(block, 0);
         const uint64_t total = SatMul(each, Copies(ins));
         if (total == 0) return;
         if (total > run_.cap || run_.produced + total > run_.cap) {
-            Warn(name + " left out: its " + (total == kMany ? std::string("countless") : std::to_string(total)) +
-                 " elements would pass the " + std::to_string(run_.cap) + " one import makes");
+            Warn("INSERT of block \"" + ins.block + "\" left out: its " +
+                 (total == kMany ? std::string("countless") : std::to_string(total)) + " elements would pass the " +
+                 std::to_string(run_.cap) + " one import makes");
             return;
         }
         const Point3 n = file_.Extrusion(*e_);

@@ -146,6 +146,7 @@ private:
     void Refill() {
         buf_.erase(0, pos_);
         pos_ = 0;
+        nextLf_ = SIZE_MAX;
         buf_ += file_->Read(kPiece);
         text_ = buf_;
     }
@@ -156,9 +157,13 @@ private:
         for (;;) {
             const std::size_t n = text_.size();
             const char* base = text_.data();
-            // Lines are short: look for the LF, then for a CR before it.
-            const void* lf = i < n ? std::memchr(base + i, '\n', n - i) : nullptr;
-            const std::size_t stop = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : n;
+            // Look for the next LF (kept: in a file of CRs alone it is far
+            // away or nowhere), then for a CR before it.
+            if (nextLf_ < i || nextLf_ > n) {
+                const void* lf = i < n ? std::memchr(base + i, '\n', n - i) : nullptr;
+                nextLf_ = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : n;
+            }
+            const std::size_t stop = nextLf_;
             const void* cr = stop > i ? std::memchr(base + i, '\r', stop - i) : nullptr;
             i = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - base) : stop;
             // A CR last in a piece waits for the next one, which may begin
@@ -182,6 +187,7 @@ private:
     std::string buf_;
     std::string_view text_;
     std::size_t pos_ = 0;
+    std::size_t nextLf_ = SIZE_MAX;  // the next LF, the end of the text when none is; SIZE_MAX: not looked for
     int64_t line_ = 0;
     int32_t code_ = 0;
     std::string_view value_;

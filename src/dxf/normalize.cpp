@@ -554,38 +554,40 @@ std::size_t LooseElements::DropDuplicates() {
         if (f.sweep == 0) f.cx = f.cy = f.sweep = 0;
         return f;
     };
+    // Every bit of every value stirs every bit of the hash (the finish of
+    // splitmix64 after each): coordinates on a grid differ in a few bits
+    // only.
     auto hashOf = [](const Form& f) {
-        uint64_t h = 1469598103934665603ull;
-        for (double v : {f.x1, f.y1, f.x2, f.y2, f.cx, f.cy, f.sweep}) h = (h ^ std::bit_cast<uint64_t>(v)) * 1099511628211ull;
+        uint64_t h = 0;
+        for (double v : {f.x1, f.y1, f.x2, f.y2, f.cx, f.cy, f.sweep}) {
+            h ^= std::bit_cast<uint64_t>(v);
+            h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ull;
+            h = (h ^ (h >> 27)) * 0x94d049bb133111ebull;
+            h ^= h >> 31;
+        }
         return h;
     };
-    // Sorted by form hash, then element: the first of equal forms is the
-    // one drawn first.
-    struct Entry {
-        uint64_t hash;
-        uint32_t element;
-    };
-    std::vector<Entry> order(n);
-    for (std::size_t i = 0; i < n; ++i) order[i] = Entry{hashOf(formOf(i)), static_cast<uint32_t>(i)};
-    std::sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
-        return a.hash != b.hash ? a.hash < b.hash : a.element < b.element;
-    });
+    // One pass through a table of the elements kept, open addressed by the
+    // hash of their form: an element whose form is there already is a copy
+    // of an earlier one.
+    constexpr uint32_t kEmpty = UINT32_MAX;
+    const std::size_t slots = std::bit_ceil(2 * n);
+    std::vector<uint32_t> table(slots, kEmpty);
     std::vector<bool> dropped(n, false);
     std::size_t count = 0;
-    for (std::size_t lo = 0; lo < n;) {
-        std::size_t hi = lo + 1;
-        while (hi < n && order[hi].hash == order[lo].hash) ++hi;
-        for (std::size_t i = lo; i < hi; ++i) {
-            if (dropped[order[i].element]) continue;
-            const Form fi = formOf(order[i].element);
-            for (std::size_t j = i + 1; j < hi; ++j) {
-                if (!dropped[order[j].element] && formOf(order[j].element) == fi) {
-                    dropped[order[j].element] = true;
-                    ++count;
-                }
+    for (std::size_t i = 0; i < n; ++i) {
+        const Form f = formOf(i);
+        for (std::size_t at = hashOf(f) & (slots - 1);; at = (at + 1) & (slots - 1)) {
+            if (table[at] == kEmpty) {
+                table[at] = static_cast<uint32_t>(i);
+                break;
+            }
+            if (formOf(table[at]) == f) {
+                dropped[i] = true;
+                ++count;
+                break;
             }
         }
-        lo = hi;
     }
     if (count == 0) return 0;
     std::size_t kept = 0, keptArcs = 0;
