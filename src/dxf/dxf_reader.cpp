@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <system_error>
 #include <unordered_map>
 
@@ -223,8 +224,13 @@ class Reader {
 public:
     Reader(PairReader& r, DxfReport& report, std::size_t maxItems, const Sizes& sizes)
         : r_(r), report_(report), maxItems_(maxItems) {
-        file_.entities.reserve(std::min(sizes.entities, maxItems + 1));
-        file_.vertices.reserve(std::min(sizes.vertices, maxItems + 1));
+        // Room a system that commits memory strictly may not grant: the
+        // lists then grow as they fill.
+        try {
+            file_.entities.reserve(std::min(sizes.entities, maxItems + 1));
+            file_.vertices.reserve(std::min(sizes.vertices, maxItems + 1));
+        } catch (const std::bad_alloc&) {
+        }
     }
 
     DxfFile Read() {

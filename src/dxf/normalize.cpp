@@ -313,7 +313,9 @@ std::vector<uint32_t> Walk(EndIndex& left, std::size_t n, double t, bool join, c
     for (uint32_t from = key ^ 1u;; from = key ^ 1u) {
         const Point3 c = endOf(from);
         if (!left.Nearest(c, from, false, key, best)) break;
-        if (best > t && !left.Empty(true)) left.Nearest(c, from, true, key, best);
+        // Past a dead end the walk goes on at the nearest free end: the end
+        // just found when it is free itself.
+        if (best > t && !left.Of(key).free && !left.Empty(true)) left.Nearest(c, from, true, key, best);
         const Point3 end = endOf(key);
         int gap = 0;
         if (c.x != end.x) gap += std::fabs(c.x - end.x) > t ? 4 : 1;
@@ -624,9 +626,11 @@ public:
         EndIndex index(loose.ends_, 2 * n);
         const std::vector<uint32_t> steps = Order(index, n, t, options.join, progress);
 
-        std::size_t paths = 0;
+        // A jump begins every path but perhaps the first (which may begin
+        // on the origin).
+        std::size_t paths = StepBefore(steps[0]) != kJump;
         for (uint32_t step : steps) paths += StepBefore(step) == kJump;
-        sink.Begin(std::max<std::size_t>(paths, 1));
+        sink.Begin(paths);
         auto elementOf = [&index, &loose](uint32_t i) {
             const uint32_t arc = loose.arc_[i];
             return MakeElement(index.Of(2 * i), index.Of(2 * i + 1),
