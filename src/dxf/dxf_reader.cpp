@@ -6,9 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <new>
-#include <system_error>
 #include <unordered_map>
 
 #include "core/cp1252.h"
@@ -127,8 +125,6 @@ public:
     }
     // The pair read last comes again at the next Next().
     void PushBack() { pushedBack_ = true; }
-    // Whether the text (what is left of it) begins with `word`.
-    bool StartsWith(std::string_view word) const { return text_.substr(pos_, word.size()) == word; }
 
     int32_t code() const { return code_; }
     std::string_view value() const { return value_; }
@@ -211,24 +207,63 @@ bool EntityType(std::string_view name, DxfType& t) {
     return false;
 }
 
-// Room for the entities and vertices a text of `bytes` bytes can hold at
-// most (the shortest entity takes more than 24 bytes, a vertex more than 12),
-// reserved at once: the model is never moved as it grows, and room never
-// used is never touched.
-struct Sizes {
-    std::size_t entities = 0, vertices = 0;
-    explicit Sizes(std::size_t bytes) : entities(bytes / 24), vertices(bytes / 12) {}
+// A first look over the text, line by line, that counts the entities the
+// model keeps (a code 0 followed by their name) and the codes 10 (one per
+// entity and one per polyline vertex): the reader reserves that much room
+// at once, so the model never moves as it grows, and refuses a drawing of
+// too many entities before reading it. Fed piece by piece; a text of CRs
+// alone is one line to it and counts nothing.
+class Census {
+public:
+    void Feed(std::string_view piece) {
+        while (!piece.empty()) {
+            const std::size_t nl = piece.find('\n');
+            if (nl == std::string_view::npos) {
+                carry_.append(piece);
+                return;
+            }
+            if (carry_.empty()) {
+                Line(piece.substr(0, nl));
+            } else {
+                carry_.append(piece.substr(0, nl));
+                Line(carry_);
+                carry_.clear();
+            }
+            piece.remove_prefix(nl + 1);
+        }
+    }
+    std::size_t entities = 0;
+    std::size_t tens = 0;
+
+private:
+    void Line(std::string_view line) {
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        line = Trim(line);
+        if (code_) {
+            afterZero_ = line == "0";
+            if (line == "10") ++tens;
+        } else if (afterZero_) {
+            DxfType t;
+            if (line.size() <= 10 && EntityType(line, t)) ++entities;
+        }
+        code_ = !code_;
+    }
+
+    bool code_ = true;
+    bool afterZero_ = false;
+    std::string carry_;
 };
 
 class Reader {
 public:
-    Reader(PairReader& r, DxfReport& report, std::size_t maxItems, const Sizes& sizes)
+    Reader(PairReader& r, DxfReport& report, std::size_t maxItems, const Census& census)
         : r_(r), report_(report), maxItems_(maxItems) {
+        if (census.entities > maxItems) CountItems(census.entities);
         // Room a system that commits memory strictly may not grant: the
         // lists then grow as they fill.
         try {
-            file_.entities.reserve(std::min(sizes.entities, maxItems + 1));
-            file_.vertices.reserve(std::min(sizes.vertices, maxItems + 1));
+            file_.entities.reserve(census.entities);
+            file_.vertices.reserve(std::min(census.tens, maxItems + 1));
         } catch (const std::bad_alloc&) {
         }
     }
@@ -700,6 +735,7 @@ private:
 };
 
 constexpr std::string_view kBinary = "AutoCAD Binary DXF";
+constexpr std::size_t kCensusPiece = std::size_t{1} << 18;
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 [[noreturn]] void RefuseBinary() {
@@ -712,19 +748,27 @@ DxfFile ReadDxf(std::string_view text, DxfReport& report, std::size_t maxItems) 
     MORV_TRACE("ImportDXF");
     if (text.substr(0, kBinary.size()) == kBinary) RefuseBinary();
     if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
+    Census census;
+    census.Feed(text);
     PairReader pairs(text);
-    return Reader(pairs, report, maxItems, Sizes(text.size())).Read();
+    return Reader(pairs, report, maxItems, census).Read();
 }
 
 DxfReport ImportDXF(const std::string& path, DxfFile& dxf, std::size_t maxItems) {
     MORV_TRACE("ImportDXF");
+    // A first look over the file sizes the model (and refuses a drawing too
+    // large); the second reads it.
+    Census census;
+    {
+        FileReader first(path);
+        std::string piece = first.Read(kCensusPiece);
+        if (std::string_view(piece).substr(0, kBinary.size()) == kBinary) RefuseBinary();
+        for (; !piece.empty(); piece = first.Read(kCensusPiece)) census.Feed(piece);
+    }
     FileReader file(path);
-    std::error_code ec;
-    const std::uintmax_t bytes = std::filesystem::file_size(path, ec);
     PairReader pairs(file);
-    if (pairs.StartsWith(kBinary)) RefuseBinary();
     DxfReport report;
-    DxfFile read = Reader(pairs, report, maxItems, Sizes(ec ? 0 : static_cast<std::size_t>(bytes))).Read();
+    DxfFile read = Reader(pairs, report, maxItems, census).Read();
     dxf = std::move(read);
     return report;
 }
