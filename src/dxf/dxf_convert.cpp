@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/globals.h"
 #include "core/math_functions.h"
@@ -28,8 +29,10 @@ constexpr uint64_t kMany = std::numeric_limits<uint64_t>::max();
 uint64_t SatAdd(uint64_t a, uint64_t b) { return a > kMany - b ? kMany : a + b; }
 uint64_t SatMul(uint64_t a, uint64_t b) { return b != 0 && a > kMany / b ? kMany : a * b; }
 
-// The block names inserts find: the first placeable block of each name.
+// The block names inserts find: the first placeable block of each name;
+// and the names of the blocks they do not place.
 std::unordered_map<std::string, int32_t> BlockNames;
+std::unordered_set<std::string> UnplacedBlockNames;
 
 enum : uint8_t { kUncounted, kCounting, kCounted };
 
@@ -106,6 +109,7 @@ public:
         BlockCache& c = BlockCacheList[b];
         if (c.state == kCounted) return c.elements;
         c.state = kCounting;
+        uint64_t visits = 0;
         const std::vector<DxfEntity>& entities = file_.blocks[c.block].entities;
         std::vector<Placement> none;
         DxfConvertRun quiet;  // no warnings: the expansion gives them
@@ -114,6 +118,7 @@ public:
         uint64_t n = 0;
         for (std::size_t i = 0; i < entities.size(); ++i) {
             const DxfEntity& e = entities[i];
+            visits = SatAdd(visits, 1);
             if (e.type != DxfType::Insert) {
                 n = SatAdd(n, own.CountOwn(i));
                 continue;
@@ -128,9 +133,12 @@ public:
                 if (run_.report) run_.report->Add(deep ? DeepText(cc.name) : SelfText(cc.name), e.line);
                 continue;
             }
-            n = SatAdd(n, SatMul(BlockElements(static_cast<std::size_t>(child), depth + 1), Copies(file_.InsertOf(e))));
+            const uint64_t copies = Copies(file_.InsertOf(e));
+            n = SatAdd(n, SatMul(BlockElements(static_cast<std::size_t>(child), depth + 1), copies));
+            visits = SatAdd(visits, SatMul(cc.visits, copies));
         }
         c.elements = n;
+        c.visits = visits;
         c.state = kCounted;
         return n;
     }
@@ -283,10 +291,9 @@ private:
         const DxfInsert& ins = file_.InsertOf(e);
         const int32_t b = FindCblock(ins.block);
         if (b < 0) {
-            bool defined = false;
-            for (const DxfBlock& k : file_.blocks) defined |= k.name == ins.block;
-            Warn(defined ? "INSERT of block \"" + ins.block + "\", an anonymous block or external reference, left out"
-                         : "INSERT of block \"" + ins.block + "\", which the drawing does not define, left out");
+            Warn(UnplacedBlockNames.count(ins.block)
+                     ? "INSERT of block \"" + ins.block + "\", an anonymous block or external reference, left out"
+                     : "INSERT of block \"" + ins.block + "\", which the drawing does not define, left out");
             return -1;
         }
         const double sx = ins.scaleX, sy = ins.scaleY;
@@ -325,12 +332,21 @@ private:
         const uint64_t each = Converter(file_, list_, run_, out_, placements_).BlockElements(block, 0);
         const uint64_t total = SatMul(each, Copies(ins));
         if (total == 0) return;
+        auto count = [](uint64_t n) { return n == kMany ? std::string("countless") : std::to_string(n); };
         if (total > run_.cap || run_.produced + total > run_.cap) {
-            Warn("INSERT of block \"" + ins.block + "\" left out: its " +
-                 (total == kMany ? std::string("countless") : std::to_string(total)) + " elements would pass the " +
+            Warn("INSERT of block \"" + ins.block + "\" left out: its " + count(total) + " elements would pass the " +
                  std::to_string(run_.cap) + " one import makes");
             return;
         }
+        // Entities that make nothing still take their time: their copies
+        // are counted against the same limit.
+        const uint64_t visits = SatMul(BlockCacheList[block].visits, Copies(ins));
+        if (placements_.empty() && (visits > run_.cap || run_.visited + visits > run_.cap)) {
+            Warn("INSERT of block \"" + ins.block + "\" left out: placing it would go through " + count(visits) +
+                 " entities, more than the " + std::to_string(run_.cap) + " one import goes through");
+            return;
+        }
+        if (placements_.empty()) run_.visited += visits;
         const Point3 n = file_.Extrusion(*e_);
         if (!OcsOnZAxis(n)) Warn("INSERT drawn in a tilted plane imported as drawn in that plane");
         const BlockCache& cache = BlockCacheList[block];
@@ -387,21 +403,24 @@ int32_t FindCblock(const std::string& name) {
 }
 
 void PrepareBlocks(const DxfFile& file) {
-    BlockCacheList.clear();
-    BlockNames.clear();
+    ResetBlockCache();
     for (std::size_t i = 0; i < file.blocks.size(); ++i) {
         const DxfBlock& b = file.blocks[i];
         // Not anonymous, not an external reference (a block with attributes
         // is placed).
-        if ((b.flags & ~2) != 0) continue;
+        if ((b.flags & ~2) != 0) {
+            UnplacedBlockNames.insert(b.name);
+            continue;
+        }
         BlockNames.try_emplace(b.name, static_cast<int32_t>(BlockCacheList.size()));
-        BlockCacheList.push_back(BlockCache{b.name, b.base, i, 0, kUncounted, {}});
+        BlockCacheList.push_back(BlockCache{b.name, b.base, i, 0, 0, kUncounted, {}});
     }
 }
 
 void ResetBlockCache() {
     BlockCacheList.clear();
     BlockNames.clear();
+    UnplacedBlockNames.clear();
 }
 
 void ConvertEntity(const DxfFile& file, const std::vector<DxfEntity>& entities, std::size_t index, DxfConvertRun& run,

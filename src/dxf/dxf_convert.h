@@ -10,7 +10,8 @@
 // whatever their order in the file, an insert inside a block is placed
 // within it, and an array insert places every copy. Before an insert is
 // expanded its elements are counted, from counts kept per block; one that
-// would pass the run's limit is left out whole, and so is an insert of a
+// would make more elements than the run's limit, or go through more block
+// entities, is left out whole, and so is an insert of a
 // block inside itself or nested past kMaxBlockNesting levels, each with a
 // warning that names the block.
 #include <cstddef>
@@ -59,6 +60,7 @@ public:
 struct DxfConvertRun {
     std::size_t cap = kMaxImportElements;
     std::size_t produced = 0;
+    std::size_t visited = 0;  // block entities gone through by inserts
     DxfReport* report = nullptr;
 };
 

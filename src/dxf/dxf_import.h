@@ -31,9 +31,11 @@ struct BlockCache {
     std::string name;
     DxfPoint base;
     std::size_t block = 0;  // index in the drawing's blocks
-    // The elements one copy makes with the mask of the run (saturating),
-    // once counted, and the inserts in it that are cut.
+    // The elements one copy makes with the mask of the run and the
+    // entities it goes through (both saturating), once counted, and the
+    // inserts in it that are cut.
     uint64_t elements = 0;
+    uint64_t visits = 0;
     uint8_t state = 0;
     std::vector<BlockCut> cut;
 };

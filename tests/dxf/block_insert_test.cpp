@@ -171,3 +171,23 @@ TEST_F(BlockInsertTest, PlacedAsAnOutsideReaderPlacesThem) {
     }
     fs::remove_all(dir);
 }
+
+// A block of one line among many points, with only lines wanted, makes one
+// element a copy but takes the time of them all: its copies count against
+// the same limit.
+TEST_F(BlockInsertTest, EntitiesGoneThroughCountToo) {
+    Pairs block = Pairs{{0, "BLOCK"}, {2, "P"}, {70, "0"}} + LinePairs(0, 0, 1, 0);
+    for (int k = 0; k < 100; ++k) block = block + Pairs{{0, "POINT"}, {10, std::to_string(k)}, {20, "5"}};
+    block = block + Pairs{{0, "ENDBLK"}};
+    hooks.maxElements = 1000;
+    const Pairs array = {{0, "INSERT"}, {2, "P"}, {10, "0"}, {20, "0"}, {70, "20"}, {71, "1"}, {44, "2"}, {45, "0"}};
+    const DxfReport r = Import(Drawing(array, block), "1", 1);
+    ASSERT_EQ(r.warnings.size(), 1u);
+    EXPECT_EQ(r.warnings[0].text, "INSERT of block \"P\" left out: placing it would go through 2020 entities, more than "
+                                  "the 1000 one import goes through");
+    EXPECT_TRUE(Cgrp.empty());
+    // Nine copies go through 909.
+    const Pairs fewer = {{0, "INSERT"}, {2, "P"}, {10, "0"}, {20, "0"}, {70, "9"}, {71, "1"}, {44, "2"}, {45, "0"}};
+    EXPECT_TRUE(Import(Drawing(fewer, block), "1", 1).warnings.empty());
+    EXPECT_EQ(Cgrp.size(), 9u);
+}
