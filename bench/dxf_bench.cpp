@@ -96,6 +96,41 @@ void BM_ProcessDxf(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcessDxf)->Unit(benchmark::kMillisecond);
 
+// The import without its group build: conversion, duplicates and the
+// ordered walk, its pieces dropped.
+class DropPieces : public INormalizedSink {
+public:
+    void Begin(std::size_t) override {}
+    void Piece(ElementList& piece) override { elements += piece.size(); }
+    std::size_t elements = 0;
+};
+class ToLoose : public IElementSink {
+public:
+    explicit ToLoose(LooseElements& l) : loose(l) {}
+    void Add(const ChainElement& e) override { loose.Add(e); }
+    LooseElements& loose;
+};
+void BM_OrderDxf(benchmark::State& state) {
+    DxfReport report;
+    DxfFile f = ReadDxf(DrawingText(), report);
+    ShowAllLayers(f);
+    DXFEntityMask = 15;
+    DropPieces sink;
+    for (auto _ : state) {
+        PrepareBlocks(f);
+        LooseElements loose;
+        ToLoose to(loose);
+        DxfConvertRun run;
+        for (std::size_t i = 0; i < f.entities.size(); ++i) ConvertEntity(f, f.entities, i, run, to);
+        loose.DropDuplicates();
+        sink.elements = 0;
+        NormalizeElements(loose, NormalizeOptions{}, {}, sink);
+    }
+    state.counters["elements"] = static_cast<double>(sink.elements);
+    ResetSharedState();
+}
+BENCHMARK(BM_OrderDxf)->Unit(benchmark::kMillisecond);
+
 // One cold import by dxf_cold_import: entities, elements, seconds and the
 // two peaks (through ordering, whole import). False when it failed.
 struct ColdRun {

@@ -122,7 +122,7 @@ public:
     }
 
 private:
-    static constexpr uint32_t kLeaf = 8;
+    static constexpr uint32_t kLeaf = 16;
 
     struct Box {
         double minx, miny, maxx, maxy;
@@ -173,9 +173,10 @@ private:
         Box left = cell, right = cell;
         if (mid < hi) {
             const auto at = ends_.begin() + static_cast<std::ptrdiff_t>(mid);
-            std::nth_element(ends_.begin() + static_cast<std::ptrdiff_t>(lo), at,
-                             ends_.begin() + static_cast<std::ptrdiff_t>(hi),
-                             [byX](const End& a, const End& b) { return byX ? a.x < b.x : a.y < b.y; });
+            const auto first = ends_.begin() + static_cast<std::ptrdiff_t>(lo);
+            const auto last = ends_.begin() + static_cast<std::ptrdiff_t>(hi);
+            if (byX) std::nth_element(first, at, last, [](const End& a, const End& b) { return a.x < b.x; });
+            else std::nth_element(first, at, last, [](const End& a, const End& b) { return a.y < b.y; });
             (byX ? left.maxx : left.maxy) = byX ? at->x : at->y;
             (byX ? right.minx : right.miny) = byX ? at->x : at->y;
         }
