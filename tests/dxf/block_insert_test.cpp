@@ -2,12 +2,17 @@
 // their order, inserts counted before they are expanded, arrays, and the
 // inserts that are left out, each named; placement checked against an
 // outside reader's where one is installed.
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/file_io.h"
 #include "dxf_fixture.h"
@@ -142,32 +147,44 @@ TEST_F(BlockInsertTest, PlacedAsAnOutsideReaderPlacesThem) {
         "                yield from expand(v)\n"
         "    else:\n"
         "        yield e\n"
-        "doc = ezdxf.readfile(sys.argv[1])\n"
-        "for top in doc.modelspace():\n"
-        "    for e in expand(top):\n"
-        "        if e.dxftype() == 'LINE':\n"
-        "            print(*(round(v * 1e6) for v in (e.dxf.start.x, e.dxf.start.y, e.dxf.end.x, e.dxf.end.y)))\n"
-        "        elif e.dxftype() == 'LWPOLYLINE':\n"
-        "            p = [v[:2] for v in e.get_points()]\n"
-        "            for a, b in zip(p, p[1:] + p[:1]):\n"
-        "                print(*(round(v * 1e6) for v in (*a, *b)))\n";
+        "for path in sys.argv[1:]:\n"
+        "    print('file')\n"
+        "    for top in ezdxf.readfile(path).modelspace():\n"
+        "        for e in expand(top):\n"
+        "            if e.dxftype() == 'LINE':\n"
+        "                print(*(round(v * 1e6) for v in (e.dxf.start.x, e.dxf.start.y, e.dxf.end.x, e.dxf.end.y)))\n"
+        "            elif e.dxftype() == 'LWPOLYLINE':\n"
+        "                p = [v[:2] for v in e.get_points()]\n"
+        "                for a, b in zip(p, p[1:] + p[:1]):\n"
+        "                    print(*(round(v * 1e6) for v in (*a, *b)))\n";
     const fs::path dir = fs::temp_directory_path() / ("morv_blocks_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     WriteFileReplacing((dir / "expand.py").string(), script);
-    for (const char* name : {"array_inserts.dxf", "forward_blocks.dxf"}) {
-        SCOPED_TRACE(name);
-        const std::string command = std::string(python) + " " + (dir / "expand.py").string() + " " + DataFile(name);
-        FILE* p = popen(command.c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        std::multiset<Segment> outside;
-        Segment s{};
-        while (std::fscanf(p, "%lld %lld %lld %lld", &s[0], &s[1], &s[2], &s[3]) == 4) {
-            if (std::make_pair(s[2], s[3]) < std::make_pair(s[0], s[1])) s = {s[2], s[3], s[0], s[1]};
-            outside.insert(s);
+    const std::vector<std::string> names = {"array_inserts.dxf", "forward_blocks.dxf"};
+    std::string command = std::string(python) + " " + (dir / "expand.py").string();
+    for (const std::string& name : names) command += " " + DataFile(name);
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    // One set of segments a file, each begun by a line "file".
+    std::vector<std::multiset<Segment>> outside;
+    char word[16];
+    Segment s{};
+    while (std::fscanf(p, "%15s", word) == 1) {
+        if (std::string(word) == "file") {
+            outside.emplace_back();
+            continue;
         }
-        EXPECT_EQ(pclose(p), 0);
-        ImportFile(name);
-        EXPECT_EQ(Segments(Cgrp), outside);
+        s[0] = std::atoll(word);
+        if (outside.empty() || std::fscanf(p, "%lld %lld %lld", &s[1], &s[2], &s[3]) != 3) break;
+        if (std::make_pair(s[2], s[3]) < std::make_pair(s[0], s[1])) s = {s[2], s[3], s[0], s[1]};
+        outside.back().insert(s);
+    }
+    EXPECT_EQ(pclose(p), 0);
+    ASSERT_EQ(outside.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        ImportFile(names[i]);
+        EXPECT_EQ(Segments(Cgrp), outside[i]);
     }
     fs::remove_all(dir);
 }
