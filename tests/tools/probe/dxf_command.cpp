@@ -58,7 +58,10 @@ int RunDxf(const Args& args) {
     for (const DxfLayer& l : DXFData.layers) layers.push_back(l.name);
     out["layers"] = layers;
     std::map<std::string, int64_t> counts;
-    for (const DxfEntity& e : DXFData.entities) ++counts[DxfTypeName(e.type)];
+    for (const DxfEntity& e : DXFData.entities) {
+        ++counts[DxfTypeName(e.type)];
+        if (e.type == DxfType::Polyline) counts["VERTEX"] += e.count;
+    }
     if (report.splineCount > 0) counts["SPLINE"] = report.splineCount;
     out["entities"] = counts;
     out["blocks"] = DXFData.blocks.size();
@@ -83,7 +86,9 @@ int RunDxf(const Args& args) {
     out["chains"] = chains;
     ChainfromGroup();
     out["elements"] = ElementsJson(WorkChain);
-    std::cout << out.dump(2) << "\n";
+    // Names and warnings are UTF-8; a byte that is not would stop the
+    // writer, so it is written as the replacement character instead.
+    std::cout << out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     return 0;
 }
 

@@ -1,8 +1,10 @@
 // morv-probe text [--bold] [--italic] [--metric] [--single-stroke] [--at X Y]
 // "FONT" SIZE "TEXT": places the text with the font (fontconfig's choice for
 // the family) into an empty drawing slot as the text tool does, and prints
-// the font file, the chains (closed flag and elements), where the next
-// character would start and the characters that could not be placed.
+// the font file and its family (with a warning when it stands in for a
+// family that is not installed), the chains (closed flag and elements),
+// where the next character would start and the characters that could not
+// be placed.
 // Exit code 0 when every character was placed.
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -46,7 +48,11 @@ int RunText(const Args& args) {
     ShapeSlots[0].source = ssCAD;
     ShapeSlots[0].active = true;
     nlohmann::ordered_json out;
-    out["font"] = FontFilePath(font);
+    const FontMatch match = MatchFont(font);
+    out["font"] = match.path;
+    out["family"] = match.family;
+    if (match.standIn)
+        out["warning"] = "The font \"" + font.family + "\" is not installed: \"" + match.family + "\" stands in for it";
     try {
         std::unique_ptr<IGlyphSource> glyphs = OpenFont(font);
         const PlaceTextResult r = PlaceText(rest[2], x, y, *glyphs, metric, single);
