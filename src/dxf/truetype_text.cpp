@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "core/globals.h"
 #include "core/numtext.h"
@@ -111,22 +112,17 @@ OutlineContour WalkContour(const FT_Outline& o, int first, int last) {
 
 class FreeTypeFont : public IGlyphSource {
 public:
-    explicit FreeTypeFont(const FontDesc& font) {
-        const std::string path = FontFilePath(font);
-        if (path.empty()) Fail(err::FileNotFound, "No scalable font was found for \"" + font.family + "\"");
-        if (FT_Init_FreeType(&lib_) != 0) Fail(err::OutOfMemory, "The font engine could not start");
-        if (FT_New_Face(lib_, path.c_str(), 0, &face_) != 0 || !FT_IS_SCALABLE(face_))
-            Fail(err::PathFileAccess, "The font file \"" + path + "\" cannot be read");
-        if (!(font.pointSize > 0) || font.pointSize > 10000)
-            Fail(err::InvalidArgument, "The font size " + NumText(font.pointSize) + " is out of range");
-        const FT_F26Dot6 size = static_cast<FT_F26Dot6>(std::lround(font.pointSize * 64));
-        if (FT_Set_Char_Size(face_, 0, size, 96, 96) != 0)
-            Fail(err::InvalidArgument, "The font cannot be set at " + NumText(font.pointSize) + " points");
+    // The font file at path, or, when path is empty, the font file's bytes
+    // in data (kept as long as the font).
+    FreeTypeFont(const std::string& path, std::string data, double pointSize) : data_(std::move(data)) {
+        try {
+            Open(path, pointSize);
+        } catch (...) {
+            Release();  // a font that cannot be used keeps nothing
+            throw;
+        }
     }
-    ~FreeTypeFont() override {
-        if (face_) FT_Done_Face(face_);
-        if (lib_) FT_Done_FreeType(lib_);
-    }
+    ~FreeTypeFont() override { Release(); }
     FreeTypeFont(const FreeTypeFont&) = delete;
     FreeTypeFont& operator=(const FreeTypeFont&) = delete;
 
@@ -155,6 +151,29 @@ public:
     }
 
 private:
+    void Open(const std::string& path, double pointSize) {
+        if (FT_Init_FreeType(&lib_) != 0) Fail(err::OutOfMemory, "The font engine could not start");
+        const FT_Error opened =
+            path.empty() ? FT_New_Memory_Face(lib_, reinterpret_cast<const FT_Byte*>(data_.data()),
+                                              static_cast<FT_Long>(data_.size()), 0, &face_)
+                         : FT_New_Face(lib_, path.c_str(), 0, &face_);
+        if (opened != 0 || !FT_IS_SCALABLE(face_))
+            Fail(err::PathFileAccess,
+                 path.empty() ? std::string("The font cannot be read") : "The font file \"" + path + "\" cannot be read");
+        if (!(pointSize > 0) || pointSize > 10000)
+            Fail(err::InvalidArgument, "The font size " + NumText(pointSize) + " is out of range");
+        const FT_F26Dot6 size = static_cast<FT_F26Dot6>(std::lround(pointSize * 64));
+        if (FT_Set_Char_Size(face_, 0, size, 96, 96) != 0)
+            Fail(err::InvalidArgument, "The font cannot be set at " + NumText(pointSize) + " points");
+    }
+    void Release() {
+        if (face_) FT_Done_Face(face_);
+        if (lib_) FT_Done_FreeType(lib_);
+        face_ = nullptr;
+        lib_ = nullptr;
+    }
+
+    std::string data_;
     FT_Library lib_ = nullptr;
     FT_Face face_ = nullptr;
 };
@@ -193,7 +212,14 @@ std::string FontFilePath(const FontDesc& font) {
 
 std::unique_ptr<IGlyphSource> OpenFont(const FontDesc& font) {
     MORV_TRACE("GetFontMetrics");
-    return std::make_unique<FreeTypeFont>(font);
+    const std::string path = FontFilePath(font);
+    if (path.empty()) Fail(err::FileNotFound, "No scalable font was found for \"" + font.family + "\"");
+    return std::make_unique<FreeTypeFont>(path, std::string(), font.pointSize);
+}
+
+std::unique_ptr<IGlyphSource> OpenFontData(std::string data, double pointSize) {
+    MORV_TRACE("GetFontMetrics");
+    return std::make_unique<FreeTypeFont>(std::string(), std::move(data), pointSize);
 }
 
 std::vector<GlyphPoint> GlyphStream(const GlyphOutline& outline, float step) {

@@ -61,6 +61,9 @@ public:
 // FreeType at the point size and 96 dpi. Throws MorvError when no scalable
 // font can be opened.
 std::unique_ptr<IGlyphSource> OpenFont(const FontDesc& font);
+// The same for the bytes of a font file (a TrueType or OpenType file as it
+// stands on the disk).
+std::unique_ptr<IGlyphSource> OpenFontData(std::string data, double pointSize);
 // The path of the font file fontconfig chooses (empty when none).
 std::string FontFilePath(const FontDesc& font);
 
