@@ -161,6 +161,9 @@ struct LineWords {
 };
 
 constexpr double kMmPerInch = 25.4;
+// How far an arc's end may lie off the circle through its start (inches;
+// the interpreter allows less than this, and 0.1 % of the radius).
+constexpr double kArcEndSlack = 0.005;
 
 bool IsCycle(int g) { return g == 73 || (g >= 81 && g <= 86) || g == 89; }
 
@@ -370,12 +373,18 @@ private:
         const bool cw = motion_ == 2;
         if (w.Has('R') && !w.Has('I') && !w.Has('J')) {
             RadiusCentre(e, w.Val('R'), cw, arc);
-        } else if (absIJ_) {
-            arc.cx = w.Val('I');
-            arc.cy = w.Val('J');
         } else {
-            arc.cx = pos_.x + w.Val('I');
-            arc.cy = pos_.y + w.Val('J');
+            arc.cx = absIJ_ ? w.Val('I') : pos_.x + w.Val('I');
+            arc.cy = absIJ_ ? w.Val('J') : pos_.y + w.Val('J');
+            // An end that is not on the circle of the start: the interpreter
+            // refuses the line, and it is skipped here too.
+            const double r1 = std::hypot(pos_.x - arc.cx, pos_.y - arc.cy);
+            const double r2 = std::hypot(e.x - arc.cx, e.y - arc.cy);
+            const double off = std::fabs(r2 - r1);
+            if (off > kArcEndSlack * (unitKnown_ && !modelMetric_ ? 1 : kMmPerInch) && off > 0.001 * r2) {
+                Skip(line, "arc end off its circle");
+                return;
+            }
         }
         if (std::fabs(e.x - pos_.x) <= 1e-9 && std::fabs(e.y - pos_.y) <= 1e-9) {
             arc.sweep = cw ? 360 : -360;  // end on the start: a full circle

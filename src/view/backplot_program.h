@@ -25,7 +25,10 @@
 //   default holds (relative, as the program's writers write them wherever
 //   they write no mode line). An arc with R and neither I nor J takes its
 //   centre from the radius (negative R: the long way). An arc whose end
-//   equals its start is a full circle. P, a whole number from 1, gives the
+//   equals its start is a full circle; an arc whose end lies off the circle
+//   through its start (by more than 0.005 inch and 0.1 % of the radius, where
+//   the interpreter refuses it) is skipped and counted. P, a whole number
+//   from 1, gives the
 //   turns: P - 1 full circles more; a line with any other P is skipped and
 //   its P word counted.
 // - Drilling cycles G73, G81 to G86 and G89 (ended by G80 or a motion word):

@@ -258,5 +258,13 @@ TEST(BackPlotReader, BlanksInsideWordsTurnsAndUnitSwitchesAsTheInterpreterReadsT
     ExpectPos(units.Moves()[3].end, 50, 25.4, 5);
     const BackPlotProgram inch = ReadBackPlot("G20 G0 Z1\nG21 G1 X25.4\n");
     ExpectPos(inch.Moves()[1].end, 1, 0, 1);
+
+    // An arc whose end lies off its circle is refused by the interpreter:
+    // skipped; one off by what rounding leaves is drawn.
+    const BackPlotProgram off = ReadBackPlot("G20\nG0 X1 Y1\nG3 X20 Y0 I15 J0\nG2 X3 Y1 I1.00004 J0\n");
+    ASSERT_EQ(off.Moves().size(), 2u);
+    ASSERT_EQ(off.SkippedCount(), 1u);
+    EXPECT_EQ(off.Skipped()[0].line, 2u);
+    EXPECT_EQ(off.Moves()[1].kind, mkArcCW);
 }
 
