@@ -43,10 +43,12 @@ for f in build/sanitize/fuzz/*_fuzz; do
   name=$(basename "$f")
   work=build/sanitize/corpus/$name
   mkdir -p "$work"
-  seeds=()
+  seeds=() options=()
   [ -d "fuzz/corpus/$name" ] && seeds+=("fuzz/corpus/$name")
+  # A target's own libFuzzer options (a larger -max_len) stand beside its seeds.
+  [ -f "fuzz/corpus/$name.options" ] && read -ra options < "fuzz/corpus/$name.options"
   echo "-- $name"
-  "$f" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
+  "$f" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 "${options[@]}" \
     "$work" "${seeds[@]}" 2>&1 | tail -n 3
   test "${PIPESTATUS[0]}" -eq 0
 done

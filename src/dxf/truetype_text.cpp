@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "core/globals.h"
 #include "core/numtext.h"
@@ -114,25 +115,19 @@ OutlineContour WalkContour(const FT_Outline& o, int first, int last, double unit
 
 class FreeTypeFont : public IGlyphSource {
 public:
-    explicit FreeTypeFont(const FontDesc& font) {
-        if (!(font.pointSize > 0) || font.pointSize > 10000)
-            Fail(err::InvalidArgument, "The font size " + NumText(font.pointSize) + " is out of range");
-        const FontMatch match = MatchFont(font);
-        if (match.path.empty()) Fail(err::FileNotFound, "No scalable font was found for \"" + font.family + "\"");
-        if (match.standIn) standIn_ = match.family;
-        if (FT_Init_FreeType(&lib_) != 0) Fail(err::OutOfMemory, "The font engine could not start");
-        if (FT_New_Face(lib_, match.path.c_str(), 0, &face_) != 0 || !FT_IS_SCALABLE(face_) ||
-            face_->units_per_EM == 0)
-            Fail(err::PathFileAccess, "The font file \"" + match.path + "\" cannot be read");
-        // Outlines are read in design units, whatever the size: the
-        // rasteriser's pixel grid (and its floor of one pixel to the em) never
-        // touches them.
-        unit_ = font.pointSize / face_->units_per_EM;
+    // The font file at path, or, when path is empty, the font file's bytes
+    // in data (kept as long as the font). standIn names the family that
+    // stands in for the one asked for, if any.
+    FreeTypeFont(const std::string& path, std::string data, double pointSize, std::string standIn)
+        : data_(std::move(data)), standIn_(std::move(standIn)) {
+        try {
+            Open(path, pointSize);
+        } catch (...) {
+            Release();  // a font that cannot be used keeps nothing
+            throw;
+        }
     }
-    ~FreeTypeFont() override {
-        if (face_) FT_Done_Face(face_);
-        if (lib_) FT_Done_FreeType(lib_);
-    }
+    ~FreeTypeFont() override { Release(); }
     FreeTypeFont(const FreeTypeFont&) = delete;
     FreeTypeFont& operator=(const FreeTypeFont&) = delete;
 
@@ -163,6 +158,28 @@ public:
     std::string StandIn() const override { return standIn_; }
 
 private:
+    void Open(const std::string& path, double pointSize) {
+        if (FT_Init_FreeType(&lib_) != 0) Fail(err::OutOfMemory, "The font engine could not start");
+        const FT_Error opened =
+            path.empty() ? FT_New_Memory_Face(lib_, reinterpret_cast<const FT_Byte*>(data_.data()),
+                                              static_cast<FT_Long>(data_.size()), 0, &face_)
+                         : FT_New_Face(lib_, path.c_str(), 0, &face_);
+        if (opened != 0 || !FT_IS_SCALABLE(face_) || face_->units_per_EM == 0)
+            Fail(err::PathFileAccess,
+                 path.empty() ? std::string("The font cannot be read") : "The font file \"" + path + "\" cannot be read");
+        // Outlines are read in design units, whatever the size: the
+        // rasteriser's pixel grid (and its floor of one pixel to the em) never
+        // touches them.
+        unit_ = pointSize / face_->units_per_EM;
+    }
+    void Release() {
+        if (face_) FT_Done_Face(face_);
+        if (lib_) FT_Done_FreeType(lib_);
+        face_ = nullptr;
+        lib_ = nullptr;
+    }
+
+    std::string data_;
     FT_Library lib_ = nullptr;
     FT_Face face_ = nullptr;
     double unit_ = 1;  // points per design unit
@@ -214,9 +231,28 @@ FontMatch MatchFont(const FontDesc& font) {
 
 std::string FontFilePath(const FontDesc& font) { return MatchFont(font).path; }
 
+namespace {
+
+void CheckFontSize(double pointSize) {
+    if (!(pointSize > 0) || pointSize > 10000)
+        Fail(err::InvalidArgument, "The font size " + NumText(pointSize) + " is out of range");
+}
+
+}  // namespace
+
 std::unique_ptr<IGlyphSource> OpenFont(const FontDesc& font) {
     MORV_TRACE("GetFontMetrics");
-    return std::make_unique<FreeTypeFont>(font);
+    CheckFontSize(font.pointSize);
+    const FontMatch match = MatchFont(font);
+    if (match.path.empty()) Fail(err::FileNotFound, "No scalable font was found for \"" + font.family + "\"");
+    return std::make_unique<FreeTypeFont>(match.path, std::string(), font.pointSize,
+                                          match.standIn ? match.family : std::string());
+}
+
+std::unique_ptr<IGlyphSource> OpenFontData(std::string data, double pointSize) {
+    MORV_TRACE("GetFontMetrics");
+    CheckFontSize(pointSize);
+    return std::make_unique<FreeTypeFont>(std::string(), std::move(data), pointSize, std::string());
 }
 
 std::vector<GlyphPoint> GlyphStream(const GlyphOutline& outline, float step) {

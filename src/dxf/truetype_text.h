@@ -74,6 +74,9 @@ FontMatch MatchFont(const FontDesc& font);
 // The font file fontconfig chooses for the description, opened with
 // FreeType. Throws MorvError when no scalable font can be opened.
 std::unique_ptr<IGlyphSource> OpenFont(const FontDesc& font);
+// The same for the bytes of a font file (a TrueType or OpenType file as it
+// stands on the disk).
+std::unique_ptr<IGlyphSource> OpenFontData(std::string data, double pointSize);
 // The path of the font file fontconfig chooses (empty when none).
 std::string FontFilePath(const FontDesc& font);
 

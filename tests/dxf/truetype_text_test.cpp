@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "core/globals.h"
 #include "core/tracer.h"
@@ -127,6 +129,24 @@ TEST_F(TextTest, BytesThatAreNotUtf8AreReportedNotCut) {
     // No replacement glyph is placed: the second A follows the first.
     ASSERT_EQ(Cgrp.size(), 2u);
     EXPECT_DOUBLE_EQ(Cgrp[1].elements[0].p1.x, 1);
+}
+
+// A font file's bytes: our own small font (tests/data/dxf/morv_fuzz_font.ttf,
+// made by fuzz/make_truetype_seeds.py) opens and gives its outlines; bytes
+// that are no font are refused, keeping nothing of the font engine.
+TEST_F(TextTest, FontFromItsBytes) {
+    std::ifstream f(std::string(MORV_TEST_DATA) + "/dxf/morv_fuzz_font.ttf", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    auto font = OpenFontData(bytes, 72);
+    EXPECT_EQ(font->Glyph(U'A').contours.size(), 2u);  // a square with a square hole
+    EXPECT_EQ(font->Glyph(U'%').contours.size(), 2u);  // two glyphs in one
+    const PlaceTextResult r = PlaceText("Aa0", "0", "0", *font, true, false);
+    EXPECT_EQ(r.chains, 4);
+    EXPECT_TRUE(r.failed.empty());
+    for (const std::string& junk : {std::string(), std::string("not a font"), bytes.substr(0, 100)})
+        EXPECT_THROW(OpenFontData(junk, 72), MorvError);
+    EXPECT_THROW(OpenFontData(bytes, 0), MorvError);
 }
 
 // The real font engine on DejaVu Sans.
