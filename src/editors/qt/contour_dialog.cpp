@@ -219,6 +219,7 @@ QWidget* ContourDialog::BuildTool() {
     auto* g = new QGridLayout(fraTool_);
     comboTool_ = new QComboBox(fraTool_);
     comboTool_->setObjectName("ComboTool");
+    FitToolList(comboTool_);
     connect(comboTool_, &QComboBox::activated, this,
             [this](int i) { Run([&] { model_.ChooseTool(S(comboTool_->itemText(i))); }); });
     g->addWidget(comboTool_, 0, 0, 1, 3);

@@ -147,10 +147,12 @@ void MainWindow::ConnectCadLaunch() {
 void MainWindow::BuildToolBar() {
     QToolBar* bar = addToolBar("Main");
     bar->setObjectName("tbMain");
+    // Narrow buttons: the whole bar fits a window of the smallest width.
+    bar->setStyleSheet("QToolButton { padding: 1px 2px; }");
     for (const ButtonSpec& b : kButtons) {
         if (!b.key) {
             auto* gap = new QWidget(bar);
-            gap->setFixedWidth(10);
+            gap->setFixedWidth(6);
             bar->addWidget(gap);
             continue;
         }

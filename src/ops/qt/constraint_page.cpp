@@ -166,7 +166,7 @@ void ConstraintPage::LoadPage() {
         txtMaxRPM->setText(Q(v.maxRPM));
         txtSafeZ->setText(Q(v.safeZ));
         optMachType[v.machType]->setChecked(true);
-        for (int i = 0; i < kMaterialRows; ++i) radMat[i]->setText(Q(v.materialNames[i]));
+        for (int i = 0; i < kMaterialRows; ++i) SetElidedText(radMat[i], Q(v.materialNames[i]));
         radMat[v.material]->setChecked(true);
         radMat_Click(v.material);
         txtTransitPlane->setText(Q(v.transitPlane));

@@ -1,6 +1,7 @@
 #include "ops/qt/ops_widgets.h"
 
 #include <QButtonGroup>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include "core/tracer.h"
@@ -14,6 +15,35 @@ QPushButton* Button(const QString& caption, const char* name, QWidget* parent, s
     b->setObjectName(name);
     QObject::connect(b, &QPushButton::clicked, parent, std::move(onClick));
     return b;
+}
+
+ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Whatever it shows is whole: the window checks need not measure it.
+    setProperty("elided", true);
+}
+
+QSize ElidedLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
+QSize ElidedLabel::sizeHint() const { return {0, QLabel::sizeHint().height()}; }
+
+void ElidedLabel::paintEvent(QPaintEvent* e) {
+    QFrame::paintEvent(e);
+    QPainter p(this);
+    const QRect r = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const QString first = text().section('\n', 0, 0);
+    p.drawText(r, static_cast<int>(alignment()), fontMetrics().elidedText(first, Qt::ElideRight, r.width()));
+}
+
+void SetElidedText(QAbstractButton* button, const QString& text, int chars) {
+    const QFontMetrics fm = button->fontMetrics();
+    const QString shown = fm.elidedText(text, Qt::ElideRight, fm.averageCharWidth() * chars);
+    button->setText(shown);
+    button->setToolTip(shown == text ? QString() : text);
+}
+
+void FitToolList(QComboBox* combo, int chars) {
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(chars);
 }
 
 QHBoxLayout* ButtonRow(std::initializer_list<QWidget*> left, std::initializer_list<QWidget*> right) {

@@ -18,6 +18,7 @@ ToolPanelWidget::ToolPanelWidget(ToolPanelLogic& logic, ISettingsStore& settings
     auto* g = new QGridLayout(this);
     ComboTool_ = new QComboBox(this);
     ComboTool_->setObjectName("ComboTool");
+    FitToolList(ComboTool_);
     connect(ComboTool_, &QComboBox::activated, this, [this](int i) {
         const std::string item = S(ComboTool_->itemText(i));
         run_("ComboTool_Click", [this, item] { logic_.ChooseTool(item); });
