@@ -10,6 +10,8 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <filesystem>
 
@@ -72,6 +74,18 @@ protected:
             ExpectFits(w.get(), n);
             const int view = w->View()->height();
             EXPECT_GE(2 * view, w->height()) << n << ": the view is " << view << " px of " << w->height();
+            // Maximised on the laptop's screen, every page shows whole.
+            auto* page = qobject_cast<QScrollArea*>(w->Tabs()->currentWidget());
+            if (size.width() == kScreenWidth && page) {
+                int need = page->widget()->minimumSizeHint().height();
+                // The text tool stands under the drawing panel, whatever its
+                // tab, until it moves onto the Text tab.
+                if (auto* text = w->findChild<QWidget*>("TextTool"); text && text->isVisible())
+                    need -= text->height();
+                EXPECT_LE(need, page->height()) << n << ": the page scrolls (" << need << " px in "
+                                                << page->height() << ")";
+                EXPECT_FALSE(page->horizontalScrollBar()->isVisible()) << n << ": the page scrolls sideways";
+            }
             check();
         }
         w->resize(opened);
@@ -133,17 +147,16 @@ TEST_F(WindowFitTest, MainWindowPagesAndTheDrawingEditor) {
         const char* tab;
         const char* option;
     };
-    const Stage stages[] = {{"optop0", nullptr},        {"optop1", "optDXFarange0"}, {"optop1", "optDXFarange1"},
-                            {"optop1", "optDXFarange2"}, {"optop1", "optDXFarange3"}, {"optop2", "optDXFmodify0"},
-                            {"optop2", "optDXFmodify1"}, {"optop2", "optDXFmodify2"}, {"optop2", "optDXFmodify3"},
-                            {"optop3", "optDXFside2"},   {"optop3", "optDXFside0"},   {"optop4", "optDXFmanage0"},
-                            {"optop4", "optDXFmanage1"}, {"optop5", nullptr},         {"optop6", nullptr}};
+    // The tabs by index: 0 Origin, 1 Modify, 2 Offset, 3 Arrange, 4 Text,
+    // 5 Nest, 6 Manage.
+    const Stage stages[] = {{"optop0", nullptr},        {"optop3", "optDXFarange0"}, {"optop3", "optDXFarange1"},
+                            {"optop3", "optDXFarange2"}, {"optop3", "optDXFarange3"}, {"optop1", "optDXFmodify0"},
+                            {"optop1", "optDXFmodify1"}, {"optop1", "optDXFmodify2"}, {"optop1", "optDXFmodify3"},
+                            {"optop2", "optDXFside2"},   {"optop2", "optDXFside0"},   {"optop6", "optDXFmanage0"},
+                            {"optop6", "optDXFmanage1"}, {"optop5", nullptr},         {"optop4", nullptr}};
     for (const Stage& s : stages) {
         Click(panel, s.tab);
-        if (s.option) {
-            auto* o = Find(panel, s.option);
-            if (o && o->isVisible()) o->click();
-        }
+        if (s.option) Click(panel, s.option);
         AtBothSizes(std::string("cad-") + s.tab + (s.option ? std::string("-") + s.option : ""), [] {});
     }
 }

@@ -113,6 +113,7 @@ private:
     QLineEdit* scaleText_ = nullptr;
     QPushButton* butNext_ = nullptr;
     QWidget* editor_ = nullptr;
+    QWidget* tabRow_ = nullptr;
     QPushButton* butUndo_ = nullptr;
     QPushButton* butCADLaunch_ = nullptr;
     std::function<void()> cadLaunch_;

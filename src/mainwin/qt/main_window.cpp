@@ -118,7 +118,7 @@ protected:
     }
 
 private:
-    static constexpr int kMargin = 4;
+    static constexpr int kMargin = 2;
     QWidget* view_ = nullptr;
     QTabWidget* pages_ = nullptr;
 };
@@ -161,7 +161,7 @@ MainWindow::MainWindow(ISettingsStore& settings, IMessageBox& box, QWidget* pare
         scroll->setWidgetResizable(true);
         auto* page = new QWidget(scroll);
         auto* pageLayout = new QVBoxLayout(page);
-        pageLayout->setContentsMargins(2, 2, 2, 2);
+        pageLayout->setContentsMargins(0, 0, 0, 0);
         scroll->setWidget(page);
         tabMode_->addTab(scroll, name);
         pages_[static_cast<std::size_t>(index++)] = page;
@@ -203,6 +203,7 @@ MainWindow::MainWindow(ISettingsStore& settings, IMessageBox& box, QWidget* pare
     // handlers of many controls change; after each click or key the view is
     // drawn again once, when the handler has run. Idle, nothing is drawn.
     qApp->installEventFilter(this);
+    for (QWidget* page : pages_) CompactLayouts(page);
     FitMinimumSize();
     Form_Load();
     loaded_ = true;

@@ -180,13 +180,12 @@ QWidget* OpPanelWidget::BuildOpFrame(QWidget* parent) {
     fraOP_->setObjectName("fraOP");
     auto* h = new QHBoxLayout(fraOP_);
     h->addLayout(BuildInputs(fraOP_));
-    auto* area = new QVBoxLayout;
-    // A braced list is evaluated in order: the frames are made top to bottom.
+    // Side by side, so that the panel stays low. A braced list is evaluated
+    // in order: the frames are made left to right.
     for (QWidget* frame : {BuildApproachFrame(fraOP_), BuildSequenceFrame(fraOP_), BuildScaleFrame(fraOP_),
                            BuildOffsetFrame(fraOP_)})
-        area->addWidget(frame);
-    area->addStretch();
-    h->addLayout(area);
+        h->addWidget(frame, 0, Qt::AlignTop);
+    h->addStretch();
     return fraOP_;
 }
 
@@ -204,6 +203,7 @@ QGridLayout* OpPanelWidget::BuildInputs(QWidget* frame) {
         txtopinput_[static_cast<std::size_t>(i)] = e;
     }
     inputs->addWidget(BuildMillTypeRow(frame), 5, 0, 1, 2);
+    inputs->setRowStretch(6, 1);
     return inputs;
 }
 
@@ -215,9 +215,17 @@ QWidget* OpPanelWidget::BuildMillTypeRow(QWidget* parent) {
     labWrap_ = new QLabel("Wrap axis", picMilltype_);
     labWrap_->setObjectName("labWrap");
     mt->addWidget(labWrap_);
-    auto* mtGroup = OptionGroup("", "optMillingtype", {"Conv.", "Climb"}, optMillingtype_, picMilltype_);
-    mtGroup->setFlat(true);
-    mt->addWidget(mtGroup);
+    // The two options in one row.
+    auto* mtGroup = new QButtonGroup(picMilltype_);
+    optMillingtype_.clear();
+    for (int i = 0; i < 2; ++i) {
+        auto* b = new QRadioButton(i == 0 ? "Conv." : "Climb", picMilltype_);
+        b->setObjectName(QString("optMillingtype_%1").arg(i));
+        mtGroup->addButton(b, i);
+        mt->addWidget(b);
+        optMillingtype_.push_back(b);
+    }
+    mt->addStretch();
     for (int i = 0; i < 2; ++i) {
         connect(optMillingtype_[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
                 [this, i] { Run("optMillingtype_Click", [&] { panel_.SetMillType(i); }); });
@@ -281,15 +289,15 @@ QGroupBox* OpPanelWidget::BuildScaleFrame(QWidget* parent) {
             }
         });
     });
-    sc->addWidget(reset, 3, 0);
-    sc->addWidget(calc, 3, 1);
+    sc->addWidget(reset, 0, 2);
+    sc->addWidget(calc, 1, 2);
     chkScaleLockAspect_ = new QCheckBox("Lock Aspect", fraScale_);
     chkScaleLockAspect_->setObjectName("chkScaleLockAspect");
     connect(chkScaleLockAspect_, &QCheckBox::toggled, this,
             [this](bool on) { Run("chkScaleLockAspect_Click", [&] { panel_.LockScaleAspect(on); }); });
     txtScale_[3] = Box(scNames[3], fraScale_, [this](const std::string& t) { panel_.SetSecondScaleRatio(t); });
-    sc->addWidget(chkScaleLockAspect_, 4, 0);
-    sc->addWidget(txtScale_[3], 4, 1);
+    sc->addWidget(chkScaleLockAspect_, 3, 0);
+    sc->addWidget(txtScale_[3], 3, 1);
     return fraScale_;
 }
 
@@ -307,7 +315,7 @@ QGroupBox* OpPanelWidget::BuildOffsetFrame(QWidget* parent) {
         connect(optStrategy_[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
                 [this, i] { Run("optStrategy_Click", [&] { panel_.strategy = i; }); });
     }
-    off->addWidget(strategy, 3, 0, 1, 4);
+    off->addWidget(strategy, 0, 4, 4, 1, Qt::AlignTop);
     return fraOff_;
 }
 

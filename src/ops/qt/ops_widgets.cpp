@@ -1,6 +1,9 @@
 #include "ops/qt/ops_widgets.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
+#include <QGridLayout>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -44,6 +47,28 @@ void SetElidedText(QAbstractButton* button, const QString& text, int chars) {
 void FitToolList(QComboBox* combo, int chars) {
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo->setMinimumContentsLength(chars);
+}
+
+void CompactLayouts(QWidget* root, int spacing, int margin) {
+    // A negative spacing is the style's (larger) one.
+    auto tight = [spacing](int now) { return now < 0 || now > spacing; };
+    for (QLayout* l : root->findChildren<QLayout*>()) {
+        if (auto* grid = qobject_cast<QGridLayout*>(l)) {
+            if (tight(grid->verticalSpacing())) grid->setVerticalSpacing(spacing);
+        } else if (auto* box = qobject_cast<QBoxLayout*>(l)) {
+            const bool vertical = box->direction() == QBoxLayout::TopToBottom || box->direction() == QBoxLayout::BottomToTop;
+            if (vertical && tight(box->spacing())) box->setSpacing(spacing);
+        }
+        const QMargins m = l->contentsMargins();
+        l->setContentsMargins(std::min(m.left(), margin), std::min(m.top(), margin), std::min(m.right(), margin),
+                              std::min(m.bottom(), margin));
+    }
+    // Push buttons may narrow to their captions (the style asks for more)
+    // when the window is narrow.
+    for (QPushButton* b : root->findChildren<QPushButton*>()) {
+        if (b->minimumWidth() > 0 || b->text().isEmpty()) continue;
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text().remove('&')) + 12);
+    }
 }
 
 QHBoxLayout* ButtonRow(std::initializer_list<QWidget*> left, std::initializer_list<QWidget*> right) {

@@ -47,6 +47,11 @@ void SetElidedText(QAbstractButton* button, const QString& text, int chars = 40)
 // "...".
 void FitToolList(QComboBox* combo, int chars = 24);
 
+// Tightens every layout under root: at most `spacing` pixels between rows
+// and `margin` around controls, so that a page fits a low window; push
+// buttons may narrow to their captions.
+void CompactLayouts(QWidget* root, int spacing = 3, int margin = 4);
+
 // A framed group of option buttons named name_0, name_1, ... (index = code).
 QGroupBox* OptionGroup(const QString& caption, const QString& name, const std::vector<QString>& labels,
                        std::vector<QRadioButton*>& out, QWidget* parent);

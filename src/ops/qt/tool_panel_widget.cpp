@@ -38,10 +38,10 @@ ToolPanelWidget::ToolPanelWidget(ToolPanelLogic& logic, ISettingsStore& settings
         });
     });
     g->addWidget(butToolUnit_, 1, 3);
-    g->addWidget(new QLabel("Description", this), 2, 0, 1, 5);
+    g->addWidget(new QLabel("Description", this), 2, 0);
     txtToolDesc_ = Box("txtToolDesc", [this](const std::string& t) { logic_.SetToolDescription(t); });
     txtToolDesc_->setMaximumWidth(QWIDGETSIZE_MAX);
-    g->addWidget(txtToolDesc_, 3, 0, 1, 5);
+    g->addWidget(txtToolDesc_, 2, 1, 1, 4);
     const char* captions[3] = {"Speed", "Feed", "Plunge"};
     const char* names[3][4] = {{"txtTspeed", "butspeeddec", "butspeedinc", "butCalcSpeed"},
                                {"txtTfeed", "butfeeddec", "butfeedinc", "butCalcFeed"},
@@ -50,16 +50,16 @@ ToolPanelWidget::ToolPanelWidget(ToolPanelLogic& logic, ISettingsStore& settings
         const auto w = static_cast<ToolValue>(i);
         auto* label = new QLabel(captions[i], this);
         if (i == tvPlunge) label->setObjectName("labTplunge");
-        g->addWidget(label, 4 + i, 0);
+        g->addWidget(label, 3 + i, 0);
         auto* box = Box(names[i][0], [this, w](const std::string& t) { logic_.SetToolValue(w, t); });
-        g->addWidget(box, 4 + i, 1);
+        g->addWidget(box, 3 + i, 1);
         auto* dec = Button("--", names[i][1], this, [this, w] { run_("butdec_Click", [this, w] { logic_.StepToolValue(w, false); }); });
         auto* inc = Button("+", names[i][2], this, [this, w] { run_("butinc_Click", [this, w] { logic_.StepToolValue(w, true); }); });
         auto* calc = Button("Calc", names[i][3], this, [this, w] { run_("butCalc_Click", [this, w] { logic_.RecalculateToolValue(w); }); });
         for (QPushButton* b : {dec, inc, calc}) b->setMaximumWidth(40);
-        g->addWidget(dec, 4 + i, 2);
-        g->addWidget(inc, 4 + i, 3);
-        g->addWidget(calc, 4 + i, 4);
+        g->addWidget(dec, 3 + i, 2);
+        g->addWidget(inc, 3 + i, 3);
+        g->addWidget(calc, 3 + i, 4);
         txtValue_[static_cast<std::size_t>(i)] = box;
         butCalc_[static_cast<std::size_t>(i)] = calc;
         if (i == tvPlunge) plungeRow_ = {label, box, dec, inc};
