@@ -219,6 +219,13 @@ inline void SaveShot(QWidget* window, const std::string& name) {
     const QString dir = QString(MORV_SHOT_DIR);
     QDir().mkpath(dir);
     window->grab().save(dir + "/" + QString::fromStdString(name) + ".png");
+    // What scrolls out of sight, whole.
+    int k = 0;
+    for (QScrollArea* area : window->findChildren<QScrollArea*>()) {
+        QWidget* content = area->widget();
+        if (!area->isVisible() || !content || content->height() <= area->viewport()->height()) continue;
+        content->grab().save(dir + "/" + QString::fromStdString(name) + "-scrolled" + QString::number(k++) + ".png");
+    }
 }
 
 }  // namespace morv::test

@@ -42,6 +42,16 @@ using namespace morv::test;
 
 namespace {
 
+// Whether a control shows whole without scrolling.
+bool InView(const QWidget* c) {
+    const QWidget* top = c->window();
+    QRect r(c->mapTo(top, QPoint(0, 0)), c->size());
+    for (const QWidget* p = c->parentWidget(); p && p != top; p = p->parentWidget())
+        if (auto* a = qobject_cast<const QAbstractScrollArea*>(p))
+            r &= QRect(a->viewport()->mapTo(top, QPoint(0, 0)), a->viewport()->size());
+    return c->isVisible() && r.size() == c->size();
+}
+
 // Lets the layouts settle, keeps a picture and reports every problem.
 void ExpectFits(QWidget* window, const std::string& name) {
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
@@ -161,6 +171,53 @@ TEST_F(WindowFitTest, MainWindowPagesAndTheDrawingEditor) {
     }
 }
 
+TEST_F(WindowFitTest, ContourDialogOnEveryPage) {
+    Square();
+    w->Tabs()->setCurrentIndex(MainWindow::pgPath);
+    bool ran = false;
+    WhenModal<ContourDialog>([&](ContourDialog* d) {
+        ran = true;
+        ExpectFits(d, "contour-start");
+        // The first choice a user makes shows at the opening size.
+        EXPECT_TRUE(InView(d->findChild<QWidget*>("optGeomSrc_1")));
+        Enter(d, "txtopinput_0", "0.5");
+        Enter(d, "txtopinput_1", "0.1");
+        Enter(d, "txtTdia", "0.25");
+        Click(d, "optGeomSrc_1");
+        ExpectFits(d, "contour-local-select");
+        Click(d, "butCLlockselection");
+        Enter(d, "txtTspeed", "1200");  // a value of the user's: its "Calc" shows
+        Click(d, "optFeatSel_0");
+        Click(d, "chkCLactiveramp");
+        ExpectFits(d, "contour-ramping");
+        Click(d, "optFeatSel_1");
+        Click(d, "chkCLactivetabs");
+        Enter(d, "txtCLnrtabs", "2");
+        ExpectFits(d, "contour-tabs");
+        for (int page : {2, 3}) {
+            d->Model().ShowFeaturePage(page);
+            d->Show();
+            ExpectFits(d, "contour-page" + std::to_string(page));
+        }
+    });
+    Click(w.get(), "butSelOp_2");
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(WindowFitTest, Assistants) {
+    Square();
+    w->Tabs()->setCurrentIndex(MainWindow::pgPath);
+    for (int op : {opThreadMill, opGearCut, opTapHead, opSpline}) {
+        bool ran = false;
+        WhenModal<QDialog>([&](QDialog* d) {
+            ran = true;
+            ExpectFits(d, "assistant-" + std::to_string(op));
+        });
+        w->OperationPanel()->butSelOp_Click(op);
+        EXPECT_TRUE(ran) << op;
+    }
+}
+
 TEST_F(WindowFitTest, MenuWindows) {
     // Each modal window of a menu entry, on every page it has.
     for (const char* entry : {"m_settings", "m_tool", "m_mat", "m_shape"}) {
@@ -225,6 +282,10 @@ TEST_F(WindowFitTest, QueueAndOutputWindows) {
     gcode.show();
     ExpectFits(&gcode, "gcode");
     gcode.close();
+    BackPlotWindow plot("G0 X0 Y0 Z1\nG1 X1 F10\n", settings, w.get());
+    plot.show();
+    ExpectFits(&plot, "backplot");
+    plot.close();
     QtFileDialog files(w.get());
     DxfExportWindow dxf(settings, files, [](int) {}, w.get());
     dxf.show();

@@ -1,5 +1,7 @@
 #include "editors/qt/contour_dialog.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -78,13 +80,18 @@ ContourDialog::ContourDialog(ISettingsStore& settings, const ToolLibrary& lib, M
     left->addWidget(BuildSelect());
     left->addWidget(BuildFeatures());
     left->addStretch(1);
-    // The frames keep their size; the column scrolls when the window is low.
+    // The frames keep their size; the column scrolls when the window is low
+    // and is as wide as its widest page needs.
     auto* scroll = new QScrollArea(this);
+    scroll->setObjectName("columnScroll");
     scroll->setWidget(leftWidget);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFixedWidth(368 + scroll->verticalScrollBar()->sizeHint().width());
+    column_ = scroll;
+    CompactLayouts(leftWidget);
+    leftWidget->installEventFilter(this);
+    FitColumn();
     auto* column = new QVBoxLayout;
     column->addWidget(scroll, 1);
     auto* bottom = new QHBoxLayout;
@@ -99,6 +106,17 @@ ContourDialog::ContourDialog(ISettingsStore& settings, const ToolLibrary& lib, M
     top->addWidget(BuildRight(), 1);
     resize(984, 623);
     setMinimumSize(984, 623);
+}
+
+void ContourDialog::FitColumn() {
+    // Never narrower than the designed 368 pixels, nor than the frames need.
+    const int need = std::max(368, column_->widget()->minimumSizeHint().width());
+    column_->setFixedWidth(need + column_->verticalScrollBar()->sizeHint().width());
+}
+
+bool ContourDialog::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::LayoutRequest && watched == column_->widget()) FitColumn();
+    return QDialog::eventFilter(watched, e);
 }
 
 ContourDialog::~ContourDialog() {
@@ -332,13 +350,20 @@ QWidget* ContourDialog::BuildFeatures() {
     rg->addWidget(new QLabel("Ramp Distance", ramp), 0, 1);
     txtRampDist_ = Box("txtCLrampdist", ramp, [this](const std::string& t) { model_.SetRampDistance(t); });
     rg->addWidget(txtRampDist_, 0, 2);
-    rg->addWidget(new QLabel("Length of shortest chain and maximum ramp distance is", ramp), 1, 0, 1, 3);
+    // The long text wraps, its value stands after it.
+    auto* maxText = new QLabel("Length of shortest chain and maximum ramp distance is", ramp);
+    maxText->setWordWrap(true);
+    rg->addWidget(maxText, 1, 0, 1, 3);
     labMaxRamp_ = new ClickLabel("0.0", ramp, [this] { Run([&] { model_.UseMaxRampDistance(); }); });
     labMaxRamp_->setObjectName("labCLMaxRampDist");
+    labMaxRamp_->setCursor(Qt::PointingHandCursor);
+    labMaxRamp_->setToolTip("Click to use it as the ramp distance");
     rg->addWidget(labMaxRamp_, 1, 3);
     labRampAng_ = new QLabel(ramp);
     labRampAng_->setObjectName("labrampang");
-    rg->addWidget(labRampAng_, 2, 0, 1, 3);
+    labRampAng_->setWordWrap(true);
+    rg->addWidget(labRampAng_, 2, 0, 1, 4);
+    rg->setColumnStretch(1, 1);
 
     QWidget* tabs = BuildTabs(fraFeature_);
 

@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QSpinBox;
 class QWidget;
 
@@ -58,7 +59,12 @@ public:
 
     void done(int r) override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
+    // The left column as wide as its frames need.
+    void FitColumn();
     template <class F>
     void Run(F&& f);
     QLineEdit* Box(const char* name, QWidget* parent, std::function<void(const std::string&)> onEdit);
@@ -80,6 +86,7 @@ private:
     int flashRun_ = 0;
 
     ContourPreview* preview_ = nullptr;
+    QScrollArea* column_ = nullptr;
     QGroupBox *fraOP_ = nullptr, *fraTool_ = nullptr, *frame2_ = nullptr, *fraSelect_ = nullptr,
               *fraFeature_ = nullptr;
     std::array<QLineEdit*, 3> txtopinput_{};
