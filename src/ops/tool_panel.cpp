@@ -45,7 +45,8 @@ void ToolPanelLogic::ChooseTool(const std::string& item) {
         st.speed.clear();
         st.feed.clear();
         st.plunge.clear();
-        st.unit = SettingFlag(settings_, "Options", "Metric") ? "mm" : "in";
+        // The unit tool 0 is calculated and stored in, from the start.
+        st.unit = SettingFlag(settings_, "Tool", "T0unit") ? "mm" : "in";
     } else {
         diaEnabled = false;
         descEnabled = true;

@@ -44,6 +44,21 @@ ToolZeroProps DefaultToolZero(bool programMetric) {
     return p;
 }
 
+ToolZeroProps ToolZeroInUnit(ToolZeroProps p, int unit) {
+    if ((unit != 0 && unit != 1) || p.unit == unit || (p.unit != 0 && p.unit != 1)) {
+        p.unit = unit;
+        return p;
+    }
+    // Millimetres to four decimals, inches to six: the defaults' precision.
+    const bool toMetric = unit == 1;
+    for (std::string* load : {&p.loadMin, &p.loadMax}) {
+        if (const auto v = ParseNumber(*load))
+            *load = BoxNumberText(RoundHalfEven(toMetric ? *v * 25.4 : *v / 25.4, toMetric ? 4 : 6));
+    }
+    p.unit = unit;
+    return p;
+}
+
 std::string CheckToolZero(const ToolZeroProps& p) { return CheckCutData(p.teeth, p.loadMin, p.loadMax, p.plunge); }
 
 void SaveToolZero(ISettingsStore& s, const ToolZeroProps& p) {

@@ -551,6 +551,33 @@ TEST_F(Contour, UpdateRewritesInPlaceAndGlobalShapeDropsOwnGeometry) {
     EXPECT_TRUE(model.st.addOnlyShown);
 }
 
+// Tool 0's unit is the entry's own: set to the other unit since, the tool-0
+// setting changes nothing of an entry re-edited and updated unchanged, and
+// the unit shows from the start.
+TEST_F(Contour, ReEditingAManualToolEntryKeepsItsUnit) {
+    settings.SaveSetting("Tool", "T0unit", "1");
+    model.Load();
+    EXPECT_EQ(model.tool.st.unit, "mm");  // before any diameter
+    model.SetToolDiameter("6");
+    model.SetOperationValue(0, "1");
+    model.SetOperationValue(1, "0.3");
+    EXPECT_EQ(model.tool.st.unit, "mm");
+    ASSERT_TRUE(model.AddToQueue(0));
+    const MQEntry added = MQ[0];
+    ASSERT_TRUE(added.tmetric);
+
+    settings.SaveSetting("Tool", "T0unit", "0");
+    RecordingContourHost host2;
+    ContourModel again{settings, lib, queue, host2};
+    MQList.index = 0;
+    again.Load();
+    again.LoadEntry(MQ[0]);
+    EXPECT_EQ(again.tool.st.unit, "mm");
+    EXPECT_EQ(again.st.msgPath, "");
+    ASSERT_TRUE(again.AddToQueue(1));
+    EXPECT_EQ(MQ[0], added);
+}
+
 TEST_F(Contour, EntrySurvivesTheProjectFile) {
     FillSlot(3, {Square(0, 0, 10), Square(20, 0, 5)});
     Open();
