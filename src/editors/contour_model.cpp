@@ -15,6 +15,7 @@
 #include "groups/group_roller.h"
 #include "ops/machine_queue.h"
 #include "ops/tool_input.h"
+#include "ops/units.h"
 #include "platform/settings_store.h"
 #include "toolpath/offset_engine.h"
 #include "toolpath/op_checks.h"
@@ -435,6 +436,8 @@ void ContourModel::ReloadGeometry() {
 }
 
 // ---- features --------------------------------------------------------------
+
+std::string ContourModel::LengthUnit() const { return ProgramUnitsOf(settings_).length; }
 
 void ContourModel::ShowFeaturePage(int index) { st.page = index >= cfRamp && index <= cfPocket ? index : -1; }
 

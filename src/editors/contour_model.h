@@ -124,6 +124,11 @@ public:
     void Load();
     void Unload();
 
+    // The unit of the depths, steps, heights and lengths typed here: the
+    // program's; "" for the step when it is a number of steps.
+    std::string LengthUnit() const;
+    std::string StepUnit() const { return st.stepType == 2 ? "" : LengthUnit(); }
+
     // Passes.
     void SetOperationValue(int i, const std::string& text);
     void SetStepType(int index);

@@ -49,12 +49,7 @@ ToolZeroProps ToolZeroInUnit(ToolZeroProps p, int unit) {
         p.unit = unit;
         return p;
     }
-    // Millimetres to four decimals, inches to six: the defaults' precision.
-    const bool toMetric = unit == 1;
-    for (std::string* load : {&p.loadMin, &p.loadMax}) {
-        if (const auto v = ParseNumber(*load))
-            *load = BoxNumberText(RoundHalfEven(toMetric ? *v * 25.4 : *v / 25.4, toMetric ? 4 : 6));
-    }
+    for (std::string* load : {&p.loadMin, &p.loadMax}) *load = LoadInOtherUnit(*load, unit == 1);
     p.unit = unit;
     return p;
 }

@@ -211,6 +211,8 @@ public:
             input_[static_cast<std::size_t>(i)] =
                 Box(names[i], fra, [this, i](const std::string& t) { cut_.SetOperationValue(i, t); });
             g->addWidget(input_[static_cast<std::size_t>(i)], i, 1);
+            g->addWidget(new QLabel(Q(cut_.InputUnit(CutAssistant::kCaptions[static_cast<std::size_t>(i)])), fra), i,
+                         2);
         }
         std::vector<QString> passes{"Equal Depth", "Const. Volume"};
         if (gear_) passes.push_back("C Vol (modified)");
@@ -219,19 +221,19 @@ public:
                                  if (gear_) gear_->SetPassType(i);
                                  else cut_.passType = i;
                              }),
-                     5, 0, 1, 2);
+                     5, 0, 1, 3);
         g->addWidget(Options(gear_ ? "Cut type         " : "Cut side", "optMillingtype", {"Conv.", "Climb"},
                              optMillingtype_, fra,
                              [this](int i) {
                                  if (gear_) gear_->SetMillType(i);
                                  else cut_.millType = i;
                              }),
-                     6, 0, 1, 2);
+                     6, 0, 1, 3);
         if (gear_) {
             lstdepthtable_ = new QListWidget(fra);
             lstdepthtable_->setObjectName("lstdepthtable");
             lstdepthtable_->setMaximumWidth(110);
-            g->addWidget(lstdepthtable_, 0, 2, 7, 1);
+            g->addWidget(lstdepthtable_, 0, 3, 7, 1);
         }
         if (!gear_) {
             body_->insertWidget(0, fra, 1);
@@ -375,8 +377,10 @@ public:
             input_[static_cast<std::size_t>(i)] =
                 Box(names[i], fra, [this, i](const std::string& text) { t_.SetOperationValue(i, text); });
             g->addWidget(input_[static_cast<std::size_t>(i)], i, 1);
+            units_[static_cast<std::size_t>(i)] = new QLabel(Q(t_.InputUnit(captions[i])), fra);
+            g->addWidget(units_[static_cast<std::size_t>(i)], i, 2);
         }
-        g->addWidget(new QLabel("(at full depth)", fra), 4, 2);
+        units_[4]->setText("(at full depth)");
         auto* opts = new QGridLayout;
         opts->addWidget(Options("Thread Units", "optThreadType", {"Inch", "Metric"}, optThreadType_, fra,
                                 [this](int i) {
@@ -405,6 +409,7 @@ public:
         s->addWidget(new QLabel("Y", frasingle_), 1, 0);
         txtSingleY_ = Box("txtSingleY", frasingle_, [this](const std::string& text) { t_.singleY = text; t_.Check(); });
         s->addWidget(txtSingleY_, 1, 1);
+        for (int row = 0; row < 2; ++row) s->addWidget(new QLabel(Q(t_.InputUnit("Depth")), frasingle_), row, 2);
         fraShape_ = new QGroupBox("Shape Nr.", fra);
         fraShape_->setObjectName("fraShape");
         auto* sh = new QHBoxLayout(fraShape_);
@@ -414,7 +419,7 @@ public:
         place->addWidget(frasingle_);
         place->addWidget(fraShape_);
         opts->addLayout(place, 2, 1);
-        g->addLayout(opts, 0, 3, 6, 1);
+        g->addLayout(opts, 0, 4, 6, 1);
         left->addWidget(fra);
         body_->insertLayout(0, left, 1);
         Show();
@@ -430,6 +435,11 @@ private:
     void ShowOwn() override {
         for (std::size_t i = 0; i < 6; ++i) SetText(input_[i], t_.input[i]);
         labPitch_->setText(Q(t_.units < 0 ? "TPI/Pitch" : t_.PitchCaption()));
+        // The table's values are in the thread's unit; a pitch in mm, TPI a count.
+        const QString threadUnit = t_.units == 1 ? "mm" : t_.units == 0 ? "in" : "";
+        units_[0]->setText(t_.units == 1 ? "mm" : "");
+        units_[1]->setText(threadUnit);
+        units_[2]->setText(threadUnit);
         CheckIndex(optThreadType_, t_.units);
         CheckIndex(optThreadSide_, t_.side);
         CheckIndex(optThreadHand_, t_.hand);
@@ -469,6 +479,7 @@ private:
     int shownUnits_ = -2;
     QLabel* labPitch_ = nullptr;
     std::array<QLineEdit*, 6> input_{};
+    std::array<QLabel*, 6> units_{};
     std::vector<QRadioButton*> optThreadType_, optThreadSide_, optThreadHand_, optMillingtype_, optThreadLoc_;
     QGroupBox *frasingle_ = nullptr, *fraShape_ = nullptr;
     QLineEdit *txtSingleX_ = nullptr, *txtSingleY_ = nullptr, *txtTMShape_ = nullptr;

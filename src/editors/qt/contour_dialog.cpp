@@ -186,6 +186,12 @@ void ContourDialog::Flash(bool success) {
     });
 }
 
+QLabel* ContourDialog::Unit(QWidget* parent, QGridLayout* grid, int row, int col) {
+    auto* l = new QLabel(parent);
+    grid->addWidget(l, row, col);
+    return l;
+}
+
 QLineEdit* ContourDialog::Box(const char* name, QWidget* parent, std::function<void(const std::string&)> onEdit) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
@@ -206,17 +212,19 @@ QWidget* ContourDialog::BuildPasses() {
         txtopinput_[static_cast<std::size_t>(i)] =
             Box(name.c_str(), fraOP_, [this, i](const std::string& t) { model_.SetOperationValue(i, t); });
         g->addWidget(txtopinput_[static_cast<std::size_t>(i)], i, 1);
+        passUnits_[static_cast<std::size_t>(i)] = Unit(fraOP_, g, i, 2);
+        passUnits_[static_cast<std::size_t>(i)]->setObjectName(Q("labopunit_" + std::to_string(i)));
     }
     for (int i = 0; i < 2; ++i) {
         labStep_[static_cast<std::size_t>(i)] = new QLabel(fraOP_);
         labStep_[static_cast<std::size_t>(i)]->setObjectName(Q("labStepnaration_" + std::to_string(i)));
-        g->addWidget(labStep_[static_cast<std::size_t>(i)], 3 + i, 0, 1, 2);
+        g->addWidget(labStep_[static_cast<std::size_t>(i)], 3 + i, 0, 1, 3);
     }
     auto* step = OptionGroup("Step", "optStepType", {"Size", "Equal (set max)", "Nr. of steps"}, optStepType_, fraOP_);
     for (int i = 0; i < 3; ++i)
         connect(optStepType_[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
                 [this, i] { Run([&] { model_.SetStepType(i); }); });
-    g->addWidget(step, 0, 2, 3, 1);
+    g->addWidget(step, 0, 3, 3, 1);
     auto* seq = OptionGroup("Sequence", "optSequence", {"All chains per step", "Each chain to depth"}, optSequence_,
                             fraOP_);
     for (int i = 0; i < 2; ++i)
@@ -227,7 +235,7 @@ QWidget* ContourDialog::BuildPasses() {
     chkBidirection_->hide();
     connect(chkBidirection_, &QCheckBox::clicked, this, [this](bool on) { Run([&] { model_.SetBidirection(on); }); });
     seq->layout()->addWidget(chkBidirection_);
-    g->addWidget(seq, 3, 2, 2, 1);
+    g->addWidget(seq, 3, 3, 2, 1);
     return fraOP_;
 }
 
@@ -240,7 +248,7 @@ QWidget* ContourDialog::BuildTool() {
     FitToolList(comboTool_);
     connect(comboTool_, &QComboBox::activated, this,
             [this](int i) { Run([&] { model_.ChooseTool(S(comboTool_->itemText(i))); }); });
-    g->addWidget(comboTool_, 0, 0, 1, 3);
+    g->addWidget(comboTool_, 0, 0, 1, 4);
     txtTdia_ = Box("txtTdia", fraTool_, [this](const std::string& t) { model_.SetToolDiameter(t); });
     g->addWidget(txtTdia_, 1, 0, 1, 2);
     butToolUnit_ = Button("in", "butToolUnit", fraTool_, [this] {
@@ -253,10 +261,10 @@ QWidget* ContourDialog::BuildTool() {
     labToolunit_ = new QLabel(fraTool_);
     labToolunit_->setObjectName("labToolunit");
     g->addWidget(butToolUnit_, 1, 2);
-    g->addWidget(labToolunit_, 1, 3);
+    g->addWidget(labToolunit_, 1, 2);
     txtToolDesc_ = Box("txtToolDesc", fraTool_, [this](const std::string& t) { model_.SetToolDescription(t); });
     g->addWidget(new QLabel("Desc", fraTool_), 2, 0);
-    g->addWidget(txtToolDesc_, 2, 1, 1, 4);
+    g->addWidget(txtToolDesc_, 2, 1, 1, 5);
     const char* captions[3] = {"Speed", "Feed", "Plunge"};
     const char* names[3][4] = {{"txtTspeed", "butspeeddec", "butspeedinc", "butCalcSpeed"},
                                {"txtTfeed", "butfeeddec", "butfeedinc", "butCalcFeed"},
@@ -270,9 +278,12 @@ QWidget* ContourDialog::BuildTool() {
         auto* inc = Button("+", names[i][2], fraTool_, [this, w] { Run([&] { model_.StepToolValue(w, true); }); });
         auto* calc = Button("Calc", names[i][3], fraTool_, [this, w] { Run([&] { model_.RecalculateToolValue(w); }); });
         for (QPushButton* b : {dec, inc, calc}) b->setMaximumWidth(44);
-        g->addWidget(dec, 3 + i, 2);
-        g->addWidget(inc, 3 + i, 3);
-        g->addWidget(calc, 3 + i, 4);
+        auto* unit = Unit(fraTool_, g, 3 + i, 2);
+        if (i == 0) unit->setText("RPM");
+        else feedUnits_[static_cast<std::size_t>(i - 1)] = unit;
+        g->addWidget(dec, 3 + i, 3);
+        g->addWidget(inc, 3 + i, 4);
+        g->addWidget(calc, 3 + i, 5);
         txtValue_[static_cast<std::size_t>(i)] = box;
         butCalc_[static_cast<std::size_t>(i)] = calc;
     }
@@ -287,7 +298,7 @@ QWidget* ContourDialog::BuildTool() {
     connect(chkMist_, &QCheckBox::clicked, this, [this](bool on) { model_.st.mist = on; });
     ol->addWidget(chkFlood_);
     ol->addWidget(chkMist_);
-    g->addWidget(options, 6, 0, 1, 5);
+    g->addWidget(options, 6, 0, 1, 6);
     return fraTool_;
 }
 
@@ -350,6 +361,7 @@ QWidget* ContourDialog::BuildFeatures() {
     rg->addWidget(new QLabel("Ramp Distance", ramp), 0, 1);
     txtRampDist_ = Box("txtCLrampdist", ramp, [this](const std::string& t) { model_.SetRampDistance(t); });
     rg->addWidget(txtRampDist_, 0, 2);
+    lengthUnits_.push_back(Unit(ramp, rg, 0, 3));
     // The long text wraps, its value stands after it.
     auto* maxText = new QLabel("Length of shortest chain and maximum ramp distance is", ramp);
     maxText->setWordWrap(true);
@@ -381,7 +393,8 @@ QWidget* ContourDialog::BuildFeatures() {
         box = new QLineEdit(page);
         box->setObjectName(boxName);
         pg->addWidget(box, 0, 2);
-        pg->addWidget(OptionGroup(frame, optName, labels, opts, page), 1, 0, 1, 3);
+        lengthUnits_.push_back(Unit(page, pg, 0, 3));
+        pg->addWidget(OptionGroup(frame, optName, labels, opts, page), 1, 0, 1, 4);
         return page;
     };
     auto* offset = allowancePage("picOffset", "chkCLactiveoffset", "txtCLoffsetallow", chkOffset_, txtOffsetAllow_,
@@ -423,6 +436,7 @@ QWidget* ContourDialog::BuildTabs(QWidget* parent) {
         tabLabels_.push_back(label);
         g->addWidget(label, i, 1);
         g->addWidget(boxes[i], i, 2);
+        if (i > 0) lengthUnits_.push_back(Unit(tabs, g, i, 3));
     }
     tabsPosition_ = new QWidget(tabs);
     tabsPosition_->setObjectName("tabsposition");
@@ -474,7 +488,7 @@ QWidget* ContourDialog::BuildTabs(QWidget* parent) {
         model_.SetTabStep(1, shift);
         model_.ShiftTab(up);
     });
-    g->addWidget(tabsPosition_, 3, 0, 1, 3);
+    g->addWidget(tabsPosition_, 3, 0, 1, 4);
     return tabs;
 }
 
@@ -526,6 +540,12 @@ void ContourDialog::Show() {
     fraFeature_->setVisible(s.featuresShown);
     for (std::size_t i = 0; i < 3; ++i) SetText(txtopinput_[i], s.opinput[i]);
     for (std::size_t i = 0; i < 2; ++i) labStep_[i]->setText(Q(s.narration[i]));
+    const QString length = Q(model_.LengthUnit());
+    passUnits_[0]->setText(length);
+    passUnits_[1]->setText(Q(model_.StepUnit()));
+    passUnits_[2]->setText(length);
+    for (QLabel* l : lengthUnits_) l->setText(length);
+    for (QLabel* l : feedUnits_) l->setText(Q(model_.tool.FeedUnit()));
     CheckIndex(optStepType_, s.stepType);
     CheckIndex(optSequence_, s.sequence);
     chkBidirection_->setEnabled(s.bidirectionEnabled);

@@ -14,6 +14,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -68,6 +69,8 @@ private:
     template <class F>
     void Run(F&& f);
     QLineEdit* Box(const char* name, QWidget* parent, std::function<void(const std::string&)> onEdit);
+    // A label for a box's unit at (row, col) of grid.
+    static QLabel* Unit(QWidget* parent, QGridLayout* grid, int row, int col);
     QWidget* BuildPasses();
     QWidget* BuildTool();
     QWidget* BuildGeometry();
@@ -91,6 +94,9 @@ private:
               *fraFeature_ = nullptr;
     std::array<QLineEdit*, 3> txtopinput_{};
     std::array<QLabel*, 2> labStep_{};
+    std::array<QLabel*, 3> passUnits_{};
+    std::array<QLabel*, 2> feedUnits_{};  // beside the feed and the plunge feed
+    std::vector<QLabel*> lengthUnits_;    // ramp distance, tab length and height, allowances
     std::vector<QRadioButton*> optStepType_, optSequence_, optGeomSrc_, optOffside_, optPocketdir_;
     QCheckBox *chkBidirection_ = nullptr, *chkFlood_ = nullptr, *chkMist_ = nullptr;
     QComboBox* comboTool_ = nullptr;

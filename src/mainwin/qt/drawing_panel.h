@@ -91,6 +91,8 @@ private:
     QWidget* BuildManage();
     QWidget* BuildNest();
     QLineEdit* Edit(QWidget* parent, const char* name, std::string DrawingEditor::*field);
+    // A label showing the unit of the lengths typed beside it.
+    QLabel* LengthUnitLabel(QWidget* parent);
     void RefreshTabs();
 
     IMessageBox& box_;
@@ -140,6 +142,7 @@ private:
     QLabel* stepLabel_ = nullptr;
     QLineEdit* stepEdit_ = nullptr;
     std::array<QRadioButton*, 2> skewOpts_{};
+    std::vector<QLabel*> lengthUnits_;
     // Boxes mirrored from the editor's texts.
     std::vector<std::pair<QLineEdit*, std::string DrawingEditor::*>> edits_;
 };

@@ -177,6 +177,7 @@ QWidget* DrawingPanel::BuildOrigin() {
         xy->addWidget(new QLabel(i == 0 ? "X:" : "Y:", p));
         xy->addWidget(i == 0 ? Edit(p, "txtDXForigcustomX", &DrawingEditor::originX)
                              : Edit(p, "txtDXForigcustomY", &DrawingEditor::originY));
+        xy->addWidget(LengthUnitLabel(p));
         g->addLayout(xy, 3, 1 + i);
     }
     auto* hint = new QLabel("Click to apply to Shape boundary, or CTRL click to apply to Selection boundary", p);
@@ -213,6 +214,7 @@ QWidget* DrawingPanel::BuildArrange() {
     edits_.emplace_back(inc, &DrawingEditor::moveIncText);
     inc->onDouble = [this] { Run([&] { ed_.CycleMoveIncrement(); }); };
     mg->addWidget(inc, 1, 1);
+    mg->addWidget(LengthUnitLabel(move), 2, 2);
 
     // The anchor points at the left, the turn and its angle at the right.
     auto* rotate = new QWidget(p);
@@ -310,6 +312,7 @@ QWidget* DrawingPanel::BuildOffset() {
     g->addLayout(sizes, 0, 0, 1, 3);
     sizes->addWidget(new QLabel("Tool Dia.", p));
     sizes->addWidget(Edit(p, "txtDXFoffset", &DrawingEditor::offsetDiaText));
+    sizes->addWidget(LengthUnitLabel(p));
     stepLabel_ = new QLabel("Step over %", p);
     stepLabel_->setObjectName("Label21");
     sizes->addWidget(stepLabel_);
@@ -392,7 +395,11 @@ QWidget* DrawingPanel::BuildNest() {
                                   {"Col Gap", "txtnestcolgap", &DrawingEditor::nestColGap}};
     for (int i = 0; i < 4; ++i) {
         g->addWidget(new QLabel(kBoxes[i].label, p), i / 2, (i % 2) * 2);
-        g->addWidget(Edit(p, kBoxes[i].name, kBoxes[i].field), i / 2, (i % 2) * 2 + 1);
+        auto* box = new QHBoxLayout;
+        box->addWidget(Edit(p, kBoxes[i].name, kBoxes[i].field));
+        // The gaps are lengths; rows and columns are counts.
+        if (i >= 2) box->addWidget(LengthUnitLabel(p));
+        g->addLayout(box, i / 2, (i % 2) * 2 + 1);
     }
     g->addWidget(new QLabel("Offset", p), 2, 0);
     static const char* kSkew[2] = {"Col", "Row"};
@@ -405,6 +412,7 @@ QWidget* DrawingPanel::BuildNest() {
     auto* by = new QHBoxLayout;
     by->addWidget(new QLabel("by", p));
     by->addWidget(Edit(p, "txtnestskew", &DrawingEditor::nestSkew));
+    by->addWidget(LengthUnitLabel(p));
     g->addLayout(by, 2, 3);
     static const char* kApply[2] = {"Nest", "Undo"};
     for (int i = 0; i < 2; ++i) {
@@ -420,7 +428,15 @@ QWidget* DrawingPanel::BuildNest() {
     return p;
 }
 
+QLabel* DrawingPanel::LengthUnitLabel(QWidget* parent) {
+    auto* l = new QLabel(parent);
+    lengthUnits_.push_back(l);
+    return l;
+}
+
 void DrawingPanel::RefreshTabs() {
+    const QString unit = QString::fromStdString(ed_.LengthUnit());
+    for (QLabel* l : lengthUnits_) l->setText(unit);
     for (std::size_t i = 0; i < tabs_.size(); ++i) {
         tabs_[i]->setChecked(ed_.tab == static_cast<int>(i));
         const bool shown = ed_.stage == dsEditing && ed_.tab == static_cast<int>(i);

@@ -129,6 +129,12 @@ void OpPanelWidget::AddQueueFrame(QWidget* frame) {
     selectRow_->layout()->addWidget(frame);
 }
 
+QLabel* OpPanelWidget::Unit(QWidget* parent, QGridLayout* grid, int row, int col) {
+    auto* l = new QLabel(parent);
+    grid->addWidget(l, row, col);
+    return l;
+}
+
 QLineEdit* OpPanelWidget::Box(const char* name, QWidget* parent, std::function<void(const std::string&)> onEdit) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
@@ -201,8 +207,10 @@ QGridLayout* OpPanelWidget::BuildInputs(QWidget* frame) {
         inputs->addWidget(e, i, 1);
         labopinput_[static_cast<std::size_t>(i)] = l;
         txtopinput_[static_cast<std::size_t>(i)] = e;
+        labopunit_[static_cast<std::size_t>(i)] = Unit(frame, inputs, i, 2);
+        labopunit_[static_cast<std::size_t>(i)]->setObjectName(QString("labopunit_%1").arg(i));
     }
-    inputs->addWidget(BuildMillTypeRow(frame), 5, 0, 1, 2);
+    inputs->addWidget(BuildMillTypeRow(frame), 5, 0, 1, 3);
     inputs->setRowStretch(6, 1);
     return inputs;
 }
@@ -248,6 +256,7 @@ QGroupBox* OpPanelWidget::BuildApproachFrame(QWidget* parent) {
         txtPA_[static_cast<std::size_t>(i)] =
             Box(paNames[i], fraPA_, [this, i](const std::string& t) { panel_.SetApproachValue(i, t); });
         pa->addWidget(txtPA_[static_cast<std::size_t>(i)], i + 1, 1);
+        unitLabels_.emplace_back(Unit(fraPA_, pa, i + 1, 2), kPaCaptions[static_cast<std::size_t>(i)]);
     }
     return fraPA_;
 }
@@ -277,6 +286,7 @@ QGroupBox* OpPanelWidget::BuildScaleFrame(QWidget* parent) {
         txtScale_[static_cast<std::size_t>(i)] =
             Box(scNames[i], fraScale_, [this, i](const std::string& t) { panel_.SetScaleBox(i, t); });
         sc->addWidget(txtScale_[static_cast<std::size_t>(i)], i, 1);
+        unitLabels_.emplace_back(Unit(fraScale_, sc, i, 2), kScaleCaptions[static_cast<std::size_t>(i)]);
     }
     auto* reset = Button("Reset", "butScaleReset", fraScale_,
                          [this] { Run("butScaleReset_Click", [&] { panel_.ResetScale(); }); });
@@ -289,8 +299,8 @@ QGroupBox* OpPanelWidget::BuildScaleFrame(QWidget* parent) {
             }
         });
     });
-    sc->addWidget(reset, 0, 2);
-    sc->addWidget(calc, 1, 2);
+    sc->addWidget(reset, 0, 3);
+    sc->addWidget(calc, 1, 3);
     chkScaleLockAspect_ = new QCheckBox("Lock Aspect", fraScale_);
     chkScaleLockAspect_->setObjectName("chkScaleLockAspect");
     connect(chkScaleLockAspect_, &QCheckBox::toggled, this,
@@ -309,13 +319,14 @@ QGroupBox* OpPanelWidget::BuildOffsetFrame(QWidget* parent) {
     off->addWidget(new QLabel("Stock to leave", fraOff_), 2, 0, 1, 3);
     txtLeave_ = Box("txtLeave", fraOff_, [this](const std::string& t) { panel_.SetStockLeave(t); });
     off->addWidget(txtLeave_, 2, 3);
+    unitLabels_.emplace_back(Unit(fraOff_, off, 2, 4), "Stock to leave");
     auto* strategy = OptionGroup("Strategy", "optStrategy", {"At Safe Z", "First/Last pass", "Every pass"}, optStrategy_, fraOff_);
     strategy->setObjectName("fraStrategy");
     for (int i = 0; i < 3; ++i) {
         connect(optStrategy_[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
                 [this, i] { Run("optStrategy_Click", [&] { panel_.strategy = i; }); });
     }
-    off->addWidget(strategy, 0, 4, 4, 1, Qt::AlignTop);
+    off->addWidget(strategy, 0, 5, 4, 1, Qt::AlignTop);
     return fraOff_;
 }
 
@@ -447,8 +458,11 @@ void OpPanelWidget::Show() {
         labopinput_[i]->setText(Q(L.labels[i]));
         labopinput_[i]->setVisible(L.inputShown[i]);
         txtopinput_[i]->setVisible(L.inputShown[i]);
+        labopunit_[i]->setText(Q(InputUnit(L.labels[i], L.units)));
+        labopunit_[i]->setVisible(L.inputShown[i]);
         SetText(txtopinput_[i], b.opinput[i]);
     }
+    for (const auto& [label, caption] : unitLabels_) label->setText(Q(InputUnit(caption, L.units)));
     picMilltype_->setVisible(L.milltypeShown);
     labWrap_->setVisible(L.wrapShown);
     for (std::size_t i = 0; i < 2; ++i) optMillingtype_[i]->setText(Q(L.milltypeCaptions[i]));
