@@ -226,7 +226,10 @@ TEST_F(Contour, LocalShapeKeepsTheSelectedChains) {
     model.SetGeometrySource(1);
     EXPECT_TRUE(model.st.selectShown);
     EXPECT_FALSE(model.st.passesShown);
-    EXPECT_EQ(model.st.msgPath, kLocalShapeHint);
+    // The prompt names the button by its caption.
+    EXPECT_EQ(model.st.msgPath,
+              "Select the chains to be included in the local shape and click \"Move Current Selection to Local "
+              "Shape\"");
     model.SelectChains(csmNone);
     EXPECT_EQ(model.st.msgPath, kMakeSelection);
     EXPECT_FALSE(model.st.lockEnabled);
@@ -249,13 +252,20 @@ TEST_F(Contour, LocalShapeKeepsTheSelectedChains) {
     EXPECT_FALSE(model.st.featuresShown);
 }
 
-TEST_F(Contour, OpenChainAllowsOnlyRamping) {
-    FillSlot(3, {Chain({Line(0, 0, 10, 0), Line(10, 0, 10, 5)}, false)});
+// An outline of open chains (a drawing whose lines were not joined) allows
+// ramping only; the other features say why they are off.
+TEST_F(Contour, OpenChainAllowsOnlyRampingAndSaysWhy) {
+    FillSlot(3, {Chain({Line(0, 0, 10, 0), Line(10, 0, 10, 5)}, false), Chain({Line(10, 5, 0, 0)}, false)});
     Open();
     LocalShapeOfAll();
     EXPECT_TRUE(model.st.featEnabled[cfRamp]);
+    EXPECT_EQ(model.st.featWhy[cfRamp], "");
     EXPECT_FALSE(model.st.featEnabled[cfTabs]);
     EXPECT_FALSE(model.st.featEnabled[cfOffset]);
+    EXPECT_EQ(model.st.featWhy[cfTabs],
+              "Tabs need closed chains only; the local shape holds 2 open chain(s) (close or join them in the "
+              "drawing editor)");
+    EXPECT_NE(model.st.featWhy[cfPocket], "");
 }
 
 TEST_F(Contour, PickTogglesAChainWhileChoosing) {
@@ -387,10 +397,12 @@ TEST_F(Contour, PocketExcludesTabsAndOffset) {
     model.EnablePocket(true);
     EXPECT_FALSE(model.st.featEnabled[cfTabs]);
     EXPECT_FALSE(model.st.featEnabled[cfOffset]);
+    EXPECT_NE(model.st.featWhy[cfTabs], "");
     EXPECT_EQ(model.st.featColour[cfPocket], FeatureColour::Green);
     model.EnablePocket(false);
     EXPECT_TRUE(model.st.featEnabled[cfTabs]);
     EXPECT_TRUE(model.st.featEnabled[cfOffset]);
+    EXPECT_EQ(model.st.featWhy[cfTabs], "");
     model.FeatureCrossCheck(cfTabs, true);
     model.FeatureCrossCheck(cfOffset, true);
     model.FeatureCrossCheck(cfOffset, false);

@@ -580,7 +580,9 @@ void ContourDialog::Show() {
     for (std::size_t i = 0; i < kFeatureButtons; ++i) {
         optFeatSel_[i]->setVisible(s.featShown[i]);
         optFeatSel_[i]->setEnabled(s.featEnabled[i]);
-        optFeatSel_[i]->setStyleSheet(ColourStyle(s.featColour[i]));
+        // A feature that cannot be had looks disabled and says why.
+        optFeatSel_[i]->setStyleSheet(s.featEnabled[i] ? ColourStyle(s.featColour[i]) : QString());
+        optFeatSel_[i]->setToolTip(Q(s.featWhy[i]));
     }
     for (int i = 0; i < 4; ++i) pages_[static_cast<std::size_t>(i)]->setVisible(s.page == i);
     for (std::size_t i = 0; i < kFeatureButtons; ++i) {

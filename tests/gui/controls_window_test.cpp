@@ -1,0 +1,75 @@
+// Controls that cannot act now look so and say why; boxes the program fills
+// take no typing.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QLineEdit>
+
+#include "main_window_fixture.h"
+#include "mainwin/qt/shape_page_widget.h"
+#include "ops/qt/op_panel_widget.h"
+#include "ops/qt/window_helpers.h"
+
+using namespace morv;
+using namespace morv::test;
+
+namespace {
+
+class ControlsWindowTest : public MainWindowFixture {
+protected:
+    void Shape(const char* program) {
+        ShapePage* page = w->ShapePanel();
+        page->SetShapeText(program);
+        page->Logic().RunShapeProgram();
+        w->Tabs()->setCurrentIndex(MainWindow::pgPath);
+    }
+};
+
+// An outline of open chains cannot take tabs: the button is disabled, shows
+// it (no colour of its own over the disabled look) and says why.
+TEST_F(ControlsWindowTest, TabsOnAnOpenOutlineLookDisabledAndSayWhy) {
+    Open("controls-gui");
+    Shape("D1 H90 D1 H90 D1");  // three sides: open
+    bool ran = false;
+    WhenModal<QDialog>([&](QDialog* d) {
+        ran = true;
+        d->findChild<QAbstractButton*>("optGeomSrc_1")->click();
+        d->findChild<QAbstractButton*>("butCLlockselection")->click();
+        auto* tabs = d->findChild<QAbstractButton*>("optFeatSel_1");
+        ASSERT_TRUE(tabs->isVisible());
+        EXPECT_FALSE(tabs->isEnabled());
+        EXPECT_EQ(tabs->styleSheet(), "");
+        EXPECT_NE(tabs->toolTip().indexOf("closed chains"), -1) << tabs->toolTip().toStdString();
+        auto* ramp = d->findChild<QAbstractButton*>("optFeatSel_0");
+        EXPECT_TRUE(ramp->isEnabled());
+        EXPECT_EQ(ramp->toolTip(), "");
+    });
+    w->findChild<QAbstractButton*>("butSelOp_2")->click();
+    EXPECT_TRUE(ran);
+}
+
+// The gear calculator's copy of "Nr. Teeth" and its results are filled by
+// the window: they look read-only and take no focus, so nothing typed is lost.
+TEST_F(ControlsWindowTest, TheGearCalculatorsBoxesTakeNoTyping) {
+    Open("controls-gui");
+    Shape("D1 H90 D1 H90 D1 H90 D1");
+    bool ran = false;
+    WhenModal<QDialog>([&](QDialog* d) {
+        ran = true;
+        auto* teeth = d->findChild<QLineEdit*>("txtopinput_0");
+        for (const char* name : {"igd_nt", "igd_od", "igd_rdp", "igd_pd"}) {
+            auto* box = d->findChild<QLineEdit*>(name);
+            ASSERT_NE(box, nullptr) << name;
+            EXPECT_TRUE(box->isReadOnly()) << name;
+            EXPECT_EQ(box->focusPolicy(), Qt::NoFocus) << name;
+            EXPECT_NE(box->palette().color(QPalette::Base), teeth->palette().color(QPalette::Base)) << name;
+        }
+        // "as entered above": the teeth box stands above the copy.
+        EXPECT_LT(teeth->mapTo(d, QPoint()).y(), d->findChild<QLineEdit*>("igd_nt")->mapTo(d, QPoint()).y());
+    });
+    w->OperationPanel()->butSelOp_Click(opGearCut);
+    EXPECT_TRUE(ran);
+}
+
+}  // namespace
