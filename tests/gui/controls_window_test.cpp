@@ -5,11 +5,16 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QLineEdit>
+#include <QUrl>
+#include <string>
+#include <vector>
 
 #include "main_window_fixture.h"
 #include "mainwin/qt/shape_page_widget.h"
 #include "ops/qt/op_panel_widget.h"
 #include "ops/qt/window_helpers.h"
+#include "platform/scripted_message_box.h"
+#include "sdl/qt/wizard_windows.h"
 
 using namespace morv;
 using namespace morv::test;
@@ -70,6 +75,29 @@ TEST_F(ControlsWindowTest, TheGearCalculatorsBoxesTakeNoTyping) {
     });
     w->OperationPanel()->butSelOp_Click(opGearCut);
     EXPECT_TRUE(ran);
+}
+
+}  // namespace
+
+namespace {
+
+// A wizard's web link that no program takes is reported, not dropped.
+TEST(WizardLinks, ALinkThatCannotBeOpenedIsReported) {
+    ScriptedMessageBox box;
+    WizardEnv env;
+    env.folder = MORV_TEST_DATA "/wizards";
+    env.box = &box;
+    std::vector<std::string> asked;
+    env.openUrl = [&](const QUrl& u) {
+        asked.push_back(u.toString().toStdString());
+        return false;
+    };
+    WizardDetailDialog d(env, "plate.mvz");
+    d.butLink_Click(0);
+    EXPECT_EQ(asked, std::vector<std::string>{"https://example.org/plate"});
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].title, "Wizard Link");
+    EXPECT_NE(box.shown[0].text.find("https://example.org/plate"), std::string::npos);
 }
 
 }  // namespace

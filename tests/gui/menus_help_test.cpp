@@ -235,9 +235,9 @@ TEST_F(MenusTest, F1OnTheShapePageShowsItsTopicAndAWindowsOwnWhileItIsOpen) {
     // A link to another topic stays in the window; a web link goes to the browser.
     emit browser->anchorClicked(QUrl("2000.html"));
     EXPECT_EQ(ShownTopic(), TopicFile(MORV_HELP_DIR, 2000));
-    emit browser->anchorClicked(QUrl("https://www.morv-cam.org/"));
+    emit browser->anchorClicked(QUrl("https://morv.example/"));
     emit browser->anchorClicked(QUrl("file:///etc/passwd"));
-    EXPECT_EQ(launcher.opened, std::vector<std::string>{"https://www.morv-cam.org/"});
+    EXPECT_EQ(launcher.opened, std::vector<std::string>{"https://morv.example/"});
     EXPECT_EQ(ShownTopic(), TopicFile(MORV_HELP_DIR, 2000));
 
     // About: its topic while open, the page's back once it is closed, however.
@@ -259,8 +259,26 @@ TEST_F(MenusTest, F1OnTheShapePageShowsItsTopicAndAWindowsOwnWhileItIsOpen) {
     w->MenuAction("m_website")->trigger();
     w->MenuAction("m_webhelp")->trigger();
     ASSERT_EQ(launcher.opened.size(), 3u);
-    for (const std::string& u : launcher.opened) EXPECT_EQ(u.rfind("https://", 0), 0u) << u;
+    // The web pages are on the one reserved placeholder site.
+    for (const std::string& u : launcher.opened) EXPECT_EQ(u.rfind("https://morv.example/", 0), 0u) << u;
     EXPECT_TRUE(box.shown.empty());
+}
+
+// An address no browser takes is not dropped in silence: the user is told,
+// with the address to type elsewhere.
+TEST_F(MenusTest, AnAddressThatCannotBeOpenedIsReported) {
+    launcher.openResult = false;
+    w->MenuAction("m_website")->trigger();
+    w->MenuAction("m_webhelp")->trigger();
+    ASSERT_EQ(box.shown.size(), 2u);
+    EXPECT_EQ(box.shown[0].title, "Morv Website");
+    EXPECT_EQ(box.shown[0].text, "The address\r\nhttps://morv.example/\r\ncould not be opened: no web browser took it.");
+    EXPECT_EQ(box.shown[1].title, "Online Help");
+    EXPECT_NE(box.shown[1].text.find("https://morv.example/html/help.html"), std::string::npos);
+    w->MenuAction("m_contents")->trigger();
+    emit w->HelpViewer()->Browser()->anchorClicked(QUrl("https://morv.example/html/x.html"));
+    ASSERT_EQ(box.shown.size(), 3u);
+    EXPECT_EQ(box.shown[2].title, "Morv Help");
 }
 
 TEST_F(MenusTest, EveryHelpContextOfTheProgramHasItsTopic) {

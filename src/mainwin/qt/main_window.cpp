@@ -242,7 +242,7 @@ void MainWindow::m_exportdxf_Click() {
     QtFileDialog dialog(this);
     // A program slot without a chain runs its program for the export only:
     // nothing is drawn and the status bar stays as it is.
-    DxfExportWindow w(settings_, dialog, [this](int slot) {
+    DxfExportWindow w(settings_, dialog, box_, [this](int slot) {
         CadHooks hooks;
         hooks.settings = &settings_;
         const std::string text = ShapeSlots[static_cast<std::size_t>(slot)].sdltext;

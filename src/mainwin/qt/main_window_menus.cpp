@@ -15,6 +15,7 @@
 
 #include "core/globals.h"
 #include "core/tracer.h"
+#include "core/web_site.h"
 #include "groups/undo_stack.h"
 #include "mainwin/cad_launch.h"
 #include "mainwin/qt/drawing_panel.h"
@@ -36,9 +37,6 @@ namespace morv {
 
 namespace {
 
-// The maker's web site and its help pages.
-constexpr const char* kWebsite = "https://www.morv-cam.org/";
-constexpr const char* kWebHelp = "https://www.morv-cam.org/html/help.html";
 
 // Commands whose windows are still to come: disabled, with a tool tip
 // saying so, until the window is given (SetWizardWindow,
@@ -267,8 +265,8 @@ void MainWindow::m_tutorial_Click() {
     RunCommand([&] { services_->help->ShowTopic(kHelpTutorial); });
 }
 
-void MainWindow::m_website_Click() { services_->shell.LaunchURL(kWebsite); }
-void MainWindow::m_webhelp_Click() { services_->shell.LaunchURL(kWebHelp); }
+void MainWindow::m_website_Click() { OpenAddress(services_->shell, box_, kWebSite, "Morv Website"); }
+void MainWindow::m_webhelp_Click() { OpenAddress(services_->shell, box_, WebPage("html/help.html"), "Online Help"); }
 void MainWindow::m_Update_Click() { services_->updates.CheckForUpdate(); }
 
 std::string MainWindow::PopupTextOf(QWidget* w) {
