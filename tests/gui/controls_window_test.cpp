@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QUrl>
 #include <string>
@@ -55,7 +56,7 @@ TEST_F(ControlsWindowTest, TabsOnAnOpenOutlineLookDisabledAndSayWhy) {
 }
 
 // The gear calculator's copy of "Nr. Teeth" and its results are filled by
-// the window: they look read-only and take no focus, so nothing typed is lost.
+// the window: they look read-only, and typing into one changes nothing.
 TEST_F(ControlsWindowTest, TheGearCalculatorsBoxesTakeNoTyping) {
     Open("controls-gui");
     Shape("D1 H90 D1 H90 D1 H90 D1");
@@ -67,9 +68,15 @@ TEST_F(ControlsWindowTest, TheGearCalculatorsBoxesTakeNoTyping) {
             auto* box = d->findChild<QLineEdit*>(name);
             ASSERT_NE(box, nullptr) << name;
             EXPECT_TRUE(box->isReadOnly()) << name;
-            EXPECT_EQ(box->focusPolicy(), Qt::NoFocus) << name;
+            EXPECT_EQ(box->focusPolicy(), Qt::ClickFocus) << name;
             EXPECT_NE(box->palette().color(QPalette::Base), teeth->palette().color(QPalette::Base)) << name;
         }
+        auto* copy = d->findChild<QLineEdit*>("igd_nt");
+        copy->setFocus();
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_9, Qt::NoModifier, "9");
+        QApplication::sendEvent(copy, &key);
+        EXPECT_EQ(copy->text(), "");
+        EXPECT_EQ(teeth->text(), "");
         // "as entered above": the teeth box stands above the copy.
         EXPECT_LT(teeth->mapTo(d, QPoint()).y(), d->findChild<QLineEdit*>("igd_nt")->mapTo(d, QPoint()).y());
     });

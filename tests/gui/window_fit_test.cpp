@@ -186,13 +186,28 @@ TEST_F(WindowFitTest, ContourDialogOnEveryPage) {
         Click(d, "optGeomSrc_1");
         ExpectFits(d, "contour-local-select");
         Click(d, "butCLlockselection");
+        // What appears below the fold is scrolled into sight.
+        Pump(50);
+        EXPECT_TRUE(InView(d->findChild<QWidget*>("optFeatSel_0")));
         Enter(d, "txtTspeed", "1200");  // a value of the user's: its "Calc" shows
+        // The features stand still while their pages change.
+        auto* tabsButton = d->findChild<QWidget*>("optFeatSel_1");
+        const QPoint tabsAt = tabsButton->mapTo(d, QPoint());
         Click(d, "optFeatSel_0");
+        Pump(50);
+        EXPECT_TRUE(InView(d->findChild<QWidget*>("chkCLactiveramp")));
+        EXPECT_EQ(tabsButton->mapTo(d, QPoint()), tabsAt);
         Click(d, "chkCLactiveramp");
         ExpectFits(d, "contour-ramping");
         Click(d, "optFeatSel_1");
+        Pump(50);
+        EXPECT_TRUE(InView(d->findChild<QWidget*>("txtCLnrtabs")));
+        EXPECT_EQ(tabsButton->mapTo(d, QPoint()), tabsAt);
         Click(d, "chkCLactivetabs");
         Enter(d, "txtCLnrtabs", "2");
+        Pump(50);
+        EXPECT_TRUE(InView(d->findChild<QWidget*>("tabsposition")));
+        EXPECT_EQ(tabsButton->mapTo(d, QPoint()), tabsAt);
         ExpectFits(d, "contour-tabs");
         for (int page : {2, 3}) {
             d->Model().ShowFeaturePage(page);

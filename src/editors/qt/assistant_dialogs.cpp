@@ -116,6 +116,9 @@ public:
         body_->addLayout(side);
         auto* bottom = new QHBoxLayout;
         MsgPath_ = new QLabel(this);
+        MsgPath_->setWordWrap(true);
+        // Room for two lines from the start: a long message moves nothing.
+        MsgPath_->setMinimumHeight(2 * MsgPath_->fontMetrics().lineSpacing() + 4);
         MsgPath_->setObjectName("MsgPath");
         bottom->addWidget(MsgPath_, 1);
         bottom->addWidget(Button("Cancel", "butCanOP", this, [this] { reject(); }));
@@ -295,14 +298,14 @@ private:
         return fra;
     }
 
-    // A box the calculator fills: it looks read-only and takes no focus, so
-    // nothing typed into it is lost.
+    // A box the calculator fills: it looks read-only (its text can be
+    // selected and copied) and the Tab key passes it by.
     QLineEdit* Result(const char* name, QWidget* parent) {
         auto* e = new QLineEdit(parent);
         e->setObjectName(name);
         e->setMaximumWidth(110);
         e->setReadOnly(true);
-        e->setFocusPolicy(Qt::NoFocus);
+        e->setFocusPolicy(Qt::ClickFocus);
         QPalette p = e->palette();
         p.setColor(QPalette::Base, p.color(QPalette::Window));
         e->setPalette(p);

@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -376,6 +377,7 @@ QWidget* ContourDialog::BuildFeatures() {
     labRampAng_->setWordWrap(true);
     rg->addWidget(labRampAng_, 2, 0, 1, 4);
     rg->setColumnStretch(1, 1);
+    rg->setRowStretch(3, 1);
 
     QWidget* tabs = BuildTabs(fraFeature_);
 
@@ -395,6 +397,7 @@ QWidget* ContourDialog::BuildFeatures() {
         pg->addWidget(box, 0, 2);
         lengthUnits_.push_back(Unit(page, pg, 0, 3));
         pg->addWidget(OptionGroup(frame, optName, labels, opts, page), 1, 0, 1, 4);
+        pg->setRowStretch(2, 1);
         return page;
     };
     auto* offset = allowancePage("picOffset", "chkCLactiveoffset", "txtCLoffsetallow", chkOffset_, txtOffsetAllow_,
@@ -413,8 +416,14 @@ QWidget* ContourDialog::BuildFeatures() {
         connect(optPocketdir_[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
                 [this, i] { Run([&] { model_.SetPocketDirection(i); }); });
     }
+    // The pages one over the other in a room as high as the highest: a page
+    // that comes or goes moves nothing else.
     pages_ = {ramp, tabs, offset, pocket};
-    for (QWidget* p : pages_) v->addWidget(p);
+    pageStack_ = new QStackedWidget(fraFeature_);
+    pageStack_->setObjectName("featurePages");
+    for (QWidget* p : pages_) pageStack_->addWidget(p);
+    pageStack_->addWidget(new QWidget(pageStack_));  // no page
+    v->addWidget(pageStack_);
     return fraFeature_;
 }
 
@@ -440,6 +449,10 @@ QWidget* ContourDialog::BuildTabs(QWidget* parent) {
     }
     tabsPosition_ = new QWidget(tabs);
     tabsPosition_->setObjectName("tabsposition");
+    // Its room is kept while it is hidden: showing it moves nothing.
+    QSizePolicy keep = tabsPosition_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    tabsPosition_->setSizePolicy(keep);
     auto* pg = new QGridLayout(tabsPosition_);
     pg->addWidget(Button("Reset All", "butTabPosReset", tabsPosition_,
                          [this] { Run([&] { model_.ResetTabPositions(); }); }),
@@ -489,6 +502,7 @@ QWidget* ContourDialog::BuildTabs(QWidget* parent) {
         model_.ShiftTab(up);
     });
     g->addWidget(tabsPosition_, 3, 0, 1, 4);
+    g->setRowStretch(4, 1);
     return tabs;
 }
 
@@ -523,6 +537,9 @@ QWidget* ContourDialog::BuildRight() {
     preview_->doubleClick = [this] { model_.EnableAutoScale(); };
     v->addWidget(preview_, 1);
     msgPath_ = new QLabel(right);
+    msgPath_->setWordWrap(true);
+    // Room for two lines from the start: a long message moves nothing.
+    msgPath_->setMinimumHeight(2 * msgPath_->fontMetrics().lineSpacing() + 4);
     msgPath_->setObjectName("MsgPath");
     msgPath_->setAutoFillBackground(true);
     v->addWidget(msgPath_);
@@ -534,6 +551,14 @@ QWidget* ContourDialog::BuildRight() {
 void ContourDialog::Show() {
     const ContourState& s = model_.st;
     const ToolPanelLogic& t = model_.tool;
+    // The features, once the local shape is set, are scrolled into sight
+    // when the column is laid out.
+    if (s.featuresShown && !fraFeature_->isVisibleTo(this))
+        QTimer::singleShot(0, this, [this] {
+            if (!fraFeature_->isVisible()) return;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            column_->ensureWidgetVisible(fraFeature_, 0, 0);
+        });
     fraOP_->setVisible(s.passesShown);
     fraTool_->setVisible(s.toolShown);
     fraSelect_->setVisible(s.selectShown);
@@ -584,7 +609,7 @@ void ContourDialog::Show() {
         optFeatSel_[i]->setStyleSheet(s.featEnabled[i] ? ColourStyle(s.featColour[i]) : QString());
         optFeatSel_[i]->setToolTip(Q(s.featWhy[i]));
     }
-    for (int i = 0; i < 4; ++i) pages_[static_cast<std::size_t>(i)]->setVisible(s.page == i);
+    pageStack_->setCurrentIndex(s.page >= 0 && s.page < 4 ? s.page : 4);
     for (std::size_t i = 0; i < kFeatureButtons; ++i) {
         QButtonGroup* g = optFeatSel_[i]->group();
         g->setExclusive(false);

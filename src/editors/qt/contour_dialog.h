@@ -22,6 +22,7 @@ class QPushButton;
 class QRadioButton;
 class QScrollArea;
 class QSpinBox;
+class QStackedWidget;
 class QWidget;
 
 namespace morv {
@@ -108,6 +109,7 @@ private:
     QPushButton *butReload_ = nullptr, *butLock_ = nullptr;
     std::array<QRadioButton*, kFeatureButtons> optFeatSel_{};
     std::array<QWidget*, 4> pages_{};
+    QStackedWidget* pageStack_ = nullptr;
     QCheckBox *chkRamp_ = nullptr, *chkOffset_ = nullptr, *chkPocket_ = nullptr;
     QLineEdit *txtRampDist_ = nullptr, *txtOffsetAllow_ = nullptr, *txtPocketAllow_ = nullptr;
     QLabel *labMaxRamp_ = nullptr, *labRampAng_ = nullptr;
