@@ -164,7 +164,12 @@ TEST_F(WindowFitTest, MainWindowPagesAndTheDrawingEditor) {
                             {"optop1", "optDXFmodify1"}, {"optop1", "optDXFmodify2"}, {"optop1", "optDXFmodify3"},
                             {"optop2", "optDXFside2"},   {"optop2", "optDXFside0"},   {"optop6", "optDXFmanage0"},
                             {"optop6", "optDXFmanage1"}, {"optop5", nullptr},         {"optop4", nullptr}};
+    // Undo stands where it stood whatever the tab: nothing moves under the
+    // mouse between one click and the next.
+    auto* undo = Find<QPushButton>(panel, "butDXFundo");
+    const QPoint undoAt = undo->mapTo(w.get(), QPoint());
     for (const Stage& s : stages) {
+        EXPECT_EQ(undo->mapTo(w.get(), QPoint()), undoAt) << s.tab;
         Click(panel, s.tab);
         if (s.option) Click(panel, s.option);
         AtBothSizes(std::string("cad-") + s.tab + (s.option ? std::string("-") + s.option : ""), [] {});

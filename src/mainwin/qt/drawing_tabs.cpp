@@ -107,6 +107,10 @@ QWidget* DrawingPanel::BuildTabs() {
 
     select_ = new QGroupBox("Select", area);
     select_->setObjectName("fraDXFselectmode");
+    // Its room stays on the tabs that pick nothing: Undo below does not move.
+    QSizePolicy keepRoom = select_->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    select_->setSizePolicy(keepRoom);
     auto* sl = new QGridLayout(select_);
     static const char* kSelect[8] = {"All", "None", "Rev", "Lines", "Arcs", "Points", "Open", "Close"};
     for (int i = 0; i < 8; ++i) {
@@ -133,6 +137,10 @@ QWidget* DrawingPanel::BuildTabs() {
     static const char* kGranularity[2] = {"Elements", "Chains"};
     for (int i = 0; i < 2; ++i) {
         auto* r = Named<QRadioButton>(kGranularity[i], QString("optDXFselect%1").arg(i), select_);
+        // Their row stays while they are hidden: Undo below does not move.
+        QSizePolicy keep = r->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        r->setSizePolicy(keep);
         sl->addWidget(r, 3, i * 2, 1, 2);
         granularity_[static_cast<std::size_t>(i)] = r;
         connect(r, &QRadioButton::clicked, this, [this, i] { Run([&] { ed_.SetPickGranularity(i); }); });
