@@ -51,7 +51,7 @@ inline std::string NameOf(const QWidget* w) {
 class LayoutCheck {
 public:
     explicit LayoutCheck(QWidget* window) : top_(window) {
-        Collect(window, QRect(QPoint(0, 0), window->size()), 0);
+        Collect(window, QRect(QPoint(0, 0), window->size()), nullptr);
     }
 
     // screenSize: also whether the window, and the least size it takes,
@@ -165,9 +165,6 @@ private:
             }
             if (IsControl(c)) {
                 Item it{NameOf(c), r, r & clip, parent, scroll, TooSmall(c)};
-                if (qEnvironmentVariableIsSet("MORV_LAYOUT_DEBUG"))
-                    qDebug("%s %d,%d %dx%d in %d,%d %dx%d", it.name.c_str(), r.x(), r.y(), r.width(), r.height(),
-                           parent.x(), parent.y(), parent.width(), parent.height());
                 items_.push_back(it);
                 continue;
             }

@@ -24,6 +24,7 @@
 #include "mainwin/qt/about_box.h"
 #include "mainwin/qt/drawing_panel.h"
 #include "mainwin/qt/gcode_window.h"
+#include "mainwin/qt/help_window.h"
 #include "mainwin/qt/path_queue.h"
 #include "mainwin/qt/shape_library_commands.h"
 #include "mainwin/qt/shape_page_widget.h"
@@ -262,11 +263,12 @@ TEST_F(WindowFitTest, MenuWindows) {
     ExpectFits(w->About(), "m_about");
     w->About()->close();
     // Help: the window of topics.
+    w->SetHelpFolder(MORV_HELP_DIR);
     w->MenuAction("m_contents")->trigger();
-    if (QWidget* help = reinterpret_cast<QWidget*>(w->HelpViewer())) {
-        ExpectFits(help, "help");
-        help->close();
-    }
+    HelpWindow* help = w->HelpViewer();
+    ASSERT_NE(help, nullptr);
+    ExpectFits(help, "help");
+    help->close();
 }
 
 TEST_F(WindowFitTest, ToolWindows) {

@@ -89,7 +89,7 @@ class AssistantDialog : public QDialog {
 public:
     AssistantDialog(Assistant& logic, MachineQueue& queue, ISettingsStore& settings, IMessageBox& box,
                     const char* name, const char* caption, QWidget* parent)
-        : QDialog(parent), logic_(logic), queue_(queue), box_(box) {
+        : QDialog(parent), logic_(logic), queue_(queue) {
         setObjectName(name);
         setWindowTitle(caption);
         auto* layout = new QVBoxLayout(this);
@@ -190,7 +190,6 @@ private:
     }
 
     MachineQueue& queue_;
-    IMessageBox& box_;
     ToolPanelWidget* tool_ = nullptr;
     QCheckBox *chkFlood_ = nullptr, *chkMist_ = nullptr;
     QLabel* MsgPath_ = nullptr;
