@@ -19,6 +19,7 @@
 #include "mainwin/qt/drawing_panel.h"
 #include "mainwin/qt/main_window.h"
 #include "mainwin/qt/view_key_filter.h"
+#include "platform/clock.h"
 #include "platform/memory_settings_store.h"
 #include "platform/scripted_input_prompt.h"
 #include "platform/scripted_message_box.h"
@@ -41,6 +42,10 @@ protected:
         w->show();
         WaitFor([&] { return w->View()->isValid(); });
         page = w->ShapePanel();
+        // Builds take no time on this clock, so typing waits for no pause
+        // whatever the first drawing of the view cost (the pause after a
+        // slow build is tested with the page's logic).
+        page->Logic().SetClock(clock);
         page->Logic().AfterNew();
         WaitFor([&] { return !page->Timer().isActive(); });
     }
@@ -65,6 +70,7 @@ protected:
 
     MemorySettingsStore settings;
     ScriptedMessageBox box;
+    ManualClock clock;
     std::unique_ptr<MainWindow> w;
     ShapePage* page = nullptr;
 };
