@@ -94,8 +94,8 @@ ChainElement NextElement(Reader& r) {
     return e;
 }
 
-void CheckEntity(const ChainElement& e, const DxfEntity& d, double scale) {
-    if (d.layer != "0") __builtin_trap();
+void CheckEntity(const ChainElement& e, const DxfFile& file, const DxfEntity& d, double scale) {
+    if (file.LayerOf(d) != "0") __builtin_trap();
     if (e.isline) {
         const bool point = e.p1.x == e.p2.x && e.p1.y == e.p2.y;
         if (d.type != (point ? DxfType::Point : DxfType::Line)) __builtin_trap();
@@ -184,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const DxfFile file = ReadDxf(text, report);
     if (!report.Empty()) __builtin_trap();
     if (file.entities.size() != written.size()) __builtin_trap();
-    for (std::size_t i = 0; i < written.size(); ++i) CheckEntity(written[i], file.entities[i], scale);
+    for (std::size_t i = 0; i < written.size(); ++i) CheckEntity(written[i], file, file.entities[i], scale);
 
     // Converted back, each entity is its element again: a line or point as
     // it was, an arc the same way round or turned round (the file's arcs
@@ -193,7 +193,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ShowAllLayers(drawing);
     WorkChain.clear();
     DXFEntityMask = 15;
-    for (std::size_t i = 0; i < drawing.entities.size(); ++i) DXFtoChain(1, drawing.entities, i);
+    PrepareBlocks(drawing);
+    for (std::size_t i = 0; i < drawing.entities.size(); ++i) DXFtoChain(1, drawing, drawing.entities, i);
     if (WorkChain.size() != written.size()) __builtin_trap();
     for (std::size_t i = 0; i < written.size(); ++i) CheckElement(written[i], WorkChain[i], scale);
 
