@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/math_functions.h"
+#include "core/numtext.h"
 #include "core/tracer.h"
 #include "toolpath/decimal_geometry.h"
 #include "toolpath/offset_engine.h"
@@ -56,6 +57,19 @@ bool BelowBillion(const DecPoint& p) {
            p.y.Coefficient() < pow10[static_cast<std::size_t>(9 + p.y.Scale())];
 }
 
+// A join of nearly half a turn turns as the chain turns at its corner c,
+// arriving by `in` and leaving by `out`: left (counter-clockwise, a negative
+// sweep) or right. Its sweep worked out from its ends may say otherwise only
+// where the turn is a cusp or within their rounding of one.
+void TurnAsTheChain(ProfileElement& j, const ProfileElement& in, const ProfileElement& out, const DecPoint& c) {
+    static const Decimal kNearlyHalf = 179.9;
+    if (!(Abs(j.sweep) > kNearlyHalf)) return;
+    const std::optional<bool> left = TurnsLeft(in, out, c);
+    if (!left) return;
+    if (*left && j.sweep > 0) j.sweep = j.sweep - 360;
+    else if (!*left && j.sweep < 0) j.sweep = j.sweep + 360;
+}
+
 // The corner join in front of the next offset element: an arc about the
 // corner C from LastEnd to the element's offset start S.
 //
@@ -76,7 +90,12 @@ bool BelowBillion(const DecPoint& p) {
 // the dot product at least 0.85 r^2 for r of 1e-4 or more (a quotient below
 // 0.2); for a smaller r the cross product is below 1.5e-9 and a dot product
 // below 1e-18 is not divided by.
-void CornerJoin(OffsetEngine& en, const DecPoint& c, const DecPoint& s) {
+//
+// At a cusp (a corner turning by half a turn, or so nearly that the ends'
+// rounding may tell either way) the join turns the way the chain turns at C,
+// decided from the source elements `in` and `out` meeting there.
+void CornerJoin(OffsetEngine& en, const DecPoint& c, const DecPoint& s, const ProfileElement* in,
+                const ProfileElement& out) {
     const bool dead = DecEqualAt(en.LastEnd, s, 5);
     if (dead && BelowBillion(c) && BelowBillion(en.LastEnd) && BelowBillion(s)) {
         NewJoin(en, c, en.LastEnd, s).skip = true;
@@ -84,6 +103,7 @@ void CornerJoin(OffsetEngine& en, const DecPoint& c, const DecPoint& s) {
         return;
     }
     ProfileElement& j = AppendJoin(en, c, en.LastEnd, s);
+    if (in != nullptr) TurnAsTheChain(j, *in, out, c);
     if (dead) j.skip = true;
     else if (Sgn(j.sweep) == Sgn(en.OffsetDist)) j.compsw = true;
     en.LastEnd = j.seg.p2;
@@ -592,7 +612,7 @@ void OffsetEngine::LineOffset(const ProfileElement& element) {
     const Decimal nx = dy / length * OffsetDist;
     const Decimal ny = -dx / length * OffsetDist;
     const DecPoint s{p1.x + nx, p1.y + ny};
-    if (JoinNext) CornerJoin(*this, p1, s);
+    if (JoinNext) CornerJoin(*this, p1, s, LastSource, element);
     else LastEnd = s;
     AdjTchain();
     ProfileElement& e = ProfWork[static_cast<std::size_t>(ProfWorkTop)];
@@ -628,7 +648,7 @@ void OffsetEngine::ArcOffset(const ProfileElement& element) {
         o2y = -o2y;
     }
     const DecPoint s{p1.x + o1x, p1.y + o1y};
-    if (JoinNext) CornerJoin(*this, p1, s);
+    if (JoinNext) CornerJoin(*this, p1, s, LastSource, element);
     else LastEnd = s;
     AdjTchain();
     ProfileElement& a = ProfWork[static_cast<std::size_t>(ProfWorkTop)];
@@ -730,6 +750,15 @@ ProfileList ColouredPieces(ProfileList pieces) {
 
 }  // namespace
 
+void OffsetEngine::RefuseCrossingSource(const ProfileList& chain) const {
+    ProfileList live = chain;
+    SnapLiveElements(live, true);
+    std::erase_if(live, [](const ProfileElement& e) { return e.skip; });
+    if (const auto at = FindSelfCrossing(live))
+        Fail(err::InvalidArgument, "A chain crosses itself near X " + FixedText(at->first, 4, true) + " Y " +
+                                       FixedText(at->second, 4, true) + ": an outline that crosses itself cannot be offset");
+}
+
 void OffsetEngine::OffsetElements(const ProfileList& chain) {
     ProfWorkTop = 0;
     ProfWorkEmpty = true;
@@ -737,15 +766,18 @@ void OffsetEngine::OffsetElements(const ProfileList& chain) {
     JoinNext = false;
     ProfWork.clear();
     ProfWork.reserve(2 * chain.size() + 1);  // every element and a join before it, and the closing join
+    LastSource = FirstSource = nullptr;
     for (const ProfileElement& e : chain) {
         if (e.skip || !e.cut) continue;
         if (!StartSaved) {
             StartSaved = true;
             PathStartIdx = ProfWorkTop;
             PathStart = e.seg.p1;
+            FirstSource = &e;
         }
         if (e.isline) LineOffset(e);
         else ArcOffset(e);
+        LastSource = &e;
         if (!ProfWork.empty()) LastEnd = ProfWork[static_cast<std::size_t>(ProfWorkTop)].seg.p2;
         JoinNext = true;
         if (StartSaved && e.seg.p2 == PathStart) {
@@ -757,6 +789,7 @@ void OffsetEngine::OffsetElements(const ProfileList& chain) {
             if (!DecEqualAt(first, LastEnd, 5)) {
                 // The closing join about the corner where the sub-path closes.
                 ProfileElement& j = AppendJoin(*this, e.seg.p2, LastEnd, first);
+                TurnAsTheChain(j, e, *FirstSource, e.seg.p2);
                 if (Sgn(j.sweep) == Sgn(OffsetDist)) j.compsw = true;
             }
         }

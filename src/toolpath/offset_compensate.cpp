@@ -383,6 +383,9 @@ void OffsetEngine::PocketPasses(const ProfileList& first, const Decimal& extent,
 
 ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& widths, const Decimal& toolDia,
                                             bool firstPass, const Decimal& stepOver, int32_t hand) {
+    // A source outline that crosses itself has no inside and outside to
+    // offset to: it is refused. (Later passes offset what an offset made.)
+    if (firstPass && OffsetSide < osInnerPocket && CompDebug == stFull) RefuseCrossingSource(sub);
     const int32_t h = OffsetSide == osInnerPocket ? hand : DecCalcHand(sub, OffsetSide);
     OffsetDist = SignedDistance(h, widths, firstPass);
     // The passes of a pocket end within the extent of its chain. (Other

@@ -21,6 +21,8 @@
 // Failures throw MorvError (core/tracer.h). XlateGrpComp then puts Cgrp back
 // as it was before the call, so nothing half-offset is ever kept.
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "toolpath/decimal.h"
@@ -79,6 +81,10 @@ public:
     // 1 where DecomposeChain left its direction and curvature to
     // PieceDirections.
     std::vector<uint8_t> EndsPending;
+    // While OffsetElements runs: the source elements offset first and last
+    // (the corner joins turn as the chain turns between them).
+    const ProfileElement* FirstSource = nullptr;
+    const ProfileElement* LastSource = nullptr;
 
     // Offsets the chosen chains of Cgrp in place. `side` is a CompSideCode,
     // `toolDia` the tool diameter (above 0), `stepOver` the pocket stepover in
@@ -130,6 +136,9 @@ public:
     void PocketPasses(const ProfileList& first, const Decimal& extent, const PassWidths& widths,
                       const Decimal& toolDia, const Decimal& stepOver, int32_t hand);
 
+    // Fails, naming the point, where the closed sub-path crosses itself: its
+    // offset has no meaning.
+    void RefuseCrossingSource(const ProfileList& chain) const;
     // Offsets one sub-path by OffsetDist; `chain` receives the result.
     void OffsetChain(ProfileList& chain);
     // The stages of OffsetChain:
@@ -266,5 +275,18 @@ std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work)
 // elements come within the margin of the search above. False as well for an
 // element too short or an arc too small for the pull, and for a whole circle.
 bool ClearlySimpleLoop(const ProfileList& loop, double pull);
+
+// Where the closed chain `loop` crosses itself (a point, about), or nothing
+// where it does not. Its elements are the live ones in order, each starting
+// exactly where the one before ends and the first where the last ends.
+// Decided exactly; touching (at a point or along a stretch) is no crossing,
+// and neither is a meeting within a hair of the joint of two neighbours.
+std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loop);
+
+// Whether a chain arriving at `at` by `in` and leaving by `out` turns left
+// (counter-clockwise) there, decided exactly from the elements' tangents
+// and, at a cusp (leaving the way it came), from their curvatures. Nothing
+// where it runs straight on, or back along itself.
+std::optional<bool> TurnsLeft(const ProfileElement& in, const ProfileElement& out, const DecPoint& at);
 
 }  // namespace morv

@@ -1,0 +1,159 @@
+// The offset engine on chains of real drawings and on the hard cases they
+// hold: cusps, outlines that cross themselves, flat arcs and near-tangent
+// corners. Where the double-precision peer has an answer, the engine's loops
+// are compared with it (tests/data/toolpath/real_chains.txt and
+// real_chain_results.tsv).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/globals.h"
+#include "core/tracer.h"
+#include "toolpath/offset_checks.h"
+#include "toolpath/offset_engine.h"
+#include "toolpath/offset_shapes.h"
+#include "toolpath/peer_compare.h"
+#include "toolpath/peer_profiles.h"
+
+namespace morv {
+namespace {
+
+using test::ArcBetween;
+using test::Cut;
+
+constexpr double kPi = test::kTestPi;
+
+// A chain of lines through the points, closed.
+ElementList Polygon(const std::vector<Point3>& pts) { return test::Polygon(pts); }
+
+// A notch whose two sides, an arc arriving at its tip and one leaving it
+// nearly the way it came (a cusp), cross `cross` before the tip: the arc
+// arriving runs eastwards to the tip (0, 0) turning counter-clockwise with
+// radius 10; the one leaving starts `tilt` radians north of the way back and
+// turns the same way, less tightly (radius 40), so the first catches it up.
+// (With a negative `cross` the sides part at once.) Lines close the shape
+// round the notch.
+ElementList CrossingNotch(double cross) {
+    const double tilt = cross * 3 / 80;  // the sides meet where tilt x = x^2 (1/20 - 1/80)
+    const Point3 start{10 * std::cos(-120 * kPi / 180), 10 + 10 * std::sin(-120 * kPi / 180), 0};
+    ElementList c{test::Arc(start.x, start.y, 0, 0, 0, 10, -30)};
+    // Leaving westwards, turning clockwise about a centre 40 to its right.
+    const double heading = kPi - tilt;
+    const double cx = 40 * std::sin(heading), cy = -40 * std::cos(heading);
+    const double a1 = std::atan2(-cy, -cx) - 20 * kPi / 180;
+    const Point3 end{cx + 40 * std::cos(a1), cy + 40 * std::sin(a1), 0};
+    c.push_back(test::Arc(0, 0, end.x, end.y, cx, cy, 20));
+    c.push_back(Cut(end.x, end.y, end.x, -6));
+    c.push_back(Cut(end.x, -6, 5, -6));
+    c.push_back(Cut(5, -6, 5, 12));
+    c.push_back(Cut(5, 12, start.x, 12));
+    c.push_back(Cut(start.x, 12, start.x, start.y));
+    return c;
+}
+
+// The point a message names: "... near X <x> Y <y>: ...".
+bool NamedPoint(const std::string& message, double& x, double& y) {
+    const std::size_t at = message.find(" near X ");
+    return at != std::string::npos && std::sscanf(message.c_str() + at, " near X %lf Y %lf", &x, &y) == 2;
+}
+
+class HardChains : public ::testing::Test {
+protected:
+    void TearDown() override { Cgrp.clear(); }
+};
+
+// An outline that crosses itself has no inside to offset into: every side
+// refuses it, naming the point, and leaves the group as it was; so does the
+// answered form. Found exactly: at a vertex the chain passes twice, and where
+// two arcs meeting head-on cross 0.0017 before their tip (the loop between
+// them is a few 1e-8 wide).
+TEST_F(HardChains, OutlinesThatCrossThemselvesAreRefusedNamingThePoint) {
+    struct Case {
+        const char* name;
+        ElementList chain;
+        double x, y;  // where it crosses
+        double within;
+    };
+    const std::vector<Case> cases = {
+        {"bow-tie", Polygon({{0, 0, 0}, {10, 10, 0}, {10, 0, 0}, {0, 10, 0}}), 5, 5, 1e-9},
+        {"a square with a spike across its side",
+         Polygon({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {6, 10, 0}, {4, 14, 0}, {5, 14, 0}, {5.5, 10, 0}, {0, 10, 0}}),
+         16.0 / 3, 34.0 / 3, 1e-4},
+        {"a bow-tie through a vertex", Polygon({{0, 0, 0}, {5, 5, 0}, {10, 10, 0}, {10, 0, 0}, {5, 5, 0}, {0, 10, 0}}),
+         5, 5, 1e-9},
+        {"arcs crossing near the tip of a notch", CrossingNotch(0.0017), -0.0017, 0, 1e-4},
+    };
+    for (const Case& c : cases) {
+        for (int16_t side : {csOut, csIn, csPocket}) {
+            Cgrp = {test::Chain(c.chain, true)};
+            const Group before = Cgrp;
+            bool firstPass = true;
+            std::string message;
+            try {
+                OffsetEngine().XlateGrpComp(1, side, firstPass, 50, false, false);
+            } catch (const MorvError& e) {
+                message = e.Description();
+            }
+            double x = 0, y = 0;
+            ASSERT_TRUE(NamedPoint(message, x, y)) << c.name << " " << side << ": " << message;
+            EXPECT_NE(message.find("crosses itself"), std::string::npos) << message;
+            EXPECT_NEAR(x, c.x, c.within) << c.name;
+            EXPECT_NEAR(y, c.y, c.within) << c.name;
+            EXPECT_EQ(Cgrp, before) << c.name;
+            EXPECT_THROW((void)OffsetEngine().OffsetGroup(1, side, firstPass, 50, false, false), MorvError) << c.name;
+            EXPECT_EQ(Cgrp, before) << c.name;
+        }
+    }
+}
+
+// Chains that touch themselves without crossing or hold a cusp are no
+// crossing: each side gives its loops, at the distance and on the side.
+TEST_F(HardChains, TouchingAndCuspsAreNoCrossing) {
+    struct Case {
+        const char* name;
+        ElementList chain;
+    };
+    const std::vector<Case> cases = {
+        // Two triangles touching at (5, 5).
+        {"hourglass", Polygon({{0, 0, 0}, {10, 0, 0}, {5, 5, 0}, {10, 10, 0}, {0, 10, 0}, {5, 5, 0}})},
+        // A square whose side a quarter circle touches from inside.
+        {"tangent arc", {Cut(0, 0, 10, 0), Cut(10, 0, 10, 10), Cut(10, 10, 5, 10),
+                         ArcBetween({5, 10, 0}, {0, 5, 0}, -90), Cut(0, 5, 0, 0)}},
+        // The notch of the crossing case with its sides apart: a cusp.
+        {"cusp", CrossingNotch(-0.0017)},
+    };
+    for (const Case& c : cases) {
+        for (int16_t side : {csOut, csIn}) {
+            std::string failure;
+            const std::vector<ElementList> loops = test::GroupOffsetLoops(c.chain, 0.25, side == csOut, failure);
+            EXPECT_EQ(failure, "") << c.name << " " << side;
+            EXPECT_FALSE(loops.empty()) << c.name << " " << side;
+            EXPECT_EQ(test::OffsetFault(c.chain, loops, 0.25, side == csOut), "") << c.name << " " << side;
+        }
+    }
+}
+
+// Every offset of the chains of real drawings and hard shapes that the peer
+// answered: the same loops (count, area and perimeter within 1e-9), every
+// point at the distance and on the asked side, no crossing.
+TEST_F(HardChains, RealChainsGiveThePeersLoops) {
+    std::map<std::string, ElementList> chains;
+    for (const test::PeerProfile& p : test::ReadPeerProfiles(test::PeerDataPath("real_chains.txt"))) chains[p.name] = p.ccw;
+    const std::vector<test::PeerResult> results = test::ReadPeerResults(test::PeerDataPath("real_chain_results.tsv"));
+    ASSERT_FALSE(results.empty());
+    for (const test::PeerResult& r : results) {
+        const std::string label = r.profile + " " + r.side + " " + std::to_string(r.distance);
+        const ElementList& source = chains.at(r.profile);
+        std::string failure;
+        const std::vector<ElementList> loops = test::GroupOffsetLoops(source, r.distance, r.side == "out", failure);
+        EXPECT_EQ(test::LoopsMismatch(loops, r), "") << label << (failure.empty() ? "" : ": " + failure);
+        EXPECT_EQ(test::OffsetFault(source, loops, r.distance, r.side == "out"), "") << label;
+    }
+}
+
+}  // namespace
+}  // namespace morv
