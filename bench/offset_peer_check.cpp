@@ -10,15 +10,21 @@
 // signed area and perimeter) or its message, what the double-precision
 // checks of the tests find wrong with them, and the peer's loops.
 //
+// In place of FILE, "--random KIND VERTICES FIRST LAST" takes the shapes of a
+// generator of the tests (flat, smooth, cusp, wave or noisy) of the seeds FIRST to
+// LAST.
+//
 //   offset_peer_check --tsv FILE [out|in DISTANCE]...
 //
 // prints the peer's answers as rows of tests/data/toolpath/peer_results.tsv
 // (the profile, "as-is" for its orientation, the distance, the side, the
 // loop count, the areas and the perimeters).
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -26,6 +32,7 @@
 #include "core/tracer.h"
 #include "toolpath/offset_checks.h"
 #include "toolpath/offset_engine.h"
+#include "toolpath/offset_shapes.h"
 #include "toolpath/peer_profiles.h"
 
 #ifdef MORV_OFFSET_PEER
@@ -40,16 +47,23 @@ struct Loops {
     std::string failure;
     std::vector<double> areas, perimeters;
     double worst = 0;  // the largest departure from the distance
+    double ms = 0;     // how long the offset took
 };
 
-// The largest departure of the loops from the distance, on 33 points of
-// every element.
+// The largest departure of the loops from the distance, on 9 points of
+// every element (of about 500 elements spread over the loops).
 double WorstDeparture(const std::vector<ElementList>& loops, const ElementList& source, double distance) {
+    std::size_t total = 0;
+    for (const ElementList& l : loops) total += l.size();
+    const std::size_t stride = std::max<std::size_t>(1, total / 500);
     double worst = 0;
+    std::size_t index = 0;
     for (const ElementList& l : loops)
-        for (const ChainElement& e : l)
-            for (int k = 0; k <= 32; ++k)
-                worst = std::max(worst, std::fabs(test::ChainDistance(test::PointAt(e, k / 32.0), source) - distance));
+        for (const ChainElement& e : l) {
+            if (index++ % stride != 0) continue;
+            for (int k = 0; k <= 8; ++k)
+                worst = std::max(worst, std::fabs(test::ChainDistance(test::PointAt(e, k / 8.0), source) - distance));
+        }
     return worst;
 }
 
@@ -68,6 +82,7 @@ Loops ProgramLoops(const ElementList& source, double distance, bool outward, std
     OffsetEngine en;
     bool firstPass = true;
     Loops r;
+    const auto t0 = std::chrono::steady_clock::now();
     std::vector<ElementList> loops;
     try {
         if (const char* nothing = en.OffsetGroup(Decimal(2 * distance), outward ? csOut : csIn, firstPass, 50, false,
@@ -79,6 +94,7 @@ Loops ProgramLoops(const ElementList& source, double distance, bool outward, std
     } catch (const MorvError& e) {
         r.failure = e.Description();
     }
+    r.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     for (const ElementList& l : loops) {
         r.areas.push_back(test::LoopArea(l));
         r.perimeters.push_back(test::Perimeter(l));
@@ -132,7 +148,27 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: offset_peer_check [--tsv] FILE [out|in DISTANCE]...\n");
         return 2;
     }
-    const std::vector<test::PeerProfile> chains = test::ReadPeerProfiles(argv[at++]);
+    std::vector<test::PeerProfile> chains;
+    if (std::strcmp(argv[at], "--random") == 0 && at + 4 < argc) {
+        // --random KIND VERTICES FIRST LAST: the shapes of the seeds FIRST to
+        // LAST of a generator of the tests (flat, cusp, wave, noisy).
+        const std::string kind = argv[at + 1];
+        const int n = std::atoi(argv[at + 2]);
+        for (int seed = std::atoi(argv[at + 3]); seed <= std::atoi(argv[at + 4]); ++seed) {
+            std::mt19937 rng(static_cast<unsigned>(seed));
+            test::PeerProfile p;
+            p.name = kind + std::to_string(n) + "-" + std::to_string(seed);
+            p.ccw = kind == "flat"     ? test::FlatArcShape(rng, n)
+                    : kind == "smooth" ? test::SmoothArcShape(rng, n)
+                    : kind == "cusp"  ? test::CuspShape(rng, n)
+                    : kind == "noisy" ? test::RandomNoisyShape(rng, n, 8, 0.33)
+                                      : test::RandomClosedShape(rng, n);
+            chains.push_back(p);
+        }
+        at += 5;
+    } else {
+        chains = test::ReadPeerProfiles(argv[at++]);
+    }
     std::vector<std::pair<bool, double>> cases;
     for (; at + 1 < argc; at += 2) cases.emplace_back(std::strcmp(argv[at], "out") == 0, std::atof(argv[at + 1]));
     if (cases.empty()) cases = {{true, 1}, {false, 1}};
@@ -155,7 +191,7 @@ int main(int argc, char** argv) {
 #endif
             std::string fault;
             const Loops program = ProgramLoops(c.ccw, d, outward, fault);
-            std::printf("%s %s %g: ", c.name.c_str(), side, d);
+            std::printf("%s %s %g (%.1f ms): ", c.name.c_str(), side, d, program.ms);
             if (!program.failure.empty()) std::printf("FAILED \"%s\"", program.failure.c_str());
             else std::printf("%zu [%s] [%s]", program.areas.size(), Numbers(program.areas).c_str(),
                              Numbers(program.perimeters).c_str());

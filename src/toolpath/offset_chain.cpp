@@ -57,6 +57,19 @@ bool BelowBillion(const DecPoint& p) {
            p.y.Coefficient() < pow10[static_cast<std::size_t>(9 + p.y.Scale())];
 }
 
+// Whether a join that runs backwards is short, its ends within 1e-5 of each
+// other in x and in y: it lies at a corner that turns by less than 1e-5 over
+// the distance, where the offsets beside it fold back over each other by
+// less than a thousandth of that. Dead joins (ends equal at 5 decimals, the
+// offsets left to meet at the corner) are of that size too, but told by
+// their rounded ends, which leaves some a hair apart across a rounding
+// bound: the offsets beside those need not cross each other, and then
+// nothing cuts the fold out.
+bool ShortFold(const ProfileElement& j) {
+    static const Decimal kFold(1e-5);
+    return Abs(j.seg.p2.x - j.seg.p1.x) < kFold && Abs(j.seg.p2.y - j.seg.p1.y) < kFold;
+}
+
 // A join of nearly half a turn turns as the chain turns at its corner c,
 // arriving by `in` and leaving by `out`: left (counter-clockwise, a negative
 // sweep) or right. Its sweep worked out from its ends may say otherwise only
@@ -105,7 +118,7 @@ void CornerJoin(OffsetEngine& en, const DecPoint& c, const DecPoint& s, const Pr
     ProfileElement& j = AppendJoin(en, c, en.LastEnd, s);
     if (in != nullptr) TurnAsTheChain(j, *in, out, c);
     if (dead) j.skip = true;
-    else if (Sgn(j.sweep) == Sgn(en.OffsetDist)) j.compsw = true;
+    else if (Sgn(j.sweep) == Sgn(en.OffsetDist)) j.compsw = !(j.skip = en.IsShortFold(j));
     en.LastEnd = j.seg.p2;
 }
 
@@ -716,6 +729,24 @@ LiveCount SnapLiveElements(ProfileList& chain, bool closedSide) {
     return n;
 }
 
+// Moves an end of an arc (its start, or its end with `atEnd`) to `to`, and
+// where it moves by more than the engine's tolerance at the ends of an arc
+// (5e-11), turns its sweep by the angle the end moved about its centre: the
+// tests of whether a point lies on the arc take its span from its start
+// turned by its sweep, and a stale sweep would leave the other end that far
+// off the span (an arc joined past a dead join of up to 1e-5 would miss the
+// crossings near its other end).
+void MoveArcEnd(ProfileElement& arc, const DecPoint& to, bool atEnd) {
+    static const Decimal kTolerance(1e-11);
+    DecPoint& end = atEnd ? arc.seg.p2 : arc.seg.p1;
+    if (Abs(to.x - end.x) > kTolerance || Abs(to.y - end.y) > kTolerance) {
+        // Counter-clockwise positive; a positive sweep turns clockwise.
+        const Decimal turned = DecGetAngle(end.x, end.y, arc.center.x, arc.center.y, to.x, to.y);
+        arc.sweep = atEnd ? arc.sweep - turned : arc.sweep + turned;
+    }
+    end = to;
+}
+
 // The live elements of the offset chain, joined, into `out`: where an
 // element does not start at the end before it, a line is moved onto the arc
 // it meets (an arc after an arc is moved onto the one before), and a closed
@@ -732,9 +763,12 @@ void JoinedChain(const ProfileList& work, bool closedSide, ProfileList& out) {
         if (prev.seg.p2 == cur.seg.p1) continue;
         if (cur.isline) cur.seg.p1 = prev.seg.p2;
         else if (prev.isline) prev.seg.p2 = cur.seg.p1;
-        else cur.seg.p1 = prev.seg.p2;
+        else MoveArcEnd(cur, prev.seg.p2, false);
     }
-    if (closedSide && !out.empty() && !(out.back().seg.p2 == out.front().seg.p1)) out.back().seg.p2 = out.front().seg.p1;
+    if (closedSide && !out.empty() && !(out.back().seg.p2 == out.front().seg.p1)) {
+        if (out.back().isline) out.back().seg.p2 = out.front().seg.p1;
+        else MoveArcEnd(out.back(), out.front().seg.p1, true);
+    }
 }
 
 // The pieces coloured for inspection: alternately yellow and blue, the
@@ -759,6 +793,12 @@ void OffsetEngine::RefuseCrossingSource(const ProfileList& chain) const {
                                        FixedText(at->second, 4, true) + ": an outline that crosses itself cannot be offset");
 }
 
+bool OffsetEngine::IsShortFold(const ProfileElement& j) {
+    if (!ShortFold(j)) return false;
+    HadShortFold = true;
+    return IronFolds;
+}
+
 void OffsetEngine::OffsetElements(const ProfileList& chain) {
     ProfWorkTop = 0;
     ProfWorkEmpty = true;
@@ -767,6 +807,7 @@ void OffsetEngine::OffsetElements(const ProfileList& chain) {
     ProfWork.clear();
     ProfWork.reserve(2 * chain.size() + 1);  // every element and a join before it, and the closing join
     LastSource = FirstSource = nullptr;
+    HadShortFold = false;
     for (const ProfileElement& e : chain) {
         if (e.skip || !e.cut) continue;
         if (!StartSaved) {
@@ -790,7 +831,7 @@ void OffsetEngine::OffsetElements(const ProfileList& chain) {
                 // The closing join about the corner where the sub-path closes.
                 ProfileElement& j = AppendJoin(*this, e.seg.p2, LastEnd, first);
                 TurnAsTheChain(j, e, *FirstSource, e.seg.p2);
-                if (Sgn(j.sweep) == Sgn(OffsetDist)) j.compsw = true;
+                if (Sgn(j.sweep) == Sgn(OffsetDist)) j.compsw = !(j.skip = IsShortFold(j));
             }
         }
     }
@@ -848,15 +889,14 @@ bool OffsetEngine::KeepLevel(int32_t level) {
     return true;
 }
 
-ProfileList OffsetEngine::CheckedAgainstSource(const ProfileList& source, ProfileList result, bool voided,
-                                               const ProfileList& pieces) const {
+std::optional<ProfileList> OffsetEngine::CheckedAgainstSource(const ProfileList& source, ProfileList result,
+                                                              bool voided, const ProfileList& pieces) const {
     const NearSource near(source, Abs(OffsetDist).ToDouble());
     if (!voided && !CutsIntoSource(result, near)) return result;
     std::optional<ProfileList> loops;
     if (!pieces.empty()) loops = PiecesAtDistance(pieces, near, OffsetSide == osOut, Abs(OffsetDist).ToDouble());
-    if (!loops || CutsIntoSource(*loops, near))
-        Fail(err::InvalidArgument, "The offset of a chain crosses itself where it cannot be trimmed");
-    return std::move(*loops);
+    if (!loops || CutsIntoSource(*loops, near)) return std::nullopt;
+    return loops;
 }
 
 void OffsetEngine::OffsetChain(ProfileList& chain) {
@@ -885,7 +925,12 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     OffsetElements(chain);
     JoinedChain(ProfWork, closedSide, ProfOutput);
     const auto reversed = std::count_if(ProfOutput.begin(), ProfOutput.end(), [](const ProfileElement& e) { return e.compsw; });
-    if (reversed == 0 || CompDebug == stS1) {
+    // Without a piece running backwards the offset is mostly whole; but
+    // where parts of the chain lie nearer each other than twice the
+    // distance, their offsets may cross all the same (an inward offset of a
+    // narrow waist between smooth sides): those are cut at their crossings
+    // as well.
+    if (CompDebug == stS1 || (reversed == 0 && !MayMeetAwayFromJoints(ProfOutput, closedSide))) {
         takeOutput(chain);
         return;
     }
@@ -901,6 +946,13 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     ProfileList pieces;   // every piece of the decomposition
     if (chain.size() != 1) {
         CutIntoPieces();
+        // Nothing cut and nothing running backwards: the joined chain is
+        // the offset.
+        if (reversed == 0 && ProfOutput.size() == ProfWork.size() && CompDebug != stS2) {
+            ProfWork.swap(ProfOutput);
+            takeOutput(chain);
+            return;
+        }
         if (CompDebug == stS2) {
             chain = ProfOutput = ColouredPieces(std::move(ProfOutput));
             return;
@@ -930,7 +982,25 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     // result cuts into the chain), the pieces are chosen by their distance
     // instead; if even these cut in or make no loops, the offset fails
     // rather than cut into the part.
-    if (closedSide && CompDebug == stFull) ProfOutput = CheckedAgainstSource(chain, std::move(ProfOutput), voided, pieces);
+    if (closedSide && CompDebug == stFull) {
+        std::optional<ProfileList> checked = CheckedAgainstSource(chain, std::move(ProfOutput), voided, pieces);
+        if (!checked) {
+            // Once more with the short backward joins taken as dead: where
+            // the offsets beside them folded back over each other without
+            // crossing, nothing cut the folds out.
+            if (IronFolds || !HadShortFold) Fail(err::InvalidArgument, "The offset of a chain crosses itself where it cannot be trimmed");
+            IronFolds = true;
+            try {
+                OffsetChain(chain);
+            } catch (...) {
+                IronFolds = false;
+                throw;
+            }
+            IronFolds = false;
+            return;
+        }
+        ProfOutput = std::move(*checked);
+    }
     if ((OffsetSide == osPocket || OffsetSide == osInnerPocket) && ProfOutput.size() == 1) ProfOutput.clear();
     takeOutput(chain);
 }

@@ -452,6 +452,15 @@ Branch MakeBranch(const ProfileElement& e, const Vec<BigInt>& v, bool forward, c
     return b;
 }
 
+// -1, 0 or 1 as branch a turns less, as much or more counter-clockwise
+// than b.
+int CompareBends(const Branch& a, const Branch& b) {
+    if (a.bend != b.bend) return a.bend < b.bend ? -1 : 1;
+    if (a.bend == 0) return 0;
+    const int r = (a.radius2 - b.radius2).Sign();  // the smaller radius turns more
+    return a.bend > 0 ? -r : r;
+}
+
 // -1, 0 or 1 as branch a comes before, with or after b counter-clockwise
 // from +x; 0 only for branches that run along each other.
 int CompareBranches(const Branch& a, const Branch& b) {
@@ -461,10 +470,13 @@ int CompareBranches(const Branch& a, const Branch& b) {
     const int c = Cross(a.dir, b.dir).Sign();
     if (c != 0) return c > 0 ? -1 : 1;
     // One direction: the one turning further counter-clockwise lies after.
-    if (a.bend != b.bend) return a.bend < b.bend ? -1 : 1;
-    if (a.bend == 0) return 0;
-    const int r = (a.radius2 - b.radius2).Sign();  // the smaller radius turns more
-    return a.bend > 0 ? -r : r;
+    return CompareBends(a, b);
+}
+
+// The curvature of a branch, its sign aside, in a unit of length where the
+// branch's numbers are those times `unit`.
+double Curvature(const Branch& b, double unit) {
+    return b.bend == 0 ? 0 : unit / std::sqrt(b.radius2.ToDouble());
 }
 
 // A pass of the chain through a point: the element it comes in by and the
@@ -514,14 +526,34 @@ std::optional<bool> TurnsLeft(const ProfileElement& in, const ProfileElement& ou
     const Branch back = MakeBranch(in, v, false, exact, 0), ahead = MakeBranch(out, v, true, exact, 0);
     // The turn from the arriving direction (-back) to the leaving one.
     const int turn = Cross(ahead.dir, back.dir).Sign();
-    if (turn != 0) return turn > 0;
-    if (Dot(ahead.dir, back.dir).Sign() < 0) return std::nullopt;  // straight on: no turn
-    // A cusp: leaving the way it came, left where the leaving branch lies
+    if (Dot(ahead.dir, back.dir).Sign() <= 0) {
+        if (turn == 0) return std::nullopt;  // straight on: no turn
+        return turn > 0;
+    }
+    // Leaving nearly the way it came: left where the leaving branch lies
     // clockwise of the way back (the limit of left turns of nearly a half
-    // turn), which their curvatures tell.
-    const int order = CompareBranches(ahead, back);
-    if (order == 0) return std::nullopt;
-    return order < 0;
+    // turn). Leaving exactly that way (a cusp), their curvatures tell.
+    const int bends = CompareBends(ahead, back);
+    if (turn == 0) {
+        if (bends == 0) return std::nullopt;
+        return bends < 0;
+    }
+    // Leaving a hair's breadth to one side and turning to the other, the
+    // branches cross where the turn of their curvatures makes up for the
+    // angle between them: 2 sin(angle) / (difference of curvatures) from the
+    // corner. Within a hair of the corner that is the rounding of a cusp in
+    // the drawing (its crossing is no crossing of the chain), and the
+    // curvatures tell.
+    if (bends != 0 && (bends < 0) != (turn > 0)) {
+        const double unit = std::pow(10.0, scale.scale);
+        const double sine = std::fabs(Cross(ahead.dir, back.dir).ToDouble()) /
+                            std::hypot(ahead.dir.x.ToDouble(), ahead.dir.y.ToDouble()) /
+                            std::hypot(back.dir.x.ToDouble(), back.dir.y.ToDouble());
+        const double bendGap = std::fabs((ahead.bend * Curvature(ahead, unit)) - (back.bend * Curvature(back, unit)));
+        const double size = std::max({1.0, std::fabs(at.x.ToDouble()), std::fabs(at.y.ToDouble())});
+        if (2 * sine < 1e-9 * size * bendGap) return bends < 0;
+    }
+    return turn > 0;
 }
 
 std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loop) {

@@ -85,6 +85,13 @@ public:
     // (the corner joins turn as the chain turns between them).
     const ProfileElement* FirstSource = nullptr;
     const ProfileElement* LastSource = nullptr;
+    // Whether a join running backwards with its ends within 1e-5 was made
+    // (HadShortFold), and whether such joins are taken as dead (IronFolds:
+    // on the second try of an offset whose folds were not cut out).
+    bool HadShortFold = false;
+    bool IronFolds = false;
+    // Whether the backward join j is taken as dead for being short.
+    bool IsShortFold(const ProfileElement& j);
 
     // Offsets the chosen chains of Cgrp in place. `side` is a CompSideCode,
     // `toolDia` the tool diameter (above 0), `stepOver` the pocket stepover in
@@ -158,9 +165,9 @@ public:
     bool KeepLevel(int32_t level);
     // a closed result as it stands where it keeps the distance from the
     // source and no kept piece ran backwards (`voided`), else the loops of
-    // the pieces that keep it; fails where these do not close or cut in.
-    ProfileList CheckedAgainstSource(const ProfileList& source, ProfileList result, bool voided,
-                                     const ProfileList& pieces) const;
+    // the pieces that keep it; nothing where these do not close or cut in.
+    std::optional<ProfileList> CheckedAgainstSource(const ProfileList& source, ProfileList result, bool voided,
+                                                    const ProfileList& pieces) const;
     // Offset one element and add the corner join in front of it.
     void LineOffset(const ProfileElement& element);
     void ArcOffset(const ProfileElement& element);
@@ -269,6 +276,11 @@ void SortSplitsByPoint(SplitRecordList& list);
 // tolerances), plus the pair of the first and the last element, in the order
 // of i and then j: the pairs of the intersection search that can meet.
 std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work);
+
+// Whether two elements of the chain `work` that are not neighbours (the
+// first and the last are neighbours in a closed one) may meet: false where
+// all such pairs lie clearly apart, as the search above takes them.
+bool MayMeetAwayFromJoints(const ProfileList& work, bool closed);
 
 // Whether the closed chain `loop` (its elements in order) clearly does not
 // touch itself: with every element shortened by `pull` at both ends, no two

@@ -495,6 +495,21 @@ std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work)
     return pairs;
 }
 
+bool MayMeetAwayFromJoints(const ProfileList& work, bool closed) {
+    const std::size_t n = work.size();
+    if (n < 3) return false;
+    std::vector<Shape> shapes;
+    shapes.reserve(n);
+    for (std::size_t k = 0; k < n; ++k)
+        shapes.push_back(ElementShape(work[k], k > 0 ? &work[k - 1] : nullptr, k > 0 ? &shapes.back() : nullptr));
+    const int32_t last = static_cast<int32_t>(n) - 1;
+    return !ForOverlappingBoxes(shapes.data(), n, [&](int32_t i, int32_t j) {
+        const int32_t a = std::min(i, j), b = std::max(i, j);
+        if (b == a + 1 || (closed && a == 0 && b == last)) return true;
+        return ClearlyApart(shapes[static_cast<std::size_t>(a)], shapes[static_cast<std::size_t>(b)]);
+    });
+}
+
 void OffsetEngine::FindIntersects() {
     MORV_TRACE("FindIntersects");
     Crossings.clear();

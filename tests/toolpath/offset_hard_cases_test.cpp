@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -139,7 +140,14 @@ TEST_F(HardChains, TouchingAndCuspsAreNoCrossing) {
 
 // Every offset of the chains of real drawings and hard shapes that the peer
 // answered: the same loops (count, area and perimeter within 1e-9), every
-// point at the distance and on the asked side, no crossing.
+// point at the distance and on the asked side, no crossing. The peer is not
+// exact either: on the dragon's chain (arcs of radius 0.007 to 97, meeting
+// nearly tangentially) its loops depart from the distance by up to 1.3e-6,
+// where the engine's keep it within 1e-11; there the loops agree within 1e-7.
+// (Before, the flat arcs of a blob's slice and the dragon's near-tangent
+// corners were refused outwards: their offsets cross a hair from where they
+// meet, found off by up to 4e-6 from radii rounded to 15 digits, or folded
+// back across a rounding bound with nothing to cut the fold.)
 TEST_F(HardChains, RealChainsGiveThePeersLoops) {
     std::map<std::string, ElementList> chains;
     for (const test::PeerProfile& p : test::ReadPeerProfiles(test::PeerDataPath("real_chains.txt"))) chains[p.name] = p.ccw;
@@ -150,9 +158,84 @@ TEST_F(HardChains, RealChainsGiveThePeersLoops) {
         const ElementList& source = chains.at(r.profile);
         std::string failure;
         const std::vector<ElementList> loops = test::GroupOffsetLoops(source, r.distance, r.side == "out", failure);
-        EXPECT_EQ(test::LoopsMismatch(loops, r), "") << label << (failure.empty() ? "" : ": " + failure);
+        const double within = r.profile == "dragon-17" ? 1e-7 : 1e-9;
+        EXPECT_EQ(test::LoopsMismatch(loops, r, within), "") << label << (failure.empty() ? "" : ": " + failure);
         EXPECT_EQ(test::OffsetFault(source, loops, r.distance, r.side == "out"), "") << label;
     }
+}
+
+// A smooth outline with a waist narrower than twice the distance: inwards
+// its offset falls into two loops where nothing of it runs backwards (no
+// corner, no arc collapsing), so the offset must still be cut where it
+// crosses itself. Two circles of radius 5 joined by concave arcs of radius 8,
+// tangent to both, leaving a waist 4.5 wide.
+TEST_F(HardChains, SmoothWaistPinchesIntoTwoLoops) {
+    const double yc = std::sqrt(13.0 * 13 - 64), k = 5.0 / 13;  // the concave arcs' centres (0, +-yc)
+    const Point3 rt{8 - 8 * k, yc * k, 0}, lt{-rt.x, rt.y, 0}, lb{-rt.x, -rt.y, 0}, rb{rt.x, -rt.y, 0};
+    const double big = 360 - 2 * std::atan2(yc, 8) * 180 / kPi, waist = 2 * std::atan2(8, yc) * 180 / kPi;
+    const ElementList peanut = {ArcBetween(rb, rt, -big), ArcBetween(rt, lt, waist), ArcBetween(lt, lb, -big),
+                                ArcBetween(lb, rb, waist)};
+    std::string failure;
+    const std::vector<ElementList> loops = test::GroupOffsetLoops(peanut, 3, false, failure);
+    EXPECT_EQ(failure, "");
+    ASSERT_EQ(loops.size(), 2u);
+    EXPECT_EQ(test::OffsetFault(peanut, loops, 3, false), "");
+    // The peer's loops: 14.7471436131515 each.
+    for (const ElementList& loop : loops) EXPECT_NEAR(std::fabs(test::LoopArea(loop)), 14.7471436131515, 1e-9);
+}
+
+}  // namespace
+}  // namespace morv
+
+namespace morv {
+namespace {
+
+// Outlines of flat arcs (turning 0.002 to 0.2 degrees), of lines and arcs
+// meeting at nearly tangent corners along a smooth curve, and with spikes
+// and notches ending in cusps, offset in and out at several distances (the
+// generators of offset_shapes.h, seeded): every outline that does not cross
+// itself gets its offset, every point at the distance and on its side, no
+// loop crossing another; every outline that crosses itself is refused.
+// Whether it does is told apart from the engine, on the outline flattened
+// to within 1e-4.
+TEST(OffsetHardShapes, SimpleOutlinesAreOffsetAndCrossingOnesRefused) {
+    struct Kind {
+        const char* name;
+        ElementList (*make)(std::mt19937&, int);
+        int vertices;
+    };
+    const Kind kinds[] = {{"flat arcs", [](std::mt19937& r, int n) { return test::FlatArcShape(r, n); }, 250},
+                          {"smooth", [](std::mt19937& r, int n) { return test::SmoothArcShape(r, n); }, 250},
+                          {"cusps", [](std::mt19937& r, int n) { return test::CuspShape(r, n); }, 150}};
+    int offsets = 0, refused = 0;
+    for (const Kind& kind : kinds) {
+        for (unsigned seed = 1; seed <= 6; ++seed) {
+            std::mt19937 rng(seed);
+            const ElementList source = kind.make(rng, kind.vertices);
+            const bool crosses = test::PolylinesCross({test::Flatten(source, 1e-4)}, 1e-9);
+            for (double d : {0.3, 1.0, 3.0}) {
+                for (bool outward : {true, false}) {
+                    const std::string label = std::string(kind.name) + " seed " + std::to_string(seed) + " " +
+                                              (outward ? "out " : "in ") + std::to_string(d);
+                    std::string failure;
+                    const std::vector<ElementList> loops = test::GroupOffsetLoops(source, d, outward, failure);
+                    if (crosses) {
+                        EXPECT_NE(failure.find("crosses itself near"), std::string::npos) << label << ": " << failure;
+                        EXPECT_TRUE(loops.empty()) << label;
+                        ++refused;
+                        continue;
+                    }
+                    EXPECT_EQ(failure, "") << label;
+                    EXPECT_FALSE(loops.empty()) << label;
+                    EXPECT_EQ(test::OffsetFault(source, loops, d, outward, 1e-9, 100), "") << label;
+                    ++offsets;
+                }
+            }
+        }
+    }
+    Cgrp.clear();
+    EXPECT_GE(offsets, 80);
+    EXPECT_GE(refused, 6);
 }
 
 }  // namespace
