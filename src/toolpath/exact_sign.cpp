@@ -13,35 +13,34 @@ BigInt::BigInt(int64_t v)
 
 BigInt::BigInt(UInt128 magnitude, bool negative) {
     while (magnitude != 0) {
-        mag_[size_++] = static_cast<uint32_t>(magnitude);
-        magnitude >>= 32;
+        mag_[size_++] = static_cast<uint64_t>(magnitude);
+        magnitude >>= 64;
     }
     neg_ = negative && size_ != 0;
 }
 
 BigInt BigInt::ScaledInteger(const Decimal& d, int scale) {
     BigInt r(d.Coefficient(), d.IsNegative());
-    // Multiplied by 10^9 at a time, then by the rest.
-    static constexpr std::array<uint32_t, 10> kPow = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000,
-                                                       100000000, 1000000000};
-    for (int n = scale - d.Scale(); n > 0 && r.size_ != 0; n -= 9) {
-        const uint64_t f = kPow[static_cast<std::size_t>(std::min(n, 9))];
+    // Multiplied by 10^19 at a time, then by the rest.
+    for (int n = scale - d.Scale(); n > 0 && r.size_ != 0; n -= 19) {
+        const uint64_t f = decimal_detail::kReciprocals[static_cast<std::size_t>(std::min(n, 18))].value *
+                           (n >= 19 ? 10 : 1);
         uint64_t carry = 0;
         for (uint32_t k = 0; k < r.size_; ++k) {
-            const uint64_t t = uint64_t{r.mag_[k]} * f + carry;
-            r.mag_[k] = static_cast<uint32_t>(t);
-            carry = t >> 32;
+            const UInt128 t = UInt128(r.mag_[k]) * f + carry;
+            r.mag_[k] = static_cast<uint64_t>(t);
+            carry = static_cast<uint64_t>(t >> 64);
         }
-        if (carry != 0) r.mag_[r.size_++] = static_cast<uint32_t>(carry);
+        if (carry != 0) r.mag_[r.size_++] = carry;
     }
     return r;
 }
 
 double BigInt::ToDouble() const {
     double r = 0;
-    // The top three words carry more bits than a double holds.
-    for (uint32_t k = size_; k-- > 0 && k + 3 >= size_;) r = r * 4294967296.0 + mag_[k];
-    if (size_ > 3) r = std::ldexp(r, 32 * static_cast<int>(size_ - 3));
+    // The top two words carry more bits than a double holds.
+    for (uint32_t k = size_; k-- > 0 && k + 2 >= size_;) r = r * 18446744073709551616.0 + static_cast<double>(mag_[k]);
+    if (size_ > 2) r = std::ldexp(r, 64 * static_cast<int>(size_ - 2));
     return neg_ ? -r : r;
 }
 
@@ -70,11 +69,11 @@ BigInt BigInt::Add(const BigInt& a, const BigInt& b, bool bNegative) {
         if (n + 1 > kBigIntWords) Fail(err::Overflow, "Overflow");
         uint64_t carry = 0;
         for (uint32_t k = 0; k < n; ++k) {
-            const uint64_t t = uint64_t{k < a.size_ ? a.mag_[k] : 0u} + (k < b.size_ ? b.mag_[k] : 0u) + carry;
-            r.mag_[k] = static_cast<uint32_t>(t);
-            carry = t >> 32;
+            const UInt128 t = UInt128(k < a.size_ ? a.mag_[k] : 0u) + (k < b.size_ ? b.mag_[k] : 0u) + carry;
+            r.mag_[k] = static_cast<uint64_t>(t);
+            carry = static_cast<uint64_t>(t >> 64);
         }
-        r.mag_[n] = static_cast<uint32_t>(carry);
+        r.mag_[n] = carry;
         r.size_ = n + 1;
         r.neg_ = a.neg_;
         r.Trim();
@@ -87,10 +86,10 @@ BigInt BigInt::Add(const BigInt& a, const BigInt& b, bool bNegative) {
     const BigInt& small = c > 0 ? b : a;
     uint64_t borrow = 0;
     for (uint32_t k = 0; k < big.size_; ++k) {
-        const uint64_t sub = uint64_t{k < small.size_ ? small.mag_[k] : 0u} + borrow;
-        const uint64_t x = big.mag_[k];
-        borrow = x < sub;
-        r.mag_[k] = static_cast<uint32_t>(x - sub);
+        const uint64_t x = big.mag_[k], y = k < small.size_ ? small.mag_[k] : 0u;
+        const uint64_t d = x - y - borrow;
+        borrow = (x < y) || (x - y < borrow) ? 1 : 0;
+        r.mag_[k] = d;
     }
     r.size_ = big.size_;
     r.neg_ = c > 0 ? a.neg_ : bNegative;
@@ -103,16 +102,16 @@ BigInt operator*(const BigInt& a, const BigInt& b) {
     if (a.size_ == 0 || b.size_ == 0) return r;
     const uint32_t n = a.size_ + b.size_;
     if (n > kBigIntWords) Fail(err::Overflow, "Overflow");
-    std::fill_n(r.mag_.begin(), n, 0u);
+    std::fill_n(r.mag_.begin(), n, uint64_t{0});
     for (uint32_t i = 0; i < a.size_; ++i) {
         uint64_t carry = 0;
-        const uint64_t x = a.mag_[i];
+        const UInt128 x = a.mag_[i];
         for (uint32_t j = 0; j < b.size_; ++j) {
-            const uint64_t t = x * b.mag_[j] + r.mag_[i + j] + carry;
-            r.mag_[i + j] = static_cast<uint32_t>(t);
-            carry = t >> 32;
+            const UInt128 t = x * b.mag_[j] + r.mag_[i + j] + carry;
+            r.mag_[i + j] = static_cast<uint64_t>(t);
+            carry = static_cast<uint64_t>(t >> 64);
         }
-        r.mag_[i + b.size_] = static_cast<uint32_t>(carry);
+        r.mag_[i + b.size_] = carry;
     }
     r.size_ = n;
     r.neg_ = a.neg_ != b.neg_;

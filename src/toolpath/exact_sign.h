@@ -10,6 +10,7 @@
 //   and signs are exact.
 // A test is written once over either type: run with Approx, it answers
 // almost always; where a sign is unknown it is run again with BigInt.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -69,14 +70,21 @@ inline int SignOf(const Approx& a) {
 
 inline double ValueOf(const Approx& a) { return a.v; }
 
-// A signed integer of up to kBigIntWords 32-bit words, kept on the stack
+// A signed integer of up to kBigIntWords 64-bit words, kept on the stack
 // (about 3,500 bits: the products of the tests below on Decimals of any
 // magnitude and scale stay well within it; beyond it a product throws).
-constexpr std::size_t kBigIntWords = 112;
+constexpr std::size_t kBigIntWords = 56;
 
 class BigInt {
 public:
-    BigInt() = default;
+    BigInt() {}
+    BigInt(const BigInt& b) : size_(b.size_), neg_(b.neg_) { std::copy_n(b.mag_.begin(), size_, mag_.begin()); }
+    BigInt& operator=(const BigInt& b) {
+        size_ = b.size_;
+        neg_ = b.neg_;
+        std::copy_n(b.mag_.begin(), size_, mag_.begin());
+        return *this;
+    }
     explicit BigInt(int64_t v);
     BigInt(UInt128 magnitude, bool negative);
 
@@ -102,7 +110,9 @@ private:
     static int CompareMagnitudes(const BigInt& a, const BigInt& b);
     void Trim();
 
-    std::array<uint32_t, kBigIntWords> mag_{};  // the magnitude, lowest word first
+    // The magnitude, lowest word first; the words past size_ are never read
+    // (and never written before they are, so copies take size_ words only).
+    std::array<uint64_t, kBigIntWords> mag_;
     uint32_t size_ = 0;                        // words in use, no zero word on top
     bool neg_ = false;                         // never set for zero
 };

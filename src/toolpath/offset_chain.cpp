@@ -243,7 +243,9 @@ std::array<double, 4> ArcBox(const FlatElement& e) {
 // near a point: what the distance of an offset's points is measured against.
 class NearSource {
 public:
-    NearSource(const ProfileList& source, double distance) : distance_(distance) {
+    // Without `grid`, every point tried meets every element (for a few
+    // points, a grid costs more than it saves).
+    NearSource(const ProfileList& source, double distance, bool grid = true) : distance_(distance) {
         const DecPoint* lastEnd = nullptr;
         src_.reserve(source.size());
         boxes_.reserve(source.size());
@@ -281,7 +283,7 @@ public:
             boxes_.push_back(b);
         }
         // A few elements are all tried, each by its box.
-        if (src_.size() <= kFewElements) return;
+        if (src_.size() <= kFewElements || !grid) return;
         const int side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(src_.size()))), 1, 256);
         cell_ = std::max({(maxx_ - minx_) / side, (maxy_ - miny_) / side, 1e-9});
         nx_ = static_cast<int>((maxx_ - minx_) / cell_) + 1, ny_ = static_cast<int>((maxy_ - miny_) / cell_) + 1;
@@ -374,6 +376,9 @@ private:
     double minx_ = 1e300, miny_ = 1e300, maxx_ = -1e300, maxy_ = -1e300, cell_ = 1;
     int nx_ = 1, ny_ = 1;
 };
+
+// Up to this many points are tried against a source without a grid.
+constexpr std::size_t kFewProbes = 4;
 
 // The middle of an element, in double.
 std::pair<double, double> Middle(const FlatElement& f) {
@@ -784,13 +789,52 @@ ProfileList ColouredPieces(ProfileList pieces) {
 
 }  // namespace
 
+namespace {
+
+// The outline checked last and where it crosses itself: a preview offsets
+// one outline again and again as its numbers are typed. (The engine runs on
+// one thread, one offset at a time.)
+struct CheckedOutline {
+    ProfileList chain;
+    std::optional<std::pair<double, double>> crossing;
+};
+
+bool SameOutline(const ProfileList& a, const ProfileList& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const ProfileElement& x, const ProfileElement& y) {
+               return x.skip == y.skip && x.cut == y.cut && x.isline == y.isline && x.seg == y.seg &&
+                      x.center == y.center && x.sweep == y.sweep;
+           });
+}
+
+}  // namespace
+
 void OffsetEngine::RefuseCrossingSource(const ProfileList& chain) const {
-    ProfileList live = chain;
-    SnapLiveElements(live, true);
-    std::erase_if(live, [](const ProfileElement& e) { return e.skip; });
-    if (const auto at = FindSelfCrossing(live))
+    static CheckedOutline last;
+    if (!SameOutline(chain, last.chain)) {
+        last.chain.clear();  // nothing known while the check runs
+        last.crossing = SelfCrossingOf(chain);
+        last.chain = chain;
+    }
+    if (const auto& at = last.crossing)
         Fail(err::InvalidArgument, "A chain crosses itself near X " + FixedText(at->first, 4, true) + " Y " +
                                        FixedText(at->second, 4, true) + ": an outline that crosses itself cannot be offset");
+}
+
+std::optional<std::pair<double, double>> OffsetEngine::SelfCrossingOf(const ProfileList& chain) const {
+    // The live elements, snapped, as the offset takes them; mostly the chain
+    // is that already.
+    const bool asItIs = !chain.empty() && std::all_of(chain.begin(), chain.end(), [&](const ProfileElement& e) {
+        const ProfileElement& before = &e == &chain.front() ? chain.back() : *(&e - 1);
+        return !e.skip && e.seg.p1 == before.seg.p2 && !DecEqualAt(e.seg.p1, e.seg.p2, kDegenerateDecimals) &&
+               !ZeroRadiusArc(e);
+    });
+    ProfileList live;
+    if (!asItIs) {
+        live = chain;
+        SnapLiveElements(live, true);
+        std::erase_if(live, [](const ProfileElement& e) { return e.skip; });
+    }
+    return FindSelfCrossing(asItIs ? chain : live);
 }
 
 bool OffsetEngine::IsShortFold(const ProfileElement& j) {
@@ -858,6 +902,19 @@ int32_t OffsetEngine::PieceLevels() {
     ShortOrLong<int32_t, 2 * kShortListMax> levels(PieceEnds.size());
     std::fill_n(levels.data(), PieceEnds.size(), 0);
     for (const SplitRecord& r : PieceEnds) levels[2 * static_cast<std::size_t>(r.elem) + (r.flag ? 1 : 0)] = r.level;
+    // A piece starts a run of pieces that go on into each other where more
+    // than the end of one and the start of the next meet at its start: at a
+    // crossing (or a touch). Along a run the level stays, and so does
+    // whether it keeps the distance from the source.
+    StartsAtCrossing.assign(ProfOutput.size(), 0);
+    for (std::size_t first = 0; first < PieceEnds.size();) {
+        std::size_t last = first + 1;
+        while (last < PieceEnds.size() && PieceEnds[last].pt == PieceEnds[first].pt) ++last;
+        if (last - first != 2 || PieceEnds[first].flag == PieceEnds[first + 1].flag)
+            for (std::size_t k = first; k < last; ++k)
+                if (!PieceEnds[k].flag) StartsAtCrossing[static_cast<std::size_t>(PieceEnds[k].elem)] = 1;
+        first = last;
+    }
     const int s = Sgn(OffsetDist);
     int32_t level = 100 * s;
     ProfOutput[0].color = level;
@@ -873,8 +930,12 @@ int32_t OffsetEngine::PieceLevels() {
 bool OffsetEngine::KeepLevel(int32_t level) {
     ProfWork.clear();
     ProfWorkEmpty = true;
-    for (const ProfileElement& p : ProfOutput) {
+    Probes.clear();
+    for (std::size_t i = 0; i < ProfOutput.size(); ++i) {
+        const ProfileElement& p = ProfOutput[i];
         if (p.color != level) continue;
+        // The middle of the first kept piece of every run.
+        if (Probes.empty() || StartsAtCrossing[i]) Probes.push_back(Middle(Flat(p)));
         if (p.compsw && CompDebug != stS3) {
             ProfWork.clear();
             ProfWorkEmpty = true;
@@ -889,10 +950,104 @@ bool OffsetEngine::KeepLevel(int32_t level) {
     return true;
 }
 
+bool OffsetEngine::TrimFolds(const ProfileList& source) {
+    const std::size_t n = ProfOutput.size();
+    if (n < 4) return false;
+    // Where each fold's neighbours cross, by the fold's index (none
+    // elsewhere), and where the point lies along each of them.
+    struct Cut {
+        DecPoint at;
+        NumSlot alongBefore, alongAfter;
+    };
+    std::vector<uint8_t> folds(n, 0);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!ProfOutput[k].compsw) continue;
+        if (ProfOutput[(k + n - 1) % n].compsw || ProfOutput[(k + 1) % n].compsw) return false;
+        folds[k] = 1;
+    }
+    // The quick test first: nothing else may come near.
+    if (MayMeetAwayFromJoints(ProfOutput, true, &folds)) return false;
+    std::vector<Cut> cuts;
+    std::vector<int32_t> cutOf(n, -1);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!folds[k]) continue;
+        const std::size_t a = (k + n - 1) % n, b = (k + 1) % n;
+        const ProfileElement& before = ProfOutput[a];
+        const ProfileElement& after = ProfOutput[b];
+        // The pair as the search tests it: the element listed first first.
+        DecPoint x, other;
+        if (MeetAsTheSearchDoes(a < b ? before : after, a < b ? after : before, x, other) != 1) return false;
+        // Clearly inside both: the search takes a crossing near an end for
+        // the end.
+        const double px = x.x.ToDouble(), py = x.y.ToDouble();
+        const double margin = 1e-9 * (1 + std::fabs(px) + std::fabs(py));
+        for (const DecPoint* e : {&before.seg.p1, &before.seg.p2, &after.seg.p1, &after.seg.p2})
+            if (std::hypot(e->x.ToDouble() - px, e->y.ToDouble() - py) <= margin) return false;
+        Cut cut{x, {}, {}};
+        bool atEnd = false;
+        if (!before.isline) cut.alongBefore = PositionAlong(before, x, atEnd);
+        if (!after.isline) cut.alongAfter = PositionAlong(after, x, atEnd);
+        cutOf[k] = static_cast<int32_t>(cuts.size());
+        cuts.push_back(cut);
+    }
+    if (cuts.empty()) return false;
+    // What keeping the level leaves, into ProfWork (free here): the elements
+    // cut at the crossings (an arc's sweep, as the pieces' are made, the
+    // difference of the positions of its ends), the folds left out. An
+    // element cut at both ends must keep its direction, or the folds
+    // overlap.
+    ProfWork.clear();
+    ProfWork.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (folds[i]) continue;
+        const ProfileElement& was = ProfOutput[i];
+        ProfileElement& e = ProfWork.emplace_back(was);
+        e.color = 0;
+        const int32_t atStart = cutOf[(i + n - 1) % n], atEnd = cutOf[(i + 1) % n];
+        if (atStart < 0 && atEnd < 0) continue;
+        if (atStart >= 0) e.seg.p1 = cuts[static_cast<std::size_t>(atStart)].at;
+        if (atEnd >= 0) e.seg.p2 = cuts[static_cast<std::size_t>(atEnd)].at;
+        if (e.isline) {
+            if (atStart >= 0 && atEnd >= 0) {
+                const double along = (e.seg.p2.x - e.seg.p1.x).ToDouble() * (was.seg.p2.x - was.seg.p1.x).ToDouble() +
+                                     (e.seg.p2.y - e.seg.p1.y).ToDouble() * (was.seg.p2.y - was.seg.p1.y).ToDouble();
+                if (!(along > 0)) return false;
+            }
+            continue;
+        }
+        const NumSlot from = atStart >= 0 ? cuts[static_cast<std::size_t>(atStart)].alongAfter : NumSlot(0.0);
+        const NumSlot to = atEnd >= 0 ? cuts[static_cast<std::size_t>(atEnd)].alongBefore : NumSlot(Abs(was.sweep));
+        if (!(from < to)) return false;
+        const bool fromStart = !from.IsDecimal() && from.AsDouble() == 0 && to.IsDecimal();
+        const Decimal diff = fromStart ? to.AsDecimal() : (to - from).AsDecimal();
+        e.sweep = Sgn(diff) != Sgn(was.sweep) ? -diff : diff;
+    }
+    // With no crossing but the folds', the rest of the chain is one loop
+    // of pieces that keeps the distance from the source everywhere or
+    // nowhere (anywhere it came nearer, another offset would cross it): one
+    // point of it tells.
+    Probes.assign(1, Middle(Flat(ProfWork.front())));
+    ProfileList result;
+    DropShortPieces(ProfWork, result);
+    std::optional<ProfileList> checked = CheckedAgainstSource(source, std::move(result), false, {}, &Probes);
+    if (!checked) return false;
+    ProfOutput = std::move(*checked);
+    return true;
+}
+
 std::optional<ProfileList> OffsetEngine::CheckedAgainstSource(const ProfileList& source, ProfileList result,
-                                                              bool voided, const ProfileList& pieces) const {
-    const NearSource near(source, Abs(OffsetDist).ToDouble());
-    if (!voided && !CutsIntoSource(result, near)) return result;
+                                                              bool voided, const ProfileList& pieces,
+                                                              const std::vector<std::pair<double, double>>* probes) const {
+    const double distance = Abs(OffsetDist).ToDouble();
+    if (!voided) {
+        const NearSource near(source, distance, probes == nullptr || probes->size() > kFewProbes);
+        const bool cuts = probes != nullptr ? std::any_of(probes->begin(), probes->end(), [&](const auto& p) {
+            return near.TooNear(p.first, p.second);
+        })
+                                            : CutsIntoSource(result, near);
+        if (!cuts) return result;
+    }
+    const NearSource near(source, distance);
     std::optional<ProfileList> loops;
     if (!pieces.empty()) loops = PiecesAtDistance(pieces, near, OffsetSide == osOut, Abs(OffsetDist).ToDouble());
     if (!loops || CutsIntoSource(*loops, near)) return std::nullopt;
@@ -939,6 +1094,13 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         chain.clear();
         return;
     }
+    // Folds alone (as at the concave corners of an outline) are cut out
+    // where they are.
+    if (closedSide && CompDebug == stFull && trimFoldsAlone && TrimFolds(chain)) {
+        if ((OffsetSide == osPocket || OffsetSide == osInnerPocket) && ProfOutput.size() == 1) ProfOutput.clear();
+        takeOutput(chain);
+        return;
+    }
 
     // Where the offset runs backwards over itself: the pieces between its
     // crossings, of which those of the extreme crossing level are kept.
@@ -983,7 +1145,8 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     // instead; if even these cut in or make no loops, the offset fails
     // rather than cut into the part.
     if (closedSide && CompDebug == stFull) {
-        std::optional<ProfileList> checked = CheckedAgainstSource(chain, std::move(ProfOutput), voided, pieces);
+        std::optional<ProfileList> checked =
+            CheckedAgainstSource(chain, std::move(ProfOutput), voided, pieces, pieces.empty() ? nullptr : &Probes);
         if (!checked) {
             // Once more with the short backward joins taken as dead: where
             // the offsets beside them folded back over each other without

@@ -33,6 +33,7 @@
 
 #include "toolpath/exact_sign.h"
 #include "toolpath/offset_engine.h"
+#include "toolpath/offset_sort.h"
 
 namespace morv {
 
@@ -223,7 +224,14 @@ bool MeetLines(const Curve<N>& a, const Curve<N>& b, Meetings<N>& out) {
 
 template <class N>
 bool MeetLineArc(const Curve<N>& l, const Curve<N>& arc, Meetings<N>& out) {
-    const Vec<N> f = l.p1 - arc.c, dir = l.p2 - l.p1, r = arc.p1 - arc.c;
+    // Along the line from its end nearer the circle: near a tangent join
+    // the doubles then carry the size of the circle, not the line's.
+    const Vec<N> r = arc.p1 - arc.c;
+    const double rr = ValueOf(Dot(r, r));
+    const auto off = [&](const Vec<N>& p) { return std::fabs(ValueOf(Dot(p - arc.c, p - arc.c)) - rr); };
+    const bool fromEnd = off(l.p2) < off(l.p1);
+    const Vec<N>& from = fromEnd ? l.p2 : l.p1;
+    const Vec<N> f = from - arc.c, dir = (fromEnd ? l.p1 : l.p2) - from;
     const N qa = Dot(dir, dir), qb = Dot(f, dir), qc = Dot(f, f) - Dot(r, r);
     const N disc = qb * qb - qa * qc;
     const double a = ValueOf(qa), b = ValueOf(qb), c = ValueOf(qc);
@@ -232,8 +240,8 @@ bool MeetLineArc(const Curve<N>& l, const Curve<N>& arc, Meetings<N>& out) {
         // Both roots (if any) lie within the root of the doubt about disc
         // of the point where the line comes nearest to the centre.
         const double t0 = -b / a;
-        out.nearX = ValueOf(l.p1.x) + t0 * ValueOf(dir.x);
-        out.nearY = ValueOf(l.p1.y) + t0 * ValueOf(dir.y);
+        out.nearX = ValueOf(from.x) + t0 * ValueOf(dir.x);
+        out.nearY = ValueOf(from.y) + t0 * ValueOf(dir.y);
         const Approx* dd = nullptr;
         if constexpr (std::is_same_v<N, Approx>) dd = &disc;
         out.spread = dd ? std::sqrt(std::fabs(dd->v) + dd->e) / std::sqrt(a) * 1.01 : 0;
@@ -248,7 +256,7 @@ bool MeetLineArc(const Curve<N>& l, const Curve<N>& arc, Meetings<N>& out) {
     for (int s : {1, -1}) {
         if (sd == 0 && s < 0) break;
         Meeting<N>& m = out.at[out.count++];
-        m.o = l.p1;
+        m.o = from;
         m.p = (-qb) * dir;
         m.q = dir;
         m.den = qa;
@@ -257,8 +265,8 @@ bool MeetLineArc(const Curve<N>& l, const Curve<N>& arc, Meetings<N>& out) {
         m.tangent = sd == 0;
         // s = +1 is the larger root.
         const double t = (s > 0) == (b > 0) ? small : big;
-        m.x = ValueOf(l.p1.x) + t * ValueOf(dir.x);
-        m.y = ValueOf(l.p1.y) + t * ValueOf(dir.y);
+        m.x = ValueOf(from.x) + t * ValueOf(dir.x);
+        m.y = ValueOf(from.y) + t * ValueOf(dir.y);
     }
     return true;
 }
@@ -324,10 +332,16 @@ struct Joint {
 struct Joints {
     std::array<Joint, 2> at;
     std::size_t count = 0;
-    // Whether every point within `spread` of (x, y) lies in a joint's room.
-    bool Cover(double x, double y, double spread) const {
+    // Whether (x, y) lies in a joint's room.
+    bool Cover(double x, double y) const {
         for (std::size_t k = 0; k < count; ++k)
-            if (std::hypot(x - at[k].x, y - at[k].y) + spread <= at[k].room) return true;
+            if (std::hypot(x - at[k].x, y - at[k].y) <= at[k].room) return true;
+        return false;
+    }
+    // Whether (x, y) lies within `spread` of a joint's room.
+    bool Near(double x, double y, double spread) const {
+        for (std::size_t k = 0; k < count; ++k)
+            if (std::hypot(x - at[k].x, y - at[k].y) <= at[k].room + spread) return true;
         return false;
     }
 };
@@ -349,12 +363,21 @@ struct PairVerdict {
 template <class N>
 bool JudgePair(const Curve<N>& a, const Curve<N>& b, double unit, const Joints& joints, PairVerdict& verdict) {
     Meetings<N> m;
-    if (!Meet(a, b, m)) return m.spread > 0 && joints.Cover(m.nearX / unit, m.nearY / unit, m.spread / unit);
+    if (!Meet(a, b, m)) {
+        // The doubles cannot tell whether the curves meet, but where they
+        // would, they meet within `spread` of `near`: at a joint of two
+        // elements tangent there, within the rounding of doubles, that is
+        // the joint (any crossing there is a wave of the chain a few 1e-14
+        // of its size high).
+        const double x = m.nearX / unit, y = m.nearY / unit, spread = m.spread / unit;
+        return spread > 0 && spread <= 1e-6 * std::max({1.0, std::fabs(x), std::fabs(y)}) &&
+               joints.Near(x, y, spread);
+    }
     if (m.overlap) return true;  // a stretch along each other: a touch
     for (std::size_t k = 0; k < m.count; ++k) {
         const Meeting<N>& p = m.at[k];
         const double x = p.x / unit, y = p.y / unit;
-        if (joints.Cover(x, y, 0)) continue;
+        if (joints.Cover(x, y)) continue;
         const Where wa = On(a, p);
         if (wa == Where::Off) continue;
         const Where wb = On(b, p);
@@ -379,10 +402,11 @@ void AddScales(CommonScale& scale, const ProfileElement& e) {
     if (!e.isline) scale.Add(e.center);
 }
 
-PairVerdict Judge(const ProfileElement& ea, const ProfileElement& eb, const Joints& joints) {
+// The verdict on elements ea and eb, whose curves in double are ca and cb.
+PairVerdict Judge(const ProfileElement& ea, const ProfileElement& eb, const Curve<Approx>& ca, const Curve<Approx>& cb,
+                  const Joints& joints) {
     PairVerdict verdict;
-    const ToApprox approx;
-    if (JudgePair(MakeCurve<Approx>(ea, approx), MakeCurve<Approx>(eb, approx), 1, joints, verdict)) return verdict;
+    if (JudgePair(ca, cb, 1, joints, verdict)) return verdict;
     verdict = {};
     CommonScale scale;
     AddScales(scale, ea);
@@ -393,18 +417,15 @@ PairVerdict Judge(const ProfileElement& ea, const ProfileElement& eb, const Join
     return verdict;
 }
 
-// How far an arc's end lies off the circle through its start, about.
+// How far an arc's end lies off the circle through its start, at most: its
+// squared radii in double with their error bound, over the sum of the radii.
 double EndOffCircle(const ProfileElement& e) {
     if (e.isline) return 0;
-    CommonScale scale;
-    AddScales(scale, e);
-    const ToExact exact{scale.scale};
-    const Vec<BigInt> c = MakeVec<BigInt>(e.center, exact);
-    const Vec<BigInt> u = MakeVec<BigInt>(e.seg.p1, exact) - c, v = MakeVec<BigInt>(e.seg.p2, exact) - c;
-    const double unit = std::pow(10.0, scale.scale);
-    const double squares = (Dot(v, v) - Dot(u, u)).ToDouble() / unit / unit;
-    const double r1 = std::sqrt(Dot(u, u).ToDouble()) / unit, r2 = std::sqrt(Dot(v, v).ToDouble()) / unit;
-    return r1 + r2 > 0 ? std::fabs(squares) / (r1 + r2) : 0;
+    const Vec<Approx> c = MakeVec<Approx>(e.center, ToApprox{});
+    const Vec<Approx> u = MakeVec<Approx>(e.seg.p1, ToApprox{}) - c, v = MakeVec<Approx>(e.seg.p2, ToApprox{}) - c;
+    const Approx squares = Dot(v, v) - Dot(u, u);
+    const double sum = std::sqrt(Dot(u, u).v) + std::sqrt(Dot(v, v).v);
+    return sum > 0 ? (std::fabs(squares.v) + squares.e) / sum : 0;
 }
 
 // The joint where `before` ends and the next element starts, with its room.
@@ -559,12 +580,14 @@ std::optional<bool> TurnsLeft(const ProfileElement& in, const ProfileElement& ou
 std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loop) {
     const std::size_t n = loop.size();
     if (n < 2) return std::nullopt;
+    ShortOrLong<Curve<Approx>, 16> curves(n);
+    for (std::size_t k = 0; k < n; ++k) curves[k] = MakeCurve<Approx>(loop[k], ToApprox{});
     for (const auto& [i, j] : CandidatePairs(loop)) {
         const std::size_t a = static_cast<std::size_t>(i), b = static_cast<std::size_t>(j);
         Joints joints;
         if (b == a + 1) joints.at[joints.count++] = JointAfter(loop[a]);
         if (a == 0 && b == n - 1) joints.at[joints.count++] = JointAfter(loop[b]);
-        const PairVerdict verdict = Judge(loop[a], loop[b], joints);
+        const PairVerdict verdict = Judge(loop[a], loop[b], curves[a], curves[b], joints);
         if (verdict.crossing) return std::make_pair(verdict.x, verdict.y);
         for (const EndMeeting& m : verdict.ends) {
             const Pass p = PassAt(a, m.wa, n), q = PassAt(b, m.wb, n);

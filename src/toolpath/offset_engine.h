@@ -77,6 +77,10 @@ public:
     // Test every pair of elements in the intersection search instead of the
     // pairs whose boxes overlap. Both give the same split list.
     bool bruteForceSearch = false;
+    // Cut folds out where they are (TrimFolds) where they are alone; off,
+    // every offset with a fold goes through the search. Both give the same
+    // result.
+    bool trimFoldsAlone = true;
     // For PieceEnds record 2i (the start of piece i) and 2i + 1 (its end):
     // 1 where DecomposeChain left its direction and curvature to
     // PieceDirections.
@@ -90,6 +94,10 @@ public:
     // on the second try of an offset whose folds were not cut out).
     bool HadShortFold = false;
     bool IronFolds = false;
+    // For each piece of PieceLevels, whether its start is a crossing; the
+    // probes KeepLevel takes (the middle of each run of kept pieces).
+    std::vector<uint8_t> StartsAtCrossing;
+    std::vector<std::pair<double, double>> Probes;
     // Whether the backward join j is taken as dead for being short.
     bool IsShortFold(const ProfileElement& j);
 
@@ -144,8 +152,11 @@ public:
                       const Decimal& toolDia, const Decimal& stepOver, int32_t hand);
 
     // Fails, naming the point, where the closed sub-path crosses itself: its
-    // offset has no meaning.
+    // offset has no meaning. (The answer for the outline checked last is
+    // kept.)
     void RefuseCrossingSource(const ProfileList& chain) const;
+    // Where the closed sub-path crosses itself (about), if it does.
+    std::optional<std::pair<double, double>> SelfCrossingOf(const ProfileList& chain) const;
     // Offsets one sub-path by OffsetDist; `chain` receives the result.
     void OffsetChain(ProfileList& chain);
     // The stages of OffsetChain:
@@ -166,8 +177,20 @@ public:
     // a closed result as it stands where it keeps the distance from the
     // source and no kept piece ran backwards (`voided`), else the loops of
     // the pieces that keep it; nothing where these do not close or cut in.
+    // Where `probes` are given (a point of every run of kept pieces between
+    // crossings, along which keeping the distance does not change), only
+    // they are tried; else every element's start and middle.
     std::optional<ProfileList> CheckedAgainstSource(const ProfileList& source, ProfileList result, bool voided,
-                                                    const ProfileList& pieces) const;
+                                                    const ProfileList& pieces,
+                                                    const std::vector<std::pair<double, double>>* probes = nullptr) const;
+    // Where every element running backwards in the joined chain (in
+    // ProfOutput) is a fold between two elements that cross each other once,
+    // and nothing else of the chain comes near another part of it: cuts the
+    // folds out at those crossings and keeps the rest, as cutting the chain
+    // at its crossings and keeping the pieces of the extreme level does
+    // (the same crossings, the same pieces, the same check against the
+    // source). False, with ProfOutput unchanged, where that is not so.
+    bool TrimFolds(const ProfileList& source);
     // Offset one element and add the corner join in front of it.
     void LineOffset(const ProfileElement& element);
     void ArcOffset(const ProfileElement& element);
@@ -254,6 +277,16 @@ void ResolveNearDirections(SplitRecordList& list, const ProfileList& pieces);
 // points of the list found once for both.
 void PieceDirectionsAndLevels(SplitRecordList& list, const ProfileList& pieces, const std::vector<uint8_t>& pending);
 
+// Where a point lies along an element, as the split records hold it: 0.0
+// (a double) within 5e-11 of its start; its length or the magnitude of its
+// sweep at its end; else the distance from its start, or the degrees turned
+// from it. `atEnd` tells the first two.
+NumSlot PositionAlong(const ProfileElement& element, const DecPoint& pt, bool& atEnd);
+
+// The points (0, 1 or 2) where elements ei and ej (ei listed first) meet, by
+// the primitive and with the arguments the intersection search takes.
+int16_t MeetAsTheSearchDoes(const ProfileElement& ei, const ProfileElement& ej, DecPoint& p1, DecPoint& p2);
+
 // Stable sorts of a split list by one key each; sorting by one key after
 // another orders by the later key first.
 void SortSplitsY(SplitRecordList& list);
@@ -279,8 +312,10 @@ std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work)
 
 // Whether two elements of the chain `work` that are not neighbours (the
 // first and the last are neighbours in a closed one) may meet: false where
-// all such pairs lie clearly apart, as the search above takes them.
-bool MayMeetAwayFromJoints(const ProfileList& work, bool closed);
+// all such pairs lie clearly apart, as the search above takes them. Where
+// `folds` marks an element (an element running backwards between the two
+// that fold over it), the two on either side of it count as neighbours.
+bool MayMeetAwayFromJoints(const ProfileList& work, bool closed, const std::vector<uint8_t>* folds = nullptr);
 
 // Whether the closed chain `loop` (its elements in order) clearly does not
 // touch itself: with every element shortened by `pull` at both ends, no two

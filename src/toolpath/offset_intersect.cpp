@@ -222,10 +222,13 @@ Shape PairShape(double x1, double y1, double x2, double y2, double cx, double cy
 // `beforeShape` (or null): a start that is its end to the digit is not
 // converted again.
 Shape ElementShape(const ProfileElement& e, const ProfileElement* before, const Shape* beforeShape) {
+    // Within a few units of the last place of the nearest doubles: far
+    // within the margins of the boxes and tests.
+    const auto value = [](const Decimal& d) { return d.ToDoubleRough(); };
     const bool joined = before != nullptr && e.seg.p1.x.Identical(before->seg.p2.x) && e.seg.p1.y.Identical(before->seg.p2.y);
-    return PairShape(joined ? beforeShape->x2 : e.seg.p1.x.ToDouble(), joined ? beforeShape->y2 : e.seg.p1.y.ToDouble(),
-                     e.seg.p2.x.ToDouble(), e.seg.p2.y.ToDouble(), e.isline ? 0 : e.center.x.ToDouble(),
-                     e.isline ? 0 : e.center.y.ToDouble(), e.isline ? 0 : e.sweep.ToDouble(), e.isline);
+    return PairShape(joined ? beforeShape->x2 : value(e.seg.p1.x), joined ? beforeShape->y2 : value(e.seg.p1.y),
+                     value(e.seg.p2.x), value(e.seg.p2.y), e.isline ? 0 : value(e.center.x),
+                     e.isline ? 0 : value(e.center.y), e.isline ? 0 : value(e.sweep), e.isline);
 }
 
 double SegmentPointDistance(double x1, double y1, double x2, double y2, double px, double py) {
@@ -387,18 +390,23 @@ bool ForOverlappingBoxes(const Shape* shapes, std::size_t count, Visit visit) {
         }
         return true;
     }
-    std::vector<int32_t> order(count);
-    for (int32_t i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = i;
-    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-        return shapes[a].box.minx < shapes[b].box.minx;
+    // The boxes in the order of their left edges, at hand.
+    struct Sorted {
+        Box box;
+        int32_t at;
+    };
+    std::vector<Sorted> sorted(count);
+    for (int32_t i = 0; i < n; ++i) sorted[static_cast<std::size_t>(i)] = {shapes[i].box, i};
+    std::sort(sorted.begin(), sorted.end(), [](const Sorted& a, const Sorted& b) {
+        return a.box.minx < b.box.minx || (a.box.minx == b.box.minx && a.at < b.at);
     });
-    for (std::size_t a = 0; a < order.size(); ++a) {
-        const Shape& sa = shapes[order[a]];
-        for (std::size_t b = a + 1; b < order.size(); ++b) {
-            const Shape& sb = shapes[order[b]];
-            if (sb.box.minx > sa.box.maxx) break;
-            if (sb.box.miny > sa.box.maxy || sb.box.maxy < sa.box.miny) continue;
-            if (!visit(order[a], order[b])) return false;
+    for (std::size_t a = 0; a < sorted.size(); ++a) {
+        const Box& ba = sorted[a].box;
+        for (std::size_t b = a + 1; b < sorted.size(); ++b) {
+            const Box& bb = sorted[b].box;
+            if (bb.minx > ba.maxx) break;
+            if (bb.miny > ba.maxy || bb.maxy < ba.miny) continue;
+            if (!visit(sorted[a].at, sorted[b].at)) return false;
         }
     }
     return true;
@@ -495,17 +503,21 @@ std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work)
     return pairs;
 }
 
-bool MayMeetAwayFromJoints(const ProfileList& work, bool closed) {
+bool MayMeetAwayFromJoints(const ProfileList& work, bool closed, const std::vector<uint8_t>* folds) {
     const std::size_t n = work.size();
     if (n < 3) return false;
-    std::vector<Shape> shapes;
-    shapes.reserve(n);
+    ShortOrLong<Shape, kFewShapes> shapes(n);
     for (std::size_t k = 0; k < n; ++k)
-        shapes.push_back(ElementShape(work[k], k > 0 ? &work[k - 1] : nullptr, k > 0 ? &shapes.back() : nullptr));
+        shapes[k] = ElementShape(work[k], k > 0 ? &work[k - 1] : nullptr, k > 0 ? &shapes[k - 1] : nullptr);
     const int32_t last = static_cast<int32_t>(n) - 1;
+    const auto fold = [&](int32_t k) { return folds != nullptr && (*folds)[static_cast<std::size_t>(k)] != 0; };
     return !ForOverlappingBoxes(shapes.data(), n, [&](int32_t i, int32_t j) {
         const int32_t a = std::min(i, j), b = std::max(i, j);
         if (b == a + 1 || (closed && a == 0 && b == last)) return true;
+        // The two sides of a fold (closed: also across the chain's start).
+        if ((b == a + 2 && fold(a + 1)) || (closed && a == 0 && b == last - 1 && fold(last)) ||
+            (closed && a == 1 && b == last && fold(0)))
+            return true;
         return ClearlyApart(shapes[static_cast<std::size_t>(a)], shapes[static_cast<std::size_t>(b)]);
     });
 }
@@ -600,35 +612,49 @@ void OffsetEngine::FindIntersects() {
     if (progress != nullptr && withProgress) progress->HideProgress();
 }
 
+NumSlot PositionAlong(const ProfileElement& element, const DecPoint& pt, bool& atEnd) {
+    const DecPoint& s = element.seg.p1;
+    // Points within 5e-11 of an element's start count as its start.
+    if (WithinFiveE11(s, pt)) {
+        atEnd = true;
+        return 0.0;
+    }
+    if (SamePoint(pt, element.seg.p2)) {
+        atEnd = true;
+        if (element.isline) return DecRootDistance(element.seg.p2, s);
+        return Abs(element.sweep);
+    }
+    atEnd = false;
+    if (element.isline) return DecRootDistance(pt, s);
+    const Decimal a = DecGetAngle(s.x, s.y, element.center.x, element.center.y, pt.x, pt.y);
+    Decimal d = -a;
+    if (d.IsZero() || Sgn(d) != Sgn(element.sweep)) d = element.sweep <= 0 ? d - 360 : d + 360;
+    return Abs(d);
+}
+
 void OffsetEngine::AddSplit(int32_t elem, const ProfileElement& element, const DecPoint& pt, int32_t other) {
     SplitRecord r;
     r.elem = elem;
     r.other = other;
     r.pt = pt;
-    const DecPoint& s = element.seg.p1;
-    // Points within 5e-11 of an element's start count as its start.
-    if (WithinFiveE11(s, pt)) {
-        r.flag = true;
-        r.dist = 0.0;
-    } else if (SamePoint(pt, element.seg.p2)) {
-        r.flag = true;
-        if (element.isline) {
-            r.dist = DecRootDistance(element.seg.p2, s);
-        } else {
-            r.dist = Abs(element.sweep);
-        }
-    } else {
-        r.flag = false;
-        if (element.isline) {
-            r.dist = DecRootDistance(pt, s);
-        } else {
-            const Decimal a = DecGetAngle(s.x, s.y, element.center.x, element.center.y, pt.x, pt.y);
-            Decimal d = -a;
-            if (d.IsZero() || Sgn(d) != Sgn(element.sweep)) d = element.sweep <= 0 ? d - 360 : d + 360;
-            r.dist = Abs(d);
-        }
-    }
+    r.dist = PositionAlong(element, pt, r.flag);
     Crossings.push_back(r);
+}
+
+int16_t MeetAsTheSearchDoes(const ProfileElement& ei, const ProfileElement& ej, DecPoint& p1, DecPoint& p2) {
+    if (ei.isline && ej.isline)
+        return DecFindSegSegIntersect(ei.seg.p1.x, ei.seg.p1.y, ei.seg.p2.x, ei.seg.p2.y, ej.seg.p1.x, ej.seg.p1.y,
+                                      ej.seg.p2.x, ej.seg.p2.y, p1.x, p1.y);
+    const auto arc = [](const ProfileElement& e) {
+        return DecArc(e.center.x, e.center.y, e.seg.p1.x, e.seg.p1.y, e.seg.p2.x, e.seg.p2.y, e.sweep);
+    };
+    if (ei.isline)
+        return DecFindLineArcIntersects(arc(ej), ei.seg.p1.x, ei.seg.p1.y, ei.seg.p2.x, ei.seg.p2.y, p1.x, p1.y, p2.x,
+                                        p2.y);
+    if (ej.isline)
+        return DecFindLineArcIntersects(arc(ei), ej.seg.p2.x, ej.seg.p2.y, ej.seg.p1.x, ej.seg.p1.y, p1.x, p1.y, p2.x,
+                                        p2.y);
+    return DecFindArcArcIntersects(arc(ei), arc(ej), p1.x, p1.y, p2.x, p2.y);
 }
 
 void SortSplitsY(SplitRecordList& list) {
