@@ -965,8 +965,18 @@ bool OffsetEngine::TrimFolds(const ProfileList& source) {
         if (ProfOutput[(k + n - 1) % n].compsw || ProfOutput[(k + 1) % n].compsw) return false;
         folds[k] = 1;
     }
-    // The quick test first: nothing else may come near.
-    if (MayMeetAwayFromJoints(ProfOutput, true, &folds)) return false;
+    // Nothing else may meet: pairs that come near (mostly the two sides of
+    // a join too short to keep them apart) are tested as the search tests
+    // them, and must meet nowhere.
+    std::vector<std::pair<int32_t, int32_t>> near;
+    if (MayMeetAwayFromJoints(ProfOutput, true, &folds, &near)) {
+        for (const auto& [i, j] : near) {
+            DecPoint p1, p2;
+            if (MeetAsTheSearchDoes(ProfOutput[static_cast<std::size_t>(i)], ProfOutput[static_cast<std::size_t>(j)], p1,
+                                    p2) != 0)
+                return false;
+        }
+    }
     std::vector<Cut> cuts;
     std::vector<int32_t> cutOf(n, -1);
     for (std::size_t k = 0; k < n; ++k) {

@@ -315,7 +315,9 @@ std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work)
 // all such pairs lie clearly apart, as the search above takes them. Where
 // `folds` marks an element (an element running backwards between the two
 // that fold over it), the two on either side of it count as neighbours.
-bool MayMeetAwayFromJoints(const ProfileList& work, bool closed, const std::vector<uint8_t>* folds = nullptr);
+// With `pairs`, every such pair (i < j) is listed there.
+bool MayMeetAwayFromJoints(const ProfileList& work, bool closed, const std::vector<uint8_t>* folds = nullptr,
+                           std::vector<std::pair<int32_t, int32_t>>* pairs = nullptr);
 
 // Whether the closed chain `loop` (its elements in order) clearly does not
 // touch itself: with every element shortened by `pull` at both ends, no two

@@ -503,7 +503,8 @@ std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work)
     return pairs;
 }
 
-bool MayMeetAwayFromJoints(const ProfileList& work, bool closed, const std::vector<uint8_t>* folds) {
+bool MayMeetAwayFromJoints(const ProfileList& work, bool closed, const std::vector<uint8_t>* folds,
+                           std::vector<std::pair<int32_t, int32_t>>* pairs) {
     const std::size_t n = work.size();
     if (n < 3) return false;
     ShortOrLong<Shape, kFewShapes> shapes(n);
@@ -518,8 +519,11 @@ bool MayMeetAwayFromJoints(const ProfileList& work, bool closed, const std::vect
         if ((b == a + 2 && fold(a + 1)) || (closed && a == 0 && b == last - 1 && fold(last)) ||
             (closed && a == 1 && b == last && fold(0)))
             return true;
-        return ClearlyApart(shapes[static_cast<std::size_t>(a)], shapes[static_cast<std::size_t>(b)]);
-    });
+        if (ClearlyApart(shapes[static_cast<std::size_t>(a)], shapes[static_cast<std::size_t>(b)])) return true;
+        if (pairs == nullptr) return false;
+        pairs->emplace_back(a, b);
+        return true;
+    }) || (pairs != nullptr && !pairs->empty());
 }
 
 void OffsetEngine::FindIntersects() {
