@@ -74,13 +74,18 @@ bool ShortFold(const ProfileElement& j) {
 // arriving by `in` and leaving by `out`: left (counter-clockwise, a negative
 // sweep) or right. Its sweep worked out from its ends may say otherwise only
 // where the turn is a cusp or within their rounding of one.
-void TurnAsTheChain(ProfileElement& j, const ProfileElement& in, const ProfileElement& out, const DecPoint& c) {
+//
+// Where the chain runs straight back along itself (a slit, a spike of no
+// width), nothing at the corner tells: it turns as the chain as a whole
+// does (`clockwise`), as a slit's two ends must for its offset to go round
+// it.
+void TurnAsTheChain(ProfileElement& j, const ProfileElement& in, const ProfileElement& out, const DecPoint& c,
+                    bool clockwise) {
     static const Decimal kNearlyHalf = 179.9;
     if (!(Abs(j.sweep) > kNearlyHalf)) return;
-    const std::optional<bool> left = TurnsLeft(in, out, c);
-    if (!left) return;
-    if (*left && j.sweep > 0) j.sweep = j.sweep - 360;
-    else if (!*left && j.sweep < 0) j.sweep = j.sweep + 360;
+    const bool left = TurnsLeft(in, out, c).value_or(!clockwise);
+    if (left && j.sweep > 0) j.sweep = j.sweep - 360;
+    else if (!left && j.sweep < 0) j.sweep = j.sweep + 360;
 }
 
 // The corner join in front of the next offset element: an arc about the
@@ -116,7 +121,7 @@ void CornerJoin(OffsetEngine& en, const DecPoint& c, const DecPoint& s, const Pr
         return;
     }
     ProfileElement& j = AppendJoin(en, c, en.LastEnd, s);
-    if (in != nullptr) TurnAsTheChain(j, *in, out, c);
+    if (in != nullptr) TurnAsTheChain(j, *in, out, c, en.ChainHand == 1);
     if (dead) j.skip = true;
     else if (Sgn(j.sweep) == Sgn(en.OffsetDist)) j.compsw = !(j.skip = en.IsShortFold(j));
     en.LastEnd = j.seg.p2;
@@ -874,7 +879,7 @@ void OffsetEngine::OffsetElements(const ProfileList& chain) {
             if (!DecEqualAt(first, LastEnd, 5)) {
                 // The closing join about the corner where the sub-path closes.
                 ProfileElement& j = AppendJoin(*this, e.seg.p2, LastEnd, first);
-                TurnAsTheChain(j, e, *FirstSource, e.seg.p2);
+                TurnAsTheChain(j, e, *FirstSource, e.seg.p2, ChainHand == 1);
                 if (Sgn(j.sweep) == Sgn(OffsetDist)) j.compsw = !(j.skip = IsShortFold(j));
             }
         }

@@ -388,6 +388,7 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
     if (firstPass && OffsetSide < osInnerPocket && CompDebug == stFull) RefuseCrossingSource(sub);
     const int32_t h = OffsetSide == osInnerPocket ? hand : DecCalcHand(sub, OffsetSide);
     OffsetDist = SignedDistance(h, widths, firstPass);
+    ChainHand = h;
     // The passes of a pocket end within the extent of its chain. (Other
     // sides need it only where it would overflow, which fails.)
     const Decimal extent = OffsetSide == osPocket || !ModestCoordinates(sub) ? ChainExtent(sub) : Decimal();

@@ -94,6 +94,10 @@ public:
     // on the second try of an offset whose folds were not cut out).
     bool HadShortFold = false;
     bool IronFolds = false;
+    // The hand of the sub-path being offset (1 clockwise, or no area; -1
+    // counter-clockwise), set by CompShape: where the chain runs straight
+    // back along itself, its corner joins turn the way the chain does.
+    int32_t ChainHand = 1;
     // For each piece of PieceLevels, whether its start is a crossing; the
     // probes KeepLevel takes (the middle of each run of kept pieces).
     std::vector<uint8_t> StartsAtCrossing;

@@ -111,8 +111,9 @@ TEST_F(HardChains, OutlinesThatCrossThemselvesAreRefusedNamingThePoint) {
     }
 }
 
-// Chains that touch themselves without crossing or hold a cusp are no
-// crossing: each side gives its loops, at the distance and on the side.
+// Chains that touch themselves without crossing, hold a cusp or run back
+// along themselves are no crossing: each side gives its loops, at the
+// distance and on the side.
 TEST_F(HardChains, TouchingAndCuspsAreNoCrossing) {
     struct Case {
         const char* name;
@@ -126,14 +127,23 @@ TEST_F(HardChains, TouchingAndCuspsAreNoCrossing) {
                          ArcBetween({5, 10, 0}, {0, 5, 0}, -90), Cut(0, 5, 0, 0)}},
         // The notch of the crossing case with its sides apart: a cusp.
         {"cusp", CrossingNotch(-0.0017)},
+        // A slit: out and back along one line. Both its ends turn the way
+        // the chain does (it has no area: clockwise), so that the offset
+        // goes round it; once they took the turns of their rounding, and
+        // most tools were refused.
+        {"slit", {Cut(0, 0, -8, -8), Cut(-8, -8, 0, 0)}},
     };
     for (const Case& c : cases) {
-        for (int16_t side : {csOut, csIn}) {
-            std::string failure;
-            const std::vector<ElementList> loops = test::GroupOffsetLoops(c.chain, 0.25, side == csOut, failure);
-            EXPECT_EQ(failure, "") << c.name << " " << side;
-            EXPECT_FALSE(loops.empty()) << c.name << " " << side;
-            EXPECT_EQ(test::OffsetFault(c.chain, loops, 0.25, side == csOut), "") << c.name << " " << side;
+        for (double d : {0.125, 0.5, 2.0}) {
+            for (int16_t side : {csOut, csIn}) {
+                // Nothing is inside a slit.
+                if (std::string(c.name) == "slit" && side == csIn) continue;
+                std::string failure;
+                const std::vector<ElementList> loops = test::GroupOffsetLoops(c.chain, d, side == csOut, failure);
+                EXPECT_EQ(failure, "") << c.name << " " << side << " " << d;
+                EXPECT_FALSE(loops.empty()) << c.name << " " << side << " " << d;
+                EXPECT_EQ(test::OffsetFault(c.chain, loops, d, side == csOut), "") << c.name << " " << side << " " << d;
+            }
         }
     }
 }
