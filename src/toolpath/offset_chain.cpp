@@ -1156,10 +1156,13 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     // The last word on a trimmed closed offset: no part of it may come nearer
     // to the chain than the distance. Where the crossing levels of folded
     // pieces mislead the selection (a kept piece runs backwards, or the
-    // result cuts into the chain), the pieces are chosen by their distance
-    // instead; if even these cut in or make no loops, the offset fails
-    // rather than cut into the part.
+    // result cuts into the chain or does not close into loops), the pieces
+    // are chosen by their distance instead; if even these cut in or make no
+    // loops, the offset fails rather than cut into the part.
     if (closedSide && CompDebug == stFull) {
+        // (A level whose pieces leave a loop open: where a line touches an
+        // arc, a crossing found a hair's breadth from the touch.)
+        voided = voided || !ClosesIntoLoops(ProfOutput);
         std::optional<ProfileList> checked =
             CheckedAgainstSource(chain, std::move(ProfOutput), voided, pieces, pieces.empty() ? nullptr : &Probes);
         if (!checked) {

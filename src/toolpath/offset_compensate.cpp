@@ -106,6 +106,34 @@ void ExtractLoop(ProfileList& loop, ProfileList& rest) {
     rest.resize(w);
 }
 
+bool ClosesIntoLoops(const ProfileList& chain) {
+    MORV_TRACE("ClosesIntoLoops");
+    // Mostly the loops follow each other, each element starting at the end
+    // before it: one pass tells.
+    bool closed = true;
+    std::size_t first = 0;
+    double sx = 0, sy = 0;
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        if (closed) {
+            first = i;
+            sx = chain[i].seg.p1.x.ToDouble();
+            sy = chain[i].seg.p1.y.ToDouble();
+        } else if (!MeetsAt9(chain[i].seg.p1, chain[i - 1].seg.p2)) {
+            closed = false;
+            break;
+        }
+        closed = i != first && BackAtStart(chain[i].seg.p2, chain[first].seg.p1, sx, sy);
+    }
+    if (closed || chain.empty()) return true;
+    // Else the loops as ExtractLoop takes them apart.
+    ProfileList rest = chain, loop;
+    while (!rest.empty()) {
+        ExtractLoop(loop, rest);
+        if (!DecEqualAt(loop.front().seg.p1, loop.back().seg.p2, 8)) return false;
+    }
+    return true;
+}
+
 namespace {
 
 // Whether a loop of a closed offset encloses no area worth the name: its mean

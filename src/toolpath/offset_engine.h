@@ -246,6 +246,10 @@ public:
 // decimals), until the end comes back to the start (at 8 decimals).
 void ExtractLoop(ProfileList& loop, ProfileList& rest);
 
+// Whether every loop ExtractLoop takes from `chain`, one after another,
+// comes back to its start (at 8 decimals).
+bool ClosesIntoLoops(const ProfileList& chain);
+
 // The direction (degrees 0 to 360, counter-clockwise from +x) in which an arc
 // leaves its start (atEnd false) or, from its end, runs back into itself.
 double DecArcDepartAng(const Decimal& x1, const Decimal& y1, const Decimal& x2, const Decimal& y2,

@@ -174,6 +174,25 @@ TEST_F(HardChains, RealChainsGiveThePeersLoops) {
     }
 }
 
+// A triangle one of whose sides the chain runs along three times (out, back
+// and out again): the offsets of those passes lie on one another, and the
+// line of the next side touches the arc about their corner where it starts.
+// The crossing found there lay a hair's breadth from the touch, and the
+// level kept was one open piece of the loop, given as the offset. Now an
+// offset is given only where its loops close: here it is refused, or whole.
+TEST_F(HardChains, ASideRunThreeTimesGivesNoOpenLoop) {
+    const ElementList source = {Cut(0, 0, -6, -5), Cut(-6, -5, -5, 0), Cut(-5, 0, -6, -5), Cut(-6, -5, -5, 0),
+                                Cut(-5, 0, 0, 0)};
+    for (double d : {1.125, 0.4}) {
+        for (bool outward : {true, false}) {
+            std::string failure;
+            const std::vector<ElementList> loops = test::GroupOffsetLoops(source, d, outward, failure);
+            if (!failure.empty()) continue;
+            EXPECT_EQ(test::OffsetFault(source, loops, d, outward), "") << d << " " << outward;
+        }
+    }
+}
+
 // A smooth outline with a waist narrower than twice the distance: inwards
 // its offset falls into two loops where nothing of it runs backwards (no
 // corner, no arc collapsing), so the offset must still be cut where it
