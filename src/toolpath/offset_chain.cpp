@@ -802,6 +802,7 @@ namespace {
 struct CheckedOutline {
     ProfileList chain;
     std::optional<std::pair<double, double>> crossing;
+    bool touches = false;
 };
 
 bool SameOutline(const ProfileList& a, const ProfileList& b) {
@@ -813,19 +814,20 @@ bool SameOutline(const ProfileList& a, const ProfileList& b) {
 
 }  // namespace
 
-void OffsetEngine::RefuseCrossingSource(const ProfileList& chain) const {
+bool OffsetEngine::RefuseCrossingSource(const ProfileList& chain) const {
     static CheckedOutline last;
     if (!SameOutline(chain, last.chain)) {
         last.chain.clear();  // nothing known while the check runs
-        last.crossing = SelfCrossingOf(chain);
+        last.crossing = SelfCrossingOf(chain, last.touches);
         last.chain = chain;
     }
     if (const auto& at = last.crossing)
         Fail(err::InvalidArgument, "A chain crosses itself near X " + FixedText(at->first, 4, true) + " Y " +
                                        FixedText(at->second, 4, true) + ": an outline that crosses itself cannot be offset");
+    return last.touches;
 }
 
-std::optional<std::pair<double, double>> OffsetEngine::SelfCrossingOf(const ProfileList& chain) const {
+std::optional<std::pair<double, double>> OffsetEngine::SelfCrossingOf(const ProfileList& chain, bool& touches) const {
     // The live elements, snapped, as the offset takes them; mostly the chain
     // is that already.
     const bool asItIs = !chain.empty() && std::all_of(chain.begin(), chain.end(), [&](const ProfileElement& e) {
@@ -839,7 +841,7 @@ std::optional<std::pair<double, double>> OffsetEngine::SelfCrossingOf(const Prof
         SnapLiveElements(live, true);
         std::erase_if(live, [](const ProfileElement& e) { return e.skip; });
     }
-    return FindSelfCrossing(asItIs ? chain : live);
+    return FindSelfCrossing(asItIs ? chain : live, &touches);
 }
 
 bool OffsetEngine::IsShortFold(const ProfileElement& j) {
@@ -1040,11 +1042,13 @@ bool OffsetEngine::TrimFolds(const ProfileList& source) {
     // With no crossing but the folds', the rest of the chain is one loop
     // of pieces that keeps the distance from the source everywhere or
     // nowhere (anywhere it came nearer, another offset would cross it): one
-    // point of it tells.
+    // point of it tells. (Not so where the source touches itself: there
+    // all of it is tried.)
     Probes.assign(1, Middle(Flat(ProfWork.front())));
     ProfileList result;
     DropShortPieces(ProfWork, result);
-    std::optional<ProfileList> checked = CheckedAgainstSource(source, std::move(result), false, {}, &Probes);
+    std::optional<ProfileList> checked =
+        CheckedAgainstSource(source, std::move(result), false, {}, SourceTouches ? nullptr : &Probes);
     if (!checked) return false;
     ProfOutput = std::move(*checked);
     return true;
@@ -1078,6 +1082,20 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         ProfOutput.clear();
     };
     const bool closedSide = OffsetSide < osLeft;
+    // An offset taken as it stands, with nothing cut, keeps the distance
+    // from a chain that does not touch itself; from one that does, it may
+    // not (the offset of a slit running into the outline lies inside it,
+    // crossing nothing): there the whole of it is tried, and where it comes
+    // nearer, no loops of it are known to do better.
+    const bool checkWhole = closedSide && CompDebug == stFull && SourceTouches;
+    const auto takeWholeOutput = [&](ProfileList& into) {
+        if (checkWhole) {
+            std::optional<ProfileList> checked = CheckedAgainstSource(into, std::move(ProfOutput), false, {});
+            if (!checked) Fail(err::InvalidArgument, "The offset of a chain crosses itself where it cannot be trimmed");
+            ProfOutput = std::move(*checked);
+        }
+        takeOutput(into);
+    };
     const LiveCount n = SnapLiveElements(chain, closedSide);
     const bool inward = OffsetSide == osIn || OffsetSide == osPocket || OffsetSide == osInnerPocket;
     if ((inward && n.arcs == 0 && n.live < 3) ||
@@ -1101,7 +1119,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     // narrow waist between smooth sides): those are cut at their crossings
     // as well.
     if (CompDebug == stS1 || (reversed == 0 && !MayMeetAwayFromJoints(ProfOutput, closedSide))) {
-        takeOutput(chain);
+        takeWholeOutput(chain);
         return;
     }
     if (reversed == static_cast<std::ptrdiff_t>(ProfOutput.size())) {
@@ -1127,7 +1145,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         // the offset.
         if (reversed == 0 && ProfOutput.size() == ProfWork.size() && CompDebug != stS2) {
             ProfWork.swap(ProfOutput);
-            takeOutput(chain);
+            takeWholeOutput(chain);
             return;
         }
         if (CompDebug == stS2) {
@@ -1164,7 +1182,8 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         // arc, a crossing found a hair's breadth from the touch.)
         voided = voided || !ClosesIntoLoops(ProfOutput);
         std::optional<ProfileList> checked =
-            CheckedAgainstSource(chain, std::move(ProfOutput), voided, pieces, pieces.empty() ? nullptr : &Probes);
+            CheckedAgainstSource(chain, std::move(ProfOutput), voided, pieces,
+                                 pieces.empty() || SourceTouches ? nullptr : &Probes);
         if (!checked) {
             // Once more with the short backward joins taken as dead: where
             // the offsets beside them folded back over each other without

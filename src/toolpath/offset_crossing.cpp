@@ -354,6 +354,7 @@ struct EndMeeting {
 
 struct PairVerdict {
     bool crossing = false;
+    bool touch = false;  // the curves meet away from the joints without crossing
     double x = 0, y = 0;
     std::vector<EndMeeting> ends;
 };
@@ -373,7 +374,10 @@ bool JudgePair(const Curve<N>& a, const Curve<N>& b, double unit, const Joints& 
         return spread > 0 && spread <= 1e-6 * std::max({1.0, std::fabs(x), std::fabs(y)}) &&
                joints.Near(x, y, spread);
     }
-    if (m.overlap) return true;  // a stretch along each other: a touch
+    if (m.overlap) {
+        verdict.touch = true;  // a stretch along each other
+        return true;
+    }
     for (std::size_t k = 0; k < m.count; ++k) {
         const Meeting<N>& p = m.at[k];
         const double x = p.x / unit, y = p.y / unit;
@@ -384,7 +388,10 @@ bool JudgePair(const Curve<N>& a, const Curve<N>& b, double unit, const Joints& 
         if (wb == Where::Off) continue;
         if (wa == Where::Unknown || wb == Where::Unknown) return false;
         if (wa == Where::Inside && wb == Where::Inside) {
-            if (p.tangent) continue;  // tangent curves touch
+            if (p.tangent) {
+                verdict.touch = true;  // tangent curves
+                continue;
+            }
             verdict.crossing = true;
             verdict.x = x;
             verdict.y = y;
@@ -577,8 +584,9 @@ std::optional<bool> TurnsLeft(const ProfileElement& in, const ProfileElement& ou
     return turn > 0;
 }
 
-std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loop) {
+std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loop, bool* touches) {
     const std::size_t n = loop.size();
+    if (touches != nullptr) *touches = false;
     if (n < 2) return std::nullopt;
     ShortOrLong<Curve<Approx>, 16> curves(n);
     for (std::size_t k = 0; k < n; ++k) curves[k] = MakeCurve<Approx>(loop[k], ToApprox{});
@@ -589,6 +597,7 @@ std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loo
         if (a == 0 && b == n - 1) joints.at[joints.count++] = JointAfter(loop[b]);
         const PairVerdict verdict = Judge(loop[a], loop[b], curves[a], curves[b], joints);
         if (verdict.crossing) return std::make_pair(verdict.x, verdict.y);
+        if (touches != nullptr && (verdict.touch || !verdict.ends.empty())) *touches = true;
         for (const EndMeeting& m : verdict.ends) {
             const Pass p = PassAt(a, m.wa, n), q = PassAt(b, m.wb, n);
             // The vertex: the end of the element met at its end.

@@ -98,6 +98,11 @@ public:
     // counter-clockwise), set by CompShape: where the chain runs straight
     // back along itself, its corner joins turn the way the chain does.
     int32_t ChainHand = 1;
+    // Whether the sub-path being offset touches itself (set by CompShape on
+    // a first pass): an offset of it may then come nearer to it than the
+    // distance without crossing itself (the offset of a slit running into
+    // the outline lies inside it), and every result is checked against it.
+    bool SourceTouches = false;
     // For each piece of PieceLevels, whether its start is a crossing; the
     // probes KeepLevel takes (the middle of each run of kept pieces).
     std::vector<uint8_t> StartsAtCrossing;
@@ -156,11 +161,12 @@ public:
                       const Decimal& toolDia, const Decimal& stepOver, int32_t hand);
 
     // Fails, naming the point, where the closed sub-path crosses itself: its
-    // offset has no meaning. (The answer for the outline checked last is
-    // kept.)
-    void RefuseCrossingSource(const ProfileList& chain) const;
-    // Where the closed sub-path crosses itself (about), if it does.
-    std::optional<std::pair<double, double>> SelfCrossingOf(const ProfileList& chain) const;
+    // offset has no meaning. Else true where it touches itself. (The answer
+    // for the outline checked last is kept.)
+    bool RefuseCrossingSource(const ProfileList& chain) const;
+    // Where the closed sub-path crosses itself (about), if it does; else
+    // whether it touches itself, in `touches`.
+    std::optional<std::pair<double, double>> SelfCrossingOf(const ProfileList& chain, bool& touches) const;
     // Offsets one sub-path by OffsetDist; `chain` receives the result.
     void OffsetChain(ProfileList& chain);
     // The stages of OffsetChain:
@@ -338,7 +344,9 @@ bool ClearlySimpleLoop(const ProfileList& loop, double pull);
 // exactly where the one before ends and the first where the last ends.
 // Decided exactly; touching (at a point or along a stretch) is no crossing,
 // and neither is a meeting within a hair of the joint of two neighbours.
-std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loop);
+// Where it does not cross itself, `touches` (when given) tells whether it
+// touches itself: two of its elements meet other than at their joint.
+std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loop, bool* touches = nullptr);
 
 // Whether a chain arriving at `at` by `in` and leaving by `out` turns left
 // (counter-clockwise) there, decided exactly from the elements' tangents

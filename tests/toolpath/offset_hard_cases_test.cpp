@@ -174,21 +174,36 @@ TEST_F(HardChains, RealChainsGiveThePeersLoops) {
     }
 }
 
-// A triangle one of whose sides the chain runs along three times (out, back
-// and out again): the offsets of those passes lie on one another, and the
-// line of the next side touches the arc about their corner where it starts.
-// The crossing found there lay a hair's breadth from the touch, and the
-// level kept was one open piece of the loop, given as the offset. Now an
-// offset is given only where its loops close: here it is refused, or whole.
-TEST_F(HardChains, ASideRunThreeTimesGivesNoOpenLoop) {
-    const ElementList source = {Cut(0, 0, -6, -5), Cut(-6, -5, -5, 0), Cut(-5, 0, -6, -5), Cut(-6, -5, -5, 0),
-                                Cut(-5, 0, 0, 0)};
-    for (double d : {1.125, 0.4}) {
-        for (bool outward : {true, false}) {
-            std::string failure;
-            const std::vector<ElementList> loops = test::GroupOffsetLoops(source, d, outward, failure);
-            if (!failure.empty()) continue;
-            EXPECT_EQ(test::OffsetFault(source, loops, d, outward), "") << d << " " << outward;
+// Outlines that run over themselves without crossing, whose offsets may
+// lie on one another or inside the outline without crossing anything: an
+// offset is given only where its loops close and keep the distance; else it
+// is refused.
+// - A triangle one of whose sides the chain runs along three times (out,
+//   back and out again): the line of the next side touches the arc about
+//   their corner where it starts, and the crossing found there lay a hair's
+//   breadth from the touch; the level kept was one open piece of the loop.
+// - Most of a disc with a slit from its edge into it, the chain running in
+//   along the slit and back out: the offset of the slit's sides lies inside
+//   the disc, crossing nothing, and was given as part of the outward loop
+//   (0.37 from the arc, where 1.875 was asked).
+TEST_F(HardChains, OutlinesRunningOverThemselvesGiveWholeOffsetsOrNone) {
+    const Point3 p{-8, -8, 0}, q{-8, 7, 0};
+    const struct {
+        const char* name;
+        ElementList chain;
+    } cases[] = {
+        {"side run three times",
+         {Cut(0, 0, -6, -5), Cut(-6, -5, -5, 0), Cut(-5, 0, -6, -5), Cut(-6, -5, -5, 0), Cut(-5, 0, 0, 0)}},
+        {"slit into a disc", {Cut(0, 0, p.x, p.y), Cut(p.x, p.y, q.x, q.y), ArcBetween(q, p, 300), Cut(p.x, p.y, 0, 0)}},
+    };
+    for (const auto& c : cases) {
+        for (double d : {1.875, 1.125, 0.4}) {
+            for (bool outward : {true, false}) {
+                std::string failure;
+                const std::vector<ElementList> loops = test::GroupOffsetLoops(c.chain, d, outward, failure);
+                if (!failure.empty()) continue;
+                EXPECT_EQ(test::OffsetFault(c.chain, loops, d, outward), "") << c.name << " " << d << " " << outward;
+            }
         }
     }
 }
