@@ -537,12 +537,7 @@ bool NoRoomInside(const ProfileList& chain, double distance) {
         if (f.line) continue;
         // The quadrant points the arc passes (a degree of slack either way
         // only widens the box).
-        const double a1 = f.a1 * 180 / kPi, sweep = f.sweep * 180 / kPi;
-        const double lo = (sweep > 0 ? a1 - sweep : a1) - 1, hi = (sweep > 0 ? a1 : a1 - sweep) + 1;
-        for (double k = std::ceil(lo / 90); k * 90 <= hi; k += 1) {
-            const int q = static_cast<int>(std::fmod(std::fmod(k, 4) + 4, 4));
-            add(f.cx + (q == 0 ? f.r : q == 2 ? -f.r : 0), f.cy + (q == 1 ? f.r : q == 3 ? -f.r : 0));
-        }
+        ForArcQuarterPoints(f.cx, f.cy, f.r, f.a1 * 180 / kPi, f.sweep * 180 / kPi, add);
     }
     if (flat.size() < 2 || !(maxx >= minx && maxy >= miny)) return false;
     const double size = std::max({std::fabs(minx), std::fabs(miny), std::fabs(maxx), std::fabs(maxy)});

@@ -208,6 +208,21 @@ TEST_F(HardChains, OutlinesRunningOverThemselvesGiveWholeOffsetsOrNone) {
     }
 }
 
+// A pocket's passes are bounded by the size of its outline: of its arcs'
+// spans, not of their circles. A triangle of side 8 with a flat side (an
+// arc of radius 230,000 turning 0.002 degrees) was refused as needing too
+// many passes.
+TEST_F(HardChains, PocketOfFlatArcsIsNotRefused) {
+    const ElementList source = {ArcBetween({0, 0, 0}, {-8, 1, 0}, -0.002), Cut(-8, 1, 0, -8),
+                                ArcBetween({0, -8, 0}, {5, -8, 0}, -0.31), Cut(5, -8, 0, 0)};
+    Cgrp = {test::Chain(source, true)};
+    OffsetEngine en;
+    bool firstPass = true;
+    EXPECT_NO_THROW(en.XlateGrpComp(Decimal(0.75), csPocket, firstPass, Decimal(45), false, false));
+    EXPECT_FALSE(Cgrp.empty());
+    Cgrp.clear();
+}
+
 // A smooth outline with a waist narrower than twice the distance: inwards
 // its offset falls into two loops where nothing of it runs backwards (no
 // corner, no arc collapsing), so the offset must still be cut where it
