@@ -412,6 +412,34 @@ bool ForOverlappingBoxes(const Shape* shapes, std::size_t count, Visit visit) {
     return true;
 }
 
+// The direction in which an element leaves its start (`atEnd` false) or
+// arrives at its end, in double, of unit length.
+std::pair<double, double> DirectionAt(const ProfileElement& e, bool atEnd) {
+    double dx, dy;
+    if (e.isline) {
+        dx = (e.seg.p2.x - e.seg.p1.x).ToDouble();
+        dy = (e.seg.p2.y - e.seg.p1.y).ToDouble();
+    } else {
+        const DecPoint& p = atEnd ? e.seg.p2 : e.seg.p1;
+        const double rx = (p.x - e.center.x).ToDouble(), ry = (p.y - e.center.y).ToDouble();
+        // Positive sweeps run clockwise.
+        dx = e.sweep > 0 ? ry : -ry;
+        dy = e.sweep > 0 ? -rx : rx;
+    }
+    const double l = std::hypot(dx, dy);
+    return l > 0 ? std::make_pair(dx / l, dy / l) : std::make_pair(0.0, 0.0);
+}
+
+// Whether neighbours a and b, not both lines, meet at their joint at an
+// angle (more than a thousandth of a radian either side of running on or
+// running back).
+bool MeetAtAnAngle(const ProfileElement& a, const ProfileElement& b) {
+    if (a.isline && b.isline) return false;
+    const auto [ax, ay] = DirectionAt(a, true);
+    const auto [bx, by] = DirectionAt(b, false);
+    return std::fabs(ax * by - ay * bx) > 1e-3;
+}
+
 }  // namespace
 
 bool ClearlySimpleLoop(const ProfileList& loop, double pull) {
@@ -514,7 +542,12 @@ bool MayMeetAwayFromJoints(const ProfileList& work, bool closed, const std::vect
     const auto fold = [&](int32_t k) { return folds != nullptr && (*folds)[static_cast<std::size_t>(k)] != 0; };
     return !ForOverlappingBoxes(shapes.data(), n, [&](int32_t i, int32_t j) {
         const int32_t a = std::min(i, j), b = std::max(i, j);
-        if (b == a + 1 || (closed && a == 0 && b == last)) return true;
+        // Neighbours meet at their joint, unless at an angle.
+        if (b == a + 1 && !MeetAtAnAngle(work[static_cast<std::size_t>(a)], work[static_cast<std::size_t>(b)]))
+            return true;
+        if (closed && a == 0 && b == last &&
+            !MeetAtAnAngle(work[static_cast<std::size_t>(b)], work[static_cast<std::size_t>(a)]))
+            return true;
         // The two sides of a fold (closed: also across the chain's start).
         if ((b == a + 2 && fold(a + 1)) || (closed && a == 0 && b == last - 1 && fold(last)) ||
             (closed && a == 1 && b == last && fold(0)))
@@ -561,6 +594,23 @@ void OffsetEngine::FindIntersects() {
         return arcs[static_cast<std::size_t>(at)];
     };
 
+    // Neighbours meet at their joint, and mostly nowhere else: each leaves
+    // it along the other, or they are lines. Where they meet at an angle (an
+    // arc between them collapsed to a point), a line and an arc or two arcs
+    // may meet again: such meetings are recorded as well.
+    const auto meetingsAwayFromJoint = [&](int32_t i, const ProfileElement& ei, int32_t j, const ProfileElement& ej,
+                                           const DecPoint& joint) {
+        DecPoint q[2];
+        const int16_t n = MeetAsTheSearchDoes(ei, ej, q[0], q[1]);
+        const double jx = joint.x.ToDouble(), jy = joint.y.ToDouble();
+        const double hair = 1e-6 * std::max({1.0, std::fabs(jx), std::fabs(jy)});
+        for (int16_t k = 0; k < n; ++k) {
+            if (std::hypot(q[k].x.ToDouble() - jx, q[k].y.ToDouble() - jy) <= hair) continue;
+            AddSplit(i, ei, q[k], j);
+            AddSplit(j, ej, q[k], i);
+        }
+    };
+
     // A pair records each of its (up to two) points on both of its elements.
     Crossings.reserve(4 * pairs.size() + 2);
     DecPoint p1, p2;
@@ -578,12 +628,14 @@ void OffsetEngine::FindIntersects() {
                     found = 1;
                     p1 = ei.seg.p2;
                     test = false;
+                    if (MeetAtAnAngle(ei, ej)) meetingsAwayFromJoint(i, ei, j, ej, p1);
                 }
             } else if (i == 0 && j == ub) {
                 if (WithinFiveE11(ei.seg.p1, ej.seg.p2)) {
                     found = 1;
                     p1 = ei.seg.p1;
                     test = false;
+                    if (MeetAtAnAngle(ej, ei)) meetingsAwayFromJoint(i, ei, j, ej, p1);
                 } else {
                     AddSplit(0, ei, ei.seg.p1, j);
                     AddSplit(j, ej, ej.seg.p2, 0);

@@ -208,6 +208,28 @@ TEST_F(HardChains, OutlinesRunningOverThemselvesGiveWholeOffsetsOrNone) {
     }
 }
 
+// An arc whose radius is the distance collapses inwards to its centre, and
+// the elements either side of it then meet there at an angle: a line and
+// the join about a corner that crosses it again further on. That crossing
+// was never looked for (neighbours were taken to meet at their joint
+// alone), and the join was kept whole, cutting 0.91 into the outline's
+// side. (The outline starts at two places: the collapse between two
+// elements of the list, and between the last and the first.)
+TEST_F(HardChains, ArcCollapsingToItsCentreIsCutWhereItsNeighboursCross) {
+    const double sweep = 180 + std::atan2(3, 0.875) * 180 / kPi;  // about (-4.875, 3), radius 3.125
+    const ElementList outline = {test::Arc(0, 0, 1, -8, -3.5, -4.5, 90), Cut(1, -8, -8, -8), Cut(-8, -8, -8, 3),
+                                 test::Arc(-8, 3, -4, 0, -4.875, 3, sweep), Cut(-4, 0, 0, 0)};
+    for (std::size_t start : {0, 4}) {
+        ElementList chain(outline.begin() + static_cast<std::ptrdiff_t>(start), outline.end());
+        chain.insert(chain.end(), outline.begin(), outline.begin() + static_cast<std::ptrdiff_t>(start));
+        std::string failure;
+        const std::vector<ElementList> loops = test::GroupOffsetLoops(chain, 3.125, false, failure);
+        EXPECT_EQ(failure, "") << start;
+        EXPECT_EQ(loops.size(), 1u) << start;
+        EXPECT_EQ(test::OffsetFault(chain, loops, 3.125, false), "") << start;
+    }
+}
+
 // A pocket's passes are bounded by the size of its outline: of its arcs'
 // spans, not of their circles. A triangle of side 8 with a flat side (an
 // arc of radius 230,000 turning 0.002 degrees) was refused as needing too
