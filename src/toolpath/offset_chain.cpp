@@ -385,12 +385,15 @@ private:
 // Up to this many points are tried against a source without a grid.
 constexpr std::size_t kFewProbes = 4;
 
-// The middle of an element, in double.
-std::pair<double, double> Middle(const FlatElement& f) {
-    if (f.line) return {(f.x1 + f.x2) / 2, (f.y1 + f.y2) / 2};
-    const double a = f.a1 - f.sweep / 2;
+// The point a share t of the way along an element, in double.
+std::pair<double, double> PointAlong(const FlatElement& f, double t) {
+    if (f.line) return {f.x1 + (f.x2 - f.x1) * t, f.y1 + (f.y2 - f.y1) * t};
+    const double a = f.a1 - f.sweep * t;
     return {f.cx + f.r * std::cos(a), f.cy + f.r * std::sin(a)};
 }
+
+// The middle of an element, in double.
+std::pair<double, double> Middle(const FlatElement& f) { return PointAlong(f, 0.5); }
 
 // Whether some point of the offset (the start and the middle of every
 // element) lies nearer to the source's cutting elements than the distance.
@@ -444,8 +447,13 @@ std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const Nea
     std::vector<int32_t> kept;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         if (pieces[i].compsw) continue;  // runs backwards over the offset
-        const auto [mx, my] = Middle(Flat(pieces[i]));
-        if (!near.TooNear(mx, my)) kept.push_back(static_cast<int32_t>(i));
+        // (Its middle and a point a third of the way along: a piece that
+        // touches the distance at one point, where the offset of a part
+        // exactly twice the distance wide closes up, has its middle there.)
+        const FlatElement f = Flat(pieces[i]);
+        const auto [mx, my] = Middle(f);
+        const auto [tx, ty] = PointAlong(f, 1.0 / 3);
+        if (!near.TooNear(mx, my) && !near.TooNear(tx, ty)) kept.push_back(static_cast<int32_t>(i));
     }
     // Follow every kept piece to the one that starts where it ends.
     std::multimap<std::pair<double, double>, int32_t> starts, ends;

@@ -230,6 +230,23 @@ TEST_F(HardChains, ArcCollapsingToItsCentreIsCutWhereItsNeighboursCross) {
     }
 }
 
+// A pocket of a half disc (radius 2.5): its tenth pass leaves a segment of
+// a circle exactly twice the step wide, whose offset closes up to the one
+// point where the offsets of its arc and its chord touch. The pieces kept
+// by their distance were tried at their middles, which lay at that point,
+// and the pocket was refused as crossing itself.
+TEST_F(HardChains, PocketPassClosingUpAtAPointEndsThePocket) {
+    const ElementList halfDisc = {test::Arc(0, 0, -4, -3, -2, -1.5, 180), Cut(-4, -3, 0, 0)};
+    Cgrp = {test::Chain(halfDisc, true)};
+    OffsetEngine en;
+    bool firstPass = true;
+    EXPECT_NO_THROW(en.XlateGrpComp(Decimal(0.25), csPocket, firstPass, Decimal(45), false, false));
+    ASSERT_EQ(Cgrp.size(), 1u);
+    for (const ChainElement& e : Cgrp[0].elements)
+        for (double t : {0.0, 0.5}) EXPECT_GE(test::ChainDistance(test::PointAt(e, t), halfDisc), 0.125 - 1e-9);
+    Cgrp.clear();
+}
+
 // A pocket's passes are bounded by the size of its outline: of its arcs'
 // spans, not of their circles. A triangle of side 8 with a flat side (an
 // arc of radius 230,000 turning 0.002 degrees) was refused as needing too
