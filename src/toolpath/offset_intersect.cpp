@@ -413,31 +413,30 @@ bool ForOverlappingBoxes(const Shape* shapes, std::size_t count, Visit visit) {
 }
 
 // The direction in which an element leaves its start (`atEnd` false) or
-// arrives at its end, in double, of unit length.
-std::pair<double, double> DirectionAt(const ProfileElement& e, bool atEnd) {
-    double dx, dy;
-    if (e.isline) {
-        dx = (e.seg.p2.x - e.seg.p1.x).ToDouble();
-        dy = (e.seg.p2.y - e.seg.p1.y).ToDouble();
-    } else {
-        const DecPoint& p = atEnd ? e.seg.p2 : e.seg.p1;
-        const double rx = (p.x - e.center.x).ToDouble(), ry = (p.y - e.center.y).ToDouble();
-        // Positive sweeps run clockwise.
-        dx = e.sweep > 0 ? ry : -ry;
-        dy = e.sweep > 0 ? -rx : rx;
-    }
-    const double l = std::hypot(dx, dy);
-    return l > 0 ? std::make_pair(dx / l, dy / l) : std::make_pair(0.0, 0.0);
+// arrives at its end, from its shape (of no particular length).
+std::pair<double, double> DirectionAt(const Shape& e, bool atEnd) {
+    if (e.line) return {e.x2 - e.x1, e.y2 - e.y1};
+    const double rx = (atEnd ? e.x2 : e.x1) - e.cx, ry = (atEnd ? e.y2 : e.y1) - e.cy;
+    // Positive sweeps run clockwise.
+    return e.sweep > 0 ? std::make_pair(ry, -rx) : std::make_pair(-ry, rx);
 }
 
 // Whether neighbours a and b, not both lines, meet at their joint at an
 // angle (more than a thousandth of a radian either side of running on or
-// running back).
-bool MeetAtAnAngle(const ProfileElement& a, const ProfileElement& b) {
-    if (a.isline && b.isline) return false;
+// running back). (The shapes' doubles are good to far better than that but
+// on elements a few millionths of their coordinates long, where it only
+// makes the search look further.)
+bool MeetAtAnAngle(const Shape& a, const Shape& b) {
+    if (a.line && b.line) return false;
     const auto [ax, ay] = DirectionAt(a, true);
     const auto [bx, by] = DirectionAt(b, false);
-    return std::fabs(ax * by - ay * bx) > 1e-3;
+    const double cross = ax * by - ay * bx;
+    return cross * cross > 1e-6 * (ax * ax + ay * ay) * (bx * bx + by * by);
+}
+
+bool MeetAtAnAngle(const ProfileElement& a, const ProfileElement& b) {
+    if (a.isline && b.isline) return false;
+    return MeetAtAnAngle(ElementShape(a, nullptr, nullptr), ElementShape(b, nullptr, nullptr));
 }
 
 }  // namespace
@@ -543,10 +542,10 @@ bool MayMeetAwayFromJoints(const ProfileList& work, bool closed, const std::vect
     return !ForOverlappingBoxes(shapes.data(), n, [&](int32_t i, int32_t j) {
         const int32_t a = std::min(i, j), b = std::max(i, j);
         // Neighbours meet at their joint, unless at an angle.
-        if (b == a + 1 && !MeetAtAnAngle(work[static_cast<std::size_t>(a)], work[static_cast<std::size_t>(b)]))
+        if (b == a + 1 && !MeetAtAnAngle(shapes[static_cast<std::size_t>(a)], shapes[static_cast<std::size_t>(b)]))
             return true;
         if (closed && a == 0 && b == last &&
-            !MeetAtAnAngle(work[static_cast<std::size_t>(b)], work[static_cast<std::size_t>(a)]))
+            !MeetAtAnAngle(shapes[static_cast<std::size_t>(b)], shapes[static_cast<std::size_t>(a)]))
             return true;
         // The two sides of a fold (closed: also across the chain's start).
         if ((b == a + 2 && fold(a + 1)) || (closed && a == 0 && b == last - 1 && fold(last)) ||
