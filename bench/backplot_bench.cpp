@@ -103,6 +103,17 @@ void BM_BackPlotRead_Arcs(benchmark::State& state) { Read(state, ArcsProgram(sta
 BENCHMARK(BM_BackPlotRead_G1)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BackPlotRead_Arcs)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
+// One line of n blanks and n/2 block-delete marks, each after a blank
+// (240 KB at n = 80,000): the reader must stay linear on it.
+void BM_BackPlotRead_MarksLine(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    std::string text(n, ' ');
+    for (std::size_t i = 0; i < n / 2; ++i) text += "/ ";
+    for (auto _ : state) benchmark::DoNotOptimize(ReadBackPlot(text).SkippedCount());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_BackPlotRead_MarksLine)->Arg(20000)->Arg(80000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+
 const std::string kRs274Dir = MORV_RS274_DIR;
 
 // rs274 -g FILE > /dev/null, started without a shell; false when it could

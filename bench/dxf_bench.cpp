@@ -1,14 +1,19 @@
-// DXF import speed. A generated R2000 drawing of 100,000 entities (lines,
-// arcs and bulged lightweight polylines, gen_r2000_dxf.py) is read by the
-// program's reader and, in the same run, by dxflib, each counting the same
-// entities; then the whole import (conversion, normalisation, group build)
-// runs on it, and on growing parts of it to show how it scales.
+// DXF import speed and memory. Generated drawings (dxf_drawings.h): the
+// reader on a 100,000-entity R2000 drawing against dxflib, each counting the
+// same entities; the whole import (read, convert, normalise, group build)
+// of 10,000, 100,000 and 1,000,000 entities, each in a fresh process (cold),
+// with its peak memory per entity and per element placed; and the
+// normalisation alone on drawings whose ends crowd onto one point.
 #include <benchmark/benchmark.h>
 
 #include <dl_creationadapter.h>
 #include <dl_dxf.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
@@ -20,13 +25,16 @@
 #include "dxf/dxf_import.h"
 #include "dxf/dxf_reader.h"
 #include "dxf/normalize.h"
+#include "dxf_drawings.h"
+
+extern char** environ;
 
 using namespace morv;
 
 namespace {
 
 const std::string& DrawingText() {
-    static const std::string text = ReadWholeFile(MORV_BENCH_DXF);
+    static const std::string text = ReadWholeFile(bench::BenchDrawing("r2000", 100000));
     return text;
 }
 
@@ -72,54 +80,114 @@ void BM_ReadDxf_Dxflib(benchmark::State& state) {
         dxf.in(in, &counter);
         if (counter.n != expected) state.SkipWithError("dxflib counted other entities");
     }
-    state.counters["entities"] = static_cast<double>(DrawingText().empty() ? 0 : 100000);
+    state.counters["entities"] = 100000;
 }
 BENCHMARK(BM_ReadDxf_Dxflib)->Unit(benchmark::kMillisecond);
 
-// The first `elements` / 2 entities of the drawing (five entities make one
-// part of ten elements).
-DxfFile Part(std::size_t entities) {
+// The whole import in this process, again and again (warm).
+void BM_ProcessDxf(benchmark::State& state) {
     DxfReport report;
     DxfFile f = ReadDxf(DrawingText(), report);
-    if (f.entities.size() > entities) f.entities.resize(entities);
     ShowAllLayers(f);
-    return f;
-}
-
-void RunImport(benchmark::State& state, const DxfFile& f) {
     DXFEntityMask = 15;
-    std::size_t elements = 0;
-    for (auto _ : state) {
-        ProcessDXF(0, f, "1");
-        elements = static_cast<std::size_t>(ShapeSlots[0].nsegs);
-    }
-    state.counters["elements"] = static_cast<double>(elements);
+    for (auto _ : state) ProcessDXF(0, f, "1");
+    state.counters["elements"] = ShapeSlots[0].nsegs;
     ResetSharedState();
 }
-
-void BM_ProcessDxf(benchmark::State& state) { RunImport(state, Part(SIZE_MAX)); }
 BENCHMARK(BM_ProcessDxf)->Unit(benchmark::kMillisecond);
 
-// Conversion and normalisation alone, without the group build.
-void BM_ConvertNormalize(benchmark::State& state) {
-    const DxfFile f = Part(SIZE_MAX);
+// The import without its group build: conversion, duplicates and the
+// ordered walk, its pieces dropped.
+class DropPieces : public INormalizedSink {
+public:
+    void Begin(std::size_t) override {}
+    void Piece(ElementList& piece) override { elements += piece.size(); }
+    std::size_t elements = 0;
+};
+class ToLoose : public IElementSink {
+public:
+    explicit ToLoose(LooseElements& l) : loose(l) {}
+    void Add(const ChainElement& e) override { loose.Add(e); }
+    LooseElements& loose;
+};
+void BM_OrderDxf(benchmark::State& state) {
+    DxfReport report;
+    DxfFile f = ReadDxf(DrawingText(), report);
+    ShowAllLayers(f);
     DXFEntityMask = 15;
+    DropPieces sink;
     for (auto _ : state) {
-        WorkChain.clear();
-        for (std::size_t i = 0; i < f.entities.size(); ++i) DXFtoChain(0, f.entities, i);
-        NormalizeChain(WorkChain, NormalizeOptions{});
+        PrepareBlocks(f);
+        LooseElements loose;
+        ToLoose to(loose);
+        DxfConvertRun run;
+        for (std::size_t i = 0; i < f.entities.size(); ++i) ConvertEntity(f, f.entities, i, run, to);
+        loose.DropDuplicates();
+        sink.elements = 0;
+        NormalizeElements(loose, NormalizeOptions{}, {}, sink);
     }
-    state.counters["elements"] = static_cast<double>(WorkChain.size());
+    state.counters["elements"] = static_cast<double>(sink.elements);
     ResetSharedState();
 }
-BENCHMARK(BM_ConvertNormalize)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrderDxf)->Unit(benchmark::kMillisecond);
 
-void BM_ProcessDxfScaling(benchmark::State& state) {
-    RunImport(state, Part(static_cast<std::size_t>(state.range(0)) / 2));
-    state.SetComplexityN(state.range(0));
+// One cold import by dxf_cold_import: entities, elements, seconds and the
+// two peaks (through ordering, whole import). False when it failed.
+struct ColdRun {
+    double entities = 0, elements = 0, seconds = 0, ordered = 0, peak = 0, cpu = 0;
+};
+bool RunCold(const std::string& path, ColdRun& out) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    const std::string tool = MORV_COLD_IMPORT;
+    char* args[] = {const_cast<char*>(tool.c_str()), const_cast<char*>(path.c_str()), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, args, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string text;
+    char buf[256];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return false;
+    return std::sscanf(text.c_str(), "%lf %lf %lf %lf %lf %lf", &out.entities, &out.elements, &out.seconds,
+                       &out.ordered, &out.peak, &out.cpu) == 6;
 }
-BENCHMARK(BM_ProcessDxfScaling)->RangeMultiplier(2)->Range(10000, 80000)->Complexity()->Unit(benchmark::kMillisecond);
 
+// The cold import of a generated drawing: time per run (manual), and per
+// entity and per element placed the peak memory through ordering and of
+// the whole import (the group it builds holds each element twice: in the
+// group being edited and in the slot).
+void ColdImport(benchmark::State& state, const char* kind) {
+    const std::string path = bench::BenchDrawing(kind, static_cast<std::size_t>(state.range(0)));
+    ColdRun r;
+    for (auto _ : state) {
+        if (!RunCold(path, r)) {
+            state.SkipWithError("dxf_cold_import failed");
+            return;
+        }
+        state.SetIterationTime(r.seconds);
+    }
+    state.counters["entities"] = r.entities;
+    state.counters["elements"] = r.elements;
+    state.counters["cpu_s"] = r.cpu;
+    state.counters["ordered_B_per_entity"] = r.ordered / r.entities;
+    state.counters["ordered_B_per_element"] = r.ordered / r.elements;
+    state.counters["peak_B_per_entity"] = r.peak / r.entities;
+    state.counters["peak_B_per_element"] = r.peak / r.elements;
+}
+void BM_ColdImport_R2000(benchmark::State& state) { ColdImport(state, "r2000"); }
+BENCHMARK(BM_ColdImport_R2000)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(3)->Unit(
+    benchmark::kMillisecond);
+void BM_ColdImport_Lines(benchmark::State& state) { ColdImport(state, "lines"); }
+BENCHMARK(BM_ColdImport_Lines)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(3)->Unit(
+    benchmark::kMillisecond);
 
 // The normalisation alone, timed per element, on a copy of `elements` made
 // outside the timing.
@@ -137,19 +205,6 @@ void RunNormalize(benchmark::State& state, const ElementList& elements) {
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetComplexityN(state.range(0));
 }
-
-// The normalisation alone on the converted elements of growing parts of the
-// drawing: the nearest-end walk without conversion and group build.
-void BM_NormalizeScaling(benchmark::State& state) {
-    const DxfFile f = Part(static_cast<std::size_t>(state.range(0)) / 2);
-    DXFEntityMask = 15;
-    WorkChain.clear();
-    for (std::size_t i = 0; i < f.entities.size(); ++i) DXFtoChain(0, f.entities, i);
-    const ElementList elements = std::move(WorkChain);
-    RunNormalize(state, elements);
-    ResetSharedState();
-}
-BENCHMARK(BM_NormalizeScaling)->RangeMultiplier(2)->Range(10000, 80000)->Complexity()->Unit(benchmark::kMillisecond);
 
 // Drawings where thousands of ends lie on one point: lines radiating from one
 // centre (every third drawn towards it), and one closed square drawn over

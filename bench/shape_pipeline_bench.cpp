@@ -86,3 +86,23 @@ static void BM_ProcessCAD(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ProcessCAD)->Arg(1000)->Arg(10000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+
+// Mirrors that double a chain again and again, up to the element bound: a
+// 50-character program that builds 786,478 elements must build in well under
+// a second (each copy appends only the sub-chain it copies, and finishing
+// the chain again takes no memory). Timed as it runs again after each pause
+// in typing, on memory the first build mapped.
+static void BM_MirrorsToTheBound(benchmark::State& state) {
+    const std::string text = "&*&&&&m1,0 e1&0,&&^^^^^^^^^^^^^^^^^^]&m6,0 e1&0^^^^";
+    CadHooks hooks;
+    // The first two builds map the memory every later one reuses (the
+    // slot keeps the last shape while the next is built).
+    for (int i = 0; i < 2; ++i) ProcessCAD(text, 1, hooks);
+    std::size_t elements = 0;
+    for (auto _ : state) {
+        if (ProcessCAD(text, 1, hooks) != 0) state.SkipWithError("program failed");
+        elements = ShapeSlots[1].chain.size();
+    }
+    state.counters["elements"] = static_cast<double>(elements);
+}
+BENCHMARK(BM_MirrorsToTheBound)->MinTime(3)->Unit(benchmark::kMillisecond);

@@ -106,38 +106,8 @@ void BM_RebuildSlotLists(benchmark::State& state) {
 BENCHMARK(BM_RebuildSlotLists)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The builder's own work: the same build into a sink that draws nothing.
-struct NullSink : IGlSink {
-    void NewList(uint32_t) override {}
-    void EndList() override {}
-    void DeleteList(uint32_t) override {}
-    void CallList(uint32_t) override {}
-    void Begin(GlPrim) override {}
-    void End() override {}
+struct NullSink : NullGlSink {
     void Vertex(double x, double, double) override { benchmark::DoNotOptimize(x); }
-    void Color(double, double, double) override {}
-    void LineWidth(double) override {}
-    void PointSize(double) override {}
-    void LineStipple(int, uint16_t) override {}
-    void Enable(GlCap) override {}
-    void Disable(GlCap) override {}
-    void MatrixMode(GlMatrix) override {}
-    void PushMatrix() override {}
-    void PopMatrix() override {}
-    void LoadIdentity() override {}
-    void Translate(double, double, double) override {}
-    void Rotate(double, double, double, double) override {}
-    void Scale(double, double, double) override {}
-    void Ortho2D(double, double, double, double) override {}
-    void Perspective(double, double, double, double) override {}
-    void InitNames() override {}
-    void PushName(uint32_t) override {}
-    void PopName() override {}
-    void RasterPos(double, double, double) override {}
-    void BitmapMove(double, double) override {}
-    void BitmapText(GlFont, const std::string&) override {}
-    void ClearColor(double, double, double, double) override {}
-    void Clear() override {}
-    void Flush() override {}
 };
 
 void BM_RebuildSlotListsWithoutOpenGL(benchmark::State& state) {

@@ -94,7 +94,14 @@ function(morv_test name)
   endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE MORV_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  # GoogleTest's and GoogleMock's headers are parsed once per program, not
+  # once per source file: they cost more to read than most tests do to build.
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   morv_warnings(${name})
+  # GCC 12 reports the standard library's own code inlined from a
+  # precompiled header as if it were ours, and std::string then trips its
+  # known false bounds warnings; the library code proper keeps them.
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds -Wno-stringop-overflow>)
   add_test(NAME ${name} COMMAND ${name})
   set(env "QT_QPA_PLATFORM=xcb" "LC_ALL=C.UTF-8" "GTEST_SHUFFLE=1" ${MORV_TEST_HOME_ENV})
   if(MT_GUI)

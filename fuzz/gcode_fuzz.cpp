@@ -3,21 +3,19 @@
 // must end, and either succeed with a whole program or fail with a message
 // and no program. Every number a program holds stays within what a machine
 // can carry out.
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <string_view>
 
 #include "core/globals.h"
 #include "core/numtext.h"
 #include "core/settings.h"
 #include "gcode/gcode_blocks.h"
 #include "gcode/gcode_driver.h"
-#include "gcode/gcode_limits.h"
 #include "platform/memory_settings_store.h"
 #include "fuzz_reset.h"
+#include "gcode_checks.h"
 
 namespace {
 
@@ -43,26 +41,6 @@ struct Reader {
         return morv::NumText(Number());
     }
 };
-
-// Every word of the program: a letter and a number, the number within the
-// bounds of its kind. Comments are passed over.
-bool NumbersWithinBounds(const std::string& text) {
-    int depth = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '(') ++depth;
-        if (c == ')') --depth;
-        if (depth > 0 || c < 'A' || c > 'Z') continue;
-        std::size_t used = 0;
-        const double v = morv::Val(std::string_view(text).substr(i + 1), false, &used);
-        if (used == 0) continue;
-        if (text.compare(i + 1 + used, 1, "E") == 0 && i + 2 + used < text.size()) return false;  // an exponent
-        const double bound = c == 'F' ? morv::kMaxFeed : c == 'S' ? morv::kMaxSpindleSpeed : morv::kMaxCoordinate;
-        if (!(std::fabs(v) <= bound)) return false;
-        i += used;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -129,9 +107,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GcodeResult res = Generate_GCode(settings);
     if (res.ok == GcodeText.empty()) __builtin_trap();  // a program exactly when it succeeded
     if (!res.ok && res.message.empty()) __builtin_trap();
-    if (res.ok && GcodeText.compare(GcodeText.size() - 2, 2, "\r\n") != 0) __builtin_trap();
-    if (res.ok && (GcodeText.find("NaN") != std::string::npos || GcodeText.find("Inf") != std::string::npos))
-        __builtin_trap();
-    if (res.ok && !NumbersWithinBounds(GcodeText)) __builtin_trap();
+    if (res.ok && !fuzz::WholeProgram(GcodeText)) __builtin_trap();
     return 0;
 }

@@ -1,11 +1,9 @@
-// Library shapes and wizard files from outside: the first byte chooses the
-// part. A library shape (stored in inches or millimetres) inserted into a
-// program through the I command must end with a result code and never
-// throw; a wizard file must give a form whose slot texts can be built and
-// whose writing never goes past slot 9.
+// Library shapes from outside: a library shape (stored in inches or
+// millimetres, by the first byte) inserted into a program through the I
+// command must end with a result code and never throw. (Wizard files have
+// their own target, wizard_fuzz.)
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -13,11 +11,9 @@
 #include "core/records.h"
 #include "core/tracer.h"
 #include "platform/memory_settings_store.h"
-#include "platform/scripted_message_box.h"
 #include "sdl/sdl_parser.h"
 #include "sdl/sdl_text.h"
 #include "sdl/shape_library.h"
-#include "sdl/wizard.h"
 #include "fuzz_reset.h"
 
 namespace {
@@ -56,23 +52,6 @@ void Library(const std::string& text, bool metricShape, bool metricSystem) {
     if (morv::ExpandLibraryBlocks(expanded, limits) < 0) __builtin_trap();
 }
 
-void Wizard(const std::string& text, bool metric) {
-    const morv::WizardForm form = morv::ReadWizard(text, "/nonexistent", metric, "/opt/morv");
-    // Pictures stay inside the wizard folder.
-    for (const std::string& p : form.pictures) {
-        if (p.rfind("/nonexistent/", 0) != 0) __builtin_trap();
-        for (const auto& part : std::filesystem::path(p))
-            if (part == "..") __builtin_trap();
-    }
-    const auto texts = morv::WizardSlotTexts(form);
-    if (texts.size() != form.shapes.size()) __builtin_trap();
-    morv::ScriptedMessageBox box;
-    int last = -1;
-    const auto done = morv::ApplyWizard(form, 7, box, [&](int s) { last = s; });
-    if (last > 9 || (done != morv::WizardApply::Written && last != -1)) __builtin_trap();
-    if (!morv::ShapeSlots[10].sdltext.empty()) __builtin_trap();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -81,7 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     morv::ErrH.SetDisplayMsgOnError(false);
     const uint8_t mode = data[0];
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    if (mode & 1) Wizard(text, (mode & 2) != 0);
-    else Library(text, (mode & 2) != 0, (mode & 4) != 0);
+    Library(text, (mode & 2) != 0, (mode & 4) != 0);
     return 0;
 }

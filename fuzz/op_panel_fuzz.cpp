@@ -1,12 +1,19 @@
 // Queue entries of any content loaded back onto the operation panel, and
 // typed texts in its steppers and scale boxes: nothing may crash, and an
-// entry that loads writes back to itself through the queue writer.
+// entry that loads writes back to itself through the queue writer: every
+// field the panel shows comes back as it was (numbers to the fifteen
+// digits the boxes show), the material top as the writer stores it (never
+// above 0), and the fields the operation does not show as the writer leaves
+// them.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "core/globals.h"
+#include "core/numtext.h"
 #include "core/settings.h"
 #include "core/tracer.h"
 #include "ops/machine_queue.h"
@@ -41,6 +48,79 @@ struct Reader {
     }
 };
 
+// The same number to the fifteen digits a box shows.
+bool Same(double a, double b) { return a == b || std::fabs(a - b) <= 1e-14 * std::fmax(std::fabs(a), std::fabs(b)); }
+
+void Differs(const char* field, double was, double back) {
+    std::fprintf(stderr, "the entry's %s %.17g writes back as %.17g\n", field, was, back);
+    __builtin_trap();
+}
+
+void CheckWrittenBack(const MQEntry& e, const MQEntry& b) {
+    // A number that is not finite shows as text that is no number: in a box
+    // the operation shows, the panel refuses to add; a box it hides is
+    // written as 0.
+    auto same = [](double x, double y, const char* field) {
+        if (std::isfinite(x) && !Same(x, y)) Differs(field, x, y);
+    };
+    auto equal = [](long x, long y, const char* field) {
+        if (x != y) Differs(field, static_cast<double>(x), static_cast<double>(y));
+    };
+    equal(e.selop, b.selop, "operation");
+    equal(e.pshape, b.pshape, "slot");
+    equal(e.milltype, b.milltype, "milling type");
+    equal(e.lilocompstrat, b.lilocompstrat, "strategy");
+    equal(e.multistrat, b.multistrat, "sequence");
+    equal(e.toolnr, b.toolnr, "tool");
+    equal(e.tmetric, b.tmetric, "tool unit");
+    equal(e.Flood, b.Flood, "flood");
+    equal(e.Mist, b.Mist, "mist");
+    equal(e.ScaleLockAspect, b.ScaleLockAspect, "aspect lock");
+    if (e.ToolDesc != b.ToolDesc) Differs("tool description", 0, 0);
+    same(e.tooldia, b.tooldia, "tool diameter");
+    same(e.depth, b.depth, "depth");
+    same(e.stockleave, b.stockleave, "stock to leave");
+    same(e.speed, b.speed, "speed");
+    same(e.feed, b.feed, "feed");
+    same(e.Plunge, b.Plunge, "plunge");
+    same(RoundHalfEven(e.liloseg), b.liloseg, "lead segment");
+    equal(std::clamp<int>(e.lilopos, 0, 99), b.lilopos, "lead percent");  // the box holds 0 to 99
+    const bool offset = e.selop == opOffsetOut || e.selop == opOffsetIn;
+    same(offset ? (e.ztop > 0 ? -e.ztop : e.ztop) : 0, b.ztop, "material top");
+    switch (e.selop) {
+        case opOffsetOut:
+        case opOffsetIn: same(e.step, b.step, "step"); break;
+        case opDrillDwell: same(e.time, b.time, "dwell"); [[fallthrough]];
+        case opDrillStd: same(e.retract, b.retract, "retract"); break;
+        case opDrillPeck:
+        case opDrillRapidPk:
+            same(e.retract, b.retract, "retract");
+            same(e.step, b.step, "peck");
+            break;
+        case op4thAxis:
+            same(e.step, b.step, "step");
+            same(e.scaleaxisunits, b.scaleaxisunits, "axis units");
+            same(e.scalestockdia, b.scalestockdia, "stock diameter");
+            same(e.scaleratio1, b.scaleratio1, "ratio");
+            // A locked aspect makes the second ratio the first.
+            same(e.ScaleLockAspect ? e.scaleratio1 : e.scaleratio2, b.scaleratio2, "second ratio");
+            break;
+        case opCenterLineA:
+            same(e.step, b.step, "step");
+            same(e.scalestockdia, b.scalestockdia, "stock diameter");
+            same(e.scaleratio1, b.scaleratio1, "ratio");
+            same(e.scaleratio2, b.scaleratio2, "second ratio");
+            break;
+        default: break;
+    }
+    if (e.selop >= opDrillStd && e.selop <= opPosPause) {
+        equal(e.PAenable, b.PAenable, "approach");
+        same(e.PAangle, b.PAangle, "approach angle");
+        same(e.PAdist, b.PAdist, "approach distance");
+        same(e.PAfeed, b.PAfeed, "approach feed");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -69,7 +149,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     e.lilocompstrat = r.Take<int16_t>();
     e.multistrat = r.Take<int16_t>();
     e.lilopos = r.Take<int16_t>();
-    e.toolnr = r.Take<int16_t>();
+    (void)r.Take<int16_t>();
+    e.toolnr = 0;  // the library holds no tool: the manual tool 0
+    e.ToolDesc = r.Text();
     e.tmetric = r.Take<uint8_t>() & 1;
     e.PAenable = r.Take<uint8_t>() & 1;
     e.ScaleLockAspect = r.Take<uint8_t>() & 1;
@@ -78,6 +160,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                       &e.scalestockdia, &e.scaleratio1, &e.scaleratio2}) {
         *d = r.Take<double>();
     }
+    // The contour and the assistants have editors of their own: the queue's
+    // Edit never loads them onto the panel.
+    if (e.selop == opContour || (e.selop >= opThreadMill && e.selop <= opSpline)) return 0;
     fuzz::StartInput();
     OperationPanel panel(settings, lib, [](int, OpPanel& p) { p.MsgPath = CheckOperation(CurOpType, p); });
     try {
@@ -88,10 +173,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (!panel.layout.panelShown || panel.layout.addCaption != kUpdateCaption) std::abort();
+    const QueuePanel values = panel.Values();
+    if (!values.op.MsgPath.empty()) return 0;  // the panel refuses the add: nothing is written
     MQEntry back = e;
     try {
-        WritePanelEntry(back, panel.Values(), CurOpType, PathShape);
+        WritePanelEntry(back, values, CurOpType, PathShape);
     } catch (const MorvError&) {
+        return 0;
     }
+    CheckWrittenBack(e, back);
     return 0;
 }

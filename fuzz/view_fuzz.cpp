@@ -1,10 +1,14 @@
 // Builds display lists and draws frames from arbitrary elements and view
 // state: no crash, no hang, no undefined behaviour, whatever the numbers
 // (infinite, NaN, huge sweeps, degenerate arcs). A build may refuse its
-// input only through MorvError.
+// input only through MorvError. What reaches OpenGL is well formed: every
+// list and the frame open and close their primitives, matrices and names in
+// pairs, only vertices and colours stand inside a primitive, and no list is
+// left open.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "core/globals.h"
 #include "core/tracer.h"
@@ -34,6 +38,44 @@ struct Reader {
         return true;
     }
 };
+
+bool WellFormed(const std::vector<GlCall>& calls) {
+    bool inPrimitive = false;
+    int matrices = 0, names = 0;
+    for (const GlCall& c : calls) {
+        using Op = GlCall::Op;
+        switch (c.op) {
+            case Op::Begin:
+                if (inPrimitive) return false;
+                inPrimitive = true;
+                break;
+            case Op::End:
+                if (!inPrimitive) return false;
+                inPrimitive = false;
+                break;
+            case Op::Vertex:
+            case Op::Color:
+                break;
+            case Op::PushMatrix: ++matrices; break;
+            case Op::PopMatrix:
+                if (--matrices < 0) return false;
+                break;
+            case Op::PushName: ++names; break;
+            case Op::PopName:
+                if (--names < 0) return false;
+                break;
+            default: break;
+        }
+        if (inPrimitive && c.op != Op::Begin && c.op != Op::Vertex && c.op != Op::Color) return false;
+    }
+    return !inPrimitive && matrices == 0 && names == 0;
+}
+
+void CheckCalls(const RecordingGlSink& gl) {
+    if (gl.Compiling()) __builtin_trap();
+    for (const auto& [id, list] : gl.lists)
+        if (!WellFormed(list)) __builtin_trap();
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -81,7 +123,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         PlotCLChain(gl, 2, tabs);
     } catch (const MorvError&) {
     }
+    CheckCalls(gl);
     RenderMain(gl, 640, 480);
+    if (!WellFormed(gl.calls)) __builtin_trap();
+    gl.calls.clear();
     RenderNewCL(gl, 320, 240);
+    if (!WellFormed(gl.calls)) __builtin_trap();
+    CheckCalls(gl);
     return 0;
 }

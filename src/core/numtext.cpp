@@ -84,6 +84,10 @@ std::string NumText(double x) {
     if (std::isnan(x)) return "NaN";
     if (std::isinf(x)) return x < 0 ? "-Inf" : "Inf";
     if (x == 0) return "0";
+    // The largest values round up past the largest double at 15 digits: the
+    // 15 digits just below it are written instead, so the text reads back.
+    constexpr double kLargest15Digits = 1.79769313486231e308;
+    if (std::fabs(x) > kLargest15Digits) x = std::copysign(kLargest15Digits, x);
     // 15 significant digits, in scientific form first.
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14);

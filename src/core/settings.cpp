@@ -14,7 +14,7 @@ std::vector<SettingDefault> SettingDefaults(const std::string& machPath) {
         {"Setup", "Height", "10905"},
         {"Setup", "Width", "10215"},
         {"Setup", "WindowState", "0"},
-        {"Font", "FontName", "Arial"},
+        {"Font", "FontName", "DejaVu Sans"},
         {"Font", "FontSize", "12"},
         {"Options", "Metric", "False"},
         {"Options", "Controller", "0"},

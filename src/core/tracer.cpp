@@ -36,7 +36,8 @@ void Fail(int number, const std::string& description, int line) {
 }
 
 std::string DefaultErrorLogPath() {
-    return (std::filesystem::path(DefaultUserDataDir()) / "error.log").string();
+    const std::string folder = DefaultUserDataDir();
+    return folder.empty() ? std::string() : (std::filesystem::path(folder) / "error.log").string();
 }
 
 clsErrHandler::clsErrHandler() : destination_(DefaultErrorLogPath()), logFolder_(DefaultUserDataDir()) {
@@ -164,7 +165,9 @@ std::string clsErrHandler::ReportText(const std::vector<const char*>& stack) con
 }
 
 void clsErrHandler::WriteErrorReport(const std::vector<const char*>& stack) {
-    // A log that cannot be written is ignored: the box is still shown.
+    // A log that cannot be written is ignored: the box is still shown. With
+    // no data folder there is no log at all.
+    if (destination_.empty()) return;
     MakeParentFolder(destination_);
     std::FILE* f = std::fopen(destination_.c_str(), "ab");
     if (!f) return;
@@ -206,11 +209,11 @@ void clsErrHandler::SetTraceExecution(bool on) {
     }
     traceOn_ = on;
     if (on) {
-        tracePath_ = (std::filesystem::path(logFolder_) / "trace.log").string();
+        tracePath_ = logFolder_.empty() ? std::string() : (std::filesystem::path(logFolder_) / "trace.log").string();
         std::error_code ec;
         std::filesystem::remove(tracePath_, ec);
         MakeParentFolder(tracePath_);
-        traceFile_ = std::fopen(tracePath_.c_str(), "wb");
+        traceFile_ = tracePath_.empty() ? nullptr : std::fopen(tracePath_.c_str(), "wb");
         if (!traceFile_ && box_)
             box_->Show("Error: " + std::to_string(err::PathFileAccess) + ". Path/File access error",
                        "TraceExecution", mb::OKOnly);
@@ -220,7 +223,7 @@ void clsErrHandler::SetTraceExecution(bool on) {
 
 bool clsErrHandler::ClearLog() {
     std::error_code ec;
-    std::filesystem::remove(destination_, ec);
+    if (!destination_.empty()) std::filesystem::remove(destination_, ec);
     return true;
 }
 

@@ -65,7 +65,8 @@ std::size_t IndexIn(const Items& items, long long i) {
 }
 
 // "error.log" in the user's data folder: where reports go unless a program
-// points them elsewhere.
+// points them elsewhere; "" when the user has no data folder (then no report
+// is written to a file, and the message still reaches the user).
 std::string DefaultErrorLogPath();
 
 class clsErrHandler {

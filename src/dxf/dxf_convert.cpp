@@ -1,7 +1,11 @@
 #include "dxf/dxf_convert.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/globals.h"
 #include "core/math_functions.h"
@@ -20,31 +24,130 @@ bool Has(int32_t bits) { return (DXFEntityMask & bits) != 0; }
 
 bool SameXY(const Point3& a, const Point3& b) { return a.x == b.x && a.y == b.y; }
 
+constexpr uint64_t kMany = std::numeric_limits<uint64_t>::max();
+
+uint64_t SatAdd(uint64_t a, uint64_t b) { return a > kMany - b ? kMany : a + b; }
+uint64_t SatMul(uint64_t a, uint64_t b) { return b != 0 && a > kMany / b ? kMany : a * b; }
+
+// The block names inserts find: the first placeable block of each name;
+// and the names of the blocks they do not place.
+std::unordered_map<std::string, int32_t> BlockNames;
+std::unordered_set<std::string> UnplacedBlockNames;
+
+enum : uint8_t { kUncounted, kCounting, kCounted };
+
+// Whether a copy of a block's element is placed: its kind must be admitted
+// once more (circles' centre points, for one, need a box of points).
+bool Admitted(const ChainElement& e) {
+    const bool closedEnds = SameXY(e.p1, e.p2);
+    return e.isline ? (closedEnds ? Has(dxfmask::Points | dxfmask::CircleAsCentre) : Has(dxfmask::Lines))
+                    : (closedEnds ? Has(dxfmask::Circles) : Has(dxfmask::Arcs));
+}
+
+bool Within(double v) { return std::fabs(v) <= kMaxDrawingCoordinate; }
+
+// One insert's placement of a block's points: scaled about the base point,
+// turned, moved onto the (copy's) insertion point, then out of the
+// insert's plane.
+struct Placement {
+    DxfPoint base;
+    double sx = 1, sy = 1, cs = 1, sn = 0;
+    DxfPoint at;
+    OcsMatrix m;
+    bool mirrored = false;  // arcs run the other way round
+
+    Point3 Place(const Point3& q) const {
+        const double x1 = sx * (q.x - base.x), y1 = sy * (q.y - base.y);
+        const double x2 = cs * x1 - sn * y1 + at.x, y2 = sn * x1 + cs * y1 + at.y;
+        return Point3{x2 * m.ax.x + y2 * m.ay.x, x2 * m.ax.y + y2 * m.ay.y, q.z};
+    }
+};
+
+// The copies of an array insert (columns by rows, at least one each).
+uint64_t Copies(const DxfInsert& ins) {
+    return static_cast<uint64_t>(std::max(1, ins.columns)) * static_cast<uint64_t>(std::max(1, ins.rows));
+}
+
 class Converter {
 public:
-    Converter(const std::vector<DxfEntity>& entities, std::size_t index, DxfConvertRun* run)
-        : list_(entities), e_(entities[index]), index_(index), run_(run) {}
+    // out null: counting only (see CountOwn).
+    Converter(const DxfFile& file, const std::vector<DxfEntity>& list, DxfConvertRun& run, IElementSink* out,
+              std::vector<Placement>& placements)
+        : file_(file), list_(list), run_(run), out_(out), placements_(placements) {}
 
-    void Run() {
-        switch (e_.type) {
+    void Convert(std::size_t index) {
+        index_ = index;
+        e_ = &list_[index];
+        switch (e_->type) {
         case DxfType::Line:
-            if (Has(dxfmask::Lines)) Append(Line(e_.p1, e_.p2));
+            if (Has(dxfmask::Lines)) Emit(Line(Pt(e_->p1), Pt(e_->p2)));
             break;
         case DxfType::Point:
-            if (Has(dxfmask::Points)) Append(Line(e_.p1, e_.p1));
+            if (Has(dxfmask::Points)) Emit(Line(Pt(e_->p1), Pt(e_->p1)));
             break;
         case DxfType::Arc: ArcEntity(); break;
         case DxfType::Circle: CircleEntity(); break;
-        case DxfType::LwPolyline: LwPolyline(); break;
+        case DxfType::LwPolyline:
         case DxfType::Polyline: Polyline(); break;
         case DxfType::Insert: Insert(); break;
         case DxfType::Vertex: break;
         }
     }
 
+    // How many elements the entity (not an INSERT) makes in a block: those
+    // its copies place.
+    uint64_t CountOwn(std::size_t index) {
+        counted_ = 0;
+        Convert(index);
+        return counted_;
+    }
+
+    // How many elements a copy of the block makes, every insert in it
+    // expanded (saturating); an insert that would insert the block inside
+    // itself, or go past the nesting limit, counts nothing and is marked cut.
+    uint64_t BlockElements(std::size_t b, int depth) {
+        BlockCache& c = BlockCacheList[b];
+        if (c.state == kCounted) return c.elements;
+        c.state = kCounting;
+        uint64_t visits = 0;
+        const std::vector<DxfEntity>& entities = file_.blocks[c.block].entities;
+        std::vector<Placement> none;
+        DxfConvertRun quiet;  // no warnings: the expansion gives them
+        Converter own(file_, entities, quiet, nullptr, none);
+        own.placements_.emplace_back();  // counted as copies are
+        uint64_t n = 0;
+        for (std::size_t i = 0; i < entities.size(); ++i) {
+            const DxfEntity& e = entities[i];
+            visits = SatAdd(visits, 1);
+            if (e.type != DxfType::Insert) {
+                n = SatAdd(n, own.CountOwn(i));
+                continue;
+            }
+            const int32_t child = own.PlaceableBlock(e);
+            if (child < 0) continue;
+            BlockCache& cc = BlockCacheList[static_cast<std::size_t>(child)];
+            if (cc.state == kCounting || depth + 1 >= kMaxBlockNesting) {
+                // Told once, here: the expansion passes it over.
+                const bool deep = cc.state != kCounting;
+                c.cut.push_back(BlockCut{static_cast<uint32_t>(i), deep});
+                if (run_.report) run_.report->Add(deep ? DeepText(cc.name) : SelfText(cc.name), e.line);
+                continue;
+            }
+            const uint64_t copies = Copies(file_.InsertOf(e));
+            n = SatAdd(n, SatMul(BlockElements(static_cast<std::size_t>(child), depth + 1), copies));
+            visits = SatAdd(visits, SatMul(cc.visits, copies));
+        }
+        c.elements = n;
+        c.visits = visits;
+        c.state = kCounted;
+        return n;
+    }
+
 private:
+    static Point3 Pt(const DxfPoint& p) { return Point3{p.x, p.y, 0}; }
+
     void Warn(const std::string& text) {
-        if (run_ && run_->report) run_->report->Add(text, e_.line);
+        if (run_.report) run_.report->Add(text, e_->line);
     }
 
     static ChainElement Line(const Point3& a, const Point3& b) { return StraightElement(a, b, true); }
@@ -57,58 +160,73 @@ private:
         return e;
     }
 
-    // Appends e; counted: it counts towards the run's limit (the elements of
-    // an insert are counted all at once, admitted or not).
-    void Append(const ChainElement& e, bool counted = true) {
-        if (!FiniteElement(e)) {
-            Warn(std::string(DxfTypeName(e_.type)) + " whose coordinates are too large left out");
+    // Hands e over, placed by every insert it lies in, innermost first.
+    void Emit(ChainElement e) {
+        if (!placements_.empty() && !Admitted(e)) return;
+        if (!out_) {
+            ++counted_;
             return;
         }
-        WorkChain.push_back(e);
-        if (run_ && counted) ++run_->produced;
+        for (auto p = placements_.rbegin(); p != placements_.rend(); ++p) {
+            // A mirroring placement turns arcs the other way: running them
+            // from end to start keeps their sweep.
+            const Point3 a = p->Place(p->mirrored ? e.p2 : e.p1);
+            const Point3 b = p->Place(p->mirrored ? e.p1 : e.p2);
+            e.center = p->Place(e.center);
+            e.p1 = a;
+            e.p2 = b;
+        }
+        if (!Within(e.p1.x) || !Within(e.p1.y) || !Within(e.p2.x) || !Within(e.p2.y) ||
+            (!e.isline && (!Within(e.center.x) || !Within(e.center.y) || !std::isfinite(e.sweep)))) {
+            Warn(std::string(DxfTypeName(e_->type)) + " reaching beyond the largest coordinate, 1E+12, left out");
+            return;
+        }
+        out_->Add(e);
+        ++run_.produced;
     }
 
     // Arcs and circles drawn in their own plane: only a plane facing the
     // world Z axis (either way) keeps them circles.
     bool Mirrored() {
-        if (!OcsOnZAxis(e_.extrusion))
-            Warn(std::string(DxfTypeName(e_.type)) + " drawn in a tilted plane imported as drawn in that plane");
-        return OcsOnZAxis(e_.extrusion) && e_.extrusion.z < 0;
+        const Point3 n = file_.Extrusion(*e_);
+        if (!OcsOnZAxis(n))
+            Warn(std::string(DxfTypeName(e_->type)) + " drawn in a tilted plane imported as drawn in that plane");
+        return OcsOnZAxis(n) && n.z < 0;
     }
 
     void ArcEntity() {
         const bool mirrored = Mirrored();
-        const Point3 c{mirrored ? -e_.p1.x : e_.p1.x, e_.p1.y, 0};
-        if (Has(dxfmask::Arcs) && e_.angle1 != e_.angle2) {
+        const Point3 c{mirrored ? -e_->p1.x : e_->p1.x, e_->p1.y, 0};
+        if (Has(dxfmask::Arcs) && e_->angle1 != e_->angle2) {
             // Counter-clockwise from the start angle to the end angle, the
             // difference taken into (0, 360].
-            double d = std::fmod(e_.angle2 - e_.angle1, 360.0);
+            double d = std::fmod(e_->angle2 - e_->angle1, 360.0);
             if (d <= 0) d += 360.0;
-            const double r = e_.radius;
-            Point3 s{r * std::cos(DtR(e_.angle1)) + e_.p1.x, r * std::sin(DtR(e_.angle1)) + e_.p1.y, 0};
-            Point3 t{r * std::cos(DtR(e_.angle2)) + e_.p1.x, r * std::sin(DtR(e_.angle2)) + e_.p1.y, 0};
+            const double r = e_->radius;
+            Point3 s{r * std::cos(DtR(e_->angle1)) + e_->p1.x, r * std::sin(DtR(e_->angle1)) + e_->p1.y, 0};
+            Point3 t{r * std::cos(DtR(e_->angle2)) + e_->p1.x, r * std::sin(DtR(e_->angle2)) + e_->p1.y, 0};
             if (mirrored) {
                 // Mirrored about the Y axis: still counter-clockwise, from the
                 // mirrored end to the mirrored start.
-                Append(Arc(Point3{-t.x, t.y, 0}, Point3{-s.x, s.y, 0}, c, -d));
+                Emit(Arc(Point3{-t.x, t.y, 0}, Point3{-s.x, s.y, 0}, c, -d));
             } else {
-                Append(Arc(s, t, c, -d));
+                Emit(Arc(s, t, c, -d));
             }
         }
-        if (Has(dxfmask::ArcWithCentre)) Append(Line(c, c));
+        if (Has(dxfmask::ArcWithCentre)) Emit(Line(c, c));
     }
 
     void CircleEntity() {
         if (!Has(dxfmask::Circles)) return;
         const bool mirrored = Mirrored();
-        const Point3 c{mirrored ? -e_.p1.x : e_.p1.x, e_.p1.y, 0};
+        const Point3 c{mirrored ? -e_->p1.x : e_->p1.x, e_->p1.y, 0};
         if (Has(dxfmask::CircleAsCentre)) {
-            Append(Line(c, c));
+            Emit(Line(c, c));
             return;
         }
-        const Point3 top{e_.radius * std::cos(DtR(90)) + c.x, e_.radius * std::sin(DtR(90)) + c.y, 0};
-        Append(Arc(top, top, c, 360));
-        if (Has(dxfmask::CircleWithCentre)) Append(Line(c, c));
+        const Point3 top{e_->radius * std::cos(DtR(90)) + c.x, e_->radius * std::sin(DtR(90)) + c.y, 0};
+        Emit(Arc(top, top, c, 360));
+        if (Has(dxfmask::CircleWithCentre)) Emit(Line(c, c));
     }
 
     // One polyline segment from a to b (world points); bulge is that of a,
@@ -117,25 +235,25 @@ private:
     void Segment(const Point3& a, double bulge, const Point3& b) {
         if (SameXY(a, b)) return;
         if (bulge == 0) {
-            if (Has(dxfmask::Lines)) Append(Line(a, b));
+            if (Has(dxfmask::Lines)) Emit(Line(a, b));
             return;
         }
         const double dx = b.x - a.x, dy = b.y - a.y;
         if (std::fabs(bulge) == 1) {
             // A half circle: the centre is the chord's midpoint.
-            Append(Arc(a, b, Point3{a.x + dx / 2, a.y + dy / 2, 0}, bulge > 0 ? -180.0 : 180.0));
+            Emit(Arc(a, b, Point3{a.x + dx / 2, a.y + dy / 2, 0}, bulge > 0 ? -180.0 : 180.0));
             return;
         }
         // The centre lies on the chord's left normal (seen from a to b) at
         // (1 - b^2) / (4 b) chord lengths from its midpoint.
         const double k = (1 / bulge - bulge) / 4;
         const Point3 c{a.x + dx / 2 - k * dy, a.y + dy / 2 + k * dx, 0};
-        if (!std::isfinite(c.x) || !std::isfinite(c.y)) {
+        if (!Within(c.x) || !Within(c.y)) {
             // So flat an arc is its chord.
-            if (Has(dxfmask::Lines)) Append(Line(a, b));
+            if (Has(dxfmask::Lines)) Emit(Line(a, b));
             return;
         }
-        Append(Arc(a, b, c, -RtD(4 * std::atan(bulge))));
+        Emit(Arc(a, b, c, -RtD(4 * std::atan(bulge))));
     }
 
     struct WorldVertex {
@@ -151,98 +269,180 @@ private:
         return v;
     }
 
-    void Segments(const std::vector<WorldVertex>& v, bool closed) {
-        for (std::size_t k = 0; k + 1 < v.size(); ++k) Segment(v[k].p, v[k].bulge, v[k + 1].p);
-        if (closed && v.size() >= 2) Segment(v.back().p, v.back().bulge, v.front().p);
-    }
-
-    WorldVertex ToWorld(const OcsMatrix& m, bool mirrored, double x, double y, double bulge) const {
-        const Point3 p{x * m.ax.x + y * m.ay.x + e_.elevation * m.n.x, x * m.ax.y + y * m.ay.y + e_.elevation * m.n.y,
-                       0};
-        return WorldVertex{p, mirrored ? -bulge : bulge};
-    }
-
-    void LwPolyline() {
-        if (!Has(dxfmask::Lines | dxfmask::Arcs)) return;
-        const OcsMatrix m = SetOCS(e_.extrusion);
-        const bool mirrored = OcsMirrors(e_.extrusion);
-        std::vector<WorldVertex>& v = Scratch();
-        for (const DxfVertex& d : e_.vertices) v.push_back(ToWorld(m, mirrored, d.x, d.y, d.bulge));
-        Segments(v, (e_.flags & 1) != 0);
-    }
-
     void Polyline() {
         if (!Has(dxfmask::Lines | dxfmask::Arcs)) return;
-        if (e_.flags & (16 | 64)) return;  // meshes: reported by the reader
-        const OcsMatrix m = SetOCS(e_.extrusion);
-        const bool mirrored = OcsMirrors(e_.extrusion);
+        const Point3 n = file_.Extrusion(*e_);
+        const OcsMatrix m = SetOCS(n);
+        const bool mirrored = OcsMirrors(n);
         std::vector<WorldVertex>& v = Scratch();
-        for (std::size_t k = index_ + 1; k < list_.size() && list_[k].type == DxfType::Vertex; ++k) {
-            const DxfEntity& d = list_[k];
-            if (d.flags & 16) continue;  // a spline's frame control point, not on the curve
-            v.push_back(ToWorld(m, mirrored, d.p1.x, d.p1.y, d.bulge));
+        for (const DxfVertex& d : file_.VerticesOf(*e_)) {
+            const Point3 p{d.x * m.ax.x + d.y * m.ay.x + e_->elevation * m.n.x,
+                           d.x * m.ax.y + d.y * m.ay.y + e_->elevation * m.n.y, 0};
+            v.push_back(WorldVertex{p, mirrored ? -d.bulge : d.bulge});
         }
-        Segments(v, (e_.flags & 1) != 0);
+        for (std::size_t k = 0; k + 1 < v.size(); ++k) Segment(v[k].p, v[k].bulge, v[k + 1].p);
+        if ((e_->flags & 1) != 0 && v.size() >= 2) Segment(v.back().p, v.back().bulge, v.front().p);
+    }
+
+    // The index in the block cache of the block the INSERT e places, with
+    // the warning why there is none (when the run has a report).
+    int32_t PlaceableBlock(const DxfEntity& e) {
+        e_ = &e;
+        const DxfInsert& ins = file_.InsertOf(e);
+        const int32_t b = FindCblock(ins.block);
+        if (b < 0) {
+            Warn(UnplacedBlockNames.count(ins.block)
+                     ? "INSERT of block \"" + ins.block + "\", an anonymous block or external reference, left out"
+                     : "INSERT of block \"" + ins.block + "\", which the drawing does not define, left out");
+            return -1;
+        }
+        const double sx = ins.scaleX, sy = ins.scaleY;
+        if (sx == 0 || sy == 0 || std::fabs(std::fabs(sx) - std::fabs(sy)) > 1e-9 * std::fabs(sx)) {
+            Warn("INSERT with a scale of 0 or with unequal X and Y scales left out");
+            return -1;
+        }
+        return b;
+    }
+
+    // Whether the insert at index_ of `block` is cut.
+    bool Cut(std::size_t block) const {
+        const std::vector<BlockCut>& cut = BlockCacheList[block].cut;
+        return std::any_of(cut.begin(), cut.end(), [this](const BlockCut& c) { return c.entity == index_; });
+    }
+
+    static std::string DeepText(const std::string& block) {
+        return "INSERT of block \"" + block + "\" nested more than " + std::to_string(kMaxBlockNesting) +
+               " blocks deep left out";
+    }
+    static std::string SelfText(const std::string& block) {
+        return "INSERT of block \"" + block + "\" inside the block itself left out";
     }
 
     void Insert() {
-        const int32_t i = FindCblock(e_.name);
-        if (i < 0) return;
-        const double sx = e_.scaleX, sy = e_.scaleY;
-        if (sx == 0 || sy == 0 || std::fabs(std::fabs(sx) - std::fabs(sy)) > 1e-9 * std::fabs(sx)) {
-            Warn("INSERT with a scale of 0 or with unequal X and Y scales left out");
+        if (!out_) return;  // counted through the block cache
+        const int32_t b = PlaceableBlock(*e_);
+        if (b < 0) return;
+        const auto block = static_cast<std::size_t>(b);
+        const DxfInsert& ins = file_.InsertOf(*e_);
+        if (!placements_.empty() && Cut(block_)) return;  // told when it was counted
+        if (static_cast<int>(placements_.size()) >= kMaxBlockNesting) {
+            Warn(DeepText(ins.block));
             return;
         }
-        const BlockCache& block = BlockCacheList[static_cast<std::size_t>(i)];
-        if (run_ && run_->produced + block.chain.size() > run_->cap) {
-            Warn("Block inserts beyond " + std::to_string(run_->cap) + " elements left out");
+        const uint64_t each = Converter(file_, list_, run_, out_, placements_).BlockElements(block, 0);
+        const uint64_t total = SatMul(each, Copies(ins));
+        if (total == 0) return;
+        auto count = [](uint64_t n) { return n == kMany ? std::string("countless") : std::to_string(n); };
+        if (total > run_.cap || run_.produced + total > run_.cap) {
+            Warn("INSERT of block \"" + ins.block + "\" left out: its " + count(total) + " elements would pass the " +
+                 std::to_string(run_.cap) + " one import makes");
             return;
         }
-        if (run_) run_->produced += block.chain.size();
-        if (!OcsOnZAxis(e_.extrusion)) Warn("INSERT drawn in a tilted plane imported as drawn in that plane");
-        const OcsMatrix m = SetOCS(e_.extrusion);
-        const double cs = std::cos(DtR(e_.angle1)), sn = std::sin(DtR(e_.angle1));
-        auto place = [&](const Point3& q) {
-            const double x1 = sx * (q.x - block.base.x), y1 = sy * (q.y - block.base.y);
-            const double x2 = cs * x1 - sn * y1 + e_.p1.x, y2 = sn * x1 + cs * y1 + e_.p1.y;
-            return Point3{x2 * m.ax.x + y2 * m.ay.x, x2 * m.ax.y + y2 * m.ay.y, q.z};
-        };
-        // A mirroring placement turns arcs the other way: running them from
-        // end to start keeps their sweep.
-        const bool mirrored = ((sx < 0) != (sy < 0)) != OcsMirrors(e_.extrusion);
-        for (const ChainElement& src : block.chain) {
-            const bool closedEnds = SameXY(src.p1, src.p2);
-            const bool admitted = src.isline ? (closedEnds ? Has(dxfmask::Points | dxfmask::CircleAsCentre)
-                                                           : Has(dxfmask::Lines))
-                                             : (closedEnds ? Has(dxfmask::Circles) : Has(dxfmask::Arcs));
-            if (!admitted) continue;
-            ChainElement e = src;
-            e.p1 = place(mirrored ? src.p2 : src.p1);
-            e.p2 = place(mirrored ? src.p1 : src.p2);
-            e.center = place(src.center);
-            Append(e, false);
+        // Entities that make nothing still take their time: their copies
+        // are counted against the same limit.
+        const uint64_t visits = SatMul(BlockCacheList[block].visits, Copies(ins));
+        if (placements_.empty() && (visits > run_.cap || run_.visited + visits > run_.cap)) {
+            Warn("INSERT of block \"" + ins.block + "\" left out: placing it would go through " + count(visits) +
+                 " entities, more than the " + std::to_string(run_.cap) + " one import goes through");
+            return;
+        }
+        if (placements_.empty()) run_.visited += visits;
+        const Point3 n = file_.Extrusion(*e_);
+        if (!OcsOnZAxis(n)) Warn("INSERT drawn in a tilted plane imported as drawn in that plane");
+        const BlockCache& cache = BlockCacheList[block];
+        Placement p;
+        p.base = cache.base;
+        p.sx = ins.scaleX;
+        p.sy = ins.scaleY;
+        p.cs = std::cos(DtR(ins.rotation));
+        p.sn = std::sin(DtR(ins.rotation));
+        p.m = SetOCS(n);
+        p.mirrored = ((p.sx < 0) != (p.sy < 0)) != OcsMirrors(n);
+        const std::vector<DxfEntity>& entities = file_.blocks[cache.block].entities;
+        for (int32_t col = 0; col < std::max(1, ins.columns); ++col) {
+            for (int32_t row = 0; row < std::max(1, ins.rows); ++row) {
+                // A copy of an array lies its column and row spacings on,
+                // along the insert's turned axes.
+                const double ox = col * ins.columnSpacing, oy = row * ins.rowSpacing;
+                p.at = DxfPoint{e_->p1.x + p.cs * ox - p.sn * oy, e_->p1.y + p.sn * ox + p.cs * oy};
+                placements_.push_back(p);
+                Converter inner(file_, entities, run_, out_, placements_);
+                inner.block_ = block;
+                for (std::size_t i = 0; i < entities.size(); ++i)
+                    if (entities[i].visible) inner.Convert(i);
+                placements_.pop_back();
+            }
         }
     }
 
+    const DxfFile& file_;
     const std::vector<DxfEntity>& list_;
-    const DxfEntity& e_;
-    std::size_t index_;
-    DxfConvertRun* run_;
+    DxfConvertRun& run_;
+    IElementSink* out_;
+    std::vector<Placement>& placements_;
+    std::size_t block_ = 0;  // the block list_ belongs to, when inside one
+    std::size_t index_ = 0;
+    const DxfEntity* e_ = nullptr;
+    uint64_t counted_ = 0;
+};
+
+// Appends to WorkChain.
+class WorkChainSink : public IElementSink {
+public:
+    void Add(const ChainElement& e) override { WorkChain.push_back(e); }
 };
 
 }  // namespace
 
-void DXFtoChain(int /*slot*/, const std::vector<DxfEntity>& entities, std::size_t index, DxfConvertRun* run) {
+std::vector<BlockCache> BlockCacheList;
+
+int32_t FindCblock(const std::string& name) {
+    MORV_TRACE("FindCblock");
+    const auto it = BlockNames.find(name);
+    return it == BlockNames.end() ? -1 : it->second;
+}
+
+void PrepareBlocks(const DxfFile& file) {
+    ResetBlockCache();
+    for (std::size_t i = 0; i < file.blocks.size(); ++i) {
+        const DxfBlock& b = file.blocks[i];
+        // Not anonymous, not an external reference (a block with attributes
+        // is placed).
+        if ((b.flags & ~2) != 0) {
+            UnplacedBlockNames.insert(b.name);
+            continue;
+        }
+        BlockNames.try_emplace(b.name, static_cast<int32_t>(BlockCacheList.size()));
+        BlockCacheList.push_back(BlockCache{b.name, b.base, i, 0, 0, kUncounted, {}});
+    }
+}
+
+void ResetBlockCache() {
+    BlockCacheList.clear();
+    BlockNames.clear();
+    UnplacedBlockNames.clear();
+}
+
+void ConvertEntity(const DxfFile& file, const std::vector<DxfEntity>& entities, std::size_t index, DxfConvertRun& run,
+                   IElementSink& out) {
     MORV_TRACE("DXFtoChain");
     if (index >= entities.size() || !entities[index].visible) return;
+    std::vector<Placement> placements;
     try {
-        Converter(entities, index, run).Run();
+        Converter(file, entities, run, &out, placements).Convert(index);
     } catch (const MorvError& e) {
-        if (run && run->report)
-            run->report->Add(std::string(DxfTypeName(entities[index].type)) + " that could not be converted left out (" +
-                                 e.Description() + ")",
-                             entities[index].line);
+        if (run.report)
+            run.report->Add(std::string(DxfTypeName(entities[index].type)) + " that could not be converted left out (" +
+                                e.Description() + ")",
+                            entities[index].line);
     }
+}
+
+void DXFtoChain(int /*slot*/, const DxfFile& file, const std::vector<DxfEntity>& entities, std::size_t index,
+                DxfConvertRun* run) {
+    DxfConvertRun local;
+    WorkChainSink sink;
+    ConvertEntity(file, entities, index, run ? *run : local, sink);
 }
 
 }  // namespace morv

@@ -12,19 +12,13 @@
 
 namespace morv {
 
-std::vector<BlockCache> BlockCacheList;
-
-int32_t FindCblock(const std::string& name) {
-    MORV_TRACE("FindCblock");
-    for (std::size_t i = 0; i < BlockCacheList.size(); ++i)
-        if (BlockCacheList[i].name == name) return BlockCacheList[i].chain.empty() ? -1 : static_cast<int32_t>(i);
-    return -1;
-}
-
 void SetLayerViz(DxfFile& dxf, const std::string& layer, bool visible) {
     MORV_TRACE("SetLayerViz");
-    for (DxfEntity& e : dxf.entities)
-        if (e.layer == layer) e.visible = visible;
+    for (uint32_t i = 0; i < dxf.names.size(); ++i) {
+        if (dxf.names[i] != layer) continue;
+        for (DxfEntity& e : dxf.entities)
+            if (e.layer == i) e.visible = visible;
+    }
 }
 
 void ShowAllLayers(DxfFile& dxf) {
@@ -40,23 +34,38 @@ double DxfScaleFactor(std::string_view scaleText) {
 
 namespace {
 
-bool FiniteXY(const ElementList& chain) {
-    for (const ChainElement& e : chain)
-        if (!FiniteElement(e)) return false;
-    return true;
-}
-
 // About how many elements the visible entities make (inserts not counted).
-std::size_t ElementEstimate(const std::vector<DxfEntity>& entities) {
+std::size_t ElementEstimate(const DxfFile& dxf) {
     std::size_t n = 0;
-    for (const DxfEntity& e : entities)
-        if (e.visible) n += e.type == DxfType::LwPolyline ? e.vertices.size() + 1 : 2;
+    for (const DxfEntity& e : dxf.entities)
+        if (e.visible) n += e.type == DxfType::LwPolyline || e.type == DxfType::Polyline ? e.count + 1 : 1;
     return n;
 }
 
-// Blocks the import places: not anonymous, not external references (a block
-// with attributes is one).
-bool Placeable(const DxfBlock& b) { return (b.flags & ~2) == 0; }
+class LooseSink : public IElementSink {
+public:
+    explicit LooseSink(LooseElements& loose) : loose_(loose) {}
+    void Add(const ChainElement& e) override { loose_.Add(e); }
+
+private:
+    LooseElements& loose_;
+};
+
+// Explodes the ordered walk into the group being edited as it comes.
+class GroupSink : public INormalizedSink {
+public:
+    explicit GroupSink(int slot) : slot_(slot) {}
+    void Begin(std::size_t paths) override { Cgrp.reserve(paths); }
+    void Piece(ElementList& piece) override {
+        ElementList& chain = ShapeSlots[static_cast<std::size_t>(slot_)].chain;
+        chain.swap(piece);
+        ExplodeChain(slot_, true, false);
+        chain.swap(piece);
+    }
+
+private:
+    int slot_;
+};
 
 }  // namespace
 
@@ -70,49 +79,39 @@ DxfReport ProcessDXF(int slot, const DxfFile& dxf, std::string_view scaleText, c
     run.report = &report;
     if (hooks.maxElements > 0) run.cap = hooks.maxElements;
 
-    BlockCacheList.clear();
-    for (const DxfBlock& b : dxf.blocks) {
-        if (!Placeable(b)) continue;
-        WorkChain.clear();
-        for (std::size_t i = 0; i < b.entities.size(); ++i) DXFtoChain(slot, b.entities, i, &run);
-        BlockCacheList.push_back(BlockCache{b.name, b.base, WorkChain});
+    // The visible entities, inserts placing their blocks as they come.
+    PrepareBlocks(dxf);
+    LooseElements loose;
+    loose.Reserve(ElementEstimate(dxf));
+    {
+        LooseSink sink(loose);
+        for (std::size_t i = 0; i < dxf.entities.size(); ++i) ConvertEntity(dxf, dxf.entities, i, run, sink);
     }
+    if (scale != 1) loose.Scale(scale);
+    if (!loose.Within(kMaxDrawingCoordinate))
+        Fail(err::Overflow, "The drawing's coordinates are too large at the scale " + std::string(scaleText) +
+                                ": they pass 1E+12.");
+    if (const std::size_t twice = loose.DropDuplicates())
+        report.Add("Element drawn twice (the same geometry, either way round): the copy was left out", 0,
+                   static_cast<int64_t>(twice));
 
-    WorkChain.clear();
-    WorkChain.reserve(ElementEstimate(dxf.entities));
-    for (std::size_t i = 0; i < dxf.entities.size(); ++i) DXFtoChain(slot, dxf.entities, i, &run);
-    ElementList chain = std::move(WorkChain);
-    WorkChain.clear();
-    for (ChainElement& e : chain) {
-        if (scale == 1) break;
-        e.p1.x *= scale;
-        e.p1.y *= scale;
-        e.p2.x *= scale;
-        e.p2.y *= scale;
-        e.center.x *= scale;
-        e.center.y *= scale;
-    }
-    if (!FiniteXY(chain))
-        Fail(err::Overflow, "The drawing's coordinates are too large at the scale " + std::string(scaleText) + ".");
-    if (!chain.empty()) NormalizeChain(chain, ReadNormalizeOptions(hooks.settings), hooks.progress);
-
+    // The walk, exploded into the group as it comes.
     ShapeSlot& s = ShapeSlots[at];
     s.source = ssCAD;
     s.active = true;
     s.result = 0;
     s.grp.clear();
     Cgrp.clear();
-    if (!chain.empty()) {
-        s.chain = std::move(chain);
-        ExplodeChain(slot, false, false);
+    GroupSink group(slot);
+    NormalizeElements(loose, ReadNormalizeOptions(hooks.settings), hooks.progress, group);
+    s.chain = ElementList{};
+    if (!Cgrp.empty()) {
         UpdateGroupShape(slot);
-        s.chain.clear();
     } else {
         // Nothing converts: an active drawing slot with an empty group.
         s.nclosed = s.nopen = s.npoints = s.nsegs = 0;
         s.hasgeom = false;
     }
-    if (hooks.enableNext) hooks.enableNext(!Cgrp.empty());
     return report;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The DXF import driver: from the DXF model to the group of a shape slot.
-// Blocks are converted into the block cache first, then the visible entities
-// into WorkChain; the result is scaled, ordered into connected chains
-// (normalize.h) and exploded into the slot's group.
+// The visible entities are converted (inserts placing their blocks as they
+// come) into a compact heap of elements, scaled, cleared of exact
+// duplicates, ordered into connected chains (normalize.h) and exploded into
+// the slot's group piece by piece: what is held per element stays small for
+// drawings of millions of elements.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -17,19 +19,38 @@ namespace morv {
 
 class ISettingsStore;
 
-// One converted block, in its own coordinates, unscaled.
-struct BlockCache {
-    std::string name;
-    Point3 base;
-    ElementList chain;
+// An insert inside a block that is not placed: it would place the block
+// inside itself, or nest blocks too deep.
+struct BlockCut {
+    uint32_t entity = 0;  // the INSERT's index in the block's entities
+    bool deep = false;
 };
 
-// The blocks of the last import, rebuilt by every ProcessDXF.
+// One block as inserts find it, with what the run in progress knows of it.
+struct BlockCache {
+    std::string name;
+    DxfPoint base;
+    std::size_t block = 0;  // index in the drawing's blocks
+    // The elements one copy makes with the mask of the run and the
+    // entities it goes through (both saturating), once counted, and the
+    // inserts in it that are cut.
+    uint64_t elements = 0;
+    uint64_t visits = 0;
+    uint8_t state = 0;
+    std::vector<BlockCut> cut;
+};
+
+// The placeable blocks of the drawing being converted (not anonymous, not
+// external references), in file order; PrepareBlocks (dxf_convert.h)
+// makes them.
 extern std::vector<BlockCache> BlockCacheList;
 
-// Index of the first cached block named name when its chain holds elements;
-// -1 otherwise.
+// Index in BlockCacheList of the first placeable block named name; -1 when
+// there is none.
 int32_t FindCblock(const std::string& name);
+
+// Empties the block cache.
+void ResetBlockCache();
 
 // Sets `visible` of every drawing entity (not block entities) on the layer.
 void SetLayerViz(DxfFile& dxf, const std::string& layer, bool visible);
@@ -41,9 +62,6 @@ void ShowAllLayers(DxfFile& dxf);
 struct DxfImportHooks {
     // DXFCOU, DXFjoin and DXFremove of section Options; null: the defaults.
     const ISettingsStore* settings = nullptr;
-    // Enables the drawing panel's "Next" button (true when there are
-    // elements). May be empty.
-    std::function<void(bool)> enableNext;
     // Progress of the normalisation. May be empty.
     NormalizeProgress progress;
     std::size_t maxElements = 0;  // 0: kMaxImportElements
@@ -55,10 +73,13 @@ double DxfScaleFactor(std::string_view scaleText);
 
 // Rebuilds the group of `slot` (0..10) from dxf with the element-kind mask
 // DXFEntityMask: the slot becomes an active drawing slot; its group and Cgrp
-// hold the normalised chains (empty when nothing converts). Returns the
-// conversion's warnings. A scale text that is not a usable number, or a
-// drawing whose coordinates at that scale are not finite, is refused with
-// MorvError before anything changes.
+// hold the normalised chains (empty when nothing converts: the drawing
+// panel's "Next" then stays disabled). Elements drawn
+// twice exactly (the same geometry, either way round) are placed once.
+// Returns the conversion's warnings. A scale text that is not a usable
+// number, or a drawing whose coordinates at that scale pass the largest
+// coordinate (kMaxDrawingCoordinate), is refused with MorvError before
+// anything changes.
 DxfReport ProcessDXF(int slot, const DxfFile& dxf, std::string_view scaleText, const DxfImportHooks& hooks = {});
 
 }  // namespace morv

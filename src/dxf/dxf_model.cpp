@@ -30,7 +30,7 @@ constexpr std::size_t kMaxWarningKinds = 40;
 constexpr const char* kOtherFaults = "Other faults";
 }  // namespace
 
-void DxfReport::Add(const std::string& text, int64_t line) { ++Entry(text, line).count; }
+void DxfReport::Add(const std::string& text, int64_t line, int64_t times) { Entry(text, line).count += times; }
 
 void DxfReport::Merge(const DxfReport& other) {
     splineCount += other.splineCount;
@@ -81,7 +81,7 @@ DxfSummary ImportSummary(const DxfReport& report) {
 void ResetDxfState() {
     DXFData = DxfFile{};
     DXFEntityMask = 0;
-    BlockCacheList.clear();
+    ResetBlockCache();
 }
 
 namespace {

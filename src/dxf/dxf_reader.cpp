@@ -1,10 +1,15 @@
 #include "dxf/dxf_reader.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <unordered_set>
+#include <new>
+#include <unordered_map>
 
+#include "core/cp1252.h"
 #include "core/file_io.h"
 #include "core/tracer.h"
 
@@ -20,18 +25,42 @@ std::string_view Trim(std::string_view s) {
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-std::string UpperText(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = Upper(c);
-    return out;
-}
-
 // Whole-text comparison, ignoring the case of ASCII letters; word is upper case.
 bool Is(std::string_view s, std::string_view word) {
     if (s.size() != word.size()) return false;
     for (std::size_t i = 0; i < s.size(); ++i)
         if (Upper(s[i]) != word[i]) return false;
     return true;
+}
+
+bool ValidUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t len = (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        if (len == 0 || i + len > s.size()) return false;
+        char32_t c = b & (0x7F >> len);
+        for (std::size_t k = 1; k < len; ++k) {
+            const auto cb = static_cast<unsigned char>(s[i + k]);
+            if ((cb >> 6) != 2) return false;
+            c = (c << 6) | (cb & 0x3F);
+        }
+        static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (c < kLeast[len] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return false;
+        i += len;
+    }
+    return true;
+}
+
+// A name of the file as the model keeps it: UTF-8 (a name that is not is
+// read as Windows-1252), its ASCII letters in upper case.
+std::string NameText(std::string_view raw) {
+    std::string s = ValidUtf8(raw) ? std::string(raw) : Cp1252ToUtf8(raw);
+    for (char& c : s) c = Upper(c);
+    return s;
 }
 
 // A finite number in the C locale, the whole text; nothing else.
@@ -53,10 +82,15 @@ bool ReadInt(std::string_view s, int32_t& out) {
     return true;
 }
 
-// Reads the text as (group code, value) pairs.
+// Reads text as (group code, value) pairs, from a whole text or from a
+// file a piece at a time. A value stays valid until the next pair is read.
 class PairReader {
 public:
     explicit PairReader(std::string_view text) : text_(text) {}
+    explicit PairReader(FileReader& file) : file_(&file) {
+        Refill();
+        if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;  // UTF-8's byte-order mark
+    }
 
     // The next pair; false at the end of the text, or when a code line is
     // not a number (broken() tells that apart).
@@ -72,11 +106,12 @@ public:
         const std::string_view c = Trim(codeLine);
         auto [p, ec] = std::from_chars(c.data(), c.data() + c.size(), code);
         if (ec != std::errc() || p != c.data() + c.size() || c.empty()) {
-            if (!c.empty() || pos_ < text_.size()) {
+            if (!c.empty() || pos_ < text_.size() || More()) {
                 broken_ = true;
                 brokenLine_ = at;
             }
             pos_ = text_.size();
+            file_ = nullptr;
             return false;
         }
         if (!ReadLine(valueLine)) {
@@ -100,21 +135,56 @@ public:
     bool AtCode0(std::string_view word) const { return code_ == 0 && Is(value_, word); }
 
 private:
+    static constexpr std::size_t kPiece = std::size_t{1} << 18;
+
+    bool More() const { return file_ && !file_->AtEnd(); }
+
+    // Drops what was read and appends the next piece of the file.
+    void Refill() {
+        buf_.erase(0, pos_);
+        pos_ = 0;
+        nextLf_ = SIZE_MAX;
+        buf_ += file_->Read(kPiece);
+        text_ = buf_;
+    }
+
+    // The next line: up to its LF, CR LF or lone CR.
     bool ReadLine(std::string_view& out) {
+        std::size_t i = pos_;
+        for (;;) {
+            const std::size_t n = text_.size();
+            const char* base = text_.data();
+            // Look for the next LF (kept: in a file of CRs alone it is far
+            // away or nowhere), then for a CR before it.
+            if (nextLf_ < i || nextLf_ > n) {
+                const void* lf = i < n ? std::memchr(base + i, '\n', n - i) : nullptr;
+                nextLf_ = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : n;
+            }
+            const std::size_t stop = nextLf_;
+            const void* cr = stop > i ? std::memchr(base + i, '\r', stop - i) : nullptr;
+            i = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - base) : stop;
+            // A CR last in a piece waits for the next one, which may begin
+            // with its LF.
+            const bool ended = i < n && !(base[i] == '\r' && i + 1 == n && More());
+            if (ended || !More()) break;
+            const std::size_t scanned = i - pos_;
+            Refill();
+            i = pos_ + scanned;
+        }
         const std::size_t n = text_.size();
         if (pos_ >= n) return false;
-        const char* base = text_.data();
-        std::size_t i = pos_;
-        while (i < n && base[i] != '\n' && base[i] != '\r') ++i;
         out = text_.substr(pos_, i - pos_);
-        if (i < n && base[i] == '\r' && i + 1 < n && base[i + 1] == '\n') ++i;
+        if (i < n && text_[i] == '\r' && i + 1 < n && text_[i + 1] == '\n') ++i;
         pos_ = i < n ? i + 1 : n;
         ++line_;
         return true;
     }
 
+    FileReader* file_ = nullptr;
+    std::string buf_;
     std::string_view text_;
     std::size_t pos_ = 0;
+    std::size_t nextLf_ = SIZE_MAX;  // the next LF, the end of the text when none is; SIZE_MAX: not looked for
     int64_t line_ = 0;
     int32_t code_ = 0;
     std::string_view value_;
@@ -126,7 +196,7 @@ private:
 };
 
 bool EntityType(std::string_view name, DxfType& t) {
-    static constexpr DxfType kTypes[] = {DxfType::Line,   DxfType::Arc,        DxfType::Circle, DxfType::Point,
+    static constexpr DxfType kTypes[] = {DxfType::Line,     DxfType::Arc,    DxfType::Circle,     DxfType::Point,
                                          DxfType::Polyline, DxfType::Vertex, DxfType::LwPolyline, DxfType::Insert};
     for (DxfType k : kTypes) {
         if (Is(name, DxfTypeName(k))) {
@@ -137,27 +207,65 @@ bool EntityType(std::string_view name, DxfType& t) {
     return false;
 }
 
-// About how many code 0 pairs the text holds (every line "0" is counted,
-// values too): room for the entities, reserved at once, spares moving a
-// large model again and again as it grows.
-std::size_t Code0Lines(std::string_view text) {
-    std::size_t n = 0;
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p < end) {
-        const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-        if (!nl) break;
-        p = nl + 1;
-        while (p < end && *p == ' ') ++p;
-        if (p < end && *p == '0' && p + 1 < end && (p[1] == '\n' || p[1] == '\r')) ++n;
+// A first look over the text, line by line, that counts the entities the
+// model keeps (a code 0 followed by their name) and the codes 10 (one per
+// entity and one per polyline vertex): the reader reserves that much room
+// at once, so the model never moves as it grows, and refuses a drawing of
+// too many entities before reading it. Fed piece by piece; a text of CRs
+// alone is one line to it and counts nothing.
+class Census {
+public:
+    void Feed(std::string_view piece) {
+        while (!piece.empty()) {
+            const std::size_t nl = piece.find('\n');
+            if (nl == std::string_view::npos) {
+                carry_.append(piece);
+                return;
+            }
+            if (carry_.empty()) {
+                Line(piece.substr(0, nl));
+            } else {
+                carry_.append(piece.substr(0, nl));
+                Line(carry_);
+                carry_.clear();
+            }
+            piece.remove_prefix(nl + 1);
+        }
     }
-    return n;
-}
+    std::size_t entities = 0;
+    std::size_t tens = 0;
+
+private:
+    void Line(std::string_view line) {
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        line = Trim(line);
+        if (code_) {
+            afterZero_ = line == "0";
+            if (line == "10") ++tens;
+        } else if (afterZero_) {
+            DxfType t;
+            if (line.size() <= 10 && EntityType(line, t)) ++entities;
+        }
+        code_ = !code_;
+    }
+
+    bool code_ = true;
+    bool afterZero_ = false;
+    std::string carry_;
+};
 
 class Reader {
 public:
-    Reader(std::string_view text, DxfReport& report) : r_(text), report_(report) {
-        file_.entities.reserve(Code0Lines(text));
+    Reader(PairReader& r, DxfReport& report, std::size_t maxItems, const Census& census)
+        : r_(r), report_(report), maxItems_(maxItems) {
+        if (census.entities > maxItems) CountItems(census.entities);
+        // Room a system that commits memory strictly may not grant: the
+        // lists then grow as they fill.
+        try {
+            file_.entities.reserve(census.entities);
+            file_.vertices.reserve(std::min(census.tens, maxItems + 1));
+        } catch (const std::bad_alloc&) {
+        }
     }
 
     DxfFile Read() {
@@ -172,7 +280,7 @@ public:
             inSection_ = true;
             if (!r_.Next()) break;
             std::string name;
-            if (r_.code() == 2) name = UpperText(r_.value());
+            if (r_.code() == 2) name = NameText(r_.value());
             else r_.PushBack();
             bool closed;
             if (name == "TABLES") closed = ReadTables();
@@ -191,8 +299,9 @@ public:
                         r_.brokenLine());
         else if (!sawEof_ && (inSection_ || !entitiesRead_))
             report_.Add("The file ends early (cut short?): everything before the cut was read");
-        AddMissingLayers();
-        if (file_.entities.capacity() > 2 * file_.entities.size() + 1024) file_.entities.shrink_to_fit();
+        if (paperSpace_ > 0)
+            report_.Add("Entities of the paper space (group code 67 = 1) left out", paperSpaceLine_, paperSpace_);
+        BuildLayerTable();
         return std::move(file_);
     }
 
@@ -257,22 +366,41 @@ private:
                     break;
                 }
                 if (r_.code() == 2) {
-                    name = UpperText(r_.value());
+                    name = NameText(r_.value());
                     named = true;
                 }
             }
-            if (named) AddLayer(name);
+            if (named) {
+                const uint32_t i = NameIndex(name);
+                if (!inTable_[i]) {
+                    inTable_[i] = true;
+                    tableOrder_.push_back(i);
+                }
+            }
         }
         return false;
     }
 
-    void AddLayer(const std::string& name) {
-        if (layerNames_.insert(name).second) file_.layers.push_back(DxfLayer{name});
+    // The index of a layer name in the file's names, added when new.
+    uint32_t NameIndex(const std::string& name) {
+        auto [it, added] = nameIndex_.try_emplace(name, static_cast<uint32_t>(file_.names.size()));
+        if (added) {
+            file_.names.push_back(name);
+            inTable_.push_back(false);
+        }
+        return it->second;
     }
 
-    void AddMissingLayers() {
-        for (const DxfEntity& e : file_.entities)
-            if (!layerNames_.count(e.layer)) AddLayer(e.layer);
+    // The layer table: its own entries in order, then the layers of the
+    // drawing's entities that it does not name, in the order they are met.
+    void BuildLayerTable() {
+        for (const DxfEntity& e : file_.entities) {
+            if (!inTable_[e.layer]) {
+                inTable_[e.layer] = true;
+                tableOrder_.push_back(e.layer);
+            }
+        }
+        for (uint32_t i : tableOrder_) file_.layers.push_back(DxfLayer{file_.names[i]});
     }
 
     static bool DroppedBlock(const std::string& name) {
@@ -293,7 +421,7 @@ private:
                 }
                 switch (r_.code()) {
                 case 2:
-                    if (!named) block.name = UpperText(r_.value());
+                    if (!named) block.name = NameText(r_.value());
                     named = true;
                     break;
                 case 70: bad |= !ReadInt(r_.value(), block.flags); break;
@@ -312,7 +440,7 @@ private:
 
     // Reads entities up to a code 0 with `end`; false when the text ends
     // first. A block cut short by ENDSEC ends there too.
-    bool ReadEntities(std::vector<DxfEntity>& out, bool visible, std::string_view end) {
+    bool ReadEntities(std::vector<DxfEntity>& out, bool inBlock, std::string_view end) {
         inSection_ = true;
         bool have = r_.Next();
         while (have) {
@@ -330,20 +458,24 @@ private:
             }
             const std::string_view name = r_.value();
             DxfType type;
-            if (EntityType(name, type)) {
+            if (EntityType(name, type) && type != DxfType::Vertex) {
                 DxfEntity e;
                 e.type = type;
-                e.visible = visible;
-                e.line = r_.line();
+                e.visible = inBlock;
+                e.line = static_cast<uint32_t>(std::min<int64_t>(r_.line(), UINT32_MAX));
                 if (!ReadEntity(e)) {
                     if (!r_.broken()) report_.Add("The file ends inside an entity: that entity was left out", e.line);
                     return false;
                 }
-                out.push_back(std::move(e));
-                Check(out);
+                if (Keep(e, inBlock)) {
+                    CountItems(1);
+                    out.push_back(e);
+                }
             } else {
+                // A VERTEX is read with its POLYLINE: one met here has none.
                 if (Is(name, "SPLINE")) ++report_.splineCount;
-                else if (!Is(name, "SEQEND")) report_.Add(UpperText(name) + " entities are not imported", r_.line());
+                else if (!Is(name, "SEQEND") && !Is(name, "VERTEX"))
+                    report_.Add(NameText(name) + " entities are not imported", r_.line());
                 while ((have = r_.Next()) && r_.code() != 0) {
                 }
                 continue;
@@ -353,23 +485,58 @@ private:
         return false;
     }
 
+    // Counts entities or vertices kept; past the limit the drawing is
+    // refused.
+    void CountItems(std::size_t n) {
+        items_ += n;
+        if (items_ > maxItems_)
+            Fail(err::OutOfMemory, "The drawing holds more than " + std::to_string(maxItems_) +
+                                       " entities and polyline vertices, more than one import can hold. Split it "
+                                       "into smaller drawings.");
+    }
+    // Refuses a polyline whose vertices, still being read, pass the limit.
+    void CheckRoom() {
+        if (items_ + (file_.vertices.size() - firstVertex_) >= maxItems_) CountItems(maxItems_ + 1);
+    }
+
+    // Reads the pairs after a code 0 up to the next one, left to be read
+    // again; false when the text ends first.
+    bool SkipPairs() {
+        bool more;
+        while ((more = r_.Next()) && r_.code() != 0) {
+        }
+        if (more) r_.PushBack();
+        return more;
+    }
+
     // Reads the pairs of one entity up to the next code 0 (left to be read
-    // again). False when the text ends first. A value that is not a number
-    // marks the entity bad.
+    // again); a POLYLINE reads its VERTEX entities and its SEQEND too. False
+    // when the text ends first. A value that is not a number marks the
+    // entity bad.
     bool ReadEntity(DxfEntity& e) {
         bool layered = false;
         bad_ = false;
+        paper_ = false;
         declaredVertices_ = -1;
+        extrusion_ = Point3{0, 0, 1};
+        insert_ = DxfInsert{};
+        firstVertex_ = file_.vertices.size();
         while (r_.Next()) {
             const int32_t code = r_.code();
             const std::string_view v = r_.value();
             if (code == 0) {
                 r_.PushBack();
-                return true;
+                if (!layered) e.layer = NameIndex("0");
+                return e.type != DxfType::Polyline || ReadVertices(e);
             }
             if (code == 8) {
-                if (!layered) e.layer = v.empty() ? "0" : UpperText(v);
+                if (!layered) e.layer = NameIndex(v.empty() ? std::string("0") : NameText(v));
                 layered = true;
+                continue;
+            }
+            if (code == 67) {
+                int32_t space = 0;
+                paper_ = ReadInt(v, space) && space == 1;
                 continue;
             }
             Field(e, code, v);
@@ -377,13 +544,52 @@ private:
         return false;
     }
 
+    // The VERTEX entities after a POLYLINE, up to its SEQEND (read too) or
+    // any other entity. Vertices with a value that is not a number and the
+    // frame points of a spline fit (flag 16), which are not on the curve,
+    // are left out.
+    bool ReadVertices(DxfEntity& polyline) {
+        while (r_.Next()) {
+            if (!r_.AtCode0("VERTEX")) {
+                if (r_.AtCode0("SEQEND") && !SkipPairs()) return false;
+                r_.PushBack();
+                polyline.count = static_cast<uint32_t>(file_.vertices.size() - firstVertex_);
+                return true;
+            }
+            const int64_t at = r_.line();
+            DxfVertex v;
+            int32_t flags = 0;
+            bool bad = false;
+            bool more;
+            while ((more = r_.Next()) && r_.code() != 0) {
+                switch (r_.code()) {
+                case 10: bad |= !ReadDouble(r_.value(), v.x); break;
+                case 20: bad |= !ReadDouble(r_.value(), v.y); break;
+                case 42: bad |= !ReadDouble(r_.value(), v.bulge); break;
+                case 70: bad |= !ReadInt(r_.value(), flags); break;
+                default: break;
+                }
+            }
+            if (!more) return false;
+            r_.PushBack();
+            if (bad) {
+                report_.Add("VERTEX with a value that is not a number left out", at);
+            } else if (!(flags & 16)) {
+                CheckRoom();
+                file_.vertices.push_back(v);
+            }
+        }
+        return false;
+    }
+
     void Num(std::string_view v, double& out) { bad_ |= !ReadDouble(v, out); }
+    void Int(std::string_view v, int32_t& out) { bad_ |= !ReadInt(v, out); }
 
     void Field(DxfEntity& e, int32_t code, std::string_view v) {
         switch (code) {
-        case 210: Num(v, e.extrusion.x); return;
-        case 220: Num(v, e.extrusion.y); return;
-        case 230: Num(v, e.extrusion.z); return;
+        case 210: Num(v, extrusion_.x); return;
+        case 220: Num(v, extrusion_.y); return;
+        case 230: Num(v, extrusion_.z); return;
         default: break;
         }
         switch (e.type) {
@@ -407,26 +613,21 @@ private:
             else if (code == 51 && e.type == DxfType::Arc) Num(v, e.angle2);
             break;
         case DxfType::Polyline:
-            if (code == 70) bad_ |= !ReadInt(v, e.flags);
+            if (code == 70) Int(v, e.flags);
             else if (code == 30) Num(v, e.elevation);
-            break;
-        case DxfType::Vertex:
-            if (code == 10) Num(v, e.p1.x);
-            else if (code == 20) Num(v, e.p1.y);
-            else if (code == 42) Num(v, e.bulge);
-            else if (code == 70) bad_ |= !ReadInt(v, e.flags);
             break;
         case DxfType::LwPolyline:
             // Each 20 and 42 belongs to the vertex its 10 began.
             if (code == 10) {
-                e.vertices.emplace_back();
-                Num(v, e.vertices.back().x);
+                CheckRoom();
+                file_.vertices.emplace_back();
+                Num(v, file_.vertices.back().x);
             } else if (code == 20) {
-                if (!e.vertices.empty()) Num(v, e.vertices.back().y);
+                if (file_.vertices.size() > firstVertex_) Num(v, file_.vertices.back().y);
             } else if (code == 42) {
-                if (!e.vertices.empty()) Num(v, e.vertices.back().bulge);
+                if (file_.vertices.size() > firstVertex_) Num(v, file_.vertices.back().bulge);
             } else if (code == 70) {
-                bad_ |= !ReadInt(v, e.flags);
+                Int(v, e.flags);
             } else if (code == 38) {
                 Num(v, e.elevation);
             } else if (code == 90) {
@@ -435,67 +636,139 @@ private:
             }
             break;
         case DxfType::Insert:
-            if (code == 2) e.name = UpperText(v);
+            if (code == 2) insert_.block = NameText(v);
             else if (code == 10) Num(v, e.p1.x);
             else if (code == 20) Num(v, e.p1.y);
-            else if (code == 41) Num(v, e.scaleX);
-            else if (code == 42) Num(v, e.scaleY);
-            else if (code == 50) Num(v, e.angle1);
+            else if (code == 41) Num(v, insert_.scaleX);
+            else if (code == 42) Num(v, insert_.scaleY);
+            else if (code == 50) Num(v, insert_.rotation);
+            else if (code == 70) Int(v, insert_.columns);
+            else if (code == 71) Int(v, insert_.rows);
+            else if (code == 44) Num(v, insert_.columnSpacing);
+            else if (code == 45) Num(v, insert_.rowSpacing);
             break;
+        case DxfType::Vertex: break;
         }
     }
 
-    // Checks the entity just read (the last of out) and drops it when it
-    // cannot be used.
-    void Check(std::vector<DxfEntity>& out) {
-        DxfEntity& e = out.back();
+    // The index of an extrusion direction in the file's planes (plus one);
+    // 0 for (0, 0, 1). False past the most a record can index.
+    bool PlaneOf(const Point3& n, uint16_t& plane) {
+        if (n == Point3{0, 0, 1}) {
+            plane = 0;
+            return true;
+        }
+        const std::array<uint64_t, 3> key{std::bit_cast<uint64_t>(n.x), std::bit_cast<uint64_t>(n.y),
+                                          std::bit_cast<uint64_t>(n.z)};
+        for (std::size_t i = 0; i < planeKeys_.size(); ++i) {
+            if (planeKeys_[i] == key) {
+                plane = static_cast<uint16_t>(i + 1);
+                return true;
+            }
+        }
+        if (planeKeys_.size() >= UINT16_MAX) return false;
+        planeKeys_.push_back(key);
+        file_.planes.push_back(n);
+        plane = static_cast<uint16_t>(planeKeys_.size());
+        return true;
+    }
+
+    // Whether the entity just read is kept; when not, what it added to the
+    // file's tables goes again.
+    bool Keep(DxfEntity& e, bool inBlock) {
         const char* type = DxfTypeName(e.type);
-        if (bad_) {
-            report_.Add(std::string(type) + " with a value that is not a number left out", e.line);
-            out.pop_back();
-            return;
+        const bool polyline = e.type == DxfType::LwPolyline || e.type == DxfType::Polyline;
+        auto drop = [&](const std::string& why) {
+            if (!why.empty()) report_.Add(why, e.line);
+            if (polyline) file_.vertices.resize(firstVertex_);
+            return false;
+        };
+        if (paper_ && !inBlock) {
+            if (paperSpace_++ == 0) paperSpaceLine_ = e.line;
+            return drop("");
         }
-        if ((e.type == DxfType::Arc || e.type == DxfType::Circle) && !(e.radius > 0)) {
-            report_.Add(std::string(type) + " with a radius of 0 or less left out", e.line);
-            out.pop_back();
-            return;
-        }
+        if (bad_) return drop(std::string(type) + " with a value that is not a number left out");
+        if ((e.type == DxfType::Arc || e.type == DxfType::Circle) && !(e.radius > 0))
+            return drop(std::string(type) + " with a radius of 0 or less left out");
         if (e.type == DxfType::Polyline && (e.flags & (16 | 64)))
-            report_.Add("Mesh and polyface POLYLINE entities are not imported", e.line);
-        if (e.type == DxfType::LwPolyline && declaredVertices_ >= 0 &&
-            declaredVertices_ != static_cast<int64_t>(e.vertices.size()))
+            return drop("Mesh and polyface POLYLINE entities are not imported");
+        if (!PlaneOf(extrusion_, e.plane))
+            return drop(std::string(type) + " drawn in more planes than one import tells apart left out");
+        if (polyline) {
+            e.first = static_cast<uint32_t>(firstVertex_);
+            e.count = static_cast<uint32_t>(file_.vertices.size() - firstVertex_);
+            CountItems(e.count);
+        }
+        if (e.type == DxfType::LwPolyline && declaredVertices_ >= 0 && declaredVertices_ != int64_t{e.count})
             report_.Add("LWPOLYLINE whose vertex count (group code 90) differs from its vertices: the vertices "
                         "present were used",
                         e.line);
+        if (e.type == DxfType::Insert) {
+            e.first = static_cast<uint32_t>(file_.inserts.size());
+            file_.inserts.push_back(std::move(insert_));
+        }
+        return true;
     }
 
-    PairReader r_;
+    PairReader& r_;
     DxfReport& report_;
+    std::size_t maxItems_;
+    std::size_t items_ = 0;
     DxfFile file_;
-    std::unordered_set<std::string> layerNames_;
+    std::unordered_map<std::string, uint32_t> nameIndex_;
+    std::vector<bool> inTable_;        // per name: in the layer table
+    std::vector<uint32_t> tableOrder_;  // the names of the layer table, in order
+    std::vector<std::array<uint64_t, 3>> planeKeys_;
+    // The entity being read.
     bool bad_ = false;
+    bool paper_ = false;
     int64_t declaredVertices_ = -1;
+    Point3 extrusion_;
+    DxfInsert insert_;
+    std::size_t firstVertex_ = 0;
+    // Paper-space entities left out, and the line of the first.
+    int64_t paperSpace_ = 0;
+    int64_t paperSpaceLine_ = 0;
     bool sawEof_ = false;
     bool entitiesRead_ = false;
     bool inSection_ = false;
 };
 
-}  // namespace
+constexpr std::string_view kBinary = "AutoCAD Binary DXF";
+constexpr std::size_t kCensusPiece = std::size_t{1} << 18;
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-DxfFile ReadDxf(std::string_view text, DxfReport& report) {
-    MORV_TRACE("ImportDXF");
-    constexpr std::string_view kBinary = "AutoCAD Binary DXF";
-    if (text.substr(0, kBinary.size()) == kBinary)
-        Fail(err::InvalidArgument, "This is a binary DXF file. Save the drawing as an ASCII DXF file and open it again.");
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    return Reader(text, report).Read();
+[[noreturn]] void RefuseBinary() {
+    Fail(err::InvalidArgument, "This is a binary DXF file. Save the drawing as an ASCII DXF file and open it again.");
 }
 
-DxfReport ImportDXF(const std::string& path, DxfFile& dxf) {
+}  // namespace
+
+DxfFile ReadDxf(std::string_view text, DxfReport& report, std::size_t maxItems) {
     MORV_TRACE("ImportDXF");
-    const std::string text = ReadWholeFile(path);
+    if (text.substr(0, kBinary.size()) == kBinary) RefuseBinary();
+    if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
+    Census census;
+    census.Feed(text);
+    PairReader pairs(text);
+    return Reader(pairs, report, maxItems, census).Read();
+}
+
+DxfReport ImportDXF(const std::string& path, DxfFile& dxf, std::size_t maxItems) {
+    MORV_TRACE("ImportDXF");
+    // A first look over the file sizes the model (and refuses a drawing too
+    // large); the second reads it.
+    Census census;
+    {
+        FileReader first(path);
+        std::string piece = first.Read(kCensusPiece);
+        if (std::string_view(piece).substr(0, kBinary.size()) == kBinary) RefuseBinary();
+        for (; !piece.empty(); piece = first.Read(kCensusPiece)) census.Feed(piece);
+    }
+    FileReader file(path);
+    PairReader pairs(file);
     DxfReport report;
-    DxfFile read = ReadDxf(text, report);
+    DxfFile read = Reader(pairs, report, maxItems, census).Read();
     dxf = std::move(read);
     return report;
 }

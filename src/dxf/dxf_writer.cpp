@@ -9,6 +9,7 @@
 #include "core/globals.h"
 #include "core/math_functions.h"
 #include "core/tracer.h"
+#include "groups/chain_measures.h"
 #include "groups/group_explode.h"
 #include "groups/group_flatten.h"
 #include "groups/group_roller.h"
@@ -219,21 +220,15 @@ std::string BuildDxfExport(const std::vector<int>& slots, const DxfRunProgram& r
     {
         MORV_TRACE("CalcHeader");
         ExportLoan loan;
-        bool first = true;
+        // The true extents: an arc widens them where it bulges past its ends.
+        Limits l;
         for (int s : slots) {
             groups.push_back(ExportGroup(loan, s, runProgram));
-            for (const GroupChain& c : groups.back()) {
-                if (first) {
-                    ext = DxfExtents{c.minx, c.miny, c.maxx, c.maxy};
-                    first = false;
-                    continue;
-                }
-                ext.minx = std::min(ext.minx, c.minx);
-                ext.miny = std::min(ext.miny, c.miny);
-                ext.maxx = std::max(ext.maxx, c.maxx);
-                ext.maxy = std::max(ext.maxy, c.maxy);
-            }
+            for (const GroupChain& c : groups.back())
+                for (const ChainElement& e : c.elements)
+                    if (e.cut && !e.skip) AddToLimits(l, e);
         }
+        if (!l.empty) ext = DxfExtents{l.minx, l.miny, l.maxx, l.maxy};
     }
 
     // The entities lie on layer 0: the table names it too, so that readers

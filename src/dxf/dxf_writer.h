@@ -59,7 +59,7 @@ private:
 using DxfRunProgram = std::function<void(int slot)>;
 
 // The file text of the given user slots (0..9, in the order given): the
-// extents over their groups, a LAYER entry per slot (and one for layer 0,
+// extents over their groups (arcs by their true extent), a LAYER entry per slot (and one for layer 0,
 // which every entity lies on, when slot 0 is not among them), then the cutting
 // elements of each slot's group in chain order. An active program slot's
 // group is rebuilt from its flat chain; a slot without chains adds no

@@ -1,6 +1,7 @@
 #include "dxf/normalize.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -21,12 +22,15 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // scan. Nearest() returns the least (distance, key), exactly as that scan
 // finds it: box distances are computed with the same operations as point
 // distances, and rounding is monotonic, so a box never looks farther than
-// any point in it.
+// any point in it. A search may be limited to the free ends (those no end
+// of another element comes within the tolerance of): the tree keeps the
+// least free key of every node beside its least key, so one tree serves
+// both searches.
 //
 // The layout keeps the walk in cache: the ends lie in one flat array in tree
 // order (each leaf a run of at most kLeaf of them), the nodes are implicit
 // (node i has children 2i and 2i+1, leaf j is node leaves_ + j), and boxes
-// and the least key left per node sit in two arrays of their own. Nothing is
+// and the least keys left per node sit in arrays of their own. Nothing is
 // allocated per node, and a removal only updates the path above its leaf as
 // far as the least key changes.
 //
@@ -34,31 +38,30 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // found so far is passed over unless it still holds a lower key, so when
 // thousands of ends share one point (lines radiating from a centre, an
 // element drawn over and over) a search goes down to the lowest of them
-// instead of looking at every one. A search
-// given a hint (an end near the query point, as the walk always has: the
-// other end of the element just placed) starts in the hint's leaf and
-// climbs, looking into each sibling on the way only when its box could hold
-// something nearer; it finds the same end as a search from the root.
+// instead of looking at every one. A search given a hint (an end near the
+// query point, as the walk always has: the other end of the element just
+// placed) starts in the hint's leaf and climbs, looking into each sibling on
+// the way only when its box could hold something nearer; it finds the same
+// end as a search from the root.
 class EndIndex {
 public:
-    struct End {
-        double x, y;
-        uint32_t key;
-        uint8_t alive;
-        uint8_t onStart;  // an element's end lying on its own start
-    };
+    using End = ElementEnd;
     static constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 
-    explicit EndIndex(std::vector<End> ends, std::size_t keyCount) : ends_(std::move(ends)) {
+    // Takes the ends (all alive), whose keys lie below keyCount.
+    EndIndex(std::vector<End>& ends, std::size_t keyCount) : ends_(std::move(ends)) {
+        ends = {};
         const std::size_t n = ends_.size();
         while (n > std::size_t{leaves_} * kLeaf) leaves_ *= 2;
         leafSize_ = std::max<uint32_t>(1, static_cast<uint32_t>((n + leaves_ - 1) / leaves_));
         boxes_.assign(2 * std::size_t{leaves_}, Box{kInf, kInf, -kInf, -kInf});
         least_.assign(2 * std::size_t{leaves_}, kNone);
+        leastFree_.assign(2 * std::size_t{leaves_}, kNone);
         if (n > 0) {
             Box cell = Box{kInf, kInf, -kInf, -kInf};
             for (End& e : ends_) {
                 e.alive = 1;
+                e.free = 0;
                 Grow(cell, e);
             }
             Build(1, 0, leaves_, cell);
@@ -67,29 +70,37 @@ public:
         for (uint32_t i = 0; i < n; ++i) pos_[ends_[i].key] = i;
     }
 
-    bool Empty() const { return least_[1] == kNone; }
-    uint32_t Size() const { return static_cast<uint32_t>(ends_.size()); }
-    const End& At(uint32_t position) const { return ends_[position]; }
+    // Marks the free ends: no end of another element closer than t (an
+    // element's end on its start counts once). Taken in tree order, where
+    // each search starts next to the one before.
+    void MarkFree(double t) {
+        for (uint32_t p = 0; p < ends_.size(); ++p)
+            if (!ends_[p].onStart && !AnyCloser(p, t)) ends_[p].free = 1;
+        for (uint32_t node = 2 * leaves_ - 1; node >= 1; --node)
+            leastFree_[node] = node >= leaves_ ? LeafLeast(node - leaves_, true)
+                                               : std::min(leastFree_[2 * node], leastFree_[2 * node + 1]);
+    }
+
+    bool Empty(bool freeOnly = false) const { return (freeOnly ? leastFree_ : least_)[1] == kNone; }
     const End& Of(uint32_t key) const { return ends_[pos_[key]]; }  // a key the index holds
 
     void Remove(uint32_t key) {
         const uint32_t p = pos_[key];
         if (p == kNone || !ends_[p].alive) return;
         ends_[p].alive = 0;
-        uint32_t node = leaves_ + p / leafSize_;
-        if (least_[node] != key) return;
-        least_[node] = LeafLeast(node - leaves_);
-        for (node /= 2; node >= 1 && least_[node] == key; node /= 2)
-            least_[node] = std::min(least_[2 * node], least_[2 * node + 1]);
+        const uint32_t leaf = p / leafSize_;
+        Unlink(least_, leaf, key, false);
+        if (ends_[p].free) Unlink(leastFree_, leaf, key, true);
     }
 
-    // The least (distance from q, key) of the ends left; false when none
-    // is. The search starts at the end `hint` (kNone or an end this index
-    // never held: from the root), removed or not.
-    bool Nearest(const Point3& q, uint32_t hint, uint32_t& key, double& dist) const {
-        if (Empty()) return false;
+    // The least (distance from q, key) of the ends left (of the free ones
+    // with freeOnly); false when none is. The search starts at the end
+    // `hint` (kNone: from the root), removed or not.
+    bool Nearest(const Point3& q, uint32_t hint, bool freeOnly, uint32_t& key, double& dist) const {
+        if (Empty(freeOnly)) return false;
         bestKey_ = kNone;
         bestDist_ = kInf;
+        freeOnly_ = freeOnly;
         const uint32_t p = hint == kNone ? kNone : pos_[hint];
         if (p == kNone) {
             Visit(1, q.x, q.y);
@@ -103,20 +114,15 @@ public:
         return bestKey_ != kNone;
     }
 
-    // Whether an end left of another element lies closer than t to the end
-    // at `position`.
-    bool AnyCloser(uint32_t position, double t) const {
-        const End& q = ends_[position];
-        const uint32_t element = q.key / 2;
-        uint32_t node = leaves_ + position / leafSize_;
-        if (Closer(node, q.x, q.y, t, element)) return true;
-        for (; node > 1; node /= 2)
-            if (Closer(node ^ 1, q.x, q.y, t, element)) return true;
-        return false;
+    // The walk is over: only the ends are looked up from now on.
+    void EndSearches() {
+        boxes_ = {};
+        least_ = {};
+        leastFree_ = {};
     }
 
 private:
-    static constexpr uint32_t kLeaf = 8;
+    static constexpr uint32_t kLeaf = 16;
 
     struct Box {
         double minx, miny, maxx, maxy;
@@ -132,12 +138,22 @@ private:
     // The ends of a run of leaves.
     std::size_t First(uint32_t leaf) const { return std::min(std::size_t{leaf} * leafSize_, ends_.size()); }
 
-    // The least key left in a leaf, kNone when none is.
-    uint32_t LeafLeast(uint32_t leaf) const {
+    // The least key left in a leaf (of its free ends only with freeOnly),
+    // kNone when none is.
+    uint32_t LeafLeast(uint32_t leaf, bool freeOnly) const {
         uint32_t least = kNone;
         for (std::size_t i = First(leaf), hi = First(leaf + 1); i < hi; ++i)
-            if (ends_[i].alive) least = std::min(least, ends_[i].key);
+            if (ends_[i].alive && (!freeOnly || ends_[i].free)) least = std::min(least, ends_[i].key);
         return least;
+    }
+
+    // Brings the least keys above a leaf up to date once `key` has gone.
+    void Unlink(std::vector<uint32_t>& least, uint32_t leaf, uint32_t key, bool freeOnly) {
+        uint32_t node = leaves_ + leaf;
+        if (least[node] != key) return;
+        least[node] = LeafLeast(leaf, freeOnly);
+        for (node /= 2; node >= 1 && least[node] == key; node /= 2)
+            least[node] = std::min(least[2 * node], least[2 * node + 1]);
     }
 
     // Splits node's run of `count` leaves from `leaf` at its middle leaf,
@@ -149,7 +165,7 @@ private:
         Box& box = boxes_[node];
         if (count == 1) {
             for (std::size_t i = lo; i < hi; ++i) Grow(box, ends_[i]);
-            least_[node] = LeafLeast(leaf);
+            least_[node] = LeafLeast(leaf, false);
             return;
         }
         const bool byX = cell.maxx - cell.minx >= cell.maxy - cell.miny;
@@ -157,9 +173,10 @@ private:
         Box left = cell, right = cell;
         if (mid < hi) {
             const auto at = ends_.begin() + static_cast<std::ptrdiff_t>(mid);
-            std::nth_element(ends_.begin() + static_cast<std::ptrdiff_t>(lo), at,
-                             ends_.begin() + static_cast<std::ptrdiff_t>(hi),
-                             [byX](const End& a, const End& b) { return byX ? a.x < b.x : a.y < b.y; });
+            const auto first = ends_.begin() + static_cast<std::ptrdiff_t>(lo);
+            const auto last = ends_.begin() + static_cast<std::ptrdiff_t>(hi);
+            if (byX) std::nth_element(first, at, last, [](const End& a, const End& b) { return a.x < b.x; });
+            else std::nth_element(first, at, last, [](const End& a, const End& b) { return a.y < b.y; });
             (byX ? left.maxx : left.maxy) = byX ? at->x : at->y;
             (byX ? right.minx : right.miny) = byX ? at->x : at->y;
         }
@@ -187,13 +204,15 @@ private:
         return boxDist < bestDist_ || (boxDist == bestDist_ && least < bestKey_);
     }
 
+    uint32_t Least(uint32_t node) const { return freeOnly_ ? leastFree_[node] : least_[node]; }
+
     void Visit(uint32_t node, double qx, double qy) const {
-        if (least_[node] == kNone || !Beats(BoxDistance(boxes_[node], qx, qy), least_[node])) return;
+        if (Least(node) == kNone || !Beats(BoxDistance(boxes_[node], qx, qy), Least(node))) return;
         if (node >= leaves_) {
             const std::size_t lo = First(node - leaves_), hi = std::min(lo + leafSize_, ends_.size());
             for (std::size_t i = lo; i < hi; ++i) {
                 const End& e = ends_[i];
-                if (!e.alive) continue;
+                if (!e.alive || (freeOnly_ && !e.free)) continue;
                 const double d = NormalizeDistance(Point3{qx, qy, 0}, Point3{e.x, e.y, 0});
                 if (d < bestDist_ || (d == bestDist_ && e.key < bestKey_)) {
                     bestDist_ = d;
@@ -206,13 +225,25 @@ private:
         // key: among ends on one point that finds the lowest at once.
         const uint32_t l = 2 * node, r = l + 1;
         const double dl = BoxDistance(boxes_[l], qx, qy), dr = BoxDistance(boxes_[r], qx, qy);
-        if (dl < dr || (dl == dr && least_[l] <= least_[r])) {
+        if (dl < dr || (dl == dr && Least(l) <= Least(r))) {
             Visit(l, qx, qy);
             Visit(r, qx, qy);
         } else {
             Visit(r, qx, qy);
             Visit(l, qx, qy);
         }
+    }
+
+    // Whether an end of another element lies closer than t to the end at
+    // `position`.
+    bool AnyCloser(uint32_t position, double t) const {
+        const End& q = ends_[position];
+        const uint32_t element = q.key / 2;
+        uint32_t node = leaves_ + position / leafSize_;
+        if (Closer(node, q.x, q.y, t, element)) return true;
+        for (; node > 1; node /= 2)
+            if (Closer(node ^ 1, q.x, q.y, t, element)) return true;
+        return false;
     }
 
     bool Closer(uint32_t node, double qx, double qy, double t, uint32_t element) const {
@@ -229,18 +260,127 @@ private:
         return Closer(2 * node, qx, qy, t, element) || Closer(2 * node + 1, qx, qy, t, element);
     }
 
-    std::vector<End> ends_;        // in tree order
-    std::vector<uint32_t> pos_;    // key -> place in ends_, kNone when not held
-    std::vector<Box> boxes_;       // per node, 1-based
-    std::vector<uint32_t> least_;  // least key left per node, kNone when none is; 1-based
+    std::vector<End> ends_;            // in tree order
+    std::vector<uint32_t> pos_;        // key -> place in ends_, kNone when not held
+    std::vector<Box> boxes_;           // per node, 1-based
+    std::vector<uint32_t> least_;      // least key left per node, kNone when none is; 1-based
+    std::vector<uint32_t> leastFree_;  // the same of the free ends
     uint32_t leaves_ = 1, leafSize_ = 1;
     mutable uint32_t bestKey_ = kNone;
     mutable double bestDist_ = kInf;
+    mutable bool freeOnly_ = false;
 };
+
+// How a step of the walk reaches the end it places: straight on, by a jump
+// or a bridging cut from where the walk stands, or with the element's start
+// moved onto it.
+enum : uint8_t { kDirect, kJump, kBridge, kJoin };
+
+// One step of the walk in 32 bits: the end an element is placed from, and
+// how it is reached.
+uint32_t Step(uint32_t key, uint8_t before) { return key << 2 | before; }
+uint32_t StepKey(uint32_t step) { return step >> 2; }
+uint8_t StepBefore(uint32_t step) { return static_cast<uint8_t>(step & 3); }
+
+// Elements the walk can order: keys (2n) and steps must fit.
+constexpr std::size_t kMaxOrdered = std::size_t{1} << 29;
+
+// The walk: from the free end nearest the origin (or, with none, the end
+// nearest it) on to the nearest end left, or past a dead end to the nearest
+// free end left. Returns its steps, one per element.
+std::vector<uint32_t> Walk(EndIndex& left, std::size_t n, double t, bool join, const NormalizeProgress& progress) {
+    std::vector<uint32_t> steps;
+    steps.reserve(n);
+    auto endOf = [&left](uint32_t key) {
+        const EndIndex::End& e = left.Of(key);
+        return Point3{e.x, e.y, 0};
+    };
+    const Point3 origin{};
+    uint32_t key = 0;
+    double best = 0;
+    left.Nearest(origin, EndIndex::kNone, !left.Empty(true), key, best);
+
+    auto place = [&](uint32_t k, uint8_t before) {
+        steps.push_back(Step(k, before));
+        const uint32_t first = k & ~1u;
+        left.Remove(first);
+        left.Remove(first + 1);
+        if (progress && (steps.size() % 1024 == 0 || steps.size() == n)) progress(steps.size(), n);
+    };
+    place(key, best != 0 ? kJump : kDirect);
+
+    // The walk goes on from the other end of the element just placed (ends
+    // an element is placed from never move).
+    for (uint32_t from = key ^ 1u;; from = key ^ 1u) {
+        const Point3 c = endOf(from);
+        if (!left.Nearest(c, from, false, key, best)) break;
+        // Past a dead end the walk goes on at the nearest free end: the end
+        // just found when it is free itself.
+        if (best > t && !left.Of(key).free && !left.Empty(true)) left.Nearest(c, from, true, key, best);
+        const Point3 end = endOf(key);
+        int gap = 0;
+        if (c.x != end.x) gap += std::fabs(c.x - end.x) > t ? 4 : 1;
+        if (c.y != end.y) gap += std::fabs(c.y - end.y) > t ? 4 : 1;
+        uint8_t before = kDirect;
+        if (gap >= 3) before = kJump;
+        else if (gap >= 1) before = join ? kJoin : kBridge;
+        place(key, before);
+    }
+    return steps;
+}
+
+// Builds the index over the ends, marks the free ones and walks.
+std::vector<uint32_t> Order(EndIndex& index, std::size_t n, double t, bool join, const NormalizeProgress& progress) {
+    index.MarkFree(t);
+    std::vector<uint32_t> steps = Walk(index, n, t, join, progress);
+    index.EndSearches();
+    return steps;
+}
 
 bool SameXY(const Point3& a, const Point3& b) { return a.x == b.x && a.y == b.y; }
 
 bool FullCircle(const ChainElement& e) { return !e.isline && std::fabs(e.sweep) >= 360.0; }
+
+// Writes the walk's elements in order. A straight element runs from where
+// the element before ended (the origin for the first) to the start of the
+// next; a join moves that start there instead. An arc no longer than t
+// (but a full circle) is placed straight, unless it comes first.
+class StepWriter {
+public:
+    explicit StepWriter(double t) : t_(t) {}
+
+    // Hands the element placed by `step` to add(element), preceded by its
+    // jump or bridge; elementOf(i) is element i as it was drawn.
+    template <class ElementOf, class Add>
+    void Write(uint32_t step, const ElementOf& elementOf, const Add& add) {
+        const uint32_t key = StepKey(step);
+        const uint8_t before = StepBefore(step);
+        ChainElement e = elementOf(key / 2);
+        const Point3 start = key % 2 ? e.p2 : e.p1;
+        if (before == kJump || before == kBridge) add(StraightElement(at_, start, before == kBridge));
+        if (!first_ && !e.isline && !FullCircle(e) && ElementLength(e) <= t_) {
+            e.isline = true;
+            e.sweep = 0;
+        }
+        first_ = false;
+        if (key % 2) {
+            std::swap(e.p1.x, e.p2.x);
+            std::swap(e.p1.y, e.p2.y);
+            if (!e.isline) e.sweep = -e.sweep;
+        }
+        if (before == kJoin) {
+            e.p1.x = at_.x;
+            e.p1.y = at_.y;
+        }
+        at_ = e.p2;
+        add(e);
+    }
+
+private:
+    double t_;
+    Point3 at_{};
+    bool first_ = true;
+};
 
 // Drops, after the walk, elements no longer than t that run straight on
 // into the next one (which then starts where the dropped one did); points
@@ -267,6 +407,11 @@ void RemoveShort(ElementList& chain, double t) {
     if (out.empty() || !(removable(cur) && SameXY(cur.p2, out.front().p1))) out.push_back(cur);
     chain = std::move(out);
 }
+
+double Tolerance(const NormalizeOptions& o) { return o.tolerance > 0 ? o.tolerance : 0.0; }
+
+// Pieces of the walk handed on are at least this long (but for the last).
+constexpr std::size_t kPiece = 16384;
 
 }  // namespace
 
@@ -295,128 +440,232 @@ NormalizeOptions ReadNormalizeOptions(const ISettingsStore* settings) {
 
 void NormalizeChain(ElementList& chain, const NormalizeOptions& options, const NormalizeProgress& progress) {
     MORV_TRACE("NormalizeChain");
-    const double t = options.tolerance > 0 ? options.tolerance : 0.0;
-    // One pass over the elements keeps those to order, gathers their ends
-    // and marks the arcs short enough to be straightened when placed; after
-    // it the walk needs the index alone.
+    const double t = Tolerance(options);
+    // One pass keeps the elements to order and gathers their ends.
     ElementList s = std::move(chain);
     chain = ElementList{};
-    std::vector<EndIndex::End> all;
-    all.reserve(2 * s.size());
-    std::vector<uint8_t> straighten;
-    straighten.reserve(s.size());
+    std::vector<ElementEnd> ends;
+    ends.reserve(2 * s.size());
     std::size_t n = 0;
     for (const ChainElement& e : s) {
         if (e.skip || !e.cut || !FiniteElement(e)) continue;
         const auto key = static_cast<uint32_t>(2 * n);
-        all.push_back({e.p1.x, e.p1.y, key, 1, 0});
-        all.push_back({e.p2.x, e.p2.y, key + 1, 1, SameXY(e.p1, e.p2)});
-        straighten.push_back(!e.isline && !FullCircle(e) && ElementLength(e) <= t);
+        ends.push_back({e.p1.x, e.p1.y, key, 1, 0, 0});
+        ends.push_back({e.p2.x, e.p2.y, key + 1, 1, static_cast<uint8_t>(SameXY(e.p1, e.p2)), 0});
         s[n++] = e;
     }
     s.resize(n);
     if (n == 0) return;
-    if (n > std::numeric_limits<uint32_t>::max() / 2 - 1) Fail(err::OutOfMemory, "Too many elements to order");
-    EndIndex left(std::move(all), 2 * n);
-    auto endOf = [&left](uint32_t key) {
-        const EndIndex::End& e = left.Of(key);
-        return Point3{e.x, e.y, 0};
-    };
+    if (n >= kMaxOrdered) Fail(err::OutOfMemory, "Too many elements to order");
+    EndIndex index(ends, 2 * n);
+    const std::vector<uint32_t> steps = Order(index, n, t, options.join, progress);
 
-    // Free ends: no end of another element closer than t (an element's end
-    // on its start counts once). Taken in the index's order, where each
-    // search starts next to the one before.
-    std::vector<EndIndex::End> freeEnds;
-    for (uint32_t p = 0; p < left.Size(); ++p) {
-        const EndIndex::End& e = left.At(p);
-        if (!e.onStart && !left.AnyCloser(p, t)) freeEnds.push_back(e);
-    }
-    EndIndex free(std::move(freeEnds), 2 * n);
-
-    // The walk records its steps (which end comes next, and whether a
-    // straight element goes before it or its start moves onto the end before
-    // it); the chain is written from them afterwards in one pass.
-    enum : uint8_t { kDirect, kJump, kBridge, kJoin };
-    struct Step {
-        uint32_t key;
-        uint8_t before;
-    };
-    std::vector<Step> steps;
-    steps.reserve(n);
-
-    const Point3 origin{};
-    uint32_t key = 0;
-    double best = 0;
-    if (!free.Empty()) {
-        free.Nearest(origin, EndIndex::kNone, key, best);
-        free.Remove(key);
-    } else {
-        left.Nearest(origin, EndIndex::kNone, key, best);
-    }
-    std::size_t straights = best != 0 ? 1 : 0;
-    straighten[key / 2] = 0;  // the first element is placed as it is
-
-    auto place = [&](uint32_t k, uint8_t before) {
-        steps.push_back({k, before});
-        const uint32_t first = k & ~1u;
-        free.Remove(first);
-        free.Remove(first + 1);
-        left.Remove(first);
-        left.Remove(first + 1);
-        if (progress && (steps.size() % 1024 == 0 || steps.size() == n)) progress(steps.size(), n);
-    };
-    place(key, best != 0 ? kJump : kDirect);
-
-    // The walk goes on from the other end of the element just placed (ends
-    // an element is placed from never move).
-    for (uint32_t from = key ^ 1u;; from = key ^ 1u) {
-        const Point3 c = endOf(from);
-        if (!left.Nearest(c, from, key, best)) break;
-        if (best > t && !free.Empty()) {
-            free.Nearest(c, from, key, best);
-            free.Remove(key);
-        }
-        const Point3 end = endOf(key);
-        int gap = 0;
-        if (c.x != end.x) gap += std::fabs(c.x - end.x) > t ? 4 : 1;
-        if (c.y != end.y) gap += std::fabs(c.y - end.y) > t ? 4 : 1;
-        uint8_t before = kDirect;
-        if (gap >= 3) before = kJump;
-        else if (gap >= 1) before = options.join ? kJoin : kBridge;
-        if (before == kJump || before == kBridge) ++straights;
-        place(key, before);
-    }
-
-    // A straight element runs from where the element before ended (the
-    // origin for the first) to the start of the next; a join moves that
-    // start there instead.
+    std::size_t straights = 0;
+    for (uint32_t step : steps) straights += StepBefore(step) == kJump || StepBefore(step) == kBridge;
     chain.reserve(n + straights);
-    Point3 at = origin;
-    for (const Step& step : steps) {
-        if (step.before == kJump || step.before == kBridge)
-            chain.push_back(StraightElement(at, endOf(step.key), step.before == kBridge));
-        ChainElement& e = chain.emplace_back(s[step.key / 2]);
-        if (straighten[step.key / 2]) {
-            e.isline = true;
-            e.sweep = 0;
-        }
-        if (step.key % 2) {
-            std::swap(e.p1.x, e.p2.x);
-            std::swap(e.p1.y, e.p2.y);
-            if (!e.isline) e.sweep = -e.sweep;
-        }
-        if (step.before == kJoin) {
-            e.p1.x = at.x;
-            e.p1.y = at.y;
-        }
-        at = e.p2;
-    }
+    StepWriter writer(t);
+    for (uint32_t step : steps)
+        writer.Write(
+            step, [&s](uint32_t i) -> const ChainElement& { return s[i]; },
+            [&chain](const ChainElement& e) { chain.push_back(e); });
 
     if (options.remove && chain.size() >= 2) RemoveShort(chain, t);
 }
 
 void NormalizeChain(const ISettingsStore* settings, const NormalizeProgress& progress) {
     NormalizeChain(WorkChain, ReadNormalizeOptions(settings), progress);
+}
+
+// --- loose elements ---
+
+void LooseElements::Reserve(std::size_t n) {
+    ends_.reserve(2 * n);
+    arc_.reserve(n);
+}
+
+void LooseElements::Add(const ChainElement& e) {
+    const auto key = static_cast<uint32_t>(ends_.size());
+    ends_.push_back({e.p1.x, e.p1.y, key, 1, 0, 0});
+    ends_.push_back({e.p2.x, e.p2.y, key + 1, 1, static_cast<uint8_t>(SameXY(e.p1, e.p2)), 0});
+    if (e.isline) {
+        arc_.push_back(kStraight);
+    } else {
+        arc_.push_back(static_cast<uint32_t>(arcs_.size()));
+        arcs_.push_back(ArcPart{e.center.x, e.center.y, e.sweep});
+    }
+}
+
+namespace {
+
+// An element of ends a and b, straight or the arc.
+ChainElement MakeElement(const ElementEnd& a, const ElementEnd& b, const ArcPart* arc) {
+    ChainElement e = StraightElement(Point3{a.x, a.y, 0}, Point3{b.x, b.y, 0}, true);
+    if (arc) {
+        e.isline = false;
+        e.center = Point3{arc->cx, arc->cy, 0};
+        e.sweep = arc->sweep;
+    }
+    return e;
+}
+
+}  // namespace
+
+ChainElement LooseElements::At(std::size_t i) const {
+    return MakeElement(ends_[2 * i], ends_[2 * i + 1], arc_[i] == kStraight ? nullptr : &arcs_[arc_[i]]);
+}
+
+void LooseElements::Scale(double s) {
+    for (ElementEnd& e : ends_) {
+        e.x *= s;
+        e.y *= s;
+    }
+    for (ArcPart& a : arcs_) {
+        a.cx *= s;
+        a.cy *= s;
+    }
+}
+
+bool LooseElements::Within(double bound) const {
+    for (const ElementEnd& e : ends_)
+        if (!(std::fabs(e.x) <= bound && std::fabs(e.y) <= bound)) return false;
+    for (const ArcPart& a : arcs_)
+        if (!(std::fabs(a.cx) <= bound && std::fabs(a.cy) <= bound)) return false;
+    return true;
+}
+
+std::size_t LooseElements::DropDuplicates() {
+    const std::size_t n = Size();
+    if (n < 2) return 0;
+    // Each element in one form whichever way it was drawn: the lesser end
+    // first, an arc's sweep turned with it, a full turn counted one way.
+    struct Form {
+        double x1, y1, x2, y2, cx, cy, sweep;
+        bool operator==(const Form&) const = default;
+    };
+    auto formOf = [this](std::size_t i) {
+        const ElementEnd& a = ends_[2 * i];
+        const ElementEnd& b = ends_[2 * i + 1];
+        const ArcPart arc = arc_[i] == kStraight ? ArcPart{} : arcs_[arc_[i]];
+        // + 0.0 makes -0 and 0 one value.
+        Form f{a.x + 0.0, a.y + 0.0, b.x + 0.0, b.y + 0.0, arc.cx + 0.0, arc.cy + 0.0, arc.sweep + 0.0};
+        if (f.x2 < f.x1 || (f.x2 == f.x1 && f.y2 < f.y1)) {
+            std::swap(f.x1, f.x2);
+            std::swap(f.y1, f.y2);
+            f.sweep = -f.sweep;
+        }
+        if (f.x1 == f.x2 && f.y1 == f.y2 && std::fabs(f.sweep) == 360) f.sweep = 360;
+        if (f.sweep == 0) f.cx = f.cy = f.sweep = 0;
+        return f;
+    };
+    // Every bit of every value stirs every bit of the hash (the finish of
+    // splitmix64 after each): coordinates on a grid differ in a few bits
+    // only.
+    auto hashOf = [](const Form& f) {
+        uint64_t h = 0;
+        for (double v : {f.x1, f.y1, f.x2, f.y2, f.cx, f.cy, f.sweep}) {
+            h ^= std::bit_cast<uint64_t>(v);
+            h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ull;
+            h = (h ^ (h >> 27)) * 0x94d049bb133111ebull;
+            h ^= h >> 31;
+        }
+        return h;
+    };
+    // One pass through a table of the elements kept, open addressed by the
+    // hash of their form: an element whose form is there already is a copy
+    // of an earlier one.
+    constexpr uint32_t kEmpty = UINT32_MAX;
+    const std::size_t slots = std::bit_ceil(2 * n);
+    std::vector<uint32_t> table(slots, kEmpty);
+    std::vector<bool> dropped(n, false);
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Form f = formOf(i);
+        for (std::size_t at = hashOf(f) & (slots - 1);; at = (at + 1) & (slots - 1)) {
+            if (table[at] == kEmpty) {
+                table[at] = static_cast<uint32_t>(i);
+                break;
+            }
+            if (formOf(table[at]) == f) {
+                dropped[i] = true;
+                ++count;
+                break;
+            }
+        }
+    }
+    if (count == 0) return 0;
+    std::size_t kept = 0, keptArcs = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (dropped[i]) continue;
+        const auto key = static_cast<uint32_t>(2 * kept);
+        ends_[2 * kept] = ends_[2 * i];
+        ends_[2 * kept].key = key;
+        ends_[2 * kept + 1] = ends_[2 * i + 1];
+        ends_[2 * kept + 1].key = key + 1;
+        if (arc_[i] != kStraight) {
+            arcs_[keptArcs] = arcs_[arc_[i]];
+            arc_[kept] = static_cast<uint32_t>(keptArcs++);
+        } else {
+            arc_[kept] = kStraight;
+        }
+        ++kept;
+    }
+    ends_.resize(2 * kept);
+    arc_.resize(kept);
+    arcs_.resize(keptArcs);
+    return count;
+}
+
+// Orders loose elements (a friend of theirs, to take their ends over).
+class LooseOrder {
+public:
+    static void Run(LooseElements& loose, const NormalizeOptions& options, const NormalizeProgress& progress,
+                    INormalizedSink& sink) {
+        const std::size_t n = loose.Size();
+        if (n == 0) return;
+        if (n >= kMaxOrdered) Fail(err::OutOfMemory, "Too many elements to order");
+        const double t = Tolerance(options);
+        EndIndex index(loose.ends_, 2 * n);
+        const std::vector<uint32_t> steps = Order(index, n, t, options.join, progress);
+
+        // A jump begins every path but perhaps the first (which may begin
+        // on the origin).
+        std::size_t paths = StepBefore(steps[0]) != kJump;
+        for (uint32_t step : steps) paths += StepBefore(step) == kJump;
+        sink.Begin(paths);
+        auto elementOf = [&index, &loose](uint32_t i) {
+            const uint32_t arc = loose.arc_[i];
+            return MakeElement(index.Of(2 * i), index.Of(2 * i + 1),
+                               arc == LooseElements::kStraight ? nullptr : &loose.arcs_[arc]);
+        };
+        StepWriter writer(t);
+        ElementList out;
+        if (options.remove) {
+            out.reserve(n + n / 8);
+            for (uint32_t step : steps) writer.Write(step, elementOf, [&out](const ChainElement& e) { out.push_back(e); });
+            if (out.size() >= 2) RemoveShort(out, t);
+            sink.Piece(out);
+            return;
+        }
+        out.reserve(kPiece + kPiece / 4);
+        for (uint32_t step : steps) {
+            writer.Write(step, elementOf, [&](const ChainElement& e) {
+                // A piece ends before a jump.
+                if (!e.cut && out.size() >= kPiece) {
+                    sink.Piece(out);
+                    out.clear();
+                }
+                out.push_back(e);
+            });
+        }
+        if (!out.empty()) sink.Piece(out);
+    }
+};
+
+void NormalizeElements(LooseElements& elements, const NormalizeOptions& options, const NormalizeProgress& progress,
+                       INormalizedSink& sink) {
+    MORV_TRACE("NormalizeChain");
+    LooseOrder::Run(elements, options, progress, sink);
+    elements = LooseElements{};
 }
 
 }  // namespace morv

@@ -15,7 +15,9 @@
 // plain scan of every element.
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "core/records.h"
 
@@ -55,5 +57,65 @@ void NormalizeChain(ElementList& chain, const NormalizeOptions& options, const N
 
 // Normalises WorkChain with the options of the settings.
 void NormalizeChain(const ISettingsStore* settings, const NormalizeProgress& progress = {});
+
+// One end of an element, as the ordering's index holds it.
+struct ElementEnd {
+    double x = 0, y = 0;
+    uint32_t key = 0;     // 2 * element + (0 for the start, 1 for the end)
+    uint8_t alive = 1;    // not placed yet
+    uint8_t onStart = 0;  // the end of an element that ends on its own start
+    uint8_t free = 0;     // no end of another element lies within the tolerance
+};
+
+// What an arc adds to its ends.
+struct ArcPart {
+    double cx = 0, cy = 0;
+    double sweep = 0;
+};
+
+// Cutting elements as an import makes them, before they are ordered, held
+// compactly: each one's two ends, and for an arc its centre and sweep.
+class LooseElements {
+public:
+    void Reserve(std::size_t n);
+    // Adds a cutting line, point or arc (its other fields are not kept).
+    void Add(const ChainElement& e);
+    std::size_t Size() const { return arc_.size(); }
+    bool Empty() const { return arc_.empty(); }
+    // Element i as a cutting chain element.
+    ChainElement At(std::size_t i) const;
+    // Multiplies every coordinate by s.
+    void Scale(double s);
+    // Whether every coordinate is at most `bound` in size.
+    bool Within(double bound) const;
+    // Drops every element drawn exactly over an earlier one: the same ends,
+    // either way round, and for an arc the same centre and the same turn.
+    // Returns how many were dropped.
+    std::size_t DropDuplicates();
+
+private:
+    friend class LooseOrder;
+    static constexpr uint32_t kStraight = UINT32_MAX;
+    std::vector<ElementEnd> ends_;  // two per element, start first
+    std::vector<uint32_t> arc_;     // per element: its index in arcs_, or kStraight
+    std::vector<ArcPart> arcs_;
+};
+
+// Receives the ordered walk: first how many paths (runs between jumps) it
+// holds, then the walk piece by piece; each piece begins with a jump (or is
+// the first), so no path is ever split.
+class INormalizedSink {
+public:
+    virtual ~INormalizedSink() = default;
+    virtual void Begin(std::size_t paths) = 0;
+    virtual void Piece(ElementList& piece) = 0;
+};
+
+// Orders the elements as NormalizeChain orders its chain and hands the
+// result to `sink` in pieces of some ten thousand elements or more,
+// emptying `elements` on the way. With the removal option the walk comes as
+// one piece (removal looks across the whole of it).
+void NormalizeElements(LooseElements& elements, const NormalizeOptions& options, const NormalizeProgress& progress,
+                       INormalizedSink& sink);
 
 }  // namespace morv

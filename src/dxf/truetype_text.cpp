@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "core/globals.h"
 #include "core/numtext.h"
@@ -30,10 +31,13 @@ std::string CodeName(char32_t c) {
 // One contour of a FreeType outline in the native form: straight runs,
 // quadratic runs, and cubic pieces flattened into straight runs (eight
 // pieces each). The closing straight piece back to the start is implied.
-OutlineContour WalkContour(const FT_Outline& o, int first, int last) {
+// unit: points per design unit.
+OutlineContour WalkContour(const FT_Outline& o, int first, int last, double unit) {
     const int n = last - first + 1;
+    // Unscaled outlines hold whole design units; one multiplication makes
+    // them points.
     auto pt = [&](int i) {
-        return OutlinePoint{static_cast<double>(o.points[i].x) / 64.0, static_cast<double>(o.points[i].y) / 64.0};
+        return OutlinePoint{static_cast<double>(o.points[i].x) * unit, static_cast<double>(o.points[i].y) * unit};
     };
     auto tag = [&](int i) { return FT_CURVE_TAG(o.tags[i]); };
 
@@ -111,22 +115,19 @@ OutlineContour WalkContour(const FT_Outline& o, int first, int last) {
 
 class FreeTypeFont : public IGlyphSource {
 public:
-    explicit FreeTypeFont(const FontDesc& font) {
-        const std::string path = FontFilePath(font);
-        if (path.empty()) Fail(err::FileNotFound, "No scalable font was found for \"" + font.family + "\"");
-        if (FT_Init_FreeType(&lib_) != 0) Fail(err::OutOfMemory, "The font engine could not start");
-        if (FT_New_Face(lib_, path.c_str(), 0, &face_) != 0 || !FT_IS_SCALABLE(face_))
-            Fail(err::PathFileAccess, "The font file \"" + path + "\" cannot be read");
-        if (!(font.pointSize > 0) || font.pointSize > 10000)
-            Fail(err::InvalidArgument, "The font size " + NumText(font.pointSize) + " is out of range");
-        const FT_F26Dot6 size = static_cast<FT_F26Dot6>(std::lround(font.pointSize * 64));
-        if (FT_Set_Char_Size(face_, 0, size, 96, 96) != 0)
-            Fail(err::InvalidArgument, "The font cannot be set at " + NumText(font.pointSize) + " points");
+    // The font file at path, or, when path is empty, the font file's bytes
+    // in data (kept as long as the font). standIn names the family that
+    // stands in for the one asked for, if any.
+    FreeTypeFont(const std::string& path, std::string data, double pointSize, std::string standIn)
+        : data_(std::move(data)), standIn_(std::move(standIn)) {
+        try {
+            Open(path, pointSize);
+        } catch (...) {
+            Release();  // a font that cannot be used keeps nothing
+            throw;
+        }
     }
-    ~FreeTypeFont() override {
-        if (face_) FT_Done_Face(face_);
-        if (lib_) FT_Done_FreeType(lib_);
-    }
+    ~FreeTypeFont() override { Release(); }
     FreeTypeFont(const FreeTypeFont&) = delete;
     FreeTypeFont& operator=(const FreeTypeFont&) = delete;
 
@@ -134,16 +135,16 @@ public:
         MORV_TRACE("GetGlyphs");
         const FT_UInt index = FT_Get_Char_Index(face_, code);
         if (index == 0 && code != U' ') Fail(err::InvalidArgument, "The font has no character " + CodeName(code));
-        if (FT_Load_Glyph(face_, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
+        if (FT_Load_Glyph(face_, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) != 0 ||
             face_->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
             Fail(err::InvalidArgument, "The outline of character " + CodeName(code) + " cannot be read");
         GlyphOutline g;
-        g.advance = static_cast<double>(face_->glyph->linearHoriAdvance) / 65536.0;
+        g.advance = static_cast<double>(face_->glyph->metrics.horiAdvance) * unit_;
         const FT_Outline& o = face_->glyph->outline;
         int first = 0;
         for (int c = 0; c < o.n_contours; ++c) {
             const int last = o.contours[c];
-            if (last >= first) g.contours.push_back(WalkContour(o, first, last));
+            if (last >= first) g.contours.push_back(WalkContour(o, first, last, unit_));
             first = last + 1;
         }
         return g;
@@ -151,12 +152,38 @@ public:
 
     int LineGap() override {
         const FT_Long gap = face_->height - face_->ascender + face_->descender;
-        return static_cast<int>(std::lround(static_cast<double>(FT_MulFix(gap, face_->size->metrics.y_scale)) / 64.0));
+        return static_cast<int>(std::lround(static_cast<double>(gap) * unit_));
     }
 
+    std::string StandIn() const override { return standIn_; }
+
 private:
+    void Open(const std::string& path, double pointSize) {
+        if (FT_Init_FreeType(&lib_) != 0) Fail(err::OutOfMemory, "The font engine could not start");
+        const FT_Error opened =
+            path.empty() ? FT_New_Memory_Face(lib_, reinterpret_cast<const FT_Byte*>(data_.data()),
+                                              static_cast<FT_Long>(data_.size()), 0, &face_)
+                         : FT_New_Face(lib_, path.c_str(), 0, &face_);
+        if (opened != 0 || !FT_IS_SCALABLE(face_) || face_->units_per_EM == 0)
+            Fail(err::PathFileAccess,
+                 path.empty() ? std::string("The font cannot be read") : "The font file \"" + path + "\" cannot be read");
+        // Outlines are read in design units, whatever the size: the
+        // rasteriser's pixel grid (and its floor of one pixel to the em) never
+        // touches them.
+        unit_ = pointSize / face_->units_per_EM;
+    }
+    void Release() {
+        if (face_) FT_Done_Face(face_);
+        if (lib_) FT_Done_FreeType(lib_);
+        face_ = nullptr;
+        lib_ = nullptr;
+    }
+
+    std::string data_;
     FT_Library lib_ = nullptr;
     FT_Face face_ = nullptr;
+    double unit_ = 1;  // points per design unit
+    std::string standIn_;
 };
 
 // One flattened quadratic piece from p0 with control p1 to p2.
@@ -171,9 +198,10 @@ void Spline(std::vector<GlyphPoint>& out, const OutlinePoint& p0, const OutlineP
 
 }  // namespace
 
-std::string FontFilePath(const FontDesc& font) {
+FontMatch MatchFont(const FontDesc& font) {
+    FontMatch m;
     FcPattern* pat = FcPatternCreate();
-    if (!pat) return {};
+    if (!pat) return m;
     FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(font.family.c_str()));
     FcPatternAddInteger(pat, FC_WEIGHT, font.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pat, FC_SLANT, font.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
@@ -182,18 +210,49 @@ std::string FontFilePath(const FontDesc& font) {
     FcDefaultSubstitute(pat);
     FcResult res = FcResultNoMatch;
     FcPattern* match = FcFontMatch(nullptr, pat, &res);
-    std::string path;
     FcChar8* file = nullptr;
-    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
-        path = reinterpret_cast<const char*>(file);
+    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
+        m.path = reinterpret_cast<const char*>(file);
+        // fontconfig always answers with some font: it is the one asked for
+        // only when one of its family names (it may have several, in other
+        // languages) is the name asked for.
+        m.standIn = true;
+        FcChar8* family = nullptr;
+        for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &family) == FcResultMatch && family; ++i) {
+            if (i == 0) m.family = reinterpret_cast<const char*>(family);
+            if (FcStrCmpIgnoreCase(family, reinterpret_cast<const FcChar8*>(font.family.c_str())) == 0)
+                m.standIn = false;
+        }
+    }
     if (match) FcPatternDestroy(match);
     FcPatternDestroy(pat);
-    return path;
+    return m;
 }
+
+std::string FontFilePath(const FontDesc& font) { return MatchFont(font).path; }
+
+namespace {
+
+void CheckFontSize(double pointSize) {
+    if (!(pointSize > 0) || pointSize > 10000)
+        Fail(err::InvalidArgument, "The font size " + NumText(pointSize) + " is out of range");
+}
+
+}  // namespace
 
 std::unique_ptr<IGlyphSource> OpenFont(const FontDesc& font) {
     MORV_TRACE("GetFontMetrics");
-    return std::make_unique<FreeTypeFont>(font);
+    CheckFontSize(font.pointSize);
+    const FontMatch match = MatchFont(font);
+    if (match.path.empty()) Fail(err::FileNotFound, "No scalable font was found for \"" + font.family + "\"");
+    return std::make_unique<FreeTypeFont>(match.path, std::string(), font.pointSize,
+                                          match.standIn ? match.family : std::string());
+}
+
+std::unique_ptr<IGlyphSource> OpenFontData(std::string data, double pointSize) {
+    MORV_TRACE("GetFontMetrics");
+    CheckFontSize(pointSize);
+    return std::make_unique<FreeTypeFont>(std::string(), std::move(data), pointSize, std::string());
 }
 
 std::vector<GlyphPoint> GlyphStream(const GlyphOutline& outline, float step) {
@@ -267,7 +326,7 @@ std::u32string DecodeText(const std::string& s) {
     std::u32string out;
     for (std::size_t i = 0; i < s.size();) {
         const unsigned char b = static_cast<unsigned char>(s[i]);
-        int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        const int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
         char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
         bool ok = len > 0 && i + static_cast<std::size_t>(len) <= s.size();
         for (int k = 1; ok && k < len; ++k) {
@@ -275,8 +334,12 @@ std::u32string DecodeText(const std::string& s) {
             if ((cb >> 6) != 2) ok = false;
             else c = (c << 6) | (cb & 0x3F);
         }
+        // The shortest form only, and no surrogate halves or values beyond
+        // the last code point.
+        static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (ok && (c < kLeast[len] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)) ok = false;
         if (!ok) {
-            out.push_back(U'\uFFFD');
+            out.push_back(kBadByte + b);
             ++i;
             continue;
         }
@@ -321,6 +384,14 @@ PlaceTextResult PlaceText(const std::string& text, const std::string& xText, con
     double x = *x0;
     Group placed;
     for (char32_t c : DecodeText(text)) {
+        if (c >= kBadByte) {
+            // Not a character: nothing to draw, and no glyph may stand in.
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(c - kBadByte));
+            if (r.failed.empty()) r.failure = std::string("The text holds a byte that is not UTF-8 (") + hex + ")";
+            r.failed += hex;
+            continue;
+        }
         GlyphOutline g;
         try {
             g = font.Glyph(c);

@@ -4,8 +4,10 @@
 // cutting elements per contour, the characters side by side on one
 // baseline, each advancing by its own advance width (no kerning).
 //
-// Outline units are pixels of the font set at its point size and 96 dpi;
-// placed text scales them by 25.4/72 (metric) or 1/72 (inch).
+// Outline units are typographic points: the font's own design units, read
+// unscaled and multiplied by the point size over the units per em, so that
+// the em of 72-point text is exactly one inch at every size. Placed text
+// scales them by 25.4/72 (metric) or 1/72 (inch).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,7 +19,7 @@ namespace morv {
 
 // A font as the user chose it.
 struct FontDesc {
-    std::string family = "Arial";
+    std::string family = "DejaVu Sans";
     bool bold = false;
     bool italic = false;
     double pointSize = 12;
@@ -55,12 +57,26 @@ public:
     virtual GlyphOutline Glyph(char32_t code) = 0;
     // The font's line gap, outline units.
     virtual int LineGap() = 0;
+    // The family the outlines come from when it is not the one asked for
+    // (that family is not installed and another stands in for it); empty
+    // when it is the one asked for.
+    virtual std::string StandIn() const = 0;
 };
 
+// The font file fontconfig chooses for a description, and its family.
+struct FontMatch {
+    std::string path;    // empty when there is none
+    std::string family;  // the file's family name
+    bool standIn = false;  // the family asked for is not the file's
+};
+FontMatch MatchFont(const FontDesc& font);
+
 // The font file fontconfig chooses for the description, opened with
-// FreeType at the point size and 96 dpi. Throws MorvError when no scalable
-// font can be opened.
+// FreeType. Throws MorvError when no scalable font can be opened.
 std::unique_ptr<IGlyphSource> OpenFont(const FontDesc& font);
+// The same for the bytes of a font file (a TrueType or OpenType file as it
+// stands on the disk).
+std::unique_ptr<IGlyphSource> OpenFontData(std::string data, double pointSize);
 // The path of the font file fontconfig chooses (empty when none).
 std::string FontFilePath(const FontDesc& font);
 
@@ -91,8 +107,11 @@ std::vector<GlyphContour> StreamContours(const std::vector<GlyphPoint>& stream);
 void GlyphToChain(const std::vector<GlyphContour>& contours, double f, double x0, double y0, bool singleStroke,
                   Group& out);
 
-// Unicode code points of UTF-8 text; a byte that is not valid UTF-8 reads
-// as its CP1252 character.
+// Unicode code points of UTF-8 text. A byte that is not part of a valid
+// sequence (a stray continuation byte, a sequence cut short, an overlong
+// form, a surrogate or a value beyond U+10FFFF) reads as kBadByte plus the
+// byte, which is no character at all.
+inline constexpr char32_t kBadByte = 0x110000;
 std::u32string DecodeText(const std::string& utf8);
 
 struct PlaceTextResult {
@@ -106,9 +125,9 @@ struct PlaceTextResult {
 // one chain per glyph contour appended to Cgrp, then the group recomputed,
 // the current slot replotted (group-editor host) and its summary updated.
 // Start coordinates that are not numbers throw MorvError before anything
-// changes. A character whose outline cannot be read adds nothing and
-// advances by nothing; the others are placed, and the caller reports the
-// failures once.
+// changes. A character whose outline cannot be read, and a byte of the text
+// that is not UTF-8, add nothing and advance by nothing; the others are
+// placed, and the caller reports the failures once (a bad byte as "\xE9").
 PlaceTextResult PlaceText(const std::string& text, const std::string& x, const std::string& y, IGlyphSource& font,
                           bool metric, bool singleStroke);
 

@@ -11,6 +11,7 @@
 #include "core/tracer.h"
 #include "editors/contour_groups.h"
 #include "editors/contour_tabs.h"
+#include "gcode/gcode_writers.h"
 #include "groups/chain_measures.h"
 #include "groups/group_roller.h"
 #include "ops/machine_queue.h"
@@ -317,7 +318,7 @@ void ContourModel::OffsetPreview(int side, int stepOver, std::string& msg) {
         bool firstPass = true;
         // A tool too wide for the shape is common while numbers are typed:
         // answered, not thrown.
-        if (const char* nothingLeft = engine.OffsetGroup(Decimal(N(tool.st.diameter)), static_cast<int16_t>(side),
+        if (const char* nothingLeft = engine.OffsetGroup(Decimal(ToolDiameter()), static_cast<int16_t>(side),
                                                          firstPass, Decimal(stepOver), false, true))
             return refuse(nothingLeft);
     } catch (const MorvError& e) {
@@ -502,7 +503,7 @@ void ContourModel::EnableRamp(bool on) {
     }
     FeatureOn(cfRamp);
     st.rampOn = st.rampEnabled = true;
-    double d = 8 * N(tool.st.diameter);
+    double d = RoundHalfEven(8 * ToolDiameter(), 4);
     if (d > shortChainLen) d = RoundHalfEven(shortChainLen, 2);
     SetRampDistance(BoxNumberText(d));
 }
@@ -544,6 +545,10 @@ void ContourModel::SetOffsetSide(int index) {
 void ContourModel::SetOffsetAllowance(const std::string& text) {
     st.offsetAllow = text;
     Touch();
+}
+
+double ContourModel::ToolDiameter() const {
+    return N(tool.st.diameter) * ToolUnitScale(SettingFlag(settings_, "Options", "Metric"), tool.st.unit == "mm");
 }
 
 void ContourModel::SetToolDiameter(const std::string& text) {

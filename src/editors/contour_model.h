@@ -235,6 +235,10 @@ private:
     void PlaceAllTabs();
     void SyncSavedTabs();
     double TabWidth() const;
+    // The tool's diameter in the drawing's (the program's) unit, whatever
+    // unit the tool is given in: what the tabs, the ramp and the offsets
+    // measure the tool by.
+    double ToolDiameter() const;
     void FeatureOffTabs();
     void OffsetPreview(int side, int stepOver, std::string& msg);
     bool FeatureChecks(int feature, bool needDepth);

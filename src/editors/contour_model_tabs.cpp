@@ -23,7 +23,7 @@ int64_t Thousandths(double v) { return static_cast<int64_t>(RoundHalfEven(v * 10
 }  // namespace
 
 double ContourModel::TabWidth() const {
-    return TabSize{N(st.tabLen), N(st.tabHeight), N(tool.st.diameter)}.Width();
+    return TabSize{N(st.tabLen), N(st.tabHeight), ToolDiameter()}.Width();
 }
 
 // ---- checks ----------------------------------------------------------------
@@ -73,7 +73,7 @@ void ContourModel::TabPreview(std::string& msg) {
     if (msg.empty()) {
         st.tabsPositionShown = true;
         try {
-            TabGrp = BuildTabGroup(Cgrp, {N(st.tabLen), N(st.tabHeight), N(tool.st.diameter)}, st.tabChain - 1,
+            TabGrp = BuildTabGroup(Cgrp, {N(st.tabLen), N(st.tabHeight), ToolDiameter()}, st.tabChain - 1,
                                    st.tabTab - 1);
         } catch (const MorvError& e) {
             TabGrp.clear();
@@ -101,7 +101,7 @@ void ContourModel::EnableTabs(bool on) {
         st.tabsOn = st.tabBoxesEnabled = true;
         st.tabChainMax = std::max<int>(1, static_cast<int>(Cgrp.size()));
         st.tabsPositionShown = false;
-        SetTabLength(BoxNumberText(N(tool.st.diameter) / 2));
+        SetTabLength(BoxNumberText(RoundHalfEven(ToolDiameter() / 2, 4)));
         SetTabHeight(BoxNumberText(st.CLstepsize));
     });
 }

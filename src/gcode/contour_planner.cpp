@@ -64,14 +64,15 @@ ChainElement SplitElementAt(double d, ChainElement& el) {
 
 class Planner {
 public:
-    Planner(const MQEntry& e, const GroupChain& c)
-        : e_(e), chain_(c.elements), tol_(1e-9 * std::max(1.0, std::fabs(c.chainlen))) {}
+    Planner(const MQEntry& e, const GroupChain& c, double toolDia)
+        : e_(e), chain_(c.elements), toolDia_(toolDia), tol_(1e-9 * std::max(1.0, std::fabs(c.chainlen))) {}
 
     ContourPlan Run(const GroupChain& c) {
         if (chain_.empty()) Fail(err::SubscriptOutOfRange, "The chain has no elements to cut");
         const int n = ContourPassCount(e_);
-        double bottom = e_.ztop;
-        for (int i = 1; i <= n; ++i) bottom -= PassStep(e_, i);
+        // The steps add up to the full depth (ContourEntryProblem), but for
+        // their rounding: the last pass cuts to the full depth itself.
+        const double bottom = e_.ztop - e_.depth;
         // The tabs stand on the bottom of the cut, wherever the material top lies.
         const double zt = bottom + e_.CLtabheight;
         std::vector<double> tabs;
@@ -88,9 +89,10 @@ public:
         DepthProfile profile;
         for (int i = 1; i <= n; ++i) {
             const double s = PassStep(e_, i);
-            const double zp = zc - s;
+            const double zp = i == n ? bottom : zc - s;
+            passTop_ = zc;
             profile = FlatProfile(lengths, zp);
-            if (!tabs.empty() && zp < zt) RaiseOverTabs(profile, tabs, e_.CLtablen, zt - zp, e_.tooldia);
+            if (!tabs.empty() && zp < zt) RaiseOverTabs(profile, tabs, e_.CLtablen, zt - zp, toolDia_);
             closedRamp = false;
             if (e_.CLactiveramp && LowerAlongRamp(profile, c.closed, e_.CLrampdist, zc, s)) {
                 if (c.closed) {
@@ -115,7 +117,7 @@ private:
     // Tabs that reach past an end of the chain are moved onto it; tabs off
     // the chain, or wider than it, are left out.
     std::vector<double> FitTabs(const std::vector<double>& wanted, double len) {
-        const double w = e_.CLtablen / 2 + e_.tooldia / 2 + e_.CLtabheight;
+        const double w = e_.CLtablen / 2 + toolDia_ / 2 + e_.CLtabheight;
         std::vector<double> fit;
         for (double c : wanted) {
             if (!std::isfinite(c) || RoundHalfEven(c, 3) < 0 || RoundHalfEven(c, 3) > RoundHalfEven(len, 3) ||
@@ -136,7 +138,7 @@ private:
     void AddPoint(int kind, const Point3& p, const Point3& centre, double feed, double length) {
         const Point3 r{RoundHalfEven(p.x, 4), RoundHalfEven(p.y, 4), RoundHalfEven(p.z, 4)};
         if (kind != pkPassStart && last_ && r == *last_ && (kind == pkFeed || RoundHalfEven(length, 4) == 0)) return;
-        plan_.points.push_back({kind, p.x, p.y, p.z, centre.x, centre.y, feed});
+        plan_.points.push_back({kind, p.x, p.y, p.z, centre.x, centre.y, feed, passTop_});
         last_ = r;
     }
 
@@ -230,8 +232,10 @@ private:
 
     const MQEntry& e_;
     const ElementList& chain_;
+    const double toolDia_;
     const double tol_;
     ContourPlan plan_;
+    double passTop_ = 0;          // the level the pass being planned starts from
     std::optional<Point3> last_;  // the last point appended, rounded to 4 decimals
 };
 
@@ -257,6 +261,21 @@ std::string ContourEntryProblem(const MQEntry& e) {
         return Cat("The cut would take more than ", std::to_string(kMaxPasses), " depth passes");
     }
     if (n > 0 && e.CLstepsize == 0) return "Step must not be zero";
+    // The full depth lies below the top; the steps must reach it, within
+    // the rounding of each step to 4 decimals, and go no further.
+    if (e.depth < 0) return "Enter a depth as a positive number representing depth below material top";
+    if (!(RoundHalfEven(e.depth, 4) > 0)) {
+        return Cat("The full depth is ", NumText(e.depth), ": the entry would cut nothing");
+    }
+    const int passes = ContourPassCount(e);
+    double reach = 0;
+    for (int i = 1; i <= passes; ++i) reach += PassStep(e, i);
+    if (std::fabs(reach - e.depth) > 0.00005 * passes + 1e-9 * e.depth) {
+        return Cat("The depth steps (", NumText(e.CLnsteps), " of ", NumText(std::fabs(e.CLstepsize)),
+                   e.CLfinalstep > 0 ? Cat(" and a final step of ", NumText(e.CLfinalstep)) : std::string(),
+                   ") reach ", NumText(RoundHalfEven(reach, 4)), " below the top, not the full depth of ",
+                   NumText(e.depth));
+    }
     if (e.CLactivetabs) {
         if (!(e.CLtabheight > 0)) return "Tab height must be greater than zero";
         if (e.CLtablen < 0) return "The length of the tab top must not be negative";
@@ -265,9 +284,9 @@ std::string ContourEntryProblem(const MQEntry& e) {
     return "";
 }
 
-ContourPlan PlanContour(const MQEntry& e, const GroupChain& chain) {
+ContourPlan PlanContour(const MQEntry& e, const GroupChain& chain, double toolDia) {
     MORV_TRACE("TrajPlanner");
-    return Planner(e, chain).Run(chain);
+    return Planner(e, chain, toolDia).Run(chain);
 }
 
 }  // namespace morv

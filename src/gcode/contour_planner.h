@@ -23,6 +23,9 @@ struct PathPoint3D {
     double x = 0, y = 0, z = 0;  // end of the move
     double cx = 0, cy = 0;       // arc centre, absolute
     double feed = 0;             // the plunge feed for a pass start, the feed otherwise
+    // A pass start: where the material still stands under it (the material
+    // top on the first pass, the level of the pass before on later ones).
+    double top = 0;
 };
 
 struct ContourPlan {
@@ -38,9 +41,10 @@ int ContourPassCount(const MQEntry& e);
 // The reason a contour entry's step plan, ramp or tabs cannot be cut, or "".
 std::string ContourEntryProblem(const MQEntry& e);
 
-// Plans the chain for the entry. The chain must have been recomputed
-// (element lengths, closure) and hold at least one element; every element
-// is cut as a feed move in list order.
-ContourPlan PlanContour(const MQEntry& e, const GroupChain& chain);
+// Plans the chain for the entry, cut with a tool of diameter toolDia in the
+// program's unit (the entry's tooldia may be in the other one). The chain
+// must have been recomputed (element lengths, closure) and hold at least one
+// element; every element is cut as a feed move in list order.
+ContourPlan PlanContour(const MQEntry& e, const GroupChain& chain, double toolDia);
 
 }  // namespace morv

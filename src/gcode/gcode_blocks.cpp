@@ -231,17 +231,16 @@ void EntryWriter::WriteEntryEnd(int kind) {
     }
 }
 
-void EntryWriter::RapidToTransitPlane(double z, double a, double b, const std::string& axis, const char* procedure) {
+void EntryWriter::RapidToTransitPlane(double materialTop, const std::string& axis, const char* procedure) {
     MORV_TRACE(procedure);
     const GcodeState& s = program_.State();
-    double base = b < a ? b : a;
-    double tp = ConstraintSetting(program_.Settings(), "TPlane", s.Metric);
+    const double tp = ConstraintSetting(program_.Settings(), "TPlane", s.Metric);
     if (!(tp > 0 && tp < s.SafeZ)) return;
-    if (program_.OptionIsOne("Constraint", "TPprog")) {
-        program_.Line(Cat("G00 ", axis, CoordText(z + base + tp)));
-    } else {
-        program_.Line(Cat("G00 ", axis, CoordText(tp)));
-    }
+    const double height = program_.OptionIsOne("Constraint", "TPprog") ? materialTop + tp : tp;
+    // A rapid ends above the material still there, or is not written: the
+    // plunge then feeds down from where the tool is.
+    if (!(height < s.SafeZ && height > materialTop)) return;
+    program_.Line(Cat("G00 ", axis, CoordText(height)));
 }
 
 }  // namespace morv

@@ -22,7 +22,6 @@ public:
     explicit CenterLineWriter(EntryWriter& writer)
         : writer_(writer),
           program_(writer.Program()),
-          e_(writer.Entry()),
           gbrl_(program_.Gbrl()),
           safeZ_(program_.State().SafeZ),
           z_(safeZ_),
@@ -62,7 +61,7 @@ private:
         z_ = p.z;
         f_ = p.feed;
         if (wz_ == safeZ_) {
-            writer_.RapidToTransitPlane(z_, std::fabs(e_.CLstepsize), std::fabs(e_.depth), "Z", "CheckRapidPlunge2");
+            writer_.RapidToTransitPlane(p.top, "Z", "CheckRapidPlunge2");
         }
         if (gbrl_) {
             program_.Line(Cat("F", FeedText(f_), " G01 Z", CoordText(z_)));
@@ -102,7 +101,6 @@ private:
 
     EntryWriter& writer_;
     GcodeProgram& program_;
-    const MQEntry& e_;
     const bool gbrl_;
     const double safeZ_;
     std::optional<Point2> xy_;  // where the tool stands, when known
@@ -137,7 +135,7 @@ std::string EntryWriter::WriteContour(Group& group) {
     CenterLineWriter writer(*this);
     int moved = 0, dropped = 0, tabless = 0;
     for (const GroupChain& c : group) {
-        const ContourPlan plan = PlanContour(e, c);
+        const ContourPlan plan = PlanContour(e, c, unitScale_ * e.tooldia);
         moved += plan.tabsMoved;
         dropped += plan.tabsDropped;
         if (e.CLactivetabs && c.tabs.empty()) ++tabless;

@@ -8,6 +8,7 @@
 #include "gcode/gcode_depth_cut.h"
 #include "gcode/gcode_format.h"
 #include "gcode/gcode_writers.h"
+#include "toolpath/value_rules.h"
 
 namespace morv {
 
@@ -30,11 +31,7 @@ void EntryWriter::WriteDepthPassContour(const ElementList& chain) {
 }
 
 std::string IndexPositionsProblem(const MQEntry& e) {
-    const double n = e.scalestockdia;
-    if (!(n >= 1 && n <= kMaxIndexPositions) || n != std::floor(n)) {
-        return Cat("The number of index positions (", std::isfinite(n) ? ShortText(n) : "not a number",
-                   ") must be a whole number from 1 to ", std::to_string(kMaxIndexPositions));
-    }
+    if (std::string problem = IndexCountProblem(e.scalestockdia); !problem.empty()) return problem;
     if (!std::isfinite(e.scaleratio1) || !std::isfinite(e.scaleratio2)) {
         return "The start angle and the degrees per index position must be finite numbers";
     }

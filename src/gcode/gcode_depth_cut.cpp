@@ -24,16 +24,13 @@ public:
           chain_(chain),
           style_(style),
           gbrl_(program_.Gbrl()),
-          step_(std::fabs(e_.step)),
-          depth_(std::fabs(e_.depth)),
           levels_(PassLevels(e_.ztop, e_.depth, e_.step)) {
         if (style.startsAtOrigin) last_ = WrittenPos{0, 0};
     }
 
     void AllRunsPerStep() {
-        for (double level : levels_) {
-            level_ = level;
-            firstMove_ = true;
+        for (std::size_t pass = 0; pass < levels_.size(); ++pass) {
+            Pass(pass);
             for (const ChainElement& el : chain_) {
                 if (el.cut && !el.skip) {
                     if (style_.contour) SpeedWord(el);
@@ -55,9 +52,8 @@ public:
             }
             const std::size_t start = i;
             while (i < n && chain_[i].cut) ++i;
-            for (double level : levels_) {
-                level_ = level;
-                firstMove_ = true;
+            for (std::size_t pass = 0; pass < levels_.size(); ++pass) {
+                Pass(pass);
                 for (std::size_t k = start; k < i; ++k) {
                     if (!chain_[k].skip) Element(chain_[k]);
                 }
@@ -68,6 +64,14 @@ public:
     }
 
 private:
+    // Starts pass `pass`: its level, and what the passes before left
+    // standing where it comes down (each run is cut from the top again).
+    void Pass(std::size_t pass) {
+        level_ = levels_[pass];
+        materialTop_ = pass == 0 ? e_.ztop : levels_[pass - 1];
+        firstMove_ = true;
+    }
+
     void Retract() {
         program_.Line(program_.RetractLine(style_.depthAxis));
         down_ = false;
@@ -95,7 +99,7 @@ private:
                 style_.moveWords(rapid.W("G00"), el.p1);
                 program_.Line(rapid.Text());
             }
-            if (!down_) writer_.RapidToTransitPlane(level_, step_, depth_, style_.depthAxis);
+            if (!down_) writer_.RapidToTransitPlane(materialTop_, style_.depthAxis);
             GcodeWords plunge;
             plunge.W("G01").Raw(" ").Raw(style_.depthAxis).Raw(CoordText(level_)).F(e_.Plunge, gbrl_);
             program_.Line(plunge.Text());
@@ -126,10 +130,9 @@ private:
     const ElementList& chain_;
     const DepthCutStyle& style_;
     const bool gbrl_;
-    const double step_;
-    const double depth_;
     const std::vector<double> levels_;
     double level_ = 0;
+    double materialTop_ = 0;
     bool firstMove_ = true;
     bool down_ = false;
     std::optional<WrittenPos> last_;

@@ -42,6 +42,15 @@ bool IsPosition(const ChainElement& el) { return el.cut && el.isline; }
 
 std::string Word(char letter, double v) { return GcodeWords().C(letter, v).Text(); }
 
+// An entry with no position to go to would be written as a program that
+// does nothing, as if it had done its work.
+void RequirePositions(const ElementList& chain, const MQEntry& e, const char* what) {
+    for (const ChainElement& el : chain)
+        if (IsPosition(el)) return;
+    Fail(err::InvalidArgument,
+         Cat("Shape slot ", std::to_string(e.pshape), " holds no point or line end to ", what));
+}
+
 }  // namespace
 
 // A drilling cycle; code is its G word ("G81"), extra the word after Z
@@ -49,6 +58,7 @@ std::string Word(char letter, double v) { return GcodeWords().C(letter, v).Text(
 void EntryWriter::WriteDrillCycle(const ElementList& chain, const char* code, const std::string& extra) {
     const MQEntry& e = entry_;
     RequireChain(chain);
+    RequirePositions(chain, e, "drill");
     const Approach pa(e);
     const bool gbrl = program_.Gbrl();
     const char* mode = SettingFlag(program_.Settings(), "Options", "CanG98", false) ? "G98" : "G99";
@@ -96,6 +106,7 @@ void EntryWriter::WriteRapidPeckDrilling(const ElementList& chain) {
 void EntryWriter::WritePositionsWithPause(const ElementList& chain) {
     MORV_TRACE("GcodePP");
     RequireChain(chain);
+    RequirePositions(chain, entry_, "move to");
     const Approach pa(entry_);
     for (const ChainElement& el : chain) {
         if (!IsPosition(el)) continue;

@@ -8,6 +8,7 @@
 #include "core/chain_functions.h"
 #include "core/globals.h"
 #include "core/math_functions.h"
+#include "core/numtext.h"
 #include "core/settings.h"
 #include "core/tracer.h"
 #include "gcode/contour_planner.h"
@@ -23,6 +24,7 @@
 #include "groups/group_flatten.h"
 #include "platform/settings_store.h"
 #include "toolpath/leads.h"
+#include "toolpath/tool_fit.h"
 #include "toolpath/value_rules.h"
 
 namespace morv {
@@ -39,6 +41,14 @@ std::string OpName(int op) {
 bool IsProfile(int op) { return op == opOffsetOut || op == opOffsetIn; }
 bool IsDrill(int op) { return op >= opDrillStd && op <= opDrillRapidPk; }
 
+// The drilling cycles rapid down to the retract plane between holes: it
+// must lie above the material.
+std::string RetractAboveTop(const MQEntry& e) {
+    if (RoundHalfEven(std::fabs(e.retract), 4) > RoundHalfEven(e.ztop, 4)) return "";
+    return Cat("The retract height (", NumText(std::fabs(e.retract)), ") must be above the top of the work (",
+               NumText(e.ztop), ")");
+}
+
 // Cgrp from the entry's slot, WorkChain flattened from it.
 void SlotChain(const MQEntry& e) {
     Cgrp = ShapeSlots[static_cast<std::size_t>(e.pshape)].grp;
@@ -53,6 +63,37 @@ void Rotate(double degrees) {
 }
 void MirrorX() { Matrix(-1, 0, 0, 1); }
 void MirrorY() { Matrix(1, 0, 0, -1); }
+
+// Fails, naming the place and the largest tool that fits, when the tool of
+// a profile entry (its radius and the stock to leave) cannot follow the
+// slot's closed chain on the entry's side. Returns a warning when the chain
+// could not be offset to tell, else "".
+std::string CheckToolFits(const EntryWriter& writer) {
+    const MQEntry& e = writer.Entry();
+    if (Cgrp.empty()) return "";
+    const GroupChain& chain = Cgrp.front();
+    const bool inside = e.selop == opOffsetIn;
+    const double dia = writer.UnitScale() * e.tooldia;
+    const ToolFit fit = CheckToolFollows(chain, inside, dia / 2 + e.stockleave);
+    if (!fit.unchecked.empty()) {
+        return Cat("Whether the tool can follow the shape could not be checked (", fit.unchecked,
+                   "): check the program before cutting.");
+    }
+    if (fit.fits) return "";
+    const char* unit = writer.Program().State().Metric ? " mm" : " in";
+    constexpr double kGrain = 0.01;
+    const double largest = RoundHalfEven(LargestToolThatFits(chain, inside, e.stockleave, dia, kGrain), 2);
+    std::string tool = Cat("The tool (diameter ", NumText(RoundHalfEven(dia, 4)), unit);
+    if (e.stockleave > 0) tool += Cat(", with a stock to leave of ", NumText(RoundHalfEven(e.stockleave, 4)), unit);
+    tool += ")";
+    const char* there = fit.wholeShape ? " inside it" : "";
+    const std::string fits = largest > 0 ? Cat("the largest tool that fits", there, " is ", NumText(largest), unit)
+                                         : Cat("no tool of ", NumText(kGrain), unit, " or more fits", there);
+    if (fit.wholeShape) Fail(err::InvalidArgument, Cat(tool, " is larger than the whole shape: ", fits));
+    Fail(err::InvalidArgument, Cat(tool, " cannot follow the shape near X", NumText(RoundHalfEven(fit.where.x, 4)),
+                                   " Y", NumText(RoundHalfEven(fit.where.y, 4)), ": ", fits));
+    return "";
+}
 
 // Tool block, entry start, the cut, foot and entry end of a plain entry.
 template <class Cut>
@@ -76,6 +117,9 @@ std::string WriteEntry(EntryWriter& writer, const ISettingsStore& settings) {
             CondReverseChain(e.selop, ShapeSlots[static_cast<std::size_t>(e.pshape)].hand, e.milltype);
         double D = writer.UnitScale() * e.tooldia + 2 * e.stockleave;
         CheckArcs(WorkChain);
+        // The controller offsets the tool along the chain: where the tool
+        // cannot follow it, it gouges the part or refuses the program.
+        const std::string unchecked = CheckToolFits(writer);
         const LeadResult leads = Addlilo(WorkChain, compSide, D, e.liloseg, e.lilopos);
         // Without its leads the profile has no place to switch the
         // compensation on: it is not cut at all.
@@ -84,7 +128,8 @@ std::string WriteEntry(EntryWriter& writer, const ISettingsStore& settings) {
         // and meeting the contour as it is written.
         FitLeadsToGrid(WorkChain, compSide);
         PlainEntry(writer, [&] { writer.WriteCompensatedProfile(WorkChain, compSide); });
-        return leads.warning;
+        return leads.warning.empty() || unchecked.empty() ? leads.warning + unchecked
+                                                          : leads.warning + " " + unchecked;
     }
     case opDrillStd:
     case opDrillDwell:
@@ -203,34 +248,43 @@ std::string EntryProblem(const MQEntry& e, const SlotTable& slots, bool metricPr
                      e.feed, e.Plunge, e.PAangle, e.PAdist, e.PAfeed}) {
         if (!std::isfinite(v)) return "The entry holds a value that is not a finite number";
     }
-    if (IsProfile(op)) {
-        for (const std::string& problem : {FeedRateProblem(e.feed), PlungeRateProblem(e.Plunge),
-                                           ToolDiameterProblem(e.tooldia), StockToLeaveProblem(e.stockleave)})
+    // The values the operation panel refuses are refused here by the same
+    // rules, in the panel's order, whatever wrote the entry.
+    const auto first = [](std::initializer_list<std::string> problems) {
+        for (const std::string& problem : problems)
             if (!problem.empty()) return problem;
+        return std::string();
+    };
+    const auto passes = [&e] {
         try {
             PassLevels(e.ztop, e.depth, e.step);
         } catch (const MorvError& err) {
             return err.Description();
         }
+        return std::string();
+    };
+    const auto approach = [&e] { return e.PAenable ? ApproachProblem(e.PAangle, e.PAdist, e.PAfeed) : ""; };
+    const std::string tool = first({ToolDiameterProblem(e.tooldia), SpindleSpeedProblem(e.speed)});
+    if (IsProfile(op)) {
+        return first({passes(), StockToLeaveProblem(e.stockleave), tool, FeedRateProblem(e.feed),
+                      PlungeRateProblem(e.Plunge)});
     }
     if (IsDrill(op)) {
-        if (std::string problem = FeedRateProblem(e.feed); !problem.empty()) return problem;
-        if (std::string problem = RetractHeightProblem(e.retract); !problem.empty()) return problem;
-        if (op == opDrillPeck || op == opDrillRapidPk)
-            if (std::string problem = PeckProblem(e.step); !problem.empty()) return problem;
+        std::string cycle;
+        if (op == opDrillDwell) cycle = DwellProblem(e.time);
+        if (op == opDrillPeck || op == opDrillRapidPk) cycle = PeckProblem(e.step);
+        return first({FullDepthProblem(e.ztop, e.depth), RetractHeightProblem(e.retract), RetractAboveTop(e), cycle,
+                      approach(), tool, FeedRateProblem(e.feed)});
     }
-    if (op == opContour) return ContourEntryProblem(e);
-    if (op == op4thAxis || op == opCenterLineA) {
-        if (std::string problem = DepthCutProblem(e); !problem.empty()) return problem;
-        if (op == opCenterLineA) return IndexPositionsProblem(e);
-    }
+    if (op == opPosPause) return approach();
+    if (op == opContour) return first({ContourEntryProblem(e), tool});
+    if (op == op4thAxis) return first({DepthCutProblem(e), AspectRatioProblem(e.scaleratio2), tool});
+    if (op == opCenterLineA) return first({DepthCutProblem(e), IndexPositionsProblem(e), tool});
     // The tool's diameter in program units.
     const double toolScale = ToolUnitScale(metricProgram, e.tmetric);
-    if (op == opGearCut) return GearEntryProblem(e, toolScale);
-    if (op == opThreadMill) return ThreadEntryProblem(e, slots, metricProgram, toolScale);
-    if ((IsDrill(op) || op == opPosPause) && e.PAenable) {
-        if (!(e.PAdist > 0)) return "Enter the precision approach distance > 0";
-        if (!(e.PAfeed > 0)) return "Enter the precision approach feed > 0";
+    if (op == opGearCut) return first({GearEntryProblem(e, toolScale), SpindleSpeedProblem(e.speed)});
+    if (op == opThreadMill) {
+        return first({ThreadEntryProblem(e, slots, metricProgram, toolScale), SpindleSpeedProblem(e.speed)});
     }
     return "";
 }

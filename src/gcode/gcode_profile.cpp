@@ -15,17 +15,29 @@ namespace morv {
 
 WrittenPos Rounded(const Point3& p) { return {RoundHalfEven(p.x, 4), RoundHalfEven(p.y, 4)}; }
 
+std::string FullDepthProblem(double ztop, double depth) {
+    const double bottom = -std::fabs(depth);
+    if (RoundHalfEven(bottom, 4) < RoundHalfEven(ztop, 4)) return "";
+    return Cat("The full depth (", NumText(bottom), ") is not below the top of the work (", NumText(ztop),
+               "): the entry would cut nothing");
+}
+
 std::vector<double> PassLevels(double ztop, double depth, double step) {
+    if (std::string problem = FullDepthProblem(ztop, depth); !problem.empty()) Fail(err::InvalidArgument, problem);
     step = std::fabs(step);
-    depth = std::fabs(depth);
-    const double target = RoundHalfEven(-depth, 4);
+    const double bottom = -std::fabs(depth);
+    const double target = RoundHalfEven(bottom, 4);
     std::vector<double> levels;
     double level = ztop;
     while (true) {
         level -= step;
-        if (-depth > level) level = -depth;
+        // The last pass cuts to the full depth itself, not to a level a hair
+        // above it.
+        if (!(level > bottom) || RoundHalfEven(level, 4) == target) {
+            levels.push_back(bottom);
+            break;
+        }
         levels.push_back(level);
-        if (RoundHalfEven(level, 4) == target) break;
         if (step == 0) Fail(err::InvalidArgument, "Step must not be zero");
         if (static_cast<int>(levels.size()) >= kMaxPasses || !std::isfinite(level)) {
             Fail(err::InvalidArgument,
@@ -45,9 +57,7 @@ public:
           e_(writer.Entry()),
           chain_(chain),
           compSide_(compSide),
-          gbrl_(program_.Gbrl()),
-          step_(std::fabs(e_.step)),
-          depth_(std::fabs(e_.depth)) {
+          gbrl_(program_.Gbrl()) {
         if (program_.State().StartsAtHome) last_ = WrittenPos{0, 0};
     }
 
@@ -66,6 +76,9 @@ public:
         }
         for (std::size_t pass = 0; pass < levels.size(); ++pass) {
             level_ = levels[pass];
+            // What the passes before left standing: the material top, then
+            // the floor of the pass before.
+            materialTop_ = pass == 0 ? e_.ztop : levels[pass - 1];
             firstPass_ = pass == 0;
             lastPass_ = pass + 1 == levels.size();
             firstMove_ = true;
@@ -111,7 +124,7 @@ private:
     void Rapid(const Point3& p) { program_.Line(GcodeWords().W("G00").C('X', p.x).C('Y', p.y).Text()); }
 
     void Plunge() {
-        if (!down_) writer_.RapidToTransitPlane(level_, step_, depth_);
+        if (!down_) writer_.RapidToTransitPlane(materialTop_);
         program_.Line(GcodeWords().W("G01").C('Z', level_).F(e_.Plunge, gbrl_).Text());
         down_ = true;
     }
@@ -245,9 +258,8 @@ private:
     ElementList& chain_;
     const int compSide_;
     const bool gbrl_;
-    const double step_;
-    const double depth_;
     double level_ = 0;
+    double materialTop_ = 0;
     bool firstPass_ = false;
     bool lastPass_ = false;
     bool firstMove_ = true;

@@ -49,11 +49,15 @@ public:
     // The entry-end user block and the home move.
     void WriteEntryEnd(int kind);
 
-    // The transit-plane rapid before a plunge to level z; a and b are two
-    // heights of which the smaller is taken (step and full depth). Writes
-    // nothing when the transit plane is not strictly between 0 and the safe
-    // height. `procedure` is the name the tracer is given.
-    void RapidToTransitPlane(double z, double a, double b, const std::string& axis = "Z",
+    // The transit-plane rapid before a plunge, over material that still
+    // stands at `materialTop` where the tool comes down: the material top
+    // before the first pass, the level of the pass before it after that.
+    // With a relative transit plane (Constraint TPprog 1) the rapid ends
+    // TPlane above that level, otherwise at TPlane. Nothing is written when
+    // TPlane is not above 0, or when the height is not below the safe height
+    // (where the tool already is) or not above the material. `procedure` is
+    // the name the tracer is given.
+    void RapidToTransitPlane(double materialTop, const std::string& axis = "Z",
                              const char* procedure = "CheckRapidPlunge");
 
     // The cuts. Those of a chain throw MorvError when it is empty (the
@@ -107,8 +111,8 @@ private:
 };
 
 // The reason an indexed rotary entry's positions cannot be written, or "":
-// the count must be a whole number from 1 to kMaxIndexPositions.
-constexpr int kMaxIndexPositions = 3600;
+// the count must be a whole number from 2 to kMaxIndexPositions (as on the
+// operation panel), the angles finite.
 std::string IndexPositionsProblem(const MQEntry& e);
 
 // A position as written: each coordinate rounded to 4 decimals.
@@ -121,10 +125,15 @@ WrittenPos Rounded(const Point3& p);
 
 // The pass levels of a depth-pass cut from the material top ztop down to
 // -|depth| in steps of |step|: the first pass at ztop - |step| (or the full
-// depth when that is higher), the last the first level that rounds, at 4
-// decimals, to -|depth|. Throws MorvError when the passes would never reach
-// the full depth (a step of 0) or would number more than kMaxPasses.
+// depth when that is higher), the last at -|depth| exactly (a level that
+// rounds to it at 4 decimals is taken as it). Throws MorvError when the
+// full depth is not below the top (FullDepthProblem), when the passes would
+// never reach it (a step of 0) or would number more than kMaxPasses.
 constexpr int kMaxPasses = 10000;
 std::vector<double> PassLevels(double ztop, double depth, double step);
+
+// The reason a cut from the material top ztop to the full depth -|depth|
+// cuts nothing, or "": the full depth is not below the top (at 4 decimals).
+std::string FullDepthProblem(double ztop, double depth);
 
 }  // namespace morv

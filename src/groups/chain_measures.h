@@ -13,6 +13,15 @@ double GrpEleLen(int chain, int element);
 // The same for an element record.
 double ElementLength(const ChainElement& e);
 
+// A rectangle of limits; `empty` when nothing lay in it.
+struct Limits {
+    double minx = 0, miny = 0, maxx = 0, maxy = 0;
+    bool empty = true;
+};
+// Widens the limits to hold the element: its ends and, for an arc, every
+// point where it passes due east, north, west or south of its centre.
+void AddToLimits(Limits& l, const ChainElement& e);
+
 // Turning sense of a closed chain: +1 clockwise, -1 counter-clockwise (the
 // sense of a positive sweep), from the area enclosed by the chain's end
 // points, each arc adding the signed area between its chord and its bulge.

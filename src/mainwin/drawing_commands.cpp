@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cmath>
 #include <initializer_list>
-#include <numbers>
 #include <string>
 
 #include "core/globals.h"
@@ -32,38 +31,6 @@ void ShowGroup() {
     GroupEditorHost().PlotGroup(CurSlot);
 }
 
-// Whether the clockwise (sweep > 0) or counter-clockwise run of `sweep`
-// degrees from angle `from` passes angle `to` (all in degrees).
-bool SweepPasses(double from, double sweep, double to) {
-    if (std::abs(sweep) >= 360) return true;
-    double d = sweep > 0 ? from - to : to - from;
-    d = std::fmod(d, 360.0);
-    if (d < 0) d += 360;
-    return d <= std::abs(sweep);
-}
-
-void AddElement(Limits& l, const ChainElement& e) {
-    auto add = [&](double x, double y) {
-        if (l.empty) {
-            l = Limits{x, y, x, y, false};
-            return;
-        }
-        l.minx = std::min(l.minx, x);
-        l.maxx = std::max(l.maxx, x);
-        l.miny = std::min(l.miny, y);
-        l.maxy = std::max(l.maxy, y);
-    };
-    add(e.p1.x, e.p1.y);
-    add(e.p2.x, e.p2.y);
-    if (e.isline) return;
-    const double r = std::hypot(e.p1.x - e.center.x, e.p1.y - e.center.y);
-    const double from = std::atan2(e.p1.y - e.center.y, e.p1.x - e.center.x) * 180 / std::numbers::pi;
-    static constexpr double kAxes[4][3] = {{0, 1, 0}, {90, 0, 1}, {180, -1, 0}, {270, 0, -1}};
-    for (const auto& a : kAxes) {
-        if (SweepPasses(from, e.sweep, a[0])) add(e.center.x + r * a[1], e.center.y + r * a[2]);
-    }
-}
-
 // A number as typed in a box: its leading number, "." as the decimal point.
 double Lead(const std::string& text) { return Val(text); }
 
@@ -87,7 +54,7 @@ Limits GroupLimits(const Group& group, bool selectedOnly) {
     Limits l;
     for (const GroupChain& c : group)
         for (const ChainElement& e : c.elements)
-            if (!selectedOnly || e.selected) AddElement(l, e);
+            if (!selectedOnly || e.selected) AddToLimits(l, e);
     return l;
 }
 

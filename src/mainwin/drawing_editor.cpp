@@ -130,10 +130,10 @@ void DrawingEditor::Rebuild() {
     DXFEntityMask = KindMask(kinds);
     DxfImportHooks hooks;
     hooks.settings = settings_;
-    hooks.enableNext = [this](bool on) { nextEnabled = on; };
     hooks.progress = progress;
     nextEnabled = false;
     report.Merge(ProcessDXF(CurSlot, DXFData, scaleText, hooks));
+    nextEnabled = !Cgrp.empty();
     GroupEditorHost().PlotGroup(CurSlot);
 }
 

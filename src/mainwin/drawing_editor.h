@@ -14,6 +14,7 @@
 
 #include "dxf/dxf_model.h"
 #include "dxf/normalize.h"
+#include "groups/chain_measures.h"
 
 namespace morv {
 
@@ -45,11 +46,6 @@ inline constexpr double kNestAskCopies = 10000;
 // Nests that would hold more elements than this are refused.
 inline constexpr double kNestMaxElements = 20e6;
 
-// A rectangle of limits; `empty` when nothing lay in it.
-struct Limits {
-    double minx = 0, miny = 0, maxx = 0, maxy = 0;
-    bool empty = true;
-};
 // The limits of the elements of a group (of its selected elements only with
 // `selectedOnly`), arcs by their true extent.
 Limits GroupLimits(const Group& group, bool selectedOnly);

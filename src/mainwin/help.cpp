@@ -39,9 +39,18 @@ std::map<std::string, std::string> ParsePopupTexts(const std::string& text) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const std::size_t tab = line.find('\t');
         if (line.empty() || line[0] == '#' || tab == std::string::npos || tab == 0) continue;
-        std::string body = line.substr(tab + 1);
-        for (std::size_t at; (at = body.find("\\n")) != std::string::npos;) body.replace(at, 2, "\n");
-        out[line.substr(0, tab)] = body;
+        // "\n" becomes a line break, in one pass over the text.
+        std::string body;
+        body.reserve(line.size() - tab);
+        for (std::size_t i = tab + 1; i < line.size(); ++i) {
+            if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == 'n') {
+                body += '\n';
+                ++i;
+            } else {
+                body += line[i];
+            }
+        }
+        out[line.substr(0, tab)] = std::move(body);
     }
     return out;
 }

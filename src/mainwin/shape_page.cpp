@@ -8,6 +8,7 @@
 #include "core/numtext.h"
 #include "core/tracer.h"
 #include "groups/undo_stack.h"
+#include "platform/clock.h"
 #include "mainwin/shape_format.h"
 #include "ops/tool_input.h"
 #include "platform/message_box.h"
@@ -63,10 +64,27 @@ bool SlotHasShape(const ShapeSlot& s) {
     return s.active;
 }
 
+namespace {
+const SteadyClock kSteadyClock;
+}  // namespace
+
 ShapePageLogic::ShapePageLogic(IShapePageControls& page, IMessageBox& box, ShapePageHooks hooks)
-    : page_(page), box_(box), hooks_(std::move(hooks)) {}
+    : page_(page), box_(box), hooks_(std::move(hooks)), clock_(&kSteadyClock) {}
 
 // ---------------------------------------------------------------- runner
+
+int64_t ShapePageLogic::TypingPauseMs() const {
+    if (lastBuildMs_ <= kQuickBuildMs) return 0;
+    return std::min(2 * lastBuildMs_, kLongestTypingPauseMs);
+}
+
+void ShapePageLogic::TimerTick() {
+    if (afterTyping_ && !running_ && clock_->Milliseconds() - lastTouchMs_ < TypingPauseMs()) {
+        page_.EnableTimer(true);  // look again at the next tick
+        return;
+    }
+    RunShapeProgram();
+}
 
 void ShapePageLogic::RunShapeProgram() {
     MORV_TRACE("Timer1_Timer");
@@ -84,10 +102,16 @@ void ShapePageLogic::RunShapeProgram() {
         if (range_ != rgNone) {
             const std::string text = RangeText(page_.ShapeText(), range_, page_.CaretPos());
             running_ = true;
+            afterTyping_ = false;
+            const int64_t start = clock_->Milliseconds();
             struct Done {
-                bool& flag;
-                ~Done() { flag = false; }
-            } done{running_};
+                ShapePageLogic& page;
+                int64_t start;
+                ~Done() {
+                    page.running_ = false;
+                    page.lastBuildMs_ = page.clock_->Milliseconds() - start;
+                }
+            } done{*this, start};
             ProcessCAD(text, CurSlot, hooks_.cadHooks ? hooks_.cadHooks() : CadHooks{});
         }
         page_.SetSummary(ShapeSummary(Current()));
@@ -99,10 +123,14 @@ void ShapePageLogic::RunShapeProgram() {
     }
 }
 
-void ShapePageLogic::ScheduleRun() { page_.EnableTimer(true); }
+void ShapePageLogic::ScheduleRun() {
+    afterTyping_ = false;  // asked for: no pause to wait for
+    page_.EnableTimer(true);
+}
 
 void ShapePageLogic::SetProcessMode(int index) {
     MORV_TRACE("optprocess_Click");
+    afterTyping_ = false;
     mode_ = index == pmManual ? pmManual : pmAuto;
     page_.ShowProcessMode(mode_);
     if (mode_ == pmAuto) {
@@ -119,6 +147,7 @@ void ShapePageLogic::SetProcessMode(int index) {
 }
 
 void ShapePageLogic::SetRange(int index) {
+    afterTyping_ = false;
     range_ = index;
     page_.ShowRange(index);
     page_.EnableTimer(true);
@@ -135,6 +164,8 @@ void ShapePageLogic::SelectRange(int index) {
 
 void ShapePageLogic::RestartRunTimer() {
     if (mode_ != pmAuto) return;
+    afterTyping_ = true;
+    lastTouchMs_ = clock_->Milliseconds();
     page_.EnableTimer(false);
     page_.EnableTimer(true);
 }

@@ -19,6 +19,7 @@
 namespace morv {
 
 class IMessageBox;
+class IMonotonicClock;
 
 // Colours of the slot buttons (red in the low byte).
 inline constexpr int32_t kSlotGreen = 96 + 176 * 256 + 72 * 65536;  // shown / current slot
@@ -105,9 +106,15 @@ public:
     bool Running() const { return running_; }
 
     // ---- SDL runner ----
-    // One run of the current slot's program (the timer's tick). A tick that
-    // falls due during a run is held and runs after it.
+    // One run of the current slot's program. A run asked for during a run
+    // is held and runs after it.
     void RunShapeProgram();
+    // The timer's tick: the run, unless typing goes on and the last build
+    // took long. A program whose build took more than kQuickBuildMs is built
+    // again only when the text has rested for twice as long as that build
+    // (kLongestTypingPauseMs at most), so that a slow shape never holds the
+    // window at every keystroke; meanwhile the last drawing stays.
+    void TimerTick();
     void ScheduleRun();
     void SetProcessMode(int index);
     void SetRange(int index);
@@ -131,6 +138,12 @@ public:
     // SDL slot (a slot change does it; saving a project must do it first).
     void StoreShapeText();
 
+    // The clock that times builds and pauses (the system's steady clock
+    // unless a test sets its own).
+    void SetClock(const IMonotonicClock& clock) { clock_ = &clock; }
+    // How long the text must rest after typing before the next build.
+    int64_t TypingPauseMs() const;
+
     // What File/New leaves on the page, after the records were reset.
     void AfterNew();
     // What an opened project leaves on the page: its lowest valid slot
@@ -149,6 +162,14 @@ private:
     int source_ = ssSDL;  // the option shown
     bool running_ = false;
     bool pending_ = false;
+    const IMonotonicClock* clock_;
+    int64_t lastBuildMs_ = 0;   // how long the last run took
+    int64_t lastTouchMs_ = 0;   // when the text was last typed in or clicked
+    bool afterTyping_ = false;  // the next tick follows typing
 };
+
+// Builds quicker than this run at the first tick after typing.
+inline constexpr int64_t kQuickBuildMs = 150;
+inline constexpr int64_t kLongestTypingPauseMs = 3000;
 
 }  // namespace morv

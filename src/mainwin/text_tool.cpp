@@ -92,6 +92,10 @@ void TextToolLogic::PlaceWith(bool lineFeed) {
     }
     const PlaceTextResult r = PlaceText(text, xText, yText, *glyphs, metric, controls_.SingleStroke());
     if (lineFeed) controls_.SetStartY(ToolNumber(*y - distance));
+    const std::string standIn = glyphs->StandIn();
+    if (!standIn.empty())
+        controls_.SetStatus("The font \"" + font_.family + "\" is not installed: the text was placed in \"" + standIn +
+                            "\".");
     if (!r.failed.empty())
         Fail(err::InvalidArgument, "These characters could not be placed: \"" + r.failed + "\". " + r.failure);
 }

@@ -68,7 +68,8 @@ public:
     // A start point that is not a pair of numbers, or a font that cannot be
     // opened, throws MorvError before anything changes (no undo entry).
     // Characters that could not be placed are reported once, by a
-    // MorvError thrown after the others were placed.
+    // MorvError thrown after the others were placed. When the chosen font is
+    // not installed, the status bar names the font the text was placed in.
     void Place();
     void PlaceLF();
     // "Undo": the newest group change taken back (for a "+ LF" step the

@@ -1,6 +1,7 @@
 #pragma once
-// Wall-clock time for logs and reports, and the timed calls of what a window
-// does later (a blinking text).
+// Wall-clock time for logs and reports, a clock for how long something
+// took, and the timed calls of what a window does later (a blinking text).
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -34,6 +35,33 @@ public:
 
 private:
     std::tm t_;
+};
+
+// Milliseconds on a clock that only moves forwards: how long something took,
+// how long ago something happened.
+class IMonotonicClock {
+public:
+    virtual ~IMonotonicClock() = default;
+    virtual int64_t Milliseconds() const = 0;
+};
+
+class SteadyClock : public IMonotonicClock {
+public:
+    int64_t Milliseconds() const override {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+};
+
+// Time that moves only when a test moves it.
+class ManualClock : public IMonotonicClock {
+public:
+    int64_t Milliseconds() const override { return now_; }
+    void Advance(int64_t ms) { now_ += ms; }
+
+private:
+    int64_t now_ = 0;
 };
 
 // Timed calls: the desktop's timers in the program; ManualTimers in tests,

@@ -7,7 +7,22 @@
 
 namespace morv {
 
-// The folder's path; nothing is created.
+// The folder's path; nothing is created. The home folder is $HOME, or the
+// one the password database gives the user when HOME is not set. Without
+// either the user has no data folder: "" (never a shared folder such as
+// the temporary one, where another user could have placed a link first).
 std::string DefaultUserDataDir();
+
+// The user's home folder: $HOME, else the password database's; "" when
+// neither gives one.
+std::string UserHomeDir();
+
+// The data folder for the given XDG_DATA_HOME (null when unset) and home
+// folder: "" when the home folder is "" and XDG_DATA_HOME is not absolute.
+std::string UserDataDirFrom(const char* xdgDataHome, const std::string& home);
+
+// Sets HOME to the password database's home folder when it is not set, so
+// that the window toolkit keeps settings and data there too.
+void FillHomeFromPasswordDatabase();
 
 }  // namespace morv

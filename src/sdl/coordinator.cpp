@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string_view>
+#include <utility>
 
 #include "core/chain_functions.h"
 #include "core/globals.h"
@@ -72,12 +73,6 @@ ChainElement& Coordinator::AdjDChain() {
     MORV_TRACE("AdjDChain");
     Room(1);
     return DChain.emplace_back();
-}
-
-ChainElement& Coordinator::AdjRChain() {
-    MORV_TRACE("AdjRChain");
-    if (RChain.size() >= MaxElements) throw ShapeTooLarge(MaxElements);
-    return RChain.emplace_back();
 }
 
 void Coordinator::Reset() {
@@ -396,10 +391,11 @@ bool Coordinator::TakeSubChain(Point3& s, bool needsLine) {
     if (needsLine && std::hypot(CurX - s.x, CurY - s.y) <= kSamePoint) return false;
     // The copy and its construction line must fit before anything is copied.
     Room(WorkChain.size() - from + 1);
-    RChain.reserve(WorkChain.size() + (WorkChain.size() - from));
-    RChain = WorkChain;
-    WorkChain.erase(WorkChain.begin(), WorkChain.begin() + static_cast<std::ptrdiff_t>(from));
-    ChainMatrix(WorkChain, 1, 0, 0, 1, -CurX, -CurY);
+    // Only the sub-chain is copied: the copy is appended to the working
+    // chain where it stands, so a command costs the length of what it copies
+    // however long the chain before it is.
+    RChain.assign(WorkChain.begin() + static_cast<std::ptrdiff_t>(from), WorkChain.end());
+    ChainMatrix(RChain, 1, 0, 0, 1, -CurX, -CurY);
     return true;
 }
 
@@ -409,14 +405,13 @@ void Coordinator::Co_Reflect(int /*n*/) {
     if (!TakeSubChain(s, true)) return;
     // Reflection about the line from the pen (now the origin) to the
     // sub-chain's start: cos 2θ and sin 2θ straight from that direction.
-    const double x = WorkChain.front().p1.x, y = WorkChain.front().p1.y;
+    const double x = RChain.front().p1.x, y = RChain.front().p1.y;
     const double q = x * x + y * y;
     const double c2 = (x * x - y * y) / q, s2 = 2 * x * y / q;
-    ChainMatrixMirrored(WorkChain, c2, s2, s2, -c2, 0, 0);
-    ChainMatrix(WorkChain, 1, 0, 0, 1, CurX, CurY);
-    for (auto it = WorkChain.rbegin(); it != WorkChain.rend(); ++it) AdjRChain() = *it;
-    AddConstructionLine(WorkChain.front().p2, WorkChain.back().p1);
-    WorkChain = RChain;
+    ChainMatrixMirrored(RChain, c2, s2, s2, -c2, 0, 0);
+    ChainMatrix(RChain, 1, 0, 0, 1, CurX, CurY);
+    WorkChain.insert(WorkChain.end(), RChain.rbegin(), RChain.rend());
+    AddConstructionLine(RChain.front().p2, RChain.back().p1);
     const ChainElement& last = WorkChain.back();
     CurHeading = GetAngle(last.p1.x + 1, last.p1.y, last.p1.x, last.p1.y, last.p2.x, last.p2.y);
     CurX = last.p2.x;
@@ -427,17 +422,16 @@ void Coordinator::Co_Mirror(int /*n*/) {
     MORV_TRACE("Co_Mirror");
     Point3 s;
     if (!TakeSubChain(s, false)) return;
-    ChainMatrix(WorkChain, -1, 0, 0, -1, 0, 0);  // half a turn about the pen
-    ChainMatrixReversed(WorkChain, 1, 0, 0, 1, s.x, s.y);
-    for (const ChainElement& e : WorkChain) {
-        ChainElement& c = AdjRChain();
-        c = e;
-        c.p1 = e.p2;
-        c.p2 = e.p1;
-        if (!c.isline) c.sweep = -c.sweep;
+    ChainMatrix(RChain, -1, 0, 0, -1, 0, 0);  // half a turn about the pen
+    ChainMatrixReversed(RChain, 1, 0, 0, 1, s.x, s.y);
+    // Each element's ends back as they were and its sweep negated back: the
+    // copy runs forwards from the pen to S, every arc keeping its sense.
+    for (ChainElement& e : RChain) {
+        std::swap(e.p1, e.p2);
+        if (!e.isline) e.sweep = -e.sweep;
     }
-    AddConstructionLine(WorkChain.front().p2, WorkChain.back().p1);
-    WorkChain = RChain;
+    WorkChain.insert(WorkChain.end(), RChain.begin(), RChain.end());
+    AddConstructionLine(RChain.front().p1, RChain.back().p2);
     CurHeading += 180;
     if (CurHeading >= 360) CurHeading -= 360;
     CurX = WorkChain.back().p2.x;

@@ -54,14 +54,13 @@ public:
     // Appends a zero element to the list and returns it.
     ChainElement& AdjArray();
     ChainElement& AdjDChain();
-    ChainElement& AdjRChain();
 
     double CurHeading = 90;
     double CurX = 0, CurY = 0;
     double OrgX = 0, OrgY = 0;
     ElementList WorkChain;  // the shape's elements
     ElementList DChain;     // construction elements (skip, not cut)
-    ElementList RChain;     // scratch of reflect and mirror
+    ElementList RChain;     // scratch of reflect and mirror: the sub-chain copied
     // The bound on WorkChain and DChain together (tests lower it).
     std::size_t MaxElements = kMaxShapeElements;
 
@@ -71,7 +70,8 @@ private:
     void AddConstructionLine(const Point3& a, const Point3& b);
     void AddConstructionCircle(const Point3& centre, const Point3& onCircle);
     // Reflect and mirror share their first steps; false when there is
-    // nothing to copy. Leaves the sub-chain in WorkChain and its start in s.
+    // nothing to copy. Leaves a copy of the sub-chain in RChain, moved so
+    // that the pen is the origin, and its start in s.
     // needsLine: the copy is made about the line from s to the pen, so a
     // sub-chain back at its own start has nothing to copy.
     bool TakeSubChain(Point3& s, bool needsLine);

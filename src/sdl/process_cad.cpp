@@ -28,7 +28,7 @@ struct RunningFlag {
 // A built shape, not yet stored anywhere.
 struct Built {
     ElementList chain;         // construction elements first, then the shape
-    ElementList construction;  // DChain as the run leaves it
+    ElementList construction;  // the construction elements alone
     ChainSummary summary;
     bool coordinated = false;
     double heading = 90;
@@ -44,13 +44,13 @@ Built BuildShape(const std::vector<std::string>& tokens, bool active, double tol
         if (!turtle.WorkChain.empty()) FinishChain(turtle.WorkChain);
     }
     b.summary = SummarizeChain(turtle.WorkChain, tolerance);
+    // The construction elements go in front of the shape, in the shape's
+    // own list: a long shape is never copied here.
     if (!turtle.DChain.empty()) {
-        turtle.DChain.insert(turtle.DChain.end(), turtle.WorkChain.begin(), turtle.WorkChain.end());
-        b.chain = turtle.DChain;
+        turtle.WorkChain.insert(turtle.WorkChain.begin(), turtle.DChain.begin(), turtle.DChain.end());
         b.construction = std::move(turtle.DChain);
-    } else {
-        b.chain = std::move(turtle.WorkChain);
     }
+    b.chain = std::move(turtle.WorkChain);
     return b;
 }
 

@@ -31,12 +31,26 @@ std::string Trim(const std::string& s, const char* blanks = " \t\r\n") {
     return s.substr(b, s.find_last_not_of(blanks) - b + 1);
 }
 
-// The text content of an element, as the DOM gives it, trimmed.
+// The text content of an element, as the DOM gives it, trimmed: the text
+// of every element below it in document order. The walk keeps no stack of
+// its own, so a file nested a million levels deep costs no more than a flat
+// one.
 std::string TextOf(const pugi::xml_node& node) {
     std::string out;
-    for (pugi::xml_node n = node.first_child(); n; n = n.next_sibling()) {
+    pugi::xml_node n = node.first_child();
+    while (n) {
         if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) out += n.value();
-        else if (n.type() == pugi::node_element) out += TextOf(n);
+        if (n.type() == pugi::node_element && n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        // On to the next node in document order, climbing out of finished
+        // elements, never above the element itself.
+        while (n && !n.next_sibling()) {
+            n = n.parent();
+            if (n == node) n = pugi::xml_node();
+        }
+        if (n) n = n.next_sibling();
     }
     return Trim(out);
 }

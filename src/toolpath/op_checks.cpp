@@ -47,13 +47,13 @@ std::string checkDwellPeckCount(const OpPanel& p, int mode) {
     const std::string& box = p.opinput[2];
     if (mode == 0) {
         if (box.empty()) return "Enter a dwell time in seconds for the tool to pause before retracting";
-        if (N(box) < 0) return "Dwell time must be greater than or equal to 0";
+        return DwellProblem(N(box));
     } else if (mode == 1) {
         if (box.empty()) return "Enter a peck value for depth before clearing";
         return PeckProblem(N(box));
     } else if (mode == 2) {
         if (box.empty()) return "Enter the nimber of occurences in entered angle";
-        if (N(box) < 2) return "Number of occurences must be greater than 1";
+        return IndexCountProblem(N(box));
     }
     return "";
 }
@@ -72,11 +72,7 @@ std::string checkPA(const OpPanel& p) {
     MORV_TRACE("checkPA");
     if (!p.paEnabled) return "";
     if (p.pa[0].empty()) return "Enter precision approach angle from 0 to 359 degrees";
-    if (N(p.pa[0]) < 0) return "Enter the precision approach angle >= 0 degrees";
-    if (N(p.pa[0]) > 359) return "Enter the precision approach angle <= 359 degrees";
-    if (N(p.pa[1]) <= 0) return "Enter the precision approach distance > 0";
-    if (N(p.pa[2]) <= 0) return "Enter the precision approach feed > 0";
-    return "";
+    return ApproachProblem(N(p.pa[0]), N(p.pa[1]), N(p.pa[2]));
 }
 
 std::string checkDia(const OpPanel& p) {
@@ -116,8 +112,7 @@ std::string checkScale(const OpPanel& p) {
 
 std::string checkAspect(const OpPanel& p) {
     MORV_TRACE("checkAspect");
-    if (N(p.scale4) <= 0) return "Aspect ratio must be greater than zero";
-    return "";
+    return AspectRatioProblem(N(p.scale4));
 }
 
 std::string CheckOperation(int opType, const OpPanel& p) {

@@ -51,25 +51,43 @@ void FinishChain(ElementList& chain) {
     SpreadAt(chain);
 
     // Step 2, one forward pass that writes the finished chain anew, so that
-    // the moves it places cost nothing however many runs there are.
+    // the moves it places cost nothing however many runs there are. The
+    // finished chain is written over the chain itself for as long as it
+    // places no move of its own: a chain finished before (the shape language
+    // finishes its chain again at every reflect and mirror) is then gone
+    // through without taking any memory. The element written at place k has
+    // always been read by then.
     const std::size_t n = chain.size();
     ElementList out;
-    out.reserve(n + n / 4 + 1);
+    bool apart = false;     // the finished chain is written to `out`
+    std::size_t written = 0;  // elements of the finished chain so far
+    std::size_t i = 0;        // the element being read
     bool runOpen = n == 1 && chain[0].jumpflag == jfBang;
     Point3 runStart;
-    // Where the last pen-up element that is not skip stands in `out`.
+    // Where the last pen-up element that is not skip stands in the finished
+    // chain.
     std::size_t lastPenUp = SIZE_MAX;
+    auto at = [&](std::size_t k) -> const ChainElement& { return apart ? out[k] : chain[k]; };
 
     auto emit = [&](const ChainElement& e) {
-        out.push_back(e);
-        if (PenUp(e) && !e.skip) lastPenUp = out.size() - 1;
+        if (!apart && written > i) {
+            // A second element for one read: from here on the finished
+            // chain is longer than what has been read.
+            out.reserve(n + n / 4 + 1);
+            out.assign(chain.begin(), chain.begin() + static_cast<std::ptrdiff_t>(written));
+            apart = true;
+        }
+        if (apart) out.push_back(e);
+        else chain[written] = e;
+        if (PenUp(e) && !e.skip) lastPenUp = written;
+        ++written;
     };
     auto closeRun = [&](const ChainElement& closer) {
         emit(MergedMove(runStart, closer.p2, closer.jumpflag == jfBang));
         runOpen = false;
     };
 
-    for (std::size_t i = 0; i < n; ++i) {
+    for (; i < n; ++i) {
         ChainElement e = chain[i];
         if (e.skip) {
             emit(e);
@@ -77,8 +95,8 @@ void FinishChain(ElementList& chain) {
         }
         if (e.jumpflag == jfClose) {
             if (lastPenUp != SIZE_MAX) {
-                e.p2.x = out[lastPenUp].p2.x;
-                e.p2.y = out[lastPenUp].p2.y;
+                e.p2.x = at(lastPenUp).p2.x;
+                e.p2.y = at(lastPenUp).p2.y;
                 e.jumpflag = jfNone;
             }
         }
@@ -124,7 +142,7 @@ void FinishChain(ElementList& chain) {
             emit(e);
         }
     }
-    chain = std::move(out);
+    if (apart) chain = std::move(out);
 }
 
 ChainSummary SummarizeChain(const ElementList& chain, double tolerance) {

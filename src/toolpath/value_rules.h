@@ -14,5 +14,15 @@ std::string PlungeRateProblem(double plunge);
 std::string RetractHeightProblem(double retract);
 std::string PeckProblem(double peck);
 std::string StockToLeaveProblem(double leave);
+std::string DwellProblem(double seconds);
+// The precision approach of the drilling cycles and point to point: the
+// direction in degrees (0 to 359), the distance and the feed.
+std::string ApproachProblem(double angle, double distance, double feed);
+// The rotary wrap's aspect ratio.
+std::string AspectRatioProblem(double ratio);
+// The number of index positions of an indexed rotary contour: a whole number
+// from 2 to kMaxIndexPositions.
+constexpr int kMaxIndexPositions = 3600;
+std::string IndexCountProblem(double count);
 
 }  // namespace morv

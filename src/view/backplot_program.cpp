@@ -84,13 +84,26 @@ namespace {
 constexpr std::size_t kSkippedKept = 1000;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+// Blanks and tabs, which the interpreter ignores even inside a word.
+bool IsGap(char c) { return c == ' ' || c == '\t'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-// A letter followed by the start of a number begins a word.
-bool StartsWord(std::string_view t, std::size_t k) {
+std::size_t SkipGap(std::string_view t, std::size_t k) {
+    while (k < t.size() && IsGap(t[k])) ++k;
+    return k;
+}
+bool StartsNumber(char c) { return IsDigit(c) || c == '-' || c == '+' || c == '.' || c == ','; }
+// A letter followed, blanks aside, by the start of a number begins a word.
+inline bool StartsWord(std::string_view t, std::size_t k) {
     if (!IsLetter(t[k]) || k + 1 >= t.size()) return false;
-    const char c = t[k + 1];
-    return IsDigit(c) || c == '-' || c == '+' || c == '.' || c == ',';
+    if (!IsGap(t[k + 1])) return StartsNumber(t[k + 1]);
+    const std::size_t j = SkipGap(t, k + 1);
+    return j < t.size() && StartsNumber(t[j]);
+}
+// Whether c, after blanks, goes on with a word's number; a sign only before
+// anything else of it.
+bool GoesOnNumber(char c, bool numberStarted) {
+    return IsDigit(c) || c == '.' || c == ',' || (!numberStarted && (c == '-' || c == '+'));
 }
 
 // A number of a word: an optional sign, digits with at most one "." or ","
@@ -135,11 +148,22 @@ struct LineWords {
     bool noMove = false;    // a G word whose line makes no move
     int arcMode = -1;       // 1 absolute (G90.1), 0 relative (G91.1)
     int retract = -1;       // 98 or 99
+    int units = -1;         // 20 inch, 21 millimetre
     bool Has(char l) const { return has[l - 'A']; }
     // The word's value, 0 when the line has none.
     double Val(char l) const { return has[l - 'A'] ? val[l - 'A'] : 0; }
     bool AnyAxis() const { return Has('X') || Has('Y') || Has('Z') || Has('A'); }
+    // Lengths (axes but A, arc centres and radius) times f.
+    void ScaleLengths(double f) {
+        for (char l : {'X', 'Y', 'Z', 'I', 'J', 'R'})
+            if (has[l - 'A']) val[l - 'A'] *= f;
+    }
 };
+
+constexpr double kMmPerInch = 25.4;
+// How far an arc's end may lie off the circle through its start (inches;
+// the interpreter allows less than this, and 0.1 % of the radius).
+constexpr double kArcEndSlack = 0.005;
 
 bool IsCycle(int g) { return g == 73 || (g >= 81 && g <= 86) || g == 89; }
 
@@ -197,6 +221,7 @@ private:
         if (g10 % 10 == 0) {
             const long g = g10 / 10;
             if (g >= 0 && g <= 3) w.motion = static_cast<int>(g);
+            else if (g == 20 || g == 21) w.units = static_cast<int>(g);
             else if (g == 80 || IsCycle(static_cast<int>(g))) w.motion = static_cast<int>(g);
             else if (g == 98 || g == 99) w.retract = static_cast<int>(g);
             else if (g == 4 || g == 10 || g == 28 || g == 30 || g == 53 || g == 92) w.noMove = true;
@@ -212,6 +237,8 @@ private:
     void ReadLine(uint32_t line, std::string_view t) {
         LineWords w;
         const std::size_t n = t.size();
+        // A block delete mark stands first on its line.
+        const std::size_t first = SkipGap(t, 0);
         std::size_t k = 0;
         while (k < n) {
             const char c = t[k];
@@ -225,23 +252,51 @@ private:
                 continue;
             }
             if (c == ';') break;
-            if (c == '/' && k == t.find_first_not_of(" \t")) {  // block delete mark
+            if (c == '/' && k == first) {
                 ++k;
                 continue;
             }
             const std::size_t start = k++;
-            // Packed words ("G1X10") part where a letter starts a number.
-            while (k < n && !IsBlank(t[k]) && t[k] != '(' && t[k] != ';' && !StartsWord(t, k)) ++k;
             if (!IsLetter(c)) {
+                while (k < n && !IsBlank(t[k]) && t[k] != '(' && t[k] != ';' && !StartsWord(t, k)) ++k;
                 Skip(line, t.substr(start, k - start));
                 continue;
             }
-            const std::optional<double> v = WordNumber(t.substr(start + 1, k - start - 1));
+            // The rest of the word, blanks taken out: the interpreter reads
+            // "X 1 0.5" as X10.5. Packed words ("G1X10") part where a letter
+            // starts a number.
+            bool gapped = false;
+            std::string_view word;
+            for (;;) {
+                while (k < n && !IsBlank(t[k]) && t[k] != '(' && t[k] != ';' && !StartsWord(t, k)) ++k;
+                if (k >= n || !IsGap(t[k])) {
+                    word = t.substr(start, k - start);
+                    break;
+                }
+                const std::size_t j = SkipGap(t, k);
+                const bool goesOn = j < n && GoesOnNumber(t[j], k > start + 1);
+                if (!goesOn) {
+                    word = t.substr(start, k - start);
+                    k = j;  // the blanks after the word are skipped anyway
+                    break;
+                }
+                gapped = true;
+                k = j;
+            }
+            if (gapped) {
+                word_.clear();
+                for (char ch : word)
+                    if (!IsGap(ch)) word_ += ch;
+                word = word_;
+            }
+            const std::optional<double> v = WordNumber(word.substr(1));
             if (!v) {
-                Skip(line, t.substr(start, k - start));
+                Skip(line, word);
                 continue;
             }
-            Word(w, static_cast<char>(c & ~0x20), *v);
+            const char letter = static_cast<char>(c & ~0x20);
+            if (letter == 'P') pWord_ = word;
+            Word(w, letter, *v);
         }
         Act(line, w);
     }
@@ -255,7 +310,17 @@ private:
         return e;
     }
 
-    void Act(uint32_t line, const LineWords& w) {
+    void Act(uint32_t line, LineWords& w) {
+        // Lengths are drawn in the unit the program starts in (its first
+        // G20 or G21 says which): after a switch they are converted, so
+        // that an axis a line leaves alone stays where it was.
+        if (w.units >= 0) {
+            const bool metric = w.units == 21;
+            if (!unitKnown_) modelMetric_ = metric;
+            unitKnown_ = true;
+            metric_ = metric;
+        }
+        if (unitKnown_ && metric_ != modelMetric_) w.ScaleLengths(metric_ ? 1 / kMmPerInch : kMmPerInch);
         if (w.arcMode >= 0) absIJ_ = w.arcMode == 1;
         if (w.retract >= 0) retract_ = w.retract;
         if (w.noMove) return;
@@ -294,16 +359,32 @@ private:
             Emit(static_cast<MoveKind>(motion_), e, line);
             return;
         }
+        // P: the number of turns, a whole number from 1 (1 without it). The
+        // interpreter refuses any other: the line is skipped, not drawn.
+        double turns = 1;
+        if (w.Has('P')) {
+            turns = w.Val('P');
+            if (!(turns >= 1 && turns <= 1e6 && turns == std::floor(turns))) {
+                Skip(line, pWord_);
+                return;
+            }
+        }
         PlotArc arc;
         const bool cw = motion_ == 2;
         if (w.Has('R') && !w.Has('I') && !w.Has('J')) {
             RadiusCentre(e, w.Val('R'), cw, arc);
-        } else if (absIJ_) {
-            arc.cx = w.Val('I');
-            arc.cy = w.Val('J');
         } else {
-            arc.cx = pos_.x + w.Val('I');
-            arc.cy = pos_.y + w.Val('J');
+            arc.cx = absIJ_ ? w.Val('I') : pos_.x + w.Val('I');
+            arc.cy = absIJ_ ? w.Val('J') : pos_.y + w.Val('J');
+            // An end that is not on the circle of the start: the interpreter
+            // refuses the line, and it is skipped here too.
+            const double r1 = std::hypot(pos_.x - arc.cx, pos_.y - arc.cy);
+            const double r2 = std::hypot(e.x - arc.cx, e.y - arc.cy);
+            const double off = std::fabs(r2 - r1);
+            if (off > kArcEndSlack * (unitKnown_ && !modelMetric_ ? 1 : kMmPerInch) && off > 0.001 * r2) {
+                Skip(line, "arc end off its circle");
+                return;
+            }
         }
         if (std::fabs(e.x - pos_.x) <= 1e-9 && std::fabs(e.y - pos_.y) <= 1e-9) {
             arc.sweep = cw ? 360 : -360;  // end on the start: a full circle
@@ -316,6 +397,7 @@ private:
             if (cw && sweep < 0) sweep += 360;
             arc.sweep = sweep;
         }
+        arc.sweep += (cw ? 360 : -360) * (turns - 1);
         p_.arcs_.push_back(arc);
         Emit(cw ? mkArcCW : mkArcCCW, e, line, static_cast<uint32_t>(p_.arcs_.size() - 1));
     }
@@ -408,6 +490,9 @@ private:
     }
 
     BackPlotProgram& p_;
+    std::string word_;   // a word with blanks inside, taken out
+    std::string pWord_;  // the last P word as written (turns of an arc)
+    bool unitKnown_ = false, metric_ = false, modelMetric_ = false;
     bool absIJ_;
     AxisPos pos_;
     int motion_ = -1;

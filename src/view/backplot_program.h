@@ -8,8 +8,13 @@
 // - Lines end at LF, CR LF or a lone CR; a last line without a line break is
 //   a line too. Comments in parentheses and after ";" are not read.
 // - Words are a letter (either case) and a number written with "." or ","
-//   as decimal separator; they may stand apart or packed ("G1X10Y2"). A word
-//   that is not a letter and a number is skipped and counted, never an error.
+//   as decimal separator; they may stand apart or packed ("G1X10Y2"), and
+//   blanks inside a word are ignored as the interpreter ignores them
+//   ("X 1 0.5" is X10.5). A word that is not a letter and a number is
+//   skipped and counted, never an error.
+// - Units: lengths are drawn in the unit of the program's first G20 or G21
+//   (as they stand when it has none); after a switch to the other unit they
+//   are converted, so an axis without a word stays where it was.
 // - Motion: G0/G00 rapid, G1 feed, G2 clockwise and G3 counter-clockwise arc
 //   in the XY plane, wherever the word stands in the line (a feed word may
 //   come first); the motion mode is modal, so a line of axis words alone
@@ -20,7 +25,12 @@
 //   default holds (relative, as the program's writers write them wherever
 //   they write no mode line). An arc with R and neither I nor J takes its
 //   centre from the radius (negative R: the long way). An arc whose end
-//   equals its start is a full circle.
+//   equals its start is a full circle; an arc whose end lies off the circle
+//   through its start (by more than 0.005 inch and 0.1 % of the radius, where
+//   the interpreter refuses it) is skipped and counted. P, a whole number
+//   from 1, gives the
+//   turns: P - 1 full circles more; a line with any other P is skipped and
+//   its P word counted.
 // - Drilling cycles G73, G81 to G86 and G89 (ended by G80 or a motion word):
 //   each line with axis words is a hole at X, Y down to the cycle's Z from
 //   its R plane, retracting to R under G99 or to the higher of R and the

@@ -78,4 +78,41 @@ public:
     virtual void Flush() = 0;
 };
 
+// Draws nothing: for headless runs that need only what drawing works out
+// on the way (a slot's end point and limits), at no cost in memory.
+class NullGlSink : public IGlSink {
+public:
+    void NewList(uint32_t) override {}
+    void EndList() override {}
+    void DeleteList(uint32_t) override {}
+    void CallList(uint32_t) override {}
+    void Begin(GlPrim) override {}
+    void End() override {}
+    void Vertex(double, double, double) override {}
+    void Color(double, double, double) override {}
+    void LineWidth(double) override {}
+    void PointSize(double) override {}
+    void LineStipple(int, uint16_t) override {}
+    void Enable(GlCap) override {}
+    void Disable(GlCap) override {}
+    void MatrixMode(GlMatrix) override {}
+    void PushMatrix() override {}
+    void PopMatrix() override {}
+    void LoadIdentity() override {}
+    void Translate(double, double, double) override {}
+    void Rotate(double, double, double, double) override {}
+    void Scale(double, double, double) override {}
+    void Ortho2D(double, double, double, double) override {}
+    void Perspective(double, double, double, double) override {}
+    void InitNames() override {}
+    void PushName(uint32_t) override {}
+    void PopName() override {}
+    void RasterPos(double, double, double) override {}
+    void BitmapMove(double, double) override {}
+    void BitmapText(GlFont, const std::string&) override {}
+    void ClearColor(double, double, double, double) override {}
+    void Clear() override {}
+    void Flush() override {}
+};
+
 }  // namespace morv

@@ -29,8 +29,11 @@ TEST(NumText, Texts) {
     };
     for (Case c : {Case{0, "0"}, Case{0.5, ".5"}, Case{-0.25, "-.25"}, Case{10, "10"}, Case{1234.5, "1234.5"},
                    Case{1.0 / 3, ".333333333333333"}, Case{0.1 + 0.2, ".3"}, Case{1e-7, ".0000001"},
-                   Case{123456789012345, "123456789012345"}, Case{1e15, "1E+15"}, Case{-12.75, "-12.75"}})
+                   Case{123456789012345, "123456789012345"}, Case{1e15, "1E+15"}, Case{-12.75, "-12.75"},
+                   // The largest doubles would round past the largest at 15 digits.
+                   Case{-1.7976931348623157e308, "-1.79769313486231E+308"}, Case{1.797693134862315e308, "1.79769313486231E+308"}})
         EXPECT_EQ(NumText(c.x), c.want) << c.x;
+    EXPECT_TRUE(ParseNumber(NumText(1.7976931348623157e308)));
     EXPECT_EQ(FixedText(0.5, 4), ".5000");
     EXPECT_EQ(FixedText(-0.5, 4), "-.5000");
     EXPECT_EQ(FixedText(0.5, 4, true), "0.5000");

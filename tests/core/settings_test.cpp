@@ -29,7 +29,7 @@ TEST(Settings, FreshStoreGetsEveryDefault) {
     };
     const Row rows[] = {
         {"Setup", "Top", "165"},          {"Setup", "Height", "10905"},
-        {"Setup", "Width", "10215"},      {"Font", "FontName", "Arial"},
+        {"Setup", "Width", "10215"},      {"Font", "FontName", "DejaVu Sans"},
         {"Options", "Metric", "False"},   {"Options", "Machpath", "/home/u/Morv/Gcode/Morv.tap"},
         {"Options", "CADbutpath", ""},    {"Options", "DXFCOU", "0.0003"},
         {"Options", "4thMaxLen", "0.01"}, {"Options", "F4", "50"},

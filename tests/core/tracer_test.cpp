@@ -163,6 +163,24 @@ TEST_F(TracerTest, ClearLogIgnoresMissingFile) {
     EXPECT_FALSE(fs::exists(dir_ / "error.log"));
 }
 
+// A user without a data folder gets the message and no file: not in the
+// working folder, not anywhere else.
+TEST_F(TracerTest, WithoutADataFolderNothingIsWrittenAndTheMessageStillShows) {
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir_);
+    ErrH.SetDestination("");
+    ErrH.SetLogFolder("");
+    EXPECT_FALSE(RunCommand([] { Fail(err::PathNotFound, "Path not found"); }));
+    ErrH.SetTraceExecution(true);
+    { MORV_TRACE("SetupReg"); }
+    ErrH.SetTraceExecution(false);
+    EXPECT_TRUE(ErrH.ClearLog());
+    fs::current_path(cwd);
+    ASSERT_EQ(box_.shown.size(), 2u);  // the error, then that the trace cannot be written
+    EXPECT_EQ(box_.shown[1].text, "Error: 75. Path/File access error");
+    EXPECT_TRUE(fs::is_empty(dir_));
+}
+
 // Without a destination set by the program, a report goes to error.log in
 // the user's data folder, which is created for it; never to the working
 // folder.

@@ -184,7 +184,7 @@ TEST_F(DxfConvertTest, LinesPointsAndMask) {
     SetLayerViz(f, "0", false);
     WorkChain.clear();
     DXFEntityMask = kAll;
-    for (std::size_t i = 0; i < f.entities.size(); ++i) DXFtoChain(0, f.entities, i);
+    for (std::size_t i = 0; i < f.entities.size(); ++i) DXFtoChain(0, f, f.entities, i);
     EXPECT_TRUE(WorkChain.empty());
 }
 

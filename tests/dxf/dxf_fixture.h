@@ -74,9 +74,10 @@ protected:
         DxfFile f = Open(text);
         DXFEntityMask = mask;
         WorkChain.clear();
+        PrepareBlocks(f);
         DxfConvertRun run;
         run.report = &report;
-        for (std::size_t i = 0; i < f.entities.size(); ++i) DXFtoChain(0, f.entities, i, &run);
+        for (std::size_t i = 0; i < f.entities.size(); ++i) DXFtoChain(0, f, f.entities, i, &run);
         return WorkChain;
     }
 
@@ -87,6 +88,29 @@ protected:
     }
 
     DxfReport report;
+};
+
+// Imports into slot 0, as opening a drawing in the drawing editor does.
+class DxfImportTest : public DxfTest {
+protected:
+    DxfReport Import(const std::string& text, const std::string& scale = "1", int32_t mask = 15) {
+        drawing = Open(text);
+        DXFEntityMask = mask;
+        return ProcessDXF(0, drawing, scale, hooks);
+    }
+    // The same for the file of that name in tests/data/dxf; `report` takes
+    // the reader's warnings and the import's.
+    DxfReport ImportFile(const std::string& name, int32_t mask = 15) {
+        report = ImportDXF(DataFile(name), drawing);
+        ShowAllLayers(drawing);
+        DXFEntityMask = mask;
+        report.Merge(ProcessDXF(0, drawing, "1", hooks));
+        return report;
+    }
+    static std::string DataFile(const std::string& name) { return std::string(MORV_TEST_DATA) + "/dxf/" + name; }
+
+    DxfFile drawing;
+    DxfImportHooks hooks;
 };
 
 }  // namespace morv::test

@@ -139,6 +139,22 @@ TEST_F(DxfWriterTest, ImportReadsTheExportedChainsBack) {
     }
 }
 
+TEST_F(DxfWriterTest, ExtentsHoldTheArcsWhole) {
+    // A circle of radius 5 about (5, 0) from its left end, and in another
+    // slot a quarter arc bulging below its ends: the extents are where the
+    // arcs reach, not where their ends lie.
+    DrawingSlot(1, {Arc(0, 0, 0, 0, 5, 0, 360)});
+    const std::string text = BuildDxfExport({1}, nullptr);
+    EXPECT_NE(text.find(Crlf({"$EXTMIN", "10", "0", "20", "-5", "9", "$EXTMAX", "10", "10", "20", "5"})),
+              std::string::npos);
+    DrawingSlot(2, {Arc(20, -10, 30, -10, 25, -5, -90)});
+    const std::string both = BuildDxfExport({1, 2}, nullptr);
+    const double low = -5 - 5 * std::sqrt(2.0);
+    EXPECT_NE(both.find(Crlf({"$EXTMIN", "10", "0", "20", DxfNumber(low).c_str(), "9", "$EXTMAX", "10", "30", "20",
+                              "5"})),
+              std::string::npos);
+}
+
 TEST_F(DxfWriterTest, NoSlotGivesCompleteEmptyFile) {
     EXPECT_EQ(BuildDxfExport({}, nullptr), HeaderText("0", "0", "0", "0", LayerText("0")) + kFooter);
 }

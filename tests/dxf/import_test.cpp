@@ -30,20 +30,7 @@ const Pairs kClosedSquare = {{0, "LWPOLYLINE"}, {90, "4"}, {70, "1"}, {10, "0"},
 
 }  // namespace
 
-class DxfImportTest : public DxfTest {
-protected:
-    DxfReport Import(const std::string& text, const std::string& scale = "1", int32_t mask = 15) {
-        drawing = Open(text);
-        DXFEntityMask = mask;
-        return ProcessDXF(0, drawing, scale, hooks);
-    }
-    DxfFile drawing;
-    DxfImportHooks hooks;
-};
-
 TEST_F(DxfImportTest, SquareWithArcIsOneClosedChain) {
-    bool next = false;
-    hooks.enableNext = [&](bool on) { next = on; };
     for (const char* scale : {"1", "2", "2,0"}) {
         SCOPED_TRACE(scale);
         Import(Drawing(kSquareWithArc), scale);
@@ -68,7 +55,7 @@ TEST_F(DxfImportTest, SquareWithArcIsOneClosedChain) {
         EXPECT_EQ(slot.nsegs, 4);
         EXPECT_EQ(slot.grp, Cgrp);
         EXPECT_TRUE(slot.chain.empty());
-        EXPECT_TRUE(next);
+        EXPECT_EQ(slot.chain.capacity(), 0u);
     }
 }
 
@@ -81,8 +68,9 @@ TEST_F(DxfImportTest, UnusableScaleIsRefusedAndTheGroupKept) {
         EXPECT_EQ(Cgrp, before);
         EXPECT_EQ(ShapeSlots[0].grp, before);
     }
-    // Coordinates that overflow at the scale are refused the same way.
-    EXPECT_THROW(Import(Drawing(LinePairs(0, 0, 1e300, 1)), "1e10"), MorvError);
+    // Coordinates that pass the largest at the scale are refused the same
+    // way.
+    EXPECT_THROW(Import(Drawing(LinePairs(0, 0, 1e11, 1)), "100"), MorvError);
     EXPECT_EQ(Cgrp, before);
 }
 
@@ -96,9 +84,7 @@ TEST_F(DxfImportTest, LayersSwitchEntitiesOnAndOff) {
     SetLayerViz(drawing, "TEXT", true);
     ProcessDXF(0, drawing, "1", hooks);
     EXPECT_EQ(Cgrp, all);
-    // Everything off: an active drawing slot with an empty group, Next disabled.
-    bool next = true;
-    hooks.enableNext = [&](bool on) { next = on; };
+    // Everything off: an active drawing slot with an empty group.
     SetLayerViz(drawing, "0", false);
     SetLayerViz(drawing, "TEXT", false);
     ProcessDXF(0, drawing, "1", hooks);
@@ -106,7 +92,6 @@ TEST_F(DxfImportTest, LayersSwitchEntitiesOnAndOff) {
     EXPECT_TRUE(ShapeSlots[0].active);
     EXPECT_EQ(ShapeSlots[0].source, ssCAD);
     EXPECT_EQ(ShapeSlots[0].nsegs, 0);
-    EXPECT_FALSE(next);
 }
 
 TEST_F(DxfImportTest, InsertedBlocksArePlaced) {
@@ -144,21 +129,26 @@ TEST_F(DxfImportTest, InsertedBlocksArePlaced) {
 }
 
 TEST_F(DxfImportTest, NestedInsertsAreCapped) {
-    // Each level inserts the one before ten times: 10^4 lines at the top.
+    // Each level inserts the one before ten times, side by side: 10^4 lines
+    // at the top, none over another.
     Pairs blocks = Block("L0", 0, 0, 0, LinePairs(0, 0, 1, 0));
     for (int level = 1; level <= 4; ++level) {
         Pairs inserts;
-        for (int k = 0; k < 10; ++k) inserts = inserts + Insert("L" + std::to_string(level - 1), 0, k * 2);
+        const double step = level <= 2 ? 2 : 100;
+        for (int k = 0; k < 10; ++k)
+            inserts = inserts + (level % 2 ? Insert("L" + std::to_string(level - 1), 0, k * step)
+                                           : Insert("L" + std::to_string(level - 1), k * step, 0));
         blocks = blocks + Block("L" + std::to_string(level), 0, 0, 0, inserts);
     }
     hooks.maxElements = 5000;
-    const DxfReport r = Import(Drawing(Insert("L4", 0, 0), blocks), "1", 1);
-    bool capped = false;
-    for (const DxfWarning& w : r.warnings) capped |= w.text.find("Block inserts beyond 5000") != std::string::npos;
-    EXPECT_TRUE(capped);
+    const DxfReport r = Import(Drawing(Insert("L3", 0, 0) + Insert("L4", 0, 0), blocks), "1", 1);
+    ASSERT_EQ(r.warnings.size(), 1u);
+    EXPECT_EQ(r.warnings[0].text, "INSERT of block \"L4\" left out: its 10000 elements would pass the 5000 one import "
+                                  "makes");
+    // The insert that fits is placed whole.
     std::size_t total = 0;
     for (const GroupChain& c : Cgrp) total += c.elements.size();
-    EXPECT_LE(total, 5000u);
+    EXPECT_EQ(total, 1000u);
 }
 
 TEST_F(DxfImportTest, RunsTwiceAlike) {
@@ -167,4 +157,74 @@ TEST_F(DxfImportTest, RunsTwiceAlike) {
     ProcessDXF(0, drawing, "1", hooks);
     EXPECT_EQ(Cgrp, first);
     EXPECT_EQ(first.size(), 2u);
+}
+
+// A square whose top edge is drawn twice (the other way round), and a plate
+// with a hole whose top edges are both drawn twice: the copies are left
+// out and counted, and the outlines close.
+TEST_F(DxfImportTest, ElementsDrawnTwiceArePlacedOnce) {
+    const std::string twice = "Element drawn twice (the same geometry, either way round): the copy was left out";
+    for (const auto& [file, outlines] : {std::pair{"double_edge.dxf", 1u}, std::pair{"double_edge_plate.dxf", 2u}}) {
+        SCOPED_TRACE(file);
+        const DxfReport r = ImportFile(file);
+        ASSERT_EQ(r.warnings.size(), 1u);
+        EXPECT_EQ(r.warnings[0].text, twice);
+        EXPECT_EQ(r.warnings[0].count, static_cast<int64_t>(outlines));
+        ASSERT_EQ(Cgrp.size(), outlines);
+        for (const GroupChain& c : Cgrp) {
+            EXPECT_TRUE(c.closed);
+            EXPECT_EQ(c.elements.size(), 4u);
+        }
+    }
+    // A half circle drawn again the other way round, a circle and a point
+    // twice; the other half between the same ends is another arc.
+    auto half = [](double x1, double bulge, double x2) {
+        return Pairs{{0, "LWPOLYLINE"}, {90, "2"}, {10, std::to_string(x1)}, {20, "0"}, {42, std::to_string(bulge)},
+                     {10, std::to_string(x2)}, {20, "0"}};
+    };
+    const Pairs circle = {{0, "CIRCLE"}, {10, "20"}, {20, "0"}, {40, "2"}};
+    const Pairs point = {{0, "POINT"}, {10, "30"}, {20, "0"}};
+    const DxfReport r = Import(Drawing(half(0, 1, 10) + half(10, -1, 0) + half(0, -1, 10) + circle + circle + point +
+                                       point));
+    ASSERT_EQ(r.warnings.size(), 1u);
+    EXPECT_EQ(r.warnings[0].count, 3);
+    std::size_t arcs = 0, points = 0;
+    for (const GroupChain& c : Cgrp)
+        for (const ChainElement& e : c.elements) {
+            arcs += !e.isline;
+            points += e.isline && e.p1 == e.p2;
+        }
+    EXPECT_EQ(arcs, 2u + 2u);  // the two halves, and the circle's
+    EXPECT_EQ(points, 1u);
+}
+
+// Values past the largest coordinate: a circle at x = 1e308 (the 64 bytes
+// of huge_circle.dxf), a line across the whole range of doubles, a circle
+// of radius 1e300 and an arc about x = 2e12 are left out, each with a
+// warning; the line beside them is imported, and nothing is not finite.
+TEST_F(DxfImportTest, ValuesPastTheLargestCoordinateAreLeftOut) {
+    ImportFile("huge_circle.dxf");
+    EXPECT_TRUE(Cgrp.empty());
+    EXPECT_TRUE(Warned("CIRCLE reaching beyond the largest coordinate, 1E+12, left out"));
+    const DxfReport r = ImportFile("huge_values.dxf");
+    EXPECT_EQ(r.warnings.size(), 3u);
+    for (const char* type : {"LINE", "CIRCLE", "ARC"})
+        EXPECT_TRUE(Warned(std::string(type) + " reaching beyond the largest coordinate")) << type;
+    ASSERT_EQ(Cgrp.size(), 1u);
+    EXPECT_EQ(Cgrp[0].chainlen, 10);
+    EXPECT_TRUE(std::isfinite(ShapeSlots[0].grp[0].chainlen));
+}
+
+// Entities of the paper space (67 = 1: two lines and a polyline of a title
+// block) are not cut; 67 = 0 is the model space.
+TEST_F(DxfImportTest, PaperSpaceIsLeftOutAndCounted) {
+    const DxfReport r = ImportFile("paper_space.dxf");
+    ASSERT_EQ(r.warnings.size(), 1u);
+    EXPECT_EQ(r.warnings[0].text, "Entities of the paper space (group code 67 = 1) left out");
+    EXPECT_EQ(r.warnings[0].count, 3);
+    ASSERT_EQ(Cgrp.size(), 2u);
+    EXPECT_EQ(drawing.entities.size(), 5u);
+    double maxx = 0;
+    for (const GroupChain& c : Cgrp) maxx = std::max(maxx, c.maxx);
+    EXPECT_EQ(maxx, 60);
 }

@@ -17,6 +17,28 @@ ElementList Normalized(ElementList chain, double t = 0.0003, bool join = true, b
     return chain;
 }
 
+// The walk of the cutting elements of `in` through the import's compact
+// heap, its pieces put together; `pieces` receives how many there were.
+class Collect : public INormalizedSink {
+public:
+    void Begin(std::size_t n) override { paths = n; }
+    void Piece(ElementList& piece) override {
+        EXPECT_TRUE(all.empty() || !piece.front().cut);  // a piece begins with a jump
+        all.insert(all.end(), piece.begin(), piece.end());
+        ++pieces;
+    }
+    ElementList all;
+    std::size_t paths = 0, pieces = 0;
+};
+ElementList NormalizedLoose(const ElementList& in, const NormalizeOptions& o, Collect& sink) {
+    LooseElements loose;
+    for (const ChainElement& e : in)
+        if (e.cut && !e.skip) loose.Add(e);
+    NormalizeElements(loose, o, {}, sink);
+    EXPECT_TRUE(loose.Empty());
+    return sink.all;
+}
+
 void ExpectEl(const ChainElement& e, bool cut, double x1, double y1, double x2, double y2) {
     EXPECT_EQ(e.cut, cut);
     EXPECT_EQ(e.p1.x, x1);
@@ -217,6 +239,36 @@ TEST_F(NormalizeTest, MatchesThePlainWalkOnLargerDrawings) {
         ElementList fast = in;
         NormalizeChain(fast, o);
         ASSERT_EQ(fast, ReferenceNormalize(in, o)) << "drawing " << drawing;
+        Collect sink;
+        ASSERT_EQ(NormalizedLoose(in, o, sink), fast) << "drawing " << drawing;
+    }
+}
+
+// The import's compact heap walks as the chain does, handing the walk on in
+// pieces that split no path, and counts its paths right (the first may
+// begin on the origin, without a jump).
+TEST_F(NormalizeTest, TheCompactHeapWalksAsTheChainDoes) {
+    std::mt19937 rng(5012);
+    ElementList in;
+    for (int k = 0; k < 8500; ++k) {
+        const double x = static_cast<double>(rng() % 400), y = static_cast<double>(rng() % 400);
+        // Short runs of lines, some closed, a few arcs; one starts on the origin.
+        const int run = 1 + static_cast<int>(rng() % 3);
+        for (int j = 0; j < run; ++j) in.push_back(Line(x + j, y, x + j + 1, y));
+        if (rng() % 4 == 0) in.push_back(Arc(x + run, y, x, y, x + run / 2.0, y, 180));
+    }
+    in.push_back(Line(0, 0, 0.25, 0.25));
+    for (const NormalizeOptions& o : {NormalizeOptions{}, NormalizeOptions{0.0003, false, true}}) {
+        ElementList chain = in;
+        NormalizeChain(chain, o);
+        Collect sink;
+        EXPECT_EQ(NormalizedLoose(in, o, sink), chain);
+        EXPECT_EQ(sink.paths, static_cast<std::size_t>(std::count_if(chain.begin(), chain.end(),
+                                                                     [](const ChainElement& e) { return !e.cut; })) +
+                                  (chain.front().cut ? 1u : 0u));
+        if (!o.remove) {
+            EXPECT_GT(sink.pieces, 1u);
+        }
     }
 }
 

@@ -1,5 +1,10 @@
+#include <unistd.h>
+
+#include <filesystem>
+#include <span>
 #include <string>
 
+#include "core/file_io.h"
 #include "core/tracer.h"
 #include "dxf_fixture.h"
 
@@ -21,8 +26,8 @@ TEST_F(DxfReaderTest, LineEndingsBlanksAndCaseGiveOneModel) {
                        Pairs{{0, "ENDSEC"}, {0, "EOF"}};
     const DxfFile crlf = Open(PairText(body, "\r\n"));
     ASSERT_EQ(crlf.entities.size(), 1u);
-    EXPECT_EQ(crlf.entities[0].layer, "WALLS");
-    EXPECT_EQ(crlf.entities[0].p2, (Point3{3, 4, 0}));
+    EXPECT_EQ(crlf.LayerOf(crlf.entities[0]), "WALLS");
+    EXPECT_EQ(crlf.entities[0].p2, (DxfPoint{3, 4}));
     // Two LAYER entries differing in case give one layer.
     ASSERT_EQ(crlf.layers.size(), 2u);
     EXPECT_EQ(crlf.layers[0].name, "WALLS");
@@ -34,7 +39,7 @@ TEST_F(DxfReaderTest, LineEndingsBlanksAndCaseGiveOneModel) {
                         " 11\r\n3\r\n 21\r\n4\r\n  0\r\nendsec\r\n  0\r\neof\r\n";
     DxfFile l = Open(loose);
     ASSERT_EQ(l.entities.size(), 1u);
-    EXPECT_EQ(l.entities[0].line, 5);
+    EXPECT_EQ(l.entities[0].line, 5u);
     l.entities[0].line = crlf.entities[0].line;
     EXPECT_EQ(l.entities[0], crlf.entities[0]);
 }
@@ -47,8 +52,8 @@ TEST_F(DxfReaderTest, EntityNamesOnlyAtGroupCodeZero) {
     const DxfFile f = Open(Drawing(text));
     ASSERT_EQ(f.entities.size(), 1u);
     EXPECT_EQ(f.entities[0].type, DxfType::Line);
-    EXPECT_EQ(f.entities[0].layer, "LINE");
-    EXPECT_EQ(f.entities[0].p1, (Point3{5, 5, 0}));
+    EXPECT_EQ(f.LayerOf(f.entities[0]), "LINE");
+    EXPECT_EQ(f.entities[0].p1, (DxfPoint{5, 5}));
     EXPECT_TRUE(Warned("TEXT entities are not imported"));
 }
 
@@ -58,10 +63,11 @@ TEST_F(DxfReaderTest, LwPolylineVerticesAreCountedAndBulgesStayWithTheirVertex) 
     const DxfFile f = Open(Drawing(lw));
     ASSERT_EQ(f.entities.size(), 2u);
     const DxfEntity& e = f.entities[0];
-    ASSERT_EQ(e.vertices.size(), 3u);
-    EXPECT_EQ(e.vertices[0], (DxfVertex{0, 0, 0}));
-    EXPECT_EQ(e.vertices[1], (DxfVertex{10, 0, 0.5}));
-    EXPECT_EQ(e.vertices[2], (DxfVertex{10, 5, 0}));
+    const std::span<const DxfVertex> v = f.VerticesOf(e);
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_EQ(v[0], (DxfVertex{0, 0, 0}));
+    EXPECT_EQ(v[1], (DxfVertex{10, 0, 0.5}));
+    EXPECT_EQ(v[2], (DxfVertex{10, 5, 0}));
     EXPECT_EQ(e.flags, 1);
     EXPECT_TRUE(Warned("group code 90"));
 }
@@ -73,7 +79,7 @@ TEST_F(DxfReaderTest, AValueThatIsNotANumberSkipsItsEntityOnly) {
                         LinePairs(2, 2, 3, 3);
         const DxfFile f = Open(Drawing(p));
         ASSERT_EQ(f.entities.size(), 2u);
-        EXPECT_EQ(f.entities[1].p1, (Point3{2, 2, 0}));
+        EXPECT_EQ(f.entities[1].p1, (DxfPoint{2, 2}));
         EXPECT_TRUE(Warned("LINE with a value that is not a number left out"));
     }
     // A value the conversion does not use does not matter.
@@ -97,10 +103,10 @@ TEST_F(DxfReaderTest, BlocksAreReadAsPairs) {
     const DxfFile f = Open(Drawing({}, blocks));
     ASSERT_EQ(f.blocks.size(), 1u);
     EXPECT_EQ(f.blocks[0].name, "FRAME");
-    EXPECT_EQ(f.blocks[0].base, (Point3{1, 2, 0}));
+    EXPECT_EQ(f.blocks[0].base, (DxfPoint{1, 2}));
     ASSERT_EQ(f.blocks[0].entities.size(), 1u);
     EXPECT_TRUE(f.blocks[0].entities[0].visible);
-    EXPECT_EQ(f.blocks[0].entities[0].layer, "PARTS");
+    EXPECT_EQ(f.LayerOf(f.blocks[0].entities[0]), "PARTS");
 }
 
 TEST_F(DxfReaderTest, SplinesAreCountedAndSummedUpInOneBox) {
@@ -155,4 +161,88 @@ TEST_F(DxfReaderTest, TruncatedFilesReturnWhatTheyRead) {
         }
     }
     EXPECT_EQ(entitiesSeen, 3u);
+}
+
+// Past the most entities and vertices one drawing may hold, the drawing is
+// refused before it is read on.
+TEST_F(DxfReaderTest, DrawingsPastTheLimitAreRefused) {
+    const std::string lines = Drawing(LinePairs(0, 0, 1, 0) + LinePairs(1, 0, 2, 0) + LinePairs(2, 0, 3, 0));
+    DxfReport r;
+    EXPECT_EQ(ReadDxf(lines, r, 3).entities.size(), 3u);
+    try {
+        ReadDxf(lines, r, 2);
+        FAIL() << "not refused";
+    } catch (const MorvError& e) {
+        EXPECT_EQ(e.Description(), "The drawing holds more than 2 entities and polyline vertices, more than one import "
+                                   "can hold. Split it into smaller drawings.");
+    }
+    // Vertices count while they are read.
+    Pairs lw = {{0, "LWPOLYLINE"}, {90, "40"}};
+    for (int k = 0; k < 40; ++k) lw = lw + Pairs{{10, std::to_string(k)}, {20, "0"}};
+    EXPECT_THROW(ReadDxf(Drawing(lw), r, 30), MorvError);
+}
+
+// Older drawings write names in Windows-1252: they are read as such, so
+// every name is UTF-8.
+TEST_F(DxfReaderTest, NamesThatAreNotUtf8AreReadAsWindows1252) {
+    const DxfFile f = Open(Drawing(LinePairs(0, 0, 1, 1, "C\xF4t\xE9") + LinePairs(0, 0, 2, 2, "C\xC3\xB4t\xC3\xA9") +
+                                   Pairs{{0, "TEXT\x80"}, {1, "x"}}));
+    ASSERT_EQ(f.layers.size(), 1u);
+    EXPECT_EQ(f.layers[0].name, "C\xC3\xB4T\xC3\xA9");
+    EXPECT_TRUE(Warned("TEXT\xE2\x82\xAC entities are not imported"));
+}
+
+// A POLYLINE takes its own VERTEX entities along: when one is left out, its
+// vertices go with it instead of lengthening the polyline before it.
+TEST_F(DxfReaderTest, APolylineLeftOutTakesItsVerticesAlong) {
+    auto vertex = [](int x, int y) { return Pairs{{0, "VERTEX"}, {10, std::to_string(x)}, {20, std::to_string(y)}}; };
+    const Pairs good = Pairs{{0, "POLYLINE"}, {70, "1"}} + vertex(0, 0) + vertex(10, 0) + vertex(10, 10) +
+                       Pairs{{0, "SEQEND"}};
+    const Pairs bad = Pairs{{0, "POLYLINE"}, {70, "x"}} + vertex(50, 50) + vertex(60, 60) + Pairs{{0, "SEQEND"}};
+    EXPECT_EQ(Convert(Drawing(good + bad), 1).size(), 3u);
+    EXPECT_TRUE(Warned("POLYLINE with a value that is not a number left out"));
+    // A paper-space polyline, and a polyline whose SEQEND is missing.
+    const Pairs open = Pairs{{0, "POLYLINE"}, {70, "0"}} + vertex(0, 0) + vertex(5, 0);
+    EXPECT_EQ(Convert(Drawing(open + LinePairs(7, 7, 8, 8)), 1).size(), 2u);
+}
+
+// A file is read in pieces: what it holds reads the same whatever its line
+// ends and wherever a piece ends, a CR LF split between two pieces
+// included.
+TEST_F(DxfReaderTest, FilesReadInPiecesReadAsTheirText) {
+    namespace fs = std::filesystem;
+    const fs::path path = fs::temp_directory_path() / ("morv_pieces_" + std::to_string(::getpid()) + ".dxf");
+    constexpr std::size_t kPiece = std::size_t{1} << 18;
+    Pairs lines;
+    for (int k = 0; k < 9000; ++k) {
+        const Pairs line = LinePairs(k, 0, k + 0.5, 1, k % 2 ? "A" : "B");
+        lines.insert(lines.end(), line.begin(), line.end());
+    }
+    for (const char* eol : {"\r\n", "\n", "\r"}) {
+        SCOPED_TRACE(static_cast<int>(eol[0]));
+        // A comment whose length puts a line end right at the end of the
+        // first piece.
+        auto textWith = [&](std::size_t pad) {
+            return "\xEF\xBB\xBF" + PairText(Pairs{{999, std::string(pad, 'x')}, {0, "SECTION"}, {2, "ENTITIES"}} +
+                                               lines + Pairs{{0, "ENDSEC"}, {0, "EOF"}},
+                                           eol);
+        };
+        const std::string unpadded = textWith(0);
+        std::size_t pad = 0;
+        while (unpadded[kPiece - 1 - pad] != eol[0]) ++pad;
+        const std::string text = textWith(pad);
+        ASSERT_EQ(text[kPiece - 1], eol[0]);
+        WriteFileReplacing(path.string(), text);
+        DxfFile read;
+        const DxfReport r = ImportDXF(path.string(), read);
+        EXPECT_TRUE(r.Empty());
+        DxfReport whole;
+        EXPECT_EQ(read, ReadDxf(text, whole));
+        EXPECT_EQ(read.entities.size(), 9000u);
+    }
+    WriteFileReplacing(path.string(), std::string("AutoCAD Binary DXF\r\n\x1a\0", 22));
+    DxfFile kept = Open(Drawing(LinePairs(0, 0, 1, 1)));
+    EXPECT_THROW(ImportDXF(path.string(), kept), MorvError);
+    EXPECT_EQ(kept.entities.size(), 1u);
+    fs::remove(path);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A glyph source for tests: one 36 x 36 square a character, advance 72,
-// line gap 0; a space has no contour and "#" no glyph at all.
+// line gap 0; a space has no contour and "#" no glyph at all. `standIn`
+// plays a font standing in for one that is not installed.
 #include "core/tracer.h"
 #include "dxf/truetype_text.h"
 
@@ -20,6 +21,9 @@ public:
         return g;
     }
     int LineGap() override { return 0; }
+    std::string StandIn() const override { return standIn; }
+
+    std::string standIn;
 };
 
 }  // namespace morv::test

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "core/globals.h"
 #include "core/tracer.h"
@@ -112,7 +114,39 @@ TEST_F(TextTest, StartThatIsNoNumberChangesNothing) {
 
 TEST_F(TextTest, Utf8TextIsReadByCharacter) {
     EXPECT_EQ(DecodeText("A\xC3\xA9\xE2\x82\xAC"), (std::u32string{U'A', U'\u00E9', U'\u20AC'}));
-    EXPECT_EQ(DecodeText("\xE9z"), (std::u32string{U'\uFFFD', U'z'}));
+    // A Latin-1 byte, an overlong "/", a surrogate half and a sequence cut
+    // short are bytes, not characters.
+    EXPECT_EQ(DecodeText("\xE9z\xC0\xAF\xED\xA0\x80\xE2\x82"),
+              (std::u32string{kBadByte + 0xE9, U'z', kBadByte + 0xC0, kBadByte + 0xAF, kBadByte + 0xED, kBadByte + 0xA0,
+                              kBadByte + 0x80, kBadByte + 0xE2, kBadByte + 0x82}));
+}
+
+TEST_F(TextTest, BytesThatAreNotUtf8AreReportedNotCut) {
+    SquareFont font;
+    const PlaceTextResult r = PlaceText("A\xE9" "A", "0", "0", font, false, false);
+    EXPECT_EQ(r.failed, "\\xE9");
+    EXPECT_EQ(r.failure, "The text holds a byte that is not UTF-8 (\\xE9)");
+    // No replacement glyph is placed: the second A follows the first.
+    ASSERT_EQ(Cgrp.size(), 2u);
+    EXPECT_DOUBLE_EQ(Cgrp[1].elements[0].p1.x, 1);
+}
+
+// A font file's bytes: our own small font (tests/data/dxf/morv_fuzz_font.ttf,
+// made by fuzz/make_truetype_seeds.py) opens and gives its outlines; bytes
+// that are no font are refused, keeping nothing of the font engine.
+TEST_F(TextTest, FontFromItsBytes) {
+    std::ifstream f(std::string(MORV_TEST_DATA) + "/dxf/morv_fuzz_font.ttf", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    auto font = OpenFontData(bytes, 72);
+    EXPECT_EQ(font->Glyph(U'A').contours.size(), 2u);  // a square with a square hole
+    EXPECT_EQ(font->Glyph(U'%').contours.size(), 2u);  // two glyphs in one
+    const PlaceTextResult r = PlaceText("Aa0", "0", "0", *font, true, false);
+    EXPECT_EQ(r.chains, 4);
+    EXPECT_TRUE(r.failed.empty());
+    for (const std::string& junk : {std::string(), std::string("not a font"), bytes.substr(0, 100)})
+        EXPECT_THROW(OpenFontData(junk, 72), MorvError);
+    EXPECT_THROW(OpenFontData(bytes, 0), MorvError);
 }
 
 // The real font engine on DejaVu Sans.
@@ -120,15 +154,45 @@ class DejaVuTest : public TextTest {
 protected:
     void SetUp() override {
         TextTest::SetUp();
-        FontDesc d;
         d.family = "DejaVu Sans";
-        d.pointSize = 72;  // 96 pixels to the em
+        d.pointSize = 72;  // an em of one inch
         if (FontFilePath(d).find("DejaVuSans.ttf") == std::string::npos)
             GTEST_SKIP() << "DejaVu Sans is not installed";
         font = OpenFont(d);
     }
+    FontDesc d;
     std::unique_ptr<IGlyphSource> font;
 };
+
+// DejaVu Sans has 2048 design units to the em; its H stands 1493 high.
+TEST_F(DejaVuTest, TextIsAsLargeAsItsPointSizeAtEverySize) {
+    EXPECT_EQ(font->StandIn(), "");
+    // 72 points: the em is 25.4 mm, as the panel's size label says.
+    PlaceText("H", "0", "0", *font, true, false);
+    ASSERT_EQ(Cgrp.size(), 1u);
+    EXPECT_NEAR(Cgrp[0].maxy, 1493.0 / 2048 * 25.4, 1e-9);
+    // Below one point the glyph still shrinks with the size.
+    for (double size : {1.0, 0.5, 0.1}) {
+        SCOPED_TRACE(size);
+        d.pointSize = size;
+        Cgrp.clear();
+        PlaceText("H", "0", "0", *OpenFont(d), true, false);
+        ASSERT_EQ(Cgrp.size(), 1u);
+        EXPECT_NEAR(Cgrp[0].maxy, 1493.0 / 2048 * 25.4 * size / 72, 1e-12);
+    }
+}
+
+TEST_F(DejaVuTest, AFontThatIsNotInstalledNamesItsStandIn) {
+    d.family = "No Such Family Morv";
+    const FontMatch m = MatchFont(d);
+    ASSERT_FALSE(m.path.empty());
+    EXPECT_TRUE(m.standIn);
+    EXPECT_FALSE(m.family.empty());
+    EXPECT_EQ(OpenFont(d)->StandIn(), m.family);
+    // Asked for in other letter case, the installed family is itself.
+    d.family = "dejavu sans";
+    EXPECT_FALSE(MatchFont(d).standIn);
+}
 
 TEST_F(DejaVuTest, LetterOHasTwoClosedChains) {
     PlaceText("O", "0", "0", *font, false, false);
@@ -142,7 +206,7 @@ TEST_F(DejaVuTest, LetterOHasTwoClosedChains) {
     EXPECT_NE(Cgrp[0].hand, Cgrp[1].hand);
     // The letter stands on the baseline, about 0.73 of the em tall.
     const double top = std::max(Cgrp[0].maxy, Cgrp[1].maxy);
-    EXPECT_NEAR(top, 1494.0 / 2048 * 96 / 72, 0.02);
+    EXPECT_NEAR(top, 1494.0 / 2048, 0.02);
     EXPECT_NEAR(std::min(Cgrp[0].miny, Cgrp[1].miny), 0, 0.02);
 }
 
@@ -150,7 +214,7 @@ TEST_F(DejaVuTest, SpaceAddsNoChainButAdvances) {
     const PlaceTextResult r = PlaceText(" ", "0", "0", *font, true, false);
     EXPECT_EQ(r.chains, 0);
     EXPECT_TRUE(Cgrp.empty());
-    EXPECT_NEAR(r.endX, 651.0 / 2048 * 96 * 25.4 / 72, 1e-9);
+    EXPECT_NEAR(r.endX, 651.0 / 2048 * 25.4, 1e-9);
 }
 
 TEST_F(DejaVuTest, SecondLetterStartsOneAdvanceOn) {
@@ -162,7 +226,7 @@ TEST_F(DejaVuTest, SecondLetterStartsOneAdvanceOn) {
     Cgrp.clear();
     const PlaceTextResult r = PlaceText("AB", "0", "0", *font, false, false);
     ASSERT_EQ(Cgrp.size(), a.size() + b.size());
-    const double advanceA = 1401.0 / 2048 * 96 / 72;  // the font's advance width of "A"
+    const double advanceA = 1401.0 / 2048;  // the font's advance width of "A"
     for (std::size_t i = 0; i < b.size(); ++i) {
         const GroupChain& placed = Cgrp[a.size() + i];
         ASSERT_EQ(placed.elements.size(), b[i].elements.size());
@@ -171,7 +235,7 @@ TEST_F(DejaVuTest, SecondLetterStartsOneAdvanceOn) {
             EXPECT_DOUBLE_EQ(placed.elements[k].p1.y, b[i].elements[k].p1.y);
         }
     }
-    EXPECT_NEAR(r.endX, (1401.0 + 1405.0) / 2048 * 96 / 72, 1e-9);
+    EXPECT_NEAR(r.endX, (1401.0 + 1405.0) / 2048, 1e-9);
     EXPECT_EQ(Elements(Cgrp), Elements(a) + Elements(b));
 }
 

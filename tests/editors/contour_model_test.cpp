@@ -568,15 +568,18 @@ TEST_F(Contour, EntrySurvivesTheProjectFile) {
     EXPECT_EQ(read.data.lines[0].text, "Contour       SL T0");
 }
 
+// The entry the dialog adds is cut as it was set up: around the 10 x 10
+// square of slot 3, in 3 steps of .3 and a final one of .1, down to -1.
 TEST_F(Contour, EntryWritesItsProgram) {
     Open();
     ASSERT_TRUE(model.AddToQueue(0));
     const GcodeResult res = Generate_GCode(settings);
-    // The contour writer is built separately; until it is, the driver says so.
-    if (!res.ok && res.message.find("cannot be written yet") != std::string::npos)
-        GTEST_SKIP() << res.message;
     ASSERT_TRUE(res.ok) << res.message;
-    EXPECT_NE(GcodeText.find("G1"), std::string::npos);
+    for (const char* move : {"G01 Z-.3000 F", "G01 X10.0000 F", "G01 Y10.0000 \r\nG01 X.0000 \r\nG01 Y.0000 \r\n",
+                             "G01 Z-.6000 F", "G01 Z-.9000 F", "G01 Z-1.0000 F"}) {
+        EXPECT_NE(GcodeText.find(move), std::string::npos) << move << "\n" << GcodeText;
+    }
+    EXPECT_EQ(GcodeText.find("Z-1.0001"), std::string::npos);
 }
 
 }  // namespace

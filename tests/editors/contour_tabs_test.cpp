@@ -256,6 +256,39 @@ TEST_F(ContourTabsDialog, NewDiameterPlacesTheTabsAgain) {
     EXPECT_EQ(Cgrp[0].tabs, (std::vector<double>{10, 30}));
 }
 
+// A tool given in millimetres in an inch drawing: the tabs, the ramp and the
+// offset measure it in inches (25.4 mm is one inch), as the program cuts it.
+TEST_F(ContourTabsDialog, ToolOfTheOtherUnitIsMeasuredInTheDrawingsUnit) {
+    TabsOn();  // inch drawing, the 10 x 10 square
+    settings.SaveSetting("Tool", "T0unit", "1");
+    model.ReloadToolUnit();
+    ASSERT_EQ(model.tool.st.unit, "mm");
+    model.SetToolDiameter("25.4");
+    model.SetTabLength("1.5");
+    model.SetTabCount("2");
+    EXPECT_EQ(model.st.msgPath, "");
+    // Each tab of the preview takes W of its chain: the five stretches of
+    // its row add up to it.
+    ASSERT_EQ(TabGrp.size(), 2u);
+    double covered = 0;
+    for (const ChainElement& e : TabGrp[0].elements) covered += std::hypot(e.p2.x - e.p1.x, e.p2.y - e.p1.y);
+    EXPECT_NEAR(covered, 4.5, 1e-7);  // 25.4 mm is 1.0000000066 in by the factor 0.039370079
+    // The switch proposes a top of half the diameter, the ramp 8 diameters.
+    model.EnableTabs(false);
+    model.EnableTabs(true);
+    EXPECT_EQ(model.st.tabLen, "0.5");
+    model.EnableRamp(true);
+    EXPECT_EQ(model.st.rampDist, "8");
+    // The outside offset lies half an inch from the square.
+    model.EnableTabs(false);
+    model.SetOffsetSide(0);
+    model.EnableOffset(true);
+    ASSERT_EQ(model.st.msgPath, "");
+    double widest = 0;
+    for (const GroupChain& c : Cgrp) widest = std::max(widest, c.maxx - c.minx);
+    EXPECT_NEAR(widest, 11, 1e-7);
+}
+
 TEST_F(ContourTabsDialog, ReeditingChangingNothingGivesTheSameEntry) {
     TabsOn();
     model.SetTabCount("2");

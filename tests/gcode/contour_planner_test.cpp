@@ -141,7 +141,7 @@ TEST(ContourPlanner, PassCountsFollowTheStepPlan) {
     for (const auto& r : rows) {
         const MQEntry e = ContourEntry(r.steps, r.size, r.final);
         std::vector<double> starts;
-        for (const Pt& p : Points(PlanContour(e, chain)))
+        for (const Pt& p : Points(PlanContour(e, chain, e.tooldia)))
             if (p.kind == pkPassStart) starts.push_back(p.z);
         EXPECT_EQ(starts, r.starts) << r.steps << " " << r.size << " " << r.final;
     }
@@ -151,18 +151,18 @@ TEST(ContourPlanner, ClosedSquareWithAndWithoutRamps) {
     const GroupChain square = Rolled(Chain(
         {Line(0, 0, 10, 0), Line(10, 0, 10, 10), Line(10, 10, 0, 10), Line(0, 10, 0, 0)}, true));
     MQEntry e = ContourEntry(2, 1);
-    EXPECT_EQ(Points(PlanContour(e, square)),
+    EXPECT_EQ(Points(PlanContour(e, square, e.tooldia)),
               (std::vector<Pt>{{0, 0, 0, -1}, {1, 10, 0, -1}, {1, 10, 10, -1}, {1, 0, 10, -1}, {1, 0, 0, -1},
                                {0, 0, 0, -2}, {1, 10, 0, -2}, {1, 10, 10, -2}, {1, 0, 10, -2}, {1, 0, 0, -2}}));
     e.CLactiveramp = true;
     e.CLrampdist = 5;
-    EXPECT_EQ(Points(PlanContour(e, square)),
+    EXPECT_EQ(Points(PlanContour(e, square, e.tooldia)),
               (std::vector<Pt>{{0, 0, 0, 0}, {1, 5, 0, -1}, {1, 10, 0, -1}, {1, 10, 10, -1}, {1, 0, 10, -1},
                                {1, 0, 0, -1}, {0, 0, 0, -1}, {1, 5, 0, -2}, {1, 10, 0, -2}, {1, 10, 10, -2},
                                {1, 0, 10, -2}, {1, 0, 0, -2}, {1, 5, 0, -2}}));
     // A ramp of no length plunges to the pass depth instead.
     e.CLrampdist = 0;
-    EXPECT_EQ(Points(PlanContour(e, square)).front(), (Pt{0, 0, 0, -1}));
+    EXPECT_EQ(Points(PlanContour(e, square, e.tooldia)).front(), (Pt{0, 0, 0, -1}));
 }
 
 TEST(ContourPlanner, OpenChainRampsForwardAndBack) {
@@ -170,7 +170,7 @@ TEST(ContourPlanner, OpenChainRampsForwardAndBack) {
     e.CLactiveramp = true;
     e.CLrampdist = 5;
     const GroupChain line = Rolled(Chain({Line(0, 0, 20, 0)}, false));
-    const ContourPlan plan = PlanContour(e, line);
+    const ContourPlan plan = PlanContour(e, line, e.tooldia);
     EXPECT_EQ(Points(plan), (std::vector<Pt>{{0, 0, 0, 0}, {1, 5, 0, -1}, {1, 0, 0, -1}, {0, 0, 0, -1},
                                              {1, 5, 0, -1}, {1, 20, 0, -1}}));
     EXPECT_EQ(plan.points[0].feed, 25);
@@ -184,7 +184,7 @@ TEST(ContourPlanner, OpenChainRampsForwardAndBack) {
     e.CLrampdist = 10;
     GroupChain tabbed = Rolled(Chain({Line(0, 0, 20, 0)}, false));
     tabbed.tabs = {5};
-    std::vector<Pt> pts = Points(PlanContour(e, tabbed));
+    std::vector<Pt> pts = Points(PlanContour(e, tabbed, e.tooldia));
     // The tab (top 4.5 to 5.5 at -.5) is kept where it lies above the ramp.
     const std::vector<Pt> expected = {
         {0, 0, 0, 0},      {1, 4, 0, -0.4},   {1, 4.5, 0, -0.45}, {1, 5.5, 0, -0.5}, {1, 6, 0, -0.6},
@@ -198,7 +198,7 @@ TEST(ContourPlanner, ArcsAndCircles) {
     MQEntry e = ContourEntry(1, 1);
     // A whole circle ends where it starts: it is cut all the same.
     const GroupChain circle = Rolled(Chain({Arc(10, 0, 10, 0, 0, 0, 360)}, true));
-    EXPECT_EQ(Points(PlanContour(e, circle)), (std::vector<Pt>{{0, 10, 0, -1}, {2, 10, 0, -1}}));
+    EXPECT_EQ(Points(PlanContour(e, circle, e.tooldia)), (std::vector<Pt>{{0, 10, 0, -1}, {2, 10, 0, -1}}));
     // A tab splits a half circle: the pieces keep the centre and the sense.
     e.CLactivetabs = true;
     e.CLtablen = 0;
@@ -206,7 +206,7 @@ TEST(ContourPlanner, ArcsAndCircles) {
     e.tooldia = 0.5;
     GroupChain half = Rolled(Chain({Arc(-10, 0, 10, 0, 0, 0, 180)}, false));
     half.tabs = {half.chainlen / 2};
-    const ContourPlan plan = PlanContour(e, half);
+    const ContourPlan plan = PlanContour(e, half, e.tooldia);
     ASSERT_EQ(plan.points.size(), 6u);
     for (std::size_t i = 1; i < plan.points.size(); ++i) {
         EXPECT_EQ(plan.points[i].kind, pkArcCW);
@@ -225,7 +225,7 @@ TEST(ContourPlanner, ArcsAndCircles) {
     odd.elements = {flat};
     odd.chainlen = 1;
     e.CLactivetabs = false;
-    EXPECT_EQ(PlanContour(e, odd).points.back().kind, pkArcCCW);
+    EXPECT_EQ(PlanContour(e, odd, e.tooldia).points.back().kind, pkArcCCW);
 }
 
 // Tabs that reach past an end are moved onto the chain; tabs off it or
@@ -240,7 +240,7 @@ TEST(ContourPlanner, TabsFitTheChain) {
     e.tooldia = 0.5;
     GroupChain line = Rolled(Chain({Line(0, 0, 10, 0)}, false));
     line.tabs = {0.2, 5, 9.9, -1, 12};
-    const ContourPlan plan = PlanContour(e, line);
+    const ContourPlan plan = PlanContour(e, line, e.tooldia);
     EXPECT_EQ(plan.tabsMoved, 2);
     EXPECT_EQ(plan.tabsDropped, 2);
     double lowest = 1e9, highest = -1e9;
@@ -258,7 +258,7 @@ TEST(ContourPlanner, TabsFitTheChain) {
 
     line.tabs = {5};
     e.CLtablen = 20;
-    const ContourPlan wide = PlanContour(e, line);
+    const ContourPlan wide = PlanContour(e, line, e.tooldia);
     EXPECT_EQ(wide.tabsDropped, 1);
     EXPECT_EQ(wide.points.back().z, -0.5);
 }
@@ -307,7 +307,7 @@ TEST(ContourPlanner, RandomChainsStayWithinTheCut) {
         for (int i = 1; i <= ContourPassCount(e); ++i) bottom -= i > e.CLnsteps ? e.CLfinalstep : e.CLstepsize;
         const std::string what = "round " + std::to_string(round);
 
-        const ContourPlan plan = PlanContour(e, c);
+        const ContourPlan plan = PlanContour(e, c, e.tooldia);
         ASSERT_FALSE(plan.points.empty()) << what;
         EXPECT_EQ(plan.points.front().kind, pkPassStart) << what;
         double lowest = 1e9, passLength = 0, px = 0, py = 0;

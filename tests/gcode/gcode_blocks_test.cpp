@@ -238,10 +238,14 @@ TEST_F(ProgramBlocks, TransitPlaneRapid) {
         double z;
         const char* line;
     };
+    // z: where the material still stands (the top, or the pass before).
     const Row rows[] = {
         {"0.1", "0", -0.3, "G00 Z.1000\r\n"},
-        {"0.1", "1", -0.3, "G00 Z-.1000\r\n"},  // -0.3 + min(0.1, 0.5) + 0.1
-        {"0,1", "1", -0.3, "G00 Z-.1000\r\n"},  // a comma reads the same
+        {"0.1", "1", -0.2, "G00 Z-.1000\r\n"},  // -0.2 + 0.1
+        {"0,1", "1", -0.2, "G00 Z-.1000\r\n"},  // a comma reads the same
+        {"0.1", "1", 5, ""},                    // at or above SafeZ: no transit line
+        {"0.1", "1", 0.95, ""},
+        {"0.1", "0", 0.5, ""},                  // never a rapid into the material
         {"1", "1", -0.3, ""},                   // at SafeZ: no transit line
         {"0", "1", -0.3, ""},
         {"-0.2", "0", -0.3, ""},
@@ -250,17 +254,14 @@ TEST_F(ProgramBlocks, TransitPlaneRapid) {
         settings.SaveSetting("Constraint", "TPlane", r.tplane);
         settings.SaveSetting("Constraint", "TPprog", r.tpprog);
         Begin();
-        Writer().RapidToTransitPlane(r.z, 0.1, 0.5);
-        EXPECT_EQ(Written(), r.line) << r.tplane << " " << r.tpprog;
-        Begin();
-        Writer().RapidToTransitPlane(r.z, 0.5, 0.1);
-        EXPECT_EQ(Written(), r.line) << r.tplane << " " << r.tpprog;
+        Writer().RapidToTransitPlane(r.z);
+        EXPECT_EQ(Written(), r.line) << r.tplane << " " << r.tpprog << " " << r.z;
     }
     // An empty TPlane means the unit's own value (inch: TPlanein 0.1).
     settings.SaveSetting("Constraint", "TPlane", "");
     settings.SaveSetting("Constraint", "TPprog", "");
     Begin();
-    Writer().RapidToTransitPlane(-0.3, 0.1, 0.5);
+    Writer().RapidToTransitPlane(-0.2);
     EXPECT_EQ(Written(), "G00 Z-.1000\r\n");
 }
 
@@ -286,7 +287,13 @@ TEST_F(ProgramBlocks, FailuresWriteNoProgram) {
     const Row rows[] = {
         {"controller", [&] { settings.SaveSetting("Options", "Controller", "7"); }, -1,
          "The controller setting (7) is not one of 0 to 3"},
-        {"zero step", [&] { Entry(4, opOffsetIn, 0).depth = 0.5; }, 4,
+        {"zero step",
+         [&] {
+             MQEntry& e = Entry(4, opOffsetIn, 0);
+             e.depth = 0.5;
+             e.step = 0;
+         },
+         4,
          "Queue entry 4 (Offset In): Step must not be zero"},
         {"too many passes",
          [&] {
@@ -295,7 +302,13 @@ TEST_F(ProgramBlocks, FailuresWriteNoProgram) {
              e.step = 0.001;
          },
          2, "Queue entry 2 (Offset Out): The cut would take more than 10000 depth passes"},
-        {"zero peck", [&] { Entry(0, opDrillPeck, 1).retract = 0.1; }, 0,
+        {"zero peck",
+         [&] {
+             MQEntry& e = Entry(0, opDrillPeck, 1);
+             e.retract = 0.1;
+             e.step = 0;
+         },
+         0,
          "Queue entry 0 (Drill Peck): Peck must not be zero"},
         {"negative peck",
          [&] {
@@ -325,6 +338,69 @@ TEST_F(ProgramBlocks, FailuresWriteNoProgram) {
              e.PAdist = 1;
          },
          0, "Queue entry 0 (Pos/Pause): Enter the precision approach feed > 0"},
+        // What cuts nothing, or to no end.
+        {"no depth",
+         [&] {
+             MQEntry& e = Entry(0, opOffsetOut, 0);
+             e.depth = 0;
+         },
+         0, "Queue entry 0 (Offset Out): The full depth (0) is not below the top of the work (0): the entry would "
+            "cut nothing"},
+        {"depth above the top",
+         [&] {
+             MQEntry& e = Entry(0, opOffsetOut, 0);
+             e.ztop = -1;
+             e.depth = 0.5;
+         },
+         0, "Queue entry 0 (Offset Out): The full depth (-.5) is not below the top of the work (-1): the entry "
+            "would cut nothing"},
+        {"hole of no depth",
+         [&] {
+             MQEntry& e = Entry(0, opDrillStd, 1);
+             e.retract = 0.1;
+             e.depth = 0;
+         },
+         0, "Queue entry 0 (Drill Std): The full depth (0) is not below the top of the work (0): the entry would "
+            "cut nothing"},
+        {"retract in the material",
+         [&] {
+             MQEntry& e = Entry(0, opDrillStd, 1);
+             e.retract = 0.1;
+             e.ztop = 0.5;
+         },
+         0, "Queue entry 0 (Drill Std): The retract height (.1) must be above the top of the work (.5)"},
+        // Every value the operation panel refuses, refused with its words.
+        {"negative dwell",
+         [&] {
+             MQEntry& e = Entry(0, opDrillDwell, 1);
+             e.retract = 0.1;
+             e.time = -1;
+         },
+         0, "Queue entry 0 (Drill Dwell): Dwell time must be greater than or equal to 0"},
+        {"approach angle beyond a turn",
+         [&] {
+             MQEntry& e = Entry(0, opPosPause, 1);
+             e.PAenable = true;
+             e.PAangle = 360;
+             e.PAdist = 1;
+             e.PAfeed = 1;
+         },
+         0, "Queue entry 0 (Pos/Pause): Enter the precision approach angle <= 359 degrees"},
+        {"no spindle speed", [&] { Entry(0, opOffsetOut, 0).speed = 0; }, 0,
+         "Queue entry 0 (Offset Out): Spindle speed must be greater than zero"},
+        {"drill without a diameter",
+         [&] {
+             MQEntry& e = Entry(0, opDrillStd, 1);
+             e.retract = 0.1;
+             e.tooldia = 0;
+         },
+         0, "Queue entry 0 (Drill Std): Tool diameter must be greater then 0"},
+        {"flat wrap",
+         [&] {
+             MQEntry& e = Wrap(0, 0);
+             e.scaleratio2 = 0;
+         },
+         0, "Queue entry 0 (4th Axis): Aspect ratio must be greater than zero"},
         {"slot", [&] { Entry(0, opDrillStd, 1).pshape = 11; }, 0,
          "Queue entry 0 (Drill Std): Shape slot 11 does not exist"},
         {"empty slot",

@@ -83,7 +83,7 @@ TEST_F(CenterLine, PassesOverClosedAndOpenChains) {
     e.CLactiveramp = true;
     e.CLrampdist = 2;
     EXPECT_EQ(Cut({Chain({Line(0, 0, 4, 0)}, false)}, true),
-              "G00 Z1.1000\r\nG01 Z.0000 F25.0\r\nG01 X2.0000 Z-1.0000 F400.0\r\nG01 X.0000 \r\n"
+              "G00 Z.1000\r\nG01 Z.0000 F25.0\r\nG01 X2.0000 Z-1.0000 F400.0\r\nG01 X.0000 \r\n"
               "G01 Z-1.0000 F25.0\r\nG01 X2.0000 F400.0\r\nG01 X4.0000 \r\n");
 }
 
@@ -126,10 +126,42 @@ TEST_F(CenterLine, GroupIsRecomputed) {
     e.grp = {Chain({Line(0, 0, 4, 0), Line(4, 0, 4, 3), Line(4, 3, 0, 0.00005)}, false)};
     e.grp[0].chainlen = 1000;
     const std::string text = Generate();
-    EXPECT_NE(text.find("G00 X0.0 Y0.0\r\nG00 Z1.1000\r\nG01 Z.0000 F25.0\r\nG01 X2.0000 Z-1.0000 F400.0\r\n"
+    EXPECT_NE(text.find("G00 X0.0 Y0.0\r\nG00 Z.1000\r\nG01 Z.0000 F25.0\r\nG01 X2.0000 Z-1.0000 F400.0\r\n"
                         "G01 X4.0000 \r\nG01 Y3.0000 \r\nG01 X.0000 Y.0000 \r\nG01 X2.0000 \r\nG00 Z1.0000\r\n"),
               std::string::npos)
         << text;
+}
+
+// A tab's flat top is its length plus the tool's diameter, both in the
+// program's unit whatever the tool's: a quarter-inch tool in a metric
+// program leaves a top of 2 + 6.35 mm, a 6 mm tool in an inch program one of
+// .5 + .2362 in.
+TEST_F(CenterLine, TabsMeasureTheToolInTheProgramsUnit) {
+    struct Case {
+        bool metricProgram;
+        double tool;
+        double length, tabLen, tabHeight;
+        const char* top;  // the lines at the tab's top
+    };
+    const Case cases[] = {
+        {true, 0.25, 100, 2, 1, "G01 X45.8250 Z-2.0000 \r\nG01 X54.1750 \r\n"},
+        {false, 6, 4, 0.5, 0.1, "G01 X1.6319 Z-.2000 \r\nG01 X2.3681 \r\n"},
+    };
+    for (const Case& c : cases) {
+        settings.SaveSetting("Options", "Metric", c.metricProgram ? "True" : "False");
+        settings.SaveSetting("Constraint", "SafeZ", c.metricProgram ? "20" : "1");
+        ShapeSlots[0].grp = {Chain({Line(0, 0, c.length, 0)}, false)};
+        ShapeSlots[0].grp[0].tabs = {c.length / 2};
+        MQEntry& e = Con(1);
+        e.tooldia = c.tool;
+        e.tmetric = !c.metricProgram;
+        e.CLstepsize = e.depth = 3 * c.tabHeight;
+        e.CLactivetabs = true;
+        e.CLtablen = c.tabLen;
+        e.CLtabheight = c.tabHeight;
+        const std::string text = Generate();
+        EXPECT_NE(text.find(c.top), std::string::npos) << text;
+    }
 }
 
 TEST_F(CenterLine, TabWarnings) {
@@ -150,6 +182,22 @@ TEST_F(CenterLine, TabWarnings) {
               "tabs and is cut without them");
 }
 
+// Equal steps rounded to 4 decimals still end at the full depth itself, below
+// a material top that is not 0.
+TEST_F(CenterLine, LastPassEndsAtTheFullDepth) {
+    for (const auto& [steps, size] : {std::pair{7.0, 0.1429}, {3.0, 0.3333}, {6.0, 0.1667}}) {
+        MQEntry& e = Con(steps);
+        e.CLstepsize = size;
+        e.depth = 1;
+        e.ztop = 0.5;
+        const std::string text = Generate();
+        EXPECT_NE(text.find("Z-.5000"), std::string::npos) << steps << text;
+        EXPECT_EQ(text.find("Z-.5003"), std::string::npos) << steps;
+        EXPECT_EQ(text.find("Z-.4999"), std::string::npos) << steps;
+        EXPECT_EQ(text.find("Z-.5002"), std::string::npos) << steps;
+    }
+}
+
 // Entries that cannot be cut as given are refused before anything is written.
 TEST_F(CenterLine, Refusals) {
     const struct {
@@ -165,6 +213,19 @@ TEST_F(CenterLine, Refusals) {
         {"no plunge", [&] { Con().Plunge = 0; }, "Plunge rate must be greater than zero"},
         {"no feed", [&] { Con().feed = -1; }, "Feed rate must be greater than zero"},
         {"infinite ramp", [&] { Con().CLrampdist = HUGE_VAL; }, "The entry holds a value that is not a finite number"},
+        // Plans that cut nothing, or stop short of the full depth or go past it.
+        {"no depth", [&] { Con(0).depth = 0; }, "The full depth is 0: the entry would cut nothing"},
+        {"negative depth", [&] { Con(2).depth = -2; },
+         "Enter a depth as a positive number representing depth below material top"},
+        {"no steps", [&] { Con(0).depth = 2.5; }, "The depth steps (0 of 1) reach 0 below the top, not the full depth of 2.5"},
+        {"steps short", [&] { Con(1).depth = 2.5; },
+         "The depth steps (1 of 1) reach 1 below the top, not the full depth of 2.5"},
+        {"steps past",
+         [&] {
+             MQEntry& e = Con(2);
+             e.CLfinalstep = 0.5;
+         },
+         "The depth steps (2 of 1 and a final step of .5) reach 2.5 below the top, not the full depth of 2"},
         {"flat tabs",
          [&] {
              MQEntry& e = Con();

@@ -21,13 +21,15 @@ protected:
         ShapeSlots[2].active = true;
     }
 
-    // A contour entry on the slot, two passes of .25 down to -.5.
-    MQEntry& Con(int slot, int sequence, int positions = 1) {
+    // A contour entry on the slot, two passes of .25 down to -.5, at index
+    // positions 90 degrees apart.
+    MQEntry& Con(int slot, int sequence, int positions = 2) {
         MQEntry& e = Entry(0, opCenterLineA, slot);
         e.depth = 0.5;
         e.step = 0.25;
         e.multistrat = static_cast<int16_t>(sequence);
         e.scalestockdia = positions;
+        e.scaleratio2 = 90;
         return e;
     }
 
@@ -133,11 +135,12 @@ TEST_F(Contour, Refusals) {
         {"too many passes", [&] { Con(0, 0).step = 1e-6; },
          "Queue entry 0 (CenterLine+A): The cut would take more than 10000 depth passes"},
         {"half position", [&] { Con(0, 0).scalestockdia = 2.5; },
-         "Queue entry 0 (CenterLine+A): The number of index positions (2.5) must be a whole number from 1 to 3600"},
-        {"no position", [&] { Con(0, 0).scalestockdia = 0; },
-         "Queue entry 0 (CenterLine+A): The number of index positions (0) must be a whole number from 1 to 3600"},
+         "Queue entry 0 (CenterLine+A): The number of index positions (2.5) must be a whole number from 2 to 3600"},
+        // The operation panel refuses a single position; so does the writer.
+        {"one position", [&] { Con(0, 0).scalestockdia = 1; },
+         "Queue entry 0 (CenterLine+A): Number of occurences must be greater than 1"},
         {"absurd positions", [&] { Con(0, 0).scalestockdia = 5000; },
-         "Queue entry 0 (CenterLine+A): The number of index positions (5000) must be a whole number from 1 to 3600"},
+         "Queue entry 0 (CenterLine+A): The number of index positions (5000) must be a whole number from 2 to 3600"},
         {"no plunge", [&] { Con(0, 0).Plunge = 0; }, "Queue entry 0 (CenterLine+A): Plunge rate must be greater than zero"},
         {"wrap zero step", [&] { Wrap(0, 0).step = 0; },
          "Queue entry 0 (4th Axis): Step must not be zero"},

@@ -41,12 +41,18 @@ TEST_F(Drill, PositionsAreTheCuttingLinesInOrder) {
     EXPECT_EQ(Written(),
               "G81 G99 X1.0000 Y.0000 Z-.2000 R.1000 F20.0\r\n"
               "X1.0000 Y1.0000\r\nX.0000 Y1.0000\r\nX.0000 Y.0000\r\n");
-    // No cutting line: nothing at all.
-    Begin();
-    chain = {Line(0, 0, 1, 1, false)};
-    Writer().WriteStandardDrilling(chain);
-    Writer().WritePositionsWithPause(chain);
-    EXPECT_EQ(Written(), "");
+    // No cutting line: no program that does nothing, but a refusal.
+    ShapeSlots[0].grp = {Chain({Arc(1, 0, 1, 0, 0, 0, -360)}, true)};
+    for (int op : {opDrillStd, opDrillDwell, opDrillPeck, opDrillRapidPk, opPosPause}) {
+        MQEntry& hole = Entry(0, op, 0);
+        hole.retract = 0.1;
+        const GcodeResult r = Generate_GCode(settings);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.message.substr(r.message.find(": ") + 2),
+                  op == opPosPause ? "Shape slot 0 holds no point or line end to move to"
+                                   : "Shape slot 0 holds no point or line end to drill");
+        EXPECT_EQ(GcodeText, "");
+    }
 }
 
 TEST_F(Drill, PointToPointWithApproach) {

@@ -59,11 +59,14 @@ protected:
         ShapeSlots[1].active = true;
     }
 
-    // A checked entry with the tool and feeds every test uses.
+    // A checked entry with the tool and feeds every test uses, cutting .1
+    // deep in one pass.
     MQEntry& Entry(int index, int op, int slot) {
         MQEntry& e = MQ[static_cast<std::size_t>(index)];
         e = QuarterInchMillEntry(op, slot);
         e.liloseg = 1;
+        e.depth = 0.1;
+        e.step = 0.1;
         return e;
     }
 

@@ -59,7 +59,7 @@ TEST_F(GcodeLimits, RefusesValuesNoMachineCanCarryOut) {
         {"huge speed", [&] { Profile().speed = 1e300; },
          "Queue entry 2 (Offset Out): The spindle speed (1E+300) must be between 0 and 1000000"},
         {"negative speed", [&] { Profile().speed = -100; },
-         "Queue entry 2 (Offset Out): The spindle speed (-100) must be between 0 and 1000000"},
+         "Queue entry 2 (Offset Out): Spindle speed must be greater than zero"},
         {"huge depth",
          [&] {
              MQEntry& e = Profile();

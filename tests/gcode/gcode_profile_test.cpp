@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/numtext.h"
+#include "gcode/gcode_format.h"
 #include "gcode/gcode_writers.h"
 #include "gcode_fixture.h"
 
@@ -28,11 +34,23 @@ TEST(PassLevels, StepsDownToTheFullDepth) {
     EXPECT_EQ(PassLevels(0, 2.5, 1), (std::vector<double>{-1, -2, -2.5}));
     EXPECT_EQ(PassLevels(0, -2.5, -1), (std::vector<double>{-1, -2, -2.5}));
     EXPECT_EQ(PassLevels(0, 3, 5), (std::vector<double>{-3}));
-    EXPECT_EQ(PassLevels(-4, 3, 1), (std::vector<double>{-3}));  // top below the depth: one pass
-    EXPECT_EQ(PassLevels(0, 0, 0), (std::vector<double>{0}));
+    EXPECT_EQ(PassLevels(5, 1, 5), (std::vector<double>{0, -1}));
     EXPECT_EQ(PassLevels(0, 0.3, 0.1).size(), 3u);
+    // The last pass is at the full depth itself, never a hair above it.
+    EXPECT_EQ(PassLevels(0, 1, 1.0 / 3).back(), -1);
+    EXPECT_EQ(PassLevels(0, 1, 0.33333), (std::vector<double>{-0.33333, -0.66666, -1}));
     EXPECT_THROW(PassLevels(0, 1, 0), MorvError);
     EXPECT_THROW(PassLevels(0, 1e6, 1e-3), MorvError);
+    // A full depth at or above the top cuts nothing: no pass at all.
+    for (const auto& [top, depth] : {std::pair{0.0, 0.0}, {-4.0, 3.0}, {-1.0, 0.5}, {0.0, 0.00004}}) {
+        try {
+            PassLevels(top, depth, 0.1);
+            ADD_FAILURE() << top << " " << depth;
+        } catch (const MorvError& err) {
+            EXPECT_EQ(err.Description(), Cat("The full depth (", NumText(-depth), ") is not below the top of the work (",
+                                             NumText(top), "): the entry would cut nothing"));
+        }
+    }
 }
 
 // Outside and inside, each lead strategy, conventional (G42) and climb (G41).
@@ -141,6 +159,70 @@ TEST_F(Profile, OnlyTheLeadRangeIsWrittenAndJumpsRapid) {
               "G01 X4.0000 Y.0000\r\n");
 }
 
+// The heights of the rapids down to the transit plane (every "G00 Z" but
+// the retracts to the safe height), in order.
+std::vector<double> TransitHeights(const std::string& text, double safeZ) {
+    std::vector<double> heights;
+    for (std::size_t p = 0; (p = text.find("G00 Z", p)) != std::string::npos; p += 5) {
+        const double z = std::stod(text.substr(p + 5));
+        if (z != safeZ) heights.push_back(z);
+    }
+    return heights;
+}
+
+// A rapid never ends in the material still there: before a pass it comes
+// down to the transit plane over the material top (first pass) or over the
+// floor of the pass before, whatever the top, step and depth. Every writer
+// that cuts in depth passes, with a material top above 0.
+TEST_F(Profile, TransitRapidsStayAboveTheMaterialLeft) {
+    settings.SaveSetting("Options", "Metric", "True");
+    settings.SaveSetting("Constraint", "SafeZ", "20");
+    settings.SaveSetting("Constraint", "TPlane", "2");
+    settings.SaveSetting("Constraint", "TPprog", "1");
+    settings.SaveSetting("Options", "4thsetup", "1");
+    ShapeSlots[4].grp = {Chain({Line(0, 0, 10, 0)}, false)};  // open: every pass comes down anew
+    ShapeSlots[4].active = true;
+    struct Cut {
+        double top, depth, step;
+        std::vector<double> transits;
+    };
+    const Cut cuts[] = {
+        {5, 1, 5, {7, 2}},          // passes at 0 and -1
+        {5, 1, 10, {7}},            // one pass at -1
+        {10, 0.5, 4, {12, 8, 4}},   // passes at 6, 2 and -.5
+    };
+    // The indexed contour cuts the same at each of its two positions.
+    const auto twice = [](std::vector<double> v) {
+        std::vector<double> w = v;
+        w.insert(w.end(), v.begin(), v.end());
+        return w;
+    };
+    for (int op : {opOffsetOut, op4thAxis, opCenterLineA, opContour}) {
+        for (const Cut& c : cuts) {
+            SCOPED_TRACE(std::to_string(op) + " top " + std::to_string(c.top) + " step " + std::to_string(c.step));
+            MQEntry& e = Entry(0, op, op == opOffsetOut ? 0 : 4);
+            e.tooldia = 0.5;
+            e.tmetric = true;
+            e.ztop = c.top;
+            e.depth = c.depth;
+            e.step = c.step;
+            e.lilocompstrat = 2;  // every pass leaves and comes back
+            e.scaleaxisunits = 360;
+            e.scaleratio2 = 1;
+            e.scalestockdia = 2;
+            if (op == opContour) {
+                // The same passes as steps below the top.
+                const double full = c.top + c.depth;
+                e.depth = full;
+                e.CLstepsize = c.step;
+                e.CLnsteps = std::floor(full / c.step);
+                e.CLfinalstep = full - e.CLnsteps * c.step;
+            }
+            EXPECT_EQ(TransitHeights(Generate(), 20), op == opCenterLineA ? twice(c.transits) : c.transits);
+        }
+    }
+}
+
 TEST_F(Profile, RotaryWrapTurnsTheChainForTheSetup) {
     // The point (1, 2) with one degree per unit and ratio 1 keeps its size;
     // only the setup's turn or mirror moves it.
@@ -246,10 +328,116 @@ TEST_F(Profile, CompensationTheControllerCannotTakeFailsTheProgram) {
     }
 }
 
+// A closed polygon through the points, back to the first.
+ElementList Polygon(std::initializer_list<std::pair<double, double>> points) {
+    std::vector<std::pair<double, double>> v(points);
+    ElementList chain;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const auto [x1, y1] = v[i];
+        const auto [x2, y2] = v[(i + 1) % v.size()];
+        chain.push_back(Line(x1, y1, x2, y2));
+    }
+    return chain;
+}
+
+// A tool that cannot follow the shape on its side (a slot, a stem or a
+// concave arc narrower than the tool) is refused before anything is
+// written, with the place and the largest tool that fits; a tool that fits
+// is written.
+TEST_F(Profile, ToolThatCannotFollowTheShapeFailsTheEntry) {
+    settings.SaveSetting("Options", "Metric", "True");
+    settings.SaveSetting("Constraint", "SafeZ", "20");
+    settings.SaveSetting("Constraint", "TPlane", "2");
+    const ElementList slot = Polygon({{0, 0}, {8.5, 0}, {8.5, 10}, {11.5, 10}, {11.5, 0}, {20, 0}, {20, 16}, {0, 16}});
+    const ElementList tee = Polygon({{8.5, 0}, {11.5, 0}, {11.5, 10}, {20, 10}, {20, 16}, {0, 16}, {0, 10}, {8.5, 10}});
+    const ElementList notch = {Line(0, 0, 30, 0), Line(30, 0, 30, 20), Line(30, 20, 20, 20),
+                               Arc(20, 20, 10, 20, 15, 20, 180), Line(10, 20, 0, 20), Line(0, 20, 0, 0)};
+    struct Case {
+        const char* what;
+        ElementList chain;
+        int op;
+        double tool;
+        double leave;
+        const char* message;  // "" when written
+    };
+    const Case cases[] = {
+        {"slot", slot, opOffsetOut, 4, 0,
+         "The tool (diameter 4 mm) cannot follow the shape near X8.5 Y5: the largest tool that fits is 2.99 mm"},
+        {"slot, a tool that fits", slot, opOffsetOut, 2.9, 0, ""},
+        {"slot with stock to leave", slot, opOffsetOut, 2, 0.5,
+         "The tool (diameter 2 mm, with a stock to leave of .5 mm) cannot follow the shape near X8.5 Y5: the "
+         "largest tool that fits is 1.99 mm"},
+        {"stem", tee, opOffsetIn, 4, 0,
+         "The tool (diameter 4 mm) cannot follow the shape near X10 Y0: the largest tool that fits is 2.99 mm"},
+        {"notch", notch, opOffsetOut, 10, 0,
+         "The tool (diameter 10 mm) cannot follow the shape near X15 Y15: the largest tool that fits is 9.99 mm"},
+        {"notch, wider tool", notch, opOffsetOut, 12, 0,
+         "The tool (diameter 12 mm) cannot follow the shape near X15 Y15: the largest tool that fits is 9.99 mm"},
+        {"notch, a tool that fits", notch, opOffsetOut, 9.9, 0, ""},
+        {"whole shape", slot, opOffsetIn, 17, 0,
+         "The tool (diameter 17 mm) is larger than the whole shape: the largest tool that fits inside it is 6 mm"},
+    };
+    for (const Case& c : cases) {
+        ShapeSlots[2].grp = {Chain(c.chain, true)};
+        ShapeSlots[2].active = true;
+        MQEntry& e = Entry(0, c.op, 2);
+        e.tooldia = c.tool;
+        e.tmetric = true;
+        e.stockleave = c.leave;
+        e.depth = 1;
+        e.step = 1;
+        e.liloseg = 6;  // a long side
+        e.lilopos = 50;
+        const GcodeResult r = Generate_GCode(settings);
+        EXPECT_EQ(r.ok, c.message[0] == 0) << c.what << ": " << r.message;
+        if (c.message[0] != 0) {
+            EXPECT_EQ(r.message, Cat("Queue entry 0 (", c.op == opOffsetIn ? "Offset In" : "Offset Out", "): ",
+                                     c.message))
+                << c.what;
+            EXPECT_EQ(GcodeText, "");
+        }
+    }
+}
+
+// The short neighbours of a smooth outline are no obstacle to a lead at one
+// of its vertices: a circle of radius 10 drawn as 2,000 lines, a tool of
+// .25, inside and out, in inches and millimetres, on every controller, gets
+// its full leads. (The interpreter checks of these programs are in
+// rs274/profile_rs274_test.cpp.)
+TEST_F(Profile, FullLeadsAtAVertexOfAFineCircle) {
+    ShapeSlots[2].grp = {Chain(CircleOfChords(10, 2000), true)};
+    ShapeSlots[2].active = true;
+    for (bool metric : {false, true}) {
+        settings.SaveSetting("Options", "Metric", metric ? "True" : "False");
+        settings.SaveSetting("Constraint", "SafeZ", metric ? "20" : "1");
+        for (int controller = 0; controller < 4; ++controller) {
+            settings.SaveSetting("Options", "Controller", std::to_string(controller));
+            // Each controller inside in one unit and outside in the other.
+            for (int op : {(controller + metric) % 2 == 0 ? opOffsetIn : opOffsetOut}) {
+                MQEntry& e = Entry(0, op, 2);
+                e.tmetric = metric;
+                e.liloseg = 1 + 37 * controller;
+                e.lilopos = 0;  // at the vertex
+                const GcodeResult r = Generate_GCode(settings);
+                EXPECT_TRUE(r.ok) << metric << controller << op << ": " << r.message;
+                EXPECT_EQ(r.warnings, std::vector<std::string>{}) << metric << controller << op;
+            }
+        }
+    }
+}
+
 TEST_F(Profile, LeadsThatDoNotFitFailTheEntry) {
-    // A tool wider than the unit square leaves no room for a lead inside it.
+    // A tool wider than the unit square: no segment can help, and the
+    // message says what fits.
     Square(opOffsetIn, 2, 0).tooldia = 1.5;
     GcodeResult r = Generate_GCode(settings);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message,
+              "Queue entry 0 (Offset In): The tool (diameter 1.5 in) is larger than the whole shape: the largest tool "
+              "that fits inside it is .99 in");
+    // A tool that just fits inside leaves no room for a lead.
+    Square(opOffsetIn, 2, 0).tooldia = 0.98;
+    r = Generate_GCode(settings);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message,
               "Queue entry 0 (Offset In): The lead-in does not fit beside the shape here: choose another segment "

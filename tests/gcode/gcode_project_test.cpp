@@ -90,6 +90,7 @@ TEST_F(GcodeProject, ContourEntrySurvivesTheFile) {
     MQEntry& e = Contour(0, 0, 3);
     RampAndTabs(e, 1.5);
     e.CLfinalstep = 0.25;
+    e.depth = 3.25;
     e.GeomSrc = true;
     e.grp = {Rectangle()};
     ShapeSlots[0].grp = {Chain({Line(0, 0, 1, 0)}, false)};

@@ -86,6 +86,15 @@ TEST_F(HelpTest, PopupTextsByControlName) {
     EXPECT_EQ(none.PopupText("txtCAD"), kNoHelpText);
 }
 
+// Every "\n" of a text is a line break, a backslash before it included.
+TEST(PopupTexts, EveryEscapedLineBreakIsALineBreak) {
+    std::string line = "txtCAD\t\\\\n";
+    for (int i = 0; i < 1000; ++i) line += "\\n";
+    const auto texts = ParsePopupTexts(line + "\r\nother\tx");
+    EXPECT_EQ(texts.at("txtCAD"), "\\\n" + std::string(1000, '\n'));
+    EXPECT_EQ(texts.at("other"), "x");
+}
+
 TEST(HelpContextScope, GivesTheContextBackHoweverTheWindowCloses) {
     CurrentHelpID = 1010;
     {

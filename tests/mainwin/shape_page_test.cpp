@@ -9,6 +9,7 @@
 #include "gcode/gcode_driver.h"
 #include "mainwin/project_rebuild.h"
 #include "mainwin/tab_switch.h"
+#include "platform/clock.h"
 #include "platform/memory_settings_store.h"
 #include "groups/groups.h"
 #include "groups/recording_group_host.h"
@@ -245,6 +246,55 @@ TEST_F(ShapePageTest, TickDuringARunRunsAfterIt) {
     EXPECT_TRUE(page.timer) << "the held tick is due again";
     Logic().RunShapeProgram();
     EXPECT_EQ(runs, 2);
+}
+
+// A program whose build takes long is built again only when typing pauses
+// for twice that long (3 s at most); a quick one at the first tick.
+TEST_F(ShapePageTest, ASlowShapeWaitsForAPauseInTyping) {
+    ManualClock clock;
+    int runs = 0;
+    int64_t buildMs = 1000;
+    hooks.cadHooks = [&] {
+        CadHooks h;
+        h.parse = [&](std::string_view, ShapeSlot&, std::vector<std::string>&) -> int16_t {
+            ++runs;
+            clock.Advance(buildMs);
+            return 0;
+        };
+        return h;
+    };
+    Logic().SetClock(clock);
+    // Keys and timer ticks 100 ms apart for `ms`; the builds they made.
+    auto typeFor = [&](int64_t ms, bool typing) {
+        const int before = runs;
+        for (int64_t t = 0; t < ms; t += 100) {
+            if (typing) Logic().ShapeTextKeyUp(68, 0);
+            clock.Advance(100);
+            if (page.timer) Logic().TimerTick();
+        }
+        return runs - before;
+    };
+    EXPECT_EQ(typeFor(100, true), 1) << "the first build is not known to be slow";
+    EXPECT_EQ(Logic().TypingPauseMs(), 2000);
+    EXPECT_EQ(typeFor(5000, true), 0) << "no build while typing goes on";
+    EXPECT_EQ(typeFor(1800, false), 0);
+    EXPECT_EQ(typeFor(100, false), 1) << "built once the text rested for 2 s";
+    EXPECT_EQ(typeFor(1000, false), 0) << "and only once";
+
+    buildMs = 20000;
+    EXPECT_EQ(typeFor(100, true) + typeFor(2000, false), 1);
+    EXPECT_EQ(Logic().TypingPauseMs(), kLongestTypingPauseMs);
+    buildMs = 10;
+    EXPECT_EQ(typeFor(100, true) + typeFor(3000, false), 1);
+    EXPECT_EQ(Logic().TypingPauseMs(), 0);
+    EXPECT_EQ(typeFor(300, true), 3) << "a quick shape builds at every tick after a key";
+
+    // Asked for at once (Draw!, a range), the run does not wait.
+    buildMs = 1000;
+    typeFor(100, true);
+    Logic().ShapeTextKeyUp(68, 0);
+    Logic().ScheduleRun();
+    EXPECT_EQ(typeFor(100, false), 1);
 }
 
 TEST_F(ShapePageTest, DrawingSlotShowsNoSummaryAndIsNeverRun) {

@@ -65,9 +65,12 @@ protected:
     MemorySettingsStore settings;
     FakeTool tool{host};
     int opened = 0;
+    std::string standIn;  // the family the opened font stands in with
     TextToolLogic logic{tool, settings, [this](const FontDesc&) {
                             ++opened;
-                            return std::make_unique<SquareFont>();
+                            auto font = std::make_unique<SquareFont>();
+                            font->standIn = standIn;
+                            return font;
                         }};
 };
 
@@ -141,6 +144,16 @@ TEST_F(TextToolTest, PlaceKeepsTheStartPoint) {
     EXPECT_EQ(UndoStack.Entry(0).desc, "Place Text");
     EXPECT_EQ(tool.status, "");
     EXPECT_EQ(tool.focus, 2);
+}
+
+TEST_F(TextToolTest, AStandInFontIsNamed) {
+    settings.SaveSetting("Font", "FontName", "Arial");
+    logic.LoadFont();
+    standIn = "DejaVu Sans";
+    tool.SetTextToPlace("A");
+    logic.Place();
+    EXPECT_EQ(Cgrp.size(), 1u);
+    EXPECT_EQ(tool.status, "The font \"Arial\" is not installed: the text was placed in \"DejaVu Sans\".");
 }
 
 TEST_F(TextToolTest, RefusalsChangeNothing) {

@@ -98,7 +98,8 @@ TEST_F(ProcessCADTest, HeadingsAndCurves) {
     EXPECT_NEAR(Slot().chain[2].sweep, 118.0725, 1e-4);
     EXPECT_EQ(Slot().heading, 90);
     EXPECT_EQ(Slot().nsegs, 1);  // construction is never counted
-    EXPECT_EQ(DChain, WorkChain);
+    // The construction elements stay in DChain alone.
+    EXPECT_EQ(DChain, ElementList(WorkChain.begin(), WorkChain.begin() + 2));
 }
 
 TEST_F(ProcessCADTest, ReflectClosesTheSquare) {

@@ -111,6 +111,22 @@ TEST(WizardFile, GivesTheSlotTextsOfEachShape) {
     EXPECT_EQ(WizardSlotTexts(f)[1], "<W=80>\r\n<N=2>\r\n" + sep + "R(N){D1}");
 }
 
+// The text of an element is all the text below it, in document order,
+// however deep the elements nest.
+TEST(WizardFile, TakesTheTextOfNestedElementsAtAnyDepth) {
+    EXPECT_EQ(ReadWizard("<wizard><title> a<b>b<c>c</c><![CDATA[d]]></b><e/>e </title></wizard>", "", false, "").title,
+              "abcde");
+    const int n = 100000;  // far beyond what the stack of a recursive walk holds
+    std::string deep = "<wizard><title>";
+    for (int i = 0; i < n; ++i) deep += "<a>";
+    deep += "x";
+    for (int i = 0; i < n; ++i) deep += "</a>";
+    const WizardForm f = ReadWizard(deep + "</title><SDL><shape>D1</shape></SDL></wizard>", "", false, "");
+    EXPECT_EQ(f.fault, "");
+    EXPECT_EQ(f.title, "x");
+    EXPECT_EQ(f.shapes, std::vector<std::string>{"D1"});
+}
+
 TEST_F(WizardFolderTest, AFaultKeepsWhatWasReadBeforeIt) {
     struct Case {
         const char* file;

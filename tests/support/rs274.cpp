@@ -91,10 +91,10 @@ void CollectMoves(Rs274Run& run) {
         m.tool = tool;
         if (c.name == "STRAIGHT_TRAVERSE" || c.name == "STRAIGHT_FEED") {
             m.kind = c.name == "STRAIGHT_FEED" ? Rs274Move::Kind::Feed : Rs274Move::Kind::Traverse;
-            m.to = {c.Arg(0), c.Arg(1), c.Arg(2)};
+            m.to = {c.Arg(0), c.Arg(1), c.Arg(2), c.Arg(3)};
         } else if (c.name == "ARC_FEED") {
             m.kind = Rs274Move::Kind::Arc;
-            m.to = {c.Arg(0), c.Arg(1), c.Arg(5)};
+            m.to = {c.Arg(0), c.Arg(1), c.Arg(5), c.Arg(6)};
             m.centre = {c.Arg(2), c.Arg(3), 0};
             m.rotation = static_cast<int>(c.Arg(4));
         } else {
@@ -118,7 +118,7 @@ std::vector<Rs274Point> Rs274Path(const Rs274Move& m, double step) {
         for (int i = 0; i <= n; ++i) {
             const double f = static_cast<double>(i) / n;
             pts.push_back({m.from.x + f * (m.to.x - m.from.x), m.from.y + f * (m.to.y - m.from.y),
-                           m.from.z + f * (m.to.z - m.from.z)});
+                           m.from.z + f * (m.to.z - m.from.z), m.from.a + f * (m.to.a - m.from.a)});
         }
         return pts;
     }
@@ -138,10 +138,45 @@ std::vector<Rs274Point> Rs274Path(const Rs274Move& m, double step) {
         const double f = static_cast<double>(i) / n;
         const double a = a0 + f * sweep;
         pts.push_back({m.centre.x + radius * std::cos(a), m.centre.y + radius * std::sin(a),
-                       m.from.z + f * (m.to.z - m.from.z)});
+                       m.from.z + f * (m.to.z - m.from.z), m.from.a + f * (m.to.a - m.from.a)});
     }
     pts.back() = m.to;
     return pts;
+}
+
+std::string AsLinuxCnc(const std::string& program) {
+    std::string out, pending;
+    std::stringstream lines(program);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // The words of the block, its comments left out.
+        std::string words;
+        int depth = 0;
+        for (char c : line) {
+            if (c == '(') ++depth;
+            if (depth == 0) words += c;
+            if (c == ')' && depth > 0) --depth;
+        }
+        std::stringstream tokens(words);
+        std::vector<std::string> w;
+        for (std::string t; tokens >> t;) w.push_back(t);
+        if (!w.empty() && w[0] == "G50") continue;
+        if (w.size() == 2 && (w[0] == "G41" || w[0] == "G42") && w[1].size() > 1 && w[1][0] == 'P') {
+            char d[64];
+            std::snprintf(d, sizeof d, "%s.1 D%.4f", w[0].c_str(), 2 * std::strtod(w[1].c_str() + 1, nullptr));
+            pending = d;
+            continue;
+        }
+        const bool movesXY = std::any_of(w.begin(), w.end(), [](const std::string& t) {
+            return t.size() > 1 && (t[0] == 'X' || t[0] == 'Y');
+        });
+        if (movesXY && !pending.empty()) {
+            out += pending + "\r\n";
+            pending.clear();
+        }
+        out += line + "\r\n";
+    }
+    return out;
 }
 
 std::string Rs274Unavailable() {

@@ -30,6 +30,7 @@ struct Rs274Point {
     double x = 0;
     double y = 0;
     double z = 0;
+    double a = 0;  // the rotary axis, degrees
 };
 
 // A move of the tool centre, as the interpreter computed it (after cutter
@@ -61,6 +62,13 @@ std::vector<Rs274Point> Rs274Path(const Rs274Move& move, double step);
 
 // Why the interpreter cannot be run here, or "" when it can.
 std::string Rs274Unavailable();
+
+// The program of a controller that takes the compensation radius in P (0,
+// Mach; 3, GBRL) as LinuxCNC would take it, for the check alone: each
+// "G41 P<r>" or "G42 P<r>" becomes "G41.1 D<2r>" or "G42.1 D<2r>", moved to
+// just before the next block that moves in X or Y (the entry move), and the
+// "G50" line is left out. Other programs come back as they are.
+std::string AsLinuxCnc(const std::string& program);
 
 // Runs the program (its text, as written) with the given tool table.
 // The interpreter is started with an argument list, no shell.

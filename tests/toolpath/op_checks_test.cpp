@@ -49,6 +49,9 @@ TEST(OpChecks, EveryMessage) {
         {opDrillPeck, [](OpPanel& p) { p.opinput[2] = "-0.5"; }, "Peck must be greater than zero"},
         {opCenterLineA, [](OpPanel& p) { p.opinput[2] = ""; }, "Enter the nimber of occurences in entered angle"},
         {opCenterLineA, [](OpPanel& p) { p.opinput[2] = "1.5"; }, "Number of occurences must be greater than 1"},
+        // The writer's rule, which the panel shares: whole positions only.
+        {opCenterLineA, [](OpPanel& p) { p.opinput[2] = "2.5"; },
+         "The number of index positions (2.5) must be a whole number from 2 to 3600"},
         {opCenterLineA, [](OpPanel& p) { p.opinput[3] = ""; },
          "Enter the 4th axis start angle for the first occurence"},
         {opCenterLineA, [](OpPanel& p) { p.opinput[4] = ""; }, "Enter the total degrees for all occurences"},

@@ -1,8 +1,16 @@
 // Runs morv-probe backplot as a user would and reads its JSON.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "child_process.h"
+#include "core/file_io.h"
 #include "probe_run.h"
 
 using nlohmann::json;
@@ -31,4 +39,48 @@ TEST(ProbeBackPlot, ReadsTheGoldenProgramWithoutSkippingAWord) {
     EXPECT_EQ(j["skippedCount"], 0);
     EXPECT_EQ(j["firstMotionLine"], 16);
     EXPECT_GT(j["moves"].size(), 20u);
+}
+
+namespace {
+
+// A file in the temporary folder, removed afterwards.
+struct TempFile {
+    explicit TempFile(const std::string& name)
+        : path(std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()))) {}
+    ~TempFile() { std::filesystem::remove(path); }
+    std::filesystem::path path;
+};
+
+}  // namespace
+
+// A file beyond the readers' limit is refused with their message, before
+// anything is read; the probe ends with its own message either way.
+TEST(ProbeBackPlot, RefusesAFileBeyondTheReadersLimit) {
+    TempFile big("morv_probe_big.ngc");
+    std::ofstream(big.path) << "G1 X1\n";
+    std::filesystem::resize_file(big.path, morv::kMaxReadBytes + 1);  // sparse: no disk used
+    std::string err;
+    EXPECT_EQ(morv::test::RunProbeStatus("backplot", big.path.string(), err), 1);
+    EXPECT_NE(err.find("morv-probe: Path/File access error"), std::string::npos) << err;
+    EXPECT_NE(err.find("is too large to read"), std::string::npos) << err;
+}
+
+// The JSON of 200,000 moves is written as it goes: the probe holds the
+// program and its model, not a document of every move (which took some
+// 200 MB).
+TEST(ProbeBackPlot, WritesItsJsonAsItGoes) {
+    if (!morv::test::kAddressSpaceLimited) GTEST_SKIP() << "a sanitizer's shadow memory has no fixed size";
+    TempFile program("morv_probe_200k.ngc");
+    {
+        std::ofstream f(program.path);
+        for (int i = 0; i < 200000; ++i) f << "G01 X" << i % 100 << ".0000 Y2.0000 Z-1.0000\n";
+    }
+    const std::string cmd = std::string(MORV_PROBE) + " backplot " + program.path.string() + " >/dev/null";
+    EXPECT_TRUE(morv::test::InChild([] { return true; },
+                                    [&] {
+                                        if (std::system(cmd.c_str()) != 0) return false;
+                                        rusage r{};
+                                        getrusage(RUSAGE_CHILDREN, &r);
+                                        return r.ru_maxrss < 80 * 1024;  // kilobytes
+                                    }));
 }

@@ -42,4 +42,11 @@ TEST(ProbeDxf, WarningsAreListedWithCounts) {
     EXPECT_TRUE(text);
 }
 
+// A layer named in Windows-1252 (an older drawing) comes out as UTF-8.
+TEST(ProbeDxf, Latin1LayerNames) {
+    const json j = Probe("latin1_layer.dxf");
+    EXPECT_EQ(j["layers"], json({"C\u00f4T\u00e9"}));
+    EXPECT_EQ(j["slot"]["nopen"], 1);
+}
+
 }  // namespace

@@ -70,7 +70,13 @@ TEST(ProbeText, DejaVuLettersAndSpaces) {
     EXPECT_EQ(j["failed"], "");
     EXPECT_EQ(j["line_gap"], 0);
     // Two O's and a space, each 1612, 651 and 1612 font units wide.
-    EXPECT_NEAR(j["next_x"].get<double>(), (1612.0 * 2 + 651) / 2048 * 96 * 25.4 / 72, 1e-9);
+    EXPECT_NEAR(j["next_x"].get<double>(), (1612.0 * 2 + 651) / 2048 * 25.4, 1e-9);
+    EXPECT_EQ(j["family"], "DejaVu Sans");
+    EXPECT_FALSE(j.contains("warning"));
+    // A family that is not installed: the text is placed in another, which
+    // the output names.
+    j = morv::test::RunProbe("text", "'No Such Family Morv' 12 'O'");
+    EXPECT_NE(j["warning"].get<std::string>().find("\"No Such Family Morv\" is not installed"), std::string::npos);
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // with their default values: every shape they write draws.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "probe_run.h"
@@ -35,6 +38,17 @@ TEST(ProbeWizard, EveryShippedWizardDrawsInBothUnits) {
         }
     }
     EXPECT_GE(files, 3);
+}
+
+// Texts go out as JSON whatever bytes they hold: control characters escaped,
+// bytes that are not UTF-8 as U+FFFD.
+TEST(ProbeWizard, AnyBytesOfATextGiveJson) {
+    const auto path = std::filesystem::temp_directory_path() / ("morv_probe_bytes_" + std::to_string(::getpid()) + ".mvz");
+    std::ofstream(path, std::ios::binary) << "<wizard><title>A&#1;B\"\\\xe9</title>"
+                                             "<SDL><shape>D1</shape></SDL></wizard>";
+    const json w = morv::test::RunProbe("wizard", Quoted(path.string()));
+    std::filesystem::remove(path);
+    EXPECT_EQ(w["title"], "A\u0001B\"\\\ufffd");
 }
 
 }  // namespace

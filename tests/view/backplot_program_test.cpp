@@ -225,3 +225,46 @@ TEST(BackPlotReader, RotaryMovesTurnAboutXAndStartFromAngleZero) {
     EXPECT_EQ(Vertices(next, 0).size(), 2u);
     EXPECT_FALSE(next.HasA());
 }
+
+// Words the interpreter reads whatever blanks stand inside them, the turns of
+// an arc's P word, and a switch of units: each as the interpreter reads it,
+// or the line skipped and counted.
+TEST(BackPlotReader, BlanksInsideWordsTurnsAndUnitSwitchesAsTheInterpreterReadsThem) {
+    const BackPlotProgram blanks = ReadBackPlot("G 1 X 1 0.5 Y - 2 Z. 5\nX1 Y2\tZ3\n");
+    ASSERT_EQ(blanks.Moves().size(), 2u);
+    EXPECT_EQ(blanks.Moves()[0].kind, mkFeed);
+    ExpectPos(blanks.Moves()[0].end, 10.5, -2, .5);
+    ExpectPos(blanks.Moves()[1].end, 1, 2, 3);
+    EXPECT_EQ(blanks.SkippedCount(), 0u);
+
+    const BackPlotProgram turns =
+        ReadBackPlot("G0 X50 Y0\nG2 X60 Y0 I5 J0 P2\nG3 X60 Y0 I-5 P3\nG2 X50 I-5 P1.5\nG2 X50 I-5 P0\nG1 X0\n");
+    ASSERT_EQ(turns.Moves().size(), 4u);
+    EXPECT_DOUBLE_EQ(turns.ArcOf(turns.Moves()[1]).sweep, 540);
+    EXPECT_DOUBLE_EQ(turns.ArcOf(turns.Moves()[2]).sweep, -1080);  // a full circle, three times
+    ASSERT_EQ(turns.SkippedCount(), 2u) << "a P that is not a whole number from 1";
+    EXPECT_EQ(turns.Skipped()[0].word, "P1.5");
+    EXPECT_EQ(turns.Skipped()[1].line, 4u);
+    ExpectPos(turns.Moves()[3].end, 0, 0, 0);
+    ExpectPos(turns.Start(3), 60, 0, 0);  // the skipped lines moved nothing
+
+    // Millimetres first: a later inch line's words are converted and Z,
+    // which it leaves alone, stays at its 5 mm.
+    const BackPlotProgram units = ReadBackPlot("G21\nG0 X0 Y0 Z5\nG20\nG1 X1\nG2 X1 Y1 I0 J.5\nG21 G1 X50\n");
+    ASSERT_EQ(units.Moves().size(), 4u);
+    ExpectPos(units.Moves()[1].end, 25.4, 0, 5);
+    ExpectPos(units.Moves()[2].end, 25.4, 25.4, 5);
+    EXPECT_NEAR(units.ArcOf(units.Moves()[2]).cy, 12.7, 1e-12);
+    ExpectPos(units.Moves()[3].end, 50, 25.4, 5);
+    const BackPlotProgram inch = ReadBackPlot("G20 G0 Z1\nG21 G1 X25.4\n");
+    ExpectPos(inch.Moves()[1].end, 1, 0, 1);
+
+    // An arc whose end lies off its circle is refused by the interpreter:
+    // skipped; one off by what rounding leaves is drawn.
+    const BackPlotProgram off = ReadBackPlot("G20\nG0 X1 Y1\nG3 X20 Y0 I15 J0\nG2 X3 Y1 I1.00004 J0\n");
+    ASSERT_EQ(off.Moves().size(), 2u);
+    ASSERT_EQ(off.SkippedCount(), 1u);
+    EXPECT_EQ(off.Skipped()[0].line, 2u);
+    EXPECT_EQ(off.Moves()[1].kind, mkArcCW);
+}
+

@@ -82,7 +82,7 @@ class AssistantDialog : public QDialog {
 public:
     AssistantDialog(Assistant& logic, MachineQueue& queue, ISettingsStore& settings, IMessageBox& box,
                     const char* name, const char* caption, QWidget* parent)
-        : QDialog(parent), logic_(logic), queue_(queue), box_(box) {
+        : QDialog(parent), logic_(logic), queue_(queue) {
         setObjectName(name);
         setWindowTitle(caption);
         auto* layout = new QVBoxLayout(this);
@@ -178,7 +178,6 @@ private:
     }
 
     MachineQueue& queue_;
-    IMessageBox& box_;
     ToolPanelWidget* tool_ = nullptr;
     QCheckBox *chkFlood_ = nullptr, *chkMist_ = nullptr;
     QLabel* MsgPath_ = nullptr;

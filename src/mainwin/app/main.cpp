@@ -9,11 +9,14 @@
 #include "platform/qt/qt_app_paths.h"
 #include "platform/qt/qt_message_box.h"
 #include "platform/qt/qt_settings_store.h"
+#include "platform/user_data_dir.h"
 #include "view/qt/gl_api_sink.h"
 #include "view/qt/main_view_widget.h"
 
 int main(int argc, char** argv) {
     morv::KeepFreedMemoryForReuse();
+    // Without HOME the toolkit would keep settings and data under "/".
+    morv::FillHomeFromPasswordDatabase();
     QSurfaceFormat::setDefaultFormat(morv::ViewSurfaceFormat());
     QApplication app(argc, argv);
     QApplication::setApplicationName("Morv");

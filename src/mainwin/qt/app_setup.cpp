@@ -23,7 +23,8 @@ namespace morv {
 void SetupProgram(const AppPaths& paths, ISettingsStore& settings, IMessageBox& box) {
     ErrH.SetMessageBox(&box);
     ErrH.SetLogFolder(paths.dataDir);
-    ErrH.SetDestination((std::filesystem::path(paths.dataDir) / "error.log").string());
+    ErrH.SetDestination(paths.dataDir.empty() ? std::string()
+                                              : (std::filesystem::path(paths.dataDir) / "error.log").string());
     ErrH.SetVersion(kVersionMajor, kVersionMinor, kVersionRevision);
     DecimalSep = ".";
     AltSep = ",";

@@ -412,7 +412,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
     if ((t == QEvent::WhatsThis || t == QEvent::QueryWhatsThis) && watched->isWidgetType() &&
         ShowWhatsThis(static_cast<QWidget*>(watched), e))
         return true;
-    if (t == QEvent::MouseButtonRelease || t == QEvent::KeyRelease)
+    // Typing in the shape text draws nothing by itself (the build after it
+    // redraws the view), so a large shape is not drawn again at every key.
+    const bool typing = t == QEvent::KeyRelease && shapePage_ && QApplication::focusWidget() == shapePage_->TextBox();
+    if (t == QEvent::MouseButtonRelease || (t == QEvent::KeyRelease && !typing))
         QMetaObject::invokeMethod(view_, [v = view_] { v->RequestRepaint(); }, Qt::QueuedConnection);
     return QMainWindow::eventFilter(watched, e);
 }

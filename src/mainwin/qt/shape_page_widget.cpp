@@ -143,7 +143,7 @@ ShapePage::ShapePage(MainWindow& window, IMessageBox& box, QWidget* parent) : QW
         drawing_->OpenFile(path);
     });
 
-    connect(&timer1_, &QTimer::timeout, this, [this] { logic_->RunShapeProgram(); });
+    connect(&timer1_, &QTimer::timeout, this, [this] { logic_->TimerTick(); });
     connect(txtCAD_, &ShapeTextEdit::keyReleased, this, [this](int k, int s) { logic_->ShapeTextKeyUp(k, s); });
     connect(txtCAD_, &ShapeTextEdit::clicked, this, [this] { logic_->RestartRunTimer(); });
 

@@ -26,7 +26,7 @@ TEST_F(ContourRs274, DepthPassesReachTheDepthsAsked) {
             settings.SaveSetting("Options", "AbsIJ", absIJ);
             for (int slot : {0, 2}) {
                 for (int sequence : {0, 1}) {
-                    for (int positions : {1, 3}) {
+                    for (int positions : {2, 3}) {
                         const std::string what = std::string("controller ") + controller + " AbsIJ " + absIJ +
                                                  " slot " + std::to_string(slot) + " sequence " +
                                                  std::to_string(sequence) + " positions " + std::to_string(positions);

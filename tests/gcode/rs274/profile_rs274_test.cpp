@@ -1,5 +1,5 @@
-// The profile and drilling programs for LinuxCNC (controller 1) and the
-// standard interpreter (controller 2) run through rs274: each must run
+// The profile programs of every controller run through rs274 (those of
+// Mach and GBRL as LinuxCNC would take them, AsLinuxCnc): each must run
 // without an error, and from the tool-centre moves it computes (after cutter
 // compensation) the tool must stay clear of the shape on the profile's side,
 // trace the shape at the tool radius on every pass, keep its leads on that
@@ -18,41 +18,13 @@
 #include "core/math_functions.h"
 #include "gcode/gcode_writers.h"
 #include "gcode_fixture.h"
+#include "rs274_geometry.h"
 #include "support/rs274.h"
 
 using namespace morv;
 using namespace morv::test;
 
 namespace {
-
-struct P2 {
-    double x = 0;
-    double y = 0;
-};
-
-double SegDist(P2 p, P2 a, P2 b) {
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double l2 = dx * dx + dy * dy;
-    double t = l2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / l2 : 0;
-    t = std::clamp(t, 0.0, 1.0);
-    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
-}
-
-double PolyDist(P2 p, const std::vector<P2>& poly, bool closed) {
-    double best = 1e300;
-    const std::size_t n = closed ? poly.size() : poly.size() - 1;
-    for (std::size_t i = 0; i < n; ++i) best = std::min(best, SegDist(p, poly[i], poly[(i + 1) % poly.size()]));
-    return best;
-}
-
-bool Inside(P2 p, const std::vector<P2>& poly) {
-    bool in = false;
-    for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
-        const P2 a = poly[i], b = poly[j];
-        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) in = !in;
-    }
-    return in;
-}
 
 // A closed counter-clockwise shape: the chain the slot holds.
 struct Shape {
@@ -83,29 +55,6 @@ std::vector<Shape> Shapes(double k) {
                            Arc(2 * k, 2 * k, k, 2 * k, 1.5 * k, 2 * k, 180), Line(k, 2 * k, 0, 2 * k),
                            Line(0, 2 * k, 0, 0)}});
     return s;
-}
-
-// The shape as a dense polygon (arcs in 1 degree steps; the lines of a
-// shape of a few elements in 20 pieces, those of an outline of many short
-// lines as they are).
-std::vector<P2> Dense(const ElementList& chain) {
-    std::vector<P2> pts;
-    const int pieces = chain.size() > 100 ? 1 : 20;
-    for (const ChainElement& e : chain) {
-        if (e.isline) {
-            for (int i = 0; i < pieces; ++i) {
-                const double f = static_cast<double>(i) / pieces;
-                pts.push_back({e.p1.x + f * (e.p2.x - e.p1.x), e.p1.y + f * (e.p2.y - e.p1.y)});
-            }
-        } else {
-            const int n = static_cast<int>(std::ceil(std::fabs(e.sweep)));
-            for (int i = 0; i < n; ++i) {
-                const Point3 p = ArcPoint(e.p1, e.center, e.sweep * i / n);
-                pts.push_back({p.x, p.y});
-            }
-        }
-    }
-    return pts;
 }
 
 // The tool centre's path on the level z, as points.
@@ -241,13 +190,14 @@ TEST_F(Rs274Profile, ProgramsRunAndCutBesideTheShape) {
     const int segs[] = {1, 2, 3};
     const int pcts[] = {0, 50, 30};
     int n = 0;
-    for (int controller : {1, 2}) {
+    for (int half : {0, 1}) {
         for (bool metric : {false, true}) {
             for (int shape = 0; shape < 6; ++shape) {
                 for (bool inside : {false, true}) {
                     for (int strategy = 0; strategy < 3; ++strategy) {
                         for (int milltype : {0, 1}) {
-                            Case c{controller, shape, inside, strategy, milltype, metric, 0, 0, 0, segs[n % 3],
+                            // Every controller, in turn.
+                            Case c{(2 * half + n) % 4, shape, inside, strategy, milltype, metric, 0, 0, 0, segs[n % 3],
                                    pcts[(n / 3) % 3]};
                             ++n;
                             const double k = metric ? 25.4 : 1;
@@ -290,7 +240,7 @@ TEST_F(Rs274Profile, ProgramsRunAndCutBesideTheShape) {
         for (std::size_t i = start; i < end; ++i) {
             const bool metric = jobs[i].c.metric;
             jobs[i].run = std::async(std::launch::async, [&program = jobs[i].program, metric] {
-                return RunRs274(program, {{3, metric ? 6 : 0.25, metric}});
+                return RunRs274(AsLinuxCnc(program), {{3, metric ? 6 : 0.25, metric}});
             });
         }
         for (std::size_t i = start; i < end; ++i) {
@@ -318,7 +268,7 @@ TEST_F(Rs274Profile, FullLeadsAtVerticesAndInsideCorners) {
     for (int shape = 0; shape < 5; ++shape) {
         for (bool inside : {true, false}) {
             for (int pct : {0, 50}) {
-                const int controller = 1 + n++ % 2;
+                const int controller = n++ % 4;
                 // The L's fourth segment starts at its corner that turns
                 // towards a tool outside.
                 const int seg = shape == 4 ? 4 : 1 + 37 * n;
@@ -328,7 +278,7 @@ TEST_F(Rs274Profile, FullLeadsAtVerticesAndInsideCorners) {
                 const std::string program = Program(c, shapes, 0.25);
                 ASSERT_FALSE(program.empty());
                 EXPECT_EQ(warnings, std::vector<std::string>{});
-                const Rs274Run run = RunRs274(program, {{3, 0.25, true}});
+                const Rs274Run run = RunRs274(AsLinuxCnc(program), {{3, 0.25, true}});
                 EXPECT_EQ(CheckRun(run, c, shapes[static_cast<std::size_t>(shape)].chain, 0.125), "");
             }
         }
@@ -379,7 +329,7 @@ TEST_F(Rs274Profile, InchLeadsOnFineOutlinesRun) {
                 for (int k = 0; k < 4; ++k) {
                     ++n;
                     const int seg = 1 + static_cast<int>((37 * static_cast<std::size_t>(n)) % segments);
-                    const Case c{1 + n % 2, static_cast<int>(i), inside, 2, n % 3 == 0 ? 0 : 1, false, 0, 0.04, 0.08,
+                    const Case c{n % 4, static_cast<int>(i), inside, 2, n % 3 == 0 ? 0 : 1, false, 0, 0.04, 0.08,
                                  seg, pct};
                     std::string program = Program(c, shapes, outlines[i].tool);
                     EXPECT_EQ(warnings, std::vector<std::string>{}) << Describe(c, shapes);
@@ -396,7 +346,7 @@ TEST_F(Rs274Profile, InchLeadsOnFineOutlinesRun) {
         const std::size_t end = std::min(jobs.size(), start + 4);
         for (std::size_t i = start; i < end; ++i) {
             jobs[i].run = std::async(std::launch::async, [&job = jobs[i]] {
-                return RunRs274(job.program, {{3, job.tool, false}});
+                return RunRs274(AsLinuxCnc(job.program), {{3, job.tool, false}});
             });
         }
         for (std::size_t i = start; i < end; ++i) {

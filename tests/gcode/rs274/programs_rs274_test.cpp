@@ -89,6 +89,17 @@ TEST_F(Rs274Programs, GoldenScenariosRunForLinuxCncAndTheStandard) {
     }
 }
 
+// Mach and GBRL programs are checked as LinuxCNC takes them: the radius in P
+// becomes the diameter in D of the dynamic form, just before the entry move.
+TEST(Rs274, MachAndGbrlCompensationReadAsLinuxCnc) {
+    EXPECT_EQ(AsLinuxCnc("G50  (reset scale 1:1)\r\nG00 X1.0000 Y-2.0000\r\nG42 P.1250\r\nG00 Z.1000\r\n"
+                         "F10.0 G01 Z-.2500\r\nF20.0 G01 X1.0000 Y-1.0000\r\nG40  (cancel cutter radius comp)\r\n"),
+              "G00 X1.0000 Y-2.0000\r\nG00 Z.1000\r\nF10.0 G01 Z-.2500\r\nG42.1 D0.2500\r\n"
+              "F20.0 G01 X1.0000 Y-1.0000\r\nG40  (cancel cutter radius comp)\r\n");
+    const std::string linuxcnc = "G00 X0 Y0\r\nG41.1 D.2500\r\nG01 X1 Y0 F5\r\n";
+    EXPECT_EQ(AsLinuxCnc(linuxcnc), linuxcnc);
+}
+
 // The outside check sees the faults of programs these controllers refuse.
 TEST(Rs274, InterpreterReportsWhatItRefuses) {
     MORV_NEED_RS274();

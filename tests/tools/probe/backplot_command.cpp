@@ -6,8 +6,8 @@
 // and sweep (degrees, clockwise positive). --absolute-ij reads arc centres
 // as absolute until the program says G90.1 or G91.1.
 #include <iostream>
-#include <nlohmann/json.hpp>
 
+#include "json_writer.h"
 #include "probe.h"
 #include "view/backplot_program.h"
 
@@ -17,7 +17,9 @@ namespace {
 
 constexpr const char* kUsage = "usage: morv-probe backplot FILE|- [--absolute-ij]\n";
 
-nlohmann::json PosJson(const AxisPos& p) { return {p.x, p.y, p.z, p.a}; }
+void WritePos(JsonWriter& j, const AxisPos& p) {
+    j.BeginArray().Double(p.x).Double(p.y).Double(p.z).Double(p.a).EndArray();
+}
 
 const char* KindName(MoveKind k) {
     switch (k) {
@@ -47,31 +49,43 @@ int RunBackPlot(const Args& args) {
         return 2;
     }
     const BackPlotProgram p = ReadBackPlot(ReadInput(path), options);
-    nlohmann::json out;
-    out["lines"] = p.LineCount();
-    out["firstMotionLine"] = p.FirstMotionLine() + 1;
-    out["hasA"] = p.HasA();
+    JsonWriter j(stdout, 0);
+    j.BeginObject();
+    j.Key("lines").Int(static_cast<std::int64_t>(p.LineCount()));
+    j.Key("firstMotionLine").Int(p.FirstMotionLine() + 1);
+    j.Key("hasA").Bool(p.HasA());
     const PlotExtents& e = p.Extents();
-    out["extents"] = e.empty ? nlohmann::json(nullptr)
-                             : nlohmann::json{{"minX", e.minX}, {"maxX", e.maxX}, {"minY", e.minY}, {"maxY", e.maxY}};
-    nlohmann::json skipped = nlohmann::json::array();
-    for (const SkippedWord& w : p.Skipped()) skipped.push_back({{"line", w.line + 1}, {"word", w.word}});
-    out["skipped"] = skipped;
-    out["skippedCount"] = p.SkippedCount();
-    nlohmann::json moves = nlohmann::json::array();
+    j.Key("extents");
+    if (e.empty) {
+        j.Null();
+    } else {
+        j.BeginObject();
+        j.Key("minX").Double(e.minX).Key("maxX").Double(e.maxX).Key("minY").Double(e.minY).Key("maxY").Double(e.maxY);
+        j.EndObject();
+    }
+    j.Key("skipped").BeginArray();
+    for (const SkippedWord& w : p.Skipped())
+        j.BeginObject().Key("line").Int(w.line + 1).Key("word").String(w.word).EndObject();
+    j.EndArray();
+    j.Key("skippedCount").Int(static_cast<std::int64_t>(p.SkippedCount()));
+    j.Key("moves").BeginArray();
     for (std::size_t i = 0; i < p.Moves().size(); ++i) {
         const PlotMove& m = p.Moves()[i];
-        nlohmann::json j{{"line", m.line + 1}, {"kind", KindName(m.kind)}, {"start", PosJson(p.Start(i))},
-                         {"end", PosJson(m.end)}};
+        j.BeginObject();
+        j.Key("line").Int(m.line + 1).Key("kind").String(KindName(m.kind));
+        j.Key("start");
+        WritePos(j, p.Start(i));
+        j.Key("end");
+        WritePos(j, m.end);
         if (m.kind >= mkArcCW) {
             const PlotArc& a = p.ArcOf(m);
-            j["centre"] = {a.cx, a.cy};
-            j["sweep"] = a.sweep;
+            j.Key("centre").BeginArray().Double(a.cx).Double(a.cy).EndArray();
+            j.Key("sweep").Double(a.sweep);
         }
-        moves.push_back(std::move(j));
+        j.EndObject();
     }
-    out["moves"] = std::move(moves);
-    std::cout << out.dump() << "\n";
+    j.EndArray();
+    j.EndObject();
     return 0;
 }
 

@@ -5,7 +5,6 @@
 // and the elements of the group flattened back (the schema of "sdl").
 #include <algorithm>
 #include <cstdio>
-#include <iostream>
 #include <map>
 
 #include "core/globals.h"
@@ -22,10 +21,11 @@ namespace {
 
 constexpr const char* kUsage = "usage: morv-probe dxf FILE [--mask N] [--scale S]\n";
 
-nlohmann::json WarningsJson(const DxfReport& r) {
-    nlohmann::json list = nlohmann::json::array();
-    for (const DxfWarning& w : r.warnings) list.push_back({{"text", w.text}, {"count", w.count}, {"line", w.firstLine}});
-    return list;
+void WriteWarnings(JsonWriter& j, const DxfReport& r) {
+    j.BeginArray();
+    for (const DxfWarning& w : r.warnings)
+        j.BeginObject().Key("text").String(w.text).Key("count").Int(w.count).Key("line").Int(w.firstLine).EndObject();
+    j.EndArray();
 }
 
 int RunDxf(const Args& args) {
@@ -53,37 +53,51 @@ int RunDxf(const Args& args) {
     DXFEntityMask = mask;
     report.Merge(ProcessDXF(0, DXFData, scale));
 
-    nlohmann::json out;
-    nlohmann::json layers = nlohmann::json::array();
-    for (const DxfLayer& l : DXFData.layers) layers.push_back(l.name);
-    out["layers"] = layers;
+    JsonWriter j(stdout);
+    j.BeginObject();
+    j.Key("layers").BeginArray();
+    for (const DxfLayer& l : DXFData.layers) j.String(l.name);
+    j.EndArray();
     std::map<std::string, int64_t> counts;
-    for (const DxfEntity& e : DXFData.entities) ++counts[DxfTypeName(e.type)];
+    for (const DxfEntity& e : DXFData.entities) {
+        ++counts[DxfTypeName(e.type)];
+        if (e.type == DxfType::Polyline) counts["VERTEX"] += e.count;
+    }
     if (report.splineCount > 0) counts["SPLINE"] = report.splineCount;
-    out["entities"] = counts;
-    out["blocks"] = DXFData.blocks.size();
-    out["warnings"] = WarningsJson(report);
+    j.Key("entities").BeginObject();
+    for (const auto& [type, n] : counts) j.Key(type).Int(n);
+    j.EndObject();
+    j.Key("blocks").Int(static_cast<std::int64_t>(DXFData.blocks.size()));
+    j.Key("warnings");
+    WriteWarnings(j, report);
 
     const ShapeSlot& s = ShapeSlots[0];
     double minx = 0, miny = 0, maxx = 0, maxy = 0;
-    nlohmann::json chains = nlohmann::json::array();
     for (std::size_t i = 0; i < Cgrp.size(); ++i) {
         const GroupChain& c = Cgrp[i];
         minx = i ? std::min(minx, c.minx) : c.minx;
         miny = i ? std::min(miny, c.miny) : c.miny;
         maxx = i ? std::max(maxx, c.maxx) : c.maxx;
         maxy = i ? std::max(maxy, c.maxy) : c.maxy;
-        chains.push_back({{"kind", c.kind}, {"closed", c.closed}, {"length", c.chainlen},
-                          {"elements", c.elements.size()}, {"hand", c.hand}});
     }
-    out["slot"] = {{"source", s.source}, {"active", s.active}, {"nclosed", s.nclosed}, {"nopen", s.nopen},
-                   {"npoints", s.npoints}, {"nsegs", s.nsegs},   {"hand", s.hand},       {"heading", s.heading},
-                   {"endx", s.endx},       {"endy", s.endy},     {"minx", minx},         {"miny", miny},
-                   {"maxx", maxx},         {"maxy", maxy}};
-    out["chains"] = chains;
+    j.Key("slot").BeginObject();
+    j.Key("source").Int(s.source).Key("active").Bool(s.active).Key("nclosed").Int(s.nclosed);
+    j.Key("nopen").Int(s.nopen).Key("npoints").Int(s.npoints).Key("nsegs").Int(s.nsegs).Key("hand").Int(s.hand);
+    j.Key("heading").Double(s.heading).Key("endx").Double(s.endx).Key("endy").Double(s.endy);
+    j.Key("minx").Double(minx).Key("miny").Double(miny).Key("maxx").Double(maxx).Key("maxy").Double(maxy);
+    j.EndObject();
+    j.Key("chains").BeginArray();
+    for (const GroupChain& c : Cgrp) {
+        j.BeginObject().Key("kind").Int(c.kind).Key("closed").Bool(c.closed).Key("length").Double(c.chainlen);
+        j.Key("elements").Int(static_cast<std::int64_t>(c.elements.size())).Key("hand").Int(c.hand).EndObject();
+    }
+    j.EndArray();
     ChainfromGroup();
-    out["elements"] = ElementsJson(WorkChain);
-    std::cout << out.dump(2) << "\n";
+    // Names and warnings are UTF-8; the writer puts the replacement
+    // character in place of a byte that is not.
+    j.Key("elements");
+    WriteElements(j, WorkChain);
+    j.EndObject();
     return 0;
 }
 

@@ -4,15 +4,14 @@
 // the outcome as JSON: the file, the slots and the count of each entity kind.
 // Exit code 0 when the file was written; on failure no file is left in its
 // place and the reason is printed.
-#include <iostream>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "core/file_io.h"
 #include "core/globals.h"
 #include "core/tracer.h"
 #include "dxf/dxf_writer.h"
+#include "json_writer.h"
 #include "platform/memory_settings_store.h"
 #include "probe.h"
 #include "probe_project.h"
@@ -68,11 +67,10 @@ int RunDxfOut(const Args& args) {
     QuietProject project(&settings);
     project.env.settings = &settings;
     ProjectOpenResult r = project.Read(args[0]);
-    nlohmann::ordered_json out;
-    out["file"] = args[2];
-    out["slots"] = slots;
     bool ok = r.status == ProjectOpenResult::Loaded;
-    if (!ok) out["error"] = "the project could not be opened: " + ErrH.ErrDescription();
+    std::string error;
+    std::map<std::string, int> entities;
+    if (!ok) error = "the project could not be opened: " + ErrH.ErrDescription();
     if (ok) {
         const DxfRunProgram run = [&settings](int slot) {
             CadHooks hooks;
@@ -85,14 +83,26 @@ int RunDxfOut(const Args& args) {
         };
         try {
             ExportDxfFile(args[2], slots, run);
-            out["entities"] = CountEntities(ReadWholeFile(args[2]));
+            entities = CountEntities(ReadWholeFile(args[2]));
         } catch (const MorvError& e) {
             ok = false;
-            out["error"] = e.Description();
+            error = e.Description();
         }
     }
     ErrH.SetMessageBox(nullptr);
-    std::cout << out.dump(2) << "\n";
+    JsonWriter j(stdout);
+    j.BeginObject();
+    j.Key("file").String(args[2]);
+    j.Key("slots").BeginArray();
+    for (int s : slots) j.Int(s);
+    j.EndArray();
+    if (!ok) j.Key("error").String(error);
+    if (ok) {
+        j.Key("entities").BeginObject();
+        for (const auto& [kind, n] : entities) j.Key(kind).Int(n);
+        j.EndObject();
+    }
+    j.EndObject();
     return ok ? 0 : 1;
 }
 

@@ -1,11 +1,12 @@
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <map>
-#include <sstream>
+#include <new>
 #include <stdexcept>
 
+#include "core/file_io.h"
 #include "core/tracer.h"
 #include "platform/memory_reuse.h"
 #include "probe.h"
@@ -28,14 +29,23 @@ Command::Command(const char* name, const char* usage, Handler run) {
 }
 
 std::string ReadInput(const std::string& pathOrDash) {
-    if (pathOrDash == "-") {
-        return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    if (pathOrDash != "-") return ReadWholeFile(pathOrDash);
+    // Standard input, with the same limit as a file.
+    std::string text;
+    char buf[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(0, buf, sizeof buf);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            Fail(err::PathFileAccess, "Path/File access error: standard input cannot be read");
+        }
+        if (text.size() + static_cast<std::size_t>(n) > kMaxReadBytes)
+            Fail(err::PathFileAccess, "Path/File access error: standard input is too large to read (more than " +
+                                          std::to_string(kMaxReadBytes) + " bytes)");
+        text.append(buf, static_cast<std::size_t>(n));
     }
-    std::ifstream f(pathOrDash, std::ios::binary);
-    if (!f) throw std::runtime_error("cannot open " + pathOrDash);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
+    return text;
 }
 
 }  // namespace morv::probe
@@ -47,14 +57,21 @@ int main(int argc, char** argv) {
     if (argc < 2 || reg.find(argv[1]) == reg.end()) {
         std::fprintf(stderr, "usage: morv-probe COMMAND ...\ncommands:\n");
         for (const auto& [name, e] : reg) std::fprintf(stderr, "  %s\n", e.usage.c_str());
-        std::fprintf(stderr, "error reports are written to %s\n", morv::DefaultErrorLogPath().c_str());
+        const std::string log = morv::DefaultErrorLogPath();
+        if (log.empty()) std::fprintf(stderr, "error reports are not written to a file: there is no home folder\n");
+        else std::fprintf(stderr, "error reports are written to %s\n", log.c_str());
         return 2;
     }
     Args args(argv + 2, argv + argc);
+    // Every failure ends here, with the probe's message and status 1.
     try {
         return reg[argv[1]].run(args);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "morv-probe: out of memory\n");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "morv-probe: %s\n", e.what());
-        return 1;
+    } catch (...) {
+        std::fprintf(stderr, "morv-probe: an unknown error\n");
     }
+    return 1;
 }

@@ -5,7 +5,6 @@
 // pipeline's when the program does not build, else 0 and "" or the number and
 // text of the error that stopped the offset (the group is then as built).
 #include <cstdio>
-#include <iostream>
 #include <vector>
 
 #include "core/globals.h"
@@ -56,9 +55,8 @@ int RunOffset(const Args& args) {
     const int slotIndex = 0;
     std::string message;
     int result = BuildShapeSlot(text, metric, slotIndex, message);
-    nlohmann::json out;
-    nlohmann::json chains = nlohmann::json::array();
-    if (result == 0) {
+    const bool built = result == 0;
+    if (built) {
         CurSlot = slotIndex;
         ExplodeChain(slotIndex, false, false);
         GroupRoller();
@@ -72,19 +70,26 @@ int RunOffset(const Args& args) {
             message = e.Description();
         }
         GroupRoller();
+    }
+    JsonWriter j(stdout);
+    j.BeginObject();
+    j.Key("result").Int(result);
+    j.Key("message").String(message);
+    j.Key("chains").BeginArray();
+    if (built) {
         for (const GroupChain& c : Cgrp) {
-            nlohmann::json kinds = nlohmann::json::array();
-            for (const ChainElement& e : c.elements) kinds.push_back(e.passkind);
-            chains.push_back({{"passkind", kinds},
-                              {"closed", c.closed},
-                              {"hand", c.hand},
-                              {"elements", ElementsJson(c.elements)}});
+            j.BeginObject();
+            j.Key("passkind").BeginArray();
+            for (const ChainElement& e : c.elements) j.Int(e.passkind);
+            j.EndArray();
+            j.Key("closed").Bool(c.closed).Key("hand").Int(c.hand);
+            j.Key("elements");
+            WriteElements(j, c.elements);
+            j.EndObject();
         }
     }
-    out["result"] = result;
-    out["message"] = message;
-    out["chains"] = chains;
-    std::cout << out.dump(2) << "\n";
+    j.EndArray();
+    j.EndObject();
     return 0;
 }
 

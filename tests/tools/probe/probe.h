@@ -18,7 +18,8 @@ struct Command {
     Command(const char* name, const char* usage, Handler run);
 };
 
-// Reads a whole file, or standard input for "-". Throws std::runtime_error.
+// Reads a whole file, or standard input for "-", of at most kMaxReadBytes
+// (as the program's own readers). Throws MorvError.
 std::string ReadInput(const std::string& pathOrDash);
 
 }  // namespace morv::probe

@@ -9,17 +9,26 @@ const char* ElementKind(const ChainElement& e) {
     return "line";
 }
 
-nlohmann::json ElementJson(const ChainElement& e) {
-    return nlohmann::json{{"kind", ElementKind(e)}, {"x1", e.p1.x},     {"y1", e.p1.y},
-                          {"x2", e.p2.x},          {"y2", e.p2.y},     {"cx", e.center.x},
-                          {"cy", e.center.y},      {"sweep", e.sweep}, {"cut", e.cut},
-                          {"skip", e.skip},        {"jumpflag", e.jumpflag}};
+void WriteElement(JsonWriter& j, const ChainElement& e) {
+    j.BeginObject();
+    j.Key("kind").String(ElementKind(e));
+    j.Key("x1").Double(e.p1.x);
+    j.Key("y1").Double(e.p1.y);
+    j.Key("x2").Double(e.p2.x);
+    j.Key("y2").Double(e.p2.y);
+    j.Key("cx").Double(e.center.x);
+    j.Key("cy").Double(e.center.y);
+    j.Key("sweep").Double(e.sweep);
+    j.Key("cut").Bool(e.cut);
+    j.Key("skip").Bool(e.skip);
+    j.Key("jumpflag").Int(e.jumpflag);
+    j.EndObject();
 }
 
-nlohmann::json ElementsJson(const ElementList& chain) {
-    nlohmann::json list = nlohmann::json::array();
-    for (const ChainElement& e : chain) list.push_back(ElementJson(e));
-    return list;
+void WriteElements(JsonWriter& j, const ElementList& chain) {
+    j.BeginArray();
+    for (const ChainElement& e : chain) WriteElement(j, e);
+    j.EndArray();
 }
 
 }  // namespace morv::probe

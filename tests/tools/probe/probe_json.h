@@ -1,8 +1,7 @@
 #pragma once
 // JSON forms shared by the probe's sub-commands.
-#include <nlohmann/json.hpp>
-
 #include "core/records.h"
+#include "json_writer.h"
 
 namespace morv::probe {
 
@@ -11,7 +10,8 @@ namespace morv::probe {
 const char* ElementKind(const ChainElement& e);
 
 // One element: kind, x1, y1, x2, y2, cx, cy, sweep, cut, skip, jumpflag.
-nlohmann::json ElementJson(const ChainElement& e);
-nlohmann::json ElementsJson(const ElementList& chain);
+void WriteElement(JsonWriter& j, const ChainElement& e);
+// The elements as an array.
+void WriteElements(JsonWriter& j, const ElementList& chain);
 
 }  // namespace morv::probe

@@ -5,17 +5,17 @@
 #include "platform/memory_settings_store.h"
 #include "sdl/process_cad.h"
 #include "view/display_lists.h"
-#include "view/recording_gl_sink.h"
+#include "view/gl_sink.h"
 
 namespace morv::probe {
 
 namespace {
 
-// Builds the slot's display lists on a sink that only records, which also
+// Builds the slot's display lists on a sink that draws nothing, which still
 // stores the slot's end point and limits as the main view would.
 struct HeadlessPlotter : ISlotPlotter {
     void PlotSlot(int slot) override {
-        RecordingGlSink gl;
+        NullGlSink gl;
         PlotChain(gl, slot);
     }
 };

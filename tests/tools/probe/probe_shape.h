@@ -6,7 +6,7 @@
 namespace morv::probe {
 
 // Runs the shape pipeline on `text` into `slot` with default settings (inch
-// unless `metric`), drawing on a sink that only records. Returns the
+// unless `metric`), drawing on a sink that draws nothing. Returns the
 // pipeline's result code; `message` receives its status text.
 int16_t BuildShapeSlot(const std::string& text, bool metric, int slot, std::string& message);
 

@@ -6,14 +6,13 @@
 // project back to OUT.mvj as the program saves it. Exit code 0 when the file
 // was read (and written).
 #include <cstdio>
-#include <iostream>
-#include <nlohmann/json.hpp>
 
 #include "core/globals.h"
 #include "core/project_file.h"
 #include "core/project_file_layout.h"
 #include "core/queue_list.h"
 #include "core/tracer.h"
+#include "json_writer.h"
 #include "platform/memory_settings_store.h"
 #include "probe.h"
 #include "probe_project.h"
@@ -22,21 +21,19 @@ namespace morv::probe {
 
 namespace {
 
-using json = nlohmann::ordered_json;
-
-// Puts every field a layout names into a JSON object.
+// Writes every field a layout names as a key of the open object.
 struct JsonFields {
-    json& j;
-    void Flag(const char* n, bool v) { j[n] = v; }
-    void Int(const char* n, int16_t v) { j[n] = v; }
-    void Long(const char* n, int32_t v) { j[n] = v; }
-    void Dbl(const char* n, double v) { j[n] = v; }
-    void Text(const char* n, const std::string& v) { j[n] = v; }
+    JsonWriter& j;
+    void Flag(const char* n, bool v) { j.Key(n).Bool(v); }
+    void Int(const char* n, int16_t v) { j.Key(n).Int(v); }
+    void Long(const char* n, int32_t v) { j.Key(n).Int(v); }
+    void Dbl(const char* n, double v) { j.Key(n).Double(v); }
+    void Text(const char* n, const std::string& v) { j.Key(n).String(v); }
     void SkipDbl() {}
     void SkipInt() {}
 };
 
-json GroupSummary(const Group& g) {
+void WriteGroupSummary(JsonWriter& j, const Group& g) {
     std::size_t elements = 0, tabs = 0, gco = 0, gci = 0;
     for (const GroupChain& c : g) {
         elements += c.elements.size();
@@ -44,7 +41,11 @@ json GroupSummary(const Group& g) {
         gco += c.gco.size();
         gci += c.gci.size();
     }
-    return {{"chains", g.size()}, {"elements", elements}, {"tabs", tabs}, {"gco", gco}, {"gci", gci}};
+    auto n = [](std::size_t v) { return static_cast<std::int64_t>(v); };
+    j.BeginObject();
+    j.Key("chains").Int(n(g.size())).Key("elements").Int(n(elements)).Key("tabs").Int(n(tabs));
+    j.Key("gco").Int(n(gco)).Key("gci").Int(n(gci));
+    j.EndObject();
 }
 
 const char* StatusName(ProjectOpenResult::Status s) {
@@ -69,44 +70,48 @@ int RunProject(const Args& args) {
     project.env.settings = &settings;
 
     ProjectOpenResult r = project.Read(file);
-    json out;
-    out["file"] = file;
-    out["status"] = StatusName(r.status);
-    out["version"] = r.version;
     bool ok = r.status == ProjectOpenResult::Loaded;
+    JsonWriter j(stdout);
+    j.BeginObject();
+    j.Key("file").String(file);
+    j.Key("status").String(StatusName(r.status));
+    j.Key("version").Int(r.version);
     if (ok) {
-        json slots = json::array();
+        j.Key("slots").BeginArray();
         for (int s = 0; s < kUserSlotCount; ++s) {
             const ShapeSlot& slot = ShapeSlots[static_cast<std::size_t>(s)];
-            json j = {{"index", s}};
+            j.BeginObject().Key("index").Int(s);
             JsonFields f{j};
             mvj::SlotLayout(slot, f, kProjectVersion);
-            j["source"] = slot.source == ssCAD ? "CAD" : "SDL";
-            j["group"] = GroupSummary(slot.grp);
-            slots.push_back(std::move(j));
+            j.Key("source").String(slot.source == ssCAD ? "CAD" : "SDL");
+            j.Key("group");
+            WriteGroupSummary(j, slot.grp);
+            j.EndObject();
         }
-        json queue = json::array();
+        j.EndArray();
+        j.Key("queue").BeginArray();
         for (std::size_t i = 0; i < MQList.lines.size(); ++i) {
-            json j = {{"index", i}, {"line", MQList.lines[i].text}, {"checked", MQList.lines[i].checked}};
+            j.BeginObject().Key("index").Int(static_cast<std::int64_t>(i));
+            j.Key("line").String(MQList.lines[i].text).Key("checked").Bool(MQList.lines[i].checked);
             JsonFields f{j};
             mvj::EntryLayout(MQ[i], f, kProjectVersion);
-            j["group"] = GroupSummary(MQ[i].grp);
-            queue.push_back(std::move(j));
+            j.Key("group");
+            WriteGroupSummary(j, MQ[i].grp);
+            j.EndObject();
         }
-        out["slots"] = std::move(slots);
-        out["queue"] = std::move(queue);
+        j.EndArray();
         if (!resave.empty()) {
             ProjectPath = resave;
             ok = WriteMvjFile(project.env);
-            out["resaved"] = ok ? resave : "";
+            j.Key("resaved").String(ok ? resave : "");
         }
     }
-    json messages = json::array();
+    j.Key("messages").BeginArray();
     for (const auto& m : project.box.shown)
-        messages.push_back({{"title", m.title}, {"text", m.text}, {"style", m.style}});
-    out["messages"] = std::move(messages);
+        j.BeginObject().Key("title").String(m.title).Key("text").String(m.text).Key("style").Int(m.style).EndObject();
+    j.EndArray();
     ErrH.SetMessageBox(nullptr);
-    std::cout << out.dump(2) << "\n";
+    j.EndObject();
     return ok ? 0 : 1;
 }
 

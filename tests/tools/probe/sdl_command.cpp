@@ -1,7 +1,6 @@
 // morv-probe sdl [--metric] TEXT|-: builds slot 0 from a shape program and
 // prints the outcome, the slot's summary and every element of its chain.
 #include <cstdio>
-#include <iostream>
 
 #include "core/globals.h"
 #include "probe.h"
@@ -37,14 +36,19 @@ int RunSdl(const Args& args) {
     int16_t result = BuildShapeSlot(text, metric, slotIndex, message);
 
     const ShapeSlot& s = ShapeSlots[slotIndex];
-    nlohmann::json out;
-    out["result"] = result;
-    out["message"] = message;
-    out["slot"] = {{"nclosed", s.nclosed}, {"nopen", s.nopen}, {"npoints", s.npoints}, {"nsegs", s.nsegs},
-                   {"hand", s.hand},       {"heading", s.heading}, {"endx", s.endx},   {"endy", s.endy},
-                   {"minx", s.minx},       {"miny", s.miny},       {"maxx", s.maxx},   {"maxy", s.maxy}};
-    out["elements"] = ElementsJson(s.chain);
-    std::cout << out.dump(2) << "\n";
+    JsonWriter j(stdout);
+    j.BeginObject();
+    j.Key("result").Int(result);
+    j.Key("message").String(message);
+    j.Key("slot").BeginObject();
+    j.Key("nclosed").Int(s.nclosed).Key("nopen").Int(s.nopen).Key("npoints").Int(s.npoints);
+    j.Key("nsegs").Int(s.nsegs).Key("hand").Int(s.hand).Key("heading").Double(s.heading);
+    j.Key("endx").Double(s.endx).Key("endy").Double(s.endy);
+    j.Key("minx").Double(s.minx).Key("miny").Double(s.miny).Key("maxx").Double(s.maxx).Key("maxy").Double(s.maxy);
+    j.EndObject();
+    j.Key("elements");
+    WriteElements(j, s.chain);
+    j.EndObject();
     return 0;
 }
 

@@ -1,11 +1,11 @@
 // morv-probe text [--bold] [--italic] [--metric] [--single-stroke] [--at X Y]
 // "FONT" SIZE "TEXT": places the text with the font (fontconfig's choice for
 // the family) into an empty drawing slot as the text tool does, and prints
-// the font file, the chains (closed flag and elements), where the next
-// character would start and the characters that could not be placed.
+// the font file and its family (with a warning when it stands in for a
+// family that is not installed), the chains (closed flag and elements),
+// where the next character would start and the characters that could not
+// be placed.
 // Exit code 0 when every character was placed.
-#include <iostream>
-#include <nlohmann/json.hpp>
 
 #include "core/globals.h"
 #include "core/numtext.h"
@@ -45,23 +45,33 @@ int RunText(const Args& args) {
     CurSlot = 0;
     ShapeSlots[0].source = ssCAD;
     ShapeSlots[0].active = true;
-    nlohmann::ordered_json out;
-    out["font"] = FontFilePath(font);
+    JsonWriter j(stdout);
+    j.BeginObject();
+    const FontMatch match = MatchFont(font);
+    j.Key("font").String(match.path);
+    j.Key("family").String(match.family);
+    if (match.standIn)
+        j.Key("warning").String("The font \"" + font.family + "\" is not installed: \"" + match.family +
+                                "\" stands in for it");
     try {
         std::unique_ptr<IGlyphSource> glyphs = OpenFont(font);
         const PlaceTextResult r = PlaceText(rest[2], x, y, *glyphs, metric, single);
-        nlohmann::json chains = nlohmann::json::array();
-        for (const GroupChain& c : Cgrp) chains.push_back({{"closed", c.closed}, {"elements", ElementsJson(c.elements)}});
-        out["chains"] = std::move(chains);
-        out["next_x"] = r.endX;
-        out["line_gap"] = glyphs->LineGap();
-        out["failed"] = r.failed;
-        if (!r.failed.empty()) out["error"] = r.failure;
-        std::cout << out.dump(2) << "\n";
+        j.Key("chains").BeginArray();
+        for (const GroupChain& c : Cgrp) {
+            j.BeginObject().Key("closed").Bool(c.closed).Key("elements");
+            WriteElements(j, c.elements);
+            j.EndObject();
+        }
+        j.EndArray();
+        j.Key("next_x").Double(r.endX);
+        j.Key("line_gap").Double(glyphs->LineGap());
+        j.Key("failed").String(r.failed);
+        if (!r.failed.empty()) j.Key("error").String(r.failure);
+        j.EndObject();
         return r.failed.empty() ? 0 : 1;
     } catch (const MorvError& e) {
-        out["error"] = e.Description();
-        std::cout << out.dump(2) << "\n";
+        j.Key("error").String(e.Description());
+        j.EndObject();
         return 1;
     }
 }

@@ -3,7 +3,6 @@
 // and why reading stopped early ("" when it did not).
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 
 #include "probe.h"
 #include "probe_json.h"
@@ -32,11 +31,14 @@ int RunWizard(const Args& args) {
     }
     const std::filesystem::path p(file);
     const WizardForm form = LoadWizard(p.parent_path().string(), p.filename().string(), metric, "");
-    nlohmann::json out;
-    out["fault"] = form.fault;
-    out["title"] = form.title;
-    out["texts"] = WizardSlotTexts(form);
-    std::cout << out.dump(2) << "\n";
+    JsonWriter j(stdout);
+    j.BeginObject();
+    j.Key("fault").String(form.fault);
+    j.Key("title").String(form.title);
+    j.Key("texts").BeginArray();
+    for (const std::string& t : WizardSlotTexts(form)) j.String(t);
+    j.EndArray();
+    j.EndObject();
     return 0;
 }
 

@@ -52,13 +52,19 @@ std::vector<Rs274Tool> ToolsOf(const std::string& program) {
     return tools;
 }
 
+// The interpreter prints lengths in the unit in force; the back plot draws
+// them in the unit the program's first G20 or G21 chose: converted here.
 std::vector<End> InterpreterEnds(const Rs274Run& run) {
     std::vector<End> ends;
+    const std::string model = run.units.empty() ? std::string() : run.units.front();
+    double f = 1;
     for (const Rs274Call& c : run.calls) {
-        if (c.name == "STRAIGHT_FEED") {
-            ends.push_back({c.Arg(0), c.Arg(1), c.Arg(2), c.Arg(3)});
+        if (c.name == "USE_LENGTH_UNITS" && !c.args.empty() && !model.empty()) {
+            f = c.args[0] == model ? 1 : (model == "CANON_UNITS_MM" ? 25.4 : 1 / 25.4);
+        } else if (c.name == "STRAIGHT_FEED") {
+            ends.push_back({c.Arg(0) * f, c.Arg(1) * f, c.Arg(2) * f, c.Arg(3)});
         } else if (c.name == "ARC_FEED") {
-            End e{c.Arg(0), c.Arg(1), c.Arg(5), c.Arg(6), true, c.Arg(2), c.Arg(3)};
+            End e{c.Arg(0) * f, c.Arg(1) * f, c.Arg(5) * f, c.Arg(6), true, c.Arg(2) * f, c.Arg(3) * f};
             e.turn = c.Arg(4) < 0 ? -1 : 1;
             ends.push_back(e);
         }
@@ -162,4 +168,13 @@ TEST_F(BackPlotWriters, ProgramsOfEveryControllerAndArcModeMatchTheInterpreter) 
             ExpectSameEnds(Generate(), std::string("controller ") + controller + " AbsIJ " + absIJ);
         }
     }
+}
+
+// Words with blanks inside, arcs of several turns and a switch of units in
+// mid-program, as a hand-written program may have them.
+TEST(BackPlotRs274, BlanksInWordsTurnsAndUnitSwitchesEndWhereTheInterpreterDoes) {
+    MORV_NEED_RS274();
+    ExpectSameEnds("G20 G17 G90 G91.1\nG0 X0 Y0 Z.2\nG 1 X . 4 1 Y - 2 F10\nG21\nG1 X25.4 Y0\n"
+                   "G2 X25.4 Y25.4 I0 J12.7 P2\nG20\nG3 X1 Y0 I0 J-.5 P3\nG1 Z-.05\nG21 X50\nM2\n",
+                   "hand-written");
 }

@@ -1,0 +1,283 @@
+#include "toolpath/tool_fit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/globals.h"
+#include "core/math_functions.h"
+#include "core/tracer.h"
+#include "toolpath/decimal.h"
+#include "toolpath/hand.h"
+#include "toolpath/offset_engine.h"
+
+namespace morv {
+
+namespace {
+
+// The engine offsets the group being edited: the chain goes there for the
+// check, and the group comes back as it was whatever happens.
+class ScratchGroup {
+public:
+    explicit ScratchGroup(Group work) : saved_(std::move(Cgrp)) { Cgrp = std::move(work); }
+    ~ScratchGroup() { Cgrp = std::move(saved_); }
+    ScratchGroup(const ScratchGroup&) = delete;
+    ScratchGroup& operator=(const ScratchGroup&) = delete;
+
+private:
+    Group saved_;
+};
+
+bool Live(const ChainElement& e) { return e.cut && !e.skip && !(e.p1.x == e.p2.x && e.p1.y == e.p2.y && e.isline); }
+
+Point3 Middle(const ChainElement& e) { return e.isline ? LineMidPoint(e.p1, e.p2) : ArcMidPoint(e.p1, e.center, e.sweep); }
+
+// Points along an element, its ends included.
+std::vector<Point3> Samples(const ChainElement& e) {
+    constexpr int kPieces = 8;
+    std::vector<Point3> pts;
+    for (int k = 0; k <= kPieces; ++k) {
+        const double f = static_cast<double>(k) / kPieces;
+        if (e.isline) {
+            pts.push_back({e.p1.x + f * (e.p2.x - e.p1.x), e.p1.y + f * (e.p2.y - e.p1.y), 0});
+        } else {
+            pts.push_back(ArcPoint(e.p1, e.center, e.sweep * f));
+        }
+    }
+    return pts;
+}
+
+struct Box {
+    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+    void Add(const Point3& p) {
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+    Box Grown(double d) const { return {x0 - d, y0 - d, x1 + d, y1 + d}; }
+};
+
+Box BoxOf(const ChainElement& e) {
+    Box b;
+    b.Add(e.p1);
+    b.Add(e.p2);
+    if (!e.isline) {
+        // The whole circle: cheap, and never too small.
+        const double r = std::hypot(e.p1.x - e.center.x, e.p1.y - e.center.y);
+        b.Add({e.center.x - r, e.center.y - r, 0});
+        b.Add({e.center.x + r, e.center.y + r, 0});
+    }
+    return b;
+}
+
+// The larger side of the chain's box, its arcs' whole circles in it.
+double Extent(const ElementList& chain) {
+    Box all;
+    for (const ChainElement& e : chain) {
+        const Box b = BoxOf(e);
+        all.Add({b.x0, b.y0, 0});
+        all.Add({b.x1, b.y1, 0});
+    }
+    return chain.empty() ? 0 : std::max(all.x1 - all.x0, all.y1 - all.y0);
+}
+
+// The elements of the offset by the cells of a grid they may touch, so that
+// each element of the chain looks only at the offset elements near it.
+class OffsetIndex {
+public:
+    OffsetIndex(const Group& offset, double cell) : cell_(cell) {
+        for (const GroupChain& c : offset) {
+            for (const ChainElement& e : c.elements) {
+                const Box b = BoxOf(e);
+                // An element far larger than a cell (a wide arc's circle) is
+                // looked at by every query.
+                if ((b.x1 - b.x0) / cell_ > 64 || (b.y1 - b.y0) / cell_ > 64) {
+                    everywhere_.push_back(&e);
+                    continue;
+                }
+                ForCells(b, [&](std::vector<const ChainElement*>& in) { in.push_back(&e); });
+            }
+        }
+    }
+
+    // Calls f with every element whose cells meet the box, until f says stop;
+    // returns whether it did.
+    template <class F>
+    bool Any(const Box& b, F f) const {
+        for (const ChainElement* e : everywhere_)
+            if (f(*e)) return true;
+        const long long ix0 = Cell(b.x0), ix1 = Cell(b.x1), iy0 = Cell(b.y0), iy1 = Cell(b.y1);
+        for (long long ix = ix0; ix <= ix1; ++ix) {
+            for (long long iy = iy0; iy <= iy1; ++iy) {
+                const auto it = cells_.find(Key(ix, iy));
+                if (it == cells_.end()) continue;
+                for (const ChainElement* e : it->second)
+                    if (f(*e)) return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    long long Cell(double v) const { return static_cast<long long>(std::floor(v / cell_)); }
+    static long long Key(long long ix, long long iy) { return ix * 1000003LL + iy; }
+    template <class F>
+    void ForCells(const Box& b, F f) {
+        for (long long ix = Cell(b.x0); ix <= Cell(b.x1); ++ix)
+            for (long long iy = Cell(b.y0); iy <= Cell(b.y1); ++iy) f(cells_[Key(ix, iy)]);
+    }
+
+    double cell_;
+    std::unordered_map<long long, std::vector<const ChainElement*>> cells_;
+    std::vector<const ChainElement*> everywhere_;
+};
+
+// Whether some element of the offset lies on the offset of `src` (`side`
+// +1: the tool on the left of its direction, -1 on the right) and within its
+// span: a stretch of its offset is left.
+bool KeepsOffset(const ChainElement& src, double side, double r, const OffsetIndex& offset, double tol) {
+    const Box near = BoxOf(src).Grown(r + 2 * tol);
+    if (src.isline) {
+        const double len = std::hypot(src.p2.x - src.p1.x, src.p2.y - src.p1.y);
+        const double ux = (src.p2.x - src.p1.x) / len, uy = (src.p2.y - src.p1.y) / len;
+        const auto across = [&](const Point3& q) { return (q.x - src.p1.x) * -uy + (q.y - src.p1.y) * ux; };
+        const auto along = [&](const Point3& q) { return (q.x - src.p1.x) * ux + (q.y - src.p1.y) * uy; };
+        return offset.Any(near, [&](const ChainElement& e) {
+            if (!e.isline || std::fabs(across(e.p1) - side * r) > tol || std::fabs(across(e.p2) - side * r) > tol)
+                return false;
+            for (const Point3& q : Samples(e)) {
+                const double t = along(q);
+                if (t > tol && t < len - tol) return true;
+            }
+            return false;
+        });
+    }
+    // An arc's offset keeps its centre; its radius grows where the tool is
+    // away from the centre, shrinks where it is towards it.
+    const double radius = std::hypot(src.p1.x - src.center.x, src.p1.y - src.center.y);
+    const double clockwise = src.sweep > 0 ? 1 : -1;
+    const double offsetRadius = radius + side * clockwise * r;
+    if (!(offsetRadius > tol)) return false;
+    const double span = std::fabs(src.sweep);
+    const double start = std::atan2(src.p1.y - src.center.y, src.p1.x - src.center.x);
+    const double slack = RtD(tol / offsetRadius);
+    // How far along the arc a point lies, in degrees from its start.
+    const auto along = [&](const Point3& q) {
+        double a = RtD(std::atan2(q.y - src.center.y, q.x - src.center.x) - start) * -clockwise;
+        a = std::fmod(a, 360.0);
+        return a < 0 ? a + 360 : a;
+    };
+    const auto onCircle = [&](const Point3& q) {
+        return std::fabs(std::hypot(q.x - src.center.x, q.y - src.center.y) - offsetRadius) <= tol;
+    };
+    return offset.Any(near, [&](const ChainElement& e) {
+        if (e.isline || std::fabs(e.center.x - src.center.x) > tol || std::fabs(e.center.y - src.center.y) > tol ||
+            !onCircle(e.p1) || !onCircle(e.p2))
+            return false;
+        if (span >= 360 - slack) return true;
+        for (const Point3& q : Samples(e)) {
+            const double a = along(q);
+            if (a > slack && a < span - slack) return true;
+        }
+        return false;
+    });
+}
+
+// Halfway between the nearest ends of the elements of two loops: where the
+// offset falls apart, the neck the tool cannot pass.
+Point3 Between(const GroupChain& a, const GroupChain& b) {
+    std::vector<Point3> pb;
+    for (const ChainElement& e : b.elements) pb.push_back(e.p1);
+    std::sort(pb.begin(), pb.end(), [](const Point3& p, const Point3& q) { return p.x < q.x; });
+    double best = HUGE_VAL;
+    Point3 at{};
+    for (const ChainElement& e : a.elements) {
+        const Point3& p = e.p1;
+        auto it = std::lower_bound(pb.begin(), pb.end(), p.x, [](const Point3& q, double x) { return q.x < x; });
+        for (auto j = it; j != pb.end() && j->x - p.x < best; ++j) {
+            const double d = std::hypot(j->x - p.x, j->y - p.y);
+            if (d < best) best = d, at = {(p.x + j->x) / 2, (p.y + j->y) / 2, 0};
+        }
+        for (auto j = it; j != pb.begin() && p.x - (j - 1)->x < best;) {
+            --j;
+            const double d = std::hypot(j->x - p.x, j->y - p.y);
+            if (d < best) best = d, at = {(p.x + j->x) / 2, (p.y + j->y) / 2, 0};
+        }
+    }
+    return at;
+}
+
+}  // namespace
+
+ToolFit CheckToolFollows(const GroupChain& chain, bool inside, double radius) {
+    MORV_TRACE("CheckToolFollows");
+    ToolFit fit;
+    GroupChain source = chain;
+    source.closed = true;
+    source.selected = false;
+    source.offres = 0;
+    source.pocketres = false;
+    source.tabs.clear();
+    ScratchGroup scratch({source});
+    const char* nothingLeft = nullptr;
+    try {
+        OffsetEngine engine;
+        bool firstPass = true;
+        nothingLeft = engine.OffsetGroup(Decimal(2 * radius), inside ? csIn : csOut, firstPass, Decimal(50), false,
+                                         false);
+    } catch (const MorvError& e) {
+        fit.unchecked = e.Description();
+        return fit;
+    }
+    if (nothingLeft != nullptr) {
+        fit.fits = false;
+        fit.wholeShape = true;
+        fit.where = Middle(chain.elements.front());
+        return fit;
+    }
+    const Group offset = Cgrp;
+    if (offset.size() > 1) {
+        fit.fits = false;
+        fit.where = Between(offset[0], offset[1]);
+        return fit;
+    }
+    // A counter-clockwise chain has its inside on the left.
+    const bool ccw = SignedArea2(chain.elements) > 0;
+    const double side = (inside == ccw) ? 1 : -1;
+    const double extent = Extent(chain.elements);
+    const double tol = 1e-7 * (1 + extent + radius);
+    std::size_t count = 0;
+    for (const GroupChain& c : offset) count += c.elements.size();
+    const OffsetIndex index(offset, std::max({radius, extent / std::sqrt(static_cast<double>(count) + 1), tol}));
+    for (const ChainElement& e : chain.elements) {
+        if (!Live(e) || KeepsOffset(e, side, radius, index, tol)) continue;
+        fit.fits = false;
+        fit.where = Middle(e);
+        return fit;
+    }
+    return fit;
+}
+
+double LargestToolThatFits(const GroupChain& chain, bool inside, double leave, double tooBig, double grain) {
+    MORV_TRACE("LargestToolThatFits");
+    // Diameters k x grain: lo fits (or is 0), hi does not. What keeps a
+    // tool out lies within the chain's box: no tool wider than it fits
+    // where this one does not.
+    double lo = 0, hi = std::ceil(std::min(tooBig, Extent(chain.elements) + grain) / grain - 1e-9);
+    while (hi - lo > 1) {
+        const double mid = std::floor((lo + hi) / 2);
+        const double r = mid * grain / 2 + leave;
+        const ToolFit fit = CheckToolFollows(chain, inside, r);
+        if (fit.fits && fit.unchecked.empty()) {
+            lo = mid;
+        } else {
+            hi = mid;
+        }
+    }
+    return lo * grain;
+}
+
+}  // namespace morv

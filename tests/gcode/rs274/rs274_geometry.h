@@ -1,0 +1,65 @@
+#pragma once
+// Plane geometry of the interpreter checks: a chain as a dense polygon, the
+// distance of a point from it and which side of it the point lies on.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/math_functions.h"
+#include "core/records.h"
+
+namespace morv::test {
+
+struct P2 {
+    double x = 0;
+    double y = 0;
+};
+
+inline double SegDist(P2 p, P2 a, P2 b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double l2 = dx * dx + dy * dy;
+    double t = l2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / l2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
+inline double PolyDist(P2 p, const std::vector<P2>& poly, bool closed) {
+    double best = 1e300;
+    const std::size_t n = closed ? poly.size() : poly.size() - 1;
+    for (std::size_t i = 0; i < n; ++i) best = std::min(best, SegDist(p, poly[i], poly[(i + 1) % poly.size()]));
+    return best;
+}
+
+inline bool Inside(P2 p, const std::vector<P2>& poly) {
+    bool in = false;
+    for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        const P2 a = poly[i], b = poly[j];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) in = !in;
+    }
+    return in;
+}
+
+// The chain as a dense polygon (arcs in 1 degree steps; the lines of a
+// chain of a few elements in 20 pieces, those of an outline of many short
+// lines as they are).
+inline std::vector<P2> Dense(const ElementList& chain) {
+    std::vector<P2> pts;
+    const int pieces = chain.size() > 100 ? 1 : 20;
+    for (const ChainElement& e : chain) {
+        if (e.isline) {
+            for (int i = 0; i < pieces; ++i) {
+                const double f = static_cast<double>(i) / pieces;
+                pts.push_back({e.p1.x + f * (e.p2.x - e.p1.x), e.p1.y + f * (e.p2.y - e.p1.y)});
+            }
+        } else {
+            const int n = static_cast<int>(std::ceil(std::fabs(e.sweep)));
+            for (int i = 0; i < n; ++i) {
+                const Point3 p = ArcPoint(e.p1, e.center, e.sweep * i / n);
+                pts.push_back({p.x, p.y});
+            }
+        }
+    }
+    return pts;
+}
+
+}  // namespace morv::test

@@ -1,0 +1,67 @@
+// Whether a tool can follow a closed chain on its side: the places where it
+// cannot, and the largest tool that can.
+#include "toolpath/tool_fit.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "core/globals.h"
+#include "test_chains.h"
+
+namespace morv {
+namespace {
+
+using test::Arc;
+using test::Chain;
+using test::Line;
+
+GroupChain Polygon(std::initializer_list<std::pair<double, double>> points) {
+    std::vector<std::pair<double, double>> v(points);
+    ElementList chain;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        chain.push_back(Line(v[i].first, v[i].second, v[(i + 1) % v.size()].first, v[(i + 1) % v.size()].second));
+    }
+    return Chain(chain, true);
+}
+
+TEST(ToolFit, NeckNarrowerThanTheToolSplitsTheWayAtTheNeck) {
+    // Two triangles meeting in a neck 1 wide about (5, 5), clockwise.
+    const GroupChain hourglass = Polygon({{0, 0}, {4.5, 5}, {0, 10}, {10, 10}, {5.5, 5}, {10, 0}});
+    const ToolFit narrow = CheckToolFollows(hourglass, true, 1);
+    EXPECT_FALSE(narrow.fits);
+    EXPECT_FALSE(narrow.wholeShape);
+    EXPECT_NEAR(narrow.where.x, 5, 1.5);
+    EXPECT_NEAR(narrow.where.y, 5, 1.5);
+    EXPECT_TRUE(CheckToolFollows(hourglass, true, 0.4).fits);
+    // Outside, the tool only meets the corners: it fits whatever its size.
+    EXPECT_TRUE(CheckToolFollows(hourglass, false, 3).fits);
+    const double largest = LargestToolThatFits(hourglass, true, 0, 2, 0.01);
+    EXPECT_GE(largest, 0.99);
+    EXPECT_LE(largest, 1);
+    // The group being edited is left as it was.
+    EXPECT_TRUE(Cgrp.empty());
+}
+
+TEST(ToolFit, ArcsKeepTheirOffsetWhileTheToolIsNarrowerThanThem) {
+    // A circle of radius 5: inside, a tool of radius 5 or more fits nowhere.
+    const GroupChain circle = Chain({Arc(5, 0, 5, 0, 0, 0, -360)}, true);
+    EXPECT_TRUE(CheckToolFollows(circle, true, 4.9).fits);
+    const ToolFit wide = CheckToolFollows(circle, true, 5.5);
+    EXPECT_FALSE(wide.fits);
+    EXPECT_TRUE(wide.wholeShape);
+    EXPECT_EQ(LargestToolThatFits(circle, true, 0.5, 11, 0.01), 8.99);  // radius + .5 below 5
+    EXPECT_TRUE(CheckToolFollows(circle, false, 50).fits);
+    // A convex arc of a square's corner keeps its offset outside at any size.
+    const GroupChain rounded = Chain({Line(0, 0, 9, 0), Arc(9, 0, 10, 1, 9, 1, -90), Line(10, 1, 10, 10),
+                                      Line(10, 10, 0, 10), Line(0, 10, 0, 0)},
+                                     true);
+    EXPECT_TRUE(CheckToolFollows(rounded, false, 4).fits);
+    const ToolFit corner = CheckToolFollows(rounded, true, 1.5);  // the inside corner's radius is 1
+    EXPECT_FALSE(corner.fits);
+    EXPECT_NEAR(corner.where.x, 9 + std::sqrt(0.5), 1e-9);
+    EXPECT_NEAR(corner.where.y, 1 - std::sqrt(0.5), 1e-9);
+}
+
+}  // namespace
+}  // namespace morv
