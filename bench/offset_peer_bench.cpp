@@ -2,9 +2,9 @@
 // peer, in one run: the peer's benchmark profiles (tests/data/toolpath),
 // offset at every distance of the profile, in and out, and random closed
 // shapes of 1,000, 5,000 and 20,000 vertices that do not cross themselves,
-// in and out. Each case times both on the same converted input and reports
-// program_ms, peer_ms (the fastest of the iterations) and their ratio.
-// Target: ratio at most 5.
+// in and out, and smooth polygons of 1,000 to 100,000 lines. Each case times
+// both on the same converted input and reports program_ms, peer_ms (the
+// fastest of the iterations) and their ratio. Target: ratio at most 3.
 //
 // The peer's part is built when its headers are found (the CMake option
 // MORV_OFFSET_PEER_INCLUDE); without them the program is timed alone.
@@ -166,14 +166,26 @@ ElementList SimpleRandomShape(int n) {
     std::abort();
 }
 
-void BM_RandomShape(benchmark::State& state) {
+void BM_PeerRandomShape(benchmark::State& state) {
     const Case c{SimpleRandomShape(static_cast<int>(state.range(0))), {1.0}};
     SideBySide(state, c);
 }
 // The best of a few runs: the first pays for the process's first use of
 // its memory, which is no part of either offset.
-BENCHMARK(BM_RandomShape)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_RandomShape)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RandomShape)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PeerRandomShape)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PeerRandomShape)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PeerRandomShape)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A smooth star-shaped polygon of n lines (radii 80 + 15 sin(3a)), offset in
+// and out by 2: the size a drawing's spline flattened into lines reaches.
+void BM_PeerSmoothPolygon(benchmark::State& state) {
+    std::mt19937 rng(1);
+    const Case c{test::Polygon(test::WavePoints(rng, static_cast<int>(state.range(0)), 3, 0.5, 0, false)), {2.0}};
+    SideBySide(state, c);
+}
+BENCHMARK(BM_PeerSmoothPolygon)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PeerSmoothPolygon)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PeerSmoothPolygon)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PeerSmoothPolygon)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

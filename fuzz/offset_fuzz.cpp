@@ -1,15 +1,26 @@
 // Any chain of lines and arcs, closed or open, offset out, in, left or right
 // or pocketed with any diameter and stepover: nothing may crash or hang, and
-// a call that fails leaves the group as it was. When the chain is a plain
-// closed outline (consistent arcs no tighter than the tool, no part of it
-// nearer another than the tool's diameter), offsetting it out or in gives
-// closed loops, and every
-// point of them keeps the tool's radius from the outline and lies on the
-// chosen side of it.
+// a call that fails leaves the group as it was. Arcs come with sweeps from a
+// table, flat ones (0.002 to 0.2 degrees), ones that leave the way the chain
+// arrived (a cusp) or go on along it (a tangent join), and a few with a
+// wrong centre, as a broken drawing may have.
+//
+// Of a closed outline whose arcs are sound, told apart from the engine on
+// the outline flattened finely: one that clearly crosses itself is refused
+// with a message that says so, and the group is left as it was; one that
+// clearly does not (no part of it near another) is never refused, but
+// inwards where nothing is left. Where it does not clearly cross itself,
+// every offset out or in that is given is made of closed loops, every point
+// at the tool's radius from the outline, and a pocket keeps at least the
+// radius; both lie on the chosen side, unless a stretch of the outline runs
+// along another (which side is inside is then a matter of definition).
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "core/globals.h"
@@ -23,60 +34,100 @@ namespace {
 
 constexpr double kFuzzPi = 3.14159265358979323846;
 
-// Three bytes an element: the next point on a small grid, and a sweep (0 for
-// a line). Arcs are exact arcs through both points; a few carry a wrong
-// centre, as a broken drawing may.
-GroupChain Decode(const uint8_t* d, size_t n, bool& consistent, double& arcRadius) {
+struct P {
+    double x, y;
+};
+
+// A broken promise: says which, for the one reading the crash.
+void Require(bool kept, const char* what, const std::string& failure = "") {
+    if (kept) return;
+    std::fprintf(stderr, "offset_fuzz: %s (%s)\n", what, failure.c_str());
+    __builtin_trap();
+}
+
+double Radius(const ChainElement& e) { return std::hypot(e.p1.x - e.center.x, e.p1.y - e.center.y); }
+
+// The direction in which an element leaves its end.
+P EndTangent(const ChainElement& e) {
+    if (e.isline) {
+        const double dx = e.p2.x - e.p1.x, dy = e.p2.y - e.p1.y, l = std::hypot(dx, dy);
+        return l > 0 ? P{dx / l, dy / l} : P{1, 0};
+    }
+    const double rx = e.p2.x - e.center.x, ry = e.p2.y - e.center.y, r = std::hypot(rx, ry);
+    if (!(r > 0)) return {1, 0};
+    return e.sweep > 0 ? P{ry / r, -rx / r} : P{-ry / r, rx / r};  // positive sweeps run clockwise
+}
+
+// An arc from a to b turning `sweep` degrees (positive clockwise).
+void MakeArc(ChainElement& e, double sweep) {
+    const double dx = e.p2.x - e.p1.x, dy = e.p2.y - e.p1.y, chord = std::hypot(dx, dy);
+    const double half = std::fabs(sweep) / 2 * kFuzzPi / 180;
+    const double h = chord / (2 * std::sin(half)) * std::cos(half) / chord;
+    const double side = sweep > 0 ? 1 : -1;  // the centre lies right of a->b for a clockwise arc
+    e.center = {(e.p1.x + e.p2.x) / 2 + side * h * dy, (e.p1.y + e.p2.y) / 2 - side * h * dx, 0};
+    e.sweep = sweep;
+    e.isline = false;
+}
+
+// Three bytes an element: the next point on a small grid, and what joins
+// it: a line, an arc of a sweep from the table or a flat one (low three
+// bits), an arc leaving the way the chain arrived (0x40) or going on along
+// it (0x20), an arc with a wrong centre (0x80).
+GroupChain Decode(const uint8_t* d, size_t n, bool& sound, double& arcRadius) {
     GroupChain row;
-    consistent = true;
+    sound = true;
     arcRadius = 1e300;
     double x = 0, y = 0;
     for (size_t i = 0; i + 3 <= n; i += 3) {
         ChainElement e;
         e.cut = true;
+        e.isline = true;
         e.p1 = {x, y, 0};
         x = static_cast<double>(d[i] % 16) - 8;
         y = static_cast<double>(d[i + 1] % 16) - 8;
         e.p2 = {x, y, 0};
-        static const double sweeps[8] = {0, 0, 0, 90, -90, 180, -45, 300};
-        const double sweep = sweeps[d[i + 2] % 8];
-        e.isline = sweep == 0;
-        if (!e.isline) {
-            const double dx = e.p2.x - e.p1.x, dy = e.p2.y - e.p1.y, chord = std::hypot(dx, dy);
-            const double half = std::fabs(sweep) / 2 * kFuzzPi / 180;
-            const double h = chord > 0 ? chord / (2 * std::sin(half)) * std::cos(half) / chord : 0;
-            const double side = sweep > 0 ? 1 : -1;
-            e.center = {(e.p1.x + e.p2.x) / 2 + side * h * dy, (e.p1.y + e.p2.y) / 2 - side * h * dx, 0};
-            if (d[i + 2] & 0x80) {
+        const uint8_t kind = d[i + 2];
+        static const double sweeps[8] = {0, 0, 90, -90, 180, -45, 300, 0};
+        double sweep = sweeps[kind % 8];
+        if (kind % 8 == 7) sweep = ((kind & 0x10) != 0 ? 1 : -1) * (0.002 + 0.198 * ((kind >> 3) % 2) + 0.01 * (d[i] >> 4));
+        const double cx = e.p2.x - e.p1.x, cy = e.p2.y - e.p1.y;
+        if ((kind & 0x60) != 0 && !row.elements.empty() && (cx != 0 || cy != 0)) {
+            // The arc whose start leaves along s turns by twice the angle
+            // from s to its chord.
+            P s = EndTangent(row.elements.back());
+            if ((kind & 0x40) != 0) s = {-s.x, -s.y};
+            const double turn = 2 * std::atan2(s.x * cy - s.y * cx, s.x * cx + s.y * cy) * 180 / kFuzzPi;
+            sweep = std::fabs(turn) > 1e-6 && std::fabs(turn) < 359.9 ? -turn : 0;
+        }
+        if (sweep != 0 && (cx != 0 || cy != 0)) {
+            MakeArc(e, sweep);
+            if (kind & 0x80) {
                 e.center.x += 0.25;
-                consistent = false;
+                sound = false;
             }
-            arcRadius = std::min(arcRadius, std::hypot(e.p1.x - e.center.x, e.p1.y - e.center.y));
-            e.sweep = sweep;
+            arcRadius = std::min(arcRadius, Radius(e));
         }
         row.elements.push_back(e);
     }
     return row;
 }
 
-struct P {
-    double x, y;
-};
-
-// The chain as a polyline: arcs in steps of at most `stepDeg` degrees.
-std::vector<P> Polyline(const GroupChain& row, double stepDeg) {
+// The chain as a polyline: arcs in chords of at most `stepDeg` degrees
+// that keep within `sagitta` of the arc.
+std::vector<P> Polyline(const std::vector<ChainElement>& elements, double stepDeg, double sagitta) {
     std::vector<P> out;
-    for (const ChainElement& e : row.elements) {
+    for (const ChainElement& e : elements) {
         if (out.empty()) out.push_back({e.p1.x, e.p1.y});
         if (e.isline) {
             out.push_back({e.p2.x, e.p2.y});
             continue;
         }
-        const double r = std::hypot(e.p1.x - e.center.x, e.p1.y - e.center.y);
+        const double r = Radius(e);
         const double a1 = std::atan2(e.p1.y - e.center.y, e.p1.x - e.center.x);
-        const int n = std::max(1, static_cast<int>(std::ceil(std::fabs(e.sweep) / stepDeg)));
+        const double step = std::min(stepDeg * kFuzzPi / 180, sagitta < r ? 2 * std::acos(1 - sagitta / r) : kFuzzPi);
+        const int n = std::min(20000, std::max(1, static_cast<int>(std::ceil(std::fabs(e.sweep) * kFuzzPi / 180 / step))));
         for (int k = 1; k < n; ++k) {
-            const double a = a1 - e.sweep * kFuzzPi / 180 * k / n;  // positive sweeps run clockwise
+            const double a = a1 - e.sweep * kFuzzPi / 180 * k / n;
             out.push_back({e.center.x + r * std::cos(a), e.center.y + r * std::sin(a)});
         }
         out.push_back({e.p2.x, e.p2.y});
@@ -90,35 +141,83 @@ double SegmentDistance(P p, P a, P b) {
     return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
 }
 
-double Distance(P p, const std::vector<P>& line) {
+// How far a point lies from an element: within an arc's span from its
+// circle, else from its nearer end.
+double ElementDistance(P p, const ChainElement& e) {
+    if (e.isline) return SegmentDistance(p, {e.p1.x, e.p1.y}, {e.p2.x, e.p2.y});
+    const double r = Radius(e);
+    const double a1 = std::atan2(e.p1.y - e.center.y, e.p1.x - e.center.x);
+    const double ap = std::atan2(p.y - e.center.y, p.x - e.center.x);
+    double turned = (a1 - ap) * (e.sweep > 0 ? 1 : -1);
+    turned = std::fmod(std::fmod(turned, 2 * kFuzzPi) + 2 * kFuzzPi, 2 * kFuzzPi);
+    if (turned <= std::fabs(e.sweep) * kFuzzPi / 180) return std::fabs(std::hypot(p.x - e.center.x, p.y - e.center.y) - r);
+    return std::min(std::hypot(p.x - e.p1.x, p.y - e.p1.y), std::hypot(p.x - e.p2.x, p.y - e.p2.y));
+}
+
+double Distance(P p, const std::vector<ChainElement>& chain) {
     double d = 1e300;
-    for (std::size_t i = 0; i + 1 < line.size(); ++i) d = std::min(d, SegmentDistance(p, line[i], line[i + 1]));
+    for (const ChainElement& e : chain) d = std::min(d, ElementDistance(p, e));
     return d;
 }
 
-double SegmentsDistance(P a, P b, P c, P d) {
-    const auto cross = [](P o, P u, P v) { return (u.x - o.x) * (v.y - o.y) - (u.y - o.y) * (v.x - o.x); };
-    const double d1 = cross(a, b, c), d2 = cross(a, b, d), d3 = cross(c, d, a), d4 = cross(c, d, b);
-    if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return 0;
-    return std::min({SegmentDistance(a, c, d), SegmentDistance(b, c, d), SegmentDistance(c, a, b),
-                     SegmentDistance(d, a, b)});
+// How an outline lies with itself, the worst first: clearly crossing, running
+// along itself (a stretch covered twice: its sides are a matter of
+// definition), near itself, or clearly apart.
+enum class Lie { kCrosses, kAlong, kNear, kApart };
+
+// How segments ab and cd lie: crossing where each side's ends lie more than
+// `tol` away on either side of the other's line, along each other where
+// all four ends lie within `tol` of the other's line and the segments meet,
+// apart where they keep `gap` apart.
+Lie Crossing(P a, P b, P c, P d, double tol, double gap) {
+    // How far v lies left of the line through o and u.
+    const auto side = [](P o, P u, P v) {
+        const double l = std::hypot(u.x - o.x, u.y - o.y);
+        return l > 0 ? ((u.x - o.x) * (v.y - o.y) - (u.y - o.y) * (v.x - o.x)) / l : 0;
+    };
+    const double d1 = side(a, b, c), d2 = side(a, b, d), d3 = side(c, d, a), d4 = side(c, d, b);
+    if (((d1 > tol && d2 < -tol) || (d1 < -tol && d2 > tol)) && ((d3 > tol && d4 < -tol) || (d3 < -tol && d4 > tol)))
+        return Lie::kCrosses;
+    const double m = std::min({SegmentDistance(a, c, d), SegmentDistance(b, c, d), SegmentDistance(c, a, b),
+                               SegmentDistance(d, a, b)});
+    if (m > gap) return Lie::kApart;
+    const bool collinear = std::max({std::fabs(d1), std::fabs(d2), std::fabs(d3), std::fabs(d4)}) <= tol;
+    return collinear && m <= tol ? Lie::kAlong : Lie::kNear;
 }
 
-// Whether the closed polyline never crosses or touches itself, and parts of
-// it that are not near each other along it stay at least `gap` apart.
-bool Roomy(const std::vector<P>& line, double gap) {
+// How the closed polyline lies with itself (kApart: parts that are not
+// neighbours keep `gap` apart): the segments swept along x, those whose
+// boxes grown by the gap overlap met.
+Lie SelfCrossing(const std::vector<P>& line, double gap) {
     const std::size_t n = line.size() - 1;
-    for (std::size_t i = 0; i < n; ++i) {
-        double along = 0;
-        for (std::size_t j = i + 1; j < n; ++j) {
-            along += std::hypot(line[j].x - line[j - 1].x, line[j].y - line[j - 1].y);
-            if (j == i + 1 || (i == 0 && j + 1 == n)) continue;  // neighbours meet
-            const double d = SegmentsDistance(line[i], line[i + 1], line[j], line[j + 1]);
-            if (d < 1e-9) return false;                   // the outline crosses itself
-            if (along >= gap * 2 && d < gap) return false;  // a narrow part
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = i;
+    const auto lo = [&](std::size_t i) { return std::min(line[i].x, line[i + 1].x); };
+    const auto hi = [&](std::size_t i) { return std::max(line[i].x, line[i + 1].x); };
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return lo(a) < lo(b); });
+    Lie verdict = Lie::kApart;
+    for (std::size_t a = 0; a < n; ++a) {
+        const std::size_t i = order[a];
+        for (std::size_t b = a + 1; b < n && lo(order[b]) <= hi(i) + gap; ++b) {
+            const std::size_t j = order[b];
+            const std::size_t u = std::min(i, j), v = std::max(i, j);
+            if (v == u + 1 || (u == 0 && v + 1 == n)) {
+                // Neighbours meet at their joint; one running back along
+                // the other leaves a part of no width.
+                const P a = line[u], b = line[u + 1], c = line[v], d = line[v + 1];
+                const double dot = (b.x - a.x) * (d.x - c.x) + (b.y - a.y) * (d.y - c.y);
+                const double cross = (b.x - a.x) * (d.y - c.y) - (b.y - a.y) * (d.x - c.x);
+                if (dot < 0 && std::fabs(cross) <= 1e-9 * std::fabs(dot)) verdict = std::min(verdict, Lie::kNear);
+                continue;
+            }
+            // (Ten times the flattening's sagitta: a point of the outline
+            // on an arc may lie that far beyond its chords.)
+            const Lie c = Crossing(line[i], line[i + 1], line[j], line[j + 1], 1e-5, gap);
+            if (c == Lie::kCrosses) return c;
+            verdict = std::min(verdict, c);
         }
     }
-    return true;
+    return verdict;
 }
 
 bool Inside(P p, const std::vector<P>& line) {
@@ -130,16 +229,32 @@ bool Inside(P p, const std::vector<P>& line) {
     return in;
 }
 
-void CheckResult(const std::vector<P>& outline, double dia, int16_t side) {
+// Every result chain closed (but a pocket's); every point of it at the
+// radius from the outline (a pocket's: at least the radius) and on the
+// chosen side (where the outline has sides: `sides`).
+void CheckResult(const std::vector<ChainElement>& outline, double dia, int16_t side, bool sides) {
     const double r = dia / 2;
+    const std::vector<P> shape = Polyline(outline, 0.5, 1e-4);
     for (const GroupChain& row : Cgrp) {
-        if (row.elements.empty()) __builtin_trap();
+        Require(!row.elements.empty(), "an empty result chain");
         const Point3& a = row.elements.front().p1;
         const Point3& b = row.elements.back().p2;
-        if (std::hypot(a.x - b.x, a.y - b.y) > 1e-6) __builtin_trap();
-        for (const P& p : Polyline(row, 15)) {
-            if (Distance(p, outline) < r - 0.01) __builtin_trap();
-            if (Inside(p, outline) != (side == csIn)) __builtin_trap();
+        // (A pocket runs from pass to pass.)
+        Require(side == csPocket || std::hypot(a.x - b.x, a.y - b.y) <= 1e-6, "an open result loop");
+        for (const ChainElement& e : row.elements) {
+            if (e.passkind == 2 && e.isline && side == csPocket) continue;  // a link between passes
+            for (int k = 0; k <= 4; ++k) {
+                const double t = k / 4.0;
+                P p{e.p1.x + (e.p2.x - e.p1.x) * t, e.p1.y + (e.p2.y - e.p1.y) * t};
+                if (!e.isline) {
+                    const double a0 = std::atan2(e.p1.y - e.center.y, e.p1.x - e.center.x) - t * e.sweep * kFuzzPi / 180;
+                    p = {e.center.x + Radius(e) * std::cos(a0), e.center.y + Radius(e) * std::sin(a0)};
+                }
+                const double d = Distance(p, outline);
+                const double tol = 1e-7 * (1 + r);
+                Require(side == csPocket ? d >= r - tol : std::fabs(d - r) <= tol, "a point not at the radius");
+                Require(!sides || Inside(p, shape) == (side != csOut), "a point on the wrong side");
+            }
         }
     }
 }
@@ -153,9 +268,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int16_t side = static_cast<int16_t>(data[0] % 5);
     const double dia = 0.25 + (data[1] % 16) * 0.5;
     const double step = (data[2] % 8) * 15;  // 0 is refused for pockets
-    bool consistent = true;
+    bool sound = true;
     double arcRadius = 0;  // the smallest radius of an arc of the chain
-    GroupChain row = Decode(data + 3, size - 3, consistent, arcRadius);
+    GroupChain row = Decode(data + 3, size - 3, sound, arcRadius);
     if (row.elements.empty()) return 0;
     const ChainElement& first = row.elements.front();
     const ChainElement& last = row.elements.back();
@@ -166,22 +281,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Group before = Cgrp;
     OffsetEngine en;
     bool firstPass = true;
-    try {
-        en.XlateGrpComp(Decimal(dia), side, firstPass, Decimal(step), false, false);
-    } catch (const MorvError&) {
-        if (!(Cgrp == before)) __builtin_trap();
-        Cgrp.clear();
-        return 0;
-    }
     // A chain that is only a point has no outline to offset: it stays as it
     // was (drill points in a drawing are left alone).
     const Point3 at = row.elements.front().p1;
     const bool point = std::all_of(row.elements.begin(), row.elements.end(), [&](const ChainElement& e) {
         return e.p1.x == at.x && e.p1.y == at.y && e.p2.x == at.x && e.p2.y == at.y;
     });
-    if (point && side != csLeft && side != csRight && !(Cgrp == before)) __builtin_trap();
-    if ((side == csOut || side == csIn) && !point && consistent && arcRadius >= dia && Roomy(Polyline(row, 10), dia))
-        CheckResult(Polyline(row, 2), dia, side);
+    // One outline: no element but the last comes back to the start (the
+    // engine offsets each part that does on its own).
+    const bool whole = std::none_of(row.elements.begin(), row.elements.end() - 1, [&](const ChainElement& e) {
+        return e.p2.x == at.x && e.p2.y == at.y;
+    });
+    // Whether the outline crosses itself, told apart from the engine.
+    const bool judged = row.closed && whole && sound && !point && (side != csPocket || step > 0) && arcRadius > 1e-3;
+    const std::optional<Lie> lie =
+        judged ? std::optional<Lie>(SelfCrossing(Polyline(row.elements, 1, 1e-6), 1e-3)) : std::nullopt;
+    std::string failure;
+    try {
+        en.XlateGrpComp(Decimal(dia), side, firstPass, Decimal(step), false, false);
+    } catch (const MorvError& e) {
+        Require(Cgrp == before, "a failed offset changed the group");
+        failure = e.Description();
+    }
+    const bool refusedAsCrossing = failure.find("crosses itself near") != std::string::npos;
+    Require(lie != Lie::kCrosses || refusedAsCrossing, "a crossing outline not refused as one", failure);
+    Require(lie != Lie::kApart || !refusedAsCrossing, "a plain outline refused as crossing", failure);
+    // A plain outline is offset, or inwards nothing is left of it.
+    Require(lie != Lie::kApart || failure.empty() ||
+                (side != csOut && failure.find("Nothing is left") != std::string::npos),
+            "a plain outline refused", failure);
+    if (failure.empty()) {
+        Require(!point || side == csLeft || side == csRight || Cgrp == before, "a point offset");
+        if (lie && *lie != Lie::kCrosses) CheckResult(row.elements, dia, side, *lie != Lie::kAlong);
+    }
     Cgrp.clear();
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/launcher.h"
+#include "platform/message_box.h"
 
 namespace morv {
 
@@ -41,6 +42,13 @@ int32_t ShellLauncher::LaunchURL(const std::string& url) {
 }
 
 int32_t ShellLauncher::LaunchEmail(const std::string& address) { return LaunchURL("mailto:" + address); }
+
+bool OpenAddress(ShellLauncher& launcher, IMessageBox& box, const std::string& url, const std::string& title) {
+    if (launcher.LaunchURL(url) == kLaunchOk) return true;
+    box.Show("The address\r\n" + url + "\r\ncould not be opened: no web browser took it.", title,
+             mb::OKOnly | mb::Exclamation);
+    return false;
+}
 
 bool ShellLauncher::StillExecuting() const { return lastPid_ && platform_.Running(*lastPid_); }
 

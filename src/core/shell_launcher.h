@@ -14,6 +14,7 @@
 namespace morv {
 
 class ILauncher;
+class IMessageBox;
 
 // Results of the launching operations: kLaunchOk on success, otherwise one
 // of the failure codes (all 32 or less).
@@ -43,5 +44,10 @@ private:
     ILauncher& platform_;
     std::optional<int64_t> lastPid_;
 };
+
+// Opens an address; when no program takes it (no web browser, or the
+// address refused), says so under title with the address, so that it can be
+// typed into a browser elsewhere. Whether it was opened.
+bool OpenAddress(ShellLauncher& launcher, IMessageBox& box, const std::string& url, const std::string& title);
 
 }  // namespace morv

@@ -23,7 +23,7 @@ DxfExportLogic::DxfExportLogic(ISettingsStore& settings, IFileDialog& dialog, Dx
 
 DxfExportLogic::~DxfExportLogic() { CurrentHelpID = savedHelp_; }
 
-bool DxfExportLogic::Export(const std::array<bool, kUserSlotCount>& ticked) {
+std::string DxfExportLogic::Export(const std::array<bool, kUserSlotCount>& ticked) {
     MORV_TRACE("OKButton_Click");
     const std::string last = settings_.GetSetting("Setup", "RecentFilex");
     const std::size_t cut = last.find_last_of("/\\");
@@ -31,15 +31,20 @@ bool DxfExportLogic::Export(const std::array<bool, kUserSlotCount>& ticked) {
     req.title = "Export DXF file";
     req.filter = "DXF Files|*.dxf|All Files|*.*";
     req.folder = cut == std::string::npos ? std::string() : last.substr(0, cut + 1);
-    const std::optional<std::string> path = dialog_.ShowSave(req);
-    if (!path || path->empty()) return false;
+    const std::optional<std::string> chosen = dialog_.ShowSave(req);
+    if (!chosen || chosen->empty()) return "";
+    // A name typed without an extension: the drawing's, so that the import's
+    // "*.dxf" lists it.
+    std::string path = *chosen;
+    const std::size_t name = path.find_last_of("/\\");
+    if (path.find('.', name == std::string::npos ? 0 : name + 1) == std::string::npos) path += ".dxf";
 
     std::vector<int> slots;
     for (int i = 0; i < kUserSlotCount; ++i)
         if (ticked[static_cast<std::size_t>(i)]) slots.push_back(i);
-    ExportDxfFile(*path, slots, runProgram_);
-    settings_.SaveSetting("Setup", "RecentFilex", *path);
-    return true;
+    ExportDxfFile(path, slots, runProgram_);
+    settings_.SaveSetting("Setup", "RecentFilex", path);
+    return path;
 }
 
 }  // namespace morv

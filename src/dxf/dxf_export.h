@@ -33,11 +33,12 @@ public:
     const DxfExportBoxes& Boxes() const { return boxes_; }
 
     // "Export" with the boxes' ticks: asks for the file ("Export DXF file",
-    // starting in the folder of the last export), writes it and stores its
-    // path as Setup/RecentFilex. Returns false when the user cancelled (no
-    // file, no setting). A failure throws MorvError before the setting is
-    // stored; any file that was at the path is left whole.
-    bool Export(const std::array<bool, kUserSlotCount>& ticked);
+    // starting in the folder of the last export; a name typed without an
+    // extension gets ".dxf"), writes it and stores its path as
+    // Setup/RecentFilex. Returns the path written, "" when the user
+    // cancelled (no file, no setting). A failure throws MorvError before the
+    // setting is stored; any file that was at the path is left whole.
+    std::string Export(const std::array<bool, kUserSlotCount>& ticked);
 
 private:
     ISettingsStore& settings_;

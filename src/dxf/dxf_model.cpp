@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/shared_state.h"
+#include "core/web_site.h"
 #include "dxf/dxf_convert.h"
 #include "dxf/dxf_import.h"
 
@@ -49,7 +50,7 @@ DxfWarning& DxfReport::Entry(const std::string& text, int64_t line) {
 }
 
 // Where the program's page on DXF support lives.
-constexpr const char* kDxfSupportPage = "https://morv.example/html/dxf_support.html";
+const std::string kDxfSupportPage = WebPage("html/dxf_support.html");
 
 DxfSummary ImportSummary(const DxfReport& report) {
     DxfSummary s;

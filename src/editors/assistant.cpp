@@ -7,6 +7,7 @@
 #include "core/tracer.h"
 #include "ops/machine_queue.h"
 #include "ops/tool_input.h"
+#include "ops/units.h"
 #include "toolpath/op_checks.h"
 
 namespace morv {
@@ -91,6 +92,10 @@ void Assistant::LoadEntry(const MQEntry& e) {
 }
 
 std::string Assistant::NewLineText() const { return OpListText(opType); }
+
+std::string Assistant::InputUnit(const std::string& caption) const {
+    return morv::InputUnit(caption, ProgramUnitsOf(settings_));
+}
 
 Assistant::AddResult Assistant::Add(MachineQueue& queue) {
     MORV_TRACE("butAdd2Q_Click");

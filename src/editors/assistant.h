@@ -55,6 +55,10 @@ public:
     // The list line an add appends for the entry.
     virtual std::string NewLineText() const;
 
+    // The unit of a box by its caption ("Depth", "Retract", ...): the
+    // program's for lengths, "" for counts.
+    std::string InputUnit(const std::string& caption) const;
+
     enum class AddResult { Refused, Written, NotWritten };
     // The add button: refused while msgPath holds a message (the window
     // flashes it); otherwise the queue writes the entry.

@@ -16,6 +16,7 @@
 #include "groups/group_roller.h"
 #include "ops/machine_queue.h"
 #include "ops/tool_input.h"
+#include "ops/units.h"
 #include "platform/settings_store.h"
 #include "toolpath/offset_engine.h"
 #include "toolpath/op_checks.h"
@@ -414,10 +415,19 @@ void ContourModel::LockSelection() {
         const bool closedOnly = n.closed + n.circles > 0 && n.open == 0 && n.points == 0;
         const std::array<bool, 4> available{ramp, closedOnly, closedOnly, closedOnly};
         const std::array<bool, 4> on{st.rampOn, st.tabsOn, st.offsetOn, st.pocketOn};
+        // What the local shape holds that a feature cannot cut.
+        const std::string points = n.points > 0 ? std::to_string(n.points) + " point(s)" : "";
+        const std::string open = n.open > 0 ? std::to_string(n.open) + " open chain(s)" : "";
+        const std::string holds = points.empty() ? open : open.empty() ? points : open + " and " + points;
+        static const char* const kNeeds[4] = {"Ramping needs chains to cut", "Tabs need closed chains only",
+                                              "An offset needs closed chains only", "A pocket needs closed chains only"};
         st.page = -1;
         for (int f = 0; f < 4; ++f) {
             st.featColour[At(f)] = FeatureColour::Blue;
             st.featEnabled[At(f)] = available[At(f)];
+            st.featWhy[At(f)] = available[At(f)] ? ""
+                                : std::string(kNeeds[f]) + "; the local shape holds " + holds +
+                                      (f == cfRamp ? "" : " (close or join them in the drawing editor)");
             if (available[At(f)] && on[At(f)]) FeatureOff(f);
         }
         st.selectShown = false;
@@ -445,11 +455,20 @@ void ContourModel::ReloadGeometry() {
 
 // ---- features --------------------------------------------------------------
 
+std::string ContourModel::LengthUnit() const { return ProgramUnitsOf(settings_).length; }
+
 void ContourModel::ShowFeaturePage(int index) { st.page = index >= cfRamp && index <= cfPocket ? index : -1; }
 
 void ContourModel::FeatureCrossCheck(int feature, bool on) {
-    if (feature == cfTabs || feature == cfOffset) st.featEnabled[cfPocket] = !on;
-    if (feature == cfPocket) st.featEnabled[cfTabs] = st.featEnabled[cfOffset] = !on;
+    if (feature == cfTabs || feature == cfOffset) {
+        st.featEnabled[cfPocket] = !on;
+        st.featWhy[cfPocket] = on ? "A pocket cannot be combined with tabs or an offset: switch them off first" : "";
+    }
+    if (feature == cfPocket) {
+        st.featEnabled[cfTabs] = st.featEnabled[cfOffset] = !on;
+        for (int f : {cfTabs, cfOffset})
+            st.featWhy[At(f)] = on ? "Tabs and offset cannot be combined with a pocket: switch it off first" : "";
+    }
 }
 
 bool ContourModel::FeatureChecks(int feature, bool needDepth) {

@@ -31,7 +31,7 @@ inline constexpr const char* kAddAndClose = "Add and Close";
 inline constexpr const char* kUpdateAndClose = "Update and Close";
 inline constexpr const char* kEntryCreated = "Machine Queue entry created sucessfully";
 inline constexpr const char* kLocalShapeHint =
-    "Select the chains to be included in the local shape and click the Set button";
+    "Select the chains to be included in the local shape and click \"Move Current Selection to Local Shape\"";
 
 // The path features, by the index of their buttons ("Ramping", "Tabs",
 // "Offset", "Pocket", "Lead", "Speed", "Feed").
@@ -80,6 +80,8 @@ struct ContourState {
     // Features.
     std::array<bool, kFeatureButtons> featShown{true, true, false, false, false, false, false};
     std::array<bool, kFeatureButtons> featEnabled{true, true, true, true, true, true, true};
+    // Why a feature button is disabled ("" while it is enabled).
+    std::array<std::string, kFeatureButtons> featWhy;
     std::array<FeatureColour, kFeatureButtons> featColour{FeatureColour::Red, FeatureColour::Red,
                                                           FeatureColour::Red, FeatureColour::Red,
                                                           FeatureColour::Red, FeatureColour::Red,
@@ -121,6 +123,11 @@ public:
     // Opening and closing (Form_Load, Form_Unload).
     void Load();
     void Unload();
+
+    // The unit of the depths, steps, heights and lengths typed here: the
+    // program's; "" for the step when it is a number of steps.
+    std::string LengthUnit() const;
+    std::string StepUnit() const { return st.stepType == 2 ? "" : LengthUnit(); }
 
     // Passes.
     void SetOperationValue(int i, const std::string& text);

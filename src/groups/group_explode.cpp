@@ -1,6 +1,8 @@
 #include "groups/group_explode.h"
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "core/globals.h"
 #include "core/numtext.h"
@@ -46,43 +48,67 @@ void GroupCircletoArcs(int chain, int element) {
     b.sweep = half;
 }
 
-void ExplodeChain(int slot, bool append, bool select) {
-    MORV_TRACE("ExplodeChain");
-    const ElementList& src = ShapeSlots[IndexIn(ShapeSlots, slot)].chain;
-    if (!append) Cgrp.clear();
+namespace {
+
+// Splits src into the chains ExplodeChain makes: paths of cutting elements
+// between jumps (skipped elements ignored), a path ending at its own start
+// closing its chain, and a path that breaks (at the rounding of the group)
+// going on in a new chain. Calls start(e) for the first element of each
+// chain and add(e, closes) for each further one.
+template <class Start, class Add>
+void SplitChains(const ElementList& src, Start start, Add add) {
     bool inChain = false;
-    double startX = 0, startY = 0;
-    auto startChain = [&](const ChainElement& e) {
-        startX = R10(e.p1.x);
-        startY = R10(e.p1.y);
-        Cgrp.emplace_back();
-        CopyElement(e, select);
-    };
+    double startX = 0, startY = 0, lastX = 0, lastY = 0;
     for (const ChainElement& e : src) {
         if (e.skip) continue;
-        if (!inChain) {
-            if (!e.cut) continue;
-            inChain = true;
-            startChain(e);
-            continue;
-        }
+        if (!inChain && !e.cut) continue;
         if (!e.cut) {
             inChain = false;
             continue;
         }
-        if (R10(e.p2.x) == startX && R10(e.p2.y) == startY) {
-            Cgrp.back().closed = true;
+        const double endX = R10(e.p2.x), endY = R10(e.p2.y);
+        if (inChain && endX == startX && endY == startY) {
             inChain = false;
-            CopyElement(e, select);
-            continue;
+            add(e, true);
+        } else if (inChain && R10(e.p1.x) == lastX && R10(e.p1.y) == lastY) {
+            add(e, false);
+        } else {
+            inChain = true;
+            startX = R10(e.p1.x);
+            startY = R10(e.p1.y);
+            start(e);
         }
-        const ChainElement& last = Cgrp.back().elements.back();
-        if (R10(e.p1.x) != R10(last.p2.x) || R10(e.p1.y) != R10(last.p2.y)) {
-            startChain(e);
-            continue;
-        }
-        CopyElement(e, select);
+        // A copied element ends at its end rounded, a circle split in two
+        // included; the next one must start there.
+        lastX = R10(endX);
+        lastY = R10(endY);
     }
+}
+
+}  // namespace
+
+void ExplodeChain(int slot, bool append, bool select) {
+    MORV_TRACE("ExplodeChain");
+    const ElementList& src = ShapeSlots[IndexIn(ShapeSlots, slot)].chain;
+    if (!append) Cgrp.clear();
+    // The size of each chain first, so that each is one block of the size
+    // it needs: a drawing of a million chains holds nothing spare.
+    std::vector<uint32_t> sizes;
+    auto size = [](const ChainElement& e) { return std::fabs(R10(e.sweep)) == 360.0 ? 2u : 1u; };
+    SplitChains(
+        src, [&](const ChainElement& e) { sizes.push_back(size(e)); },
+        [&](const ChainElement& e, bool) { sizes.back() += size(e); });
+    std::size_t next = 0;
+    SplitChains(
+        src,
+        [&](const ChainElement& e) {
+            Cgrp.emplace_back().elements.reserve(sizes[next++]);
+            CopyElement(e, select);
+        },
+        [&](const ChainElement& e, bool closes) {
+            if (closes) Cgrp.back().closed = true;
+            CopyElement(e, select);
+        });
 }
 
 }  // namespace morv

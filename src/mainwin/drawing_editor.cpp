@@ -2,11 +2,13 @@
 
 #include "core/globals.h"
 #include "core/numtext.h"
+#include "core/settings.h"
 #include "core/tracer.h"
 #include "dxf/dxf_convert.h"
 #include "dxf/dxf_import.h"
 #include "dxf/dxf_reader.h"
 #include "groups/groups.h"
+#include "ops/units.h"
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
 #include "view/view_state.h"
@@ -404,6 +406,10 @@ void DrawingEditor::SetAllToAny() {
 void DrawingEditor::Undo() {
     MORV_TRACE("PopUndo");
     PopUndo();
+}
+
+std::string DrawingEditor::LengthUnit() const {
+    return ProgramUnitsOf(settings_ && SettingFlag(*settings_, "Options", "Metric")).length;
 }
 
 }  // namespace morv

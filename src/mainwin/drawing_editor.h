@@ -177,6 +177,8 @@ public:
     IOffsetProgress* offsetProgress = nullptr;
     // Whether a drawing import or an offset is running.
     bool Busy() const { return busy_; }
+    // The unit of the lengths typed on the panels: the program's.
+    std::string LengthUnit() const;
 
     // --- state the panel shows ---
     DrawingStage stage = dsEmpty;

@@ -108,7 +108,7 @@ void UpdateCheck::Answered(const std::string& body, bool good) {
                                     "Latest version available for download " + body + "\r\n\r\n"
                                     "Would you like to open the download page?\r\n",
                                     kUpdateTitle, mb::YesNo | mb::Exclamation);
-            if (a == mb::Yes) launcher_.LaunchURL(kDownloadPage);
+            if (a == mb::Yes) OpenAddress(launcher_, box_, kDownloadPage, kUpdateTitle);
         } else {
             box_.Show("You have the latest version of Morv installed.\r\n\r\n"
                       "Your current version is " + own + "\r\n"

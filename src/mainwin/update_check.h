@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 
+#include "core/web_site.h"
+
 namespace morv {
 
 class IHttpFetcher;
@@ -27,7 +29,7 @@ struct VersionNumber {
 
 inline constexpr const char* kUpdateTitle = "Morv Program Update";
 inline constexpr const char* kUpdateVersionPath = "/updates/morvupdver.txt";
-inline constexpr const char* kDownloadPage = "https://www.morv-cam.org/html/download.html";
+inline const std::string kDownloadPage = WebPage("html/download.html");
 inline constexpr int kUpdateTimeoutMs = 10000;
 inline constexpr std::size_t kUpdateMaxBytes = 64;
 

@@ -47,6 +47,11 @@ WindowPlacement FitToScreen(WindowPlacement p, const ScreenArea& area) {
     return p;
 }
 
+int PageAreaHeight(int areaHeight, int windowHeight, int need, int gap) {
+    const int view = (std::max(windowHeight, 0) + 1) / 2;
+    return std::max(0, std::min(need, areaHeight - gap - view));
+}
+
 void StoreWindowPlacement(ISettingsStore& settings, int state, const WindowPlacement& current) {
     auto put = [&](const WindowPlacement& p) {
         settings.SaveSetting("Setup", "Top", std::to_string(p.top));

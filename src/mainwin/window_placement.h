@@ -27,6 +27,13 @@ struct ScreenArea {
 // nothing.
 WindowPlacement FitToScreen(WindowPlacement p, const ScreenArea& area);
 
+// The height of the page control under the main view, in an area of
+// areaHeight pixels of a window windowHeight pixels high: what the pages
+// need, but never so much that the view keeps less than half of the
+// window's height; gap is the room the view and the pages leave between
+// and around them. Never negative.
+int PageAreaHeight(int areaHeight, int windowHeight, int need, int gap);
+
 // Stores the placement for a window closing in `state`: the current values
 // when normal, the default placement when minimised, only the state when
 // maximised (the last normal placement stays).

@@ -207,6 +207,7 @@ void OperationPanel::PathSetup(int t) {
     if (!title) return;
     Batch([&] {
         layout.frameCaption = "SHAPE " + std::to_string(PathShape) + title;
+        layout.units = ProgramUnitsOf(settings_);
         const auto inputs = PanelInputs(t, equip);
         for (std::size_t i = 0; i < inputs.size(); ++i) {
             layout.labels[i] = inputs[i];
@@ -474,9 +475,10 @@ void OperationPanel::LoadEntryFields(const MQEntry& e) {
     SetStockLeave(EntryText(e.stockleave));
     tool.st.description = e.ToolDesc;
     if (ToolNumberOfItem(tool.st.tool) == 0) {
-        // The entry's own unit stands: it is what its numbers are in.
-        SetToolDiameter(EntryText(e.tooldia));
+        // The entry's own unit stands: it is what its numbers are in, and
+        // what the diameter is calculated in.
         tool.st.unit = e.tmetric ? "mm" : "in";
+        SetToolDiameter(EntryText(e.tooldia));
     }
     {
         BusyFlag busy;

@@ -18,6 +18,7 @@
 #include "ops/queue_panel.h"
 #include "ops/speeds_feeds.h"
 #include "ops/tool_panel.h"
+#include "ops/units.h"
 #include "toolpath/op_checks.h"
 
 namespace morv {
@@ -46,6 +47,8 @@ struct PanelLayout {
     // The panel stands in place of fra_Select and fra_Queue.
     bool panelShown = false;
     std::string addCaption = kAddCaption;
+    // The units beside the boxes (InputUnit by their captions).
+    ProgramUnits units = ProgramUnitsOf(false);
 };
 
 

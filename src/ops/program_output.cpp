@@ -140,6 +140,10 @@ bool ProgramOutput::WriteProgramAndExit() {
     }
     ProjectChanged = false;
     host_.AdjCaption();
+    // Where the program and the job went, before the window is gone.
+    box_.Show("The G-code program was written to\r\n" + gcodeOutPath_ + "\r\nand the project saved as\r\n" +
+                  ProjectPath,
+              "Generate G-Code", mb::OKOnly | mb::Information);
     host_.CloseMainWindow();
     return true;
 }

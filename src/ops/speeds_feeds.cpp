@@ -132,13 +132,19 @@ void SpeedsFeeds(ToolPanelState& panel, const ISettingsStore& s, const ToolLibra
         skip = false;
         in.tool.diameter = BoxNumber(panel.diameter, "tool diameter");
         in.tool.teeth = ToInt16(RequiredNumber(s, "Tool", "T0teeth"));
-        in.tool.metric = SettingFlag(s, "Tool", "T0unit");
+        // Tool 0's unit is the panel's: the unit shown is the unit used. It
+        // comes from the setting when the tool is chosen or its window
+        // closes, and from the entry when one is loaded again.
+        const bool storedMetric = SettingFlag(s, "Tool", "T0unit");
+        if (panel.unit != "mm" && panel.unit != "in") panel.unit = storedMetric ? "mm" : "in";
+        in.tool.metric = panel.unit == "mm";
         in.tool.material = ToInt16(RequiredNumber(s, "Tool", "T0mat"));
         in.tool.coating = ToInt16(RequiredNumber(s, "Tool", "T0coat"));
-        in.tool.loadMin = RequiredNumber(s, "Tool", "T0TLmin");
-        in.tool.loadMax = RequiredNumber(s, "Tool", "T0TLmax");
+        // The stored cut per tooth is in the stored unit.
+        const double loadScale = in.tool.metric == storedMetric ? 1 : (in.tool.metric ? kInToMm : kMmToIn);
+        in.tool.loadMin = RequiredNumber(s, "Tool", "T0TLmin") * loadScale;
+        in.tool.loadMax = RequiredNumber(s, "Tool", "T0TLmax") * loadScale;
         in.tool.plungePct = ToInt16(RequiredNumber(s, "Tool", "T0plunge"));
-        panel.unit = in.tool.metric ? "mm" : "in";
     }
 
     // The material and the limits are read even when nothing follows.

@@ -59,10 +59,13 @@ ToolInput NewToolInput() {
 ToolInput SwitchToolUnit(ToolInput in, bool metric) {
     if (in.metric == metric) return in;
     in.metric = metric;
-    for (std::string* box : {&in.loadMin, &in.loadMax}) {
-        if (auto v = ParseNumber(*box)) *box = BoxNumberText(metric ? *v * 25.4 : *v / 25.4);
-    }
+    for (std::string* box : {&in.loadMin, &in.loadMax}) *box = LoadInOtherUnit(*box, metric);
     return in;
+}
+
+std::string LoadInOtherUnit(const std::string& text, bool toMetric) {
+    const auto v = ParseNumber(text);
+    return v ? BoxNumberText(toMetric ? *v * 25.4 : *v / 25.4) : text;
 }
 
 ToolInput ToolInputOf(const ToolRecord& rec) {

@@ -7,6 +7,7 @@
 #include "ops/panel_rules.h"
 #include "ops/tool_input.h"
 #include "ops/tool_library.h"
+#include "ops/units.h"
 #include "toolpath/op_checks.h"
 #include "toolpath/value_rules.h"
 
@@ -45,7 +46,8 @@ void ToolPanelLogic::ChooseTool(const std::string& item) {
         st.speed.clear();
         st.feed.clear();
         st.plunge.clear();
-        st.unit = SettingFlag(settings_, "Options", "Metric") ? "mm" : "in";
+        // The unit tool 0 is calculated and stored in, from the start.
+        st.unit = SettingFlag(settings_, "Tool", "T0unit") ? "mm" : "in";
     } else {
         diaEnabled = false;
         descEnabled = true;
@@ -72,6 +74,8 @@ bool& ToolPanelLogic::UserFlag(ToolValue w) {
 bool ToolPanelLogic::CalcShown(ToolValue w) const {
     return w == tvSpeed ? st.speedUser : w == tvFeed ? st.feedUser : st.plungeUser;
 }
+
+std::string ToolPanelLogic::FeedUnit() const { return ProgramUnitsOf(settings_).feed; }
 
 void ToolPanelLogic::SetToolValue(ToolValue w, const std::string& text) {
     MORV_TRACE("txtTvalue_Change");

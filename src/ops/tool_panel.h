@@ -46,6 +46,8 @@ public:
     // After the tool 0 properties window closed (OK or Cancel).
     void ReloadToolUnit();
     bool CalcShown(ToolValue which) const;
+    // The unit of the feed and plunge feed: the program's per minute.
+    std::string FeedUnit() const;
     // Empties the diameter and the values; an emptied box holds no user value.
     void ClearValues();
 

@@ -44,6 +44,16 @@ ToolZeroProps DefaultToolZero(bool programMetric) {
     return p;
 }
 
+ToolZeroProps ToolZeroInUnit(ToolZeroProps p, int unit) {
+    if ((unit != 0 && unit != 1) || p.unit == unit || (p.unit != 0 && p.unit != 1)) {
+        p.unit = unit;
+        return p;
+    }
+    for (std::string* load : {&p.loadMin, &p.loadMax}) *load = LoadInOtherUnit(*load, unit == 1);
+    p.unit = unit;
+    return p;
+}
+
 std::string CheckToolZero(const ToolZeroProps& p) { return CheckCutData(p.teeth, p.loadMin, p.loadMax, p.plunge); }
 
 void SaveToolZero(ISettingsStore& s, const ToolZeroProps& p) {

@@ -22,6 +22,9 @@ struct ToolZeroProps {
 void LoadToolZero(const ISettingsStore& settings, ToolZeroProps& props);
 // The built-in properties for the program unit.
 ToolZeroProps DefaultToolZero(bool programMetric);
+// The properties in the other unit: the cuts per tooth that are numbers
+// are converted (by 25.4), so that the tool cuts as it did.
+ToolZeroProps ToolZeroInUnit(ToolZeroProps props, int unit);
 // The first message about the properties, or "" when they can be stored.
 std::string CheckToolZero(const ToolZeroProps& props);
 // Stores the eight keys (numbers with "." as separator).

@@ -195,6 +195,16 @@ public:
         return ToDoubleWide();
     }
     explicit operator double() const { return ToDouble(); }
+    // A double within three units in the last place of the value: quicker
+    // than the nearest one where the coefficient is wide.
+    double ToDoubleRough() const {
+        if ((hi_ == 0) & (lo_ < (uint64_t{1} << 53)) & (scale_ <= 22)) [[likely]]
+            return ToDouble();
+        double r = static_cast<double>(Coefficient());
+        r = scale_ <= 22 ? r / decimal_detail::kPow10Double[scale_]
+                         : r / decimal_detail::kPow10Double[22] / decimal_detail::kPow10Double[scale_ - 22];
+        return neg_ ? -r : r;
+    }
     // Every digit of the coefficient, the scale's decimals kept: "-0.30",
     // "12", "0.0000000000000000000000000001".
     std::string ToString() const;

@@ -21,6 +21,26 @@ Decimal Radius(Decimal cx, Decimal cy, Decimal x, Decimal y) {
 
 bool InUnitRange(Decimal t) { return t >= 0 && t <= 1; }
 
+// The squared distance from the centre (cx, cy) to (x, y), in Decimal: one
+// rounding at 28 digits, where the root of the radius carries 15.
+Decimal SquaredRadius(const Decimal& cx, const Decimal& cy, const Decimal& x, const Decimal& y) {
+    const Decimal dx = x - cx, dy = y - cy;
+    return dx * dx + dy * dy;
+}
+
+// Where a line or a circle crosses a circle at a small angle, the crossings
+// lie close together (a half chord h small beside the radius r) and move by
+// about r^2 / h times the relative error of the radii: with radii rounded to
+// 15 digits, by up to about 1.5e-14 r^2 / h. Where that may exceed 1e-10
+// (h below 1.5e-4 r^2, so h^2 below this times r^4), the crossings are
+// worked out again from the squared radii in Decimal, with one root of a
+// small quantity at the end: within 1e-9 of the exact crossings wherever
+// every coordinate lies below 1e9 (where the squares cannot overflow).
+constexpr double kNearTangent = 2.25e-10;
+constexpr double kNearTangentLimit = 1e9;
+
+double Pow4(double x) { return x * x * x * x; }
+
 // Whether u = (ex d1y + ey d1x) / d lies in [0, 1]: 1 or 0 where the doubles
 // of the five Decimals decide it, -1 where only the exact quotient can. The
 // doubles' products, sum and quotient are off from the exact ones by a few
@@ -855,10 +875,18 @@ int16_t DecFindLineArcIntersects(const DecArc& arc, const Decimal& lx1, const De
     const Decimal fx = lx1 - cx, fy = ly1 - cy;
     const Decimal b = 2 * (fx * dx + fy * dy);
     const Decimal c = fx * fx + fy * fy - r * r;
-    const Decimal disc = b * b - c * (a * 4);
+    Decimal disc = b * b - c * (a * 4);
     p1x = p1y = p2x = p2y = 0;
     int16_t count = 0;
-    if (disc < 0 || a <= kShortSegment) return 0;
+    if (a <= kShortSegment) return 0;
+    // disc / 4a is r^2 - p^2, p the distance of the line from the centre.
+    const double nearR = r.ToDouble();
+    if (disc.ToDouble() < a.ToDouble() * 4 * kNearTangent * Pow4(nearR) && nearR < kNearTangentLimit &&
+        std::max({std::fabs(fx.ToDouble()), std::fabs(fy.ToDouble()), std::fabs(dx.ToDouble()), std::fabs(dy.ToDouble())}) <
+            kNearTangentLimit) {
+        disc = b * b - (fx * fx + fy * fy - SquaredRadius(cx, cy, arc.x2, arc.y2)) * (a * 4);
+    }
+    if (disc < 0) return 0;
     auto onArc = [&](const Decimal& x, const Decimal& y) { return DecPointOnArc(arc, x, y); };
     const Decimal minusB = -b, twiceA = a * 2;
     if (disc == 0) {
@@ -914,18 +942,43 @@ int16_t DecFindArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal&
     const double nearD = d.ToDouble(), nearR1 = arc1.NearStartRadius(), nearR2 = arc2.NearStartRadius();
     const bool crossing = nearR1 + nearR2 < 1e27 && nearD < (nearR1 + nearR2) * (1 - 1e-12) &&
                           nearD > std::fabs(nearR1 - nearR2) + (nearR1 + nearR2) * 1e-12;
-    if (!crossing) {
+    const bool modest = std::max({nearD, nearR1, nearR2}) < kNearTangentLimit;
+    // Circles that touch, within the rounding of the radii, are told from
+    // the squares below: whether they meet at all too.
+    const double bound = 1e-12 * (nearR1 + nearR2);
+    const bool touching = modest && (std::fabs(nearD - (nearR1 + nearR2)) <= bound ||
+                                     std::fabs(nearD - std::fabs(nearR1 - nearR2)) <= bound);
+    if (!crossing && !touching) {
         if (d > r1 + r2) return 0;           // apart
         if (d < Abs(r1 - r2)) return 0;      // one inside the other
     }
-    // r1 squared and h / d serve twice each: made once.
-    const Decimal r1Squared = r1 * r1;
-    const Decimal a = (d * d + (r1Squared - r2 * r2)) / (d * 2);
-    const Decimal mx = arc1.cx + (a * dx) / d;
-    const Decimal my = arc1.cy + (a * dy) / d;
-    const Decimal h2 = r1Squared - a * a;
-    const Decimal h = h2 <= 0 ? Decimal() : Decimal(Sqrt(h2));
-    const Decimal hOverD = h / d;
+    Decimal mx, my, hOverD;
+    bool fromSquares = touching;
+    if (!touching) {
+        // r1 squared and h / d serve twice each: made once.
+        const Decimal r1Squared = r1 * r1;
+        const Decimal a = (d * d + (r1Squared - r2 * r2)) / (d * 2);
+        mx = arc1.cx + (a * dx) / d;
+        my = arc1.cy + (a * dy) / d;
+        const Decimal h2 = r1Squared - a * a;
+        const Decimal h = h2 <= 0 ? Decimal() : Decimal(Sqrt(h2));
+        hOverD = h / d;
+        fromSquares = modest && h2.ToDouble() < kNearTangent * Pow4(nearR1);
+    }
+    if (fromSquares) {
+        // As a / d and (h / d)^2 = r1^2 / d^2 - (a / d)^2 from the squares;
+        // below zero the circles do not meet (where the radii told that
+        // apart from a touch, no more than a touch).
+        const Decimal d2 = dx * dx + dy * dy;
+        const Decimal s1 = SquaredRadius(arc1.cx, arc1.cy, arc1.x1, arc1.y1);
+        const Decimal s2 = SquaredRadius(arc2.cx, arc2.cy, arc2.x1, arc2.y1);
+        const Decimal along = (d2 + (s1 - s2)) / (d2 * 2);
+        const Decimal across = s1 / d2 - along * along;
+        if (touching && across < 0) return 0;
+        mx = arc1.cx + along * dx;
+        my = arc1.cy + along * dy;
+        hOverD = across <= 0 ? Decimal() : Decimal(Sqrt(across));
+    }
     const Decimal ox = hOverD * (-dy);
     const Decimal oy = hOverD * dx;
     p1x = mx + ox;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/math_functions.h"
+#include "core/numtext.h"
 #include "core/tracer.h"
 #include "toolpath/decimal_geometry.h"
 #include "toolpath/offset_engine.h"
@@ -56,6 +57,37 @@ bool BelowBillion(const DecPoint& p) {
            p.y.Coefficient() < pow10[static_cast<std::size_t>(9 + p.y.Scale())];
 }
 
+// Whether a join that runs backwards is short, its ends within 1e-5 of each
+// other in x and in y: it lies at a corner that turns by less than 1e-5 over
+// the distance, where the offsets beside it fold back over each other by
+// less than a thousandth of that. Dead joins (ends equal at 5 decimals, the
+// offsets left to meet at the corner) are of that size too, but told by
+// their rounded ends, which leaves some a hair apart across a rounding
+// bound: the offsets beside those need not cross each other, and then
+// nothing cuts the fold out.
+bool ShortFold(const ProfileElement& j) {
+    static const Decimal kFold(1e-5);
+    return Abs(j.seg.p2.x - j.seg.p1.x) < kFold && Abs(j.seg.p2.y - j.seg.p1.y) < kFold;
+}
+
+// A join of nearly half a turn turns as the chain turns at its corner c,
+// arriving by `in` and leaving by `out`: left (counter-clockwise, a negative
+// sweep) or right. Its sweep worked out from its ends may say otherwise only
+// where the turn is a cusp or within their rounding of one.
+//
+// Where the chain runs straight back along itself (a slit, a spike of no
+// width), nothing at the corner tells: it turns as the chain as a whole
+// does (`clockwise`), as a slit's two ends must for its offset to go round
+// it.
+void TurnAsTheChain(ProfileElement& j, const ProfileElement& in, const ProfileElement& out, const DecPoint& c,
+                    bool clockwise) {
+    static const Decimal kNearlyHalf = 179.9;
+    if (!(Abs(j.sweep) > kNearlyHalf)) return;
+    const bool left = TurnsLeft(in, out, c).value_or(!clockwise);
+    if (left && j.sweep > 0) j.sweep = j.sweep - 360;
+    else if (!left && j.sweep < 0) j.sweep = j.sweep + 360;
+}
+
 // The corner join in front of the next offset element: an arc about the
 // corner C from LastEnd to the element's offset start S.
 //
@@ -76,7 +108,12 @@ bool BelowBillion(const DecPoint& p) {
 // the dot product at least 0.85 r^2 for r of 1e-4 or more (a quotient below
 // 0.2); for a smaller r the cross product is below 1.5e-9 and a dot product
 // below 1e-18 is not divided by.
-void CornerJoin(OffsetEngine& en, const DecPoint& c, const DecPoint& s) {
+//
+// At a cusp (a corner turning by half a turn, or so nearly that the ends'
+// rounding may tell either way) the join turns the way the chain turns at C,
+// decided from the source elements `in` and `out` meeting there.
+void CornerJoin(OffsetEngine& en, const DecPoint& c, const DecPoint& s, const ProfileElement* in,
+                const ProfileElement& out) {
     const bool dead = DecEqualAt(en.LastEnd, s, 5);
     if (dead && BelowBillion(c) && BelowBillion(en.LastEnd) && BelowBillion(s)) {
         NewJoin(en, c, en.LastEnd, s).skip = true;
@@ -84,8 +121,9 @@ void CornerJoin(OffsetEngine& en, const DecPoint& c, const DecPoint& s) {
         return;
     }
     ProfileElement& j = AppendJoin(en, c, en.LastEnd, s);
+    if (in != nullptr) TurnAsTheChain(j, *in, out, c, en.ChainHand == 1);
     if (dead) j.skip = true;
-    else if (Sgn(j.sweep) == Sgn(en.OffsetDist)) j.compsw = true;
+    else if (Sgn(j.sweep) == Sgn(en.OffsetDist)) j.compsw = !(j.skip = en.IsShortFold(j));
     en.LastEnd = j.seg.p2;
 }
 
@@ -210,7 +248,9 @@ std::array<double, 4> ArcBox(const FlatElement& e) {
 // near a point: what the distance of an offset's points is measured against.
 class NearSource {
 public:
-    NearSource(const ProfileList& source, double distance) : distance_(distance) {
+    // Without `grid`, every point tried meets every element (for a few
+    // points, a grid costs more than it saves).
+    NearSource(const ProfileList& source, double distance, bool grid = true) : distance_(distance) {
         const DecPoint* lastEnd = nullptr;
         src_.reserve(source.size());
         boxes_.reserve(source.size());
@@ -248,7 +288,7 @@ public:
             boxes_.push_back(b);
         }
         // A few elements are all tried, each by its box.
-        if (src_.size() <= kFewElements) return;
+        if (src_.size() <= kFewElements || !grid) return;
         const int side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(src_.size()))), 1, 256);
         cell_ = std::max({(maxx_ - minx_) / side, (maxy_ - miny_) / side, 1e-9});
         nx_ = static_cast<int>((maxx_ - minx_) / cell_) + 1, ny_ = static_cast<int>((maxy_ - miny_) / cell_) + 1;
@@ -342,12 +382,18 @@ private:
     int nx_ = 1, ny_ = 1;
 };
 
-// The middle of an element, in double.
-std::pair<double, double> Middle(const FlatElement& f) {
-    if (f.line) return {(f.x1 + f.x2) / 2, (f.y1 + f.y2) / 2};
-    const double a = f.a1 - f.sweep / 2;
+// Up to this many points are tried against a source without a grid.
+constexpr std::size_t kFewProbes = 4;
+
+// The point a share t of the way along an element, in double.
+std::pair<double, double> PointAlong(const FlatElement& f, double t) {
+    if (f.line) return {f.x1 + (f.x2 - f.x1) * t, f.y1 + (f.y2 - f.y1) * t};
+    const double a = f.a1 - f.sweep * t;
     return {f.cx + f.r * std::cos(a), f.cy + f.r * std::sin(a)};
 }
+
+// The middle of an element, in double.
+std::pair<double, double> Middle(const FlatElement& f) { return PointAlong(f, 0.5); }
 
 // Whether some point of the offset (the start and the middle of every
 // element) lies nearer to the source's cutting elements than the distance.
@@ -401,8 +447,13 @@ std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const Nea
     std::vector<int32_t> kept;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         if (pieces[i].compsw) continue;  // runs backwards over the offset
-        const auto [mx, my] = Middle(Flat(pieces[i]));
-        if (!near.TooNear(mx, my)) kept.push_back(static_cast<int32_t>(i));
+        // (Its middle and a point a third of the way along: a piece that
+        // touches the distance at one point, where the offset of a part
+        // exactly twice the distance wide closes up, has its middle there.)
+        const FlatElement f = Flat(pieces[i]);
+        const auto [mx, my] = Middle(f);
+        const auto [tx, ty] = PointAlong(f, 1.0 / 3);
+        if (!near.TooNear(mx, my) && !near.TooNear(tx, ty)) kept.push_back(static_cast<int32_t>(i));
     }
     // Follow every kept piece to the one that starts where it ends.
     std::multimap<std::pair<double, double>, int32_t> starts, ends;
@@ -494,12 +545,7 @@ bool NoRoomInside(const ProfileList& chain, double distance) {
         if (f.line) continue;
         // The quadrant points the arc passes (a degree of slack either way
         // only widens the box).
-        const double a1 = f.a1 * 180 / kPi, sweep = f.sweep * 180 / kPi;
-        const double lo = (sweep > 0 ? a1 - sweep : a1) - 1, hi = (sweep > 0 ? a1 : a1 - sweep) + 1;
-        for (double k = std::ceil(lo / 90); k * 90 <= hi; k += 1) {
-            const int q = static_cast<int>(std::fmod(std::fmod(k, 4) + 4, 4));
-            add(f.cx + (q == 0 ? f.r : q == 2 ? -f.r : 0), f.cy + (q == 1 ? f.r : q == 3 ? -f.r : 0));
-        }
+        ForArcQuarterPoints(f.cx, f.cy, f.r, f.a1 * 180 / kPi, f.sweep * 180 / kPi, add);
     }
     if (flat.size() < 2 || !(maxx >= minx && maxy >= miny)) return false;
     const double size = std::max({std::fabs(minx), std::fabs(miny), std::fabs(maxx), std::fabs(maxy)});
@@ -592,7 +638,7 @@ void OffsetEngine::LineOffset(const ProfileElement& element) {
     const Decimal nx = dy / length * OffsetDist;
     const Decimal ny = -dx / length * OffsetDist;
     const DecPoint s{p1.x + nx, p1.y + ny};
-    if (JoinNext) CornerJoin(*this, p1, s);
+    if (JoinNext) CornerJoin(*this, p1, s, LastSource, element);
     else LastEnd = s;
     AdjTchain();
     ProfileElement& e = ProfWork[static_cast<std::size_t>(ProfWorkTop)];
@@ -628,7 +674,7 @@ void OffsetEngine::ArcOffset(const ProfileElement& element) {
         o2y = -o2y;
     }
     const DecPoint s{p1.x + o1x, p1.y + o1y};
-    if (JoinNext) CornerJoin(*this, p1, s);
+    if (JoinNext) CornerJoin(*this, p1, s, LastSource, element);
     else LastEnd = s;
     AdjTchain();
     ProfileElement& a = ProfWork[static_cast<std::size_t>(ProfWorkTop)];
@@ -696,6 +742,24 @@ LiveCount SnapLiveElements(ProfileList& chain, bool closedSide) {
     return n;
 }
 
+// Moves an end of an arc (its start, or its end with `atEnd`) to `to`, and
+// where it moves by more than the engine's tolerance at the ends of an arc
+// (5e-11), turns its sweep by the angle the end moved about its centre: the
+// tests of whether a point lies on the arc take its span from its start
+// turned by its sweep, and a stale sweep would leave the other end that far
+// off the span (an arc joined past a dead join of up to 1e-5 would miss the
+// crossings near its other end).
+void MoveArcEnd(ProfileElement& arc, const DecPoint& to, bool atEnd) {
+    static const Decimal kTolerance(1e-11);
+    DecPoint& end = atEnd ? arc.seg.p2 : arc.seg.p1;
+    if (Abs(to.x - end.x) > kTolerance || Abs(to.y - end.y) > kTolerance) {
+        // Counter-clockwise positive; a positive sweep turns clockwise.
+        const Decimal turned = DecGetAngle(end.x, end.y, arc.center.x, arc.center.y, to.x, to.y);
+        arc.sweep = atEnd ? arc.sweep - turned : arc.sweep + turned;
+    }
+    end = to;
+}
+
 // The live elements of the offset chain, joined, into `out`: where an
 // element does not start at the end before it, a line is moved onto the arc
 // it meets (an arc after an arc is moved onto the one before), and a closed
@@ -712,9 +776,12 @@ void JoinedChain(const ProfileList& work, bool closedSide, ProfileList& out) {
         if (prev.seg.p2 == cur.seg.p1) continue;
         if (cur.isline) cur.seg.p1 = prev.seg.p2;
         else if (prev.isline) prev.seg.p2 = cur.seg.p1;
-        else cur.seg.p1 = prev.seg.p2;
+        else MoveArcEnd(cur, prev.seg.p2, false);
     }
-    if (closedSide && !out.empty() && !(out.back().seg.p2 == out.front().seg.p1)) out.back().seg.p2 = out.front().seg.p1;
+    if (closedSide && !out.empty() && !(out.back().seg.p2 == out.front().seg.p1)) {
+        if (out.back().isline) out.back().seg.p2 = out.front().seg.p1;
+        else MoveArcEnd(out.back(), out.front().seg.p1, true);
+    }
 }
 
 // The pieces coloured for inspection: alternately yellow and blue, the
@@ -730,6 +797,62 @@ ProfileList ColouredPieces(ProfileList pieces) {
 
 }  // namespace
 
+namespace {
+
+// The outline checked last and where it crosses itself: a preview offsets
+// one outline again and again as its numbers are typed. (The engine runs on
+// one thread, one offset at a time.)
+struct CheckedOutline {
+    ProfileList chain;
+    std::optional<std::pair<double, double>> crossing;
+    bool touches = false;
+};
+
+bool SameOutline(const ProfileList& a, const ProfileList& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const ProfileElement& x, const ProfileElement& y) {
+               return x.skip == y.skip && x.cut == y.cut && x.isline == y.isline && x.seg == y.seg &&
+                      x.center == y.center && x.sweep == y.sweep;
+           });
+}
+
+}  // namespace
+
+bool OffsetEngine::RefuseCrossingSource(const ProfileList& chain) const {
+    static CheckedOutline last;
+    if (!SameOutline(chain, last.chain)) {
+        last.chain.clear();  // nothing known while the check runs
+        last.crossing = SelfCrossingOf(chain, last.touches);
+        last.chain = chain;
+    }
+    if (const auto& at = last.crossing)
+        Fail(err::InvalidArgument, "A chain crosses itself near X " + FixedText(at->first, 4, true) + " Y " +
+                                       FixedText(at->second, 4, true) + ": an outline that crosses itself cannot be offset");
+    return last.touches;
+}
+
+std::optional<std::pair<double, double>> OffsetEngine::SelfCrossingOf(const ProfileList& chain, bool& touches) const {
+    // The live elements, snapped, as the offset takes them; mostly the chain
+    // is that already.
+    const bool asItIs = !chain.empty() && std::all_of(chain.begin(), chain.end(), [&](const ProfileElement& e) {
+        const ProfileElement& before = &e == &chain.front() ? chain.back() : *(&e - 1);
+        return !e.skip && e.seg.p1 == before.seg.p2 && !DecEqualAt(e.seg.p1, e.seg.p2, kDegenerateDecimals) &&
+               !ZeroRadiusArc(e);
+    });
+    ProfileList live;
+    if (!asItIs) {
+        live = chain;
+        SnapLiveElements(live, true);
+        std::erase_if(live, [](const ProfileElement& e) { return e.skip; });
+    }
+    return FindSelfCrossing(asItIs ? chain : live, &touches);
+}
+
+bool OffsetEngine::IsShortFold(const ProfileElement& j) {
+    if (!ShortFold(j)) return false;
+    HadShortFold = true;
+    return IronFolds;
+}
+
 void OffsetEngine::OffsetElements(const ProfileList& chain) {
     ProfWorkTop = 0;
     ProfWorkEmpty = true;
@@ -737,15 +860,19 @@ void OffsetEngine::OffsetElements(const ProfileList& chain) {
     JoinNext = false;
     ProfWork.clear();
     ProfWork.reserve(2 * chain.size() + 1);  // every element and a join before it, and the closing join
+    LastSource = FirstSource = nullptr;
+    HadShortFold = false;
     for (const ProfileElement& e : chain) {
         if (e.skip || !e.cut) continue;
         if (!StartSaved) {
             StartSaved = true;
             PathStartIdx = ProfWorkTop;
             PathStart = e.seg.p1;
+            FirstSource = &e;
         }
         if (e.isline) LineOffset(e);
         else ArcOffset(e);
+        LastSource = &e;
         if (!ProfWork.empty()) LastEnd = ProfWork[static_cast<std::size_t>(ProfWorkTop)].seg.p2;
         JoinNext = true;
         if (StartSaved && e.seg.p2 == PathStart) {
@@ -757,7 +884,8 @@ void OffsetEngine::OffsetElements(const ProfileList& chain) {
             if (!DecEqualAt(first, LastEnd, 5)) {
                 // The closing join about the corner where the sub-path closes.
                 ProfileElement& j = AppendJoin(*this, e.seg.p2, LastEnd, first);
-                if (Sgn(j.sweep) == Sgn(OffsetDist)) j.compsw = true;
+                TurnAsTheChain(j, e, *FirstSource, e.seg.p2, ChainHand == 1);
+                if (Sgn(j.sweep) == Sgn(OffsetDist)) j.compsw = !(j.skip = IsShortFold(j));
             }
         }
     }
@@ -784,6 +912,19 @@ int32_t OffsetEngine::PieceLevels() {
     ShortOrLong<int32_t, 2 * kShortListMax> levels(PieceEnds.size());
     std::fill_n(levels.data(), PieceEnds.size(), 0);
     for (const SplitRecord& r : PieceEnds) levels[2 * static_cast<std::size_t>(r.elem) + (r.flag ? 1 : 0)] = r.level;
+    // A piece starts a run of pieces that go on into each other where more
+    // than the end of one and the start of the next meet at its start: at a
+    // crossing (or a touch). Along a run the level stays, and so does
+    // whether it keeps the distance from the source.
+    StartsAtCrossing.assign(ProfOutput.size(), 0);
+    for (std::size_t first = 0; first < PieceEnds.size();) {
+        std::size_t last = first + 1;
+        while (last < PieceEnds.size() && PieceEnds[last].pt == PieceEnds[first].pt) ++last;
+        if (last - first != 2 || PieceEnds[first].flag == PieceEnds[first + 1].flag)
+            for (std::size_t k = first; k < last; ++k)
+                if (!PieceEnds[k].flag) StartsAtCrossing[static_cast<std::size_t>(PieceEnds[k].elem)] = 1;
+        first = last;
+    }
     const int s = Sgn(OffsetDist);
     int32_t level = 100 * s;
     ProfOutput[0].color = level;
@@ -799,8 +940,12 @@ int32_t OffsetEngine::PieceLevels() {
 bool OffsetEngine::KeepLevel(int32_t level) {
     ProfWork.clear();
     ProfWorkEmpty = true;
-    for (const ProfileElement& p : ProfOutput) {
+    Probes.clear();
+    for (std::size_t i = 0; i < ProfOutput.size(); ++i) {
+        const ProfileElement& p = ProfOutput[i];
         if (p.color != level) continue;
+        // The middle of the first kept piece of every run.
+        if (Probes.empty() || StartsAtCrossing[i]) Probes.push_back(Middle(Flat(p)));
         if (p.compsw && CompDebug != stS3) {
             ProfWork.clear();
             ProfWorkEmpty = true;
@@ -815,15 +960,120 @@ bool OffsetEngine::KeepLevel(int32_t level) {
     return true;
 }
 
-ProfileList OffsetEngine::CheckedAgainstSource(const ProfileList& source, ProfileList result, bool voided,
-                                               const ProfileList& pieces) const {
-    const NearSource near(source, Abs(OffsetDist).ToDouble());
-    if (!voided && !CutsIntoSource(result, near)) return result;
+bool OffsetEngine::TrimFolds(const ProfileList& source) {
+    const std::size_t n = ProfOutput.size();
+    if (n < 4) return false;
+    // Where each fold's neighbours cross, by the fold's index (none
+    // elsewhere), and where the point lies along each of them.
+    struct Cut {
+        DecPoint at;
+        NumSlot alongBefore, alongAfter;
+    };
+    std::vector<uint8_t> folds(n, 0);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!ProfOutput[k].compsw) continue;
+        if (ProfOutput[(k + n - 1) % n].compsw || ProfOutput[(k + 1) % n].compsw) return false;
+        folds[k] = 1;
+    }
+    // Nothing else may meet: pairs that come near (mostly the two sides of
+    // a join too short to keep them apart) are tested as the search tests
+    // them, and must meet nowhere.
+    std::vector<std::pair<int32_t, int32_t>> near;
+    if (MayMeetAwayFromJoints(ProfOutput, true, &folds, &near)) {
+        for (const auto& [i, j] : near) {
+            DecPoint p1, p2;
+            if (MeetAsTheSearchDoes(ProfOutput[static_cast<std::size_t>(i)], ProfOutput[static_cast<std::size_t>(j)], p1,
+                                    p2) != 0)
+                return false;
+        }
+    }
+    std::vector<Cut> cuts;
+    std::vector<int32_t> cutOf(n, -1);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!folds[k]) continue;
+        const std::size_t a = (k + n - 1) % n, b = (k + 1) % n;
+        const ProfileElement& before = ProfOutput[a];
+        const ProfileElement& after = ProfOutput[b];
+        // The pair as the search tests it: the element listed first first.
+        DecPoint x, other;
+        if (MeetAsTheSearchDoes(a < b ? before : after, a < b ? after : before, x, other) != 1) return false;
+        // Clearly inside both: the search takes a crossing near an end for
+        // the end.
+        const double px = x.x.ToDouble(), py = x.y.ToDouble();
+        const double margin = 1e-9 * (1 + std::fabs(px) + std::fabs(py));
+        for (const DecPoint* e : {&before.seg.p1, &before.seg.p2, &after.seg.p1, &after.seg.p2})
+            if (std::hypot(e->x.ToDouble() - px, e->y.ToDouble() - py) <= margin) return false;
+        Cut cut{x, {}, {}};
+        bool atEnd = false;
+        if (!before.isline) cut.alongBefore = PositionAlong(before, x, atEnd);
+        if (!after.isline) cut.alongAfter = PositionAlong(after, x, atEnd);
+        cutOf[k] = static_cast<int32_t>(cuts.size());
+        cuts.push_back(cut);
+    }
+    if (cuts.empty()) return false;
+    // What keeping the level leaves, into ProfWork (free here): the elements
+    // cut at the crossings (an arc's sweep, as the pieces' are made, the
+    // difference of the positions of its ends), the folds left out. An
+    // element cut at both ends must keep its direction, or the folds
+    // overlap.
+    ProfWork.clear();
+    ProfWork.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (folds[i]) continue;
+        const ProfileElement& was = ProfOutput[i];
+        ProfileElement& e = ProfWork.emplace_back(was);
+        e.color = 0;
+        const int32_t atStart = cutOf[(i + n - 1) % n], atEnd = cutOf[(i + 1) % n];
+        if (atStart < 0 && atEnd < 0) continue;
+        if (atStart >= 0) e.seg.p1 = cuts[static_cast<std::size_t>(atStart)].at;
+        if (atEnd >= 0) e.seg.p2 = cuts[static_cast<std::size_t>(atEnd)].at;
+        if (e.isline) {
+            if (atStart >= 0 && atEnd >= 0) {
+                const double along = (e.seg.p2.x - e.seg.p1.x).ToDouble() * (was.seg.p2.x - was.seg.p1.x).ToDouble() +
+                                     (e.seg.p2.y - e.seg.p1.y).ToDouble() * (was.seg.p2.y - was.seg.p1.y).ToDouble();
+                if (!(along > 0)) return false;
+            }
+            continue;
+        }
+        const NumSlot from = atStart >= 0 ? cuts[static_cast<std::size_t>(atStart)].alongAfter : NumSlot(0.0);
+        const NumSlot to = atEnd >= 0 ? cuts[static_cast<std::size_t>(atEnd)].alongBefore : NumSlot(Abs(was.sweep));
+        if (!(from < to)) return false;
+        const bool fromStart = !from.IsDecimal() && from.AsDouble() == 0 && to.IsDecimal();
+        const Decimal diff = fromStart ? to.AsDecimal() : (to - from).AsDecimal();
+        e.sweep = Sgn(diff) != Sgn(was.sweep) ? -diff : diff;
+    }
+    // With no crossing but the folds', the rest of the chain is one loop
+    // of pieces that keeps the distance from the source everywhere or
+    // nowhere (anywhere it came nearer, another offset would cross it): one
+    // point of it tells. (Not so where the source touches itself: there
+    // all of it is tried.)
+    Probes.assign(1, Middle(Flat(ProfWork.front())));
+    ProfileList result;
+    DropShortPieces(ProfWork, result);
+    std::optional<ProfileList> checked =
+        CheckedAgainstSource(source, std::move(result), false, {}, SourceTouches ? nullptr : &Probes);
+    if (!checked) return false;
+    ProfOutput = std::move(*checked);
+    return true;
+}
+
+std::optional<ProfileList> OffsetEngine::CheckedAgainstSource(const ProfileList& source, ProfileList result,
+                                                              bool voided, const ProfileList& pieces,
+                                                              const std::vector<std::pair<double, double>>* probes) const {
+    const double distance = Abs(OffsetDist).ToDouble();
+    if (!voided) {
+        const NearSource near(source, distance, probes == nullptr || probes->size() > kFewProbes);
+        const bool cuts = probes != nullptr ? std::any_of(probes->begin(), probes->end(), [&](const auto& p) {
+            return near.TooNear(p.first, p.second);
+        })
+                                            : CutsIntoSource(result, near);
+        if (!cuts) return result;
+    }
+    const NearSource near(source, distance);
     std::optional<ProfileList> loops;
     if (!pieces.empty()) loops = PiecesAtDistance(pieces, near, OffsetSide == osOut, Abs(OffsetDist).ToDouble());
-    if (!loops || CutsIntoSource(*loops, near))
-        Fail(err::InvalidArgument, "The offset of a chain crosses itself where it cannot be trimmed");
-    return std::move(*loops);
+    if (!loops || CutsIntoSource(*loops, near)) return std::nullopt;
+    return loops;
 }
 
 void OffsetEngine::OffsetChain(ProfileList& chain) {
@@ -835,6 +1085,20 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         ProfOutput.clear();
     };
     const bool closedSide = OffsetSide < osLeft;
+    // An offset taken as it stands, with nothing cut, keeps the distance
+    // from a chain that does not touch itself; from one that does, it may
+    // not (the offset of a slit running into the outline lies inside it,
+    // crossing nothing): there the whole of it is tried, and where it comes
+    // nearer, no loops of it are known to do better.
+    const bool checkWhole = closedSide && CompDebug == stFull && SourceTouches;
+    const auto takeWholeOutput = [&](ProfileList& into) {
+        if (checkWhole) {
+            std::optional<ProfileList> checked = CheckedAgainstSource(into, std::move(ProfOutput), false, {});
+            if (!checked) Fail(err::InvalidArgument, "The offset of a chain crosses itself where it cannot be trimmed");
+            ProfOutput = std::move(*checked);
+        }
+        takeOutput(into);
+    };
     const LiveCount n = SnapLiveElements(chain, closedSide);
     const bool inward = OffsetSide == osIn || OffsetSide == osPocket || OffsetSide == osInnerPocket;
     if ((inward && n.arcs == 0 && n.live < 3) ||
@@ -852,13 +1116,25 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     OffsetElements(chain);
     JoinedChain(ProfWork, closedSide, ProfOutput);
     const auto reversed = std::count_if(ProfOutput.begin(), ProfOutput.end(), [](const ProfileElement& e) { return e.compsw; });
-    if (reversed == 0 || CompDebug == stS1) {
-        takeOutput(chain);
+    // Without a piece running backwards the offset is mostly whole; but
+    // where parts of the chain lie nearer each other than twice the
+    // distance, their offsets may cross all the same (an inward offset of a
+    // narrow waist between smooth sides): those are cut at their crossings
+    // as well.
+    if (CompDebug == stS1 || (reversed == 0 && !MayMeetAwayFromJoints(ProfOutput, closedSide))) {
+        takeWholeOutput(chain);
         return;
     }
     if (reversed == static_cast<std::ptrdiff_t>(ProfOutput.size())) {
         ProfOutput.clear();
         chain.clear();
+        return;
+    }
+    // Folds alone (as at the concave corners of an outline) are cut out
+    // where they are.
+    if (closedSide && CompDebug == stFull && trimFoldsAlone && TrimFolds(chain)) {
+        if ((OffsetSide == osPocket || OffsetSide == osInnerPocket) && ProfOutput.size() == 1) ProfOutput.clear();
+        takeOutput(chain);
         return;
     }
 
@@ -868,6 +1144,13 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     ProfileList pieces;   // every piece of the decomposition
     if (chain.size() != 1) {
         CutIntoPieces();
+        // Nothing cut and nothing running backwards: the joined chain is
+        // the offset.
+        if (reversed == 0 && ProfOutput.size() == ProfWork.size() && CompDebug != stS2) {
+            ProfWork.swap(ProfOutput);
+            takeWholeOutput(chain);
+            return;
+        }
         if (CompDebug == stS2) {
             chain = ProfOutput = ColouredPieces(std::move(ProfOutput));
             return;
@@ -894,10 +1177,33 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     // The last word on a trimmed closed offset: no part of it may come nearer
     // to the chain than the distance. Where the crossing levels of folded
     // pieces mislead the selection (a kept piece runs backwards, or the
-    // result cuts into the chain), the pieces are chosen by their distance
-    // instead; if even these cut in or make no loops, the offset fails
-    // rather than cut into the part.
-    if (closedSide && CompDebug == stFull) ProfOutput = CheckedAgainstSource(chain, std::move(ProfOutput), voided, pieces);
+    // result cuts into the chain or does not close into loops), the pieces
+    // are chosen by their distance instead; if even these cut in or make no
+    // loops, the offset fails rather than cut into the part.
+    if (closedSide && CompDebug == stFull) {
+        // (A level whose pieces leave a loop open: where a line touches an
+        // arc, a crossing found a hair's breadth from the touch.)
+        voided = voided || !ClosesIntoLoops(ProfOutput);
+        std::optional<ProfileList> checked =
+            CheckedAgainstSource(chain, std::move(ProfOutput), voided, pieces,
+                                 pieces.empty() || SourceTouches ? nullptr : &Probes);
+        if (!checked) {
+            // Once more with the short backward joins taken as dead: where
+            // the offsets beside them folded back over each other without
+            // crossing, nothing cut the folds out.
+            if (IronFolds || !HadShortFold) Fail(err::InvalidArgument, "The offset of a chain crosses itself where it cannot be trimmed");
+            IronFolds = true;
+            try {
+                OffsetChain(chain);
+            } catch (...) {
+                IronFolds = false;
+                throw;
+            }
+            IronFolds = false;
+            return;
+        }
+        ProfOutput = std::move(*checked);
+    }
     if ((OffsetSide == osPocket || OffsetSide == osInnerPocket) && ProfOutput.size() == 1) ProfOutput.clear();
     takeOutput(chain);
 }

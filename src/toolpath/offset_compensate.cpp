@@ -106,6 +106,34 @@ void ExtractLoop(ProfileList& loop, ProfileList& rest) {
     rest.resize(w);
 }
 
+bool ClosesIntoLoops(const ProfileList& chain) {
+    MORV_TRACE("ClosesIntoLoops");
+    // Mostly the loops follow each other, each element starting at the end
+    // before it: one pass tells.
+    bool closed = true;
+    std::size_t first = 0;
+    double sx = 0, sy = 0;
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        if (closed) {
+            first = i;
+            sx = chain[i].seg.p1.x.ToDouble();
+            sy = chain[i].seg.p1.y.ToDouble();
+        } else if (!MeetsAt9(chain[i].seg.p1, chain[i - 1].seg.p2)) {
+            closed = false;
+            break;
+        }
+        closed = i != first && BackAtStart(chain[i].seg.p2, chain[first].seg.p1, sx, sy);
+    }
+    if (closed || chain.empty()) return true;
+    // Else the loops as ExtractLoop takes them apart.
+    ProfileList rest = chain, loop;
+    while (!rest.empty()) {
+        ExtractLoop(loop, rest);
+        if (!DecEqualAt(loop.front().seg.p1, loop.back().seg.p2, 8)) return false;
+    }
+    return true;
+}
+
 namespace {
 
 // Whether a loop of a closed offset encloses no area worth the name: its mean
@@ -241,8 +269,9 @@ namespace {
 // More passes than this would keep the program busy for minutes.
 constexpr int kMaxPocketPasses = 100000;
 
-// The largest side of the box of a chain's ends and arc circles.
-Decimal ChainExtent(const ProfileList& chain) {
+// The largest side of the box of a chain: of its ends and the quarter points
+// its arcs pass, or (`circles`) of its ends and its arcs' whole circles.
+Decimal ChainExtent(const ProfileList& chain, bool circles) {
     double minx = 0, miny = 0, maxx = 0, maxy = 0;
     bool any = false;
     auto add = [&](double x, double y) {
@@ -261,9 +290,13 @@ Decimal ChainExtent(const ProfileList& chain) {
         add(e.seg.p2.x.ToDouble(), e.seg.p2.y.ToDouble());
         if (!e.isline) {
             const double cx = e.center.x.ToDouble(), cy = e.center.y.ToDouble();
-            const double r = std::hypot(e.seg.p1.x.ToDouble() - cx, e.seg.p1.y.ToDouble() - cy);
-            add(cx - r, cy - r);
-            add(cx + r, cy + r);
+            const double dx = e.seg.p1.x.ToDouble() - cx, dy = e.seg.p1.y.ToDouble() - cy, r = std::hypot(dx, dy);
+            if (circles) {
+                add(cx - r, cy - r);
+                add(cx + r, cy + r);
+            } else {
+                ForArcQuarterPoints(cx, cy, r, std::atan2(dy, dx) * kRadToDeg, e.sweep.ToDouble(), add);
+            }
         }
     }
     return Decimal(std::max(maxx - minx, maxy - miny));
@@ -383,11 +416,17 @@ void OffsetEngine::PocketPasses(const ProfileList& first, const Decimal& extent,
 
 ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& widths, const Decimal& toolDia,
                                             bool firstPass, const Decimal& stepOver, int32_t hand) {
+    // A source outline that crosses itself has no inside and outside to
+    // offset to: it is refused. (Later passes offset what an offset made.)
+    SourceTouches = firstPass && OffsetSide < osInnerPocket && CompDebug == stFull && RefuseCrossingSource(sub);
     const int32_t h = OffsetSide == osInnerPocket ? hand : DecCalcHand(sub, OffsetSide);
     OffsetDist = SignedDistance(h, widths, firstPass);
-    // The passes of a pocket end within the extent of its chain. (Other
-    // sides need it only where it would overflow, which fails.)
-    const Decimal extent = OffsetSide == osPocket || !ModestCoordinates(sub) ? ChainExtent(sub) : Decimal();
+    ChainHand = h;
+    // The passes of a pocket end within the extent of its chain. (Where the
+    // extent of its arcs' circles would overflow, the offset fails.)
+    const Decimal extent = !ModestCoordinates(sub) ? ChainExtent(sub, true)
+                           : OffsetSide == osPocket ? ChainExtent(sub, false)
+                                                    : Decimal();
     // A chain that encloses no area (it runs out and back along itself)
     // has no inside to offset into.
     const bool inward = OffsetSide == osIn || OffsetSide == osPocket || OffsetSide == osInnerPocket;

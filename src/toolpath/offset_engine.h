@@ -20,7 +20,10 @@
 //
 // Failures throw MorvError (core/tracer.h). XlateGrpComp then puts Cgrp back
 // as it was before the call, so nothing half-offset is ever kept.
+#include <cmath>
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "toolpath/decimal.h"
@@ -75,10 +78,38 @@ public:
     // Test every pair of elements in the intersection search instead of the
     // pairs whose boxes overlap. Both give the same split list.
     bool bruteForceSearch = false;
+    // Cut folds out where they are (TrimFolds) where they are alone; off,
+    // every offset with a fold goes through the search. Both give the same
+    // result.
+    bool trimFoldsAlone = true;
     // For PieceEnds record 2i (the start of piece i) and 2i + 1 (its end):
     // 1 where DecomposeChain left its direction and curvature to
     // PieceDirections.
     std::vector<uint8_t> EndsPending;
+    // While OffsetElements runs: the source elements offset first and last
+    // (the corner joins turn as the chain turns between them).
+    const ProfileElement* FirstSource = nullptr;
+    const ProfileElement* LastSource = nullptr;
+    // Whether a join running backwards with its ends within 1e-5 was made
+    // (HadShortFold), and whether such joins are taken as dead (IronFolds:
+    // on the second try of an offset whose folds were not cut out).
+    bool HadShortFold = false;
+    bool IronFolds = false;
+    // The hand of the sub-path being offset (1 clockwise, or no area; -1
+    // counter-clockwise), set by CompShape: where the chain runs straight
+    // back along itself, its corner joins turn the way the chain does.
+    int32_t ChainHand = 1;
+    // Whether the sub-path being offset touches itself (set by CompShape on
+    // a first pass): an offset of it may then come nearer to it than the
+    // distance without crossing itself (the offset of a slit running into
+    // the outline lies inside it), and every result is checked against it.
+    bool SourceTouches = false;
+    // For each piece of PieceLevels, whether its start is a crossing; the
+    // probes KeepLevel takes (the middle of each run of kept pieces).
+    std::vector<uint8_t> StartsAtCrossing;
+    std::vector<std::pair<double, double>> Probes;
+    // Whether the backward join j is taken as dead for being short.
+    bool IsShortFold(const ProfileElement& j);
 
     // Offsets the chosen chains of Cgrp in place. `side` is a CompSideCode,
     // `toolDia` the tool diameter (above 0), `stepOver` the pocket stepover in
@@ -130,6 +161,13 @@ public:
     void PocketPasses(const ProfileList& first, const Decimal& extent, const PassWidths& widths,
                       const Decimal& toolDia, const Decimal& stepOver, int32_t hand);
 
+    // Fails, naming the point, where the closed sub-path crosses itself: its
+    // offset has no meaning. Else true where it touches itself. (The answer
+    // for the outline checked last is kept.)
+    bool RefuseCrossingSource(const ProfileList& chain) const;
+    // Where the closed sub-path crosses itself (about), if it does; else
+    // whether it touches itself, in `touches`.
+    std::optional<std::pair<double, double>> SelfCrossingOf(const ProfileList& chain, bool& touches) const;
     // Offsets one sub-path by OffsetDist; `chain` receives the result.
     void OffsetChain(ProfileList& chain);
     // The stages of OffsetChain:
@@ -149,9 +187,21 @@ public:
     bool KeepLevel(int32_t level);
     // a closed result as it stands where it keeps the distance from the
     // source and no kept piece ran backwards (`voided`), else the loops of
-    // the pieces that keep it; fails where these do not close or cut in.
-    ProfileList CheckedAgainstSource(const ProfileList& source, ProfileList result, bool voided,
-                                     const ProfileList& pieces) const;
+    // the pieces that keep it; nothing where these do not close or cut in.
+    // Where `probes` are given (a point of every run of kept pieces between
+    // crossings, along which keeping the distance does not change), only
+    // they are tried; else every element's start and middle.
+    std::optional<ProfileList> CheckedAgainstSource(const ProfileList& source, ProfileList result, bool voided,
+                                                    const ProfileList& pieces,
+                                                    const std::vector<std::pair<double, double>>* probes = nullptr) const;
+    // Where every element running backwards in the joined chain (in
+    // ProfOutput) is a fold between two elements that cross each other once,
+    // and nothing else of the chain comes near another part of it: cuts the
+    // folds out at those crossings and keeps the rest, as cutting the chain
+    // at its crossings and keeping the pieces of the extreme level does
+    // (the same crossings, the same pieces, the same check against the
+    // source). False, with ProfOutput unchanged, where that is not so.
+    bool TrimFolds(const ProfileList& source);
     // Offset one element and add the corner join in front of it.
     void LineOffset(const ProfileElement& element);
     void ArcOffset(const ProfileElement& element);
@@ -203,6 +253,23 @@ public:
 // decimals), until the end comes back to the start (at 8 decimals).
 void ExtractLoop(ProfileList& loop, ProfileList& rest);
 
+// Calls add(x, y) with the points of the circle about (cx, cy) of radius r
+// at the quarter turns (from +x) that an arc leaving in direction `from`
+// and turning by `turn` (both degrees, positive turns clockwise) passes, a
+// degree of slack either way included: with its ends they bound its box.
+template <class Add>
+void ForArcQuarterPoints(double cx, double cy, double r, double from, double turn, Add add) {
+    const double lo = (turn > 0 ? from - turn : from) - 1, hi = (turn > 0 ? from : from - turn) + 1;
+    for (double k = std::ceil(lo / 90); k * 90 <= hi; k += 1) {
+        const int q = static_cast<int>(std::fmod(std::fmod(k, 4) + 4, 4));
+        add(cx + (q == 0 ? r : q == 2 ? -r : 0), cy + (q == 1 ? r : q == 3 ? -r : 0));
+    }
+}
+
+// Whether every loop ExtractLoop takes from `chain`, one after another,
+// comes back to its start (at 8 decimals).
+bool ClosesIntoLoops(const ProfileList& chain);
+
 // The direction (degrees 0 to 360, counter-clockwise from +x) in which an arc
 // leaves its start (atEnd false) or, from its end, runs back into itself.
 double DecArcDepartAng(const Decimal& x1, const Decimal& y1, const Decimal& x2, const Decimal& y2,
@@ -238,6 +305,16 @@ void ResolveNearDirections(SplitRecordList& list, const ProfileList& pieces);
 // points of the list found once for both.
 void PieceDirectionsAndLevels(SplitRecordList& list, const ProfileList& pieces, const std::vector<uint8_t>& pending);
 
+// Where a point lies along an element, as the split records hold it: 0.0
+// (a double) within 5e-11 of its start; its length or the magnitude of its
+// sweep at its end; else the distance from its start, or the degrees turned
+// from it. `atEnd` tells the first two.
+NumSlot PositionAlong(const ProfileElement& element, const DecPoint& pt, bool& atEnd);
+
+// The points (0, 1 or 2) where elements ei and ej (ei listed first) meet, by
+// the primitive and with the arguments the intersection search takes.
+int16_t MeetAsTheSearchDoes(const ProfileElement& ei, const ProfileElement& ej, DecPoint& p1, DecPoint& p2);
+
 // Stable sorts of a split list by one key each; sorting by one key after
 // another orders by the later key first.
 void SortSplitsY(SplitRecordList& list);
@@ -261,10 +338,34 @@ void SortSplitsByPoint(SplitRecordList& list);
 // of i and then j: the pairs of the intersection search that can meet.
 std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work);
 
+// Whether two elements of the chain `work` that are not neighbours (the
+// first and the last are neighbours in a closed one) may meet: false where
+// all such pairs lie clearly apart, as the search above takes them. Where
+// `folds` marks an element (an element running backwards between the two
+// that fold over it), the two on either side of it count as neighbours.
+// With `pairs`, every such pair (i < j) is listed there.
+bool MayMeetAwayFromJoints(const ProfileList& work, bool closed, const std::vector<uint8_t>* folds = nullptr,
+                           std::vector<std::pair<int32_t, int32_t>>* pairs = nullptr);
+
 // Whether the closed chain `loop` (its elements in order) clearly does not
 // touch itself: with every element shortened by `pull` at both ends, no two
 // elements come within the margin of the search above. False as well for an
 // element too short or an arc too small for the pull, and for a whole circle.
 bool ClearlySimpleLoop(const ProfileList& loop, double pull);
+
+// Where the closed chain `loop` crosses itself (a point, about), or nothing
+// where it does not. Its elements are the live ones in order, each starting
+// exactly where the one before ends and the first where the last ends.
+// Decided exactly; touching (at a point or along a stretch) is no crossing,
+// and neither is a meeting within a hair of the joint of two neighbours.
+// Where it does not cross itself, `touches` (when given) tells whether it
+// touches itself: two of its elements meet other than at their joint.
+std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loop, bool* touches = nullptr);
+
+// Whether a chain arriving at `at` by `in` and leaving by `out` turns left
+// (counter-clockwise) there, decided exactly from the elements' tangents
+// and, at a cusp (leaving the way it came), from their curvatures. Nothing
+// where it runs straight on, or back along itself.
+std::optional<bool> TurnsLeft(const ProfileElement& in, const ProfileElement& out, const DecPoint& at);
 
 }  // namespace morv

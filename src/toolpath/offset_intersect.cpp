@@ -222,10 +222,13 @@ Shape PairShape(double x1, double y1, double x2, double y2, double cx, double cy
 // `beforeShape` (or null): a start that is its end to the digit is not
 // converted again.
 Shape ElementShape(const ProfileElement& e, const ProfileElement* before, const Shape* beforeShape) {
+    // Within a few units of the last place of the nearest doubles: far
+    // within the margins of the boxes and tests.
+    const auto value = [](const Decimal& d) { return d.ToDoubleRough(); };
     const bool joined = before != nullptr && e.seg.p1.x.Identical(before->seg.p2.x) && e.seg.p1.y.Identical(before->seg.p2.y);
-    return PairShape(joined ? beforeShape->x2 : e.seg.p1.x.ToDouble(), joined ? beforeShape->y2 : e.seg.p1.y.ToDouble(),
-                     e.seg.p2.x.ToDouble(), e.seg.p2.y.ToDouble(), e.isline ? 0 : e.center.x.ToDouble(),
-                     e.isline ? 0 : e.center.y.ToDouble(), e.isline ? 0 : e.sweep.ToDouble(), e.isline);
+    return PairShape(joined ? beforeShape->x2 : value(e.seg.p1.x), joined ? beforeShape->y2 : value(e.seg.p1.y),
+                     value(e.seg.p2.x), value(e.seg.p2.y), e.isline ? 0 : value(e.center.x),
+                     e.isline ? 0 : value(e.center.y), e.isline ? 0 : value(e.sweep), e.isline);
 }
 
 double SegmentPointDistance(double x1, double y1, double x2, double y2, double px, double py) {
@@ -387,21 +390,53 @@ bool ForOverlappingBoxes(const Shape* shapes, std::size_t count, Visit visit) {
         }
         return true;
     }
-    std::vector<int32_t> order(count);
-    for (int32_t i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = i;
-    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-        return shapes[a].box.minx < shapes[b].box.minx;
+    // The boxes in the order of their left edges, at hand.
+    struct Sorted {
+        Box box;
+        int32_t at;
+    };
+    std::vector<Sorted> sorted(count);
+    for (int32_t i = 0; i < n; ++i) sorted[static_cast<std::size_t>(i)] = {shapes[i].box, i};
+    std::sort(sorted.begin(), sorted.end(), [](const Sorted& a, const Sorted& b) {
+        return a.box.minx < b.box.minx || (a.box.minx == b.box.minx && a.at < b.at);
     });
-    for (std::size_t a = 0; a < order.size(); ++a) {
-        const Shape& sa = shapes[order[a]];
-        for (std::size_t b = a + 1; b < order.size(); ++b) {
-            const Shape& sb = shapes[order[b]];
-            if (sb.box.minx > sa.box.maxx) break;
-            if (sb.box.miny > sa.box.maxy || sb.box.maxy < sa.box.miny) continue;
-            if (!visit(order[a], order[b])) return false;
+    for (std::size_t a = 0; a < sorted.size(); ++a) {
+        const Box& ba = sorted[a].box;
+        for (std::size_t b = a + 1; b < sorted.size(); ++b) {
+            const Box& bb = sorted[b].box;
+            if (bb.minx > ba.maxx) break;
+            if (bb.miny > ba.maxy || bb.maxy < ba.miny) continue;
+            if (!visit(sorted[a].at, sorted[b].at)) return false;
         }
     }
     return true;
+}
+
+// The direction in which an element leaves its start (`atEnd` false) or
+// arrives at its end, from its shape (of no particular length).
+std::pair<double, double> DirectionAt(const Shape& e, bool atEnd) {
+    if (e.line) return {e.x2 - e.x1, e.y2 - e.y1};
+    const double rx = (atEnd ? e.x2 : e.x1) - e.cx, ry = (atEnd ? e.y2 : e.y1) - e.cy;
+    // Positive sweeps run clockwise.
+    return e.sweep > 0 ? std::make_pair(ry, -rx) : std::make_pair(-ry, rx);
+}
+
+// Whether neighbours a and b, not both lines, meet at their joint at an
+// angle (more than a thousandth of a radian either side of running on or
+// running back). (The shapes' doubles are good to far better than that but
+// on elements a few millionths of their coordinates long, where it only
+// makes the search look further.)
+bool MeetAtAnAngle(const Shape& a, const Shape& b) {
+    if (a.line && b.line) return false;
+    const auto [ax, ay] = DirectionAt(a, true);
+    const auto [bx, by] = DirectionAt(b, false);
+    const double cross = ax * by - ay * bx;
+    return cross * cross > 1e-6 * (ax * ax + ay * ay) * (bx * bx + by * by);
+}
+
+bool MeetAtAnAngle(const ProfileElement& a, const ProfileElement& b) {
+    if (a.isline && b.isline) return false;
+    return MeetAtAnAngle(ElementShape(a, nullptr, nullptr), ElementShape(b, nullptr, nullptr));
 }
 
 }  // namespace
@@ -495,6 +530,34 @@ std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work)
     return pairs;
 }
 
+bool MayMeetAwayFromJoints(const ProfileList& work, bool closed, const std::vector<uint8_t>* folds,
+                           std::vector<std::pair<int32_t, int32_t>>* pairs) {
+    const std::size_t n = work.size();
+    if (n < 3) return false;
+    ShortOrLong<Shape, kFewShapes> shapes(n);
+    for (std::size_t k = 0; k < n; ++k)
+        shapes[k] = ElementShape(work[k], k > 0 ? &work[k - 1] : nullptr, k > 0 ? &shapes[k - 1] : nullptr);
+    const int32_t last = static_cast<int32_t>(n) - 1;
+    const auto fold = [&](int32_t k) { return folds != nullptr && (*folds)[static_cast<std::size_t>(k)] != 0; };
+    return !ForOverlappingBoxes(shapes.data(), n, [&](int32_t i, int32_t j) {
+        const int32_t a = std::min(i, j), b = std::max(i, j);
+        // Neighbours meet at their joint, unless at an angle.
+        if (b == a + 1 && !MeetAtAnAngle(shapes[static_cast<std::size_t>(a)], shapes[static_cast<std::size_t>(b)]))
+            return true;
+        if (closed && a == 0 && b == last &&
+            !MeetAtAnAngle(shapes[static_cast<std::size_t>(b)], shapes[static_cast<std::size_t>(a)]))
+            return true;
+        // The two sides of a fold (closed: also across the chain's start).
+        if ((b == a + 2 && fold(a + 1)) || (closed && a == 0 && b == last - 1 && fold(last)) ||
+            (closed && a == 1 && b == last && fold(0)))
+            return true;
+        if (ClearlyApart(shapes[static_cast<std::size_t>(a)], shapes[static_cast<std::size_t>(b)])) return true;
+        if (pairs == nullptr) return false;
+        pairs->emplace_back(a, b);
+        return true;
+    }) || (pairs != nullptr && !pairs->empty());
+}
+
 void OffsetEngine::FindIntersects() {
     MORV_TRACE("FindIntersects");
     Crossings.clear();
@@ -530,6 +593,23 @@ void OffsetEngine::FindIntersects() {
         return arcs[static_cast<std::size_t>(at)];
     };
 
+    // Neighbours meet at their joint, and mostly nowhere else: each leaves
+    // it along the other, or they are lines. Where they meet at an angle (an
+    // arc between them collapsed to a point), a line and an arc or two arcs
+    // may meet again: such meetings are recorded as well.
+    const auto meetingsAwayFromJoint = [&](int32_t i, const ProfileElement& ei, int32_t j, const ProfileElement& ej,
+                                           const DecPoint& joint) {
+        DecPoint q[2];
+        const int16_t n = MeetAsTheSearchDoes(ei, ej, q[0], q[1]);
+        const double jx = joint.x.ToDouble(), jy = joint.y.ToDouble();
+        const double hair = 1e-6 * std::max({1.0, std::fabs(jx), std::fabs(jy)});
+        for (int16_t k = 0; k < n; ++k) {
+            if (std::hypot(q[k].x.ToDouble() - jx, q[k].y.ToDouble() - jy) <= hair) continue;
+            AddSplit(i, ei, q[k], j);
+            AddSplit(j, ej, q[k], i);
+        }
+    };
+
     // A pair records each of its (up to two) points on both of its elements.
     Crossings.reserve(4 * pairs.size() + 2);
     DecPoint p1, p2;
@@ -547,12 +627,14 @@ void OffsetEngine::FindIntersects() {
                     found = 1;
                     p1 = ei.seg.p2;
                     test = false;
+                    if (MeetAtAnAngle(ei, ej)) meetingsAwayFromJoint(i, ei, j, ej, p1);
                 }
             } else if (i == 0 && j == ub) {
                 if (WithinFiveE11(ei.seg.p1, ej.seg.p2)) {
                     found = 1;
                     p1 = ei.seg.p1;
                     test = false;
+                    if (MeetAtAnAngle(ej, ei)) meetingsAwayFromJoint(i, ei, j, ej, p1);
                 } else {
                     AddSplit(0, ei, ei.seg.p1, j);
                     AddSplit(j, ej, ej.seg.p2, 0);
@@ -585,35 +667,49 @@ void OffsetEngine::FindIntersects() {
     if (progress != nullptr && withProgress) progress->HideProgress();
 }
 
+NumSlot PositionAlong(const ProfileElement& element, const DecPoint& pt, bool& atEnd) {
+    const DecPoint& s = element.seg.p1;
+    // Points within 5e-11 of an element's start count as its start.
+    if (WithinFiveE11(s, pt)) {
+        atEnd = true;
+        return 0.0;
+    }
+    if (SamePoint(pt, element.seg.p2)) {
+        atEnd = true;
+        if (element.isline) return DecRootDistance(element.seg.p2, s);
+        return Abs(element.sweep);
+    }
+    atEnd = false;
+    if (element.isline) return DecRootDistance(pt, s);
+    const Decimal a = DecGetAngle(s.x, s.y, element.center.x, element.center.y, pt.x, pt.y);
+    Decimal d = -a;
+    if (d.IsZero() || Sgn(d) != Sgn(element.sweep)) d = element.sweep <= 0 ? d - 360 : d + 360;
+    return Abs(d);
+}
+
 void OffsetEngine::AddSplit(int32_t elem, const ProfileElement& element, const DecPoint& pt, int32_t other) {
     SplitRecord r;
     r.elem = elem;
     r.other = other;
     r.pt = pt;
-    const DecPoint& s = element.seg.p1;
-    // Points within 5e-11 of an element's start count as its start.
-    if (WithinFiveE11(s, pt)) {
-        r.flag = true;
-        r.dist = 0.0;
-    } else if (SamePoint(pt, element.seg.p2)) {
-        r.flag = true;
-        if (element.isline) {
-            r.dist = DecRootDistance(element.seg.p2, s);
-        } else {
-            r.dist = Abs(element.sweep);
-        }
-    } else {
-        r.flag = false;
-        if (element.isline) {
-            r.dist = DecRootDistance(pt, s);
-        } else {
-            const Decimal a = DecGetAngle(s.x, s.y, element.center.x, element.center.y, pt.x, pt.y);
-            Decimal d = -a;
-            if (d.IsZero() || Sgn(d) != Sgn(element.sweep)) d = element.sweep <= 0 ? d - 360 : d + 360;
-            r.dist = Abs(d);
-        }
-    }
+    r.dist = PositionAlong(element, pt, r.flag);
     Crossings.push_back(r);
+}
+
+int16_t MeetAsTheSearchDoes(const ProfileElement& ei, const ProfileElement& ej, DecPoint& p1, DecPoint& p2) {
+    if (ei.isline && ej.isline)
+        return DecFindSegSegIntersect(ei.seg.p1.x, ei.seg.p1.y, ei.seg.p2.x, ei.seg.p2.y, ej.seg.p1.x, ej.seg.p1.y,
+                                      ej.seg.p2.x, ej.seg.p2.y, p1.x, p1.y);
+    const auto arc = [](const ProfileElement& e) {
+        return DecArc(e.center.x, e.center.y, e.seg.p1.x, e.seg.p1.y, e.seg.p2.x, e.seg.p2.y, e.sweep);
+    };
+    if (ei.isline)
+        return DecFindLineArcIntersects(arc(ej), ei.seg.p1.x, ei.seg.p1.y, ei.seg.p2.x, ei.seg.p2.y, p1.x, p1.y, p2.x,
+                                        p2.y);
+    if (ej.isline)
+        return DecFindLineArcIntersects(arc(ei), ej.seg.p2.x, ej.seg.p2.y, ej.seg.p1.x, ej.seg.p1.y, p1.x, p1.y, p2.x,
+                                        p2.y);
+    return DecFindArcArcIntersects(arc(ei), arc(ej), p1.x, p1.y, p2.x, p2.y);
 }
 
 void SortSplitsY(SplitRecordList& list) {

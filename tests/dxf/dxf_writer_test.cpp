@@ -283,7 +283,7 @@ TEST_F(DxfWriterTest, ExportStoresThePathOnlyAfterSuccess) {
     DxfExportLogic logic(settings, dialog, nullptr);
 
     // Cancelled: nothing written, nothing stored.
-    EXPECT_FALSE(logic.Export(ticked));
+    EXPECT_EQ(logic.Export(ticked), "");
     ASSERT_EQ(dialog.shown.size(), 1u);
     EXPECT_TRUE(dialog.shown[0].save);
     EXPECT_EQ(dialog.shown[0].request.title, "Export DXF file");
@@ -298,7 +298,7 @@ TEST_F(DxfWriterTest, ExportStoresThePathOnlyAfterSuccess) {
     EXPECT_EQ(settings.GetSetting("Setup", "RecentFilex"), Path("old/last.dxf"));
 
     dialog.answers.push_back(Path("new.dxf"));
-    EXPECT_TRUE(logic.Export(ticked));
+    EXPECT_EQ(logic.Export(ticked), Path("new.dxf"));
     EXPECT_EQ(settings.GetSetting("Setup", "RecentFilex"), Path("new.dxf"));
     EXPECT_NE(ReadWholeFile(Path("new.dxf")).find("LINE"), std::string::npos);
 }

@@ -39,9 +39,11 @@ protected:
         EXPECT_EQ(a.Add(queue), Assistant::AddResult::Written) << a.msgPath;
         return MQ[static_cast<std::size_t>(MQList.index)];
     }
-    // Tool 0 of diameter d with a speed and feed of its own.
-    static void ManualTool(Assistant& a, const std::string& d, bool metric = false) {
-        a.tool.st.unit = metric ? "mm" : "in";
+    // Tool 0 of diameter d with a speed and feed of its own, its unit set
+    // as its window sets it.
+    void ManualTool(Assistant& a, const std::string& d, bool metric = false) {
+        settings.SaveSetting("Tool", "T0unit", metric ? "1" : "0");
+        a.tool.ReloadToolUnit();
         a.tool.SetToolDiameter(d);
         a.tool.SetToolValue(tvSpeed, "1200");
         a.tool.SetToolValue(tvFeed, "7.5");
@@ -301,9 +303,12 @@ TEST_F(Assistants, EachAssistantsEntryReEditsFieldByField) {
         if (before.selop == opThreadMill) w = std::make_unique<ThreadAssistant>(settings, lib, BinDir());
         else if (before.selop == opGearCut) w = std::make_unique<GearAssistant>(settings, lib);
         else w = std::make_unique<CutAssistant>(settings, lib, before.selop);
+        // Tool 0 set to the other unit since: the entry keeps its own.
+        settings.SaveSetting("Tool", "T0unit", before.tmetric ? "0" : "1");
         w->Open();
         PathShape = 7;  // the re-edit takes the entry's slot
         w->LoadEntry(before);
+        EXPECT_EQ(w->tool.st.unit, before.tmetric ? "mm" : "in") << i;
         EXPECT_EQ(w->addCaption, "Update Queue");
         EXPECT_EQ(w->msgPath, "") << i;
         MQList.index = i;

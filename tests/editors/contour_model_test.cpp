@@ -226,7 +226,10 @@ TEST_F(Contour, LocalShapeKeepsTheSelectedChains) {
     model.SetGeometrySource(1);
     EXPECT_TRUE(model.st.selectShown);
     EXPECT_FALSE(model.st.passesShown);
-    EXPECT_EQ(model.st.msgPath, kLocalShapeHint);
+    // The prompt names the button by its caption.
+    EXPECT_EQ(model.st.msgPath,
+              "Select the chains to be included in the local shape and click \"Move Current Selection to Local "
+              "Shape\"");
     model.SelectChains(csmNone);
     EXPECT_EQ(model.st.msgPath, kMakeSelection);
     EXPECT_FALSE(model.st.lockEnabled);
@@ -249,13 +252,20 @@ TEST_F(Contour, LocalShapeKeepsTheSelectedChains) {
     EXPECT_FALSE(model.st.featuresShown);
 }
 
-TEST_F(Contour, OpenChainAllowsOnlyRamping) {
-    FillSlot(3, {Chain({Line(0, 0, 10, 0), Line(10, 0, 10, 5)}, false)});
+// An outline of open chains (a drawing whose lines were not joined) allows
+// ramping only; the other features say why they are off.
+TEST_F(Contour, OpenChainAllowsOnlyRampingAndSaysWhy) {
+    FillSlot(3, {Chain({Line(0, 0, 10, 0), Line(10, 0, 10, 5)}, false), Chain({Line(10, 5, 0, 0)}, false)});
     Open();
     LocalShapeOfAll();
     EXPECT_TRUE(model.st.featEnabled[cfRamp]);
+    EXPECT_EQ(model.st.featWhy[cfRamp], "");
     EXPECT_FALSE(model.st.featEnabled[cfTabs]);
     EXPECT_FALSE(model.st.featEnabled[cfOffset]);
+    EXPECT_EQ(model.st.featWhy[cfTabs],
+              "Tabs need closed chains only; the local shape holds 2 open chain(s) (close or join them in the "
+              "drawing editor)");
+    EXPECT_NE(model.st.featWhy[cfPocket], "");
 }
 
 TEST_F(Contour, PickTogglesAChainWhileChoosing) {
@@ -398,10 +408,12 @@ TEST_F(Contour, PocketExcludesTabsAndOffset) {
     model.EnablePocket(true);
     EXPECT_FALSE(model.st.featEnabled[cfTabs]);
     EXPECT_FALSE(model.st.featEnabled[cfOffset]);
+    EXPECT_NE(model.st.featWhy[cfTabs], "");
     EXPECT_EQ(model.st.featColour[cfPocket], FeatureColour::Green);
     model.EnablePocket(false);
     EXPECT_TRUE(model.st.featEnabled[cfTabs]);
     EXPECT_TRUE(model.st.featEnabled[cfOffset]);
+    EXPECT_EQ(model.st.featWhy[cfTabs], "");
     model.FeatureCrossCheck(cfTabs, true);
     model.FeatureCrossCheck(cfOffset, true);
     model.FeatureCrossCheck(cfOffset, false);
@@ -560,6 +572,33 @@ TEST_F(Contour, UpdateRewritesInPlaceAndGlobalShapeDropsOwnGeometry) {
     EXPECT_TRUE(MQ[0].grp.empty());
     EXPECT_EQ(model.st.addCaption, kAddAndClose);
     EXPECT_TRUE(model.st.addOnlyShown);
+}
+
+// Tool 0's unit is the entry's own: set to the other unit since, the tool-0
+// setting changes nothing of an entry re-edited and updated unchanged, and
+// the unit shows from the start.
+TEST_F(Contour, ReEditingAManualToolEntryKeepsItsUnit) {
+    settings.SaveSetting("Tool", "T0unit", "1");
+    model.Load();
+    EXPECT_EQ(model.tool.st.unit, "mm");  // before any diameter
+    model.SetToolDiameter("6");
+    model.SetOperationValue(0, "1");
+    model.SetOperationValue(1, "0.3");
+    EXPECT_EQ(model.tool.st.unit, "mm");
+    ASSERT_TRUE(model.AddToQueue(0));
+    const MQEntry added = MQ[0];
+    ASSERT_TRUE(added.tmetric);
+
+    settings.SaveSetting("Tool", "T0unit", "0");
+    RecordingContourHost host2;
+    ContourModel again{settings, lib, queue, host2};
+    MQList.index = 0;
+    again.Load();
+    again.LoadEntry(MQ[0]);
+    EXPECT_EQ(again.tool.st.unit, "mm");
+    EXPECT_EQ(again.st.msgPath, "");
+    ASSERT_TRUE(again.AddToQueue(1));
+    EXPECT_EQ(MQ[0], added);
 }
 
 TEST_F(Contour, EntrySurvivesTheProjectFile) {

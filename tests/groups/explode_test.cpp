@@ -33,6 +33,9 @@ TEST_P(ExplodeCases, SplitsIntoChains) {
     ASSERT_EQ(Cgrp.size(), c.sizes.size());
     for (std::size_t i = 0; i < Cgrp.size(); ++i) {
         EXPECT_EQ(Cgrp[i].elements.size(), c.sizes[i]) << "chain " << i;
+        // Each chain is one block of its own size: a drawing of a million
+        // chains holds no spare room.
+        EXPECT_EQ(Cgrp[i].elements.capacity(), c.sizes[i]) << "chain " << i;
         EXPECT_EQ(Cgrp[i].closed, c.closed[i]) << "chain " << i;
         for (const ChainElement& e : Cgrp[i].elements) {
             EXPECT_TRUE(e.cut);
@@ -134,6 +137,7 @@ TEST_F(ExplodeChainTest, FullCirclesBecomeTwoHalves) {
         ASSERT_EQ(Cgrp.size(), 1u) << sweep;
         const ElementList& els = Cgrp[0].elements;
         ASSERT_EQ(els.size(), 3u) << sweep;
+        EXPECT_EQ(els.capacity(), 3u) << sweep;
         const double half = sweep > 0 ? 180 : -180;
         EXPECT_EQ(els[0].sweep, half);
         EXPECT_EQ(els[1].sweep, half);

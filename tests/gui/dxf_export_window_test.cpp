@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <filesystem>
+#include <utility>
 
 #include <unistd.h>
 
@@ -52,7 +53,7 @@ protected:
 };
 
 TEST_F(DxfExportWindowTest, ExportWritesTheTickedSlotsAndCloses) {
-    DxfExportWindow w(settings, dialog, nullptr);
+    DxfExportWindow w(settings, dialog, box, nullptr);
     EXPECT_EQ(w.windowTitle(), "Export DXF");
     EXPECT_TRUE(w.SlotBox(1)->isEnabled());
     EXPECT_TRUE(w.SlotBox(1)->isChecked());
@@ -66,10 +67,29 @@ TEST_F(DxfExportWindowTest, ExportWritesTheTickedSlotsAndCloses) {
     const std::string text = ReadWholeFile(out.string());
     EXPECT_NE(text.find("0\r\nLINE\r\n8\r\n0\r\n10\r\n0\r\n20\r\n0\r\n30\r\n0\r\n11\r\n3\r\n21\r\n4\r\n"), std::string::npos);
     EXPECT_EQ(settings.GetSetting("Setup", "RecentFilex"), out.string());
+    // The window said where the drawing went.
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text, "The drawing was exported to\r\n" + out.string());
+}
+
+// A name typed without an extension gets the drawing's, so that the import
+// dialog's "*.dxf" lists the file; another extension typed stays.
+TEST_F(DxfExportWindowTest, ANameWithoutExtensionGetsDxf) {
+    const std::string bare = out.string().substr(0, out.string().size() - 4);
+    for (const auto& [typed, written] : {std::pair{bare, out.string()}, std::pair{bare + ".r12", bare + ".r12"}}) {
+        DxfExportWindow w(settings, dialog, box, nullptr);
+        w.show();
+        dialog.answers.push_back(typed);
+        w.findChild<QPushButton*>("OKButton")->click();
+        EXPECT_TRUE(std::filesystem::is_regular_file(written)) << typed;
+        EXPECT_FALSE(std::filesystem::exists(bare)) << typed;
+        EXPECT_EQ(settings.GetSetting("Setup", "RecentFilex"), written);
+        std::filesystem::remove(written);
+    }
 }
 
 TEST_F(DxfExportWindowTest, FailureIsReportedAndTheWindowStays) {
-    DxfExportWindow w(settings, dialog, nullptr);
+    DxfExportWindow w(settings, dialog, box, nullptr);
     w.show();
     dialog.answers.push_back("/proc/no/such/folder/x.dxf");
     w.findChild<QPushButton*>("OKButton")->click();

@@ -26,6 +26,7 @@
 #include "core/settings.h"
 #include "core/tracer.h"
 #include "gui_support.h"
+#include "layout_check.h"
 #include "mainwin/qt/app_setup.h"
 #include "mainwin/qt/main_window.h"
 #include "mainwin/qt/shape_page_widget.h"
@@ -190,43 +191,6 @@ TEST_F(FirstUseTest, TheFlashedMessageStaysReadableAndTheShapesStatusStaysOnItsP
     EXPECT_EQ(w->StatusText(), error);
 }
 
-// What a user cannot read or reach: a shown widget outside its parent, or a
-// label or button narrower or lower than its text.
-std::vector<std::string> Cut(QWidget* top) {
-    std::vector<std::string> out;
-    for (QWidget* c : top->findChildren<QWidget*>()) {
-        if (!c->isVisibleTo(top) || c->isWindow() || !c->parentWidget()) continue;
-        const QString name = c->objectName().isEmpty() ? c->metaObject()->className() : c->objectName();
-        const QRect inParent(c->mapTo(c->parentWidget(), QPoint(0, 0)), c->size());
-        if (!c->parentWidget()->rect().contains(inParent))
-            out.push_back(name.toStdString() + " lies outside " + c->parentWidget()->objectName().toStdString());
-        // Push buttons and frames: room for their caption; labels and
-        // options: room for what they ask (caption and indicator).
-        QString text;
-        QSize need;
-        const QFontMetrics fm = c->fontMetrics();
-        if (auto* b = qobject_cast<QPushButton*>(c)) {
-            text = b->text().remove('&');
-            need = QSize(fm.horizontalAdvance(text) + 4, fm.height());
-        } else if (auto* g = qobject_cast<QGroupBox*>(c)) {
-            text = g->title();
-            need = QSize(fm.horizontalAdvance(text), 0);
-        } else if (auto* l = qobject_cast<QLabel*>(c)) {
-            text = l->text();
-            need = l->wordWrap() ? QSize(0, 0) : l->minimumSizeHint();
-        } else if (auto* o = qobject_cast<QAbstractButton*>(c)) {
-            text = o->text();
-            need = o->minimumSizeHint();
-        }
-        if (text.isEmpty()) continue;
-        if (c->width() < need.width() || c->height() < need.height())
-            out.push_back(name.toStdString() + " \"" + text.toStdString() + "\" is cut: " +
-                          std::to_string(c->width()) + "x" + std::to_string(c->height()) + " for " +
-                          std::to_string(need.width()) + "x" + std::to_string(need.height()));
-    }
-    return out;
-}
-
 TEST_F(FirstUseTest, EveryPageFitsTheWindowAtItsDefaultSize) {
     // The size the settings give a new user (the window is never smaller
     // than its minimum).
@@ -240,7 +204,7 @@ TEST_F(FirstUseTest, EveryPageFitsTheWindowAtItsDefaultSize) {
     auto check = [&](const std::string& what) {
         QApplication::processEvents();
         EXPECT_EQ(w->size(), defaultSize) << what;
-        for (const std::string& c : Cut(w.get())) ADD_FAILURE() << what << ": " << c;
+        for (const std::string& c : LayoutCheck(w.get()).Problems(false)) ADD_FAILURE() << what << ": " << c;
     };
     for (int p : {MainWindow::pgShape, MainWindow::pgConstraint, MainWindow::pgPath}) {
         w->Tabs()->setCurrentIndex(p);
@@ -269,7 +233,7 @@ TEST_F(FirstUseTest, EveryPageFitsTheWindowAtItsDefaultSize) {
     for (int p : {MainWindow::pgShape, MainWindow::pgConstraint, MainWindow::pgPath}) {
         w->Tabs()->setCurrentIndex(p);
         QApplication::processEvents();
-        for (const std::string& c : Cut(w.get())) ADD_FAILURE() << "smallest, page " << p << ": " << c;
+        for (const std::string& c : LayoutCheck(w.get()).Problems(false)) ADD_FAILURE() << "smallest, page " << p << ": " << c;
     }
 }
 

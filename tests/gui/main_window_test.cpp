@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTabWidget>
 #include <QWheelEvent>
 
@@ -229,6 +231,25 @@ TEST_F(MainWindowTest, ClosingOverUnsavedWorkAsksAndStoresThePlacement) {
     EXPECT_EQ(settings.GetSetting("Setup", "Width"), std::to_string(900 * 15));
     EXPECT_EQ(settings.GetSetting("Setup", "Height"), std::to_string(700 * 15));
     EXPECT_EQ(settings.GetSetting("Setup", "WindowState"), "0");
+}
+
+// A long material name is shortened on its option: the window keeps its
+// width, and a window larger than the screen is stored fitted to it, so the
+// next start opens on the screen.
+TEST_F(MainWindowTest, LongTextsNeitherWidenTheWindowNorAreStoredInItsSize) {
+    settings.SaveSetting("Material", "Mat0Desc", std::string(500, 'M'));
+    auto w = Open();
+    const QRect screen = w->screen()->availableGeometry();
+    EXPECT_LE(w->width(), screen.width());
+    EXPECT_LE(w->minimumWidth(), screen.width());
+    auto* material = w->findChild<QAbstractButton*>("radMat_0");
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->toolTip().toStdString(), std::string(500, 'M'));
+    w->resize(screen.width() * 3, screen.height() * 2);
+    Pump(50);
+    EXPECT_TRUE(w->close());
+    EXPECT_LE(std::stoi(settings.GetSetting("Setup", "Width")), screen.width() * 15);
+    EXPECT_LE(std::stoi(settings.GetSetting("Setup", "Height")), screen.height() * 15);
 }
 
 TEST_F(MainWindowTest, FlashingLeavesTheWindowResponsiveAndANewerMessageStanding) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QGroupBox>
 #include <QClipboard>
 #include <QImage>
 #include <QKeyEvent>
@@ -17,6 +18,8 @@
 #include <QToolBar>
 #include <QHelpEvent>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "core/globals.h"
@@ -32,6 +35,7 @@
 #include "mainwin/qt/main_window.h"
 #include "mainwin/qt/path_queue.h"
 #include "mainwin/qt/shape_page_widget.h"
+#include "ops/qt/op_panel_widget.h"
 #include "platform/launcher.h"
 #include "platform/scripted_file_dialog.h"
 #include "ops/program_output.h"
@@ -226,9 +230,9 @@ TEST_F(MenusTest, F1OnTheShapePageShowsItsTopicAndAWindowsOwnWhileItIsOpen) {
     // A link to another topic stays in the window; a web link goes to the browser.
     emit browser->anchorClicked(QUrl("2000.html"));
     EXPECT_EQ(ShownTopic(), TopicFile(MORV_HELP_DIR, 2000));
-    emit browser->anchorClicked(QUrl("https://www.morv-cam.org/"));
+    emit browser->anchorClicked(QUrl("https://morv.example/"));
     emit browser->anchorClicked(QUrl("file:///etc/passwd"));
-    EXPECT_EQ(launcher.opened, std::vector<std::string>{"https://www.morv-cam.org/"});
+    EXPECT_EQ(launcher.opened, std::vector<std::string>{"https://morv.example/"});
     EXPECT_EQ(ShownTopic(), TopicFile(MORV_HELP_DIR, 2000));
 
     // About: its topic while open, the page's back once it is closed, however.
@@ -250,8 +254,26 @@ TEST_F(MenusTest, F1OnTheShapePageShowsItsTopicAndAWindowsOwnWhileItIsOpen) {
     w->MenuAction("m_website")->trigger();
     w->MenuAction("m_webhelp")->trigger();
     ASSERT_EQ(launcher.opened.size(), 3u);
-    for (const std::string& u : launcher.opened) EXPECT_EQ(u.rfind("https://", 0), 0u) << u;
+    // The web pages are on the one reserved placeholder site.
+    for (const std::string& u : launcher.opened) EXPECT_EQ(u.rfind("https://morv.example/", 0), 0u) << u;
     EXPECT_TRUE(box.shown.empty());
+}
+
+// An address no browser takes is not dropped in silence: the user is told,
+// with the address to type elsewhere.
+TEST_F(MenusTest, AnAddressThatCannotBeOpenedIsReported) {
+    launcher.openResult = false;
+    w->MenuAction("m_website")->trigger();
+    w->MenuAction("m_webhelp")->trigger();
+    ASSERT_EQ(box.shown.size(), 2u);
+    EXPECT_EQ(box.shown[0].title, "Morv Website");
+    EXPECT_EQ(box.shown[0].text, "The address\r\nhttps://morv.example/\r\ncould not be opened: no web browser took it.");
+    EXPECT_EQ(box.shown[1].title, "Online Help");
+    EXPECT_NE(box.shown[1].text.find("https://morv.example/html/help.html"), std::string::npos);
+    w->MenuAction("m_contents")->trigger();
+    emit w->HelpViewer()->Browser()->anchorClicked(QUrl("https://morv.example/html/x.html"));
+    ASSERT_EQ(box.shown.size(), 3u);
+    EXPECT_EQ(box.shown[2].title, "Morv Help");
 }
 
 TEST_F(MenusTest, EveryHelpContextOfTheProgramHasItsTopic) {
@@ -263,6 +285,40 @@ TEST_F(MenusTest, EveryHelpContextOfTheProgramHasItsTopic) {
         }
     }
     EXPECT_EQ(w->Help().PopupText("txtCAD").rfind("The shape program", 0), 0u);
+}
+
+// The tutorial leads a new user by the captions of the controls: every
+// quoted name in it is one the main window shows (or the status it gives).
+TEST_F(MenusTest, TheTutorialNamesControlsByTheirCaptions) {
+    // Its shape, and its operation set up on the "Path" page.
+    w->ShapePanel()->SetShapeText("D 40\nA 90,10\nD 20\nA 90,10\nD 40\nA 90,10\nD 20\nA 90,10");
+    w->ShapePanel()->Logic().RunShapeProgram();
+    w->Tabs()->setCurrentIndex(MainWindow::pgPath);
+    w->OperationPanel()->butSelOp_Click(opOffsetOut);
+    std::set<std::string> captions{"Shape OK, enter a command..."};
+    auto add = [&](QString t) {
+        t.remove('&');
+        captions.insert(t.toStdString());
+    };
+    for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) add(b->text());
+    for (QLabel* l : w->findChildren<QLabel*>()) add(l->text());
+    for (QGroupBox* g : w->findChildren<QGroupBox*>()) add(g->title());
+    for (QAction* a : w->findChildren<QAction*>()) add(a->text());
+    for (int i = 0; i < w->Tabs()->count(); ++i) add(w->Tabs()->tabText(i));
+    std::ifstream in(TopicFile(MORV_HELP_DIR, 2000));
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    int quoted = 0;
+    for (std::size_t at = text.find('"'); at != std::string::npos; at = text.find('"', at)) {
+        const std::size_t end = text.find('"', at + 1);
+        ASSERT_NE(end, std::string::npos);
+        const std::string name = text.substr(at + 1, end - at - 1);
+        at = end + 1;
+        if (name == "utf-8" || name.find('.') == 0 || name.find(".html") != std::string::npos) continue;
+        ++quoted;
+        EXPECT_TRUE(captions.count(name)) << "the tutorial names \"" << name << "\", which the window does not show";
+    }
+    EXPECT_GE(quoted, 5);
 }
 
 TEST_F(MenusTest, GcodeWindowCopiesTheEditedTextAndGivesTheHelpContextBack) {

@@ -123,7 +123,8 @@ TEST_F(PathRoadTest, TypedSquareOffsetOutWithToolZeroGivesTheGoldenProgram) {
     EXPECT_FALSE(Find<QAbstractButton>("butMQEdit")->isEnabled());
 
     w->PathPanel()->Frame()->QueueButton("butGcodeM")->click();
-    EXPECT_TRUE(box.shown.empty()) << box.shown.front().text;
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].title, "Generate G-Code");
     const std::string tap = ReadWholeFile((dir / "cnc/program.tap").string());
     const std::string golden = ReadWholeFile(MORV_TEST_DATA "/gui/offset_out_square.tap");
     EXPECT_EQ(tap, golden) << tap;

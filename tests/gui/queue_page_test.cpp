@@ -104,7 +104,8 @@ TEST_F(QueuePageTest, TypedShapeAddedGeneratedAndWritten) {
     EXPECT_EQ(w->windowTitle().toStdString(), "Morv []");
 
     frame->QueueButton("butGcodeM")->click();
-    EXPECT_TRUE(box.shown.empty()) << box.shown.front().text;
+    ASSERT_EQ(box.shown.size(), 1u);  // where the program went
+    EXPECT_NE(box.shown[0].text.find((dir / "cnc/job.tap").string()), std::string::npos) << box.shown[0].text;
     const std::string tap = ReadWholeFile((dir / "cnc/job.tap").string());
     EXPECT_NE(tap.find("X2"), std::string::npos) << tap;
     EXPECT_EQ(tap.substr(tap.size() - 2), "\r\n");

@@ -107,7 +107,7 @@ TEST_F(UpdateCheckTest, NewerVersionAsksAndOpensTheFixedDownloadPageOnYes) {
               "There is a newer version of Morv available.\r\n\r\nYour current installed version is 9.2.14\r\n\r\n"
               "Latest version available for download 9.3.0\n\r\n\r\nWould you like to open the download page?\r\n");
     EXPECT_EQ(platform.opened, std::vector<std::string>{kDownloadPage});
-    EXPECT_EQ(std::string(kDownloadPage).rfind("https://", 0), 0u);
+    EXPECT_EQ(kDownloadPage, "https://morv.example/html/download.html");  // the one reserved placeholder
 
     box.answers = {mb::No};
     check.CheckForUpdate();

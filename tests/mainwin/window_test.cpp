@@ -122,3 +122,24 @@ TEST(MessageFlash, ANewerMessageEndsTheBlinkingAndStays) {
     EXPECT_FALSE(t.alert);
     EXPECT_FALSE(f.Active());
 }
+
+// The pages under the main view take what they need, but the view keeps at
+// least half of the window's height however low the window is.
+TEST(WindowPlacement, ThePagesLeaveTheViewHalfTheWindow) {
+    struct Case {
+        int area, window, need, pages;
+    } const cases[] = {
+        {600, 700, 300, 242},    // a laptop screen: the view has 350 of 700
+        {900, 1000, 300, 300},   // a tall screen: the pages have all they need
+        {300, 400, 300, 92},     // a low window
+        {100, 400, 300, 0},      // the view alone
+        {601, 701, 1000, 242},   // an odd height rounds in the view's favour
+    };
+    for (const Case& c : cases) {
+        const int pages = PageAreaHeight(c.area, c.window, c.need, 8);
+        EXPECT_EQ(pages, c.pages) << c.area << " " << c.window;
+        if (pages > 0) {
+            EXPECT_GE(2 * (c.area - 8 - pages), c.window);
+        }
+    }
+}

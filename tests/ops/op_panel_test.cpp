@@ -202,20 +202,29 @@ TEST_F(OpPanelTest, ScaleCalculatorOnThePanel) {
     EXPECT_EQ(p.scale[0], "");
 }
 
-TEST_F(OpPanelTest, ToolZeroEmptiesThePanelAndFillsOnADiameter) {
+// Tool 0 shows the unit it is calculated and stored in from the moment it
+// is chosen (its own, not the program's), and only its window changes it.
+TEST_F(OpPanelTest, ToolZeroShowsItsOwnUnitFromTheStartAndFillsOnADiameter) {
+    settings.SaveSetting("Tool", "T0unit", "False");  // an inch tool in a metric program
     OperationPanel p(settings, lib, Preview());
     p.SelectOperation(opOffsetOut);
     EXPECT_TRUE(p.tool.unitButtonShown);
     EXPECT_TRUE(p.tool.diaEnabled);
-    EXPECT_EQ(p.tool.st.unit, "mm");
+    EXPECT_EQ(p.tool.st.unit, "in");
     EXPECT_EQ(p.tool.st.speed, "");
-    settings.SaveSetting("Tool", "T0unit", "False");
     p.SetToolDiameter("0.25");
-    EXPECT_EQ(p.tool.st.unit, "in");  // tool 0's own unit once a diameter is typed
+    EXPECT_EQ(p.tool.st.unit, "in");
     EXPECT_NE(p.tool.st.speed, "");
     EXPECT_NE(p.tool.st.feed, "");
     EXPECT_FALSE(p.CalcShown(tvSpeed));
     EXPECT_EQ(p.boxes.tdia, "0.25");
+    // The setting alone does not change the panel; its window's OK does.
+    settings.SaveSetting("Tool", "T0unit", "True");
+    p.SetToolDiameter("6");
+    EXPECT_EQ(p.tool.st.unit, "in");
+    p.tool.ReloadToolUnit();
+    EXPECT_EQ(p.tool.st.unit, "mm");
+    EXPECT_EQ(p.boxes.toolUnit, "mm");
 }
 
 TEST_F(OpPanelTest, UserValuesStayAcrossAToolChangeAndCalcPutsTheValueBack) {

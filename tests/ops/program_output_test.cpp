@@ -121,7 +121,12 @@ TEST_F(OutputTest, GenerateAndExitWithAnOpenProject) {
     EXPECT_FALSE(ProjectChanged);
     EXPECT_EQ(host.captions.back(), "Morv " + Path("work/part.mvj"));
     EXPECT_EQ(host.calls.back(), "Close");
-    EXPECT_TRUE(box.shown.empty());
+    // Before closing, the user is told where both went.
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text, "The G-code program was written to\r\n" + Path("cnc/Morv.tap") +
+                                     "\r\nand the project saved as\r\n" + Path("work/part.mvj"));
+    EXPECT_EQ(box.shown[0].title, "Generate G-Code");
+    EXPECT_EQ(box.shown[0].style, mb::OKOnly | mb::Information);
 }
 
 TEST_F(OutputTest, GenerateAndExitWithoutAProjectPathSavesBesideTheProgram) {

@@ -255,3 +255,26 @@ TEST(CalcSpeedsFeeds, DataThatCannotGiveASpeedGiveNoResult) {
         EXPECT_EQ(r.message, c.message);
     }
 }
+
+// Tool 0 is calculated in the unit its panel shows (a reloaded entry keeps
+// its own), its stored cuts per tooth converted: one tool gives one speed
+// and feed whichever unit it is described in.
+TEST_F(SpeedsFeedsTest, ToolZeroCutsTheSameInEitherUnit) {
+    Metric(false);
+    Limits("100000", "1000");
+    settings.SaveSetting("Tool", "T0unit", "0");  // cuts per tooth .001 to .01 in
+    ToolPanelState mm = Panel("0");
+    mm.unit = "mm";
+    mm.diameter = "6.35";
+    SpeedsFeeds(mm, settings, lib);
+    EXPECT_EQ(mm.unit, "mm");
+    ToolPanelState in = Panel("0");
+    in.unit = "in";
+    in.diameter = "0.25";
+    SpeedsFeeds(in, settings, lib);
+    EXPECT_EQ(in.unit, "in");
+    EXPECT_NE(in.feed, "");
+    EXPECT_EQ(mm.speed, in.speed);
+    EXPECT_EQ(mm.feed, in.feed);
+    EXPECT_EQ(mm.plunge, in.plunge);
+}

@@ -74,3 +74,21 @@ TEST(ToolZero, ChecksAndStoresWithPoints) {
     EXPECT_EQ(s.GetSetting("Tool", "T0teeth"), "3");
     EXPECT_EQ(s.Count(), 8u);
 }
+
+// Switching tool 0's unit converts its cuts per tooth, so the tool cuts as
+// it did; texts that are not numbers stay for the check to refuse.
+TEST(ToolZero, TheCutsPerToothFollowTheUnit) {
+    ToolZeroProps inch = DefaultToolZero(false);
+    const ToolZeroProps mm = ToolZeroInUnit(inch, 1);
+    EXPECT_EQ(mm.unit, 1);
+    EXPECT_EQ(mm.loadMin, "0.0254");
+    EXPECT_EQ(mm.loadMax, "0.254");
+    EXPECT_EQ(mm.teeth, inch.teeth);
+    const ToolZeroProps back = ToolZeroInUnit(mm, 0);
+    EXPECT_EQ(back.loadMin, "0.001");
+    EXPECT_EQ(back.loadMax, "0.01");
+    EXPECT_EQ(ToolZeroInUnit(mm, 1).loadMin, "0.0254");  // the same unit: unchanged
+    ToolZeroProps odd = inch;
+    odd.loadMin = "abc";
+    EXPECT_EQ(ToolZeroInUnit(odd, 1).loadMin, "abc");
+}

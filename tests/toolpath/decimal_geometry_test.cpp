@@ -457,6 +457,37 @@ TEST(DecimalGeometry, ArcArc) {
     EXPECT_EQ(p2y, 0);
 }
 
+// Where a circle crosses another circle or a line at a small angle, the
+// crossings lie close together and move far along them for any error in the
+// radii: worked out from the squared radii they are exact to about 1e-15.
+// - Two offset arcs of radii 4174.1 and 5913.6 meeting near a corner that
+//   turns by 6e-6 radians: the crossing 3e-6 before the first one's end
+//   (from the exact radii, to 60 digits). With radii rounded to 15 digits it
+//   came out 4e-6 off, past the second one's start, and was not found.
+// - A line 1e-4 inside a circle of radius 1000.0005 (crossings 0.447 either
+//   side of the top, which radii rounded to 15 digits put 1e-8 off).
+TEST(DecimalGeometry, CrossingsAtSmallAnglesAreExact) {
+    Decimal p1x, p1y, p2x, p2y;
+    EXPECT_EQ(DecFindArcArcIntersects(D("-1944.70029534932"), D("-3620.97003323297"), D("56.104276427358079384061058562"),
+                                      D("42.369396973485503853592052675"), D("55.684360863472406364593129661"),
+                                      D("42.598710838340885812355433202"), D("-0.00656740577714108"),
+                                      D("2889.74261879827"), D("5232.90626868933"), D("55.684366397004739157012935309"),
+                                      D("42.598707816894610180849494607"), D("55.266990779634492136807152246"),
+                                      D("42.826628778045839334298323479"), D("0.00460750853923662"), p1x, p1y, p2x, p2y),
+              1);
+    EXPECT_NEAR((p1x - D("55.6843636244428852958214182406")).ToDouble(), 0, 1e-14);
+    EXPECT_NEAR((p1y - D("42.5987093307936836101274173447")).ToDouble(), 0, 1e-14);
+    // The arc about (0, 0) from (1, 1000) to (-1, 1000), radius^2 1000001,
+    // and the line y = 1000.0004: x = +-sqrt(1000001 - 1000.0004^2).
+    EXPECT_EQ(DecFindLineArcIntersects(0, 0, 1, 1000, -1, 1000, D("-0.1145915"), -1, D("1000.0004"), 1, D("1000.0004"),
+                                       p1x, p1y, p2x, p2y),
+              2);
+    const double x = std::sqrt(0.19999984);
+    EXPECT_NEAR(p1x.ToDouble(), x, 1e-13);
+    EXPECT_NEAR(p2x.ToDouble(), -x, 1e-13);
+    EXPECT_EQ(p1y, D("1000.0004"));
+}
+
 TEST(DecimalGeometry, PointOffset) {
     EXPECT_EQ(DecPointOffset(0, 0, 1, 0, 1), (DecPoint{0, -1}));
     EXPECT_EQ(DecPointOffset(0, 0, 1, 0, -1), (DecPoint{0, 1}));

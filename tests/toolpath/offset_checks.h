@@ -90,6 +90,9 @@ inline std::string OffsetFault(const ElementList& source, const std::vector<Elem
     const std::size_t stride = std::max<std::size_t>(1, total / samples);
     std::size_t index = 0;
     for (const ElementList& loop : loops) {
+        if (loop.empty()) return "an empty loop";
+        if (std::hypot(loop.front().p1.x - loop.back().p2.x, loop.front().p1.y - loop.back().p2.y) > 1e-8)
+            return "an open loop";
         for (const ChainElement& e : loop) {
             if (index++ % stride != 0) continue;
             for (double t : {0.0, 0.25, 0.5, 0.75}) {

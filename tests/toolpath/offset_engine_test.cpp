@@ -107,7 +107,7 @@ TEST(OffsetChain, ClearlySimpleLoops) {
 // not reach), at the bounds of its span, past its ends (only the end
 // counts, also a hair's breadth from the start of a huge arc), on a long
 // shallow arc far from the origin. (Nothing to choose from instead: a
-// result that cuts in fails.)
+// result that cuts in is no result.)
 TEST(OffsetChain, ResultsNearerToAnArcThanTheDistanceCutIn) {
     // An arc about (cx, cy) of radius r from `from` degrees, sweeping `sweep`
     // (positive clockwise); a probe at `at` degrees, `rp` from the centre,
@@ -142,11 +142,9 @@ TEST(OffsetChain, ResultsNearerToAnArcThanTheDistanceCutIn) {
         OffsetEngine en;
         en.OffsetDist = Decimal(1);
         const ProfileList result = ToProfile({Cut(px, py, px + 1e-3, py)});
-        if (c.cuts) {
-            EXPECT_THROW(en.CheckedAgainstSource(ToProfile(source), result, false, {}), MorvError) << c.at << " " << c.rp;
-        } else {
-            EXPECT_EQ(en.CheckedAgainstSource(ToProfile(source), result, false, {}), result) << c.at << " " << c.rp;
-        }
+        const std::optional<ProfileList> checked = en.CheckedAgainstSource(ToProfile(source), result, false, {});
+        if (c.cuts) EXPECT_FALSE(checked.has_value()) << c.at << " " << c.rp;
+        else EXPECT_EQ(checked, result) << c.at << " " << c.rp;
     }
 }
 

@@ -12,31 +12,11 @@
 #include "core/tracer.h"
 #include "toolpath/offset_checks.h"
 #include "toolpath/offset_engine.h"
+#include "toolpath/peer_compare.h"
 #include "toolpath/peer_profiles.h"
 
 namespace morv {
 namespace {
-
-// The offset's loops as the group holds them after the call; none when the
-// call fails (the group is then restored, which is checked).
-std::vector<ElementList> GroupOffsetLoops(const ElementList& source, double distance, bool outward,
-                                          std::string& failure) {
-    Cgrp = {test::Chain(source, true)};
-    const Group before = Cgrp;
-    std::vector<ElementList> loops;
-    OffsetEngine en;
-    bool firstPass = true;
-    try {
-        en.XlateGrpComp(Decimal(2 * distance), outward ? csOut : csIn, firstPass, 50, false, false);
-        for (const GroupChain& c : Cgrp) loops.push_back(c.elements);
-    } catch (const MorvError& e) {
-        failure = e.Description();
-        if (Cgrp != before) failure += " (the group was not restored)";
-    }
-    return loops;
-}
-
-bool Near(double a, double b, double rel) { return std::fabs(a - b) <= rel * std::max(std::fabs(a), std::fabs(b)); }
 
 // The cases where the peer's answer is not a fact to compare with:
 // - at an exact collapse (RoundedRect, 20 high, at 10 inwards) the peer
@@ -50,45 +30,18 @@ bool TouchesItself(const test::PeerResult& r) {
     return r.profile == "Pathological10" && r.side == "in" && r.distance == 10;
 }
 
-std::size_t PeerLoopsWithArea(const test::PeerResult& r) {
-    std::size_t n = 0;
-    for (std::size_t k = 0; k < r.loops; ++k) n += std::fabs(r.areas[k]) > 1e-9 * r.perimeters[k];
-    return n;
-}
-
-// How the loops differ from the peer's: the loop count, then each loop's
-// area and perimeter (within 1e-9 relative), the loops matched by size.
+// How the loops differ from the peer's (see LoopsMismatch), where the
+// offset touches itself only by the total area.
 std::string Mismatch(const std::vector<ElementList>& loops, const test::PeerResult& r) {
+    if (!TouchesItself(r)) return test::LoopsMismatch(loops, r);
+    // Set aside: the peer's loop count at a point of contact is its own
+    // choice; the total area must agree.
     std::ostringstream out;
     out.precision(12);
-    if (TouchesItself(r)) {
-        // Set aside: the peer's loop count at a point of contact is its own
-        // choice; the total area must agree.
-        double area = 0;
-        for (const ElementList& loop : loops) area += test::LoopArea(loop);
-        const double peerArea = std::accumulate(r.areas.begin(), r.areas.end(), 0.0);
-        if (loops.empty() || !Near(area, peerArea, 1e-8)) out << "total area " << area << ", the peer's " << peerArea;
-        return out.str();
-    }
-    if (loops.size() != PeerLoopsWithArea(r)) {
-        out << loops.size() << " loops, the peer " << PeerLoopsWithArea(r);
-        return out.str();
-    }
-    std::vector<std::size_t> order(loops.size()), peerOrder(r.loops);
-    std::iota(order.begin(), order.end(), 0);
-    std::iota(peerOrder.begin(), peerOrder.end(), 0);
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return std::fabs(test::LoopArea(loops[a])) > std::fabs(test::LoopArea(loops[b]));
-    });
-    std::sort(peerOrder.begin(), peerOrder.end(),
-              [&](std::size_t a, std::size_t b) { return std::fabs(r.areas[a]) > std::fabs(r.areas[b]); });
-    for (std::size_t k = 0; k < loops.size(); ++k) {
-        const double area = test::LoopArea(loops[order[k]]), perimeter = test::Perimeter(loops[order[k]]);
-        const double peerArea = r.areas[peerOrder[k]], peerPerimeter = r.perimeters[peerOrder[k]];
-        if (!Near(area, peerArea, 1e-9) || !Near(perimeter, peerPerimeter, 1e-9))
-            out << "loop " << k << ": area " << area << " perimeter " << perimeter << ", the peer's " << peerArea
-                << " and " << peerPerimeter << "; ";
-    }
+    double area = 0;
+    for (const ElementList& loop : loops) area += test::LoopArea(loop);
+    const double peerArea = std::accumulate(r.areas.begin(), r.areas.end(), 0.0);
+    if (loops.empty() || !test::Near(area, peerArea, 1e-8)) out << "total area " << area << ", the peer's " << peerArea;
     return out.str();
 }
 
@@ -111,7 +64,7 @@ TEST_F(PeerProfiles, SameLoopsAreasAndPerimetersAsThePeer) {
         const ElementList source = r.orientation == "ccw" ? p.ccw : test::Reversed(p.ccw);
         const bool outward = r.side == "out";
         std::string failure;
-        const std::vector<ElementList> loops = GroupOffsetLoops(source, r.distance, outward, failure);
+        const std::vector<ElementList> loops = test::GroupOffsetLoops(source, r.distance, outward, failure);
         EXPECT_EQ(Mismatch(loops, r), "") << label.str() << (failure.empty() ? "" : ": " + failure);
         // Nothing left is said, and only then.
         const char* nothingLeft = "Nothing is left inside a chain: it is narrower than the tool or too intricate to offset";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/globals.h"
+#include "toolpath/decimal_geometry.h"
 #include "toolpath/offset_checks.h"
 #include "toolpath/offset_engine.h"
 #include "toolpath/offset_shapes.h"
@@ -73,6 +74,41 @@ TEST(OffsetSearch, PreFilterFindsWhatEveryPairFinds) {
         if (fast.Crossings.size() > 2 * fast.ProfWork.size()) ++withSplits;
     }
     EXPECT_GT(withSplits, 200);  // the chains do cross
+}
+
+// Folds cut out where they are give what the search of the whole chain
+// gives, to the bit, on outlines of lines and arcs, in and out: the
+// crossings, the pieces, the sweeps and the check against the source are
+// the same.
+TEST(OffsetSearch, FoldsCutOutAloneAsTheSearchCutsThem) {
+    std::mt19937 rng(5);
+    int trimmed = 0;
+    for (int k = 0; k < 60; ++k) {
+        const ElementList source = k % 3 == 0   ? test::RandomStarChain(rng)
+                                   : k % 3 == 1 ? test::RandomClosedShape(rng, 200)
+                                                : test::SmoothArcShape(rng, 200);
+        for (double d : {0.3, 2.0}) {
+            for (int16_t side : {osOut, osIn}) {
+                ProfileList results[2];
+                for (bool alone : {true, false}) {
+                    OffsetEngine en;
+                    en.trimFoldsAlone = alone;
+                    en.OffsetSide = side;
+                    en.OffsetDist = Decimal(DecCalcHand(ToProfile(source), side) == 1 ? (side == osOut ? -d : d)
+                                                                                       : (side == osOut ? d : -d));
+                    results[alone ? 0 : 1] = ToProfile(source);
+                    try {
+                        en.OffsetChain(results[alone ? 0 : 1]);
+                    } catch (const MorvError&) {
+                        results[alone ? 0 : 1].clear();
+                    }
+                }
+                ASSERT_EQ(results[0], results[1]) << "shape " << k << " d " << d << " side " << side;
+                trimmed += !results[0].empty();
+            }
+        }
+    }
+    EXPECT_GT(trimmed, 200);
 }
 
 TEST(OffsetSearch, LongSearchReportsProgress) {

@@ -127,11 +127,10 @@ inline ElementList RandomStarChain(std::mt19937& rng) {
     return RandomEdges(rng, pts, 0.4, 10, 40);
 }
 
-// The closed shape about the origin of n vertices at radii 80 + 15 sin(waves
-// a + phase) less a random share of `noise`, turning clockwise or not, a
-// share `arcShare` of its edges shallow arcs bulging either way.
-inline ElementList WaveShape(std::mt19937& rng, int n, int waves, double phase, double noise, bool clockwise,
-                             double arcShare) {
+// n vertices about the origin at radii 80 + 15 sin(waves a + phase) less a
+// random share of `noise`, turning clockwise or not.
+inline std::vector<Point3> WavePoints(std::mt19937& rng, int n, int waves, double phase, double noise,
+                                      bool clockwise) {
     std::uniform_real_distribution<double> unit(0, 1);
     std::vector<Point3> pts;
     for (int i = 0; i < n; ++i) {
@@ -139,7 +138,24 @@ inline ElementList WaveShape(std::mt19937& rng, int n, int waves, double phase, 
         const double r = 80 + 15 * std::sin(waves * a + phase) - noise * unit(rng);
         pts.push_back({r * std::cos(a), r * std::sin(a), 0});
     }
-    return RandomEdges(rng, pts, arcShare, 2, 28);
+    return pts;
+}
+
+// The same with random waves (1 to 9), phase, noise (up to 2) and sense;
+// `clockwise` receives the sense.
+inline std::vector<Point3> RandomWavePoints(std::mt19937& rng, int n, bool& clockwise) {
+    std::uniform_real_distribution<double> unit(0, 1);
+    const int waves = 1 + static_cast<int>(unit(rng) * 9);
+    const double phase = unit(rng) * 2 * kTestPi, noise = unit(rng) * 2;
+    clockwise = unit(rng) < 0.5;
+    return WavePoints(rng, n, waves, phase, noise, clockwise);
+}
+
+// The closed shape through WavePoints, a share `arcShare` of its edges
+// shallow arcs bulging either way.
+inline ElementList WaveShape(std::mt19937& rng, int n, int waves, double phase, double noise, bool clockwise,
+                             double arcShare) {
+    return RandomEdges(rng, WavePoints(rng, n, waves, phase, noise, clockwise), arcShare, 2, 28);
 }
 
 // A random closed shape about the origin, counter-clockwise or clockwise, of
@@ -147,11 +163,9 @@ inline ElementList WaveShape(std::mt19937& rng, int n, int waves, double phase, 
 // little noise on every vertex; a third of its edges are shallow arcs bulging
 // either way.
 inline ElementList RandomClosedShape(std::mt19937& rng, int n) {
-    std::uniform_real_distribution<double> unit(0, 1);
-    const int waves = 1 + static_cast<int>(unit(rng) * 9);
-    const double phase = unit(rng) * 2 * kTestPi, noise = unit(rng) * 2;
-    const bool clockwise = unit(rng) < 0.5;
-    return WaveShape(rng, n, waves, phase, noise, clockwise, 0.33);
+    bool clockwise = false;
+    const std::vector<Point3> pts = RandomWavePoints(rng, n, clockwise);
+    return RandomEdges(rng, pts, 0.33, 2, 28);
 }
 
 // The same with a noise of up to `noise` units on every vertex: spikes and
@@ -163,6 +177,101 @@ inline ElementList RandomNoisyShape(std::mt19937& rng, int n, double noise, doub
     const double phase = unit(rng) * 2 * kTestPi;
     const bool clockwise = unit(rng) < 0.5;
     return WaveShape(rng, n, waves, phase, noise, clockwise, arcShare);
+}
+
+// A random closed shape as RandomClosedShape, of n vertices, whose arcs are
+// flat: a share `arcShare` of its edges turns by only 0.002 to 0.2 degrees,
+// so that its corners are nearly tangent and its arcs nearly lines.
+inline ElementList FlatArcShape(std::mt19937& rng, int n, double arcShare = 0.3) {
+    bool clockwise = false;
+    const std::vector<Point3> pts = RandomWavePoints(rng, n, clockwise);
+    return RandomEdges(rng, pts, arcShare, 0.002, 0.198);
+}
+
+// A smooth closed curve about the origin (radii 80 + 15 sin(waves a +
+// phase)) through n points, a share `arcShare` of whose edges are arcs
+// following its bend: each turns by the mean of the turns at its ends, give
+// or take a random `slack` of that (0.3: 30 %), so that lines and arcs meet
+// at corners that are nearly tangent.
+inline ElementList SmoothArcShape(std::mt19937& rng, int n, double arcShare = 0.3, double slack = 0.3) {
+    std::uniform_real_distribution<double> unit(0, 1);
+    const int waves = 1 + static_cast<int>(unit(rng) * 9);
+    const double phase = unit(rng) * 2 * kTestPi;
+    const bool clockwise = unit(rng) < 0.5;
+    std::vector<Point3> pts;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * kTestPi * i / n * (clockwise ? -1 : 1);
+        const double r = 80 + 15 * std::sin(waves * a + phase);
+        pts.push_back({r * std::cos(a), r * std::sin(a), 0});
+    }
+    const auto size = pts.size();
+    // The turn at vertex i in degrees, clockwise positive.
+    const auto turn = [&](std::size_t i) {
+        const Point3 &p = pts[(i + size - 1) % size], &q = pts[i], &r = pts[(i + 1) % size];
+        const double ux = q.x - p.x, uy = q.y - p.y, vx = r.x - q.x, vy = r.y - q.y;
+        return -std::atan2(ux * vy - uy * vx, ux * vx + uy * vy) * 180 / kTestPi;
+    };
+    ElementList c;
+    for (std::size_t i = 0; i < size; ++i) {
+        const Point3& a = pts[i];
+        const Point3& b = pts[(i + 1) % size];
+        const double sweep = (turn(i) + turn((i + 1) % size)) / 2 * (1 + slack * (2 * unit(rng) - 1));
+        if (unit(rng) < arcShare && std::fabs(sweep) > 1e-9) c.push_back(ArcBetween(a, b, sweep));
+        else c.push_back(Cut(a.x, a.y, b.x, b.y));
+    }
+    return c;
+}
+
+// Two arcs from a to b by way of a tip `height` off the middle of a-b (to
+// the left of a->b for a positive height), meeting at the tip in a cusp:
+// each is tangent to the line from the middle to the tip there, so the chain
+// leaves the tip the way it came (a spike or a notch with concave sides).
+inline ElementList CuspBetween(const Point3& a, const Point3& b, double height) {
+    const double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
+    const double w = len / 2;
+    const Point3 tip{(a.x + b.x) / 2 - dy / len * height, (a.y + b.y) / 2 + dx / len * height, 0};
+    // The centre of each arc lies beside the tip, across the spike from
+    // the other arc: (h^2 + w^2) / 2w from the tip along a->b.
+    const double rho = (height * height + w * w) / (2 * w);
+    const Point3 c1{tip.x - dx / len * rho, tip.y - dy / len * rho, 0};
+    const Point3 c2{tip.x + dx / len * rho, tip.y + dy / len * rho, 0};
+    // Positive sweeps turn clockwise: clockwise where the centre lies right
+    // of the way along the arc.
+    const auto arc = [](const Point3& p, const Point3& q, const Point3& c) {
+        const double side = (q.x - p.x) * (c.y - p.y) - (q.y - p.y) * (c.x - p.x);
+        const double a1 = std::atan2(p.y - c.y, p.x - c.x), a2 = std::atan2(q.y - c.y, q.x - c.x);
+        double turn = std::fabs(std::remainder(a2 - a1, 2 * kTestPi)) * 180 / kTestPi;
+        return Arc(p.x, p.y, q.x, q.y, c.x, c.y, side < 0 ? turn : -turn);
+    };
+    return {arc(a, tip, c1), arc(tip, b, c2)};
+}
+
+// A wave shape of n vertices (as RandomClosedShape, lines and shallow arcs)
+// a share `cuspShare` of whose edges are spikes or notches ending in cusps,
+// up to twice their edge's length high.
+inline ElementList CuspShape(std::mt19937& rng, int n, double cuspShare = 0.2) {
+    std::uniform_real_distribution<double> unit(0, 1);
+    bool clockwise = false;
+    const std::vector<Point3> pts = RandomWavePoints(rng, n, clockwise);
+    const ElementList edges = RandomEdges(rng, pts, 0.2, 2, 20);
+    ElementList c;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        if (unit(rng) >= cuspShare) {
+            c.push_back(edges[i]);
+            continue;
+        }
+        const Point3& a = pts[i];
+        const Point3& b = pts[(i + 1) % pts.size()];
+        // Out of the shape or into it: the outside lies right of a->b for
+        // a counter-clockwise shape.
+        const double h = std::hypot(b.x - a.x, b.y - a.y) * (unit(rng) * 3 - 1) * (clockwise ? 1 : -1);
+        if (std::fabs(h) < 1e-3) {
+            c.push_back(edges[i]);
+            continue;
+        }
+        for (const ChainElement& e : CuspBetween(a, b, h)) c.push_back(e);
+    }
+    return c;
 }
 
 // Whether two elements cross away from their shared ends (sampled as

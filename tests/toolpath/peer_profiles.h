@@ -34,9 +34,10 @@ struct PeerResult {
 
 inline std::string PeerDataPath(const std::string& file) { return std::string(MORV_TEST_DATA) + "/toolpath/" + file; }
 
-inline std::vector<PeerProfile> ReadPeerProfiles() {
-    std::ifstream in(PeerDataPath("peer_profiles.txt"));
-    if (!in) throw std::runtime_error("cannot read peer_profiles.txt");
+// The chains of a file of such records (by default the peer's profiles).
+inline std::vector<PeerProfile> ReadPeerProfiles(const std::string& path = PeerDataPath("peer_profiles.txt")) {
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error("cannot read " + path);
     std::vector<PeerProfile> profiles;
     std::string line;
     while (std::getline(in, line)) {
@@ -67,9 +68,11 @@ inline std::vector<double> SplitNumbers(const std::string& field) {
     return v;
 }
 
-inline std::vector<PeerResult> ReadPeerResults() {
-    std::ifstream in(PeerDataPath("peer_results.tsv"));
-    if (!in) throw std::runtime_error("cannot read peer_results.tsv");
+// The rows of a file of the peer's results (by default those on its
+// profiles).
+inline std::vector<PeerResult> ReadPeerResults(const std::string& path = PeerDataPath("peer_results.tsv")) {
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error("cannot read " + path);
     std::vector<PeerResult> results;
     std::string line;
     std::getline(in, line);  // the heading

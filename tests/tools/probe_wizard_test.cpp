@@ -40,6 +40,21 @@ TEST(ProbeWizard, EveryShippedWizardDrawsInBothUnits) {
     EXPECT_GE(files, 3);
 }
 
+// The bolt circle does what its description says: the holes as full
+// circles to cut in the first slot, their centres as points to drill (and
+// nothing else) in the next.
+TEST(ProbeWizard, TheBoltCircleGivesCirclesToCutAndCentresToDrill) {
+    json w = morv::test::RunProbe("wizard", Quoted(std::string(MORV_WIZARDS) + "/boltcircle.mvz"));
+    ASSERT_EQ(w["texts"].size(), 2u);
+    json holes = morv::test::RunProbe("sdl", Quoted(w["texts"][0].get<std::string>()));
+    EXPECT_EQ(holes["slot"]["nclosed"], 6);
+    EXPECT_EQ(holes["slot"]["npoints"], 0);
+    json centres = morv::test::RunProbe("sdl", Quoted(w["texts"][1].get<std::string>()));
+    EXPECT_EQ(centres["slot"]["npoints"], 6);
+    EXPECT_EQ(centres["slot"]["nsegs"], 6);  // points only: the drilling cycles take it
+    EXPECT_NEAR(centres["slot"]["maxx"].get<double>(), 2, 1e-9);  // on the 4 in circle
+}
+
 // Texts go out as JSON whatever bytes they hold: control characters escaped,
 // bytes that are not UTF-8 as U+FFFD.
 TEST(ProbeWizard, AnyBytesOfATextGiveJson) {

@@ -7,12 +7,13 @@
 #include <QVBoxLayout>
 
 #include "core/tracer.h"
+#include "platform/message_box.h"
 
 namespace morv {
 
-DxfExportWindow::DxfExportWindow(ISettingsStore& settings, IFileDialog& dialog, DxfRunProgram runProgram,
-                                 QWidget* owner)
-    : QDialog(owner), logic_(settings, dialog, std::move(runProgram)) {
+DxfExportWindow::DxfExportWindow(ISettingsStore& settings, IFileDialog& dialog, IMessageBox& box,
+                                 DxfRunProgram runProgram, QWidget* owner)
+    : QDialog(owner), logic_(settings, dialog, std::move(runProgram)), box_(box) {
     setObjectName("frmDXFexport");
     setWindowTitle("Export DXF");
     auto* layout = new QVBoxLayout(this);
@@ -43,7 +44,11 @@ void DxfExportWindow::OKButton_Click() {
     std::array<bool, kUserSlotCount> ticked{};
     for (int i = 0; i < kUserSlotCount; ++i)
         ticked[static_cast<std::size_t>(i)] = boxes_[static_cast<std::size_t>(i)]->isChecked();
-    if (RunCommand([&] { logic_.Export(ticked); })) accept();
+    std::string written;
+    if (!RunCommand([&] { written = logic_.Export(ticked); })) return;
+    if (!written.empty())
+        box_.Show("The drawing was exported to\r\n" + written, "Export DXF", mb::OKOnly | mb::Information);
+    accept();
 }
 
 }  // namespace morv

@@ -10,20 +10,25 @@ class QCheckBox;
 
 namespace morv {
 
+class IMessageBox;
+
 class DxfExportWindow : public QDialog {
     Q_OBJECT
 public:
-    DxfExportWindow(ISettingsStore& settings, IFileDialog& dialog, DxfRunProgram runProgram,
+    // box: where the window says where the drawing went.
+    DxfExportWindow(ISettingsStore& settings, IFileDialog& dialog, IMessageBox& box, DxfRunProgram runProgram,
                     QWidget* owner = nullptr);
 
     QCheckBox* SlotBox(int i) const { return boxes_[static_cast<std::size_t>(i)]; }
-    // "Export": closes the window once the file is written or the file
-    // dialog was cancelled; a failure is reported and the window stays.
+    // "Export": says where the file went and closes the window once it is
+    // written, or closes it when the file dialog was cancelled; a failure is
+    // reported and the window stays.
     void OKButton_Click();
     void CancelButton_Click() { reject(); }
 
 private:
     DxfExportLogic logic_;
+    IMessageBox& box_;
     std::array<QCheckBox*, kUserSlotCount> boxes_{};
 };
 

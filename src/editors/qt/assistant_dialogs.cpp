@@ -40,7 +40,11 @@ void SetText(QLineEdit* e, const std::string& text) {
 // or from above, for a conventional or a climbing cut.
 class GearSetupPicture : public QWidget {
 public:
-    explicit GearSetupPicture(QWidget* parent) : QWidget(parent) { setMinimumSize(220, 150); }
+    explicit GearSetupPicture(QWidget* parent) : QWidget(parent) {
+        setMinimumSize(220, 160);
+        setCursor(Qt::PointingHandCursor);
+        setToolTip("Click for the other view");
+    }
     bool climb = false;
     bool plan = false;
     std::function<void()> clicked;
@@ -54,16 +58,19 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.fillRect(rect(), Qt::white);
         const int w = width(), h = height();
+        // From the top: the cutter over the blank for a conventional cut,
+        // under it for a climbing one, so that all of it is inside.
+        const int blankHeight = plan ? 50 : 60;
+        const int blankTop = climb ? 8 : 8 + 56;
         // Chuck and blank along the rotary axis (left to right).
         p.setBrush(QColor(150, 150, 150));
-        p.drawRect(8, h / 2 - 30, 30, 60);
+        p.drawRect(8, blankTop + blankHeight / 2 - 30, 30, 60);
         p.setBrush(QColor(200, 170, 90));
-        const int blankTop = plan ? h / 2 - 25 : h / 2 - 30;
-        p.drawRect(38, blankTop, w / 2 - 38, plan ? 50 : 60);
+        p.drawRect(38, blankTop, w / 2 - 38, blankHeight);
         // The cutter touching the blank's outside diameter, on its side of
         // the blank for the cut type.
         const int cx = w / 2 + 20;
-        const int cy = climb ? blankTop + (plan ? 50 : 60) + 28 : blankTop - 28;
+        const int cy = climb ? blankTop + blankHeight + 28 : blankTop - 28;
         p.setBrush(QColor(90, 120, 200));
         if (plan) p.drawRect(cx - 28, cy - 4, 56, 8);
         else p.drawEllipse(QPoint(cx, cy), 28, 28);
@@ -88,7 +95,8 @@ public:
         auto* layout = new QVBoxLayout(this);
         body_ = new QHBoxLayout;
         layout->addLayout(body_, 1);
-        auto* side = new QVBoxLayout;
+        side_ = new QVBoxLayout;
+        auto* side = side_;
         tool_ = new ToolPanelWidget(logic.tool, settings, box,
                                     [this](const char* n, const std::function<void()>& f) { Run(n, f); }, this);
         side->addWidget(tool_);
@@ -108,6 +116,9 @@ public:
         body_->addLayout(side);
         auto* bottom = new QHBoxLayout;
         MsgPath_ = new QLabel(this);
+        MsgPath_->setWordWrap(true);
+        // Room for two lines from the start: a long message moves nothing.
+        MsgPath_->setMinimumHeight(2 * MsgPath_->fontMetrics().lineSpacing() + 4);
         MsgPath_->setObjectName("MsgPath");
         bottom->addWidget(MsgPath_, 1);
         bottom->addWidget(Button("Cancel", "butCanOP", this, [this] { reject(); }));
@@ -161,6 +172,7 @@ protected:
 
     Assistant& logic_;
     QHBoxLayout* body_ = nullptr;  // the window's own frames go in front of the tool frame
+    QVBoxLayout* side_ = nullptr;  // the tool frame and the options, from the top
 
 private:
     void Add() {
@@ -192,8 +204,6 @@ public:
               const char* caption, const char* frame, QWidget* parent)
         : AssistantDialog(logic, queue, settings, box, name, caption, parent), cut_(logic) {
         gear_ = dynamic_cast<GearAssistant*>(&logic);
-        QVBoxLayout* left = gear_ ? new QVBoxLayout : nullptr;
-        if (gear_) left->addWidget(BuildCalculator());
         auto* fra = new QGroupBox(frame, this);
         fra->setObjectName("fraCut");
         auto* g = new QGridLayout(fra);
@@ -203,6 +213,8 @@ public:
             input_[static_cast<std::size_t>(i)] =
                 Box(names[i], fra, [this, i](const std::string& t) { cut_.SetOperationValue(i, t); });
             g->addWidget(input_[static_cast<std::size_t>(i)], i, 1);
+            g->addWidget(new QLabel(Q(cut_.InputUnit(CutAssistant::kCaptions[static_cast<std::size_t>(i)])), fra), i,
+                         2);
         }
         std::vector<QString> passes{"Equal Depth", "Const. Volume"};
         if (gear_) passes.push_back("C Vol (modified)");
@@ -211,34 +223,40 @@ public:
                                  if (gear_) gear_->SetPassType(i);
                                  else cut_.passType = i;
                              }),
-                     5, 0, 1, 2);
+                     5, 0, 1, 3);
         g->addWidget(Options(gear_ ? "Cut type         " : "Cut side", "optMillingtype", {"Conv.", "Climb"},
                              optMillingtype_, fra,
                              [this](int i) {
                                  if (gear_) gear_->SetMillType(i);
                                  else cut_.millType = i;
                              }),
-                     6, 0, 1, 2);
+                     6, 0, 1, 3);
         if (gear_) {
             lstdepthtable_ = new QListWidget(fra);
             lstdepthtable_->setObjectName("lstdepthtable");
             lstdepthtable_->setMaximumWidth(110);
-            g->addWidget(lstdepthtable_, 0, 2, 7, 1);
+            g->addWidget(lstdepthtable_, 0, 3, 7, 1);
         }
-        body_->insertWidget(0, fra, 1);
-        if (gear_) {
+        if (!gear_) {
+            body_->insertWidget(0, fra, 1);
+        } else {
+            // The calculator under the cut frame: its teeth box copies "Nr.
+            // Teeth" above it. The setup picture under the tool.
+            auto* left = new QVBoxLayout;
+            left->addWidget(fra);
+            left->addWidget(BuildCalculator());
+            left->addStretch();
+            body_->insertLayout(0, left, 1);
             picture_ = new GearSetupPicture(this);
             picture_->setObjectName("picSetup");
             picture_->clicked = [this] { Run("picConv_Click", [&] { gear_->TogglePlanView(); }); };
-            left->addWidget(picture_);
+            side_->insertWidget(side_->count() - 1, picture_);
             auto* note = new QLabel(
                 "Setup as follows: X0Y0 in-line with the front face of the gear blank and the cutter perimeter "
                 "touching the OD of the blank. ",
                 this);
             note->setWordWrap(true);
-            left->addWidget(note);
-            left->addStretch();
-            body_->insertLayout(0, left, 1);
+            side_->insertWidget(side_->count() - 1, note);
         }
         Show();
     }
@@ -248,16 +266,21 @@ private:
         auto* fra = new QGroupBox("Involute Gear Calculator", this);
         fra->setObjectName("fraCalculator");
         auto* g = new QGridLayout(fra);
-        g->addWidget(Options("Gear pitch type", "optgctype", {"Diametrical Pitch", "Module"}, optgctype_, fra,
-                             [this](int i) { gear_->SetPitchType(i); }),
-                     0, 0, 1, 2);
+        QGroupBox* pitchType = Options("Gear pitch type", "optgctype", {"Diametrical Pitch", "Module"}, optgctype_,
+                                       fra, [this](int i) { gear_->SetPitchType(i); });
+        // The two options in one row.
+        auto* row = new QHBoxLayout;
+        for (QRadioButton* b : optgctype_) row->addWidget(b);
+        delete pitchType->layout();
+        pitchType->setLayout(row);
+        g->addWidget(pitchType, 0, 0, 1, 3);
         labPitch_ = new QLabel(fra);
         g->addWidget(labPitch_, 1, 0);
         igd_dp_ = Box("igd_dp", fra, [this](const std::string& t) { gear_->SetPitch(t); });
         g->addWidget(igd_dp_, 1, 1);
         g->addWidget(new QLabel("Nr. Teeth (as entered above)", fra), 2, 0);
-        igd_nt_ = Box("igd_nt", fra, [](const std::string&) {});
-        igd_nt_->setReadOnly(true);
+        igd_nt_ = Result("igd_nt", fra);
+        igd_nt_->setToolTip("Copied from \"Nr. Teeth\" of \"Gear cutting\"");
         g->addWidget(igd_nt_, 2, 1);
         labOd_ = new QLabel(fra);
         labRoot_ = new QLabel(fra);
@@ -266,13 +289,26 @@ private:
         g->addWidget(new QLabel("Depth (current units)", fra), 5, 0);
         for (auto [box, name, row] : {std::tuple{&igd_od_, "igd_od", 3}, std::tuple{&igd_rdp_, "igd_rdp", 4},
                                       std::tuple{&igd_pd_, "igd_pd", 5}}) {
-            *box = Box(name, fra, [](const std::string&) {});
-            (*box)->setReadOnly(true);
+            *box = Result(name, fra);
             g->addWidget(*box, row, 1);
         }
         g->addWidget(Button("Transfer", "Command", fra, [this] { Run("Command_Click", [&] { gear_->TransferDepth(); }); }),
-                     6, 1);
+                     5, 2);
         return fra;
+    }
+
+    // A box the calculator fills: it looks read-only (its text can be
+    // selected and copied) and the Tab key passes it by.
+    QLineEdit* Result(const char* name, QWidget* parent) {
+        auto* e = new QLineEdit(parent);
+        e->setObjectName(name);
+        e->setMaximumWidth(110);
+        e->setReadOnly(true);
+        e->setFocusPolicy(Qt::ClickFocus);
+        QPalette p = e->palette();
+        p.setColor(QPalette::Base, p.color(QPalette::Window));
+        e->setPalette(p);
+        return e;
     }
 
     void ShowOwn() override {
@@ -343,8 +379,10 @@ public:
             input_[static_cast<std::size_t>(i)] =
                 Box(names[i], fra, [this, i](const std::string& text) { t_.SetOperationValue(i, text); });
             g->addWidget(input_[static_cast<std::size_t>(i)], i, 1);
+            units_[static_cast<std::size_t>(i)] = new QLabel(Q(t_.InputUnit(captions[i])), fra);
+            g->addWidget(units_[static_cast<std::size_t>(i)], i, 2);
         }
-        g->addWidget(new QLabel("(at full depth)", fra), 4, 2);
+        units_[4]->setText("(at full depth)");
         auto* opts = new QGridLayout;
         opts->addWidget(Options("Thread Units", "optThreadType", {"Inch", "Metric"}, optThreadType_, fra,
                                 [this](int i) {
@@ -373,6 +411,7 @@ public:
         s->addWidget(new QLabel("Y", frasingle_), 1, 0);
         txtSingleY_ = Box("txtSingleY", frasingle_, [this](const std::string& text) { t_.singleY = text; t_.Check(); });
         s->addWidget(txtSingleY_, 1, 1);
+        for (int row = 0; row < 2; ++row) s->addWidget(new QLabel(Q(t_.InputUnit("Depth")), frasingle_), row, 2);
         fraShape_ = new QGroupBox("Shape Nr.", fra);
         fraShape_->setObjectName("fraShape");
         auto* sh = new QHBoxLayout(fraShape_);
@@ -382,7 +421,7 @@ public:
         place->addWidget(frasingle_);
         place->addWidget(fraShape_);
         opts->addLayout(place, 2, 1);
-        g->addLayout(opts, 0, 3, 6, 1);
+        g->addLayout(opts, 0, 4, 6, 1);
         left->addWidget(fra);
         body_->insertLayout(0, left, 1);
         Show();
@@ -398,6 +437,11 @@ private:
     void ShowOwn() override {
         for (std::size_t i = 0; i < 6; ++i) SetText(input_[i], t_.input[i]);
         labPitch_->setText(Q(t_.units < 0 ? "TPI/Pitch" : t_.PitchCaption()));
+        // The table's values are in the thread's unit; a pitch in mm, TPI a count.
+        const QString threadUnit = t_.units == 1 ? "mm" : t_.units == 0 ? "in" : "";
+        units_[0]->setText(t_.units == 1 ? "mm" : "");
+        units_[1]->setText(threadUnit);
+        units_[2]->setText(threadUnit);
         CheckIndex(optThreadType_, t_.units);
         CheckIndex(optThreadSide_, t_.side);
         CheckIndex(optThreadHand_, t_.hand);
@@ -437,6 +481,7 @@ private:
     int shownUnits_ = -2;
     QLabel* labPitch_ = nullptr;
     std::array<QLineEdit*, 6> input_{};
+    std::array<QLabel*, 6> units_{};
     std::vector<QRadioButton*> optThreadType_, optThreadSide_, optThreadHand_, optMillingtype_, optThreadLoc_;
     QGroupBox *frasingle_ = nullptr, *fraShape_ = nullptr;
     QLineEdit *txtSingleX_ = nullptr, *txtSingleY_ = nullptr, *txtTMShape_ = nullptr;
@@ -490,6 +535,7 @@ bool OpenAssistant(int op, bool reEdit, MachineQueue& queue, ISettingsStore& set
             dialog = std::make_unique<CutDialog>(*c, queue, settings, box, "frmAssSpline", "Spline Generator",
                                                  "Spline cutting", parent);
     }
+    CompactLayouts(dialog.get());
     dialog->exec();
     return true;
 }

@@ -1,5 +1,7 @@
 #include "editors/qt/contour_dialog.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -15,6 +17,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -77,13 +80,18 @@ ContourDialog::ContourDialog(ISettingsStore& settings, const ToolLibrary& lib, M
     left->addWidget(BuildSelect());
     left->addWidget(BuildFeatures());
     left->addStretch(1);
-    // The frames keep their size; the column scrolls when the window is low.
+    // The frames keep their size; the column scrolls when the window is low
+    // and is as wide as its widest page needs.
     auto* scroll = new QScrollArea(this);
+    scroll->setObjectName("columnScroll");
     scroll->setWidget(leftWidget);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFixedWidth(368 + scroll->verticalScrollBar()->sizeHint().width());
+    column_ = scroll;
+    CompactLayouts(leftWidget);
+    leftWidget->installEventFilter(this);
+    FitColumn();
     auto* column = new QVBoxLayout;
     column->addWidget(scroll, 1);
     auto* bottom = new QHBoxLayout;
@@ -98,6 +106,17 @@ ContourDialog::ContourDialog(ISettingsStore& settings, const ToolLibrary& lib, M
     top->addWidget(BuildRight(), 1);
     resize(984, 623);
     setMinimumSize(984, 623);
+}
+
+void ContourDialog::FitColumn() {
+    // Never narrower than the designed 368 pixels, nor than the frames need.
+    const int need = std::max(368, column_->widget()->minimumSizeHint().width());
+    column_->setFixedWidth(need + column_->verticalScrollBar()->sizeHint().width());
+}
+
+bool ContourDialog::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::LayoutRequest && watched == column_->widget()) FitColumn();
+    return QDialog::eventFilter(watched, e);
 }
 
 ContourDialog::~ContourDialog() {
@@ -167,6 +186,12 @@ void ContourDialog::Flash(bool success) {
     });
 }
 
+QLabel* ContourDialog::Unit(QWidget* parent, QGridLayout* grid, int row, int col) {
+    auto* l = new QLabel(parent);
+    grid->addWidget(l, row, col);
+    return l;
+}
+
 QLineEdit* ContourDialog::Box(const char* name, QWidget* parent, std::function<void(const std::string&)> onEdit) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
@@ -187,17 +212,19 @@ QWidget* ContourDialog::BuildPasses() {
         txtopinput_[static_cast<std::size_t>(i)] =
             Box(name.c_str(), fraOP_, [this, i](const std::string& t) { model_.SetOperationValue(i, t); });
         g->addWidget(txtopinput_[static_cast<std::size_t>(i)], i, 1);
+        passUnits_[static_cast<std::size_t>(i)] = Unit(fraOP_, g, i, 2);
+        passUnits_[static_cast<std::size_t>(i)]->setObjectName(Q("labopunit_" + std::to_string(i)));
     }
     for (int i = 0; i < 2; ++i) {
         labStep_[static_cast<std::size_t>(i)] = new QLabel(fraOP_);
         labStep_[static_cast<std::size_t>(i)]->setObjectName(Q("labStepnaration_" + std::to_string(i)));
-        g->addWidget(labStep_[static_cast<std::size_t>(i)], 3 + i, 0, 1, 2);
+        g->addWidget(labStep_[static_cast<std::size_t>(i)], 3 + i, 0, 1, 3);
     }
     auto* step = OptionGroup("Step", "optStepType", {"Size", "Equal (set max)", "Nr. of steps"}, optStepType_, fraOP_);
     for (int i = 0; i < 3; ++i)
         connect(optStepType_[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
                 [this, i] { Run([&] { model_.SetStepType(i); }); });
-    g->addWidget(step, 0, 2, 3, 1);
+    g->addWidget(step, 0, 3, 3, 1);
     auto* seq = OptionGroup("Sequence", "optSequence", {"All chains per step", "Each chain to depth"}, optSequence_,
                             fraOP_);
     for (int i = 0; i < 2; ++i)
@@ -208,7 +235,7 @@ QWidget* ContourDialog::BuildPasses() {
     chkBidirection_->hide();
     connect(chkBidirection_, &QCheckBox::clicked, this, [this](bool on) { Run([&] { model_.SetBidirection(on); }); });
     seq->layout()->addWidget(chkBidirection_);
-    g->addWidget(seq, 3, 2, 2, 1);
+    g->addWidget(seq, 3, 3, 2, 1);
     return fraOP_;
 }
 
@@ -218,9 +245,10 @@ QWidget* ContourDialog::BuildTool() {
     auto* g = new QGridLayout(fraTool_);
     comboTool_ = new QComboBox(fraTool_);
     comboTool_->setObjectName("ComboTool");
+    FitToolList(comboTool_);
     connect(comboTool_, &QComboBox::activated, this,
             [this](int i) { Run([&] { model_.ChooseTool(S(comboTool_->itemText(i))); }); });
-    g->addWidget(comboTool_, 0, 0, 1, 3);
+    g->addWidget(comboTool_, 0, 0, 1, 4);
     txtTdia_ = Box("txtTdia", fraTool_, [this](const std::string& t) { model_.SetToolDiameter(t); });
     g->addWidget(txtTdia_, 1, 0, 1, 2);
     butToolUnit_ = Button("in", "butToolUnit", fraTool_, [this] {
@@ -233,10 +261,10 @@ QWidget* ContourDialog::BuildTool() {
     labToolunit_ = new QLabel(fraTool_);
     labToolunit_->setObjectName("labToolunit");
     g->addWidget(butToolUnit_, 1, 2);
-    g->addWidget(labToolunit_, 1, 3);
+    g->addWidget(labToolunit_, 1, 2);
     txtToolDesc_ = Box("txtToolDesc", fraTool_, [this](const std::string& t) { model_.SetToolDescription(t); });
     g->addWidget(new QLabel("Desc", fraTool_), 2, 0);
-    g->addWidget(txtToolDesc_, 2, 1, 1, 4);
+    g->addWidget(txtToolDesc_, 2, 1, 1, 5);
     const char* captions[3] = {"Speed", "Feed", "Plunge"};
     const char* names[3][4] = {{"txtTspeed", "butspeeddec", "butspeedinc", "butCalcSpeed"},
                                {"txtTfeed", "butfeeddec", "butfeedinc", "butCalcFeed"},
@@ -250,9 +278,12 @@ QWidget* ContourDialog::BuildTool() {
         auto* inc = Button("+", names[i][2], fraTool_, [this, w] { Run([&] { model_.StepToolValue(w, true); }); });
         auto* calc = Button("Calc", names[i][3], fraTool_, [this, w] { Run([&] { model_.RecalculateToolValue(w); }); });
         for (QPushButton* b : {dec, inc, calc}) b->setMaximumWidth(44);
-        g->addWidget(dec, 3 + i, 2);
-        g->addWidget(inc, 3 + i, 3);
-        g->addWidget(calc, 3 + i, 4);
+        auto* unit = Unit(fraTool_, g, 3 + i, 2);
+        if (i == 0) unit->setText("RPM");
+        else feedUnits_[static_cast<std::size_t>(i - 1)] = unit;
+        g->addWidget(dec, 3 + i, 3);
+        g->addWidget(inc, 3 + i, 4);
+        g->addWidget(calc, 3 + i, 5);
         txtValue_[static_cast<std::size_t>(i)] = box;
         butCalc_[static_cast<std::size_t>(i)] = calc;
     }
@@ -267,7 +298,7 @@ QWidget* ContourDialog::BuildTool() {
     connect(chkMist_, &QCheckBox::clicked, this, [this](bool on) { model_.st.mist = on; });
     ol->addWidget(chkFlood_);
     ol->addWidget(chkMist_);
-    g->addWidget(options, 6, 0, 1, 5);
+    g->addWidget(options, 6, 0, 1, 6);
     return fraTool_;
 }
 
@@ -330,13 +361,22 @@ QWidget* ContourDialog::BuildFeatures() {
     rg->addWidget(new QLabel("Ramp Distance", ramp), 0, 1);
     txtRampDist_ = Box("txtCLrampdist", ramp, [this](const std::string& t) { model_.SetRampDistance(t); });
     rg->addWidget(txtRampDist_, 0, 2);
-    rg->addWidget(new QLabel("Length of shortest chain and maximum ramp distance is", ramp), 1, 0, 1, 3);
+    lengthUnits_.push_back(Unit(ramp, rg, 0, 3));
+    // The long text wraps, its value stands after it.
+    auto* maxText = new QLabel("Length of shortest chain and maximum ramp distance is", ramp);
+    maxText->setWordWrap(true);
+    rg->addWidget(maxText, 1, 0, 1, 3);
     labMaxRamp_ = new ClickLabel("0.0", ramp, [this] { Run([&] { model_.UseMaxRampDistance(); }); });
     labMaxRamp_->setObjectName("labCLMaxRampDist");
+    labMaxRamp_->setCursor(Qt::PointingHandCursor);
+    labMaxRamp_->setToolTip("Click to use it as the ramp distance");
     rg->addWidget(labMaxRamp_, 1, 3);
     labRampAng_ = new QLabel(ramp);
     labRampAng_->setObjectName("labrampang");
-    rg->addWidget(labRampAng_, 2, 0, 1, 3);
+    labRampAng_->setWordWrap(true);
+    rg->addWidget(labRampAng_, 2, 0, 1, 4);
+    rg->setColumnStretch(1, 1);
+    rg->setRowStretch(3, 1);
 
     QWidget* tabs = BuildTabs(fraFeature_);
 
@@ -354,7 +394,9 @@ QWidget* ContourDialog::BuildFeatures() {
         box = new QLineEdit(page);
         box->setObjectName(boxName);
         pg->addWidget(box, 0, 2);
-        pg->addWidget(OptionGroup(frame, optName, labels, opts, page), 1, 0, 1, 3);
+        lengthUnits_.push_back(Unit(page, pg, 0, 3));
+        pg->addWidget(OptionGroup(frame, optName, labels, opts, page), 1, 0, 1, 4);
+        pg->setRowStretch(2, 1);
         return page;
     };
     auto* offset = allowancePage("picOffset", "chkCLactiveoffset", "txtCLoffsetallow", chkOffset_, txtOffsetAllow_,
@@ -373,8 +415,14 @@ QWidget* ContourDialog::BuildFeatures() {
         connect(optPocketdir_[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
                 [this, i] { Run([&] { model_.SetPocketDirection(i); }); });
     }
+    // The pages one over the other in a room as high as the highest: a page
+    // that comes or goes moves nothing else.
     pages_ = {ramp, tabs, offset, pocket};
-    for (QWidget* p : pages_) v->addWidget(p);
+    pageStack_ = new QStackedWidget(fraFeature_);
+    pageStack_->setObjectName("featurePages");
+    for (QWidget* p : pages_) pageStack_->addWidget(p);
+    pageStack_->addWidget(new QWidget(pageStack_));  // no page
+    v->addWidget(pageStack_);
     return fraFeature_;
 }
 
@@ -396,9 +444,14 @@ QWidget* ContourDialog::BuildTabs(QWidget* parent) {
         tabLabels_.push_back(label);
         g->addWidget(label, i, 1);
         g->addWidget(boxes[i], i, 2);
+        if (i > 0) lengthUnits_.push_back(Unit(tabs, g, i, 3));
     }
     tabsPosition_ = new QWidget(tabs);
     tabsPosition_->setObjectName("tabsposition");
+    // Its room is kept while it is hidden: showing it moves nothing.
+    QSizePolicy keep = tabsPosition_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    tabsPosition_->setSizePolicy(keep);
     auto* pg = new QGridLayout(tabsPosition_);
     pg->addWidget(Button("Reset All", "butTabPosReset", tabsPosition_,
                          [this] { Run([&] { model_.ResetTabPositions(); }); }),
@@ -447,7 +500,8 @@ QWidget* ContourDialog::BuildTabs(QWidget* parent) {
         model_.SetTabStep(1, shift);
         model_.ShiftTab(up);
     });
-    g->addWidget(tabsPosition_, 3, 0, 1, 3);
+    g->addWidget(tabsPosition_, 3, 0, 1, 4);
+    g->setRowStretch(4, 1);
     return tabs;
 }
 
@@ -482,6 +536,9 @@ QWidget* ContourDialog::BuildRight() {
     preview_->doubleClick = [this] { model_.EnableAutoScale(); };
     v->addWidget(preview_, 1);
     msgPath_ = new QLabel(right);
+    msgPath_->setWordWrap(true);
+    // Room for two lines from the start: a long message moves nothing.
+    msgPath_->setMinimumHeight(2 * msgPath_->fontMetrics().lineSpacing() + 4);
     msgPath_->setObjectName("MsgPath");
     msgPath_->setAutoFillBackground(true);
     v->addWidget(msgPath_);
@@ -493,12 +550,26 @@ QWidget* ContourDialog::BuildRight() {
 void ContourDialog::Show() {
     const ContourState& s = model_.st;
     const ToolPanelLogic& t = model_.tool;
+    // The features, once the local shape is set, are scrolled into sight
+    // when the column is laid out.
+    if (s.featuresShown && !fraFeature_->isVisibleTo(this))
+        QTimer::singleShot(0, this, [this] {
+            if (!fraFeature_->isVisible()) return;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            column_->ensureWidgetVisible(fraFeature_, 0, 0);
+        });
     fraOP_->setVisible(s.passesShown);
     fraTool_->setVisible(s.toolShown);
     fraSelect_->setVisible(s.selectShown);
     fraFeature_->setVisible(s.featuresShown);
     for (std::size_t i = 0; i < 3; ++i) SetText(txtopinput_[i], s.opinput[i]);
     for (std::size_t i = 0; i < 2; ++i) labStep_[i]->setText(Q(s.narration[i]));
+    const QString length = Q(model_.LengthUnit());
+    passUnits_[0]->setText(length);
+    passUnits_[1]->setText(Q(model_.StepUnit()));
+    passUnits_[2]->setText(length);
+    for (QLabel* l : lengthUnits_) l->setText(length);
+    for (QLabel* l : feedUnits_) l->setText(Q(model_.tool.FeedUnit()));
     CheckIndex(optStepType_, s.stepType);
     CheckIndex(optSequence_, s.sequence);
     chkBidirection_->setEnabled(s.bidirectionEnabled);
@@ -533,9 +604,11 @@ void ContourDialog::Show() {
     for (std::size_t i = 0; i < kFeatureButtons; ++i) {
         optFeatSel_[i]->setVisible(s.featShown[i]);
         optFeatSel_[i]->setEnabled(s.featEnabled[i]);
-        optFeatSel_[i]->setStyleSheet(ColourStyle(s.featColour[i]));
+        // A feature that cannot be had looks disabled and says why.
+        optFeatSel_[i]->setStyleSheet(s.featEnabled[i] ? ColourStyle(s.featColour[i]) : QString());
+        optFeatSel_[i]->setToolTip(Q(s.featWhy[i]));
     }
-    for (int i = 0; i < 4; ++i) pages_[static_cast<std::size_t>(i)]->setVisible(s.page == i);
+    pageStack_->setCurrentIndex(s.page >= 0 && s.page < 4 ? s.page : 4);
     for (std::size_t i = 0; i < kFeatureButtons; ++i) {
         QButtonGroup* g = optFeatSel_[i]->group();
         g->setExclusive(false);

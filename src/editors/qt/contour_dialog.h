@@ -14,12 +14,15 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QSpinBox;
+class QStackedWidget;
 class QWidget;
 
 namespace morv {
@@ -55,10 +58,17 @@ public:
 
     void done(int r) override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
+    // The left column as wide as its frames need.
+    void FitColumn();
     template <class F>
     void Run(F&& f);
     QLineEdit* Box(const char* name, QWidget* parent, std::function<void(const std::string&)> onEdit);
+    // A label for a box's unit at (row, col) of grid.
+    static QLabel* Unit(QWidget* parent, QGridLayout* grid, int row, int col);
     QWidget* BuildPasses();
     QWidget* BuildTool();
     QWidget* BuildGeometry();
@@ -76,10 +86,14 @@ private:
     int flashRun_ = 0;
 
     ContourPreview* preview_ = nullptr;
+    QScrollArea* column_ = nullptr;
     QGroupBox *fraOP_ = nullptr, *fraTool_ = nullptr, *frame2_ = nullptr, *fraSelect_ = nullptr,
               *fraFeature_ = nullptr;
     std::array<QLineEdit*, 3> txtopinput_{};
     std::array<QLabel*, 2> labStep_{};
+    std::array<QLabel*, 3> passUnits_{};
+    std::array<QLabel*, 2> feedUnits_{};  // beside the feed and the plunge feed
+    std::vector<QLabel*> lengthUnits_;    // ramp distance, tab length and height, allowances
     std::vector<QRadioButton*> optStepType_, optSequence_, optGeomSrc_, optOffside_, optPocketdir_;
     QCheckBox *chkBidirection_ = nullptr, *chkFlood_ = nullptr, *chkMist_ = nullptr;
     QComboBox* comboTool_ = nullptr;
@@ -91,6 +105,7 @@ private:
     QPushButton *butReload_ = nullptr, *butLock_ = nullptr;
     std::array<QRadioButton*, kFeatureButtons> optFeatSel_{};
     std::array<QWidget*, 4> pages_{};
+    QStackedWidget* pageStack_ = nullptr;
     QCheckBox *chkRamp_ = nullptr, *chkOffset_ = nullptr, *chkPocket_ = nullptr;
     QLineEdit *txtRampDist_ = nullptr, *txtOffsetAllow_ = nullptr, *txtPocketAllow_ = nullptr;
     QLabel *labMaxRamp_ = nullptr, *labRampAng_ = nullptr;

@@ -66,6 +66,7 @@ DrawingPanel::DrawingPanel(IMessageBox& box, ISettingsStore* settings, IDrawingE
     ed_.progress = [this](std::size_t done, std::size_t total) { Progress(done, total); };
     ed_.offsetProgress = this;
     auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
     auto* strip = new QHBoxLayout;
     v->addLayout(strip);
     butImport_ = Button("Import DXF File", "butDXFimport", this, strip);
@@ -88,12 +89,14 @@ DrawingPanel::DrawingPanel(IMessageBox& box, ISettingsStore* settings, IDrawingE
     auto* g = new QGridLayout(filter_);
     static const char* kKindCaptions[kKindBoxes] = {"Lines", "Arcs", "Points", "Circles",
                                                     "as center Point", "with center Point", "with center Point"};
-    static const int kKindRows[kKindBoxes] = {0, 1, 3, 4, 5, 6, 2};
+    // Each kind with its options beside it: Arcs "with center Point",
+    // Circles "as center Point" and "with center Point".
+    static const int kKindPlace[kKindBoxes][2] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 1}, {4, 1}, {1, 1}};
     for (int i = 0; i < kKindBoxes; ++i) {
         auto* c = new QCheckBox(kKindCaptions[i], filter_);
         c->setObjectName(QString("chkDXFeleType%1").arg(i));
         c->setTristate(true);
-        g->addWidget(c, kKindRows[i], 0);
+        g->addWidget(c, kKindPlace[i][0], kKindPlace[i][1]);
         kinds_[static_cast<std::size_t>(i)] = c;
         connect(c, &QCheckBox::clicked, this, [this, i, c] {
             Run([&] { ed_.SetKind(i, c->checkState() == Qt::Checked ? bsChecked : bsUnchecked); });
@@ -101,7 +104,7 @@ DrawingPanel::DrawingPanel(IMessageBox& box, ISettingsStore* settings, IDrawingE
     }
     layers_ = new QListWidget(filter_);
     layers_->setObjectName("listDXFlayer");
-    g->addWidget(layers_, 0, 1, 7, 1);
+    g->addWidget(layers_, 0, 2, 5, 1);
     connect(layers_, &QListWidget::itemChanged, this, [this](QListWidgetItem* it) {
         Run([&] { ed_.SetLayer(layers_->row(it), it->checkState() == Qt::Checked); });
     });
@@ -109,25 +112,26 @@ DrawingPanel::DrawingPanel(IMessageBox& box, ISettingsStore* settings, IDrawingE
     for (int i = 0; i < 3; ++i) {
         auto* r = new QRadioButton(kScaleCaptions[i], filter_);
         r->setObjectName(QString("optDXFscale%1").arg(i));
-        g->addWidget(r, i, 2);
+        g->addWidget(r, i, 3);
         scaleOpts_[static_cast<std::size_t>(i)] = r;
         connect(r, &QRadioButton::clicked, this, [this, i] { Run([&] { ed_.SetScaleOption(i); }); });
     }
     scaleText_ = new QLineEdit(filter_);
     scaleText_->setObjectName("txtDXFscale");
-    g->addWidget(scaleText_, 3, 2);
+    g->addWidget(scaleText_, 3, 3);
     connect(scaleText_, &QLineEdit::editingFinished, this,
             [this] { Run([&] { ed_.SetScaleText(scaleText_->text().toStdString()); }); });
     butNext_ = new QPushButton("Next", filter_);
     butNext_->setObjectName("butDXFfilter");
-    g->addWidget(butNext_, 6, 2);
+    g->addWidget(butNext_, 4, 3);
     connect(butNext_, &QPushButton::clicked, this, [this] { Run([&] { ed_.Next(); }); });
     v->addWidget(filter_);
 
+    // The editor; Import Shape's slot choice (the Arrange panel) shows in it
+    // while the slot is still empty.
     editor_ = BuildTabs();
+    strip->addWidget(tabRow_, 1);
     v->addWidget(editor_);
-    // Import Shape's slot choice shows while the slot is still empty.
-    v->addWidget(panels_[tabArrange]);
     v->addStretch(1);
     auto* undoKey = new QShortcut(QKeySequence::Undo, this);
     undoKey->setContext(Qt::WindowShortcut);
@@ -276,7 +280,9 @@ void DrawingPanel::ShowState() {
         butCADLaunch_->setVisible(false);
     }
     filter_->setVisible(filtering);
-    editor_->setVisible(ed_.stage == dsEditing);
+    editor_->setVisible(ed_.stage == dsEditing || ed_.importShapePending);
+    tabRow_->setVisible(ed_.stage == dsEditing);
+    butUndo_->setVisible(ed_.stage == dsEditing);
     for (int i = 0; i < kKindBoxes; ++i) {
         const int s = ed_.kinds[static_cast<std::size_t>(i)];
         kinds_[static_cast<std::size_t>(i)]->setCheckState(s == bsChecked ? Qt::Checked

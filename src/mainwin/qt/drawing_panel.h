@@ -116,6 +116,8 @@ private:
     QLineEdit* Edit(QWidget* parent, const char* name, std::string DrawingEditor::*field);
     // The panel's controls from the editor's state.
     void ShowState();
+    // A label showing the unit of the lengths typed beside it.
+    QLabel* LengthUnitLabel(QWidget* parent);
     void RefreshTabs();
     // The Text tab shown: its font fields filled, the focus on its text.
     void ShowTextTab();
@@ -140,6 +142,7 @@ private:
     QLineEdit* scaleText_ = nullptr;
     QPushButton* butNext_ = nullptr;
     QWidget* editor_ = nullptr;
+    QWidget* tabRow_ = nullptr;
     QPushButton* butUndo_ = nullptr;
     QPushButton* butCADLaunch_ = nullptr;
     // Tabs and panels.
@@ -165,6 +168,7 @@ private:
     QLabel* stepLabel_ = nullptr;
     QLineEdit* stepEdit_ = nullptr;
     std::array<QRadioButton*, 2> skewOpts_{};
+    std::vector<QLabel*> lengthUnits_;
     // Boxes mirrored from the editor's texts.
     std::vector<std::pair<QLineEdit*, std::string DrawingEditor::*>> edits_;
 };

@@ -78,19 +78,28 @@ void Options(QWidget* parent, QBoxLayout* layout, const char* const (&captions)[
 }  // namespace
 
 QWidget* DrawingPanel::BuildTabs() {
+    // The row of tabs stands beside Restart; under it the "Select" frame and
+    // Undo at the left, the chosen tab's panel at the right, each from the
+    // top: a panel that changes moves nothing else.
+    tabRow_ = new QWidget(this);
+    tabRow_->setObjectName("picDXFtabs");
+    auto* row = new QHBoxLayout(tabRow_);
+    row->setContentsMargins(0, 0, 0, 0);
     auto* area = new QWidget(this);
     area->setObjectName("picDXFop");
-    auto* v = new QVBoxLayout(area);
-    v->setContentsMargins(0, 0, 0, 0);
-    auto* row = new QHBoxLayout;
-    v->addLayout(row);
+    auto* columns = new QHBoxLayout(area);
+    columns->setContentsMargins(0, 0, 0, 0);
+    auto* v = new QVBoxLayout;
+    auto* right = new QVBoxLayout;
+    columns->addLayout(v, 2);
+    columns->addLayout(right, 3);
     // The tabs from the left, by their index.
     static const std::pair<int, const char*> kTabs[7] = {{tabOrigin, "Origin"}, {tabArrange, "Arrange"},
                                                          {tabModify, "Modify"}, {tabOffset, "Offset"},
                                                          {tabManage, "Manage"}, {tabNest, "Nest"},
                                                          {tabText, "Text"}};
     for (const auto& [index, caption] : kTabs) {
-        auto* b = Named(caption, QString("optop%1").arg(index), area);
+        auto* b = Named(caption, QString("optop%1").arg(index), tabRow_);
         b->setCheckable(true);
         row->addWidget(b);
         tabs_[static_cast<std::size_t>(index)] = b;
@@ -99,6 +108,10 @@ QWidget* DrawingPanel::BuildTabs() {
 
     select_ = new QGroupBox("Select", area);
     select_->setObjectName("fraDXFselectmode");
+    // Its room stays on the tabs that pick nothing: Undo below does not move.
+    QSizePolicy keepRoom = select_->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    select_->setSizePolicy(keepRoom);
     auto* sl = new QGridLayout(select_);
     static const char* kSelect[8] = {"All", "None", "Rev", "Lines", "Arcs", "Points", "Open", "Close"};
     for (int i = 0; i < 8; ++i) {
@@ -115,6 +128,10 @@ QWidget* DrawingPanel::BuildTabs() {
     static const char* kGranularity[2] = {"Elements", "Chains"};
     for (int i = 0; i < 2; ++i) {
         auto* r = Named<QRadioButton>(kGranularity[i], QString("optDXFselect%1").arg(i), select_);
+        // Their row stays while they are hidden: Undo below does not move.
+        QSizePolicy keep = r->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        r->setSizePolicy(keep);
         sl->addWidget(r, 3, i * 2, 1, 2);
         granularity_[static_cast<std::size_t>(i)] = r;
         connect(r, &QRadioButton::clicked, this, [this, i] { Run([&] { ed_.SetPickGranularity(i); }); });
@@ -131,10 +148,12 @@ QWidget* DrawingPanel::BuildTabs() {
     panels_[tabText] = Panel("Text", tabText, area);
     new QVBoxLayout(panels_[tabText]);
     for (std::size_t i = 0; i < panels_.size(); ++i)
-        if (i != tabArrange) v->addWidget(panels_[i]);
+        right->addWidget(panels_[i]);
+    right->addStretch(1);
 
     butUndo_ = Named("Undo", "butDXFundo", area);
     v->addWidget(butUndo_);
+    v->addStretch(1);
     connect(butUndo_, &QPushButton::clicked, this, [this] { Run([&] { ed_.Undo(); }); });
     return area;
 }
@@ -151,13 +170,18 @@ QWidget* DrawingPanel::BuildOrigin() {
         };
         g->addWidget(b, kPlace[i][0], kPlace[i][1]);
     }
-    g->addWidget(new QLabel("X:", p), 3, 1);
-    g->addWidget(Edit(p, "txtDXForigcustomX", &DrawingEditor::originX), 3, 2);
-    g->addWidget(new QLabel("Y:", p), 4, 1);
-    g->addWidget(Edit(p, "txtDXForigcustomY", &DrawingEditor::originY), 4, 2);
+    // The custom offset's X and Y beside its button.
+    for (int i = 0; i < 2; ++i) {
+        auto* xy = new QHBoxLayout;
+        xy->addWidget(new QLabel(i == 0 ? "X:" : "Y:", p));
+        xy->addWidget(i == 0 ? Edit(p, "txtDXForigcustomX", &DrawingEditor::originX)
+                             : Edit(p, "txtDXForigcustomY", &DrawingEditor::originY));
+        xy->addWidget(LengthUnitLabel(p));
+        g->addLayout(xy, 3, 1 + i);
+    }
     auto* hint = new QLabel("Click to apply to Shape boundary, or CTRL click to apply to Selection boundary", p);
     hint->setWordWrap(true);
-    g->addWidget(hint, 5, 0, 1, 3);
+    g->addWidget(hint, 4, 0, 1, 3);
     for (int c = 0; c < 3; ++c) g->setColumnStretch(c, 1);
     return p;
 }
@@ -189,21 +213,23 @@ QWidget* DrawingPanel::BuildArrange() {
     edits_.emplace_back(inc, &DrawingEditor::moveIncText);
     inc->onDouble = [this] { Run([&] { ed_.CycleMoveIncrement(); }); };
     mg->addWidget(inc, 1, 1);
+    mg->addWidget(LengthUnitLabel(move), 2, 2);
 
+    // The anchor points at the left, the turn and its angle at the right.
     auto* rotate = new QWidget(p);
     auto* rg = new QGridLayout(rotate);
     rg->addWidget(new QLabel("Anchor Point", rotate), 0, 0, 1, 3);
     static const char* kAnchor[5] = {"TL", "TR", "Center", "BL", "BR"};
-    static const int kAnchorPlace[5][2] = {{1, 0}, {1, 2}, {2, 1}, {3, 0}, {3, 2}};
+    static const int kAnchorPlace[5][2] = {{0, 0}, {0, 2}, {1, 1}, {2, 0}, {2, 2}};
     for (int i = 0; i < 5; ++i) {
         auto* b = Named(kAnchor[i], QString("butDXFrotpoint%1").arg(i), rotate);
-        rg->addWidget(b, kAnchorPlace[i][0], kAnchorPlace[i][1]);
+        rg->addWidget(b, kAnchorPlace[i][0] + 1, kAnchorPlace[i][1]);
         connect(b, &QPushButton::clicked, this, [this, i] { Run([&] { ed_.SetAnchor(i); }); });
     }
     static const char* kTurn[2] = {"\u21bb", "\u21ba"};
     for (int i = 0; i < 2; ++i) {
         auto* b = Named(kTurn[i], QString("optDXFrotdir%1").arg(i), rotate);
-        rg->addWidget(b, 4, i * 2);
+        rg->addWidget(b, 1, 4 + i * 2);
         connect(b, &QPushButton::clicked, this, [this, i] { Run([&] { ed_.Rotate(i == 0); }); });
     }
     auto* ang = new CycleEdit(rotate);
@@ -213,13 +239,16 @@ QWidget* DrawingPanel::BuildArrange() {
     });
     edits_.emplace_back(ang, &DrawingEditor::rotAngleText);
     ang->onDouble = [this] { Run([&] { ed_.CycleRotationAngle(); }); };
-    rg->addWidget(ang, 4, 1);
-    rg->addWidget(new QLabel("Degrees", rotate), 5, 1);
+    rg->addWidget(ang, 1, 5);
+    rg->addWidget(new QLabel("Degrees", rotate), 2, 5);
+    rg->setColumnMinimumWidth(3, 12);
 
     auto* slotStrip = new QWidget(p);
     auto* sg = new QGridLayout(slotStrip);
     for (int i = 0; i < 10; ++i) {
         auto* b = Named(QString::number(i), QString("optDXFshape%1").arg(i), slotStrip);
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance("00") + 8);
+        b->setMaximumWidth(b->minimumWidth() * 2);
         sg->addWidget(b, 0, i);
         slotButtons_[static_cast<std::size_t>(i)] = b;
         connect(b, &QPushButton::clicked, this, [this, i] { Run([&] { ed_.ChooseSlot(i); }); });
@@ -262,10 +291,12 @@ QWidget* DrawingPanel::BuildModify() {
     auto* sg = new QGridLayout(scale);
     sg->addWidget(new QLabel("Scaling factor", scale), 0, 0);
     sg->addWidget(Edit(scale, "txtDXFmodscale0", &DrawingEditor::factorText), 0, 1);
+    // "Apply factor" beside the factor, the flips in a row under it.
     static const char* kScale[4] = {"Apply factor", "Flip Horiz.", "Flip Vert.", "Flip Both."};
+    static const int kScalePlace[4][2] = {{0, 2}, {1, 0}, {1, 1}, {1, 2}};
     for (int i = 0; i < 4; ++i) {
         auto* b = Named(kScale[i], QString("butDXFmodscale%1").arg(i), scale);
-        sg->addWidget(b, 1 + i / 2, i % 2);
+        sg->addWidget(b, kScalePlace[i][0], kScalePlace[i][1]);
         connect(b, &QPushButton::clicked, this, [this, i] { Run([&] { ed_.ScaleOrFlip(i); }); });
     }
     modifySubs_ = {del, add, scale};
@@ -276,15 +307,18 @@ QWidget* DrawingPanel::BuildModify() {
 QWidget* DrawingPanel::BuildOffset() {
     QGroupBox* p = Panel("Offset", tabOffset, this);
     auto* g = new QGridLayout(p);
-    g->addWidget(new QLabel("Tool Dia.", p), 0, 0);
-    g->addWidget(Edit(p, "txtDXFoffset", &DrawingEditor::offsetDiaText), 0, 1);
+    auto* sizes = new QHBoxLayout;
+    g->addLayout(sizes, 0, 0, 1, 3);
+    sizes->addWidget(new QLabel("Tool Dia.", p));
+    sizes->addWidget(Edit(p, "txtDXFoffset", &DrawingEditor::offsetDiaText));
+    sizes->addWidget(LengthUnitLabel(p));
     stepLabel_ = new QLabel("Step over %", p);
     stepLabel_->setObjectName("Label21");
-    g->addWidget(stepLabel_, 1, 0);
+    sizes->addWidget(stepLabel_);
     stepEdit_ = Edit(p, "txtDXFstepover", &DrawingEditor::stepoverText);
-    g->addWidget(stepEdit_, 1, 1);
+    sizes->addWidget(stepEdit_);
     auto* sides = new QHBoxLayout;
-    g->addLayout(sides, 2, 0, 1, 3);
+    g->addLayout(sides, 1, 0, 1, 3);
     static const char* kSides[5] = {"Out", "In", "Pocket", "Left", "Right"};
     for (int i = 0; i < 5; ++i) {
         auto* r = Named<Pressable<QRadioButton>>(kSides[i], QString("optDXFside%1").arg(i), p);
@@ -295,7 +329,7 @@ QWidget* DrawingPanel::BuildOffset() {
         sides_[static_cast<std::size_t>(i)] = r;
     }
     auto* dir = new QHBoxLayout;
-    g->addLayout(dir, 3, 0, 1, 3);
+    g->addLayout(dir, 2, 0, 1, 3);
     // Shown as on the form, a choice of their own beside the side; the
     // passes' order is the engine's.
     auto* dirGroup = new QButtonGroup(p);
@@ -310,7 +344,7 @@ QWidget* DrawingPanel::BuildOffset() {
     auto* stages = new QHBoxLayout(stageStrip_);
     static const char* const kStages[5] = {"Full", "S1", "S2", "S3", "IFIDX"};
     Options(stageStrip_, stages, kStages, "optcompdebug", stages_, this, [this](int i) { ed_.offsetStage = i; });
-    g->addWidget(stageStrip_, 4, 0, 1, 3);
+    g->addWidget(stageStrip_, 3, 0, 1, 3);
     static const char* kApply[2] = {"Offset", "Undo"};
     for (int i = 0; i < 2; ++i) {
         auto* b = Named<Pressable<QPushButton>>(kApply[i], QString("butDXFapplyoff%1").arg(i), p);
@@ -320,7 +354,7 @@ QWidget* DrawingPanel::BuildOffset() {
                 else ed_.ApplyOffset(keys & Qt::ShiftModifier);
             });
         };
-        g->addWidget(b, 5, i);
+        g->addWidget(b, 4, i);
     }
     return p;
 }
@@ -341,7 +375,7 @@ QWidget* DrawingPanel::BuildManage() {
     dl->addWidget(hint);
     connect(reverse, &QPushButton::clicked, this, [this] { Run([&] { ed_.ReverseChains(); }); });
     auto* order = new QWidget(p);
-    auto* ol = new QVBoxLayout(order);
+    auto* ol = new QHBoxLayout(order);
     static const char* const kOrder[3] = {"First Group", "Any Group", "Last Group"};
     Options(order, ol, kOrder, "optDXForder", orderOpts_, this, [this](int i) { Run([&] { ed_.SetOrderOption(i); }); });
     auto* pin = Named("Set All to Any", "butDXForderpin", order);
@@ -366,7 +400,11 @@ QWidget* DrawingPanel::BuildNest() {
                                   {"Col Gap", "txtnestcolgap", &DrawingEditor::nestColGap}};
     for (int i = 0; i < 4; ++i) {
         g->addWidget(new QLabel(kBoxes[i].label, p), i / 2, (i % 2) * 2);
-        g->addWidget(Edit(p, kBoxes[i].name, kBoxes[i].field), i / 2, (i % 2) * 2 + 1);
+        auto* box = new QHBoxLayout;
+        box->addWidget(Edit(p, kBoxes[i].name, kBoxes[i].field));
+        // The gaps are lengths; rows and columns are counts.
+        if (i >= 2) box->addWidget(LengthUnitLabel(p));
+        g->addLayout(box, i / 2, (i % 2) * 2 + 1);
     }
     g->addWidget(new QLabel("Offset", p), 2, 0);
     static const char* kSkew[2] = {"Col", "Row"};
@@ -376,8 +414,11 @@ QWidget* DrawingPanel::BuildNest() {
         skewOpts_[static_cast<std::size_t>(i)] = r;
         connect(r, &QRadioButton::clicked, this, [this, i] { ed_.nestSkewOption = i; });
     }
-    g->addWidget(new QLabel("by", p), 3, 0);
-    g->addWidget(Edit(p, "txtnestskew", &DrawingEditor::nestSkew), 3, 1);
+    auto* by = new QHBoxLayout;
+    by->addWidget(new QLabel("by", p));
+    by->addWidget(Edit(p, "txtnestskew", &DrawingEditor::nestSkew));
+    by->addWidget(LengthUnitLabel(p));
+    g->addLayout(by, 2, 3);
     static const char* kApply[2] = {"Nest", "Undo"};
     for (int i = 0; i < 2; ++i) {
         auto* b = Named<Pressable<QPushButton>>(kApply[i], QString("butnestapply%1").arg(i), p);
@@ -387,12 +428,20 @@ QWidget* DrawingPanel::BuildNest() {
                 else ed_.Nest();
             });
         };
-        g->addWidget(b, 4, i);
+        g->addWidget(b, 3, i);
     }
     return p;
 }
 
+QLabel* DrawingPanel::LengthUnitLabel(QWidget* parent) {
+    auto* l = new QLabel(parent);
+    lengthUnits_.push_back(l);
+    return l;
+}
+
 void DrawingPanel::RefreshTabs() {
+    const QString unit = QString::fromStdString(ed_.LengthUnit());
+    for (QLabel* l : lengthUnits_) l->setText(unit);
     for (std::size_t i = 0; i < tabs_.size(); ++i) {
         tabs_[i]->setChecked(ed_.tab == static_cast<int>(i));
         const bool shown = ed_.stage == dsEditing && ed_.tab == static_cast<int>(i);

@@ -10,8 +10,8 @@
 
 namespace morv {
 
-HelpWindow::HelpWindow(ShellLauncher& launcher, QWidget* owner)
-    : QWidget(owner, Qt::Window), launcher_(launcher), owner_(owner) {
+HelpWindow::HelpWindow(ShellLauncher& launcher, IMessageBox& box, QWidget* owner)
+    : QWidget(owner, Qt::Window), launcher_(launcher), box_(box), owner_(owner) {
     setObjectName("frmHelp");
     setWindowTitle("Morv Help");
     resize(640, 560);
@@ -26,7 +26,7 @@ HelpWindow::HelpWindow(ShellLauncher& launcher, QWidget* owner)
         if (target.isLocalFile()) {
             if (target.toLocalFile().endsWith(".html")) browser_->setSource(target);
         } else {
-            launcher_.LaunchURL(url.toString().toStdString());
+            OpenAddress(launcher_, box_, url.toString().toStdString(), "Morv Help");
         }
     });
 }

@@ -10,12 +10,14 @@ class QTextBrowser;
 
 namespace morv {
 
+class IMessageBox;
 class ShellLauncher;
 
 class HelpWindow : public QWidget, public IHelpViewer {
     Q_OBJECT
 public:
-    HelpWindow(ShellLauncher& launcher, QWidget* owner);
+    // box: where a web link that no browser takes is reported.
+    HelpWindow(ShellLauncher& launcher, IMessageBox& box, QWidget* owner);
     QTextBrowser* Browser() const { return browser_; }
     // The file shown, "" for a text.
     std::string ShownFile() const;
@@ -26,6 +28,7 @@ public:
 private:
     void Present();
     ShellLauncher& launcher_;
+    IMessageBox& box_;
     QWidget* owner_;
     QTextBrowser* browser_ = nullptr;
     bool placed_ = false;

@@ -1,5 +1,7 @@
 #include "mainwin/qt/main_window.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -9,6 +11,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QLabel>
+#include <QScrollArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -33,6 +36,7 @@
 #include "mainwin/qt/view_key_filter.h"
 #include "mainwin/qt/path_queue.h"
 #include "ops/qt/op_panel_widget.h"
+#include "ops/qt/ops_widgets.h"
 #include "ops/qt/queue_frame.h"
 #include "mainwin/settings_model.h"
 #include "mainwin/window_placement.h"
@@ -89,14 +93,53 @@ private:
 
 namespace {
 
-// The area for windows of the screen under the stored position, or of the
-// primary screen when no screen is there.
-ScreenArea AvailableArea(const WindowPlacement& p) {
+// The main view over the page control: the view keeps at least half of the
+// window's height, the pages take what they need of the rest and scroll
+// when that is not enough. Sizes follow the window, never the pages'
+// contents, so nothing moves while the user works on a page.
+class ViewOverPages : public QWidget {
+public:
+    explicit ViewOverPages(QWidget* parent) : QWidget(parent) {}
+    void Set(QWidget* view, QTabWidget* pages) {
+        view_ = view;
+        pages_ = pages;
+    }
+    QSize minimumSizeHint() const override {
+        return {pages_->minimumSizeHint().width() + 2 * kMargin, 200};
+    }
+    QSize sizeHint() const override { return minimumSizeHint().expandedTo({640, 480}); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        // What the tallest page needs on screens that have the room.
+        const int need = 26 * fontMetrics().height();
+        const int pages = PageAreaHeight(height(), window()->height(), need, 2 * kMargin + kMargin);
+        view_->setGeometry(kMargin, kMargin, width() - 2 * kMargin, height() - 3 * kMargin - pages);
+        pages_->setGeometry(kMargin, height() - kMargin - pages, width() - 2 * kMargin, pages);
+    }
+
+private:
+    static constexpr int kMargin = 2;
+    QWidget* view_ = nullptr;
+    QTabWidget* pages_ = nullptr;
+};
+
+// The area for a window on the screen under the stored position, or on the
+// primary screen when no screen is there: the screen's area for windows,
+// with room for the window's frame (the title bar and borders, as
+// the window has them or, before it is first shown, as most desktops draw
+// them).
+ScreenArea AvailableArea(const WindowPlacement& p, const QWidget& window) {
     QScreen* screen = QGuiApplication::screenAt(QPoint(p.left / kTwipsPerPixel, p.top / kTwipsPerPixel));
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (!screen) return {};
+    const QRect outer = window.frameGeometry(), inner = window.geometry();
+    QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                   outer.bottom() - inner.bottom());
+    if (!window.isVisible() || frame.isNull()) frame = QMargins(4, 32, 4, 4);
+    // A position is the frame's corner, a size the inside's.
     const QRect r = screen->availableGeometry();
-    return {r.x(), r.y(), r.width(), r.height()};
+    return {r.x(), r.y(), r.width() - frame.left() - frame.right(), r.height() - frame.top() - frame.bottom()};
 }
 }  // namespace
 
@@ -104,20 +147,28 @@ MainWindow::MainWindow(ISettingsStore& settings, IMessageBox& box, QWidget* pare
     : QMainWindow(parent), settings_(settings), box_(box) {
     setWindowTitle("Morv");
 
-    auto* central = new QWidget(this);
-    auto* layout = new QVBoxLayout(central);
-    layout->setContentsMargins(4, 4, 4, 4);
+    auto* central = new ViewOverPages(this);
     view_ = new MainViewWidget(central);
     view_->SetActions(this);
-    layout->addWidget(view_, 1);
     tabMode_ = new QTabWidget(central);
+    central->Set(view_, tabMode_);
+    // Each page scrolls when the window is too low for it: the view keeps
+    // its half of the window and the controls stay where they are.
+    int index = 0;
     for (const char* name : {"Path", "Constraint", "Shape"}) {
-        auto* page = new QWidget(tabMode_);
+        auto* scroll = new QScrollArea(tabMode_);
+        scroll->setObjectName(QString("page%1").arg(name));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        auto* page = new QWidget(scroll);
         auto* pageLayout = new QVBoxLayout(page);
-        pageLayout->setContentsMargins(2, 2, 2, 2);
-        tabMode_->addTab(page, name);
+        pageLayout->setContentsMargins(0, 0, 0, 0);
+        scroll->setWidget(page);
+        tabMode_->addTab(scroll, name);
+        pages_[static_cast<std::size_t>(index++)] = page;
     }
     msgPath_ = new QLabel(PageArea(pgPath));
+    msgPath_->setWordWrap(true);
     msgPath_->setObjectName("MsgPath");
     pathQueue_ = std::make_unique<PathQueue>(*this, settings_, box_);
     BuildPathPage();
@@ -129,10 +180,9 @@ MainWindow::MainWindow(ISettingsStore& settings, IMessageBox& box, QWidget* pare
         currentTab_ = index;
         if (loaded_ && previous != index) tabMode_Click(previous);
     });
-    layout->addWidget(tabMode_);
     setCentralWidget(central);
 
-    statusText_ = new QLabel(this);
+    statusText_ = new ElidedLabel(this);
     statusText_->setObjectName("StatusBar1");
     statusBar()->addWidget(statusText_, 1);
     captionFlash_ = std::make_unique<Flash>(msgPath_, true);
@@ -153,15 +203,18 @@ MainWindow::MainWindow(ISettingsStore& settings, IMessageBox& box, QWidget* pare
     // handlers of many controls change; after each click or key the view is
     // drawn again once, when the handler has run. Idle, nothing is drawn.
     qApp->installEventFilter(this);
+    for (QWidget* page : pages_) CompactLayouts(page);
     FitMinimumSize();
     Form_Load();
     loaded_ = true;
 }
 
 void MainWindow::FitMinimumSize() {
-    // Never smaller than 673 x 500, nor than every page needs at the
-    // platform's font: no control hidden under another, no caption cut.
-    setMinimumSize(QSize(673, 500).expandedTo(minimumSizeHint()));
+    // Never smaller than 673 x 500, nor narrower than the tool bar with all
+    // its buttons; the pages scroll when they need more.
+    QSize least = QSize(673, 500).expandedTo(minimumSizeHint());
+    if (auto* bar = findChild<QToolBar*>("tbMain")) least.setWidth(std::max(least.width(), bar->sizeHint().width()));
+    setMinimumSize(least);
 }
 
 bool MainWindow::event(QEvent* e) {
@@ -174,7 +227,7 @@ MainWindow::~MainWindow() {
     if (&GroupEditorHost() == this) SetGroupEditorHost(nullptr);
 }
 
-QWidget* MainWindow::PageArea(Page page) const { return tabMode_->widget(static_cast<int>(page)); }
+QWidget* MainWindow::PageArea(Page page) const { return pages_[static_cast<std::size_t>(page)]; }
 
 QAction* MainWindow::ToolButton(const std::string& key) const {
     auto it = buttons_.find(key);
@@ -189,7 +242,7 @@ void MainWindow::m_exportdxf_Click() {
     QtFileDialog dialog(this);
     // A program slot without a chain runs its program for the export only:
     // nothing is drawn and the status bar stays as it is.
-    DxfExportWindow w(settings_, dialog, [this](int slot) {
+    DxfExportWindow w(settings_, dialog, box_, [this](int slot) {
         CadHooks hooks;
         hooks.settings = &settings_;
         const std::string text = ShapeSlots[static_cast<std::size_t>(slot)].sdltext;
@@ -202,7 +255,7 @@ void MainWindow::Form_Load() {
     MORV_TRACE("Form_Load");
     RunCommand([&] {
         const WindowPlacement stored = ReadWindowPlacement(settings_);
-        const WindowPlacement p = FitToScreen(stored, AvailableArea(stored));
+        const WindowPlacement p = FitToScreen(stored, AvailableArea(stored, *this));
         move(p.left / kTwipsPerPixel, p.top / kTwipsPerPixel);
         resize(p.width / kTwipsPerPixel, p.height / kTwipsPerPixel);
         if (p.state == wsMaximised) setWindowState(Qt::WindowMaximized);
@@ -458,6 +511,9 @@ void MainWindow::StorePlacement() {
     p.left = x() * kTwipsPerPixel;
     p.height = height() * kTwipsPerPixel;
     p.width = width() * kTwipsPerPixel;
+    // A window larger than the screen (dragged so, or grown past it) is not
+    // stored so: the next start would open it off the screen too.
+    if (state == wsNormal) p = FitToScreen(p, AvailableArea(p, *this));
     StoreWindowPlacement(settings_, state, p);
 }
 

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -234,6 +235,7 @@ private:
     IMessageBox& box_;
     MainViewWidget* view_ = nullptr;
     QTabWidget* tabMode_ = nullptr;
+    std::array<QWidget*, 3> pages_{};  // the pages' areas, inside their scroll areas
     ConstraintPage* constraintPage_ = nullptr;
     ShapePage* shapePage_ = nullptr;
     std::unique_ptr<PathQueue> pathQueue_;

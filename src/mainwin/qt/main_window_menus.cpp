@@ -15,6 +15,7 @@
 
 #include "core/globals.h"
 #include "core/tracer.h"
+#include "core/web_site.h"
 #include "groups/undo_stack.h"
 #include "mainwin/cad_launch.h"
 #include "mainwin/qt/drawing_panel.h"
@@ -37,9 +38,6 @@ namespace morv {
 
 namespace {
 
-// The maker's web site and its help pages.
-constexpr const char* kWebsite = "https://www.morv-cam.org/";
-constexpr const char* kWebHelp = "https://www.morv-cam.org/html/help.html";
 
 struct ButtonSpec {
     const char* key;  // nullptr: a gap
@@ -127,10 +125,12 @@ void MainWindow::LaunchCad() { LaunchCadProgram(settings_, services_->shell, box
 void MainWindow::BuildToolBar() {
     QToolBar* bar = addToolBar("Main");
     bar->setObjectName("tbMain");
+    // Narrow buttons: the whole bar fits a window of the smallest width.
+    bar->setStyleSheet("QToolButton { padding: 1px 2px; }");
     for (const ButtonSpec& b : kButtons) {
         if (!b.key) {
             auto* gap = new QWidget(bar);
-            gap->setFixedWidth(10);
+            gap->setFixedWidth(6);
             bar->addWidget(gap);
             continue;
         }
@@ -234,8 +234,8 @@ void MainWindow::m_tutorial_Click() {
     RunCommand([&] { services_->help->ShowTopic(kHelpTutorial); });
 }
 
-void MainWindow::m_website_Click() { services_->shell.LaunchURL(kWebsite); }
-void MainWindow::m_webhelp_Click() { services_->shell.LaunchURL(kWebHelp); }
+void MainWindow::m_website_Click() { OpenAddress(services_->shell, box_, kWebSite, "Morv Website"); }
+void MainWindow::m_webhelp_Click() { OpenAddress(services_->shell, box_, WebPage("html/help.html"), "Online Help"); }
 void MainWindow::m_Update_Click() { services_->updates.CheckForUpdate(); }
 
 std::string MainWindow::PopupTextOf(QWidget* w) {

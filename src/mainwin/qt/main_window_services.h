@@ -51,7 +51,7 @@ struct MainWindow::Services : IHelpViewer {
     void ShowFile(const std::string& path) override { Viewer().ShowFile(path); }
     void ShowText(const std::string& text) override { Viewer().ShowText(text); }
     HelpWindow& Viewer() {
-        if (!helpWindow) helpWindow = new HelpWindow(shell, &window);
+        if (!helpWindow) helpWindow = new HelpWindow(shell, box_, &window);
         return *helpWindow;
     }
     void SetHelpFolder(const std::string& folder) { help = std::make_unique<HelpService>(folder, *this, box_); }

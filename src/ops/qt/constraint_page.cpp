@@ -50,12 +50,20 @@ ConstraintPage::ConstraintPage(ISettingsStore& settings, ToolLibrary& lib, IMess
     // Material: nine options, the surface speed below them.
     std::vector<QString> names(kMaterialRows + 1);
     names[kCustomMaterial] = "Custom Material Setting";
+    // In two columns, so that the page stays low.
     auto* mat = OptionGroup("Material", "radMat", names, radMat, this);
     mat->setObjectName("fra_mat");
+    auto* matColumns = new QGridLayout;
+    const int half = (kMaterialRows + 2) / 2;
+    for (int i = 0; i <= kMaterialRows; ++i) {
+        mat->layout()->removeWidget(radMat[i]);
+        matColumns->addWidget(radMat[i], i % half, i / half);
+    }
     auto* upmRow = new QHBoxLayout;
     upmRow->addWidget(txtUPM);
     upmRow->addWidget(lab_upm1);
-    static_cast<QVBoxLayout*>(mat->layout())->addLayout(upmRow);
+    matColumns->addLayout(upmRow, kMaterialRows % half + 1, kMaterialRows / half);
+    static_cast<QVBoxLayout*>(mat->layout())->addLayout(matColumns);
 
     // Tooling.
     auto* tooling = new QGroupBox("Tooling", this);
@@ -78,12 +86,9 @@ ConstraintPage::ConstraintPage(ISettingsStore& settings, ToolLibrary& lib, IMess
     connect(chkTPprogressive, &QCheckBox::clicked, this, [this] { chkTPprogressive_Click(); });
     connect(toolButton, &QPushButton::clicked, this, [this] { butModToolTab_Click(); });
 
-    auto* left = new QVBoxLayout;
-    left->addWidget(equip);
-    left->addWidget(tooling);
-    left->addStretch();
     auto* all = new QHBoxLayout(this);
-    all->addLayout(left);
+    all->addWidget(equip, 0, Qt::AlignTop);
+    all->addWidget(tooling, 0, Qt::AlignTop);
     all->addWidget(mat, 0, Qt::AlignTop);
     all->addStretch();
 
@@ -166,7 +171,7 @@ void ConstraintPage::LoadPage() {
         txtMaxRPM->setText(Q(v.maxRPM));
         txtSafeZ->setText(Q(v.safeZ));
         optMachType[v.machType]->setChecked(true);
-        for (int i = 0; i < kMaterialRows; ++i) radMat[i]->setText(Q(v.materialNames[i]));
+        for (int i = 0; i < kMaterialRows; ++i) SetElidedText(radMat[i], Q(v.materialNames[i]));
         radMat[v.material]->setChecked(true);
         radMat_Click(v.material);
         txtTransitPlane->setText(Q(v.transitPlane));

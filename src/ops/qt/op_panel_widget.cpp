@@ -123,6 +123,12 @@ void OpPanelWidget::AddQueueFrame(QWidget* frame) {
     selectRow_->layout()->addWidget(frame);
 }
 
+QLabel* OpPanelWidget::Unit(QWidget* parent, QGridLayout* grid, int row, int col) {
+    auto* l = new QLabel(parent);
+    grid->addWidget(l, row, col);
+    return l;
+}
+
 QLineEdit* OpPanelWidget::Box(const char* name, QWidget* parent, std::function<void(const std::string&)> onEdit) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
@@ -174,13 +180,12 @@ QWidget* OpPanelWidget::BuildOpFrame(QWidget* parent) {
     fraOP_->setObjectName("fraOP");
     auto* h = new QHBoxLayout(fraOP_);
     h->addLayout(BuildInputs(fraOP_));
-    auto* area = new QVBoxLayout;
-    // A braced list is evaluated in order: the frames are made top to bottom.
+    // Side by side, so that the panel stays low. A braced list is evaluated
+    // in order: the frames are made left to right.
     for (QWidget* frame : {BuildApproachFrame(fraOP_), BuildSequenceFrame(fraOP_), BuildScaleFrame(fraOP_),
                            BuildOffsetFrame(fraOP_)})
-        area->addWidget(frame);
-    area->addStretch();
-    h->addLayout(area);
+        h->addWidget(frame, 0, Qt::AlignTop);
+    h->addStretch();
     return fraOP_;
 }
 
@@ -196,8 +201,11 @@ QGridLayout* OpPanelWidget::BuildInputs(QWidget* frame) {
         inputs->addWidget(e, i, 1);
         labopinput_[static_cast<std::size_t>(i)] = l;
         txtopinput_[static_cast<std::size_t>(i)] = e;
+        labopunit_[static_cast<std::size_t>(i)] = Unit(frame, inputs, i, 2);
+        labopunit_[static_cast<std::size_t>(i)]->setObjectName(QString("labopunit_%1").arg(i));
     }
-    inputs->addWidget(BuildMillTypeRow(frame), 5, 0, 1, 2);
+    inputs->addWidget(BuildMillTypeRow(frame), 5, 0, 1, 3);
+    inputs->setRowStretch(6, 1);
     return inputs;
 }
 
@@ -209,9 +217,17 @@ QWidget* OpPanelWidget::BuildMillTypeRow(QWidget* parent) {
     labWrap_ = new QLabel("Wrap axis", picMilltype_);
     labWrap_->setObjectName("labWrap");
     mt->addWidget(labWrap_);
-    auto* mtGroup = OptionGroup("", "optMillingtype", {"Conv.", "Climb"}, optMillingtype_, picMilltype_);
-    mtGroup->setFlat(true);
-    mt->addWidget(mtGroup);
+    // The two options in one row.
+    auto* mtGroup = new QButtonGroup(picMilltype_);
+    optMillingtype_.clear();
+    for (int i = 0; i < 2; ++i) {
+        auto* b = new QRadioButton(i == 0 ? "Conv." : "Climb", picMilltype_);
+        b->setObjectName(QString("optMillingtype_%1").arg(i));
+        mtGroup->addButton(b, i);
+        mt->addWidget(b);
+        optMillingtype_.push_back(b);
+    }
+    mt->addStretch();
     for (int i = 0; i < 2; ++i) {
         connect(optMillingtype_[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
                 [this, i] { Run("optMillingtype_Click", [&] { panel_.SetMillType(i); }); });
@@ -234,6 +250,7 @@ QGroupBox* OpPanelWidget::BuildApproachFrame(QWidget* parent) {
         txtPA_[static_cast<std::size_t>(i)] =
             Box(paNames[i], fraPA_, [this, i](const std::string& t) { panel_.SetApproachValue(i, t); });
         pa->addWidget(txtPA_[static_cast<std::size_t>(i)], i + 1, 1);
+        unitLabels_.emplace_back(Unit(fraPA_, pa, i + 1, 2), kPaCaptions[static_cast<std::size_t>(i)]);
     }
     return fraPA_;
 }
@@ -263,6 +280,7 @@ QGroupBox* OpPanelWidget::BuildScaleFrame(QWidget* parent) {
         txtScale_[static_cast<std::size_t>(i)] =
             Box(scNames[i], fraScale_, [this, i](const std::string& t) { panel_.SetScaleBox(i, t); });
         sc->addWidget(txtScale_[static_cast<std::size_t>(i)], i, 1);
+        unitLabels_.emplace_back(Unit(fraScale_, sc, i, 2), kScaleCaptions[static_cast<std::size_t>(i)]);
     }
     auto* reset = Button("Reset", "butScaleReset", fraScale_,
                          [this] { Run("butScaleReset_Click", [&] { panel_.ResetScale(); }); });
@@ -275,15 +293,15 @@ QGroupBox* OpPanelWidget::BuildScaleFrame(QWidget* parent) {
             }
         });
     });
-    sc->addWidget(reset, 3, 0);
-    sc->addWidget(calc, 3, 1);
+    sc->addWidget(reset, 0, 3);
+    sc->addWidget(calc, 1, 3);
     chkScaleLockAspect_ = new QCheckBox("Lock Aspect", fraScale_);
     chkScaleLockAspect_->setObjectName("chkScaleLockAspect");
     connect(chkScaleLockAspect_, &QCheckBox::toggled, this,
             [this](bool on) { Run("chkScaleLockAspect_Click", [&] { panel_.LockScaleAspect(on); }); });
     txtScale_[3] = Box(scNames[3], fraScale_, [this](const std::string& t) { panel_.SetSecondScaleRatio(t); });
-    sc->addWidget(chkScaleLockAspect_, 4, 0);
-    sc->addWidget(txtScale_[3], 4, 1);
+    sc->addWidget(chkScaleLockAspect_, 3, 0);
+    sc->addWidget(txtScale_[3], 3, 1);
     return fraScale_;
 }
 
@@ -295,13 +313,14 @@ QGroupBox* OpPanelWidget::BuildOffsetFrame(QWidget* parent) {
     off->addWidget(new QLabel("Stock to leave", fraOff_), 2, 0, 1, 3);
     txtLeave_ = Box("txtLeave", fraOff_, [this](const std::string& t) { panel_.SetStockLeave(t); });
     off->addWidget(txtLeave_, 2, 3);
+    unitLabels_.emplace_back(Unit(fraOff_, off, 2, 4), "Stock to leave");
     auto* strategy = OptionGroup("Strategy", "optStrategy", {"At Safe Z", "First/Last pass", "Every pass"}, optStrategy_, fraOff_);
     strategy->setObjectName("fraStrategy");
     for (int i = 0; i < 3; ++i) {
         connect(optStrategy_[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
                 [this, i] { Run("optStrategy_Click", [&] { panel_.strategy = i; }); });
     }
-    off->addWidget(strategy, 3, 0, 1, 4);
+    off->addWidget(strategy, 0, 5, 4, 1, Qt::AlignTop);
     return fraOff_;
 }
 
@@ -426,8 +445,11 @@ void OpPanelWidget::Show() {
         labopinput_[i]->setText(Q(L.labels[i]));
         labopinput_[i]->setVisible(L.inputShown[i]);
         txtopinput_[i]->setVisible(L.inputShown[i]);
+        labopunit_[i]->setText(Q(InputUnit(L.labels[i], L.units)));
+        labopunit_[i]->setVisible(L.inputShown[i]);
         SetText(txtopinput_[i], b.opinput[i]);
     }
+    for (const auto& [label, caption] : unitLabels_) label->setText(Q(InputUnit(caption, L.units)));
     picMilltype_->setVisible(L.milltypeShown);
     labWrap_->setVisible(L.wrapShown);
     for (std::size_t i = 0; i < 2; ++i) optMillingtype_[i]->setText(Q(L.milltypeCaptions[i]));

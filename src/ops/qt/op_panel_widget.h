@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "ops/op_panel.h"
@@ -101,6 +103,8 @@ private:
     void OpenEditor(int op, bool reedit);
     void ShowToolPanel();
     QLineEdit* Box(const char* name, QWidget* parent, std::function<void(const std::string&)> onEdit);
+    // A label for a box's unit at (row, col) of grid.
+    static QLabel* Unit(QWidget* parent, QGridLayout* grid, int row, int col);
 
     ISettingsStore& settings_;
     IMessageBox& box_;
@@ -117,6 +121,10 @@ private:
     QGroupBox* fraOP_ = nullptr;
     std::array<QLabel*, 5> labopinput_{};
     std::array<QLineEdit*, 5> txtopinput_{};
+    std::array<QLabel*, 5> labopunit_{};
+    // The units of the approach, scaling and offset boxes, by the boxes'
+    // captions.
+    std::vector<std::pair<QLabel*, std::string>> unitLabels_;
     QGroupBox *fraPA_ = nullptr, *fraSequence_ = nullptr, *fraScale_ = nullptr, *fraOff_ = nullptr;
     QCheckBox* chkPAenable_ = nullptr;
     std::array<QLineEdit*, 3> txtPA_{};

@@ -1,6 +1,10 @@
 #include "ops/qt/ops_widgets.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
+#include <QGridLayout>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include "core/tracer.h"
@@ -14,6 +18,57 @@ QPushButton* Button(const QString& caption, const char* name, QWidget* parent, s
     b->setObjectName(name);
     QObject::connect(b, &QPushButton::clicked, parent, std::move(onClick));
     return b;
+}
+
+ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Whatever it shows is whole: the window checks need not measure it.
+    setProperty("elided", true);
+}
+
+QSize ElidedLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
+QSize ElidedLabel::sizeHint() const { return {0, QLabel::sizeHint().height()}; }
+
+void ElidedLabel::paintEvent(QPaintEvent* e) {
+    QFrame::paintEvent(e);
+    QPainter p(this);
+    const QRect r = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const QString first = text().section('\n', 0, 0);
+    p.drawText(r, static_cast<int>(alignment()), fontMetrics().elidedText(first, Qt::ElideRight, r.width()));
+}
+
+void SetElidedText(QAbstractButton* button, const QString& text, int chars) {
+    const QFontMetrics fm = button->fontMetrics();
+    const QString shown = fm.elidedText(text, Qt::ElideRight, fm.averageCharWidth() * chars);
+    button->setText(shown);
+    button->setToolTip(shown == text ? QString() : text);
+}
+
+void FitToolList(QComboBox* combo, int chars) {
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(chars);
+}
+
+void CompactLayouts(QWidget* root, int spacing, int margin) {
+    // A negative spacing is the style's (larger) one.
+    auto tight = [spacing](int now) { return now < 0 || now > spacing; };
+    for (QLayout* l : root->findChildren<QLayout*>()) {
+        if (auto* grid = qobject_cast<QGridLayout*>(l)) {
+            if (tight(grid->verticalSpacing())) grid->setVerticalSpacing(spacing);
+        } else if (auto* box = qobject_cast<QBoxLayout*>(l)) {
+            const bool vertical = box->direction() == QBoxLayout::TopToBottom || box->direction() == QBoxLayout::BottomToTop;
+            if (vertical && tight(box->spacing())) box->setSpacing(spacing);
+        }
+        const QMargins m = l->contentsMargins();
+        l->setContentsMargins(std::min(m.left(), margin), std::min(m.top(), margin), std::min(m.right(), margin),
+                              std::min(m.bottom(), margin));
+    }
+    // Push buttons may narrow to their captions (the style asks for more)
+    // when the window is narrow.
+    for (QPushButton* b : root->findChildren<QPushButton*>()) {
+        if (b->minimumWidth() > 0 || b->text().isEmpty()) continue;
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text().remove('&')) + 12);
+    }
 }
 
 QHBoxLayout* ButtonRow(std::initializer_list<QWidget*> left, std::initializer_list<QWidget*> right) {

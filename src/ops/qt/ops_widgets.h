@@ -1,7 +1,9 @@
 #pragma once
 // Small helpers shared by the tool, material and constraint windows.
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QString>
@@ -22,6 +24,33 @@ std::string MessageTitle();
 QPushButton* Button(const QString& caption, const char* name, QWidget* parent, std::function<void()> onClick);
 // A row of buttons: `left` at the left edge, `right` at the right edge.
 QHBoxLayout* ButtonRow(std::initializer_list<QWidget*> left, std::initializer_list<QWidget*> right);
+
+// A label for texts of any length (status and messages): it shows what
+// fits, ending in "...", and never widens its window.
+class ElidedLabel : public QLabel {
+public:
+    explicit ElidedLabel(QWidget* parent = nullptr);
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+};
+
+// Shows a text that comes from the user (a material or tool name) on a
+// button, shortened with "..." past `chars` average characters; the whole
+// text is the button's tool tip.
+void SetElidedText(QAbstractButton* button, const QString& text, int chars = 40);
+
+// A list of tools whose long descriptions do not widen the window: it is as
+// wide as `chars` characters (or its layout's room), longer items ending in
+// "...".
+void FitToolList(QComboBox* combo, int chars = 24);
+
+// Tightens every layout under root: at most `spacing` pixels between rows
+// and `margin` around controls, so that a page fits a low window; push
+// buttons may narrow to their captions.
+void CompactLayouts(QWidget* root, int spacing = 3, int margin = 4);
 
 // A framed group of option buttons named name_0, name_1, ... (index = code).
 QGroupBox* OptionGroup(const QString& caption, const QString& name, const std::vector<QString>& labels,

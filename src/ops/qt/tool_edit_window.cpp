@@ -2,6 +2,7 @@
 
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -49,11 +50,21 @@ ToolEditWindow::ToolEditWindow(Mode mode, ToolLibrary& lib, IMessageBox& box, co
     form->addRow("Tool Nr", nrRow);
     Text2->setMinimumWidth(260);
     form->addRow("Description", Text2);
-    form->addRow("Diameter", Text3);
-    form->addRow("Cut Length", Text5);
+    // The lengths with the unit the "Metric" box gives them.
+    auto withUnit = [this](QLineEdit* e) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(e);
+        auto* unit = new QLabel(this);
+        unit->setObjectName(e->objectName() + "Unit");
+        row->addWidget(unit);
+        units_.push_back(unit);
+        return row;
+    };
+    form->addRow("Diameter", withUnit(Text3));
+    form->addRow("Cut Length", withUnit(Text5));
     form->addRow("Teeth", Text4);
-    form->addRow("Min cut per tooth", Text6);
-    form->addRow("Max cut per tooth", Text7);
+    form->addRow("Min cut per tooth", withUnit(Text6));
+    form->addRow("Max cut per tooth", withUnit(Text7));
     form->addRow("Plunge %", Text8);
     form->addRow(OptionGroup("Material", "optTool", {"HSS", "Carbide"}, material_, this));
     form->addRow(OptionGroup("Coating", "optCoat", {"Un-Coated", "Coated"}, coating_, this));
@@ -106,6 +117,7 @@ void ToolEditWindow::SetInput(const ToolInput& in) {
     Text7->setText(Q(in.loadMax));
     Text8->setText(Q(in.plunge));
     Check1->setChecked(in.metric);
+    for (QLabel* unit : units_) unit->setText(in.metric ? "mm" : "in");
     CheckIndex(material_, in.material);
     CheckIndex(coating_, in.coating);
     CheckIndex(Option1, in.type);

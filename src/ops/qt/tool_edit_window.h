@@ -10,6 +10,8 @@
 
 #include "ops/tool_input.h"
 
+class QLabel;
+
 namespace morv {
 
 class IMessageBox;
@@ -50,6 +52,7 @@ private:
     QLineEdit* Text7;  // Max cut per tooth
     QLineEdit* Text8;  // Plunge %
     QCheckBox* Check1;  // Metric
+    std::vector<QLabel*> units_;  // beside the diameter, cut length and cuts per tooth
     std::vector<QRadioButton*> material_, coating_, Option1;
 };
 

@@ -18,11 +18,12 @@ ToolPanelWidget::ToolPanelWidget(ToolPanelLogic& logic, ISettingsStore& settings
     auto* g = new QGridLayout(this);
     ComboTool_ = new QComboBox(this);
     ComboTool_->setObjectName("ComboTool");
+    FitToolList(ComboTool_);
     connect(ComboTool_, &QComboBox::activated, this, [this](int i) {
         const std::string item = S(ComboTool_->itemText(i));
         run_("ComboTool_Click", [this, item] { logic_.ChooseTool(item); });
     });
-    g->addWidget(ComboTool_, 0, 0, 1, 5);
+    g->addWidget(ComboTool_, 0, 0, 1, 6);
     g->addWidget(new QLabel("Diameter", this), 1, 0);
     txtTdia_ = Box("txtTdia", [this](const std::string& t) { logic_.SetToolDiameter(t); });
     g->addWidget(txtTdia_, 1, 1);
@@ -36,11 +37,11 @@ ToolPanelWidget::ToolPanelWidget(ToolPanelLogic& logic, ISettingsStore& settings
             logic_.ReloadToolUnit();
         });
     });
-    g->addWidget(butToolUnit_, 1, 3);
-    g->addWidget(new QLabel("Description", this), 2, 0, 1, 5);
+    g->addWidget(butToolUnit_, 1, 2);
+    g->addWidget(new QLabel("Description", this), 2, 0);
     txtToolDesc_ = Box("txtToolDesc", [this](const std::string& t) { logic_.SetToolDescription(t); });
     txtToolDesc_->setMaximumWidth(QWIDGETSIZE_MAX);
-    g->addWidget(txtToolDesc_, 3, 0, 1, 5);
+    g->addWidget(txtToolDesc_, 2, 1, 1, 5);
     const char* captions[3] = {"Speed", "Feed", "Plunge"};
     const char* names[3][4] = {{"txtTspeed", "butspeeddec", "butspeedinc", "butCalcSpeed"},
                                {"txtTfeed", "butfeeddec", "butfeedinc", "butCalcFeed"},
@@ -49,19 +50,22 @@ ToolPanelWidget::ToolPanelWidget(ToolPanelLogic& logic, ISettingsStore& settings
         const auto w = static_cast<ToolValue>(i);
         auto* label = new QLabel(captions[i], this);
         if (i == tvPlunge) label->setObjectName("labTplunge");
-        g->addWidget(label, 4 + i, 0);
+        g->addWidget(label, 3 + i, 0);
         auto* box = Box(names[i][0], [this, w](const std::string& t) { logic_.SetToolValue(w, t); });
-        g->addWidget(box, 4 + i, 1);
+        g->addWidget(box, 3 + i, 1);
         auto* dec = Button("--", names[i][1], this, [this, w] { run_("butdec_Click", [this, w] { logic_.StepToolValue(w, false); }); });
         auto* inc = Button("+", names[i][2], this, [this, w] { run_("butinc_Click", [this, w] { logic_.StepToolValue(w, true); }); });
         auto* calc = Button("Calc", names[i][3], this, [this, w] { run_("butCalc_Click", [this, w] { logic_.RecalculateToolValue(w); }); });
         for (QPushButton* b : {dec, inc, calc}) b->setMaximumWidth(40);
-        g->addWidget(dec, 4 + i, 2);
-        g->addWidget(inc, 4 + i, 3);
-        g->addWidget(calc, 4 + i, 4);
+        auto* unit = new QLabel(i == tvSpeed ? "RPM" : "", this);
+        if (i != tvSpeed) feedUnits_.push_back(unit);
+        g->addWidget(unit, 3 + i, 2);
+        g->addWidget(dec, 3 + i, 3);
+        g->addWidget(inc, 3 + i, 4);
+        g->addWidget(calc, 3 + i, 5);
         txtValue_[static_cast<std::size_t>(i)] = box;
         butCalc_[static_cast<std::size_t>(i)] = calc;
-        if (i == tvPlunge) plungeRow_ = {label, box, dec, inc};
+        if (i == tvPlunge) plungeRow_ = {label, box, unit, dec, inc};
     }
 }
 
@@ -104,6 +108,7 @@ void ToolPanelWidget::Show() {
     butToolUnit_->setText(Q(logic_.st.unit));
     labToolunit_->setVisible(!logic_.unitButtonShown);
     butToolUnit_->setVisible(logic_.unitButtonShown);
+    for (QLabel* l : feedUnits_) l->setText(Q(logic_.FeedUnit()));
     const std::string* values[3] = {&logic_.st.speed, &logic_.st.feed, &logic_.st.plunge};
     for (std::size_t i = 0; i < 3; ++i) {
         set(txtValue_[i], *values[i]);

@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ops/tool_panel.h"
 
@@ -45,7 +46,8 @@ private:
     QPushButton* butToolUnit_ = nullptr;
     std::array<QLineEdit*, 3> txtValue_{};
     std::array<QPushButton*, 3> butCalc_{};
-    std::array<QWidget*, 4> plungeRow_{};  // label, box, "--", "+"
+    std::array<QWidget*, 5> plungeRow_{};  // label, box, unit, "--", "+"
+    std::vector<QLabel*> feedUnits_;       // beside the feed and the plunge feed
     bool plungeShown_ = true;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -33,8 +34,18 @@ ToolZeroWindow::ToolZeroWindow(ISettingsStore& settings, IMessageBox& box, QWidg
     txtPlunge = box4("txtPlunge");
     auto* form = new QFormLayout;
     form->addRow("Teeth", txtTeeth);
-    form->addRow("Min cut per tooth", txtTLmin);
-    form->addRow("Max cut per tooth", txtTLmax);
+    // The cuts per tooth with the unit they are in.
+    auto withUnit = [this](QLineEdit* e, const char* name) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(e);
+        auto* unit = new QLabel(this);
+        unit->setObjectName(name);
+        row->addWidget(unit);
+        loadUnits_.push_back(unit);
+        return row;
+    };
+    form->addRow("Min cut per tooth", withUnit(txtTLmin, "labTLminUnit"));
+    form->addRow("Max cut per tooth", withUnit(txtTLmax, "labTLmaxUnit"));
     form->addRow("Plunge %", txtPlunge);
     auto* right = new QVBoxLayout;
     right->addLayout(form);
@@ -52,6 +63,14 @@ ToolZeroWindow::ToolZeroWindow(ISettingsStore& settings, IMessageBox& box, QWidg
     auto* all = new QVBoxLayout(this);
     all->addLayout(top);
     all->addLayout(buttons);
+
+    // The cuts per tooth follow the unit.
+    for (int i = 0; i < static_cast<int>(optToolUnit.size()); ++i)
+        connect(optToolUnit[static_cast<std::size_t>(i)], &QRadioButton::clicked, this, [this, i] {
+            ToolZeroProps p = Props();
+            p.unit = shownUnit_;
+            SetProps(ToolZeroInUnit(p, i));
+        });
 
     // Form_Load: a bad stored code is reported; what was read before it shows.
     ToolZeroProps p;
@@ -73,6 +92,8 @@ ToolZeroProps ToolZeroWindow::Props() const {
 }
 
 void ToolZeroWindow::SetProps(const ToolZeroProps& p) {
+    shownUnit_ = p.unit;
+    for (QLabel* l : loadUnits_) l->setText(p.unit == 1 ? "mm" : p.unit == 0 ? "in" : "");
     CheckIndex(optToolUnit, p.unit);
     CheckIndex(optToolMat, p.material);
     CheckIndex(optToolCoat, p.coating);

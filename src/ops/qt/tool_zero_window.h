@@ -8,6 +8,8 @@
 
 #include "ops/tool_zero.h"
 
+class QLabel;
+
 namespace morv {
 
 class IMessageBox;
@@ -32,6 +34,8 @@ private:
     QLineEdit* txtTLmin;
     QLineEdit* txtTLmax;
     QLineEdit* txtPlunge;
+    int shownUnit_ = -1;  // the unit the cuts per tooth are shown in
+    std::vector<QLabel*> loadUnits_;
 };
 
 }  // namespace morv

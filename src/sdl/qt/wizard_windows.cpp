@@ -33,7 +33,7 @@ QLabel* PlainLabel(const std::string& text, QWidget* parent) {
     return l;
 }
 
-void OpenDefault(const QUrl& url) { QDesktopServices::openUrl(url); }
+bool OpenDefault(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
 }  // namespace
 
@@ -169,17 +169,23 @@ void WizardDetailDialog::Command1_Click() {
     if (done == WizardApply::Written) accept();
 }
 
+void WizardDetailDialog::Unopened(const std::string& target) {
+    env_.box->Show("The link\r\n" + target + "\r\ncould not be opened: no program took it.", "Wizard Link",
+                   mb::OKOnly | mb::Exclamation);
+}
+
 void WizardDetailDialog::butLink_Click(int index) {
     const std::string& link = form_.links[static_cast<std::size_t>(index)];
     const WizardLink target = ClassifyWizardLink(link, env_.folder);
     switch (target.kind) {
         case WizardLink::Url:
-            env_.openUrl(QUrl(Q(target.target)));
+            if (!env_.openUrl(QUrl(Q(target.target)))) Unopened(target.target);
             break;
         case WizardLink::Document:
             if (env_.box->Show("Open this document of the wizard?\r\n" + target.target, "Wizard Link",
-                               mb::YesNo | mb::Question) == mb::Yes)
-                env_.openUrl(QUrl::fromLocalFile(Q(target.target)));
+                               mb::YesNo | mb::Question) == mb::Yes &&
+                !env_.openUrl(QUrl::fromLocalFile(Q(target.target))))
+                Unopened(target.target);
             break;
         case WizardLink::Refused:
             env_.box->Show("This link is not opened:\r\n" + link +

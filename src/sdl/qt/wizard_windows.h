@@ -30,8 +30,9 @@ struct WizardEnv {
     int firstSlot = 0;       // the current slot
     IMessageBox* box = nullptr;
     std::function<void(int slot)> build;  // ProcessCAD of a written slot
-    // Opens a checked link; by default the desktop's handler.
-    std::function<void(const QUrl&)> openUrl;
+    // Opens a checked link, true when a program took it; by default the
+    // desktop's handler.
+    std::function<bool(const QUrl&)> openUrl;
 };
 
 class WizardDetailDialog : public QDialog {
@@ -48,6 +49,8 @@ public:
 
 private:
     void BuildRows(QVBoxLayout* column);
+    // Tells that no program took a link.
+    void Unopened(const std::string& target);
 
     WizardEnv env_;
     WizardForm form_;

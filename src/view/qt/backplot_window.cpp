@@ -97,8 +97,10 @@ BackPlotWindow::BackPlotWindow(std::string programText, const ISettingsStore& se
     : QDialog(parent), program_(ReadBackPlot(std::move(programText))), colours_(ReadBackPlotColours(settings)) {
     setObjectName("frmPath");
     setWindowTitle("BackPlot");
+    // The designed size is the least one: 1000 x 686 inside, 724 high with
+    // the title bar, so that it fits a 1366 x 768 screen.
     setMinimumSize(1000, 686);
-    resize(1000, 724);
+    resize(1000, 686);
 
     plot_ = new BackPlotPlot(program_, view_, colours_, this);
     model_ = new BackPlotLineModel(program_, this);

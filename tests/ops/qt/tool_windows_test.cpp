@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QTableWidget>
 
 #include "core/globals.h"
@@ -181,6 +182,23 @@ TEST_F(ToolWindows, ToolZeroPropertiesAreLoadedCheckedAndStoredOnOK) {
     EXPECT_EQ(settings.GetSetting("Tool", "T0type"), "2");
     EXPECT_EQ(settings.GetSetting("Tool", "T0coat"), "1");
     EXPECT_EQ(settings.GetSetting("Tool", "T0teeth"), "4");
+}
+
+// Choosing the other unit converts the cuts per tooth, whose boxes name
+// the unit they are in; OK stores both.
+TEST_F(ToolWindows, ToolZerosCutsPerToothFollowItsUnit) {
+    ToolZeroWindow w(settings, box);
+    w.show();
+    auto unit = [&](const char* name) { return w.findChild<QLabel*>(name)->text().toStdString(); };
+    EXPECT_EQ(unit("labTLminUnit"), "in");
+    w.findChild<QAbstractButton*>("optToolUnit_1")->click();
+    EXPECT_EQ(Text(&w, "txtTLmin"), "0.0254");
+    EXPECT_EQ(Text(&w, "txtTLmax"), "0.254");
+    EXPECT_EQ(unit("labTLmaxUnit"), "mm");
+    Press(&w, "OKButton");
+    EXPECT_EQ(settings.GetSetting("Tool", "T0unit"), "1");
+    EXPECT_EQ(settings.GetSetting("Tool", "T0TLmin"), "0.0254");
+    EXPECT_EQ(settings.GetSetting("Tool", "T0TLmax"), "0.254");
 }
 
 TEST_F(ToolWindows, AToolListHoldsToolZeroAndTheSuitableTools) {

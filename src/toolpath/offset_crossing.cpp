@@ -1,0 +1,614 @@
+// Where a closed chain crosses itself, decided exactly.
+//
+// Every pair of elements that may meet (the pairs of the intersection search)
+// is intersected as curves: a line by its two ends, an arc as the circle
+// about its centre through its start, between the directions of its ends.
+// A point where both curves meet is a candidate; it counts where it lies on
+// both elements, and the chain crosses itself there when the two elements
+// pass through each other:
+// - inside both, where the curves cross (not where they touch: a double
+//   root, tangent curves);
+// - at an end of either (a vertex where the chain passes twice, or a vertex
+//   on another element), when the two passes alternate around the point:
+//   each pass enters and leaves by two branches, ordered by direction and,
+//   for branches leaving in one direction, by curvature.
+// Stretches where two elements run along each other (collinear lines, arcs
+// of one circle) are touches, not crossings.
+//
+// Neighbouring elements meet at their joint; meeting points within a hair of
+// the joint are the joint itself (where a drawing meant a cusp or a tangent
+// join, rounding leaves the curves crossing or parting within about
+// 1e-15 of their size of it; an arc whose end lies off its circle by e
+// leaves room of about the root of e times its radius).
+//
+// Each test runs first on doubles with error bounds (Approx) and, where a
+// sign stays unknown, again on exact integers (BigInt).
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "toolpath/exact_sign.h"
+#include "toolpath/offset_engine.h"
+#include "toolpath/offset_sort.h"
+
+namespace morv {
+
+namespace {
+
+template <class N>
+struct Vec {
+    N x, y;
+};
+
+template <class N>
+Vec<N> operator-(const Vec<N>& a, const Vec<N>& b) {
+    return {a.x - b.x, a.y - b.y};
+}
+template <class N>
+Vec<N> operator+(const Vec<N>& a, const Vec<N>& b) {
+    return {a.x + b.x, a.y + b.y};
+}
+template <class N>
+Vec<N> operator*(const N& k, const Vec<N>& v) {
+    return {k * v.x, k * v.y};
+}
+template <class N>
+N Cross(const Vec<N>& a, const Vec<N>& b) {
+    return a.x * b.y - a.y * b.x;
+}
+template <class N>
+N Dot(const Vec<N>& a, const Vec<N>& b) {
+    return a.x * b.x + a.y * b.y;
+}
+
+// An element as the tests take it.
+template <class N>
+struct Curve {
+    bool line = true;
+    Vec<N> p1, p2;  // its ends
+    Vec<N> c;       // an arc's centre
+    bool cw = false;    // an arc turning clockwise
+    bool wide = false;  // an arc of more than a half turn
+};
+
+struct ToApprox {
+    Approx operator()(const Decimal& d) const { return Approx::Of(d); }
+};
+
+struct ToExact {
+    int scale;
+    BigInt operator()(const Decimal& d) const { return BigInt::ScaledInteger(d, scale); }
+};
+
+template <class N, class Conv>
+Vec<N> MakeVec(const DecPoint& p, const Conv& conv) {
+    return {conv(p.x), conv(p.y)};
+}
+
+template <class N, class Conv>
+Curve<N> MakeCurve(const ProfileElement& e, const Conv& conv) {
+    Curve<N> c;
+    c.line = e.isline;
+    c.p1 = MakeVec<N>(e.seg.p1, conv);
+    c.p2 = MakeVec<N>(e.seg.p2, conv);
+    if (!c.line) {
+        c.c = MakeVec<N>(e.center, conv);
+        c.cw = e.sweep > 0;
+        c.wide = Abs(e.sweep) > 180;
+    } else {
+        c.c = c.p1;
+    }
+    return c;
+}
+
+// Where a point lies along an element.
+enum class Where { Off, AtStart, Inside, AtEnd, Unknown };
+
+// A point where two curves meet: o + (p + s sqrt(d) q) / den, with den
+// above zero and d not negative; for a point without a root q and d are
+// zero. `tangent` marks a double root.
+template <class N>
+struct Meeting {
+    Vec<N> o, p, q;
+    N den, d;
+    int s = 1;
+    bool tangent = false;
+    double x = 0, y = 0;  // the point, to about the rounding of its parts
+};
+
+template <class N>
+Where OnLine(const Curve<N>& l, const Meeting<N>& m) {
+    const Vec<N> dir = l.p2 - l.p1;
+    const N g = m.den * Dot(m.o - l.p1, dir) + Dot(m.p, dir);
+    const N h = Dot(m.q, dir);
+    const int before = SignWithRoot(g, h, m.s, m.d);
+    if (before == kUnknownSign) return Where::Unknown;
+    if (before < 0) return Where::Off;
+    const int after = SignWithRoot(g - m.den * Dot(dir, dir), h, m.s, m.d);
+    if (after == kUnknownSign) return Where::Unknown;
+    if (after > 0) return Where::Off;
+    if (before == 0) return Where::AtStart;
+    return after == 0 ? Where::AtEnd : Where::Inside;
+}
+
+// A point on an arc's circle, seen from its centre, against the span of the
+// arc: counter-clockwise from a to b (a the start of a counter-clockwise
+// arc, the end of a clockwise one).
+template <class N>
+Where OnArc(const Curve<N>& arc, const Meeting<N>& m) {
+    const Vec<N> u = arc.p1 - arc.c, v = arc.p2 - arc.c;
+    const Vec<N>& a = arc.cw ? v : u;
+    const Vec<N>& b = arc.cw ? u : v;
+    const Vec<N> wp = m.den * (m.o - arc.c) + m.p;  // w = (wp + s sqrt(d) q) / den
+    const int caw = SignWithRoot(Cross(a, wp), Cross(a, m.q), m.s, m.d);
+    const int cwb = SignWithRoot(Cross(wp, b), Cross(m.q, b), m.s, m.d);
+    const int cab = SignOf(Cross(a, b));
+    if (caw == kUnknownSign || cwb == kUnknownSign || cab == kUnknownSign) return Where::Unknown;
+    // Whether w lies at a (the a end), at b, inside or off.
+    bool atA = false, atB = false, inside = false;
+    if (cab > 0) {  // less than a half turn
+        inside = caw >= 0 && cwb >= 0;
+        atA = caw == 0;
+        atB = cwb == 0;
+    } else if (cab < 0) {  // more than a half turn
+        inside = caw >= 0 || cwb >= 0;
+        atA = caw == 0 && cwb < 0;
+        atB = cwb == 0 && caw < 0;
+    } else {
+        // The ends in one direction from the centre or in opposite ones.
+        const int dab = SignOf(Dot(a, b));
+        const int daw = SignWithRoot(Dot(a, wp), Dot(a, m.q), m.s, m.d);
+        if (dab == kUnknownSign || daw == kUnknownSign) return Where::Unknown;
+        if (dab < 0) {  // a half turn
+            inside = caw >= 0;
+            atA = caw == 0 && daw > 0;
+            atB = caw == 0 && daw < 0;
+        } else if (arc.wide) {  // a whole turn
+            inside = true;
+            atA = atB = caw == 0 && daw > 0;
+        } else {  // no turn
+            inside = atA = caw == 0 && daw > 0;
+        }
+    }
+    if (!inside) return Where::Off;
+    const bool atStart = arc.cw ? atB : atA, atEnd = arc.cw ? atA : atB;
+    if (atStart) return Where::AtStart;
+    return atEnd ? Where::AtEnd : Where::Inside;
+}
+
+template <class N>
+Where On(const Curve<N>& e, const Meeting<N>& m) {
+    return e.line ? OnLine(e, m) : OnArc(e, m);
+}
+
+// The points where two curves meet (none, one or two), in `out`. False where
+// the number type cannot tell how many there are; then `near` (a point) and
+// `spread` (a distance) hold where they all lie, when anything does.
+// `overlap` is set where the curves run along each other.
+template <class N>
+struct Meetings {
+    std::array<Meeting<N>, 2> at;
+    std::size_t count = 0;
+    bool overlap = false;
+    double nearX = 0, nearY = 0, spread = 0;
+};
+
+template <class N>
+bool MeetLines(const Curve<N>& a, const Curve<N>& b, Meetings<N>& out) {
+    const Vec<N> d1 = a.p2 - a.p1, d2 = b.p2 - b.p1;
+    const N den = Cross(d1, d2);
+    const int sd = SignOf(den);
+    if (sd == kUnknownSign) return false;
+    if (sd == 0) {
+        const int side = SignOf(Cross(d1, b.p1 - a.p1));
+        if (side == kUnknownSign) return false;
+        out.overlap = side == 0;
+        return true;
+    }
+    const N t = Cross(b.p1 - a.p1, d2);  // a.p1 + t / den d1
+    Meeting<N>& m = out.at[out.count++];
+    m.o = a.p1;
+    m.p = (sd > 0 ? t : -t) * d1;
+    m.q = {N(), N()};
+    m.den = sd > 0 ? den : -den;
+    m.d = N();
+    const double tt = ValueOf(t) / ValueOf(den);
+    m.x = ValueOf(a.p1.x) + tt * ValueOf(d1.x);
+    m.y = ValueOf(a.p1.y) + tt * ValueOf(d1.y);
+    return true;
+}
+
+template <class N>
+bool MeetLineArc(const Curve<N>& l, const Curve<N>& arc, Meetings<N>& out) {
+    // Along the line from its end nearer the circle: near a tangent join
+    // the doubles then carry the size of the circle, not the line's.
+    const Vec<N> r = arc.p1 - arc.c;
+    const double rr = ValueOf(Dot(r, r));
+    const auto off = [&](const Vec<N>& p) { return std::fabs(ValueOf(Dot(p - arc.c, p - arc.c)) - rr); };
+    const bool fromEnd = off(l.p2) < off(l.p1);
+    const Vec<N>& from = fromEnd ? l.p2 : l.p1;
+    const Vec<N> f = from - arc.c, dir = (fromEnd ? l.p1 : l.p2) - from;
+    const N qa = Dot(dir, dir), qb = Dot(f, dir), qc = Dot(f, f) - Dot(r, r);
+    const N disc = qb * qb - qa * qc;
+    const double a = ValueOf(qa), b = ValueOf(qb), c = ValueOf(qc);
+    const int sd = SignOf(disc);
+    if (sd == kUnknownSign) {
+        // Both roots (if any) lie within the root of the doubt about disc
+        // of the point where the line comes nearest to the centre.
+        const double t0 = -b / a;
+        out.nearX = ValueOf(from.x) + t0 * ValueOf(dir.x);
+        out.nearY = ValueOf(from.y) + t0 * ValueOf(dir.y);
+        const Approx* dd = nullptr;
+        if constexpr (std::is_same_v<N, Approx>) dd = &disc;
+        out.spread = dd ? std::sqrt(std::fabs(dd->v) + dd->e) / std::sqrt(a) * 1.01 : 0;
+        return false;
+    }
+    if (sd < 0) return true;
+    // The roots t = (-b +- sqrt(disc)) / a, the one without cancellation
+    // first and the other from their product c / a.
+    const double root = std::sqrt(std::max(ValueOf(disc), 0.0));
+    const double big = b > 0 ? (-b - root) / a : (-b + root) / a;
+    const double small = big != 0 ? c / (a * big) : 0;
+    for (int s : {1, -1}) {
+        if (sd == 0 && s < 0) break;
+        Meeting<N>& m = out.at[out.count++];
+        m.o = from;
+        m.p = (-qb) * dir;
+        m.q = dir;
+        m.den = qa;
+        m.d = disc;
+        m.s = s;
+        m.tangent = sd == 0;
+        // s = +1 is the larger root.
+        const double t = (s > 0) == (b > 0) ? small : big;
+        m.x = ValueOf(from.x) + t * ValueOf(dir.x);
+        m.y = ValueOf(from.y) + t * ValueOf(dir.y);
+    }
+    return true;
+}
+
+template <class N>
+bool MeetArcs(const Curve<N>& a, const Curve<N>& b, Meetings<N>& out) {
+    const Vec<N> e = b.c - a.c, ra = a.p1 - a.c, rb = b.p1 - b.c;
+    const N l = Dot(e, e), r1 = Dot(ra, ra), r2 = Dot(rb, rb);
+    const int sl = SignOf(l);
+    if (sl == kUnknownSign) return false;
+    if (sl == 0) {
+        const int same = SignOf(r1 - r2);
+        if (same == kUnknownSign) return false;
+        out.overlap = same == 0;
+        return true;
+    }
+    const N k = l + r1 - r2;
+    const N disc = N(4) * r1 * l - k * k;
+    const double lv = ValueOf(l), kv = ValueOf(k);
+    const double mx = ValueOf(a.c.x) + kv * ValueOf(e.x) / (2 * lv), my = ValueOf(a.c.y) + kv * ValueOf(e.y) / (2 * lv);
+    const int sd = SignOf(disc);
+    if (sd == kUnknownSign) {
+        out.nearX = mx;
+        out.nearY = my;
+        const Approx* dd = nullptr;
+        if constexpr (std::is_same_v<N, Approx>) dd = &disc;
+        out.spread = dd ? std::sqrt(std::fabs(dd->v) + dd->e) / (2 * std::sqrt(lv)) * 1.01 : 0;
+        return false;
+    }
+    if (sd < 0) return true;
+    const double h = std::sqrt(std::max(ValueOf(disc), 0.0)) / (2 * lv);
+    const Vec<N> perp{-e.y, e.x};
+    for (int s : {1, -1}) {
+        if (sd == 0 && s < 0) break;
+        Meeting<N>& m = out.at[out.count++];
+        m.o = a.c;
+        m.p = k * e;
+        m.q = perp;
+        m.den = N(2) * l;
+        m.d = disc;
+        m.s = s;
+        m.tangent = sd == 0;
+        m.x = mx + s * h * ValueOf(perp.x);
+        m.y = my + s * h * ValueOf(perp.y);
+    }
+    return true;
+}
+
+template <class N>
+bool Meet(const Curve<N>& a, const Curve<N>& b, Meetings<N>& out) {
+    if (a.line && b.line) return MeetLines(a, b, out);
+    if (a.line) return MeetLineArc(a, b, out);
+    if (b.line) return MeetLineArc(b, a, out);
+    return MeetArcs(a, b, out);
+}
+
+// The joints of a pair of neighbours, each with the room about it where
+// their meetings are the joint itself.
+struct Joint {
+    double x, y, room;
+};
+
+struct Joints {
+    std::array<Joint, 2> at;
+    std::size_t count = 0;
+    // Whether (x, y) lies in a joint's room.
+    bool Cover(double x, double y) const {
+        for (std::size_t k = 0; k < count; ++k)
+            if (std::hypot(x - at[k].x, y - at[k].y) <= at[k].room) return true;
+        return false;
+    }
+    // Whether (x, y) lies within `spread` of a joint's room.
+    bool Near(double x, double y, double spread) const {
+        for (std::size_t k = 0; k < count; ++k)
+            if (std::hypot(x - at[k].x, y - at[k].y) <= at[k].room + spread) return true;
+        return false;
+    }
+};
+
+// A meeting at an end of one element or both: where it lies on each.
+struct EndMeeting {
+    Where wa, wb;
+    double x, y;
+};
+
+struct PairVerdict {
+    bool crossing = false;
+    bool touch = false;  // the curves meet away from the joints without crossing
+    double x = 0, y = 0;
+    std::vector<EndMeeting> ends;
+};
+
+// The verdict on two elements in number type N, whose values are those of
+// the elements times `unit`; false where N cannot tell.
+template <class N>
+bool JudgePair(const Curve<N>& a, const Curve<N>& b, double unit, const Joints& joints, PairVerdict& verdict) {
+    Meetings<N> m;
+    if (!Meet(a, b, m)) {
+        // The doubles cannot tell whether the curves meet, but where they
+        // would, they meet within `spread` of `near`: at a joint of two
+        // elements tangent there, within the rounding of doubles, that is
+        // the joint (any crossing there is a wave of the chain a few 1e-14
+        // of its size high).
+        const double x = m.nearX / unit, y = m.nearY / unit, spread = m.spread / unit;
+        return spread > 0 && spread <= 1e-6 * std::max({1.0, std::fabs(x), std::fabs(y)}) &&
+               joints.Near(x, y, spread);
+    }
+    if (m.overlap) {
+        verdict.touch = true;  // a stretch along each other
+        return true;
+    }
+    for (std::size_t k = 0; k < m.count; ++k) {
+        const Meeting<N>& p = m.at[k];
+        const double x = p.x / unit, y = p.y / unit;
+        if (joints.Cover(x, y)) continue;
+        const Where wa = On(a, p);
+        if (wa == Where::Off) continue;
+        const Where wb = On(b, p);
+        if (wb == Where::Off) continue;
+        if (wa == Where::Unknown || wb == Where::Unknown) return false;
+        if (wa == Where::Inside && wb == Where::Inside) {
+            if (p.tangent) {
+                verdict.touch = true;  // tangent curves
+                continue;
+            }
+            verdict.crossing = true;
+            verdict.x = x;
+            verdict.y = y;
+            return true;
+        }
+        verdict.ends.push_back({wa, wb, x, y});
+    }
+    return true;
+}
+
+// Every Decimal of the elements, for the scale at which they are whole.
+void AddScales(CommonScale& scale, const ProfileElement& e) {
+    scale.Add(e.seg.p1);
+    scale.Add(e.seg.p2);
+    if (!e.isline) scale.Add(e.center);
+}
+
+// The verdict on elements ea and eb, whose curves in double are ca and cb.
+PairVerdict Judge(const ProfileElement& ea, const ProfileElement& eb, const Curve<Approx>& ca, const Curve<Approx>& cb,
+                  const Joints& joints) {
+    PairVerdict verdict;
+    if (JudgePair(ca, cb, 1, joints, verdict)) return verdict;
+    verdict = {};
+    CommonScale scale;
+    AddScales(scale, ea);
+    AddScales(scale, eb);
+    const ToExact exact{scale.scale};
+    JudgePair(MakeCurve<BigInt>(ea, exact), MakeCurve<BigInt>(eb, exact), std::pow(10.0, scale.scale), joints,
+              verdict);
+    return verdict;
+}
+
+// How far an arc's end lies off the circle through its start, at most: its
+// squared radii in double with their error bound, over the sum of the radii.
+double EndOffCircle(const ProfileElement& e) {
+    if (e.isline) return 0;
+    const Vec<Approx> c = MakeVec<Approx>(e.center, ToApprox{});
+    const Vec<Approx> u = MakeVec<Approx>(e.seg.p1, ToApprox{}) - c, v = MakeVec<Approx>(e.seg.p2, ToApprox{}) - c;
+    const Approx squares = Dot(v, v) - Dot(u, u);
+    const double sum = std::sqrt(Dot(u, u).v) + std::sqrt(Dot(v, v).v);
+    return sum > 0 ? (std::fabs(squares.v) + squares.e) / sum : 0;
+}
+
+// The joint where `before` ends and the next element starts, with its room.
+Joint JointAfter(const ProfileElement& before) {
+    const double x = before.seg.p2.x.ToDouble(), y = before.seg.p2.y.ToDouble();
+    double room = 1e-9 * std::max({1.0, std::fabs(x), std::fabs(y)});
+    if (!before.isline) {
+        const double off = EndOffCircle(before);
+        const double r = std::hypot(before.seg.p1.x.ToDouble() - before.center.x.ToDouble(),
+                                    before.seg.p1.y.ToDouble() - before.center.y.ToDouble());
+        room += 4 * std::sqrt(r * off) + 2 * off;
+    }
+    return {x, y, room};
+}
+
+// A branch of the chain leaving a point: its direction and, for branches of
+// one direction, its curvature (its sign, counter-clockwise positive, and
+// the squared radius of an arc).
+struct Branch {
+    Vec<BigInt> dir;
+    int bend = 0;
+    BigInt radius2;
+    int pass = 0;
+};
+
+// The branch of element e at the point v: forward along it or back.
+Branch MakeBranch(const ProfileElement& e, const Vec<BigInt>& v, bool forward, const ToExact& exact, int pass) {
+    Branch b;
+    b.pass = pass;
+    if (e.isline) {
+        b.dir = MakeVec<BigInt>(e.seg.p2, exact) - MakeVec<BigInt>(e.seg.p1, exact);
+    } else {
+        const Vec<BigInt> c = MakeVec<BigInt>(e.center, exact);
+        const Vec<BigInt> r = v - c;
+        const bool cw = e.sweep > 0;
+        b.dir = cw ? Vec<BigInt>{r.y, -r.x} : Vec<BigInt>{-r.y, r.x};
+        b.bend = cw ? -1 : 1;
+        const Vec<BigInt> s = MakeVec<BigInt>(e.seg.p1, exact) - c;
+        b.radius2 = Dot(s, s);
+    }
+    if (!forward) {
+        b.dir = {-b.dir.x, -b.dir.y};
+        b.bend = -b.bend;
+    }
+    return b;
+}
+
+// -1, 0 or 1 as branch a turns less, as much or more counter-clockwise
+// than b.
+int CompareBends(const Branch& a, const Branch& b) {
+    if (a.bend != b.bend) return a.bend < b.bend ? -1 : 1;
+    if (a.bend == 0) return 0;
+    const int r = (a.radius2 - b.radius2).Sign();  // the smaller radius turns more
+    return a.bend > 0 ? -r : r;
+}
+
+// -1, 0 or 1 as branch a comes before, with or after b counter-clockwise
+// from +x; 0 only for branches that run along each other.
+int CompareBranches(const Branch& a, const Branch& b) {
+    const auto half = [](const Vec<BigInt>& d) { return d.y.Sign() > 0 || (d.y.Sign() == 0 && d.x.Sign() > 0) ? 0 : 1; };
+    const int ha = half(a.dir), hb = half(b.dir);
+    if (ha != hb) return ha < hb ? -1 : 1;
+    const int c = Cross(a.dir, b.dir).Sign();
+    if (c != 0) return c > 0 ? -1 : 1;
+    // One direction: the one turning further counter-clockwise lies after.
+    return CompareBends(a, b);
+}
+
+// The curvature of a branch, its sign aside, in a unit of length where the
+// branch's numbers are those times `unit`.
+double Curvature(const Branch& b, double unit) {
+    return b.bend == 0 ? 0 : unit / std::sqrt(b.radius2.ToDouble());
+}
+
+// A pass of the chain through a point: the element it comes in by and the
+// one it leaves by (the same one inside an element).
+struct Pass {
+    std::size_t in, out;
+};
+
+Pass PassAt(std::size_t k, Where w, std::size_t n) {
+    if (w == Where::AtStart) return {(k + n - 1) % n, k};
+    if (w == Where::AtEnd) return {k, (k + 1) % n};
+    return {k, k};
+}
+
+// Whether the two passes through a vertex (one of them, at least, at an end
+// of its elements) cross there: their branches alternate about the point.
+bool PassesCross(const ProfileList& loop, Pass p, Pass q, const DecPoint& at) {
+    if ((p.in == q.in && p.out == q.out) || p.in == q.out || p.out == q.in) return false;
+    CommonScale scale;
+    scale.Add(at);
+    for (std::size_t k : {p.in, p.out, q.in, q.out}) AddScales(scale, loop[k]);
+    const ToExact exact{scale.scale};
+    const Vec<BigInt> v = MakeVec<BigInt>(at, exact);
+    std::array<Branch, 4> b = {MakeBranch(loop[p.in], v, false, exact, 0), MakeBranch(loop[p.out], v, true, exact, 0),
+                               MakeBranch(loop[q.in], v, false, exact, 1), MakeBranch(loop[q.out], v, true, exact, 1)};
+    for (std::size_t i = 1; i < b.size(); ++i)
+        for (std::size_t j = i; j > 0; --j) {
+            const int c = CompareBranches(b[j - 1], b[j]);
+            if (c == 0) return false;  // branches along each other: a touch
+            if (c < 0) break;
+            std::swap(b[j - 1], b[j]);
+        }
+    for (std::size_t i = 0; i + 1 < b.size(); ++i)
+        if (CompareBranches(b[i], b[i + 1]) == 0) return false;
+    return b[0].pass != b[1].pass && b[1].pass != b[2].pass && b[2].pass != b[3].pass;
+}
+
+}  // namespace
+
+std::optional<bool> TurnsLeft(const ProfileElement& in, const ProfileElement& out, const DecPoint& at) {
+    CommonScale scale;
+    scale.Add(at);
+    AddScales(scale, in);
+    AddScales(scale, out);
+    const ToExact exact{scale.scale};
+    const Vec<BigInt> v = MakeVec<BigInt>(at, exact);
+    const Branch back = MakeBranch(in, v, false, exact, 0), ahead = MakeBranch(out, v, true, exact, 0);
+    // The turn from the arriving direction (-back) to the leaving one.
+    const int turn = Cross(ahead.dir, back.dir).Sign();
+    if (Dot(ahead.dir, back.dir).Sign() <= 0) {
+        if (turn == 0) return std::nullopt;  // straight on: no turn
+        return turn > 0;
+    }
+    // Leaving nearly the way it came: left where the leaving branch lies
+    // clockwise of the way back (the limit of left turns of nearly a half
+    // turn). Leaving exactly that way (a cusp), their curvatures tell.
+    const int bends = CompareBends(ahead, back);
+    if (turn == 0) {
+        if (bends == 0) return std::nullopt;
+        return bends < 0;
+    }
+    // Leaving a hair's breadth to one side and turning to the other, the
+    // branches cross where the turn of their curvatures makes up for the
+    // angle between them: 2 sin(angle) / (difference of curvatures) from the
+    // corner. Within a hair of the corner that is the rounding of a cusp in
+    // the drawing (its crossing is no crossing of the chain), and the
+    // curvatures tell.
+    if (bends != 0 && (bends < 0) != (turn > 0)) {
+        const double unit = std::pow(10.0, scale.scale);
+        const double sine = std::fabs(Cross(ahead.dir, back.dir).ToDouble()) /
+                            std::hypot(ahead.dir.x.ToDouble(), ahead.dir.y.ToDouble()) /
+                            std::hypot(back.dir.x.ToDouble(), back.dir.y.ToDouble());
+        const double bendGap = std::fabs((ahead.bend * Curvature(ahead, unit)) - (back.bend * Curvature(back, unit)));
+        const double size = std::max({1.0, std::fabs(at.x.ToDouble()), std::fabs(at.y.ToDouble())});
+        if (2 * sine < 1e-9 * size * bendGap) return bends < 0;
+    }
+    return turn > 0;
+}
+
+std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loop, bool* touches) {
+    const std::size_t n = loop.size();
+    if (touches != nullptr) *touches = false;
+    if (n < 2) return std::nullopt;
+    ShortOrLong<Curve<Approx>, 16> curves(n);
+    for (std::size_t k = 0; k < n; ++k) curves[k] = MakeCurve<Approx>(loop[k], ToApprox{});
+    for (const auto& [i, j] : CandidatePairs(loop)) {
+        const std::size_t a = static_cast<std::size_t>(i), b = static_cast<std::size_t>(j);
+        Joints joints;
+        if (b == a + 1) joints.at[joints.count++] = JointAfter(loop[a]);
+        if (a == 0 && b == n - 1) joints.at[joints.count++] = JointAfter(loop[b]);
+        const PairVerdict verdict = Judge(loop[a], loop[b], curves[a], curves[b], joints);
+        if (verdict.crossing) return std::make_pair(verdict.x, verdict.y);
+        if (touches != nullptr && (verdict.touch || !verdict.ends.empty())) *touches = true;
+        for (const EndMeeting& m : verdict.ends) {
+            const Pass p = PassAt(a, m.wa, n), q = PassAt(b, m.wb, n);
+            // The vertex: the end of the element met at its end.
+            const bool aEnd = m.wa != Where::Inside;
+            const ProfileElement& e = loop[aEnd ? a : b];
+            const Where w = aEnd ? m.wa : m.wb;
+            const DecPoint& at = w == Where::AtStart ? e.seg.p1 : e.seg.p2;
+            if (PassesCross(loop, p, q, at)) return std::make_pair(m.x, m.y);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace morv

@@ -1,0 +1,340 @@
+// The offset engine on chains of real drawings and on the hard cases they
+// hold: cusps, outlines that cross themselves, flat arcs and near-tangent
+// corners. Where the double-precision peer has an answer, the engine's loops
+// are compared with it (tests/data/toolpath/real_chains.txt and
+// real_chain_results.tsv).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/globals.h"
+#include "core/tracer.h"
+#include "toolpath/offset_checks.h"
+#include "toolpath/offset_engine.h"
+#include "toolpath/offset_shapes.h"
+#include "toolpath/peer_compare.h"
+#include "toolpath/peer_profiles.h"
+
+namespace morv {
+namespace {
+
+using test::ArcBetween;
+using test::Cut;
+
+constexpr double kPi = test::kTestPi;
+
+// A chain of lines through the points, closed.
+ElementList Polygon(const std::vector<Point3>& pts) { return test::Polygon(pts); }
+
+// A notch whose two sides, an arc arriving at its tip and one leaving it
+// nearly the way it came (a cusp), cross `cross` before the tip: the arc
+// arriving runs eastwards to the tip (0, 0) turning counter-clockwise with
+// radius 10; the one leaving starts `tilt` radians north of the way back and
+// turns the same way, less tightly (radius 40), so the first catches it up.
+// (With a negative `cross` the sides part at once.) Lines close the shape
+// round the notch.
+ElementList CrossingNotch(double cross) {
+    const double tilt = cross * 3 / 80;  // the sides meet where tilt x = x^2 (1/20 - 1/80)
+    const Point3 start{10 * std::cos(-120 * kPi / 180), 10 + 10 * std::sin(-120 * kPi / 180), 0};
+    ElementList c{test::Arc(start.x, start.y, 0, 0, 0, 10, -30)};
+    // Leaving westwards, turning clockwise about a centre 40 to its right.
+    const double heading = kPi - tilt;
+    const double cx = 40 * std::sin(heading), cy = -40 * std::cos(heading);
+    const double a1 = std::atan2(-cy, -cx) - 20 * kPi / 180;
+    const Point3 end{cx + 40 * std::cos(a1), cy + 40 * std::sin(a1), 0};
+    c.push_back(test::Arc(0, 0, end.x, end.y, cx, cy, 20));
+    c.push_back(Cut(end.x, end.y, end.x, -6));
+    c.push_back(Cut(end.x, -6, 5, -6));
+    c.push_back(Cut(5, -6, 5, 12));
+    c.push_back(Cut(5, 12, start.x, 12));
+    c.push_back(Cut(start.x, 12, start.x, start.y));
+    return c;
+}
+
+// The point a message names: "... near X <x> Y <y>: ...".
+bool NamedPoint(const std::string& message, double& x, double& y) {
+    const std::size_t at = message.find(" near X ");
+    return at != std::string::npos && std::sscanf(message.c_str() + at, " near X %lf Y %lf", &x, &y) == 2;
+}
+
+class HardChains : public ::testing::Test {
+protected:
+    void TearDown() override { Cgrp.clear(); }
+};
+
+// An outline that crosses itself has no inside to offset into: every side
+// refuses it, naming the point, and leaves the group as it was; so does the
+// answered form. Found exactly: at a vertex the chain passes twice, and where
+// two arcs meeting head-on cross 0.0017 before their tip (the loop between
+// them is a few 1e-8 wide).
+TEST_F(HardChains, OutlinesThatCrossThemselvesAreRefusedNamingThePoint) {
+    struct Case {
+        const char* name;
+        ElementList chain;
+        double x, y;  // where it crosses
+        double within;
+    };
+    const std::vector<Case> cases = {
+        {"bow-tie", Polygon({{0, 0, 0}, {10, 10, 0}, {10, 0, 0}, {0, 10, 0}}), 5, 5, 1e-9},
+        {"a square with a spike across its side",
+         Polygon({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {6, 10, 0}, {4, 14, 0}, {5, 14, 0}, {5.5, 10, 0}, {0, 10, 0}}),
+         16.0 / 3, 34.0 / 3, 1e-4},
+        {"a bow-tie through a vertex", Polygon({{0, 0, 0}, {5, 5, 0}, {10, 10, 0}, {10, 0, 0}, {5, 5, 0}, {0, 10, 0}}),
+         5, 5, 1e-9},
+        {"arcs crossing near the tip of a notch", CrossingNotch(0.0017), -0.0017, 0, 1e-4},
+    };
+    for (const Case& c : cases) {
+        for (int16_t side : {csOut, csIn, csPocket}) {
+            Cgrp = {test::Chain(c.chain, true)};
+            const Group before = Cgrp;
+            bool firstPass = true;
+            std::string message;
+            try {
+                OffsetEngine().XlateGrpComp(1, side, firstPass, 50, false, false);
+            } catch (const MorvError& e) {
+                message = e.Description();
+            }
+            double x = 0, y = 0;
+            ASSERT_TRUE(NamedPoint(message, x, y)) << c.name << " " << side << ": " << message;
+            EXPECT_NE(message.find("crosses itself"), std::string::npos) << message;
+            EXPECT_NEAR(x, c.x, c.within) << c.name;
+            EXPECT_NEAR(y, c.y, c.within) << c.name;
+            EXPECT_EQ(Cgrp, before) << c.name;
+            EXPECT_THROW((void)OffsetEngine().OffsetGroup(1, side, firstPass, 50, false, false), MorvError) << c.name;
+            EXPECT_EQ(Cgrp, before) << c.name;
+        }
+    }
+}
+
+// Chains that touch themselves without crossing, hold a cusp or run back
+// along themselves are no crossing: each side gives its loops, at the
+// distance and on the side.
+TEST_F(HardChains, TouchingAndCuspsAreNoCrossing) {
+    struct Case {
+        const char* name;
+        ElementList chain;
+    };
+    const std::vector<Case> cases = {
+        // Two triangles touching at (5, 5).
+        {"hourglass", Polygon({{0, 0, 0}, {10, 0, 0}, {5, 5, 0}, {10, 10, 0}, {0, 10, 0}, {5, 5, 0}})},
+        // A square whose side a quarter circle touches from inside.
+        {"tangent arc", {Cut(0, 0, 10, 0), Cut(10, 0, 10, 10), Cut(10, 10, 5, 10),
+                         ArcBetween({5, 10, 0}, {0, 5, 0}, -90), Cut(0, 5, 0, 0)}},
+        // The notch of the crossing case with its sides apart: a cusp.
+        {"cusp", CrossingNotch(-0.0017)},
+        // A slit: out and back along one line. Both its ends turn the way
+        // the chain does (it has no area: clockwise), so that the offset
+        // goes round it; once they took the turns of their rounding, and
+        // most tools were refused.
+        {"slit", {Cut(0, 0, -8, -8), Cut(-8, -8, 0, 0)}},
+    };
+    for (const Case& c : cases) {
+        for (double d : {0.125, 0.5, 2.0}) {
+            for (int16_t side : {csOut, csIn}) {
+                // Nothing is inside a slit.
+                if (std::string(c.name) == "slit" && side == csIn) continue;
+                std::string failure;
+                const std::vector<ElementList> loops = test::GroupOffsetLoops(c.chain, d, side == csOut, failure);
+                EXPECT_EQ(failure, "") << c.name << " " << side << " " << d;
+                EXPECT_FALSE(loops.empty()) << c.name << " " << side << " " << d;
+                EXPECT_EQ(test::OffsetFault(c.chain, loops, d, side == csOut), "") << c.name << " " << side << " " << d;
+            }
+        }
+    }
+}
+
+// Every offset of the chains of real drawings and hard shapes that the peer
+// answered: the same loops (count, area and perimeter within 1e-9), every
+// point at the distance and on the asked side, no crossing. The peer is not
+// exact either: on the dragon's chain (arcs of radius 0.007 to 97, meeting
+// nearly tangentially) its loops depart from the distance by up to 1.3e-6,
+// where the engine's keep it within 1e-11; there the loops agree within 1e-7.
+// (Before, the flat arcs of a blob's slice and the dragon's near-tangent
+// corners were refused outwards: their offsets cross a hair from where they
+// meet, found off by up to 4e-6 from radii rounded to 15 digits, or folded
+// back across a rounding bound with nothing to cut the fold.)
+TEST_F(HardChains, RealChainsGiveThePeersLoops) {
+    std::map<std::string, ElementList> chains;
+    for (const test::PeerProfile& p : test::ReadPeerProfiles(test::PeerDataPath("real_chains.txt"))) chains[p.name] = p.ccw;
+    const std::vector<test::PeerResult> results = test::ReadPeerResults(test::PeerDataPath("real_chain_results.tsv"));
+    ASSERT_FALSE(results.empty());
+    for (const test::PeerResult& r : results) {
+        const std::string label = r.profile + " " + r.side + " " + std::to_string(r.distance);
+        const ElementList& source = chains.at(r.profile);
+        std::string failure;
+        const std::vector<ElementList> loops = test::GroupOffsetLoops(source, r.distance, r.side == "out", failure);
+        const double within = r.profile == "dragon-17" ? 1e-7 : 1e-9;
+        EXPECT_EQ(test::LoopsMismatch(loops, r, within), "") << label << (failure.empty() ? "" : ": " + failure);
+        EXPECT_EQ(test::OffsetFault(source, loops, r.distance, r.side == "out"), "") << label;
+    }
+}
+
+// Outlines that run over themselves without crossing, whose offsets may
+// lie on one another or inside the outline without crossing anything: an
+// offset is given only where its loops close and keep the distance; else it
+// is refused.
+// - A triangle one of whose sides the chain runs along three times (out,
+//   back and out again): the line of the next side touches the arc about
+//   their corner where it starts, and the crossing found there lay a hair's
+//   breadth from the touch; the level kept was one open piece of the loop.
+// - Most of a disc with a slit from its edge into it, the chain running in
+//   along the slit and back out: the offset of the slit's sides lies inside
+//   the disc, crossing nothing, and was given as part of the outward loop
+//   (0.37 from the arc, where 1.875 was asked).
+TEST_F(HardChains, OutlinesRunningOverThemselvesGiveWholeOffsetsOrNone) {
+    const Point3 p{-8, -8, 0}, q{-8, 7, 0};
+    const struct {
+        const char* name;
+        ElementList chain;
+    } cases[] = {
+        {"side run three times",
+         {Cut(0, 0, -6, -5), Cut(-6, -5, -5, 0), Cut(-5, 0, -6, -5), Cut(-6, -5, -5, 0), Cut(-5, 0, 0, 0)}},
+        {"slit into a disc", {Cut(0, 0, p.x, p.y), Cut(p.x, p.y, q.x, q.y), ArcBetween(q, p, 300), Cut(p.x, p.y, 0, 0)}},
+    };
+    for (const auto& c : cases) {
+        for (double d : {1.875, 1.125, 0.4}) {
+            for (bool outward : {true, false}) {
+                std::string failure;
+                const std::vector<ElementList> loops = test::GroupOffsetLoops(c.chain, d, outward, failure);
+                if (!failure.empty()) continue;
+                EXPECT_EQ(test::OffsetFault(c.chain, loops, d, outward), "") << c.name << " " << d << " " << outward;
+            }
+        }
+    }
+}
+
+// An arc whose radius is the distance collapses inwards to its centre, and
+// the elements either side of it then meet there at an angle: a line and
+// the join about a corner that crosses it again further on. That crossing
+// was never looked for (neighbours were taken to meet at their joint
+// alone), and the join was kept whole, cutting 0.91 into the outline's
+// side. (The outline starts at two places: the collapse between two
+// elements of the list, and between the last and the first.)
+TEST_F(HardChains, ArcCollapsingToItsCentreIsCutWhereItsNeighboursCross) {
+    const double sweep = 180 + std::atan2(3, 0.875) * 180 / kPi;  // about (-4.875, 3), radius 3.125
+    const ElementList outline = {test::Arc(0, 0, 1, -8, -3.5, -4.5, 90), Cut(1, -8, -8, -8), Cut(-8, -8, -8, 3),
+                                 test::Arc(-8, 3, -4, 0, -4.875, 3, sweep), Cut(-4, 0, 0, 0)};
+    for (std::size_t start : {0, 4}) {
+        ElementList chain(outline.begin() + static_cast<std::ptrdiff_t>(start), outline.end());
+        chain.insert(chain.end(), outline.begin(), outline.begin() + static_cast<std::ptrdiff_t>(start));
+        std::string failure;
+        const std::vector<ElementList> loops = test::GroupOffsetLoops(chain, 3.125, false, failure);
+        EXPECT_EQ(failure, "") << start;
+        EXPECT_EQ(loops.size(), 1u) << start;
+        EXPECT_EQ(test::OffsetFault(chain, loops, 3.125, false), "") << start;
+    }
+}
+
+// A pocket of a half disc (radius 2.5): its tenth pass leaves a segment of
+// a circle exactly twice the step wide, whose offset closes up to the one
+// point where the offsets of its arc and its chord touch. The pieces kept
+// by their distance were tried at their middles, which lay at that point,
+// and the pocket was refused as crossing itself.
+TEST_F(HardChains, PocketPassClosingUpAtAPointEndsThePocket) {
+    const ElementList halfDisc = {test::Arc(0, 0, -4, -3, -2, -1.5, 180), Cut(-4, -3, 0, 0)};
+    Cgrp = {test::Chain(halfDisc, true)};
+    OffsetEngine en;
+    bool firstPass = true;
+    EXPECT_NO_THROW(en.XlateGrpComp(Decimal(0.25), csPocket, firstPass, Decimal(45), false, false));
+    ASSERT_EQ(Cgrp.size(), 1u);
+    for (const ChainElement& e : Cgrp[0].elements)
+        for (double t : {0.0, 0.5}) EXPECT_GE(test::ChainDistance(test::PointAt(e, t), halfDisc), 0.125 - 1e-9);
+    Cgrp.clear();
+}
+
+// A pocket's passes are bounded by the size of its outline: of its arcs'
+// spans, not of their circles. A triangle of side 8 with a flat side (an
+// arc of radius 230,000 turning 0.002 degrees) was refused as needing too
+// many passes.
+TEST_F(HardChains, PocketOfFlatArcsIsNotRefused) {
+    const ElementList source = {ArcBetween({0, 0, 0}, {-8, 1, 0}, -0.002), Cut(-8, 1, 0, -8),
+                                ArcBetween({0, -8, 0}, {5, -8, 0}, -0.31), Cut(5, -8, 0, 0)};
+    Cgrp = {test::Chain(source, true)};
+    OffsetEngine en;
+    bool firstPass = true;
+    EXPECT_NO_THROW(en.XlateGrpComp(Decimal(0.75), csPocket, firstPass, Decimal(45), false, false));
+    EXPECT_FALSE(Cgrp.empty());
+    Cgrp.clear();
+}
+
+// A smooth outline with a waist narrower than twice the distance: inwards
+// its offset falls into two loops where nothing of it runs backwards (no
+// corner, no arc collapsing), so the offset must still be cut where it
+// crosses itself. Two circles of radius 5 joined by concave arcs of radius 8,
+// tangent to both, leaving a waist 4.5 wide.
+TEST_F(HardChains, SmoothWaistPinchesIntoTwoLoops) {
+    const double yc = std::sqrt(13.0 * 13 - 64), k = 5.0 / 13;  // the concave arcs' centres (0, +-yc)
+    const Point3 rt{8 - 8 * k, yc * k, 0}, lt{-rt.x, rt.y, 0}, lb{-rt.x, -rt.y, 0}, rb{rt.x, -rt.y, 0};
+    const double big = 360 - 2 * std::atan2(yc, 8) * 180 / kPi, waist = 2 * std::atan2(8, yc) * 180 / kPi;
+    const ElementList peanut = {ArcBetween(rb, rt, -big), ArcBetween(rt, lt, waist), ArcBetween(lt, lb, -big),
+                                ArcBetween(lb, rb, waist)};
+    std::string failure;
+    const std::vector<ElementList> loops = test::GroupOffsetLoops(peanut, 3, false, failure);
+    EXPECT_EQ(failure, "");
+    ASSERT_EQ(loops.size(), 2u);
+    EXPECT_EQ(test::OffsetFault(peanut, loops, 3, false), "");
+    // The peer's loops: 14.7471436131515 each.
+    for (const ElementList& loop : loops) EXPECT_NEAR(std::fabs(test::LoopArea(loop)), 14.7471436131515, 1e-9);
+}
+
+}  // namespace
+}  // namespace morv
+
+namespace morv {
+namespace {
+
+// Outlines of flat arcs (turning 0.002 to 0.2 degrees), of lines and arcs
+// meeting at nearly tangent corners along a smooth curve, and with spikes
+// and notches ending in cusps, offset in and out at several distances (the
+// generators of offset_shapes.h, seeded): every outline that does not cross
+// itself gets its offset, every point at the distance and on its side, no
+// loop crossing another; every outline that crosses itself is refused.
+// Whether it does is told apart from the engine, on the outline flattened
+// to within 1e-4.
+TEST(OffsetHardShapes, SimpleOutlinesAreOffsetAndCrossingOnesRefused) {
+    struct Kind {
+        const char* name;
+        ElementList (*make)(std::mt19937&, int);
+        int vertices;
+    };
+    const Kind kinds[] = {{"flat arcs", [](std::mt19937& r, int n) { return test::FlatArcShape(r, n); }, 250},
+                          {"smooth", [](std::mt19937& r, int n) { return test::SmoothArcShape(r, n); }, 250},
+                          {"cusps", [](std::mt19937& r, int n) { return test::CuspShape(r, n); }, 150}};
+    int offsets = 0, refused = 0;
+    for (const Kind& kind : kinds) {
+        for (unsigned seed = 1; seed <= 6; ++seed) {
+            std::mt19937 rng(seed);
+            const ElementList source = kind.make(rng, kind.vertices);
+            const bool crosses = test::PolylinesCross({test::Flatten(source, 1e-4)}, 1e-9);
+            for (double d : {0.3, 1.0, 3.0}) {
+                for (bool outward : {true, false}) {
+                    const std::string label = std::string(kind.name) + " seed " + std::to_string(seed) + " " +
+                                              (outward ? "out " : "in ") + std::to_string(d);
+                    std::string failure;
+                    const std::vector<ElementList> loops = test::GroupOffsetLoops(source, d, outward, failure);
+                    if (crosses) {
+                        EXPECT_NE(failure.find("crosses itself near"), std::string::npos) << label << ": " << failure;
+                        EXPECT_TRUE(loops.empty()) << label;
+                        ++refused;
+                        continue;
+                    }
+                    EXPECT_EQ(failure, "") << label;
+                    EXPECT_FALSE(loops.empty()) << label;
+                    EXPECT_EQ(test::OffsetFault(source, loops, d, outward, 1e-9, 100), "") << label;
+                    ++offsets;
+                }
+            }
+        }
+    }
+    Cgrp.clear();
+    EXPECT_GE(offsets, 80);
+    EXPECT_GE(refused, 6);
+}
+
+}  // namespace
+}  // namespace morv
