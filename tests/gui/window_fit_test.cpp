@@ -69,7 +69,7 @@ protected:
             s.SaveSetting("Material", "Mat0Desc", std::string(300, 'M'));
         });
         ConnectShapeLibrary(*w);
-        ConnectShapeLibraryWindows(*w, MORV_WIZARDS);
+        w->SetWizardFolder(MORV_WIZARDS);
     }
 
     // The main window as opened and as a maximised window of the screen.
