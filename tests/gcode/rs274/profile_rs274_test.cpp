@@ -32,25 +32,15 @@ struct Shape {
     ElementList chain;
 };
 
-ElementList Poly(std::initializer_list<P2> pts) {
-    std::vector<P2> v(pts);
-    ElementList c;
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        const P2 a = v[i], b = v[(i + 1) % v.size()];
-        c.push_back(Line(a.x, a.y, b.x, b.y));
-    }
-    return c;
-}
-
 std::vector<Shape> Shapes(double k) {
     std::vector<Shape> s;
-    s.push_back({"square", Poly({{0, 0}, {2 * k, 0}, {2 * k, 2 * k}, {0, 2 * k}})});
-    s.push_back({"rectangle", Poly({{0, 0}, {3 * k, 0}, {3 * k, 1.5 * k}, {0, 1.5 * k}})});
+    s.push_back({"square", Polygon({{0, 0}, {2 * k, 0}, {2 * k, 2 * k}, {0, 2 * k}})});
+    s.push_back({"rectangle", Polygon({{0, 0}, {3 * k, 0}, {3 * k, 1.5 * k}, {0, 1.5 * k}})});
     s.push_back({"stadium",
                  {Line(0, 0, 2 * k, 0), Arc(2 * k, 0, 2 * k, 1.5 * k, 2 * k, 0.75 * k, -180),
                   Line(2 * k, 1.5 * k, 0, 1.5 * k), Arc(0, 1.5 * k, 0, 0, 0, 0.75 * k, -180)}});
     s.push_back({"circle", {Arc(k, 0, k, 0, 0, 0, -360)}});
-    s.push_back({"concave L", Poly({{0, 0}, {2 * k, 0}, {2 * k, k}, {k, k}, {k, 2 * k}, {0, 2 * k}})});
+    s.push_back({"concave L", Polygon({{0, 0}, {2 * k, 0}, {2 * k, k}, {k, k}, {k, 2 * k}, {0, 2 * k}})});
     s.push_back({"notch", {Line(0, 0, 3 * k, 0), Line(3 * k, 0, 3 * k, 2 * k), Line(3 * k, 2 * k, 2 * k, 2 * k),
                            Arc(2 * k, 2 * k, k, 2 * k, 1.5 * k, 2 * k, 180), Line(k, 2 * k, 0, 2 * k),
                            Line(0, 2 * k, 0, 0)}});

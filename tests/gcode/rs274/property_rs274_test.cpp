@@ -46,15 +46,6 @@ ElementList Scaled(ElementList chain, double k) {
     return chain;
 }
 
-ElementList Polygon(std::initializer_list<P2> points) {
-    std::vector<P2> v(points);
-    ElementList chain;
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        chain.push_back(Line(v[i].x, v[i].y, v[(i + 1) % v.size()].x, v[(i + 1) % v.size()].y));
-    }
-    return chain;
-}
-
 std::vector<Shape> Shapes() {
     return {
         // Rounded corners and a concave half circle of radius 6 in the top.

@@ -3,10 +3,12 @@
 // distance of a point from it and which side of it the point lies on.
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 #include "core/math_functions.h"
 #include "core/records.h"
+#include "test_chains.h"
 
 namespace morv::test {
 
@@ -60,6 +62,17 @@ inline std::vector<P2> Dense(const ElementList& chain) {
         }
     }
     return pts;
+}
+
+// The closed polygon through the points, as a chain of lines.
+inline ElementList Polygon(std::initializer_list<P2> points) {
+    const std::vector<P2> v(points);
+    ElementList chain;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const P2 a = v[i], b = v[(i + 1) % v.size()];
+        chain.push_back(Line(a.x, a.y, b.x, b.y));
+    }
+    return chain;
 }
 
 }  // namespace morv::test
