@@ -162,8 +162,8 @@ bool RunCold(const std::string& path, ColdRun& out) {
 
 // The cold import of a generated drawing: time per run (manual), and per
 // entity and per element placed the peak memory through ordering and of
-// the whole import (the group it builds holds each element twice: in the
-// group being edited and in the slot).
+// the whole import (the group it builds is held once, by the slot, as a
+// drawing is while it is filtered; "Next" copies it for editing).
 void ColdImport(benchmark::State& state, const char* kind) {
     const std::string path = bench::BenchDrawing(kind, static_cast<std::size_t>(state.range(0)));
     ColdRun r;

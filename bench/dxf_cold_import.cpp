@@ -1,6 +1,7 @@
 // dxf_cold_import FILE: imports the drawing once in a fresh process, as
 // opening it in the drawing editor does (read, every layer shown, lines,
-// arcs, points and circles converted, normalised, the group built), and
+// arcs, points and circles converted, normalised, the group built and held
+// by the slot alone, as while the drawing is filtered), and
 // prints one line: entities, elements placed, seconds, the peak of memory
 // added through reading, conversion and ordering (up to the end of the
 // walk), and the peak added by the whole import, in bytes. The DXF

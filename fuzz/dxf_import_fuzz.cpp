@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Ends and centres lie within the largest coordinate at the scale;
         // a circle's far side (where the group splits it) a little beyond.
         auto within = [](double v) { return std::fabs(v) <= 10 * kMaxDrawingCoordinate; };
-        for (const GroupChain& c : Cgrp) {
+        for (const GroupChain& c : ShapeSlots[0].grp) {
             if (c.elements.empty()) __builtin_trap();
             if (!std::isfinite(c.chainlen) || !within(c.minx) || !within(c.miny) || !within(c.maxx) || !within(c.maxy))
                 __builtin_trap();

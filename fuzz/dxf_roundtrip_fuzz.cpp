@@ -205,7 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const MorvError&) {
         return 0;
     }
-    for (const GroupChain& c : Cgrp)
+    for (const GroupChain& c : ShapeSlots[1].grp)
         for (const ChainElement& e : c.elements)
             if (!std::isfinite(e.p1.x) || !std::isfinite(e.p1.y) || !std::isfinite(e.p2.x) || !std::isfinite(e.p2.y) ||
                 !std::isfinite(e.sweep))

@@ -106,7 +106,9 @@ DxfReport ProcessDXF(int slot, const DxfFile& dxf, std::string_view scaleText, c
     NormalizeElements(loose, ReadNormalizeOptions(hooks.settings), hooks.progress, group);
     s.chain = ElementList{};
     if (!Cgrp.empty()) {
-        UpdateGroupShape(slot);
+        // The slot keeps the only copy: the drawing is shown from it while
+        // it is filtered, and taken into Cgrp for editing.
+        HandGroupToSlot(slot);
     } else {
         // Nothing converts: an active drawing slot with an empty group.
         s.nclosed = s.nopen = s.npoints = s.nsegs = 0;

@@ -72,9 +72,10 @@ struct DxfImportHooks {
 double DxfScaleFactor(std::string_view scaleText);
 
 // Rebuilds the group of `slot` (0..10) from dxf with the element-kind mask
-// DXFEntityMask: the slot becomes an active drawing slot; its group and Cgrp
-// hold the normalised chains (empty when nothing converts: the drawing
-// panel's "Next" then stays disabled). Elements drawn
+// DXFEntityMask: the slot becomes an active drawing slot; its group holds
+// the normalised chains (empty when nothing converts: the drawing panel's
+// "Next" then stays disabled) and Cgrp is left empty, so the group is held
+// once (GroupHeldBySlot; "Next" copies it into Cgrp for editing). Elements drawn
 // twice exactly (the same geometry, either way round) are placed once.
 // Returns the conversion's warnings. A scale text that is not a usable
 // number, or a drawing whose coordinates at that scale pass the largest

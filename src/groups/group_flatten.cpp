@@ -1,6 +1,7 @@
 #include "groups/group_flatten.h"
 
 #include <string>
+#include <utility>
 
 #include "core/globals.h"
 #include "core/tracer.h"
@@ -59,8 +60,10 @@ void ChainfromGroup() {
     }
 }
 
-void UpdateGroupShape(int slot) {
-    MORV_TRACE("UpdateGroupShape");
+namespace {
+
+// UpdateGroupShape, the group copied into the slot or moved there.
+void StoreGroup(int slot, bool move) {
     ShapeSlot& s = ShapeSlots[IndexIn(ShapeSlots, slot)];
     CheckNoEmptyChain();
     RollerForSlot(slot);
@@ -80,12 +83,35 @@ void UpdateGroupShape(int slot) {
         else if (c.kind == ckPoint) ++npoints;
         if (c.chainlen > 0) hasgeom = true;
     }
-    s.grp = Cgrp;
+    if (move) {
+        s.grp = std::move(Cgrp);
+        Cgrp.clear();
+    } else if (s.grp != Cgrp) {
+        // Most stores follow a recompute that changed nothing (a tab
+        // opened, the editor entered): comparing costs no memory.
+        s.grp = Cgrp;
+    }
     s.nclosed = nclosed;
     s.nopen = nopen;
     s.npoints = npoints;
     s.nsegs = nsegs;
     s.hasgeom = hasgeom;
+}
+
+}  // namespace
+
+void UpdateGroupShape(int slot) {
+    MORV_TRACE("UpdateGroupShape");
+    StoreGroup(slot, false);
+}
+
+void HandGroupToSlot(int slot) {
+    MORV_TRACE("UpdateGroupShape");
+    StoreGroup(slot, true);
+}
+
+bool GroupHeldBySlot(int slot) {
+    return Cgrp.empty() && !ShapeSlots[IndexIn(ShapeSlots, slot)].grp.empty();
 }
 
 }  // namespace morv

@@ -17,4 +17,14 @@ void ChainfromGroup();
 // zero counts.
 void UpdateGroupShape(int slot);
 
+// UpdateGroupShape, the group moved into the slot rather than copied: Cgrp
+// is left empty and the slot holds the only copy (a drawing being filtered,
+// shown from its slot until it is taken back for editing).
+void HandGroupToSlot(int slot);
+
+// Whether the slot holds a group that Cgrp does not (handed over by
+// HandGroupToSlot and not taken back): storing Cgrp into the slot then
+// would wipe the slot's group.
+bool GroupHeldBySlot(int slot);
+
 }  // namespace morv

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/globals.h"
 #include "groups/group_host.h"
 
 namespace morv {
@@ -16,6 +17,7 @@ public:
     std::string textStartY;
     std::string textToPlace;
     std::vector<int> plots;  // slots replotted, in order
+    std::vector<std::size_t> plotted;  // chains of Cgrp at each of them
 
     void SetStatusText(const std::string& text) override { status = text; }
     void SetUndoButton(bool enabled, const std::string& tooltip) override {
@@ -25,7 +27,10 @@ public:
     std::string TextStartY() const override { return textStartY; }
     void SetTextStartY(const std::string& text) override { textStartY = text; }
     void SetTextToPlace(const std::string& text) override { textToPlace = text; }
-    void PlotGroup(int slot) override { plots.push_back(slot); }
+    void PlotGroup(int slot) override {
+        plots.push_back(slot);
+        plotted.push_back(Cgrp.size());
+    }
 };
 
 // Installs a host for the life of the scope.

@@ -41,6 +41,22 @@ void ShowGroup() {
     GroupEditorHost().PlotGroup(CurSlot);
 }
 
+// Plots the group being edited; one the slot holds alone (a drawing being
+// filtered) is lent to Cgrp for the plot and given back, also when the
+// plot fails.
+void PlotCurrentGroup() {
+    if (!GroupHeldBySlot(CurSlot)) {
+        GroupEditorHost().PlotGroup(CurSlot);
+        return;
+    }
+    struct Lend {
+        Group& held;
+        explicit Lend(Group& g) : held(g) { Cgrp.swap(held); }
+        ~Lend() { Cgrp.swap(held); }
+    } lend(ShapeSlots[static_cast<std::size_t>(CurSlot)].grp);
+    GroupEditorHost().PlotGroup(CurSlot);
+}
+
 }  // namespace
 
 DrawingEditor::DrawingEditor(ISettingsStore* settings, IDrawingEditorWindow& window)
@@ -139,8 +155,8 @@ void DrawingEditor::Rebuild() {
     hooks.progress = progress;
     nextEnabled = false;
     report.Merge(ProcessDXF(CurSlot, DXFData, scaleText, hooks));
-    nextEnabled = !Cgrp.empty();
-    GroupEditorHost().PlotGroup(CurSlot);
+    nextEnabled = !ShapeSlots[static_cast<std::size_t>(CurSlot)].grp.empty();
+    PlotCurrentGroup();
 }
 
 void DrawingEditor::ShowBoundaryBoxes() {
@@ -152,13 +168,14 @@ void DrawingEditor::SetBoundaryBox(int box, bool on) {
     if (box == 0) shapeBoxChecked = on;
     else selectionBoxChecked = on;
     ShowBoundaryBoxes();
-    GroupEditorHost().PlotGroup(CurSlot);
+    PlotCurrentGroup();
 }
 
 void DrawingEditor::Next() {
     MORV_TRACE("butDXFfilter_Click");
     ShowBoundaryBoxes();
-    Cgrp = ShapeSlots[static_cast<std::size_t>(CurSlot)].grp;
+    const Group& held = ShapeSlots[static_cast<std::size_t>(CurSlot)].grp;
+    if (Cgrp != held) Cgrp = held;
     GroupEditorHost().PlotGroup(CurSlot);
     stage = dsEditing;
     if (tab != tabOrigin) SelectTab(tabOrigin);
@@ -190,7 +207,7 @@ void DrawingEditor::Restart() {
 
 void DrawingEditor::RestartAsked() {
     MORV_TRACE("butDXFrestart_Click");
-    if (!Cgrp.empty() && box_ &&
+    if ((!Cgrp.empty() || GroupHeldBySlot(CurSlot)) && box_ &&
         box_->Show("Are you sure you want to restart?\r\nThe drawing in this slot will be lost.", "Restart",
                    mb::YesNo | mb::Question | mb::DefaultButton2) != mb::Yes)
         return;

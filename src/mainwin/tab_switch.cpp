@@ -47,11 +47,20 @@ void RebuildSlotGroups(int curSlot, const std::function<void(int slot)>& build) 
         if (s.source == ssSDL) {
             if (s.chain.empty() && build) build(i);
             ExplodeChain(i, false, false);
+            UpdateGroupShape(i);
         } else {
-            Cgrp = s.grp;
+            // The slot's group passes through Cgrp and back without a copy;
+            // a failure on the way leaves it in the slot.
+            Cgrp = std::move(s.grp);
+            struct GiveBack {
+                ShapeSlot& slot;
+                ~GiveBack() {
+                    if (slot.grp.empty()) slot.grp.swap(Cgrp);
+                }
+            } giveBack{s};
             GroupSelect(smNone);
+            HandGroupToSlot(i);
         }
-        UpdateGroupShape(i);
     }
     // The group being edited is the current slot's, not the last slot's.
     if (curSlot >= 0 && curSlot < kSlotCount) Cgrp = ShapeSlots[static_cast<std::size_t>(curSlot)].grp;

@@ -53,12 +53,12 @@ using BlockInsertTest = DxfImportTest;
 // user: four closed outlines of four segments.
 TEST_F(BlockInsertTest, BlocksDefinedAfterTheirUsersArePlaced) {
     EXPECT_TRUE(ImportFile("forward_blocks.dxf").warnings.empty());
-    ASSERT_EQ(Cgrp.size(), 4u);
-    for (const GroupChain& c : Cgrp) EXPECT_TRUE(c.closed);
-    EXPECT_EQ(Elements(Cgrp), 16u);
+    ASSERT_EQ(Imported().size(), 4u);
+    for (const GroupChain& c : Imported()) EXPECT_TRUE(c.closed);
+    EXPECT_EQ(Elements(Imported()), 16u);
     // INNER's second copy: at (20, 5) in MIDDLE, which lies at (10, 10).
     bool found = false;
-    for (const GroupChain& c : Cgrp) found |= c.minx == 30 && c.miny == 15 && c.maxx == 40 && c.maxy == 25;
+    for (const GroupChain& c : Imported()) found |= c.minx == 30 && c.miny == 15 && c.maxx == 40 && c.maxy == 25;
     EXPECT_TRUE(found);
 }
 
@@ -71,11 +71,11 @@ TEST_F(BlockInsertTest, AnInsertPastTheLimitIsRefusedFromItsCount) {
     EXPECT_EQ(r.warnings[0].text,
               "INSERT of block \"B9\" left out: its 1000000000 elements would pass the 5000000 one import makes");
     EXPECT_GT(r.warnings[0].firstLine, 0);
-    ASSERT_EQ(Cgrp.size(), 1u);
-    EXPECT_EQ(Elements(Cgrp), 1u);
+    ASSERT_EQ(Imported().size(), 1u);
+    EXPECT_EQ(Elements(Imported()), 1u);
     // The same blocks never inserted are never expanded.
     EXPECT_TRUE(ImportFile("uninserted_blocks.dxf", 1).warnings.empty());
-    EXPECT_EQ(Elements(Cgrp), 1u);
+    EXPECT_EQ(Elements(Imported()), 1u);
 }
 
 // 3 columns by 2 rows of a square with a diagonal, spaced 20 and 15; the
@@ -83,8 +83,8 @@ TEST_F(BlockInsertTest, AnInsertPastTheLimitIsRefusedFromItsCount) {
 // itself inserted mirrored.
 TEST_F(BlockInsertTest, ArraysPlaceEveryCopy) {
     EXPECT_TRUE(ImportFile("array_inserts.dxf").warnings.empty());
-    EXPECT_EQ(Elements(Cgrp), (6 + 6 + 4) * 5u);
-    const std::multiset<Segment> s = Segments(Cgrp);
+    EXPECT_EQ(Elements(Imported()), (6 + 6 + 4) * 5u);
+    const std::multiset<Segment> s = Segments(Imported());
     const long long M = 1000000;
     // The last copy of the first array: column 2, row 1.
     EXPECT_EQ(s.count(Segment{40 * M, 15 * M, 50 * M, 25 * M}), 1u);
@@ -119,7 +119,7 @@ TEST_F(BlockInsertTest, InsertsLeftOutAreNamed) {
                      }));
     // SELF and the OTHER inside it are placed once each, on top of one
     // another: the copy is left out as drawn twice.
-    EXPECT_EQ(Cgrp.size(), 1u);
+    EXPECT_EQ(Imported().size(), 1u);
 
     // Blocks nested past the limit.
     Pairs deep = block("D0", 0, {});
@@ -184,7 +184,7 @@ TEST_F(BlockInsertTest, PlacedAsAnOutsideReaderPlacesThem) {
     for (std::size_t i = 0; i < names.size(); ++i) {
         SCOPED_TRACE(names[i]);
         ImportFile(names[i]);
-        EXPECT_EQ(Segments(Cgrp), outside[i]);
+        EXPECT_EQ(Segments(Imported()), outside[i]);
     }
     fs::remove_all(dir);
 }
@@ -202,9 +202,9 @@ TEST_F(BlockInsertTest, EntitiesGoneThroughCountToo) {
     ASSERT_EQ(r.warnings.size(), 1u);
     EXPECT_EQ(r.warnings[0].text, "INSERT of block \"P\" left out: placing it would go through 2020 entities, more than "
                                   "the 1000 one import goes through");
-    EXPECT_TRUE(Cgrp.empty());
+    EXPECT_TRUE(Imported().empty());
     // Nine copies go through 909.
     const Pairs fewer = {{0, "INSERT"}, {2, "P"}, {10, "0"}, {20, "0"}, {70, "9"}, {71, "1"}, {44, "2"}, {45, "0"}};
     EXPECT_TRUE(Import(Drawing(fewer, block), "1", 1).warnings.empty());
-    EXPECT_EQ(Cgrp.size(), 9u);
+    EXPECT_EQ(Imported().size(), 9u);
 }

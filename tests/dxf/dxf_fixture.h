@@ -108,6 +108,8 @@ protected:
         return report;
     }
     static std::string DataFile(const std::string& name) { return std::string(MORV_TEST_DATA) + "/dxf/" + name; }
+    // The group of slot 0, which the import leaves in the slot alone.
+    static const Group& Imported() { return ShapeSlots[0].grp; }
 
     DxfFile drawing;
     DxfImportHooks hooks;

@@ -2,6 +2,7 @@
 
 #include "core/tracer.h"
 #include "dxf_fixture.h"
+#include "groups/group_flatten.h"
 #include "groups/group_roller.h"
 #include "platform/memory_settings_store.h"
 
@@ -35,8 +36,8 @@ TEST_F(DxfImportTest, SquareWithArcIsOneClosedChain) {
         SCOPED_TRACE(scale);
         Import(Drawing(kSquareWithArc), scale);
         const double s = std::atof(scale);
-        ASSERT_EQ(Cgrp.size(), 1u);
-        const GroupChain& c = Cgrp[0];
+        ASSERT_EQ(Imported().size(), 1u);
+        const GroupChain& c = Imported()[0];
         EXPECT_TRUE(c.closed);
         EXPECT_EQ(c.kind, 1);
         ASSERT_EQ(c.elements.size(), 4u);
@@ -53,7 +54,9 @@ TEST_F(DxfImportTest, SquareWithArcIsOneClosedChain) {
         EXPECT_TRUE(slot.active);
         EXPECT_EQ(slot.nclosed, 1);
         EXPECT_EQ(slot.nsegs, 4);
-        EXPECT_EQ(slot.grp, Cgrp);
+        // The slot holds the only copy of the group.
+        EXPECT_TRUE(Cgrp.empty());
+        EXPECT_TRUE(GroupHeldBySlot(0));
         EXPECT_TRUE(slot.chain.empty());
         EXPECT_EQ(slot.chain.capacity(), 0u);
     }
@@ -61,34 +64,34 @@ TEST_F(DxfImportTest, SquareWithArcIsOneClosedChain) {
 
 TEST_F(DxfImportTest, UnusableScaleIsRefusedAndTheGroupKept) {
     Import(Drawing(kSquareWithArc));
-    const Group before = Cgrp;
+    const Group before = Imported();
     for (const char* scale : {"0", "", "abc", "2x", "nan", "1e999"}) {
         SCOPED_TRACE(scale);
         EXPECT_THROW(ProcessDXF(0, drawing, scale, hooks), MorvError);
-        EXPECT_EQ(Cgrp, before);
+        EXPECT_EQ(Imported(), before);
         EXPECT_EQ(ShapeSlots[0].grp, before);
     }
     // Coordinates that pass the largest at the scale are refused the same
     // way.
     EXPECT_THROW(Import(Drawing(LinePairs(0, 0, 1e11, 1)), "100"), MorvError);
-    EXPECT_EQ(Cgrp, before);
+    EXPECT_EQ(Imported(), before);
 }
 
 TEST_F(DxfImportTest, LayersSwitchEntitiesOnAndOff) {
     Import(Drawing(kSquareWithArc + LinePairs(50, 50, 60, 50, "Text")));
-    const Group all = Cgrp;
+    const Group all = Imported();
     ASSERT_EQ(all.size(), 2u);
     SetLayerViz(drawing, "TEXT", false);
     ProcessDXF(0, drawing, "1", hooks);
-    EXPECT_EQ(Cgrp.size(), 1u);
+    EXPECT_EQ(Imported().size(), 1u);
     SetLayerViz(drawing, "TEXT", true);
     ProcessDXF(0, drawing, "1", hooks);
-    EXPECT_EQ(Cgrp, all);
+    EXPECT_EQ(Imported(), all);
     // Everything off: an active drawing slot with an empty group.
     SetLayerViz(drawing, "0", false);
     SetLayerViz(drawing, "TEXT", false);
     ProcessDXF(0, drawing, "1", hooks);
-    EXPECT_TRUE(Cgrp.empty());
+    EXPECT_TRUE(Imported().empty());
     EXPECT_TRUE(ShapeSlots[0].active);
     EXPECT_EQ(ShapeSlots[0].source, ssCAD);
     EXPECT_EQ(ShapeSlots[0].nsegs, 0);
@@ -98,30 +101,30 @@ TEST_F(DxfImportTest, InsertedBlocksArePlaced) {
     const Pairs blocks = Block("SQ", 0, 0, 0, kClosedSquare) + Block("ANON", 1, 0, 0, kClosedSquare) +
                          Block("ATTR", 2, 1, 1, kClosedSquare);
     Import(Drawing(Insert("SQ", 10, 20) + Insert("ANON", 50, 50), blocks));
-    ASSERT_EQ(Cgrp.size(), 1u);  // the anonymous block is not placed
-    EXPECT_TRUE(Cgrp[0].closed);
-    EXPECT_EQ(Cgrp[0].minx, 10);
-    EXPECT_EQ(Cgrp[0].miny, 20);
-    EXPECT_EQ(Cgrp[0].maxx, 12);
-    EXPECT_EQ(Cgrp[0].maxy, 22);
+    ASSERT_EQ(Imported().size(), 1u);  // the anonymous block is not placed
+    EXPECT_TRUE(Imported()[0].closed);
+    EXPECT_EQ(Imported()[0].minx, 10);
+    EXPECT_EQ(Imported()[0].miny, 20);
+    EXPECT_EQ(Imported()[0].maxx, 12);
+    EXPECT_EQ(Imported()[0].maxy, 22);
 
     // Base point (1, 1) on the insertion point, scale 2, a quarter turn.
     Import(Drawing(Insert("ATTR", 10, 20, 2, 90), blocks));
-    ASSERT_EQ(Cgrp.size(), 1u);
-    EXPECT_NEAR(Cgrp[0].minx, 8, 1e-9);
-    EXPECT_NEAR(Cgrp[0].miny, 18, 1e-9);
-    EXPECT_NEAR(Cgrp[0].maxx, 12, 1e-9);
-    EXPECT_NEAR(Cgrp[0].maxy, 22, 1e-9);
-    EXPECT_NEAR(Cgrp[0].chainlen, 16, 1e-9);
+    ASSERT_EQ(Imported().size(), 1u);
+    EXPECT_NEAR(Imported()[0].minx, 8, 1e-9);
+    EXPECT_NEAR(Imported()[0].miny, 18, 1e-9);
+    EXPECT_NEAR(Imported()[0].maxx, 12, 1e-9);
+    EXPECT_NEAR(Imported()[0].maxy, 22, 1e-9);
+    EXPECT_NEAR(Imported()[0].chainlen, 16, 1e-9);
 
     // A mirrored insert keeps arcs turning the right way round.
     const Pairs half = {{0, "ARC"}, {10, "0"}, {20, "0"}, {40, "1"}, {50, "0"}, {51, "180"}};
     Import(Drawing(Pairs{{0, "INSERT"}, {2, "HALF"}, {10, "5"}, {20, "0"}, {41, "-1"}, {42, "1"}},
                    Block("HALF", 0, 0, 0, half)),
            "1", 2);
-    ASSERT_EQ(Cgrp.size(), 1u);
-    ASSERT_EQ(Cgrp[0].elements.size(), 1u);
-    const ChainElement& a = Cgrp[0].elements[0];
+    ASSERT_EQ(Imported().size(), 1u);
+    ASSERT_EQ(Imported()[0].elements.size(), 1u);
+    const ChainElement& a = Imported()[0].elements[0];
     EXPECT_NEAR(a.center.x, 5, 1e-9);
     // The arc still bulges upwards: its middle lies at (5, 1).
     const double mid = std::atan2(a.p1.y - a.center.y, a.p1.x - a.center.x) - a.sweep / 2 * M_PI / 180;
@@ -147,15 +150,15 @@ TEST_F(DxfImportTest, NestedInsertsAreCapped) {
                                   "makes");
     // The insert that fits is placed whole.
     std::size_t total = 0;
-    for (const GroupChain& c : Cgrp) total += c.elements.size();
+    for (const GroupChain& c : Imported()) total += c.elements.size();
     EXPECT_EQ(total, 1000u);
 }
 
 TEST_F(DxfImportTest, RunsTwiceAlike) {
     Import(Drawing(kSquareWithArc + Insert("SQ", 30, 30), Block("SQ", 0, 0, 0, kClosedSquare)));
-    const Group first = Cgrp;
+    const Group first = Imported();
     ProcessDXF(0, drawing, "1", hooks);
-    EXPECT_EQ(Cgrp, first);
+    EXPECT_EQ(Imported(), first);
     EXPECT_EQ(first.size(), 2u);
 }
 
@@ -170,8 +173,8 @@ TEST_F(DxfImportTest, ElementsDrawnTwiceArePlacedOnce) {
         ASSERT_EQ(r.warnings.size(), 1u);
         EXPECT_EQ(r.warnings[0].text, twice);
         EXPECT_EQ(r.warnings[0].count, static_cast<int64_t>(outlines));
-        ASSERT_EQ(Cgrp.size(), outlines);
-        for (const GroupChain& c : Cgrp) {
+        ASSERT_EQ(Imported().size(), outlines);
+        for (const GroupChain& c : Imported()) {
             EXPECT_TRUE(c.closed);
             EXPECT_EQ(c.elements.size(), 4u);
         }
@@ -189,7 +192,7 @@ TEST_F(DxfImportTest, ElementsDrawnTwiceArePlacedOnce) {
     ASSERT_EQ(r.warnings.size(), 1u);
     EXPECT_EQ(r.warnings[0].count, 3);
     std::size_t arcs = 0, points = 0;
-    for (const GroupChain& c : Cgrp)
+    for (const GroupChain& c : Imported())
         for (const ChainElement& e : c.elements) {
             arcs += !e.isline;
             points += e.isline && e.p1 == e.p2;
@@ -204,14 +207,14 @@ TEST_F(DxfImportTest, ElementsDrawnTwiceArePlacedOnce) {
 // warning; the line beside them is imported, and nothing is not finite.
 TEST_F(DxfImportTest, ValuesPastTheLargestCoordinateAreLeftOut) {
     ImportFile("huge_circle.dxf");
-    EXPECT_TRUE(Cgrp.empty());
+    EXPECT_TRUE(Imported().empty());
     EXPECT_TRUE(Warned("CIRCLE reaching beyond the largest coordinate, 1E+12, left out"));
     const DxfReport r = ImportFile("huge_values.dxf");
     EXPECT_EQ(r.warnings.size(), 3u);
     for (const char* type : {"LINE", "CIRCLE", "ARC"})
         EXPECT_TRUE(Warned(std::string(type) + " reaching beyond the largest coordinate")) << type;
-    ASSERT_EQ(Cgrp.size(), 1u);
-    EXPECT_EQ(Cgrp[0].chainlen, 10);
+    ASSERT_EQ(Imported().size(), 1u);
+    EXPECT_EQ(Imported()[0].chainlen, 10);
     EXPECT_TRUE(std::isfinite(ShapeSlots[0].grp[0].chainlen));
 }
 
@@ -222,9 +225,9 @@ TEST_F(DxfImportTest, PaperSpaceIsLeftOutAndCounted) {
     ASSERT_EQ(r.warnings.size(), 1u);
     EXPECT_EQ(r.warnings[0].text, "Entities of the paper space (group code 67 = 1) left out");
     EXPECT_EQ(r.warnings[0].count, 3);
-    ASSERT_EQ(Cgrp.size(), 2u);
+    ASSERT_EQ(Imported().size(), 2u);
     EXPECT_EQ(drawing.entities.size(), 5u);
     double maxx = 0;
-    for (const GroupChain& c : Cgrp) maxx = std::max(maxx, c.maxx);
+    for (const GroupChain& c : Imported()) maxx = std::max(maxx, c.maxx);
     EXPECT_EQ(maxx, 60);
 }

@@ -181,6 +181,28 @@ TEST_F(ShapePageGuiTest, ConvertingShowsTheDrawingPanel) {
     EXPECT_EQ(page->SummaryBox()->text(), "C:1  O:0  P:0  D:N     10 , 0");
 }
 
+// A drawing being filtered is held by its slot alone: leaving the page
+// keeps it, and "Next" takes it for editing afterwards.
+TEST_F(ShapePageGuiTest, ADrawingBeingFilteredOutlastsAPageChange) {
+    auto elements = [](const Group& g) {
+        std::size_t n = 0;
+        for (const GroupChain& c : g) n += c.elements.size();
+        return n;
+    };
+    page->SourceOption(1)->click();  // an empty slot: no question
+    page->Drawing()->OpenFile(MORV_TEST_DATA "/dxf/layers_chains.dxf");
+    ASSERT_EQ(page->Drawing()->Editor().stage, dsFiltering);
+    ASSERT_EQ(elements(ShapeSlots[0].grp), 10u);
+    w->Tabs()->setCurrentIndex(MainWindow::pgPath);
+    EXPECT_TRUE(ShapeSlots[0].active);
+    EXPECT_EQ(ShapeSlots[0].nsegs, 10);
+    EXPECT_EQ(elements(ShapeSlots[0].grp), 10u);
+    w->Tabs()->setCurrentIndex(MainWindow::pgShape);
+    page->Drawing()->Editor().Next();
+    EXPECT_EQ(elements(Cgrp), 10u);
+    EXPECT_EQ(elements(ShapeSlots[0].grp), 10u);
+}
+
 TEST_F(ShapePageGuiTest, FormatAndHelpPanes) {
     page->SetShapeText("B1{D10J5}");
     Key(page->TextBox(), QEvent::KeyRelease, Qt::Key_F, "", Qt::ControlModifier);

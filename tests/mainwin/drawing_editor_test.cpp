@@ -15,6 +15,7 @@
 #include "groups/groups.h"
 #include "groups/recording_group_host.h"
 #include "platform/memory_settings_store.h"
+#include "platform/scripted_message_box.h"
 #include "view/view_state.h"
 
 namespace morv {
@@ -72,6 +73,35 @@ TEST_F(DrawingEditorTest, OpenShowsTheFilterWithEveryLayerOn) {
     EXPECT_EQ(Slot().nsegs, 4);
     EXPECT_EQ(settings.GetSetting("Setup", "RecentDXFFile", ""), Data("square_arc.dxf"));
     EXPECT_FALSE(host.plots.empty());
+}
+
+// The drawing being filtered is held once, by its slot: the view draws it
+// from there, "Restart" still asks before it goes, and "Next" takes it into
+// the group being edited.
+TEST_F(DrawingEditorTest, TheFilteredDrawingIsHeldOnceUntilNext) {
+    ScriptedMessageBox box;
+    box.answers = {mb::No};
+    ed.SetMessageBox(&box);
+    ed.Open(Data("layers_chains.dxf"));
+    EXPECT_TRUE(Cgrp.empty());
+    ASSERT_EQ(Elements(Slot().grp), 10);
+    const std::size_t chains = Slot().grp.size();
+    ASSERT_FALSE(host.plotted.empty());
+    EXPECT_EQ(host.plotted.back(), chains);
+    ed.SetBoundaryBox(0, true);
+    EXPECT_EQ(host.plotted.back(), chains);
+    EXPECT_TRUE(Cgrp.empty());
+    EXPECT_EQ(Elements(Slot().grp), 10);
+
+    ed.RestartAsked();
+    EXPECT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(ed.stage, dsFiltering);
+    EXPECT_EQ(Elements(Slot().grp), 10);
+
+    ed.Next();
+    EXPECT_EQ(Elements(Cgrp), 10);
+    EXPECT_EQ(Cgrp, Slot().grp);
+    EXPECT_EQ(host.plotted.back(), chains);
 }
 
 TEST_F(DrawingEditorTest, AnUnreadableFileChangesNothing) {

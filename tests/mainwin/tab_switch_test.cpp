@@ -182,5 +182,18 @@ TEST(LeavingShapePage, TheGroupBeingEditedIsTheCurrentSlots) {
     EXPECT_FALSE(ShapeSlots[4].display);
 }
 
+// A drawing slot's group passes through the group being edited: one that
+// fails on the way (a chain without elements) stays in its slot.
+TEST(LeavingShapePage, AGroupThatFailsStaysInItsSlot) {
+    using test::Line;
+    ShapeSlot& s = ShapeSlots[2];
+    s.active = true;
+    s.source = ssCAD;
+    s.grp = {test::Chain({Line(0, 0, 1, 0)}, false), GroupChain{}};
+    const Group before = s.grp;
+    EXPECT_THROW(RebuildSlotGroups(2, nullptr), MorvError);
+    EXPECT_EQ(s.grp, before);
+}
+
 }  // namespace
 }  // namespace morv

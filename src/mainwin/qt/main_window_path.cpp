@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "core/tracer.h"
 #include "editors/qt/contour_dialog.h"
+#include "groups/group_flatten.h"
 #include "editors/qt/assistant_dialogs.h"
 #include "groups/group_flatten.h"
 #include "mainwin/qt/main_window.h"
@@ -94,7 +95,8 @@ void MainWindow::tabMode_Click(int previous) {
                 shape.StoreShapeText();
             } else {
                 DXFMode = 0;
-                morv::UpdateGroupShape(CurSlot);
+                // A drawing being filtered is already stored in its slot.
+                if (!GroupHeldBySlot(CurSlot)) morv::UpdateGroupShape(CurSlot);
             }
             shape.SetRange(0);
             tabHeadState_ = buttons_["head"]->isChecked() ? 1 : 0;

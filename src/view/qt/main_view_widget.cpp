@@ -108,7 +108,8 @@ void MainViewWidget::BuildSlotList(int s) {
     ShapeSlot& sl = ShapeSlots[s];
     RunCommand([&] {
         if (sl.source == ssCAD && s == CurSlot) {
-            PlotGroupOf(sink_, s, Cgrp);
+            // A drawing being filtered is held by its slot alone (Cgrp empty).
+            PlotGroupOf(sink_, s, Cgrp.empty() ? sl.grp : Cgrp);
         } else if (sl.source == ssCAD) {
             Group copy = sl.grp;
             PlotGroupOf(sink_, s, copy);

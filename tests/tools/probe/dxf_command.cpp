@@ -52,6 +52,8 @@ int RunDxf(const Args& args) {
     ShowAllLayers(DXFData);
     DXFEntityMask = mask;
     report.Merge(ProcessDXF(0, DXFData, scale));
+    // Taken for editing, as the drawing panel's "Next" does.
+    Cgrp = ShapeSlots[0].grp;
 
     JsonWriter j(stdout);
     j.BeginObject();
