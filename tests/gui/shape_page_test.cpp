@@ -181,9 +181,9 @@ TEST_F(ShapePageGuiTest, ConvertingShowsTheDrawingPanel) {
     EXPECT_EQ(page->SummaryBox()->text(), "C:1  O:0  P:0  D:N     10 , 0");
 }
 
-// A drawing being filtered is held by its slot alone: leaving the page
-// keeps it, and "Next" takes it for editing afterwards.
-TEST_F(ShapePageGuiTest, ADrawingBeingFilteredOutlastsAPageChange) {
+// A drawing being filtered is held by its slot alone: leaving the page or
+// the slot keeps it, and coming back to the slot takes it for editing.
+TEST_F(ShapePageGuiTest, ADrawingBeingFilteredOutlastsPageAndSlotChanges) {
     auto elements = [](const Group& g) {
         std::size_t n = 0;
         for (const GroupChain& c : g) n += c.elements.size();
@@ -198,7 +198,10 @@ TEST_F(ShapePageGuiTest, ADrawingBeingFilteredOutlastsAPageChange) {
     EXPECT_EQ(ShapeSlots[0].nsegs, 10);
     EXPECT_EQ(elements(ShapeSlots[0].grp), 10u);
     w->Tabs()->setCurrentIndex(MainWindow::pgShape);
-    page->Drawing()->Editor().Next();
+    page->SlotButton(1)->click();
+    EXPECT_EQ(elements(ShapeSlots[0].grp), 10u);
+    page->SlotButton(0)->click();
+    EXPECT_EQ(page->Drawing()->Editor().stage, dsEditing);
     EXPECT_EQ(elements(Cgrp), 10u);
     EXPECT_EQ(elements(ShapeSlots[0].grp), 10u);
 }
