@@ -434,9 +434,10 @@ bool MeetAtAnAngle(const Shape& a, const Shape& b) {
     return cross * cross > 1e-6 * (ax * ax + ay * ay) * (bx * bx + by * by);
 }
 
-bool MeetAtAnAngle(const ProfileElement& a, const ProfileElement& b) {
-    if (a.isline && b.isline) return false;
-    return MeetAtAnAngle(ElementShape(a, nullptr, nullptr), ElementShape(b, nullptr, nullptr));
+// The shapes of the elements of `work`, in order, into `shapes`.
+void MakeShapes(const ProfileList& work, Shape* shapes) {
+    for (std::size_t k = 0; k < work.size(); ++k)
+        shapes[k] = ElementShape(work[k], k > 0 ? &work[k - 1] : nullptr, k > 0 ? &shapes[k - 1] : nullptr);
 }
 
 }  // namespace
@@ -490,23 +491,16 @@ bool ClearlySimpleLoop(const ProfileList& loop, double pull) {
     });
 }
 
-std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work) {
+namespace {
+
+// The pairs of CandidatePairs, with the shapes of the elements of `work`
+// made for them into `shapes` (room for every element).
+std::vector<std::pair<int32_t, int32_t>> PairsOfShapes(const ProfileList& work, Shape* shapes) {
     const int32_t n = static_cast<int32_t>(work.size());
     std::vector<std::pair<int32_t, int32_t>> pairs;
     if (n < 2) return pairs;
     pairs.reserve(2 * work.size() + 2);
-    // A short chain's shapes stay on the stack.
-    std::array<Shape, kFewShapes> few;
-    std::vector<Shape> many;
-    const bool onStack = work.size() <= kFewShapes;
-    if (!onStack) many.reserve(work.size());
-    for (std::size_t k = 0; k < work.size(); ++k) {
-        const ProfileElement* before = k > 0 ? &work[k - 1] : nullptr;
-        const Shape* beforeShape = k == 0 ? nullptr : onStack ? &few[k - 1] : &many.back();
-        if (onStack) few[k] = ElementShape(work[k], before, beforeShape);
-        else many.push_back(ElementShape(work[k], before, beforeShape));
-    }
-    const Shape* shapes = onStack ? few.data() : many.data();
+    MakeShapes(work, shapes);
     // A pair whose boxes overlap is kept when the elements are not clearly
     // apart; consecutive elements are always visited: their joint is recorded.
     ForOverlappingBoxes(shapes, work.size(), [&](int32_t i, int32_t j) {
@@ -517,7 +511,7 @@ std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work)
     // The first and the last element always meet the search: their ends are
     // recorded whether they touch or not.
     const std::pair<int32_t, int32_t> ends(0, n - 1);
-    if (onStack) {
+    if (work.size() <= kFewShapes) {
         // The pairs came in order, each once: the ends go after the pairs
         // of the first element unless they are there.
         const auto at = std::find_if(pairs.begin(), pairs.end(), [](const auto& p) { return p.first > 0; });
@@ -530,13 +524,19 @@ std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work)
     return pairs;
 }
 
+}  // namespace
+
+std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work) {
+    ShortOrLong<Shape, kFewShapes> shapes(work.size());
+    return PairsOfShapes(work, shapes.data());
+}
+
 bool MayMeetAwayFromJoints(const ProfileList& work, bool closed, const std::vector<uint8_t>* folds,
                            std::vector<std::pair<int32_t, int32_t>>* pairs) {
     const std::size_t n = work.size();
     if (n < 3) return false;
     ShortOrLong<Shape, kFewShapes> shapes(n);
-    for (std::size_t k = 0; k < n; ++k)
-        shapes[k] = ElementShape(work[k], k > 0 ? &work[k - 1] : nullptr, k > 0 ? &shapes[k - 1] : nullptr);
+    MakeShapes(work, shapes.data());
     const int32_t last = static_cast<int32_t>(n) - 1;
     const auto fold = [&](int32_t k) { return folds != nullptr && (*folds)[static_cast<std::size_t>(k)] != 0; };
     return !ForOverlappingBoxes(shapes.data(), n, [&](int32_t i, int32_t j) {
@@ -566,13 +566,21 @@ void OffsetEngine::FindIntersects() {
     const int32_t total = ub + 1;
     if (withProgress) progress->ShowProgress();
 
+    // The shapes of the elements, for the pairs and for whether neighbours
+    // meet at an angle.
+    ShortOrLong<Shape, kFewShapes> shapes(ProfWork.size());
     std::vector<std::pair<int32_t, int32_t>> pairs;
     if (bruteForceSearch) {
+        MakeShapes(ProfWork, shapes.data());
         for (int32_t i = 0; i < ub; ++i)
             for (int32_t j = i + 1; j <= ub; ++j) pairs.emplace_back(i, j);
     } else {
-        pairs = CandidatePairs(ProfWork);
+        pairs = PairsOfShapes(ProfWork, shapes.data());
     }
+    const auto atAnAngle = [&](int32_t a, int32_t b) {
+        return !(ProfWork[static_cast<std::size_t>(a)].isline && ProfWork[static_cast<std::size_t>(b)].isline) &&
+               MeetAtAnAngle(shapes[static_cast<std::size_t>(a)], shapes[static_cast<std::size_t>(b)]);
+    };
 
     // Each arc made once, when its first test comes, for all the tests it
     // meets. (The list is reserved in full: references to made arcs stay
@@ -627,14 +635,14 @@ void OffsetEngine::FindIntersects() {
                     found = 1;
                     p1 = ei.seg.p2;
                     test = false;
-                    if (MeetAtAnAngle(ei, ej)) meetingsAwayFromJoint(i, ei, j, ej, p1);
+                    if (atAnAngle(i, j)) meetingsAwayFromJoint(i, ei, j, ej, p1);
                 }
             } else if (i == 0 && j == ub) {
                 if (WithinFiveE11(ei.seg.p1, ej.seg.p2)) {
                     found = 1;
                     p1 = ei.seg.p1;
                     test = false;
-                    if (MeetAtAnAngle(ej, ei)) meetingsAwayFromJoint(i, ei, j, ej, p1);
+                    if (atAnAngle(j, i)) meetingsAwayFromJoint(i, ei, j, ej, p1);
                 } else {
                     AddSplit(0, ei, ei.seg.p1, j);
                     AddSplit(j, ej, ej.seg.p2, 0);
