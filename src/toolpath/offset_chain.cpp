@@ -13,6 +13,7 @@
 #include "core/tracer.h"
 #include "toolpath/decimal_geometry.h"
 #include "toolpath/offset_engine.h"
+#include "toolpath/offset_shape.h"
 #include "toolpath/offset_sort.h"
 
 namespace morv {
@@ -891,13 +892,13 @@ void OffsetEngine::OffsetElements(const ProfileList& chain) {
     }
 }
 
-void OffsetEngine::CutIntoPieces() {
+void OffsetEngine::CutIntoPieces(const SearchShape* joinedShapes) {
     // The joined chain becomes the work list; the list it leaves behind
     // takes the pieces.
     ProfWork.swap(ProfOutput);
     ProfWorkTop = static_cast<int32_t>(ProfWork.size()) - 1;
     ProfWorkEmpty = false;
-    FindIntersects();
+    FindIntersects(joinedShapes);
     SortSplitsByElement(Crossings);
     DecomposeChain();
 }
@@ -960,7 +961,7 @@ bool OffsetEngine::KeepLevel(int32_t level) {
     return true;
 }
 
-bool OffsetEngine::TrimFolds(const ProfileList& source) {
+bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joinedShapes) {
     const std::size_t n = ProfOutput.size();
     if (n < 4) return false;
     // Where each fold's neighbours cross, by the fold's index (none
@@ -979,7 +980,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source) {
     // a join too short to keep them apart) are tested as the search tests
     // them, and must meet nowhere.
     std::vector<std::pair<int32_t, int32_t>> near;
-    if (MayMeetAwayFromJoints(ProfOutput, true, &folds, &near)) {
+    if (MayMeetAwayFromJoints(ProfOutput, true, &folds, &near, joinedShapes)) {
         for (const auto& [i, j] : near) {
             DecPoint p1, p2;
             if (MeetAsTheSearchDoes(ProfOutput[static_cast<std::size_t>(i)], ProfOutput[static_cast<std::size_t>(j)], p1,
@@ -1116,12 +1117,18 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     OffsetElements(chain);
     JoinedChain(ProfWork, closedSide, ProfOutput);
     const auto reversed = std::count_if(ProfOutput.begin(), ProfOutput.end(), [](const ProfileElement& e) { return e.compsw; });
+    // The shapes of the joined chain's elements, for every test of which of
+    // them may meet (up to the search): the chain stays as it is until the
+    // search has run.
+    ShortOrLong<SearchShape, kFewShapes> shapes(CompDebug == stS1 ? 0 : ProfOutput.size());
+    if (CompDebug != stS1) MakeShapes(ProfOutput, shapes.data());
     // Without a piece running backwards the offset is mostly whole; but
     // where parts of the chain lie nearer each other than twice the
     // distance, their offsets may cross all the same (an inward offset of a
     // narrow waist between smooth sides): those are cut at their crossings
     // as well.
-    if (CompDebug == stS1 || (reversed == 0 && !MayMeetAwayFromJoints(ProfOutput, closedSide))) {
+    if (CompDebug == stS1 ||
+        (reversed == 0 && !MayMeetAwayFromJoints(ProfOutput, closedSide, nullptr, nullptr, shapes.data()))) {
         takeWholeOutput(chain);
         return;
     }
@@ -1132,7 +1139,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     }
     // Folds alone (as at the concave corners of an outline) are cut out
     // where they are.
-    if (closedSide && CompDebug == stFull && trimFoldsAlone && TrimFolds(chain)) {
+    if (closedSide && CompDebug == stFull && trimFoldsAlone && TrimFolds(chain, shapes.data())) {
         if ((OffsetSide == osPocket || OffsetSide == osInnerPocket) && ProfOutput.size() == 1) ProfOutput.clear();
         takeOutput(chain);
         return;
@@ -1143,7 +1150,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     bool voided = false;  // a piece of the chosen level runs backwards
     ProfileList pieces;   // every piece of the decomposition
     if (chain.size() != 1) {
-        CutIntoPieces();
+        CutIntoPieces(shapes.data());
         // Nothing cut and nothing running backwards: the joined chain is
         // the offset.
         if (reversed == 0 && ProfOutput.size() == ProfWork.size() && CompDebug != stS2) {

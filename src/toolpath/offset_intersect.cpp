@@ -9,37 +9,17 @@
 #include "core/tracer.h"
 #include "toolpath/decimal_geometry.h"
 #include "toolpath/offset_engine.h"
+#include "toolpath/offset_shape.h"
 #include "toolpath/offset_sort.h"
 
 namespace morv {
 
 namespace {
 
-struct Box {
-    double minx, miny, maxx, maxy;
-    void Add(double x, double y) {
-        minx = std::min(minx, x);
-        miny = std::min(miny, y);
-        maxx = std::max(maxx, x);
-        maxy = std::max(maxy, y);
-    }
-};
+using Box = SearchBox;
+using Shape = SearchShape;
 
 constexpr double kDegToRad = 3.14159265358979323846 / 180;
-
-// What the intersection tests of a pair need of an element, in double.
-struct Shape {
-    Box box;
-    double x1, y1, x2, y2;
-    double cx, cy, r1, r2;  // arcs: centre, radius at the start and at the end
-    double sweep;           // arcs: degrees, positive clockwise
-    // Arcs whose sweep is clearly neither none nor a whole turn: the span of
-    // directions on the diamond (see Diamond), from its first bound
-    // counter-clockwise, and its width there.
-    bool spanOnDiamond;
-    double spanFrom, spanWidth;
-    bool line;
-};
 
 // Where a direction meets the diamond |x| + |y| = 1, counted 0 to 4
 // counter-clockwise from +x: it orders directions as their angles do, and
@@ -368,9 +348,6 @@ bool ClearlyApart(const Shape& a, const Shape& b) {
     return ArcsMissEachOther(a, b, d, m);
 }
 
-// Lists of at most this many shapes are searched pair by pair.
-constexpr std::size_t kFewShapes = 16;
-
 // Calls visit(i, j) for every pair of shapes whose boxes overlap, until it
 // returns false; returns whether it never did. i is the shape of the smaller
 // left edge (of equal edges the one listed first). A long list is sorted and
@@ -434,13 +411,12 @@ bool MeetAtAnAngle(const Shape& a, const Shape& b) {
     return cross * cross > 1e-6 * (ax * ax + ay * ay) * (bx * bx + by * by);
 }
 
-// The shapes of the elements of `work`, in order, into `shapes`.
+}  // namespace
+
 void MakeShapes(const ProfileList& work, Shape* shapes) {
     for (std::size_t k = 0; k < work.size(); ++k)
         shapes[k] = ElementShape(work[k], k > 0 ? &work[k - 1] : nullptr, k > 0 ? &shapes[k - 1] : nullptr);
 }
-
-}  // namespace
 
 bool ClearlySimpleLoop(const ProfileList& loop, double pull) {
     std::vector<Shape> shapes;
@@ -493,14 +469,27 @@ bool ClearlySimpleLoop(const ProfileList& loop, double pull) {
 
 namespace {
 
-// The pairs of CandidatePairs, with the shapes of the elements of `work`
-// made for them into `shapes` (room for every element).
-std::vector<std::pair<int32_t, int32_t>> PairsOfShapes(const ProfileList& work, Shape* shapes) {
+// The shapes of the elements of `work`: those given, or made here.
+class ShapesOf {
+public:
+    ShapesOf(const ProfileList& work, const Shape* given) : made_(given != nullptr ? 0 : work.size()) {
+        if (given == nullptr) MakeShapes(work, made_.data());
+        shapes_ = given != nullptr ? given : made_.data();
+    }
+    const Shape& operator[](std::size_t k) const { return shapes_[k]; }
+    const Shape* data() const { return shapes_; }
+
+private:
+    ShortOrLong<Shape, kFewShapes> made_;
+    const Shape* shapes_;
+};
+
+// The pairs of CandidatePairs from the shapes of the elements of `work`.
+std::vector<std::pair<int32_t, int32_t>> PairsOfShapes(const ProfileList& work, const Shape* shapes) {
     const int32_t n = static_cast<int32_t>(work.size());
     std::vector<std::pair<int32_t, int32_t>> pairs;
     if (n < 2) return pairs;
     pairs.reserve(2 * work.size() + 2);
-    MakeShapes(work, shapes);
     // A pair whose boxes overlap is kept when the elements are not clearly
     // apart; consecutive elements are always visited: their joint is recorded.
     ForOverlappingBoxes(shapes, work.size(), [&](int32_t i, int32_t j) {
@@ -528,15 +517,15 @@ std::vector<std::pair<int32_t, int32_t>> PairsOfShapes(const ProfileList& work, 
 
 std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work) {
     ShortOrLong<Shape, kFewShapes> shapes(work.size());
+    MakeShapes(work, shapes.data());
     return PairsOfShapes(work, shapes.data());
 }
 
 bool MayMeetAwayFromJoints(const ProfileList& work, bool closed, const std::vector<uint8_t>* folds,
-                           std::vector<std::pair<int32_t, int32_t>>* pairs) {
+                           std::vector<std::pair<int32_t, int32_t>>* pairs, const SearchShape* workShapes) {
     const std::size_t n = work.size();
     if (n < 3) return false;
-    ShortOrLong<Shape, kFewShapes> shapes(n);
-    MakeShapes(work, shapes.data());
+    const ShapesOf shapes(work, workShapes);
     const int32_t last = static_cast<int32_t>(n) - 1;
     const auto fold = [&](int32_t k) { return folds != nullptr && (*folds)[static_cast<std::size_t>(k)] != 0; };
     return !ForOverlappingBoxes(shapes.data(), n, [&](int32_t i, int32_t j) {
@@ -558,7 +547,7 @@ bool MayMeetAwayFromJoints(const ProfileList& work, bool closed, const std::vect
     }) || (pairs != nullptr && !pairs->empty());
 }
 
-void OffsetEngine::FindIntersects() {
+void OffsetEngine::FindIntersects(const SearchShape* workShapes) {
     MORV_TRACE("FindIntersects");
     Crossings.clear();
     const int32_t ub = UBound(ProfWork);
@@ -568,10 +557,9 @@ void OffsetEngine::FindIntersects() {
 
     // The shapes of the elements, for the pairs and for whether neighbours
     // meet at an angle.
-    ShortOrLong<Shape, kFewShapes> shapes(ProfWork.size());
+    const ShapesOf shapes(ProfWork, workShapes);
     std::vector<std::pair<int32_t, int32_t>> pairs;
     if (bruteForceSearch) {
-        MakeShapes(ProfWork, shapes.data());
         for (int32_t i = 0; i < ub; ++i)
             for (int32_t j = i + 1; j <= ub; ++j) pairs.emplace_back(i, j);
     } else {
