@@ -961,6 +961,33 @@ bool OffsetEngine::KeepLevel(int32_t level) {
     return true;
 }
 
+namespace {
+
+// Whether the line `cut` runs the way the line `was` does: the product of
+// the nearest doubles of their exact differences above zero. Where the
+// doubles of their ends tell that product's sign clearly, they decide:
+// each difference of two such doubles lies within 3u (|a| + |b|) of the
+// exact one (u = 2^-53), so that their product lies within 20u S T of the
+// exact product (S and T the sums of the magnitudes of the lines' ends),
+// and so does the product the exact differences make (within 4u S T and
+// 1e-28 of each difference).
+bool RunsAlong(const DecLine& cut, const DecLine& was) {
+    const double x1 = cut.p1.x.ToDouble(), y1 = cut.p1.y.ToDouble(), x2 = cut.p2.x.ToDouble(),
+                 y2 = cut.p2.y.ToDouble();
+    const double u1 = was.p1.x.ToDouble(), v1 = was.p1.y.ToDouble(), u2 = was.p2.x.ToDouble(),
+                 v2 = was.p2.y.ToDouble();
+    const double s = std::fabs(x1) + std::fabs(y1) + std::fabs(x2) + std::fabs(y2);
+    const double t = std::fabs(u1) + std::fabs(v1) + std::fabs(u2) + std::fabs(v2);
+    const double quick = (x2 - x1) * (u2 - u1) + (y2 - y1) * (v2 - v1);
+    const double bound = 1e-14 * s * t + 1e-26 * (s + t);
+    if (std::fabs(quick) > bound) return quick > 0;
+    const double along = (cut.p2.x - cut.p1.x).ToDouble() * (was.p2.x - was.p1.x).ToDouble() +
+                         (cut.p2.y - cut.p1.y).ToDouble() * (was.p2.y - was.p1.y).ToDouble();
+    return along > 0;
+}
+
+}  // namespace
+
 bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joinedShapes) {
     const std::size_t n = ProfOutput.size();
     if (n < 4) return false;
@@ -970,7 +997,8 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         DecPoint at;
         NumSlot alongBefore, alongAfter;
     };
-    std::vector<uint8_t> folds(n, 0);
+    ShortOrLong<uint8_t, kShortListMax> folds(n);
+    std::fill_n(folds.data(), n, uint8_t{0});
     for (std::size_t k = 0; k < n; ++k) {
         if (!ProfOutput[k].compsw) continue;
         if (ProfOutput[(k + n - 1) % n].compsw || ProfOutput[(k + 1) % n].compsw) return false;
@@ -980,7 +1008,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     // a join too short to keep them apart) are tested as the search tests
     // them, and must meet nowhere.
     std::vector<std::pair<int32_t, int32_t>> near;
-    if (MayMeetAwayFromJoints(ProfOutput, true, &folds, &near, joinedShapes)) {
+    if (MayMeetAwayFromJoints(ProfOutput, true, folds.data(), &near, joinedShapes)) {
         for (const auto& [i, j] : near) {
             DecPoint p1, p2;
             if (MeetAsTheSearchDoes(ProfOutput[static_cast<std::size_t>(i)], ProfOutput[static_cast<std::size_t>(j)], p1,
@@ -988,8 +1016,11 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
                 return false;
         }
     }
-    std::vector<Cut> cuts;
-    std::vector<int32_t> cutOf(n, -1);
+    // (At most one fold in every other element.)
+    ShortOrLong<Cut, 8> cuts(n / 2);
+    std::size_t cutCount = 0;
+    ShortOrLong<int32_t, kShortListMax> cutOf(n);
+    std::fill_n(cutOf.data(), n, -1);
     for (std::size_t k = 0; k < n; ++k) {
         if (!folds[k]) continue;
         const std::size_t a = (k + n - 1) % n, b = (k + 1) % n;
@@ -1008,10 +1039,10 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         bool atEnd = false;
         if (!before.isline) cut.alongBefore = PositionAlong(before, x, atEnd);
         if (!after.isline) cut.alongAfter = PositionAlong(after, x, atEnd);
-        cutOf[k] = static_cast<int32_t>(cuts.size());
-        cuts.push_back(cut);
+        cutOf[k] = static_cast<int32_t>(cutCount);
+        cuts[cutCount++] = cut;
     }
-    if (cuts.empty()) return false;
+    if (cutCount == 0) return false;
     // What keeping the level leaves, into ProfWork (free here): the elements
     // cut at the crossings (an arc's sweep, as the pieces' are made, the
     // difference of the positions of its ends), the folds left out. An
@@ -1029,11 +1060,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         if (atStart >= 0) e.seg.p1 = cuts[static_cast<std::size_t>(atStart)].at;
         if (atEnd >= 0) e.seg.p2 = cuts[static_cast<std::size_t>(atEnd)].at;
         if (e.isline) {
-            if (atStart >= 0 && atEnd >= 0) {
-                const double along = (e.seg.p2.x - e.seg.p1.x).ToDouble() * (was.seg.p2.x - was.seg.p1.x).ToDouble() +
-                                     (e.seg.p2.y - e.seg.p1.y).ToDouble() * (was.seg.p2.y - was.seg.p1.y).ToDouble();
-                if (!(along > 0)) return false;
-            }
+            if (atStart >= 0 && atEnd >= 0 && !RunsAlong(e.seg, was.seg)) return false;
             continue;
         }
         const NumSlot from = atStart >= 0 ? cuts[static_cast<std::size_t>(atStart)].alongAfter : NumSlot(0.0);

@@ -350,7 +350,7 @@ std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work)
 // that fold over it), the two on either side of it count as neighbours.
 // With `pairs`, every such pair (i < j) is listed there. `workShapes`, where
 // given, are the shapes of the elements of `work`.
-bool MayMeetAwayFromJoints(const ProfileList& work, bool closed, const std::vector<uint8_t>* folds = nullptr,
+bool MayMeetAwayFromJoints(const ProfileList& work, bool closed, const uint8_t* folds = nullptr,
                            std::vector<std::pair<int32_t, int32_t>>* pairs = nullptr,
                            const SearchShape* workShapes = nullptr);
 

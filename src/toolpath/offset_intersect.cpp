@@ -521,13 +521,13 @@ std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work)
     return PairsOfShapes(work, shapes.data());
 }
 
-bool MayMeetAwayFromJoints(const ProfileList& work, bool closed, const std::vector<uint8_t>* folds,
+bool MayMeetAwayFromJoints(const ProfileList& work, bool closed, const uint8_t* folds,
                            std::vector<std::pair<int32_t, int32_t>>* pairs, const SearchShape* workShapes) {
     const std::size_t n = work.size();
     if (n < 3) return false;
     const ShapesOf shapes(work, workShapes);
     const int32_t last = static_cast<int32_t>(n) - 1;
-    const auto fold = [&](int32_t k) { return folds != nullptr && (*folds)[static_cast<std::size_t>(k)] != 0; };
+    const auto fold = [&](int32_t k) { return folds != nullptr && folds[k] != 0; };
     return !ForOverlappingBoxes(shapes.data(), n, [&](int32_t i, int32_t j) {
         const int32_t a = std::min(i, j), b = std::max(i, j);
         // Neighbours meet at their joint, unless at an angle.
