@@ -892,13 +892,13 @@ void OffsetEngine::OffsetElements(const ProfileList& chain) {
     }
 }
 
-void OffsetEngine::CutIntoPieces(const SearchShape* joinedShapes) {
+void OffsetEngine::CutIntoPieces(const SearchShape* joinedShapes, const KnownPairs* pairs) {
     // The joined chain becomes the work list; the list it leaves behind
     // takes the pieces.
     ProfWork.swap(ProfOutput);
     ProfWorkTop = static_cast<int32_t>(ProfWork.size()) - 1;
     ProfWorkEmpty = false;
-    FindIntersects(joinedShapes);
+    FindIntersects(joinedShapes, pairs);
     SortSplitsByElement(Crossings);
     DecomposeChain();
 }
@@ -988,7 +988,7 @@ bool RunsAlong(const DecLine& cut, const DecLine& was) {
 
 }  // namespace
 
-bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joinedShapes) {
+bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joinedShapes, KnownPairs* pairs) {
     const std::size_t n = ProfOutput.size();
     if (n < 4) return false;
     // Where each fold's neighbours cross, by the fold's index (none
@@ -1008,14 +1008,23 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     // a join too short to keep them apart) are tested as the search tests
     // them, and must meet nowhere.
     std::vector<std::pair<int32_t, int32_t>> near;
-    if (MayMeetAwayFromJoints(ProfOutput, true, folds.data(), &near, joinedShapes)) {
-        for (const auto& [i, j] : near) {
-            DecPoint p1, p2;
-            if (MeetAsTheSearchDoes(ProfOutput[static_cast<std::size_t>(i)], ProfOutput[static_cast<std::size_t>(j)], p1,
-                                    p2) != 0)
-                return false;
+    const bool mayMeet = MayMeetAwayFromJoints(ProfOutput, true, folds.data(), &near, joinedShapes);
+    // Where it gives up from here on, the search that follows takes over
+    // what this learnt of its pairs.
+    const auto giveUp = [&] {
+        if (pairs != nullptr) {
+            pairs->mayMeet = std::move(near);
+            pairs->folds.assign(folds.data(), folds.data() + n);
+            pairs->known = true;
         }
-    }
+        return false;
+    };
+    if (mayMeet && std::any_of(near.begin(), near.end(), [&](const std::pair<int32_t, int32_t>& p) {
+            DecPoint p1, p2;
+            return MeetAsTheSearchDoes(ProfOutput[static_cast<std::size_t>(p.first)],
+                                       ProfOutput[static_cast<std::size_t>(p.second)], p1, p2) != 0;
+        }))
+        return giveUp();
     // (At most one fold in every other element.)
     ShortOrLong<Cut, 8> cuts(n / 2);
     std::size_t cutCount = 0;
@@ -1028,13 +1037,13 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         const ProfileElement& after = ProfOutput[b];
         // The pair as the search tests it: the element listed first first.
         DecPoint x, other;
-        if (MeetAsTheSearchDoes(a < b ? before : after, a < b ? after : before, x, other) != 1) return false;
+        if (MeetAsTheSearchDoes(a < b ? before : after, a < b ? after : before, x, other) != 1) return giveUp();
         // Clearly inside both: the search takes a crossing near an end for
         // the end.
         const double px = x.x.ToDouble(), py = x.y.ToDouble();
         const double margin = 1e-9 * (1 + std::fabs(px) + std::fabs(py));
         for (const DecPoint* e : {&before.seg.p1, &before.seg.p2, &after.seg.p1, &after.seg.p2})
-            if (std::hypot(e->x.ToDouble() - px, e->y.ToDouble() - py) <= margin) return false;
+            if (std::hypot(e->x.ToDouble() - px, e->y.ToDouble() - py) <= margin) return giveUp();
         Cut cut{x, {}, {}};
         bool atEnd = false;
         if (!before.isline) cut.alongBefore = PositionAlong(before, x, atEnd);
@@ -1042,7 +1051,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         cutOf[k] = static_cast<int32_t>(cutCount);
         cuts[cutCount++] = cut;
     }
-    if (cutCount == 0) return false;
+    if (cutCount == 0) return giveUp();
     // What keeping the level leaves, into ProfWork (free here): the elements
     // cut at the crossings (an arc's sweep, as the pieces' are made, the
     // difference of the positions of its ends), the folds left out. An
@@ -1060,12 +1069,12 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         if (atStart >= 0) e.seg.p1 = cuts[static_cast<std::size_t>(atStart)].at;
         if (atEnd >= 0) e.seg.p2 = cuts[static_cast<std::size_t>(atEnd)].at;
         if (e.isline) {
-            if (atStart >= 0 && atEnd >= 0 && !RunsAlong(e.seg, was.seg)) return false;
+            if (atStart >= 0 && atEnd >= 0 && !RunsAlong(e.seg, was.seg)) return giveUp();
             continue;
         }
         const NumSlot from = atStart >= 0 ? cuts[static_cast<std::size_t>(atStart)].alongAfter : NumSlot(0.0);
         const NumSlot to = atEnd >= 0 ? cuts[static_cast<std::size_t>(atEnd)].alongBefore : NumSlot(Abs(was.sweep));
-        if (!(from < to)) return false;
+        if (!(from < to)) return giveUp();
         const bool fromStart = !from.IsDecimal() && from.AsDouble() == 0 && to.IsDecimal();
         const Decimal diff = fromStart ? to.AsDecimal() : (to - from).AsDecimal();
         e.sweep = Sgn(diff) != Sgn(was.sweep) ? -diff : diff;
@@ -1080,7 +1089,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     DropShortPieces(ProfWork, result);
     std::optional<ProfileList> checked =
         CheckedAgainstSource(source, std::move(result), false, {}, SourceTouches ? nullptr : &Probes);
-    if (!checked) return false;
+    if (!checked) return giveUp();
     ProfOutput = std::move(*checked);
     return true;
 }
@@ -1166,7 +1175,8 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     }
     // Folds alone (as at the concave corners of an outline) are cut out
     // where they are.
-    if (closedSide && CompDebug == stFull && trimFoldsAlone && TrimFolds(chain, shapes.data())) {
+    KnownPairs known;
+    if (closedSide && CompDebug == stFull && trimFoldsAlone && TrimFolds(chain, shapes.data(), &known)) {
         if ((OffsetSide == osPocket || OffsetSide == osInnerPocket) && ProfOutput.size() == 1) ProfOutput.clear();
         takeOutput(chain);
         return;
@@ -1177,7 +1187,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     bool voided = false;  // a piece of the chosen level runs backwards
     ProfileList pieces;   // every piece of the decomposition
     if (chain.size() != 1) {
-        CutIntoPieces(shapes.data());
+        CutIntoPieces(shapes.data(), &known);
         // Nothing cut and nothing running backwards: the joined chain is
         // the offset.
         if (reversed == 0 && ProfOutput.size() == ProfWork.size() && CompDebug != stS2) {

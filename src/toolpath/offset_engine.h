@@ -33,6 +33,16 @@ namespace morv {
 
 struct SearchShape;
 
+// What fold trimming learnt of the pairs of the intersection search of the
+// joined chain (CandidatePairs) before it gave up, for the search that
+// follows: the pairs of elements that are not neighbours and may meet, as
+// MayMeetAwayFromJoints lists them with `folds`, and those folds.
+struct KnownPairs {
+    std::vector<std::pair<int32_t, int32_t>> mayMeet;
+    std::vector<uint8_t> folds;
+    bool known = false;
+};
+
 // The caller's side code of XlateGrpComp.
 enum CompSideCode : int16_t {
     csOut = 0,
@@ -179,8 +189,8 @@ public:
     // the joined chain (in ProfOutput) cut at its crossings: the chain into
     // ProfWork, its pieces into ProfOutput, a start and an end record per
     // piece into PieceEnds (`joinedShapes`, where given, are the shapes of
-    // the joined chain's elements);
-    void CutIntoPieces(const SearchShape* joinedShapes = nullptr);
+    // the joined chain's elements, `pairs` what is known of its pairs);
+    void CutIntoPieces(const SearchShape* joinedShapes = nullptr, const KnownPairs* pairs = nullptr);
     // the crossing level of every piece (its colour), walking the pieces in
     // order; returns the extreme level (the lowest for a positive distance,
     // the highest for a negative one);
@@ -204,8 +214,10 @@ public:
     // at its crossings and keeping the pieces of the extreme level does
     // (the same crossings, the same pieces, the same check against the
     // source). False, with ProfOutput unchanged, where that is not so.
-    // `joinedShapes`, where given, are the shapes of its elements.
-    bool TrimFolds(const ProfileList& source, const SearchShape* joinedShapes = nullptr);
+    // `joinedShapes`, where given, are the shapes of its elements; `pairs`,
+    // where given, receives what it learnt of the pairs of the search where
+    // it gives up.
+    bool TrimFolds(const ProfileList& source, const SearchShape* joinedShapes = nullptr, KnownPairs* pairs = nullptr);
     // Offset one element and add the corner join in front of it.
     void LineOffset(const ProfileElement& element);
     void ArcOffset(const ProfileElement& element);
@@ -238,8 +250,9 @@ public:
     bool ProfLoopConverted = false;
 
     // Fills Crossings with the meeting points of the elements of ProfWork
-    // (`workShapes`, where given, the shapes of those elements).
-    void FindIntersects(const SearchShape* workShapes = nullptr);
+    // (`workShapes`, where given, the shapes of those elements; `pairs`,
+    // where given and known, what is known of the pairs of ProfWork).
+    void FindIntersects(const SearchShape* workShapes = nullptr, const KnownPairs* pairs = nullptr);
     // Appends the record of point `pt` on element `elem` of ProfWork.
     void AddSplit(int32_t elem, const ProfileElement& element, const DecPoint& pt, int32_t other);
     // Cuts ProfWork at the points of Crossings into ProfOutput, with a start

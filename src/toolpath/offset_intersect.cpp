@@ -547,7 +547,37 @@ bool MayMeetAwayFromJoints(const ProfileList& work, bool closed, const uint8_t* 
     }) || (pairs != nullptr && !pairs->empty());
 }
 
-void OffsetEngine::FindIntersects(const SearchShape* workShapes) {
+namespace {
+
+// The pairs of CandidatePairs from what fold trimming learnt of them: those
+// it found may meet, every two neighbours, the two sides of each fold (which
+// it passed over) where they are not clearly apart, and the first and the
+// last element; each where the boxes overlap, as the search visits them.
+std::vector<std::pair<int32_t, int32_t>> PairsOfKnown(const KnownPairs& known, const Shape* shapes, int32_t n) {
+    const auto overlap = [&](int32_t i, int32_t j) {
+        const Box &a = shapes[i].box, &b = shapes[j].box;
+        return !(b.minx > a.maxx || a.minx > b.maxx || b.miny > a.maxy || b.maxy < a.miny);
+    };
+    std::vector<std::pair<int32_t, int32_t>> pairs = known.mayMeet;
+    pairs.reserve(pairs.size() + 2 * static_cast<std::size_t>(n) + 1);
+    for (int32_t k = 0; k + 1 < n; ++k)
+        if (overlap(k, k + 1)) pairs.emplace_back(k, k + 1);
+    const int32_t last = n - 1;
+    for (int32_t k = 0; k < n; ++k) {
+        if (known.folds[static_cast<std::size_t>(k)] == 0) continue;
+        // The fold's sides, across the chain's start where it is first or last.
+        const int32_t a = k == 0 ? 1 : k == last ? 0 : k - 1, b = k == 0 ? last : k == last ? last - 1 : k + 1;
+        if (a < b && overlap(a, b) && !ClearlyApart(shapes[a], shapes[b])) pairs.emplace_back(a, b);
+    }
+    pairs.emplace_back(0, last);
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    return pairs;
+}
+
+}  // namespace
+
+void OffsetEngine::FindIntersects(const SearchShape* workShapes, const KnownPairs* known) {
     MORV_TRACE("FindIntersects");
     Crossings.clear();
     const int32_t ub = UBound(ProfWork);
@@ -562,6 +592,8 @@ void OffsetEngine::FindIntersects(const SearchShape* workShapes) {
     if (bruteForceSearch) {
         for (int32_t i = 0; i < ub; ++i)
             for (int32_t j = i + 1; j <= ub; ++j) pairs.emplace_back(i, j);
+    } else if (known != nullptr && known->known && ProfWork.size() >= 4) {
+        pairs = PairsOfKnown(*known, shapes.data(), ub + 1);
     } else {
         pairs = PairsOfShapes(ProfWork, shapes.data());
     }
