@@ -1,12 +1,60 @@
 #include "platform/memory_reuse.h"
 
+#include <cstdint>
 #include <cstdlib>  // says which C library this is (__GLIBC__)
+#include <fstream>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace morv {
+
+namespace {
+
+// A memory checker's allocator is not the C library's heap: leave it be.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+#define MORV_HUGE_PAGE_HEAP 1
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#undef MORV_HUGE_PAGE_HEAP
+#endif
+#endif
+#endif
+
+#if defined(MORV_HUGE_PAGE_HEAP)
+// Sizes of the heap's reserve below.
+constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+constexpr std::size_t kHeapReserve = 1000 * 1024 * 1024;  // below the trim threshold: it stays
+
+// Grows the heap once by kHeapReserve of address space (nothing is touched,
+// so nothing is used yet) and asks the system to back that range with huge
+// pages where it can. A drawing of a million lines fills a few hundred
+// megabytes; in 4 KiB pages each first touch of a page costs a fault, which
+// on some machines took half of the import's time. Where the system
+// refuses, nothing changes but the speed. Where it counts address space as
+// memory in use (strict overcommit), nothing is reserved.
+void ReserveHeapInHugePages() {
+    int overcommit = 0;
+    std::ifstream("/proc/sys/vm/overcommit_memory") >> overcommit;
+    if (overcommit == 2) return;
+    void* const before = sbrk(0);
+    void* volatile block = std::malloc(kHeapReserve);  // volatile: the pair is kept
+    if (block == nullptr) return;
+    std::free(block);
+    void* const after = sbrk(0);
+    if (before == reinterpret_cast<void*>(-1) || after == reinterpret_cast<void*>(-1)) return;
+    auto start = reinterpret_cast<std::uintptr_t>(before);
+    const auto end = reinterpret_cast<std::uintptr_t>(after);
+    start = (start + kHugePage - 1) & ~(kHugePage - 1);
+    if (end < start + kHugePage || end - start < kHeapReserve / 2) return;  // not the heap that grew
+    madvise(reinterpret_cast<void*>(start), (end - start) & ~(kHugePage - 1), MADV_HUGEPAGE);
+}
+#endif
+
+}  // namespace
 
 void KeepFreedMemoryForReuse() {
 #if defined(__GLIBC__)
@@ -17,6 +65,9 @@ void KeepFreedMemoryForReuse() {
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+#endif
+#if defined(MORV_HUGE_PAGE_HEAP)
+    ReserveHeapInHugePages();
 #endif
 }
 

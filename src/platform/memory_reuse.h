@@ -10,8 +10,11 @@ namespace morv {
 // again for pages the system must clear and map, which on large shapes took
 // more than half of an offset's time. Freed memory is now kept up to a
 // bound (1 GiB; an offset of a random shape of 20,000 vertices holds about
-// 700 MB at its peak), and every block comes from it. Call once at start,
-// before the first large allocation.
+// 700 MB at its peak), and every block comes from it. The heap's first
+// gigabyte of address space is set aside at once and backed with huge pages
+// where the system allows, so filling it (a drawing of a million lines)
+// does not pay a fault for every 4 KiB page. Call once at start, before the
+// first large allocation.
 void KeepFreedMemoryForReuse();
 
 }  // namespace morv
