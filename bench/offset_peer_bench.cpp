@@ -3,8 +3,10 @@
 // offset at every distance of the profile, in and out, and random closed
 // shapes of 1,000, 5,000 and 20,000 vertices that do not cross themselves,
 // in and out, and smooth polygons of 1,000 to 100,000 lines. Each case times
-// both on the same converted input and reports program_ms, peer_ms (the
-// fastest of the iterations) and their ratio. Target: ratio at most 3.
+// both on the same converted input, made before the timing starts (the
+// peer's polyline, the program's group for every offset), and reports
+// program_ms, peer_ms (the fastest of the iterations) and their ratio.
+// Target: ratio at most 3.
 //
 // The peer's part is built when its headers are found (the CMake option
 // MORV_OFFSET_PEER_INCLUDE); without them the program is timed alone.
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/globals.h"
 #include "core/tracer.h"
@@ -50,11 +53,19 @@ struct Failures {
     std::string first;
 };
 
-void ProgramOffsets(const Case& c, Failures& failures) {
+// The group each offset starts from, made before the timing starts, as the
+// peer's polyline is: one for every offset (each takes its group over and
+// leaves its result there).
+[[gnu::noinline]] std::vector<Group> ProgramInputs(const Case& c) {
+    return std::vector<Group>(2 * c.distances.size(), Group{test::Chain(c.source, true)});
+}
+
+void ProgramOffsets(const Case& c, std::vector<Group>& inputs, Failures& failures) {
     failures = {};
+    std::size_t k = 0;
     for (double d : c.distances) {
         for (int16_t side : {csOut, csIn}) {
-            Cgrp = {test::Chain(c.source, true)};
+            Cgrp = std::move(inputs[k++]);
             OffsetEngine en;
             bool firstPass = true;
             try {
@@ -124,8 +135,11 @@ void SideBySide(benchmark::State& state, const Case& c, std::string label = {}) 
     PeerRun peer(c);
     Failures failures;
     for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<Group> inputs = ProgramInputs(c);
+        state.ResumeTiming();
         const auto t0 = Clock::now();
-        ProgramOffsets(c, failures);
+        ProgramOffsets(c, inputs, failures);
         best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         peer.Time();
     }

@@ -13,6 +13,7 @@
 #include "core/tracer.h"
 #include "toolpath/decimal_geometry.h"
 #include "toolpath/offset_engine.h"
+#include "toolpath/offset_shape.h"
 #include "toolpath/offset_sort.h"
 
 namespace morv {
@@ -891,13 +892,13 @@ void OffsetEngine::OffsetElements(const ProfileList& chain) {
     }
 }
 
-void OffsetEngine::CutIntoPieces() {
+void OffsetEngine::CutIntoPieces(const SearchShape* joinedShapes, const KnownPairs* pairs) {
     // The joined chain becomes the work list; the list it leaves behind
     // takes the pieces.
     ProfWork.swap(ProfOutput);
     ProfWorkTop = static_cast<int32_t>(ProfWork.size()) - 1;
     ProfWorkEmpty = false;
-    FindIntersects();
+    FindIntersects(joinedShapes, pairs);
     SortSplitsByElement(Crossings);
     DecomposeChain();
 }
@@ -960,7 +961,34 @@ bool OffsetEngine::KeepLevel(int32_t level) {
     return true;
 }
 
-bool OffsetEngine::TrimFolds(const ProfileList& source) {
+namespace {
+
+// Whether the line `cut` runs the way the line `was` does: the product of
+// the nearest doubles of their exact differences above zero. Where the
+// doubles of their ends tell that product's sign clearly, they decide:
+// each difference of two such doubles lies within 3u (|a| + |b|) of the
+// exact one (u = 2^-53), so that their product lies within 20u S T of the
+// exact product (S and T the sums of the magnitudes of the lines' ends),
+// and so does the product the exact differences make (within 4u S T and
+// 1e-28 of each difference).
+bool RunsAlong(const DecLine& cut, const DecLine& was) {
+    const double x1 = cut.p1.x.ToDouble(), y1 = cut.p1.y.ToDouble(), x2 = cut.p2.x.ToDouble(),
+                 y2 = cut.p2.y.ToDouble();
+    const double u1 = was.p1.x.ToDouble(), v1 = was.p1.y.ToDouble(), u2 = was.p2.x.ToDouble(),
+                 v2 = was.p2.y.ToDouble();
+    const double s = std::fabs(x1) + std::fabs(y1) + std::fabs(x2) + std::fabs(y2);
+    const double t = std::fabs(u1) + std::fabs(v1) + std::fabs(u2) + std::fabs(v2);
+    const double quick = (x2 - x1) * (u2 - u1) + (y2 - y1) * (v2 - v1);
+    const double bound = 1e-14 * s * t + 1e-26 * (s + t);
+    if (std::fabs(quick) > bound) return quick > 0;
+    const double along = (cut.p2.x - cut.p1.x).ToDouble() * (was.p2.x - was.p1.x).ToDouble() +
+                         (cut.p2.y - cut.p1.y).ToDouble() * (was.p2.y - was.p1.y).ToDouble();
+    return along > 0;
+}
+
+}  // namespace
+
+bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joinedShapes, KnownPairs* pairs) {
     const std::size_t n = ProfOutput.size();
     if (n < 4) return false;
     // Where each fold's neighbours cross, by the fold's index (none
@@ -969,7 +997,8 @@ bool OffsetEngine::TrimFolds(const ProfileList& source) {
         DecPoint at;
         NumSlot alongBefore, alongAfter;
     };
-    std::vector<uint8_t> folds(n, 0);
+    ShortOrLong<uint8_t, kShortListMax> folds(n);
+    std::fill_n(folds.data(), n, uint8_t{0});
     for (std::size_t k = 0; k < n; ++k) {
         if (!ProfOutput[k].compsw) continue;
         if (ProfOutput[(k + n - 1) % n].compsw || ProfOutput[(k + 1) % n].compsw) return false;
@@ -979,16 +1008,28 @@ bool OffsetEngine::TrimFolds(const ProfileList& source) {
     // a join too short to keep them apart) are tested as the search tests
     // them, and must meet nowhere.
     std::vector<std::pair<int32_t, int32_t>> near;
-    if (MayMeetAwayFromJoints(ProfOutput, true, &folds, &near)) {
-        for (const auto& [i, j] : near) {
-            DecPoint p1, p2;
-            if (MeetAsTheSearchDoes(ProfOutput[static_cast<std::size_t>(i)], ProfOutput[static_cast<std::size_t>(j)], p1,
-                                    p2) != 0)
-                return false;
+    const bool mayMeet = MayMeetAwayFromJoints(ProfOutput, true, folds.data(), &near, joinedShapes);
+    // Where it gives up from here on, the search that follows takes over
+    // what this learnt of its pairs.
+    const auto giveUp = [&] {
+        if (pairs != nullptr) {
+            pairs->mayMeet = std::move(near);
+            pairs->folds.assign(folds.data(), folds.data() + n);
+            pairs->known = true;
         }
-    }
-    std::vector<Cut> cuts;
-    std::vector<int32_t> cutOf(n, -1);
+        return false;
+    };
+    if (mayMeet && std::any_of(near.begin(), near.end(), [&](const std::pair<int32_t, int32_t>& p) {
+            DecPoint p1, p2;
+            return MeetAsTheSearchDoes(ProfOutput[static_cast<std::size_t>(p.first)],
+                                       ProfOutput[static_cast<std::size_t>(p.second)], p1, p2) != 0;
+        }))
+        return giveUp();
+    // (At most one fold in every other element.)
+    ShortOrLong<Cut, 8> cuts(n / 2);
+    std::size_t cutCount = 0;
+    ShortOrLong<int32_t, kShortListMax> cutOf(n);
+    std::fill_n(cutOf.data(), n, -1);
     for (std::size_t k = 0; k < n; ++k) {
         if (!folds[k]) continue;
         const std::size_t a = (k + n - 1) % n, b = (k + 1) % n;
@@ -996,21 +1037,21 @@ bool OffsetEngine::TrimFolds(const ProfileList& source) {
         const ProfileElement& after = ProfOutput[b];
         // The pair as the search tests it: the element listed first first.
         DecPoint x, other;
-        if (MeetAsTheSearchDoes(a < b ? before : after, a < b ? after : before, x, other) != 1) return false;
+        if (MeetAsTheSearchDoes(a < b ? before : after, a < b ? after : before, x, other) != 1) return giveUp();
         // Clearly inside both: the search takes a crossing near an end for
         // the end.
         const double px = x.x.ToDouble(), py = x.y.ToDouble();
         const double margin = 1e-9 * (1 + std::fabs(px) + std::fabs(py));
         for (const DecPoint* e : {&before.seg.p1, &before.seg.p2, &after.seg.p1, &after.seg.p2})
-            if (std::hypot(e->x.ToDouble() - px, e->y.ToDouble() - py) <= margin) return false;
+            if (std::hypot(e->x.ToDouble() - px, e->y.ToDouble() - py) <= margin) return giveUp();
         Cut cut{x, {}, {}};
         bool atEnd = false;
         if (!before.isline) cut.alongBefore = PositionAlong(before, x, atEnd);
         if (!after.isline) cut.alongAfter = PositionAlong(after, x, atEnd);
-        cutOf[k] = static_cast<int32_t>(cuts.size());
-        cuts.push_back(cut);
+        cutOf[k] = static_cast<int32_t>(cutCount);
+        cuts[cutCount++] = cut;
     }
-    if (cuts.empty()) return false;
+    if (cutCount == 0) return giveUp();
     // What keeping the level leaves, into ProfWork (free here): the elements
     // cut at the crossings (an arc's sweep, as the pieces' are made, the
     // difference of the positions of its ends), the folds left out. An
@@ -1028,16 +1069,12 @@ bool OffsetEngine::TrimFolds(const ProfileList& source) {
         if (atStart >= 0) e.seg.p1 = cuts[static_cast<std::size_t>(atStart)].at;
         if (atEnd >= 0) e.seg.p2 = cuts[static_cast<std::size_t>(atEnd)].at;
         if (e.isline) {
-            if (atStart >= 0 && atEnd >= 0) {
-                const double along = (e.seg.p2.x - e.seg.p1.x).ToDouble() * (was.seg.p2.x - was.seg.p1.x).ToDouble() +
-                                     (e.seg.p2.y - e.seg.p1.y).ToDouble() * (was.seg.p2.y - was.seg.p1.y).ToDouble();
-                if (!(along > 0)) return false;
-            }
+            if (atStart >= 0 && atEnd >= 0 && !RunsAlong(e.seg, was.seg)) return giveUp();
             continue;
         }
         const NumSlot from = atStart >= 0 ? cuts[static_cast<std::size_t>(atStart)].alongAfter : NumSlot(0.0);
         const NumSlot to = atEnd >= 0 ? cuts[static_cast<std::size_t>(atEnd)].alongBefore : NumSlot(Abs(was.sweep));
-        if (!(from < to)) return false;
+        if (!(from < to)) return giveUp();
         const bool fromStart = !from.IsDecimal() && from.AsDouble() == 0 && to.IsDecimal();
         const Decimal diff = fromStart ? to.AsDecimal() : (to - from).AsDecimal();
         e.sweep = Sgn(diff) != Sgn(was.sweep) ? -diff : diff;
@@ -1052,7 +1089,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source) {
     DropShortPieces(ProfWork, result);
     std::optional<ProfileList> checked =
         CheckedAgainstSource(source, std::move(result), false, {}, SourceTouches ? nullptr : &Probes);
-    if (!checked) return false;
+    if (!checked) return giveUp();
     ProfOutput = std::move(*checked);
     return true;
 }
@@ -1116,12 +1153,18 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     OffsetElements(chain);
     JoinedChain(ProfWork, closedSide, ProfOutput);
     const auto reversed = std::count_if(ProfOutput.begin(), ProfOutput.end(), [](const ProfileElement& e) { return e.compsw; });
+    // The shapes of the joined chain's elements, for every test of which of
+    // them may meet (up to the search): the chain stays as it is until the
+    // search has run.
+    ShortOrLong<SearchShape, kFewShapes> shapes(CompDebug == stS1 ? 0 : ProfOutput.size());
+    if (CompDebug != stS1) MakeShapes(ProfOutput, shapes.data());
     // Without a piece running backwards the offset is mostly whole; but
     // where parts of the chain lie nearer each other than twice the
     // distance, their offsets may cross all the same (an inward offset of a
     // narrow waist between smooth sides): those are cut at their crossings
     // as well.
-    if (CompDebug == stS1 || (reversed == 0 && !MayMeetAwayFromJoints(ProfOutput, closedSide))) {
+    if (CompDebug == stS1 ||
+        (reversed == 0 && !MayMeetAwayFromJoints(ProfOutput, closedSide, nullptr, nullptr, shapes.data()))) {
         takeWholeOutput(chain);
         return;
     }
@@ -1132,7 +1175,8 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     }
     // Folds alone (as at the concave corners of an outline) are cut out
     // where they are.
-    if (closedSide && CompDebug == stFull && trimFoldsAlone && TrimFolds(chain)) {
+    KnownPairs known;
+    if (closedSide && CompDebug == stFull && trimFoldsAlone && TrimFolds(chain, shapes.data(), &known)) {
         if ((OffsetSide == osPocket || OffsetSide == osInnerPocket) && ProfOutput.size() == 1) ProfOutput.clear();
         takeOutput(chain);
         return;
@@ -1143,7 +1187,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     bool voided = false;  // a piece of the chosen level runs backwards
     ProfileList pieces;   // every piece of the decomposition
     if (chain.size() != 1) {
-        CutIntoPieces();
+        CutIntoPieces(shapes.data(), &known);
         // Nothing cut and nothing running backwards: the joined chain is
         // the offset.
         if (reversed == 0 && ProfOutput.size() == ProfWork.size() && CompDebug != stS2) {

@@ -584,10 +584,28 @@ std::optional<bool> TurnsLeft(const ProfileElement& in, const ProfileElement& ou
     return turn > 0;
 }
 
+namespace {
+
+// Whether a loop of two elements is two arcs turning the same way between
+// two points, each less than a whole turn: each then runs where the other
+// does not (on one circle or on two), and they meet only at their joints.
+// (The pair's test takes two arcs of one circle for a stretch along each
+// other, as it takes any two: a circle made of two halves would touch
+// itself.)
+bool TwoArcsRoundAbout(const ProfileList& loop) {
+    if (loop.size() != 2) return false;
+    const ProfileElement &a = loop[0], &b = loop[1];
+    static const Decimal kWholeTurn(360);
+    return !a.isline && !b.isline && Sgn(a.sweep) != 0 && Sgn(a.sweep) == Sgn(b.sweep) &&
+           Abs(a.sweep) < kWholeTurn && Abs(b.sweep) < kWholeTurn && !(a.seg.p1 == a.seg.p2);
+}
+
+}  // namespace
+
 std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loop, bool* touches) {
     const std::size_t n = loop.size();
     if (touches != nullptr) *touches = false;
-    if (n < 2) return std::nullopt;
+    if (n < 2 || TwoArcsRoundAbout(loop)) return std::nullopt;
     ShortOrLong<Curve<Approx>, 16> curves(n);
     for (std::size_t k = 0; k < n; ++k) curves[k] = MakeCurve<Approx>(loop[k], ToApprox{});
     for (const auto& [i, j] : CandidatePairs(loop)) {

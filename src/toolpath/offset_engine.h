@@ -31,6 +31,18 @@
 
 namespace morv {
 
+struct SearchShape;
+
+// What fold trimming learnt of the pairs of the intersection search of the
+// joined chain (CandidatePairs) before it gave up, for the search that
+// follows: the pairs of elements that are not neighbours and may meet, as
+// MayMeetAwayFromJoints lists them with `folds`, and those folds.
+struct KnownPairs {
+    std::vector<std::pair<int32_t, int32_t>> mayMeet;
+    std::vector<uint8_t> folds;
+    bool known = false;
+};
+
 // The caller's side code of XlateGrpComp.
 enum CompSideCode : int16_t {
     csOut = 0,
@@ -176,8 +188,9 @@ public:
     void OffsetElements(const ProfileList& chain);
     // the joined chain (in ProfOutput) cut at its crossings: the chain into
     // ProfWork, its pieces into ProfOutput, a start and an end record per
-    // piece into PieceEnds;
-    void CutIntoPieces();
+    // piece into PieceEnds (`joinedShapes`, where given, are the shapes of
+    // the joined chain's elements, `pairs` what is known of its pairs);
+    void CutIntoPieces(const SearchShape* joinedShapes = nullptr, const KnownPairs* pairs = nullptr);
     // the crossing level of every piece (its colour), walking the pieces in
     // order; returns the extreme level (the lowest for a positive distance,
     // the highest for a negative one);
@@ -201,7 +214,10 @@ public:
     // at its crossings and keeping the pieces of the extreme level does
     // (the same crossings, the same pieces, the same check against the
     // source). False, with ProfOutput unchanged, where that is not so.
-    bool TrimFolds(const ProfileList& source);
+    // `joinedShapes`, where given, are the shapes of its elements; `pairs`,
+    // where given, receives what it learnt of the pairs of the search where
+    // it gives up.
+    bool TrimFolds(const ProfileList& source, const SearchShape* joinedShapes = nullptr, KnownPairs* pairs = nullptr);
     // Offset one element and add the corner join in front of it.
     void LineOffset(const ProfileElement& element);
     void ArcOffset(const ProfileElement& element);
@@ -233,8 +249,10 @@ public:
     bool LoopConverted = false;
     bool ProfLoopConverted = false;
 
-    // Fills Crossings with the meeting points of the elements of ProfWork.
-    void FindIntersects();
+    // Fills Crossings with the meeting points of the elements of ProfWork
+    // (`workShapes`, where given, the shapes of those elements; `pairs`,
+    // where given and known, what is known of the pairs of ProfWork).
+    void FindIntersects(const SearchShape* workShapes = nullptr, const KnownPairs* pairs = nullptr);
     // Appends the record of point `pt` on element `elem` of ProfWork.
     void AddSplit(int32_t elem, const ProfileElement& element, const DecPoint& pt, int32_t other);
     // Cuts ProfWork at the points of Crossings into ProfOutput, with a start
@@ -343,9 +361,11 @@ std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work)
 // all such pairs lie clearly apart, as the search above takes them. Where
 // `folds` marks an element (an element running backwards between the two
 // that fold over it), the two on either side of it count as neighbours.
-// With `pairs`, every such pair (i < j) is listed there.
-bool MayMeetAwayFromJoints(const ProfileList& work, bool closed, const std::vector<uint8_t>* folds = nullptr,
-                           std::vector<std::pair<int32_t, int32_t>>* pairs = nullptr);
+// With `pairs`, every such pair (i < j) is listed there. `workShapes`, where
+// given, are the shapes of the elements of `work`.
+bool MayMeetAwayFromJoints(const ProfileList& work, bool closed, const uint8_t* folds = nullptr,
+                           std::vector<std::pair<int32_t, int32_t>>* pairs = nullptr,
+                           const SearchShape* workShapes = nullptr);
 
 // Whether the closed chain `loop` (its elements in order) clearly does not
 // touch itself: with every element shortened by `pull` at both ends, no two

@@ -9,37 +9,17 @@
 #include "core/tracer.h"
 #include "toolpath/decimal_geometry.h"
 #include "toolpath/offset_engine.h"
+#include "toolpath/offset_shape.h"
 #include "toolpath/offset_sort.h"
 
 namespace morv {
 
 namespace {
 
-struct Box {
-    double minx, miny, maxx, maxy;
-    void Add(double x, double y) {
-        minx = std::min(minx, x);
-        miny = std::min(miny, y);
-        maxx = std::max(maxx, x);
-        maxy = std::max(maxy, y);
-    }
-};
+using Box = SearchBox;
+using Shape = SearchShape;
 
 constexpr double kDegToRad = 3.14159265358979323846 / 180;
-
-// What the intersection tests of a pair need of an element, in double.
-struct Shape {
-    Box box;
-    double x1, y1, x2, y2;
-    double cx, cy, r1, r2;  // arcs: centre, radius at the start and at the end
-    double sweep;           // arcs: degrees, positive clockwise
-    // Arcs whose sweep is clearly neither none nor a whole turn: the span of
-    // directions on the diamond (see Diamond), from its first bound
-    // counter-clockwise, and its width there.
-    bool spanOnDiamond;
-    double spanFrom, spanWidth;
-    bool line;
-};
 
 // Where a direction meets the diamond |x| + |y| = 1, counted 0 to 4
 // counter-clockwise from +x: it orders directions as their angles do, and
@@ -368,9 +348,6 @@ bool ClearlyApart(const Shape& a, const Shape& b) {
     return ArcsMissEachOther(a, b, d, m);
 }
 
-// Lists of at most this many shapes are searched pair by pair.
-constexpr std::size_t kFewShapes = 16;
-
 // Calls visit(i, j) for every pair of shapes whose boxes overlap, until it
 // returns false; returns whether it never did. i is the shape of the smaller
 // left edge (of equal edges the one listed first). A long list is sorted and
@@ -434,12 +411,12 @@ bool MeetAtAnAngle(const Shape& a, const Shape& b) {
     return cross * cross > 1e-6 * (ax * ax + ay * ay) * (bx * bx + by * by);
 }
 
-bool MeetAtAnAngle(const ProfileElement& a, const ProfileElement& b) {
-    if (a.isline && b.isline) return false;
-    return MeetAtAnAngle(ElementShape(a, nullptr, nullptr), ElementShape(b, nullptr, nullptr));
-}
-
 }  // namespace
+
+void MakeShapes(const ProfileList& work, Shape* shapes) {
+    for (std::size_t k = 0; k < work.size(); ++k)
+        shapes[k] = ElementShape(work[k], k > 0 ? &work[k - 1] : nullptr, k > 0 ? &shapes[k - 1] : nullptr);
+}
 
 bool ClearlySimpleLoop(const ProfileList& loop, double pull) {
     std::vector<Shape> shapes;
@@ -490,23 +467,29 @@ bool ClearlySimpleLoop(const ProfileList& loop, double pull) {
     });
 }
 
-std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work) {
+namespace {
+
+// The shapes of the elements of `work`: those given, or made here.
+class ShapesOf {
+public:
+    ShapesOf(const ProfileList& work, const Shape* given) : made_(given != nullptr ? 0 : work.size()) {
+        if (given == nullptr) MakeShapes(work, made_.data());
+        shapes_ = given != nullptr ? given : made_.data();
+    }
+    const Shape& operator[](std::size_t k) const { return shapes_[k]; }
+    const Shape* data() const { return shapes_; }
+
+private:
+    ShortOrLong<Shape, kFewShapes> made_;
+    const Shape* shapes_;
+};
+
+// The pairs of CandidatePairs from the shapes of the elements of `work`.
+std::vector<std::pair<int32_t, int32_t>> PairsOfShapes(const ProfileList& work, const Shape* shapes) {
     const int32_t n = static_cast<int32_t>(work.size());
     std::vector<std::pair<int32_t, int32_t>> pairs;
     if (n < 2) return pairs;
     pairs.reserve(2 * work.size() + 2);
-    // A short chain's shapes stay on the stack.
-    std::array<Shape, kFewShapes> few;
-    std::vector<Shape> many;
-    const bool onStack = work.size() <= kFewShapes;
-    if (!onStack) many.reserve(work.size());
-    for (std::size_t k = 0; k < work.size(); ++k) {
-        const ProfileElement* before = k > 0 ? &work[k - 1] : nullptr;
-        const Shape* beforeShape = k == 0 ? nullptr : onStack ? &few[k - 1] : &many.back();
-        if (onStack) few[k] = ElementShape(work[k], before, beforeShape);
-        else many.push_back(ElementShape(work[k], before, beforeShape));
-    }
-    const Shape* shapes = onStack ? few.data() : many.data();
     // A pair whose boxes overlap is kept when the elements are not clearly
     // apart; consecutive elements are always visited: their joint is recorded.
     ForOverlappingBoxes(shapes, work.size(), [&](int32_t i, int32_t j) {
@@ -517,7 +500,7 @@ std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work)
     // The first and the last element always meet the search: their ends are
     // recorded whether they touch or not.
     const std::pair<int32_t, int32_t> ends(0, n - 1);
-    if (onStack) {
+    if (work.size() <= kFewShapes) {
         // The pairs came in order, each once: the ends go after the pairs
         // of the first element unless they are there.
         const auto at = std::find_if(pairs.begin(), pairs.end(), [](const auto& p) { return p.first > 0; });
@@ -530,15 +513,21 @@ std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work)
     return pairs;
 }
 
-bool MayMeetAwayFromJoints(const ProfileList& work, bool closed, const std::vector<uint8_t>* folds,
-                           std::vector<std::pair<int32_t, int32_t>>* pairs) {
+}  // namespace
+
+std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work) {
+    ShortOrLong<Shape, kFewShapes> shapes(work.size());
+    MakeShapes(work, shapes.data());
+    return PairsOfShapes(work, shapes.data());
+}
+
+bool MayMeetAwayFromJoints(const ProfileList& work, bool closed, const uint8_t* folds,
+                           std::vector<std::pair<int32_t, int32_t>>* pairs, const SearchShape* workShapes) {
     const std::size_t n = work.size();
     if (n < 3) return false;
-    ShortOrLong<Shape, kFewShapes> shapes(n);
-    for (std::size_t k = 0; k < n; ++k)
-        shapes[k] = ElementShape(work[k], k > 0 ? &work[k - 1] : nullptr, k > 0 ? &shapes[k - 1] : nullptr);
+    const ShapesOf shapes(work, workShapes);
     const int32_t last = static_cast<int32_t>(n) - 1;
-    const auto fold = [&](int32_t k) { return folds != nullptr && (*folds)[static_cast<std::size_t>(k)] != 0; };
+    const auto fold = [&](int32_t k) { return folds != nullptr && folds[k] != 0; };
     return !ForOverlappingBoxes(shapes.data(), n, [&](int32_t i, int32_t j) {
         const int32_t a = std::min(i, j), b = std::max(i, j);
         // Neighbours meet at their joint, unless at an angle.
@@ -558,7 +547,37 @@ bool MayMeetAwayFromJoints(const ProfileList& work, bool closed, const std::vect
     }) || (pairs != nullptr && !pairs->empty());
 }
 
-void OffsetEngine::FindIntersects() {
+namespace {
+
+// The pairs of CandidatePairs from what fold trimming learnt of them: those
+// it found may meet, every two neighbours, the two sides of each fold (which
+// it passed over) where they are not clearly apart, and the first and the
+// last element; each where the boxes overlap, as the search visits them.
+std::vector<std::pair<int32_t, int32_t>> PairsOfKnown(const KnownPairs& known, const Shape* shapes, int32_t n) {
+    const auto overlap = [&](int32_t i, int32_t j) {
+        const Box &a = shapes[i].box, &b = shapes[j].box;
+        return !(b.minx > a.maxx || a.minx > b.maxx || b.miny > a.maxy || b.maxy < a.miny);
+    };
+    std::vector<std::pair<int32_t, int32_t>> pairs = known.mayMeet;
+    pairs.reserve(pairs.size() + 2 * static_cast<std::size_t>(n) + 1);
+    for (int32_t k = 0; k + 1 < n; ++k)
+        if (overlap(k, k + 1)) pairs.emplace_back(k, k + 1);
+    const int32_t last = n - 1;
+    for (int32_t k = 0; k < n; ++k) {
+        if (known.folds[static_cast<std::size_t>(k)] == 0) continue;
+        // The fold's sides, across the chain's start where it is first or last.
+        const int32_t a = k == 0 ? 1 : k == last ? 0 : k - 1, b = k == 0 ? last : k == last ? last - 1 : k + 1;
+        if (a < b && overlap(a, b) && !ClearlyApart(shapes[a], shapes[b])) pairs.emplace_back(a, b);
+    }
+    pairs.emplace_back(0, last);
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    return pairs;
+}
+
+}  // namespace
+
+void OffsetEngine::FindIntersects(const SearchShape* workShapes, const KnownPairs* known) {
     MORV_TRACE("FindIntersects");
     Crossings.clear();
     const int32_t ub = UBound(ProfWork);
@@ -566,13 +585,22 @@ void OffsetEngine::FindIntersects() {
     const int32_t total = ub + 1;
     if (withProgress) progress->ShowProgress();
 
+    // The shapes of the elements, for the pairs and for whether neighbours
+    // meet at an angle.
+    const ShapesOf shapes(ProfWork, workShapes);
     std::vector<std::pair<int32_t, int32_t>> pairs;
     if (bruteForceSearch) {
         for (int32_t i = 0; i < ub; ++i)
             for (int32_t j = i + 1; j <= ub; ++j) pairs.emplace_back(i, j);
+    } else if (known != nullptr && known->known && ProfWork.size() >= 4) {
+        pairs = PairsOfKnown(*known, shapes.data(), ub + 1);
     } else {
-        pairs = CandidatePairs(ProfWork);
+        pairs = PairsOfShapes(ProfWork, shapes.data());
     }
+    const auto atAnAngle = [&](int32_t a, int32_t b) {
+        return !(ProfWork[static_cast<std::size_t>(a)].isline && ProfWork[static_cast<std::size_t>(b)].isline) &&
+               MeetAtAnAngle(shapes[static_cast<std::size_t>(a)], shapes[static_cast<std::size_t>(b)]);
+    };
 
     // Each arc made once, when its first test comes, for all the tests it
     // meets. (The list is reserved in full: references to made arcs stay
@@ -627,14 +655,14 @@ void OffsetEngine::FindIntersects() {
                     found = 1;
                     p1 = ei.seg.p2;
                     test = false;
-                    if (MeetAtAnAngle(ei, ej)) meetingsAwayFromJoint(i, ei, j, ej, p1);
+                    if (atAnAngle(i, j)) meetingsAwayFromJoint(i, ei, j, ej, p1);
                 }
             } else if (i == 0 && j == ub) {
                 if (WithinFiveE11(ei.seg.p1, ej.seg.p2)) {
                     found = 1;
                     p1 = ei.seg.p1;
                     test = false;
-                    if (MeetAtAnAngle(ej, ei)) meetingsAwayFromJoint(i, ei, j, ej, p1);
+                    if (atAnAngle(j, i)) meetingsAwayFromJoint(i, ei, j, ej, p1);
                 } else {
                     AddSplit(0, ei, ei.seg.p1, j);
                     AddSplit(j, ej, ej.seg.p2, 0);

@@ -212,6 +212,29 @@ TEST(OffsetChain, CircleGrowsShrinksOrCollapses) {
     EXPECT_TRUE(Offset(ClockwiseCircle(3), 3.5).empty());
 }
 
+// Two arcs closing a loop touch themselves only where the second runs back
+// along the first. A circle of two halves (as every whole circle is offset)
+// once counted as touching itself: its halves lie on one circle.
+TEST(OffsetChain, TwoArcsClosingALoopTouchOnlyWhereOneRunsBackAlongTheOther) {
+    struct Case {
+        const char* name;
+        ElementList loop;
+        bool touches;
+    };
+    const std::vector<Case> cases = {
+        {"clockwise halves", ClockwiseCircle(3), false},
+        {"counter-clockwise halves", {Arc(3, 0, -3, 0, 0, 0, -180), Arc(-3, 0, 3, 0, 0, 0, -180)}, false},
+        {"quarter and three quarters", {Arc(3, 0, 0, -3, 0, 0, 90), Arc(0, -3, 3, 0, 0, 0, 270)}, false},
+        {"lens", {test::ArcBetween({0, 0, 0}, {4, 0, 0}, 90), test::ArcBetween({4, 0, 0}, {0, 0, 0}, 90)}, false},
+        {"back along itself", {Arc(3, 0, -3, 0, 0, 0, 180), Arc(-3, 0, 3, 0, 0, 0, -180)}, true},
+    };
+    for (const Case& c : cases) {
+        bool touches = !c.touches;
+        EXPECT_FALSE(FindSelfCrossing(ToProfile(c.loop), &touches)) << c.name;
+        EXPECT_EQ(touches, c.touches) << c.name;
+    }
+}
+
 TEST(OffsetChain, DegenerateInputsGiveNothing) {
     // Two lines inward: nothing to enclose.
     EXPECT_TRUE(Offset({Cut(0, 0, 4, 0), Cut(4, 0, 0, 0)}, 1).empty());

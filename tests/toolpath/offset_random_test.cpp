@@ -49,7 +49,7 @@ bool SameSplits(const SplitRecordList& a, const SplitRecordList& b) {
     return true;
 }
 
-TEST(OffsetSearch, PreFilterFindsWhatEveryPairFinds) {
+TEST(OffsetSearch, PreFiltersFindWhatEveryPairFinds) {
     std::mt19937 rng(1234);
     int withSplits = 0;
     for (int k = 0; k < 1000; ++k) {
@@ -71,6 +71,17 @@ TEST(OffsetSearch, PreFilterFindsWhatEveryPairFinds) {
         fast.FindIntersects();
         brute.FindIntersects();
         ASSERT_TRUE(SameSplits(fast.Crossings, brute.Crossings)) << "chain " << k;
+        // The same from what fold trimming learns of the pairs, some
+        // elements taken as folds (it passes over their sides).
+        OffsetEngine told;
+        told.ProfWork = fast.ProfWork;
+        KnownPairs known;
+        known.folds.resize(told.ProfWork.size());
+        for (std::size_t e = 0; e < known.folds.size(); ++e) known.folds[e] = told.ProfWork[e].compsw || e % 5 == 2;
+        MayMeetAwayFromJoints(told.ProfWork, true, known.folds.data(), &known.mayMeet);
+        known.known = true;
+        told.FindIntersects(nullptr, &known);
+        ASSERT_TRUE(SameSplits(told.Crossings, brute.Crossings)) << "chain " << k;
         if (fast.Crossings.size() > 2 * fast.ProfWork.size()) ++withSplits;
     }
     EXPECT_GT(withSplits, 200);  // the chains do cross
