@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "core/globals.h"
@@ -15,6 +17,34 @@ namespace morv {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Runs a() and b(), side by side on a second thread where one can be had
+// (else one after the other). Neither may throw.
+template <class A, class B>
+void BothAtOnce(const A& a, const B& b) {
+    std::thread other;
+    try {
+        other = std::thread(a);
+    } catch (const std::system_error&) {
+        a();
+        b();
+        return;
+    }
+    b();
+    other.join();
+}
+
+// How many times the index's work may be split in two: enough halves for
+// the processors there are, none on a machine with one.
+int SplitDepth() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    int depth = 0;
+    while (depth < 3 && (2u << depth) <= cores) ++depth;
+    return depth;
+}
+
+// Work below this many ends is not worth a thread of its own.
+constexpr std::size_t kEndsPerThread = 1 << 16;
 
 // A static 2-d tree over element ends, with removal. An end's key is
 // 2 * element index + (0 for the start, 1 for the end), so ordering by key
@@ -64,7 +94,7 @@ public:
                 e.free = 0;
                 Grow(cell, e);
             }
-            Build(1, 0, leaves_, cell);
+            Build(1, 0, leaves_, cell, SplitDepth());
         }
         pos_.assign(keyCount, kNone);
         for (uint32_t i = 0; i < n; ++i) pos_[ends_[i].key] = i;
@@ -72,10 +102,10 @@ public:
 
     // Marks the free ends: no end of another element closer than t (an
     // element's end on its start counts once). Taken in tree order, where
-    // each search starts next to the one before.
+    // each search starts next to the one before; a search only reads the
+    // tree, so large runs of ends are marked side by side.
     void MarkFree(double t) {
-        for (uint32_t p = 0; p < ends_.size(); ++p)
-            if (!ends_[p].onStart && !AnyCloser(p, t)) ends_[p].free = 1;
+        MarkFree(t, 0, static_cast<uint32_t>(ends_.size()), SplitDepth());
         for (uint32_t node = 2 * leaves_ - 1; node >= 1; --node)
             leastFree_[node] = node >= leaves_ ? LeafLeast(node - leaves_, true)
                                                : std::min(leastFree_[2 * node], leastFree_[2 * node + 1]);
@@ -156,10 +186,23 @@ private:
             least[node] = std::min(least[2 * node], least[2 * node + 1]);
     }
 
+    void MarkFree(double t, uint32_t lo, uint32_t hi, int splits) {
+        if (splits > 0 && hi - lo >= 2 * kEndsPerThread) {
+            const uint32_t mid = lo + (hi - lo) / 2;
+            BothAtOnce([=, this] { MarkFree(t, lo, mid, splits - 1); },
+                       [=, this] { MarkFree(t, mid, hi, splits - 1); });
+            return;
+        }
+        for (uint32_t p = lo; p < hi; ++p)
+            if (!ends_[p].onStart && !AnyCloser(p, t)) ends_[p].free = 1;
+    }
+
     // Splits node's run of `count` leaves from `leaf` at its middle leaf,
     // across the longer side of `cell` (a box holding the node's ends), and
-    // fills in the boxes and least keys from the leaves up.
-    void Build(uint32_t node, uint32_t leaf, uint32_t count, const Box& cell) {
+    // fills in the boxes and least keys from the leaves up. The two halves
+    // touch apart ends and nodes: up to `splits` levels down, large ones are
+    // built side by side.
+    void Build(uint32_t node, uint32_t leaf, uint32_t count, const Box& cell, int splits) {
         const std::size_t lo = First(leaf), hi = First(leaf + count);
         if (lo == hi) return;
         Box& box = boxes_[node];
@@ -180,8 +223,14 @@ private:
             (byX ? left.maxx : left.maxy) = byX ? at->x : at->y;
             (byX ? right.minx : right.miny) = byX ? at->x : at->y;
         }
-        Build(2 * node, leaf, count / 2, left);
-        Build(2 * node + 1, leaf + count / 2, count / 2, right);
+        auto buildLeft = [&, this] { Build(2 * node, leaf, count / 2, left, splits - 1); };
+        auto buildRight = [&, this] { Build(2 * node + 1, leaf + count / 2, count / 2, right, splits - 1); };
+        if (splits > 0 && hi - lo >= 2 * kEndsPerThread) {
+            BothAtOnce(buildLeft, buildRight);
+        } else {
+            buildLeft();
+            buildRight();
+        }
         for (const Box& b : {boxes_[2 * node], boxes_[2 * node + 1]}) {
             box.minx = std::min(box.minx, b.minx);
             box.miny = std::min(box.miny, b.miny);

@@ -272,6 +272,47 @@ TEST_F(NormalizeTest, TheCompactHeapWalksAsTheChainDoes) {
     }
 }
 
+// A drawing large enough for the index to be built and its free ends found
+// on several threads: rows of short lines, three apart, each row its own
+// path and every other one drawn right to left, beside a long upright path
+// of short lines that passes half a unit from the rows' right-hand ends.
+// Given shuffled and many lines turned round, the walk takes the rows in
+// turn (past each row's end the nearest end is on the upright path, not
+// free, so it goes on at the nearest free end: the next row's), then the
+// upright path; through the chain and the compact heap alike.
+TEST_F(NormalizeTest, ALargeShuffledDrawingIsWalkedRowByRow) {
+    constexpr int kRows = 230, kCols = 300, kUpright = 1456;
+    auto at = [](int row, int i) {  // the i-th point of a row, in its own direction
+        return Point3{1.0 + (row % 2 ? kCols - 1 - i : i), 1.0 + 3 * row, 0};
+    };
+    ElementList in;
+    auto add = [&in](const Point3& a, const Point3& b) {
+        in.push_back(in.size() % 3 ? Line(a.x, a.y, b.x, b.y) : Line(b.x, b.y, a.x, a.y));
+    };
+    for (int row = 0; row < kRows; ++row)
+        for (int i = 0; i + 1 < kCols; ++i) add(at(row, i), at(row, i + 1));
+    for (int j = 0; j < kUpright; ++j) add({kCols + 0.5, -20 + 0.5 * j, 0}, {kCols + 0.5, -19.5 + 0.5 * j, 0});
+    std::shuffle(in.begin(), in.end(), std::mt19937(4711));
+    ElementList chain = in;
+    NormalizeChain(chain, NormalizeOptions{});
+    Collect sink;
+    const ElementList loose = NormalizedLoose(in, NormalizeOptions{}, sink);
+    for (const ElementList* out : std::initializer_list<const ElementList*>{&chain, &loose}) {
+        ASSERT_EQ(out->size(), std::size_t{kRows} * kCols + 1 + kUpright);
+        for (int row = 0; row < kRows; ++row) {
+            const std::size_t first = static_cast<std::size_t>(row) * kCols;
+            const ChainElement& jump = (*out)[first];
+            ASSERT_TRUE(!jump.cut && jump.p2 == at(row, 0)) << "row " << row;
+            for (int i = 0; i + 1 < kCols; ++i) {
+                const ChainElement& e = (*out)[first + 1 + static_cast<std::size_t>(i)];
+                ASSERT_TRUE(e.cut && e.p1 == at(row, i) && e.p2 == at(row, i + 1)) << "row " << row << " step " << i;
+            }
+        }
+        for (std::size_t k = std::size_t{kRows} * kCols + 1; k < out->size(); ++k)
+            ASSERT_EQ((*out)[k].p1.x, kCols + 0.5) << "element " << k;
+    }
+}
+
 // Hundreds of ends on one point: lines radiating from a centre, drawn either
 // way, some of them again (also turned), points and full circles on the
 // centre, and a square drawn over and over; every search there is a tie
