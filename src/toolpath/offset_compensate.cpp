@@ -418,7 +418,9 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
                                             bool firstPass, const Decimal& stepOver, int32_t hand) {
     // A source outline that crosses itself has no inside and outside to
     // offset to: it is refused. (Later passes offset what an offset made.)
-    SourceTouches = firstPass && OffsetSide < osInnerPocket && CompDebug == stFull && RefuseCrossingSource(sub);
+    const bool checked = firstPass && OffsetSide < osInnerPocket && CompDebug == stFull;
+    SourceTouches = checked && RefuseCrossingSource(sub);
+    SourceSimple = checked && !SourceTouches;
     const int32_t h = OffsetSide == osInnerPocket ? hand : DecCalcHand(sub, OffsetSide);
     OffsetDist = SignedDistance(h, widths, firstPass);
     ChainHand = h;

@@ -94,6 +94,12 @@ public:
     // every offset with a fold goes through the search. Both give the same
     // result.
     bool trimFoldsAlone = true;
+    // Decide exactly that an inward offset of a chain of lines that does
+    // not touch itself leaves nothing where the chain lies within a strip
+    // twice the distance wide, within rounding (a square offset inwards by
+    // half its side); off, such offsets go through the search. Both give
+    // the same result.
+    bool narrowStripsExactly = true;
     // For PieceEnds record 2i (the start of piece i) and 2i + 1 (its end):
     // 1 where DecomposeChain left its direction and curvature to
     // PieceDirections.
@@ -116,6 +122,9 @@ public:
     // distance without crossing itself (the offset of a slit running into
     // the outline lies inside it), and every result is checked against it.
     bool SourceTouches = false;
+    // Whether the sub-path being offset is known not to touch itself (it
+    // was checked on a first pass).
+    bool SourceSimple = false;
     // For each piece of PieceLevels, whether its start is a crossing; the
     // probes KeepLevel takes (the middle of each run of kept pieces).
     std::vector<uint8_t> StartsAtCrossing;

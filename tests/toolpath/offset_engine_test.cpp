@@ -748,6 +748,45 @@ TEST_F(GroupOffset, ChainOfPointsIsLeftAlone) {
     }
 }
 
+// An inward offset of a chain of lines lying within a strip exactly twice
+// the distance wide (decided without the search) answers as the search
+// does: nothing left, the group as it was; a hair wider, the sliver the
+// search leaves. Inwards and as a pocket, coordinates exact in double or not.
+TEST_F(GroupOffset, ChainsInAStripTwiceTheDistanceWideLeaveWhatTheSearchLeaves) {
+    const struct {
+        std::vector<Point3> points;
+        double tool;
+        bool nothing;  // nothing is left
+    } cases[] = {
+        {{{-20, -20, 0}, {20, -20, 0}, {20, 20, 0}, {-20, 20, 0}}, 40, true},
+        {{{0.3, 0.7, 0}, {0.3, 4.4, 0}, {0.4, 4.4, 0}, {0.4, 0.7, 0}}, 0.1, true},
+        {{{0, 0, 0}, {3, 4, 0}, {-1, 7, 0}, {-4, 3, 0}}, 5, true},
+        {{{0, 0, 0}, {10, 0, 0}, {10, 2, 0}, {6, 2, 0}, {5, 1, 0}, {4, 2, 0}, {0, 2, 0}}, 2, true},
+        {{{0.1, 0.1, 0}, {7.3, 0.1, 0}, {7.3, 0.3, 0}, {0.1, 0.3, 0}}, 0.2, true},
+        {{{-20, -20, 0}, {20.0002, -20, 0}, {20.0002, 20.0002, 0}, {-20, 20.0002, 0}}, 40, false},
+        {{{0, 0, 0}, {3, 4, 0}, {-1, 7, 0}, {-4, 3, 0}}, 4.9996, false},
+        {{{0.1, 0.1, 0}, {7.3, 0.1, 0}, {7.3, 0.3002, 0}, {0.1, 0.3, 0}}, 0.2, false},
+    };
+    for (const auto& c : cases) {
+        for (int16_t side : {csIn, csPocket}) {
+            Group results[2];
+            const char* messages[2] = {};
+            for (bool exactly : {true, false}) {
+                Cgrp = {test::Chain(test::Polygon(c.points), true)};
+                OffsetEngine en;
+                en.narrowStripsExactly = exactly;
+                bool firstPass = true;
+                messages[exactly ? 0 : 1] = en.OffsetGroup(Decimal(c.tool), side, firstPass, 50, false, false);
+                results[exactly ? 0 : 1] = Cgrp;
+            }
+            const std::string where = "tool " + std::to_string(c.tool) + " side " + std::to_string(side);
+            EXPECT_EQ(messages[0] != nullptr, c.nothing) << where;
+            EXPECT_EQ(messages[0] == nullptr ? "" : messages[0], messages[1] == nullptr ? "" : messages[1]) << where;
+            EXPECT_EQ(results[0], results[1]) << where;
+        }
+    }
+}
+
 // A chain of two sub-paths (a jump between them) is offset sub-path by
 // sub-path: the result is what each gives alone, in order; one that leaves
 // nothing inside adds nothing.
