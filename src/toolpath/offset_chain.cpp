@@ -11,6 +11,7 @@
 
 #include "core/math_functions.h"
 #include "core/numtext.h"
+#include "core/shared_state.h"
 #include "core/tracer.h"
 #include "toolpath/decimal_geometry.h"
 #include "toolpath/exact_sign.h"
@@ -599,8 +600,10 @@ bool NoAreaInsideStrip(const std::vector<const ProfileElement*>& lines, const st
 // may have parts whose inward side is outside; it is never taken here.)
 // Where the box or the chain's width across one of its lines leaves room
 // within rounding, a chain of lines known not to touch itself (`simple`) is
-// decided exactly (NoAreaInsideStrip).
-bool NoRoomInside(const ProfileList& chain, const Decimal& exactDistance, bool simple) {
+// decided exactly (NoAreaInsideStrip). Whether the chain clearly does not
+// touch itself, which depends on the chain alone, is taken from and kept in
+// `clearlySimple` where given (-1: not known).
+bool NoRoomInside(const ProfileList& chain, const Decimal& exactDistance, bool simple, int8_t* clearlySimple) {
     const double distance = exactDistance.ToDouble();
     double minx = 1e300, miny = 1e300, maxx = -1e300, maxy = -1e300;
     auto add = [&](double x, double y) {
@@ -667,10 +670,13 @@ bool NoRoomInside(const ProfileList& chain, const Decimal& exactDistance, bool s
             return NoAreaInsideStrip(live, across, exactDistance);
         }
     }
+    if (clearlySimple != nullptr && *clearlySimple >= 0) return *clearlySimple == 1;
     ProfileList loop;
     for (const ProfileElement& e : chain)
         if (!e.skip) loop.push_back(e);
-    return ClearlySimpleLoop(loop, pull);
+    const bool clear = ClearlySimpleLoop(loop, pull);
+    if (clearlySimple != nullptr) *clearlySimple = clear ? 1 : 0;
+    return clear;
 }
 
 // tan(1 degree -+ 1e-8 degrees).
@@ -888,15 +894,6 @@ ProfileList ColouredPieces(ProfileList pieces) {
 
 namespace {
 
-// The outline checked last and where it crosses itself: a preview offsets
-// one outline again and again as its numbers are typed. (The engine runs on
-// one thread, one offset at a time.)
-struct CheckedOutline {
-    ProfileList chain;
-    std::optional<std::pair<double, double>> crossing;
-    bool touches = false;
-};
-
 bool SameOutline(const ProfileList& a, const ProfileList& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const ProfileElement& x, const ProfileElement& y) {
                return x.skip == y.skip && x.cut == y.cut && x.isline == y.isline && x.seg == y.seg &&
@@ -906,17 +903,55 @@ bool SameOutline(const ProfileList& a, const ProfileList& b) {
 
 }  // namespace
 
-bool OffsetEngine::RefuseCrossingSource(const ProfileList& chain) const {
-    static CheckedOutline last;
+// The outline checked last: where it crosses itself, and what its offsets
+// found of it that does not depend on the distance. (The engine runs on one
+// thread, one offset at a time.)
+struct SourceFacts {
+    ProfileList chain;
+    std::optional<std::pair<double, double>> crossing;
+    bool touches = false;
+    // DecCalcHand on a closed side (all give the same); 0 where not yet
+    // known.
+    int16_t hand = 0;
+    // The chain as SnapLiveElements leaves it on a closed side, and its
+    // count of live elements and arcs, where known.
+    std::optional<ProfileList> snapped;
+    int32_t live = 0, arcs = 0;
+    // Whether the snapped chain's live elements clearly do not touch each
+    // other (ClearlySimpleLoop, with the pull NoRoomInside takes); -1 where
+    // not yet known.
+    int8_t clearlySimple = -1;
+};
+
+namespace {
+
+SourceFacts LastChecked;
+const SharedStateReset kResetLastChecked(StateScope::Everything, [] { LastChecked = SourceFacts{}; });
+
+}  // namespace
+
+bool OffsetEngine::RefuseCrossingSource(const ProfileList& chain) {
+    SourceFacts& last = LastChecked;
     if (!SameOutline(chain, last.chain)) {
-        last.chain.clear();  // nothing known while the check runs
+        last = SourceFacts{};  // nothing known while the check runs
         last.crossing = SelfCrossingOf(chain, last.touches);
         last.chain = chain;
     }
+    Facts = &last;
     if (const auto& at = last.crossing)
         Fail(err::InvalidArgument, "A chain crosses itself near X " + FixedText(at->first, 4, true) + " Y " +
                                        FixedText(at->second, 4, true) + ": an outline that crosses itself cannot be offset");
     return last.touches;
+}
+
+// Snapped sub-paths of up to this many elements are kept with the facts
+// (for longer ones snapping costs little beside the offset).
+constexpr std::size_t kKeptSnapped = 4096;
+
+int32_t OffsetEngine::SourceHand(const ProfileList& sub) {
+    if (Facts == nullptr || OffsetSide >= osLeft) return DecCalcHand(sub, OffsetSide);
+    if (Facts->hand == 0) Facts->hand = DecCalcHand(sub, OffsetSide);
+    return Facts->hand;
 }
 
 std::optional<std::pair<double, double>> OffsetEngine::SelfCrossingOf(const ProfileList& chain, bool& touches) const {
@@ -1224,10 +1259,23 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         }
         takeOutput(into);
     };
-    const LiveCount n = SnapLiveElements(chain, closedSide);
+    // The sub-path as it was checked, snapped as before where that is known.
+    const bool fromFacts = std::exchange(OffsetsFacts, false) && Facts != nullptr && closedSide;
+    LiveCount n;
+    if (fromFacts && Facts->snapped) {
+        chain = *Facts->snapped;
+        n = {Facts->live, Facts->arcs};
+    } else {
+        n = SnapLiveElements(chain, closedSide);
+        if (fromFacts && chain.size() <= kKeptSnapped) {
+            Facts->snapped = chain;
+            Facts->live = n.live, Facts->arcs = n.arcs;
+        }
+    }
     const bool inward = OffsetSide == osIn || OffsetSide == osPocket || OffsetSide == osInnerPocket;
     if ((inward && n.arcs == 0 && n.live < 3) ||
-        (inward && CompDebug == stFull && NoRoomInside(chain, Abs(OffsetDist), SourceSimple && narrowStripsExactly))) {
+        (inward && CompDebug == stFull && NoRoomInside(chain, Abs(OffsetDist), SourceSimple && narrowStripsExactly,
+                                                 fromFacts ? &Facts->clearlySimple : nullptr))) {
         ProfWorkTop = 0;
         ProfWorkEmpty = true;
         StartSaved = false;

@@ -419,9 +419,10 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
     // A source outline that crosses itself has no inside and outside to
     // offset to: it is refused. (Later passes offset what an offset made.)
     const bool checked = firstPass && OffsetSide < osInnerPocket && CompDebug == stFull;
+    Facts = nullptr;
     SourceTouches = checked && RefuseCrossingSource(sub);
     SourceSimple = checked && !SourceTouches;
-    const int32_t h = OffsetSide == osInnerPocket ? hand : DecCalcHand(sub, OffsetSide);
+    const int32_t h = OffsetSide == osInnerPocket ? hand : SourceHand(sub);
     OffsetDist = SignedDistance(h, widths, firstPass);
     ChainHand = h;
     // The passes of a pocket end within the extent of its chain. (Where the
@@ -432,8 +433,13 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
     // A chain that encloses no area (it runs out and back along itself)
     // has no inside to offset into.
     const bool inward = OffsetSide == osIn || OffsetSide == osPocket || OffsetSide == osInnerPocket;
-    if (inward && NoAreaLoop(sub)) sub.clear();
-    else OffsetChain(sub);
+    if (inward && NoAreaLoop(sub)) {
+        sub.clear();
+    } else {
+        OffsetsFacts = Facts != nullptr;
+        OffsetChain(sub);
+    }
+    Facts = nullptr;
     if (!sub.empty()) {
         MultiLoopCheck(sub);
         // A first pass out, in or to one side is all of the result where it

@@ -32,6 +32,7 @@
 namespace morv {
 
 struct SearchShape;
+struct SourceFacts;
 
 // What fold trimming learnt of the pairs of the intersection search of the
 // joined chain (CandidatePairs) before it gave up, for the search that
@@ -183,9 +184,21 @@ public:
                       const Decimal& toolDia, const Decimal& stepOver, int32_t hand);
 
     // Fails, naming the point, where the closed sub-path crosses itself: its
-    // offset has no meaning. Else true where it touches itself. (The answer
-    // for the outline checked last is kept.)
-    bool RefuseCrossingSource(const ProfileList& chain) const;
+    // offset has no meaning. Else true where it touches itself, with Facts
+    // set to what is known of it. (What is known of the outline checked
+    // last is kept: a preview or a pocket offsets one outline again and
+    // again.)
+    bool RefuseCrossingSource(const ProfileList& chain);
+    // What is known of the sub-path being offset, where it was checked
+    // (a first pass); null elsewhere. Facts of the distance alone are
+    // kept there: its hand, its live elements snapped, whether it clearly
+    // does not touch itself.
+    SourceFacts* Facts = nullptr;
+    // Whether the chain OffsetChain is given next is that sub-path as it
+    // was checked (not yet snapped).
+    bool OffsetsFacts = false;
+    // DecCalcHand of the sub-path for OffsetSide, from Facts where known.
+    int32_t SourceHand(const ProfileList& sub);
     // Where the closed sub-path crosses itself (about), if it does; else
     // whether it touches itself, in `touches`.
     std::optional<std::pair<double, double>> SelfCrossingOf(const ProfileList& chain, bool& touches) const;

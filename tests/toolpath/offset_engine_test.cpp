@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/globals.h"
+#include "core/shared_state.h"
 #include "toolpath/offset_shapes.h"
 #include "toolpath/offset_checks.h"
 #include "toolpath/peer_profiles.h"
@@ -785,6 +786,50 @@ TEST_F(GroupOffset, ChainsInAStripTwiceTheDistanceWideLeaveWhatTheSearchLeaves) 
             EXPECT_EQ(results[0], results[1]) << where;
         }
     }
+}
+
+// What the engine keeps of the outline offset last (its hand, its elements
+// snapped, whether it clearly does not touch itself, where it crosses or
+// touches itself) answers as working it out again: offsets of one outline
+// one after another, out, in and as a pocket at several distances, give
+// what each gives from a fresh start, and the next outline's offsets are
+// its own. The outlines turn either way, have an element too short to
+// offset (snapped away), arcs, and one touches itself.
+TEST_F(GroupOffset, OffsetsOfTheOutlineOffsetLastAreThoseOfAFreshOne) {
+    std::mt19937 rng(11);
+    const std::vector<ElementList> outlines{
+        test::Polygon({{0, 0, 0}, {10, 0, 0}, {10, 4, 0}, {0, 4, 0}}),
+        test::Polygon({{0, 0, 0}, {0, 4, 0}, {4, 4, 0}, {4.000000000001, 4, 0}, {10, 4, 0}, {10, 0, 0}}),
+        ClockwiseCircle(3), test::RandomStarChain(rng), test::SmoothArcShape(rng, 40),
+        // a square with a slit running into it from a corner
+        test::Polygon({{0, 0, 0}, {5, 5, 0}, {0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}})};
+    const auto offset = [](const ElementList& chain, double tool, int16_t side) {
+        Cgrp = {test::Chain(chain, true)};
+        bool firstPass = true;
+        std::string answer;
+        try {
+            const char* nothingLeft = OffsetEngine().OffsetGroup(Decimal(tool), side, firstPass, 40, false, false);
+            answer = nothingLeft != nullptr ? nothingLeft : "";
+        } catch (const MorvError& e) {
+            answer = e.Description();
+        }
+        return std::make_pair(answer, Cgrp);
+    };
+    const double tools[] = {0.5, 3.0, 7.9};
+    const int16_t sides[] = {csOut, csIn, csPocket};
+    std::vector<std::pair<std::string, Group>> fresh, kept;
+    for (const ElementList& outline : outlines)
+        for (double tool : tools)
+            for (int16_t side : sides) {
+                ResetSharedState();
+                fresh.push_back(offset(outline, tool, side));
+            }
+    ResetSharedState();
+    for (const ElementList& outline : outlines)
+        for (double tool : tools)
+            for (int16_t side : sides) kept.push_back(offset(outline, tool, side));
+    ASSERT_EQ(kept.size(), fresh.size());
+    for (std::size_t k = 0; k < kept.size(); ++k) EXPECT_EQ(kept[k], fresh[k]) << "offset " << k;
 }
 
 // A chain of two sub-paths (a jump between them) is offset sub-path by
