@@ -592,6 +592,18 @@ bool NoAreaInsideStrip(const std::vector<const ProfileElement*>& lines, const st
     return false;
 }
 
+// What NoRoomInside finds of a chain that does not depend on the distance:
+// the width of its box and, where it came to them, the least of that and
+// its widths across its longest lines (below 0 where not known), the pull,
+// whether it has arcs, whether it is never taken (an element not cutting,
+// too few elements), and whether it clearly does not touch itself (-1 where
+// not known).
+struct RoomFacts {
+    double box = -1, acrossLines = -1, pull = 0;
+    bool arcs = false, never = false;
+    int8_t clearlySimple = -1;
+};
+
 // Whether an inward offset of the closed chain by `distance` must leave
 // nothing. A point of such an offset lies inside a chain that does not touch
 // itself, at the distance or more from all of it, so a disc of that radius
@@ -600,11 +612,30 @@ bool NoAreaInsideStrip(const std::vector<const ProfileElement*>& lines, const st
 // may have parts whose inward side is outside; it is never taken here.)
 // Where the box or the chain's width across one of its lines leaves room
 // within rounding, a chain of lines known not to touch itself (`simple`) is
-// decided exactly (NoAreaInsideStrip). Whether the chain clearly does not
-// touch itself, which depends on the chain alone, is taken from and kept in
-// `clearlySimple` where given (-1: not known).
-bool NoRoomInside(const ProfileList& chain, const Decimal& exactDistance, bool simple, int8_t* clearlySimple) {
+// decided exactly (NoAreaInsideStrip). What depends on the chain alone (its
+// widths, whether it clearly does not touch itself) is taken from and kept
+// in `facts` where given.
+bool NoRoomInside(const ProfileList& chain, const Decimal& exactDistance, bool simple, RoomFacts* facts) {
     const double distance = exactDistance.ToDouble();
+    // Whether the chain clearly does not touch itself, with the pull.
+    const auto clearlySimple = [&](double pull) {
+        if (facts != nullptr && facts->clearlySimple >= 0) return facts->clearlySimple == 1;
+        ProfileList loop;
+        for (const ProfileElement& e : chain)
+            if (!e.skip) loop.push_back(e);
+        const bool clear = ClearlySimpleLoop(loop, pull);
+        if (facts != nullptr) facts->clearlySimple = clear ? 1 : 0;
+        return clear;
+    };
+    // What is known of the chain decides but within rounding of no room.
+    if (facts != nullptr && facts->box >= 0) {
+        if (facts->never) return false;
+        const double width = facts->acrossLines >= 0 ? std::min(facts->box, facts->acrossLines) : facts->box;
+        if (2 * distance > width + 8 * facts->pull) return clearlySimple(facts->pull);
+        if (facts->acrossLines >= 0 && (!simple || facts->arcs || !(2 * distance > width - 8 * facts->pull)))
+            return false;
+    }
+    if (facts != nullptr) *facts = RoomFacts{.clearlySimple = facts->clearlySimple};
     double minx = 1e300, miny = 1e300, maxx = -1e300, maxy = -1e300;
     auto add = [&](double x, double y) {
         minx = std::min(minx, x), miny = std::min(miny, y);
@@ -617,7 +648,10 @@ bool NoRoomInside(const ProfileList& chain, const Decimal& exactDistance, bool s
     bool arcs = false;
     for (const ProfileElement& e : chain) {
         if (e.skip) continue;
-        if (!e.cut) return false;
+        if (!e.cut) {
+            if (facts != nullptr) facts->box = 0, facts->never = true;
+            return false;
+        }
         live.push_back(&e);
         arcs = arcs || !e.isline;
         const FlatElement& f = flat.emplace_back(Flat(e));
@@ -628,10 +662,14 @@ bool NoRoomInside(const ProfileList& chain, const Decimal& exactDistance, bool s
         // only widens the box).
         ForArcQuarterPoints(f.cx, f.cy, f.r, f.a1 * 180 / kPi, f.sweep * 180 / kPi, add);
     }
-    if (flat.size() < 2 || !(maxx >= minx && maxy >= miny)) return false;
+    if (flat.size() < 2 || !(maxx >= minx && maxy >= miny)) {
+        if (facts != nullptr) facts->box = 0, facts->never = true;
+        return false;
+    }
     const double size = std::max({std::fabs(minx), std::fabs(miny), std::fabs(maxx), std::fabs(maxy)});
     const double pull = 1e-4 + 1e-6 * size;
     double width = std::min(maxx - minx, maxy - miny);
+    if (facts != nullptr) facts->box = width, facts->pull = pull, facts->arcs = arcs;
     if (!(2 * distance > width + 8 * pull)) {
         // The chain's width across the longest of its lines (a convex
         // polygon is narrowest across one of its sides); an arc counts with
@@ -658,6 +696,7 @@ bool NoRoomInside(const ProfileList& chain, const Decimal& exactDistance, bool s
             }
             width = std::min(width, hi - lo);
         }
+        if (facts != nullptr) facts->acrossLines = width;
         if (!(2 * distance > width + 8 * pull)) {
             if (!simple || arcs || !(2 * distance > width - 8 * pull)) return false;
             // Within rounding of no room: the box's sides and the lines
@@ -670,13 +709,7 @@ bool NoRoomInside(const ProfileList& chain, const Decimal& exactDistance, bool s
             return NoAreaInsideStrip(live, across, exactDistance);
         }
     }
-    if (clearlySimple != nullptr && *clearlySimple >= 0) return *clearlySimple == 1;
-    ProfileList loop;
-    for (const ProfileElement& e : chain)
-        if (!e.skip) loop.push_back(e);
-    const bool clear = ClearlySimpleLoop(loop, pull);
-    if (clearlySimple != nullptr) *clearlySimple = clear ? 1 : 0;
-    return clear;
+    return clearlySimple(pull);
 }
 
 // tan(1 degree -+ 1e-8 degrees).
@@ -917,10 +950,8 @@ struct SourceFacts {
     // count of live elements and arcs, where known.
     std::optional<ProfileList> snapped;
     int32_t live = 0, arcs = 0;
-    // Whether the snapped chain's live elements clearly do not touch each
-    // other (ClearlySimpleLoop, with the pull NoRoomInside takes); -1 where
-    // not yet known.
-    int8_t clearlySimple = -1;
+    // What NoRoomInside found of the snapped chain.
+    RoomFacts room;
 };
 
 namespace {
@@ -1275,7 +1306,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     const bool inward = OffsetSide == osIn || OffsetSide == osPocket || OffsetSide == osInnerPocket;
     if ((inward && n.arcs == 0 && n.live < 3) ||
         (inward && CompDebug == stFull && NoRoomInside(chain, Abs(OffsetDist), SourceSimple && narrowStripsExactly,
-                                                 fromFacts ? &Facts->clearlySimple : nullptr))) {
+                                                 fromFacts ? &Facts->room : nullptr))) {
         ProfWorkTop = 0;
         ProfWorkEmpty = true;
         StartSaved = false;

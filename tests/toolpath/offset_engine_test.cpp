@@ -789,8 +789,8 @@ TEST_F(GroupOffset, ChainsInAStripTwiceTheDistanceWideLeaveWhatTheSearchLeaves) 
 }
 
 // What the engine keeps of the outline offset last (its hand, its elements
-// snapped, whether it clearly does not touch itself, where it crosses or
-// touches itself) answers as working it out again: offsets of one outline
+// snapped, its widths, whether it clearly does not touch itself, where it
+// crosses or touches itself) answers as working it out again: offsets of one outline
 // one after another, out, in and as a pocket at several distances, give
 // what each gives from a fresh start, and the next outline's offsets are
 // its own. The outlines turn either way, have an element too short to
@@ -798,7 +798,7 @@ TEST_F(GroupOffset, ChainsInAStripTwiceTheDistanceWideLeaveWhatTheSearchLeaves) 
 TEST_F(GroupOffset, OffsetsOfTheOutlineOffsetLastAreThoseOfAFreshOne) {
     std::mt19937 rng(11);
     const std::vector<ElementList> outlines{
-        test::Polygon({{0, 0, 0}, {10, 0, 0}, {10, 4, 0}, {0, 4, 0}}),
+        test::Polygon({{0, 0, 0}, {10, 0, 0}, {10, 3, 0}, {0, 3, 0}}),  // as wide as the tool of 3
         test::Polygon({{0, 0, 0}, {0, 4, 0}, {4, 4, 0}, {4.000000000001, 4, 0}, {10, 4, 0}, {10, 0, 0}}),
         ClockwiseCircle(3), test::RandomStarChain(rng), test::SmoothArcShape(rng, 40),
         // a square with a slit running into it from a corner
