@@ -7,6 +7,7 @@
 
 #include "core/globals.h"
 #include "core/math_functions.h"
+#include "core/shared_state.h"
 #include "core/tracer.h"
 #include "groups/group_rows.h"
 #include "groups/selection.h"
@@ -512,6 +513,55 @@ bool ZeroRadius(const ChainElement& e) {
     return !e.isline && ((e.center.x == e.p1.x && e.center.y == e.p1.y) || (e.center.x == e.p2.x && e.center.y == e.p2.y));
 }
 
+// The chain converted last (its elements, whether it is closed) and the
+// list it gave: a preview or a pocket offsets one chain again and again.
+// Chains of up to kKeptRow elements are kept.
+struct ConvertedRow {
+    ElementList elements;
+    bool closed = false;
+    ProfileList work;
+};
+ConvertedRow LastConverted;
+const SharedStateReset kResetLastConverted(StateScope::Everything, [] { LastConverted = ConvertedRow{}; });
+constexpr std::size_t kKeptRow = 4096;
+
+// The cutting elements of a row as the engine takes them: a whole circle
+// as two half arcs, elements of no length in a closed chain of three or more
+// and arcs of no radius left out. (Equal doubles convert alike, the two
+// zeros included.)
+void ConvertRow(const GroupChain& row, ProfileList& work) {
+    ConvertedRow& last = LastConverted;
+    if (row.elements.size() <= kKeptRow && row.closed == last.closed && row.elements == last.elements) {
+        work.reserve(row.elements.size() + 1);
+        work.assign(last.work.begin(), last.work.end());
+        return;
+    }
+    work.reserve(row.elements.size() + 1);
+    const bool dropRule = row.closed && row.elements.size() >= 3;
+    // The end of the last element converted, and its Decimals.
+    const Point3* end = nullptr;
+    DecPoint endConverted;
+    for (const ChainElement& e : row.elements) {
+        const bool zeroLength = e.p1.x == e.p2.x && e.p1.y == e.p2.y;
+        if (FullCircle(e) && !ZeroRadius(e)) {
+            AddHalfArcs(work, ToProfileElement(e));
+            end = nullptr;
+            continue;
+        }
+        if ((dropRule && zeroLength) || ZeroRadius(e)) continue;
+        const ProfileElement& p = work.emplace_back(end != nullptr ? ToProfileElement(e, *end, endConverted)
+                                                                   : ToProfileElement(e));
+        end = &e.p2;
+        endConverted = p.seg.p2;
+    }
+    if (row.elements.size() <= kKeptRow) {
+        last.elements.clear();  // nothing kept unless both are
+        last.work = work;
+        last.elements = row.elements;
+        last.closed = row.closed;
+    }
+}
+
 }  // namespace
 
 void OffsetEngine::InsertRow(int32_t row) {
@@ -592,24 +642,7 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
             }
             ProfileList work;
             if (take) {
-                work.reserve(row.elements.size() + 1);
-                const bool dropRule = row.closed && row.elements.size() >= 3;
-                // The end of the last element converted, and its Decimals.
-                const Point3* end = nullptr;
-                DecPoint endConverted;
-                for (const ChainElement& e : row.elements) {
-                    const bool zeroLength = e.p1.x == e.p2.x && e.p1.y == e.p2.y;
-                    if (FullCircle(e) && !ZeroRadius(e)) {
-                        AddHalfArcs(work, ToProfileElement(e));
-                        end = nullptr;
-                        continue;
-                    }
-                    if ((dropRule && zeroLength) || ZeroRadius(e)) continue;
-                    const ProfileElement& p = work.emplace_back(end != nullptr ? ToProfileElement(e, *end, endConverted)
-                                                                               : ToProfileElement(e));
-                    end = &e.p2;
-                    endConverted = p.seg.p2;
-                }
+                ConvertRow(row, work);
                 // Nothing but points: there is nothing to offset.
                 take = !work.empty();
             }

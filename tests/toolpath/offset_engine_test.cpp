@@ -788,8 +788,8 @@ TEST_F(GroupOffset, ChainsInAStripTwiceTheDistanceWideLeaveWhatTheSearchLeaves) 
     }
 }
 
-// What the engine keeps of the outline offset last (its hand, its elements
-// snapped, its widths, whether it clearly does not touch itself, where it
+// What the engine keeps of the outline offset last (its elements converted,
+// its hand, its elements snapped, its widths, whether it clearly does not touch itself, where it
 // crosses or touches itself) answers as working it out again: offsets of one outline
 // one after another, out, in and as a pocket at several distances, give
 // what each gives from a fresh start, and the next outline's offsets are
@@ -800,9 +800,9 @@ TEST_F(GroupOffset, OffsetsOfTheOutlineOffsetLastAreThoseOfAFreshOne) {
     const std::vector<ElementList> outlines{
         test::Polygon({{0, 0, 0}, {10, 0, 0}, {10, 3, 0}, {0, 3, 0}}),  // as wide as the tool of 3
         test::Polygon({{0, 0, 0}, {0, 4, 0}, {4, 4, 0}, {4.000000000001, 4, 0}, {10, 4, 0}, {10, 0, 0}}),
-        ClockwiseCircle(3), test::RandomStarChain(rng), test::SmoothArcShape(rng, 40),
         // a square with a slit running into it from a corner
-        test::Polygon({{0, 0, 0}, {5, 5, 0}, {0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}})};
+        test::Polygon({{0, 0, 0}, {5, 5, 0}, {0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}),
+        ClockwiseCircle(3), test::RandomStarChain(rng), test::SmoothArcShape(rng, 40)};
     const auto offset = [](const ElementList& chain, double tool, int16_t side) {
         Cgrp = {test::Chain(chain, true)};
         bool firstPass = true;
