@@ -759,12 +759,20 @@ void OffsetEngine::LineOffset(const ProfileElement& element) {
     MORV_TRACE("LineOffset");
     const DecPoint& p1 = element.seg.p1;
     const DecPoint& p2 = element.seg.p2;
-    const Decimal dx = p2.x - p1.x, dy = p2.y - p1.y;
-    const double fdx = dx.ToDouble(), fdy = dy.ToDouble();
-    const Decimal length = RootDistance(fdx, fdy);  // DecRootDistance(p2, p1)
-    if (length.IsZero()) return;
-    const Decimal nx = dy / length * OffsetDist;
-    const Decimal ny = -dx / length * OffsetDist;
+    ElementUnits units;
+    ElementUnits& u = Unit != nullptr ? *Unit : units;
+    if (!u.known) {
+        const Decimal dx = p2.x - p1.x, dy = p2.y - p1.y;
+        u.fx = dx.ToDouble(), u.fy = dy.ToDouble();
+        const Decimal length = RootDistance(u.fx, u.fy);  // DecRootDistance(p2, p1)
+        u.none = length.IsZero();
+        if (!u.none) u.ux = dy / length, u.uy = -dx / length;
+        u.known = true;
+    }
+    if (u.none) return;
+    const double fdx = u.fx, fdy = u.fy;
+    const Decimal nx = u.ux * OffsetDist;
+    const Decimal ny = u.uy * OffsetDist;
     const DecPoint s{p1.x + nx, p1.y + ny};
     if (JoinNext) CornerJoin(*this, p1, s, LastSource, element);
     else LastEnd = s;
@@ -788,13 +796,21 @@ void OffsetEngine::ArcOffset(const ProfileElement& element) {
     const DecPoint& p1 = element.seg.p1;
     const DecPoint& p2 = element.seg.p2;
     const DecPoint& c = element.center;
-    const Decimal d1x = p1.x - c.x, d1y = p1.y - c.y, d2x = p2.x - c.x, d2y = p2.y - c.y;
-    const double f1x = d1x.ToDouble(), f1y = d1y.ToDouble();
-    const Decimal r1 = RootDistance(f1x, f1y), r2 = RootDistance(d2x.ToDouble(), d2y.ToDouble());
-    const Decimal ux = d1x / r1, uy = d1y / r1;
-    const Decimal vx = d2x / r2, vy = d2y / r2;
-    Decimal o1x = OffsetDist * ux, o1y = OffsetDist * uy;
-    Decimal o2x = OffsetDist * vx, o2y = OffsetDist * vy;
+    ElementUnits units;
+    ElementUnits& u = Unit != nullptr ? *Unit : units;
+    if (!u.known) {
+        const Decimal d1x = p1.x - c.x, d1y = p1.y - c.y, d2x = p2.x - c.x, d2y = p2.y - c.y;
+        u.fx = d1x.ToDouble(), u.fy = d1y.ToDouble();
+        u.r1 = RootDistance(u.fx, u.fy);
+        const Decimal r2 = RootDistance(d2x.ToDouble(), d2y.ToDouble());
+        u.ux = d1x / u.r1, u.uy = d1y / u.r1;
+        u.vx = d2x / r2, u.vy = d2y / r2;
+        u.known = true;
+    }
+    const double f1x = u.fx, f1y = u.fy;
+    const Decimal& r1 = u.r1;
+    Decimal o1x = OffsetDist * u.ux, o1y = OffsetDist * u.uy;
+    Decimal o2x = OffsetDist * u.vx, o2y = OffsetDist * u.vy;
     if (element.sweep > 0) {
         o1x = -o1x;
         o1y = -o1y;
@@ -950,6 +966,8 @@ struct SourceFacts {
     // count of live elements and arcs, where known.
     std::optional<ProfileList> snapped;
     int32_t live = 0, arcs = 0;
+    // What offsetting takes of each element of the snapped chain.
+    std::vector<ElementUnits> units;
     // What NoRoomInside found of the snapped chain.
     RoomFacts room;
 };
@@ -968,7 +986,7 @@ bool OffsetEngine::RefuseCrossingSource(const ProfileList& chain) {
         last.crossing = SelfCrossingOf(chain, last.touches);
         last.chain = chain;
     }
-    Facts = &last;
+    Facts = keepOutlineFacts ? &last : nullptr;
     if (const auto& at = last.crossing)
         Fail(err::InvalidArgument, "A chain crosses itself near X " + FixedText(at->first, 4, true) + " Y " +
                                        FixedText(at->second, 4, true) + ": an outline that crosses itself cannot be offset");
@@ -1025,8 +1043,10 @@ void OffsetEngine::OffsetElements(const ProfileList& chain) {
             PathStart = e.seg.p1;
             FirstSource = &e;
         }
+        Unit = Units != nullptr ? &Units[&e - chain.data()] : nullptr;
         if (e.isline) LineOffset(e);
         else ArcOffset(e);
+        Unit = nullptr;
         LastSource = &e;
         if (!ProfWork.empty()) LastEnd = ProfWork[static_cast<std::size_t>(ProfWorkTop)].seg.p2;
         JoinNext = true;
@@ -1301,8 +1321,10 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         if (fromFacts && chain.size() <= kKeptSnapped) {
             Facts->snapped = chain;
             Facts->live = n.live, Facts->arcs = n.arcs;
+            Facts->units.assign(chain.size(), ElementUnits{});
         }
     }
+    Units = fromFacts && Facts->snapped ? Facts->units.data() : nullptr;
     const bool inward = OffsetSide == osIn || OffsetSide == osPocket || OffsetSide == osInnerPocket;
     if ((inward && n.arcs == 0 && n.live < 3) ||
         (inward && CompDebug == stFull && NoRoomInside(chain, Abs(OffsetDist), SourceSimple && narrowStripsExactly,
@@ -1318,6 +1340,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     }
 
     OffsetElements(chain);
+    Units = nullptr;
     JoinedChain(ProfWork, closedSide, ProfOutput);
     const auto reversed = std::count_if(ProfOutput.begin(), ProfOutput.end(), [](const ProfileElement& e) { return e.compsw; });
     // The shapes of the joined chain's elements, for every test of which of

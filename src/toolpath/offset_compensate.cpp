@@ -515,7 +515,7 @@ bool ZeroRadius(const ChainElement& e) {
 
 // The chain converted last (its elements, whether it is closed) and the
 // list it gave: a preview or a pocket offsets one chain again and again.
-// Chains of up to kKeptRow elements are kept.
+// Chains of up to kKeptRow elements are kept (where `keep` says so).
 struct ConvertedRow {
     ElementList elements;
     bool closed = false;
@@ -529,9 +529,10 @@ constexpr std::size_t kKeptRow = 4096;
 // as two half arcs, elements of no length in a closed chain of three or more
 // and arcs of no radius left out. (Equal doubles convert alike, the two
 // zeros included.)
-void ConvertRow(const GroupChain& row, ProfileList& work) {
+void ConvertRow(const GroupChain& row, ProfileList& work, bool keep) {
     ConvertedRow& last = LastConverted;
-    if (row.elements.size() <= kKeptRow && row.closed == last.closed && row.elements == last.elements) {
+    keep = keep && row.elements.size() <= kKeptRow;
+    if (keep && row.closed == last.closed && row.elements == last.elements) {
         work.reserve(row.elements.size() + 1);
         work.assign(last.work.begin(), last.work.end());
         return;
@@ -554,7 +555,7 @@ void ConvertRow(const GroupChain& row, ProfileList& work) {
         end = &e.p2;
         endConverted = p.seg.p2;
     }
-    if (row.elements.size() <= kKeptRow) {
+    if (keep) {
         last.elements.clear();  // nothing kept unless both are
         last.work = work;
         last.elements = row.elements;
@@ -642,7 +643,7 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
             }
             ProfileList work;
             if (take) {
-                ConvertRow(row, work);
+                ConvertRow(row, work, keepOutlineFacts);
                 // Nothing but points: there is nothing to offset.
                 take = !work.empty();
             }

@@ -44,6 +44,18 @@ struct KnownPairs {
     bool known = false;
 };
 
+// What offsetting one source element takes that does not depend on the
+// distance: for a line, its run over its length turned a quarter to the
+// right (dy / length, -dx / length in u) and its run in double; for an arc,
+// the runs from its centre to its ends over their radii (u, v), the radius
+// at its start and the run to its start in double.
+struct ElementUnits {
+    bool known = false;
+    bool none = false;  // a line of no length
+    Decimal ux, uy, vx, vy, r1;
+    double fx = 0, fy = 0;
+};
+
 // The caller's side code of XlateGrpComp.
 enum CompSideCode : int16_t {
     csOut = 0,
@@ -101,6 +113,11 @@ public:
     // half its side); off, such offsets go through the search. Both give
     // the same result.
     bool narrowStripsExactly = true;
+    // Keep what does not depend on the distance of the outline offset last
+    // (its elements converted, its hand, its elements snapped, their unit
+    // runs, its widths) for its next offsets; off, all of it is worked out
+    // again and nothing is kept. Both give the same result.
+    bool keepOutlineFacts = true;
     // For PieceEnds record 2i (the start of piece i) and 2i + 1 (its end):
     // 1 where DecomposeChain left its direction and curvature to
     // PieceDirections.
@@ -197,6 +214,11 @@ public:
     // Whether the chain OffsetChain is given next is that sub-path as it
     // was checked (not yet snapped).
     bool OffsetsFacts = false;
+    // Where OffsetElements offsets the sub-path of Facts: what is kept of
+    // each of its elements (Units, by index), and of the element being
+    // offset (Unit); null elsewhere.
+    ElementUnits* Units = nullptr;
+    ElementUnits* Unit = nullptr;
     // DecCalcHand of the sub-path for OffsetSide, from Facts where known.
     int32_t SourceHand(const ProfileList& sub);
     // Where the closed sub-path crosses itself (about), if it does; else

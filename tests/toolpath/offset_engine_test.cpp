@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "core/globals.h"
-#include "core/shared_state.h"
 #include "toolpath/offset_shapes.h"
 #include "toolpath/offset_checks.h"
 #include "toolpath/peer_profiles.h"
@@ -789,12 +788,12 @@ TEST_F(GroupOffset, ChainsInAStripTwiceTheDistanceWideLeaveWhatTheSearchLeaves) 
 }
 
 // What the engine keeps of the outline offset last (its elements converted,
-// its hand, its elements snapped, its widths, whether it clearly does not touch itself, where it
-// crosses or touches itself) answers as working it out again: offsets of one outline
-// one after another, out, in and as a pocket at several distances, give
-// what each gives from a fresh start, and the next outline's offsets are
-// its own. The outlines turn either way, have an element too short to
-// offset (snapped away), arcs, and one touches itself.
+// its hand, its elements snapped and their unit runs, its widths, whether it
+// clearly does not touch itself) answers as working it all out: offsets of
+// one outline one after another, out, in and as a pocket at several
+// distances, give what each gives with nothing kept, and the next outline's
+// offsets are its own. The outlines turn either way, have an element too
+// short to offset (snapped away), arcs, and one touches itself.
 TEST_F(GroupOffset, OffsetsOfTheOutlineOffsetLastAreThoseOfAFreshOne) {
     std::mt19937 rng(11);
     const std::vector<ElementList> outlines{
@@ -803,12 +802,14 @@ TEST_F(GroupOffset, OffsetsOfTheOutlineOffsetLastAreThoseOfAFreshOne) {
         // a square with a slit running into it from a corner
         test::Polygon({{0, 0, 0}, {5, 5, 0}, {0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}),
         ClockwiseCircle(3), test::RandomStarChain(rng), test::SmoothArcShape(rng, 40)};
-    const auto offset = [](const ElementList& chain, double tool, int16_t side) {
+    const auto offset = [](const ElementList& chain, double tool, int16_t side, bool keep) {
         Cgrp = {test::Chain(chain, true)};
         bool firstPass = true;
         std::string answer;
         try {
-            const char* nothingLeft = OffsetEngine().OffsetGroup(Decimal(tool), side, firstPass, 40, false, false);
+            OffsetEngine en;
+            en.keepOutlineFacts = keep;
+            const char* nothingLeft = en.OffsetGroup(Decimal(tool), side, firstPass, 40, false, false);
             answer = nothingLeft != nullptr ? nothingLeft : "";
         } catch (const MorvError& e) {
             answer = e.Description();
@@ -820,14 +821,10 @@ TEST_F(GroupOffset, OffsetsOfTheOutlineOffsetLastAreThoseOfAFreshOne) {
     std::vector<std::pair<std::string, Group>> fresh, kept;
     for (const ElementList& outline : outlines)
         for (double tool : tools)
-            for (int16_t side : sides) {
-                ResetSharedState();
-                fresh.push_back(offset(outline, tool, side));
-            }
-    ResetSharedState();
+            for (int16_t side : sides) fresh.push_back(offset(outline, tool, side, false));
     for (const ElementList& outline : outlines)
         for (double tool : tools)
-            for (int16_t side : sides) kept.push_back(offset(outline, tool, side));
+            for (int16_t side : sides) kept.push_back(offset(outline, tool, side, true));
     ASSERT_EQ(kept.size(), fresh.size());
     for (std::size_t k = 0; k < kept.size(); ++k) EXPECT_EQ(kept[k], fresh[k]) << "offset " << k;
 }
