@@ -1183,30 +1183,22 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     // them, and must meet nowhere.
     std::vector<std::pair<int32_t, int32_t>> near;
     const bool mayMeet = MayMeetAwayFromJoints(ProfOutput, true, folds.data(), &near, joinedShapes);
-    // Every such pair is tested, and those that meet are noted: where it
-    // gives up from here on, the search that follows takes over what this
-    // learnt of its pairs.
-    std::sort(near.begin(), near.end());
-    std::vector<KnownPairs::Meeting> meetings;
-    if (mayMeet) {
-        for (const auto& [i, j] : near) {
-            KnownPairs::Meeting m{i, j, 0, {}, {}};
-            m.count = MeetAsTheSearchDoes(ProfOutput[static_cast<std::size_t>(i)], ProfOutput[static_cast<std::size_t>(j)],
-                                          m.p1, m.p2);
-            if (m.count != 0) meetings.push_back(std::move(m));
-        }
-    }
+    // Where it gives up from here on, the search that follows takes over
+    // what this learnt of its pairs.
     const auto giveUp = [&] {
         if (pairs != nullptr) {
             pairs->mayMeet = std::move(near);
             pairs->folds.assign(folds.data(), folds.data() + n);
             pairs->known = true;
-            pairs->tested = true;
-            pairs->meetings = std::move(meetings);
         }
         return false;
     };
-    if (!meetings.empty()) return giveUp();
+    if (mayMeet && std::any_of(near.begin(), near.end(), [&](const std::pair<int32_t, int32_t>& p) {
+            DecPoint p1, p2;
+            return MeetAsTheSearchDoes(ProfOutput[static_cast<std::size_t>(p.first)],
+                                       ProfOutput[static_cast<std::size_t>(p.second)], p1, p2) != 0;
+        }))
+        return giveUp();
     // (At most one fold in every other element.)
     ShortOrLong<Cut, 8> cuts(n / 2);
     std::size_t cutCount = 0;

@@ -42,17 +42,6 @@ struct KnownPairs {
     std::vector<std::pair<int32_t, int32_t>> mayMeet;
     std::vector<uint8_t> folds;
     bool known = false;
-    // Where every pair of mayMeet was tested as the search tests it
-    // (MeetAsTheSearchDoes; mayMeet then in the order of i and then j):
-    // those that meet, with their points, in that order; the others meet
-    // nowhere.
-    struct Meeting {
-        int32_t i = 0, j = 0;
-        int16_t count = 0;
-        DecPoint p1, p2;
-    };
-    bool tested = false;
-    std::vector<Meeting> meetings;
 };
 
 // What offsetting one source element takes that does not depend on the

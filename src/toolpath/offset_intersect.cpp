@@ -638,26 +638,6 @@ void OffsetEngine::FindIntersects(const SearchShape* workShapes, const KnownPair
         }
     };
 
-    // Pairs already tested as the search tests them (both lists in the
-    // order of the pairs).
-    const bool tested = known != nullptr && known->known && known->tested && !bruteForceSearch;
-    std::size_t nextKnown = 0, nextMeeting = 0;
-    const auto knownMeeting = [&](int32_t i, int32_t j, int16_t& found, DecPoint& p1, DecPoint& p2) {
-        const auto& may = known->mayMeet;
-        const std::pair<int32_t, int32_t> pair{i, j};
-        while (nextKnown < may.size() && may[nextKnown] < pair) ++nextKnown;
-        if (nextKnown == may.size() || may[nextKnown] != pair) return false;
-        const auto& met = known->meetings;
-        while (nextMeeting < met.size() && std::make_pair(met[nextMeeting].i, met[nextMeeting].j) < pair) ++nextMeeting;
-        found = 0;
-        if (nextMeeting < met.size() && met[nextMeeting].i == i && met[nextMeeting].j == j) {
-            found = met[nextMeeting].count;
-            p1 = met[nextMeeting].p1;
-            p2 = met[nextMeeting].p2;
-        }
-        return true;
-    };
-
     // A pair records each of its (up to two) points on both of its elements.
     Crossings.reserve(4 * pairs.size() + 2);
     DecPoint p1, p2;
@@ -688,7 +668,6 @@ void OffsetEngine::FindIntersects(const SearchShape* workShapes, const KnownPair
                     AddSplit(j, ej, ej.seg.p2, 0);
                 }
             }
-            if (test && tested && knownMeeting(i, j, found, p1, p2)) test = false;
             if (test) {
                 if (ei.isline && ej.isline) {
                     found = DecFindSegSegIntersect(ei.seg.p1.x, ei.seg.p1.y, ei.seg.p2.x, ei.seg.p2.y, ej.seg.p1.x,

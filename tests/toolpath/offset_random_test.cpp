@@ -2,8 +2,6 @@
 // against the search of every pair, and the invariants of an offset.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "core/globals.h"
 #include "toolpath/decimal_geometry.h"
 #include "toolpath/offset_checks.h"
@@ -82,17 +80,6 @@ TEST(OffsetSearch, PreFiltersFindWhatEveryPairFinds) {
         for (std::size_t e = 0; e < known.folds.size(); ++e) known.folds[e] = told.ProfWork[e].compsw || e % 5 == 2;
         MayMeetAwayFromJoints(told.ProfWork, true, known.folds.data(), &known.mayMeet);
         known.known = true;
-        told.FindIntersects(nullptr, &known);
-        ASSERT_TRUE(SameSplits(told.Crossings, brute.Crossings)) << "chain " << k;
-        // And with those pairs tested already, the meetings noted.
-        std::sort(known.mayMeet.begin(), known.mayMeet.end());
-        for (const auto& [i, j] : known.mayMeet) {
-            KnownPairs::Meeting m{i, j, 0, {}, {}};
-            m.count = MeetAsTheSearchDoes(told.ProfWork[static_cast<std::size_t>(i)],
-                                          told.ProfWork[static_cast<std::size_t>(j)], m.p1, m.p2);
-            if (m.count != 0) known.meetings.push_back(m);
-        }
-        known.tested = true;
         told.FindIntersects(nullptr, &known);
         ASSERT_TRUE(SameSplits(told.Crossings, brute.Crossings)) << "chain " << k;
         if (fast.Crossings.size() > 2 * fast.ProfWork.size()) ++withSplits;
