@@ -176,7 +176,10 @@ void DrawingEditor::Next() {
     ShowBoundaryBoxes();
     const Group& held = ShapeSlots[static_cast<std::size_t>(CurSlot)].grp;
     if (Cgrp != held) Cgrp = held;
-    GroupEditorHost().PlotGroup(CurSlot);
+    // Entering the Origin tab draws the group; it is drawn here only when
+    // that tab is up already (a drawing of many arcs takes seconds and
+    // hundreds of megabytes to draw, so never twice).
+    if (tab == tabOrigin) GroupEditorHost().PlotGroup(CurSlot);
     stage = dsEditing;
     if (tab != tabOrigin) SelectTab(tabOrigin);
 }

@@ -76,9 +76,12 @@ void StoreLimits(ShapeSlot& s, ChainPainter& p) {
     s.selmaxy = p.SelBox.maxY;
 }
 
-// Ends a list left open by a failed build and drops it.
+// Builds list id afresh. The old list goes first, so that a drawing's
+// lists are never held twice (a drawing of many arcs fills hundreds of
+// megabytes); a failed build ends the list left open and drops it.
 template <class F>
 void CompileList(IGlSink& gl, uint32_t id, F&& body) {
+    gl.DeleteList(id);
     gl.NewList(id);
     try {
         body();

@@ -77,7 +77,7 @@ TEST_F(DrawingEditorTest, OpenShowsTheFilterWithEveryLayerOn) {
 
 // The drawing being filtered is held once, by its slot: the view draws it
 // from there, "Restart" still asks before it goes, and "Next" takes it into
-// the group being edited.
+// the group being edited and draws it once.
 TEST_F(DrawingEditorTest, TheFilteredDrawingIsHeldOnceUntilNext) {
     ScriptedMessageBox box;
     box.answers = {mb::No};
@@ -98,10 +98,12 @@ TEST_F(DrawingEditorTest, TheFilteredDrawingIsHeldOnceUntilNext) {
     EXPECT_EQ(ed.stage, dsFiltering);
     EXPECT_EQ(Elements(Slot().grp), 10);
 
+    const std::size_t plotsBefore = host.plots.size();
     ed.Next();
     EXPECT_EQ(Elements(Cgrp), 10);
     EXPECT_EQ(Cgrp, Slot().grp);
     EXPECT_EQ(host.plotted.back(), chains);
+    EXPECT_EQ(host.plots.size(), plotsBefore + 1) << "Next draws the group once";
 }
 
 TEST_F(DrawingEditorTest, AnUnreadableFileChangesNothing) {

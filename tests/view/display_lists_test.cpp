@@ -157,6 +157,21 @@ TEST_F(DisplayLists, NothingSelectedDrawsNoSelectionBoxAndAnEmptyGroupDropsBothL
     EXPECT_TRUE(SegArrowList[0].empty());
 }
 
+// Drawing a group again drops its old list before the new one is built: a
+// large drawing's list is never held twice.
+TEST_F(DisplayLists, AListIsDroppedBeforeItIsBuiltAgain) {
+    Cgrp = {ChainOf({Line(0, 0, 1, 1), Arc(1, 1, 2, 1, 180)})};
+    PlotGroup(gl, 1);
+    PlotGroup(gl, 1);
+    std::vector<GlCall::Op> ops;
+    for (const GlCall& c : gl.calls)
+        if (c.id == GeometryList(1) && (c.op == GlCall::Op::NewList || c.op == GlCall::Op::DeleteList))
+            ops.push_back(c.op);
+    using enum GlCall::Op;
+    EXPECT_EQ(ops, (std::vector<GlCall::Op>{DeleteList, NewList, DeleteList, NewList}));
+    EXPECT_EQ(Geometry(1).size(), 2u);
+}
+
 TEST_F(DisplayLists, AChainWithoutElementsFailsAndLeavesNoOpenList) {
     Cgrp = {ChainOf({Line(0, 0, 1, 1)}), GroupChain{}};
     EXPECT_THROW(PlotGroup(gl, 0), MorvError);
