@@ -11,7 +11,6 @@
 #include "core/settings.h"
 #include "core/tracer.h"
 #include "editors/qt/contour_dialog.h"
-#include "groups/group_flatten.h"
 #include "editors/qt/assistant_dialogs.h"
 #include "groups/group_flatten.h"
 #include "mainwin/qt/main_window.h"
