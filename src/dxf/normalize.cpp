@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -673,41 +674,75 @@ public:
         if (n == 0) return;
         if (n >= kMaxOrdered) Fail(err::OutOfMemory, "Too many elements to order");
         const double t = Tolerance(options);
-        EndIndex index(loose.ends_, 2 * n);
-        const std::vector<uint32_t> steps = Order(index, n, t, options.join, progress);
-
-        // A jump begins every path but perhaps the first (which may begin
-        // on the origin).
-        std::size_t paths = StepBefore(steps[0]) != kJump;
-        for (uint32_t step : steps) paths += StepBefore(step) == kJump;
+        // The walk's elements in its order, in blocks. The index and the
+        // steps go before the sink is given anything, and each block once
+        // it is written: what the sink builds takes their memory instead of
+        // memory the system has to clear first.
+        PlacedBlocks placed;
+        std::size_t paths = 0;
+        {
+            EndIndex index(loose.ends_, 2 * n);
+            std::vector<uint32_t> steps = Order(index, n, t, options.join, progress);
+            // A jump begins every path but perhaps the first (which may
+            // begin on the origin).
+            paths = StepBefore(steps[0]) != kJump;
+            placed.reserve((n + kBlock - 1) / kBlock);
+            for (std::size_t i = 0; i < n; ++i) {
+                if (i % kBlock == 0) placed.push_back(std::make_unique_for_overwrite<Placed[]>(std::min(kBlock, n - i)));
+                const uint32_t step = steps[i];
+                const uint32_t element = StepKey(step) / 2;
+                const ElementEnd& a = index.Of(2 * element);
+                const ElementEnd& b = index.Of(2 * element + 1);
+                placed.back()[i % kBlock] = Placed{a.x, a.y, b.x, b.y, loose.arc_[element], step};
+                paths += StepBefore(step) == kJump;
+            }
+        }
+        loose.arc_ = {};
         sink.Begin(paths);
-        auto elementOf = [&index, &loose](uint32_t i) {
-            const uint32_t arc = loose.arc_[i];
-            return MakeElement(index.Of(2 * i), index.Of(2 * i + 1),
-                               arc == LooseElements::kStraight ? nullptr : &loose.arcs_[arc]);
-        };
+
         StepWriter writer(t);
         ElementList out;
+        auto write = [&](auto add) {
+            for (std::size_t i = 0; i < n; ++i) {
+                std::unique_ptr<Placed[]>& block = placed[i / kBlock];
+                const Placed& p = block[i % kBlock];
+                auto elementOf = [&p, &loose](uint32_t) {
+                    return MakeElement(ElementEnd{p.x1, p.y1}, ElementEnd{p.x2, p.y2},
+                                       p.arc == LooseElements::kStraight ? nullptr : &loose.arcs_[p.arc]);
+                };
+                writer.Write(p.step, elementOf, add);
+                if (i % kBlock == kBlock - 1 || i + 1 == n) block.reset();
+            }
+        };
         if (options.remove) {
             out.reserve(n + n / 8);
-            for (uint32_t step : steps) writer.Write(step, elementOf, [&out](const ChainElement& e) { out.push_back(e); });
+            write([&out](const ChainElement& e) { out.push_back(e); });
             if (out.size() >= 2) RemoveShort(out, t);
             sink.Piece(out);
             return;
         }
         out.reserve(kPiece + kPiece / 4);
-        for (uint32_t step : steps) {
-            writer.Write(step, elementOf, [&](const ChainElement& e) {
-                // A piece ends before a jump.
-                if (!e.cut && out.size() >= kPiece) {
-                    sink.Piece(out);
-                    out.clear();
-                }
-                out.push_back(e);
-            });
-        }
+        write([&](const ChainElement& e) {
+            // A piece ends before a jump.
+            if (!e.cut && out.size() >= kPiece) {
+                sink.Piece(out);
+                out.clear();
+            }
+            out.push_back(e);
+        });
         if (!out.empty()) sink.Piece(out);
     }
+
+private:
+    // One element as the walk places it: its ends as drawn, its arc part
+    // (or kStraight) and its step.
+    struct Placed {
+        double x1, y1, x2, y2;
+        uint32_t arc;
+        uint32_t step;
+    };
+    using PlacedBlocks = std::vector<std::unique_ptr<Placed[]>>;
+    static constexpr std::size_t kBlock = 16384;
 };
 
 void NormalizeElements(LooseElements& elements, const NormalizeOptions& options, const NormalizeProgress& progress,
