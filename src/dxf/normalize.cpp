@@ -622,20 +622,39 @@ std::size_t LooseElements::DropDuplicates() {
     };
     // One pass through a table of the elements kept, open addressed by the
     // hash of their form: an element whose form is there already is a copy
-    // of an earlier one.
+    // of an earlier one. A slot keeps the upper half of its element's hash,
+    // so only a likely match has its form read again; and the slot of an
+    // element some way ahead is fetched while this one is looked up, so the
+    // table's memory is not waited for element by element.
+    struct Slot {
+        uint32_t element;
+        uint32_t tag;
+    };
     constexpr uint32_t kEmpty = UINT32_MAX;
     const std::size_t slots = std::bit_ceil(2 * n);
-    std::vector<uint32_t> table(slots, kEmpty);
+    std::vector<Slot> table(slots, Slot{kEmpty, 0});
     std::vector<bool> dropped(n, false);
+    constexpr std::size_t kAhead = 16;
+    Form forms[kAhead];
+    uint64_t hashes[kAhead];
+    auto fetch = [&](std::size_t i) {
+        forms[i % kAhead] = formOf(i);
+        hashes[i % kAhead] = hashOf(forms[i % kAhead]);
+        __builtin_prefetch(&table[hashes[i % kAhead] & (slots - 1)]);
+    };
+    for (std::size_t i = 0; i < std::min(kAhead, n); ++i) fetch(i);
     std::size_t count = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        const Form f = formOf(i);
-        for (std::size_t at = hashOf(f) & (slots - 1);; at = (at + 1) & (slots - 1)) {
-            if (table[at] == kEmpty) {
-                table[at] = static_cast<uint32_t>(i);
+        const Form f = forms[i % kAhead];
+        const uint64_t h = hashes[i % kAhead];
+        if (i + kAhead < n) fetch(i + kAhead);
+        const auto tag = static_cast<uint32_t>(h >> 32);
+        for (std::size_t at = h & (slots - 1);; at = (at + 1) & (slots - 1)) {
+            if (table[at].element == kEmpty) {
+                table[at] = Slot{static_cast<uint32_t>(i), tag};
                 break;
             }
-            if (formOf(table[at]) == f) {
+            if (table[at].tag == tag && formOf(table[at].element) == f) {
                 dropped[i] = true;
                 ++count;
                 break;

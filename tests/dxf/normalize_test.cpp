@@ -352,3 +352,55 @@ TEST_F(NormalizeTest, MatchesThePlainWalkWithManyEndsOnOnePoint) {
         ASSERT_EQ(fast, ReferenceNormalize(in, o)) << "drawing " << drawing;
     }
 }
+
+// Copies are found as a plain pairwise search finds them: on a drawing of
+// thousands of elements with copies near and far behind their originals,
+// some turned round (an arc's sweep with them), full circles drawn either
+// way, -0 beside 0, and arcs that differ from a line or from each other
+// only in their centre or their turn.
+TEST_F(NormalizeTest, DuplicatesAreDroppedAsAPlainSearchFindsThem) {
+    auto same = [](const ChainElement& a, const ChainElement& b) {
+        if (a.isline != b.isline) return false;
+        const bool arcsAlike = a.isline || a.center == b.center;
+        if (a.p1 == b.p1 && a.p2 == b.p2 && arcsAlike && (a.isline || a.sweep == b.sweep)) return true;
+        if (a.p1 == b.p2 && a.p2 == b.p1 && arcsAlike && (a.isline || a.sweep == -b.sweep)) return true;
+        return !a.isline && a.p1 == a.p2 && a.p1 == b.p1 && b.p1 == b.p2 && arcsAlike &&
+               std::fabs(a.sweep) == 360 && std::fabs(b.sweep) == 360;
+    };
+    std::mt19937 rng(9071);
+    ElementList in;
+    auto coord = [&rng] { return rng() % 9 == 0 ? -0.0 : static_cast<double>(rng() % 7); };
+    while (in.size() < 4000) {
+        const double x1 = coord(), y1 = coord(), x2 = coord(), y2 = coord();
+        switch (rng() % 6) {
+        // (Arcs other than full circles end apart.)
+        case 0: in.push_back(Arc(x1, y1, x2 + 7, y2, (x1 + x2 + 7) / 2, (y1 + y2) / 2, rng() % 2 ? 180 : -180)); break;
+        case 1: in.push_back(Arc(x1, y1, x2 + 7, y2, (x1 + x2 + 7) / 2, (y1 + y2) / 2 + 1, 90)); break;
+        case 2: in.push_back(Arc(x1, y1, x1, y1, x1 + 1, y1, rng() % 2 ? 360 : -360)); break;
+        default: in.push_back(Line(x1, y1, x2, y2)); break;
+        }
+        if (rng() % 3 == 0) {
+            ChainElement e = in[rng() % in.size()];
+            if (rng() % 2) {
+                std::swap(e.p1, e.p2);
+                e.sweep = -e.sweep;
+            }
+            in.push_back(e);
+        }
+    }
+    ElementList kept;
+    for (const ChainElement& e : in)
+        if (std::none_of(kept.begin(), kept.end(), [&](const ChainElement& k) { return same(k, e); })) kept.push_back(e);
+    ASSERT_LT(kept.size(), in.size() / 2);  // many copies, far apart
+
+    LooseElements loose;
+    for (const ChainElement& e : in) loose.Add(e);
+    EXPECT_EQ(loose.DropDuplicates(), in.size() - kept.size());
+    ASSERT_EQ(loose.Size(), kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const ChainElement e = loose.At(i);
+        EXPECT_TRUE(e.isline == kept[i].isline && e.p1 == kept[i].p1 && e.p2 == kept[i].p2 &&
+                    (e.isline || (e.center == kept[i].center && e.sweep == kept[i].sweep)))
+            << "element " << i;
+    }
+}
