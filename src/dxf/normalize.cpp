@@ -72,8 +72,11 @@ constexpr std::size_t kEndsPerThread = 1 << 16;
 // instead of looking at every one. A search given a hint (an end near the
 // query point, as the walk always has: the other end of the element just
 // placed) starts in the hint's leaf and climbs, looking into each sibling on
-// the way only when its box could hold something nearer; it finds the same
-// end as a search from the root.
+// the way only when its box could hold something nearer, and stops once the
+// best end found is nearer than the edge of the node's cell (the part of
+// the plane the node was split from: no end outside the node lies within
+// it); it finds the same end as a search from the root. Marking the free
+// ends climbs the same way.
 class EndIndex {
 public:
     using End = ElementEnd;
@@ -86,6 +89,7 @@ public:
         while (n > std::size_t{leaves_} * kLeaf) leaves_ *= 2;
         leafSize_ = std::max<uint32_t>(1, static_cast<uint32_t>((n + leaves_ - 1) / leaves_));
         boxes_.assign(2 * std::size_t{leaves_}, Box{kInf, kInf, -kInf, -kInf});
+        cells_.assign(2 * std::size_t{leaves_}, Box{kInf, kInf, -kInf, -kInf});
         least_.assign(2 * std::size_t{leaves_}, kNone);
         leastFree_.assign(2 * std::size_t{leaves_}, kNone);
         if (n > 0) {
@@ -138,7 +142,8 @@ public:
         } else {
             uint32_t node = leaves_ + p / leafSize_;
             Visit(node, q.x, q.y);
-            for (; node > 1; node /= 2) Visit(node ^ 1, q.x, q.y);
+            for (; node > 1 && !(bestKey_ != kNone && Inside(node, q.x, q.y) > bestDist_); node /= 2)
+                Visit(node ^ 1, q.x, q.y);
         }
         key = bestKey_;
         dist = bestDist_;
@@ -148,6 +153,7 @@ public:
     // The walk is over: only the ends are looked up from now on.
     void EndSearches() {
         boxes_ = {};
+        cells_ = {};
         least_ = {};
         leastFree_ = {};
     }
@@ -206,6 +212,7 @@ private:
     void Build(uint32_t node, uint32_t leaf, uint32_t count, const Box& cell, int splits) {
         const std::size_t lo = First(leaf), hi = First(leaf + count);
         if (lo == hi) return;
+        cells_[node] = cell;
         Box& box = boxes_[node];
         if (count == 1) {
             for (std::size_t i = lo; i < hi; ++i) Grow(box, ends_[i]);
@@ -239,6 +246,17 @@ private:
             box.maxy = std::max(box.maxy, b.maxy);
         }
         least_[node] = std::min(least_[2 * node], least_[2 * node + 1]);
+    }
+
+    // How far (qx, qy) lies inside node's cell: every end the node does not
+    // hold lies at least that far away (0 or less: no such bound). The
+    // distance of an end is at least its distance along either axis, as
+    // computed, unless squares fall below the smallest normal number: a
+    // bound that small counts as none.
+    double Inside(uint32_t node, double qx, double qy) const {
+        const Box& c = cells_[node];
+        const double in = std::min(std::min(qx - c.minx, c.maxx - qx), std::min(qy - c.miny, c.maxy - qy));
+        return in >= 1e-150 ? in : 0.0;
     }
 
     static double BoxDistance(const Box& n, double qx, double qy) {
@@ -291,7 +309,7 @@ private:
         const uint32_t element = q.key / 2;
         uint32_t node = leaves_ + position / leafSize_;
         if (Closer(node, q.x, q.y, t, element)) return true;
-        for (; node > 1; node /= 2)
+        for (; node > 1 && !(Inside(node, q.x, q.y) >= t && t > 0); node /= 2)
             if (Closer(node ^ 1, q.x, q.y, t, element)) return true;
         return false;
     }
@@ -313,6 +331,7 @@ private:
     std::vector<End> ends_;            // in tree order
     std::vector<uint32_t> pos_;        // key -> place in ends_, kNone when not held
     std::vector<Box> boxes_;           // per node, 1-based
+    std::vector<Box> cells_;           // per node: the part of the plane it was split from; 1-based
     std::vector<uint32_t> least_;      // least key left per node, kNone when none is; 1-based
     std::vector<uint32_t> leastFree_;  // the same of the free ends
     uint32_t leaves_ = 1, leafSize_ = 1;
