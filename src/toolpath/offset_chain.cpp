@@ -1183,6 +1183,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     // them, and must meet nowhere.
     std::vector<std::pair<int32_t, int32_t>> near;
     const bool mayMeet = MayMeetAwayFromJoints(ProfOutput, true, folds.data(), &near, joinedShapes);
+
     // Where it gives up from here on, the search that follows takes over
     // what this learnt of its pairs.
     const auto giveUp = [&] {
@@ -1193,12 +1194,20 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         }
         return false;
     };
-    if (mayMeet && std::any_of(near.begin(), near.end(), [&](const std::pair<int32_t, int32_t>& p) {
-            DecPoint p1, p2;
-            return MeetAsTheSearchDoes(ProfOutput[static_cast<std::size_t>(p.first)],
-                                       ProfOutput[static_cast<std::size_t>(p.second)], p1, p2) != 0;
-        }))
+    for (std::size_t k = 0; mayMeet && k < near.size(); ++k) {
+        DecPoint p1, p2;
+        const int16_t found = MeetAsTheSearchDoes(ProfOutput[static_cast<std::size_t>(near[k].first)],
+                                                  ProfOutput[static_cast<std::size_t>(near[k].second)], p1, p2);
+        if (found == 0) continue;
+        // The search takes over what the pairs tested so far found: nothing
+        // but at the last.
+        if (pairs != nullptr) {
+            pairs->met.reserve(k + 1);
+            for (std::size_t m = 0; m < k; ++m) pairs->met.push_back({near[m].first, near[m].second, 0, {}, {}});
+            pairs->met.push_back({near[k].first, near[k].second, found, p1, p2});
+        }
         return giveUp();
+    }
     // (At most one fold in every other element.)
     ShortOrLong<Cut, 8> cuts(n / 2);
     std::size_t cutCount = 0;
