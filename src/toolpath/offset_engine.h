@@ -230,6 +230,10 @@ public:
     // offset (Unit); null elsewhere.
     ElementUnits* Units = nullptr;
     ElementUnits* Unit = nullptr;
+    // While OffsetChain offsets the sub-path of Facts as it was snapped:
+    // that chain, against which its results are checked with what Facts
+    // keeps of it; null elsewhere.
+    const ProfileList* FactsChain = nullptr;
     // DecCalcHand of the sub-path for OffsetSide, from Facts where known.
     int32_t SourceHand(const ProfileList& sub);
     // Where the closed sub-path crosses itself (about), if it does; else
