@@ -2,6 +2,7 @@
 // Plane-geometry helpers on points and arcs. Angles are degrees unless noted;
 // the plane is y-up; an arc's sweep is positive clockwise. Degenerate input
 // that would give NaN or infinity throws MorvError instead of returning it.
+#include <cmath>
 #include <cstdint>
 
 #include "core/records.h"
@@ -11,6 +12,19 @@ namespace morv {
 constexpr double kPi = 3.14159265358979;
 constexpr double kDegToRad = 0.017453292519943278;
 constexpr double kRadToDeg = 57.29577951308238;
+
+// Cosine and sine of an angle in degrees when it is a whole number of right
+// angles, exactly (the radian forms miss 0 by 6e-17, which a huge radius
+// turns into a visible distance); false, and nothing set, otherwise.
+inline bool AxisCosSin(double deg, double& c, double& s) {
+    const double q = deg / 90;
+    if (!(q == std::floor(q) && std::fabs(q) < 1e15)) return false;
+    static constexpr double kCos[4] = {1, 0, -1, 0};
+    const int i = static_cast<int>(std::fmod(std::fmod(q, 4) + 4, 4));
+    c = kCos[i];
+    s = kCos[(i + 3) % 4];
+    return true;
+}
 
 double Arcsin(double x);
 double DtR(double degrees);

@@ -33,6 +33,7 @@ std::string ContourModel::checkNrTabs() const {
     const double n = N(st.nrTabs);
     if (n <= 0) return "Number of tab must be greater than zero";
     if (std::floor(n) != n) return "Number of tabs must be a whole number";
+    if (n > kMostTabs) return "Number of tabs must be 32767 or less";
     return "";
 }
 
@@ -127,7 +128,7 @@ void ContourModel::SetTabCount(const std::string& text) {
     st.nrTabs = text;
     if (!KeepTabs) PlaceAllTabs();
     const double n = N(text);
-    if (n > 0) {
+    if (n > 0 && n <= kMostTabs) {
         st.tabTabMax = std::max(1, static_cast<int>(RoundHalfEven(n)));
         SelectTab(1);
     }

@@ -40,7 +40,7 @@ int32_t StretchColour(int mark, bool selected, int32_t keep) {
 
 void PlaceTabs(Group& grp, double count) {
     MORV_TRACE("PlaceTabs");
-    if (!(count > 0)) return;
+    if (!(count > 0) || count > kMostTabs) return;
     const double step = 100 / count;
     const double half = step / 2;
     const auto m = static_cast<int>(RoundHalfEven(count - 1));

@@ -34,8 +34,12 @@ struct TabSize {
     double Width() const { return tool + 2 * height + top; }
 };
 
+// The most tabs a chain takes: the largest count a queue entry stores.
+constexpr double kMostTabs = 32767;
+
 // Places `count` tabs evenly on every chain of grp: tab k at (k + 1/2) x
-// length / count. A count that is not above 0 changes nothing.
+// length / count. A count that is not above 0, or beyond kMostTabs (a number
+// half typed, which would fill memory), changes nothing.
 void PlaceTabs(Group& grp, double count);
 
 // Moves every chain's tabs by `step` (down: towards the start). A chain

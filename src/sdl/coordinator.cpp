@@ -41,11 +41,8 @@ bool Finite(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y); 
 // Cosine and sine of an angle in degrees, exact on the axes, so that a
 // square drawn along them closes exactly where it began.
 double CosDeg(double deg) {
-    double q = deg / 90;
-    if (q == std::floor(q) && std::fabs(q) < 1e15) {
-        static constexpr double kCos[4] = {1, 0, -1, 0};
-        return kCos[static_cast<int>(std::fmod(std::fmod(q, 4) + 4, 4))];
-    }
+    double c = 0, s = 0;
+    if (AxisCosSin(deg, c, s)) return c;
     return std::cos(DtR(deg));
 }
 double SinDeg(double deg) { return CosDeg(deg - 90); }

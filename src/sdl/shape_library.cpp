@@ -50,7 +50,8 @@ private:
 
     int16_t Repeat(const std::string& body, double count, std::string& out) const {
         out.clear();
-        if (count <= 0) return sdlcode::Ok;
+        // An empty body repeated any number of times is nothing: no loop over the count.
+        if (count <= 0 || body.empty()) return sdlcode::Ok;
         if (count * static_cast<double>(body.size()) > static_cast<double>(limits_.maxTextBytes))
             return sdlcode::ExpandsTooFar;
         for (auto k = static_cast<std::int64_t>(count); k > 0; --k) out += body;

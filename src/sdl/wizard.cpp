@@ -113,10 +113,11 @@ public:
                 } else if (combo && (name == "clist" || (name == "mclist" && metric_ && !text.empty()))) {
                     if (!List(row, text)) return false;
                 } else if (combo && (name == "default" || (name == "mdefault" && metric_))) {
-                    const int i = static_cast<int>(RoundHalfEven(Val(text, false)));
-                    if (i < 0 || i >= static_cast<int>(row.choices.size()))
+                    // Compared as a number first: a default far beyond any entry must not wrap into one.
+                    const double d = RoundHalfEven(Val(text, false));
+                    if (!(d >= 0 && d < static_cast<double>(row.choices.size())))
                         return Fault("The default " + text + " of row " + std::to_string(r) + " is not an entry");
-                    row.Select(i);
+                    row.Select(static_cast<int>(d));
                 }
             }
         }

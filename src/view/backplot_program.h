@@ -206,9 +206,19 @@ void ForEachVertex(const BackPlotProgram& p, std::size_t i, F&& f) {
         const double sign = arc.sweep >= 0 ? 1 : -1;
         const double steps = std::floor(std::fmin(n, 3600.0));
         for (double k = 0; k <= steps; ++k) {
-            const double t = (-90 + sign * k) * kDegToRad;
-            const double st = std::sin(t), ct = std::cos(t);
             const double z = n > 0 ? s.z + (m.end.z - s.z) * std::fmin(k / n, 1.0) : s.z;
+            if (k == 0) {
+                // On the start itself, not where rounding about the centre puts it.
+                put(s.x, s.y, z, m.end.a);
+                continue;
+            }
+            const double deg = -90 + sign * k;
+            double ct = 0, st = 0;
+            if (!AxisCosSin(deg, ct, st)) {
+                const double t = deg * kDegToRad;
+                st = std::sin(t);
+                ct = std::cos(t);
+            }
             put(arc.cx + I * st - J * ct, arc.cy + I * ct + J * st, z, m.end.a);
         }
     }

@@ -32,6 +32,8 @@ TEST(ContourTabs, EvenPlacement) {
     EXPECT_EQ(g[0].tabs, std::vector<double>{50});
     PlaceTabs(g, 0);
     PlaceTabs(g, -2);
+    PlaceTabs(g, 1e12);  // a count no entry can hold, and no memory
+    PlaceTabs(g, 1e300);
     EXPECT_EQ(g[0].tabs, std::vector<double>{50});
 }
 
@@ -159,6 +161,8 @@ TEST_F(ContourTabsDialog, SwitchProposesLengthAndHeightAndChecksTheInputs) {
         {"0", "1.5", "Number of tab must be greater than zero"},
         {"-2", "1.5", "Number of tab must be greater than zero"},
         {"2.5", "1.5", "Number of tabs must be a whole number"},
+        {"32768", "1.5", "Number of tabs must be 32767 or less"},
+        {"1e300", "1.5", "Number of tabs must be 32767 or less"},
         {"2", "", "Enter the height of the tab to leave"},
         {"2", "0", "Tab height must be greater than zero"},
         {"2", "1.01", "Tab height must less than or equal to Full Depth"},

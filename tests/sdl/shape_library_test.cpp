@@ -161,6 +161,9 @@ TEST(ExpandLibraryBlocks, ExpandsDefinitionsInlineBlocksAndCalls) {
         {"R10", 14, ""},
         {"R1", 15, ""},
         {"D1R", 16, ""},
+        // An empty block repeated a vast number of times is nothing, at once.
+        {"B5{}3888888888888D1", 0, "D1"},
+        {"R{}99999999999999D2", 0, "D2"},
     };
     for (const Case& c : cases) {
         std::string text = Sep(c.in);

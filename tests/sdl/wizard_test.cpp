@@ -146,6 +146,16 @@ TEST_F(WizardFolderTest, AFaultKeepsWhatWasReadBeforeIt) {
                         "</parameters></wizard>",
          0, 1},
         {"mshape.mvz", "<wizard><SDL><mshape>D1</mshape><shape>D2</shape></SDL></wizard>", 0, 0},
+        // Defaults no whole number reaches: none may wrap round into an entry.
+        {"huge.mvz", "<wizard><parameters><combo><prompt>B</prompt><clist>One,1</clist><default>4294967296</default>"
+                     "</combo></parameters></wizard>",
+         0, 1},
+        {"vast.mvz", "<wizard><parameters><combo><prompt>B</prompt><clist>One,1</clist><default>9999999999999999999999"
+                     "</default></combo></parameters></wizard>",
+         0, 1},
+        {"negative.mvz", "<wizard><parameters><combo><prompt>B</prompt><clist>One,1</clist><default>-0.6</default>"
+                         "</combo></parameters></wizard>",
+         0, 1},
     };
     for (const Case& c : cases) {
         Touch(c.file, c.text);

@@ -109,6 +109,24 @@ TEST(BackPlotReader, ArcSweepsKeepTheirDirectionAndFullCirclesAreWhole) {
     }
 }
 
+TEST(BackPlotReader, AnArcOfHugeRadiusIsDrawnWhereItsEndsAre) {
+    // The centre is so far off that rounding about it alone would draw the
+    // start tens of millions of units from where the tool is.
+    for (const char* program : {"G01 X25.4 Y0\nG02 X25.4 Y-2 I0 J1200000000000000000000000000\n",
+                                "G01 X0 Y3\nG03 X0.5 Y3 I-900000000000000000000 J0\n"}) {
+        const BackPlotProgram p = ReadBackPlot(program);
+        const PlotExtents& e = p.Extents();
+        const std::vector<DrawnPoint> v = Vertices(p, p.Moves().size() - 1);
+        ASSERT_GE(v.size(), 3u) << program;
+        EXPECT_EQ(v[1].x, v[0].x) << program;
+        EXPECT_EQ(v[1].y, v[0].y) << program;
+        for (const DrawnPoint& d : v) {
+            EXPECT_TRUE(d.x >= e.minX - 1e-6 && d.x <= e.maxX + 1e-6 && d.y >= e.minY - 1e-6 && d.y <= e.maxY + 1e-6)
+                << program << " (" << d.x << ", " << d.y << ")";
+        }
+    }
+}
+
 TEST(BackPlotReader, HelixRunsFromTheStartHeightToTheEndHeight) {
     for (const char* program : {"G01 X10 Y0 Z0\nG02 X20 Y0 I5 J0 Z-1\n", "G01 X10 Y0 Z0\nG03 X20 Y0 I5 J0 Z-1\n",
                                 "G01 X10 Y0 Z0\nG03 X10 Y0 I5 J0 Z-1\n"}) {
