@@ -253,33 +253,14 @@ std::array<double, 4> ArcBox(const FlatElement& e) {
 class NearSource {
 public:
     // Without `grid`, every point tried meets every element (for a few
-    // points, a grid costs more than it saves).
-    NearSource(const ProfileList& source, double distance, bool grid = true) : distance_(distance) {
-        const DecPoint* lastEnd = nullptr;
-        src_.reserve(source.size());
-        boxes_.reserve(source.size());
-        for (const ProfileElement& e : source) {
-            if (e.skip || !e.cut) continue;
-            src_.push_back(Flat(e, src_.empty() ? nullptr : &src_.back(), lastEnd));
-            lastEnd = &e.seg.p2;
-        }
+    // points, a grid costs more than it saves). `kept`, where given, holds
+    // the source's elements in double as made here before (they do not
+    // depend on the distance), or takes them.
+    NearSource(const ProfileList& source, double distance, bool grid = true, std::vector<FlatElement>* kept = nullptr)
+        : distance_(distance), src_(kept != nullptr ? *kept : own_) {
+        if (kept == nullptr || kept->empty()) Flatten(source, kept != nullptr ? *kept : own_);
         if (src_.empty()) return;
-        for (FlatElement& e : src_) {
-            if (e.line) continue;
-            e.r2 = std::hypot(e.x2 - e.cx, e.y2 - e.cy);
-            // The span's bounds where it is clearly neither none, a half
-            // turn nor a whole one.
-            const double width = std::fabs(e.sweep);
-            if (!(e.r > 0 && e.r < 1e100 && width > 1e-6 && std::fabs(width - kPi) > 1e-6 && width < 2 * kPi - 1e-6))
-                continue;
-            const double ux = (e.x1 - e.cx) / e.r, uy = (e.y1 - e.cy) / e.r;
-            const double c = std::cos(e.sweep), s = std::sin(e.sweep);
-            const double wx = ux * c + uy * s, wy = uy * c - ux * s;  // turned clockwise by the sweep
-            const bool clockwise = e.sweep > 0;
-            e.lox = clockwise ? wx : ux, e.loy = clockwise ? wy : uy;
-            e.hix = clockwise ? ux : wx, e.hiy = clockwise ? uy : wy;
-            e.span = width < kPi ? 1 : 2;
-        }
+        boxes_.reserve(src_.size());
         // Each cell lists the elements whose box, grown by the distance,
         // covers it; a point meets only the elements of its cell.
         for (const FlatElement& e : src_) {
@@ -350,6 +331,34 @@ private:
     // Sources of at most this many elements get no grid.
     static constexpr std::size_t kFewElements = 16;
 
+    // The source's cutting elements in double, an arc with its radius at
+    // its end and the bounds of its span.
+    static void Flatten(const ProfileList& source, std::vector<FlatElement>& flat) {
+        const DecPoint* lastEnd = nullptr;
+        flat.reserve(source.size());
+        for (const ProfileElement& e : source) {
+            if (e.skip || !e.cut) continue;
+            flat.push_back(Flat(e, flat.empty() ? nullptr : &flat.back(), lastEnd));
+            lastEnd = &e.seg.p2;
+        }
+        for (FlatElement& e : flat) {
+            if (e.line) continue;
+            e.r2 = std::hypot(e.x2 - e.cx, e.y2 - e.cy);
+            // The span's bounds where it is clearly neither none, a half
+            // turn nor a whole one.
+            const double width = std::fabs(e.sweep);
+            if (!(e.r > 0 && e.r < 1e100 && width > 1e-6 && std::fabs(width - kPi) > 1e-6 && width < 2 * kPi - 1e-6))
+                continue;
+            const double ux = (e.x1 - e.cx) / e.r, uy = (e.y1 - e.cy) / e.r;
+            const double c = std::cos(e.sweep), s = std::sin(e.sweep);
+            const double wx = ux * c + uy * s, wy = uy * c - ux * s;  // turned clockwise by the sweep
+            const bool clockwise = e.sweep > 0;
+            e.lox = clockwise ? wx : ux, e.loy = clockwise ? wy : uy;
+            e.hix = clockwise ? ux : wx, e.hiy = clockwise ? uy : wy;
+            e.span = width < kPi ? 1 : 2;
+        }
+    }
+
     // Whether the point lies nearer to element k than `nearer`.
     bool NearElement(std::size_t k, double x, double y, double nearer) const {
         const std::array<double, 4>& b = boxes_[k];
@@ -378,7 +387,8 @@ private:
     }
 
     double distance_;
-    std::vector<FlatElement> src_;
+    std::vector<FlatElement> own_;  // the source's elements where none are kept
+    const std::vector<FlatElement>& src_;
     std::vector<std::array<double, 4>> boxes_;  // each element's box grown by the distance
     std::vector<uint32_t> first_;  // where each cell's list starts in cells_
     std::vector<int> cells_;       // the elements of every cell
@@ -970,6 +980,9 @@ struct SourceFacts {
     std::vector<ElementUnits> units;
     // What NoRoomInside found of the snapped chain.
     RoomFacts room;
+    // The snapped chain's cutting elements in double, as the checks of its
+    // offsets against it take them.
+    std::vector<FlatElement> flat;
 };
 
 namespace {
@@ -1183,6 +1196,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     // them, and must meet nowhere.
     std::vector<std::pair<int32_t, int32_t>> near;
     const bool mayMeet = MayMeetAwayFromJoints(ProfOutput, true, folds.data(), &near, joinedShapes);
+
     // Where it gives up from here on, the search that follows takes over
     // what this learnt of its pairs.
     const auto giveUp = [&] {
@@ -1193,12 +1207,20 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         }
         return false;
     };
-    if (mayMeet && std::any_of(near.begin(), near.end(), [&](const std::pair<int32_t, int32_t>& p) {
-            DecPoint p1, p2;
-            return MeetAsTheSearchDoes(ProfOutput[static_cast<std::size_t>(p.first)],
-                                       ProfOutput[static_cast<std::size_t>(p.second)], p1, p2) != 0;
-        }))
+    for (std::size_t k = 0; mayMeet && k < near.size(); ++k) {
+        DecPoint p1, p2;
+        const int16_t found = MeetAsTheSearchDoes(ProfOutput[static_cast<std::size_t>(near[k].first)],
+                                                  ProfOutput[static_cast<std::size_t>(near[k].second)], p1, p2);
+        if (found == 0) continue;
+        // The search takes over what the pairs tested so far found: nothing
+        // but at the last.
+        if (pairs != nullptr) {
+            pairs->met.reserve(k + 1);
+            for (std::size_t m = 0; m < k; ++m) pairs->met.push_back({near[m].first, near[m].second, 0, {}, {}});
+            pairs->met.push_back({near[k].first, near[k].second, found, p1, p2});
+        }
         return giveUp();
+    }
     // (At most one fold in every other element.)
     ShortOrLong<Cut, 8> cuts(n / 2);
     std::size_t cutCount = 0;
@@ -1272,15 +1294,16 @@ std::optional<ProfileList> OffsetEngine::CheckedAgainstSource(const ProfileList&
                                                               bool voided, const ProfileList& pieces,
                                                               const std::vector<std::pair<double, double>>* probes) const {
     const double distance = Abs(OffsetDist).ToDouble();
+    std::vector<FlatElement>* kept = &source == FactsChain ? &Facts->flat : nullptr;
     if (!voided) {
-        const NearSource near(source, distance, probes == nullptr || probes->size() > kFewProbes);
+        const NearSource near(source, distance, probes == nullptr || probes->size() > kFewProbes, kept);
         const bool cuts = probes != nullptr ? std::any_of(probes->begin(), probes->end(), [&](const auto& p) {
             return near.TooNear(p.first, p.second);
         })
                                             : CutsIntoSource(result, near);
         if (!cuts) return result;
     }
-    const NearSource near(source, distance);
+    const NearSource near(source, distance, true, kept);
     std::optional<ProfileList> loops;
     if (!pieces.empty()) loops = PiecesAtDistance(pieces, near, OffsetSide == osOut, Abs(OffsetDist).ToDouble());
     if (!loops || CutsIntoSource(*loops, near)) return std::nullopt;
@@ -1325,6 +1348,11 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         }
     }
     Units = fromFacts && Facts->snapped ? Facts->units.data() : nullptr;
+    // (Until it returns or throws.)
+    struct FactsChainSet {
+        const ProfileList*& set;
+        ~FactsChainSet() { set = nullptr; }
+    } factsChain{FactsChain = fromFacts && Facts->snapped ? &chain : nullptr};
     const bool inward = OffsetSide == osIn || OffsetSide == osPocket || OffsetSide == osInnerPocket;
     if ((inward && n.arcs == 0 && n.live < 3) ||
         (inward && CompDebug == stFull && NoRoomInside(chain, Abs(OffsetDist), SourceSimple && narrowStripsExactly,

@@ -34,13 +34,24 @@ namespace morv {
 struct SearchShape;
 struct SourceFacts;
 
+// Where the elements a < b of a chain meet, as MeetAsTheSearchDoes finds it:
+// how many points (0 to 2) and the points.
+struct KnownMeeting {
+    int32_t a = 0, b = 0;
+    int16_t found = 0;
+    DecPoint p1, p2;
+};
+
 // What fold trimming learnt of the pairs of the intersection search of the
 // joined chain (CandidatePairs) before it gave up, for the search that
 // follows: the pairs of elements that are not neighbours and may meet, as
-// MayMeetAwayFromJoints lists them with `folds`, and those folds.
+// MayMeetAwayFromJoints lists them with `folds`, and those folds; and the
+// meetings of the pairs it tested, in any order, which the search takes over
+// rather than work out again.
 struct KnownPairs {
     std::vector<std::pair<int32_t, int32_t>> mayMeet;
     std::vector<uint8_t> folds;
+    std::vector<KnownMeeting> met;
     bool known = false;
 };
 
@@ -219,6 +230,10 @@ public:
     // offset (Unit); null elsewhere.
     ElementUnits* Units = nullptr;
     ElementUnits* Unit = nullptr;
+    // While OffsetChain offsets the sub-path of Facts as it was snapped:
+    // that chain, against which its results are checked with what Facts
+    // keeps of it; null elsewhere.
+    const ProfileList* FactsChain = nullptr;
     // DecCalcHand of the sub-path for OffsetSide, from Facts where known.
     int32_t SourceHand(const ProfileList& sub);
     // Where the closed sub-path crosses itself (about), if it does; else

@@ -621,6 +621,21 @@ void OffsetEngine::FindIntersects(const SearchShape* workShapes, const KnownPair
         return arcs[static_cast<std::size_t>(at)];
     };
 
+    // The meetings fold trimming found, by pair: each is what the test of
+    // its pair finds.
+    std::vector<KnownMeeting> met;
+    if (known != nullptr && known->known) {
+        met = known->met;
+        std::sort(met.begin(), met.end(),
+                  [](const KnownMeeting& x, const KnownMeeting& y) { return std::pair(x.a, x.b) < std::pair(y.a, y.b); });
+    }
+    const auto metBefore = [&](int32_t i, int32_t j) -> const KnownMeeting* {
+        const auto at = std::lower_bound(met.begin(), met.end(), std::pair(i, j), [](const KnownMeeting& x, const auto& p) {
+            return std::pair(x.a, x.b) < p;
+        });
+        return at != met.end() && at->a == i && at->b == j ? &*at : nullptr;
+    };
+
     // Neighbours meet at their joint, and mostly nowhere else: each leaves
     // it along the other, or they are lines. Where they meet at an angle (an
     // arc between them collapsed to a point), a line and an arc or two arcs
@@ -628,7 +643,9 @@ void OffsetEngine::FindIntersects(const SearchShape* workShapes, const KnownPair
     const auto meetingsAwayFromJoint = [&](int32_t i, const ProfileElement& ei, int32_t j, const ProfileElement& ej,
                                            const DecPoint& joint) {
         DecPoint q[2];
-        const int16_t n = MeetAsTheSearchDoes(ei, ej, q[0], q[1]);
+        const KnownMeeting* m = metBefore(i, j);
+        if (m != nullptr) q[0] = m->p1, q[1] = m->p2;
+        const int16_t n = m != nullptr ? m->found : MeetAsTheSearchDoes(ei, ej, q[0], q[1]);
         const double jx = joint.x.ToDouble(), jy = joint.y.ToDouble();
         const double hair = 1e-6 * std::max({1.0, std::fabs(jx), std::fabs(jy)});
         for (int16_t k = 0; k < n; ++k) {
@@ -668,7 +685,12 @@ void OffsetEngine::FindIntersects(const SearchShape* workShapes, const KnownPair
                     AddSplit(j, ej, ej.seg.p2, 0);
                 }
             }
-            if (test) {
+            const KnownMeeting* m = test && !met.empty() ? metBefore(i, j) : nullptr;
+            if (m != nullptr) {
+                found = m->found;
+                p1 = m->p1;
+                p2 = m->p2;
+            } else if (test) {
                 if (ei.isline && ej.isline) {
                     found = DecFindSegSegIntersect(ei.seg.p1.x, ei.seg.p1.y, ei.seg.p2.x, ei.seg.p2.y, ej.seg.p1.x,
                                                    ej.seg.p1.y, ej.seg.p2.x, ej.seg.p2.y, p1.x, p1.y);

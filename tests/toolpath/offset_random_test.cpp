@@ -51,7 +51,7 @@ bool SameSplits(const SplitRecordList& a, const SplitRecordList& b) {
 
 TEST(OffsetSearch, PreFiltersFindWhatEveryPairFinds) {
     std::mt19937 rng(1234);
-    int withSplits = 0;
+    int withSplits = 0, toldMeetings = 0;
     for (int k = 0; k < 1000; ++k) {
         OffsetEngine fast, brute;
         brute.bruteForceSearch = true;
@@ -82,9 +82,23 @@ TEST(OffsetSearch, PreFiltersFindWhatEveryPairFinds) {
         known.known = true;
         told.FindIntersects(nullptr, &known);
         ASSERT_TRUE(SameSplits(told.Crossings, brute.Crossings)) << "chain " << k;
+        // And with where those pairs meet told as well (as fold trimming
+        // tells what it tested), listed in another order than the search's.
+        for (auto p = known.mayMeet.rbegin(); p != known.mayMeet.rend(); ++p) {
+            KnownMeeting& m = known.met.emplace_back();
+            m.a = p->first, m.b = p->second;
+            m.found = MeetAsTheSearchDoes(told.ProfWork[static_cast<std::size_t>(m.a)],
+                                          told.ProfWork[static_cast<std::size_t>(m.b)], m.p1, m.p2);
+            toldMeetings += m.found;
+        }
+        OffsetEngine toldMore;
+        toldMore.ProfWork = told.ProfWork;
+        toldMore.FindIntersects(nullptr, &known);
+        ASSERT_TRUE(SameSplits(toldMore.Crossings, brute.Crossings)) << "chain " << k;
         if (fast.Crossings.size() > 2 * fast.ProfWork.size()) ++withSplits;
     }
     EXPECT_GT(withSplits, 200);  // the chains do cross
+    EXPECT_GT(toldMeetings, 1000);
 }
 
 // Folds cut out where they are give what the search of the whole chain
