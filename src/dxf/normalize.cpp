@@ -418,13 +418,12 @@ class StepWriter {
 public:
     explicit StepWriter(double t) : t_(t) {}
 
-    // Hands the element placed by `step` to add(element), preceded by its
-    // jump or bridge; elementOf(i) is element i as it was drawn.
-    template <class ElementOf, class Add>
-    void Write(uint32_t step, const ElementOf& elementOf, const Add& add) {
+    // Hands the element placed by `step` (e, as it was drawn) to
+    // add(element), preceded by its jump or bridge.
+    template <class Add>
+    void Write(uint32_t step, ChainElement e, const Add& add) {
         const uint32_t key = StepKey(step);
         const uint8_t before = StepBefore(step);
-        ChainElement e = elementOf(key / 2);
         const Point3 start = key % 2 ? e.p2 : e.p1;
         if (before == kJump || before == kBridge) add(StraightElement(at_, start, before == kBridge));
         if (!first_ && !e.isline && !FullCircle(e) && ElementLength(e) <= t_) {
@@ -534,9 +533,7 @@ void NormalizeChain(ElementList& chain, const NormalizeOptions& options, const N
     chain.reserve(n + straights);
     StepWriter writer(t);
     for (uint32_t step : steps)
-        writer.Write(
-            step, [&s](uint32_t i) -> const ChainElement& { return s[i]; },
-            [&chain](const ChainElement& e) { chain.push_back(e); });
+        writer.Write(step, s[StepKey(step) / 2], [&chain](const ChainElement& e) { chain.push_back(e); });
 
     if (options.remove && chain.size() >= 2) RemoveShort(chain, t);
 }
@@ -744,11 +741,10 @@ public:
             for (std::size_t i = 0; i < n; ++i) {
                 std::unique_ptr<Placed[]>& block = placed[i / kBlock];
                 const Placed& p = block[i % kBlock];
-                auto elementOf = [&p, &loose](uint32_t) {
-                    return MakeElement(ElementEnd{p.x1, p.y1}, ElementEnd{p.x2, p.y2},
-                                       p.arc == LooseElements::kStraight ? nullptr : &loose.arcs_[p.arc]);
-                };
-                writer.Write(p.step, elementOf, add);
+                writer.Write(p.step,
+                             MakeElement(ElementEnd{p.x1, p.y1}, ElementEnd{p.x2, p.y2},
+                                         p.arc == LooseElements::kStraight ? nullptr : &loose.arcs_[p.arc]),
+                             add);
                 if (i % kBlock == kBlock - 1 || i + 1 == n) block.reset();
             }
         };

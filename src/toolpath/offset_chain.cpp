@@ -327,6 +327,10 @@ public:
         return static_cast<int>(std::lround(turned / (2 * kPi)));
     }
 
+    // The elements may be another's (kept): a copy would outlive them.
+    NearSource(const NearSource&) = delete;
+    NearSource& operator=(const NearSource&) = delete;
+
 private:
     // Sources of at most this many elements get no grid.
     static constexpr std::size_t kFewElements = 16;
