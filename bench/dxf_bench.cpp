@@ -131,10 +131,12 @@ void BM_OrderDxf(benchmark::State& state) {
 }
 BENCHMARK(BM_OrderDxf)->Unit(benchmark::kMillisecond);
 
-// One cold import by dxf_cold_import: entities, elements, seconds and the
-// two peaks (through ordering, whole import). False when it failed.
+// One cold import by dxf_cold_import: entities, elements, seconds, the two
+// peaks of resident memory (through ordering, whole import), processor
+// seconds and the peak of heap blocks through ordering. False when it
+// failed.
 struct ColdRun {
-    double entities = 0, elements = 0, seconds = 0, ordered = 0, peak = 0, cpu = 0;
+    double entities = 0, elements = 0, seconds = 0, ordered = 0, peak = 0, cpu = 0, read = 0, walked = 0, heap = 0;
 };
 bool RunCold(const std::string& path, ColdRun& out) {
     int fds[2];
@@ -156,14 +158,17 @@ bool RunCold(const std::string& path, ColdRun& out) {
     int status = 0;
     if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return false;
-    return std::sscanf(text.c_str(), "%lf %lf %lf %lf %lf %lf", &out.entities, &out.elements, &out.seconds,
-                       &out.ordered, &out.peak, &out.cpu) == 6;
+    return std::sscanf(text.c_str(), "%lf %lf %lf %lf %lf %lf %lf %lf %lf", &out.entities, &out.elements,
+                       &out.seconds, &out.ordered, &out.peak, &out.cpu, &out.read, &out.walked, &out.heap) == 9;
 }
 
 // The cold import of a generated drawing: time per run (manual), and per
 // entity and per element placed the peak memory through ordering and of
 // the whole import (the group it builds is held once, by the slot, as a
-// drawing is while it is filtered; "Next" copies it for editing).
+// drawing is while it is filtered; "Next" copies it for editing). The
+// peaks are resident memory, which counts whole pages and the program's
+// code as it is first run, and beside them the heap blocks held through
+// ordering (ordered_heap), counted exactly.
 void ColdImport(benchmark::State& state, const char* kind) {
     const std::string path = bench::BenchDrawing(kind, static_cast<std::size_t>(state.range(0)));
     ColdRun r;
@@ -179,6 +184,8 @@ void ColdImport(benchmark::State& state, const char* kind) {
     state.counters["cpu_s"] = r.cpu;
     state.counters["ordered_B_per_entity"] = r.ordered / r.entities;
     state.counters["ordered_B_per_element"] = r.ordered / r.elements;
+    state.counters["ordered_heap_B_per_entity"] = r.heap / r.entities;
+    state.counters["ordered_heap_B_per_element"] = r.heap / r.elements;
     state.counters["peak_B_per_entity"] = r.peak / r.entities;
     state.counters["peak_B_per_element"] = r.peak / r.elements;
 }

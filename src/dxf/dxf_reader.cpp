@@ -208,11 +208,12 @@ bool EntityType(std::string_view name, DxfType& t) {
 }
 
 // A first look over the text, line by line, that counts the entities the
-// model keeps (a code 0 followed by their name) and the codes 10 (one per
-// entity and one per polyline vertex): the reader reserves that much room
-// at once, so the model never moves as it grows, and refuses a drawing of
-// too many entities before reading it. Fed piece by piece; a text of CRs
-// alone is one line to it and counts nothing.
+// model keeps (a code 0 followed by their name) and the polyline vertices
+// (a VERTEX entity, or a code 10 of an LWPOLYLINE): the reader reserves
+// that much room at once, so the model never moves as it grows and holds
+// no room it will not fill, and refuses a drawing of too many entities
+// before reading it. Fed piece by piece; a text of CRs alone is one line to
+// it and counts nothing.
 class Census {
 public:
     void Feed(std::string_view piece) {
@@ -232,8 +233,9 @@ public:
             piece.remove_prefix(nl + 1);
         }
     }
-    std::size_t entities = 0;
-    std::size_t tens = 0;
+    std::size_t entities = 0;        // VERTEX entities included
+    std::size_t vertexEntities = 0;  // VERTEX entities
+    std::size_t vertices = 0;
 
 private:
     void Line(std::string_view line) {
@@ -241,16 +243,21 @@ private:
         line = Trim(line);
         if (code_) {
             afterZero_ = line == "0";
-            if (line == "10") ++tens;
+            if (lwPolyline_ && line == "10") ++vertices;
         } else if (afterZero_) {
             DxfType t;
-            if (line.size() <= 10 && EntityType(line, t)) ++entities;
+            const bool entity = line.size() <= 10 && EntityType(line, t);
+            entities += entity;
+            vertexEntities += entity && t == DxfType::Vertex;
+            vertices += entity && t == DxfType::Vertex;
+            lwPolyline_ = entity && t == DxfType::LwPolyline;
         }
         code_ = !code_;
     }
 
     bool code_ = true;
     bool afterZero_ = false;
+    bool lwPolyline_ = false;  // in an LWPOLYLINE
     std::string carry_;
 };
 
@@ -262,8 +269,8 @@ public:
         // Room a system that commits memory strictly may not grant: the
         // lists then grow as they fill.
         try {
-            file_.entities.reserve(census.entities);
-            file_.vertices.reserve(std::min(census.tens, maxItems + 1));
+            file_.entities.reserve(census.entities - census.vertexEntities);
+            file_.vertices.reserve(std::min(census.vertices, maxItems + 1));
         } catch (const std::bad_alloc&) {
         }
     }

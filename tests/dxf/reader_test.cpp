@@ -182,6 +182,26 @@ TEST_F(DxfReaderTest, DrawingsPastTheLimitAreRefused) {
     EXPECT_THROW(ReadDxf(Drawing(lw), r, 30), MorvError);
 }
 
+// The model is sized from a first look over the file: it holds room for
+// each entity it keeps (a POLYLINE's VERTEX entities are vertices, not
+// entities) and each polyline vertex, and none for the codes 10 of other
+// entities.
+TEST_F(DxfReaderTest, TheModelHoldsNoRoomItWillNotFill) {
+    auto vertex = [](int x, int y) { return Pairs{{0, "VERTEX"}, {10, std::to_string(x)}, {20, std::to_string(y)}}; };
+    const Pairs poly = Pairs{{0, "POLYLINE"}, {70, "1"}, {10, "0"}, {20, "0"}} + vertex(0, 0) + vertex(10, 0) +
+                       vertex(10, 10) + Pairs{{0, "SEQEND"}};
+    const Pairs lw = {{0, "LWPOLYLINE"}, {90, "2"}, {10, "0"}, {20, "0"}, {10, "5"}, {20, "5"}};
+    const Pairs arc = {{0, "ARC"}, {10, "1"}, {20, "1"}, {40, "2"}, {50, "0"}, {51, "90"}};
+    DxfReport r;
+    const DxfFile f = ReadDxf(Drawing(LinePairs(0, 0, 1, 1) + poly + lw + arc + LinePairs(2, 2, 3, 3)), r);
+    ASSERT_EQ(f.entities.size(), 5u);
+    ASSERT_EQ(f.vertices.size(), 5u);
+    EXPECT_EQ(f.entities.capacity(), 5u);
+    EXPECT_EQ(f.vertices.capacity(), 5u);
+    // Nothing to reserve for a drawing of lines alone.
+    EXPECT_EQ(ReadDxf(Drawing(LinePairs(0, 0, 1, 1)), r).vertices.capacity(), 0u);
+}
+
 // Older drawings write names in Windows-1252: they are read as such, so
 // every name is UTF-8.
 TEST_F(DxfReaderTest, NamesThatAreNotUtf8AreReadAsWindows1252) {
