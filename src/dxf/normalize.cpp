@@ -159,7 +159,10 @@ public:
     }
 
 private:
-    static constexpr uint32_t kLeaf = 16;
+    // A leaf holds more than kLeaf / 2 ends and at most kLeaf: short scans,
+    // and a node (72 bytes with its cell, box and least keys) for every 5
+    // to 10 ends.
+    static constexpr uint32_t kLeaf = 20;
 
     struct Box {
         double minx, miny, maxx, maxy;
