@@ -217,34 +217,57 @@ bool EntityType(std::string_view name, DxfType& t) {
 class Census {
 public:
     void Feed(std::string_view piece) {
-        while (!piece.empty()) {
-            const std::size_t nl = piece.find('\n');
-            if (nl == std::string_view::npos) {
-                carry_.append(piece);
-                return;
-            }
+        const char* p = piece.data();
+        const char* const end = p + piece.size();
+        const char* start = p;  // of the line not ended yet
+        auto ended = [&](const char* lf) {
             if (carry_.empty()) {
-                Line(piece.substr(0, nl));
+                Line(std::string_view(start, static_cast<std::size_t>(lf - start)));
             } else {
-                carry_.append(piece.substr(0, nl));
+                Carry(start, lf);
                 Line(carry_);
                 carry_.clear();
             }
-            piece.remove_prefix(nl + 1);
+            start = lf + 1;
+        };
+        // Eight bytes at a time: a line is mostly a few bytes long, too
+        // short to look for its end on its own.
+        if constexpr (std::endian::native == std::endian::little) {
+            constexpr uint64_t kLf = 0x0A0A0A0A0A0A0A0Aull, kLow = 0x7F7F7F7F7F7F7F7Full;
+            for (; end - p >= 8; p += 8) {
+                uint64_t word;
+                std::memcpy(&word, p, 8);
+                const uint64_t x = word ^ kLf;  // a zero byte for each LF
+                for (uint64_t lfs = ~(((x & kLow) + kLow) | x | kLow); lfs != 0; lfs &= lfs - 1)
+                    ended(p + std::countr_zero(lfs) / 8);
+            }
         }
+        for (; p < end; ++p)
+            if (*p == '\n') ended(p);
+        Carry(start, end);
     }
     std::size_t entities = 0;        // VERTEX entities included
     std::size_t vertexEntities = 0;  // VERTEX entities
     std::size_t vertices = 0;
 
 private:
+    // Lines longer than this are neither codes nor entity names to the
+    // census, and only so much of a line that runs from one piece into
+    // the next is kept.
+    static constexpr std::size_t kLongest = 255;
+
+    void Carry(const char* from, const char* to) {
+        const auto n = static_cast<std::size_t>(to - from);
+        carry_.append(from, std::min(n, kLongest + 1 - std::min(carry_.size(), kLongest + 1)));
+    }
+
     void Line(std::string_view line) {
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        line = Trim(line);
         if (code_) {
+            line = Trim(WithoutCr(line));
             afterZero_ = line == "0";
             if (lwPolyline_ && line == "10") ++vertices;
         } else if (afterZero_) {
+            line = Trim(WithoutCr(line));
             DxfType t;
             const bool entity = line.size() <= 10 && EntityType(line, t);
             entities += entity;
@@ -253,6 +276,12 @@ private:
             lwPolyline_ = entity && t == DxfType::LwPolyline;
         }
         code_ = !code_;
+    }
+
+    static std::string_view WithoutCr(std::string_view line) {
+        if (line.size() > kLongest) return {};
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        return line;
     }
 
     bool code_ = true;

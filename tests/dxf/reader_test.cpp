@@ -259,6 +259,15 @@ TEST_F(DxfReaderTest, FilesReadInPiecesReadAsTheirText) {
         DxfReport whole;
         EXPECT_EQ(read, ReadDxf(text, whole));
         EXPECT_EQ(read.entities.size(), 9000u);
+        // The first look over the file counts every entity, wherever a
+        // piece ends (to it a text of CRs alone is one line).
+        if (std::string_view(eol) == "\r") continue;
+        for (std::size_t more = 0; more < 40; ++more) {
+            WriteFileReplacing(path.string(), textWith(pad + more));
+            DxfFile again;
+            ImportDXF(path.string(), again);
+            EXPECT_EQ(again.entities.capacity(), 9000u) << more;
+        }
     }
     WriteFileReplacing(path.string(), std::string("AutoCAD Binary DXF\r\n\x1a\0", 22));
     DxfFile kept = Open(Drawing(LinePairs(0, 0, 1, 1)));
