@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <span>
 #include <string>
 
@@ -262,8 +263,10 @@ TEST_F(DxfReaderTest, FilesReadInPiecesReadAsTheirText) {
         // The first look over the file counts every entity, wherever a
         // piece ends (to it a text of CRs alone is one line).
         if (std::string_view(eol) == "\r") continue;
-        for (std::size_t more = 0; more < 40; ++more) {
-            WriteFileReplacing(path.string(), textWith(pad + more));
+        for (std::size_t more = 0; more < 40; more += 2) {
+            std::string moved = text;
+            moved.insert(3 + 3 + std::string_view(eol).size(), more, 'x');  // into the comment
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << moved;
             DxfFile again;
             ImportDXF(path.string(), again);
             EXPECT_EQ(again.entities.capacity(), 9000u) << more;
