@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <span>
 
 #include "core/globals.h"
 #include "core/numtext.h"
@@ -25,6 +26,39 @@ void ShowAllLayers(DxfFile& dxf) {
     for (const DxfLayer& l : dxf.layers) SetLayerViz(dxf, l.name, true);
 }
 
+ElementRoom ElementRoomOf(const DxfFile& dxf) {
+    const bool arcCentre = (DXFEntityMask & dxfmask::ArcWithCentre) != 0;
+    const bool circleCentre = (DXFEntityMask & dxfmask::CircleWithCentre) != 0;
+    ElementRoom n;
+    for (const DxfEntity& e : dxf.entities) {
+        if (!e.visible) continue;
+        switch (e.type) {
+        case DxfType::Polyline:
+        case DxfType::LwPolyline: {
+            // A segment from each vertex to the next, and from the last back
+            // to the first when closed; an arc where it bulges.
+            const std::span<const DxfVertex> v = dxf.VerticesOf(e);
+            std::size_t segments = v.size() >= 2 ? v.size() - 1 : 0;
+            if (v.size() >= 2 && (e.flags & 1) != 0) ++segments;
+            n.elements += segments;
+            for (std::size_t k = 0; k < segments; ++k) n.arcs += v[k].bulge != 0;
+            break;
+        }
+        case DxfType::Arc:
+            n.elements += 1 + arcCentre;
+            ++n.arcs;
+            break;
+        case DxfType::Circle:
+            n.elements += 1 + circleCentre;
+            ++n.arcs;
+            break;
+        case DxfType::Insert: break;
+        default: ++n.elements;
+        }
+    }
+    return n;
+}
+
 double DxfScaleFactor(std::string_view scaleText) {
     const std::optional<double> s = ParseNumber(scaleText);
     if (!s || *s == 0)
@@ -33,14 +67,6 @@ double DxfScaleFactor(std::string_view scaleText) {
 }
 
 namespace {
-
-// About how many elements the visible entities make (inserts not counted).
-std::size_t ElementEstimate(const DxfFile& dxf) {
-    std::size_t n = 0;
-    for (const DxfEntity& e : dxf.entities)
-        if (e.visible) n += e.type == DxfType::LwPolyline || e.type == DxfType::Polyline ? e.count + 1 : 1;
-    return n;
-}
 
 class LooseSink : public IElementSink {
 public:
@@ -82,7 +108,8 @@ DxfReport ProcessDXF(int slot, const DxfFile& dxf, std::string_view scaleText, c
     // The visible entities, inserts placing their blocks as they come.
     PrepareBlocks(dxf);
     LooseElements loose;
-    loose.Reserve(ElementEstimate(dxf));
+    const ElementRoom room = ElementRoomOf(dxf);
+    loose.Reserve(room.elements, room.arcs);
     {
         LooseSink sink(loose);
         for (std::size_t i = 0; i < dxf.entities.size(); ++i) ConvertEntity(dxf, dxf.entities, i, run, sink);

@@ -59,6 +59,15 @@ void SetLayerViz(DxfFile& dxf, const std::string& layer, bool visible);
 // drawing does.
 void ShowAllLayers(DxfFile& dxf);
 
+// How many elements, and of them arcs, the visible drawing entities make
+// at most with the element-kind mask DXFEntityMask, inserts not counted:
+// the import gives them that much room at once.
+struct ElementRoom {
+    std::size_t elements = 0;
+    std::size_t arcs = 0;
+};
+ElementRoom ElementRoomOf(const DxfFile& dxf);
+
 struct DxfImportHooks {
     // DXFCOU, DXFjoin and DXFremove of section Options; null: the defaults.
     const ISettingsStore* settings = nullptr;

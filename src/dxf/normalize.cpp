@@ -547,9 +547,10 @@ void NormalizeChain(const ISettingsStore* settings, const NormalizeProgress& pro
 
 // --- loose elements ---
 
-void LooseElements::Reserve(std::size_t n) {
+void LooseElements::Reserve(std::size_t n, std::size_t arcs) {
     ends_.reserve(2 * n);
     arc_.reserve(n);
+    arcs_.reserve(arcs);
 }
 
 void LooseElements::Add(const ChainElement& e) {

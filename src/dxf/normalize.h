@@ -77,7 +77,8 @@ struct ArcPart {
 // compactly: each one's two ends, and for an arc its centre and sweep.
 class LooseElements {
 public:
-    void Reserve(std::size_t n);
+    // Room for n elements, arcs of them.
+    void Reserve(std::size_t n, std::size_t arcs);
     // Adds a cutting line, point or arc (its other fields are not kept).
     void Add(const ChainElement& e);
     std::size_t Size() const { return arc_.size(); }

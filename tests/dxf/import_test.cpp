@@ -1,4 +1,6 @@
+#include <array>
 #include <cmath>
+#include <initializer_list>
 
 #include "core/tracer.h"
 #include "dxf_fixture.h"
@@ -59,6 +61,48 @@ TEST_F(DxfImportTest, SquareWithArcIsOneClosedChain) {
         EXPECT_TRUE(GroupHeldBySlot(0));
         EXPECT_TRUE(slot.chain.empty());
         EXPECT_EQ(slot.chain.capacity(), 0u);
+    }
+}
+
+// The room the import gives its elements before converting: never less
+// than the entities make (the lists would grow to twice what they need),
+// and no more than they make where nothing is left out.
+TEST_F(DxfImportTest, TheElementRoomHoldsWhatTheEntitiesMake) {
+    auto lw = [](const char* closed, std::initializer_list<std::array<const char*, 3>> vertices) {
+        Pairs p = {{0, "LWPOLYLINE"}, {70, closed}};
+        for (const auto& [x, y, bulge] : vertices) p = p + Pairs{{10, x}, {20, y}, {42, bulge}};
+        return p;
+    };
+    const Pairs circle = {{0, "CIRCLE"}, {10, "5"}, {20, "5"}, {40, "2"}};
+    const Pairs point = {{0, "POINT"}, {10, "1"}, {20, "1"}};
+    struct Case {
+        const char* name;
+        Pairs entities;
+        int32_t mask;
+        bool exact;
+    };
+    const Case cases[] = {
+        {"lines and an arc", kSquareWithArc, 15, true},
+        {"closed, bulges", lw("1", {{"0", "0", "0.5"}, {"4", "0", "0"}, {"4", "4", "-1"}, {"0", "4", "0"}}), 15, true},
+        {"open, bulge on the last", lw("0", {{"0", "0", "0"}, {"4", "0", "0.3"}, {"4", "4", "1"}}), 15, true},
+        {"one vertex, closed", lw("1", {{"3", "3", "0.5"}}), 15, true},
+        {"circle and point", circle + point, 15, true},
+        {"centres too", kSquareWithArc + circle, 15 | dxfmask::ArcWithCentre | dxfmask::CircleWithCentre, true},
+        {"a side of length 0", lw("1", {{"0", "0", "0"}, {"0", "0", "0"}, {"4", "4", "0"}}), 15, false},
+        {"arcs left out", kSquareWithArc + circle, dxfmask::Lines, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ElementList made = Convert(Drawing(c.entities), c.mask);
+        const ElementRoom room = ElementRoomOf(Open(Drawing(c.entities)));
+        std::size_t arcs = 0;
+        for (const ChainElement& e : made) arcs += !e.isline;
+        EXPECT_GE(room.elements, made.size());
+        EXPECT_GE(room.arcs, arcs);
+        if (c.exact) {
+            EXPECT_EQ(room.elements, made.size());
+            EXPECT_EQ(room.arcs, arcs);
+        }
     }
 }
 
