@@ -16,7 +16,7 @@
 namespace morv {
 namespace {
 
-std::string_view Trim(std::string_view s) {
+[[gnu::always_inline]] inline std::string_view Trim(std::string_view s) {
     std::size_t b = 0, e = s.size();
     while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
     while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
@@ -104,8 +104,7 @@ public:
         if (!ReadLine(codeLine)) return false;
         int32_t code = 0;
         const std::string_view c = Trim(codeLine);
-        auto [p, ec] = std::from_chars(c.data(), c.data() + c.size(), code);
-        if (ec != std::errc() || p != c.data() + c.size() || c.empty()) {
+        if (!ReadCode(c, code)) {
             if (!c.empty() || pos_ < text_.size() || More()) {
                 broken_ = true;
                 brokenLine_ = at;
@@ -136,6 +135,22 @@ public:
 
 private:
     static constexpr std::size_t kPiece = std::size_t{1} << 18;
+
+    // A group code: a whole number, the whole text. Most are one to three
+    // digits, read here at once.
+    static bool ReadCode(std::string_view c, int32_t& code) {
+        if (!c.empty() && c.size() <= 4) {
+            int32_t v = 0;
+            std::size_t i = 0;
+            for (; i < c.size() && c[i] >= '0' && c[i] <= '9'; ++i) v = v * 10 + (c[i] - '0');
+            if (i == c.size()) {
+                code = v;
+                return true;
+            }
+        }
+        auto [p, ec] = std::from_chars(c.data(), c.data() + c.size(), code);
+        return ec == std::errc() && p == c.data() + c.size() && !c.empty();
+    }
 
     bool More() const { return file_ && !file_->AtEnd(); }
 

@@ -139,6 +139,31 @@ TEST_F(DxfReaderTest, ABrokenGroupCodeStopsReadingKeepingWhatWasRead) {
     EXPECT_TRUE(Warned("damaged"));
 }
 
+// A group code is a whole number in the C locale, blanks around it
+// allowed, however many digits it is written with; anything else on a code
+// line is damage.
+TEST_F(DxfReaderTest, GroupCodesAreWholeNumbersOfAnyLength) {
+    for (const char* ten : {"10", " 10", "010", "0010", "00010", "\t10 "}) {
+        SCOPED_TRACE(ten);
+        const std::string text = PairText(Pairs{{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {1071, "7"}}) +
+                                 ten + "\n5\n-1\nX\n20\n6\n0\nENDSEC\n0\nEOF\n";
+        const DxfFile f = Open(text);
+        ASSERT_EQ(f.entities.size(), 1u);
+        EXPECT_EQ(f.entities[0].p1, (DxfPoint{5, 6}));
+        EXPECT_TRUE(report.Empty());
+    }
+    for (const char* code : {"+10", "1e1", "10a", "1 0", "-", "2147483648", "99999"}) {
+        SCOPED_TRACE(code);
+        const std::string text = PairText(Pairs{{0, "SECTION"}, {2, "ENTITIES"}} + LinePairs(0, 0, 1, 1)) +
+                                 "0\nLINE\n" + code + "\n5\n" +
+                                 PairText(LinePairs(2, 2, 3, 3) + Pairs{{0, "ENDSEC"}, {0, "EOF"}});
+        const DxfFile f = Open(text);
+        const bool whole = std::string_view(code) == "99999";  // a code no entity uses, passed over
+        EXPECT_EQ(Warned("damaged"), !whole);
+        EXPECT_EQ(f.entities.back().p1, (whole ? DxfPoint{2, 2} : DxfPoint{0, 0}));
+    }
+}
+
 // Every prefix of a drawing reads without hanging: what stands before the
 // cut is kept, an entity cut short is left out.
 TEST_F(DxfReaderTest, TruncatedFilesReturnWhatTheyRead) {
