@@ -82,6 +82,24 @@ bool ReadInt(std::string_view s, int32_t& out) {
     return true;
 }
 
+// Lines are found eight bytes at a time where words are little-endian:
+// a line is mostly a few bytes long, too short to look for its end on its
+// own.
+constexpr bool kWordScan = std::endian::native == std::endian::little;
+
+// The high bit of every byte of `word` that is c, none other.
+constexpr uint64_t BytesOf(uint64_t word, char c) {
+    constexpr uint64_t kLow = 0x7F7F7F7F7F7F7F7Full;
+    const uint64_t x = word ^ (0x0101010101010101ull * static_cast<unsigned char>(c));  // 0 where c is
+    return ~(((x & kLow) + kLow) | x | kLow);
+}
+
+uint64_t WordAt(const char* p) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
 // Reads text as (group code, value) pairs, from a whole text or from a
 // file a piece at a time. A value stays valid until the next pair is read.
 class PairReader {
@@ -158,9 +176,24 @@ private:
     void Refill() {
         buf_.erase(0, pos_);
         pos_ = 0;
-        nextLf_ = SIZE_MAX;
         buf_ += file_->Read(kPiece);
         text_ = buf_;
+    }
+
+    // The first CR or LF of text_ from i on; its end when there is none.
+    std::size_t LineEnd(std::size_t i) const {
+        const char* base = text_.data();
+        const std::size_t n = text_.size();
+        if constexpr (kWordScan) {
+            for (; i + 8 <= n; i += 8) {
+                const uint64_t word = WordAt(base + i);
+                if (const uint64_t ends = BytesOf(word, '\n') | BytesOf(word, '\r'))
+                    return i + static_cast<std::size_t>(std::countr_zero(ends)) / 8;
+            }
+        }
+        for (; i < n; ++i)
+            if (base[i] == '\n' || base[i] == '\r') return i;
+        return n;
     }
 
     // The next line: up to its LF, CR LF or lone CR.
@@ -169,15 +202,7 @@ private:
         for (;;) {
             const std::size_t n = text_.size();
             const char* base = text_.data();
-            // Look for the next LF (kept: in a file of CRs alone it is far
-            // away or nowhere), then for a CR before it.
-            if (nextLf_ < i || nextLf_ > n) {
-                const void* lf = i < n ? std::memchr(base + i, '\n', n - i) : nullptr;
-                nextLf_ = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : n;
-            }
-            const std::size_t stop = nextLf_;
-            const void* cr = stop > i ? std::memchr(base + i, '\r', stop - i) : nullptr;
-            i = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - base) : stop;
+            i = LineEnd(i);
             // A CR last in a piece waits for the next one, which may begin
             // with its LF.
             const bool ended = i < n && !(base[i] == '\r' && i + 1 == n && More());
@@ -199,7 +224,6 @@ private:
     std::string buf_;
     std::string_view text_;
     std::size_t pos_ = 0;
-    std::size_t nextLf_ = SIZE_MAX;  // the next LF, the end of the text when none is; SIZE_MAX: not looked for
     int64_t line_ = 0;
     int32_t code_ = 0;
     std::string_view value_;
@@ -245,17 +269,10 @@ public:
             }
             start = lf + 1;
         };
-        // Eight bytes at a time: a line is mostly a few bytes long, too
-        // short to look for its end on its own.
-        if constexpr (std::endian::native == std::endian::little) {
-            constexpr uint64_t kLf = 0x0A0A0A0A0A0A0A0Aull, kLow = 0x7F7F7F7F7F7F7F7Full;
-            for (; end - p >= 8; p += 8) {
-                uint64_t word;
-                std::memcpy(&word, p, 8);
-                const uint64_t x = word ^ kLf;  // a zero byte for each LF
-                for (uint64_t lfs = ~(((x & kLow) + kLow) | x | kLow); lfs != 0; lfs &= lfs - 1)
+        if constexpr (kWordScan) {
+            for (; end - p >= 8; p += 8)
+                for (uint64_t lfs = BytesOf(WordAt(p), '\n'); lfs != 0; lfs &= lfs - 1)
                     ended(p + std::countr_zero(lfs) / 8);
-            }
         }
         for (; p < end; ++p)
             if (*p == '\n') ended(p);
