@@ -63,10 +63,41 @@ std::string NameText(std::string_view raw) {
     return s;
 }
 
+// A number written as most are, digits with perhaps a sign and a point
+// between digits, of at most 15 digits: read exactly as from_chars reads
+// it, at a fraction of its cost. Both the digits as a whole number and the
+// power of ten are exact doubles, so their one quotient is the double
+// nearest the number. False for any other text.
+bool ReadPlainDecimal(std::string_view s, double& out) {
+    std::size_t i = s.size() > 1 && s[0] == '-' ? 1 : 0;
+    constexpr std::size_t kDigits = 15;
+    if (s.size() - i > kDigits + 1) return false;
+    int64_t whole = 0;
+    std::size_t digits = 0, point = 0;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c >= '0' && c <= '9') {
+            whole = whole * 10 + (c - '0');
+            ++digits;
+        } else if (c == '.' && point == 0 && digits > 0 && i + 1 < s.size()) {
+            point = digits;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || digits > kDigits) return false;
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    double v = static_cast<double>(whole);
+    if (point > 0) v /= kPow10[digits - point];
+    out = s[0] == '-' ? -v : v;
+    return true;
+}
+
 // A finite number in the C locale, the whole text; nothing else.
 bool ReadDouble(std::string_view s, double& out) {
     if (!s.empty() && s[0] == '+') s.remove_prefix(1);
     if (s.empty()) return false;
+    if (ReadPlainDecimal(s, out)) return true;
     double v = 0;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
     if (ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v)) return false;

@@ -1,9 +1,13 @@
 #include <unistd.h>
 
+#include <bit>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/file_io.h"
 #include "core/tracer.h"
@@ -137,6 +141,33 @@ TEST_F(DxfReaderTest, ABrokenGroupCodeStopsReadingKeepingWhatWasRead) {
     const DxfFile f = Open(text);
     ASSERT_EQ(f.entities.size(), 1u);
     EXPECT_TRUE(Warned("damaged"));
+}
+
+// Numbers read exactly as the standard library reads them, to the bit,
+// whatever their digits, sign and point.
+TEST_F(DxfReaderTest, NumbersReadToTheBit) {
+    std::vector<std::string> texts = {"0",      "-0",       "-0.0",        "0.1",           "0.3",
+                                      "7.5",    "-12.125",  "1.0000000000000002", "123456789012345",
+                                      "1234567890123456",   "9007199254740993",   "0.000000000000001",
+                                      "99999999999999.9",   "1e-5", "+2.5", ".5", "5.", "00000000000000001.25"};
+    std::mt19937_64 random(7);
+    for (int k = 0; k < 3000; ++k) {
+        std::string digits = std::to_string(random() % 1000000000000000ull);
+        const std::size_t point = random() % (digits.size() + 1);
+        if (point > 0 && point < digits.size()) digits.insert(point, ".");
+        texts.push_back(k % 2 ? "-" + digits : digits);
+    }
+    Pairs lines;
+    for (const std::string& t : texts) lines.insert(lines.end(), {{0, "POINT"}, {10, t}, {20, "0"}});
+    const DxfFile f = Open(Drawing(lines));
+    ASSERT_EQ(f.entities.size(), texts.size());
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        std::string_view t = texts[k];
+        if (t[0] == '+') t.remove_prefix(1);
+        double expected = 0;
+        std::from_chars(t.data(), t.data() + t.size(), expected);
+        EXPECT_EQ(std::bit_cast<uint64_t>(f.entities[k].p1.x), std::bit_cast<uint64_t>(expected)) << texts[k];
+    }
 }
 
 // A group code is a whole number in the C locale, blanks around it
