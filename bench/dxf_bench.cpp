@@ -2,8 +2,10 @@
 // reader on a 100,000-entity R2000 drawing against dxflib, each counting the
 // same entities; the whole import (read, convert, normalise, group build)
 // of 10,000, 100,000 and 1,000,000 entities, each in a fresh process (cold),
-// with its peak memory per entity and per element placed; and the
-// normalisation alone on drawings whose ends crowd onto one point.
+// with its peak memory per entity and per element placed (resident memory
+// through ordering and for the whole import, and the heap held through
+// ordering); and the normalisation alone on drawings whose ends crowd onto
+// one point.
 #include <benchmark/benchmark.h>
 
 #include <dl_creationadapter.h>
