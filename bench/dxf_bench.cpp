@@ -160,8 +160,8 @@ bool RunCold(const std::string& path, ColdRun& out) {
     int status = 0;
     if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return false;
-    return std::sscanf(text.c_str(), "%lf %lf %lf %lf %lf %lf %lf %lf %lf", &out.entities, &out.elements,
-                       &out.seconds, &out.ordered, &out.peak, &out.cpu, &out.read, &out.walked, &out.heap) == 9;
+    return std::sscanf(text.c_str(), "%lf %lf %lf %lf %lf %lf %lf %lf %lf", &out.entities, &out.elements, &out.seconds,
+                       &out.ordered, &out.peak, &out.cpu, &out.read, &out.walked, &out.heap) == 9;
 }
 
 // The cold import of a generated drawing: time per run (manual), and per

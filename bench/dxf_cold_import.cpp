@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
     getrusage(RUSAGE_SELF, &use);
     const double cpu = static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
                        static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
-    std::printf("%zu %d %.6f %lld %lld %.6f %.6f %.6f %lld\n", entities, ShapeSlots[0].nsegs, seconds,
-                ordered - base, peak - base, cpu, read, walked, heapOrdered - heapBase);
+    std::printf("%zu %d %.6f %lld %lld %.6f %.6f %.6f %lld\n", entities, ShapeSlots[0].nsegs, seconds, ordered - base,
+                peak - base, cpu, read, walked, heapOrdered - heapBase);
     return 0;
 }

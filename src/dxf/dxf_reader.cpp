@@ -86,7 +86,8 @@ bool ReadPlainDecimal(std::string_view s, double& out) {
         }
     }
     if (digits == 0 || digits > kDigits) return false;
-    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     double v = static_cast<double>(whole);
     if (point > 0) v /= kPow10[digits - point];
     out = s[0] == '-' ? -v : v;

@@ -146,10 +146,10 @@ TEST_F(DxfReaderTest, ABrokenGroupCodeStopsReadingKeepingWhatWasRead) {
 // Numbers read exactly as the standard library reads them, to the bit,
 // whatever their digits, sign and point.
 TEST_F(DxfReaderTest, NumbersReadToTheBit) {
-    std::vector<std::string> texts = {"0",      "-0",       "-0.0",        "0.1",           "0.3",
-                                      "7.5",    "-12.125",  "1.0000000000000002", "123456789012345",
-                                      "1234567890123456",   "9007199254740993",   "0.000000000000001",
-                                      "99999999999999.9",   "1e-5", "+2.5", ".5", "5.", "00000000000000001.25"};
+    std::vector<std::string> texts = {"0", "-0", "-0.0", "0.1", "0.3", "7.5", "-12.125", "1e-5", "+2.5", ".5", "5."};
+    for (const char* wide : {"1.0000000000000002", "123456789012345", "1234567890123456", "9007199254740993",
+                             "0.000000000000001", "99999999999999.9", "00000000000000001.25"})
+        texts.push_back(wide);
     std::mt19937_64 random(7);
     for (int k = 0; k < 3000; ++k) {
         std::string digits = std::to_string(random() % 1000000000000000ull);
@@ -176,8 +176,8 @@ TEST_F(DxfReaderTest, NumbersReadToTheBit) {
 TEST_F(DxfReaderTest, GroupCodesAreWholeNumbersOfAnyLength) {
     for (const char* ten : {"10", " 10", "010", "0010", "00010", "\t10 "}) {
         SCOPED_TRACE(ten);
-        const std::string text = PairText(Pairs{{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {1071, "7"}}) +
-                                 ten + "\n5\n-1\nX\n20\n6\n0\nENDSEC\n0\nEOF\n";
+        const std::string text = PairText(Pairs{{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {1071, "7"}}) + ten +
+                                 "\n5\n-1\nX\n20\n6\n0\nENDSEC\n0\nEOF\n";
         const DxfFile f = Open(text);
         ASSERT_EQ(f.entities.size(), 1u);
         EXPECT_EQ(f.entities[0].p1, (DxfPoint{5, 6}));
