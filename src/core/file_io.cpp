@@ -79,39 +79,45 @@ FileReader::~FileReader() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-std::size_t FileReader::ReadInto(std::string& out, std::size_t n) {
+std::size_t FileReader::ReadAppend(std::string& out, std::size_t n) {
+    const std::size_t start = out.size();
     std::size_t got = 0;
-    char buf[1 << 16];
     while (got < n && !end_) {
-        ssize_t r = ::read(fd_, buf, std::min(sizeof buf, n - got));
-        if (r == 0) {
-            end_ = true;
-            break;
-        }
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            FailErrno(errno, "Cannot read", path_);
+        // The file is read straight into the string, a megabyte at most at
+        // a time, so that asking for much of a small file holds little.
+        const std::size_t chunk = std::min(n - got, std::size_t{1} << 20);
+        out.resize(start + got + chunk);
+        const ssize_t r = ::read(fd_, out.data() + start + got, chunk);
+        if (r <= 0) {
+            const int error = errno;
+            out.resize(start + got);
+            if (r == 0) {
+                end_ = true;
+                break;
+            }
+            if (error == EINTR) continue;
+            FailErrno(error, "Cannot read", path_);
         }
         read_ += static_cast<std::uint64_t>(r);
+        got += static_cast<std::size_t>(r);
+        out.resize(start + got);
         if (read_ > maxBytes_) {
             Fail(err::PathFileAccess, "Path/File access error: \"" + path_ + "\" is too large to read (more than " +
                                           std::to_string(maxBytes_) + " bytes)");
         }
-        out.append(buf, static_cast<std::size_t>(r));
-        got += static_cast<std::size_t>(r);
     }
     return got;
 }
 
 std::string FileReader::Read(std::size_t n) {
     std::string out;
-    ReadInto(out, n);
+    ReadAppend(out, n);
     return out;
 }
 
 std::string FileReader::ReadRest() {
     std::string out;
-    while (!end_) ReadInto(out, std::size_t{1} << 20);
+    while (!end_) ReadAppend(out, std::size_t{1} << 20);
     return out;
 }
 

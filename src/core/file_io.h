@@ -27,13 +27,13 @@ public:
 
     // Up to n more bytes (fewer only at the end of the file).
     std::string Read(std::size_t n);
+    // The same, appended to out, read straight into it; returns how many.
+    std::size_t ReadAppend(std::string& out, std::size_t n);
     // Everything not read yet; refuses a file that has grown past maxBytes.
     std::string ReadRest();
     bool AtEnd() const { return end_; }
 
 private:
-    std::size_t ReadInto(std::string& out, std::size_t n);
-
     int fd_ = -1;
     std::string path_;
     std::uint64_t maxBytes_;

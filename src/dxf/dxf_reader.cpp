@@ -208,7 +208,7 @@ private:
     void Refill() {
         buf_.erase(0, pos_);
         pos_ = 0;
-        buf_ += file_->Read(kPiece);
+        file_->ReadAppend(buf_, kPiece);
         text_ = buf_;
     }
 
@@ -863,7 +863,11 @@ DxfReport ImportDXF(const std::string& path, DxfFile& dxf, std::size_t maxItems)
         FileReader first(path);
         std::string piece = first.Read(kCensusPiece);
         if (std::string_view(piece).substr(0, kBinary.size()) == kBinary) RefuseBinary();
-        for (; !piece.empty(); piece = first.Read(kCensusPiece)) census.Feed(piece);
+        while (!piece.empty()) {
+            census.Feed(piece);
+            piece.clear();
+            first.ReadAppend(piece, kCensusPiece);
+        }
     }
     FileReader file(path);
     PairReader pairs(file);

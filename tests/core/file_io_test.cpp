@@ -106,6 +106,26 @@ TEST_F(FileWriteTest, RemovesStaleTemporariesOfTheTargetOnly) {
     EXPECT_EQ(Read(Path("p.mvj")), "saved");
 }
 
+// A file read in pieces of any size, appended to text already there or
+// taken alone, reads as its bytes; at its end nothing more comes.
+TEST_F(FileWriteTest, AFileReadInPiecesReadsAsItsBytes) {
+    std::string bytes(3 * 1024 * 1024 + 777, '\0');
+    for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<char>((k * 131 + k / 4099) % 251);
+    Write(Path("pieces.dxf"), bytes);
+    FileReader file(Path("pieces.dxf").string());
+    std::string read = "held";
+    EXPECT_EQ(file.ReadAppend(read, 3), 3u);
+    EXPECT_EQ(file.ReadAppend(read, 1536 * 1024), 1536u * 1024);
+    read += file.Read(5);
+    EXPECT_EQ(file.ReadAppend(read, 1 << 20), std::size_t{1} << 20);
+    EXPECT_FALSE(file.AtEnd());
+    EXPECT_EQ(file.ReadAppend(read, 1 << 20), bytes.size() - 3 - 1536 * 1024 - 5 - (1 << 20));
+    EXPECT_TRUE(file.AtEnd());
+    EXPECT_EQ(file.ReadAppend(read, 10), 0u);
+    EXPECT_EQ(read, "held" + bytes);
+    EXPECT_EQ(Read(Path("pieces.dxf")), bytes);
+}
+
 TEST_F(FileWriteTest, PastTheFileSizeLimitTheSaveFailsAndTheProgramLives) {
     Write(Path("big.mvj"), "old");
     std::fflush(nullptr);
