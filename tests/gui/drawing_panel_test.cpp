@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QCheckBox>
 #include <QMouseEvent>
 #include <QGroupBox>
@@ -26,21 +28,35 @@
 namespace morv {
 namespace {
 
-TEST(DrawingPanelGui, OpensADrawingIntoTheViewAndUndoesAFilterCommand) {
+// The main window on fresh state, shown, with a new project.
+std::unique_ptr<MainWindow> FreshWindow(MemorySettingsStore& settings, ScriptedMessageBox& box) {
     ResetViewState();
     ResetProjectState();
     ResetDxfState();
     UndoStack.Clear();
     CurSlot = 0;
     DXFMode = dmNone;
-    MemorySettingsStore settings;
-    ScriptedMessageBox box;
     SetupReg(settings, "/tmp/Morv.tap");
     auto w = std::make_unique<MainWindow>(settings, box);
     w->show();
     test::WaitFor([&] { return w->View()->isValid(); });
+    w->ShapePanel()->Logic().AfterNew();
+    return w;
+}
+
+// Closes the window and leaves no drawing behind.
+void CloseWindow(std::unique_ptr<MainWindow>& w) {
+    w->close();
+    w.reset();
+    ResetProjectState();
+    ResetDxfState();
+}
+
+TEST(DrawingPanelGui, OpensADrawingIntoTheViewAndUndoesAFilterCommand) {
+    MemorySettingsStore settings;
+    ScriptedMessageBox box;
+    auto w = FreshWindow(settings, box);
     ShapePage* page = w->ShapePanel();
-    page->Logic().AfterNew();
 
     w->OpenDXFfile(std::string(MORV_TEST_DATA) + "/dxf/layers_chains.dxf");
     DrawingPanel* panel = page->Drawing();
@@ -76,10 +92,45 @@ TEST(DrawingPanelGui, OpensADrawingIntoTheViewAndUndoesAFilterCommand) {
     panel->findChild<QPushButton*>("butDXFrestart")->click();
     EXPECT_TRUE(panel->findChild<QPushButton*>("butDXFloadshape")->isVisible());
     EXPECT_FALSE(nav.PickEnabled);
-    w->close();
-    w.reset();
-    ResetProjectState();
-    ResetDxfState();
+    CloseWindow(w);
+}
+
+// The kinds of element are ticked and cleared by clicks, each as often as
+// the user likes: a kind cleared comes back with the next click.
+TEST(DrawingPanelGui, AKindClearedComesBackWithTheNextClick) {
+    MemorySettingsStore settings;
+    ScriptedMessageBox box;
+    auto w = FreshWindow(settings, box);
+    w->OpenDXFfile(std::string(MORV_TEST_DATA) + "/dxf/square_arc.dxf");
+    DrawingPanel* panel = w->ShapePanel()->Drawing();
+    ASSERT_NE(panel, nullptr);
+    const int all = ShapeSlots[0].nsegs;
+    QCheckBox* lines = panel->findChild<QCheckBox*>("chkDXFeleType0");
+    QCheckBox* arcs = panel->findChild<QCheckBox*>("chkDXFeleType1");
+    QCheckBox* arcCentres = panel->findChild<QCheckBox*>("chkDXFeleType6");
+    ASSERT_TRUE(lines && arcs && arcCentres);
+    for (int round = 0; round < 2; ++round) {
+        lines->click();
+        EXPECT_EQ(lines->checkState(), Qt::Unchecked);
+        EXPECT_LT(ShapeSlots[0].nsegs, all);
+        lines->click();
+        EXPECT_EQ(lines->checkState(), Qt::Checked);
+        EXPECT_EQ(ShapeSlots[0].nsegs, all);
+    }
+    // An option of a kind that is shown is ticked by a click, and cleared
+    // by the next; with its kind cleared it turns grey.
+    arcCentres->click();
+    EXPECT_EQ(arcCentres->checkState(), Qt::Checked);
+    EXPECT_GT(ShapeSlots[0].nsegs, all);
+    arcCentres->click();
+    EXPECT_EQ(arcCentres->checkState(), Qt::Unchecked);
+    EXPECT_EQ(ShapeSlots[0].nsegs, all);
+    arcs->click();
+    EXPECT_EQ(arcCentres->checkState(), Qt::PartiallyChecked);
+    arcs->click();
+    EXPECT_EQ(arcs->checkState(), Qt::Checked);
+    EXPECT_EQ(ShapeSlots[0].nsegs, all);
+    CloseWindow(w);
 }
 
 class DrawingSlotsGui : public test::MainWindowFixture {

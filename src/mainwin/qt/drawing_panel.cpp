@@ -98,8 +98,12 @@ DrawingPanel::DrawingPanel(IMessageBox& box, ISettingsStore* settings, IDrawingE
         c->setTristate(true);
         g->addWidget(c, kKindPlace[i][0], kKindPlace[i][1]);
         kinds_[static_cast<std::size_t>(i)] = c;
-        connect(c, &QCheckBox::clicked, this, [this, i, c] {
-            Run([&] { ed_.SetKind(i, c->checkState() == Qt::Checked ? bsChecked : bsUnchecked); });
+        // A click ticks a box that is not ticked (grey or clear) and clears
+        // a ticked one: grey is the panel's to set, never a click's, so the
+        // state the box shows after a click is not what the click meant.
+        connect(c, &QCheckBox::clicked, this, [this, i] {
+            const bool ticked = ed_.kinds[static_cast<std::size_t>(i)] == bsChecked;
+            Run([&] { ed_.SetKind(i, ticked ? bsUnchecked : bsChecked); });
         });
     }
     layers_ = new QListWidget(filter_);
