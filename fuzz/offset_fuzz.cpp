@@ -279,6 +279,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     double arcRadius = 0;  // the smallest radius of an arc of the chain
     GroupChain row = Decode(data + 3, size - 3, sound, arcRadius);
     if (row.elements.empty()) return 0;
+    // An arc of nearly a whole turn about a far-off centre makes an outline
+    // thousands of units across, whose pocket of a fine tool is tens of
+    // thousands of passes (a second of the program's time, many of the
+    // sanitized build's): pockets are fuzzed up to a thousand passes across.
+    double reach = 0;  // how far the outline reaches from the origin
+    for (const ChainElement& e : row.elements) {
+        const double ends = std::max(std::hypot(e.p1.x, e.p1.y), std::hypot(e.p2.x, e.p2.y));
+        const double half = std::fabs(e.sweep) / 2 * kFuzzPi / 180;
+        reach = std::max(reach, e.isline                   ? ends
+                                : std::fabs(e.sweep) <= 180 ? ends + Radius(e) * (1 - std::cos(half))
+                                                            : std::hypot(e.center.x, e.center.y) + Radius(e));
+    }
+    if (side == csPocket && reach > 1000 * dia * step / 100) return 0;
     const ChainElement& first = row.elements.front();
     const ChainElement& last = row.elements.back();
     row.closed = side <= csPocket;
