@@ -145,6 +145,9 @@ struct FlatElement {
     double lox = 0, loy = 0, hix = 0, hiy = 0;
     int span = 0;
     bool line = true;
+    // Made by NearSource only: the box of the points near which the
+    // element can be found (ArcBox for an arc, its ends' for a line).
+    std::array<double, 4> box{};
 };
 
 // An element in double; `before` (with its end, `beforeEnd`) is the element
@@ -264,10 +267,8 @@ public:
         // Each cell lists the elements whose box, grown by the distance,
         // covers it; a point meets only the elements of its cell.
         for (const FlatElement& e : src_) {
-            std::array<double, 4> b{std::min(e.x1, e.x2), std::min(e.y1, e.y2), std::max(e.x1, e.x2),
-                                    std::max(e.y1, e.y2)};
-            if (!e.line) b = ArcBox(e);
-            b = {b[0] - distance, b[1] - distance, b[2] + distance, b[3] + distance};
+            const std::array<double, 4>& box = e.box;
+            const std::array<double, 4> b{box[0] - distance, box[1] - distance, box[2] + distance, box[3] + distance};
             minx_ = std::min(minx_, b[0]), miny_ = std::min(miny_, b[1]);
             maxx_ = std::max(maxx_, b[2]), maxy_ = std::max(maxy_, b[3]);
             boxes_.push_back(b);
@@ -346,7 +347,9 @@ private:
             lastEnd = &e.seg.p2;
         }
         for (FlatElement& e : flat) {
+            e.box = {std::min(e.x1, e.x2), std::min(e.y1, e.y2), std::max(e.x1, e.x2), std::max(e.y1, e.y2)};
             if (e.line) continue;
+            e.box = ArcBox(e);
             e.r2 = std::hypot(e.x2 - e.cx, e.y2 - e.cy);
             // The span's bounds where it is clearly neither none, a half
             // turn nor a whole one.
