@@ -197,8 +197,9 @@ public:
     }
     explicit operator double() const { return ToDouble(); }
     // A double within three units in the last place of the value: quicker
-    // than the nearest one where the coefficient is wide.
-    double ToDoubleRough() const {
+    // than the nearest one where the coefficient is wide. (Always inlined,
+    // as ToDouble.)
+    [[gnu::always_inline]] double ToDoubleRough() const {
         if ((hi_ == 0) & (lo_ < (uint64_t{1} << 53)) & (scale_ <= 22)) [[likely]]
             return ToDouble();
         double r = static_cast<double>(Coefficient());
