@@ -22,6 +22,7 @@
 #include "dxf/dxf_reader.h"
 #include "dxf/dxf_writer.h"
 #include "fuzz_reset.h"
+#include "groups/group_roller.h"
 
 using namespace morv;
 
@@ -119,8 +120,10 @@ void CheckEntity(const ChainElement& e, const DxfFile& file, const DxfEntity& d,
 
 bool SamePoint(const Point3& a, const Point3& b, double scale) { return Same(a.x, b.x, scale) && Same(a.y, b.y, scale); }
 
-// The element the conversion made of an entity, against the one written.
-void CheckElement(const ChainElement& w, const ChainElement& back, double scale) {
+// The element the conversion made of an entity, against the one written;
+// an arc's ends come back on its circle, `slack` from where a closing chain
+// put its last end.
+void CheckElement(const ChainElement& w, const ChainElement& back, double scale, double slack) {
     if (!back.cut || back.isline != w.isline) __builtin_trap();
     if (w.isline) {
         if (!SamePoint(w.p1, back.p1, scale) || !SamePoint(w.p2, back.p2, scale)) __builtin_trap();
@@ -137,7 +140,10 @@ void CheckElement(const ChainElement& w, const ChainElement& back, double scale)
     const bool same = w.sweep < 0;
     const Point3& from = same ? w.p1 : w.p2;
     const Point3& to = same ? w.p2 : w.p1;
-    if (!SamePoint(from, back.p1, arcScale) || !SamePoint(to, back.p2, arcScale)) {
+    auto near = [&](const Point3& a, const Point3& b) {
+        return SamePoint(a, b, arcScale) || Distance(a, b) <= slack * (1 + 1e-9) + 1e-13 * arcScale;
+    };
+    if (!near(from, back.p1) || !near(to, back.p2)) {
         std::fprintf(stderr, "arc (%.17g, %.17g) to (%.17g, %.17g) about (%.17g, %.17g) sweep %.17g came back from "
                              "(%.17g, %.17g) to (%.17g, %.17g) sweep %.17g\n",
                      w.p1.x, w.p1.y, w.p2.x, w.p2.y, w.center.x, w.center.y, w.sweep, back.p1.x, back.p1.y, back.p2.x,
@@ -166,14 +172,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Group grp;
     std::vector<ChainElement> written;
     double scale = 0;
-    while (r.More() && written.size() < 200) {
+    std::size_t cuts = 0;
+    while (r.More() && cuts < 200) {
         if (grp.empty() || r.Byte() % 8 == 0) grp.emplace_back();
         const ChainElement e = NextElement(r);
         grp.back().elements.push_back(e);
-        if (e.cut) written.push_back(e);
-        for (double v : {e.p1.x, e.p1.y, e.p2.x, e.p2.y, e.center.x, e.center.y}) scale = std::max(scale, std::fabs(v));
+        if (e.cut) ++cuts;
     }
     if (grp.empty()) return 0;
+    // The export writes the group as the slot holds it: a chain whose ends
+    // meet within the closing tolerance has its last end put on its start
+    // (a point there becomes the short line that closes it, an arc's end
+    // leaves its circle by as much as it moved).
+    std::vector<double> moved;
+    for (GroupChain& c : grp) {
+        const Point3 end = c.elements.back().p2;
+        RollChain(c);
+        for (const ChainElement& e : c.elements) {
+            if (e.cut) {
+                written.push_back(e);
+                moved.push_back(&e == &c.elements.back() ? Distance(end, e.p2) : 0);
+            }
+            for (double v : {e.p1.x, e.p1.y, e.p2.x, e.p2.y, e.center.x, e.center.y})
+                scale = std::max(scale, std::fabs(v));
+        }
+    }
     ShapeSlot& slot = ShapeSlots[0];
     slot.source = ssCAD;
     slot.active = true;
@@ -196,7 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PrepareBlocks(drawing);
     for (std::size_t i = 0; i < drawing.entities.size(); ++i) DXFtoChain(1, drawing, drawing.entities, i);
     if (WorkChain.size() != written.size()) __builtin_trap();
-    for (std::size_t i = 0; i < written.size(); ++i) CheckElement(written[i], WorkChain[i], scale);
+    for (std::size_t i = 0; i < written.size(); ++i) CheckElement(written[i], WorkChain[i], scale, moved[i]);
 
     // Imported whole (ends joined, short pieces and repeated points dropped
     // within the import's tolerance): every number finite.

@@ -42,8 +42,9 @@ void Library(const std::string& text, bool metricShape, bool metricSystem) {
     morv::LibraryInserter inserter(store, settings);
     morv::ParseHooks hooks;
     hooks.library = &inserter;
-    morv::ParseLimits limits;
+    morv::ParseLimits limits;  // smaller, as sdl_parse_fuzz
     limits.maxExpansions = 20000;
+    limits.maxTextBytes = 256 << 10;
     morv::ShapeSlot slot;
     morv::TokenList tokens;
     const int16_t r = morv::ParseShape(program, slot, tokens, hooks, limits);

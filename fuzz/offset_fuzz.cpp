@@ -231,10 +231,16 @@ bool Inside(P p, const std::vector<P>& line) {
 
 // Every result chain closed (but a pocket's); every point of it at the
 // radius from the outline (a pocket's: at least the radius) and on the
-// chosen side (where the outline has sides: `sides`).
+// chosen side (where the outline has sides: `sides`), the side tested on the
+// points of about 500 elements spread over the result (a fine pocket has
+// thousands, and each test walks the whole flattened outline).
 void CheckResult(const std::vector<ChainElement>& outline, double dia, int16_t side, bool sides) {
     const double r = dia / 2;
     const std::vector<P> shape = Polyline(outline, 0.5, 1e-4);
+    std::size_t total = 0;
+    for (const GroupChain& row : Cgrp) total += row.elements.size();
+    const std::size_t stride = std::max<std::size_t>(1, total / 500);
+    std::size_t index = 0;
     for (const GroupChain& row : Cgrp) {
         Require(!row.elements.empty(), "an empty result chain");
         const Point3& a = row.elements.front().p1;
@@ -242,6 +248,7 @@ void CheckResult(const std::vector<ChainElement>& outline, double dia, int16_t s
         // (A pocket runs from pass to pass.)
         Require(side == csPocket || std::hypot(a.x - b.x, a.y - b.y) <= 1e-6, "an open result loop");
         for (const ChainElement& e : row.elements) {
+            const bool sided = sides && index++ % stride == 0;
             if (e.passkind == 2 && e.isline && side == csPocket) continue;  // a link between passes
             for (int k = 0; k <= 4; ++k) {
                 const double t = k / 4.0;
@@ -253,7 +260,7 @@ void CheckResult(const std::vector<ChainElement>& outline, double dia, int16_t s
                 const double d = Distance(p, outline);
                 const double tol = 1e-7 * (1 + r);
                 Require(side == csPocket ? d >= r - tol : std::fabs(d - r) <= tol, "a point not at the radius");
-                Require(!sides || Inside(p, shape) == (side != csOut), "a point on the wrong side");
+                Require(!sided || Inside(p, shape) == (side != csOut), "a point on the wrong side");
             }
         }
     }

@@ -1,9 +1,10 @@
 // The whole shape pipeline (cleaning, blocks, formulas, commands, library
 // inserts, then the turtle) on any text, with the program's own limits but
-// for the number of block calls (100000 of them take the sanitized fuzzing
-// build some 50 s, the program half a second): it must end with a result
-// code and well-formed tokens, and a shape that is built stays within the
-// turtle's element bound and holds finite numbers.
+// for the number of block calls and the size of the expanded text (100000
+// calls, or a block of one command repeated a million times, take the
+// sanitized fuzzing build 10 to 50 s, the program under a second): it must
+// end with a result code and well-formed tokens, and a shape that is built
+// stays within the turtle's element bound and holds finite numbers.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     hooks.library = &library;
     morv::ParseLimits limits;
     limits.maxExpansions = 20000;
+    limits.maxTextBytes = 256 << 10;
     morv::CadHooks cad;
     cad.parse = [&](std::string_view t, morv::ShapeSlot& s, std::vector<std::string>& out) {
         const int16_t r = morv::ParseShape(t, s, out, hooks, limits);

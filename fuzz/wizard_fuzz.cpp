@@ -38,11 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto done = morv::ApplyWizard(form, 7, box, [&](int s) {
         last = s;
         // Each slot text builds to a result code, never a failure of the run
-        // (with fewer block calls than the program allows, as sdl_parse_fuzz).
+        // (with fewer block calls and less expanded text than the program
+        // allows, as sdl_parse_fuzz).
         morv::CadHooks hooks;
         hooks.parse = [](std::string_view t, morv::ShapeSlot& slot, std::vector<std::string>& out) {
             morv::ParseLimits limits;
             limits.maxExpansions = 20000;
+            limits.maxTextBytes = 256 << 10;
             return morv::ParseShape(t, slot, out, morv::SdlParseHooks, limits);
         };
         if (morv::ProcessCAD(morv::ShapeSlots[static_cast<std::size_t>(s)].sdltext, s, hooks) < 0) __builtin_trap();
