@@ -186,8 +186,9 @@ public:
 
     // The nearest double (halves to even). A coefficient below 2^53 with at
     // most 22 decimals is one correctly rounded division of two exact
-    // doubles; the rest go out of line.
-    double ToDouble() const {
+    // doubles; the rest go out of line. (Always inlined: the engine's inner
+    // loops convert, and a call costs as much as the common case.)
+    [[gnu::always_inline]] double ToDouble() const {
         if ((hi_ == 0) & (lo_ < (uint64_t{1} << 53)) & (scale_ <= 22)) [[likely]] {
             const double r = static_cast<double>(lo_) / decimal_detail::kPow10Double[scale_];
             return neg_ ? -r : r;
@@ -196,8 +197,9 @@ public:
     }
     explicit operator double() const { return ToDouble(); }
     // A double within three units in the last place of the value: quicker
-    // than the nearest one where the coefficient is wide.
-    double ToDoubleRough() const {
+    // than the nearest one where the coefficient is wide. (Always inlined,
+    // as ToDouble.)
+    [[gnu::always_inline]] double ToDoubleRough() const {
         if ((hi_ == 0) & (lo_ < (uint64_t{1} << 53)) & (scale_ <= 22)) [[likely]]
             return ToDouble();
         double r = static_cast<double>(Coefficient());

@@ -53,6 +53,12 @@ ProfileElement& AppendJoin(OffsetEngine& en, const DecPoint& c, const DecPoint& 
     return j;
 }
 
+// Works out the sweep of a join left due, as AppendJoin does.
+void SettleSweep(ProfileElement& j) {
+    j.sweep = DecGetAngle(j.seg.p2.x, j.seg.p2.y, j.center.x, j.center.y, j.seg.p1.x, j.seg.p1.y);
+    j.sweepDue = false;
+}
+
 // A Decimal with n decimals lies below 1e9 in magnitude when its
 // coefficient lies below 10^(9 + n).
 bool BelowBillion(const DecPoint& p) {
@@ -92,6 +98,28 @@ void TurnAsTheChain(ProfileElement& j, const ProfileElement& in, const ProfileEl
     else if (!left && j.sweep < 0) j.sweep = j.sweep + 360;
 }
 
+// Whether a corner join about c from the engine's LastEnd to the start of
+// the next offset element clearly runs backwards (its sweep turns the way
+// the distance's sign does) and clearly turns by less than 179.9 degrees
+// (so that TurnAsTheChain leaves it), told without its sweep from (ax, ay)
+// and (bx, by), the directions in which a positive distance moved LastEnd
+// and moves that start from c (units in double within 2^-52 of the
+// engine's). Both ends lie at c + d n for their unit n (d the distance),
+// each rounded by less than 1e-27 (|c| + |d|): the join's exact cross
+// product is d^2 (b x a) within 1e-15 d^2 and 4e-27 |d| (|c| + |d|), far
+// below the 1e-12 d^2 asked of it where c lies below 1e9 and |d| within
+// 1e-3 and 1e9; so are the Decimal steps' roundings of it. The sweep takes
+// that product's sign (the arctangent of a quotient beyond 1e-12 is not
+// zero), and with the dot product above -0.999 d^2 it lies more than two
+// degrees from a half turn.
+bool ClearlyFolds(const OffsetEngine& en, const DecPoint& c, double ax, double ay, double bx, double by) {
+    if (!en.DeferFoldSweeps || !BelowBillion(c)) return false;
+    const double d = en.OffsetDist.ToDouble();
+    if (!(std::fabs(d) >= 1e-3 && std::fabs(d) <= 1e9)) return false;
+    const double cross = bx * ay - by * ax, dot = bx * ax + by * ay;
+    return std::fabs(cross) > 1e-12 && dot > -0.999 && (cross > 0) == (d > 0);
+}
+
 // The corner join in front of the next offset element: an arc about the
 // corner C from LastEnd to the element's offset start S.
 //
@@ -116,12 +144,24 @@ void TurnAsTheChain(ProfileElement& j, const ProfileElement& in, const ProfileEl
 // At a cusp (a corner turning by half a turn, or so nearly that the ends'
 // rounding may tell either way) the join turns the way the chain turns at C,
 // decided from the source elements `in` and `out` meeting there.
+//
+// Where the join clearly runs backwards (ClearlyFolds), and is not short,
+// its sweep is left due (while the engine defers them).
 void CornerJoin(OffsetEngine& en, const DecPoint& c, const DecPoint& s, const ProfileElement* in,
-                const ProfileElement& out) {
+                const ProfileElement& out, double nx, double ny) {
     const bool dead = DecEqualAt(en.LastEnd, s, 5);
     if (dead && BelowBillion(c) && BelowBillion(en.LastEnd) && BelowBillion(s)) {
         NewJoin(en, c, en.LastEnd, s).skip = true;
         en.LastEnd = s;
+        return;
+    }
+    if (!dead && en.DeferFoldSweeps && en.LastEndCorner != nullptr && *en.LastEndCorner == c &&
+        ClearlyFolds(en, c, en.LastEndNormalX, en.LastEndNormalY, nx, ny)) {
+        ProfileElement& j = NewJoin(en, c, en.LastEnd, s);
+        j.compsw = !(j.skip = en.IsShortFold(j));
+        if (j.skip) SettleSweep(j);
+        else j.sweepDue = true, j.sweep = Sgn(en.OffsetDist);
+        en.LastEnd = j.seg.p2;
         return;
     }
     ProfileElement& j = AppendJoin(en, c, en.LastEnd, s);
@@ -145,6 +185,9 @@ struct FlatElement {
     double lox = 0, loy = 0, hix = 0, hiy = 0;
     int span = 0;
     bool line = true;
+    // Made by NearSource only: the box of the points near which the
+    // element can be found (ArcBox for an arc, its ends' for a line).
+    std::array<double, 4> box{};
 };
 
 // An element in double; `before` (with its end, `beforeEnd`) is the element
@@ -264,10 +307,8 @@ public:
         // Each cell lists the elements whose box, grown by the distance,
         // covers it; a point meets only the elements of its cell.
         for (const FlatElement& e : src_) {
-            std::array<double, 4> b{std::min(e.x1, e.x2), std::min(e.y1, e.y2), std::max(e.x1, e.x2),
-                                    std::max(e.y1, e.y2)};
-            if (!e.line) b = ArcBox(e);
-            b = {b[0] - distance, b[1] - distance, b[2] + distance, b[3] + distance};
+            const std::array<double, 4>& box = e.box;
+            const std::array<double, 4> b{box[0] - distance, box[1] - distance, box[2] + distance, box[3] + distance};
             minx_ = std::min(minx_, b[0]), miny_ = std::min(miny_, b[1]);
             maxx_ = std::max(maxx_, b[2]), maxy_ = std::max(maxy_, b[3]);
             boxes_.push_back(b);
@@ -346,7 +387,9 @@ private:
             lastEnd = &e.seg.p2;
         }
         for (FlatElement& e : flat) {
+            e.box = {std::min(e.x1, e.x2), std::min(e.y1, e.y2), std::max(e.x1, e.x2), std::max(e.y1, e.y2)};
             if (e.line) continue;
+            e.box = ArcBox(e);
             e.r2 = std::hypot(e.x2 - e.cx, e.y2 - e.cy);
             // The span's bounds where it is clearly neither none, a half
             // turn nor a whole one.
@@ -781,6 +824,8 @@ void OffsetEngine::LineOffset(const ProfileElement& element) {
         const Decimal length = RootDistance(u.fx, u.fy);  // DecRootDistance(p2, p1)
         u.none = length.IsZero();
         if (!u.none) u.ux = dy / length, u.uy = -dx / length;
+        const double run = std::hypot(u.fx, u.fy);
+        if (run > 0) u.n0x = u.n1x = u.fy / run, u.n0y = u.n1y = -u.fx / run;
         u.known = true;
     }
     if (u.none) return;
@@ -788,12 +833,14 @@ void OffsetEngine::LineOffset(const ProfileElement& element) {
     const Decimal nx = u.ux * OffsetDist;
     const Decimal ny = u.uy * OffsetDist;
     const DecPoint s{p1.x + nx, p1.y + ny};
-    if (JoinNext) CornerJoin(*this, p1, s, LastSource, element);
+    if (JoinNext) CornerJoin(*this, p1, s, LastSource, element, u.n0x, u.n0y);
     else LastEnd = s;
     AdjTchain();
+    if (!JoinNext) StartNormalX = u.n0x, StartNormalY = u.n0y, StartNormalAt = ProfWorkTop;
     ProfileElement& e = ProfWork[static_cast<std::size_t>(ProfWorkTop)];
     e.seg.p1 = LastEnd;
     e.seg.p2 = {p2.x + nx, p2.y + ny};
+    LastEndNormalX = u.n1x, LastEndNormalY = u.n1y, LastEndCorner = &p2;
     e.cut = true;
     e.skip = false;
     e.isline = true;
@@ -819,6 +866,13 @@ void OffsetEngine::ArcOffset(const ProfileElement& element) {
         const Decimal r2 = RootDistance(d2x.ToDouble(), d2y.ToDouble());
         u.ux = d1x / u.r1, u.uy = d1y / u.r1;
         u.vx = d2x / r2, u.vy = d2y / r2;
+        // A positive distance moves the ends away from the centre of a
+        // counter-clockwise arc (a negative sweep), towards that of a
+        // clockwise one.
+        const double toward = element.sweep > 0 ? -1 : 1, gx = d2x.ToDouble(), gy = d2y.ToDouble();
+        const double h1 = std::hypot(u.fx, u.fy), h2 = std::hypot(gx, gy);
+        if (h1 > 0) u.n0x = toward * u.fx / h1, u.n0y = toward * u.fy / h1;
+        if (h2 > 0) u.n1x = toward * gx / h2, u.n1y = toward * gy / h2;
         u.known = true;
     }
     const double f1x = u.fx, f1y = u.fy;
@@ -832,9 +886,11 @@ void OffsetEngine::ArcOffset(const ProfileElement& element) {
         o2y = -o2y;
     }
     const DecPoint s{p1.x + o1x, p1.y + o1y};
-    if (JoinNext) CornerJoin(*this, p1, s, LastSource, element);
+    if (JoinNext) CornerJoin(*this, p1, s, LastSource, element, u.n0x, u.n0y);
     else LastEnd = s;
     AdjTchain();
+    if (!JoinNext) StartNormalX = u.n0x, StartNormalY = u.n0y, StartNormalAt = ProfWorkTop;
+    LastEndNormalX = u.n1x, LastEndNormalY = u.n1y, LastEndCorner = &p2;
     ProfileElement& a = ProfWork[static_cast<std::size_t>(ProfWorkTop)];
     a.cut = element.cut;
     a.skip = element.skip;
@@ -934,11 +990,18 @@ void JoinedChain(const ProfileList& work, bool closedSide, ProfileList& out) {
         if (prev.seg.p2 == cur.seg.p1) continue;
         if (cur.isline) cur.seg.p1 = prev.seg.p2;
         else if (prev.isline) prev.seg.p2 = cur.seg.p1;
-        else MoveArcEnd(cur, prev.seg.p2, false);
+        else {
+            if (cur.sweepDue) SettleSweep(cur);
+            MoveArcEnd(cur, prev.seg.p2, false);
+        }
     }
     if (closedSide && !out.empty() && !(out.back().seg.p2 == out.front().seg.p1)) {
-        if (out.back().isline) out.back().seg.p2 = out.front().seg.p1;
-        else MoveArcEnd(out.back(), out.front().seg.p1, true);
+        if (out.back().isline) {
+            out.back().seg.p2 = out.front().seg.p1;
+        } else {
+            if (out.back().sweepDue) SettleSweep(out.back());
+            MoveArcEnd(out.back(), out.front().seg.p1, true);
+        }
     }
 }
 
@@ -1051,11 +1114,14 @@ void OffsetEngine::OffsetElements(const ProfileList& chain) {
     ProfWork.clear();
     ProfWork.reserve(2 * chain.size() + 1);  // every element and a join before it, and the closing join
     LastSource = FirstSource = nullptr;
+    LastEndCorner = nullptr;
+    StartNormalAt = -1;
     HadShortFold = false;
     for (const ProfileElement& e : chain) {
         if (e.skip || !e.cut) continue;
         if (!StartSaved) {
             StartSaved = true;
+            StartNormalAt = -1;
             PathStartIdx = ProfWorkTop;
             PathStart = e.seg.p1;
             FirstSource = &e;
@@ -1074,7 +1140,17 @@ void OffsetEngine::OffsetElements(const ProfileList& chain) {
             if (ProfWork.empty()) continue;
             const DecPoint first = ProfWork[static_cast<std::size_t>(PathStartIdx)].seg.p1;
             if (!DecEqualAt(first, LastEnd, 5)) {
-                // The closing join about the corner where the sub-path closes.
+                // The closing join about the corner where the sub-path closes
+                // (where the sub-path's first element starts: its start
+                // moved as the one of the element at StartNormalAt).
+                if (DeferFoldSweeps && StartNormalAt == PathStartIdx && LastEndCorner == &e.seg.p2 &&
+                    ClearlyFolds(*this, e.seg.p2, LastEndNormalX, LastEndNormalY, StartNormalX, StartNormalY)) {
+                    ProfileElement& j = NewJoin(*this, e.seg.p2, LastEnd, first);
+                    j.compsw = !(j.skip = IsShortFold(j));
+                    if (j.skip) SettleSweep(j);
+                    else j.sweepDue = true, j.sweep = Sgn(OffsetDist);
+                    continue;
+                }
                 ProfileElement& j = AppendJoin(*this, e.seg.p2, LastEnd, first);
                 TurnAsTheChain(j, e, *FirstSource, e.seg.p2, ChainHand == 1);
                 if (Sgn(j.sweep) == Sgn(OffsetDist)) j.compsw = !(j.skip = IsShortFold(j));
@@ -1211,10 +1287,18 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         }
         return false;
     };
+    // (A fold whose sweep waits is tested with it worked out.)
+    const auto asMade = [](const ProfileElement& e) {
+        ProfileElement made = e;
+        if (made.sweepDue) SettleSweep(made);
+        return made;
+    };
     for (std::size_t k = 0; mayMeet && k < near.size(); ++k) {
         DecPoint p1, p2;
-        const int16_t found = MeetAsTheSearchDoes(ProfOutput[static_cast<std::size_t>(near[k].first)],
-                                                  ProfOutput[static_cast<std::size_t>(near[k].second)], p1, p2);
+        const ProfileElement& a = ProfOutput[static_cast<std::size_t>(near[k].first)];
+        const ProfileElement& b = ProfOutput[static_cast<std::size_t>(near[k].second)];
+        const int16_t found = a.sweepDue || b.sweepDue ? MeetAsTheSearchDoes(asMade(a), asMade(b), p1, p2)
+                                                        : MeetAsTheSearchDoes(a, b, p1, p2);
         if (found == 0) continue;
         // The search takes over what the pairs tested so far found: nothing
         // but at the last.
@@ -1371,7 +1455,17 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         return;
     }
 
+    // The folds of an outline of lines are mostly cut out unread: their
+    // sweeps wait (the full steps on a closed side), until the search or
+    // the stages ask for them. (Where arcs' offsets come near each other,
+    // as often as not the search takes them all, and the waiting costs
+    // more than it saves.)
+    struct DeferSet {
+        bool& set;
+        ~DeferSet() { set = false; }
+    } defer{DeferFoldSweeps = foldSweepsLater && closedSide && CompDebug == stFull && n.arcs == 0};
     OffsetElements(chain);
+    DeferFoldSweeps = false;
     Units = nullptr;
     JoinedChain(ProfWork, closedSide, ProfOutput);
     const auto reversed = std::count_if(ProfOutput.begin(), ProfOutput.end(), [](const ProfileElement& e) { return e.compsw; });
@@ -1380,6 +1474,15 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     // search has run.
     ShortOrLong<SearchShape, kFewShapes> shapes(CompDebug == stS1 ? 0 : ProfOutput.size());
     if (CompDebug != stS1) MakeShapes(ProfOutput, shapes.data());
+    // The shapes of joins made before their sweeps (MakeShapes takes them
+    // from their ends), made again once the sweeps are known.
+    const auto settleShapes = [&] {
+        for (std::size_t k = 0; k < ProfOutput.size(); ++k) {
+            if (!ProfOutput[k].sweepDue) continue;
+            SettleSweep(ProfOutput[k]);
+            MakeShapeAt(ProfOutput, k, shapes.data());
+        }
+    };
     // Without a piece running backwards the offset is mostly whole; but
     // where parts of the chain lie nearer each other than twice the
     // distance, their offsets may cross all the same (an inward offset of a
@@ -1403,6 +1506,8 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         takeOutput(chain);
         return;
     }
+
+    settleShapes();
 
     // Where the offset runs backwards over itself: the pieces between its
     // crossings, of which those of the extreme crossing level are kept.

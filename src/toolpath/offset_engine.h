@@ -59,12 +59,15 @@ struct KnownPairs {
 // distance: for a line, its run over its length turned a quarter to the
 // right (dy / length, -dx / length in u) and its run in double; for an arc,
 // the runs from its centre to its ends over their radii (u, v), the radius
-// at its start and the run to its start in double.
+// at its start and the run to its start in double. For both, the direction
+// in which a positive distance moves its start (n0) and its end (n1), a
+// unit in double.
 struct ElementUnits {
     bool known = false;
     bool none = false;  // a line of no length
     Decimal ux, uy, vx, vy, r1;
     double fx = 0, fy = 0;
+    double n0x = 0, n0y = 0, n1x = 0, n1y = 0;
 };
 
 // The caller's side code of XlateGrpComp.
@@ -129,6 +132,23 @@ public:
     // runs, its widths) for its next offsets; off, all of it is worked out
     // again and nothing is kept. Both give the same result.
     bool keepOutlineFacts = true;
+    // Leave the sweep of a corner join that runs backwards (a fold, told
+    // from the directions the distance moves the source's ends at the
+    // corner, where they tell it clearly) to be worked out where it is
+    // needed: most folds are cut out unread. Off, every join's sweep is
+    // worked out as the join is made. Both give the same result.
+    bool foldSweepsLater = true;
+    // While OffsetChain runs OffsetElements: whether folds may be left so
+    // (sweepDue).
+    bool DeferFoldSweeps = false;
+    // The direction (a unit in double) in which a positive distance moved
+    // the source point LastEnd was offset from, and that point; null where
+    // not known. And the same of the start of the sub-path's first offset
+    // element (the one at StartNormalAt; -1 where none).
+    double LastEndNormalX = 0, LastEndNormalY = 0;
+    const DecPoint* LastEndCorner = nullptr;
+    double StartNormalX = 0, StartNormalY = 0;
+    int32_t StartNormalAt = -1;
     // For PieceEnds record 2i (the start of piece i) and 2i + 1 (its end):
     // 1 where DecomposeChain left its direction and curvature to
     // PieceDirections.

@@ -198,14 +198,30 @@ Shape PairShape(double x1, double y1, double x2, double y2, double cx, double cy
     return s;
 }
 
+// The shape of a join whose sweep waits (which holds its sign alone), from
+// (x1, y1), its start in double: it turns from its end's direction to its
+// start's, as DecGetAngle has it. Taken from the doubles of its ends, its
+// span is off by no more than they are, far within the margins of the boxes
+// and tests.
+[[gnu::noinline]] Shape DueJoinShape(const ProfileElement& e, double x1, double y1) {
+    const double x2 = e.seg.p2.x.ToDoubleRough(), y2 = e.seg.p2.y.ToDoubleRough();
+    const double cx = e.center.x.ToDoubleRough(), cy = e.center.y.ToDoubleRough();
+    const double ux = x2 - cx, uy = y2 - cy, sx = x1 - cx, sy = y1 - cy;
+    const double turn = std::fabs(std::atan2(ux * sy - uy * sx, ux * sx + uy * sy)) / kDegToRad;
+    return PairShape(x1, y1, x2, y2, cx, cy, e.sweep.IsNegative() ? -turn : turn, false);
+}
+
 // The shape of element e; `before` is the element before it, of shape
 // `beforeShape` (or null): a start that is its end to the digit is not
 // converted again.
-Shape ElementShape(const ProfileElement& e, const ProfileElement* before, const Shape* beforeShape) {
+[[gnu::always_inline]] inline Shape ElementShape(const ProfileElement& e, const ProfileElement* before,
+                                               const Shape* beforeShape) {
     // Within a few units of the last place of the nearest doubles: far
     // within the margins of the boxes and tests.
     const auto value = [](const Decimal& d) { return d.ToDoubleRough(); };
     const bool joined = before != nullptr && e.seg.p1.x.Identical(before->seg.p2.x) && e.seg.p1.y.Identical(before->seg.p2.y);
+    if (e.sweepDue) [[unlikely]]
+        return DueJoinShape(e, joined ? beforeShape->x2 : value(e.seg.p1.x), joined ? beforeShape->y2 : value(e.seg.p1.y));
     return PairShape(joined ? beforeShape->x2 : value(e.seg.p1.x), joined ? beforeShape->y2 : value(e.seg.p1.y),
                      value(e.seg.p2.x), value(e.seg.p2.y), e.isline ? 0 : value(e.center.x),
                      e.isline ? 0 : value(e.center.y), e.isline ? 0 : value(e.sweep), e.isline);
@@ -416,6 +432,10 @@ bool MeetAtAnAngle(const Shape& a, const Shape& b) {
 void MakeShapes(const ProfileList& work, Shape* shapes) {
     for (std::size_t k = 0; k < work.size(); ++k)
         shapes[k] = ElementShape(work[k], k > 0 ? &work[k - 1] : nullptr, k > 0 ? &shapes[k - 1] : nullptr);
+}
+
+void MakeShapeAt(const ProfileList& work, std::size_t k, Shape* shapes) {
+    shapes[k] = ElementShape(work[k], k > 0 ? &work[k - 1] : nullptr, k > 0 ? &shapes[k - 1] : nullptr);
 }
 
 bool ClearlySimpleLoop(const ProfileList& loop, double pull) {

@@ -27,6 +27,9 @@ struct ProfileElement {
     bool isline = false;    // line (false: arc)
     bool selected = false;  // carried through, not interpreted
     bool compsw = false;    // carried in; inside the engine: the element runs backwards
+    // Inside the engine: a corner join whose sweep is not yet worked out
+    // (the sweep holds its sign alone, +1 or -1).
+    bool sweepDue = false;
     int32_t color = 0;      // display colour; a piece's crossing level while pieces are chosen
     int16_t leadkind = lkContour;  // carried through
     int16_t jumpflag = 0;   // carried through

@@ -39,5 +39,8 @@ constexpr std::size_t kFewShapes = 16;
 // The shapes of the elements of `work`, in order, into `shapes` (room for
 // every element).
 void MakeShapes(const ProfileList& work, SearchShape* shapes);
+// The shape of element k alone, as MakeShapes makes it (the shapes before
+// it made).
+void MakeShapeAt(const ProfileList& work, std::size_t k, SearchShape* shapes);
 
 }  // namespace morv

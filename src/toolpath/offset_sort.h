@@ -150,23 +150,45 @@ inline bool SameValue(const Decimal& a, const Decimal& b) {
 
 inline bool SamePoint(const DecPoint& a, const DecPoint& b) { return SameValue(a.x, b.x) && SameValue(a.y, b.y); }
 
-// Abs(a - b) < 5e-11. At one scale s the difference of the coefficients is
-// exact where it fits 96 bits, and below 5e-11 when it is below
-// 5 x 10^(s - 11); other differences are left to the arithmetic.
-inline bool WithinFiveE11(const Decimal& a, const Decimal& b) {
+// Abs(a - b) < 5e-11. At the larger scale s of the two the difference of
+// the coefficients, where it fits 96 bits, is the arithmetic's exact
+// difference, below 5e-11 when it is below 5 x 10^(s - 11); larger ones
+// are left to the arithmetic (which may find them beyond the range).
+[[gnu::noinline]] inline bool WithinFiveE11ByArithmetic(const Decimal& a, const Decimal& b) {
     static const Decimal kBound = Decimal::Parse("0.00000000005");
-    const int s = a.Scale();
-    if (s != b.Scale()) return Abs(a - b) < kBound;
-    const UInt128 ca = a.Coefficient(), cb = b.Coefficient();
-    const UInt128 d = a.IsNegative() != b.IsNegative() ? ca + cb : ca > cb ? ca - cb : cb - ca;
-    if (d >> 96 != 0) return Abs(a - b) < kBound;
-    if (s < 11) return d == 0;
+    return Abs(a - b) < kBound;
+}
+
+inline bool WithinFiveE11(const Decimal& a, const Decimal& b) {
+    // The largest coefficient that fits 128 bits times 10^n.
+    static constexpr std::array<UInt128, 29> kScalable = [] {
+        std::array<UInt128, 29> t{};
+        for (std::size_t n = 0; n < t.size(); ++n) t[n] = ~UInt128(0) / decimal_detail::kPow10Wide[n];
+        return t;
+    }();
     static constexpr std::array<uint64_t, 18> kBounds = [] {
         std::array<uint64_t, 18> b{};
         uint64_t v = 5;
         for (uint64_t& e : b) e = v, v *= 10;
         return b;
     }();
+    const int sa = a.Scale(), sb = b.Scale();
+    UInt128 ca = a.Coefficient(), cb = b.Coefficient();
+    if (sa != sb) {
+        UInt128& c = sa < sb ? ca : cb;
+        const auto ds = static_cast<std::size_t>(sa < sb ? sb - sa : sa - sb);
+        if (c > kScalable[ds]) return WithinFiveE11ByArithmetic(a, b);
+        c *= decimal_detail::kPow10Wide[ds];
+    }
+    UInt128 d;
+    if (a.IsNegative() != b.IsNegative()) {
+        if (__builtin_add_overflow(ca, cb, &d)) return WithinFiveE11ByArithmetic(a, b);
+    } else {
+        d = ca > cb ? ca - cb : cb - ca;
+    }
+    if (d >> 96 != 0) return WithinFiveE11ByArithmetic(a, b);
+    const int s = sa > sb ? sa : sb;
+    if (s < 11) return d == 0;
     return d < kBounds[static_cast<std::size_t>(s - 11)];
 }
 

@@ -787,6 +787,25 @@ TEST_F(GroupOffset, ChainsInAStripTwiceTheDistanceWideLeaveWhatTheSearchLeaves) 
     }
 }
 
+// The answer to one offset of `chain` by the group driver (its message,
+// empty where it offset every chain, or its failure's) and the group it
+// leaves, the engine set up by `setUp` first.
+template <class SetUp>
+std::pair<std::string, Group> AnswerOf(const ElementList& chain, double tool, int16_t side, SetUp setUp) {
+    Cgrp = {test::Chain(chain, true)};
+    bool firstPass = true;
+    std::string answer;
+    try {
+        OffsetEngine en;
+        setUp(en);
+        const char* nothingLeft = en.OffsetGroup(Decimal(tool), side, firstPass, 40, false, false);
+        answer = nothingLeft != nullptr ? nothingLeft : "";
+    } catch (const MorvError& e) {
+        answer = e.Description();
+    }
+    return {answer, Cgrp};
+}
+
 // What the engine keeps of the outline offset last (its elements converted,
 // its hand, its elements snapped and their unit runs, its widths, whether it
 // clearly does not touch itself) answers as working it all out: offsets of
@@ -803,18 +822,7 @@ TEST_F(GroupOffset, OffsetsOfTheOutlineOffsetLastAreThoseOfAFreshOne) {
         test::Polygon({{0, 0, 0}, {5, 5, 0}, {0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}),
         ClockwiseCircle(3), test::RandomStarChain(rng), test::SmoothArcShape(rng, 40)};
     const auto offset = [](const ElementList& chain, double tool, int16_t side, bool keep) {
-        Cgrp = {test::Chain(chain, true)};
-        bool firstPass = true;
-        std::string answer;
-        try {
-            OffsetEngine en;
-            en.keepOutlineFacts = keep;
-            const char* nothingLeft = en.OffsetGroup(Decimal(tool), side, firstPass, 40, false, false);
-            answer = nothingLeft != nullptr ? nothingLeft : "";
-        } catch (const MorvError& e) {
-            answer = e.Description();
-        }
-        return std::make_pair(answer, Cgrp);
+        return AnswerOf(chain, tool, side, [keep](OffsetEngine& en) { en.keepOutlineFacts = keep; });
     };
     const double tools[] = {0.5, 3.0, 7.9};
     const int16_t sides[] = {csOut, csIn, csPocket};
@@ -827,6 +835,47 @@ TEST_F(GroupOffset, OffsetsOfTheOutlineOffsetLastAreThoseOfAFreshOne) {
             for (int16_t side : sides) kept.push_back(offset(outline, tool, side, true));
     ASSERT_EQ(kept.size(), fresh.size());
     for (std::size_t k = 0; k < kept.size(); ++k) EXPECT_EQ(kept[k], fresh[k]) << "offset " << k;
+}
+
+// Joins that fold back are told from the source's directions and their
+// sweeps worked out only where needed: the offsets are those of every sweep
+// worked out as its join is made, to the bit. Outlines of lines (where
+// that is done) off the origin, with concave corners (one cut by an edge
+// too short to offset, where a fold's end moves), narrow notches whose
+// folds cross others (the search takes them), waves and noisy spikes, in,
+// out and as pockets; an outline with arcs as well.
+TEST_F(GroupOffset, FoldSweepsWorkedOutLateGiveWhatTheyGiveAtOnce) {
+    std::mt19937 rng(23);
+    std::vector<ElementList> outlines{
+        test::Polygon({{980, -520, 0}, {1000, -540, 0}, {1020, -520, 0}, {1000, -500, 0}}),  // a diamond
+        test::Polygon({{0, 0, 0}, {0, 30, 0}, {12, 30, 0}, {12, 11, 0}, {40, 11, 0}, {40, 0, 0}}),  // an L
+        // the same with its corners cut by edges too short to offset
+        test::Polygon({{0, 0, 0}, {0, 30, 0}, {12, 30, 0}, {12, 11.000004, 0}, {12.000003, 11, 0}, {40, 11, 0},
+                       {40, 3e-6, 0}, {39.999997, 0, 0}}),
+        // a comb: notches 1.5 and 4 wide
+        test::Polygon({{0, 0, 0}, {0, 20, 0}, {10, 20, 0}, {10, 8, 0}, {11.5, 8, 0}, {11.5, 20, 0}, {30, 20, 0},
+                       {30, 6, 0}, {34, 6, 0}, {34, 20, 0}, {45, 20, 0}, {45, 0, 0}}),
+        // the same, the corners of its notches cut
+        test::Polygon({{0, 0, 0}, {0, 20, 0}, {10, 20, 0}, {10, 8.000004, 0}, {10.000003, 8, 0}, {11.499997, 8, 0},
+                       {11.5, 8.000004, 0}, {11.5, 20, 0}, {30, 20, 0}, {30, 6.000002, 0}, {30.000004, 6, 0},
+                       {33.999996, 6, 0}, {34, 6.000002, 0}, {34, 20, 0}, {45, 20, 0}, {45, 0, 0}}),
+        test::WaveShape(rng, 40, 5, 0.3, 1.5, true, 0), test::WaveShape(rng, 60, 3, 1.1, 0.5, false, 0),
+        test::RandomNoisyShape(rng, 80, 6, 0), test::RandomNoisyShape(rng, 50, 3, 0), test::RandomStarChain(rng)};
+    const auto offset = [](const ElementList& chain, double tool, int16_t side, bool later) {
+        return AnswerOf(chain, tool, side, [later](OffsetEngine& en) { en.foldSweepsLater = later; });
+    };
+    int answered = 0;
+    for (std::size_t k = 0; k < outlines.size(); ++k) {
+        for (double tool : {0.7, 3.0, 7.9, 21.0}) {
+            for (int16_t side : {csOut, csIn, csPocket}) {
+                const auto late = offset(outlines[k], tool, side, true);
+                EXPECT_EQ(late, offset(outlines[k], tool, side, false))
+                    << "outline " << k << " tool " << tool << " side " << side;
+                answered += late.first.empty();
+            }
+        }
+    }
+    EXPECT_GT(answered, 60);
 }
 
 // A chain of two sub-paths (a jump between them) is offset sub-path by
