@@ -39,12 +39,12 @@ void Library(const std::string& text, bool metricShape, bool metricSystem) {
     const std::size_t cut = text.find('\n');
     store.shape = {1, "S", "", metricShape ? 1 : 0, text.substr(0, cut)};
     const std::string program = cut == std::string::npos ? "I\"S\"" : text.substr(cut + 1);
-    morv::LibraryInserter inserter(store, settings);
-    morv::ParseHooks hooks;
-    hooks.library = &inserter;
-    morv::ParseLimits limits;  // smaller, as sdl_parse_fuzz
+    morv::ParseLimits limits;  // smaller, as sdl_parse_fuzz, also for the inserted shape
     limits.maxExpansions = 20000;
     limits.maxTextBytes = 256 << 10;
+    morv::LibraryInserter inserter(store, settings, limits);
+    morv::ParseHooks hooks;
+    hooks.library = &inserter;
     morv::ShapeSlot slot;
     morv::TokenList tokens;
     const int16_t r = morv::ParseShape(program, slot, tokens, hooks, limits);

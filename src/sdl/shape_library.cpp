@@ -181,7 +181,7 @@ int16_t LibraryInserter::InsertText(const std::string& name, double scale, std::
         const bool metric = SettingFlag(settings_, "Options", "Metric", true);
         if (!row->IsMetric() && metric) program = ItoM(program, Positions::Convert);
         else if (row->IsMetric() && !metric) program = MtoI(program, Positions::Convert);
-        if (ExpandLibraryBlocks(program) != sdlcode::Ok) return sdlcode::InsertNotValid;
+        if (ExpandLibraryBlocks(program, limits_) != sdlcode::Ok) return sdlcode::InsertNotValid;
         if (scale != 1) program = ScaleShape(program, scale);
         text = std::move(program);
         return sdlcode::Ok;

@@ -65,12 +65,16 @@ int16_t ExpandLibraryBlocks(std::string& text, const ParseLimits& limits = {});
 // is not valid or cannot be converted.
 class LibraryInserter : public IShapeLibrary {
 public:
-    LibraryInserter(const IShapeStore& store, const ISettingsStore& settings) : store_(store), settings_(settings) {}
+    // `limits` bound the expansion of a shape's blocks before it is
+    // inserted (the program's own unless told).
+    LibraryInserter(const IShapeStore& store, const ISettingsStore& settings, const ParseLimits& limits = {})
+        : store_(store), settings_(settings), limits_(limits) {}
     int16_t InsertText(const std::string& name, double scale, std::string& text) override;
 
 private:
     const IShapeStore& store_;
     const ISettingsStore& settings_;
+    ParseLimits limits_;
 };
 
 // ---- the library window ----
