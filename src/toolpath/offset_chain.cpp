@@ -1253,32 +1253,69 @@ bool RunsAlong(const DecLine& cut, const DecLine& was) {
     return along > 0;
 }
 
+// Whether a chain running along `before` and turning at (px, py), where it
+// crosses `after`, onto `after` turns clearly (the sine of the turn beyond
+// a thousandth) to the right for a positive distance (`leftward` false),
+// to the left for a negative one: as it turns where the two sides of a fold
+// cross, the fold between them. The directions in double: a line's from its
+// exact run, an arc's square to the run from its centre to the point, each
+// far within that of its exact direction. (Where an arc's radius is no
+// more than a millionth of the coordinates, nothing is told.)
+bool TurnsAsAFold(const ProfileElement& before, const ProfileElement& after, double px, double py, bool leftward) {
+    const auto travel = [&](const ProfileElement& e, double& tx, double& ty) {
+        if (e.isline) {
+            tx = (e.seg.p2.x - e.seg.p1.x).ToDouble(), ty = (e.seg.p2.y - e.seg.p1.y).ToDouble();
+            return true;
+        }
+        const double cx = e.center.x.ToDouble(), cy = e.center.y.ToDouble();
+        const double rx = px - cx, ry = py - cy;
+        if (!(std::hypot(rx, ry) > 1e-6 * (1 + std::fabs(px) + std::fabs(py) + std::fabs(cx) + std::fabs(cy))))
+            return false;
+        // Positive sweeps run clockwise.
+        if (e.sweep > 0) tx = ry, ty = -rx;
+        else tx = -ry, ty = rx;
+        return true;
+    };
+    double ax = 0, ay = 0, bx = 0, by = 0;
+    if (!travel(before, ax, ay) || !travel(after, bx, by)) return false;
+    const double cross = ax * by - ay * bx;
+    if (!(std::fabs(cross) > 1e-3 * std::hypot(ax, ay) * std::hypot(bx, by))) return false;
+    return (cross > 0) == leftward;
+}
+
 }  // namespace
 
 bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joinedShapes, KnownPairs* pairs) {
     const std::size_t n = ProfOutput.size();
     if (n < 4) return false;
-    // Where each fold's neighbours cross, by the fold's index (none
-    // elsewhere), and where the point lies along each of them.
+    // Where two elements cross to cut out what lies between them: the fold
+    // between the two on either side of it, or a run of elements holding
+    // folds between two that come together across it (a lobe). `before` is
+    // cut at its end, `after` at its start; the position of the point along
+    // each of them.
     struct Cut {
         DecPoint at;
         NumSlot alongBefore, alongAfter;
+        int32_t before = 0, after = 0;
     };
     ShortOrLong<uint8_t, kShortListMax> folds(n);
     std::fill_n(folds.data(), n, uint8_t{0});
+    std::size_t foldCount = 0;
     for (std::size_t k = 0; k < n; ++k) {
         if (!ProfOutput[k].compsw) continue;
         if (ProfOutput[(k + n - 1) % n].compsw || ProfOutput[(k + 1) % n].compsw) return false;
         folds[k] = 1;
+        ++foldCount;
     }
     // Nothing else may meet: pairs that come near (mostly the two sides of
     // a join too short to keep them apart) are tested as the search tests
-    // them, and must meet nowhere.
+    // them, and must meet nowhere, but for lobes.
     std::vector<std::pair<int32_t, int32_t>> near;
     const bool mayMeet = MayMeetAwayFromJoints(ProfOutput, true, folds.data(), &near, joinedShapes);
 
-    // Where it gives up from here on, the search that follows takes over
-    // what this learnt of its pairs.
+    // Where it gives up, the search that follows takes over what this
+    // learnt of its pairs, and the meetings of the pairs of `near` tested
+    // (in `met`, as they are tested).
     const auto giveUp = [&] {
         if (pairs != nullptr) {
             pairs->mayMeet = std::move(near);
@@ -1293,62 +1330,102 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         if (made.sweepDue) SettleSweep(made);
         return made;
     };
-    for (std::size_t k = 0; mayMeet && k < near.size(); ++k) {
-        DecPoint p1, p2;
-        const ProfileElement& a = ProfOutput[static_cast<std::size_t>(near[k].first)];
-        const ProfileElement& b = ProfOutput[static_cast<std::size_t>(near[k].second)];
-        const int16_t found = a.sweepDue || b.sweepDue ? MeetAsTheSearchDoes(asMade(a), asMade(b), p1, p2)
-                                                        : MeetAsTheSearchDoes(a, b, p1, p2);
-        if (found == 0) continue;
-        // The search takes over what the pairs tested so far found: nothing
-        // but at the last.
-        if (pairs != nullptr) {
-            pairs->met.reserve(k + 1);
-            for (std::size_t m = 0; m < k; ++m) pairs->met.push_back({near[m].first, near[m].second, 0, {}, {}});
-            pairs->met.push_back({near[k].first, near[k].second, found, p1, p2});
-        }
-        return giveUp();
-    }
-    // (At most one fold in every other element.)
-    ShortOrLong<Cut, 8> cuts(n / 2);
+    // The elements a and b tested as the search tests the pair (a < b).
+    const auto meet = [&](int32_t a, int32_t b, DecPoint& p1, DecPoint& p2) {
+        const ProfileElement& ea = ProfOutput[static_cast<std::size_t>(a)];
+        const ProfileElement& eb = ProfOutput[static_cast<std::size_t>(b)];
+        return ea.sweepDue || eb.sweepDue ? MeetAsTheSearchDoes(asMade(ea), asMade(eb), p1, p2)
+                                          : MeetAsTheSearchDoes(ea, eb, p1, p2);
+    };
+    // (At most one cut for every fold: a lobe leaves out at least one.)
+    ShortOrLong<Cut, 8> cuts(foldCount);
     std::size_t cutCount = 0;
-    ShortOrLong<int32_t, kShortListMax> cutOf(n);
-    std::fill_n(cutOf.data(), n, -1);
+    // The elements cut out with a lobe.
+    ShortOrLong<uint8_t, kShortListMax> dropped(n);
+    std::fill_n(dropped.data(), n, uint8_t{0});
+    const auto last = static_cast<int32_t>(n) - 1;
+    for (std::size_t k = 0; mayMeet && k < near.size(); ++k) {
+        const auto [a, b] = near[k];
+        DecPoint p1, p2;
+        const int16_t found = meet(a, b, p1, p2);
+        if (pairs != nullptr) pairs->met.push_back({a, b, found, p1, p2});
+        if (found == 0) continue;
+        // Two elements that are no neighbours and no folds, crossing once:
+        // the chain runs from one of them (`before`) on through a lobe
+        // back to the crossing and on along the other (`after`). Where it
+        // turns at the crossing from `before` onto `after` as it turns
+        // where the sides of a fold cross, the pieces of the lobe lie on
+        // the level next to the rest, beyond the extreme one, as a fold's
+        // do: the lobe, holding a fold, is cut out as a fold is.
+        if (found != 1 || b == a + 1 || (a == 0 && b == last) || folds[static_cast<std::size_t>(a)] ||
+            folds[static_cast<std::size_t>(b)] || cutCount == foldCount)
+            return giveUp();
+        const ProfileElement& ea = ProfOutput[static_cast<std::size_t>(a)];
+        const ProfileElement& eb = ProfOutput[static_cast<std::size_t>(b)];
+        const double px = p1.x.ToDouble(), py = p1.y.ToDouble();
+        const bool leftward = OffsetDist.IsNegative();
+        const bool forward = TurnsAsAFold(ea, eb, px, py, leftward);
+        if (!forward && !TurnsAsAFold(eb, ea, px, py, leftward)) return giveUp();
+        const int32_t before = forward ? a : b, after = forward ? b : a;
+        bool holdsFold = false;
+        for (int32_t e = (before + 1) % static_cast<int32_t>(n); e != after; e = (e + 1) % static_cast<int32_t>(n)) {
+            if (dropped[static_cast<std::size_t>(e)]) return giveUp();
+            dropped[static_cast<std::size_t>(e)] = 1;
+            holdsFold = holdsFold || folds[static_cast<std::size_t>(e)];
+        }
+        if (!holdsFold) return giveUp();
+        cuts[cutCount++] = Cut{p1, {}, {}, before, after};
+    }
+    // Each fold outside a lobe: its sides cross once. Each fold inside one:
+    // its sides meet nowhere (the lobe holds no crossing but its own).
     for (std::size_t k = 0; k < n; ++k) {
         if (!folds[k]) continue;
-        const std::size_t a = (k + n - 1) % n, b = (k + 1) % n;
-        const ProfileElement& before = ProfOutput[a];
-        const ProfileElement& after = ProfOutput[b];
-        // The pair as the search tests it: the element listed first first.
+        const auto a = static_cast<int32_t>((k + n - 1) % n), b = static_cast<int32_t>((k + 1) % n);
         DecPoint x, other;
-        if (MeetAsTheSearchDoes(a < b ? before : after, a < b ? after : before, x, other) != 1) return giveUp();
-        // Clearly inside both: the search takes a crossing near an end for
-        // the end.
-        const double px = x.x.ToDouble(), py = x.y.ToDouble();
-        const double margin = 1e-9 * (1 + std::fabs(px) + std::fabs(py));
-        for (const DecPoint* e : {&before.seg.p1, &before.seg.p2, &after.seg.p1, &after.seg.p2})
-            if (std::hypot(e->x.ToDouble() - px, e->y.ToDouble() - py) <= margin) return giveUp();
-        Cut cut{x, {}, {}};
-        bool atEnd = false;
-        if (!before.isline) cut.alongBefore = PositionAlong(before, x, atEnd);
-        if (!after.isline) cut.alongAfter = PositionAlong(after, x, atEnd);
-        cutOf[k] = static_cast<int32_t>(cutCount);
-        cuts[cutCount++] = cut;
+        const int16_t found = meet(std::min(a, b), std::max(a, b), x, other);
+        if (dropped[k]) {
+            if (found != 0) return giveUp();
+            continue;
+        }
+        if (found != 1 || cutCount == foldCount) return giveUp();
+        cuts[cutCount++] = Cut{x, {}, {}, a, b};
     }
     if (cutCount == 0) return giveUp();
+    // Where each element is cut at its start and at its end, by cut.
+    ShortOrLong<int32_t, kShortListMax> cutAtStart(n), cutAtEnd(n);
+    std::fill_n(cutAtStart.data(), n, -1);
+    std::fill_n(cutAtEnd.data(), n, -1);
+    for (std::size_t c = 0; c < cutCount; ++c) {
+        Cut& cut = cuts[c];
+        const auto before = static_cast<std::size_t>(cut.before), after = static_cast<std::size_t>(cut.after);
+        if (dropped[before] || dropped[after] || cutAtEnd[before] >= 0 || cutAtStart[after] >= 0) return giveUp();
+        cutAtEnd[before] = cutAtStart[after] = static_cast<int32_t>(c);
+        const ProfileElement& b = ProfOutput[before];
+        const ProfileElement& a = ProfOutput[after];
+        // Clearly inside both: the search takes a crossing near an end for
+        // the end.
+        const DecPoint& x = cut.at;
+        const double px = x.x.ToDouble(), py = x.y.ToDouble();
+        const double margin = 1e-9 * (1 + std::fabs(px) + std::fabs(py));
+        for (const DecPoint* e : {&b.seg.p1, &b.seg.p2, &a.seg.p1, &a.seg.p2})
+            if (std::hypot(e->x.ToDouble() - px, e->y.ToDouble() - py) <= margin) return giveUp();
+        bool atEnd = false;
+        if (!b.isline) cut.alongBefore = PositionAlong(b, x, atEnd);
+        if (!a.isline) cut.alongAfter = PositionAlong(a, x, atEnd);
+    }
     // What keeping the level leaves, into ProfWork (free here): the elements
     // cut at the crossings (an arc's sweep, as the pieces' are made, the
-    // difference of the positions of its ends), the folds left out. An
-    // element cut at both ends must keep its direction, or the folds
+    // difference of the positions of its ends), the folds and lobes left
+    // out. An element cut at both ends must keep its direction, or the cuts
     // overlap.
     ProfWork.clear();
     ProfWork.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
-        if (folds[i]) continue;
+        if (folds[i] || dropped[i]) continue;
         const ProfileElement& was = ProfOutput[i];
         ProfileElement& e = ProfWork.emplace_back(was);
         e.color = 0;
-        const int32_t atStart = cutOf[(i + n - 1) % n], atEnd = cutOf[(i + 1) % n];
+        const int32_t atStart = cutAtStart[i], atEnd = cutAtEnd[i];
         if (atStart < 0 && atEnd < 0) continue;
         if (atStart >= 0) e.seg.p1 = cuts[static_cast<std::size_t>(atStart)].at;
         if (atEnd >= 0) e.seg.p2 = cuts[static_cast<std::size_t>(atEnd)].at;
@@ -1363,7 +1440,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         const Decimal diff = fromStart ? to.AsDecimal() : (to - from).AsDecimal();
         e.sweep = Sgn(diff) != Sgn(was.sweep) ? -diff : diff;
     }
-    // With no crossing but the folds', the rest of the chain is one loop
+    // With no crossing but the cuts', the rest of the chain is one loop
     // of pieces that keeps the distance from the source everywhere or
     // nowhere (anywhere it came nearer, another offset would cross it): one
     // point of it tells. (Not so where the source touches itself: there

@@ -2,6 +2,8 @@
 // against the search of every pair, and the invariants of an offset.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "core/globals.h"
 #include "toolpath/decimal_geometry.h"
 #include "toolpath/offset_checks.h"
@@ -101,6 +103,28 @@ TEST(OffsetSearch, PreFiltersFindWhatEveryPairFinds) {
     EXPECT_GT(toldMeetings, 1000);
 }
 
+// The offset of `source` by d to `side`, with folds cut out where they are
+// (first) and through the search of the whole chain (second); empty where
+// it fails.
+std::array<ProfileList, 2> OffsetAloneAndSearched(const ElementList& source, double d, int16_t side) {
+    std::array<ProfileList, 2> results;
+    for (bool alone : {true, false}) {
+        OffsetEngine en;
+        en.trimFoldsAlone = alone;
+        en.OffsetSide = side;
+        en.OffsetDist = Decimal(DecCalcHand(ToProfile(source), side) == 1 ? (side == osOut ? -d : d)
+                                                                           : (side == osOut ? d : -d));
+        ProfileList& result = results[alone ? 0 : 1];
+        result = ToProfile(source);
+        try {
+            en.OffsetChain(result);
+        } catch (const MorvError&) {
+            result.clear();
+        }
+    }
+    return results;
+}
+
 // Folds cut out where they are give what the search of the whole chain
 // gives, to the bit, on outlines of lines and arcs, in and out: the
 // crossings, the pieces, the sweeps and the check against the source are
@@ -114,26 +138,34 @@ TEST(OffsetSearch, FoldsCutOutAloneAsTheSearchCutsThem) {
                                                 : test::SmoothArcShape(rng, 200);
         for (double d : {0.3, 2.0}) {
             for (int16_t side : {osOut, osIn}) {
-                ProfileList results[2];
-                for (bool alone : {true, false}) {
-                    OffsetEngine en;
-                    en.trimFoldsAlone = alone;
-                    en.OffsetSide = side;
-                    en.OffsetDist = Decimal(DecCalcHand(ToProfile(source), side) == 1 ? (side == osOut ? -d : d)
-                                                                                       : (side == osOut ? d : -d));
-                    results[alone ? 0 : 1] = ToProfile(source);
-                    try {
-                        en.OffsetChain(results[alone ? 0 : 1]);
-                    } catch (const MorvError&) {
-                        results[alone ? 0 : 1].clear();
-                    }
-                }
+                const std::array<ProfileList, 2> results = OffsetAloneAndSearched(source, d, side);
                 ASSERT_EQ(results[0], results[1]) << "shape " << k << " d " << d << " side " << side;
                 trimmed += !results[0].empty();
             }
         }
     }
     EXPECT_GT(trimmed, 200);
+}
+
+// So are lobes: where the offsets of the elements on either side of a
+// short element between concave corners cross each other, cutting off it
+// and a fold beside it (the peer's profiles of arcs and lines, from half
+// their largest distance on, in and out, both hands).
+TEST(OffsetSearch, LobesCutOutAloneAsTheSearchCutsThem) {
+    int offsets = 0;
+    for (const test::PeerProfile& p : test::ReadPeerProfiles()) {
+        if (p.ccw.size() > 25) continue;
+        for (const ElementList& source : {p.ccw, test::Reversed(p.ccw)}) {
+            for (int i = p.offsetCount / 2; i <= p.offsetCount; ++i) {
+                for (int16_t side : {osOut, osIn}) {
+                    const std::array<ProfileList, 2> results = OffsetAloneAndSearched(source, i * p.offsetDelta, side);
+                    ASSERT_EQ(results[0], results[1]) << p.name << " d " << i * p.offsetDelta << " side " << side;
+                    offsets += !results[0].empty();
+                }
+            }
+        }
+    }
+    EXPECT_GT(offsets, 200);
 }
 
 TEST(OffsetSearch, LongSearchReportsProgress) {
