@@ -2,7 +2,9 @@
 // lists.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -134,6 +136,23 @@ Shape MakeShape(double x1, double y1, double x2, double y2, double cx, double cy
     return s;
 }
 
+// cos and sin of `degrees` turned to radians, as PairShape takes them: the
+// same calls on the same argument, kept by its bits for the next shape of
+// that sweep (an outline's offsets repeat the sweeps of its arcs, and of
+// the joins at its corners, from one distance to the next).
+CosSin TurnOf(double degrees) {
+    struct Kept {
+        uint64_t bits;
+        CosSin value;
+        bool made;
+    };
+    thread_local std::array<Kept, 64> kept{};
+    const auto bits = std::bit_cast<uint64_t>(degrees);
+    Kept& k = kept[(bits ^ bits >> 29 ^ bits >> 47) % kept.size()];
+    if (!k.made || k.bits != bits) k = {bits, {std::cos(degrees * kDegToRad), std::sin(degrees * kDegToRad)}, true};
+    return k.value;
+}
+
 // The shape MakeShape makes, for the pair search, with fewer roots and
 // angles: the radii as square roots of the sums of squares (within a few
 // 1e-16 of hypot's), the span's far bound as the start's direction turned by
@@ -170,7 +189,8 @@ Shape PairShape(double x1, double y1, double x2, double y2, double cx, double cy
         // The start's direction (atan2 gives +x for a start at the centre),
         // and the far bound turned clockwise by the sweep.
         const CosSin start = s.r1 > 0 ? CosSin{dx / s.r1, dy / s.r1} : CosSin{1, 0};
-        const double c = std::cos(sweep * kDegToRad), sn = std::sin(sweep * kDegToRad);
+        const CosSin turn = TurnOf(sweep);
+        const double c = turn.cos, sn = turn.sin;
         const CosSin turned{start.cos * c + start.sin * sn, start.sin * c - start.cos * sn};
         const CosSin from = sweep > 0 ? turned : start, to = sweep > 0 ? start : turned;
         s.spanOnDiamond = std::fabs(sweep) > 1e-6 && std::fabs(sweep) < 360 - 1e-6;
