@@ -1340,9 +1340,14 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     // (At most one cut for every fold: a lobe leaves out at least one.)
     ShortOrLong<Cut, 8> cuts(foldCount);
     std::size_t cutCount = 0;
-    // The elements cut out with a lobe.
-    ShortOrLong<uint8_t, kShortListMax> dropped(n);
-    std::fill_n(dropped.data(), n, uint8_t{0});
+    // Of every element: the cuts at its start and at its end (-1 for
+    // none) and whether a lobe leaves it out.
+    struct Mark {
+        int32_t cutAtStart, cutAtEnd;
+        bool dropped;
+    };
+    ShortOrLong<Mark, kShortListMax> marks(n);
+    std::fill_n(marks.data(), n, Mark{-1, -1, false});
     const auto last = static_cast<int32_t>(n) - 1;
     for (std::size_t k = 0; mayMeet && k < near.size(); ++k) {
         const auto [a, b] = near[k];
@@ -1369,8 +1374,9 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         const int32_t before = forward ? a : b, after = forward ? b : a;
         bool holdsFold = false;
         for (int32_t e = (before + 1) % static_cast<int32_t>(n); e != after; e = (e + 1) % static_cast<int32_t>(n)) {
-            if (dropped[static_cast<std::size_t>(e)]) return giveUp();
-            dropped[static_cast<std::size_t>(e)] = 1;
+            Mark& mark = marks[static_cast<std::size_t>(e)];
+            if (mark.dropped) return giveUp();
+            mark.dropped = true;
             holdsFold = holdsFold || folds[static_cast<std::size_t>(e)];
         }
         if (!holdsFold) return giveUp();
@@ -1383,7 +1389,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         const auto a = static_cast<int32_t>((k + n - 1) % n), b = static_cast<int32_t>((k + 1) % n);
         DecPoint x, other;
         const int16_t found = meet(std::min(a, b), std::max(a, b), x, other);
-        if (dropped[k]) {
+        if (marks[k].dropped) {
             if (found != 0) return giveUp();
             continue;
         }
@@ -1391,15 +1397,12 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         cuts[cutCount++] = Cut{x, {}, {}, a, b};
     }
     if (cutCount == 0) return giveUp();
-    // Where each element is cut at its start and at its end, by cut.
-    ShortOrLong<int32_t, kShortListMax> cutAtStart(n), cutAtEnd(n);
-    std::fill_n(cutAtStart.data(), n, -1);
-    std::fill_n(cutAtEnd.data(), n, -1);
     for (std::size_t c = 0; c < cutCount; ++c) {
         Cut& cut = cuts[c];
         const auto before = static_cast<std::size_t>(cut.before), after = static_cast<std::size_t>(cut.after);
-        if (dropped[before] || dropped[after] || cutAtEnd[before] >= 0 || cutAtStart[after] >= 0) return giveUp();
-        cutAtEnd[before] = cutAtStart[after] = static_cast<int32_t>(c);
+        Mark &atBefore = marks[before], &atAfter = marks[after];
+        if (atBefore.dropped || atAfter.dropped || atBefore.cutAtEnd >= 0 || atAfter.cutAtStart >= 0) return giveUp();
+        atBefore.cutAtEnd = atAfter.cutAtStart = static_cast<int32_t>(c);
         const ProfileElement& b = ProfOutput[before];
         const ProfileElement& a = ProfOutput[after];
         // Clearly inside both: the search takes a crossing near an end for
@@ -1421,11 +1424,11 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     ProfWork.clear();
     ProfWork.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
-        if (folds[i] || dropped[i]) continue;
+        if (folds[i] || marks[i].dropped) continue;
         const ProfileElement& was = ProfOutput[i];
         ProfileElement& e = ProfWork.emplace_back(was);
         e.color = 0;
-        const int32_t atStart = cutAtStart[i], atEnd = cutAtEnd[i];
+        const int32_t atStart = marks[i].cutAtStart, atEnd = marks[i].cutAtEnd;
         if (atStart < 0 && atEnd < 0) continue;
         if (atStart >= 0) e.seg.p1 = cuts[static_cast<std::size_t>(atStart)].at;
         if (atEnd >= 0) e.seg.p2 = cuts[static_cast<std::size_t>(atEnd)].at;
