@@ -1348,6 +1348,32 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     };
     ShortOrLong<Mark, kShortListMax> marks(n);
     std::fill_n(marks.data(), n, Mark{-1, -1, false});
+    // Where the cut lies along the elements it cuts, clearly inside both
+    // (the search takes a crossing near an end for the end): false where
+    // not. (Made as the cut is found, while its elements are at hand.)
+    const auto placed = [&](Cut& cut) {
+        const ProfileElement& b = ProfOutput[static_cast<std::size_t>(cut.before)];
+        const ProfileElement& a = ProfOutput[static_cast<std::size_t>(cut.after)];
+        const DecPoint& x = cut.at;
+        const double px = x.x.ToDouble(), py = x.y.ToDouble();
+        const double margin = 1e-9 * (1 + std::fabs(px) + std::fabs(py));
+        for (const DecPoint* e : {&b.seg.p1, &b.seg.p2, &a.seg.p1, &a.seg.p2})
+            if (std::hypot(e->x.ToDouble() - px, e->y.ToDouble() - py) <= margin) return false;
+        bool atEnd = false;
+        if (!b.isline) cut.alongBefore = PositionAlong(b, x, atEnd);
+        if (!a.isline) cut.alongAfter = PositionAlong(a, x, atEnd);
+        return true;
+    };
+    // Cut c marked at the end of the element it cuts before and at the
+    // start of the one after: false where one of them is left out or cut
+    // there already.
+    const auto marked = [&](std::size_t c) {
+        Mark &atBefore = marks[static_cast<std::size_t>(cuts[c].before)];
+        Mark &atAfter = marks[static_cast<std::size_t>(cuts[c].after)];
+        if (atBefore.dropped || atAfter.dropped || atBefore.cutAtEnd >= 0 || atAfter.cutAtStart >= 0) return false;
+        atBefore.cutAtEnd = atAfter.cutAtStart = static_cast<int32_t>(c);
+        return true;
+    };
     const auto last = static_cast<int32_t>(n) - 1;
     for (std::size_t k = 0; mayMeet && k < near.size(); ++k) {
         const auto [a, b] = near[k];
@@ -1380,8 +1406,12 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
             holdsFold = holdsFold || folds[static_cast<std::size_t>(e)];
         }
         if (!holdsFold) return giveUp();
-        cuts[cutCount++] = Cut{p1, {}, {}, before, after};
+        cuts[cutCount] = Cut{p1, {}, {}, before, after};
+        if (!placed(cuts[cutCount++])) return giveUp();
     }
+    // (Every lobe is known: what each leaves out too.)
+    for (std::size_t c = 0; c < cutCount; ++c)
+        if (!marked(c)) return giveUp();
     // Each fold outside a lobe: its sides cross once. Each fold inside one:
     // its sides meet nowhere (the lobe holds no crossing but its own).
     for (std::size_t k = 0; k < n; ++k) {
@@ -1394,28 +1424,11 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
             continue;
         }
         if (found != 1 || cutCount == foldCount) return giveUp();
-        cuts[cutCount++] = Cut{x, {}, {}, a, b};
+        cuts[cutCount] = Cut{x, {}, {}, a, b};
+        if (!marked(cutCount) || !placed(cuts[cutCount])) return giveUp();
+        ++cutCount;
     }
     if (cutCount == 0) return giveUp();
-    for (std::size_t c = 0; c < cutCount; ++c) {
-        Cut& cut = cuts[c];
-        const auto before = static_cast<std::size_t>(cut.before), after = static_cast<std::size_t>(cut.after);
-        Mark &atBefore = marks[before], &atAfter = marks[after];
-        if (atBefore.dropped || atAfter.dropped || atBefore.cutAtEnd >= 0 || atAfter.cutAtStart >= 0) return giveUp();
-        atBefore.cutAtEnd = atAfter.cutAtStart = static_cast<int32_t>(c);
-        const ProfileElement& b = ProfOutput[before];
-        const ProfileElement& a = ProfOutput[after];
-        // Clearly inside both: the search takes a crossing near an end for
-        // the end.
-        const DecPoint& x = cut.at;
-        const double px = x.x.ToDouble(), py = x.y.ToDouble();
-        const double margin = 1e-9 * (1 + std::fabs(px) + std::fabs(py));
-        for (const DecPoint* e : {&b.seg.p1, &b.seg.p2, &a.seg.p1, &a.seg.p2})
-            if (std::hypot(e->x.ToDouble() - px, e->y.ToDouble() - py) <= margin) return giveUp();
-        bool atEnd = false;
-        if (!b.isline) cut.alongBefore = PositionAlong(b, x, atEnd);
-        if (!a.isline) cut.alongAfter = PositionAlong(a, x, atEnd);
-    }
     // What keeping the level leaves, into ProfWork (free here): the elements
     // cut at the crossings (an arc's sweep, as the pieces' are made, the
     // difference of the positions of its ends), the folds and lobes left
