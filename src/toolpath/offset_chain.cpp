@@ -1297,6 +1297,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         DecPoint at;
         NumSlot alongBefore, alongAfter;
         int32_t before = 0, after = 0;
+        bool arcBefore = false, arcAfter = false;
     };
     ShortOrLong<uint8_t, kShortListMax> folds(n);
     std::fill_n(folds.data(), n, uint8_t{0});
@@ -1348,9 +1349,9 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     };
     ShortOrLong<Mark, kShortListMax> marks(n);
     std::fill_n(marks.data(), n, Mark{-1, -1, false});
-    // Where the cut lies along the elements it cuts, clearly inside both
-    // (the search takes a crossing near an end for the end): false where
-    // not. (Made as the cut is found, while its elements are at hand.)
+    // Whether the cut lies clearly inside both elements it cuts (the search
+    // takes a crossing near an end for the end), and which of them are
+    // arcs. (Told as the cut is found, while its elements are at hand.)
     const auto placed = [&](Cut& cut) {
         const ProfileElement& b = ProfOutput[static_cast<std::size_t>(cut.before)];
         const ProfileElement& a = ProfOutput[static_cast<std::size_t>(cut.after)];
@@ -1359,9 +1360,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         const double margin = 1e-9 * (1 + std::fabs(px) + std::fabs(py));
         for (const DecPoint* e : {&b.seg.p1, &b.seg.p2, &a.seg.p1, &a.seg.p2})
             if (std::hypot(e->x.ToDouble() - px, e->y.ToDouble() - py) <= margin) return false;
-        bool atEnd = false;
-        if (!b.isline) cut.alongBefore = PositionAlong(b, x, atEnd);
-        if (!a.isline) cut.alongAfter = PositionAlong(a, x, atEnd);
+        cut.arcBefore = !b.isline, cut.arcAfter = !a.isline;
         return true;
     };
     // Cut c marked at the end of the element it cuts before and at the
@@ -1429,6 +1428,13 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         ++cutCount;
     }
     if (cutCount == 0) return giveUp();
+    // Where each cut lies along the arcs it cuts.
+    for (std::size_t c = 0; c < cutCount; ++c) {
+        Cut& cut = cuts[c];
+        bool atEnd = false;
+        if (cut.arcBefore) cut.alongBefore = PositionAlong(ProfOutput[static_cast<std::size_t>(cut.before)], cut.at, atEnd);
+        if (cut.arcAfter) cut.alongAfter = PositionAlong(ProfOutput[static_cast<std::size_t>(cut.after)], cut.at, atEnd);
+    }
     // What keeping the level leaves, into ProfWork (free here): the elements
     // cut at the crossings (an arc's sweep, as the pieces' are made, the
     // difference of the positions of its ends), the folds and lobes left
