@@ -197,6 +197,10 @@ private:
     void ArcEntity() {
         const bool mirrored = Mirrored();
         const Point3 c{mirrored ? -e_->p1.x : e_->p1.x, e_->p1.y, 0};
+        // Equal angles draw nothing, or a whole circle to some programs:
+        // either way the arc is not guessed at.
+        if (Has(dxfmask::Arcs) && e_->angle1 == e_->angle2)
+            Warn("ARC whose start and end angles are equal (no arc, or a whole circle?) left out");
         if (Has(dxfmask::Arcs) && e_->angle1 != e_->angle2) {
             // Counter-clockwise from the start angle to the end angle, the
             // difference taken into (0, 360].

@@ -51,11 +51,13 @@ TEST_F(DxfConvertTest, ArcSweepsRunCounterClockwiseIntoOneTurn) {
         ExpectPoint(w[0].p1, 10 * std::cos(DtR(c.a1)), 10 * std::sin(DtR(c.a1)));
         ExpectPoint(w[0].p2, 10 * std::cos(DtR(c.a2)), 10 * std::sin(DtR(c.a2)));
     }
-    // Equal angles make no arc; the centre point still comes with bit 64.
+    // Equal angles make no arc, with a word; the centre point still comes
+    // with bit 64.
     const ElementList eq = Convert(Drawing(ArcPairs(3, 4, 1, 30, 30)), 2 | 64);
     ASSERT_EQ(eq.size(), 1u);
     EXPECT_EQ(eq[0].p1, eq[0].p2);
     ExpectPoint(eq[0].p1, 3, 4);
+    EXPECT_TRUE(Warned("ARC whose start and end angles are equal"));
 }
 
 TEST_F(DxfConvertTest, DownwardExtrusionMirrorsArcsAndCircles) {
