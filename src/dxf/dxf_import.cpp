@@ -118,7 +118,7 @@ DxfReport ProcessDXF(int slot, const DxfFile& dxf, std::string_view scaleText, c
     if (!loose.Within(kMaxDrawingCoordinate))
         Fail(err::Overflow, "The drawing's coordinates are too large at the scale " + std::string(scaleText) +
                                 ": they pass 1E+12.");
-    if (const std::size_t twice = loose.DropDuplicates())
+    if (const std::size_t twice = loose.DropDuplicates(true))
         report.Add("Element drawn twice (the same geometry, either way round): the copy was left out", 0,
                    static_cast<int64_t>(twice));
 

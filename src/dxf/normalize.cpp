@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "core/globals.h"
@@ -603,7 +605,26 @@ bool LooseElements::Within(double bound) const {
     return true;
 }
 
-std::size_t LooseElements::DropDuplicates() {
+namespace {
+
+// A value as duplicates are compared: on a grid of 1e-9, so that copies
+// that differ by rounding alone (written with other digits, or computed
+// through another insert) are one; + 0.0 makes -0 and 0 one value.
+double Snap(double v) { return std::nearbyint(v * 1e9) / 1e9 + 0.0; }
+
+struct SnappedPoint {
+    double x, y;
+    bool operator==(const SnappedPoint&) const = default;
+};
+struct SnappedPointHash {
+    std::size_t operator()(const SnappedPoint& p) const {
+        return std::hash<double>()(p.x) * 31 + std::hash<double>()(p.y);
+    }
+};
+
+}  // namespace
+
+std::size_t LooseElements::DropDuplicates(bool keepSharedEdges) {
     const std::size_t n = Size();
     if (n < 2) return 0;
     // Each element in one form whichever way it was drawn: the lesser end
@@ -616,8 +637,7 @@ std::size_t LooseElements::DropDuplicates() {
         const ElementEnd& a = ends_[2 * i];
         const ElementEnd& b = ends_[2 * i + 1];
         const ArcPart arc = arc_[i] == kStraight ? ArcPart{} : arcs_[arc_[i]];
-        // + 0.0 makes -0 and 0 one value.
-        Form f{a.x + 0.0, a.y + 0.0, b.x + 0.0, b.y + 0.0, arc.cx + 0.0, arc.cy + 0.0, arc.sweep + 0.0};
+        Form f{Snap(a.x), Snap(a.y), Snap(b.x), Snap(b.y), Snap(arc.cx), Snap(arc.cy), Snap(arc.sweep)};
         if (f.x2 < f.x1 || (f.x2 == f.x1 && f.y2 < f.y1)) {
             std::swap(f.x1, f.x2);
             std::swap(f.y1, f.y2);
@@ -654,6 +674,7 @@ std::size_t LooseElements::DropDuplicates() {
     const std::size_t slots = std::bit_ceil(2 * n);
     std::vector<Slot> table(slots, Slot{kEmpty, 0});
     std::vector<bool> dropped(n, false);
+    std::vector<uint32_t> copyOf;  // per dropped element: the element it copies
     constexpr std::size_t kAhead = 16;
     Form forms[kAhead];
     uint64_t hashes[kAhead];
@@ -675,12 +696,16 @@ std::size_t LooseElements::DropDuplicates() {
                 break;
             }
             if (table[at].tag == tag && formOf(table[at].element) == f) {
+                if (copyOf.empty()) copyOf.resize(n, kEmpty);
+                copyOf[i] = table[at].element;
                 dropped[i] = true;
                 ++count;
                 break;
             }
         }
     }
+    if (count == 0) return 0;
+    if (keepSharedEdges) count -= KeepSharedEdges(dropped, copyOf);
     if (count == 0) return 0;
     std::size_t kept = 0, keptArcs = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -702,6 +727,88 @@ std::size_t LooseElements::DropDuplicates() {
     arc_.resize(kept);
     arcs_.resize(keptArcs);
     return count;
+}
+
+// An edge two outlines share (parts butted together, copies of an array
+// side by side) is drawn once by each: both copies must stay, or neither
+// outline closes. Such edges are told from edges drawn twice by mistake by
+// the ends left once every copy is out: where an odd number of ends meet,
+// three or more, an outline cannot close unless a copy comes back. Copies
+// come back so that as many such ends as can be made even are: over the
+// edges that were copied, taken as a forest, from its leaves inwards, the
+// edge to a leaf whose count is odd comes back. A single end (an open
+// outline's) never calls a copy back, nor does a point or a whole circle.
+// Returns how many copies come back.
+std::size_t LooseElements::KeepSharedEdges(std::vector<bool>& dropped, const std::vector<uint32_t>& copyOf) const {
+    const std::size_t n = Size();
+    auto at = [this](std::size_t end) { return SnappedPoint{Snap(ends_[end].x), Snap(ends_[end].y)}; };
+    // The ends that stay, counted per point; the points the copied edges
+    // join are numbered.
+    std::unordered_map<SnappedPoint, uint32_t, SnappedPointHash> id;
+    std::vector<uint32_t> count;
+    auto idOf = [&](const SnappedPoint& p) {
+        const auto [it, added] = id.try_emplace(p, static_cast<uint32_t>(count.size()));
+        if (added) count.push_back(0);
+        return it->second;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        if (dropped[i]) continue;
+        ++count[idOf(at(2 * i))];
+        ++count[idOf(at(2 * i + 1))];
+    }
+    // One edge per element copied: its first dropped copy.
+    struct Edge {
+        uint32_t a, b, copy;
+    };
+    std::vector<Edge> edges;
+    std::vector<bool> seen(n, false);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!dropped[i] || seen[copyOf[i]]) continue;
+        seen[copyOf[i]] = true;
+        const SnappedPoint a = at(2 * i), b = at(2 * i + 1);
+        if (a == b) continue;
+        edges.push_back(Edge{idOf(a), idOf(b), static_cast<uint32_t>(i)});
+    }
+    if (edges.empty()) return 0;
+    const std::size_t points = count.size();
+    std::vector<bool> odd(points);
+    for (std::size_t p = 0; p < points; ++p) odd[p] = count[p] >= 3 && count[p] % 2 == 1;
+    std::vector<std::vector<uint32_t>> touching(points);
+    for (uint32_t k = 0; k < edges.size(); ++k) {
+        touching[edges[k].a].push_back(k);
+        touching[edges[k].b].push_back(k);
+    }
+    // A spanning forest of the copied edges, each point after its parent.
+    std::vector<uint32_t> order, parentEdge(points, UINT32_MAX);
+    std::vector<bool> reached(points, false);
+    for (const Edge& root : edges) {
+        if (reached[root.a]) continue;
+        reached[root.a] = true;
+        std::vector<uint32_t> stack{root.a};
+        while (!stack.empty()) {
+            const uint32_t p = stack.back();
+            stack.pop_back();
+            order.push_back(p);
+            for (uint32_t k : touching[p]) {
+                const uint32_t q = edges[k].a == p ? edges[k].b : edges[k].a;
+                if (reached[q]) continue;
+                reached[q] = true;
+                parentEdge[q] = k;
+                stack.push_back(q);
+            }
+        }
+    }
+    std::size_t kept = 0;
+    for (auto p = order.rbegin(); p != order.rend(); ++p) {
+        const uint32_t k = parentEdge[*p];
+        if (k == UINT32_MAX || !odd[*p]) continue;
+        const Edge& e = edges[k];
+        dropped[e.copy] = false;
+        ++kept;
+        odd[e.a] = !odd[e.a];
+        odd[e.b] = !odd[e.b];
+    }
+    return kept;
 }
 
 // Orders loose elements (a friend of theirs, to take their ends over).

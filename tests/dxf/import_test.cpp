@@ -206,6 +206,53 @@ TEST_F(DxfImportTest, RunsTwiceAlike) {
     EXPECT_EQ(first.size(), 2u);
 }
 
+// Two squares butted along one edge, each its own closed polyline, and a
+// square whose top edge is drawn again, the other way round and 1e-12 off,
+// before it: the shared edge stays twice and the stray copy goes, so all
+// three outlines close.
+TEST_F(DxfImportTest, OutlinesSharingAnEdgeStayClosed) {
+    const DxfReport r = ImportFile("shared_edges.dxf");
+    ASSERT_EQ(r.warnings.size(), 1u);
+    EXPECT_EQ(r.warnings[0].text, "Element drawn twice (the same geometry, either way round): the copy was left out");
+    EXPECT_EQ(r.warnings[0].count, 1);
+    ASSERT_EQ(Imported().size(), 3u);
+    for (const GroupChain& c : Imported()) {
+        EXPECT_TRUE(c.closed);
+        EXPECT_EQ(c.elements.size(), 4u);
+    }
+
+    auto square = [](double x, double y) {
+        const std::string x0 = std::to_string(x), x1 = std::to_string(x + 10), y0 = std::to_string(y),
+                          y1 = std::to_string(y + 10);
+        return Pairs{{0, "LWPOLYLINE"}, {90, "4"}, {70, "1"}, {10, x0}, {20, y0}, {10, x1}, {20, y0},
+                     {10, x1},          {20, y1},  {10, x0},  {20, y1}, {0, "SEQEND"}};
+    };
+    struct Case {
+        const char* what;
+        Pairs entities;
+        std::size_t chains, closed, copiesLeftOut;
+    } cases[] = {
+        {"four squares in a grid", square(0, 0) + square(10, 0) + square(0, 10) + square(10, 10), 4, 4, 0},
+        {"a square drawn twice", square(0, 0) + square(0, 0), 1, 1, 4},
+        {"a line drawn again 1e-12 off",
+         LinePairs(0, 0, 10, 0) + Pairs{{0, "LINE"}, {10, "10"}, {20, "1e-12"}, {11, "0"}, {21, "0"}}, 1, 0, 1},
+        {"an arc drawn again 1e-12 off",
+         ArcPairs(0, 0, 5, 0, 90) + Pairs{{0, "ARC"}, {10, "0"}, {20, "1e-12"}, {40, "5"}, {50, "0"}, {51, "90"}}, 1, 0,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DxfReport d = Import(Drawing(c.entities));
+        EXPECT_EQ(Imported().size(), c.chains);
+        std::size_t closed = 0;
+        for (const GroupChain& g : Imported()) closed += g.closed;
+        EXPECT_EQ(closed, c.closed);
+        int64_t left = 0;
+        for (const DxfWarning& w : d.warnings) left += w.text.find("drawn twice") != std::string::npos ? w.count : 0;
+        EXPECT_EQ(left, static_cast<int64_t>(c.copiesLeftOut));
+    }
+}
+
 // A square whose top edge is drawn twice (the other way round), and a plate
 // with a hole whose top edges are both drawn twice: the copies are left
 // out and counted, and the outlines close.
