@@ -383,7 +383,8 @@ public:
             if (r_.code() == 2) name = NameText(r_.value());
             else r_.PushBack();
             bool closed;
-            if (name == "TABLES") closed = ReadTables();
+            if (name == "HEADER") closed = ReadHeader();
+            else if (name == "TABLES") closed = ReadTables();
             else if (name == "BLOCKS") closed = ReadBlocks();
             else if (name == "ENTITIES") entitiesRead_ = closed = ReadEntities(file_.entities, false, "ENDSEC");
             else closed = SkipTo("ENDSEC");
@@ -431,6 +432,25 @@ private:
                 return false;
             }
             if (r_.AtCode0(word)) return true;
+        }
+        return false;
+    }
+
+    // The header's variables: only the drawing's unit is kept.
+    bool ReadHeader() {
+        inSection_ = true;
+        bool units = false;
+        while (r_.Next()) {
+            if (r_.AtCode0("EOF")) {
+                r_.PushBack();
+                return true;
+            }
+            if (r_.AtCode0("ENDSEC")) {
+                inSection_ = false;
+                return true;
+            }
+            if (r_.code() == 9) units = Is(r_.value(), "$INSUNITS");
+            else if (units && r_.code() == 70 && !ReadInt(r_.value(), file_.units)) file_.units = 0;
         }
         return false;
     }

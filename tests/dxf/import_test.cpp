@@ -253,6 +253,45 @@ TEST_F(DxfImportTest, OutlinesSharingAnEdgeStayClosed) {
     }
 }
 
+// A drawing that states its unit ($INSUNITS) other than Morv's is told
+// about at a scale of 1; at another scale, or in the same unit, not.
+TEST_F(DxfImportTest, DrawingInTheOtherUnitIsTold) {
+    struct Case {
+        const char* units;  // nullptr: no header
+        bool metric;
+        const char* scale;
+        const char* told;  // part of the warning, nullptr: none
+    } cases[] = {
+        {"1", true, "1", "The drawing is in inches ($INSUNITS = 1) and Morv in millimetres"},
+        {"4", false, "1", "The drawing is in millimetres ($INSUNITS = 4) and Morv in inches"},
+        {"1", true, "25.4", nullptr},
+        {"1", false, "1", nullptr},
+        {"4", true, "1", nullptr},
+        {"0", true, "1", nullptr},
+        {nullptr, true, "1", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.units ? c.units : "none") + (c.metric ? " mm " : " in ") + c.scale);
+        MemorySettingsStore settings;
+        settings.SaveSetting("Options", "Metric", c.metric ? "True" : "False");
+        hooks.settings = &settings;
+        std::string text = Drawing(LinePairs(0, 0, 10, 0));
+        if (c.units)
+            text = PairText({{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1015"}, {9, "$INSUNITS"},
+                             {70, c.units}, {0, "ENDSEC"}}) +
+                   text;
+        const DxfReport r = Import(text, c.scale);
+        hooks.settings = nullptr;
+        ASSERT_EQ(Imported().size(), 1u);
+        if (c.told) {
+            ASSERT_EQ(r.warnings.size(), 1u);
+            EXPECT_NE(r.warnings[0].text.find(c.told), std::string::npos) << r.warnings[0].text;
+        } else {
+            EXPECT_TRUE(r.warnings.empty());
+        }
+    }
+}
+
 // A square whose top edge is drawn twice (the other way round), and a plate
 // with a hole whose top edges are both drawn twice: the copies are left
 // out and counted, and the outlines close.
