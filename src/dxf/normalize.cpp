@@ -481,6 +481,50 @@ void RemoveShort(ElementList& chain, double t) {
     chain = std::move(out);
 }
 
+// Closes every path (a run of cutting elements between jumps) whose last
+// end has come back to within t of its first start on both axes, as the
+// walk joins (or bridges) every other meeting of ends that close: the walk
+// reaches that one last, and would leave an outline open by a gap its
+// tolerance closes elsewhere. Paths of one element, and paths that begin
+// or end on a point or a whole circle, are left as they are.
+void ClosePaths(ElementList& piece, double t, bool join) {
+    struct Bridge {
+        std::size_t after;  // the path's last element
+        Point3 to;          // its first start
+    };
+    std::vector<Bridge> bridges;
+    std::size_t first = 0;
+    auto close = [&](std::size_t end) {
+        if (end < first + 2) return;
+        ChainElement& last = piece[end - 1];
+        const ChainElement& head = piece[first];
+        if (SameXY(last.p1, last.p2) || SameXY(head.p1, head.p2) || SameXY(last.p2, head.p1)) return;
+        if (!(std::fabs(last.p2.x - head.p1.x) <= t && std::fabs(last.p2.y - head.p1.y) <= t)) return;
+        if (join) {
+            last.p2.x = head.p1.x;
+            last.p2.y = head.p1.y;
+        } else {
+            bridges.push_back(Bridge{end - 1, head.p1});
+        }
+    };
+    for (std::size_t k = 0; k < piece.size(); ++k) {
+        if (piece[k].cut) continue;
+        close(k);
+        first = k + 1;
+    }
+    close(piece.size());
+    if (bridges.empty()) return;
+    ElementList out;
+    out.reserve(piece.size() + bridges.size());
+    std::size_t b = 0;
+    for (std::size_t k = 0; k < piece.size(); ++k) {
+        out.push_back(piece[k]);
+        if (b < bridges.size() && bridges[b].after == k)
+            out.push_back(StraightElement(piece[k].p2, bridges[b++].to, true));
+    }
+    piece = std::move(out);
+}
+
 double Tolerance(const NormalizeOptions& o) { return o.tolerance > 0 ? o.tolerance : 0.0; }
 
 // Pieces of the walk handed on are at least this long (but for the last).
@@ -540,6 +584,7 @@ void NormalizeChain(ElementList& chain, const NormalizeOptions& options, const N
     for (uint32_t step : steps)
         writer.Write(step, s[StepKey(step) / 2], [&chain](const ChainElement& e) { chain.push_back(e); });
 
+    ClosePaths(chain, t, options.join);
     if (options.remove && chain.size() >= 2) RemoveShort(chain, t);
 }
 
@@ -862,6 +907,7 @@ public:
         if (options.remove) {
             out.reserve(n + n / 8);
             write([&out](const ChainElement& e) { out.push_back(e); });
+            ClosePaths(out, t, options.join);
             if (out.size() >= 2) RemoveShort(out, t);
             sink.Piece(out);
             return;
@@ -870,12 +916,16 @@ public:
         write([&](const ChainElement& e) {
             // A piece ends before a jump.
             if (!e.cut && out.size() >= kPiece) {
+                ClosePaths(out, t, options.join);
                 sink.Piece(out);
                 out.clear();
             }
             out.push_back(e);
         });
-        if (!out.empty()) sink.Piece(out);
+        if (!out.empty()) {
+            ClosePaths(out, t, options.join);
+            sink.Piece(out);
+        }
     }
 
 private:

@@ -253,6 +253,33 @@ TEST_F(DxfImportTest, OutlinesSharingAnEdgeStayClosed) {
     }
 }
 
+// Outlines whose last end stops 0.0002 short of their first start (a
+// square of lines, an open polyline) close within the joining tolerance of
+// 0.0003, though the walk reaches that gap last: joined, or bridged by a
+// short line when joining is off. One that stops 0.0005 short stays open.
+TEST_F(DxfImportTest, OutlinesOpenByLessThanTheToleranceClose) {
+    for (const bool join : {true, false}) {
+        SCOPED_TRACE(join);
+        MemorySettingsStore settings;
+        settings.SaveSetting("Options", "DXFjoin", join ? "1" : "0");
+        hooks.settings = &settings;
+        EXPECT_TRUE(ImportFile("small_gaps.dxf").warnings.empty());
+        ASSERT_EQ(Imported().size(), 2u);
+        for (const GroupChain& c : Imported()) {
+            EXPECT_TRUE(c.closed) << c.minx;
+            EXPECT_EQ(c.elements.size(), join ? 4u : 5u) << c.minx;
+            EXPECT_EQ(c.elements.back().p2.x, c.elements.front().p1.x);
+            EXPECT_EQ(c.elements.back().p2.y, c.elements.front().p1.y);
+        }
+        Import(Drawing(LinePairs(0, 0, 10, 0) + LinePairs(10, 0, 10, 10) + LinePairs(10, 10, 0, 10) +
+                       Pairs{{0, "LINE"}, {10, "0"}, {20, "10"}, {11, "0"}, {21, "0.0005"}}));
+        hooks.settings = nullptr;
+        ASSERT_EQ(Imported().size(), 1u);
+        EXPECT_FALSE(Imported()[0].closed);
+        EXPECT_EQ(Imported()[0].elements.size(), 4u);
+    }
+}
+
 // A drawing that states its unit ($INSUNITS) other than Morv's is told
 // about at a scale of 1; at another scale, or in the same unit, not.
 TEST_F(DxfImportTest, DrawingInTheOtherUnitIsTold) {

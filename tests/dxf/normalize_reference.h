@@ -120,6 +120,29 @@ inline ElementList ReferenceNormalize(const ElementList& in, const NormalizeOpti
         place(si, send);
     }
 
+    // A path (a cutting run between jumps) whose last end came back to
+    // within t of its first start on both axes closes, joined or bridged.
+    for (std::size_t a = 0; a < out.size();) {
+        if (!out[a].cut) {
+            ++a;
+            continue;
+        }
+        std::size_t b = a;
+        while (b < out.size() && out[b].cut) ++b;
+        const ChainElement head = out[a], last = out[b - 1];
+        if (b - a >= 2 && !same(head.p1, head.p2) && !same(last.p1, last.p2) && !same(last.p2, head.p1) &&
+            std::fabs(last.p2.x - head.p1.x) <= t && std::fabs(last.p2.y - head.p1.y) <= t) {
+            if (o.join) {
+                out[b - 1].p2.x = head.p1.x;
+                out[b - 1].p2.y = head.p1.y;
+            } else {
+                out.insert(out.begin() + static_cast<std::ptrdiff_t>(b), StraightElement(last.p2, head.p1, true));
+                ++b;
+            }
+        }
+        a = b;
+    }
+
     if (o.remove && out.size() >= 2) {
         auto removable = [&](const ChainElement& e) {
             return !full(e) && !(e.isline && same(e.p1, e.p2)) && ElementLength(e) <= t;
