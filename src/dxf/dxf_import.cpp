@@ -125,10 +125,10 @@ DxfReport ProcessDXF(int slot, const DxfFile& dxf, std::string_view scaleText, c
         const bool metric = SettingFlag(*hooks.settings, "Options", "Metric");
         if (metric && dxf.units == 1)
             report.Add("The drawing is in inches ($INSUNITS = 1) and Morv in millimetres: its numbers were taken as "
-                       "millimetres (a scale of 25.4 converts them)");
+                       "millimetres (the scale \"File is Inch\" converts them)");
         else if (!metric && dxf.units == 4)
             report.Add("The drawing is in millimetres ($INSUNITS = 4) and Morv in inches: its numbers were taken as "
-                       "inches (a scale of 0.03937 converts them)");
+                       "inches (the scale \"File is Metric\" converts them)");
     }
     if (const std::size_t twice = loose.DropDuplicates(true))
         report.Add("Element drawn twice (the same geometry, either way round): the copy was left out", 0,
