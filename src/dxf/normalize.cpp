@@ -776,82 +776,32 @@ std::size_t LooseElements::DropDuplicates(bool keepSharedEdges) {
 
 // An edge two outlines share (parts butted together, copies of an array
 // side by side) is drawn once by each: both copies must stay, or neither
-// outline closes. Such edges are told from edges drawn twice by mistake by
-// the ends left once every copy is out: where an odd number of ends meet,
-// three or more, an outline cannot close unless a copy comes back. Copies
-// come back so that as many such ends as can be made even are: over the
-// edges that were copied, taken as a forest, from its leaves inwards, the
-// edge to a leaf whose count is odd comes back. A single end (an open
-// outline's) never calls a copy back, nor does a point or a whole circle.
-// Returns how many copies come back.
+// outline closes. Such an edge is told from an edge drawn twice by mistake
+// by what else ends where it ends: two other edges or more at each of its
+// ends (the two outlines going on their ways), where a stray copy, or a
+// whole outline drawn twice, has one (its own outline's next edge) or none.
+// Points and whole circles keep one copy. Returns how many copies stay.
 std::size_t LooseElements::KeepSharedEdges(std::vector<bool>& dropped, const std::vector<uint32_t>& copyOf) const {
     const std::size_t n = Size();
     auto at = [this](std::size_t end) { return SnappedPoint{Snap(ends_[end].x), Snap(ends_[end].y)}; };
-    // The ends that stay, counted per point; the points the copied edges
-    // join are numbered.
-    std::unordered_map<SnappedPoint, uint32_t, SnappedPointHash> id;
-    std::vector<uint32_t> count;
-    auto idOf = [&](const SnappedPoint& p) {
-        const auto [it, added] = id.try_emplace(p, static_cast<uint32_t>(count.size()));
-        if (added) count.push_back(0);
-        return it->second;
-    };
+    // How many of the elements kept (each one of a kind) end at each point.
+    std::unordered_map<SnappedPoint, uint32_t, SnappedPointHash> ending;
+    ending.reserve(2 * n);
     for (std::size_t i = 0; i < n; ++i) {
         if (dropped[i]) continue;
-        ++count[idOf(at(2 * i))];
-        ++count[idOf(at(2 * i + 1))];
+        const SnappedPoint a = at(2 * i), b = at(2 * i + 1);
+        ++ending[a];
+        if (!(b == a)) ++ending[b];
     }
-    // One edge per element copied: its first dropped copy.
-    struct Edge {
-        uint32_t a, b, copy;
-    };
-    std::vector<Edge> edges;
     std::vector<bool> seen(n, false);
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < n; ++i) {
         if (!dropped[i] || seen[copyOf[i]]) continue;
         seen[copyOf[i]] = true;
         const SnappedPoint a = at(2 * i), b = at(2 * i + 1);
-        if (a == b) continue;
-        edges.push_back(Edge{idOf(a), idOf(b), static_cast<uint32_t>(i)});
-    }
-    if (edges.empty()) return 0;
-    const std::size_t points = count.size();
-    std::vector<bool> odd(points);
-    for (std::size_t p = 0; p < points; ++p) odd[p] = count[p] >= 3 && count[p] % 2 == 1;
-    std::vector<std::vector<uint32_t>> touching(points);
-    for (uint32_t k = 0; k < edges.size(); ++k) {
-        touching[edges[k].a].push_back(k);
-        touching[edges[k].b].push_back(k);
-    }
-    // A spanning forest of the copied edges, each point after its parent.
-    std::vector<uint32_t> order, parentEdge(points, UINT32_MAX);
-    std::vector<bool> reached(points, false);
-    for (const Edge& root : edges) {
-        if (reached[root.a]) continue;
-        reached[root.a] = true;
-        std::vector<uint32_t> stack{root.a};
-        while (!stack.empty()) {
-            const uint32_t p = stack.back();
-            stack.pop_back();
-            order.push_back(p);
-            for (uint32_t k : touching[p]) {
-                const uint32_t q = edges[k].a == p ? edges[k].b : edges[k].a;
-                if (reached[q]) continue;
-                reached[q] = true;
-                parentEdge[q] = k;
-                stack.push_back(q);
-            }
-        }
-    }
-    std::size_t kept = 0;
-    for (auto p = order.rbegin(); p != order.rend(); ++p) {
-        const uint32_t k = parentEdge[*p];
-        if (k == UINT32_MAX || !odd[*p]) continue;
-        const Edge& e = edges[k];
-        dropped[e.copy] = false;
+        if (a == b || ending[a] < 3 || ending[b] < 3) continue;  // itself and two others at each end
+        dropped[i] = false;
         ++kept;
-        odd[e.a] = !odd[e.a];
-        odd[e.b] = !odd[e.b];
     }
     return kept;
 }

@@ -227,26 +227,40 @@ TEST_F(DxfImportTest, OutlinesSharingAnEdgeStayClosed) {
         return Pairs{{0, "LWPOLYLINE"}, {90, "4"}, {70, "1"}, {10, x0}, {20, y0}, {10, x1}, {20, y0},
                      {10, x1},          {20, y1},  {10, x0},  {20, y1}, {0, "SEQEND"}};
     };
+    auto grid = [&square](int n) {
+        Pairs p;
+        for (int i = 0; i < n * n; ++i) p = p + square(10 * (i % n), 10 * (i / n));
+        return p;
+    };
+    // chains 0: as the walk strings them (every outline still closes).
     struct Case {
         const char* what;
         Pairs entities;
-        std::size_t chains, closed, copiesLeftOut;
+        std::size_t chains, elements;
+        bool closed;
+        std::size_t copiesLeftOut;
     } cases[] = {
-        {"four squares in a grid", square(0, 0) + square(10, 0) + square(0, 10) + square(10, 10), 4, 4, 0},
-        {"a square drawn twice", square(0, 0) + square(0, 0), 1, 1, 4},
+        {"four squares in a grid", grid(2), 4, 16, true, 0},
+        {"nine squares in a grid", grid(3), 0, 36, true, 0},
+        {"a square drawn twice", square(0, 0) + square(0, 0), 1, 4, true, 4},
         {"a line drawn again 1e-12 off",
-         LinePairs(0, 0, 10, 0) + Pairs{{0, "LINE"}, {10, "10"}, {20, "1e-12"}, {11, "0"}, {21, "0"}}, 1, 0, 1},
+         LinePairs(0, 0, 10, 0) + Pairs{{0, "LINE"}, {10, "10"}, {20, "1e-12"}, {11, "0"}, {21, "0"}}, 1, 1, false, 1},
         {"an arc drawn again 1e-12 off",
-         ArcPairs(0, 0, 5, 0, 90) + Pairs{{0, "ARC"}, {10, "0"}, {20, "1e-12"}, {40, "5"}, {50, "0"}, {51, "90"}}, 1, 0,
-         1},
+         ArcPairs(0, 0, 5, 0, 90) + Pairs{{0, "ARC"}, {10, "0"}, {20, "1e-12"}, {40, "5"}, {50, "0"}, {51, "90"}}, 1, 1,
+         false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const DxfReport d = Import(Drawing(c.entities));
-        EXPECT_EQ(Imported().size(), c.chains);
-        std::size_t closed = 0;
-        for (const GroupChain& g : Imported()) closed += g.closed;
-        EXPECT_EQ(closed, c.closed);
+        if (c.chains) {
+            EXPECT_EQ(Imported().size(), c.chains);
+        }
+        std::size_t elements = 0;
+        for (const GroupChain& g : Imported()) {
+            elements += g.elements.size();
+            EXPECT_EQ(g.closed, c.closed);
+        }
+        EXPECT_EQ(elements, c.elements);
         int64_t left = 0;
         for (const DxfWarning& w : d.warnings) left += w.text.find("drawn twice") != std::string::npos ? w.count : 0;
         EXPECT_EQ(left, static_cast<int64_t>(c.copiesLeftOut));
