@@ -500,11 +500,17 @@ void ClosePaths(ElementList& piece, double t, bool join) {
         const ChainElement& head = piece[first];
         if (SameXY(last.p1, last.p2) || SameXY(head.p1, head.p2) || SameXY(last.p2, head.p1)) return;
         if (!(std::fabs(last.p2.x - head.p1.x) <= t && std::fabs(last.p2.y - head.p1.y) <= t)) return;
+        const Point3 to = head.p1;
         if (join) {
-            last.p2.x = head.p1.x;
-            last.p2.y = head.p1.y;
+            last.p2.x = to.x;
+            last.p2.y = to.y;
         } else {
-            bridges.push_back(Bridge{end - 1, head.p1});
+            bridges.push_back(Bridge{end - 1, to});
+        }
+        // The jump after the path leaves from its new end.
+        if (end < piece.size()) {
+            piece[end].p1.x = to.x;
+            piece[end].p1.y = to.y;
         }
     };
     for (std::size_t k = 0; k < piece.size(); ++k) {
@@ -523,6 +529,101 @@ void ClosePaths(ElementList& piece, double t, bool join) {
             out.push_back(StraightElement(piece[k].p2, bridges[b++].to, true));
     }
     piece = std::move(out);
+}
+
+// Outlines that meet at a point (parts butted together, or touching at a
+// corner) may be strung into one path that comes back to that point before
+// it ends: each loop that comes back to a point the path passed is taken
+// out as a path of its own, so that every outline is its own chain. A loop
+// of one element (a point, a whole circle) stays where it is, and so does
+// a loop of two straight lines (a slit drawn there and back, no outline).
+// What is left of the path comes first, then the loops in the order they
+// closed, joined by jumps.
+void SplitLoops(ElementList& piece) {
+    struct Vertex {
+        double x, y;
+        bool operator==(const Vertex&) const = default;
+    };
+    struct VertexHash {
+        std::size_t operator()(const Vertex& v) const {
+            return std::hash<double>()(v.x + 0.0) * 31 + std::hash<double>()(v.y + 0.0);
+        }
+    };
+    ElementList out;
+    bool split = false;
+    std::vector<std::size_t> stack;                 // the elements left of the path
+    std::vector<Vertex> reached;                    // the vertex after each of them
+    std::unordered_map<Vertex, std::size_t, VertexHash> depth;  // where the path passed
+    std::vector<std::vector<std::size_t>> loops;
+    auto vertex = [](const Point3& p) { return Vertex{p.x + 0.0, p.y + 0.0}; };
+    auto path = [&](std::size_t a, std::size_t b) {  // the cutting run [a, b)
+        stack.clear();
+        reached.clear();
+        depth.clear();
+        loops.clear();
+        depth.emplace(vertex(piece[a].p1), 0);
+        for (std::size_t i = a; i < b; ++i) {
+            stack.push_back(i);
+            const Vertex v = vertex(piece[i].p2);
+            const auto it = depth.find(v);
+            if (it != depth.end()) {
+                const std::size_t d = it->second, size = stack.size() - d;
+                const bool slit = size == 2 && piece[stack[d]].isline && piece[stack[d + 1]].isline;
+                if (size >= 2 && !slit && !(d == 0 && i + 1 == b && loops.empty())) {
+                    loops.emplace_back(stack.begin() + static_cast<std::ptrdiff_t>(d), stack.end());
+                    // The points inside the loop are passed no more.
+                    for (std::size_t k = d; k < reached.size(); ++k) {
+                        const auto inside = depth.find(reached[k]);
+                        if (inside != depth.end() && inside->second > d) depth.erase(inside);
+                    }
+                    stack.resize(d);
+                    reached.resize(d);
+                    continue;
+                }
+            } else {
+                depth.emplace(v, stack.size());
+            }
+            reached.push_back(v);
+        }
+        if (loops.empty()) {
+            for (std::size_t i = a; i < b; ++i) out.push_back(piece[i]);
+            return;
+        }
+        split = true;
+        bool any = false;
+        auto add = [&](const std::vector<std::size_t>& run) {
+            if (run.empty()) return;
+            if (any) out.push_back(StraightElement(out.back().p2, piece[run.front()].p1, false));
+            for (std::size_t i : run) out.push_back(piece[i]);
+            any = true;
+        };
+        // The run that begins where the jump before the path ends comes
+        // first: what is left of the path, or the loop back to its start.
+        if (stack.empty()) std::rotate(loops.begin(), loops.end() - 1, loops.end());
+        add(stack);
+        for (const std::vector<std::size_t>& loop : loops) add(loop);
+    };
+    out.reserve(piece.size());
+    std::size_t first = 0;
+    for (std::size_t k = 0; k <= piece.size(); ++k) {
+        if (k < piece.size() && piece[k].cut) continue;
+        if (k > first) path(first, k);
+        if (k < piece.size()) {
+            // A jump runs on from wherever the path before it now ends.
+            ChainElement jump = piece[k];
+            if (!out.empty()) jump.p1 = Point3{out.back().p2.x, out.back().p2.y, jump.p1.z};
+            out.push_back(jump);
+        }
+        first = k + 1;
+    }
+    if (split) piece = std::move(out);
+}
+
+// What the walk leaves to do on each piece: close the paths that came back
+// within the tolerance, then take loops out of them.
+void FinishPaths(ElementList& piece, double t, bool join) {
+    ClosePaths(piece, t, join);
+    SplitLoops(piece);
 }
 
 double Tolerance(const NormalizeOptions& o) { return o.tolerance > 0 ? o.tolerance : 0.0; }
@@ -584,7 +685,7 @@ void NormalizeChain(ElementList& chain, const NormalizeOptions& options, const N
     for (uint32_t step : steps)
         writer.Write(step, s[StepKey(step) / 2], [&chain](const ChainElement& e) { chain.push_back(e); });
 
-    ClosePaths(chain, t, options.join);
+    FinishPaths(chain, t, options.join);
     if (options.remove && chain.size() >= 2) RemoveShort(chain, t);
 }
 
@@ -857,7 +958,7 @@ public:
         if (options.remove) {
             out.reserve(n + n / 8);
             write([&out](const ChainElement& e) { out.push_back(e); });
-            ClosePaths(out, t, options.join);
+            FinishPaths(out, t, options.join);
             if (out.size() >= 2) RemoveShort(out, t);
             sink.Piece(out);
             return;
@@ -866,14 +967,14 @@ public:
         write([&](const ChainElement& e) {
             // A piece ends before a jump.
             if (!e.cut && out.size() >= kPiece) {
-                ClosePaths(out, t, options.join);
+                FinishPaths(out, t, options.join);
                 sink.Piece(out);
                 out.clear();
             }
             out.push_back(e);
         });
         if (!out.empty()) {
-            ClosePaths(out, t, options.join);
+            FinishPaths(out, t, options.join);
             sink.Piece(out);
         }
     }

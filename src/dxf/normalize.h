@@ -104,9 +104,11 @@ private:
     std::vector<ArcPart> arcs_;
 };
 
-// Receives the ordered walk: first how many paths (runs between jumps) it
-// holds, then the walk piece by piece; each piece begins with a jump (or is
-// the first), so no path is ever split.
+// Receives the ordered walk: first how many paths (runs between jumps) the
+// walk strings (the pieces may hold more: loops a path makes back to a
+// point it passed come out as paths of their own), then the walk piece by
+// piece; each piece begins with a jump (or is the first), so no path is
+// ever split between pieces.
 class INormalizedSink {
 public:
     virtual ~INormalizedSink() = default;

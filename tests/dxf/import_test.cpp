@@ -209,7 +209,8 @@ TEST_F(DxfImportTest, RunsTwiceAlike) {
 // Two squares butted along one edge, each its own closed polyline, and a
 // square whose top edge is drawn again, the other way round and 1e-12 off,
 // before it: the shared edge stays twice and the stray copy goes, so all
-// three outlines close.
+// three outlines close. Outlines that meet (at an edge or a corner) are
+// chains of their own, in whatever order the drawing gives them.
 TEST_F(DxfImportTest, OutlinesSharingAnEdgeStayClosed) {
     const DxfReport r = ImportFile("shared_edges.dxf");
     ASSERT_EQ(r.warnings.size(), 1u);
@@ -232,7 +233,6 @@ TEST_F(DxfImportTest, OutlinesSharingAnEdgeStayClosed) {
         for (int i = 0; i < n * n; ++i) p = p + square(10 * (i % n), 10 * (i / n));
         return p;
     };
-    // chains 0: as the walk strings them (every outline still closes).
     struct Case {
         const char* what;
         Pairs entities;
@@ -241,7 +241,9 @@ TEST_F(DxfImportTest, OutlinesSharingAnEdgeStayClosed) {
         std::size_t copiesLeftOut;
     } cases[] = {
         {"four squares in a grid", grid(2), 4, 16, true, 0},
-        {"nine squares in a grid", grid(3), 0, 36, true, 0},
+        {"nine squares in a grid", grid(3), 9, 36, true, 0},
+        {"two squares butted, the right one first", square(10, 0) + square(0, 0), 2, 8, true, 0},
+        {"two squares touching at a corner, the upper one first", square(10, 10) + square(0, 0), 2, 8, true, 0},
         {"a square drawn twice", square(0, 0) + square(0, 0), 1, 4, true, 4},
         {"a line drawn again 1e-12 off",
          LinePairs(0, 0, 10, 0) + Pairs{{0, "LINE"}, {10, "10"}, {20, "1e-12"}, {11, "0"}, {21, "0"}}, 1, 1, false, 1},
@@ -252,9 +254,7 @@ TEST_F(DxfImportTest, OutlinesSharingAnEdgeStayClosed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const DxfReport d = Import(Drawing(c.entities));
-        if (c.chains) {
-            EXPECT_EQ(Imported().size(), c.chains);
-        }
+        EXPECT_EQ(Imported().size(), c.chains);
         std::size_t elements = 0;
         for (const GroupChain& g : Imported()) {
             elements += g.elements.size();
