@@ -553,14 +553,16 @@ void SplitLoops(ElementList& piece) {
     bool split = false;
     std::vector<std::size_t> stack;                 // the elements left of the path
     std::vector<Vertex> reached;                    // the vertex after each of them
-    std::unordered_map<Vertex, std::size_t, VertexHash> depth;  // where the path passed
     std::vector<std::vector<std::size_t>> loops;
     auto vertex = [](const Point3& p) { return Vertex{p.x + 0.0, p.y + 0.0}; };
     auto path = [&](std::size_t a, std::size_t b) {  // the cutting run [a, b)
         stack.clear();
         reached.clear();
-        depth.clear();
         loops.clear();
+        // Where the path passed: a table of its own, as large as the path
+        // (one kept from a long path would be cleared whole for each short
+        // one after it).
+        std::unordered_map<Vertex, std::size_t, VertexHash> depth;
         depth.emplace(vertex(piece[a].p1), 0);
         for (std::size_t i = a; i < b; ++i) {
             stack.push_back(i);
