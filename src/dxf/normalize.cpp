@@ -555,7 +555,9 @@ void SplitLoops(ElementList& piece) {
     std::vector<Vertex> reached;                    // the vertex after each of them
     std::vector<std::vector<std::size_t>> loops;
     auto vertex = [](const Point3& p) { return Vertex{p.x + 0.0, p.y + 0.0}; };
-    auto path = [&](std::size_t a, std::size_t b) {  // the cutting run [a, b)
+    // The loops of the cutting run [a, b): found, and when `write`, the run
+    // written to out as its paths.
+    auto path = [&](std::size_t a, std::size_t b, bool write) {
         stack.clear();
         reached.clear();
         loops.clear();
@@ -587,11 +589,14 @@ void SplitLoops(ElementList& piece) {
             }
             reached.push_back(v);
         }
+        if (!write) {
+            split |= !loops.empty();
+            return;
+        }
         if (loops.empty()) {
             for (std::size_t i = a; i < b; ++i) out.push_back(piece[i]);
             return;
         }
-        split = true;
         bool any = false;
         auto add = [&](const std::vector<std::size_t>& run) {
             if (run.empty()) return;
@@ -605,20 +610,26 @@ void SplitLoops(ElementList& piece) {
         add(stack);
         for (const std::vector<std::size_t>& loop : loops) add(loop);
     };
-    out.reserve(piece.size());
-    std::size_t first = 0;
-    for (std::size_t k = 0; k <= piece.size(); ++k) {
-        if (k < piece.size() && piece[k].cut) continue;
-        if (k > first) path(first, k);
-        if (k < piece.size()) {
-            // A jump runs on from wherever the path before it now ends.
-            ChainElement jump = piece[k];
-            if (!out.empty()) jump.p1 = Point3{out.back().p2.x, out.back().p2.y, jump.p1.z};
-            out.push_back(jump);
+    // A look for loops first: most pieces have none, and are not copied.
+    auto paths = [&](bool write) {
+        std::size_t first = 0;
+        for (std::size_t k = 0; k <= piece.size(); ++k) {
+            if (k < piece.size() && piece[k].cut) continue;
+            if (k > first) path(first, k, write);
+            if (write && k < piece.size()) {
+                // A jump runs on from wherever the path before it now ends.
+                ChainElement jump = piece[k];
+                if (!out.empty()) jump.p1 = Point3{out.back().p2.x, out.back().p2.y, jump.p1.z};
+                out.push_back(jump);
+            }
+            first = k + 1;
         }
-        first = k + 1;
-    }
-    if (split) piece = std::move(out);
+    };
+    paths(false);
+    if (!split) return;
+    out.reserve(piece.size() + piece.size() / 8);
+    paths(true);
+    piece = std::move(out);
 }
 
 // What the walk leaves to do on each piece: close the paths that came back
