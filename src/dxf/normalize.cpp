@@ -610,12 +610,58 @@ void SplitLoops(ElementList& piece) {
         add(stack);
         for (const std::vector<std::size_t>& loop : loops) add(loop);
     };
+    // Whether the run [a, b) passes a point twice (but its start at its
+    // end): a flat table stamped per run, so that most runs, which do not,
+    // cost a probe per element and no allocation.
+    struct Slot {
+        Vertex v;
+        uint32_t stamp;
+    };
+    std::vector<Slot> table;
+    uint32_t stamp = 0;
+    auto passesTwice = [&](std::size_t a, std::size_t b) {
+        const std::size_t need = std::bit_ceil(2 * (b - a + 1));
+        if (table.size() < need || stamp == UINT32_MAX) {
+            table.assign(std::max(need, table.size()), Slot{{0, 0}, 0});
+            stamp = 0;
+        }
+        ++stamp;
+        const std::size_t mask = table.size() - 1;
+        auto seen = [&](const Vertex& v) {  // true when v was there already
+            uint64_t h = std::bit_cast<uint64_t>(v.x) * 0x9E3779B97F4A7C15ull ^ std::bit_cast<uint64_t>(v.y);
+            h = (h ^ (h >> 31)) * 0xBF58476D1CE4E5B9ull;
+            for (std::size_t at = (h ^ (h >> 29)) & mask;; at = (at + 1) & mask) {
+                Slot& slot = table[at];
+                if (slot.stamp != stamp) {
+                    slot = Slot{v, stamp};
+                    return false;
+                }
+                if (slot.v == v) return true;
+            }
+        };
+        const Vertex start = vertex(piece[a].p1);
+        seen(start);
+        for (std::size_t i = a; i < b; ++i) {
+            const Vertex v = vertex(piece[i].p2);
+            if (i + 1 == b && v == start) break;
+            if (seen(v)) return true;
+        }
+        return false;
+    };
     // A look for loops first: most pieces have none, and are not copied.
     auto paths = [&](bool write) {
         std::size_t first = 0;
         for (std::size_t k = 0; k <= piece.size(); ++k) {
             if (k < piece.size() && piece[k].cut) continue;
-            if (k > first) path(first, k, write);
+            if (k > first) {
+                // (A loop taken out leaves at least one element besides.)
+                if (k - first >= 3 && passesTwice(first, k)) {
+                    path(first, k, write);
+                } else if (write) {
+                    out.insert(out.end(), piece.begin() + static_cast<std::ptrdiff_t>(first),
+                               piece.begin() + static_cast<std::ptrdiff_t>(k));
+                }
+            }
             if (write && k < piece.size()) {
                 // A jump runs on from wherever the path before it now ends.
                 ChainElement jump = piece[k];
