@@ -197,6 +197,10 @@ private:
     void ArcEntity() {
         const bool mirrored = Mirrored();
         const Point3 c{mirrored ? -e_->p1.x : e_->p1.x, e_->p1.y, 0};
+        // Equal angles draw nothing, or a whole circle to some programs:
+        // either way the arc is not guessed at.
+        if (Has(dxfmask::Arcs) && e_->angle1 == e_->angle2)
+            Warn("ARC whose start and end angles are equal (no arc, or a whole circle?) left out");
         if (Has(dxfmask::Arcs) && e_->angle1 != e_->angle2) {
             // Counter-clockwise from the start angle to the end angle, the
             // difference taken into (0, 360].
@@ -280,6 +284,13 @@ private:
                            d.x * m.ax.y + d.y * m.ay.y + e_->elevation * m.n.y, 0};
             v.push_back(WorldVertex{p, mirrored ? -d.bulge : d.bulge});
         }
+        // Straight segments project exactly; an arc seen from off its plane
+        // is an ellipse.
+        const std::size_t segments = (e_->flags & 1) != 0 ? v.size() : v.size() - std::min<std::size_t>(v.size(), 1);
+        if (!OcsOnZAxis(n) && std::any_of(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(segments),
+                                          [](const WorldVertex& w) { return w.bulge != 0; }))
+            Warn(std::string(DxfTypeName(e_->type)) +
+                 " drawn in a tilted plane: its arcs imported as circular arcs between its projected vertices");
         for (std::size_t k = 0; k + 1 < v.size(); ++k) Segment(v[k].p, v[k].bulge, v[k + 1].p);
         if ((e_->flags & 1) != 0 && v.size() >= 2) Segment(v.back().p, v.back().bulge, v.front().p);
     }

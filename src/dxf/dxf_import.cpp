@@ -6,6 +6,7 @@
 
 #include "core/globals.h"
 #include "core/numtext.h"
+#include "core/settings.h"
 #include "core/tracer.h"
 #include "dxf/dxf_convert.h"
 #include "groups/group_explode.h"
@@ -118,7 +119,18 @@ DxfReport ProcessDXF(int slot, const DxfFile& dxf, std::string_view scaleText, c
     if (!loose.Within(kMaxDrawingCoordinate))
         Fail(err::Overflow, "The drawing's coordinates are too large at the scale " + std::string(scaleText) +
                                 ": they pass 1E+12.");
-    if (const std::size_t twice = loose.DropDuplicates())
+    // A drawing in inches read into millimetres (or the other way round)
+    // at a scale of 1 comes out 25.4 times too small (or large).
+    if (hooks.settings && scale == 1 && (dxf.units == 1 || dxf.units == 4)) {
+        const bool metric = SettingFlag(*hooks.settings, "Options", "Metric");
+        if (metric && dxf.units == 1)
+            report.Add("The drawing is in inches ($INSUNITS = 1) and Morv in millimetres: its numbers were taken as "
+                       "millimetres (the scale \"File is Inch\" converts them)");
+        else if (!metric && dxf.units == 4)
+            report.Add("The drawing is in millimetres ($INSUNITS = 4) and Morv in inches: its numbers were taken as "
+                       "inches (the scale \"File is Metric\" converts them)");
+    }
+    if (const std::size_t twice = loose.DropDuplicates(true))
         report.Add("Element drawn twice (the same geometry, either way round): the copy was left out", 0,
                    static_cast<int64_t>(twice));
 

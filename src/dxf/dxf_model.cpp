@@ -68,7 +68,7 @@ DxfSummary ImportSummary(const DxfReport& report) {
     if (!report.warnings.empty()) {
         if (s.title.empty()) s.title = "DXF Import";
         else s.text += std::string(nl) + nl;
-        s.text += "Some of the drawing was not imported:";
+        s.text += "Some of the drawing was not imported, or not as drawn:";
         for (const DxfWarning& w : report.warnings) {
             s.text += nl;
             s.text += "- " + w.text + " (" + std::to_string(w.count) + (w.count == 1 ? " time" : " times");

@@ -100,6 +100,9 @@ struct DxfFile {
     std::vector<DxfLayer> layers;  // the layer table, each name once
     std::vector<DxfBlock> blocks;
     std::vector<DxfEntity> entities;
+    // The drawing's unit, $INSUNITS of its header: 0 when not given,
+    // 1 inches, 4 millimetres, others as the format numbers them.
+    int32_t units = 0;
     // The tables entities index: every layer name met (the table's and those
     // of entities, blocks' included), the extrusion directions other than
     // (0, 0, 1), the vertices of polylines and the inserts.

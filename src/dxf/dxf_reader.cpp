@@ -94,14 +94,25 @@ bool ReadPlainDecimal(std::string_view s, double& out) {
     return true;
 }
 
-// A finite number in the C locale, the whole text; nothing else.
+// A finite number, the whole text; nothing else. Its decimal point is "."
+// or, in a text with one "," and no ".", that comma (some programs write
+// their locale's decimal comma).
 bool ReadDouble(std::string_view s, double& out) {
     if (!s.empty() && s[0] == '+') s.remove_prefix(1);
     if (s.empty()) return false;
     if (ReadPlainDecimal(s, out)) return true;
     double v = 0;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
-    if (ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v)) return false;
+    if (ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v)) {
+        const std::size_t comma = s.find(',');
+        if (comma == std::string_view::npos || s.find(',', comma + 1) != std::string_view::npos ||
+            s.find('.') != std::string_view::npos || s.size() > 64)
+            return false;
+        char text[64];
+        std::memcpy(text, s.data(), s.size());
+        text[comma] = '.';
+        return ReadDouble(std::string_view(text, s.size()), out);
+    }
     out = v;
     return true;
 }
@@ -383,7 +394,8 @@ public:
             if (r_.code() == 2) name = NameText(r_.value());
             else r_.PushBack();
             bool closed;
-            if (name == "TABLES") closed = ReadTables();
+            if (name == "HEADER") closed = ReadHeader();
+            else if (name == "TABLES") closed = ReadTables();
             else if (name == "BLOCKS") closed = ReadBlocks();
             else if (name == "ENTITIES") entitiesRead_ = closed = ReadEntities(file_.entities, false, "ENDSEC");
             else closed = SkipTo("ENDSEC");
@@ -431,6 +443,25 @@ private:
                 return false;
             }
             if (r_.AtCode0(word)) return true;
+        }
+        return false;
+    }
+
+    // The header's variables: only the drawing's unit is kept.
+    bool ReadHeader() {
+        inSection_ = true;
+        bool units = false;
+        while (r_.Next()) {
+            if (r_.AtCode0("EOF")) {
+                r_.PushBack();
+                return true;
+            }
+            if (r_.AtCode0("ENDSEC")) {
+                inSection_ = false;
+                return true;
+            }
+            if (r_.code() == 9) units = Is(r_.value(), "$INSUNITS");
+            else if (units && r_.code() == 70 && !ReadInt(r_.value(), file_.units)) file_.units = 0;
         }
         return false;
     }

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "core/globals.h"
@@ -479,6 +481,210 @@ void RemoveShort(ElementList& chain, double t) {
     chain = std::move(out);
 }
 
+// Closes every path (a run of cutting elements between jumps) whose last
+// end has come back to within t of its first start on both axes, as the
+// walk joins (or bridges) every other meeting of ends that close: the walk
+// reaches that one last, and would leave an outline open by a gap its
+// tolerance closes elsewhere. Paths of one element, and paths that begin
+// or end on a point or a whole circle, are left as they are.
+void ClosePaths(ElementList& piece, double t, bool join) {
+    struct Bridge {
+        std::size_t after;  // the path's last element
+        Point3 to;          // its first start
+    };
+    std::vector<Bridge> bridges;
+    std::size_t first = 0;
+    auto close = [&](std::size_t end) {
+        if (end < first + 2) return;
+        ChainElement& last = piece[end - 1];
+        const ChainElement& head = piece[first];
+        if (SameXY(last.p1, last.p2) || SameXY(head.p1, head.p2) || SameXY(last.p2, head.p1)) return;
+        if (!(std::fabs(last.p2.x - head.p1.x) <= t && std::fabs(last.p2.y - head.p1.y) <= t)) return;
+        const Point3 to = head.p1;
+        if (join) {
+            last.p2.x = to.x;
+            last.p2.y = to.y;
+        } else {
+            bridges.push_back(Bridge{end - 1, to});
+        }
+        // The jump after the path leaves from its new end.
+        if (end < piece.size()) {
+            piece[end].p1.x = to.x;
+            piece[end].p1.y = to.y;
+        }
+    };
+    for (std::size_t k = 0; k < piece.size(); ++k) {
+        if (piece[k].cut) continue;
+        close(k);
+        first = k + 1;
+    }
+    close(piece.size());
+    if (bridges.empty()) return;
+    ElementList out;
+    out.reserve(piece.size() + bridges.size());
+    std::size_t b = 0;
+    for (std::size_t k = 0; k < piece.size(); ++k) {
+        out.push_back(piece[k]);
+        if (b < bridges.size() && bridges[b].after == k)
+            out.push_back(StraightElement(piece[k].p2, bridges[b++].to, true));
+    }
+    piece = std::move(out);
+}
+
+// Outlines that meet at a point (parts butted together, or touching at a
+// corner) may be strung into one path that comes back to that point before
+// it ends: each loop that comes back to a point the path passed is taken
+// out as a path of its own, so that every outline is its own chain. A loop
+// of one element (a point, a whole circle) stays where it is, and so does
+// a loop of two straight lines (a slit drawn there and back, no outline).
+// What is left of the path comes first, then the loops in the order they
+// closed, joined by jumps.
+void SplitLoops(ElementList& piece) {
+    struct Vertex {
+        double x, y;
+        bool operator==(const Vertex&) const = default;
+    };
+    struct VertexHash {
+        std::size_t operator()(const Vertex& v) const {
+            return std::hash<double>()(v.x + 0.0) * 31 + std::hash<double>()(v.y + 0.0);
+        }
+    };
+    ElementList out;
+    bool split = false;
+    std::vector<std::size_t> stack;                 // the elements left of the path
+    std::vector<Vertex> reached;                    // the vertex after each of them
+    std::vector<std::vector<std::size_t>> loops;
+    auto vertex = [](const Point3& p) { return Vertex{p.x + 0.0, p.y + 0.0}; };
+    // The loops of the cutting run [a, b): found, and when `write`, the run
+    // written to out as its paths.
+    auto path = [&](std::size_t a, std::size_t b, bool write) {
+        stack.clear();
+        reached.clear();
+        loops.clear();
+        // Where the path passed: a table of its own, as large as the path
+        // (one kept from a long path would be cleared whole for each short
+        // one after it).
+        std::unordered_map<Vertex, std::size_t, VertexHash> depth;
+        depth.emplace(vertex(piece[a].p1), 0);
+        for (std::size_t i = a; i < b; ++i) {
+            stack.push_back(i);
+            const Vertex v = vertex(piece[i].p2);
+            const auto it = depth.find(v);
+            if (it != depth.end()) {
+                const std::size_t d = it->second, size = stack.size() - d;
+                const bool slit = size == 2 && piece[stack[d]].isline && piece[stack[d + 1]].isline;
+                if (size >= 2 && !slit && !(d == 0 && i + 1 == b && loops.empty())) {
+                    loops.emplace_back(stack.begin() + static_cast<std::ptrdiff_t>(d), stack.end());
+                    // The points inside the loop are passed no more.
+                    for (std::size_t k = d; k < reached.size(); ++k) {
+                        const auto inside = depth.find(reached[k]);
+                        if (inside != depth.end() && inside->second > d) depth.erase(inside);
+                    }
+                    stack.resize(d);
+                    reached.resize(d);
+                    continue;
+                }
+            } else {
+                depth.emplace(v, stack.size());
+            }
+            reached.push_back(v);
+        }
+        if (!write) {
+            split |= !loops.empty();
+            return;
+        }
+        if (loops.empty()) {
+            for (std::size_t i = a; i < b; ++i) out.push_back(piece[i]);
+            return;
+        }
+        bool any = false;
+        auto add = [&](const std::vector<std::size_t>& run) {
+            if (run.empty()) return;
+            if (any) out.push_back(StraightElement(out.back().p2, piece[run.front()].p1, false));
+            for (std::size_t i : run) out.push_back(piece[i]);
+            any = true;
+        };
+        // The run that begins where the jump before the path ends comes
+        // first: what is left of the path, or the loop back to its start.
+        if (stack.empty()) std::rotate(loops.begin(), loops.end() - 1, loops.end());
+        add(stack);
+        for (const std::vector<std::size_t>& loop : loops) add(loop);
+    };
+    // Whether the run [a, b) passes a point twice (but its start at its
+    // end): a flat table stamped per run, so that most runs, which do not,
+    // cost a probe per element and no allocation.
+    struct Slot {
+        Vertex v;
+        uint32_t stamp;
+    };
+    std::vector<Slot> table;
+    uint32_t stamp = 0;
+    auto passesTwice = [&](std::size_t a, std::size_t b) {
+        const std::size_t need = std::bit_ceil(2 * (b - a + 1));
+        if (table.size() < need || stamp == UINT32_MAX) {
+            table.assign(std::max(need, table.size()), Slot{{0, 0}, 0});
+            stamp = 0;
+        }
+        ++stamp;
+        const std::size_t mask = table.size() - 1;
+        auto seen = [&](const Vertex& v) {  // true when v was there already
+            uint64_t h = std::bit_cast<uint64_t>(v.x) * 0x9E3779B97F4A7C15ull ^ std::bit_cast<uint64_t>(v.y);
+            h = (h ^ (h >> 31)) * 0xBF58476D1CE4E5B9ull;
+            for (std::size_t at = (h ^ (h >> 29)) & mask;; at = (at + 1) & mask) {
+                Slot& slot = table[at];
+                if (slot.stamp != stamp) {
+                    slot = Slot{v, stamp};
+                    return false;
+                }
+                if (slot.v == v) return true;
+            }
+        };
+        const Vertex start = vertex(piece[a].p1);
+        seen(start);
+        for (std::size_t i = a; i < b; ++i) {
+            const Vertex v = vertex(piece[i].p2);
+            if (i + 1 == b && v == start) break;
+            if (seen(v)) return true;
+        }
+        return false;
+    };
+    // A look for loops first: most pieces have none, and are not copied.
+    auto paths = [&](bool write) {
+        std::size_t first = 0;
+        for (std::size_t k = 0; k <= piece.size(); ++k) {
+            if (k < piece.size() && piece[k].cut) continue;
+            if (k > first) {
+                // (A loop taken out leaves at least one element besides.)
+                if (k - first >= 3 && passesTwice(first, k)) {
+                    path(first, k, write);
+                } else if (write) {
+                    out.insert(out.end(), piece.begin() + static_cast<std::ptrdiff_t>(first),
+                               piece.begin() + static_cast<std::ptrdiff_t>(k));
+                }
+            }
+            if (write && k < piece.size()) {
+                // A jump runs on from wherever the path before it now ends.
+                ChainElement jump = piece[k];
+                if (!out.empty()) jump.p1 = Point3{out.back().p2.x, out.back().p2.y, jump.p1.z};
+                out.push_back(jump);
+            }
+            first = k + 1;
+        }
+    };
+    paths(false);
+    if (!split) return;
+    out.reserve(piece.size() + piece.size() / 8);
+    paths(true);
+    piece = std::move(out);
+}
+
+// What the walk leaves to do on each piece: close the paths that came back
+// within the tolerance, then take loops out of them.
+void FinishPaths(ElementList& piece, double t, bool join) {
+    ClosePaths(piece, t, join);
+    SplitLoops(piece);
+}
+
 double Tolerance(const NormalizeOptions& o) { return o.tolerance > 0 ? o.tolerance : 0.0; }
 
 // Pieces of the walk handed on are at least this long (but for the last).
@@ -538,6 +744,7 @@ void NormalizeChain(ElementList& chain, const NormalizeOptions& options, const N
     for (uint32_t step : steps)
         writer.Write(step, s[StepKey(step) / 2], [&chain](const ChainElement& e) { chain.push_back(e); });
 
+    FinishPaths(chain, t, options.join);
     if (options.remove && chain.size() >= 2) RemoveShort(chain, t);
 }
 
@@ -603,7 +810,26 @@ bool LooseElements::Within(double bound) const {
     return true;
 }
 
-std::size_t LooseElements::DropDuplicates() {
+namespace {
+
+// A value as duplicates are compared: on a grid of 1e-9, so that copies
+// that differ by rounding alone (written with other digits, or computed
+// through another insert) are one; + 0.0 makes -0 and 0 one value.
+double Snap(double v) { return std::nearbyint(v * 1e9) / 1e9 + 0.0; }
+
+struct SnappedPoint {
+    double x, y;
+    bool operator==(const SnappedPoint&) const = default;
+};
+struct SnappedPointHash {
+    std::size_t operator()(const SnappedPoint& p) const {
+        return std::hash<double>()(p.x) * 31 + std::hash<double>()(p.y);
+    }
+};
+
+}  // namespace
+
+std::size_t LooseElements::DropDuplicates(bool keepSharedEdges) {
     const std::size_t n = Size();
     if (n < 2) return 0;
     // Each element in one form whichever way it was drawn: the lesser end
@@ -616,8 +842,7 @@ std::size_t LooseElements::DropDuplicates() {
         const ElementEnd& a = ends_[2 * i];
         const ElementEnd& b = ends_[2 * i + 1];
         const ArcPart arc = arc_[i] == kStraight ? ArcPart{} : arcs_[arc_[i]];
-        // + 0.0 makes -0 and 0 one value.
-        Form f{a.x + 0.0, a.y + 0.0, b.x + 0.0, b.y + 0.0, arc.cx + 0.0, arc.cy + 0.0, arc.sweep + 0.0};
+        Form f{Snap(a.x), Snap(a.y), Snap(b.x), Snap(b.y), Snap(arc.cx), Snap(arc.cy), Snap(arc.sweep)};
         if (f.x2 < f.x1 || (f.x2 == f.x1 && f.y2 < f.y1)) {
             std::swap(f.x1, f.x2);
             std::swap(f.y1, f.y2);
@@ -654,6 +879,7 @@ std::size_t LooseElements::DropDuplicates() {
     const std::size_t slots = std::bit_ceil(2 * n);
     std::vector<Slot> table(slots, Slot{kEmpty, 0});
     std::vector<bool> dropped(n, false);
+    std::vector<uint32_t> copyOf;  // per dropped element: the element it copies
     constexpr std::size_t kAhead = 16;
     Form forms[kAhead];
     uint64_t hashes[kAhead];
@@ -675,12 +901,16 @@ std::size_t LooseElements::DropDuplicates() {
                 break;
             }
             if (table[at].tag == tag && formOf(table[at].element) == f) {
+                if (copyOf.empty()) copyOf.resize(n, kEmpty);
+                copyOf[i] = table[at].element;
                 dropped[i] = true;
                 ++count;
                 break;
             }
         }
     }
+    if (count == 0) return 0;
+    if (keepSharedEdges) count -= KeepSharedEdges(dropped, copyOf);
     if (count == 0) return 0;
     std::size_t kept = 0, keptArcs = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -702,6 +932,38 @@ std::size_t LooseElements::DropDuplicates() {
     arc_.resize(kept);
     arcs_.resize(keptArcs);
     return count;
+}
+
+// An edge two outlines share (parts butted together, copies of an array
+// side by side) is drawn once by each: both copies must stay, or neither
+// outline closes. Such an edge is told from an edge drawn twice by mistake
+// by what else ends where it ends: two other edges or more at each of its
+// ends (the two outlines going on their ways), where a stray copy, or a
+// whole outline drawn twice, has one (its own outline's next edge) or none.
+// Points and whole circles keep one copy. Returns how many copies stay.
+std::size_t LooseElements::KeepSharedEdges(std::vector<bool>& dropped, const std::vector<uint32_t>& copyOf) const {
+    const std::size_t n = Size();
+    auto at = [this](std::size_t end) { return SnappedPoint{Snap(ends_[end].x), Snap(ends_[end].y)}; };
+    // How many of the elements kept (each one of a kind) end at each point.
+    std::unordered_map<SnappedPoint, uint32_t, SnappedPointHash> ending;
+    ending.reserve(2 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (dropped[i]) continue;
+        const SnappedPoint a = at(2 * i), b = at(2 * i + 1);
+        ++ending[a];
+        if (!(b == a)) ++ending[b];
+    }
+    std::vector<bool> seen(n, false);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!dropped[i] || seen[copyOf[i]]) continue;
+        seen[copyOf[i]] = true;
+        const SnappedPoint a = at(2 * i), b = at(2 * i + 1);
+        if (a == b || ending[a] < 3 || ending[b] < 3) continue;  // itself and two others at each end
+        dropped[i] = false;
+        ++kept;
+    }
+    return kept;
 }
 
 // Orders loose elements (a friend of theirs, to take their ends over).
@@ -755,6 +1017,7 @@ public:
         if (options.remove) {
             out.reserve(n + n / 8);
             write([&out](const ChainElement& e) { out.push_back(e); });
+            FinishPaths(out, t, options.join);
             if (out.size() >= 2) RemoveShort(out, t);
             sink.Piece(out);
             return;
@@ -763,12 +1026,16 @@ public:
         write([&](const ChainElement& e) {
             // A piece ends before a jump.
             if (!e.cut && out.size() >= kPiece) {
+                FinishPaths(out, t, options.join);
                 sink.Piece(out);
                 out.clear();
             }
             out.push_back(e);
         });
-        if (!out.empty()) sink.Piece(out);
+        if (!out.empty()) {
+            FinishPaths(out, t, options.join);
+            sink.Piece(out);
+        }
     }
 
 private:

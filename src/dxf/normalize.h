@@ -89,22 +89,26 @@ public:
     void Scale(double s);
     // Whether every coordinate is at most `bound` in size.
     bool Within(double bound) const;
-    // Drops every element drawn exactly over an earlier one: the same ends,
-    // either way round, and for an arc the same centre and the same turn.
-    // Returns how many were dropped.
-    std::size_t DropDuplicates();
+    // Drops every element drawn over an earlier one: the same ends, either
+    // way round, and for an arc the same centre and the same turn, all to
+    // 1e-9. With keepSharedEdges, a copy that an outline needs to close
+    // stays (an edge two outlines share). Returns how many were dropped.
+    std::size_t DropDuplicates(bool keepSharedEdges = false);
 
 private:
     friend class LooseOrder;
+    std::size_t KeepSharedEdges(std::vector<bool>& dropped, const std::vector<uint32_t>& copyOf) const;
     static constexpr uint32_t kStraight = UINT32_MAX;
     std::vector<ElementEnd> ends_;  // two per element, start first
     std::vector<uint32_t> arc_;     // per element: its index in arcs_, or kStraight
     std::vector<ArcPart> arcs_;
 };
 
-// Receives the ordered walk: first how many paths (runs between jumps) it
-// holds, then the walk piece by piece; each piece begins with a jump (or is
-// the first), so no path is ever split.
+// Receives the ordered walk: first how many paths (runs between jumps) the
+// walk strings (the pieces may hold more: loops a path makes back to a
+// point it passed come out as paths of their own), then the walk piece by
+// piece; each piece begins with a jump (or is the first), so no path is
+// ever split between pieces.
 class INormalizedSink {
 public:
     virtual ~INormalizedSink() = default;

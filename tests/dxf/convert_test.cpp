@@ -51,11 +51,13 @@ TEST_F(DxfConvertTest, ArcSweepsRunCounterClockwiseIntoOneTurn) {
         ExpectPoint(w[0].p1, 10 * std::cos(DtR(c.a1)), 10 * std::sin(DtR(c.a1)));
         ExpectPoint(w[0].p2, 10 * std::cos(DtR(c.a2)), 10 * std::sin(DtR(c.a2)));
     }
-    // Equal angles make no arc; the centre point still comes with bit 64.
+    // Equal angles make no arc, with a word; the centre point still comes
+    // with bit 64.
     const ElementList eq = Convert(Drawing(ArcPairs(3, 4, 1, 30, 30)), 2 | 64);
     ASSERT_EQ(eq.size(), 1u);
     EXPECT_EQ(eq[0].p1, eq[0].p2);
     ExpectPoint(eq[0].p1, 3, 4);
+    EXPECT_TRUE(Warned("ARC whose start and end angles are equal"));
 }
 
 TEST_F(DxfConvertTest, DownwardExtrusionMirrorsArcsAndCircles) {
@@ -120,6 +122,44 @@ TEST_F(DxfConvertTest, BulgesBecomeArcs) {
             ExpectPoint(m[0].p2, -10, 0);
             ExpectPoint(m[0].center, -c.cx, c.cy);
             EXPECT_NEAR(m[0].sweep, -c.sweep, 1e-9);
+        }
+    }
+}
+
+// Seen from off their plane arcs are ellipses: an arc, circle or bulge
+// drawn in a tilted plane is told about; straight segments project exactly.
+TEST_F(DxfConvertTest, ArcsInATiltedPlaneAreTold) {
+    const Pairs tilt = {{210, "0"}, {220, "0.6"}, {230, "0.8"}};
+    auto lw = [&tilt](int flags, const char* lastBulge, const char* firstBulge) {
+        return Pairs{{0, "LWPOLYLINE"}, {90, "3"}, {70, std::to_string(flags)}} + tilt +
+               Pairs{{10, "0"}, {20, "0"}, {42, firstBulge}, {10, "10"}, {20, "0"}, {42, "0"},
+                     {10, "10"}, {20, "10"}, {42, lastBulge}};
+    };
+    struct Case {
+        const char* what;
+        Pairs entities;
+        const char* told;  // nullptr: no warning
+    } cases[] = {
+        {"arc", Pairs{{0, "ARC"}, {10, "0"}, {20, "0"}, {40, "5"}, {50, "0"}, {51, "90"}} + tilt,
+         "ARC drawn in a tilted plane"},
+        {"circle", Pairs{{0, "CIRCLE"}, {10, "0"}, {20, "0"}, {40, "5"}} + tilt, "CIRCLE drawn in a tilted plane"},
+        {"straight polyline", lw(1, "0", "0"), nullptr},
+        {"bulge", lw(0, "0", "0.5"), "LWPOLYLINE drawn in a tilted plane: its arcs"},
+        {"bulge closing it", lw(1, "0.5", "0"), "LWPOLYLINE drawn in a tilted plane: its arcs"},
+        {"bulge at the open end", lw(0, "0.5", "0"), nullptr},
+        {"old-style polyline",
+         Pairs{{0, "POLYLINE"}, {66, "1"}, {70, "0"}} + tilt +
+             Pairs{{0, "VERTEX"}, {10, "0"}, {20, "0"}, {42, "1"}, {0, "VERTEX"}, {10, "10"}, {20, "0"}, {0, "SEQEND"}},
+         "POLYLINE drawn in a tilted plane: its arcs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(Convert(Drawing(c.entities), kAll).empty());
+        if (c.told) {
+            ASSERT_EQ(report.warnings.size(), 1u);
+            EXPECT_NE(report.warnings[0].text.find(c.told), std::string::npos) << report.warnings[0].text;
+        } else {
+            EXPECT_TRUE(report.warnings.empty());
         }
     }
 }

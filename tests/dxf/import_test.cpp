@@ -206,6 +206,133 @@ TEST_F(DxfImportTest, RunsTwiceAlike) {
     EXPECT_EQ(first.size(), 2u);
 }
 
+// Two squares butted along one edge, each its own closed polyline, and a
+// square whose top edge is drawn again, the other way round and 1e-12 off,
+// before it: the shared edge stays twice and the stray copy goes, so all
+// three outlines close. Outlines that meet (at an edge or a corner) are
+// chains of their own, in whatever order the drawing gives them.
+TEST_F(DxfImportTest, OutlinesSharingAnEdgeStayClosed) {
+    const DxfReport r = ImportFile("shared_edges.dxf");
+    ASSERT_EQ(r.warnings.size(), 1u);
+    EXPECT_EQ(r.warnings[0].text, "Element drawn twice (the same geometry, either way round): the copy was left out");
+    EXPECT_EQ(r.warnings[0].count, 1);
+    ASSERT_EQ(Imported().size(), 3u);
+    for (const GroupChain& c : Imported()) {
+        EXPECT_TRUE(c.closed);
+        EXPECT_EQ(c.elements.size(), 4u);
+    }
+
+    auto square = [](double x, double y) {
+        const std::string x0 = std::to_string(x), x1 = std::to_string(x + 10), y0 = std::to_string(y),
+                          y1 = std::to_string(y + 10);
+        return Pairs{{0, "LWPOLYLINE"}, {90, "4"}, {70, "1"}, {10, x0}, {20, y0}, {10, x1}, {20, y0},
+                     {10, x1},          {20, y1},  {10, x0},  {20, y1}, {0, "SEQEND"}};
+    };
+    auto grid = [&square](int n) {
+        Pairs p;
+        for (int i = 0; i < n * n; ++i) p = p + square(10 * (i % n), 10 * (i / n));
+        return p;
+    };
+    struct Case {
+        const char* what;
+        Pairs entities;
+        std::size_t chains, elements;
+        bool closed;
+        std::size_t copiesLeftOut;
+    } cases[] = {
+        {"four squares in a grid", grid(2), 4, 16, true, 0},
+        {"nine squares in a grid", grid(3), 9, 36, true, 0},
+        {"two squares butted, the right one first", square(10, 0) + square(0, 0), 2, 8, true, 0},
+        {"two squares touching at a corner, the upper one first", square(10, 10) + square(0, 0), 2, 8, true, 0},
+        {"a square drawn twice", square(0, 0) + square(0, 0), 1, 4, true, 4},
+        {"a line drawn again 1e-12 off",
+         LinePairs(0, 0, 10, 0) + Pairs{{0, "LINE"}, {10, "10"}, {20, "1e-12"}, {11, "0"}, {21, "0"}}, 1, 1, false, 1},
+        {"an arc drawn again 1e-12 off",
+         ArcPairs(0, 0, 5, 0, 90) + Pairs{{0, "ARC"}, {10, "0"}, {20, "1e-12"}, {40, "5"}, {50, "0"}, {51, "90"}}, 1, 1,
+         false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DxfReport d = Import(Drawing(c.entities));
+        EXPECT_EQ(Imported().size(), c.chains);
+        std::size_t elements = 0;
+        for (const GroupChain& g : Imported()) {
+            elements += g.elements.size();
+            EXPECT_EQ(g.closed, c.closed);
+        }
+        EXPECT_EQ(elements, c.elements);
+        int64_t left = 0;
+        for (const DxfWarning& w : d.warnings) left += w.text.find("drawn twice") != std::string::npos ? w.count : 0;
+        EXPECT_EQ(left, static_cast<int64_t>(c.copiesLeftOut));
+    }
+}
+
+// Outlines whose last end stops 0.0002 short of their first start (a
+// square of lines, an open polyline) close within the joining tolerance of
+// 0.0003, though the walk reaches that gap last: joined, or bridged by a
+// short line when joining is off. One that stops 0.0005 short stays open.
+TEST_F(DxfImportTest, OutlinesOpenByLessThanTheToleranceClose) {
+    for (const bool join : {true, false}) {
+        SCOPED_TRACE(join);
+        MemorySettingsStore settings;
+        settings.SaveSetting("Options", "DXFjoin", join ? "1" : "0");
+        hooks.settings = &settings;
+        EXPECT_TRUE(ImportFile("small_gaps.dxf").warnings.empty());
+        ASSERT_EQ(Imported().size(), 2u);
+        for (const GroupChain& c : Imported()) {
+            EXPECT_TRUE(c.closed) << c.minx;
+            EXPECT_EQ(c.elements.size(), join ? 4u : 5u) << c.minx;
+            EXPECT_EQ(c.elements.back().p2.x, c.elements.front().p1.x);
+            EXPECT_EQ(c.elements.back().p2.y, c.elements.front().p1.y);
+        }
+        Import(Drawing(LinePairs(0, 0, 10, 0) + LinePairs(10, 0, 10, 10) + LinePairs(10, 10, 0, 10) +
+                       Pairs{{0, "LINE"}, {10, "0"}, {20, "10"}, {11, "0"}, {21, "0.0005"}}));
+        hooks.settings = nullptr;
+        ASSERT_EQ(Imported().size(), 1u);
+        EXPECT_FALSE(Imported()[0].closed);
+        EXPECT_EQ(Imported()[0].elements.size(), 4u);
+    }
+}
+
+// A drawing that states its unit ($INSUNITS) other than Morv's is told
+// about at a scale of 1; at another scale, or in the same unit, not.
+TEST_F(DxfImportTest, DrawingInTheOtherUnitIsTold) {
+    struct Case {
+        const char* units;  // nullptr: no header
+        bool metric;
+        const char* scale;
+        const char* told;  // part of the warning, nullptr: none
+    } cases[] = {
+        {"1", true, "1", "The drawing is in inches ($INSUNITS = 1) and Morv in millimetres"},
+        {"4", false, "1", "The drawing is in millimetres ($INSUNITS = 4) and Morv in inches"},
+        {"1", true, "25.4", nullptr},
+        {"1", false, "1", nullptr},
+        {"4", true, "1", nullptr},
+        {"0", true, "1", nullptr},
+        {nullptr, true, "1", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.units ? c.units : "none") + (c.metric ? " mm " : " in ") + c.scale);
+        MemorySettingsStore settings;
+        settings.SaveSetting("Options", "Metric", c.metric ? "True" : "False");
+        hooks.settings = &settings;
+        std::string text = Drawing(LinePairs(0, 0, 10, 0));
+        if (c.units)
+            text = PairText({{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1015"}, {9, "$INSUNITS"},
+                             {70, c.units}, {0, "ENDSEC"}}) +
+                   text;
+        const DxfReport r = Import(text, c.scale);
+        hooks.settings = nullptr;
+        ASSERT_EQ(Imported().size(), 1u);
+        if (c.told) {
+            ASSERT_EQ(r.warnings.size(), 1u);
+            EXPECT_NE(r.warnings[0].text.find(c.told), std::string::npos) << r.warnings[0].text;
+        } else {
+            EXPECT_TRUE(r.warnings.empty());
+        }
+    }
+}
+
 // A square whose top edge is drawn twice (the other way round), and a plate
 // with a hole whose top edges are both drawn twice: the copies are left
 // out and counted, and the outlines close.

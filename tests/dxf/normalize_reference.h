@@ -120,6 +120,77 @@ inline ElementList ReferenceNormalize(const ElementList& in, const NormalizeOpti
         place(si, send);
     }
 
+    // A path (a cutting run between jumps) whose last end came back to
+    // within t of its first start on both axes closes, joined or bridged.
+    for (std::size_t a = 0; a < out.size();) {
+        if (!out[a].cut) {
+            ++a;
+            continue;
+        }
+        std::size_t b = a;
+        while (b < out.size() && out[b].cut) ++b;
+        const ChainElement head = out[a], last = out[b - 1];
+        if (b - a >= 2 && !same(head.p1, head.p2) && !same(last.p1, last.p2) && !same(last.p2, head.p1) &&
+            std::fabs(last.p2.x - head.p1.x) <= t && std::fabs(last.p2.y - head.p1.y) <= t) {
+            if (o.join) {
+                out[b - 1].p2.x = head.p1.x;
+                out[b - 1].p2.y = head.p1.y;
+            } else {
+                out.insert(out.begin() + static_cast<std::ptrdiff_t>(b), StraightElement(last.p2, head.p1, true));
+                ++b;
+            }
+        }
+        a = b;
+    }
+
+    // Each loop a path makes back to a point it passed becomes a path of
+    // its own (but a loop of one element, or of two straight lines); what
+    // is left comes first, or, when nothing is, the loop back to the start.
+    {
+        ElementList split;
+        std::size_t a = 0;
+        for (std::size_t k = 0; k <= out.size(); ++k) {
+            if (k < out.size() && out[k].cut) continue;
+            if (k > a) {
+                std::vector<std::size_t> left;
+                std::vector<Point3> at;  // the point before each element left, then the end
+                std::vector<std::vector<std::size_t>> loops;
+                at.push_back(out[a].p1);
+                for (std::size_t i = a; i < k; ++i) {
+                    left.push_back(i);
+                    const Point3 v = out[i].p2;
+                    std::size_t d = 0;
+                    while (d < at.size() && !same(at[d], v)) ++d;
+                    const std::size_t size = left.size() - d;
+                    const bool slit = size == 2 && out[left[d]].isline && out[left[d + 1]].isline;
+                    if (d < at.size() && size >= 2 && !slit && !(d == 0 && i + 1 == k && loops.empty())) {
+                        loops.emplace_back(left.begin() + static_cast<std::ptrdiff_t>(d), left.end());
+                        left.resize(d);
+                        at.resize(d + 1);
+                    } else {
+                        at.push_back(v);
+                    }
+                }
+                if (left.empty() && !loops.empty()) std::rotate(loops.begin(), loops.end() - 1, loops.end());
+                loops.insert(loops.begin(), left);
+                bool any = false;
+                for (const std::vector<std::size_t>& run : loops) {
+                    if (run.empty()) continue;
+                    if (any) split.push_back(StraightElement(split.back().p2, out[run.front()].p1, false));
+                    for (std::size_t i : run) split.push_back(out[i]);
+                    any = true;
+                }
+            }
+            if (k < out.size()) {
+                ChainElement jump = out[k];
+                if (!split.empty()) jump.p1 = Point3{split.back().p2.x, split.back().p2.y, jump.p1.z};
+                split.push_back(jump);
+            }
+            a = k + 1;
+        }
+        out = std::move(split);
+    }
+
     if (o.remove && out.size() >= 2) {
         auto removable = [&](const ChainElement& e) {
             return !full(e) && !(e.isline && same(e.p1, e.p2)) && ElementLength(e) <= t;

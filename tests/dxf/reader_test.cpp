@@ -78,7 +78,7 @@ TEST_F(DxfReaderTest, LwPolylineVerticesAreCountedAndBulgesStayWithTheirVertex) 
 }
 
 TEST_F(DxfReaderTest, AValueThatIsNotANumberSkipsItsEntityOnly) {
-    for (const char* bad : {"1,5", "abc", "nan", "inf", "1e999", "0x10", ""}) {
+    for (const char* bad : {"1,5,0", "1,5.0", ",", "abc", "nan", "inf", "1e999", "0x10", ""}) {
         SCOPED_TRACE(bad);
         const Pairs p = LinePairs(0, 0, 1, 1) + Pairs{{0, "LINE"}, {10, bad}, {20, "0"}, {11, "1"}, {21, "1"}} +
                         LinePairs(2, 2, 3, 3);
@@ -89,6 +89,14 @@ TEST_F(DxfReaderTest, AValueThatIsNotANumberSkipsItsEntityOnly) {
     }
     // A value the conversion does not use does not matter.
     EXPECT_EQ(Open(Drawing(LinePairs(0, 0, 1, 1) + Pairs{{39, "thick"}})).entities.size(), 1u);
+    // A decimal comma, as some programs write it, is read as the point.
+    const DxfFile f = Open(Drawing(Pairs{{0, "LINE"}, {10, "1,5"}, {20, "-0,25"}, {11, "12,"}, {21, "2,5e1"},
+                                         {0, "CIRCLE"}, {10, "0"}, {20, "0"}, {40, "0,125"}}));
+    ASSERT_EQ(f.entities.size(), 2u);
+    EXPECT_TRUE(report.warnings.empty());
+    EXPECT_EQ(f.entities[0].p1, (DxfPoint{1.5, -0.25}));
+    EXPECT_EQ(f.entities[0].p2, (DxfPoint{12, 25}));
+    EXPECT_EQ(f.entities[1].radius, 0.125);
 }
 
 TEST_F(DxfReaderTest, LayersMissingFromTheTableAreAdded) {
