@@ -320,6 +320,7 @@ int16_t ShapeParser::Parse(std::string_view source) {
     regions_.clear();
     expansions_ = 0;
     inserts_ = 0;
+    insertedBytes_ = 0;
     insertTails_.clear();
     std::string text = CleanShape(source);
     int16_t result = ExpandBlocks(text);
@@ -378,6 +379,12 @@ int16_t ShapeParser::LibraryInsert(std::string command, std::string& rest) {
     std::string inserted;
     if (int16_t r = hooks_.library->InsertText(name, scale, inserted)) return r;
     if (static_cast<int64_t>(inserted.size() + rest.size()) > limits_.maxTextBytes) return sdlcode::InsertNotValid;
+    // Every insert's text is read in turn, nested ones too: all of it
+    // together is held to the bound of one program's text, or a short shape
+    // that inserts itself, holding a large repeat, is read over and over
+    // (64 levels of 9 MB took minutes and gigabytes).
+    insertedBytes_ += static_cast<int64_t>(inserted.size());
+    if (insertedBytes_ > limits_.maxTextBytes) return sdlcode::ExpandsTooFar;
     insertTails_.push_back(rest.size());
     rest.insert(0, inserted);
     return sdlcode::Ok;

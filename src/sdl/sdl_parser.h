@@ -194,6 +194,9 @@ private:
     std::vector<Region> regions_;
     int64_t expansions_ = 0;
     int inserts_ = 0;
+    // Bytes of library text inserted so far (each nested insert reads its
+    // own copy again).
+    int64_t insertedBytes_ = 0;
     // Of each insert being read: how much of the text followed it.
     std::vector<std::size_t> insertTails_;
 };

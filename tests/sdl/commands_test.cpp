@@ -193,6 +193,20 @@ TEST(LibraryInsert, NameScaleAndCodes) {
     EXPECT_EQ(t, (TokenList{"TRA9"}));
     // A shape that inserts itself stops at the bound.
     EXPECT_EQ(run("I\"SELF\""), 105);
+    // So does one whose nested copies together outgrow a program's text,
+    // each well within it.
+    ParseLimits small;
+    small.maxTextBytes = 4000;
+    lib.shapes["BIG"] = "";
+    for (int k = 0; k < 250; ++k) lib.shapes["BIG"] += "D1";
+    lib.shapes["BIG"] += "I\"BIG\"";
+    {
+        ShapeSlot s;
+        TokenList tokens;
+        EXPECT_EQ(ParseShape("I\"BIG\"", s, tokens, hooks, small), 190);
+        lib.shapes["BIG"] = "D1D1";
+        EXPECT_EQ(ParseShape("I\"BIG\"I\"BIG\"I\"BIG\"", s, tokens, hooks, small), 0);
+    }
     // Without a library no name is found.
     ShapeSlot slot;
     EXPECT_EQ(ParseShape("I\"STAR\"", slot, t), 102);
