@@ -944,14 +944,21 @@ std::size_t LooseElements::DropDuplicates(bool keepSharedEdges) {
 std::size_t LooseElements::KeepSharedEdges(std::vector<bool>& dropped, const std::vector<uint32_t>& copyOf) const {
     const std::size_t n = Size();
     auto at = [this](std::size_t end) { return SnappedPoint{Snap(ends_[end].x), Snap(ends_[end].y)}; };
-    // How many of the elements kept (each one of a kind) end at each point.
+    // How many of the elements kept (each one of a kind) end at each end of
+    // a copied edge: the table holds those points alone, however large the
+    // drawing is around a few copies.
     std::unordered_map<SnappedPoint, uint32_t, SnappedPointHash> ending;
-    ending.reserve(2 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!dropped[i]) continue;
+        ending.try_emplace(at(2 * i), 0);
+        ending.try_emplace(at(2 * i + 1), 0);
+    }
     for (std::size_t i = 0; i < n; ++i) {
         if (dropped[i]) continue;
         const SnappedPoint a = at(2 * i), b = at(2 * i + 1);
-        ++ending[a];
-        if (!(b == a)) ++ending[b];
+        if (const auto it = ending.find(a); it != ending.end()) ++it->second;
+        if (b == a) continue;
+        if (const auto it = ending.find(b); it != ending.end()) ++it->second;
     }
     std::vector<bool> seen(n, false);
     std::size_t kept = 0;
@@ -959,7 +966,7 @@ std::size_t LooseElements::KeepSharedEdges(std::vector<bool>& dropped, const std
         if (!dropped[i] || seen[copyOf[i]]) continue;
         seen[copyOf[i]] = true;
         const SnappedPoint a = at(2 * i), b = at(2 * i + 1);
-        if (a == b || ending[a] < 3 || ending[b] < 3) continue;  // itself and two others at each end
+        if (a == b || ending.at(a) < 3 || ending.at(b) < 3) continue;  // itself and two others at each end
         dropped[i] = false;
         ++kept;
     }
