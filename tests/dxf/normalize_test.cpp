@@ -1,5 +1,10 @@
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <random>
+#include <set>
+#include <tuple>
+#include <utility>
 
 #include "dxf_fixture.h"
 #include "normalize_reference.h"
@@ -403,5 +408,75 @@ TEST_F(NormalizeTest, DuplicatesAreDroppedAsAPlainSearchFindsThem) {
         EXPECT_TRUE(e.isline == kept[i].isline && e.p1 == kept[i].p1 && e.p2 == kept[i].p2 &&
                     (e.isline || (e.center == kept[i].center && e.sweep == kept[i].sweep)))
             << "element " << i;
+    }
+}
+
+namespace {
+
+// An element as a set member, whichever way it runs: its ends in order,
+// and for an arc its centre and the size of its sweep.
+std::tuple<double, double, double, double, double, double, double> Unturned(const ChainElement& e) {
+    std::pair<double, double> a{e.p1.x, e.p1.y}, b{e.p2.x, e.p2.y};
+    if (b < a) std::swap(a, b);
+    return {a.first, a.second, b.first, b.second, e.isline ? 0 : e.center.x, e.isline ? 0 : e.center.y,
+            e.isline ? 0 : std::fabs(e.sweep)};
+}
+
+// Outlines on a lattice that meet at corners and share edges, lines here
+// and there turned, half circles between neighbouring points, and stray
+// paths through the same points, shuffled.
+ElementList LatticeDrawing(std::mt19937& rng) {
+    ElementList in;
+    std::uniform_int_distribution<int> cell(0, 5), pick(0, 9);
+    for (int k = 0; k < 12; ++k) {
+        const double x = cell(rng), y = cell(rng), s = 1 + pick(rng) % 2;
+        const std::array<std::pair<double, double>, 4> c{{{x, y}, {x + s, y}, {x + s, y + s}, {x, y + s}}};
+        for (int i = 0; i < 4; ++i) {
+            const auto [x1, y1] = c[static_cast<std::size_t>(i)];
+            const auto [x2, y2] = c[static_cast<std::size_t>((i + 1) % 4)];
+            if (pick(rng) == 0) in.push_back(Arc(x1, y1, x2, y2, (x1 + x2) / 2, (y1 + y2) / 2, 180));
+            else if (pick(rng) < 3) in.push_back(Line(x2, y2, x1, y1));
+            else in.push_back(Line(x1, y1, x2, y2));
+        }
+    }
+    for (int k = 0; k < 4; ++k) {
+        double x = cell(rng), y = cell(rng);
+        for (int step = 0; step < 4; ++step) {
+            const double nx = x + (pick(rng) % 3 - 1), ny = y + (pick(rng) % 3 - 1);
+            if (nx != x || ny != y) in.push_back(Line(x, y, nx, ny));
+            x = nx, y = ny;
+        }
+    }
+    std::shuffle(in.begin(), in.end(), rng);
+    return in;
+}
+
+}  // namespace
+
+// Ordering takes nothing away and adds nothing on drawings whose outlines
+// meet at points (where loops are taken out as paths of their own): every
+// element comes out once, each path runs on from end to start, and each
+// jump leaves where the path before it ended and lands where the next one
+// begins; the chain and the import's compact heap agree.
+TEST_F(NormalizeTest, OrderingKeepsEveryElementWhereOutlinesMeet) {
+    std::mt19937 rng(20261215);
+    for (int drawing = 0; drawing < 300; ++drawing) {
+        const ElementList in = LatticeDrawing(rng);
+        const NormalizeOptions o{0.0003, drawing % 2 == 0, false};
+        ElementList out = in;
+        NormalizeChain(out, o);
+        std::multiset<decltype(Unturned(in[0]))> want, got;
+        for (const ChainElement& e : in) want.insert(Unturned(e));
+        for (std::size_t k = 0; k < out.size(); ++k) {
+            const ChainElement& e = out[k];
+            if (k > 0) {
+                ASSERT_EQ(e.p1.x, out[k - 1].p2.x) << "drawing " << drawing << " element " << k;
+                ASSERT_EQ(e.p1.y, out[k - 1].p2.y) << "drawing " << drawing << " element " << k;
+            }
+            if (e.cut) got.insert(Unturned(e));
+        }
+        EXPECT_EQ(got, want) << "drawing " << drawing;
+        Collect sink;
+        EXPECT_EQ(NormalizedLoose(in, o, sink), out) << "drawing " << drawing;
     }
 }
