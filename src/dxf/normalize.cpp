@@ -481,6 +481,18 @@ void RemoveShort(ElementList& chain, double t) {
     chain = std::move(out);
 }
 
+// A point of the plane as a key of the tables of passed points and of
+// shared edges (x and y alone; a -0 made 0 by whoever makes it).
+struct PlanePoint {
+    double x, y;
+    bool operator==(const PlanePoint&) const = default;
+};
+struct PlanePointHash {
+    std::size_t operator()(const PlanePoint& p) const {
+        return std::hash<double>()(p.x) * 31 + std::hash<double>()(p.y);
+    }
+};
+
 // Closes every path (a run of cutting elements between jumps) whose last
 // end has come back to within t of its first start on both axes, as the
 // walk joins (or bridges) every other meeting of ends that close: the walk
@@ -540,15 +552,7 @@ void ClosePaths(ElementList& piece, double t, bool join) {
 // What is left of the path comes first, then the loops in the order they
 // closed, joined by jumps.
 void SplitLoops(ElementList& piece) {
-    struct Vertex {
-        double x, y;
-        bool operator==(const Vertex&) const = default;
-    };
-    struct VertexHash {
-        std::size_t operator()(const Vertex& v) const {
-            return std::hash<double>()(v.x + 0.0) * 31 + std::hash<double>()(v.y + 0.0);
-        }
-    };
+    using Vertex = PlanePoint;
     ElementList out;
     bool split = false;
     std::vector<std::size_t> stack;                 // the elements left of the path
@@ -564,7 +568,7 @@ void SplitLoops(ElementList& piece) {
         // Where the path passed: a table of its own, as large as the path
         // (one kept from a long path would be cleared whole for each short
         // one after it).
-        std::unordered_map<Vertex, std::size_t, VertexHash> depth;
+        std::unordered_map<Vertex, std::size_t, PlanePointHash> depth;
         depth.emplace(vertex(piece[a].p1), 0);
         for (std::size_t i = a; i < b; ++i) {
             stack.push_back(i);
@@ -817,16 +821,6 @@ namespace {
 // through another insert) are one; + 0.0 makes -0 and 0 one value.
 double Snap(double v) { return std::nearbyint(v * 1e9) / 1e9 + 0.0; }
 
-struct SnappedPoint {
-    double x, y;
-    bool operator==(const SnappedPoint&) const = default;
-};
-struct SnappedPointHash {
-    std::size_t operator()(const SnappedPoint& p) const {
-        return std::hash<double>()(p.x) * 31 + std::hash<double>()(p.y);
-    }
-};
-
 }  // namespace
 
 std::size_t LooseElements::DropDuplicates(bool keepSharedEdges) {
@@ -943,11 +937,11 @@ std::size_t LooseElements::DropDuplicates(bool keepSharedEdges) {
 // Points and whole circles keep one copy. Returns how many copies stay.
 std::size_t LooseElements::KeepSharedEdges(std::vector<bool>& dropped, const std::vector<uint32_t>& copyOf) const {
     const std::size_t n = Size();
-    auto at = [this](std::size_t end) { return SnappedPoint{Snap(ends_[end].x), Snap(ends_[end].y)}; };
+    auto at = [this](std::size_t end) { return PlanePoint{Snap(ends_[end].x), Snap(ends_[end].y)}; };
     // How many of the elements kept (each one of a kind) end at each end of
     // a copied edge: the table holds those points alone, however large the
     // drawing is around a few copies.
-    std::unordered_map<SnappedPoint, uint32_t, SnappedPointHash> ending;
+    std::unordered_map<PlanePoint, uint32_t, PlanePointHash> ending;
     for (std::size_t i = 0; i < n; ++i) {
         if (!dropped[i]) continue;
         ending.try_emplace(at(2 * i), 0);
@@ -955,7 +949,7 @@ std::size_t LooseElements::KeepSharedEdges(std::vector<bool>& dropped, const std
     }
     for (std::size_t i = 0; i < n; ++i) {
         if (dropped[i]) continue;
-        const SnappedPoint a = at(2 * i), b = at(2 * i + 1);
+        const PlanePoint a = at(2 * i), b = at(2 * i + 1);
         if (const auto it = ending.find(a); it != ending.end()) ++it->second;
         if (b == a) continue;
         if (const auto it = ending.find(b); it != ending.end()) ++it->second;
@@ -965,7 +959,7 @@ std::size_t LooseElements::KeepSharedEdges(std::vector<bool>& dropped, const std
     for (std::size_t i = 0; i < n; ++i) {
         if (!dropped[i] || seen[copyOf[i]]) continue;
         seen[copyOf[i]] = true;
-        const SnappedPoint a = at(2 * i), b = at(2 * i + 1);
+        const PlanePoint a = at(2 * i), b = at(2 * i + 1);
         if (a == b || ending.at(a) < 3 || ending.at(b) < 3) continue;  // itself and two others at each end
         dropped[i] = false;
         ++kept;
