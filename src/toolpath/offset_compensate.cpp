@@ -296,7 +296,10 @@ Decimal ChainExtent(const ProfileList& chain, bool circles) {
                 add(cx - r, cy - r);
                 add(cx + r, cy + r);
             } else {
-                ForArcQuarterPoints(cx, cy, r, std::atan2(dy, dx) * kRadToDeg, e.sweep.ToDouble(), add);
+                // (A degree of slack would take in the quarter points of
+                // flat arcs near them, far outside the chain: the rounding
+                // of the directions is below 1e-12 degrees.)
+                ForArcQuarterPoints(cx, cy, r, std::atan2(dy, dx) * kRadToDeg, e.sweep.ToDouble(), add, 1e-6);
             }
         }
     }

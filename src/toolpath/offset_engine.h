@@ -352,11 +352,11 @@ void ExtractLoop(ProfileList& loop, ProfileList& rest);
 
 // Calls add(x, y) with the points of the circle about (cx, cy) of radius r
 // at the quarter turns (from +x) that an arc leaving in direction `from`
-// and turning by `turn` (both degrees, positive turns clockwise) passes, a
-// degree of slack either way included: with its ends they bound its box.
+// and turning by `turn` (both degrees, positive turns clockwise) passes,
+// `slack` degrees either way included: with its ends they bound its box.
 template <class Add>
-void ForArcQuarterPoints(double cx, double cy, double r, double from, double turn, Add add) {
-    const double lo = (turn > 0 ? from - turn : from) - 1, hi = (turn > 0 ? from : from - turn) + 1;
+void ForArcQuarterPoints(double cx, double cy, double r, double from, double turn, Add add, double slack = 1) {
+    const double lo = (turn > 0 ? from - turn : from) - slack, hi = (turn > 0 ? from : from - turn) + slack;
     for (double k = std::ceil(lo / 90); k * 90 <= hi; k += 1) {
         const int q = static_cast<int>(std::fmod(std::fmod(k, 4) + 4, 4));
         add(cx + (q == 0 ? r : q == 2 ? -r : 0), cy + (q == 1 ? r : q == 3 ? -r : 0));

@@ -262,6 +262,91 @@ TEST_F(HardChains, PocketOfFlatArcsIsNotRefused) {
     Cgrp.clear();
 }
 
+// Pockets of outlines with very flat arcs (radii up to 720,000, turning
+// 0.007 to 0.19 degrees) and a tool of 0.1: thousands of passes, each the
+// offset of the pass before it. A late pass was refused as crossing itself
+// where it could not be trimmed (the ends of its flat arcs had drifted off
+// their circles by 9e-9, nearer than the check's rounding allowed), and a
+// pocket whose arc passes within a degree of a quarter point of its circle
+// (275,000 away) was refused as needing too many passes.
+TEST_F(HardChains, ManyPassPocketsOfFlatArcsAreNotRefused) {
+    const std::vector<ElementList> sources = {
+        {Cut(72.337185131986715, 0, 43.78857324700958, 75.844033654771863),
+         test::Arc(43.78857324700958, 75.844033654771863, -46.891231682614617, 81.217995703772019, -33759.930866472794,
+                   -569557.65980063321, -0.0091208567544293732),
+         test::Arc(-46.891231682614617, 81.217995703772019, -86.006688986231097, 1.0532781637224983e-14,
+                   648949.84522083867, -312532.5950613569, -0.0071700023712594251),
+         test::Arc(-86.006688986231097, 1.0532781637224983e-14, -35.548693894033647, -61.572143967179727,
+                   18264.572479495469, 14986.726221899615, -0.19251040952148496),
+         Cut(-35.548693894033647, -61.572143967179727, 32.452438169806946, -56.209271739593163),
+         Cut(32.452438169806946, -56.209271739593163, 72.337185131986715, 0)},
+        {test::Arc(81.375853053948191, 0, 46.655234067382615, 80.809235843725034, 30648.779828437182,
+                   13181.500885466585, 0.15138339543564172),
+         test::Arc(46.655234067382615, 80.809235843725034, -45.841218506170769, 79.39931953355449, 4204.9138218562402,
+                   -275753.26421230851, -0.019213253029344471),
+         Cut(-45.841218506170769, 79.39931953355449, -77.838615310053285, 9.5324811089518922e-15),
+         Cut(-77.838615310053285, 9.5324811089518922e-15, -32.973317110617501, -57.111460529669657),
+         test::Arc(-32.973317110617501, -57.111460529669657, 33.855628211944001, -58.639668185249256,
+                   1270.7397958410868, 55492.636871137358, -0.068928546049583261),
+         test::Arc(33.855628211944001, -58.639668185249256, 81.375853053948191, 0, 27172.14574543275,
+                   -22002.305053635075, 0.12391157762829444)}};
+    for (const ElementList& source : sources) {
+        Cgrp = {test::Chain(source, true)};
+        OffsetEngine en;
+        bool firstPass = true;
+        ASSERT_NO_THROW(en.XlateGrpComp(Decimal(0.1), csPocket, firstPass, Decimal(40), false, false));
+        ASSERT_EQ(Cgrp.size(), 1u);
+        EXPECT_GT(Cgrp[0].elements.size(), 1000u);
+        for (const ChainElement& e : Cgrp[0].elements) {
+            if (!e.cut) continue;
+            EXPECT_GE(test::ChainDistance(test::PointAt(e, 0.5), source), 0.05 - 1e-9);
+        }
+        Cgrp.clear();
+    }
+}
+
+// Two flat arcs (radii 19,700 and 1,300,000) meeting nearly tangent: their
+// offsets' crossing lies some 7e-9 off the larger circle, and the full
+// search (where cutting out the folds alone is not taken) found the offset
+// of that arc too near the outline and refused it.
+TEST_F(HardChains, FlatArcsMeetingNearlyTangentAreOffsetThroughTheSearch) {
+    const std::vector<Point3> corners = {{68.568374814124141, 0, 0},
+                                         {77.292893151155496, -44.625072667264597, 0},
+                                         {45.330622477029365, -78.5149412689386, 0},
+                                         {4.2557499714966851e-15, -69.501671411866738, 0},
+                                         {-34.129635612162517, -59.114262924077629, 0},
+                                         {-77.26741092195266, -44.610360495374792, 0},
+                                         {-90.760472557639005, -1.1114952220681379e-14, 0}};
+    ElementList source;
+    for (std::size_t i = 0; i + 1 < corners.size(); ++i)
+        source.push_back(Cut(corners[i].x, corners[i].y, corners[i + 1].x, corners[i + 1].y));
+    source.push_back(test::Arc(-90.760472557639005, -1.1114952220681379e-14, -59.891156824627537, 34.578175514776774,
+                               -19513.699386102329, 17370.700081223204, -0.10192123278995849));
+    source.push_back(Cut(-59.891156824627537, 34.578175514776774, -34.152962835215824, 59.154666859605356));
+    source.push_back(Cut(-34.152962835215824, 59.154666859605356, -1.6500941314670358e-14, 89.826940720970626));
+    source.push_back(test::Arc(-1.6500941314670358e-14, 89.826940720970626, 45.263880261201138, 78.39934036011438,
+                               -4804.8883438176154, -19037.337837010022, 0.13562925195204953));
+    source.push_back(test::Arc(45.263880261201138, 78.39934036011438, 60.186170327981209, 34.748501640352657,
+                               -1225489.5906481338, -418902.10957648093, 0.0020407364140746899));
+    source.push_back(Cut(60.186170327981209, 34.748501640352657, 68.568374814124141, 0));
+    Group results[2];
+    for (const bool alone : {true, false}) {
+        Cgrp = {test::Chain(source, true)};
+        OffsetEngine en;
+        en.trimFoldsAlone = alone;
+        bool firstPass = true;
+        ASSERT_NO_THROW(en.XlateGrpComp(Decimal(0.1), csIn, firstPass, Decimal(40), false, false)) << alone;
+        results[alone] = Cgrp;
+    }
+    EXPECT_EQ(results[0], results[1]);
+    ASSERT_EQ(results[0].size(), 1u);
+    // (Square roots are taken in double: where circles of radius 1e6 meet,
+    // the points found lie within some 1e-8 of the distance; the peer is
+    // 2e-4 off here.)
+    EXPECT_EQ(test::OffsetFault(source, {results[0][0].elements}, 0.05, false, 1e-8), "");
+    Cgrp.clear();
+}
+
 // A smooth outline with a waist narrower than twice the distance: inwards
 // its offset falls into two loops where nothing of it runs backwards (no
 // corner, no arc collapsing), so the offset must still be cut where it

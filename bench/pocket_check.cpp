@@ -1,0 +1,74 @@
+// Pockets and offsets the outlines of the tests' generators through the
+// group driver and prints every refusal but those of an outline that
+// crosses itself (and, inwards, of one narrower than the tool):
+//
+//   pocket_check FIRST LAST [search] [NAME]
+//
+// takes the seeds FIRST to LAST of the flat-arc, smooth, cusp, noisy and
+// random outlines of 6, 12 and 30 vertices (NAME, such as "flat12-43", one
+// of them, whose chain is printed first as records of
+// tests/data/toolpath/peer_profiles.txt), each pocketed (stepover 40 %) and
+// offset in and out with tools of 0.1 to 6; with "search" the folds are
+// never cut out alone, and every offset that has any goes through the full
+// search.
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "core/globals.h"
+#include "core/shared_state.h"
+#include "core/tracer.h"
+#include "toolpath/offset_engine.h"
+#include "toolpath/offset_shapes.h"
+
+using namespace morv;
+
+static ElementList Make(const std::string& kind, int n, int seed) {
+    std::mt19937 rng(static_cast<unsigned>(seed * 104729 + n));
+    if (kind == "flat") return test::FlatArcShape(rng, n);
+    if (kind == "smooth") return test::SmoothArcShape(rng, n);
+    if (kind == "cusp") return test::CuspShape(rng, n);
+    if (kind == "noisy") return test::RandomNoisyShape(rng, n, 3, 0.3);
+    return test::RandomClosedShape(rng, n);
+}
+
+int main(int argc, char** argv) {
+    const int first = std::atoi(argv[1]), last = std::atoi(argv[2]);
+    const bool search = argc > 3 && std::string(argv[3]) == "search";
+    const std::string only = argc > 3 && !search ? argv[3] : argc > 4 ? argv[4] : "";
+    int cases = 0, refused = 0;
+    for (const char* kind : {"flat", "smooth", "cusp", "noisy", "random"})
+        for (int n : {6, 12, 30})
+            for (int seed = first; seed <= last; ++seed) {
+                const std::string name = std::string(kind) + std::to_string(n) + "-" + std::to_string(seed);
+                if (!only.empty() && only != name) continue;
+                const ElementList src = Make(kind, n, seed);
+                if (!only.empty())
+                    for (const ChainElement& e : src) {
+                        if (e.isline) std::printf("line %.17g %.17g %.17g %.17g\n", e.p1.x, e.p1.y, e.p2.x, e.p2.y);
+                        else std::printf("arc %.17g %.17g %.17g %.17g %.17g %.17g %.17g\n", e.p1.x, e.p1.y, e.p2.x,
+                                         e.p2.y, e.center.x, e.center.y, e.sweep);
+                    }
+                for (int16_t side : {csPocket, csIn, csOut})
+                    for (double dia : {0.1, 0.4, 1.2, 3.0, 6.0}) {
+                        ResetSharedState();
+                        Cgrp = {test::Chain(src, true)};
+                        OffsetEngine en;
+                        en.trimFoldsAlone = !search;
+                        bool fp = true;
+                        ++cases;
+                        try {
+                            en.XlateGrpComp(Decimal(dia), side, fp, Decimal(40), false, false);
+                        } catch (const MorvError& e) {
+                            const std::string d = e.Description();
+                            if (d.find("crosses itself near") != std::string::npos) continue;
+                            if (side != csOut && d.find("Nothing is left") != std::string::npos) continue;
+                            ++refused;
+                            std::printf("%s side %d dia %g: %s\n", name.c_str(), side, dia, d.c_str());
+                            std::fflush(stdout);
+                        }
+                    }
+            }
+    std::printf("cases %d refused %d\n", cases, refused);
+}
