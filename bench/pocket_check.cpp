@@ -10,7 +10,7 @@
 // tests/data/toolpath/peer_profiles.txt), each pocketed (stepover 40 %) and
 // offset in and out with tools of 0.1 to 6; with "search" the folds are
 // never cut out alone, and every offset that has any goes through the full
-// search.
+// search. The stepover is 40 % unless POCKET_STEPOVER gives another.
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -37,6 +37,8 @@ int main(int argc, char** argv) {
     const int first = std::atoi(argv[1]), last = std::atoi(argv[2]);
     const bool search = argc > 3 && std::string(argv[3]) == "search";
     const std::string only = argc > 3 && !search ? argv[3] : argc > 4 ? argv[4] : "";
+    const char* stepover = std::getenv("POCKET_STEPOVER");
+    const Decimal step(stepover != nullptr ? std::atof(stepover) : 40.0);
     int cases = 0, refused = 0;
     for (const char* kind : {"flat", "smooth", "cusp", "noisy", "random"})
         for (int n : {6, 12, 30})
@@ -59,7 +61,7 @@ int main(int argc, char** argv) {
                         bool fp = true;
                         ++cases;
                         try {
-                            en.XlateGrpComp(Decimal(dia), side, fp, Decimal(40), false, false);
+                            en.XlateGrpComp(Decimal(dia), side, fp, step, false, false);
                         } catch (const MorvError& e) {
                             const std::string d = e.Description();
                             if (d.find("crosses itself near") != std::string::npos) continue;

@@ -415,13 +415,15 @@ private:
         // An arc is known no better than its ends: where they lie at radii a
         // little apart (the passes of a pocket offset the pass before them,
         // and the cuts of flat arcs at their nearly tangent neighbours move
-        // their ends along them by a few 1e-10 a pass), its offset, kept at
-        // the distance from either end's circle, comes nearer to the other
-        // by as much; and an end found on a circle of radius 1e6 (a cut in
-        // double where the arcs meet nearly tangent) lies off it by some
-        // 1e-15 of its radius and the centre's place.
+        // their ends off their circles by some 1e-10 a pass, on circles of
+        // radius 1e6 a little more: 5e-8 after 1,400 passes), its offset,
+        // kept at the distance from either end's circle, comes nearer to the
+        // other by as much; and an end found on a circle of radius 1e6 (the
+        // square root of a cut is taken in double) lies off it by some 1e-15
+        // of its radius and the centre's place. Up to 1e-5 of the distance
+        // is allowed for both.
         const double known = std::fabs(e.r - e.r2) + 1e-14 * (e.r + std::fabs(e.cx) + std::fabs(e.cy));
-        nearer -= std::clamp(known, 0.0, 1e-6 * std::fabs(nearer));
+        nearer -= std::clamp(known, 0.0, 1e-5 * std::fabs(nearer));
         // An arc is no nearer than its circle (at either end's radius):
         // clearly further than that needs no angles. The root of the sum of
         // the squares lies within 6e-16 of hypot and moves the test by no

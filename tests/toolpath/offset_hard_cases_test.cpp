@@ -262,11 +262,12 @@ TEST_F(HardChains, PocketOfFlatArcsIsNotRefused) {
     Cgrp.clear();
 }
 
-// Pockets of outlines with very flat arcs (radii up to 720,000, turning
-// 0.007 to 0.19 degrees) and a tool of 0.1: thousands of passes, each the
+// Pockets of outlines with very flat arcs (radii up to 1,090,000, turning
+// 0.004 to 0.2 degrees) and a tool of 0.1: thousands of passes, each the
 // offset of the pass before it. A late pass was refused as crossing itself
 // where it could not be trimmed (the ends of its flat arcs had drifted off
-// their circles by 9e-9, nearer than the check's rounding allowed), and a
+// their circles by 9e-9, and by 5e-8 on the circle of radius 1,090,000,
+// nearer than the check's rounding allowed), and a
 // pocket whose arc passes within a degree of a quarter point of its circle
 // (275,000 away) was refused as needing too many passes.
 TEST_F(HardChains, ManyPassPocketsOfFlatArcsAreNotRefused) {
@@ -289,7 +290,16 @@ TEST_F(HardChains, ManyPassPocketsOfFlatArcsAreNotRefused) {
          test::Arc(-32.973317110617501, -57.111460529669657, 33.855628211944001, -58.639668185249256,
                    1270.7397958410868, 55492.636871137358, -0.068928546049583261),
          test::Arc(33.855628211944001, -58.639668185249256, 81.375853053948191, 0, 27172.14574543275,
-                   -22002.305053635075, 0.12391157762829444)}};
+                   -22002.305053635075, 0.12391157762829444)},
+        {test::Arc(73.933692598199002, 0, 44.182877167039621, -76.526988077887466, -1015379.0573201773,
+                   394725.89380407968, 0.0043180114733264441),
+         test::Arc(44.182877167039621, -76.526988077887466, -46.445098470801248, -80.44527031396737,
+                   -2678.3068230396702, 61843.295055009738, 0.083857400152911613),
+         Cut(-46.445098470801248, -80.44527031396737, -84.677106497446232, -1.0369954743315707e-14),
+         test::Arc(-84.677106497446232, -1.0369954743315707e-14, -34.360191510898176, 59.5135974546724,
+                   17013.444132041157, -14404.907774803871, 0.19972365363432945),
+         Cut(-34.360191510898176, 59.5135974546724, 31.895260076872972, 55.244210973767188),
+         Cut(31.895260076872972, 55.244210973767188, 73.933692598199002, 0)}};
     for (const ElementList& source : sources) {
         Cgrp = {test::Chain(source, true)};
         OffsetEngine en;
@@ -297,9 +307,10 @@ TEST_F(HardChains, ManyPassPocketsOfFlatArcsAreNotRefused) {
         ASSERT_NO_THROW(en.XlateGrpComp(Decimal(0.1), csPocket, firstPass, Decimal(40), false, false));
         ASSERT_EQ(Cgrp.size(), 1u);
         EXPECT_GT(Cgrp[0].elements.size(), 1000u);
+        // (On a circle of radius 1e6 the points are found within some 1e-8.)
         for (const ChainElement& e : Cgrp[0].elements) {
             if (!e.cut) continue;
-            EXPECT_GE(test::ChainDistance(test::PointAt(e, 0.5), source), 0.05 - 1e-9);
+            EXPECT_GE(test::ChainDistance(test::PointAt(e, 0.5), source), 0.05 - 1e-8);
         }
         Cgrp.clear();
     }
