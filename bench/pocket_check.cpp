@@ -49,8 +49,9 @@ int main(int argc, char** argv) {
                 if (!only.empty())
                     for (const ChainElement& e : src) {
                         if (e.isline) std::printf("line %.17g %.17g %.17g %.17g\n", e.p1.x, e.p1.y, e.p2.x, e.p2.y);
-                        else std::printf("arc %.17g %.17g %.17g %.17g %.17g %.17g %.17g\n", e.p1.x, e.p1.y, e.p2.x,
-                                         e.p2.y, e.center.x, e.center.y, e.sweep);
+                        else
+                            std::printf("arc %.17g %.17g %.17g %.17g %.17g %.17g %.17g\n", e.p1.x, e.p1.y, e.p2.x,
+                                        e.p2.y, e.center.x, e.center.y, e.sweep);
                     }
                 for (int16_t side : {csPocket, csIn, csOut})
                     for (double dia : {0.1, 0.4, 1.2, 3.0, 6.0}) {

@@ -29,7 +29,8 @@ Decimal SquaredRadius(const Decimal& cx, const Decimal& cy, const Decimal& x, co
 }
 
 // Where a line or a circle crosses a circle at a small angle, the crossings
-// lie close together (a half chord h small beside the radius r) and move by
+// lie close together (a half chord h small beside the radius r, of two
+// circles the larger one, off which they move furthest) and move by
 // about r^2 / h times the relative error of the radii: with radii rounded to
 // 15 digits, by up to about 1.5e-14 r^2 / h. Where that may exceed 1e-10
 // (h below 1.5e-4 r^2, so h^2 below this times r^4), the crossings are
@@ -963,7 +964,7 @@ int16_t DecFindArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal&
         const Decimal h2 = r1Squared - a * a;
         const Decimal h = h2 <= 0 ? Decimal() : Decimal(Sqrt(h2));
         hOverD = h / d;
-        fromSquares = modest && h2.ToDouble() < kNearTangent * Pow4(nearR1);
+        fromSquares = modest && h2.ToDouble() < kNearTangent * Pow4(std::max(nearR1, nearR2));
     }
     if (fromSquares) {
         // As a / d and (h / d)^2 = r1^2 / d^2 - (a / d)^2 from the squares;

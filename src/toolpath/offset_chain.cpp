@@ -413,17 +413,19 @@ private:
         const FlatElement& e = src_[k];
         if (e.line) return NearerToLine(e, x, y, nearer);
         // An arc is known no better than its ends: where they lie at radii a
-        // little apart (the passes of a pocket offset the pass before them,
-        // and the cuts of flat arcs at their nearly tangent neighbours move
-        // their ends off their circles by some 1e-10 a pass, on circles of
-        // radius 1e6 a little more: 5e-8 after 1,400 passes), its offset,
-        // kept at the distance from either end's circle, comes nearer to the
-        // other by as much; and an end found on a circle of radius 1e6 (the
-        // square root of a cut is taken in double) lies off it by some 1e-15
-        // of its radius and the centre's place. Up to 1e-5 of the distance
-        // is allowed for both.
+        // little apart, its offset, kept at the distance from either end's
+        // circle, comes nearer to the other by as much. The passes of a
+        // pocket offset the pass before them, and the cuts of flat arcs at
+        // their nearly tangent neighbours move their ends off their circles
+        // by up to some 1e-10 a pass (5e-8 after 1,400 passes on a circle of
+        // radius 1e6; 3.6e-7 after 4,500 passes of a 0.01 step): up to 1e-3
+        // of the distance is allowed for it, 1e-5 at the most a pocket's
+        // 100,000 passes of a 0.01 step can drift. (The chains of a group
+        // keep their ends to 10 decimals.) An end found on a circle of radius
+        // 1e6 lies off it by some 1e-15 of its radius and the centre's place
+        // besides (square roots are taken in double).
         const double known = std::fabs(e.r - e.r2) + 1e-14 * (e.r + std::fabs(e.cx) + std::fabs(e.cy));
-        nearer -= std::clamp(known, 0.0, 1e-5 * std::fabs(nearer));
+        nearer -= std::clamp(known, 0.0, 1e-3 * std::fabs(nearer));
         // An arc is no nearer than its circle (at either end's radius):
         // clearly further than that needs no angles. The root of the sum of
         // the squares lies within 6e-16 of hypot and moves the test by no

@@ -488,6 +488,33 @@ TEST(DecimalGeometry, CrossingsAtSmallAnglesAreExact) {
     EXPECT_EQ(p1y, D("1000.0004"));
 }
 
+// Two circles crossing with a half chord small beside the larger radius
+// (45,724 and 204,721, centres 183,292 apart, the offsets of two flat arcs
+// in a pocket): with the distance of the centres rounded to 15 digits the
+// crossing came out 7.6e-10 off the larger circle, the same way at every
+// pass (a pass's arcs keep their centres), and after 1,000 passes the ends
+// of its arc lay 8.6e-7 apart in radius. (Within 1e-10 now; the root taken
+// at the end leaves some 3e-11.)
+TEST(DecimalGeometry, CrossingOfACircleWithAMuchLargerOneLiesOnBoth) {
+    const DecPoint c1{D("-44111.5061024087"), D("11869.6872570505")}, c2{D("-65610.6659267684"), D("193896.690011376")};
+    const DecPoint on1{D("42.226596130235471746798492"), D("-11.3142703359056660107407542")};
+    const DecPoint on2{D("21.964316809025560683204606264"), D("-18.173443702006149542472100172")};
+    Decimal p1x, p1y, p2x, p2y;
+    ASSERT_EQ(DecFindArcArcIntersects(c1.x, c1.y, on1.x, on1.y, on1.x, on1.y, 360, c2.x, c2.y, on2.x, on2.y, on2.x,
+                                      on2.y, 360, p1x, p1y, p2x, p2y),
+              2);
+    const auto squared = [](const DecPoint& c, const Decimal& x, const Decimal& y) {
+        return (x - c.x) * (x - c.x) + (y - c.y) * (y - c.y);
+    };
+    const Decimal s1 = squared(c1, on1.x, on1.y), s2 = squared(c2, on2.x, on2.y);
+    for (const auto& [x, y] : {std::pair{p1x, p1y}, std::pair{p2x, p2y}}) {
+        // The radii differ by the difference of the squares over twice the
+        // radius.
+        EXPECT_LT(std::fabs((squared(c1, x, y) - s1).ToDouble()) / (2 * 45724.0), 1e-10);
+        EXPECT_LT(std::fabs((squared(c2, x, y) - s2).ToDouble()) / (2 * 204721.0), 1e-10);
+    }
+}
+
 TEST(DecimalGeometry, PointOffset) {
     EXPECT_EQ(DecPointOffset(0, 0, 1, 0, 1), (DecPoint{0, -1}));
     EXPECT_EQ(DecPointOffset(0, 0, 1, 0, -1), (DecPoint{0, 1}));
