@@ -298,9 +298,11 @@ public:
     // Without `grid`, every point tried meets every element (for a few
     // points, a grid costs more than it saves). `kept`, where given, holds
     // the source's elements in double as made here before (they do not
-    // depend on the distance), or takes them.
-    NearSource(const ProfileList& source, double distance, bool grid = true, std::vector<FlatElement>* kept = nullptr)
-        : distance_(distance), src_(kept != nullptr ? *kept : own_) {
+    // depend on the distance), or takes them. `slack`: how much nearer than
+    // the distance (besides 1e-7 of it) a point may come for rounding.
+    NearSource(const ProfileList& source, double distance, bool grid = true, std::vector<FlatElement>* kept = nullptr,
+               double slack = 1e-9)
+        : distance_(distance), slack_(slack), src_(kept != nullptr ? *kept : own_) {
         if (kept == nullptr || kept->empty()) Flatten(source, kept != nullptr ? *kept : own_);
         if (src_.empty()) return;
         boxes_.reserve(src_.size());
@@ -339,7 +341,7 @@ public:
     // rounding: the tool would cut into the shape there.
     bool TooNear(double x, double y) const {
         if (src_.empty() || x < minx_ || x > maxx_ || y < miny_ || y > maxy_) return false;
-        const double nearer = distance_ * (1 - 1e-7) - 1e-9;
+        const double nearer = distance_ * (1 - 1e-7) - slack_;
         if (first_.empty()) {
             for (std::size_t k = 0; k < src_.size(); ++k)
                 if (NearElement(k, x, y, nearer)) return true;
@@ -448,6 +450,7 @@ private:
     }
 
     double distance_;
+    double slack_;
     std::vector<FlatElement> own_;  // the source's elements where none are kept
     const std::vector<FlatElement>& src_;
     std::vector<std::array<double, 4>> boxes_;  // each element's box grown by the distance
@@ -1496,15 +1499,22 @@ std::optional<ProfileList> OffsetEngine::CheckedAgainstSource(const ProfileList&
                                                               const std::vector<std::pair<double, double>>* probes) const {
     const double distance = Abs(OffsetDist).ToDouble();
     std::vector<FlatElement>* kept = &source == FactsChain ? &Facts->flat : nullptr;
+    // A later pass of a pocket is held to the pass before it, not to the
+    // outline (the first pass keeps the tool off the part): there the ends
+    // found where the offsets of flat arcs and lines meet nearly tangent,
+    // off their elements by up to some 1e-8 after thousands of passes of a
+    // small step, do not refuse the pocket; anything that cuts in further
+    // still does.
+    const double slack = OffsetSide == osInnerPocket ? 1e-7 : 1e-9;
     if (!voided) {
-        const NearSource near(source, distance, probes == nullptr || probes->size() > kFewProbes, kept);
+        const NearSource near(source, distance, probes == nullptr || probes->size() > kFewProbes, kept, slack);
         const bool cuts = probes != nullptr ? std::any_of(probes->begin(), probes->end(), [&](const auto& p) {
             return near.TooNear(p.first, p.second);
         })
                                             : CutsIntoSource(result, near);
         if (!cuts) return result;
     }
-    const NearSource near(source, distance, true, kept);
+    const NearSource near(source, distance, true, kept, slack);
     std::optional<ProfileList> loops;
     if (!pieces.empty()) loops = PiecesAtDistance(pieces, near, OffsetSide == osOut, Abs(OffsetDist).ToDouble());
     if (!loops || CutsIntoSource(*loops, near)) return std::nullopt;

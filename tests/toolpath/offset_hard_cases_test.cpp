@@ -262,16 +262,18 @@ TEST_F(HardChains, PocketOfFlatArcsIsNotRefused) {
     Cgrp.clear();
 }
 
-// Pockets of outlines with very flat arcs (radii up to 1,090,000, turning
+// Pockets of outlines with flat arcs (radii up to 1,090,000, turning
 // 0.004 to 0.2 degrees) and small tools: a thousand passes and more, each the
 // offset of the pass before it. Late passes were refused as crossing
 // themselves where they could not be trimmed: the ends of their flat arcs
 // had drifted off their circles (by 9e-9, by 5e-8 on the circle of radius
 // 1,090,000, by 8.6e-7 where two arcs' circles crossed the same way off
 // the larger one at every pass, by 3.6e-7 over 4,500 passes of a 0.01
-// step), nearer than the check's rounding allowed. And a pocket whose arc passes within a degree of a quarter point
+// step), nearer than the check's rounding allowed; and where a line's
+// offset met an arc's nearly tangent at the 201st pass of a 0.005 step,
+// their meeting lay 9.5e-9 inside the pass before. And a pocket whose arc passes within a degree of a quarter point
 // of its circle (275,000 away) was refused as needing too many passes.
-TEST_F(HardChains, ManyPassPocketsOfFlatArcsAreNotRefused) {
+TEST_F(HardChains, PocketsOfThousandsOfPassesAreNotRefused) {
     struct Case {
         ElementList source;
         double tool = 0.1, stepover = 40;
@@ -341,7 +343,26 @@ TEST_F(HardChains, ManyPassPocketsOfFlatArcsAreNotRefused) {
                     60621.944208264977, 30032.413229657781, -0.035401077092168678),
           Cut(60.195197010274022, 34.753713197804302, 93.606104060102695, 0)},
          0.1,
-         10}};
+         10},
+        {{Cut(76.68466013637105, 0, 63.459939803827609, -36.638613328497307),
+          Cut(63.459939803827609, -36.638613328497307, 45.708791707971116, -79.16994959078896),
+          Cut(45.708791707971116, -79.16994959078896, 3.9198650177533972e-15, -64.016253837148142),
+          test::Arc(3.9198650177533972e-15, -64.016253837148142, -46.856973479485227, -81.158658755375896,
+                    10.924356026394122, -166.48736416311044, -28.019083308798628),
+          Cut(-46.856973479485227, -81.158658755375896, -61.299964605630315, -35.391551066375186),
+          test::Arc(-61.299964605630315, -35.391551066375186, -81.406249802260774, -9.9693903250928513e-15,
+                    -153.20487524535852, -64.196562938706904, -24.398390854754393),
+          Cut(-81.406249802260774, -9.9693903250928513e-15, -74.30813087898774, 42.901819365961487),
+          Cut(-74.30813087898774, 42.901819365961487, -33.093424384413034, 57.3194924302421),
+          test::Arc(-33.093424384413034, 57.3194924302421, -1.7338833792744023e-14, 94.388214924858303,
+                    974.4294145323521, -808.84870172561307, 2.142971657790425),
+          Cut(-1.7338833792744023e-14, 94.388214924858303, 32.272913060410296, 55.898325128883805),
+          test::Arc(32.272913060410296, 55.898325128883805, 76.799611091852839, 44.34027613753986, 26.989346302929171,
+                    -56.003558099223866, 23.696338258279781),
+          test::Arc(76.799611091852839, 44.34027613753986, 76.68466013637105, 0, -14.695687302462829,
+                    22.407188128603366, 27.258005970001818)},
+         0.1,
+         5}};
     for (const auto& [source, tool, stepover] : cases) {
         Cgrp = {test::Chain(source, true)};
         OffsetEngine en;
