@@ -12,8 +12,9 @@
 //   on another element), when the two passes alternate around the point:
 //   each pass enters and leaves by two branches, ordered by direction and,
 //   for branches leaving in one direction, by curvature.
-// Stretches where two elements run along each other (collinear lines, arcs
-// of one circle) are touches, not crossings.
+// Stretches where two elements run back along each other (collinear lines,
+// arcs of one circle) are touches, not crossings; a stretch passed twice the
+// same way is a crossing.
 //
 // Neighbouring elements meet at their joint; meeting points within a hair of
 // the joint are the joint itself (where a drawing meant a cusp or a tangent
@@ -359,6 +360,70 @@ struct PairVerdict {
     std::vector<EndMeeting> ends;
 };
 
+// Of two elements on one line or one circle: 1 where they run the same way
+// along a stretch of both (not a point), with (x, y) in its middle; 0 where
+// they do not; -1 where N cannot tell. A closed outline that only touches
+// itself runs back along itself where it does (a slit, a side shared by two
+// of its parts), never the same way: across a stretch passed twice the same
+// way its winding would change by two, which only an outline that crosses
+// itself can do.
+template <class N>
+int SameWayAlong(const Curve<N>& a, const Curve<N>& b, double unit, double& x, double& y) {
+    if (a.line && b.line) {
+        const Vec<N> d1 = a.p2 - a.p1, d2 = b.p2 - b.p1;
+        const int way = SignOf(Dot(d1, d2));
+        if (way == kUnknownSign) return -1;
+        if (way <= 0) return 0;
+        // b's ends along a (a from 0 to len): b runs from t1 up to t2.
+        const N len = Dot(d1, d1), t1 = Dot(b.p1 - a.p1, d1), t2 = Dot(b.p2 - a.p1, d1);
+        const int before = SignOf(len - t1), after = SignOf(t2);
+        if (before == kUnknownSign || after == kUnknownSign) return -1;
+        if (before <= 0 || after <= 0) return 0;
+        const double l = ValueOf(len), lo = std::max(0.0, ValueOf(t1)), hi = std::min(l, ValueOf(t2));
+        const double t = (lo + hi) / 2 / l;
+        x = (ValueOf(a.p1.x) + t * ValueOf(d1.x)) / unit;
+        y = (ValueOf(a.p1.y) + t * ValueOf(d1.y)) / unit;
+        return 1;
+    }
+    if (a.line || b.line || a.cw != b.cw) return 0;
+    // Arcs of one circle turning the same way: their spans as directions
+    // counter-clockwise from `from` by `turn` (a whole turn where the ends
+    // meet), compared in double; spans sharing less than 1e-9 of a turn
+    // share an end at most.
+    constexpr double kTurn = 6.283185307179586;
+    const double cx = ValueOf(a.c.x), cy = ValueOf(a.c.y);
+    const auto span = [&](const Curve<N>& e, double& from, double& turn) {
+        const double s = std::atan2(ValueOf(e.p1.y) - cy, ValueOf(e.p1.x) - cx);
+        const double t = std::atan2(ValueOf(e.p2.y) - cy, ValueOf(e.p2.x) - cx);
+        double ccw = std::fmod(t - s + 2 * kTurn, kTurn);  // from the start to the end, counter-clockwise
+        if (ccw < 1e-12) ccw = kTurn;
+        if (e.cw) {
+            turn = ccw == kTurn ? kTurn : kTurn - ccw;
+            from = t;
+        } else {
+            turn = ccw;
+            from = s;
+        }
+    };
+    double fa = 0, ta = 0, fb = 0, tb = 0;
+    span(a, fa, ta);
+    span(b, fb, tb);
+    // b's span from a's start, counter-clockwise; the shared part of the
+    // two, in one piece or two.
+    const double start = std::fmod(fb - fa + 2 * kTurn, kTurn);
+    double shared = 0, middle = 0;
+    const auto take = [&](double lo, double hi) {
+        if (hi - lo > shared) shared = hi - lo, middle = (lo + hi) / 2;
+    };
+    take(start, std::min(ta, start + tb));
+    take(0, std::min(ta, start + tb - kTurn));
+    if (!(shared > 1e-9 * kTurn)) return 0;
+    const double r = std::hypot(ValueOf(a.p1.x) - cx, ValueOf(a.p1.y) - cy);
+    x = (cx + r * std::cos(fa + middle)) / unit;
+    y = (cy + r * std::sin(fa + middle)) / unit;
+    return 1;
+}
+
 // The verdict on two elements in number type N, whose values are those of
 // the elements times `unit`; false where N cannot tell.
 template <class N>
@@ -375,7 +440,18 @@ bool JudgePair(const Curve<N>& a, const Curve<N>& b, double unit, const Joints& 
                joints.Near(x, y, spread);
     }
     if (m.overlap) {
-        verdict.touch = true;  // a stretch along each other
+        // On one line or circle: a stretch back along each other is a
+        // touch; one passed twice the same way, a crossing.
+        double x = 0, y = 0;
+        const int same = SameWayAlong(a, b, unit, x, y);
+        if (same < 0) return false;
+        if (same > 0) {
+            verdict.crossing = true;
+            verdict.x = x;
+            verdict.y = y;
+            return true;
+        }
+        verdict.touch = true;
         return true;
     }
     for (std::size_t k = 0; k < m.count; ++k) {
@@ -602,13 +678,42 @@ bool TwoArcsRoundAbout(const ProfileList& loop) {
 
 }  // namespace
 
+namespace {
+
+// The pairs of arcs about one centre, but neighbours and the first and last
+// element (which the search visits anyway): the search takes arcs of one
+// circle for apart, as it reports no point of theirs, but they may run
+// along each other.
+void AddArcsAboutOneCentre(const ProfileList& loop, std::vector<std::pair<int32_t, int32_t>>& pairs) {
+    std::vector<int32_t> arcs;
+    for (std::size_t k = 0; k < loop.size(); ++k)
+        if (!loop[k].isline) arcs.push_back(static_cast<int32_t>(k));
+    if (arcs.size() < 2) return;
+    const auto centre = [&](int32_t k) -> const DecPoint& { return loop[static_cast<std::size_t>(k)].center; };
+    std::sort(arcs.begin(), arcs.end(), [&](int32_t a, int32_t b) {
+        const DecPoint &p = centre(a), &q = centre(b);
+        return p.x < q.x || (p.x == q.x && (p.y < q.y || (p.y == q.y && a < b)));
+    });
+    const int32_t last = static_cast<int32_t>(loop.size()) - 1;
+    for (std::size_t i = 0; i < arcs.size(); ++i)
+        for (std::size_t j = i + 1; j < arcs.size() && centre(arcs[j]) == centre(arcs[i]); ++j) {
+            const int32_t a = std::min(arcs[i], arcs[j]), b = std::max(arcs[i], arcs[j]);
+            if (b == a + 1 || (a == 0 && b == last)) continue;
+            pairs.emplace_back(a, b);
+        }
+}
+
+}  // namespace
+
 std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loop, bool* touches) {
     const std::size_t n = loop.size();
     if (touches != nullptr) *touches = false;
     if (n < 2 || TwoArcsRoundAbout(loop)) return std::nullopt;
     ShortOrLong<Curve<Approx>, 16> curves(n);
     for (std::size_t k = 0; k < n; ++k) curves[k] = MakeCurve<Approx>(loop[k], ToApprox{});
-    for (const auto& [i, j] : CandidatePairs(loop)) {
+    std::vector<std::pair<int32_t, int32_t>> pairs = CandidatePairs(loop);
+    AddArcsAboutOneCentre(loop, pairs);
+    for (const auto& [i, j] : pairs) {
         const std::size_t a = static_cast<std::size_t>(i), b = static_cast<std::size_t>(j);
         Joints joints;
         if (b == a + 1) joints.at[joints.count++] = JointAfter(loop[a]);

@@ -69,9 +69,9 @@ protected:
 
 // An outline that crosses itself has no inside to offset into: every side
 // refuses it, naming the point, and leaves the group as it was; so does the
-// answered form. Found exactly: at a vertex the chain passes twice, and where
+// answered form. Found exactly: at a vertex the chain passes twice, where
 // two arcs meeting head-on cross 0.0017 before their tip (the loop between
-// them is a few 1e-8 wide).
+// them is a few 1e-8 wide), and along a stretch passed twice the same way.
 TEST_F(HardChains, OutlinesThatCrossThemselvesAreRefusedNamingThePoint) {
     struct Case {
         const char* name;
@@ -87,6 +87,16 @@ TEST_F(HardChains, OutlinesThatCrossThemselvesAreRefusedNamingThePoint) {
         {"a bow-tie through a vertex", Polygon({{0, 0, 0}, {5, 5, 0}, {10, 10, 0}, {10, 0, 0}, {5, 5, 0}, {0, 10, 0}}),
          5, 5, 1e-9},
         {"arcs crossing near the tip of a notch", CrossingNotch(0.0017), -0.0017, 0, 1e-4},
+        // A stretch passed twice the same way: the outline crosses itself
+        // there in effect, though no two of its elements cross (the
+        // middle of the stretch is named). The diagonal from (0, 0) to
+        // (-8, -8) gave an offset out that cut 0.023 into the outline.
+        {"a diagonal passed twice the same way",
+         Polygon({{0, 0, 0}, {-8, -8, 0}, {8, -8, 0}, {7, 7, 0}, {-8, -8, 0}, {-8, 8, 0}}), -4, -4, 1e-9},
+        {"a quarter circle passed twice the same way",
+         {Cut(0, 10, 0, 0), Cut(0, 0, 10, 0), test::Arc(10, 0, -10, 0, 0, 0, -180), Cut(-10, 0, 0, -5),
+          Cut(0, -5, 10, 0), test::Arc(10, 0, 0, 10, 0, 0, -90)},
+         5 * std::sqrt(2.0), 5 * std::sqrt(2.0), 1e-4},
     };
     for (const Case& c : cases) {
         for (int16_t side : {csOut, csIn, csPocket}) {
