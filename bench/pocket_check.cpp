@@ -3,6 +3,7 @@
 // crosses itself (and, inwards, of one narrower than the tool):
 //
 //   pocket_check FIRST LAST [search] [NAME]
+//   pocket_check --file CHAINS [search]
 //
 // takes the seeds FIRST to LAST of the flat-arc, smooth, cusp, noisy and
 // random outlines of 6, 12 and 30 vertices (NAME, such as "flat12-43", one
@@ -10,7 +11,9 @@
 // tests/data/toolpath/peer_profiles.txt), each pocketed (stepover 40 %) and
 // offset in and out with tools of 0.1 to 6; with "search" the folds are
 // never cut out alone, and every offset that has any goes through the full
-// search. The stepover is 40 % unless POCKET_STEPOVER gives another.
+// search. With --file, the chains of a file of such records are taken,
+// each in both directions. The stepover is 40 % unless POCKET_STEPOVER
+// gives another.
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -21,6 +24,7 @@
 #include "core/tracer.h"
 #include "toolpath/offset_engine.h"
 #include "toolpath/offset_shapes.h"
+#include "toolpath/peer_profiles.h"
 
 using namespace morv;
 
@@ -33,12 +37,57 @@ static ElementList Make(const std::string& kind, int n, int seed) {
     return test::RandomClosedShape(rng, n);
 }
 
+namespace {
+
+// The stepover in percent: POCKET_STEPOVER, or 40.
+Decimal Stepover() {
+    const char* stepover = std::getenv("POCKET_STEPOVER");
+    return Decimal(stepover != nullptr ? std::atof(stepover) : 40.0);
+}
+
+// Pockets and offsets `src` with every tool; returns the refusals printed.
+int CheckChain(const std::string& name, const ElementList& src, const Decimal& step, bool search, int& cases) {
+    int refused = 0;
+    for (int16_t side : {csPocket, csIn, csOut})
+        for (double dia : {0.1, 0.4, 1.2, 3.0, 6.0}) {
+            ResetSharedState();
+            Cgrp = {test::Chain(src, true)};
+            OffsetEngine en;
+            en.trimFoldsAlone = !search;
+            bool fp = true;
+            ++cases;
+            try {
+                en.XlateGrpComp(Decimal(dia), side, fp, step, false, false);
+            } catch (const MorvError& e) {
+                const std::string d = e.Description();
+                if (d.find("crosses itself near") != std::string::npos) continue;
+                if (side != csOut && d.find("Nothing is left") != std::string::npos) continue;
+                ++refused;
+                std::printf("%s side %d dia %g: %s\n", name.c_str(), side, dia, d.c_str());
+                std::fflush(stdout);
+            }
+        }
+    return refused;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc > 2 && std::string(argv[1]) == "--file") {
+        const bool search = argc > 3 && std::string(argv[3]) == "search";
+        const Decimal step = Stepover();
+        int cases = 0, refused = 0;
+        for (const test::PeerProfile& p : test::ReadPeerProfiles(argv[2])) {
+            refused += CheckChain(p.name, p.ccw, step, search, cases);
+            refused += CheckChain(p.name + "-cw", test::Reversed(p.ccw), step, search, cases);
+        }
+        std::printf("cases %d refused %d\n", cases, refused);
+        return 0;
+    }
     const int first = std::atoi(argv[1]), last = std::atoi(argv[2]);
     const bool search = argc > 3 && std::string(argv[3]) == "search";
     const std::string only = argc > 3 && !search ? argv[3] : argc > 4 ? argv[4] : "";
-    const char* stepover = std::getenv("POCKET_STEPOVER");
-    const Decimal step(stepover != nullptr ? std::atof(stepover) : 40.0);
+    const Decimal step = Stepover();
     int cases = 0, refused = 0;
     for (const char* kind : {"flat", "smooth", "cusp", "noisy", "random"})
         for (int n : {6, 12, 30})
@@ -53,25 +102,7 @@ int main(int argc, char** argv) {
                             std::printf("arc %.17g %.17g %.17g %.17g %.17g %.17g %.17g\n", e.p1.x, e.p1.y, e.p2.x,
                                         e.p2.y, e.center.x, e.center.y, e.sweep);
                     }
-                for (int16_t side : {csPocket, csIn, csOut})
-                    for (double dia : {0.1, 0.4, 1.2, 3.0, 6.0}) {
-                        ResetSharedState();
-                        Cgrp = {test::Chain(src, true)};
-                        OffsetEngine en;
-                        en.trimFoldsAlone = !search;
-                        bool fp = true;
-                        ++cases;
-                        try {
-                            en.XlateGrpComp(Decimal(dia), side, fp, step, false, false);
-                        } catch (const MorvError& e) {
-                            const std::string d = e.Description();
-                            if (d.find("crosses itself near") != std::string::npos) continue;
-                            if (side != csOut && d.find("Nothing is left") != std::string::npos) continue;
-                            ++refused;
-                            std::printf("%s side %d dia %g: %s\n", name.c_str(), side, dia, d.c_str());
-                            std::fflush(stdout);
-                        }
-                    }
+                refused += CheckChain(name, src, step, search, cases);
             }
     std::printf("cases %d refused %d\n", cases, refused);
 }
