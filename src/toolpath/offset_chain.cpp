@@ -1499,25 +1499,34 @@ std::optional<ProfileList> OffsetEngine::CheckedAgainstSource(const ProfileList&
                                                               const std::vector<std::pair<double, double>>* probes) const {
     const double distance = Abs(OffsetDist).ToDouble();
     std::vector<FlatElement>* kept = &source == FactsChain ? &Facts->flat : nullptr;
-    // A later pass of a pocket is held to the pass before it, not to the
-    // outline (the first pass keeps the tool off the part): there the ends
-    // found where the offsets of flat arcs and lines meet nearly tangent,
-    // off their elements by up to some 1e-8 after thousands of passes of a
-    // small step, do not refuse the pocket; anything that cuts in further
-    // still does.
-    const double slack = OffsetSide == osInnerPocket ? 1e-7 : 1e-9;
-    if (!voided) {
-        const NearSource near(source, distance, probes == nullptr || probes->size() > kFewProbes, kept, slack);
-        const bool cuts = probes != nullptr ? std::any_of(probes->begin(), probes->end(), [&](const auto& p) {
-            return near.TooNear(p.first, p.second);
-        })
-                                            : CutsIntoSource(result, near);
-        if (!cuts) return result;
-    }
-    const NearSource near(source, distance, true, kept, slack);
+    // The check allowing `slack` for rounding: true where the result keeps
+    // the distance; else `loops` takes the loops of the pieces that do, or
+    // nothing.
     std::optional<ProfileList> loops;
-    if (!pieces.empty()) loops = PiecesAtDistance(pieces, near, OffsetSide == osOut, Abs(OffsetDist).ToDouble());
-    if (!loops || CutsIntoSource(*loops, near)) return std::nullopt;
+    const auto check = [&](double slack) {
+        if (!voided) {
+            const NearSource near(source, distance, probes == nullptr || probes->size() > kFewProbes, kept, slack);
+            const bool cuts = probes != nullptr ? std::any_of(probes->begin(), probes->end(), [&](const auto& p) {
+                return near.TooNear(p.first, p.second);
+            })
+                                                : CutsIntoSource(result, near);
+            if (!cuts) return true;
+        }
+        const NearSource near(source, distance, true, kept, slack);
+        loops.reset();
+        if (!pieces.empty()) loops = PiecesAtDistance(pieces, near, OffsetSide == osOut, distance);
+        if (loops && CutsIntoSource(*loops, near)) loops.reset();
+        return false;
+    };
+    if (check(1e-9)) return result;
+    // A later pass of a pocket is held to the pass before it, not to the
+    // outline (the first pass keeps the tool off the part): where the ends
+    // found where the offsets of flat arcs and lines meet nearly tangent lie
+    // off their elements by some 1e-8 after thousands of passes of a small
+    // step, it is checked again allowing 1e-7; anything that cuts in further
+    // still refuses the pocket. (Not at once: a sliver past a crossing that
+    // keeps the distance to within 1e-7 would be kept, and end nowhere.)
+    if (!loops && OffsetSide == osInnerPocket && check(1e-7)) return result;
     return loops;
 }
 
