@@ -678,72 +678,13 @@ bool TwoArcsRoundAbout(const ProfileList& loop) {
 
 }  // namespace
 
-namespace {
-
-// The pairs of arcs about one centre whose spans may share a stretch, but
-// neighbours and the first and last element (which the search visits
-// anyway): the search takes arcs of one circle for apart, as it reports no
-// point of theirs, but they may run along each other. The spans, as
-// directions counter-clockwise from the centre, are swept in double with a
-// slack far beyond their rounding (a pair taken in vain is only judged).
-void AddArcsAboutOneCentre(const ProfileList& loop, std::vector<std::pair<int32_t, int32_t>>& pairs) {
-    std::vector<int32_t> arcs;
-    for (std::size_t k = 0; k < loop.size(); ++k)
-        if (!loop[k].isline) arcs.push_back(static_cast<int32_t>(k));
-    if (arcs.size() < 2) return;
-    const auto centre = [&](int32_t k) -> const DecPoint& { return loop[static_cast<std::size_t>(k)].center; };
-    std::sort(arcs.begin(), arcs.end(), [&](int32_t a, int32_t b) {
-        const DecPoint &p = centre(a), &q = centre(b);
-        return p.x < q.x || (p.x == q.x && (p.y < q.y || (p.y == q.y && a < b)));
-    });
-    constexpr double kTurn = 6.283185307179586, kSlack = 1e-6;
-    const int32_t last = static_cast<int32_t>(loop.size()) - 1;
-    struct Span {
-        double from, to;
-        int32_t k;
-    };
-    std::vector<Span> spans;
-    std::vector<std::pair<int32_t, int32_t>> found;
-    for (std::size_t i = 0; i < arcs.size();) {
-        std::size_t j = i + 1;
-        while (j < arcs.size() && centre(arcs[j]) == centre(arcs[i])) ++j;
-        spans.clear();
-        for (std::size_t m = i; m < j && j - i > 1; ++m) {
-            const ProfileElement& e = loop[static_cast<std::size_t>(arcs[m])];
-            const double cx = e.center.x.ToDouble(), cy = e.center.y.ToDouble();
-            const double a1 = std::atan2(e.seg.p1.y.ToDouble() - cy, e.seg.p1.x.ToDouble() - cx);
-            const double turn = std::min(std::fabs(e.sweep.ToDouble()) * kTurn / 360, kTurn);
-            // Counter-clockwise from its start, or (clockwise) from its end.
-            double from = e.sweep > 0 ? a1 - turn : a1;
-            from = std::fmod(std::fmod(from, kTurn) + kTurn, kTurn);
-            spans.push_back({from, from + turn, arcs[m]});
-            if (from + turn > kTurn) spans.push_back({from - kTurn, from + turn - kTurn, arcs[m]});
-        }
-        std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.from < b.from; });
-        for (std::size_t a = 0; a < spans.size(); ++a)
-            for (std::size_t b = a + 1; b < spans.size() && spans[b].from <= spans[a].to + kSlack; ++b) {
-                const int32_t p = std::min(spans[a].k, spans[b].k), q = std::max(spans[a].k, spans[b].k);
-                if (p == q || q == p + 1 || (p == 0 && q == last)) continue;
-                found.emplace_back(p, q);
-            }
-        i = j;
-    }
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
-    pairs.insert(pairs.end(), found.begin(), found.end());
-}
-
-}  // namespace
-
 std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loop, bool* touches) {
     const std::size_t n = loop.size();
     if (touches != nullptr) *touches = false;
     if (n < 2 || TwoArcsRoundAbout(loop)) return std::nullopt;
     ShortOrLong<Curve<Approx>, 16> curves(n);
     for (std::size_t k = 0; k < n; ++k) curves[k] = MakeCurve<Approx>(loop[k], ToApprox{});
-    std::vector<std::pair<int32_t, int32_t>> pairs = CandidatePairs(loop);
-    AddArcsAboutOneCentre(loop, pairs);
-    for (const auto& [i, j] : pairs) {
+    for (const auto& [i, j] : CandidatePairs(loop)) {
         const std::size_t a = static_cast<std::size_t>(i), b = static_cast<std::size_t>(j);
         Joints joints;
         if (b == a + 1) joints.at[joints.count++] = JointAfter(loop[a]);

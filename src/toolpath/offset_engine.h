@@ -432,7 +432,9 @@ void SortSplitsByPoint(SplitRecordList& list);
 // The pairs (i < j) of elements of `work` whose boxes overlap (an arc's box is
 // its whole circle's, every box grown by a margin well above the engine's
 // tolerances), plus the pair of the first and the last element, in the order
-// of i and then j: the pairs of the intersection search that can meet.
+// of i and then j: the pairs of the intersection search that can meet, and
+// arcs of one circle that share a stretch or a point (the search reports no
+// point of theirs, but they may run along each other).
 std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work);
 
 // Whether two elements of the chain `work` that are not neighbours (the

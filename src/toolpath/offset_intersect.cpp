@@ -360,10 +360,15 @@ bool LineMissesArc(const Shape& l, const Shape& c, double m) {
 // Whether two elements lie clearly apart, so that no intersection test of
 // the pair can report a point: segments further apart than the margin, a
 // segment wholly inside or outside an arc's circles, circles that cannot meet.
+// The margin of a pair: of the largest coordinate of their boxes.
+double PairMargin(const Shape& a, const Shape& b) {
+    return Margin(std::max({std::fabs(a.box.minx), std::fabs(a.box.maxx), std::fabs(a.box.miny), std::fabs(a.box.maxy),
+                            std::fabs(b.box.minx), std::fabs(b.box.maxx), std::fabs(b.box.miny),
+                            std::fabs(b.box.maxy)}));
+}
+
 bool ClearlyApart(const Shape& a, const Shape& b) {
-    const double m = Margin(std::max({std::fabs(a.box.minx), std::fabs(a.box.maxx), std::fabs(a.box.miny),
-                                      std::fabs(a.box.maxy), std::fabs(b.box.minx), std::fabs(b.box.maxx),
-                                      std::fabs(b.box.miny), std::fabs(b.box.maxy)}));
+    const double m = PairMargin(a, b);
     if (a.line && b.line) {
         if (SegmentsCross(a, b)) return false;
         const double d = std::min({SegmentPointDistance(a.x1, a.y1, a.x2, a.y2, b.x1, b.y1),
@@ -382,6 +387,19 @@ bool ClearlyApart(const Shape& a, const Shape& b) {
     const double d = std::hypot(b.cx - a.cx, b.cy - a.cy);
     if (d > a.r1 + b.r1 + m || d < std::fabs(a.r1 - b.r1) - m) return true;
     return ArcsMissEachOther(a, b, d, m);
+}
+
+// Whether two arcs lie on one circle (about one centre, their radii within
+// the margin) and an end of either on the other: arcs of one circle that
+// share a stretch or a point. The intersection test reports no point of
+// theirs (ClearlyApart takes them for apart), but the crossing check must
+// see them run along each other.
+bool ArcsOfOneCircleMeet(const Shape& a, const Shape& b) {
+    if (a.line || b.line || a.cx != b.cx || a.cy != b.cy) return false;
+    const double m = PairMargin(a, b);
+    if (std::fabs(a.r1 - b.r1) > m) return false;
+    return ArcPointWithin(a, b.x1, b.y1, m) || ArcPointWithin(a, b.x2, b.y2, m) || ArcPointWithin(b, a.x1, a.y1, m) ||
+           ArcPointWithin(b, a.x2, a.y2, m);
 }
 
 // Calls visit(i, j) for every pair of shapes whose boxes overlap, until it
@@ -524,8 +542,10 @@ private:
     const Shape* shapes_;
 };
 
-// The pairs of CandidatePairs from the shapes of the elements of `work`.
-std::vector<std::pair<int32_t, int32_t>> PairsOfShapes(const ProfileList& work, const Shape* shapes) {
+// The pairs of CandidatePairs from the shapes of the elements of `work`
+// (with `oneCircle`, arcs of one circle that meet too).
+std::vector<std::pair<int32_t, int32_t>> PairsOfShapes(const ProfileList& work, const Shape* shapes,
+                                                       bool oneCircle = false) {
     const int32_t n = static_cast<int32_t>(work.size());
     std::vector<std::pair<int32_t, int32_t>> pairs;
     if (n < 2) return pairs;
@@ -533,7 +553,8 @@ std::vector<std::pair<int32_t, int32_t>> PairsOfShapes(const ProfileList& work, 
     // A pair whose boxes overlap is kept when the elements are not clearly
     // apart; consecutive elements are always visited: their joint is recorded.
     ForOverlappingBoxes(shapes, work.size(), [&](int32_t i, int32_t j) {
-        if (std::abs(i - j) == 1 || !ClearlyApart(shapes[i], shapes[j]))
+        if (std::abs(i - j) == 1 || !ClearlyApart(shapes[i], shapes[j]) ||
+            (oneCircle && ArcsOfOneCircleMeet(shapes[i], shapes[j])))
             pairs.emplace_back(std::min(i, j), std::max(i, j));
         return true;
     });
@@ -558,7 +579,7 @@ std::vector<std::pair<int32_t, int32_t>> PairsOfShapes(const ProfileList& work, 
 std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work) {
     ShortOrLong<Shape, kFewShapes> shapes(work.size());
     MakeShapes(work, shapes.data());
-    return PairsOfShapes(work, shapes.data());
+    return PairsOfShapes(work, shapes.data(), true);
 }
 
 bool MayMeetAwayFromJoints(const ProfileList& work, bool closed, const uint8_t* folds,
