@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-jobs=$(nproc)
+jobs=${MORV_JOBS:-$(nproc)}
 export LC_ALL=C.UTF-8
 
 echo "== the RS274/NGC interpreter for the G-code checks"
