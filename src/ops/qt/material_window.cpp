@@ -74,11 +74,12 @@ MaterialTable MaterialWindow::Table() const {
 }
 
 void MaterialWindow::SetTable(const MaterialTable& t) {
-    // The master column last, so that the derived one shows its conversion.
+    // The derived column last: it shows the table's speed, not the
+    // conversion that writing the master runs.
     for (int r = 0; r < kMaterialRows; ++r) {
         txtMatdesc[r]->setText(Q(t[r].desc));
-        (metric_ ? txtFPM : txtMPM)[r]->setText(Q(metric_ ? t[r].fpm : t[r].mpm));
         (metric_ ? txtMPM : txtFPM)[r]->setText(Q(metric_ ? t[r].mpm : t[r].fpm));
+        (metric_ ? txtFPM : txtMPM)[r]->setText(Q(metric_ ? t[r].fpm : t[r].mpm));
         txtfactorHC[r]->setText(Q(t[r].factHC));
         txtFactorC[r]->setText(Q(t[r].factC));
         txtFactorCC[r]->setText(Q(t[r].factCC));
