@@ -192,6 +192,33 @@ TEST_F(PathRoadTest, ComingBackToPathDropsAnOpenEditInAddMode) {
     EXPECT_EQ(MQ[0].depth, 3);
 }
 
+// The lead's segment shows beside its buttons, and a lead that does not
+// fit names it.
+TEST_F(PathRoadTest, TheLeadSegmentShowsAndALeadThatDoesNotFitNamesIt) {
+    ShapePage* page = w->ShapePanel();
+    page->SetShapeText("D10 H90 D10 H90 D10 H90 D10");
+    page->Logic().RunShapeProgram();
+    w->Tabs()->setCurrentIndex(MainWindow::pgPath);
+    Press("butSelOp_1");  // "G41/G42 In"
+    Enter("txtopinput_0", "3");
+    Enter("txtopinput_1", "1");
+    Enter("txtTdia", "2");
+    auto* seg = Find<QLabel>("labSeg");
+    ASSERT_TRUE(seg && seg->isVisible());
+    EXPECT_EQ(seg->text().toStdString(), "1 of 4");
+    Press("butSegUp");
+    Press("butSegUp");
+    EXPECT_EQ(seg->text().toStdString(), "3 of 4");
+    EXPECT_EQ(Message(), "");
+    Enter("txtTdia", "9.8");  // follows the square, but leaves no room for a lead
+    EXPECT_EQ(Message(),
+              "The lead-in does not fit beside the shape at segment 3: choose another segment or percentage. "
+              "The lead-out does not fit beside the shape at segment 3: choose another segment or percentage.");
+    Press("butSegDn");
+    EXPECT_EQ(seg->text().toStdString(), "2 of 4");
+    EXPECT_NE(Message().find("at segment 2:"), std::string::npos) << Message();
+}
+
 // A left click at drawing point (x, y) of the contour preview's last frame.
 void ClickAt(ContourPreview* p, double x, double y) {
     const QPointF at((x - CLViewLeft) / (CLViewRight - CLViewLeft) * p->width(),
