@@ -30,14 +30,14 @@ MaterialWindow::MaterialWindow(ISettingsStore& settings, IMessageBox& box, QWidg
         {&txtFactorCC, "txtFactorCC", "Factor Carbide Coated"},
     };
     for (int c = 0; c < 6; ++c) {
+        // Each heading on one line, whole: its column is as wide as it.
         auto* head = new QLabel(cols[c].heading, this);
-        head->setWordWrap(true);
+        head->setObjectName(QString("labHead_%1").arg(c));
         grid->addWidget(head, 0, c);
         for (int r = 0; r < kMaterialRows; ++r) {
             auto* e = new QLineEdit(this);
             e->setObjectName(QString("%1_%2").arg(cols[c].name).arg(r));
-            if (c == 0) e->setMinimumWidth(260);
-            else e->setMaximumWidth(90);
+            e->setMinimumWidth(c == 0 ? 260 : 60);
             (*cols[c].boxes)[r] = e;
             grid->addWidget(e, r + 1, c);
         }

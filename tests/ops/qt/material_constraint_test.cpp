@@ -64,6 +64,26 @@ TEST_F(Windows, MaterialTableConvertsTheMasterColumnAndStoresOnOK) {
     EXPECT_EQ(settings.GetSetting("Material", "MMat1"), "92");
 }
 
+// Each column's heading shows whole on one line (not wrapped into pieces
+// of two headings).
+TEST_F(Windows, MaterialHeadingsShowWholeOnOneLine) {
+    MaterialWindow w(settings, box);
+    w.resize(w.minimumSizeHint());
+    w.show();
+    int headings = 0;
+    for (const char* text : {"Material Description", "HSS   Surface feet/min", "HSS   Surface meters/min",
+                             "Factor HSS Coated", "Factor Carbide Uncoated", "Factor Carbide Coated"}) {
+        for (QLabel* head : w.findChildren<QLabel*>()) {
+            if (head->text() != text) continue;
+            ++headings;
+            const QFontMetrics fm = head->fontMetrics();
+            EXPECT_GE(head->width(), fm.horizontalAdvance(head->text())) << text;
+            EXPECT_LT(head->height(), 2 * fm.lineSpacing()) << text;
+        }
+    }
+    EXPECT_EQ(headings, 6);
+}
+
 TEST_F(Windows, ConstraintPageStoresNumbersOnlyAndFollowsTheUnit) {
     settings.SaveSetting("Options", "Metric", "True");
     ConstraintPage page(settings, lib, box);
