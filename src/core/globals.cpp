@@ -31,9 +31,6 @@ std::string ArgSep = "\xc2\xac";
 float GridSpacing = 0;
 int CurrentHelpID = 0;
 
-double CalcRPM = 0;
-double CalcFeed = 0;
-double CalcPlunge = 0;
 bool SpeedsFeedsBusy = false;
 
 void ResetProjectState() {
@@ -64,9 +61,6 @@ const SharedStateReset kRunReset(StateScope::Everything, [] {
     ArgSep = "\xc2\xac";
     GridSpacing = 0;
     CurrentHelpID = 0;
-    CalcRPM = 0;
-    CalcFeed = 0;
-    CalcPlunge = 0;
     SpeedsFeedsBusy = false;
 });
 

@@ -52,11 +52,8 @@ extern std::string ArgSep;      // the argument separator, character 172 ("\u00a
 extern float GridSpacing;       // grid step of the views in the active unit
 extern int CurrentHelpID;
 
-// Results of the last speeds-and-feeds calculation, shared by every tool
-// panel, and the flag that keeps a panel's own writes from recalculating.
-extern double CalcRPM;     // whole revolutions per minute
-extern double CalcFeed;    // program unit per minute, one decimal
-extern double CalcPlunge;  // program unit per minute, one decimal
+// Set while a speeds-and-feeds calculation or a reload writes a tool panel's
+// boxes: the writes do not start another calculation.
 extern bool SpeedsFeedsBusy;
 
 // Returns the records to their reset values and clears the project: slots,

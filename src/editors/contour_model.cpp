@@ -1,6 +1,7 @@
 #include "editors/contour_model.h"
 
 #include <cmath>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -259,40 +260,60 @@ std::string ContourModel::checkRampDist() {
     return "";
 }
 
-std::string ContourModel::BoxNumberProblem() const {
-    std::vector<std::pair<const char*, const std::string*>> boxes = {
-        {"Full Depth", &st.opinput[0]}, {"Step", &st.opinput[1]},    {"Material Top", &st.opinput[2]},
-        {"Diameter", &tool.st.diameter}, {"Speed", &tool.st.speed},  {"Feed", &tool.st.feed},
-        {"Plunge", &tool.st.plunge}};
-    if (st.rampOn) boxes.emplace_back("Ramp Distance", &st.rampDist);
+std::string ContourModel::BoxNumberProblem(ContourBox& box) const {
+    struct Box {
+        const char* name;
+        ContourBox which;
+        const std::string* text;
+    };
+    std::vector<Box> boxes = {{"Full Depth", ContourBox::Depth, &st.opinput[0]},
+                              {"Step", ContourBox::Step, &st.opinput[1]},
+                              {"Material Top", ContourBox::Top, &st.opinput[2]},
+                              {"Diameter", ContourBox::Diameter, &tool.st.diameter},
+                              {"Speed", ContourBox::Speed, &tool.st.speed},
+                              {"Feed", ContourBox::Feed, &tool.st.feed},
+                              {"Plunge", ContourBox::Plunge, &tool.st.plunge}};
+    if (st.rampOn) boxes.push_back({"Ramp Distance", ContourBox::RampDistance, &st.rampDist});
     if (st.tabsOn) {
-        boxes.emplace_back("Nr. of Tabs", &st.nrTabs);
-        boxes.emplace_back("Tab Top Len", &st.tabLen);
-        boxes.emplace_back("Tab Height", &st.tabHeight);
+        boxes.push_back({"Nr. of Tabs", ContourBox::TabCount, &st.nrTabs});
+        boxes.push_back({"Tab Top Len", ContourBox::TabLength, &st.tabLen});
+        boxes.push_back({"Tab Height", ContourBox::TabHeight, &st.tabHeight});
     }
-    if (st.offsetOn) boxes.emplace_back("Stock allowance", &st.offsetAllow);
-    if (st.pocketOn) boxes.emplace_back("Stock allowance", &st.pocketAllow);
-    for (const auto& [name, text] : boxes)
-        if (!text->empty() && !ParseNumber(*text)) return std::string(name) + " must be a number";
+    if (st.offsetOn) boxes.push_back({"Stock allowance", ContourBox::OffsetAllowance, &st.offsetAllow});
+    if (st.pocketOn) boxes.push_back({"Stock allowance", ContourBox::PocketAllowance, &st.pocketAllow});
+    for (const Box& b : boxes) {
+        if (!b.text->empty() && !ParseNumber(*b.text)) {
+            box = b.which;
+            return std::string(b.name) + " must be a number";
+        }
+    }
     return "";
 }
 
 std::string ContourModel::CheckSequence() {
     MORV_TRACE("CheckSequence");
-    for (auto check : {&ContourModel::checkinput0, &ContourModel::checkinput1, &ContourModel::checkinput2}) {
-        if (std::string m = (this->*check)(); !m.empty()) return m;
-    }
-    if (std::string m = checkDia(); !m.empty()) return m;
-    for (auto check : {&ContourModel::checkSpeed, &ContourModel::checkFeed, &ContourModel::checkPlunge}) {
-        if (std::string m = (this->*check)(); !m.empty()) return m;
-    }
-    if (std::string m = checkRampDist(); !m.empty()) return m;
-    if (st.tabsOn) {
-        for (auto check : {&ContourModel::checkNrTabs, &ContourModel::checkTabLen, &ContourModel::checkTabHeight}) {
-            if (std::string m = (this->*check)(); !m.empty()) return m;
+    // Each check with the box its message is about.
+    const std::pair<ContourBox, std::function<std::string()>> checks[] = {
+        {ContourBox::Depth, [this] { return checkinput0(); }},
+        {ContourBox::Step, [this] { return checkinput1(); }},
+        {ContourBox::Top, [this] { return checkinput2(); }},
+        {ContourBox::Diameter, [this] { return checkDia(); }},
+        {ContourBox::Speed, [this] { return checkSpeed(); }},
+        {ContourBox::Feed, [this] { return checkFeed(); }},
+        {ContourBox::Plunge, [this] { return checkPlunge(); }},
+        {ContourBox::RampDistance, [this] { return checkRampDist(); }},
+        {ContourBox::TabCount, [this] { return st.tabsOn ? checkNrTabs() : ""; }},
+        {ContourBox::TabLength, [this] { return st.tabsOn ? checkTabLen() : ""; }},
+        {ContourBox::TabHeight, [this] { return st.tabsOn ? checkTabHeight() : ""; }},
+    };
+    st.msgBox = ContourBox::None;
+    for (const auto& [box, check] : checks) {
+        if (std::string m = check(); !m.empty()) {
+            st.msgBox = box;
+            return m;
         }
     }
-    return BoxNumberProblem();
+    return BoxNumberProblem(st.msgBox);
 }
 
 // ---- preview ---------------------------------------------------------------
@@ -302,11 +323,14 @@ void ContourModel::ProcessCAMCL() {
     ++rebuilds_;
     dirty_ = false;
     std::string msg = CheckSequence();
+    const ContourBox box = st.msgBox;
     if (st.offsetOn && msg.empty()) OffsetPreview(st.offSide == 1 ? csIn : csOut, 0, msg);
     if (st.pocketOn && msg.empty()) OffsetPreview(csPocket, 50, msg);
     // The tab group is built on the chains the preview shows.
     if (st.tabsOn) TabPreview(msg);
     st.msgPath = msg;
+    // A message of the previews is about no box.
+    st.msgBox = msg.empty() ? ContourBox::None : box;
 }
 
 void ContourModel::OffsetPreview(int side, int stepOver, std::string& msg) {

@@ -59,6 +59,24 @@ public:
     virtual void Close() = 0;
 };
 
+// The boxes a check message can be about (ContourState::msgBox).
+enum class ContourBox {
+    None,
+    Depth,  // "Full Depth"
+    Step,
+    Top,    // "Material Top"
+    Diameter,
+    Speed,
+    Feed,
+    Plunge,
+    RampDistance,
+    TabCount,
+    TabLength,
+    TabHeight,
+    OffsetAllowance,
+    PocketAllowance,
+};
+
 // Everything the dialog shows.
 struct ContourState {
     // "Passes": 0 "Full Depth", 1 "Step", 2 "Material Top".
@@ -107,6 +125,9 @@ struct ContourState {
     std::string pocketAllow;
 
     std::string msgPath;
+    // The box the check message in msgPath asks about: the window keeps it
+    // in sight when it scrolls other controls into view.
+    ContourBox msgBox = ContourBox::None;
     std::string addCaption = kAddAndClose;
     bool addOnlyShown = true;
 };
@@ -200,7 +221,8 @@ public:
     // Update mode for the highlighted queue entry (the re-edit command).
     void SetUpdateMode();
 
-    // The check sequence: the first message, or "".
+    // The check sequence: the first message, or "", and in st.msgBox the
+    // box it is about.
     std::string CheckSequence();
     // Checks and preview.
     void ProcessCAMCL();
@@ -249,7 +271,9 @@ private:
     bool FeatureChecks(int feature, bool needDepth);
     void FeatureOn(int feature);
     void FeatureOff(int feature);
-    std::string BoxNumberProblem() const;
+    // "<caption> must be a number" for the first box that holds text that
+    // is no number, with that box; "" when there is none.
+    std::string BoxNumberProblem(ContourBox& box) const;
     MQEntry EntryFrom(MQEntry base) const;
 
     const ISettingsStore& settings_;

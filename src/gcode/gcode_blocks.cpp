@@ -171,7 +171,9 @@ void EntryWriter::WriteToolLines() {
     if (!e.ToolDesc.empty()) {
         program_.Line(Cat("(", CommentSafe(e.ToolDesc), " )"));
     } else {
-        program_.Line(Cat("(Tool diameter: ", ShortText(e.tooldia), " )"));
+        // The diameter as the entry keeps it, in the tool's own unit, which
+        // may be the other one than the program's: the unit stands beside it.
+        program_.Line(Cat("(Tool diameter: ", ShortText(e.tooldia), e.tmetric ? " mm" : " in", " )"));
     }
     program_.Line("M05  (stop spindle)");
     if (e.toolnr == 0 || e.toolnr != s.LastTool) {

@@ -22,10 +22,13 @@ constexpr const char* kDefaults[kMaterialRows][6] = {
 
 std::string Key(const char* prefix, int row) { return prefix + std::to_string(row); }
 
-// Fills the derived column of every row from its master column.
-void Derive(MaterialTable& t, bool metric) {
+// Fills the derived column of every row from its master column; with
+// onlyMissing, only where the derived speed is not a number.
+void Derive(MaterialTable& t, bool metric, bool onlyMissing = false) {
     for (auto& r : t) {
-        if (auto d = ConvertSpeedText(metric ? r.mpm : r.fpm, metric)) (metric ? r.fpm : r.mpm) = *d;
+        std::string& derived = metric ? r.fpm : r.mpm;
+        if (onlyMissing && ParseNumber(derived)) continue;
+        if (auto d = ConvertSpeedText(metric ? r.mpm : r.fpm, metric)) derived = *d;
     }
 }
 
@@ -48,14 +51,16 @@ MaterialTable LoadMaterialTable(const ISettingsStore& s, bool metric) {
     for (int i = 0; i < kMaterialRows; ++i) {
         auto& r = t[static_cast<std::size_t>(i)];
         r.desc = s.GetSetting("Material", "Mat" + std::to_string(i) + "Desc");
-        // The stored derived speed stands only when the master is no number.
         r.fpm = s.GetSetting("Material", Key("IMat", i));
         r.mpm = s.GetSetting("Material", Key("MMat", i));
         r.factHC = s.GetSetting("Material", Key("FactHC", i));
         r.factC = s.GetSetting("Material", Key("FactC", i));
         r.factCC = s.GetSetting("Material", Key("FactCC", i));
     }
-    Derive(t, metric);
+    // The stored speed of the other unit stands as long as the master is
+    // not changed: the two columns of a row are kept as a pair (92 m/min
+    // beside 300 ft/min), and a window confirmed unchanged changes neither.
+    Derive(t, metric, true);
     return t;
 }
 

@@ -37,8 +37,9 @@ std::optional<std::string> ConvertSpeedText(const std::string& master, bool mast
 // when missing.
 bool MaterialUnitMetric(const ISettingsStore& settings);
 
-// The table as the window shows it: the master speed column of the unit
-// (metric: m/min) from the settings, the other column converted from it.
+// The table as the window shows it: every field as stored; a derived
+// speed (the column of the other unit) that is not a number is converted
+// from its master (metric: m/min).
 MaterialTable LoadMaterialTable(const ISettingsStore& settings, bool metric);
 // The "Metal Defaults": the built-in descriptions, master speeds and
 // factors, with the derived column converted.

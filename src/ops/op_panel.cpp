@@ -304,6 +304,12 @@ void OperationPanel::NextLeadSegment() {
     Touch();
 }
 
+std::string OperationPanel::LeadSegmentText() const {
+    const int32_t segs =
+        PathShape >= 0 && PathShape < kSlotCount ? ShapeSlots[static_cast<std::size_t>(PathShape)].nsegs : 0;
+    return std::to_string(leadSeg) + (segs > 0 ? " of " + std::to_string(segs) : "");
+}
+
 void OperationPanel::EnableApproach(bool checked) {
     MORV_TRACE("chkPAenable_Click");
     const bool was = boxes.paEnabled;

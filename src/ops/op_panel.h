@@ -128,6 +128,9 @@ public:
     void LeadPercentUp(bool fine);
     void PreviousLeadSegment();
     void NextLeadSegment();
+    // The lead segment as it shows beside its buttons: "3 of 24" (the
+    // slot's segments), or the number alone when the slot has none.
+    std::string LeadSegmentText() const;
 
     // Precision approach: checked proposes the last stored values.
     void EnableApproach(bool checked);

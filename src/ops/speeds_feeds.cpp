@@ -160,21 +160,21 @@ void SpeedsFeeds(ToolPanelState& panel, const ISettingsStore& s, const ToolLibra
     in.plungeUser = panel.plungeUser;
     if (in.speedUser && !in.feedUser) in.userSpeed = BoxNumber(panel.speed, "spindle speed");
     if (in.feedUser && !in.speedUser) in.userFeed = BoxNumber(panel.feed, "feed");
-    in.lastRPM = CalcRPM;
-    in.lastFeed = CalcFeed;
-    in.lastPlunge = CalcPlunge;
+    in.lastRPM = panel.calcRPM;
+    in.lastFeed = panel.calcFeed;
+    in.lastPlunge = panel.calcPlunge;
 
     SpeedsFeedsResult r = CalcSpeedsFeeds(in);
     if (!r.calculated) {
         if (r.message.empty()) return;  // no diameter: nothing to show
         Fail(err::InvalidArgument, r.message);
     }
-    CalcRPM = r.rpm;
-    CalcFeed = r.feed;
-    CalcPlunge = r.plunge;
-    if (!panel.speedUser) panel.speed = BoxNumberText(CalcRPM);
-    if (!panel.feedUser) panel.feed = BoxNumberText(CalcFeed);
-    if (!panel.plungeUser) panel.plunge = BoxNumberText(CalcPlunge);
+    panel.calcRPM = r.rpm;
+    panel.calcFeed = r.feed;
+    panel.calcPlunge = r.plunge;
+    if (!panel.speedUser) panel.speed = BoxNumberText(r.rpm);
+    if (!panel.feedUser) panel.feed = BoxNumberText(r.feed);
+    if (!panel.plungeUser) panel.plunge = BoxNumberText(r.plunge);
 }
 
 }  // namespace morv

@@ -4,9 +4,9 @@
 //
 // CalcSpeedsFeeds is the calculation itself, a pure function. SpeedsFeeds
 // runs it for a tool panel: it reads the tool from the library (or tool 0
-// from the settings), the material and the limits from the settings, writes
-// the shared results CalcRPM, CalcFeed and CalcPlunge and fills the panel's
-// boxes that do not hold a user value.
+// from the settings), the material and the limits from the settings, keeps
+// the results as the panel's calculated values and fills the panel's boxes
+// that do not hold a user value.
 #include <string>
 
 #include "platform/settings_store.h"
@@ -79,6 +79,11 @@ struct ToolPanelState {
     std::string speed, feed, plunge;
     // Which boxes hold a user value (their "Calc" button shows).
     bool speedUser = false, feedUser = false, plungeUser = false;
+    // This panel's last calculated spindle speed (whole revolutions per
+    // minute), feed and plunge feed (program unit per minute, one decimal):
+    // a typed number that differs from its box's is the user's. Each panel
+    // keeps its own, so that what another panel calculated means nothing here.
+    double calcRPM = 0, calcFeed = 0, calcPlunge = 0;
 };
 
 // One calculation for a panel. SpeedsFeedsBusy is set while it runs. Tool 0

@@ -24,6 +24,7 @@ void ToolPanelLogic::ClearValues() {
     st.plunge.clear();
     // An emptied box holds no user value: the next tool is calculated.
     st.speedUser = st.feedUser = st.plungeUser = false;
+    st.calcRPM = st.calcFeed = st.calcPlunge = 0;
     Refresh();
 }
 
@@ -41,6 +42,8 @@ void ToolPanelLogic::ChooseTool(const std::string& item) {
         diaEnabled = descEnabled = true;
         unitButtonShown = true;
         st.speedUser = st.feedUser = st.plungeUser = false;
+        // Nothing is calculated until a diameter is typed.
+        st.calcRPM = st.calcFeed = st.calcPlunge = 0;
         st.diameter.clear();
         st.description.clear();
         st.speed.clear();
@@ -83,7 +86,7 @@ void ToolPanelLogic::SetToolValue(ToolValue w, const std::string& text) {
     // The plunge line is not shown for the drilling cycles and point to point.
     const bool plungeOff = w == tvPlunge && plungeMarks_ && !plungeMarks_();
     if (!plungeOff && ParseNumber(text)) {
-        const double calc = w == tvSpeed ? CalcRPM : w == tvFeed ? CalcFeed : CalcPlunge;
+        const double calc = w == tvSpeed ? st.calcRPM : w == tvFeed ? st.calcFeed : st.calcPlunge;
         UserFlag(w) = PanelNumber(text) != calc;
         if (!SpeedsFeedsBusy) RunSpeedsFeeds();
     }

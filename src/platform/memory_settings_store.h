@@ -17,6 +17,8 @@ public:
     bool Has(const std::string& section, const std::string& key) const;
     void Remove(const std::string& section, const std::string& key);
     std::size_t Count() const { return values_.size(); }
+    // Every value, by section and key.
+    const std::map<std::pair<std::string, std::string>, std::string>& Values() const { return values_; }
     // Number of SaveSetting calls since construction.
     int Writes() const { return writes_; }
 

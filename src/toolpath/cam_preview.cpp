@@ -13,6 +13,17 @@
 
 namespace morv {
 
+void MarkLeadSegment(ElementList& chain) {
+    const auto start = std::find_if(chain.begin(), chain.end(), [](const ChainElement& e) {
+        return e.cut && e.leadkind == lkContour && e.pickid != 0;
+    });
+    if (start == chain.end()) return;
+    const int32_t id = start->pickid;
+    for (ChainElement& e : chain) {
+        if (e.leadkind == lkContour && e.pickid == id) e.color = kLeadSegmentColor;
+    }
+}
+
 LeadResult ShowShape(int slot, int mode, const OpPanel& panel, const ISettingsStore& settings, IGlSink& gl) {
     MORV_TRACE("ShowShape");
     if (slot < 0 || slot >= kSlotCount) Fail(err::SubscriptOutOfRange, "Subscript out of range");
@@ -37,7 +48,12 @@ LeadResult ShowShape(int slot, int mode, const OpPanel& panel, const ISettingsSt
         const int side = CondReverseChain(static_cast<int16_t>(CurOpType), s.hand, panel.climb ? 1 : 0);
         const double D = static_cast<float>(d) * f + 2 * PanelNumber(panel.leave);
         const double pct = std::clamp(PanelNumber(panel.segPct), -1.0, 101.0);
+        // Each element keeps its place in the chain as its pick number
+        // through the leads' turning and splitting, so that the segment
+        // they start at can be found and marked afterwards.
+        for (std::size_t i = 0; i < WorkChain.size(); ++i) WorkChain[i].pickid = static_cast<int32_t>(i + 1);
         const LeadResult leads = Addlilo(WorkChain, side, D, PanelNumber(panel.seg), ToInt16(pct));
+        MarkLeadSegment(WorkChain);
         PlotChain(gl, slot);
         return leads;
     } else if (!(d != 0 && CurOpType == opCenterLineA)) {

@@ -222,7 +222,7 @@ LeadShape FirstFit(double L, const std::string& name, Build build) {
             }
         }
     }
-    return {{}, name + " does not fit beside the shape here: choose another segment or percentage."};
+    return {{}, name + " does not fit beside the shape"};  // Addlilo names the place
 }
 
 // A lead of size l meeting the contour at P in the direction d: a quarter
@@ -390,10 +390,11 @@ LeadResult Addlilo(ElementList& chain, int side, double D, double segment, int p
     // Start segment: one rotation per whole number above 1 (2.5 rotates
     // twice); a full turn of the contour changes nothing, so only the rest
     // of the division is done.
+    std::size_t k = 0;
     if (movable && segment > 1 && std::isfinite(segment)) {
         const double turns = std::ceil(segment - 1);
         const std::size_t len = last - j + 1;
-        const auto k = static_cast<std::size_t>(std::fmod(turns, static_cast<double>(len)));
+        k = static_cast<std::size_t>(std::fmod(turns, static_cast<double>(len)));
         std::rotate(chain.begin() + static_cast<std::ptrdiff_t>(j),
                     chain.begin() + static_cast<std::ptrdiff_t>(j + k),
                     chain.begin() + static_cast<std::ptrdiff_t>(last + 1));
@@ -429,11 +430,17 @@ LeadResult Addlilo(ElementList& chain, int side, double D, double segment, int p
     const double landing = in.elements.size() == 1 ? EntryLanding(fit, firstEl, Of(in.elements[0].p1)) : 0;
     const LeadShape out = LeadOut(fit, firstEl, lastEl, s, L, landing);
     LeadResult result;
+    result.segment = static_cast<int>(k + 1);
     for (const LeadShape* lead : {&in, &out}) {
         if (lead->warning.empty()) continue;
         if (!result.warning.empty()) result.warning += ' ';
         result.warning += lead->warning;
-        if (lead->elements.empty()) result.fits = false;
+        if (lead->elements.empty()) {
+            // The segment the user chose, by the number the panel shows.
+            result.warning += " at segment " + std::to_string(result.segment) +
+                              ": choose another segment or percentage.";
+            result.fits = false;
+        }
     }
 
     const auto at = [&chain](std::size_t i) { return chain.begin() + static_cast<std::ptrdiff_t>(i); };

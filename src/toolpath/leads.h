@@ -35,6 +35,7 @@ constexpr int32_t kLeadOutColor = 0 * 65536 + 255 * 256 + 255;  // RGB(255, 255,
 struct LeadResult {
     std::string warning;  // "" when both leads have their full size
     bool fits = true;     // false: a lead was left out, the chain must not be cut
+    int segment = 0;      // the contour's element the leads meet, 1 = its first (0: no contour)
 };
 LeadResult Addlilo(ElementList& chain, int side, double D, double segment, int percent);
 

@@ -176,8 +176,8 @@ TEST_F(Contour, RefreshesAreCoalescedPerTurn) {
 
 TEST_F(Contour, ToolPanelSteppersAndCalc) {
     Open();
-    ASSERT_GT(CalcRPM, 0);
-    EXPECT_EQ(model.tool.st.speed, BoxNumberText(CalcRPM));
+    ASSERT_GT(model.tool.st.calcRPM, 0);
+    EXPECT_EQ(model.tool.st.speed, BoxNumberText(model.tool.st.calcRPM));
     model.SetToolValue(tvSpeed, "1000");
     EXPECT_TRUE(model.tool.CalcShown(tvSpeed));
     model.StepToolValue(tvSpeed, true);
@@ -195,9 +195,9 @@ TEST_F(Contour, ToolPanelSteppersAndCalc) {
     // "Calc" gives the speed back to the calculation.
     model.RecalculateToolValue(tvSpeed);
     EXPECT_FALSE(model.tool.CalcShown(tvSpeed));
-    EXPECT_EQ(model.tool.st.speed, BoxNumberText(CalcRPM));
+    EXPECT_EQ(model.tool.st.speed, BoxNumberText(model.tool.st.calcRPM));
     // Typing the calculated value back clears the user mark.
-    model.SetToolValue(tvFeed, BoxNumberText(CalcFeed));
+    model.SetToolValue(tvFeed, BoxNumberText(model.tool.st.calcFeed));
     EXPECT_FALSE(model.tool.CalcShown(tvFeed));
 }
 
@@ -491,9 +491,9 @@ TEST_F(Contour, AddWritesTheEntryAndItsLine) {
     EXPECT_DOUBLE_EQ(e.CLnsteps, 3);
     EXPECT_DOUBLE_EQ(e.CLstepsize, 0.3);
     EXPECT_DOUBLE_EQ(e.CLfinalstep, 0.1);
-    EXPECT_DOUBLE_EQ(e.speed, CalcRPM);
-    EXPECT_DOUBLE_EQ(e.feed, CalcFeed);
-    EXPECT_DOUBLE_EQ(e.Plunge, CalcPlunge);
+    EXPECT_DOUBLE_EQ(e.speed, model.tool.st.calcRPM);
+    EXPECT_DOUBLE_EQ(e.feed, model.tool.st.calcFeed);
+    EXPECT_DOUBLE_EQ(e.Plunge, model.tool.st.calcPlunge);
     EXPECT_FALSE(e.GeomSrc);
     EXPECT_TRUE(e.grp.empty());
     EXPECT_TRUE(ProjectChanged);

@@ -166,15 +166,21 @@ TEST_F(ProgramBlocks, ToolBlockAndCoolant) {
     e.retract = 0.1;
     e.ToolDesc = "";
     e.tooldia = 6.35;
+    e.tmetric = true;  // a metric tool in an inch program
     e.speed = 12000.5;
     e.Flood = true;
     e.Mist = true;
     Begin();
     Writer().WriteToolChange("Z");
     EXPECT_EQ(Written(),
-              " \r\n(Tool diameter: 6.35 )\r\nM05  (stop spindle)\r\nM06 T3 (tool change)\r\n"
+              " \r\n(Tool diameter: 6.35 mm )\r\nM05  (stop spindle)\r\nM06 T3 (tool change)\r\n"
               "M03 S12000.5 (spindle on)\r\nM08  (flood on)\r\nM07  (mist on)\r\n \r\nG00 Z1.0000\r\n");
     EXPECT_EQ(program->State().LastSpeed, 12000.5);
+    e.tooldia = 0.25;
+    e.tmetric = false;
+    Begin();
+    Writer().WriteToolChange("Z");
+    EXPECT_NE(Written().find("(Tool diameter: 0.25 in )\r\n"), std::string::npos) << Written();
     // A description that tries to close the comment stays inside it.
     e.ToolDesc = "mill)\nM30 (";
     Begin();

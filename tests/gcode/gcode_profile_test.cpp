@@ -440,8 +440,9 @@ TEST_F(Profile, LeadsThatDoNotFitFailTheEntry) {
     r = Generate_GCode(settings);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message,
-              "Queue entry 0 (Offset In): The lead-in does not fit beside the shape here: choose another segment "
-              "or percentage. The lead-out does not fit beside the shape here: choose another segment or percentage.");
+              "Queue entry 0 (Offset In): The lead-in does not fit beside the shape at segment 1: choose another "
+              "segment or percentage. The lead-out does not fit beside the shape at segment 1: choose another "
+              "segment or percentage.");
     // A start at the inside corner writes straight leads, and says so.
     Square(opOffsetIn, 2, 0);
     r = Generate_GCode(settings);

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <filesystem>
 
@@ -192,6 +193,33 @@ TEST_F(PathRoadTest, ComingBackToPathDropsAnOpenEditInAddMode) {
     EXPECT_EQ(MQ[0].depth, 3);
 }
 
+// The lead's segment shows beside its buttons, and a lead that does not
+// fit names it.
+TEST_F(PathRoadTest, TheLeadSegmentShowsAndALeadThatDoesNotFitNamesIt) {
+    ShapePage* page = w->ShapePanel();
+    page->SetShapeText("D10 H90 D10 H90 D10 H90 D10");
+    page->Logic().RunShapeProgram();
+    w->Tabs()->setCurrentIndex(MainWindow::pgPath);
+    Press("butSelOp_1");  // "G41/G42 In"
+    Enter("txtopinput_0", "3");
+    Enter("txtopinput_1", "1");
+    Enter("txtTdia", "2");
+    auto* seg = Find<QLabel>("labSeg");
+    ASSERT_TRUE(seg && seg->isVisible());
+    EXPECT_EQ(seg->text().toStdString(), "1 of 4");
+    Press("butSegUp");
+    Press("butSegUp");
+    EXPECT_EQ(seg->text().toStdString(), "3 of 4");
+    EXPECT_EQ(Message(), "");
+    Enter("txtTdia", "9.8");  // follows the square, but leaves no room for a lead
+    EXPECT_EQ(Message(),
+              "The lead-in does not fit beside the shape at segment 3: choose another segment or percentage. "
+              "The lead-out does not fit beside the shape at segment 3: choose another segment or percentage.");
+    Press("butSegDn");
+    EXPECT_EQ(seg->text().toStdString(), "2 of 4");
+    EXPECT_NE(Message().find("at segment 2:"), std::string::npos) << Message();
+}
+
 // A left click at drawing point (x, y) of the contour preview's last frame.
 void ClickAt(ContourPreview* p, double x, double y) {
     const QPointF at((x - CLViewLeft) / (CLViewRight - CLViewLeft) * p->width(),
@@ -291,6 +319,40 @@ TEST_F(PathRoadTest, ContourDialogPicksAChainInItsPreviewAndAddsTheEntry) {
     EXPECT_EQ(list->count(), 1);
     EXPECT_EQ(MQ[0], added);
     EXPECT_TRUE(w->View()->RenderingActive());
+}
+
+// Moving the selection to the local shape brings the features into sight,
+// but the box the message then asks for (the depth) stays in sight.
+TEST_F(PathRoadTest, MovingTheSelectionToTheLocalShapeKeepsTheDepthBoxInSight) {
+    ShapePage* page = w->ShapePanel();
+    page->SetShapeText("D10 H90 D10 H90 D10 H90 D10");
+    page->Logic().RunShapeProgram();
+    w->Tabs()->setCurrentIndex(MainWindow::pgPath);
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<ContourDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        ran = true;
+        d->resize(d->minimumSize());  // as low as a 1366 x 768 screen leaves it
+        auto* msg = d->findChild<QLabel*>("MsgPath");
+        WaitFor([&] { return !msg->text().isEmpty(); }, 2000);
+        d->findChild<QAbstractButton*>("optGeomSrc_1")->click();
+        d->findChild<QAbstractButton*>("butCLlockselection")->click();
+        Pump(100);
+        EXPECT_EQ(msg->text().toStdString(), "Enter a depth to cut the shape");
+        auto* column = d->findChild<QScrollArea*>("columnScroll");
+        ASSERT_NE(column, nullptr);
+        ASSERT_GT(column->widget()->height(), column->viewport()->height()) << "the column does not scroll here";
+        const auto inSight = [&](const char* name) {
+            auto* c = d->findChild<QWidget*>(name);
+            const QRect r(c->mapTo(column->viewport(), QPoint(0, 0)), c->size());
+            return column->viewport()->rect().contains(r);
+        };
+        EXPECT_TRUE(inSight("txtopinput_0"));
+        d->reject();
+    });
+    w->findChild<QAbstractButton*>("butSelOp_2")->click();
+    EXPECT_TRUE(ran);
 }
 
 }  // namespace

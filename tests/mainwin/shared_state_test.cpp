@@ -42,7 +42,6 @@ protected:
         Starting = true;
         ArgSep = ";";
         GridSpacing = 5;
-        CalcRPM = 12000;
         SpeedsFeedsBusy = true;
         ViewCenterX = 7;
         ViewScale = 9;
@@ -108,7 +107,6 @@ TEST_F(SharedState, EverythingReturnsEachLibraryToItsStart) {
     EXPECT_FALSE(Starting);
     EXPECT_EQ(ArgSep, "\xc2\xac");
     EXPECT_EQ(GridSpacing, 0);
-    EXPECT_EQ(CalcRPM, 0);
     EXPECT_FALSE(SpeedsFeedsBusy);
     EXPECT_EQ(ViewCenterX, 0);
     EXPECT_FALSE(ViewGrid);

@@ -40,20 +40,27 @@ TEST(Materials, MetalDefaultsInBothUnits) {
     EXPECT_EQ(CheckMaterialTable(m, true), "");
 }
 
-TEST(Materials, TheDerivedColumnIsAlwaysConvertedFromTheMaster) {
+// The table loads as stored, so that storing it unchanged changes no key;
+// only a derived speed that is no number is converted from its master.
+TEST(Materials, TheTableLoadsAsStoredAndStoresBackUnchanged) {
     MemorySettingsStore s;
     SetupReg(s, "/tmp/x.tap");
     EXPECT_TRUE(MaterialUnitMetric(MemorySettingsStore()));
-    MaterialTable m = LoadMaterialTable(s, true);
-    EXPECT_EQ(m[0].mpm, "92");
-    EXPECT_EQ(m[0].fpm, "302");
-    MaterialTable i = LoadMaterialTable(s, false);
-    EXPECT_EQ(i[2].fpm, "60");
-    EXPECT_EQ(i[2].mpm, "18") << "whatever MMat2 holds (" << s.GetSetting("Material", "MMat2") << ")";
-
-    SaveMaterialTable(s, m);
-    EXPECT_EQ(s.GetSetting("Material", "IMat0"), "302");
-    EXPECT_EQ(s.GetSetting("Material", "Mat0Desc"), "Light Metals (Aluminum)");
+    for (bool metric : {true, false}) {
+        const auto before = s.Values();
+        MaterialTable m = LoadMaterialTable(s, metric);
+        EXPECT_EQ(m[0].mpm, "92");
+        EXPECT_EQ(m[0].fpm, "300");
+        EXPECT_EQ(m[2].mpm, "19");
+        EXPECT_EQ(m[2].fpm, "60");
+        SaveMaterialTable(s, m);
+        EXPECT_EQ(s.Values(), before) << (metric ? "metric" : "inch");
+    }
+    s.SaveSetting("Material", "IMat0", "");
+    s.SaveSetting("Material", "MMat2", "x");
+    EXPECT_EQ(LoadMaterialTable(s, true)[0].fpm, "302");
+    EXPECT_EQ(LoadMaterialTable(s, false)[2].mpm, "18");
+    EXPECT_EQ(LoadMaterialTable(s, true)[2].mpm, "x") << "a master is shown as stored";
 }
 
 TEST(Materials, OKChecksSpeedsAndFactorsAndStoresWithPoints) {

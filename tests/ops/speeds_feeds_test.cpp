@@ -72,9 +72,9 @@ TEST_F(SpeedsFeedsTest, MetricExampleGives1000And50And25) {
     EXPECT_EQ(p.diameter, "6");
     EXPECT_EQ(p.description, "6mm");
     EXPECT_EQ(p.unit, "mm");
-    EXPECT_EQ(CalcRPM, 1000);
-    EXPECT_EQ(CalcFeed, 50);
-    EXPECT_EQ(CalcPlunge, 25);
+    EXPECT_EQ(p.calcRPM, 1000);
+    EXPECT_EQ(p.calcFeed, 50);
+    EXPECT_EQ(p.calcPlunge, 25);
     EXPECT_FALSE(SpeedsFeedsBusy);
 }
 
@@ -102,7 +102,7 @@ TEST_F(SpeedsFeedsTest, UserValuesAreKeptAndTheOthersDerivedFromThem) {
     EXPECT_EQ(p.speed, "5000");
     EXPECT_EQ(p.feed, "50");
     EXPECT_EQ(p.plunge, "25");
-    EXPECT_EQ(CalcRPM, 9167) << "the calculated speed is kept though not shown";
+    EXPECT_EQ(p.calcRPM, 9167) << "the calculated speed is kept though not shown";
 
     // Feed typed: the speed follows it (20 / 0.0025 / 4 = 2000).
     p = Panel("2  quarter");
@@ -114,12 +114,12 @@ TEST_F(SpeedsFeedsTest, UserValuesAreKeptAndTheOthersDerivedFromThem) {
     EXPECT_EQ(p.plunge, "10");
 
     // Both typed: only the plunge is recalculated, from the last feed.
-    CalcRPM = 111;
-    CalcFeed = 30;
+    p.calcRPM = 111;
+    p.calcFeed = 30;
     p.speed = "7";
     p.speedUser = true;
     SpeedsFeeds(p, settings, lib);
-    EXPECT_EQ(CalcRPM, 111);
+    EXPECT_EQ(p.calcRPM, 111);
     EXPECT_EQ(p.plunge, "15");
     EXPECT_EQ(p.speed, "7");
 }

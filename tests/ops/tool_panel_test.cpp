@@ -45,5 +45,38 @@ TEST_F(ToolPanelTest, AnAssistantsPanelMarksPlungeAndRefreshesItsOwnWindow) {
     EXPECT_EQ(t.st.diameter, "");
 }
 
+// Each panel compares what is typed with its own calculation: a number that
+// another panel calculated is a user value here, and this panel's own
+// number is still its calculated one after another panel calculated.
+TEST_F(ToolPanelTest, EachPanelKeepsItsOwnCalculatedValues) {
+    settings.SaveSetting("Options", "Metric", "True");
+    settings.SaveSetting("Tool", "T0unit", "1");
+    settings.SaveSetting("Constraint", "MaxRPM", "100000");
+    settings.SaveSetting("Constraint", "MaxFeed", "100000");
+    ToolPanelLogic six(settings, lib, [] {});
+    ToolPanelLogic three(settings, lib, [] {});
+    for (auto [panel, dia] : {std::pair{&six, "6"}, std::pair{&three, "3"}}) {
+        panel->FillToolList(opOffsetOut);
+        panel->ChooseTool("0");
+        panel->SetToolDiameter(dia);
+    }
+    const ToolPanelState sixCalc = six.st, threeCalc = three.st;
+    ASSERT_NE(sixCalc.speed, threeCalc.speed);
+    ASSERT_NE(sixCalc.feed, threeCalc.feed);
+
+    six.SetToolValue(tvSpeed, threeCalc.speed);
+    EXPECT_TRUE(six.CalcShown(tvSpeed)) << "the other panel's speed is the user's here";
+    EXPECT_EQ(six.st.speed, threeCalc.speed);
+    six.SetToolValue(tvSpeed, sixCalc.speed);
+    EXPECT_FALSE(six.CalcShown(tvSpeed)) << "its own calculated speed";
+    EXPECT_EQ(six.st.feed, sixCalc.feed);
+
+    three.SetToolValue(tvFeed, sixCalc.feed);
+    EXPECT_TRUE(three.CalcShown(tvFeed));
+    EXPECT_EQ(three.st.feed, sixCalc.feed);
+    EXPECT_FALSE(three.CalcShown(tvSpeed));
+    EXPECT_FALSE(six.CalcShown(tvFeed));
+}
+
 }  // namespace
 }  // namespace morv

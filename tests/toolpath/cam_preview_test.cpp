@@ -69,6 +69,32 @@ TEST_F(CamPreview, ProfileShowsTheToolpathWithLeads) {
     EXPECT_EQ(WorkChain[2].p1, (Point3{1, 0.5, 0}));
 }
 
+// The segment the leads start at is marked, both its parts when the start
+// splits it, also when the leads do not fit; nothing else is.
+TEST_F(CamPreview, TheLeadsSegmentIsMarked) {
+    const auto marked = [] {
+        std::vector<std::pair<Point3, Point3>> out;
+        for (const ChainElement& e : WorkChain)
+            if (e.color == kLeadSegmentColor) out.emplace_back(e.p1, e.p2);
+        return out;
+    };
+    using Ends = std::vector<std::pair<Point3, Point3>>;
+    panel.seg = "3";
+    panel.segPct = "0";
+    ProcessCAM(2, panel, settings, gl);
+    EXPECT_EQ(marked(), (Ends{{{1, 1, 0}, {0, 1, 0}}}));
+    panel.seg = "2";
+    panel.segPct = "50";
+    ProcessCAM(2, panel, settings, gl);
+    EXPECT_EQ(marked(), (Ends{{{1, 0.5, 0}, {1, 1, 0}}, {{1, 0, 0}, {1, 0.5, 0}}}));
+    CurOpType = opOffsetIn;
+    panel.tdia = "1.5";
+    panel.seg = "4";
+    panel.segPct = "0";
+    EXPECT_NE(ProcessCAM(2, panel, settings, gl).find("at segment 4:"), std::string::npos) << panel.MsgPath;
+    EXPECT_EQ(marked(), (Ends{{{1, 1, 0}, {1, 0, 0}}})) << "the inside profile runs the other way round";
+}
+
 TEST_F(CamPreview, LeadThatDoesNotFitIsTheMessage) {
     // Inside the unit square from a corner: straight leads, no message.
     CurOpType = opOffsetIn;
@@ -78,8 +104,8 @@ TEST_F(CamPreview, LeadThatDoesNotFitIsTheMessage) {
     // A tool wider than the square: no leads, and the operation is refused.
     panel.tdia = "1.5";
     EXPECT_EQ(ProcessCAM(2, panel, settings, gl),
-              "The lead-in does not fit beside the shape here: choose another segment or percentage. "
-              "The lead-out does not fit beside the shape here: choose another segment or percentage.");
+              "The lead-in does not fit beside the shape at segment 1: choose another segment or percentage. "
+              "The lead-out does not fit beside the shape at segment 1: choose another segment or percentage.");
     EXPECT_TRUE(std::none_of(WorkChain.begin(), WorkChain.end(), [](const ChainElement& e) { return e.leadkind; }));
     // A box message comes first.
     panel.tfeed = "";

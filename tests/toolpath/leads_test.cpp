@@ -244,9 +244,14 @@ TEST(Addlilo, LeadsThatDoNotFitAreLeftOut) {
     // A 2 mm tool does not fit inside a 1.5 mm square: no leads, and the
     // result says so.
     ElementList c = {Line(0, 0, 1.5, 0), Line(1.5, 0, 1.5, 1.5), Line(1.5, 1.5, 0, 1.5), Line(0, 1.5, 0, 0)};
-    const LeadResult r = Addlilo(c, 0, 2, 1, 50);
+    const LeadResult r = Addlilo(c, 0, 2, 3, 50);
     EXPECT_FALSE(r.fits);
-    EXPECT_NE(r.warning.find("The lead-in does not fit beside the shape"), std::string::npos) << r.warning;
+    EXPECT_EQ(r.segment, 3);
+    // The message names the segment chosen, by the number the panel shows.
+    EXPECT_NE(r.warning.find("The lead-in does not fit beside the shape at segment 3: choose another segment or "
+                             "percentage."),
+              std::string::npos)
+        << r.warning;
     for (const ChainElement& e : c) EXPECT_EQ(e.leadkind, lkContour);
     // A slot too narrow for the full lead arcs keeps them, shortened.
     ElementList slot = {Line(0, 0, 20, 0), Line(20, 0, 20, 3.6), Line(20, 3.6, 0, 3.6), Line(0, 3.6, 0, 0)};
@@ -331,9 +336,10 @@ TEST(Addlilo, LeadsOnOutlinesOfShortElements) {
     const std::string shortened =
         "The lead-in was shortened to stay clear of the shape. "
         "The lead-out was shortened to stay clear of the shape.";
-    const std::string none =
-        "The lead-in does not fit beside the shape here: choose another segment or percentage. "
-        "The lead-out does not fit beside the shape here: choose another segment or percentage.";
+    const auto none = [](int segment) {
+        const std::string at = " at segment " + std::to_string(segment) + ": choose another segment or percentage.";
+        return "The lead-in does not fit beside the shape" + at + " The lead-out does not fit beside the shape" + at;
+    };
     struct Row {
         const char* name;
         ElementList shape;
@@ -375,10 +381,10 @@ TEST(Addlilo, LeadsOnOutlinesOfShortElements) {
         // smaller than the tool.
         {"square of short lines, at a corner", square, 2, 51, 0, true, straight},
         {"square of short lines, at a corner", square, 2, 51, 0, false, ""},
-        {"square of short lines, beside a corner", square, 2, 52, 0, true, none},
+        {"square of short lines, beside a corner", square, 2, 52, 0, true, none(52)},
         {"narrow slot of short lines", narrow, 2, 20, 0, true, shortened},
         {"narrow slot of short lines", narrow, 2, 20, 50, true, shortened},
-        {"square smaller than the tool", tiny, 2, 3, 0, true, none},
+        {"square smaller than the tool", tiny, 2, 3, 0, true, none(3)},
         {"12-gon, at a corner onto a short line", stub, 0.25, 1, 0, true,
          "The lead-in was made straight to stay clear of the shape."},
     };
@@ -389,7 +395,7 @@ TEST(Addlilo, LeadsOnOutlinesOfShortElements) {
         const int side = row.inside ? 0 : 1;  // counter-clockwise: left is inside
         const LeadResult r = Addlilo(c, side, row.D, row.segment, row.pct);
         EXPECT_EQ(r.warning, row.warning);
-        EXPECT_EQ(r.fits, row.warning != none);
+        EXPECT_EQ(r.fits, row.warning.find("does not fit") == std::string::npos);
         if (!r.fits) continue;
         // The leads: on the tool's side, the plunge and the retract a tool
         // radius and more away from the outline.

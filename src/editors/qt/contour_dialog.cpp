@@ -547,16 +547,39 @@ QWidget* ContourDialog::BuildRight() {
 
 // ---- showing the state ----
 
+QWidget* ContourDialog::BoxOf(ContourBox box) const {
+    switch (box) {
+        case ContourBox::Depth: return txtopinput_[0];
+        case ContourBox::Step: return txtopinput_[1];
+        case ContourBox::Top: return txtopinput_[2];
+        case ContourBox::Diameter: return txtTdia_;
+        case ContourBox::Speed: return txtValue_[0];
+        case ContourBox::Feed: return txtValue_[1];
+        case ContourBox::Plunge: return txtValue_[2];
+        case ContourBox::RampDistance: return txtRampDist_;
+        case ContourBox::TabCount: return txtNrTabs_;
+        case ContourBox::TabLength: return txtTabLen_;
+        case ContourBox::TabHeight: return txtTabHeight_;
+        case ContourBox::OffsetAllowance: return txtOffsetAllow_;
+        case ContourBox::PocketAllowance: return txtPocketAllow_;
+        case ContourBox::None: break;
+    }
+    return nullptr;
+}
+
 void ContourDialog::Show() {
     const ContourState& s = model_.st;
     const ToolPanelLogic& t = model_.tool;
     // The features, once the local shape is set, are scrolled into sight
-    // when the column is laid out.
+    // when the column is laid out, as far as the box the message then asks
+    // for stays in sight: that box comes first.
     if (s.featuresShown && !fraFeature_->isVisibleTo(this))
         QTimer::singleShot(0, this, [this] {
             if (!fraFeature_->isVisible()) return;
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             column_->ensureWidgetVisible(fraFeature_, 0, 0);
+            if (QWidget* box = BoxOf(model_.st.msgBox); box && box->isVisible())
+                column_->ensureWidgetVisible(box, 0, 8);
         });
     fraOP_->setVisible(s.passesShown);
     fraTool_->setVisible(s.toolShown);

@@ -64,6 +64,8 @@ protected:
 private:
     // The left column as wide as its frames need.
     void FitColumn();
+    // The control of a box a check message is about (none for None).
+    QWidget* BoxOf(ContourBox box) const;
     template <class F>
     void Run(F&& f);
     QLineEdit* Box(const char* name, QWidget* parent, std::function<void(const std::string&)> onEdit);

@@ -30,14 +30,14 @@ MaterialWindow::MaterialWindow(ISettingsStore& settings, IMessageBox& box, QWidg
         {&txtFactorCC, "txtFactorCC", "Factor Carbide Coated"},
     };
     for (int c = 0; c < 6; ++c) {
+        // Each heading on one line, whole: its column is as wide as it.
         auto* head = new QLabel(cols[c].heading, this);
-        head->setWordWrap(true);
+        head->setObjectName(QString("labHead_%1").arg(c));
         grid->addWidget(head, 0, c);
         for (int r = 0; r < kMaterialRows; ++r) {
             auto* e = new QLineEdit(this);
             e->setObjectName(QString("%1_%2").arg(cols[c].name).arg(r));
-            if (c == 0) e->setMinimumWidth(260);
-            else e->setMaximumWidth(90);
+            e->setMinimumWidth(c == 0 ? 260 : 60);
             (*cols[c].boxes)[r] = e;
             grid->addWidget(e, r + 1, c);
         }
@@ -74,11 +74,12 @@ MaterialTable MaterialWindow::Table() const {
 }
 
 void MaterialWindow::SetTable(const MaterialTable& t) {
-    // The master column last, so that the derived one shows its conversion.
+    // The derived column last: it shows the table's speed, not the
+    // conversion that writing the master runs.
     for (int r = 0; r < kMaterialRows; ++r) {
         txtMatdesc[r]->setText(Q(t[r].desc));
-        (metric_ ? txtFPM : txtMPM)[r]->setText(Q(metric_ ? t[r].fpm : t[r].mpm));
         (metric_ ? txtMPM : txtFPM)[r]->setText(Q(metric_ ? t[r].mpm : t[r].fpm));
+        (metric_ ? txtFPM : txtMPM)[r]->setText(Q(metric_ ? t[r].fpm : t[r].mpm));
         txtfactorHC[r]->setText(Q(t[r].factHC));
         txtFactorC[r]->setText(Q(t[r].factC));
         txtFactorCC[r]->setText(Q(t[r].factCC));

@@ -334,6 +334,10 @@ void OpPanelWidget::AddLeadRows(QGridLayout* off) {
     txtSeg_->setEnabled(false);
     txtSeg_->hide();
     off->addWidget(txtSeg_, 0, 3);
+    // The segment the leads start at, which the preview marks.
+    labSeg_ = new QLabel(fraOff_);
+    labSeg_->setObjectName("labSeg");
+    off->addWidget(labSeg_, 0, 3, 1, 2);
     for (auto* b : fraOff_->findChildren<QPushButton*>()) b->setMaximumWidth(32);
     // Its percentage, which steps on mouse down; Shift with the left button
     // steps by 1.
@@ -470,6 +474,7 @@ void OpPanelWidget::Show() {
     CheckIndex(optSequence_, panel_.sequence);
     CheckIndex(optStrategy_, panel_.strategy);
     SetText(txtSeg_, std::to_string(panel_.leadSeg));
+    labSeg_->setText(Q(panel_.LeadSegmentText()));
     SetText(txtSegPct_, b.segPct);
     SetText(txtLeave_, b.leave);
     fraTool_->setVisible(L.toolShown);

@@ -132,6 +132,7 @@ private:
     std::array<QLineEdit*, 4> txtScale_{};
     QCheckBox* chkScaleLockAspect_ = nullptr;
     QLineEdit *txtSeg_ = nullptr, *txtSegPct_ = nullptr, *txtLeave_ = nullptr;
+    QLabel* labSeg_ = nullptr;  // the lead segment, beside its buttons
     QWidget* picMilltype_ = nullptr;
     QLabel* labWrap_ = nullptr;
 

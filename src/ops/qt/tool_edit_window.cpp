@@ -36,8 +36,10 @@ ToolEditWindow::ToolEditWindow(Mode mode, ToolLibrary& lib, IMessageBox& box, co
     Text8 = Box("Text8", this);
     Check1 = new QCheckBox("Metric", this);
     Check1->setObjectName("Check1");
-    // Switching the unit converts the chip loads shown.
-    connect(Check1, &QCheckBox::toggled, this, [this](bool metric) {
+    // The user switching the unit converts the chip loads shown. Only a
+    // click does: the boxes a window opens with are already in the unit it
+    // ticks, and converting them again would store them 25.4 times off.
+    connect(Check1, &QCheckBox::clicked, this, [this](bool metric) {
         ToolInput in = Input();
         in.metric = !metric;
         SetInput(SwitchToolUnit(in, metric));

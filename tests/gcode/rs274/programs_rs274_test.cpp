@@ -89,6 +89,39 @@ TEST_F(Rs274Programs, GoldenScenariosRunForLinuxCncAndTheStandard) {
     }
 }
 
+// A tool without a description is named by its diameter as the entry keeps
+// it, in the tool's own unit, which the comment names: a metric tool in an
+// inch program, an inch tool in a metric one.
+TEST_F(Rs274Programs, ToolCommentNamesTheUnitOfTheDiameter) {
+    MORV_NEED_RS274();
+    settings.SaveSetting("Options", "Controller", "1");
+    struct Row {
+        bool metricProgram;
+        double diameter;
+        bool metricTool;
+        const char* comment;
+    };
+    const Row rows[] = {{false, 6, true, "Tool diameter: 6 mm "}, {true, 0.25, false, "Tool diameter: 0.25 in "}};
+    for (const Row& r : rows) {
+        settings.SaveSetting("Options", "Metric", r.metricProgram ? "True" : "False");
+        MQEntry& e = Entry(0, opDrillStd, 1);
+        e.depth = -0.5;
+        e.retract = 0.04;
+        e.ToolDesc.clear();
+        e.tooldia = r.diameter;
+        e.tmetric = r.metricTool;
+        const std::string program = Generate();
+        const double inProgramUnit = r.diameter * (r.metricProgram == r.metricTool ? 1 : r.metricProgram ? 25.4 : 1 / 25.4);
+        const Rs274Run run = RunRs274(program, ToolsOf(program, inProgramUnit, r.metricProgram));
+        ASSERT_TRUE(run.Ok()) << run.errors << program;
+        // The interpreter reads the comment back, quoted.
+        std::string comments;
+        for (const Rs274Call& c : run.calls)
+            if (c.name == "COMMENT" && !c.args.empty()) comments += c.args[0] + "\n";
+        EXPECT_NE(comments.find(std::string("\"") + r.comment + "\""), std::string::npos) << comments;
+    }
+}
+
 // Mach and GBRL programs are checked as LinuxCNC takes them: the radius in P
 // becomes the diameter in D of the dynamic form, just before the entry move.
 TEST(Rs274, MachAndGbrlCompensationReadAsLinuxCnc) {

@@ -28,8 +28,9 @@ TEST_F(Windows, MaterialTableConvertsTheMasterColumnAndStoresOnOK) {
     settings.SaveSetting("Options", "Metric", "True");
     MaterialWindow w(settings, box);
     EXPECT_EQ(w.windowTitle(), "Material Settings");
+    // The stored pair shows as it is stored: 92 m/min beside 300 ft/min.
     EXPECT_EQ(Text(&w, "txtMPM_0"), "92");
-    EXPECT_EQ(Text(&w, "txtFPM_0"), "302");
+    EXPECT_EQ(Text(&w, "txtFPM_0"), "300");
     EXPECT_FALSE(Edit(&w, "txtFPM_0")->isEnabled());
     Type(&w, "txtMPM_1", "9");
     EXPECT_EQ(Text(&w, "txtFPM_1"), "30");
@@ -44,22 +45,43 @@ TEST_F(Windows, MaterialTableConvertsTheMasterColumnAndStoresOnOK) {
     Type(&w, "txtfactorHC_4", "1,25");
     Press(&w, "butOK");
     EXPECT_EQ(settings.GetSetting("Material", "MMat1"), "92");
-    EXPECT_EQ(settings.GetSetting("Material", "IMat0"), "302");
+    EXPECT_EQ(settings.GetSetting("Material", "IMat1"), "302") << "the typed row's derived speed follows it";
+    EXPECT_EQ(settings.GetSetting("Material", "IMat0"), "300");
     EXPECT_EQ(settings.GetSetting("Material", "FactHC4"), "1.25");
 
     // Metal Defaults then Cancel leaves the settings alone.
     settings.SaveSetting("Options", "Metric", "False");
-    EXPECT_EQ(settings.GetSetting("Material", "IMat2"), "62") << "OK stored the converted 19 m/min";
-    settings.SaveSetting("Material", "IMat2", "60");
+    EXPECT_EQ(settings.GetSetting("Material", "IMat2"), "60") << "a row left alone keeps its stored pair";
+    settings.SaveSetting("Material", "MMat2", "");
     MaterialWindow inch(settings, box);
     EXPECT_EQ(Text(&inch, "txtFPM_2"), "60");
-    EXPECT_EQ(Text(&inch, "txtMPM_2"), "18");
+    EXPECT_EQ(Text(&inch, "txtMPM_2"), "18") << "a derived speed that is no number is converted";
     Press(&inch, "butDefault");
     EXPECT_EQ(Text(&inch, "txtFPM_0"), "300");
     EXPECT_EQ(Text(&inch, "txtMPM_0"), "91");
     EXPECT_EQ(Text(&inch, "txtMPM_1"), "6");
     Press(&inch, "butCancel");
     EXPECT_EQ(settings.GetSetting("Material", "MMat1"), "92");
+}
+
+// Each column's heading shows whole on one line (not wrapped into pieces
+// of two headings).
+TEST_F(Windows, MaterialHeadingsShowWholeOnOneLine) {
+    MaterialWindow w(settings, box);
+    w.resize(w.minimumSizeHint());
+    w.show();
+    int headings = 0;
+    for (const char* text : {"Material Description", "HSS   Surface feet/min", "HSS   Surface meters/min",
+                             "Factor HSS Coated", "Factor Carbide Uncoated", "Factor Carbide Coated"}) {
+        for (QLabel* head : w.findChildren<QLabel*>()) {
+            if (head->text() != text) continue;
+            ++headings;
+            const QFontMetrics fm = head->fontMetrics();
+            EXPECT_GE(head->width(), fm.horizontalAdvance(head->text())) << text;
+            EXPECT_LT(head->height(), 2 * fm.lineSpacing()) << text;
+        }
+    }
+    EXPECT_EQ(headings, 6);
 }
 
 TEST_F(Windows, ConstraintPageStoresNumbersOnlyAndFollowsTheUnit) {
