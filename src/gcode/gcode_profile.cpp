@@ -138,8 +138,12 @@ private:
         } else {
             double i = el.center.x, j = el.center.y;
             if (!program_.State().AbsIJ) {
-                i -= el.p1.x;
-                j -= el.p1.y;
+                // From where the tool is: with the compensation on, a pass
+                // takes up the contour where the pass before left it, on its
+                // first arc beyond the arc's start.
+                const bool elsewhere = comp_ && Differs(el.p1);
+                i -= elsewhere ? last_->x : el.p1.x;
+                j -= elsewhere ? last_->y : el.p1.y;
             }
             w.W(el.sweep > 0 ? "G02" : "G03").C('X', el.p2.x).C('Y', el.p2.y).C('I', i).C('J', j);
         }
