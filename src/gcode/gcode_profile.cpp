@@ -22,11 +22,23 @@ std::string FullDepthProblem(double ztop, double depth) {
                "): the entry would cut nothing");
 }
 
+std::string DepthAboveTopProblem(double ztop, double depth) {
+    const double bottom = -std::fabs(depth);
+    if (RoundHalfEven(bottom, 4) <= RoundHalfEven(ztop, 4)) return "";
+    return Cat("The full depth (", NumText(bottom), ") lies above the top of the work (", NumText(ztop),
+               "): the entry would cut nothing");
+}
+
 std::vector<double> PassLevels(double ztop, double depth, double step) {
-    if (std::string problem = FullDepthProblem(ztop, depth); !problem.empty()) Fail(err::InvalidArgument, problem);
+    if (std::string problem = DepthAboveTopProblem(ztop, depth); !problem.empty()) {
+        Fail(err::InvalidArgument, problem);
+    }
     step = std::fabs(step);
     const double bottom = -std::fabs(depth);
     const double target = RoundHalfEven(bottom, 4);
+    // A full depth at the top is one pass there, whatever the step: a
+    // cutter that works at the top (plasma, laser, water jet) is given it.
+    if (target == RoundHalfEven(ztop, 4)) return {bottom};
     std::vector<double> levels;
     double level = ztop;
     while (true) {

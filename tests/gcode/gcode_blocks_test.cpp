@@ -339,20 +339,13 @@ TEST_F(ProgramBlocks, FailuresWriteNoProgram) {
          },
          0, "Queue entry 0 (Pos/Pause): Enter the precision approach feed > 0"},
         // What cuts nothing, or to no end.
-        {"no depth",
-         [&] {
-             MQEntry& e = Entry(0, opOffsetOut, 0);
-             e.depth = 0;
-         },
-         0, "Queue entry 0 (Offset Out): The full depth (0) is not below the top of the work (0): the entry would "
-            "cut nothing"},
         {"depth above the top",
          [&] {
              MQEntry& e = Entry(0, opOffsetOut, 0);
              e.ztop = -1;
              e.depth = 0.5;
          },
-         0, "Queue entry 0 (Offset Out): The full depth (-.5) is not below the top of the work (-1): the entry "
+         0, "Queue entry 0 (Offset Out): The full depth (-.5) lies above the top of the work (-1): the entry "
             "would cut nothing"},
         {"hole of no depth",
          [&] {
