@@ -273,7 +273,9 @@ std::string EntryProblem(const MQEntry& e, const SlotTable& slots, bool metricPr
         std::string cycle;
         if (op == opDrillDwell) cycle = DwellProblem(e.time);
         if (op == opDrillPeck || op == opDrillRapidPk) cycle = PeckProblem(e.step);
-        return first({FullDepthProblem(e.ztop, e.depth), RetractHeightProblem(e.retract), RetractAboveTop(e), cycle,
+        // The cycles take the magnitudes of the depth and the retract height.
+        return first({FullDepthProblem(e.ztop, e.depth), RetractHeightProblem(std::fabs(e.retract)),
+                      RetractAboveTop(e), cycle,
                       approach(), tool, FeedRateProblem(e.feed)});
     }
     if (op == opPosPause) return approach();

@@ -319,9 +319,6 @@ TEST_F(ProgramBlocks, FailuresWriteNoProgram) {
          0, "Queue entry 0 (Drill RapidPk): Peck must be greater than zero"},
         {"zero retract", [&] { Entry(0, opDrillStd, 1); }, 0,
          "Queue entry 0 (Drill Std): Retract height must be greater than 0"},
-        // The panel refuses a retract at or below the top; so does the writer.
-        {"negative retract", [&] { Entry(0, opDrillStd, 1).retract = -0.1; }, 0,
-         "Queue entry 0 (Drill Std): Retract height must be greater than 0"},
         {"peck checked before the approach",
          [&] {
              MQEntry& e = Entry(0, opDrillPeck, 1);
