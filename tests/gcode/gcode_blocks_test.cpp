@@ -433,6 +433,8 @@ TEST_F(ProgramBlocks, FailuresWriteNoProgram) {
         EXPECT_EQ(res.entry, r.entry) << r.what;
         EXPECT_EQ(res.message, r.message) << r.what;
         EXPECT_TRUE(res.error.has_value()) << r.what;
+        // An entry's failure is the entry's, the user's to mend.
+        EXPECT_EQ(res.refused, r.entry >= 0) << r.what;
         EXPECT_EQ(GcodeText, "") << r.what;
     }
 }

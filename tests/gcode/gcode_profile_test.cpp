@@ -7,6 +7,7 @@
 #include "core/numtext.h"
 #include "gcode/gcode_format.h"
 #include "gcode/gcode_writers.h"
+#include "failing_fit_offset.h"
 #include "gcode_fixture.h"
 
 using namespace morv;
@@ -422,6 +423,45 @@ TEST_F(Profile, ToolThatCannotFollowTheShapeFailsTheEntry) {
             EXPECT_EQ(GcodeText, "");
         }
     }
+}
+
+// Where the fit check's offset fails at exactly the tool's radius, the
+// check a hair either side decides, and the program is the one the check
+// gives where the offset goes through; where it cannot be made at all, the
+// entry is refused with the reason, never written unchecked.
+TEST_F(Profile, FitThatCannotBeCheckedRefusesTheEntry) {
+    settings.SaveSetting("Options", "Metric", "True");
+    settings.SaveSetting("Constraint", "SafeZ", "20");
+    const ElementList slot = Polygon({{0, 0}, {8.5, 0}, {8.5, 10}, {11.5, 10}, {11.5, 0}, {20, 0}, {20, 16}, {0, 16}});
+    ShapeSlots[2].grp = {Chain(slot, true)};
+    ShapeSlots[2].active = true;
+    for (const double tool : {2.5, 4.0}) {
+        MQEntry& e = Entry(0, opOffsetOut, 2);
+        e.tooldia = tool;
+        e.tmetric = true;
+        e.depth = 1;
+        e.step = 1;
+        e.liloseg = 6;
+        e.lilopos = 50;
+        const GcodeResult plain = Generate_GCode(settings);
+        const std::string program = GcodeText;
+        const FailingFitOffset atRadius({tool / 2});
+        const GcodeResult hair = Generate_GCode(settings, atRadius);
+        EXPECT_EQ(atRadius.failures, 1) << tool;
+        EXPECT_EQ(hair.ok, plain.ok) << tool;
+        EXPECT_EQ(hair.message, plain.message) << tool;
+        EXPECT_EQ(GcodeText, program) << tool;
+    }
+    MQ[0].tooldia = 2.5;
+    const GcodeResult r = Generate_GCode(settings, FailingFitOffset());
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.refused);
+    EXPECT_EQ(r.message,
+              "Queue entry 0 (Offset Out): Whether the tool (diameter 2.5 mm) can follow the shape could not be "
+              "checked (The offset of a chain crosses itself where it cannot be trimmed): choose another tool or "
+              "mend the shape");
+    EXPECT_EQ(GcodeText, "");
+    EXPECT_EQ(r.warnings, std::vector<std::string>{});
 }
 
 // The short neighbours of a smooth outline are no obstacle to a lead at one
