@@ -198,4 +198,47 @@ void ChainScaleWrap(double ratio, double turn, int16_t axis) {
     }
 }
 
+int16_t ChainKindOf(const ElementList& els) {
+    const std::size_t n = els.size();
+    if (n == 0) return ckOpen;
+    const ChainElement& first = els.front();
+    const ChainElement& last = els.back();
+    if (n >= 2 && std::fabs(first.p1.x - last.p2.x) < kChainCloseTol &&
+        std::fabs(first.p1.y - last.p2.y) < kChainCloseTol)
+        return ckClosed;
+    // A full circle in either direction is a closed loop.
+    if (n == 1 && !first.isline && std::fabs(first.sweep) == 360.0) return ckCircle;
+    if (n == 1 && first.p1.x == first.p2.x && first.p1.y == first.p2.y) return ckPoint;
+    return ckOpen;
+}
+
+namespace {
+
+// Twice the signed area (clockwise positive) between an arc's chord and the
+// arc itself. A clockwise arc bulges to the left of its chord, adding to a
+// clockwise loop; a counter-clockwise one takes away.
+double ArcSegmentTerm(const ChainElement& e) {
+    if (e.isline || e.sweep == 0) return 0;
+    const double r2 = (e.center.x - e.p1.x) * (e.center.x - e.p1.x) + (e.center.y - e.p1.y) * (e.center.y - e.p1.y);
+    const double phi = DtR(std::fabs(e.sweep));
+    const double term = r2 * (phi - std::sin(phi));
+    return e.sweep > 0 ? term : -term;
+}
+
+}  // namespace
+
+int16_t GroupCalcHand(const ElementList& el) {
+    MORV_TRACE("GroupCalcHand");
+    const std::size_t n = el.size();
+    if (n == 0) return 1;
+    if (n == 1) return (!el[0].isline && el[0].sweep < 0) ? -1 : 1;
+    if (n == 2 && !el[0].isline && std::fabs(el[0].sweep + el[1].sweep) == 360.0) return el[0].sweep < 0 ? -1 : 1;
+    // Shoelace over the chain's start and every element's end (twice the
+    // clockwise area), then the arcs' bulges.
+    double s = (el[0].p2.x - el[0].p1.x) * (el[0].p1.y + el[0].p2.y);
+    for (std::size_t k = 0; k + 1 < n; ++k) s += (el[k].p2.y + el[k + 1].p2.y) * (el[k + 1].p2.x - el[k].p2.x);
+    for (const ChainElement& e : el) s += ArcSegmentTerm(e);
+    return s < 0 ? -1 : 1;
+}
+
 }  // namespace morv

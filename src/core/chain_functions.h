@@ -14,6 +14,27 @@ namespace morv {
 
 class ISettingsStore;
 
+// Closure tolerance of a chain's ends, in X and in Y.
+constexpr double kChainCloseTol = 0.0001;
+
+// Chain kinds.
+enum ChainKind : int16_t {
+    ckOpen = 0,
+    ckClosed = 1,      // closed, at least two elements
+    ckCircle = 2,      // one full-circle element
+    ckPoint = 3,       // one element whose end is its start
+};
+
+// The kind of a chain of these elements (closure tolerance in X and in Y;
+// a single full circle, a single element ending where it starts).
+int16_t ChainKindOf(const ElementList& elements);
+
+// Turning sense of a closed chain: +1 clockwise, -1 counter-clockwise (the
+// sense of a positive sweep), from the area enclosed by the chain's end
+// points, each arc adding the signed area between its chord and its bulge.
+// A zero area gives +1; a single element gives the sense of its sweep.
+int16_t GroupCalcHand(const ElementList& elements);
+
 // Reverses WorkChain when an odd number of a, b and c are non-zero: the old
 // chain goes to DChain, and WorkChain becomes its first cutting element run
 // backwards followed by the others from the last cutting one down (the

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include "core/chain_functions.h"
 #include "core/cp1252.h"
 #include "core/numtext.h"
 #include "core/project_file.h"
@@ -236,6 +237,30 @@ public:
 private:
     void ReadSlot(ShapeSlot& slot, int s) {
         lx_.SkipBlankLines();
+        const int line = lx_.Line();
+        ReadSlotRecords(slot, s);
+        SettleHand(slot, s, line);
+    }
+
+    // The cutting side of a profile follows the slot's hand: it is the
+    // chain's, whatever the file says. As the program stores it, the hand is
+    // that of the group's last chain when it is closed (1 clockwise, 0
+    // counter-clockwise); a slot without one keeps the hand it was saved
+    // with, which must be one of the two.
+    static void SettleHand(ShapeSlot& slot, int s, int line) {
+        if (!slot.grp.empty()) {
+            const ElementList& last = slot.grp.back().elements;
+            const int16_t kind = ChainKindOf(last);
+            if (kind == ckClosed || kind == ckCircle) slot.hand = GroupCalcHand(last) < 0 ? 0 : 1;
+        }
+        if (slot.hand != 0 && slot.hand != 1) {
+            Fail(err::TypeMismatch, "The project file is damaged: shape slot " + std::to_string(s) + " (line " +
+                                        std::to_string(line) + ") turns neither clockwise (1) nor counter-clockwise "
+                                        "(0) but " + std::to_string(slot.hand) + ".");
+        }
+    }
+
+    void ReadSlotRecords(ShapeSlot& slot, int s) {
         RecordReader rec(lx_, "a shape slot record");
         mvj::SlotLayout(slot, rec, version_);
         rec.Finish();

@@ -12,6 +12,7 @@
 #include "core/tracer.h"
 #include "editors/contour_groups.h"
 #include "editors/contour_tabs.h"
+#include "gcode/gcode_driver.h"
 #include "gcode/gcode_writers.h"
 #include "groups/chain_measures.h"
 #include "groups/group_roller.h"
@@ -810,6 +811,13 @@ bool ContourModel::AddToQueue(int index) {
     // Everything is read before anything changes; a new entry starts from a
     // cleared record.
     MQEntry e = EntryFrom(update ? MQ[At(k)] : MQEntry{});
+    // What the program would refuse is refused here, where the user can
+    // mend it.
+    if (std::string refusal = EntryRefusal(e, settings_); !refusal.empty()) {
+        st.msgPath = refusal;
+        host_.Flash(false);
+        return false;
+    }
     const std::string line = QueueRuleText(e, "");
     if (update) {
         e.selected = MQList.lines[At(k)].checked;

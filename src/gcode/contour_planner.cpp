@@ -261,12 +261,10 @@ std::string ContourEntryProblem(const MQEntry& e) {
         return Cat("The cut would take more than ", std::to_string(kMaxPasses), " depth passes");
     }
     if (n > 0 && e.CLstepsize == 0) return "Step must not be zero";
-    // The full depth lies below the top; the steps must reach it, within
-    // the rounding of each step to 4 decimals, and go no further.
+    // The full depth lies at or below the top (at the top: one pass there,
+    // as a cutter that works at the top wants it); the steps must reach it,
+    // within the rounding of each step to 4 decimals, and go no further.
     if (e.depth < 0) return "Enter a depth as a positive number representing depth below material top";
-    if (!(RoundHalfEven(e.depth, 4) > 0)) {
-        return Cat("The full depth is ", NumText(e.depth), ": the entry would cut nothing");
-    }
     const int passes = ContourPassCount(e);
     double reach = 0;
     for (int i = 1; i <= passes; ++i) reach += PassStep(e, i);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "core/globals.h"
 #include "core/math_functions.h"
 #include "core/numtext.h"
+#include "core/queue_list.h"
 #include "core/settings.h"
 #include "core/tracer.h"
 #include "gcode/contour_planner.h"
@@ -66,33 +68,33 @@ void MirrorY() { Matrix(1, 0, 0, -1); }
 
 // Fails, naming the place and the largest tool that fits, when the tool of
 // a profile entry (its radius and the stock to leave) cannot follow the
-// slot's closed chain on the entry's side. Returns a warning when the chain
-// could not be offset to tell, else "".
-std::string CheckToolFits(const EntryWriter& writer) {
+// slot's closed chain on the entry's side, and, with the reason, when that
+// cannot be checked: the controller would be given a path it may gouge.
+void CheckToolFits(const EntryWriter& writer, const IFitOffset& offset) {
     const MQEntry& e = writer.Entry();
-    if (Cgrp.empty()) return "";
+    if (Cgrp.empty()) return;
     const GroupChain& chain = Cgrp.front();
     const bool inside = e.selop == opOffsetIn;
     const double dia = writer.UnitScale() * e.tooldia;
-    const ToolFit fit = CheckToolFollows(chain, inside, dia / 2 + e.stockleave);
-    if (!fit.unchecked.empty()) {
-        return Cat("Whether the tool can follow the shape could not be checked (", fit.unchecked,
-                   "): check the program before cutting.");
-    }
-    if (fit.fits) return "";
+    const ToolFit fit = CheckToolFollows(chain, inside, dia / 2 + e.stockleave, offset);
     const char* unit = writer.Program().State().Metric ? " mm" : " in";
-    constexpr double kGrain = 0.01;
-    const double largest = RoundHalfEven(LargestToolThatFits(chain, inside, e.stockleave, dia, kGrain), 2);
-    std::string tool = Cat("The tool (diameter ", NumText(RoundHalfEven(dia, 4)), unit);
+    std::string tool = Cat("tool (diameter ", NumText(RoundHalfEven(dia, 4)), unit);
     if (e.stockleave > 0) tool += Cat(", with a stock to leave of ", NumText(RoundHalfEven(e.stockleave, 4)), unit);
     tool += ")";
+    if (!fit.unchecked.empty()) {
+        Fail(err::InvalidArgument, Cat("Whether the ", tool, " can follow the shape could not be checked (",
+                                       fit.unchecked, "): choose another tool or mend the shape"));
+    }
+    tool = "The " + tool;
+    if (fit.fits) return;
+    constexpr double kGrain = 0.01;
+    const double largest = RoundHalfEven(LargestToolThatFits(chain, inside, e.stockleave, dia, kGrain, offset), 2);
     const char* there = fit.wholeShape ? " inside it" : "";
     const std::string fits = largest > 0 ? Cat("the largest tool that fits", there, " is ", NumText(largest), unit)
                                          : Cat("no tool of ", NumText(kGrain), unit, " or more fits", there);
     if (fit.wholeShape) Fail(err::InvalidArgument, Cat(tool, " is larger than the whole shape: ", fits));
     Fail(err::InvalidArgument, Cat(tool, " cannot follow the shape near X", NumText(RoundHalfEven(fit.where.x, 4)),
                                    " Y", NumText(RoundHalfEven(fit.where.y, 4)), ": ", fits));
-    return "";
 }
 
 // Tool block, entry start, the cut, foot and entry end of a plain entry.
@@ -107,7 +109,7 @@ void PlainEntry(EntryWriter& writer, Cut cut) {
 
 // Writes the entry, its chains prepared in WorkChain or Cgrp from its slot;
 // returns a warning for the user, or "".
-std::string WriteEntry(EntryWriter& writer, const ISettingsStore& settings) {
+std::string WriteEntry(EntryWriter& writer, const ISettingsStore& settings, const IFitOffset& fitOffset) {
     const MQEntry& e = writer.Entry();
     switch (e.selop) {
     case opOffsetOut:
@@ -119,7 +121,7 @@ std::string WriteEntry(EntryWriter& writer, const ISettingsStore& settings) {
         CheckArcs(WorkChain);
         // The controller offsets the tool along the chain: where the tool
         // cannot follow it, it gouges the part or refuses the program.
-        const std::string unchecked = CheckToolFits(writer);
+        CheckToolFits(writer, fitOffset);
         const LeadResult leads = Addlilo(WorkChain, compSide, D, e.liloseg, e.lilopos);
         // Without its leads the profile has no place to switch the
         // compensation on: it is not cut at all.
@@ -128,8 +130,7 @@ std::string WriteEntry(EntryWriter& writer, const ISettingsStore& settings) {
         // and meeting the contour as it is written.
         FitLeadsToGrid(WorkChain, compSide);
         PlainEntry(writer, [&] { writer.WriteCompensatedProfile(WorkChain, compSide); });
-        return leads.warning.empty() || unchecked.empty() ? leads.warning + unchecked
-                                                          : leads.warning + " " + unchecked;
+        return leads.warning;
     }
     case opDrillStd:
     case opDrillDwell:
@@ -273,7 +274,9 @@ std::string EntryProblem(const MQEntry& e, const SlotTable& slots, bool metricPr
         std::string cycle;
         if (op == opDrillDwell) cycle = DwellProblem(e.time);
         if (op == opDrillPeck || op == opDrillRapidPk) cycle = PeckProblem(e.step);
-        return first({FullDepthProblem(e.ztop, e.depth), RetractHeightProblem(e.retract), RetractAboveTop(e), cycle,
+        // The cycles take the magnitudes of the depth and the retract height.
+        return first({FullDepthProblem(e.ztop, e.depth), RetractHeightProblem(std::fabs(e.retract)),
+                      RetractAboveTop(e), cycle,
                       approach(), tool, FeedRateProblem(e.feed)});
     }
     if (op == opPosPause) return approach();
@@ -289,7 +292,38 @@ std::string EntryProblem(const MQEntry& e, const SlotTable& slots, bool metricPr
     return "";
 }
 
-GcodeResult Generate_GCode(const ISettingsStore& settings) {
+namespace {
+
+// The entry as the queue list shows it: its line's text and where the line
+// stands (the list shows no numbers). An entry without a line (the queue
+// filled by a test, not the window) by its index and type.
+std::string EntryName(int i) {
+    const MQEntry& e = MQ[static_cast<std::size_t>(i)];
+    if (i < static_cast<int>(MQList.lines.size())) {
+        std::string text = MQList.lines[static_cast<std::size_t>(i)].text;
+        const std::size_t first = text.find_first_not_of(' ');
+        const std::size_t last = text.find_last_not_of(' ');
+        text = first == std::string::npos ? OpName(e.selop) : text.substr(first, last - first + 1);
+        return Cat("Queue entry \"", text, "\" (line ", std::to_string(i + 1), " of the list)");
+    }
+    return Cat("Queue entry ", std::to_string(i), " (", OpName(e.selop), ")");
+}
+
+// Checks the entry and writes it into the program; returns its warning for
+// the user, or "". Throws MorvError when it is refused.
+std::string WriteCheckedEntry(GcodeProgram& program, const MQEntry& e, const ISettingsStore& settings,
+                              const IFitOffset& fitOffset) {
+    std::string problem = EntryProblem(e, ShapeSlots, program.State().Metric);
+    if (problem.empty() && OpWritesGcode(e.selop)) problem = EntryRangeProblem(e, program);
+    if (!problem.empty()) Fail(err::InvalidArgument, problem);
+    WorkChain.clear();
+    EntryWriter writer(program, e);
+    return WriteEntry(writer, settings, fitOffset);
+}
+
+}  // namespace
+
+GcodeResult Generate_GCode(const ISettingsStore& settings, const IFitOffset& fitOffset) {
     MORV_TRACE("Generate_GCode");
     GcodeResult result;
     GcodeText.clear();
@@ -300,15 +334,8 @@ GcodeResult Generate_GCode(const ISettingsStore& settings) {
             const MQEntry& e = MQ[static_cast<std::size_t>(i)];
             if (!e.selected) continue;
             result.entry = i;
-            std::string problem = EntryProblem(e, ShapeSlots, program.State().Metric);
-            if (problem.empty() && OpWritesGcode(e.selop)) problem = EntryRangeProblem(e, program);
-            if (!problem.empty()) Fail(err::InvalidArgument, problem);
-            WorkChain.clear();
-            EntryWriter writer(program, e);
-            const std::string warning = WriteEntry(writer, settings);
-            if (!warning.empty()) {
-                result.warnings.push_back(Cat("Queue entry ", std::to_string(i), " (", OpName(e.selop), "): ", warning));
-            }
+            const std::string warning = WriteCheckedEntry(program, e, settings, fitOffset);
+            if (!warning.empty()) result.warnings.push_back(Cat(EntryName(i), ": ", warning));
         }
         result.entry = -1;
         program.WriteEnd();
@@ -321,13 +348,44 @@ GcodeResult Generate_GCode(const ISettingsStore& settings) {
         result.ok = false;
         result.message = failure.Description();
         if (result.entry >= 0) {
-            const MQEntry& e = MQ[static_cast<std::size_t>(result.entry)];
-            result.message =
-                Cat("Queue entry ", std::to_string(result.entry), " (", OpName(e.selop), "): ", result.message);
+            result.message = Cat(EntryName(result.entry), ": ", result.message);
+            // What an entry's writer refuses is the entry's, for the user to
+            // mend; anything else is a failure of the program.
+            result.refused = known != nullptr;
         }
         result.error = failure;
     }
     return result;
+}
+
+std::string EntryRefusal(const MQEntry& e, const ISettingsStore& settings, const IFitOffset& fitOffset) {
+    MORV_TRACE("EntryRefusal");
+    // The writers work on the program's shared chains: they are the trial's
+    // scratch and come back as they were.
+    struct Keep {
+        Group cgrp = Cgrp;
+        ElementList work = WorkChain;
+        ElementList dchain = DChain;
+        ~Keep() {
+            Cgrp = std::move(cgrp);
+            WorkChain = std::move(work);
+            DChain = std::move(dchain);
+        }
+    } keep;
+    cStringBuilder scratch;
+    std::optional<GcodeProgram> program;
+    try {
+        program.emplace(settings, scratch);
+        program->WriteHeader();
+    } catch (const MorvError&) {
+        return "";  // the settings' failure, which Generate_GCode reports, not the entry's
+    }
+    try {
+        WriteCheckedEntry(*program, e, settings, fitOffset);
+    } catch (const MorvError& err) {
+        return err.Description();
+    }
+    return "";
 }
 
 }  // namespace morv

@@ -6,6 +6,7 @@
 
 #include "core/records.h"
 #include "core/tracer.h"
+#include "toolpath/tool_fit.h"
 
 namespace morv {
 
@@ -14,7 +15,12 @@ class ISettingsStore;
 struct GcodeResult {
     bool ok = true;
     int entry = -1;          // queue index of the entry that failed; -1 outside any entry
-    std::string message;     // why, for the user ("" when ok)
+    // The entry's writer refused it as it stands (its values, its shape, its
+    // tool): the user mends it. Otherwise a failure of the program.
+    bool refused = false;
+    // Why, for the user ("" when ok), after the entry's name as the queue
+    // list shows it.
+    std::string message;
     std::optional<MorvError> error;  // the failure, for ErrH.HandleError
     std::vector<std::string> warnings;  // what the user should know of a written program
 };
@@ -23,8 +29,17 @@ struct GcodeResult {
 // header, per entry its tool block, entry-start block, cut, foot and
 // entry-end block, then the program end. Entries are checked before they
 // are written. When any part fails, GcodeText is left empty and the result
-// names the entry and the reason: a program is never half written.
-GcodeResult Generate_GCode(const ISettingsStore& settings);
+// names the entry and the reason: a program is never half written. The
+// tool-fit check of profiles offsets through fitOffset.
+GcodeResult Generate_GCode(const ISettingsStore& settings, const IFitOffset& fitOffset = EngineFitOffset());
+
+// Why Generate_GCode would refuse the entry, alone in a program of these
+// settings, or "" when it would write it (a failure of the settings
+// themselves is Generate_GCode's to report): what the operation panel and
+// the contour dialog ask before they add or update an entry. Cgrp,
+// WorkChain and DChain are left as they were.
+std::string EntryRefusal(const MQEntry& e, const ISettingsStore& settings,
+                         const IFitOffset& fitOffset = EngineFitOffset());
 
 // Whether a rotary setup (Options/4thsetup) writes rotary wrap entries;
 // "4" ("C Vh") and unknown setups write nothing for them.

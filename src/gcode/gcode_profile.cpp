@@ -22,11 +22,23 @@ std::string FullDepthProblem(double ztop, double depth) {
                "): the entry would cut nothing");
 }
 
+std::string DepthAboveTopProblem(double ztop, double depth) {
+    const double bottom = -std::fabs(depth);
+    if (RoundHalfEven(bottom, 4) <= RoundHalfEven(ztop, 4)) return "";
+    return Cat("The full depth (", NumText(bottom), ") lies above the top of the work (", NumText(ztop),
+               "): the entry would cut nothing");
+}
+
 std::vector<double> PassLevels(double ztop, double depth, double step) {
-    if (std::string problem = FullDepthProblem(ztop, depth); !problem.empty()) Fail(err::InvalidArgument, problem);
+    if (std::string problem = DepthAboveTopProblem(ztop, depth); !problem.empty()) {
+        Fail(err::InvalidArgument, problem);
+    }
     step = std::fabs(step);
     const double bottom = -std::fabs(depth);
     const double target = RoundHalfEven(bottom, 4);
+    // A full depth at the top is one pass there, whatever the step: a
+    // cutter that works at the top (plasma, laser, water jet) is given it.
+    if (target == RoundHalfEven(ztop, 4)) return {bottom};
     std::vector<double> levels;
     double level = ztop;
     while (true) {
@@ -138,8 +150,12 @@ private:
         } else {
             double i = el.center.x, j = el.center.y;
             if (!program_.State().AbsIJ) {
-                i -= el.p1.x;
-                j -= el.p1.y;
+                // From where the tool is: with the compensation on, a pass
+                // takes up the contour where the pass before left it, on its
+                // first arc beyond the arc's start.
+                const bool elsewhere = comp_ && Differs(el.p1);
+                i -= elsewhere ? last_->x : el.p1.x;
+                j -= elsewhere ? last_->y : el.p1.y;
             }
             w.W(el.sweep > 0 ? "G02" : "G03").C('X', el.p2.x).C('Y', el.p2.y).C('I', i).C('J', j);
         }

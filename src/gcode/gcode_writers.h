@@ -126,14 +126,20 @@ WrittenPos Rounded(const Point3& p);
 // The pass levels of a depth-pass cut from the material top ztop down to
 // -|depth| in steps of |step|: the first pass at ztop - |step| (or the full
 // depth when that is higher), the last at -|depth| exactly (a level that
-// rounds to it at 4 decimals is taken as it). Throws MorvError when the
-// full depth is not below the top (FullDepthProblem), when the passes would
-// never reach it (a step of 0) or would number more than kMaxPasses.
+// rounds to it at 4 decimals is taken as it). A full depth at the top (at 4
+// decimals) is one pass at the top, whatever the step. Throws MorvError when
+// the full depth lies above the top (DepthAboveTopProblem), when the passes
+// would never reach it (a step of 0) or would number more than kMaxPasses.
 constexpr int kMaxPasses = 10000;
 std::vector<double> PassLevels(double ztop, double depth, double step);
 
-// The reason a cut from the material top ztop to the full depth -|depth|
-// cuts nothing, or "": the full depth is not below the top (at 4 decimals).
+// The reason a depth-pass cut from the material top ztop to the full depth
+// -|depth| cuts nothing, or "": the full depth lies above the top (at 4
+// decimals), in the air.
+std::string DepthAboveTopProblem(double ztop, double depth);
+
+// The reason a hole from the material top ztop to -|depth| drills nothing,
+// or "": the full depth is not below the top (at 4 decimals).
 std::string FullDepthProblem(double ztop, double depth);
 
 }  // namespace morv

@@ -2,6 +2,7 @@
 // Measures of the elements and chains of the group being edited.
 #include <cstdint>
 
+#include "core/chain_functions.h"
 #include "core/records.h"
 
 namespace morv {
@@ -21,11 +22,5 @@ struct Limits {
 // Widens the limits to hold the element: its ends and, for an arc, every
 // point where it passes due east, north, west or south of its centre.
 void AddToLimits(Limits& l, const ChainElement& e);
-
-// Turning sense of a closed chain: +1 clockwise, -1 counter-clockwise (the
-// sense of a positive sweep), from the area enclosed by the chain's end
-// points, each arc adding the signed area between its chord and its bulge.
-// A zero area gives +1; a single element gives the sense of its sweep.
-int16_t GroupCalcHand(const ElementList& elements);
 
 }  // namespace morv

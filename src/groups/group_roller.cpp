@@ -72,20 +72,6 @@ void ColourChain(GroupChain& c) {
 
 }  // namespace
 
-int16_t ChainKindOf(const ElementList& els) {
-    const std::size_t n = els.size();
-    if (n == 0) return ckOpen;
-    const ChainElement& first = els.front();
-    const ChainElement& last = els.back();
-    if (n >= 2 && std::fabs(first.p1.x - last.p2.x) < kChainCloseTol &&
-        std::fabs(first.p1.y - last.p2.y) < kChainCloseTol)
-        return ckClosed;
-    // A full circle in either direction is a closed loop.
-    if (n == 1 && !first.isline && std::fabs(first.sweep) == 360.0) return ckCircle;
-    if (n == 1 && first.p1.x == first.p2.x && first.p1.y == first.p2.y) return ckPoint;
-    return ckOpen;
-}
-
 bool ExistsCgrp() {
     MORV_TRACE("ExistsCgrp");
     ShapeSlot& s = CurrentSlot();

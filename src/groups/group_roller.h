@@ -5,6 +5,7 @@
 // drawn or stored.
 #include <cstdint>
 
+#include "core/chain_functions.h"
 #include "core/records.h"
 
 namespace morv {
@@ -14,21 +15,6 @@ constexpr int32_t kColorCutFirst = 65280;    // green: cut order 1
 constexpr int32_t kColorCutLast = 255;       // red: cut order 3
 constexpr int32_t kColorCutAny = 65535;      // yellow: any other cut order
 constexpr int32_t kColorClosedChain = 8257496;  // (216, 255, 125): closed chains in offset, direction, add
-
-// Closure tolerance of a chain's ends, in X and in Y.
-constexpr double kChainCloseTol = 0.0001;
-
-// Chain kinds.
-enum ChainKind : int16_t {
-    ckOpen = 0,
-    ckClosed = 1,      // closed, at least two elements
-    ckCircle = 2,      // one full-circle element
-    ckPoint = 3,       // one element whose end is its start
-};
-
-// The kind of a chain of these elements (closure tolerance in X and in Y;
-// a single full circle, a single element ending where it starts).
-int16_t ChainKindOf(const ElementList& elements);
 
 // Whether Cgrp holds a group. Marks the current slot (CurSlot): with a
 // group, result 0 and active; without, result 4, not active and its group

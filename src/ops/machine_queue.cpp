@@ -7,6 +7,7 @@
 #include "core/numtext.h"
 #include "core/settings.h"
 #include "core/tracer.h"
+#include "gcode/gcode_driver.h"
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
 #include "sdl/result_codes.h"
@@ -236,6 +237,12 @@ bool MachineQueue::AddToQueue(const QueuePanel& panel) {
         // fit leaves the queue as it was.
         MQEntry e = MQ[At(k)];
         WritePanelEntry(e, panel, CurOpType, PathShape);
+        // What the program would refuse is refused here, where the user can
+        // mend it (a tool too large for the shape, a lead that does not fit).
+        if (std::string refusal = EntryRefusal(e, settings_); !refusal.empty()) {
+            host_.RefuseEntry(refusal);
+            return;
+        }
         const bool hasRule = CurOpType >= 0 && CurOpType <= opCenterLineA;
         const std::string text = hasRule ? QueueRuleText(e, "") : std::string();
         if (panel.updateMode) {

@@ -39,6 +39,9 @@ public:
     virtual void SelectPathShape(int slot) = 0;
     // Blinks the panel's message label.
     virtual void FlashCaption() = 0;
+    // The entry the panel would write cannot be cut as it stands: the
+    // panel's message label shows why, and blinks.
+    virtual void RefuseEntry(const std::string& reason) = 0;
     // Hides and empties the operation panel, shows the frames "Select Shape
     // and Operation" and "Machine Queue", and captions the add button "Add
     // to Queue" again.

@@ -16,6 +16,7 @@ public:
     void ClearSlotChoice() override {}
     void SelectPathShape(int) override {}
     void FlashCaption() override {}
+    void RefuseEntry(const std::string&) override {}
     void ClearHidePanel() override {}
     void AdjCaption() override {}
     void ShowEntryEditor() override {}

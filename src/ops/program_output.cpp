@@ -72,10 +72,19 @@ bool ProgramOutput::CheckedOrSay(const char* purpose) {
 }
 
 // The program of the checked entries into GcodeText; a failure is reported
-// and nothing is shown or written.
+// and nothing is shown or written. An entry that cannot be written as it
+// stands is the user's to mend: it is named in a plain message, and the
+// error report is kept for failures of the program.
 bool ProgramOutput::Generate() {
-    return RunCommand([&] {
+    bool refused = false;
+    const bool ran = RunCommand([&] {
         const GcodeResult r = Generate_GCode(settings_);
+        if (!r.ok && r.refused) {
+            refused = true;
+            box_.Show("The G-code program could not be generated.\r\n" + r.message, "G-Code",
+                      mb::OKOnly | mb::Exclamation);
+            return;
+        }
         if (!r.ok) {
             const int number = r.error ? r.error->Number() : err::InvalidArgument;
             Fail(number, "The G-code program could not be generated. " + r.message);
@@ -86,6 +95,7 @@ bool ProgramOutput::Generate() {
             box_.Show(text, "G-Code", mb::OKOnly | mb::Information);
         }
     });
+    return ran && !refused;
 }
 
 void ProgramOutput::BackPlot() {

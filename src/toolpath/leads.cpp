@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/math_functions.h"
 #include "core/tracer.h"
@@ -205,18 +206,20 @@ constexpr double kShrink[] = {1.0, 0.8, 0.7};
 // The forms of a lead, in the order they are tried: the arc tangent to the
 // contour where it meets it; at an inside corner, the arc tangent to the
 // element on the corner's other side (the controller then turns the corner
-// as it turns every other inside corner of the contour); a straight move.
-enum class LeadForm { kArc, kArcAcross, kStraight };
+// as it turns every other inside corner of the contour); a straight move;
+// for a lead-out, a straight move square off the contour, after following
+// the contour itself over the stretch a straight lead-in passed over.
+enum class LeadForm { kArc, kArcAcross, kStraight, kOffTheContour };
 
 // The first lead that fits: each form at each size; `build`(form, size)
 // gives the lead's elements when they fit. `name` starts the message when
 // the lead had to change.
 template <class Build>
 LeadShape FirstFit(double L, const std::string& name, Build build) {
-    for (LeadForm form : {LeadForm::kArc, LeadForm::kArcAcross, LeadForm::kStraight}) {
+    for (LeadForm form : {LeadForm::kArc, LeadForm::kArcAcross, LeadForm::kStraight, LeadForm::kOffTheContour}) {
         for (double k : kShrink) {
             if (std::optional<ElementList> lead = build(form, k * L)) {
-                if (form == LeadForm::kStraight)
+                if (form == LeadForm::kStraight || form == LeadForm::kOffTheContour)
                     return {*lead, name + " was made straight to stay clear of the shape."};
                 return {*lead, k == 1.0 ? "" : name + " was shortened to stay clear of the shape."};
             }
@@ -244,14 +247,125 @@ ElementList ArcLead(const LeadFit& fit, V P, V d, double l, double s, LeadKind k
     return in ? ElementList{move, arc} : ElementList{arc, move};
 }
 
-LeadShape LeadIn(const LeadFit& fit, const ChainElement& firstEl, const ChainElement& lastEl, double s, double L) {
+// The length of the contour's first element, in tool radii, a lead-in must
+// leave the tool before it turns onto the next element.
+constexpr double kRoomToLand = 1e-3;
+
+// How far along the contour's first element the controller lands the tool
+// after a straight entry move from P onto S: where the offsets of the entry
+// move and of the first element meet (0 when they do not meet ahead of S).
+// The contour from S to there is cut only by the lead-out.
+double EntryLanding(const LeadFit& fit, const ChainElement& firstEl, V P) {
+    const V S = Of(firstEl.p1);
+    const V e = Unit(S - P);
+    const V d1 = Direction(firstEl, S);
+    const double cross = Cross(e, d1);
+    if (std::fabs(cross) < 1e-12) return 0;
+    // S + r n(e) + t e = S + r n1 + u d1, solved for u.
+    const V w = fit.Radius() * (fit.Normal(e) - fit.Normal(d1));
+    return std::max(0.0, Cross(e, w) / cross);
+}
+
+// How far along the contour (from S) the controller lands the tool after a
+// straight entry move from P onto S: where the entry move's offset meets
+// the offset of the contour's first element, a line or an arc (0 when they
+// do not meet ahead of S).
+double LandingAlongTheContour(const LeadFit& fit, const ChainElement& firstEl, V P) {
+    if (firstEl.isline) return EntryLanding(fit, firstEl, P);
+    const V S = Of(firstEl.p1);
+    const V e = Unit(S - P);
+    const V c = Of(firstEl.center);
+    const double R = Len(S - c);
+    // The entry's offset a + t e against the circle the tool follows along
+    // the arc; a line that only touches the circle lands where it touches.
+    const V toolAtS = fit.Comp(firstEl, S);
+    const double Rt = Len(toolAtS - c);
+    const V w = S + fit.Radius() * fit.Normal(e) - c;
+    const double b = Dot(w, e);
+    double disc = b * b - (Dot(w, w) - Rt * Rt);
+    if (disc < -1e-9 * std::max(1.0, Rt * Rt)) return 0;
+    disc = std::max(disc, 0.0);
+    // The meeting reached first along the arc from S, in degrees.
+    const double a0 = std::atan2(toolAtS.y - c.y, toolAtS.x - c.x);
+    double best = -1;
+    for (double t : {-b - std::sqrt(disc), -b + std::sqrt(disc)}) {
+        const V T = w + t * e;  // from the centre
+        double turned = (firstEl.sweep > 0 ? a0 - std::atan2(T.y, T.x) : std::atan2(T.y, T.x) - a0) * 180 / kPi;
+        turned = std::fmod(turned + 720, 360);
+        if (turned > 180) continue;  // behind S
+        if (best < 0 || turned < best) best = turned;
+    }
+    return best < 0 ? 0 : best * kPi / 180 * R;
+}
+
+double ElementLength(const ChainElement& el) {
+    if (el.isline) return Len(Of(el.p2) - Of(el.p1));
+    return std::fabs(el.sweep) * kPi / 180 * Len(Of(el.p1) - Of(el.center));
+}
+
+// How far along the contour's first element the tool can go before it
+// turns onto the next element: the element's length, less where the tool
+// turns at an inside corner. A lead-in must land the tool before that (a
+// controller refuses a move whose offset has no length left).
+double UsableStart(const LeadFit& fit, const ElementList& contour) {
+    const ChainElement& first = contour.front();
+    double usable = ElementLength(first);
+    if (contour.size() > 1) {
+        const V end = Of(first.p2);
+        const V a = Direction(first, end), b = Direction(contour[1], end);
+        const double turn = std::atan2(std::fabs(Cross(a, b)), Dot(a, b));
+        if (Dot(fit.Normal(a), b) > 1e-12) usable -= fit.Radius() * std::tan(turn / 2);
+    }
+    return usable;
+}
+
+// The ways back from S along which a straight lead-in may come, in the
+// order they are tried: `way`, the normal, when the controller lands the
+// tool on the contour's first element after it somewhat before `usable`.
+// Otherwise the entry comes from further behind, against the direction of
+// travel d1, by as little as will do: the controller then lands the tool
+// sooner along the element, and on an arc that holds the tool inside it,
+// where the entry's offset would only touch the arc's (an arc of twice the
+// tool's radius), the two offsets cross. When no way lands so, the normal
+// alone.
+std::vector<V> EntryWays(const LeadFit& fit, const ChainElement& first, double usable, V way, V d1) {
+    const V S = Of(first.p1);
+    const double r = fit.Radius();
+    const auto lands = [&](V u) {
+        if (!(LandingAlongTheContour(fit, first, S + u) < usable - kRoomToLand * r)) return false;
+        if (first.isline) return true;
+        const V c = Of(first.center);
+        const double toolRadius = Len(fit.Comp(first, S) - c);
+        if (!(toolRadius < Len(S - c))) return true;  // the tool outside the arc
+        // The distance from the centre at which the entry's offset passes.
+        const V e = -1 * u;
+        return std::fabs(Cross(e, c - (S + r * fit.Normal(e)))) <= toolRadius - 0.02 * r;
+    };
+    if (lands(way)) return {way};
+    std::vector<V> ways;
+    for (int degrees = 1; degrees <= 60; ++degrees) {
+        const double a = degrees * kPi / 180;
+        const V u = std::cos(a) * way - std::sin(a) * d1;
+        if (lands(u)) ways.push_back(u);
+    }
+    return ways.empty() ? std::vector<V>{way} : ways;
+}
+
+LeadShape LeadIn(const LeadFit& fit, const ElementList& contour, double s, double L) {
+    const ChainElement& firstEl = contour.front();
+    const ChainElement& lastEl = contour.back();
     const Point3 S = firstEl.p1;
     const V d1 = Direction(firstEl, Of(S));
     const bool closed = Len(Of(lastEl.p2) - Of(S)) < 1e-9 * std::max(1.0, Len(Of(S)));
     const V d0 = closed ? Direction(lastEl, Of(lastEl.p2)) : d1;
     const V toolAtS = CornerTool(fit, Of(S), d0, d1, s);
     const bool inside = InsideCorner(d0, d1, s);
+    // An arc lands the tool where it stands at S: the first element must
+    // leave it room to go on before it turns onto the next one.
+    const double usable = UsableStart(fit, contour);
+    const bool roomAfterS = usable - Dot(toolAtS - Of(S), d1) > kRoomToLand * fit.Radius();
     return FirstFit(L, "The lead-in", [&](LeadForm form, double l) -> std::optional<ElementList> {
+        if ((form == LeadForm::kArc || form == LeadForm::kArcAcross) && !roomAfterS) return std::nullopt;
         if (form == LeadForm::kArc) {
             // A quarter arc tangent to the contour at S, after a straight
             // move towards it.
@@ -280,35 +394,65 @@ LeadShape LeadIn(const LeadFit& fit, const ChainElement& firstEl, const ChainEle
                 fit.ClearArcToWall(in[1], Of(S), firstEl, d1, true)) {
                 return in;
             }
-        } else {
+        } else if (form == LeadForm::kStraight) {
             // A straight move onto S, halfway between the normals of
             // the elements that meet there.
             ChainElement in = LeadElement(true, lkLeadIn);
-            in.p1 = At(Of(S) + l * Between(fit.Normal(d0), fit.Normal(d1)));
             in.p2 = S;
-            if (fit.Clear(Of(in.p1)) && fit.ClearSegment(Of(in.p1), toolAtS)) return ElementList{in};
+            for (const V way : EntryWays(fit, firstEl, usable, Between(fit.Normal(d0), fit.Normal(d1)), d1)) {
+                in.p1 = At(Of(S) + l * way);
+                if (fit.Clear(Of(in.p1)) && fit.ClearSegment(Of(in.p1), toolAtS)) return ElementList{in};
+            }
         }
         return std::nullopt;
     });
 }
 
-// How far along the contour's first element the controller lands the tool
-// after a straight entry move from P onto S: where the offsets of the entry
-// move and of the first element meet (0 when they do not meet ahead of S).
-// The contour from S to there is cut only by the lead-out.
-double EntryLanding(const LeadFit& fit, const ChainElement& firstEl, V P) {
-    const V S = Of(firstEl.p1);
-    const V e = Unit(S - P);
-    const V d1 = Direction(firstEl, S);
-    const double cross = Cross(e, d1);
-    if (std::fabs(cross) < 1e-12) return 0;
-    // S + r n(e) + t e = S + r n1 + u d1, solved for u.
-    const V w = fit.Radius() * (fit.Normal(e) - fit.Normal(d1));
-    return std::max(0.0, Cross(e, w) / cross);
+// The lead-out that leaves the contour square to it. After a straight
+// lead-in the controller landed the tool `landing` along the contour's first
+// element: the tool first follows that element again from its start over
+// that stretch and `beyond` more (cut as the contour is, on every pass);
+// then it leaves along the contour's normal by l, the compensation
+// cancelled. After a lead-in that lands at the start it leaves straight
+// away, at the end.
+std::optional<ElementList> OffTheContour(const LeadFit& fit, const ElementList& contour, V E, V toolAtE, V offAtE,
+                                         double landing, double beyond, double l) {
+    ElementList out;
+    V at = E, tool = toolAtE, off = offAtE;
+    if (landing > 0) {
+        // Within the first element: a later pass takes up the contour from
+        // where this stretch ends, on the same element.
+        const ChainElement& first = contour.front();
+        const double len = ElementLength(first);
+        const double along = landing + beyond;
+        if (along > len * (1 + 1e-9)) return std::nullopt;
+        ChainElement piece = first;
+        piece.leadkind = lkContour;
+        piece.compsw = false;
+        piece.color = kLeadOutColor;
+        if (along < len) {
+            const double f = along / len;
+            piece.p2 = At(Along(first, f));
+            if (!first.isline) piece.sweep = f * first.sweep;
+        }
+        out.push_back(piece);
+        at = Of(piece.p2);
+        tool = fit.Comp(piece, at);
+        off = fit.Normal(Direction(piece, at));
+        if (!fit.Clear(tool)) return std::nullopt;
+    }
+    ChainElement move = LeadElement(true, lkLeadOut);
+    move.p1 = At(at);
+    move.p2 = At(at + l * off);
+    if (!fit.ClearSegment(tool, Of(move.p2))) return std::nullopt;
+    out.push_back(move);
+    return out;
 }
 
-LeadShape LeadOut(const LeadFit& fit, const ChainElement& firstEl, const ChainElement& lastEl, double s, double L,
-                  double landing) {
+LeadShape LeadOut(const LeadFit& fit, const ElementList& contour, double s, double L, double landing,
+                  double contourLanding) {
+    const ChainElement& firstEl = contour.front();
+    const ChainElement& lastEl = contour.back();
     const Point3 E = lastEl.p2;
     const V d0 = Direction(lastEl, Of(E));
     const bool closed = Len(Of(firstEl.p1) - Of(E)) < 1e-9 * std::max(1.0, Len(Of(E)));
@@ -317,8 +461,12 @@ LeadShape LeadOut(const LeadFit& fit, const ChainElement& firstEl, const ChainEl
     // meets the next one's; the exit move then leaves from there.
     const V toolAtE = CornerTool(fit, Of(E), d0, d1, s);
     const bool inside = InsideCorner(d0, d1, s);
+    // Where a straight entry passed over the contour's start, only a lead-out
+    // that cuts it again will do: not an arc off the end.
+    const bool passedOver = closed && landing > 0;
     return FirstFit(L, "The lead-out", [&](LeadForm form, double l) -> std::optional<ElementList> {
         if (form == LeadForm::kArc) {
+            if (passedOver) return std::nullopt;
             ChainElement out1 = LeadElement(false, lkLeadOut);
             out1.center = lastEl.isline ? PointOffset(E, lastEl.p1, s * l)
                                         : AxelOffset(E, lastEl.center, -s * Sgn(lastEl.sweep) * l);
@@ -335,13 +483,13 @@ LeadShape LeadOut(const LeadFit& fit, const ChainElement& firstEl, const ChainEl
             // At an inside corner: leave as the first element does; the
             // controller turns off the last element where their offsets
             // meet.
-            if (!inside) return std::nullopt;
+            if (!inside || passedOver) return std::nullopt;
             const ElementList out = ArcLead(fit, Of(E), d1, l, s, lkLeadOut);
             if (fit.ClearArcToWall(out[0], Of(E), lastEl, d0, false) &&
                 fit.ClearSegment(fit.Comp(out[1], Of(out[1].p1)), Of(out[1].p2))) {
                 return out;
             }
-        } else {
+        } else if (form == LeadForm::kStraight) {
             // Straight on along the way the contour leaves E (over its
             // start, for a closed contour) with the compensation still
             // on, so that the controller turns the corner at E as inside
@@ -358,6 +506,17 @@ LeadShape LeadOut(const LeadFit& fit, const ChainElement& firstEl, const ChainEl
             const V toolOff = Of(on.p2) + fit.Radius() * fit.Normal(d1);
             if (fit.ClearSegment(toolAtE, toolOff) && fit.ClearSegment(toolOff, Of(off.p2))) {
                 return ElementList{on, off};
+            }
+        } else if (closed) {
+            // Square off the contour where the room beside it is: over the
+            // stretch the entry passed over again, half a radius past it or
+            // exactly to where the entry landed.
+            for (const double beyond : {0.5 * fit.Radius(), 0.0}) {
+                if (auto out = OffTheContour(fit, contour, Of(E), toolAtE, Between(fit.Normal(d0), fit.Normal(d1)),
+                                             contourLanding, beyond, l)) {
+                    return out;
+                }
+                if (!(contourLanding > 0)) break;
             }
         }
         return std::nullopt;
@@ -401,7 +560,8 @@ LeadResult Addlilo(ElementList& chain, int side, double D, double segment, int p
     }
 
     // Start point inside the segment: split it, the head going to the end.
-    if (movable && percent != 0 && percent != 100) {
+    const bool split = movable && percent != 0 && percent != 100;
+    if (split) {
         ChainElement& el = chain[j];
         const Point3 p = PointAlong(el, percent);
         const double f = percent / 100.0;
@@ -422,13 +582,33 @@ LeadResult Addlilo(ElementList& chain, int side, double D, double segment, int p
 
     // The leads: before the contour and behind it, on the compensation side
     // and clear of the shape.
-    const ChainElement firstEl = chain[j];
-    const ChainElement lastEl = chain[last];
+    const auto span = [&] {
+        return ElementList(chain.begin() + static_cast<std::ptrdiff_t>(j),
+                           chain.begin() + static_cast<std::ptrdiff_t>(last + 1));
+    };
+    ElementList contour = span();
     const LeadFit fit(chain, side, D / 2);
-    const LeadShape in = LeadIn(fit, firstEl, lastEl, s, L);
+    // A start inside a segment nearer its inside corner ahead than the
+    // tool's radius lands the tool in that corner whatever the lead (and a
+    // controller refuses the stretch before it, whose offset has no length):
+    // the contour starts at the corner, the segment whole again at its end.
+    if (split && contour.size() > 2 && UsableStart(fit, contour) <= kRoomToLand * fit.Radius()) {
+        ChainElement& head = chain[last];
+        const ChainElement& rest = chain[j];
+        head.p2 = rest.p2;
+        head.sweep += rest.sweep;
+        head.elelen += rest.elelen;
+        chain.erase(chain.begin() + static_cast<std::ptrdiff_t>(j));
+        --last;
+        contour = span();
+    }
+    const ChainElement& firstEl = contour.front();
+    const LeadShape in = LeadIn(fit, contour, s, L);
     // After a straight lead-in the contour's start is cut by the lead-out.
-    const double landing = in.elements.size() == 1 ? EntryLanding(fit, firstEl, Of(in.elements[0].p1)) : 0;
-    const LeadShape out = LeadOut(fit, firstEl, lastEl, s, L, landing);
+    const bool straightIn = in.elements.size() == 1;
+    const double landing = straightIn ? EntryLanding(fit, firstEl, Of(in.elements[0].p1)) : 0;
+    const double contourLanding = straightIn ? LandingAlongTheContour(fit, firstEl, Of(in.elements[0].p1)) : 0;
+    const LeadShape out = LeadOut(fit, contour, s, L, landing, contourLanding);
     LeadResult result;
     result.segment = static_cast<int>(k + 1);
     for (const LeadShape* lead : {&in, &out}) {

@@ -210,35 +210,41 @@ Point3 Between(const GroupChain& a, const GroupChain& b) {
     return at;
 }
 
-}  // namespace
-
-ToolFit CheckToolFollows(const GroupChain& chain, bool inside, double radius) {
-    MORV_TRACE("CheckToolFollows");
-    ToolFit fit;
-    GroupChain source = chain;
-    source.closed = true;
-    source.selected = false;
-    source.offres = 0;
-    source.pocketres = false;
-    source.tabs.clear();
-    ScratchGroup scratch({source});
-    const char* nothingLeft = nullptr;
-    try {
+class EngineOffset : public IFitOffset {
+public:
+    Group Offset(const GroupChain& chain, bool inside, double radius) const override {
+        GroupChain source = chain;
+        source.closed = true;
+        source.selected = false;
+        source.offres = 0;
+        source.pocketres = false;
+        source.tabs.clear();
+        ScratchGroup scratch({source});
         OffsetEngine engine;
         bool firstPass = true;
-        nothingLeft = engine.OffsetGroup(Decimal(2 * radius), inside ? csIn : csOut, firstPass, Decimal(50), false,
-                                         false);
+        const char* nothingLeft =
+            engine.OffsetGroup(Decimal(2 * radius), inside ? csIn : csOut, firstPass, Decimal(50), false, false);
+        if (nothingLeft != nullptr) return {};
+        return Cgrp;
+    }
+};
+
+// The fit at exactly `radius`.
+ToolFit FitAt(const GroupChain& chain, bool inside, double radius, const IFitOffset& offsetter) {
+    ToolFit fit;
+    Group offset;
+    try {
+        offset = offsetter.Offset(chain, inside, radius);
     } catch (const MorvError& e) {
         fit.unchecked = e.Description();
         return fit;
     }
-    if (nothingLeft != nullptr) {
+    if (offset.empty()) {
         fit.fits = false;
         fit.wholeShape = true;
         fit.where = Middle(chain.elements.front());
         return fit;
     }
-    const Group offset = Cgrp;
     if (offset.size() > 1) {
         fit.fits = false;
         fit.where = Between(offset[0], offset[1]);
@@ -261,7 +267,33 @@ ToolFit CheckToolFollows(const GroupChain& chain, bool inside, double radius) {
     return fit;
 }
 
-double LargestToolThatFits(const GroupChain& chain, bool inside, double leave, double tooBig, double grain) {
+}  // namespace
+
+const IFitOffset& EngineFitOffset() {
+    static const EngineOffset engine;
+    return engine;
+}
+
+ToolFit CheckToolFollows(const GroupChain& chain, bool inside, double radius, const IFitOffset& offset) {
+    MORV_TRACE("CheckToolFollows");
+    const ToolFit fit = FitAt(chain, inside, radius, offset);
+    if (fit.unchecked.empty()) return fit;
+    // The offset fails at exactly this radius: a hair either side, far below
+    // what a machine can tell apart, it may go through. A tool that fits
+    // where a larger one fits, and does not where a smaller one does not.
+    constexpr double kHair = 1e-5;
+    const double hair = std::max(kHair * radius, 1e-9);
+    const ToolFit larger = FitAt(chain, inside, radius + hair, offset);
+    if (larger.unchecked.empty() && larger.fits) return larger;
+    const ToolFit smaller = FitAt(chain, inside, radius - hair, offset);
+    if (smaller.unchecked.empty() && !smaller.fits) return smaller;
+    // At the very limit: a hair larger does not fit.
+    if (larger.unchecked.empty() && smaller.unchecked.empty()) return larger;
+    return fit;
+}
+
+double LargestToolThatFits(const GroupChain& chain, bool inside, double leave, double tooBig, double grain,
+                           const IFitOffset& offset) {
     MORV_TRACE("LargestToolThatFits");
     // Diameters k x grain: lo fits (or is 0), hi does not. What keeps a
     // tool out lies within the chain's box: no tool wider than it fits
@@ -270,7 +302,7 @@ double LargestToolThatFits(const GroupChain& chain, bool inside, double leave, d
     while (hi - lo > 1) {
         const double mid = std::floor((lo + hi) / 2);
         const double r = mid * grain / 2 + leave;
-        const ToolFit fit = CheckToolFollows(chain, inside, r);
+        const ToolFit fit = CheckToolFollows(chain, inside, r, offset);
         if (fit.fits && fit.unchecked.empty()) {
             lo = mid;
         } else {

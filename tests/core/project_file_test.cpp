@@ -443,6 +443,48 @@ TEST_F(ProjectKeptTest, DamagedFilesAreReportedAndChangeNothing) {
     ExpectKept();
 }
 
+// A profile cuts on the side the slot's hand gives: it is the turning of the
+// slot's closed chain whatever hand the file gives the slot, and a hand
+// that is neither 0 nor 1 where no closed chain tells it refuses the file.
+TEST_F(ProjectFileTest, TheSlotsHandIsItsClosedChains) {
+    // A drawing's slot holding the square (0, 0)-(10, 10), counter-clockwise
+    // or clockwise.
+    const auto file = [](int hand, bool clockwise, bool closed) {
+        const int y = clockwise ? -10 : 10;
+        std::string f = "\"MorvV9\"\r\n1," + std::to_string(hand) +
+                        ",#TRUE#,#FALSE#,#FALSE#,#FALSE#,#TRUE#,90,0,0,0,0,0,0,1,0,0,4,0,\"\"\r\n"
+                        "\"GCH\",0,0,0,0,40,0,0,10,10,1,2,#TRUE#,1\r\n";
+        const int corners[5][2] = {{0, 0}, {10, 0}, {10, y}, {0, y}, {0, closed ? 0 : 5}};
+        for (int i = 0; i < 4; ++i) {
+            f += "\"GEL\",#TRUE#,#TRUE#,#FALSE#,0,#FALSE#,#FALSE#,0,0,0,0,0,0,0,0,0,0," +
+                 std::to_string(corners[i][0]) + "," + std::to_string(corners[i][1]) + "," +
+                 std::to_string(corners[i + 1][0]) + "," + std::to_string(corners[i + 1][1]) + "\r\n";
+        }
+        f += "\"ZZ\"\r\n";
+        for (int i = 1; i < 10; ++i) f += kEmptySlot;
+        return f;
+    };
+    for (const int hand : {0, 1, -1, 7}) {
+        for (const bool clockwise : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "hand " << hand << (clockwise ? " clockwise" : " counter-clockwise"));
+            const ProjectReadResult r = ParseProjectFile(file(hand, clockwise, true), nullptr);
+            ASSERT_EQ(r.status, ProjectReadResult::Loaded);
+            EXPECT_EQ(r.data.shapeSlots[0].hand, clockwise ? 1 : 0);
+        }
+    }
+    // An open chain tells no hand: the file's must be one.
+    EXPECT_EQ(ParseProjectFile(file(1, false, false), nullptr).data.shapeSlots[0].hand, 1);
+    for (const int hand : {-1, 2}) {
+        try {
+            ParseProjectFile(file(hand, false, false), nullptr);
+            ADD_FAILURE() << hand;
+        } catch (const MorvError& e) {
+            EXPECT_EQ(e.Description(), "The project file is damaged: shape slot 0 (line 2) turns neither clockwise (1) "
+                                       "nor counter-clockwise (0) but " + std::to_string(hand) + ".");
+        }
+    }
+}
+
 // Only regular files are opened, without waiting for a writer or reading
 // endless devices; a long file is refused from its first bytes, and one
 // larger than the reader can hold from its size.

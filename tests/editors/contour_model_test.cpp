@@ -7,8 +7,8 @@
 #include "core/queue_list.h"
 #include "editors/contour_groups.h"
 #include "gcode/gcode_blocks.h"
-#include "ops/tool_input.h"
 #include "gcode/gcode_driver.h"
+#include "ops/tool_input.h"
 #include "view/view_state.h"
 
 namespace morv::test {
@@ -519,6 +519,32 @@ TEST_F(Contour, AddIsRefusedWhileACheckFails) {
     EXPECT_TRUE(MQList.lines.empty());
     EXPECT_EQ(host.flashes, std::vector<bool>{false});
     EXPECT_EQ(host.closes, 0);
+}
+
+// A full depth of 0 with a step of 0, as a cutter that works at the top
+// enters it, is added; an entry that the program would refuse is refused
+// here, with the program's reason, and nothing is added.
+TEST_F(Contour, WhatTheProgramRefusesIsRefusedAtTheAdd) {
+    Open();
+    model.SetOperationValue(0, "0");
+    model.SetOperationValue(1, "0");
+    EXPECT_EQ(model.st.msgPath, "");
+    ASSERT_TRUE(model.AddToQueue(0));
+    EXPECT_DOUBLE_EQ(MQ[0].depth, 0);
+    EXPECT_DOUBLE_EQ(MQ[0].CLnsteps, 0);
+    EXPECT_EQ(Generate_GCode(settings).message, "");
+
+    FillSlot(4, {Square(2e6, 0, 10)});  // further out than a machine goes
+    PathShape = 4;
+    ContourModel far{settings, lib, queue, host};
+    OpenOn(far);
+    EXPECT_EQ(far.st.msgPath, "");
+    host.flashes.clear();
+    EXPECT_FALSE(far.AddToQueue(0));
+    EXPECT_EQ(far.st.msgPath,
+              "The program would hold a coordinate of 2000000, beyond the 1000000 a machine can carry out");
+    EXPECT_EQ(host.flashes, std::vector<bool>{false});
+    EXPECT_EQ(MQList.lines.size(), 1u);
 }
 
 TEST_F(Contour, FullQueueTakesNoEntry) {

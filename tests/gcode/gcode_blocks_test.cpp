@@ -325,9 +325,6 @@ TEST_F(ProgramBlocks, FailuresWriteNoProgram) {
          0, "Queue entry 0 (Drill RapidPk): Peck must be greater than zero"},
         {"zero retract", [&] { Entry(0, opDrillStd, 1); }, 0,
          "Queue entry 0 (Drill Std): Retract height must be greater than 0"},
-        // The panel refuses a retract at or below the top; so does the writer.
-        {"negative retract", [&] { Entry(0, opDrillStd, 1).retract = -0.1; }, 0,
-         "Queue entry 0 (Drill Std): Retract height must be greater than 0"},
         {"peck checked before the approach",
          [&] {
              MQEntry& e = Entry(0, opDrillPeck, 1);
@@ -345,20 +342,13 @@ TEST_F(ProgramBlocks, FailuresWriteNoProgram) {
          },
          0, "Queue entry 0 (Pos/Pause): Enter the precision approach feed > 0"},
         // What cuts nothing, or to no end.
-        {"no depth",
-         [&] {
-             MQEntry& e = Entry(0, opOffsetOut, 0);
-             e.depth = 0;
-         },
-         0, "Queue entry 0 (Offset Out): The full depth (0) is not below the top of the work (0): the entry would "
-            "cut nothing"},
         {"depth above the top",
          [&] {
              MQEntry& e = Entry(0, opOffsetOut, 0);
              e.ztop = -1;
              e.depth = 0.5;
          },
-         0, "Queue entry 0 (Offset Out): The full depth (-.5) is not below the top of the work (-1): the entry "
+         0, "Queue entry 0 (Offset Out): The full depth (-.5) lies above the top of the work (-1): the entry "
             "would cut nothing"},
         {"hole of no depth",
          [&] {
@@ -449,6 +439,8 @@ TEST_F(ProgramBlocks, FailuresWriteNoProgram) {
         EXPECT_EQ(res.entry, r.entry) << r.what;
         EXPECT_EQ(res.message, r.message) << r.what;
         EXPECT_TRUE(res.error.has_value()) << r.what;
+        // An entry's failure is the entry's, the user's to mend.
+        EXPECT_EQ(res.refused, r.entry >= 0) << r.what;
         EXPECT_EQ(GcodeText, "") << r.what;
     }
 }

@@ -198,6 +198,27 @@ TEST_F(CenterLine, LastPassEndsAtTheFullDepth) {
     }
 }
 
+// A full depth of 0 with no steps (the step plan of a depth and a step of
+// 0) is one pass at the material top, where a plasma, laser or water-jet
+// cutter works, with or without its ramp.
+TEST_F(CenterLine, AFullDepthOfZeroIsOnePassAtTheTop) {
+    for (const bool ramp : {false, true}) {
+        MQEntry& e = Con(0);
+        e.depth = 0;
+        e.CLstepsize = 0;
+        e.ztop = 0.25;
+        e.CLactiveramp = ramp;
+        e.CLrampdist = 0.5;
+        const std::string text = Generate();
+        // One plunge, to the top, and no Z word below it.
+        const std::size_t plunge = text.find("G01 Z.2500 F25.0\r\n");
+        EXPECT_NE(plunge, std::string::npos) << text;
+        EXPECT_EQ(text.find("G01 Z", plunge + 1), std::string::npos) << text;
+        EXPECT_EQ(text.find("Z-"), std::string::npos) << text;
+        EXPECT_EQ(text.find(" Z.0"), std::string::npos) << text;
+    }
+}
+
 // Entries that cannot be cut as given are refused before anything is written.
 TEST_F(CenterLine, Refusals) {
     const struct {
@@ -214,7 +235,8 @@ TEST_F(CenterLine, Refusals) {
         {"no feed", [&] { Con().feed = -1; }, "Feed rate must be greater than zero"},
         {"infinite ramp", [&] { Con().CLrampdist = HUGE_VAL; }, "The entry holds a value that is not a finite number"},
         // Plans that cut nothing, or stop short of the full depth or go past it.
-        {"no depth", [&] { Con(0).depth = 0; }, "The full depth is 0: the entry would cut nothing"},
+        {"no depth, steps that go down", [&] { Con(1).depth = 0; },
+         "The depth steps (1 of 1) reach 1 below the top, not the full depth of 0"},
         {"negative depth", [&] { Con(2).depth = -2; },
          "Enter a depth as a positive number representing depth below material top"},
         {"no steps", [&] { Con(0).depth = 2.5; }, "The depth steps (0 of 1) reach 0 below the top, not the full depth of 2.5"},

@@ -28,6 +28,21 @@ TEST_F(Drill, RetractPlaneKeepsFourDecimals) {
     EXPECT_EQ(text.find("G80\r\n"), std::string::npos);  // only the header's "G80  (...)"
 }
 
+// The cycles take the magnitudes of the depth and of the retract height: a
+// negative one writes the program of the positive one.
+TEST_F(Drill, NegativeDepthAndRetractAreTheirMagnitudes) {
+    std::string programs[2];
+    for (int sign : {1, -1}) {
+        MQEntry& e = Entry(0, opDrillPeck, 1);
+        e.retract = sign * 0.04;
+        e.depth = sign * 0.5;
+        e.step = 0.1;
+        programs[sign > 0 ? 0 : 1] = Generate();
+    }
+    EXPECT_NE(programs[0].find("G83 G99 X1.0000 Y1.0000 Z-.5000 Q.1000 R.0400"), std::string::npos) << programs[0];
+    EXPECT_EQ(programs[1], programs[0]);
+}
+
 TEST_F(Drill, PositionsAreTheCuttingLinesInOrder) {
     // A closed square is drilled at its four corners, starting at the end of
     // its first line; jumps are passed over.

@@ -95,15 +95,23 @@ TEST_F(GcodeLimits, RefusesValuesNoMachineCanCarryOut) {
 }
 
 TEST_F(GcodeLimits, WritesWhatAMachineCanDo) {
-    // A relative transit plane stays above the pass before; an arc within
-    // the tolerance; the largest values that are still allowed.
+    // A relative transit plane stays above the pass before; the largest
+    // values that are still allowed.
     settings.SaveSetting("Constraint", "TPprog", "1");
     ShapeSlots[0].grp = {
-        Chain({Line(0, 0, 1, 0), Line(1, 0, 1, 1), Arc(1, 1, 0, 1, 0.5, 1.0002, -180), Line(0, 1, 0, 0)}, true)};
+        Chain({Line(0, 0, 1, 0), Line(1, 0, 1, 1), Arc(1, 1, 0, 1, 0.5, 1, -180), Line(0, 1, 0, 0)}, true)};
     MQEntry& e = Profile();
     e.ztop = 0.5;
     e.speed = 1e6;
     e.feed = 1e7;
+    EXPECT_EQ(Refusal(), "(written)");
+    // An arc within the tolerance of its sweep and radius (a contour: the
+    // profile's fit check asks the offset engine, which may not offset it).
+    ResetSharedState();
+    SetUp();
+    ShapeSlots[0].grp = {
+        Chain({Line(0, 0, 1, 0), Line(1, 0, 1, 1), Arc(1, 1, 0, 1, 0.5, 1.0002, -180), Line(0, 1, 0, 0)}, true)};
+    Contour(2, 0, 1).tooldia = 0.25;
     EXPECT_EQ(Refusal(), "(written)");
     // Point to point has no safe-height rapid of its own.
     ResetSharedState();

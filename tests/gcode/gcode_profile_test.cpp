@@ -7,6 +7,7 @@
 #include "core/numtext.h"
 #include "gcode/gcode_format.h"
 #include "gcode/gcode_writers.h"
+#include "failing_fit_offset.h"
 #include "gcode_fixture.h"
 
 using namespace morv;
@@ -41,14 +42,39 @@ TEST(PassLevels, StepsDownToTheFullDepth) {
     EXPECT_EQ(PassLevels(0, 1, 0.33333), (std::vector<double>{-0.33333, -0.66666, -1}));
     EXPECT_THROW(PassLevels(0, 1, 0), MorvError);
     EXPECT_THROW(PassLevels(0, 1e6, 1e-3), MorvError);
-    // A full depth at or above the top cuts nothing: no pass at all.
-    for (const auto& [top, depth] : {std::pair{0.0, 0.0}, {-4.0, 3.0}, {-1.0, 0.5}, {0.0, 0.00004}}) {
+    // A full depth at the top is one pass there, whatever the step (a
+    // cutter that works at the top); above the top it cuts nothing.
+    EXPECT_EQ(PassLevels(0, 0, 0), (std::vector<double>{0}));
+    EXPECT_EQ(PassLevels(0, 0, 0.1), (std::vector<double>{0}));
+    EXPECT_EQ(PassLevels(-2, 2, 0), (std::vector<double>{-2}));
+    EXPECT_EQ(PassLevels(0, 0.00004, 1), (std::vector<double>{-0.00004}));
+    EXPECT_THROW(PassLevels(5, 0, 0), MorvError);  // step 0 never reaches the full depth below the top
+    for (const auto& [top, depth] : {std::pair{-4.0, 3.0}, {-1.0, 0.5}, {-0.001, 0.0}}) {
         try {
-            PassLevels(top, depth, 0.1);
+            PassLevels(top, depth, 0);
             ADD_FAILURE() << top << " " << depth;
         } catch (const MorvError& err) {
-            EXPECT_EQ(err.Description(), Cat("The full depth (", NumText(-depth), ") is not below the top of the work (",
+            EXPECT_EQ(err.Description(), Cat("The full depth (", NumText(-depth), ") lies above the top of the work (",
                                              NumText(top), "): the entry would cut nothing"));
+        }
+    }
+}
+
+// A profile whose full depth lies at the material top, step 0 (as a
+// plasma, laser or water-jet cutter works), is one pass there under every
+// lead strategy.
+TEST_F(Profile, AFullDepthAtTheTopIsOnePassThere) {
+    for (int strategy = 0; strategy < 3; ++strategy) {
+        for (const double top : {0.0, -0.25}) {
+            MQEntry& e = Entry(0, opOffsetOut, 0);
+            e.lilocompstrat = static_cast<int16_t>(strategy);
+            e.ztop = top;
+            e.depth = -top;
+            e.step = 0;
+            const std::string text = Generate();
+            EXPECT_EQ(Count(text, "G01 Z"), 1) << strategy << top << text;
+            EXPECT_EQ(Count(text, top == 0 ? "G01 Z.0000 F" : "G01 Z-.2500 F"), 1) << strategy << top << text;
+            EXPECT_EQ(Count(text, "G42 P"), 1) << text;  // conventional: compensation on once
         }
     }
 }
@@ -397,6 +423,45 @@ TEST_F(Profile, ToolThatCannotFollowTheShapeFailsTheEntry) {
             EXPECT_EQ(GcodeText, "");
         }
     }
+}
+
+// Where the fit check's offset fails at exactly the tool's radius, the
+// check a hair either side decides, and the program is the one the check
+// gives where the offset goes through; where it cannot be made at all, the
+// entry is refused with the reason, never written unchecked.
+TEST_F(Profile, FitThatCannotBeCheckedRefusesTheEntry) {
+    settings.SaveSetting("Options", "Metric", "True");
+    settings.SaveSetting("Constraint", "SafeZ", "20");
+    const ElementList slot = Polygon({{0, 0}, {8.5, 0}, {8.5, 10}, {11.5, 10}, {11.5, 0}, {20, 0}, {20, 16}, {0, 16}});
+    ShapeSlots[2].grp = {Chain(slot, true)};
+    ShapeSlots[2].active = true;
+    for (const double tool : {2.5, 4.0}) {
+        MQEntry& e = Entry(0, opOffsetOut, 2);
+        e.tooldia = tool;
+        e.tmetric = true;
+        e.depth = 1;
+        e.step = 1;
+        e.liloseg = 6;
+        e.lilopos = 50;
+        const GcodeResult plain = Generate_GCode(settings);
+        const std::string program = GcodeText;
+        const FailingFitOffset atRadius({tool / 2});
+        const GcodeResult hair = Generate_GCode(settings, atRadius);
+        EXPECT_EQ(atRadius.failures, 1) << tool;
+        EXPECT_EQ(hair.ok, plain.ok) << tool;
+        EXPECT_EQ(hair.message, plain.message) << tool;
+        EXPECT_EQ(GcodeText, program) << tool;
+    }
+    MQ[0].tooldia = 2.5;
+    const GcodeResult r = Generate_GCode(settings, FailingFitOffset());
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.refused);
+    EXPECT_EQ(r.message,
+              "Queue entry 0 (Offset Out): Whether the tool (diameter 2.5 mm) can follow the shape could not be "
+              "checked (The offset of a chain crosses itself where it cannot be trimmed): choose another tool or "
+              "mend the shape");
+    EXPECT_EQ(GcodeText, "");
+    EXPECT_EQ(r.warnings, std::vector<std::string>{});
 }
 
 // The short neighbours of a smooth outline are no obstacle to a lead at one

@@ -132,6 +132,46 @@ TEST_F(PathRoadTest, TypedSquareOffsetOutWithToolZeroGivesTheGoldenProgram) {
     EXPECT_FALSE(w->isVisible());
 }
 
+// A tool that cannot follow the profile is refused where the user works:
+// "Add to Queue" leaves the panel open with the reason in its message label,
+// naming the largest tool that fits. An entry refused when the program is
+// made (a tool too large from a file) is named as the queue list shows it,
+// in a plain message: no error report, nothing in the error log.
+TEST_F(PathRoadTest, AToolTooLargeForTheShapeIsRefusedWhereTheUserWorks) {
+    ShapePage* page = w->ShapePanel();
+    // A plate 20 by 16 with a slot 3 wide cut 10 deep into its bottom side.
+    page->SetShapeText("H=0 D8.5 H=90 D10 H=0 D3 H=270 D10 H=0 D8.5 H=90 D16 H=180 D20 H=270 D16");
+    page->Logic().RunShapeProgram();
+    w->Tabs()->setCurrentIndex(MainWindow::pgPath);
+    Press("butSelOp_0");  // "G41/42 Out"
+    Enter("txtopinput_0", "3");
+    Enter("txtopinput_1", "1");
+    Enter("txtTdia", "4");
+    EXPECT_EQ(Message(), "");
+    Press("butAdd2Q");
+    const std::string refusal =
+        "The tool (diameter 4 mm) cannot follow the shape near X8.5 Y5: the largest tool that fits is 2.99 mm";
+    EXPECT_EQ(Message(), refusal);
+    EXPECT_TRUE(Find("OperationPanel")->isVisible());
+    EXPECT_FALSE(Find("fra_Queue")->isVisible());
+    auto* list = Find<QListWidget>("listMQ");
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_TRUE(box.shown.empty());
+    Enter("txtTdia", "2.5");
+    EXPECT_EQ(Message(), "");
+    Press("butAdd2Q");
+    ASSERT_EQ(list->count(), 1);
+
+    MQ[0].tooldia = 4;  // as a file may hold it
+    w->PathPanel()->Frame()->QueueButton("butGcodeP")->click();
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].title, "G-Code");
+    EXPECT_EQ(box.shown[0].text, "The G-code program could not be generated.\r\nQueue entry \"Offset Out    S0 T0\" "
+                                 "(line 1 of the list): " + refusal);
+    EXPECT_EQ(box.shown[0].style, mb::OKOnly | mb::Exclamation);
+    EXPECT_FALSE(std::filesystem::exists(dir / "error.log"));
+}
+
 TEST_F(PathRoadTest, ASlotWhoseTypedTextFailsIsNotOfferedOnPath) {
     ShapePage* page = w->ShapePanel();
     // Presses and releases the keys of a text in the program box.

@@ -533,7 +533,7 @@ TEST_F(FailingSlotTest, ASlotWhoseTextFailsIsNeverMachined) {
     GcodeResult r = Generate_GCode(settings);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.entry, 0);
-    EXPECT_EQ(r.message, "Queue entry 0 (Offset Out): Shape slot 1 does not build: Distance must be numeric");
+    EXPECT_EQ(r.message, "Queue entry \"e0\" (line 1 of the list): Shape slot 1 does not build: Distance must be numeric");
     EXPECT_TRUE(GcodeText.empty());
     MQ[0].selected = false;
     r = Generate_GCode(settings);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "queue_fixture.h"
+#include "test_chains.h"
 
 using namespace morv;
 using namespace morv::test;
@@ -112,9 +113,23 @@ TEST_F(QueueFixture, MarksFollowEveryCheckChange) {
 
 // ---- the add button --------------------------------------------------------
 
+// Every user slot holds a closed square 40 on a side, counter-clockwise:
+// an entry of any type on any slot can be cut.
+void SquareInEverySlot() {
+    for (int s = 0; s < kUserSlotCount; ++s) {
+        ShapeSlot& slot = ShapeSlots[static_cast<std::size_t>(s)];
+        slot.grp = {Chain({Line(0, 0, 40, 0), Line(40, 0, 40, 40), Line(40, 40, 0, 40), Line(0, 40, 0, 0)}, true)};
+        slot.active = slot.hasgeom = true;
+        slot.nclosed = 1;
+        slot.nsegs = 4;
+    }
+}
+
+// A depth of 8 below a material top of -5 (the panel stores a top above 0
+// negated), written in a box as a negative number.
 QueuePanel Panel() {
     QueuePanel p;
-    p.op.opinput = {"-3", "1", "5", "", ""};
+    p.op.opinput = {"-8", "1", "5", "", ""};
     p.op.tdia = "6";
     p.op.tspeed = "1000";
     p.op.tfeed = "200";
@@ -128,6 +143,7 @@ QueuePanel Panel() {
 }
 
 TEST_F(QueueFixture, AddWritesTheEntryAndChecksOnlyIt) {
+    SquareInEverySlot();
     Append(3, 1, 4, true);
     CurOpType = opOffsetOut;
     PathShape = 2;
@@ -142,7 +158,7 @@ TEST_F(QueueFixture, AddWritesTheEntryAndChecksOnlyIt) {
     EXPECT_EQ(e.pshape, 2);
     EXPECT_EQ(e.toolnr, 12);
     EXPECT_DOUBLE_EQ(e.ztop, -5);
-    EXPECT_DOUBLE_EQ(e.depth, -3);
+    EXPECT_DOUBLE_EQ(e.depth, -8);
     EXPECT_DOUBLE_EQ(e.step, 1);
     EXPECT_EQ(e.lilopos, 50) << "50.5 goes to the even neighbour";
     EXPECT_TRUE(e.tmetric);
@@ -154,6 +170,7 @@ TEST_F(QueueFixture, AddWritesTheEntryAndChecksOnlyIt) {
 }
 
 TEST_F(QueueFixture, FieldsByType) {
+    SquareInEverySlot();
     struct Case {
         int op;
         std::string top;
@@ -179,6 +196,7 @@ TEST_F(QueueFixture, FieldsByType) {
 }
 
 TEST_F(QueueFixture, ApproachValuesBecomeTheNextProposal) {
+    SquareInEverySlot();
     settings.SaveSetting("Options", "Metric", "True");
     CurOpType = opDrillStd;
     QueuePanel p = Panel();
@@ -195,6 +213,7 @@ TEST_F(QueueFixture, ApproachValuesBecomeTheNextProposal) {
 }
 
 TEST_F(QueueFixture, UpdateKeepsMarksAndTheFieldsThePanelDoesNotOwn) {
+    SquareInEverySlot();
     Append(opDrillDwell, 1, 4, false);
     Append(0, 1, 4, true);
     MQ[0].GeomSrc = true;
@@ -214,6 +233,46 @@ TEST_F(QueueFixture, UpdateKeepsMarksAndTheFieldsThePanelDoesNotOwn) {
     EXPECT_EQ(MQ[0].CLnrtabs, 4);
     EXPECT_DOUBLE_EQ(MQ[0].ThreadMajDia, 8);
     EXPECT_EQ(MQList.lines.size(), 2u);
+}
+
+// What the program would refuse of the entry is refused when it is added or
+// updated, in the panel's message label, with the reason (here the place
+// the tool cannot follow and the largest tool that fits); nothing changes.
+TEST_F(QueueFixture, AnEntryTheProgramWouldRefuseIsRefusedWhereItIsMade) {
+    settings.SaveSetting("Options", "Metric", "True");
+    settings.SaveSetting("Constraint", "SafeZ", "20");
+    settings.SaveSetting("Constraint", "TPlane", "2");
+    SquareInEverySlot();
+    // A slot 3 wide cut into the outline's bottom.
+    const double v[][2] = {{0, 0}, {8.5, 0}, {8.5, 10}, {11.5, 10}, {11.5, 0}, {20, 0}, {20, 16}, {0, 16}};
+    ElementList outline;
+    for (std::size_t i = 0; i < 8; ++i) outline.push_back(Line(v[i][0], v[i][1], v[(i + 1) % 8][0], v[(i + 1) % 8][1]));
+    ShapeSlots[2].grp = {Chain(outline, true)};
+    Append(opOffsetOut, 2, 12, true);
+    MQ[0].tooldia = 2;
+    MQList.index = 0;
+    const Queue before = MQ;
+    const QueueList listBefore = MQList;
+    CurOpType = opOffsetOut;
+    PathShape = 2;
+    QueuePanel p = Panel();
+    p.op.opinput = {"3", "1", "0", "", ""};
+    p.op.tdia = "4";
+    for (bool update : {false, true}) {
+        p.updateMode = update;
+        EXPECT_FALSE(queue.AddToQueue(p)) << update;
+    }
+    EXPECT_EQ(MQ, before);
+    EXPECT_EQ(MQList, listBefore);
+    EXPECT_FALSE(ProjectChanged);
+    const std::string refusal =
+        "Refuse: The tool (diameter 4 mm) cannot follow the shape near X8.5 Y5: the largest tool that fits is 2.99 mm";
+    EXPECT_EQ(host.calls, (std::vector<std::string>{refusal, refusal}));
+    EXPECT_TRUE(errors.shown.empty()) << "no error report";
+    // A tool that fits is written.
+    p.op.tdia = "2.5";
+    EXPECT_TRUE(queue.AddToQueue(p));
+    EXPECT_DOUBLE_EQ(MQ[0].tooldia, 2.5);
 }
 
 TEST_F(QueueFixture, PendingCheckMessageRefusesEvenWhileTheLabelIsBlank) {

@@ -400,6 +400,8 @@ struct PanelQueueHost : NullQueueHost {
     OperationPanel* panel = nullptr;
     void ClearHidePanel() override { panel->ClearHidePanel(); }
     void ProcessCAM(int) override { panel->Touch(); }
+    // As the window does: the refusal stands in the panel's message label.
+    void RefuseEntry(const std::string& reason) override { panel->boxes.MsgPath = reason; }
 };
 
 TEST_F(OpPanelTest, AddThenReEditThenUpdateLeavesTheEntryUnchanged) {
@@ -525,6 +527,9 @@ TEST_F(OpPanelTest, EveryNumericBoxRefusesTextThatIsNotANumber) {
         std::function<double(const MQEntry&)> field;
         std::string emptyRefusal;  // "" when an empty box is taken as 0
         std::string oneAndAHalfRefusal = "";
+        // What the program refuses of an empty box taken as 0, when the add
+        // asks it.
+        std::string emptyWriterRefusal = "";
     };
     const Box boxes[] = {
         {opOffsetOut, profile, "Full Depth", input(0), [](const MQEntry& e) { return e.depth; },
@@ -555,7 +560,8 @@ TEST_F(OpPanelTest, EveryNumericBoxRefusesTextThatIsNotANumber) {
          "Enter the precision approach distance > 0"},
         {opDrillStd, drill, "Precision Approach Feed", pa(2), [](const MQEntry& e) { return e.PAfeed; },
          "Enter the precision approach feed > 0"},
-        {op4thAxis, rotary, "Axis units in 360", scale(0), [](const MQEntry& e) { return e.scaleaxisunits; }, ""},
+        {op4thAxis, rotary, "Axis units in 360", scale(0), [](const MQEntry& e) { return e.scaleaxisunits; }, "", "",
+         "The units of one turn of the rotary axis must not be 0"},
         {op4thAxis, rotary, "A-axis stock dia.", scale(1), [](const MQEntry& e) { return e.scalestockdia; }, ""},
         {op4thAxis, rotary, "Wrap axis ratio", scale(2), [](const MQEntry& e) { return e.scaleratio1; }, ""},
         {op4thAxis, rotary, "Aspect ratio", [](OperationPanel& q, const std::string& t) { q.SetSecondScaleRatio(t); },
@@ -581,7 +587,11 @@ TEST_F(OpPanelTest, EveryNumericBoxRefusesTextThatIsNotANumber) {
             const QueuePanel values = p.Values();
             EXPECT_EQ(values.op.MsgPath, refusal) << b.caption << " \"" << text << "\"";
             const bool added = queue.AddToQueue(values);
-            EXPECT_EQ(added, refusal.empty()) << b.caption << " \"" << text << "\"";
+            const std::string writerRefusal = text.empty() ? b.emptyWriterRefusal : "";
+            EXPECT_EQ(added, refusal.empty() && writerRefusal.empty()) << b.caption << " \"" << text << "\"";
+            if (!writerRefusal.empty()) {
+                EXPECT_EQ(p.boxes.MsgPath, writerRefusal);
+            }
             if (!added) {
                 EXPECT_TRUE(MQList.lines.empty()) << b.caption;
                 p.ClearHidePanel();

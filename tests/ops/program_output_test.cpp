@@ -102,13 +102,47 @@ TEST_F(OutputTest, LeadWarningsAreShownWithTheProgram) {
     MQ[0].depth = 0.1;
     MQ[0].step = 0.1;
     MQ[0].liloseg = 1;
+    MQList.lines[0].text = QueueRuleText(MQ[0], "");
     out.ShowProgram();
     EXPECT_EQ(host.calls, (std::vector<std::string>{"Gcode window"}));
     ASSERT_EQ(box.shown.size(), 1u);
     EXPECT_EQ(box.shown[0].text,
-              "Queue entry 0 (Offset In): The lead-in was made straight to stay clear of the shape. "
-              "The lead-out was made straight to stay clear of the shape.\r\n");
+              "Queue entry \"Offset In     S0 T3\" (line 1 of the list): The lead-in was made straight to stay clear "
+              "of the shape. The lead-out was made straight to stay clear of the shape.\r\n");
     EXPECT_EQ(box.shown[0].style, mb::OKOnly | mb::Information);
+}
+
+// An entry the program cannot write as it stands (here a tool larger than
+// the shape, from a file) is named as the queue list shows it, in a plain
+// message: no error report. A failure of the program itself is reported.
+TEST_F(OutputTest, ARefusedEntryIsToldPlainlyAsTheListShowsIt) {
+    ShapeSlots[0].grp = {Chain({Line(0, 0, 1, 0), Line(1, 0, 1, 1), Line(1, 1, 0, 1), Line(0, 1, 0, 0)}, true)};
+    ShapeSlots[0].active = true;
+    Entry(1);
+    MQ[0].selected = false;
+    MQ[1] = QuarterInchMillEntry(opOffsetIn, 0);
+    MQ[1].tooldia = 1.5;
+    MQ[1].depth = MQ[1].step = 0.1;
+    MQList.lines[1].text = QueueRuleText(MQ[1], "");
+    out.ShowProgram();
+    EXPECT_TRUE(host.calls.empty()) << "no program shown";
+    EXPECT_TRUE(errors.shown.empty()) << "no error report";
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text,
+              "The G-code program could not be generated.\r\nQueue entry \"Offset In     S0 T3\" (line 2 of the list): "
+              "The tool (diameter 1.5 in) is larger than the whole shape: the largest tool that fits inside it is "
+              ".99 in");
+    EXPECT_EQ(box.shown[0].title, "G-Code");
+    EXPECT_EQ(box.shown[0].style, mb::OKOnly | mb::Exclamation);
+    EXPECT_FALSE(out.WriteProgramAndExit());
+    EXPECT_FALSE(fs::exists(Path("cnc/Morv.tap")));
+    EXPECT_TRUE(errors.shown.empty());
+    // A controller setting the program cannot take is a failure of the
+    // program, reported as such.
+    settings.SaveSetting("Options", "Controller", "7");
+    out.ShowProgram();
+    ASSERT_EQ(errors.shown.size(), 1u);
+    EXPECT_EQ(errors.shown[0].style, mb::Critical);
 }
 
 TEST_F(OutputTest, GenerateAndExitWithAnOpenProject) {

@@ -31,6 +31,7 @@ struct RecordingQueueHost : NullQueueHost {
         for (int i = 0; i < morv::kUserSlotCount; ++i) morv::ShapeSlots[static_cast<std::size_t>(i)].display = false;
     }
     void FlashCaption() override { calls.push_back("Flash"); }
+    void RefuseEntry(const std::string& reason) override { calls.push_back("Refuse: " + reason); }
     void AdjCaption() override { captions.push_back(morv::ProjectCaption()); }
     void ShowEntryEditor() override { calls.push_back("Editor"); }
     int ChooseDupSlot() override {

@@ -260,6 +260,34 @@ TEST(Addlilo, LeadsThatDoNotFitAreLeftOut) {
     EXPECT_NE(s.warning.find("shortened"), std::string::npos) << s.warning;
 }
 
+// Where no lead arc fits (a 20 mm circle or square cut inside with a 10 mm
+// tool, started inside a segment), the tool comes in straight and leaves
+// square to the contour, after following the contour again over the
+// stretch the entry passed over: it never leaves the room it has.
+TEST(Addlilo, LeadsFitTheRoomTheToolHas) {
+    const ElementList circle = {Arc(10, 0, -10, 0, 0, 0, -180), Arc(-10, 0, 10, 0, 0, 0, -180)};
+    const ElementList square = {Line(0, 0, 20, 0), Line(20, 0, 20, 20), Line(20, 20, 0, 20), Line(0, 20, 0, 0)};
+    for (const bool round : {true, false}) {
+        for (int seg = 1; seg <= 2; ++seg) {
+            for (int pct : {25, 50, 75}) {
+                SCOPED_TRACE(testing::Message() << (round ? "circle" : "square") << " segment " << seg << " at " << pct);
+                ElementList c = round ? circle : square;
+                const LeadResult r = Addlilo(c, 0, 10, seg, pct);
+                ASSERT_TRUE(r.fits) << r.warning;
+                // The tool starts and ends in the room its centre has.
+                for (const Point3& p : {c.front().p1, c.back().p2}) {
+                    if (round) {
+                        EXPECT_LE(std::hypot(p.x, p.y), 5 + 1e-9) << p.x << " " << p.y;
+                    } else {
+                        EXPECT_TRUE(p.x > 5 - 1e-9 && p.x < 15 + 1e-9 && p.y > 5 - 1e-9 && p.y < 15 + 1e-9)
+                            << p.x << " " << p.y;
+                    }
+                }
+            }
+        }
+    }
+}
+
 namespace {
 
 // A circle of radius R about the origin as n lines, counter-clockwise from
@@ -385,8 +413,9 @@ TEST(Addlilo, LeadsOnOutlinesOfShortElements) {
         {"narrow slot of short lines", narrow, 2, 20, 0, true, shortened},
         {"narrow slot of short lines", narrow, 2, 20, 50, true, shortened},
         {"square smaller than the tool", tiny, 2, 3, 0, true, none(3)},
-        {"12-gon, at a corner onto a short line", stub, 0.25, 1, 0, true,
-         "The lead-in was made straight to stay clear of the shape."},
+        // The straight entry passes over the start of the side the stub
+        // begins: the lead-out cuts it again.
+        {"12-gon, at a corner onto a short line", stub, 0.25, 1, 0, true, straight},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.name << ", segment " << row.segment << " at " << row.pct << " %, "

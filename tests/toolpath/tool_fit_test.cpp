@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/globals.h"
+#include "failing_fit_offset.h"
 #include "test_chains.h"
 
 namespace morv {
@@ -14,6 +15,7 @@ namespace {
 
 using test::Arc;
 using test::Chain;
+using test::FailingFitOffset;
 using test::Line;
 
 GroupChain Polygon(std::initializer_list<std::pair<double, double>> points) {
@@ -61,6 +63,37 @@ TEST(ToolFit, ArcsKeepTheirOffsetWhileTheToolIsNarrowerThanThem) {
     EXPECT_FALSE(corner.fits);
     EXPECT_NEAR(corner.where.x, 9 + std::sqrt(0.5), 1e-9);
     EXPECT_NEAR(corner.where.y, 1 - std::sqrt(0.5), 1e-9);
+}
+
+// Where the offset fails at exactly the tool's radius, a hair either side
+// tells: the answer is the one the check gives where the offset goes
+// through. Where it fails everywhere, the fit is unchecked and says why.
+TEST(ToolFit, AnOffsetThatFailsAtTheRadiusIsCheckedAHairAside) {
+    const GroupChain slot = Polygon({{0, 0}, {8.5, 0}, {8.5, 10}, {11.5, 10}, {11.5, 0}, {20, 0}, {20, 16}, {0, 16}});
+    for (const auto& [radius, fits] : {std::pair{1.4, true}, {2.0, false}}) {
+        SCOPED_TRACE(radius);
+        const ToolFit plain = CheckToolFollows(slot, false, radius);
+        ASSERT_TRUE(plain.unchecked.empty());
+        const FailingFitOffset atRadius({radius});
+        const ToolFit fit = CheckToolFollows(slot, false, radius, atRadius);
+        EXPECT_EQ(fit.unchecked, "");
+        EXPECT_EQ(fit.fits, fits);
+        EXPECT_EQ(plain.fits, fits);
+        if (!fits) {
+            EXPECT_NEAR(fit.where.x, plain.where.x, 1e-3);
+            EXPECT_NEAR(fit.where.y, plain.where.y, 1e-3);
+        }
+        EXPECT_EQ(atRadius.failures, 1);
+        EXPECT_GE(atRadius.calls, 2);
+    }
+    const FailingFitOffset everywhere;
+    const ToolFit unknown = CheckToolFollows(slot, false, 1.4, everywhere);
+    EXPECT_EQ(unknown.unchecked, "The offset of a chain crosses itself where it cannot be trimmed");
+    EXPECT_EQ(everywhere.calls, 3);  // the radius and a hair either side
+    // The largest tool that fits counts an unchecked size as not fitting.
+    EXPECT_EQ(LargestToolThatFits(slot, false, 0, 4, 0.01, everywhere), 0);
+    EXPECT_EQ(LargestToolThatFits(slot, false, 0, 4, 0.01, FailingFitOffset({1.5})), 2.99);
+    EXPECT_TRUE(Cgrp.empty());
 }
 
 }  // namespace

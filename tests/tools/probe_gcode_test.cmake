@@ -16,3 +16,38 @@ execute_process(COMMAND ${PROBE} gcode ${DATA}/gcode/missing.mvj RESULT_VARIABLE
 if(rc EQUAL 0 OR NOT out STREQUAL "" OR NOT err MATCHES "missing.mvj")
   message(FATAL_ERROR "a missing project must fail without a program: ${rc} ${out} ${err}")
 endif()
+
+# The program follows the turning of the slot's chain, whatever hand the file
+# gives the slot: hand 1 (clockwise) on the counter-clockwise chain of slot
+# 0, and -1, which is no hand, still cut the golden program.
+file(READ ${DATA}/gcode/probe_project.mvj project)
+foreach(hand 1 -1)
+  string(REGEX REPLACE "\"MorvV9\"(\r?\n)1,0,#TRUE#" "\"MorvV9\"\\11,${hand},#TRUE#" edited "${project}")
+  if(edited STREQUAL project)
+    message(FATAL_ERROR "the slot record of the fixture was not found")
+  endif()
+  file(WRITE ${OUT}/probe_hand.mvj "${edited}")
+  execute_process(COMMAND ${PROBE} gcode ${OUT}/probe_hand.mvj --settings ${DATA}/gcode/probe_settings.ini
+                  RESULT_VARIABLE rc OUTPUT_FILE ${OUT}/probe_hand.tap ERROR_VARIABLE err)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/probe_hand.tap ${DATA}/gcode/probe_project.tap
+                  RESULT_VARIABLE same)
+  if(NOT rc EQUAL 0 OR NOT same EQUAL 0)
+    message(FATAL_ERROR "a slot of hand ${hand} on a counter-clockwise chain cuts another program: ${rc} ${err}")
+  endif()
+endforeach()
+
+# Every warning of a written program goes to standard error: the first
+# entry made an inside profile started at a corner (its second segment,
+# the chain turned for conventional milling), where the leads are
+# made straight.
+string(REPLACE "#TRUE#,0,0,6,0,0,3,1.5,0,0,0,0,3,1,50," "#TRUE#,1,0,6,0,0,3,1.5,0,0,0,0,2,1,0," edited "${project}")
+if(edited STREQUAL project)
+  message(FATAL_ERROR "the entry record of the fixture was not found")
+endif()
+file(WRITE ${OUT}/probe_warning.mvj "${edited}")
+execute_process(COMMAND ${PROBE} gcode ${OUT}/probe_warning.mvj --settings ${DATA}/gcode/probe_settings.ini
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR out STREQUAL "" OR NOT err MATCHES
+   "morv-probe: warning: Queue entry \"Offset In +S0 T3\" \\(line 1 of the list\\): The lead-in was made straight")
+  message(FATAL_ERROR "the program's warning is not told: ${rc} ${err}")
+endif()

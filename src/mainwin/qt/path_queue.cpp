@@ -49,6 +49,13 @@ void PathQueue::RenderMain() { w_.RepaintView(); }
 void PathQueue::ClearSlotChoice() { w_.OperationPanel()->ClearSlotChoice(); }
 void PathQueue::SelectPathShape(int slot) { w_.OperationPanel()->optPathShape_Click(slot); }
 void PathQueue::FlashCaption() { w_.FlashCaption(); }
+
+void PathQueue::RefuseEntry(const std::string& reason) {
+    // The panel keeps the message until its next check, as its own.
+    w_.OperationPanel()->Panel().boxes.MsgPath = reason;
+    w_.SetMessage(reason);
+    w_.FlashCaption();
+}
 void PathQueue::ClearHidePanel() { w_.OperationPanel()->ClearHidePanel(); }
 void PathQueue::AdjCaption() { w_.AdjCaption(); }
 

@@ -37,6 +37,7 @@ public:
     void ClearSlotChoice() override;
     void SelectPathShape(int slot) override;
     void FlashCaption() override;
+    void RefuseEntry(const std::string& reason) override;
     void ClearHidePanel() override;
     void AdjCaption() override;
     void ShowEntryEditor() override;

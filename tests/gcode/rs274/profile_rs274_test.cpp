@@ -275,6 +275,35 @@ TEST_F(Rs274Profile, FullLeadsAtVerticesAndInsideCorners) {
     }
 }
 
+// Leads where the tool has little room: a 20 mm circle and a 20 mm square
+// cut inside with a 10 mm tool (a 10 mm circle and a 10 mm square of room
+// for the tool's centre), started at the quarters of a segment. Where no lead
+// arc fits, the tool comes in straight and leaves square to the contour,
+// after cutting again the stretch the entry passed over; every program
+// runs, stays clear of the shape and cuts all of it.
+TEST_F(Rs274Profile, LeadsFitTheRoomTheToolHas) {
+    MORV_NEED_RS274();
+    const std::vector<Shape> shapes = {{"20 mm circle", {Arc(10, 0, 10, 0, 0, 0, -360)}},
+                                       {"20 mm circle of two arcs",
+                                        {Arc(10, 0, -10, 0, 0, 0, -180), Arc(-10, 0, 10, 0, 0, 0, -180)}},
+                                       {"20 mm square", Polygon({{0, 0}, {20, 0}, {20, 20}, {0, 20}})}};
+    int n = 0;
+    for (int shape = 0; shape < 3; ++shape) {
+        for (int seg = 1; seg <= (shape == 2 ? 4 : 2); ++seg) {
+            for (int pct : {0, 25, 50, 75}) {
+                if (shape == 2 && pct == 0) continue;  // a corner: the bisector's way, checked elsewhere
+                ++n;
+                const Case c{n % 4, shape, true, n % 3, n % 2, true, 0, 2, 1, seg, pct};
+                SCOPED_TRACE(Describe(c, shapes));
+                const std::string program = Program(c, shapes, 10);
+                ASSERT_FALSE(program.empty());
+                const Rs274Run run = RunRs274(AsLinuxCnc(program), {{3, 10, true}});
+                EXPECT_EQ(CheckRun(run, c, shapes[static_cast<std::size_t>(shape)].chain, 5), "") << program;
+            }
+        }
+    }
+}
+
 // The same in inches, where the written numbers' last decimal is 25.4 times
 // coarser against the outline: on lines a hundredth of an inch long the
 // written lines turn by degrees against the exact ones, and lead arcs of

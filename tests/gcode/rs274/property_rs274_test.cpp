@@ -5,6 +5,9 @@
 // ends in material still there (the stock is a plate whose top is the
 // entry's material top, and the tool has taken away what it passed through,
 // down to where it passed); and the cut reaches the full depth and no lower.
+// Among them: profiles and contours of full depth 0 at the material top on
+// a plasma machine, and profiles whose tool-fit check cannot offset the
+// outline at exactly the tool's radius.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +19,7 @@
 
 #include "core/globals.h"
 #include "core/numtext.h"
+#include "failing_fit_offset.h"
 #include "gcode/gcode_writers.h"
 #include "gcode_fixture.h"
 #include "rs274_geometry.h"
@@ -68,12 +72,20 @@ const char* KindName(int k) {
     return names[k];
 }
 
+// How a case differs from the plain entry.
+enum Variant {
+    kPlain,
+    kAtTheTop,       // a plasma machine: full depth 0, step 0, at a material top of 0
+    kFitFailsThere,  // the tool-fit check's offset fails at exactly the tool's radius
+};
+
 struct Case {
     int kind;
     int shape;
     int controller;
     bool metric;
     bool absoluteTransit;
+    int variant = kPlain;
 };
 
 std::string Describe(const Case& c, const std::vector<Shape>& shapes) {
@@ -81,6 +93,8 @@ std::string Describe(const Case& c, const std::vector<Shape>& shapes) {
     s << KindName(c.kind) << " of " << shapes[static_cast<std::size_t>(c.shape)].name << ", controller "
       << c.controller << (c.metric ? ", mm" : ", inch") << (c.absoluteTransit ? ", absolute" : ", relative")
       << " transit plane";
+    if (c.variant == kAtTheTop) s << ", plasma at the top";
+    if (c.variant == kFitFailsThere) s << ", fit check failing at the tool's radius";
     return s.str();
 }
 
@@ -204,6 +218,7 @@ protected:
         settings.SaveSetting("Constraint", "SafeZ", std::to_string(20 * k));
         settings.SaveSetting("Constraint", "TPprog", c.absoluteTransit ? "0" : "1");
         settings.SaveSetting("Constraint", "TPlane", std::to_string((c.absoluteTransit ? 7 : 2) * k));
+        settings.SaveSetting("Constraint", "EquipType", c.variant == kAtTheTop ? "1" : "0");
         const ElementList chain = Scaled(s.chain, k);
         ShapeSlots[2].grp = {Chain(chain, true)};
         ShapeSlots[2].hand = 0;
@@ -287,8 +302,35 @@ protected:
             if (c.controller != ctGeneric) e.stockleave = 0.1 * k;
             x.clearance += e.stockleave;
         }
-        const GcodeResult r = Generate_GCode(settings);
+        if (c.variant == kAtTheTop) {
+            // The cut is made at the top: one pass there.
+            e.ztop = 0;
+            e.depth = 0;
+            e.step = 0;
+            e.CLnsteps = e.CLstepsize = e.CLfinalstep = 0;
+            x.top = x.bottom = 0;
+        }
+        if (c.variant == kFitFailsThere && c.shape == 1 && c.kind == kProfileOut) {
+            // A tool wider than the slot, its check failing at its radius:
+            // refused, as the check a hair aside finds, not written unchecked.
+            MQEntry wide = e;
+            wide.tooldia = 4;
+            std::swap(wide, e);
+            const FailingFitOffset atWide({ToolUnitScale(c.metric, e.tmetric) * e.tooldia / 2 + e.stockleave});
+            const GcodeResult refused = Generate_GCode(settings, atWide);
+            EXPECT_FALSE(refused.ok) << Describe(c, shapes) << "\n" << GcodeText;
+            EXPECT_NE(refused.message.find("cannot follow the shape near X"), std::string::npos) << refused.message;
+            std::swap(wide, e);
+        }
+        // The radius the profile's fit check asks for, computed as it does.
+        const double toolDia = ToolUnitScale(c.metric, e.tmetric) * e.tooldia;
+        const FailingFitOffset fitOffset(c.variant == kFitFailsThere ? std::vector<double>{toolDia / 2 + e.stockleave}
+                                                                     : std::vector<double>{-1});
+        const GcodeResult r = Generate_GCode(settings, fitOffset);
         EXPECT_TRUE(r.ok) << Describe(c, shapes) << ": " << r.message;
+        if (c.variant == kFitFailsThere) {
+            EXPECT_EQ(fitOffset.failures, 1) << Describe(c, shapes);
+        }
         return r.ok ? GcodeText : std::string();
     }
 };
@@ -307,6 +349,13 @@ TEST_F(Rs274Property, NoGougeNoRapidIntoTheStockAndTheFullDepth) {
         for (int shape = 0; shape < shapeCount; ++shape) {
             for (int controller = 0; controller < 4; ++controller, ++n) {
                 cases.push_back({kind, shape, controller, n % 2 == 0, n % 3 == 0});
+            }
+            // The variants on one controller each, in turn.
+            if (kind <= kContourIn) {
+                cases.push_back({kind, shape, (kind + shape) % 4, shape % 2 == 0, kind % 2 == 0, kAtTheTop});
+            }
+            if (kind <= kProfileIn) {
+                cases.push_back({kind, shape, (kind + shape + 2) % 4, shape % 2 == 1, true, kFitFailsThere});
             }
         }
     }

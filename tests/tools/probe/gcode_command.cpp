@@ -2,12 +2,14 @@
 // the program opens it (shape programs run again, groups recomputed) and prints exactly the G-code program of its checked
 // queue entries (CR LF lines). Settings come from the INI file in the
 // program's own settings format, each key missing or empty there taking its
-// default. A program that cannot be made prints nothing; the reason goes to
-// standard error and the exit code is 1.
+// default. Every warning of a written program goes to standard error. A
+// program that cannot be made prints nothing; the reason goes to standard
+// error and the exit code is 1.
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #include "core/globals.h"
 #include "core/settings.h"
@@ -88,6 +90,8 @@ int RunGcode(const Args& args) {
         return 1;
     }
     std::fwrite(GcodeText.data(), 1, GcodeText.size(), stdout);
+    // What the windows show the user of a written program.
+    for (const std::string& w : g.warnings) std::fprintf(stderr, "morv-probe: warning: %s\n", w.c_str());
     return 0;
 }
 
