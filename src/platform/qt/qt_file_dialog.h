@@ -6,6 +6,8 @@ class QWidget;
 
 namespace morv {
 
+// Save asks itself before a file is replaced: about the name with the
+// request's default extension, the one returned and written.
 class QtFileDialog : public IFileDialog {
 public:
     explicit QtFileDialog(QWidget* owner = nullptr) : owner_(owner) {}
