@@ -235,6 +235,9 @@ TEST_F(DrawingSlotsGui, OffsetSideAndPocketOrderAreChoicesOfTheirOwn) {
     }
     EXPECT_EQ(panel->Editor().offsetSide, 1);
     EXPECT_TRUE(outToIn->isChecked());
+    EXPECT_EQ(panel->Editor().pocketDirection, 1);
+    inToOut->click();
+    EXPECT_EQ(panel->Editor().pocketDirection, 0);
 }
 
 }  // namespace

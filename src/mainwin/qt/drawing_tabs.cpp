@@ -330,15 +330,15 @@ QWidget* DrawingPanel::BuildOffset() {
     }
     auto* dir = new QHBoxLayout;
     g->addLayout(dir, 2, 0, 1, 3);
-    // Shown as on the form, a choice of their own beside the side; the
-    // passes' order is the engine's.
+    // The order of a pocket's passes: a choice of its own beside the side.
     auto* dirGroup = new QButtonGroup(p);
     for (int i = 0; i < 2; ++i) {
         auto* r = Named<QRadioButton>(i == 0 ? "In to Out" : "Out to In", QString("optPocketDir%1").arg(i), p);
         dirGroup->addButton(r, i);
         dir->addWidget(r);
+        pocketDirs_[static_cast<std::size_t>(i)] = r;
+        connect(r, &QRadioButton::clicked, this, [this, i] { ed_.pocketDirection = i; });
     }
-    dirGroup->button(0)->setChecked(true);
     stageStrip_ = new QWidget(p);
     stageStrip_->setObjectName("Picture16");
     auto* stages = new QHBoxLayout(stageStrip_);
@@ -472,6 +472,8 @@ void DrawingPanel::RefreshTabs() {
     loadSelected_->setChecked(ed_.loadSelected);
     loadSelected_->setText(QString::fromStdString(ed_.loadSelectedCaption));
     for (std::size_t i = 0; i < sides_.size(); ++i) sides_[i]->setChecked(ed_.offsetSide == static_cast<int>(i));
+    for (std::size_t i = 0; i < pocketDirs_.size(); ++i)
+        pocketDirs_[i]->setChecked(ed_.pocketDirection == static_cast<int>(i));
     stageStrip_->setVisible(ed_.stageOptionsShown);
     for (std::size_t i = 0; i < stages_.size(); ++i) stages_[i]->setChecked(ed_.offsetStage == static_cast<int>(i));
     stepLabel_->setVisible(ed_.stepoverShown);
