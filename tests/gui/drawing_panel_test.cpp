@@ -240,5 +240,31 @@ TEST_F(DrawingSlotsGui, OffsetSideAndPocketOrderAreChoicesOfTheirOwn) {
     EXPECT_EQ(panel->Editor().pocketDirection, 0);
 }
 
+// A side of the offset shows as chosen as soon as it is clicked, the others
+// not; a Ctrl+Alt press on "In" shows the stage options and still marks "In".
+TEST_F(DrawingSlotsGui, TheSideClickedShowsAsChosenAtOnce) {
+    ImportInto(0);
+    Child("optop2")->click();  // "Offset"
+    const auto side = [&](int i) { return Child<QRadioButton>(QString("optDXFside%1").arg(i).toUtf8().constData()); };
+    const auto press = [&](QRadioButton* r, Qt::KeyboardModifiers keys) {
+        const QPointF at(5, 5);
+        for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(t, at, r->mapToGlobal(at), Qt::LeftButton,
+                          t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, keys);
+            QApplication::sendEvent(r, &e);
+        }
+    };
+    for (int chosen : {1, 0, 2, 3, 4, 1}) {
+        press(side(chosen), Qt::NoModifier);
+        EXPECT_EQ(panel->Editor().offsetSide, chosen);
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(side(i)->isChecked(), i == chosen) << "clicked " << chosen << ", option " << i;
+    }
+    EXPECT_FALSE(Child<QWidget>("Picture16")->isVisible());
+    press(side(1), Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(Child<QWidget>("Picture16")->isVisible());
+    EXPECT_TRUE(Child<QRadioButton>("optcompdebug0")->isChecked());
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(side(i)->isChecked(), i == 1) << i;
+}
+
 }  // namespace
 }  // namespace morv

@@ -320,11 +320,16 @@ QWidget* DrawingPanel::BuildOffset() {
     auto* sides = new QHBoxLayout;
     g->addLayout(sides, 1, 0, 1, 3);
     static const char* kSides[5] = {"Out", "In", "Pocket", "Left", "Right"};
+    // A group of their own: left to the panel, the options of the stage
+    // strip below would share their choice, and the click that follows the
+    // press would take the mark the press gave.
+    auto* sideGroup = new QButtonGroup(p);
     for (int i = 0; i < 5; ++i) {
         auto* r = Named<Pressable<QRadioButton>>(kSides[i], QString("optDXFside%1").arg(i), p);
         r->onPress = [this, i](int, Qt::KeyboardModifiers keys) {
             Run([&] { ed_.PressSide(i, keys & Qt::ControlModifier, keys & Qt::AltModifier); });
         };
+        sideGroup->addButton(r, i);
         sides->addWidget(r);
         sides_[static_cast<std::size_t>(i)] = r;
     }
