@@ -16,7 +16,14 @@ std::string QtFilterText(const std::string& filter) {
         std::size_t end = filter.find('|', bar + 1);
         if (end == std::string::npos) end = filter.size();
         if (!out.empty()) out += ";;";
-        out += filter.substr(pos, bar - pos) + " (" + filter.substr(bar + 1, end - bar - 1) + ")";
+        const std::string description = filter.substr(pos, bar - pos);
+        // A description that already shows its patterns ("DXF Files
+        // (*.dxf)") is shown as it stands; the dialog lists what it shows.
+        const std::size_t open = description.rfind('(');
+        if (!description.empty() && description.back() == ')' && open != std::string::npos)
+            out += description;
+        else
+            out += description + " (" + filter.substr(bar + 1, end - bar - 1) + ")";
         pos = end + 1;
     }
     return out;

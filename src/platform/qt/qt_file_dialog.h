@@ -19,7 +19,9 @@ private:
 };
 
 // "Morv Files|*.mvj|All Files|*.*" as Qt's filter text
-// ("Morv Files (*.mvj);;All Files (*.*)").
+// ("Morv Files (*.mvj);;All Files (*.*)"). A description that already shows
+// its patterns ("DXF Files (*.dxf)") is shown as it stands, and the dialog
+// lists the files it names.
 std::string QtFilterText(const std::string& filter);
 
 }  // namespace morv
