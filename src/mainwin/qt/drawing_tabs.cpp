@@ -312,6 +312,7 @@ QWidget* DrawingPanel::BuildOffset() {
     sizes->addWidget(new QLabel("Tool Dia.", p));
     sizes->addWidget(Edit(p, "txtDXFoffset", &DrawingEditor::offsetDiaText));
     sizes->addWidget(LengthUnitLabel(p));
+    sizes->addSpacing(12);  // the unit stays with its box, apart from the next label
     stepLabel_ = new QLabel("Step over %", p);
     stepLabel_->setObjectName("Label21");
     sizes->addWidget(stepLabel_);
