@@ -31,13 +31,14 @@ std::string DxfExportLogic::Export(const std::array<bool, kUserSlotCount>& ticke
     req.title = "Export DXF file";
     req.filter = "DXF Files|*.dxf|All Files|*.*";
     req.folder = cut == std::string::npos ? std::string() : last.substr(0, cut + 1);
+    // A name typed without an extension gets the drawing's, so that the
+    // import's "*.dxf" lists it; the dialog adds it before it asks about
+    // replacing a file.
+    req.defaultSuffix = "dxf";
+    req.suffixRule = SuffixRule::WhenNone;
     const std::optional<std::string> chosen = dialog_.ShowSave(req);
     if (!chosen || chosen->empty()) return "";
-    // A name typed without an extension: the drawing's, so that the import's
-    // "*.dxf" lists it.
-    std::string path = *chosen;
-    const std::size_t name = path.find_last_of("/\\");
-    if (path.find('.', name == std::string::npos ? 0 : name + 1) == std::string::npos) path += ".dxf";
+    const std::string path = SaveNameFor(req, *chosen);
 
     std::vector<int> slots;
     for (int i = 0; i < kUserSlotCount; ++i)

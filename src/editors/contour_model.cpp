@@ -21,6 +21,7 @@
 #include "ops/units.h"
 #include "platform/settings_store.h"
 #include "toolpath/offset_engine.h"
+#include "toolpath/pocket_order.h"
 #include "toolpath/op_checks.h"
 #include "toolpath/value_rules.h"
 #include "view/display_lists.h"
@@ -352,8 +353,9 @@ void ContourModel::OffsetPreview(int side, int stepOver, std::string& msg) {
         bool firstPass = true;
         // A tool too wide for the shape is common while numbers are typed:
         // answered, not thrown.
-        if (const char* nothingLeft = engine.OffsetGroup(Decimal(ToolDiameter()), static_cast<int16_t>(side),
-                                                         firstPass, Decimal(stepOver), false, true))
+        if (const char* nothingLeft =
+                OffsetGroupInDirection(engine, Decimal(ToolDiameter()), static_cast<int16_t>(side), firstPass,
+                                       Decimal(stepOver), false, true, st.pocketDir))
             return refuse(nothingLeft);
     } catch (const MorvError& e) {
         return refuse(e.Description());
@@ -591,6 +593,11 @@ void ContourModel::SetRampDistance(const std::string& text) {
 
 void ContourModel::SetOffsetSide(int index) {
     st.offSide = index == 1 ? 1 : 0;
+    Touch();
+}
+
+void ContourModel::SetPocketDirection(int index) {
+    st.pocketDir = index == pdOutToIn ? pdOutToIn : pdInToOut;
     Touch();
 }
 

@@ -172,7 +172,9 @@ public:
     void UseMaxRampDistance() { SetRampDistance(st.maxRampDist); }
     void SetOffsetSide(int index);
     void SetOffsetAllowance(const std::string& text);
-    void SetPocketDirection(int index) { st.pocketDir = index; }
+    // The pocket's passes from the centre outward (0) or from the outline
+    // inward (1); the preview, and the entry's shape with it, follow.
+    void SetPocketDirection(int index);
     void SetPocketAllowance(const std::string& text) { st.pocketAllow = text; }
 
     // Holding tabs.

@@ -17,6 +17,7 @@
 #include "sdl/evaluator.h"
 #include "toolpath/decimal.h"
 #include "toolpath/offset_engine.h"
+#include "toolpath/pocket_order.h"
 #include "view/view_state.h"
 
 namespace morv {
@@ -324,8 +325,10 @@ void DrawingEditor::ApplyOffset(bool keep) {
         engine.CompDebug = static_cast<int16_t>(offsetStage);
         engine.progress = offsetProgress;
         bool firstPass = true;
-        engine.XlateGrpComp(dia, static_cast<int16_t>(side), firstPass, side == csPocket ? step : Decimal(50), sel,
-                            keep);
+        if (const char* nothingLeft =
+                OffsetGroupInDirection(engine, dia, static_cast<int16_t>(side), firstPass,
+                                       side == csPocket ? step : Decimal(50), sel, keep, pocketDirection))
+            Fail(err::InvalidArgument, nothingLeft);
     } catch (...) {
         busy_ = false;
         // The engine put the group back; the entry goes with the command.

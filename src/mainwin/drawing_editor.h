@@ -217,6 +217,7 @@ public:
     std::string offsetDiaText;
     std::string stepoverText = "50";
     int offsetSide = 0;
+    int pocketDirection = 0;  // PocketDirection: 0 "In to Out", 1 "Out to In"
     int offsetStage = 0;
     bool stageOptionsShown = false;
     bool stepoverShown = false;

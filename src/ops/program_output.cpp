@@ -167,12 +167,14 @@ bool ProgramOutput::SaveMvjFile() {
         r.filter = kProjectFilter;
         r.folder = PathFolder(settings_.GetSetting("Setup", "RecentFile1"));
         r.fileName = BaseName(lastDialogName_);
+        // "job" and "job.MVJ" are saved as "job.mvj" and "job.MVJ.mvj": the
+        // dialog adds the extension before it asks about replacing a file.
+        r.defaultSuffix = "mvj";
+        r.suffixRule = SuffixRule::UnlessThisOne;
         const auto chosen = dialog_->ShowSave(r);
         if (!chosen) return false;
         lastDialogName_ = *chosen;
-        std::string path = *chosen;
-        if (PathExtension(path) != "mvj") path += ".mvj";
-        ProjectPath = path;
+        ProjectPath = SaveNameFor(r, *chosen);
     }
     ProjectEnv env;
     env.box = &box_;

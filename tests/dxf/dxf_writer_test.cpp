@@ -303,6 +303,37 @@ TEST_F(DxfWriterTest, ExportStoresThePathOnlyAfterSuccess) {
     EXPECT_NE(ReadWholeFile(Path("new.dxf")).find("LINE"), std::string::npos);
 }
 
+// A second export under a name typed without its extension asks before it
+// replaces the first: the question is about the file written.
+TEST_F(DxfWriterTest, ExportAsksBeforeReplacingTheFileOfTheNameTyped) {
+    MemorySettingsStore settings;
+    ScriptedFileDialog dialog;
+    DrawingSlot(1, {Line(0, 0, 1, 1)});
+    std::array<bool, kUserSlotCount> ticked{};
+    ticked[1] = true;
+    DxfExportLogic logic(settings, dialog, nullptr);
+    dialog.answers = {Path("export1")};
+    EXPECT_EQ(logic.Export(ticked), Path("export1.dxf"));
+    EXPECT_TRUE(dialog.replaceAsked.empty());
+    EXPECT_EQ(dialog.shown.back().request.defaultSuffix, "dxf");
+    const std::string first = ReadWholeFile(Path("export1.dxf"));
+
+    DrawingSlot(2, {Line(0, 0, 5, 5)});
+    ticked = {};
+    ticked[2] = true;
+    dialog.answers = {Path("export1")};
+    dialog.replaceAnswers = {false};
+    EXPECT_EQ(logic.Export(ticked), "") << "No, then cancelled";
+    EXPECT_EQ(dialog.replaceAsked, std::vector<std::string>{Path("export1.dxf")});
+    EXPECT_EQ(ReadWholeFile(Path("export1.dxf")), first);
+    EXPECT_EQ(settings.GetSetting("Setup", "RecentFilex"), Path("export1.dxf"));
+
+    dialog.answers = {Path("export1")};
+    dialog.replaceAnswers = {true};
+    EXPECT_EQ(logic.Export(ticked), Path("export1.dxf"));
+    EXPECT_NE(ReadWholeFile(Path("export1.dxf")), first);
+}
+
 // The exported file passes a third-party reader's audit, where one is
 // installed.
 TEST_F(DxfWriterTest, ThirdPartyAuditFindsNoError) {

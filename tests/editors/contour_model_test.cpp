@@ -2,6 +2,8 @@
 // order, the tool panel, the preview, the picks and the queue entry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "contour_fixture.h"
 #include "core/project_file.h"
 #include "core/queue_list.h"
@@ -9,6 +11,7 @@
 #include "gcode/gcode_blocks.h"
 #include "gcode/gcode_driver.h"
 #include "ops/tool_input.h"
+#include "toolpath/pocket_order.h"
 #include "view/view_state.h"
 
 namespace morv::test {
@@ -418,6 +421,39 @@ TEST_F(Contour, PocketExcludesTabsAndOffset) {
     model.FeatureCrossCheck(cfOffset, true);
     model.FeatureCrossCheck(cfOffset, false);
     EXPECT_TRUE(model.st.featEnabled[cfPocket]);
+}
+
+// The pocket's direction orders its passes in the preview and so in the
+// entry's own shape, which the writer cuts as it stands: "In to Out" from
+// the innermost pass to the one along the outline, "Out to In" the other way.
+TEST_F(Contour, PocketPassesFollowTheDirectionIntoTheEntry) {
+    FillSlot(3, {Square(0, 0, 40)});
+    Open();
+    LocalShapeOfAll();
+    model.EnablePocket(true);
+    ASSERT_EQ(model.st.msgPath, "");
+    EXPECT_EQ(model.st.pocketDir, pdInToOut);
+    // Tool 6 at 50 %: passes 3, 6, ... 18 in from the outline.
+    const auto ring = [](const Point3& p) { return std::min({p.x, p.y, 40 - p.x, 40 - p.y}); };
+    // The ends of the pocket's elements, in order.
+    const auto passes = [](const Group& g) {
+        std::vector<Point3> ends;
+        const auto it = std::find_if(g.begin(), g.end(), [](const GroupChain& c) { return c.pocketres; });
+        if (it != g.end())
+            for (const ChainElement& e : it->elements) ends.insert(ends.end(), {e.p1, e.p2});
+        return ends;
+    };
+    for (int direction : {pdOutToIn, pdInToOut}) {
+        model.SetPocketDirection(direction);
+        const std::vector<Point3> preview = passes(Cgrp);
+        ASSERT_FALSE(preview.empty()) << direction;
+        EXPECT_DOUBLE_EQ(ring(preview.front()), direction == pdInToOut ? 18 : 3);
+        EXPECT_DOUBLE_EQ(ring(preview.back()), direction == pdInToOut ? 3 : 18);
+        ASSERT_TRUE(model.AddToQueue(0));
+        const MQEntry& e = MQ[MQList.lines.size() - 1];
+        EXPECT_EQ(e.CLpocketdir, direction);
+        EXPECT_TRUE(passes(e.grp) == preview) << direction;
+    }
 }
 
 TEST_F(Contour, OffsetPreviewFlagsTheBaseChainsOfEveryChain) {

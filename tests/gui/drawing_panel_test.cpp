@@ -7,6 +7,8 @@
 #include <memory>
 
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QGroupBox>
 #include <QPushButton>
@@ -235,6 +237,85 @@ TEST_F(DrawingSlotsGui, OffsetSideAndPocketOrderAreChoicesOfTheirOwn) {
     }
     EXPECT_EQ(panel->Editor().offsetSide, 1);
     EXPECT_TRUE(outToIn->isChecked());
+    EXPECT_EQ(panel->Editor().pocketDirection, 1);
+    inToOut->click();
+    EXPECT_EQ(panel->Editor().pocketDirection, 0);
+}
+
+// A side of the offset shows as chosen as soon as it is clicked, the others
+// not; a Ctrl+Alt press on "In" shows the stage options and still marks "In".
+TEST_F(DrawingSlotsGui, TheSideClickedShowsAsChosenAtOnce) {
+    ImportInto(0);
+    Child("optop2")->click();  // "Offset"
+    const auto side = [&](int i) { return Child<QRadioButton>(QString("optDXFside%1").arg(i).toUtf8().constData()); };
+    const auto press = [&](QRadioButton* r, Qt::KeyboardModifiers keys) {
+        const QPointF at(5, 5);
+        for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(t, at, r->mapToGlobal(at), Qt::LeftButton,
+                          t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, keys);
+            QApplication::sendEvent(r, &e);
+        }
+    };
+    for (int chosen : {1, 0, 2, 3, 4, 1}) {
+        press(side(chosen), Qt::NoModifier);
+        EXPECT_EQ(panel->Editor().offsetSide, chosen);
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(side(i)->isChecked(), i == chosen) << "clicked " << chosen << ", option " << i;
+    }
+    EXPECT_FALSE(Child<QWidget>("Picture16")->isVisible());
+    press(side(1), Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(Child<QWidget>("Picture16")->isVisible());
+    EXPECT_TRUE(Child<QRadioButton>("optcompdebug0")->isChecked());
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(side(i)->isChecked(), i == 1) << i;
+}
+
+// The import filter's headings stand each over its column.
+TEST_F(DrawingSlotsGui, FilterHeadingsStandOverTheirColumns) {
+    page->SourceOption(1)->click();
+    panel->OpenFile(std::string(MORV_TEST_DATA) + "/dxf/layers_chains.dxf");
+    ASSERT_EQ(panel->Editor().stage, dsFiltering);
+    QWidget* filter = Child<QWidget>("fraDXFfilter");
+    const auto left = [&](const char* name) { return Child<QWidget>(name)->mapTo(filter, QPoint(0, 0)).x(); };
+    const auto top = [&](const char* name) { return Child<QWidget>(name)->mapTo(filter, QPoint(0, 0)).y(); };
+    const std::pair<const char*, const char*> columns[] = {
+        {"labDXFfilter0", "chkDXFeleType0"}, {"labDXFfilter1", "listDXFlayer"}, {"labDXFfilter2", "optDXFscale0"}};
+    for (const auto& [heading, column] : columns) {
+        ASSERT_NE(panel->findChild<QWidget*>(heading), nullptr) << heading;
+        EXPECT_TRUE(Child<QWidget>(heading)->isVisible()) << heading;
+        EXPECT_NEAR(left(heading), left(column), 8) << heading << " over " << column;
+        EXPECT_LT(top(heading), top(column)) << heading;
+    }
+    EXPECT_EQ(Child<QLabel>("labDXFfilter1")->text(), "Layers");
+}
+
+// The import dialog names each kind of file once.
+TEST_F(DrawingSlotsGui, TheImportDialogNamesItsFilesOnce) {
+    page->SourceOption(1)->click();
+    QStringList filters;
+    test::ModalScript script({[&](QWidget* w) {
+        auto* d = qobject_cast<QFileDialog*>(w);
+        if (!d) return false;
+        filters = d->nameFilters();
+        d->reject();
+        return true;
+    }});
+    Child("butDXFimport")->click();
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(filters.join(" | ").toStdString(), "DXF Files (*.dxf) | All Files (*.*)");
+    EXPECT_EQ(panel->Editor().stage, dsEmpty);
+}
+
+// The Text tab's start point names its unit, the program's.
+TEST_F(DrawingSlotsGui, TheTextStartPointNamesItsUnit) {
+    ImportInto(0);
+    Child("optop4")->click();  // "Text"
+    for (const char* unit : {"labFontCoordUnit0", "labFontCoordUnit1"}) {
+        ASSERT_NE(w->findChild<QLabel*>(unit), nullptr) << unit;
+        EXPECT_TRUE(w->findChild<QLabel*>(unit)->isVisible()) << unit;
+        EXPECT_EQ(w->findChild<QLabel*>(unit)->text(), "in") << unit;
+    }
+    settings.SaveSetting("Options", "Metric", "True");
+    w->SettingsApplied();
+    EXPECT_EQ(w->findChild<QLabel*>("labFontCoordUnit1")->text(), "mm");
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 // Helpers shared by the window tests.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+#include <deque>
 #include <functional>
+#include <memory>
 
 namespace morv::test {
 
@@ -19,5 +23,37 @@ inline void Pump(int ms) {
     t.start();
     while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
+
+// Answers the modal windows that come up, in order: each step is given the
+// modal window and returns false when it is not the one it waits for.
+class ModalScript {
+public:
+    using Step = std::function<bool(QWidget*)>;
+    explicit ModalScript(std::deque<Step> steps) : steps_(std::move(steps)) { Later(0); }
+    ~ModalScript() { *alive_ = false; }
+    ModalScript(const ModalScript&) = delete;
+    ModalScript& operator=(const ModalScript&) = delete;
+    bool Done() const { return steps_.empty(); }
+
+private:
+    void Later(int ms) {
+        QTimer::singleShot(ms, [this, alive = alive_] {
+            if (*alive) Poll();
+        });
+    }
+    // A step may open a window of its own (a click that runs a dialog):
+    // the next look is due before it runs, and it has left the list.
+    void Poll() {
+        if (steps_.empty()) return;
+        Later(20);
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible()) return;
+        Step step = std::move(steps_.front());
+        steps_.pop_front();
+        if (!step(w)) steps_.push_front(std::move(step));
+    }
+    std::deque<Step> steps_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
 
 }  // namespace morv::test

@@ -3,6 +3,7 @@
 // between slots, each with its undo.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "platform/scripted_message_box.h"
 #include "test_chains.h"
 #include "toolpath/offset_engine.h"
+#include "toolpath/pocket_order.h"
 #include "view/view_state.h"
 
 namespace morv {
@@ -321,18 +323,35 @@ TEST_F(DrawingCommandsTest, OffsetOutAndInGiveTheEnginesResultAndUndo) {
     EXPECT_TRUE(Cgrp[1].selected);
 }
 
-TEST_F(DrawingCommandsTest, PocketPassesStayInside) {
-    Edit({Rect(0, 0, 10, 10)});
-    ed.offsetDiaText = "2";
-    ed.stepoverText = "50";
-    ed.PressSide(csPocket, false, false);
-    EXPECT_TRUE(ed.stepoverShown);
-    ed.ApplyOffset(false);
-    EXPECT_EQ(Cgrp, EngineResult({Rect(0, 0, 10, 10)}, csPocket, "2", "50", false));
-    ASSERT_FALSE(Cgrp.empty());
-    EXPECT_GT(Cgrp[0].elements.size(), 4u);  // more than one pass
-    for (const GroupChain& c : Cgrp) EXPECT_TRUE(c.pocketres);
-    ExpectLimits(All(), 1, 1, 9, 9);
+// "Out to In" is the engine's order; "In to Out", the choice at the start,
+// goes down at the centre and ends with the pass along the outline.
+TEST_F(DrawingCommandsTest, PocketPassesStayInsideInTheOrderChosen) {
+    EXPECT_EQ(ed.pocketDirection, pdInToOut);
+    for (int direction : {pdOutToIn, pdInToOut}) {
+        Edit({Rect(0, 0, 10, 10)});
+        ed.offsetDiaText = "2";
+        ed.stepoverText = "50";
+        ed.PressSide(csPocket, false, false);
+        EXPECT_TRUE(ed.stepoverShown);
+        ed.pocketDirection = direction;
+        ed.ApplyOffset(false);
+        ASSERT_EQ(Cgrp.size(), 1u);
+        const ElementList& passes = Cgrp[0].elements;
+        EXPECT_GT(passes.size(), 4u);  // more than one pass
+        EXPECT_TRUE(Cgrp[0].pocketres);
+        ExpectLimits(All(), 1, 1, 9, 9);
+        // The passes are the squares 1 to 4 in from the outline.
+        const auto ring = [](const Point3& p) { return std::min({p.x, p.y, 10 - p.x, 10 - p.y}); };
+        if (direction == pdOutToIn) {
+            EXPECT_EQ(Cgrp, EngineResult({Rect(0, 0, 10, 10)}, csPocket, "2", "50", false));
+            EXPECT_DOUBLE_EQ(ring(passes.front().p1), 1);
+            EXPECT_DOUBLE_EQ(ring(passes.back().p2), 4);
+        } else {
+            EXPECT_DOUBLE_EQ(ring(passes.front().p1), 4);
+            EXPECT_DOUBLE_EQ(ring(passes.back().p2), 1);
+        }
+        UndoStack.Clear();
+    }
 }
 
 TEST_F(DrawingCommandsTest, OffsetRefusals) {

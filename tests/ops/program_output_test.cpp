@@ -238,7 +238,9 @@ TEST_F(OutputTest, SaveAsNamesAndTheProgramFollowsTheProject) {
         EXPECT_EQ(ProjectPath, Path(c.saved));
         EXPECT_TRUE(fs::exists(Path(c.saved)));
     }
-    EXPECT_EQ(dialog.shown.back().request.fileName, "job") << "the base name of the last answer";
+    // The base name of the file the last answer named: saved again as it
+    // is offered, it is that file.
+    EXPECT_EQ(dialog.shown.back().request.fileName, "job.MVJ");
     EXPECT_EQ(dialog.shown.back().request.folder, dir.string() + "/");
     EXPECT_EQ(dialog.shown.back().request.filter, "Morv Files|*.mvj|All Files|*.*");
 
@@ -249,6 +251,41 @@ TEST_F(OutputTest, SaveAsNamesAndTheProgramFollowsTheProject) {
     ASSERT_TRUE(out.GcodeWindowSaveAs("G0 X2"));
     EXPECT_EQ(Read(Path("second.tap")), "G0 X2\r\n");
     EXPECT_EQ(Read(Path("first.tap")), "G0 X1\r\n");
+}
+
+// The replacement question is about the file written: a name typed without
+// its extension asks about that name with it, every time; No writes
+// nothing, not even the program beside the project.
+TEST_F(OutputTest, ReplacingAFileTypedWithoutItsExtensionIsAsked) {
+    WriteFileReplacing(Path("pito.mvj"), "old project");
+    WriteFileReplacing(Path("job.MVJ.mvj"), "old project");
+    WriteFileReplacing(Path("pito.tap"), "old program");
+    struct Case {
+        std::string typed, file;
+    };
+    const Case cases[] = {{"pito", "pito.mvj"}, {"pito.mvj", "pito.mvj"}, {"job.MVJ", "job.MVJ.mvj"}};
+    for (const Case& c : cases) {
+        dialog.replaceAsked.clear();
+        dialog.answers = {Path(c.typed)};
+        dialog.replaceAnswers = {false};  // No: back in the dialog, then cancelled
+        EXPECT_FALSE(out.SaveProjectAs()) << c.typed;
+        EXPECT_EQ(dialog.replaceAsked, std::vector<std::string>{Path(c.file)}) << c.typed;
+        EXPECT_EQ(dialog.shown.back().request.defaultSuffix, "mvj");
+        EXPECT_EQ(Read(Path(c.file)), "old project") << c.typed;
+        EXPECT_TRUE(ProjectPath.empty());
+
+        dialog.answers = {Path(c.typed)};
+        dialog.replaceAnswers = {false};
+        EXPECT_FALSE(out.GcodeWindowSaveAs("G0 X9")) << c.typed;
+        EXPECT_EQ(Read(Path(c.file)), "old project") << c.typed;
+        EXPECT_EQ(Read(Path("pito.tap")), "old program") << c.typed;
+    }
+    // Yes replaces it.
+    dialog.answers = {Path("pito")};
+    dialog.replaceAnswers = {true};
+    ASSERT_TRUE(out.SaveProjectAs());
+    EXPECT_EQ(ProjectPath, Path("pito.mvj"));
+    EXPECT_NE(Read(Path("pito.mvj")), "old project");
 }
 
 TEST_F(OutputTest, CancelledSaveDialogKeepsTheProject) {

@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -84,14 +85,22 @@ DrawingPanel::DrawingPanel(IMessageBox& box, ISettingsStore* settings, IDrawingE
     progress_->hide();
     v->addWidget(progress_);
 
-    filter_ = new QGroupBox("Elements            Layers            Scale", this);
+    filter_ = new QGroupBox(this);
     filter_->setObjectName("fraDXFfilter");
     auto* g = new QGridLayout(filter_);
+    // Each heading over its column (the element kinds take two).
+    static const char* kHeadings[3] = {"Elements", "Layers", "Scale"};
+    static const int kHeadingPlace[3][2] = {{0, 2}, {2, 1}, {3, 1}};
+    for (int i = 0; i < 3; ++i) {
+        auto* h = new QLabel(kHeadings[i], filter_);
+        h->setObjectName(QString("labDXFfilter%1").arg(i));
+        g->addWidget(h, 0, kHeadingPlace[i][0], 1, kHeadingPlace[i][1]);
+    }
     static const char* kKindCaptions[kKindBoxes] = {"Lines", "Arcs", "Points", "Circles",
                                                     "as center Point", "with center Point", "with center Point"};
     // Each kind with its options beside it: Arcs "with center Point",
     // Circles "as center Point" and "with center Point".
-    static const int kKindPlace[kKindBoxes][2] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 1}, {4, 1}, {1, 1}};
+    static const int kKindPlace[kKindBoxes][2] = {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {4, 1}, {5, 1}, {2, 1}};
     for (int i = 0; i < kKindBoxes; ++i) {
         auto* c = new QCheckBox(kKindCaptions[i], filter_);
         c->setObjectName(QString("chkDXFeleType%1").arg(i));
@@ -108,7 +117,7 @@ DrawingPanel::DrawingPanel(IMessageBox& box, ISettingsStore* settings, IDrawingE
     }
     layers_ = new QListWidget(filter_);
     layers_->setObjectName("listDXFlayer");
-    g->addWidget(layers_, 0, 2, 5, 1);
+    g->addWidget(layers_, 1, 2, 5, 1);
     connect(layers_, &QListWidget::itemChanged, this, [this](QListWidgetItem* it) {
         Run([&] { ed_.SetLayer(layers_->row(it), it->checkState() == Qt::Checked); });
     });
@@ -116,18 +125,18 @@ DrawingPanel::DrawingPanel(IMessageBox& box, ISettingsStore* settings, IDrawingE
     for (int i = 0; i < 3; ++i) {
         auto* r = new QRadioButton(kScaleCaptions[i], filter_);
         r->setObjectName(QString("optDXFscale%1").arg(i));
-        g->addWidget(r, i, 3);
+        g->addWidget(r, i + 1, 3);
         scaleOpts_[static_cast<std::size_t>(i)] = r;
         connect(r, &QRadioButton::clicked, this, [this, i] { Run([&] { ed_.SetScaleOption(i); }); });
     }
     scaleText_ = new QLineEdit(filter_);
     scaleText_->setObjectName("txtDXFscale");
-    g->addWidget(scaleText_, 3, 3);
+    g->addWidget(scaleText_, 4, 3);
     connect(scaleText_, &QLineEdit::editingFinished, this,
             [this] { Run([&] { ed_.SetScaleText(scaleText_->text().toStdString()); }); });
     butNext_ = new QPushButton("Next", filter_);
     butNext_->setObjectName("butDXFfilter");
-    g->addWidget(butNext_, 4, 3);
+    g->addWidget(butNext_, 5, 3);
     connect(butNext_, &QPushButton::clicked, this, [this] { Run([&] { ed_.Next(); }); });
     v->addWidget(filter_);
 
@@ -204,6 +213,8 @@ void DrawingPanel::ShowTextTab() {
 void DrawingPanel::SetTextTool(TextToolPanel* tool) {
     textTool_ = tool;
     panels_[tabText]->layout()->addWidget(tool);
+    for (QLabel* unit : tool->CoordUnitLabels()) lengthUnits_.push_back(unit);
+    ShowState();
     for (QPushButton* b : tool->findChildren<QPushButton*>())
         connect(b, &QPushButton::clicked, this, [this] { Refresh(); });
 }

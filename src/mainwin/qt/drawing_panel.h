@@ -163,6 +163,7 @@ private:
     std::array<QPushButton*, 10> slotButtons_{};
     QCheckBox* loadSelected_ = nullptr;
     std::array<QRadioButton*, 5> sides_{};
+    std::array<QRadioButton*, 2> pocketDirs_{};
     std::array<QRadioButton*, 5> stages_{};
     QWidget* stageStrip_ = nullptr;
     QLabel* stepLabel_ = nullptr;

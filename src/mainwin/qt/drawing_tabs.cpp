@@ -312,6 +312,7 @@ QWidget* DrawingPanel::BuildOffset() {
     sizes->addWidget(new QLabel("Tool Dia.", p));
     sizes->addWidget(Edit(p, "txtDXFoffset", &DrawingEditor::offsetDiaText));
     sizes->addWidget(LengthUnitLabel(p));
+    sizes->addSpacing(12);  // the unit stays with its box, apart from the next label
     stepLabel_ = new QLabel("Step over %", p);
     stepLabel_->setObjectName("Label21");
     sizes->addWidget(stepLabel_);
@@ -320,25 +321,30 @@ QWidget* DrawingPanel::BuildOffset() {
     auto* sides = new QHBoxLayout;
     g->addLayout(sides, 1, 0, 1, 3);
     static const char* kSides[5] = {"Out", "In", "Pocket", "Left", "Right"};
+    // A group of their own: left to the panel, the options of the stage
+    // strip below would share their choice, and the click that follows the
+    // press would take the mark the press gave.
+    auto* sideGroup = new QButtonGroup(p);
     for (int i = 0; i < 5; ++i) {
         auto* r = Named<Pressable<QRadioButton>>(kSides[i], QString("optDXFside%1").arg(i), p);
         r->onPress = [this, i](int, Qt::KeyboardModifiers keys) {
             Run([&] { ed_.PressSide(i, keys & Qt::ControlModifier, keys & Qt::AltModifier); });
         };
+        sideGroup->addButton(r, i);
         sides->addWidget(r);
         sides_[static_cast<std::size_t>(i)] = r;
     }
     auto* dir = new QHBoxLayout;
     g->addLayout(dir, 2, 0, 1, 3);
-    // Shown as on the form, a choice of their own beside the side; the
-    // passes' order is the engine's.
+    // The order of a pocket's passes: a choice of its own beside the side.
     auto* dirGroup = new QButtonGroup(p);
     for (int i = 0; i < 2; ++i) {
         auto* r = Named<QRadioButton>(i == 0 ? "In to Out" : "Out to In", QString("optPocketDir%1").arg(i), p);
         dirGroup->addButton(r, i);
         dir->addWidget(r);
+        pocketDirs_[static_cast<std::size_t>(i)] = r;
+        connect(r, &QRadioButton::clicked, this, [this, i] { ed_.pocketDirection = i; });
     }
-    dirGroup->button(0)->setChecked(true);
     stageStrip_ = new QWidget(p);
     stageStrip_->setObjectName("Picture16");
     auto* stages = new QHBoxLayout(stageStrip_);
@@ -472,6 +478,8 @@ void DrawingPanel::RefreshTabs() {
     loadSelected_->setChecked(ed_.loadSelected);
     loadSelected_->setText(QString::fromStdString(ed_.loadSelectedCaption));
     for (std::size_t i = 0; i < sides_.size(); ++i) sides_[i]->setChecked(ed_.offsetSide == static_cast<int>(i));
+    for (std::size_t i = 0; i < pocketDirs_.size(); ++i)
+        pocketDirs_[i]->setChecked(ed_.pocketDirection == static_cast<int>(i));
     stageStrip_->setVisible(ed_.stageOptionsShown);
     for (std::size_t i = 0; i < stages_.size(); ++i) stages_[i]->setChecked(ed_.offsetStage == static_cast<int>(i));
     stepLabel_->setVisible(ed_.stepoverShown);

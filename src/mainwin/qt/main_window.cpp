@@ -343,7 +343,12 @@ void MainWindow::NewProject() {
         opPanel_->ClearHidePanel();
         pathQueue_->Queue().ShowHighlighted();
         shapePage_->Logic().AfterNew();
+        PageFollowsProject();
     });
+}
+
+void MainWindow::PageFollowsProject() {
+    if (tabMode_->currentIndex() != pgShape) tabMode_Click(pgShape);
 }
 
 void MainWindow::SelectShapeSource(int index) {
@@ -368,6 +373,7 @@ void MainWindow::OpenProjectFile(const std::string& path) {
             // shown, then the Shape page takes the project's slot.
             if (MQList.index >= 0) pathQueue_->Queue().ShowHighlighted();
             shapePage_->Logic().AfterProjectOpen();
+            PageFollowsProject();
         }
         pathQueue_->ShowQueueList();
     });

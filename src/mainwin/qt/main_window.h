@@ -230,6 +230,11 @@ private:
     void StorePlacement();
     // The window's minimum: what its pages need, at least 673 x 500.
     void FitMinimumSize();
+    // Another project (Open, New) under a page other than "Shape": the page
+    // is entered again, as from the "Shape" page, so that its slot choices
+    // and view are the new project's, and the "Shape" page shows the slots
+    // the project's opening chose when it comes back.
+    void PageFollowsProject();
 
     ISettingsStore& settings_;
     IMessageBox& box_;

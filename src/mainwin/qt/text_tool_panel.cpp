@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QFontDialog>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -78,7 +79,13 @@ TextToolPanel::TextToolPanel(MainWindow& window, QWidget* parent)
         grid->addWidget(new QLabel(i == 0 ? "X:" : "Y:", frame), 3, i * 2);
         txtDXFFontCoord_[i] = new QLineEdit("0", frame);
         txtDXFFontCoord_[i]->setObjectName(QString("txtDXFFontCoord%1").arg(i));
-        grid->addWidget(txtDXFFontCoord_[i], 3, i * 2 + 1);
+        // The start point is in the program's unit, named beside each box.
+        auto* box = new QHBoxLayout;
+        box->addWidget(txtDXFFontCoord_[i]);
+        coordUnits_[i] = new QLabel(frame);
+        coordUnits_[i]->setObjectName(QString("labFontCoordUnit%1").arg(i));
+        box->addWidget(coordUnits_[i]);
+        grid->addLayout(box, 3, i * 2 + 1);
     }
     grid->addWidget(AddButton(frame, "Place", "butDXFFontPlace", [this] { butDXFFontPlace_Click(); }), 4, 0);
     grid->addWidget(AddButton(frame, "+ LF", "butFontLF", [this] { butFontLF_Click(); }), 4, 1);

@@ -3,6 +3,7 @@
 // the font with its size, "Single Stroke", the start point and "Place",
 // "+ LF", "Undo". The widgets only show; TextToolLogic acts.
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,6 +35,9 @@ public:
     void butFontUndo_Click();
     // The drawing's Restart: start point (0, 0) and no text.
     void ResetPlacement();
+    // The labels beside the start point's boxes that name their unit; the
+    // drawing panel keeps them showing the program's unit.
+    std::array<QLabel*, 2> CoordUnitLabels() const { return coordUnits_; }
 
     // ITextToolControls
     std::string TextToPlace() const override;
@@ -56,6 +60,7 @@ private:
     QLabel* labFontSize_ = nullptr;
     QCheckBox* chkFontSS_ = nullptr;
     QLineEdit* txtDXFFontCoord_[2] = {nullptr, nullptr};
+    std::array<QLabel*, 2> coordUnits_{};
 };
 
 }  // namespace morv

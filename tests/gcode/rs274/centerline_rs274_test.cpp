@@ -5,12 +5,15 @@
 // tabs rise to their height over their centres.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
 
 #include "gcode_fixture.h"
 #include "support/rs274.h"
+#include "toolpath/offset_engine.h"
+#include "toolpath/pocket_order.h"
 
 using namespace morv;
 using namespace morv::test;
@@ -81,6 +84,58 @@ TEST_F(CenterLineRs274, RampsTabsAndDepths) {
                         if (Level(m) && R4(m.to.z) == -1.5 && Covers(m, x, y)) ++over;
                     EXPECT_EQ(over, 2) << what << " tab at " << x << ", " << y;
                 }
+            }
+        }
+    }
+}
+
+// A pocket made "In to Out" or "Out to In" reaches the program in that
+// order: the interpreter runs it without an error, no rapid move goes below
+// the material's top, and the cut at depth steps from pass to pass in the
+// order chosen (the square's passes 3 to 27 in from its outline).
+TEST_F(CenterLineRs274, PocketPassesInTheDirectionChosen) {
+    MORV_NEED_RS274();
+    settings.SaveSetting("Options", "Controller", "1");
+    const GroupChain square = Chain({Line(0, 0, 0, 60), Line(0, 60, 60, 60), Line(60, 60, 60, 0), Line(60, 0, 0, 0)}, true);
+    GroupChain dumbbell = Chain({Line(0, 0, 0, 30), Line(0, 30, 30, 30), Line(30, 30, 30, 20), Line(30, 20, 40, 20),
+                                 Line(40, 20, 40, 30), Line(40, 30, 70, 30), Line(70, 30, 70, 0), Line(70, 0, 40, 0),
+                                 Line(40, 0, 40, 10), Line(40, 10, 30, 10), Line(30, 10, 30, 0), Line(30, 0, 0, 0)},
+                                true);
+    for (const GroupChain& shape : {square, dumbbell}) {
+        for (int direction : {pdInToOut, pdOutToIn}) {
+            const bool isSquare = &shape == &square;
+            const std::string what = std::string(isSquare ? "square" : "dumbbell") +
+                                     (direction == pdInToOut ? " in to out" : " out to in");
+            Cgrp = {shape};
+            OffsetEngine engine;
+            bool firstPass = true;
+            ASSERT_EQ(OffsetGroupInDirection(engine, Decimal(6), csPocket, firstPass, Decimal(50), false, false,
+                                             direction),
+                      nullptr)
+                << what;
+            MQEntry& e = Contour(0, 0, 1);
+            e.GeomSrc = true;
+            e.grp = Cgrp;
+            const std::string program = Generate();
+            const Rs274Run run = RunRs274(program, {{3, 0.25, false}});
+            ASSERT_TRUE(run.Ok()) << what << "\n" << run.errors << program;
+            std::vector<double> rings;
+            for (const Rs274Move& m : run.moves) {
+                if (m.kind == Rs274Move::Kind::Traverse) {
+                    // Rapids leave the material straight up and cross over it.
+                    const bool across = m.from.x != m.to.x || m.from.y != m.to.y;
+                    EXPECT_GE(across ? std::min(m.from.z, m.to.z) : m.to.z, 0) << what << ": a rapid into the material";
+                } else if (Level(m) && m.to.z == -1) {
+                    rings.push_back(std::min({m.to.x, m.to.y, 60 - m.to.x, 60 - m.to.y}));
+                }
+            }
+            if (!isSquare) continue;
+            ASSERT_FALSE(rings.empty()) << what;
+            EXPECT_DOUBLE_EQ(rings.front(), direction == pdInToOut ? 27 : 3) << what;
+            EXPECT_DOUBLE_EQ(rings.back(), direction == pdInToOut ? 3 : 27) << what;
+            for (std::size_t i = 1; i < rings.size(); ++i) {
+                if (direction == pdInToOut) EXPECT_LE(rings[i], rings[i - 1] + 1e-9) << what << " move " << i;
+                else EXPECT_GE(rings[i], rings[i - 1] - 1e-9) << what << " move " << i;
             }
         }
     }
