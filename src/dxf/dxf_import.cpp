@@ -3,6 +3,9 @@
 #include <cmath>
 #include <optional>
 #include <span>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "core/globals.h"
 #include "core/numtext.h"
@@ -24,7 +27,17 @@ void SetLayerViz(DxfFile& dxf, const std::string& layer, bool visible) {
 }
 
 void ShowAllLayers(DxfFile& dxf) {
-    for (const DxfLayer& l : dxf.layers) SetLayerViz(dxf, l.name, true);
+    MORV_TRACE("ShowAllLayers");
+    // Which names are layers of the table, each looked up once, then one
+    // pass over the entities: a drawing of many layers is not gone through
+    // once per layer.
+    std::unordered_set<std::string_view> tabled;
+    tabled.reserve(dxf.layers.size());
+    for (const DxfLayer& l : dxf.layers) tabled.insert(l.name);
+    std::vector<uint8_t> shown(dxf.names.size());
+    for (std::size_t i = 0; i < dxf.names.size(); ++i) shown[i] = tabled.count(dxf.names[i]) != 0;
+    for (DxfEntity& e : dxf.entities)
+        if (e.layer < shown.size() && shown[e.layer]) e.visible = true;
 }
 
 ElementRoom ElementRoomOf(const DxfFile& dxf) {
