@@ -46,6 +46,10 @@ bool Admitted(const ChainElement& e) {
 
 bool Within(double v) { return std::fabs(v) <= kMaxDrawingCoordinate; }
 
+// How far a polyline's arc may stray from its chord to be taken as that
+// chord, in drawing units.
+constexpr double kFlatArc = 1e-4;
+
 // One insert's placement of a block's points: scaled about the base point,
 // turned, moved onto the (copy's) insertion point, then out of the
 // insert's plane.
@@ -161,8 +165,11 @@ private:
     }
 
     // Hands e over, placed by every insert it lies in, innermost first.
-    void Emit(ChainElement e) {
-        if (!placements_.empty() && !Admitted(e)) return;
+    // Inside a block its kind must be admitted once more, unless `ownRule`:
+    // the elements of a polyline follow the polyline's rule alone, there as
+    // outside blocks.
+    void Emit(ChainElement e, bool ownRule = false) {
+        if (!placements_.empty() && !ownRule && !Admitted(e)) return;
         if (!out_) {
             ++counted_;
             return;
@@ -235,29 +242,37 @@ private:
 
     // One polyline segment from a to b (world points); bulge is that of a,
     // already turned for a mirrored plane. A segment of length zero adds
-    // nothing; a straight one needs Lines.
+    // nothing; a straight one needs Lines, an arc Lines or Arcs (the
+    // polyline itself needs one of them).
     void Segment(const Point3& a, double bulge, const Point3& b) {
         if (SameXY(a, b)) return;
         if (bulge == 0) {
-            if (Has(dxfmask::Lines)) Emit(Line(a, b));
+            if (Has(dxfmask::Lines)) Emit(Line(a, b), true);
             return;
         }
         const double dx = b.x - a.x, dy = b.y - a.y;
         if (std::fabs(bulge) == 1) {
             // A half circle: the centre is the chord's midpoint.
-            Emit(Arc(a, b, Point3{a.x + dx / 2, a.y + dy / 2, 0}, bulge > 0 ? -180.0 : 180.0));
+            Emit(Arc(a, b, Point3{a.x + dx / 2, a.y + dy / 2, 0}, bulge > 0 ? -180.0 : 180.0), true);
             return;
         }
         // The centre lies on the chord's left normal (seen from a to b) at
-        // (1 - b^2) / (4 b) chord lengths from its midpoint.
+        // (1 - b^2) / (4 b) chord lengths from its midpoint: beyond the
+        // largest coordinate for a bulge near 0 (a flat arc) and for a huge
+        // one (nearly a whole turn of a huge circle).
         const double k = (1 / bulge - bulge) / 4;
         const Point3 c{a.x + dx / 2 - k * dy, a.y + dy / 2 + k * dx, 0};
-        if (!Within(c.x) || !Within(c.y)) {
-            // So flat an arc is its chord.
-            if (Has(dxfmask::Lines)) Emit(Line(a, b));
+        // The arc strays from its chord by bulge * chord / 2 at the most:
+        // where that is below a ten-thousandth (what a coordinate as large
+        // as the largest still holds), the chord is the arc.
+        if ((!Within(c.x) || !Within(c.y)) && std::fabs(bulge) < 1 &&
+            std::fabs(bulge) * std::hypot(dx, dy) / 2 <= kFlatArc) {
+            Emit(Line(a, b), true);
             return;
         }
-        Emit(Arc(a, b, c, -RtD(4 * std::atan(bulge))));
+        // An arc whose centre lies beyond the largest coordinate is left
+        // out, with the warning.
+        Emit(Arc(a, b, c, -RtD(4 * std::atan(bulge))), true);
     }
 
     struct WorldVertex {
