@@ -209,7 +209,9 @@ void BM_ColdImport_Lines(benchmark::State& state) { ColdImport(state, "lines"); 
 BENCHMARK(BM_ColdImport_Lines)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(3)->Unit(
     benchmark::kMillisecond);
 // Separate polylines of two segments each: a million of them (two million
-// elements) are to import within 3 s.
+// elements) are to import within 3 s. On a machine shared with other work
+// the time follows its load, and fresh memory (the kernel clears each page
+// the import first touches) may cost more than the import's own work.
 void BM_ColdImport_Polylines(benchmark::State& state) {
     ColdImport(state, "polylines", state.range(0) == 1000000 ? 3.0 : 0.0);
 }

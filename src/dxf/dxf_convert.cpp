@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -275,39 +276,36 @@ private:
         Emit(Arc(a, b, c, -RtD(4 * std::atan(bulge))), true);
     }
 
-    struct WorldVertex {
-        Point3 p;
-        double bulge;
-    };
-
-    // The vertex list of the polyline being converted, kept between calls
-    // so that a drawing of many polylines does not allocate one each.
-    static std::vector<WorldVertex>& Scratch() {
-        static std::vector<WorldVertex> v;
-        v.clear();
-        return v;
-    }
-
     void Polyline() {
         if (!Has(dxfmask::Lines | dxfmask::Arcs)) return;
         const Point3 n = file_.Extrusion(*e_);
         const OcsMatrix m = SetOCS(n);
         const bool mirrored = OcsMirrors(n);
-        std::vector<WorldVertex>& v = Scratch();
-        for (const DxfVertex& d : file_.VerticesOf(*e_)) {
-            const Point3 p{d.x * m.ax.x + d.y * m.ay.x + e_->elevation * m.n.x,
-                           d.x * m.ax.y + d.y * m.ay.y + e_->elevation * m.n.y, 0};
-            v.push_back(WorldVertex{p, mirrored ? -d.bulge : d.bulge});
-        }
+        const std::span<const DxfVertex> v = file_.VerticesOf(*e_);
+        if (v.size() < 2) return;
         // Straight segments project exactly; an arc seen from off its plane
         // is an ellipse.
-        const std::size_t segments = (e_->flags & 1) != 0 ? v.size() : v.size() - std::min<std::size_t>(v.size(), 1);
+        const bool closed = (e_->flags & 1) != 0;
+        const std::size_t segments = closed ? v.size() : v.size() - 1;
         if (!OcsOnZAxis(n) && std::any_of(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(segments),
-                                          [](const WorldVertex& w) { return w.bulge != 0; }))
+                                          [](const DxfVertex& d) { return d.bulge != 0; }))
             Warn(std::string(DxfTypeName(e_->type)) +
                  " drawn in a tilted plane: its arcs imported as circular arcs between its projected vertices");
-        for (std::size_t k = 0; k + 1 < v.size(); ++k) Segment(v[k].p, v[k].bulge, v[k + 1].p);
-        if ((e_->flags & 1) != 0 && v.size() >= 2) Segment(v.back().p, v.back().bulge, v.front().p);
+        // Each vertex in the world, from one to the next: nothing is held
+        // per vertex, however long the polyline.
+        auto world = [&](const DxfVertex& d) {
+            return Point3{d.x * m.ax.x + d.y * m.ay.x + e_->elevation * m.n.x,
+                          d.x * m.ax.y + d.y * m.ay.y + e_->elevation * m.n.y, 0};
+        };
+        auto bulge = [mirrored](const DxfVertex& d) { return mirrored ? -d.bulge : d.bulge; };
+        const Point3 first = world(v[0]);
+        Point3 a = first;
+        for (std::size_t k = 0; k + 1 < v.size(); ++k) {
+            const Point3 b = world(v[k + 1]);
+            Segment(a, bulge(v[k]), b);
+            a = b;
+        }
+        if (closed) Segment(a, bulge(v.back()), first);
     }
 
     // The index in the block cache of the block the INSERT e places, with

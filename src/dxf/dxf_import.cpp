@@ -94,17 +94,9 @@ private:
 // Explodes the ordered walk into the group being edited as it comes.
 class GroupSink : public INormalizedSink {
 public:
-    explicit GroupSink(int slot) : slot_(slot) {}
     void Begin(std::size_t paths) override { Cgrp.reserve(paths); }
-    void Piece(ElementList& piece) override {
-        ElementList& chain = ShapeSlots[static_cast<std::size_t>(slot_)].chain;
-        chain.swap(piece);
-        ExplodeChain(slot_, true, false);
-        chain.swap(piece);
-    }
-
-private:
-    int slot_;
+    // A long path, a piece of its own, becomes its chain without a copy.
+    void Piece(ElementList& piece) override { AppendChainsOf(piece, false); }
 };
 
 }  // namespace
@@ -154,7 +146,7 @@ DxfReport ProcessDXF(int slot, const DxfFile& dxf, std::string_view scaleText, c
     s.result = 0;
     s.grp.clear();
     Cgrp.clear();
-    GroupSink group(slot);
+    GroupSink group;
     NormalizeElements(loose, ReadNormalizeOptions(hooks.settings), hooks.progress, group);
     s.chain = ElementList{};
     if (!Cgrp.empty()) {

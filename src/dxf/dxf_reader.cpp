@@ -277,16 +277,24 @@ private:
     bool cutShort_ = false;
 };
 
+// The type of an entity the model keeps, by its name; false for any other
+// name. Names are told apart by their length first: the reader and the
+// first look ask of every entity, and of every name that follows a code 0.
 bool EntityType(std::string_view name, DxfType& t) {
-    static constexpr DxfType kTypes[] = {DxfType::Line,     DxfType::Arc,    DxfType::Circle,     DxfType::Point,
-                                         DxfType::Polyline, DxfType::Vertex, DxfType::LwPolyline, DxfType::Insert};
-    for (DxfType k : kTypes) {
-        if (Is(name, DxfTypeName(k))) {
-            t = k;
-            return true;
-        }
+    auto is = [&](DxfType k) {
+        if (!Is(name, DxfTypeName(k))) return false;
+        t = k;
+        return true;
+    };
+    switch (name.size()) {
+    case 3: return is(DxfType::Arc);
+    case 4: return is(DxfType::Line);
+    case 5: return is(DxfType::Point);
+    case 6: return is(DxfType::Circle) || is(DxfType::Vertex) || is(DxfType::Insert);
+    case 8: return is(DxfType::Polyline);
+    case 10: return is(DxfType::LwPolyline);
+    default: return false;
     }
-    return false;
 }
 
 // A first look over the text, line by line, that counts the entities the
