@@ -4,8 +4,9 @@
 // of 10,000, 100,000 and 1,000,000 entities, each in a fresh process (cold),
 // with its peak memory per entity and per element placed (resident memory
 // through ordering and for the whole import, and the heap held through
-// ordering); and the normalisation alone on drawings whose ends crowd onto
-// one point.
+// ordering), on parts, separate lines, separate polylines and one long
+// polyline; opening drawings of many layers; and the normalisation alone on
+// drawings whose ends crowd onto one point.
 #include <benchmark/benchmark.h>
 
 #include <dl_creationadapter.h>
@@ -171,15 +172,20 @@ bool RunCold(const std::string& path, ColdRun& out) {
 // peaks are resident memory, which counts whole pages and the program's
 // code as it is first run, and beside them the heap blocks held through
 // ordering (ordered_heap), counted exactly.
-void ColdImport(benchmark::State& state, const char* kind) {
+//
+// With a target, the best run must take at most that many seconds: a
+// benchmark that misses it ends with an error that says by how much.
+void ColdImport(benchmark::State& state, const char* kind, double target = 0) {
     const std::string path = bench::BenchDrawing(kind, static_cast<std::size_t>(state.range(0)));
     ColdRun r;
+    double best = 0;
     for (auto _ : state) {
         if (!RunCold(path, r)) {
             state.SkipWithError("dxf_cold_import failed");
             return;
         }
         state.SetIterationTime(r.seconds);
+        best = best == 0 ? r.seconds : std::min(best, r.seconds);
     }
     state.counters["entities"] = r.entities;
     state.counters["elements"] = r.elements;
@@ -190,6 +196,11 @@ void ColdImport(benchmark::State& state, const char* kind) {
     state.counters["ordered_heap_B_per_element"] = r.heap / r.elements;
     state.counters["peak_B_per_entity"] = r.peak / r.entities;
     state.counters["peak_B_per_element"] = r.peak / r.elements;
+    if (target > 0 && best > target) {
+        char text[96];
+        std::snprintf(text, sizeof text, "the best run took %.2f s, over the target of %.1f s", best, target);
+        state.SkipWithError(text);
+    }
 }
 void BM_ColdImport_R2000(benchmark::State& state) { ColdImport(state, "r2000"); }
 BENCHMARK(BM_ColdImport_R2000)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(3)->Unit(
@@ -197,6 +208,41 @@ BENCHMARK(BM_ColdImport_R2000)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManual
 void BM_ColdImport_Lines(benchmark::State& state) { ColdImport(state, "lines"); }
 BENCHMARK(BM_ColdImport_Lines)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(3)->Unit(
     benchmark::kMillisecond);
+// Separate polylines of two segments each: a million of them (two million
+// elements) are to import within 3 s. On a machine shared with other work
+// the time follows its load, and fresh memory (the kernel clears each page
+// the import first touches) may cost more than the import's own work.
+void BM_ColdImport_Polylines(benchmark::State& state) {
+    ColdImport(state, "polylines", state.range(0) == 1000000 ? 3.0 : 0.0);
+}
+BENCHMARK(BM_ColdImport_Polylines)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(3)->Unit(
+    benchmark::kMillisecond);
+// One long polyline: every element joins the next, in one chain.
+void BM_ColdImport_Chain(benchmark::State& state) { ColdImport(state, "chain"); }
+BENCHMARK(BM_ColdImport_Chain)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(3)->Unit(
+    benchmark::kMillisecond);
+
+// What opening a drawing of many layers, a point on each, does with its
+// layers: the drawing read, every layer of the table shown (the import
+// that follows looks at each entity's flag alone). The time per layer
+// should stay flat as the layers grow (from 20,000 to 100,000 layers it
+// grew with their square: 1.8, 6.7 and 57 s), but for the caches the
+// larger drawings outgrow.
+void BM_OpenManyLayers(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const std::string text = bench::DrawingOf("layers", n);
+    for (auto _ : state) {
+        DxfReport report;
+        DxfFile f = ReadDxf(text, report);
+        ShowAllLayers(f);
+        if (f.layers.size() != n || !f.entities.back().visible) state.SkipWithError("a layer was not shown");
+    }
+    state.counters["layers"] = static_cast<double>(n);
+    state.counters["s_per_layer"] = benchmark::Counter(
+        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_OpenManyLayers)->Arg(20000)->Arg(40000)->Arg(100000)->Complexity()->Unit(benchmark::kMillisecond);
 
 // The normalisation alone, timed per element, on a copy of `elements` made
 // outside the timing.

@@ -6,7 +6,11 @@
 //            two LINEs, an ARC and an open LWPOLYLINE with a bulge, around a
 //            closed LWPOLYLINE slot with two half-circle bulges (five
 //            entities, ten elements), laid out on a grid;
-//   lines N  an R12 drawing of N separate LINEs on a grid, nothing else.
+//   lines N  an R12 drawing of N separate LINEs on a grid, nothing else;
+//   polylines N  N separate LWPOLYLINEs of two segments (an L) on a grid;
+//   chain N  one open LWPOLYLINE of N vertices, running to and fro across
+//            a grid;
+//   layers N  a layer table of N layers, and N POINTs, each on its own.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -107,27 +111,83 @@ inline std::string R2000Drawing(std::size_t entities) {
     return std::move(d.Text());
 }
 
-inline std::string LinesDrawing(std::size_t lines) {
+// An R12 ENTITIES section of n entities laid on a grid: `entity` writes the
+// one at (x, y) into a buffer of 192 bytes.
+template <class Entity>
+std::string GridDrawing(std::size_t n, std::size_t bytesEach, const Entity& entity) {
     std::string s = "0\nSECTION\n2\nENTITIES\n";
-    s.reserve(lines * 40);
-    const auto columns = static_cast<std::size_t>(std::max(1.0, std::sqrt(static_cast<double>(lines))));
-    char buf[128];
-    for (std::size_t i = 0; i < lines; ++i) {
-        const auto x = static_cast<double>(i % columns), y = static_cast<double>(i / columns);
-        std::snprintf(buf, sizeof buf, "0\nLINE\n8\n0\n10\n%g\n20\n%g\n11\n%g\n21\n%g\n", x, y, x + 0.5, y);
+    s.reserve(n * bytesEach);
+    const auto columns = static_cast<std::size_t>(std::max(1.0, std::sqrt(static_cast<double>(n))));
+    char buf[192];
+    for (std::size_t i = 0; i < n; ++i) {
+        entity(buf, sizeof buf, static_cast<double>(i % columns), static_cast<double>(i / columns));
         s += buf;
     }
     s += "0\nENDSEC\n0\nEOF\n";
     return s;
 }
 
-// The path of a generated drawing ("r2000" or "lines", N entities), written
-// when it is not there yet.
+inline std::string LinesDrawing(std::size_t lines) {
+    return GridDrawing(lines, 40, [](char* buf, std::size_t size, double x, double y) {
+        std::snprintf(buf, size, "0\nLINE\n8\n0\n10\n%g\n20\n%g\n11\n%g\n21\n%g\n", x, y, x + 0.5, y);
+    });
+}
+
+inline std::string PolylinesDrawing(std::size_t polylines) {
+    return GridDrawing(polylines, 90, [](char* buf, std::size_t size, double x, double y) {
+        std::snprintf(buf, size, "0\nLWPOLYLINE\n8\n0\n90\n3\n70\n0\n10\n%g\n20\n%g\n10\n%g\n20\n%g\n10\n%g\n20\n%g\n",
+                      x, y, x + 0.5, y, x + 0.5, y + 0.5);
+    });
+}
+
+inline std::string ChainDrawing(std::size_t vertices) {
+    std::string s = "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n8\n0\n90\n" + std::to_string(vertices) + "\n70\n0\n";
+    s.reserve(vertices * 20);
+    const auto columns = static_cast<std::size_t>(std::max(1.0, std::sqrt(static_cast<double>(vertices))));
+    char buf[64];
+    for (std::size_t i = 0; i < vertices; ++i) {
+        const std::size_t row = i / columns, column = i % columns;
+        const auto x = static_cast<double>(row % 2 == 0 ? column : columns - 1 - column);
+        std::snprintf(buf, sizeof buf, "10\n%g\n20\n%g\n", x, static_cast<double>(row));
+        s += buf;
+    }
+    s += "0\nENDSEC\n0\nEOF\n";
+    return s;
+}
+
+inline std::string LayersDrawing(std::size_t layers) {
+    std::string s = "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n" + std::to_string(layers) + "\n";
+    s.reserve(layers * 80);
+    char buf[96];
+    for (std::size_t i = 0; i < layers; ++i) {
+        std::snprintf(buf, sizeof buf, "0\nLAYER\n2\nL%zu\n70\n0\n62\n7\n6\nCONTINUOUS\n", i);
+        s += buf;
+    }
+    s += "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+    for (std::size_t i = 0; i < layers; ++i) {
+        std::snprintf(buf, sizeof buf, "0\nPOINT\n8\nL%zu\n10\n%zu\n20\n%zu\n", i, i % 1000, i / 1000);
+        s += buf;
+    }
+    s += "0\nENDSEC\n0\nEOF\n";
+    return s;
+}
+
+// The text of a generated drawing of that kind and size.
+inline std::string DrawingOf(const std::string& kind, std::size_t n) {
+    if (kind == "lines") return LinesDrawing(n);
+    if (kind == "polylines") return PolylinesDrawing(n);
+    if (kind == "chain") return ChainDrawing(n);
+    if (kind == "layers") return LayersDrawing(n);
+    return R2000Drawing(n);
+}
+
+// The path of a generated drawing (a kind above, of size N), written when
+// it is not there yet.
 inline std::string BenchDrawing(const std::string& kind, std::size_t entities) {
     const std::filesystem::path path =
         std::filesystem::path(MORV_BENCH_DIR) / (kind + "_" + std::to_string(entities) + ".dxf");
     if (!std::filesystem::exists(path)) {
-        const std::string text = kind == "lines" ? LinesDrawing(entities) : R2000Drawing(entities);
+        const std::string text = DrawingOf(kind, entities);
         const std::filesystem::path part = path.string() + ".part";
         std::ofstream(part, std::ios::binary) << text;
         std::filesystem::rename(part, path);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -45,6 +46,10 @@ bool Admitted(const ChainElement& e) {
 }
 
 bool Within(double v) { return std::fabs(v) <= kMaxDrawingCoordinate; }
+
+// How far a polyline's arc may stray from its chord to be taken as that
+// chord, in drawing units.
+constexpr double kFlatArc = 1e-4;
 
 // One insert's placement of a block's points: scaled about the base point,
 // turned, moved onto the (copy's) insertion point, then out of the
@@ -161,8 +166,11 @@ private:
     }
 
     // Hands e over, placed by every insert it lies in, innermost first.
-    void Emit(ChainElement e) {
-        if (!placements_.empty() && !Admitted(e)) return;
+    // Inside a block its kind must be admitted once more, unless `ownRule`:
+    // the elements of a polyline follow the polyline's rule alone, there as
+    // outside blocks.
+    void Emit(ChainElement e, bool ownRule = false) {
+        if (!placements_.empty() && !ownRule && !Admitted(e)) return;
         if (!out_) {
             ++counted_;
             return;
@@ -235,42 +243,37 @@ private:
 
     // One polyline segment from a to b (world points); bulge is that of a,
     // already turned for a mirrored plane. A segment of length zero adds
-    // nothing; a straight one needs Lines.
+    // nothing; a straight one needs Lines, an arc Lines or Arcs (the
+    // polyline itself needs one of them).
     void Segment(const Point3& a, double bulge, const Point3& b) {
         if (SameXY(a, b)) return;
         if (bulge == 0) {
-            if (Has(dxfmask::Lines)) Emit(Line(a, b));
+            if (Has(dxfmask::Lines)) Emit(Line(a, b), true);
             return;
         }
         const double dx = b.x - a.x, dy = b.y - a.y;
         if (std::fabs(bulge) == 1) {
             // A half circle: the centre is the chord's midpoint.
-            Emit(Arc(a, b, Point3{a.x + dx / 2, a.y + dy / 2, 0}, bulge > 0 ? -180.0 : 180.0));
+            Emit(Arc(a, b, Point3{a.x + dx / 2, a.y + dy / 2, 0}, bulge > 0 ? -180.0 : 180.0), true);
             return;
         }
         // The centre lies on the chord's left normal (seen from a to b) at
-        // (1 - b^2) / (4 b) chord lengths from its midpoint.
+        // (1 - b^2) / (4 b) chord lengths from its midpoint: beyond the
+        // largest coordinate for a bulge near 0 (a flat arc) and for a huge
+        // one (nearly a whole turn of a huge circle).
         const double k = (1 / bulge - bulge) / 4;
         const Point3 c{a.x + dx / 2 - k * dy, a.y + dy / 2 + k * dx, 0};
-        if (!Within(c.x) || !Within(c.y)) {
-            // So flat an arc is its chord.
-            if (Has(dxfmask::Lines)) Emit(Line(a, b));
+        // The arc strays from its chord by bulge * chord / 2 at the most:
+        // where that is below a ten-thousandth (what a coordinate as large
+        // as the largest still holds), the chord is the arc.
+        if ((!Within(c.x) || !Within(c.y)) && std::fabs(bulge) < 1 &&
+            std::fabs(bulge) * std::hypot(dx, dy) / 2 <= kFlatArc) {
+            Emit(Line(a, b), true);
             return;
         }
-        Emit(Arc(a, b, c, -RtD(4 * std::atan(bulge))));
-    }
-
-    struct WorldVertex {
-        Point3 p;
-        double bulge;
-    };
-
-    // The vertex list of the polyline being converted, kept between calls
-    // so that a drawing of many polylines does not allocate one each.
-    static std::vector<WorldVertex>& Scratch() {
-        static std::vector<WorldVertex> v;
-        v.clear();
-        return v;
+        // An arc whose centre lies beyond the largest coordinate is left
+        // out, with the warning.
+        Emit(Arc(a, b, c, -RtD(4 * std::atan(bulge))), true);
     }
 
     void Polyline() {
@@ -278,21 +281,31 @@ private:
         const Point3 n = file_.Extrusion(*e_);
         const OcsMatrix m = SetOCS(n);
         const bool mirrored = OcsMirrors(n);
-        std::vector<WorldVertex>& v = Scratch();
-        for (const DxfVertex& d : file_.VerticesOf(*e_)) {
-            const Point3 p{d.x * m.ax.x + d.y * m.ay.x + e_->elevation * m.n.x,
-                           d.x * m.ax.y + d.y * m.ay.y + e_->elevation * m.n.y, 0};
-            v.push_back(WorldVertex{p, mirrored ? -d.bulge : d.bulge});
-        }
+        const std::span<const DxfVertex> v = file_.VerticesOf(*e_);
+        if (v.size() < 2) return;
         // Straight segments project exactly; an arc seen from off its plane
         // is an ellipse.
-        const std::size_t segments = (e_->flags & 1) != 0 ? v.size() : v.size() - std::min<std::size_t>(v.size(), 1);
+        const bool closed = (e_->flags & 1) != 0;
+        const std::size_t segments = closed ? v.size() : v.size() - 1;
         if (!OcsOnZAxis(n) && std::any_of(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(segments),
-                                          [](const WorldVertex& w) { return w.bulge != 0; }))
+                                          [](const DxfVertex& d) { return d.bulge != 0; }))
             Warn(std::string(DxfTypeName(e_->type)) +
                  " drawn in a tilted plane: its arcs imported as circular arcs between its projected vertices");
-        for (std::size_t k = 0; k + 1 < v.size(); ++k) Segment(v[k].p, v[k].bulge, v[k + 1].p);
-        if ((e_->flags & 1) != 0 && v.size() >= 2) Segment(v.back().p, v.back().bulge, v.front().p);
+        // Each vertex in the world, from one to the next: nothing is held
+        // per vertex, however long the polyline.
+        auto world = [&](const DxfVertex& d) {
+            return Point3{d.x * m.ax.x + d.y * m.ay.x + e_->elevation * m.n.x,
+                          d.x * m.ax.y + d.y * m.ay.y + e_->elevation * m.n.y, 0};
+        };
+        auto bulge = [mirrored](const DxfVertex& d) { return mirrored ? -d.bulge : d.bulge; };
+        const Point3 first = world(v[0]);
+        Point3 a = first;
+        for (std::size_t k = 0; k + 1 < v.size(); ++k) {
+            const Point3 b = world(v[k + 1]);
+            Segment(a, bulge(v[k]), b);
+            a = b;
+        }
+        if (closed) Segment(a, bulge(v.back()), first);
     }
 
     // The index in the block cache of the block the INSERT e places, with

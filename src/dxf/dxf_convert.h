@@ -26,7 +26,7 @@ namespace morv {
 // element-kind boxes).
 namespace dxfmask {
 constexpr int32_t Lines = 1;             // LINEs, straight polyline segments and block lines
-constexpr int32_t Arcs = 2;              // ARCs and block arcs (polylines need Lines or Arcs)
+constexpr int32_t Arcs = 2;              // ARCs and block arcs (a polyline's arcs, in blocks too, need Lines or Arcs)
 constexpr int32_t Points = 4;            // POINTs and block points
 constexpr int32_t Circles = 8;           // CIRCLEs and block circles
 constexpr int32_t CircleAsCentre = 16;   // with Circles: a circle becomes its centre point

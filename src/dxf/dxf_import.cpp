@@ -3,6 +3,9 @@
 #include <cmath>
 #include <optional>
 #include <span>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "core/globals.h"
 #include "core/numtext.h"
@@ -24,7 +27,17 @@ void SetLayerViz(DxfFile& dxf, const std::string& layer, bool visible) {
 }
 
 void ShowAllLayers(DxfFile& dxf) {
-    for (const DxfLayer& l : dxf.layers) SetLayerViz(dxf, l.name, true);
+    MORV_TRACE("ShowAllLayers");
+    // Which names are layers of the table, each looked up once, then one
+    // pass over the entities: a drawing of many layers is not gone through
+    // once per layer.
+    std::unordered_set<std::string_view> tabled;
+    tabled.reserve(dxf.layers.size());
+    for (const DxfLayer& l : dxf.layers) tabled.insert(l.name);
+    std::vector<uint8_t> shown(dxf.names.size());
+    for (std::size_t i = 0; i < dxf.names.size(); ++i) shown[i] = tabled.count(dxf.names[i]) != 0;
+    for (DxfEntity& e : dxf.entities)
+        if (e.layer < shown.size() && shown[e.layer]) e.visible = true;
 }
 
 ElementRoom ElementRoomOf(const DxfFile& dxf) {
@@ -81,17 +94,9 @@ private:
 // Explodes the ordered walk into the group being edited as it comes.
 class GroupSink : public INormalizedSink {
 public:
-    explicit GroupSink(int slot) : slot_(slot) {}
     void Begin(std::size_t paths) override { Cgrp.reserve(paths); }
-    void Piece(ElementList& piece) override {
-        ElementList& chain = ShapeSlots[static_cast<std::size_t>(slot_)].chain;
-        chain.swap(piece);
-        ExplodeChain(slot_, true, false);
-        chain.swap(piece);
-    }
-
-private:
-    int slot_;
+    // A long path, a piece of its own, becomes its chain without a copy.
+    void Piece(ElementList& piece) override { AppendChainsOf(piece, false); }
 };
 
 }  // namespace
@@ -141,7 +146,7 @@ DxfReport ProcessDXF(int slot, const DxfFile& dxf, std::string_view scaleText, c
     s.result = 0;
     s.grp.clear();
     Cgrp.clear();
-    GroupSink group(slot);
+    GroupSink group;
     NormalizeElements(loose, ReadNormalizeOptions(hooks.settings), hooks.progress, group);
     s.chain = ElementList{};
     if (!Cgrp.empty()) {

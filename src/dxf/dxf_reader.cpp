@@ -277,16 +277,24 @@ private:
     bool cutShort_ = false;
 };
 
+// The type of an entity the model keeps, by its name; false for any other
+// name. Names are told apart by their length first: the reader and the
+// first look ask of every entity, and of every name that follows a code 0.
 bool EntityType(std::string_view name, DxfType& t) {
-    static constexpr DxfType kTypes[] = {DxfType::Line,     DxfType::Arc,    DxfType::Circle,     DxfType::Point,
-                                         DxfType::Polyline, DxfType::Vertex, DxfType::LwPolyline, DxfType::Insert};
-    for (DxfType k : kTypes) {
-        if (Is(name, DxfTypeName(k))) {
-            t = k;
-            return true;
-        }
+    auto is = [&](DxfType k) {
+        if (!Is(name, DxfTypeName(k))) return false;
+        t = k;
+        return true;
+    };
+    switch (name.size()) {
+    case 3: return is(DxfType::Arc);
+    case 4: return is(DxfType::Line);
+    case 5: return is(DxfType::Point);
+    case 6: return is(DxfType::Circle) || is(DxfType::Vertex) || is(DxfType::Insert);
+    case 8: return is(DxfType::Polyline);
+    case 10: return is(DxfType::LwPolyline);
+    default: return false;
     }
-    return false;
 }
 
 // A first look over the text, line by line, that counts the entities the
@@ -294,7 +302,7 @@ bool EntityType(std::string_view name, DxfType& t) {
 // (a VERTEX entity, or a code 10 of an LWPOLYLINE): the reader reserves
 // that much room at once, so the model never moves as it grows and holds
 // no room it will not fill, and refuses a drawing of too many entities
-// before reading it. Fed piece by piece; a text of CRs alone is one line to
+// (layers of its layer table counted with them) before reading it. Fed piece by piece; a text of CRs alone is one line to
 // it and counts nothing.
 class Census {
 public:
@@ -324,6 +332,7 @@ public:
     std::size_t entities = 0;        // VERTEX entities included
     std::size_t vertexEntities = 0;  // VERTEX entities
     std::size_t vertices = 0;
+    std::size_t layers = 0;  // entries of a layer table
 
 private:
     // Lines longer than this are neither codes nor entity names to the
@@ -348,6 +357,7 @@ private:
             entities += entity;
             vertexEntities += entity && t == DxfType::Vertex;
             vertices += entity && t == DxfType::Vertex;
+            layers += !entity && Is(line, "LAYER");
             lwPolyline_ = entity && t == DxfType::LwPolyline;
         }
         code_ = !code_;
@@ -369,7 +379,7 @@ class Reader {
 public:
     Reader(PairReader& r, DxfReport& report, std::size_t maxItems, const Census& census)
         : r_(r), report_(report), maxItems_(maxItems) {
-        if (census.entities > maxItems) CountItems(census.entities);
+        if (census.entities + census.layers > maxItems) CountItems(census.entities + census.layers);
         // Room a system that commits memory strictly may not grant: the
         // lists then grow as they fill.
         try {
@@ -504,6 +514,9 @@ private:
             if (named) {
                 const uint32_t i = NameIndex(name);
                 if (!inTable_[i]) {
+                    // Each layer is held, listed and shown: it counts as
+                    // an entity does.
+                    CountItems(1);
                     inTable_[i] = true;
                     tableOrder_.push_back(i);
                 }
@@ -622,8 +635,8 @@ private:
         items_ += n;
         if (items_ > maxItems_)
             Fail(err::OutOfMemory, "The drawing holds more than " + std::to_string(maxItems_) +
-                                       " entities and polyline vertices, more than one import can hold. Split it "
-                                       "into smaller drawings.");
+                                       " entities, polyline vertices and layers, more than one import can hold. "
+                                       "Split it into smaller drawings.");
     }
     // Refuses a polyline whose vertices, still being read, pass the limit.
     void CheckRoom() {

@@ -26,14 +26,14 @@
 
 namespace morv {
 
-// Most entities and polyline vertices one drawing may hold: past it the
-// drawing is refused (as the conversion refuses inserts past its limit of
+// Most entities, polyline vertices and layers (of the layer table) one
+// drawing may hold: past it the drawing is refused (as the conversion refuses inserts past its limit of
 // elements), before memory runs out.
 constexpr std::size_t kMaxDxfItems = 5000000;
 
 // Reads DXF text. Throws MorvError for a binary DXF file, for text that
-// holds no SECTION at all and for a drawing of more than maxItems entities
-// and vertices.
+// holds no SECTION at all and for a drawing of more than maxItems entities,
+// vertices and layers.
 DxfFile ReadDxf(std::string_view text, DxfReport& report, std::size_t maxItems = kMaxDxfItems);
 
 // Reads the file at path into dxf and returns the report. Throws MorvError

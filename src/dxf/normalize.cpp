@@ -99,6 +99,7 @@ public:
             for (End& e : ends_) {
                 e.alive = 1;
                 e.free = 0;
+                e.rim = 0;
                 Grow(cell, e);
             }
             Build(1, 0, leaves_, cell, SplitDepth());
@@ -108,9 +109,10 @@ public:
     }
 
     // Marks the free ends: no end of another element closer than t (an
-    // element's end on its start counts once). Taken in tree order, where
-    // each search starts next to the one before; a search only reads the
-    // tree, so large runs of ends are marked side by side.
+    // element's end on its start counts once), and of them those with such
+    // an end at t exactly (on their rim). Taken in tree order, where each
+    // search starts next to the one before; a search only reads the tree,
+    // so large runs of ends are marked side by side.
     void MarkFree(double t) {
         MarkFree(t, 0, static_cast<uint32_t>(ends_.size()), SplitDepth());
         for (uint32_t node = 2 * leaves_ - 1; node >= 1; --node)
@@ -205,8 +207,13 @@ private:
                        [=, this] { MarkFree(t, mid, hi, splits - 1); });
             return;
         }
-        for (uint32_t p = lo; p < hi; ++p)
-            if (!ends_[p].onStart && !AnyCloser(p, t)) ends_[p].free = 1;
+        for (uint32_t p = lo; p < hi; ++p) {
+            bool rim = false;
+            if (!ends_[p].onStart && !AnyCloser(p, t, rim)) {
+                ends_[p].free = 1;
+                ends_[p].rim = rim;
+            }
+        }
     }
 
     // Splits node's run of `count` leaves from `leaf` at its middle leaf,
@@ -308,29 +315,34 @@ private:
     }
 
     // Whether an end of another element lies closer than t to the end at
-    // `position`.
-    bool AnyCloser(uint32_t position, double t) const {
+    // `position`; when none does, rim tells whether one lies at t exactly.
+    bool AnyCloser(uint32_t position, double t, bool& rim) const {
         const End& q = ends_[position];
         const uint32_t element = q.key / 2;
         uint32_t node = leaves_ + position / leafSize_;
-        if (Closer(node, q.x, q.y, t, element)) return true;
-        for (; node > 1 && !(Inside(node, q.x, q.y) >= t && t > 0); node /= 2)
-            if (Closer(node ^ 1, q.x, q.y, t, element)) return true;
+        if (Closer(node, q.x, q.y, t, element, rim)) return true;
+        for (; node > 1 && !(Inside(node, q.x, q.y) > t); node /= 2)
+            if (Closer(node ^ 1, q.x, q.y, t, element, rim)) return true;
         return false;
     }
 
-    bool Closer(uint32_t node, double qx, double qy, double t, uint32_t element) const {
-        if (least_[node] == kNone || !(BoxDistance(boxes_[node], qx, qy) < t)) return false;
+    bool Closer(uint32_t node, double qx, double qy, double t, uint32_t element, bool& rim) const {
+        if (least_[node] == kNone || !(BoxDistance(boxes_[node], qx, qy) <= t)) return false;
         if (node >= leaves_) {
             const std::size_t lo = First(node - leaves_), hi = std::min(lo + leafSize_, ends_.size());
             for (std::size_t i = lo; i < hi; ++i) {
                 const End& e = ends_[i];
-                if (e.alive && e.key / 2 != element && NormalizeDistance(Point3{qx, qy, 0}, Point3{e.x, e.y, 0}) < t)
-                    return true;
+                if (e.alive && e.key / 2 != element) {
+                    const double d = NormalizeDistance(Point3{qx, qy, 0}, Point3{e.x, e.y, 0});
+                    if (d <= t) {
+                        if (d < t) return true;
+                        rim = true;
+                    }
+                }
             }
             return false;
         }
-        return Closer(2 * node, qx, qy, t, element) || Closer(2 * node + 1, qx, qy, t, element);
+        return Closer(2 * node, qx, qy, t, element, rim) || Closer(2 * node + 1, qx, qy, t, element, rim);
     }
 
     std::vector<End> ends_;            // in tree order
@@ -387,10 +399,17 @@ std::vector<uint32_t> Walk(EndIndex& left, std::size_t n, double t, bool join, c
     // an element is placed from never move).
     for (uint32_t from = key ^ 1u;; from = key ^ 1u) {
         const Point3 c = endOf(from);
-        if (!left.Nearest(c, from, false, key, best)) break;
-        // Past a dead end the walk goes on at the nearest free end: the end
-        // just found when it is free itself.
-        if (best > t && !left.Of(key).free && !left.Empty(true)) left.Nearest(c, from, true, key, best);
+        const EndIndex::End& here = left.Of(from);
+        if (here.free && !here.rim && !left.Empty(true)) {
+            // No end lies within t of a free end (but on its rim): a dead
+            // end, past which the walk goes on at the nearest free end.
+            left.Nearest(c, from, true, key, best);
+        } else {
+            if (!left.Nearest(c, from, false, key, best)) break;
+            // Past a dead end the walk goes on at the nearest free end: the
+            // end just found when it is free itself.
+            if (best > t && !left.Of(key).free && !left.Empty(true)) left.Nearest(c, from, true, key, best);
+        }
         const Point3 end = endOf(key);
         int gap = 0;
         if (c.x != end.x) gap += std::fabs(c.x - end.x) > t ? 4 : 1;
@@ -1004,42 +1023,63 @@ public:
 
         StepWriter writer(t);
         ElementList out;
-        auto write = [&](auto add) {
+        auto stepAt = [&placed](std::size_t i) { return placed[i / kBlock][i % kBlock].step; };
+        // Writes the walk; before(i) comes before each step.
+        auto write = [&](auto before) {
             for (std::size_t i = 0; i < n; ++i) {
+                before(i);
                 std::unique_ptr<Placed[]>& block = placed[i / kBlock];
                 const Placed& p = block[i % kBlock];
                 writer.Write(p.step,
                              MakeElement(ElementEnd{p.x1, p.y1}, ElementEnd{p.x2, p.y2},
                                          p.arc == LooseElements::kStraight ? nullptr : &loose.arcs_[p.arc]),
-                             add);
+                             [&out](const ChainElement& e) { out.push_back(e); });
                 if (i % kBlock == kBlock - 1 || i + 1 == n) block.reset();
             }
         };
         if (options.remove) {
             out.reserve(n + n / 8);
-            write([&out](const ChainElement& e) { out.push_back(e); });
+            write([](std::size_t) {});
             FinishPaths(out, t, options.join);
             if (out.size() >= 2) RemoveShort(out, t);
             sink.Piece(out);
             return;
         }
-        out.reserve(kPiece + kPiece / 4);
-        write([&](const ChainElement& e) {
-            // A piece ends before a jump.
-            if (!e.cut && out.size() >= kPiece) {
-                FinishPaths(out, t, options.join);
-                sink.Piece(out);
-                out.clear();
-            }
-            out.push_back(e);
-        });
-        if (!out.empty()) {
+        auto hand = [&] {
             FinishPaths(out, t, options.join);
             sink.Piece(out);
-        }
+            // The room of a long path the sink did not take goes with it.
+            if (out.capacity() > 4 * kPiece) out = ElementList{};
+            out.clear();
+        };
+        write([&](std::size_t i) {
+            // A piece ends before a jump, once it is long enough. A long
+            // path is a piece of its own, given the room it needs at once:
+            // a list grown by doubling would hold up to twice its elements
+            // (the sink may take its memory over for its one chain).
+            if (i > 0 && StepBefore(stepAt(i)) != kJump) return;
+            const std::size_t path = PathLength(i, n, stepAt);
+            if (!out.empty() && (out.size() >= kPiece || path >= kPiece)) hand();
+            if (path >= kPiece) out.reserve(path + 2);
+            else if (out.capacity() < kPiece) out.reserve(kPiece + kPiece / 4);
+        });
+        if (!out.empty()) hand();
     }
 
 private:
+    // How many elements the path that begins at step i writes: its steps
+    // up to the next jump, each with its bridge, and its own jump.
+    template <class StepAt>
+    static std::size_t PathLength(std::size_t i, std::size_t n, const StepAt& stepAt) {
+        std::size_t length = 1;
+        for (std::size_t j = i; j < n; ++j) {
+            const uint8_t before = StepBefore(stepAt(j));
+            if (j > i && before == kJump) break;
+            length += 1 + (before == kBridge);
+        }
+        return length;
+    }
+
     // One element as the walk places it: its ends as drawn, its arc part
     // (or kStraight) and its step.
     struct Placed {

@@ -65,6 +65,7 @@ struct ElementEnd {
     uint8_t alive = 1;    // not placed yet
     uint8_t onStart = 0;  // the end of an element that ends on its own start
     uint8_t free = 0;     // no end of another element lies within the tolerance
+    uint8_t rim = 0;      // free, but an end of another element lies at the tolerance exactly
 };
 
 // What an arc adds to its ends.
@@ -108,7 +109,8 @@ private:
 // walk strings (the pieces may hold more: loops a path makes back to a
 // point it passed come out as paths of their own), then the walk piece by
 // piece; each piece begins with a jump (or is the first), so no path is
-// ever split between pieces.
+// ever split between pieces, and a path of many elements comes as a piece
+// of its own. A sink may take a piece's memory, leaving it empty.
 class INormalizedSink {
 public:
     virtual ~INormalizedSink() = default;
@@ -117,8 +119,8 @@ public:
 };
 
 // Orders the elements as NormalizeChain orders its chain and hands the
-// result to `sink` in pieces of some ten thousand elements or more,
-// emptying `elements` on the way. With the removal option the walk comes as
+// result to `sink` in pieces of some ten thousand elements or more (a path
+// that long alone), emptying `elements` on the way. With the removal option the walk comes as
 // one piece (removal looks across the whole of it).
 void NormalizeElements(LooseElements& elements, const NormalizeOptions& options, const NormalizeProgress& progress,
                        INormalizedSink& sink);

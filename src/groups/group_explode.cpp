@@ -1,5 +1,6 @@
 #include "groups/group_explode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -13,10 +14,9 @@ namespace {
 
 double R10(double v) { return RoundHalfEven(v, 10); }
 
-void CopyElement(const ChainElement& src, bool select) {
-    GroupChain& chain = Cgrp.back();
-    chain.elements.push_back(src);
-    ChainElement& e = chain.elements.back();
+// An element as the group holds it: X, Y and sweep rounded, selected or
+// not.
+void RoundElement(ChainElement& e, bool select) {
     e.p1.x = R10(e.p1.x);
     e.p1.y = R10(e.p1.y);
     e.p2.x = R10(e.p2.x);
@@ -25,6 +25,13 @@ void CopyElement(const ChainElement& src, bool select) {
     e.center.y = R10(e.center.y);
     e.sweep = R10(e.sweep);
     e.selected = select;
+}
+
+void CopyElement(const ChainElement& src, bool select) {
+    GroupChain& chain = Cgrp.back();
+    chain.elements.push_back(src);
+    ChainElement& e = chain.elements.back();
+    RoundElement(e, select);
     if (std::fabs(e.sweep) == 360.0)
         GroupCircletoArcs(static_cast<int>(Cgrp.size()) - 1, static_cast<int>(chain.elements.size()) - 1);
 }
@@ -85,19 +92,30 @@ void SplitChains(const ElementList& src, Start start, Add add) {
     }
 }
 
-}  // namespace
-
-void ExplodeChain(int slot, bool append, bool select) {
-    MORV_TRACE("ExplodeChain");
-    const ElementList& src = ShapeSlots[IndexIn(ShapeSlots, slot)].chain;
-    if (!append) Cgrp.clear();
-    // The size of each chain first, so that each is one block of the size
-    // it needs: a drawing of a million chains holds nothing spare.
+// The size of each chain src makes, and whether the last one closes.
+struct ChainSizes {
     std::vector<uint32_t> sizes;
+    bool lastCloses = false;
+};
+ChainSizes SizesOf(const ElementList& src) {
+    ChainSizes c;
     auto size = [](const ChainElement& e) { return std::fabs(R10(e.sweep)) == 360.0 ? 2u : 1u; };
     SplitChains(
-        src, [&](const ChainElement& e) { sizes.push_back(size(e)); },
-        [&](const ChainElement& e, bool) { sizes.back() += size(e); });
+        src,
+        [&](const ChainElement& e) {
+            c.sizes.push_back(size(e));
+            c.lastCloses = false;
+        },
+        [&](const ChainElement& e, bool closes) {
+            c.sizes.back() += size(e);
+            c.lastCloses = closes;
+        });
+    return c;
+}
+
+// Appends the chains of src to Cgrp, each copied into one block of the size
+// it needs: a drawing of a million chains holds nothing spare.
+void AppendChains(const ElementList& src, const std::vector<uint32_t>& sizes, bool select) {
     std::size_t next = 0;
     SplitChains(
         src,
@@ -109,6 +127,36 @@ void ExplodeChain(int slot, bool append, bool select) {
             if (closes) Cgrp.back().closed = true;
             CopyElement(e, select);
         });
+}
+
+}  // namespace
+
+void ExplodeChain(int slot, bool append, bool select) {
+    MORV_TRACE("ExplodeChain");
+    const ElementList& src = ShapeSlots[IndexIn(ShapeSlots, slot)].chain;
+    if (!append) Cgrp.clear();
+    AppendChains(src, SizesOf(src).sizes, select);
+}
+
+void AppendChainsOf(ElementList& elements, bool select) {
+    MORV_TRACE("ExplodeChain");
+    const ChainSizes c = SizesOf(elements);
+    // One chain of every element after a leading jump, none a full circle
+    // (which would become two), takes the list over: a chain of millions of
+    // elements is not held twice.
+    const std::size_t first = !elements.empty() && !elements.front().cut ? 1 : 0;
+    const bool whole = c.sizes.size() == 1 && c.sizes[0] == elements.size() - first &&
+                       std::all_of(elements.begin(), elements.end(), [](const ChainElement& e) { return !e.skip; });
+    if (!whole) {
+        AppendChains(elements, c.sizes, select);
+        return;
+    }
+    if (first) elements.erase(elements.begin());
+    for (ChainElement& e : elements) RoundElement(e, select);
+    GroupChain& chain = Cgrp.emplace_back();
+    chain.elements = std::move(elements);
+    chain.closed = c.lastCloses;
+    elements = ElementList{};
 }
 
 }  // namespace morv

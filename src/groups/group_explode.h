@@ -1,5 +1,7 @@
 #pragma once
 // Building the group being edited from a slot's flat element list.
+#include "core/records.h"
+
 namespace morv {
 
 // Turns the flat list ShapeSlots[slot].chain (paths of cutting elements
@@ -9,6 +11,12 @@ namespace morv {
 // to 10 decimals; full circles become two half arcs. Derived chain fields
 // are left to GroupRoller.
 void ExplodeChain(int slot, bool append, bool select);
+
+// The same of `elements` instead of a slot's list, their chains appended
+// to Cgrp. Where they make one chain (after a leading jump, if any) without
+// a full circle, that chain takes their memory rather than a copy, and
+// `elements` is left empty; else it is left as it was.
+void AppendChainsOf(ElementList& elements, bool select);
 
 // Replaces the full circle (sweep +360 or -360) at element `element` of
 // chain `chain` of Cgrp by two half arcs about the same centre, the second

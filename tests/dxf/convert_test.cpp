@@ -126,6 +126,50 @@ TEST_F(DxfConvertTest, BulgesBecomeArcs) {
     }
 }
 
+// A bulge so large that its arc's centre lies beyond the largest coordinate
+// leaves its segment out with the warning of every value that far (it was
+// taken for its chord without a word); so does one so near 0 that its
+// centre lies that far, unless the arc keeps within a ten-thousandth of its
+// chord: then it is the chord.
+TEST_F(DxfConvertTest, BulgesWhoseCentreLiesBeyondTheLargestCoordinate) {
+    auto vertex = [](const char* x, const char* y, const char* bulge) {
+        return Pairs{{10, x}, {20, y}, {42, bulge}};
+    };
+    struct Case {
+        const char* bulge;
+        const char* far;  // x of the second vertex
+        std::size_t count;
+        bool arc;
+        bool told;
+    } cases[] = {{"1e11", "10", 3, true, false},   {"1e12", "10", 2, false, true},  {"-1e12", "10", 2, false, true},
+                 {"1e308", "10", 2, false, true},  {"-1e-13", "10", 3, false, false}, {"1e-7", "1e6", 2, false, true},
+                 {"1e-5", "1e6", 3, true, false}, {"1e-12", "1000", 3, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.bulge) + " over " + c.far);
+        // A closed (0, 0), (far, 0), (far, 10), the bulge on its first vertex.
+        const ElementList w = Convert(Drawing(Pairs{{0, "LWPOLYLINE"}, {90, "3"}, {70, "1"}} +
+                                              vertex("0", "0", c.bulge) + vertex(c.far, "0", "0") +
+                                              vertex(c.far, "10", "0")),
+                                      1);
+        ASSERT_EQ(w.size(), c.count);
+        EXPECT_EQ(Warned("LWPOLYLINE reaching beyond the largest coordinate, 1E+12, left out"), c.told);
+        if (c.count == 3) {
+            EXPECT_EQ(w[0].isline, !c.arc);
+            ExpectPoint(w[0].p2, std::stod(c.far), 0);
+        }
+        for (const ChainElement& e : w)
+            EXPECT_TRUE(std::fabs(e.center.x) <= kMaxDrawingCoordinate && std::fabs(e.center.y) <= kMaxDrawingCoordinate);
+    }
+    // The arc of the bulge 1e11: nearly a whole turn of radius 2.5e11.
+    const ElementList w = Convert(
+        Drawing(Pairs{{0, "POLYLINE"}, {66, "1"}, {70, "0"}, {0, "VERTEX"}} + vertex("0", "0", "1e11") +
+                Pairs{{0, "VERTEX"}} + vertex("10", "0", "0") + Pairs{{0, "SEQEND"}}),
+        2);
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_NEAR(std::hypot(w[0].center.x, w[0].center.y), 2.5e11, 1);
+    EXPECT_NEAR(w[0].sweep, -360, 1e-6);
+}
+
 // Seen from off their plane arcs are ellipses: an arc, circle or bulge
 // drawn in a tilted plane is told about; straight segments project exactly.
 TEST_F(DxfConvertTest, ArcsInATiltedPlaneAreTold) {
@@ -191,6 +235,27 @@ TEST_F(DxfConvertTest, PolylineSegments) {
     const ElementList first = Convert(Drawing(LwPolyline(1, {{0, 0, 0}, {3, 0, 0}})), 1);
     ASSERT_EQ(first.size(), 2u);
     ExpectPoint(first[1].p1, 3, 0);
+}
+
+// The element-kind boxes treat a polyline alike wherever it lies: its arcs
+// come with Lines or Arcs (its straight segments with Lines), in a block
+// as in the drawing itself.
+TEST_F(DxfConvertTest, APolylineInABlockKeepsTheKindsItKeepsOutside) {
+    const Pairs polyline = {{0, "LWPOLYLINE"}, {90, "3"}, {70, "0"}, {10, "0"}, {20, "0"}, {42, "0.5"},
+                            {10, "10"},        {20, "0"},  {10, "10"}, {20, "5"}};
+    const Pairs block = Pairs{{0, "BLOCK"}, {2, "B"}, {70, "0"}, {10, "0"}, {20, "0"}} + polyline + Pairs{{0, "ENDBLK"}};
+    const Pairs insert = {{0, "INSERT"}, {2, "B"}, {10, "0"}, {20, "0"}};
+    for (const int32_t mask : {1, 2, 3, 1 | 4 | 8}) {
+        SCOPED_TRACE(mask);
+        const ElementList outside = Convert(Drawing(polyline), mask);
+        EXPECT_EQ(outside.size(), (mask & 1 ? 1u : 0u) + 1u);
+        const ElementList inside = Convert(Drawing(insert, block), mask);
+        ASSERT_EQ(inside.size(), outside.size());
+        for (std::size_t i = 0; i < inside.size(); ++i) {
+            EXPECT_EQ(inside[i].isline, outside[i].isline);
+            EXPECT_EQ(inside[i].p2, outside[i].p2);
+        }
+    }
 }
 
 TEST_F(DxfConvertTest, MeshPolylinesAndSplineFramesAreLeftOut) {

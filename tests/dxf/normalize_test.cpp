@@ -31,9 +31,11 @@ public:
         EXPECT_TRUE(all.empty() || !piece.front().cut);  // a piece begins with a jump
         all.insert(all.end(), piece.begin(), piece.end());
         ++pieces;
+        sizes.push_back(piece.size());
     }
     ElementList all;
     std::size_t paths = 0, pieces = 0;
+    std::vector<std::size_t> sizes;
 };
 ElementList NormalizedLoose(const ElementList& in, const NormalizeOptions& o, Collect& sink) {
     LooseElements loose;
@@ -276,6 +278,22 @@ TEST_F(NormalizeTest, TheCompactHeapWalksAsTheChainDoes) {
             EXPECT_GT(sink.pieces, 1u);
         }
     }
+}
+
+// A path longer than a piece comes as a piece of its own, between pieces
+// of short paths: the sink can take it over whole, with room for no more.
+TEST_F(NormalizeTest, ALongPathIsAPieceOfItsOwn) {
+    ElementList in;
+    for (int k = 0; k < 17000; ++k) in.push_back(Line(k, 5, k + 1, 5));
+    for (int k = 0; k < 300; ++k) in.push_back(Line(-100 - 3 * k, 0, -101 - 3 * k, 0));
+    std::shuffle(in.begin(), in.end(), std::mt19937(62));
+    ElementList chain = in;
+    NormalizeChain(chain, NormalizeOptions{});
+    Collect sink;
+    EXPECT_EQ(NormalizedLoose(in, NormalizeOptions{}, sink), chain);
+    // The walk begins at the long path's end nearest the origin.
+    ASSERT_GE(sink.sizes.size(), 2u);
+    EXPECT_EQ(sink.sizes[0], 17001u);
 }
 
 // A drawing large enough for the index to be built and its free ends found

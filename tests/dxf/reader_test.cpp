@@ -238,13 +238,21 @@ TEST_F(DxfReaderTest, DrawingsPastTheLimitAreRefused) {
         ReadDxf(lines, r, 2);
         FAIL() << "not refused";
     } catch (const MorvError& e) {
-        EXPECT_EQ(e.Description(), "The drawing holds more than 2 entities and polyline vertices, more than one import "
-                                   "can hold. Split it into smaller drawings.");
+        EXPECT_EQ(e.Description(), "The drawing holds more than 2 entities, polyline vertices and layers, more than "
+                                   "one import can hold. Split it into smaller drawings.");
     }
     // Vertices count while they are read.
     Pairs lw = {{0, "LWPOLYLINE"}, {90, "40"}};
     for (int k = 0; k < 40; ++k) lw = lw + Pairs{{10, std::to_string(k)}, {20, "0"}};
     EXPECT_THROW(ReadDxf(Drawing(lw), r, 30), MorvError);
+    // So do the entries of the layer table: each is held and listed as an
+    // entity is.
+    Pairs table = {{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"}};
+    for (const char* name : {"A", "B", "C", "c"}) table = table + Pairs{{0, "LAYER"}, {2, name}, {70, "0"}};
+    table = table + Pairs{{0, "ENDTAB"}, {0, "ENDSEC"}};
+    const std::string layered = PairText(table) + Drawing(LinePairs(0, 0, 1, 0, "A"));
+    EXPECT_EQ(ReadDxf(layered, r, 5).layers.size(), 3u);
+    EXPECT_THROW(ReadDxf(layered, r, 4), MorvError);
 }
 
 // The model is sized from a first look over the file: it holds room for

@@ -44,6 +44,25 @@ TEST_P(ExplodeCases, SplitsIntoChains) {
     }
 }
 
+// A list exploded in place of a slot's makes the same chains, after a
+// leading jump too.
+TEST_P(ExplodeCases, AListMakesTheSameChains) {
+    const ShapeCase& c = GetParam();
+    Explode(c.flat);
+    const Group fromSlot = Cgrp;
+    for (const bool jump : {false, true}) {
+        Cgrp.clear();
+        ElementList list = c.flat;
+        if (jump) list.insert(list.begin(), Jump(-5, -5, 0, 0));
+        AppendChainsOf(list, false);
+        ASSERT_EQ(Cgrp.size(), fromSlot.size()) << jump;
+        for (std::size_t i = 0; i < Cgrp.size(); ++i) {
+            EXPECT_EQ(Cgrp[i].elements, fromSlot[i].elements) << jump << " chain " << i;
+            EXPECT_EQ(Cgrp[i].closed, fromSlot[i].closed) << jump << " chain " << i;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Group, ExplodeCases,
     ::testing::Values(
@@ -149,6 +168,27 @@ TEST_F(ExplodeChainTest, FullCirclesBecomeTwoHalves) {
         // The line after the circle meets the circle's end.
         EXPECT_EQ(els[2].p1.x, 10);
     }
+}
+
+// One chain after a jump takes the list's memory (a chain of a million
+// elements is not held twice); a list of several chains, or with a full
+// circle, is copied and left as it was.
+TEST_F(ExplodeChainTest, AListOfOneChainIsTakenOver) {
+    ElementList one = Cat({{Jump(0, 0, 1, 1)}, Square(1, 1, 0.3333333333333)});
+    const ChainElement* memory = one.data();
+    AppendChainsOf(one, true);
+    EXPECT_TRUE(one.empty());
+    ASSERT_EQ(Cgrp.size(), 1u);
+    EXPECT_EQ(Cgrp[0].elements.data(), memory);
+    EXPECT_TRUE(Cgrp[0].closed);
+    EXPECT_TRUE(Cgrp[0].elements[1].selected);
+    EXPECT_EQ(Cgrp[0].elements[1].p1.x, RoundHalfEven(1.3333333333333, 10));
+    for (ElementList kept : {Cat({Square(0, 0, 1), Square(5, 5, 1)}), ElementList{Arc(10, 0, 10, 0, 0, 0, 360)}}) {
+        const ElementList before = kept;
+        AppendChainsOf(kept, false);
+        EXPECT_EQ(kept, before);
+    }
+    EXPECT_EQ(Cgrp.size(), 4u);
 }
 
 TEST_F(ExplodeChainTest, BadSlotIsRefused) {
