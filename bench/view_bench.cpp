@@ -169,15 +169,19 @@ bool OpenRuns(benchmark::State& state, const char* mode, const char* kind, std::
     return true;
 }
 
-// The main view alone: the memory it has grown by per element at the first
-// frame (resident, which counts the OpenGL driver's too, and the heap
-// blocks held), the time from building the slot's lists to that frame, and
-// the frames that pan, zoom in on a corner and pick.
+// The main view alone: the memory it holds per element after its frames
+// (view_B_per_element: heap blocks, its lists and arrows and what the
+// OpenGL driver keeps), the process's resident growth per element (which
+// counts, beside them, the driver's scratch of a frame of that many
+// primitives, some tens of megabytes whatever the drawing, and memory freed
+// on the way that the program keeps for reuse), the time from building the
+// slot's lists to the first frame, and the frames that pan, zoom in on a
+// corner and pick.
 void ViewOpen(benchmark::State& state, const char* kind) {
     std::vector<double> f;
     if (!OpenRuns(state, "view", kind, f, 8)) return;
-    state.counters["view_B_per_element"] = f[2] / f[0];
-    state.counters["view_heap_B_per_element"] = f[3] / f[0];
+    state.counters["view_B_per_element"] = f[3] / f[0];
+    state.counters["resident_B_per_element"] = f[2] / f[0];
     state.counters["first_frame_s"] = f[1];
     state.counters["pan_frame_s"] = f[5];
     state.counters["zoomed_frame_s"] = f[6];

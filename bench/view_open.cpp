@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <QElapsedTimer>
 #include <chrono>
 #include <cmath>
@@ -73,7 +74,7 @@ long long Resident() {
 long long ResidentPeak() {
     rusage use{};
     getrusage(RUSAGE_SELF, &use);
-    return static_cast<long long>(use.ru_maxrss) * 1024;
+    return std::max(static_cast<long long>(use.ru_maxrss) * 1024, Resident());
 }
 
 void WaitFor(const std::function<bool()>& done) {
