@@ -1,7 +1,6 @@
 #include "view/element_arrays.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 
 #include "core/math_functions.h"
@@ -74,15 +73,6 @@ DrawingRect Widened(const DrawingRect& r, double by) {
 
 }  // namespace
 
-float GlFloat(double v) {
-    if (std::isnan(v)) return 0;
-    if (v > FLT_MAX) return FLT_MAX;
-    if (v < -FLT_MAX) return -FLT_MAX;
-    return static_cast<float>(v);
-}
-
-void NullGlSink::NewArrays(uint32_t, std::unique_ptr<const ElementArrays>) {}
-
 double ShownWindow::UnitsPerPixel() const {
     const double u = (top - bottom) / pixelHeight;
     return std::isfinite(u) && u > 0 ? u : 0;
@@ -114,10 +104,6 @@ public:
     // The arc in `chords` chords: its start, the start turned about the
     // centre by each step of its (at most ten turns') sweep, its end.
     void Add(const Arc& a, int chords) {
-        if (xy_.empty()) {
-            xy_.reserve(2 * kPenVertices);
-            rgba_.reserve(kPenVertices);
-        }
         const double step = std::clamp(a.sweep, -kMaxSweep, kMaxSweep) * kDegToRad / chords;
         const double c = std::cos(step), s = std::sin(step);
         double dx = a.x1 - a.cx, dy = a.y1 - a.cy;
