@@ -33,9 +33,9 @@ struct LimitBox {
 };
 
 // The element painters of one build: they add each element to the list
-// being built and widen the three boxes with the vertices a frame at one
-// degree a step would draw (an arc's limits are those of its vertices at
-// every whole degree from its start, and its end point).
+// being built and widen the three boxes, an arc by its vertices at every
+// whole degree from its start and its end point (ForArcLimitVertices), as
+// the view has always measured it.
 class ChainPainter {
 public:
     explicit ChainPainter(ElementArrays& out) : out_(out) {}
