@@ -1,5 +1,11 @@
 // The main view under Mesa: the time to rebuild a slot's display lists and
-// the frame time of the main view for slots of 10,000 and 100,000 elements.
+// the frame time of the main view for slots of 10,000 and 100,000 elements;
+// and, each in a fresh process (view_open), a drawing of 10,000 to
+// 1,000,000 lines or half circles opened in the main view and in the main
+// window: the heap the view holds per element, the time to the first frame
+// and of a frame that pans, and the whole window's memory. The targets: at
+// most 200 bytes a line and 1 KB an arc in the view, and a 1,000,000-line
+// drawing opened and drawn in under 3 s with the window under 1 GB.
 // Needs a display (scripts/bench.sh runs the benchmarks under xvfb-run).
 #include <benchmark/benchmark.h>
 
@@ -10,7 +16,10 @@
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/globals.h"
 #include "core/shared_state.h"
@@ -133,5 +142,76 @@ void BM_MainViewFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MainViewFrame)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Runs view_open with the arguments and reads its line of figures.
+bool RunViewOpen(const std::string& args, std::vector<double>& figures, std::size_t count) {
+    const std::string command = std::string(MORV_VIEW_OPEN) + " " + args;
+    std::FILE* p = popen(command.c_str(), "r");
+    if (!p) return false;
+    figures.assign(count, 0);
+    std::size_t read = 0;
+    while (read < count && std::fscanf(p, "%lf", &figures[read]) == 1) ++read;
+    return pclose(p) == 0 && read == count;
+}
+
+// Runs view_open in `mode` on the benchmark's drawing of `kind`, timed by
+// its second figure (seconds to the first frame); false when it failed.
+bool OpenRuns(benchmark::State& state, const char* mode, const char* kind, std::vector<double>& f,
+              std::size_t count) {
+    const std::string args = std::string(mode) + " " + kind + " " + std::to_string(state.range(0));
+    for (auto _ : state) {
+        if (!RunViewOpen(args, f, count)) {
+            state.SkipWithError("view_open failed");
+            return false;
+        }
+        state.SetIterationTime(f[1]);
+    }
+    return true;
+}
+
+// The main view alone: the memory it holds per element after its frames
+// (view_B_per_element: heap blocks, its lists and arrows and what the
+// OpenGL driver keeps), the process's resident growth per element (which
+// counts, beside them, the driver's scratch of a frame of that many
+// primitives, some tens of megabytes whatever the drawing, and memory freed
+// on the way that the program keeps for reuse), the time from building the
+// slot's lists to the first frame, and the frames that pan, zoom in on a
+// corner and pick.
+void ViewOpen(benchmark::State& state, const char* kind) {
+    std::vector<double> f;
+    if (!OpenRuns(state, "view", kind, f, 8)) return;
+    state.counters["view_B_per_element"] = f[3] / f[0];
+    state.counters["resident_B_per_element"] = f[2] / f[0];
+    state.counters["first_frame_s"] = f[1];
+    state.counters["pan_frame_s"] = f[5];
+    state.counters["zoomed_frame_s"] = f[6];
+    state.counters["pick_s"] = f[7];
+    state.counters["peak_MB"] = f[4] / 1e6;
+}
+void BM_ViewOpen_Lines(benchmark::State& state) { ViewOpen(state, "lines"); }
+void BM_ViewOpen_Arcs(benchmark::State& state) { ViewOpen(state, "arcs"); }
+BENCHMARK(BM_ViewOpen_Lines)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(1)->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(BM_ViewOpen_Arcs)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(1)->Unit(
+    benchmark::kMillisecond);
+
+// The main window opening the drawing as a DXF file: the time from the
+// open to the first frame after it, the whole process's resident memory
+// then and at its peak, and a frame that pans.
+void WindowOpen(benchmark::State& state, const char* kind) {
+    std::vector<double> f;
+    if (!OpenRuns(state, "window", kind, f, 6)) return;
+    state.counters["first_frame_s"] = f[1];
+    state.counters["window_MB"] = f[2] / 1e6;
+    state.counters["window_peak_MB"] = f[3] / 1e6;
+    state.counters["pan_frame_s"] = f[4];
+    state.counters["elements"] = f[5];
+}
+void BM_WindowOpen_Lines(benchmark::State& state) { WindowOpen(state, "lines"); }
+void BM_WindowOpen_Arcs(benchmark::State& state) { WindowOpen(state, "arcs"); }
+BENCHMARK(BM_WindowOpen_Lines)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(1)->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(BM_WindowOpen_Arcs)->Arg(10000)->Arg(100000)->Arg(300000)->UseManualTime()->Iterations(1)->Unit(
+    benchmark::kMillisecond);
 
 }  // namespace

@@ -1,10 +1,11 @@
-// Builds display lists and draws frames from arbitrary elements and view
-// state: no crash, no hang, no undefined behaviour, whatever the numbers
-// (infinite, NaN, huge sweeps, degenerate arcs). A build may refuse its
-// input only through MorvError. What reaches OpenGL is well formed: every
-// list and the frame open and close their primitives, matrices and names in
-// pairs, only vertices and colours stand inside a primitive, and no list is
-// left open.
+// Builds display lists and draws frames and selection passes from arbitrary
+// elements and view state: no crash, no hang, no undefined behaviour,
+// whatever the numbers (infinite, NaN, huge sweeps, degenerate arcs). A
+// build may refuse its input only through MorvError. What reaches OpenGL is
+// well formed: every list and the frame open and close their primitives,
+// matrices and names in pairs, only vertices and colours stand inside a
+// primitive (vertex arrays outside), every vertex array holds whole lines,
+// and no list is left open.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -59,6 +60,10 @@ bool WellFormed(const std::vector<GlCall>& calls) {
             case Op::PushMatrix: ++matrices; break;
             case Op::PopMatrix:
                 if (--matrices < 0) return false;
+                break;
+            case Op::DrawArrays:
+                if (c.xy.size() != 2 * c.rgba.size()) return false;
+                if (c.id == static_cast<uint32_t>(GlPrim::Lines) && c.rgba.size() % 2 != 0) return false;
                 break;
             case Op::PushName: ++names; break;
             case Op::PopName:
@@ -128,6 +133,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (!WellFormed(gl.calls)) __builtin_trap();
     gl.calls.clear();
     RenderNewCL(gl, 320, 240);
+    if (!WellFormed(gl.calls)) __builtin_trap();
+    gl.calls.clear();
+    const PickRegion at{static_cast<double>(sw) * 2.5, 240};
+    RenderMain(gl, 640, 480, &at);
+    if (!WellFormed(gl.calls)) __builtin_trap();
+    gl.calls.clear();
+    RenderNewCL(gl, 320, 240, &at);
     if (!WellFormed(gl.calls)) __builtin_trap();
     CheckCalls(gl);
     return 0;

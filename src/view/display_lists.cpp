@@ -1,7 +1,10 @@
 #include "view/display_lists.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
+#include <string>
 
 #include "core/globals.h"
 #include "core/math_functions.h"
@@ -11,7 +14,6 @@
 namespace morv {
 
 namespace {
-constexpr uint16_t kStipple = 0xAAAA;
 constexpr int32_t kSelBoxColour = 12615744;    // red 64, green 128, blue 192
 constexpr int32_t kShapeBoxColour = 10502176;  // red 32, green 64, blue 160
 constexpr int kMaxArcSteps = 3600;             // ten turns
@@ -20,6 +22,12 @@ void RequireElements(const Group& grp) {
     for (const GroupChain& c : grp) {
         if (c.elements.empty()) Fail(err::SubscriptOutOfRange, "A chain of the group holds no elements");
     }
+}
+
+std::size_t ElementCount(const Group& grp) {
+    std::size_t n = 0;
+    for (const GroupChain& c : grp) n += c.elements.size();
+    return n;
 }
 
 SegArrow ArrowOf(const ChainElement& e) {
@@ -35,6 +43,23 @@ void PlotCut(ChainPainter& p, uint32_t name, const ChainElement& e) {
     else p.Plot_Sweep(name, e.selected, e.p1.x, e.p1.y, e.p2.x, e.p2.y, e.center.x, e.center.y, e.sweep, e.color);
 }
 
+// Makes room for the group's elements and jumps as the painters will add
+// them, so that the arrays are filled without growing.
+void ReserveFor(ElementArrays& list, const Group& grp) {
+    std::array<std::size_t, kStrokeCount> vertices{}, arcs{};
+    auto at = [](Stroke s) { return static_cast<std::size_t>(s); };
+    for (const GroupChain& c : grp) {
+        for (const ChainElement& e : c.elements) {
+            const Stroke s = e.selected ? Stroke::Selected : Stroke::Cut;
+            if (!e.isline) ++arcs[at(s)];
+            else if (e.p1.x == e.p2.x && e.p1.y == e.p2.y) ++vertices[at(Stroke::Point)];
+            else vertices[at(s)] += 2;
+        }
+    }
+    if (ViewCline) vertices[at(Stroke::Jump)] = 2 * grp.size();
+    list.Reserve(vertices, arcs);
+}
+
 // Slot fields that every build starts from.
 void StartBuild(ShapeSlot& s, ChainPainter& p, int slot) {
     s.endx = s.endy = 0;
@@ -45,17 +70,26 @@ void StartBuild(ShapeSlot& s, ChainPainter& p, int slot) {
     SegArrowList[static_cast<std::size_t>(slot)].assign(1, SegArrow{});
 }
 
-void BuildBoxList(IGlSink& gl, ChainPainter& p, int slot, uint32_t pick) {
-    gl.NewList(BoxList(slot));
+// Keeps a built list under id, without spare room.
+void Keep(IGlSink& gl, uint32_t id, std::unique_ptr<ElementArrays> list) {
+    list->Trim();
+    gl.NewArrays(id, std::move(list));
+}
+
+// The box lines lie inside the boxes they are drawn around: they widen no
+// box.
+void BuildBoxList(IGlSink& gl, const ChainPainter& drawn, int slot, uint32_t pick) {
+    auto list = std::make_unique<ElementArrays>();
+    ChainPainter p(*list);
     auto box = [&](const LimitBox& b, int32_t colour) {
         p.Plot_Line(++pick, false, b.minX, b.minY, b.minX, b.maxY, colour);
         p.Plot_Line(++pick, false, b.minX, b.maxY, b.maxX, b.maxY, colour);
         p.Plot_Line(++pick, false, b.maxX, b.maxY, b.maxX, b.minY, colour);
         p.Plot_Line(++pick, false, b.maxX, b.minY, b.minX, b.minY, colour);
     };
-    if (ShowSelectionBox && !p.SelBox.AllZero()) box(LimitBox(p.SelBox), kSelBoxColour);
-    if (ShowShapeBox && !p.CutBox.AllZero()) box(LimitBox(p.CutBox), kShapeBoxColour);
-    gl.EndList();
+    if (ShowSelectionBox && !drawn.SelBox.AllZero()) box(LimitBox(drawn.SelBox), kSelBoxColour);
+    if (ShowShapeBox && !drawn.CutBox.AllZero()) box(LimitBox(drawn.CutBox), kShapeBoxColour);
+    Keep(gl, BoxList(slot), std::move(list));
 }
 
 void StoreLimits(ShapeSlot& s, ChainPainter& p) {
@@ -76,25 +110,65 @@ void StoreLimits(ShapeSlot& s, ChainPainter& p) {
     s.selmaxy = p.SelBox.maxY;
 }
 
-// Builds list id afresh. The old list goes first, so that a drawing's
-// lists are never held twice (a drawing of many arcs fills hundreds of
-// megabytes); a failed build ends the list left open and drops it.
-template <class F>
-void CompileList(IGlSink& gl, uint32_t id, F&& body) {
-    gl.DeleteList(id);
-    gl.NewList(id);
+std::size_t CheckSlot(int slot) { return IndexIn(ShapeSlots, slot); }
+
+// Builds slot's lists from grp (a Group or a const one), naming its
+// elements 1, 2, ...; number(e, name) sees each element with its name.
+template <class G, class Number>
+void BuildGroupLists(IGlSink& gl, int slot, G& grp, Number number) {
+    const std::size_t at = CheckSlot(slot);
+    ShapeSlot& s = ShapeSlots[at];
+    auto list = std::make_unique<ElementArrays>();
+    ChainPainter p(*list);
+    StartBuild(s, p, slot);
+    if (grp.empty()) {
+        gl.DeleteList(GeometryList(slot));
+        gl.DeleteList(BoxList(slot));
+        SegArrowList[at].clear();
+        return;
+    }
+    RequireElements(grp);
+    // The old lists go first, so that a drawing's lists are never held
+    // twice.
+    gl.DeleteList(GeometryList(slot));
+    gl.DeleteList(BoxList(slot));
+    const std::size_t count = ElementCount(grp);
     try {
-        body();
+        RequireShowable(count);
     } catch (...) {
-        gl.EndList();
-        gl.DeleteList(id);
+        SegArrowList[at].clear();
         throw;
     }
-    gl.EndList();
+    ReserveFor(*list, grp);
+    uint32_t pick = 0;
+    std::vector<SegArrow>& arrows = SegArrowList[at];
+    arrows.reserve(count + 1);
+    const Point3& start = grp.front().elements.front().p1;
+    if (start.x != 0 || start.y != 0) p.Plot_Jump(0, 0, start.x, start.y, false);
+    for (std::size_t i = 0; i < grp.size(); ++i) {
+        if (i > 0) {
+            const Point3& a = grp[i - 1].elements.back().p2;
+            const Point3& b = grp[i].elements.front().p1;
+            p.Plot_Jump(a.x, a.y, b.x, b.y, false);
+        }
+        for (auto& e : grp[i].elements) {
+            number(e, ++pick);
+            PlotCut(p, pick, e);
+            arrows.push_back(ArrowOf(e));
+        }
+    }
+    Keep(gl, GeometryList(slot), std::move(list));
+    BuildBoxList(gl, p, slot, pick);
+    StoreLimits(s, p);
 }
-
-std::size_t CheckSlot(int slot) { return IndexIn(ShapeSlots, slot); }
 }  // namespace
+
+void RequireShowable(std::size_t elements) {
+    if (elements <= kMaxListElements) return;
+    Fail(err::OutOfMemory, "The drawing holds " + std::to_string(elements) + " elements, more than the " +
+                               std::to_string(kMaxListElements) +
+                               " the view can show: it is not drawn. Hide layers or split the drawing.");
+}
 
 Rgb LongToRGB(int32_t color) {
     MORV_TRACE("LongToRGB");
@@ -124,105 +198,73 @@ int ArcVertexCount(double sweep) {
     return static_cast<int>(std::min<double>(steps, kMaxArcSteps)) + 2;
 }
 
-void ChainPainter::SetColour(int32_t color) { colour_ = LongToRGB(color); }
-
-template <class Add>
-void ChainPainter::ArcVertices(double x1, double y1, double x2, double y2, double cx, double cy, double sweep,
-                               double z, Add add) {
-    const int n = ArcVertexCount(sweep) - 1;  // computed vertices
-    const int dir = sweep < 0 ? -1 : 1;
-    for (int k = 0; k < n; ++k) {
-        const Point3 p = ArcPoint({x1, y1, 0}, {cx, cy, 0}, static_cast<double>(k * dir));
-        gl_.Vertex(p.x, p.y, z);
+void ForArcLimitVertices(double x1, double y1, double x2, double y2, double cx, double cy, double sweep,
+                         const std::function<void(double, double)>& add) {
+    const int last = ArcVertexCount(sweep) - 2;  // the last whole degree drawn
+    const double dir = sweep < 0 ? -1 : 1;
+    auto vertex = [&](int k) {
+        const Point3 p = ArcPoint({x1, y1, 0}, {cx, cy, 0}, k * dir);
         add(p.x, p.y);
+    };
+    if (last >= 0) {
+        // The vertex k degrees on lies at k * dir degrees clockwise from the
+        // start; x and y peak where the start's own angle plus a quarter
+        // turn or more is reached, and fall off on both sides: the whole
+        // degrees around those turns bound them.
+        vertex(0);
+        const double own = std::atan2(y1 - cy, x1 - cx) * kRadToDeg;
+        for (int quarter = 0; quarter < 4; ++quarter) {
+            const double first = std::fmod(std::fmod((own + 90 * quarter) * dir, 360) + 360, 360);
+            for (double at = first; at <= last + 1; at += 360) {
+                const int from = std::max(0, static_cast<int>(std::floor(at)) - 1);
+                const int to = std::min(last, static_cast<int>(std::ceil(at)) + 1);
+                for (int k = from; k <= to; ++k) vertex(k);
+            }
+        }
+        vertex(last);
     }
-    gl_.Vertex(x2, y2, z);
     add(x2, y2);
 }
 
 void ChainPainter::Plot_Line(uint32_t name, bool selected, double x1, double y1, double x2, double y2,
                              int32_t color) {
     MORV_TRACE("Plot_Line");
-    SetColour(color != 0 ? color : ColDraw);
-    gl_.PushMatrix();
-    gl_.PushName(name);
+    const int32_t colour = color != 0 ? color : ColDraw;
     if (x1 == x2 && y1 == y2) {
-        gl_.PointSize(3);
-        gl_.Begin(GlPrim::Points);
-        if (selected) {
-            gl_.Color(1, 0, 0);
-            SetSelLimits(x1, y1);
-        } else {
-            gl_.Color(colour_.r, colour_.g, colour_.b);
-        }
-        gl_.Vertex(x1, y1);
+        out_.AddPoint(Stroke::Point, name, x1, y1, selected ? 255 : colour);
+        if (selected) SetSelLimits(x1, y1);
         SetLimits(x1, y1);
         SetCutLimits(x1, y1);
-        gl_.End();
-    } else {
-        gl_.LineWidth(1);
-        if (selected) {
-            gl_.LineStipple(2, kStipple);
-            gl_.Enable(GlCap::LineStipple);
-            gl_.Begin(GlPrim::Lines);
-            gl_.Color(1, 0, 0);
-        } else {
-            gl_.Begin(GlPrim::Lines);
-            gl_.Color(colour_.r, colour_.g, colour_.b);
-        }
-        for (auto [x, y] : {std::pair{x1, y1}, std::pair{x2, y2}}) {
-            gl_.Vertex(x, y);
-            SetLimits(x, y);
-            SetCutLimits(x, y);
-            if (selected) SetSelLimits(x, y);
-        }
-        gl_.End();
-        if (selected) gl_.Disable(GlCap::LineStipple);
-        gl_.LineWidth(1);
+        return;
     }
-    gl_.PopName();
-    gl_.PopMatrix();
+    out_.AddLine(selected ? Stroke::Selected : Stroke::Cut, name, x1, y1, x2, y2, selected ? 255 : colour);
+    for (auto [x, y] : {std::pair{x1, y1}, std::pair{x2, y2}}) {
+        SetLimits(x, y);
+        SetCutLimits(x, y);
+        if (selected) SetSelLimits(x, y);
+    }
 }
 
 void ChainPainter::Plot_Sweep(uint32_t name, bool selected, double x1, double y1, double x2, double y2,
                               double cx, double cy, double sweep, int32_t color) {
     MORV_TRACE("Plot_Sweep");
-    SetColour(color != 0 ? color : ColArc);
-    gl_.PushMatrix();
-    gl_.PushName(name);
-    if (selected) {
-        gl_.LineStipple(2, kStipple);
-        gl_.Enable(GlCap::LineStipple);
-    }
-    gl_.Begin(GlPrim::LineStrip);
-    if (selected) gl_.Color(1, 0, 0);
-    else gl_.Color(colour_.r, colour_.g, colour_.b);
-    ArcVertices(x1, y1, x2, y2, cx, cy, sweep, 0, [&](double x, double y) {
+    const int32_t colour = color != 0 ? color : ColArc;
+    out_.AddArc(selected ? Stroke::Selected : Stroke::Cut, name, x1, y1, x2, y2, cx, cy, sweep,
+                selected ? 255 : colour);
+    ForArcLimitVertices(x1, y1, x2, y2, cx, cy, sweep, [&](double x, double y) {
         SetLimits(x, y);
         SetCutLimits(x, y);
         if (selected) SetSelLimits(x, y);
     });
-    gl_.End();
-    if (selected) gl_.Disable(GlCap::LineStipple);
-    gl_.PopName();
-    gl_.PopMatrix();
 }
 
 void ChainPainter::Plot_Jump(double x1, double y1, double x2, double y2, bool construction) {
     MORV_TRACE("Plot_Jump");
     if (!ViewCline) return;
-    SetColour(construction ? ColJconst : ColJump);
-    const double z = construction ? -0.2 : -0.1;
-    gl_.LineStipple(3, kStipple);
-    gl_.Enable(GlCap::LineStipple);
-    gl_.Begin(GlPrim::Lines);
-    gl_.Color(colour_.r, colour_.g, colour_.b);
-    gl_.Vertex(x1, y1, z);
+    out_.AddLine(construction ? Stroke::ConstructionJump : Stroke::Jump, 0, x1, y1, x2, y2,
+                 construction ? ColJconst : ColJump);
     SetLimits(x1, y1);
-    gl_.Vertex(x2, y2, z);
     SetLimits(x2, y2);
-    gl_.End();
-    gl_.Disable(GlCap::LineStipple);
 }
 
 void ChainPainter::Plot_Warp(double x1, double y1, double x2, double y2, double cx, double cy, double sweep,
@@ -230,122 +272,74 @@ void ChainPainter::Plot_Warp(double x1, double y1, double x2, double y2, double 
     MORV_TRACE("Plot_Warp");
     if (!ViewCline) return;
     if (!construction) {
-        SetColour(ColWarp);
-        gl_.LineStipple(3, kStipple);
-        gl_.Enable(GlCap::LineStipple);
-        gl_.Begin(GlPrim::Lines);
-        gl_.Color(colour_.r, colour_.g, colour_.b);
-        gl_.Vertex(x1, y1, -0.1);
+        out_.AddLine(Stroke::WarpChord, 0, x1, y1, x2, y2, ColWarp);
         SetLimits(x1, y1);
-        gl_.Vertex(x2, y2, -0.1);
         SetLimits(x2, y2);
-        gl_.End();
-        gl_.Disable(GlCap::LineStipple);
     }
-    SetColour(ColWconst);
-    gl_.LineStipple(3, kStipple);
-    gl_.Enable(GlCap::LineStipple);
-    gl_.Begin(GlPrim::LineStrip);
-    gl_.Color(colour_.r, colour_.g, colour_.b);
-    ArcVertices(x1, y1, x2, y2, cx, cy, sweep, -0.2, [&](double x, double y) { SetLimits(x, y); });
-    gl_.End();
-    gl_.Disable(GlCap::LineStipple);
+    out_.AddArc(Stroke::WarpArc, 0, x1, y1, x2, y2, cx, cy, sweep, ColWconst);
+    ForArcLimitVertices(x1, y1, x2, y2, cx, cy, sweep, [&](double x, double y) { SetLimits(x, y); });
 }
 
 void ChainPainter::Plot_LineCL(uint32_t name, double x1, double y1, double x2, double y2, int32_t color) {
-    SetColour(color != 0 ? color : ColDraw);
-    gl_.PushMatrix();
-    gl_.PushName(name);
-    gl_.LineWidth(5);
-    gl_.Begin(GlPrim::Lines);
-    gl_.Color(colour_.r, colour_.g, colour_.b);
-    gl_.Vertex(x1, y1);
-    gl_.Vertex(x2, y2);
-    gl_.End();
-    gl_.LineWidth(1);
-    gl_.PopName();
-    gl_.PopMatrix();
+    out_.AddLine(Stroke::Preview, name, x1, y1, x2, y2, color != 0 ? color : ColDraw);
 }
 
 void ChainPainter::Plot_SweepCL(uint32_t name, double x1, double y1, double x2, double y2, double cx, double cy,
                                 double sweep, int32_t color) {
-    SetColour(color != 0 ? color : ColArc);
-    gl_.PushMatrix();
-    gl_.PushName(name);
-    gl_.LineWidth(5);
-    gl_.Begin(GlPrim::LineStrip);
-    gl_.Color(colour_.r, colour_.g, colour_.b);
-    ArcVertices(x1, y1, x2, y2, cx, cy, sweep, 0, [](double, double) {});
-    gl_.End();
-    gl_.LineWidth(1);
-    gl_.PopName();
-    gl_.PopMatrix();
+    out_.AddArc(Stroke::Preview, name, x1, y1, x2, y2, cx, cy, sweep, color != 0 ? color : ColArc);
 }
 
 void PlotGroupOf(IGlSink& gl, int slot, Group& grp) {
     MORV_TRACE("PlotGroup");
-    const std::size_t at = CheckSlot(slot);
-    ShapeSlot& s = ShapeSlots[at];
-    ChainPainter p(gl);
-    StartBuild(s, p, slot);
-    if (grp.empty()) {
-        gl.DeleteList(GeometryList(slot));
-        gl.DeleteList(BoxList(slot));
-        SegArrowList[at].clear();
-        return;
-    }
-    RequireElements(grp);
-    uint32_t pick = 0;
-    std::vector<SegArrow>& arrows = SegArrowList[at];
-    CompileList(gl, GeometryList(slot), [&] {
-        const Point3& start = grp.front().elements.front().p1;
-        if (start.x != 0 || start.y != 0) p.Plot_Jump(0, 0, start.x, start.y, false);
-        for (std::size_t i = 0; i < grp.size(); ++i) {
-            if (i > 0) {
-                const Point3& a = grp[i - 1].elements.back().p2;
-                const Point3& b = grp[i].elements.front().p1;
-                p.Plot_Jump(a.x, a.y, b.x, b.y, false);
-            }
-            for (ChainElement& e : grp[i].elements) {
-                e.pickid = static_cast<int32_t>(++pick);
-                PlotCut(p, pick, e);
-                arrows.push_back(ArrowOf(e));
-            }
-        }
-        MaxElementId = static_cast<int32_t>(pick);
+    uint32_t last = 0;
+    // Names and pick numbers are the same count: they are written in one
+    // walk with the drawing.
+    BuildGroupLists(gl, slot, grp, [&](ChainElement& e, uint32_t name) {
+        e.pickid = static_cast<int32_t>(name);
+        last = name;
     });
-    BuildBoxList(gl, p, slot, pick);
-    StoreLimits(s, p);
+    if (!grp.empty()) MaxElementId = static_cast<int32_t>(last);
 }
 
 void PlotGroup(IGlSink& gl, int slot) { PlotGroupOf(gl, slot, Cgrp); }
+
+void PlotHeldGroup(IGlSink& gl, int slot, const Group& grp) {
+    MORV_TRACE("PlotGroup");
+    BuildGroupLists(gl, slot, grp, [](const ChainElement&, uint32_t) {});
+}
 
 void PlotChainOf(IGlSink& gl, int slot, const ElementList& chain) {
     MORV_TRACE("PlotChain");
     const std::size_t at = CheckSlot(slot);
     ShapeSlot& s = ShapeSlots[at];
-    ChainPainter p(gl);
+    auto list = std::make_unique<ElementArrays>();
+    ChainPainter p(*list);
     StartBuild(s, p, slot);
+    gl.DeleteList(GeometryList(slot));
     if (chain.empty()) {
-        gl.DeleteList(GeometryList(slot));
         SegArrowList[at].clear();
         return;
     }
+    try {
+        RequireShowable(chain.size());
+    } catch (...) {
+        SegArrowList[at].clear();
+        throw;
+    }
     std::vector<SegArrow>& arrows = SegArrowList[at];
-    CompileList(gl, GeometryList(slot), [&] {
-        for (std::size_t i = 0; i < chain.size(); ++i) {
-            const ChainElement& e = chain[i];
-            const auto name = static_cast<uint32_t>(i);
-            if (e.cut) {
-                PlotCut(p, name, e);
-                arrows.push_back(ArrowOf(e));
-            } else if (e.isline) {
-                p.Plot_Jump(e.p1.x, e.p1.y, e.p2.x, e.p2.y, e.skip);
-            } else {
-                p.Plot_Warp(e.p1.x, e.p1.y, e.p2.x, e.p2.y, e.center.x, e.center.y, e.sweep, e.skip);
-            }
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        const ChainElement& e = chain[i];
+        const auto name = static_cast<uint32_t>(i);
+        if (e.cut) {
+            PlotCut(p, name, e);
+            arrows.push_back(ArrowOf(e));
+        } else if (e.isline) {
+            p.Plot_Jump(e.p1.x, e.p1.y, e.p2.x, e.p2.y, e.skip);
+        } else {
+            p.Plot_Warp(e.p1.x, e.p1.y, e.p2.x, e.p2.y, e.center.x, e.center.y, e.sweep, e.skip);
         }
-    });
+    }
+    Keep(gl, GeometryList(slot), std::move(list));
     BuildBoxList(gl, p, slot, static_cast<uint32_t>(chain.size()));
     s.endx = chain.back().p2.x;
     s.endy = chain.back().p2.y;
@@ -359,18 +353,18 @@ void PlotCLChain(IGlSink& gl, int n, Group& tabs) {
     gl.DeleteList(PreviewList(n));
     if (tabs.empty()) return;
     RequireElements(tabs);
-    ChainPainter p(gl);
+    RequireShowable(ElementCount(tabs));
+    auto list = std::make_unique<ElementArrays>();
+    ChainPainter p(*list);
     uint32_t pick = 0;
-    CompileList(gl, PreviewList(n), [&] {
-        for (GroupChain& c : tabs) {
-            for (ChainElement& e : c.elements) {
-                e.pickid = static_cast<int32_t>(++pick);
-                if (e.isline) p.Plot_LineCL(pick, e.p1.x, e.p1.y, e.p2.x, e.p2.y, e.color);
-                else
-                    p.Plot_SweepCL(pick, e.p1.x, e.p1.y, e.p2.x, e.p2.y, e.center.x, e.center.y, e.sweep, e.color);
-            }
+    for (GroupChain& c : tabs) {
+        for (ChainElement& e : c.elements) {
+            e.pickid = static_cast<int32_t>(++pick);
+            if (e.isline) p.Plot_LineCL(pick, e.p1.x, e.p1.y, e.p2.x, e.p2.y, e.color);
+            else p.Plot_SweepCL(pick, e.p1.x, e.p1.y, e.p2.x, e.p2.y, e.center.x, e.center.y, e.sweep, e.color);
         }
-    });
+    }
+    Keep(gl, PreviewList(n), std::move(list));
 }
 
 }  // namespace morv

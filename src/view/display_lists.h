@@ -1,15 +1,18 @@
 #pragma once
-// The display lists of the shape slots: the geometry list (slot + 1) and the
+// The lists of the shape slots: the geometry list (slot + 1) and the
 // limit-box list (slot + 21) of a slot, built from the group being edited or
 // from a flat chain, and the contour preview's list (slot + 83). Building a
 // slot's lists also numbers its elements for picking, collects its direction
 // arrows (SegArrowList) and stores its drawing, cut and selection limits.
 //
-// Everything draws through an IGlSink with a current context; the painters
-// emit exactly the primitives the renderer and the picking rely on.
+// The lists are element lists (view/element_arrays.h) kept by the IGlSink;
+// the renderer draws them at every frame, arcs divided by their size on the
+// screen, and names each element only in a selection pass.
 #include <cstdint>
+#include <functional>
 
 #include "core/records.h"
+#include "view/element_arrays.h"
 #include "view/gl_sink.h"
 
 namespace morv {
@@ -29,10 +32,13 @@ struct LimitBox {
     bool AllZero() const { return minX == 0 && maxX == 0 && minY == 0 && maxY == 0; }
 };
 
-// The element painters of one build, with the three boxes they widen.
+// The element painters of one build: they add each element to the list
+// being built and widen the three boxes, an arc by its vertices at every
+// whole degree from its start and its end point (ForArcLimitVertices), as
+// the view has always measured it.
 class ChainPainter {
 public:
-    explicit ChainPainter(IGlSink& gl) : gl_(gl) {}
+    explicit ChainPainter(ElementArrays& out) : out_(out) {}
 
     void Plot_Line(uint32_t name, bool selected, double x1, double y1, double x2, double y2, int32_t color);
     void Plot_Sweep(uint32_t name, bool selected, double x1, double y1, double x2, double y2, double cx,
@@ -51,26 +57,40 @@ public:
     LimitBox DrawBox, CutBox, SelBox;
 
 private:
-    // Emits the vertices of an arc in one-degree steps plus its end point,
-    // at depth z; each goes through add(x, y).
-    template <class Add>
-    void ArcVertices(double x1, double y1, double x2, double y2, double cx, double cy, double sweep, double z,
-                     Add add);
-    void SetColour(int32_t color);
-
-    IGlSink& gl_;
-    Rgb colour_;
+    ElementArrays& out_;
 };
 
-// The vertices an arc is drawn with: floor(|sweep|) + 2 (one a degree from
-// the start, then the end point). Sweeps beyond ten turns are drawn as ten.
+// The vertices an arc's limits are taken from: floor(|sweep|) + 2 (one a
+// degree from the start, then the end point). Sweeps beyond ten turns
+// count as ten.
 int ArcVertexCount(double sweep);
+
+// Calls add(x, y) with the vertices of the arc that bound its limits:
+// among the vertices at every whole degree from its start (ArcVertexCount
+// of them with its end point), those nearest each quarter of the circle,
+// its first and last, and its end point. The box they span is the box of
+// all of them (to the last digit, but for an arc so small beside its
+// centre's coordinates that rounding outweighs its curve).
+void ForArcLimitVertices(double x1, double y1, double x2, double y2, double cx, double cy, double sweep,
+                         const std::function<void(double, double)>& add);
+
+// The most elements one list shows: a slot or preview of more is not
+// drawn (its list is dropped) and the build fails with a message that says
+// so, before anything is allocated for it.
+constexpr std::size_t kMaxListElements = 5000000;
+// Fails with that message when a list of `elements` is more than a view
+// shows.
+void RequireShowable(std::size_t elements);
 
 // Rebuilds slot's lists from grp (the group being edited, Cgrp, for
 // PlotGroup); renumbers the elements' pickid 1, 2, ... and sets
 // MaxElementId. Every chain must hold at least one element.
 void PlotGroupOf(IGlSink& gl, int slot, Group& grp);
 void PlotGroup(IGlSink& gl, int slot);
+// The same for a group that is not being edited (a drawing in another
+// slot): its elements are named 1, 2, ... as PlotGroupOf would number
+// them, and neither their pickid nor MaxElementId is touched.
+void PlotHeldGroup(IGlSink& gl, int slot, const Group& grp);
 // Rebuilds slot's lists from a flat chain (WorkChain for PlotChain); pick
 // names are the element indices; sets the slot's end point.
 void PlotChainOf(IGlSink& gl, int slot, const ElementList& chain);

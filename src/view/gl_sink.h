@@ -7,11 +7,21 @@
 //
 // The calls mirror OpenGL 1.1 one to one. Coordinates are passed as doubles
 // and reach OpenGL in single precision (glVertex3f and friends), as the views
-// always drew them.
+// always drew them. Beside the display lists a sink keeps element lists: the
+// lines and arcs of a slot held compactly (view/element_arrays.h), which the
+// renderers draw through vertex arrays at every frame.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace morv {
+
+class ElementArrays;
+
+// A coordinate in the single precision OpenGL takes: NaN becomes 0 and
+// values beyond its range are clamped (converting them would be undefined).
+float GlFloat(double v);
 
 // Primitive of a Begin/End pair.
 enum class GlPrim { Points, Lines, LineStrip, LineLoop, Triangles, Quads, Polygon };
@@ -31,10 +41,24 @@ public:
 
     // Display lists. NewList compiles (GL_COMPILE) and replaces a list of the
     // same id; calling or deleting a list that does not exist does nothing.
+    // DeleteList deletes an element list of that id too.
     virtual void NewList(uint32_t id) = 0;
     virtual void EndList() = 0;
     virtual void DeleteList(uint32_t id) = 0;
     virtual void CallList(uint32_t id) = 0;
+
+    // Element lists, in the id space of the display lists: NewArrays keeps
+    // `list` under id in place of any list of that id (a null list deletes
+    // it); Arrays is the list of that id, or null.
+    virtual void NewArrays(uint32_t id, std::unique_ptr<const ElementArrays> list) = 0;
+    virtual const ElementArrays* Arrays(uint32_t id) const = 0;
+
+    // Vertex arrays (glVertexPointer, glColorPointer, glDrawArrays): count
+    // vertices, their x and y in pairs from xy, each in its colour from rgba
+    // (red in the low byte, alpha in the high one), at depth z, drawn as
+    // primitives of one kind outside any Begin/End. The arrays are read
+    // before the call returns.
+    virtual void DrawArrays(GlPrim prim, const float* xy, const uint32_t* rgba, std::size_t count, double z) = 0;
 
     // Primitives.
     virtual void Begin(GlPrim prim) = 0;
@@ -79,13 +103,17 @@ public:
 };
 
 // Draws nothing: for headless runs that need only what drawing works out
-// on the way (a slot's end point and limits), at no cost in memory.
+// on the way (a slot's end point and limits), at no cost in memory: it
+// keeps no list.
 class NullGlSink : public IGlSink {
 public:
     void NewList(uint32_t) override {}
     void EndList() override {}
     void DeleteList(uint32_t) override {}
     void CallList(uint32_t) override {}
+    void NewArrays(uint32_t, std::unique_ptr<const ElementArrays>) override;
+    const ElementArrays* Arrays(uint32_t) const override { return nullptr; }
+    void DrawArrays(GlPrim, const float*, const uint32_t*, std::size_t, double) override {}
     void Begin(GlPrim) override {}
     void End() override {}
     void Vertex(double, double, double) override {}

@@ -29,6 +29,7 @@ void RecordingGlSink::Add(GlCall c) {
 
 void RecordingGlSink::NewList(uint32_t id) {
     calls.push_back(MakeId(Op::NewList, id));
+    arrays.Drop(id);
     compiling_ = true;
     compilingId_ = id;
     pending_.clear();
@@ -45,6 +46,21 @@ void RecordingGlSink::EndList() {
 void RecordingGlSink::DeleteList(uint32_t id) {
     calls.push_back(MakeId(Op::DeleteList, id));
     lists.erase(id);
+    arrays.Drop(id);
+}
+
+void RecordingGlSink::NewArrays(uint32_t id, std::unique_ptr<const ElementArrays> list) {
+    calls.push_back(MakeId(Op::NewArrays, id));
+    lists.erase(id);
+    arrays.Keep(id, std::move(list));
+}
+
+void RecordingGlSink::DrawArrays(GlPrim prim, const float* xy, const uint32_t* rgba, std::size_t count, double z) {
+    GlCall c = Make(Op::DrawArrays, z);
+    c.id = static_cast<uint32_t>(prim);
+    c.xy.assign(xy, xy + 2 * count);
+    c.rgba.assign(rgba, rgba + count);
+    Add(std::move(c));
 }
 
 void RecordingGlSink::CallList(uint32_t id) { Add(MakeId(Op::CallList, id)); }
@@ -93,6 +109,7 @@ void RecordingGlSink::Flush() { Add(Make(Op::Flush)); }
 void RecordingGlSink::Reset() {
     calls.clear();
     lists.clear();
+    arrays.Clear();
     pending_.clear();
     compiling_ = false;
 }
@@ -153,21 +170,35 @@ std::vector<GlShape> Shapes(const std::vector<GlCall>& calls) {
     std::vector<GlShape> out;
     Replay st;
     GlShape* open = nullptr;
+    auto start = [&](GlPrim prim) {
+        out.push_back({});
+        GlShape& s = out.back();
+        s.prim = prim;
+        s.names = st.names;
+        s.stippled = st.stipple;
+        s.stippleFactor = st.factor;
+        s.stipplePattern = st.pattern;
+        s.lineWidth = st.lineWidth;
+        s.pointSize = st.pointSize;
+        s.r = st.r;
+        s.g = st.g;
+        s.b = st.b;
+        return &s;
+    };
     for (const GlCall& c : calls) {
         st.Step(c);
         if (c.op == Op::Begin) {
-            out.push_back({});
-            open = &out.back();
-            open->prim = static_cast<GlPrim>(c.id);
-            open->names = st.names;
-            open->stippled = st.stipple;
-            open->stippleFactor = st.factor;
-            open->stipplePattern = st.pattern;
-            open->lineWidth = st.lineWidth;
-            open->pointSize = st.pointSize;
-            open->r = st.r;
-            open->g = st.g;
-            open->b = st.b;
+            open = start(static_cast<GlPrim>(c.id));
+        } else if (c.op == Op::DrawArrays) {
+            GlShape* s = start(static_cast<GlPrim>(c.id));
+            for (std::size_t i = 0; i < c.rgba.size(); ++i)
+                s->vertices.push_back({c.xy[2 * i], c.xy[2 * i + 1], c.v[0]});
+            s->rgba = c.rgba;
+            if (!c.rgba.empty()) {
+                s->r = static_cast<double>(c.rgba[0] & 0xFF) / 255;
+                s->g = static_cast<double>((c.rgba[0] >> 8) & 0xFF) / 255;
+                s->b = static_cast<double>((c.rgba[0] >> 16) & 0xFF) / 255;
+            }
         } else if (c.op == Op::End) {
             open = nullptr;
         } else if (c.op == Op::Vertex && open) {

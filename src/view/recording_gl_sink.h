@@ -1,13 +1,16 @@
 #pragma once
 // An IGlSink that draws nothing and records every call, for headless tests of
 // whatever draws a view. Calls made while a display list is being compiled go
-// into that list; all other calls go into `calls`. Shapes() turns a call
-// sequence into its primitives with the state each one was drawn in.
+// into that list; all other calls go into `calls`. Element lists are kept as
+// given. Shapes() turns a call sequence into its primitives with the state
+// each one was drawn in.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "view/element_arrays.h"
 #include "view/gl_sink.h"
 
 namespace morv {
@@ -18,12 +21,14 @@ struct GlCall {
         Begin, End, Vertex, Color, LineWidth, PointSize, LineStipple, Enable, Disable,
         MatrixMode, PushMatrix, PopMatrix, LoadIdentity, Translate, Rotate, Scale, Ortho2D,
         Perspective, InitNames, PushName, PopName, RasterPos, BitmapMove, BitmapText,
-        ClearColor, Clear, Flush,
+        ClearColor, Clear, Flush, NewArrays, DrawArrays,
     };
     Op op = Op::Flush;
-    double v[4] = {0, 0, 0, 0};  // numeric arguments in call order
-    uint32_t id = 0;             // list id, name, pattern, or enum value
+    double v[4] = {0, 0, 0, 0};  // numeric arguments in call order (DrawArrays: z)
+    uint32_t id = 0;             // list id, name, pattern, or enum value (DrawArrays: GlPrim)
     std::string text;            // BitmapText
+    std::vector<float> xy;       // DrawArrays: the vertices' x and y
+    std::vector<uint32_t> rgba;  // DrawArrays: their colours
 };
 
 struct GlVertex {
@@ -31,10 +36,12 @@ struct GlVertex {
     bool operator==(const GlVertex&) const = default;
 };
 
-// One Begin/End primitive with the state it was drawn in.
+// One Begin/End primitive, or one DrawArrays call, with the state it was
+// drawn in.
 struct GlShape {
     GlPrim prim = GlPrim::Points;
     std::vector<GlVertex> vertices;
+    std::vector<uint32_t> rgba;       // DrawArrays: a colour per vertex
     double r = 1, g = 1, b = 1;       // colour at the first vertex
     bool stippled = false;
     int stippleFactor = 1;
@@ -58,6 +65,9 @@ public:
     void EndList() override;
     void DeleteList(uint32_t id) override;
     void CallList(uint32_t id) override;
+    void NewArrays(uint32_t id, std::unique_ptr<const ElementArrays> list) override;
+    const ElementArrays* Arrays(uint32_t id) const override { return arrays.Find(id); }
+    void DrawArrays(GlPrim prim, const float* xy, const uint32_t* rgba, std::size_t count, double z) override;
     void Begin(GlPrim prim) override;
     void End() override;
     void Vertex(double x, double y, double z = 0) override;
@@ -88,7 +98,8 @@ public:
 
     // Forgets every call and every list.
     void Reset();
-    bool HasList(uint32_t id) const { return lists.count(id) > 0; }
+    // Whether there is a display list or an element list of that id.
+    bool HasList(uint32_t id) const { return lists.count(id) > 0 || arrays.Find(id) != nullptr; }
     // The calls compiled into a list; empty when there is no such list.
     const std::vector<GlCall>& List(uint32_t id) const;
     // The frame calls with every CallList replaced by the list's calls
@@ -99,6 +110,7 @@ public:
 
     std::vector<GlCall> calls;
     std::map<uint32_t, std::vector<GlCall>> lists;
+    ElementListStore arrays;
 
 private:
     void Add(GlCall c);

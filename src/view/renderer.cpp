@@ -7,6 +7,7 @@
 #include "core/globals.h"
 #include "core/tracer.h"
 #include "view/display_lists.h"
+#include "view/element_arrays.h"
 #include "view/view_math.h"
 #include "view/view_state.h"
 
@@ -34,6 +35,41 @@ void SetColour(IGlSink& gl, int32_t colour) {
 // A raster position OpenGL can take in single precision.
 bool Drawable(double x, double y) {
     return std::isfinite(x) && std::isfinite(y) && std::fabs(x) < FLT_MAX && std::fabs(y) < FLT_MAX;
+}
+
+// What a frame shows, and where a selection pass looks, in drawing units.
+struct Sight {
+    ShownWindow window;
+    bool picking = false;
+    DrawingRect region;  // while picking
+    // Whether a mark at (x, y) reaching `reach` units from it may show.
+    bool MayShow(double x, double y, double reach) const {
+        return !(x + reach < window.left || x - reach > window.right || y + reach < window.bottom ||
+                 y - reach > window.top);
+    }
+};
+
+// Pixels around a pick region in which elements are still drawn for the
+// selection pass: wide lines and points reach that far.
+constexpr double kPickMarginPixels = 3;
+
+Sight SightOf(const FrameWindow& w, double width, double height, const PickRegion* pick) {
+    Sight s;
+    s.window = {w.left, w.right, w.bottom, w.top, height};
+    if (!pick || !(width > 0) || !(height > 0)) return s;
+    s.picking = true;
+    const double ux = (w.right - w.left) / width, uy = (w.top - w.bottom) / height;
+    const double x = w.left + pick->x * ux, y = w.top - pick->y * uy;
+    const double hx = (pick->width / 2 + kPickMarginPixels) * ux, hy = (pick->height / 2 + kPickMarginPixels) * uy;
+    s.region = {x - hx, y - hy, x + hx, y + hy};
+    return s;
+}
+
+void DrawList(IGlSink& gl, uint32_t id, const Sight& sight) {
+    const ElementArrays* list = gl.Arrays(id);
+    if (!list) return;
+    if (sight.picking) list->DrawPicked(gl, sight.window, sight.region);
+    else list->Draw(gl, sight.window);
 }
 
 void Number(IGlSink& gl, double x, double y, double z, GlFont font, long long n) {
@@ -77,11 +113,14 @@ void Marquee(IGlSink& gl) {
     gl.Disable(GlCap::LineStipple);
 }
 
-void ChainNumbers(IGlSink& gl) {
+// Numbers and arrows outside the window are left out (OpenGL would not
+// show them): a large drawing zoomed in on costs what is in view.
+void ChainNumbers(IGlSink& gl, const Sight& sight) {
     if (!ViewChainNr) return;
     for (std::size_t c = 0; c < Cgrp.size(); ++c) {
         if (Cgrp[c].elements.empty()) continue;
         const Point3& p = Cgrp[c].elements.front().p1;
+        if (!sight.MayShow(p.x, p.y, 0)) continue;
         gl.PushMatrix();
         gl.Color(0, 1, 1);
         Number(gl, p.x, p.y, -0.6, GlFont::Helvetica12, static_cast<long long>(c) + 1);
@@ -89,10 +128,12 @@ void ChainNumbers(IGlSink& gl) {
     }
 }
 
-void ArrowsAndNumbers(IGlSink& gl, int slot, double scale) {
+void ArrowsAndNumbers(IGlSink& gl, int slot, double scale, const Sight& sight) {
+    if (!ViewArrows && !ViewSegNr) return;
     const std::vector<SegArrow>& arrows = SegArrowList[static_cast<std::size_t>(slot)];
     for (std::size_t k = 1; k < arrows.size(); ++k) {
         const SegArrow& a = arrows[k];
+        if (!sight.MayShow(a.pos.x, a.pos.y, std::fabs(scale) / 40)) continue;
         if (ViewArrows) {
             gl.PushMatrix();
             gl.Translate(a.pos.x, a.pos.y, 0);
@@ -155,15 +196,15 @@ void EndFrame(IGlSink& gl, const FrameWindow& w) {
     gl.Flush();
 }
 
-void CallSlotLists(IGlSink& gl, int s, bool preview) {
+void DrawSlotLists(IGlSink& gl, int s, bool preview, const Sight& sight) {
     gl.PushMatrix();
     gl.PushName(static_cast<uint32_t>(s));
-    gl.CallList(GeometryList(s));
-    if (preview) gl.CallList(PreviewList(s));
+    DrawList(gl, GeometryList(s), sight);
+    if (preview) DrawList(gl, PreviewList(s), sight);
     gl.PopName();
     if (ShowSelectionBox || ShowShapeBox) {
         gl.PushName(BoxName(s));
-        gl.CallList(BoxList(s));
+        DrawList(gl, BoxList(s), sight);
         gl.PopName();
     }
     gl.PopMatrix();
@@ -171,16 +212,17 @@ void CallSlotLists(IGlSink& gl, int s, bool preview) {
 
 }  // namespace
 
-void RenderMain(IGlSink& gl, double width, double height) {
+void RenderMain(IGlSink& gl, double width, double height, const PickRegion* pick) {
     FrameWindow w{GLAspect, ViewScale, ViewCenterX, ViewCenterY, ViewLeft, ViewRight, ViewBottom, ViewTop};
     gl.Clear();
     gl.Enable(GlCap::DepthTest);
     PanAndFit(width, height, DisplayedSceneBox(ShapeSlots), w);
     BeginFrame(gl, w);
+    const Sight sight = SightOf(w, width, height, pick);
     for (int s = 0; s < kUserSlotCount; ++s) {
         const ShapeSlot& sl = ShapeSlots[static_cast<std::size_t>(s)];
         if (!sl.display) continue;
-        CallSlotLists(gl, s, false);
+        DrawSlotLists(gl, s, false, sight);
         Marquee(gl);
         if (ViewHead && sl.source == ssSDL) {
             gl.PushMatrix();
@@ -197,13 +239,13 @@ void RenderMain(IGlSink& gl, double width, double height) {
             gl.CallList(kListOrigin);
             gl.PopMatrix();
         }
-        ChainNumbers(gl);
-        ArrowsAndNumbers(gl, s, ViewScale);
+        ChainNumbers(gl, sight);
+        ArrowsAndNumbers(gl, s, ViewScale, sight);
     }
     EndFrame(gl, w);
 }
 
-void RenderNewCL(IGlSink& gl, double width, double height) {
+void RenderNewCL(IGlSink& gl, double width, double height, const PickRegion* pick) {
     FrameWindow w{CLAspect,  CLViewScale, CLViewCenterX, CLViewCenterY,
                   CLViewLeft, CLViewRight, CLViewBottom, CLViewTop};
     gl.Clear();
@@ -214,11 +256,12 @@ void RenderNewCL(IGlSink& gl, double width, double height) {
     if (slot) box = {slot->minx, slot->maxx, slot->miny, slot->maxy};
     PanAndFit(width, height, box, w);
     BeginFrame(gl, w);
+    const Sight sight = SightOf(w, width, height, pick);
     if (slot && slot->display) {
-        CallSlotLists(gl, s, true);
+        DrawSlotLists(gl, s, true, sight);
         Marquee(gl);
-        ChainNumbers(gl);
-        ArrowsAndNumbers(gl, s, CLViewScale);
+        ChainNumbers(gl, sight);
+        ArrowsAndNumbers(gl, s, CLViewScale, sight);
     }
     EndFrame(gl, w);
 }

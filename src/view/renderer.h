@@ -1,23 +1,32 @@
 #pragma once
 // One frame of the main view (RenderMain) and of the contour preview
 // (RenderNewCL), and the small indicator lists both place (80 heading, 81
-// rotation centre, 82 direction arrow). A frame calls each displayed slot's
-// display lists and draws afresh the selection rectangle, the indicators,
+// rotation centre, 82 direction arrow). A frame draws each displayed slot's
+// element lists and draws afresh the selection rectangle, the indicators,
 // chain and segment numbers, arrows, grid and axes. The caller presents the
 // frame (the view widget swaps its buffers after the frame).
 #include "view/gl_sink.h"
 
 namespace morv {
 
+// The pixels a selection pass looks at: a region width x height centred on
+// (x, y) of the view, y downwards.
+struct PickRegion {
+    double x = 0, y = 0;
+    double width = 6, height = 8;
+};
+
 // Draws the main view in the current context. width and height are the
 // view's size in pixels (the unit of the pending pan). Applies and clears
 // the pending pan, fits the window while ViewAutoScale is set, and leaves
 // ViewLeft .. ViewTop describing the frame's window. Leaves the matrix
-// stacks as it found them; expects the model-view matrix current.
-void RenderMain(IGlSink& gl, double width, double height);
+// stacks as it found them; expects the model-view matrix current. For a
+// selection pass (pick), the slots' elements that may lie in the region are
+// drawn one by one under their names, and no others.
+void RenderMain(IGlSink& gl, double width, double height, const PickRegion* pick = nullptr);
 
 // The same for the contour preview of slot PathShape (CLView* window).
-void RenderNewCL(IGlSink& gl, double width, double height);
+void RenderNewCL(IGlSink& gl, double width, double height, const PickRegion* pick = nullptr);
 
 void BuildHeadingIndicator(IGlSink& gl);
 void BuildOriginIndicator(IGlSink& gl);

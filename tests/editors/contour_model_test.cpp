@@ -153,8 +153,8 @@ TEST_F(Contour, OpeningTakesTheSlotDefaults) {
     EXPECT_EQ(Tool12(), "12  6 mm end mill");
     // The preview's lists hold the slot's chain, drawn from Cgrp.
     EXPECT_EQ(Unpicked(Cgrp), Unpicked(ShapeSlots[3].grp));
-    EXPECT_TRUE(host.gl.HasList(GeometryList(3)));
-    EXPECT_EQ(CountOps(host.gl.List(GeometryList(3)), GlCall::Op::Begin), 4);
+    ASSERT_NE(host.gl.Arrays(GeometryList(3)), nullptr);
+    EXPECT_EQ(host.gl.Arrays(GeometryList(3))->Elements(), 4u);
     EXPECT_TRUE(ViewAutoScale);
 }
 

@@ -2,8 +2,6 @@
 // operation on the panel with tool 0, the queue, a re-edit, the program.
 #include <gtest/gtest.h>
 
-#include <GL/gl.h>
-
 #include <QAbstractButton>
 #include <QMouseEvent>
 #include <QKeyEvent>
@@ -301,10 +299,8 @@ TEST_F(PathRoadTest, ContourDialogPicksAChainInItsPreviewAndAddsTheEntry) {
         mainViewPaused = !w->View()->RenderingActive();
         ContourPreview* p = d->Preview();
         WaitFor([&] { return p->isValid() && p->FrameCount() > 0; });
-        // The preview's own context holds the slot's geometry list.
-        p->makeCurrent();
-        EXPECT_TRUE(glIsList(GeometryList(0)));
-        p->doneCurrent();
+        // The preview holds the slot's geometry list of its own.
+        EXPECT_NE(p->Arrays(GeometryList(0)), nullptr);
         auto* msg = d->findChild<QLabel*>("MsgPath");
         WaitFor([&] { return !msg->text().isEmpty(); }, 2000);  // the first refresh
         EXPECT_EQ(msg->text().toStdString(), "Enter a depth to cut the shape");

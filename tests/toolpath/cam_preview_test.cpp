@@ -138,11 +138,13 @@ TEST_F(CamPreview, OtherCasesDrawTheGroup) {
     EXPECT_EQ(ProcessCAM(4, panel, settings, gl), "Enter a depth to cut the shape");
     EXPECT_TRUE(gl.calls.empty());
     EXPECT_TRUE(gl.lists.empty());
+    EXPECT_TRUE(gl.arrays.Empty());
     // Indexed contour with a diameter: nothing drawn.
     panel.tdia = "0.25";
     CurOpType = opCenterLineA;
     ProcessCAM(2, panel, settings, gl);
     EXPECT_TRUE(gl.lists.empty());
+    EXPECT_TRUE(gl.arrays.Empty());
     // Assistants' types: the group is drawn and the message emptied.
     panel.MsgPath = "old";
     CurOpType = opThreadMill;

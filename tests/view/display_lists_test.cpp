@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
+#include "core/math_functions.h"
 #include "core/tracer.h"
 
 #include "view/recording_gl_sink.h"
@@ -16,11 +18,31 @@ namespace {
 class DisplayLists : public ::testing::Test {
 protected:
     void SetUp() override { UseTestGrid(); }
-    std::vector<GlShape> Geometry(int slot) const { return Shapes(gl.List(GeometryList(slot))); }
+    // What a frame draws of a slot's list, in a window 40 units high over
+    // 400 pixels about the origin; and what a selection pass over it does.
+    std::vector<GlShape> Geometry(int slot) const { return DrawnList(gl, GeometryList(slot), kWide); }
+    std::vector<GlShape> Picked(uint32_t id) const { return PickedList(gl, id, kWide); }
     RecordingGlSink gl;
+    static constexpr ShownWindow kWide{-40, 40, -20, 20, 400};
 };
 
 bool IsRed(const GlShape& s) { return s.r == 1 && s.g == 0 && s.b == 0; }
+
+// The name each shape of a selection pass was drawn under.
+std::vector<uint32_t> Names(const std::vector<GlShape>& shapes) {
+    std::vector<uint32_t> names;
+    for (const GlShape& s : shapes) names.push_back(s.names.empty() ? 0 : s.names.back());
+    return names;
+}
+
+const GlShape* WithZ(const std::vector<GlShape>& shapes, double z) {
+    for (const GlShape& s : shapes)
+        if (!s.vertices.empty() && s.vertices[0].z == z) return &s;
+    return nullptr;
+}
+
+// A point as OpenGL takes it.
+GlVertex AsDrawn(double x, double y, double z = 0) { return {GlFloat(x), GlFloat(y), z}; }
 }  // namespace
 
 TEST_F(DisplayLists, GroupElementsArePickedOneToNInChainOrderAndBoxLinesFollow) {
@@ -35,12 +57,10 @@ TEST_F(DisplayLists, GroupElementsArePickedOneToNInChainOrderAndBoxLinesFollow) 
         for (auto& e : c.elements) ids.push_back(e.pickid);
     EXPECT_EQ(ids, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7}));
     EXPECT_EQ(MaxElementId, 7);
-    std::vector<uint32_t> names;
-    for (auto& s : Geometry(2)) names.push_back(s.names.back());
-    EXPECT_EQ(names, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7}));
-    auto boxes = Shapes(gl.List(BoxList(2)));
-    ASSERT_EQ(boxes.size(), 4u);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(boxes[i].names.back(), 8u + i);
+    // A selection pass names every element, in their order, whatever their
+    // kind (the selected line is drawn in a run of its own).
+    EXPECT_EQ(Names(Picked(GeometryList(2))), (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(Names(Picked(BoxList(2))), (std::vector<uint32_t>{8, 9, 10, 11}));
     EXPECT_EQ(ShapeSlots[2].selminx, 3);
     EXPECT_EQ(ShapeSlots[2].selmaxy, 4);
     // One arrow a drawn element, entry 0 unused; a line's arrow at its middle.
@@ -49,35 +69,135 @@ TEST_F(DisplayLists, GroupElementsArePickedOneToNInChainOrderAndBoxLinesFollow) 
     EXPECT_DOUBLE_EQ(SegArrowList[2][1].angle, 180 + 90);  // end->start points along -X
 }
 
-TEST_F(DisplayLists, ArcsAreDrawnInOneDegreeStepsPlusTheirEndPoint) {
+// A frame draws each arc with chords no more than a quarter pixel off it,
+// never finer than a degree: few for a small arc, more as the view zooms in.
+TEST_F(DisplayLists, ArcsAreDividedByTheirSizeOnTheScreen) {
+    ViewCline = false;
     struct Case {
-        double sweep;
-        std::size_t vertices;
+        double radius, sweep;
+        ShownWindow window;
+        std::size_t chords;
     };
-    for (Case c : {Case{0.5, 2}, Case{-90, 92}, Case{360, 362}, Case{90.7, 92}}) {
-        SCOPED_TRACE(c.sweep);
-        Cgrp = {ChainOf({Arc(1, 0, 0, 0, c.sweep)})};
-        ViewCline = false;
+    // 10 pixels a unit: radius 1 is 10 pixels, 2 acos(1 - 0.025) = 25.7
+    // degrees a chord; at 10,000 pixels a unit the degree is the limit.
+    const ShownWindow coarse{-40, 40, -20, 20, 400}, fine{-0.02, 0.02, -0.01, 0.01, 200};
+    for (Case c : {Case{1, 90, coarse, 4}, Case{1, -90, coarse, 4}, Case{1, 360, coarse, 15},
+                   Case{1, 0.5, coarse, 1}, Case{1, 90, fine, 90}, Case{0.001, 360, coarse, 4},
+                   Case{1, 1e12, fine, 3600}}) {
+        SCOPED_TRACE(testing::Message() << c.radius << " " << c.sweep);
+        Cgrp = {ChainOf({Arc(c.radius, 0, 0, 0, c.sweep)})};
         PlotGroup(gl, 0);
-        auto shapes = Geometry(0);
+        auto shapes = DrawnList(gl, GeometryList(0), c.window);
         ASSERT_EQ(shapes.size(), 1u);
-        EXPECT_EQ(shapes[0].prim, GlPrim::LineStrip);
-        ASSERT_EQ(shapes[0].vertices.size(), c.vertices);
+        EXPECT_EQ(shapes[0].prim, GlPrim::Lines);
+        const std::vector<GlVertex>& v = shapes[0].vertices;
+        ASSERT_EQ(v.size(), 2 * c.chords);
         const ChainElement& e = Cgrp[0].elements[0];
-        EXPECT_EQ(shapes[0].vertices.back(), (GlVertex{e.p2.x, e.p2.y, 0}));
+        EXPECT_EQ(v.front(), AsDrawn(e.p1.x, e.p1.y));
+        EXPECT_EQ(v.back(), AsDrawn(e.p2.x, e.p2.y));
+        // The chords join up, and every vertex lies on the circle.
+        for (std::size_t k = 1; k + 1 < v.size(); k += 2) EXPECT_EQ(v[k], v[k + 1]);
+        for (const GlVertex& p : v) EXPECT_NEAR(std::hypot(p.x, p.y), c.radius, 1e-6 * c.radius);
     }
     // -90 turns counter-clockwise: from (1, 0) the second vertex lies above.
     Cgrp = {ChainOf({Arc(1, 0, 0, 0, -90)})};
     PlotGroup(gl, 0);
-    auto v = Geometry(0)[0].vertices;
-    EXPECT_GT(v[1].y, 0);
-    EXPECT_NEAR(v[90].x, 0, 1e-12);
-    EXPECT_NEAR(v[90].y, 1, 1e-12);
+    EXPECT_GT(Geometry(0)[0].vertices[1].y, 0);
+    EXPECT_EQ(ArcChords(HUGE_VAL, 90), 90);
+    EXPECT_EQ(ArcChords(std::nan(""), 90), 1);
 }
 
-TEST_F(DisplayLists, AHugeSweepIsDrawnWithBoundedWork) {
+TEST_F(DisplayLists, ArcsOutOfViewAndArcsOfNoSweepAreLeftOut) {
+    ViewCline = false;
+    Cgrp = {ChainOf({Arc(1, 0, 0, 0, 90)}), ChainOf({Arc(101, 0, 100, 0, 90)})};
+    PlotGroup(gl, 0);
+    auto shapes = Geometry(0);
+    ASSERT_EQ(shapes.size(), 1u);
+    for (const GlVertex& p : shapes[0].vertices) EXPECT_LT(p.x, 2);
+    // The slot's limits still take in both.
+    EXPECT_EQ(ShapeSlots[0].maxx, 101);
+    ElementArrays list;
+    list.AddArc(Stroke::Cut, 1, 1, 0, 0, -1, 0, 0, std::nan(""), 0);
+    RecordingGlSink frame;
+    list.Draw(frame, kWide);
+    EXPECT_TRUE(Shapes(frame.calls).empty());
+}
+
+// More chords than a frame draws: every arc in view gets its share, at
+// least one.
+TEST_F(DisplayLists, ManyLargeArcsShareTheChordsOfAFrame) {
+    ElementArrays list;
+    for (int k = 0; k < 10; ++k) list.AddArc(Stroke::Cut, 1, 10 + k, 0, -10 - k, 0, 0, 0, 180, 0);
+    list.AddArc(Stroke::Cut, 2, 0.01, 0, -0.01, 0, 0, 0, 180, 0);
+    RecordingGlSink frame;
+    list.Draw(frame, kWide, 100);
+    auto shapes = Shapes(frame.calls);
+    ASSERT_EQ(shapes.size(), 1u);
+    const std::size_t chords = shapes[0].vertices.size() / 2;
+    EXPECT_LE(chords, 100u);
+    EXPECT_GE(chords, 80u);
+    frame.calls.clear();
+    list.Draw(frame, kWide);
+    EXPECT_GT(Shapes(frame.calls)[0].vertices.size() / 2, 10 * 20u);  // radius 100 pixels and more: 21 and more
+}
+
+// The limits are those of the vertices at every whole degree of each arc
+// (and its end), as a view drawing it in degree steps found them, though
+// no such vertices are made any more.
+TEST_F(DisplayLists, ArcLimitsAreThoseOfTheVerticesAtEveryDegree) {
+    std::mt19937 random(62);
+    std::uniform_real_distribution<double> coordinate(-50, 50), sweep(-800, 800);
+    for (int n = 0; n < 300; ++n) {
+        const double x1 = coordinate(random), y1 = coordinate(random), cx = coordinate(random) / 10;
+        const double cy = coordinate(random) / 10;
+        const double s = n % 10 == 0 ? std::round(sweep(random)) : n == 1 ? 9000 : sweep(random);
+        const ChainElement e = Arc(x1, y1, cx, cy, s);
+        LimitBox all, bounding;
+        const int vertices = ArcVertexCount(s);
+        for (int k = 0; k + 1 < vertices; ++k) {
+            const Point3 p = ArcPoint(e.p1, e.center, s < 0 ? -k : k);
+            all.Add(p.x, p.y);
+        }
+        all.Add(e.p2.x, e.p2.y);
+        ForArcLimitVertices(x1, y1, e.p2.x, e.p2.y, cx, cy, s, [&](double x, double y) { bounding.Add(x, y); });
+        SCOPED_TRACE(n);
+        EXPECT_EQ(bounding.minX, all.minX);
+        EXPECT_EQ(bounding.maxX, all.maxX);
+        EXPECT_EQ(bounding.minY, all.minY);
+        EXPECT_EQ(bounding.maxY, all.maxY);
+    }
     EXPECT_EQ(ArcVertexCount(1e12), 3602);
     EXPECT_EQ(ArcVertexCount(std::nan("")), 1);
+}
+
+// A list holds its elements in a few dozen bytes each: no vertex per
+// degree, no record per element in a driver.
+TEST_F(DisplayLists, AListHoldsEachElementCompactly) {
+    ViewCline = false;
+    for (bool arcs : {false, true}) {
+        SCOPED_TRACE(arcs);
+        constexpr int n = 20000;
+        Cgrp.assign(n, GroupChain{});
+        for (int k = 0; k < n; ++k)
+            Cgrp[k].elements = {arcs ? Arc(k, 0, k + 0.25, 0, 180) : Line(k, 0, k + 0.5, 0)};
+        PlotGroup(gl, 1);
+        const ElementArrays* list = gl.Arrays(GeometryList(1));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->Elements(), std::size_t{n});
+        // two vertices of two floats and a colour each, a name; an arc's
+        // eight numbers, colour and name
+        EXPECT_LE(list->Bytes(), (arcs ? 72u : 28u) * n + 1000);
+    }
+}
+
+TEST_F(DisplayLists, AListOfMoreElementsThanAViewShowsIsRefusedWithAMessage) {
+    EXPECT_NO_THROW(RequireShowable(kMaxListElements));
+    try {
+        RequireShowable(kMaxListElements + 1);
+        ADD_FAILURE() << "no refusal";
+    } catch (const MorvError& e) {
+        EXPECT_NE(std::string(e.what()).find("5000001 elements"), std::string::npos) << e.what();
+    }
 }
 
 TEST_F(DisplayLists, ALeadingJumpFromTheOriginOnlyWhenTheShapeStartsElsewhere) {
@@ -89,10 +209,16 @@ TEST_F(DisplayLists, ALeadingJumpFromTheOriginOnlyWhenTheShapeStartsElsewhere) {
     PlotGroup(gl, 0);
     auto shapes = Geometry(0);
     ASSERT_EQ(shapes.size(), 2u);
-    EXPECT_TRUE(shapes[0].stippled);
-    EXPECT_EQ(shapes[0].stippleFactor, 3);
-    EXPECT_EQ(shapes[0].vertices[0].z, -0.1);
-    EXPECT_TRUE(shapes[0].names.empty());  // jumps carry no pick name
+    const GlShape* jump = WithZ(shapes, -0.1);
+    ASSERT_NE(jump, nullptr);
+    EXPECT_TRUE(jump->stippled);
+    EXPECT_EQ(jump->stippleFactor, 3);
+    EXPECT_EQ(jump->vertices[0], AsDrawn(0, 0, -0.1));
+    // A selection pass draws the jump under no name of its own.
+    auto picked = Picked(GeometryList(0));
+    ASSERT_EQ(picked.size(), 2u);
+    EXPECT_EQ(picked[0].names, (std::vector<uint32_t>{1}));
+    EXPECT_TRUE(picked[1].names.empty());
 }
 
 TEST_F(DisplayLists, DrawingLimitsAreMeasuredFromTheOriginInTheFirstAndThirdQuadrants) {
@@ -123,17 +249,23 @@ TEST_F(DisplayLists, PointsSelectionAndColours) {
     Cgrp = {ChainOf({point}), ChainOf({red, plain, selected})};
     PlotGroup(gl, 0);
     auto s = Geometry(0);
-    ASSERT_EQ(s.size(), 4u);
-    EXPECT_EQ(s[0].prim, GlPrim::Points);
-    EXPECT_EQ(s[0].pointSize, 3);
-    EXPECT_TRUE(IsRed(s[0]));
+    // The plain lines in one array, each vertex in its line's colour; the
+    // selected line red and stippled; the point 3 pixels, red (selected).
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(s[0].prim, GlPrim::Lines);
+    EXPECT_FALSE(s[0].stippled);
+    EXPECT_EQ(s[0].rgba, (std::vector<uint32_t>{VertexColour(255), VertexColour(255), VertexColour(0x00FF00),
+                                                VertexColour(0x00FF00)}));
+    EXPECT_EQ(VertexColour(0x00FF00), 0xFF00FF00u);  // colour 0 takes the view's colour
     EXPECT_TRUE(IsRed(s[1]));
-    EXPECT_FALSE(s[1].stippled);
-    EXPECT_EQ(s[2].g, 1);  // colour 0 takes the view's colour
-    EXPECT_TRUE(IsRed(s[3]));
-    EXPECT_TRUE(s[3].stippled);
-    EXPECT_EQ(s[3].stippleFactor, 2);
-    EXPECT_EQ(s[3].stipplePattern, 0xAAAA);
+    EXPECT_EQ(s[1].vertices.size(), 2u);
+    EXPECT_TRUE(s[1].stippled);
+    EXPECT_EQ(s[1].stippleFactor, 2);
+    EXPECT_EQ(s[1].stipplePattern, 0xAAAA);
+    EXPECT_EQ(s[2].prim, GlPrim::Points);
+    EXPECT_EQ(s[2].pointSize, 3);
+    EXPECT_TRUE(IsRed(s[2]));
+    EXPECT_FALSE(s[2].stippled);
     EXPECT_EQ(ShapeSlots[0].selminx, 0);
     EXPECT_EQ(ShapeSlots[0].selmaxx, 2);
     EXPECT_EQ(ShapeSlots[0].selminy, 1);
@@ -144,8 +276,9 @@ TEST_F(DisplayLists, NothingSelectedDrawsNoSelectionBoxAndAnEmptyGroupDropsBothL
     ShowSelectionBox = ShowShapeBox = true;
     Cgrp = {ChainOf({Line(1, 1, 3, 2)})};
     PlotGroup(gl, 0);
-    auto boxes = Shapes(gl.List(BoxList(0)));
-    ASSERT_EQ(boxes.size(), 4u);  // the shape box alone
+    auto boxes = DrawnList(gl, BoxList(0), kWide);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].vertices.size(), 8u);  // the shape box alone
     EXPECT_EQ(boxes[0].r, 32.0 / 255);
     EXPECT_EQ(ShapeSlots[0].selmaxx, 0);
     Cgrp.clear();
@@ -165,10 +298,10 @@ TEST_F(DisplayLists, AListIsDroppedBeforeItIsBuiltAgain) {
     PlotGroup(gl, 1);
     std::vector<GlCall::Op> ops;
     for (const GlCall& c : gl.calls)
-        if (c.id == GeometryList(1) && (c.op == GlCall::Op::NewList || c.op == GlCall::Op::DeleteList))
+        if (c.id == GeometryList(1) && (c.op == GlCall::Op::NewArrays || c.op == GlCall::Op::DeleteList))
             ops.push_back(c.op);
     using enum GlCall::Op;
-    EXPECT_EQ(ops, (std::vector<GlCall::Op>{DeleteList, NewList, DeleteList, NewList}));
+    EXPECT_EQ(ops, (std::vector<GlCall::Op>{DeleteList, NewArrays, DeleteList, NewArrays}));
     EXPECT_EQ(Geometry(1).size(), 2u);
 }
 
@@ -176,6 +309,19 @@ TEST_F(DisplayLists, AChainWithoutElementsFailsAndLeavesNoOpenList) {
     Cgrp = {ChainOf({Line(0, 0, 1, 1)}), GroupChain{}};
     EXPECT_THROW(PlotGroup(gl, 0), MorvError);
     EXPECT_FALSE(gl.Compiling());
+}
+
+// A drawing in a slot that is not being edited is drawn as it is held: the
+// same names, and its pick numbers and the editor's bound left alone.
+TEST_F(DisplayLists, AHeldGroupIsDrawnWithoutRenumberingIt) {
+    Group held = {ChainOf({Line(0, 0, 1, 0), Line(1, 0, 1, 1)})};
+    held[0].elements[0].pickid = 40;
+    MaxElementId = 9;
+    PlotHeldGroup(gl, 5, held);
+    EXPECT_EQ(Names(Picked(GeometryList(5))), (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(held[0].elements[0].pickid, 40);
+    EXPECT_EQ(MaxElementId, 9);
+    EXPECT_EQ(ShapeSlots[5].maxx, 1);
 }
 
 TEST_F(DisplayLists, FlatChainNamesAreIndicesAndJumpsAndWarpsFollowTheClineSwitch) {
@@ -188,16 +334,19 @@ TEST_F(DisplayLists, FlatChainNamesAreIndicesAndJumpsAndWarpsFollowTheClineSwitc
     ShowShapeBox = true;
     PlotChain(gl, 4);
     auto s = Geometry(4);
-    // jump, line, construction warp arc, warp chord + arc, arc
-    ASSERT_EQ(s.size(), 6u);
-    EXPECT_TRUE(s[0].names.empty());
-    EXPECT_EQ(s[1].names.back(), 1u);
-    EXPECT_EQ(s[2].vertices[0].z, -0.2);
+    // the cut line, the cut arc, the jump, the warp's chord, both warp arcs
+    ASSERT_EQ(s.size(), 5u);
+    EXPECT_EQ(s[0].vertices.size(), 2u);
+    EXPECT_EQ(s[1].vertices[0].z, 0);
+    EXPECT_EQ(s[2].vertices[0].z, -0.1);
     EXPECT_EQ(s[3].vertices[0].z, -0.1);
     EXPECT_EQ(s[3].prim, GlPrim::Lines);
-    EXPECT_EQ(s[5].names.back(), 4u);
+    EXPECT_EQ(s[3].vertices.size(), 2u);
+    EXPECT_EQ(s[4].vertices[0].z, -0.2);
+    EXPECT_TRUE(s[4].stippled);
+    EXPECT_EQ(Names(Picked(GeometryList(4))), (std::vector<uint32_t>{1, 4, 0, 0, 0, 0}));
     EXPECT_EQ(SegArrowList[4].size(), 3u);
-    EXPECT_EQ(Shapes(gl.List(BoxList(4)))[0].names.back(), 6u);  // count + 1
+    EXPECT_EQ(Names(Picked(BoxList(4)))[0], 6u);  // count + 1
     EXPECT_EQ(ShapeSlots[4].endx, WorkChain.back().p2.x);
     const double withCline = ShapeSlots[4].maxx;
     EXPECT_EQ(withCline, 4);  // the construction arc reaches x = 4
@@ -215,9 +364,11 @@ TEST_F(DisplayLists, FlatChainNamesAreIndicesAndJumpsAndWarpsFollowTheClineSwitc
 TEST_F(DisplayLists, PreviewPiecesAreWideAndNumberedOverTheWholeList) {
     Group tabs = {ChainOf({Line(0, 0, 1, 0), Arc(1, 0, 1, 1, 90)}), ChainOf({Line(5, 5, 6, 6)})};
     PlotCLChain(gl, 3, tabs);
-    auto s = Shapes(gl.List(PreviewList(3)));
-    ASSERT_EQ(s.size(), 3u);
+    auto s = DrawnList(gl, PreviewList(3), kWide);
+    ASSERT_EQ(s.size(), 2u);  // the lines, the arc
     EXPECT_EQ(s[0].lineWidth, 5);
+    EXPECT_EQ(s[1].lineWidth, 5);
+    EXPECT_EQ(Names(Picked(PreviewList(3))), (std::vector<uint32_t>{1, 2, 3}));
     EXPECT_EQ(tabs[1].elements[0].pickid, 3);
     EXPECT_EQ(ShapeSlots[3].maxx, 0);  // the slot is untouched
     tabs.clear();
@@ -230,4 +381,7 @@ TEST(LongToRGB, SplitsRedGreenBlueFromTheLowByteUp) {
     EXPECT_DOUBLE_EQ(c.r, 0x80 / 255.0);
     EXPECT_DOUBLE_EQ(c.g, 0x40 / 255.0);
     EXPECT_DOUBLE_EQ(c.b, 0x20 / 255.0);
+    // A vertex's colour as OpenGL takes it: parts below 0 are 0.
+    EXPECT_EQ(VertexColour(0x204080), 0xFF204080u);
+    EXPECT_EQ(VertexColour(-1), 0xFF000000u);
 }

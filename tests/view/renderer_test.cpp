@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "view/display_lists.h"
 #include "view/recording_gl_sink.h"
 #include "view_fixtures.h"
@@ -23,6 +25,13 @@ protected:
     }
     RecordingGlSink gl;
 };
+
+// A list of one cut line.
+std::unique_ptr<const ElementArrays> ListOf(const ChainElement& e) {
+    auto list = std::make_unique<ElementArrays>();
+    list->AddLine(Stroke::Cut, 1, e.p1.x, e.p1.y, e.p2.x, e.p2.y, 0);
+    return list;
+}
 }  // namespace
 
 TEST_F(Renderer, WithNothingDisplayedTheFitShowsFourUnitsAboutTheOriginWithGridAndAxes) {
@@ -52,12 +61,14 @@ TEST_F(Renderer, APendingPanMovesTheCentreOnceAndIsConsumed) {
     EXPECT_DOUBLE_EQ(ViewCenterX, -2);
 }
 
-TEST_F(Renderer, DisplayedSlotsCallTheirListsUnderTheirNamesWithIndicators) {
+TEST_F(Renderer, DisplayedSlotsDrawTheirListsUnderTheirNamesWithIndicators) {
     ShapeSlots[3].display = true;
     ShapeSlots[3].heading = 0;
     ShapeSlots[3].endx = 5;
     ShapeSlots[4].display = true;
     ShapeSlots[4].source = ssCAD;
+    ShapeSlots[5].display = false;
+    for (int slot : {3, 4, 5}) gl.NewArrays(GeometryList(slot), ListOf(Line(slot, 0, slot, 1)));
     ViewHead = ViewArrows = ViewSegNr = true;
     SegArrowList[3] = {SegArrow{}, SegArrow{{1, 2, 0}, 30}, SegArrow{{3, 4, 0}, 60}};
     ViewScale = 22;
@@ -68,19 +79,26 @@ TEST_F(Renderer, DisplayedSlotsCallTheirListsUnderTheirNamesWithIndicators) {
         if (c.op == GlCall::Op::CallList) called.push_back(c.id);
         if (c.op == GlCall::Op::Rotate) rotations.push_back(c.v[0]);
     }
-    // slot 3: geometry, heading, two arrows; slot 4 (a drawing): geometry only.
-    EXPECT_EQ(called, (std::vector<uint32_t>{4, kListHeading, kListArrow, kListArrow, 5}));
+    // slot 3: heading, two arrows; slot 4 (a drawing): its lines only.
+    EXPECT_EQ(called, (std::vector<uint32_t>{kListHeading, kListArrow, kListArrow}));
     EXPECT_EQ(rotations, (std::vector<double>{-90, 30, 60}));  // heading 0 points along +X
+    std::vector<std::vector<uint32_t>> names;
+    for (const GlShape& s : Shapes(gl.calls))
+        if (s.vertices.size() == 2 && s.vertices[0].y == 0) names.push_back(s.names);
+    EXPECT_EQ(names, (std::vector<std::vector<uint32_t>>{{3}, {4}}));
     auto texts = Texts(gl.calls);
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[1].text, "2");
     EXPECT_EQ(texts[1].at, (GlVertex{3, 4, -0.7}));
 }
 
+// Numbers and arrows that would stand outside the view are left out, as
+// OpenGL would not show them.
 TEST_F(Renderer, ChainNumbersStartAtOneAtEachChainStart) {
     ShapeSlots[0].display = true;
     ViewChainNr = true;
-    Cgrp = {ChainOf({Line(1, 1, 2, 2)}), ChainOf({Line(5, 6, 7, 7)})};
+    ViewScale = 20;  // x -20 .. 20, y -10 .. 10
+    Cgrp = {ChainOf({Line(1, 1, 2, 2)}), ChainOf({Line(5, 6, 7, 7)}), ChainOf({Line(50, 6, 7, 7)})};
     Frame();
     auto texts = Texts(gl.calls);
     ASSERT_EQ(texts.size(), 2u);
@@ -132,16 +150,49 @@ TEST_F(Renderer, IndicatorListsHoldTheirShapes) {
 TEST_F(Renderer, ThePreviewDrawsOnlyItsSlotWithThePreviewList) {
     PathShape = 2;
     ShapeSlots[2].display = true;
-    ShapeSlots[2].maxx = 20;
-    ShapeSlots[2].maxy = 10;
     ShapeSlots[5].display = true;
+    Cgrp = {ChainOf({Line(0, 0, 20, 10)})};
+    PlotGroup(gl, 2);
+    Group tabs = {ChainOf({Line(0, 0, 20, 0)})};
+    PlotCLChain(gl, 2, tabs);
+    gl.NewArrays(GeometryList(5), ListOf(Line(5, 5, 6, 6)));
     ViewAutoScale = true;
     CLAspect = 2;
+    gl.calls.clear();
     RenderNewCL(gl, 400, 200);
-    std::vector<uint32_t> called;
-    for (auto& c : gl.calls)
-        if (c.op == GlCall::Op::CallList) called.push_back(c.id);
-    EXPECT_EQ(called, (std::vector<uint32_t>{3, PreviewList(2)}));
+    std::vector<double> widths;
+    for (const GlShape& s : Shapes(gl.calls)) {
+        EXPECT_EQ(s.names, (std::vector<uint32_t>{2}));
+        widths.push_back(s.lineWidth);
+    }
+    EXPECT_EQ(widths, (std::vector<double>{1, 5}));  // the slot's line, then the preview's
     EXPECT_DOUBLE_EQ(CLViewScale, 13);
     EXPECT_EQ(ViewScale, 4.0);  // the main window is untouched
+}
+
+// A selection pass draws the slots' elements that may lie under the pick
+// region, each under its slot's and its own name, in the order of their
+// names; a frame draws them all, a stroke to a call.
+TEST_F(Renderer, APickPassDrawsTheElementsUnderTheRegionOneByOneUnderTheirNames) {
+    ShapeSlots[1].display = true;
+    ShowShapeBox = true;
+    ViewCline = true;
+    // A row of short lines 1 unit apart, the seventh selected, and an arc.
+    Cgrp.clear();
+    for (int k = 0; k < 20; ++k) Cgrp.push_back(ChainOf({Line(k - 10, 0, k - 9.5, 0)}));
+    Cgrp[6].elements[0].selected = true;
+    Cgrp.push_back(ChainOf({Arc(-4, 1, -4, 0.5, 180)}));
+    PlotGroup(gl, 1);
+    ViewScale = 20;  // 10 pixels a unit over 200 pixels, x -20 .. 20
+    const PickRegion at{(-3.7 + 20) * 10, 100, 6, 8};  // over the seventh line, at (-3.7, 0)
+    gl.calls.clear();
+    RenderMain(gl, 400, 200, &at);
+    std::vector<std::vector<uint32_t>> named;
+    for (const GlShape& s : Shapes(gl.calls))
+        if (s.vertices.size() > 1 && s.vertices[0].z == 0) named.push_back(s.names);
+    // the selected line from -4 to -3.5, the arc beside it, the shape box's
+    // bottom side (the last of its four)
+    EXPECT_EQ(named, (std::vector<std::vector<uint32_t>>{{1, 7}, {1, 21}, {21, 25}}));
+    Frame();
+    EXPECT_LE(Shapes(gl.calls).size(), 8u);  // no shape per element
 }

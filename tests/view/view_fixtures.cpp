@@ -20,4 +20,16 @@ ChainElement Arc(double x1, double y1, double cx, double cy, double sweep, bool 
     return e;
 }
 
+std::vector<GlShape> DrawnList(const RecordingGlSink& gl, uint32_t id, const ShownWindow& w) {
+    RecordingGlSink frame;
+    if (const ElementArrays* list = gl.Arrays(id)) list->Draw(frame, w);
+    return Shapes(frame.calls);
+}
+
+std::vector<GlShape> PickedList(const RecordingGlSink& gl, uint32_t id, const ShownWindow& w) {
+    RecordingGlSink frame;
+    if (const ElementArrays* list = gl.Arrays(id)) list->DrawPicked(frame, w, {w.left, w.bottom, w.right, w.top});
+    return Shapes(frame.calls);
+}
+
 }  // namespace morv::test

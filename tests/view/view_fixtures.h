@@ -1,7 +1,10 @@
 #pragma once
 // Small builders of elements and groups for the view tests.
+#include <vector>
+
 #include "core/globals.h"
 #include "core/records.h"
+#include "view/recording_gl_sink.h"
 #include "view/view_state.h"
 #include "test_chains.h"
 
@@ -15,6 +18,12 @@ inline GroupChain ChainOf(std::initializer_list<ChainElement> els) {
     c.elements = els;
     return c;
 }
+
+// What a frame showing w draws of element list id of gl, and what a
+// selection pass over the whole of w draws of it (nothing when there is no
+// such list).
+std::vector<GlShape> DrawnList(const RecordingGlSink& gl, uint32_t id, const ShownWindow& w);
+std::vector<GlShape> PickedList(const RecordingGlSink& gl, uint32_t id, const ShownWindow& w);
 
 // The views' tests draw on a grid of 10.
 inline void UseTestGrid() { GridSpacing = 10; }

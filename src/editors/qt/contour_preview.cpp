@@ -56,7 +56,9 @@ void ContourPreview::paintGL() {
 }
 
 PickHits ContourPreview::PickAt(double x, double y) {
-    PickHits hits = SelectionPick(*this, x, y, [&] { RunCommand([&] { RenderNewCL(sink_, width(), height()); }); });
+    PickHits hits = SelectionPick(*this, x, y, [&](const PickRegion& region) {
+        RunCommand([&] { RenderNewCL(sink_, width(), height(), &region); });
+    });
     update();
     return hits;
 }

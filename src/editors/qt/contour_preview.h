@@ -1,6 +1,6 @@
 #pragma once
 // The contour dialog's preview: an OpenGL 1.1 view of its own (its own
-// context and display lists) that draws the operation's slot through the
+// context and lists) that draws the operation's slot through the
 // views' renderer, picks in selection mode and passes the mouse on. It
 // repaints when asked, never while idle.
 #include <QOpenGLWidget>
@@ -27,6 +27,8 @@ public:
     void Draw(const std::function<void(IGlSink&)>& f);
     PickHits PickAt(double x, double y) override;
     int FrameCount() const { return frames_; }
+    // The preview's own element list of that id (null: none).
+    const ElementArrays* Arrays(uint32_t id) const { return sink_.Arrays(id); }
 
 protected:
     void initializeGL() override;

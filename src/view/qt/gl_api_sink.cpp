@@ -4,23 +4,19 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include <cfloat>
+#include <algorithm>
 #include <cstdlib>
-#include <cmath>
 
 namespace morv {
 
 namespace {
 bool glutReady = false;
 
-// Single precision as OpenGL takes it; values beyond its range are clamped
-// (converting them would be undefined).
-GLfloat F(double v) {
-    if (std::isnan(v)) return 0;
-    if (v > FLT_MAX) return FLT_MAX;
-    if (v < -FLT_MAX) return -FLT_MAX;
-    return static_cast<GLfloat>(v);
-}
+// Vertices of one glDrawArrays call at most: a large array is drawn in
+// pieces, so the driver never copies more than a piece of it at once.
+constexpr std::size_t kArrayPiece = 1 << 16;
+
+GLfloat F(double v) { return GlFloat(v); }
 
 GLenum Prim(GlPrim p) {
     switch (p) {
@@ -50,10 +46,39 @@ void InitGlut(int* argc, char** argv) {
 
 bool GlutReady() { return glutReady; }
 
-void GlApiSink::NewList(uint32_t id) { glNewList(id, GL_COMPILE); }
+void GlApiSink::NewList(uint32_t id) {
+    arrays_.Drop(id);
+    glNewList(id, GL_COMPILE);
+}
 void GlApiSink::EndList() { glEndList(); }
-void GlApiSink::DeleteList(uint32_t id) { glDeleteLists(id, 1); }
+void GlApiSink::DeleteList(uint32_t id) {
+    glDeleteLists(id, 1);
+    arrays_.Drop(id);
+}
 void GlApiSink::CallList(uint32_t id) { glCallList(id); }
+
+void GlApiSink::NewArrays(uint32_t id, std::unique_ptr<const ElementArrays> list) {
+    glDeleteLists(id, 1);
+    arrays_.Keep(id, std::move(list));
+}
+
+void GlApiSink::DrawArrays(GlPrim prim, const float* xy, const uint32_t* rgba, std::size_t count, double z) {
+    if (count == 0) return;
+    // Pieces hold whole lines or points; other primitives go in one piece.
+    const std::size_t piece = prim == GlPrim::Lines || prim == GlPrim::Points ? kArrayPiece : count;
+    glPushMatrix();
+    glTranslatef(0, 0, F(z));
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    for (std::size_t first = 0; first < count; first += piece) {
+        glVertexPointer(2, GL_FLOAT, 0, xy + 2 * first);
+        glColorPointer(4, GL_UNSIGNED_BYTE, 0, rgba + first);
+        glDrawArrays(Prim(prim), 0, static_cast<GLsizei>(std::min(piece, count - first)));
+    }
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glPopMatrix();
+}
 void GlApiSink::Begin(GlPrim prim) { glBegin(Prim(prim)); }
 void GlApiSink::End() { glEnd(); }
 void GlApiSink::Vertex(double x, double y, double z) { glVertex3f(F(x), F(y), F(z)); }

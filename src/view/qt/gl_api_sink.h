@@ -1,6 +1,10 @@
 #pragma once
 // The drawing sink that forwards every call to OpenGL 1.1 in the current
-// context (and the bitmap text to GLUT). Stateless: any view may use one.
+// context (and the bitmap text to GLUT). It keeps the element lists of the
+// view it draws, as the context keeps its display lists: one a view.
+#include <memory>
+
+#include "view/element_arrays.h"
 #include "view/gl_sink.h"
 
 namespace morv {
@@ -11,6 +15,9 @@ public:
     void EndList() override;
     void DeleteList(uint32_t id) override;
     void CallList(uint32_t id) override;
+    void NewArrays(uint32_t id, std::unique_ptr<const ElementArrays> list) override;
+    const ElementArrays* Arrays(uint32_t id) const override { return arrays_.Find(id); }
+    void DrawArrays(GlPrim prim, const float* xy, const uint32_t* rgba, std::size_t count, double z) override;
     void Begin(GlPrim prim) override;
     void End() override;
     void Vertex(double x, double y, double z = 0) override;
@@ -38,6 +45,9 @@ public:
     void ClearColor(double r, double g, double b, double a) override;
     void Clear() override;
     void Flush() override;
+
+private:
+    ElementListStore arrays_;
 };
 
 // Initialises GLUT once for its bitmap fonts (needs the display the

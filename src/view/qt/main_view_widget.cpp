@@ -27,6 +27,8 @@ QSurfaceFormat ViewSurfaceFormat() {
 
 namespace {
 constexpr int kSelectBufferSize = 512;
+// The pick region in the device's pixels.
+constexpr double kPickWidth = 6, kPickHeight = 8;
 }  // namespace
 
 // Passes the navigator's requests to the installed actions.
@@ -84,8 +86,11 @@ template <class F>
 void MainViewWidget::WithContext(F&& f) {
     if (!isValid()) return;
     makeCurrent();
+    struct Done {
+        MainViewWidget& w;
+        ~Done() { w.doneCurrent(); }
+    } done{*this};
     f();
-    doneCurrent();
 }
 
 void MainViewWidget::PlotSlot(int slot) {
@@ -95,8 +100,12 @@ void MainViewWidget::PlotSlot(int slot) {
 }
 
 void MainViewWidget::PlotGroupNow(int slot) {
+    // A build that fails has dropped the old lists: the view shows that too.
+    struct Repaint {
+        MainViewWidget& w;
+        ~Repaint() { w.RequestRepaint(); }
+    } repaint{*this};
     WithContext([&] { PlotGroup(sink_, slot); });
-    RequestRepaint();
 }
 
 void MainViewWidget::Draw(const std::function<void(IGlSink&)>& f) {
@@ -111,8 +120,7 @@ void MainViewWidget::BuildSlotList(int s) {
             // A drawing being filtered is held by its slot alone (Cgrp empty).
             PlotGroupOf(sink_, s, Cgrp.empty() ? sl.grp : Cgrp);
         } else if (sl.source == ssCAD) {
-            Group copy = sl.grp;
-            PlotGroupOf(sink_, s, copy);
+            PlotHeldGroup(sink_, s, sl.grp);
         } else {
             PlotChainOf(sink_, s, sl.chain);
         }
@@ -164,11 +172,12 @@ void MainViewWidget::paintGL() {
     RenderMain(sink_, width(), height());
 }
 
-PickHits SelectionPick(QOpenGLWidget& w, double x, double y, const std::function<void()>& render) {
+PickHits SelectionPick(QOpenGLWidget& w, double x, double y, const std::function<void(const PickRegion&)>& render) {
     PickHits hits;
     if (!w.isValid()) return hits;
     w.makeCurrent();
     const double dpr = w.devicePixelRatioF();
+    const PickRegion region{x, y, kPickWidth / dpr, kPickHeight / dpr};
     GLuint buffer[kSelectBufferSize] = {};
     glSelectBuffer(kSelectBufferSize, buffer);
     glViewport(0, 0, static_cast<GLsizei>(w.width() * dpr), static_cast<GLsizei>(w.height() * dpr));
@@ -179,10 +188,10 @@ PickHits SelectionPick(QOpenGLWidget& w, double x, double y, const std::function
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
-    gluPickMatrix(x * dpr, vp[3] - y * dpr, 6, 8, vp);
+    gluPickMatrix(x * dpr, vp[3] - y * dpr, kPickWidth, kPickHeight, vp);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    render();
+    render(region);
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
@@ -193,7 +202,8 @@ PickHits SelectionPick(QOpenGLWidget& w, double x, double y, const std::function
 }
 
 PickHits MainViewWidget::PickAt(double x, double y) {
-    PickHits hits = SelectionPick(*this, x, y, [&] { RenderMain(sink_, width(), height()); });
+    PickHits hits =
+        SelectionPick(*this, x, y, [&](const PickRegion& region) { RenderMain(sink_, width(), height(), &region); });
     RequestRepaint();
     return hits;
 }

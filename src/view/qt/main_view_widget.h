@@ -13,6 +13,7 @@
 #include "core/slot_plotter.h"
 #include "view/navigation.h"
 #include "view/qt/gl_api_sink.h"
+#include "view/renderer.h"
 
 namespace morv {
 
@@ -85,7 +86,7 @@ QSurfaceFormat ViewSurfaceFormat();
 
 // One selection-mode pass of render over a region 6 wide and 8 high around
 // pixel (x, y) of view w, whose context it makes current; nothing without
-// a context.
-PickHits SelectionPick(QOpenGLWidget& w, double x, double y, const std::function<void()>& render);
+// a context. render is given that region.
+PickHits SelectionPick(QOpenGLWidget& w, double x, double y, const std::function<void(const PickRegion&)>& render);
 
 }  // namespace morv
