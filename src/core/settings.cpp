@@ -141,4 +141,9 @@ bool SettingFlag(const ISettingsStore& store, const std::string& section, const 
     return n ? *n != 0 : dflt;
 }
 
+int ReadEquipType(const ISettingsStore& settings) {
+    const double v = SettingNumber(settings, "Constraint", "EquipType", 0);
+    return RoundHalfEven(v) == 1.0 ? etCutter : etMill;
+}
+
 }  // namespace morv

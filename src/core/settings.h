@@ -33,6 +33,11 @@ double SettingNumber(const ISettingsStore& store, const std::string& section, co
 // A stored switch: "True", "1" or any non-zero number is on.
 bool SettingFlag(const ISettingsStore& store, const std::string& section, const std::string& key,
                  bool dflt = false);
+// Machine types of Constraint/EquipType.
+enum EquipType : int { etMill = 0, etCutter = 1 };
+// The machine type stored in the settings (0 when empty or unknown).
+int ReadEquipType(const ISettingsStore& settings);
+
 // The stored form of a switch written from a Boolean.
 inline const char* FlagText(bool v) { return v ? "True" : "False"; }
 

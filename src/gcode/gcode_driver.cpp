@@ -236,7 +236,7 @@ void PrepareRotaryWrap(const MQEntry& e, const ISettingsStore& settings) {
     }
 }
 
-std::string EntryProblem(const MQEntry& e, const SlotTable& slots, bool metricProgram) {
+std::string EntryProblem(const MQEntry& e, const SlotTable& slots, bool metricProgram, bool cutter) {
     const int op = e.selop;
     if (!OpWritesGcode(op)) return "";
     const bool usesSlot = IsProfile(op) || IsDrill(op) || op == opPosPause || op == opContour ||
@@ -266,6 +266,11 @@ std::string EntryProblem(const MQEntry& e, const SlotTable& slots, bool metricPr
     };
     const auto approach = [&e] { return e.PAenable ? ApproachProblem(e.PAangle, e.PAdist, e.PAfeed) : ""; };
     const std::string tool = first({ToolDiameterProblem(e.tooldia), SpindleSpeedProblem(e.speed)});
+    // A cutter's profile is compensated by its kerf and has no spindle.
+    if (IsProfile(op) && cutter) {
+        return first({passes(), StockToLeaveProblem(e.stockleave), ToolDiameterProblem(e.tooldia),
+                      FeedRateProblem(e.feed), PlungeRateProblem(e.Plunge)});
+    }
     if (IsProfile(op)) {
         return first({passes(), StockToLeaveProblem(e.stockleave), tool, FeedRateProblem(e.feed),
                       PlungeRateProblem(e.Plunge)});
@@ -313,7 +318,7 @@ std::string EntryName(int i) {
 // the user, or "". Throws MorvError when it is refused.
 std::string WriteCheckedEntry(GcodeProgram& program, const MQEntry& e, const ISettingsStore& settings,
                               const IFitOffset& fitOffset) {
-    std::string problem = EntryProblem(e, ShapeSlots, program.State().Metric);
+    std::string problem = EntryProblem(e, ShapeSlots, program.State().Metric, ReadEquipType(settings) == etCutter);
     if (problem.empty() && OpWritesGcode(e.selop)) problem = EntryRangeProblem(e, program);
     if (!problem.empty()) Fail(err::InvalidArgument, problem);
     WorkChain.clear();

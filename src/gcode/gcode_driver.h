@@ -52,7 +52,8 @@ void PrepareRotaryWrap(const MQEntry& e, const ISettingsStore& settings);
 // The reason an entry cannot be written into a program in mm
 // (metricProgram) or inches, or "" when it can: values that would make a
 // writer loop without end or write a dangerous program. slots are the shape
-// slots its chains come from.
-std::string EntryProblem(const MQEntry& e, const SlotTable& slots, bool metricProgram);
+// slots its chains come from; on a cutter (a machine that cuts at the top)
+// a profile needs no spindle speed.
+std::string EntryProblem(const MQEntry& e, const SlotTable& slots, bool metricProgram, bool cutter);
 
 }  // namespace morv

@@ -50,6 +50,12 @@ void WritePanelEntry(MQEntry& target, const QueuePanel& p, int opType, int slot)
     switch (opType) {
         case opOffsetOut:
         case opOffsetIn: {
+            if (p.op.cutter) {
+                // Its boxes are the feed and the kerf (the panel gives them
+                // as the tool's): one pass at the top of the work.
+                e.depth = e.step = 0;
+                break;
+            }
             e.step = num(p.op.opinput[1]);
             const double top = num(p.op.opinput[2]);
             e.ztop = top > 0 ? -top : top;

@@ -86,6 +86,20 @@ void OperationPanel::SyncBoxes() {
     boxes.seg = std::to_string(leadSeg);
     boxes.scale1Enabled = layout.scaleEnabled[0];
     boxes.selectedMQ = MQList.index;
+    // A cutter's profile has no tool frame: the kerf is the diameter the
+    // controller compensates for and the preview shows, the feed its feed,
+    // in the program's unit.
+    boxes.cutter = CutterProfile();
+    if (boxes.cutter) {
+        boxes.tfeed = boxes.tplunge = boxes.opinput[0];
+        boxes.tdia = boxes.opinput[1];
+        boxes.tspeed.clear();
+        boxes.toolUnit = SettingFlag(settings_, "Options", "Metric") ? "mm" : "in";
+    }
+}
+
+bool OperationPanel::CutterProfile() const {
+    return (CurOpType == opOffsetOut || CurOpType == opOffsetIn) && ReadEquipType(settings_) == etCutter;
 }
 
 void OperationPanel::Preview(int slot) {
@@ -131,8 +145,9 @@ QueuePanel OperationPanel::Values() {
     if (std::string bad = BoxNumberProblem(); !bad.empty()) boxes.MsgPath = std::move(bad);
     QueuePanel v;
     v.op = boxes;
-    v.toolText = tool.st.tool;
-    v.toolDesc = tool.st.description;
+    // A cutter's profile names no tool of the library.
+    v.toolText = boxes.cutter ? "0" : tool.st.tool;
+    v.toolDesc = boxes.cutter ? "" : tool.st.description;
     v.strategy = strategy;
     v.sequence = sequence;
     v.flood = flood;
@@ -429,7 +444,8 @@ void OperationPanel::LoadEntryFields(const MQEntry& e) {
     if (e.ScaleLockAspect) layout.scaleEnabled[3] = false;
     layout.panelShown = true;
 
-    SetOperationValue(0, EntryText(e.depth));
+    const bool cutter = CutterProfile();
+    SetOperationValue(0, EntryText(cutter ? e.feed : e.depth));
     auto pa = [&] {
         EnableApproach(e.PAenable);
         SetApproachValue(0, EntryText(e.PAangle));
@@ -439,7 +455,7 @@ void OperationPanel::LoadEntryFields(const MQEntry& e) {
     switch (e.selop) {
     case opOffsetOut:
     case opOffsetIn:
-        SetOperationValue(1, EntryText(e.step));
+        SetOperationValue(1, EntryText(cutter ? e.tooldia : e.step));
         SetOperationValue(2, EntryText(e.ztop));
         break;
     case opDrillStd:

@@ -175,6 +175,8 @@ public:
 private:
     void Flush();
     void SyncBoxes();
+    // The operation is a profile on a machine that cuts at the top.
+    bool CutterProfile() const;
     // The preview and checks of the boxes on a slot, then the number test.
     void Preview(int slot);
     void StepSegPct(bool up, bool fine);

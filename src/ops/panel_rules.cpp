@@ -11,11 +11,6 @@
 
 namespace morv {
 
-int ReadEquipType(const ISettingsStore& settings) {
-    const double v = SettingNumber(settings, "Constraint", "EquipType", 0);
-    return RoundHalfEven(v) == 1.0 ? etCutter : etMill;
-}
-
 namespace {
 // The mask bit of operation button b: "Contour" is bit 0, the two profiles
 // bits 1 and 2, the other buttons their own code.

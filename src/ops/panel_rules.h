@@ -6,14 +6,10 @@
 #include <string>
 
 #include "core/records.h"
+#include "core/settings.h"
 
 namespace morv {
 
-// Machine types of Constraint/EquipType.
-enum EquipType : int { etMill = 0, etCutter = 1 };
-// The machine type stored in the settings (0 when empty or unknown).
-class ISettingsStore;
-int ReadEquipType(const ISettingsStore& settings);
 
 // The state of the operation buttons 0..9 and the group labels 0..3 of the
 // "Select Shape and Operation" frame.

@@ -115,6 +115,18 @@ std::string checkAspect(const OpPanel& p) {
     return AspectRatioProblem(N(p.scale4));
 }
 
+std::string checkCutterFeed(const OpPanel& p) {
+    MORV_TRACE("checkFeed");
+    if (p.opinput[0].empty()) return "Enter a feed rate for the tool to pass through the material";
+    return FeedRateProblem(N(p.opinput[0]));
+}
+
+std::string checkKerf(const OpPanel& p) {
+    MORV_TRACE("checkDia");
+    if (p.opinput[1].empty()) return "Enter the diameter of the kerf";
+    return ToolDiameterProblem(N(p.opinput[1]));
+}
+
 std::string CheckOperation(int opType, const OpPanel& p) {
     using Check = std::function<std::string(const OpPanel&)>;
     const auto depth = [](const OpPanel& q) { return checkDepth(q, 0); };
@@ -125,7 +137,8 @@ std::string CheckOperation(int opType, const OpPanel& p) {
     switch (opType) {
     case opOffsetOut:
     case opOffsetIn:
-        checks = {depth, step, checkLeave, checkDia, checkSpeed, checkFeed, checkPlunge};
+        if (p.cutter) checks = {checkCutterFeed, checkKerf, checkLeave};
+        else checks = {depth, step, checkLeave, checkDia, checkSpeed, checkFeed, checkPlunge};
         break;
     case opDrillStd:
         checks = {depth, retract, checkPA, checkDia, checkSpeed, checkFeed};

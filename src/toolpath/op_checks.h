@@ -27,6 +27,11 @@ struct OpPanel {
     std::string scale4 = "1";            // txtScale4, the aspect ratio
     int selectedMQ = -1;                 // listMQ's selected index
     std::string MsgPath;                 // the message label, set by ProcessCAM
+    // The machine cuts at the top of the work (plasma, laser, water jet,
+    // oxy-fuel): a profile's first two boxes are its feed and the kerf's
+    // diameter, the tool the controller compensates for; it has no tool of
+    // the library and no spindle.
+    bool cutter = false;
 };
 
 // The number at the start of a box's text, 0 when there is none. A comma is
@@ -48,6 +53,9 @@ std::string checkPlunge(const OpPanel& p);
 std::string checkLeave(const OpPanel& p);
 std::string checkScale(const OpPanel& p);
 std::string checkAspect(const OpPanel& p);
+// A cutter's profile: the feed (box 0) and the kerf's diameter (box 1).
+std::string checkCutterFeed(const OpPanel& p);
+std::string checkKerf(const OpPanel& p);
 
 // The checks of an operation type in their order; the first message, or "".
 std::string CheckOperation(int opType, const OpPanel& p);

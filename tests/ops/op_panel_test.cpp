@@ -6,12 +6,15 @@
 #include "core/globals.h"
 #include "core/queue_list.h"
 #include "core/tracer.h"
+#include "gcode/gcode_blocks.h"
+#include "gcode/gcode_driver.h"
 #include "ops/machine_queue.h"
 #include "ops/null_queue_host.h"
 #include "ops/raw_entry.h"
 #include "platform/scripted_message_box.h"
 #include "ops_fixture.h"
 #include "toolpath/cam_preview.h"
+#include "toolpath/value_rules.h"
 #include "view/recording_gl_sink.h"
 #include "test_queue.h"
 
@@ -471,6 +474,57 @@ TEST_F(OpPanelTest, AddThenReEditThenUpdateLeavesTheEntryUnchanged) {
         EXPECT_EQ(MQ[0], added) << s.op;
         EXPECT_EQ(MQList.lines.size(), 1u);
         EXPECT_EQ(p.layout.addCaption, kAddCaption);
+    }
+}
+
+// A plasma, laser or water-jet machine cuts at the top of the work: its
+// profile's boxes are the feed and the kerf, and it has no tool frame whose
+// values could be asked for.
+TEST_F(OpPanelTest, OnACutterAProfileIsItsFeedAndKerfInOnePassAtTheTop) {
+    settings.SaveSetting("Constraint", "EquipType", "1");
+    lib.Add(Tool(3, ttEndmill, "six mm"));
+    ScriptedMessageBox box;
+    PanelQueueHost host;
+    MachineQueue queue(host, settings, box);
+    OperationPanel p(settings, lib, Preview());
+    host.panel = &p;
+    for (const bool metric : {true, false}) {
+        settings.SaveSetting("Options", "Metric", metric ? "True" : "False");
+        MQList = QueueList{};
+        ResetQueue(MQ);
+        ASSERT_EQ(p.SelectOperation(opOffsetOut), SelOpAction::Panel);
+        EXPECT_EQ(p.boxes.MsgPath, "Enter a feed rate for the tool to pass through the material");
+        p.SetOperationValue(0, "200");
+        EXPECT_EQ(p.boxes.MsgPath, "Enter the diameter of the kerf");
+        p.SetOperationValue(1, "-1");
+        EXPECT_EQ(p.boxes.MsgPath, ToolDiameterProblem(-1));
+        p.SetOperationValue(1, "1.5");
+        ASSERT_EQ(p.boxes.MsgPath, "") << metric;
+        ASSERT_TRUE(queue.AddToQueue(p.Values())) << metric;
+        const MQEntry added = MQ[0];
+        EXPECT_DOUBLE_EQ(added.feed, 200);
+        EXPECT_DOUBLE_EQ(added.Plunge, 200);
+        EXPECT_DOUBLE_EQ(added.tooldia, 1.5);
+        EXPECT_EQ(added.tmetric, metric) << "the kerf is in the program's unit";
+        EXPECT_DOUBLE_EQ(added.depth, 0);
+        EXPECT_DOUBLE_EQ(added.step, 0);
+        EXPECT_DOUBLE_EQ(added.ztop, 0);
+        EXPECT_EQ(added.toolnr, 0);
+        EXPECT_EQ(added.ToolDesc, "");
+
+        // Shown again as it was typed, and unchanged by an unchanged Update.
+        MQList.index = 0;
+        ASSERT_EQ(p.EditQueueEntry(1, 0, MQ, 0), EditAction::Panel);
+        EXPECT_EQ(p.boxes.opinput[0], "200");
+        EXPECT_EQ(p.boxes.opinput[1], "1.5");
+        ASSERT_TRUE(queue.AddToQueue(p.Values()));
+        EXPECT_EQ(MQ[0], added);
+
+        // One pass at the top, compensated by the kerf, at the feed typed.
+        const GcodeResult program = Generate_GCode(settings);
+        ASSERT_TRUE(program.ok) << program.message;
+        EXPECT_NE(GcodeText.find("G01 Z.0000 F200.0"), std::string::npos) << GcodeText;
+        EXPECT_EQ(GcodeText.find("Z-"), std::string::npos) << GcodeText;
     }
 }
 
