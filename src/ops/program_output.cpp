@@ -158,7 +158,7 @@ bool ProgramOutput::WriteProgramAndExit() {
     return true;
 }
 
-bool ProgramOutput::SaveMvjFile() {
+bool ProgramOutput::SaveMvjFile(const std::function<bool(const std::string&)>& mayWrite) {
     MORV_TRACE("SaveMvjFile");
     const std::string before = ProjectPath;
     if (ProjectPath.empty()) {
@@ -174,7 +174,9 @@ bool ProgramOutput::SaveMvjFile() {
         const auto chosen = dialog_->ShowSave(r);
         if (!chosen) return false;
         lastDialogName_ = *chosen;
-        ProjectPath = SaveNameFor(r, *chosen);
+        const std::string path = SaveNameFor(r, *chosen);
+        if (mayWrite && !mayWrite(path)) return false;
+        ProjectPath = path;
     }
     ProjectEnv env;
     env.box = &box_;
@@ -220,7 +222,15 @@ bool ProgramOutput::GcodeWindowSaveAs(const std::string& text) {
     MORV_TRACE("GcodeWindowSaveAs");
     const std::string before = ProjectPath;
     ProjectPath.clear();
-    if (!SaveMvjFile()) {
+    // The dialog asked about the project's name; the program beside it is
+    // another file, which may be another job's.
+    const auto mayReplaceProgram = [this](const std::string& project) {
+        const std::string program = GcodePathFor(project);
+        return !FileExists(program) ||
+               box_.Show(program + " already exists.\r\nDo you want to replace it?", "G-Code",
+                         mb::YesNo | mb::Exclamation | mb::DefaultButton2) == mb::Yes;
+    };
+    if (!SaveMvjFile(mayReplaceProgram)) {
         ProjectPath = before;
         host_.AdjCaption();
         box_.Show("The gcode file has not been saved.", "G-Code", mb::OKOnly | mb::Information);

@@ -6,6 +6,7 @@
 // Files are written whole through a temporary file. The G-code file's path
 // is found afresh at every save: Options/Machpath for "Generate G-Code &&
 // Exit", otherwise the project's folder and base name with ".tap".
+#include <functional>
 #include <string>
 
 namespace morv {
@@ -52,15 +53,17 @@ public:
 
     // Saves the project to ProjectPath, asking for a name when it has none.
     // False when the user cancelled or the file could not be written; the
-    // project's path is then as it was.
-    bool SaveMvjFile();
+    // project's path is then as it was. mayWrite, when given, is asked about
+    // a name the user chose before anything is written; false cancels.
+    bool SaveMvjFile(const std::function<bool(const std::string&)>& mayWrite = nullptr);
     // Writes text and a line break to path, or, when path is empty, beside
     // the project. False (after telling the user) when nothing was written;
     // without a project path nothing is written.
     bool SaveGcodeFile(const std::string& text, const std::string& path = std::string());
     // The G-code window's "Save As": the project under a new name, then the
-    // program beside it. Cancelling keeps the project's name, writes neither
-    // file and says that the program has not been saved.
+    // program beside it. A program of that name already there is replaced
+    // only when the user agrees. Cancelling keeps the project's name, writes
+    // neither file and says that the program has not been saved.
     bool GcodeWindowSaveAs(const std::string& text);
 
     // The path the program was last written to.

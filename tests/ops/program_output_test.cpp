@@ -288,6 +288,26 @@ TEST_F(OutputTest, ReplacingAFileTypedWithoutItsExtensionIsAsked) {
     EXPECT_NE(Read(Path("pito.mvj")), "old project");
 }
 
+// The G-code window's Save As writes the program beside the project: a
+// program of that name, another job's, is replaced only when the user says so.
+TEST_F(OutputTest, GcodeWindowSaveAsAsksBeforeReplacingAProgramBesideTheName) {
+    WriteFileReplacing(Path("cut.tap"), "another job's program");
+    dialog.answers = {Path("cut")};
+    box.answers = {mb::No};
+    EXPECT_FALSE(out.GcodeWindowSaveAs("G0 X1"));
+    ASSERT_GE(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown.front().text, Path("cut.tap") + " already exists.\r\nDo you want to replace it?");
+    EXPECT_EQ(Read(Path("cut.tap")), "another job's program");
+    EXPECT_FALSE(fs::exists(Path("cut.mvj"))) << "nothing is written";
+    EXPECT_TRUE(ProjectPath.empty());
+
+    dialog.answers = {Path("cut")};
+    box.answers = {mb::Yes};
+    ASSERT_TRUE(out.GcodeWindowSaveAs("G0 X2"));
+    EXPECT_EQ(Read(Path("cut.tap")), "G0 X2\r\n");
+    EXPECT_EQ(ProjectPath, Path("cut.mvj"));
+}
+
 TEST_F(OutputTest, CancelledSaveDialogKeepsTheProject) {
     ProjectPath = Path("keep.mvj");
     ProjectChanged = true;
