@@ -261,6 +261,12 @@ TEST_F(ContourTabsDialog, NewDiameterPlacesTheTabsAgain) {
     ASSERT_NE(Cgrp[0].tabs[0], 10);
     model.SetToolDiameter("2");
     EXPECT_EQ(Cgrp[0].tabs, (std::vector<double>{10, 30}));
+    // The same from the tool frame, which knows only the panel.
+    model.ShiftTab(true);
+    ASSERT_NE(Cgrp[0].tabs[0], 10);
+    ToolPanelLogic& frame = model.tool;
+    frame.SetToolDiameter("2.5");
+    EXPECT_EQ(Cgrp[0].tabs, (std::vector<double>{10, 30}));
 }
 
 // A tool given in millimetres in an inch drawing: the tabs, the ramp and the
