@@ -85,6 +85,36 @@ void ReverseChain(ElementList& chain) {
     chain = std::move(copy);
 }
 
+ChainElement SplitElementAt(ChainElement& el, double d) {
+    const double len = el.elelen;
+    Point3 at = el.p1;
+    double theta = 0;
+    if (len > 0) {
+        if (el.isline) {
+            // p1 + (p2 - p1) t: where p2 equals p1 the difference is 0 and
+            // the sum p1 exactly.
+            const double t = d / len;
+            at.x = el.p1.x + (el.p2.x - el.p1.x) * t;
+            at.y = el.p1.y + (el.p2.y - el.p1.y) * t;
+        } else {
+            theta = d / len * el.sweep;
+            at = ArcPoint(el.p1, el.center, theta);
+        }
+    }
+    ChainElement rest = el;
+    el.p2.x = at.x;
+    el.p2.y = at.y;
+    el.elelen = d;
+    rest.p1.x = at.x;
+    rest.p1.y = at.y;
+    rest.elelen = len - d;
+    if (!el.isline) {
+        el.sweep = theta;
+        rest.sweep -= theta;
+    }
+    return rest;
+}
+
 void cleanchain() {
     MORV_TRACE("cleanchain");
     if (WorkChain.empty()) FailEmpty();

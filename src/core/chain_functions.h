@@ -48,6 +48,15 @@ int16_t CondReverseChain(int16_t a, int16_t b, int16_t c);
 // sweep negated. Fails on an empty list.
 void ReverseChain(ElementList& chain);
 
+// Splits a line or an arc d from its start (el.elelen holds its length, d
+// lies within it): `el` becomes the piece before that point and the piece
+// after it is returned. Both keep the element's centre, Z values and flags;
+// the length and an arc's sweep are shared out. A coordinate that a line
+// does not change keeps its exact value in both pieces, so no word repeats
+// it and no piece leans off the line. An element of no length is split at
+// its start.
+ChainElement SplitElementAt(ChainElement& el, double d);
+
 // Keeps only the elements of WorkChain that are cutting and not skip. Fails
 // on an empty list.
 void cleanchain();

@@ -1,5 +1,7 @@
 #include "core/cp1252.h"
 
+#include "core/utf8.h"
+
 namespace morv {
 
 namespace {
@@ -12,45 +14,6 @@ constexpr char16_t kHigh[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// Decodes one UTF-8 sequence at text[i]; returns its length, 0 when invalid.
-std::size_t DecodeUtf8(std::string_view t, std::size_t i, char32_t& c) {
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(t[k]); };
-    unsigned char c0 = b(i);
-    std::size_t len;
-    char32_t min;
-    if (c0 < 0x80) {
-        c = c0;
-        return 1;
-    } else if ((c0 & 0xE0) == 0xC0) {
-        len = 2, c = c0 & 0x1F, min = 0x80;
-    } else if ((c0 & 0xF0) == 0xE0) {
-        len = 3, c = c0 & 0x0F, min = 0x800;
-    } else if ((c0 & 0xF8) == 0xF0) {
-        len = 4, c = c0 & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + len > t.size()) return 0;
-    for (std::size_t k = 1; k < len; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) return 0;
-        c = (c << 6) | (b(i + k) & 0x3F);
-    }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-    return len;
-}
 }  // namespace
 
 int Cp1252Byte(char32_t c) {
@@ -80,16 +43,15 @@ std::string Utf8ToCp1252(std::string_view text, std::size_t* unmappable) {
             out += text[i++];
             continue;
         }
-        char32_t c = 0;
-        std::size_t len = DecodeUtf8(text, i, c);
-        int b = len ? Cp1252Byte(c) : -1;
+        const Utf8Char c = DecodeUtf8(text, i);
+        const int b = c.length ? Cp1252Byte(c.code) : -1;
         if (b < 0) {
             out += '?';
             ++bad;
         } else {
             out += static_cast<char>(b);
         }
-        i += len ? len : 1;
+        i += c.length ? c.length : 1;
     }
     if (unmappable) *unmappable = bad;
     return out;

@@ -12,6 +12,7 @@
 #include "core/cp1252.h"
 #include "core/file_io.h"
 #include "core/tracer.h"
+#include "core/utf8.h"
 
 namespace morv {
 namespace {
@@ -33,32 +34,10 @@ bool Is(std::string_view s, std::string_view word) {
     return true;
 }
 
-bool ValidUtf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        const std::size_t len = (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        if (len == 0 || i + len > s.size()) return false;
-        char32_t c = b & (0x7F >> len);
-        for (std::size_t k = 1; k < len; ++k) {
-            const auto cb = static_cast<unsigned char>(s[i + k]);
-            if ((cb >> 6) != 2) return false;
-            c = (c << 6) | (cb & 0x3F);
-        }
-        static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (c < kLeast[len] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return false;
-        i += len;
-    }
-    return true;
-}
-
 // A name of the file as the model keeps it: UTF-8 (a name that is not is
 // read as Windows-1252), its ASCII letters in upper case.
 std::string NameText(std::string_view raw) {
-    std::string s = ValidUtf8(raw) ? std::string(raw) : Cp1252ToUtf8(raw);
+    std::string s = IsUtf8(raw) ? std::string(raw) : Cp1252ToUtf8(raw);
     for (char& c : s) c = Upper(c);
     return s;
 }

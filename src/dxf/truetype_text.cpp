@@ -12,6 +12,7 @@
 #include "core/globals.h"
 #include "core/numtext.h"
 #include "core/tracer.h"
+#include "core/utf8.h"
 #include "groups/group_flatten.h"
 #include "groups/group_host.h"
 #include "groups/group_roller.h"
@@ -325,52 +326,19 @@ void GlyphToChain(const std::vector<GlyphContour>& contours, double f, double x0
 std::u32string DecodeText(const std::string& s) {
     std::u32string out;
     for (std::size_t i = 0; i < s.size();) {
-        const unsigned char b = static_cast<unsigned char>(s[i]);
-        const int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-        bool ok = len > 0 && i + static_cast<std::size_t>(len) <= s.size();
-        for (int k = 1; ok && k < len; ++k) {
-            const unsigned char cb = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-            if ((cb >> 6) != 2) ok = false;
-            else c = (c << 6) | (cb & 0x3F);
-        }
-        // The shortest form only, and no surrogate halves or values beyond
-        // the last code point.
-        static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (ok && (c < kLeast[len] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)) ok = false;
-        if (!ok) {
-            out.push_back(kBadByte + b);
+        const Utf8Char c = DecodeUtf8(s, i);
+        if (c.length == 0) {
+            out.push_back(kBadByte + static_cast<unsigned char>(s[i]));
             ++i;
             continue;
         }
-        out.push_back(c);
-        i += static_cast<std::size_t>(len);
+        out.push_back(c.code);
+        i += c.length;
     }
     return out;
 }
 
 double OutlineScale(bool metric) { return metric ? 25.4 / 72 : 1.0 / 72; }
-
-namespace {
-std::string Utf8(char32_t c) {
-    std::string s;
-    if (c < 0x80) s += static_cast<char>(c);
-    else if (c < 0x800) {
-        s += static_cast<char>(0xC0 | (c >> 6));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += static_cast<char>(0xE0 | (c >> 12));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | (c >> 18));
-        s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return s;
-}
-}  // namespace
 
 PlaceTextResult PlaceText(const std::string& text, const std::string& xText, const std::string& yText,
                           IGlyphSource& font, bool metric, bool singleStroke) {
@@ -398,7 +366,7 @@ PlaceTextResult PlaceText(const std::string& text, const std::string& xText, con
         } catch (const MorvError& e) {
             // The character adds nothing and moves nothing.
             if (r.failed.empty()) r.failure = e.Description();
-            r.failed += Utf8(c);
+            AppendUtf8(r.failed, c);
             continue;
         }
         if (c != U' ') GlyphToChain(StreamContours(GlyphStream(g)), f, x, *y0, singleStroke, placed);

@@ -81,7 +81,7 @@ int ContourToolNumber(const std::string& toolText) {
 
 ContourModel::ContourModel(const ISettingsStore& settings, const ToolLibrary& lib, MachineQueue& queue,
                            IContourHost& host)
-    : tool(settings, lib, [this] { Touch(); }), settings_(settings), queue_(queue), host_(host) {}
+    : tool(*this, settings, lib, [this] { Touch(); }), settings_(settings), queue_(queue), host_(host) {}
 
 // ---- refreshing ------------------------------------------------------------
 
@@ -610,10 +610,12 @@ double ContourModel::ToolDiameter() const {
     return N(tool.st.diameter) * ToolUnitScale(SettingFlag(settings_, "Options", "Metric"), tool.st.unit == "mm");
 }
 
+void ContourToolPanel::SetToolDiameter(const std::string& text) { model_.SetToolDiameter(text); }
+
 void ContourModel::SetToolDiameter(const std::string& text) {
     // A new tool diameter places the holding tabs again.
     Batch([&] {
-        tool.SetToolDiameter(text);
+        tool.ToolPanelLogic::SetToolDiameter(text);
         if (!KeepTabs) ResetTabPositions();
     });
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "core/records.h"
 #include "core/step_nesting.h"
@@ -132,12 +133,27 @@ struct ContourState {
     bool addOnlyShown = true;
 };
 
+class ContourModel;
+
+// The dialog's tool panel: a diameter typed in its box also places the
+// holding tabs again, as the model's own SetToolDiameter does.
+class ContourToolPanel : public ToolPanelLogic {
+public:
+    ContourToolPanel(ContourModel& model, const ISettingsStore& settings, const ToolLibrary& lib,
+                     std::function<void()> refresh)
+        : ToolPanelLogic(settings, lib, std::move(refresh)), model_(model) {}
+    void SetToolDiameter(const std::string& text) override;
+
+private:
+    ContourModel& model_;
+};
+
 class ContourModel {
 public:
     ContourModel(const ISettingsStore& settings, const ToolLibrary& lib, MachineQueue& queue, IContourHost& host);
 
     ContourState st;
-    ToolPanelLogic tool;
+    ContourToolPanel tool;
     Group savedLocal;  // the local shape as set; the offset and pocket previews start from it
     double shortChainLen = 0;
 

@@ -1,8 +1,8 @@
 #include "editors/contour_tabs.h"
 
-#include <cmath>
 #include <string>
 
+#include "core/chain_functions.h"
 #include "core/numtext.h"
 #include "core/shared_state.h"
 #include "core/tracer.h"
@@ -19,8 +19,6 @@ const SharedStateReset kReset(StateScope::Everything, [] {
     TabGrp.clear();
     KeepTabs = false;
 });
-
-constexpr double kDegToRad = 3.14159265358979 / 180.0;
 
 double Len(const ChainElement& e) { return e.elelen > 0 ? e.elelen : ElementLength(e); }
 
@@ -69,35 +67,6 @@ TabRange LocalTabRange(const GroupChain& c, int t, double width) {
     return r;
 }
 
-void SplitElement(const ChainElement& e, double d, ChainElement& first, ChainElement& second) {
-    const double len = Len(e);
-    Point3 at = e.p1;
-    double theta = 0;
-    if (e.isline) {
-        const double f = d / len * 100;
-        at.x = ((100 - f) * e.p1.x + f * e.p2.x) / 100;
-        at.y = ((100 - f) * e.p1.y + f * e.p2.y) / 100;
-    } else {
-        theta = d / len * e.sweep;
-        const double a = (theta - 90) * kDegToRad;
-        const double dx = e.center.x - e.p1.x, dy = e.center.y - e.p1.y;
-        at.x = std::sin(a) * dx - std::cos(a) * dy + e.center.x;
-        at.y = std::cos(a) * dx + std::sin(a) * dy + e.center.y;
-    }
-    first = e;
-    second = e;
-    first.p2.x = at.x;
-    first.p2.y = at.y;
-    first.elelen = d;
-    second.p1.x = at.x;
-    second.p1.y = at.y;
-    second.elelen = len - d;
-    if (!e.isline) {
-        first.sweep = theta;
-        second.sweep = e.sweep - theta;
-    }
-}
-
 Group BuildTabGroup(const Group& grp, const TabSize& size, int selChain, int selTab) {
     MORV_TRACE("GetTabGrp");
     Group rows;
@@ -142,8 +111,8 @@ Group BuildTabGroup(const Group& grp, const TabSize& size, int selChain, int sel
                 if (end < at) break;
                 ++next;
                 if (end > at) {
-                    ChainElement first, second;
-                    SplitElement(cur, p.at - r, first, second);
+                    ChainElement first = cur;
+                    ChainElement second = SplitElementAt(first, p.at - r);
                     work.push_back(first);
                     marks.push_back(p.mark == 9 ? 9 : curMark);
                     r += first.elelen;

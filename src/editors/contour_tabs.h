@@ -61,8 +61,4 @@ TabRange LocalTabRange(const GroupChain& chain, int tab, double width);
 // Fails (MorvError) when a tab does not lie on its chain.
 Group BuildTabGroup(const Group& grp, const TabSize& size, int selChain, int selTab);
 
-// Splits a line or an arc at distance d from its start: `first` ends there,
-// `second` begins there; lengths and sweeps are shared out.
-void SplitElement(const ChainElement& e, double d, ChainElement& first, ChainElement& second);
-
 }  // namespace morv

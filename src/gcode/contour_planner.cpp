@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "core/chain_functions.h"
-#include "core/math_functions.h"
 #include "core/numtext.h"
 #include "core/tracer.h"
 #include "gcode/contour_profile.h"
@@ -25,41 +24,6 @@ int ElementKind(const ChainElement& el) {
 // The step of pass i (counted from 1).
 double PassStep(const MQEntry& e, int i) {
     return std::fabs(static_cast<double>(i) > e.CLnsteps ? e.CLfinalstep : e.CLstepsize);
-}
-
-// Splits the element d from its start: it becomes the first piece, the
-// second is returned. Both keep the element's centre and Z values.
-ChainElement SplitElementAt(double d, ChainElement& el) {
-    const double L = el.elelen;
-    Point3 at = el.p1;
-    double theta = 0;
-    if (L > 0) {
-        if (el.isline) {
-            // A coordinate that does not change along the line keeps its
-            // exact value, so no word repeats it.
-            const double t = d / L;
-            at.x = el.p1.x + (el.p2.x - el.p1.x) * t;
-            at.y = el.p1.y + (el.p2.y - el.p1.y) * t;
-        } else {
-            theta = d / L * el.sweep;
-            const double a = DtR(theta - 90);
-            const double vx = el.center.x - el.p1.x, vy = el.center.y - el.p1.y;
-            at.x = el.center.x + vx * std::sin(a) - vy * std::cos(a);
-            at.y = el.center.y + vx * std::cos(a) + vy * std::sin(a);
-        }
-    }
-    ChainElement rest = el;
-    el.p2.x = at.x;
-    el.p2.y = at.y;
-    el.elelen = d;
-    rest.p1.x = at.x;
-    rest.p1.y = at.y;
-    rest.elelen = L - d;
-    if (!el.isline) {
-        el.sweep = theta;
-        rest.sweep -= theta;
-    }
-    return rest;
 }
 
 class Planner {
@@ -193,7 +157,7 @@ private:
                 ++e;
                 needEl = true;
             } else {
-                ChainElement rest = SplitElementAt(run.len, el);
+                ChainElement rest = SplitElementAt(el, run.len);
                 append();
                 el = rest;
                 ++j;

@@ -34,11 +34,15 @@ public:
     // window skips it for the types without a plunge line); empty: always.
     ToolPanelLogic(const ISettingsStore& settings, const ToolLibrary& lib, std::function<void()> refresh,
                    std::function<bool()> plungeMarks = {});
+    virtual ~ToolPanelLogic() = default;
+    ToolPanelLogic(const ToolPanelLogic&) = delete;
+    ToolPanelLogic& operator=(const ToolPanelLogic&) = delete;
 
     // "0" and the library tools that suit the operation type.
     void FillToolList(int opType);
     void ChooseTool(const std::string& item);
-    void SetToolDiameter(const std::string& text);
+    // A window whose other values follow the tool's size adds to this.
+    virtual void SetToolDiameter(const std::string& text);
     void SetToolDescription(const std::string& text) { st.description = text; }
     void SetToolValue(ToolValue which, const std::string& text);
     void RecalculateToolValue(ToolValue which);

@@ -1,6 +1,5 @@
 // Blocks: taking B, N and inline R blocks out of the program, and expanding
 // block calls during the formula pass.
-#include <algorithm>
 
 #include "core/globals.h"
 #include "core/numtext.h"
@@ -13,86 +12,44 @@
 
 namespace morv {
 
-namespace {
-
-bool IsFormula(std::string_view t) { return !t.empty() && t.front() == '(' && t.back() == ')'; }
-
-// The count of a block definition: the text after "}" without a leading
-// ArgSep. Empty when the block has no count.
-std::string CountText(const std::vector<std::string_view>& pieces) {
-    if (pieces.size() < 2) return {};
-    std::string_view c = pieces[1];
-    if (c.compare(0, ArgSep.size(), ArgSep) == 0) c.remove_prefix(ArgSep.size());
-    return std::string(c);
-}
-
-}  // namespace
-
 int16_t ShapeParser::ExpandBlocks(std::string& text) {
     MORV_TRACE("ExpandBlocks");
-    std::size_t searchFrom = 0;  // no "}" stands before this
-    for (;;) {
-        std::size_t start = 0, end = 0;
-        const BlockSearch found = NextInnermostBlock(text, searchFrom, true, start, end);
-        if (found == BlockSearch::None) return sdlcode::Ok;
-        if (found == BlockSearch::StrayClose) return sdlcode::BlockCloseUnopened;
-        std::string block = text.substr(start, end - start);
-        if (int16_t r = ProcBlock(block)) return r;
-        text.replace(start, end - start, block);
-        searchFrom = start;
-    }
+    return ReplaceBlocks(text, true, [this](std::string& block) { return ProcBlock(block); });
 }
 
 int16_t ShapeParser::ProcBlock(std::string& block) {
     MORV_TRACE("ProcBlock");
-    BlockText split;
-    if (!SplitBlockText(block, split)) return sdlcode::Ok;
-    const char letter = split.letter;
-    const bool inlineBlock = letter == 'R';
-    const BlockCodes& codes = *split.codes;
-    const auto& pieces = split.pieces;
-    if (pieces.size() >= 3) return codes.twoCloses;
-    std::string count = CountText(pieces);
-    const bool formula = IsFormula(count);
-    double countValue = letter == 'N' ? 0 : 1;
-    if (!count.empty() && !formula) {
-        if (!IsNumericArg(count)) return codes.countNotNumeric;
-        countValue = ArgValue(count);
-    }
-    if (count.empty()) count.assign(1, letter == 'N' ? '0' : '1');
-    auto parts = SplitText(pieces.empty() ? std::string_view() : pieces[0], "{");
-    if (parts.size() >= 3) return codes.twoOpens;
-    std::string body(parts.size() >= 2 ? parts[1] : std::string_view());
-
-    int number;
+    BlockDefinition def;
+    if (int16_t r = ReadBlockDefinition(block, true, def)) return r;
+    if (def.letter == 0) return sdlcode::Ok;
+    const BlockCodes& codes = *def.codes;
     std::string numberText;
+    int number;
     BlockKind kind;
-    if (inlineBlock) {
-        // Whatever stands between the R and the "{" is ignored.
+    if (def.letter == 'R') {
         if (nextBlock_ > 99) return sdlcode::CallNumberRange;  // calls reach numbers up to 99 only
         number = nextBlock_++;
         numberText = std::to_string(number);
         kind = BlockKind::Inline;
     } else {
-        numberText = std::string(parts.empty() ? std::string_view() : parts[0]);
-        if (!IsNumericArg(numberText)) return codes.numberNotNumeric;
-        double v = ArgValue(numberText);
-        if (v < 0 || v > 9) return codes.numberRange;
-        number = static_cast<int>(RoundHalfEven(v));
+        number = def.number;
+        numberText = std::string(def.numberText);
         if (!blocks_[static_cast<std::size_t>(number)].body.empty()) return codes.numberTwice;
         // A block that calls itself would expand without end.
-        std::size_t self = body.find("R" + numberText);
+        std::size_t self = def.body.find("R" + numberText);
         if (self != std::string::npos) {
             std::size_t k = self + 1;
             int64_t called = 0;
-            while (k < body.size() && body[k] >= '0' && body[k] <= '9' && called < 10)
-                called = called * 10 + (body[k++] - '0');
+            while (k < def.body.size() && def.body[k] >= '0' && def.body[k] <= '9' && called < 10)
+                called = called * 10 + (def.body[k++] - '0');
             if (called < 10) return codes.callsItself;
         }
-        kind = letter == 'B' ? BlockKind::B : BlockKind::N;
+        kind = def.letter == 'B' ? BlockKind::B : BlockKind::N;
     }
-    blocks_[static_cast<std::size_t>(number)] = BlockEntry{std::move(body), kind};
-    if (formula || countValue > 0) block = Cat({"R", numberText, ArgSep, count});
+    const std::string count =
+        def.count.empty() ? std::string(1, def.letter == 'N' ? '0' : '1') : std::string(def.count);
+    blocks_[static_cast<std::size_t>(number)] = BlockEntry{std::string(def.body), kind};
+    if (def.formula || def.countValue > 0) block = Cat({"R", numberText, ArgSep, count});
     else block.clear();
     return sdlcode::Ok;
 }
@@ -120,28 +77,24 @@ int16_t ShapeParser::ExpandCall(Scan& s, std::size_t r) {
         }
     }
     const std::string call = text.substr(r + 1, e - r - 1);
-    auto pieces = SplitArgs(call);
-    if (pieces.size() >= 3) return sdlcode::CallTooMany;
-    double count = 1;
-    std::string formula;  // the count formula without its parentheses
-    bool hasFormula = false;
-    if (pieces.size() == 2) {
-        std::string_view c = pieces[1];
-        if (IsFormula(c)) {
-            hasFormula = true;
-            formula = std::string(c.substr(1, c.size() - 2));
-        }
-        std::string v = Solveit(std::string(c));
+    static constexpr BlockCallCodes kCodes{sdlcode::CallTooMany, sdlcode::CallEnterBlock, sdlcode::CallNumberNotNumeric,
+                                           sdlcode::CallNumberRange, 99};
+    BlockCall c;
+    // The count is worked out as a formula.
+    const auto countOf = [this](std::string_view count, double& value) -> int16_t {
+        const std::string v = Solveit(std::string(count));
         if (auto code = MarkerCode(v)) return static_cast<int16_t>(*code);
         if (!IsNumericArg(v)) return sdlcode::CallCountNotNumeric;
-        count = RoundHalfEven(ArgValue(v));
-    }
-    if (pieces.empty()) return sdlcode::CallEnterBlock;
-    const std::string numberText(pieces[0]);
-    if (!IsNumericArg(numberText)) return sdlcode::CallNumberNotNumeric;
-    double nv = ArgValue(numberText);
-    if (nv < 0 || nv > 99) return sdlcode::CallNumberRange;
-    const int number = static_cast<int>(RoundHalfEven(nv));
+        value = ArgValue(v);
+        return sdlcode::Ok;
+    };
+    if (int16_t r = ReadBlockCall(call, kCodes, countOf, c)) return r;
+    const double count = c.countValue;
+    // A count formula without its parentheses.
+    const bool hasFormula = c.count.size() >= 2 && c.count.front() == '(' && c.count.back() == ')';
+    const std::string formula = hasFormula ? std::string(c.count.substr(1, c.count.size() - 2)) : std::string();
+    const int number = c.number;
+    const std::string numberText(c.numberText);
     const std::string& body = blocks_[static_cast<std::size_t>(number)].body;
     if (body.empty()) return sdlcode::CallNoSuchBlock;
 
@@ -160,13 +113,8 @@ int16_t ShapeParser::ExpandCall(Scan& s, std::size_t r) {
 
     std::string expansion;
     if (!hasFormula) {
-        if (count > 0) {
-            const double bytes = count * static_cast<double>(body.size());
-            if (bytes + static_cast<double>(s.Size()) > static_cast<double>(limits_.maxTextBytes)) return runaway;
-            const auto times = static_cast<std::size_t>(count);
-            expansion.reserve(times * body.size());
-            for (std::size_t k = 0; k < times; ++k) expansion += body;
-        }
+        const double room = static_cast<double>(limits_.maxTextBytes) - static_cast<double>(s.Size());
+        if (RepeatBody(body, count, room, expansion)) return runaway;
     } else if (count > 0) {
         // Count down the formula's variable and call again.
         expansion = Cat({"<", formula, "=", formula, "-1>", body, "R", numberText, ArgSep, "(", formula, ")"});

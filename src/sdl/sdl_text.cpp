@@ -111,12 +111,79 @@ double ArgValue(std::string_view text) {
     return std::isfinite(v) ? v : (v < 0 ? -1e308 : 1e308);
 }
 
-bool SplitBlockText(std::string_view block, BlockText& out) {
-    if (block.empty() || (block[0] != 'B' && block[0] != 'N' && block[0] != 'R')) return false;
+int16_t ReadBlockDefinition(std::string_view block, bool formulaCount, BlockDefinition& out) {
+    out = BlockDefinition{};
+    if (block.empty() || (block[0] != 'B' && block[0] != 'N' && block[0] != 'R')) return sdlcode::Ok;
     out.letter = block[0];
-    out.codes = out.letter == 'B' ? &kB : (out.letter == 'N' ? &kN : &kInline);
-    out.pieces = SplitText(block.substr(1), "}");
-    return true;
+    const BlockCodes& codes = *(out.codes = out.letter == 'B' ? &kB : (out.letter == 'N' ? &kN : &kInline));
+    const auto pieces = SplitText(block.substr(1), "}");
+    if (pieces.size() >= 3) return codes.twoCloses;
+    out.countValue = out.letter == 'N' ? 0 : 1;
+    if (pieces.size() >= 2) {
+        std::string_view c = pieces[1];
+        if (c.compare(0, ArgSep.size(), ArgSep) == 0) c.remove_prefix(ArgSep.size());
+        out.count = c;
+        out.formula = formulaCount && !c.empty() && c.front() == '(' && c.back() == ')';
+        if (!c.empty() && !out.formula) {
+            if (!IsNumericArg(c)) return codes.countNotNumeric;
+            out.countValue = ArgValue(c);
+        }
+    }
+    const auto parts = SplitText(pieces.empty() ? std::string_view() : pieces[0], "{");
+    if (parts.size() >= 3) return codes.twoOpens;
+    out.body = parts.size() >= 2 ? parts[1] : std::string_view();
+    if (out.letter == 'R') return sdlcode::Ok;
+    out.numberText = parts.empty() ? std::string_view() : parts[0];
+    if (!IsNumericArg(out.numberText)) return codes.numberNotNumeric;
+    const double v = ArgValue(out.numberText);
+    if (v < 0 || v > 9) return codes.numberRange;
+    out.number = static_cast<int>(RoundHalfEven(v));
+    return sdlcode::Ok;
+}
+
+int16_t ReadBlockCall(std::string_view call, const BlockCallCodes& codes,
+                      const std::function<int16_t(std::string_view count, double& value)>& countOf, BlockCall& out) {
+    out = BlockCall{};
+    const auto pieces = SplitArgs(call);
+    if (pieces.size() >= 3) return codes.tooMany;
+    if (pieces.size() == 2) {
+        out.count = pieces[1];
+        double v = 0;
+        if (int16_t r = countOf(out.count, v)) return r;
+        out.countValue = RoundHalfEven(v);
+    }
+    if (pieces.empty()) return codes.enterBlock;
+    out.numberText = pieces[0];
+    if (!IsNumericArg(out.numberText)) return codes.numberNotNumeric;
+    const double v = ArgValue(out.numberText);
+    if (v < 0 || v > codes.lastNumber) return codes.numberRange;
+    out.number = static_cast<int>(RoundHalfEven(v));
+    return sdlcode::Ok;
+}
+
+int16_t ReplaceBlocks(std::string& text, bool formulaCount, const std::function<int16_t(std::string& block)>& replace) {
+    std::size_t searchFrom = 0;  // no "}" stands before this
+    for (;;) {
+        std::size_t start = 0, end = 0;
+        const BlockSearch found = NextInnermostBlock(text, searchFrom, formulaCount, start, end);
+        if (found == BlockSearch::None) return sdlcode::Ok;
+        if (found == BlockSearch::StrayClose) return sdlcode::BlockCloseUnopened;
+        std::string block = text.substr(start, end - start);
+        if (int16_t r = replace(block)) return r;
+        text.replace(start, end - start, block);
+        searchFrom = start;
+    }
+}
+
+int16_t RepeatBody(std::string_view body, double count, double room, std::string& out) {
+    out.clear();
+    // An empty body repeated any number of times is nothing: no loop over the count.
+    if (count <= 0 || body.empty()) return sdlcode::Ok;
+    if (count * static_cast<double>(body.size()) > room) return sdlcode::ExpandsTooFar;
+    const auto times = static_cast<std::size_t>(count);
+    out.reserve(times * body.size());
+    for (std::size_t k = 0; k < times; ++k) out += body;
+    return sdlcode::Ok;
 }
 
 BlockSearch NextInnermostBlock(const std::string& text, std::size_t from, bool formulaCount, std::size_t& start,

@@ -3,6 +3,7 @@
 // arguments and testing numbers. Programs always use "." as the decimal
 // point and "," between arguments; cleaning turns every "," into ArgSep.
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -71,14 +72,56 @@ struct BlockCodes {
 };
 
 // A block text of a cleaned program, from its letter to the end of its
-// count: "B n{body}count", "N n{body}count" or "R{body}count".
-struct BlockText {
-    char letter = 0;
-    const BlockCodes* codes = nullptr;     // the codes of its letter
-    std::vector<std::string_view> pieces;  // the text after the letter split at "}"
+// count: "B n{body}count", "N n{body}count" or "R{body}count", read. The
+// views point into the text read.
+struct BlockDefinition {
+    char letter = 0;                    // 0: the text begins with none of B, N and R
+    const BlockCodes* codes = nullptr;  // the codes of its letter
+    std::string_view body;              // the text between the braces
+    std::string_view count;             // after the "}", without a leading ArgSep; empty: none
+    bool formula = false;               // the count is a formula: "(" to ")"
+    double countValue = 0;              // a number count as written, else 1 (0 for N)
+    std::string_view numberText;        // B and N: the text before the "{"
+    int number = -1;                    // B and N: the block's number, 0 to 9
 };
-// Splits a block text; false when it begins with none of B, N and R.
-bool SplitBlockText(std::string_view block, BlockText& out);
+// Reads a block text. Returns 0 (with letter 0 for a text that is no block)
+// or the block's code of the first fault: two "}", a count that is not a
+// number (nor a formula, where formulaCount allows one), two "{", and for B
+// and N a number that is not numeric or not 0 to 9 (the whole number
+// nearest it is the block's number). Whatever stands between an inline R
+// and its "{" is ignored.
+int16_t ReadBlockDefinition(std::string_view block, bool formulaCount, BlockDefinition& out);
+
+// The block call "R n" or "R n<ArgSep>count" (call: the text after the R),
+// read with the codes of the program or of a library program.
+struct BlockCallCodes {
+    int16_t tooMany;           // three or more pieces
+    int16_t enterBlock;        // no piece at all: a lone R
+    int16_t numberNotNumeric;
+    int16_t numberRange;       // a number below 0 or above lastNumber
+    int lastNumber;
+};
+struct BlockCall {
+    int number = 0;               // the whole number nearest the number text
+    std::string_view numberText;
+    std::string_view count;       // empty: none, the count is 1
+    double countValue = 1;        // the whole number nearest the count's value
+};
+// Reads a call; the count's value comes from countOf (its own code, or 0
+// and the value), read before the number. Returns 0 or the first fault's
+// code, in the order of the fields of BlockCallCodes after the count.
+int16_t ReadBlockCall(std::string_view call, const BlockCallCodes& codes,
+                      const std::function<int16_t(std::string_view count, double& value)>& countOf, BlockCall& out);
+
+// Replaces every block of a cleaned program, innermost first, by what
+// `replace` leaves of its text (see NextInnermostBlock for formulaCount).
+// Returns 0, BlockCloseUnopened for a "}" that closes no block, or the
+// first code `replace` gives.
+int16_t ReplaceBlocks(std::string& text, bool formulaCount, const std::function<int16_t(std::string& block)>& replace);
+
+// A block's body repeated count times (nothing for a count of 0 or less or
+// an empty body); ExpandsTooFar when that would pass `room` bytes.
+int16_t RepeatBody(std::string_view body, double count, double room, std::string& out);
 
 // Finds the innermost block closed by the first "}" at or after `from`
 // (an unclosed block runs to the end): [start, end) from its letter to the

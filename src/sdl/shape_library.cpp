@@ -36,69 +36,33 @@ public:
     }
 
 private:
-    // The count after a block's "}": 1 (0 for N) when missing or empty.
-    static int16_t Count(const std::vector<std::string_view>& pieces, double dflt, int16_t notNumeric, double& count) {
-        count = dflt;
-        if (pieces.size() < 2) return sdlcode::Ok;
-        std::string_view c = pieces[1];
-        if (c.compare(0, ArgSep.size(), ArgSep) == 0) c.remove_prefix(ArgSep.size());
-        if (c.empty()) return sdlcode::Ok;
-        if (!IsNumericArg(c)) return notNumeric;
-        count = RoundHalfEven(ArgValue(c));
-        return sdlcode::Ok;
-    }
-
-    int16_t Repeat(const std::string& body, double count, std::string& out) const {
-        out.clear();
-        // An empty body repeated any number of times is nothing: no loop over the count.
-        if (count <= 0 || body.empty()) return sdlcode::Ok;
-        if (count * static_cast<double>(body.size()) > static_cast<double>(limits_.maxTextBytes))
-            return sdlcode::ExpandsTooFar;
-        for (auto k = static_cast<std::int64_t>(count); k > 0; --k) out += body;
-        return sdlcode::Ok;
-    }
-
     // One B, N or inline R block, replaced by its expansion.
     int16_t ProcIBlock(std::string& block) {
         MORV_TRACE("ProcIBlock");
-        BlockText split;
-        if (!SplitBlockText(block, split)) return sdlcode::Ok;
-        const char letter = split.letter;
-        const bool inlineBlock = letter == 'R';
-        const BlockCodes& codes = *split.codes;
-        const auto& pieces = split.pieces;
-        if (pieces.size() >= 3) return codes.twoCloses;
-        double count = 0;
-        if (int16_t r = Count(pieces, letter == 'N' ? 0 : 1, codes.countNotNumeric, count)) return r;
-        auto parts = SplitText(pieces.empty() ? std::string_view() : pieces[0], "{");
-        if (parts.size() >= 3) return codes.twoOpens;
-        const std::string body(parts.size() >= 2 ? parts[1] : std::string_view());
-        if (!inlineBlock) {
-            const std::string_view numberText = parts.empty() ? std::string_view() : parts[0];
-            if (!IsNumericArg(numberText)) return codes.numberNotNumeric;
-            const double v = ArgValue(numberText);
-            if (v < 0 || v > 9) return codes.numberRange;
-            auto& stored = store_[static_cast<std::size_t>(RoundHalfEven(v))];
-            if (!stored.empty()) return codes.numberTwice;
-            stored = body;
+        BlockDefinition def;
+        if (int16_t r = ReadBlockDefinition(block, false, def)) return r;
+        if (def.letter == 0) return sdlcode::Ok;
+        if (def.letter != 'R') {
+            auto& stored = store_[static_cast<std::size_t>(def.number)];
+            if (!stored.empty()) return def.codes->numberTwice;
+            stored = def.body;
         }
-        return Repeat(body, count, block);
+        std::string expansion;
+        if (int16_t r = RepeatBody(def.body, RoundHalfEven(def.countValue),
+                                   static_cast<double>(limits_.maxTextBytes), expansion))
+            return r;
+        block = std::move(expansion);
+        return sdlcode::Ok;
     }
 
     int16_t Definitions(std::string& text) {
-        std::size_t searchFrom = 0;
-        for (;;) {
-            std::size_t start = 0, end = 0;
-            const BlockSearch found = NextInnermostBlock(text, searchFrom, false, start, end);
-            if (found == BlockSearch::None) return sdlcode::Ok;
-            if (found == BlockSearch::StrayClose) return sdlcode::BlockCloseUnopened;
-            std::string block = text.substr(start, end - start);
+        return ReplaceBlocks(text, false, [&](std::string& block) -> int16_t {
+            const std::size_t before = block.size();
             if (int16_t r = ProcIBlock(block)) return r;
-            if (static_cast<std::int64_t>(text.size() - (end - start) + block.size()) > limits_.maxTextBytes)
+            if (static_cast<std::int64_t>(text.size() - before + block.size()) > limits_.maxTextBytes)
                 return sdlcode::ExpandsTooFar;
-            text.replace(start, end - start, block);
-            searchFrom = start;
-        }
+            return sdlcode::Ok;
+        });
     }
 
     // The R calls, command by command; a called body is read next, so that
@@ -118,25 +82,25 @@ private:
                 i = j;
                 continue;
             }
-            auto pieces = SplitArgs(command.substr(1));
-            if (pieces.size() >= 3) return librarycall::TooMany;
-            double count = 1;
-            if (pieces.size() == 2) {
-                if (!IsNumericArg(pieces[1])) return librarycall::CountNotNumeric;
-                count = RoundHalfEven(ArgValue(pieces[1]));
-            }
-            if (pieces.empty()) return librarycall::EnterBlock;
-            if (!IsNumericArg(pieces[0])) return librarycall::NumberNotNumeric;
-            const double number = ArgValue(pieces[0]);
-            if (number < 0 || number > 9) return librarycall::NumberRange;
-            const std::string& body = store_[static_cast<std::size_t>(RoundHalfEven(number))];
+            static constexpr BlockCallCodes kCodes{librarycall::TooMany, librarycall::EnterBlock,
+                                                   librarycall::NumberNotNumeric, librarycall::NumberRange, 9};
+            BlockCall call;
+            // A count is a number here: no formulas.
+            const auto countOf = [](std::string_view count, double& value) -> int16_t {
+                if (!IsNumericArg(count)) return librarycall::CountNotNumeric;
+                value = ArgValue(count);
+                return sdlcode::Ok;
+            };
+            if (int16_t r = ReadBlockCall(command.substr(1), kCodes, countOf, call)) return r;
+            const std::string& body = store_[static_cast<std::size_t>(call.number)];
             if (body.empty()) return librarycall::NoSuchBlock;
             const std::size_t tail = rest.size() - j;
             while (!tails.empty() && tails.back() > tail) tails.pop_back();
             if (static_cast<int>(tails.size()) >= kMaxLibraryNesting || ++calls > limits_.maxExpansions)
                 return sdlcode::ExpandsTooFar;
             std::string expansion;
-            if (int16_t r = Repeat(body, count, expansion)) return r;
+            if (int16_t r = RepeatBody(body, call.countValue, static_cast<double>(limits_.maxTextBytes), expansion))
+                return r;
             if (static_cast<std::int64_t>(expansion.size() + tail + out.size()) > limits_.maxTextBytes)
                 return sdlcode::ExpandsTooFar;
             rest = expansion + rest.substr(j);

@@ -211,5 +211,54 @@ TEST_F(ChainFunctionsTest, ScaleWrap) {
     ExpectEnds(WorkChain, {{2, 25, 3, 50}});
 }
 
+TEST(SplitElementAt, ALineKeepsTheCoordinateItDoesNotChangeExactly) {
+    // Vertical and horizontal lines at many places, split at many points:
+    // the pieces stay on the line to the last bit.
+    for (int k = 0; k < 1000; ++k) {
+        const double at = 0.1 * k - 37.3;
+        const double len = 1 + 0.37 * (k % 53);
+        const double d = len * ((k * 7919) % 997) / 997.0;
+        for (bool vertical : {true, false}) {
+            ChainElement first = vertical ? Line(at, 1.5, at, 1.5 + len) : Line(1.5 + len, at, 1.5, at);
+            first.elelen = len;
+            const ChainElement rest = SplitElementAt(first, d);
+            const double kept = vertical ? first.p2.x : first.p2.y;
+            ASSERT_EQ(kept, at) << k << (vertical ? " vertical" : " horizontal");
+            ASSERT_EQ(rest.p1, first.p2);
+            ASSERT_EQ(vertical ? rest.p2.x : rest.p2.y, at);
+            EXPECT_EQ(first.elelen, d);
+            EXPECT_EQ(rest.elelen, len - d);
+        }
+    }
+}
+
+TEST(SplitElementAt, AnArcSharesSweepAndLengthAndAPointStaysWhole) {
+    ChainElement first = Arc(10, 0, 0, -10, 0, 0, 90);  // clockwise quarter
+    first.elelen = 10 * kPi / 2;
+    first.p1.z = 2;
+    first.p2.z = 3;
+    const ChainElement whole = first;
+    const ChainElement rest = SplitElementAt(first, whole.elelen / 3);
+    EXPECT_EQ(first.center, whole.center);
+    EXPECT_EQ(rest.center, whole.center);
+    EXPECT_NEAR(first.sweep, 30, 1e-12);
+    EXPECT_NEAR(first.sweep + rest.sweep, 90, 1e-12);
+    EXPECT_NEAR(first.elelen + rest.elelen, whole.elelen, 1e-12);
+    EXPECT_NEAR(first.p2.x, 10 * std::cos(-30 * kPi / 180), 1e-9);
+    EXPECT_NEAR(first.p2.y, 10 * std::sin(-30 * kPi / 180), 1e-9);
+    EXPECT_EQ(rest.p1.x, first.p2.x);
+    EXPECT_EQ(rest.p1.y, first.p2.y);
+    EXPECT_EQ(first.p1, whole.p1);
+    EXPECT_EQ(rest.p2, whole.p2);
+
+    // An element of no length splits at its start, into numbers.
+    ChainElement point = Line(4, 5, 4, 5);
+    const ChainElement after = SplitElementAt(point, 0);
+    EXPECT_EQ(point.p2.x, 4);
+    EXPECT_EQ(point.p2.y, 5);
+    EXPECT_EQ(after.p1, point.p2);
+    EXPECT_EQ(after.p2.y, 5);
+}
+
 }  // namespace
 }  // namespace morv

@@ -78,18 +78,21 @@ TEST(ContourTabs, SplitPointOnAJointSplitsNothing) {
     EXPECT_EQ(c.elements[0].color, 0);
 }
 
-TEST(ContourTabs, SplittingAnArcSharesSweepAndLength) {
-    const ChainElement arc = Arc(10, 0, 0, -10, 0, 0, 90);  // clockwise quarter
-    ChainElement a, b;
-    SplitElement(arc, ElementLength(arc) / 3, a, b);
-    EXPECT_EQ(a.center, arc.center);
-    EXPECT_EQ(b.center, arc.center);
-    EXPECT_NEAR(a.sweep + b.sweep, 90, 1e-12);
-    EXPECT_NEAR(a.sweep, 30, 1e-12);
-    EXPECT_NEAR(a.elelen + b.elelen, ElementLength(arc), 1e-12);
-    EXPECT_NEAR(a.p2.x, 10 * std::cos(-30 * 3.14159265358979 / 180), 1e-9);
-    EXPECT_NEAR(a.p2.y, 10 * std::sin(-30 * 3.14159265358979 / 180), 1e-9);
-    EXPECT_EQ(a.p2, b.p1);
+TEST(ContourTabs, TheTabsOfAVerticalLineStayOnIt) {
+    // The preview's stretches of a tab on a vertical line are vertical.
+    for (int k = 0; k < 200; ++k) {
+        const double x = 0.1 * k - 7.3;
+        GroupChain c = Chain({Line(x, 0, x, 20)}, false);
+        c.elements[0].elelen = 20;
+        c.chainlen = 20;
+        c.tabs = {7 + 0.013 * k};
+        const Group rows = BuildTabGroup({c}, {2, 1, 3}, 0, 0);
+        ASSERT_EQ(rows.size(), 1u);
+        for (const ChainElement& e : rows[0].elements) {
+            ASSERT_EQ(e.p1.x, x) << k;
+            ASSERT_EQ(e.p2.x, x) << k;
+        }
+    }
 }
 
 TEST(ContourTabs, TouchingTabsGiveTwoRowsAndTabsOffTheChainFail) {
@@ -257,6 +260,12 @@ TEST_F(ContourTabsDialog, NewDiameterPlacesTheTabsAgain) {
     model.ShiftTab(true);
     ASSERT_NE(Cgrp[0].tabs[0], 10);
     model.SetToolDiameter("2");
+    EXPECT_EQ(Cgrp[0].tabs, (std::vector<double>{10, 30}));
+    // The same from the tool frame, which knows only the panel.
+    model.ShiftTab(true);
+    ASSERT_NE(Cgrp[0].tabs[0], 10);
+    ToolPanelLogic& frame = model.tool;
+    frame.SetToolDiameter("2.5");
     EXPECT_EQ(Cgrp[0].tabs, (std::vector<double>{10, 30}));
 }
 

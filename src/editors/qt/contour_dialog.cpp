@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -27,7 +26,7 @@
 #include "editors/qt/contour_preview.h"
 #include "ops/machine_queue.h"
 #include "ops/qt/ops_widgets.h"
-#include "ops/qt/tool_zero_window.h"
+#include "ops/qt/tool_panel_widget.h"
 #include "view/qt/key_codes.h"
 #include "view/display_lists.h"
 #include "view/view_state.h"
@@ -240,53 +239,9 @@ QWidget* ContourDialog::BuildPasses() {
 }
 
 QWidget* ContourDialog::BuildTool() {
-    fraTool_ = new QGroupBox("Tool Diameter", this);
-    fraTool_->setObjectName("fraTool");
-    auto* g = new QGridLayout(fraTool_);
-    comboTool_ = new QComboBox(fraTool_);
-    comboTool_->setObjectName("ComboTool");
-    FitToolList(comboTool_);
-    connect(comboTool_, &QComboBox::activated, this,
-            [this](int i) { Run([&] { model_.ChooseTool(S(comboTool_->itemText(i))); }); });
-    g->addWidget(comboTool_, 0, 0, 1, 4);
-    txtTdia_ = Box("txtTdia", fraTool_, [this](const std::string& t) { model_.SetToolDiameter(t); });
-    g->addWidget(txtTdia_, 1, 0, 1, 2);
-    butToolUnit_ = Button("in", "butToolUnit", fraTool_, [this] {
-        Run([&] {
-            ToolZeroWindow w(settings_, box_, this);
-            w.exec();
-            model_.ReloadToolUnit();
-        });
-    });
-    labToolunit_ = new QLabel(fraTool_);
-    labToolunit_->setObjectName("labToolunit");
-    g->addWidget(butToolUnit_, 1, 2);
-    g->addWidget(labToolunit_, 1, 2);
-    txtToolDesc_ = Box("txtToolDesc", fraTool_, [this](const std::string& t) { model_.SetToolDescription(t); });
-    g->addWidget(new QLabel("Desc", fraTool_), 2, 0);
-    g->addWidget(txtToolDesc_, 2, 1, 1, 5);
-    const char* captions[3] = {"Speed", "Feed", "Plunge"};
-    const char* names[3][4] = {{"txtTspeed", "butspeeddec", "butspeedinc", "butCalcSpeed"},
-                               {"txtTfeed", "butfeeddec", "butfeedinc", "butCalcFeed"},
-                               {"txtTplunge", "butplungedec", "butplungeinc", "butCalcPlunge"}};
-    for (int i = 0; i < 3; ++i) {
-        const auto w = static_cast<ToolValue>(i);
-        g->addWidget(new QLabel(captions[i], fraTool_), 3 + i, 0);
-        auto* box = Box(names[i][0], fraTool_, [this, w](const std::string& t) { model_.SetToolValue(w, t); });
-        g->addWidget(box, 3 + i, 1);
-        auto* dec = Button("--", names[i][1], fraTool_, [this, w] { Run([&] { model_.StepToolValue(w, false); }); });
-        auto* inc = Button("+", names[i][2], fraTool_, [this, w] { Run([&] { model_.StepToolValue(w, true); }); });
-        auto* calc = Button("Calc", names[i][3], fraTool_, [this, w] { Run([&] { model_.RecalculateToolValue(w); }); });
-        for (QPushButton* b : {dec, inc, calc}) b->setMaximumWidth(44);
-        auto* unit = Unit(fraTool_, g, 3 + i, 2);
-        if (i == 0) unit->setText("RPM");
-        else feedUnits_[static_cast<std::size_t>(i - 1)] = unit;
-        g->addWidget(dec, 3 + i, 3);
-        g->addWidget(inc, 3 + i, 4);
-        g->addWidget(calc, 3 + i, 5);
-        txtValue_[static_cast<std::size_t>(i)] = box;
-        butCalc_[static_cast<std::size_t>(i)] = calc;
-    }
+    fraTool_ = new ToolPanelWidget(
+        model_.tool, settings_, box_, [this](const char*, const std::function<void()>& f) { Run(f); }, this);
+    fraTool_->setTitle("Tool Diameter");
     auto* options = new QGroupBox("Options", fraTool_);
     options->setObjectName("fraOptions");
     auto* ol = new QHBoxLayout(options);
@@ -298,7 +253,7 @@ QWidget* ContourDialog::BuildTool() {
     connect(chkMist_, &QCheckBox::clicked, this, [this](bool on) { model_.st.mist = on; });
     ol->addWidget(chkFlood_);
     ol->addWidget(chkMist_);
-    g->addWidget(options, 6, 0, 1, 6);
+    fraTool_->AddBelow(options);
     return fraTool_;
 }
 
@@ -552,10 +507,10 @@ QWidget* ContourDialog::BoxOf(ContourBox box) const {
         case ContourBox::Depth: return txtopinput_[0];
         case ContourBox::Step: return txtopinput_[1];
         case ContourBox::Top: return txtopinput_[2];
-        case ContourBox::Diameter: return txtTdia_;
-        case ContourBox::Speed: return txtValue_[0];
-        case ContourBox::Feed: return txtValue_[1];
-        case ContourBox::Plunge: return txtValue_[2];
+        case ContourBox::Diameter: return fraTool_->DiameterBox();
+        case ContourBox::Speed: return fraTool_->ValueBox(tvSpeed);
+        case ContourBox::Feed: return fraTool_->ValueBox(tvFeed);
+        case ContourBox::Plunge: return fraTool_->ValueBox(tvPlunge);
         case ContourBox::RampDistance: return txtRampDist_;
         case ContourBox::TabCount: return txtNrTabs_;
         case ContourBox::TabLength: return txtTabLen_;
@@ -569,7 +524,6 @@ QWidget* ContourDialog::BoxOf(ContourBox box) const {
 
 void ContourDialog::Show() {
     const ContourState& s = model_.st;
-    const ToolPanelLogic& t = model_.tool;
     // The features, once the local shape is set, are scrolled into sight
     // when the column is laid out, as far as the box the message then asks
     // for stays in sight: that box comes first.
@@ -592,7 +546,6 @@ void ContourDialog::Show() {
     passUnits_[1]->setText(Q(model_.StepUnit()));
     passUnits_[2]->setText(length);
     for (QLabel* l : lengthUnits_) l->setText(length);
-    for (QLabel* l : feedUnits_) l->setText(Q(model_.tool.FeedUnit()));
     CheckIndex(optStepType_, s.stepType);
     CheckIndex(optSequence_, s.sequence);
     chkBidirection_->setEnabled(s.bidirectionEnabled);
@@ -600,26 +553,7 @@ void ContourDialog::Show() {
     chkFlood_->setChecked(s.flood);
     chkMist_->setChecked(s.mist);
 
-    if (comboTool_->count() != static_cast<int>(t.items.size())) {
-        comboTool_->clear();
-        for (const std::string& item : t.items) comboTool_->addItem(Q(item));
-    }
-    comboTool_->setCurrentIndex(comboTool_->findText(Q(t.st.tool)));
-    SetText(txtTdia_, t.st.diameter);
-    txtTdia_->setEnabled(t.diaEnabled);
-    SetText(txtToolDesc_, t.st.description);
-    txtToolDesc_->setEnabled(t.descEnabled);
-    butToolUnit_->setText(Q(t.st.unit));
-    labToolunit_->setText(Q(t.st.unit));
-    butToolUnit_->setVisible(t.unitButtonShown);
-    labToolunit_->setVisible(!t.unitButtonShown);
-    const std::string* values[3] = {&t.st.speed, &t.st.feed, &t.st.plunge};
-    for (int i = 0; i < 3; ++i) {
-        const bool user = t.CalcShown(static_cast<ToolValue>(i));
-        SetText(txtValue_[static_cast<std::size_t>(i)], *values[i]);
-        txtValue_[static_cast<std::size_t>(i)]->setStyleSheet(user ? "color: rgb(255,0,0);" : "");
-        butCalc_[static_cast<std::size_t>(i)]->setVisible(user);
-    }
+    fraTool_->Show();
 
     CheckIndex(optGeomSrc_, s.geomSrc);
     butReload_->setVisible(s.reloadShown);

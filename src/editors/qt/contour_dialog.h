@@ -13,7 +13,6 @@
 #include "editors/contour_model.h"
 
 class QCheckBox;
-class QComboBox;
 class QGridLayout;
 class QGroupBox;
 class QLabel;
@@ -32,6 +31,7 @@ class IMessageBox;
 class ISettingsStore;
 class MachineQueue;
 class ToolLibrary;
+class ToolPanelWidget;
 
 class ContourDialog : public QDialog, public IContourHost {
     Q_OBJECT
@@ -89,21 +89,14 @@ private:
 
     ContourPreview* preview_ = nullptr;
     QScrollArea* column_ = nullptr;
-    QGroupBox *fraOP_ = nullptr, *fraTool_ = nullptr, *frame2_ = nullptr, *fraSelect_ = nullptr,
-              *fraFeature_ = nullptr;
+    QGroupBox *fraOP_ = nullptr, *frame2_ = nullptr, *fraSelect_ = nullptr, *fraFeature_ = nullptr;
+    ToolPanelWidget* fraTool_ = nullptr;
     std::array<QLineEdit*, 3> txtopinput_{};
     std::array<QLabel*, 2> labStep_{};
     std::array<QLabel*, 3> passUnits_{};
-    std::array<QLabel*, 2> feedUnits_{};  // beside the feed and the plunge feed
-    std::vector<QLabel*> lengthUnits_;    // ramp distance, tab length and height, allowances
+    std::vector<QLabel*> lengthUnits_;  // ramp distance, tab length and height, allowances
     std::vector<QRadioButton*> optStepType_, optSequence_, optGeomSrc_, optOffside_, optPocketdir_;
     QCheckBox *chkBidirection_ = nullptr, *chkFlood_ = nullptr, *chkMist_ = nullptr;
-    QComboBox* comboTool_ = nullptr;
-    QLineEdit *txtTdia_ = nullptr, *txtToolDesc_ = nullptr;
-    QLabel* labToolunit_ = nullptr;
-    QPushButton* butToolUnit_ = nullptr;
-    std::array<QLineEdit*, 3> txtValue_{};
-    std::array<QPushButton*, 3> butCalc_{};
     QPushButton *butReload_ = nullptr, *butLock_ = nullptr;
     std::array<QRadioButton*, kFeatureButtons> optFeatSel_{};
     std::array<QWidget*, 4> pages_{};

@@ -15,7 +15,7 @@ ToolPanelWidget::ToolPanelWidget(ToolPanelLogic& logic, ISettingsStore& settings
                                  QWidget* parent)
     : QGroupBox("Tool", parent), logic_(logic), settings_(settings), box_(box), run_(std::move(run)) {
     setObjectName("fraTool");
-    auto* g = new QGridLayout(this);
+    auto* g = grid_ = new QGridLayout(this);
     ComboTool_ = new QComboBox(this);
     ComboTool_->setObjectName("ComboTool");
     FitToolList(ComboTool_);
@@ -74,6 +74,8 @@ void ToolPanelWidget::ShowPlunge(bool shown) {
     for (QWidget* w : plungeRow_) w->setVisible(shown);
     butCalc_[tvPlunge]->setVisible(shown && logic_.CalcShown(tvPlunge));
 }
+
+void ToolPanelWidget::AddBelow(QWidget* w) { grid_->addWidget(w, grid_->rowCount(), 0, 1, grid_->columnCount()); }
 
 QLineEdit* ToolPanelWidget::Box(const char* name, std::function<void(const std::string&)> onEdit) {
     auto* e = new QLineEdit(this);

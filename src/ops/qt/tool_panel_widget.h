@@ -4,6 +4,8 @@
 // speed, feed and plunge feed with "--", "+" and "Calc". Every control calls
 // the logic through the window's run (which reports failures and shows the
 // window's state again); Show() puts the logic's state on the controls.
+// Every window with a tool panel builds it here; one that captions it
+// otherwise sets its title.
 #include <QGroupBox>
 #include <array>
 #include <functional>
@@ -13,6 +15,7 @@
 #include "ops/tool_panel.h"
 
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -32,6 +35,12 @@ public:
     // Shows or hides the plunge row (the main panel hides it for the types
     // that plunge at no feed of their own); Show() leaves it as it is.
     void ShowPlunge(bool shown);
+    // Puts a control of the window's own (its coolant options, say) below
+    // the plunge row, across the frame.
+    void AddBelow(QWidget* w);
+    // The boxes, for a window that brings the one a message is about into sight.
+    QLineEdit* DiameterBox() const { return txtTdia_; }
+    QLineEdit* ValueBox(ToolValue which) const { return txtValue_[static_cast<std::size_t>(which)]; }
 
 private:
     QLineEdit* Box(const char* name, std::function<void(const std::string&)> onEdit);
@@ -40,6 +49,7 @@ private:
     ISettingsStore& settings_;
     IMessageBox& box_;
     RunFn run_;
+    QGridLayout* grid_ = nullptr;
     QComboBox* ComboTool_ = nullptr;
     QLineEdit *txtTdia_ = nullptr, *txtToolDesc_ = nullptr;
     QLabel* labToolunit_ = nullptr;

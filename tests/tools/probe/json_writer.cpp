@@ -3,33 +3,13 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/utf8.h"
+
 namespace morv::probe {
 
 namespace {
 
 constexpr std::size_t kFlushAt = 1 << 16;
-
-// The length of the UTF-8 sequence at s[i], 0 when it is not one.
-std::size_t Utf8Length(std::string_view s, std::size_t i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t n;
-    std::uint32_t cp;
-    if (b < 0x80) return 1;
-    if (b >= 0xC2 && b <= 0xDF) n = 2, cp = b & 0x1F;
-    else if (b >= 0xE0 && b <= 0xEF) n = 3, cp = b & 0x0F;
-    else if (b >= 0xF0 && b <= 0xF4) n = 4, cp = b & 0x07;
-    else return 0;
-    if (i + n > s.size()) return 0;
-    for (std::size_t k = 1; k < n; ++k) {
-        const auto c = static_cast<unsigned char>(s[i + k]);
-        if ((c & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    // Overlong forms, surrogates and values beyond U+10FFFF are not UTF-8.
-    if ((n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
-        return 0;
-    return n;
-}
 
 }  // namespace
 
@@ -172,7 +152,7 @@ void JsonWriter::Quoted(std::string_view v) {
             const char e[] = {'\\', 'u', '0', '0', kHex[u >> 4], kHex[u & 15]};
             Put(std::string_view(e, sizeof e));
         } else if (u >= 0x80) {
-            const std::size_t n = Utf8Length(v, i);
+            const std::size_t n = DecodeUtf8(v, i).length;
             if (n == 0) {
                 Put("\\ufffd");
                 ++i;
