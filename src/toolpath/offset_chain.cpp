@@ -545,19 +545,13 @@ constexpr double kSliver = 1e-3;
 // Where the source runs along itself (a step back along an edge and on
 // again), its offset runs along itself too: pieces at the distance lie on
 // the wrong side of the source (the offset of the stretch run backwards,
-// inside an outline offset outwards) and pieces lie on one another. Where
+// inside an outline offset outwards) and lines lie on one another. Where
 // the pieces do not close into loops, they are tried again without those
 // (`strict`): a piece on the wrong side lies on no loop of the offset, and
-// of pieces on one another one is enough.
+// of lines on one another the one that holds the others is enough.
 std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const NearSource& near, bool outside,
                                             double distance, bool strict = false) {
     std::vector<int32_t> kept;
-    // (The kept pieces by their ends, to tell pieces on one another.)
-    std::multimap<std::pair<double, double>, int32_t> keptAt;
-    const auto same = [](const ProfileElement& a, const ProfileElement& b) {
-        return a.isline == b.isline && a.seg.p1 == b.seg.p1 && a.seg.p2 == b.seg.p2 &&
-               (a.isline || (a.center == b.center && a.sweep == b.sweep));
-    };
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         if (pieces[i].compsw) continue;  // runs backwards over the offset
         // (Its middle and a point a third of the way along: a piece that
@@ -567,15 +561,36 @@ std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const Nea
         const auto [mx, my] = Middle(f);
         const auto [tx, ty] = PointAlong(f, 1.0 / 3);
         if (near.TooNear(mx, my) || near.TooNear(tx, ty)) continue;
-        if (strict) {
-            if ((near.Winding(mx, my) != 0) == outside) continue;
-            const auto at = std::make_pair(f.x1, f.y1);
-            const auto [lo, hi] = keptAt.equal_range(at);
-            if (std::any_of(lo, hi, [&](const auto& k) { return same(pieces[static_cast<std::size_t>(k.second)], pieces[i]); }))
-                continue;
-            keptAt.emplace(at, static_cast<int32_t>(i));
-        }
+        if (strict && (near.Winding(mx, my) != 0) == outside) continue;
         kept.push_back(static_cast<int32_t>(i));
+    }
+    if (strict) {
+        // Of lines lying on one another the same way, the one that holds the
+        // others is kept (of equal ones the first): the search cuts them at
+        // their crossings with others, not at each other's ends.
+        std::vector<FlatElement> lines(kept.size());
+        for (std::size_t k = 0; k < kept.size(); ++k) lines[k] = Flat(pieces[static_cast<std::size_t>(kept[k])]);
+        const auto holds = [&](const FlatElement& a, const FlatElement& b) {
+            if (!a.line || !b.line) return false;
+            const double dx = a.x2 - a.x1, dy = a.y2 - a.y1, l2 = dx * dx + dy * dy;
+            const double tol = 1e-12 * (1 + std::fabs(a.x1) + std::fabs(a.y1) + std::fabs(a.x2) + std::fabs(a.y2));
+            if (!(l2 > 0) || (b.x2 - b.x1) * dx + (b.y2 - b.y1) * dy <= 0) return false;
+            const auto on = [&](double x, double y) {
+                const double t = (x - a.x1) * dx + (y - a.y1) * dy;
+                return std::fabs((x - a.x1) * dy - (y - a.y1) * dx) <= tol * std::sqrt(l2) && t >= -tol * std::sqrt(l2) &&
+                       t <= l2 + tol * std::sqrt(l2);
+            };
+            return on(b.x1, b.y1) && on(b.x2, b.y2);
+        };
+        std::vector<bool> under(kept.size(), false);
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            for (std::size_t j = 0; j < kept.size() && !under[i]; ++j)
+                if (j != i && !under[j] && holds(lines[j], lines[i]) && (j < i || !holds(lines[i], lines[j])))
+                    under[i] = true;
+        std::size_t left = 0;
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            if (!under[i]) kept[left++] = kept[i];
+        kept.resize(left);
     }
     // Once more, strictly, where the pieces do not close.
     const auto open = [&]() -> std::optional<ProfileList> {

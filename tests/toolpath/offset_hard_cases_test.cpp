@@ -175,6 +175,10 @@ TEST_F(HardChains, StretchesRunBackAndForthAreTouches) {
                                 {40, 10, 0}, {0, 10, 0}})},
         {"zig-zag", Polygon({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {5.0001, 10, 0}, {4.9999, 10, 0}, {5, 10, 0},
                              {0, 10, 0}})},
+        // (Outwards, the offsets of the side's passes lay on one another,
+        // cut at different points, and did not close into a loop.)
+        {"zig-zag along the first side",
+         Polygon({{0, 0, 0}, {1.38333, 0, 0}, {1.38331, 0, 0}, {1.38332, 0, 0}, {4, 0, 0}, {4, 8, 0}, {0, 8, 0}})},
         {"slit", Polygon({{0, 0, 0}, {5, 0, 0}, {5, 6, 0}, {5, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}})},
         {"spike", Polygon({{0, 0, 0}, {5, 0, 0}, {5, -6, 0}, {5, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}})},
     };
