@@ -14,6 +14,15 @@
 // at the tool's radius from the outline, and a pocket keeps at least the
 // radius; both lie on the chosen side, unless a stretch of the outline runs
 // along another (which side is inside is then a matter of definition).
+//
+// Past the side, the first byte may ask for an outline made to be hard
+// (Made): a crescent of two arcs of nearly a whole turn, back-steps,
+// zig-zags, spikes and slits along a side, a line crossing an arc a hair
+// from their shared end. Those known to cross are refused naming the
+// point; the others are offset, but where nothing is left or the refusal
+// names a place, and every offset out or in is checked against the
+// distance rule: points of the true offset's region lie inside its loops
+// and no others (no loop missing).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -220,6 +229,130 @@ Lie SelfCrossing(const std::vector<P>& line, double gap) {
     return verdict;
 }
 
+// An arc from a to b about c turning `sweep` degrees (positive clockwise).
+ChainElement ArcAbout(P a, P b, P c, double sweep) {
+    ChainElement e;
+    e.cut = true;
+    e.isline = false;
+    e.p1 = {a.x, a.y, 0};
+    e.p2 = {b.x, b.y, 0};
+    e.center = {c.x, c.y, 0};
+    e.sweep = sweep;
+    return e;
+}
+
+ChainElement LineTo(P a, P b) {
+    ChainElement e;
+    e.cut = true;
+    e.isline = true;
+    e.p1 = {a.x, a.y, 0};
+    e.p2 = {b.x, b.y, 0};
+    return e;
+}
+
+// Outlines made to hold what is hard to offset, from the bytes, their
+// numbers to 10 decimals, and how they lie with themselves (known by
+// construction):
+// - a crescent: two arcs of nearly a whole turn, one about the other, whose
+//   tips lie a hair apart (1e-2 to 1e-7): it touches itself near the tips;
+// - a rectangle whose bottom side steps back along itself and on again
+//   (back-steps, a zig-zag along the side, a spike out and back across it,
+//   a slit into it): it runs along itself;
+// - a line meeting an arc nearly head-on that crosses it a hair (1e-8 to
+//   1e-3) from their shared end (`crossAt`), or parts from it at once (a
+//   cusp), closed by lines round it.
+GroupChain Made(int family, const uint8_t* d, size_t n, Lie& lie, P& crossAt, bool& undecided) {
+    uint8_t b[8] = {};
+    for (size_t i = 0; i < 8 && i < n; ++i) b[i] = d[i];
+    GroupChain row;
+    std::vector<ChainElement>& c = row.elements;
+    if (family == 0) {
+        const double big = 4 + b[0] % 16, small = big * (0.2 + 0.7 * (b[1] % 8) / 7);
+        const double gap = std::pow(10.0, -2.0 - b[2] % 6);
+        const double turn = b[3] * kFuzzPi / 128;
+        const auto place = [&](double x, double y) {
+            return P{x * std::cos(turn) - y * std::sin(turn), x * std::sin(turn) + y * std::cos(turn)};
+        };
+        const double tipX = std::sqrt(big * big - gap * gap / 4);
+        const P a = place(tipX, gap / 2), z = place(tipX, -gap / 2);
+        const P inner = place(tipX - std::sqrt(small * small - gap * gap / 4), 0);
+        const double bigSweep = 360 - 2 * std::asin(gap / 2 / big) * 180 / kFuzzPi;
+        const double smallSweep = 360 - 2 * std::asin(gap / 2 / small) * 180 / kFuzzPi;
+        c.push_back(ArcAbout(a, z, {0, 0}, -bigSweep));
+        c.push_back(ArcAbout(z, a, inner, smallSweep));
+        lie = Lie::kNear;
+    } else if (family == 1) {
+        // Along the bottom from (0, 0) to (w, 0): forward to each mark,
+        // then back and on by the step (or, with a spike, up and down).
+        const double w = 4 + b[0] % 8, h = 3 + b[1] % 6;
+        const double step = std::pow(10.0, -1.0 - b[2] % 5);
+        const int marks = 1 + b[3] % 3;
+        const int kind = b[4] % 4;  // 0 back-step, 1 zig-zag, 2 spike out, 3 slit in
+        P at{0, 0};
+        for (int k = 1; k <= marks; ++k) {
+            const P m{w * k / (marks + 1) + (b[5] % 7) * 0.01, 0};
+            c.push_back(LineTo(at, m));
+            if (kind == 0) {
+                c.push_back(LineTo(m, {m.x - step, 0}));
+                at = {m.x - step, 0};
+            } else if (kind == 1) {
+                c.push_back(LineTo(m, {m.x - 2 * step, 0}));
+                c.push_back(LineTo({m.x - 2 * step, 0}, {m.x - step, 0}));
+                at = {m.x - step, 0};
+            } else {
+                const P tip{m.x, kind == 2 ? -1 - step * 10 : h * (0.3 + 0.1 * (b[6] % 5))};
+                c.push_back(LineTo(m, tip));
+                c.push_back(LineTo(tip, m));
+                at = m;
+            }
+        }
+        c.push_back(LineTo(at, {w, 0}));
+        c.push_back(LineTo({w, 0}, {w, h}));
+        c.push_back(LineTo({w, h}, {0, h}));
+        c.push_back(LineTo({0, h}, {0, 0}));
+        lie = Lie::kAlong;
+    } else {
+        // The line comes down the y axis, tilted by `tilt`, to (0, 0); the
+        // arc (radius `r`, turning `sweep`) leaves up the axis bending left,
+        // and the line lies left of it for a stretch of r tilt from their
+        // shared end. (The other way, they part at once.)
+        const double cross = std::pow(10.0, -4.0 - b[0] % 5) * (1 + b[1] % 9);
+        const double r = 1 + b[2] % 8, sweep = 3 + b[3] % 60;
+        const bool crosses = b[4] % 4 != 0;
+        const double tilt = (crosses ? 1 : -1) * cross / 2 / r;
+        const double len = 0.05 + 0.05 * (b[5] % 8);
+        const P top{-tilt * len, len};
+        const double a = sweep * kFuzzPi / 180;
+        const P end{-r + r * std::cos(a), r * std::sin(a)};
+        c.push_back(LineTo(top, {0, 0}));
+        c.push_back(ArcAbout({0, 0}, end, {-r, 0}, -sweep));
+        // Closed round above: up, across and down to the line's start.
+        const double over = std::max(end.y, len) + 1;
+        c.push_back(LineTo(end, {end.x, over}));
+        c.push_back(LineTo({end.x, over}, {1, over}));
+        c.push_back(LineTo({1, over}, {1, len}));
+        c.push_back(LineTo({1, len}, top));
+        // (Where they part again within about the root of the rounding of
+        // the arc's end times its radius, whether they cross at all is a
+        // matter of that rounding: the joint, then, may be taken for a
+        // cusp, and the offset must keep the radius; or the crossing named.)
+        lie = crosses && tilt >= 1e-6 ? Lie::kCrosses : Lie::kNear;
+        undecided = crosses && tilt < 1e-6;
+        crossAt = {-tilt * cross, cross};
+    }
+    // Every number to 10 decimals, as a group's chains hold them.
+    const auto round = [](Point3& p) {
+        p.x = std::round(p.x * 1e10) / 1e10;
+        p.y = std::round(p.y * 1e10) / 1e10;
+    };
+    for (ChainElement& e : c) {
+        round(e.p1);
+        round(e.p2);
+        if (!e.isline) round(e.center);
+    }
+    return row;
+}
+
 bool Inside(P p, const std::vector<P>& line) {
     bool in = false;
     for (std::size_t i = 0; i + 1 < line.size(); ++i) {
@@ -266,18 +399,68 @@ void CheckResult(const std::vector<ChainElement>& outline, double dia, int16_t s
     }
 }
 
+// Whether p lies inside the loops: an odd count of them around it.
+bool InsideLoops(P p, const std::vector<std::vector<P>>& loops) {
+    bool in = false;
+    for (const std::vector<P>& loop : loops) in = in != Inside(p, loop);
+    return in;
+}
+
+// No loop missing and none too many: points of a grid over the outline
+// grown by the radius lie inside the result's loops just where the true
+// offset holds them: outwards, points inside the outline or nearer than the
+// radius to it; inwards, points inside it farther than the radius from it.
+// (Points within a hair of the radius, where a loop may pass, are not
+// tried: every other lies at least that hair from every loop.)
+void CheckRegion(const std::vector<ChainElement>& outline, double dia, int16_t side) {
+    const double r = dia / 2, hair = 1e-3 * (1 + r);
+    const std::vector<P> shape = Polyline(outline, 0.5, 1e-5);
+    std::vector<std::vector<P>> loops;
+    for (const GroupChain& row : Cgrp) loops.push_back(Polyline(row.elements, 0.5, 1e-5));
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (const P& p : shape) {
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+    x0 -= r + 1, y0 -= r + 1, x1 += r + 1, y1 += r + 1;
+    constexpr int kGrid = 16;
+    for (int i = 0; i < kGrid; ++i)
+        for (int j = 0; j < kGrid; ++j) {
+            // (Off the grid's lines a little, as drawings keep to round numbers.)
+            const P p{x0 + (x1 - x0) * (i + 0.4142) / kGrid, y0 + (y1 - y0) * (j + 0.2718) / kGrid};
+            const double d = Distance(p, outline);
+            if (std::fabs(d - r) <= hair) continue;
+            const bool want = side == csOut ? d < r || Inside(p, shape) : d > r && Inside(p, shape);
+            Require(InsideLoops(p, loops) == want, want ? "a point of the offset outside its loops"
+                                                        : "a point beyond the offset inside its loops");
+        }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3 || size > 3 + 3 * 64) return 0;
     fuzz::StartInput();
     ErrH.SetDisplayMsgOnError(false);
-    const int16_t side = static_cast<int16_t>(data[0] % 5);
+    // Past the side, the first byte tells a chain of the bytes from an
+    // outline made to be hard (its family).
+    const int family = data[0] / 5 % 8 - 5;
+    const int16_t side = static_cast<int16_t>(family >= 0 ? data[0] % 3 : data[0] % 5);
     const double dia = 0.25 + (data[1] % 16) * 0.5;
     const double step = (data[2] % 8) * 15;  // 0 is refused for pockets
     bool sound = true;
     double arcRadius = 0;  // the smallest radius of an arc of the chain
-    GroupChain row = Decode(data + 3, size - 3, sound, arcRadius);
+    std::optional<Lie> made;
+    P crossAt{0, 0};
+    bool undecided = false;  // a crossing within the rounding of a joint
+    GroupChain row;
+    if (family >= 0) {
+        Lie lie = Lie::kApart;
+        row = Made(family, data + 3, size - 3, lie, crossAt, undecided);
+        made = lie;
+    } else {
+        row = Decode(data + 3, size - 3, sound, arcRadius);
+    }
     if (row.elements.empty()) return 0;
     // An arc of nearly a whole turn about a far-off centre makes an outline
     // thousands of units across, whose pocket of a fine tool is tens of
@@ -295,7 +478,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ChainElement& first = row.elements.front();
     const ChainElement& last = row.elements.back();
     row.closed = side <= csPocket;
-    if (row.closed) row.elements.push_back(ChainElement{false, true, true, false, false, 0, 0, 0, 0, 0, 0, 0, 0,
+    if (row.closed && !made) row.elements.push_back(ChainElement{false, true, true, false, false, 0, 0, 0, 0, 0, 0, 0, 0,
                                                           last.p2, first.p1, {}, 0, 0, 0});
     Cgrp = {row};
     const Group before = Cgrp;
@@ -315,7 +498,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Whether the outline crosses itself, told apart from the engine.
     const bool judged = row.closed && whole && sound && !point && (side != csPocket || step > 0) && arcRadius > 1e-3;
     const std::optional<Lie> lie =
-        judged ? std::optional<Lie>(SelfCrossing(Polyline(row.elements, 1, 1e-6), 1e-3)) : std::nullopt;
+        made ? made
+        : judged ? std::optional<Lie>(SelfCrossing(Polyline(row.elements, 1, 1e-6), 1e-3)) : std::nullopt;
     std::string failure;
     try {
         en.XlateGrpComp(Decimal(dia), side, firstPass, Decimal(step), false, false);
@@ -330,9 +514,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(lie != Lie::kApart || failure.empty() ||
                 (side != csOut && failure.find("Nothing is left") != std::string::npos),
             "a plain outline refused", failure);
+    if (made && *made == Lie::kCrosses) {
+        // Named where it crosses (to the four decimals of the message).
+        const std::size_t at = failure.find(" near X ");
+        double x = 1e300, y = 1e300;
+        if (at != std::string::npos) std::sscanf(failure.c_str() + at, " near X %lf Y %lf", &x, &y);
+        Require(std::hypot(x - crossAt.x, y - crossAt.y) <= 2e-4, "a crossing named elsewhere", failure);
+    }
+    // An outline made to touch or run along itself without crossing is
+    // offset, but where nothing is left inwards or it touches itself so
+    // that no offset keeps the radius from all of it.
+    // (Where a crossing lies within the rounding of a joint, the engine
+    // still refuses some offsets outwards without naming a place: that is
+    // not held against it here; every answer it gives is checked.)
+    const bool unnamed = undecided && failure.find("cannot be trimmed") != std::string::npos;
+    Require(!made || *made == Lie::kCrosses || (side == csPocket && step == 0) || failure.empty() || unnamed ||
+                failure.find("Nothing is left") != std::string::npos || failure.find(" near X ") != std::string::npos,
+            "an outline that does not cross itself refused", failure);
     if (failure.empty()) {
         Require(!point || side == csLeft || side == csRight || Cgrp == before, "a point offset");
         if (lie && *lie != Lie::kCrosses) CheckResult(row.elements, dia, side, *lie != Lie::kAlong);
+        if (made && *made != Lie::kCrosses && side != csPocket) CheckRegion(row.elements, dia, side);
     }
     Cgrp.clear();
     return 0;

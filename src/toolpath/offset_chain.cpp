@@ -80,20 +80,38 @@ bool ShortFold(const ProfileElement& j) {
     return Abs(j.seg.p2.x - j.seg.p1.x) < kFold && Abs(j.seg.p2.y - j.seg.p1.y) < kFold;
 }
 
+int SourceWinding(const ProfileList& chain, double x, double y);
+
 // A join of nearly half a turn turns as the chain turns at its corner c,
 // arriving by `in` and leaving by `out`: left (counter-clockwise, a negative
 // sweep) or right. Its sweep worked out from its ends may say otherwise only
 // where the turn is a cusp or within their rounding of one.
 //
-// Where the chain runs straight back along itself (a slit, a spike of no
-// width), nothing at the corner tells: it turns as the chain as a whole
-// does (`clockwise`), as a slit's two ends must for its offset to go round
-// it.
+// Where the chain runs straight back along itself (a spike of no width),
+// nothing at the corner tells: the chain as a whole does. Where the point
+// just beyond the tip lies outside the chain (a spike out of it), the tip
+// turns as the chain does (`clockwise`), as a spike's two ends must for
+// its offset to go round it; where it lies inside (a slit cut into the
+// chain), the other way. (Without the chain, as the chain does.)
 void TurnAsTheChain(ProfileElement& j, const ProfileElement& in, const ProfileElement& out, const DecPoint& c,
-                    bool clockwise) {
+                    bool clockwise, const ProfileList* chain) {
     static const Decimal kNearlyHalf = 179.9;
     if (!(Abs(j.sweep) > kNearlyHalf)) return;
-    const bool left = TurnsLeft(in, out, c).value_or(!clockwise);
+    std::optional<bool> turn = TurnsLeft(in, out, c);
+    if (!turn && chain != nullptr) {
+        // Beyond the tip: on along the way the chain arrives.
+        const double x = c.x.ToDouble(), y = c.y.ToDouble();
+        double dx = 0, dy = 0;
+        if (in.isline) {
+            dx = (in.seg.p2.x - in.seg.p1.x).ToDouble(), dy = (in.seg.p2.y - in.seg.p1.y).ToDouble();
+        } else {
+            const double rx = x - in.center.x.ToDouble(), ry = y - in.center.y.ToDouble();
+            dx = in.sweep > 0 ? ry : -ry, dy = in.sweep > 0 ? -rx : rx;  // positive sweeps run clockwise
+        }
+        const double l = std::hypot(dx, dy), step = 1e-7 * (1 + std::fabs(x) + std::fabs(y));
+        if (l > 0) turn = (SourceWinding(*chain, x + step * dx / l, y + step * dy / l) != 0) == clockwise;
+    }
+    const bool left = turn.value_or(!clockwise);
     if (left && j.sweep > 0) j.sweep = j.sweep - 360;
     else if (!left && j.sweep < 0) j.sweep = j.sweep + 360;
 }
@@ -165,7 +183,7 @@ void CornerJoin(OffsetEngine& en, const DecPoint& c, const DecPoint& s, const Pr
         return;
     }
     ProfileElement& j = AppendJoin(en, c, en.LastEnd, s);
-    if (in != nullptr) TurnAsTheChain(j, *in, out, c, en.ChainHand == 1);
+    if (in != nullptr) TurnAsTheChain(j, *in, out, c, en.ChainHand == 1, en.OffsetSource);
     if (dead) j.skip = true;
     else if (Sgn(j.sweep) == Sgn(en.OffsetDist)) j.compsw = !(j.skip = en.IsShortFold(j));
     en.LastEnd = j.seg.p2;
@@ -460,6 +478,9 @@ private:
     int nx_ = 1, ny_ = 1;
 };
 
+// How often the cutting elements of the chain wind about the point.
+int SourceWinding(const ProfileList& chain, double x, double y) { return NearSource(chain, 0, false).Winding(x, y); }
+
 // Up to this many points are tried against a source without a grid.
 constexpr std::size_t kFewProbes = 4;
 
@@ -520,8 +541,16 @@ constexpr double kSliver = 1e-3;
 // with the geometry). A piece lies wholly on one side of the distance, as it
 // is cut wherever another offset element crosses it. Nothing when the pieces
 // kept do not close into loops.
+//
+// Where the source runs along itself (a step back along an edge and on
+// again), its offset runs along itself too: pieces at the distance lie on
+// the wrong side of the source (the offset of the stretch run backwards,
+// inside an outline offset outwards) and lines lie on one another. Where
+// the pieces do not close into loops, they are tried again without those
+// (`strict`): a piece on the wrong side lies on no loop of the offset, and
+// of lines on one another the one that holds the others is enough.
 std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const NearSource& near, bool outside,
-                                            double distance) {
+                                            double distance, bool strict = false) {
     std::vector<int32_t> kept;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         if (pieces[i].compsw) continue;  // runs backwards over the offset
@@ -531,8 +560,43 @@ std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const Nea
         const FlatElement f = Flat(pieces[i]);
         const auto [mx, my] = Middle(f);
         const auto [tx, ty] = PointAlong(f, 1.0 / 3);
-        if (!near.TooNear(mx, my) && !near.TooNear(tx, ty)) kept.push_back(static_cast<int32_t>(i));
+        if (near.TooNear(mx, my) || near.TooNear(tx, ty)) continue;
+        if (strict && (near.Winding(mx, my) != 0) == outside) continue;
+        kept.push_back(static_cast<int32_t>(i));
     }
+    if (strict) {
+        // Of lines lying on one another the same way, the one that holds the
+        // others is kept (of equal ones the first): the search cuts them at
+        // their crossings with others, not at each other's ends.
+        std::vector<FlatElement> lines(kept.size());
+        for (std::size_t k = 0; k < kept.size(); ++k) lines[k] = Flat(pieces[static_cast<std::size_t>(kept[k])]);
+        const auto holds = [&](const FlatElement& a, const FlatElement& b) {
+            if (!a.line || !b.line) return false;
+            const double dx = a.x2 - a.x1, dy = a.y2 - a.y1, l2 = dx * dx + dy * dy;
+            const double tol = 1e-12 * (1 + std::fabs(a.x1) + std::fabs(a.y1) + std::fabs(a.x2) + std::fabs(a.y2));
+            if (!(l2 > 0) || (b.x2 - b.x1) * dx + (b.y2 - b.y1) * dy <= 0) return false;
+            const auto on = [&](double x, double y) {
+                const double t = (x - a.x1) * dx + (y - a.y1) * dy;
+                return std::fabs((x - a.x1) * dy - (y - a.y1) * dx) <= tol * std::sqrt(l2) && t >= -tol * std::sqrt(l2) &&
+                       t <= l2 + tol * std::sqrt(l2);
+            };
+            return on(b.x1, b.y1) && on(b.x2, b.y2);
+        };
+        std::vector<bool> under(kept.size(), false);
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            for (std::size_t j = 0; j < kept.size() && !under[i]; ++j)
+                if (j != i && !under[j] && holds(lines[j], lines[i]) && (j < i || !holds(lines[i], lines[j])))
+                    under[i] = true;
+        std::size_t left = 0;
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            if (!under[i]) kept[left++] = kept[i];
+        kept.resize(left);
+    }
+    // Once more, strictly, where the pieces do not close.
+    const auto open = [&]() -> std::optional<ProfileList> {
+        if (strict) return std::nullopt;
+        return PiecesAtDistance(pieces, near, outside, distance, true);
+    };
     // Follow every kept piece to the one that starts where it ends.
     std::multimap<std::pair<double, double>, int32_t> starts, ends;
     auto key = [](const DecPoint& p) { return std::make_pair(p.x.ToDouble(), p.y.ToDouble()); };
@@ -564,7 +628,7 @@ std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const Nea
                 (linked(starts, p.seg.p2, true) && linked(ends, p.seg.p1, false)))
                 continue;
             const double chord = std::hypot((p.seg.p2.x - p.seg.p1.x).ToDouble(), (p.seg.p2.y - p.seg.p1.y).ToDouble());
-            if (!(chord < kSliver * distance)) return std::nullopt;  // an open end
+            if (!(chord < kSliver * distance)) return open();  // an open end
             dropped[static_cast<std::size_t>(i)] = true;
             again = true;
         }
@@ -588,7 +652,7 @@ std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const Nea
                 if (!used[k] && !dropped[k] && pieces[k].seg.p1 == end && (next < 0 || it->second < next))
                     next = it->second;
             }
-            if (next < 0) return std::nullopt;  // an open end
+            if (next < 0) return open();  // an open end
             at = next;
         }
         const auto [mx, my] = Middle(Flat(loop.front()));
@@ -598,6 +662,53 @@ std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const Nea
         loops.insert(loops.end(), joined.begin(), joined.end());
     }
     return loops;
+}
+
+// Where the offset `result` of the closed `source` by `distance` (signed:
+// positive to the right) misses a stretch of the true offset: a loop left
+// out where the pieces' levels or a whole offset taken as it stands said
+// nothing of it (where the outline touches itself at a cusp a hair across).
+// Every source element's middle, moved by the distance to the offset side,
+// lies on the true offset where the distance from the whole source keeps
+// growing beyond it (a thousandth of the distance further on, no part of
+// the source is nearer than half of that further): between the two points
+// the true offset passes, and the result must pass within that. The first
+// point missed, if any, on the asked side (`outside` the source or in it).
+// (`kept` as NearSource takes it.)
+std::optional<std::pair<double, double>> MissedOffset(const ProfileList& source, const ProfileList& result,
+                                                      const Decimal& distance, bool outside,
+                                                      std::vector<FlatElement>* kept) {
+    constexpr double kBeyond = 1e-3;
+    const double d = Abs(distance).ToDouble(), s = distance.IsNegative() ? -1 : 1;
+    const NearSource farther(source, d * (1 + kBeyond / 2), true, kept);
+    std::optional<NearSource> onResult;
+    for (const ProfileElement& e : source) {
+        if (e.skip || !e.cut) continue;
+        const FlatElement f = Flat(e);
+        const auto [mx, my] = Middle(f);
+        // The normal to the right of the way the element runs at its middle.
+        double nx = 0, ny = 0;
+        if (f.line) {
+            const double dx = f.x2 - f.x1, dy = f.y2 - f.y1, l = std::hypot(dx, dy);
+            if (!(l > 0)) continue;
+            nx = dy / l, ny = -dx / l;
+        } else {
+            if (!(f.r > 0)) continue;
+            const double ux = (mx - f.cx) / f.r, uy = (my - f.cy) / f.r;
+            const double out = f.sweep > 0 ? -1 : 1;  // positive sweeps run clockwise: their right is inwards
+            nx = out * ux, ny = out * uy;
+            // (Towards the centre, an arc no wider than the distance collapses.)
+            if (out * s < 0 && !(f.r > d * (1 + 2 * kBeyond))) continue;
+        }
+        const double px = mx + s * d * nx, py = my + s * d * ny;
+        if (farther.TooNear(px + s * kBeyond * d * nx, py + s * kBeyond * d * ny)) continue;
+        if (!onResult) onResult.emplace(result, 2 * kBeyond * d);
+        // (Where the source runs back along itself, the side of an element
+        // is not the side of the source: the point must lie outside it for
+        // an offset outwards, inside for one inwards.)
+        if (!onResult->TooNear(px, py) && (farther.Winding(px, py) == 0) == outside) return std::make_pair(px, py);
+    }
+    return std::nullopt;
 }
 
 // The sign of 4 d^2 |u|^2 - w^2, where w is the width of the chain's points
@@ -1131,6 +1242,7 @@ void OffsetEngine::OffsetElements(const ProfileList& chain) {
     ProfWork.clear();
     ProfWork.reserve(2 * chain.size() + 1);  // every element and a join before it, and the closing join
     LastSource = FirstSource = nullptr;
+    OffsetSource = OffsetSide < osLeft ? &chain : nullptr;
     LastEndCorner = nullptr;
     StartNormalAt = -1;
     HadShortFold = false;
@@ -1169,7 +1281,7 @@ void OffsetEngine::OffsetElements(const ProfileList& chain) {
                     continue;
                 }
                 ProfileElement& j = AppendJoin(*this, e.seg.p2, LastEnd, first);
-                TurnAsTheChain(j, e, *FirstSource, e.seg.p2, ChainHand == 1);
+                TurnAsTheChain(j, e, *FirstSource, e.seg.p2, ChainHand == 1, OffsetSource);
                 if (Sgn(j.sweep) == Sgn(OffsetDist)) j.compsw = !(j.skip = IsShortFold(j));
             }
         }
@@ -1534,11 +1646,19 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     MORV_TRACE("OffsetChain");
     // The result changes places with the chain, whose list ProfOutput keeps
     // for the next offset.
-    const auto takeOutput = [this](ProfileList& into) {
+    const bool closedSide = OffsetSide < osLeft;
+    // (Of a closed side's full offset: no stretch of the true offset
+    // missing from it, else it fails naming the place.)
+    const auto takeOutput = [this, closedSide](ProfileList& into) {
+        if (closedSide && CompDebug == stFull && !ProfOutput.empty()) {
+            std::vector<FlatElement>* kept = &into == FactsChain ? &Facts->flat : nullptr;
+            if (const auto at = MissedOffset(into, ProfOutput, OffsetDist, OffsetSide == osOut, kept))
+                Fail(err::InvalidArgument, "The offset of a chain crosses itself near X " + FixedText(at->first, 4, true) +
+                                               " Y " + FixedText(at->second, 4, true) + " where it cannot be trimmed");
+        }
         into.swap(ProfOutput);
         ProfOutput.clear();
     };
-    const bool closedSide = OffsetSide < osLeft;
     // An offset taken as it stands, with nothing cut, keeps the distance
     // from a chain that does not touch itself; from one that does, it may
     // not (the offset of a slit running into the outline lies inside it,

@@ -13,8 +13,9 @@
 //   each pass enters and leaves by two branches, ordered by direction and,
 //   for branches leaving in one direction, by curvature.
 // Stretches where two elements run back along each other (collinear lines,
-// arcs of one circle) are touches, not crossings; a stretch passed twice the
-// same way is a crossing.
+// arcs of one circle) are touches, not crossings; a stretch passed net twice
+// the same way, every pass along it counted with its way, is a crossing
+// (run back and forth, as by a step back along an edge, it is a touch).
 //
 // Neighbouring elements meet at their joint; meeting points within a hair of
 // the joint are the joint itself (where a drawing meant a cusp or a tangent
@@ -355,6 +356,7 @@ struct EndMeeting {
 
 struct PairVerdict {
     bool crossing = false;
+    bool sameWay = false;  // the crossing is a stretch both run the same way
     bool touch = false;  // the curves meet away from the joints without crossing
     double x = 0, y = 0;
     std::vector<EndMeeting> ends;
@@ -446,7 +448,7 @@ bool JudgePair(const Curve<N>& a, const Curve<N>& b, double unit, const Joints& 
         const int same = SameWayAlong(a, b, unit, x, y);
         if (same < 0) return false;
         if (same > 0) {
-            verdict.crossing = true;
+            verdict.crossing = verdict.sameWay = true;
             verdict.x = x;
             verdict.y = y;
             return true;
@@ -618,6 +620,107 @@ bool PassesCross(const ProfileList& loop, Pass p, Pass q, const DecPoint& at) {
     return b[0].pass != b[1].pass && b[1].pass != b[2].pass && b[2].pass != b[3].pass;
 }
 
+// Whether elements e and f lie on one line or on one circle, decided exactly.
+bool OnOneCurve(const ProfileElement& e, const ProfileElement& f) {
+    if (e.isline != f.isline) return false;
+    CommonScale scale;
+    AddScales(scale, e);
+    AddScales(scale, f);
+    const ToExact exact{scale.scale};
+    const Curve<BigInt> a = MakeCurve<BigInt>(e, exact), b = MakeCurve<BigInt>(f, exact);
+    if (a.line) {
+        const Vec<BigInt> d = a.p2 - a.p1;
+        return Cross(d, b.p1 - a.p1).Sign() == 0 && Cross(d, b.p2 - a.p1).Sign() == 0;
+    }
+    const Vec<BigInt> ra = a.p1 - a.c, rb = b.p1 - b.c;
+    return (a.c.x - b.c.x).Sign() == 0 && (a.c.y - b.c.y).Sign() == 0 && (Dot(ra, ra) - Dot(rb, rb)).Sign() == 0;
+}
+
+// Elements a and b of the closed chain `loop` run the same way along a
+// stretch of one line or circle. Counted with every element of the chain
+// on that line or circle, each with the way it runs, a part of the stretch
+// may be passed net twice the same way (the winding changes by two across
+// it: the chain crosses itself there), or only back and forth about a
+// single pass (a step back along an edge and on again, a zig-zag along
+// it: a touch). The middle of the first part passed net twice, if any.
+std::optional<std::pair<double, double>> PassedTwiceAlong(const ProfileList& loop, std::size_t a, std::size_t b) {
+    constexpr double kTurn = 6.283185307179586;
+    const ProfileElement& ea = loop[a];
+    const double x1 = ea.seg.p1.x.ToDouble(), y1 = ea.seg.p1.y.ToDouble();
+    const double cx = ea.isline ? 0 : ea.center.x.ToDouble(), cy = ea.isline ? 0 : ea.center.y.ToDouble();
+    const double ux = ea.seg.p2.x.ToDouble() - x1, uy = ea.seg.p2.y.ToDouble() - y1, ul = std::hypot(ux, uy);
+    const double r = std::hypot(x1 - cx, y1 - cy);
+    const double size = 1 + std::fabs(x1) + std::fabs(y1) + std::fabs(cx) + std::fabs(cy) + r;
+    // Along a line: the distance from a's start; along a circle: the angle
+    // counter-clockwise from a's start. Each element as the span it covers
+    // from `lo` (up by `len`) and the way it runs (+1 forwards).
+    struct Span {
+        double lo, len;
+        int way;
+    };
+    const double from = ea.isline ? 0 : std::atan2(y1 - cy, x1 - cx);
+    const auto angle = [&](const DecPoint& p) {
+        const double t = std::atan2(p.y.ToDouble() - cy, p.x.ToDouble() - cx) - from;
+        return std::fmod(std::fmod(t, kTurn) + kTurn, kTurn);
+    };
+    const auto spanOf = [&](const ProfileElement& e) -> Span {
+        if (e.isline) {
+            const double t1 = ((e.seg.p1.x.ToDouble() - x1) * ux + (e.seg.p1.y.ToDouble() - y1) * uy) / ul;
+            const double t2 = ((e.seg.p2.x.ToDouble() - x1) * ux + (e.seg.p2.y.ToDouble() - y1) * uy) / ul;
+            return {std::min(t1, t2), std::fabs(t2 - t1), t2 > t1 ? 1 : -1};
+        }
+        const double s = angle(e.seg.p1), t = angle(e.seg.p2);
+        double ccw = std::fmod(t - s + 2 * kTurn, kTurn);  // positive sweeps run clockwise
+        if (ccw < 1e-12) ccw = kTurn;
+        if (e.sweep > 0) return {t, ccw == kTurn ? kTurn : kTurn - ccw, -1};
+        return {s, ccw, 1};
+    };
+    // Whether span s covers position m (an angle: modulo a whole turn).
+    const auto covers = [&](const Span& s, double m) {
+        const double d = ea.isline ? m - s.lo : std::fmod(m - s.lo + 2 * kTurn, kTurn);
+        return d > 0 && d < s.len;
+    };
+    std::vector<Span> spans;
+    for (std::size_t k = 0; k < loop.size(); ++k) {
+        const ProfileElement& e = loop[k];
+        if (k != a && k != b) {
+            if (e.isline != ea.isline) continue;
+            // Clearly off the line or circle: passed over.
+            const auto off = [&](const DecPoint& p) {
+                const double px = p.x.ToDouble(), py = p.y.ToDouble();
+                return ea.isline ? std::fabs((px - x1) * uy - (py - y1) * ux) / ul
+                                 : std::fabs(std::hypot(px - cx, py - cy) - r);
+            };
+            if (off(e.seg.p1) > 1e-9 * size || off(e.seg.p2) > 1e-9 * size || !OnOneCurve(ea, e)) continue;
+        }
+        spans.push_back(spanOf(e));
+    }
+    // The positions where a span starts or ends within the stretch a and b
+    // share; between two of them the count stays.
+    const Span sa = spanOf(ea), sb = spanOf(loop[b]);
+    std::vector<double> cuts;
+    for (const Span& s : spans)
+        for (double t : {s.lo, s.lo + s.len}) {
+            if (!ea.isline) t = std::fmod(t + kTurn, kTurn);
+            cuts.push_back(t);
+        }
+    std::sort(cuts.begin(), cuts.end());
+    if (!ea.isline) cuts.push_back(cuts.front() + kTurn);
+    for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+        if (!(cuts[k + 1] - cuts[k] > 1e-12 * (ea.isline ? size : 1))) continue;
+        const double m = (cuts[k] + cuts[k + 1]) / 2;
+        if (!covers(sa, m) || !covers(sb, m)) continue;
+        int net = 0;
+        for (const Span& s : spans)
+            if (covers(s, m)) net += s.way;
+        if (net >= 2 || net <= -2) {
+            if (ea.isline) return std::make_pair(x1 + m * ux / ul, y1 + m * uy / ul);
+            return std::make_pair(cx + r * std::cos(from + m), cy + r * std::sin(from + m));
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<bool> TurnsLeft(const ProfileElement& in, const ProfileElement& out, const DecPoint& at) {
@@ -690,6 +793,11 @@ std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loo
         if (b == a + 1) joints.at[joints.count++] = JointAfter(loop[a]);
         if (a == 0 && b == n - 1) joints.at[joints.count++] = JointAfter(loop[b]);
         const PairVerdict verdict = Judge(loop[a], loop[b], curves[a], curves[b], joints);
+        if (verdict.crossing && verdict.sameWay) {
+            if (const auto twice = PassedTwiceAlong(loop, a, b)) return twice;
+            if (touches != nullptr) *touches = true;
+            continue;
+        }
         if (verdict.crossing) return std::make_pair(verdict.x, verdict.y);
         if (touches != nullptr && (verdict.touch || !verdict.ends.empty())) *touches = true;
         for (const EndMeeting& m : verdict.ends) {

@@ -166,6 +166,9 @@ public:
     // counter-clockwise), set by CompShape: where the chain runs straight
     // back along itself, its corner joins turn the way the chain does.
     int32_t ChainHand = 1;
+    // While OffsetElements offsets a closed sub-path: that sub-path (the tip
+    // of a spike of no width turns as the point beyond it tells).
+    const ProfileList* OffsetSource = nullptr;
     // Whether the sub-path being offset touches itself (set by CompShape on
     // a first pass): an offset of it may then come nearer to it than the
     // distance without crossing itself (the offset of a slit running into

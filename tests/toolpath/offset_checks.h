@@ -109,4 +109,38 @@ inline std::string OffsetFault(const ElementList& source, const std::vector<Elem
     return "";
 }
 
+// What is missing from the loops of an offset of the closed `source` by
+// `distance`, or too much: points of a grid over the source grown by the
+// distance lie inside the loops (an odd count of them about the point) just
+// where the true offset holds them: outwards, points inside the source or
+// nearer than the distance to it; inwards, points inside it farther than
+// the distance from it. Points within a hair of the distance (where a loop
+// may pass) are not tried. Empty when nothing is wrong.
+inline std::string RegionFault(const ElementList& source, const std::vector<ElementList>& loops, double distance,
+                               bool outward, int grid = 40) {
+    const std::vector<Pt> shape = Flatten(source, 1e-6);
+    std::vector<std::vector<Pt>> flat;
+    for (const ElementList& loop : loops) flat.push_back(Flatten(loop, 1e-6));
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (const Pt& p : shape) {
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+    const double grow = distance + 1, hair = 1e-4 * (1 + distance);
+    x0 -= grow, y0 -= grow, x1 += grow, y1 += grow;
+    for (int i = 0; i < grid; ++i)
+        for (int j = 0; j < grid; ++j) {
+            const Pt p{x0 + (x1 - x0) * (i + 0.4142) / grid, y0 + (y1 - y0) * (j + 0.2718) / grid};
+            const double d = ChainDistance({p.x, p.y, 0}, source);
+            if (std::fabs(d - distance) <= hair) continue;
+            const bool want = outward ? d < distance || Inside(shape, p) : d > distance && Inside(shape, p);
+            bool in = false;
+            for (const std::vector<Pt>& loop : flat) in = in != Inside(loop, p);
+            if (in != want)
+                return std::string(want ? "a point of the offset outside its loops" : "a point beyond it inside them") +
+                       " at " + std::to_string(p.x) + " " + std::to_string(p.y);
+        }
+    return "";
+}
+
 }  // namespace morv::test

@@ -158,6 +158,78 @@ TEST_F(HardChains, TouchingAndCuspsAreNoCrossing) {
     }
 }
 
+// Outlines that run back and forth along a stretch of themselves without
+// crossing: a step back along an edge and on again (as nested drawings
+// have), a zig-zag along it, a spike out and back, a slit cut in from the
+// edge. Each was refused, as crossing itself (a stretch passed the same
+// way twice, though a third pass ran back between) or as an offset that
+// could not be trimmed (the tip of a slit was turned round as a spike's,
+// and the offsets of the stretch run backwards lay inside the outline on
+// top of the others). Both sides: loops at the distance, none missing.
+TEST_F(HardChains, StretchesRunBackAndForthAreTouches) {
+    const struct {
+        const char* name;
+        ElementList chain;
+    } cases[] = {
+        {"back-steps", Polygon({{0, 0, 0}, {37.8, 0, 0}, {37.6082, 0, 0}, {37.6083, 0, 0}, {37.571, 0, 0}, {40, 0, 0},
+                                {40, 10, 0}, {0, 10, 0}})},
+        {"zig-zag", Polygon({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {5.0001, 10, 0}, {4.9999, 10, 0}, {5, 10, 0},
+                             {0, 10, 0}})},
+        // (Outwards, the offsets of the side's passes lay on one another,
+        // cut at different points, and did not close into a loop.)
+        {"zig-zag along the first side",
+         Polygon({{0, 0, 0}, {1.38333, 0, 0}, {1.38331, 0, 0}, {1.38332, 0, 0}, {4, 0, 0}, {4, 8, 0}, {0, 8, 0}})},
+        {"slit", Polygon({{0, 0, 0}, {5, 0, 0}, {5, 6, 0}, {5, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}})},
+        {"spike", Polygon({{0, 0, 0}, {5, 0, 0}, {5, -6, 0}, {5, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}})},
+    };
+    for (const auto& c : cases) {
+        for (double d : {0.25, 1.0}) {
+            for (bool outward : {true, false}) {
+                const std::string label = std::string(c.name) + " " + std::to_string(d) + (outward ? " out" : " in");
+                std::string failure;
+                const std::vector<ElementList> loops = test::GroupOffsetLoops(c.chain, d, outward, failure);
+                EXPECT_EQ(failure, "") << label;
+                EXPECT_EQ(test::OffsetFault(c.chain, loops, d, outward), "") << label;
+                EXPECT_EQ(test::RegionFault(c.chain, loops, d, outward), "") << label;
+            }
+        }
+    }
+}
+
+// A crescent of a drawing: two arcs of nearly a whole turn (radii 20 and
+// 12, touching inside at (20, 0)) whose tips lie 1.5e-5 apart. Outwards its
+// offset holds a loop about (8, 0) inside the bay besides the outer one;
+// with diameters from 9 up the bay's loop was left out and the outer loop
+// given as the whole answer. The right loops or a refusal naming the place,
+// never a loop short; small tools get both loops.
+TEST_F(HardChains, CrescentKeepsTheLoopInItsBayOrIsRefused) {
+    const ElementList crescent = {
+        test::Arc(19.9999999999985, 7.744017491e-06, 19.9999999999985, -7.7440176194e-06, 2.875648164e-09,
+                  -2.96833e-14, -359.99995563004813),
+        test::Arc(19.9999999999985, -7.7440176194e-06, 19.9999999999985, 7.744017491e-06, 8.000000002960313,
+                  -6.39239e-14, 359.99992605008026)};
+    for (int dia = 2; dia <= 22; dia += 1) {
+        for (bool outward : {true, false}) {
+            const std::string label = std::to_string(dia) + (outward ? " out" : " in");
+            std::string failure;
+            const double d = dia / 2.0;
+            const std::vector<ElementList> loops = test::GroupOffsetLoops(crescent, d, outward, failure);
+            if (!failure.empty()) {
+                // (Nothing is 8 wide or more inside it.)
+                const bool named = dia > 8 && failure.find(" near X ") != std::string::npos;
+                const bool nothing = !outward && dia >= 8 && failure.find("Nothing is left") != std::string::npos;
+                EXPECT_TRUE(named || nothing) << label << ": " << failure;
+                continue;
+            }
+            if (outward) {
+                EXPECT_EQ(loops.size(), 2u) << label;
+            }
+            EXPECT_EQ(test::OffsetFault(crescent, loops, d, outward), "") << label;
+            EXPECT_EQ(test::RegionFault(crescent, loops, d, outward), "") << label;
+        }
+    }
+}
+
 // Every offset of the chains of real drawings and hard shapes that the peer
 // answered: the same loops (count, area and perimeter within 1e-9), every
 // point at the distance and on the asked side, no crossing. The peer is not
