@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <optional>
 #include <type_traits>
@@ -337,6 +338,15 @@ public:
         if (src_.size() <= kFewElements || !grid) return;
         const int side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(src_.size()))), 1, 256);
         cell_ = std::max({(maxx_ - minx_) / side, (maxy_ - miny_) / side, 1e-9});
+        // Where the distance is large beside the elements, each box covers
+        // many cells: the cells grow until the lists hold a few entries per
+        // element (else their memory grows as the square of the elements).
+        const auto entries = [&] {
+            double sum = 0;
+            for (const auto& b : boxes_) sum += (std::floor((b[2] - b[0]) / cell_) + 2) * (std::floor((b[3] - b[1]) / cell_) + 2);
+            return sum;
+        };
+        while (entries() > kCellsPerElement * static_cast<double>(boxes_.size())) cell_ *= 2;
         nx_ = static_cast<int>((maxx_ - minx_) / cell_) + 1, ny_ = static_cast<int>((maxy_ - miny_) / cell_) + 1;
         // The cells' lists one after the other: cell c's from first_[c] to
         // first_[c + 1].
@@ -395,6 +405,8 @@ public:
 private:
     // Sources of at most this many elements get no grid.
     static constexpr std::size_t kFewElements = 16;
+    // About how many cells the grid lists an element in, at the most.
+    static constexpr double kCellsPerElement = 36;
 
     // The source's cutting elements in double, an arc with its radius at
     // its end and the bounds of its span.
@@ -1412,6 +1424,166 @@ bool TurnsAsAFold(const ProfileElement& before, const ProfileElement& after, dou
     return (cross > 0) == leftward;
 }
 
+// The sign of the cross product of the directions of two lines, where the
+// doubles of their exact runs tell it clearly (the product beyond 1e-9 of
+// theirs); else 0.
+int TurnSign(const DecLine& a, const DecLine& b) {
+    const double ax = (a.p2.x - a.p1.x).ToDouble(), ay = (a.p2.y - a.p1.y).ToDouble();
+    const double bx = (b.p2.x - b.p1.x).ToDouble(), by = (b.p2.y - b.p1.y).ToDouble();
+    const double cross = ax * by - ay * bx;
+    if (!(std::fabs(cross) > 1e-9 * std::hypot(ax, ay) * std::hypot(bx, by))) return 0;
+    return cross > 0 ? 1 : -1;
+}
+
+// Where the lines through a and b meet, where a turns to b by less than a
+// half turn the way `turn` tells (TurnSign); false elsewhere.
+bool LinesMeetTurning(const DecLine& a, const DecLine& b, int turn, DecPoint& p) {
+    if (turn == 0 || TurnSign(a, b) != turn) return false;
+    const Decimal ax = a.p2.x - a.p1.x, ay = a.p2.y - a.p1.y, bx = b.p2.x - b.p1.x, by = b.p2.y - b.p1.y;
+    const Decimal den = ax * by - ay * bx;
+    if (den.IsZero()) return false;
+    const Decimal t = ((b.p1.x - a.p1.x) * by - (b.p1.y - a.p1.y) * bx) / den;
+    p = {a.p1.x + t * ax, a.p1.y + t * ay};
+    return true;
+}
+
+// Joined chains of at least this many elements have their folds between
+// lines cut out before anything else (PreTrimFolds).
+constexpr std::size_t kPreTrimFrom = 256;
+
+// Cuts out of the closed joined chain `joined` every fold between two lines
+// that cross each other once (the fold not next to another), at that
+// crossing: the line before it ends there, the line after it starts there.
+// What is cut out is a loop of the chain (the rest of both lines and the
+// fold) lying within the distance of the two source lines, which no part of
+// the offset keeping the distance can enter; cutting it out leaves the
+// crossings of the rest as they were but those with it. Where the offsets of
+// many short lines overlap many of their neighbours (the inward offset of a
+// circle drawn as thousands of lines), this leaves the search a chain that
+// crosses itself little, where otherwise every line crosses most of the
+// others. A line cut at both ends so that what is left of it runs backwards
+// or has no length keeps both folds. False where nothing was cut.
+//
+// Where the chain is lines and folds alone, one after the other, and every
+// fold is cut so, the source is a convex outline (every corner turns to the
+// side of the offset), whose offset is what lies on the inner side of every
+// offset line: each line from where the line before it that is kept meets
+// it to where it meets the next, as far as the lines turn round once, each
+// kept line to the next by less than a half turn. Where fewer than three
+// lines are kept, or two kept lines turn by more (the lines leave no room
+// between them), nothing is left (`nothing` is set, the chain unchanged)
+// where `near` tells so of the ends and the middle of every line besides;
+// else each fold is cut out alone as above.
+template <class Near>
+bool PreTrimFolds(ProfileList& joined, bool& nothing, const Near& near) {
+    const std::size_t n = joined.size();
+    nothing = false;
+    if (n < 4) return false;
+    std::vector<DecPoint> at(n);
+    std::vector<uint8_t> cut(n, 0);
+    // The point where lines a and b cross, where they cross once.
+    const auto crossing = [&](std::size_t a, std::size_t b, DecPoint& p) {
+        DecPoint other;
+        return MeetAsTheSearchDoes(joined[std::min(a, b)], joined[std::max(a, b)], p, other) == 1;
+    };
+    bool any = false, alternating = n % 2 == 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!joined[k].compsw) {
+            alternating = alternating && joined[k].isline && joined[(k + 1) % n].compsw;
+            continue;
+        }
+        const std::size_t a = (k + n - 1) % n, b = (k + 1) % n;
+        const ProfileElement& ea = joined[a];
+        const ProfileElement& eb = joined[b];
+        if (ea.compsw || eb.compsw || !ea.isline || !eb.isline || !crossing(a, b, at[k])) {
+            alternating = false;
+            continue;
+        }
+        cut[k] = 1;
+        any = true;
+    }
+    if (!any) return false;
+    // What is left of a line, from `from` to `to`, runs backwards.
+    const auto runsBack = [&](std::size_t i, const DecPoint& from, const DecPoint& to) {
+        return from == to || !RunsAlong(DecLine{from, to}, joined[i].seg);
+    };
+    if (alternating) {
+        // The lines in chain order turn one way round once: what lies on the
+        // inner side of all of them is found walking them in that order,
+        // keeping a run of lines of which each meets the next on the inner
+        // side of the rest.
+        const std::size_t first = joined[0].compsw ? 1 : 0, lines = n / 2;
+        const auto seg = [&](std::size_t m) -> const DecLine& { return joined[first + 2 * m].seg; };
+        const int turn = TurnSign(seg(0), seg(1));
+        // Whether p lies clearly on the inner side of line m.
+        const auto inside = [&](std::size_t m, const DecPoint& p) {
+            const DecLine& l = seg(m);
+            const Decimal side = (l.p2.x - l.p1.x) * (p.y - l.p1.y) - (l.p2.y - l.p1.y) * (p.x - l.p1.x);
+            return turn > 0 ? side > Decimal() : side < Decimal();
+        };
+        std::deque<std::size_t> run;
+        bool stuck = turn == 0;
+        DecPoint p;
+        const auto meet = [&](std::size_t m, std::size_t k) {
+            if (!LinesMeetTurning(seg(m), seg(k), turn, p)) stuck = true;
+            return !stuck;
+        };
+        for (std::size_t m = 0; m < lines && !stuck; ++m) {
+            while (run.size() >= 2 && meet(run[run.size() - 2], run.back()) && !inside(m, p)) run.pop_back();
+            while (run.size() >= 2 && meet(run[0], run[1]) && !inside(m, p)) run.pop_front();
+            run.push_back(m);
+        }
+        while (!stuck && run.size() >= 3 && meet(run[run.size() - 2], run.back()) && !inside(run.front(), p))
+            run.pop_back();
+        while (!stuck && run.size() >= 3 && meet(run[0], run[1]) && !inside(run.back(), p)) run.pop_front();
+        if (turn != 0 && (stuck || run.size() < 3)) {
+            nothing = std::all_of(joined.begin(), joined.end(), [&](const ProfileElement& e) {
+                if (e.compsw) return true;
+                const double x1 = e.seg.p1.x.ToDouble(), y1 = e.seg.p1.y.ToDouble();
+                const double x2 = e.seg.p2.x.ToDouble(), y2 = e.seg.p2.y.ToDouble();
+                return near.TooNear((x1 + x2) / 2, (y1 + y2) / 2) && near.TooNear(x1, y1) && near.TooNear(x2, y2);
+            });
+            if (nothing) return false;
+        } else if (!stuck) {
+            // In chain order from the first line kept, each line from where
+            // the one before it meets it to where it meets the next.
+            std::vector<std::size_t> kept(run.begin(), run.end());
+            std::rotate(kept.begin(), std::min_element(kept.begin(), kept.end()), kept.end());
+            std::vector<DecPoint> corner(kept.size());
+            for (std::size_t i = 0; i < kept.size() && !stuck; ++i)
+                if (meet(kept[i], kept[(i + 1) % kept.size()])) corner[i] = p;
+            if (!stuck) {
+                ProfileList out;
+                out.reserve(kept.size());
+                for (std::size_t i = 0; i < kept.size(); ++i) {
+                    ProfileElement& e = out.emplace_back(joined[first + 2 * kept[i]]);
+                    e.seg.p1 = corner[(i + kept.size() - 1) % kept.size()], e.seg.p2 = corner[i];
+                }
+                joined = std::move(out);
+                return true;
+            }
+        }
+    }
+    // (Dropping a cut only lengthens what is left of a line: one pass.)
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t before = (i + n - 1) % n, after = (i + 1) % n;
+        if (joined[i].compsw || (!cut[before] && !cut[after])) continue;
+        if (runsBack(i, cut[before] ? at[before] : joined[i].seg.p1, cut[after] ? at[after] : joined[i].seg.p2))
+            cut[before] = cut[after] = 0;
+    }
+    ProfileList out;
+    out.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (cut[i]) continue;
+        ProfileElement& e = out.emplace_back(joined[i]);
+        if (cut[(i + n - 1) % n]) e.seg.p1 = at[(i + n - 1) % n];
+        if (cut[(i + 1) % n]) e.seg.p2 = at[(i + 1) % n];
+    }
+    if (out.size() == n) return false;
+    joined = std::move(out);
+    return true;
+}
+
 }  // namespace
 
 bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joinedShapes, KnownPairs* pairs) {
@@ -1600,7 +1772,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     ProfileList result;
     DropShortPieces(ProfWork, result);
     std::optional<ProfileList> checked =
-        CheckedAgainstSource(source, std::move(result), false, {}, SourceTouches ? nullptr : &Probes);
+        CheckedAgainstSource(source, std::move(result), false, {}, SourceTouches || PreTrimmedFolds ? nullptr : &Probes);
     if (!checked) return giveUp();
     ProfOutput = std::move(*checked);
     return true;
@@ -1665,9 +1837,21 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     // crossing nothing): there the whole of it is tried, and where it comes
     // nearer, no loops of it are known to do better.
     const bool checkWhole = closedSide && CompDebug == stFull && SourceTouches;
+    // Once more without cutting folds out first: where the offset so made
+    // does not keep the distance.
+    const auto withoutPreTrim = [&] {
+        struct Restore {
+            OffsetEngine& en;
+            ~Restore() { en.NoFoldPreTrim = false; }
+        } restore{*this};
+        NoFoldPreTrim = true;
+        PreTrimmedFolds = false;
+        OffsetChain(chain);
+    };
     const auto takeWholeOutput = [&](ProfileList& into) {
-        if (checkWhole) {
+        if (checkWhole || PreTrimmedFolds) {
             std::optional<ProfileList> checked = CheckedAgainstSource(into, std::move(ProfOutput), false, {});
+            if (!checked && PreTrimmedFolds) return withoutPreTrim();
             if (!checked) Fail(err::InvalidArgument, "The offset of a chain crosses itself where it cannot be trimmed");
             ProfOutput = std::move(*checked);
         }
@@ -1720,7 +1904,22 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     DeferFoldSweeps = false;
     Units = nullptr;
     JoinedChain(ProfWork, closedSide, ProfOutput);
-    const auto reversed = std::count_if(ProfOutput.begin(), ProfOutput.end(), [](const ProfileElement& e) { return e.compsw; });
+    auto reversed = std::count_if(ProfOutput.begin(), ProfOutput.end(), [](const ProfileElement& e) { return e.compsw; });
+    // A long offset of lines: its folds cut out first, where they can be.
+    PreTrimmedFolds = false;
+    if (closedSide && CompDebug == stFull && !NoFoldPreTrim && n.arcs == 0 && reversed > 0 &&
+        ProfOutput.size() >= kPreTrimFrom) {
+        const NearSource near(chain, Abs(OffsetDist).ToDouble());
+        bool nothing = false;
+        PreTrimmedFolds = PreTrimFolds(ProfOutput, nothing, near);
+        if (nothing) {
+            ProfOutput.clear();
+            chain.clear();
+            return;
+        }
+    }
+    if (PreTrimmedFolds)
+        reversed = std::count_if(ProfOutput.begin(), ProfOutput.end(), [](const ProfileElement& e) { return e.compsw; });
     // The shapes of the joined chain's elements, for every test of which of
     // them may meet (up to the search): the chain stays as it is until the
     // search has run.
@@ -1809,7 +2008,8 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         voided = voided || !ClosesIntoLoops(ProfOutput);
         std::optional<ProfileList> checked =
             CheckedAgainstSource(chain, std::move(ProfOutput), voided, pieces,
-                                 pieces.empty() || SourceTouches ? nullptr : &Probes);
+                                 pieces.empty() || SourceTouches || PreTrimmedFolds ? nullptr : &Probes);
+        if (!checked && PreTrimmedFolds) return withoutPreTrim();
         if (!checked) {
             // Once more with the short backward joins taken as dead: where
             // the offsets beside them folded back over each other without

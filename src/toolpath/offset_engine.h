@@ -162,6 +162,13 @@ public:
     // on the second try of an offset whose folds were not cut out).
     bool HadShortFold = false;
     bool IronFolds = false;
+    // Whether the offset being made had its folds between lines cut out
+    // before the search (PreTrimmedFolds: its results are then checked
+    // against the source at every element), and whether that is not to be
+    // done (NoFoldPreTrim: on the second try of an offset whose check
+    // failed so).
+    bool PreTrimmedFolds = false;
+    bool NoFoldPreTrim = false;
     // The hand of the sub-path being offset (1 clockwise, or no area; -1
     // counter-clockwise), set by CompShape: where the chain runs straight
     // back along itself, its corner joins turn the way the chain does.

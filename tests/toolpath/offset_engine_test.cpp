@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
+
 #include "core/globals.h"
 #include "toolpath/offset_shapes.h"
 #include "toolpath/offset_checks.h"
@@ -670,6 +673,56 @@ TEST_F(GroupOffset, SmallSquarePocketIsOnePass) {
     std::vector<int> kinds;
     for (const ChainElement& e : Cgrp[0].elements) kinds.push_back(e.passkind);
     EXPECT_EQ(kinds, (std::vector<int>{1, 2, 2, 3}));
+}
+
+// A circle of radius 10 drawn as n equal lines (as DXF drawings carry
+// circles), counter-clockwise from (10, 0).
+GroupChain LineCircle(int n) {
+    ElementList lines;
+    for (int k = 0; k < n; ++k) {
+        const double a = 2 * test::kTestPi * k / n, b = 2 * test::kTestPi * ((k + 1) % n) / n;
+        lines.push_back(Cut(10 * std::cos(a), 10 * std::sin(a), 10 * std::cos(b), 10 * std::sin(b)));
+    }
+    return test::Chain(lines, true);
+}
+
+TEST_F(GroupOffset, CircleOfManyLinesPocketsToEveryPass) {
+    // Near the centre every line's offset overlaps hundreds of its
+    // neighbours'. A 6 mm tool at 50 %: passes 3, 6 and 9 inside the lines,
+    // each 2,000 lines tangent to its circle, then nothing (9 + 3 is beyond
+    // the radius).
+    constexpr int kLines = 2000;
+    Cgrp.push_back(LineCircle(kLines));
+    const double inner = 10 * std::cos(test::kTestPi / kLines);
+    OffsetEngine en;
+    bool firstPass = false;
+    en.XlateGrpComp(6, csPocket, firstPass, 50, false, false);
+    ASSERT_EQ(Cgrp.size(), 1u);
+    std::map<int, int> linesAt;  // by pass
+    for (const ChainElement& e : Cgrp[0].elements) {
+        const double mid = std::hypot((e.p1.x + e.p2.x) / 2, (e.p1.y + e.p2.y) / 2);
+        const int pass = static_cast<int>(std::lround((inner - mid) / 3));
+        if (std::fabs(inner - 3 * pass - mid) < 1e-9) ++linesAt[pass];
+    }
+    EXPECT_EQ(linesAt, (std::map<int, int>{{1, kLines}, {2, kLines}, {3, kLines}}));
+}
+
+TEST_F(GroupOffset, CircleOfManyLinesOffsetInwardsAllButToItsCentre) {
+    // 99.9 of the diameter 20 drawn as 2,000 lines: 2,000 lines tangent to
+    // the circle of radius inner - 9.99 about the centre; the whole
+    // diameter leaves nothing.
+    constexpr int kLines = 2000;
+    const double inner = 10 * std::cos(test::kTestPi / kLines);
+    Cgrp.push_back(LineCircle(kLines));
+    OffsetEngine en;
+    bool firstPass = false;
+    en.XlateGrpComp(19.98, csIn, firstPass, 50, false, false);
+    ASSERT_EQ(Cgrp.size(), 1u);
+    ASSERT_EQ(Cgrp[0].elements.size(), static_cast<std::size_t>(kLines));
+    for (const ChainElement& e : Cgrp[0].elements)
+        ASSERT_NEAR(std::hypot((e.p1.x + e.p2.x) / 2, (e.p1.y + e.p2.y) / 2), inner - 9.99, 1e-9);
+    Cgrp = {LineCircle(kLines)};
+    EXPECT_NE(en.OffsetGroup(20, csIn, firstPass, 50, false, false), nullptr);
 }
 
 TEST_F(GroupOffset, CirclePocketLinksHalfArcs) {

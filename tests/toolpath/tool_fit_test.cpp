@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <utility>
 
 #include "core/globals.h"
@@ -63,6 +64,20 @@ TEST(ToolFit, ArcsKeepTheirOffsetWhileTheToolIsNarrowerThanThem) {
     EXPECT_FALSE(corner.fits);
     EXPECT_NEAR(corner.where.x, 9 + std::sqrt(0.5), 1e-9);
     EXPECT_NEAR(corner.where.y, 1 - std::sqrt(0.5), 1e-9);
+}
+
+TEST(ToolFit, AHoleOfManyLinesTakesTheToolItsWidthAllows) {
+    // A hole of diameter 10 drawn as 2,000 equal lines: its lines lie
+    // 5 cos(pi / 2000) = 4.9999938 from its centre.
+    constexpr int kLines = 2000;
+    ElementList lines;
+    for (int k = 0; k < kLines; ++k) {
+        const double a = 2 * std::acos(-1.0) * k / kLines, b = 2 * std::acos(-1.0) * ((k + 1) % kLines) / kLines;
+        lines.push_back(Line(5 * std::cos(a), 5 * std::sin(a), 5 * std::cos(b), 5 * std::sin(b)));
+    }
+    const GroupChain hole = Chain(lines, true);
+    EXPECT_TRUE(CheckToolFollows(hole, true, 4.95).fits);
+    EXPECT_EQ(LargestToolThatFits(hole, true, 0, 11, 0.01), 9.99);
 }
 
 // Where the offset fails at exactly the tool's radius, a hair either side
