@@ -83,25 +83,51 @@ endfunction()
 set(MORV_TEST_HOME_ENV "XDG_DATA_HOME=${PROJECT_BINARY_DIR}/test-home/data"
     "XDG_CONFIG_HOME=${PROJECT_BINARY_DIR}/test-home/config")
 
-function(morv_test name)
-  cmake_parse_arguments(MT "GUI" "" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${MT_SOURCES} ${PROJECT_SOURCE_DIR}/tests/test_reset.cpp)
-  target_link_libraries(${name} PRIVATE ${MT_DEPS} morv_core GTest::gtest GTest::gmock)
-  if(NOT MT_GUI)
-    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/test_main.cpp)
-  else()
-    set_target_properties(${name} PROPERTIES AUTOMOC ON)
-  endif()
+# What every test program compiles the same way: its include folders, the
+# test data folder and the warnings. The optimised build compiles the tests'
+# own code with -O1: the code under test keeps its -O2, and at -O2 the
+# expanded assertions took a third of a test file's compile time.
+function(morv_test_flags name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE MORV_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
-  # GoogleTest's and GoogleMock's headers are parsed once per program, not
-  # once per source file: they cost more to read than most tests do to build.
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   morv_warnings(${name})
   # GCC 12 reports the standard library's own code inlined from a
   # precompiled header as if it were ours, and std::string then trips its
   # known false bounds warnings; the library code proper keeps them.
-  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds -Wno-stringop-overflow>)
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds -Wno-stringop-overflow>
+                         $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+  # Qt's users compile with -fPIC; a precompiled header serves only code
+  # compiled alike, so every test program does.
+  target_compile_options(${name} PRIVATE -fPIC)
+endfunction()
+
+# GoogleTest's and GoogleMock's headers (and, for the window tests, Qt's
+# widgets) are parsed once per build into a precompiled header that every
+# test program reuses: they cost more to read than most tests do to build.
+# Each header is made by a small program of its own with the test programs'
+# flags, so that it fits them all; its defines are a subset of every user's.
+function(morv_test_pch name)
+  cmake_parse_arguments(MP "" "" "LIBS;HEADERS" ${ARGN})
+  add_executable(${name} ${PROJECT_SOURCE_DIR}/tests/pch_main.cpp)
+  target_link_libraries(${name} PRIVATE ${MP_LIBS} GTest::gtest GTest::gmock)
+  morv_test_flags(${name})
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> ${MP_HEADERS})
+endfunction()
+
+# tests/CMakeLists.txt makes the two, and the objects all test programs share.
+
+function(morv_test name)
+  cmake_parse_arguments(MT "GUI" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${MT_SOURCES})
+  target_link_libraries(${name} PRIVATE ${MT_DEPS} morv_core morv_test_reset GTest::gtest GTest::gmock)
+  if(NOT MT_GUI)
+    target_link_libraries(${name} PRIVATE morv_test_main)
+    target_precompile_headers(${name} REUSE_FROM morv_test_pch)
+  else()
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    target_precompile_headers(${name} REUSE_FROM morv_test_pch_qt)
+  endif()
+  morv_test_flags(${name})
   add_test(NAME ${name} COMMAND ${name})
   set(env "QT_QPA_PLATFORM=xcb" "LC_ALL=C.UTF-8" "GTEST_SHUFFLE=1" ${MORV_TEST_HOME_ENV})
   if(MT_GUI)

@@ -1,7 +1,6 @@
 #include "mainwin/update_check.h"
 
 #include <cctype>
-#include <regex>
 
 #include "core/shell_launcher.h"
 #include "core/tracer.h"
@@ -18,14 +17,33 @@ std::string Lower(std::string s) {
     return s;
 }
 
+// Reads a run of one to `most` ASCII digits at `pos` as a number and moves
+// past it; false (pos unchanged) when there are none or more than `most`.
+bool ReadNumber(const std::string& s, std::size_t& pos, std::size_t most, int& value) {
+    std::size_t end = pos;
+    while (end < s.size() && s[end] >= '0' && s[end] <= '9') ++end;
+    if (end == pos || end - pos > most) return false;
+    value = 0;
+    for (; pos < end; ++pos) value = value * 10 + (s[pos] - '0');
+    return true;
+}
+
+// Reads the numbers of `count` dotted fields of one to `most` digits each.
+bool ReadDotted(const std::string& s, std::size_t& pos, std::size_t most, int* values, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (i > 0 && (pos >= s.size() || s[pos++] != '.')) return false;
+        if (!ReadNumber(s, pos, most, values[i])) return false;
+    }
+    return true;
+}
+
+// An address of this computer: "localhost", "[::1]" or 127.a.b.c.
 bool LoopbackHost(const std::string& host) {
     if (Lower(host) == "localhost" || host == "[::1]") return true;
-    static const std::regex v4(R"(127\.(\d{1,3})\.(\d{1,3})\.(\d{1,3}))");
-    std::smatch m;
-    if (!std::regex_match(host, m, v4)) return false;
-    for (std::size_t i = 1; i <= 3; ++i)
-        if (std::stoi(m[i].str()) > 255) return false;
-    return true;
+    int parts[4] = {};
+    std::size_t pos = 0;
+    if (!ReadDotted(host, pos, 3, parts, 4) || pos != host.size() || parts[0] != 127) return false;
+    return parts[1] <= 255 && parts[2] <= 255 && parts[3] <= 255;
 }
 
 // The host of an http(s) address: what stands between "//" and the path,
@@ -42,10 +60,13 @@ std::string HostOf(const std::string& url) {
 }  // namespace
 
 std::optional<VersionNumber> ParseVersionText(const std::string& text) {
-    static const std::regex form(R"((\d{1,9})\.(\d{1,9})\.(\d{1,9})[ \t\r\n]*)");
-    std::smatch m;
-    if (!std::regex_match(text, m, form)) return std::nullopt;
-    return VersionNumber{std::stoi(m[1].str()), std::stoi(m[2].str()), std::stoi(m[3].str())};
+    int parts[3] = {};
+    std::size_t pos = 0;
+    if (!ReadDotted(text, pos, 9, parts, 3)) return std::nullopt;
+    // The server's file may end in white space (a line end).
+    for (; pos < text.size(); ++pos)
+        if (text[pos] != ' ' && text[pos] != '\t' && text[pos] != '\r' && text[pos] != '\n') return std::nullopt;
+    return VersionNumber{parts[0], parts[1], parts[2]};
 }
 
 bool IsNewerVersion(const VersionNumber& s, const VersionNumber& o) {

@@ -61,9 +61,15 @@ TEST(UpdateVersion, ComparesMajorThenMinorThenRevision) {
         ASSERT_TRUE(v) << c.text;
         EXPECT_EQ(IsNewerVersion(*v, own), c.newer) << c.text;
     }
-    for (const char* bad : {"", "9.2", "9.2.x", "v9.2.14", "9.2.14.1", "9.2.14 beta", "<b>9.2.14</b>", "1234567890.0.0"})
+    for (const char* bad : {"", "9.2", "9.2.x", "v9.2.14", "9.2.14.1", "9.2.14 beta", "<b>9.2.14</b>", "1234567890.0.0",
+                            " 9.2.14", "9..14", "9.2.", "+9.2.14", "9.2.-1", "9.2.14\n1"})
         EXPECT_FALSE(ParseVersionText(bad)) << bad;
     EXPECT_TRUE(ParseVersionText("9.2.14\r\n"));
+    const auto widest = ParseVersionText("123456789.000000007.0 \t\r\n");
+    ASSERT_TRUE(widest);
+    EXPECT_EQ(widest->major, 123456789);
+    EXPECT_EQ(widest->minor, 7);
+    EXPECT_EQ(widest->revision, 0);
 }
 
 TEST(UpdateVersion, PlainHttpOnlyToThisComputer) {
@@ -80,6 +86,13 @@ TEST(UpdateVersion, PlainHttpOnlyToThisComputer) {
         {"http://127.0.0.1@updates.example/x", false},  // the host is after the "@"
         {"http://127.0.0.1.updates.example/x", false},
         {"http://127.0.0.256/x", false},
+        {"http://127.255.255.255/x", true},
+        {"http://127.000.0.1/x", true},
+        {"http://127.0.0.1000/x", false},
+        {"http://127.0.1/x", false},
+        {"http://127.0.0./x", false},
+        {"http://128.0.0.1/x", false},
+        {"http://0127.0.0.1/x", false},
         {"ftp://127.0.0.1/x", false},
         {"file:///etc/hosts", false},
         {"https:///x", false},

@@ -92,7 +92,8 @@ public:
     // Whether either of them is blinking.
     bool Flashing() const;
     // The timers the blinking runs on: Qt's unless a test gives its own.
-    void SetFlashTimers(ITimers& timers);    // The caption for the open project (its path, marked while unsaved).
+    void SetFlashTimers(ITimers& timers);
+    // The caption for the open project (its path, marked while unsaved).
     void AdjCaption();
     // Repaints the main view now.
     void RepaintView();
