@@ -4,21 +4,12 @@
 #include <string>
 
 #include "core/numtext.h"
-#include "core/shared_state.h"
 #include "core/tracer.h"
 #include "groups/chain_measures.h"
 
 namespace morv {
 
-Group TabGrp;
-bool KeepTabs = false;
-
 namespace {
-
-const SharedStateReset kReset(StateScope::Everything, [] {
-    TabGrp.clear();
-    KeepTabs = false;
-});
 
 constexpr double kDegToRad = 3.14159265358979 / 180.0;
 
