@@ -339,7 +339,7 @@ GcodeResult Generate_GCode(const GcodeJob& job, const ISettingsStore& settings, 
             const MQEntry& e = job.queue[static_cast<std::size_t>(i)];
             if (!e.selected) continue;
             result.entry = i;
-            const std::string warning = WriteCheckedEntry(program, e, job.slots, settings, fitOffset);
+            const std::string warning = WriteCheckedEntry(program, e, job.shapeSlots, settings, fitOffset);
             if (!warning.empty()) result.warnings.push_back(Cat(EntryName(job, i), ": ", warning));
         }
         result.entry = -1;

@@ -33,7 +33,7 @@ struct GcodeResult {
 // index and type).
 struct GcodeJob {
     const Queue& queue;
-    const SlotTable& slots;
+    const SlotTable& shapeSlots;
     const std::vector<QueueLine>& lines;
 };
 
