@@ -45,10 +45,10 @@ GroupChain Ring(double cx, double cy, int n) {
 void GenerateAll(benchmark::State& state, const MemorySettingsStore& settings) {
     std::size_t lines = 0;
     for (auto _ : state) {
-        GcodeResult r = Generate_GCode(settings);
+        GcodeResult r = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
         if (!r.ok) state.SkipWithError(r.message.c_str());
         lines = 0;
-        for (char c : GcodeText) lines += c == '\n';
+        for (char c : r.program) lines += c == '\n';
     }
     state.counters["lines"] = static_cast<double>(lines);
 }

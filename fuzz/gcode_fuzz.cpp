@@ -104,9 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         e.PAdist = r.Number();
         e.PAfeed = r.Number();
     }
-    GcodeResult res = Generate_GCode(settings);
-    if (res.ok == GcodeText.empty()) __builtin_trap();  // a program exactly when it succeeded
+    GcodeResult res = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
+    if (res.ok == res.program.empty()) __builtin_trap();  // a program exactly when it succeeded
     if (!res.ok && res.message.empty()) __builtin_trap();
-    if (res.ok && !fuzz::WholeProgram(GcodeText)) __builtin_trap();
+    if (res.ok && !fuzz::WholeProgram(res.program)) __builtin_trap();
     return 0;
 }

@@ -75,9 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int mode = -1; mode <= 9; ++mode) GroupSelect(mode);
     GroupMarqueeSelect({-1, -1, 0}, {2, 2, 0});
     int32_t last = 0, first = 0;
-    GroupToggleSelect(size > 1 ? data[1] : 1, last, first);
-    CutOrderGroup = 3;
-    GroupSetOrder(size > 2 ? data[2] : 1);
+    GroupToggleSelect(size > 1 ? data[1] : 1, size > 3 && (data[3] & 1), last, first);
+    GroupSetOrder(size > 2 ? data[2] : 1, 3);
     GroupSetOrderAll(2);
     PopUndo();
     CheckChains();

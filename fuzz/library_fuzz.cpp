@@ -43,8 +43,8 @@ void Library(const std::string& text, bool metricShape, bool metricSystem) {
     limits.maxExpansions = 20000;
     limits.maxTextBytes = 256 << 10;
     morv::LibraryInserter inserter(store, settings, limits);
-    morv::ParseHooks hooks;
-    hooks.library = &inserter;
+    morv::NoParseWindow none;
+    const morv::ParseHooks hooks{none, &inserter};
     morv::ShapeSlot slot;
     morv::TokenList tokens;
     const int16_t r = morv::ParseShape(program, slot, tokens, hooks, limits);

@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     morv::fuzz::StartInput();
     morv::ErrH.SetDisplayMsgOnError(false);
     std::string text(reinterpret_cast<const char*>(data), size);
-    morv::ParseHooks hooks;
-    hooks.library = &library;
+    morv::NoParseWindow none;
+    const morv::ParseHooks hooks{none, &library};
     morv::ParseLimits limits;
     limits.maxExpansions = 20000;
     limits.maxTextBytes = 256 << 10;

@@ -147,9 +147,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     Job();
-    const GcodeResult r = Generate_GCode(store);
-    Expect(r.ok != GcodeText.empty(), "a program exactly when generation succeeds");
+    const GcodeResult r = Generate_GCode({MQ, ShapeSlots, MQList.lines}, store);
+    Expect(r.ok != r.program.empty(), "a program exactly when generation succeeds");
     Expect(r.ok || !r.message.empty(), "a failed generation says why");
-    Expect(!r.ok || fuzz::WholeProgram(GcodeText), "the program is not whole");
+    Expect(!r.ok || fuzz::WholeProgram(r.program), "the program is not whole");
     return 0;
 }

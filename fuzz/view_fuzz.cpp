@@ -96,8 +96,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     ViewChainNr = sw & 16;
     ViewGrid = ViewAxis = sw & 32;
     ViewAutoScale = sw & 64;
-    GLAspect = CLAspect = aspect;
-    ViewScale = CLViewScale = scale;
+    GLAspect = aspect;
+    ViewScale = scale;
+    ViewFrame preview;
+    preview.aspect = aspect;
+    preview.scale = scale;
     GridSpacing = static_cast<float>(step > 1e30 || step < -1e30 || step != step ? 1.0 : step);
 
     ElementList chain;
@@ -132,14 +135,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     RenderMain(gl, 640, 480);
     if (!WellFormed(gl.calls)) __builtin_trap();
     gl.calls.clear();
-    RenderNewCL(gl, 320, 240);
+    RenderNewCL(gl, preview, 320, 240);
     if (!WellFormed(gl.calls)) __builtin_trap();
     gl.calls.clear();
     const PickRegion at{static_cast<double>(sw) * 2.5, 240};
     RenderMain(gl, 640, 480, &at);
     if (!WellFormed(gl.calls)) __builtin_trap();
     gl.calls.clear();
-    RenderNewCL(gl, 320, 240, &at);
+    RenderNewCL(gl, preview, 320, 240, &at);
     if (!WellFormed(gl.calls)) __builtin_trap();
     CheckCalls(gl);
     return 0;

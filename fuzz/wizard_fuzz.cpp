@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             morv::ParseLimits limits;
             limits.maxExpansions = 20000;
             limits.maxTextBytes = 256 << 10;
-            return morv::ParseShape(t, slot, out, morv::SdlParseHooks, limits);
+            return morv::ParseShape(t, slot, out, morv::UnwatchedParse(), limits);
         };
         if (morv::ProcessCAD(morv::ShapeSlots[static_cast<std::size_t>(s)].sdltext, s, hooks) < 0) __builtin_trap();
     });

@@ -21,8 +21,6 @@ int PathShape = 0;
 std::string ProjectPath;
 bool ProjectChanged = false;
 int DXFMode = -1;
-int DXFSelectMode = 0;
-int CutOrderGroup = 0;
 
 bool Starting = false;
 std::string DecimalSep = ".";
@@ -53,8 +51,6 @@ const SharedStateReset kRunReset(StateScope::Everything, [] {
     CurOpType = 0;
     PathShape = 0;
     DXFMode = dmNone;
-    DXFSelectMode = 0;
-    CutOrderGroup = 0;
     Starting = false;
     DecimalSep = ".";
     AltSep = ",";

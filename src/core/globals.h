@@ -22,8 +22,6 @@ extern int PathShape;          // slot chosen for the operation being made
 extern std::string ProjectPath;
 extern bool ProjectChanged;
 extern int DXFMode;            // drawing editor mode (DXFEditMode), -1 when none
-extern int DXFSelectMode;      // pick granularity: 0 elements, 1 whole chains
-extern int CutOrderGroup;      // cut order given to the next picked chain: 1 first, 2 any, 3 last
 
 // Modes of the drawing editor (DXFMode).
 enum DXFEditMode : int {

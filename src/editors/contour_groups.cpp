@@ -5,16 +5,11 @@
 
 #include "core/globals.h"
 #include "core/settings.h"
-#include "core/shared_state.h"
 #include "core/tracer.h"
 
 namespace morv {
 
-ChainCounters CLCounters;
-
 namespace {
-
-const SharedStateReset kReset(StateScope::Everything, [] { CLCounters = ChainCounters(); });
 
 // The chain holding the element with this pick number, or nullptr.
 GroupChain* ChainOfPick(int32_t pick) {
@@ -33,12 +28,13 @@ bool Inside(const Point3& p, double x0, double x1, double y0, double y1) {
 
 }  // namespace
 
-std::string SelectionMessage() { return CLCounters.Selected() != 0 ? std::string() : kMakeSelection; }
+std::string SelectionMessage(const ChainCounters& counters) {
+    return counters.Selected() != 0 ? std::string() : kMakeSelection;
+}
 
-void CLGrpUpdateSelCounters() {
-    MORV_TRACE("CLGrpUpdateSelCounters");
+ChainCounters CountChains(const Group& group) {
     ChainCounters n;
-    for (const GroupChain& c : Cgrp) {
+    for (const GroupChain& c : group) {
         switch (c.kind) {
             case 0: ++n.open; n.selOpen += c.selected ? 1 : 0; break;
             case 1: ++n.closed; n.selClosed += c.selected ? 1 : 0; break;
@@ -47,7 +43,7 @@ void CLGrpUpdateSelCounters() {
             default: break;
         }
     }
-    CLCounters = n;
+    return n;
 }
 
 void CLGrpColorBySelection(const ISettingsStore& settings) {
@@ -78,9 +74,8 @@ std::string CLGrpSelect(int mode, const ISettingsStore& settings) {
             default: break;
         }
     }
-    CLGrpUpdateSelCounters();
     CLGrpColorBySelection(settings);
-    return SelectionMessage();
+    return SelectionMessage(CountChains(Cgrp));
 }
 
 std::string CLGrpMarqueeToggle(const Point3& a, const Point3& b, const ISettingsStore& settings) {
@@ -93,9 +88,8 @@ std::string CLGrpMarqueeToggle(const Point3& a, const Point3& b, const ISettings
         });
         if (hit) c.selected = !c.selected;
     }
-    CLGrpUpdateSelCounters();
     CLGrpColorBySelection(settings);
-    return SelectionMessage();
+    return SelectionMessage(CountChains(Cgrp));
 }
 
 bool CLGrpSelectit(int32_t pick, const ISettingsStore& settings) {

@@ -13,14 +13,13 @@ namespace morv {
 
 class ISettingsStore;
 
-// The chain counters, recounted by CLGrpUpdateSelCounters.
+// The chains of a group counted by kind, and by kind among the selected.
 struct ChainCounters {
     int32_t open = 0, closed = 0, points = 0, circles = 0;
     int32_t selOpen = 0, selClosed = 0, selPoints = 0, selCircles = 0;
     int32_t Selected() const { return selOpen + selClosed + selPoints + selCircles; }
     bool operator==(const ChainCounters&) const = default;
 };
-extern ChainCounters CLCounters;
 
 // Commands of the selection buttons: 0 "All", 1 "None", 2 "Rev", 5 "Point",
 // 6 "Open", 7 "Close", 8 "Circle"; other values change nothing.
@@ -30,8 +29,8 @@ enum ChainSelectMode : int { csmAll = 0, csmNone = 1, csmRev = 2, csmPoint = 5, 
 // The message that stands while no chain is selected.
 inline constexpr const char* kMakeSelection = "Make a selection to enable local shape";
 
-// Counts the chains of Cgrp by kind and by kind and selection.
-void CLGrpUpdateSelCounters();
+// Counts the chains of the group by kind and by kind and selection.
+ChainCounters CountChains(const Group& group);
 // Colours every element of a selected chain 0 and of any other chain with the
 // setting Color/Jconst.
 void CLGrpColorBySelection(const ISettingsStore& settings);
@@ -50,7 +49,7 @@ bool CLGrpSelectit(int32_t pick, const ISettingsStore& settings);
 bool CLGrpReverseChain(int32_t pick);
 // The smallest chain length of Cgrp; 0 for an empty group.
 double CLGRPGetShortChain();
-// The message for the current counters: "" or kMakeSelection.
-std::string SelectionMessage();
+// The message for these counters: "" or kMakeSelection.
+std::string SelectionMessage(const ChainCounters& counters);
 
 }  // namespace morv

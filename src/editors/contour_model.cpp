@@ -389,9 +389,8 @@ void ContourModel::SetGeometrySource(int index) {
         st.passesShown = st.toolShown = st.featuresShown = false;
         st.pickOn = st.selectOn = true;
         for (GroupChain& c : Cgrp) c.selected = true;
-        CLGrpUpdateSelCounters();
         CLGrpColorBySelection(settings_);
-        st.lockEnabled = CLCounters.Selected() > 0;
+        st.lockEnabled = CountChains(Cgrp).Selected() > 0;
         st.msgPath = kLocalShapeHint;
         PlotSlot();
         return;
@@ -415,14 +414,13 @@ void ContourModel::SetGeometrySource(int index) {
 void ContourModel::SelectChains(int index) {
     MORV_TRACE("butCLselect_Click");
     st.msgPath = CLGrpSelect(index, settings_);
-    st.lockEnabled = CLCounters.Selected() > 0;
+    st.lockEnabled = CountChains(Cgrp).Selected() > 0;
     PlotSlot();
 }
 
 void ContourModel::LockSelection() {
     MORV_TRACE("butCLlockselection_Click");
-    CLGrpUpdateSelCounters();
-    if (CLCounters.Selected() == 0) {
+    if (CountChains(Cgrp).Selected() == 0) {
         // Nothing to keep: the shape stays as it is.
         st.msgPath = kMakeSelection;
         st.lockEnabled = false;
@@ -435,9 +433,8 @@ void ContourModel::LockSelection() {
             c.selected = false;
             for (ChainElement& e : c.elements) e.selected = false;
         }
-        CLGrpUpdateSelCounters();
         savedLocal = Cgrp;
-        const ChainCounters& n = CLCounters;
+        const ChainCounters n = CountChains(Cgrp);
         const bool ramp = n.closed + n.open + n.circles > 0 && n.points == 0;
         const bool closedOnly = n.closed + n.circles > 0 && n.open == 0 && n.points == 0;
         const std::array<bool, 4> available{ramp, closedOnly, closedOnly, closedOnly};
@@ -476,7 +473,7 @@ void ContourModel::ReloadGeometry() {
     Cgrp = PathSlot().grp;
     for (GroupChain& c : Cgrp) c.selected = true;
     st.msgPath = CLGrpSelect(-1, settings_);
-    st.lockEnabled = CLCounters.Selected() > 0;
+    st.lockEnabled = CountChains(Cgrp).Selected() > 0;
     PlotSlot();
 }
 
@@ -616,7 +613,7 @@ void ContourModel::SetToolDiameter(const std::string& text) {
     // A new tool diameter places the holding tabs again.
     Batch([&] {
         tool.ToolPanelLogic::SetToolDiameter(text);
-        if (!KeepTabs) ResetTabPositions();
+        if (!keepTabs_) ResetTabPositions();
     });
 }
 
@@ -694,9 +691,9 @@ void ContourModel::PressButton(int button, int shift, double x, double y, IPickS
         pressY_ = y;
     }
     if (st.selectOn) {
-        CLGrpUpdateSelCounters();
-        st.msgPath = SelectionMessage();
-        st.lockEnabled = CLCounters.Selected() > 0;
+        const ChainCounters n = CountChains(Cgrp);
+        st.msgPath = SelectionMessage(n);
+        st.lockEnabled = n.Selected() > 0;
     }
 }
 
@@ -711,19 +708,19 @@ void ContourModel::MovePointer(int button, int /*shift*/, double x, double y, do
     }
     if (zoomDrag_) {
         ViewAutoScale = false;
-        if (y > lastY_) CLViewScale *= 1.02;
-        else if (y < lastY_) CLViewScale *= 0.98;
+        if (y > lastY_) preview.scale *= 1.02;
+        else if (y < lastY_) preview.scale *= 0.98;
         lastY_ = y;
-        if (CLViewScale < 0.000001) CLViewScale = 0.000001;
+        if (preview.scale < 0.000001) preview.scale = 0.000001;
     }
     if (w <= 0 || h <= 0) return;
     auto drawing = [&](double px, double py) {
-        return Point3{CLViewLeft + px * (CLViewRight - CLViewLeft) / w, CLViewTop - py * (CLViewTop - CLViewBottom) / h,
+        return Point3{preview.left + px * (preview.right - preview.left) / w, preview.top - py * (preview.top - preview.bottom) / h,
                       0};
     };
     if (centreDrag_) {
-        RotCenter.x += (x - lastX_) * (CLViewRight - CLViewLeft) / w;
-        RotCenter.y -= (y - lastY_) * (CLViewTop - CLViewBottom) / h;
+        RotCenter.x += (x - lastX_) * (preview.right - preview.left) / w;
+        RotCenter.y -= (y - lastY_) * (preview.top - preview.bottom) / h;
         lastX_ = x;
         lastY_ = y;
     }
@@ -742,7 +739,7 @@ void ContourModel::ReleaseButton(int button, int /*shift*/, double /*x*/, double
     if (MarqueeActive) {
         MarqueeActive = false;
         st.msgPath = CLGrpMarqueeToggle(MarqueeStart, MarqueeEnd, settings_);
-        st.lockEnabled = CLCounters.Selected() > 0;
+        st.lockEnabled = CountChains(Cgrp).Selected() > 0;
         PlotSlot();
     }
 }
@@ -822,7 +819,7 @@ bool ContourModel::AddToQueue(int index) {
     MQEntry e = EntryFrom(update ? MQ[At(k)] : MQEntry{});
     // What the program would refuse is refused here, where the user can
     // mend it.
-    if (std::string refusal = EntryRefusal(e, settings_); !refusal.empty()) {
+    if (std::string refusal = EntryRefusal(e, ShapeSlots, settings_); !refusal.empty()) {
         st.msgPath = refusal;
         host_.Flash(false);
         return false;

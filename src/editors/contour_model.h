@@ -18,6 +18,7 @@
 #include "core/records.h"
 #include "core/step_nesting.h"
 #include "ops/tool_panel.h"
+#include "view/view_state.h"
 
 namespace morv {
 
@@ -156,6 +157,8 @@ public:
     ContourToolPanel tool;
     Group savedLocal;  // the local shape as set; the offset and pocket previews start from it
     double shortChainLen = 0;
+    ViewFrame preview;  // the preview's window
+    Group tabGroup;     // the tab pieces the preview shows; display only
 
     // Opening and closing (Form_Load, Form_Unload).
     void Load();
@@ -301,6 +304,9 @@ private:
     bool dirty_ = false;
     int rebuilds_ = 0;
     bool prevAutoScale_ = false;
+    // Set while a re-edited entry writes its tab values: the stored
+    // positions are kept instead of placing the tabs anew.
+    bool keepTabs_ = false;
     // The view switches the dialog's view buttons may change (axis, grid,
     // chain and segment numbers, arrows): the main view gets them back.
     std::array<bool, 5> prevViewSwitches_{};

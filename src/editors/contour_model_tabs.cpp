@@ -74,18 +74,18 @@ void ContourModel::TabPreview(std::string& msg) {
     if (msg.empty()) {
         st.tabsPositionShown = true;
         try {
-            TabGrp = BuildTabGroup(Cgrp, {N(st.tabLen), N(st.tabHeight), ToolDiameter()}, st.tabChain - 1,
+            tabGroup = BuildTabGroup(Cgrp, {N(st.tabLen), N(st.tabHeight), ToolDiameter()}, st.tabChain - 1,
                                    st.tabTab - 1);
         } catch (const MorvError& e) {
-            TabGrp.clear();
+            tabGroup.clear();
             msg = e.Description();
         }
         PlotSlot();
     } else {
-        TabGrp.clear();
+        tabGroup.clear();
     }
     const int slot = PathShape;
-    if (slot >= 0 && slot < kSlotCount) host_.Draw([&](IGlSink& gl) { PlotCLChain(gl, slot, TabGrp); });
+    if (slot >= 0 && slot < kSlotCount) host_.Draw([&](IGlSink& gl) { PlotCLChain(gl, slot, tabGroup); });
 }
 
 // ---- the switch and the boxes ------------------------------------------------
@@ -116,17 +116,17 @@ void ContourModel::FeatureOffTabs() {
     if (st.geomSrc == 1 && !savedLocal.empty()) Cgrp = savedLocal;
     for (GroupChain& c : Cgrp) c.tabs.clear();
     for (GroupChain& c : savedLocal) c.tabs.clear();
-    TabGrp.clear();
+    tabGroup.clear();
     PlotSlot();
     const int slot = PathShape;
-    if (slot >= 0 && slot < kSlotCount) host_.Draw([&](IGlSink& gl) { PlotCLChain(gl, slot, TabGrp); });
+    if (slot >= 0 && slot < kSlotCount) host_.Draw([&](IGlSink& gl) { PlotCLChain(gl, slot, tabGroup); });
     Touch();
 }
 
 void ContourModel::SetTabCount(const std::string& text) {
     MORV_TRACE("txtCLnrtabs_Change");
     st.nrTabs = text;
-    if (!KeepTabs) PlaceAllTabs();
+    if (!keepTabs_) PlaceAllTabs();
     const double n = N(text);
     if (n > 0 && n <= kMostTabs) {
         st.tabTabMax = std::max(1, static_cast<int>(RoundHalfEven(n)));
@@ -138,13 +138,13 @@ void ContourModel::SetTabCount(const std::string& text) {
 void ContourModel::SetTabLength(const std::string& text) {
     st.tabLen = text;
     // A re-edited entry keeps its stored positions.
-    if (!KeepTabs) PlaceAllTabs();
+    if (!keepTabs_) PlaceAllTabs();
     Touch();
 }
 
 void ContourModel::SetTabHeight(const std::string& text) {
     st.tabHeight = text;
-    if (!KeepTabs) PlaceAllTabs();
+    if (!keepTabs_) PlaceAllTabs();
     Touch();
 }
 
@@ -272,7 +272,7 @@ void ContourModel::LoadEntry(const MQEntry& e) {
         if (e.CLactivetabs) {
             // The stored positions stay: nothing places the tabs anew while
             // the entry's tab values are written.
-            KeepTabs = true;
+            keepTabs_ = true;
             try {
                 ShowFeaturePage(cfTabs);
                 EnableTabs(true);
@@ -281,10 +281,10 @@ void ContourModel::LoadEntry(const MQEntry& e) {
                 SetTabHeight(text(e.CLtabheight));
                 SetTabFeedPercent(text(e.CLtabfeedpct));
             } catch (...) {
-                KeepTabs = false;
+                keepTabs_ = false;
                 throw;
             }
-            KeepTabs = false;
+            keepTabs_ = false;
         }
         if (e.CLactiveramp) {
             ShowFeaturePage(cfRamp);

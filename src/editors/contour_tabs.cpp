@@ -4,21 +4,12 @@
 
 #include "core/chain_functions.h"
 #include "core/numtext.h"
-#include "core/shared_state.h"
 #include "core/tracer.h"
 #include "groups/chain_measures.h"
 
 namespace morv {
 
-Group TabGrp;
-bool KeepTabs = false;
-
 namespace {
-
-const SharedStateReset kReset(StateScope::Everything, [] {
-    TabGrp.clear();
-    KeepTabs = false;
-});
 
 double Len(const ChainElement& e) { return e.elelen > 0 ? e.elelen : ElementLength(e); }
 

@@ -14,12 +14,6 @@
 
 namespace morv {
 
-// The tab group of the preview; display only.
-extern Group TabGrp;
-// Set while a re-edited entry writes its tab values: the stored positions
-// are kept instead of placing the tabs anew.
-extern bool KeepTabs;
-
 // Stretch colours (red in the low byte).
 constexpr int32_t kTabRadiusColour = 65535;        // yellow
 constexpr int32_t kTabFlankColour = 16711935;      // magenta

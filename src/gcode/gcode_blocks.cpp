@@ -2,7 +2,6 @@
 
 #include "core/numtext.h"
 #include "core/settings.h"
-#include "core/shared_state.h"
 #include "core/tracer.h"
 #include "gcode/gcode_format.h"
 #include "gcode/gcode_writers.h"
@@ -10,15 +9,7 @@
 
 namespace morv {
 
-std::string GcodeText;
-cStringBuilder GcodeBuilder;
-
 namespace {
-
-const SharedStateReset kGcodeReset(StateScope::Everything, [] {
-    GcodeText.clear();
-    GcodeBuilder.Clear();
-});
 
 std::string ReplaceAll(std::string text, const std::string& what, const std::string& with) {
     std::size_t pos = 0;

@@ -36,11 +36,6 @@ struct GcodeState {
     bool StartsAtHome = false;
 };
 
-// The text of the last generated program; "" after a failed generation.
-extern std::string GcodeText;
-// Collects the lines during a generation.
-extern cStringBuilder GcodeBuilder;
-
 // Constraint values in the active unit: the key itself ("SafeZ", "TPlane"),
 // or, when it is empty, the unit's key ("SafeZmm"/"SafeZin"), or the
 // default of that unit.

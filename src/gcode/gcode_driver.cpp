@@ -51,9 +51,13 @@ std::string RetractAboveTop(const MQEntry& e) {
                NumText(e.ztop), ")");
 }
 
+const ShapeSlot& SlotOf(const MQEntry& e, const SlotTable& slots) {
+    return slots[static_cast<std::size_t>(e.pshape)];
+}
+
 // Cgrp from the entry's slot, WorkChain flattened from it.
-void SlotChain(const MQEntry& e) {
-    Cgrp = ShapeSlots[static_cast<std::size_t>(e.pshape)].grp;
+void SlotChain(const MQEntry& e, const SlotTable& slots) {
+    Cgrp = SlotOf(e, slots).grp;
     ChainfromGroup();
 }
 
@@ -109,14 +113,15 @@ void PlainEntry(EntryWriter& writer, Cut cut) {
 
 // Writes the entry, its chains prepared in WorkChain or Cgrp from its slot;
 // returns a warning for the user, or "".
-std::string WriteEntry(EntryWriter& writer, const ISettingsStore& settings, const IFitOffset& fitOffset) {
+std::string WriteEntry(EntryWriter& writer, const SlotTable& slots, const ISettingsStore& settings,
+                       const IFitOffset& fitOffset) {
     const MQEntry& e = writer.Entry();
     switch (e.selop) {
     case opOffsetOut:
     case opOffsetIn: {
-        SlotChain(e);
+        SlotChain(e, slots);
         const int compSide =
-            CondReverseChain(e.selop, ShapeSlots[static_cast<std::size_t>(e.pshape)].hand, e.milltype);
+            CondReverseChain(e.selop, SlotOf(e, slots).hand, e.milltype);
         double D = writer.UnitScale() * e.tooldia + 2 * e.stockleave;
         CheckArcs(WorkChain);
         // The controller offsets the tool along the chain: where the tool
@@ -140,12 +145,12 @@ std::string WriteEntry(EntryWriter& writer, const ISettingsStore& settings, cons
         static constexpr DrillCut kDrilling[] = {&EntryWriter::WriteStandardDrilling, &EntryWriter::WriteDwellDrilling,
                                                  &EntryWriter::WritePeckDrilling, &EntryWriter::WriteRapidPeckDrilling};
         const DrillCut cut = kDrilling[e.selop - opDrillStd];
-        SlotChain(e);
+        SlotChain(e, slots);
         PlainEntry(writer, [&] { (writer.*cut)(WorkChain); });
         break;
     }
     case opPosPause:
-        SlotChain(e);
+        SlotChain(e, slots);
         writer.Program().Line(" ");
         writer.WriteEntryStart(ekPlain);
         writer.WritePositionsWithPause(WorkChain);
@@ -160,7 +165,7 @@ std::string WriteEntry(EntryWriter& writer, const ISettingsStore& settings, cons
                  Cat("The rotary setup \"", setup == "4" ? "C Vh" : CommentSafe(setup),
                      "\" has no rotary wrap writer: choose another rotary setup in the settings"));
         }
-        PrepareRotaryWrap(e, settings);
+        PrepareRotaryWrap(e, slots, settings);
         const bool horizontal = setup == "5";
         const std::string axis = horizontal ? "X" : "Z";
         writer.WriteToolChange(axis);
@@ -177,7 +182,7 @@ std::string WriteEntry(EntryWriter& writer, const ISettingsStore& settings, cons
         break;
     }
     case opCenterLineA:
-        SlotChain(e);
+        SlotChain(e, slots);
         writer.WriteToolChange("Z");
         writer.WriteEntryStart(ekIndexedRotary);
         writer.WriteIndexedRotaryContour(WorkChain);
@@ -185,7 +190,7 @@ std::string WriteEntry(EntryWriter& writer, const ISettingsStore& settings, cons
         writer.WriteEntryEnd(ekIndexedRotary);
         break;
     case opContour: {
-        Cgrp = e.GeomSrc ? e.grp : ShapeSlots[static_cast<std::size_t>(e.pshape)].grp;
+        Cgrp = e.GeomSrc ? e.grp : SlotOf(e, slots).grp;
         writer.WriteToolChange("Z");
         writer.WriteEntryStart(ekPlain);
         std::string warning = writer.WriteContour(Cgrp);
@@ -194,7 +199,7 @@ std::string WriteEntry(EntryWriter& writer, const ISettingsStore& settings, cons
         return warning;
     }
     case opThreadMill:
-        PlainEntry(writer, [&] { writer.WriteThreadMilling(ShapeSlots); });
+        PlainEntry(writer, [&] { writer.WriteThreadMilling(slots); });
         break;
     case opGearCut: {
         const std::string warning = writer.WriteGearCut();
@@ -213,9 +218,9 @@ bool IsWrapSetup(const std::string& setup) {
     return setup == "0" || setup == "1" || setup == "2" || setup == "3" || setup == "5";
 }
 
-void PrepareRotaryWrap(const MQEntry& e, const ISettingsStore& settings) {
+void PrepareRotaryWrap(const MQEntry& e, const SlotTable& slots, const ISettingsStore& settings) {
     MORV_TRACE("PrepareRotaryWrap");
-    SlotChain(e);
+    SlotChain(e, slots);
     ChainArctoSeg(settings);
     ChainScaleWrap(e.scaleratio2, e.scaleaxisunits, e.milltype);
     const std::string setup = settings.GetSetting("Options", "4thsetup");
@@ -302,10 +307,10 @@ namespace {
 // The entry as the queue list shows it: its line's text and where the line
 // stands (the list shows no numbers). An entry without a line (the queue
 // filled by a test, not the window) by its index and type.
-std::string EntryName(int i) {
-    const MQEntry& e = MQ[static_cast<std::size_t>(i)];
-    if (i < static_cast<int>(MQList.lines.size())) {
-        std::string text = MQList.lines[static_cast<std::size_t>(i)].text;
+std::string EntryName(const GcodeJob& job, int i) {
+    const MQEntry& e = job.queue[static_cast<std::size_t>(i)];
+    if (i < static_cast<int>(job.lines.size())) {
+        std::string text = job.lines[static_cast<std::size_t>(i)].text;
         const std::size_t first = text.find_first_not_of(' ');
         const std::size_t last = text.find_last_not_of(' ');
         text = first == std::string::npos ? OpName(e.selop) : text.substr(first, last - first + 1);
@@ -316,44 +321,43 @@ std::string EntryName(int i) {
 
 // Checks the entry and writes it into the program; returns its warning for
 // the user, or "". Throws MorvError when it is refused.
-std::string WriteCheckedEntry(GcodeProgram& program, const MQEntry& e, const ISettingsStore& settings,
-                              const IFitOffset& fitOffset) {
-    std::string problem = EntryProblem(e, ShapeSlots, program.State().Metric, ReadEquipType(settings) == etCutter);
+std::string WriteCheckedEntry(GcodeProgram& program, const MQEntry& e, const SlotTable& slots,
+                              const ISettingsStore& settings, const IFitOffset& fitOffset) {
+    std::string problem = EntryProblem(e, slots, program.State().Metric, ReadEquipType(settings) == etCutter);
     if (problem.empty() && OpWritesGcode(e.selop)) problem = EntryRangeProblem(e, program);
     if (!problem.empty()) Fail(err::InvalidArgument, problem);
     WorkChain.clear();
     EntryWriter writer(program, e);
-    return WriteEntry(writer, settings, fitOffset);
+    return WriteEntry(writer, slots, settings, fitOffset);
 }
 
 }  // namespace
 
-GcodeResult Generate_GCode(const ISettingsStore& settings, const IFitOffset& fitOffset) {
+GcodeResult Generate_GCode(const GcodeJob& job, const ISettingsStore& settings, const IFitOffset& fitOffset) {
     MORV_TRACE("Generate_GCode");
     GcodeResult result;
-    GcodeText.clear();
     try {
-        GcodeProgram program(settings, GcodeBuilder);
+        cStringBuilder text;
+        GcodeProgram program(settings, text);
         program.WriteHeader();
         for (int i = 0; i < kQueueSize; ++i) {
-            const MQEntry& e = MQ[static_cast<std::size_t>(i)];
+            const MQEntry& e = job.queue[static_cast<std::size_t>(i)];
             if (!e.selected) continue;
             result.entry = i;
-            const std::string warning = WriteCheckedEntry(program, e, settings, fitOffset);
-            if (!warning.empty()) result.warnings.push_back(Cat(EntryName(i), ": ", warning));
+            const std::string warning = WriteCheckedEntry(program, e, job.shapeSlots, settings, fitOffset);
+            if (!warning.empty()) result.warnings.push_back(Cat(EntryName(job, i), ": ", warning));
         }
         result.entry = -1;
         program.WriteEnd();
-        GcodeText = GcodeBuilder.StringData();
+        result.program = text.StringData();
     } catch (const std::exception& ex) {
         const auto* known = dynamic_cast<const MorvError*>(&ex);
         const MorvError failure = known ? *known : MorvError(err::InvalidArgument, ex.what());
-        GcodeText.clear();
-        GcodeBuilder.Clear();
+        result.program.clear();
         result.ok = false;
         result.message = failure.Description();
         if (result.entry >= 0) {
-            result.message = Cat(EntryName(result.entry), ": ", result.message);
+            result.message = Cat(EntryName(job, result.entry), ": ", result.message);
             // What an entry's writer refuses is the entry's, for the user to
             // mend; anything else is a failure of the program.
             result.refused = known != nullptr;
@@ -363,7 +367,8 @@ GcodeResult Generate_GCode(const ISettingsStore& settings, const IFitOffset& fit
     return result;
 }
 
-std::string EntryRefusal(const MQEntry& e, const ISettingsStore& settings, const IFitOffset& fitOffset) {
+std::string EntryRefusal(const MQEntry& e, const SlotTable& slots, const ISettingsStore& settings,
+                         const IFitOffset& fitOffset) {
     MORV_TRACE("EntryRefusal");
     // The writers work on the program's shared chains: they are the trial's
     // scratch and come back as they were.
@@ -386,7 +391,7 @@ std::string EntryRefusal(const MQEntry& e, const ISettingsStore& settings, const
         return "";  // the settings' failure, which Generate_GCode reports, not the entry's
     }
     try {
-        WriteCheckedEntry(*program, e, settings, fitOffset);
+        WriteCheckedEntry(*program, e, slots, settings, fitOffset);
     } catch (const MorvError& err) {
         return err.Description();
     }

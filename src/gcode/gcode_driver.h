@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/queue_list.h"
 #include "core/records.h"
 #include "core/tracer.h"
 #include "toolpath/tool_fit.h"
@@ -23,22 +24,35 @@ struct GcodeResult {
     std::string message;
     std::optional<MorvError> error;  // the failure, for ErrH.HandleError
     std::vector<std::string> warnings;  // what the user should know of a written program
+    std::string program;  // the program's text; "" when it failed
 };
 
-// Writes the program of every checked entry of MQ into GcodeText: the
-// header, per entry its tool block, entry-start block, cut, foot and
-// entry-end block, then the program end. Entries are checked before they
-// are written. When any part fails, GcodeText is left empty and the result
-// names the entry and the reason: a program is never half written. The
-// tool-fit check of profiles offsets through fitOffset.
-GcodeResult Generate_GCode(const ISettingsStore& settings, const IFitOffset& fitOffset = EngineFitOffset());
+// What a generation writes: the queue's checked entries, the shape slots
+// their chains come from, and the queue list's lines, which name a failing
+// entry as the list shows it (an entry past the list's end is named by its
+// index and type).
+struct GcodeJob {
+    const Queue& queue;
+    const SlotTable& shapeSlots;
+    const std::vector<QueueLine>& lines;
+};
+
+// Writes the program of every checked entry of the job: the header, per
+// entry its tool block, entry-start block, cut, foot and entry-end block,
+// then the program end. Entries are checked before they are written. When
+// any part fails, the result's program is empty and the result names the
+// entry and the reason: a program is never half written. The tool-fit check
+// of profiles offsets through fitOffset. The working chains (Cgrp,
+// WorkChain) are the writers' scratch.
+GcodeResult Generate_GCode(const GcodeJob& job, const ISettingsStore& settings,
+                           const IFitOffset& fitOffset = EngineFitOffset());
 
 // Why Generate_GCode would refuse the entry, alone in a program of these
-// settings, or "" when it would write it (a failure of the settings
-// themselves is Generate_GCode's to report): what the operation panel and
-// the contour dialog ask before they add or update an entry. Cgrp,
-// WorkChain and DChain are left as they were.
-std::string EntryRefusal(const MQEntry& e, const ISettingsStore& settings,
+// settings with these slots, or "" when it would write it (a failure of the
+// settings themselves is Generate_GCode's to report): what the operation
+// panel and the contour dialog ask before they add or update an entry.
+// Cgrp, WorkChain and DChain are left as they were.
+std::string EntryRefusal(const MQEntry& e, const SlotTable& slots, const ISettingsStore& settings,
                          const IFitOffset& fitOffset = EngineFitOffset());
 
 // Whether a rotary setup (Options/4thsetup) writes rotary wrap entries;
@@ -47,7 +61,7 @@ bool IsWrapSetup(const std::string& setup);
 // The working chain of a rotary wrap entry: its slot's chain with arcs as
 // segments, one axis turned into degrees, then turned or mirrored for the
 // rotary setup and direction (Options/4thsetup, 4thdir).
-void PrepareRotaryWrap(const MQEntry& e, const ISettingsStore& settings);
+void PrepareRotaryWrap(const MQEntry& e, const SlotTable& slots, const ISettingsStore& settings);
 
 // The reason an entry cannot be written into a program in mm
 // (metricProgram) or inches, or "" when it can: values that would make a

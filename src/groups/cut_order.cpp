@@ -14,12 +14,12 @@ void GroupSortCutOrder() {
                      [](const GroupChain& a, const GroupChain& b) { return a.cutorder < b.cutorder; });
 }
 
-void GroupSetOrder(int32_t pickId) {
+void GroupSetOrder(int32_t pickId, int16_t cutOrder) {
     MORV_TRACE("GroupSetOrder");
     for (GroupChain& c : Cgrp) {
         for (const ChainElement& e : c.elements) {
             if (e.pickid != pickId) continue;
-            c.cutorder = static_cast<int16_t>(CutOrderGroup);
+            c.cutorder = cutOrder;
             GroupRoller();
             GroupSortCutOrder();
             return;

@@ -11,9 +11,9 @@ namespace morv {
 void GroupSortCutOrder();
 
 // Gives the chain holding the element with pick number `pickId` the cut
-// order CutOrderGroup, recomputes and sorts. A pick number that no element
-// carries changes nothing.
-void GroupSetOrder(int32_t pickId);
+// order (1 first, 2 any, 3 last), recomputes and sorts. A pick number that
+// no element carries changes nothing.
+void GroupSetOrder(int32_t pickId, int16_t cutOrder);
 
 // Gives every chain the cut order, recomputes and sorts.
 void GroupSetOrderAll(int16_t cutOrder);

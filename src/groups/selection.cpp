@@ -86,14 +86,14 @@ void GroupSelect(int mode) {
     GroupEditorHost().SetStatusText(ElementCountText(count));
 }
 
-void GroupToggleSelect(int32_t id, int32_t& lastId, int32_t& firstId) {
+void GroupToggleSelect(int32_t id, bool wholeChains, int32_t& lastId, int32_t& firstId) {
     MORV_TRACE("GroupToggleSelect");
     for (GroupChain& c : Cgrp) {
         for (ChainElement& e : c.elements) {
             if (e.pickid != id) continue;
             const bool state = !e.selected;
             e.selected = state;
-            if (DXFSelectMode != 1) {
+            if (!wholeChains) {
                 lastId = firstId = e.pickid;
                 return;
             }

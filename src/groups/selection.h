@@ -30,11 +30,11 @@ void GroupSelect(int mode);
 // The status text GroupSelect shows for a count.
 std::string ElementCountText(int64_t count);
 
-// Inverts the selection of the first element carrying pick number `id`; in
-// chain mode (DXFSelectMode 1) its whole chain and the chain flag follow it.
+// Inverts the selection of the first element carrying pick number `id`;
+// with wholeChains its whole chain and the chain flag follow it.
 // lastId and firstId get the pick numbers of the ends of what was toggled,
 // both 0 when no element carries `id`.
-void GroupToggleSelect(int32_t id, int32_t& lastId, int32_t& firstId);
+void GroupToggleSelect(int32_t id, bool wholeChains, int32_t& lastId, int32_t& firstId);
 
 // Selects every element whose start and end both lie in the closed
 // rectangle of corners a and b (in either order), then brings the chain

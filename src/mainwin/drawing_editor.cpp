@@ -270,19 +270,19 @@ void DrawingEditor::SetSelectionKind(int kind) {
         case 2:
             selectionEnabled = selectFrameShown = true;
             granularityShown = kind == 1;
-            DXFSelectMode = 1;
+            pickGranularity = 1;
             break;
         case 3:
             selectionEnabled = selectFrameShown = true;
             granularityShown = false;
-            DXFSelectMode = 0;
+            pickGranularity = 0;
             break;
         default: break;
     }
 }
 
 void DrawingEditor::SetPickGranularity(int mode) {
-    if (mode == 0 || mode == 1) DXFSelectMode = mode;
+    if (mode == 0 || mode == 1) pickGranularity = mode;
 }
 
 void DrawingEditor::SelectTab(int t) {
@@ -367,11 +367,11 @@ void DrawingEditor::KeepSelection(bool keep) {
 void DrawingEditor::Pick(int32_t pickId, bool alt) {
     if (!selectionEnabled) return;
     if (DXFMode == dmOrder) {
-        GroupSetOrder(pickId);
+        GroupSetOrder(pickId, static_cast<int16_t>(orderOption + 1));
     } else if (DXFMode == dmDirection && alt) {
         GroupSetClosedChainFirstElement(pickId);
     } else {
-        GroupToggleSelect(pickId, cursorLast, cursorFirst);
+        GroupToggleSelect(pickId, pickGranularity == 1, cursorLast, cursorFirst);
     }
     GroupEditorHost().PlotGroup(CurSlot);
     UpdateGroupShape(CurSlot);
@@ -414,7 +414,6 @@ void DrawingEditor::ReverseChains() {
 void DrawingEditor::SetOrderOption(int option) {
     if (option < 0 || option > 2) return;
     orderOption = option;
-    CutOrderGroup = option + 1;
 }
 
 void DrawingEditor::SetAllToAny() {

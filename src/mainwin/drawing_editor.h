@@ -199,6 +199,7 @@ public:
     bool selectionEnabled = false;
     bool selectFrameShown = false;
     bool granularityShown = false;
+    int pickGranularity = 0;  // 0 elements, 1 whole chains
     int savedArrowState = 0;  // the "arrow" button on entering Direction mode
     int32_t cursorFirst = 0, cursorLast = 0;
     NormalizeProgress progress;  // progress of the rebuild; may be empty

@@ -51,8 +51,8 @@ void ProgramProjectRebuild::RunProgram(ShapeSlot& slot, int index) {
     // No drawing and no status message while reading: the project is not
     // open yet.
     CadHooks hooks;
-    hooks.parse = [](std::string_view t, ShapeSlot& s, std::vector<std::string>& tokens) {
-        return ParseShape(t, s, tokens, SdlParseHooks);
+    hooks.parse = [this](std::string_view t, ShapeSlot& s, std::vector<std::string>& tokens) {
+        return ParseShape(t, s, tokens, hooks_);
     };
     hooks.settings = settings_;
     ProcessCAD(text, index, hooks);

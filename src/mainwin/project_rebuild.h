@@ -4,6 +4,7 @@
 // (see IProjectRebuild). Each call works on the slot value it is given and
 // leaves the open project's slots, Cgrp, WorkChain and DChain as they were.
 #include "core/project_file.h"
+#include "sdl/sdl_parser.h"
 
 namespace morv {
 
@@ -11,8 +12,11 @@ class ISettingsStore;
 
 class ProgramProjectRebuild : public IProjectRebuild {
 public:
-    // settings: where ProcessCAD reads its end-matching tolerance (may be null).
-    explicit ProgramProjectRebuild(const ISettingsStore* settings = nullptr) : settings_(settings) {}
+    // settings: where ProcessCAD reads its end-matching tolerance (may be
+    // null); hooks: the window and library of the shape programs' parses.
+    explicit ProgramProjectRebuild(const ISettingsStore* settings = nullptr,
+                                   const ParseHooks& hooks = UnwatchedParse())
+        : settings_(settings), hooks_(hooks) {}
 
     void RunProgram(ShapeSlot& slot, int index) override;
     Group ExplodeChain(const ShapeSlot& slot, int index) override;
@@ -20,6 +24,7 @@ public:
 
 private:
     const ISettingsStore* settings_;
+    const ParseHooks& hooks_;
 };
 
 }  // namespace morv

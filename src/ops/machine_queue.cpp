@@ -245,7 +245,7 @@ bool MachineQueue::AddToQueue(const QueuePanel& panel) {
         WritePanelEntry(e, panel, CurOpType, PathShape);
         // What the program would refuse is refused here, where the user can
         // mend it (a tool too large for the shape, a lead that does not fit).
-        if (std::string refusal = EntryRefusal(e, settings_); !refusal.empty()) {
+        if (std::string refusal = EntryRefusal(e, ShapeSlots, settings_); !refusal.empty()) {
             host_.RefuseEntry(refusal);
             return;
         }

@@ -59,7 +59,7 @@ public:
     // Program output and project files.
     virtual void Repaint() = 0;
     virtual void RebuildIndicators() = 0;
-    // The back-plot window over GcodeText, modal.
+    // The back-plot window over the program last generated, modal.
     virtual void ShowBackPlot() = 0;
     virtual void ShowGcodeWindow() = 0;
     // Closes the main window without asking about unsaved work.

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "core/file_io.h"
 #include "core/globals.h"
@@ -71,14 +72,15 @@ bool ProgramOutput::CheckedOrSay(const char* purpose) {
     return false;
 }
 
-// The program of the checked entries into GcodeText; a failure is reported
+// The program of the checked entries into Program(); a failure is reported
 // and nothing is shown or written. An entry that cannot be written as it
 // stands is the user's to mend: it is named in a plain message, and the
 // error report is kept for failures of the program.
 bool ProgramOutput::Generate() {
     bool refused = false;
     const bool ran = RunCommand([&] {
-        const GcodeResult r = Generate_GCode(settings_);
+        program_.clear();
+        GcodeResult r = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings_);
         if (!r.ok && r.refused) {
             refused = true;
             box_.Show("The G-code program could not be generated.\r\n" + r.message, "G-Code",
@@ -89,6 +91,7 @@ bool ProgramOutput::Generate() {
             const int number = r.error ? r.error->Number() : err::InvalidArgument;
             Fail(number, "The G-code program could not be generated. " + r.message);
         }
+        program_ = std::move(r.program);
         if (!r.warnings.empty()) {
             std::string text;
             for (const std::string& w : r.warnings) text += w + "\r\n";
@@ -142,7 +145,7 @@ bool ProgramOutput::WriteProgramAndExit() {
     } else if (!SaveMvjFile()) {
         return false;
     }
-    if (!SaveGcodeFile(GcodeText, out)) {
+    if (!SaveGcodeFile(program_, out)) {
         // Leaving now would lose the program: the exit must still ask.
         ProjectChanged = true;
         host_.AdjCaption();

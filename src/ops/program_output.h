@@ -66,6 +66,10 @@ public:
     // neither file and says that the program has not been saved.
     bool GcodeWindowSaveAs(const std::string& text);
 
+    // The program last generated; "" before the first and after a failed
+    // generation.
+    const std::string& Program() const { return program_; }
+
     // The path the program was last written to.
     const std::string& GcodeOutPath() const { return gcodeOutPath_; }
 
@@ -84,6 +88,7 @@ private:
     IProjectRebuild* rebuild_;
     std::string lastDialogName_;
     std::string gcodeOutPath_;
+    std::string program_;
 };
 
 }  // namespace morv

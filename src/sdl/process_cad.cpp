@@ -73,7 +73,7 @@ int16_t ProcessCAD(std::string_view text, int slotIndex, const CadHooks& hooks) 
         slot.active = false;
         ShapeTokens.clear();
         result = hooks.parse ? hooks.parse(text, slot, ShapeTokens)
-                             : ParseShape(text, slot, ShapeTokens, SdlParseHooks);
+                             : ParseShape(text, slot, ShapeTokens);
         const TokenList& tokens = ShapeTokens;
         slot.result = result;
         if (result == sdlcode::Ok) {

@@ -26,7 +26,7 @@ class ISlotPlotter;
 using ShapeParseFn = std::function<int16_t(std::string_view text, ShapeSlot& slot, std::vector<std::string>& tokens)>;
 
 struct CadHooks {
-    // The parser; empty: the shape language's ParseShape with SdlParseHooks.
+    // The parser; empty: the shape language's ParseShape, unwatched.
     ShapeParseFn parse;
     // Rebuilds the slot's drawing from WorkChain (PlotChain), which also
     // stores the slot's end point and limits. May be null.

@@ -384,7 +384,7 @@ ShapeParser::GroupScan ShapeParser::NextGroup(Scan& s) {
 }
 
 bool ShapeParser::Aborted() {
-    if (hooks_.pumpEvents) hooks_.pumpEvents();
+    hooks_.window.PumpEvents();
     if (!SDLAbort) return false;
     SDLAbort = false;
     return true;
@@ -410,7 +410,7 @@ int16_t ShapeParser::WorkOutGroup(Scan& s, std::size_t groupEnd) {
     if (definition) {
         if (int16_t r = Define(d.name, value)) return r;
     }
-    if (SDLTraceOn && hooks_.showVars) hooks_.showVars(Vars());
+    if (SDLTraceOn) hooks_.window.ShowVars(Vars());
     s.Flush(start);
     if (isParen) s.out += value;
     s.pos = groupEnd + 1;

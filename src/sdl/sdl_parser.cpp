@@ -14,16 +14,20 @@ namespace morv {
 TokenList ShapeTokens;
 bool SDLAbort = false;
 bool SDLTraceOn = false;
-ParseHooks SdlParseHooks;
 
 namespace {
 const SharedStateReset kParserReset(StateScope::Everything, [] {
     ShapeTokens.clear();
     SDLAbort = false;
     SDLTraceOn = false;
-    SdlParseHooks = ParseHooks{};
 });
 }  // namespace
+
+const ParseHooks& UnwatchedParse() {
+    static NoParseWindow none;
+    static const ParseHooks hooks{none, nullptr};
+    return hooks;
+}
 
 namespace {
 
@@ -433,7 +437,7 @@ int16_t ParseShape(std::string_view text, ShapeSlot& slot, TokenList& tokens, co
 
 int16_t ParseShape(std::string_view text, int slot) {
     if (slot < 0 || slot >= kSlotCount) Fail(err::SubscriptOutOfRange, "Subscript out of range");
-    return ParseShape(text, ShapeSlots[static_cast<std::size_t>(slot)], ShapeTokens, SdlParseHooks);
+    return ParseShape(text, ShapeSlots[static_cast<std::size_t>(slot)], ShapeTokens);
 }
 
 }  // namespace morv

@@ -20,7 +20,6 @@
 // (¬ is ArgSep.) Flags: J and W 1 "@", 2 "!"; T 1 "!", 2 "@"; C and V 1 "!".
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -62,16 +61,35 @@ public:
     virtual int16_t InsertText(const std::string& name, double scale, std::string& text) = 0;
 };
 
+// What a parse asks of the window it runs for.
+class IParseWindow {
+public:
+    virtual ~IParseWindow() = default;
+    // Called once per group of the formula pass: the window runs its
+    // pending events, where a released Esc sets SDLAbort and so stops the
+    // parse.
+    virtual void PumpEvents() = 0;
+    // Called with the variables after every group while SDLTraceOn is set.
+    virtual void ShowVars(const SdlVarTable& vars) = 0;
+};
+
+// The window of a parse that nobody watches (a project being read, a
+// check, the tools): no events to run and no trace to show.
+class NoParseWindow final : public IParseWindow {
+public:
+    void PumpEvents() override {}
+    void ShowVars(const SdlVarTable&) override {}
+};
+
 // What a parse may call out to.
 struct ParseHooks {
-    // Called once per group of the formula pass so the user interface can
-    // run its pending events (and set SDLAbort).
-    std::function<void()> pumpEvents;
-    // Called with the variables after every group while SDLTraceOn is set.
-    std::function<void(const SdlVarTable&)> showVars;
+    IParseWindow& window;
     // The library for the I command; without one every name is unknown (102).
     IShapeLibrary* library = nullptr;
 };
+
+// The hooks of a parse that no window watches and that has no library.
+const ParseHooks& UnwatchedParse();
 
 // Bounds that keep a runaway program (blocks calling each other, counts
 // that never run down, inserts inserting themselves) from expanding
@@ -84,25 +102,22 @@ struct ParseLimits {
     int maxInsertDepth = 64;          // library inserts inside inserted text
 };
 
-// The hooks that ParseShape(text, slot index) passes; the main window sets
-// them once.
-extern ParseHooks SdlParseHooks;
-
 // Parses a shape program for a slot, appending the tokens to `tokens` and
 // writing the slot fields a parse sets (active, hasgeom and the reserved
 // names' fields). A parse started while another runs (from inside a hook)
 // is refused with code 193.
-int16_t ParseShape(std::string_view text, ShapeSlot& slot, TokenList& tokens, const ParseHooks& hooks = {},
-                   const ParseLimits& limits = {});
+int16_t ParseShape(std::string_view text, ShapeSlot& slot, TokenList& tokens,
+                   const ParseHooks& hooks = UnwatchedParse(), const ParseLimits& limits = {});
 
-// The same for ShapeSlots[slot] and ShapeTokens, with SdlParseHooks.
+// The same for ShapeSlots[slot] and ShapeTokens, unwatched.
 int16_t ParseShape(std::string_view text, int slot);
 
 // One parse. Its state (block store, variables) lives in the object; the
 // passes are public so they can be driven one at a time.
 class ShapeParser {
 public:
-    ShapeParser(ShapeSlot& slot, TokenList& tokens, const ParseHooks& hooks = {}, const ParseLimits& limits = {});
+    ShapeParser(ShapeSlot& slot, TokenList& tokens, const ParseHooks& hooks = UnwatchedParse(),
+                const ParseLimits& limits = {});
 
     // The whole parse: clean, take out blocks, formulas, commands.
     int16_t Parse(std::string_view text);

@@ -245,9 +245,9 @@ void RenderMain(IGlSink& gl, double width, double height, const PickRegion* pick
     EndFrame(gl, w);
 }
 
-void RenderNewCL(IGlSink& gl, double width, double height, const PickRegion* pick) {
-    FrameWindow w{CLAspect,  CLViewScale, CLViewCenterX, CLViewCenterY,
-                  CLViewLeft, CLViewRight, CLViewBottom, CLViewTop};
+void RenderNewCL(IGlSink& gl, ViewFrame& window, double width, double height, const PickRegion* pick) {
+    FrameWindow w{window.aspect, window.scale, window.centerX, window.centerY,
+                  window.left,   window.right, window.bottom,  window.top};
     gl.Clear();
     gl.Enable(GlCap::DepthTest);
     const int s = PathShape;
@@ -261,7 +261,7 @@ void RenderNewCL(IGlSink& gl, double width, double height, const PickRegion* pic
         DrawSlotLists(gl, s, true, sight);
         Marquee(gl);
         ChainNumbers(gl, sight);
-        ArrowsAndNumbers(gl, s, CLViewScale, sight);
+        ArrowsAndNumbers(gl, s, window.scale, sight);
     }
     EndFrame(gl, w);
 }

@@ -6,6 +6,7 @@
 // chain and segment numbers, arrows, grid and axes. The caller presents the
 // frame (the view widget swaps its buffers after the frame).
 #include "view/gl_sink.h"
+#include "view/view_state.h"
 
 namespace morv {
 
@@ -25,8 +26,9 @@ struct PickRegion {
 // drawn one by one under their names, and no others.
 void RenderMain(IGlSink& gl, double width, double height, const PickRegion* pick = nullptr);
 
-// The same for the contour preview of slot PathShape (CLView* window).
-void RenderNewCL(IGlSink& gl, double width, double height, const PickRegion* pick = nullptr);
+// The same for the contour preview of slot PathShape in its own window,
+// which it fits and leaves describing the frame as RenderMain does.
+void RenderNewCL(IGlSink& gl, ViewFrame& window, double width, double height, const PickRegion* pick = nullptr);
 
 void BuildHeadingIndicator(IGlSink& gl);
 void BuildOriginIndicator(IGlSink& gl);

@@ -42,9 +42,6 @@ bool MarqueeActive = false;
 Point3 MarqueeStart, MarqueeEnd;
 Point3 RotCenter;
 
-double CLAspect = 1, CLViewScale = 4.0, CLViewCenterX = 0, CLViewCenterY = 0;
-double CLViewLeft = 0, CLViewRight = 0, CLViewBottom = 0, CLViewTop = 0;
-
 std::array<std::vector<SegArrow>, kSlotCount> SegArrowList;
 int32_t MaxElementId = 0;
 
@@ -70,10 +67,6 @@ void ResetViewState() {
     ViewPanX = ViewPanY = 0;
     MarqueeActive = false;
     MarqueeStart = MarqueeEnd = RotCenter = Point3{};
-    CLAspect = 1;
-    CLViewScale = 4.0;
-    CLViewCenterX = CLViewCenterY = 0;
-    CLViewLeft = CLViewRight = CLViewBottom = CLViewTop = 0;
     for (auto& l : SegArrowList) l.clear();
     MaxElementId = 0;
 }

@@ -48,9 +48,15 @@ extern Point3 MarqueeStart, MarqueeEnd;
 // Rotation centre of the drawing editor's Rotate mode.
 extern Point3 RotCenter;
 
-// The contour preview's window.
-extern double CLAspect, CLViewScale, CLViewCenterX, CLViewCenterY;
-extern double CLViewLeft, CLViewRight, CLViewBottom, CLViewTop;
+// The window of a view with a window of its own (the contour preview, kept
+// by the contour dialog's model): the same quantities as the main view's
+// above.
+struct ViewFrame {
+    double aspect = 1;   // width / height of the view in pixels
+    double scale = 4.0;  // whole visible height
+    double centerX = 0, centerY = 0;
+    double left = 0, right = 0, bottom = 0, top = 0;  // derived each frame
+};
 
 // One direction arrow: where it stands and its turn about Z in degrees.
 struct SegArrow {

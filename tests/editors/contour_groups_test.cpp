@@ -48,7 +48,7 @@ TEST_F(ContourGroups, SelectionCommandsAndCounters) {
         SCOPED_TRACE(c.mode);
         const std::string msg = CLGrpSelect(c.mode, settings);
         EXPECT_EQ(Selected(), c.selected);
-        EXPECT_EQ(CLCounters, c.counters);
+        EXPECT_EQ(CountChains(Cgrp), c.counters);
         EXPECT_EQ(msg, c.counters.Selected() ? "" : kMakeSelection);
     }
     // Unselected chains are drawn in the construction colour, selected ones

@@ -292,7 +292,7 @@ TEST_F(Contour, DragOnEmptySpaceTogglesTheChainsInside) {
     Open();
     model.SetGeometrySource(1);
     model.SelectChains(csmNone);
-    CLViewLeft = 0, CLViewRight = 100, CLViewBottom = 0, CLViewTop = 100;
+    model.preview.left = 0, model.preview.right = 100, model.preview.bottom = 0, model.preview.top = 100;
     ScriptedPicks none;
     model.PressButton(1, 0, 15, 99, none);  // drawing point (15, 1)
     model.MovePointer(1, 0, 15, 99, 100, 100);
@@ -325,12 +325,12 @@ TEST_F(Contour, ReversingAPickedChainNeedsTheArrows) {
 TEST_F(Contour, ZoomAndPanDrags) {
     Open();
     ScriptedPicks none;
-    CLViewScale = 10;
+    model.preview.scale = 10;
     model.PressButton(1, 1, 10, 10, none);
     model.MovePointer(1, 1, 10, 50, 100, 100);
-    EXPECT_DOUBLE_EQ(CLViewScale, 10.2);
+    EXPECT_DOUBLE_EQ(model.preview.scale, 10.2);
     model.MovePointer(1, 1, 10, 20, 100, 100);
-    EXPECT_DOUBLE_EQ(CLViewScale, 10.2 * 0.98);
+    EXPECT_DOUBLE_EQ(model.preview.scale, 10.2 * 0.98);
     EXPECT_FALSE(ViewAutoScale);
     model.ReleaseButton(1, 1, 10, 20);
     model.PressButton(2, 0, 10, 10, none);
@@ -568,7 +568,7 @@ TEST_F(Contour, WhatTheProgramRefusesIsRefusedAtTheAdd) {
     ASSERT_TRUE(model.AddToQueue(0));
     EXPECT_DOUBLE_EQ(MQ[0].depth, 0);
     EXPECT_DOUBLE_EQ(MQ[0].CLnsteps, 0);
-    EXPECT_EQ(Generate_GCode(settings).message, "");
+    EXPECT_EQ(Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings).message, "");
 
     FillSlot(4, {Square(2e6, 0, 10)});  // further out than a machine goes
     PathShape = 4;
@@ -685,13 +685,13 @@ TEST_F(Contour, EntrySurvivesTheProjectFile) {
 TEST_F(Contour, EntryWritesItsProgram) {
     Open();
     ASSERT_TRUE(model.AddToQueue(0));
-    const GcodeResult res = Generate_GCode(settings);
+    const GcodeResult res = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
     ASSERT_TRUE(res.ok) << res.message;
     for (const char* move : {"G01 Z-.3000 F", "G01 X10.0000 F", "G01 Y10.0000 \r\nG01 X.0000 \r\nG01 Y.0000 \r\n",
                              "G01 Z-.6000 F", "G01 Z-.9000 F", "G01 Z-1.0000 F"}) {
-        EXPECT_NE(GcodeText.find(move), std::string::npos) << move << "\n" << GcodeText;
+        EXPECT_NE(res.program.find(move), std::string::npos) << move << "\n" << res.program;
     }
-    EXPECT_EQ(GcodeText.find("Z-1.0001"), std::string::npos);
+    EXPECT_EQ(res.program.find("Z-1.0001"), std::string::npos);
 }
 
 }  // namespace

@@ -178,11 +178,11 @@ TEST_F(ContourTabsDialog, SwitchProposesLengthAndHeightAndChecksTheInputs) {
         model.SetTabHeight(c.height);
         EXPECT_EQ(model.st.msgPath, c.message);
     }
-    EXPECT_EQ(TabGrp.size(), 3u);
+    EXPECT_EQ(model.tabGroup.size(), 3u);
     EXPECT_TRUE(model.st.tabsPositionShown);
     // Off: positions and tab group gone, the boxes emptied.
     model.EnableTabs(false);
-    EXPECT_TRUE(TabGrp.empty());
+    EXPECT_TRUE(model.tabGroup.empty());
     EXPECT_TRUE(Cgrp[0].tabs.empty());
     EXPECT_EQ(model.st.nrTabs, "");
     EXPECT_TRUE(model.st.featEnabled[cfPocket]);
@@ -198,7 +198,7 @@ TEST_F(ContourTabsDialog, WidthTimesCountAgainstTheShortestChain) {
     model.shortChainLen = 27.9;
     model.ProcessCAMCL();
     EXPECT_EQ(model.st.msgPath, "(tooldia + tabheight*2 + tabtoplen) * nrtabs cannot exceed shortest chain length");
-    EXPECT_TRUE(TabGrp.empty());
+    EXPECT_TRUE(model.tabGroup.empty());
 }
 
 TEST_F(ContourTabsDialog, GlobalMoveByDivisorAndModifier) {
@@ -241,15 +241,15 @@ TEST_F(ContourTabsDialog, LocalMoveStopsAtItsLimits) {
     EXPECT_DOUBLE_EQ(Cgrp[0].tabs[1], 36.745);
     EXPECT_EQ(model.st.msgPath, "");
     // The selected tab is the second one: its top is blue.
-    ASSERT_EQ(TabGrp.size(), 2u);
+    ASSERT_EQ(model.tabGroup.size(), 2u);
     auto has = [](const GroupChain& row, int32_t colour) {
         return std::any_of(row.elements.begin(), row.elements.end(),
                            [&](const ChainElement& e) { return e.color == colour; });
     };
-    EXPECT_TRUE(has(TabGrp[1], kTabSelTopColour));
-    EXPECT_FALSE(has(TabGrp[1], kTabTopColour));
-    EXPECT_TRUE(has(TabGrp[0], kTabTopColour));
-    EXPECT_FALSE(has(TabGrp[0], kTabSelTopColour));
+    EXPECT_TRUE(has(model.tabGroup[1], kTabSelTopColour));
+    EXPECT_FALSE(has(model.tabGroup[1], kTabTopColour));
+    EXPECT_TRUE(has(model.tabGroup[0], kTabTopColour));
+    EXPECT_FALSE(has(model.tabGroup[0], kTabSelTopColour));
 }
 
 TEST_F(ContourTabsDialog, NewDiameterPlacesTheTabsAgain) {
@@ -282,9 +282,9 @@ TEST_F(ContourTabsDialog, ToolOfTheOtherUnitIsMeasuredInTheDrawingsUnit) {
     EXPECT_EQ(model.st.msgPath, "");
     // Each tab of the preview takes W of its chain: the five stretches of
     // its row add up to it.
-    ASSERT_EQ(TabGrp.size(), 2u);
+    ASSERT_EQ(model.tabGroup.size(), 2u);
     double covered = 0;
-    for (const ChainElement& e : TabGrp[0].elements) covered += std::hypot(e.p2.x - e.p1.x, e.p2.y - e.p1.y);
+    for (const ChainElement& e : model.tabGroup[0].elements) covered += std::hypot(e.p2.x - e.p1.x, e.p2.y - e.p1.y);
     EXPECT_NEAR(covered, 4.5, 1e-7);  // 25.4 mm is 1.0000000066 in by the factor 0.039370079
     // The switch proposes a top of half the diameter, the ramp 8 diameters.
     model.EnableTabs(false);
@@ -316,9 +316,9 @@ TEST_F(ContourTabsDialog, ReeditingChangingNothingGivesTheSameEntry) {
     ASSERT_TRUE(model.AddToQueue(0));
     const MQEntry stored = MQ[0];
     ASSERT_DOUBLE_EQ(stored.grp.at(0).tabs.at(1), 29.6);
-    const GcodeResult first = Generate_GCode(settings);
+    const GcodeResult first = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
     ASSERT_TRUE(first.ok) << first.message;
-    const std::string program = GcodeText;
+    const std::string program = first.program;
     ASSERT_NE(program, "");
 
     RecordingContourHost host2;
@@ -334,9 +334,9 @@ TEST_F(ContourTabsDialog, ReeditingChangingNothingGivesTheSameEntry) {
     EXPECT_EQ(MQList.lines.size(), 1u);
     EXPECT_EQ(MQ[0], stored);
     EXPECT_EQ(host2.closes, 1);
-    const GcodeResult second = Generate_GCode(settings);
+    const GcodeResult second = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
     ASSERT_TRUE(second.ok) << second.message;
-    EXPECT_EQ(GcodeText, program);
+    EXPECT_EQ(second.program, program);
 }
 
 }  // namespace

@@ -433,15 +433,14 @@ TEST_F(ProgramBlocks, FailuresWriteNoProgram) {
         ResetQueue(MQ);
         settings.SaveSetting("Options", "Controller", "0");
         r.setup();
-        GcodeText = "old";
-        GcodeResult res = Generate_GCode(settings);
+        GcodeResult res = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
         EXPECT_FALSE(res.ok) << r.what;
         EXPECT_EQ(res.entry, r.entry) << r.what;
         EXPECT_EQ(res.message, r.message) << r.what;
         EXPECT_TRUE(res.error.has_value()) << r.what;
         // An entry's failure is the entry's, the user's to mend.
         EXPECT_EQ(res.refused, r.entry >= 0) << r.what;
-        EXPECT_EQ(GcodeText, "") << r.what;
+        EXPECT_EQ(res.program, "") << r.what;
     }
 }
 

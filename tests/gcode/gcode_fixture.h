@@ -149,9 +149,9 @@ protected:
     }
 
     std::string Generate() {
-        GcodeResult r = Generate_GCode(settings);
+        GcodeResult r = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
         EXPECT_TRUE(r.ok) << r.message;
-        return GcodeText;
+        return r.program;
     }
 
     // For writers run alone: starts a program of the settings into `out`

@@ -144,18 +144,18 @@ TEST_F(GearThread, GearOnTheCPositionWarnsAfterWritingTheAPlusProgram) {
     Gear(0);
     const std::string aPlus = Generate();
     settings.SaveSetting("Options", "4thsetup", "5");
-    GcodeResult r = Generate_GCode(settings);
+    GcodeResult r = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
     ASSERT_TRUE(r.ok) << r.message;
-    EXPECT_EQ(GcodeText, aPlus);
+    EXPECT_EQ(r.program, aPlus);
     ASSERT_EQ(r.warnings.size(), 1u);
     EXPECT_NE(r.warnings[0].find(GearCPositionWarning()), std::string::npos);
     // A setup without axis letters is refused, not written without them.
     for (const char* setup : {"4", "9"}) {
         settings.SaveSetting("Options", "4thsetup", setup);
-        r = Generate_GCode(settings);
+        r = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
         EXPECT_FALSE(r.ok) << setup;
         EXPECT_NE(r.message.find("has no axes for gear cutting"), std::string::npos) << r.message;
-        EXPECT_EQ(GcodeText, "");
+        EXPECT_EQ(r.program, "");
     }
 }
 
@@ -179,10 +179,10 @@ TEST_F(GearThread, GearEntriesThatCannotBeCutAreRefused) {
     };
     for (const Case& c : cases) {
         c.change(Gear(0));
-        const GcodeResult r = Generate_GCode(settings);
+        const GcodeResult r = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
         EXPECT_FALSE(r.ok) << c.what;
         EXPECT_NE(r.message.find(c.message), std::string::npos) << c.what << ": " << r.message;
-        EXPECT_EQ(GcodeText, "") << c.what;
+        EXPECT_EQ(r.program, "") << c.what;
     }
 }
 
@@ -264,9 +264,9 @@ TEST_F(GearThread, ThreadEntriesThatCannotBeCutAreRefused) {
     };
     for (const Case& c : cases) {
         c.change(InchThread(0));
-        const GcodeResult r = Generate_GCode(settings);
+        const GcodeResult r = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
         EXPECT_FALSE(r.ok) << c.what;
         EXPECT_NE(r.message.find(c.message), std::string::npos) << c.what << ": " << r.message;
-        EXPECT_EQ(GcodeText, "") << c.what;
+        EXPECT_EQ(r.program, "") << c.what;
     }
 }

@@ -23,9 +23,8 @@ protected:
         return e;
     }
     std::string Refusal() {
-        GcodeText = "old";
-        GcodeResult r = Generate_GCode(settings);
-        EXPECT_EQ(GcodeText.empty(), !r.ok);
+        GcodeResult r = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
+        EXPECT_EQ(r.program.empty(), !r.ok);
         return r.ok ? std::string("(written)") : r.message;
     }
 };

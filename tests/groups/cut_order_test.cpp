@@ -36,17 +36,16 @@ TEST_F(CutOrderTest, SortIsStable) {
 
 TEST_F(CutOrderTest, PickedChainGoesLastInRed) {
     DXFMode = dmOrder;
-    CutOrderGroup = 3;
     Cgrp = Ordered({2, 2, 2});
     GroupNumberPicks();
-    GroupSetOrder(1);
+    GroupSetOrder(1, 3);
     EXPECT_EQ(StartXs(), (std::vector<double>{1, 2, 0}));
     EXPECT_EQ(Cgrp[2].cutorder, 3);
     EXPECT_EQ(Cgrp[2].elements[0].color, kColorCutLast);
     EXPECT_EQ(Cgrp[0].elements[0].color, kColorCutAny);
     // An unknown pick changes nothing.
     const Group before = Cgrp;
-    GroupSetOrder(77);
+    GroupSetOrder(77, 3);
     EXPECT_EQ(Cgrp, before);
 }
 
@@ -70,7 +69,7 @@ TEST_F(CutOrderTest, ClearAllTabsTouchesNothingElse) {
 TEST_F(CutOrderTest, EmptyGroupIsLeftAlone) {
     ShapeSlots[0].active = true;
     GroupSortCutOrder();
-    GroupSetOrder(1);
+    GroupSetOrder(1, 3);
     GroupSetOrderAll(2);
     GroupClearAllTabs();
     EXPECT_TRUE(Cgrp.empty());

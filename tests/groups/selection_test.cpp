@@ -98,35 +98,34 @@ TEST_F(SelectionTest, OpenAndClosedCountOnlyTheirChains) {
 
 TEST_F(SelectionTest, ToggleByElement) {
     int32_t last = -1, first = -1;
-    GroupToggleSelect(6, last, first);  // second element of the square
+    GroupToggleSelect(6, false, last, first);  // second element of the square
     EXPECT_TRUE(Cgrp[1].elements[1].selected);
     EXPECT_EQ(last, 6);
     EXPECT_EQ(first, 6);
     EXPECT_FALSE(Cgrp[1].selected);
-    GroupToggleSelect(6, last, first);
+    GroupToggleSelect(6, false, last, first);
     EXPECT_FALSE(Cgrp[1].elements[1].selected);
-    GroupToggleSelect(999, last, first);
+    GroupToggleSelect(999, false, last, first);
     EXPECT_EQ(last, 0);
     EXPECT_EQ(first, 0);
     EXPECT_EQ(GroupEleSelected(), 0);
 }
 
 TEST_F(SelectionTest, ToggleByChain) {
-    DXFSelectMode = 1;
     Cgrp[1].elements.push_back(Pt(10, 10));
     GroupNumberPicks();
     int32_t last = 0, first = 0;
-    GroupToggleSelect(7, last, first);
+    GroupToggleSelect(7, true, last, first);
     EXPECT_EQ(ElementFlags(), (std::vector<bool>{0, 0, 0, 0, 1, 1, 1, 1, 1, 0, 0, 0}));
     EXPECT_TRUE(Cgrp[1].selected);
     EXPECT_EQ(first, 5);
     EXPECT_EQ(last, 9);
-    GroupToggleSelect(7, last, first);
+    GroupToggleSelect(7, true, last, first);
     EXPECT_EQ(GroupEleSelected(), 0);
     EXPECT_FALSE(Cgrp[1].selected);
     // A selected element among unselected ones takes its whole chain off.
     Cgrp[1].elements[2].selected = true;
-    GroupToggleSelect(7, last, first);
+    GroupToggleSelect(7, true, last, first);
     EXPECT_EQ(GroupEleSelected(), 0);
     EXPECT_FALSE(Cgrp[1].selected);
 }
@@ -170,7 +169,7 @@ TEST_F(SelectionTest, EmptyGroupIsNoError) {
         EXPECT_EQ(host.status, "There are 0 elements in the shape.");
     }
     int32_t last = 5, first = 5;
-    GroupToggleSelect(1, last, first);
+    GroupToggleSelect(1, false, last, first);
     EXPECT_EQ(last + first, 0);
     GroupMarqueeSelect({0, 0, 0}, {1, 1, 0});
     GroupUpdChainSel();

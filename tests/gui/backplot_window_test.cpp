@@ -108,7 +108,7 @@ TEST_F(BackPlotWindowTest, OpensFromTheQueueAndLinksListAndViewBothWays) {
     WithBackPlot([&](BackPlotWindow& d) {
         EXPECT_EQ(d.windowTitle().toStdString(), "BackPlot");
         const BackPlotProgram& p = d.Program();
-        ASSERT_EQ(p.LineCount(), CountLinesOf(GcodeText));
+        ASSERT_EQ(p.LineCount(), CountLinesOf(w->PathPanel()->Output().Program()));
         QListView* list = d.List();
         EXPECT_EQ(list->model()->rowCount(), static_cast<int>(p.LineCount()));
         // Opened on the first motion line, its move highlighted.
@@ -119,7 +119,7 @@ TEST_F(BackPlotWindowTest, OpensFromTheQueueAndLinksListAndViewBothWays) {
         long arcLine = -1;
         for (const PlotMove& m : p.Moves())
             if (m.kind >= mkArcCW) arcLine = static_cast<long>(m.line);
-        ASSERT_GE(arcLine, 0) << GcodeText;
+        ASSERT_GE(arcLine, 0) << w->PathPanel()->Output().Program();
         const QModelIndex index = list->model()->index(static_cast<int>(arcLine), 0);
         list->scrollTo(index);
         Click(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(index).center());

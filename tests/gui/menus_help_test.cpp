@@ -2,6 +2,8 @@
 // windows.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <QAction>
 #include <QGroupBox>
 #include <QClipboard>
@@ -147,6 +149,9 @@ TEST_F(MenusTest, MenuTreeCaptionsAndAccessKeys) {
     EXPECT_TRUE(w->ToolButton("scale")->isChecked());
     EXPECT_FALSE(w->ToolButton("chanr")->isVisible());
     EXPECT_FALSE(w->ToolButton("chanr")->isEnabled());
+    // A misspelt key fails loudly and leaves no empty button behind.
+    EXPECT_THROW(w->BarButton("chnar"), std::logic_error);
+    EXPECT_EQ(w->ToolButton("chnar"), nullptr);
     // Every window is there: on the Shape page over a program slot every
     // command works.
     for (const char* name : {"m_wiz", "m_shape", "m_tool", "m_settings"})
@@ -322,10 +327,10 @@ TEST_F(MenusTest, TheTutorialNamesControlsByTheirCaptions) {
 }
 
 TEST_F(MenusTest, GcodeWindowCopiesTheEditedTextAndGivesTheHelpContextBack) {
-    GcodeText = "G21\r\nG0 X1 Y2\r\nM30";
+    const std::string program = "G21\r\nG0 X1 Y2\r\nM30";
     CurrentHelpID = 1030;
     {
-        GcodeWindow win(w->PathPanel()->Output(), w.get());
+        GcodeWindow win(program, w->PathPanel()->Output(), w.get());
         EXPECT_EQ(CurrentHelpID, 1050);
         EXPECT_EQ(win.TextBox()->toPlainText(), "G21\nG0 X1 Y2\nM30");
         EXPECT_FALSE(win.TextBox()->isReadOnly());
@@ -334,12 +339,11 @@ TEST_F(MenusTest, GcodeWindowCopiesTheEditedTextAndGivesTheHelpContextBack) {
         win.findChild<QPushButton*>("Command3")->click();
         EXPECT_FALSE(win.isVisible());
         EXPECT_EQ(QApplication::clipboard()->text(), "G21\nG0 X5 Y2\nM30");
-        EXPECT_EQ(GcodeText, "G21\r\nG0 X1 Y2\r\nM30") << "the generated text stays";
     }
     EXPECT_EQ(CurrentHelpID, 1030);
     {
         // Closed by the title bar's button: the context comes back as well.
-        GcodeWindow win(w->PathPanel()->Output(), w.get());
+        GcodeWindow win(program, w->PathPanel()->Output(), w.get());
         win.show();
         win.close();
     }
@@ -348,7 +352,7 @@ TEST_F(MenusTest, GcodeWindowCopiesTheEditedTextAndGivesTheHelpContextBack) {
     ScriptedFileDialog cancel;  // answers nothing: cancelled
     w->PathPanel()->Output().SetFileDialog(cancel);
     ProjectPath = "/tmp/kept.mvj";
-    GcodeWindow win(w->PathPanel()->Output(), w.get());
+    GcodeWindow win(program, w->PathPanel()->Output(), w.get());
     win.show();
     win.findChild<QPushButton*>("Command4")->click();
     EXPECT_TRUE(win.isVisible());

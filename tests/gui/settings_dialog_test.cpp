@@ -89,8 +89,9 @@ protected:
         return ReadWholeFile(ini);
     }
     std::string Program() {
-        EXPECT_TRUE(Generate_GCode(*settings).ok);
-        return GcodeText;
+        GcodeResult r = Generate_GCode({MQ, ShapeSlots, MQList.lines}, *settings);
+        EXPECT_TRUE(r.ok) << r.message;
+        return r.program;
     }
 
     fs::path dir;

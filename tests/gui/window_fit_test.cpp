@@ -300,7 +300,7 @@ TEST_F(WindowFitTest, QueueAndOutputWindows) {
     entry.show();
     ExpectFits(&entry, "queue-entry");
     entry.close();
-    GcodeWindow gcode(q->Output(), w.get());
+    GcodeWindow gcode(q->Output().Program(), q->Output(), w.get());
     gcode.show();
     ExpectFits(&gcode, "gcode");
     gcode.close();

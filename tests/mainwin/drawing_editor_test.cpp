@@ -43,8 +43,6 @@ protected:
         ResetViewState();
         UndoStack.Clear();
         DXFMode = dmNone;
-        DXFSelectMode = 1;
-        CutOrderGroup = 1;
     }
     // Opens a drawing and hands it to the tabs.
     void Edit(const std::string& file) {
@@ -207,7 +205,7 @@ TEST_F(DrawingEditorTest, NextAndRestart) {
     EXPECT_EQ(ed.stage, dsEditing);
     EXPECT_EQ(ed.tab, tabOrigin);
     EXPECT_EQ(DXFMode, dmOrigin);
-    EXPECT_EQ(DXFSelectMode, 0);
+    EXPECT_EQ(ed.pickGranularity, 0);
     EXPECT_EQ(Elements(Cgrp), 4);
     ed.Select(smAll);
     ed.KeepSelection(false);
@@ -275,7 +273,6 @@ TEST_F(DrawingEditorTest, DirectionAndOrderModesSaveArrowsAndShowChainNumbers) {
     EXPECT_FALSE(ViewArrows);  // restored
     EXPECT_FALSE(window.arrowPressed);
     EXPECT_TRUE(ViewChainNr);
-    EXPECT_EQ(CutOrderGroup, 1);
     EXPECT_EQ(ed.orderOption, 0);  // the option shown follows the cut order
     ed.SetManageOption(0);
     EXPECT_FALSE(ViewChainNr);

@@ -41,7 +41,7 @@ protected:
         ShapeSlots[s].sdltext = program;
         CadHooks hooks;
         hooks.parse = [](std::string_view t, ShapeSlot& slot, std::vector<std::string>& tokens) {
-            return ParseShape(t, slot, tokens, SdlParseHooks);
+            return ParseShape(t, slot, tokens);
         };
         ASSERT_EQ(ProcessCAD(program, s, hooks), 0) << program;
         ExplodeChain(s, false, false);

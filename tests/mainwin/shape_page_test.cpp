@@ -14,6 +14,7 @@
 #include "groups/groups.h"
 #include "groups/recording_group_host.h"
 #include "platform/scripted_message_box.h"
+#include "sdl/recording_parse_window.h"
 #include "sdl/sdl_parser.h"
 #include "core/slot_plotter.h"
 #include "view/display_lists.h"
@@ -222,13 +223,20 @@ TEST_F(ShapePageTest, EscRequestsAbortAndOtherKeysClearIt) {
     EXPECT_TRUE(SDLAbort);
     Logic().ShapeTextKeyUp(68, 0);
     EXPECT_FALSE(SDLAbort);
-    // Esc stops the run it schedules when the parser lets events run.
-    host.cadHooks = [] { return CadHooks{}; };
-    SdlParseHooks.pumpEvents = [] {};
+    // Esc stops the run it schedules when the parser lets the window's
+    // events run.
+    RecordingParseWindow window;
+    host.cadHooks = [&] {
+        CadHooks h;
+        h.parse = [&](std::string_view t, ShapeSlot& s, std::vector<std::string>& tokens) {
+            return ParseShape(t, s, tokens, {window});
+        };
+        return h;
+    };
     page.text = "<A=1>D(A)";
     Logic().ShapeTextKeyUp(27, 0);
     Logic().RunShapeProgram();
-    SdlParseHooks.pumpEvents = nullptr;
+    EXPECT_EQ(window.pumps, 1);
     EXPECT_EQ(ShapeSlots[0].result, 194);
     EXPECT_FALSE(SDLAbort);
 }
@@ -530,15 +538,15 @@ TEST_F(FailingSlotTest, ASlotWhoseTextFailsIsNeverMachined) {
     EXPECT_EQ(ShapeSlots[1].result, 21) << "no recompute marks it good again";
 
     // Its entry, checked, is refused by name; the other slot's would be fine.
-    GcodeResult r = Generate_GCode(settings);
+    GcodeResult r = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.entry, 0);
     EXPECT_EQ(r.message, "Queue entry \"e0\" (line 1 of the list): Shape slot 1 does not build: Distance must be numeric");
-    EXPECT_TRUE(GcodeText.empty());
+    EXPECT_TRUE(r.program.empty());
     MQ[0].selected = false;
-    r = Generate_GCode(settings);
+    r = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
     EXPECT_TRUE(r.ok) << r.message;
-    EXPECT_NE(GcodeText.find("X20.0000"), std::string::npos);
+    EXPECT_NE(r.program.find("X20.0000"), std::string::npos);
 
     // Saved and read back: the text without the circle's group.
     const std::string bytes = ProjectFileText(std::span<const ShapeSlot>(ShapeSlots.data(), kUserSlotCount),
@@ -560,9 +568,9 @@ TEST_F(FailingSlotTest, ASlotWhoseTextFailsIsNeverMachined) {
     EXPECT_TRUE(paths.enabled[1]);
     MQ[0].selected = true;
     MQ[1].selected = false;
-    r = Generate_GCode(settings);
+    r = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
     ASSERT_TRUE(r.ok) << r.message;
-    EXPECT_NE(GcodeText.find("X20.0000"), std::string::npos) << "the square, not the r=5 circle";
+    EXPECT_NE(r.program.find("X20.0000"), std::string::npos) << "the square, not the r=5 circle";
 }
 
 }  // namespace

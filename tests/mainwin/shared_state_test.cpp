@@ -8,7 +8,6 @@
 #include "core/queue_list.h"
 #include "core/tracer.h"
 #include "dxf/dxf_convert.h"
-#include "gcode/gcode_blocks.h"
 #include "groups/group_host.h"
 #include "groups/recording_group_host.h"
 #include "groups/undo_stack.h"
@@ -37,8 +36,6 @@ protected:
         CurOpType = 5;
         PathShape = 2;
         DXFMode = dmMove;
-        DXFSelectMode = 1;
-        CutOrderGroup = 2;
         Starting = true;
         ArgSep = ";";
         GridSpacing = 5;
@@ -52,9 +49,6 @@ protected:
         SetGroupEditorHost(&host);
         ShapeTokens.push_back("D");
         SDLAbort = SDLTraceOn = true;
-        SdlParseHooks.pumpEvents = [] {};
-        GcodeText = "G0";
-        GcodeBuilder.Append("G1");
         DXFEntityMask = 1;
         QEntryUnlock = true;
         ASSERT_TRUE(ToolLib.Open(":memory:"));
@@ -84,8 +78,6 @@ TEST_F(SharedState, TheProjectScopeClearsWhatNewClears) {
     EXPECT_TRUE(ViewGrid);
     EXPECT_EQ(UndoStack.Count(), 1);
     EXPECT_EQ(&GroupEditorHost(), &host);
-    EXPECT_TRUE(static_cast<bool>(SdlParseHooks.pumpEvents));
-    EXPECT_EQ(GcodeText, "G0");
     EXPECT_EQ(DXFEntityMask, 1);
     EXPECT_TRUE(QEntryUnlock);
     EXPECT_TRUE(ToolLib.IsOpen());
@@ -102,8 +94,6 @@ TEST_F(SharedState, EverythingReturnsEachLibraryToItsStart) {
     EXPECT_EQ(CurOpType, 0);
     EXPECT_EQ(PathShape, 0);
     EXPECT_EQ(DXFMode, dmNone);
-    EXPECT_EQ(DXFSelectMode, 0);
-    EXPECT_EQ(CutOrderGroup, 0);
     EXPECT_FALSE(Starting);
     EXPECT_EQ(ArgSep, "\xc2\xac");
     EXPECT_EQ(GridSpacing, 0);
@@ -116,9 +106,6 @@ TEST_F(SharedState, EverythingReturnsEachLibraryToItsStart) {
     EXPECT_NE(&GroupEditorHost(), &host);
     EXPECT_TRUE(ShapeTokens.empty());
     EXPECT_FALSE(SDLAbort || SDLTraceOn);
-    EXPECT_FALSE(static_cast<bool>(SdlParseHooks.pumpEvents));
-    EXPECT_TRUE(GcodeText.empty());
-    EXPECT_TRUE(GcodeBuilder.StringData().empty());
     EXPECT_EQ(DXFEntityMask, 0);
     EXPECT_FALSE(QEntryUnlock);
     EXPECT_FALSE(ToolLib.IsOpen());

@@ -20,7 +20,9 @@ namespace {
 
 // The group operations, as the main window forwards them.
 struct GroupActions : IViewActions {
-    void ToggleSelect(int32_t n, int32_t& last, int32_t& first) override { GroupToggleSelect(n, last, first); }
+    void ToggleSelect(int32_t n, int32_t& last, int32_t& first) override {
+        GroupToggleSelect(n, wholeChains, last, first);
+    }
     void SetOrder(int32_t) override {}
     void SetClosedChainFirstElement(int32_t) override {}
     void MarqueeSelect(const Point3&, const Point3&) override {}
@@ -31,6 +33,7 @@ struct GroupActions : IViewActions {
     }
     void ShowScaleButton(bool) override {}
     int plots = 0, updates = 0;
+    bool wholeChains = false;  // the drawing editor's pick granularity
 };
 
 class ViewKeysTest : public ::testing::Test {
@@ -95,7 +98,7 @@ TEST_F(ViewKeysTest, UpAndDownExtendTheSelection) {
 }
 
 TEST_F(ViewKeysTest, ChainModeWalksWholeChains) {
-    DXFSelectMode = 1;
+    actions.wholeChains = true;
     Key(vkRight);
     EXPECT_EQ(Selected(), (std::vector<int32_t>{1, 2}));
     Key(vkRight);

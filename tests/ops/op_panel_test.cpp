@@ -6,7 +6,6 @@
 #include "core/globals.h"
 #include "core/queue_list.h"
 #include "core/tracer.h"
-#include "gcode/gcode_blocks.h"
 #include "gcode/gcode_driver.h"
 #include "ops/machine_queue.h"
 #include "ops/null_queue_host.h"
@@ -521,10 +520,10 @@ TEST_F(OpPanelTest, OnACutterAProfileIsItsFeedAndKerfInOnePassAtTheTop) {
         EXPECT_EQ(MQ[0], added);
 
         // One pass at the top, compensated by the kerf, at the feed typed.
-        const GcodeResult program = Generate_GCode(settings);
-        ASSERT_TRUE(program.ok) << program.message;
-        EXPECT_NE(GcodeText.find("G01 Z.0000 F200.0"), std::string::npos) << GcodeText;
-        EXPECT_EQ(GcodeText.find("Z-"), std::string::npos) << GcodeText;
+        const GcodeResult result = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
+        ASSERT_TRUE(result.ok) << result.message;
+        EXPECT_NE(result.program.find("G01 Z.0000 F200.0"), std::string::npos) << result.program;
+        EXPECT_EQ(result.program.find("Z-"), std::string::npos) << result.program;
     }
 }
 

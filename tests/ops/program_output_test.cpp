@@ -24,7 +24,6 @@ class OutputTest : public QueueFixture {
 protected:
     void SetUp() override {
         QueueFixture::SetUp();
-        GcodeText.clear();  // the program of an earlier test
         dir = FreshTempDir("output");
         settings.SaveSetting("Constraint", "SafeZ", "1");
         settings.SaveSetting("Constraint", "TPlane", "0.1");
@@ -80,7 +79,7 @@ TEST_F(OutputTest, NothingCheckedStopsEachCommand) {
     EXPECT_EQ(box.shown[0].title, "Machine Queue");
     EXPECT_EQ(box.shown[0].style, mb::OKOnly | mb::Exclamation);
     EXPECT_TRUE(host.calls.empty());
-    EXPECT_TRUE(GcodeText.empty());
+    EXPECT_TRUE(out.Program().empty());
 }
 
 TEST_F(OutputTest, ShowGcodeGeneratesTheLastEntryAlone) {
@@ -88,7 +87,7 @@ TEST_F(OutputTest, ShowGcodeGeneratesTheLastEntryAlone) {
     Entry(100);
     out.ShowProgram();
     EXPECT_EQ(host.calls, (std::vector<std::string>{"Gcode window"}));
-    EXPECT_NE(GcodeText.find("X2.5"), std::string::npos) << GcodeText;
+    EXPECT_NE(out.Program().find("X2.5"), std::string::npos) << out.Program();
 }
 
 TEST_F(OutputTest, LeadWarningsAreShownWithTheProgram) {
@@ -151,7 +150,7 @@ TEST_F(OutputTest, GenerateAndExitWithAnOpenProject) {
     ASSERT_TRUE(out.WriteProgramAndExit());
     EXPECT_EQ(ProjectPath, Path("work/part.mvj"));
     EXPECT_TRUE(fs::exists(Path("work/part.mvj")));
-    EXPECT_EQ(Read(Path("cnc/Morv.tap")), GcodeText + "\r\n");
+    EXPECT_EQ(Read(Path("cnc/Morv.tap")), out.Program() + "\r\n");
     EXPECT_FALSE(ProjectChanged);
     EXPECT_EQ(host.captions.back(), "Morv " + Path("work/part.mvj"));
     EXPECT_EQ(host.calls.back(), "Close");
@@ -354,7 +353,7 @@ TEST_F(OutputTest, BackPlotShowsTheGeneratedProgram) {
     out.BackPlot();
     EXPECT_TRUE(box.shown.empty());
     EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), "Back plot"), host.calls.end());
-    EXPECT_FALSE(GcodeText.empty());
+    EXPECT_FALSE(out.Program().empty());
 }
 
 }  // namespace

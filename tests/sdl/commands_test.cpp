@@ -4,6 +4,7 @@
 #include <map>
 
 #include "core/globals.h"
+#include "sdl/recording_parse_window.h"
 #include "sdl/result_codes.h"
 #include "sdl/sdl_parser.h"
 #include "sdl/sdl_text.h"
@@ -164,8 +165,8 @@ TEST(LibraryInsert, NameScaleAndCodes) {
     lib.shapes["STAR"] = "D1J2";
     lib.shapes["A"] = "I\"STAR\"D3";
     lib.shapes["SELF"] = "D1I\"SELF\"";
-    ParseHooks hooks;
-    hooks.library = &lib;
+    NoParseWindow none;
+    const ParseHooks hooks{none, &lib};
     auto run = [&](const std::string& program, TokenList* tokens = nullptr) {
         ShapeSlot slot;
         TokenList t;
@@ -214,15 +215,15 @@ TEST(LibraryInsert, NameScaleAndCodes) {
 
 TEST(Parse, SecondParseFromInsideAHookIsRefused) {
     int nested = -1;
-    ParseHooks hooks;
-    hooks.pumpEvents = [&] {
+    RecordingParseWindow window;
+    window.onPump = [&] {
         ShapeSlot other;
         TokenList t;
         nested = ParseShape("D1", other, t);
     };
     ShapeSlot slot;
     TokenList tokens;
-    EXPECT_EQ(ParseShape("<A=1>D(A)", slot, tokens, hooks), 0);
+    EXPECT_EQ(ParseShape("<A=1>D(A)", slot, tokens, {window}), 0);
     EXPECT_EQ(nested, 193);
     EXPECT_EQ(tokens, (TokenList{"TRA1"}));
     EXPECT_EQ(ParseShape("D2", slot, tokens), 0);  // the guard is released

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/globals.h"
+#include "sdl/recording_parse_window.h"
 #include "sdl/result_codes.h"
 #include "sdl/sdl_parser.h"
 #include "sdl/sdl_text.h"
@@ -19,7 +20,7 @@ struct PassResult {
 };
 
 // Cleans the program and runs the block and formula passes.
-PassResult Passes(const std::string& program, ShapeSlot* slotOut = nullptr, const ParseHooks& hooks = {},
+PassResult Passes(const std::string& program, ShapeSlot* slotOut = nullptr, const ParseHooks& hooks = UnwatchedParse(),
                   const ParseLimits& limits = {}) {
     ShapeSlot slot;
     TokenList tokens;
@@ -117,16 +118,15 @@ TEST(Formulas, ReservedNamesGoToTheSlot) {
 TEST(Formulas, VariablesLongestFirstAndTraced) {
     ShapeSlot slot;
     TokenList tokens;
-    std::vector<SdlVarTable> seen;
-    ParseHooks hooks;
-    hooks.showVars = [&](const SdlVarTable& v) { seen.push_back(v); };
-    ShapeParser p(slot, tokens, hooks);
+    RecordingParseWindow window;
+    ShapeParser p(slot, tokens, {window});
     std::string text = CleanShape("<A=1><BB=2><C=3>");
     SDLTraceOn = true;
     ASSERT_EQ(p.CalcParen(text), 0);
     SDLTraceOn = false;
     EXPECT_EQ(p.Vars(), (SdlVarTable{{"BB", "2"}, {"A", "1"}, {"C", "3"}}));
-    EXPECT_EQ(seen.size(), 3u);
+    EXPECT_EQ(window.shown.size(), 3u);
+    EXPECT_EQ(window.shown.back(), p.Vars());
 }
 
 // Long generated programs give the results short ones do: many variables,
@@ -150,13 +150,12 @@ TEST(Formulas, ManyVariablesAndDeeplyNestedIfs) {
 }
 
 TEST(Formulas, EscAbortsAtTheNextGroup) {
-    int calls = 0;
-    ParseHooks hooks;
-    hooks.pumpEvents = [&] {
-        if (++calls == 5) SDLAbort = true;
+    RecordingParseWindow window;
+    window.onPump = [&] {
+        if (window.pumps == 5) SDLAbort = true;
     };
-    EXPECT_EQ(Passes("<N=100000>B1{D(N)}(N)", nullptr, hooks).code, 194);
-    EXPECT_EQ(calls, 5);
+    EXPECT_EQ(Passes("<N=100000>B1{D(N)}(N)", nullptr, {window}).code, 194);
+    EXPECT_EQ(window.pumps, 5);
     EXPECT_FALSE(SDLAbort);
 }
 
@@ -168,16 +167,16 @@ TEST(Formulas, RunawayExpansionIsBounded) {
     small.maxExpansions = 5000;
     small.maxTextBytes = 1 << 20;
     // Blocks calling each other.
-    EXPECT_EQ(Passes("N1{D1R2}N2{D1R1}R1", nullptr, {}, small).code, 85);
-    EXPECT_EQ(Passes("B1{R2}0B2{R1}0R1", nullptr, {}, small).code, 75);
+    EXPECT_EQ(Passes("N1{D1R2}N2{D1R1}R1", nullptr, UnwatchedParse(), small).code, 85);
+    EXPECT_EQ(Passes("B1{R2}0B2{R1}0R1", nullptr, UnwatchedParse(), small).code, 75);
     // An inline block calling itself (inline blocks are not checked when
     // they are defined).
-    EXPECT_EQ(Passes("R{D1R10}", nullptr, {}, small).code, 75);
+    EXPECT_EQ(Passes("R{D1R10}", nullptr, UnwatchedParse(), small).code, 75);
     // A count that never runs down.
-    EXPECT_EQ(Passes("<N=3>N1{D1<N=N+1>}R1,(N)", nullptr, {}, small).code, sdlcode::ExpandsTooFar);
+    EXPECT_EQ(Passes("<N=3>N1{D1<N=N+1>}R1,(N)", nullptr, UnwatchedParse(), small).code, sdlcode::ExpandsTooFar);
     // Nested counts that multiply beyond the text bound.
-    EXPECT_EQ(Passes("N1{D1}N2{R1,1000}N3{R2,1000}R3,1000", nullptr, {}, small).code, sdlcode::ExpandsTooFar);
-    EXPECT_EQ(Passes("N1{D1}R1,1000000000", nullptr, {}, small).code, sdlcode::ExpandsTooFar);
+    EXPECT_EQ(Passes("N1{D1}N2{R1,1000}N3{R2,1000}R3,1000", nullptr, UnwatchedParse(), small).code, sdlcode::ExpandsTooFar);
+    EXPECT_EQ(Passes("N1{D1}R1,1000000000", nullptr, UnwatchedParse(), small).code, sdlcode::ExpandsTooFar);
     // A recursion that ends by itself within the bounds still works.
     EXPECT_EQ(Passes("<N=3>N1{<N=N-1>:N>0;D1R2;D0;}N2{R1}R1").text, "D1D1D0");
 }

@@ -63,8 +63,8 @@ protected:
     TokenList Parse(const std::string& program, int16_t& code, const ParseLimits& limits = {}) {
         ShapeSlot slot;
         TokenList tokens;
-        ParseHooks hooks;
-        hooks.library = &inserter;
+        NoParseWindow none;
+        const ParseHooks hooks{none, &inserter};
         code = ParseShape(program, slot, tokens, hooks, limits);
         return tokens;
     }

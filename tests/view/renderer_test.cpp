@@ -157,16 +157,17 @@ TEST_F(Renderer, ThePreviewDrawsOnlyItsSlotWithThePreviewList) {
     PlotCLChain(gl, 2, tabs);
     gl.NewArrays(GeometryList(5), ListOf(Line(5, 5, 6, 6)));
     ViewAutoScale = true;
-    CLAspect = 2;
+    ViewFrame window;
+    window.aspect = 2;
     gl.calls.clear();
-    RenderNewCL(gl, 400, 200);
+    RenderNewCL(gl, window, 400, 200);
     std::vector<double> widths;
     for (const GlShape& s : Shapes(gl.calls)) {
         EXPECT_EQ(s.names, (std::vector<uint32_t>{2}));
         widths.push_back(s.lineWidth);
     }
     EXPECT_EQ(widths, (std::vector<double>{1, 5}));  // the slot's line, then the preview's
-    EXPECT_DOUBLE_EQ(CLViewScale, 13);
+    EXPECT_DOUBLE_EQ(window.scale, 13);
     EXPECT_EQ(ViewScale, 4.0);  // the main window is untouched
 }
 

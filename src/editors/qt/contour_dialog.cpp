@@ -475,11 +475,11 @@ QWidget* ContourDialog::BuildRight() {
         }));
     row->addStretch(1);
     v->addLayout(row);
-    preview_ = new ContourPreview(right);
-    preview_->rebuildLists = [](IGlSink& gl) {
+    preview_ = new ContourPreview(model_.preview, right);
+    preview_->rebuildLists = [this](IGlSink& gl) {
         if (PathShape < 0 || PathShape >= kSlotCount) return;
         PlotGroup(gl, PathShape);
-        PlotCLChain(gl, PathShape, TabGrp);
+        PlotCLChain(gl, PathShape, model_.tabGroup);
     };
     preview_->mouseDown = [this](int b, int s, double x, double y) {
         Run([&] { model_.PressButton(b, s, x, y, *preview_); });

@@ -15,7 +15,7 @@ namespace {
 int ButtonMask(Qt::MouseButtons b) { return ((b & Qt::LeftButton) ? 1 : 0) | ((b & Qt::RightButton) ? 2 : 0); }
 }  // namespace
 
-ContourPreview::ContourPreview(QWidget* parent) : QOpenGLWidget(parent) {
+ContourPreview::ContourPreview(ViewFrame& window, QWidget* parent) : QOpenGLWidget(parent), window_(window) {
     setFormat(ViewSurfaceFormat());
     setMinimumSize(200, 150);
     setObjectName("PlotCL");
@@ -41,7 +41,7 @@ void ContourPreview::initializeGL() {
 }
 
 void ContourPreview::resizeGL(int w, int h) {
-    if (h > 0) CLAspect = static_cast<double>(w) / h;
+    if (h > 0) window_.aspect = static_cast<double>(w) / h;
 }
 
 void ContourPreview::paintGL() {
@@ -52,12 +52,12 @@ void ContourPreview::paintGL() {
     sink_.LoadIdentity();
     sink_.MatrixMode(GlMatrix::ModelView);
     sink_.LoadIdentity();
-    RunCommand([&] { RenderNewCL(sink_, width(), height()); });
+    RunCommand([&] { RenderNewCL(sink_, window_, width(), height()); });
 }
 
 PickHits ContourPreview::PickAt(double x, double y) {
     PickHits hits = SelectionPick(*this, x, y, [&](const PickRegion& region) {
-        RunCommand([&] { RenderNewCL(sink_, width(), height(), &region); });
+        RunCommand([&] { RenderNewCL(sink_, window_, width(), height(), &region); });
     });
     update();
     return hits;

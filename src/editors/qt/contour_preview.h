@@ -8,13 +8,16 @@
 
 #include "view/navigation.h"
 #include "view/qt/gl_api_sink.h"
+#include "view/view_state.h"
 
 namespace morv {
 
 class ContourPreview : public QOpenGLWidget, public IPickSource {
     Q_OBJECT
 public:
-    explicit ContourPreview(QWidget* parent = nullptr);
+    // window: the preview's window, kept by the dialog's model.
+    explicit ContourPreview(ViewFrame& window, QWidget* parent = nullptr);
+    const ViewFrame& Window() const { return window_; }
 
     // Builds the lists a new context needs (the slot, its tab pieces).
     std::function<void(IGlSink&)> rebuildLists;
@@ -40,6 +43,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
+    ViewFrame& window_;
     GlApiSink sink_;
     int frames_ = 0;
 };

@@ -457,7 +457,7 @@ void DrawingPanel::RefreshTabs() {
     select_->setVisible(ed_.selectFrameShown);
     for (std::size_t i = 0; i < 2; ++i) {
         granularity_[i]->setVisible(ed_.granularityShown);
-        granularity_[i]->setChecked(DXFSelectMode == static_cast<int>(i));
+        granularity_[i]->setChecked(ed_.pickGranularity == static_cast<int>(i));
     }
     shapeBox_->setChecked(ed_.shapeBoxChecked);
     selectionBox_->setChecked(ed_.selectionBoxChecked);

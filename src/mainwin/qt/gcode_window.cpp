@@ -6,13 +6,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "gcode/gcode_blocks.h"
 #include "ops/program_output.h"
 #include "ops/qt/ops_widgets.h"
 
 namespace morv {
 
-GcodeWindow::GcodeWindow(ProgramOutput& output, QWidget* owner) : QDialog(owner), output_(output) {
+GcodeWindow::GcodeWindow(const std::string& program, ProgramOutput& output, QWidget* owner) : QDialog(owner), output_(output) {
     setObjectName("frmGcode");
     setWindowTitle("G-Code");
     resize(640, 480);
@@ -29,7 +28,7 @@ GcodeWindow::GcodeWindow(ProgramOutput& output, QWidget* owner) : QDialog(owner)
     mono.setStyleHint(QFont::TypeWriter);
     text_->setFont(mono);
     // The program's lines end with CR LF; the box shows lines.
-    QString shown = Q(GcodeText);
+    QString shown = Q(program);
     shown.replace("\r\n", "\n");
     text_->setPlainText(shown);
     layout->addWidget(text_, 1);

@@ -19,7 +19,8 @@ class ProgramOutput;
 class GcodeWindow : public QDialog {
     Q_OBJECT
 public:
-    GcodeWindow(ProgramOutput& output, QWidget* owner = nullptr);
+    // Shows `program`; its Save As saves through `output`.
+    GcodeWindow(const std::string& program, ProgramOutput& output, QWidget* owner = nullptr);
     QPlainTextEdit* TextBox() const { return text_; }
     // The text as it stands in the window, lines ended by CR LF.
     std::string Text() const;

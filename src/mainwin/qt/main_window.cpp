@@ -1,6 +1,7 @@
 #include "mainwin/qt/main_window.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include <QAction>
 #include <QApplication>
@@ -234,6 +235,12 @@ QAction* MainWindow::ToolButton(const std::string& key) const {
     return it == buttons_.end() ? nullptr : it->second;
 }
 
+QAction& MainWindow::BarButton(const std::string& key) const {
+    QAction* a = ToolButton(key);
+    if (!a) throw std::logic_error("The tool bar has no button \"" + key + "\"");
+    return *a;
+}
+
 std::string MainWindow::TextStartY() const { return shapePage_->TextTool()->StartY(); }
 void MainWindow::SetTextStartY(const std::string& text) { shapePage_->TextTool()->SetStartY(text); }
 void MainWindow::SetTextToPlace(const std::string& text) { shapePage_->TextTool()->SetTextToPlace(text); }
@@ -270,14 +277,14 @@ void MainWindow::Form_Load() {
         ViewGrid = SettingFlag(settings_, "Options", "ShowGrid");
         ViewAxis = SettingFlag(settings_, "Options", "ShowAxis");
         ViewHead = true;
-        buttons_["cline"]->setChecked(true);
-        buttons_["scale"]->setChecked(true);
-        buttons_["grid"]->setChecked(ViewGrid);
-        buttons_["axis"]->setChecked(ViewAxis);
-        buttons_["head"]->setChecked(true);
-        buttons_["arrow"]->setChecked(ViewArrows);
-        buttons_["segnr"]->setChecked(ViewSegNr);
-        buttons_["chanr"]->setChecked(ViewChainNr);
+        BarButton("cline").setChecked(true);
+        BarButton("scale").setChecked(true);
+        BarButton("grid").setChecked(ViewGrid);
+        BarButton("axis").setChecked(ViewAxis);
+        BarButton("head").setChecked(true);
+        BarButton("arrow").setChecked(ViewArrows);
+        BarButton("segnr").setChecked(ViewSegNr);
+        BarButton("chanr").setChecked(ViewChainNr);
         viewKeys_->GridBox()->setVisible(ViewGrid);
     });
 }
@@ -359,7 +366,7 @@ void MainWindow::SelectShapeSource(int index) {
 void MainWindow::OpenProjectFile(const std::string& path) {
     MORV_TRACE("OpenProjectFile");
     RunCommand([&] {
-        ProgramProjectRebuild rebuild(&settings_);
+        ProgramProjectRebuild rebuild(&settings_, parseHooks_);
         ProjectEnv env;
         env.box = &box_;
         env.settings = &settings_;
@@ -391,11 +398,11 @@ void MainWindow::OpenDXFfile(const std::string& path) {
 
 void MainWindow::ToggleSelect(int32_t n, int32_t& last, int32_t& first) {
     if (groupActions_) groupActions_->ToggleSelect(n, last, first);
-    else GroupToggleSelect(n, last, first);
+    else GroupToggleSelect(n, false, last, first);  // no drawing editor: elements one by one
 }
 void MainWindow::SetOrder(int32_t n) {
     if (groupActions_) groupActions_->SetOrder(n);
-    else GroupSetOrder(n);
+    else GroupSetOrder(n, 0);  // no drawing editor to choose an order yet
 }
 void MainWindow::SetClosedChainFirstElement(int32_t n) {
     if (groupActions_) groupActions_->SetClosedChainFirstElement(n);
@@ -418,14 +425,19 @@ void MainWindow::SetUndoButton(bool enabled, const std::string& tooltip) {
     }
 }
 
-bool MainWindow::ArrowButtonPressed() const { return ToolButton("arrow")->isChecked(); }
-void MainWindow::ShowArrowButton(bool pressed) { ToolButton("arrow")->setChecked(pressed); }
+bool MainWindow::ArrowButtonPressed() const { return BarButton("arrow").isChecked(); }
+void MainWindow::ShowArrowButton(bool pressed) { BarButton("arrow").setChecked(pressed); }
 void MainWindow::ResetTextPlacement() { shapePage_->TextTool()->ResetPlacement(); }
+
+void ShapeRunWindow::PumpEvents() { QCoreApplication::processEvents(); }
+void ShapeRunWindow::ShowVars(const SdlVarTable& vars) {
+    if (ShapePage* page = window_.ShapePanel()) page->ShowTraceVars(vars);
+}
 
 CadHooks MainWindow::ShapeHooks() {
     CadHooks h;
-    h.parse = [](std::string_view text, ShapeSlot& slot, std::vector<std::string>& tokens) {
-        return ParseShape(text, slot, tokens, SdlParseHooks);
+    h.parse = [this](std::string_view text, ShapeSlot& slot, std::vector<std::string>& tokens) {
+        return ParseShape(text, slot, tokens, parseHooks_);
     };
     h.plotter = view_;
     h.showStatus = [this](const std::string& m) { SetStatusText(m); };
@@ -433,7 +445,7 @@ CadHooks MainWindow::ShapeHooks() {
     return h;
 }
 void MainWindow::PlotGroup(int slot) { view_->PlotGroupNow(slot); }
-void MainWindow::ShowScaleButton(bool pressed) { buttons_["scale"]->setChecked(pressed); }
+void MainWindow::ShowScaleButton(bool pressed) { BarButton("scale").setChecked(pressed); }
 
 void MainWindow::SuspendView() { view_->SuspendRendering(); }
 

@@ -20,6 +20,7 @@
 #include "mainwin/startup.h"
 #include "ops/qt/op_panel_widget.h"
 #include "sdl/process_cad.h"
+#include "sdl/sdl_parser.h"
 #include "view/navigation.h"
 
 class QAction;
@@ -45,6 +46,20 @@ class HelpWindow;
 class IHttpFetcher;
 class ILauncher;
 class UpdateCheck;
+class MainWindow;
+
+// The main window's duties to the parse of a shape program: its events run
+// between the parser's steps, so that a released Esc stops a long run, and
+// the Shape page's trace window shows the variables.
+class ShapeRunWindow final : public IParseWindow {
+public:
+    explicit ShapeRunWindow(MainWindow& window) : window_(window) {}
+    void PumpEvents() override;
+    void ShowVars(const SdlVarTable& vars) override;
+
+private:
+    MainWindow& window_;
+};
 
 class MainWindow : public QMainWindow,
                    public IStartupHost,
@@ -79,6 +94,9 @@ public:
     // A tool-bar button by its key ("head", "cline", "grid", "axis",
     // "arrow", "segnr", "chanr", "scale").
     QAction* ToolButton(const std::string& key) const;
+    // The same for a button the window itself made: an unknown key is a
+    // fault in the program and throws std::logic_error naming it.
+    QAction& BarButton(const std::string& key) const;
 
     // The status bar's text (StatusBar1).
     void SetStatusText(const std::string& text) override;
@@ -101,6 +119,10 @@ public:
     // What ProcessCAD needs to draw a slot in this window's view and show
     // its outcome in the status bar.
     CadHooks ShapeHooks();
+    // The hooks of every parse the window runs: this window, and the shape
+    // library once one is set.
+    const ParseHooks& ShapeParseHooks() const { return parseHooks_; }
+    void SetShapeLibrary(IShapeLibrary* library) { parseHooks_.library = library; }
 
     // Where clicks and rectangles in the view act; by default the group
     // operations on the group being edited.
@@ -239,6 +261,8 @@ private:
 
     ISettingsStore& settings_;
     IMessageBox& box_;
+    ShapeRunWindow shapeRun_{*this};
+    ParseHooks parseHooks_{shapeRun_, nullptr};
     MainViewWidget* view_ = nullptr;
     QTabWidget* tabMode_ = nullptr;
     std::array<QWidget*, 3> pages_{};  // the pages' areas, inside their scroll areas

@@ -145,9 +145,9 @@ void MainWindow::BuildToolBar() {
         connect(a, &QAction::triggered, this, [this, key](bool checked) { tbMain_ButtonClick(key, checked); });
         buttons_[b.key] = a;
     }
-    buttons_["undo"]->setEnabled(false);
-    buttons_["chanr"]->setVisible(false);
-    buttons_["chanr"]->setEnabled(false);
+    BarButton("undo").setEnabled(false);
+    BarButton("chanr").setVisible(false);
+    BarButton("chanr").setEnabled(false);
 }
 
 void MainWindow::EnableCommand(const std::string& name, bool on) {
@@ -178,7 +178,7 @@ void MainWindow::m_wiz_Click() {
                       mb::YesNo | mb::Question) != mb::Yes)
             return;
         OpenWizardSelection(*this, wizardFolder_);
-        if (!ViewHead) buttons_["head"]->setChecked(false);
+        if (!ViewHead) BarButton("head").setChecked(false);
         shape.ShapeTextKeyUp(0, 0);
         RepaintView();
     });

@@ -60,7 +60,7 @@ void MainWindow::RebuildIndicators() { view_->RebuildIndicators(); }
 void MainWindow::PauseForEditor() { view_->SuspendRendering(); }
 
 void MainWindow::ResumeAfterEditor() {
-    if (!ViewHead) buttons_["head"]->setChecked(false);
+    if (!ViewHead) BarButton("head").setChecked(false);
     GLAspect = ViewAspect(view_->width(), view_->height());
     view_->ResumeRendering();
 }
@@ -98,8 +98,8 @@ void MainWindow::tabMode_Click(int previous) {
                 if (!GroupHeldBySlot(CurSlot)) morv::UpdateGroupShape(CurSlot);
             }
             shape.SetRange(0);
-            tabHeadState_ = buttons_["head"]->isChecked() ? 1 : 0;
-            tabClineState_ = buttons_["cline"]->isChecked() ? 1 : 0;
+            tabHeadState_ = BarButton("head").isChecked() ? 1 : 0;
+            tabClineState_ = BarButton("cline").isChecked() ? 1 : 0;
             const CadHooks hooks = ShapeHooks();
             RebuildSlotGroups(CurSlot, [&](int slot) {
                 ProcessCAD(ShapeSlots[static_cast<std::size_t>(slot)].sdltext, slot, hooks);
@@ -110,13 +110,13 @@ void MainWindow::tabMode_Click(int previous) {
         const PageControls c = PageControlsOf(page);
         CurrentHelpID = c.helpId;
         for (const char* key : {"head", "cline"}) {
-            QAction* a = buttons_[key];
+            QAction* a = &BarButton(key);
             const int state = std::string(key) == "head" ? tabHeadState_ : tabClineState_;
             a->setChecked(c.viewKeys && state != 0);
             a->setEnabled(c.viewKeys);
         }
-        ViewHead = buttons_["head"]->isChecked();
-        ViewCline = buttons_["cline"]->isChecked();
+        ViewHead = BarButton("head").isChecked();
+        ViewCline = BarButton("cline").isChecked();
         for (const char* name : {"m_shape", "m_text", "m_settings"}) EnableCommand(name, c.wizard);
         // The wizards write a program: not while a drawing slot is shown.
         EnableWizards(c.wizard && ShapeSlots[static_cast<std::size_t>(CurSlot)].source == ssSDL);

@@ -25,7 +25,7 @@ PathQueue::PathQueue(MainWindow& window, ISettingsStore& settings, IMessageBox& 
       settings_(settings),
       box_(box),
       dialog_(&window),
-      rebuild_(&settings),
+      rebuild_(&settings, window.ShapeParseHooks()),
       queue_(*this, settings, box),
       output_(*this, queue_, settings, box, dialog_, &rebuild_) {
     frame_ = new QueueFrame(queue_, output_, *this, window.PageArea(MainWindow::pgPath));
@@ -82,14 +82,14 @@ void PathQueue::RebuildIndicators() { w_.View()->RebuildIndicators(); }
 void PathQueue::ShowBackPlot() {
     w_.SuspendView();
     {
-        BackPlotWindow window(GcodeText, settings_, &w_);
+        BackPlotWindow window(output_.Program(), settings_, &w_);
         window.exec();
     }
     w_.ResumeView();
 }
 
 void PathQueue::ShowGcodeWindow() {
-    GcodeWindow window(output_, &w_);
+    GcodeWindow window(output_.Program(), output_, &w_);
     window.exec();
 }
 

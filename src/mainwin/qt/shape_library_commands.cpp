@@ -57,7 +57,7 @@ void OpenWizardSelection(MainWindow& w, const std::string& folder) {
 void ConnectShapeLibrary(MainWindow& w) {
     static std::unique_ptr<LibraryInserter> inserter;
     inserter = std::make_unique<LibraryInserter>(ShapeLib, w.Settings());
-    SdlParseHooks.library = inserter.get();
+    w.SetShapeLibrary(inserter.get());
 }
 
 }  // namespace morv

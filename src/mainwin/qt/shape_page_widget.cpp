@@ -114,20 +114,9 @@ ShapePage::ShapePage(MainWindow& window, IMessageBox& box, QWidget* parent) : QW
     connect(&timer1_, &QTimer::timeout, this, [this] { logic_->TimerTick(); });
     connect(txtCAD_, &ShapeTextEdit::keyReleased, this, [this](int k, int s) { logic_->ShapeTextKeyUp(k, s); });
     connect(txtCAD_, &ShapeTextEdit::clicked, this, [this] { logic_->RestartRunTimer(); });
-
-    // The parser lets the window's events run between its steps, so Esc
-    // can stop a long expansion; it fills the trace window while it shows.
-    SdlParseHooks.pumpEvents = [] { QCoreApplication::processEvents(); };
-    SdlParseHooks.showVars = [this](const SdlVarTable& vars) {
-        if (!traceList_) return;
-        traceList_->clear();
-        for (const SdlVar& v : vars) traceList_->addItem(ToQt(v.name + " = " + v.value));
-    };
 }
 
 ShapePage::~ShapePage() {
-    SdlParseHooks.pumpEvents = nullptr;
-    SdlParseHooks.showVars = nullptr;
     if (trace_) delete trace_;
 }
 
@@ -293,6 +282,12 @@ void ShapePage::DrawingChanged() {
 void ShapePage::ExplodeSlot(int slot) {
     ExplodeChain(slot, false, false);
     window_.UpdateGroupShape(slot);
+}
+
+void ShapePage::ShowTraceVars(const SdlVarTable& vars) {
+    if (!traceList_) return;
+    traceList_->clear();
+    for (const SdlVar& v : vars) traceList_->addItem(ToQt(v.name + " = " + v.value));
 }
 
 void ShapePage::ShowTrace() {

@@ -16,6 +16,7 @@
 #include "mainwin/qt/drawing_panel.h"
 #include "mainwin/shape_page.h"
 #include "sdl/qt/shape_text_host.h"
+#include "sdl/sdl_parser.h"
 
 class QButtonGroup;
 class QDialog;
@@ -104,6 +105,9 @@ public:
     void AdjCaption() override;
     void NewProject() override;
     void ShowTrace() override;
+    // The variables of a running parse, in the trace window while it is
+    // open.
+    void ShowTraceVars(const SdlVarTable& vars);
     void EnableWizards(bool on) override;
     void CloseDrawingEditor() override;
     void OpenDrawing() override;

@@ -105,10 +105,10 @@ protected:
             e.feed = 500;
             e.Plunge = 150;
         }
-        GcodeResult r = Generate_GCode(settings);
+        GcodeResult r = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
         EXPECT_TRUE(r.ok) << r.message;
         warnings = r.warnings;
-        return r.ok ? GcodeText : std::string();
+        return r.program;
     }
     std::vector<std::string> warnings;  // the last program's
 };

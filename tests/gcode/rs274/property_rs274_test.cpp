@@ -317,8 +317,8 @@ protected:
             wide.tooldia = 4;
             std::swap(wide, e);
             const FailingFitOffset atWide({ToolUnitScale(c.metric, e.tmetric) * e.tooldia / 2 + e.stockleave});
-            const GcodeResult refused = Generate_GCode(settings, atWide);
-            EXPECT_FALSE(refused.ok) << Describe(c, shapes) << "\n" << GcodeText;
+            const GcodeResult refused = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings, atWide);
+            EXPECT_FALSE(refused.ok) << Describe(c, shapes) << "\n" << refused.program;
             EXPECT_NE(refused.message.find("cannot follow the shape near X"), std::string::npos) << refused.message;
             std::swap(wide, e);
         }
@@ -326,12 +326,12 @@ protected:
         const double toolDia = ToolUnitScale(c.metric, e.tmetric) * e.tooldia;
         const FailingFitOffset fitOffset(c.variant == kFitFailsThere ? std::vector<double>{toolDia / 2 + e.stockleave}
                                                                      : std::vector<double>{-1});
-        const GcodeResult r = Generate_GCode(settings, fitOffset);
+        const GcodeResult r = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings, fitOffset);
         EXPECT_TRUE(r.ok) << Describe(c, shapes) << ": " << r.message;
         if (c.variant == kFitFailsThere) {
             EXPECT_EQ(fitOffset.failures, 1) << Describe(c, shapes);
         }
-        return r.ok ? GcodeText : std::string();
+        return r.program;
     }
 };
 

@@ -75,7 +75,7 @@ int RunDxfOut(const Args& args) {
         const DxfRunProgram run = [&settings](int slot) {
             CadHooks hooks;
             hooks.parse = [](std::string_view t, ShapeSlot& s, std::vector<std::string>& tokens) {
-                return ParseShape(t, s, tokens, SdlParseHooks);
+                return ParseShape(t, s, tokens);
             };
             hooks.settings = &settings;
             const std::string text = ShapeSlots[static_cast<std::size_t>(slot)].sdltext;

@@ -84,12 +84,12 @@ int RunGcode(const Args& args) {
         std::fprintf(stderr, "morv-probe: %s %s\n", file.c_str(), why.c_str());
         return 1;
     }
-    GcodeResult g = Generate_GCode(settings);
+    GcodeResult g = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
     if (!g.ok) {
         std::fprintf(stderr, "morv-probe: %s\n", g.message.c_str());
         return 1;
     }
-    std::fwrite(GcodeText.data(), 1, GcodeText.size(), stdout);
+    std::fwrite(g.program.data(), 1, g.program.size(), stdout);
     // What the windows show the user of a written program.
     for (const std::string& w : g.warnings) std::fprintf(stderr, "morv-probe: warning: %s\n", w.c_str());
     return 0;
