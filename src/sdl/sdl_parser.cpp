@@ -16,6 +16,13 @@ bool SDLAbort = false;
 bool SDLTraceOn = false;
 ParseHooks SdlParseHooks;
 
+bool ShapeRunAborted(const ParseHooks& hooks) {
+    if (hooks.pumpEvents) hooks.pumpEvents();
+    if (!SDLAbort) return false;
+    SDLAbort = false;
+    return true;
+}
+
 namespace {
 const SharedStateReset kParserReset(StateScope::Everything, [] {
     ShapeTokens.clear();
