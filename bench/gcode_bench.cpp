@@ -9,6 +9,7 @@
 #include "core/globals.h"
 #include "core/settings.h"
 #include "core/shared_state.h"
+#include "gcode/contour_profile.h"
 #include "gcode/gcode_blocks.h"
 #include "gcode/gcode_driver.h"
 #include "platform/memory_settings_store.h"
@@ -39,6 +40,24 @@ GroupChain Ring(double cx, double cy, int n) {
     }
     c.closed = true;
     return c;
+}
+
+// Queue entry 0: a contour of one pass, 0.1 deep, along the chain.
+MQEntry& ContourEntry(const GroupChain& chain) {
+    MQEntry& e = MQ[0];
+    e.selected = true;
+    e.selop = opContour;
+    e.GeomSrc = true;
+    e.grp = {chain};
+    e.toolnr = 1;
+    e.tooldia = 0.25;
+    e.speed = 10000;
+    e.feed = 30;
+    e.Plunge = 10;
+    e.depth = 0.1;
+    e.CLnsteps = 1;
+    e.CLstepsize = 0.1;
+    return e;
 }
 
 // Generates the program of the queue at every iteration and counts its lines.
@@ -88,19 +107,9 @@ static void BM_ContourTabsRampsPasses(benchmark::State& state) {
     GroupChain ring = Ring(0, 0, 5000);
     const double length = 2 * 3.14159265358979 * 10;
     for (int k = 0; k < 20; ++k) ring.tabs.push_back((k + 0.5) * length / 20);
-    MQEntry& e = MQ[0];
-    e.selected = true;
-    e.selop = opContour;
-    e.GeomSrc = true;
-    e.grp = {ring};
-    e.toolnr = 1;
-    e.tooldia = 0.25;
-    e.speed = 10000;
-    e.feed = 30;
-    e.Plunge = 10;
+    MQEntry& e = ContourEntry(ring);
     e.depth = 1;
     e.CLnsteps = 10;
-    e.CLstepsize = 0.1;
     e.CLactiveramp = true;
     e.CLrampdist = 2;
     e.CLactivetabs = true;
@@ -109,3 +118,35 @@ static void BM_ContourTabsRampsPasses(benchmark::State& state) {
     GenerateAll(state, settings);
 }
 BENCHMARK(BM_ContourTabsRampsPasses)->Unit(benchmark::kMillisecond);
+
+// A queue entry whose start block holds n tool-number fields: filling them
+// in is linear in n.
+static void BM_EntryUserBlock(benchmark::State& state) {
+    ResetSharedState();
+    MemorySettingsStore settings;
+    SetupReg(settings, "/tmp/Morv.tap");
+    std::string block;
+    for (int64_t i = 0; i < state.range(0); ++i) block += "<CTOOL>";
+    settings.SaveSetting("Options", "GblkMQS", block);
+    ContourEntry(Ring(0, 0, 8));
+    GenerateAll(state, settings);
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_EntryUserBlock)->Arg(100000)->Arg(200000)->Arg(400000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+
+// n holding tabs on a chain of n runs: raising the runs over them is linear
+// in n.
+static void BM_ManyTabs(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const std::vector<double> lengths(n, 2.0);
+    std::vector<double> tabs;
+    tabs.reserve(n);
+    for (std::size_t k = 0; k < n; ++k) tabs.push_back(2.0 * static_cast<double>(k) + 1);
+    for (auto _ : state) {
+        DepthProfile p = FlatProfile(lengths, -1);
+        RaiseOverTabs(p, tabs, 0.5, 0.25, 0.25);
+        benchmark::DoNotOptimize(p.runs.data());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ManyTabs)->Arg(100000)->Arg(200000)->Arg(400000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);

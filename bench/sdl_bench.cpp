@@ -8,6 +8,7 @@
 #include "core/records.h"
 #include "sdl/evaluator.h"
 #include "sdl/sdl_parser.h"
+#include "sdl/wizard.h"
 
 using namespace morv;
 
@@ -97,3 +98,14 @@ static void BM_Evaluate(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(SolveMathString2("(SIN(DTR(30))*2+3^2)/(4-1)"));
 }
 BENCHMARK(BM_Evaluate);
+
+// A wizard shape of n lines becomes a slot's text in time linear in n.
+static void BM_WizardSlotTexts(benchmark::State& state) {
+    WizardForm form;
+    std::string shape;
+    for (int64_t i = 0; i < state.range(0); ++i) shape += "D1\n";
+    form.shapes.push_back(shape);
+    for (auto _ : state) benchmark::DoNotOptimize(WizardSlotTexts(form).front().size());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_WizardSlotTexts)->Arg(400000)->Arg(800000)->Arg(1600000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);

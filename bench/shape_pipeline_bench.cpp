@@ -3,7 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include "core/globals.h"
+#include "sdl/coordinator.h"
 #include "sdl/process_cad.h"
+#include "sdl/sdl_parser.h"
 #include "toolpath/optimize_path.h"
 
 using namespace morv;
@@ -106,3 +108,38 @@ static void BM_MirrorsToTheBound(benchmark::State& state) {
     state.counters["elements"] = static_cast<double>(elements);
 }
 BENCHMARK(BM_MirrorsToTheBound)->MinTime(3)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// Runs the turtle over the tokens of a program, parsed once beforehand.
+void CoordinateLoop(benchmark::State& state, const std::string& program) {
+    ShapeSlot slot;
+    TokenList tokens;
+    if (ParseShape(program, slot, tokens) != 0) {
+        state.SkipWithError("parse failed");
+        return;
+    }
+    for (auto _ : state) {
+        Coordinator turtle;
+        turtle.Coordinate(tokens);
+        benchmark::DoNotOptimize(turtle.WorkChain.data());
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+}  // namespace
+
+// A long chain, the pen back at the origin, then a mirror for every fifteen
+// elements that copies nothing: each costs what it copies, not the chain.
+static void BM_MirrorsAfterLongChain(benchmark::State& state) {
+    const int64_t n = state.range(0);
+    CoordinateLoop(state, "R{D1H1}," + std::to_string(n) + "M0,0R{^}," + std::to_string(n / 15));
+}
+BENCHMARK(BM_MirrorsAfterLongChain)->Arg(75000)->Arg(150000)->Arg(300000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+
+// Mirrors of one element each after a long chain.
+static void BM_SmallMirrorsAfterLongChain(benchmark::State& state) {
+    const int64_t n = state.range(0);
+    CoordinateLoop(state, "R{D1H1}," + std::to_string(n) + "R{J1D1^}," + std::to_string(n / 75));
+}
+BENCHMARK(BM_SmallMirrorsAfterLongChain)->Arg(75000)->Arg(150000)->Arg(300000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);

@@ -16,6 +16,7 @@
 #include "dxf/dxf_import.h"
 #include "dxf/dxf_reader.h"
 #include "fuzz_reset.h"
+#include "grow_mutator.h"
 
 using namespace morv;
 

@@ -1,6 +1,7 @@
 // Library shapes from outside: a library shape (stored in inches or
 // millimetres, by the first byte) inserted into a program through the I
-// command must end with a result code and never throw. (Wizard files have
+// command must end with a result code and never throw, and inserting it
+// builds what the text it inserts builds. (Wizard files have
 // their own target, wizard_fuzz.)
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +50,17 @@ void Library(const std::string& text, bool metricShape, bool metricSystem) {
     morv::TokenList tokens;
     const int16_t r = morv::ParseShape(program, slot, tokens, hooks, limits);
     if (r < 0) __builtin_trap();
+    // An insert reads what the library gives for it as commands: a program
+    // that only inserts the shape builds what that text, parsed as a
+    // program, builds, when it has nothing a formula pass would work out.
+    std::string inserted;
+    if (program == "I\"S\"" && inserter.InsertText("S", 1, inserted) == 0 &&
+        inserted.find_first_of("<>():;{}'/\"") == std::string::npos) {
+        morv::ShapeSlot direct;
+        morv::TokenList directTokens;
+        const int16_t d = morv::ParseShape(inserted, direct, directTokens, hooks, limits);
+        if (d != r || (r == 0 && directTokens != tokens)) __builtin_trap();
+    }
     std::string expanded = morv::CleanShape(store.shape.shape);
     if (morv::ExpandLibraryBlocks(expanded, limits) < 0) __builtin_trap();
 }

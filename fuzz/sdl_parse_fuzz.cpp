@@ -18,6 +18,7 @@
 #include "sdl/result_codes.h"
 #include "sdl/sdl_parser.h"
 #include "fuzz_reset.h"
+#include "grow_mutator.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "sdl/sdl_parser.h"
 #include "sdl/wizard.h"
 #include "fuzz_reset.h"
+#include "grow_mutator.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

@@ -40,4 +40,19 @@ void cStringBuilder::Remove(int64_t index, int64_t count) {
     buf_.erase(static_cast<std::size_t>(index), static_cast<std::size_t>(count));
 }
 
+std::string ReplaceAll(std::string_view text, std::string_view what, std::string_view with) {
+    if (what.empty()) return std::string(text);
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, from)) {
+        if (out.empty()) out.reserve(text.size());
+        out.append(text, from, at - from);
+        out.append(with);
+        from = at + what.size();
+    }
+    if (from == 0) return std::string(text);
+    out.append(text, from);
+    return out;
+}
+
 }  // namespace morv

@@ -46,4 +46,9 @@ private:
     std::size_t capacity_;
 };
 
+// text with every `what` in it, from left to right, replaced by `with`, built
+// in one pass (a replacement is never looked at again). An empty `what`
+// replaces nothing.
+std::string ReplaceAll(std::string_view text, std::string_view what, std::string_view with);
+
 }  // namespace morv

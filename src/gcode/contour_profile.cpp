@@ -12,25 +12,6 @@ namespace {
 
 bool Same3(double a, double b) { return RoundHalfEven(a, 3) == RoundHalfEven(b, 3); }
 
-// Splits the run in which position x lies strictly inside (at 3 decimals);
-// a run ending at x already has its boundary there.
-void SplitAt(DepthProfile& p, double x) {
-    double start = 0;
-    for (std::size_t i = 0; i < p.runs.size(); ++i) {
-        const double end = start + p.runs[i].len;
-        if (end < x - 0.001) {
-            start = end;
-            continue;
-        }
-        const double s3 = RoundHalfEven(start, 3), x3 = RoundHalfEven(x, 3), e3 = RoundHalfEven(end, 3);
-        if (e3 >= x3) {
-            if (s3 < x3 && e3 > x3) SplitRun(p, i, x - start, 0);
-            return;
-        }
-        start = end;
-    }
-}
-
 // How far a tab raises the profile at a position along the chain.
 double TabRaise(double pos, double centre, double half, double h) {
     const double a = centre - half - h, b = centre - half, d = centre + half, e = centre + half + h;
@@ -81,22 +62,74 @@ void RaiseOverTabs(DepthProfile& p, const std::vector<double>& tabs, double tabL
     if (tabs.empty()) return;
     const double half = tabLen / 2 + toolDia / 2;
     const double h = tabHeight;
-    for (double c : tabs) {
-        for (double x : {c - half - h, c - half, c + half, c + half + h}) SplitAt(p, x);
+    // The tabs in order along the chain, each place once: one walk along
+    // the runs then serves them all, however many there are.
+    std::vector<double> centres(tabs);
+    std::sort(centres.begin(), centres.end());
+    centres.erase(std::unique(centres.begin(), centres.end()), centres.end());
+    std::vector<double> corners;
+    corners.reserve(4 * centres.size());
+    for (double c : centres) {
+        for (double x : {c - half - h, c - half, c + half, c + half + h}) corners.push_back(x);
     }
-    double lo = tabs.front(), hi = tabs.front();
-    for (double c : tabs) {
-        lo = std::min(lo, c);
-        hi = std::max(hi, c);
+    std::sort(corners.begin(), corners.end());
+
+    // A run boundary at every corner: the run in which a corner lies
+    // strictly inside (at 3 decimals) is split there, at the Z it passes
+    // there; a run ending at the corner already has its boundary. The runs
+    // are written anew, each split costing nothing more.
+    std::vector<DepthRun> out;
+    out.reserve(p.runs.size() + corners.size());
+    std::size_t i = 0;
+    DepthRun cur = p.runs.empty() ? DepthRun{} : p.runs[0];  // what is left of run i
+    double start = 0;       // where cur starts along the chain
+    double zs = p.startZ;   // the Z at cur's start
+    auto advance = [&] {
+        out.push_back(cur);
+        start += cur.len;
+        zs = cur.z;
+        if (++i < p.runs.size()) cur = p.runs[i];
+    };
+    for (double x : corners) {
+        while (i < p.runs.size()) {
+            const double end = start + cur.len;
+            if (end < x - 0.001) {
+                advance();
+                continue;
+            }
+            const double s3 = RoundHalfEven(start, 3), x3 = RoundHalfEven(x, 3), e3 = RoundHalfEven(end, 3);
+            if (e3 < x3) {
+                advance();
+                continue;
+            }
+            if (s3 < x3 && e3 > x3) {
+                const double position = x - start;
+                // The piece keeps the run's slope (a flank or the ramp).
+                const double z = cur.len != 0 ? zs + (cur.z - zs) * (position / cur.len) : cur.z;
+                out.push_back(DepthRun{position, z});
+                cur.len -= position;
+                start += position;
+                zs = z;
+            }
+            break;
+        }
     }
-    lo -= half + h + 0.001;
-    hi += half + h + 0.001;
+    while (i < p.runs.size()) advance();
+    p.runs = std::move(out);
+
+    // Each run end raised by the tabs around it. The raise of a tab only
+    // falls away from its centre, so the nearest tabs on either side hold
+    // (two a side, for ends within the rounding of a corner).
+    const double lo = centres.front() - (half + h + 0.001), hi = centres.back() + (half + h + 0.001);
+    std::size_t k = 0;  // the first tab beyond the run end
     double pos = 0;
     for (DepthRun& run : p.runs) {
         pos += run.len;
         if (pos < lo || pos > hi) continue;
+        while (k < centres.size() && centres[k] <= pos) ++k;
         double raise = 0;
-        for (double c : tabs) raise = std::max(raise, TabRaise(pos, c, half, h));
+        for (std::size_t t = k >= 2 ? k - 2 : 0; t < std::min(centres.size(), k + 2); ++t)
+            raise = std::max(raise, TabRaise(pos, centres[t], half, h));
         // Overlapping tabs make one wider tab, never a taller one.
         if (raise > 0) run.z = std::max(run.z, p.startZ + raise);
     }

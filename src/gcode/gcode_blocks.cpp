@@ -1,6 +1,7 @@
 #include "gcode/gcode_blocks.h"
 
 #include "core/numtext.h"
+#include "core/string_builder.h"
 #include "core/settings.h"
 #include "core/tracer.h"
 #include "gcode/gcode_format.h"
@@ -11,14 +12,6 @@ namespace morv {
 
 namespace {
 
-std::string ReplaceAll(std::string text, const std::string& what, const std::string& with) {
-    std::size_t pos = 0;
-    while ((pos = text.find(what, pos)) != std::string::npos) {
-        text.replace(pos, what.size(), with);
-        pos += with.size();
-    }
-    return text;
-}
 
 // The home line of a rotary wrap entry, by the rotary setup. Setups 0 and 2
 // turn the same axes as 1 and 3 and get the same home line.

@@ -55,7 +55,14 @@ void ProgramProjectRebuild::RunProgram(ShapeSlot& slot, int index) {
         return ParseShape(t, s, tokens, hooks_);
     };
     hooks.settings = settings_;
+    hooks.stop = [this] { return ShapeRunAborted(hooks_); };
     ProcessCAD(text, index, hooks);
+    built_[index] = BuiltProgram{text, DChain.size()};
+}
+
+const BuiltProgram* ProgramProjectRebuild::Built(int index) const {
+    const auto it = built_.find(index);
+    return it == built_.end() ? nullptr : &it->second;
 }
 
 Group ProgramProjectRebuild::ExplodeChain(const ShapeSlot& slot, int index) {

@@ -3,12 +3,23 @@
 // pipeline and group model: the reader hands each slot it has read to these
 // (see IProjectRebuild). Each call works on the slot value it is given and
 // leaves the open project's slots, Cgrp, WorkChain and DChain as they were.
+#include <cstddef>
+#include <map>
+#include <string>
+
 #include "core/project_file.h"
 #include "sdl/sdl_parser.h"
 
 namespace morv {
 
 class ISettingsStore;
+
+// A program run while a project was read: its text, and how many
+// construction elements stand in front of the chain it left in its slot.
+struct BuiltProgram {
+    std::string text;
+    std::size_t construction = 0;
+};
 
 class ProgramProjectRebuild : public IProjectRebuild {
 public:
@@ -22,9 +33,14 @@ public:
     Group ExplodeChain(const ShapeSlot& slot, int index) override;
     void UpdateGroupShape(ShapeSlot& slot, int index, Group& grp) override;
 
+    // The program RunProgram ran for slot `index` (null: none), so that the
+    // window can show that build rather than run the program again.
+    const BuiltProgram* Built(int index) const;
+
 private:
     const ISettingsStore* settings_;
     const ParseHooks& hooks_;
+    std::map<int, BuiltProgram> built_;
 };
 
 }  // namespace morv

@@ -8,6 +8,7 @@
 #include "core/tracer.h"
 #include "groups/undo_stack.h"
 #include "platform/clock.h"
+#include "mainwin/project_rebuild.h"
 #include "mainwin/shape_format.h"
 #include "ops/tool_input.h"
 #include "platform/message_box.h"
@@ -106,7 +107,9 @@ void ShapePageLogic::RunShapeProgram() {
                     page.lastBuildMs_ = page.clock_->Milliseconds() - start;
                 }
             } done{*this, start};
-            ProcessCAD(text, CurSlot, host_.ShapeHooks());
+            const BuiltProgram* built = opened_ ? opened_->Built(CurSlot) : nullptr;
+            if (built && built->text == text) ShowBuiltShape(CurSlot, built->construction, host_.ShapeHooks());
+            else ProcessCAD(text, CurSlot, host_.ShapeHooks());
         }
         page_.SetSummary(ShapeSummary(Current()));
         if (Current().drawman == 1) SelectProcessMode(pmManual);
@@ -362,8 +365,15 @@ void ShapePageLogic::AfterNew() {
     ChooseSource(ssSDL);
 }
 
-void ShapePageLogic::AfterProjectOpen() {
+void ShapePageLogic::AfterProjectOpen(const ProgramProjectRebuild* rebuild) {
     MORV_TRACE("OpenProjectFile");
+    // The program of the slot shown was run while the project was read: the
+    // runs below show that build.
+    struct Opening {
+        const ProgramProjectRebuild*& opened;
+        ~Opening() { opened = nullptr; }
+    } opening{opened_};
+    opened_ = rebuild;
     // Every slot hidden; the lowest active slot with a valid build becomes
     // the current one (slot 0 when there is none) and is shown.
     int chosen = 0;

@@ -100,6 +100,8 @@ public:
     virtual void ExplodeSlot(int slot) = 0;
 };
 
+class ProgramProjectRebuild;
+
 class ShapePageLogic {
 public:
     ShapePageLogic(IShapePageControls& page, IShapePageHost& host, IMessageBox& box);
@@ -151,7 +153,9 @@ public:
     void AfterNew();
     // What an opened project leaves on the page: its lowest valid slot
     // current, selected and shown, every other slot hidden.
-    void AfterProjectOpen();
+    // rebuild: what built the project's programs while it was read; a
+    // program it built is shown as built, not run again.
+    void AfterProjectOpen(const ProgramProjectRebuild* rebuild = nullptr);
 
 private:
     void SelectProcessMode(int index);
@@ -164,6 +168,8 @@ private:
     int range_ = rgFull;
     int source_ = ssSDL;  // the option shown
     bool running_ = false;
+    // While a project opens: the builds its reading made.
+    const ProgramProjectRebuild* opened_ = nullptr;
     bool pending_ = false;
     const IMonotonicClock* clock_;
     int64_t lastBuildMs_ = 0;   // how long the last run took

@@ -56,6 +56,12 @@ constexpr double kSamePoint = 1e-9;
 ShapeTooLarge::ShapeTooLarge(std::size_t bound)
     : MorvError(err::OutOfMemory, "The shape would have more than " + std::to_string(bound) + " elements") {}
 
+namespace {
+constexpr int kUserInterrupt = 18;
+}  // namespace
+
+ShapeRunStopped::ShapeRunStopped() : MorvError(kUserInterrupt, "User hit ESC") {}
+
 void Coordinator::Room(std::size_t n) const {
     if (WorkChain.size() + DChain.size() + n > MaxElements) throw ShapeTooLarge(MaxElements);
 }
@@ -77,12 +83,21 @@ void Coordinator::Reset() {
     CurX = CurY = OrgX = OrgY = 0;
     WorkChain.clear();
     DChain.clear();
+    finished_ = FinishPoint{};
+    scanned_ = 0;
+    lastPenUp_ = penUpBefore_ = SIZE_MAX;
 }
 
 void Coordinator::Coordinate(const std::vector<std::string>& tokens) {
     MORV_TRACE("Coordinate");
     Reset();
-    for (const std::string& t : tokens) RunToken(t);
+    // Often enough that Esc acts at once, rarely enough to cost nothing.
+    constexpr std::size_t kStopEvery = 4096;
+    std::size_t done = 0;
+    for (const std::string& t : tokens) {
+        if (Stop && ++done % kStopEvery == 0 && Stop()) throw ShapeRunStopped();
+        RunToken(t);
+    }
     CheckFinite();
 }
 
@@ -370,19 +385,31 @@ void Coordinator::Co_TLN(double r1, double r2, double h, double d, int16_t flag)
     }
 }
 
-bool Coordinator::TakeSubChain(Point3& s, bool needsLine) {
-    if (!WorkChain.empty()) FinishChain(WorkChain);
-    if (std::hypot(CurX - OrgX, CurY - OrgY) <= kSamePoint) return false;
-    if (WorkChain.empty()) return false;
-    std::size_t from = 0;
-    s = Point3{};
-    for (std::size_t i = WorkChain.size() - 1; i-- > 0;) {
-        if (!WorkChain[i].cut) {
-            from = i + 1;
-            s = WorkChain[from].p1;
-            break;
+std::size_t Coordinator::SubChainStart() {
+    // The finished chain before finished_.resume no longer changes: its
+    // pen-up elements are looked at once, however many commands ask.
+    for (; scanned_ < finished_.resume; ++scanned_) {
+        if (!WorkChain[scanned_].cut) {
+            penUpBefore_ = lastPenUp_;
+            lastPenUp_ = scanned_;
         }
     }
+    const std::size_t last = WorkChain.size() - 1;
+    // What stands from resume on is the pen-up run at the chain's end: the
+    // element before the last is found at once.
+    for (std::size_t i = last; i-- > scanned_;) {
+        if (!WorkChain[i].cut) return i + 1;
+    }
+    const std::size_t before = lastPenUp_ != SIZE_MAX && lastPenUp_ >= last ? penUpBefore_ : lastPenUp_;
+    return before == SIZE_MAX ? 0 : before + 1;
+}
+
+bool Coordinator::TakeSubChain(Point3& s, bool needsLine) {
+    if (!WorkChain.empty()) finished_ = FinishChainFrom(WorkChain, finished_);
+    if (std::hypot(CurX - OrgX, CurY - OrgY) <= kSamePoint) return false;
+    if (WorkChain.empty()) return false;
+    const std::size_t from = SubChainStart();
+    s = from == 0 ? Point3{} : WorkChain[from].p1;
     // A sub-chain that is back at its own start has no line to reflect
     // about; a half turn about that point is still defined.
     if (needsLine && std::hypot(CurX - s.x, CurY - s.y) <= kSamePoint) return false;

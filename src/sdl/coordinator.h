@@ -14,11 +14,13 @@
 // before it grows past that bound, so a short program that doubles its chain
 // again and again ends quickly and within a bounded memory.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/records.h"
 #include "core/tracer.h"
+#include "toolpath/optimize_path.h"
 
 namespace morv {
 
@@ -31,8 +33,18 @@ public:
     explicit ShapeTooLarge(std::size_t bound);
 };
 
+// The run was stopped from outside (the user pressed Esc).
+class ShapeRunStopped : public MorvError {
+public:
+    ShapeRunStopped();
+};
+
 class Coordinator {
 public:
+    // Asked now and then during a run (every few thousand tokens); true
+    // stops the run with ShapeRunStopped. Empty: the run is never stopped.
+    std::function<bool()> Stop;
+
     // Resets the turtle and carries out every token in order.
     void Coordinate(const std::vector<std::string>& tokens);
 
@@ -75,9 +87,21 @@ private:
     // needsLine: the copy is made about the line from s to the pen, so a
     // sub-chain back at its own start has nothing to copy.
     bool TakeSubChain(Point3& s, bool needsLine);
+    // The first element of the sub-chain that ends at the pen: the one after
+    // the last pen-up element before the chain's last element (0: none).
+    std::size_t SubChainStart();
     void CheckFinite() const;
     // Throws ShapeTooLarge unless n more elements fit under the bound.
     void Room(std::size_t n) const;
+
+    // Reflect and mirror finish the working chain before they copy from it;
+    // each takes up where the one before stopped, and what stands before
+    // `finished_.resume` no longer changes.
+    FinishPoint finished_;
+    // The last two pen-up elements before `scanned_` (SIZE_MAX: none), for
+    // SubChainStart.
+    std::size_t scanned_ = 0;
+    std::size_t lastPenUp_ = SIZE_MAX, penUpBefore_ = SIZE_MAX;
 };
 
 }  // namespace morv

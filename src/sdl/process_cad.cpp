@@ -34,9 +34,11 @@ struct Built {
     double heading = 90;
 };
 
-Built BuildShape(const std::vector<std::string>& tokens, bool active, double tolerance) {
+Built BuildShape(const std::vector<std::string>& tokens, bool active, double tolerance,
+                 const std::function<bool()>& stop) {
     Built b;
     Coordinator turtle;
+    turtle.Stop = stop;
     if (active) {
         turtle.Coordinate(tokens);
         b.coordinated = true;
@@ -80,9 +82,12 @@ int16_t ProcessCAD(std::string_view text, int slotIndex, const CadHooks& hooks) 
             const double tolerance = hooks.settings ? EndTolerance(*hooks.settings) : kDefaultTolerance;
             Built b;
             try {
-                b = BuildShape(tokens, slot.active, tolerance);
+                b = BuildShape(tokens, slot.active, tolerance, hooks.stop);
             } catch (const ShapeTooLarge&) {
                 result = sdlcode::TooManyElements;
+                slot.result = result;
+            } catch (const ShapeRunStopped&) {
+                result = sdlcode::UserAbort;
                 slot.result = result;
             } catch (const MorvError&) {
                 result = sdlcode::NoGeometry;
@@ -101,6 +106,24 @@ int16_t ProcessCAD(std::string_view text, int slotIndex, const CadHooks& hooks) 
     });
     // A fault of the run itself has been reported; it is never a success.
     return finished ? result : sdlcode::RunFailed;
+}
+
+void ShowBuiltShape(int slotIndex, std::size_t construction, const CadHooks& hooks) {
+    MORV_TRACE("ShowBuiltShape");
+    ShapeSlot& slot = ShapeSlots[IndexIn(ShapeSlots, slotIndex)];
+    if (slot.result == sdlcode::Ok) {
+        if (construction > slot.chain.size()) Fail(err::SubscriptOutOfRange, "Subscript out of range");
+        const auto split = slot.chain.begin() + static_cast<std::ptrdiff_t>(construction);
+        // The summary of the shape alone, as the build counted it: the
+        // group's rebuild may have counted otherwise since.
+        const ElementList shape(split, slot.chain.end());
+        const double tolerance = hooks.settings ? EndTolerance(*hooks.settings) : kDefaultTolerance;
+        ApplySummary(slot, SummarizeChain(shape, tolerance));
+        WorkChain = slot.chain;
+        DChain.assign(slot.chain.begin(), split);
+        if (hooks.plotter) hooks.plotter->PlotSlot(slotIndex);
+    }
+    if (hooks.showStatus) hooks.showStatus(ShapeResultMessage(slot.result));
 }
 
 }  // namespace morv

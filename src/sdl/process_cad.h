@@ -9,6 +9,7 @@
 // geometry) changes only the slot's result code and active flag (and what
 // the parser wrote before it failed): the slot keeps its last good chain,
 // counts, heading and drawing.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -35,6 +36,9 @@ struct CadHooks {
     std::function<void(const std::string&)> showStatus;
     // Where the end-matching tolerance DXFCOU is read; null: its default.
     const ISettingsStore* settings = nullptr;
+    // Asked now and then while the turtle builds the elements; true stops
+    // the run with code 194 (sdlcode::UserAbort). Empty: never stopped.
+    std::function<bool()> stop;
 };
 
 // Builds slot `slot` (0..10) from text. Returns the result code (also stored
@@ -42,10 +46,19 @@ struct CadHooks {
 // ShapeTokens. Values that parse but give no drawable geometry (a tangent or
 // curve that does not exist, a coordinate beyond any range) give code 191
 // (sdlcode::NoGeometry); a program that would build more elements than
-// kMaxShapeElements gives code 180 (sdlcode::TooManyElements). A call made while another one runs is refused with
-// code 193 and changes nothing. A fault of the run itself (a slot index out
+// kMaxShapeElements gives code 180 (sdlcode::TooManyElements); a build stopped
+// through hooks.stop gives code 194. A call made while another one runs is
+// refused with code 193 and changes nothing. A fault of the run itself (a slot index out
 // of range, a failing drawing step) is reported through the tracer and
 // returns -1 (sdlcode::RunFailed).
 int16_t ProcessCAD(std::string_view text, int slot, const CadHooks& hooks);
+
+// Shows slot `slot` as ProcessCAD leaves it after a build, for a slot that
+// ProcessCAD built before and that nothing but its group changed since (a
+// project's slot built while the project was read): WorkChain and DChain,
+// the counts and hand of its chain, its drawing and the outcome message,
+// without running the program again. construction: how many construction
+// elements stand in front of the slot's chain.
+void ShowBuiltShape(int slot, std::size_t construction, const CadHooks& hooks);
 
 }  // namespace morv

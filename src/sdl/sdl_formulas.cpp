@@ -383,12 +383,7 @@ ShapeParser::GroupScan ShapeParser::NextGroup(Scan& s) {
     return end;
 }
 
-bool ShapeParser::Aborted() {
-    hooks_.window.PumpEvents();
-    if (!SDLAbort) return false;
-    SDLAbort = false;
-    return true;
-}
+bool ShapeParser::Aborted() { return ShapeRunAborted(hooks_); }
 
 void ShapeParser::DeclareVariable(const std::string& name) {
     if (varIndex_.find(name) != varIndex_.end()) return;

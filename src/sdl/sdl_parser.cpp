@@ -15,6 +15,13 @@ TokenList ShapeTokens;
 bool SDLAbort = false;
 bool SDLTraceOn = false;
 
+bool ShapeRunAborted(const ParseHooks& hooks) {
+    hooks.window.PumpEvents();
+    if (!SDLAbort) return false;
+    SDLAbort = false;
+    return true;
+}
+
 namespace {
 const SharedStateReset kParserReset(StateScope::Everything, [] {
     ShapeTokens.clear();

@@ -102,6 +102,10 @@ struct ParseLimits {
     int maxInsertDepth = 64;          // library inserts inside inserted text
 };
 
+// Lets the user interface run its pending events through the hooks' window;
+// true when the user asked to stop since (SDLAbort, which this clears).
+bool ShapeRunAborted(const ParseHooks& hooks);
+
 // Parses a shape program for a slot, appending the tokens to `tokens` and
 // writing the slot fields a parse sets (active, hasgeom and the reserved
 // names' fields). A parse started while another runs (from inside a hook)

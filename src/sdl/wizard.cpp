@@ -9,6 +9,7 @@
 
 #include "core/globals.h"
 #include "core/numtext.h"
+#include "core/string_builder.h"
 #include "core/tracer.h"
 #include "platform/message_box.h"
 #include "sdl/sdl_text.h"
@@ -55,17 +56,12 @@ std::string TextOf(const pugi::xml_node& node) {
     return Trim(out);
 }
 
-std::string Replace(std::string s, const std::string& from, const std::string& to) {
-    for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
-    return s;
-}
-
 // A picture name that stays inside the wizard folder.
 bool SafePictureName(const std::string& name) {
     if (name.empty() || name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos) return false;
     const fs::path p(name);
     if (p.is_absolute() || p.has_root_name()) return false;
-    for (const auto& part : fs::path(Replace(name, "\\", "/")))
+    for (const auto& part : fs::path(ReplaceAll(name, "\\", "/")))
         if (part == "..") return false;
     return true;
 }
@@ -133,7 +129,7 @@ public:
             const std::string text = TextOf(c);
             if (name == "sdlcomment") {
                 if (text.empty()) continue;
-                comment = Replace(Replace(text, "\r", ""), "\n", "");
+                comment = ReplaceAll(ReplaceAll(text, "\r", ""), "\n", "");
                 if (comment[0] != '\'') comment.insert(0, "'");
             } else if (name == "shape") {
                 f_.shapes.push_back(text);
@@ -262,7 +258,7 @@ WizardForm ReadDocument(const pugi::xml_document& doc, const pugi::xml_parse_res
                 f.pictureStepper = f.pictures.size() >= 2;
             }
         } else if (name.size() == 5 && name.compare(0, 4, "link") == 0 && name[4] >= '1' && name[4] <= '4') {
-            if (!text.empty()) f.links[static_cast<std::size_t>(name[4] - '1')] = Replace(text, "[AppPath]", programDir);
+            if (!text.empty()) f.links[static_cast<std::size_t>(name[4] - '1')] = ReplaceAll(text, "[AppPath]", programDir);
         } else if (name.size() == 8 && name.compare(0, 7, "caption") == 0 && name[7] >= '1' && name[7] <= '4') {
             if (!text.empty()) f.linkCaptions[static_cast<std::size_t>(name[7] - '1')] = text;
         } else if (name == "author") {
@@ -308,7 +304,7 @@ std::vector<std::string> WizardSlotTexts(const WizardForm& form) {
             t += Cat({"<", row.variable, "=", Trim(row.value, " "), ">\r\n"});
         }
         t += "\r\n'------------------------------";
-        t += Trim(Replace(form.shapes[j], "\n", "\r\n"), " ");
+        t += Trim(ReplaceAll(form.shapes[j], "\n", "\r\n"), " ");
         out.push_back(std::move(t));
     }
     return out;

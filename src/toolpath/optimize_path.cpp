@@ -1,6 +1,7 @@
 #include "toolpath/optimize_path.h"
 
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 #include "core/globals.h"
@@ -18,9 +19,9 @@ bool PenUp(const ChainElement& e) { return !e.cut; }
 
 // Step 1: in an unbroken run of pen-up moves every move before an "@" move
 // becomes an "@" move too.
-void SpreadAt(ElementList& chain) {
+void SpreadAt(ElementList& chain, std::size_t from) {
     bool spreading = false;
-    for (std::size_t i = chain.size(); i-- > 0;) {
+    for (std::size_t i = chain.size(); i-- > from;) {
         ChainElement& e = chain[i];
         if (!spreading && e.jumpflag == jfAt) spreading = true;
         if (spreading) {
@@ -46,40 +47,53 @@ double EndTolerance(const ISettingsStore& settings) {
     return SettingNumber(settings, "Options", "DXFCOU", 0.0003);
 }
 
-void FinishChain(ElementList& chain) {
+void FinishChain(ElementList& chain) { FinishChainFrom(chain, FinishPoint{}); }
+
+FinishPoint FinishChainFrom(ElementList& chain, const FinishPoint& from) {
     MORV_TRACE("FinishChain");
-    SpreadAt(chain);
+    // The element before `from.resume` is a cutting or a skip element: no
+    // run of pen-up moves, and so no "@", reaches back past it.
+    const std::size_t base = from.resume;
+    SpreadAt(chain, base);
 
     // Step 2, one forward pass that writes the finished chain anew, so that
     // the moves it places cost nothing however many runs there are. The
     // finished chain is written over the chain itself for as long as it
-    // places no move of its own: a chain finished before (the shape language
-    // finishes its chain again at every reflect and mirror) is then gone
+    // places no move of its own: a chain finished before is then gone
     // through without taking any memory. The element written at place k has
     // always been read by then.
     const std::size_t n = chain.size();
-    ElementList out;
-    bool apart = false;     // the finished chain is written to `out`
-    std::size_t written = 0;  // elements of the finished chain so far
-    std::size_t i = 0;        // the element being read
+    ElementList out;          // the finished chain from `base` on, once apart
+    bool apart = false;       // the finished chain is written to `out`
+    std::size_t written = base;  // elements of the finished chain so far
+    std::size_t i = base;        // the element being read
     bool runOpen = n == 1 && chain[0].jumpflag == jfBang;
     Point3 runStart;
     // Where the last pen-up element that is not skip stands in the finished
     // chain.
-    std::size_t lastPenUp = SIZE_MAX;
-    auto at = [&](std::size_t k) -> const ChainElement& { return apart ? out[k] : chain[k]; };
+    std::size_t lastPenUp = from.lastPenUp;
+    // Where the pen-up moves at the end of the finished chain begin, and the
+    // last pen-up move before them: where the next call takes up.
+    FinishPoint next{base, from.lastPenUp};
+    auto at = [&](std::size_t k) -> const ChainElement& { return apart && k >= base ? out[k - base] : chain[k]; };
 
     auto emit = [&](const ChainElement& e) {
         if (!apart && written > i) {
             // A second element for one read: from here on the finished
             // chain is longer than what has been read.
-            out.reserve(n + n / 4 + 1);
-            out.assign(chain.begin(), chain.begin() + static_cast<std::ptrdiff_t>(written));
+            out.reserve(n - base + (n - base) / 4 + 1);
+            out.assign(chain.begin() + static_cast<std::ptrdiff_t>(base),
+                       chain.begin() + static_cast<std::ptrdiff_t>(written));
             apart = true;
         }
         if (apart) out.push_back(e);
         else chain[written] = e;
-        if (PenUp(e) && !e.skip) lastPenUp = written;
+        if (PenUp(e) && !e.skip) {
+            if (lastPenUp == SIZE_MAX || lastPenUp + 1 != written) next = FinishPoint{written, lastPenUp};
+            lastPenUp = written;
+        } else {
+            next = FinishPoint{written + 1, lastPenUp};
+        }
         ++written;
     };
     auto closeRun = [&](const ChainElement& closer) {
@@ -142,7 +156,13 @@ void FinishChain(ElementList& chain) {
             emit(e);
         }
     }
-    if (apart) chain = std::move(out);
+    if (apart && base == 0) {
+        chain = std::move(out);
+    } else if (apart) {
+        chain.resize(base);
+        chain.insert(chain.end(), std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
+    }
+    return next;
 }
 
 ChainSummary SummarizeChain(const ElementList& chain, double tolerance) {

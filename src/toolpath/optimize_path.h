@@ -3,6 +3,7 @@
 // "@" spread over runs of pen-up moves, "&" closes given their end points,
 // runs of pen-up moves merged into one move, and the sub-chains, points and
 // cutting elements counted for the chain's shape slot, with its hand.
+#include <cstddef>
 #include <cstdint>
 
 #include "core/records.h"
@@ -30,6 +31,23 @@ double EndTolerance(const ISettingsStore& settings);
 // merges runs of consecutive pen-up moves (the merged ones stay, marked
 // skip; one straight move replaces them). Linear in the chain's length.
 void FinishChain(ElementList& chain);
+
+// Where finishing can take up a chain again once more elements stand after
+// what was finished: the finished elements before `resume` stay as they are
+// whatever follows them (the pen-up moves at the end of a finished chain may
+// still merge with, or take an "@" from, what comes after).
+struct FinishPoint {
+    std::size_t resume = 0;
+    // The last pen-up move before `resume` that is not skip (SIZE_MAX: none);
+    // an "&" close after it ends where that move ends.
+    std::size_t lastPenUp = SIZE_MAX;
+};
+
+// Finishes the chain from `from` on, the elements before it taken as
+// finished, and returns where the next call takes it up: a chain that grows
+// and is finished again and again costs what it grew each time. From a
+// default FinishPoint this is FinishChain.
+FinishPoint FinishChainFrom(ElementList& chain, const FinishPoint& from);
 
 // Counts the closed and open sub-chains (ends within tolerance), the points
 // and the cutting elements of a finished chain, and decides the hand of a

@@ -59,3 +59,21 @@ TEST(StringBuilder, GrowsInMebibytesAndClearShrinks) {
     EXPECT_EQ(b.Capacity(), 1048576u);
     EXPECT_EQ(b.StringData(), "");
 }
+
+TEST(ReplaceAll, LeftToRightNeverLookingAtAReplacementAgain) {
+    const struct {
+        const char* text;
+        const char* what;
+        const char* with;
+        const char* out;
+    } rows[] = {
+        {"T<CTOOL> M6 (<CTOOL>)", "<CTOOL>", "12", "T12 M6 (12)"},
+        {"a\nb\n", "\n", "\r\n", "a\r\nb\r\n"},
+        {"aaa", "aa", "b", "ba"},
+        {"xax", "a", "aa", "xaax"},
+        {"no match", "z", "y", "no match"},
+        {"kept", "", "y", "kept"},
+        {"", "a", "b", ""},
+    };
+    for (const auto& r : rows) EXPECT_EQ(ReplaceAll(r.text, r.what, r.with), r.out) << r.text;
+}

@@ -79,6 +79,9 @@ TEST(DepthProfile, TabsRiseAsTrapezoids) {
         // Overlapping tabs make one wider tab, never one twice as high.
         {"overlapping tabs", {100}, {50, 60},
          {{40, -3}, {2, -1}, {8, -1}, {2, -1}, {6, -1}, {2, -1}, {8, -1}, {2, -3}, {30, -3}}},
+        {"tabs out of order, one twice", {100}, {60, 50, 60},
+         {{40, -3}, {2, -1}, {8, -1}, {2, -1}, {6, -1}, {2, -1}, {8, -1}, {2, -3}, {30, -3}}},
+        {"tabs beyond the runs", {10}, {50}, {{10, -3}}},
     };
     for (const auto& r : rows) {
         DepthProfile p = FlatProfile(r.lengths, -3);

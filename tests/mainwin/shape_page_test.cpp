@@ -435,6 +435,46 @@ TEST_F(ShapePageTest, SlotChangeStoresTextRunsNewSlotAndKeepsDisplayFlags) {
     EXPECT_TRUE(ShapeSlots[3].display);
 }
 
+// The programs of a project run while it is read: the page then shows the
+// build of its slot as a run would leave it, and runs nothing again.
+TEST_F(ShapePageTest, AnOpenedProjectShowsTheBuildOfItsReading) {
+    int runs = 0;
+    host.cadHooks = [&] {
+        CadHooks h;
+        h.parse = [&](std::string_view t, ShapeSlot& s, std::vector<std::string>& tokens) {
+            ++runs;
+            return ParseShape(t, s, tokens);
+        };
+        h.showStatus = [this](const std::string& m) { status = m; };
+        h.plotter = &host.plotter;
+        return h;
+    };
+    // What reading does with a program slot: a build, then its group.
+    ProgramProjectRebuild rebuild;
+    ShapeSlot read;
+    read.source = ssSDL;
+    read.sdltext = "M5,0 D10 H90 D10 % J5 D3";
+    rebuild.RunProgram(read, 3);
+    Group g = rebuild.ExplodeChain(read, 3);
+    rebuild.UpdateGroupShape(read, 3, g);
+    ShapeSlots[3] = read;
+
+    Logic().AfterProjectOpen(&rebuild);
+    EXPECT_EQ(runs, 0);
+    ASSERT_EQ(CurSlot, 3);
+    EXPECT_EQ(status, "Shape OK, enter a command...");
+    EXPECT_FALSE(DChain.empty());
+    const ShapeSlot shown = ShapeSlots[3];
+    const ElementList work = WorkChain, construction = DChain;
+    const std::string summary = page.summary;
+    Logic().RunShapeProgram();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(ShapeSlots[3], shown);
+    EXPECT_EQ(WorkChain, work);
+    EXPECT_EQ(DChain, construction);
+    EXPECT_EQ(page.summary, summary);
+}
+
 TEST_F(ShapePageTest, ButtonColours) {
     ShapeSlots[1].sdltext = "D10";
     ShapeSlots[1].display = true;

@@ -298,6 +298,37 @@ TEST(Coordinator, ASubChainClosedAwayFromTheOriginIsHalfTurnedButNotReflected) {
     ExpectPoint(m.DChain[0].p2, 20, 0);
 }
 
+// The user can stop a long run: it asks now and then, not at every token.
+TEST(Coordinator, ALongRunStopsWhenAsked) {
+    Coordinator c;
+    int asked = 0;
+    c.Stop = [&] { return ++asked == 3; };
+    const std::vector<std::string> tokens(100000, "TRA1");
+    EXPECT_THROW(c.Coordinate(tokens), ShapeRunStopped);
+    EXPECT_EQ(asked, 3);
+    EXPECT_LT(c.WorkChain.size(), 20000u);
+    c.Stop = [] { return false; };
+    EXPECT_NO_THROW(c.Coordinate(tokens));
+    EXPECT_EQ(c.WorkChain.size(), tokens.size());
+}
+
+// Mirrors after a long chain find their sub-chain after the last jump, also
+// when the chain before them was finished by earlier mirrors.
+TEST(Coordinator, MirrorsAfterMirrorsCopyTheirOwnSubChain) {
+    Walk w({"TRA10", "^  0", "MOV20,0", "TRA5", "HED90", "TRA5", "^  0", "^  0", "TRA3", "%  0"});
+    // TRA10 and its copy, the move, two sides and their copy, the second
+    // mirror's copy of those four, TRA3, and the reflection of the nine
+    // after the move.
+    std::size_t moves = 0;
+    for (const ChainElement& e : w.c.WorkChain) moves += e.cut ? 0 : 1;
+    EXPECT_EQ(moves, 1u);
+    ASSERT_EQ(w.c.WorkChain.size(), 2u + 1 + 2 + 2 + 4 + 1 + 9);
+    ExpectPoint(w[3].p1, 20, 0);
+    // Each mirror runs from the pen back to the sub-chain's start (20, 0).
+    ExpectPoint(w[6].p2, 20, 0);
+    ExpectPoint(w[10].p2, 20, 0);
+}
+
 TEST(Coordinator, HugeValuesFailInsteadOfGivingInfinity) {
     Coordinator c;
     std::string big(400, '9');

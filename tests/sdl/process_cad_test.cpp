@@ -168,6 +168,17 @@ TEST_F(ProcessCADTest, ShapesBeyondTheElementBoundFailWithinBoundedMemory) {
     }));
 }
 
+// Esc stops a long build; the slot keeps its last good shape.
+TEST_F(ProcessCADTest, AStoppedBuildKeepsTheLastGoodShape) {
+    ASSERT_EQ(Run("D5 H90"), 0);
+    const ElementList good = Slot().chain;
+    hooks.stop = [] { return true; };
+    EXPECT_EQ(Run("R{D1H1},100000"), sdlcode::UserAbort);
+    EXPECT_EQ(status, "User hit ESC");
+    EXPECT_EQ(Slot().result, sdlcode::UserAbort);
+    EXPECT_EQ(Slot().chain, good);
+}
+
 TEST_F(ProcessCADTest, EmptyProgramEmptiesTheSlot) {
     ASSERT_EQ(Run("D5"), 0);
     EXPECT_EQ(Run("/ only a comment"), 0);

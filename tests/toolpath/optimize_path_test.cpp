@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "core/globals.h"
 #include "core/tracer.h"
 #include "platform/memory_settings_store.h"
@@ -96,6 +98,49 @@ TEST(FinishChain, SecondRunChangesNothing) {
     ElementList again = chain;
     FinishChain(again);
     EXPECT_EQ(again, chain);
+}
+
+// Finishing a chain that grows, each time from where the last finish
+// stopped, gives what finishing the whole chain again each time gives.
+TEST(FinishChain, TakenUpWhereItStoppedAsIfFinishedWhole) {
+    std::mt19937 rng(63);
+    auto piece = [&] {
+        ElementList out;
+        const int n = static_cast<int>(rng() % 6);
+        for (int i = 0; i < n; ++i) {
+            const double x = static_cast<double>(rng() % 9), y = static_cast<double>(rng() % 9);
+            // Pen-up moves carry "@" or "!", never "&".
+            switch (rng() % 6) {
+                case 0: out.push_back(Jump(x, y, y, x, jfAt)); break;
+                case 1: out.push_back(Jump(x, y, y, x, jfBang)); break;
+                case 2: {
+                    ChainElement close = Cut(x, y, 0, 0);
+                    close.jumpflag = jfClose;
+                    out.push_back(close);
+                    break;
+                }
+                case 3: out.push_back(Cut(x, y, y, x)); break;
+                default: out.push_back(Jump(x, y, y, x));
+            }
+        }
+        return out;
+    };
+    for (int trial = 0; trial < 3000; ++trial) {
+        ElementList whole, part;
+        FinishPoint at;
+        std::string steps;
+        for (int step = 0; step < 3; ++step) {
+            const ElementList more = piece();
+            whole.insert(whole.end(), more.begin(), more.end());
+            part.insert(part.end(), more.begin(), more.end());
+            steps += Shape(more) + " | ";
+            if (whole.empty()) continue;
+            FinishChain(whole);
+            at = FinishChainFrom(part, at);
+            ASSERT_EQ(part, whole) << "trial " << trial << ": " << steps << "\n  whole " << Shape(whole)
+                                   << "\n  part  " << Shape(part);
+        }
+    }
 }
 
 TEST(FinishChain, CuttingElementsAreNeverTurnedIntoMoves) {

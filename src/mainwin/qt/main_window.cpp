@@ -379,7 +379,7 @@ void MainWindow::OpenProjectFile(const std::string& path) {
             // The list's rebuild highlighted its last line: that entry is
             // shown, then the Shape page takes the project's slot.
             if (MQList.index >= 0) pathQueue_->Queue().ShowHighlighted();
-            shapePage_->Logic().AfterProjectOpen();
+            shapePage_->Logic().AfterProjectOpen(&rebuild);
             PageFollowsProject();
         }
         pathQueue_->ShowQueueList();
@@ -442,6 +442,7 @@ CadHooks MainWindow::ShapeHooks() {
     h.plotter = view_;
     h.showStatus = [this](const std::string& m) { SetStatusText(m); };
     h.settings = &settings_;
+    h.stop = [this] { return ShapeRunAborted(parseHooks_); };
     return h;
 }
 void MainWindow::PlotGroup(int slot) { view_->PlotGroupNow(slot); }
