@@ -5,7 +5,10 @@
 // the interpreter's is `rs274 -g FILE > /dev/null`. After the runs the ratios
 // (interpreter time / reader time, the target being at least 20) are
 // printed. The counter model_bytes_per_line shows the model's memory per
-// line at two sizes of each program: equal figures mean linear growth.
+// line (its text included) at three sizes of the G1 program and of one of
+// the shortest lines ("X123"): equal figures mean linear growth, and the
+// bound on lines (kMaxBackPlotLines) times the figure is what the back plot
+// and the probe can take at most.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -75,6 +78,17 @@ fs::path ArcsProgram(long n) {
     return path;
 }
 
+// n lines of the shortest moves ("X123\n" after a G1 line), the program
+// that costs the model most for its size.
+fs::path ShortLinesProgram(long n) {
+    const fs::path path = Folder() / ("short_" + std::to_string(n) + ".ngc");
+    if (fs::exists(path)) return path;
+    std::ofstream f(path, std::ios::binary);
+    f << "G1 F100\n";
+    for (long i = 1; i < n; ++i) f << 'X' << i % 1000 << '\n';
+    return path;
+}
+
 std::string ReadAll(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
     std::string text(static_cast<std::size_t>(fs::file_size(p)), '\0');
@@ -100,7 +114,9 @@ void Read(benchmark::State& state, const fs::path& file) {
 
 void BM_BackPlotRead_G1(benchmark::State& state) { Read(state, LinesProgram(state.range(0))); }
 void BM_BackPlotRead_Arcs(benchmark::State& state) { Read(state, ArcsProgram(state.range(0))); }
-BENCHMARK(BM_BackPlotRead_G1)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+void BM_BackPlotRead_ShortLines(benchmark::State& state) { Read(state, ShortLinesProgram(state.range(0))); }
+BENCHMARK(BM_BackPlotRead_G1)->Arg(100000)->Arg(1000000)->Arg(4000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BackPlotRead_ShortLines)->Arg(100000)->Arg(1000000)->Arg(8000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BackPlotRead_Arcs)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 // One line of n blanks and n/2 block-delete marks, each after a blank

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/tracer.h"
 #include "view/backplot_program.h"
 #include "view/backplot_view.h"
 #include "view/recording_gl_sink.h"
@@ -32,15 +33,6 @@ bool Within(const PlotExtents& e, double x, double y, double slack) {
 }
 
 // How many vertices the model draws (at most a few thousand a move).
-double VertexCount(const BackPlotProgram& p) {
-    double n = 0;
-    for (std::size_t i = 0; i < p.Moves().size(); ++i) {
-        const PlotMove& m = p.Moves()[i];
-        n += m.kind >= mkArcCW ? PlotArcVertexCount(p.ArcOf(m).sweep) : 2 + std::fmin(std::fabs(m.end.a - p.Start(i).a), 3600);
-    }
-    return n;
-}
-
 // Inputs whose model draws more vertices than this are only read: drawing
 // them is a question of speed, not of what is checked here.
 constexpr double kMaxVertices = 2e6;
@@ -93,9 +85,15 @@ void CheckModel(const BackPlotProgram& p) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const bool absolute = size > 0 && (data[0] & 1);
-    const BackPlotProgram p =
-        ReadBackPlot(std::string(reinterpret_cast<const char*>(data), size), BackPlotOptions{absolute});
-    if (VertexCount(p) > kMaxVertices) return 0;
+    BackPlotProgram p;
+    try {
+        p = ReadBackPlot(std::string(reinterpret_cast<const char*>(data), size), BackPlotOptions{absolute});
+    } catch (const morv::MorvError& e) {
+        // Only a program beyond the bounds on lines or moves is refused.
+        if (e.Description().find("the back plot reads programs of up to") == std::string::npos) __builtin_trap();
+        return 0;
+    }
+    if (static_cast<double>(DrawnVertexCount(p)) > kMaxVertices) return 0;
     CheckModel(p);
     BackPlotView view;
     view.Resize(400, 300);

@@ -66,7 +66,8 @@ struct ProjectReadResult {
     std::vector<std::string> warnings;
     std::size_t unknownRecords = 0;
     std::size_t linelessEntries = 0;
-    std::size_t WarningCount() const { return unknownRecords + linelessEntries; }
+    std::size_t badToolEntries = 0;  // entries whose tool number is not 0 to 255
+    std::size_t WarningCount() const { return unknownRecords + linelessEntries + badToolEntries; }
 };
 
 // How many parts left out a reading describes one by one.

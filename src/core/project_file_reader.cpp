@@ -8,6 +8,7 @@
 #include "core/numtext.h"
 #include "core/project_file.h"
 #include "core/project_file_layout.h"
+#include "core/tool_numbers.h"
 #include "core/tracer.h"
 
 namespace morv {
@@ -231,6 +232,7 @@ public:
         r.warnings = std::move(warnings_);
         r.unknownRecords = unknownRecords_;
         r.linelessEntries = linelessEntries_;
+        r.badToolEntries = badToolEntries_;
         return r;
     }
 
@@ -306,6 +308,15 @@ private:
             rec.Finish();
             RestoreThreadOptions(e);
             if (version_ >= 8 && e.GeomSrc) e.grp = Loadgrp8();
+            if (!IsEntryToolNumber(e.toolnr)) {
+                ++badToolEntries_;
+                Warn([&] {
+                    return "The queue entry in line " + std::to_string(line) + " has tool number " +
+                           std::to_string(e.toolnr) + ", which is no tool (tool numbers are 0 to " +
+                           std::to_string(kMaxToolNumber) + "), and was left out.";
+                });
+                continue;
+            }
             std::optional<std::string> text = ReaderLineText(e, version_);
             if (!text) {
                 ++linelessEntries_;
@@ -407,6 +418,7 @@ private:
     std::vector<std::string> warnings_;
     std::size_t unknownRecords_ = 0;
     std::size_t linelessEntries_ = 0;
+    std::size_t badToolEntries_ = 0;
 };
 
 }  // namespace
@@ -424,6 +436,8 @@ std::string LeftOutMessage(const ProjectReadResult& r) {
         if (r.unknownRecords > 0 && r.linelessEntries > 0) t += ",";
         if (r.linelessEntries > 0)
             t += " " + std::to_string(r.linelessEntries) + " queue entries without a place in the queue list";
+        if (r.badToolEntries > 0 && r.unknownRecords + r.linelessEntries > 0) t += ",";
+        if (r.badToolEntries > 0) t += " " + std::to_string(r.badToolEntries) + " queue entries with no tool";
         t += ".";
     }
     return t;

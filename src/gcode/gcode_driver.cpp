@@ -12,6 +12,7 @@
 #include "core/numtext.h"
 #include "core/queue_list.h"
 #include "core/settings.h"
+#include "core/tool_numbers.h"
 #include "core/tracer.h"
 #include "gcode/contour_planner.h"
 #include "gcode/entry_shape.h"
@@ -244,6 +245,8 @@ void PrepareRotaryWrap(const MQEntry& e, const SlotTable& slots, const ISettings
 std::string EntryProblem(const MQEntry& e, const SlotTable& slots, bool metricProgram, bool cutter) {
     const int op = e.selop;
     if (!OpWritesGcode(op)) return "";
+    // Whatever wrote the entry, no number but a tool's follows T.
+    if (std::string tool = EntryToolNumberProblem(e.toolnr); !tool.empty()) return tool;
     const bool usesSlot = IsProfile(op) || IsDrill(op) || op == opPosPause || op == opContour ||
                           op == op4thAxis || op == opCenterLineA;
     if (usesSlot && (e.pshape < 0 || e.pshape >= kSlotCount)) {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/numtext.h"
+#include "core/tool_numbers.h"
 #include "core/tracer.h"
 
 namespace morv {
@@ -91,7 +92,7 @@ ToolCheck CheckToolInput(const ToolInput& in, const ToolLibrary& lib, std::int64
     // The parsed number, never the typed text, is what the duplicate test
     // looks for, and a fraction is no tool number.
     auto nr = ParseNumber(in.number);
-    if (!nr || !IsWhole(*nr) || *nr < 1 || *nr > 255) {
+    if (!nr || !IsTableToolNumber(*nr)) {
         out.message = "Tool number must be 1 to 255";
         return out;
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/numtext.h"
+#include "core/tool_numbers.h"
 #include "ops/db_statement.h"
 #include "core/shared_state.h"
 #include "core/tracer.h"
@@ -230,6 +231,19 @@ void ToolLibrary::Delete(std::int64_t id) {
 
 std::string ToolDatabasePath(const AppPaths& paths) { return paths.dataDir + "/morv.db"; }
 
+std::string UnusableToolsMessage(const ToolLibrary& lib) {
+    constexpr std::size_t kNamed = 10;
+    std::vector<double> bad;
+    for (const ToolRecord& r : lib.List())
+        if (!IsTableToolNumber(r.toolnr)) bad.push_back(r.toolnr);
+    if (bad.empty()) return "";
+    std::string t = "The tool table holds tools whose numbers are not whole numbers from 1 to " +
+                    std::to_string(kMaxToolNumber) + ":\n";
+    for (std::size_t i = 0; i < bad.size() && i < kNamed; ++i) t += (i ? ", " : "") + NumText(bad[i]);
+    if (bad.size() > kNamed) t += " and " + std::to_string(bad.size() - kNamed) + " more";
+    return t + "\nThese tools are not offered in the tool lists until their numbers are changed in the Tool Table.";
+}
+
 bool OpenToolLibrary(ToolLibrary& lib, const std::string& path, IMessageBox& box) {
     MORV_TRACE("OpenToolLibrary");
     if (lib.Open(path)) {
@@ -237,6 +251,13 @@ bool OpenToolLibrary(ToolLibrary& lib, const std::string& path, IMessageBox& box
             box.Show("The tool table is read-only:\n" + path + "\nIts tools can be used but not changed.",
                      "Tool Table", mb::OKOnly | mb::Exclamation);
         }
+        std::string unusable;
+        try {
+            unusable = UnusableToolsMessage(lib);
+        } catch (const MorvError& e) {
+            unusable = "The tool table could not be read:\n" + path + "\n" + e.Description();
+        }
+        if (!unusable.empty()) box.Show(unusable, "Tool Table", mb::OKOnly | mb::Exclamation);
         return true;
     }
     box.Show("The tool table could not be opened:\n" + path + "\n" + lib.OpenError() +
@@ -270,7 +291,8 @@ std::vector<std::string> ToolSelect(const ToolLibrary& lib, int opType) {
     // Without a library (reported once at start) only tool 0 is offered.
     if (types.empty() || !lib.IsOpen()) return items;
     for (const auto& r : lib.List())
-        if (std::find(types.begin(), types.end(), r.Type) != types.end()) items.push_back(ToolItemText(r));
+        if (IsTableToolNumber(r.toolnr) && std::find(types.begin(), types.end(), r.Type) != types.end())
+            items.push_back(ToolItemText(r));
     return items;
 }
 

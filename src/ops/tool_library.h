@@ -115,8 +115,15 @@ extern ToolLibrary ToolLib;
 std::string ToolDatabasePath(const AppPaths& paths);
 // Opens lib at path at start-up; when it cannot be opened, shows one message
 // and the program goes on with tool 0 only; a read-only library opens with a
-// message of its own. Returns whether it opened.
+// message of its own, and so does one that holds tools the lists cannot
+// offer (UnusableToolsMessage). Returns whether it opened.
 bool OpenToolLibrary(ToolLibrary& lib, const std::string& path, IMessageBox& box);
+
+// "" when every tool of the library has a number 1 to 255, else the message
+// that names the numbers of those that have not (a table from elsewhere):
+// such tools are never offered, so that no other number reaches an entry
+// or the program. Fails when the library cannot be read.
+std::string UnusableToolsMessage(const ToolLibrary& lib);
 
 // The tool types that suit an operation type (empty: no library tool).
 std::vector<int> SuitableToolTypes(int opType);
@@ -128,8 +135,9 @@ std::string ToolItemText(const ToolRecord& rec);
 int ToolNumberOfItem(const std::string& itemText);
 
 // The list items of the library tools that suit opType, in library order
-// (the caller puts the item "0" for tool 0 before them). None when the
-// library is closed; fails when an open library cannot be read.
+// (the caller puts the item "0" for tool 0 before them); a tool whose number
+// is not 1 to 255 is left out. None when the library is closed; fails when
+// an open library cannot be read.
 std::vector<std::string> ToolSelect(const ToolLibrary& lib, int opType);
 
 // Whether tool toolnr suits opType: tool 0 always does; a library tool when

@@ -8,6 +8,9 @@
 #include <optional>
 
 #include <cstdlib>
+#include <string>
+
+#include "core/tracer.h"
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -179,16 +182,41 @@ public:
     void Run() {
         SplitLines();
         const std::size_t n = p_.LineCount();
-        p_.moves_.reserve(n);
+        p_.moves_.reserve(std::min(n, kMaxBackPlotMoves));
         for (std::size_t i = 0; i < n; ++i) ReadLine(static_cast<uint32_t>(i), p_.Line(i));
         Measure();
     }
 
 private:
+    // The lines are counted before their starts are stored: a program
+    // beyond the bound is refused before it takes memory, and the starts
+    // take exactly what they need.
+    static std::size_t CountLines(const std::string& t) {
+        std::size_t breaks = 0;
+        const std::size_t n = t.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const char c = t[i];
+            if (c == '\n') {
+                ++breaks;
+            } else if (c == '\r') {
+                if (i + 1 < n && t[i + 1] == '\n') ++i;
+                ++breaks;
+            }
+        }
+        const bool lastUnbroken = n > 0 && t[n - 1] != '\n' && t[n - 1] != '\r';
+        return breaks + (lastUnbroken ? 1 : 0);
+    }
+
     void SplitLines() {
         const std::string& t = p_.text_;
+        const std::size_t lines = CountLines(t);
+        if (lines > kMaxBackPlotLines) {
+            Fail(err::OutOfMemory, "The program has " + std::to_string(lines) +
+                                       " lines: the back plot reads programs of up to " +
+                                       std::to_string(kMaxBackPlotLines) + " lines.");
+        }
         auto& starts = p_.lineStart_;
-        starts.reserve(t.size() / 16 + 2);
+        starts.reserve(lines + 1);
         starts.push_back(0);
         const std::size_t n = t.size();
         for (std::size_t i = 0; i < n; ++i) {
@@ -349,6 +377,11 @@ private:
         m.line = line;
         m.kind = kind;
         m.arc = arc;
+        if (p_.moves_.size() == kMaxBackPlotMoves) {
+            Fail(err::OutOfMemory, "The program makes more than " + std::to_string(kMaxBackPlotMoves) +
+                                       " moves (in line " + std::to_string(line + 1) +
+                                       "): the back plot reads programs of up to that many.");
+        }
         p_.moves_.push_back(m);
         pos_ = end;
     }
@@ -499,6 +532,30 @@ private:
     int retract_ = 98;
     double cycleZ_ = 0, cycleR_ = 0;
 };
+
+std::size_t DrawnVertexCount(const BackPlotProgram& p) {
+    std::size_t n = 0;
+    const auto& moves = p.Moves();
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        const PlotMove& m = moves[i];
+        if (m.kind >= mkArcCW) {
+            n += static_cast<std::size_t>(PlotArcVertexCount(p.ArcOf(m).sweep));
+            continue;
+        }
+        // As ForEachVertex: a vertex a degree of a turn of more than 4.
+        const double turn = std::fabs(m.end.a - p.Start(i).a);
+        n += 2;
+        if (turn > 4) n += static_cast<std::size_t>(std::floor((turn - 1) / std::fmax(1.0, turn / 3600)));
+    }
+    return n;
+}
+
+std::string BackPlotDrawProblem(const BackPlotProgram& p) {
+    const std::size_t n = DrawnVertexCount(p);
+    if (n <= kMaxBackPlotVertices) return "";
+    return "The program's moves make " + std::to_string(n) + " points to draw: the back plot draws up to " +
+           std::to_string(kMaxBackPlotVertices) + ".";
+}
 
 BackPlotProgram ReadBackPlot(std::string text, const BackPlotOptions& options) {
     BackPlotProgram p;

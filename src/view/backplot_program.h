@@ -149,8 +149,26 @@ private:
     std::size_t skippedCount_ = 0;
 };
 
-// Reads a program. Never fails: what cannot be read is skipped and counted.
+// The most lines and moves a back plot reads. The model holds, besides the
+// text, a line start (8 bytes) a line and a move (48 bytes) for each move,
+// and the window draws every move: the bounds keep the model under a
+// gigabyte whatever the lines hold, and the probe's memory with it.
+constexpr std::size_t kMaxBackPlotLines = 10'000'000;
+constexpr std::size_t kMaxBackPlotMoves = 12'000'000;
+
+// Reads a program. What cannot be read is skipped and counted; a program of
+// more lines or moves than the bounds above fails (MorvError, a message
+// that says so) before it takes the memory.
 BackPlotProgram ReadBackPlot(std::string text, const BackPlotOptions& options = {});
+
+// The vertices the window's model list draws for the program (ForEachVertex
+// over every move).
+std::size_t DrawnVertexCount(const BackPlotProgram& p);
+// The most vertices the window draws: its display list holds them all.
+constexpr std::size_t kMaxBackPlotVertices = 40'000'000;
+// "" when the window can draw the program, else the message that says why
+// it cannot.
+std::string BackPlotDrawProblem(const BackPlotProgram& p);
 
 // The drawn vertices of move i (the rotary transform applied), as the model
 // list draws them: a straight move is its start and end, with one vertex a

@@ -595,7 +595,7 @@ TEST_F(ProjectFileTest, MessagesQuoteTheFileAsUtf8) {
     }
 }
 
-TEST_F(ProjectFileTest, UnknownGroupRecordsAndLinelessEntriesAreLeftOutWithAWarning) {
+TEST_F(ProjectFileTest, UnknownGroupRecordsLinelessEntriesAndEntriesWithoutAToolAreLeftOutWithAWarning) {
     std::string file = "\"MorvV9\"\r\n";
     file += "0,0,#TRUE#,#FALSE#,#FALSE#,#FALSE#,#FALSE#,90,0,0,0,0,0,0,0,0,0,0,0,\"\"\r\n";
     file += "\"GCH\",0,0,0,0,0,0,0,0,0,1,2,#TRUE#,1\r\n";
@@ -608,20 +608,27 @@ TEST_F(ProjectFileTest, UnknownGroupRecordsAndLinelessEntriesAreLeftOutWithAWarn
                ",\"\",#FALSE#,0,0,0,#FALSE#,#FALSE#,0,0,0,0,#FALSE#,0,0,0,"
                "#FALSE#,#FALSE#,0,#FALSE#,0,0,0,#FALSE#,0,0,0,0,#FALSE#,0,0,0,#FALSE#\r\n";
     };
-    file += entry(0, 1) + entry(22, 2) + entry(opTapHead, 3) + entry(3, 4);
+    // Tool numbers that no tool has never reach the queue (nor the program).
+    file += entry(0, 1) + entry(22, 2) + entry(opTapHead, 3) + entry(3, 4) + entry(0, -32768) + entry(3, 256) +
+            entry(0, 255);
     WriteFile(Path("w.mvj"), file);
     ASSERT_EQ(ReadMorvFile(Path("w.mvj").string(), env_).status, ProjectOpenResult::Loaded);
     ASSERT_EQ(ShapeSlots[0].grp.size(), 1u);
     EXPECT_EQ(ShapeSlots[0].grp[0].tabs, std::vector<double>{2.5});
-    ASSERT_EQ(MQList.lines.size(), 3u);
+    ASSERT_EQ(MQList.lines.size(), 4u);
     EXPECT_EQ(MQ[0].toolnr, 1);
     EXPECT_EQ(MQ[1].selop, opTapHead);
     EXPECT_EQ(MQ[2].toolnr, 4);
+    EXPECT_EQ(MQ[3].toolnr, 255);
     EXPECT_EQ(MQList.lines[2].text, "Drill Std     S1 T4");
     ASSERT_EQ(box_.shown.size(), 1u);
+    const std::string& text = box_.shown[0].text;
     EXPECT_EQ(box_.shown[0].title, "Damaged project file");
-    EXPECT_NE(box_.shown[0].text.find("\"GXX\" in line 4"), std::string::npos);
-    EXPECT_NE(box_.shown[0].text.find("line 18 (operation type 22)"), std::string::npos);
+    EXPECT_NE(text.find("\"GXX\" in line 4"), std::string::npos);
+    EXPECT_NE(text.find("line 18 (operation type 22)"), std::string::npos);
+    for (const char* left : {"line 21 has tool number -32768, which is no tool (tool numbers are 0 to 255)",
+                             "line 22 has tool number 256, which is no tool"})
+        EXPECT_NE(text.find(left), std::string::npos) << text;
 }
 
 TEST_F(ProjectFileTest, Version9RunsSdlProgramsAgain) {

@@ -397,6 +397,10 @@ TEST_F(ProgramBlocks, FailuresWriteNoProgram) {
              e.scaleratio2 = 0;
          },
          0, "Queue entry 0 (4th Axis): Aspect ratio must be greater than zero"},
+        {"negative tool", [&] { Entry(0, opOffsetOut, 0).toolnr = -5; }, 0,
+         "Queue entry 0 (Offset Out): Tool number -5 is not a tool: tool numbers are 0 to 255"},
+        {"tool above 255", [&] { Entry(2, opDrillStd, 1).toolnr = 256; }, 2,
+         "Queue entry 2 (Drill Std): Tool number 256 is not a tool: tool numbers are 0 to 255"},
         {"slot", [&] { Entry(0, opDrillStd, 1).pshape = 11; }, 0,
          "Queue entry 0 (Drill Std): Shape slot 11 does not exist"},
         {"empty slot",

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QLocalServer>
 #include <QTemporaryDir>
 
 #include "core/globals.h"
@@ -54,6 +55,31 @@ TEST(SingleInstance, ALeftOverSocketDoesNotBlockTheNextStart) {
     ::close(fd);
     SingleInstance next(name);
     EXPECT_TRUE(next.Claim());
+}
+
+// Another user listening first under the name a copy could once be found
+// by in the shared temporary folder is never taken for a running copy: the
+// user's socket lies in a folder of the user's own.
+TEST(SingleInstance, TheUsersSocketLiesWhereNoOtherUserCanListen) {
+    QTemporaryDir runtime;
+    ASSERT_TRUE(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    QLocalServer squatter;
+    const QString shared = QDir::tempPath() + QString("/Morv-%1").arg(::geteuid());
+    QLocalServer::removeServer(shared);
+    const bool listening = squatter.listen(shared);
+    {
+        SingleInstance own;
+        EXPECT_EQ(own.Name(), runtime.path() + "/Morv");
+        EXPECT_TRUE(own.Claim()) << "a socket in the shared folder counted as a running copy";
+        SingleInstance second;
+        EXPECT_FALSE(second.Claim());
+    }
+    if (hadRuntime) qputenv("XDG_RUNTIME_DIR", saved);
+    else qunsetenv("XDG_RUNTIME_DIR");
+    EXPECT_TRUE(listening);
 }
 
 TEST(Startup, StartsTheWindowAndASecondStartHandsOverAndEnds) {

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "child_process.h"
+#include "core/tool_numbers.h"
 #include "core/tracer.h"
 #include "ops/ops_fixture.h"
 #include "platform/scripted_message_box.h"
@@ -194,6 +195,31 @@ TEST_F(ToolLibraryTest, ToolSelectOffersTheSuitableTypesInLibraryOrder) {
         {12, {"21  gear"}},       {13, {}},     {14, {}},     {-1, {}},     {99, {}},
     };
     for (const auto& [op, items] : cases) EXPECT_EQ(ToolSelect(lib, op), items) << "op " << op;
+}
+
+// A table written by another program may number its tools as it likes: a
+// number that is not 1 to 255 would read back from the list as another tool
+// (1000000000 as 100) or reach the program after T. Such tools are named
+// once when the table opens and never offered.
+TEST_F(ToolLibraryTest, ToolsNumberedOutside1To255AreNamedAndNeverOffered) {
+    for (double n : {1000000000.0, 12.0, -5.0, 7.5, 0.0, 256.0, 1.0, 255.0, -32768.0})
+        lib.Add(Tool(n, ttEndmill, "t"));
+    EXPECT_EQ(ToolSelect(lib, opContour), (std::vector<std::string>{"12  t", "1  t", "255  t"}));
+    lib.Close();
+    ScriptedMessageBox box;
+    ASSERT_TRUE(OpenToolLibrary(lib, (dir / "morv.db").string(), box));
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].title, "Tool Table");
+    EXPECT_NE(box.shown[0].text.find("not whole numbers from 1 to 255:\n1000000000, -5, 7.5, 0, 256, -32768\n"),
+              std::string::npos)
+        << box.shown[0].text;
+
+    // A sound table opens without a word.
+    for (const ToolRecord& r : lib.List())
+        if (!IsTableToolNumber(r.toolnr)) lib.Delete(r.id);
+    ScriptedMessageBox quiet;
+    ASSERT_TRUE(OpenToolLibrary(lib, (dir / "morv.db").string(), quiet));
+    EXPECT_TRUE(quiet.shown.empty());
 }
 
 TEST_F(ToolLibraryTest, ToolOpValidNeedsANumberWithASuitableType) {

@@ -12,6 +12,7 @@
 #include "child_process.h"
 #include "core/file_io.h"
 #include "probe_run.h"
+#include "view/backplot_program.h"
 
 using nlohmann::json;
 
@@ -83,4 +84,24 @@ TEST(ProbeBackPlot, WritesItsJsonAsItGoes) {
                                         getrusage(RUSAGE_CHILDREN, &r);
                                         return r.ru_maxrss < 80 * 1024;  // kilobytes
                                     }));
+}
+
+// A program of more lines than the back plot holds (here blank ones, which
+// cost most for their size: a line start each) is refused with a message
+// before its model takes memory; within the bound it is read.
+TEST(ProbeBackPlot, RefusesAProgramOfMoreLinesThanTheBackPlotHolds) {
+    TempFile program("morv_probe_lines.ngc");
+    {
+        std::ofstream f(program.path, std::ios::binary);
+        const std::string lines(morv::kMaxBackPlotLines + 1, '\n');
+        f.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+    }
+    std::string err;
+    EXPECT_EQ(morv::test::RunProbeStatus("backplot", program.path.string(), err), 1);
+    EXPECT_NE(err.find("morv-probe: The program has 10000001 lines: the back plot reads programs of up to "
+                       "10000000 lines."),
+              std::string::npos)
+        << err;
+    std::filesystem::resize_file(program.path, morv::kMaxBackPlotLines);
+    EXPECT_EQ(morv::test::RunProbeStatus("backplot", program.path.string(), err), 0) << err;
 }

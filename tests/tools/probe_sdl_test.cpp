@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "child_process.h"
 #include "probe_run.h"
 
 namespace {
@@ -79,6 +80,23 @@ TEST(ProbeSdl, StandardInputAndFailures) {
     json m = Probe("--metric 'J5! D2 W90,3@'");
     EXPECT_EQ(m["result"], 0);
     EXPECT_EQ(m["elements"][0]["jumpflag"], 2);
+}
+
+// A build that runs out of memory is the command's failure: a message and
+// a non-zero exit, never a result printed as if the shape had been built.
+TEST(ProbeSdl, RunningOutOfMemoryIsAFailureWithItsMessage) {
+    if (!morv::test::kAddressSpaceLimited) GTEST_SKIP() << "a sanitizer's shadow memory has no fixed size";
+    const std::string cmd = "ulimit -v 200000; " + std::string(MORV_PROBE) + " sdl 'R{D1H1},999000' 2>&1 >/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string err;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) err.append(buf, n);
+    const int rc = pclose(p);
+    ASSERT_TRUE(WIFEXITED(rc)) << err;
+    EXPECT_EQ(WEXITSTATUS(rc), 1) << err;
+    EXPECT_NE(err.find("morv-probe: Out of memory"), std::string::npos) << err;
 }
 
 }  // namespace

@@ -286,3 +286,25 @@ TEST(BackPlotReader, BlanksInsideWordsTurnsAndUnitSwitchesAsTheInterpreterReadsT
     EXPECT_EQ(off.Moves()[1].kind, mkArcCW);
 }
 
+
+// The window's display list holds every drawn vertex: the count it is
+// bounded by is the count ForEachVertex gives, and a program beyond the
+// bound gets a message instead of a window.
+TEST(BackPlotReader, DrawnVerticesAreCountedAsDrawnAndBounded) {
+    const BackPlotProgram mixed = ReadBackPlot(
+        "G00 Z1\nG01 A-90 X0 F20\nG01 A-86 X1\nG01 A10000000 X1\nG02 X1 Y0 I-1 J0\nG03 X2 Y1 R1\n"
+        "G02 X2 Y1 I0 J1 P20\nG81 X5 Y5 Z-1 R1\nX6\nG80\n");
+    std::size_t drawn = 0;
+    for (std::size_t i = 0; i < mixed.Moves().size(); ++i) drawn += Vertices(mixed, i).size();
+    EXPECT_EQ(DrawnVertexCount(mixed), drawn);
+    EXPECT_EQ(BackPlotDrawProblem(mixed), "");
+
+    // Full circles of ten rounds and more: 3603 vertices each.
+    std::string program = "G0 X1 Y0\n";
+    for (int i = 0; i < 11101; ++i) program += "G2 X1 Y0 I-1 J0 P11\n";
+    const BackPlotProgram within = ReadBackPlot(program);
+    EXPECT_EQ(DrawnVertexCount(within), 39996905u);
+    EXPECT_EQ(BackPlotDrawProblem(within), "");
+    EXPECT_EQ(BackPlotDrawProblem(ReadBackPlot(program + "G2 X1 Y0 I-1 J0 P11\n")),
+              "The program's moves make 40000508 points to draw: the back plot draws up to 40000000.");
+}

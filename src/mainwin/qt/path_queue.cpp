@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "core/globals.h"
 #include "core/queue_list.h"
@@ -14,6 +15,8 @@
 #include "ops/qt/queue_frame.h"
 #include "ops/qt/queue_windows.h"
 #include "toolpath/cam_preview.h"
+#include "platform/message_box.h"
+#include "view/backplot_program.h"
 #include "view/qt/backplot_window.h"
 #include "view/qt/key_codes.h"
 #include "view/qt/main_view_widget.h"
@@ -80,9 +83,23 @@ void PathQueue::RebuildIndicators() { w_.View()->RebuildIndicators(); }
 // The main view draws nothing while the back plot, with its own OpenGL
 // view, is open.
 void PathQueue::ShowBackPlot() {
+    // A program beyond what the back plot can hold is said so in a message:
+    // it is the program's size, not a fault.
+    std::optional<BackPlotProgram> program;
+    std::string problem;
+    try {
+        program = ReadBackPlot(output_.Program());
+        problem = BackPlotDrawProblem(*program);
+    } catch (const MorvError& e) {
+        problem = e.Description();
+    }
+    if (!problem.empty()) {
+        box_.Show(problem, "BackPlot", mb::OKOnly | mb::Exclamation);
+        return;
+    }
     w_.SuspendView();
     {
-        BackPlotWindow window(output_.Program(), settings_, &w_);
+        BackPlotWindow window(std::move(*program), settings_, &w_);
         window.exec();
     }
     w_.ResumeView();

@@ -1,23 +1,39 @@
 #include "mainwin/qt/single_instance.h"
 
-#include <unistd.h>
-
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QtGlobal>
+
+#include "platform/private_runtime_dir.h"
 
 namespace morv {
 
 namespace {
 const QByteArray kActivate = "activate\n";
 constexpr int kWaitMs = 1000;
+
+// The user's own socket, in a folder no other user can have made or
+// entered; "" when there is none.
+QString OwnSocket() {
+    std::string why;
+    const std::string dir = PrivateRuntimeDir(&why);
+    if (dir.empty()) {
+        qWarning("Morv runs without the single-copy check: %s", why.c_str());
+        return {};
+    }
+    return QString::fromStdString(dir + "/Morv");
+}
 }  // namespace
 
 SingleInstance::SingleInstance(const QString& name, QObject* parent)
-    : QObject(parent), name_(name.isEmpty() ? QString("Morv-%1").arg(getuid()) : name) {}
+    : QObject(parent), name_(name.isEmpty() ? OwnSocket() : name) {}
 
 SingleInstance::~SingleInstance() = default;
 
 bool SingleInstance::Claim() {
+    // Without a socket of its own this copy runs alone: it never talks to a
+    // socket another user could have placed.
+    if (name_.isEmpty()) return true;
     {
         QLocalSocket probe;
         probe.connectToServer(name_);
@@ -35,6 +51,7 @@ bool SingleInstance::Claim() {
 }
 
 bool SingleInstance::SendActivate() {
+    if (name_.isEmpty()) return false;
     QLocalSocket s;
     s.connectToServer(name_);
     if (!s.waitForConnected(kWaitMs)) return false;

@@ -1,7 +1,9 @@
 #pragma once
 // One running copy per user: the first copy listens on a per-user local
 // socket; a later copy finds it there and hands over by asking it to come
-// to the front. The socket takes only the one message "activate".
+// to the front. The socket takes only the one message "activate". The
+// user's socket lies in a folder that only the user can have made (see
+// PrivateRuntimeDir); without such a folder each copy runs alone.
 #include <QObject>
 #include <QString>
 
@@ -12,7 +14,8 @@ namespace morv {
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    // name: the socket's name; empty gives the user's own ("Morv-<uid>").
+    // name: the socket's name or path; empty gives the user's own
+    // (<PrivateRuntimeDir>/Morv), or none when the user has no such folder.
     explicit SingleInstance(const QString& name = QString(), QObject* parent = nullptr);
     ~SingleInstance() override;
 

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "core/tracer.h"
 #include "platform/settings_store.h"
 #include "view/qt/key_codes.h"
 #include "view/qt/main_view_widget.h"
@@ -93,8 +94,19 @@ void BackPlotPlot::mouseDoubleClickEvent(QMouseEvent*) {
     update();
 }
 
+namespace {
+// The program, when the window can draw it.
+BackPlotProgram Drawable(BackPlotProgram program) {
+    if (std::string problem = BackPlotDrawProblem(program); !problem.empty()) Fail(err::OutOfMemory, problem);
+    return program;
+}
+}  // namespace
+
 BackPlotWindow::BackPlotWindow(std::string programText, const ISettingsStore& settings, QWidget* parent)
-    : QDialog(parent), program_(ReadBackPlot(std::move(programText))), colours_(ReadBackPlotColours(settings)) {
+    : BackPlotWindow(ReadBackPlot(std::move(programText)), settings, parent) {}
+
+BackPlotWindow::BackPlotWindow(BackPlotProgram program, const ISettingsStore& settings, QWidget* parent)
+    : QDialog(parent), program_(Drawable(std::move(program))), colours_(ReadBackPlotColours(settings)) {
     setObjectName("frmPath");
     setWindowTitle("BackPlot");
     // The designed size is the least one: 1000 x 686 inside, 724 high with

@@ -78,8 +78,12 @@ class BackPlotWindow : public QDialog {
     Q_OBJECT
 public:
     // Reads the program text (the generated program or any G-code file)
-    // and the colours of section BackPlot.
+    // and the colours of section BackPlot. A program beyond the back plot's
+    // bounds fails (MorvError) before the window takes its memory; callers
+    // that want to say so in a message read it first (ReadBackPlot,
+    // BackPlotDrawProblem) and pass the program.
     BackPlotWindow(std::string programText, const ISettingsStore& settings, QWidget* parent = nullptr);
+    BackPlotWindow(BackPlotProgram program, const ISettingsStore& settings, QWidget* parent = nullptr);
     ~BackPlotWindow() override;
 
     const BackPlotProgram& Program() const { return program_; }
