@@ -13,7 +13,7 @@
 #include "ops/qt/op_panel_widget.h"
 #include "ops/qt/queue_frame.h"
 #include "ops/qt/queue_windows.h"
-#include "toolpath/cam_preview.h"
+#include "ops/cam_preview.h"
 #include "view/qt/backplot_window.h"
 #include "view/qt/key_codes.h"
 #include "view/qt/main_view_widget.h"
