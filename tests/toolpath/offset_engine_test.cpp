@@ -807,11 +807,12 @@ TEST_F(GroupOffset, OffsetsOfTheOutlineOffsetLastAreThoseOfAFreshOne) {
         // a square with a slit running into it from a corner
         test::Polygon({{0, 0, 0}, {5, 5, 0}, {0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}),
         ClockwiseCircle(3), test::RandomStarChain(rng), test::SmoothArcShape(rng, 40)};
-    // One engine keeps what it knows from one offset to the next; the
-    // other keeps nothing.
-    OffsetEngine keeping, forgetting({.keepOutlineFacts = false});
+    // One engine keeps what it knows from one offset to the next; against
+    // it, a fresh engine for every offset, keeping nothing.
+    OffsetEngine keeping;
     const auto offset = [&](const ElementList& chain, double tool, int16_t side, bool keep) {
-        return AnswerOf(keep ? keeping : forgetting, chain, tool, side);
+        OffsetEngine fresh({.keepOutlineFacts = false});
+        return AnswerOf(keep ? keeping : fresh, chain, tool, side);
     };
     const double tools[] = {0.5, 3.0, 7.9};
     const int16_t sides[] = {csOut, csIn, csPocket};
@@ -850,9 +851,9 @@ TEST_F(GroupOffset, FoldSweepsWorkedOutLateGiveWhatTheyGiveAtOnce) {
                        {33.999996, 6, 0}, {34, 6.000002, 0}, {34, 20, 0}, {45, 20, 0}, {45, 0, 0}}),
         test::WaveShape(rng, 40, 5, 0.3, 1.5, true, 0), test::WaveShape(rng, 60, 3, 1.1, 0.5, false, 0),
         test::RandomNoisyShape(rng, 80, 6, 0), test::RandomNoisyShape(rng, 50, 3, 0), test::RandomStarChain(rng)};
-    OffsetEngine late, early({.foldSweepsLater = false});
-    const auto offset = [&](const ElementList& chain, double tool, int16_t side, bool later) {
-        return AnswerOf(later ? late : early, chain, tool, side);
+    const auto offset = [](const ElementList& chain, double tool, int16_t side, bool later) {
+        OffsetEngine en({.foldSweepsLater = later});
+        return AnswerOf(en, chain, tool, side);
     };
     int answered = 0;
     for (std::size_t k = 0; k < outlines.size(); ++k) {
