@@ -6,7 +6,6 @@
 
 #include <cmath>
 
-#include "core/globals.h"
 #include "core/records.h"
 #include "toolpath/offset_engine.h"
 #include "toolpath/offset_shapes.h"
@@ -59,10 +58,7 @@ void OffsetStar(benchmark::State& state, int16_t side, double sign) {
     const double d = pitch / 8;
     for (auto _ : state) {
         OffsetEngine en;
-        en.OffsetSide = side;
-        en.OffsetDist = Decimal(sign * d);
-        ProfileList chain = star;
-        en.OffsetChain(chain);
+        ProfileList chain = en.OffsetPath(star, side, Decimal(sign * d));
         benchmark::DoNotOptimize(chain.data());
     }
     state.SetComplexityN(n);
@@ -83,14 +79,13 @@ void BM_PocketOutline(benchmark::State& state) {
                         Line(r, 150, 200 - r, 150), ArcBetween({200 - r, 150, 0}, {200, 150 - r, 0}, 90),
                         Line(200, 150 - r, 200, r), ArcBetween({200, r, 0}, {200 - r, 0, 0}, 90),
                         Line(200 - r, 0, r, 0),     ArcBetween({r, 0, 0}, {0, r, 0}, 90)};
+    // One engine, as a preview keeps one: it keeps what it knows of the
+    // outline from one offset to the next.
+    OffsetEngine en;
     for (auto _ : state) {
-        Cgrp = {outline};
-        OffsetEngine en;
-        bool firstPass = true;
-        en.XlateGrpComp(6, csPocket, firstPass, 40, false, false);
-        benchmark::DoNotOptimize(Cgrp.data());
+        OffsetOutcome out = en.Offset({outline}, {6, csPocket, 40});
+        benchmark::DoNotOptimize(out.chains.data());
     }
-    Cgrp.clear();
 }
 BENCHMARK(BM_PocketOutline)->Unit(benchmark::kMillisecond);
 

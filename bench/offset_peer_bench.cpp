@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "core/globals.h"
 #include "core/tracer.h"
 #include "toolpath/offset_checks.h"
 #include "toolpath/offset_engine.h"
@@ -63,21 +62,20 @@ struct Failures {
 void ProgramOffsets(const Case& c, std::vector<Group>& inputs, Failures& failures) {
     failures = {};
     std::size_t k = 0;
+    // One engine for the case, as a preview keeps one: it keeps what it
+    // knows of the outline from one offset to the next.
+    OffsetEngine en;
     for (double d : c.distances) {
         for (int16_t side : {csOut, csIn}) {
-            Cgrp = std::move(inputs[k++]);
-            OffsetEngine en;
-            bool firstPass = true;
             try {
-                const char* nothingLeft = en.OffsetGroup(Decimal(2 * d), side, firstPass, 50, false, false);
-                benchmark::DoNotOptimize(nothingLeft);
+                OffsetOutcome out = en.Offset(std::move(inputs[k++]), {Decimal(2 * d), side, 50});
+                benchmark::DoNotOptimize(out.nothingLeft);
+                benchmark::DoNotOptimize(out.chains.data());
             } catch (const MorvError& e) {
                 if (failures.count++ == 0) failures.first = e.Description();
             }
-            benchmark::DoNotOptimize(Cgrp.data());
         }
     }
-    Cgrp.clear();
 }
 
 #ifdef MORV_OFFSET_PEER

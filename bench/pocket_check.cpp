@@ -52,8 +52,7 @@ int CheckChain(const std::string& name, const ElementList& src, const Decimal& s
         for (double dia : {0.1, 0.4, 1.2, 3.0, 6.0}) {
             ResetSharedState();
             Cgrp = {test::Chain(src, true)};
-            OffsetEngine en;
-            en.trimFoldsAlone = !search;
+            OffsetEngine en({.trimFoldsAlone = !search});
             bool fp = true;
             ++cases;
             try {

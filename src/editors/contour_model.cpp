@@ -340,7 +340,6 @@ void ContourModel::OffsetPreview(int side, int stepOver, std::string& msg) {
     // The engine leaves its source chains deselected and selects what it
     // adds: that, not the position in the group, tells the two apart.
     for (GroupChain& c : base) c.selected = false;
-    Cgrp = base;
     // Nothing half-offset is shown or stored: the local shape comes back and
     // the message refuses the entry.
     const auto refuse = [&](std::string why) {
@@ -348,18 +347,18 @@ void ContourModel::OffsetPreview(int side, int stepOver, std::string& msg) {
         PlotSlot();
         msg = std::move(why);
     };
+    OffsetOutcome out;
     try {
-        OffsetEngine engine;
-        bool firstPass = true;
         // A tool too wide for the shape is common while numbers are typed:
         // answered, not thrown.
-        if (const char* nothingLeft =
-                OffsetGroupInDirection(engine, Decimal(ToolDiameter()), static_cast<int16_t>(side), firstPass,
-                                       Decimal(stepOver), false, true, st.pocketDir))
-            return refuse(nothingLeft);
+        out = OffsetInDirection(offsets_, base,
+                                {Decimal(ToolDiameter()), static_cast<int16_t>(side), Decimal(stepOver), false, true},
+                                st.pocketDir);
     } catch (const MorvError& e) {
         return refuse(e.Description());
     }
+    if (out.nothingLeft != nullptr) return refuse(out.nothingLeft);
+    Cgrp = std::move(out.chains);
     if (Cgrp.empty()) {
         Cgrp = savedLocal;
         PlotSlot();

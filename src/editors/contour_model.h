@@ -18,6 +18,7 @@
 #include "core/records.h"
 #include "core/step_nesting.h"
 #include "ops/tool_panel.h"
+#include "toolpath/offset_engine.h"
 #include "view/view_state.h"
 
 namespace morv {
@@ -314,6 +315,10 @@ private:
     // Preview mouse state.
     bool mouseLeft_ = false, panDrag_ = false, zoomDrag_ = false, centreDrag_ = false, pickHit_ = false;
     double lastX_ = 0, lastY_ = 0, pressX_ = 0, pressY_ = 0;
+
+    // The previews' offsets: one engine, which keeps what it knows of the
+    // outline it offset last for the next preview of it.
+    OffsetEngine offsets_;
 };
 
 // The tool number of a tool list text: the number before its separator

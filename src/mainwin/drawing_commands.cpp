@@ -321,9 +321,7 @@ void DrawingEditor::ApplyOffset(bool keep) {
     PushUndo(sel ? "Apply Offset (Selection)" : "Apply Offset");
     busy_ = true;
     try {
-        OffsetEngine engine;
-        engine.CompDebug = static_cast<int16_t>(offsetStage);
-        engine.progress = offsetProgress;
+        OffsetEngine engine({.stage = static_cast<int16_t>(offsetStage), .progress = offsetProgress});
         bool firstPass = true;
         if (const char* nothingLeft =
                 OffsetGroupInDirection(engine, dia, static_cast<int16_t>(side), firstPass,

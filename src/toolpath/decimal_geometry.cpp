@@ -483,13 +483,18 @@ const bool kHaveFusedMultiplyAdd = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("fma") != 0;
 }();
-bool fusedAngles = kHaveFusedMultiplyAdd;
+#else
+constexpr bool kHaveFusedMultiplyAdd = false;
 #endif
 
+// QuickAngleWith, with fused multiply-add where `fused` (and the processor
+// has it).
 std::optional<Decimal> QuickAngle(const Decimal& ax, const Decimal& ay, const Decimal& bx, const Decimal& by,
-                                  const Decimal& cx, const Decimal& cy) {
+                                  const Decimal& cx, const Decimal& cy, bool fused) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    if (fusedAngles) return FusedQuickAngle(ax, ay, bx, by, cx, cy);
+    if (fused) return FusedQuickAngle(ax, ay, bx, by, cx, cy);
+#else
+    (void)fused;
 #endif
     return QuickAngleWith<false>(ax, ay, bx, by, cx, cy);
 }
@@ -497,11 +502,11 @@ std::optional<Decimal> QuickAngle(const Decimal& ax, const Decimal& ay, const De
 // The angle of DecGetAngle: DecDotProduct and DecCrossProductLength of the
 // same differences, made once.
 Decimal AngleAt(const Decimal& ax, const Decimal& ay, const Decimal& bx, const Decimal& by, const Decimal& cx,
-                const Decimal& cy) {
+                const Decimal& cy, bool fused = kHaveFusedMultiplyAdd) {
     Decimal u, v, s, w, dot;
     {
         MORV_TRACE("DecDotProduct");
-        if (const std::optional<Decimal> quick = QuickAngle(ax, ay, bx, by, cx, cy)) return *quick;
+        if (const std::optional<Decimal> quick = QuickAngle(ax, ay, bx, by, cx, cy, fused)) return *quick;
         u = ax - bx, v = ay - by, s = cx - bx, w = cy - by;
         dot = u * s + v * w;
     }
@@ -515,15 +520,9 @@ Decimal AngleAt(const Decimal& ax, const Decimal& ay, const Decimal& bx, const D
 
 }  // namespace
 
-bool UseFusedAngles(bool on) {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    const bool before = fusedAngles;
-    fusedAngles = on && kHaveFusedMultiplyAdd;
-    return before;
-#else
-    (void)on;
-    return false;
-#endif
+Decimal DecGetPlainAngle(Decimal ax, Decimal ay, Decimal bx, Decimal by, Decimal cx, Decimal cy) {
+    MORV_TRACE("DecGetAngle");
+    return AngleAt(ax, ay, bx, by, cx, cy, false);
 }
 
 Decimal DecGetAngle(Decimal ax, Decimal ay, Decimal bx, Decimal by, Decimal cx, Decimal cy) {

@@ -110,9 +110,9 @@ DecPoint DecPointOffset(Decimal ax, Decimal ay, Decimal bx, Decimal by, Decimal 
 Decimal DecGetAngle(Decimal ax, Decimal ay, Decimal bx, Decimal by, Decimal cx, Decimal cy);
 
 // DecGetAngle works out most angles with fused multiply-add where the
-// processor has it; off, it takes plain arithmetic (the same values either
-// way). Returns the setting before. For tests of both ways.
-bool UseFusedAngles(bool on);
+// processor has it; this one always takes plain arithmetic. The values are
+// the same either way: for tests of both ways.
+Decimal DecGetPlainAngle(Decimal ax, Decimal ay, Decimal bx, Decimal by, Decimal cx, Decimal cy);
 
 // The direction of P seen from O in degrees counter-clockwise from +x, as a
 // double in [0, 360] (360 itself when a tiny negative angle is raised);

@@ -12,7 +12,6 @@
 
 #include "core/math_functions.h"
 #include "core/numtext.h"
-#include "core/shared_state.h"
 #include "core/tracer.h"
 #include "toolpath/decimal_geometry.h"
 #include "toolpath/exact_sign.h"
@@ -37,7 +36,7 @@ bool ZeroRadiusArc(const ProfileElement& e) {
 
 // Appends to ProfWork the join arc about the corner C from `from` to `to`,
 // its sweep not yet made.
-ProfileElement& NewJoin(OffsetEngine& en, const DecPoint& c, const DecPoint& from, const DecPoint& to) {
+ProfileElement& NewJoin(OffsetRunState& en, const DecPoint& c, const DecPoint& from, const DecPoint& to) {
     en.AdjTchain();
     ProfileElement& j = en.ProfWork[static_cast<std::size_t>(en.ProfWorkTop)];
     j.cut = true;
@@ -48,7 +47,7 @@ ProfileElement& NewJoin(OffsetEngine& en, const DecPoint& c, const DecPoint& fro
 }
 
 // The same with its sweep.
-ProfileElement& AppendJoin(OffsetEngine& en, const DecPoint& c, const DecPoint& from, const DecPoint& to) {
+ProfileElement& AppendJoin(OffsetRunState& en, const DecPoint& c, const DecPoint& from, const DecPoint& to) {
     ProfileElement& j = NewJoin(en, c, from, to);
     j.sweep = DecGetAngle(to.x, to.y, c.x, c.y, from.x, from.y);
     return j;
@@ -131,7 +130,7 @@ void TurnAsTheChain(ProfileElement& j, const ProfileElement& in, const ProfileEl
 // that product's sign (the arctangent of a quotient beyond 1e-12 is not
 // zero), and with the dot product above -0.999 d^2 it lies more than two
 // degrees from a half turn.
-bool ClearlyFolds(const OffsetEngine& en, const DecPoint& c, double ax, double ay, double bx, double by) {
+bool ClearlyFolds(const OffsetRunState& en, const DecPoint& c, double ax, double ay, double bx, double by) {
     if (!en.DeferFoldSweeps || !BelowBillion(c)) return false;
     const double d = en.OffsetDist.ToDouble();
     if (!(std::fabs(d) >= 1e-3 && std::fabs(d) <= 1e9)) return false;
@@ -166,7 +165,7 @@ bool ClearlyFolds(const OffsetEngine& en, const DecPoint& c, double ax, double a
 //
 // Where the join clearly runs backwards (ClearlyFolds), and is not short,
 // its sweep is left due (while the engine defers them).
-void CornerJoin(OffsetEngine& en, const DecPoint& c, const DecPoint& s, const ProfileElement* in,
+void CornerJoin(OffsetRunState& en, const DecPoint& c, const DecPoint& s, const ProfileElement* in,
                 const ProfileElement& out, double nx, double ny) {
     const bool dead = DecEqualAt(en.LastEnd, s, 5);
     if (dead && BelowBillion(c) && BelowBillion(en.LastEnd) && BelowBillion(s)) {
@@ -1169,9 +1168,8 @@ bool SameOutline(const ProfileList& a, const ProfileList& b) {
 
 }  // namespace
 
-// The outline checked last: where it crosses itself, and what its offsets
-// found of it that does not depend on the distance. (The engine runs on one
-// thread, one offset at a time.)
+// The outline an engine checked last: where it crosses itself, and what its
+// offsets found of it that does not depend on the distance.
 struct SourceFacts {
     ProfileList chain;
     std::optional<std::pair<double, double>> crossing;
@@ -1192,15 +1190,9 @@ struct SourceFacts {
     std::vector<FlatElement> flat;
 };
 
-namespace {
-
-SourceFacts LastChecked;
-const SharedStateReset kResetLastChecked(StateScope::Everything, [] { LastChecked = SourceFacts{}; });
-
-}  // namespace
-
 bool OffsetEngine::RefuseCrossingSource(const ProfileList& chain) {
-    SourceFacts& last = LastChecked;
+    if (LastChecked == nullptr) LastChecked = {new SourceFacts{}, [](SourceFacts* f) { delete f; }};
+    SourceFacts& last = *LastChecked;
     if (!SameOutline(chain, last.chain)) {
         last = SourceFacts{};  // nothing known while the check runs
         last.crossing = SelfCrossingOf(chain, last.touches);
@@ -1240,7 +1232,7 @@ std::optional<std::pair<double, double>> OffsetEngine::SelfCrossingOf(const Prof
     return FindSelfCrossing(asItIs ? chain : live, &touches);
 }
 
-bool OffsetEngine::IsShortFold(const ProfileElement& j) {
+bool OffsetRunState::IsShortFold(const ProfileElement& j) {
     if (!ShortFold(j)) return false;
     HadShortFold = true;
     return IronFolds;

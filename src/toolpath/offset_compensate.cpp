@@ -2,15 +2,12 @@
 // that offsets the chains of the group being edited.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
-#include "core/globals.h"
 #include "core/math_functions.h"
-#include "core/shared_state.h"
 #include "core/tracer.h"
-#include "groups/group_rows.h"
-#include "groups/selection.h"
 #include "toolpath/decimal_geometry.h"
 #include "toolpath/offset_engine.h"
 
@@ -255,7 +252,7 @@ void OffsetEngine::MultiLoopCheck(ProfileList& chain) {
         convert(loop, elements);
         if (closedSide && NoAreaLoop(elements)) continue;
         InsertRow(OffsetRow);
-        GroupChain& row = Cgrp[static_cast<std::size_t>(OffsetRow)];
+        GroupChain& row = Chains[static_cast<std::size_t>(OffsetRow)];
         row.elements = std::move(elements);
         const ChainElement& first = row.elements.front();
         const ChainElement& last = row.elements.back();
@@ -516,28 +513,31 @@ bool ZeroRadius(const ChainElement& e) {
     return !e.isline && ((e.center.x == e.p1.x && e.center.y == e.p1.y) || (e.center.x == e.p2.x && e.center.y == e.p2.y));
 }
 
-// The chain converted last (its elements, whether it is closed) and the
-// list it gave: a preview or a pocket offsets one chain again and again.
-// Chains of up to kKeptRow elements are kept (where `keep` says so).
+constexpr std::size_t kKeptRow = 4096;
+
+}  // namespace
+
+// The chain an engine converted last (its elements, whether it is closed)
+// and the list it gave: a preview or a pocket offsets one chain again and
+// again. Chains of up to kKeptRow elements are kept (where ConvertRow is
+// given a place to keep them).
 struct ConvertedRow {
     ElementList elements;
     bool closed = false;
     ProfileList work;
 };
-ConvertedRow LastConverted;
-const SharedStateReset kResetLastConverted(StateScope::Everything, [] { LastConverted = ConvertedRow{}; });
-constexpr std::size_t kKeptRow = 4096;
+
+namespace {
 
 // The cutting elements of a row as the engine takes them: a whole circle
 // as two half arcs, elements of no length in a closed chain of three or more
 // and arcs of no radius left out. (Equal doubles convert alike, the two
 // zeros included.)
-void ConvertRow(const GroupChain& row, ProfileList& work, bool keep) {
-    ConvertedRow& last = LastConverted;
-    keep = keep && row.elements.size() <= kKeptRow;
-    if (keep && row.closed == last.closed && row.elements == last.elements) {
+void ConvertRow(const GroupChain& row, ProfileList& work, ConvertedRow* kept) {
+    const bool keep = kept != nullptr && row.elements.size() <= kKeptRow;
+    if (keep && row.closed == kept->closed && row.elements == kept->elements) {
         work.reserve(row.elements.size() + 1);
-        work.assign(last.work.begin(), last.work.end());
+        work.assign(kept->work.begin(), kept->work.end());
         return;
     }
     work.reserve(row.elements.size() + 1);
@@ -559,19 +559,30 @@ void ConvertRow(const GroupChain& row, ProfileList& work, bool keep) {
         endConverted = p.seg.p2;
     }
     if (keep) {
-        last.elements.clear();  // nothing kept unless both are
-        last.work = work;
-        last.elements = row.elements;
-        last.closed = row.closed;
+        kept->elements.clear();  // nothing kept unless both are
+        kept->work = work;
+        kept->elements = row.elements;
+        kept->closed = row.closed;
     }
 }
 
 }  // namespace
 
+namespace {
+
+// A chain and its elements selected or not.
+void SelectChain(GroupChain& chain, bool state) {
+    for (ChainElement& e : chain.elements) e.selected = state;
+    chain.selected = state;
+}
+
+}  // namespace
+
 void OffsetEngine::InsertRow(int32_t row) {
+    if (row < 0 || row > static_cast<int32_t>(Chains.size())) Fail(err::SubscriptOutOfRange, "Subscript out of range");
     groupEdits.push_back({GroupEdit::Inserted, row, {}});
     try {
-        GroupInsertRow(row);
+        Chains.insert(Chains.begin() + row, GroupChain{});
     } catch (...) {
         groupEdits.pop_back();
         throw;
@@ -580,56 +591,82 @@ void OffsetEngine::InsertRow(int32_t row) {
 
 void OffsetEngine::RemoveRow(int32_t row) {
     groupEdits.push_back({GroupEdit::Removed, row, {}});
-    groupEdits.back().chain = std::move(Cgrp[static_cast<std::size_t>(row)]);
-    GroupRemoveRow(row);
+    groupEdits.back().chain = std::move(Chains[static_cast<std::size_t>(row)]);
+    Chains.erase(Chains.begin() + row);
 }
 
 void OffsetEngine::DeselectRow(int32_t row) {
-    groupEdits.push_back({GroupEdit::Changed, row, Cgrp[static_cast<std::size_t>(row)]});
-    GroupDeselectChain(row);
+    groupEdits.push_back({GroupEdit::Changed, row, Chains[static_cast<std::size_t>(row)]});
+    SelectChain(Chains[static_cast<std::size_t>(row)], false);
 }
 
 void OffsetEngine::UndoGroupEdits() {
     for (auto edit = groupEdits.rbegin(); edit != groupEdits.rend(); ++edit) {
-        const auto at = Cgrp.begin() + edit->row;
+        const auto at = Chains.begin() + edit->row;
         switch (edit->kind) {
-            case GroupEdit::Inserted: Cgrp.erase(at); break;
-            case GroupEdit::Removed: Cgrp.insert(at, std::move(edit->chain)); break;
+            case GroupEdit::Inserted: Chains.erase(at); break;
+            case GroupEdit::Removed: Chains.insert(at, std::move(edit->chain)); break;
             case GroupEdit::Changed: *at = std::move(edit->chain); break;
         }
     }
     groupEdits.clear();
 }
 
-void OffsetEngine::XlateGrpComp(const Decimal& toolDia, int16_t side, bool& firstPass, const Decimal& stepOver,
-                                bool selectedOnly, bool keepSource) {
-    MORV_TRACE("XlateGrpComp");
-    if (const char* nothingLeft = CompensateGroup(toolDia, side, firstPass, stepOver, selectedOnly, keepSource))
-        Fail(err::InvalidArgument, nothingLeft);
+OffsetEngine::OffsetEngine(const OffsetOptions& options) {
+    static_cast<OffsetOptions&>(*this) = options;
+    CompDebug = options.stage;
 }
 
-const char* OffsetEngine::OffsetGroup(const Decimal& toolDia, int16_t side, bool& firstPass, const Decimal& stepOver,
-                                      bool selectedOnly, bool keepSource) {
+OffsetOutcome OffsetEngine::Offset(Group chains, const OffsetJob& job) {
     MORV_TRACE("XlateGrpComp");
-    return CompensateGroup(toolDia, side, firstPass, stepOver, selectedOnly, keepSource);
+    if (Running) Fail(err::InvalidArgument, "An offset is already running");
+    struct RunFlag {
+        bool& running;
+        explicit RunFlag(bool& r) : running(r) { running = true; }
+        ~RunFlag() { running = false; }
+    } run(Running);
+    OffsetOutcome out;
+    bool firstPass = false;
+    Chains = std::move(chains);
+    try {
+        out.nothingLeft = CompensateGroup(job.toolDia, job.side, firstPass, job.stepOver, job.selectedOnly,
+                                          job.keepSource, out.refusedAt, out.firstPass);
+    } catch (...) {
+        Chains.clear();
+        throw;
+    }
+    out.chains = std::move(Chains);
+    Chains.clear();
+    return out;
+}
+
+ProfileList OffsetEngine::OffsetPath(ProfileList path, int16_t side, const Decimal& distance) {
+    OffsetSide = side;
+    OffsetDist = distance;
+    OffsetChain(path);
+    return path;
+}
+
+SplitRecordList OffsetEngine::CrossingsOf(ProfileList work, const KnownPairs* pairs) {
+    ProfWork = std::move(work);
+    FindIntersects(nullptr, pairs);
+    return Crossings;
 }
 
 const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, bool& firstPass,
-                                          const Decimal& stepOver, bool selectedOnly, bool keepSource) {
+                                          const Decimal& stepOver, bool selectedOnly, bool keepSource,
+                                          Point3& refusedAt, std::optional<bool>& passOfLast) {
     if (side < csOut || side > csRight) Fail(err::InvalidArgument, "Unknown offset side");
     if (toolDia <= 0) Fail(err::InvalidArgument, "Enter a tool diameter greater than zero");
     if (side == csPocket && stepOver <= 0) Fail(err::InvalidArgument, "Enter a stepover percentage >= 1");
-    OffsetRunGuard guard;
-    if (!guard.Acquired()) Fail(err::InvalidArgument, "An offset is already running");
-
     OffsetSide = side;
     if (OffsetSide == 4) OffsetSide = osRight;
     if (OffsetSide == 3) OffsetSide = osLeft;
     OffsetRow = 0;
     bool selectResult = false;
-    if (Cgrp.empty()) return nullptr;
+    if (Chains.empty()) return nullptr;
 
-    // Every change to Cgrp is noted, to be undone where the offsetting fails
+    // Every change to the chains is noted, to be undone where the offsetting fails
     // (a chain mostly makes two notes: its source out, its result in).
     groupEdits.clear();
     groupEdits.reserve(4);
@@ -637,7 +674,7 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
     const char* nothingLeft = nullptr;
     try {
         while (true) {
-            const GroupChain& row = Cgrp[static_cast<std::size_t>(OffsetRow)];
+            const GroupChain& row = Chains[static_cast<std::size_t>(OffsetRow)];
             bool take = !(selectedOnly && !row.selected);
             if (take) {
                 if (OffsetSide == osOut || OffsetSide == osIn) take = row.closed && row.offres == 0;
@@ -646,13 +683,16 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
             }
             ProfileList work;
             if (take) {
-                ConvertRow(row, work, keepOutlineFacts);
+                if (keepOutlineFacts && LastConverted == nullptr)
+                    LastConverted = {new ConvertedRow{}, [](ConvertedRow* r) { delete r; }};
+                ConvertRow(row, work, keepOutlineFacts ? LastConverted.get() : nullptr);
                 // Nothing but points: there is nothing to offset.
                 take = !work.empty();
             }
             if (!take) {
                 ++OffsetRow;
             } else {
+                refusedAt = row.elements.front().p1;
                 if (row.offres != 0) {
                     RemoveRow(OffsetRow);
                     firstPass = false;
@@ -667,6 +707,7 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
                         RemoveRow(OffsetRow);
                     }
                 }
+                passOfLast = firstPass;
                 CompShape(work, toolDia, firstPass, stepOver, 0);
                 // A source chain always leaves something when offset outwards
                 // or sideways; inwards it leaves nothing only when it is
@@ -681,17 +722,17 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
                 }
                 if (!work.empty()) {
                     InsertRow(OffsetRow);
-                    GroupChain& result = Cgrp[static_cast<std::size_t>(OffsetRow)];
+                    GroupChain& result = Chains[static_cast<std::size_t>(OffsetRow)];
                     result.elements.clear();
                     // The result is ProfLoop, converted where it is one loop alone.
                     if (ProfLoopConverted) result.elements.swap(LoopElements);
                     else AppendChainElements(work, result.elements);
                     if (side == csPocket) result.pocketres = true;
-                    if (selectResult) GroupSelectChain(OffsetRow);
+                    if (selectResult) SelectChain(result, true);
                     ++OffsetRow;
                 }
             }
-            if (Cgrp.empty() || OffsetRow > static_cast<int32_t>(Cgrp.size()) - 1) break;
+            if (Chains.empty() || OffsetRow > static_cast<int32_t>(Chains.size()) - 1) break;
         }
     } catch (...) {
         UndoGroupEdits();

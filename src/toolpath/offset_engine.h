@@ -1,12 +1,15 @@
 #pragma once
-// The offsetting engine: cutter compensation and pocketing of the chains of
-// the group being edited, in Decimal arithmetic, keeping arcs as arcs.
+// The offsetting engine: cutter compensation and pocketing of chains, in
+// Decimal arithmetic, keeping arcs as arcs.
 //
-// One OffsetEngine object holds every working list and scalar of one
-// offsetting, so two runs never share state. The steps, from the top:
+// An OffsetEngine takes chains, a tool diameter and a side, and gives back
+// the offset chains or the answer that a chain leaves nothing (Offset). Its
+// working lists and scalars are its own and private: two engines never share
+// state, and no global is read or written. The steps, from the top:
 //
-//   XlateGrpComp   picks the chains of Cgrp, converts each to ProfileElements,
-//                  compensates it and writes the result back as a new row;
+//   Offset         picks the chosen chains, converts each to ProfileElements,
+//                  compensates it and puts the result in as a new row
+//                  (CompensateGroup);
 //   CompShape      splits a chain into sub-paths, chooses the signed distance
 //                  from the tool diameter, the side and the hand, offsets each
 //                  sub-path and repeats the offset inwards for pocket passes;
@@ -16,12 +19,15 @@
 //                  (FindIntersects, DecomposeChain) and keeps the pieces of
 //                  the extreme crossing level (SplitLevels);
 //   MultiLoopCheck keeps the first closed loop of a result and inserts every
-//                  further loop into Cgrp at OffsetRow.
+//                  further loop into the chains at OffsetRow.
 //
-// Failures throw MorvError (core/tracer.h). XlateGrpComp then puts Cgrp back
-// as it was before the call, so nothing half-offset is ever kept.
+// Failures throw MorvError (core/tracer.h). Nothing half-offset is ever
+// given back. XlateGrpComp and OffsetGroup offset the group being edited
+// (Cgrp) in place over Offset.
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -33,6 +39,7 @@ namespace morv {
 
 struct SearchShape;
 struct SourceFacts;
+struct ConvertedRow;
 
 // Where the elements a < b of a chain meet, as MeetAsTheSearchDoes finds it:
 // how many points (0 to 2) and the points.
@@ -97,7 +104,10 @@ constexpr int32_t kStageRed = 255;
 constexpr int32_t kStageWhite = 16777215;
 
 // The progress strip of a long intersection search (searches over more than
-// 101 elements). The engine only reports; it never lets window events run.
+// 101 elements). The engine only reports: it never runs window events
+// itself. The window's strip repaints as it is told (events other than the
+// user's input run there), so a timer may still call into the program
+// while a search runs; the group being edited is guarded (OffsetRunGuard).
 class IOffsetProgress {
 public:
     virtual ~IOffsetProgress() = default;
@@ -108,36 +118,46 @@ public:
     virtual void HideProgress() = 0;
 };
 
-class OffsetEngine : public OffsetWorkState {
-public:
-    // Stop stage of OffsetChain (OffsetStage).
-    int16_t CompDebug = stFull;
-    // Receives the progress of long intersection searches; may be null.
+// How an engine works. `stage` stops OffsetChain early (OffsetStage); the
+// long intersection searches report to `progress` where given. Every switch
+// below chooses between a fast path (on by default) and the plain path it
+// was made to shorten. Both are kept on purpose: the plain one is the
+// reference the tests hold the fast one to (on tables of shapes and on
+// random chains, with the same results), so a fault in a fast path shows as
+// a difference rather than as a plausible wrong offset.
+struct OffsetOptions {
+    int16_t stage = stFull;
     IOffsetProgress* progress = nullptr;
     // Test every pair of elements in the intersection search instead of the
-    // pairs whose boxes overlap. Both give the same split list.
+    // pairs whose boxes overlap.
     bool bruteForceSearch = false;
     // Cut folds out where they are (TrimFolds) where they are alone; off,
-    // every offset with a fold goes through the search. Both give the same
-    // result.
+    // every offset with a fold goes through the search.
     bool trimFoldsAlone = true;
     // Decide exactly that an inward offset of a chain of lines that does
     // not touch itself leaves nothing where the chain lies within a strip
     // twice the distance wide, within rounding (a square offset inwards by
-    // half its side); off, such offsets go through the search. Both give
-    // the same result.
+    // half its side); off, such offsets go through the search.
     bool narrowStripsExactly = true;
     // Keep what does not depend on the distance of the outline offset last
     // (its elements converted, its hand, its elements snapped, their unit
     // runs, its widths) for its next offsets; off, all of it is worked out
-    // again and nothing is kept. Both give the same result.
+    // again and nothing is kept.
     bool keepOutlineFacts = true;
     // Leave the sweep of a corner join that runs backwards (a fold, told
     // from the directions the distance moves the source's ends at the
     // corner, where they tell it clearly) to be worked out where it is
     // needed: most folds are cut out unread. Off, every join's sweep is
-    // worked out as the join is made. Both give the same result.
+    // worked out as the join is made.
     bool foldSweepsLater = true;
+};
+
+// The working lists and scalars of one run of an engine, with the options
+// the engine was made with. The engine holds them privately; the corner
+// joins of its element offsets work on them too.
+struct OffsetRunState : OffsetWorkState, OffsetOptions {
+    // The stop stage of OffsetChain (OffsetOptions::stage).
+    int16_t CompDebug = stFull;
     // While OffsetChain runs OffsetElements: whether folds may be left so
     // (sweepDue).
     bool DeferFoldSweeps = false;
@@ -190,28 +210,93 @@ public:
     std::vector<std::pair<double, double>> Probes;
     // Whether the backward join j is taken as dead for being short.
     bool IsShortFold(const ProfileElement& j);
+};
 
-    // Offsets the chosen chains of Cgrp in place. `side` is a CompSideCode,
-    // `toolDia` the tool diameter (above 0), `stepOver` the pocket stepover in
-    // percent of the diameter (above 0 for pockets). With `selectedOnly` only
-    // selected chains are taken; with `keepSource` every source chain stays,
-    // deselected, with its result behind it, selected. `firstPass` receives
-    // the pass mode of the last chain processed. Refused inputs and failures
-    // throw MorvError and leave Cgrp as it was.
+// What one offsetting of a group's chains is asked: `side` a CompSideCode,
+// `toolDia` the tool diameter (above 0), `stepOver` the pocket stepover in
+// percent of the diameter (above 0 for pockets). With `selectedOnly` only
+// selected chains are taken; with `keepSource` every source chain stays,
+// deselected, with its result behind it, selected.
+struct OffsetJob {
+    Decimal toolDia;
+    int16_t side = csOut;
+    Decimal stepOver;
+    bool selectedOnly = false;
+    bool keepSource = false;
+};
+
+// What it gave: the chains with every chosen chain replaced by its offset (or
+// followed by it) and the further loops of an offset behind it; or, where a
+// chain leaves nothing (an inward offset of a chain narrower than the tool),
+// the chains as given, why in `nothingLeft` and where that chain starts in
+// `refusedAt`.
+struct OffsetOutcome {
+    Group chains;
+    const char* nothingLeft = nullptr;
+    Point3 refusedAt{};
+    // The pass mode of the last chain offset (a chain that was a result of
+    // an offset before is offset again from its source: not a first pass);
+    // nothing where no chain was offset.
+    std::optional<bool> firstPass;
+};
+
+class OffsetEngine : private OffsetRunState {
+public:
+    explicit OffsetEngine(const OffsetOptions& options = {});
+
+    // Offsets the chosen chains of `chains` (OffsetJob). Refused inputs and
+    // failures throw MorvError. One run at a time: a run started while one
+    // runs on the same engine (from the progress strip) is refused. What an
+    // engine keeps from one run to the next is what it knows of the outline
+    // it offset last, which no result depends on: a caller that offsets one
+    // outline again and again (a preview redrawn as its numbers are typed)
+    // keeps its engine.
+    OffsetOutcome Offset(Group chains, const OffsetJob& job);
+
+    // One sub-path (its elements in order, jumps marked) offset by the signed
+    // `distance` (positive moves lines to their right) for the side code
+    // `side` (OffsetSideCode): the closed result, or the pieces of an open
+    // one, or nothing.
+    ProfileList OffsetPath(ProfileList path, int16_t side, const Decimal& distance);
+
+    // The meeting and crossing points of the elements of `work`, as the
+    // intersection search finds them; `pairs`, where given and known, what
+    // is known of its pairs.
+    SplitRecordList CrossingsOf(ProfileList work, const KnownPairs* pairs = nullptr);
+
+    // The group being edited offset in place, over Offset: the chosen chains
+    // of Cgrp replaced as Offset replaces them; `firstPass` receives the pass
+    // mode of the last chain offset. Refused inputs and failures throw
+    // MorvError and leave Cgrp as it was; so does a chain that leaves
+    // nothing.
     void XlateGrpComp(const Decimal& toolDia, int16_t side, bool& firstPass, const Decimal& stepOver,
                       bool selectedOnly, bool keepSource);
-
-    // As XlateGrpComp, but a chain that leaves nothing (an inward offset of a
-    // chain narrower than the tool) is answered rather than thrown: Cgrp is
-    // back as it was and the returned message says why. nullptr when every
-    // chain was offset. Refused inputs and every other failure still throw.
-    // For callers that expect the answer often, such as a preview redrawn as
-    // its numbers are typed.
+    // As XlateGrpComp, but a chain that leaves nothing is answered rather
+    // than thrown: Cgrp is as it was and the returned message says why;
+    // nullptr when every chain was offset. For callers that expect the
+    // answer often, such as a preview redrawn as its numbers are typed.
     [[nodiscard]] const char* OffsetGroup(const Decimal& toolDia, int16_t side, bool& firstPass,
                                           const Decimal& stepOver, bool selectedOnly, bool keepSource);
-    // The work of both, under the caller's trace name.
+
+private:
+    // The stage tests look inside through a class of their own.
+    friend class OffsetEngineStages;
+
+    // The work of Offset on Chains: the chain that leaves nothing is
+    // answered, its start in `refusedAt`; `passOfLast` receives the pass
+    // mode of the last chain offset.
     const char* CompensateGroup(const Decimal& toolDia, int16_t side, bool& firstPass, const Decimal& stepOver,
-                                bool selectedOnly, bool keepSource);
+                                bool selectedOnly, bool keepSource, Point3& refusedAt,
+                                std::optional<bool>& passOfLast);
+    // The chains being offset.
+    Group Chains;
+    // Whether a run is under way.
+    bool Running = false;
+    // What is known of the outline checked last and the chain converted last
+    // (RefuseCrossingSource, CompensateGroup): a preview or a pocket offsets
+    // one outline again and again. Made where first needed.
+    std::unique_ptr<SourceFacts, void (*)(SourceFacts*)> LastChecked{nullptr, nullptr};
+    std::unique_ptr<ConvertedRow, void (*)(ConvertedRow*)> LastConverted{nullptr, nullptr};
 
     // Compensates one chain (in and out); see the header comment.
     void CompShape(ProfileList& chain, const Decimal& toolDia, bool firstPass, const Decimal& stepOver,
@@ -227,7 +312,7 @@ public:
     // offset (OffsetSide, the hand of the sub-path, the pass);
     Decimal SignedDistance(int32_t hand, const PassWidths& widths, bool firstPass) const;
     // the offset of the sub-path, its first loop, after the pocket passes
-    // (the other loops are inserted into Cgrp; every pass is in ProfLoop;
+    // (the other loops are inserted into Chains; every pass is in ProfLoop;
     // a first pass out, in or to one side that comes first goes into
     // ProfLoop whole, and nothing is returned);
     ProfileList CompensateSubPath(ProfileList sub, const PassWidths& widths, const Decimal& toolDia, bool firstPass,
@@ -311,12 +396,12 @@ public:
     void LineOffset(const ProfileElement& element);
     void ArcOffset(const ProfileElement& element);
 
-    // Keeps the first loop of `chain` and inserts the others into Cgrp.
+    // Keeps the first loop of `chain` and inserts the others into Chains.
     void MultiLoopCheck(ProfileList& chain);
 
-    // What the offsetting changed in Cgrp, in order: a row inserted, a row
+    // What the offsetting changed in Chains, in order: a row inserted, a row
     // removed (with its chain) or a row changed (with the chain as it was).
-    // Undone in reverse, Cgrp is as it was before.
+    // Undone in reverse, Chains are as they were before.
     struct GroupEdit {
         enum Kind : int8_t { Inserted, Removed, Changed };
         Kind kind;
@@ -329,7 +414,7 @@ public:
     void InsertRow(int32_t row);
     void RemoveRow(int32_t row);
     void DeselectRow(int32_t row);
-    // Puts Cgrp back as it was before the edits noted, and forgets them.
+    // Puts Chains back as they were before the edits noted, and forgets them.
     void UndoGroupEdits();
     // The first loop MultiLoopCheck kept as chain elements, where it made
     // them (LoopConverted); ProfLoopConverted while ProfLoop is that loop
@@ -354,6 +439,12 @@ public:
     // direction).
     void SplitLevels();
 };
+
+// Cgrp replaced by what `offset` makes of it, as OffsetGroup does: guarded
+// against a second offsetting of the group while one runs; where `offset`
+// answers that a chain leaves nothing, or fails, Cgrp stays as it was.
+// `firstPass` receives the outcome's pass mode where it has one.
+const char* OffsetGroupInPlace(const std::function<OffsetOutcome(const Group&)>& offset, bool& firstPass);
 
 // Moves the loop that starts with the first element of `rest` into `loop`:
 // the elements, in list order, whose start meets the running end (at 9

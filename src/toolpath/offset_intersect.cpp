@@ -45,7 +45,7 @@ double Margin(double size) { return 1e-6 + size * 1e-9; }
 
 // cos and sin of k quarter turns, k whole, as the box below takes them
 // (k * 90 degrees in radians): the same calls on the same arguments, made
-// once for each k of a few turns either way and kept.
+// once for each k of a few turns either way, a table that never changes.
 struct CosSin {
     double cos, sin;
 };
@@ -54,14 +54,12 @@ CosSin QuarterTurns(double k) {
     constexpr int kKept = 8;
     const auto make = [](double q) { return CosSin{std::cos(q * 90 * kDegToRad), std::sin(q * 90 * kDegToRad)}; };
     if (!(k >= -kKept && k <= kKept)) return make(k);
-    thread_local std::array<CosSin, 2 * kKept + 1> kept;
-    thread_local std::array<bool, 2 * kKept + 1> made{};
-    const auto at = static_cast<std::size_t>(k + kKept);
-    if (!made[at]) {
-        kept[at] = make(k);
-        made[at] = true;
-    }
-    return kept[at];
+    static const std::array<CosSin, 2 * kKept + 1> kept = [&] {
+        std::array<CosSin, 2 * kKept + 1> table{};
+        for (int q = -kKept; q <= kKept; ++q) table[static_cast<std::size_t>(q + kKept)] = make(q);
+        return table;
+    }();
+    return kept[static_cast<std::size_t>(k + kKept)];
 }
 
 // The element's box, grown by the margin. An arc covers the directions from

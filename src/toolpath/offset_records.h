@@ -4,12 +4,11 @@
 // The engine does not offset ChainElement records directly: it converts a
 // chain into ProfileElement records whose coordinates are Decimal values,
 // records the points where offset elements meet or cross in SplitRecords, and
-// shares its working lists and scalars between its procedures as the module
-// state below. All lists are zero-based; a list is empty when it was never
-// sized or has been erased (std::vector::empty), and asking for the upper
-// bound of an empty list fails (UBound).
-//
-// The state is not re-entrant: one offsetting at a time (OffsetRunGuard).
+// shares its working lists and scalars between its procedures as the state
+// below, which every engine holds privately. All lists are zero-based; a
+// list is empty when it was never sized or has been erased
+// (std::vector::empty), and asking for the upper bound of an empty list
+// fails (UBound).
 #include <cstdint>
 #include <vector>
 
@@ -84,7 +83,7 @@ struct OffsetWorkState {
     SplitRecordList PieceEnds;  // a start and an end record for every piece
 
     int16_t OffsetSide = osOut;  // OffsetSideCode of the running offsetting
-    int32_t OffsetRow = 0;       // row of Cgrp being offset
+    int32_t OffsetRow = 0;       // row of the chains being offset
     Decimal OffsetDist;          // signed distance: positive moves lines to their right
     bool ProfWorkEmpty = true;   // ProfWork holds no element yet
     int32_t ProfWorkTop = 0;     // index of the last element of ProfWork
@@ -127,10 +126,12 @@ ProfileElement ToProfileElement(const ChainElement& e, const Point3& end, const 
 // them; a start that is the end before, to the digit, is not converted again.
 void AppendChainElements(const ProfileList& list, ElementList& out);
 
-// Keeps a second offsetting from starting while one runs (the intersection
-// search lets window events run, and the state above would be overwritten
-// half-way). The first guard acquires; a guard made while another holds the
-// engine does not, and its owner must not touch the engine.
+// Keeps a second offsetting of the group being edited from starting while one
+// runs: the progress strip of a long intersection search repaints the window
+// (events other than the user's input run there, a timer among them), and
+// the group must not change half-way through. The first guard acquires; a
+// guard made while another holds the group does not, and its owner must not
+// offset it.
 class OffsetRunGuard {
 public:
     OffsetRunGuard();

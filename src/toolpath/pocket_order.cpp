@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/globals.h"
 #include "core/tracer.h"
 #include "toolpath/offset_engine.h"
 
@@ -81,40 +80,42 @@ void PassesFromCentre(Group& rows) {
     std::reverse(rows.begin(), rows.end());
 }
 
-const char* OffsetGroupInDirection(OffsetEngine& engine, const Decimal& toolDia, int16_t side, bool& firstPass,
-                                   const Decimal& stepOver, bool selectedOnly, bool keepSource, int direction) {
-    if (side != csPocket || direction == pdOutToIn)
-        return engine.OffsetGroup(toolDia, side, firstPass, stepOver, selectedOnly, keepSource);
+OffsetOutcome OffsetInDirection(OffsetEngine& engine, const Group& chains, const OffsetJob& job, int direction) {
+    if (job.side != csPocket || direction == pdOutToIn) return engine.Offset(chains, job);
     MORV_TRACE("PocketInToOut");
     // Chain by chain, so that the chains made of each source are known.
-    Group source = std::move(Cgrp);
-    Group out;
-    out.reserve(source.size());
-    try {
-        for (const GroupChain& row : source) {
-            Cgrp.assign(1, row);
-            if (const char* nothingLeft =
-                    engine.OffsetGroup(toolDia, side, firstPass, stepOver, selectedOnly, keepSource)) {
-                Cgrp = std::move(source);
-                return nothingLeft;
-            }
-            // A source kept in front of its pocket is not part of it; a
-            // pocket result from before is left as it is.
-            if (!row.pocketres) {
-                const auto pocket = std::find_if(Cgrp.begin(), Cgrp.end(), [](const GroupChain& c) { return c.pocketres; });
-                Group passes(std::make_move_iterator(pocket), std::make_move_iterator(Cgrp.end()));
-                Cgrp.erase(pocket, Cgrp.end());
-                PassesFromCentre(passes);
-                std::move(passes.begin(), passes.end(), std::back_inserter(Cgrp));
-            }
-            std::move(Cgrp.begin(), Cgrp.end(), std::back_inserter(out));
+    OffsetOutcome all;
+    all.chains.reserve(chains.size());
+    for (const GroupChain& row : chains) {
+        OffsetOutcome one = engine.Offset(Group{row}, job);
+        if (one.firstPass) all.firstPass = one.firstPass;
+        if (one.nothingLeft != nullptr) {
+            one.chains = chains;
+            one.firstPass = all.firstPass;
+            return one;
         }
-    } catch (...) {
-        Cgrp = std::move(source);
-        throw;
+        Group& got = one.chains;
+        // A source kept in front of its pocket is not part of it; a pocket
+        // result from before is left as it is.
+        if (!row.pocketres) {
+            const auto pocket = std::find_if(got.begin(), got.end(), [](const GroupChain& c) { return c.pocketres; });
+            Group passes(std::make_move_iterator(pocket), std::make_move_iterator(got.end()));
+            got.erase(pocket, got.end());
+            PassesFromCentre(passes);
+            std::move(passes.begin(), passes.end(), std::back_inserter(got));
+        }
+        std::move(got.begin(), got.end(), std::back_inserter(all.chains));
     }
-    Cgrp = std::move(out);
-    return nullptr;
+    return all;
+}
+
+const char* OffsetGroupInDirection(OffsetEngine& engine, const Decimal& toolDia, int16_t side, bool& firstPass,
+                                   const Decimal& stepOver, bool selectedOnly, bool keepSource, int direction) {
+    return OffsetGroupInPlace(
+        [&](const Group& chains) {
+            return OffsetInDirection(engine, chains, {toolDia, side, stepOver, selectedOnly, keepSource}, direction);
+        },
+        firstPass);
 }
 
 }  // namespace morv

@@ -18,10 +18,9 @@
 
 #include "core/records.h"
 #include "toolpath/decimal.h"
+#include "toolpath/offset_engine.h"
 
 namespace morv {
-
-class OffsetEngine;
 
 // The pocket's direction (the options "In to Out" and "Out to In", the
 // queue entry's CLpocketdir).
@@ -36,10 +35,13 @@ enum PocketDirection : int16_t {
 // refused with a MorvError, and `rows` are then as they were.
 void PassesFromCentre(Group& rows);
 
-// Offsets the chosen chains of Cgrp as engine.OffsetGroup does (the same
-// arguments and answers); a pocket (side csPocket) is cut in `direction`,
-// each source chain's passes ordered on their own, where the chain stood.
-// A failure leaves Cgrp as it was.
+// Offsets the chosen chains of `chains` as engine.Offset does (the same
+// job and outcome); a pocket (side csPocket) is cut in `direction`, each
+// source chain's passes ordered on their own, where the chain stood.
+OffsetOutcome OffsetInDirection(OffsetEngine& engine, const Group& chains, const OffsetJob& job, int direction);
+
+// The same of Cgrp in place, as engine.OffsetGroup does (the same arguments
+// and answers). A failure leaves Cgrp as it was.
 [[nodiscard]] const char* OffsetGroupInDirection(OffsetEngine& engine, const Decimal& toolDia, int16_t side,
                                                  bool& firstPass, const Decimal& stepOver, bool selectedOnly,
                                                  bool keepSource, int direction);

@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/globals.h"
 #include "core/math_functions.h"
 #include "core/tracer.h"
 #include "toolpath/decimal.h"
@@ -16,19 +15,6 @@
 namespace morv {
 
 namespace {
-
-// The engine offsets the group being edited: the chain goes there for the
-// check, and the group comes back as it was whatever happens.
-class ScratchGroup {
-public:
-    explicit ScratchGroup(Group work) : saved_(std::move(Cgrp)) { Cgrp = std::move(work); }
-    ~ScratchGroup() { Cgrp = std::move(saved_); }
-    ScratchGroup(const ScratchGroup&) = delete;
-    ScratchGroup& operator=(const ScratchGroup&) = delete;
-
-private:
-    Group saved_;
-};
 
 bool Live(const ChainElement& e) { return e.cut && !e.skip && !(e.p1.x == e.p2.x && e.p1.y == e.p2.y && e.isline); }
 
@@ -219,14 +205,15 @@ public:
         source.offres = 0;
         source.pocketres = false;
         source.tabs.clear();
-        ScratchGroup scratch({source});
-        OffsetEngine engine;
-        bool firstPass = true;
-        const char* nothingLeft =
-            engine.OffsetGroup(Decimal(2 * radius), inside ? csIn : csOut, firstPass, Decimal(50), false, false);
-        if (nothingLeft != nullptr) return {};
-        return Cgrp;
+        OffsetOutcome out = engine_.Offset({source}, {Decimal(2 * radius), inside ? csIn : csOut, Decimal(50)});
+        if (out.nothingLeft != nullptr) return {};
+        return std::move(out.chains);
     }
+
+private:
+    // One engine for every check: the search for the largest tool offsets
+    // one chain again and again, and the engine keeps what it knows of it.
+    mutable OffsetEngine engine_;
 };
 
 // The fit at exactly `radius`.

@@ -39,8 +39,7 @@ public:
     virtual Group Offset(const GroupChain& chain, bool inside, double radius) const = 0;
 };
 
-// The offset engine's offset (OffsetEngine, on the group being edited,
-// which it leaves as it was).
+// The offset engine's offset (OffsetEngine).
 const IFitOffset& EngineFitOffset();
 
 // The fit of a tool of `radius` (above 0) that follows the closed chain

@@ -12,7 +12,7 @@
 #include "ops/raw_entry.h"
 #include "platform/scripted_message_box.h"
 #include "ops_fixture.h"
-#include "toolpath/cam_preview.h"
+#include "ops/cam_preview.h"
 #include "toolpath/value_rules.h"
 #include "view/recording_gl_sink.h"
 #include "test_queue.h"

@@ -97,7 +97,7 @@ TEST(DecimalGeometry, PointsEqualAtDecimals) {
 // DecGetAngle decides most angles in wider double arithmetic and takes the
 // exact steps where that cannot be sure; either way the result must be the
 // exact steps' own, digit for digit, and fail where they fail.
-static void ExpectAnglesAreTheExactStepsOwn() {
+static void ExpectAnglesAreTheExactStepsOwn(Decimal (*angle)(Decimal, Decimal, Decimal, Decimal, Decimal, Decimal)) {
     const auto exact = [](const Decimal& ax, const Decimal& ay, const Decimal& bx, const Decimal& by,
                           const Decimal& cx, const Decimal& cy) {
         return DecATan2(DecCrossProductLength(ax, ay, bx, by, cx, cy), DecDotProduct(ax, ay, bx, by, cx, cy)) *
@@ -113,7 +113,7 @@ static void ExpectAnglesAreTheExactStepsOwn() {
             wantError = e.Number();
         }
         try {
-            got = DecGetAngle(ax, ay, bx, by, cx, cy);
+            got = angle(ax, ay, bx, by, cx, cy);
         } catch (const MorvError& e) {
             gotError = e.Number();
         }
@@ -181,9 +181,7 @@ static void ExpectAnglesAreTheExactStepsOwn() {
 TEST(DecimalGeometry, AnglesAreTheExactStepsOwn) {
     for (const bool fused : {true, false}) {
         SCOPED_TRACE(fused ? "fused" : "plain");
-        const bool before = UseFusedAngles(fused);
-        ExpectAnglesAreTheExactStepsOwn();
-        UseFusedAngles(before);
+        ExpectAnglesAreTheExactStepsOwn(fused ? DecGetAngle : DecGetPlainAngle);
     }
 }
 

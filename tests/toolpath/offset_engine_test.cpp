@@ -7,6 +7,7 @@
 
 #include "core/globals.h"
 #include "toolpath/offset_shapes.h"
+#include "toolpath/offset_stages.h"
 #include "toolpath/offset_checks.h"
 #include "toolpath/peer_profiles.h"
 
@@ -24,11 +25,7 @@ using test::ToProfile;
 ElementList Offset(const ElementList& chain, double dist, int16_t side = osIn, OffsetEngine* en = nullptr) {
     OffsetEngine local;
     OffsetEngine& e = en ? *en : local;
-    e.OffsetSide = side;
-    e.OffsetDist = Decimal(dist);
-    ProfileList list = ToProfile(chain);
-    e.OffsetChain(list);
-    return ToChain(list);
+    return ToChain(e.OffsetPath(ToProfile(chain), side, Decimal(dist)));
 }
 
 void ExpectLine(const ChainElement& e, double x1, double y1, double x2, double y2) {
@@ -47,7 +44,7 @@ std::vector<std::pair<double, double>> Corners(const ElementList& c) {
 }
 
 TEST(OffsetChain, SquareOutwardGetsFourLinesAndFourJoinsWithoutSearch) {
-    OffsetEngine en;
+    OffsetEngineStages en;
     ElementList r = Offset(ClockwiseSquare(4), -1, osOut, &en);
     ASSERT_EQ(r.size(), 8u);
     ExpectLine(r[0], -1, 0, -1, 4);
@@ -142,7 +139,7 @@ TEST(OffsetChain, ResultsNearerToAnArcThanTheDistanceCutIn) {
                                         c.cy + c.r * std::sin(b), c.cx, c.cy, c.sweep)};
         const double px = c.cx + c.rp * std::cos(t) - c.along * std::sin(t);
         const double py = c.cy + c.rp * std::sin(t) + c.along * std::cos(t);
-        OffsetEngine en;
+        OffsetEngineStages en;
         en.OffsetDist = Decimal(1);
         const ProfileList result = ToProfile({Cut(px, py, px + 1e-3, py)});
         const std::optional<ProfileList> checked = en.CheckedAgainstSource(ToProfile(source), result, false, {});
@@ -242,7 +239,7 @@ TEST(OffsetChain, DegenerateInputsGiveNothing) {
     // Two lines inward: nothing to enclose.
     EXPECT_TRUE(Offset({Cut(0, 0, 4, 0), Cut(4, 0, 0, 0)}, 1).empty());
     // A clockwise arc of radius 1 moved 2 inwards runs backwards: nothing.
-    OffsetEngine en;
+    OffsetEngineStages en;
     en.OffsetSide = osLeft;
     en.OffsetDist = 2;
     ProfileList arc = ToProfile({Arc(1, 0, 0, -1, 0, 0, 90)});
@@ -274,7 +271,7 @@ TEST(OffsetChain, ShortOffsetLinesNearTheFiveDecimalBound) {
         {2.000001, 2.000031, false},
     };
     for (const auto& c : cases) {
-        OffsetEngine en;
+        OffsetEngineStages en;
         en.OffsetSide = osRight;
         en.OffsetDist = 1;
         en.OffsetElements(ToProfile({Cut(0, 0, c.x1, 0), Cut(c.x1, 0, c.x2, 0), Cut(c.x2, 0, 4, 0)}));
@@ -288,7 +285,7 @@ TEST(OffsetChain, ShortOffsetLinesNearTheFiveDecimalBound) {
 // A sub-path that closes on itself at a point (a line of no length) makes
 // no element, and no closing join is looked for in the empty list.
 TEST(OffsetChain, SubPathOfAPointMakesNothing) {
-    OffsetEngine en;
+    OffsetEngineStages en;
     en.OffsetSide = osRight;
     en.OffsetDist = 1;
     en.OffsetElements(ToProfile({Cut(1, 1, 1, 1)}));
@@ -302,8 +299,7 @@ TEST(OffsetChain, ConcaveCornerOfAnLShapeIsTrimmed) {
     for (const ChainElement& e : r)
         for (double t : {0.0, 0.5, 1.0}) EXPECT_NEAR(test::ChainDistance(test::PointAt(e, t), l), 0.5, 1e-9);
     // The stage that stops after the joins keeps the backward join.
-    OffsetEngine en;
-    en.CompDebug = stS1;
+    OffsetEngine en({.stage = stS1});
     ElementList s1 = Offset(l, -0.5, osOut, &en);
     int reversed = 0;
     for (const ChainElement& e : s1) reversed += e.compsw ? 1 : 0;
@@ -333,7 +329,7 @@ TEST(DecArcDepartAng, TangentDirections) {
 }
 
 TEST(SplitLevels, FourRecordsAtACrossing) {
-    OffsetEngine en;
+    OffsetEngineStages en;
     // Two pieces arriving and two leaving at one point, by direction.
     const double dirs[4] = {10, 100, 190, 280};
     const bool ends[4] = {true, false, true, false};
@@ -360,7 +356,7 @@ TEST(SplitLevels, FourRecordsAtACrossing) {
 // record that has the point of the record before it to the digit: the pieces
 // between them vanish and the pieces on either side meet exactly there.
 TEST(DecomposeChain, NearPointsMergeWithTheirCopies) {
-    OffsetEngine en;
+    OffsetEngineStages en;
     en.ProfWork = ToProfile({Cut(0, 0, 1, 0), Cut(1, 0, 2, 0)});
     const Decimal near = Decimal::Parse("1.00000000001");
     const struct {
@@ -466,7 +462,7 @@ TEST(PieceDirections, AndLevelsInOnePassAsInTwo) {
     SplitRecordList list = EndRecords(pieces);
     const std::vector<uint8_t> pending(list.size(), 1);
     SortSplitsByPoint(list);
-    OffsetEngine twoPasses;
+    OffsetEngineStages twoPasses;
     twoPasses.PieceEnds = list;
     PieceDirections(twoPasses.PieceEnds, pieces, pending);
     twoPasses.SplitLevels();
@@ -572,15 +568,14 @@ TEST_F(GroupOffset, MultiLoopCheckSplitsWhereTheStartComesBackAt8Decimals) {
         std::size_t kept, rows;
     } cases[] = {{4e-9, 3, 1}, {6e-9, 6, 0}};
     for (const auto& c : cases) {
-        Cgrp.clear();
         const double x = c.back;
         ProfileList chain = ToProfile({Cut(0, 0, 0, 1), Cut(0, 1, 1, 1), Cut(1, 1, x, 0), Cut(x, 0, 3, 0),
                                        Cut(3, 0, 3, -3), Cut(3, -3, x, 0)});
-        OffsetEngine en;
+        OffsetEngineStages en;
         en.OffsetSide = osOut;
         en.MultiLoopCheck(chain);
         EXPECT_EQ(chain.size(), c.kept) << x;
-        EXPECT_EQ(Cgrp.size(), c.rows) << x;
+        EXPECT_EQ(en.Rows().size(), c.rows) << x;
     }
 }
 
@@ -604,16 +599,15 @@ TEST_F(GroupOffset, MultiLoopCheckDropsLoopsWithoutArea) {
     for (const auto& c : cases) {
         for (const Sliver make : {triangle, segment}) {
             for (bool sliverFirst : {false, true}) {
-                Cgrp.clear();
-                const ProfileList square = ToProfile(test::Polygon({{50, 0, 0}, {50, 10, 0}, {60, 10, 0}, {60, 0, 0}}));
+                        const ProfileList square = ToProfile(test::Polygon({{50, 0, 0}, {50, 10, 0}, {60, 10, 0}, {60, 0, 0}}));
                 const ProfileList thin = make(c.height);
                 ProfileList chain = sliverFirst ? thin : square;
                 const ProfileList& second = sliverFirst ? square : thin;
                 chain.insert(chain.end(), second.begin(), second.end());
-                OffsetEngine en;
+                OffsetEngineStages en;
                 en.OffsetSide = osOut;
                 en.MultiLoopCheck(chain);
-                EXPECT_EQ(Cgrp.size(), c.kept ? 1u : 0u) << c.height << sliverFirst;
+                EXPECT_EQ(en.Rows().size(), c.kept ? 1u : 0u) << c.height << sliverFirst;
                 ASSERT_FALSE(chain.empty());
                 EXPECT_EQ(chain.front().seg.p1.x.ToDouble(), sliverFirst && c.kept ? 0 : 50) << c.height << sliverFirst;
             }
@@ -622,8 +616,8 @@ TEST_F(GroupOffset, MultiLoopCheckDropsLoopsWithoutArea) {
 }
 
 TEST_F(GroupOffset, MultiLoopCheckInsertsFurtherLoopsInFrontOfEachOther) {
-    Cgrp.push_back(test::Chain({Cut(9, 9, 9, 8)}, false));
-    OffsetEngine en;
+    OffsetEngineStages en;
+    en.Rows().push_back(test::Chain({Cut(9, 9, 9, 8)}, false));
     en.OffsetRow = 0;
     ElementList all;
     for (double x : {0.0, 5.0, 10.0}) {
@@ -633,14 +627,14 @@ TEST_F(GroupOffset, MultiLoopCheckInsertsFurtherLoopsInFrontOfEachOther) {
     ProfileList chain = ToProfile(all);
     en.MultiLoopCheck(chain);
     ASSERT_EQ(chain.size(), 3u);
-    ASSERT_EQ(Cgrp.size(), 3u);
-    EXPECT_EQ(Cgrp[0].elements[0].p1.x, 10);  // the last loop first
-    EXPECT_EQ(Cgrp[1].elements[0].p1.x, 5);
-    EXPECT_EQ(Cgrp[2].elements[0].p1.x, 9);  // the row that stood there
+    ASSERT_EQ(en.Rows().size(), 3u);
+    EXPECT_EQ(en.Rows()[0].elements[0].p1.x, 10);  // the last loop first
+    EXPECT_EQ(en.Rows()[1].elements[0].p1.x, 5);
+    EXPECT_EQ(en.Rows()[2].elements[0].p1.x, 9);  // the row that stood there
     for (int k = 0; k < 2; ++k) {
-        EXPECT_TRUE(Cgrp[static_cast<std::size_t>(k)].closed);
-        EXPECT_EQ(Cgrp[static_cast<std::size_t>(k)].offres, 1);
-        EXPECT_TRUE(Cgrp[static_cast<std::size_t>(k)].selected);
+        EXPECT_TRUE(en.Rows()[static_cast<std::size_t>(k)].closed);
+        EXPECT_EQ(en.Rows()[static_cast<std::size_t>(k)].offres, 1);
+        EXPECT_TRUE(en.Rows()[static_cast<std::size_t>(k)].selected);
     }
 }
 
@@ -651,7 +645,7 @@ TEST_F(GroupOffset, SquarePocketPassKinds) {
     en.XlateGrpComp(2, csPocket, firstPass, 50, false, false);
     EXPECT_TRUE(firstPass);
     ASSERT_EQ(Cgrp.size(), 1u);
-    const ElementList& r = Cgrp[0].elements;
+    const ElementList r = Cgrp[0].elements;
     std::vector<int> kinds;
     for (const ChainElement& e : r) kinds.push_back(e.passkind);
     EXPECT_EQ(kinds, (std::vector<int>{1, 2, 2, 2, 2, 2, 2, 2, 3}));
@@ -825,12 +819,10 @@ TEST_F(GroupOffset, ChainsInAStripTwiceTheDistanceWideLeaveWhatTheSearchLeaves) 
             Group results[2];
             const char* messages[2] = {};
             for (bool exactly : {true, false}) {
-                Cgrp = {test::Chain(test::Polygon(c.points), true)};
-                OffsetEngine en;
-                en.narrowStripsExactly = exactly;
-                bool firstPass = true;
-                messages[exactly ? 0 : 1] = en.OffsetGroup(Decimal(c.tool), side, firstPass, 50, false, false);
-                results[exactly ? 0 : 1] = Cgrp;
+                OffsetEngine en({.narrowStripsExactly = exactly});
+                OffsetOutcome out = en.Offset({test::Chain(test::Polygon(c.points), true)}, {Decimal(c.tool), side, 50});
+                messages[exactly ? 0 : 1] = out.nothingLeft;
+                results[exactly ? 0 : 1] = std::move(out.chains);
             }
             const std::string where = "tool " + std::to_string(c.tool) + " side " + std::to_string(side);
             EXPECT_EQ(messages[0] != nullptr, c.nothing) << where;
@@ -840,23 +832,17 @@ TEST_F(GroupOffset, ChainsInAStripTwiceTheDistanceWideLeaveWhatTheSearchLeaves) 
     }
 }
 
-// The answer to one offset of `chain` by the group driver (its message,
-// empty where it offset every chain, or its failure's) and the group it
-// leaves, the engine set up by `setUp` first.
-template <class SetUp>
-std::pair<std::string, Group> AnswerOf(const ElementList& chain, double tool, int16_t side, SetUp setUp) {
-    Cgrp = {test::Chain(chain, true)};
-    bool firstPass = true;
-    std::string answer;
+// The answer of `en` to one offset of `chain` (its message, empty where it
+// offset every chain, or its failure's) and the chains it gives (the chain
+// as it was where it gives none).
+std::pair<std::string, Group> AnswerOf(OffsetEngine& en, const ElementList& chain, double tool, int16_t side) {
+    const Group given{test::Chain(chain, true)};
     try {
-        OffsetEngine en;
-        setUp(en);
-        const char* nothingLeft = en.OffsetGroup(Decimal(tool), side, firstPass, 40, false, false);
-        answer = nothingLeft != nullptr ? nothingLeft : "";
+        OffsetOutcome out = en.Offset(given, {Decimal(tool), side, 40});
+        return {out.nothingLeft != nullptr ? out.nothingLeft : "", std::move(out.chains)};
     } catch (const MorvError& e) {
-        answer = e.Description();
+        return {e.Description(), given};
     }
-    return {answer, Cgrp};
 }
 
 // What the engine keeps of the outline offset last (its elements converted,
@@ -874,8 +860,12 @@ TEST_F(GroupOffset, OffsetsOfTheOutlineOffsetLastAreThoseOfAFreshOne) {
         // a square with a slit running into it from a corner
         test::Polygon({{0, 0, 0}, {5, 5, 0}, {0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}),
         ClockwiseCircle(3), test::RandomStarChain(rng), test::SmoothArcShape(rng, 40)};
-    const auto offset = [](const ElementList& chain, double tool, int16_t side, bool keep) {
-        return AnswerOf(chain, tool, side, [keep](OffsetEngine& en) { en.keepOutlineFacts = keep; });
+    // One engine keeps what it knows from one offset to the next; against
+    // it, a fresh engine for every offset, keeping nothing.
+    OffsetEngine keeping;
+    const auto offset = [&](const ElementList& chain, double tool, int16_t side, bool keep) {
+        OffsetEngine fresh({.keepOutlineFacts = false});
+        return AnswerOf(keep ? keeping : fresh, chain, tool, side);
     };
     const double tools[] = {0.5, 3.0, 7.9};
     const int16_t sides[] = {csOut, csIn, csPocket};
@@ -915,7 +905,8 @@ TEST_F(GroupOffset, FoldSweepsWorkedOutLateGiveWhatTheyGiveAtOnce) {
         test::WaveShape(rng, 40, 5, 0.3, 1.5, true, 0), test::WaveShape(rng, 60, 3, 1.1, 0.5, false, 0),
         test::RandomNoisyShape(rng, 80, 6, 0), test::RandomNoisyShape(rng, 50, 3, 0), test::RandomStarChain(rng)};
     const auto offset = [](const ElementList& chain, double tool, int16_t side, bool later) {
-        return AnswerOf(chain, tool, side, [later](OffsetEngine& en) { en.foldSweepsLater = later; });
+        OffsetEngine en({.foldSweepsLater = later});
+        return AnswerOf(en, chain, tool, side);
     };
     int answered = 0;
     for (std::size_t k = 0; k < outlines.size(); ++k) {
@@ -939,10 +930,8 @@ TEST_F(GroupOffset, SubPathsAreOffsetOneByOne) {
         return test::Polygon({{x, 0, 0}, {x, s, 0}, {x + s, s, 0}, {x + s, 0, 0}});
     };
     const auto offset = [](const ElementList& chain, int16_t side) {
-        Cgrp = {test::Chain(chain, true)};
-        bool firstPass = true;
-        const char* nothingLeft = OffsetEngine().OffsetGroup(2, side, firstPass, 50, false, false);
-        return nothingLeft != nullptr ? ElementList{} : Cgrp.at(0).elements;
+        const OffsetOutcome out = OffsetEngine().Offset({test::Chain(chain, true)}, {2, side, 50});
+        return out.nothingLeft != nullptr ? ElementList{} : out.chains.at(0).elements;
     };
     const struct {
         double firstSide, secondSide;  // 1: narrower than the tool
@@ -985,6 +974,34 @@ TEST_F(GroupOffset, AStepoverShareThatOverflowsFailsOnEverySide) {
     EXPECT_EQ(Cgrp.size(), 1u);
 }
 
+// The engine works on the chains it is given: the group being edited is not
+// read or touched; the chains come back as the offset in place leaves the
+// group; a chain that leaves nothing is answered with where it starts, and
+// the chains come back as they were given.
+TEST_F(GroupOffset, TheEngineOffsetsTheChainsItIsGivenAndNothingElse) {
+    const Group editing{test::Chain(ClockwiseSquare(7), true)};
+    const Group given{test::Chain(ClockwiseSquare(4), true),
+                      test::Chain(test::Polygon({{20, 0, 0}, {20, 1, 0}, {21, 1, 0}, {21, 0, 0}}), true)};
+    for (const bool keepSource : {false, true}) {
+        Cgrp = editing;
+        const OffsetOutcome out = OffsetEngine().Offset(given, {2, csOut, 50, false, keepSource});
+        EXPECT_EQ(Cgrp, editing);
+        EXPECT_EQ(out.nothingLeft, nullptr);
+        EXPECT_EQ(out.firstPass, std::optional<bool>(true));
+        Cgrp = given;
+        bool firstPass = false;
+        ASSERT_EQ(OffsetEngine().OffsetGroup(2, csOut, firstPass, 50, false, keepSource), nullptr);
+        EXPECT_EQ(out.chains, Cgrp) << keepSource;
+    }
+    Cgrp = editing;
+    const OffsetOutcome refused = OffsetEngine().Offset(given, {2, csIn, 50});
+    ASSERT_NE(refused.nothingLeft, nullptr);
+    EXPECT_EQ(refused.chains, given);
+    EXPECT_EQ(refused.refusedAt.x, 20);
+    EXPECT_EQ(refused.refusedAt.y, 0);
+    EXPECT_EQ(Cgrp, editing);
+}
+
 TEST_F(GroupOffset, RefusedInputsLeaveTheGroup) {
     Cgrp.push_back(test::Chain(ClockwiseSquare(4), true));
     const Group before = Cgrp;
@@ -1012,13 +1029,11 @@ TEST_F(GroupOffset, RefusedInputsLeaveTheGroup) {
 
 TEST_F(GroupOffset, CounterClockwiseInwardUsesTheOtherSign) {
     ElementList ccw = test::Polygon({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}});
-    Cgrp.push_back(test::Chain(ccw, true));
-    OffsetEngine en;
-    bool firstPass = false;
-    en.XlateGrpComp(2, csIn, firstPass, 0, false, false);
+    OffsetEngineStages en;
+    const Group out = en.Offset({test::Chain(ccw, true)}, {2, csIn, 0}).chains;
     EXPECT_EQ(en.OffsetDist, Decimal(-1));
-    ASSERT_EQ(Cgrp[0].elements.size(), 4u);
-    ExpectLine(Cgrp[0].elements[0], 1, 1, 3, 1);
+    ASSERT_EQ(out[0].elements.size(), 4u);
+    ExpectLine(out[0].elements[0], 1, 1, 3, 1);
 }
 
 TEST_F(GroupOffset, DumbbellPinchesIntoTwoLoops) {
@@ -1136,13 +1151,12 @@ protected:
     void SetUp() override { Cgrp.clear(); }
     void TearDown() override { Cgrp.clear(); }
 
-    // The group after offsetting the one closed chain `source`.
-    static const Group& OffsetGroup(const ElementList& source, double toolDia, int16_t side) {
-        Cgrp = {test::Chain(source, true)};
-        OffsetEngine en;
-        bool firstPass = true;
-        en.XlateGrpComp(Decimal(toolDia), side, firstPass, 50, false, false);
-        return Cgrp;
+    // The chains the one closed chain `source` is offset into; a chain that
+    // leaves nothing fails.
+    static Group OffsetOf(const ElementList& source, double toolDia, int16_t side) {
+        OffsetOutcome out = OffsetEngine().Offset({test::Chain(source, true)}, {Decimal(toolDia), side, 50});
+        if (out.nothingLeft != nullptr) Fail(err::InvalidArgument, out.nothingLeft);
+        return std::move(out.chains);
     }
 };
 
@@ -1158,7 +1172,7 @@ TEST_F(OffsetFaults, CounterClockwiseArcShapesGoToTheAskedSide) {
     };
     for (const Case& c : {Case{&circle, csIn, 10, 35}, Case{&circle, csOut, 10, 45}, Case{&halfDisc, csIn, 4, 18},
                           Case{&halfDisc, csOut, 4, 22}}) {
-        const Group& g = OffsetGroup(*c.source, c.dia, c.side);
+        const Group& g = OffsetOf(*c.source, c.dia, c.side);
         ASSERT_EQ(g.size(), 1u);
         const double centre = c.source == &halfDisc ? 20 : 0;  // of the source's big arcs
         int arcs = 0;
@@ -1169,7 +1183,7 @@ TEST_F(OffsetFaults, CounterClockwiseArcShapesGoToTheAskedSide) {
         }
         EXPECT_GT(arcs, 0);
     }
-    const Group& pocket = OffsetGroup(circle, 6, csPocket);
+    const Group& pocket = OffsetOf(circle, 6, csPocket);
     ASSERT_EQ(pocket.size(), 1u);
     EXPECT_GT(pocket[0].elements.size(), 10u);
 }
@@ -1192,7 +1206,7 @@ TEST_F(OffsetFaults, LoopsThroughCrossingsAtCornersAndTangentContacts) {
         double distance;
     };
     for (const Case& c : {Case{&cup, csOut, 2.5}, Case{&cusp, csIn, 2}}) {
-        const Group& g = OffsetGroup(*c.source, 2 * c.distance, c.side);
+        const Group& g = OffsetOf(*c.source, 2 * c.distance, c.side);
         ASSERT_EQ(g.size(), 1u);
         EXPECT_EQ(test::OffsetFault(*c.source, {g[0].elements}, c.distance, c.side == csOut), "");
     }
@@ -1209,7 +1223,7 @@ TEST_F(OffsetFaults, LoopsThroughCrossingsAtCornersAndTangentContacts) {
         const auto p = std::find_if(profiles.begin(), profiles.end(), [&](const auto& q) { return q.name == c.name; });
         ASSERT_NE(p, profiles.end());
         const ElementList source = c.clockwise ? test::Reversed(p->ccw) : p->ccw;
-        const Group& g = OffsetGroup(source, 2 * c.distance, c.side);
+        const Group& g = OffsetOf(source, 2 * c.distance, c.side);
         ASSERT_EQ(g.size(), 1u) << c.name;
         EXPECT_EQ(test::OffsetFault(source, {g[0].elements}, c.distance, c.side == csOut), "") << c.name;
     }
@@ -1281,11 +1295,11 @@ TEST_F(OffsetFaults, LateFailureRestoresEveryRow) {
 TEST_F(OffsetFaults, TinyCircle) {
     const double r = 1e-7;
     const ElementList circle = {Arc(r, 0, -r, 0, 0, 0, 180), Arc(-r, 0, r, 0, 0, 0, 180)};
-    const Group& g = OffsetGroup(circle, 1, csOut);
+    const Group& g = OffsetOf(circle, 1, csOut);
     ASSERT_EQ(g.size(), 1u);
     ASSERT_EQ(g[0].elements.size(), 2u);
     for (const ChainElement& e : g[0].elements) EXPECT_NEAR(test::Radius(e), 0.5 + r, 1e-12);
-    EXPECT_THROW(OffsetGroup(circle, 1, csIn), MorvError);
+    EXPECT_THROW(OffsetOf(circle, 1, csIn), MorvError);
 }
 
 // An arc whose radius the offset takes away entirely, followed by a corner,
@@ -1295,7 +1309,7 @@ TEST_F(OffsetFaults, ArcCollapsingToAPointBeforeACorner) {
     // then a corner and down to the base.
     const ElementList source = {Cut(0, 0, 0, 10), Arc(0, 10, 4, 10, 2, 10, 180), Cut(4, 10, 10, 0),
                                 Cut(10, 0, 0, 0)};
-    const Group& g = OffsetGroup(source, 4, csIn);
+    const Group& g = OffsetOf(source, 4, csIn);
     ASSERT_EQ(g.size(), 1u);
     for (const ChainElement& e : g[0].elements)
         for (double t : {0.0, 0.5, 1.0}) EXPECT_NEAR(test::ChainDistance(test::PointAt(e, t), source), 2, 1e-9);

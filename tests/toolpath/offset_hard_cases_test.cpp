@@ -511,8 +511,7 @@ TEST_F(HardChains, FlatArcsMeetingNearlyTangentAreOffsetThroughTheSearch) {
     Group results[2];
     for (const bool alone : {true, false}) {
         Cgrp = {test::Chain(source, true)};
-        OffsetEngine en;
-        en.trimFoldsAlone = alone;
+        OffsetEngine en({.trimFoldsAlone = alone});
         bool firstPass = true;
         ASSERT_NO_THROW(en.XlateGrpComp(Decimal(0.1), csIn, firstPass, Decimal(40), false, false)) << alone;
         results[alone] = Cgrp;

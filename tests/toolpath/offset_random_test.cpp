@@ -55,49 +55,35 @@ TEST(OffsetSearch, PreFiltersFindWhatEveryPairFinds) {
     std::mt19937 rng(1234);
     int withSplits = 0, toldMeetings = 0;
     for (int k = 0; k < 1000; ++k) {
-        OffsetEngine fast, brute;
-        brute.bruteForceSearch = true;
-        if (k % 2 == 0) {
-            fast.ProfWork = RandomScribble(rng);
-        } else {
-            // A joined offset of a random star, as the search meets it.
-            fast.OffsetSide = osIn;
-            fast.OffsetDist = Decimal(0.5 + (k % 7));
-            fast.CompDebug = stS1;
-            ProfileList star = ToProfile(test::RandomStarChain(rng));
-            fast.OffsetChain(star);
-            fast.ProfWork = star;
-        }
-        if (fast.ProfWork.empty()) continue;
-        brute.ProfWork = fast.ProfWork;
-        fast.FindIntersects();
-        brute.FindIntersects();
-        ASSERT_TRUE(SameSplits(fast.Crossings, brute.Crossings)) << "chain " << k;
+        // A random scribble, or a joined offset of a random star as the
+        // search meets it.
+        const ProfileList work =
+            k % 2 == 0 ? RandomScribble(rng)
+                       : OffsetEngine({.stage = stS1})
+                             .OffsetPath(ToProfile(test::RandomStarChain(rng)), osIn, Decimal(0.5 + (k % 7)));
+        if (work.empty()) continue;
+        const SplitRecordList fast = OffsetEngine().CrossingsOf(work);
+        const SplitRecordList brute = OffsetEngine({.bruteForceSearch = true}).CrossingsOf(work);
+        ASSERT_TRUE(SameSplits(fast, brute)) << "chain " << k;
         // The same from what fold trimming learns of the pairs, some
         // elements taken as folds (it passes over their sides).
-        OffsetEngine told;
-        told.ProfWork = fast.ProfWork;
         KnownPairs known;
-        known.folds.resize(told.ProfWork.size());
-        for (std::size_t e = 0; e < known.folds.size(); ++e) known.folds[e] = told.ProfWork[e].compsw || e % 5 == 2;
-        MayMeetAwayFromJoints(told.ProfWork, true, known.folds.data(), &known.mayMeet);
+        known.folds.resize(work.size());
+        for (std::size_t e = 0; e < known.folds.size(); ++e) known.folds[e] = work[e].compsw || e % 5 == 2;
+        MayMeetAwayFromJoints(work, true, known.folds.data(), &known.mayMeet);
         known.known = true;
-        told.FindIntersects(nullptr, &known);
-        ASSERT_TRUE(SameSplits(told.Crossings, brute.Crossings)) << "chain " << k;
+        ASSERT_TRUE(SameSplits(OffsetEngine().CrossingsOf(work, &known), brute)) << "chain " << k;
         // And with where those pairs meet told as well (as fold trimming
         // tells what it tested), listed in another order than the search's.
         for (auto p = known.mayMeet.rbegin(); p != known.mayMeet.rend(); ++p) {
             KnownMeeting& m = known.met.emplace_back();
             m.a = p->first, m.b = p->second;
-            m.found = MeetAsTheSearchDoes(told.ProfWork[static_cast<std::size_t>(m.a)],
-                                          told.ProfWork[static_cast<std::size_t>(m.b)], m.p1, m.p2);
+            m.found = MeetAsTheSearchDoes(work[static_cast<std::size_t>(m.a)], work[static_cast<std::size_t>(m.b)],
+                                          m.p1, m.p2);
             toldMeetings += m.found;
         }
-        OffsetEngine toldMore;
-        toldMore.ProfWork = told.ProfWork;
-        toldMore.FindIntersects(nullptr, &known);
-        ASSERT_TRUE(SameSplits(toldMore.Crossings, brute.Crossings)) << "chain " << k;
-        if (fast.Crossings.size() > 2 * fast.ProfWork.size()) ++withSplits;
+        ASSERT_TRUE(SameSplits(OffsetEngine().CrossingsOf(work, &known), brute)) << "chain " << k;
+        if (fast.size() > 2 * work.size()) ++withSplits;
     }
     EXPECT_GT(withSplits, 200);  // the chains do cross
     EXPECT_GT(toldMeetings, 1000);
@@ -109,15 +95,12 @@ TEST(OffsetSearch, PreFiltersFindWhatEveryPairFinds) {
 std::array<ProfileList, 2> OffsetAloneAndSearched(const ElementList& source, double d, int16_t side) {
     std::array<ProfileList, 2> results;
     for (bool alone : {true, false}) {
-        OffsetEngine en;
-        en.trimFoldsAlone = alone;
-        en.OffsetSide = side;
-        en.OffsetDist = Decimal(DecCalcHand(ToProfile(source), side) == 1 ? (side == osOut ? -d : d)
-                                                                           : (side == osOut ? d : -d));
+        OffsetEngine en({.trimFoldsAlone = alone});
+        const Decimal distance(DecCalcHand(ToProfile(source), side) == 1 ? (side == osOut ? -d : d)
+                                                                          : (side == osOut ? d : -d));
         ProfileList& result = results[alone ? 0 : 1];
-        result = ToProfile(source);
         try {
-            en.OffsetChain(result);
+            result = en.OffsetPath(ToProfile(source), side, distance);
         } catch (const MorvError&) {
             result.clear();
         }
@@ -181,15 +164,13 @@ TEST(OffsetSearch, LongSearchReportsProgress) {
     };
     for (int n : {101, 102}) {
         Strip strip;
-        OffsetEngine en;
-        en.progress = &strip;
+        OffsetEngine en({.progress = &strip});
         std::vector<Point3> pts;
         for (int i = 0; i < n; ++i) {
             const double a = -2 * test::kTestPi * i / n;
             pts.push_back({10 * std::cos(a), 10 * std::sin(a), 0});
         }
-        en.ProfWork = ToProfile(test::Polygon(pts));
-        en.FindIntersects();
+        (void)en.CrossingsOf(ToProfile(test::Polygon(pts)));
         EXPECT_EQ(strip.shown, n > 101 ? 1 : 0);
         EXPECT_EQ(strip.hidden, strip.shown);
         if (n > 101) {
@@ -208,12 +189,9 @@ TEST(OffsetInvariants, RandomShapes) {
         const ElementList source = test::RandomStarChain(rng);
         for (double d : {0.4, 1.3, 3.0}) {
             for (int16_t side : {osOut, osIn}) {
-                OffsetEngine en;
-                en.OffsetSide = side;
-                en.OffsetDist = Decimal(side == osOut ? -d : d);  // the stars turn clockwise
-                ProfileList list = ToProfile(source);
-                en.OffsetChain(list);
-                const ElementList r = ToChain(list);
+                // (The stars turn clockwise.)
+                const ElementList r =
+                    ToChain(OffsetEngine().OffsetPath(ToProfile(source), side, Decimal(side == osOut ? -d : d)));
                 for (const ChainElement& e : r) {
                     for (double t : {0.0, 0.3, 0.5, 0.8, 1.0}) {
                         const double dist = test::ChainDistance(test::PointAt(e, t), source);
@@ -246,12 +224,8 @@ TEST(OffsetInvariants, RandomOpenChains) {
         source.pop_back();
         for (double d : {0.4, 1.5}) {
             for (int16_t side : {osLeft, osRight}) {
-                OffsetEngine en;
-                en.OffsetSide = side;
-                en.OffsetDist = Decimal(side == osLeft ? -d : d);
-                ProfileList list = ToProfile(source);
-                en.OffsetChain(list);
-                const ElementList r = ToChain(list);
+                const ElementList r =
+                    ToChain(OffsetEngine().OffsetPath(ToProfile(source), side, Decimal(side == osLeft ? -d : d)));
                 for (const ChainElement& e : r)
                     for (double t : {0.0, 0.5, 1.0})
                         ASSERT_NEAR(test::ChainDistance(test::PointAt(e, t), source), d, 1e-6)
@@ -272,16 +246,13 @@ TEST(OffsetInvariants, RandomPockets) {
     std::mt19937 rng(31);
     for (int k = 0; k < 40; ++k) {
         const ElementList source = test::RandomStarChain(rng);
-        Cgrp.clear();
-        Cgrp.push_back(test::Chain(source, true));
-        OffsetEngine en;
-        bool firstPass = true;
-        en.XlateGrpComp(2, csPocket, firstPass, 40, false, false);
-        ASSERT_FALSE(Cgrp.empty()) << "shape " << k;
+        const OffsetOutcome out = OffsetEngine().Offset({test::Chain(source, true)}, {2, csPocket, 40});
+        ASSERT_EQ(out.nothingLeft, nullptr) << "shape " << k;
+        ASSERT_FALSE(out.chains.empty()) << "shape " << k;
         std::size_t elements = 0;
-        for (const GroupChain& c : Cgrp) elements += c.elements.size();
+        for (const GroupChain& c : out.chains) elements += c.elements.size();
         EXPECT_GT(elements, 2 * source.size()) << "shape " << k;  // several passes
-        for (const GroupChain& c : Cgrp) {
+        for (const GroupChain& c : out.chains) {
             ASSERT_TRUE(c.pocketres);
             EXPECT_EQ(c.elements.back().passkind, 3);
             for (const ChainElement& e : c.elements)
@@ -289,7 +260,6 @@ TEST(OffsetInvariants, RandomPockets) {
                     ASSERT_GE(test::ChainDistance(test::PointAt(e, t), source), 1 - 1e-6) << "shape " << k;
         }
     }
-    Cgrp.clear();
 }
 
 }  // namespace
@@ -303,24 +273,20 @@ protected:
     void SetUp() override { Cgrp.clear(); }
     void TearDown() override { Cgrp.clear(); }
 
-    // Offsets `source` by d through the group driver and checks the loops:
+    // Offsets `source` by d and checks the loops:
     // every point at the distance and on the asked side, no loop crossing
     // itself or another, and a loop wherever the shape is wider than twice
     // the distance (inwards: where the origin lies further than the distance
     // from the outline). Returns the number of loops.
     static int CheckOffset(const ElementList& source, double d, int16_t side, const std::string& label) {
-        Cgrp = {test::Chain(source, true)};
-        const Group before = Cgrp;
-        OffsetEngine en;
-        bool firstPass = true;
         std::vector<ElementList> result;
         std::string failure;
         try {
-            en.XlateGrpComp(Decimal(2 * d), side, firstPass, 50, false, false);
-            for (const GroupChain& c : Cgrp) result.push_back(c.elements);
+            const OffsetOutcome out = OffsetEngine().Offset({test::Chain(source, true)}, {Decimal(2 * d), side, 50});
+            if (out.nothingLeft != nullptr) failure = out.nothingLeft;
+            else for (const GroupChain& c : out.chains) result.push_back(c.elements);
         } catch (const MorvError& e) {
             failure = e.Description();
-            EXPECT_EQ(Cgrp, before);
         }
         if (side == csOut || d < test::ChainDistance({0, 0, 0}, source)) {
             EXPECT_FALSE(result.empty()) << label << ": " << failure;
@@ -426,14 +392,13 @@ TEST(OffsetSlivers, ShapesThatOnceFailedGiveThePeersLoop) {
                           Case{62, 1000, 1, csIn, 19579.324760441439}}) {
         std::mt19937 rng(c.seed);
         const ElementList source = test::RandomClosedShape(rng, c.vertices);
-        Cgrp = {test::Chain(source, true)};
-        OffsetEngine en;
-        bool firstPass = true;
         const std::string label = "seed " + std::to_string(c.seed) + " side " + std::to_string(c.side);
         std::vector<ElementList> result;
         try {
-            en.XlateGrpComp(Decimal(2 * c.distance), c.side, firstPass, 50, false, false);
-            for (const GroupChain& g : Cgrp) result.push_back(g.elements);
+            const OffsetOutcome out =
+                OffsetEngine().Offset({test::Chain(source, true)}, {Decimal(2 * c.distance), c.side, 50});
+            EXPECT_EQ(out.nothingLeft, nullptr) << label;
+            for (const GroupChain& g : out.chains) result.push_back(g.elements);
         } catch (const MorvError& e) {
             ADD_FAILURE() << label << ": " << e.Description();
         }

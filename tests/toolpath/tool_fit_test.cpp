@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/globals.h"
+#include "toolpath/offset_records.h"
 #include "failing_fit_offset.h"
 #include "test_chains.h"
 
@@ -109,6 +110,21 @@ TEST(ToolFit, AnOffsetThatFailsAtTheRadiusIsCheckedAHairAside) {
     EXPECT_EQ(LargestToolThatFits(slot, false, 0, 4, 0.01, everywhere), 0);
     EXPECT_EQ(LargestToolThatFits(slot, false, 0, 4, 0.01, FailingFitOffset({1.5})), 2.99);
     EXPECT_TRUE(Cgrp.empty());
+}
+
+// The check offsets its chain on its own: the group being edited is neither
+// read nor touched, and the check answers while an offsetting of the group
+// holds it (a window repainted from that offsetting's progress strip may ask).
+TEST(ToolFit, TheCheckLeavesTheGroupBeingEditedAlone) {
+    Cgrp = {Polygon({{0, 0}, {0, 3}, {3, 3}, {3, 0}})};
+    const Group before = Cgrp;
+    const OffsetRunGuard offsetting;
+    ASSERT_TRUE(offsetting.Acquired());
+    const ToolFit fit = CheckToolFollows(Polygon({{0, 0}, {4.5, 5}, {0, 10}, {10, 10}, {5.5, 5}, {10, 0}}), true, 1);
+    EXPECT_EQ(fit.unchecked, "");
+    EXPECT_FALSE(fit.fits);
+    EXPECT_EQ(Cgrp, before);
+    Cgrp.clear();
 }
 
 }  // namespace

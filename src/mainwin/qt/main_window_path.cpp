@@ -21,7 +21,7 @@
 #include "ops/qt/op_panel_widget.h"
 #include "ops/qt/queue_frame.h"
 #include "ops/tool_library.h"
-#include "toolpath/cam_preview.h"
+#include "ops/cam_preview.h"
 #include "view/qt/main_view_widget.h"
 #include "view/recording_gl_sink.h"
 #include "view/view_state.h"

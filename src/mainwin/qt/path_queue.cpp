@@ -14,7 +14,7 @@
 #include "ops/qt/op_panel_widget.h"
 #include "ops/qt/queue_frame.h"
 #include "ops/qt/queue_windows.h"
-#include "toolpath/cam_preview.h"
+#include "ops/cam_preview.h"
 #include "platform/message_box.h"
 #include "view/backplot_program.h"
 #include "view/qt/backplot_window.h"

@@ -10,7 +10,7 @@
 #include "../ops_fixture.h"
 #include "core/queue_list.h"
 #include "platform/scripted_message_box.h"
-#include "toolpath/cam_preview.h"
+#include "ops/cam_preview.h"
 #include "view/recording_gl_sink.h"
 #include "window_helpers.h"
 

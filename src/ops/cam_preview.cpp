@@ -1,4 +1,4 @@
-#include "toolpath/cam_preview.h"
+#include "ops/cam_preview.h"
 
 #include <algorithm>
 
