@@ -58,7 +58,7 @@ BENCHMARK(BM_FixedText);
 
 static void BM_StringBuilderLines(benchmark::State& state) {
     for (auto _ : state) {
-        cStringBuilder b;
+        StringBuilder b;
         for (int i = 0; i < 100000; ++i) b.Append("G1 X1.2345 Y2.3456\r\n");
         benchmark::DoNotOptimize(b.StringLength());
     }

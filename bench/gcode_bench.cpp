@@ -64,7 +64,7 @@ MQEntry& ContourEntry(const GroupChain& chain) {
 void GenerateAll(benchmark::State& state, const MemorySettingsStore& settings) {
     std::size_t lines = 0;
     for (auto _ : state) {
-        GcodeResult r = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
+        GcodeResult r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
         if (!r.ok) state.SkipWithError(r.message.c_str());
         lines = 0;
         for (char c : r.program) lines += c == '\n';

@@ -67,7 +67,7 @@ Report RunInChild(int n, double r, double tool, int16_t side) {
         try {
             OffsetEngine en;
             bool firstPass = true;
-            en.XlateGrpComp(Decimal(tool), side, firstPass, Decimal(50), false, false);
+            en.OffsetChosenChains(Decimal(tool), side, firstPass, Decimal(50), false, false);
             report.ok = 1;
             for (const GroupChain& c : Cgrp) report.elements += static_cast<long>(c.elements.size());
         } catch (const MorvError&) {

@@ -39,7 +39,7 @@ void DumpCase(const std::string& label, const ElementList& source, double distan
     Hash h;
     int elements = 0;
     try {
-        en.XlateGrpComp(Decimal(2 * distance), side, firstPass, 50, false, false);
+        en.OffsetChosenChains(Decimal(2 * distance), side, firstPass, 50, false, false);
         for (const GroupChain& c : Cgrp) {
             h.Add(-1);
             for (const ChainElement& e : c.elements) {

@@ -56,7 +56,7 @@ int CheckChain(const std::string& name, const ElementList& src, const Decimal& s
             bool fp = true;
             ++cases;
             try {
-                en.XlateGrpComp(Decimal(dia), side, fp, step, false, false);
+                en.OffsetChosenChains(Decimal(dia), side, fp, step, false, false);
             } catch (const MorvError& e) {
                 const std::string d = e.Description();
                 if (d.find("crosses itself near") != std::string::npos) continue;

@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         e.PAdist = r.Number();
         e.PAfeed = r.Number();
     }
-    GcodeResult res = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
+    GcodeResult res = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
     if (res.ok == res.program.empty()) __builtin_trap();  // a program exactly when it succeeded
     if (!res.ok && res.message.empty()) __builtin_trap();
     if (res.ok && !fuzz::WholeProgram(res.program)) __builtin_trap();

@@ -502,7 +502,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         : judged ? std::optional<Lie>(SelfCrossing(Polyline(row.elements, 1, 1e-6), 1e-3)) : std::nullopt;
     std::string failure;
     try {
-        en.XlateGrpComp(Decimal(dia), side, firstPass, Decimal(step), false, false);
+        en.OffsetChosenChains(Decimal(dia), side, firstPass, Decimal(step), false, false);
     } catch (const MorvError& e) {
         Require(Cgrp == before, "a failed offset changed the group");
         failure = e.Description();

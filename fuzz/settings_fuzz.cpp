@@ -147,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     Job();
-    const GcodeResult r = Generate_GCode({MQ, ShapeSlots, MQList.lines}, store);
+    const GcodeResult r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, store);
     Expect(r.ok != r.program.empty(), "a program exactly when generation succeeds");
     Expect(r.ok || !r.message.empty(), "a failed generation says why");
     Expect(!r.ok || fuzz::WholeProgram(r.program), "the program is not whole");

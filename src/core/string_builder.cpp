@@ -4,27 +4,27 @@
 
 namespace morv {
 
-void cStringBuilder::GrowSlow(std::size_t need) {
+void StringBuilder::GrowSlow(std::size_t need) {
     std::size_t cap = capacity_ + (need / capacity_) * kChunk;
     if (cap < need) cap = need;
     buf_.reserve(cap);
     capacity_ = cap;
 }
 
-void cStringBuilder::Clear() {
+void StringBuilder::Clear() {
     buf_.clear();
     buf_.shrink_to_fit();
     buf_.reserve(kChunk);
     capacity_ = kChunk;
 }
 
-void cStringBuilder::Insert(int64_t index, std::string_view text) {
+void StringBuilder::Insert(int64_t index, std::string_view text) {
     Grow(buf_.size() + text.size());
     if (index < 0 || index > StringLength()) return;
     buf_.insert(static_cast<std::size_t>(index), text);
 }
 
-void cStringBuilder::Overwrite(int64_t index, std::string_view text) {
+void StringBuilder::Overwrite(int64_t index, std::string_view text) {
     if (index < 0 || index > StringLength()) return;
     std::size_t at = static_cast<std::size_t>(index);
     Grow(at + text.size());
@@ -33,7 +33,7 @@ void cStringBuilder::Overwrite(int64_t index, std::string_view text) {
     if (keep < text.size()) buf_.append(text.substr(keep));
 }
 
-void cStringBuilder::Remove(int64_t index, int64_t count) {
+void StringBuilder::Remove(int64_t index, int64_t count) {
     int64_t len = StringLength();
     if (index < 0 || index >= len || count < 0) return;
     if (count == 0 || index + count > len) count = len - index;

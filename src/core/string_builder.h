@@ -9,11 +9,11 @@
 
 namespace morv {
 
-class cStringBuilder {
+class StringBuilder {
 public:
     static constexpr std::size_t kChunk = 1048576;
 
-    cStringBuilder() { buf_.reserve(kChunk); capacity_ = kChunk; }
+    StringBuilder() { buf_.reserve(kChunk); capacity_ = kChunk; }
 
     std::string StringData() const { return buf_; }
     std::string_view View() const { return buf_; }

@@ -12,7 +12,7 @@
 
 namespace morv {
 
-clsErrHandler ErrH;
+ErrorHandler ErrH;
 
 namespace {
 const SystemClock kSystemClock;
@@ -40,7 +40,7 @@ std::string DefaultErrorLogPath() {
     return folder.empty() ? std::string() : (std::filesystem::path(folder) / "error.log").string();
 }
 
-clsErrHandler::clsErrHandler() : destination_(DefaultErrorLogPath()), logFolder_(DefaultUserDataDir()) {
+ErrorHandler::ErrorHandler() : destination_(DefaultErrorLogPath()), logFolder_(DefaultUserDataDir()) {
     names_.resize(64, nullptr);
 }
 
@@ -54,11 +54,11 @@ void MakeParentFolder(const std::string& file) {
 }
 }  // namespace
 
-clsErrHandler::~clsErrHandler() {
+ErrorHandler::~ErrorHandler() {
     if (traceFile_) std::fclose(traceFile_);
 }
 
-void clsErrHandler::Reset() {
+void ErrorHandler::Reset() {
     if (traceFile_) std::fclose(traceFile_);
     traceFile_ = nullptr;
     std::fill(names_.begin(), names_.end(), nullptr);
@@ -87,29 +87,29 @@ namespace {
 const SharedStateReset kTracerReset(StateScope::Everything, [] { ErrH.Reset(); });
 }  // namespace
 
-std::vector<const char*> clsErrHandler::Snapshot() const {
+std::vector<const char*> ErrorHandler::Snapshot() const {
     return std::vector<const char*>(names_.begin(), names_.begin() + static_cast<long>(count_));
 }
 
-std::string clsErrHandler::CurrentProcedure() const {
+std::string ErrorHandler::CurrentProcedure() const {
     return count_ == 0 ? std::string() : std::string(names_[count_ - 1]);
 }
 
-void clsErrHandler::HandleError(const MorvError& e) {
+void ErrorHandler::HandleError(const MorvError& e) {
     errNumber_ = e.Number();
     errLine_ = e.Line();
     errDescription_ = e.Description();
     Report(e.Stack());
 }
 
-void clsErrHandler::HandleError(int number, int line, const std::string& description) {
+void ErrorHandler::HandleError(int number, int line, const std::string& description) {
     errNumber_ = number;
     errLine_ = line;
     errDescription_ = description;
     Report(Snapshot());
 }
 
-void clsErrHandler::Report(const std::vector<const char*>& stack) {
+void ErrorHandler::Report(const std::vector<const char*>& stack) {
     errProcedure_ = stack.empty() ? std::string() : std::string(stack.back());
     if (appTitle_.empty()) appTitle_ = "Morv";
     WriteErrorReport(stack);
@@ -119,7 +119,7 @@ void clsErrHandler::Report(const std::vector<const char*>& stack) {
     }
 }
 
-std::string clsErrHandler::MessageText(const std::string& procedure) const {
+std::string ErrorHandler::MessageText(const std::string& procedure) const {
     std::string t = "The following error has occurred in procedure: \r\n";
     t += procedure + " on line " + (errLine_ == 0 ? std::string("<unknown>") : std::to_string(errLine_));
     t += "\r\nError (" + std::to_string(errNumber_) + ") " + errDescription_;
@@ -127,7 +127,7 @@ std::string clsErrHandler::MessageText(const std::string& procedure) const {
     return t;
 }
 
-std::string clsErrHandler::ReportText(const std::vector<const char*>& stack) const {
+std::string ErrorHandler::ReportText(const std::vector<const char*>& stack) const {
     const std::string nl = "\r\n";
     std::string r;
     r += appTitle_ + " Application Error Information" + nl;
@@ -164,7 +164,7 @@ std::string clsErrHandler::ReportText(const std::vector<const char*>& stack) con
     return r;
 }
 
-void clsErrHandler::WriteErrorReport(const std::vector<const char*>& stack) {
+void ErrorHandler::WriteErrorReport(const std::vector<const char*>& stack) {
     // A log that cannot be written is ignored: the box is still shown. With
     // no data folder there is no log at all.
     if (destination_.empty()) return;
@@ -178,31 +178,31 @@ void clsErrHandler::WriteErrorReport(const std::vector<const char*>& stack) {
 
 static std::tm NowOf(const IClock* clock) { return (clock ? clock : &kSystemClock)->Now(); }
 
-std::string clsErrHandler::TimeText() const {
+std::string ErrorHandler::TimeText() const {
     std::tm t = NowOf(clock_);
     return Two(t.tm_hour) + ":" + Two(t.tm_min) + ":" + Two(t.tm_sec) + "  ";
 }
 
-std::string clsErrHandler::GeneralDateText() const {
+std::string ErrorHandler::GeneralDateText() const {
     std::tm t = NowOf(clock_);
     char b[64];
     std::strftime(b, sizeof b, "%Y-%m-%d %H:%M:%S", &t);
     return b;
 }
 
-void clsErrHandler::WriteTraceLine(const char* text) {
+void ErrorHandler::WriteTraceLine(const char* text) {
     if (!traceFile_) return;
     std::string line = TimeText() + text + "\r\n";
     std::fwrite(line.data(), 1, line.size(), traceFile_);
     std::fflush(traceFile_);
 }
 
-void clsErrHandler::SetCurrentOperation(const std::string& text) {
+void ErrorHandler::SetCurrentOperation(const std::string& text) {
     currentOperation_ = text;
     if (traceOn_) WriteTraceLine(text.c_str());
 }
 
-void clsErrHandler::SetTraceExecution(bool on) {
+void ErrorHandler::SetTraceExecution(bool on) {
     if (traceFile_) {
         std::fclose(traceFile_);
         traceFile_ = nullptr;
@@ -221,7 +221,7 @@ void clsErrHandler::SetTraceExecution(bool on) {
     if (renderHook_) renderHook_();
 }
 
-bool clsErrHandler::ClearLog() {
+bool ErrorHandler::ClearLog() {
     std::error_code ec;
     if (!destination_.empty()) std::filesystem::remove(destination_, ec);
     return true;

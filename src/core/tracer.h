@@ -69,12 +69,12 @@ std::size_t IndexIn(const Items& items, long long i) {
 // is written to a file, and the message still reaches the user).
 std::string DefaultErrorLogPath();
 
-class clsErrHandler {
+class ErrorHandler {
 public:
-    clsErrHandler();
-    ~clsErrHandler();
-    clsErrHandler(const clsErrHandler&) = delete;
-    clsErrHandler& operator=(const clsErrHandler&) = delete;
+    ErrorHandler();
+    ~ErrorHandler();
+    ErrorHandler(const ErrorHandler&) = delete;
+    ErrorHandler& operator=(const ErrorHandler&) = delete;
 
     void Push(const char* name) {
         if (count_ == 0) capacity_ = 10;
@@ -170,7 +170,7 @@ private:
 };
 
 // The program's one tracer.
-extern clsErrHandler ErrH;
+extern ErrorHandler ErrH;
 
 // Pushes a procedure name for the life of the scope.
 class TraceScope {

@@ -54,7 +54,7 @@ double ConstraintSetting(const ISettingsStore& settings, const std::string& key,
     return SettingNumber(settings, "Constraint", key + (metric ? "mm" : "in"), metric ? mm : in);
 }
 
-GcodeProgram::GcodeProgram(const ISettingsStore& settings, cStringBuilder& out) : settings_(settings), out_(out) {
+GcodeProgram::GcodeProgram(const ISettingsStore& settings, StringBuilder& out) : settings_(settings), out_(out) {
     MORV_TRACE("GcodeBegin");
     out_.Clear();
     double controller = SettingNumber(settings, "Options", "Controller", 0);

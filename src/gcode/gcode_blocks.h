@@ -46,7 +46,7 @@ public:
     // Starts a program: empties `out` and reads the controller, arc-centre
     // mode, unit and safe height from the settings. Throws MorvError for a
     // controller setting outside 0 to 3. Both must outlive the program.
-    GcodeProgram(const ISettingsStore& settings, cStringBuilder& out);
+    GcodeProgram(const ISettingsStore& settings, StringBuilder& out);
     GcodeProgram(const GcodeProgram&) = delete;
     GcodeProgram& operator=(const GcodeProgram&) = delete;
 
@@ -77,7 +77,7 @@ public:
 
 private:
     const ISettingsStore& settings_;
-    cStringBuilder& out_;
+    StringBuilder& out_;
     GcodeState state_;
 };
 

@@ -336,11 +336,11 @@ std::string WriteCheckedEntry(GcodeProgram& program, const MQEntry& e, const Slo
 
 }  // namespace
 
-GcodeResult Generate_GCode(const GcodeJob& job, const ISettingsStore& settings, const IFitOffset& fitOffset) {
+GcodeResult GenerateProgram(const GcodeJob& job, const ISettingsStore& settings, const IFitOffset& fitOffset) {
     MORV_TRACE("Generate_GCode");
     GcodeResult result;
     try {
-        cStringBuilder text;
+        StringBuilder text;
         GcodeProgram program(settings, text);
         program.WriteHeader();
         for (int i = 0; i < kQueueSize; ++i) {
@@ -385,13 +385,13 @@ std::string EntryRefusal(const MQEntry& e, const SlotTable& slots, const ISettin
             DChain = std::move(dchain);
         }
     } keep;
-    cStringBuilder scratch;
+    StringBuilder scratch;
     std::optional<GcodeProgram> program;
     try {
         program.emplace(settings, scratch);
         program->WriteHeader();
     } catch (const MorvError&) {
-        return "";  // the settings' failure, which Generate_GCode reports, not the entry's
+        return "";  // the settings' failure, which GenerateProgram reports, not the entry's
     }
     try {
         WriteCheckedEntry(*program, e, slots, settings, fitOffset);

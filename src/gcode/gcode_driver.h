@@ -44,12 +44,12 @@ struct GcodeJob {
 // entry and the reason: a program is never half written. The tool-fit check
 // of profiles offsets through fitOffset. The working chains (Cgrp,
 // WorkChain) are the writers' scratch.
-GcodeResult Generate_GCode(const GcodeJob& job, const ISettingsStore& settings,
+GcodeResult GenerateProgram(const GcodeJob& job, const ISettingsStore& settings,
                            const IFitOffset& fitOffset = EngineFitOffset());
 
-// Why Generate_GCode would refuse the entry, alone in a program of these
+// Why GenerateProgram would refuse the entry, alone in a program of these
 // settings with these slots, or "" when it would write it (a failure of the
-// settings themselves is Generate_GCode's to report): what the operation
+// settings themselves is GenerateProgram's to report): what the operation
 // panel and the contour dialog ask before they add or update an entry.
 // Cgrp, WorkChain and DChain are left as they were.
 std::string EntryRefusal(const MQEntry& e, const SlotTable& slots, const ISettingsStore& settings,

@@ -80,7 +80,7 @@ bool ProgramOutput::Generate() {
     bool refused = false;
     const bool ran = RunCommand([&] {
         program_.clear();
-        GcodeResult r = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings_);
+        GcodeResult r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings_);
         if (!r.ok && r.refused) {
             refused = true;
             box_.Show("The G-code program could not be generated.\r\n" + r.message, "G-Code",

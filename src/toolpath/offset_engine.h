@@ -22,7 +22,7 @@
 //                  further loop into the chains at OffsetRow.
 //
 // Failures throw MorvError (core/tracer.h). Nothing half-offset is ever
-// given back. XlateGrpComp and OffsetGroup offset the group being edited
+// given back. OffsetChosenChains and OffsetGroup offset the group being edited
 // (Cgrp) in place over Offset.
 #include <cmath>
 #include <cstdint>
@@ -77,7 +77,7 @@ struct ElementUnits {
     double n0x = 0, n0y = 0, n1x = 0, n1y = 0;
 };
 
-// The caller's side code of XlateGrpComp.
+// The caller's side code of OffsetChosenChains.
 enum CompSideCode : int16_t {
     csOut = 0,
     csIn = 1,
@@ -269,9 +269,9 @@ public:
     // mode of the last chain offset. Refused inputs and failures throw
     // MorvError and leave Cgrp as it was; so does a chain that leaves
     // nothing.
-    void XlateGrpComp(const Decimal& toolDia, int16_t side, bool& firstPass, const Decimal& stepOver,
+    void OffsetChosenChains(const Decimal& toolDia, int16_t side, bool& firstPass, const Decimal& stepOver,
                       bool selectedOnly, bool keepSource);
-    // As XlateGrpComp, but a chain that leaves nothing is answered rather
+    // As OffsetChosenChains, but a chain that leaves nothing is answered rather
     // than thrown: Cgrp is as it was and the returned message says why;
     // nullptr when every chain was offset. For callers that expect the
     // answer often, such as a preview redrawn as its numbers are typed.

@@ -23,7 +23,7 @@ const char* OffsetEngine::OffsetGroup(const Decimal& toolDia, int16_t side, bool
                               firstPass);
 }
 
-void OffsetEngine::XlateGrpComp(const Decimal& toolDia, int16_t side, bool& firstPass, const Decimal& stepOver,
+void OffsetEngine::OffsetChosenChains(const Decimal& toolDia, int16_t side, bool& firstPass, const Decimal& stepOver,
                                 bool selectedOnly, bool keepSource) {
     if (const char* nothingLeft = OffsetGroup(toolDia, side, firstPass, stepOver, selectedOnly, keepSource))
         Fail(err::InvalidArgument, nothingLeft);

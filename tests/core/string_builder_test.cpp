@@ -5,7 +5,7 @@
 using namespace morv;
 
 TEST(StringBuilder, AppendAndRead) {
-    cStringBuilder b;
+    StringBuilder b;
     EXPECT_EQ(b.StringData(), "");
     EXPECT_EQ(b.StringLength(), 0);
     b.Append("G0 X1");
@@ -35,7 +35,7 @@ TEST(StringBuilder, EditsAtPositions) {
         {"ABCDE", 'r', 0, -1, "", "ABCDE"},
     };
     for (const Case& c : cases) {
-        cStringBuilder b;
+        StringBuilder b;
         b.Append(c.start);
         if (c.op == 'i') b.Insert(c.index, c.text);
         if (c.op == 'o') b.Overwrite(c.index, c.text);
@@ -45,14 +45,14 @@ TEST(StringBuilder, EditsAtPositions) {
 }
 
 TEST(StringBuilder, GrowsInMebibytesAndClearShrinks) {
-    cStringBuilder b;
+    StringBuilder b;
     EXPECT_EQ(b.Capacity(), 1048576u);
     std::string chunk(1000, 'a');
     for (int i = 0; i < 1200; ++i) b.Append(chunk);  // 1,200,000 bytes
     EXPECT_EQ(b.Capacity(), 2097152u);
     EXPECT_EQ(b.StringLength(), 1200000);
     EXPECT_EQ(b.StringData(), std::string(1200000, 'a'));
-    cStringBuilder c;
+    StringBuilder c;
     c.Append(std::string(2621440, 'b'));  // 2.5 MiB at once
     EXPECT_EQ(c.Capacity(), 3145728u);
     b.Clear();

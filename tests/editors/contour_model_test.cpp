@@ -568,7 +568,7 @@ TEST_F(Contour, WhatTheProgramRefusesIsRefusedAtTheAdd) {
     ASSERT_TRUE(model.AddToQueue(0));
     EXPECT_DOUBLE_EQ(MQ[0].depth, 0);
     EXPECT_DOUBLE_EQ(MQ[0].CLnsteps, 0);
-    EXPECT_EQ(Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings).message, "");
+    EXPECT_EQ(GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings).message, "");
 
     FillSlot(4, {Square(2e6, 0, 10)});  // further out than a machine goes
     PathShape = 4;
@@ -685,7 +685,7 @@ TEST_F(Contour, EntrySurvivesTheProjectFile) {
 TEST_F(Contour, EntryWritesItsProgram) {
     Open();
     ASSERT_TRUE(model.AddToQueue(0));
-    const GcodeResult res = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
+    const GcodeResult res = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
     ASSERT_TRUE(res.ok) << res.message;
     for (const char* move : {"G01 Z-.3000 F", "G01 X10.0000 F", "G01 Y10.0000 \r\nG01 X.0000 \r\nG01 Y.0000 \r\n",
                              "G01 Z-.6000 F", "G01 Z-.9000 F", "G01 Z-1.0000 F"}) {

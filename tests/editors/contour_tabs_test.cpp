@@ -316,7 +316,7 @@ TEST_F(ContourTabsDialog, ReeditingChangingNothingGivesTheSameEntry) {
     ASSERT_TRUE(model.AddToQueue(0));
     const MQEntry stored = MQ[0];
     ASSERT_DOUBLE_EQ(stored.grp.at(0).tabs.at(1), 29.6);
-    const GcodeResult first = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
+    const GcodeResult first = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
     ASSERT_TRUE(first.ok) << first.message;
     const std::string program = first.program;
     ASSERT_NE(program, "");
@@ -334,7 +334,7 @@ TEST_F(ContourTabsDialog, ReeditingChangingNothingGivesTheSameEntry) {
     EXPECT_EQ(MQList.lines.size(), 1u);
     EXPECT_EQ(MQ[0], stored);
     EXPECT_EQ(host2.closes, 1);
-    const GcodeResult second = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
+    const GcodeResult second = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
     ASSERT_TRUE(second.ok) << second.message;
     EXPECT_EQ(second.program, program);
 }

@@ -137,7 +137,7 @@ TEST_F(ProgramBlocks, ProgramsWrittenSideBySideAreTheSameAsAlone) {
             }
             return true;
         }
-        cStringBuilder text;
+        StringBuilder text;
         GcodeProgram program;
         EntryWriter writer;
         Cut cut;
@@ -437,7 +437,7 @@ TEST_F(ProgramBlocks, FailuresWriteNoProgram) {
         ResetQueue(MQ);
         settings.SaveSetting("Options", "Controller", "0");
         r.setup();
-        GcodeResult res = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
+        GcodeResult res = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
         EXPECT_FALSE(res.ok) << r.what;
         EXPECT_EQ(res.entry, r.entry) << r.what;
         EXPECT_EQ(res.message, r.message) << r.what;

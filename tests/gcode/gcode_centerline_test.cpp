@@ -173,7 +173,7 @@ TEST_F(CenterLine, TabWarnings) {
     e.CLactivetabs = true;
     e.CLtablen = 2;
     e.CLtabheight = 0.5;
-    const GcodeResult r = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
+    const GcodeResult r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
     ASSERT_TRUE(r.ok) << r.message;
     ASSERT_EQ(r.warnings.size(), 1u);
     EXPECT_EQ(r.warnings[0],
@@ -285,7 +285,7 @@ TEST_F(CenterLine, Refusals) {
         ResetQueue(MQ);
         SetUp();
         r.setup();
-        const GcodeResult res = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
+        const GcodeResult res = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
         EXPECT_FALSE(res.ok) << r.what;
         EXPECT_EQ(res.message, std::string("Queue entry 0 (Contour): ") + r.message) << r.what;
         EXPECT_EQ(res.program, "") << r.what;

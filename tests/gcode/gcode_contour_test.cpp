@@ -158,7 +158,7 @@ TEST_F(Contour, Refusals) {
         ResetQueue(MQ);
         settings.SaveSetting("Options", "4thsetup", "0");
         r.setup();
-        const GcodeResult res = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
+        const GcodeResult res = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
         EXPECT_FALSE(res.ok) << r.what;
         EXPECT_EQ(res.message, r.message) << r.what;
         EXPECT_EQ(res.program, "") << r.what;

@@ -61,7 +61,7 @@ TEST_F(Drill, PositionsAreTheCuttingLinesInOrder) {
     for (int op : {opDrillStd, opDrillDwell, opDrillPeck, opDrillRapidPk, opPosPause}) {
         MQEntry& hole = Entry(0, op, 0);
         hole.retract = 0.1;
-        const GcodeResult r = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
+        const GcodeResult r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.message.substr(r.message.find(": ") + 2),
                   op == opPosPause ? "Shape slot 0 holds no point or line end to move to"

@@ -149,7 +149,7 @@ protected:
     }
 
     std::string Generate() {
-        GcodeResult r = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
+        GcodeResult r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
         EXPECT_TRUE(r.ok) << r.message;
         return r.program;
     }
@@ -164,7 +164,7 @@ protected:
     std::string Written() const { return out.StringData(); }
 
     MemorySettingsStore settings;
-    cStringBuilder out;
+    StringBuilder out;
     std::optional<GcodeProgram> program;
 };
 

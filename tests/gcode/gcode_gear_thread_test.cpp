@@ -144,7 +144,7 @@ TEST_F(GearThread, GearOnTheCPositionWarnsAfterWritingTheAPlusProgram) {
     Gear(0);
     const std::string aPlus = Generate();
     settings.SaveSetting("Options", "4thsetup", "5");
-    GcodeResult r = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
+    GcodeResult r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.program, aPlus);
     ASSERT_EQ(r.warnings.size(), 1u);
@@ -152,7 +152,7 @@ TEST_F(GearThread, GearOnTheCPositionWarnsAfterWritingTheAPlusProgram) {
     // A setup without axis letters is refused, not written without them.
     for (const char* setup : {"4", "9"}) {
         settings.SaveSetting("Options", "4thsetup", setup);
-        r = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
+        r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
         EXPECT_FALSE(r.ok) << setup;
         EXPECT_NE(r.message.find("has no axes for gear cutting"), std::string::npos) << r.message;
         EXPECT_EQ(r.program, "");
@@ -179,7 +179,7 @@ TEST_F(GearThread, GearEntriesThatCannotBeCutAreRefused) {
     };
     for (const Case& c : cases) {
         c.change(Gear(0));
-        const GcodeResult r = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
+        const GcodeResult r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
         EXPECT_FALSE(r.ok) << c.what;
         EXPECT_NE(r.message.find(c.message), std::string::npos) << c.what << ": " << r.message;
         EXPECT_EQ(r.program, "") << c.what;
@@ -264,7 +264,7 @@ TEST_F(GearThread, ThreadEntriesThatCannotBeCutAreRefused) {
     };
     for (const Case& c : cases) {
         c.change(InchThread(0));
-        const GcodeResult r = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
+        const GcodeResult r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
         EXPECT_FALSE(r.ok) << c.what;
         EXPECT_NE(r.message.find(c.message), std::string::npos) << c.what << ": " << r.message;
         EXPECT_EQ(r.program, "") << c.what;

@@ -23,7 +23,7 @@ protected:
         return e;
     }
     std::string Refusal() {
-        GcodeResult r = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
+        GcodeResult r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
         EXPECT_EQ(r.program.empty(), !r.ok);
         return r.ok ? std::string("(written)") : r.message;
     }

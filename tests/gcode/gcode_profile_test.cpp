@@ -282,7 +282,7 @@ TEST_F(Profile, RotaryWrapTurnsTheChainForTheSetup) {
     // Setup "4" has no wrap writer: the entry is refused, never left out.
     settings.SaveSetting("Options", "4thsetup", "4");
     e.depth = e.step = 0.1;
-    GcodeResult res = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
+    GcodeResult res = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
     EXPECT_FALSE(res.ok);
     EXPECT_NE(res.message.find("\"C Vh\" has no rotary wrap writer"), std::string::npos) << res.message;
     settings.SaveSetting("Options", "4thsetup", "1");
@@ -319,14 +319,14 @@ TEST_F(Profile, CompensationWordsPerController) {
 TEST_F(Profile, CompensationTheControllerCannotTakeFailsTheProgram) {
     settings.SaveSetting("Options", "Controller", "2");
     Square(opOffsetOut, 2, 0).stockleave = 0.01;
-    GcodeResult r = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
+    GcodeResult r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message,
               "Queue entry 0 (Offset Out): The Generic (NIST standard) controller takes the compensation radius "
               "from its tool table: a stock to leave cannot be written for it");
     EXPECT_EQ(r.program, "");
     Square(opOffsetOut, 2, 0).toolnr = 0;
-    r = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
+    r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.message.find("the profile needs a numbered tool"), std::string::npos) << r.message;
 
@@ -414,7 +414,7 @@ TEST_F(Profile, ToolThatCannotFollowTheShapeFailsTheEntry) {
         e.step = 1;
         e.liloseg = 6;  // a long side
         e.lilopos = 50;
-        const GcodeResult r = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
+        const GcodeResult r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
         EXPECT_EQ(r.ok, c.message[0] == 0) << c.what << ": " << r.message;
         if (c.message[0] != 0) {
             EXPECT_EQ(r.message, Cat("Queue entry 0 (", c.op == opOffsetIn ? "Offset In" : "Offset Out", "): ",
@@ -443,17 +443,17 @@ TEST_F(Profile, FitThatCannotBeCheckedRefusesTheEntry) {
         e.step = 1;
         e.liloseg = 6;
         e.lilopos = 50;
-        const GcodeResult plain = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
+        const GcodeResult plain = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
         const std::string program = plain.program;
         const FailingFitOffset atRadius({tool / 2});
-        const GcodeResult hair = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings, atRadius);
+        const GcodeResult hair = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings, atRadius);
         EXPECT_EQ(atRadius.failures, 1) << tool;
         EXPECT_EQ(hair.ok, plain.ok) << tool;
         EXPECT_EQ(hair.message, plain.message) << tool;
         EXPECT_EQ(hair.program, program) << tool;
     }
     MQ[0].tooldia = 2.5;
-    const GcodeResult r = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings, FailingFitOffset());
+    const GcodeResult r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings, FailingFitOffset());
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.refused);
     EXPECT_EQ(r.message,
@@ -483,7 +483,7 @@ TEST_F(Profile, FullLeadsAtAVertexOfAFineCircle) {
                 e.tmetric = metric;
                 e.liloseg = 1 + 37 * controller;
                 e.lilopos = 0;  // at the vertex
-                const GcodeResult r = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
+                const GcodeResult r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
                 EXPECT_TRUE(r.ok) << metric << controller << op << ": " << r.message;
                 EXPECT_EQ(r.warnings, std::vector<std::string>{}) << metric << controller << op;
             }
@@ -495,14 +495,14 @@ TEST_F(Profile, LeadsThatDoNotFitFailTheEntry) {
     // A tool wider than the unit square: no segment can help, and the
     // message says what fits.
     Square(opOffsetIn, 2, 0).tooldia = 1.5;
-    GcodeResult r = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
+    GcodeResult r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message,
               "Queue entry 0 (Offset In): The tool (diameter 1.5 in) is larger than the whole shape: the largest tool "
               "that fits inside it is .99 in");
     // A tool that just fits inside leaves no room for a lead.
     Square(opOffsetIn, 2, 0).tooldia = 0.98;
-    r = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
+    r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message,
               "Queue entry 0 (Offset In): The lead-in does not fit beside the shape at segment 1: choose another "
@@ -510,7 +510,7 @@ TEST_F(Profile, LeadsThatDoNotFitFailTheEntry) {
               "segment or percentage.");
     // A start at the inside corner writes straight leads, and says so.
     Square(opOffsetIn, 2, 0);
-    r = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
+    r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
     EXPECT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.warnings, (std::vector<std::string>{
                               "Queue entry 0 (Offset In): The lead-in was made straight to stay clear of the shape. "

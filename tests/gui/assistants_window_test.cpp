@@ -117,7 +117,7 @@ TEST_F(AssistantsWindowTest, EachAssistantAddsAndReEditsItsEntry) {
     // back changes nothing.
     for (int i = 0; i < n; ++i) {
         const MQEntry before = MQ[static_cast<std::size_t>(i)];
-        w->PathPanel()->Frame()->listMQ_Click(i);
+        w->PathPanel()->Frame()->HighlightEntry(i);
         bool opened = false;
         WhenModal<QDialog>([&](QDialog* d) {
             opened = true;

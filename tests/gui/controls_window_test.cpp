@@ -80,7 +80,7 @@ TEST_F(ControlsWindowTest, TheGearCalculatorsBoxesTakeNoTyping) {
         // "as entered above": the teeth box stands above the copy.
         EXPECT_LT(teeth->mapTo(d, QPoint()).y(), d->findChild<QLineEdit*>("igd_nt")->mapTo(d, QPoint()).y());
     });
-    w->OperationPanel()->butSelOp_Click(opGearCut);
+    w->OperationPanel()->SelectOperation(opGearCut);
     EXPECT_TRUE(ran);
 }
 
@@ -100,7 +100,7 @@ TEST(WizardLinks, ALinkThatCannotBeOpenedIsReported) {
         return false;
     };
     WizardDetailDialog d(env, "plate.mvz");
-    d.butLink_Click(0);
+    d.OpenLink(0);
     EXPECT_EQ(asked, std::vector<std::string>{"https://example.org/plate"});
     ASSERT_EQ(box.shown.size(), 1u);
     EXPECT_EQ(box.shown[0].title, "Wizard Link");

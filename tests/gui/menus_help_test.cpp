@@ -299,7 +299,7 @@ TEST_F(MenusTest, TheTutorialNamesControlsByTheirCaptions) {
     w->ShapePanel()->SetShapeText("D 40\nA 90,10\nD 20\nA 90,10\nD 40\nA 90,10\nD 20\nA 90,10");
     w->ShapePanel()->Logic().RunShapeProgram();
     w->Tabs()->setCurrentIndex(MainWindow::pgPath);
-    w->OperationPanel()->butSelOp_Click(opOffsetOut);
+    w->OperationPanel()->SelectOperation(opOffsetOut);
     std::set<std::string> captions{"Shape OK, enter a command..."};
     auto add = [&](QString t) {
         t.remove('&');

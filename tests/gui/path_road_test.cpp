@@ -104,7 +104,7 @@ TEST_F(PathRoadTest, TypedSquareOffsetOutWithToolZeroGivesTheGoldenProgram) {
 
     // Edit brings the entry back on the panel; "Update Queue" writes it back.
     list->setCurrentRow(0);
-    w->PathPanel()->Frame()->listMQ_Click(0);
+    w->PathPanel()->Frame()->HighlightEntry(0);
     Press("butMQEdit");
     EXPECT_EQ(Find<QAbstractButton>("butAdd2Q")->text(), "Update Queue");
     EXPECT_EQ(Find<QLineEdit>("txtopinput_0")->text(), "3");
@@ -114,7 +114,7 @@ TEST_F(PathRoadTest, TypedSquareOffsetOutWithToolZeroGivesTheGoldenProgram) {
     EXPECT_EQ(MQ[0], added);
 
     // Choosing a slot takes the highlight off the queue and its entry buttons go off.
-    w->PathPanel()->Frame()->listMQ_Click(0);
+    w->PathPanel()->Frame()->HighlightEntry(0);
     EXPECT_TRUE(Find<QAbstractButton>("butMQEdit")->isEnabled());
     EXPECT_FALSE(Find<QAbstractButton>("optPathShape_0")->isChecked());
     Press("optPathShape_0");
@@ -220,7 +220,7 @@ TEST_F(PathRoadTest, ComingBackToPathDropsAnOpenEditInAddMode) {
     MQ[0].depth = 3;
     MQList.lines.push_back({"Offset Out    S0 T0", true});
     w->Tabs()->setCurrentIndex(MainWindow::pgPath);
-    w->PathPanel()->Frame()->listMQ_Click(0);
+    w->PathPanel()->Frame()->HighlightEntry(0);
     Press("butMQEdit");
     ASSERT_EQ(Find<QAbstractButton>("butAdd2Q")->text(), "Update Queue");
     w->Tabs()->setCurrentIndex(MainWindow::pgShape);
@@ -349,7 +349,7 @@ TEST_F(PathRoadTest, ContourDialogPicksAChainInItsPreviewAndAddsTheEntry) {
         EXPECT_EQ(d->findChild<QLineEdit*>("txtopinput_0")->text().toStdString(), "3");
         update->click();
     });
-    w->PathPanel()->Frame()->listMQ_Click(0);
+    w->PathPanel()->Frame()->HighlightEntry(0);
     Press("butMQEdit");
     ASSERT_TRUE(reopened);
     EXPECT_EQ(list->count(), 1);

@@ -135,7 +135,7 @@ TEST_F(QueuePageTest, ListMirrorsTheQueue) {
     EXPECT_EQ(list->currentRow(), 1);
 
     MQ[0].ToolDesc = "centre drill";
-    frame->fra_Queue_DblClick();
+    frame->ToggleDescriptions();
     EXPECT_EQ(list->item(0)->text().toStdString(), "centre drill");
     frame->QueueButton("butMQDel")->click();
     EXPECT_EQ(list->count(), 1);

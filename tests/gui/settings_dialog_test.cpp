@@ -89,7 +89,7 @@ protected:
         return ReadWholeFile(ini);
     }
     std::string Program() {
-        GcodeResult r = Generate_GCode({MQ, ShapeSlots, MQList.lines}, *settings);
+        GcodeResult r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, *settings);
         EXPECT_TRUE(r.ok) << r.message;
         return r.program;
     }

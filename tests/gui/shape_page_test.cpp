@@ -298,7 +298,7 @@ TEST_F(ShapePageGuiTest, WizardsAreOfferedOnProgramSlotsOnly) {
         }
     });
     closer.start(20);
-    w->m_wiz_Click();
+    w->ShowWizards();
     EXPECT_FALSE(shown);
     EXPECT_EQ(ShapeSlots[0].source, ssCAD);
     EXPECT_TRUE(box.shown.empty());

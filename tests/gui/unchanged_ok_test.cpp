@@ -232,7 +232,7 @@ protected:
     // The queue's Edit on entry i; `update` presses the update button of the
     // editor that opens (none for the main panel's types).
     void ReEdit(int i, const char* update) {
-        w->PathPanel()->Frame()->listMQ_Click(i);
+        w->PathPanel()->Frame()->HighlightEntry(i);
         if (!update) {
             Click(w.get(), "butMQEdit");
             ASSERT_EQ(In<QAbstractButton>(w.get(), "butAdd2Q")->text(), "Update Queue");
@@ -277,7 +277,7 @@ TEST_P(UnchangedOk, EveryWindowThatEditsARecordLeavesItAsItWasOnAnUnchangedOK) {
         {"tool 0 window", [] {}, [&] { return Settings(); },
          [&] {
              // From the tool panel's unit button, as the user opens it.
-             w->OperationPanel()->butSelOp_Click(opOffsetOut);
+             w->OperationPanel()->SelectOperation(opOffsetOut);
              InModal<ToolZeroWindow>([&] { Click(w.get(), "butToolUnit"); },
                                      [&](ToolZeroWindow* t0) { Click(t0, "OKButton"); });
              Click(w.get(), "butCanOP");
@@ -293,7 +293,7 @@ TEST_P(UnchangedOk, EveryWindowThatEditsARecordLeavesItAsItWasOnAnUnchangedOK) {
                      });
          }},
         {"operation panel, library tool", queued([&] {
-             w->OperationPanel()->butSelOp_Click(opOffsetOut);
+             w->OperationPanel()->SelectOperation(opOffsetOut);
              ChooseTool(w.get(), "7 ");
              Enter(w.get(), "txtopinput_0", Length(0.3));
              Enter(w.get(), "txtopinput_1", Length(0.1));
@@ -312,7 +312,7 @@ TEST_P(UnchangedOk, EveryWindowThatEditsARecordLeavesItAsItWasOnAnUnchangedOK) {
          }),
          entry, [&] { ReEdit(n, nullptr); }},
         {"operation panel, tool 0", queued([&] {
-             w->OperationPanel()->butSelOp_Click(opOffsetIn);
+             w->OperationPanel()->SelectOperation(opOffsetIn);
              Enter(w.get(), "txtopinput_0", Length(0.2));
              Enter(w.get(), "txtopinput_1", Length(0.2));
              Enter(w.get(), "txtTdia", OtherLength(0.125));
@@ -346,7 +346,7 @@ TEST_P(UnchangedOk, EveryWindowThatEditsARecordLeavesItAsItWasOnAnUnchangedOK) {
          }),
          entry, [&] { ReEdit(n, "butAdd2Q_1"); }},
         {"thread milling assistant", queued([&] {
-             InModal([&] { w->OperationPanel()->butSelOp_Click(opThreadMill); },
+             InModal([&] { w->OperationPanel()->SelectOperation(opThreadMill); },
                      [&](QDialog* d) {
                          auto* grid = In<QTableWidget>(d, "MSFlexGrid");
                          ASSERT_GT(grid->rowCount(), 10);
@@ -362,7 +362,7 @@ TEST_P(UnchangedOk, EveryWindowThatEditsARecordLeavesItAsItWasOnAnUnchangedOK) {
          }),
          entry, [&] { ReEditToolZero(n, "butAdd2Q"); }},
         {"gear cutting assistant", queued([&] {
-             InModal([&] { w->OperationPanel()->butSelOp_Click(opGearCut); },
+             InModal([&] { w->OperationPanel()->SelectOperation(opGearCut); },
                      [&](QDialog* d) {
                          Enter(d, "txtopinput_0", "20");
                          Click(d, "Command");
@@ -376,7 +376,7 @@ TEST_P(UnchangedOk, EveryWindowThatEditsARecordLeavesItAsItWasOnAnUnchangedOK) {
          }),
          entry, [&] { ReEditToolZero(n, "butAdd2Q"); }},
         {"tap head assistant", queued([&] {
-             InModal([&] { w->OperationPanel()->butSelOp_Click(opTapHead); },
+             InModal([&] { w->OperationPanel()->SelectOperation(opTapHead); },
                      [&](QDialog* d) {
                          Enter(d, "txtopinput_0", "6");
                          Enter(d, "txtTdia", OtherLength(0.3));
@@ -386,7 +386,7 @@ TEST_P(UnchangedOk, EveryWindowThatEditsARecordLeavesItAsItWasOnAnUnchangedOK) {
          }),
          entry, [&] { ReEditToolZero(n, "butAdd2Q"); }},
         {"spline assistant", queued([&] {
-             InModal([&] { w->OperationPanel()->butSelOp_Click(opSpline); },
+             InModal([&] { w->OperationPanel()->SelectOperation(opSpline); },
                      [&](QDialog* d) {
                          Enter(d, "txtTdia", OtherLength(0.4));
                          Click(d, "chkMist");

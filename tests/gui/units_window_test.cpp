@@ -45,7 +45,7 @@ protected:
 };
 
 TEST_F(UnitsWindowTest, TheOperationPanelNamesTheUnitOfEveryBox) {
-    w->OperationPanel()->butSelOp_Click(opOffsetOut);
+    w->OperationPanel()->SelectOperation(opOffsetOut);
     EXPECT_EQ(TextOf(w.get(), "labopunit_0"), "in");  // Full Depth: the program's
     EXPECT_EQ(TextOf(w.get(), "butToolUnit"), "mm");  // tool 0's own, before a diameter
     Enter(w.get(), "txtTdia", "6");
@@ -73,7 +73,7 @@ TEST_F(UnitsWindowTest, TheContourDialogAndTheAssistantsShowToolZerosUnitFromThe
             ran = true;
             EXPECT_EQ(TextOf(d, "butToolUnit"), "mm") << op;
         });
-        w->OperationPanel()->butSelOp_Click(op);
+        w->OperationPanel()->SelectOperation(op);
         EXPECT_TRUE(ran) << op;
     }
 }

@@ -138,7 +138,7 @@ TEST_F(WindowFitTest, MainWindowPagesAndTheDrawingEditor) {
     AtBothSizes("path", [] {});
     // The operation panel of each operation that sets it up on the page.
     for (int op : {0, 1, 3, 4, 5, 6, 7, 8, 9}) {
-        w->OperationPanel()->butSelOp_Click(op);
+        w->OperationPanel()->SelectOperation(op);
         AtBothSizes("path-op" + std::to_string(op), [] {});
         Click(w.get(), "butCanOP");
     }
@@ -234,7 +234,7 @@ TEST_F(WindowFitTest, Assistants) {
             ran = true;
             ExpectFits(d, "assistant-" + std::to_string(op));
         });
-        w->OperationPanel()->butSelOp_Click(op);
+        w->OperationPanel()->SelectOperation(op);
         EXPECT_TRUE(ran) << op;
     }
 }
@@ -283,7 +283,7 @@ TEST_F(WindowFitTest, ToolWindows) {
     });
     w->Tabs()->setCurrentIndex(MainWindow::pgPath);
     Square();
-    w->OperationPanel()->butSelOp_Click(0);
+    w->OperationPanel()->SelectOperation(0);
     Click(w.get(), "butToolUnit");
     EXPECT_TRUE(ran);
 }
@@ -296,7 +296,7 @@ TEST_F(WindowFitTest, QueueAndOutputWindows) {
     dup.close();
     PathQueue* q = w->PathPanel();
     QueueEntryWindow entry(q->Queue(), *q, box, w.get());
-    entry.Form_Load();
+    entry.ShowEntry();
     entry.show();
     ExpectFits(&entry, "queue-entry");
     entry.close();

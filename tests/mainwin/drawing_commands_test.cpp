@@ -284,7 +284,7 @@ Group EngineResult(const Group& g, int16_t side, const char* dia, const char* st
     Cgrp = g;
     OffsetEngine engine;
     bool first = true;
-    engine.XlateGrpComp(Decimal::Parse(dia), side, first, Decimal::Parse(step), false, keep);
+    engine.OffsetChosenChains(Decimal::Parse(dia), side, first, Decimal::Parse(step), false, keep);
     GroupRoller();
     Group r = Cgrp;
     Cgrp = saved;

@@ -578,13 +578,13 @@ TEST_F(FailingSlotTest, ASlotWhoseTextFailsIsNeverMachined) {
     EXPECT_EQ(ShapeSlots[1].result, 21) << "no recompute marks it good again";
 
     // Its entry, checked, is refused by name; the other slot's would be fine.
-    GcodeResult r = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
+    GcodeResult r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.entry, 0);
     EXPECT_EQ(r.message, "Queue entry \"e0\" (line 1 of the list): Shape slot 1 does not build: Distance must be numeric");
     EXPECT_TRUE(r.program.empty());
     MQ[0].selected = false;
-    r = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
+    r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
     EXPECT_TRUE(r.ok) << r.message;
     EXPECT_NE(r.program.find("X20.0000"), std::string::npos);
 
@@ -608,7 +608,7 @@ TEST_F(FailingSlotTest, ASlotWhoseTextFailsIsNeverMachined) {
     EXPECT_TRUE(paths.enabled[1]);
     MQ[0].selected = true;
     MQ[1].selected = false;
-    r = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
+    r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_NE(r.program.find("X20.0000"), std::string::npos) << "the square, not the r=5 circle";
 }

@@ -520,7 +520,7 @@ TEST_F(OpPanelTest, OnACutterAProfileIsItsFeedAndKerfInOnePassAtTheTop) {
         EXPECT_EQ(MQ[0], added);
 
         // One pass at the top, compensated by the kerf, at the feed typed.
-        const GcodeResult result = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
+        const GcodeResult result = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
         ASSERT_TRUE(result.ok) << result.message;
         EXPECT_NE(result.program.find("G01 Z.0000 F200.0"), std::string::npos) << result.program;
         EXPECT_EQ(result.program.find("Z-"), std::string::npos) << result.program;

@@ -642,7 +642,7 @@ TEST_F(GroupOffset, SquarePocketPassKinds) {
     Cgrp.push_back(test::Chain(ClockwiseSquare(6), true));
     OffsetEngine en;
     bool firstPass = false;
-    en.XlateGrpComp(2, csPocket, firstPass, 50, false, false);
+    en.OffsetChosenChains(2, csPocket, firstPass, 50, false, false);
     EXPECT_TRUE(firstPass);
     ASSERT_EQ(Cgrp.size(), 1u);
     const ElementList r = Cgrp[0].elements;
@@ -655,7 +655,7 @@ TEST_F(GroupOffset, SquarePocketPassKinds) {
     EXPECT_TRUE(Cgrp[0].pocketres);
     EXPECT_FALSE(Cgrp[0].selected);
     // A pocket result is never pocketed again.
-    en.XlateGrpComp(2, csPocket, firstPass, 50, false, false);
+    en.OffsetChosenChains(2, csPocket, firstPass, 50, false, false);
     EXPECT_EQ(Cgrp[0].elements, r);
 }
 
@@ -663,7 +663,7 @@ TEST_F(GroupOffset, SmallSquarePocketIsOnePass) {
     Cgrp.push_back(test::Chain(ClockwiseSquare(4), true));
     OffsetEngine en;
     bool firstPass = false;
-    en.XlateGrpComp(2, csPocket, firstPass, 50, false, false);
+    en.OffsetChosenChains(2, csPocket, firstPass, 50, false, false);
     std::vector<int> kinds;
     for (const ChainElement& e : Cgrp[0].elements) kinds.push_back(e.passkind);
     EXPECT_EQ(kinds, (std::vector<int>{1, 2, 2, 3}));
@@ -690,7 +690,7 @@ TEST_F(GroupOffset, CircleOfManyLinesPocketsToEveryPass) {
     const double inner = 10 * std::cos(test::kTestPi / kLines);
     OffsetEngine en;
     bool firstPass = false;
-    en.XlateGrpComp(6, csPocket, firstPass, 50, false, false);
+    en.OffsetChosenChains(6, csPocket, firstPass, 50, false, false);
     ASSERT_EQ(Cgrp.size(), 1u);
     std::map<int, int> linesAt;  // by pass
     for (const ChainElement& e : Cgrp[0].elements) {
@@ -710,7 +710,7 @@ TEST_F(GroupOffset, CircleOfManyLinesOffsetInwardsAllButToItsCentre) {
     Cgrp.push_back(LineCircle(kLines));
     OffsetEngine en;
     bool firstPass = false;
-    en.XlateGrpComp(19.98, csIn, firstPass, 50, false, false);
+    en.OffsetChosenChains(19.98, csIn, firstPass, 50, false, false);
     ASSERT_EQ(Cgrp.size(), 1u);
     ASSERT_EQ(Cgrp[0].elements.size(), static_cast<std::size_t>(kLines));
     for (const ChainElement& e : Cgrp[0].elements)
@@ -723,7 +723,7 @@ TEST_F(GroupOffset, CirclePocketLinksHalfArcs) {
     Cgrp.push_back(test::Chain(ClockwiseCircle(3), true));
     OffsetEngine en;
     bool firstPass = false;
-    en.XlateGrpComp(2, csPocket, firstPass, 50, false, false);
+    en.OffsetChosenChains(2, csPocket, firstPass, 50, false, false);
     ASSERT_EQ(Cgrp.size(), 1u);
     const ElementList& r = Cgrp[0].elements;
     ASSERT_EQ(r.size(), 5u);
@@ -742,7 +742,7 @@ TEST_F(GroupOffset, KeepSourceAndSelection) {
     Cgrp[1].selected = true;
     OffsetEngine en;
     bool firstPass = false;
-    en.XlateGrpComp(2, csOut, firstPass, 0, true, true);
+    en.OffsetChosenChains(2, csOut, firstPass, 0, true, true);
     ASSERT_EQ(Cgrp.size(), 4u);
     EXPECT_EQ(Cgrp[0].elements, ClockwiseSquare(4));  // not selected: untouched
     EXPECT_EQ(Cgrp[1].elements, ClockwiseSquare(8));  // kept, deselected
@@ -764,7 +764,7 @@ TEST_F(GroupOffset, LeftAndRightOffsetOpenChains) {
         Cgrp.push_back(test::Chain(ClockwiseSquare(4), true));
         OffsetEngine en;
         bool firstPass = false;
-        en.XlateGrpComp(2, side, firstPass, 50, false, false);
+        en.OffsetChosenChains(2, side, firstPass, 50, false, false);
         ASSERT_EQ(Cgrp.size(), 2u);
         EXPECT_EQ(Cgrp[1].elements, ClockwiseSquare(4));
         // The chain and its chord turn clockwise: left is the outer side.
@@ -778,7 +778,7 @@ TEST_F(GroupOffset, FullCircleIsOffsetAsTwoHalves) {
     Cgrp.push_back(test::Chain({Arc(3, 0, 3, 0, 0, 0, 360)}, true));
     OffsetEngine en;
     bool firstPass = false;
-    en.XlateGrpComp(2, csOut, firstPass, 0, false, false);
+    en.OffsetChosenChains(2, csOut, firstPass, 0, false, false);
     ASSERT_EQ(Cgrp.size(), 1u);
     ASSERT_EQ(Cgrp[0].elements.size(), 2u);
     for (const ChainElement& e : Cgrp[0].elements) EXPECT_NEAR(test::Radius(e), 4, 1e-9);
@@ -790,7 +790,7 @@ TEST_F(GroupOffset, ChainOfPointsIsLeftAlone) {
         const Group before = Cgrp;
         OffsetEngine en;
         bool firstPass = false;
-        en.XlateGrpComp(2, side, firstPass, 0, false, false);
+        en.OffsetChosenChains(2, side, firstPass, 0, false, false);
         EXPECT_EQ(Cgrp, before) << side;
     }
 }
@@ -960,7 +960,7 @@ TEST_F(GroupOffset, AStepoverShareThatOverflowsFailsOnEverySide) {
         const Group before = Cgrp;
         bool firstPass = true;
         try {
-            OffsetEngine().XlateGrpComp(dia, side, firstPass, Decimal::Parse("1000000000000"), false, false);
+            OffsetEngine().OffsetChosenChains(dia, side, firstPass, Decimal::Parse("1000000000000"), false, false);
             ADD_FAILURE() << side;
         } catch (const MorvError& e) {
             EXPECT_EQ(e.Number(), err::Overflow) << side;
@@ -1018,7 +1018,7 @@ TEST_F(GroupOffset, RefusedInputsLeaveTheGroup) {
                           Case{2, csPocket, 0, "Enter a stepover percentage >= 1"},
                           Case{2, csPocket, -5, "Enter a stepover percentage >= 1"}}) {
         try {
-            en.XlateGrpComp(c.dia, c.side, firstPass, c.step, false, false);
+            en.OffsetChosenChains(c.dia, c.side, firstPass, c.step, false, false);
             ADD_FAILURE() << c.message;
         } catch (const MorvError& e) {
             EXPECT_EQ(e.Description(), c.message);
@@ -1043,7 +1043,7 @@ TEST_F(GroupOffset, DumbbellPinchesIntoTwoLoops) {
     Cgrp.push_back(test::Chain(d, true));
     OffsetEngine en;
     bool firstPass = false;
-    en.XlateGrpComp(2, csIn, firstPass, 0, false, false);
+    en.OffsetChosenChains(2, csIn, firstPass, 0, false, false);
     ASSERT_EQ(Cgrp.size(), 2u);
     EXPECT_EQ(Cgrp[1].offres, 1);
     EXPECT_TRUE(Cgrp[1].closed);
@@ -1068,7 +1068,7 @@ TEST(GroupOffsetPocket, PinchedPocketContinuesTheSplitLoop) {
     Cgrp.push_back(test::Chain(d, true));
     OffsetEngine en;
     bool firstPass = true;
-    en.XlateGrpComp(2, csPocket, firstPass, 50, false, false);
+    en.OffsetChosenChains(2, csPocket, firstPass, 50, false, false);
     EXPECT_FALSE(firstPass);  // the last chain was a continuation
     ASSERT_EQ(Cgrp.size(), 2u);
     for (const GroupChain& c : Cgrp) {
@@ -1131,7 +1131,7 @@ TEST(GroupOffsetPocket, EndlessPocketsAreRefused) {
     OffsetEngine en;
     bool firstPass = true;
     try {
-        en.XlateGrpComp(Decimal::Parse("0.001"), csPocket, firstPass, 1, false, false);
+        en.OffsetChosenChains(Decimal::Parse("0.001"), csPocket, firstPass, 1, false, false);
         ADD_FAILURE();
     } catch (const MorvError& e) {
         EXPECT_EQ(e.Description(), "The pocket needs too many passes: use a larger tool or stepover");
@@ -1243,7 +1243,7 @@ TEST_F(OffsetFaults, NothingLeftIsSaidAndTheGroupRestored) {
                 const Group before = Cgrp;
                 bool firstPass = true;
                 try {
-                    OffsetEngine().XlateGrpComp(5, side, firstPass, 50, false, keepSource);
+                    OffsetEngine().OffsetChosenChains(5, side, firstPass, 50, false, keepSource);
                     ADD_FAILURE() << "no failure";
                 } catch (const MorvError& e) {
                     EXPECT_EQ(e.Description(), nothingLeft);
@@ -1279,7 +1279,7 @@ TEST_F(OffsetFaults, LateFailureRestoresEveryRow) {
             Cgrp[2].offres = 1;  // a former result
             const Group before = Cgrp;
             bool firstPass = true;
-            EXPECT_THROW(OffsetEngine().XlateGrpComp(5, side, firstPass, 50, false, keepSource), MorvError);
+            EXPECT_THROW(OffsetEngine().OffsetChosenChains(5, side, firstPass, 50, false, keepSource), MorvError);
             EXPECT_EQ(Cgrp, before) << side << keepSource;
             EXPECT_NE(OffsetEngine().OffsetGroup(5, side, firstPass, 50, false, keepSource), nullptr);
             EXPECT_EQ(Cgrp, before) << side << keepSource;

@@ -105,7 +105,7 @@ TEST_F(HardChains, OutlinesThatCrossThemselvesAreRefusedNamingThePoint) {
             bool firstPass = true;
             std::string message;
             try {
-                OffsetEngine().XlateGrpComp(1, side, firstPass, 50, false, false);
+                OffsetEngine().OffsetChosenChains(1, side, firstPass, 50, false, false);
             } catch (const MorvError& e) {
                 message = e.Description();
             }
@@ -322,7 +322,7 @@ TEST_F(HardChains, PocketPassClosingUpAtAPointEndsThePocket) {
     Cgrp = {test::Chain(halfDisc, true)};
     OffsetEngine en;
     bool firstPass = true;
-    EXPECT_NO_THROW(en.XlateGrpComp(Decimal(0.25), csPocket, firstPass, Decimal(45), false, false));
+    EXPECT_NO_THROW(en.OffsetChosenChains(Decimal(0.25), csPocket, firstPass, Decimal(45), false, false));
     ASSERT_EQ(Cgrp.size(), 1u);
     for (const ChainElement& e : Cgrp[0].elements)
         for (double t : {0.0, 0.5}) EXPECT_GE(test::ChainDistance(test::PointAt(e, t), halfDisc), 0.125 - 1e-9);
@@ -339,7 +339,7 @@ TEST_F(HardChains, PocketOfFlatArcsIsNotRefused) {
     Cgrp = {test::Chain(source, true)};
     OffsetEngine en;
     bool firstPass = true;
-    EXPECT_NO_THROW(en.XlateGrpComp(Decimal(0.75), csPocket, firstPass, Decimal(45), false, false));
+    EXPECT_NO_THROW(en.OffsetChosenChains(Decimal(0.75), csPocket, firstPass, Decimal(45), false, false));
     EXPECT_FALSE(Cgrp.empty());
     Cgrp.clear();
 }
@@ -472,7 +472,7 @@ TEST_F(HardChains, PocketsOfThousandsOfPassesAreNotRefused) {
         Cgrp = {test::Chain(source, true)};
         OffsetEngine en;
         bool firstPass = true;
-        ASSERT_NO_THROW(en.XlateGrpComp(Decimal(tool), csPocket, firstPass, Decimal(stepover), false, false));
+        ASSERT_NO_THROW(en.OffsetChosenChains(Decimal(tool), csPocket, firstPass, Decimal(stepover), false, false));
         ASSERT_EQ(Cgrp.size(), 1u);
         EXPECT_GT(Cgrp[0].elements.size(), 1000u);
         // (On a circle of radius 1e6 the points are found within some 1e-8.)
@@ -513,7 +513,7 @@ TEST_F(HardChains, FlatArcsMeetingNearlyTangentAreOffsetThroughTheSearch) {
         Cgrp = {test::Chain(source, true)};
         OffsetEngine en({.trimFoldsAlone = alone});
         bool firstPass = true;
-        ASSERT_NO_THROW(en.XlateGrpComp(Decimal(0.1), csIn, firstPass, Decimal(40), false, false)) << alone;
+        ASSERT_NO_THROW(en.OffsetChosenChains(Decimal(0.1), csIn, firstPass, Decimal(40), false, false)) << alone;
         results[alone] = Cgrp;
     }
     EXPECT_EQ(results[0], results[1]);

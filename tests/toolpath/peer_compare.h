@@ -26,7 +26,7 @@ inline std::vector<ElementList> GroupOffsetLoops(const ElementList& source, doub
     OffsetEngine en;
     bool firstPass = true;
     try {
-        en.XlateGrpComp(Decimal(2 * distance), outward ? csOut : csIn, firstPass, 50, false, false);
+        en.OffsetChosenChains(Decimal(2 * distance), outward ? csOut : csIn, firstPass, 50, false, false);
         for (const GroupChain& c : Cgrp) loops.push_back(c.elements);
     } catch (const MorvError& e) {
         failure = e.Description();

@@ -36,11 +36,11 @@ DxfExportWindow::DxfExportWindow(ISettingsStore& settings, IFileDialog& dialog, 
     row->addWidget(ok);
     row->addWidget(cancel);
     layout->addLayout(row);
-    connect(ok, &QPushButton::clicked, this, [this] { OKButton_Click(); });
-    connect(cancel, &QPushButton::clicked, this, [this] { CancelButton_Click(); });
+    connect(ok, &QPushButton::clicked, this, [this] { ExportDrawing(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { CancelExport(); });
 }
 
-void DxfExportWindow::OKButton_Click() {
+void DxfExportWindow::ExportDrawing() {
     std::array<bool, kUserSlotCount> ticked{};
     for (int i = 0; i < kUserSlotCount; ++i)
         ticked[static_cast<std::size_t>(i)] = boxes_[static_cast<std::size_t>(i)]->isChecked();

@@ -23,8 +23,8 @@ public:
     // "Export": says where the file went and closes the window once it is
     // written, or closes it when the file dialog was cancelled; a failure is
     // reported and the window stays.
-    void OKButton_Click();
-    void CancelButton_Click() { reject(); }
+    void ExportDrawing();
+    void CancelExport() { reject(); }
 
 private:
     DxfExportLogic logic_;

@@ -32,9 +32,9 @@ GcodeWindow::GcodeWindow(const std::string& program, ProgramOutput& output, QWid
     shown.replace("\r\n", "\n");
     text_->setPlainText(shown);
     layout->addWidget(text_, 1);
-    layout->addLayout(ButtonRow({Button("Copy to Clipboard", "Command3", this, [this] { Command3_Click(); }),
-                                 Button("Save As..", "Command4", this, [this] { Command4_Click(); })},
-                                {Button("Close", "Command1", this, [this] { Command1_Click(); })}));
+    layout->addLayout(ButtonRow({Button("Copy to Clipboard", "Command3", this, [this] { CopyToClipboard(); }),
+                                 Button("Save As..", "Command4", this, [this] { SaveProgramAs(); })},
+                                {Button("Close", "Command1", this, [this] { CloseWindow(); })}));
 }
 
 std::string GcodeWindow::Text() const {
@@ -43,15 +43,15 @@ std::string GcodeWindow::Text() const {
     return S(text);
 }
 
-void GcodeWindow::Command3_Click() {
+void GcodeWindow::CopyToClipboard() {
     QGuiApplication::clipboard()->setText(text_->toPlainText());
     accept();
 }
 
-void GcodeWindow::Command4_Click() {
+void GcodeWindow::SaveProgramAs() {
     if (output_.GcodeWindowSaveAs(Text())) accept();
 }
 
-void GcodeWindow::Command1_Click() { reject(); }
+void GcodeWindow::CloseWindow() { reject(); }
 
 }  // namespace morv

@@ -25,9 +25,9 @@ public:
     // The text as it stands in the window, lines ended by CR LF.
     std::string Text() const;
 
-    void Command3_Click();  // Copy to Clipboard
-    void Command4_Click();  // Save As..
-    void Command1_Click();  // Close
+    void CopyToClipboard();  // Copy to Clipboard
+    void SaveProgramAs();  // Save As..
+    void CloseWindow();  // Close
 
 private:
     HelpContextScope help_{kHelpGcodeWindow};

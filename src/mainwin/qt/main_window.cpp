@@ -179,7 +179,7 @@ MainWindow::MainWindow(ISettingsStore& settings, IMessageBox& box, QWidget* pare
     connect(tabMode_, &QTabWidget::currentChanged, this, [this](int index) {
         const int previous = currentTab_;
         currentTab_ = index;
-        if (loaded_ && previous != index) tabMode_Click(previous);
+        if (loaded_ && previous != index) EnterPage(previous);
     });
     setCentralWidget(central);
 
@@ -206,7 +206,7 @@ MainWindow::MainWindow(ISettingsStore& settings, IMessageBox& box, QWidget* pare
     qApp->installEventFilter(this);
     for (QWidget* page : pages_) CompactLayouts(page);
     FitMinimumSize();
-    Form_Load();
+    LoadWindowState();
     loaded_ = true;
 }
 
@@ -245,7 +245,7 @@ std::string MainWindow::TextStartY() const { return shapePage_->TextTool()->Star
 void MainWindow::SetTextStartY(const std::string& text) { shapePage_->TextTool()->SetStartY(text); }
 void MainWindow::SetTextToPlace(const std::string& text) { shapePage_->TextTool()->SetTextToPlace(text); }
 
-void MainWindow::m_exportdxf_Click() {
+void MainWindow::ShowDxfExport() {
     QtFileDialog dialog(this);
     // A program slot without a chain runs its program for the export only:
     // nothing is drawn and the status bar stays as it is.
@@ -258,7 +258,7 @@ void MainWindow::m_exportdxf_Click() {
     w.exec();
 }
 
-void MainWindow::Form_Load() {
+void MainWindow::LoadWindowState() {
     MORV_TRACE("Form_Load");
     RunCommand([&] {
         const WindowPlacement stored = ReadWindowPlacement(settings_);
@@ -289,13 +289,13 @@ void MainWindow::Form_Load() {
     });
 }
 
-void MainWindow::tbMain_ButtonClick(const std::string& key, bool checked) {
+void MainWindow::ToolBarButton(const std::string& key, bool checked) {
     MORV_TRACE("tbMain_ButtonClick");
     RunCommand([&] {
         if (key == "new") return NewProject();
         if (key == "open") return pathQueue_->Output().OpenProject();
         if (key == "save") return static_cast<void>(pathQueue_->Output().SaveProject());
-        if (key == "wiz") return m_wiz_Click();
+        if (key == "wiz") return ShowWizards();
         if (key == "undo") return PopUndo();
         if (key == "head") ViewHead = checked;
         else if (key == "arrow") ViewArrows = checked;
@@ -355,7 +355,7 @@ void MainWindow::NewProject() {
 }
 
 void MainWindow::PageFollowsProject() {
-    if (tabMode_->currentIndex() != pgShape) tabMode_Click(pgShape);
+    if (tabMode_->currentIndex() != pgShape) EnterPage(pgShape);
 }
 
 void MainWindow::SelectShapeSource(int index) {

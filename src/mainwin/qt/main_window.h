@@ -89,7 +89,7 @@ public:
     // and the operation panel.
     OpPanelWidget* OperationPanel() const { return opPanel_; }
     // The page change; previous is the page that was shown.
-    void tabMode_Click(int previous);
+    void EnterPage(int previous);
     ViewKeyFilter* ViewKeys() const { return viewKeys_; }
     // A tool-bar button by its key ("head", "cline", "grid", "axis",
     // "arrow", "segnr", "chanr", "scale").
@@ -177,12 +177,12 @@ public:
 
     // Option/Settings: the settings dialog, modal; the view is repainted
     // when it closes.
-    void m_settings_Click();
+    void ShowSettings();
     // ISettingsDialogHost
     void SettingsApplied() override;
     void RestartShapeTimer() override;
     // File/Export DXF...: the export window, modal.
-    void m_exportdxf_Click();
+    void ShowDxfExport();
     // The colour chooser of the settings dialog; by default Qt's dialog.
     void SetColorChooser(IColorChooser* chooser) { colorChooser_ = chooser; }
 
@@ -196,16 +196,16 @@ public:
     // slot is shown; it stays off on the other pages.
     void EnableWizards(bool on);
     // The menu commands.
-    void m_wiz_Click();
-    void m_shape_Click();
-    void m_tool_Click();
-    void m_mat_Click();
-    void m_about_Click();
-    void m_contents_Click();
-    void m_tutorial_Click();
-    void m_website_Click();
-    void m_webhelp_Click();
-    void m_Update_Click();
+    void ShowWizards();
+    void ShowShapeLibrary();
+    void ShowToolTable();
+    void ShowMaterials();
+    void ShowAbout();
+    void ShowHelpContents();
+    void ShowTutorial();
+    void OpenWebSite();
+    void OpenWebHelp();
+    void CheckForUpdates();
     // F1: the help topic of the active page or window.
     void DispHelp();
     HelpService& Help();
@@ -241,7 +241,7 @@ protected:
 
 private:
     class Flash;
-    void Form_Load();
+    void LoadWindowState();
     void BuildToolBar();
     void BuildMenus();
     // Enables a menu entry or tool-bar button by its name.
@@ -249,7 +249,7 @@ private:
     // The Shift+F1 pop-up of a control: its own text, or "No help available".
     bool ShowWhatsThis(QWidget* w, QEvent* e);
     void BuildPathPage();
-    void tbMain_ButtonClick(const std::string& key, bool checked);
+    void ToolBarButton(const std::string& key, bool checked);
     void StorePlacement();
     // The window's minimum: what its pages need, at least 673 x 500.
     void FitMinimumSize();

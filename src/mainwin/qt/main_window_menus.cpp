@@ -96,28 +96,28 @@ void MainWindow::BuildMenus() {
     item("&Save", "m_save", [this] { pathQueue_->Output().SaveProject(); });
     item("Save &As...", "m_saveas", [this] { pathQueue_->Output().SaveProjectAs(); });
     menu->addSeparator()->setObjectName("m_sep1");
-    item("&Export DXF...", "m_exportdxf", [this] { m_exportdxf_Click(); });
+    item("&Export DXF...", "m_exportdxf", [this] { ShowDxfExport(); });
     menu->addSeparator()->setObjectName("m_sep1a");
     item("E&xit", "m_exit", [this] { close(); });
     top("&Tools", "m_tools");
-    item("SDL &Wizards", "m_wiz", [this] { m_wiz_Click(); });
-    item("&Shape Library", "m_shape", [this] { m_shape_Click(); });
+    item("SDL &Wizards", "m_wiz", [this] { ShowWizards(); });
+    item("&Shape Library", "m_shape", [this] { ShowShapeLibrary(); });
     // No command of its own: text is made with "Create Text" of a drawing
     // slot. Kept out of sight.
     item("Te&xt Shape Wizard", "m_text", [] {})->setVisible(false);
     menu->addSeparator()->setObjectName("m_sep3");
-    item("&Tool Table", "m_tool", [this] { m_tool_Click(); });
-    item("&Material Settings", "m_mat", [this] { m_mat_Click(); });
+    item("&Tool Table", "m_tool", [this] { ShowToolTable(); });
+    item("&Material Settings", "m_mat", [this] { ShowMaterials(); });
     top("&Option", "m_option");
-    item("&Settings", "m_settings", [this] { m_settings_Click(); });
+    item("&Settings", "m_settings", [this] { ShowSettings(); });
     top("&Help", "m_help");
-    item("&Contents", "m_contents", [this] { m_contents_Click(); });
-    item("&Tutorial", "m_tutorial", [this] { m_tutorial_Click(); });
-    item("Check for &Update", "m_Update", [this] { m_Update_Click(); });
-    item("Morv &Website", "m_website", [this] { m_website_Click(); });
-    item("&Online Help", "m_webhelp", [this] { m_webhelp_Click(); });
+    item("&Contents", "m_contents", [this] { ShowHelpContents(); });
+    item("&Tutorial", "m_tutorial", [this] { ShowTutorial(); });
+    item("Check for &Update", "m_Update", [this] { CheckForUpdates(); });
+    item("Morv &Website", "m_website", [this] { OpenWebSite(); });
+    item("&Online Help", "m_webhelp", [this] { OpenWebHelp(); });
     menu->addSeparator()->setObjectName("m_sep2");
-    item("&About", "m_about", [this] { m_about_Click(); });
+    item("&About", "m_about", [this] { ShowAbout(); });
 }
 
 void MainWindow::LaunchCad() { LaunchCadProgram(settings_, services_->shell, box_); }
@@ -142,7 +142,7 @@ void MainWindow::BuildToolBar() {
         a->setToolTip(b.tip);
         a->setCheckable(b.check);
         const std::string key = b.key;
-        connect(a, &QAction::triggered, this, [this, key](bool checked) { tbMain_ButtonClick(key, checked); });
+        connect(a, &QAction::triggered, this, [this, key](bool checked) { ToolBarButton(key, checked); });
         buttons_[b.key] = a;
     }
     BarButton("undo").setEnabled(false);
@@ -167,7 +167,7 @@ void MainWindow::EnableWizards(bool on) {
     EnableCommand("wiz", on);
 }
 
-void MainWindow::m_wiz_Click() {
+void MainWindow::ShowWizards() {
     MORV_TRACE("m_wiz_Click");
     // A wizard writes a program into the current slot: never into a drawing.
     if (ShapeSlots[static_cast<std::size_t>(CurSlot)].source != ssSDL) return;
@@ -184,28 +184,28 @@ void MainWindow::m_wiz_Click() {
     });
 }
 
-void MainWindow::m_shape_Click() {
+void MainWindow::ShowShapeLibrary() {
     MORV_TRACE("m_shape_Click");
     OpenShapeLibrary(*this);
 }
 
-void MainWindow::m_tool_Click() {
+void MainWindow::ShowToolTable() {
     MORV_TRACE("m_tool_Click");
     ToolTableWindow w(ToolLib, box_, this);
     w.SetRenderHook([this] { RepaintView(); });
     w.exec();
 }
 
-void MainWindow::m_mat_Click() {
+void MainWindow::ShowMaterials() {
     MORV_TRACE("m_mat_Click");
     MaterialWindow w(settings_, box_, this);
     w.exec();
     RepaintView();
     // The "Constraint" page shows the changed material names.
-    if (tabMode_->currentIndex() == pgConstraint) tabMode_Click(pgConstraint);
+    if (tabMode_->currentIndex() == pgConstraint) EnterPage(pgConstraint);
 }
 
-void MainWindow::m_about_Click() {
+void MainWindow::ShowAbout() {
     if (!services_->about) services_->about = new AboutBox(this);
     services_->about->show();
     services_->about->raise();
@@ -225,18 +225,18 @@ void MainWindow::DispHelp() {
     RunCommand([&] { services_->help->DispHelp(); });
 }
 
-void MainWindow::m_contents_Click() {
+void MainWindow::ShowHelpContents() {
     RunCommand([&] { services_->help->ShowContents(); });
 }
 
-void MainWindow::m_tutorial_Click() {
+void MainWindow::ShowTutorial() {
     MORV_TRACE("m_tutorial_Click");
     RunCommand([&] { services_->help->ShowTopic(kHelpTutorial); });
 }
 
-void MainWindow::m_website_Click() { OpenAddress(services_->shell, box_, kWebSite, "Morv Website"); }
-void MainWindow::m_webhelp_Click() { OpenAddress(services_->shell, box_, WebPage("html/help.html"), "Online Help"); }
-void MainWindow::m_Update_Click() { services_->updates.CheckForUpdate(); }
+void MainWindow::OpenWebSite() { OpenAddress(services_->shell, box_, kWebSite, "Morv Website"); }
+void MainWindow::OpenWebHelp() { OpenAddress(services_->shell, box_, WebPage("html/help.html"), "Online Help"); }
+void MainWindow::CheckForUpdates() { services_->updates.CheckForUpdate(); }
 
 std::string MainWindow::PopupTextOf(QWidget* w) {
     // The control's own text, or that of the named control it is part of;

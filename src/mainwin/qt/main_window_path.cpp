@@ -82,7 +82,7 @@ void MainWindow::ShowEditor(int op, bool reedit) {
     if (dialog.LoadDialog() && (!reedit || dialog.LoadEntry(entry))) dialog.exec();
 }
 
-void MainWindow::tabMode_Click(int previous) {
+void MainWindow::EnterPage(int previous) {
     if (Starting) return;
     MORV_TRACE("tabMode_Click");
     RunCommand([&] {

@@ -10,7 +10,7 @@
 
 namespace morv {
 
-void MainWindow::m_settings_Click() {
+void MainWindow::ShowSettings() {
     MORV_TRACE("m_settings_Click");
     QtColorChooser qtColours(this);
     SettingsDialog dialog(settings_, box_, colorChooser_ ? *colorChooser_ : qtColours, *this, this);

@@ -50,7 +50,7 @@ void PathQueue::ShowShape(int slot, int mode) {
 
 void PathQueue::RenderMain() { w_.RepaintView(); }
 void PathQueue::ClearSlotChoice() { w_.OperationPanel()->ClearSlotChoice(); }
-void PathQueue::SelectPathShape(int slot) { w_.OperationPanel()->optPathShape_Click(slot); }
+void PathQueue::SelectPathShape(int slot) { w_.OperationPanel()->ChooseSlot(slot); }
 void PathQueue::FlashCaption() { w_.FlashCaption(); }
 
 void PathQueue::RefuseEntry(const std::string& reason) {
@@ -69,7 +69,7 @@ void PathQueue::ShowEntryEditor() {
 
 // The command acts on the press: the button and the modifiers held.
 void PathQueue::EditEntry() {
-    w_.OperationPanel()->butMQEdit_MouseDown(1, ClassicShift(QApplication::keyboardModifiers()));
+    w_.OperationPanel()->EditQueueEntry(1, ClassicShift(QApplication::keyboardModifiers()));
 }
 
 int PathQueue::ChooseDupSlot() {

@@ -112,9 +112,9 @@ SettingsDialog::SettingsDialog(ISettingsStore& settings, IMessageBox& box, IColo
     // The feed and speed classes are not edited here yet.
     tabOption->setTabEnabled(spFeedSpeed, false);
 
-    cmdOK = Button("OK", "cmdOK", this, [this] { cmdOK_Click(); });
-    auto* cmdCancel = Button("Cancel", "cmdCancel", this, [this] { cmdCancel_Click(); });
-    auto* cmdApply = Button("Apply", "cmdApply", this, [this] { cmdApply_Click(); });
+    cmdOK = Button("OK", "cmdOK", this, [this] { AcceptSettings(); });
+    auto* cmdCancel = Button("Cancel", "cmdCancel", this, [this] { CancelSettings(); });
+    auto* cmdApply = Button("Apply", "cmdApply", this, [this] { ApplySettings(); });
     for (QPushButton* b : {cmdOK, cmdCancel, cmdApply}) {
         b->setAutoDefault(false);
         b->setDefault(false);
@@ -139,9 +139,9 @@ QWidget* SettingsDialog::SetupPage() {
                                {"Mach3/4", "LinuxCNC (EMC)", "Generic (NIST standard)", "GBRL"}, optController,
                                page),
                    0, Qt::AlignTop);
-    row->addWidget(OptionGroup("Units", "Option1", {"Metric", "Inch"}, Option1, page), 0, Qt::AlignTop);
+    row->addWidget(OptionGroup("Units", "Option1", {"Metric", "Inch"}, unitOptions, page), 0, Qt::AlignTop);
     row->addStretch();
-    Connect(Option1, this, [this](int i) { Option1_Click(i); });
+    Connect(unitOptions, this, [this](int i) { ChooseUnit(i); });
     return page;
 }
 
@@ -155,7 +155,7 @@ QWidget* SettingsDialog::InterfacePage() {
     auto* reload = new QGroupBox(page);
     auto* reloadCol = new QVBoxLayout(reload);
     chkreload = Check("Load previous Morv program at startup", "chkreload", reload);
-    connect(chkreload, &QCheckBox::clicked, this, [this] { chkreload_Click(); });
+    connect(chkreload, &QCheckBox::clicked, this, [this] { ReloadSwitched(); });
     reloadCol->addWidget(chkreload);
     auto* choice = new QButtonGroup(reload);
     const char* captions[2] = {"Prompt for choice (SHIFT at startup = NO)", "Always (SHIFT at startup = Never)"};
@@ -173,8 +173,8 @@ QWidget* SettingsDialog::InterfacePage() {
     auto* label = new QLabel("Fully qualified path and file name for interface with the machine controller.", page);
     label->setWordWrap(true);
     col->addWidget(label);
-    Text1 = Edit("Text1", page);
-    col->addWidget(Text1);
+    machinePathBox = Edit("Text1", page);
+    col->addWidget(machinePathBox);
     col->addStretch();
     return page;
 }
@@ -204,8 +204,8 @@ QWidget* SettingsDialog::GcodePage() {
     grid->addWidget(chkhomeafter, 2, 1);
     col->addLayout(grid, 1);
     auto* modes = new QHBoxLayout;
-    modes->addWidget(OptionGroup("Arc IJ mode", "Option2", {"Absolute", "Incremental"}, Option2, page));
-    modes->addWidget(OptionGroup("Can Cycle Retract", "Option3", {"G98", "G99"}, Option3, page));
+    modes->addWidget(OptionGroup("Arc IJ mode", "Option2", {"Absolute", "Incremental"}, arcModeOptions, page));
+    modes->addWidget(OptionGroup("Can Cycle Retract", "Option3", {"G98", "G99"}, cycleRetractOptions, page));
     modes->addStretch();
     col->addLayout(modes);
     return page;
@@ -250,7 +250,7 @@ QWidget* SettingsDialog::ColorsPage() {
     return ColourPage(
         kViewColourKeys.data(), model_.Values().viewColour.data(), 10,
         [](int i) { return QString("Command%1").arg(i + 1); }, nullptr, "butDefaultColors",
-        &SettingsDialog::butDefaultColors_Click);
+        &SettingsDialog::DefaultViewColours);
 }
 
 QWidget* SettingsDialog::DxfPage() {
@@ -259,7 +259,7 @@ QWidget* SettingsDialog::DxfPage() {
     col->addWidget(new QLabel("Tolerance for discriminating open and closed chains", page));
     txtDXFCOU = Edit("txtDXFCOU", page);
     txtDXFCOU->setMaximumWidth(160);
-    auto* def = Button("Default", "butDXFDefault", page, [this] { butDXFDefault_Click(); });
+    auto* def = Button("Default", "butDXFDefault", page, [this] { DefaultDxfSettings(); });
     def->setAutoDefault(false);
     col->addLayout(ButtonRow({txtDXFCOU, def}, {}));
     auto* hint = new QLabel("Recomendation is to set a tolerance of around 0.0003 for inch or 0.01 for metric.", page);
@@ -290,7 +290,7 @@ QWidget* SettingsDialog::RotaryPage() {
         b->setCheckable(true);
         b->setAutoDefault(false);
         group->addButton(b, i);
-        connect(b, &QPushButton::clicked, this, [this, i] { opt4thsetup_Click(i); });
+        connect(b, &QPushButton::clicked, this, [this, i] { ChooseRotarySetup(i); });
         setups->addWidget(b);
         opt4thsetup.push_back(b);
     }
@@ -308,7 +308,7 @@ QWidget* SettingsDialog::RotaryPage() {
     row->addWidget(OptionGroup("Rotation Direction", "opt4thRot", {"CW - Clockwise", "CCW - CounterCW"}, opt4thRot,
                                page),
                    0, Qt::AlignTop);
-    Connect(opt4thRot, this, [this](int i) { opt4thRot_Click(i); });
+    Connect(opt4thRot, this, [this](int i) { ChooseRotaryDirection(i); });
     auto* arcs = new QGroupBox("Arc conversion", page);
     auto* form = new QFormLayout(arcs);
     txtMaxAngle = Edit("txtMaxAngle", arcs);
@@ -328,7 +328,7 @@ QWidget* SettingsDialog::MiscPage() {
     auto* frame = new QGroupBox(page);
     auto* inner = new QVBoxLayout(frame);
     chkLaunch = Check("Enable CAD program launch button on DXF import screen", "chkLaunch", frame);
-    connect(chkLaunch, &QCheckBox::clicked, this, [this] { chkLaunch_Click(); });
+    connect(chkLaunch, &QCheckBox::clicked, this, [this] { LaunchSwitched(); });
     inner->addWidget(chkLaunch);
     auto* form = new QFormLayout;
     txtLaunchbutname = Edit("txtLaunchbutname", frame);
@@ -376,7 +376,7 @@ QWidget* SettingsDialog::BackPlotPage() {
     return ColourPage(
         kBackPlotColourKeys.data(), model_.Values().backPlotColour.data(), 8,
         [](int i) { return QString("butBPcolor_%1").arg(i); }, "Label2", "butBPDefaultColors",
-        &SettingsDialog::butBPDefaultColors_Click);
+        &SettingsDialog::DefaultBackPlotColours);
 }
 
 // ---- controls and the staged copy ----
@@ -384,14 +384,14 @@ QWidget* SettingsDialog::BackPlotPage() {
 void SettingsDialog::Gather() {
     SettingsValues& v = model_.Values();
     v.controller = CheckedIndex(optController);
-    // The unit is the model's own: Option1_Click stages it with its
+    // The unit is the model's own: ChooseUnit stages it with its
     // conversions.
     v.mqDesc = CheckedIndex(optMQdesc) == 1 ? 1 : 0;
     v.reload = chkreload->isChecked();
     v.reloadChoice = CheckedIndex(optreload) == 1 ? 1 : 0;
-    v.machPath = S(Text1->text());
-    v.absIJ = CheckedIndex(Option2) == 0;
-    v.canG98 = CheckedIndex(Option3) == 0;
+    v.machPath = S(machinePathBox->text());
+    v.absIJ = CheckedIndex(arcModeOptions) == 0;
+    v.canG98 = CheckedIndex(cycleRetractOptions) == 0;
     v.homeStart = chkhomebefore->isChecked();
     v.homeEnd = chkhomeafter->isChecked();
     for (int i = 0; i < 4; ++i) v.gblock[i] = BlockStored(txtGblock[i]->toPlainText());
@@ -415,14 +415,14 @@ void SettingsDialog::Gather() {
 void SettingsDialog::ShowValues() {
     const SettingsValues& v = model_.Values();
     CheckIndex(optController, v.controller);
-    CheckIndex(Option1, v.metric ? 0 : 1);
+    CheckIndex(unitOptions, v.metric ? 0 : 1);
     CheckIndex(optMQdesc, v.mqDesc);
     chkreload->setChecked(v.reload);
     CheckIndex(optreload, v.reloadChoice);
-    chkreload_Click();
-    Text1->setText(Q(v.machPath));
-    CheckIndex(Option2, v.absIJ ? 0 : 1);
-    CheckIndex(Option3, v.canG98 ? 0 : 1);
+    ReloadSwitched();
+    machinePathBox->setText(Q(v.machPath));
+    CheckIndex(arcModeOptions, v.absIJ ? 0 : 1);
+    CheckIndex(cycleRetractOptions, v.canG98 ? 0 : 1);
     chkhomebefore->setChecked(v.homeStart);
     chkhomeafter->setChecked(v.homeEnd);
     for (int i = 0; i < 4; ++i) txtGblock[i]->setPlainText(BlockShown(v.gblock[i]));
@@ -434,7 +434,7 @@ void SettingsDialog::ShowValues() {
     txtMaxAngle->setText(Q(v.maxAngle));
     txtMaxLen->setText(Q(v.maxLen));
     chkLaunch->setChecked(v.cadBut);
-    chkLaunch_Click();
+    LaunchSwitched();
     txtLaunchbutname->setText(Q(v.cadName));
     txtLaunchprogpath->setText(Q(v.cadPath));
     for (int i = 0; i < 7; ++i) {
@@ -442,7 +442,7 @@ void SettingsDialog::ShowValues() {
         txtspeedpct[i]->setText(Q(v.speedPct[i]));
     }
     ShowColours();
-    opt4thsetup_Click(v.rotSetup);
+    ChooseRotarySetup(v.rotSetup);
 }
 
 void SettingsDialog::ShowColours() {
@@ -470,7 +470,7 @@ bool SettingsDialog::UpdReg() {
     return saved;
 }
 
-void SettingsDialog::cmdOK_Click() {
+void SettingsDialog::AcceptSettings() {
     MORV_TRACE("cmdOK_Click");
     if (!UpdReg()) return;
     model_.RestoreHelp();
@@ -478,21 +478,21 @@ void SettingsDialog::cmdOK_Click() {
     QDialog::accept();
 }
 
-void SettingsDialog::cmdApply_Click() {
+void SettingsDialog::ApplySettings() {
     MORV_TRACE("cmdApply_Click");
     if (UpdReg()) host_.RestartShapeTimer();
 }
 
-void SettingsDialog::cmdCancel_Click() {
+void SettingsDialog::CancelSettings() {
     MORV_TRACE("cmdCancel_Click");
     model_.RestoreHelp();
     host_.RestartShapeTimer();
     QDialog::reject();
 }
 
-void SettingsDialog::reject() { cmdCancel_Click(); }
+void SettingsDialog::reject() { CancelSettings(); }
 
-void SettingsDialog::Option1_Click(int index) {
+void SettingsDialog::ChooseUnit(int index) {
     RunCommand([&] {
         Gather();
         model_.ChooseUnit(index == 0);
@@ -501,16 +501,16 @@ void SettingsDialog::Option1_Click(int index) {
     });
 }
 
-void SettingsDialog::chkreload_Click() {
+void SettingsDialog::ReloadSwitched() {
     for (QRadioButton* b : optreload) b->setEnabled(chkreload->isChecked());
 }
 
-void SettingsDialog::chkLaunch_Click() {
+void SettingsDialog::LaunchSwitched() {
     txtLaunchbutname->setEnabled(chkLaunch->isChecked());
     txtLaunchprogpath->setEnabled(chkLaunch->isChecked());
 }
 
-void SettingsDialog::butDXFDefault_Click() {
+void SettingsDialog::DefaultDxfSettings() {
     Gather();
     model_.DefaultTolerance();
     txtDXFCOU->setText(Q(model_.Values().dxfCou));
@@ -525,17 +525,17 @@ void SettingsDialog::ChooseColour(QPushButton* button, int32_t& colour, const ch
     });
 }
 
-void SettingsDialog::butDefaultColors_Click() {
+void SettingsDialog::DefaultViewColours() {
     RunCommand([&] { model_.DefaultViewColours(); });
     ShowColours();
 }
 
-void SettingsDialog::butBPDefaultColors_Click() {
+void SettingsDialog::DefaultBackPlotColours() {
     RunCommand([&] { model_.DefaultBackPlotColours(); });
     ShowColours();
 }
 
-void SettingsDialog::opt4thsetup_Click(int index) {
+void SettingsDialog::ChooseRotarySetup(int index) {
     RunCommand([&] {
         labRotdesc->setText(Q(RotaryDescription(index, CheckedIndex(opt4thRot) == 1 ? 1 : 0)));
         for (int i = 0; i < 6; ++i)
@@ -544,9 +544,9 @@ void SettingsDialog::opt4thsetup_Click(int index) {
     });
 }
 
-void SettingsDialog::opt4thRot_Click(int) {
+void SettingsDialog::ChooseRotaryDirection(int) {
     for (int i = 0; i < 6; ++i)
-        if (opt4thsetup[i]->isChecked()) opt4thsetup_Click(i);
+        if (opt4thsetup[i]->isChecked()) ChooseRotarySetup(i);
 }
 
 }  // namespace morv

@@ -33,17 +33,17 @@ public:
     QTabWidget* Pages() const { return tabOption; }
 
     // Handlers.
-    void cmdOK_Click();
-    void cmdApply_Click();
-    void cmdCancel_Click();
-    void Option1_Click(int index);
-    void chkreload_Click();
-    void chkLaunch_Click();
-    void butDXFDefault_Click();
-    void butDefaultColors_Click();
-    void butBPDefaultColors_Click();
-    void opt4thsetup_Click(int index);
-    void opt4thRot_Click(int index);
+    void AcceptSettings();
+    void ApplySettings();
+    void CancelSettings();
+    void ChooseUnit(int index);
+    void ReloadSwitched();
+    void LaunchSwitched();
+    void DefaultDxfSettings();
+    void DefaultViewColours();
+    void DefaultBackPlotColours();
+    void ChooseRotarySetup(int index);
+    void ChooseRotaryDirection(int index);
 
 protected:
     // Esc and the close box cancel.
@@ -80,10 +80,10 @@ private:
 
     QTabWidget* tabOption = nullptr;
     QPushButton* cmdOK = nullptr;
-    std::vector<QRadioButton*> optController, Option1, optMQdesc, optreload, Option2, Option3, opt4thRot;
+    std::vector<QRadioButton*> optController, unitOptions, optMQdesc, optreload, arcModeOptions, cycleRetractOptions, opt4thRot;
     std::vector<QPushButton*> opt4thsetup;
     QCheckBox* chkreload = nullptr;
-    QLineEdit* Text1 = nullptr;
+    QLineEdit* machinePathBox = nullptr;
     std::array<QPlainTextEdit*, 4> txtGblock{};
     QCheckBox* chkhomebefore = nullptr;
     QCheckBox* chkhomeafter = nullptr;

@@ -64,7 +64,7 @@ TextToolPanel::TextToolPanel(MainWindow& window, QWidget* parent)
     txtDXFfontstring_ = new SelectAllLineEdit(frame);
     txtDXFfontstring_->setObjectName("txtDXFfontstring");
     grid->addWidget(txtDXFfontstring_, 0, 0, 1, 4);
-    grid->addWidget(AddButton(frame, "Choose Font ...", "butDXFfont", [this] { butDXFfont_Click(); }), 1, 0, 1, 2);
+    grid->addWidget(AddButton(frame, "Choose Font ...", "butDXFfont", [this] { ChooseFont(); }), 1, 0, 1, 2);
     labFontSelected_ = new QLabel(frame);
     labFontSelected_->setObjectName("labFontSelected");
     grid->addWidget(labFontSelected_, 1, 2, 1, 2);
@@ -87,16 +87,16 @@ TextToolPanel::TextToolPanel(MainWindow& window, QWidget* parent)
         box->addWidget(coordUnits_[i]);
         grid->addLayout(box, 3, i * 2 + 1);
     }
-    grid->addWidget(AddButton(frame, "Place", "butDXFFontPlace", [this] { butDXFFontPlace_Click(); }), 4, 0);
-    grid->addWidget(AddButton(frame, "+ LF", "butFontLF", [this] { butFontLF_Click(); }), 4, 1);
-    grid->addWidget(AddButton(frame, "Undo", "butFontUndo", [this] { butFontUndo_Click(); }), 4, 3);
+    grid->addWidget(AddButton(frame, "Place", "butDXFFontPlace", [this] { PlaceText(); }), 4, 0);
+    grid->addWidget(AddButton(frame, "+ LF", "butFontLF", [this] { NewTextLine(); }), 4, 1);
+    grid->addWidget(AddButton(frame, "Undo", "butFontUndo", [this] { UndoText(); }), 4, 3);
     logic_.LoadFont();
 }
 
-void TextToolPanel::butDXFfont_Click() { logic_.ChooseFont(chooser_(logic_.Font())); }
-void TextToolPanel::butDXFFontPlace_Click() { logic_.Place(); }
-void TextToolPanel::butFontLF_Click() { logic_.PlaceLF(); }
-void TextToolPanel::butFontUndo_Click() { logic_.Undo(); }
+void TextToolPanel::ChooseFont() { logic_.ChooseFont(chooser_(logic_.Font())); }
+void TextToolPanel::PlaceText() { logic_.Place(); }
+void TextToolPanel::NewTextLine() { logic_.PlaceLF(); }
+void TextToolPanel::UndoText() { logic_.Undo(); }
 void TextToolPanel::ResetPlacement() {
     for (QLineEdit* e : txtDXFFontCoord_) e->setText("0");
     txtDXFfontstring_->clear();

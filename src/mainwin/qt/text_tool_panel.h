@@ -29,10 +29,10 @@ public:
     using FontChooser = std::function<std::optional<FontDesc>(const FontDesc& current)>;
     void SetFontChooser(FontChooser f) { chooser_ = std::move(f); }
 
-    void butDXFfont_Click();
-    void butDXFFontPlace_Click();
-    void butFontLF_Click();
-    void butFontUndo_Click();
+    void ChooseFont();
+    void PlaceText();
+    void NewTextLine();
+    void UndoText();
     // The drawing's Restart: start point (0, 0) and no text.
     void ResetPlacement();
     // The labels beside the start point's boxes that name their unit; the

@@ -21,11 +21,11 @@ ConstraintPage::ConstraintPage(ISettingsStore& settings, ToolLibrary& lib, IMess
         if (name) l->setObjectName(name);
         return l;
     };
-    txtSafeZ = Box("txtSafeZ", &ConstraintPage::txtSafeZ_Change);
-    txtMaxFeed = Box("txtMaxFeed", &ConstraintPage::txtMaxFeed_Change);
-    txtMaxRPM = Box("txtMaxRPM", &ConstraintPage::txtMaxRPM_Change);
-    txtUPM = Box("txtUPM", &ConstraintPage::txtUPM_Change);
-    txtTransitPlane = Box("txtTransitPlane", &ConstraintPage::txtTransitPlane_Change);
+    txtSafeZ = Box("txtSafeZ", &ConstraintPage::SafeZEdited);
+    txtMaxFeed = Box("txtMaxFeed", &ConstraintPage::MaxFeedEdited);
+    txtMaxRPM = Box("txtMaxRPM", &ConstraintPage::MaxRpmEdited);
+    txtUPM = Box("txtUPM", &ConstraintPage::UnitsPerMinuteEdited);
+    txtTransitPlane = Box("txtTransitPlane", &ConstraintPage::TransitPlaneEdited);
     lab_upm1 = label("", "lab_upm1");
     lab_upm2 = label("", "lab_upm2");
     lab_upm3 = label("", "lab_upm3");
@@ -80,11 +80,11 @@ ConstraintPage::ConstraintPage(ISettingsStore& settings, ToolLibrary& lib, IMess
     toolingGrid->addWidget(toolButton, 2, 0, 1, 3);
 
     for (int i = 0; i < static_cast<int>(optMachType.size()); ++i)
-        connect(optMachType[i], &QRadioButton::clicked, this, [this, i] { optMachType_Click(i); });
+        connect(optMachType[i], &QRadioButton::clicked, this, [this, i] { ChooseMachineType(i); });
     for (int i = 0; i < static_cast<int>(radMat.size()); ++i)
-        connect(radMat[i], &QRadioButton::clicked, this, [this, i] { radMat_Click(i); });
-    connect(chkTPprogressive, &QCheckBox::clicked, this, [this] { chkTPprogressive_Click(); });
-    connect(toolButton, &QPushButton::clicked, this, [this] { butModToolTab_Click(); });
+        connect(radMat[i], &QRadioButton::clicked, this, [this, i] { ChooseMaterial(i); });
+    connect(chkTPprogressive, &QCheckBox::clicked, this, [this] { ProgressiveSwitched(); });
+    connect(toolButton, &QPushButton::clicked, this, [this] { ShowToolTable(); });
 
     auto* all = new QHBoxLayout(this);
     all->addWidget(equip, 0, Qt::AlignTop);
@@ -117,16 +117,16 @@ void ConstraintPage::StoreBox(QLineEdit* box, ConstraintBox which) {
     });
 }
 
-void ConstraintPage::txtUPM_Change() {
+void ConstraintPage::UnitsPerMinuteEdited() {
     // Only the custom material's speed is typed here.
     if (txtUPM->isEnabled()) StoreBox(txtUPM, ConstraintBox::UPM);
 }
 
-void ConstraintPage::optMachType_Click(int index) {
+void ConstraintPage::ChooseMachineType(int index) {
     RunCommand([&] { logic_.MachTypeClicked(index); });
 }
 
-void ConstraintPage::radMat_Click(int index) {
+void ConstraintPage::ChooseMaterial(int index) {
     RunCommand([&] {
         MaterialChoice m = logic_.MaterialClicked(index);
         txtUPM->setEnabled(m.upmEnabled);
@@ -139,11 +139,11 @@ void ConstraintPage::radMat_Click(int index) {
     });
 }
 
-void ConstraintPage::chkTPprogressive_Click() {
+void ConstraintPage::ProgressiveSwitched() {
     RunCommand([&] { logic_.ProgressiveClicked(chkTPprogressive->isChecked()); });
 }
 
-void ConstraintPage::butModToolTab_Click() {
+void ConstraintPage::ShowToolTable() {
     ToolTableWindow w(lib_, box_, window());
     w.SetRenderHook(render_);
     w.exec();
@@ -160,7 +160,7 @@ void ConstraintPage::ChangeUnits() {
         emit unitsChanged(unitsText_);
     });
     int chosen = CheckedIndex(radMat);
-    if (chosen >= 0) radMat_Click(chosen);
+    if (chosen >= 0) ChooseMaterial(chosen);
 }
 
 void ConstraintPage::LoadPage() {
@@ -173,7 +173,7 @@ void ConstraintPage::LoadPage() {
         optMachType[v.machType]->setChecked(true);
         for (int i = 0; i < kMaterialRows; ++i) SetElidedText(radMat[i], Q(v.materialNames[i]));
         radMat[v.material]->setChecked(true);
-        radMat_Click(v.material);
+        ChooseMaterial(v.material);
         txtTransitPlane->setText(Q(v.transitPlane));
         chkTPprogressive->setChecked(v.progressive);
     });

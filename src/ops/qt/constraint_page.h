@@ -38,15 +38,15 @@ public:
     void SetRenderHook(std::function<void()> hook) { render_ = std::move(hook); }
 
     // Handlers.
-    void txtSafeZ_Change() { StoreBox(txtSafeZ, ConstraintBox::SafeZ); }
-    void txtTransitPlane_Change() { StoreBox(txtTransitPlane, ConstraintBox::TransitPlane); }
-    void txtMaxFeed_Change() { StoreBox(txtMaxFeed, ConstraintBox::MaxFeed); }
-    void txtMaxRPM_Change() { StoreBox(txtMaxRPM, ConstraintBox::MaxRPM); }
-    void txtUPM_Change();
-    void optMachType_Click(int index);
-    void radMat_Click(int index);
-    void chkTPprogressive_Click();
-    void butModToolTab_Click();
+    void SafeZEdited() { StoreBox(txtSafeZ, ConstraintBox::SafeZ); }
+    void TransitPlaneEdited() { StoreBox(txtTransitPlane, ConstraintBox::TransitPlane); }
+    void MaxFeedEdited() { StoreBox(txtMaxFeed, ConstraintBox::MaxFeed); }
+    void MaxRpmEdited() { StoreBox(txtMaxRPM, ConstraintBox::MaxRPM); }
+    void UnitsPerMinuteEdited();
+    void ChooseMachineType(int index);
+    void ChooseMaterial(int index);
+    void ProgressiveSwitched();
+    void ShowToolTable();
 
 signals:
     void unitsChanged(const QString& units);

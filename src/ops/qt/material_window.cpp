@@ -43,8 +43,8 @@ MaterialWindow::MaterialWindow(ISettingsStore& settings, IMessageBox& box, QWidg
         }
     }
     for (int r = 0; r < kMaterialRows; ++r) {
-        connect(txtMPM[r], &QLineEdit::textChanged, this, [this, r] { txtMPM_Change(r); });
-        connect(txtFPM[r], &QLineEdit::textChanged, this, [this, r] { txtFPM_Change(r); });
+        connect(txtMPM[r], &QLineEdit::textChanged, this, [this, r] { SpeedEdited(r); });
+        connect(txtFPM[r], &QLineEdit::textChanged, this, [this, r] { SurfaceSpeedEdited(r); });
     }
     // The derived column cannot be typed into.
     for (auto* e : metric_ ? txtFPM : txtMPM) {
@@ -52,10 +52,10 @@ MaterialWindow::MaterialWindow(ISettingsStore& settings, IMessageBox& box, QWidg
         e->setStyleSheet("background-color: palette(window);");
     }
 
-    auto* ok = Button("OK", "butOK", this, [this] { butOK_Click(); });
+    auto* ok = Button("OK", "butOK", this, [this] { AcceptMaterials(); });
     ok->setDefault(true);
-    auto* buttons = ButtonRow({Button("Metal Defaults", "butDefault", this, [this] { butDefault_Click(); })},
-                              {Button("Cancel", "butCancel", this, [this] { butCancel_Click(); }), ok});
+    auto* buttons = ButtonRow({Button("Metal Defaults", "butDefault", this, [this] { DefaultMaterials(); })},
+                              {Button("Cancel", "butCancel", this, [this] { CancelMaterials(); }), ok});
     auto* all = new QVBoxLayout(this);
     all->addLayout(grid);
     all->addLayout(buttons);
@@ -93,15 +93,15 @@ void MaterialWindow::Derive(int index) {
     if (auto d = ConvertSpeedText(S(master->text()), metric_)) derived->setText(Q(*d));
 }
 
-void MaterialWindow::txtMPM_Change(int index) {
+void MaterialWindow::SpeedEdited(int index) {
     if (metric_) Derive(index);
 }
 
-void MaterialWindow::txtFPM_Change(int index) {
+void MaterialWindow::SurfaceSpeedEdited(int index) {
     if (!metric_) Derive(index);
 }
 
-void MaterialWindow::butOK_Click() {
+void MaterialWindow::AcceptMaterials() {
     bool done = false;
     RunCommand([&] {
         MORV_TRACE("frmMaterial.butOK_Click");

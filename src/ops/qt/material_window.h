@@ -20,11 +20,11 @@ public:
     void SetTable(const MaterialTable& t);
     bool UnitMetric() const { return metric_; }
 
-    void txtMPM_Change(int index);
-    void txtFPM_Change(int index);
-    void butDefault_Click() { SetTable(MetalDefaults(metric_)); }
-    void butOK_Click();
-    void butCancel_Click() { reject(); }
+    void SpeedEdited(int index);
+    void SurfaceSpeedEdited(int index);
+    void DefaultMaterials() { SetTable(MetalDefaults(metric_)); }
+    void AcceptMaterials();
+    void CancelMaterials() { reject(); }
 
 private:
     using Column = std::array<QLineEdit*, kMaterialRows>;

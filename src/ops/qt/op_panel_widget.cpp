@@ -152,7 +152,7 @@ void OpPanelWidget::BuildSelectFrame(QWidget* parent) {
         slotGroup->addButton(b, i);
         slotRow->addWidget(b);
         optPathShape_[static_cast<std::size_t>(i)] = b;
-        connect(b, &QRadioButton::clicked, this, [this, i] { optPathShape_Click(i); });
+        connect(b, &QRadioButton::clicked, this, [this, i] { ChooseSlot(i); });
     }
     slotRow->addStretch();
     v->addLayout(slotRow);
@@ -165,7 +165,7 @@ void OpPanelWidget::BuildSelectFrame(QWidget* parent) {
         labSelop_[static_cast<std::size_t>(i)] = l;
     }
     for (int op = 0; op < kOpTypeCount; ++op) {
-        auto* b = Button(OpButtonCaption(op), "", fra, [this, op] { butSelOp_Click(op); });
+        auto* b = Button(OpButtonCaption(op), "", fra, [this, op] { SelectOperation(op); });
         b->setObjectName(QString("butSelOp_%1").arg(op));
         grid->addWidget(b, kButtonPlace[op].row, kButtonPlace[op].col);
         butSelOp_[static_cast<std::size_t>(op)] = b;
@@ -373,7 +373,7 @@ QWidget* OpPanelWidget::BuildToolFrame(QWidget* parent) {
 
 // ---- handlers ----
 
-void OpPanelWidget::butSelOp_Click(int index) {
+void OpPanelWidget::SelectOperation(int index) {
     bool editor = false;
     Run("butSelOp_Click", [&] { editor = panel_.SelectOperation(index) == SelOpAction::Editor; });
     if (editor) OpenEditor(index, false);
@@ -402,7 +402,7 @@ void OpPanelWidget::OpenEditor(int op, bool reedit) {
     });
 }
 
-void OpPanelWidget::optPathShape_Click(int index) {
+void OpPanelWidget::ChooseSlot(int index) {
     // The queue loses its highlight and its entry buttons go off.
     host_.ClearQueueHighlight();
     slotChosen_ = true;
@@ -416,10 +416,10 @@ void OpPanelWidget::ClearSlotChoice() {
 
 void OpPanelWidget::SetSlotOptions(const std::array<bool, kUserSlotCount>& enabled, int chosen) {
     for (int i = 0; i < kUserSlotCount; ++i) optPathShape_[static_cast<std::size_t>(i)]->setEnabled(enabled[static_cast<std::size_t>(i)]);
-    optPathShape_Click(chosen);
+    ChooseSlot(chosen);
 }
 
-void OpPanelWidget::butMQEdit_MouseDown(int button, int shift) {
+void OpPanelWidget::EditQueueEntry(int button, int shift) {
     EditAction a = EditAction::Nothing;
     Run("butMQEdit_MouseDown", [&] { a = panel_.EditQueueEntry(button, shift, MQ, MQList.index); });
     if (a == EditAction::Editor) OpenEditor(CurOpType, true);

@@ -69,10 +69,10 @@ public:
     void AddQueueFrame(QWidget* frame);
 
     // Handlers of the controls (also driven by tests).
-    void butSelOp_Click(int index);
-    void optPathShape_Click(int index);
+    void SelectOperation(int index);
+    void ChooseSlot(int index);
     // The queue's Edit button on its highlighted entry.
-    void butMQEdit_MouseDown(int button, int shift);
+    void EditQueueEntry(int button, int shift);
     // The slot options of the "Path" page (enabled, the chosen one) and the
     // slot choice for it.
     void SetSlotOptions(const std::array<bool, kUserSlotCount>& enabled, int chosen);

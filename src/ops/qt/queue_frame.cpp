@@ -48,13 +48,13 @@ QueueFrame::QueueFrame(MachineQueue& queue, ProgramOutput& output, IQueueHost& h
     QueueButton("butMQEdit")->installEventFilter(this);
 
     connect(listMQ_, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (!showing_) listMQ_Click(row);
+        if (!showing_) HighlightEntry(row);
     });
     connect(listMQ_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        if (!showing_ && listMQ_->row(item) == MQList.index) listMQ_Click(MQList.index);
+        if (!showing_ && listMQ_->row(item) == MQList.index) HighlightEntry(MQList.index);
     });
     connect(listMQ_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-        if (!showing_) listMQ_ItemCheck(item);
+        if (!showing_) EntryChecked(item);
     });
     ShowQueueList();
 }
@@ -81,16 +81,16 @@ void QueueFrame::ShowQueueList() {
     showing_ = false;
 }
 
-void QueueFrame::fra_Queue_DblClick() { queue_.ToggleDescriptionMode(); }
+void QueueFrame::ToggleDescriptions() { queue_.ToggleDescriptionMode(); }
 
-void QueueFrame::listMQ_Click(int row) { queue_.SetHighlight(row); }
+void QueueFrame::HighlightEntry(int row) { queue_.SetHighlight(row); }
 
-void QueueFrame::listMQ_ItemCheck(QListWidgetItem* item) {
+void QueueFrame::EntryChecked(QListWidgetItem* item) {
     queue_.CheckLine(listMQ_->row(item), item->checkState() == Qt::Checked);
 }
 
 void QueueFrame::mouseDoubleClickEvent(QMouseEvent* e) {
-    fra_Queue_DblClick();
+    ToggleDescriptions();
     e->accept();
 }
 

@@ -27,9 +27,9 @@ public:
     // Shows MQList (texts, marks, highlight) and the buttons' state.
     void ShowQueueList();
 
-    void fra_Queue_DblClick();
-    void listMQ_Click(int row);
-    void listMQ_ItemCheck(QListWidgetItem* item);
+    void ToggleDescriptions();
+    void HighlightEntry(int row);
+    void EntryChecked(QListWidgetItem* item);
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;

@@ -33,7 +33,7 @@ DupWindow::DupWindow(QWidget* owner) : QDialog(owner), chooser_(PathShape) {
     for (int i = 0; i < kUserSlotCount; ++i) {
         auto* b = new QRadioButton(QString::number(i), this);
         b->setObjectName("optPathShape_" + QString::number(i));
-        connect(b, &QRadioButton::clicked, this, [this, i] { optPathShape_Click(i); });
+        connect(b, &QRadioButton::clicked, this, [this, i] { ChooseSlot(i); });
         row->addWidget(b);
         options_.push_back(b);
     }
@@ -41,25 +41,25 @@ DupWindow::DupWindow(QWidget* owner) : QDialog(owner), chooser_(PathShape) {
     snstatus_ = new QLabel(this);
     snstatus_->setObjectName("snstatus");
     layout->addWidget(snstatus_);
-    ok_ = Button("OK", "OKButton", this, [this] { OKButton_Click(); });
-    layout->addLayout(ButtonRow({}, {ok_, Button("Cancel", "CancelButton", this, [this] { CancelButton_Click(); })}));
-    // Form_Load: the entry's own slot chosen, as a click on it.
+    ok_ = Button("OK", "OKButton", this, [this] { CopyEntry(); });
+    layout->addLayout(ButtonRow({}, {ok_, Button("Cancel", "CancelButton", this, [this] { CancelCopy(); })}));
+    // On opening: the entry's own slot chosen, as a click on it.
     CheckIndex(options_, PathShape);
-    optPathShape_Click(PathShape);
+    ChooseSlot(PathShape);
 }
 
-void DupWindow::optPathShape_Click(int index) {
+void DupWindow::ChooseSlot(int index) {
     chooser_.ChooseSlot(index);
     snstatus_->setText(Q(chooser_.Status().text));
     ok_->setEnabled(chooser_.Status().ok);
 }
 
-void DupWindow::OKButton_Click() {
+void DupWindow::CopyEntry() {
     result_ = chooser_.Accept();
     accept();
 }
 
-void DupWindow::CancelButton_Click() {
+void DupWindow::CancelCopy() {
     result_ = DupChooser::Cancel();
     reject();
 }
@@ -98,9 +98,9 @@ QueueEntryWindow::QueueEntryWindow(MachineQueue& queue, IQueueHost& host, IMessa
         (inLeft(i) ? left : right)->addRow(fields[i].caption, w);
         controls_.push_back(w);
     }
-    apply_ = Button("Apply", "Command1", this, [this] { Command1_Click(); });
+    apply_ = Button("Apply", "Command1", this, [this] { ApplyEntry(); });
     apply_->setVisible(false);
-    auto* close = Button("Close", "Command2", this, [this] { Command2_Click(); });
+    auto* close = Button("Close", "Command2", this, [this] { CloseWindow(); });
     auto* rightSide = new QVBoxLayout;
     rightSide->addLayout(right);
     rightSide->addStretch();
@@ -118,10 +118,10 @@ QueueEntryWindow::QueueEntryWindow(MachineQueue& queue, IQueueHost& host, IMessa
         }
     setTabOrder(prev, apply_);
     setTabOrder(apply_, close);
-    Form_Load();
+    ShowEntry();
 }
 
-void QueueEntryWindow::Form_Load() {
+void QueueEntryWindow::ShowEntry() {
     if (QEntryUnlock) {
         for (QWidget* w : controls_) w->setEnabled(true);
         apply_->setVisible(true);
@@ -148,10 +148,10 @@ std::vector<std::string> QueueEntryWindow::Values() const {
 
 void QueueEntryWindow::Changed() { apply_->setEnabled(true); }
 
-void QueueEntryWindow::Command1_Click() {
+void QueueEntryWindow::ApplyEntry() {
     if (QueueEntryApply(Values(), queue_, host_, box_)) apply_->setEnabled(false);
 }
 
-void QueueEntryWindow::Command2_Click() { reject(); }
+void QueueEntryWindow::CloseWindow() { reject(); }
 
 }  // namespace morv

@@ -25,9 +25,9 @@ public:
     // or closed.
     int Choose();
 
-    void optPathShape_Click(int index);
-    void OKButton_Click();
-    void CancelButton_Click();
+    void ChooseSlot(int index);
+    void CopyEntry();
+    void CancelCopy();
 
 private:
     DupChooser chooser_;
@@ -44,9 +44,9 @@ class QueueEntryWindow : public QDialog {
 public:
     QueueEntryWindow(MachineQueue& queue, IQueueHost& host, IMessageBox& box, QWidget* owner = nullptr);
 
-    void Form_Load();
-    void Command1_Click();  // Apply
-    void Command2_Click();  // Close
+    void ShowEntry();
+    void ApplyEntry();  // Apply
+    void CloseWindow();  // Close
     // The boxes' values in table order (check boxes as "1" or "0").
     std::vector<std::string> Values() const;
 

@@ -26,20 +26,20 @@ ToolEditWindow::ToolEditWindow(Mode mode, ToolLibrary& lib, IMessageBox& box, co
     : QDialog(parent), mode_(mode), lib_(lib), box_(box), editingId_(mode == Mode::Edit ? tool.id : 0) {
     setWindowTitle(mode == Mode::Add ? "Tool Table - Add" : "Tool Table - Edit");
     setObjectName(mode == Mode::Add ? "frmToolAdd" : "frmToolEdit");
-    Text1 = Box("Text1", this);
-    Text2 = Box("Text2", this);
-    Text3 = Box("Text3", this);
-    Text4 = Box("Text4", this);
-    Text5 = Box("Text5", this);
-    Text6 = Box("Text6", this);
-    Text7 = Box("Text7", this);
-    Text8 = Box("Text8", this);
-    Check1 = new QCheckBox("Metric", this);
-    Check1->setObjectName("Check1");
+    toolNumber_ = Box("Text1", this);
+    description_ = Box("Text2", this);
+    diameter_ = Box("Text3", this);
+    teeth_ = Box("Text4", this);
+    cutLength_ = Box("Text5", this);
+    minChip_ = Box("Text6", this);
+    maxChip_ = Box("Text7", this);
+    plunge_ = Box("Text8", this);
+    metric_ = new QCheckBox("Metric", this);
+    metric_->setObjectName("Check1");
     // The user switching the unit converts the chip loads shown. Only a
     // click does: the boxes a window opens with are already in the unit it
     // ticks, and converting them again would store them 25.4 times off.
-    connect(Check1, &QCheckBox::clicked, this, [this](bool metric) {
+    connect(metric_, &QCheckBox::clicked, this, [this](bool metric) {
         ToolInput in = Input();
         in.metric = !metric;
         SetInput(SwitchToolUnit(in, metric));
@@ -47,11 +47,11 @@ ToolEditWindow::ToolEditWindow(Mode mode, ToolLibrary& lib, IMessageBox& box, co
 
     auto* form = new QFormLayout;
     auto* nrRow = new QHBoxLayout;
-    nrRow->addWidget(Text1);
-    nrRow->addWidget(Check1);
+    nrRow->addWidget(toolNumber_);
+    nrRow->addWidget(metric_);
     form->addRow("Tool Nr", nrRow);
-    Text2->setMinimumWidth(260);
-    form->addRow("Description", Text2);
+    description_->setMinimumWidth(260);
+    form->addRow("Description", description_);
     // The lengths with the unit the "Metric" box gives them.
     auto withUnit = [this](QLineEdit* e) {
         auto* row = new QHBoxLayout;
@@ -62,12 +62,12 @@ ToolEditWindow::ToolEditWindow(Mode mode, ToolLibrary& lib, IMessageBox& box, co
         units_.push_back(unit);
         return row;
     };
-    form->addRow("Diameter", withUnit(Text3));
-    form->addRow("Cut Length", withUnit(Text5));
-    form->addRow("Teeth", Text4);
-    form->addRow("Min cut per tooth", withUnit(Text6));
-    form->addRow("Max cut per tooth", withUnit(Text7));
-    form->addRow("Plunge %", Text8);
+    form->addRow("Diameter", withUnit(diameter_));
+    form->addRow("Cut Length", withUnit(cutLength_));
+    form->addRow("Teeth", teeth_);
+    form->addRow("Min cut per tooth", withUnit(minChip_));
+    form->addRow("Max cut per tooth", withUnit(maxChip_));
+    form->addRow("Plunge %", plunge_);
     form->addRow(OptionGroup("Material", "optTool", {"HSS", "Carbide"}, material_, this));
     form->addRow(OptionGroup("Coating", "optCoat", {"Un-Coated", "Coated"}, coating_, this));
     material_[0]->setObjectName("optTool1");
@@ -76,11 +76,11 @@ ToolEditWindow::ToolEditWindow(Mode mode, ToolLibrary& lib, IMessageBox& box, co
     coating_[1]->setObjectName("optCoat2");
 
     std::vector<QString> types(std::begin(kToolTypeNames), std::end(kToolTypeNames));
-    auto* typeBox = OptionGroup("Type", "Option1", types, Option1, this);
+    auto* typeBox = OptionGroup("Type", "Option1", types, type_, this);
 
-    auto* ok = Button("OK", "OKButton", this, [this] { OKButton_Click(); });
+    auto* ok = Button("OK", "OKButton", this, [this] { AcceptTool(); });
     ok->setDefault(true);
-    auto* buttons = ButtonRow({Button("Cancel", "CancelButton", this, [this] { CancelButton_Click(); })}, {ok});
+    auto* buttons = ButtonRow({Button("Cancel", "CancelButton", this, [this] { CancelTool(); })}, {ok});
 
     auto* top = new QHBoxLayout;
     top->addLayout(form);
@@ -94,38 +94,38 @@ ToolEditWindow::ToolEditWindow(Mode mode, ToolLibrary& lib, IMessageBox& box, co
 
 ToolInput ToolEditWindow::Input() const {
     ToolInput in;
-    in.number = S(Text1->text());
-    in.description = S(Text2->text());
-    in.diameter = S(Text3->text());
-    in.teeth = S(Text4->text());
-    in.cutLength = S(Text5->text());
-    in.loadMin = S(Text6->text());
-    in.loadMax = S(Text7->text());
-    in.plunge = S(Text8->text());
-    in.metric = Check1->isChecked();
+    in.number = S(toolNumber_->text());
+    in.description = S(description_->text());
+    in.diameter = S(diameter_->text());
+    in.teeth = S(teeth_->text());
+    in.cutLength = S(cutLength_->text());
+    in.loadMin = S(minChip_->text());
+    in.loadMax = S(maxChip_->text());
+    in.plunge = S(plunge_->text());
+    in.metric = metric_->isChecked();
     in.material = CheckedIndex(material_) == 1 ? 1 : 0;
     in.coating = CheckedIndex(coating_) == 1 ? 1 : 0;
-    in.type = CheckedIndex(Option1);
+    in.type = CheckedIndex(type_);
     return in;
 }
 
 void ToolEditWindow::SetInput(const ToolInput& in) {
-    Text1->setText(Q(in.number));
-    Text2->setText(Q(in.description));
-    Text3->setText(Q(in.diameter));
-    Text4->setText(Q(in.teeth));
-    Text5->setText(Q(in.cutLength));
-    Text6->setText(Q(in.loadMin));
-    Text7->setText(Q(in.loadMax));
-    Text8->setText(Q(in.plunge));
-    Check1->setChecked(in.metric);
+    toolNumber_->setText(Q(in.number));
+    description_->setText(Q(in.description));
+    diameter_->setText(Q(in.diameter));
+    teeth_->setText(Q(in.teeth));
+    cutLength_->setText(Q(in.cutLength));
+    minChip_->setText(Q(in.loadMin));
+    maxChip_->setText(Q(in.loadMax));
+    plunge_->setText(Q(in.plunge));
+    metric_->setChecked(in.metric);
     for (QLabel* unit : units_) unit->setText(in.metric ? "mm" : "in");
     CheckIndex(material_, in.material);
     CheckIndex(coating_, in.coating);
-    CheckIndex(Option1, in.type);
+    CheckIndex(type_, in.type);
 }
 
-void ToolEditWindow::OKButton_Click() {
+void ToolEditWindow::AcceptTool() {
     bool done = false;
     RunCommand([&] {
         MORV_TRACE("OKButton_Click");

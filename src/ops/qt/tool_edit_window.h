@@ -33,8 +33,8 @@ public:
     // The key of the row written by the last successful OK.
     std::int64_t StoredId() const { return storedId_; }
 
-    void OKButton_Click();
-    void CancelButton_Click() { reject(); }
+    void AcceptTool();
+    void CancelTool() { reject(); }
 
 private:
     Mode mode_;
@@ -43,17 +43,17 @@ private:
     std::int64_t editingId_;
     std::int64_t storedId_ = 0;
     std::function<void()> render_;
-    QLineEdit* Text1;  // Tool Nr
-    QLineEdit* Text2;  // Description
-    QLineEdit* Text3;  // Diameter
-    QLineEdit* Text4;  // Teeth
-    QLineEdit* Text5;  // Cut Length
-    QLineEdit* Text6;  // Min cut per tooth
-    QLineEdit* Text7;  // Max cut per tooth
-    QLineEdit* Text8;  // Plunge %
-    QCheckBox* Check1;  // Metric
+    QLineEdit* toolNumber_;  // Tool Nr
+    QLineEdit* description_;  // Description
+    QLineEdit* diameter_;  // Diameter
+    QLineEdit* teeth_;  // Teeth
+    QLineEdit* cutLength_;  // Cut Length
+    QLineEdit* minChip_;  // Min cut per tooth
+    QLineEdit* maxChip_;  // Max cut per tooth
+    QLineEdit* plunge_;  // Plunge %
+    QCheckBox* metric_;  // Metric
     std::vector<QLabel*> units_;  // beside the diameter, cut length and cuts per tooth
-    std::vector<QRadioButton*> material_, coating_, Option1;
+    std::vector<QRadioButton*> material_, coating_, type_;
 };
 
 }  // namespace morv

@@ -25,24 +25,24 @@ ToolTableWindow::ToolTableWindow(ToolLibrary& lib, IMessageBox& box, QWidget* pa
     setObjectName("frmTools");
     CurrentHelpID = kToolTableHelp;
 
-    DataGrid1 = new QTableWidget(0, 4, this);
-    DataGrid1->setObjectName("DataGrid1");
-    DataGrid1->setHorizontalHeaderLabels({"ToolNr", "Description", "Diameter", "Metric"});
-    DataGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DataGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DataGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DataGrid1->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    DataGrid1->verticalHeader()->hide();
-    DataGrid1->setMinimumSize(480, 260);
+    toolGrid_ = new QTableWidget(0, 4, this);
+    toolGrid_->setObjectName("DataGrid1");
+    toolGrid_->setHorizontalHeaderLabels({"ToolNr", "Description", "Diameter", "Metric"});
+    toolGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    toolGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    toolGrid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    toolGrid_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    toolGrid_->verticalHeader()->hide();
+    toolGrid_->setMinimumSize(480, 260);
 
-    Command1 = Button("Add", "Command1", this, [this] { Command1_Click(); });
-    Command2 = Button("Edit", "Command2", this, [this] { Command2_Click(); });
-    Command3 = Button("Delete", "Command3", this, [this] { Command3_Click(); });
-    auto* close = Button("Close", "Command4", this, [this] { Command4_Click(); });
-    connect(DataGrid1, &QTableWidget::cellDoubleClicked, this, [this] { Command2_Click(); });
+    addButton_ = Button("Add", "Command1", this, [this] { AddTool(); });
+    editButton_ = Button("Edit", "Command2", this, [this] { EditTool(); });
+    deleteButton_ = Button("Delete", "Command3", this, [this] { DeleteTool(); });
+    auto* close = Button("Close", "Command4", this, [this] { CloseWindow(); });
+    connect(toolGrid_, &QTableWidget::cellDoubleClicked, this, [this] { EditTool(); });
 
     auto* buttons = new QHBoxLayout;
-    for (auto* b : {Command1, Command2, Command3, close}) buttons->addWidget(b);
+    for (auto* b : {addButton_, editButton_, deleteButton_, close}) buttons->addWidget(b);
     auto* all = new QVBoxLayout(this);
     if (!lib_.IsOpen()) {
         auto* why = new QLabel(Q("The tool table could not be opened (" + lib_.Path() + "): only tool 0 is available."),
@@ -51,11 +51,11 @@ ToolTableWindow::ToolTableWindow(ToolLibrary& lib, IMessageBox& box, QWidget* pa
         why->setWordWrap(true);
         all->addWidget(why);
     }
-    all->addWidget(DataGrid1);
+    all->addWidget(toolGrid_);
     all->addLayout(buttons);
 
     // Without a library only tool 0 exists: nothing here can be changed.
-    for (auto* b : {Command1, Command2, Command3}) b->setEnabled(lib_.IsOpen());
+    for (auto* b : {addButton_, editButton_, deleteButton_}) b->setEnabled(lib_.IsOpen());
     if (lib_.IsOpen()) Refresh();
 }
 
@@ -63,11 +63,11 @@ ToolTableWindow::~ToolTableWindow() = default;
 
 void ToolTableWindow::Refresh() {
     std::int64_t keep = CurrentId();
-    DataGrid1->setRowCount(0);
+    toolGrid_->setRowCount(0);
     RunCommand([&] {
         MORV_TRACE("frmTools.Refresh");
         auto tools = lib_.List();
-        DataGrid1->setRowCount(static_cast<int>(tools.size()));
+        toolGrid_->setRowCount(static_cast<int>(tools.size()));
         for (int row = 0; row < static_cast<int>(tools.size()); ++row) {
             const ToolRecord& t = tools[row];
             const QString cells[4] = {Q(NumText(t.toolnr)), Q(t.Description), Q(NumText(t.Diameter)),
@@ -75,30 +75,30 @@ void ToolTableWindow::Refresh() {
             for (int col = 0; col < 4; ++col) {
                 auto* item = new QTableWidgetItem(cells[col]);
                 item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(t.id));
-                DataGrid1->setItem(row, col, item);
+                toolGrid_->setItem(row, col, item);
             }
         }
     });
     if (keep) SelectId(keep);
-    if (CurrentId() == 0 && DataGrid1->rowCount() > 0) DataGrid1->selectRow(0);
+    if (CurrentId() == 0 && toolGrid_->rowCount() > 0) toolGrid_->selectRow(0);
 }
 
 std::int64_t ToolTableWindow::CurrentId() const {
-    int row = DataGrid1->currentRow();
-    if (row < 0 || !DataGrid1->item(row, 0)) return 0;
-    return DataGrid1->item(row, 0)->data(Qt::UserRole).toLongLong();
+    int row = toolGrid_->currentRow();
+    if (row < 0 || !toolGrid_->item(row, 0)) return 0;
+    return toolGrid_->item(row, 0)->data(Qt::UserRole).toLongLong();
 }
 
 void ToolTableWindow::SelectId(std::int64_t id) {
-    for (int row = 0; row < DataGrid1->rowCount(); ++row)
-        if (DataGrid1->item(row, 0)->data(Qt::UserRole).toLongLong() == id) {
-            DataGrid1->selectRow(row);
-            DataGrid1->setCurrentCell(row, 0);
+    for (int row = 0; row < toolGrid_->rowCount(); ++row)
+        if (toolGrid_->item(row, 0)->data(Qt::UserRole).toLongLong() == id) {
+            toolGrid_->selectRow(row);
+            toolGrid_->setCurrentCell(row, 0);
             return;
         }
 }
 
-void ToolTableWindow::Command1_Click() {
+void ToolTableWindow::AddTool() {
     ToolEditWindow add(ToolEditWindow::Mode::Add, lib_, box_, {}, this);
     add.SetRenderHook(render_);
     if (add.exec() != QDialog::Accepted) return;
@@ -106,7 +106,7 @@ void ToolTableWindow::Command1_Click() {
     SelectId(add.StoredId());
 }
 
-void ToolTableWindow::Command2_Click() {
+void ToolTableWindow::EditTool() {
     std::int64_t id = CurrentId();
     if (id == 0) return;
     std::optional<ToolRecord> tool;
@@ -118,7 +118,7 @@ void ToolTableWindow::Command2_Click() {
     SelectId(id);
 }
 
-void ToolTableWindow::Command3_Click() {
+void ToolTableWindow::DeleteTool() {
     std::int64_t id = CurrentId();
     if (id == 0) return;
     RunCommand([&] {
@@ -134,7 +134,7 @@ void ToolTableWindow::Command3_Click() {
     Render();
 }
 
-void ToolTableWindow::Command4_Click() {
+void ToolTableWindow::CloseWindow() {
     CurrentHelpID = previousHelpId_;
     accept();
 }

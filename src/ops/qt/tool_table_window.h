@@ -23,15 +23,15 @@ public:
     // Reads the library into the grid again, keeping the current row where
     // it can.
     void Refresh();
-    QTableWidget* Grid() const { return DataGrid1; }
+    QTableWidget* Grid() const { return toolGrid_; }
     // The key of the grid's current row; 0 when there is none.
     std::int64_t CurrentId() const;
     void SelectId(std::int64_t id);
 
-    void Command1_Click();  // Add
-    void Command2_Click();  // Edit
-    void Command3_Click();  // Delete
-    void Command4_Click();  // Close
+    void AddTool();  // Add
+    void EditTool();  // Edit
+    void DeleteTool();  // Delete
+    void CloseWindow();  // Close
 
 private:
     void Render() {
@@ -42,10 +42,10 @@ private:
     IMessageBox& box_;
     std::function<void()> render_;
     int previousHelpId_;
-    QTableWidget* DataGrid1;
-    QPushButton* Command1;
-    QPushButton* Command2;
-    QPushButton* Command3;
+    QTableWidget* toolGrid_;
+    QPushButton* addButton_;
+    QPushButton* editButton_;
+    QPushButton* deleteButton_;
 };
 
 }  // namespace morv

@@ -52,10 +52,10 @@ ToolZeroWindow::ToolZeroWindow(ISettingsStore& settings, IMessageBox& box, QWidg
     right->addWidget(OptionGroup("Type", "optToolType", {"Drill", "Endmill", "Ball Endmill", "V bit "},
                                  optToolType, this));
 
-    auto* ok = Button("OK", "OKButton", this, [this] { OKButton_Click(); });
+    auto* ok = Button("OK", "OKButton", this, [this] { AcceptToolZero(); });
     ok->setDefault(true);
-    auto* buttons = ButtonRow({Button("Default", "butDefault", this, [this] { butDefault_Click(); })},
-                              {Button("Cancel", "CancelButton", this, [this] { CancelButton_Click(); }), ok});
+    auto* buttons = ButtonRow({Button("Default", "butDefault", this, [this] { ResetToolZero(); })},
+                              {Button("Cancel", "CancelButton", this, [this] { CancelToolZero(); }), ok});
 
     auto* top = new QHBoxLayout;
     top->addLayout(left);
@@ -104,9 +104,9 @@ void ToolZeroWindow::SetProps(const ToolZeroProps& p) {
     txtPlunge->setText(Q(p.plunge));
 }
 
-void ToolZeroWindow::butDefault_Click() { SetProps(DefaultToolZero(SettingFlag(settings_, "Options", "Metric"))); }
+void ToolZeroWindow::ResetToolZero() { SetProps(DefaultToolZero(SettingFlag(settings_, "Options", "Metric"))); }
 
-void ToolZeroWindow::OKButton_Click() {
+void ToolZeroWindow::AcceptToolZero() {
     bool done = false;
     RunCommand([&] {
         MORV_TRACE("frmPropT0.OKButton_Click");

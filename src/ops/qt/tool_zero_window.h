@@ -22,9 +22,9 @@ public:
     ToolZeroProps Props() const;
     void SetProps(const ToolZeroProps& p);
 
-    void butDefault_Click();
-    void OKButton_Click();
-    void CancelButton_Click() { reject(); }
+    void ResetToolZero();
+    void AcceptToolZero();
+    void CancelToolZero() { reject(); }
 
 private:
     ISettingsStore& settings_;

@@ -48,22 +48,22 @@ ShapeEditDialog::ShapeEditDialog(IShapeStore& store, IMessageBox& box, const Lib
     setWindowTitle(edit_ ? "Shape Library - Edit" : "Shape Library - Add");
     setObjectName(edit_ ? "frmShapeEdit" : "frmShapeAdd");
     auto* form = new QFormLayout(this);
-    Text1 = new QLineEdit(Q(row_.Name), this);
-    Text1->setObjectName("Text1");
-    Text1->setEnabled(!edit_);
-    Text2 = new QLineEdit(Q(row_.Description), this);
-    Text2->setObjectName("Text2");
-    Check1 = new QCheckBox(this);
-    Check1->setObjectName("Check1");
-    Check1->setChecked(row_.IsMetric());
-    Text3 = new QPlainTextEdit(this);
-    Text3->setObjectName("Text3");
-    Text3->setPlainText(Q(row_.shape));
-    Text3->setMinimumSize(360, 200);
-    form->addRow("Name", Text1);
-    form->addRow("Description", Text2);
-    form->addRow("Metric", Check1);
-    form->addRow("Shape", Text3);
+    name_ = new QLineEdit(Q(row_.Name), this);
+    name_->setObjectName("Text1");
+    name_->setEnabled(!edit_);
+    description_ = new QLineEdit(Q(row_.Description), this);
+    description_->setObjectName("Text2");
+    metric_ = new QCheckBox(this);
+    metric_->setObjectName("Check1");
+    metric_->setChecked(row_.IsMetric());
+    shape_ = new QPlainTextEdit(this);
+    shape_->setObjectName("Text3");
+    shape_->setPlainText(Q(row_.shape));
+    shape_->setMinimumSize(360, 200);
+    form->addRow("Name", name_);
+    form->addRow("Description", description_);
+    form->addRow("Metric", metric_);
+    form->addRow("Shape", shape_);
     auto* buttons = new QHBoxLayout;
     auto* ok = Button("OK", "OKButton", this);
     auto* cancel = Button("Cancel", "CancelButton", this);
@@ -71,17 +71,17 @@ ShapeEditDialog::ShapeEditDialog(IShapeStore& store, IMessageBox& box, const Lib
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     form->addRow(buttons);
-    connect(ok, &QPushButton::clicked, this, [this] { OKButton_Click(); });
+    connect(ok, &QPushButton::clicked, this, [this] { AcceptShape(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void ShapeEditDialog::OKButton_Click() {
+void ShapeEditDialog::AcceptShape() {
     MORV_TRACE("OKButton_Click");
     LibraryShape s = row_;
-    if (!edit_) s.Name = Text1->text().toStdString();
-    s.Description = Text2->text().toStdString();
-    s.ismetric = Check1->isChecked() ? 1 : 0;
-    s.shape = StoredText(Text3);
+    if (!edit_) s.Name = name_->text().toStdString();
+    s.Description = description_->text().toStdString();
+    s.ismetric = metric_->isChecked() ? 1 : 0;
+    s.shape = StoredText(shape_);
     const bool stored = RunCommand([&] {
         if (!edit_) {
             const std::string refusal = CheckNewShapeName(store_, s.Name);
@@ -132,13 +132,13 @@ ShapeLibraryDialog::ShapeLibraryDialog(IShapeStore& store, IMessageBox& box, ISh
     row2->addWidget(code);
     column->addLayout(row1);
     column->addLayout(row2);
-    connect(add, &QPushButton::clicked, this, [this] { Command1_Click(); });
-    connect(edit, &QPushButton::clicked, this, [this] { Command2_Click(); });
-    connect(del, &QPushButton::clicked, this, [this] { Command3_Click(); });
+    connect(add, &QPushButton::clicked, this, [this] { AddShape(); });
+    connect(edit, &QPushButton::clicked, this, [this] { EditShape(); });
+    connect(del, &QPushButton::clicked, this, [this] { DeleteShape(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(block, &QPushButton::clicked, this, [this] { Command5_Click(); });
-    connect(code, &QPushButton::clicked, this, [this] { Command6_Click(); });
-    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { Command2_Click(); });
+    connect(block, &QPushButton::clicked, this, [this] { InsertBlock(); });
+    connect(code, &QPushButton::clicked, this, [this] { InsertCode(); });
+    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { EditShape(); });
     Reload();
 }
 
@@ -169,19 +169,19 @@ const LibraryShape* ShapeLibraryDialog::Current() const {
 
 void ShapeLibraryDialog::Repaint() { shapeText_.RepaintMainView(); }
 
-void ShapeLibraryDialog::Command1_Click() {
+void ShapeLibraryDialog::AddShape() {
     MORV_TRACE("Command1_Click");
     ShapeEditDialog add(store_, box_, nullptr, [this] { Repaint(); }, this);
     if (add.exec() == QDialog::Accepted) {
         std::int64_t id = 0;
         RunCommand([&] {
-            if (auto s = store_.FindByName(add.Text1->text().toStdString())) id = s->id;
+            if (auto s = store_.FindByName(add.name_->text().toStdString())) id = s->id;
         });
         Reload(id);
     }
 }
 
-void ShapeLibraryDialog::Command2_Click() {
+void ShapeLibraryDialog::EditShape() {
     MORV_TRACE("Command2_Click");
     const LibraryShape* row = Current();
     if (!row) return;
@@ -190,7 +190,7 @@ void ShapeLibraryDialog::Command2_Click() {
     if (edit.exec() == QDialog::Accepted) Reload(id);
 }
 
-void ShapeLibraryDialog::Command3_Click() {
+void ShapeLibraryDialog::DeleteShape() {
     MORV_TRACE("Command3_Click");
     const LibraryShape* row = Current();
     if (row && box_.Show(DeleteShapeQuestion(row->Name), "Delete Shape From Library",
@@ -202,12 +202,12 @@ void ShapeLibraryDialog::Command3_Click() {
     Repaint();
 }
 
-void ShapeLibraryDialog::Command5_Click() {
+void ShapeLibraryDialog::InsertBlock() {
     MORV_TRACE("Command5_Click");
     Insert(false);
 }
 
-void ShapeLibraryDialog::Command6_Click() {
+void ShapeLibraryDialog::InsertCode() {
     MORV_TRACE("Command6_Click");
     Insert(true);
 }

@@ -27,12 +27,12 @@ public:
     // Without a row: the add window; with one: the edit window on it.
     ShapeEditDialog(IShapeStore& store, IMessageBox& box, const LibraryShape* row,
                     std::function<void()> repaint, QWidget* parent = nullptr);
-    void OKButton_Click();
+    void AcceptShape();
 
-    QLineEdit* Text1 = nullptr;        // Name
-    QLineEdit* Text2 = nullptr;        // Description
-    QCheckBox* Check1 = nullptr;       // Metric
-    QPlainTextEdit* Text3 = nullptr;   // Shape
+    QLineEdit* name_ = nullptr;        // Name
+    QLineEdit* description_ = nullptr;        // Description
+    QCheckBox* metric_ = nullptr;       // Metric
+    QPlainTextEdit* shape_ = nullptr;   // Shape
 
 private:
     IShapeStore& store_;
@@ -53,11 +53,11 @@ public:
     // The rows shown, in grid order.
     const std::vector<LibraryShape>& Rows() const { return rows_; }
 
-    void Command1_Click();  // Add
-    void Command2_Click();  // Edit
-    void Command3_Click();  // Delete
-    void Command5_Click();  // Insert Block into Shape Def.
-    void Command6_Click();  // Insert Code into Shape Def.
+    void AddShape();  // Add
+    void EditShape();  // Edit
+    void DeleteShape();  // Delete
+    void InsertBlock();  // Insert Block into Shape Def.
+    void InsertCode();  // Insert Code into Shape Def.
 
     // Reads the table again, keeping the row of key `select` current.
     void Reload(std::int64_t select = 0);

@@ -79,7 +79,7 @@ WizardDetailDialog::WizardDetailDialog(const WizardEnv& env, const std::string& 
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     left->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(ok, &QPushButton::clicked, this, [this] { AcceptWizard(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* right = new QVBoxLayout;
@@ -107,7 +107,7 @@ WizardDetailDialog::WizardDetailDialog(const WizardEnv& env, const std::string& 
         auto* link = new QPushButton(Q(form_.linkCaptions[static_cast<std::size_t>(i)]), this);
         link->setObjectName(QString("butLink%1").arg(i));
         link->setVisible(!form_.links[static_cast<std::size_t>(i)].empty());
-        connect(link, &QPushButton::clicked, this, [this, i] { butLink_Click(i); });
+        connect(link, &QPushButton::clicked, this, [this, i] { OpenLink(i); });
         right->addWidget(link);
     }
     right->addStretch(1);
@@ -159,7 +159,7 @@ void WizardDetailDialog::ShowPicture(int index) {
     imgTarget_->show();
 }
 
-void WizardDetailDialog::Command1_Click() {
+void WizardDetailDialog::AcceptWizard() {
     for (int r = 0; r < kWizardRows; ++r) {
         WizardRow& row = form_.rows[static_cast<std::size_t>(r)];
         if (row.kind != WizardRow::Combo) row.value = text1_[static_cast<std::size_t>(r)]->text().toStdString();
@@ -174,7 +174,7 @@ void WizardDetailDialog::Unopened(const std::string& target) {
                    mb::OKOnly | mb::Exclamation);
 }
 
-void WizardDetailDialog::butLink_Click(int index) {
+void WizardDetailDialog::OpenLink(int index) {
     const std::string& link = form_.links[static_cast<std::size_t>(index)];
     const WizardLink target = ClassifyWizardLink(link, env_.folder);
     switch (target.kind) {

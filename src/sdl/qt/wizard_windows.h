@@ -42,8 +42,8 @@ public:
 
     const WizardForm& Form() const { return form_; }
     // Command1 ("OK"): the values into the form, the shapes into slots.
-    void Command1_Click();
-    void butLink_Click(int index);
+    void AcceptWizard();
+    void OpenLink(int index);
     // Shows picture `index`.
     void ShowPicture(int index);
 

@@ -105,7 +105,7 @@ protected:
             e.feed = 500;
             e.Plunge = 150;
         }
-        GcodeResult r = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
+        GcodeResult r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
         EXPECT_TRUE(r.ok) << r.message;
         warnings = r.warnings;
         return r.program;

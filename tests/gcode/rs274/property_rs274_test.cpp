@@ -255,7 +255,7 @@ protected:
             Cgrp = {Chain(chain, true)};
             OffsetEngine engine;
             bool firstPass = true;
-            engine.XlateGrpComp(Decimal(dia), c.kind == kContourIn ? csIn : csOut, firstPass, Decimal(50), false,
+            engine.OffsetChosenChains(Decimal(dia), c.kind == kContourIn ? csIn : csOut, firstPass, Decimal(50), false,
                                 false);
             e.GeomSrc = true;
             e.grp = Cgrp;
@@ -317,7 +317,7 @@ protected:
             wide.tooldia = 4;
             std::swap(wide, e);
             const FailingFitOffset atWide({ToolUnitScale(c.metric, e.tmetric) * e.tooldia / 2 + e.stockleave});
-            const GcodeResult refused = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings, atWide);
+            const GcodeResult refused = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings, atWide);
             EXPECT_FALSE(refused.ok) << Describe(c, shapes) << "\n" << refused.program;
             EXPECT_NE(refused.message.find("cannot follow the shape near X"), std::string::npos) << refused.message;
             std::swap(wide, e);
@@ -326,7 +326,7 @@ protected:
         const double toolDia = ToolUnitScale(c.metric, e.tmetric) * e.tooldia;
         const FailingFitOffset fitOffset(c.variant == kFitFailsThere ? std::vector<double>{toolDia / 2 + e.stockleave}
                                                                      : std::vector<double>{-1});
-        const GcodeResult r = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings, fitOffset);
+        const GcodeResult r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings, fitOffset);
         EXPECT_TRUE(r.ok) << Describe(c, shapes) << ": " << r.message;
         if (c.variant == kFitFailsThere) {
             EXPECT_EQ(fitOffset.failures, 1) << Describe(c, shapes);

@@ -84,7 +84,7 @@ int RunGcode(const Args& args) {
         std::fprintf(stderr, "morv-probe: %s %s\n", file.c_str(), why.c_str());
         return 1;
     }
-    GcodeResult g = Generate_GCode({MQ, ShapeSlots, MQList.lines}, settings);
+    GcodeResult g = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
     if (!g.ok) {
         std::fprintf(stderr, "morv-probe: %s\n", g.message.c_str());
         return 1;

@@ -64,7 +64,7 @@ int RunOffset(const Args& args) {
         bool firstPass = true;
         message.clear();
         try {
-            engine.XlateGrpComp(Decimal(*dia), static_cast<int16_t>(side), firstPass, Decimal(*step), false, false);
+            engine.OffsetChosenChains(Decimal(*dia), static_cast<int16_t>(side), firstPass, Decimal(*step), false, false);
         } catch (const MorvError& e) {
             result = e.Number();
             message = e.Description();
