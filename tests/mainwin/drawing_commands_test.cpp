@@ -336,7 +336,7 @@ TEST_F(DrawingCommandsTest, PocketPassesStayInsideInTheOrderChosen) {
         ed.pocketDirection = direction;
         ed.ApplyOffset(false);
         ASSERT_EQ(Cgrp.size(), 1u);
-        const ElementList& passes = Cgrp[0].elements;
+        const ElementList passes = Cgrp[0].elements;  // a copy: EngineResult replaces Cgrp
         EXPECT_GT(passes.size(), 4u);  // more than one pass
         EXPECT_TRUE(Cgrp[0].pocketres);
         ExpectLimits(All(), 1, 1, 9, 9);
