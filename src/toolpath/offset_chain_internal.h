@@ -1,0 +1,321 @@
+// What the offset engine's files share: nearness to the source, room facts and the helpers used across them.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <deque>
+#include <map>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "core/math_functions.h"
+#include "core/numtext.h"
+#include "core/tracer.h"
+#include "toolpath/decimal_geometry.h"
+#include "toolpath/exact_sign.h"
+#include "toolpath/offset_engine.h"
+#include "toolpath/offset_shape.h"
+#include "toolpath/offset_sort.h"
+
+namespace morv {
+
+namespace offset_detail {
+
+// Elements whose ends agree to this many decimals have no length to offset.
+// Small enough for tiny elements (a circle of radius 1e-7 is offset like any
+// other), large enough that no direction is taken from rounding noise.
+constexpr int kDegenerateDecimals = 10;
+
+// An element in double, for measuring distances.
+// A line has its ends only; centre, radius, sweep and angles are an arc's.
+struct FlatElement {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0, cx = 0, cy = 0, r = 0;
+    double sweep = 0;  // radians, positive clockwise
+    double a1 = 0;     // the direction of the start from the centre, radians
+    double r2 = 0;     // the radius at the end (made by NearSource only)
+    // Made by NearSource only: the span's bounds as directions, counter-
+    // clockwise from `lo` to `hi`, and whether it is narrower than a half
+    // turn (1) or wider (2); 0 where the bounds do not decide (see
+    // WithinSpan).
+    double lox = 0, loy = 0, hix = 0, hiy = 0;
+    int span = 0;
+    bool line = true;
+    // Made by NearSource only: the box of the points near which the
+    // element can be found (ArcBox for an arc, its ends' for a line).
+    std::array<double, 4> box{};
+};
+
+FlatElement Flat(const ProfileElement& e, const FlatElement* before = nullptr, const DecPoint* beforeEnd = nullptr);
+bool NearerToLine(const FlatElement& e, double px, double py, double limit);
+bool NearerToArc(const FlatElement& e, double px, double py, double h, double nearer);
+std::array<double, 4> ArcBox(const FlatElement& e);
+
+// The source's cutting elements in double, with a grid for finding the ones
+// near a point: what the distance of an offset's points is measured against.
+class NearSource {
+public:
+    // Without `grid`, every point tried meets every element (for a few
+    // points, a grid costs more than it saves). `kept`, where given, holds
+    // the source's elements in double as made here before (they do not
+    // depend on the distance), or takes them. `slack`: how much nearer than
+    // the distance (besides 1e-7 of it) a point may come for rounding.
+    NearSource(const ProfileList& source, double distance, bool grid = true, std::vector<FlatElement>* kept = nullptr,
+               double slack = 1e-9)
+        : distance_(distance), slack_(slack), src_(kept != nullptr ? *kept : own_) {
+        if (kept == nullptr || kept->empty()) Flatten(source, kept != nullptr ? *kept : own_);
+        if (src_.empty()) return;
+        boxes_.reserve(src_.size());
+        // Each cell lists the elements whose box, grown by the distance,
+        // covers it; a point meets only the elements of its cell.
+        for (const FlatElement& e : src_) {
+            const std::array<double, 4>& box = e.box;
+            const std::array<double, 4> b{box[0] - distance, box[1] - distance, box[2] + distance, box[3] + distance};
+            minx_ = std::min(minx_, b[0]), miny_ = std::min(miny_, b[1]);
+            maxx_ = std::max(maxx_, b[2]), maxy_ = std::max(maxy_, b[3]);
+            boxes_.push_back(b);
+        }
+        // A few elements are all tried, each by its box.
+        if (src_.size() <= kFewElements || !grid) return;
+        const int side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(src_.size()))), 1, 256);
+        cell_ = std::max({(maxx_ - minx_) / side, (maxy_ - miny_) / side, 1e-9});
+        // Where the distance is large beside the elements, each box covers
+        // many cells: the cells grow until the lists hold a few entries per
+        // element (else their memory grows as the square of the elements).
+        const auto entries = [&] {
+            double sum = 0;
+            for (const auto& b : boxes_) sum += (std::floor((b[2] - b[0]) / cell_) + 2) * (std::floor((b[3] - b[1]) / cell_) + 2);
+            return sum;
+        };
+        while (entries() > kCellsPerElement * static_cast<double>(boxes_.size())) cell_ *= 2;
+        nx_ = static_cast<int>((maxx_ - minx_) / cell_) + 1, ny_ = static_cast<int>((maxy_ - miny_) / cell_) + 1;
+        // The cells' lists one after the other: cell c's from first_[c] to
+        // first_[c + 1].
+        first_.assign(static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_) + 1, 0);
+        auto eachCell = [&](std::size_t k, auto visit) {
+            for (int i = At(boxes_[k][0], minx_, nx_); i <= At(boxes_[k][2], minx_, nx_); ++i)
+                for (int j = At(boxes_[k][1], miny_, ny_); j <= At(boxes_[k][3], miny_, ny_); ++j) visit(Cell(i, j));
+        };
+        for (std::size_t k = 0; k < boxes_.size(); ++k) eachCell(k, [&](std::size_t c) { ++first_[c + 1]; });
+        for (std::size_t c = 1; c < first_.size(); ++c) first_[c] += first_[c - 1];
+        cells_.resize(first_.back());
+        std::vector<uint32_t> fill(first_.begin(), first_.end() - 1);
+        for (std::size_t k = 0; k < boxes_.size(); ++k)
+            eachCell(k, [&](std::size_t c) { cells_[fill[c]++] = static_cast<int>(k); });
+    }
+
+    bool Empty() const { return src_.empty(); }
+
+    // Whether the point lies nearer to the source than the distance, beyond
+    // rounding: the tool would cut into the shape there.
+    bool TooNear(double x, double y) const {
+        if (src_.empty() || x < minx_ || x > maxx_ || y < miny_ || y > maxy_) return false;
+        const double nearer = distance_ * (1 - 1e-7) - slack_;
+        if (first_.empty()) {
+            for (std::size_t k = 0; k < src_.size(); ++k)
+                if (NearElement(k, x, y, nearer)) return true;
+            return false;
+        }
+        const std::size_t c = Cell(At(x, minx_, nx_), At(y, miny_, ny_));
+        for (uint32_t m = first_[c]; m < first_[c + 1]; ++m)
+            if (NearElement(static_cast<std::size_t>(cells_[m]), x, y, nearer)) return true;
+        return false;
+    }
+
+    // How often the source winds about the point (counter-clockwise positive);
+    // the point lies off the source.
+    int Winding(double x, double y) const {
+        double turned = 0;
+        for (const FlatElement& e : src_) {
+            const double ax = e.x1 - x, ay = e.y1 - y, bx = e.x2 - x, by = e.y2 - y;
+            turned += std::atan2(ax * by - ay * bx, ax * bx + ay * by);
+            // An arc turns a whole turn more than its chord about the points
+            // between the two: inside its circle, on the side of the chord
+            // where the arc lies (the left for a clockwise arc).
+            if (e.line || std::hypot(x - e.cx, y - e.cy) >= e.r) continue;
+            const bool left = (e.x2 - e.x1) * (y - e.y1) - (e.y2 - e.y1) * (x - e.x1) > 0;
+            if (left == (e.sweep > 0)) turned += e.sweep > 0 ? -2 * kPi : 2 * kPi;
+        }
+        return static_cast<int>(std::lround(turned / (2 * kPi)));
+    }
+
+    // The elements may be another's (kept): a copy would outlive them.
+    NearSource(const NearSource&) = delete;
+    NearSource& operator=(const NearSource&) = delete;
+
+private:
+    // Sources of at most this many elements get no grid.
+    static constexpr std::size_t kFewElements = 16;
+    // About how many cells the grid lists an element in, at the most.
+    static constexpr double kCellsPerElement = 36;
+
+    // The source's cutting elements in double, an arc with its radius at
+    // its end and the bounds of its span.
+    static void Flatten(const ProfileList& source, std::vector<FlatElement>& flat) {
+        const DecPoint* lastEnd = nullptr;
+        flat.reserve(source.size());
+        for (const ProfileElement& e : source) {
+            if (e.skip || !e.cut) continue;
+            flat.push_back(Flat(e, flat.empty() ? nullptr : &flat.back(), lastEnd));
+            lastEnd = &e.seg.p2;
+        }
+        for (FlatElement& e : flat) {
+            e.box = {std::min(e.x1, e.x2), std::min(e.y1, e.y2), std::max(e.x1, e.x2), std::max(e.y1, e.y2)};
+            if (e.line) continue;
+            e.box = ArcBox(e);
+            e.r2 = std::hypot(e.x2 - e.cx, e.y2 - e.cy);
+            // The span's bounds where it is clearly neither none, a half
+            // turn nor a whole one.
+            const double width = std::fabs(e.sweep);
+            if (!(e.r > 0 && e.r < 1e100 && width > 1e-6 && std::fabs(width - kPi) > 1e-6 && width < 2 * kPi - 1e-6))
+                continue;
+            const double ux = (e.x1 - e.cx) / e.r, uy = (e.y1 - e.cy) / e.r;
+            const double c = std::cos(e.sweep), s = std::sin(e.sweep);
+            const double wx = ux * c + uy * s, wy = uy * c - ux * s;  // turned clockwise by the sweep
+            const bool clockwise = e.sweep > 0;
+            e.lox = clockwise ? wx : ux, e.loy = clockwise ? wy : uy;
+            e.hix = clockwise ? ux : wx, e.hiy = clockwise ? uy : wy;
+            e.span = width < kPi ? 1 : 2;
+        }
+    }
+
+    // Whether the point lies nearer to element k than `nearer`.
+    bool NearElement(std::size_t k, double x, double y, double nearer) const {
+        const std::array<double, 4>& b = boxes_[k];
+        if (x < b[0] || y < b[1] || x > b[2] || y > b[3]) return false;
+        const FlatElement& e = src_[k];
+        if (e.line) return NearerToLine(e, x, y, nearer);
+        // An arc is known no better than its ends: where they lie at radii a
+        // little apart, its offset, kept at the distance from either end's
+        // circle, comes nearer to the other by as much. The passes of a
+        // pocket offset the pass before them, and the cuts of flat arcs at
+        // their nearly tangent neighbours move their ends off their circles
+        // by up to some 1e-10 a pass (5e-8 after 1,400 passes on a circle of
+        // radius 1e6; 3.6e-7 after 4,500 passes of a 0.01 step): up to 1e-3
+        // of the distance is allowed for it, 1e-5 at the most a pocket's
+        // 100,000 passes of a 0.01 step can drift. (The chains of a group
+        // keep their ends to 10 decimals.) An end found on a circle of radius
+        // 1e6 lies off it by some 1e-15 of its radius and the centre's place
+        // besides (square roots are taken in double).
+        const double known = std::fabs(e.r - e.r2) + 1e-14 * (e.r + std::fabs(e.cx) + std::fabs(e.cy));
+        nearer -= std::clamp(known, 0.0, 1e-3 * std::fabs(nearer));
+        // An arc is no nearer than its circle (at either end's radius):
+        // clearly further than that needs no angles. The root of the sum of
+        // the squares lies within 6e-16 of hypot and moves the test by no
+        // more; with the rounding of the test itself this stays below the
+        // slack: further than that is further for hypot too (an overflow
+        // gives NaN, and hypot).
+        const double ax = x - e.cx, ay = y - e.cy;
+        const double root = std::sqrt(ax * ax + ay * ay);
+        const double slack = 1e-14 * (root + e.r + e.r2 + std::fabs(nearer));
+        if (std::min(std::fabs(root - e.r), std::fabs(root - e.r2)) - (nearer + 1e-12 * (root + e.r + e.r2)) > slack)
+            return false;
+        const double h = std::hypot(ax, ay);
+        if (std::min(std::fabs(h - e.r), std::fabs(h - e.r2)) > nearer + 1e-12 * (h + e.r + e.r2)) return false;
+        return NearerToArc(e, x, y, h, nearer);
+    }
+
+    int At(double v, double lo, int n) const { return std::clamp(static_cast<int>((v - lo) / cell_), 0, n - 1); }
+    std::size_t Cell(int i, int j) const {
+        return static_cast<std::size_t>(i) * static_cast<std::size_t>(ny_) + static_cast<std::size_t>(j);
+    }
+
+    double distance_;
+    double slack_;
+    std::vector<FlatElement> own_;  // the source's elements where none are kept
+    const std::vector<FlatElement>& src_;
+    std::vector<std::array<double, 4>> boxes_;  // each element's box grown by the distance
+    std::vector<uint32_t> first_;  // where each cell's list starts in cells_
+    std::vector<int> cells_;       // the elements of every cell
+    double minx_ = 1e300, miny_ = 1e300, maxx_ = -1e300, maxy_ = -1e300, cell_ = 1;
+    int nx_ = 1, ny_ = 1;
+};
+
+// Up to this many points are tried against a source without a grid.
+constexpr std::size_t kFewProbes = 4;
+
+int SourceWinding(const ProfileList& chain, double x, double y);
+std::pair<double, double> PointAlong(const FlatElement& f, double t);
+std::pair<double, double> Middle(const FlatElement& f);
+bool CutsIntoSource(const ProfileList& offset, const NearSource& near);
+
+bool ZeroRadiusArc(const ProfileElement& e);
+ProfileElement& NewJoin(OffsetRunState& en, const DecPoint& c, const DecPoint& from, const DecPoint& to);
+ProfileElement& AppendJoin(OffsetRunState& en, const DecPoint& c, const DecPoint& from, const DecPoint& to);
+void SettleSweep(ProfileElement& j);
+bool BelowBillion(const DecPoint& p);
+bool ShortFold(const ProfileElement& j);
+void TurnAsTheChain(ProfileElement& j, const ProfileElement& in, const ProfileElement& out, const DecPoint& c,
+                    bool clockwise, const ProfileList* chain);
+bool ClearlyFolds(const OffsetRunState& en, const DecPoint& c, double ax, double ay, double bx, double by);
+void CornerJoin(OffsetRunState& en, const DecPoint& c, const DecPoint& s, const ProfileElement* in,
+                const ProfileElement& out, double nx, double ny);
+
+void DropShortPieces(ProfileList& in, ProfileList& out);
+std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const NearSource& near, bool outside,
+                                            double distance, bool strict = false);
+std::optional<std::pair<double, double>> MissedOffset(const ProfileList& source, const ProfileList& result,
+                                                      const Decimal& distance, bool outside,
+                                                      std::vector<FlatElement>* kept);
+
+// What NoRoomInside finds of a chain that does not depend on the distance:
+// the width of its box and, where it came to them, the least of that and
+// its widths across its longest lines (below 0 where not known), the pull,
+// whether it has arcs, whether it is never taken (an element not cutting,
+// too few elements), and whether it clearly does not touch itself (-1 where
+// not known).
+struct RoomFacts {
+    double box = -1, acrossLines = -1, pull = 0;
+    bool arcs = false, never = false;
+    int8_t clearlySimple = -1;
+};
+
+bool NoRoomInside(const ProfileList& chain, const Decimal& exactDistance, bool simple, RoomFacts* facts);
+
+// How many elements of a chain are live (not skipped), and how many of
+// those are arcs.
+struct LiveCount {
+    int32_t live = 0;
+    int32_t arcs = 0;
+};
+
+LiveCount SnapLiveElements(ProfileList& chain, bool closedSide);
+
+// Snapped sub-paths of up to this many elements are kept with the facts
+// (for longer ones snapping costs little beside the offset).
+constexpr std::size_t kKeptSnapped = 4096;
+
+// Joined chains of at least this many elements have their folds between
+// lines cut out before anything else (PreTrimFolds).
+constexpr std::size_t kPreTrimFrom = 256;
+
+template <class Near>
+bool PreTrimFolds(ProfileList& joined, bool& nothing, const Near& near);
+
+}  // namespace offset_detail
+
+// The outline an engine checked last: where it crosses itself, and what its
+// offsets found of it that does not depend on the distance.
+struct SourceFacts {
+    ProfileList chain;
+    std::optional<std::pair<double, double>> crossing;
+    bool touches = false;
+    // DecCalcHand on a closed side (all give the same); 0 where not yet
+    // known.
+    int16_t hand = 0;
+    // The chain as SnapLiveElements leaves it on a closed side, and its
+    // count of live elements and arcs, where known.
+    std::optional<ProfileList> snapped;
+    int32_t live = 0, arcs = 0;
+    // What offsetting takes of each element of the snapped chain.
+    std::vector<ElementUnits> units;
+    // What NoRoomInside found of the snapped chain.
+    offset_detail::RoomFacts room;
+    // The snapped chain's cutting elements in double, as the checks of its
+    // offsets against it take them.
+    std::vector<offset_detail::FlatElement> flat;
+};
+
+}  // namespace morv

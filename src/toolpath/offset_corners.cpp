@@ -1,0 +1,177 @@
+// Corner joins between offset elements: their arcs, sweeps and the folds they make.
+#include "toolpath/offset_chain_internal.h"
+
+namespace morv {
+
+using namespace offset_detail;
+
+namespace offset_detail {
+
+// An arc that has no radius at one of its ends cannot be offset.
+bool ZeroRadiusArc(const ProfileElement& e) {
+    return !e.isline && (DecEqualAt(e.center, e.seg.p1, kDegenerateDecimals) ||
+                         DecEqualAt(e.center, e.seg.p2, kDegenerateDecimals));
+}
+
+// Appends to ProfWork the join arc about the corner C from `from` to `to`,
+// its sweep not yet made.
+ProfileElement& NewJoin(OffsetRunState& en, const DecPoint& c, const DecPoint& from, const DecPoint& to) {
+    en.AdjTchain();
+    ProfileElement& j = en.ProfWork[static_cast<std::size_t>(en.ProfWorkTop)];
+    j.cut = true;
+    j.center = c;
+    j.seg.p1 = from;
+    j.seg.p2 = to;
+    return j;
+}
+
+// The same with its sweep.
+ProfileElement& AppendJoin(OffsetRunState& en, const DecPoint& c, const DecPoint& from, const DecPoint& to) {
+    ProfileElement& j = NewJoin(en, c, from, to);
+    j.sweep = DecGetAngle(to.x, to.y, c.x, c.y, from.x, from.y);
+    return j;
+}
+
+// Works out the sweep of a join left due, as AppendJoin does.
+void SettleSweep(ProfileElement& j) {
+    j.sweep = DecGetAngle(j.seg.p2.x, j.seg.p2.y, j.center.x, j.center.y, j.seg.p1.x, j.seg.p1.y);
+    j.sweepDue = false;
+}
+
+// A Decimal with n decimals lies below 1e9 in magnitude when its
+// coefficient lies below 10^(9 + n).
+bool BelowBillion(const DecPoint& p) {
+    const auto& pow10 = decimal_detail::kPow10Wide;
+    return p.x.Coefficient() < pow10[static_cast<std::size_t>(9 + p.x.Scale())] &&
+           p.y.Coefficient() < pow10[static_cast<std::size_t>(9 + p.y.Scale())];
+}
+
+// Whether a join that runs backwards is short, its ends within 1e-5 of each
+// other in x and in y: it lies at a corner that turns by less than 1e-5 over
+// the distance, where the offsets beside it fold back over each other by
+// less than a thousandth of that. Dead joins (ends equal at 5 decimals, the
+// offsets left to meet at the corner) are of that size too, but told by
+// their rounded ends, which leaves some a hair apart across a rounding
+// bound: the offsets beside those need not cross each other, and then
+// nothing cuts the fold out.
+bool ShortFold(const ProfileElement& j) {
+    static const Decimal kFold(1e-5);
+    return Abs(j.seg.p2.x - j.seg.p1.x) < kFold && Abs(j.seg.p2.y - j.seg.p1.y) < kFold;
+}
+
+// A join of nearly half a turn turns as the chain turns at its corner c,
+// arriving by `in` and leaving by `out`: left (counter-clockwise, a negative
+// sweep) or right. Its sweep worked out from its ends may say otherwise only
+// where the turn is a cusp or within their rounding of one.
+//
+// Where the chain runs straight back along itself (a spike of no width),
+// nothing at the corner tells: the chain as a whole does. Where the point
+// just beyond the tip lies outside the chain (a spike out of it), the tip
+// turns as the chain does (`clockwise`), as a spike's two ends must for
+// its offset to go round it; where it lies inside (a slit cut into the
+// chain), the other way. (Without the chain, as the chain does.)
+void TurnAsTheChain(ProfileElement& j, const ProfileElement& in, const ProfileElement& out, const DecPoint& c,
+                    bool clockwise, const ProfileList* chain) {
+    static const Decimal kNearlyHalf = 179.9;
+    if (!(Abs(j.sweep) > kNearlyHalf)) return;
+    std::optional<bool> turn = TurnsLeft(in, out, c);
+    if (!turn && chain != nullptr) {
+        // Beyond the tip: on along the way the chain arrives.
+        const double x = c.x.ToDouble(), y = c.y.ToDouble();
+        double dx = 0, dy = 0;
+        if (in.isline) {
+            dx = (in.seg.p2.x - in.seg.p1.x).ToDouble(), dy = (in.seg.p2.y - in.seg.p1.y).ToDouble();
+        } else {
+            const double rx = x - in.center.x.ToDouble(), ry = y - in.center.y.ToDouble();
+            dx = in.sweep > 0 ? ry : -ry, dy = in.sweep > 0 ? -rx : rx;  // positive sweeps run clockwise
+        }
+        const double l = std::hypot(dx, dy), step = 1e-7 * (1 + std::fabs(x) + std::fabs(y));
+        if (l > 0) turn = (SourceWinding(*chain, x + step * dx / l, y + step * dy / l) != 0) == clockwise;
+    }
+    const bool left = turn.value_or(!clockwise);
+    if (left && j.sweep > 0) j.sweep = j.sweep - 360;
+    else if (!left && j.sweep < 0) j.sweep = j.sweep + 360;
+}
+
+// Whether a corner join about c from the engine's LastEnd to the start of
+// the next offset element clearly runs backwards (its sweep turns the way
+// the distance's sign does) and clearly turns by less than 179.9 degrees
+// (so that TurnAsTheChain leaves it), told without its sweep from (ax, ay)
+// and (bx, by), the directions in which a positive distance moved LastEnd
+// and moves that start from c (units in double within 2^-52 of the
+// engine's). Both ends lie at c + d n for their unit n (d the distance),
+// each rounded by less than 1e-27 (|c| + |d|): the join's exact cross
+// product is d^2 (b x a) within 1e-15 d^2 and 4e-27 |d| (|c| + |d|), far
+// below the 1e-12 d^2 asked of it where c lies below 1e9 and |d| within
+// 1e-3 and 1e9; so are the Decimal steps' roundings of it. The sweep takes
+// that product's sign (the arctangent of a quotient beyond 1e-12 is not
+// zero), and with the dot product above -0.999 d^2 it lies more than two
+// degrees from a half turn.
+bool ClearlyFolds(const OffsetRunState& en, const DecPoint& c, double ax, double ay, double bx, double by) {
+    if (!en.DeferFoldSweeps || !BelowBillion(c)) return false;
+    const double d = en.OffsetDist.ToDouble();
+    if (!(std::fabs(d) >= 1e-3 && std::fabs(d) <= 1e9)) return false;
+    const double cross = bx * ay - by * ax, dot = bx * ax + by * ay;
+    return std::fabs(cross) > 1e-12 && dot > -0.999 && (cross > 0) == (d > 0);
+}
+
+// The corner join in front of the next offset element: an arc about the
+// corner C from LastEnd to the element's offset start S.
+//
+// Both ends lie at the offset distance from C, in the offset direction of the
+// source elements meeting there, so the join turns as the path turns at C. It
+// runs backwards over the offset (a concave corner for this side) exactly when
+// it turns towards the offset side: clockwise for a positive distance (to the
+// right), counter-clockwise for a negative one. The sign of its sweep tells,
+// whatever became of the elements before it: an arc that collapsed to a point
+// or through its centre has no direction or the opposite one, and the
+// direction of a join leaving a cusp equals the one the cusp arrives from.
+//
+// A join whose ends agree at 5 decimals (where the path runs on tangent) is
+// dead, and no later step reads its sweep: it is left at zero where working
+// it out cannot fail. With every point below 1e9 no difference or product of
+// the angle overflows, and neither does its quotient: with the ends at most
+// 1.5e-5 apart and the radius r, the cross product is at most 1.5e-5 r and
+// the dot product at least 0.85 r^2 for r of 1e-4 or more (a quotient below
+// 0.2); for a smaller r the cross product is below 1.5e-9 and a dot product
+// below 1e-18 is not divided by.
+//
+// At a cusp (a corner turning by half a turn, or so nearly that the ends'
+// rounding may tell either way) the join turns the way the chain turns at C,
+// decided from the source elements `in` and `out` meeting there.
+//
+// Where the join clearly runs backwards (ClearlyFolds), and is not short,
+// its sweep is left due (while the engine defers them).
+void CornerJoin(OffsetRunState& en, const DecPoint& c, const DecPoint& s, const ProfileElement* in,
+                const ProfileElement& out, double nx, double ny) {
+    const bool dead = DecEqualAt(en.LastEnd, s, 5);
+    if (dead && BelowBillion(c) && BelowBillion(en.LastEnd) && BelowBillion(s)) {
+        NewJoin(en, c, en.LastEnd, s).skip = true;
+        en.LastEnd = s;
+        return;
+    }
+    if (!dead && en.DeferFoldSweeps && en.LastEndCorner != nullptr && *en.LastEndCorner == c &&
+        ClearlyFolds(en, c, en.LastEndNormalX, en.LastEndNormalY, nx, ny)) {
+        ProfileElement& j = NewJoin(en, c, en.LastEnd, s);
+        j.compsw = !(j.skip = en.IsShortFold(j));
+        if (j.skip) SettleSweep(j);
+        else j.sweepDue = true, j.sweep = Sgn(en.OffsetDist);
+        en.LastEnd = j.seg.p2;
+        return;
+    }
+    ProfileElement& j = AppendJoin(en, c, en.LastEnd, s);
+    if (in != nullptr) TurnAsTheChain(j, *in, out, c, en.ChainHand == 1, en.OffsetSource);
+    if (dead) j.skip = true;
+    else if (Sgn(j.sweep) == Sgn(en.OffsetDist)) j.compsw = !(j.skip = en.IsShortFold(j));
+    en.LastEnd = j.seg.p2;
+}
+
+}  // namespace offset_detail
+
+bool OffsetRunState::IsShortFold(const ProfileElement& j) {
+    if (!ShortFold(j)) return false;
+    HadShortFold = true;
+    return IronFolds;
+}
+
+}  // namespace morv

@@ -1,0 +1,217 @@
+// Element offsets: each line and arc of a chain moved by the distance, with the joins between them.
+#include "toolpath/offset_chain_internal.h"
+
+namespace morv {
+
+using namespace offset_detail;
+
+namespace {
+
+// tan(1 degree -+ 1e-8 degrees).
+const double kTanBelowDegree = std::tan((1 - 1e-8) * 3.14159265358979323846 / 180);
+const double kTanAboveDegree = std::tan((1 + 1e-8) * 3.14159265358979323846 / 180);
+
+// Whether the directions of p and q from the centre c (DecGetAbsAngle) are
+// more than a degree apart; (px, py) is p - c in double. Directions in double
+// from the exact differences come within about 1e-11 degrees of those; a gap
+// clearly away from the bounds is decided on them, one near a bound, or a
+// point too near the centre for a direction in double, on the exact ones.
+//
+// The gap of two directions lies between 1 and 359 degrees exactly when the
+// angle between them is above a degree, and that angle, whose tangent is
+// |cross| / dot of the two differences, is what the doubles decide where every
+// point lies below 1e9 (where the exact directions cannot fail either: no
+// sum, product or quotient of theirs comes near the largest Decimal). The
+// doubles' products are off by a few 1e-16 of |p - c| |q - c|, far within the
+// slack.
+bool OppositeDirections(const DecPoint& p, double px, double py, const DecPoint& q, const DecPoint& c) {
+    constexpr double kSlack = 1e-8, kDegrees = 180 / 3.14159265358979323846;
+    const double qx = (q.x - c.x).ToDouble(), qy = (q.y - c.y).ToDouble();
+    if (std::fabs(px) > 1e-15 && std::fabs(qx) > 1e-15 && BelowBillion(p) && BelowBillion(q) && BelowBillion(c)) {
+        const double dot = px * qx + py * qy, cross = std::fabs(px * qy - py * qx);
+        if (dot <= 0 || cross > kTanAboveDegree * dot) return true;
+        if (cross < kTanBelowDegree * dot) return false;
+    } else if (std::fabs(px) > 1e-15 && std::fabs(qx) > 1e-15) {
+        double a = std::atan2(py, px) * kDegrees, b = std::atan2(qy, qx) * kDegrees;
+        if (a < 0) a += 360;
+        if (b < 0) b += 360;
+        // An exact direction of 360 would be kept as it is.
+        const double gap = std::fabs(a - b);
+        if (a > kSlack && a < 360 - kSlack && b > kSlack && b < 360 - kSlack && std::fabs(gap - 1) > kSlack &&
+            std::fabs(gap - 359) > kSlack)
+            return gap > 1 && gap < 359;
+    }
+    const Decimal gap = Abs(Decimal(DecGetAbsAngle(p.x, p.y, c.x, c.y)) - Decimal(DecGetAbsAngle(q.x, q.y, c.x, c.y)));
+    return gap > 1 && gap < 359;
+}
+
+// DecRootDistance of two points whose difference is (x, y) in double.
+Decimal RootDistance(double x, double y) { return Decimal(std::sqrt(x * x + y * y)); }
+
+}  // namespace
+
+void OffsetEngine::LineOffset(const ProfileElement& element) {
+    MORV_TRACE("LineOffset");
+    const DecPoint& p1 = element.seg.p1;
+    const DecPoint& p2 = element.seg.p2;
+    ElementUnits units;
+    ElementUnits& u = Unit != nullptr ? *Unit : units;
+    if (!u.known) {
+        const Decimal dx = p2.x - p1.x, dy = p2.y - p1.y;
+        u.fx = dx.ToDouble(), u.fy = dy.ToDouble();
+        const Decimal length = RootDistance(u.fx, u.fy);  // DecRootDistance(p2, p1)
+        u.none = length.IsZero();
+        if (!u.none) u.ux = dy / length, u.uy = -dx / length;
+        const double run = std::hypot(u.fx, u.fy);
+        if (run > 0) u.n0x = u.n1x = u.fy / run, u.n0y = u.n1y = -u.fx / run;
+        u.known = true;
+    }
+    if (u.none) return;
+    const double fdx = u.fx, fdy = u.fy;
+    const Decimal nx = u.ux * OffsetDist;
+    const Decimal ny = u.uy * OffsetDist;
+    const DecPoint s{p1.x + nx, p1.y + ny};
+    if (JoinNext) CornerJoin(*this, p1, s, LastSource, element, u.n0x, u.n0y);
+    else LastEnd = s;
+    AdjTchain();
+    if (!JoinNext) StartNormalX = u.n0x, StartNormalY = u.n0y, StartNormalAt = ProfWorkTop;
+    ProfileElement& e = ProfWork[static_cast<std::size_t>(ProfWorkTop)];
+    e.seg.p1 = LastEnd;
+    e.seg.p2 = {p2.x + nx, p2.y + ny};
+    LastEndNormalX = u.n1x, LastEndNormalY = u.n1y, LastEndCorner = &p2;
+    e.cut = true;
+    e.skip = false;
+    e.isline = true;
+    // Both ends moved by the same (nx, ny), each sum off by less than 1e-19
+    // below 1e9: ends of a line more than 2e-5 long in x or in y do not agree
+    // at 5 decimals.
+    const bool clearlyLong =
+        (std::fabs(fdx) > 2e-5 || std::fabs(fdy) > 2e-5) && BelowBillion(e.seg.p1) && BelowBillion(e.seg.p2);
+    if (!clearlyLong && DecEqualAt(e.seg.p1, e.seg.p2, 5)) e.skip = true;
+}
+
+void OffsetEngine::ArcOffset(const ProfileElement& element) {
+    MORV_TRACE("ArcOffset");
+    const DecPoint& p1 = element.seg.p1;
+    const DecPoint& p2 = element.seg.p2;
+    const DecPoint& c = element.center;
+    ElementUnits units;
+    ElementUnits& u = Unit != nullptr ? *Unit : units;
+    if (!u.known) {
+        const Decimal d1x = p1.x - c.x, d1y = p1.y - c.y, d2x = p2.x - c.x, d2y = p2.y - c.y;
+        u.fx = d1x.ToDouble(), u.fy = d1y.ToDouble();
+        u.r1 = RootDistance(u.fx, u.fy);
+        const Decimal r2 = RootDistance(d2x.ToDouble(), d2y.ToDouble());
+        u.ux = d1x / u.r1, u.uy = d1y / u.r1;
+        u.vx = d2x / r2, u.vy = d2y / r2;
+        // A positive distance moves the ends away from the centre of a
+        // counter-clockwise arc (a negative sweep), towards that of a
+        // clockwise one.
+        const double toward = element.sweep > 0 ? -1 : 1, gx = d2x.ToDouble(), gy = d2y.ToDouble();
+        const double h1 = std::hypot(u.fx, u.fy), h2 = std::hypot(gx, gy);
+        if (h1 > 0) u.n0x = toward * u.fx / h1, u.n0y = toward * u.fy / h1;
+        if (h2 > 0) u.n1x = toward * gx / h2, u.n1y = toward * gy / h2;
+        u.known = true;
+    }
+    const double f1x = u.fx, f1y = u.fy;
+    const Decimal& r1 = u.r1;
+    Decimal o1x = OffsetDist * u.ux, o1y = OffsetDist * u.uy;
+    Decimal o2x = OffsetDist * u.vx, o2y = OffsetDist * u.vy;
+    if (element.sweep > 0) {
+        o1x = -o1x;
+        o1y = -o1y;
+        o2x = -o2x;
+        o2y = -o2y;
+    }
+    const DecPoint s{p1.x + o1x, p1.y + o1y};
+    if (JoinNext) CornerJoin(*this, p1, s, LastSource, element, u.n0x, u.n0y);
+    else LastEnd = s;
+    AdjTchain();
+    if (!JoinNext) StartNormalX = u.n0x, StartNormalY = u.n0y, StartNormalAt = ProfWorkTop;
+    LastEndNormalX = u.n1x, LastEndNormalY = u.n1y, LastEndCorner = &p2;
+    ProfileElement& a = ProfWork[static_cast<std::size_t>(ProfWorkTop)];
+    a.cut = element.cut;
+    a.skip = element.skip;
+    a.isline = element.isline;
+    a.center = c;
+    a.sweep = element.sweep;
+    a.seg.p1 = LastEnd;
+    a.seg.p2 = {p2.x + o2x, p2.y + o2y};
+    if (DecEqualAt(a.seg.p1, a.seg.p2, 5)) {
+        if (DecEqualAt(a.seg.p1, a.seg.p2, kDegenerateDecimals)) {
+            a.skip = true;
+            return;
+        }
+        // A radius within a few millionths of the distance: the arc has all
+        // but collapsed, yet its ends lie apart, and the joins about the
+        // source ends must start and end exactly there (moving a join's end
+        // onto the other's would bend the join off its radius). A line
+        // bridges them, running backwards where the distance went through
+        // the centre.
+        const Decimal towardCentre = element.sweep > 0 ? OffsetDist : -OffsetDist;
+        a.isline = true;
+        a.center = {};
+        a.sweep = Decimal();
+        a.compsw = towardCentre > r1;
+        return;
+    }
+    // An offset start on the other side of the centre: the distance went
+    // through the centre and the arc runs backwards.
+    if (OppositeDirections(p1, f1x, f1y, a.seg.p1, c)) a.compsw = true;
+}
+
+void OffsetEngine::OffsetElements(const ProfileList& chain) {
+    ProfWorkTop = 0;
+    ProfWorkEmpty = true;
+    StartSaved = false;
+    JoinNext = false;
+    ProfWork.clear();
+    ProfWork.reserve(2 * chain.size() + 1);  // every element and a join before it, and the closing join
+    LastSource = FirstSource = nullptr;
+    OffsetSource = OffsetSide < osLeft ? &chain : nullptr;
+    LastEndCorner = nullptr;
+    StartNormalAt = -1;
+    HadShortFold = false;
+    for (const ProfileElement& e : chain) {
+        if (e.skip || !e.cut) continue;
+        if (!StartSaved) {
+            StartSaved = true;
+            StartNormalAt = -1;
+            PathStartIdx = ProfWorkTop;
+            PathStart = e.seg.p1;
+            FirstSource = &e;
+        }
+        Unit = Units != nullptr ? &Units[&e - chain.data()] : nullptr;
+        if (e.isline) LineOffset(e);
+        else ArcOffset(e);
+        Unit = nullptr;
+        LastSource = &e;
+        if (!ProfWork.empty()) LastEnd = ProfWork[static_cast<std::size_t>(ProfWorkTop)].seg.p2;
+        JoinNext = true;
+        if (StartSaved && e.seg.p2 == PathStart) {
+            StartSaved = false;
+            // A sub-path of points alone (lines of no length) made no
+            // element, and there is nothing to close.
+            if (ProfWork.empty()) continue;
+            const DecPoint first = ProfWork[static_cast<std::size_t>(PathStartIdx)].seg.p1;
+            if (!DecEqualAt(first, LastEnd, 5)) {
+                // The closing join about the corner where the sub-path closes
+                // (where the sub-path's first element starts: its start
+                // moved as the one of the element at StartNormalAt).
+                if (DeferFoldSweeps && StartNormalAt == PathStartIdx && LastEndCorner == &e.seg.p2 &&
+                    ClearlyFolds(*this, e.seg.p2, LastEndNormalX, LastEndNormalY, StartNormalX, StartNormalY)) {
+                    ProfileElement& j = NewJoin(*this, e.seg.p2, LastEnd, first);
+                    j.compsw = !(j.skip = IsShortFold(j));
+                    if (j.skip) SettleSweep(j);
+                    else j.sweepDue = true, j.sweep = Sgn(OffsetDist);
+                    continue;
+                }
+                ProfileElement& j = AppendJoin(*this, e.seg.p2, LastEnd, first);
+                TurnAsTheChain(j, e, *FirstSource, e.seg.p2, ChainHand == 1, OffsetSource);
+                if (Sgn(j.sweep) == Sgn(OffsetDist)) j.compsw = !(j.skip = IsShortFold(j));
+            }
+        }
+    }
+}
+
+}  // namespace morv

@@ -1,0 +1,419 @@
+// Fold trimming: folds between lines cut out early, and the folds left cut from the pieces.
+#include "toolpath/offset_chain_internal.h"
+
+namespace morv {
+
+using namespace offset_detail;
+
+namespace {
+
+// Whether the line `cut` runs the way the line `was` does: the product of
+// the nearest doubles of their exact differences above zero. Where the
+// doubles of their ends tell that product's sign clearly, they decide:
+// each difference of two such doubles lies within 3u (|a| + |b|) of the
+// exact one (u = 2^-53), so that their product lies within 20u S T of the
+// exact product (S and T the sums of the magnitudes of the lines' ends),
+// and so does the product the exact differences make (within 4u S T and
+// 1e-28 of each difference).
+bool RunsAlong(const DecLine& cut, const DecLine& was) {
+    const double x1 = cut.p1.x.ToDouble(), y1 = cut.p1.y.ToDouble(), x2 = cut.p2.x.ToDouble(),
+                 y2 = cut.p2.y.ToDouble();
+    const double u1 = was.p1.x.ToDouble(), v1 = was.p1.y.ToDouble(), u2 = was.p2.x.ToDouble(),
+                 v2 = was.p2.y.ToDouble();
+    const double s = std::fabs(x1) + std::fabs(y1) + std::fabs(x2) + std::fabs(y2);
+    const double t = std::fabs(u1) + std::fabs(v1) + std::fabs(u2) + std::fabs(v2);
+    const double quick = (x2 - x1) * (u2 - u1) + (y2 - y1) * (v2 - v1);
+    const double bound = 1e-14 * s * t + 1e-26 * (s + t);
+    if (std::fabs(quick) > bound) return quick > 0;
+    const double along = (cut.p2.x - cut.p1.x).ToDouble() * (was.p2.x - was.p1.x).ToDouble() +
+                         (cut.p2.y - cut.p1.y).ToDouble() * (was.p2.y - was.p1.y).ToDouble();
+    return along > 0;
+}
+
+// Whether a chain running along `before` and turning at (px, py), where it
+// crosses `after`, onto `after` turns clearly (the sine of the turn beyond
+// a thousandth) to the right for a positive distance (`leftward` false),
+// to the left for a negative one: as it turns where the two sides of a fold
+// cross, the fold between them. The directions in double: a line's from its
+// exact run, an arc's square to the run from its centre to the point, each
+// far within that of its exact direction. (Where an arc's radius is no
+// more than a millionth of the coordinates, nothing is told.)
+bool TurnsAsAFold(const ProfileElement& before, const ProfileElement& after, double px, double py, bool leftward) {
+    const auto travel = [&](const ProfileElement& e, double& tx, double& ty) {
+        if (e.isline) {
+            tx = (e.seg.p2.x - e.seg.p1.x).ToDouble(), ty = (e.seg.p2.y - e.seg.p1.y).ToDouble();
+            return true;
+        }
+        const double cx = e.center.x.ToDouble(), cy = e.center.y.ToDouble();
+        const double rx = px - cx, ry = py - cy;
+        if (!(std::hypot(rx, ry) > 1e-6 * (1 + std::fabs(px) + std::fabs(py) + std::fabs(cx) + std::fabs(cy))))
+            return false;
+        // Positive sweeps run clockwise.
+        if (e.sweep > 0) tx = ry, ty = -rx;
+        else tx = -ry, ty = rx;
+        return true;
+    };
+    double ax = 0, ay = 0, bx = 0, by = 0;
+    if (!travel(before, ax, ay) || !travel(after, bx, by)) return false;
+    const double cross = ax * by - ay * bx;
+    if (!(std::fabs(cross) > 1e-3 * std::hypot(ax, ay) * std::hypot(bx, by))) return false;
+    return (cross > 0) == leftward;
+}
+
+// The sign of the cross product of the directions of two lines, where the
+// doubles of their exact runs tell it clearly (the product beyond 1e-9 of
+// theirs); else 0.
+int TurnSign(const DecLine& a, const DecLine& b) {
+    const double ax = (a.p2.x - a.p1.x).ToDouble(), ay = (a.p2.y - a.p1.y).ToDouble();
+    const double bx = (b.p2.x - b.p1.x).ToDouble(), by = (b.p2.y - b.p1.y).ToDouble();
+    const double cross = ax * by - ay * bx;
+    if (!(std::fabs(cross) > 1e-9 * std::hypot(ax, ay) * std::hypot(bx, by))) return 0;
+    return cross > 0 ? 1 : -1;
+}
+
+// Where the lines through a and b meet, where a turns to b by less than a
+// half turn the way `turn` tells (TurnSign); false elsewhere.
+bool LinesMeetTurning(const DecLine& a, const DecLine& b, int turn, DecPoint& p) {
+    if (turn == 0 || TurnSign(a, b) != turn) return false;
+    const Decimal ax = a.p2.x - a.p1.x, ay = a.p2.y - a.p1.y, bx = b.p2.x - b.p1.x, by = b.p2.y - b.p1.y;
+    const Decimal den = ax * by - ay * bx;
+    if (den.IsZero()) return false;
+    const Decimal t = ((b.p1.x - a.p1.x) * by - (b.p1.y - a.p1.y) * bx) / den;
+    p = {a.p1.x + t * ax, a.p1.y + t * ay};
+    return true;
+}
+
+}  // namespace
+
+namespace offset_detail {
+
+// Cuts out of the closed joined chain `joined` every fold between two lines
+// that cross each other once (the fold not next to another), at that
+// crossing: the line before it ends there, the line after it starts there.
+// What is cut out is a loop of the chain (the rest of both lines and the
+// fold) lying within the distance of the two source lines, which no part of
+// the offset keeping the distance can enter; cutting it out leaves the
+// crossings of the rest as they were but those with it. Where the offsets of
+// many short lines overlap many of their neighbours (the inward offset of a
+// circle drawn as thousands of lines), this leaves the search a chain that
+// crosses itself little, where otherwise every line crosses most of the
+// others. A line cut at both ends so that what is left of it runs backwards
+// or has no length keeps both folds. False where nothing was cut.
+//
+// Where the chain is lines and folds alone, one after the other, and every
+// fold is cut so, the source is a convex outline (every corner turns to the
+// side of the offset), whose offset is what lies on the inner side of every
+// offset line: each line from where the line before it that is kept meets
+// it to where it meets the next, as far as the lines turn round once, each
+// kept line to the next by less than a half turn. Where fewer than three
+// lines are kept, or two kept lines turn by more (the lines leave no room
+// between them), nothing is left (`nothing` is set, the chain unchanged)
+// where `near` tells so of the ends and the middle of every line besides;
+// else each fold is cut out alone as above.
+template <class Near>
+bool PreTrimFolds(ProfileList& joined, bool& nothing, const Near& near) {
+    const std::size_t n = joined.size();
+    nothing = false;
+    if (n < 4) return false;
+    std::vector<DecPoint> at(n);
+    std::vector<uint8_t> cut(n, 0);
+    // The point where lines a and b cross, where they cross once.
+    const auto crossing = [&](std::size_t a, std::size_t b, DecPoint& p) {
+        DecPoint other;
+        return MeetAsTheSearchDoes(joined[std::min(a, b)], joined[std::max(a, b)], p, other) == 1;
+    };
+    bool any = false, alternating = n % 2 == 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!joined[k].compsw) {
+            alternating = alternating && joined[k].isline && joined[(k + 1) % n].compsw;
+            continue;
+        }
+        const std::size_t a = (k + n - 1) % n, b = (k + 1) % n;
+        const ProfileElement& ea = joined[a];
+        const ProfileElement& eb = joined[b];
+        if (ea.compsw || eb.compsw || !ea.isline || !eb.isline || !crossing(a, b, at[k])) {
+            alternating = false;
+            continue;
+        }
+        cut[k] = 1;
+        any = true;
+    }
+    if (!any) return false;
+    // What is left of a line, from `from` to `to`, runs backwards.
+    const auto runsBack = [&](std::size_t i, const DecPoint& from, const DecPoint& to) {
+        return from == to || !RunsAlong(DecLine{from, to}, joined[i].seg);
+    };
+    if (alternating) {
+        // The lines in chain order turn one way round once: what lies on the
+        // inner side of all of them is found walking them in that order,
+        // keeping a run of lines of which each meets the next on the inner
+        // side of the rest.
+        const std::size_t first = joined[0].compsw ? 1 : 0, lines = n / 2;
+        const auto seg = [&](std::size_t m) -> const DecLine& { return joined[first + 2 * m].seg; };
+        const int turn = TurnSign(seg(0), seg(1));
+        // Whether p lies clearly on the inner side of line m.
+        const auto inside = [&](std::size_t m, const DecPoint& p) {
+            const DecLine& l = seg(m);
+            const Decimal side = (l.p2.x - l.p1.x) * (p.y - l.p1.y) - (l.p2.y - l.p1.y) * (p.x - l.p1.x);
+            return turn > 0 ? side > Decimal() : side < Decimal();
+        };
+        std::deque<std::size_t> run;
+        bool stuck = turn == 0;
+        DecPoint p;
+        const auto meet = [&](std::size_t m, std::size_t k) {
+            if (!LinesMeetTurning(seg(m), seg(k), turn, p)) stuck = true;
+            return !stuck;
+        };
+        for (std::size_t m = 0; m < lines && !stuck; ++m) {
+            while (run.size() >= 2 && meet(run[run.size() - 2], run.back()) && !inside(m, p)) run.pop_back();
+            while (run.size() >= 2 && meet(run[0], run[1]) && !inside(m, p)) run.pop_front();
+            run.push_back(m);
+        }
+        while (!stuck && run.size() >= 3 && meet(run[run.size() - 2], run.back()) && !inside(run.front(), p))
+            run.pop_back();
+        while (!stuck && run.size() >= 3 && meet(run[0], run[1]) && !inside(run.back(), p)) run.pop_front();
+        if (turn != 0 && (stuck || run.size() < 3)) {
+            nothing = std::all_of(joined.begin(), joined.end(), [&](const ProfileElement& e) {
+                if (e.compsw) return true;
+                const double x1 = e.seg.p1.x.ToDouble(), y1 = e.seg.p1.y.ToDouble();
+                const double x2 = e.seg.p2.x.ToDouble(), y2 = e.seg.p2.y.ToDouble();
+                return near.TooNear((x1 + x2) / 2, (y1 + y2) / 2) && near.TooNear(x1, y1) && near.TooNear(x2, y2);
+            });
+            if (nothing) return false;
+        } else if (!stuck) {
+            // In chain order from the first line kept, each line from where
+            // the one before it meets it to where it meets the next.
+            std::vector<std::size_t> kept(run.begin(), run.end());
+            std::rotate(kept.begin(), std::min_element(kept.begin(), kept.end()), kept.end());
+            std::vector<DecPoint> corner(kept.size());
+            for (std::size_t i = 0; i < kept.size() && !stuck; ++i)
+                if (meet(kept[i], kept[(i + 1) % kept.size()])) corner[i] = p;
+            if (!stuck) {
+                ProfileList out;
+                out.reserve(kept.size());
+                for (std::size_t i = 0; i < kept.size(); ++i) {
+                    ProfileElement& e = out.emplace_back(joined[first + 2 * kept[i]]);
+                    e.seg.p1 = corner[(i + kept.size() - 1) % kept.size()], e.seg.p2 = corner[i];
+                }
+                joined = std::move(out);
+                return true;
+            }
+        }
+    }
+    // (Dropping a cut only lengthens what is left of a line: one pass.)
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t before = (i + n - 1) % n, after = (i + 1) % n;
+        if (joined[i].compsw || (!cut[before] && !cut[after])) continue;
+        if (runsBack(i, cut[before] ? at[before] : joined[i].seg.p1, cut[after] ? at[after] : joined[i].seg.p2))
+            cut[before] = cut[after] = 0;
+    }
+    ProfileList out;
+    out.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (cut[i]) continue;
+        ProfileElement& e = out.emplace_back(joined[i]);
+        if (cut[(i + n - 1) % n]) e.seg.p1 = at[(i + n - 1) % n];
+        if (cut[(i + 1) % n]) e.seg.p2 = at[(i + 1) % n];
+    }
+    if (out.size() == n) return false;
+    joined = std::move(out);
+    return true;
+}
+
+template bool PreTrimFolds<NearSource>(ProfileList& joined, bool& nothing, const NearSource& near);
+
+}  // namespace offset_detail
+
+bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joinedShapes, KnownPairs* pairs) {
+    const std::size_t n = ProfOutput.size();
+    if (n < 4) return false;
+    // Where two elements cross to cut out what lies between them: the fold
+    // between the two on either side of it, or a run of elements holding
+    // folds between two that come together across it (a lobe). `before` is
+    // cut at its end, `after` at its start; the position of the point along
+    // each of them.
+    struct Cut {
+        DecPoint at;
+        NumSlot alongBefore, alongAfter;
+        int32_t before = 0, after = 0;
+        bool arcBefore = false, arcAfter = false;
+    };
+    ShortOrLong<uint8_t, kShortListMax> folds(n);
+    std::fill_n(folds.data(), n, uint8_t{0});
+    std::size_t foldCount = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!ProfOutput[k].compsw) continue;
+        if (ProfOutput[(k + n - 1) % n].compsw || ProfOutput[(k + 1) % n].compsw) return false;
+        folds[k] = 1;
+        ++foldCount;
+    }
+    // Nothing else may meet: pairs that come near (mostly the two sides of
+    // a join too short to keep them apart) are tested as the search tests
+    // them, and must meet nowhere, but for lobes.
+    std::vector<std::pair<int32_t, int32_t>> near;
+    const bool mayMeet = MayMeetAwayFromJoints(ProfOutput, true, folds.data(), &near, joinedShapes);
+
+    // Where it gives up, the search that follows takes over what this
+    // learnt of its pairs, and the meetings of the pairs of `near` tested
+    // (in `met`, as they are tested).
+    const auto giveUp = [&] {
+        if (pairs != nullptr) {
+            pairs->mayMeet = std::move(near);
+            pairs->folds.assign(folds.data(), folds.data() + n);
+            pairs->known = true;
+        }
+        return false;
+    };
+    // (A fold whose sweep waits is tested with it worked out.)
+    const auto asMade = [](const ProfileElement& e) {
+        ProfileElement made = e;
+        if (made.sweepDue) SettleSweep(made);
+        return made;
+    };
+    // The elements a and b tested as the search tests the pair (a < b).
+    const auto meet = [&](int32_t a, int32_t b, DecPoint& p1, DecPoint& p2) {
+        const ProfileElement& ea = ProfOutput[static_cast<std::size_t>(a)];
+        const ProfileElement& eb = ProfOutput[static_cast<std::size_t>(b)];
+        return ea.sweepDue || eb.sweepDue ? MeetAsTheSearchDoes(asMade(ea), asMade(eb), p1, p2)
+                                          : MeetAsTheSearchDoes(ea, eb, p1, p2);
+    };
+    // (At most one cut for every fold: a lobe leaves out at least one.)
+    ShortOrLong<Cut, 8> cuts(foldCount);
+    std::size_t cutCount = 0;
+    // Of every element: the cuts at its start and at its end (-1 for
+    // none) and whether a lobe leaves it out.
+    struct Mark {
+        int32_t cutAtStart, cutAtEnd;
+        bool dropped;
+    };
+    ShortOrLong<Mark, kShortListMax> marks(n);
+    std::fill_n(marks.data(), n, Mark{-1, -1, false});
+    // Whether the cut lies clearly inside both elements it cuts (the search
+    // takes a crossing near an end for the end), and which of them are
+    // arcs. (Told as the cut is found, while its elements are at hand.)
+    const auto placed = [&](Cut& cut) {
+        const ProfileElement& b = ProfOutput[static_cast<std::size_t>(cut.before)];
+        const ProfileElement& a = ProfOutput[static_cast<std::size_t>(cut.after)];
+        const DecPoint& x = cut.at;
+        const double px = x.x.ToDouble(), py = x.y.ToDouble();
+        const double margin = 1e-9 * (1 + std::fabs(px) + std::fabs(py));
+        for (const DecPoint* e : {&b.seg.p1, &b.seg.p2, &a.seg.p1, &a.seg.p2})
+            if (std::hypot(e->x.ToDouble() - px, e->y.ToDouble() - py) <= margin) return false;
+        cut.arcBefore = !b.isline, cut.arcAfter = !a.isline;
+        return true;
+    };
+    // Cut c marked at the end of the element it cuts before and at the
+    // start of the one after: false where one of them is left out or cut
+    // there already.
+    const auto marked = [&](std::size_t c) {
+        Mark &atBefore = marks[static_cast<std::size_t>(cuts[c].before)];
+        Mark &atAfter = marks[static_cast<std::size_t>(cuts[c].after)];
+        if (atBefore.dropped || atAfter.dropped || atBefore.cutAtEnd >= 0 || atAfter.cutAtStart >= 0) return false;
+        atBefore.cutAtEnd = atAfter.cutAtStart = static_cast<int32_t>(c);
+        return true;
+    };
+    const auto last = static_cast<int32_t>(n) - 1;
+    for (std::size_t k = 0; mayMeet && k < near.size(); ++k) {
+        const auto [a, b] = near[k];
+        DecPoint p1, p2;
+        const int16_t found = meet(a, b, p1, p2);
+        if (pairs != nullptr) pairs->met.push_back({a, b, found, p1, p2});
+        if (found == 0) continue;
+        // Two elements that are no neighbours and no folds, crossing once:
+        // the chain runs from one of them (`before`) on through a lobe
+        // back to the crossing and on along the other (`after`). Where it
+        // turns at the crossing from `before` onto `after` as it turns
+        // where the sides of a fold cross, the pieces of the lobe lie on
+        // the level next to the rest, beyond the extreme one, as a fold's
+        // do: the lobe, holding a fold, is cut out as a fold is.
+        if (found != 1 || b == a + 1 || (a == 0 && b == last) || folds[static_cast<std::size_t>(a)] ||
+            folds[static_cast<std::size_t>(b)] || cutCount == foldCount)
+            return giveUp();
+        const ProfileElement& ea = ProfOutput[static_cast<std::size_t>(a)];
+        const ProfileElement& eb = ProfOutput[static_cast<std::size_t>(b)];
+        const double px = p1.x.ToDouble(), py = p1.y.ToDouble();
+        const bool leftward = OffsetDist.IsNegative();
+        const bool forward = TurnsAsAFold(ea, eb, px, py, leftward);
+        if (!forward && !TurnsAsAFold(eb, ea, px, py, leftward)) return giveUp();
+        const int32_t before = forward ? a : b, after = forward ? b : a;
+        bool holdsFold = false;
+        for (int32_t e = (before + 1) % static_cast<int32_t>(n); e != after; e = (e + 1) % static_cast<int32_t>(n)) {
+            Mark& mark = marks[static_cast<std::size_t>(e)];
+            if (mark.dropped) return giveUp();
+            mark.dropped = true;
+            holdsFold = holdsFold || folds[static_cast<std::size_t>(e)];
+        }
+        if (!holdsFold) return giveUp();
+        cuts[cutCount] = Cut{p1, {}, {}, before, after};
+        if (!placed(cuts[cutCount++])) return giveUp();
+    }
+    // (Every lobe is known: what each leaves out too.)
+    for (std::size_t c = 0; c < cutCount; ++c)
+        if (!marked(c)) return giveUp();
+    // Each fold outside a lobe: its sides cross once. Each fold inside one:
+    // its sides meet nowhere (the lobe holds no crossing but its own).
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!folds[k]) continue;
+        const auto a = static_cast<int32_t>((k + n - 1) % n), b = static_cast<int32_t>((k + 1) % n);
+        DecPoint x, other;
+        const int16_t found = meet(std::min(a, b), std::max(a, b), x, other);
+        if (marks[k].dropped) {
+            if (found != 0) return giveUp();
+            continue;
+        }
+        if (found != 1 || cutCount == foldCount) return giveUp();
+        cuts[cutCount] = Cut{x, {}, {}, a, b};
+        if (!marked(cutCount) || !placed(cuts[cutCount])) return giveUp();
+        ++cutCount;
+    }
+    if (cutCount == 0) return giveUp();
+    // Where each cut lies along the arcs it cuts.
+    for (std::size_t c = 0; c < cutCount; ++c) {
+        Cut& cut = cuts[c];
+        bool atEnd = false;
+        if (cut.arcBefore) cut.alongBefore = PositionAlong(ProfOutput[static_cast<std::size_t>(cut.before)], cut.at, atEnd);
+        if (cut.arcAfter) cut.alongAfter = PositionAlong(ProfOutput[static_cast<std::size_t>(cut.after)], cut.at, atEnd);
+    }
+    // What keeping the level leaves, into ProfWork (free here): the elements
+    // cut at the crossings (an arc's sweep, as the pieces' are made, the
+    // difference of the positions of its ends), the folds and lobes left
+    // out. An element cut at both ends must keep its direction, or the cuts
+    // overlap.
+    ProfWork.clear();
+    ProfWork.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (folds[i] || marks[i].dropped) continue;
+        const ProfileElement& was = ProfOutput[i];
+        ProfileElement& e = ProfWork.emplace_back(was);
+        e.color = 0;
+        const int32_t atStart = marks[i].cutAtStart, atEnd = marks[i].cutAtEnd;
+        if (atStart < 0 && atEnd < 0) continue;
+        if (atStart >= 0) e.seg.p1 = cuts[static_cast<std::size_t>(atStart)].at;
+        if (atEnd >= 0) e.seg.p2 = cuts[static_cast<std::size_t>(atEnd)].at;
+        if (e.isline) {
+            if (atStart >= 0 && atEnd >= 0 && !RunsAlong(e.seg, was.seg)) return giveUp();
+            continue;
+        }
+        const NumSlot from = atStart >= 0 ? cuts[static_cast<std::size_t>(atStart)].alongAfter : NumSlot(0.0);
+        const NumSlot to = atEnd >= 0 ? cuts[static_cast<std::size_t>(atEnd)].alongBefore : NumSlot(Abs(was.sweep));
+        if (!(from < to)) return giveUp();
+        const bool fromStart = !from.IsDecimal() && from.AsDouble() == 0 && to.IsDecimal();
+        const Decimal diff = fromStart ? to.AsDecimal() : (to - from).AsDecimal();
+        e.sweep = Sgn(diff) != Sgn(was.sweep) ? -diff : diff;
+    }
+    // With no crossing but the cuts', the rest of the chain is one loop
+    // of pieces that keeps the distance from the source everywhere or
+    // nowhere (anywhere it came nearer, another offset would cross it): one
+    // point of it tells. (Not so where the source touches itself: there
+    // all of it is tried.)
+    Probes.assign(1, Middle(Flat(ProfWork.front())));
+    ProfileList result;
+    DropShortPieces(ProfWork, result);
+    std::optional<ProfileList> checked =
+        CheckedAgainstSource(source, std::move(result), false, {}, SourceTouches || PreTrimmedFolds ? nullptr : &Probes);
+    if (!checked) return giveUp();
+    ProfOutput = std::move(*checked);
+    return true;
+}
+
+}  // namespace morv

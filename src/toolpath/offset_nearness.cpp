@@ -1,0 +1,177 @@
+// Distance checks: how near an offset comes to its source elements in double.
+#include "toolpath/offset_chain_internal.h"
+
+namespace morv {
+
+using namespace offset_detail;
+
+namespace offset_detail {
+
+// An element in double; `before` (with its end, `beforeEnd`) is the element
+// before it in a chain, whose end, where it is exactly this one's start, is
+// not converted again.
+FlatElement Flat(const ProfileElement& e, const FlatElement* before, const DecPoint* beforeEnd) {
+    FlatElement f;
+    if (before != nullptr && e.seg.p1.x.Identical(beforeEnd->x) && e.seg.p1.y.Identical(beforeEnd->y)) {
+        f.x1 = before->x2, f.y1 = before->y2;
+    } else {
+        f.x1 = e.seg.p1.x.ToDouble(), f.y1 = e.seg.p1.y.ToDouble();
+    }
+    f.x2 = e.seg.p2.x.ToDouble(), f.y2 = e.seg.p2.y.ToDouble();
+    f.line = e.isline;
+    if (f.line) return f;
+    f.cx = e.center.x.ToDouble(), f.cy = e.center.y.ToDouble();
+    f.sweep = e.sweep.ToDouble() * kPi / 180;
+    f.r = std::hypot(f.x1 - f.cx, f.y1 - f.cy);
+    f.a1 = std::atan2(f.y1 - f.cy, f.x1 - f.cx);
+    return f;
+}
+
+// Whether hypot(ax, ay) < limit. The sum of the squares lies within 3.4e-16
+// of the square of the length, hypot within 2.3e-16 of the length: the
+// squares decide outside a band of 1e-12 about the limit's square, within it
+// hypot does (and outside the range where squares neither overflow nor lose
+// digits).
+bool ShorterThan(double ax, double ay, double limit) {
+    if (limit > 1e-100 && limit < 1e100 && std::fabs(ax) < 1e100 && std::fabs(ay) < 1e100) {
+        const double q = ax * ax + ay * ay, square = limit * limit;
+        if (q > square * (1 + 1e-12)) return false;
+        if (q < square * (1 - 1e-12) && q > 1e-200) return true;
+    }
+    return std::hypot(ax, ay) < limit;
+}
+
+// Whether the distance of a point from a line is below `limit`.
+bool NearerToLine(const FlatElement& e, double px, double py, double limit) {
+    const double dx = e.x2 - e.x1, dy = e.y2 - e.y1, len2 = dx * dx + dy * dy;
+    const double t = len2 > 0 ? std::clamp(((px - e.x1) * dx + (py - e.y1) * dy) / len2, 0.0, 1.0) : 0;
+    return ShorterThan(px - e.x1 - t * dx, py - e.y1 - t * dy, limit);
+}
+
+// Whether a point lies within an arc's span, seen from its centre.
+//
+// Where NearSource made the span's bounds, a point whose direction lies more
+// than 1e-9 radians from both is decided by the cross products with them:
+// the angles below and the bounds (the start's direction turned by the
+// sweep) are within 1e-14 radians of the exact directions, the products
+// within a few 1e-16 of |p - c|, so both ways agree there.
+bool WithinSpan(const FlatElement& e, double px, double py) {
+    if (e.span != 0) {
+        const double vx = px - e.cx, vy = py - e.cy;
+        const double bound = 1e-9 * (std::fabs(vx) + std::fabs(vy));
+        const double fromLo = e.lox * vy - e.loy * vx, toHi = vx * e.hiy - vy * e.hix;
+        if (std::fabs(fromLo) > bound && std::fabs(toHi) > bound)
+            return e.span == 1 ? fromLo > 0 && toHi > 0 : fromLo > 0 || toHi > 0;
+    }
+    const double ap = std::atan2(py - e.cy, px - e.cx);
+    double turned = (e.a1 - ap) * (e.sweep > 0 ? 1 : -1);
+    turned = std::fmod(std::fmod(turned, 2 * kPi) + 2 * kPi, 2 * kPi);
+    return turned <= std::fabs(e.sweep);
+}
+
+// Whether a point at h from an arc's centre lies nearer to the arc than
+// `nearer`: within the arc's span the distance to its circle counts, else
+// the distance to its ends. Where both say the same the span is not needed.
+bool NearerToArc(const FlatElement& e, double px, double py, double h, double nearer) {
+    const bool circle = std::fabs(h - e.r) < nearer;
+    const bool ends = ShorterThan(px - e.x1, py - e.y1, nearer) || ShorterThan(px - e.x2, py - e.y2, nearer);
+    if (circle == ends) return circle;
+    return WithinSpan(e, px, py) ? circle : ends;
+}
+
+// The box of the points NearerToArc can find near an arc: its ends, and the
+// points of its circle (at the radius from its start, as the test takes it)
+// whose directions lie within its span, the span widened by far more than
+// the rounding of WithinSpan's angles. A whole circle, or one too large for
+// that, gives the circle's box.
+std::array<double, 4> ArcBox(const FlatElement& e) {
+    const double cx = e.cx, cy = e.cy, r = e.r;
+    const std::array<double, 4> circle{cx - r, cy - r, cx + r, cy + r};
+    constexpr double kSlack = 1e-6;  // radians
+    const double sweep = std::fabs(e.sweep);
+    if (!(sweep + 2 * kSlack < 2 * kPi) || !(r < 1e100) || !std::isfinite(e.a1)) return circle;
+    // Counter-clockwise from `from` to `to`; a positive sweep runs clockwise.
+    const double from = (e.sweep > 0 ? e.a1 - sweep : e.a1) - kSlack;
+    const double to = (e.sweep > 0 ? e.a1 : e.a1 + sweep) + kSlack;
+    std::array<double, 4> b{std::min(e.x1, e.x2), std::min(e.y1, e.y2), std::max(e.x1, e.x2), std::max(e.y1, e.y2)};
+    auto add = [&](double x, double y) {
+        b = {std::min(b[0], x), std::min(b[1], y), std::max(b[2], x), std::max(b[3], y)};
+    };
+    add(cx + r * std::cos(from), cy + r * std::sin(from));
+    add(cx + r * std::cos(to), cy + r * std::sin(to));
+    for (double k = std::ceil(from / (kPi / 2)); k * (kPi / 2) <= to; k += 1) {
+        const int q = static_cast<int>(std::fmod(std::fmod(k, 4) + 4, 4));
+        add(cx + (q == 0 ? r : q == 2 ? -r : 0), cy + (q == 1 ? r : q == 3 ? -r : 0));
+    }
+    // The rounding of the points above.
+    const double margin = 1e-9 + 1e-12 * (std::fabs(cx) + std::fabs(cy) + r);
+    return {b[0] - margin, b[1] - margin, b[2] + margin, b[3] + margin};
+}
+// How often the cutting elements of the chain wind about the point.
+int SourceWinding(const ProfileList& chain, double x, double y) { return NearSource(chain, 0, false).Winding(x, y); }
+
+// The point a share t of the way along an element, in double.
+std::pair<double, double> PointAlong(const FlatElement& f, double t) {
+    if (f.line) return {f.x1 + (f.x2 - f.x1) * t, f.y1 + (f.y2 - f.y1) * t};
+    const double a = f.a1 - f.sweep * t;
+    return {f.cx + f.r * std::cos(a), f.cy + f.r * std::sin(a)};
+}
+
+// The middle of an element, in double.
+std::pair<double, double> Middle(const FlatElement& f) { return PointAlong(f, 0.5); }
+
+// Whether some point of the offset (the start and the middle of every
+// element) lies nearer to the source's cutting elements than the distance.
+bool CutsIntoSource(const ProfileList& offset, const NearSource& near) {
+    if (near.Empty()) return false;
+    FlatElement f;
+    const DecPoint* lastEnd = nullptr;
+    for (const ProfileElement& p : offset) {
+        f = Flat(p, lastEnd ? &f : nullptr, lastEnd);
+        lastEnd = &p.seg.p2;
+        if (near.TooNear(f.x1, f.y1)) return true;
+        const auto [mx, my] = Middle(f);
+        if (near.TooNear(mx, my)) return true;
+    }
+    return false;
+}
+
+}  // namespace offset_detail
+
+std::optional<ProfileList> OffsetEngine::CheckedAgainstSource(const ProfileList& source, ProfileList result,
+                                                              bool voided, const ProfileList& pieces,
+                                                              const std::vector<std::pair<double, double>>* probes) const {
+    const double distance = Abs(OffsetDist).ToDouble();
+    std::vector<FlatElement>* kept = &source == FactsChain ? &Facts->flat : nullptr;
+    // The check allowing `slack` for rounding: true where the result keeps
+    // the distance; else `loops` takes the loops of the pieces that do, or
+    // nothing.
+    std::optional<ProfileList> loops;
+    const auto check = [&](double slack) {
+        if (!voided) {
+            const NearSource near(source, distance, probes == nullptr || probes->size() > kFewProbes, kept, slack);
+            const bool cuts = probes != nullptr ? std::any_of(probes->begin(), probes->end(), [&](const auto& p) {
+                return near.TooNear(p.first, p.second);
+            })
+                                                : CutsIntoSource(result, near);
+            if (!cuts) return true;
+        }
+        const NearSource near(source, distance, true, kept, slack);
+        loops.reset();
+        if (!pieces.empty()) loops = PiecesAtDistance(pieces, near, OffsetSide == osOut, distance);
+        if (loops && CutsIntoSource(*loops, near)) loops.reset();
+        return false;
+    };
+    if (check(1e-9)) return result;
+    // A later pass of a pocket is held to the pass before it, not to the
+    // outline (the first pass keeps the tool off the part): where the ends
+    // found where the offsets of flat arcs and lines meet nearly tangent lie
+    // off their elements by some 1e-8 after thousands of passes of a small
+    // step, it is checked again allowing 1e-7; anything that cuts in further
+    // still refuses the pocket. (Not at once: a sliver past a crossing that
+    // keeps the distance to within 1e-7 would be kept, and end nowhere.)
+    if (!loops && OffsetSide == osInnerPocket && check(1e-7)) return result;
+    return loops;
+}
+
+}  // namespace morv

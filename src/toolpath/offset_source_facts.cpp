@@ -1,0 +1,57 @@
+// The source-facts cache: what an engine knows of the outline it checked last.
+#include "toolpath/offset_chain_internal.h"
+
+namespace morv {
+
+using namespace offset_detail;
+
+namespace {
+
+bool SameOutline(const ProfileList& a, const ProfileList& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const ProfileElement& x, const ProfileElement& y) {
+               return x.skip == y.skip && x.cut == y.cut && x.isline == y.isline && x.seg == y.seg &&
+                      x.center == y.center && x.sweep == y.sweep;
+           });
+}
+
+}  // namespace
+
+bool OffsetEngine::RefuseCrossingSource(const ProfileList& chain) {
+    if (LastChecked == nullptr) LastChecked = {new SourceFacts{}, [](SourceFacts* f) { delete f; }};
+    SourceFacts& last = *LastChecked;
+    if (!SameOutline(chain, last.chain)) {
+        last = SourceFacts{};  // nothing known while the check runs
+        last.crossing = SelfCrossingOf(chain, last.touches);
+        last.chain = chain;
+    }
+    Facts = keepOutlineFacts ? &last : nullptr;
+    if (const auto& at = last.crossing)
+        Fail(err::InvalidArgument, "A chain crosses itself near X " + FixedText(at->first, 4, true) + " Y " +
+                                       FixedText(at->second, 4, true) + ": an outline that crosses itself cannot be offset");
+    return last.touches;
+}
+
+int32_t OffsetEngine::SourceHand(const ProfileList& sub) {
+    if (Facts == nullptr || OffsetSide >= osLeft) return DecCalcHand(sub, OffsetSide);
+    if (Facts->hand == 0) Facts->hand = DecCalcHand(sub, OffsetSide);
+    return Facts->hand;
+}
+
+std::optional<std::pair<double, double>> OffsetEngine::SelfCrossingOf(const ProfileList& chain, bool& touches) const {
+    // The live elements, snapped, as the offset takes them; mostly the chain
+    // is that already.
+    const bool asItIs = !chain.empty() && std::all_of(chain.begin(), chain.end(), [&](const ProfileElement& e) {
+        const ProfileElement& before = &e == &chain.front() ? chain.back() : *(&e - 1);
+        return !e.skip && e.seg.p1 == before.seg.p2 && !DecEqualAt(e.seg.p1, e.seg.p2, kDegenerateDecimals) &&
+               !ZeroRadiusArc(e);
+    });
+    ProfileList live;
+    if (!asItIs) {
+        live = chain;
+        SnapLiveElements(live, true);
+        std::erase_if(live, [](const ProfileElement& e) { return e.skip; });
+    }
+    return FindSelfCrossing(asItIs ? chain : live, &touches);
+}
+
+}  // namespace morv
