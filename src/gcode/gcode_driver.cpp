@@ -273,12 +273,10 @@ std::string EntryProblem(const MQEntry& e, const SlotTable& slots, bool metricPr
         return std::string();
     };
     const auto approach = [&e] { return e.PAenable ? ApproachProblem(e.PAangle, e.PAdist, e.PAfeed) : ""; };
-    const std::string tool = first({ToolDiameterProblem(e.tooldia), SpindleSpeedProblem(e.speed)});
     // A cutter's profile is compensated by its kerf and has no spindle.
-    if (IsProfile(op) && cutter) {
-        return first({passes(), StockToLeaveProblem(e.stockleave), ToolDiameterProblem(e.tooldia),
-                      FeedRateProblem(e.feed), PlungeRateProblem(e.Plunge)});
-    }
+    const bool spindle = !(cutter && IsProfile(op));
+    const std::string tool =
+        first({ToolDiameterProblem(e.tooldia), spindle ? SpindleSpeedProblem(e.speed) : std::string()});
     if (IsProfile(op)) {
         return first({passes(), StockToLeaveProblem(e.stockleave), tool, FeedRateProblem(e.feed),
                       PlungeRateProblem(e.Plunge)});
