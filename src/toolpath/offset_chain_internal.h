@@ -53,6 +53,70 @@ bool NearerToLine(const FlatElement& e, double px, double py, double limit);
 bool NearerToArc(const FlatElement& e, double px, double py, double h, double nearer);
 std::array<double, 4> ArcBox(const FlatElement& e);
 
+// A grid over boxes: each cell lists the boxes that cover it, and a point
+// meets only the boxes of its cell.
+class BoxGrid {
+public:
+    // The grid over `boxes`, which all lie within `bounds` (least x and y,
+    // greatest x and y).
+    void Build(const std::vector<std::array<double, 4>>& boxes, const std::array<double, 4>& bounds) {
+        const double minx = bounds[0], miny = bounds[1], maxx = bounds[2], maxy = bounds[3];
+        minx_ = minx, miny_ = miny;
+        const int side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(boxes.size()))), 1, 256);
+        cell_ = std::max({(maxx - minx) / side, (maxy - miny) / side, 1e-9});
+        // Where the boxes are large beside the cells, each covers many:
+        // the cells grow until the lists hold a few entries per box (else
+        // their memory grows as the square of the boxes).
+        const auto entries = [&] {
+            double sum = 0;
+            for (const auto& b : boxes) sum += (std::floor((b[2] - b[0]) / cell_) + 2) * (std::floor((b[3] - b[1]) / cell_) + 2);
+            return sum;
+        };
+        while (entries() > kCellsPerBox * static_cast<double>(boxes.size())) cell_ *= 2;
+        nx_ = static_cast<int>((maxx - minx) / cell_) + 1, ny_ = static_cast<int>((maxy - miny) / cell_) + 1;
+        // The cells' lists one after the other: cell c's from first_[c] to
+        // first_[c + 1].
+        first_.assign(static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_) + 1, 0);
+        auto eachCell = [&](std::size_t k, auto visit) {
+            for (int i = At(boxes[k][0], minx_, nx_); i <= At(boxes[k][2], minx_, nx_); ++i)
+                for (int j = At(boxes[k][1], miny_, ny_); j <= At(boxes[k][3], miny_, ny_); ++j) visit(Cell(i, j));
+        };
+        for (std::size_t k = 0; k < boxes.size(); ++k) eachCell(k, [&](std::size_t c) { ++first_[c + 1]; });
+        for (std::size_t c = 1; c < first_.size(); ++c) first_[c] += first_[c - 1];
+        cells_.resize(first_.back());
+        std::vector<uint32_t> fill(first_.begin(), first_.end() - 1);
+        for (std::size_t k = 0; k < boxes.size(); ++k)
+            eachCell(k, [&](std::size_t c) { cells_[fill[c]++] = static_cast<int>(k); });
+    }
+
+    bool Empty() const { return first_.empty(); }
+
+    // Whether `found` says true of one of the boxes listed in the cell of
+    // the point (the nearest cell for a point outside the grid), given each
+    // box's index in turn.
+    template <class Found>
+    bool Any(double x, double y, Found found) const {
+        const std::size_t c = Cell(At(x, minx_, nx_), At(y, miny_, ny_));
+        for (uint32_t m = first_[c]; m < first_[c + 1]; ++m)
+            if (found(static_cast<std::size_t>(cells_[m]))) return true;
+        return false;
+    }
+
+private:
+    // About how many cells the grid lists a box in, at the most.
+    static constexpr double kCellsPerBox = 36;
+
+    int At(double v, double lo, int n) const { return std::clamp(static_cast<int>((v - lo) / cell_), 0, n - 1); }
+    std::size_t Cell(int i, int j) const {
+        return static_cast<std::size_t>(i) * static_cast<std::size_t>(ny_) + static_cast<std::size_t>(j);
+    }
+
+    std::vector<uint32_t> first_;  // where each cell's list starts in cells_
+    std::vector<int> cells_;       // the boxes of every cell
+    double minx_ = 0, miny_ = 0, cell_ = 1;
+    int nx_ = 1, ny_ = 1;
+};
+
 // The source's cutting elements in double, with a grid for finding the ones
 // near a point: what the distance of an offset's points is measured against.
 class NearSource {
@@ -79,31 +143,8 @@ public:
         }
         // A few elements are all tried, each by its box.
         if (src_.size() <= kFewElements || !grid) return;
-        const int side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(src_.size()))), 1, 256);
-        cell_ = std::max({(maxx_ - minx_) / side, (maxy_ - miny_) / side, 1e-9});
-        // Where the distance is large beside the elements, each box covers
-        // many cells: the cells grow until the lists hold a few entries per
-        // element (else their memory grows as the square of the elements).
-        const auto entries = [&] {
-            double sum = 0;
-            for (const auto& b : boxes_) sum += (std::floor((b[2] - b[0]) / cell_) + 2) * (std::floor((b[3] - b[1]) / cell_) + 2);
-            return sum;
-        };
-        while (entries() > kCellsPerElement * static_cast<double>(boxes_.size())) cell_ *= 2;
-        nx_ = static_cast<int>((maxx_ - minx_) / cell_) + 1, ny_ = static_cast<int>((maxy_ - miny_) / cell_) + 1;
-        // The cells' lists one after the other: cell c's from first_[c] to
-        // first_[c + 1].
-        first_.assign(static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_) + 1, 0);
-        auto eachCell = [&](std::size_t k, auto visit) {
-            for (int i = At(boxes_[k][0], minx_, nx_); i <= At(boxes_[k][2], minx_, nx_); ++i)
-                for (int j = At(boxes_[k][1], miny_, ny_); j <= At(boxes_[k][3], miny_, ny_); ++j) visit(Cell(i, j));
-        };
-        for (std::size_t k = 0; k < boxes_.size(); ++k) eachCell(k, [&](std::size_t c) { ++first_[c + 1]; });
-        for (std::size_t c = 1; c < first_.size(); ++c) first_[c] += first_[c - 1];
-        cells_.resize(first_.back());
-        std::vector<uint32_t> fill(first_.begin(), first_.end() - 1);
-        for (std::size_t k = 0; k < boxes_.size(); ++k)
-            eachCell(k, [&](std::size_t c) { cells_[fill[c]++] = static_cast<int>(k); });
+        MakeRuns();
+        grid_.Build(boxes_, {minx_, miny_, maxx_, maxy_});
     }
 
     bool Empty() const { return src_.empty(); }
@@ -113,30 +154,39 @@ public:
     bool TooNear(double x, double y) const {
         if (src_.empty() || x < minx_ || x > maxx_ || y < miny_ || y > maxy_) return false;
         const double nearer = distance_ * (1 - 1e-7) - slack_;
-        if (first_.empty()) {
+        if (grid_.Empty()) {
             for (std::size_t k = 0; k < src_.size(); ++k)
                 if (NearElement(k, x, y, nearer)) return true;
             return false;
         }
-        const std::size_t c = Cell(At(x, minx_, nx_), At(y, miny_, ny_));
-        for (uint32_t m = first_[c]; m < first_[c + 1]; ++m)
-            if (NearElement(static_cast<std::size_t>(cells_[m]), x, y, nearer)) return true;
-        return false;
+        return grid_.Any(x, y, [&](std::size_t k) { return NearElement(k, x, y, nearer); });
     }
 
     // How often the source winds about the point (counter-clockwise positive);
-    // the point lies off the source.
+    // the point lies off the source. The turns of the elements add up; a
+    // run of joined elements whose box leaves the point out lies in a half-
+    // plane without it, and turns about it as the chord from its start to
+    // its end does: such runs are taken whole.
     int Winding(double x, double y) const {
         double turned = 0;
-        for (const FlatElement& e : src_) {
-            const double ax = e.x1 - x, ay = e.y1 - y, bx = e.x2 - x, by = e.y2 - y;
-            turned += std::atan2(ax * by - ay * bx, ax * bx + ay * by);
-            // An arc turns a whole turn more than its chord about the points
-            // between the two: inside its circle, on the side of the chord
-            // where the arc lies (the left for a clockwise arc).
-            if (e.line || std::hypot(x - e.cx, y - e.cy) >= e.r) continue;
-            const bool left = (e.x2 - e.x1) * (y - e.y1) - (e.y2 - e.y1) * (x - e.x1) > 0;
-            if (left == (e.sweep > 0)) turned += e.sweep > 0 ? -2 * kPi : 2 * kPi;
+        if (runs_.empty()) {
+            for (const FlatElement& e : src_) turned += Turn(e, x, y);
+            return static_cast<int>(std::lround(turned / (2 * kPi)));
+        }
+        std::array<uint32_t, 64> stack;
+        std::size_t top = 0;
+        stack[top++] = 0;
+        while (top > 0) {
+            const Run& run = runs_[stack[--top]];
+            if (run.whole && (x < run.box[0] || y < run.box[1] || x > run.box[2] || y > run.box[3])) {
+                const FlatElement &first = src_[run.first], &last = src_[run.last - 1];
+                turned += ChordTurn(first.x1 - x, first.y1 - y, last.x2 - x, last.y2 - y);
+            } else if (run.left == 0) {
+                for (uint32_t k = run.first; k < run.last; ++k) turned += Turn(src_[k], x, y);
+            } else {
+                stack[top++] = run.left;
+                stack[top++] = run.left + 1;
+            }
         }
         return static_cast<int>(std::lround(turned / (2 * kPi)));
     }
@@ -148,8 +198,6 @@ public:
 private:
     // Sources of at most this many elements get no grid.
     static constexpr std::size_t kFewElements = 16;
-    // About how many cells the grid lists an element in, at the most.
-    static constexpr double kCellsPerElement = 36;
 
     // The source's cutting elements in double, an arc with its radius at
     // its end and the bounds of its span.
@@ -179,6 +227,66 @@ private:
             e.hix = clockwise ? ux : wx, e.hiy = clockwise ? uy : wy;
             e.span = width < kPi ? 1 : 2;
         }
+    }
+
+    // How far an element turns about a point off it, counter-clockwise
+    // positive: its chord's turn, and for an arc a whole turn more about the
+    // points between the two, inside its circle on the side of the chord
+    // where the arc lies (the left for a clockwise arc).
+    static double ChordTurn(double ax, double ay, double bx, double by) {
+        return std::atan2(ax * by - ay * bx, ax * bx + ay * by);
+    }
+    static double Turn(const FlatElement& e, double x, double y) {
+        double turned = ChordTurn(e.x1 - x, e.y1 - y, e.x2 - x, e.y2 - y);
+        if (e.line || std::hypot(x - e.cx, y - e.cy) >= e.r) return turned;
+        const bool left = (e.x2 - e.x1) * (y - e.y1) - (e.y2 - e.y1) * (x - e.x1) > 0;
+        if (left == (e.sweep > 0)) turned += e.sweep > 0 ? -2 * kPi : 2 * kPi;
+        return turned;
+    }
+
+    // A run of the source's elements, from `first` to before `last`, with
+    // the box of all their boxes, and whether it is whole: each element
+    // starts where the one before it ends and every box is finite. Runs of
+    // more than kRunLeaf elements are split in two halves, the runs
+    // `left` and `left + 1` (0: not split).
+    struct Run {
+        std::array<double, 4> box;
+        uint32_t first, last, left;
+        bool whole;
+    };
+    static constexpr uint32_t kRunLeaf = 8;
+
+    // The runs for Winding, the whole source first.
+    void MakeRuns() {
+        runs_.reserve(2 * (src_.size() / kRunLeaf + 1));
+        runs_.push_back({});
+        MakeRun(0, 0, static_cast<uint32_t>(src_.size()));
+    }
+    static void Widen(std::array<double, 4>& box, const std::array<double, 4>& b) {
+        box = {std::min(box[0], b[0]), std::min(box[1], b[1]), std::max(box[2], b[2]), std::max(box[3], b[3])};
+    }
+    void MakeRun(std::size_t at, uint32_t first, uint32_t last) {
+        Run run{{1e300, 1e300, -1e300, -1e300}, first, last, 0, true};
+        if (last - first > kRunLeaf) {
+            run.left = static_cast<uint32_t>(runs_.size());
+            runs_.push_back({});
+            runs_.push_back({});
+            const uint32_t middle = first + (last - first) / 2;
+            MakeRun(run.left, first, middle);
+            MakeRun(run.left + 1, middle, last);
+            for (const Run* half : {&runs_[run.left], &runs_[run.left + 1]}) Widen(run.box, half->box);
+            const FlatElement &end = src_[middle - 1], &start = src_[middle];
+            run.whole = runs_[run.left].whole && runs_[run.left + 1].whole && end.x2 == start.x1 && end.y2 == start.y1;
+        } else {
+            for (uint32_t k = first; k < last; ++k) {
+                const FlatElement& e = src_[k];
+                run.whole = run.whole && std::isfinite(e.box[0]) && std::isfinite(e.box[1]) && std::isfinite(e.box[2]) &&
+                            std::isfinite(e.box[3]) && (k == first || src_[k - 1].x2 == e.x1) &&
+                            (k == first || src_[k - 1].y2 == e.y1);
+                Widen(run.box, e.box);
+            }
+        }
+        runs_[at] = run;
     }
 
     // Whether the point lies nearer to element k than `nearer`.
@@ -217,20 +325,14 @@ private:
         return NearerToArc(e, x, y, h, nearer);
     }
 
-    int At(double v, double lo, int n) const { return std::clamp(static_cast<int>((v - lo) / cell_), 0, n - 1); }
-    std::size_t Cell(int i, int j) const {
-        return static_cast<std::size_t>(i) * static_cast<std::size_t>(ny_) + static_cast<std::size_t>(j);
-    }
-
     double distance_;
     double slack_;
     std::vector<FlatElement> own_;  // the source's elements where none are kept
     const std::vector<FlatElement>& src_;
     std::vector<std::array<double, 4>> boxes_;  // each element's box grown by the distance
-    std::vector<uint32_t> first_;  // where each cell's list starts in cells_
-    std::vector<int> cells_;       // the elements of every cell
-    double minx_ = 1e300, miny_ = 1e300, maxx_ = -1e300, maxy_ = -1e300, cell_ = 1;
-    int nx_ = 1, ny_ = 1;
+    std::vector<Run> runs_;                     // for Winding; none for a few elements
+    BoxGrid grid_;                              // over boxes_; empty for a few elements
+    double minx_ = 1e300, miny_ = 1e300, maxx_ = -1e300, maxy_ = -1e300;
 };
 
 // Up to this many points are tried against a source without a grid.

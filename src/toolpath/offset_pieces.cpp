@@ -67,10 +67,13 @@ std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const Nea
         // their crossings with others, not at each other's ends.
         std::vector<FlatElement> lines(kept.size());
         for (std::size_t k = 0; k < kept.size(); ++k) lines[k] = Flat(pieces[static_cast<std::size_t>(kept[k])]);
+        const auto tolerance = [](const FlatElement& a) {
+            return 1e-12 * (1 + std::fabs(a.x1) + std::fabs(a.y1) + std::fabs(a.x2) + std::fabs(a.y2));
+        };
         const auto holds = [&](const FlatElement& a, const FlatElement& b) {
             if (!a.line || !b.line) return false;
             const double dx = a.x2 - a.x1, dy = a.y2 - a.y1, l2 = dx * dx + dy * dy;
-            const double tol = 1e-12 * (1 + std::fabs(a.x1) + std::fabs(a.y1) + std::fabs(a.x2) + std::fabs(a.y2));
+            const double tol = tolerance(a);
             if (!(l2 > 0) || (b.x2 - b.x1) * dx + (b.y2 - b.y1) * dy <= 0) return false;
             const auto on = [&](double x, double y) {
                 const double t = (x - a.x1) * dx + (y - a.y1) * dy;
@@ -79,11 +82,44 @@ std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const Nea
             };
             return on(b.x1, b.y1) && on(b.x2, b.y2);
         };
+        // A line holds another only where the other's ends lie within its
+        // tolerance of it: within its box grown by twice that (four times,
+        // beyond the rounding of the test). A grid over those boxes lists
+        // the lines that may hold one; lines whose box or length is not
+        // finite may hold any.
+        std::vector<std::array<double, 4>> boxes;
+        std::vector<std::size_t> boxed, wide;
+        std::array<double, 4> bounds{1e300, 1e300, -1e300, -1e300};
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            const FlatElement& a = lines[k];
+            if (!a.line) continue;
+            const double m = 4 * tolerance(a), dx = a.x2 - a.x1, dy = a.y2 - a.y1;
+            const std::array<double, 4> b{std::min(a.x1, a.x2) - m, std::min(a.y1, a.y2) - m, std::max(a.x1, a.x2) + m,
+                                          std::max(a.y1, a.y2) + m};
+            if (!std::isfinite(dx * dx + dy * dy) || !std::all_of(b.begin(), b.end(), [](double v) { return std::isfinite(v); })) {
+                wide.push_back(k);
+                continue;
+            }
+            bounds = {std::min(bounds[0], b[0]), std::min(bounds[1], b[1]), std::max(bounds[2], b[2]), std::max(bounds[3], b[3])};
+            boxes.push_back(b);
+            boxed.push_back(k);
+        }
+        BoxGrid grid;
+        if (!boxes.empty()) grid.Build(boxes, bounds);
         std::vector<bool> under(kept.size(), false);
-        for (std::size_t i = 0; i < kept.size(); ++i)
-            for (std::size_t j = 0; j < kept.size() && !under[i]; ++j)
-                if (j != i && !under[j] && holds(lines[j], lines[i]) && (j < i || !holds(lines[i], lines[j])))
-                    under[i] = true;
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            const auto heldBy = [&](std::size_t j) {
+                return j != i && !under[j] && holds(lines[j], lines[i]) && (j < i || !holds(lines[i], lines[j]));
+            };
+            const FlatElement& b = lines[i];
+            if (!b.line) continue;
+            if (!std::isfinite(b.x1) || !std::isfinite(b.y1)) {
+                for (std::size_t j = 0; j < kept.size() && !under[i]; ++j) under[i] = heldBy(j);
+                continue;
+            }
+            under[i] = std::any_of(wide.begin(), wide.end(), heldBy) ||
+                       (!grid.Empty() && grid.Any(b.x1, b.y1, [&](std::size_t k) { return heldBy(boxed[k]); }));
+        }
         std::size_t left = 0;
         for (std::size_t i = 0; i < kept.size(); ++i)
             if (!under[i]) kept[left++] = kept[i];
