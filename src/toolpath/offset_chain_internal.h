@@ -357,7 +357,7 @@ void CornerJoin(OffsetRunState& en, const DecPoint& c, const DecPoint& s, const 
 
 void DropShortPieces(ProfileList& in, ProfileList& out);
 std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const NearSource& near, bool outside,
-                                            double distance, bool strict = false);
+                                            double distance, const std::vector<int32_t>* atDistance = nullptr);
 std::optional<std::pair<double, double>> MissedOffset(const ProfileList& source, const ProfileList& result,
                                                       const Decimal& distance, bool outside,
                                                       std::vector<FlatElement>* kept);

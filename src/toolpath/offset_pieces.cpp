@@ -44,23 +44,33 @@ constexpr double kSliver = 1e-3;
 // the wrong side of the source (the offset of the stretch run backwards,
 // inside an outline offset outwards) and lines lie on one another. Where
 // the pieces do not close into loops, they are tried again without those
-// (`strict`): a piece on the wrong side lies on no loop of the offset, and
+// (strictly, given `atDistance`: the pieces found to keep the distance the
+// first time): a piece on the wrong side lies on no loop of the offset, and
 // of lines on one another the one that holds the others is enough.
 std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const NearSource& near, bool outside,
-                                            double distance, bool strict) {
+                                            double distance, const std::vector<int32_t>* atDistance) {
+    const bool strict = atDistance != nullptr;
     std::vector<int32_t> kept;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (pieces[i].compsw) continue;  // runs backwards over the offset
-        // (Its middle and a point a third of the way along: a piece that
-        // touches the distance at one point, where the offset of a part
-        // exactly twice the distance wide closes up, has its middle there.)
-        const FlatElement f = Flat(pieces[i]);
-        const auto [mx, my] = Middle(f);
-        const auto [tx, ty] = PointAlong(f, 1.0 / 3);
-        if (near.TooNear(mx, my) || near.TooNear(tx, ty)) continue;
-        if (strict && (near.Winding(mx, my) != 0) == outside) continue;
-        kept.push_back(static_cast<int32_t>(i));
+    if (!strict) {
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            if (pieces[i].compsw) continue;  // runs backwards over the offset
+            // (Its middle and a point a third of the way along: a piece that
+            // touches the distance at one point, where the offset of a part
+            // exactly twice the distance wide closes up, has its middle there.)
+            const FlatElement f = Flat(pieces[i]);
+            const auto [mx, my] = Middle(f);
+            const auto [tx, ty] = PointAlong(f, 1.0 / 3);
+            if (near.TooNear(mx, my) || near.TooNear(tx, ty)) continue;
+            kept.push_back(static_cast<int32_t>(i));
+        }
+    } else {
+        for (int32_t i : *atDistance) {
+            const auto [mx, my] = Middle(Flat(pieces[static_cast<std::size_t>(i)]));
+            if ((near.Winding(mx, my) != 0) == outside) continue;
+            kept.push_back(i);
+        }
     }
+    const std::vector<int32_t> firstKept = strict ? std::vector<int32_t>{} : kept;
     if (strict) {
         // Of lines lying on one another the same way, the one that holds the
         // others is kept (of equal ones the first): the search cuts them at
@@ -128,7 +138,7 @@ std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const Nea
     // Once more, strictly, where the pieces do not close.
     const auto open = [&]() -> std::optional<ProfileList> {
         if (strict) return std::nullopt;
-        return PiecesAtDistance(pieces, near, outside, distance, true);
+        return PiecesAtDistance(pieces, near, outside, distance, &firstKept);
     };
     // Follow every kept piece to the one that starts where it ends.
     std::multimap<std::pair<double, double>, int32_t> starts, ends;
