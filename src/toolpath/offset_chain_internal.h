@@ -144,7 +144,16 @@ public:
         // A few elements are all tried, each by its box.
         if (src_.size() <= kFewElements || !grid) return;
         MakeRuns();
-        grid_.Build(boxes_, {minx_, miny_, maxx_, maxy_});
+        // The grid lists groups of kGroup elements, one after the other in
+        // the chain, by the box of their boxes.
+        std::vector<std::array<double, 4>> grown;
+        for (std::size_t first = 0; first < src_.size(); first += kGroup) {
+            std::array<double, 4> box{1e300, 1e300, -1e300, -1e300};
+            for (std::size_t k = first; k < std::min(src_.size(), first + kGroup); ++k) Widen(box, src_[k].box);
+            groups_.push_back(box);
+            grown.push_back({box[0] - distance, box[1] - distance, box[2] + distance, box[3] + distance});
+        }
+        grid_.Build(grown, {minx_, miny_, maxx_, maxy_});
     }
 
     bool Empty() const { return src_.empty(); }
@@ -159,7 +168,12 @@ public:
                 if (NearElement(k, x, y, nearer)) return true;
             return false;
         }
-        return grid_.Any(x, y, [&](std::size_t k) { return NearElement(k, x, y, nearer); });
+        return grid_.Any(x, y, [&](std::size_t g) {
+            if (FarFromGroup(g, x, y, nearer)) return false;
+            for (std::size_t k = g * kGroup; k < std::min(src_.size(), (g + 1) * kGroup); ++k)
+                if (NearElement(k, x, y, nearer)) return true;
+            return false;
+        });
     }
 
     // How often the source winds about the point (counter-clockwise positive);
@@ -198,6 +212,8 @@ public:
 private:
     // Sources of at most this many elements get no grid.
     static constexpr std::size_t kFewElements = 16;
+    // The elements of a group the grid lists.
+    static constexpr std::size_t kGroup = 8;
 
     // The source's cutting elements in double, an arc with its radius at
     // its end and the bounds of its span.
@@ -289,6 +305,18 @@ private:
         runs_[at] = run;
     }
 
+    // Whether the point lies clearly further than `nearer` from the box of
+    // group g: from every point NearElement can find near its elements.
+    // (Beyond 1e-9 of the sizes involved, far more than the rounding of
+    // NearElement's test; a box that is not a number is never far.)
+    bool FarFromGroup(std::size_t g, double x, double y, double nearer) const {
+        const std::array<double, 4>& b = groups_[g];
+        const double dx = x < b[0] ? b[0] - x : x > b[2] ? x - b[2] : 0;
+        const double dy = y < b[1] ? b[1] - y : y > b[3] ? y - b[3] : 0;
+        const double limit = nearer + 1e-9 * (1 + std::fabs(x) + std::fabs(y) + std::fabs(nearer));
+        return limit > 0 && dx * dx + dy * dy > limit * limit;
+    }
+
     // Whether the point lies nearer to element k than `nearer`.
     bool NearElement(std::size_t k, double x, double y, double nearer) const {
         const std::array<double, 4>& b = boxes_[k];
@@ -331,7 +359,8 @@ private:
     const std::vector<FlatElement>& src_;
     std::vector<std::array<double, 4>> boxes_;  // each element's box grown by the distance
     std::vector<Run> runs_;                     // for Winding; none for a few elements
-    BoxGrid grid_;                              // over boxes_; empty for a few elements
+    std::vector<std::array<double, 4>> groups_;  // each group's box
+    BoxGrid grid_;                               // over the groups' boxes grown by the distance; empty for a few elements
     double minx_ = 1e300, miny_ = 1e300, maxx_ = -1e300, maxy_ = -1e300;
 };
 
