@@ -53,76 +53,13 @@ bool NearerToLine(const FlatElement& e, double px, double py, double limit);
 bool NearerToArc(const FlatElement& e, double px, double py, double h, double nearer);
 std::array<double, 4> ArcBox(const FlatElement& e);
 
-// A grid over boxes: each cell lists the boxes that cover it, and a point
-// meets only the boxes of its cell.
-class BoxGrid {
-public:
-    // The grid over `boxes`, which all lie within `bounds` (least x and y,
-    // greatest x and y).
-    void Build(const std::vector<std::array<double, 4>>& boxes, const std::array<double, 4>& bounds) {
-        const double minx = bounds[0], miny = bounds[1], maxx = bounds[2], maxy = bounds[3];
-        minx_ = minx, miny_ = miny;
-        const int side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(boxes.size()))), 1, 256);
-        cell_ = std::max({(maxx - minx) / side, (maxy - miny) / side, 1e-9});
-        // Where the boxes are large beside the cells, each covers many:
-        // the cells grow until the lists hold a few entries per box (else
-        // their memory grows as the square of the boxes).
-        const auto entries = [&] {
-            double sum = 0;
-            for (const auto& b : boxes) sum += (std::floor((b[2] - b[0]) / cell_) + 2) * (std::floor((b[3] - b[1]) / cell_) + 2);
-            return sum;
-        };
-        while (entries() > kCellsPerBox * static_cast<double>(boxes.size())) cell_ *= 2;
-        nx_ = static_cast<int>((maxx - minx) / cell_) + 1, ny_ = static_cast<int>((maxy - miny) / cell_) + 1;
-        // The cells' lists one after the other: cell c's from first_[c] to
-        // first_[c + 1].
-        first_.assign(static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_) + 1, 0);
-        auto eachCell = [&](std::size_t k, auto visit) {
-            for (int i = At(boxes[k][0], minx_, nx_); i <= At(boxes[k][2], minx_, nx_); ++i)
-                for (int j = At(boxes[k][1], miny_, ny_); j <= At(boxes[k][3], miny_, ny_); ++j) visit(Cell(i, j));
-        };
-        for (std::size_t k = 0; k < boxes.size(); ++k) eachCell(k, [&](std::size_t c) { ++first_[c + 1]; });
-        for (std::size_t c = 1; c < first_.size(); ++c) first_[c] += first_[c - 1];
-        cells_.resize(first_.back());
-        std::vector<uint32_t> fill(first_.begin(), first_.end() - 1);
-        for (std::size_t k = 0; k < boxes.size(); ++k)
-            eachCell(k, [&](std::size_t c) { cells_[fill[c]++] = static_cast<int>(k); });
-    }
-
-    bool Empty() const { return first_.empty(); }
-
-    // Whether `found` says true of one of the boxes listed in the cell of
-    // the point (the nearest cell for a point outside the grid), given each
-    // box's index in turn.
-    template <class Found>
-    bool Any(double x, double y, Found found) const {
-        const std::size_t c = Cell(At(x, minx_, nx_), At(y, miny_, ny_));
-        for (uint32_t m = first_[c]; m < first_[c + 1]; ++m)
-            if (found(static_cast<std::size_t>(cells_[m]))) return true;
-        return false;
-    }
-
-private:
-    // About how many cells the grid lists a box in, at the most.
-    static constexpr double kCellsPerBox = 36;
-
-    int At(double v, double lo, int n) const { return std::clamp(static_cast<int>((v - lo) / cell_), 0, n - 1); }
-    std::size_t Cell(int i, int j) const {
-        return static_cast<std::size_t>(i) * static_cast<std::size_t>(ny_) + static_cast<std::size_t>(j);
-    }
-
-    std::vector<uint32_t> first_;  // where each cell's list starts in cells_
-    std::vector<int> cells_;       // the boxes of every cell
-    double minx_ = 0, miny_ = 0, cell_ = 1;
-    int nx_ = 1, ny_ = 1;
-};
-
-// The source's cutting elements in double, with a grid for finding the ones
-// near a point: what the distance of an offset's points is measured against.
+// The source's cutting elements in double, with a tree of runs of them for
+// finding the ones near a point: what the distance of an offset's points is
+// measured against.
 class NearSource {
 public:
     // Without `grid`, every point tried meets every element (for a few
-    // points, a grid costs more than it saves). `kept`, where given, holds
+    // points, the tree of runs costs more than it saves). `kept`, where given, holds
     // the source's elements in double as made here before (they do not
     // depend on the distance), or takes them. `slack`: how much nearer than
     // the distance (besides 1e-7 of it) a point may come for rounding.
@@ -144,16 +81,6 @@ public:
         // A few elements are all tried, each by its box.
         if (src_.size() <= kFewElements || !grid) return;
         MakeRuns();
-        // The grid lists groups of kGroup elements, one after the other in
-        // the chain, by the box of their boxes.
-        std::vector<std::array<double, 4>> grown;
-        for (std::size_t first = 0; first < src_.size(); first += kGroup) {
-            std::array<double, 4> box{1e300, 1e300, -1e300, -1e300};
-            for (std::size_t k = first; k < std::min(src_.size(), first + kGroup); ++k) Widen(box, src_[k].box);
-            groups_.push_back(box);
-            grown.push_back({box[0] - distance, box[1] - distance, box[2] + distance, box[3] + distance});
-        }
-        grid_.Build(grown, {minx_, miny_, maxx_, maxy_});
     }
 
     bool Empty() const { return src_.empty(); }
@@ -163,17 +90,28 @@ public:
     bool TooNear(double x, double y) const {
         if (src_.empty() || x < minx_ || x > maxx_ || y < miny_ || y > maxy_) return false;
         const double nearer = distance_ * (1 - 1e-7) - slack_;
-        if (grid_.Empty()) {
+        if (runs_.empty()) {
             for (std::size_t k = 0; k < src_.size(); ++k)
                 if (NearElement(k, x, y, nearer)) return true;
             return false;
         }
-        return grid_.Any(x, y, [&](std::size_t g) {
-            if (FarFromGroup(g, x, y, nearer)) return false;
-            for (std::size_t k = g * kGroup; k < std::min(src_.size(), (g + 1) * kGroup); ++k)
-                if (NearElement(k, x, y, nearer)) return true;
-            return false;
-        });
+        // The runs that may come that near, down to their elements.
+        const double limit = nearer + 1e-9 * (1 + std::fabs(x) + std::fabs(y) + std::fabs(nearer));
+        std::array<uint32_t, 64> stack;
+        std::size_t top = 0;
+        stack[top++] = 0;
+        while (top > 0) {
+            const Run& run = runs_[stack[--top]];
+            if (limit > 0 && Beyond(x, y, run.chord, limit + run.reach)) continue;
+            if (run.left == 0) {
+                for (uint32_t k = run.first; k < run.last; ++k)
+                    if (NearElement(k, x, y, nearer)) return true;
+            } else {
+                stack[top++] = run.left;
+                stack[top++] = run.left + 1;
+            }
+        }
+        return false;
     }
 
     // How often the source winds about the point (counter-clockwise positive);
@@ -210,10 +148,8 @@ public:
     NearSource& operator=(const NearSource&) = delete;
 
 private:
-    // Sources of at most this many elements get no grid.
+    // Sources of at most this many elements get no tree of runs.
     static constexpr std::size_t kFewElements = 16;
-    // The elements of a group the grid lists.
-    static constexpr std::size_t kGroup = 8;
 
     // The source's cutting elements in double, an arc with its radius at
     // its end and the bounds of its span.
@@ -262,14 +198,48 @@ private:
 
     // A run of the source's elements, from `first` to before `last`, with
     // the box of all their boxes, and whether it is whole: each element
-    // starts where the one before it ends and every box is finite. Runs of
-    // more than kRunLeaf elements are split in two halves, the runs
-    // `left` and `left + 1` (0: not split).
+    // starts where the one before it ends and every box is finite. `chord`
+    // runs from the first element's start to the last one's end, and every
+    // point NearElement can find near the elements lies within `reach` of
+    // it. Runs of more than kRunLeaf elements are split in two halves, the
+    // runs `left` and `left + 1` (0: not split).
     struct Run {
         std::array<double, 4> box;
+        std::array<double, 4> chord;
+        double reach;
         uint32_t first, last, left;
         bool whole;
     };
+
+    // The distance of a point from the segment (x1, y1, x2, y2).
+    static double SegmentDistance(double x, double y, const std::array<double, 4>& s) {
+        const double dx = s[2] - s[0], dy = s[3] - s[1], len2 = dx * dx + dy * dy;
+        const double t = len2 > 0 ? std::clamp(((x - s[0]) * dx + (y - s[1]) * dy) / len2, 0.0, 1.0) : 0;
+        return std::hypot(x - s[0] - t * dx, y - s[1] - t * dy);
+    }
+
+    // Whether a point lies further than `bound` from the segment (x1, y1,
+    // x2, y2), beyond the rounding of the squares.
+    static bool Beyond(double x, double y, const std::array<double, 4>& s, double bound) {
+        const double dx = s[2] - s[0], dy = s[3] - s[1], len2 = dx * dx + dy * dy;
+        const double t = len2 > 0 ? std::clamp(((x - s[0]) * dx + (y - s[1]) * dy) / len2, 0.0, 1.0) : 0;
+        const double ax = x - s[0] - t * dx, ay = y - s[1] - t * dy;
+        return ax * ax + ay * ay > bound * bound * (1 + 1e-12) + 1e-200;
+    }
+
+    // How far from the segment the points NearElement can find near an
+    // element lie, at the most: a line's ends; an arc's ends, its bulge
+    // beyond its chord and the radius at its end apart from the one at its
+    // start, its span widened as ArcBox widens it (1e-6 radians either
+    // way); beyond these, 1e-9 of the sizes involved for rounding.
+    static double Reach(const FlatElement& e, const std::array<double, 4>& s) {
+        double reach = std::max(SegmentDistance(e.x1, e.y1, s), SegmentDistance(e.x2, e.y2, s));
+        if (!e.line) {
+            const double width = std::fabs(e.sweep), q = std::sin(width / 4);
+            reach += (width <= kPi ? 2 * e.r * q * q : 2 * e.r) + std::fabs(e.r - e.r2) + 2e-6 * e.r;
+        }
+        return reach + 1e-9 * (1 + std::fabs(s[0]) + std::fabs(s[1]) + std::fabs(s[2]) + std::fabs(s[3]) + reach);
+    }
     static constexpr uint32_t kRunLeaf = 8;
 
     // The runs for Winding, the whole source first.
@@ -278,11 +248,15 @@ private:
         runs_.push_back({});
         MakeRun(0, 0, static_cast<uint32_t>(src_.size()));
     }
+    // The greater reach; not a number once either is not (such a run is
+    // never passed over).
+    static double Farther(double a, double b) { return std::isnan(a) || b > a || std::isnan(b) ? (std::isnan(a) ? a : b) : a; }
     static void Widen(std::array<double, 4>& box, const std::array<double, 4>& b) {
         box = {std::min(box[0], b[0]), std::min(box[1], b[1]), std::max(box[2], b[2]), std::max(box[3], b[3])};
     }
     void MakeRun(std::size_t at, uint32_t first, uint32_t last) {
-        Run run{{1e300, 1e300, -1e300, -1e300}, first, last, 0, true};
+        const std::array<double, 4> chord{src_[first].x1, src_[first].y1, src_[last - 1].x2, src_[last - 1].y2};
+        Run run{{1e300, 1e300, -1e300, -1e300}, chord, 0, first, last, 0, true};
         if (last - first > kRunLeaf) {
             run.left = static_cast<uint32_t>(runs_.size());
             runs_.push_back({});
@@ -290,7 +264,14 @@ private:
             const uint32_t middle = first + (last - first) / 2;
             MakeRun(run.left, first, middle);
             MakeRun(run.left + 1, middle, last);
-            for (const Run* half : {&runs_[run.left], &runs_[run.left + 1]}) Widen(run.box, half->box);
+            for (const Run* half : {&runs_[run.left], &runs_[run.left + 1]}) {
+                Widen(run.box, half->box);
+                // The half's points lie within its reach of its chord, whose
+                // ends lie so far from this one.
+                const double ends = std::max(SegmentDistance(half->chord[0], half->chord[1], chord),
+                                             SegmentDistance(half->chord[2], half->chord[3], chord));
+                run.reach = Farther(run.reach, half->reach + ends + 1e-9 * (1 + half->reach + ends));
+            }
             const FlatElement &end = src_[middle - 1], &start = src_[middle];
             run.whole = runs_[run.left].whole && runs_[run.left + 1].whole && end.x2 == start.x1 && end.y2 == start.y1;
         } else {
@@ -300,21 +281,10 @@ private:
                             std::isfinite(e.box[3]) && (k == first || src_[k - 1].x2 == e.x1) &&
                             (k == first || src_[k - 1].y2 == e.y1);
                 Widen(run.box, e.box);
+                run.reach = Farther(run.reach, Reach(e, chord));
             }
         }
         runs_[at] = run;
-    }
-
-    // Whether the point lies clearly further than `nearer` from the box of
-    // group g: from every point NearElement can find near its elements.
-    // (Beyond 1e-9 of the sizes involved, far more than the rounding of
-    // NearElement's test; a box that is not a number is never far.)
-    bool FarFromGroup(std::size_t g, double x, double y, double nearer) const {
-        const std::array<double, 4>& b = groups_[g];
-        const double dx = x < b[0] ? b[0] - x : x > b[2] ? x - b[2] : 0;
-        const double dy = y < b[1] ? b[1] - y : y > b[3] ? y - b[3] : 0;
-        const double limit = nearer + 1e-9 * (1 + std::fabs(x) + std::fabs(y) + std::fabs(nearer));
-        return limit > 0 && dx * dx + dy * dy > limit * limit;
     }
 
     // Whether the point lies nearer to element k than `nearer`.
@@ -359,12 +329,10 @@ private:
     const std::vector<FlatElement>& src_;
     std::vector<std::array<double, 4>> boxes_;  // each element's box grown by the distance
     std::vector<Run> runs_;                     // for Winding; none for a few elements
-    std::vector<std::array<double, 4>> groups_;  // each group's box
-    BoxGrid grid_;                               // over the groups' boxes grown by the distance; empty for a few elements
     double minx_ = 1e300, miny_ = 1e300, maxx_ = -1e300, maxy_ = -1e300;
 };
 
-// Up to this many points are tried against a source without a grid.
+// Up to this many points are tried against a source without a tree of runs.
 constexpr std::size_t kFewProbes = 4;
 
 int SourceWinding(const ProfileList& chain, double x, double y);

@@ -94,28 +94,52 @@ std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const Nea
         };
         // A line holds another only where the other's ends lie within its
         // tolerance of it: within its box grown by twice that (four times,
-        // beyond the rounding of the test). A grid over those boxes lists
-        // the lines that may hold one; lines whose box or length is not
-        // finite may hold any.
-        std::vector<std::array<double, 4>> boxes;
+        // beyond the rounding of the test). Each line is listed in the
+        // cells of a grid its box covers, on the level whose cells are at
+        // least half as large as the box (cells of the size of the mean box
+        // on level 0, twice that on level 1, and so on); lines whose box or
+        // length is not finite may hold any.
+        std::vector<std::array<double, 4>> boxes(lines.size());
         std::vector<std::size_t> boxed, wide;
-        std::array<double, 4> bounds{1e300, 1e300, -1e300, -1e300};
+        double minx = 1e300, miny = 1e300, sizes = 0;
         for (std::size_t k = 0; k < lines.size(); ++k) {
             const FlatElement& a = lines[k];
             if (!a.line) continue;
             const double m = 4 * tolerance(a), dx = a.x2 - a.x1, dy = a.y2 - a.y1;
             const std::array<double, 4> b{std::min(a.x1, a.x2) - m, std::min(a.y1, a.y2) - m, std::max(a.x1, a.x2) + m,
                                           std::max(a.y1, a.y2) + m};
-            if (!std::isfinite(dx * dx + dy * dy) || !std::all_of(b.begin(), b.end(), [](double v) { return std::isfinite(v); })) {
+            if (!std::isfinite(dx * dx + dy * dy) || !std::all_of(b.begin(), b.end(), [](double v) { return std::isfinite(v); }) ||
+                std::max(std::fabs(b[0]), std::fabs(b[1])) > 1e15) {
                 wide.push_back(k);
                 continue;
             }
-            bounds = {std::min(bounds[0], b[0]), std::min(bounds[1], b[1]), std::max(bounds[2], b[2]), std::max(bounds[3], b[3])};
-            boxes.push_back(b);
+            boxes[k] = b;
+            minx = std::min(minx, b[0]), miny = std::min(miny, b[1]);
+            sizes += std::max(b[2] - b[0], b[3] - b[1]);
             boxed.push_back(k);
         }
-        BoxGrid grid;
-        if (!boxes.empty()) grid.Build(boxes, bounds);
+        struct Listed {
+            int level;
+            int64_t i, j;
+            std::size_t line;
+            auto operator<=>(const Listed&) const = default;
+        };
+        std::vector<Listed> listed;
+        const double cell0 = boxed.empty() ? 1 : std::max(sizes / static_cast<double>(boxed.size()), 1e-9);
+        int levels = 0;
+        const auto at = [&](double v, double lo, double cell) {
+            return static_cast<int64_t>(std::floor(std::min((v - lo) / cell, 1e18)));
+        };
+        for (std::size_t k : boxed) {
+            const std::array<double, 4>& b = boxes[k];
+            int level = 0;
+            double cell = cell0;
+            while (std::max(b[2] - b[0], b[3] - b[1]) > 2 * cell) cell *= 2, ++level;
+            levels = std::max(levels, level + 1);
+            for (int64_t i = at(b[0], minx, cell); i <= at(b[2], minx, cell); ++i)
+                for (int64_t j = at(b[1], miny, cell); j <= at(b[3], miny, cell); ++j) listed.push_back({level, i, j, k});
+        }
+        std::sort(listed.begin(), listed.end());
         std::vector<bool> under(kept.size(), false);
         for (std::size_t i = 0; i < kept.size(); ++i) {
             const auto heldBy = [&](std::size_t j) {
@@ -123,12 +147,18 @@ std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const Nea
             };
             const FlatElement& b = lines[i];
             if (!b.line) continue;
-            if (!std::isfinite(b.x1) || !std::isfinite(b.y1)) {
+            if (!std::isfinite(b.x1) || !std::isfinite(b.y1) || std::max(std::fabs(b.x1), std::fabs(b.y1)) > 1e15) {
                 for (std::size_t j = 0; j < kept.size() && !under[i]; ++j) under[i] = heldBy(j);
                 continue;
             }
-            under[i] = std::any_of(wide.begin(), wide.end(), heldBy) ||
-                       (!grid.Empty() && grid.Any(b.x1, b.y1, [&](std::size_t k) { return heldBy(boxed[k]); }));
+            under[i] = std::any_of(wide.begin(), wide.end(), heldBy);
+            double cell = cell0;
+            for (int level = 0; level < levels && !under[i]; ++level, cell *= 2) {
+                const Listed key{level, at(b.x1, minx, cell), at(b.y1, miny, cell), 0};
+                for (auto it = std::lower_bound(listed.begin(), listed.end(), key);
+                     it != listed.end() && it->level == level && it->i == key.i && it->j == key.j && !under[i]; ++it)
+                    under[i] = heldBy(it->line);
+            }
         }
         std::size_t left = 0;
         for (std::size_t i = 0; i < kept.size(); ++i)
