@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
@@ -244,9 +245,11 @@ BENCHMARK(BM_PeerFlatArcBlob)->Arg(csOut)->Arg(csIn)->Unit(benchmark::kMilliseco
 
 // How the engine's time grows with the outline: smooth outlines of 1,000,
 // 10,000 and 100,000 vertices, lines only (arg 0) or a third of their edges
-// flat arcs (30), offset out and in by 1 or 10, the best of a few runs for each size.
-// Reports each size's time and the exponent k of the growth n^k from 1,000
-// to 100,000 vertices. Target: k at most 1.2.
+// flat arcs (30), offset out and in by 1 or 10, the best of a few runs for
+// each size in processor time (the machine may be shared: waiting for a
+// processor is no part of the growth). Reports each size's time and the
+// exponent k of the growth n^k from 1,000 to 100,000 vertices. Target: k at
+// most 1.2.
 void BM_OffsetGrowth(benchmark::State& state) {
     const double arcShare = static_cast<double>(state.range(0)) / 100;
     const double distance = static_cast<double>(state.range(1));
@@ -260,9 +263,9 @@ void BM_OffsetGrowth(benchmark::State& state) {
         for (std::size_t k = 0; k < cases.size(); ++k) {
             for (int run = 0; run < (sizes[k] < 100000 ? 3 : 2); ++run) {
                 std::vector<Group> inputs = ProgramInputs(cases[k]);
-                const auto t0 = Clock::now();
+                const std::clock_t t0 = std::clock();
                 ProgramOffsets(cases[k], inputs, failures);
-                best[k] = std::min(best[k], std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+                best[k] = std::min(best[k], 1000.0 * static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC);
                 if (failures.count > 0 && failed.empty()) failed = "FAILED: " + failures.first;
             }
         }
