@@ -171,13 +171,22 @@ std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const Nea
         return PiecesAtDistance(pieces, near, outside, distance, &firstKept);
     };
     // Follow every kept piece to the one that starts where it ends.
-    std::multimap<std::pair<double, double>, int32_t> starts, ends;
+    // (Each list sorted by the point in double, to look up the pieces at a
+    // point by it.)
+    using Ends = std::vector<std::pair<std::pair<double, double>, int32_t>>;
+    Ends starts, ends;
     auto key = [](const DecPoint& p) { return std::make_pair(p.x.ToDouble(), p.y.ToDouble()); };
     for (int32_t i : kept) {
         const ProfileElement& p = pieces[static_cast<std::size_t>(i)];
-        starts.emplace(key(p.seg.p1), i);
-        ends.emplace(key(p.seg.p2), i);
+        starts.emplace_back(key(p.seg.p1), i);
+        ends.emplace_back(key(p.seg.p2), i);
     }
+    std::sort(starts.begin(), starts.end());
+    std::sort(ends.begin(), ends.end());
+    const auto piecesAt = [](const Ends& list, const std::pair<double, double>& point) {
+        return std::equal_range(list.begin(), list.end(), std::make_pair(point, int32_t{0}),
+                                [](const auto& a, const auto& b) { return a.first < b.first; });
+    };
     // Dead ends: a piece that no kept piece continues, or that none leads
     // to, lies on no loop. Such pieces are the slivers that stay within the
     // rounding of the distance test (a short piece next to a reversed one,
@@ -185,8 +194,8 @@ std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const Nea
     // mean the pieces do not close, and the offset is not found.
     std::vector<bool> dropped(pieces.size(), false);
     // Whether a piece not dropped starts (or ends) at p.
-    auto linked = [&](const std::multimap<std::pair<double, double>, int32_t>& at, const DecPoint& p, bool start) {
-        const auto [lo, hi] = at.equal_range(key(p));
+    auto linked = [&](const Ends& list, const DecPoint& p, bool start) {
+        const auto [lo, hi] = piecesAt(list, key(p));
         for (auto it = lo; it != hi; ++it) {
             const std::size_t k = static_cast<std::size_t>(it->second);
             if (!dropped[k] && (start ? pieces[k].seg.p1 : pieces[k].seg.p2) == p) return true;
@@ -219,7 +228,7 @@ std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const Nea
             const DecPoint& end = loop.back().seg.p2;
             if (end == start) break;
             int32_t next = -1;
-            const auto [lo, hi] = starts.equal_range(key(end));
+            const auto [lo, hi] = piecesAt(starts, key(end));
             for (auto it = lo; it != hi; ++it) {
                 const std::size_t k = static_cast<std::size_t>(it->second);
                 if (!used[k] && !dropped[k] && pieces[k].seg.p1 == end && (next < 0 || it->second < next))
