@@ -53,18 +53,91 @@ bool NearerToLine(const FlatElement& e, double px, double py, double limit);
 bool NearerToArc(const FlatElement& e, double px, double py, double h, double nearer);
 std::array<double, 4> ArcBox(const FlatElement& e);
 
-// The source's cutting elements in double, with a tree of runs of them for
-// finding the ones near a point: what the distance of an offset's points is
-// measured against.
+// A grid over boxes: each cell lists the boxes that cover it, and a point
+// meets only the boxes of its cell.
+class BoxGrid {
+public:
+    // The grid over `boxes`, which all lie within `bounds` (least x and y,
+    // greatest x and y).
+    void Build(const std::vector<std::array<double, 4>>& boxes, const std::array<double, 4>& bounds) {
+        const double minx = bounds[0], miny = bounds[1], maxx = bounds[2], maxy = bounds[3];
+        minx_ = minx, miny_ = miny;
+        const int side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(boxes.size()))), 1, 256);
+        cell_ = std::max({(maxx - minx) / side, (maxy - miny) / side, 1e-9});
+        // Where the boxes are large beside the cells, each covers many:
+        // the cells grow until the lists hold a few entries per box (else
+        // their memory grows as the square of the boxes).
+        const auto entries = [&] {
+            double sum = 0;
+            for (const auto& b : boxes) sum += (std::floor((b[2] - b[0]) / cell_) + 2) * (std::floor((b[3] - b[1]) / cell_) + 2);
+            return sum;
+        };
+        while (entries() > kCellsPerBox * static_cast<double>(boxes.size())) cell_ *= 2;
+        nx_ = static_cast<int>((maxx - minx) / cell_) + 1, ny_ = static_cast<int>((maxy - miny) / cell_) + 1;
+        // The cells' lists one after the other: cell c's from first_[c] to
+        // first_[c + 1].
+        first_.assign(static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_) + 1, 0);
+        auto eachCell = [&](std::size_t k, auto visit) {
+            for (int i = At(boxes[k][0], minx_, nx_); i <= At(boxes[k][2], minx_, nx_); ++i)
+                for (int j = At(boxes[k][1], miny_, ny_); j <= At(boxes[k][3], miny_, ny_); ++j) visit(Cell(i, j));
+        };
+        for (std::size_t k = 0; k < boxes.size(); ++k) eachCell(k, [&](std::size_t c) { ++first_[c + 1]; });
+        for (std::size_t c = 1; c < first_.size(); ++c) first_[c] += first_[c - 1];
+        cells_.resize(first_.back());
+        std::vector<uint32_t> fill(first_.begin(), first_.end() - 1);
+        for (std::size_t k = 0; k < boxes.size(); ++k)
+            eachCell(k, [&](std::size_t c) { cells_[fill[c]++] = static_cast<int>(k); });
+    }
+
+    bool Empty() const { return first_.empty(); }
+
+    // How many boxes the cells that list any list, on the mean.
+    double MeanList() const {
+        std::size_t listing = 0;
+        for (std::size_t c = 0; c + 1 < first_.size(); ++c) listing += first_[c + 1] > first_[c];
+        return listing == 0 ? 0 : static_cast<double>(cells_.size()) / static_cast<double>(listing);
+    }
+
+    // Whether `found` says true of one of the boxes listed in the cell of
+    // the point (the nearest cell for a point outside the grid), given each
+    // box's index in turn.
+    template <class Found>
+    bool Any(double x, double y, Found found) const {
+        const std::size_t c = Cell(At(x, minx_, nx_), At(y, miny_, ny_));
+        for (uint32_t m = first_[c]; m < first_[c + 1]; ++m)
+            if (found(static_cast<std::size_t>(cells_[m]))) return true;
+        return false;
+    }
+
+private:
+    // About how many cells the grid lists a box in, at the most.
+    static constexpr double kCellsPerBox = 36;
+
+    int At(double v, double lo, int n) const { return std::clamp(static_cast<int>((v - lo) / cell_), 0, n - 1); }
+    std::size_t Cell(int i, int j) const {
+        return static_cast<std::size_t>(i) * static_cast<std::size_t>(ny_) + static_cast<std::size_t>(j);
+    }
+
+    std::vector<uint32_t> first_;  // where each cell's list starts in cells_
+    std::vector<int> cells_;       // the boxes of every cell
+    double minx_ = 0, miny_ = 0, cell_ = 1;
+    int nx_ = 1, ny_ = 1;
+};
+
+// The source's cutting elements in double, with a grid or a tree of runs of
+// them for finding the ones near a point: what the distance of an offset's
+// points is measured against.
 class NearSource {
 public:
     // Without `grid`, every point tried meets every element (for a few
-    // points, the tree of runs costs more than it saves). `kept`, where given, holds
+    // points, a grid costs more than it saves). `kept`, where given, holds
     // the source's elements in double as made here before (they do not
     // depend on the distance), or takes them. `slack`: how much nearer than
     // the distance (besides 1e-7 of it) a point may come for rounding.
+    // `runs`: with `grid`, points go down the tree of runs however few the
+    // cells list (to compare the two ways).
     NearSource(const ProfileList& source, double distance, bool grid = true, std::vector<FlatElement>* kept = nullptr,
-               double slack = 1e-9)
+               double slack = 1e-9, bool runs = false)
         : distance_(distance), slack_(slack), src_(kept != nullptr ? *kept : own_) {
         if (kept == nullptr || kept->empty()) Flatten(source, kept != nullptr ? *kept : own_);
         if (src_.empty()) return;
@@ -80,7 +153,15 @@ public:
         }
         // A few elements are all tried, each by its box.
         if (src_.size() <= kFewElements || !grid) return;
-        MakeRuns();
+        // Each cell of the grid lists the elements whose box, grown by the
+        // distance, covers it; a point meets only the elements of its cell.
+        // Where the cells list many (the distance is large beside the
+        // elements, or they are so many that the cells cannot be small), a
+        // point goes down the tree of runs instead, passing over the runs
+        // that lie far.
+        grid_.Build(boxes_, {minx_, miny_, maxx_, maxy_});
+        if (runs || grid_.MeanList() > kCrowded) grid_ = {};
+        runsWanted_ = true;
     }
 
     bool Empty() const { return src_.empty(); }
@@ -90,11 +171,13 @@ public:
     bool TooNear(double x, double y) const {
         if (src_.empty() || x < minx_ || x > maxx_ || y < miny_ || y > maxy_) return false;
         const double nearer = distance_ * (1 - 1e-7) - slack_;
-        if (runs_.empty()) {
+        if (!grid_.Empty()) return grid_.Any(x, y, [&](std::size_t k) { return NearElement(k, x, y, nearer); });
+        if (!runsWanted_) {
             for (std::size_t k = 0; k < src_.size(); ++k)
                 if (NearElement(k, x, y, nearer)) return true;
             return false;
         }
+        MakeRuns();
         // The runs that may come that near, down to their elements.
         const double limit = nearer + 1e-9 * (1 + std::fabs(x) + std::fabs(y) + std::fabs(nearer));
         std::array<uint32_t, 64> stack;
@@ -121,6 +204,7 @@ public:
     // its end does: such runs are taken whole.
     int Winding(double x, double y) const {
         double turned = 0;
+        MakeRuns();
         if (runs_.empty()) {
             for (const FlatElement& e : src_) turned += Turn(e, x, y);
             return static_cast<int>(std::lround(turned / (2 * kPi)));
@@ -148,8 +232,10 @@ public:
     NearSource& operator=(const NearSource&) = delete;
 
 private:
-    // Sources of at most this many elements get no tree of runs.
+    // Sources of at most this many elements get no grid nor tree of runs.
     static constexpr std::size_t kFewElements = 16;
+    // Cells that list more elements than this on the mean are crowded.
+    static constexpr double kCrowded = 48;
 
     // The source's cutting elements in double, an arc with its radius at
     // its end and the bounds of its span.
@@ -242,8 +328,9 @@ private:
     }
     static constexpr uint32_t kRunLeaf = 8;
 
-    // The runs for Winding, the whole source first.
-    void MakeRuns() {
+    // The runs, the whole source first, where wanted and not made before.
+    void MakeRuns() const {
+        if (!runsWanted_ || !runs_.empty()) return;
         runs_.reserve(2 * (src_.size() / kRunLeaf + 1));
         runs_.push_back({});
         MakeRun(0, 0, static_cast<uint32_t>(src_.size()));
@@ -254,7 +341,7 @@ private:
     static void Widen(std::array<double, 4>& box, const std::array<double, 4>& b) {
         box = {std::min(box[0], b[0]), std::min(box[1], b[1]), std::max(box[2], b[2]), std::max(box[3], b[3])};
     }
-    void MakeRun(std::size_t at, uint32_t first, uint32_t last) {
+    void MakeRun(std::size_t at, uint32_t first, uint32_t last) const {
         const std::array<double, 4> chord{src_[first].x1, src_[first].y1, src_[last - 1].x2, src_[last - 1].y2};
         Run run{{1e300, 1e300, -1e300, -1e300}, chord, 0, first, last, 0, true};
         if (last - first > kRunLeaf) {
@@ -328,11 +415,15 @@ private:
     std::vector<FlatElement> own_;  // the source's elements where none are kept
     const std::vector<FlatElement>& src_;
     std::vector<std::array<double, 4>> boxes_;  // each element's box grown by the distance
-    std::vector<Run> runs_;                     // for Winding; none for a few elements
+    BoxGrid grid_;                              // over boxes_; none for a few elements or crowded cells
+    // The runs for Winding and where the grid's cells are crowded, made on
+    // first use (none for a few elements).
+    mutable std::vector<Run> runs_;
+    bool runsWanted_ = false;
     double minx_ = 1e300, miny_ = 1e300, maxx_ = -1e300, maxy_ = -1e300;
 };
 
-// Up to this many points are tried against a source without a tree of runs.
+// Up to this many points are tried against a source without a grid.
 constexpr std::size_t kFewProbes = 4;
 
 int SourceWinding(const ProfileList& chain, double x, double y);

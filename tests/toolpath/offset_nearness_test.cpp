@@ -1,7 +1,7 @@
 // The nearness test against an offset's source: what it finds through its
-// runs of elements (passed over whole where they lie far, taken by their
-// chords where the point lies off their boxes) must be what trying every
-// element finds, also for points right at the distance.
+// grid or its runs of elements (passed over whole where they lie far, taken
+// by their chords where the point lies off their boxes) must be what trying
+// every element finds, also for points right at the distance.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -72,12 +72,13 @@ TEST(NearSource, RunsFindWhatEveryElementFinds) {
         const ProfileList source = test::ToProfile(s.chain);
         std::mt19937 rng(7);
         for (double d : {0.05, 1.0, 10.0}) {
-            const NearSource runs(source, d, true), each(source, d, false);
+            const NearSource cells(source, d, true), runs(source, d, true, nullptr, 1e-9, true), each(source, d, false);
             int near = 0;
             for (const auto& [x, y] : Probes(s.chain, d, rng)) {
                 const bool found = each.TooNear(x, y);
                 near += found;
                 ASSERT_EQ(runs.TooNear(x, y), found) << s.name << " at distance " << d << ": " << x << ", " << y;
+                ASSERT_EQ(cells.TooNear(x, y), found) << s.name << " at distance " << d << ": " << x << ", " << y;
                 ASSERT_EQ(runs.Winding(x, y), each.Winding(x, y)) << s.name << ": " << x << ", " << y;
             }
             EXPECT_GT(near, 0) << s.name;  // the probes reach the source
@@ -95,7 +96,7 @@ TEST(NearSource, RunsOfASourceWithGaps) {
     ProfileList source = test::ToProfile(chain);
     for (std::size_t first = 5; first + 12 < source.size(); first += 37)
         for (std::size_t k = first; k < first + 12; ++k) source[k].cut = false;
-    const NearSource runs(source, 1.0, true), each(source, 1.0, false);
+    const NearSource runs(source, 1.0, true, nullptr, 1e-9, true), each(source, 1.0, false);
     for (const auto& [x, y] : Probes(chain, 1.0, rng)) {
         ASSERT_EQ(runs.TooNear(x, y), each.TooNear(x, y)) << x << ", " << y;
         ASSERT_EQ(runs.Winding(x, y), each.Winding(x, y)) << x << ", " << y;
