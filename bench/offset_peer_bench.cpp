@@ -2,7 +2,9 @@
 // peer, in one run: the peer's benchmark profiles (tests/data/toolpath),
 // offset at every distance of the profile, in and out, and random closed
 // shapes of 1,000, 5,000 and 20,000 vertices that do not cross themselves,
-// in and out, and smooth polygons of 1,000 to 100,000 lines. Each case times
+// in and out, outlines of as many vertices a third of whose edges are flat
+// arcs (as a smooth drawing's outline has), each side alone, and smooth
+// polygons of 1,000 to 100,000 lines. Each case times
 // both on the same converted input, made before the timing starts (the
 // peer's polyline, the program's group for every offset), and reports
 // program_ms, peer_ms (the fastest of the iterations) and their ratio.
@@ -17,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
@@ -39,7 +42,8 @@ using Clock = std::chrono::steady_clock;
 
 struct Case {
     ElementList source;
-    std::vector<double> distances;  // each offset in and out
+    std::vector<double> distances;             // each offset to every side
+    std::vector<int16_t> sides{csOut, csIn};  // the sides offset to
 };
 
 // Every offset of the case through the group driver, as the operation
@@ -56,7 +60,7 @@ struct Failures {
 // peer's polyline is: one for every offset (each takes its group over and
 // leaves its result there).
 [[gnu::noinline]] std::vector<Group> ProgramInputs(const Case& c) {
-    return std::vector<Group>(2 * c.distances.size(), Group{test::Chain(c.source, true)});
+    return std::vector<Group>(c.sides.size() * c.distances.size(), Group{test::Chain(c.source, true)});
 }
 
 void ProgramOffsets(const Case& c, std::vector<Group>& inputs, Failures& failures) {
@@ -66,7 +70,7 @@ void ProgramOffsets(const Case& c, std::vector<Group>& inputs, Failures& failure
     // knows of the outline from one offset to the next.
     OffsetEngine en;
     for (double d : c.distances) {
-        for (int16_t side : {csOut, csIn}) {
+        for (int16_t side : c.sides) {
             try {
                 OffsetOutcome out = en.Offset(std::move(inputs[k++]), {Decimal(2 * d), side, 50});
                 benchmark::DoNotOptimize(out.nothingLeft);
@@ -89,10 +93,13 @@ cavc::Polyline<double> PeerPolyline(const ElementList& chain) {
     return p;
 }
 
+// The peer offsets a counter-clockwise polyline outwards by a negative
+// distance, a clockwise one by a positive one.
 void PeerOffsets(const cavc::Polyline<double>& pline, const Case& c) {
+    const double outwards = cavc::getArea(pline) > 0 ? -1.0 : 1.0;
     for (double d : c.distances) {
-        for (double sign : {-1.0, 1.0}) {
-            auto result = cavc::parallelOffset(pline, sign * d);
+        for (int16_t side : c.sides) {
+            auto result = cavc::parallelOffset(pline, (side == csOut ? outwards : -outwards) * d);
             benchmark::DoNotOptimize(result.data());
         }
     }
@@ -164,18 +171,24 @@ void BM_PeerProfile(benchmark::State& state) {
 }
 BENCHMARK(BM_PeerProfile)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A random closed shape of n vertices that does not cross itself: the
-// first of the seeds from 5 up. (With many vertices the generator's spikes
-// are narrow enough for an arc to bulge across its neighbour; the engine
+// The first shape of `make` (given a generator of the seeds from 5 up) that
+// does not cross itself. (With many vertices the generator's spikes are
+// narrow enough for an arc to bulge across its neighbour; the engine
 // refuses such a source, and a refusal's time measures nothing.)
-ElementList SimpleRandomShape(int n) {
+template <class Make>
+ElementList SimpleShape(int n, Make make) {
     for (unsigned seed = 5; seed < 105; ++seed) {
         std::mt19937 rng(seed);
-        ElementList shape = test::RandomClosedShape(rng, n);
+        ElementList shape = make(rng);
         if (!test::PolylinesCross({test::Flatten(shape, 1e-3)}, 1e-9)) return shape;
     }
     std::fprintf(stderr, "no random shape of %d vertices that does not cross itself\n", n);
     std::abort();
+}
+
+// A random closed shape of n vertices that does not cross itself.
+ElementList SimpleRandomShape(int n) {
+    return SimpleShape(n, [n](std::mt19937& rng) { return test::RandomClosedShape(rng, n); });
 }
 
 void BM_PeerRandomShape(benchmark::State& state) {
@@ -199,5 +212,68 @@ BENCHMARK(BM_PeerSmoothPolygon)->Arg(1000)->Unit(benchmark::kMillisecond)->Itera
 BENCHMARK(BM_PeerSmoothPolygon)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PeerSmoothPolygon)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PeerSmoothPolygon)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A smooth outline of n vertices, a share `arcShare` of whose edges are
+// arcs following its bend (as a drawing's smooth outline has: flat arcs,
+// turning by a tenth of a degree or so at 5,000 vertices, that meet their
+// neighbours nearly tangent; none: lines only).
+ElementList FlatArcOutline(int n, double arcShare) {
+    return SimpleShape(n, [n, arcShare](std::mt19937& rng) { return test::SmoothArcShape(rng, n, arcShare); });
+}
+
+// Such outlines a third of whose edges are arcs, offset by 1, out and in
+// each timed alone.
+void BM_PeerFlatArcs(benchmark::State& state) {
+    const int16_t side = static_cast<int16_t>(state.range(1));
+    const Case c{FlatArcOutline(static_cast<int>(state.range(0)), 0.3), {1.0}, {side}};
+    SideBySide(state, c, side == csOut ? "out" : "in");
+}
+BENCHMARK(BM_PeerFlatArcs)->Args({1000, csOut})->Args({1000, csIn})->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PeerFlatArcs)->Args({5000, csOut})->Args({5000, csIn})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PeerFlatArcs)->Args({20000, csOut})->Args({20000, csIn})->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A drawing's smooth outline of 5,000 lines and flat arcs
+// (tests/data/toolpath/flat_arc_blob.txt), offset by 1, out and in each
+// timed alone.
+void BM_PeerFlatArcBlob(benchmark::State& state) {
+    static const std::vector<test::PeerProfile> blob = test::ReadPeerProfiles(test::PeerDataPath("flat_arc_blob.txt"));
+    const int16_t side = static_cast<int16_t>(state.range(0));
+    const Case c{blob.front().ccw, {1.0}, {side}};
+    SideBySide(state, c, side == csOut ? "out" : "in");
+}
+BENCHMARK(BM_PeerFlatArcBlob)->Arg(csOut)->Arg(csIn)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// How the engine's time grows with the outline: smooth outlines of 1,000,
+// 10,000 and 100,000 vertices, lines only (arg 0) or a third of their edges
+// flat arcs (30), offset out and in by 1 or 10, the best of a few runs for
+// each size in processor time (the machine may be shared: waiting for a
+// processor is no part of the growth). Reports each size's time and the
+// exponent k of the growth n^k from 1,000 to 100,000 vertices. Target: k at
+// most 1.2.
+void BM_OffsetGrowth(benchmark::State& state) {
+    const double arcShare = static_cast<double>(state.range(0)) / 100;
+    const double distance = static_cast<double>(state.range(1));
+    const int sizes[] = {1000, 10000, 100000};
+    std::vector<Case> cases;
+    for (int n : sizes) cases.push_back({FlatArcOutline(n, arcShare), {distance}});
+    std::vector<double> best(cases.size(), 1e300);
+    Failures failures;
+    std::string failed;
+    for (auto _ : state) {
+        for (std::size_t k = 0; k < cases.size(); ++k) {
+            for (int run = 0; run < (sizes[k] < 100000 ? 3 : 2); ++run) {
+                std::vector<Group> inputs = ProgramInputs(cases[k]);
+                const std::clock_t t0 = std::clock();
+                ProgramOffsets(cases[k], inputs, failures);
+                best[k] = std::min(best[k], 1000.0 * static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC);
+                if (failures.count > 0 && failed.empty()) failed = "FAILED: " + failures.first;
+            }
+        }
+    }
+    for (std::size_t k = 0; k < cases.size(); ++k) state.counters["ms_" + std::to_string(sizes[k] / 1000) + "k"] = best[k];
+    state.counters["exponent"] = std::log(best.back() / best.front()) / std::log(100.0);
+    state.SetLabel((arcShare > 0 ? std::string("flat arcs") : std::string("lines")) + (failed.empty() ? "" : " " + failed));
+}
+BENCHMARK(BM_OffsetGrowth)->Args({0, 1})->Args({30, 1})->Args({0, 10})->Args({30, 10})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

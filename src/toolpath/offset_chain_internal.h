@@ -53,8 +53,80 @@ bool NearerToLine(const FlatElement& e, double px, double py, double limit);
 bool NearerToArc(const FlatElement& e, double px, double py, double h, double nearer);
 std::array<double, 4> ArcBox(const FlatElement& e);
 
-// The source's cutting elements in double, with a grid for finding the ones
-// near a point: what the distance of an offset's points is measured against.
+// A grid over boxes: each cell lists the boxes that cover it, and a point
+// meets only the boxes of its cell.
+class BoxGrid {
+public:
+    // The grid over `boxes`, which all lie within `bounds` (least x and y,
+    // greatest x and y).
+    void Build(const std::vector<std::array<double, 4>>& boxes, const std::array<double, 4>& bounds) {
+        const double minx = bounds[0], miny = bounds[1], maxx = bounds[2], maxy = bounds[3];
+        minx_ = minx, miny_ = miny;
+        const int side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(boxes.size()))), 1, 256);
+        cell_ = std::max({(maxx - minx) / side, (maxy - miny) / side, 1e-9});
+        // Where the boxes are large beside the cells, each covers many:
+        // the cells grow until the lists hold a few entries per box (else
+        // their memory grows as the square of the boxes).
+        const auto entries = [&] {
+            double sum = 0;
+            for (const auto& b : boxes) sum += (std::floor((b[2] - b[0]) / cell_) + 2) * (std::floor((b[3] - b[1]) / cell_) + 2);
+            return sum;
+        };
+        while (entries() > kCellsPerBox * static_cast<double>(boxes.size())) cell_ *= 2;
+        nx_ = static_cast<int>((maxx - minx) / cell_) + 1, ny_ = static_cast<int>((maxy - miny) / cell_) + 1;
+        // The cells' lists one after the other: cell c's from first_[c] to
+        // first_[c + 1].
+        first_.assign(static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_) + 1, 0);
+        auto eachCell = [&](std::size_t k, auto visit) {
+            for (int i = At(boxes[k][0], minx_, nx_); i <= At(boxes[k][2], minx_, nx_); ++i)
+                for (int j = At(boxes[k][1], miny_, ny_); j <= At(boxes[k][3], miny_, ny_); ++j) visit(Cell(i, j));
+        };
+        for (std::size_t k = 0; k < boxes.size(); ++k) eachCell(k, [&](std::size_t c) { ++first_[c + 1]; });
+        for (std::size_t c = 1; c < first_.size(); ++c) first_[c] += first_[c - 1];
+        cells_.resize(first_.back());
+        std::vector<uint32_t> fill(first_.begin(), first_.end() - 1);
+        for (std::size_t k = 0; k < boxes.size(); ++k)
+            eachCell(k, [&](std::size_t c) { cells_[fill[c]++] = static_cast<int>(k); });
+    }
+
+    bool Empty() const { return first_.empty(); }
+
+    // How many boxes the cells that list any list, on the mean.
+    double MeanList() const {
+        std::size_t listing = 0;
+        for (std::size_t c = 0; c + 1 < first_.size(); ++c) listing += first_[c + 1] > first_[c];
+        return listing == 0 ? 0 : static_cast<double>(cells_.size()) / static_cast<double>(listing);
+    }
+
+    // Whether `found` says true of one of the boxes listed in the cell of
+    // the point (the nearest cell for a point outside the grid), given each
+    // box's index in turn.
+    template <class Found>
+    bool Any(double x, double y, Found found) const {
+        const std::size_t c = Cell(At(x, minx_, nx_), At(y, miny_, ny_));
+        for (uint32_t m = first_[c]; m < first_[c + 1]; ++m)
+            if (found(static_cast<std::size_t>(cells_[m]))) return true;
+        return false;
+    }
+
+private:
+    // About how many cells the grid lists a box in, at the most.
+    static constexpr double kCellsPerBox = 36;
+
+    int At(double v, double lo, int n) const { return std::clamp(static_cast<int>((v - lo) / cell_), 0, n - 1); }
+    std::size_t Cell(int i, int j) const {
+        return static_cast<std::size_t>(i) * static_cast<std::size_t>(ny_) + static_cast<std::size_t>(j);
+    }
+
+    std::vector<uint32_t> first_;  // where each cell's list starts in cells_
+    std::vector<int> cells_;       // the boxes of every cell
+    double minx_ = 0, miny_ = 0, cell_ = 1;
+    int nx_ = 1, ny_ = 1;
+};
+
+// The source's cutting elements in double, with a grid or a tree of runs of
+// them for finding the ones near a point: what the distance of an offset's
+// points is measured against.
 class NearSource {
 public:
     // Without `grid`, every point tried meets every element (for a few
@@ -62,8 +134,10 @@ public:
     // the source's elements in double as made here before (they do not
     // depend on the distance), or takes them. `slack`: how much nearer than
     // the distance (besides 1e-7 of it) a point may come for rounding.
+    // `runs`: with `grid`, points go down the tree of runs however few the
+    // cells list (to compare the two ways).
     NearSource(const ProfileList& source, double distance, bool grid = true, std::vector<FlatElement>* kept = nullptr,
-               double slack = 1e-9)
+               double slack = 1e-9, bool runs = false)
         : distance_(distance), slack_(slack), src_(kept != nullptr ? *kept : own_) {
         if (kept == nullptr || kept->empty()) Flatten(source, kept != nullptr ? *kept : own_);
         if (src_.empty()) return;
@@ -79,31 +153,15 @@ public:
         }
         // A few elements are all tried, each by its box.
         if (src_.size() <= kFewElements || !grid) return;
-        const int side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(src_.size()))), 1, 256);
-        cell_ = std::max({(maxx_ - minx_) / side, (maxy_ - miny_) / side, 1e-9});
-        // Where the distance is large beside the elements, each box covers
-        // many cells: the cells grow until the lists hold a few entries per
-        // element (else their memory grows as the square of the elements).
-        const auto entries = [&] {
-            double sum = 0;
-            for (const auto& b : boxes_) sum += (std::floor((b[2] - b[0]) / cell_) + 2) * (std::floor((b[3] - b[1]) / cell_) + 2);
-            return sum;
-        };
-        while (entries() > kCellsPerElement * static_cast<double>(boxes_.size())) cell_ *= 2;
-        nx_ = static_cast<int>((maxx_ - minx_) / cell_) + 1, ny_ = static_cast<int>((maxy_ - miny_) / cell_) + 1;
-        // The cells' lists one after the other: cell c's from first_[c] to
-        // first_[c + 1].
-        first_.assign(static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_) + 1, 0);
-        auto eachCell = [&](std::size_t k, auto visit) {
-            for (int i = At(boxes_[k][0], minx_, nx_); i <= At(boxes_[k][2], minx_, nx_); ++i)
-                for (int j = At(boxes_[k][1], miny_, ny_); j <= At(boxes_[k][3], miny_, ny_); ++j) visit(Cell(i, j));
-        };
-        for (std::size_t k = 0; k < boxes_.size(); ++k) eachCell(k, [&](std::size_t c) { ++first_[c + 1]; });
-        for (std::size_t c = 1; c < first_.size(); ++c) first_[c] += first_[c - 1];
-        cells_.resize(first_.back());
-        std::vector<uint32_t> fill(first_.begin(), first_.end() - 1);
-        for (std::size_t k = 0; k < boxes_.size(); ++k)
-            eachCell(k, [&](std::size_t c) { cells_[fill[c]++] = static_cast<int>(k); });
+        // Each cell of the grid lists the elements whose box, grown by the
+        // distance, covers it; a point meets only the elements of its cell.
+        // Where the cells list many (the distance is large beside the
+        // elements, or they are so many that the cells cannot be small), a
+        // point goes down the tree of runs instead, passing over the runs
+        // that lie far.
+        grid_.Build(boxes_, {minx_, miny_, maxx_, maxy_});
+        if (runs || grid_.MeanList() > kCrowded) grid_ = {};
+        runsWanted_ = true;
     }
 
     bool Empty() const { return src_.empty(); }
@@ -113,30 +171,58 @@ public:
     bool TooNear(double x, double y) const {
         if (src_.empty() || x < minx_ || x > maxx_ || y < miny_ || y > maxy_) return false;
         const double nearer = distance_ * (1 - 1e-7) - slack_;
-        if (first_.empty()) {
+        if (!grid_.Empty()) return grid_.Any(x, y, [&](std::size_t k) { return NearElement(k, x, y, nearer); });
+        if (!runsWanted_) {
             for (std::size_t k = 0; k < src_.size(); ++k)
                 if (NearElement(k, x, y, nearer)) return true;
             return false;
         }
-        const std::size_t c = Cell(At(x, minx_, nx_), At(y, miny_, ny_));
-        for (uint32_t m = first_[c]; m < first_[c + 1]; ++m)
-            if (NearElement(static_cast<std::size_t>(cells_[m]), x, y, nearer)) return true;
+        MakeRuns();
+        // The runs that may come that near, down to their elements.
+        const double limit = nearer + 1e-9 * (1 + std::fabs(x) + std::fabs(y) + std::fabs(nearer));
+        std::array<uint32_t, 64> stack;
+        std::size_t top = 0;
+        stack[top++] = 0;
+        while (top > 0) {
+            const Run& run = runs_[stack[--top]];
+            if (limit > 0 && Beyond(x, y, run.chord, limit + run.reach)) continue;
+            if (run.left == 0) {
+                for (uint32_t k = run.first; k < run.last; ++k)
+                    if (NearElement(k, x, y, nearer)) return true;
+            } else {
+                stack[top++] = run.left;
+                stack[top++] = run.left + 1;
+            }
+        }
         return false;
     }
 
     // How often the source winds about the point (counter-clockwise positive);
-    // the point lies off the source.
+    // the point lies off the source. The turns of the elements add up; a
+    // run of joined elements whose box leaves the point out lies in a half-
+    // plane without it, and turns about it as the chord from its start to
+    // its end does: such runs are taken whole.
     int Winding(double x, double y) const {
         double turned = 0;
-        for (const FlatElement& e : src_) {
-            const double ax = e.x1 - x, ay = e.y1 - y, bx = e.x2 - x, by = e.y2 - y;
-            turned += std::atan2(ax * by - ay * bx, ax * bx + ay * by);
-            // An arc turns a whole turn more than its chord about the points
-            // between the two: inside its circle, on the side of the chord
-            // where the arc lies (the left for a clockwise arc).
-            if (e.line || std::hypot(x - e.cx, y - e.cy) >= e.r) continue;
-            const bool left = (e.x2 - e.x1) * (y - e.y1) - (e.y2 - e.y1) * (x - e.x1) > 0;
-            if (left == (e.sweep > 0)) turned += e.sweep > 0 ? -2 * kPi : 2 * kPi;
+        MakeRuns();
+        if (runs_.empty()) {
+            for (const FlatElement& e : src_) turned += Turn(e, x, y);
+            return static_cast<int>(std::lround(turned / (2 * kPi)));
+        }
+        std::array<uint32_t, 64> stack;
+        std::size_t top = 0;
+        stack[top++] = 0;
+        while (top > 0) {
+            const Run& run = runs_[stack[--top]];
+            if (run.whole && (x < run.box[0] || y < run.box[1] || x > run.box[2] || y > run.box[3])) {
+                const FlatElement &first = src_[run.first], &last = src_[run.last - 1];
+                turned += ChordTurn(first.x1 - x, first.y1 - y, last.x2 - x, last.y2 - y);
+            } else if (run.left == 0) {
+                for (uint32_t k = run.first; k < run.last; ++k) turned += Turn(src_[k], x, y);
+            } else {
+                stack[top++] = run.left;
+                stack[top++] = run.left + 1;
+            }
         }
         return static_cast<int>(std::lround(turned / (2 * kPi)));
     }
@@ -146,10 +232,10 @@ public:
     NearSource& operator=(const NearSource&) = delete;
 
 private:
-    // Sources of at most this many elements get no grid.
+    // Sources of at most this many elements get no grid nor tree of runs.
     static constexpr std::size_t kFewElements = 16;
-    // About how many cells the grid lists an element in, at the most.
-    static constexpr double kCellsPerElement = 36;
+    // Cells that list more elements than this on the mean are crowded.
+    static constexpr double kCrowded = 48;
 
     // The source's cutting elements in double, an arc with its radius at
     // its end and the bounds of its span.
@@ -179,6 +265,113 @@ private:
             e.hix = clockwise ? ux : wx, e.hiy = clockwise ? uy : wy;
             e.span = width < kPi ? 1 : 2;
         }
+    }
+
+    // How far an element turns about a point off it, counter-clockwise
+    // positive: its chord's turn, and for an arc a whole turn more about the
+    // points between the two, inside its circle on the side of the chord
+    // where the arc lies (the left for a clockwise arc).
+    static double ChordTurn(double ax, double ay, double bx, double by) {
+        return std::atan2(ax * by - ay * bx, ax * bx + ay * by);
+    }
+    static double Turn(const FlatElement& e, double x, double y) {
+        double turned = ChordTurn(e.x1 - x, e.y1 - y, e.x2 - x, e.y2 - y);
+        if (e.line || std::hypot(x - e.cx, y - e.cy) >= e.r) return turned;
+        const bool left = (e.x2 - e.x1) * (y - e.y1) - (e.y2 - e.y1) * (x - e.x1) > 0;
+        if (left == (e.sweep > 0)) turned += e.sweep > 0 ? -2 * kPi : 2 * kPi;
+        return turned;
+    }
+
+    // A run of the source's elements, from `first` to before `last`, with
+    // the box of all their boxes, and whether it is whole: each element
+    // starts where the one before it ends and every box is finite. `chord`
+    // runs from the first element's start to the last one's end, and every
+    // point NearElement can find near the elements lies within `reach` of
+    // it. Runs of more than kRunLeaf elements are split in two halves, the
+    // runs `left` and `left + 1` (0: not split).
+    struct Run {
+        std::array<double, 4> box;
+        std::array<double, 4> chord;
+        double reach;
+        uint32_t first, last, left;
+        bool whole;
+    };
+
+    // The distance of a point from the segment (x1, y1, x2, y2).
+    static double SegmentDistance(double x, double y, const std::array<double, 4>& s) {
+        const double dx = s[2] - s[0], dy = s[3] - s[1], len2 = dx * dx + dy * dy;
+        const double t = len2 > 0 ? std::clamp(((x - s[0]) * dx + (y - s[1]) * dy) / len2, 0.0, 1.0) : 0;
+        return std::hypot(x - s[0] - t * dx, y - s[1] - t * dy);
+    }
+
+    // Whether a point lies further than `bound` from the segment (x1, y1,
+    // x2, y2), beyond the rounding of the squares.
+    static bool Beyond(double x, double y, const std::array<double, 4>& s, double bound) {
+        const double dx = s[2] - s[0], dy = s[3] - s[1], len2 = dx * dx + dy * dy;
+        const double t = len2 > 0 ? std::clamp(((x - s[0]) * dx + (y - s[1]) * dy) / len2, 0.0, 1.0) : 0;
+        const double ax = x - s[0] - t * dx, ay = y - s[1] - t * dy;
+        return ax * ax + ay * ay > bound * bound * (1 + 1e-12) + 1e-200;
+    }
+
+    // How far from the segment the points NearElement can find near an
+    // element lie, at the most: a line's ends; an arc's ends, its bulge
+    // beyond its chord and the radius at its end apart from the one at its
+    // start, its span widened as ArcBox widens it (1e-6 radians either
+    // way); beyond these, 1e-9 of the sizes involved for rounding.
+    static double Reach(const FlatElement& e, const std::array<double, 4>& s) {
+        double reach = std::max(SegmentDistance(e.x1, e.y1, s), SegmentDistance(e.x2, e.y2, s));
+        if (!e.line) {
+            const double width = std::fabs(e.sweep), q = std::sin(width / 4);
+            reach += (width <= kPi ? 2 * e.r * q * q : 2 * e.r) + std::fabs(e.r - e.r2) + 2e-6 * e.r;
+        }
+        return reach + 1e-9 * (1 + std::fabs(s[0]) + std::fabs(s[1]) + std::fabs(s[2]) + std::fabs(s[3]) + reach);
+    }
+    static constexpr uint32_t kRunLeaf = 8;
+
+    // The runs, the whole source first, where wanted and not made before.
+    void MakeRuns() const {
+        if (!runsWanted_ || !runs_.empty()) return;
+        runs_.reserve(2 * (src_.size() / kRunLeaf + 1));
+        runs_.push_back({});
+        MakeRun(0, 0, static_cast<uint32_t>(src_.size()));
+    }
+    // The greater reach; not a number once either is not (such a run is
+    // never passed over).
+    static double Farther(double a, double b) { return std::isnan(a) || b > a || std::isnan(b) ? (std::isnan(a) ? a : b) : a; }
+    static void Widen(std::array<double, 4>& box, const std::array<double, 4>& b) {
+        box = {std::min(box[0], b[0]), std::min(box[1], b[1]), std::max(box[2], b[2]), std::max(box[3], b[3])};
+    }
+    void MakeRun(std::size_t at, uint32_t first, uint32_t last) const {
+        const std::array<double, 4> chord{src_[first].x1, src_[first].y1, src_[last - 1].x2, src_[last - 1].y2};
+        Run run{{1e300, 1e300, -1e300, -1e300}, chord, 0, first, last, 0, true};
+        if (last - first > kRunLeaf) {
+            run.left = static_cast<uint32_t>(runs_.size());
+            runs_.push_back({});
+            runs_.push_back({});
+            const uint32_t middle = first + (last - first) / 2;
+            MakeRun(run.left, first, middle);
+            MakeRun(run.left + 1, middle, last);
+            for (const Run* half : {&runs_[run.left], &runs_[run.left + 1]}) {
+                Widen(run.box, half->box);
+                // The half's points lie within its reach of its chord, whose
+                // ends lie so far from this one.
+                const double ends = std::max(SegmentDistance(half->chord[0], half->chord[1], chord),
+                                             SegmentDistance(half->chord[2], half->chord[3], chord));
+                run.reach = Farther(run.reach, half->reach + ends + 1e-9 * (1 + half->reach + ends));
+            }
+            const FlatElement &end = src_[middle - 1], &start = src_[middle];
+            run.whole = runs_[run.left].whole && runs_[run.left + 1].whole && end.x2 == start.x1 && end.y2 == start.y1;
+        } else {
+            for (uint32_t k = first; k < last; ++k) {
+                const FlatElement& e = src_[k];
+                run.whole = run.whole && std::isfinite(e.box[0]) && std::isfinite(e.box[1]) && std::isfinite(e.box[2]) &&
+                            std::isfinite(e.box[3]) && (k == first || src_[k - 1].x2 == e.x1) &&
+                            (k == first || src_[k - 1].y2 == e.y1);
+                Widen(run.box, e.box);
+                run.reach = Farther(run.reach, Reach(e, chord));
+            }
+        }
+        runs_[at] = run;
     }
 
     // Whether the point lies nearer to element k than `nearer`.
@@ -217,20 +410,17 @@ private:
         return NearerToArc(e, x, y, h, nearer);
     }
 
-    int At(double v, double lo, int n) const { return std::clamp(static_cast<int>((v - lo) / cell_), 0, n - 1); }
-    std::size_t Cell(int i, int j) const {
-        return static_cast<std::size_t>(i) * static_cast<std::size_t>(ny_) + static_cast<std::size_t>(j);
-    }
-
     double distance_;
     double slack_;
     std::vector<FlatElement> own_;  // the source's elements where none are kept
     const std::vector<FlatElement>& src_;
     std::vector<std::array<double, 4>> boxes_;  // each element's box grown by the distance
-    std::vector<uint32_t> first_;  // where each cell's list starts in cells_
-    std::vector<int> cells_;       // the elements of every cell
-    double minx_ = 1e300, miny_ = 1e300, maxx_ = -1e300, maxy_ = -1e300, cell_ = 1;
-    int nx_ = 1, ny_ = 1;
+    BoxGrid grid_;                              // over boxes_; none for a few elements or crowded cells
+    // The runs for Winding and where the grid's cells are crowded, made on
+    // first use (none for a few elements).
+    mutable std::vector<Run> runs_;
+    bool runsWanted_ = false;
+    double minx_ = 1e300, miny_ = 1e300, maxx_ = -1e300, maxy_ = -1e300;
 };
 
 // Up to this many points are tried against a source without a grid.
@@ -255,7 +445,7 @@ void CornerJoin(OffsetRunState& en, const DecPoint& c, const DecPoint& s, const 
 
 void DropShortPieces(ProfileList& in, ProfileList& out);
 std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const NearSource& near, bool outside,
-                                            double distance, bool strict = false);
+                                            double distance, const std::vector<int32_t>* atDistance = nullptr);
 std::optional<std::pair<double, double>> MissedOffset(const ProfileList& source, const ProfileList& result,
                                                       const Decimal& distance, bool outside,
                                                       std::vector<FlatElement>* kept);

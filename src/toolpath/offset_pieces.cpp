@@ -44,33 +44,46 @@ constexpr double kSliver = 1e-3;
 // the wrong side of the source (the offset of the stretch run backwards,
 // inside an outline offset outwards) and lines lie on one another. Where
 // the pieces do not close into loops, they are tried again without those
-// (`strict`): a piece on the wrong side lies on no loop of the offset, and
+// (strictly, given `atDistance`: the pieces found to keep the distance the
+// first time): a piece on the wrong side lies on no loop of the offset, and
 // of lines on one another the one that holds the others is enough.
 std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const NearSource& near, bool outside,
-                                            double distance, bool strict) {
+                                            double distance, const std::vector<int32_t>* atDistance) {
+    const bool strict = atDistance != nullptr;
     std::vector<int32_t> kept;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (pieces[i].compsw) continue;  // runs backwards over the offset
-        // (Its middle and a point a third of the way along: a piece that
-        // touches the distance at one point, where the offset of a part
-        // exactly twice the distance wide closes up, has its middle there.)
-        const FlatElement f = Flat(pieces[i]);
-        const auto [mx, my] = Middle(f);
-        const auto [tx, ty] = PointAlong(f, 1.0 / 3);
-        if (near.TooNear(mx, my) || near.TooNear(tx, ty)) continue;
-        if (strict && (near.Winding(mx, my) != 0) == outside) continue;
-        kept.push_back(static_cast<int32_t>(i));
+    if (!strict) {
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            if (pieces[i].compsw) continue;  // runs backwards over the offset
+            // (Its middle and a point a third of the way along: a piece that
+            // touches the distance at one point, where the offset of a part
+            // exactly twice the distance wide closes up, has its middle there.)
+            const FlatElement f = Flat(pieces[i]);
+            const auto [mx, my] = Middle(f);
+            const auto [tx, ty] = PointAlong(f, 1.0 / 3);
+            if (near.TooNear(mx, my) || near.TooNear(tx, ty)) continue;
+            kept.push_back(static_cast<int32_t>(i));
+        }
+    } else {
+        for (int32_t i : *atDistance) {
+            const auto [mx, my] = Middle(Flat(pieces[static_cast<std::size_t>(i)]));
+            if ((near.Winding(mx, my) != 0) == outside) continue;
+            kept.push_back(i);
+        }
     }
+    const std::vector<int32_t> firstKept = strict ? std::vector<int32_t>{} : kept;
     if (strict) {
         // Of lines lying on one another the same way, the one that holds the
         // others is kept (of equal ones the first): the search cuts them at
         // their crossings with others, not at each other's ends.
         std::vector<FlatElement> lines(kept.size());
         for (std::size_t k = 0; k < kept.size(); ++k) lines[k] = Flat(pieces[static_cast<std::size_t>(kept[k])]);
+        const auto tolerance = [](const FlatElement& a) {
+            return 1e-12 * (1 + std::fabs(a.x1) + std::fabs(a.y1) + std::fabs(a.x2) + std::fabs(a.y2));
+        };
         const auto holds = [&](const FlatElement& a, const FlatElement& b) {
             if (!a.line || !b.line) return false;
             const double dx = a.x2 - a.x1, dy = a.y2 - a.y1, l2 = dx * dx + dy * dy;
-            const double tol = 1e-12 * (1 + std::fabs(a.x1) + std::fabs(a.y1) + std::fabs(a.x2) + std::fabs(a.y2));
+            const double tol = tolerance(a);
             if (!(l2 > 0) || (b.x2 - b.x1) * dx + (b.y2 - b.y1) * dy <= 0) return false;
             const auto on = [&](double x, double y) {
                 const double t = (x - a.x1) * dx + (y - a.y1) * dy;
@@ -79,11 +92,74 @@ std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const Nea
             };
             return on(b.x1, b.y1) && on(b.x2, b.y2);
         };
+        // A line holds another only where the other's ends lie within its
+        // tolerance of it: within its box grown by twice that (four times,
+        // beyond the rounding of the test). Each line is listed in the
+        // cells of a grid its box covers, on the level whose cells are at
+        // least half as large as the box (cells of the size of the mean box
+        // on level 0, twice that on level 1, and so on); lines whose box or
+        // length is not finite may hold any.
+        std::vector<std::array<double, 4>> boxes(lines.size());
+        std::vector<std::size_t> boxed, wide;
+        double minx = 1e300, miny = 1e300, sizes = 0;
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            const FlatElement& a = lines[k];
+            if (!a.line) continue;
+            const double m = 4 * tolerance(a), dx = a.x2 - a.x1, dy = a.y2 - a.y1;
+            const std::array<double, 4> b{std::min(a.x1, a.x2) - m, std::min(a.y1, a.y2) - m, std::max(a.x1, a.x2) + m,
+                                          std::max(a.y1, a.y2) + m};
+            if (!std::isfinite(dx * dx + dy * dy) || !std::all_of(b.begin(), b.end(), [](double v) { return std::isfinite(v); }) ||
+                std::max(std::fabs(b[0]), std::fabs(b[1])) > 1e15) {
+                wide.push_back(k);
+                continue;
+            }
+            boxes[k] = b;
+            minx = std::min(minx, b[0]), miny = std::min(miny, b[1]);
+            sizes += std::max(b[2] - b[0], b[3] - b[1]);
+            boxed.push_back(k);
+        }
+        struct Listed {
+            int level;
+            int64_t i, j;
+            std::size_t line;
+            auto operator<=>(const Listed&) const = default;
+        };
+        std::vector<Listed> listed;
+        const double cell0 = boxed.empty() ? 1 : std::max(sizes / static_cast<double>(boxed.size()), 1e-9);
+        int levels = 0;
+        const auto at = [&](double v, double lo, double cell) {
+            return static_cast<int64_t>(std::floor(std::min((v - lo) / cell, 1e18)));
+        };
+        for (std::size_t k : boxed) {
+            const std::array<double, 4>& b = boxes[k];
+            int level = 0;
+            double cell = cell0;
+            while (std::max(b[2] - b[0], b[3] - b[1]) > 2 * cell) cell *= 2, ++level;
+            levels = std::max(levels, level + 1);
+            for (int64_t i = at(b[0], minx, cell); i <= at(b[2], minx, cell); ++i)
+                for (int64_t j = at(b[1], miny, cell); j <= at(b[3], miny, cell); ++j) listed.push_back({level, i, j, k});
+        }
+        std::sort(listed.begin(), listed.end());
         std::vector<bool> under(kept.size(), false);
-        for (std::size_t i = 0; i < kept.size(); ++i)
-            for (std::size_t j = 0; j < kept.size() && !under[i]; ++j)
-                if (j != i && !under[j] && holds(lines[j], lines[i]) && (j < i || !holds(lines[i], lines[j])))
-                    under[i] = true;
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            const auto heldBy = [&](std::size_t j) {
+                return j != i && !under[j] && holds(lines[j], lines[i]) && (j < i || !holds(lines[i], lines[j]));
+            };
+            const FlatElement& b = lines[i];
+            if (!b.line) continue;
+            if (!std::isfinite(b.x1) || !std::isfinite(b.y1) || std::max(std::fabs(b.x1), std::fabs(b.y1)) > 1e15) {
+                for (std::size_t j = 0; j < kept.size() && !under[i]; ++j) under[i] = heldBy(j);
+                continue;
+            }
+            under[i] = std::any_of(wide.begin(), wide.end(), heldBy);
+            double cell = cell0;
+            for (int level = 0; level < levels && !under[i]; ++level, cell *= 2) {
+                const Listed key{level, at(b.x1, minx, cell), at(b.y1, miny, cell), 0};
+                for (auto it = std::lower_bound(listed.begin(), listed.end(), key);
+                     it != listed.end() && it->level == level && it->i == key.i && it->j == key.j && !under[i]; ++it)
+                    under[i] = heldBy(it->line);
+            }
+        }
         std::size_t left = 0;
         for (std::size_t i = 0; i < kept.size(); ++i)
             if (!under[i]) kept[left++] = kept[i];
@@ -92,16 +168,25 @@ std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const Nea
     // Once more, strictly, where the pieces do not close.
     const auto open = [&]() -> std::optional<ProfileList> {
         if (strict) return std::nullopt;
-        return PiecesAtDistance(pieces, near, outside, distance, true);
+        return PiecesAtDistance(pieces, near, outside, distance, &firstKept);
     };
     // Follow every kept piece to the one that starts where it ends.
-    std::multimap<std::pair<double, double>, int32_t> starts, ends;
+    // (Each list sorted by the point in double, to look up the pieces at a
+    // point by it.)
+    using Ends = std::vector<std::pair<std::pair<double, double>, int32_t>>;
+    Ends starts, ends;
     auto key = [](const DecPoint& p) { return std::make_pair(p.x.ToDouble(), p.y.ToDouble()); };
     for (int32_t i : kept) {
         const ProfileElement& p = pieces[static_cast<std::size_t>(i)];
-        starts.emplace(key(p.seg.p1), i);
-        ends.emplace(key(p.seg.p2), i);
+        starts.emplace_back(key(p.seg.p1), i);
+        ends.emplace_back(key(p.seg.p2), i);
     }
+    std::sort(starts.begin(), starts.end());
+    std::sort(ends.begin(), ends.end());
+    const auto piecesAt = [](const Ends& list, const std::pair<double, double>& point) {
+        return std::equal_range(list.begin(), list.end(), std::make_pair(point, int32_t{0}),
+                                [](const auto& a, const auto& b) { return a.first < b.first; });
+    };
     // Dead ends: a piece that no kept piece continues, or that none leads
     // to, lies on no loop. Such pieces are the slivers that stay within the
     // rounding of the distance test (a short piece next to a reversed one,
@@ -109,8 +194,8 @@ std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const Nea
     // mean the pieces do not close, and the offset is not found.
     std::vector<bool> dropped(pieces.size(), false);
     // Whether a piece not dropped starts (or ends) at p.
-    auto linked = [&](const std::multimap<std::pair<double, double>, int32_t>& at, const DecPoint& p, bool start) {
-        const auto [lo, hi] = at.equal_range(key(p));
+    auto linked = [&](const Ends& list, const DecPoint& p, bool start) {
+        const auto [lo, hi] = piecesAt(list, key(p));
         for (auto it = lo; it != hi; ++it) {
             const std::size_t k = static_cast<std::size_t>(it->second);
             if (!dropped[k] && (start ? pieces[k].seg.p1 : pieces[k].seg.p2) == p) return true;
@@ -143,7 +228,7 @@ std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const Nea
             const DecPoint& end = loop.back().seg.p2;
             if (end == start) break;
             int32_t next = -1;
-            const auto [lo, hi] = starts.equal_range(key(end));
+            const auto [lo, hi] = piecesAt(starts, key(end));
             for (auto it = lo; it != hi; ++it) {
                 const std::size_t k = static_cast<std::size_t>(it->second);
                 if (!used[k] && !dropped[k] && pieces[k].seg.p1 == end && (next < 0 || it->second < next))
