@@ -389,10 +389,7 @@ void OperationPanel::CheckLoadable(const MQEntry& e) {
 EditAction OperationPanel::EditQueueEntry(int button, int shift, const Queue& queue, int index) {
     MORV_TRACE("butMQEdit_MouseDown");
     const bool left = (button & 1) != 0;
-    if (left && (shift & 2) && (shift & 4)) {
-        QEntryUnlock = true;
-        return EditAction::Unlocked;
-    }
+    if (left && (shift & 2) && (shift & 4)) return EditAction::Unlocked;
     if (!left || index < 0) return EditAction::Nothing;
     if (index >= kQueueSize) Fail(err::SubscriptOutOfRange, "Subscript out of range");
     const MQEntry& e = queue[static_cast<std::size_t>(index)];

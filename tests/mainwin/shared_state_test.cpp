@@ -50,7 +50,6 @@ protected:
         ShapeTokens.push_back("D");
         SDLAbort = SDLTraceOn = true;
         DXFEntityMask = 1;
-        QEntryUnlock = true;
         ASSERT_TRUE(ToolLib.Open(":memory:"));
         ErrH.SetMessageBox(&box);
         ErrH.SetAppTitle("title");
@@ -79,7 +78,6 @@ TEST_F(SharedState, TheProjectScopeClearsWhatNewClears) {
     EXPECT_EQ(UndoStack.Count(), 1);
     EXPECT_EQ(&GroupEditorHost(), &host);
     EXPECT_EQ(DXFEntityMask, 1);
-    EXPECT_TRUE(QEntryUnlock);
     EXPECT_TRUE(ToolLib.IsOpen());
     EXPECT_EQ(ErrH.AppTitle(), "title");
 }
@@ -107,7 +105,6 @@ TEST_F(SharedState, EverythingReturnsEachLibraryToItsStart) {
     EXPECT_TRUE(ShapeTokens.empty());
     EXPECT_FALSE(SDLAbort || SDLTraceOn);
     EXPECT_EQ(DXFEntityMask, 0);
-    EXPECT_FALSE(QEntryUnlock);
     EXPECT_FALSE(ToolLib.IsOpen());
     EXPECT_TRUE(ToolLib.Path().empty());
     EXPECT_TRUE(ErrH.AppTitle().empty());
