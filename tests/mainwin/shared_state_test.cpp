@@ -39,7 +39,6 @@ protected:
         Starting = true;
         ArgSep = ";";
         GridSpacing = 5;
-        SpeedsFeedsBusy = true;
         ViewCenterX = 7;
         ViewScale = 9;
         ViewGrid = true;
@@ -95,7 +94,6 @@ TEST_F(SharedState, EverythingReturnsEachLibraryToItsStart) {
     EXPECT_FALSE(Starting);
     EXPECT_EQ(ArgSep, "\xc2\xac");
     EXPECT_EQ(GridSpacing, 0);
-    EXPECT_FALSE(SpeedsFeedsBusy);
     EXPECT_EQ(ViewCenterX, 0);
     EXPECT_FALSE(ViewGrid);
     EXPECT_EQ(ColSDA, 0);
