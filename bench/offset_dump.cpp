@@ -11,8 +11,8 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 
-#include "core/globals.h"
 #include "core/tracer.h"
 #include "toolpath/offset_engine.h"
 #include "toolpath/offset_shapes.h"
@@ -33,25 +33,29 @@ struct Hash {
 };
 
 void DumpCase(const std::string& label, const ElementList& source, double distance, int16_t side) {
-    Cgrp = {test::Chain(source, true)};
+    Group chains = {test::Chain(source, true)};
     OffsetEngine en;
-    bool firstPass = true;
     Hash h;
     int elements = 0;
     try {
-        en.OffsetChosenChains(Decimal(2 * distance), side, firstPass, 50, false, false);
-        for (const GroupChain& c : Cgrp) {
-            h.Add(-1);
-            for (const ChainElement& e : c.elements) {
-                h.Add(int(e.skip) | int(e.cut) << 1 | int(e.isline) << 2 | int(e.compsw) << 3);
-                for (double v : {e.p1.x, e.p1.y, e.p2.x, e.p2.y, e.center.x, e.center.y, e.sweep}) h.Add(v);
-                ++elements;
+        OffsetOutcome out = en.Offset(chains, {Decimal(2 * distance), side, Decimal(50)});
+        if (out.nothingLeft != nullptr) {
+            h.Add(out.nothingLeft, std::strlen(out.nothingLeft));
+        } else {
+            chains = std::move(out.chains);
+            for (const GroupChain& c : chains) {
+                h.Add(-1);
+                for (const ChainElement& e : c.elements) {
+                    h.Add(int(e.skip) | int(e.cut) << 1 | int(e.isline) << 2 | int(e.compsw) << 3);
+                    for (double v : {e.p1.x, e.p1.y, e.p2.x, e.p2.y, e.center.x, e.center.y, e.sweep}) h.Add(v);
+                    ++elements;
+                }
             }
         }
     } catch (const MorvError& e) {
         h.Add(e.Description().data(), e.Description().size());
     }
-    std::printf("%s %zu %d %016" PRIx64 "\n", label.c_str(), Cgrp.size(), elements, h.h);
+    std::printf("%s %zu %d %016" PRIx64 "\n", label.c_str(), chains.size(), elements, h.h);
 }
 
 }  // namespace

@@ -1,19 +1,19 @@
 // Any chain of lines and arcs, closed or open, offset out, in, left or right
 // or pocketed with any diameter and stepover: nothing may crash or hang, and
-// a call that fails leaves the group as it was. Arcs come with sweeps from a
-// table, flat ones (0.002 to 0.2 degrees), ones that leave the way the chain
-// arrived (a cusp) or go on along it (a tangent join), and a few with a
-// wrong centre, as a broken drawing may have.
+// an offset that leaves nothing gives the chains back as they were. Arcs
+// come with sweeps from a table, flat ones (0.002 to 0.2 degrees), ones that
+// leave the way the chain arrived (a cusp) or go on along it (a tangent
+// join), and a few with a wrong centre, as a broken drawing may have.
 //
-// Of a closed outline whose arcs are sound, told apart from the engine on
-// the outline flattened finely: one that clearly crosses itself is refused
-// with a message that says so, and the group is left as it was; one that
-// clearly does not (no part of it near another) is never refused, but
-// inwards where nothing is left. Where it does not clearly cross itself,
-// every offset out or in that is given is made of closed loops, every point
-// at the tool's radius from the outline, and a pocket keeps at least the
-// radius; both lie on the chosen side, unless a stretch of the outline runs
-// along another (which side is inside is then a matter of definition).
+// Of a closed outline whose arcs are sound, told apart from the engine on the
+// outline flattened finely: one that clearly crosses itself is refused with a
+// message that says so; one that clearly does not (no part of it near another)
+// is never refused, but inwards where nothing is left. Where it does not
+// clearly cross itself, every offset out or in that is given is made of closed
+// loops, every point at the tool's radius from the outline, and a pocket keeps
+// at least the radius; both lie on the chosen side, unless a stretch of the
+// outline runs along another (which side is inside is then a matter of
+// definition).
 //
 // Past the side, the first byte may ask for an outline made to be hard
 // (Made): a crescent of two arcs of nearly a whole turn, back-steps,
@@ -30,9 +30,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "core/globals.h"
 #include "core/tracer.h"
 #include "toolpath/offset_engine.h"
 #include "fuzz_reset.h"
@@ -367,14 +367,14 @@ bool Inside(P p, const std::vector<P>& line) {
 // chosen side (where the outline has sides: `sides`), the side tested on the
 // points of about 500 elements spread over the result (a fine pocket has
 // thousands, and each test walks the whole flattened outline).
-void CheckResult(const std::vector<ChainElement>& outline, double dia, int16_t side, bool sides) {
+void CheckResult(const Group& result, const std::vector<ChainElement>& outline, double dia, int16_t side, bool sides) {
     const double r = dia / 2;
     const std::vector<P> shape = Polyline(outline, 0.5, 1e-4);
     std::size_t total = 0;
-    for (const GroupChain& row : Cgrp) total += row.elements.size();
+    for (const GroupChain& row : result) total += row.elements.size();
     const std::size_t stride = std::max<std::size_t>(1, total / 500);
     std::size_t index = 0;
-    for (const GroupChain& row : Cgrp) {
+    for (const GroupChain& row : result) {
         Require(!row.elements.empty(), "an empty result chain");
         const Point3& a = row.elements.front().p1;
         const Point3& b = row.elements.back().p2;
@@ -412,11 +412,11 @@ bool InsideLoops(P p, const std::vector<std::vector<P>>& loops) {
 // radius to it; inwards, points inside it farther than the radius from it.
 // (Points within a hair of the radius, where a loop may pass, are not
 // tried: every other lies at least that hair from every loop.)
-void CheckRegion(const std::vector<ChainElement>& outline, double dia, int16_t side) {
+void CheckRegion(const Group& result, const std::vector<ChainElement>& outline, double dia, int16_t side) {
     const double r = dia / 2, hair = 1e-3 * (1 + r);
     const std::vector<P> shape = Polyline(outline, 0.5, 1e-5);
     std::vector<std::vector<P>> loops;
-    for (const GroupChain& row : Cgrp) loops.push_back(Polyline(row.elements, 0.5, 1e-5));
+    for (const GroupChain& row : result) loops.push_back(Polyline(row.elements, 0.5, 1e-5));
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
     for (const P& p : shape) {
         x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
@@ -480,10 +480,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     row.closed = side <= csPocket;
     if (row.closed && !made) row.elements.push_back(ChainElement{false, true, true, false, false, 0, 0, 0, 0, 0, 0, 0, 0,
                                                           last.p2, first.p1, {}, 0, 0, 0});
-    Cgrp = {row};
-    const Group before = Cgrp;
+    const Group before = {row};
+    Group result = before;
     OffsetEngine en;
-    bool firstPass = true;
     // A chain that is only a point has no outline to offset: it stays as it
     // was (drill points in a drawing are left alone).
     const Point3 at = row.elements.front().p1;
@@ -502,9 +501,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         : judged ? std::optional<Lie>(SelfCrossing(Polyline(row.elements, 1, 1e-6), 1e-3)) : std::nullopt;
     std::string failure;
     try {
-        en.OffsetChosenChains(Decimal(dia), side, firstPass, Decimal(step), false, false);
+        OffsetOutcome out = en.Offset(before, {Decimal(dia), side, Decimal(step)});
+        if (out.nothingLeft != nullptr) {
+            Require(out.chains == before, "an offset that left nothing changed the group");
+            failure = out.nothingLeft;
+        } else {
+            result = std::move(out.chains);
+        }
     } catch (const MorvError& e) {
-        Require(Cgrp == before, "a failed offset changed the group");
         failure = e.Description();
     }
     const bool refusedAsCrossing = failure.find("crosses itself near") != std::string::npos;
@@ -532,10 +536,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 failure.find("Nothing is left") != std::string::npos || failure.find(" near X ") != std::string::npos,
             "an outline that does not cross itself refused", failure);
     if (failure.empty()) {
-        Require(!point || side == csLeft || side == csRight || Cgrp == before, "a point offset");
-        if (lie && *lie != Lie::kCrosses) CheckResult(row.elements, dia, side, *lie != Lie::kAlong);
-        if (made && *made != Lie::kCrosses && side != csPocket) CheckRegion(row.elements, dia, side);
+        Require(!point || side == csLeft || side == csRight || result == before, "a point offset");
+        if (lie && *lie != Lie::kCrosses) CheckResult(result, row.elements, dia, side, *lie != Lie::kAlong);
+        if (made && *made != Lie::kCrosses && side != csPocket) CheckRegion(result, row.elements, dia, side);
     }
-    Cgrp.clear();
     return 0;
 }

@@ -132,14 +132,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     } catch (const MorvError&) {
     }
     CheckCalls(gl);
-    RenderMain(gl, 640, 480);
+    RenderMain(gl, Marquee{}, 640, 480);
     if (!WellFormed(gl.calls)) __builtin_trap();
     gl.calls.clear();
     RenderNewCL(gl, preview, 320, 240);
     if (!WellFormed(gl.calls)) __builtin_trap();
     gl.calls.clear();
     const PickRegion at{static_cast<double>(sw) * 2.5, 240};
-    RenderMain(gl, 640, 480, &at);
+    RenderMain(gl, Marquee{}, 640, 480, &at);
     if (!WellFormed(gl.calls)) __builtin_trap();
     gl.calls.clear();
     RenderNewCL(gl, preview, 320, 240, &at);

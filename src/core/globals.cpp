@@ -29,7 +29,6 @@ std::string ArgSep = "\xc2\xac";
 float GridSpacing = 0;
 int CurrentHelpID = 0;
 
-bool SpeedsFeedsBusy = false;
 
 void ResetProjectState() {
     ResetSlots(ShapeSlots);
@@ -57,7 +56,6 @@ const SharedStateReset kRunReset(StateScope::Everything, [] {
     ArgSep = "\xc2\xac";
     GridSpacing = 0;
     CurrentHelpID = 0;
-    SpeedsFeedsBusy = false;
 });
 
 }  // namespace

@@ -50,10 +50,6 @@ extern std::string ArgSep;      // the argument separator, character 172 ("\u00a
 extern float GridSpacing;       // grid step of the views in the active unit
 extern int CurrentHelpID;
 
-// Set while a speeds-and-feeds calculation or a reload writes a tool panel's
-// boxes: the writes do not start another calculation.
-extern bool SpeedsFeedsBusy;
-
 // Returns the records to their reset values and clears the project: slots,
 // queue, working chains and the group being edited; ProjectPath empty,
 // ProjectChanged false. The core's part of the New command's reset; callers

@@ -78,9 +78,10 @@ void Assistant::LoadEntry(const MQEntry& e) {
     {
         // The stored speeds stand: no calculation follows these writes.
         struct Busy {
-            Busy() { SpeedsFeedsBusy = true; }
-            ~Busy() { SpeedsFeedsBusy = false; }
-        } busy;
+            bool& flag;
+            explicit Busy(bool& f) : flag(f) { flag = true; }
+            ~Busy() { flag = false; }
+        } busy(tool.st.busy);
         tool.SetToolValue(tvSpeed, AssistantNumberText(e.speed));
         tool.SetToolValue(tvFeed, AssistantNumberText(e.feed));
         tool.SetToolValue(tvPlunge, AssistantNumberText(e.Plunge));

@@ -135,7 +135,7 @@ void ContourModel::Unload() {
     ViewChainNr = prevViewSwitches_[2];
     ViewSegNr = prevViewSwitches_[3];
     ViewArrows = prevViewSwitches_[4];
-    MarqueeActive = false;
+    preview.marquee.active = false;
 }
 
 // ---- passes and the step plan ----------------------------------------------
@@ -723,21 +723,21 @@ void ContourModel::MovePointer(int button, int /*shift*/, double x, double y, do
         lastX_ = x;
         lastY_ = y;
     }
-    if (!pickHit_ && mouseLeft_ && st.selectOn && !panDrag_ && !zoomDrag_ && !MarqueeActive &&
+    if (!pickHit_ && mouseLeft_ && st.selectOn && !panDrag_ && !zoomDrag_ && !preview.marquee.active &&
         (x != pressX_ || y != pressY_)) {
-        MarqueeActive = true;
-        MarqueeStart = drawing(pressX_, pressY_);
+        preview.marquee.active = true;
+        preview.marquee.start = drawing(pressX_, pressY_);
     }
-    if (MarqueeActive) MarqueeEnd = drawing(x, y);
+    if (preview.marquee.active) preview.marquee.end = drawing(x, y);
 }
 
 void ContourModel::ReleaseButton(int button, int /*shift*/, double /*x*/, double /*y*/) {
     MORV_TRACE("PlotCL_MouseUp");
     if ((button & (kLeft | kRight)) == 0) return;
     panDrag_ = zoomDrag_ = centreDrag_ = false;
-    if (MarqueeActive) {
-        MarqueeActive = false;
-        st.msgPath = CLGrpMarqueeToggle(MarqueeStart, MarqueeEnd, settings_);
+    if (preview.marquee.active) {
+        preview.marquee.active = false;
+        st.msgPath = CLGrpMarqueeToggle(preview.marquee.start, preview.marquee.end, settings_);
         st.lockEnabled = CountChains(Cgrp).Selected() > 0;
         PlotSlot();
     }

@@ -244,16 +244,16 @@ void ContourModel::LoadEntry(const MQEntry& e) {
         SetOperationValue(1, text(e.step));
         SetSequence(e.multistrat);
         tool.SetToolDescription(e.ToolDesc);
-        SpeedsFeedsBusy = true;
+        tool.st.busy = true;
         try {
             tool.SetToolValue(tvSpeed, text(e.speed));
             tool.SetToolValue(tvFeed, text(e.feed));
             tool.SetToolValue(tvPlunge, text(e.Plunge));
         } catch (...) {
-            SpeedsFeedsBusy = false;
+            tool.st.busy = false;
             throw;
         }
-        SpeedsFeedsBusy = false;
+        tool.st.busy = false;
         st.flood = e.Flood;
         st.mist = e.Mist;
         SetBidirection(e.Bidirection);

@@ -128,6 +128,11 @@ public:
     void UncheckAll();
     // Whether the eight buttons that act on the highlighted entry are on.
     bool ButtonsEnabled() const { return buttonsEnabled_; }
+    // The unlock gesture on the Edit button (Ctrl+Alt with the left button)
+    // makes the raw entry editor ("Queue Entry") editable for the rest of
+    // the run.
+    void UnlockEntryEditing() { entryEditingUnlocked_ = true; }
+    bool EntryEditingUnlocked() const { return entryEditingUnlocked_; }
     // Whether any entry of MQ is checked.
     static bool AnyChecked();
 
@@ -162,6 +167,7 @@ private:
     ISettingsStore& settings_;
     IMessageBox& box_;
     bool buttonsEnabled_ = false;
+    bool entryEditingUnlocked_ = false;
 };
 
 }  // namespace morv

@@ -54,10 +54,14 @@ std::vector<const char*> PanelInputs(int t, int equip) {
 // The text a reloaded number is shown with: "." whatever the locale.
 std::string EntryText(double x) { return BoxNumberText(x); }
 
+// Sets a tool panel's busy flag (ToolPanelState::busy) for its life.
 struct BusyFlag {
-    bool was = SpeedsFeedsBusy;
-    BusyFlag() { SpeedsFeedsBusy = true; }
-    ~BusyFlag() { SpeedsFeedsBusy = was; }
+    bool& flag;
+    bool was = flag;
+    explicit BusyFlag(bool& f) : flag(f) { flag = true; }
+    ~BusyFlag() { flag = was; }
+    BusyFlag(const BusyFlag&) = delete;
+    BusyFlag& operator=(const BusyFlag&) = delete;
 };
 
 }  // namespace
@@ -389,10 +393,7 @@ void OperationPanel::CheckLoadable(const MQEntry& e) {
 EditAction OperationPanel::EditQueueEntry(int button, int shift, const Queue& queue, int index) {
     MORV_TRACE("butMQEdit_MouseDown");
     const bool left = (button & 1) != 0;
-    if (left && (shift & 2) && (shift & 4)) {
-        QEntryUnlock = true;
-        return EditAction::Unlocked;
-    }
+    if (left && (shift & 2) && (shift & 4)) return EditAction::Unlocked;
     if (!left || index < 0) return EditAction::Nothing;
     if (index >= kQueueSize) Fail(err::SubscriptOutOfRange, "Subscript out of range");
     const MQEntry& e = queue[static_cast<std::size_t>(index)];
@@ -503,7 +504,7 @@ void OperationPanel::LoadEntryFields(const MQEntry& e) {
         SetToolDiameter(EntryText(e.tooldia));
     }
     {
-        BusyFlag busy;
+        BusyFlag busy(tool.st.busy);
         SetToolValue(tvSpeed, EntryText(e.speed));
         SetToolValue(tvFeed, EntryText(e.feed));
         SetToolValue(tvPlunge, EntryText(e.Plunge));

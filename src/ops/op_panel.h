@@ -153,8 +153,9 @@ public:
     // The queue's Edit button (mouse down; button 1 left, shift mask 1
     // Shift, 2 Ctrl, 4 Alt) on the highlighted entry `index` of `queue`.
     // Main-panel types are loaded here; the contour and assistants are left
-    // to their editors (CurOpType and PathShape set). An entry that cannot
-    // be loaded fails before anything changes.
+    // to their editors (CurOpType and PathShape set). The unlock gesture
+    // (Ctrl+Alt) only answers Unlocked: the queue keeps that. An entry that
+    // cannot be loaded fails before anything changes.
     EditAction EditQueueEntry(int button, int shift, const Queue& queue, int index);
     // The main-panel reload of a stored entry (update mode afterwards).
     void LoadEntry(const MQEntry& e);

@@ -6,18 +6,13 @@
 #include "core/globals.h"
 #include "core/numtext.h"
 #include "core/queue_list.h"
-#include "core/shared_state.h"
 #include "core/tracer.h"
 #include "ops/machine_queue.h"
 #include "platform/message_box.h"
 
 namespace morv {
 
-bool QEntryUnlock = false;
-
 namespace {
-
-const SharedStateReset kUnlockReset(StateScope::Everything, [] { QEntryUnlock = false; });
 
 using K = RawField::Kind;
 

@@ -1,8 +1,8 @@
 #pragma once
 // The raw queue entry editor ("Queue Entry"): 27 fields of one queue entry
 // as plain values, one box per field. A viewer until the unlock gesture
-// sets QEntryUnlock; then "Apply" writes the boxes back, all of them or,
-// when one is out of range, none.
+// (MachineQueue::UnlockEntryEditing); then "Apply" writes the boxes back,
+// all of them or, when one is out of range, none.
 #include <string>
 #include <vector>
 
@@ -14,10 +14,6 @@ class IMessageBox;
 class IQueueHost;
 class ISettingsStore;
 class MachineQueue;
-
-// Set by the unlock gesture on the queue's Edit button; never cleared
-// during a run.
-extern bool QEntryUnlock;
 
 struct RawField {
     enum Kind { Whole, Number, Text, Flag };

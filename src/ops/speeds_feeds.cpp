@@ -35,10 +35,13 @@ double BoxNumber(const std::string& text, const char* what) {
     return *v;
 }
 
-// Clears the busy flag whatever ends the calculation.
+// Clears the panel's busy flag whatever ends the calculation.
 struct BusyGuard {
-    BusyGuard() { SpeedsFeedsBusy = true; }
-    ~BusyGuard() { SpeedsFeedsBusy = false; }
+    ToolPanelState& panel;
+    explicit BusyGuard(ToolPanelState& p) : panel(p) { panel.busy = true; }
+    ~BusyGuard() { panel.busy = false; }
+    BusyGuard(const BusyGuard&) = delete;
+    BusyGuard& operator=(const BusyGuard&) = delete;
 };
 
 }  // namespace
@@ -108,7 +111,7 @@ MaterialSpeed MaterialSpeedFor(const ISettingsStore& s, bool programMetric, int 
 
 void SpeedsFeeds(ToolPanelState& panel, const ISettingsStore& s, const ToolLibrary& lib) {
     MORV_TRACE("SpeedsFeeds");
-    BusyGuard busy;
+    BusyGuard busy(panel);
     SpeedsFeedsInput in;
     in.programMetric = SettingFlag(s, "Options", "Metric");
     bool skip = true;

@@ -84,9 +84,12 @@ struct ToolPanelState {
     // a typed number that differs from its box's is the user's. Each panel
     // keeps its own, so that what another panel calculated means nothing here.
     double calcRPM = 0, calcFeed = 0, calcPlunge = 0;
+    // Set while a calculation or a reload writes this panel's boxes: the
+    // writes do not start another calculation.
+    bool busy = false;
 };
 
-// One calculation for a panel. SpeedsFeedsBusy is set while it runs. Tool 0
+// One calculation for a panel, its busy flag set while it runs. Tool 0
 // or a library tool without diameter changes no value box. Fails (MorvError)
 // when the tool is not in the library, when a setting or a user value it
 // needs is not a number, or when the tool's data give no result; what it had

@@ -56,7 +56,7 @@ void ToolPanelLogic::ChooseTool(const std::string& item) {
         descEnabled = true;
         st.description.clear();
         unitButtonShown = false;
-        if (!SpeedsFeedsBusy) RunSpeedsFeeds();
+        if (!st.busy) RunSpeedsFeeds();
     }
     Refresh();
 }
@@ -64,7 +64,7 @@ void ToolPanelLogic::ChooseTool(const std::string& item) {
 void ToolPanelLogic::SetToolDiameter(const std::string& text) {
     MORV_TRACE("txttdia_Change");
     st.diameter = text;
-    if (ParseNumber(text) && !SpeedsFeedsBusy) RunSpeedsFeeds();
+    if (ParseNumber(text) && !st.busy) RunSpeedsFeeds();
     Refresh();
 }
 
@@ -88,7 +88,7 @@ void ToolPanelLogic::SetToolValue(ToolValue w, const std::string& text) {
     if (!plungeOff && ParseNumber(text)) {
         const double calc = w == tvSpeed ? st.calcRPM : w == tvFeed ? st.calcFeed : st.calcPlunge;
         UserFlag(w) = PanelNumber(text) != calc;
-        if (!SpeedsFeedsBusy) RunSpeedsFeeds();
+        if (!st.busy) RunSpeedsFeeds();
     }
     Refresh();
 }
@@ -96,7 +96,7 @@ void ToolPanelLogic::SetToolValue(ToolValue w, const std::string& text) {
 void ToolPanelLogic::RecalculateToolValue(ToolValue w) {
     MORV_TRACE("butCalc_Click");
     UserFlag(w) = false;
-    if (!SpeedsFeedsBusy) RunSpeedsFeeds();
+    if (!st.busy) RunSpeedsFeeds();
     Refresh();
 }
 
@@ -108,7 +108,7 @@ void ToolPanelLogic::StepToolValue(ToolValue w, bool up) {
 void ToolPanelLogic::ReloadToolUnit() {
     MORV_TRACE("butToolUnit_Click");
     st.unit = SettingFlag(settings_, "Tool", "T0unit") ? "mm" : "in";
-    if (!SpeedsFeedsBusy) RunSpeedsFeeds();
+    if (!st.busy) RunSpeedsFeeds();
     Refresh();
 }
 

@@ -530,51 +530,11 @@ Decimal DecGetAngle(Decimal ax, Decimal ay, Decimal bx, Decimal by, Decimal cx, 
     return AngleAt(ax, ay, bx, by, cx, cy);
 }
 
-namespace {
-
-// The directions last computed, by the exact digits of their arguments (not
-// just their values: the rounding of each step depends on the digits). The
-// intersection tests ask for the direction of the same arc start again and
-// again.
-struct AbsAngleMemo {
-    std::array<Decimal, 4> key;
-    double value = 0;
-    bool used = false;
-};
-
-// One multiplication a number: the coefficient's upper 32 bits, the scale
-// and the sign fill the bits above and below its lower word's.
-uint64_t MemoHash(const std::array<Decimal, 4>& key) {
-    uint64_t h = 1469598103934665603ull;
-    for (const Decimal& d : key) {
-        const UInt128 c = d.Coefficient();
-        const uint64_t rest = static_cast<uint64_t>(c >> 64) << 32 | static_cast<uint64_t>(d.Scale()) << 1 |
-                              static_cast<uint64_t>(d.IsNegative());
-        h = (h ^ static_cast<uint64_t>(c) ^ (rest << 7 | rest >> 57)) * 0x9e3779b97f4a7c15ull;
-        h ^= h >> 29;
-    }
-    return h;
-}
-
-double AbsAngle(const Decimal& px, const Decimal& py, const Decimal& ox, const Decimal& oy) {
+double DecGetAbsAngle(Decimal px, Decimal py, Decimal ox, Decimal oy) {
+    MORV_TRACE("DecGetAbsAngle");
     const Decimal ax = ox + 1;
     double a = AngleAt(ax, oy, ox, oy, px, py).ToDouble();
     if (!(a >= 0)) a += 360;
-    return a;
-}
-
-}  // namespace
-
-double DecGetAbsAngle(Decimal px, Decimal py, Decimal ox, Decimal oy) {
-    MORV_TRACE("DecGetAbsAngle");
-    thread_local std::array<AbsAngleMemo, 1024> memo;
-    const std::array<Decimal, 4> key{px, py, ox, oy};
-    AbsAngleMemo& m = memo[MemoHash(key) % memo.size()];
-    if (m.used && m.key[0].Identical(px) && m.key[1].Identical(py) && m.key[2].Identical(ox) &&
-        m.key[3].Identical(oy))
-        return m.value;
-    const double a = AbsAngle(px, py, ox, oy);
-    m = {key, a, true};
     return a;
 }
 

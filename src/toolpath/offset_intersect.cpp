@@ -135,21 +135,8 @@ Shape MakeShape(double x1, double y1, double x2, double y2, double cx, double cy
 }
 
 // cos and sin of `degrees` turned to radians, as PairShape takes them: the
-// same calls on the same argument, kept by its bits for the next shape of
-// that sweep (an outline's offsets repeat the sweeps of its arcs, and of
-// the joins at its corners, from one distance to the next).
-CosSin TurnOf(double degrees) {
-    struct Kept {
-        uint64_t bits;
-        CosSin value;
-        bool made;
-    };
-    thread_local std::array<Kept, 64> kept{};
-    const auto bits = std::bit_cast<uint64_t>(degrees);
-    Kept& k = kept[(bits ^ bits >> 29 ^ bits >> 47) % kept.size()];
-    if (!k.made || k.bits != bits) k = {bits, {std::cos(degrees * kDegToRad), std::sin(degrees * kDegToRad)}, true};
-    return k.value;
-}
+// same calls on the same argument.
+CosSin TurnOf(double degrees) { return {std::cos(degrees * kDegToRad), std::sin(degrees * kDegToRad)}; }
 
 // The shape MakeShape makes, for the pair search, with fewer roots and
 // angles: the radii as square roots of the sums of squares (within a few

@@ -174,10 +174,10 @@ void MainViewNavigator::MovePointer(int button, int /*shift*/, double x, double 
         } else if (!PickHit && BtnLeft && PickEnabled && !ZoomDrag &&
                    (static_cast<float>(x) != static_cast<float>(MarqueeX0) ||
                     static_cast<float>(y) != static_cast<float>(MarqueeY0))) {
-            MarqueeActive = true;
-            MarqueeStart = PixelToDrawing(MarqueeX0, MarqueeY0, w, h, e);
+            marquee.active = true;
+            marquee.start = PixelToDrawing(MarqueeX0, MarqueeY0, w, h, e);
         }
-        if (MarqueeActive) MarqueeEnd = PixelToDrawing(x, y, w, h, e);
+        if (marquee.active) marquee.end = PixelToDrawing(x, y, w, h, e);
     });
 }
 
@@ -186,9 +186,9 @@ void MainViewNavigator::ReleaseButton(int button, int /*shift*/, double /*x*/, d
     RunCommand([&] {
         if ((button & (kLeft | kRight)) == 0) return;
         PanDrag = ZoomDrag = RotDrag = false;
-        if (MarqueeActive) {
-            MarqueeActive = false;
-            actions_.MarqueeSelect(MarqueeStart, MarqueeEnd);
+        if (marquee.active) {
+            marquee.active = false;
+            actions_.MarqueeSelect(marquee.start, marquee.end);
             actions_.PlotGroup(CurSlot);
         }
     });

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/records.h"
+#include "view/view_state.h"
 
 namespace morv {
 
@@ -79,6 +80,8 @@ public:
     double DragX = 0, DragY = 0;
     bool PickHit = false;
     double MarqueeX0 = 0, MarqueeY0 = 0;
+    // The selection rectangle being dragged over the main view.
+    Marquee marquee;
     bool PickEnabled = false;
     int32_t CursorIdLast = 0, CursorIdFirst = 0;
 

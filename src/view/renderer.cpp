@@ -98,17 +98,17 @@ void PanAndFit(double width, double height, const SceneBox& box, FrameWindow& w)
     w.top = e.top;
 }
 
-void Marquee(IGlSink& gl) {
-    if (!MarqueeActive) return;
+void DrawMarquee(IGlSink& gl, const Marquee& m) {
+    if (!m.active) return;
     gl.Color(0.75, 0.75, 0.75);
     gl.LineStipple(2, 0xAAAA);
     gl.Enable(GlCap::LineStipple);
     gl.Begin(GlPrim::LineStrip);
-    gl.Vertex(MarqueeStart.x, MarqueeStart.y);
-    gl.Vertex(MarqueeEnd.x, MarqueeStart.y);
-    gl.Vertex(MarqueeEnd.x, MarqueeEnd.y);
-    gl.Vertex(MarqueeStart.x, MarqueeEnd.y);
-    gl.Vertex(MarqueeStart.x, MarqueeStart.y);
+    gl.Vertex(m.start.x, m.start.y);
+    gl.Vertex(m.end.x, m.start.y);
+    gl.Vertex(m.end.x, m.end.y);
+    gl.Vertex(m.start.x, m.end.y);
+    gl.Vertex(m.start.x, m.start.y);
     gl.End();
     gl.Disable(GlCap::LineStipple);
 }
@@ -212,7 +212,7 @@ void DrawSlotLists(IGlSink& gl, int s, bool preview, const Sight& sight) {
 
 }  // namespace
 
-void RenderMain(IGlSink& gl, double width, double height, const PickRegion* pick) {
+void RenderMain(IGlSink& gl, const Marquee& marquee, double width, double height, const PickRegion* pick) {
     FrameWindow w{GLAspect, ViewScale, ViewCenterX, ViewCenterY, ViewLeft, ViewRight, ViewBottom, ViewTop};
     gl.Clear();
     gl.Enable(GlCap::DepthTest);
@@ -223,7 +223,7 @@ void RenderMain(IGlSink& gl, double width, double height, const PickRegion* pick
         const ShapeSlot& sl = ShapeSlots[static_cast<std::size_t>(s)];
         if (!sl.display) continue;
         DrawSlotLists(gl, s, false, sight);
-        Marquee(gl);
+        DrawMarquee(gl, marquee);
         if (ViewHead && sl.source == ssSDL) {
             gl.PushMatrix();
             gl.Translate(sl.endx, sl.endy, 0);
@@ -259,7 +259,7 @@ void RenderNewCL(IGlSink& gl, ViewFrame& window, double width, double height, co
     const Sight sight = SightOf(w, width, height, pick);
     if (slot && slot->display) {
         DrawSlotLists(gl, s, true, sight);
-        Marquee(gl);
+        DrawMarquee(gl, window.marquee);
         ChainNumbers(gl, sight);
         ArrowsAndNumbers(gl, s, window.scale, sight);
     }

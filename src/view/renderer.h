@@ -23,11 +23,14 @@ struct PickRegion {
 // ViewLeft .. ViewTop describing the frame's window. Leaves the matrix
 // stacks as it found them; expects the model-view matrix current. For a
 // selection pass (pick), the slots' elements that may lie in the region are
-// drawn one by one under their names, and no others.
-void RenderMain(IGlSink& gl, double width, double height, const PickRegion* pick = nullptr);
+// drawn one by one under their names, and no others. `marquee` is the
+// selection rectangle being dragged over it.
+void RenderMain(IGlSink& gl, const Marquee& marquee, double width, double height,
+                const PickRegion* pick = nullptr);
 
 // The same for the contour preview of slot PathShape in its own window,
-// which it fits and leaves describing the frame as RenderMain does.
+// which it fits and leaves describing the frame as RenderMain does; with
+// the window's own selection rectangle.
 void RenderNewCL(IGlSink& gl, ViewFrame& window, double width, double height, const PickRegion* pick = nullptr);
 
 void BuildHeadingIndicator(IGlSink& gl);

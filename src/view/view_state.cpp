@@ -38,8 +38,6 @@ double ViewCenterX = 0, ViewCenterY = 0;
 double ViewLeft = 0, ViewRight = 0, ViewBottom = 0, ViewTop = 0;
 double ViewPanX = 0, ViewPanY = 0;
 
-bool MarqueeActive = false;
-Point3 MarqueeStart, MarqueeEnd;
 Point3 RotCenter;
 
 std::array<std::vector<SegArrow>, kSlotCount> SegArrowList;
@@ -65,8 +63,7 @@ void ResetViewState() {
     ResetViewWindow();
     ViewLeft = ViewRight = ViewBottom = ViewTop = 0;
     ViewPanX = ViewPanY = 0;
-    MarqueeActive = false;
-    MarqueeStart = MarqueeEnd = RotCenter = Point3{};
+    RotCenter = Point3{};
     for (auto& l : SegArrowList) l.clear();
     MaxElementId = 0;
 }

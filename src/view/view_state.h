@@ -1,7 +1,7 @@
 #pragma once
 // The state the views share with the main window: the ten view colours, the
-// display switches, the main view's window and pending pan, the selection
-// rectangle, the contour preview's window, and the per-slot direction arrows
+// display switches, the main view's window and pending pan, the contour
+// preview's window, and the per-slot direction arrows
 // that the display-list builders collect. One thread; no locks.
 #include <array>
 #include <cstdint>
@@ -42,9 +42,13 @@ extern double ViewCenterX, ViewCenterY;
 extern double ViewLeft, ViewRight, ViewBottom, ViewTop;  // derived each frame
 extern double ViewPanX, ViewPanY;  // pending pan in pixels, consumed by the next frame
 
-// The selection rectangle being dragged, in drawing units.
-extern bool MarqueeActive;
-extern Point3 MarqueeStart, MarqueeEnd;
+// The selection rectangle being dragged over a view, in drawing units: each
+// view's logic keeps its own (the main view's navigator, the contour
+// preview's window).
+struct Marquee {
+    bool active = false;
+    Point3 start, end;
+};
 // Rotation centre of the drawing editor's Rotate mode.
 extern Point3 RotCenter;
 
@@ -56,6 +60,7 @@ struct ViewFrame {
     double scale = 4.0;  // whole visible height
     double centerX = 0, centerY = 0;
     double left = 0, right = 0, bottom = 0, top = 0;  // derived each frame
+    Marquee marquee;  // the selection rectangle being dragged over it
 };
 
 // One direction arrow: where it stands and its turn about Z in degrees.

@@ -296,9 +296,9 @@ TEST_F(Contour, DragOnEmptySpaceTogglesTheChainsInside) {
     ScriptedPicks none;
     model.PressButton(1, 0, 15, 99, none);  // drawing point (15, 1)
     model.MovePointer(1, 0, 15, 99, 100, 100);
-    EXPECT_FALSE(MarqueeActive);  // no move yet
+    EXPECT_FALSE(model.preview.marquee.active);  // no move yet
     model.MovePointer(1, 0, 30, 90, 100, 100);
-    EXPECT_TRUE(MarqueeActive);
+    EXPECT_TRUE(model.preview.marquee.active);
     model.ReleaseButton(1, 0, 30, 90);
     EXPECT_FALSE(Cgrp[0].selected);
     EXPECT_TRUE(Cgrp[1].selected);

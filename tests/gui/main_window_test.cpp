@@ -165,7 +165,7 @@ TEST_F(MainWindowTest, AClickPicksAnElementThroughOpenGLAndARectangleSelectsWhat
     Mouse(v, QEvent::MouseButtonPress, PixelOf(v, -12, 2), Qt::LeftButton, Qt::LeftButton);
     EXPECT_FALSE(v->Navigator().PickHit);
     Mouse(v, QEvent::MouseMove, PixelOf(v, 12, -2), Qt::NoButton, Qt::LeftButton);
-    EXPECT_TRUE(MarqueeActive);
+    EXPECT_TRUE(v->Navigator().marquee.active);
     Mouse(v, QEvent::MouseButtonRelease, PixelOf(v, 12, -2), Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(actions.toggled.size(), 1u);
     ASSERT_EQ(actions.marquees, 1);

@@ -2,9 +2,11 @@
 // queue, its windows, and the way from a typed shape to written files.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
@@ -152,7 +154,13 @@ TEST_F(QueuePageTest, EntryEditorViewsAndAfterTheGestureEdits) {
         EXPECT_FALSE(view.findChild<QPushButton*>("Command1")->isVisibleTo(&view));
         EXPECT_EQ(view.findChild<QLineEdit*>("txttoolnr")->text().toStdString(), "2");
     }
-    QEntryUnlock = true;
+    // The gesture: a Ctrl+Alt press of the left button on Edit.
+    QPushButton* editButton = frame->QueueButton("butMQEdit");
+    const QPointF at(5, 5);
+    QMouseEvent press(QEvent::MouseButtonPress, at, editButton->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::ControlModifier | Qt::AltModifier);
+    QApplication::sendEvent(editButton, &press);
+    EXPECT_TRUE(q->Queue().EntryEditingUnlocked());
     QueueEntryWindow edit(q->Queue(), *q, box, w.get());
     auto* apply = edit.findChild<QPushButton*>("Command1");
     EXPECT_TRUE(apply->isVisibleTo(&edit));

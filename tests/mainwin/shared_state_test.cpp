@@ -39,7 +39,6 @@ protected:
         Starting = true;
         ArgSep = ";";
         GridSpacing = 5;
-        SpeedsFeedsBusy = true;
         ViewCenterX = 7;
         ViewScale = 9;
         ViewGrid = true;
@@ -50,7 +49,6 @@ protected:
         ShapeTokens.push_back("D");
         SDLAbort = SDLTraceOn = true;
         DXFEntityMask = 1;
-        QEntryUnlock = true;
         ASSERT_TRUE(ToolLib.Open(":memory:"));
         ErrH.SetMessageBox(&box);
         ErrH.SetAppTitle("title");
@@ -79,7 +77,6 @@ TEST_F(SharedState, TheProjectScopeClearsWhatNewClears) {
     EXPECT_EQ(UndoStack.Count(), 1);
     EXPECT_EQ(&GroupEditorHost(), &host);
     EXPECT_EQ(DXFEntityMask, 1);
-    EXPECT_TRUE(QEntryUnlock);
     EXPECT_TRUE(ToolLib.IsOpen());
     EXPECT_EQ(ErrH.AppTitle(), "title");
 }
@@ -97,7 +94,6 @@ TEST_F(SharedState, EverythingReturnsEachLibraryToItsStart) {
     EXPECT_FALSE(Starting);
     EXPECT_EQ(ArgSep, "\xc2\xac");
     EXPECT_EQ(GridSpacing, 0);
-    EXPECT_FALSE(SpeedsFeedsBusy);
     EXPECT_EQ(ViewCenterX, 0);
     EXPECT_FALSE(ViewGrid);
     EXPECT_EQ(ColSDA, 0);
@@ -107,7 +103,6 @@ TEST_F(SharedState, EverythingReturnsEachLibraryToItsStart) {
     EXPECT_TRUE(ShapeTokens.empty());
     EXPECT_FALSE(SDLAbort || SDLTraceOn);
     EXPECT_EQ(DXFEntityMask, 0);
-    EXPECT_FALSE(QEntryUnlock);
     EXPECT_FALSE(ToolLib.IsOpen());
     EXPECT_TRUE(ToolLib.Path().empty());
     EXPECT_TRUE(ErrH.AppTitle().empty());

@@ -349,9 +349,7 @@ TEST_F(OpPanelTest, EditGesturesAndGuards) {
     MQ[0] = DrillEntry();
     EXPECT_EQ(p.EditQueueEntry(2, 0, MQ, 0), EditAction::Nothing);     // right button
     EXPECT_EQ(p.EditQueueEntry(1, 0, MQ, -1), EditAction::Nothing);    // nothing highlighted
-    EXPECT_FALSE(QEntryUnlock);
     EXPECT_EQ(p.EditQueueEntry(1, 2 | 4 | 1, MQ, -1), EditAction::Unlocked);  // Shift too
-    EXPECT_TRUE(QEntryUnlock);
     EXPECT_FALSE(p.layout.panelShown);
     EXPECT_EQ(previews, 0);
     EXPECT_EQ(p.EditQueueEntry(1, 2, MQ, 0), EditAction::Panel);       // Ctrl alone: normal

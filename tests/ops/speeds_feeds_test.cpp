@@ -75,7 +75,7 @@ TEST_F(SpeedsFeedsTest, MetricExampleGives1000And50And25) {
     EXPECT_EQ(p.calcRPM, 1000);
     EXPECT_EQ(p.calcFeed, 50);
     EXPECT_EQ(p.calcPlunge, 25);
-    EXPECT_FALSE(SpeedsFeedsBusy);
+    EXPECT_FALSE(p.busy);
 }
 
 TEST_F(SpeedsFeedsTest, InchExampleGives9167And10And5) {
@@ -149,7 +149,7 @@ TEST_F(SpeedsFeedsTest, ErrorsAreReportedAndLeaveTheBusyFlagClear) {
     MetricExample();
     ToolPanelState missing = Panel("42  gone");
     EXPECT_THROW(SpeedsFeeds(missing, settings, lib), MorvError);
-    EXPECT_FALSE(SpeedsFeedsBusy);
+    EXPECT_FALSE(missing.busy);
     try {
         SpeedsFeeds(missing, settings, lib);
     } catch (const MorvError& e) {
@@ -160,7 +160,7 @@ TEST_F(SpeedsFeedsTest, ErrorsAreReportedAndLeaveTheBusyFlagClear) {
     ToolPanelState p = Panel("1  6mm");
     EXPECT_THROW(SpeedsFeeds(p, settings, lib), MorvError);
     EXPECT_EQ(p.speed, "");
-    EXPECT_FALSE(SpeedsFeedsBusy);
+    EXPECT_FALSE(p.busy);
 
     Limits("1000", "250");
     p.feedUser = true;

@@ -34,12 +34,21 @@ TEST(ProbeOffset, PocketPassKinds) {
 }
 
 TEST(ProbeOffset, RefusedInputSaysWhyAndKeepsTheShape) {
-    json j = Offset(std::string("pocket 2 0 ") + kSquare6);
-    EXPECT_NE(j["result"], 0);
-    EXPECT_EQ(j["message"], "Enter a stepover percentage >= 1");
-    ASSERT_EQ(j["chains"].size(), 1u);
-    EXPECT_EQ(j["chains"][0]["elements"].size(), 4u);
-    EXPECT_EQ(j["chains"][0]["passkind"].get<std::vector<int>>(), (std::vector<int>{0, 0, 0, 0}));
+    struct Case {
+        const char* args;
+        const char* message;
+    };
+    for (const Case& c : {Case{"pocket 2 0 ", "Enter a stepover percentage >= 1"},
+                          Case{"in 8 ", "Nothing is left inside a chain: it is narrower than the tool or too intricate "
+                                        "to offset"}}) {
+        SCOPED_TRACE(c.args);
+        json j = Offset(std::string(c.args) + kSquare6);
+        EXPECT_EQ(j["result"], 5);
+        EXPECT_EQ(j["message"], c.message);
+        ASSERT_EQ(j["chains"].size(), 1u);
+        EXPECT_EQ(j["chains"][0]["elements"].size(), 4u);
+        EXPECT_EQ(j["chains"][0]["passkind"].get<std::vector<int>>(), (std::vector<int>{0, 0, 0, 0}));
+    }
 }
 
 }  // namespace

@@ -155,11 +155,11 @@ TEST_F(Navigation, OrderAndDirectionClicksChangeTheProjectAndTheHandleStartsARot
 TEST_F(Navigation, AMarqueeDraggedPastTheTopLeftMapsLinearly) {
     Click();  // empty space: anchor (50, 60)
     nav.MovePointer(1, 0, -20, -10, 200, 100);
-    EXPECT_TRUE(MarqueeActive);
-    EXPECT_EQ(MarqueeStart, (Point3{-5, -1, 0}));
-    EXPECT_EQ(MarqueeEnd, (Point3{-12, 6, 0}));
+    EXPECT_TRUE(nav.marquee.active);
+    EXPECT_EQ(nav.marquee.start, (Point3{-5, -1, 0}));
+    EXPECT_EQ(nav.marquee.end, (Point3{-12, 6, 0}));
     nav.ReleaseButton(1, 0, -20, -10);
-    EXPECT_FALSE(MarqueeActive);
+    EXPECT_FALSE(nav.marquee.active);
     EXPECT_EQ(actions.log, "marquee;plot0;");
     EXPECT_EQ(actions.c2, (Point3{-12, 6, 0}));
 }

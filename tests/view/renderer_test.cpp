@@ -21,7 +21,7 @@ protected:
     }
     void Frame(double w = 400, double h = 200) {
         gl.calls.clear();
-        RenderMain(gl, w, h);
+        RenderMain(gl, Marquee{}, w, h);
     }
     RecordingGlSink gl;
 };
@@ -171,6 +171,40 @@ TEST_F(Renderer, ThePreviewDrawsOnlyItsSlotWithThePreviewList) {
     EXPECT_EQ(ViewScale, 4.0);  // the main window is untouched
 }
 
+// The selection rectangle a view's logic keeps, drawn over that view alone
+// as a dotted closed strip through its corners: the main view's is given
+// to RenderMain, the preview's is its window's.
+TEST_F(Renderer, EachViewDrawsTheSelectionRectangleItsLogicKeeps) {
+    PathShape = 1;
+    ShapeSlots[1].display = true;
+    const Marquee dragged{true, {-1, -2, 0}, {3, 4, 0}};
+    const std::vector<std::pair<double, double>> corners{{-1, -2}, {3, -2}, {3, 4}, {-1, 4}, {-1, -2}};
+    auto rectangles = [&] {
+        std::vector<std::vector<std::pair<double, double>>> found;
+        for (const GlShape& s : Shapes(gl.calls)) {
+            if (!s.stippled || s.stipplePattern != 0xAAAA) continue;
+            found.emplace_back();
+            for (const GlVertex& v : s.vertices) found.back().emplace_back(v.x, v.y);
+        }
+        return found;
+    };
+    ViewFrame preview;
+    preview.aspect = 2;
+    struct Case {
+        bool mainDragged, previewDragged;
+    };
+    for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
+        SCOPED_TRACE(testing::Message() << c.mainDragged << c.previewDragged);
+        preview.marquee = c.previewDragged ? dragged : Marquee{};
+        gl.calls.clear();
+        RenderMain(gl, c.mainDragged ? dragged : Marquee{}, 400, 200);
+        EXPECT_EQ(rectangles(), c.mainDragged ? decltype(rectangles()){corners} : decltype(rectangles()){});
+        gl.calls.clear();
+        RenderNewCL(gl, preview, 400, 200);
+        EXPECT_EQ(rectangles(), c.previewDragged ? decltype(rectangles()){corners} : decltype(rectangles()){});
+    }
+}
+
 // A selection pass draws the slots' elements that may lie under the pick
 // region, each under its slot's and its own name, in the order of their
 // names; a frame draws them all, a stroke to a call.
@@ -187,7 +221,7 @@ TEST_F(Renderer, APickPassDrawsTheElementsUnderTheRegionOneByOneUnderTheirNames)
     ViewScale = 20;  // 10 pixels a unit over 200 pixels, x -20 .. 20
     const PickRegion at{(-3.7 + 20) * 10, 100, 6, 8};  // over the seventh line, at (-3.7, 0)
     gl.calls.clear();
-    RenderMain(gl, 400, 200, &at);
+    RenderMain(gl, Marquee{}, 400, 200, &at);
     std::vector<std::vector<uint32_t>> named;
     for (const GlShape& s : Shapes(gl.calls))
         if (s.vertices.size() > 1 && s.vertices[0].z == 0) named.push_back(s.names);

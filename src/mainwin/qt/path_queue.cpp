@@ -69,7 +69,9 @@ void PathQueue::ShowEntryEditor() {
 
 // The command acts on the press: the button and the modifiers held.
 void PathQueue::EditEntry() {
-    w_.OperationPanel()->EditQueueEntry(1, ClassicShift(QApplication::keyboardModifiers()));
+    if (w_.OperationPanel()->EditQueueEntry(1, ClassicShift(QApplication::keyboardModifiers())) ==
+        EditAction::Unlocked)
+        queue_.UnlockEntryEditing();
 }
 
 int PathQueue::ChooseDupSlot() {

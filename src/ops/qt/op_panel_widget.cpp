@@ -419,11 +419,12 @@ void OpPanelWidget::SetSlotOptions(const std::array<bool, kUserSlotCount>& enabl
     ChooseSlot(chosen);
 }
 
-void OpPanelWidget::EditQueueEntry(int button, int shift) {
+EditAction OpPanelWidget::EditQueueEntry(int button, int shift) {
     EditAction a = EditAction::Nothing;
     Run("butMQEdit_MouseDown", [&] { a = panel_.EditQueueEntry(button, shift, MQ, MQList.index); });
     if (a == EditAction::Editor) OpenEditor(CurOpType, true);
     host_.RebuildIndicators();
+    return a;
 }
 
 void OpPanelWidget::ClearHidePanel() { Run("ClearHidePanel", [&] { panel_.ClearHidePanel(); }); }

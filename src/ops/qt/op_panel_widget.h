@@ -72,7 +72,7 @@ public:
     void SelectOperation(int index);
     void ChooseSlot(int index);
     // The queue's Edit button on its highlighted entry.
-    void EditQueueEntry(int button, int shift);
+    EditAction EditQueueEntry(int button, int shift);
     // The slot options of the "Path" page (enabled, the chosen one) and the
     // slot choice for it.
     void SetSlotOptions(const std::array<bool, kUserSlotCount>& enabled, int chosen);

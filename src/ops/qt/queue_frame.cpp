@@ -99,7 +99,7 @@ bool QueueFrame::eventFilter(QObject* watched, QEvent* e) {
         auto* m = static_cast<QMouseEvent*>(e);
         const auto mods = m->modifiers();
         if (m->button() == Qt::LeftButton && (mods & Qt::ControlModifier) && (mods & Qt::AltModifier)) {
-            QEntryUnlock = true;
+            queue_.UnlockEntryEditing();
             return true;
         }
     }

@@ -122,7 +122,7 @@ QueueEntryWindow::QueueEntryWindow(MachineQueue& queue, IQueueHost& host, IMessa
 }
 
 void QueueEntryWindow::ShowEntry() {
-    if (QEntryUnlock) {
+    if (queue_.EntryEditingUnlocked()) {
         for (QWidget* w : controls_) w->setEnabled(true);
         apply_->setVisible(true);
     }

@@ -38,7 +38,7 @@ private:
 };
 
 // The raw fields of the highlighted entry; editable after the unlock
-// gesture (QEntryUnlock), with "Apply".
+// gesture (MachineQueue::UnlockEntryEditing), with "Apply".
 class QueueEntryWindow : public QDialog {
     Q_OBJECT
 public:

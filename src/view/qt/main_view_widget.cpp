@@ -169,7 +169,7 @@ void MainViewWidget::paintGL() {
     sink_.LoadIdentity();
     sink_.MatrixMode(GlMatrix::ModelView);
     sink_.LoadIdentity();
-    RenderMain(sink_, width(), height());
+    RenderMain(sink_, nav_->marquee, width(), height());
 }
 
 PickHits SelectionPick(QOpenGLWidget& w, double x, double y, const std::function<void(const PickRegion&)>& render) {
@@ -203,7 +203,7 @@ PickHits SelectionPick(QOpenGLWidget& w, double x, double y, const std::function
 
 PickHits MainViewWidget::PickAt(double x, double y) {
     PickHits hits =
-        SelectionPick(*this, x, y, [&](const PickRegion& region) { RenderMain(sink_, width(), height(), &region); });
+        SelectionPick(*this, x, y, [&](const PickRegion& region) { RenderMain(sink_, nav_->marquee, width(), height(), &region); });
     RequestRepaint();
     return hits;
 }

@@ -5,6 +5,7 @@
 // pipeline's when the program does not build, else 0 and "" or the number and
 // text of the error that stopped the offset (the group is then as built).
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "core/globals.h"
@@ -61,10 +62,15 @@ int RunOffset(const Args& args) {
         ExplodeChain(slotIndex, false, false);
         GroupRoller();
         OffsetEngine engine;
-        bool firstPass = true;
         message.clear();
         try {
-            engine.OffsetChosenChains(Decimal(*dia), static_cast<int16_t>(side), firstPass, Decimal(*step), false, false);
+            OffsetOutcome out = engine.Offset(Cgrp, {Decimal(*dia), static_cast<int16_t>(side), Decimal(*step)});
+            if (out.nothingLeft != nullptr) {
+                result = err::InvalidArgument;
+                message = out.nothingLeft;
+            } else {
+                Cgrp = std::move(out.chains);
+            }
         } catch (const MorvError& e) {
             result = e.Number();
             message = e.Description();
