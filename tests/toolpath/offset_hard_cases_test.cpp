@@ -256,6 +256,36 @@ TEST_F(HardChains, RealChainsGiveThePeersLoops) {
     }
 }
 
+// Outlines of real drawings whose inward offsets at 10 meet where the
+// offsets of three or more elements cross within 1e-7 of one point: the
+// pieces between those crossings all keep the distance within rounding, so
+// two ways lead past the point. The loops were walked along one, the other
+// was left over, and the offset was refused as one that cannot be trimmed
+// (distances of 9.9995 and 10.001 went through). A convex 19-gon whose
+// corners are drawn as many short edges (the peer's loop, above, is the true
+// one: the half-planes of its sides moved in by 10 meet in a loop of area
+// 11.0892477314905), and an outline of 12 lines and 3 flat arcs.
+TEST_F(HardChains, OffsetsCrossingNearlyAtOnePointGiveOneLoop) {
+    std::map<std::string, ElementList> chains;
+    for (const test::PeerProfile& p : test::ReadPeerProfiles(test::PeerDataPath("real_chains.txt"))) chains[p.name] = p.ccw;
+    for (const char* name : {"convex-19", "lines-and-flat-arcs-15"}) {
+        const ElementList& source = chains.at(name);
+        for (double d : {9.9995, 10.0, 10.001}) {
+            const std::string label = std::string(name) + " in " + std::to_string(d);
+            std::string failure;
+            const std::vector<ElementList> loops = test::GroupOffsetLoops(source, d, false, failure);
+            EXPECT_EQ(failure, "") << label;
+            EXPECT_EQ(loops.size(), 1u) << label;
+            EXPECT_EQ(test::OffsetFault(source, loops, d, false), "") << label;
+            EXPECT_EQ(test::RegionFault(source, loops, d, false), "") << label;
+        }
+    }
+    std::string failure;
+    const std::vector<ElementList> convex = test::GroupOffsetLoops(chains.at("convex-19"), 10, false, failure);
+    ASSERT_EQ(convex.size(), 1u);
+    EXPECT_NEAR(test::LoopArea(convex[0]), 11.0892477314905, 1e-9);
+}
+
 // Outlines that run over themselves without crossing, whose offsets may
 // lie on one another or inside the outline without crossing anything: an
 // offset is given only where its loops close and keep the distance; else it
