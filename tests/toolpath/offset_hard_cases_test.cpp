@@ -514,6 +514,35 @@ TEST_F(HardChains, PocketsOfThousandsOfPassesAreNotRefused) {
     }
 }
 
+// A pocket of a noisy outline of 1,740 lines with a 0.1 tool at 50 %: a late
+// pass's offset holds an arc that crosses a line 1.5e-4 long, past the fold
+// about a corner. The search met arcs only with lines longer than 3.2e-4,
+// so the crossing was never found, the arc's piece ran on past the fold
+// into nothing, and the pocket was refused as crossing itself where it
+// cannot be trimmed (stepovers of 40 and 20 % went through).
+TEST_F(HardChains, PocketPassWhoseArcCrossesAShortLine) {
+    std::map<std::string, ElementList> chains;
+    for (const test::PeerProfile& p : test::ReadPeerProfiles(test::PeerDataPath("real_chains.txt"))) chains[p.name] = p.ccw;
+    const ElementList& source = chains.at("noisy-pocket-5");
+    Cgrp = {test::Chain(source, true)};
+    OffsetEngine en;
+    bool firstPass = true;
+    ASSERT_NO_THROW(en.OffsetChosenChains(Decimal(0.1), csPocket, firstPass, Decimal(50), false, false));
+    ASSERT_FALSE(Cgrp.empty());
+    std::size_t cut = 0, index = 0;
+    for (const GroupChain& c : Cgrp) {
+        for (const ChainElement& e : c.elements) {
+            if (!e.cut) continue;
+            ++cut;
+            // (Every 101st: each is measured against the whole outline.)
+            if (index++ % 101 != 0) continue;
+            EXPECT_GE(test::ChainDistance(test::PointAt(e, 0.5), source), 0.05 - 1e-9);
+        }
+    }
+    EXPECT_GT(cut, 100000u);
+    Cgrp.clear();
+}
+
 // Two flat arcs (radii 19,700 and 1,300,000) meeting nearly tangent: their
 // offsets' crossing lies some 7e-9 off the larger circle, and the full
 // search (where cutting out the folds alone is not taken) found the offset
