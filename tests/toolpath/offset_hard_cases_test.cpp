@@ -286,6 +286,37 @@ TEST_F(HardChains, OffsetsCrossingNearlyAtOnePointGiveOneLoop) {
     EXPECT_NEAR(test::LoopArea(convex[0]), 11.0892477314905, 1e-9);
 }
 
+// An outline of 8,000 lines round a circle of radius 120, the middle of one
+// line moved out by 6e-10 (a corner turning by 2e-8 radians), offset in by
+// 100. The offsets of the two lines at that corner fold back over each
+// other by only 2e-6, and the lengths of their normals, to 15 digits, moved
+// the point where they cross past their ends: the fold was never cut, the
+// pieces kept by their distance had a gap there, and every piece, each
+// shorter than the slivers dropped, was dropped in turn as the one before
+// left it a dead end. "Nothing is left inside" was the answer where a disc
+// of radius 20 is. (So were smooth outlines of 100,000 lines offset by 10.)
+TEST_F(HardChains, FoldAboutACornerTurningByAHairIsCut) {
+    constexpr int kLines = 8000;
+    constexpr double kRadius = 120;
+    std::vector<Point3> points;
+    for (int i = 0; i < kLines; ++i) {
+        const double a = 2 * kPi * i / kLines;
+        points.push_back({kRadius * std::cos(a), kRadius * std::sin(a), 0});
+        if (i == 0) {
+            const double r = kRadius * std::cos(kPi / kLines) + 6e-10, b = kPi / kLines;
+            points.push_back({r * std::cos(b), r * std::sin(b), 0});
+        }
+    }
+    const ElementList outline = Polygon(points);
+    std::string failure;
+    const std::vector<ElementList> loops = test::GroupOffsetLoops(outline, 100, false, failure);
+    EXPECT_EQ(failure, "");
+    ASSERT_EQ(loops.size(), 1u);
+    EXPECT_EQ(test::OffsetFault(outline, loops, 100, false), "");
+    EXPECT_EQ(test::RegionFault(outline, loops, 100, false), "");
+    EXPECT_NEAR(test::LoopArea(loops[0]), 1256.636, 1e-3);  // a 8,000-gon of radius 20
+}
+
 // Outlines that run over themselves without crossing, whose offsets may
 // lie on one another or inside the outline without crossing anything: an
 // offset is given only where its loops close and keep the distance; else it
