@@ -71,6 +71,10 @@ const Decimal kDecRadToDeg(kRadToDeg);
 const Decimal kAtanZero(1e-18);
 const Decimal kEndTol(5e-11);
 const Decimal kShortSegment(1e-07);
+// The squared length of the shortest segment the offset search meets with
+// arcs: down to segments 1e-8 long, whose squared length keeps 12 digits in
+// Decimal's 28 decimals.
+const Decimal kShortestSearched(1e-16);
 
 }  // namespace
 
@@ -822,9 +826,13 @@ bool DecPointOnArc(Decimal cx, Decimal cy, Decimal x1, Decimal y1, Decimal x2, D
     return DecPointOnArc(DecArc(cx, cy, x1, y1, x2, y2, sweep), px, py);
 }
 
-int16_t DecFindLineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& ly1, const Decimal& lx2,
-                                 const Decimal& ly2, Decimal& p1x, Decimal& p1y, Decimal& p2x, Decimal& p2y) {
-    MORV_TRACE("DecFindLineArcIntersects");
+namespace {
+
+// DecFindLineArcIntersects of segments whose squared length is above
+// `shortest`.
+int16_t LineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& ly1, const Decimal& lx2,
+                          const Decimal& ly2, Decimal& p1x, Decimal& p1y, Decimal& p2x, Decimal& p2y,
+                          const Decimal& shortest) {
     const Decimal& cx = arc.cx;
     const Decimal& cy = arc.cy;
     const Decimal& r = arc.EndRadius();
@@ -838,7 +846,7 @@ int16_t DecFindLineArcIntersects(const DecArc& arc, const Decimal& lx1, const De
     Decimal disc = b * b - c * (a * 4);
     p1x = p1y = p2x = p2y = 0;
     int16_t count = 0;
-    if (a <= kShortSegment) return 0;
+    if (a <= shortest) return 0;
     // disc / 4a is r^2 - p^2, p the distance of the line from the centre.
     const double nearR = r.ToDouble();
     if (disc.ToDouble() < a.ToDouble() * 4 * kNearTangent * Pow4(nearR) && nearR < kNearTangentLimit &&
@@ -878,6 +886,20 @@ int16_t DecFindLineArcIntersects(const DecArc& arc, const Decimal& lx1, const De
         }
     }
     return count;
+}
+
+}  // namespace
+
+int16_t DecFindLineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& ly1, const Decimal& lx2,
+                                 const Decimal& ly2, Decimal& p1x, Decimal& p1y, Decimal& p2x, Decimal& p2y) {
+    MORV_TRACE("DecFindLineArcIntersects");
+    return LineArcIntersects(arc, lx1, ly1, lx2, ly2, p1x, p1y, p2x, p2y, kShortSegment);
+}
+
+int16_t DecFindShortLineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& ly1, const Decimal& lx2,
+                                      const Decimal& ly2, Decimal& p1x, Decimal& p1y, Decimal& p2x, Decimal& p2y) {
+    MORV_TRACE("DecFindShortLineArcIntersects");
+    return LineArcIntersects(arc, lx1, ly1, lx2, ly2, p1x, p1y, p2x, p2y, kShortestSearched);
 }
 
 int16_t DecFindLineArcIntersects(Decimal cx, Decimal cy, Decimal ax1, Decimal ay1, Decimal ax2, Decimal ay2,

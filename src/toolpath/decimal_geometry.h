@@ -93,6 +93,11 @@ int16_t DecFindLineArcIntersects(const DecArc& arc, const Decimal& lx1, const De
 int16_t DecFindArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, Decimal& p1y, Decimal& p2x,
                                 Decimal& p2y);
 bool DecPointOnArc(const DecArc& arc, const Decimal& px, const Decimal& py);
+// DecFindLineArcIntersects for the offset search, which must find where an
+// arc crosses a short line as well: a segment meets nothing only where its
+// squared length is at most 1e-16 (a line 1e-8 long).
+int16_t DecFindShortLineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& ly1, const Decimal& lx2,
+                                      const Decimal& ly2, Decimal& p1x, Decimal& p1y, Decimal& p2x, Decimal& p2y);
 
 // Whether (px, py) is within 5e-11 (in x and in y) of the arc's start or end,
 // or lies in the arc's range of directions seen from the centre (its distance

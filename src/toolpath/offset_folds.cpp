@@ -83,6 +83,34 @@ bool LinesMeetTurning(const DecLine& a, const DecLine& b, int turn, DecPoint& p)
     return true;
 }
 
+// Where the line a runs on into the line b turning by a hair (less than
+// 1e-6 radians) the point where their lines meet, where it lies within a
+// thousandth of a's length of a's end and of b's length of b's start. The
+// offsets of two lines about a corner that turns by so little, where they
+// fold back over each other, overlap by only the distance times the turn;
+// the lengths of their normals, to 15 digits, may move their lines apart by
+// some 1e-15 of the distance, and so the point where they cross by that over
+// the turn along them: past the ends that overlap (4.5e-7 past, where they
+// overlapped by 1.9e-7, on a smooth outline of 100,000 lines offset in by
+// 10). That point lies on both lines all the same.
+bool NearlyRunOnMeet(const DecLine& a, const DecLine& b, DecPoint& p) {
+    const Decimal ax = a.p2.x - a.p1.x, ay = a.p2.y - a.p1.y, bx = b.p2.x - b.p1.x, by = b.p2.y - b.p1.y;
+    const double fax = ax.ToDouble(), fay = ay.ToDouble(), fbx = bx.ToDouble(), fby = by.ToDouble();
+    const double la = std::hypot(fax, fay), lb = std::hypot(fbx, fby);
+    if (!(la > 0 && lb > 0) || !(fax * fbx + fay * fby > 0) || !(std::fabs(fax * fby - fay * fbx) < 1e-6 * la * lb))
+        return false;
+    const Decimal den = ax * by - ay * bx;
+    if (den.IsZero()) return false;
+    const Decimal t = ((b.p1.x - a.p1.x) * by - (b.p1.y - a.p1.y) * bx) / den;
+    const DecPoint q{a.p1.x + t * ax, a.p1.y + t * ay};
+    const auto within = [&](const DecPoint& end, double length) {
+        return std::hypot((q.x - end.x).ToDouble(), (q.y - end.y).ToDouble()) <= 1e-3 * length;
+    };
+    if (!within(a.p2, la) || !within(b.p1, lb)) return false;
+    p = q;
+    return true;
+}
+
 }  // namespace
 
 namespace offset_detail {
@@ -117,10 +145,12 @@ bool PreTrimFolds(ProfileList& joined, bool& nothing, const Near& near) {
     if (n < 4) return false;
     std::vector<DecPoint> at(n);
     std::vector<uint8_t> cut(n, 0);
-    // The point where lines a and b cross, where they cross once.
+    // The point where lines a and b (a before the fold, b after it) cross,
+    // where they cross once, or where they nearly run on (NearlyRunOnMeet).
     const auto crossing = [&](std::size_t a, std::size_t b, DecPoint& p) {
         DecPoint other;
-        return MeetAsTheSearchDoes(joined[std::min(a, b)], joined[std::max(a, b)], p, other) == 1;
+        return MeetAsTheSearchDoes(joined[std::min(a, b)], joined[std::max(a, b)], p, other) == 1 ||
+               NearlyRunOnMeet(joined[a].seg, joined[b].seg, p);
     };
     bool any = false, alternating = n % 2 == 0;
     for (std::size_t k = 0; k < n; ++k) {

@@ -329,7 +329,7 @@ bool ArcsMissEachOther(const Shape& a, const Shape& b, double d, double m) {
 bool LineMissesArc(const Shape& l, const Shape& c, double m) {
     const double dx = l.x2 - l.x1, dy = l.y2 - l.y1, fx = l.x1 - c.cx, fy = l.y1 - c.cy;
     const double a = dx * dx + dy * dy;
-    if (a <= 0.5e-7) return true;  // the test takes no segment this short
+    if (a <= 0.5e-16) return true;  // the test takes no segment this short
     const double b = 2 * (fx * dx + fy * dy), cc = fx * fx + fy * fy - c.r2 * c.r2;
     const double disc = b * b - 4 * a * cc;
     const double slack = m + 1e-7 * (c.r1 + c.r2 + std::hypot(fx, fy) + std::sqrt(a));
@@ -741,10 +741,10 @@ void OffsetEngine::FindIntersects(const SearchShape* workShapes, const KnownPair
                     found = DecFindSegSegIntersect(ei.seg.p1.x, ei.seg.p1.y, ei.seg.p2.x, ei.seg.p2.y, ej.seg.p1.x,
                                                    ej.seg.p1.y, ej.seg.p2.x, ej.seg.p2.y, p1.x, p1.y);
                 } else if (ei.isline) {
-                    found = DecFindLineArcIntersects(arcAt(j), ei.seg.p1.x, ei.seg.p1.y, ei.seg.p2.x, ei.seg.p2.y,
+                    found = DecFindShortLineArcIntersects(arcAt(j), ei.seg.p1.x, ei.seg.p1.y, ei.seg.p2.x, ei.seg.p2.y,
                                                      p1.x, p1.y, p2.x, p2.y);
                 } else if (ej.isline) {
-                    found = DecFindLineArcIntersects(arcAt(i), ej.seg.p2.x, ej.seg.p2.y, ej.seg.p1.x, ej.seg.p1.y,
+                    found = DecFindShortLineArcIntersects(arcAt(i), ej.seg.p2.x, ej.seg.p2.y, ej.seg.p1.x, ej.seg.p1.y,
                                                      p1.x, p1.y, p2.x, p2.y);
                 } else {
                     found = DecFindArcArcIntersects(arcAt(i), arcAt(j), p1.x, p1.y, p2.x, p2.y);
@@ -800,10 +800,10 @@ int16_t MeetAsTheSearchDoes(const ProfileElement& ei, const ProfileElement& ej, 
         return DecArc(e.center.x, e.center.y, e.seg.p1.x, e.seg.p1.y, e.seg.p2.x, e.seg.p2.y, e.sweep);
     };
     if (ei.isline)
-        return DecFindLineArcIntersects(arc(ej), ei.seg.p1.x, ei.seg.p1.y, ei.seg.p2.x, ei.seg.p2.y, p1.x, p1.y, p2.x,
+        return DecFindShortLineArcIntersects(arc(ej), ei.seg.p1.x, ei.seg.p1.y, ei.seg.p2.x, ei.seg.p2.y, p1.x, p1.y, p2.x,
                                         p2.y);
     if (ej.isline)
-        return DecFindLineArcIntersects(arc(ei), ej.seg.p2.x, ej.seg.p2.y, ej.seg.p1.x, ej.seg.p1.y, p1.x, p1.y, p2.x,
+        return DecFindShortLineArcIntersects(arc(ei), ej.seg.p2.x, ej.seg.p2.y, ej.seg.p1.x, ej.seg.p1.y, p1.x, p1.y, p2.x,
                                         p2.y);
     return DecFindArcArcIntersects(arc(ei), arc(ej), p1.x, p1.y, p2.x, p2.y);
 }

@@ -30,6 +30,15 @@ void DropShortPieces(ProfileList& in, ProfileList& out) {
 // the rounding NearSource allows (1e-7 d) while t stays below 9e-4.
 constexpr double kSliver = 1e-3;
 
+namespace {
+
+// The length of the chord of a piece, in double.
+double Chord(const ProfileElement& p) {
+    return std::hypot((p.seg.p2.x - p.seg.p1.x).ToDouble(), (p.seg.p2.y - p.seg.p1.y).ToDouble());
+}
+
+}  // namespace
+
 // The pieces of a closed offset that keep the distance from the source,
 // joined into closed loops, of which those on the asked side of the source
 // (outside or inside) are kept, each loop in the order of its first piece:
@@ -209,8 +218,7 @@ std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const Nea
             if (dropped[static_cast<std::size_t>(i)] ||
                 (linked(starts, p.seg.p2, true) && linked(ends, p.seg.p1, false)))
                 continue;
-            const double chord = std::hypot((p.seg.p2.x - p.seg.p1.x).ToDouble(), (p.seg.p2.y - p.seg.p1.y).ToDouble());
-            if (!(chord < kSliver * distance)) return open();  // an open end
+            if (!(Chord(p) < kSliver * distance)) return open();  // an open end
             dropped[static_cast<std::size_t>(i)] = true;
             again = true;
         }
@@ -227,16 +235,42 @@ std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const Nea
             loop.push_back(pieces[static_cast<std::size_t>(at)]);
             const DecPoint& end = loop.back().seg.p2;
             if (end == start) break;
+            // Of two ways on, the one on the crossing level of the piece
+            // before, else the first: where the levels mislead, they do so
+            // at a few pieces, and the way that leaves the level is the
+            // sliver below.
             int32_t next = -1;
+            const auto better = [&](int32_t k) {
+                if (next < 0) return true;
+                const bool same = pieces[static_cast<std::size_t>(k)].color == loop.back().color;
+                const bool was = pieces[static_cast<std::size_t>(next)].color == loop.back().color;
+                return same != was ? same : k < next;
+            };
             const auto [lo, hi] = piecesAt(starts, key(end));
             for (auto it = lo; it != hi; ++it) {
                 const std::size_t k = static_cast<std::size_t>(it->second);
-                if (!used[k] && !dropped[k] && pieces[k].seg.p1 == end && (next < 0 || it->second < next))
-                    next = it->second;
+                if (!used[k] && !dropped[k] && pieces[k].seg.p1 == end && better(it->second)) next = it->second;
             }
-            if (next < 0) return open();  // an open end
+            if (next < 0) {
+                // Where the offsets of three or more elements cross nearly
+                // at one point, the pieces between their crossings all keep
+                // the distance within rounding, and two ways may lead from
+                // one point to another: the walk took one, and the other is
+                // left over, ending where a piece walked before starts. Such
+                // a way is dropped where it is a sliver, as a dead end is:
+                // the loop closes where the walk came to that point before,
+                // or the walk is all of the way.
+                std::size_t from = 0;
+                while (from < loop.size() && !(loop[from].seg.p1 == end)) ++from;
+                double way = 0;
+                for (std::size_t k = 0; k < from; ++k) way += Chord(loop[k]);
+                if (!(way < kSliver * distance)) return open();  // an open end
+                loop.erase(loop.begin(), loop.begin() + static_cast<std::ptrdiff_t>(from));
+                break;
+            }
             at = next;
         }
+        if (loop.empty()) continue;
         const auto [mx, my] = Middle(Flat(loop.front()));
         if ((near.Winding(mx, my) != 0) == outside) continue;
         ProfileList joined;

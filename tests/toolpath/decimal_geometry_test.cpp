@@ -420,6 +420,16 @@ TEST(DecimalGeometry, LineArc) {
               0);  // squared length 9e-8
     EXPECT_EQ(DecFindLineArcIntersects(0, 0, 1, 0, 1, 0, 360, 1, D("-0.0001"), 1, D("0.0003"), p1x, p1y, p2x, p2y),
               1);  // 1.6e-7
+    // The offset search's form meets shorter segments too, down to a
+    // squared length above 1e-16: one 1.5e-4 long across the circle, the
+    // point where it crosses (1, 0); one 1e-8 long does not count.
+    const DecArc circle(0, 0, 1, 0, 1, 0, 360);
+    EXPECT_EQ(DecFindShortLineArcIntersects(circle, D("0.99995"), 0, D("1.0001"), 0, p1x, p1y, p2x, p2y), 1);
+    EXPECT_EQ(p1x, 1);
+    EXPECT_EQ(p1y, 0);
+    EXPECT_EQ(DecFindLineArcIntersects(circle, D("0.99995"), 0, D("1.0001"), 0, p1x, p1y, p2x, p2y), 0);
+    EXPECT_EQ(DecFindShortLineArcIntersects(circle, 1, D("-0.000000005"), 1, D("0.000000005"), p1x, p1y, p2x, p2y), 0);
+    EXPECT_EQ(DecFindShortLineArcIntersects(circle, 1, D("-0.00000001"), 1, D("0.00000001"), p1x, p1y, p2x, p2y), 1);
 }
 
 TEST(DecimalGeometry, ArcArc) {

@@ -256,6 +256,67 @@ TEST_F(HardChains, RealChainsGiveThePeersLoops) {
     }
 }
 
+// Outlines of real drawings whose inward offsets at 10 meet where the
+// offsets of three or more elements cross within 1e-7 of one point: the
+// pieces between those crossings all keep the distance within rounding, so
+// two ways lead past the point. The loops were walked along one, the other
+// was left over, and the offset was refused as one that cannot be trimmed
+// (distances of 9.9995 and 10.001 went through). A convex 19-gon whose
+// corners are drawn as many short edges (the peer's loop, above, is the true
+// one: the half-planes of its sides moved in by 10 meet in a loop of area
+// 11.0892477314905), and an outline of 12 lines and 3 flat arcs.
+TEST_F(HardChains, OffsetsCrossingNearlyAtOnePointGiveOneLoop) {
+    std::map<std::string, ElementList> chains;
+    for (const test::PeerProfile& p : test::ReadPeerProfiles(test::PeerDataPath("real_chains.txt"))) chains[p.name] = p.ccw;
+    for (const char* name : {"convex-19", "lines-and-flat-arcs-15"}) {
+        const ElementList& source = chains.at(name);
+        for (double d : {9.9995, 10.0, 10.001}) {
+            const std::string label = std::string(name) + " in " + std::to_string(d);
+            std::string failure;
+            const std::vector<ElementList> loops = test::GroupOffsetLoops(source, d, false, failure);
+            EXPECT_EQ(failure, "") << label;
+            EXPECT_EQ(loops.size(), 1u) << label;
+            EXPECT_EQ(test::OffsetFault(source, loops, d, false), "") << label;
+            EXPECT_EQ(test::RegionFault(source, loops, d, false), "") << label;
+        }
+    }
+    std::string failure;
+    const std::vector<ElementList> convex = test::GroupOffsetLoops(chains.at("convex-19"), 10, false, failure);
+    ASSERT_EQ(convex.size(), 1u);
+    EXPECT_NEAR(test::LoopArea(convex[0]), 11.0892477314905, 1e-9);
+}
+
+// An outline of 8,000 lines round a circle of radius 120, the middle of one
+// line moved out by 6e-10 (a corner turning by 2e-8 radians), offset in by
+// 100. The offsets of the two lines at that corner fold back over each
+// other by only 2e-6, and the lengths of their normals, to 15 digits, moved
+// the point where they cross past their ends: the fold was never cut, the
+// pieces kept by their distance had a gap there, and every piece, each
+// shorter than the slivers dropped, was dropped in turn as the one before
+// left it a dead end. "Nothing is left inside" was the answer where a disc
+// of radius 20 is. (So were smooth outlines of 100,000 lines offset by 10.)
+TEST_F(HardChains, FoldAboutACornerTurningByAHairIsCut) {
+    constexpr int kLines = 8000;
+    constexpr double kRadius = 120;
+    std::vector<Point3> points;
+    for (int i = 0; i < kLines; ++i) {
+        const double a = 2 * kPi * i / kLines;
+        points.push_back({kRadius * std::cos(a), kRadius * std::sin(a), 0});
+        if (i == 0) {
+            const double r = kRadius * std::cos(kPi / kLines) + 6e-10, b = kPi / kLines;
+            points.push_back({r * std::cos(b), r * std::sin(b), 0});
+        }
+    }
+    const ElementList outline = Polygon(points);
+    std::string failure;
+    const std::vector<ElementList> loops = test::GroupOffsetLoops(outline, 100, false, failure);
+    EXPECT_EQ(failure, "");
+    ASSERT_EQ(loops.size(), 1u);
+    EXPECT_EQ(test::OffsetFault(outline, loops, 100, false), "");
+    EXPECT_EQ(test::RegionFault(outline, loops, 100, false), "");
+    EXPECT_NEAR(test::LoopArea(loops[0]), 1256.636, 1e-3);  // a 8,000-gon of radius 20
+}
+
 // Outlines that run over themselves without crossing, whose offsets may
 // lie on one another or inside the outline without crossing anything: an
 // offset is given only where its loops close and keep the distance; else it
@@ -482,6 +543,35 @@ TEST_F(HardChains, PocketsOfThousandsOfPassesAreNotRefused) {
         }
         Cgrp.clear();
     }
+}
+
+// A pocket of a noisy outline of 1,740 lines with a 0.1 tool at 50 %: a late
+// pass's offset holds an arc that crosses a line 1.5e-4 long, past the fold
+// about a corner. The search met arcs only with lines longer than 3.2e-4,
+// so the crossing was never found, the arc's piece ran on past the fold
+// into nothing, and the pocket was refused as crossing itself where it
+// cannot be trimmed (stepovers of 40 and 20 % went through).
+TEST_F(HardChains, PocketPassWhoseArcCrossesAShortLine) {
+    std::map<std::string, ElementList> chains;
+    for (const test::PeerProfile& p : test::ReadPeerProfiles(test::PeerDataPath("real_chains.txt"))) chains[p.name] = p.ccw;
+    const ElementList& source = chains.at("noisy-pocket-5");
+    Cgrp = {test::Chain(source, true)};
+    OffsetEngine en;
+    bool firstPass = true;
+    ASSERT_NO_THROW(en.OffsetChosenChains(Decimal(0.1), csPocket, firstPass, Decimal(50), false, false));
+    ASSERT_FALSE(Cgrp.empty());
+    std::size_t cut = 0, index = 0;
+    for (const GroupChain& c : Cgrp) {
+        for (const ChainElement& e : c.elements) {
+            if (!e.cut) continue;
+            ++cut;
+            // (Every 101st: each is measured against the whole outline.)
+            if (index++ % 101 != 0) continue;
+            EXPECT_GE(test::ChainDistance(test::PointAt(e, 0.5), source), 0.05 - 1e-9);
+        }
+    }
+    EXPECT_GT(cut, 100000u);
+    Cgrp.clear();
 }
 
 // Two flat arcs (radii 19,700 and 1,300,000) meeting nearly tangent: their
