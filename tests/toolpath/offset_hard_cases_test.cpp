@@ -67,6 +67,20 @@ protected:
     void TearDown() override { Cgrp.clear(); }
 };
 
+// What is wrong with the answer to an offset of `chain` by `d`: nothing
+// where it is refused naming a place, or inwards where nothing is left, or
+// where its loops hold the true offset's region, every point at the
+// distance; else the fault.
+std::string AnswerFault(const ElementList& chain, double d, bool outward) {
+    std::string failure;
+    const std::vector<ElementList> loops = test::GroupOffsetLoops(chain, d, outward, failure);
+    double x = 0, y = 0;
+    if (NamedPoint(failure, x, y) || (!outward && failure.find("Nothing is left") != std::string::npos)) return "";
+    if (!failure.empty()) return failure;
+    const std::string fault = test::OffsetFault(chain, loops, d, outward);
+    return fault.empty() ? test::RegionFault(chain, loops, d, outward) : fault;
+}
+
 // An outline that crosses itself has no inside to offset into: every side
 // refuses it, naming the point, and leaves the group as it was; so does the
 // answered form. Found exactly: at a vertex the chain passes twice, where
@@ -228,6 +242,19 @@ TEST_F(HardChains, CrescentKeepsTheLoopInItsBayOrIsRefused) {
             EXPECT_EQ(test::RegionFault(crescent, loops, d, outward), "") << label;
         }
     }
+}
+
+// A line running down to an arc's start that leaves back up beside it: the
+// arc bends across the line 6e-8 from their shared end, nearer than the
+// crossings of a chain are told from its joint (there the two make a cusp).
+// Outwards the join at the tip was turned over the tip into the outline
+// (the way the line's direction turns, not the curves'), and nothing could
+// cut it out: every offset out was refused without a place named.
+TEST_F(HardChains, CuspCrossedAHairFromItsTipIsOffsetAsACusp) {
+    const ElementList tip = {Cut(-0.0000000016, 0.16, 0, 0), test::Arc(0, 0, -0.0041113957, 0.1570078687, -3, 0, -3),
+                             Cut(-0.0041113957, 0.1570078687, -0.0000000016, 0.16)};
+    for (double d : {0.001, 0.01, 0.5})
+        for (bool outward : {true, false}) EXPECT_EQ(AnswerFault(tip, d, outward), "") << d << (outward ? " out" : " in");
 }
 
 // Every offset of the chains of real drawings and hard shapes that the peer
