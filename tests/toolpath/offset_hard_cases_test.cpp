@@ -257,6 +257,63 @@ TEST_F(HardChains, CuspCrossedAHairFromItsTipIsOffsetAsACusp) {
         for (bool outward : {true, false}) EXPECT_EQ(AnswerFault(tip, d, outward), "") << d << (outward ? " out" : " in");
 }
 
+// Crescents turned at an angle, their tips a hair apart (numbers to 10
+// decimals): radii 5 and 4.5, tips 1e-5 apart; radii 5 and 3, tips 1e-7
+// apart. Outwards the joins about the two tips, circles of the radius a
+// hair apart, each meet the other's only just past its end (where the
+// rounding of the tips put it), and were kept whole: the first offset was
+// given with a circle about the tips cutting into the crescent, the second
+// came out empty (its outer arc, its ends 2e-7 apart, made a line). Every
+// answer is the true region or a refusal naming a place.
+TEST_F(HardChains, CrescentsWithTipsAHairApartGiveTheirRegionOrNameAPlace) {
+    const struct {
+        const char* name;
+        ElementList chain;
+    } cases[] = {
+        {"1e-5 apart",
+         {test::Arc(-1.9134125424, -4.619399576, -1.9134217812, -4.6193957491, 0, 0, -359.99988540844095),
+          test::Arc(-1.9134217812, -4.6193957491, -1.9134125424, -4.619399576, -0.1913417162, -0.4619397663,
+                    359.99987267604553)}},
+        {"1e-7 apart",
+         {test::Arc(-1.684449314, 4.7077203091, -1.6844492199, 4.7077203428, 0, 0, -359.99999885408442),
+          test::Arc(-1.6844492199, 4.7077203428, -1.684449314, 4.7077203091, -0.6737797068, 1.8830881304,
+                    359.99999809014071)}},
+    };
+    for (const auto& c : cases)
+        for (double d : {0.5, 1.25, 2.625, 3.875})
+            for (bool outward : {true, false})
+                EXPECT_EQ(AnswerFault(c.chain, d, outward), "") << c.name << " " << d << (outward ? " out" : " in");
+}
+
+// A square whose bottom side zig-zags along itself at three places (on to
+// the mark, back 2e-5, on 1e-5). Where the chain turns back, the point just
+// past the tip lies on the side itself: whether it counted as inside or
+// outside fell as rounding did, and pockets and offsets in with tools of 3
+// and more were refused ("cannot be trimmed"). Every offset in or out gives
+// the true region, every pass of a pocket keeps the radius.
+TEST_F(HardChains, ZigZagsAlongASideTurnAwayFromTheOffset) {
+    const ElementList zigzag = Polygon({{0, 0, 0}, {1.25, 0, 0}, {1.24998, 0, 0}, {1.24999, 0, 0}, {2.5, 0, 0},
+                                        {2.49998, 0, 0}, {2.49999, 0, 0}, {3.75, 0, 0}, {3.74998, 0, 0},
+                                        {3.74999, 0, 0}, {5, 0, 0}, {5, 5, 0}, {0, 5, 0}});
+    for (double d : {0.25, 1.5, 2.125}) {
+        for (bool outward : {true, false}) {
+            std::string failure;
+            const std::vector<ElementList> loops = test::GroupOffsetLoops(zigzag, d, outward, failure);
+            const std::string label = std::to_string(d) + (outward ? " out" : " in");
+            EXPECT_EQ(failure, "") << label;
+            EXPECT_EQ(test::OffsetFault(zigzag, loops, d, outward), "") << label;
+            EXPECT_EQ(test::RegionFault(zigzag, loops, d, outward), "") << label;
+        }
+        Cgrp = {test::Chain(zigzag, true)};
+        bool firstPass = true;
+        EXPECT_NO_THROW(OffsetEngine().OffsetChosenChains(Decimal(2 * d), csPocket, firstPass, Decimal(90), false, false))
+            << d;
+        ASSERT_EQ(Cgrp.size(), 1u) << d;
+        for (const ChainElement& e : Cgrp[0].elements)
+            for (double t : {0.0, 0.5}) EXPECT_GE(test::ChainDistance(test::PointAt(e, t), zigzag), d - 1e-9) << d;
+    }
+}
+
 // Every offset of the chains of real drawings and hard shapes that the peer
 // answered: the same loops (count, area and perimeter within 1e-9), every
 // point at the distance and on the asked side, no crossing. The peer is not
