@@ -168,8 +168,13 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
             // rounding of their ends decides whether they cross, a thousand
             // times further along than it moves them: the joins about two
             // tips were kept whole, a circle of the radius about the tips,
-            // uncut, cutting into both.
-            if (const auto at = CutInAt(ProfOutput, NearSource(into, Abs(OffsetDist).ToDouble()))) refuseAt(*at);
+            // uncut, cutting into both. There its elements are chosen by
+            // their distance.
+            if (CutInAt(ProfOutput, NearSource(into, Abs(OffsetDist).ToDouble()))) {
+                std::optional<ProfileList> checked = CheckedAgainstSource(into, ProfOutput, true, ProfOutput, nullptr, true);
+                if (!checked || (checked->empty() && OffsetSide == osOut)) refuseUntrimmed(into, ProfOutput, {});
+                ProfOutput = std::move(*checked);
+            }
         }
         takeOutput(into);
     };
@@ -334,7 +339,14 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
             // Once more with the short backward joins taken as dead: where
             // the offsets beside them folded back over each other without
             // crossing, nothing cut the folds out.
-            if (IronFolds || !HadShortFold) refuseUntrimmed(chain, ProfOutput, pieces);
+            if (IronFolds || !HadShortFold) {
+                // Last, with the pieces' gaps of a hair bridged.
+                std::optional<ProfileList> bridged = CheckedAgainstSource(chain, ProfOutput, true, pieces, nullptr, true);
+                if (!bridged || bridged->empty()) refuseUntrimmed(chain, ProfOutput, pieces);
+                ProfOutput = std::move(*bridged);
+                if ((OffsetSide == osPocket || OffsetSide == osInnerPocket) && ProfOutput.size() == 1) ProfOutput.clear();
+                return takeOutput(chain);
+            }
             IronFolds = true;
             try {
                 OffsetChain(chain);

@@ -260,7 +260,8 @@ void CornerJoin(OffsetRunState& en, const DecPoint& c, const DecPoint& s, const 
 
 void DropShortPieces(ProfileList& in, ProfileList& out);
 std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const NearSource& near, bool outside,
-                                            double distance, bool strict = false);
+                                            double distance, bool strict = false, bool bridgeGaps = false,
+                                            bool bridge = false);
 std::optional<std::pair<double, double>> MissedOffset(const ProfileList& source, const ProfileList& result,
                                                       const Decimal& distance, bool outside,
                                                       std::vector<FlatElement>* kept);

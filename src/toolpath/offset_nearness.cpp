@@ -174,7 +174,8 @@ bool HasCusp(const ProfileList& chain, bool closed) {
 
 std::optional<ProfileList> OffsetEngine::CheckedAgainstSource(const ProfileList& source, ProfileList result,
                                                               bool voided, const ProfileList& pieces,
-                                                              const std::vector<std::pair<double, double>>* probes) const {
+                                                              const std::vector<std::pair<double, double>>* probes,
+                                                              bool bridgeGaps) const {
     const double distance = Abs(OffsetDist).ToDouble();
     std::vector<FlatElement>* kept = &source == FactsChain ? &Facts->flat : nullptr;
     // The check allowing `slack` for rounding: true where the result keeps
@@ -192,7 +193,7 @@ std::optional<ProfileList> OffsetEngine::CheckedAgainstSource(const ProfileList&
         }
         const NearSource near(source, distance, true, kept, slack);
         loops.reset();
-        if (!pieces.empty()) loops = PiecesAtDistance(pieces, near, OffsetSide == osOut, distance);
+        if (!pieces.empty()) loops = PiecesAtDistance(pieces, near, OffsetSide == osOut, distance, false, bridgeGaps);
         if (loops && CutsIntoSource(*loops, near)) loops.reset();
         return false;
     };

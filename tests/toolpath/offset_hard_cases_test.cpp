@@ -263,9 +263,11 @@ TEST_F(HardChains, CuspCrossedAHairFromItsTipIsOffsetAsACusp) {
 // hair apart, each meet the other's only just past its end (where the
 // rounding of the tips put it), and were kept whole: the first offset was
 // given with a circle about the tips cutting into the crescent, the second
-// came out empty (its outer arc, its ends 2e-7 apart, made a line). Every
-// answer is the true region or a refusal naming a place.
-TEST_F(HardChains, CrescentsWithTipsAHairApartGiveTheirRegionOrNameAPlace) {
+// came out empty (its outer arc, its ends 2e-7 apart, made a line). Outwards
+// every offset gives the true region (the outer loop closed across the
+// tips, and the bay's loop while the bay is wider than the tool); inwards,
+// the true region or a refusal naming a place.
+TEST_F(HardChains, CrescentsWithTipsAHairApartGiveTheirRegion) {
     const struct {
         const char* name;
         ElementList chain;
@@ -279,10 +281,17 @@ TEST_F(HardChains, CrescentsWithTipsAHairApartGiveTheirRegionOrNameAPlace) {
           test::Arc(-1.6844492199, 4.7077203428, -1.684449314, 4.7077203091, -0.6737797068, 1.8830881304,
                     359.99999809014071)}},
     };
-    for (const auto& c : cases)
-        for (double d : {0.5, 1.25, 2.625, 3.875})
-            for (bool outward : {true, false})
-                EXPECT_EQ(AnswerFault(c.chain, d, outward), "") << c.name << " " << d << (outward ? " out" : " in");
+    for (const auto& c : cases) {
+        for (double d : {0.5, 1.25, 2.625, 3.875}) {
+            const std::string label = c.name + (" " + std::to_string(d));
+            std::string failure;
+            const std::vector<ElementList> loops = test::GroupOffsetLoops(c.chain, d, true, failure);
+            EXPECT_EQ(failure, "") << label;
+            EXPECT_EQ(test::OffsetFault(c.chain, loops, d, true), "") << label;
+            EXPECT_EQ(test::RegionFault(c.chain, loops, d, true), "") << label;
+            EXPECT_EQ(AnswerFault(c.chain, d, false), "") << label << " in";
+        }
+    }
 }
 
 // A square whose bottom side zig-zags along itself at three places (on to
