@@ -109,10 +109,24 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         Fail(err::InvalidArgument, "The offset of a chain crosses itself near X " + FixedText(at.first, 4, true) +
                                        " Y " + FixedText(at.second, 4, true) + " where it cannot be trimmed");
     };
-    const auto takeOutput = [&](ProfileList& into) {
+    // (Where a stretch is missing and the offset was cut into `pieces`, the
+    // pieces are chosen by their distance instead: where the outline is
+    // exactly twice the distance wide at a neck, the offset's two loops
+    // touch there, and the levels of the pieces left one loop out.)
+    const auto takeOutput = [&](ProfileList& into, const ProfileList* pieces = nullptr) {
         if (closedSide && CompDebug == stFull && !ProfOutput.empty()) {
             std::vector<FlatElement>* kept = &into == FactsChain ? &Facts->flat : nullptr;
-            if (const auto at = MissedOffset(into, ProfOutput, OffsetDist, OffsetSide == osOut, kept)) refuseAt(*at);
+            std::optional<std::pair<double, double>> at =
+                MissedOffset(into, ProfOutput, OffsetDist, OffsetSide == osOut, kept);
+            if (at && pieces != nullptr && !pieces->empty()) {
+                std::optional<ProfileList> byDistance = CheckedAgainstSource(into, ProfOutput, true, *pieces);
+                if (byDistance && !byDistance->empty() &&
+                    !MissedOffset(into, *byDistance, OffsetDist, OffsetSide == osOut, kept)) {
+                    ProfOutput = std::move(*byDistance);
+                    at.reset();
+                }
+            }
+            if (at) refuseAt(*at);
         }
         into.swap(ProfOutput);
         ProfOutput.clear();
@@ -360,7 +374,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         ProfOutput = std::move(*checked);
     }
     if ((OffsetSide == osPocket || OffsetSide == osInnerPocket) && ProfOutput.size() == 1) ProfOutput.clear();
-    takeOutput(chain);
+    takeOutput(chain, &pieces);
 }
 
 }  // namespace morv

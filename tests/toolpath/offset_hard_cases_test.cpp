@@ -323,6 +323,33 @@ TEST_F(HardChains, ZigZagsAlongASideTurnAwayFromTheOffset) {
     }
 }
 
+// An outline whose corner at (0, 1) lies exactly twice the distance from its
+// bottom side: inwards the offset pinches there into two loops touching at
+// (0, 0.5), where the join about the corner touches the side's offset. The
+// levels of the pieces kept the small loop alone, and the offset was
+// refused as one that cannot be trimmed; so was the pocket (a pass pinches
+// so). Both loops (apart, or one through the touch), the true region; the
+// pocket's passes keep the radius.
+TEST_F(HardChains, NeckExactlyTwiceTheDistanceWideGivesBothLoops) {
+    const ElementList outline = {Cut(0, 0, -5, -8), ArcBetween({-5, -8, 0}, {0, 1, 0}, 300),
+                                 ArcBetween({0, 1, 0}, {4, 0, 0}, 90), Cut(4, 0, 0, 0)};
+    std::string failure;
+    const std::vector<ElementList> loops = test::GroupOffsetLoops(outline, 0.5, false, failure);
+    EXPECT_EQ(failure, "");
+    EXPECT_FALSE(loops.empty());
+    EXPECT_EQ(test::OffsetFault(outline, loops, 0.5, false), "");
+    EXPECT_EQ(test::RegionFault(outline, loops, 0.5, false), "");
+    Cgrp = {test::Chain(outline, true)};
+    bool firstPass = true;
+    EXPECT_NO_THROW(OffsetEngine().OffsetChosenChains(Decimal(0.25), csPocket, firstPass, Decimal(30), false, false));
+    for (const GroupChain& row : Cgrp) {
+        for (const ChainElement& e : row.elements) {
+            if (e.isline && e.passkind == 2) continue;  // a link between passes
+            EXPECT_GE(test::ChainDistance(test::PointAt(e, 0.5), outline), 0.125 - 1e-9);
+        }
+    }
+}
+
 // Every offset of the chains of real drawings and hard shapes that the peer
 // answered: the same loops (count, area and perimeter within 1e-9), every
 // point at the distance and on the asked side, no crossing. The peer is not
