@@ -261,7 +261,7 @@ ChainElement LineTo(P a, P b) {
 // - a line meeting an arc nearly head-on that crosses it a hair (1e-8 to
 //   1e-3) from their shared end (`crossAt`), or parts from it at once (a
 //   cusp), closed by lines round it.
-GroupChain Made(int family, const uint8_t* d, size_t n, Lie& lie, P& crossAt, bool& undecided) {
+GroupChain Made(int family, const uint8_t* d, size_t n, Lie& lie, P& crossAt) {
     uint8_t b[8] = {};
     for (size_t i = 0; i < 8 && i < n; ++i) b[i] = d[i];
     GroupChain row;
@@ -337,7 +337,6 @@ GroupChain Made(int family, const uint8_t* d, size_t n, Lie& lie, P& crossAt, bo
         // matter of that rounding: the joint, then, may be taken for a
         // cusp, and the offset must keep the radius; or the crossing named.)
         lie = crosses && tilt >= 1e-6 ? Lie::kCrosses : Lie::kNear;
-        undecided = crosses && tilt < 1e-6;
         crossAt = {-tilt * cross, cross};
     }
     // Every number to 10 decimals, as a group's chains hold them.
@@ -452,11 +451,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     double arcRadius = 0;  // the smallest radius of an arc of the chain
     std::optional<Lie> made;
     P crossAt{0, 0};
-    bool undecided = false;  // a crossing within the rounding of a joint
     GroupChain row;
     if (family >= 0) {
         Lie lie = Lie::kApart;
-        row = Made(family, data + 3, size - 3, lie, crossAt, undecided);
+        row = Made(family, data + 3, size - 3, lie, crossAt);
         made = lie;
     } else {
         row = Decode(data + 3, size - 3, sound, arcRadius);
@@ -527,12 +525,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // An outline made to touch or run along itself without crossing is
     // offset, but where nothing is left inwards or it touches itself so
-    // that no offset keeps the radius from all of it.
-    // (Where a crossing lies within the rounding of a joint, the engine
-    // still refuses some offsets outwards without naming a place: that is
-    // not held against it here; every answer it gives is checked.)
-    const bool unnamed = undecided && failure.find("cannot be trimmed") != std::string::npos;
-    Require(!made || *made == Lie::kCrosses || (side == csPocket && step == 0) || failure.empty() || unnamed ||
+    // that no offset keeps the radius from all of it (the refusal names the
+    // place). So is one whose crossing lies within the rounding of a joint.
+    Require(!made || *made == Lie::kCrosses || (side == csPocket && step == 0) || failure.empty() ||
                 failure.find("Nothing is left") != std::string::npos || failure.find(" near X ") != std::string::npos,
             "an outline that does not cross itself refused", failure);
     if (failure.empty()) {

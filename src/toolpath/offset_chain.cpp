@@ -105,15 +105,52 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     const bool closedSide = OffsetSide < osLeft;
     // (Of a closed side's full offset: no stretch of the true offset
     // missing from it, else it fails naming the place.)
-    const auto takeOutput = [this, closedSide](ProfileList& into) {
+    const auto refuseAt = [](const std::pair<double, double>& at) {
+        Fail(err::InvalidArgument, "The offset of a chain crosses itself near X " + FixedText(at.first, 4, true) +
+                                       " Y " + FixedText(at.second, 4, true) + " where it cannot be trimmed");
+    };
+    // (Where a stretch is missing and the offset was cut into `pieces`, the
+    // pieces are chosen by their distance instead: where the outline is
+    // exactly twice the distance wide at a neck, the offset's two loops
+    // touch there, and the levels of the pieces left one loop out.)
+    const auto takeOutput = [&](ProfileList& into, const ProfileList* pieces = nullptr) {
         if (closedSide && CompDebug == stFull && !ProfOutput.empty()) {
             std::vector<FlatElement>* kept = &into == FactsChain ? &Facts->flat : nullptr;
-            if (const auto at = MissedOffset(into, ProfOutput, OffsetDist, OffsetSide == osOut, kept))
-                Fail(err::InvalidArgument, "The offset of a chain crosses itself near X " + FixedText(at->first, 4, true) +
-                                               " Y " + FixedText(at->second, 4, true) + " where it cannot be trimmed");
+            std::optional<std::pair<double, double>> at =
+                MissedOffset(into, ProfOutput, OffsetDist, OffsetSide == osOut, kept);
+            if (at && pieces != nullptr && !pieces->empty()) {
+                std::optional<ProfileList> byDistance = CheckedAgainstSource(into, ProfOutput, true, *pieces);
+                if (byDistance && !byDistance->empty() &&
+                    !MissedOffset(into, *byDistance, OffsetDist, OffsetSide == osOut, kept)) {
+                    ProfOutput = std::move(*byDistance);
+                    at.reset();
+                }
+            }
+            if (at) refuseAt(*at);
         }
         into.swap(ProfOutput);
         ProfOutput.clear();
+    };
+    // An offset that could not be trimmed into loops keeping the distance is
+    // refused, naming a point of it that comes nearer, else an end of it
+    // that closes no loop, else a point of a piece of it (`pieces`, where
+    // it was cut) that comes nearer.
+    const auto refuseUntrimmed = [&](const ProfileList& source, const ProfileList& offset, const ProfileList& pieces) {
+        const NearSource near(source, Abs(OffsetDist).ToDouble());
+        if (const auto at = CutInAt(offset, near)) refuseAt(*at);
+        const DecPoint* loopStart = nullptr;
+        for (std::size_t k = 0; k < offset.size(); ++k) {
+            const DecPoint& end = offset[k].seg.p2;
+            if (loopStart == nullptr) loopStart = &offset[k].seg.p1;
+            if (end == *loopStart) {
+                loopStart = nullptr;
+                continue;
+            }
+            if (k + 1 == offset.size() || !(offset[k + 1].seg.p1 == end))
+                refuseAt({end.x.ToDouble(), end.y.ToDouble()});
+        }
+        if (const auto at = CutInAt(pieces, near)) refuseAt(*at);
+        Fail(err::InvalidArgument, "The offset of a chain crosses itself where it cannot be trimmed");
     };
     // An offset taken as it stands, with nothing cut, keeps the distance
     // from a chain that does not touch itself; from one that does, it may
@@ -134,10 +171,24 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     };
     const auto takeWholeOutput = [&](ProfileList& into) {
         if (checkWhole || PreTrimmedFolds) {
-            std::optional<ProfileList> checked = CheckedAgainstSource(into, std::move(ProfOutput), false, {});
+            std::optional<ProfileList> checked = CheckedAgainstSource(into, ProfOutput, false, {});
             if (!checked && PreTrimmedFolds) return withoutPreTrim();
-            if (!checked) Fail(err::InvalidArgument, "The offset of a chain crosses itself where it cannot be trimmed");
+            if (!checked) refuseUntrimmed(into, ProfOutput, {});
             ProfOutput = std::move(*checked);
+        } else if (closedSide && CompDebug == stFull && HasCusp(into, true)) {
+            // At a cusp the offsets either side run into the join about its
+            // tip nearly tangent, and where parts of the outline come a hair
+            // from each other there (the tips of a crescent 1e-5 apart), the
+            // rounding of their ends decides whether they cross, a thousand
+            // times further along than it moves them: the joins about two
+            // tips were kept whole, a circle of the radius about the tips,
+            // uncut, cutting into both. There its elements are chosen by
+            // their distance.
+            if (CutInAt(ProfOutput, NearSource(into, Abs(OffsetDist).ToDouble()))) {
+                std::optional<ProfileList> checked = CheckedAgainstSource(into, ProfOutput, true, ProfOutput, nullptr, true);
+                if (!checked || (checked->empty() && OffsetSide == osOut)) refuseUntrimmed(into, ProfOutput, {});
+                ProfOutput = std::move(*checked);
+            }
         }
         takeOutput(into);
     };
@@ -291,14 +342,25 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         // arc, a crossing found a hair's breadth from the touch.)
         voided = voided || !ClosesIntoLoops(ProfOutput);
         std::optional<ProfileList> checked =
-            CheckedAgainstSource(chain, std::move(ProfOutput), voided, pieces,
+            CheckedAgainstSource(chain, ProfOutput, voided, pieces,
                                  pieces.empty() || SourceTouches || PreTrimmedFolds ? nullptr : &Probes);
-        if (!checked && PreTrimmedFolds) return withoutPreTrim();
-        if (!checked) {
+        // Outwards something is always left: where no piece was kept, none
+        // was right (the offset of a crescent whose tips lie a hair apart,
+        // whose outer loop did not close across the tips).
+        const bool none = !checked || (checked->empty() && OffsetSide == osOut);
+        if (none && PreTrimmedFolds) return withoutPreTrim();
+        if (none) {
             // Once more with the short backward joins taken as dead: where
             // the offsets beside them folded back over each other without
             // crossing, nothing cut the folds out.
-            if (IronFolds || !HadShortFold) Fail(err::InvalidArgument, "The offset of a chain crosses itself where it cannot be trimmed");
+            if (IronFolds || !HadShortFold) {
+                // Last, with the pieces' gaps of a hair bridged.
+                std::optional<ProfileList> bridged = CheckedAgainstSource(chain, ProfOutput, true, pieces, nullptr, true);
+                if (!bridged || bridged->empty()) refuseUntrimmed(chain, ProfOutput, pieces);
+                ProfOutput = std::move(*bridged);
+                if ((OffsetSide == osPocket || OffsetSide == osInnerPocket) && ProfOutput.size() == 1) ProfOutput.clear();
+                return takeOutput(chain);
+            }
             IronFolds = true;
             try {
                 OffsetChain(chain);
@@ -312,7 +374,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         ProfOutput = std::move(*checked);
     }
     if ((OffsetSide == osPocket || OffsetSide == osInnerPocket) && ProfOutput.size() == 1) ProfOutput.clear();
-    takeOutput(chain);
+    takeOutput(chain, &pieces);
 }
 
 }  // namespace morv

@@ -430,6 +430,11 @@ int SourceWinding(const ProfileList& chain, double x, double y);
 std::pair<double, double> PointAlong(const FlatElement& f, double t);
 std::pair<double, double> Middle(const FlatElement& f);
 bool CutsIntoSource(const ProfileList& offset, const NearSource& near);
+std::optional<std::pair<double, double>> CutInAt(const ProfileList& offset, const NearSource& near);
+// Whether the live elements of the chain turn back on themselves at a joint
+// (by more than about 177 degrees): a cusp (closed: also from the last to
+// the first).
+bool HasCusp(const ProfileList& chain, bool closed);
 
 bool ZeroRadiusArc(const ProfileElement& e);
 ProfileElement& NewJoin(OffsetRunState& en, const DecPoint& c, const DecPoint& from, const DecPoint& to);
@@ -438,14 +443,15 @@ void SettleSweep(ProfileElement& j);
 bool BelowBillion(const DecPoint& p);
 bool ShortFold(const ProfileElement& j);
 void TurnAsTheChain(ProfileElement& j, const ProfileElement& in, const ProfileElement& out, const DecPoint& c,
-                    bool clockwise, const ProfileList* chain);
+                    bool clockwise, bool offsetRight, const ProfileList* chain);
 bool ClearlyFolds(const OffsetRunState& en, const DecPoint& c, double ax, double ay, double bx, double by);
 void CornerJoin(OffsetRunState& en, const DecPoint& c, const DecPoint& s, const ProfileElement* in,
                 const ProfileElement& out, double nx, double ny);
 
 void DropShortPieces(ProfileList& in, ProfileList& out);
 std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const NearSource& near, bool outside,
-                                            double distance, const std::vector<int32_t>* atDistance = nullptr);
+                                            double distance, const std::vector<int32_t>* atDistance = nullptr,
+                                            bool bridgeGaps = false, bool bridge = false);
 std::optional<std::pair<double, double>> MissedOffset(const ProfileList& source, const ProfileList& result,
                                                       const Decimal& distance, bool outside,
                                                       std::vector<FlatElement>* kept);

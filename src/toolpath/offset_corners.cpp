@@ -69,9 +69,15 @@ bool ShortFold(const ProfileElement& j) {
 // just beyond the tip lies outside the chain (a spike out of it), the tip
 // turns as the chain does (`clockwise`), as a spike's two ends must for
 // its offset to go round it; where it lies inside (a slit cut into the
-// chain), the other way. (Without the chain, as the chain does.)
+// chain), the other way. (Without the chain, as the chain does.) Where it
+// lies on the chain (a zig-zag along a side, a step back along it: the tip
+// on a stretch the chain runs along too), the tip turns away from the side
+// offset to (`offsetRight`): its join then goes round the tip on that side,
+// as a corner's does. (Told by the winding about a point on the chain, one
+// way or the other as rounding fell, a pocket of an outline zig-zagging
+// along a side was refused, or its offset out.)
 void TurnAsTheChain(ProfileElement& j, const ProfileElement& in, const ProfileElement& out, const DecPoint& c,
-                    bool clockwise, const ProfileList* chain) {
+                    bool clockwise, bool offsetRight, const ProfileList* chain) {
     static const Decimal kNearlyHalf = 179.9;
     if (!(Abs(j.sweep) > kNearlyHalf)) return;
     std::optional<bool> turn = TurnsLeft(in, out, c);
@@ -86,7 +92,11 @@ void TurnAsTheChain(ProfileElement& j, const ProfileElement& in, const ProfileEl
             dx = in.sweep > 0 ? ry : -ry, dy = in.sweep > 0 ? -rx : rx;  // positive sweeps run clockwise
         }
         const double l = std::hypot(dx, dy), step = 1e-7 * (1 + std::fabs(x) + std::fabs(y));
-        if (l > 0) turn = (SourceWinding(*chain, x + step * dx / l, y + step * dy / l) != 0) == clockwise;
+        if (l > 0) {
+            const double px = x + step * dx / l, py = y + step * dy / l;
+            turn = NearSource(*chain, step / 2).TooNear(px, py) ? offsetRight
+                                                                 : (SourceWinding(*chain, px, py) != 0) == clockwise;
+        }
     }
     const bool left = turn.value_or(!clockwise);
     if (left && j.sweep > 0) j.sweep = j.sweep - 360;
@@ -160,7 +170,7 @@ void CornerJoin(OffsetRunState& en, const DecPoint& c, const DecPoint& s, const 
         return;
     }
     ProfileElement& j = AppendJoin(en, c, en.LastEnd, s);
-    if (in != nullptr) TurnAsTheChain(j, *in, out, c, en.ChainHand == 1, en.OffsetSource);
+    if (in != nullptr) TurnAsTheChain(j, *in, out, c, en.ChainHand == 1, en.OffsetDist > 0, en.OffsetSource);
     if (dead) j.skip = true;
     else if (Sgn(j.sweep) == Sgn(en.OffsetDist)) j.compsw = !(j.skip = en.IsShortFold(j));
     en.LastEnd = j.seg.p2;

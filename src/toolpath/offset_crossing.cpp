@@ -748,9 +748,13 @@ std::optional<bool> TurnsLeft(const ProfileElement& in, const ProfileElement& ou
     // Leaving a hair's breadth to one side and turning to the other, the
     // branches cross where the turn of their curvatures makes up for the
     // angle between them: 2 sin(angle) / (difference of curvatures) from the
-    // corner. Within a hair of the corner that is the rounding of a cusp in
-    // the drawing (its crossing is no crossing of the chain), and the
-    // curvatures tell.
+    // corner. Where FindSelfCrossing takes that crossing for the joint (in
+    // the joint's room, or where doubles cannot tell it from the joint:
+    // within twice their spread, at most 1e-6 of the size), it is the
+    // rounding of a cusp in the drawing and no crossing of the chain, and
+    // the curvatures tell. (Turned by its angle instead, the chain's offset
+    // at a cusp a line meets an arc at, crossing it 6e-8 from the tip, took
+    // the outside for the inside and could not be trimmed.)
     if (bends != 0 && (bends < 0) != (turn > 0)) {
         const double unit = std::pow(10.0, scale.scale);
         const double sine = std::fabs(Cross(ahead.dir, back.dir).ToDouble()) /
@@ -758,7 +762,7 @@ std::optional<bool> TurnsLeft(const ProfileElement& in, const ProfileElement& ou
                             std::hypot(back.dir.x.ToDouble(), back.dir.y.ToDouble());
         const double bendGap = std::fabs((ahead.bend * Curvature(ahead, unit)) - (back.bend * Curvature(back, unit)));
         const double size = std::max({1.0, std::fabs(at.x.ToDouble()), std::fabs(at.y.ToDouble())});
-        if (2 * sine < 1e-9 * size * bendGap) return bends < 0;
+        if (2 * sine < (JointAfter(in).room + 2e-6 * size) * bendGap) return bends < 0;
     }
     return turn > 0;
 }

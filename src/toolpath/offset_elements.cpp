@@ -137,7 +137,14 @@ void OffsetEngine::ArcOffset(const ProfileElement& element) {
     a.sweep = element.sweep;
     a.seg.p1 = LastEnd;
     a.seg.p2 = {p2.x + o2x, p2.y + o2y};
-    if (DecEqualAt(a.seg.p1, a.seg.p2, 5)) {
+    // (Of more than half a turn, the ends lie that near only where the radius
+    // has all but collapsed, or the arc turns all but a whole turn: that one
+    // stays an arc. As a line it left out the whole of the outer loop of a
+    // crescent whose tips lie 1e-7 apart.)
+    static const Decimal kHalfTurn(180), kCollapsed(1e-4);
+    const Decimal towardCentre = element.sweep > 0 ? OffsetDist : -OffsetDist;
+    const bool wholeTurn = Abs(element.sweep) > kHalfTurn && Abs(r1 - towardCentre) > kCollapsed;
+    if (!wholeTurn && DecEqualAt(a.seg.p1, a.seg.p2, 5)) {
         if (DecEqualAt(a.seg.p1, a.seg.p2, kDegenerateDecimals)) {
             a.skip = true;
             return;
@@ -148,7 +155,6 @@ void OffsetEngine::ArcOffset(const ProfileElement& element) {
         // onto the other's would bend the join off its radius). A line
         // bridges them, running backwards where the distance went through
         // the centre.
-        const Decimal towardCentre = element.sweep > 0 ? OffsetDist : -OffsetDist;
         a.isline = true;
         a.center = {};
         a.sweep = Decimal();
@@ -207,7 +213,7 @@ void OffsetEngine::OffsetElements(const ProfileList& chain) {
                     continue;
                 }
                 ProfileElement& j = AppendJoin(*this, e.seg.p2, LastEnd, first);
-                TurnAsTheChain(j, e, *FirstSource, e.seg.p2, ChainHand == 1, OffsetSource);
+                TurnAsTheChain(j, e, *FirstSource, e.seg.p2, ChainHand == 1, OffsetDist > 0, OffsetSource);
                 if (Sgn(j.sweep) == Sgn(OffsetDist)) j.compsw = !(j.skip = IsShortFold(j));
             }
         }

@@ -377,10 +377,13 @@ private:
     // the pieces that keep it; nothing where these do not close or cut in.
     // Where `probes` are given (a point of every run of kept pieces between
     // crossings, along which keeping the distance does not change), only
-    // they are tried; else every element's start and middle.
+    // they are tried; else every element's start and middle. With
+    // `bridgeGaps` (a last resort), the kept pieces' gaps of a hair are
+    // bridged by lines where they do not close otherwise.
     std::optional<ProfileList> CheckedAgainstSource(const ProfileList& source, ProfileList result, bool voided,
                                                     const ProfileList& pieces,
-                                                    const std::vector<std::pair<double, double>>* probes = nullptr) const;
+                                                    const std::vector<std::pair<double, double>>* probes = nullptr,
+                                                    bool bridgeGaps = false) const;
     // Where every element running backwards in the joined chain (in
     // ProfOutput) is a fold between two elements that cross each other once,
     // and nothing else of the chain comes near another part of it: cuts the

@@ -120,27 +120,62 @@ std::pair<double, double> PointAlong(const FlatElement& f, double t) {
 // The middle of an element, in double.
 std::pair<double, double> Middle(const FlatElement& f) { return PointAlong(f, 0.5); }
 
-// Whether some point of the offset (the start and the middle of every
-// element) lies nearer to the source's cutting elements than the distance.
-bool CutsIntoSource(const ProfileList& offset, const NearSource& near) {
-    if (near.Empty()) return false;
+// The first point of the offset (of the start and the middle of every
+// element) that lies nearer to the source's cutting elements than the
+// distance, if any.
+std::optional<std::pair<double, double>> CutInAt(const ProfileList& offset, const NearSource& near) {
+    if (near.Empty()) return std::nullopt;
     FlatElement f;
     const DecPoint* lastEnd = nullptr;
     for (const ProfileElement& p : offset) {
         f = Flat(p, lastEnd ? &f : nullptr, lastEnd);
         lastEnd = &p.seg.p2;
-        if (near.TooNear(f.x1, f.y1)) return true;
+        if (near.TooNear(f.x1, f.y1)) return std::make_pair(f.x1, f.y1);
         const auto [mx, my] = Middle(f);
-        if (near.TooNear(mx, my)) return true;
+        if (near.TooNear(mx, my)) return std::make_pair(mx, my);
     }
-    return false;
+    return std::nullopt;
+}
+
+bool CutsIntoSource(const ProfileList& offset, const NearSource& near) { return CutInAt(offset, near).has_value(); }
+
+bool HasCusp(const ProfileList& chain, bool closed) {
+    // The unit direction in which an element leaves its start or arrives at
+    // its end (positive sweeps run clockwise).
+    const auto direction = [](const ProfileElement& e, bool atEnd) {
+        const DecPoint& p = atEnd ? e.seg.p2 : e.seg.p1;
+        double dx = 0, dy = 0;
+        if (e.isline) {
+            dx = (e.seg.p2.x - e.seg.p1.x).ToDouble(), dy = (e.seg.p2.y - e.seg.p1.y).ToDouble();
+        } else {
+            const double rx = (p.x - e.center.x).ToDouble(), ry = (p.y - e.center.y).ToDouble();
+            dx = e.sweep > 0 ? ry : -ry, dy = e.sweep > 0 ? -rx : rx;
+        }
+        const double l = std::hypot(dx, dy);
+        return l > 0 ? std::pair(dx / l, dy / l) : std::pair(0.0, 0.0);
+    };
+    const ProfileElement* first = nullptr;
+    const ProfileElement* before = nullptr;
+    const auto turnsBack = [&](const ProfileElement& in, const ProfileElement& out) {
+        const auto [ax, ay] = direction(in, true);
+        const auto [bx, by] = direction(out, false);
+        return ax * bx + ay * by < -0.999;
+    };
+    for (const ProfileElement& e : chain) {
+        if (e.skip) continue;
+        if (before != nullptr && turnsBack(*before, e)) return true;
+        if (first == nullptr) first = &e;
+        before = &e;
+    }
+    return closed && before != nullptr && before != first && turnsBack(*before, *first);
 }
 
 }  // namespace offset_detail
 
 std::optional<ProfileList> OffsetEngine::CheckedAgainstSource(const ProfileList& source, ProfileList result,
                                                               bool voided, const ProfileList& pieces,
-                                                              const std::vector<std::pair<double, double>>* probes) const {
+                                                              const std::vector<std::pair<double, double>>* probes,
+                                                              bool bridgeGaps) const {
     const double distance = Abs(OffsetDist).ToDouble();
     std::vector<FlatElement>* kept = &source == FactsChain ? &Facts->flat : nullptr;
     // The check allowing `slack` for rounding: true where the result keeps
@@ -158,7 +193,7 @@ std::optional<ProfileList> OffsetEngine::CheckedAgainstSource(const ProfileList&
         }
         const NearSource near(source, distance, true, kept, slack);
         loops.reset();
-        if (!pieces.empty()) loops = PiecesAtDistance(pieces, near, OffsetSide == osOut, distance);
+        if (!pieces.empty()) loops = PiecesAtDistance(pieces, near, OffsetSide == osOut, distance, nullptr, bridgeGaps);
         if (loops && CutsIntoSource(*loops, near)) loops.reset();
         return false;
     };

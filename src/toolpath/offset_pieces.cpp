@@ -30,11 +30,16 @@ void DropShortPieces(ProfileList& in, ProfileList& out) {
 // the rounding NearSource allows (1e-7 d) while t stays below 9e-4.
 constexpr double kSliver = 1e-3;
 
+// The widest gap PiecesAtDistance bridges, as a share of 1 + the distance.
+constexpr double kBridge = 1e-5;
+
 namespace {
 
-// The length of the chord of a piece, in double.
-double Chord(const ProfileElement& p) {
-    return std::hypot((p.seg.p2.x - p.seg.p1.x).ToDouble(), (p.seg.p2.y - p.seg.p1.y).ToDouble());
+// The length of a piece, in double (an arc of all but a whole turn has a
+// short chord, not a short length).
+double Length(const ProfileElement& p) {
+    const FlatElement f = Flat(p);
+    return f.line ? std::hypot(f.x2 - f.x1, f.y2 - f.y1) : f.r * std::fabs(f.sweep);
 }
 
 }  // namespace
@@ -57,7 +62,8 @@ double Chord(const ProfileElement& p) {
 // first time): a piece on the wrong side lies on no loop of the offset, and
 // of lines on one another the one that holds the others is enough.
 std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const NearSource& near, bool outside,
-                                            double distance, const std::vector<int32_t>* atDistance) {
+                                            double distance, const std::vector<int32_t>* atDistance, bool bridgeGaps,
+                                            bool bridge) {
     const bool strict = atDistance != nullptr;
     std::vector<int32_t> kept;
     if (!strict) {
@@ -174,11 +180,45 @@ std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const Nea
             if (!under[i]) kept[left++] = kept[i];
         kept.resize(left);
     }
-    // Once more, strictly, where the pieces do not close.
+    // Once more, strictly, where the pieces do not close; and then (with
+    // `bridgeGaps`, the last resort) with their gaps bridged.
     const auto open = [&]() -> std::optional<ProfileList> {
-        if (strict) return std::nullopt;
-        return PiecesAtDistance(pieces, near, outside, distance, &firstKept);
+        if (!strict) return PiecesAtDistance(pieces, near, outside, distance, &firstKept, bridgeGaps);
+        if (bridgeGaps && !bridge) return PiecesAtDistance(pieces, near, outside, distance, atDistance, true, true);
+        return std::nullopt;
     };
+    // Bridged: the end of a kept piece that no kept piece starts at is
+    // joined by a line to the nearest start within a hair of it. (Where the
+    // outline's parts come a hair from each other, a piece of the offset
+    // about the one may end just short of where the other's starts, as the
+    // rounding of their ends put the crossing that would have cut them:
+    // the tips of a crescent 1e-5 apart, whose outer loop then stayed open.)
+    ProfileList withBridges;
+    if (bridge) {
+        withBridges = pieces;
+        const double hair = kBridge * (1 + distance);
+        const std::size_t n = kept.size();
+        for (std::size_t a = 0; a < n; ++a) {
+            const DecPoint& end = pieces[static_cast<std::size_t>(kept[a])].seg.p2;
+            int32_t nearest = -1;
+            double best = hair;
+            for (std::size_t b = 0; b < n && best > 0; ++b) {
+                const DecPoint& s = pieces[static_cast<std::size_t>(kept[b])].seg.p1;
+                const double gap = s == end ? 0 : std::hypot((s.x - end.x).ToDouble(), (s.y - end.y).ToDouble());
+                if (gap <= best) best = gap, nearest = kept[b];
+            }
+            if (nearest < 0 || best == 0) continue;
+            ProfileElement line = pieces[static_cast<std::size_t>(kept[a])];
+            line.isline = true;
+            line.center = {};
+            line.sweep = Decimal();
+            line.seg.p1 = end;
+            line.seg.p2 = pieces[static_cast<std::size_t>(nearest)].seg.p1;
+            kept.push_back(static_cast<int32_t>(withBridges.size()));
+            withBridges.push_back(line);
+        }
+    }
+    const ProfileList& all = bridge ? withBridges : pieces;
     // Follow every kept piece to the one that starts where it ends.
     // (Each list sorted by the point in double, to look up the pieces at a
     // point by it.)
@@ -186,7 +226,7 @@ std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const Nea
     Ends starts, ends;
     auto key = [](const DecPoint& p) { return std::make_pair(p.x.ToDouble(), p.y.ToDouble()); };
     for (int32_t i : kept) {
-        const ProfileElement& p = pieces[static_cast<std::size_t>(i)];
+        const ProfileElement& p = all[static_cast<std::size_t>(i)];
         starts.emplace_back(key(p.seg.p1), i);
         ends.emplace_back(key(p.seg.p2), i);
     }
@@ -201,38 +241,38 @@ std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const Nea
     // rounding of the distance test (a short piece next to a reversed one,
     // a few tenths of a degree of arc about a concave corner): longer ones
     // mean the pieces do not close, and the offset is not found.
-    std::vector<bool> dropped(pieces.size(), false);
+    std::vector<bool> dropped(all.size(), false);
     // Whether a piece not dropped starts (or ends) at p.
     auto linked = [&](const Ends& list, const DecPoint& p, bool start) {
         const auto [lo, hi] = piecesAt(list, key(p));
         for (auto it = lo; it != hi; ++it) {
             const std::size_t k = static_cast<std::size_t>(it->second);
-            if (!dropped[k] && (start ? pieces[k].seg.p1 : pieces[k].seg.p2) == p) return true;
+            if (!dropped[k] && (start ? all[k].seg.p1 : all[k].seg.p2) == p) return true;
         }
         return false;
     };
     for (bool again = true; again;) {
         again = false;
         for (int32_t i : kept) {
-            const ProfileElement& p = pieces[static_cast<std::size_t>(i)];
+            const ProfileElement& p = all[static_cast<std::size_t>(i)];
             if (dropped[static_cast<std::size_t>(i)] ||
                 (linked(starts, p.seg.p2, true) && linked(ends, p.seg.p1, false)))
                 continue;
-            if (!(Chord(p) < kSliver * distance)) return open();  // an open end
+            if (!(Length(p) < kSliver * distance)) return open();  // an open end
             dropped[static_cast<std::size_t>(i)] = true;
             again = true;
         }
     }
     std::erase_if(kept, [&](int32_t i) { return dropped[static_cast<std::size_t>(i)]; });
-    std::vector<bool> used(pieces.size(), false);
+    std::vector<bool> used(all.size(), false);
     ProfileList loops, loop;
     for (int32_t first : kept) {
         if (used[static_cast<std::size_t>(first)]) continue;
-        const DecPoint start = pieces[static_cast<std::size_t>(first)].seg.p1;
+        const DecPoint start = all[static_cast<std::size_t>(first)].seg.p1;
         loop.clear();
         for (int32_t at = first;;) {
             used[static_cast<std::size_t>(at)] = true;
-            loop.push_back(pieces[static_cast<std::size_t>(at)]);
+            loop.push_back(all[static_cast<std::size_t>(at)]);
             const DecPoint& end = loop.back().seg.p2;
             if (end == start) break;
             // Of two ways on, the one on the crossing level of the piece
@@ -242,14 +282,14 @@ std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const Nea
             int32_t next = -1;
             const auto better = [&](int32_t k) {
                 if (next < 0) return true;
-                const bool same = pieces[static_cast<std::size_t>(k)].color == loop.back().color;
-                const bool was = pieces[static_cast<std::size_t>(next)].color == loop.back().color;
+                const bool same = all[static_cast<std::size_t>(k)].color == loop.back().color;
+                const bool was = all[static_cast<std::size_t>(next)].color == loop.back().color;
                 return same != was ? same : k < next;
             };
             const auto [lo, hi] = piecesAt(starts, key(end));
             for (auto it = lo; it != hi; ++it) {
                 const std::size_t k = static_cast<std::size_t>(it->second);
-                if (!used[k] && !dropped[k] && pieces[k].seg.p1 == end && better(it->second)) next = it->second;
+                if (!used[k] && !dropped[k] && all[k].seg.p1 == end && better(it->second)) next = it->second;
             }
             if (next < 0) {
                 // Where the offsets of three or more elements cross nearly
@@ -263,7 +303,7 @@ std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const Nea
                 std::size_t from = 0;
                 while (from < loop.size() && !(loop[from].seg.p1 == end)) ++from;
                 double way = 0;
-                for (std::size_t k = 0; k < from; ++k) way += Chord(loop[k]);
+                for (std::size_t k = 0; k < from; ++k) way += Length(loop[k]);
                 if (!(way < kSliver * distance)) return open();  // an open end
                 loop.erase(loop.begin(), loop.begin() + static_cast<std::ptrdiff_t>(from));
                 break;

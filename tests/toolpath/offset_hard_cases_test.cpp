@@ -67,6 +67,20 @@ protected:
     void TearDown() override { Cgrp.clear(); }
 };
 
+// What is wrong with the answer to an offset of `chain` by `d`: nothing
+// where it is refused naming a place, or inwards where nothing is left, or
+// where its loops hold the true offset's region, every point at the
+// distance; else the fault.
+std::string AnswerFault(const ElementList& chain, double d, bool outward) {
+    std::string failure;
+    const std::vector<ElementList> loops = test::GroupOffsetLoops(chain, d, outward, failure);
+    double x = 0, y = 0;
+    if (NamedPoint(failure, x, y) || (!outward && failure.find("Nothing is left") != std::string::npos)) return "";
+    if (!failure.empty()) return failure;
+    const std::string fault = test::OffsetFault(chain, loops, d, outward);
+    return fault.empty() ? test::RegionFault(chain, loops, d, outward) : fault;
+}
+
 // An outline that crosses itself has no inside to offset into: every side
 // refuses it, naming the point, and leaves the group as it was; so does the
 // answered form. Found exactly: at a vertex the chain passes twice, where
@@ -226,6 +240,112 @@ TEST_F(HardChains, CrescentKeepsTheLoopInItsBayOrIsRefused) {
             }
             EXPECT_EQ(test::OffsetFault(crescent, loops, d, outward), "") << label;
             EXPECT_EQ(test::RegionFault(crescent, loops, d, outward), "") << label;
+        }
+    }
+}
+
+// A line running down to an arc's start that leaves back up beside it: the
+// arc bends across the line 6e-8 from their shared end, nearer than the
+// crossings of a chain are told from its joint (there the two make a cusp).
+// Outwards the join at the tip was turned over the tip into the outline
+// (the way the line's direction turns, not the curves'), and nothing could
+// cut it out: every offset out was refused without a place named.
+TEST_F(HardChains, CuspCrossedAHairFromItsTipIsOffsetAsACusp) {
+    const ElementList tip = {Cut(-0.0000000016, 0.16, 0, 0), test::Arc(0, 0, -0.0041113957, 0.1570078687, -3, 0, -3),
+                             Cut(-0.0041113957, 0.1570078687, -0.0000000016, 0.16)};
+    for (double d : {0.001, 0.01, 0.5})
+        for (bool outward : {true, false}) EXPECT_EQ(AnswerFault(tip, d, outward), "") << d << (outward ? " out" : " in");
+}
+
+// Crescents turned at an angle, their tips a hair apart (numbers to 10
+// decimals): radii 5 and 4.5, tips 1e-5 apart; radii 5 and 3, tips 1e-7
+// apart. Outwards the joins about the two tips, circles of the radius a
+// hair apart, each meet the other's only just past its end (where the
+// rounding of the tips put it), and were kept whole: the first offset was
+// given with a circle about the tips cutting into the crescent, the second
+// came out empty (its outer arc, its ends 2e-7 apart, made a line). Outwards
+// every offset gives the true region (the outer loop closed across the
+// tips, and the bay's loop while the bay is wider than the tool); inwards,
+// the true region or a refusal naming a place.
+TEST_F(HardChains, CrescentsWithTipsAHairApartGiveTheirRegion) {
+    const struct {
+        const char* name;
+        ElementList chain;
+    } cases[] = {
+        {"1e-5 apart",
+         {test::Arc(-1.9134125424, -4.619399576, -1.9134217812, -4.6193957491, 0, 0, -359.99988540844095),
+          test::Arc(-1.9134217812, -4.6193957491, -1.9134125424, -4.619399576, -0.1913417162, -0.4619397663,
+                    359.99987267604553)}},
+        {"1e-7 apart",
+         {test::Arc(-1.684449314, 4.7077203091, -1.6844492199, 4.7077203428, 0, 0, -359.99999885408442),
+          test::Arc(-1.6844492199, 4.7077203428, -1.684449314, 4.7077203091, -0.6737797068, 1.8830881304,
+                    359.99999809014071)}},
+    };
+    for (const auto& c : cases) {
+        for (double d : {0.5, 1.25, 2.625, 3.875}) {
+            const std::string label = c.name + (" " + std::to_string(d));
+            std::string failure;
+            const std::vector<ElementList> loops = test::GroupOffsetLoops(c.chain, d, true, failure);
+            EXPECT_EQ(failure, "") << label;
+            EXPECT_EQ(test::OffsetFault(c.chain, loops, d, true), "") << label;
+            EXPECT_EQ(test::RegionFault(c.chain, loops, d, true), "") << label;
+            EXPECT_EQ(AnswerFault(c.chain, d, false), "") << label << " in";
+        }
+    }
+}
+
+// A square whose bottom side zig-zags along itself at three places (on to
+// the mark, back 2e-5, on 1e-5). Where the chain turns back, the point just
+// past the tip lies on the side itself: whether it counted as inside or
+// outside fell as rounding did, and pockets and offsets in with tools of 3
+// and more were refused ("cannot be trimmed"). Every offset in or out gives
+// the true region, every pass of a pocket keeps the radius.
+TEST_F(HardChains, ZigZagsAlongASideTurnAwayFromTheOffset) {
+    const ElementList zigzag = Polygon({{0, 0, 0}, {1.25, 0, 0}, {1.24998, 0, 0}, {1.24999, 0, 0}, {2.5, 0, 0},
+                                        {2.49998, 0, 0}, {2.49999, 0, 0}, {3.75, 0, 0}, {3.74998, 0, 0},
+                                        {3.74999, 0, 0}, {5, 0, 0}, {5, 5, 0}, {0, 5, 0}});
+    for (double d : {0.25, 1.5, 2.125}) {
+        for (bool outward : {true, false}) {
+            std::string failure;
+            const std::vector<ElementList> loops = test::GroupOffsetLoops(zigzag, d, outward, failure);
+            const std::string label = std::to_string(d) + (outward ? " out" : " in");
+            EXPECT_EQ(failure, "") << label;
+            EXPECT_EQ(test::OffsetFault(zigzag, loops, d, outward), "") << label;
+            EXPECT_EQ(test::RegionFault(zigzag, loops, d, outward), "") << label;
+        }
+        Cgrp = {test::Chain(zigzag, true)};
+        bool firstPass = true;
+        EXPECT_NO_THROW(OffsetEngine().OffsetChosenChains(Decimal(2 * d), csPocket, firstPass, Decimal(90), false, false))
+            << d;
+        ASSERT_EQ(Cgrp.size(), 1u) << d;
+        for (const ChainElement& e : Cgrp[0].elements)
+            for (double t : {0.0, 0.5}) EXPECT_GE(test::ChainDistance(test::PointAt(e, t), zigzag), d - 1e-9) << d;
+    }
+}
+
+// An outline whose corner at (0, 1) lies exactly twice the distance from its
+// bottom side: inwards the offset pinches there into two loops touching at
+// (0, 0.5), where the join about the corner touches the side's offset. The
+// levels of the pieces kept the small loop alone, and the offset was
+// refused as one that cannot be trimmed; so was the pocket (a pass pinches
+// so). Both loops (apart, or one through the touch), the true region; the
+// pocket's passes keep the radius.
+TEST_F(HardChains, NeckExactlyTwiceTheDistanceWideGivesBothLoops) {
+    const ElementList outline = {Cut(0, 0, -5, -8), ArcBetween({-5, -8, 0}, {0, 1, 0}, 300),
+                                 ArcBetween({0, 1, 0}, {4, 0, 0}, 90), Cut(4, 0, 0, 0)};
+    std::string failure;
+    const std::vector<ElementList> loops = test::GroupOffsetLoops(outline, 0.5, false, failure);
+    EXPECT_EQ(failure, "");
+    EXPECT_FALSE(loops.empty());
+    EXPECT_EQ(test::OffsetFault(outline, loops, 0.5, false), "");
+    EXPECT_EQ(test::RegionFault(outline, loops, 0.5, false), "");
+    Cgrp = {test::Chain(outline, true)};
+    bool firstPass = true;
+    EXPECT_NO_THROW(OffsetEngine().OffsetChosenChains(Decimal(0.25), csPocket, firstPass, Decimal(30), false, false));
+    for (const GroupChain& row : Cgrp) {
+        for (const ChainElement& e : row.elements) {
+            if (e.isline && e.passkind == 2) continue;  // a link between passes
+            EXPECT_GE(test::ChainDistance(test::PointAt(e, 0.5), outline), 0.125 - 1e-9);
         }
     }
 }
