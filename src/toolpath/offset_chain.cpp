@@ -132,6 +132,20 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         PreTrimmedFolds = false;
         OffsetChain(chain);
     };
+    // Once more with the short backward joins taken as dead: where the
+    // offsets beside them folded back over each other without crossing,
+    // nothing cut the folds out.
+    const auto withFoldsIroned = [&] {
+        if (IronFolds || !HadShortFold) Fail(err::InvalidArgument, "The offset of a chain crosses itself where it cannot be trimmed");
+        IronFolds = true;
+        try {
+            OffsetChain(chain);
+        } catch (...) {
+            IronFolds = false;
+            throw;
+        }
+        IronFolds = false;
+    };
     const auto takeWholeOutput = [&](ProfileList& into) {
         if (checkWhole || PreTrimmedFolds) {
             std::optional<ProfileList> checked = CheckedAgainstSource(into, std::move(ProfOutput), false, {});
@@ -236,11 +250,13 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     // Folds alone (as at the concave corners of an outline) are cut out
     // where they are.
     KnownPairs known;
+    UnmetShortFolds = false;
     if (closedSide && CompDebug == stFull && trimFoldsAlone && TrimFolds(chain, shapes.data(), &known)) {
         if ((OffsetSide == osPocket || OffsetSide == osInnerPocket) && ProfOutput.size() == 1) ProfOutput.clear();
         takeOutput(chain);
         return;
     }
+    if (UnmetShortFolds && !PreTrimmedFolds) return withFoldsIroned();
 
     settleShapes();
 
@@ -294,21 +310,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
             CheckedAgainstSource(chain, std::move(ProfOutput), voided, pieces,
                                  pieces.empty() || SourceTouches || PreTrimmedFolds ? nullptr : &Probes);
         if (!checked && PreTrimmedFolds) return withoutPreTrim();
-        if (!checked) {
-            // Once more with the short backward joins taken as dead: where
-            // the offsets beside them folded back over each other without
-            // crossing, nothing cut the folds out.
-            if (IronFolds || !HadShortFold) Fail(err::InvalidArgument, "The offset of a chain crosses itself where it cannot be trimmed");
-            IronFolds = true;
-            try {
-                OffsetChain(chain);
-            } catch (...) {
-                IronFolds = false;
-                throw;
-            }
-            IronFolds = false;
-            return;
-        }
+        if (!checked) return withFoldsIroned();
         ProfOutput = std::move(*checked);
     }
     if ((OffsetSide == osPocket || OffsetSide == osInnerPocket) && ProfOutput.size() == 1) ProfOutput.clear();
