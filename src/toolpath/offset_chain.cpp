@@ -169,6 +169,20 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         PreTrimmedFolds = false;
         OffsetChain(chain);
     };
+    // Once more with the short backward joins taken as dead: where the
+    // offsets beside them folded back over each other without crossing,
+    // nothing cut the folds out.
+    const auto withFoldsIroned = [&] {
+        if (IronFolds || !HadShortFold) Fail(err::InvalidArgument, "The offset of a chain crosses itself where it cannot be trimmed");
+        IronFolds = true;
+        try {
+            OffsetChain(chain);
+        } catch (...) {
+            IronFolds = false;
+            throw;
+        }
+        IronFolds = false;
+    };
     const auto takeWholeOutput = [&](ProfileList& into) {
         if (checkWhole || PreTrimmedFolds) {
             std::optional<ProfileList> checked = CheckedAgainstSource(into, ProfOutput, false, {});
@@ -287,11 +301,13 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     // Folds alone (as at the concave corners of an outline) are cut out
     // where they are.
     KnownPairs known;
+    UnmetShortFolds = false;
     if (closedSide && CompDebug == stFull && trimFoldsAlone && TrimFolds(chain, shapes.data(), &known)) {
         if ((OffsetSide == osPocket || OffsetSide == osInnerPocket) && ProfOutput.size() == 1) ProfOutput.clear();
         takeOutput(chain);
         return;
     }
+    if (UnmetShortFolds && !PreTrimmedFolds) return withFoldsIroned();
 
     settleShapes();
 
@@ -350,9 +366,6 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         const bool none = !checked || (checked->empty() && OffsetSide == osOut);
         if (none && PreTrimmedFolds) return withoutPreTrim();
         if (none) {
-            // Once more with the short backward joins taken as dead: where
-            // the offsets beside them folded back over each other without
-            // crossing, nothing cut the folds out.
             if (IronFolds || !HadShortFold) {
                 // Last, with the pieces' gaps of a hair bridged.
                 std::optional<ProfileList> bridged = CheckedAgainstSource(chain, ProfOutput, true, pieces, nullptr, true);
@@ -361,15 +374,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
                 if ((OffsetSide == osPocket || OffsetSide == osInnerPocket) && ProfOutput.size() == 1) ProfOutput.clear();
                 return takeOutput(chain);
             }
-            IronFolds = true;
-            try {
-                OffsetChain(chain);
-            } catch (...) {
-                IronFolds = false;
-                throw;
-            }
-            IronFolds = false;
-            return;
+            return withFoldsIroned();
         }
         ProfOutput = std::move(*checked);
     }

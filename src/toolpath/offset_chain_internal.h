@@ -449,6 +449,11 @@ void CornerJoin(OffsetRunState& en, const DecPoint& c, const DecPoint& s, const 
                 const ProfileElement& out, double nx, double ny);
 
 void DropShortPieces(ProfileList& in, ProfileList& out);
+// The longest dead end PiecesAtDistance drops, as a share of the distance:
+// the interior of a reversed arc of radius d about a concave corner, swept
+// by t radians, comes nearer to the source than d by about d t^2 / 8, within
+// the rounding NearSource allows (1e-7 d) while t stays below 9e-4.
+constexpr double kSliver = 1e-3;
 std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const NearSource& near, bool outside,
                                             double distance, const std::vector<int32_t>* atDistance = nullptr,
                                             bool bridgeGaps = false, bool bridge = false);

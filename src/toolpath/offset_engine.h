@@ -182,6 +182,12 @@ struct OffsetRunState : OffsetWorkState, OffsetOptions {
     // on the second try of an offset whose folds were not cut out).
     bool HadShortFold = false;
     bool IronFolds = false;
+    // Whether TrimFolds, cutting out every other fold, found short folds
+    // whose sides meet nowhere beside long ones: the search of the whole
+    // chain keeps such a fold as a piece running backwards, no loop of
+    // pieces closes past it, and the offset is made again with short folds
+    // taken as dead; that is done at once.
+    bool UnmetShortFolds = false;
     // Whether the offset being made had its folds between lines cut out
     // before the search (PreTrimmedFolds: its results are then checked
     // against the source at every element), and whether that is not to be

@@ -256,6 +256,7 @@ template bool PreTrimFolds<NearSource>(ProfileList& joined, bool& nothing, const
 
 bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joinedShapes, KnownPairs* pairs) {
     const std::size_t n = ProfOutput.size();
+    UnmetShortFolds = false;
     if (n < 4) return false;
     // Where two elements cross to cut out what lies between them: the fold
     // between the two on either side of it, or a run of elements holding
@@ -381,7 +382,10 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     for (std::size_t c = 0; c < cutCount; ++c)
         if (!marked(c)) return giveUp();
     // Each fold outside a lobe: its sides cross once. Each fold inside one:
-    // its sides meet nowhere (the lobe holds no crossing but its own).
+    // its sides meet nowhere (the lobe holds no crossing but its own). (A
+    // short fold outside a lobe whose sides meet nowhere is left uncut, in
+    // `unmet`: see below.)
+    std::vector<std::size_t> unmet;
     for (std::size_t k = 0; k < n; ++k) {
         if (!folds[k]) continue;
         const auto a = static_cast<int32_t>((k + n - 1) % n), b = static_cast<int32_t>((k + 1) % n);
@@ -389,6 +393,10 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         const int16_t found = meet(std::min(a, b), std::max(a, b), x, other);
         if (marks[k].dropped) {
             if (found != 0) return giveUp();
+            continue;
+        }
+        if (found == 0 && !IronFolds && ShortFold(ProfOutput[k])) {
+            unmet.push_back(k);
             continue;
         }
         if (found != 1 || cutCount == foldCount) return giveUp();
@@ -430,6 +438,29 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         const bool fromStart = !from.IsDecimal() && from.AsDouble() == 0 && to.IsDecimal();
         const Decimal diff = fromStart ? to.AsDecimal() : (to - from).AsDecimal();
         e.sweep = Sgn(diff) != Sgn(was.sweep) ? -diff : diff;
+    }
+    // A short fold whose sides meet nowhere, everything else cut out so:
+    // the search of the whole chain finds the same crossings, which leave
+    // the fold a piece running backwards between the pieces of its sides,
+    // nothing starting where the side before it ends nor ending where the
+    // side after it starts but the fold. Where either side is longer than
+    // the dead ends the loops of pieces may drop, no loop closes past it
+    // and the offset is made again with short folds taken as dead: told
+    // (UnmetShortFolds) for that to be done at once.
+    if (!unmet.empty()) {
+        const double sliver = kSliver * Abs(OffsetDist).ToDouble();
+        const auto chord = [&](const DecPoint& p, const DecPoint& q) {
+            return std::hypot((q.x - p.x).ToDouble(), (q.y - p.y).ToDouble());
+        };
+        UnmetShortFolds = std::all_of(unmet.begin(), unmet.end(), [&](std::size_t k) {
+            const std::size_t a = (k + n - 1) % n, b = (k + 1) % n;
+            const ProfileElement &ea = ProfOutput[a], &eb = ProfOutput[b];
+            const int32_t atStart = marks[a].cutAtStart, atEnd = marks[b].cutAtEnd;
+            const DecPoint& from = atStart >= 0 ? cuts[static_cast<std::size_t>(atStart)].at : ea.seg.p1;
+            const DecPoint& to = atEnd >= 0 ? cuts[static_cast<std::size_t>(atEnd)].at : eb.seg.p2;
+            return chord(from, ea.seg.p2) > 2 * sliver || chord(eb.seg.p1, to) > 2 * sliver;
+        });
+        return giveUp();
     }
     // With no crossing but the cuts', the rest of the chain is one loop
     // of pieces that keeps the distance from the source everywhere or

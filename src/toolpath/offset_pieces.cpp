@@ -24,12 +24,6 @@ void DropShortPieces(ProfileList& in, ProfileList& out) {
     }
 }
 
-// The longest dead end PiecesAtDistance drops, as a share of the distance:
-// the interior of a reversed arc of radius d about a concave corner, swept
-// by t radians, comes nearer to the source than d by about d t^2 / 8, within
-// the rounding NearSource allows (1e-7 d) while t stays below 9e-4.
-constexpr double kSliver = 1e-3;
-
 // The widest gap PiecesAtDistance bridges, as a share of 1 + the distance.
 constexpr double kBridge = 1e-5;
 

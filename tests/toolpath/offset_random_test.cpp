@@ -130,6 +130,29 @@ TEST(OffsetSearch, FoldsCutOutAloneAsTheSearchCutsThem) {
     EXPECT_GT(trimmed, 200);
 }
 
+// So are the offsets of smooth outlines of flat arcs with a short fold whose
+// sides meet nowhere (two nearly tangent arcs whose offsets pass each other
+// a hair from the corner): the fold cannot be cut out, and the offset is
+// made with such folds taken as dead, at once where the folds are cut out
+// alone, after the search of the whole chain fails to close its pieces
+// into loops otherwise.
+TEST(OffsetSearch, ShortFoldsWithSidesApartAsTheSearchLeavesThem) {
+    struct Case {
+        int vertices;
+        unsigned seed;
+        double distance;
+        int16_t side;
+    };
+    for (const Case& c : {Case{2000, 0, 0.3, osOut}, Case{2000, 19, 0.3, osIn}, Case{2000, 29, 0.3, osIn},
+                          Case{3000, 2, 1.0, osOut}, Case{3000, 10, 2.0, osIn}}) {
+        std::mt19937 rng(c.seed);
+        const ElementList source = test::SmoothArcShape(rng, c.vertices);
+        const std::array<ProfileList, 2> results = OffsetAloneAndSearched(source, c.distance, c.side);
+        EXPECT_FALSE(results[1].empty()) << c.vertices << " vertices, seed " << c.seed;
+        EXPECT_EQ(results[0], results[1]) << c.vertices << " vertices, seed " << c.seed;
+    }
+}
+
 // So are lobes: where the offsets of the elements on either side of a
 // short element between concave corners cross each other, cutting off it
 // and a fold beside it (the peer's profiles of arcs and lines, from half
