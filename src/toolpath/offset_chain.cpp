@@ -160,12 +160,14 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     const bool checkWhole = closedSide && CompDebug == stFull && SourceTouches;
     // Once more without cutting folds out first: where the offset so made
     // does not keep the distance.
+    // (A switch set for the run once more, cleared however it ends.)
+    struct SetFor {
+        bool& flag;
+        explicit SetFor(bool& f) : flag(f) { flag = true; }
+        ~SetFor() { flag = false; }
+    };
     const auto withoutPreTrim = [&] {
-        struct Restore {
-            OffsetEngine& en;
-            ~Restore() { en.NoFoldPreTrim = false; }
-        } restore{*this};
-        NoFoldPreTrim = true;
+        SetFor noPreTrim(NoFoldPreTrim);
         PreTrimmedFolds = false;
         OffsetChain(chain);
     };
@@ -174,14 +176,8 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     // nothing cut the folds out.
     const auto withFoldsIroned = [&] {
         if (IronFolds || !HadShortFold) Fail(err::InvalidArgument, "The offset of a chain crosses itself where it cannot be trimmed");
-        IronFolds = true;
-        try {
-            OffsetChain(chain);
-        } catch (...) {
-            IronFolds = false;
-            throw;
-        }
-        IronFolds = false;
+        SetFor ironed(IronFolds);
+        OffsetChain(chain);
     };
     const auto takeWholeOutput = [&](ProfileList& into) {
         if (checkWhole || PreTrimmedFolds) {
