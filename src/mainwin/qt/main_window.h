@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "core/editing_choices.h"
 #include "groups/group_host.h"
 #include "mainwin/drawing_editor.h"
 #include "mainwin/message_flash.h"
@@ -83,6 +84,8 @@ public:
     // The "Shape" page and the view's keys and grid box.
     ShapePage* ShapePanel() const { return shapePage_; }
     ISettingsStore& Settings() const { return settings_; }
+    // The slot, operation and drawing mode the pages and the view follow.
+    EditingChoices& Choices() { return choices_; }
     // The machining queue of the "Path" page with its commands.
     PathQueue* PathPanel() const { return pathQueue_.get(); }
     // The operation side of the "Path" page: slot choice, operation buttons
@@ -261,6 +264,7 @@ private:
 
     ISettingsStore& settings_;
     IMessageBox& box_;
+    EditingChoices choices_;  // slot, operation and drawing mode the pages and the view follow
     ShapeRunWindow shapeRun_{*this};
     ParseHooks parseHooks_{shapeRun_, nullptr};
     MainViewWidget* view_ = nullptr;
