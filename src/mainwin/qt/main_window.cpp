@@ -180,6 +180,7 @@ MainWindow::MainWindow(ISettingsStore& settings, IMessageBox& box, QWidget* pare
         const int previous = currentTab_;
         currentTab_ = index;
         if (loaded_ && previous != index) EnterPage(previous);
+        if (loaded_) WidenToShowPage();
     });
     setCentralWidget(central);
 
@@ -216,6 +217,21 @@ void MainWindow::FitMinimumSize() {
     QSize least = QSize(673, 500).expandedTo(minimumSizeHint());
     if (auto* bar = findChild<QToolBar*>("tbMain")) least.setWidth(std::max(least.width(), bar->sizeHint().width()));
     setMinimumSize(least);
+}
+
+void MainWindow::WidenToShowPage() {
+    auto* scroll = qobject_cast<QScrollArea*>(tabMode_->currentWidget());
+    if (!scroll || !isVisible() || isMaximized() || isFullScreen() || isMinimized()) return;
+    const int short_by = scroll->widget()->minimumSizeHint().width() - scroll->viewport()->width();
+    if (short_by <= 0) return;
+    // Never past the right edge of the screen the window is on; what still
+    // does not fit scrolls, as before.
+    QScreen* on = screen();
+    if (!on) return;
+    const QRect frame = frameGeometry();
+    const int room = on->availableGeometry().right() - frame.right();
+    const int wider = std::min(short_by, room);
+    if (wider > 0) resize(width() + wider, height());
 }
 
 bool MainWindow::event(QEvent* e) {
@@ -490,6 +506,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
             return true;
         }
     }
+    // An operation panel or a drawing tab shown on the page: once its layout
+    // is done, the window widens to show the page whole if the screen has room.
+    if (t == QEvent::LayoutRequest && loaded_ && watched == pages_[static_cast<std::size_t>(currentTab_)])
+        QMetaObject::invokeMethod(this, [this] { WidenToShowPage(); }, Qt::QueuedConnection);
     if ((t == QEvent::WhatsThis || t == QEvent::QueryWhatsThis) && watched->isWidgetType() &&
         ShowWhatsThis(static_cast<QWidget*>(watched), e))
         return true;

@@ -256,6 +256,9 @@ private:
     void StorePlacement();
     // The window's minimum: what its pages need, at least 673 x 500.
     void FitMinimumSize();
+    // The window grows to the right, as far as its screen allows, until the
+    // current page no longer scrolls sideways. Maximised, it stays as it is.
+    void WidenToShowPage();
     // Another project (Open, New) under a page other than "Shape": the page
     // is entered again, as from the "Shape" page, so that its slot choices
     // and view are the new project's, and the "Shape" page shows the slots
