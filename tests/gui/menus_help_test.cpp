@@ -213,7 +213,7 @@ TEST_F(MenusTest, NewAfterEditsLeavesAnEmptyProjectWithoutUndoOrPictures) {
     EXPECT_TRUE(UndoStack.Empty());
     EXPECT_FALSE(w->ToolButton("undo")->isEnabled());
     EXPECT_EQ(w->ToolButton("undo")->toolTip(), "Undo (disabled)");
-    EXPECT_EQ(ViewScale, 4);
+    EXPECT_EQ(w->MainView().scale, 4);
     ShapeSlots[1].display = true;  // even shown, the old slot has nothing to show
     w->RepaintView();
     EXPECT_EQ(PixelsOf(green), 0);

@@ -260,7 +260,7 @@ TEST_F(PathRoadTest, TheLeadSegmentShowsAndALeadThatDoesNotFitNamesIt) {
 
 // A left click at drawing point (x, y) of the contour preview's last frame.
 void ClickAt(ContourPreview* p, double x, double y) {
-    const ViewFrame& w = p->Window();
+    const ViewState& w = p->Window();
     const QPointF at((x - w.left) / (w.right - w.left) * p->width(), (w.top - y) / (w.top - w.bottom) * p->height());
     QMouseEvent press(QEvent::MouseButtonPress, at, p->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
