@@ -351,8 +351,8 @@ TEST_F(Contour, ThePreviewStartsWithTheMainViewsSwitchesAndTheButtonsFlipItsOwn)
     EXPECT_TRUE(p.grid && p.cline && p.shapeBox);
     EXPECT_FALSE(p.axis || p.arrows || p.chainNr || p.segNr);
     EXPECT_TRUE(p.autoScale);
-    for (ContourView v : {ContourView::Axis, ContourView::Grid, ContourView::ChainNrs, ContourView::SegNrs,
-                          ContourView::Direction})
+    for (ContourView v :
+         {ContourView::Axis, ContourView::Grid, ContourView::ChainNrs, ContourView::SegNrs, ContourView::Direction})
         model.ToggleView(v);
     EXPECT_TRUE(p.axis && p.chainNr && p.segNr && p.arrows);
     EXPECT_FALSE(p.grid);

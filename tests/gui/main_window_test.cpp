@@ -138,8 +138,9 @@ TEST_F(MainWindowTest, DrawsASlotBuiltFromAShapeProgramInTheDrawingColour) {
     EXPECT_EQ(img.pixelColor(PixelOf(w->View(), 2, 5)), QColor(0, 0, 0));
     // The heading indicator stands at the end, in its own colour.
     const Rgb head = LongToRGB(ColHead);
-    EXPECT_TRUE(Near(img, PixelOf(w->View(), 0, 10 + w->MainView().scale / 44),
-                     QColor::fromRgbF(static_cast<float>(head.r), static_cast<float>(head.g), static_cast<float>(head.b))));
+    EXPECT_TRUE(
+        Near(img, PixelOf(w->View(), 0, 10 + w->MainView().scale / 44),
+             QColor::fromRgbF(static_cast<float>(head.r), static_cast<float>(head.g), static_cast<float>(head.b))));
     EXPECT_TRUE(w->close());
 }
 
@@ -208,7 +209,8 @@ TEST_F(MainWindowTest, TheWheelZoomsAboutTheCursor) {
     EXPECT_DOUBLE_EQ(shown.scale, scale0 * 0.98);
     EXPECT_FALSE(shown.autoScale);
     EXPECT_FALSE(w->ToolButton("scale")->isChecked());
-    const Point3 p1 = PixelToDrawing(at.x(), at.y(), v->width(), v->height(), {shown.left, shown.right, shown.bottom, shown.top});
+    const Point3 p1 =
+        PixelToDrawing(at.x(), at.y(), v->width(), v->height(), {shown.left, shown.right, shown.bottom, shown.top});
     EXPECT_NEAR(p1.x, p0.x, 1e-9);
     EXPECT_NEAR(p1.y, p0.y, 1e-9);
     EXPECT_TRUE(w->close());

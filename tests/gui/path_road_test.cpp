@@ -336,8 +336,8 @@ TEST_F(PathRoadTest, ContourDialogPicksAChainInItsPreviewAndAddsTheEntry) {
     // The preview's switches were its own: the main view's are as they were.
     const ViewState& main = w->MainView();
     EXPECT_EQ(std::make_tuple(main.grid, main.axis, main.chainNr, main.segNr, main.arrows, main.autoScale),
-              std::make_tuple(mainBefore.grid, mainBefore.axis, mainBefore.chainNr, mainBefore.segNr,
-                              mainBefore.arrows, mainBefore.autoScale));
+              std::make_tuple(mainBefore.grid, mainBefore.axis, mainBefore.chainNr, mainBefore.segNr, mainBefore.arrows,
+                              mainBefore.autoScale));
     EXPECT_TRUE(w->View()->RenderingActive());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     auto* list = w->findChild<QListWidget*>("listMQ");

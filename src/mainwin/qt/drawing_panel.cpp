@@ -53,8 +53,8 @@ void PaintNow() {
 
 }  // namespace
 
-DrawingPanel::DrawingPanel(IMessageBox& box, ISettingsStore* settings, IDrawingEditorWindow& window,
-                           ViewState& view, IDrawingPanelHost& host, QWidget* parent)
+DrawingPanel::DrawingPanel(IMessageBox& box, ISettingsStore* settings, IDrawingEditorWindow& window, ViewState& view,
+                           IDrawingPanelHost& host, QWidget* parent)
     : QWidget(parent),
       box_(box),
       settings_(settings),

@@ -63,7 +63,8 @@ private:
 };
 
 MainViewWidget::MainViewWidget(QWidget* parent)
-    : QOpenGLWidget(parent), forward_(std::make_unique<Forward>(*this)),
+    : QOpenGLWidget(parent),
+      forward_(std::make_unique<Forward>(*this)),
       nav_(std::make_unique<MainViewNavigator>(state_, *forward_)) {
     setFormat(ViewSurfaceFormat());
     setMinimumSize(200, 150);
@@ -202,8 +203,8 @@ PickHits SelectionPick(QOpenGLWidget& w, double x, double y, const std::function
 }
 
 PickHits MainViewWidget::PickAt(double x, double y) {
-    PickHits hits =
-        SelectionPick(*this, x, y, [&](const PickRegion& region) { RenderMain(sink_, state_, width(), height(), &region); });
+    PickHits hits = SelectionPick(
+        *this, x, y, [&](const PickRegion& region) { RenderMain(sink_, state_, width(), height(), &region); });
     RequestRepaint();
     return hits;
 }
