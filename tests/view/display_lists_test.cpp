@@ -70,6 +70,28 @@ TEST_F(DisplayLists, GroupElementsArePickedOneToNInChainOrderAndBoxLinesFollow) 
     EXPECT_DOUBLE_EQ(view.segArrows[2][1].angle, 180 + 90);  // end->start points along -X
 }
 
+// A second view (the contour preview) building the same slot from another
+// group, with its own switches, leaves the first view's arrows, highest pick
+// number and lists as they were.
+TEST_F(DisplayLists, EachViewCollectsItsOwnArrowsAndPickNumbers) {
+    Cgrp = {ChainOf({Line(0, 0, 1, 0), Line(1, 0, 1, 1), Line(1, 1, 0, 0)})};
+    PlotGroup(gl, view, 2);
+    const SlotArrows arrows = view.segArrows;
+    ViewState preview;
+    preview.selectionBox = true;
+    RecordingGlSink previewGl;
+    Cgrp = {ChainOf({Line(5, 5, 6, 5)})};
+    Cgrp[0].elements[0].selected = true;
+    PlotGroup(previewGl, preview, 2);
+    EXPECT_EQ(preview.maxElementId, 1);
+    EXPECT_EQ(preview.segArrows[2].size(), 2u);
+    EXPECT_EQ(Names(PickedList(previewGl, BoxList(2), kWide)).size(), 4u);
+    EXPECT_EQ(view.maxElementId, 3);
+    ASSERT_EQ(view.segArrows[2].size(), 4u);
+    EXPECT_EQ(view.segArrows[2][3].pos, arrows[2][3].pos);
+    EXPECT_TRUE(Picked(BoxList(2)).empty());  // no selection box in the first view
+}
+
 // A frame draws each arc with chords no more than a quarter pixel off it,
 // never finer than a degree: few for a small arc, more as the view zooms in.
 TEST_F(DisplayLists, ArcsAreDividedByTheirSizeOnTheScreen) {
