@@ -14,6 +14,7 @@
 #include "mainwin/drawing_editor.h"
 #include "mainwin/recording_drawing_window.h"
 #include "test_chains.h"
+#include "view/view_state.h"
 
 using namespace morv;
 
@@ -49,7 +50,8 @@ std::size_t UndoElements() {
 
 void BM_NestThenMove(benchmark::State& state) {
     RecordingDrawingEditorWindow window;
-    DrawingEditor ed(nullptr, window);
+    ViewState view;
+    DrawingEditor ed(nullptr, window, view);
     std::size_t undoElements = 0, groupElements = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -59,8 +59,8 @@ void PlotCurrentGroup() {
 
 }  // namespace
 
-DrawingEditor::DrawingEditor(ISettingsStore* settings, IDrawingEditorWindow& window)
-    : settings_(settings), window_(window) {
+DrawingEditor::DrawingEditor(ISettingsStore* settings, IDrawingEditorWindow& window, ViewState& view)
+    : settings_(settings), window_(window), view_(view) {
     kinds = kFreshKinds;
 }
 
@@ -160,8 +160,8 @@ void DrawingEditor::Rebuild() {
 }
 
 void DrawingEditor::ShowBoundaryBoxes() {
-    ShowShapeBox = shapeBoxChecked;
-    ShowSelectionBox = selectionBoxChecked;
+    view_.shapeBox = shapeBoxChecked;
+    view_.selectionBox = selectionBoxChecked;
 }
 
 void DrawingEditor::SetBoundaryBox(int box, bool on) {
@@ -244,18 +244,18 @@ void DrawingEditor::SetMode(int mode) {
     // Direction mode forces the arrows on; leaving it gives the tool-bar
     // button, and the arrows with it, the state they had before.
     if (DXFMode == dmDirection) {
-        ViewArrows = savedArrowState != 0;
-        window_.ShowArrowButton(ViewArrows);
+        view_.arrows = savedArrowState != 0;
+        window_.ShowArrowButton(view_.arrows);
     }
-    if (DXFMode == dmOrder) ViewChainNr = false;
+    if (DXFMode == dmOrder) view_.chainNr = false;
     DXFMode = mode;
     GroupRoller();
     if (mode == dmDirection) {
         savedArrowState = window_.ArrowButtonPressed() ? 1 : 0;
         window_.ShowArrowButton(true);
-        ViewArrows = true;
+        view_.arrows = true;
     }
-    if (mode == dmOrder) ViewChainNr = true;
+    if (mode == dmOrder) view_.chainNr = true;
 }
 
 void DrawingEditor::SetSelectionKind(int kind) {

@@ -61,9 +61,11 @@ public:
     virtual void ShowScaleButton(bool pressed) = 0;
 };
 
+// Acts on the state of the view it navigates (its window, pending pan,
+// selection rectangle and rotation centre).
 class MainViewNavigator {
 public:
-    explicit MainViewNavigator(IViewActions& actions) : actions_(actions) {}
+    MainViewNavigator(ViewState& view, IViewActions& actions) : view_(view), actions_(actions) {}
 
     // One wheel step at pixel (x, y) of a w x h view: a positive distance
     // shows more of the drawing (height x 1.02), zero or negative less
@@ -80,8 +82,6 @@ public:
     double DragX = 0, DragY = 0;
     bool PickHit = false;
     double MarqueeX0 = 0, MarqueeY0 = 0;
-    // The selection rectangle being dragged over the main view.
-    Marquee marquee;
     bool PickEnabled = false;
     int32_t CursorIdLast = 0, CursorIdFirst = 0;
 
@@ -89,6 +89,7 @@ private:
     void ReleaseAutoFit();
     void Pick(double x, double y, IPickSource& picker);
 
+    ViewState& view_;
     IViewActions& actions_;
 };
 

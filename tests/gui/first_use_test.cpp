@@ -78,8 +78,9 @@ protected:
     bool Drawn(double x, double y) {
         MainViewWidget* v = w->View();
         const QImage img = v->grabFramebuffer();
-        const int px = static_cast<int>((x - ViewLeft) / (ViewRight - ViewLeft) * v->width());
-        const int py = static_cast<int>((ViewTop - y) / (ViewTop - ViewBottom) * v->height());
+        const ViewState& shown = v->State();
+        const int px = static_cast<int>((x - shown.left) / (shown.right - shown.left) * v->width());
+        const int py = static_cast<int>((shown.top - y) / (shown.top - shown.bottom) * v->height());
         const Rgb c = LongToRGB(ColDraw);
         const QColor draw = QColor::fromRgbF(static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b));
         for (int dy = -1; dy <= 1; ++dy)

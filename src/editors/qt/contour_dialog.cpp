@@ -122,8 +122,8 @@ ContourDialog::~ContourDialog() {
     if (!unloaded_) model_.Unload();
 }
 
-bool ContourDialog::LoadDialog() {
-    const bool ok = RunCommand([&] { model_.Load(); });
+bool ContourDialog::LoadDialog(const ViewState& mainView) {
+    const bool ok = RunCommand([&] { model_.Load(mainView); });
     Show();
     return ok;
 }
@@ -478,7 +478,7 @@ QWidget* ContourDialog::BuildRight() {
     preview_ = new ContourPreview(model_.preview, right);
     preview_->rebuildLists = [this](IGlSink& gl) {
         if (PathShape < 0 || PathShape >= kSlotCount) return;
-        PlotGroup(gl, PathShape);
+        PlotGroup(gl, model_.preview, PathShape);
         PlotCLChain(gl, PathShape, model_.tabGroup);
     };
     preview_->mouseDown = [this](int b, int s, double x, double y) {

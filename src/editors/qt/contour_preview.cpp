@@ -15,7 +15,7 @@ namespace {
 int ButtonMask(Qt::MouseButtons b) { return ((b & Qt::LeftButton) ? 1 : 0) | ((b & Qt::RightButton) ? 2 : 0); }
 }  // namespace
 
-ContourPreview::ContourPreview(ViewFrame& window, QWidget* parent) : QOpenGLWidget(parent), window_(window) {
+ContourPreview::ContourPreview(ViewState& window, QWidget* parent) : QOpenGLWidget(parent), window_(window) {
     setFormat(ViewSurfaceFormat());
     setMinimumSize(200, 150);
     setObjectName("PlotCL");

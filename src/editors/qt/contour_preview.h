@@ -15,9 +15,9 @@ namespace morv {
 class ContourPreview : public QOpenGLWidget, public IPickSource {
     Q_OBJECT
 public:
-    // window: the preview's window, kept by the dialog's model.
-    explicit ContourPreview(ViewFrame& window, QWidget* parent = nullptr);
-    const ViewFrame& Window() const { return window_; }
+    // window: the preview's view state, kept by the dialog's model.
+    explicit ContourPreview(ViewState& window, QWidget* parent = nullptr);
+    const ViewState& Window() const { return window_; }
 
     // Builds the lists a new context needs (the slot, its tab pieces).
     std::function<void(IGlSink&)> rebuildLists;
@@ -43,7 +43,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
-    ViewFrame& window_;
+    ViewState& window_;
     GlApiSink sink_;
     int frames_ = 0;
 };

@@ -288,20 +288,21 @@ void MainWindow::LoadWindowState() {
         tabMode_->setCurrentIndex(pgShape);
         ShapeSlots[CurSlot].source = ssSDL;
         ShapeSlots[CurSlot].display = true;  // the current slot is shown while it is current
-        ViewCline = true;
-        ViewAutoScale = true;
-        ViewGrid = SettingFlag(settings_, "Options", "ShowGrid");
-        ViewAxis = SettingFlag(settings_, "Options", "ShowAxis");
-        ViewHead = true;
+        ViewState& view = MainView();
+        view.cline = true;
+        view.autoScale = true;
+        view.grid = SettingFlag(settings_, "Options", "ShowGrid");
+        view.axis = SettingFlag(settings_, "Options", "ShowAxis");
+        view.head = true;
         BarButton("cline").setChecked(true);
         BarButton("scale").setChecked(true);
-        BarButton("grid").setChecked(ViewGrid);
-        BarButton("axis").setChecked(ViewAxis);
+        BarButton("grid").setChecked(view.grid);
+        BarButton("axis").setChecked(view.axis);
         BarButton("head").setChecked(true);
-        BarButton("arrow").setChecked(ViewArrows);
-        BarButton("segnr").setChecked(ViewSegNr);
-        BarButton("chanr").setChecked(ViewChainNr);
-        viewKeys_->GridBox()->setVisible(ViewGrid);
+        BarButton("arrow").setChecked(view.arrows);
+        BarButton("segnr").setChecked(view.segNr);
+        BarButton("chanr").setChecked(view.chainNr);
+        viewKeys_->GridBox()->setVisible(view.grid);
     });
 }
 
@@ -313,22 +314,23 @@ void MainWindow::ToolBarButton(const std::string& key, bool checked) {
         if (key == "save") return static_cast<void>(pathQueue_->Output().SaveProject());
         if (key == "wiz") return ShowWizards();
         if (key == "undo") return PopUndo();
-        if (key == "head") ViewHead = checked;
-        else if (key == "arrow") ViewArrows = checked;
-        else if (key == "segnr") ViewSegNr = checked;
-        else if (key == "chanr") ViewChainNr = checked;
-        else if (key == "scale") ViewAutoScale = checked;
+        ViewState& view = MainView();
+        if (key == "head") view.head = checked;
+        else if (key == "arrow") view.arrows = checked;
+        else if (key == "segnr") view.segNr = checked;
+        else if (key == "chanr") view.chainNr = checked;
+        else if (key == "scale") view.autoScale = checked;
         else if (key == "grid") {
-            ViewGrid = checked;
+            view.grid = checked;
             viewKeys_->GridBox()->setVisible(checked);
             if (checked) viewKeys_->Keys().SetGridStep(0);
             settings_.SaveSetting("Options", "ShowGrid", FlagText(checked));
         } else if (key == "axis") {
-            ViewAxis = checked;
+            view.axis = checked;
             settings_.SaveSetting("Options", "ShowAxis", FlagText(checked));
         } else if (key == "cline") {
             // The lists capture the switch: show it by rebuilding them.
-            ViewCline = checked;
+            view.cline = checked;
             view_->RebuildSlotLists();
         }
         view_->RequestRepaint();
@@ -357,6 +359,7 @@ void MainWindow::NewProject() {
                       mb::YesNo | mb::Question | mb::DefaultButton2) != mb::Yes)
             return;
         ResetSharedState(StateScope::Project);
+        MainView().ResetWindow();
         // Nothing of the old job stays: no undo back into it, no picture of it.
         ClearUndo();
         view_->RebuildSlotLists();
@@ -462,12 +465,13 @@ CadHooks MainWindow::ShapeHooks() {
     return h;
 }
 void MainWindow::PlotGroup(int slot) { view_->PlotGroupNow(slot); }
+ViewState& MainWindow::MainView() { return view_->State(); }
 void MainWindow::ShowScaleButton(bool pressed) { BarButton("scale").setChecked(pressed); }
 
 void MainWindow::SuspendView() { view_->SuspendRendering(); }
 
 void MainWindow::ResumeView() {
-    if (view_->height() > 0) GLAspect = static_cast<double>(view_->width()) / view_->height();
+    if (view_->height() > 0) MainView().aspect = static_cast<double>(view_->width()) / view_->height();
     view_->RebuildIndicators();
     view_->PlotSlot(CurSlot);
     view_->ResumeRendering();

@@ -75,6 +75,8 @@ public:
     ~MainWindow() override;
 
     MainViewWidget* View() const { return view_; }
+    // The main view's state (its switches, window, arrows).
+    ViewState& MainView();
     QTabWidget* Tabs() const { return tabMode_; }
     enum Page { pgPath = 0, pgConstraint = 1, pgShape = 2 };
     // The page's area, for the panels that fill it.

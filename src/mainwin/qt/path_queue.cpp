@@ -45,7 +45,9 @@ void PathQueue::ProcessCAM(int slot) {
 
 void PathQueue::ShowShape(int slot, int mode) {
     panel_.op.selectedMQ = MQList.index;
-    w_.View()->Draw([&](IGlSink& gl) { RunCommand([&] { morv::ShowShape(slot, mode, panel_.op, settings_, gl); }); });
+    w_.View()->Draw([&](IGlSink& gl) {
+        RunCommand([&] { morv::ShowShape(slot, mode, panel_.op, settings_, gl, w_.MainView()); });
+    });
 }
 
 void PathQueue::RenderMain() { w_.RepaintView(); }

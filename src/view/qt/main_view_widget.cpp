@@ -63,8 +63,9 @@ private:
 };
 
 MainViewWidget::MainViewWidget(QWidget* parent)
-    : QOpenGLWidget(parent), forward_(std::make_unique<Forward>(*this)),
-      nav_(std::make_unique<MainViewNavigator>(*forward_)) {
+    : QOpenGLWidget(parent),
+      forward_(std::make_unique<Forward>(*this)),
+      nav_(std::make_unique<MainViewNavigator>(state_, *forward_)) {
     setFormat(ViewSurfaceFormat());
     setMinimumSize(200, 150);
     setMouseTracking(false);
@@ -105,7 +106,7 @@ void MainViewWidget::PlotGroupNow(int slot) {
         MainViewWidget& w;
         ~Repaint() { w.RequestRepaint(); }
     } repaint{*this};
-    WithContext([&] { PlotGroup(sink_, slot); });
+    WithContext([&] { PlotGroup(sink_, state_, slot); });
 }
 
 void MainViewWidget::Draw(const std::function<void(IGlSink&)>& f) {
@@ -118,11 +119,11 @@ void MainViewWidget::BuildSlotList(int s) {
     RunCommand([&] {
         if (sl.source == ssCAD && s == CurSlot) {
             // A drawing being filtered is held by its slot alone (Cgrp empty).
-            PlotGroupOf(sink_, s, Cgrp.empty() ? sl.grp : Cgrp);
+            PlotGroupOf(sink_, state_, s, Cgrp.empty() ? sl.grp : Cgrp);
         } else if (sl.source == ssCAD) {
-            PlotHeldGroup(sink_, s, sl.grp);
+            PlotHeldGroup(sink_, state_, s, sl.grp);
         } else {
-            PlotChainOf(sink_, s, sl.chain);
+            PlotChainOf(sink_, state_, s, sl.chain);
         }
     });
 }
@@ -156,7 +157,7 @@ void MainViewWidget::initializeGL() {
 }
 
 void MainViewWidget::resizeGL(int w, int h) {
-    if (h > 0) GLAspect = static_cast<double>(w) / h;
+    if (h > 0) state_.aspect = static_cast<double>(w) / h;
 }
 
 void MainViewWidget::paintGL() {
@@ -169,7 +170,7 @@ void MainViewWidget::paintGL() {
     sink_.LoadIdentity();
     sink_.MatrixMode(GlMatrix::ModelView);
     sink_.LoadIdentity();
-    RenderMain(sink_, nav_->marquee, width(), height());
+    RenderMain(sink_, state_, width(), height());
 }
 
 PickHits SelectionPick(QOpenGLWidget& w, double x, double y, const std::function<void(const PickRegion&)>& render) {
@@ -202,8 +203,8 @@ PickHits SelectionPick(QOpenGLWidget& w, double x, double y, const std::function
 }
 
 PickHits MainViewWidget::PickAt(double x, double y) {
-    PickHits hits =
-        SelectionPick(*this, x, y, [&](const PickRegion& region) { RenderMain(sink_, nav_->marquee, width(), height(), &region); });
+    PickHits hits = SelectionPick(
+        *this, x, y, [&](const PickRegion& region) { RenderMain(sink_, state_, width(), height(), &region); });
     RequestRepaint();
     return hits;
 }
