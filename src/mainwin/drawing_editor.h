@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/editing_choices.h"
 #include "dxf/dxf_model.h"
 #include "dxf/normalize.h"
 #include "groups/chain_measures.h"
@@ -77,8 +78,9 @@ public:
 class DrawingEditor {
 public:
     // settings: Options Metric, DXFCOU, DXFjoin, DXFremove and Setup
-    // RecentDXFFile. May be null (defaults, nothing remembered).
-    DrawingEditor(ISettingsStore* settings, IDrawingEditorWindow& window);
+    // RecentDXFFile. May be null (defaults, nothing remembered). The editor
+    // works on the slot being edited, choices.slot.
+    DrawingEditor(ISettingsStore* settings, IDrawingEditorWindow& window, EditingChoices& choices);
 
     // --- import filter ---
     // Reads the drawing at path into the current slot and shows the filter
@@ -241,6 +243,10 @@ private:
     template <class Op>
     void ScopedCommand(const char* desc, int32_t count, Op op);
 
+    // The slot being edited.
+    ShapeSlot& Current();
+    // Cgrp recomputed, stored into the slot being edited and replotted.
+    void ShowGroup();
     void RebuildThroughFlatChain();
     bool RequireElements();
     void Refuse(const std::string& message);
@@ -250,6 +256,7 @@ private:
 
     ISettingsStore* settings_;
     IDrawingEditorWindow& window_;
+    EditingChoices& choices_;
     IMessageBox* box_ = nullptr;
     bool busy_ = false;
     int burst_ = 0;

@@ -56,7 +56,8 @@ protected:
     ScopedGroupEditorHost scoped{&host};
     MemorySettingsStore settings;
     RecordingDrawingEditorWindow window;
-    DrawingEditor ed{&settings, window};
+    EditingChoices choices;
+    DrawingEditor ed{&settings, window, choices};
 };
 
 TEST_F(DrawingEditorTest, OpenShowsTheFilterWithEveryLayerOn) {

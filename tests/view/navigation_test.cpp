@@ -54,7 +54,8 @@ protected:
     void Click(int shift = 0) { nav.PressButton(1, shift, 50, 60, picker); }
     FakeActions actions;
     FakePicker picker;
-    MainViewNavigator nav{actions};
+    EditingChoices choices;
+    MainViewNavigator nav{actions, choices};
 };
 }  // namespace
 
@@ -98,7 +99,7 @@ TEST_F(Navigation, DragsPanAndZoom) {
 }
 
 TEST_F(Navigation, AClickOnAnElementOfTheCurrentSlotTogglesIt) {
-    CurSlot = 3;
+    choices.slot = 3;
     picker.hits.records = {{{3}, kDepthJump, kDepthJump}, {{3, 7}, kDepthElement, kDepthElement},
                            {{3, 9}, kDepthElement, kDepthElement}};
     Click();
@@ -109,7 +110,7 @@ TEST_F(Navigation, AClickOnAnElementOfTheCurrentSlotTogglesIt) {
 }
 
 TEST_F(Navigation, MissesSetTheMarqueeAnchor) {
-    CurSlot = 3;
+    choices.slot = 3;
     const std::vector<std::vector<HitRecord>> misses = {
         {},                                                   // nothing
         {{{4, 2}, kDepthElement, kDepthElement}},             // another slot

@@ -20,7 +20,8 @@ namespace morv {
 class MainViewWidget : public QOpenGLWidget, public ISlotPlotter, public IPickSource {
     Q_OBJECT
 public:
-    explicit MainViewWidget(QWidget* parent = nullptr);
+    // choices: the main window's; the view draws and picks in its slot.
+    explicit MainViewWidget(EditingChoices& choices, QWidget* parent = nullptr);
     ~MainViewWidget() override;
 
     // Where clicks and rectangles act (the main window); nullptr: nowhere.
@@ -77,6 +78,7 @@ private:
     bool suspended_ = false;
     int frames_ = 0;
     IViewActions* actions_ = nullptr;
+    EditingChoices& choices_;
     std::unique_ptr<Forward> forward_;
     std::unique_ptr<MainViewNavigator> nav_;
 };
