@@ -51,16 +51,16 @@ std::size_t UndoElements() {
 void BM_NestThenMove(benchmark::State& state) {
     RecordingDrawingEditorWindow window;
     ViewState view;
-    DrawingEditor ed(nullptr, window, view);
+    EditingChoices choices;
+    DrawingEditor ed(nullptr, window, view, choices);
     std::size_t undoElements = 0, groupElements = 0;
     for (auto _ : state) {
         state.PauseTiming();
         UndoStack.Clear();
-        CurSlot = 0;
         ShapeSlots[0].source = ssCAD;
         ShapeSlots[0].active = true;
         Cgrp = Part();
-        GroupRoller();
+        GroupRoller(choices.slot);
         ed.nestRows = ed.nestCols = "50";
         state.ResumeTiming();
         ed.Nest();

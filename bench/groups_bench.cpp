@@ -30,7 +30,7 @@ ElementList Drawing(int64_t n) {
 void LoadGroup(int64_t n) {
     ShapeSlots[0].chain = Drawing(n);
     ExplodeChain(0, false, false);
-    GroupRoller();
+    GroupRoller(0);
 }
 
 void BM_Explode(benchmark::State& state) {
@@ -46,7 +46,7 @@ BENCHMARK(BM_Explode)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN);
 void BM_Flatten(benchmark::State& state) {
     LoadGroup(state.range(0));
     for (auto _ : state) {
-        ChainfromGroup();
+        ChainfromGroup(0);
         benchmark::DoNotOptimize(WorkChain.data());
     }
     state.SetComplexityN(state.range(0));
@@ -57,7 +57,7 @@ void BM_Recompute(benchmark::State& state) {
     LoadGroup(state.range(0));
     DXFMode = dmOrder;
     for (auto _ : state) {
-        GroupRoller();
+        GroupRoller(0);
         benchmark::ClobberMemory();
     }
     DXFMode = dmNone;
@@ -167,7 +167,7 @@ void BM_UndoPushPop(benchmark::State& state) {
     UndoStack.Clear();
     for (auto _ : state) {
         PushUndo("Rotate CW");
-        PopUndo();
+        PopUndo(0);
     }
 }
 BENCHMARK(BM_UndoPushPop);
@@ -179,7 +179,7 @@ void BM_UndoPushPopAtDepth(benchmark::State& state) {
     for (int64_t i = 0; i < state.range(0); ++i) PushUndo("Move");
     for (auto _ : state) {
         PushUndo("Rotate CW");
-        PopUndo();
+        PopUndo(0);
     }
     UndoStack.Clear();
 }

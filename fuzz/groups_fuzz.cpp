@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t picks = GroupNumberPicks();
     if (ShapeSlots[0].nsegs != (Cgrp.empty() ? 0 : picks)) __builtin_trap();
     PushUndo("Fuzz");
-    ChainfromGroup();
+    ChainfromGroup(0);
     std::size_t jumps = 0;
     for (const ChainElement& e : WorkChain)
         if (!e.cut) ++jumps;
@@ -71,14 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ShapeSlots[1].chain = WorkChain;
     ExplodeChain(1, true, true);
     CheckChains();
-    GroupRoller();
+    GroupRoller(0);
     for (int mode = -1; mode <= 9; ++mode) GroupSelect(mode);
     GroupMarqueeSelect({-1, -1, 0}, {2, 2, 0});
     int32_t last = 0, first = 0;
     GroupToggleSelect(size > 1 ? data[1] : 1, size > 3 && (data[3] & 1), last, first);
-    GroupSetOrder(size > 2 ? data[2] : 1, 3);
-    GroupSetOrderAll(2);
-    PopUndo();
+    GroupSetOrder(size > 2 ? data[2] : 1, 3, 0);
+    GroupSetOrderAll(2, 0);
+    PopUndo(0);
     CheckChains();
     for (const GroupChain& c : Cgrp)
         if (c.closed && c.hand != 1 && c.hand != -1) __builtin_trap();
@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckChains(kept);
     CheckChains(removed);
     if (ElementCount(kept) + ElementCount(removed) != ElementCount(Cgrp)) __builtin_trap();
-    SplitGroupSelected(2, true);
+    SplitGroupSelected(2, true, 0);
     CheckChains();
     if (Cgrp != removed) __builtin_trap();
     return 0;

@@ -49,11 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     RecordingGroupEditorHost host;
     ScopedGroupEditorHost scoped{&host};
-    CurSlot = 0;
     ShapeSlots[0].source = ssCAD;
     ShapeSlots[0].active = true;
     try {
-        const PlaceTextResult r = PlaceText(text, "1.5", "-2", *font, metric, single);
+        const PlaceTextResult r = PlaceText(text, "1.5", "-2", *font, metric, single, 0);
         if (!std::isfinite(r.endX)) __builtin_trap();
     } catch (const MorvError&) {
         return 0;

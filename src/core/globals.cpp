@@ -15,7 +15,6 @@ ElementList WorkChain;
 ElementList DChain;
 Group Cgrp;
 
-int CurSlot = 0;
 int CurOpType = 0;
 int PathShape = 0;
 std::string ProjectPath;
@@ -46,7 +45,6 @@ namespace {
 const SharedStateReset kProjectReset(StateScope::Project, ResetProjectState);
 
 const SharedStateReset kRunReset(StateScope::Everything, [] {
-    CurSlot = 0;
     CurOpType = 0;
     PathShape = 0;
     DXFMode = dmNone;

@@ -16,7 +16,6 @@ extern ElementList DChain;     // construction elements of the running program
 extern Group Cgrp;             // the group being edited
 
 // Editing state.
-extern int CurSlot;            // slot being edited, 0..10
 extern int CurOpType;          // OpType being made or edited
 extern int PathShape;          // slot chosen for the operation being made
 extern std::string ProjectPath;

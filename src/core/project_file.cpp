@@ -65,7 +65,7 @@ void Commit(ProjectReadResult& r, const std::string& path, const ProjectEnv& env
     ProjectPath = path;
     ProjectChanged = false;
     // The group being edited and the working chain are the current slot's.
-    const std::size_t cur = CurSlot >= 0 && CurSlot < kSlotCount ? static_cast<std::size_t>(CurSlot) : 0;
+    const std::size_t cur = env.slot >= 0 && env.slot < kSlotCount ? static_cast<std::size_t>(env.slot) : 0;
     Cgrp = ShapeSlots[cur].grp;
     if (env.plotter) {
         for (std::size_t s = 0; s < kUserSlotCount; ++s) {

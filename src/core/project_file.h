@@ -107,6 +107,7 @@ struct ProjectEnv {
     IProjectRebuild* rebuild = nullptr;  // see ParseProjectFile
     std::function<void()> adjCaption;    // the main window's caption
     std::function<void()> repaint;       // the main view, after a refusal box
+    int slot = 0;                        // the slot being edited (see ReadMorvFile)
 };
 
 // Writes the project (ShapeSlots 0..9, MQ entries of the queue list's lines)
@@ -125,8 +126,8 @@ struct ProjectOpenResult {
 
 // Reads the project file at path. Only a file read whole replaces the open
 // project (user slots, queue entries, queue list, ProjectPath, ProjectChanged
-// false, caption; WorkChain and Cgrp then hold the current slot's chain and
-// group); a refused file shows its message box, a damaged or unreadable
+// false, caption; WorkChain and Cgrp then hold the chain and group of
+// env.slot, the slot being edited); a refused file shows its message box, a damaged or unreadable
 // one is reported through the tracer, and both leave the open project
 // exactly as it was. Queue list lines of versions 7 to 9 are rewritten in the
 // style Options/MQDescType chooses.

@@ -11,13 +11,13 @@
 
 namespace morv {
 
-DxfExportLogic::DxfExportLogic(ISettingsStore& settings, IFileDialog& dialog, DxfRunProgram runProgram)
+DxfExportLogic::DxfExportLogic(ISettingsStore& settings, IFileDialog& dialog, int current, DxfRunProgram runProgram)
     : settings_(settings), dialog_(dialog), runProgram_(std::move(runProgram)), savedHelp_(CurrentHelpID) {
     MORV_TRACE("Form_Load");
     CurrentHelpID = kHelpDxfExport;
     for (int i = 0; i < kUserSlotCount; ++i) {
         const bool active = ShapeSlots[static_cast<std::size_t>(i)].active;
-        boxes_[static_cast<std::size_t>(i)] = DxfExportBox{active, active && i == CurSlot};
+        boxes_[static_cast<std::size_t>(i)] = DxfExportBox{active, active && i == current};
     }
 }
 

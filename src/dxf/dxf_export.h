@@ -23,8 +23,9 @@ using DxfExportBoxes = std::array<DxfExportBox, kUserSlotCount>;
 class DxfExportLogic {
 public:
     // Opening: the help context becomes the window's own; the box of every
-    // active slot is enabled, the current slot's ticked when it is active.
-    DxfExportLogic(ISettingsStore& settings, IFileDialog& dialog, DxfRunProgram runProgram);
+    // active slot is enabled, that of `current` (the slot being edited)
+    // ticked when it is active.
+    DxfExportLogic(ISettingsStore& settings, IFileDialog& dialog, int current, DxfRunProgram runProgram);
     // Gives the help context back.
     ~DxfExportLogic();
     DxfExportLogic(const DxfExportLogic&) = delete;

@@ -169,12 +169,11 @@ void DxfR12Writer::Footer() {
 namespace {
 
 // Keeps the shared state the export borrows and gives it back, also when the
-// export fails: the group being edited, the working chains, the current slot
-// and every slot the export touched.
+// export fails: the group being edited, the working chains and every slot the
+// export touched.
 class ExportLoan {
 public:
-    ExportLoan()
-        : cgrp_(std::move(Cgrp)), work_(std::move(WorkChain)), dchain_(std::move(DChain)), cur_(CurSlot) {
+    ExportLoan() : cgrp_(std::move(Cgrp)), work_(std::move(WorkChain)), dchain_(std::move(DChain)) {
         Cgrp.clear();
         WorkChain.clear();
         DChain.clear();
@@ -184,7 +183,6 @@ public:
         Cgrp = std::move(cgrp_);
         WorkChain = std::move(work_);
         DChain = std::move(dchain_);
-        CurSlot = cur_;
     }
     ExportLoan(const ExportLoan&) = delete;
     ExportLoan& operator=(const ExportLoan&) = delete;
@@ -199,7 +197,6 @@ private:
     Group cgrp_;
     ElementList work_;
     ElementList dchain_;
-    int cur_;
     std::vector<std::pair<int, ShapeSlot>> slots_;
 };
 
@@ -207,7 +204,6 @@ private:
 // behalf.
 Group ExportGroup(ExportLoan& loan, int index, const DxfRunProgram& runProgram) {
     ShapeSlot& slot = loan.Borrow(index);
-    CurSlot = index;
     Cgrp.clear();
     if (slot.source == ssSDL && slot.active) {
         if (slot.chain.empty() && runProgram) runProgram(index);
@@ -217,7 +213,7 @@ Group ExportGroup(ExportLoan& loan, int index, const DxfRunProgram& runProgram) 
     } else {
         Cgrp = slot.grp;
         if (Cgrp.empty()) return {};
-        GroupRoller();
+        GroupRoller(index);
     }
     return std::move(Cgrp);
 }

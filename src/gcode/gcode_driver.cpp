@@ -59,7 +59,7 @@ const ShapeSlot& SlotOf(const MQEntry& e, const SlotTable& slots) {
 // Cgrp from the entry's slot, WorkChain flattened from it.
 void SlotChain(const MQEntry& e, const SlotTable& slots) {
     Cgrp = SlotOf(e, slots).grp;
-    ChainfromGroup();
+    ChainfromGroup(e.pshape);
 }
 
 // Transforms WorkChain by x' = a x + c y, y' = b x + d y.

@@ -29,25 +29,14 @@ ChainElement Jump(const Point3& from, const Point3& to) {
     return j;
 }
 
-// Runs the recompute with CurSlot set to `slot`, restoring it afterwards,
-// also when the recompute fails.
-void RollerForSlot(int slot) {
-    struct Restore {
-        int saved = CurSlot;
-        ~Restore() { CurSlot = saved; }
-    } restore;
-    CurSlot = slot;
-    GroupRoller();
-}
-
 }  // namespace
 
-void ChainfromGroup() {
+void ChainfromGroup(int slot) {
     MORV_TRACE("ChainfromGroup");
     CheckNoEmptyChain();
     WorkChain.clear();
     if (Cgrp.empty()) return;
-    GroupRoller();
+    GroupRoller(slot);
     std::size_t total = Cgrp.size();
     for (const GroupChain& c : Cgrp) total += c.elements.size();
     WorkChain.reserve(total);
@@ -66,7 +55,7 @@ namespace {
 void StoreGroup(int slot, bool move) {
     ShapeSlot& s = ShapeSlots[IndexIn(ShapeSlots, slot)];
     CheckNoEmptyChain();
-    RollerForSlot(slot);
+    GroupRoller(slot);
     if (!s.active || Cgrp.empty()) {
         // The slot lost its group: nothing of it is left to count.
         s.nclosed = s.nopen = s.npoints = s.nsegs = 0;

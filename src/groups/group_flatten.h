@@ -2,15 +2,15 @@
 // From the group being edited back to a flat list, and into its slot.
 namespace morv {
 
-// Rebuilds WorkChain from Cgrp (recomputed on the way): the chains' elements
+// Rebuilds WorkChain from Cgrp, the group of `slot` (recomputed on the way,
+// which marks that slot as GroupRoller does): the chains' elements
 // in order, a jump between consecutive chains, and a jump from the origin
 // before the first chain unless it starts exactly at (0, 0). WorkChain is
 // left empty when Cgrp is. A chain without elements is refused before
 // anything changes.
-void ChainfromGroup();
+void ChainfromGroup(int slot);
 
-// Recomputes Cgrp on behalf of `slot` (CurSlot is that slot for the time of
-// the recompute and the same as before afterwards) and stores the group and
+// Recomputes Cgrp on behalf of `slot` and stores the group and
 // its summary in the slot: counts of closed, open and point chains and of
 // elements, the hand of the last chain (1 or 0) and the geometry flag. An
 // empty Cgrp leaves the slot inactive (result 4) with an empty group and

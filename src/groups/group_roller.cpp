@@ -10,10 +10,6 @@
 namespace morv {
 namespace {
 
-ShapeSlot& CurrentSlot() {
-    return ShapeSlots[IndexIn(ShapeSlots, CurSlot)];
-}
-
 void MeasureChain(GroupChain& c) {
     double len = 0;
     bool first = true;
@@ -72,9 +68,9 @@ void ColourChain(GroupChain& c) {
 
 }  // namespace
 
-bool ExistsCgrp() {
+bool ExistsCgrp(int slot) {
     MORV_TRACE("ExistsCgrp");
-    ShapeSlot& s = CurrentSlot();
+    ShapeSlot& s = ShapeSlots[IndexIn(ShapeSlots, slot)];
     // A program whose text fails keeps its result: a group made from its
     // last good chain does not make the text good again.
     const bool failing = FailingProgram(s);
@@ -89,9 +85,9 @@ bool ExistsCgrp() {
     return false;
 }
 
-void GroupRoller() {
+void GroupRoller(int slot) {
     MORV_TRACE("GroupRoller");
-    if (!ExistsCgrp()) return;
+    if (!ExistsCgrp(slot)) return;
     for (GroupChain& c : Cgrp) {
         RollChain(c);
         ColourChain(c);

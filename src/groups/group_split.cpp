@@ -10,10 +10,10 @@
 
 namespace morv {
 
-void SplitGroupSelected(int target, bool move) {
+void SplitGroupSelected(int target, bool move, int current) {
     MORV_TRACE("SplitGroupSelected");
     ShapeSlot& targetSlot = ShapeSlots[IndexIn(ShapeSlots, target)];
-    if (move && target == CurSlot)
+    if (move && target == current)
         Fail(err::InvalidArgument, "The selection cannot be moved into the slot being edited");
 
     Group part = Cgrp;

@@ -11,8 +11,8 @@ namespace morv {
 // without it Cgrp stays whole; either way nothing in it is selected
 // afterwards. With nothing selected neither the slot nor Cgrp changes.
 // Refused before anything changes: a target outside 0 to 10, and a move into
-// the current slot (the slot's group is rewritten from Cgrp afterwards, so
-// the part would be lost).
-void SplitGroupSelected(int target, bool move);
+// the slot being edited, `current` (its group is rewritten from Cgrp
+// afterwards, so the part would be lost).
+void SplitGroupSelected(int target, bool move, int current);
 
 }  // namespace morv

@@ -82,7 +82,7 @@ void PushUndo(const std::string& desc) {
     ShowUndoState();
 }
 
-void PopUndo() {
+void PopUndo(int slot) {
     MORV_TRACE("PopUndo");
     if (UndoStack.Empty()) return;
     // Everything that can fail is read before anything changes.
@@ -101,8 +101,8 @@ void PopUndo() {
     }
     ShowUndoState();
     GroupSelect(smNone);
-    host.PlotGroup(CurSlot);
-    UpdateGroupShape(CurSlot);
+    host.PlotGroup(slot);
+    UpdateGroupShape(slot);
 }
 
 void ClearUndo() {

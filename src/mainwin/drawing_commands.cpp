@@ -24,14 +24,6 @@ namespace morv {
 
 namespace {
 
-ShapeSlot& Current() { return ShapeSlots[static_cast<std::size_t>(CurSlot)]; }
-
-void ShowGroup() {
-    GroupRoller();
-    UpdateGroupShape(CurSlot);
-    GroupEditorHost().PlotGroup(CurSlot);
-}
-
 // A number as typed in a box: its leading number, "." as the decimal point.
 double Lead(const std::string& text) { return Val(text); }
 
@@ -81,6 +73,14 @@ std::string NextRotationAngle(const std::string& text) {
     return NextInCycle(text, {{1, "1"}, {5, "5"}, {10, "10"}, {45, "45"}, {90, "90"}}, "0.1");
 }
 
+ShapeSlot& DrawingEditor::Current() { return ShapeSlots[static_cast<std::size_t>(choices_.slot)]; }
+
+void DrawingEditor::ShowGroup() {
+    GroupRoller(choices_.slot);
+    UpdateGroupShape(choices_.slot);
+    GroupEditorHost().PlotGroup(choices_.slot);
+}
+
 void DrawingEditor::Refuse(const std::string& message) {
     GroupEditorHost().SetStatusText(message);
     window_.FlashStatus();
@@ -93,12 +93,12 @@ bool DrawingEditor::RequireElements() {
 }
 
 void DrawingEditor::RebuildThroughFlatChain() {
-    ChainfromGroup();
+    ChainfromGroup(choices_.slot);
     NormalizeChain(settings_, progress);
     ShapeSlot& s = Current();
     s.chain = std::move(WorkChain);
     WorkChain.clear();
-    ExplodeChain(CurSlot, false, false);
+    ExplodeChain(choices_.slot, false, false);
     s.chain.clear();
 }
 
@@ -330,18 +330,18 @@ void DrawingEditor::ApplyOffset(bool keep) {
     } catch (...) {
         busy_ = false;
         // The engine put the group back; the entry goes with the command.
-        PopUndo();
+        PopUndo(choices_.slot);
         throw;
     }
     busy_ = false;
     if (Cgrp.empty()) {
-        PopUndo();
+        PopUndo(choices_.slot);
         Refuse("The offset left no elements; the shape is as it was.");
         return;
     }
-    if (offsetStage == stFull) GroupRoller();
-    GroupEditorHost().PlotGroup(CurSlot);
-    UpdateGroupShape(CurSlot);
+    if (offsetStage == stFull) GroupRoller(choices_.slot);
+    GroupEditorHost().PlotGroup(choices_.slot);
+    UpdateGroupShape(choices_.slot);
 }
 
 // --- nesting ---
@@ -404,7 +404,7 @@ void DrawingEditor::PrepareSlotStrip() {
         const ShapeSlot& s = ShapeSlots[static_cast<std::size_t>(i)];
         // Only an empty slot without program text takes a push.
         slotEnabled[static_cast<std::size_t>(i)] =
-            i != CurSlot && (pull ? s.active : !s.active && s.sdltext.empty());
+            i != choices_.slot && (pull ? s.active : !s.active && s.sdltext.empty());
     }
     loadSelectedShown = true;
     SetLoadSelected(loadSelected);
@@ -420,7 +420,7 @@ void DrawingEditor::ImportShape() {
     MORV_TRACE("butDXFloadshape_Click");
     int n = 0;
     for (int i = 0; i < kUserSlotCount; ++i) {
-        const bool on = i != CurSlot && ShapeSlots[static_cast<std::size_t>(i)].active;
+        const bool on = i != choices_.slot && ShapeSlots[static_cast<std::size_t>(i)].active;
         slotEnabled[static_cast<std::size_t>(i)] = on;
         n += on ? 1 : 0;
     }
@@ -448,7 +448,7 @@ Group DrawingEditor::GroupOfSlot(int slot) {
     NormalizeChain(settings_, progress);
     s.chain = std::move(WorkChain);
     WorkChain.clear();
-    ExplodeChain(CurSlot, false, false);
+    ExplodeChain(choices_.slot, false, false);
     Group g = std::move(Cgrp);
     s.chain = std::move(keepChain);
     Cgrp = std::move(keep);
@@ -483,7 +483,7 @@ void DrawingEditor::ChooseSlot(int index) {
             Refuse("Shape" + SlotNumber(index) + " holds no elements.");
             return;
         }
-        UpdateGroupShape(CurSlot);
+        UpdateGroupShape(choices_.slot);
         PushUndo(loadSelected ? "Pull from Shape (Selected)" : "Pull from Shape");
         GroupJoin(Cgrp, g, loadSelected);
         GroupEditorHost().SetStatusText("Shape " + SlotNumber(index) +
@@ -493,7 +493,7 @@ void DrawingEditor::ChooseSlot(int index) {
             Refuse("Nothing selected to push to target shape");
         } else {
             PushUndo(loadSelected ? "Push To (move selection)" : "Push To (copy selection)");
-            SplitGroupSelected(index, loadSelected);
+            SplitGroupSelected(index, loadSelected, choices_.slot);
             GroupEditorHost().SetStatusText((loadSelected ? "Selected entries moved to shape "
                                                           : "Selected entries copied to shape ") +
                                             SlotNumber(index));

@@ -35,32 +35,27 @@ constexpr std::array<int, kKindBoxes> kFreshKinds{bsChecked, bsChecked, bsChecke
 
 bool MetricSetting(const ISettingsStore* s) { return s && s->GetSetting("Options", "Metric", "True") == "True"; }
 
-void ShowGroup() {
-    GroupRoller();
-    UpdateGroupShape(CurSlot);
-    GroupEditorHost().PlotGroup(CurSlot);
-}
-
 // Plots the group being edited; one the slot holds alone (a drawing being
 // filtered) is lent to Cgrp for the plot and given back, also when the
 // plot fails.
-void PlotCurrentGroup() {
-    if (!GroupHeldBySlot(CurSlot)) {
-        GroupEditorHost().PlotGroup(CurSlot);
+void PlotCurrentGroup(int slot) {
+    if (!GroupHeldBySlot(slot)) {
+        GroupEditorHost().PlotGroup(slot);
         return;
     }
     struct Lend {
         Group& held;
         explicit Lend(Group& g) : held(g) { Cgrp.swap(held); }
         ~Lend() { Cgrp.swap(held); }
-    } lend(ShapeSlots[static_cast<std::size_t>(CurSlot)].grp);
-    GroupEditorHost().PlotGroup(CurSlot);
+    } lend(ShapeSlots[static_cast<std::size_t>(slot)].grp);
+    GroupEditorHost().PlotGroup(slot);
 }
 
 }  // namespace
 
-DrawingEditor::DrawingEditor(ISettingsStore* settings, IDrawingEditorWindow& window, ViewState& view)
-    : settings_(settings), window_(window), view_(view) {
+DrawingEditor::DrawingEditor(ISettingsStore* settings, IDrawingEditorWindow& window, ViewState& view,
+                             EditingChoices& choices)
+    : settings_(settings), window_(window), view_(view), choices_(choices) {
     kinds = kFreshKinds;
 }
 
@@ -154,9 +149,9 @@ void DrawingEditor::Rebuild() {
     hooks.settings = settings_;
     hooks.progress = progress;
     nextEnabled = false;
-    report.Merge(ProcessDXF(CurSlot, DXFData, scaleText, hooks));
-    nextEnabled = !ShapeSlots[static_cast<std::size_t>(CurSlot)].grp.empty();
-    PlotCurrentGroup();
+    report.Merge(ProcessDXF(choices_.slot, DXFData, scaleText, hooks));
+    nextEnabled = !Current().grp.empty();
+    PlotCurrentGroup(choices_.slot);
 }
 
 void DrawingEditor::ShowBoundaryBoxes() {
@@ -168,18 +163,18 @@ void DrawingEditor::SetBoundaryBox(int box, bool on) {
     if (box == 0) shapeBoxChecked = on;
     else selectionBoxChecked = on;
     ShowBoundaryBoxes();
-    PlotCurrentGroup();
+    PlotCurrentGroup(choices_.slot);
 }
 
 void DrawingEditor::Next() {
     MORV_TRACE("butDXFfilter_Click");
     ShowBoundaryBoxes();
-    const Group& held = ShapeSlots[static_cast<std::size_t>(CurSlot)].grp;
+    const Group& held = Current().grp;
     if (Cgrp != held) Cgrp = held;
     // Entering the Origin tab draws the group; it is drawn here only when
     // that tab is up already (a drawing of many arcs takes seconds and
     // hundreds of megabytes to draw, so never twice).
-    if (tab == tabOrigin) GroupEditorHost().PlotGroup(CurSlot);
+    if (tab == tabOrigin) GroupEditorHost().PlotGroup(choices_.slot);
     stage = dsEditing;
     if (tab != tabOrigin) SelectTab(tabOrigin);
 }
@@ -190,14 +185,14 @@ void DrawingEditor::Restart() {
     SelectTab(-1);
     stage = dsEmpty;
     WorkChain.clear();
-    ShapeSlot& s = ShapeSlots[static_cast<std::size_t>(CurSlot)];
+    ShapeSlot& s = Current();
     s.chain.clear();
     SetSelectionKind(0);
     ClearUndo();
     s.active = false;
     s.grp.clear();
     Cgrp.clear();
-    GroupEditorHost().PlotGroup(CurSlot);
+    GroupEditorHost().PlotGroup(choices_.slot);
     GroupEditorHost().SetStatusText("");
     layers.clear();
     nextEnabled = false;
@@ -210,7 +205,7 @@ void DrawingEditor::Restart() {
 
 void DrawingEditor::RestartAsked() {
     MORV_TRACE("butDXFrestart_Click");
-    if ((!Cgrp.empty() || GroupHeldBySlot(CurSlot)) && box_ &&
+    if ((!Cgrp.empty() || GroupHeldBySlot(choices_.slot)) && box_ &&
         box_->Show("Are you sure you want to restart?\r\nThe drawing in this slot will be lost.", "Restart",
                    mb::YesNo | mb::Question | mb::DefaultButton2) != mb::Yes)
         return;
@@ -219,7 +214,7 @@ void DrawingEditor::RestartAsked() {
 
 void DrawingEditor::CreateText() {
     MORV_TRACE("butCreateText_Click");
-    ShapeSlot& s = ShapeSlots[static_cast<std::size_t>(CurSlot)];
+    ShapeSlot& s = Current();
     s.source = ssCAD;
     s.active = true;
     // The editor opens on the slot's group (still empty), then on "Text";
@@ -249,7 +244,7 @@ void DrawingEditor::SetMode(int mode) {
     }
     if (DXFMode == dmOrder) view_.chainNr = false;
     DXFMode = mode;
-    GroupRoller();
+    GroupRoller(choices_.slot);
     if (mode == dmDirection) {
         savedArrowState = window_.ArrowButtonPressed() ? 1 : 0;
         window_.ShowArrowButton(true);
@@ -367,21 +362,21 @@ void DrawingEditor::KeepSelection(bool keep) {
 void DrawingEditor::Pick(int32_t pickId, bool alt) {
     if (!selectionEnabled) return;
     if (DXFMode == dmOrder) {
-        GroupSetOrder(pickId, static_cast<int16_t>(orderOption + 1));
+        GroupSetOrder(pickId, static_cast<int16_t>(orderOption + 1), choices_.slot);
     } else if (DXFMode == dmDirection && alt) {
         GroupSetClosedChainFirstElement(pickId);
     } else {
         GroupToggleSelect(pickId, pickGranularity == 1, cursorLast, cursorFirst);
     }
-    GroupEditorHost().PlotGroup(CurSlot);
-    UpdateGroupShape(CurSlot);
+    GroupEditorHost().PlotGroup(choices_.slot);
+    UpdateGroupShape(choices_.slot);
 }
 
 void DrawingEditor::Marquee(const Point3& a, const Point3& b) {
     if (!selectionEnabled) return;
     GroupMarqueeSelect(a, b);
-    GroupEditorHost().PlotGroup(CurSlot);
-    UpdateGroupShape(CurSlot);
+    GroupEditorHost().PlotGroup(choices_.slot);
+    UpdateGroupShape(choices_.slot);
 }
 
 template <class Op>
@@ -418,13 +413,13 @@ void DrawingEditor::SetOrderOption(int option) {
 
 void DrawingEditor::SetAllToAny() {
     MORV_TRACE("butDXForderpin_Click");
-    GroupSetOrderAll(2);
+    GroupSetOrderAll(2, choices_.slot);
     ShowGroup();
 }
 
 void DrawingEditor::Undo() {
     MORV_TRACE("PopUndo");
-    PopUndo();
+    PopUndo(choices_.slot);
 }
 
 std::string DrawingEditor::LengthUnit() const {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/editing_choices.h"
 #include "dxf/dxf_model.h"
 #include "dxf/normalize.h"
 #include "groups/chain_measures.h"
@@ -80,8 +81,9 @@ public:
     // settings: Options Metric, DXFCOU, DXFjoin, DXFremove and Setup
     // RecentDXFFile. May be null (defaults, nothing remembered). view: the
     // main view's state, whose boundary boxes, arrows, chain numbers and
-    // rotation centre the editor sets.
-    DrawingEditor(ISettingsStore* settings, IDrawingEditorWindow& window, ViewState& view);
+    // rotation centre the editor sets. The editor works on the slot being
+    // edited, choices.slot.
+    DrawingEditor(ISettingsStore* settings, IDrawingEditorWindow& window, ViewState& view, EditingChoices& choices);
 
     // --- import filter ---
     // Reads the drawing at path into the current slot and shows the filter
@@ -244,6 +246,10 @@ private:
     template <class Op>
     void ScopedCommand(const char* desc, int32_t count, Op op);
 
+    // The slot being edited.
+    ShapeSlot& Current();
+    // Cgrp recomputed, stored into the slot being edited and replotted.
+    void ShowGroup();
     void RebuildThroughFlatChain();
     bool RequireElements();
     void Refuse(const std::string& message);
@@ -254,6 +260,7 @@ private:
     ISettingsStore* settings_;
     IDrawingEditorWindow& window_;
     ViewState& view_;
+    EditingChoices& choices_;
     IMessageBox* box_ = nullptr;
     bool busy_ = false;
     int burst_ = 0;

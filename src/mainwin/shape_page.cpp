@@ -20,8 +20,6 @@ namespace morv {
 
 namespace {
 
-ShapeSlot& Current() { return ShapeSlots[static_cast<std::size_t>(CurSlot)]; }
-
 // Key codes and shift masks of the key handlers.
 constexpr int kKeyEsc = 27, kKeyA = 65, kKeyF = 70, kKeyN = 78, kKeyT = 84;
 constexpr int kCtrl = 2;
@@ -63,8 +61,11 @@ namespace {
 const SteadyClock kSteadyClock;
 }  // namespace
 
-ShapePageLogic::ShapePageLogic(IShapePageControls& page, IShapePageHost& host, IMessageBox& box)
-    : page_(page), host_(host), box_(box), clock_(&kSteadyClock) {}
+ShapePageLogic::ShapePageLogic(IShapePageControls& page, IShapePageHost& host, IMessageBox& box,
+                               EditingChoices& choices)
+    : page_(page), host_(host), box_(box), choices_(choices), clock_(&kSteadyClock) {}
+
+ShapeSlot& ShapePageLogic::Current() { return ShapeSlots[static_cast<std::size_t>(choices_.slot)]; }
 
 // ---------------------------------------------------------------- runner
 
@@ -107,9 +108,9 @@ void ShapePageLogic::RunShapeProgram() {
                     page.lastBuildMs_ = page.clock_->Milliseconds() - start;
                 }
             } done{*this, start};
-            const BuiltProgram* built = opened_ ? opened_->Built(CurSlot) : nullptr;
-            if (built && built->text == text) ShowBuiltShape(CurSlot, built->construction, host_.ShapeHooks());
-            else ProcessCAD(text, CurSlot, host_.ShapeHooks());
+            const BuiltProgram* built = opened_ ? opened_->Built(choices_.slot) : nullptr;
+            if (built && built->text == text) ShowBuiltShape(choices_.slot, built->construction, host_.ShapeHooks());
+            else ProcessCAD(text, choices_.slot, host_.ShapeHooks());
         }
         page_.SetSummary(ShapeSummary(Current()));
         if (Current().drawman == 1) SelectProcessMode(pmManual);
@@ -218,7 +219,7 @@ void ShapePageLogic::ChooseSource(int index) {
                                     "This is a one way conversion and the SDL\r\nprogram will be lost.",
                                     "Convert to CAM", mb::YesNo | mb::Question);
             if (a != mb::Yes) return keep();
-            host_.ExplodeSlot(CurSlot);
+            host_.ExplodeSlot(choices_.slot);
             s.source = ssCAD;
             ProjectChanged = true;
             host_.AdjCaption();
@@ -301,7 +302,7 @@ void ShapePageLogic::SelectSlot(int index) {
         } else {
             old.display = old.editdisp = false;
         }
-        CurSlot = index;
+        choices_.slot = index;
         ClearUndo();
         ShapeSlot& s = Current();
         if (s.source == ssCAD) {
@@ -333,8 +334,8 @@ void ShapePageLogic::SetButCol() {
         ShapeSlot& s = ShapeSlots[static_cast<std::size_t>(i)];
         SlotButtonColour c;
         if (SlotHasShape(s)) c.display = s.display ? kSlotGreen : (s.result != sdlcode::Ok ? kSlotRed : kSlotBlue);
-        else if (i != CurSlot) s.display = false;
-        if (i == CurSlot) {
+        else if (i != choices_.slot) s.display = false;
+        if (i == choices_.slot) {
             c.selector = kSlotGreen;
             if (c.display == kButtonFace) c.display = kSlotGreen;
         }
@@ -386,7 +387,7 @@ void ShapePageLogic::AfterProjectOpen(const ProgramProjectRebuild* rebuild) {
     // The text box holds the chosen program before the slot change stores
     // it, so nothing of the project that was open reaches this one.
     page_.SetShapeText(c.source == ssSDL ? c.sdltext : std::string());
-    CurSlot = chosen;
+    choices_.slot = chosen;
     Cgrp = c.grp;
     SelectSlot(chosen);
     ChooseSource(c.source);

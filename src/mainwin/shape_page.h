@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/editing_choices.h"
 #include "core/records.h"
 #include "sdl/process_cad.h"
 
@@ -104,7 +105,8 @@ class ProgramProjectRebuild;
 
 class ShapePageLogic {
 public:
-    ShapePageLogic(IShapePageControls& page, IShapePageHost& host, IMessageBox& box);
+    // The page's slot buttons choose choices.slot, the slot being edited.
+    ShapePageLogic(IShapePageControls& page, IShapePageHost& host, IMessageBox& box, EditingChoices& choices);
 
     int Mode() const { return mode_; }
     int Range() const { return range_; }
@@ -158,12 +160,15 @@ public:
     void AfterProjectOpen(const ProgramProjectRebuild* rebuild = nullptr);
 
 private:
+    // The slot being edited.
+    ShapeSlot& Current();
     void SelectProcessMode(int index);
     void SelectRange(int index);
 
     IShapePageControls& page_;
     IShapePageHost& host_;
     IMessageBox& box_;
+    EditingChoices& choices_;
     int mode_ = pmAuto;
     int range_ = rgFull;
     int source_ = ssSDL;  // the option shown

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "core/editing_choices.h"
 #include "dxf/truetype_text.h"
 
 namespace morv {
@@ -51,8 +52,10 @@ std::string ToolNumber(double x);
 
 class TextToolLogic {
 public:
+    // The text goes into the group of the slot being edited (choices.slot).
     // openFont: empty means the program's font engine (OpenFont).
-    TextToolLogic(ITextToolControls& controls, ISettingsStore& settings, FontOpener openFont = {});
+    TextToolLogic(ITextToolControls& controls, ISettingsStore& settings, EditingChoices& choices,
+                  FontOpener openFont = {});
 
     const FontDesc& Font() const { return font_; }
 
@@ -82,6 +85,7 @@ private:
 
     ITextToolControls& controls_;
     ISettingsStore& settings_;
+    EditingChoices& choices_;
     FontOpener openFont_;
     FontDesc font_;
 };

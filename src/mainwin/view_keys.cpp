@@ -39,7 +39,7 @@ int32_t CursorStep(int32_t from, bool up, int32_t maxId) {
     return from - 1 < 0 ? maxId : from - 1;
 }
 
-bool Plotkey(int keyCode, ElementCursor cursor, int32_t maxId, IViewActions& actions) {
+bool Plotkey(int keyCode, int slot, ElementCursor cursor, int32_t maxId, IViewActions& actions) {
     MORV_TRACE("Plotkey");
     if (keyCode != vkLeft && keyCode != vkUp && keyCode != vkRight && keyCode != vkDown && keyCode != vkDelete)
         return false;
@@ -69,8 +69,8 @@ bool Plotkey(int keyCode, ElementCursor cursor, int32_t maxId, IViewActions& act
             GroupSelect(smNone);
             break;
     }
-    actions.PlotGroup(CurSlot);
-    actions.UpdateGroupShape(CurSlot);
+    actions.PlotGroup(slot);
+    actions.UpdateGroupShape(slot);
     return true;
 }
 
@@ -96,7 +96,7 @@ void ViewKeys::HandleKey(int keyCode, int shift, bool selectionEnabled, ElementC
     MORV_TRACE("PlotOGL_KeyDown");
     RunCommand([&] {
         if (keyCode == vkG && shift == 2) SetGridStep(-1);
-        if (selectionEnabled) Plotkey(keyCode, cursor, maxId, actions_);
+        if (selectionEnabled) Plotkey(keyCode, choices_.slot, cursor, maxId, actions_);
     });
 }
 

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "core/editing_choices.h"
+
 namespace morv {
 
 class ISettingsStore;
@@ -27,12 +29,12 @@ struct ElementCursor {
 // or down, wrapping below 0 to maxId.
 int32_t CursorStep(int32_t from, bool up, int32_t maxId);
 
-// One cursor or Delete key on the group being edited (Cgrp) of the current
-// slot, then its replot and summary through `actions`; the cursor walks the
-// pick numbers 0 .. maxId (the highest the view's lists hold). Returns false
-// for any other key. On an empty group the keys only say so in the status
-// bar.
-bool Plotkey(int keyCode, ElementCursor cursor, int32_t maxId, IViewActions& actions);
+// One cursor or Delete key on the group being edited (Cgrp), the group of
+// `slot`, then the slot's replot and summary through `actions`; the cursor
+// walks the pick numbers 0 .. maxId (the highest the view's lists hold).
+// Returns false for any other key. On an empty group the keys only say so
+// in the status bar.
+bool Plotkey(int keyCode, int slot, ElementCursor cursor, int32_t maxId, IViewActions& actions);
 
 // The grid step: with ask not 0 first asks for a new one ("Grid Size").
 // A cancelled prompt keeps the step; an answer whose leading number is not
@@ -42,12 +44,13 @@ bool Plotkey(int keyCode, ElementCursor cursor, int32_t maxId, IViewActions& act
 // step of the unit.
 std::string SetGridStep(int ask, ISettingsStore& settings, IInputPrompt& prompt);
 
-// The key handler of the main view.
+// The key handler of the main view; the keys act on the slot being edited
+// (choices.slot).
 class ViewKeys {
 public:
-    ViewKeys(ISettingsStore& settings, IInputPrompt& prompt, IViewActions& actions,
+    ViewKeys(ISettingsStore& settings, IInputPrompt& prompt, IViewActions& actions, EditingChoices& choices,
              std::function<void(const std::string&)> showGrid)
-        : settings_(settings), prompt_(prompt), actions_(actions), showGrid_(std::move(showGrid)) {}
+        : settings_(settings), prompt_(prompt), actions_(actions), choices_(choices), showGrid_(std::move(showGrid)) {}
 
     // shift: 1 Shift, 2 Ctrl, 4 Alt; maxId as for Plotkey.
     void HandleKey(int keyCode, int shift, bool selectionEnabled, ElementCursor cursor, int32_t maxId);
@@ -58,6 +61,7 @@ private:
     ISettingsStore& settings_;
     IInputPrompt& prompt_;
     IViewActions& actions_;
+    EditingChoices& choices_;
     std::function<void(const std::string&)> showGrid_;
 };
 

@@ -41,7 +41,7 @@ LeadResult ShowShape(int slot, int mode, const OpPanel& panel, const ISettingsSt
     if (Cgrp.empty()) return {};
     const double d = PanelNumber(panel.tdia);
     if (d != 0 && (CurOpType == opOffsetOut || CurOpType == opOffsetIn)) {
-        ChainfromGroup();
+        ChainfromGroup(slot);
         double f = 1;
         const bool metric = SettingFlag(settings, "Options", "Metric", false);
         if (metric && panel.toolUnit == "in") f = 25.4;

@@ -266,7 +266,8 @@ bool ProgramOutput::Save(bool saveAs) {
         ProjectPath = before;
         host_.AdjCaption();
     }
-    if (CurSlot >= 0 && CurSlot < kSlotCount) Cgrp = ShapeSlots[static_cast<std::size_t>(CurSlot)].grp;
+    const int cur = choices_.slot;
+    if (cur >= 0 && cur < kSlotCount) Cgrp = ShapeSlots[static_cast<std::size_t>(cur)].grp;
     return ok;
 }
 

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "core/editing_choices.h"
+
 namespace morv {
 
 class IFileDialog;
@@ -33,10 +35,17 @@ std::string ProjectPathFor(const std::string& gcodePath);
 class ProgramOutput {
 public:
     // rebuild runs shape programs and rebuilds groups for Save (may be
-    // null: slots are saved as they are).
+    // null: slots are saved as they are). After a save Cgrp is the group of
+    // the slot being edited (choices.slot) again.
     ProgramOutput(IQueueHost& host, MachineQueue& queue, ISettingsStore& settings, IMessageBox& box,
-                  IFileDialog& dialog, IProjectRebuild* rebuild)
-        : host_(host), queue_(queue), settings_(settings), box_(box), dialog_(&dialog), rebuild_(rebuild) {}
+                  IFileDialog& dialog, IProjectRebuild* rebuild, EditingChoices& choices)
+        : host_(host),
+          queue_(queue),
+          settings_(settings),
+          box_(box),
+          dialog_(&dialog),
+          rebuild_(rebuild),
+          choices_(choices) {}
 
     // Where Save As and Open ask for a file.
     void SetFileDialog(IFileDialog& dialog) { dialog_ = &dialog; }
@@ -86,6 +95,7 @@ private:
     IMessageBox& box_;
     IFileDialog* dialog_;
     IProjectRebuild* rebuild_;
+    EditingChoices& choices_;
     std::string lastDialogName_;
     std::string gcodeOutPath_;
     std::string program_;

@@ -131,7 +131,7 @@ void MainViewNavigator::Pick(double x, double y, IPickSource& picker) {
             if (r.names.size() >= 2) number = r.names[1];
         }
     }
-    if (slot != CurSlot || number < 0) return miss();
+    if (slot != choices_.slot || number < 0) return miss();
     const auto n = static_cast<int32_t>(number);
     if (DXFMode == kModeOrder) {
         actions_.SetOrder(n);
@@ -142,8 +142,8 @@ void MainViewNavigator::Pick(double x, double y, IPickSource& picker) {
     } else {
         actions_.ToggleSelect(n, CursorIdLast, CursorIdFirst);
     }
-    actions_.PlotGroup(CurSlot);
-    actions_.UpdateGroupShape(CurSlot);
+    actions_.PlotGroup(choices_.slot);
+    actions_.UpdateGroupShape(choices_.slot);
 }
 
 void MainViewNavigator::MovePointer(int button, int /*shift*/, double x, double y, double w, double h) {
@@ -192,7 +192,7 @@ void MainViewNavigator::ReleaseButton(int button, int /*shift*/, double /*x*/, d
         if (marquee.active) {
             marquee.active = false;
             actions_.MarqueeSelect(marquee.start, marquee.end);
-            actions_.PlotGroup(CurSlot);
+            actions_.PlotGroup(choices_.slot);
         }
     });
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/editing_choices.h"
 #include "core/records.h"
 #include "view/view_state.h"
 
@@ -65,7 +66,9 @@ public:
 // selection rectangle and rotation centre).
 class MainViewNavigator {
 public:
-    MainViewNavigator(ViewState& view, IViewActions& actions) : view_(view), actions_(actions) {}
+    // A click picks in the slot being edited (choices.slot) only.
+    MainViewNavigator(ViewState& view, IViewActions& actions, EditingChoices& choices)
+        : view_(view), actions_(actions), choices_(choices) {}
 
     // One wheel step at pixel (x, y) of a w x h view: a positive distance
     // shows more of the drawing (height x 1.02), zero or negative less
@@ -91,6 +94,7 @@ private:
 
     ViewState& view_;
     IViewActions& actions_;
+    EditingChoices& choices_;
 };
 
 }  // namespace morv

@@ -695,10 +695,10 @@ TEST_F(ProjectFileTest, OldVersionsReadIntoSlotsAndQueue) {
         SCOPED_TRACE("version 5");
         RecordingPlotter plotter;
         env_.plotter = &plotter;
-        CurSlot = 3;
+        env_.slot = 3;
         ASSERT_EQ(ReadMorvFile(Fixture("project_v5.mvj"), env_).version, 5);
         env_.plotter = nullptr;
-        CurSlot = 0;
+        env_.slot = 0;
         EXPECT_EQ(plotter.shown, (std::vector<std::size_t>{0, 0, 0, 4, 0, 0, 0, 0, 0, 0}));  // its element list
         EXPECT_EQ(ShapeSlots[3].chain.size(), 4u);  // a program's slot keeps it
         EXPECT_EQ(WorkChain.size(), 4u);             // the current slot's

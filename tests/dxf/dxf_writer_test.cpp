@@ -77,13 +77,10 @@ protected:
         s.source = ssCAD;
         s.active = true;
         s.chain = std::move(flat);
-        const int saved = CurSlot;
-        CurSlot = slot;
         ExplodeChain(slot, false, false);
         UpdateGroupShape(slot);
         s.chain.clear();
         Cgrp.clear();
-        CurSlot = saved;
     }
 
     // The slot of the golden file: a line, a half circle, a lone point.
@@ -215,7 +212,6 @@ TEST_F(DxfWriterTest, SlotsInOrderEmptyGroupsSkipped) {
 TEST_F(DxfWriterTest, ExportLeavesSharedStateAsItWas) {
     GoldenSlot(0);
     // The user edits slot 0; a program slot 4 has never run.
-    CurSlot = 0;
     Cgrp = ShapeSlots[0].grp;
     Cgrp[0].selected = true;
     WorkChain = {Line(7, 7, 8, 8)};
@@ -239,7 +235,6 @@ TEST_F(DxfWriterTest, ExportLeavesSharedStateAsItWas) {
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(Cgrp, cgrpBefore);
     EXPECT_EQ(WorkChain, workBefore);
-    EXPECT_EQ(CurSlot, 0);
     EXPECT_TRUE(ShapeSlots == slotsBefore);
     // The program's circle reaches the file as the two half arcs of its group.
     EXPECT_NE(text.find(Crlf({"0", "ARC", "8", "0", "10", "0", "20", "0", "30", "0", "40", "5", "50", "-90", "51", "90"})),
@@ -264,10 +259,9 @@ TEST_F(DxfWriterTest, WindowOffersActiveSlotsAndTicksTheCurrent) {
     ScriptedFileDialog dialog;
     ShapeSlots[2].active = true;
     ShapeSlots[6].active = true;
-    CurSlot = 6;
     CurrentHelpID = 1012;
     {
-        DxfExportLogic logic(settings, dialog, nullptr);
+        DxfExportLogic logic(settings, dialog, 6, nullptr);
         EXPECT_EQ(CurrentHelpID, kHelpDxfExport);
         for (int i = 0; i < kUserSlotCount; ++i) {
             EXPECT_EQ(logic.Boxes()[static_cast<std::size_t>(i)].enabled, i == 2 || i == 6) << i;
@@ -275,8 +269,7 @@ TEST_F(DxfWriterTest, WindowOffersActiveSlotsAndTicksTheCurrent) {
         }
     }
     EXPECT_EQ(CurrentHelpID, 1012);
-    CurSlot = 3;  // inactive: nothing ticked
-    DxfExportLogic logic(settings, dialog, nullptr);
+    DxfExportLogic logic(settings, dialog, 3, nullptr);  // inactive: nothing ticked
     for (const DxfExportBox& b : logic.Boxes()) EXPECT_FALSE(b.ticked);
 }
 
@@ -287,7 +280,7 @@ TEST_F(DxfWriterTest, ExportStoresThePathOnlyAfterSuccess) {
     DrawingSlot(1, {Line(0, 0, 1, 1)});
     std::array<bool, kUserSlotCount> ticked{};
     ticked[1] = true;
-    DxfExportLogic logic(settings, dialog, nullptr);
+    DxfExportLogic logic(settings, dialog, 0, nullptr);
 
     // Cancelled: nothing written, nothing stored.
     EXPECT_EQ(logic.Export(ticked), "");
@@ -318,7 +311,7 @@ TEST_F(DxfWriterTest, ExportAsksBeforeReplacingTheFileOfTheNameTyped) {
     DrawingSlot(1, {Line(0, 0, 1, 1)});
     std::array<bool, kUserSlotCount> ticked{};
     ticked[1] = true;
-    DxfExportLogic logic(settings, dialog, nullptr);
+    DxfExportLogic logic(settings, dialog, 0, nullptr);
     dialog.answers = {Path("export1")};
     EXPECT_EQ(logic.Export(ticked), Path("export1.dxf"));
     EXPECT_TRUE(dialog.replaceAsked.empty());

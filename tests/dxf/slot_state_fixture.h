@@ -20,7 +20,6 @@ protected:
 private:
     static void Reset() {
         ResetProjectState();
-        CurSlot = 0;
         DXFMode = dmNone;
         UndoStack.Clear();
         CurrentHelpID = 0;

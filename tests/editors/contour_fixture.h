@@ -60,16 +60,13 @@ inline GroupChain Square(double x, double y, double size) {
 
 // Puts grp into slot `slot` measured, as the shape pipeline leaves a slot.
 inline void FillSlot(int slot, Group grp) {
-    const int keep = CurSlot;
-    CurSlot = slot;
     Cgrp = std::move(grp);
-    GroupRoller();
+    GroupRoller(slot);
     ShapeSlot& s = ShapeSlots[static_cast<std::size_t>(slot)];
     s.grp = Cgrp;
     s.active = true;
     s.hasgeom = true;
     Cgrp.clear();
-    CurSlot = keep;
 }
 
 class ContourFixture : public ::testing::Test {

@@ -66,6 +66,20 @@ TEST_F(Contour, GoldenDepthPassPrograms) {
     }
 }
 
+// Generation reads the slots of its entries and marks no other: an empty
+// slot stays empty and inactive.
+TEST_F(Contour, GenerationMarksNoOtherSlot) {
+    ShapeSlots[0] = ShapeSlot{};
+    Con(2, 0);
+    const SlotTable before = ShapeSlots;
+    EXPECT_NE(Generate(), "");
+    for (std::size_t i = 0; i < kSlotCount; ++i) {
+        if (i != 2) {
+            EXPECT_EQ(ShapeSlots[i], before[i]) << "slot " << i;
+        }
+    }
+}
+
 TEST_F(Contour, RunsPassesAndWords) {
     Con(0, 0);
     // A closed chain: one rapid, one transit rapid; later passes only plunge.

@@ -10,9 +10,7 @@ TEST_F(FlattenTest, SquareJumpCircleExplodesAndSummarises) {
     flat.push_back(Jump(0, 0, 25, 0));
     flat.push_back(Arc(25, 0, 25, 0, 20, 0, 360));
     Explode(flat);
-    CurSlot = 3;
     UpdateGroupShape(0);
-    EXPECT_EQ(CurSlot, 3);
     ASSERT_EQ(Cgrp.size(), 2u);
     const GroupChain& sq = Cgrp[0];
     EXPECT_TRUE(sq.closed);
@@ -38,7 +36,7 @@ TEST_F(FlattenTest, SquareJumpCircleExplodesAndSummarises) {
 
     // Flattening gives back the elements, a jump between the chains and no
     // leading jump since the square starts at the origin.
-    ChainfromGroup();
+    ChainfromGroup(0);
     ASSERT_EQ(WorkChain.size(), 7u);
     for (int i : {0, 1, 2, 3, 5, 6}) EXPECT_TRUE(WorkChain[i].cut) << i;
     EXPECT_EQ(WorkChain[0], Cgrp[0].elements[0]);
@@ -53,13 +51,13 @@ TEST_F(FlattenTest, SquareJumpCircleExplodesAndSummarises) {
 
 TEST_F(FlattenTest, LeadingJumpOnlyAwayFromOrigin) {
     Cgrp = {Chain({Line(0, 0.000001, 1, 0)})};
-    ChainfromGroup();
+    ChainfromGroup(0);
     ASSERT_EQ(WorkChain.size(), 2u);
     EXPECT_FALSE(WorkChain[0].cut);
     EXPECT_EQ(WorkChain[0].p1, (Point3{}));
     EXPECT_EQ(WorkChain[0].p2, (Point3{0, 0.000001, 0}));
     Cgrp = {Chain({Line(0, 0, 1, 0)}), Chain({Line(1, 0, 2, 0)})};
-    ChainfromGroup();
+    ChainfromGroup(0);
     ASSERT_EQ(WorkChain.size(), 3u);  // zero-length jump, none after the last chain
     EXPECT_FALSE(WorkChain[1].cut);
     EXPECT_EQ(WorkChain[1].p1, WorkChain[1].p2);
@@ -71,7 +69,7 @@ TEST_F(FlattenTest, JumpTakesXYOnly) {
     ChainElement b = Line(2, 0, 3, 0);
     b.p1.z = 6;
     Cgrp = {Chain({a}), Chain({b})};
-    ChainfromGroup();
+    ChainfromGroup(0);
     EXPECT_EQ(WorkChain[1].p1, (Point3{1, 0, 0}));
     EXPECT_EQ(WorkChain[1].p2, (Point3{2, 0, 0}));
 }
@@ -84,18 +82,18 @@ TEST_F(FlattenTest, FlattenThenExplodeGivesSameChains) {
     flat.push_back(Jump(8, 7, 9, 9));
     flat.push_back(Pt(9, 9));
     Explode(flat);
-    GroupRoller();
+    GroupRoller(0);
     const Group before = Cgrp;
-    ChainfromGroup();
+    ChainfromGroup(0);
     ShapeSlots[1].chain = WorkChain;
     ExplodeChain(1, false, false);
-    GroupRoller();
+    GroupRoller(0);
     EXPECT_EQ(Cgrp, before);
 }
 
 TEST_F(FlattenTest, EmptyGroup) {
     WorkChain = {Line(0, 0, 1, 1)};
-    ChainfromGroup();
+    ChainfromGroup(0);
     EXPECT_TRUE(WorkChain.empty());
 
     // A slot whose group empties is inactive, has no group and no counts.
@@ -141,10 +139,9 @@ TEST_F(FlattenTest, ChainWithoutElementsIsRefusedBeforeAnyChange) {
     WorkChain = {Line(0, 0, 1, 1)};
     const ElementList work = WorkChain;
     ShapeSlots[0].nsegs = 17;
-    EXPECT_THROW(ChainfromGroup(), MorvError);
+    EXPECT_THROW(ChainfromGroup(0), MorvError);
     EXPECT_EQ(WorkChain, work);
     EXPECT_THROW(UpdateGroupShape(0), MorvError);
     EXPECT_EQ(ShapeSlots[0].nsegs, 17);
     EXPECT_THROW(UpdateGroupShape(11), MorvError);
-    EXPECT_EQ(CurSlot, 0);
 }

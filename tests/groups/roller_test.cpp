@@ -9,25 +9,31 @@ using namespace morv::test;
 
 using RollerTest = GroupTest;
 
-TEST_F(RollerTest, EmptyGroupOnlyMarksTheCurrentSlot) {
-    CurSlot = 4;
-    ShapeSlots[4].active = true;
-    ShapeSlots[4].grp = {Chain({Pt(1, 1)})};
-    GroupRoller();
+TEST_F(RollerTest, EmptyGroupOnlyMarksItsSlot) {
+    for (int s : {0, 4}) {
+        ShapeSlots[static_cast<std::size_t>(s)].active = true;
+        ShapeSlots[static_cast<std::size_t>(s)].grp = {Chain({Pt(1, 1)})};
+    }
+    const ShapeSlot other = ShapeSlots[0];
+    GroupRoller(4);
     EXPECT_EQ(ShapeSlots[4].result, 4);
     EXPECT_FALSE(ShapeSlots[4].active);
     EXPECT_TRUE(ShapeSlots[4].grp.empty());
+    EXPECT_EQ(ShapeSlots[0], other);
     Cgrp = {Chain({Pt(1, 1)})};
-    EXPECT_TRUE(ExistsCgrp());
+    ShapeSlots[0].active = false;
+    EXPECT_TRUE(ExistsCgrp(4));
     EXPECT_EQ(ShapeSlots[4].result, 0);
     EXPECT_TRUE(ShapeSlots[4].active);
+    EXPECT_FALSE(ShapeSlots[0].active);
+    EXPECT_THROW(GroupRoller(kSlotCount), MorvError);  // no such slot
 }
 
 TEST_F(RollerTest, ClosureByToleranceSnapsTheEnd) {
     Cgrp = {Chain({Line(0, 0, 5, 0), Line(5, 0, 0.00009, 0.00009)}),
             Chain({Line(0, 0, 5, 0), Line(5, 0, 0.0001, 0)}),
             Chain({Line(0, 0, 5, 0), Line(6, 1, 7, 7), Line(7, 7, 0, 0)})};  // gap inside, ends meet
-    GroupRoller();
+    GroupRoller(0);
     EXPECT_TRUE(Cgrp[0].closed);
     EXPECT_EQ(Cgrp[0].kind, ckClosed);
     EXPECT_EQ(Cgrp[0].elements[1].p2, (Point3{0, 0, 0}));
@@ -43,7 +49,7 @@ TEST_F(RollerTest, KindsOfSingleElements) {
     Cgrp = {Chain({Line(0, 0, 1, 0)}), Chain({Pt(2, 2)}), Chain({Arc(3, 0, 3, 0, 2, 0, 360)}),
             Chain({Arc(3, 0, 3, 0, 2, 0, -360)}), Chain({Arc(1, 0, 0, 1, 0, 0, -90)})};
     for (GroupChain& c : Cgrp) c.hand = keep;
-    GroupRoller();
+    GroupRoller(0);
     EXPECT_EQ(Cgrp[0].kind, ckOpen);
     EXPECT_EQ(Cgrp[0].minx, 0);
     EXPECT_EQ(Cgrp[0].maxx, 1);
@@ -94,7 +100,7 @@ TEST_F(RollerTest, CutOrderAndColoursByMode) {
     for (const ModeCase& m : cases) {
         DXFMode = m.mode;
         Cgrp = group();
-        GroupRoller();
+        GroupRoller(0);
         for (std::size_t i = 0; i < Cgrp.size(); ++i) {
             EXPECT_EQ(Cgrp[i].cutorder, m.orders[i]) << "mode " << m.mode << " chain " << i;
             for (const ChainElement& e : Cgrp[i].elements)
@@ -108,7 +114,7 @@ TEST_F(RollerTest, EmptyChainIsMeasuredAsNothing) {
     GroupChain empty;
     empty.minx = 3;
     Cgrp = {Chain(Square(0, 0, 1)), empty};
-    GroupRoller();
+    GroupRoller(0);
     EXPECT_EQ(Cgrp[1].chainlen, 0);
     EXPECT_EQ(Cgrp[1].minx, 0);
     EXPECT_FALSE(Cgrp[1].closed);

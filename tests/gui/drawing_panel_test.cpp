@@ -36,7 +36,6 @@ std::unique_ptr<MainWindow> FreshWindow(MemorySettingsStore& settings, ScriptedM
     ResetProjectState();
     ResetDxfState();
     UndoStack.Clear();
-    CurSlot = 0;
     DXFMode = dmNone;
     SetupReg(settings, "/tmp/Morv.tap");
     auto w = std::make_unique<MainWindow>(settings, box);

@@ -26,7 +26,6 @@ class DxfExportWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetProjectState();
-        CurSlot = 1;
         ErrH.SetMessageBox(&box);
         ErrH.SetDestination("/dev/null");
         ShapeSlots[1].source = ssCAD;
@@ -44,16 +43,16 @@ protected:
         std::filesystem::remove(out);
         ErrH.SetMessageBox(nullptr);
         ResetProjectState();
-        CurSlot = 0;
     }
     MemorySettingsStore settings;
     ScriptedFileDialog dialog;
     ScriptedMessageBox box;
     std::filesystem::path out;
+    static constexpr int kEdited = 1;  // the slot being edited
 };
 
 TEST_F(DxfExportWindowTest, ExportWritesTheTickedSlotsAndCloses) {
-    DxfExportWindow w(settings, dialog, box, nullptr);
+    DxfExportWindow w(settings, dialog, box, kEdited, nullptr);
     EXPECT_EQ(w.windowTitle(), "Export DXF");
     EXPECT_TRUE(w.SlotBox(1)->isEnabled());
     EXPECT_TRUE(w.SlotBox(1)->isChecked());
@@ -77,7 +76,7 @@ TEST_F(DxfExportWindowTest, ExportWritesTheTickedSlotsAndCloses) {
 TEST_F(DxfExportWindowTest, ANameWithoutExtensionGetsDxf) {
     const std::string bare = out.string().substr(0, out.string().size() - 4);
     for (const auto& [typed, written] : {std::pair{bare, out.string()}, std::pair{bare + ".r12", bare + ".r12"}}) {
-        DxfExportWindow w(settings, dialog, box, nullptr);
+        DxfExportWindow w(settings, dialog, box, kEdited, nullptr);
         w.show();
         dialog.answers.push_back(typed);
         w.findChild<QPushButton*>("OKButton")->click();
@@ -89,7 +88,7 @@ TEST_F(DxfExportWindowTest, ANameWithoutExtensionGetsDxf) {
 }
 
 TEST_F(DxfExportWindowTest, FailureIsReportedAndTheWindowStays) {
-    DxfExportWindow w(settings, dialog, box, nullptr);
+    DxfExportWindow w(settings, dialog, box, kEdited, nullptr);
     w.show();
     dialog.answers.push_back("/proc/no/such/folder/x.dxf");
     w.findChild<QPushButton*>("OKButton")->click();

@@ -278,11 +278,10 @@ TEST(FirstUseProject, OpeningAProjectChoosesItsSlotAndShowsItsLastEntry) {
     SingleInstance one(QString("morv-test-%1-open").arg(QCoreApplication::applicationPid()));
     StartupOptions options;
     options.args = {project.toStdString()};
-    CurSlot = 7;
     auto window = StartMorv(paths, settings, box, one, options);
     ASSERT_TRUE(window);
     for (const auto& m : box.shown) ADD_FAILURE() << m.title << ": " << m.text;
-    EXPECT_EQ(CurSlot, 3);
+    EXPECT_EQ(window->Choices().slot, 3);
     for (int s = 0; s < kUserSlotCount; ++s) EXPECT_EQ(ShapeSlots[s].display, s == 3) << "slot " << s;
     EXPECT_EQ(window->ShapePanel()->ShapeText(), saved[3].sdltext);
     EXPECT_NE(window->ShapePanel()->SlotButton(3)->styleSheet(), window->ShapePanel()->SlotButton(7)->styleSheet())

@@ -73,7 +73,6 @@ TEST(LargeDrawingGui, ADrawingOf200000ArcsOpensDrawsPansAndPicks) {
     ResetViewColours();
     ResetProjectState();
     ResetDxfState();
-    CurSlot = 0;
     MemorySettingsStore settings;
     SetupReg(settings, (dir / "program.tap").string());
     ScriptedMessageBox box;

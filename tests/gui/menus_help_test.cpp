@@ -200,7 +200,7 @@ TEST_F(MenusTest, NewAfterEditsLeavesAnEmptyProjectWithoutUndoOrPictures) {
     EXPECT_TRUE(ShapeSlots[0].active);
     EXPECT_EQ(UndoStack.Count(), 1);
 
-    CurSlot = 3;
+    w->Choices().slot = 3;
     ViewState& view = w->MainView();
     view.autoScale = false;  // a window moved away by hand
     view.centerX = 7;
@@ -211,7 +211,7 @@ TEST_F(MenusTest, NewAfterEditsLeavesAnEmptyProjectWithoutUndoOrPictures) {
     EXPECT_FALSE(ShapeSlots[1].active);
     EXPECT_TRUE(ShapeSlots[1].chain.empty());
     EXPECT_EQ(ShapeSlots[9].heading, 90);
-    EXPECT_EQ(CurSlot, 3);
+    EXPECT_EQ(w->Choices().slot, 3);
     EXPECT_TRUE(ProjectPath.empty());
     EXPECT_FALSE(ProjectChanged);
     EXPECT_TRUE(UndoStack.Empty());

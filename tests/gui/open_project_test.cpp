@@ -62,7 +62,7 @@ TEST_F(OpenProjectTest, PagesFollowTheProjectOpenedOrBegunOnThePathPage) {
     EXPECT_EQ(Offered(), slots09);
 
     w->Tabs()->setCurrentIndex(MainWindow::pgShape);
-    EXPECT_EQ(CurSlot, 0);
+    EXPECT_EQ(w->Choices().slot, 0);
     EXPECT_EQ(w->ShapePanel()->ShapeText(), saved[0].sdltext);
     ExpectShown(0, "the Shape page after Open");
     w->ShapePanel()->SlotButton(0)->click();

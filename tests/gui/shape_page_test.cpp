@@ -156,7 +156,7 @@ TEST_F(ShapePageGuiTest, SlotButtonsKeepEachSlotsProgram) {
     page->SetShapeText("D10");
     page->Logic().RunShapeProgram();
     page->SlotButton(4)->click();
-    EXPECT_EQ(CurSlot, 4);
+    EXPECT_EQ(w->Choices().slot, 4);
     EXPECT_EQ(ShapeSlots[0].sdltext, "D10");
     EXPECT_EQ(page->TextBox()->toPlainText(), "");
     EXPECT_EQ(page->SlotButton(4)->styleSheet(), "background-color: #60b048;");

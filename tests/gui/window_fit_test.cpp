@@ -335,7 +335,7 @@ TEST_F(WindowFitTest, QueueAndOutputWindows) {
     ExpectFits(&plot, "backplot");
     plot.close();
     QtFileDialog files(w.get());
-    DxfExportWindow dxf(settings, files, box, [](int) {}, w.get());
+    DxfExportWindow dxf(settings, files, box, w->Choices().slot, [](int) {}, w.get());
     dxf.show();
     ExpectFits(&dxf, "dxf-export");
     dxf.close();

@@ -45,14 +45,15 @@ protected:
     void SetUp() override {
         ed.SetMessageBox(&box);
     }
-    // Makes g the group being edited of drawing slot 0.
+    // Makes g the group being edited of the drawing slot being edited
+    // (choices.slot: 0 unless a test chooses another).
     void Edit(Group g) {
-        CurSlot = 0;
-        ShapeSlots[0].source = ssCAD;
-        ShapeSlots[0].active = true;
+        ShapeSlot& s = ShapeSlots[static_cast<std::size_t>(choices.slot)];
+        s.source = ssCAD;
+        s.active = true;
         Cgrp = std::move(g);
-        GroupRoller();
-        UpdateGroupShape(0);
+        GroupRoller(choices.slot);
+        UpdateGroupShape(choices.slot);
         ed.stage = dsEditing;
     }
     Limits All() const { return GroupLimits(Cgrp, false); }
@@ -70,7 +71,8 @@ protected:
     ScriptedMessageBox box;
     RecordingDrawingEditorWindow window;
     ViewState view;  // the main view's
-    DrawingEditor ed{&settings, window, view};
+    EditingChoices choices;
+    DrawingEditor ed{&settings, window, view, choices};
 };
 
 TEST_F(DrawingCommandsTest, LimitsTakeArcsByTheirTrueExtent) {
@@ -124,6 +126,23 @@ TEST_F(DrawingCommandsTest, MovesTakeTheSelectedChainsOrTheWholeGroup) {
     ed.Move(0);  // nothing selected: all of it
     ExpectLimits(All(), 0, 2.5, 6, 3.5);
     (void)before;
+}
+
+TEST_F(DrawingCommandsTest, CommandsWorkOnTheSlotBeingEdited) {
+    choices.slot = 6;
+    Edit({Rect(0, 0, 1, 1)});
+    ed.moveIncText = "1";
+    ed.Move(0);
+    EXPECT_EQ(host.plots.back(), 6);
+    EXPECT_EQ(ShapeSlots[6].grp, Cgrp);
+    ed.Undo();
+    EXPECT_EQ(host.plots.back(), 6);
+    ExpectLimits(GroupLimits(ShapeSlots[6].grp, false), 0, 0, 1, 1);
+    EXPECT_TRUE(ShapeSlots[0].grp.empty());
+    EXPECT_FALSE(ShapeSlots[0].active);
+    ed.SetArrangeOption(3);  // push to: every empty slot but the one being edited
+    EXPECT_FALSE(ed.slotEnabled[6]);
+    EXPECT_TRUE(ed.slotEnabled[0]);
 }
 
 TEST_F(DrawingCommandsTest, IncrementAndAngleCycles) {
@@ -286,7 +305,7 @@ Group EngineResult(const Group& g, int16_t side, const char* dia, const char* st
     OffsetEngine engine;
     bool first = true;
     engine.OffsetChosenChains(Decimal::Parse(dia), side, first, Decimal::Parse(step), false, keep);
-    GroupRoller();
+    GroupRoller(0);
     Group r = Cgrp;
     Cgrp = saved;
     return r;

@@ -56,7 +56,8 @@ protected:
     MemorySettingsStore settings;
     RecordingDrawingEditorWindow window;
     ViewState view;  // the main view's
-    DrawingEditor ed{&settings, window, view};
+    EditingChoices choices;
+    DrawingEditor ed{&settings, window, view, choices};
 };
 
 TEST_F(DrawingEditorTest, OpenShowsTheFilterWithEveryLayerOn) {

@@ -96,7 +96,7 @@ struct RecordingHost : IShapePageHost {
 class ShapePageTest : public ::testing::Test {
 protected:
     ShapePageLogic& Logic() {
-        if (!logic) logic = std::make_unique<ShapePageLogic>(page, host, box);
+        if (!logic) logic = std::make_unique<ShapePageLogic>(page, host, box, choices);
         return *logic;
     }
     // Types a program and lets the timer fire.
@@ -110,6 +110,7 @@ protected:
     FakePage page;
     RecordingHost host;
     ScriptedMessageBox box;
+    EditingChoices choices;
     std::unique_ptr<ShapePageLogic> logic;
     RecordingGroupEditorHost groupHost;
     ScopedGroupEditorHost scoped{&groupHost};
@@ -421,7 +422,7 @@ TEST_F(ShapePageTest, SlotChangeStoresTextRunsNewSlotAndKeepsDisplayFlags) {
     ShapeSlots[3].sdltext = "J5D7";
     ShapeSlots[3].display = false;
     Logic().SelectSlot(3);
-    EXPECT_EQ(CurSlot, 3);
+    EXPECT_EQ(choices.slot, 3);
     EXPECT_EQ(ShapeSlots[0].sdltext, "D10");
     EXPECT_FALSE(ShapeSlots[0].display);
     EXPECT_EQ(page.text, "J5D7");
@@ -462,7 +463,7 @@ TEST_F(ShapePageTest, AnOpenedProjectShowsTheBuildOfItsReading) {
 
     Logic().AfterProjectOpen(&rebuild);
     EXPECT_EQ(runs, 0);
-    ASSERT_EQ(CurSlot, 3);
+    ASSERT_EQ(choices.slot, 3);
     EXPECT_EQ(status, "Shape OK, enter a command...");
     EXPECT_FALSE(DChain.empty());
     const ShapeSlot shown = ShapeSlots[3];

@@ -32,7 +32,6 @@ protected:
         Cgrp.push_back(GroupChain{});
         ProjectPath = "/p/a.mvj";
         ProjectChanged = true;
-        CurSlot = 3;
         CurOpType = 5;
         PathShape = 2;
         DXFMode = dmMove;
@@ -65,7 +64,6 @@ TEST_F(SharedState, TheProjectScopeClearsWhatNewClears) {
     EXPECT_TRUE(ProjectPath.empty());
     EXPECT_FALSE(ProjectChanged);
     // The rest of the run stays.
-    EXPECT_EQ(CurSlot, 3);
     EXPECT_EQ(DXFMode, dmMove);
     EXPECT_EQ(UndoStack.Count(), 1);
     EXPECT_EQ(&GroupEditorHost(), &host);
@@ -80,7 +78,6 @@ TEST_F(SharedState, EverythingReturnsEachLibraryToItsStart) {
     EXPECT_TRUE(ShapeSlots[2].sdltext.empty());
     EXPECT_TRUE(MQList.lines.empty());
     EXPECT_TRUE(Cgrp.empty());
-    EXPECT_EQ(CurSlot, 0);
     EXPECT_EQ(CurOpType, 0);
     EXPECT_EQ(PathShape, 0);
     EXPECT_EQ(DXFMode, dmNone);

@@ -46,7 +46,6 @@ class TextToolTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetProjectState();
-        CurSlot = 0;
         DXFMode = dmText;
         UndoStack.Clear();
         ShapeSlots[0].source = ssCAD;
@@ -66,7 +65,8 @@ protected:
     FakeTool tool{host};
     int opened = 0;
     std::string standIn;  // the family the opened font stands in with
-    TextToolLogic logic{tool, settings, [this](const FontDesc&) {
+    EditingChoices choices;
+    TextToolLogic logic{tool, settings, choices, [this](const FontDesc&) {
                             ++opened;
                             auto font = std::make_unique<SquareFont>();
                             font->standIn = standIn;

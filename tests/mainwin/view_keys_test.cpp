@@ -26,13 +26,18 @@ struct GroupActions : IViewActions {
     void SetOrder(int32_t) override {}
     void SetClosedChainFirstElement(int32_t) override {}
     void MarqueeSelect(const Point3&, const Point3&) override {}
-    void UpdateGroupShape(int) override { ++updates; }
-    void PlotGroup(int) override {
+    void UpdateGroupShape(int slot) override {
+        ++updates;
+        updatedSlot = slot;
+    }
+    void PlotGroup(int slot) override {
         ++plots;
+        plottedSlot = slot;
         maxId = GroupNumberPicks();
     }
     void ShowScaleButton(bool) override {}
     int plots = 0, updates = 0;
+    int plottedSlot = -1, updatedSlot = -1;
     int32_t maxId = 0;  // the highest pick number of the view's lists
     bool wholeChains = false;  // the drawing editor's pick granularity
 };
@@ -52,7 +57,7 @@ protected:
                 if (e.selected) ids.push_back(e.pickid);
         return ids;
     }
-    void Key(int code) { ASSERT_TRUE(Plotkey(code, {last, first}, actions.maxId, actions)); }
+    void Key(int code) { ASSERT_TRUE(Plotkey(code, 0, {last, first}, actions.maxId, actions)); }
 
     GroupActions actions;
     RecordingGroupEditorHost host;
@@ -136,13 +141,15 @@ TEST_F(ViewKeysTest, EmptyGroupAnswersInTheStatusBar) {
 }
 
 TEST_F(ViewKeysTest, OtherKeysAndCtrlGAreIgnoredByTheCursor) {
-    EXPECT_FALSE(Plotkey(vkG, {last, first}, actions.maxId, actions));
+    EXPECT_FALSE(Plotkey(vkG, 0, {last, first}, actions.maxId, actions));
     MemorySettingsStore settings;
     SetupReg(settings, "/tmp/Morv.tap");
     ScriptedInputPrompt prompt;
     prompt.answers = {std::nullopt};
     std::string grid;
-    ViewKeys keys(settings, prompt, actions, [&](const std::string& t) { grid = t; });
+    EditingChoices choices;
+    choices.slot = 4;
+    ViewKeys keys(settings, prompt, actions, choices, [&](const std::string& t) { grid = t; });
     keys.HandleKey(vkG, 2, true, {last, first}, actions.maxId);
     EXPECT_EQ(prompt.asked.size(), 1u);
     EXPECT_EQ(actions.plots, 0);
@@ -150,6 +157,8 @@ TEST_F(ViewKeysTest, OtherKeysAndCtrlGAreIgnoredByTheCursor) {
     EXPECT_EQ(actions.plots, 0) << "the cursor keys need the selection on";
     keys.HandleKey(vkRight, 0, true, {last, first}, actions.maxId);
     EXPECT_EQ(actions.plots, 1);
+    EXPECT_EQ(actions.plottedSlot, 4) << "the keys act on the slot being edited";
+    EXPECT_EQ(actions.updatedSlot, 4);
 }
 
 struct GridCase {

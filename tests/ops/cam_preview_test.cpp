@@ -71,6 +71,19 @@ TEST_F(CamPreview, ProfileShowsTheToolpathWithLeads) {
     EXPECT_EQ(WorkChain[2].p1, (Point3{1, 0.5, 0}));
 }
 
+// The preview works on the operation's slot alone: whatever slot the
+// drawing editor works on keeps its marks.
+TEST_F(CamPreview, NoOtherSlotIsMarked) {
+    const SlotTable before = ShapeSlots;
+    ASSERT_EQ(ProcessCAM(2, panel, settings, gl, view), "");
+    ASSERT_FALSE(WorkChain.empty());
+    for (std::size_t i = 0; i < kSlotCount; ++i) {
+        if (i != 2) {
+            EXPECT_EQ(ShapeSlots[i], before[i]) << "slot " << i;
+        }
+    }
+}
+
 // The segment the leads start at is marked, both its parts when the start
 // splits it, also when the leads do not fit; nothing else is.
 TEST_F(CamPreview, TheLeadsSegmentIsMarked) {

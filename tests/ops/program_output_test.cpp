@@ -52,7 +52,8 @@ protected:
 
     fs::path dir;
     ScriptedFileDialog dialog;
-    ProgramOutput out{host, queue, settings, box, dialog, nullptr};
+    EditingChoices choices;
+    ProgramOutput out{host, queue, settings, box, dialog, nullptr, choices};
 };
 
 TEST(ProgramPaths, FolderStemAndExtension) {
@@ -334,6 +335,14 @@ TEST_F(OutputTest, SaveWithAPathAsksNothingAndStoresTheShapeText) {
     EXPECT_FALSE(ProjectChanged);
     EXPECT_EQ(host.captions.back(), "Morv " + Path("a.mvj"));
     EXPECT_EQ(settings.GetSetting("Setup", "RecentFile1"), Path("a.mvj"));
+}
+
+TEST_F(OutputTest, SaveLeavesTheGroupOfTheSlotBeingEdited) {
+    ProjectPath = Path("a.mvj");
+    choices.slot = 1;
+    Cgrp = {Chain({Line(0, 0, 9, 9)}, false)};
+    ASSERT_TRUE(out.SaveProject());
+    EXPECT_EQ(Cgrp, ShapeSlots[1].grp);
 }
 
 TEST_F(OutputTest, OpenAnsweredNoKeepsTheProject) {

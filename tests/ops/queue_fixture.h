@@ -46,8 +46,9 @@ struct RecordingQueueHost : NullQueueHost {
         if (!ProjectChanged || newAnswer) ResetSharedState(StateScope::Project);
     }
     void OpenProjectFile(const std::string& path) override { calls.push_back("Open " + path); }
+    // Slot 0 is the slot being edited.
     void StoreShapeText() override {
-        if (hasShapeText) ShapeSlots[static_cast<std::size_t>(CurSlot)].sdltext = shapeText;
+        if (hasShapeText) ShapeSlots[0].sdltext = shapeText;
     }
 
     std::vector<std::string> calls;

@@ -55,7 +55,8 @@ protected:
     FakeActions actions;
     FakePicker picker;
     ViewState view;
-    MainViewNavigator nav{view, actions};
+    EditingChoices choices;
+    MainViewNavigator nav{view, actions, choices};
 };
 }  // namespace
 
@@ -99,7 +100,7 @@ TEST_F(Navigation, DragsPanAndZoom) {
 }
 
 TEST_F(Navigation, AClickOnAnElementOfTheCurrentSlotTogglesIt) {
-    CurSlot = 3;
+    choices.slot = 3;
     picker.hits.records = {{{3}, kDepthJump, kDepthJump}, {{3, 7}, kDepthElement, kDepthElement},
                            {{3, 9}, kDepthElement, kDepthElement}};
     Click();
@@ -110,7 +111,7 @@ TEST_F(Navigation, AClickOnAnElementOfTheCurrentSlotTogglesIt) {
 }
 
 TEST_F(Navigation, MissesSetTheMarqueeAnchor) {
-    CurSlot = 3;
+    choices.slot = 3;
     const std::vector<std::vector<HitRecord>> misses = {
         {},                                                   // nothing
         {{{4, 2}, kDepthElement, kDepthElement}},             // another slot

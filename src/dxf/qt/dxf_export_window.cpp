@@ -11,9 +11,9 @@
 
 namespace morv {
 
-DxfExportWindow::DxfExportWindow(ISettingsStore& settings, IFileDialog& dialog, IMessageBox& box,
+DxfExportWindow::DxfExportWindow(ISettingsStore& settings, IFileDialog& dialog, IMessageBox& box, int current,
                                  DxfRunProgram runProgram, QWidget* owner)
-    : QDialog(owner), logic_(settings, dialog, std::move(runProgram)), box_(box) {
+    : QDialog(owner), logic_(settings, dialog, current, std::move(runProgram)), box_(box) {
     setObjectName("frmDXFexport");
     setWindowTitle("Export DXF");
     auto* layout = new QVBoxLayout(this);

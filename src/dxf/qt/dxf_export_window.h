@@ -15,9 +15,10 @@ class IMessageBox;
 class DxfExportWindow : public QDialog {
     Q_OBJECT
 public:
-    // box: where the window says where the drawing went.
-    DxfExportWindow(ISettingsStore& settings, IFileDialog& dialog, IMessageBox& box, DxfRunProgram runProgram,
-                    QWidget* owner = nullptr);
+    // box: where the window says where the drawing went; current: the slot
+    // being edited, offered ticked.
+    DxfExportWindow(ISettingsStore& settings, IFileDialog& dialog, IMessageBox& box, int current,
+                    DxfRunProgram runProgram, QWidget* owner = nullptr);
 
     QCheckBox* SlotBox(int i) const { return boxes_[static_cast<std::size_t>(i)]; }
     // "Export": says where the file went and closes the window once it is

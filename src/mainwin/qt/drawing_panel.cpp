@@ -54,11 +54,11 @@ void PaintNow() {
 }  // namespace
 
 DrawingPanel::DrawingPanel(IMessageBox& box, ISettingsStore* settings, IDrawingEditorWindow& window, ViewState& view,
-                           IDrawingPanelHost& host, QWidget* parent)
+                           EditingChoices& choices, IDrawingPanelHost& host, QWidget* parent)
     : QWidget(parent),
       box_(box),
       settings_(settings),
-      ed_(settings, window, view),
+      ed_(settings, window, view, choices),
       qtDialog_(this),
       dialog_(&qtDialog_),
       host_(host) {

@@ -55,6 +55,7 @@ public:
 class DrawingPanel : public QWidget, public IViewActions, public IOffsetProgress {
 public:
     DrawingPanel(IMessageBox& box, ISettingsStore* settings, IDrawingEditorWindow& window, ViewState& view,
+                 EditingChoices& choices,
                  IDrawingPanelHost& host, QWidget* parent = nullptr);
 
     DrawingEditor& Editor() { return ed_; }

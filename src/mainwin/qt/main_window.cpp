@@ -149,7 +149,7 @@ MainWindow::MainWindow(ISettingsStore& settings, IMessageBox& box, QWidget* pare
     setWindowTitle("Morv");
 
     auto* central = new ViewOverPages(this);
-    view_ = new MainViewWidget(central);
+    view_ = new MainViewWidget(choices_, central);
     view_->SetActions(this);
     tabMode_ = new QTabWidget(central);
     central->Set(view_, tabMode_);
@@ -192,7 +192,7 @@ MainWindow::MainWindow(ISettingsStore& settings, IMessageBox& box, QWidget* pare
 
     shapePage_ = new ShapePage(*this, box_, PageArea(pgShape));
     PageArea(pgShape)->layout()->addWidget(shapePage_);
-    viewKeys_ = new ViewKeyFilter(view_, settings_, *this);
+    viewKeys_ = new ViewKeyFilter(view_, settings_, *this, choices_);
 
     BuildMenus();
     BuildToolBar();
@@ -265,12 +265,15 @@ void MainWindow::ShowDxfExport() {
     QtFileDialog dialog(this);
     // A program slot without a chain runs its program for the export only:
     // nothing is drawn and the status bar stays as it is.
-    DxfExportWindow w(settings_, dialog, box_, [this](int slot) {
-        CadHooks hooks;
-        hooks.settings = &settings_;
-        const std::string text = ShapeSlots[static_cast<std::size_t>(slot)].sdltext;
-        ProcessCAD(text, slot, hooks);
-    }, this);
+    DxfExportWindow w(
+        settings_, dialog, box_, choices_.slot,
+        [this](int slot) {
+            CadHooks hooks;
+            hooks.settings = &settings_;
+            const std::string text = ShapeSlots[static_cast<std::size_t>(slot)].sdltext;
+            ProcessCAD(text, slot, hooks);
+        },
+        this);
     w.exec();
 }
 
@@ -286,8 +289,8 @@ void MainWindow::LoadWindowState() {
         LoadViewColours(settings_);
 
         tabMode_->setCurrentIndex(pgShape);
-        ShapeSlots[CurSlot].source = ssSDL;
-        ShapeSlots[CurSlot].display = true;  // the current slot is shown while it is current
+        ShapeSlots[choices_.slot].source = ssSDL;
+        ShapeSlots[choices_.slot].display = true;  // the current slot is shown while it is current
         ViewState& view = MainView();
         view.cline = true;
         view.autoScale = true;
@@ -313,7 +316,7 @@ void MainWindow::ToolBarButton(const std::string& key, bool checked) {
         if (key == "open") return pathQueue_->Output().OpenProject();
         if (key == "save") return static_cast<void>(pathQueue_->Output().SaveProject());
         if (key == "wiz") return ShowWizards();
-        if (key == "undo") return PopUndo();
+        if (key == "undo") return PopUndo(choices_.slot);
         ViewState& view = MainView();
         if (key == "head") view.head = checked;
         else if (key == "arrow") view.arrows = checked;
@@ -393,6 +396,7 @@ void MainWindow::OpenProjectFile(const std::string& path) {
         env.rebuild = &rebuild;
         env.adjCaption = [this] { AdjCaption(); };
         env.repaint = [this] { RepaintView(); };
+        env.slot = choices_.slot;
         // A refused or damaged file leaves the open project as it was.
         if (ReadMorvFile(path, env).status == ProjectOpenResult::Loaded) {
             // The list's rebuild highlighted its last line: that entry is
@@ -410,7 +414,8 @@ void MainWindow::OpenProjectFile(const std::string& path) {
 void MainWindow::OpenDXFfile(const std::string& path) {
     MORV_TRACE("OpenDXFfile");
     RunCommand([&] {
-        if (ShapeSlots[static_cast<std::size_t>(CurSlot)].source != ssCAD) shapePage_->Logic().ChooseSource(ssCAD);
+        if (ShapeSlots[static_cast<std::size_t>(choices_.slot)].source != ssCAD)
+            shapePage_->Logic().ChooseSource(ssCAD);
         shapePage_->Drawing()->OpenFile(path);
     });
 }
@@ -421,7 +426,7 @@ void MainWindow::ToggleSelect(int32_t n, int32_t& last, int32_t& first) {
 }
 void MainWindow::SetOrder(int32_t n) {
     if (groupActions_) groupActions_->SetOrder(n);
-    else GroupSetOrder(n, 0);  // no drawing editor to choose an order yet
+    else GroupSetOrder(n, 0, choices_.slot);  // no drawing editor to choose an order yet
 }
 void MainWindow::SetClosedChainFirstElement(int32_t n) {
     if (groupActions_) groupActions_->SetClosedChainFirstElement(n);
@@ -473,7 +478,7 @@ void MainWindow::SuspendView() { view_->SuspendRendering(); }
 void MainWindow::ResumeView() {
     if (view_->height() > 0) MainView().aspect = static_cast<double>(view_->width()) / view_->height();
     view_->RebuildIndicators();
-    view_->PlotSlot(CurSlot);
+    view_->PlotSlot(choices_.slot);
     view_->ResumeRendering();
 }
 

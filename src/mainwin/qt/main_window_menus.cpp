@@ -170,7 +170,7 @@ void MainWindow::EnableWizards(bool on) {
 void MainWindow::ShowWizards() {
     MORV_TRACE("m_wiz_Click");
     // A wizard writes a program into the current slot: never into a drawing.
-    if (ShapeSlots[static_cast<std::size_t>(CurSlot)].source != ssSDL) return;
+    if (ShapeSlots[static_cast<std::size_t>(choices_.slot)].source != ssSDL) return;
     RunCommand([&] {
         ShapePageLogic& shape = shapePage_->Logic();
         if (!shapePage_->ShapeText().empty() &&

@@ -94,19 +94,19 @@ void MainWindow::EnterPage(int previous) {
         const int page = tabMode_->currentIndex();
         if (previous == pgShape && page != pgShape) {
             ShapePageLogic& shape = shapePage_->Logic();
-            ShapeSlot& cur = ShapeSlots[static_cast<std::size_t>(CurSlot)];
+            ShapeSlot& cur = ShapeSlots[static_cast<std::size_t>(choices_.slot)];
             if (cur.source == ssSDL) {
                 shape.StoreShapeText();
             } else {
                 DXFMode = 0;
                 // A drawing being filtered is already stored in its slot.
-                if (!GroupHeldBySlot(CurSlot)) morv::UpdateGroupShape(CurSlot);
+                if (!GroupHeldBySlot(choices_.slot)) morv::UpdateGroupShape(choices_.slot);
             }
             shape.SetRange(0);
             tabHeadState_ = BarButton("head").isChecked() ? 1 : 0;
             tabClineState_ = BarButton("cline").isChecked() ? 1 : 0;
             const CadHooks hooks = ShapeHooks();
-            RebuildSlotGroups(CurSlot, [&](int slot) {
+            RebuildSlotGroups(choices_.slot, [&](int slot) {
                 ProcessCAD(ShapeSlots[static_cast<std::size_t>(slot)].sdltext, slot, hooks);
             });
             shape.RunShapeProgram();
@@ -124,7 +124,7 @@ void MainWindow::EnterPage(int previous) {
         MainView().cline = BarButton("cline").isChecked();
         for (const char* name : {"m_shape", "m_text", "m_settings"}) EnableCommand(name, c.wizard);
         // The wizards write a program: not while a drawing slot is shown.
-        EnableWizards(c.wizard && ShapeSlots[static_cast<std::size_t>(CurSlot)].source == ssSDL);
+        EnableWizards(c.wizard && ShapeSlots[static_cast<std::size_t>(choices_.slot)].source == ssSDL);
         for (const char* name : {"m_tool", "m_mat"}) EnableCommand(name, c.toolMenus);
 
         if (page == pgPath) {
@@ -132,7 +132,7 @@ void MainWindow::EnterPage(int previous) {
             // the frames come back in add mode, never in update mode.
             opPanel_->ClearHidePanel();
             MQList.index = -1;
-            const PathSlots choice = ChoosePathSlots(ShapeSlots, CurSlot);
+            const PathSlots choice = ChoosePathSlots(ShapeSlots, choices_.slot);
             const int fixes = RevalidateQueue(
                 MQ, MQList, choice, ShapeSlots,
                 [](int op, int tool) { return ToolOpValid(ToolLib, op, tool); }, box_, [this] { RepaintView(); });

@@ -30,7 +30,7 @@ PathQueue::PathQueue(MainWindow& window, ISettingsStore& settings, IMessageBox& 
       dialog_(&window),
       rebuild_(&settings, window.ShapeParseHooks()),
       queue_(*this, settings, box),
-      output_(*this, queue_, settings, box, dialog_, &rebuild_) {
+      output_(*this, queue_, settings, box, dialog_, &rebuild_, window.Choices()) {
     frame_ = new QueueFrame(queue_, output_, *this, window.PageArea(MainWindow::pgPath));
 }
 

@@ -40,14 +40,14 @@ void OpenWizardSelection(MainWindow& w, const std::string& folder) {
     env.programDir = QCoreApplication::applicationDirPath().toStdString();
     env.folder = folder.empty() ? WizardFolder(env.programDir) : folder;
     env.metric = SettingFlag(w.Settings(), "Options", "Metric");
-    env.firstSlot = CurSlot;
+    env.firstSlot = w.Choices().slot;
     env.box = &box;
     env.build = [&w](int slot) {
         ProcessCAD(ShapeSlots[static_cast<std::size_t>(slot)].sdltext, slot, w.ShapeHooks());
     };
     WizardSelectionDialog dialog(env, &w);
     if (dialog.exec() == QDialog::Accepted) {
-        page->SetShapeText(ShapeSlots[static_cast<std::size_t>(CurSlot)].sdltext);
+        page->SetShapeText(ShapeSlots[static_cast<std::size_t>(w.Choices().slot)].sdltext);
         page->Logic().SetButCol();
         ProjectChanged = true;
         w.AdjCaption();

@@ -91,7 +91,8 @@ ShapePage::ShapePage(MainWindow& window, IMessageBox& box, QWidget* parent) : QW
     picDXF_ = new QWidget(this);
     picDXF_->setObjectName("picDXF");
     auto* dxfLayout = new QVBoxLayout(picDXF_);
-    drawing_ = new class DrawingPanel(box, &window_.Settings(), window_, window_.MainView(), *this, picDXF_);
+    drawing_ = new class DrawingPanel(box, &window_.Settings(), window_, window_.MainView(), window_.Choices(), *this,
+                                      picDXF_);
     dxfLayout->addWidget(drawing_);
     picDXF_->hide();
     layout->addWidget(picDXF_, 1);
@@ -103,7 +104,7 @@ ShapePage::ShapePage(MainWindow& window, IMessageBox& box, QWidget* parent) : QW
     layout->addWidget(fraShapeHelp_);
     layout->addWidget(fraShapeHelp2_);
 
-    logic_ = std::make_unique<ShapePageLogic>(*this, *this, box);
+    logic_ = std::make_unique<ShapePageLogic>(*this, *this, box, window_.Choices());
     textTool_ = new TextToolPanel(window_);
     drawing_->SetTextTool(textTool_);
     // Clicks and rectangles in the main view go through the drawing editor,

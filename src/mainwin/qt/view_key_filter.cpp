@@ -8,8 +8,9 @@
 
 namespace morv {
 
-ViewKeyFilter::ViewKeyFilter(MainViewWidget* view, ISettingsStore& settings, IViewActions& actions)
-    : QObject(view), view_(view), settings_(settings), actions_(actions) {
+ViewKeyFilter::ViewKeyFilter(MainViewWidget* view, ISettingsStore& settings, IViewActions& actions,
+                             EditingChoices& choices)
+    : QObject(view), view_(view), settings_(settings), actions_(actions), choices_(choices) {
     txtGRID_ = new QLineEdit(view);
     txtGRID_->setObjectName("txtGRID");
     txtGRID_->setReadOnly(true);
@@ -30,7 +31,7 @@ ViewKeyFilter::~ViewKeyFilter() = default;
 
 void ViewKeyFilter::SetPrompt(IInputPrompt* prompt) {
     prompt_ = prompt ? prompt : qtPrompt_.get();
-    keys_ = std::make_unique<ViewKeys>(settings_, *prompt_, actions_, [this](const std::string& text) {
+    keys_ = std::make_unique<ViewKeys>(settings_, *prompt_, actions_, choices_, [this](const std::string& text) {
         txtGRID_->setText(QString::fromStdString(text));
     });
 }

@@ -17,7 +17,7 @@ class MainViewWidget;
 class ViewKeyFilter : public QObject {
     Q_OBJECT
 public:
-    ViewKeyFilter(MainViewWidget* view, ISettingsStore& settings, IViewActions& actions);
+    ViewKeyFilter(MainViewWidget* view, ISettingsStore& settings, IViewActions& actions, EditingChoices& choices);
     ~ViewKeyFilter() override;
 
     QLineEdit* GridBox() const { return txtGRID_; }
@@ -36,6 +36,7 @@ private:
     IInputPrompt* prompt_;
     ISettingsStore& settings_;
     IViewActions& actions_;
+    EditingChoices& choices_;
     std::unique_ptr<ViewKeys> keys_;
 };
 

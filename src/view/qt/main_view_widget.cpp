@@ -62,10 +62,11 @@ private:
     MainViewWidget& w_;
 };
 
-MainViewWidget::MainViewWidget(QWidget* parent)
+MainViewWidget::MainViewWidget(EditingChoices& choices, QWidget* parent)
     : QOpenGLWidget(parent),
+      choices_(choices),
       forward_(std::make_unique<Forward>(*this)),
-      nav_(std::make_unique<MainViewNavigator>(state_, *forward_)) {
+      nav_(std::make_unique<MainViewNavigator>(state_, *forward_, choices)) {
     setFormat(ViewSurfaceFormat());
     setMinimumSize(200, 150);
     setMouseTracking(false);
@@ -117,7 +118,7 @@ void MainViewWidget::Draw(const std::function<void(IGlSink&)>& f) {
 void MainViewWidget::BuildSlotList(int s) {
     ShapeSlot& sl = ShapeSlots[s];
     RunCommand([&] {
-        if (sl.source == ssCAD && s == CurSlot) {
+        if (sl.source == ssCAD && s == choices_.slot) {
             // A drawing being filtered is held by its slot alone (Cgrp empty).
             PlotGroupOf(sink_, state_, s, Cgrp.empty() ? sl.grp : Cgrp);
         } else if (sl.source == ssCAD) {

@@ -22,7 +22,8 @@ namespace morv {
 class MainViewWidget : public QOpenGLWidget, public ISlotPlotter, public IPickSource {
     Q_OBJECT
 public:
-    explicit MainViewWidget(QWidget* parent = nullptr);
+    // choices: the main window's; the view draws and picks in its slot.
+    explicit MainViewWidget(EditingChoices& choices, QWidget* parent = nullptr);
     ~MainViewWidget() override;
 
     // Where clicks and rectangles act (the main window); nullptr: nowhere.
@@ -81,6 +82,7 @@ private:
     bool suspended_ = false;
     int frames_ = 0;
     IViewActions* actions_ = nullptr;
+    EditingChoices& choices_;
     std::unique_ptr<Forward> forward_;
     std::unique_ptr<MainViewNavigator> nav_;
 };

@@ -94,7 +94,7 @@ int RunDxf(const Args& args) {
         j.Key("elements").Int(static_cast<std::int64_t>(c.elements.size())).Key("hand").Int(c.hand).EndObject();
     }
     j.EndArray();
-    ChainfromGroup();
+    ChainfromGroup(0);
     // Names and warnings are UTF-8; the writer puts the replacement
     // character in place of a byte that is not.
     j.Key("elements");

@@ -58,9 +58,8 @@ int RunOffset(const Args& args) {
     int result = BuildShapeSlot(text, metric, slotIndex, message);
     const bool built = result == 0;
     if (built) {
-        CurSlot = slotIndex;
         ExplodeChain(slotIndex, false, false);
-        GroupRoller();
+        GroupRoller(slotIndex);
         OffsetEngine engine;
         message.clear();
         try {
@@ -75,7 +74,7 @@ int RunOffset(const Args& args) {
             result = e.Number();
             message = e.Description();
         }
-        GroupRoller();
+        GroupRoller(slotIndex);
     }
     JsonWriter j(stdout);
     j.BeginObject();

@@ -42,7 +42,6 @@ int RunText(const Args& args) {
     font.pointSize = *size;
 
     ResetProjectState();
-    CurSlot = 0;
     ShapeSlots[0].source = ssCAD;
     ShapeSlots[0].active = true;
     JsonWriter j(stdout);
@@ -55,7 +54,7 @@ int RunText(const Args& args) {
                                 "\" stands in for it");
     try {
         std::unique_ptr<IGlyphSource> glyphs = OpenFont(font);
-        const PlaceTextResult r = PlaceText(rest[2], x, y, *glyphs, metric, single);
+        const PlaceTextResult r = PlaceText(rest[2], x, y, *glyphs, metric, single, 0);
         j.Key("chains").BeginArray();
         for (const GroupChain& c : Cgrp) {
             j.BeginObject().Key("closed").Bool(c.closed).Key("elements");
