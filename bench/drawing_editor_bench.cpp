@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 
+#include "core/editing_choices.h"
 #include "core/globals.h"
 #include "groups/groups.h"
 #include "mainwin/drawing_editor.h"
@@ -49,7 +50,8 @@ std::size_t UndoElements() {
 
 void BM_NestThenMove(benchmark::State& state) {
     RecordingDrawingEditorWindow window;
-    DrawingEditor ed(nullptr, window);
+    EditingChoices choices;
+    DrawingEditor ed(nullptr, window, choices);
     std::size_t undoElements = 0, groupElements = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -58,7 +60,7 @@ void BM_NestThenMove(benchmark::State& state) {
         ShapeSlots[0].source = ssCAD;
         ShapeSlots[0].active = true;
         Cgrp = Part();
-        GroupRoller();
+        GroupRoller(dmNone);
         ed.nestRows = ed.nestCols = "50";
         state.ResumeTiming();
         ed.Nest();

@@ -137,7 +137,7 @@ void BM_MainViewFrame(benchmark::State& state) {
     ShapeSlots[0].display = state.range(0) > 0;
     if (state.range(0) > 0) PlotChain(gl, 0);
     for (auto _ : state) {
-        RenderMain(gl, Marquee{}, kWidth, kHeight);
+        RenderMain(gl, Marquee{}, dmNone, kWidth, kHeight);
         glFinish();
     }
 }

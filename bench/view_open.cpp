@@ -149,7 +149,8 @@ int ViewRun(bool arcs, std::size_t n) {
     s.source = ssCAD;
     s.active = s.display = true;
     CurSlot = 0;
-    MainViewWidget view;
+    const EditingChoices choices;
+    MainViewWidget view(choices);
     view.resize(kWidth, kHeight);
     view.show();
     WaitFor([&] { return view.isValid() && view.FrameCount() > 0; });

@@ -16,11 +16,8 @@ ElementList DChain;
 Group Cgrp;
 
 int CurSlot = 0;
-int CurOpType = 0;
-int PathShape = 0;
 std::string ProjectPath;
 bool ProjectChanged = false;
-int DXFMode = -1;
 
 bool Starting = false;
 std::string DecimalSep = ".";
@@ -47,9 +44,6 @@ const SharedStateReset kProjectReset(StateScope::Project, ResetProjectState);
 
 const SharedStateReset kRunReset(StateScope::Everything, [] {
     CurSlot = 0;
-    CurOpType = 0;
-    PathShape = 0;
-    DXFMode = dmNone;
     Starting = false;
     DecimalSep = ".";
     AltSep = ",";

@@ -14,24 +14,24 @@ void GroupSortCutOrder() {
                      [](const GroupChain& a, const GroupChain& b) { return a.cutorder < b.cutorder; });
 }
 
-void GroupSetOrder(int32_t pickId, int16_t cutOrder) {
+void GroupSetOrder(int32_t pickId, int16_t cutOrder, int drawingMode) {
     MORV_TRACE("GroupSetOrder");
     for (GroupChain& c : Cgrp) {
         for (const ChainElement& e : c.elements) {
             if (e.pickid != pickId) continue;
             c.cutorder = cutOrder;
-            GroupRoller();
+            GroupRoller(drawingMode);
             GroupSortCutOrder();
             return;
         }
     }
 }
 
-void GroupSetOrderAll(int16_t cutOrder) {
+void GroupSetOrderAll(int16_t cutOrder, int drawingMode) {
     MORV_TRACE("GroupSetOrderAll");
     if (Cgrp.empty()) return;
     for (GroupChain& c : Cgrp) c.cutorder = cutOrder;
-    GroupRoller();
+    GroupRoller(drawingMode);
     GroupSortCutOrder();
 }
 

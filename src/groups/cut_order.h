@@ -11,12 +11,13 @@ namespace morv {
 void GroupSortCutOrder();
 
 // Gives the chain holding the element with pick number `pickId` the cut
-// order (1 first, 2 any, 3 last), recomputes and sorts. A pick number that
-// no element carries changes nothing.
-void GroupSetOrder(int32_t pickId, int16_t cutOrder);
+// order (1 first, 2 any, 3 last), recomputes (GroupRoller in the drawing
+// editor's mode) and sorts. A pick number that no element carries changes
+// nothing.
+void GroupSetOrder(int32_t pickId, int16_t cutOrder, int drawingMode);
 
 // Gives every chain the cut order, recomputes and sorts.
-void GroupSetOrderAll(int16_t cutOrder);
+void GroupSetOrderAll(int16_t cutOrder, int drawingMode);
 
 // Empties the holding-tab positions of every chain.
 void GroupClearAllTabs();

@@ -31,23 +31,23 @@ ChainElement Jump(const Point3& from, const Point3& to) {
 
 // Runs the recompute with CurSlot set to `slot`, restoring it afterwards,
 // also when the recompute fails.
-void RollerForSlot(int slot) {
+void RollerForSlot(int slot, int drawingMode) {
     struct Restore {
         int saved = CurSlot;
         ~Restore() { CurSlot = saved; }
     } restore;
     CurSlot = slot;
-    GroupRoller();
+    GroupRoller(drawingMode);
 }
 
 }  // namespace
 
-void ChainfromGroup() {
+void ChainfromGroup(int drawingMode) {
     MORV_TRACE("ChainfromGroup");
     CheckNoEmptyChain();
     WorkChain.clear();
     if (Cgrp.empty()) return;
-    GroupRoller();
+    GroupRoller(drawingMode);
     std::size_t total = Cgrp.size();
     for (const GroupChain& c : Cgrp) total += c.elements.size();
     WorkChain.reserve(total);
@@ -63,10 +63,10 @@ void ChainfromGroup() {
 namespace {
 
 // UpdateGroupShape, the group copied into the slot or moved there.
-void StoreGroup(int slot, bool move) {
+void StoreGroup(int slot, int drawingMode, bool move) {
     ShapeSlot& s = ShapeSlots[IndexIn(ShapeSlots, slot)];
     CheckNoEmptyChain();
-    RollerForSlot(slot);
+    RollerForSlot(slot, drawingMode);
     if (!s.active || Cgrp.empty()) {
         // The slot lost its group: nothing of it is left to count.
         s.nclosed = s.nopen = s.npoints = s.nsegs = 0;
@@ -100,14 +100,14 @@ void StoreGroup(int slot, bool move) {
 
 }  // namespace
 
-void UpdateGroupShape(int slot) {
+void UpdateGroupShape(int slot, int drawingMode) {
     MORV_TRACE("UpdateGroupShape");
-    StoreGroup(slot, false);
+    StoreGroup(slot, drawingMode, false);
 }
 
-void HandGroupToSlot(int slot) {
+void HandGroupToSlot(int slot, int drawingMode) {
     MORV_TRACE("UpdateGroupShape");
-    StoreGroup(slot, true);
+    StoreGroup(slot, drawingMode, true);
 }
 
 bool GroupHeldBySlot(int slot) {

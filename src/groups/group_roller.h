@@ -23,9 +23,11 @@ constexpr int32_t kColorClosedChain = 8257496;  // (216, 255, 125): closed chain
 // fails.
 bool ExistsCgrp();
 
-// Recomputes every derived field of every chain of Cgrp. Nothing but the
-// current slot's marks changes when Cgrp is empty.
-void GroupRoller();
+// Recomputes every derived field of every chain of Cgrp, with the colours
+// (and for dmOrder the cut orders) of the drawing editor's mode
+// (DXFEditMode). Nothing but the current slot's marks changes when Cgrp is
+// empty.
+void GroupRoller(int drawingMode);
 
 // The recompute of one chain, as GroupRoller does it, without the marks of
 // the current slot and the editor's colours: element lengths, the chain's

@@ -10,7 +10,7 @@
 
 namespace morv {
 
-void SplitGroupSelected(int target, bool move) {
+void SplitGroupSelected(int target, bool move, int drawingMode) {
     MORV_TRACE("SplitGroupSelected");
     ShapeSlot& targetSlot = ShapeSlots[IndexIn(ShapeSlots, target)];
     if (move && target == CurSlot)
@@ -29,7 +29,7 @@ void SplitGroupSelected(int target, bool move) {
         GroupSelect(smNone);
         // The target is a drawing from now on: its group is not a program's.
         targetSlot.source = ssCAD;
-        UpdateGroupShape(target);
+        UpdateGroupShape(target, drawingMode);
     }
     if (move) GroupRemoveSelection();
     else GroupSelect(smNone);

@@ -82,7 +82,7 @@ void PushUndo(const std::string& desc) {
     ShowUndoState();
 }
 
-void PopUndo() {
+void PopUndo(int drawingMode) {
     MORV_TRACE("PopUndo");
     if (UndoStack.Empty()) return;
     // Everything that can fail is read before anything changes.
@@ -102,7 +102,7 @@ void PopUndo() {
     ShowUndoState();
     GroupSelect(smNone);
     host.PlotGroup(CurSlot);
-    UpdateGroupShape(CurSlot);
+    UpdateGroupShape(CurSlot, drawingMode);
 }
 
 void ClearUndo() {

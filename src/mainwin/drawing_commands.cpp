@@ -26,9 +26,9 @@ namespace {
 
 ShapeSlot& Current() { return ShapeSlots[static_cast<std::size_t>(CurSlot)]; }
 
-void ShowGroup() {
-    GroupRoller();
-    UpdateGroupShape(CurSlot);
+void ShowGroup(int drawingMode) {
+    GroupRoller(drawingMode);
+    UpdateGroupShape(CurSlot, drawingMode);
     GroupEditorHost().PlotGroup(CurSlot);
 }
 
@@ -93,7 +93,7 @@ bool DrawingEditor::RequireElements() {
 }
 
 void DrawingEditor::RebuildThroughFlatChain() {
-    ChainfromGroup();
+    ChainfromGroup(choices_.drawingMode);
     NormalizeChain(settings_, progress);
     ShapeSlot& s = Current();
     s.chain = std::move(WorkChain);
@@ -154,7 +154,7 @@ void DrawingEditor::ScaleOrFlip(int index) {
         GroupMatrix(sx, 0, 0, sy, 0, 0, sel);
     GroupMatrix(1, 0, 0, 1, cx, cy, sel);
     RebuildThroughFlatChain();
-    ShowGroup();
+    ShowGroup(choices_.drawingMode);
 }
 
 void DrawingEditor::Move(int direction) {
@@ -168,7 +168,7 @@ void DrawingEditor::Move(int direction) {
     const double f = direction == 0 ? d : direction == 1 ? -d : 0;
     PushUndo(kDesc[direction]);
     GroupMatrix(1, 0, 0, 1, e, f, GroupNrSelected() >= 1);
-    ShowGroup();
+    ShowGroup(choices_.drawingMode);
 }
 
 void DrawingEditor::SetAnchor(int index) {
@@ -201,7 +201,7 @@ void DrawingEditor::Rotate(bool clockwise) {
     GroupMatrix(1, 0, 0, 1, -x, -y, sel);
     GroupMatrix(std::cos(r), std::sin(r), -std::sin(r), std::cos(r), 0, 0, sel);
     GroupMatrix(1, 0, 0, 1, x, y, sel);
-    ShowGroup();
+    ShowGroup(choices_.drawingMode);
 }
 
 void DrawingEditor::SetArrangeOption(int option) {
@@ -252,7 +252,7 @@ void DrawingEditor::SetOrigin(int index, int button, bool ctrl) {
     }
     GroupMatrix(1, 0, 0, 1, -p.x, -p.y, false);
     GroupSelect(smNone);
-    ShowGroup();
+    ShowGroup(choices_.drawingMode);
 }
 
 void DrawingEditor::NoElements() {
@@ -330,18 +330,18 @@ void DrawingEditor::ApplyOffset(bool keep) {
     } catch (...) {
         busy_ = false;
         // The engine put the group back; the entry goes with the command.
-        PopUndo();
+        PopUndo(choices_.drawingMode);
         throw;
     }
     busy_ = false;
     if (Cgrp.empty()) {
-        PopUndo();
+        PopUndo(choices_.drawingMode);
         Refuse("The offset left no elements; the shape is as it was.");
         return;
     }
-    if (offsetStage == stFull) GroupRoller();
+    if (offsetStage == stFull) GroupRoller(choices_.drawingMode);
     GroupEditorHost().PlotGroup(CurSlot);
-    UpdateGroupShape(CurSlot);
+    UpdateGroupShape(CurSlot, choices_.drawingMode);
 }
 
 // --- nesting ---
@@ -393,13 +393,13 @@ void DrawingEditor::Nest() {
         }
     }
     Cgrp = std::move(result);
-    ShowGroup();
+    ShowGroup(choices_.drawingMode);
 }
 
 // --- slots ---
 
 void DrawingEditor::PrepareSlotStrip() {
-    const bool pull = DXFMode == dmPullFrom;
+    const bool pull = choices_.drawingMode == dmPullFrom;
     for (int i = 0; i < kUserSlotCount; ++i) {
         const ShapeSlot& s = ShapeSlots[static_cast<std::size_t>(i)];
         // Only an empty slot without program text takes a push.
@@ -412,8 +412,9 @@ void DrawingEditor::PrepareSlotStrip() {
 
 void DrawingEditor::SetLoadSelected(bool on) {
     loadSelected = on;
-    if (DXFMode == dmPushTo) loadSelectedCaption = on ? "Push to: MOVE mode" : "Push to: COPY mode";
-    if (DXFMode == dmPullFrom) loadSelectedCaption = on ? "Pull in SELECTED state" : "Pull in UNSELECTED state";
+    if (choices_.drawingMode == dmPushTo) loadSelectedCaption = on ? "Push to: MOVE mode" : "Push to: COPY mode";
+    if (choices_.drawingMode == dmPullFrom)
+        loadSelectedCaption = on ? "Pull in SELECTED state" : "Pull in UNSELECTED state";
 }
 
 void DrawingEditor::ImportShape() {
@@ -465,7 +466,7 @@ void DrawingEditor::LoadSlot(int index) {
     s.source = ssCAD;
     s.active = true;
     Cgrp = std::move(g);
-    ShowGroup();
+    ShowGroup(choices_.drawingMode);
     importShapePending = false;
     arrangeCaption = "Arrange";
     arrangeOptionsShown = true;
@@ -477,30 +478,30 @@ void DrawingEditor::ChooseSlot(int index) {
     MORV_TRACE("optDXFshape_Click");
     if (index < 0 || index >= kUserSlotCount || !slotEnabled[static_cast<std::size_t>(index)]) return;
     if (importShapePending) return LoadSlot(index);
-    if (DXFMode == dmPullFrom) {
+    if (choices_.drawingMode == dmPullFrom) {
         Group g = GroupOfSlot(index);
         if (g.empty()) {
             Refuse("Shape" + SlotNumber(index) + " holds no elements.");
             return;
         }
-        UpdateGroupShape(CurSlot);
+        UpdateGroupShape(CurSlot, choices_.drawingMode);
         PushUndo(loadSelected ? "Pull from Shape (Selected)" : "Pull from Shape");
         GroupJoin(Cgrp, g, loadSelected);
         GroupEditorHost().SetStatusText("Shape " + SlotNumber(index) +
                                         (loadSelected ? " imported in selected state" : " imported"));
-    } else if (DXFMode == dmPushTo) {
+    } else if (choices_.drawingMode == dmPushTo) {
         if (GroupNrSelected() < 1) {
             Refuse("Nothing selected to push to target shape");
         } else {
             PushUndo(loadSelected ? "Push To (move selection)" : "Push To (copy selection)");
-            SplitGroupSelected(index, loadSelected);
+            SplitGroupSelected(index, loadSelected, choices_.drawingMode);
             GroupEditorHost().SetStatusText((loadSelected ? "Selected entries moved to shape "
                                                           : "Selected entries copied to shape ") +
                                             SlotNumber(index));
             PrepareSlotStrip();
         }
     }
-    ShowGroup();
+    ShowGroup(choices_.drawingMode);
 }
 
 }  // namespace morv

@@ -35,9 +35,9 @@ constexpr std::array<int, kKindBoxes> kFreshKinds{bsChecked, bsChecked, bsChecke
 
 bool MetricSetting(const ISettingsStore* s) { return s && s->GetSetting("Options", "Metric", "True") == "True"; }
 
-void ShowGroup() {
-    GroupRoller();
-    UpdateGroupShape(CurSlot);
+void ShowGroup(int drawingMode) {
+    GroupRoller(drawingMode);
+    UpdateGroupShape(CurSlot, drawingMode);
     GroupEditorHost().PlotGroup(CurSlot);
 }
 
@@ -59,8 +59,8 @@ void PlotCurrentGroup() {
 
 }  // namespace
 
-DrawingEditor::DrawingEditor(ISettingsStore* settings, IDrawingEditorWindow& window)
-    : settings_(settings), window_(window) {
+DrawingEditor::DrawingEditor(ISettingsStore* settings, IDrawingEditorWindow& window, EditingChoices& choices)
+    : settings_(settings), window_(window), choices_(choices) {
     kinds = kFreshKinds;
 }
 
@@ -153,6 +153,7 @@ void DrawingEditor::Rebuild() {
     DxfImportHooks hooks;
     hooks.settings = settings_;
     hooks.progress = progress;
+    hooks.drawingMode = choices_.drawingMode;
     nextEnabled = false;
     report.Merge(ProcessDXF(CurSlot, DXFData, scaleText, hooks));
     nextEnabled = !ShapeSlots[static_cast<std::size_t>(CurSlot)].grp.empty();
@@ -233,7 +234,7 @@ void DrawingEditor::CreateText() {
 void DrawingEditor::Close() {
     MORV_TRACE("optop_Click");
     tab = tabNone;
-    DXFMode = dmNone;
+    choices_.drawingMode = dmNone;
     SetSelectionKind(0);
     stage = dsEmpty;
     importShapePending = false;
@@ -243,13 +244,13 @@ void DrawingEditor::SetMode(int mode) {
     MORV_TRACE("SetDXFmode");
     // Direction mode forces the arrows on; leaving it gives the tool-bar
     // button, and the arrows with it, the state they had before.
-    if (DXFMode == dmDirection) {
+    if (choices_.drawingMode == dmDirection) {
         ViewArrows = savedArrowState != 0;
         window_.ShowArrowButton(ViewArrows);
     }
-    if (DXFMode == dmOrder) ViewChainNr = false;
-    DXFMode = mode;
-    GroupRoller();
+    if (choices_.drawingMode == dmOrder) ViewChainNr = false;
+    choices_.drawingMode = mode;
+    GroupRoller(choices_.drawingMode);
     if (mode == dmDirection) {
         savedArrowState = window_.ArrowButtonPressed() ? 1 : 0;
         window_.ShowArrowButton(true);
@@ -299,17 +300,17 @@ void DrawingEditor::SelectTab(int t) {
             // Entering the tab keeps the user's arrow button to give back
             // when Direction mode ends (the option's SetMode takes the
             // stored mode for a departure from Direction mode).
-            if (DXFMode != dmDirection) savedArrowState = window_.ArrowButtonPressed() ? 1 : 0;
-            DXFMode = dmDirection;
+            if (choices_.drawingMode != dmDirection) savedArrowState = window_.ArrowButtonPressed() ? 1 : 0;
+            choices_.drawingMode = dmDirection;
             SetSelectionKind(2);
             break;
-        default: DXFMode = dmNone; t = tabNone; break;
+        default: choices_.drawingMode = dmNone; t = tabNone; break;
     }
     tab = t;
     if (t == tabModify) SetModifyOption(modifyOption);
     if (t == tabManage) SetManageOption(manageOption);
     if (t == tabArrange) SetArrangeOption(arrangeOption);
-    ShowGroup();
+    ShowGroup(choices_.drawingMode);
 }
 
 void DrawingEditor::SetModifyOption(int option) {
@@ -319,7 +320,7 @@ void DrawingEditor::SetModifyOption(int option) {
     if (option < 0 || option > 3) return;
     modifyOption = option;
     SetMode(kModes[option]);
-    if (option == 1) ShowGroup();
+    if (option == 1) ShowGroup(choices_.drawingMode);
     if (option != 3) return;
     // Reflow: rebuild the chains by end matching, unless a pocket result
     // would be lost.
@@ -327,7 +328,7 @@ void DrawingEditor::SetModifyOption(int option) {
     for (const GroupChain& c : Cgrp) pocket |= c.pocketres;
     if (!pocket && !Cgrp.empty()) {
         RebuildThroughFlatChain();
-        ShowGroup();
+        ShowGroup(choices_.drawingMode);
     } else if (Cgrp.empty()) {
         GroupEditorHost().SetStatusText(ElementCountText(0));
     }
@@ -350,7 +351,7 @@ void DrawingEditor::Select(int mode) {
     MORV_TRACE("butDXFselect_Click");
     if (mode < 0 || mode > 7) return;
     GroupSelect(mode);
-    ShowGroup();
+    ShowGroup(choices_.drawingMode);
 }
 
 void DrawingEditor::KeepSelection(bool keep) {
@@ -361,27 +362,27 @@ void DrawingEditor::KeepSelection(bool keep) {
     else
         GroupRemoveSelection();
     GroupSelect(smNone);
-    ShowGroup();
+    ShowGroup(choices_.drawingMode);
 }
 
 void DrawingEditor::Pick(int32_t pickId, bool alt) {
     if (!selectionEnabled) return;
-    if (DXFMode == dmOrder) {
-        GroupSetOrder(pickId, static_cast<int16_t>(orderOption + 1));
-    } else if (DXFMode == dmDirection && alt) {
+    if (choices_.drawingMode == dmOrder) {
+        GroupSetOrder(pickId, static_cast<int16_t>(orderOption + 1), choices_.drawingMode);
+    } else if (choices_.drawingMode == dmDirection && alt) {
         GroupSetClosedChainFirstElement(pickId);
     } else {
         GroupToggleSelect(pickId, pickGranularity == 1, cursorLast, cursorFirst);
     }
     GroupEditorHost().PlotGroup(CurSlot);
-    UpdateGroupShape(CurSlot);
+    UpdateGroupShape(CurSlot, choices_.drawingMode);
 }
 
 void DrawingEditor::Marquee(const Point3& a, const Point3& b) {
     if (!selectionEnabled) return;
     GroupMarqueeSelect(a, b);
     GroupEditorHost().PlotGroup(CurSlot);
-    UpdateGroupShape(CurSlot);
+    UpdateGroupShape(CurSlot, choices_.drawingMode);
 }
 
 template <class Op>
@@ -393,7 +394,7 @@ void DrawingEditor::ScopedCommand(const char* desc, int32_t count, Op op) {
         op(true);
         GroupSelect(smNone);
     }
-    ShowGroup();
+    ShowGroup(choices_.drawingMode);
 }
 
 void DrawingEditor::CloseChains() {
@@ -418,13 +419,13 @@ void DrawingEditor::SetOrderOption(int option) {
 
 void DrawingEditor::SetAllToAny() {
     MORV_TRACE("butDXForderpin_Click");
-    GroupSetOrderAll(2);
-    ShowGroup();
+    GroupSetOrderAll(2, choices_.drawingMode);
+    ShowGroup(choices_.drawingMode);
 }
 
 void DrawingEditor::Undo() {
     MORV_TRACE("PopUndo");
-    PopUndo();
+    PopUndo(choices_.drawingMode);
 }
 
 std::string DrawingEditor::LengthUnit() const {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/editing_choices.h"
 #include "dxf/dxf_model.h"
 #include "dxf/normalize.h"
 #include "groups/chain_measures.h"
@@ -77,8 +78,10 @@ public:
 class DrawingEditor {
 public:
     // settings: Options Metric, DXFCOU, DXFjoin, DXFremove and Setup
-    // RecentDXFFile. May be null (defaults, nothing remembered).
-    DrawingEditor(ISettingsStore* settings, IDrawingEditorWindow& window);
+    // RecentDXFFile. May be null (defaults, nothing remembered). choices:
+    // where the editor's mode is kept (drawingMode), which the view and the
+    // group model follow.
+    DrawingEditor(ISettingsStore* settings, IDrawingEditorWindow& window, EditingChoices& choices);
 
     // --- import filter ---
     // Reads the drawing at path into the current slot and shows the filter
@@ -115,6 +118,8 @@ public:
     void EndBurst();
 
     // --- tabs and modes ---
+    // The editor's mode (DXFEditMode), dmNone while it has none.
+    int Mode() const { return choices_.drawingMode; }
     void SelectTab(int tab);
     void SetMode(int mode);
     void SetSelectionKind(int kind);
@@ -250,6 +255,7 @@ private:
 
     ISettingsStore* settings_;
     IDrawingEditorWindow& window_;
+    EditingChoices& choices_;
     IMessageBox* box_ = nullptr;
     bool busy_ = false;
     int burst_ = 0;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "core/editing_choices.h"
 #include "dxf/truetype_text.h"
 
 namespace morv {
@@ -51,8 +52,10 @@ std::string ToolNumber(double x);
 
 class TextToolLogic {
 public:
+    // choices: the drawing editor's mode the placed text is recomputed in.
     // openFont: empty means the program's font engine (OpenFont).
-    TextToolLogic(ITextToolControls& controls, ISettingsStore& settings, FontOpener openFont = {});
+    TextToolLogic(ITextToolControls& controls, ISettingsStore& settings, const EditingChoices& choices,
+                  FontOpener openFont = {});
 
     const FontDesc& Font() const { return font_; }
 
@@ -82,6 +85,7 @@ private:
 
     ITextToolControls& controls_;
     ISettingsStore& settings_;
+    const EditingChoices& choices_;
     FontOpener openFont_;
     FontDesc font_;
 };

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/editing_choices.h"
 #include "core/records.h"
 #include "view/view_state.h"
 
@@ -63,7 +64,8 @@ public:
 
 class MainViewNavigator {
 public:
-    explicit MainViewNavigator(IViewActions& actions) : actions_(actions) {}
+    // choices: the drawing editor's mode, which decides what a click does.
+    MainViewNavigator(IViewActions& actions, const EditingChoices& choices) : actions_(actions), choices_(choices) {}
 
     // One wheel step at pixel (x, y) of a w x h view: a positive distance
     // shows more of the drawing (height x 1.02), zero or negative less
@@ -90,6 +92,7 @@ private:
     void Pick(double x, double y, IPickSource& picker);
 
     IViewActions& actions_;
+    const EditingChoices& choices_;
 };
 
 }  // namespace morv

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/editing_choices.h"
 #include "core/globals.h"
 #include "core/tracer.h"
 #include "view/display_lists.h"
@@ -212,7 +213,8 @@ void DrawSlotLists(IGlSink& gl, int s, bool preview, const Sight& sight) {
 
 }  // namespace
 
-void RenderMain(IGlSink& gl, const Marquee& marquee, double width, double height, const PickRegion* pick) {
+void RenderMain(IGlSink& gl, const Marquee& marquee, int drawingMode, double width, double height,
+                const PickRegion* pick) {
     FrameWindow w{GLAspect, ViewScale, ViewCenterX, ViewCenterY, ViewLeft, ViewRight, ViewBottom, ViewTop};
     gl.Clear();
     gl.Enable(GlCap::DepthTest);
@@ -232,7 +234,7 @@ void RenderMain(IGlSink& gl, const Marquee& marquee, double width, double height
             gl.CallList(kListHeading);
             gl.PopMatrix();
         }
-        if (DXFMode == 7) {
+        if (drawingMode == dmRotate) {
             gl.PushMatrix();
             gl.Translate(RotCenter.x, RotCenter.y, 0);
             gl.Scale(ViewScale / 22, ViewScale / 22, 1);
@@ -245,12 +247,11 @@ void RenderMain(IGlSink& gl, const Marquee& marquee, double width, double height
     EndFrame(gl, w);
 }
 
-void RenderNewCL(IGlSink& gl, ViewFrame& window, double width, double height, const PickRegion* pick) {
+void RenderNewCL(IGlSink& gl, ViewFrame& window, int s, double width, double height, const PickRegion* pick) {
     FrameWindow w{window.aspect, window.scale, window.centerX, window.centerY,
                   window.left,   window.right, window.bottom,  window.top};
     gl.Clear();
     gl.Enable(GlCap::DepthTest);
-    const int s = PathShape;
     const ShapeSlot* slot = s >= 0 && s < kSlotCount ? &ShapeSlots[static_cast<std::size_t>(s)] : nullptr;
     SceneBox box;
     if (slot) box = {slot->minx, slot->maxx, slot->miny, slot->maxy};

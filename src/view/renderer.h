@@ -5,6 +5,7 @@
 // element lists and draws afresh the selection rectangle, the indicators,
 // chain and segment numbers, arrows, grid and axes. The caller presents the
 // frame (the view widget swaps its buffers after the frame).
+#include "core/editing_choices.h"
 #include "view/gl_sink.h"
 #include "view/view_state.h"
 
@@ -24,14 +25,16 @@ struct PickRegion {
 // stacks as it found them; expects the model-view matrix current. For a
 // selection pass (pick), the slots' elements that may lie in the region are
 // drawn one by one under their names, and no others. `marquee` is the
-// selection rectangle being dragged over it.
-void RenderMain(IGlSink& gl, const Marquee& marquee, double width, double height,
+// selection rectangle being dragged over it; drawingMode the drawing
+// editor's mode (DXFEditMode), whose rotation shows its centre.
+void RenderMain(IGlSink& gl, const Marquee& marquee, int drawingMode, double width, double height,
                 const PickRegion* pick = nullptr);
 
-// The same for the contour preview of slot PathShape in its own window,
+// The same for the contour preview of slot `slot` in its own window,
 // which it fits and leaves describing the frame as RenderMain does; with
 // the window's own selection rectangle.
-void RenderNewCL(IGlSink& gl, ViewFrame& window, double width, double height, const PickRegion* pick = nullptr);
+void RenderNewCL(IGlSink& gl, ViewFrame& window, int slot, double width, double height,
+                 const PickRegion* pick = nullptr);
 
 void BuildHeadingIndicator(IGlSink& gl);
 void BuildOriginIndicator(IGlSink& gl);

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "core/editing_choices.h"
 #include "core/file_io.h"
 #include "core/globals.h"
 #include "core/math_functions.h"
@@ -80,7 +81,7 @@ protected:
         const int saved = CurSlot;
         CurSlot = slot;
         ExplodeChain(slot, false, false);
-        UpdateGroupShape(slot);
+        UpdateGroupShape(slot, dmNone);
         s.chain.clear();
         Cgrp.clear();
         CurSlot = saved;

@@ -3,6 +3,7 @@
 // recording group-editor host.
 #include <gtest/gtest.h>
 
+#include "core/editing_choices.h"
 #include "core/globals.h"
 #include "groups/recording_group_host.h"
 #include "groups/undo_stack.h"
@@ -21,7 +22,6 @@ private:
     static void Reset() {
         ResetProjectState();
         CurSlot = 0;
-        DXFMode = dmNone;
         UndoStack.Clear();
         CurrentHelpID = 0;
     }

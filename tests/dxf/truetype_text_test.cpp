@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/editing_choices.h"
 #include "core/globals.h"
 #include "core/tracer.h"
 #include "dxf/truetype_text.h"
@@ -77,7 +78,7 @@ TEST_F(TextTest, CharactersAdvanceByTheirWidthInTheUnit) {
     SquareFont font;
     for (bool metric : {false, true}) {
         Cgrp.clear();
-        const PlaceTextResult r = PlaceText("A A", "1", "2,5", font, metric, false);
+        const PlaceTextResult r = PlaceText("A A", "1", "2,5", font, metric, false, dmNone);
         EXPECT_EQ(r.chains, 2);
         ASSERT_EQ(Cgrp.size(), 2u);
         const double step = metric ? 25.4 : 1;
@@ -93,7 +94,7 @@ TEST_F(TextTest, CharactersAdvanceByTheirWidthInTheUnit) {
 
 TEST_F(TextTest, FailingCharacterAddsNothing) {
     SquareFont font;
-    const PlaceTextResult r = PlaceText("A##A", "0", "0", font, false, false);
+    const PlaceTextResult r = PlaceText("A##A", "0", "0", font, false, false, dmNone);
     EXPECT_EQ(r.failed, "##");
     EXPECT_EQ(r.failure, "The font has no character U+0023");
     ASSERT_EQ(Cgrp.size(), 2u);
@@ -106,8 +107,8 @@ TEST_F(TextTest, StartThatIsNoNumberChangesNothing) {
     Cgrp.push_back(GroupChain{});
     Cgrp[0].elements.resize(1);
     const Group before = Cgrp;
-    EXPECT_THROW(PlaceText("A", "1a", "0", font, false, false), MorvError);
-    EXPECT_THROW(PlaceText("A", "0", "", font, false, false), MorvError);
+    EXPECT_THROW(PlaceText("A", "1a", "0", font, false, false, dmNone), MorvError);
+    EXPECT_THROW(PlaceText("A", "0", "", font, false, false, dmNone), MorvError);
     EXPECT_EQ(Cgrp, before);
     EXPECT_TRUE(host.plots.empty());
 }
@@ -123,7 +124,7 @@ TEST_F(TextTest, Utf8TextIsReadByCharacter) {
 
 TEST_F(TextTest, BytesThatAreNotUtf8AreReportedNotCut) {
     SquareFont font;
-    const PlaceTextResult r = PlaceText("A\xE9" "A", "0", "0", font, false, false);
+    const PlaceTextResult r = PlaceText("A\xE9" "A", "0", "0", font, false, false, dmNone);
     EXPECT_EQ(r.failed, "\\xE9");
     EXPECT_EQ(r.failure, "The text holds a byte that is not UTF-8 (\\xE9)");
     // No replacement glyph is placed: the second A follows the first.
@@ -141,7 +142,7 @@ TEST_F(TextTest, FontFromItsBytes) {
     auto font = OpenFontData(bytes, 72);
     EXPECT_EQ(font->Glyph(U'A').contours.size(), 2u);  // a square with a square hole
     EXPECT_EQ(font->Glyph(U'%').contours.size(), 2u);  // two glyphs in one
-    const PlaceTextResult r = PlaceText("Aa0", "0", "0", *font, true, false);
+    const PlaceTextResult r = PlaceText("Aa0", "0", "0", *font, true, false, dmNone);
     EXPECT_EQ(r.chains, 4);
     EXPECT_TRUE(r.failed.empty());
     for (const std::string& junk : {std::string(), std::string("not a font"), bytes.substr(0, 100)})
@@ -168,7 +169,7 @@ protected:
 TEST_F(DejaVuTest, TextIsAsLargeAsItsPointSizeAtEverySize) {
     EXPECT_EQ(font->StandIn(), "");
     // 72 points: the em is 25.4 mm, as the panel's size label says.
-    PlaceText("H", "0", "0", *font, true, false);
+    PlaceText("H", "0", "0", *font, true, false, dmNone);
     ASSERT_EQ(Cgrp.size(), 1u);
     EXPECT_NEAR(Cgrp[0].maxy, 1493.0 / 2048 * 25.4, 1e-9);
     // Below one point the glyph still shrinks with the size.
@@ -176,7 +177,7 @@ TEST_F(DejaVuTest, TextIsAsLargeAsItsPointSizeAtEverySize) {
         SCOPED_TRACE(size);
         d.pointSize = size;
         Cgrp.clear();
-        PlaceText("H", "0", "0", *OpenFont(d), true, false);
+        PlaceText("H", "0", "0", *OpenFont(d), true, false, dmNone);
         ASSERT_EQ(Cgrp.size(), 1u);
         EXPECT_NEAR(Cgrp[0].maxy, 1493.0 / 2048 * 25.4 * size / 72, 1e-12);
     }
@@ -195,7 +196,7 @@ TEST_F(DejaVuTest, AFontThatIsNotInstalledNamesItsStandIn) {
 }
 
 TEST_F(DejaVuTest, LetterOHasTwoClosedChains) {
-    PlaceText("O", "0", "0", *font, false, false);
+    PlaceText("O", "0", "0", *font, false, false, dmNone);
     ASSERT_EQ(Cgrp.size(), 2u);
     for (const GroupChain& c : Cgrp) {
         EXPECT_TRUE(c.closed);
@@ -211,20 +212,20 @@ TEST_F(DejaVuTest, LetterOHasTwoClosedChains) {
 }
 
 TEST_F(DejaVuTest, SpaceAddsNoChainButAdvances) {
-    const PlaceTextResult r = PlaceText(" ", "0", "0", *font, true, false);
+    const PlaceTextResult r = PlaceText(" ", "0", "0", *font, true, false, dmNone);
     EXPECT_EQ(r.chains, 0);
     EXPECT_TRUE(Cgrp.empty());
     EXPECT_NEAR(r.endX, 651.0 / 2048 * 25.4, 1e-9);
 }
 
 TEST_F(DejaVuTest, SecondLetterStartsOneAdvanceOn) {
-    PlaceText("A", "0", "0", *font, false, false);
+    PlaceText("A", "0", "0", *font, false, false, dmNone);
     const Group a = Cgrp;
     Cgrp.clear();
-    PlaceText("B", "0", "0", *font, false, false);
+    PlaceText("B", "0", "0", *font, false, false, dmNone);
     const Group b = Cgrp;
     Cgrp.clear();
-    const PlaceTextResult r = PlaceText("AB", "0", "0", *font, false, false);
+    const PlaceTextResult r = PlaceText("AB", "0", "0", *font, false, false, dmNone);
     ASSERT_EQ(Cgrp.size(), a.size() + b.size());
     const double advanceA = 1401.0 / 2048;  // the font's advance width of "A"
     for (std::size_t i = 0; i < b.size(); ++i) {

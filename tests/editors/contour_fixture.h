@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/editing_choices.h"
 #include "core/globals.h"
 #include "core/settings.h"
 #include "editors/contour_model.h"
@@ -63,7 +64,7 @@ inline void FillSlot(int slot, Group grp) {
     const int keep = CurSlot;
     CurSlot = slot;
     Cgrp = std::move(grp);
-    GroupRoller();
+    GroupRoller(dmNone);
     ShapeSlot& s = ShapeSlots[static_cast<std::size_t>(slot)];
     s.grp = Cgrp;
     s.active = true;
@@ -95,8 +96,8 @@ protected:
         r.PlungePct = 50;
         lib.Add(r);
         FillSlot(3, {Square(0, 0, 10)});
-        PathShape = 3;
-        CurOpType = opContour;
+        choices.pathShape = 3;
+        choices.opType = opContour;
     }
     void TearDown() override {
         lib.Close();
@@ -135,9 +136,10 @@ protected:
         void AdjCaption() override { ++captions; }
         int captions = 0;
     } queueHost;
-    MachineQueue queue{queueHost, settings, box};
+    EditingChoices choices;
+    MachineQueue queue{queueHost, settings, box, choices};
     RecordingContourHost host;
-    ContourModel model{settings, lib, queue, host};
+    ContourModel model{settings, lib, queue, host, choices};
 };
 
 }  // namespace morv::test

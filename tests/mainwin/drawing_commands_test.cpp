@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "core/editing_choices.h"
 #include "core/globals.h"
 #include "core/math_functions.h"
 #include "core/tracer.h"
@@ -51,8 +52,8 @@ protected:
         ShapeSlots[0].source = ssCAD;
         ShapeSlots[0].active = true;
         Cgrp = std::move(g);
-        GroupRoller();
-        UpdateGroupShape(0);
+        GroupRoller(dmNone);
+        UpdateGroupShape(0, dmNone);
         ed.stage = dsEditing;
     }
     Limits All() const { return GroupLimits(Cgrp, false); }
@@ -69,7 +70,8 @@ protected:
     MemorySettingsStore settings;
     ScriptedMessageBox box;
     RecordingDrawingEditorWindow window;
-    DrawingEditor ed{&settings, window};
+    EditingChoices choices;
+    DrawingEditor ed{&settings, window, choices};
 };
 
 TEST_F(DrawingCommandsTest, LimitsTakeArcsByTheirTrueExtent) {
@@ -285,7 +287,7 @@ Group EngineResult(const Group& g, int16_t side, const char* dia, const char* st
     OffsetEngine engine;
     bool first = true;
     engine.OffsetChosenChains(Decimal::Parse(dia), side, first, Decimal::Parse(step), false, keep);
-    GroupRoller();
+    GroupRoller(dmNone);
     Group r = Cgrp;
     Cgrp = saved;
     return r;
@@ -487,7 +489,7 @@ protected:
 
 TEST_F(SlotCommandsTest, PushGoesToEmptySlotsWithoutProgramText) {
     ed.SetArrangeOption(3);
-    EXPECT_EQ(DXFMode, dmPushTo);
+    EXPECT_EQ(choices.drawingMode, dmPushTo);
     EXPECT_EQ(ed.slotEnabled, Enabled({1, 2, 4, 5, 6, 8, 9}));
     EXPECT_EQ(ed.loadSelectedCaption, "Push to: COPY mode");
     ed.ChooseSlot(7);  // refused: holds a program

@@ -33,9 +33,6 @@ protected:
         ProjectPath = "/p/a.mvj";
         ProjectChanged = true;
         CurSlot = 3;
-        CurOpType = 5;
-        PathShape = 2;
-        DXFMode = dmMove;
         Starting = true;
         ArgSep = ";";
         GridSpacing = 5;
@@ -72,7 +69,6 @@ TEST_F(SharedState, TheProjectScopeClearsWhatNewClears) {
     EXPECT_EQ(ViewScale, 4.0);
     // The rest of the run stays.
     EXPECT_EQ(CurSlot, 3);
-    EXPECT_EQ(DXFMode, dmMove);
     EXPECT_TRUE(ViewGrid);
     EXPECT_EQ(UndoStack.Count(), 1);
     EXPECT_EQ(&GroupEditorHost(), &host);
@@ -88,9 +84,6 @@ TEST_F(SharedState, EverythingReturnsEachLibraryToItsStart) {
     EXPECT_TRUE(MQList.lines.empty());
     EXPECT_TRUE(Cgrp.empty());
     EXPECT_EQ(CurSlot, 0);
-    EXPECT_EQ(CurOpType, 0);
-    EXPECT_EQ(PathShape, 0);
-    EXPECT_EQ(DXFMode, dmNone);
     EXPECT_FALSE(Starting);
     EXPECT_EQ(ArgSep, "\xc2\xac");
     EXPECT_EQ(GridSpacing, 0);

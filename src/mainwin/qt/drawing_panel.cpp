@@ -54,11 +54,11 @@ void PaintNow() {
 }  // namespace
 
 DrawingPanel::DrawingPanel(IMessageBox& box, ISettingsStore* settings, IDrawingEditorWindow& window,
-                           IDrawingPanelHost& host, QWidget* parent)
+                           EditingChoices& choices, IDrawingPanelHost& host, QWidget* parent)
     : QWidget(parent),
       box_(box),
       settings_(settings),
-      ed_(settings, window),
+      ed_(settings, window, choices),
       qtDialog_(this),
       dialog_(&qtDialog_),
       host_(host) {
@@ -267,7 +267,7 @@ void DrawingPanel::SetOrder(int32_t pickNumber) { Run([&] { ed_.Pick(pickNumber,
 void DrawingPanel::SetClosedChainFirstElement(int32_t pickNumber) { Run([&] { ed_.Pick(pickNumber, true); }); }
 void DrawingPanel::MarqueeSelect(const Point3& a, const Point3& b) { Run([&] { ed_.Marquee(a, b); }); }
 void DrawingPanel::UpdateGroupShape(int slot) {
-    morv::UpdateGroupShape(slot);
+    morv::UpdateGroupShape(slot, ed_.Mode());
     Refresh();
 }
 void DrawingPanel::PlotGroup(int slot) { host_.PlotGroup(slot); }

@@ -33,19 +33,19 @@ void MainWindow::PreviewOperation(int slot, OpPanel& boxes) {
     if (view_->isValid()) {
         view_->Draw([&](IGlSink& gl) {
             drawn = true;
-            ProcessCAM(slot, boxes, settings_, gl);
+            ProcessCAM(slot, choices_.opType, boxes, settings_, gl);
         });
     }
     if (!drawn) {
         // No view to draw in: the checks still tell what is missing.
         RecordingGlSink nowhere;
-        ProcessCAM(slot, boxes, settings_, nowhere);
+        ProcessCAM(slot, choices_.opType, boxes, settings_, nowhere);
     }
 }
 
 void MainWindow::BuildPathPage() {
     auto* page = static_cast<QVBoxLayout*>(PageArea(pgPath)->layout());
-    opPanel_ = new OpPanelWidget(settings_, ToolLib, box_, *this, msgPath_, PageArea(pgPath));
+    opPanel_ = new OpPanelWidget(settings_, ToolLib, box_, *this, choices_, msgPath_, PageArea(pgPath));
     page->insertWidget(0, opPanel_, 1);
     opPanel_->AddQueueFrame(pathQueue_->Frame());
 }
@@ -67,7 +67,7 @@ void MainWindow::ResumeAfterEditor() {
 
 void MainWindow::ShowEditor(int op, bool reedit) {
     if (op != opContour) {
-        OpenAssistant(op, reedit, pathQueue_->Queue(), settings_, ToolLib, box_,
+        OpenAssistant(op, reedit, pathQueue_->Queue(), settings_, ToolLib, choices_, box_,
                       QCoreApplication::applicationDirPath().toStdString(), this);
         return;
     }
@@ -78,7 +78,7 @@ void MainWindow::ShowEditor(int op, bool reedit) {
         if (k < 0 || k >= kQueueSize) return;
         entry = MQ[static_cast<std::size_t>(k)];
     }
-    ContourDialog dialog(settings_, ToolLib, pathQueue_->Queue(), box_, this);
+    ContourDialog dialog(settings_, ToolLib, pathQueue_->Queue(), choices_, box_, this);
     if (dialog.LoadDialog() && (!reedit || dialog.LoadEntry(entry))) dialog.exec();
 }
 
@@ -93,15 +93,15 @@ void MainWindow::EnterPage(int previous) {
             if (cur.source == ssSDL) {
                 shape.StoreShapeText();
             } else {
-                DXFMode = 0;
+                choices_.drawingMode = dmOrigin;
                 // A drawing being filtered is already stored in its slot.
-                if (!GroupHeldBySlot(CurSlot)) morv::UpdateGroupShape(CurSlot);
+                if (!GroupHeldBySlot(CurSlot)) morv::UpdateGroupShape(CurSlot, choices_.drawingMode);
             }
             shape.SetRange(0);
             tabHeadState_ = BarButton("head").isChecked() ? 1 : 0;
             tabClineState_ = BarButton("cline").isChecked() ? 1 : 0;
             const CadHooks hooks = ShapeHooks();
-            RebuildSlotGroups(CurSlot, [&](int slot) {
+            RebuildSlotGroups(CurSlot, choices_.drawingMode, [&](int slot) {
                 ProcessCAD(ShapeSlots[static_cast<std::size_t>(slot)].sdltext, slot, hooks);
             });
             shape.RunShapeProgram();

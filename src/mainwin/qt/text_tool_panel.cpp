@@ -40,7 +40,7 @@ QPushButton* AddButton(QWidget* owner, const char* text, const char* name, std::
 }  // namespace
 
 TextToolPanel::TextToolPanel(MainWindow& window, QWidget* parent)
-    : QWidget(parent), window_(window), logic_(*this, window.Settings()) {
+    : QWidget(parent), window_(window), logic_(*this, window.Settings(), window.Choices()) {
     setObjectName("TextTool");
     chooser_ = [this](const FontDesc& current) -> std::optional<FontDesc> {
         QFont f(Q(current.family));

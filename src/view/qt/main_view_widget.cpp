@@ -62,9 +62,11 @@ private:
     MainViewWidget& w_;
 };
 
-MainViewWidget::MainViewWidget(QWidget* parent)
-    : QOpenGLWidget(parent), forward_(std::make_unique<Forward>(*this)),
-      nav_(std::make_unique<MainViewNavigator>(*forward_)) {
+MainViewWidget::MainViewWidget(const EditingChoices& choices, QWidget* parent)
+    : QOpenGLWidget(parent),
+      choices_(choices),
+      forward_(std::make_unique<Forward>(*this)),
+      nav_(std::make_unique<MainViewNavigator>(*forward_, choices)) {
     setFormat(ViewSurfaceFormat());
     setMinimumSize(200, 150);
     setMouseTracking(false);
@@ -169,7 +171,7 @@ void MainViewWidget::paintGL() {
     sink_.LoadIdentity();
     sink_.MatrixMode(GlMatrix::ModelView);
     sink_.LoadIdentity();
-    RenderMain(sink_, nav_->marquee, width(), height());
+    RenderMain(sink_, nav_->marquee, choices_.drawingMode, width(), height());
 }
 
 PickHits SelectionPick(QOpenGLWidget& w, double x, double y, const std::function<void(const PickRegion&)>& render) {
@@ -202,8 +204,9 @@ PickHits SelectionPick(QOpenGLWidget& w, double x, double y, const std::function
 }
 
 PickHits MainViewWidget::PickAt(double x, double y) {
-    PickHits hits =
-        SelectionPick(*this, x, y, [&](const PickRegion& region) { RenderMain(sink_, nav_->marquee, width(), height(), &region); });
+    PickHits hits = SelectionPick(*this, x, y, [&](const PickRegion& region) {
+        RenderMain(sink_, nav_->marquee, choices_.drawingMode, width(), height(), &region);
+    });
     RequestRepaint();
     return hits;
 }

@@ -20,7 +20,9 @@ namespace morv {
 class MainViewWidget : public QOpenGLWidget, public ISlotPlotter, public IPickSource {
     Q_OBJECT
 public:
-    explicit MainViewWidget(QWidget* parent = nullptr);
+    // choices: the main window's; the drawing editor's mode decides what
+    // a click does and what is drawn.
+    explicit MainViewWidget(const EditingChoices& choices, QWidget* parent = nullptr);
     ~MainViewWidget() override;
 
     // Where clicks and rectangles act (the main window); nullptr: nowhere.
@@ -77,6 +79,7 @@ private:
     bool suspended_ = false;
     int frames_ = 0;
     IViewActions* actions_ = nullptr;
+    const EditingChoices& choices_;
     std::unique_ptr<Forward> forward_;
     std::unique_ptr<MainViewNavigator> nav_;
 };

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/editing_choices.h"
 #include "core/globals.h"
 #include "core/numtext.h"
 #include "core/tracer.h"
@@ -60,7 +61,7 @@ int RunOffset(const Args& args) {
     if (built) {
         CurSlot = slotIndex;
         ExplodeChain(slotIndex, false, false);
-        GroupRoller();
+        GroupRoller(dmNone);
         OffsetEngine engine;
         message.clear();
         try {
@@ -75,7 +76,7 @@ int RunOffset(const Args& args) {
             result = e.Number();
             message = e.Description();
         }
-        GroupRoller();
+        GroupRoller(dmNone);
     }
     JsonWriter j(stdout);
     j.BeginObject();

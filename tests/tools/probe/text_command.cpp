@@ -7,6 +7,7 @@
 // be placed.
 // Exit code 0 when every character was placed.
 
+#include "core/editing_choices.h"
 #include "core/globals.h"
 #include "core/numtext.h"
 #include "core/tracer.h"
@@ -55,7 +56,7 @@ int RunText(const Args& args) {
                                 "\" stands in for it");
     try {
         std::unique_ptr<IGlyphSource> glyphs = OpenFont(font);
-        const PlaceTextResult r = PlaceText(rest[2], x, y, *glyphs, metric, single);
+        const PlaceTextResult r = PlaceText(rest[2], x, y, *glyphs, metric, single, dmNone);
         j.Key("chains").BeginArray();
         for (const GroupChain& c : Cgrp) {
             j.BeginObject().Key("closed").Bool(c.closed).Key("elements");
