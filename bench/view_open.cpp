@@ -149,7 +149,7 @@ int ViewRun(bool arcs, std::size_t n) {
     s.source = ssCAD;
     s.active = s.display = true;
     CurSlot = 0;
-    const EditingChoices choices;
+    EditingChoices choices;
     MainViewWidget view(choices);
     view.resize(kWidth, kHeight);
     view.show();

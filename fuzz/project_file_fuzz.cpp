@@ -37,7 +37,7 @@ public:
     }
 
 private:
-    const morv::EditingChoices choices_;
+    morv::EditingChoices choices_;
     morv::ProgramProjectRebuild groups_{choices_};
 };
 
@@ -54,7 +54,7 @@ void OpenAsTheProgramDoes(std::string_view bytes) {
     box.shown.clear();
     morv::ShapeSlots[0].sdltext = "D1";
     morv::ProjectPath = "open.mvj";
-    const morv::EditingChoices choices;
+    morv::EditingChoices choices;
     morv::ProgramProjectRebuild rebuild(choices, &settings);
     morv::ProjectEnv env;
     env.box = &box;

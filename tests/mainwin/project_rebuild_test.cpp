@@ -51,7 +51,7 @@ protected:
 
     fs::path dir_;
     ScriptedMessageBox box_;
-    const EditingChoices choices_;
+    EditingChoices choices_;
     ProgramProjectRebuild rebuild_{choices_};
     ProjectEnv env_;
 };

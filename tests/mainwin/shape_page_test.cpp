@@ -451,7 +451,7 @@ TEST_F(ShapePageTest, AnOpenedProjectShowsTheBuildOfItsReading) {
         return h;
     };
     // What reading does with a program slot: a build, then its group.
-    const EditingChoices choices;
+    EditingChoices choices;
     ProgramProjectRebuild rebuild(choices);
     ShapeSlot read;
     read.source = ssSDL;
@@ -593,7 +593,7 @@ TEST_F(FailingSlotTest, ASlotWhoseTextFailsIsNeverMachined) {
     // Saved and read back: the text without the circle's group.
     const std::string bytes = ProjectFileText(std::span<const ShapeSlot>(ShapeSlots.data(), kUserSlotCount),
                                               std::span<const MQEntry>(MQ.data(), 2));
-    const EditingChoices choices;
+    EditingChoices choices;
     ProgramProjectRebuild rebuild(choices);
     ProjectReadResult read = ParseProjectFile(bytes, &rebuild);
     ASSERT_EQ(read.status, ProjectReadResult::Loaded);

@@ -31,7 +31,7 @@ struct QuietProject {
     }
 
     ScriptedMessageBox box;
-    const EditingChoices choices;
+    EditingChoices choices;
     ProgramProjectRebuild rebuild;
     ProjectEnv env;
 };
