@@ -15,6 +15,7 @@
 #include "mainwin/drawing_editor.h"
 #include "mainwin/recording_drawing_window.h"
 #include "test_chains.h"
+#include "view/view_state.h"
 
 using namespace morv;
 
@@ -50,8 +51,9 @@ std::size_t UndoElements() {
 
 void BM_NestThenMove(benchmark::State& state) {
     RecordingDrawingEditorWindow window;
+    ViewState view;
     EditingChoices choices;
-    DrawingEditor ed(nullptr, window, choices);
+    DrawingEditor ed(nullptr, window, view, choices);
     std::size_t undoElements = 0, groupElements = 0;
     for (auto _ : state) {
         state.PauseTiming();

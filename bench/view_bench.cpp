@@ -94,20 +94,23 @@ ElementList Chain(int n) {
     return c;
 }
 
-void Setup(int n) {
+// The state of the view drawn: fitted, with heading indicators.
+ViewState Setup(int n) {
     ResetSharedState();
-    ViewAutoScale = true;
-    ViewHead = true;
-    GLAspect = static_cast<double>(kWidth) / kHeight;
+    ViewState view;
+    view.autoScale = true;
+    view.head = true;
+    view.aspect = static_cast<double>(kWidth) / kHeight;
     WorkChain = Chain(n);
+    return view;
 }
 
 void BM_RebuildSlotLists(benchmark::State& state) {
     if (!Env().ok) return state.SkipWithError("no OpenGL context");
-    Setup(static_cast<int>(state.range(0)));
+    ViewState view = Setup(static_cast<int>(state.range(0)));
     GlApiSink gl;
     for (auto _ : state) {
-        PlotChain(gl, 0);
+        PlotChain(gl, view, 0);
         glFinish();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -120,24 +123,24 @@ struct NullSink : NullGlSink {
 };
 
 void BM_RebuildSlotListsWithoutOpenGL(benchmark::State& state) {
-    Setup(static_cast<int>(state.range(0)));
+    ViewState view = Setup(static_cast<int>(state.range(0)));
     NullSink gl;
-    for (auto _ : state) PlotChain(gl, 0);
+    for (auto _ : state) PlotChain(gl, view, 0);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_RebuildSlotListsWithoutOpenGL)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_MainViewFrame(benchmark::State& state) {
     if (!Env().ok) return state.SkipWithError("no OpenGL context");
-    Setup(static_cast<int>(state.range(0)));
+    ViewState view = Setup(static_cast<int>(state.range(0)));
     GlApiSink gl;
     BuildHeadingIndicator(gl);
     BuildOriginIndicator(gl);
     BuildSegArrows(gl);
     ShapeSlots[0].display = state.range(0) > 0;
-    if (state.range(0) > 0) PlotChain(gl, 0);
+    if (state.range(0) > 0) PlotChain(gl, view, 0);
     for (auto _ : state) {
-        RenderMain(gl, Marquee{}, dmNone, kWidth, kHeight);
+        RenderMain(gl, view, dmNone, kWidth, kHeight);
         glFinish();
     }
 }

@@ -126,17 +126,18 @@ Group Drawing(bool arcs, std::size_t n) {
 }
 Opened Open(MainViewWidget& view) {
     Opened o;
-    ViewAutoScale = true;
+    ViewState& v = view.State();
+    v.autoScale = true;
     const auto t0 = std::chrono::steady_clock::now();
     view.PlotSlot(0);
     TimedFrame(view);
     o.first = Since(t0);
-    ViewAutoScale = false;
-    ViewPanX = 100;
+    v.autoScale = false;
+    v.panX = 100;
     o.pan = TimedFrame(view);
-    ViewScale /= 50;
-    ViewCenterX = ViewLeft + ViewScale;
-    ViewCenterY = ViewBottom + ViewScale;
+    v.scale /= 50;
+    v.centerX = v.left + v.scale;
+    v.centerY = v.bottom + v.scale;
     o.zoomed = TimedFrame(view);
     const auto p0 = std::chrono::steady_clock::now();
     (void)view.PickAt(kWidth / 2.0, kHeight / 2.0);
@@ -211,8 +212,8 @@ int WindowRun(bool arcs, std::size_t n) {
         WaitFor([&] { return v.FrameCount() > frames; });
         const double seconds = Since(t0);
         const long long rss = Resident();
-        ViewAutoScale = false;
-        ViewPanX = 100;
+        v.State().autoScale = false;
+        v.State().panX = 100;
         const double pan = TimedFrame(v);
         const long long peak = ResidentPeak();
         std::printf("%zu %.6f %lld %lld %.6f %d\n", n, seconds, rss, peak, pan, ShapeSlots[0].nsegs);

@@ -105,13 +105,24 @@ void CheckEntity(const ChainElement& e, const DxfFile& file, const DxfEntity& d,
         return;
     }
     const double radius = Distance(e.center, e.p1);
-    if (!Same(d.p1.x, e.center.x, scale) || !Same(d.p1.y, e.center.y, scale) || !Same(d.radius, radius, scale))
-        __builtin_trap();
-    if (std::fabs(e.sweep) == 360) {
-        if (d.type != DxfType::Circle) __builtin_trap();
+    // An arc whose two angles the file cannot tell apart: its chord where it
+    // bulges from it by no more than the numbers' precision, the whole circle
+    // where the gap it leaves is as small.
+    if (d.type == DxfType::Line || d.type == DxfType::Point) {
+        const double bulge = 2 * radius * std::pow(std::sin(DtR(e.sweep) / 4), 2);
+        if (std::fabs(e.sweep) > 180 || bulge > 1e-12 * std::max(scale, radius)) __builtin_trap();
+        if (!Same(d.p1.x, e.p1.x, scale) || !Same(d.p1.y, e.p1.y, scale)) __builtin_trap();
+        if (d.type == DxfType::Line && (!Same(d.p2.x, e.p2.x, scale) || !Same(d.p2.y, e.p2.y, scale)))
+            __builtin_trap();
         return;
     }
-    if (d.type != DxfType::Arc) __builtin_trap();
+    if (d.type == DxfType::Circle && std::fabs(e.sweep) != 360 &&
+        (std::fabs(e.sweep) < 180 || Distance(e.p1, e.p2) > 1e-12 * std::max(scale, radius)))
+        __builtin_trap();
+    if (!Same(d.p1.x, e.center.x, scale) || !Same(d.p1.y, e.center.y, scale) || !Same(d.radius, radius, scale))
+        __builtin_trap();
+    if (d.type == DxfType::Circle) return;
+    if (std::fabs(e.sweep) == 360 || d.type != DxfType::Arc) __builtin_trap();
     // Counter-clockwise from the first angle to the second.
     const double a1 = GetAngle(1, 0, 0, 0, e.p1.x - e.center.x, e.p1.y - e.center.y);
     const double a2 = GetAngle(1, 0, 0, 0, e.p2.x - e.center.x, e.p2.y - e.center.y);
@@ -207,7 +218,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const DxfFile file = ReadDxf(text, report);
     if (!report.Empty()) __builtin_trap();
     if (file.entities.size() != written.size()) __builtin_trap();
-    for (std::size_t i = 0; i < written.size(); ++i) CheckEntity(written[i], file, file.entities[i], scale);
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        CheckEntity(written[i], file, file.entities[i], scale);
+        // From here on the element is what the file holds of it.
+        ChainElement& w = written[i];
+        if (w.isline) continue;
+        if (file.entities[i].type == DxfType::Circle && std::fabs(w.sweep) != 360) {
+            w.sweep = w.sweep < 0 ? -360 : 360;
+            w.p2 = w.p1;
+        } else if (file.entities[i].type != DxfType::Arc && file.entities[i].type != DxfType::Circle) {
+            w.isline = true;
+            if (file.entities[i].type == DxfType::Point) w.p2 = w.p1;
+        }
+    }
 
     // Converted back, each entity is its element again: a line or point as
     // it was, an arc the same way round or turned round (the file's arcs

@@ -150,6 +150,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const GcodeResult r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, store);
     Expect(r.ok != r.program.empty(), "a program exactly when generation succeeds");
     Expect(r.ok || !r.message.empty(), "a failed generation says why");
-    Expect(!r.ok || fuzz::WholeProgram(r.program), "the program is not whole");
+    // The user's own blocks are copied into the program as typed, whatever
+    // they hold; what the writers make round them must be whole.
+    Expect(!r.ok || (r.program.size() >= 2 && r.program.compare(r.program.size() - 2, 2, "\r\n") == 0),
+           "the program does not end its last line");
+    MemorySettingsStore plain = store;
+    for (const char* key : {"GblkPS", "GblkPE", "GblkMQS", "GblkMQE"}) plain.SaveSetting("Options", key, "");
+    const GcodeResult p = GenerateProgram({MQ, ShapeSlots, MQList.lines}, plain);
+    Expect(!p.ok || fuzz::WholeProgram(p.program), "the program is not whole");
     return 0;
 }

@@ -89,18 +89,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     double aspect = 1, scale = 4, step = 10;
     if (!r.Byte(sw) || !r.Double(aspect) || !r.Double(scale) || !r.Double(step)) return 0;
     fuzz::StartInput();
-    ViewCline = sw & 1;
-    ShowShapeBox = sw & 2;
-    ShowSelectionBox = sw & 4;
-    ViewArrows = ViewSegNr = sw & 8;
-    ViewChainNr = sw & 16;
-    ViewGrid = ViewAxis = sw & 32;
-    ViewAutoScale = sw & 64;
-    GLAspect = aspect;
-    ViewScale = scale;
-    ViewFrame preview;
-    preview.aspect = aspect;
-    preview.scale = scale;
+    ViewState view;
+    view.cline = sw & 1;
+    view.shapeBox = sw & 2;
+    view.selectionBox = sw & 4;
+    view.arrows = view.segNr = sw & 8;
+    view.chainNr = sw & 16;
+    view.grid = view.axis = sw & 32;
+    view.autoScale = sw & 64;
+    view.aspect = aspect;
+    view.scale = scale;
     GridSpacing = static_cast<float>(step > 1e30 || step < -1e30 || step != step ? 1.0 : step);
 
     ElementList chain;
@@ -124,21 +122,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     ShapeSlots[2].source = ssCAD;
     Cgrp = grp;
     try {
-        PlotChainOf(gl, 1, chain);
-        PlotGroup(gl, 2);
+        PlotChainOf(gl, view, 1, chain);
+        PlotGroup(gl, view, 2);
         Group tabs = grp;
         PlotCLChain(gl, 2, tabs);
     } catch (const MorvError&) {
     }
     CheckCalls(gl);
-    RenderMain(gl, Marquee{}, dmNone, 640, 480);
+    // The preview draws the same lists and arrows in a window of its own.
+    ViewState preview = view;
+    RenderMain(gl, view, dmNone, 640, 480);
     if (!WellFormed(gl.calls)) __builtin_trap();
     gl.calls.clear();
     RenderNewCL(gl, preview, 2, 320, 240);
     if (!WellFormed(gl.calls)) __builtin_trap();
     gl.calls.clear();
     const PickRegion at{static_cast<double>(sw) * 2.5, 240};
-    RenderMain(gl, Marquee{}, dmNone, 640, 480, &at);
+    RenderMain(gl, view, dmNone, 640, 480, &at);
     if (!WellFormed(gl.calls)) __builtin_trap();
     gl.calls.clear();
     RenderNewCL(gl, preview, 2, 320, 240, &at);

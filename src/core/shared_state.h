@@ -8,11 +8,12 @@ namespace morv {
 
 enum class StateScope {
     // What the New command clears: slots, queue and its list, the working
-    // chains, the group being edited, the project's path and changed flag,
-    // and the main view's window.
+    // chains, the group being edited, the project's path and changed flag.
+    // (The command puts the main view's window back itself: the view keeps
+    // it.)
     Project,
     // The project and the rest of the run's state: editing modes, the
-    // speeds-and-feeds results, view switches and colours, the undo stack and
+    // speeds-and-feeds results, view colours, the undo stack and
     // the group-editor host, parser tokens, flags and hooks, the G-code
     // builder and text, the DXF model, the raw-entry unlock, the tool library
     // handle and the tracer's settings. Every test starts from it.

@@ -143,6 +143,20 @@ void DxfR12Writer::Element(int layer, const ChainElement& e) {
     }
     const double a1 = GetAngle(1, 0, 0, 0, e.p1.x - e.center.x, e.p1.y - e.center.y);
     const double a2 = GetAngle(1, 0, 0, 0, e.p2.x - e.center.x, e.p2.y - e.center.y);
+    // An arc whose two angles the file cannot tell apart (a sliver of a
+    // degree far out on a large circle, or all but a sliver of the circle)
+    // would be read back as nothing: its chord, or the whole circle, is what
+    // the file can hold of it.
+    auto asWritten = [](double a) {  // the angles run from above -180 to 180
+        const std::string s = DxfNumber(a);
+        return s == "-180" ? std::string("180") : s;
+    };
+    if (asWritten(a1) == asWritten(a2)) {
+        if (std::fabs(e.sweep) > 180) Circle(layer, e.center, r);
+        else if (e.p1.x == e.p2.x && e.p1.y == e.p2.y) PointEntity(layer, e.p1);
+        else Line(layer, e.p1, e.p2);
+        return;
+    }
     if (e.sweep < 0) Arc(layer, e.center, r, a1, a2);
     else Arc(layer, e.center, r, a2, a1);
 }

@@ -105,17 +105,16 @@ void ContourModel::Flush() {
 void ContourModel::PlotSlot() {
     const int slot = choices_.pathShape;
     if (slot < 0 || slot >= kSlotCount) return;
-    host_.Draw([&](IGlSink& gl) { PlotGroup(gl, slot); });
+    host_.Draw([&](IGlSink& gl) { PlotGroup(gl, preview, slot); });
 }
 
 // ---- opening and closing ---------------------------------------------------
 
-void ContourModel::Load() {
+void ContourModel::Load(const ViewState& mainView) {
     MORV_TRACE("Form_Load");
     ShapeSlot& slot = PathSlot(choices_.pathShape);
-    prevAutoScale_ = ViewAutoScale;
-    prevViewSwitches_ = {ViewAxis, ViewGrid, ViewChainNr, ViewSegNr, ViewArrows};
-    ViewAutoScale = true;
+    preview.TakeSwitches(mainView);
+    preview.autoScale = true;
     Batch([&] {
         tool.FillToolList(opContour);
         tool.ChooseTool(tool.items.front());
@@ -131,14 +130,6 @@ void ContourModel::Load() {
 
 void ContourModel::Unload() {
     MORV_TRACE("Form_Unload");
-    ViewAutoScale = prevAutoScale_;
-    // What the dialog's view buttons switched was for its preview only: the
-    // main view and its tool bar go on as they were.
-    ViewAxis = prevViewSwitches_[0];
-    ViewGrid = prevViewSwitches_[1];
-    ViewChainNr = prevViewSwitches_[2];
-    ViewSegNr = prevViewSwitches_[3];
-    ViewArrows = prevViewSwitches_[4];
     preview.marquee.active = false;
 }
 
@@ -625,13 +616,13 @@ void ContourModel::SetToolDiameter(const std::string& text) {
 void ContourModel::ToggleView(ContourView which) {
     MORV_TRACE("butCLview_Click");
     switch (which) {
-        case ContourView::Axis: ViewAxis = !ViewAxis; break;
-        case ContourView::Grid: ViewGrid = !ViewGrid; break;
-        case ContourView::ChainNrs: ViewChainNr = !ViewChainNr; break;
-        case ContourView::SegNrs: ViewSegNr = !ViewSegNr; break;
+        case ContourView::Axis: preview.axis = !preview.axis; break;
+        case ContourView::Grid: preview.grid = !preview.grid; break;
+        case ContourView::ChainNrs: preview.chainNr = !preview.chainNr; break;
+        case ContourView::SegNrs: preview.segNr = !preview.segNr; break;
         case ContourView::Direction:
             // The arrows are collected with the slot's lists.
-            ViewArrows = !ViewArrows;
+            preview.arrows = !preview.arrows;
             PlotSlot();
             break;
     }
@@ -682,7 +673,7 @@ void ContourModel::PressButton(int button, int shift, double x, double y, IPickS
         const auto pick = static_cast<int32_t>(number);
         if (st.selectOn) {
             CLGrpSelectit(pick, settings_);
-        } else if (ViewArrows && CLGrpReverseChain(pick)) {
+        } else if (preview.arrows && CLGrpReverseChain(pick)) {
             // A reversed chain is the local shape from now on; the preview
             // (tabs, offset) is built again on it.
             if (!st.offsetOn && !st.pocketOn) savedLocal = Cgrp;
@@ -703,14 +694,14 @@ void ContourModel::PressButton(int button, int shift, double x, double y, IPickS
 void ContourModel::MovePointer(int button, int /*shift*/, double x, double y, double w, double h) {
     mouseLeft_ = (button & kLeft) != 0;
     if (panDrag_) {
-        ViewAutoScale = false;
-        ViewPanX = 5 * (x - lastX_);
-        ViewPanY = 5 * (y - lastY_);
+        preview.autoScale = false;
+        preview.panX = 5 * (x - lastX_);
+        preview.panY = 5 * (y - lastY_);
         lastX_ = x;
         lastY_ = y;
     }
     if (zoomDrag_) {
-        ViewAutoScale = false;
+        preview.autoScale = false;
         if (y > lastY_) preview.scale *= 1.02;
         else if (y < lastY_) preview.scale *= 0.98;
         lastY_ = y;
@@ -722,8 +713,8 @@ void ContourModel::MovePointer(int button, int /*shift*/, double x, double y, do
                       0};
     };
     if (centreDrag_) {
-        RotCenter.x += (x - lastX_) * (preview.right - preview.left) / w;
-        RotCenter.y -= (y - lastY_) * (preview.top - preview.bottom) / h;
+        preview.rotCenter.x += (x - lastX_) * (preview.right - preview.left) / w;
+        preview.rotCenter.y -= (y - lastY_) * (preview.top - preview.bottom) / h;
         lastX_ = x;
         lastY_ = y;
     }
@@ -747,7 +738,7 @@ void ContourModel::ReleaseButton(int button, int /*shift*/, double /*x*/, double
     }
 }
 
-void ContourModel::EnableAutoScale() { ViewAutoScale = true; }
+void ContourModel::EnableAutoScale() { preview.autoScale = true; }
 
 // ---- the queue entry -------------------------------------------------------
 

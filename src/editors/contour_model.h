@@ -161,11 +161,13 @@ public:
     ContourToolPanel tool;
     Group savedLocal;  // the local shape as set; the offset and pocket previews start from it
     double shortChainLen = 0;
-    ViewFrame preview;  // the preview's window
+    ViewState preview;  // the preview's own view state
     Group tabGroup;     // the tab pieces the preview shows; display only
 
-    // Opening and closing (Form_Load, Form_Unload).
-    void Load();
+    // Opening and closing (Form_Load, Form_Unload). The preview opens with
+    // the display switches of the main view (`mainView`), fitted to its
+    // slot; it never changes the main view.
+    void Load(const ViewState& mainView);
     void Unload();
 
     // The unit of the depths, steps, heights and lengths typed here: the
@@ -308,13 +310,9 @@ private:
     StepNesting steps_;
     bool dirty_ = false;
     int rebuilds_ = 0;
-    bool prevAutoScale_ = false;
     // Set while a re-edited entry writes its tab values: the stored
     // positions are kept instead of placing the tabs anew.
     bool keepTabs_ = false;
-    // The view switches the dialog's view buttons may change (axis, grid,
-    // chain and segment numbers, arrows): the main view gets them back.
-    std::array<bool, 5> prevViewSwitches_{};
 
     // Preview mouse state.
     bool mouseLeft_ = false, panDrag_ = false, zoomDrag_ = false, centreDrag_ = false, pickHit_ = false;

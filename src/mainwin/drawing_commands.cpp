@@ -181,11 +181,11 @@ void DrawingEditor::SetAnchor(int index) {
     rotBoxMax.x = b.maxx;
     rotBoxMax.y = b.maxy;
     switch (index) {
-        case 0: RotCenter.x = b.minx; RotCenter.y = b.maxy; break;
-        case 1: RotCenter.x = b.maxx; RotCenter.y = b.maxy; break;
-        case 2: RotCenter = LineMidPoint(rotBoxMin, rotBoxMax); break;
-        case 3: RotCenter.x = b.minx; RotCenter.y = b.miny; break;
-        default: RotCenter.x = b.maxx; RotCenter.y = b.miny; break;
+        case 0: view_.rotCenter.x = b.minx; view_.rotCenter.y = b.maxy; break;
+        case 1: view_.rotCenter.x = b.maxx; view_.rotCenter.y = b.maxy; break;
+        case 2: view_.rotCenter = LineMidPoint(rotBoxMin, rotBoxMax); break;
+        case 3: view_.rotCenter.x = b.minx; view_.rotCenter.y = b.miny; break;
+        default: view_.rotCenter.x = b.maxx; view_.rotCenter.y = b.miny; break;
     }
 }
 
@@ -197,7 +197,7 @@ void DrawingEditor::Rotate(bool clockwise) {
     PushUndo(clockwise ? "Rotate CW" : "Rotate CCW");
     if (clockwise) angle = -angle;
     const bool sel = GroupNrSelected() >= 1;
-    const double r = DtR(angle), x = RotCenter.x, y = RotCenter.y;
+    const double r = DtR(angle), x = view_.rotCenter.x, y = view_.rotCenter.y;
     GroupMatrix(1, 0, 0, 1, -x, -y, sel);
     GroupMatrix(std::cos(r), std::sin(r), -std::sin(r), std::cos(r), 0, 0, sel);
     GroupMatrix(1, 0, 0, 1, x, y, sel);

@@ -59,8 +59,9 @@ void PlotCurrentGroup() {
 
 }  // namespace
 
-DrawingEditor::DrawingEditor(ISettingsStore* settings, IDrawingEditorWindow& window, EditingChoices& choices)
-    : settings_(settings), window_(window), choices_(choices) {
+DrawingEditor::DrawingEditor(ISettingsStore* settings, IDrawingEditorWindow& window, ViewState& view,
+                             EditingChoices& choices)
+    : settings_(settings), window_(window), view_(view), choices_(choices) {
     kinds = kFreshKinds;
 }
 
@@ -161,8 +162,8 @@ void DrawingEditor::Rebuild() {
 }
 
 void DrawingEditor::ShowBoundaryBoxes() {
-    ShowShapeBox = shapeBoxChecked;
-    ShowSelectionBox = selectionBoxChecked;
+    view_.shapeBox = shapeBoxChecked;
+    view_.selectionBox = selectionBoxChecked;
 }
 
 void DrawingEditor::SetBoundaryBox(int box, bool on) {
@@ -245,18 +246,18 @@ void DrawingEditor::SetMode(int mode) {
     // Direction mode forces the arrows on; leaving it gives the tool-bar
     // button, and the arrows with it, the state they had before.
     if (choices_.drawingMode == dmDirection) {
-        ViewArrows = savedArrowState != 0;
-        window_.ShowArrowButton(ViewArrows);
+        view_.arrows = savedArrowState != 0;
+        window_.ShowArrowButton(view_.arrows);
     }
-    if (choices_.drawingMode == dmOrder) ViewChainNr = false;
+    if (choices_.drawingMode == dmOrder) view_.chainNr = false;
     choices_.drawingMode = mode;
     GroupRoller(choices_.drawingMode);
     if (mode == dmDirection) {
         savedArrowState = window_.ArrowButtonPressed() ? 1 : 0;
         window_.ShowArrowButton(true);
-        ViewArrows = true;
+        view_.arrows = true;
     }
-    if (mode == dmOrder) ViewChainNr = true;
+    if (mode == dmOrder) view_.chainNr = true;
 }
 
 void DrawingEditor::SetSelectionKind(int kind) {

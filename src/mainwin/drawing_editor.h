@@ -22,6 +22,7 @@ namespace morv {
 class ISettingsStore;
 class IMessageBox;
 class IOffsetProgress;
+struct ViewState;
 
 // Element-kind boxes of the import filter, in mask order.
 enum KindBox : int { kbLines, kbArcs, kbPoints, kbCircles, kbCircleAsPoint, kbCircleWithPoint, kbArcWithPoint };
@@ -65,8 +66,8 @@ class IDrawingEditorWindow {
 public:
     virtual ~IDrawingEditorWindow() = default;
     // The tool-bar button "arrow" (direction arrows): whether it shows
-    // pressed, and showing it pressed or not (the view's switch ViewArrows
-    // is set by the editor).
+    // pressed, and showing it pressed or not (the view's arrows switch is
+    // set by the editor).
     virtual bool ArrowButtonPressed() const = 0;
     virtual void ShowArrowButton(bool pressed) = 0;
     // Blinks the status bar (a refused command's message).
@@ -78,10 +79,11 @@ public:
 class DrawingEditor {
 public:
     // settings: Options Metric, DXFCOU, DXFjoin, DXFremove and Setup
-    // RecentDXFFile. May be null (defaults, nothing remembered). choices:
-    // where the editor's mode is kept (drawingMode), which the view and the
-    // group model follow.
-    DrawingEditor(ISettingsStore* settings, IDrawingEditorWindow& window, EditingChoices& choices);
+    // RecentDXFFile. May be null (defaults, nothing remembered). view: the
+    // main view's state, whose boundary boxes, arrows, chain numbers and
+    // rotation centre the editor sets. choices: where the editor's mode is
+    // kept (drawingMode), which the view and the group model follow.
+    DrawingEditor(ISettingsStore* settings, IDrawingEditorWindow& window, ViewState& view, EditingChoices& choices);
 
     // --- import filter ---
     // Reads the drawing at path into the current slot and shows the filter
@@ -255,6 +257,7 @@ private:
 
     ISettingsStore* settings_;
     IDrawingEditorWindow& window_;
+    ViewState& view_;
     EditingChoices& choices_;
     IMessageBox* box_ = nullptr;
     bool busy_ = false;

@@ -25,8 +25,8 @@ float ReadGridStep(const ISettingsStore& settings) {
     return static_cast<float>(v);
 }
 
-void ResetUserSlotArrows() {
-    for (std::size_t s = 0; s < kUserSlotCount; ++s) SegArrowList[s].assign(1, SegArrow{});
+void ResetUserSlotArrows(SlotArrows& arrows) {
+    for (std::size_t s = 0; s < kUserSlotCount; ++s) arrows[s].assign(1, SegArrow{});
 }
 
 std::string CommandLinePath(const std::vector<std::string>& args) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "view/view_state.h"
+
 namespace morv {
 
 class ISettingsStore;
@@ -21,7 +23,7 @@ void ShowSecondCopyMessage(IMessageBox& box);
 float ReadGridStep(const ISettingsStore& settings);
 
 // Empties the arrow lists of the ten user slots to their one blank entry.
-void ResetUserSlotArrows();
+void ResetUserSlotArrows(SlotArrows& arrows);
 
 // The path a command line names: every double quote removed, the rest,
 // blanks included, one path.

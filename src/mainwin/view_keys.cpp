@@ -39,7 +39,7 @@ int32_t CursorStep(int32_t from, bool up, int32_t maxId) {
     return from - 1 < 0 ? maxId : from - 1;
 }
 
-bool Plotkey(int keyCode, ElementCursor cursor, IViewActions& actions) {
+bool Plotkey(int keyCode, ElementCursor cursor, int32_t maxId, IViewActions& actions) {
     MORV_TRACE("Plotkey");
     if (keyCode != vkLeft && keyCode != vkUp && keyCode != vkRight && keyCode != vkDown && keyCode != vkDelete)
         return false;
@@ -51,17 +51,17 @@ bool Plotkey(int keyCode, ElementCursor cursor, IViewActions& actions) {
     switch (keyCode) {
         case vkRight:
             GroupSelect(smNone);
-            actions.ToggleSelect(CursorStep(cursor.last, true, MaxElementId), cursor.last, cursor.first);
+            actions.ToggleSelect(CursorStep(cursor.last, true, maxId), cursor.last, cursor.first);
             break;
         case vkLeft:
             GroupSelect(smNone);
-            actions.ToggleSelect(CursorStep(cursor.first, false, MaxElementId), cursor.last, cursor.first);
+            actions.ToggleSelect(CursorStep(cursor.first, false, maxId), cursor.last, cursor.first);
             break;
         case vkUp:
-            actions.ToggleSelect(CursorStep(cursor.last, true, MaxElementId), cursor.last, unused);
+            actions.ToggleSelect(CursorStep(cursor.last, true, maxId), cursor.last, unused);
             break;
         case vkDown:
-            actions.ToggleSelect(CursorStep(cursor.first, false, MaxElementId), unused, cursor.first);
+            actions.ToggleSelect(CursorStep(cursor.first, false, maxId), unused, cursor.first);
             break;
         case vkDelete:
             PushUndo("Delete key remove selection");
@@ -92,11 +92,11 @@ std::string SetGridStep(int ask, ISettingsStore& settings, IInputPrompt& prompt)
     return "Grid:" + settings.GetSetting("Options", GridKey(settings));
 }
 
-void ViewKeys::HandleKey(int keyCode, int shift, bool selectionEnabled, ElementCursor cursor) {
+void ViewKeys::HandleKey(int keyCode, int shift, bool selectionEnabled, ElementCursor cursor, int32_t maxId) {
     MORV_TRACE("PlotOGL_KeyDown");
     RunCommand([&] {
         if (keyCode == vkG && shift == 2) SetGridStep(-1);
-        if (selectionEnabled) Plotkey(keyCode, cursor, actions_);
+        if (selectionEnabled) Plotkey(keyCode, cursor, maxId, actions_);
     });
 }
 

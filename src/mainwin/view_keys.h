@@ -28,9 +28,11 @@ struct ElementCursor {
 int32_t CursorStep(int32_t from, bool up, int32_t maxId);
 
 // One cursor or Delete key on the group being edited (Cgrp) of the current
-// slot, then its replot and summary through `actions`. Returns false for
-// any other key. On an empty group the keys only say so in the status bar.
-bool Plotkey(int keyCode, ElementCursor cursor, IViewActions& actions);
+// slot, then its replot and summary through `actions`; the cursor walks the
+// pick numbers 0 .. maxId (the highest the view's lists hold). Returns false
+// for any other key. On an empty group the keys only say so in the status
+// bar.
+bool Plotkey(int keyCode, ElementCursor cursor, int32_t maxId, IViewActions& actions);
 
 // The grid step: with ask not 0 first asks for a new one ("Grid Size").
 // A cancelled prompt keeps the step; an answer whose leading number is not
@@ -47,8 +49,8 @@ public:
              std::function<void(const std::string&)> showGrid)
         : settings_(settings), prompt_(prompt), actions_(actions), showGrid_(std::move(showGrid)) {}
 
-    // shift: 1 Shift, 2 Ctrl, 4 Alt.
-    void HandleKey(int keyCode, int shift, bool selectionEnabled, ElementCursor cursor);
+    // shift: 1 Shift, 2 Ctrl, 4 Alt; maxId as for Plotkey.
+    void HandleKey(int keyCode, int shift, bool selectionEnabled, ElementCursor cursor, int32_t maxId);
     void SetGridStep(int ask);
     void AskGridStep() { SetGridStep(-1); }
 

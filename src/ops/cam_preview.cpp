@@ -26,7 +26,7 @@ void MarkLeadSegment(ElementList& chain) {
 }
 
 LeadResult ShowShape(int slot, int mode, int opType, const OpPanel& panel, const ISettingsStore& settings,
-                     IGlSink& gl) {
+                     IGlSink& gl, ViewState& view) {
     MORV_TRACE("ShowShape");
     if (slot < 0 || slot >= kSlotCount) Fail(err::SubscriptOutOfRange, "Subscript out of range");
     if (mode == 1) {
@@ -34,7 +34,7 @@ LeadResult ShowShape(int slot, int mode, int opType, const OpPanel& panel, const
             Fail(err::SubscriptOutOfRange, "Subscript out of range");
         }
         Cgrp = MQ[static_cast<std::size_t>(panel.selectedMQ)].grp;
-        PlotGroup(gl, slot);
+        PlotGroup(gl, view, slot);
         return {};
     }
     const ShapeSlot& s = ShapeSlots[static_cast<std::size_t>(slot)];
@@ -57,17 +57,18 @@ LeadResult ShowShape(int slot, int mode, int opType, const OpPanel& panel, const
         for (std::size_t i = 0; i < WorkChain.size(); ++i) WorkChain[i].pickid = static_cast<int32_t>(i + 1);
         const LeadResult leads = Addlilo(WorkChain, side, D, PanelNumber(panel.seg), ToInt16(pct));
         MarkLeadSegment(WorkChain);
-        PlotChain(gl, slot);
+        PlotChain(gl, view, slot);
         return leads;
     } else if (!(d != 0 && opType == opCenterLineA)) {
-        PlotGroup(gl, slot);
+        PlotGroup(gl, view, slot);
     }
     return {};
 }
 
-std::string ProcessCAM(int slot, int opType, OpPanel& panel, const ISettingsStore& settings, IGlSink& gl) {
+std::string ProcessCAM(int slot, int opType, OpPanel& panel, const ISettingsStore& settings, IGlSink& gl,
+                       ViewState& view) {
     MORV_TRACE("ProcessCAM");
-    const LeadResult leads = ShowShape(slot, 0, opType, panel, settings, gl);
+    const LeadResult leads = ShowShape(slot, 0, opType, panel, settings, gl, view);
     panel.MsgPath = CheckOperation(opType, panel);
     // Once the boxes pass, a lead that does not fit keeps the operation out
     // of the queue: its profile could not be cut.

@@ -9,6 +9,7 @@ namespace morv {
 
 class IGlSink;
 class ISettingsStore;
+struct ViewState;
 
 // Colour of the segment a profile's leads start at (blue*65536 + green*256
 // + red): RGB(255, 0, 255).
@@ -21,7 +22,8 @@ constexpr int32_t kLeadSegmentColor = 255 * 65536 + 0 * 256 + 255;
 // added as their pick number; a chain without one changes nothing.
 void MarkLeadSegment(ElementList& chain);
 
-// Draws the slot into its display lists. Mode 1 draws the group of the
+// Draws the slot into its display lists (of the view whose state is
+// `view`). Mode 1 draws the group of the
 // queue entry selected in the panel's queue list; otherwise the slot's
 // group, and for a profile (opType 0 or 1) with a tool diameter the
 // toolpath the G-code will cut: the chain reversed for the side and milling
@@ -29,11 +31,13 @@ void MarkLeadSegment(ElementList& chain);
 // marked (also when they do not fit). A slot without a group draws
 // nothing. Throws MorvError for a slot or selected entry that does not
 // exist. Returns what became of the leads (nothing to say without them).
-LeadResult ShowShape(int slot, int mode, int opType, const OpPanel& panel, const ISettingsStore& settings, IGlSink& gl);
+LeadResult ShowShape(int slot, int mode, int opType, const OpPanel& panel, const ISettingsStore& settings,
+                     IGlSink& gl, ViewState& view);
 
 // ShowShape(slot, 0), then the checks of opType: the first message (or
 // "") goes into panel.MsgPath and is returned. When the checks pass but a
 // lead does not fit beside the shape, that is the message.
-std::string ProcessCAM(int slot, int opType, OpPanel& panel, const ISettingsStore& settings, IGlSink& gl);
+std::string ProcessCAM(int slot, int opType, OpPanel& panel, const ISettingsStore& settings, IGlSink& gl,
+                       ViewState& view);
 
 }  // namespace morv

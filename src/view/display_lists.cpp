@@ -45,7 +45,7 @@ void PlotCut(ChainPainter& p, uint32_t name, const ChainElement& e) {
 
 // Makes room for the group's elements and jumps as the painters will add
 // them, so that the arrays are filled without growing.
-void ReserveFor(ElementArrays& list, const Group& grp) {
+void ReserveFor(ElementArrays& list, const Group& grp, bool jumps) {
     std::array<std::size_t, kStrokeCount> vertices{}, arcs{};
     auto at = [](Stroke s) { return static_cast<std::size_t>(s); };
     for (const GroupChain& c : grp) {
@@ -56,18 +56,18 @@ void ReserveFor(ElementArrays& list, const Group& grp) {
             else vertices[at(s)] += 2;
         }
     }
-    if (ViewCline) vertices[at(Stroke::Jump)] = 2 * grp.size();
+    if (jumps) vertices[at(Stroke::Jump)] = 2 * grp.size();
     list.Reserve(vertices, arcs);
 }
 
 // Slot fields that every build starts from.
-void StartBuild(ShapeSlot& s, ChainPainter& p, int slot) {
+void StartBuild(ShapeSlot& s, ChainPainter& p, std::vector<SegArrow>& arrows) {
     s.endx = s.endy = 0;
     s.minx = s.miny = s.maxx = s.maxy = 0;
     p.DrawBox.Reset();
     p.CutBox.Reset();
     p.SelBox.Reset();
-    SegArrowList[static_cast<std::size_t>(slot)].assign(1, SegArrow{});
+    arrows.assign(1, SegArrow{});
 }
 
 // Keeps a built list under id, without spare room.
@@ -78,17 +78,17 @@ void Keep(IGlSink& gl, uint32_t id, std::unique_ptr<ElementArrays> list) {
 
 // The box lines lie inside the boxes they are drawn around: they widen no
 // box.
-void BuildBoxList(IGlSink& gl, const ChainPainter& drawn, int slot, uint32_t pick) {
+void BuildBoxList(IGlSink& gl, const ViewState& view, const ChainPainter& drawn, int slot, uint32_t pick) {
     auto list = std::make_unique<ElementArrays>();
-    ChainPainter p(*list);
+    ChainPainter p(*list, false);
     auto box = [&](const LimitBox& b, int32_t colour) {
         p.Plot_Line(++pick, false, b.minX, b.minY, b.minX, b.maxY, colour);
         p.Plot_Line(++pick, false, b.minX, b.maxY, b.maxX, b.maxY, colour);
         p.Plot_Line(++pick, false, b.maxX, b.maxY, b.maxX, b.minY, colour);
         p.Plot_Line(++pick, false, b.maxX, b.minY, b.minX, b.minY, colour);
     };
-    if (ShowSelectionBox && !drawn.SelBox.AllZero()) box(LimitBox(drawn.SelBox), kSelBoxColour);
-    if (ShowShapeBox && !drawn.CutBox.AllZero()) box(LimitBox(drawn.CutBox), kShapeBoxColour);
+    if (view.selectionBox && !drawn.SelBox.AllZero()) box(LimitBox(drawn.SelBox), kSelBoxColour);
+    if (view.shapeBox && !drawn.CutBox.AllZero()) box(LimitBox(drawn.CutBox), kShapeBoxColour);
     Keep(gl, BoxList(slot), std::move(list));
 }
 
@@ -115,16 +115,17 @@ std::size_t CheckSlot(int slot) { return IndexIn(ShapeSlots, slot); }
 // Builds slot's lists from grp (a Group or a const one), naming its
 // elements 1, 2, ...; number(e, name) sees each element with its name.
 template <class G, class Number>
-void BuildGroupLists(IGlSink& gl, int slot, G& grp, Number number) {
+void BuildGroupLists(IGlSink& gl, ViewState& view, int slot, G& grp, Number number) {
     const std::size_t at = CheckSlot(slot);
     ShapeSlot& s = ShapeSlots[at];
     auto list = std::make_unique<ElementArrays>();
-    ChainPainter p(*list);
-    StartBuild(s, p, slot);
+    ChainPainter p(*list, view.cline);
+    std::vector<SegArrow>& arrows = view.segArrows[at];
+    StartBuild(s, p, arrows);
     if (grp.empty()) {
         gl.DeleteList(GeometryList(slot));
         gl.DeleteList(BoxList(slot));
-        SegArrowList[at].clear();
+        arrows.clear();
         return;
     }
     RequireElements(grp);
@@ -136,12 +137,11 @@ void BuildGroupLists(IGlSink& gl, int slot, G& grp, Number number) {
     try {
         RequireShowable(count);
     } catch (...) {
-        SegArrowList[at].clear();
+        arrows.clear();
         throw;
     }
-    ReserveFor(*list, grp);
+    ReserveFor(*list, grp, view.cline);
     uint32_t pick = 0;
-    std::vector<SegArrow>& arrows = SegArrowList[at];
     arrows.reserve(count + 1);
     const Point3& start = grp.front().elements.front().p1;
     if (start.x != 0 || start.y != 0) p.Plot_Jump(0, 0, start.x, start.y, false);
@@ -158,7 +158,7 @@ void BuildGroupLists(IGlSink& gl, int slot, G& grp, Number number) {
         }
     }
     Keep(gl, GeometryList(slot), std::move(list));
-    BuildBoxList(gl, p, slot, pick);
+    BuildBoxList(gl, view, p, slot, pick);
     StoreLimits(s, p);
 }
 }  // namespace
@@ -260,7 +260,7 @@ void ChainPainter::Plot_Sweep(uint32_t name, bool selected, double x1, double y1
 
 void ChainPainter::Plot_Jump(double x1, double y1, double x2, double y2, bool construction) {
     MORV_TRACE("Plot_Jump");
-    if (!ViewCline) return;
+    if (!jumps_) return;
     out_.AddLine(construction ? Stroke::ConstructionJump : Stroke::Jump, 0, x1, y1, x2, y2,
                  construction ? ColJconst : ColJump);
     SetLimits(x1, y1);
@@ -270,7 +270,7 @@ void ChainPainter::Plot_Jump(double x1, double y1, double x2, double y2, bool co
 void ChainPainter::Plot_Warp(double x1, double y1, double x2, double y2, double cx, double cy, double sweep,
                              bool construction) {
     MORV_TRACE("Plot_Warp");
-    if (!ViewCline) return;
+    if (!jumps_) return;
     if (!construction) {
         out_.AddLine(Stroke::WarpChord, 0, x1, y1, x2, y2, ColWarp);
         SetLimits(x1, y1);
@@ -289,44 +289,44 @@ void ChainPainter::Plot_SweepCL(uint32_t name, double x1, double y1, double x2, 
     out_.AddArc(Stroke::Preview, name, x1, y1, x2, y2, cx, cy, sweep, color != 0 ? color : ColArc);
 }
 
-void PlotGroupOf(IGlSink& gl, int slot, Group& grp) {
+void PlotGroupOf(IGlSink& gl, ViewState& view, int slot, Group& grp) {
     MORV_TRACE("PlotGroup");
     uint32_t last = 0;
     // Names and pick numbers are the same count: they are written in one
     // walk with the drawing.
-    BuildGroupLists(gl, slot, grp, [&](ChainElement& e, uint32_t name) {
+    BuildGroupLists(gl, view, slot, grp, [&](ChainElement& e, uint32_t name) {
         e.pickid = static_cast<int32_t>(name);
         last = name;
     });
-    if (!grp.empty()) MaxElementId = static_cast<int32_t>(last);
+    if (!grp.empty()) view.maxElementId = static_cast<int32_t>(last);
 }
 
-void PlotGroup(IGlSink& gl, int slot) { PlotGroupOf(gl, slot, Cgrp); }
+void PlotGroup(IGlSink& gl, ViewState& view, int slot) { PlotGroupOf(gl, view, slot, Cgrp); }
 
-void PlotHeldGroup(IGlSink& gl, int slot, const Group& grp) {
+void PlotHeldGroup(IGlSink& gl, ViewState& view, int slot, const Group& grp) {
     MORV_TRACE("PlotGroup");
-    BuildGroupLists(gl, slot, grp, [](const ChainElement&, uint32_t) {});
+    BuildGroupLists(gl, view, slot, grp, [](const ChainElement&, uint32_t) {});
 }
 
-void PlotChainOf(IGlSink& gl, int slot, const ElementList& chain) {
+void PlotChainOf(IGlSink& gl, ViewState& view, int slot, const ElementList& chain) {
     MORV_TRACE("PlotChain");
     const std::size_t at = CheckSlot(slot);
     ShapeSlot& s = ShapeSlots[at];
     auto list = std::make_unique<ElementArrays>();
-    ChainPainter p(*list);
-    StartBuild(s, p, slot);
+    ChainPainter p(*list, view.cline);
+    std::vector<SegArrow>& arrows = view.segArrows[at];
+    StartBuild(s, p, arrows);
     gl.DeleteList(GeometryList(slot));
     if (chain.empty()) {
-        SegArrowList[at].clear();
+        arrows.clear();
         return;
     }
     try {
         RequireShowable(chain.size());
     } catch (...) {
-        SegArrowList[at].clear();
+        arrows.clear();
         throw;
     }
-    std::vector<SegArrow>& arrows = SegArrowList[at];
     for (std::size_t i = 0; i < chain.size(); ++i) {
         const ChainElement& e = chain[i];
         const auto name = static_cast<uint32_t>(i);
@@ -340,13 +340,13 @@ void PlotChainOf(IGlSink& gl, int slot, const ElementList& chain) {
         }
     }
     Keep(gl, GeometryList(slot), std::move(list));
-    BuildBoxList(gl, p, slot, static_cast<uint32_t>(chain.size()));
+    BuildBoxList(gl, view, p, slot, static_cast<uint32_t>(chain.size()));
     s.endx = chain.back().p2.x;
     s.endy = chain.back().p2.y;
     StoreLimits(s, p);
 }
 
-void PlotChain(IGlSink& gl, int slot) { PlotChainOf(gl, slot, WorkChain); }
+void PlotChain(IGlSink& gl, ViewState& view, int slot) { PlotChainOf(gl, view, slot, WorkChain); }
 
 void PlotCLChain(IGlSink& gl, int n, Group& tabs) {
     CheckSlot(n);
@@ -355,7 +355,7 @@ void PlotCLChain(IGlSink& gl, int n, Group& tabs) {
     RequireElements(tabs);
     RequireShowable(ElementCount(tabs));
     auto list = std::make_unique<ElementArrays>();
-    ChainPainter p(*list);
+    ChainPainter p(*list, false);
     uint32_t pick = 0;
     for (GroupChain& c : tabs) {
         for (ChainElement& e : c.elements) {

@@ -3,7 +3,9 @@
 // limit-box list (slot + 21) of a slot, built from the group being edited or
 // from a flat chain, and the contour preview's list (slot + 83). Building a
 // slot's lists also numbers its elements for picking, collects its direction
-// arrows (SegArrowList) and stores its drawing, cut and selection limits.
+// arrows (into the view state's segArrows) and stores its drawing, cut and
+// selection limits. The view state's switches say whether jumps and warps
+// (cline) and the limit boxes are drawn.
 //
 // The lists are element lists (view/element_arrays.h) kept by the IGlSink;
 // the renderer draws them at every frame, arcs divided by their size on the
@@ -14,6 +16,7 @@
 #include "core/records.h"
 #include "view/element_arrays.h"
 #include "view/gl_sink.h"
+#include "view/view_state.h"
 
 namespace morv {
 
@@ -35,10 +38,11 @@ struct LimitBox {
 // The element painters of one build: they add each element to the list
 // being built and widen the three boxes, an arc by its vertices at every
 // whole degree from its start and its end point (ForArcLimitVertices), as
-// the view has always measured it.
+// the view has always measured it. Jumps and warps are drawn only with
+// `jumps`.
 class ChainPainter {
 public:
-    explicit ChainPainter(ElementArrays& out) : out_(out) {}
+    ChainPainter(ElementArrays& out, bool jumps) : out_(out), jumps_(jumps) {}
 
     void Plot_Line(uint32_t name, bool selected, double x1, double y1, double x2, double y2, int32_t color);
     void Plot_Sweep(uint32_t name, bool selected, double x1, double y1, double x2, double y2, double cx,
@@ -58,6 +62,7 @@ public:
 
 private:
     ElementArrays& out_;
+    bool jumps_;
 };
 
 // The vertices an arc's limits are taken from: floor(|sweep|) + 2 (one a
@@ -82,19 +87,20 @@ constexpr std::size_t kMaxListElements = 5000000;
 // shows.
 void RequireShowable(std::size_t elements);
 
-// Rebuilds slot's lists from grp (the group being edited, Cgrp, for
-// PlotGroup); renumbers the elements' pickid 1, 2, ... and sets
-// MaxElementId. Every chain must hold at least one element.
-void PlotGroupOf(IGlSink& gl, int slot, Group& grp);
-void PlotGroup(IGlSink& gl, int slot);
+// Rebuilds slot's lists of the view whose state is `view` from grp (the
+// group being edited, Cgrp, for PlotGroup); renumbers the elements' pickid
+// 1, 2, ... and sets view.maxElementId. Every chain must hold at least one
+// element.
+void PlotGroupOf(IGlSink& gl, ViewState& view, int slot, Group& grp);
+void PlotGroup(IGlSink& gl, ViewState& view, int slot);
 // The same for a group that is not being edited (a drawing in another
 // slot): its elements are named 1, 2, ... as PlotGroupOf would number
-// them, and neither their pickid nor MaxElementId is touched.
-void PlotHeldGroup(IGlSink& gl, int slot, const Group& grp);
+// them, and neither their pickid nor view.maxElementId is touched.
+void PlotHeldGroup(IGlSink& gl, ViewState& view, int slot, const Group& grp);
 // Rebuilds slot's lists from a flat chain (WorkChain for PlotChain); pick
 // names are the element indices; sets the slot's end point.
-void PlotChainOf(IGlSink& gl, int slot, const ElementList& chain);
-void PlotChain(IGlSink& gl, int slot);
+void PlotChainOf(IGlSink& gl, ViewState& view, int slot, const ElementList& chain);
+void PlotChain(IGlSink& gl, ViewState& view, int slot);
 // Rebuilds the contour preview's list of slot n from its tab pieces;
 // renumbers their pickid. Changes nothing of the slot.
 void PlotCLChain(IGlSink& gl, int n, Group& tabs);

@@ -14,7 +14,7 @@ constexpr int kLeft = 1, kRight = 2;
 constexpr int kShift = 1, kCtrl = 2, kAlt = 4;
 constexpr int kModeDirection = 6, kModeOrder = 8;
 
-ViewEdges CurrentEdges() { return {ViewLeft, ViewRight, ViewBottom, ViewTop}; }
+ViewEdges CurrentEdges(const ViewState& v) { return {v.left, v.right, v.bottom, v.top}; }
 }  // namespace
 
 PickHits ParseSelectBuffer(const uint32_t* buffer, std::size_t size, int count) {
@@ -46,28 +46,29 @@ bool IsHandleDepth(uint32_t depth) {
 }
 
 void MainViewNavigator::ReleaseAutoFit() {
-    if (!ViewAutoScale) return;
+    if (!view_.autoScale) return;
     actions_.ShowScaleButton(false);
-    ViewAutoScale = false;
+    view_.autoScale = false;
 }
 
 void MainViewNavigator::WheelMouse(int distance, double x, double y, double w, double h) {
     MORV_TRACE("WheelMouse");
     RunCommand([&] {
-        const double old = ViewScale;
-        ViewScale *= distance > 0 ? 1.02 : 0.98;
-        if (ViewScale < 1e-6) ViewScale = 1e-6;
-        if (w > 0 && h > 0 && ViewRight > ViewLeft && ViewTop > ViewBottom) {
+        ViewState& v = view_;
+        const double old = v.scale;
+        v.scale *= distance > 0 ? 1.02 : 0.98;
+        if (v.scale < 1e-6) v.scale = 1e-6;
+        if (w > 0 && h > 0 && v.right > v.left && v.top > v.bottom) {
             // Keep the point under the cursor in place.
-            const Point3 p = PixelToDrawing(x, y, w, h, CurrentEdges());
-            const double f = ViewScale / old;
-            ViewCenterX = p.x + (ViewCenterX - p.x) * f;
-            ViewCenterY = p.y + (ViewCenterY - p.y) * f;
-            const ViewEdges e = EdgesOf(ViewCenterX, ViewCenterY, ViewScale, GLAspect);
-            ViewLeft = e.left;
-            ViewRight = e.right;
-            ViewBottom = e.bottom;
-            ViewTop = e.top;
+            const Point3 p = PixelToDrawing(x, y, w, h, CurrentEdges(v));
+            const double f = v.scale / old;
+            v.centerX = p.x + (v.centerX - p.x) * f;
+            v.centerY = p.y + (v.centerY - p.y) * f;
+            const ViewEdges e = EdgesOf(v.centerX, v.centerY, v.scale, v.aspect);
+            v.left = e.left;
+            v.right = e.right;
+            v.bottom = e.bottom;
+            v.top = e.top;
         }
         ReleaseAutoFit();
     });
@@ -77,7 +78,7 @@ void MainViewNavigator::EnableAutoScale() {
     MORV_TRACE("Plotogl_DblClick");
     RunCommand([&] {
         actions_.ShowScaleButton(true);
-        ViewAutoScale = true;
+        view_.autoScale = true;
     });
 }
 
@@ -151,24 +152,25 @@ void MainViewNavigator::MovePointer(int button, int /*shift*/, double x, double 
         BtnLeft = (button & kLeft) != 0;
         if (PanDrag) {
             ReleaseAutoFit();
-            ViewPanX = 5 * (x - DragX);
-            ViewPanY = 5 * (y - DragY);
+            view_.panX = 5 * (x - DragX);
+            view_.panY = 5 * (y - DragY);
             DragX = x;
             DragY = y;
         }
         if (ZoomDrag) {
             ReleaseAutoFit();
             const float dy = static_cast<float>(DragY);
-            if (dy < y) ViewScale *= 1.02;
-            else if (dy > y) ViewScale *= 0.98;
+            if (dy < y) view_.scale *= 1.02;
+            else if (dy > y) view_.scale *= 0.98;
             DragY = y;
-            if (ViewScale <= 0) ViewScale = 1e-7;
+            if (view_.scale <= 0) view_.scale = 1e-7;
         }
         if (w <= 0 || h <= 0) return;
-        const ViewEdges e = CurrentEdges();
+        const ViewEdges e = CurrentEdges(view_);
+        Marquee& marquee = view_.marquee;
         if (RotDrag) {
-            RotCenter.x += (x - DragX) * (e.right - e.left) / w;
-            RotCenter.y -= (y - DragY) * (e.top - e.bottom) / h;
+            view_.rotCenter.x += (x - DragX) * (e.right - e.left) / w;
+            view_.rotCenter.y -= (y - DragY) * (e.top - e.bottom) / h;
             DragX = x;
             DragY = y;
         } else if (!PickHit && BtnLeft && PickEnabled && !ZoomDrag &&
@@ -186,6 +188,7 @@ void MainViewNavigator::ReleaseButton(int button, int /*shift*/, double /*x*/, d
     RunCommand([&] {
         if ((button & (kLeft | kRight)) == 0) return;
         PanDrag = ZoomDrag = RotDrag = false;
+        Marquee& marquee = view_.marquee;
         if (marquee.active) {
             marquee.active = false;
             actions_.MarqueeSelect(marquee.start, marquee.end);

@@ -62,10 +62,13 @@ public:
     virtual void ShowScaleButton(bool pressed) = 0;
 };
 
+// Acts on the state of the view it navigates (its window, pending pan,
+// selection rectangle and rotation centre).
 class MainViewNavigator {
 public:
     // choices: the drawing editor's mode, which decides what a click does.
-    MainViewNavigator(IViewActions& actions, const EditingChoices& choices) : actions_(actions), choices_(choices) {}
+    MainViewNavigator(ViewState& view, IViewActions& actions, const EditingChoices& choices)
+        : view_(view), actions_(actions), choices_(choices) {}
 
     // One wheel step at pixel (x, y) of a w x h view: a positive distance
     // shows more of the drawing (height x 1.02), zero or negative less
@@ -82,8 +85,6 @@ public:
     double DragX = 0, DragY = 0;
     bool PickHit = false;
     double MarqueeX0 = 0, MarqueeY0 = 0;
-    // The selection rectangle being dragged over the main view.
-    Marquee marquee;
     bool PickEnabled = false;
     int32_t CursorIdLast = 0, CursorIdFirst = 0;
 
@@ -91,6 +92,7 @@ private:
     void ReleaseAutoFit();
     void Pick(double x, double y, IPickSource& picker);
 
+    ViewState& view_;
     IViewActions& actions_;
     const EditingChoices& choices_;
 };

@@ -16,18 +16,6 @@ namespace morv {
 
 namespace {
 
-// The window a frame draws with: the main view's or the preview's globals.
-struct FrameWindow {
-    double& aspect;
-    double& scale;
-    double& centerX;
-    double& centerY;
-    double& left;
-    double& right;
-    double& bottom;
-    double& top;
-};
-
 void SetColour(IGlSink& gl, int32_t colour) {
     Rgb c = LongToRGB(colour);
     gl.Color(c.r, c.g, c.b);
@@ -54,7 +42,7 @@ struct Sight {
 // selection pass: wide lines and points reach that far.
 constexpr double kPickMarginPixels = 3;
 
-Sight SightOf(const FrameWindow& w, double width, double height, const PickRegion* pick) {
+Sight SightOf(const ViewState& w, double width, double height, const PickRegion* pick) {
     Sight s;
     s.window = {w.left, w.right, w.bottom, w.top, height};
     if (!pick || !(width > 0) || !(height > 0)) return s;
@@ -80,11 +68,11 @@ void Number(IGlSink& gl, double x, double y, double z, GlFont font, long long n)
     gl.BitmapText(font, std::to_string(n));
 }
 
-void PanAndFit(double width, double height, const SceneBox& box, FrameWindow& w) {
-    const double fx = width > 0 ? -ViewPanX / width : 0;
-    const double fy = height > 0 ? ViewPanY / height : 0;
-    ViewPanX = ViewPanY = 0;
-    if (ViewAutoScale) {
+void PanAndFit(double width, double height, const SceneBox& box, ViewState& w) {
+    const double fx = width > 0 ? -w.panX / width : 0;
+    const double fy = height > 0 ? w.panY / height : 0;
+    w.panX = w.panY = 0;
+    if (w.autoScale) {
         ViewWindow v = FitToBox(box, w.aspect);
         w.centerX = v.centerX;
         w.centerY = v.centerY;
@@ -116,8 +104,8 @@ void DrawMarquee(IGlSink& gl, const Marquee& m) {
 
 // Numbers and arrows outside the window are left out (OpenGL would not
 // show them): a large drawing zoomed in on costs what is in view.
-void ChainNumbers(IGlSink& gl, const Sight& sight) {
-    if (!ViewChainNr) return;
+void ChainNumbers(IGlSink& gl, const ViewState& view, const Sight& sight) {
+    if (!view.chainNr) return;
     for (std::size_t c = 0; c < Cgrp.size(); ++c) {
         if (Cgrp[c].elements.empty()) continue;
         const Point3& p = Cgrp[c].elements.front().p1;
@@ -129,13 +117,14 @@ void ChainNumbers(IGlSink& gl, const Sight& sight) {
     }
 }
 
-void ArrowsAndNumbers(IGlSink& gl, int slot, double scale, const Sight& sight) {
-    if (!ViewArrows && !ViewSegNr) return;
-    const std::vector<SegArrow>& arrows = SegArrowList[static_cast<std::size_t>(slot)];
+void ArrowsAndNumbers(IGlSink& gl, const ViewState& view, int slot, const Sight& sight) {
+    if (!view.arrows && !view.segNr) return;
+    const double scale = view.scale;
+    const std::vector<SegArrow>& arrows = view.segArrows[static_cast<std::size_t>(slot)];
     for (std::size_t k = 1; k < arrows.size(); ++k) {
         const SegArrow& a = arrows[k];
         if (!sight.MayShow(a.pos.x, a.pos.y, std::fabs(scale) / 40)) continue;
-        if (ViewArrows) {
+        if (view.arrows) {
             gl.PushMatrix();
             gl.Translate(a.pos.x, a.pos.y, 0);
             gl.Rotate(a.angle, 0, 0, 1);
@@ -143,7 +132,7 @@ void ArrowsAndNumbers(IGlSink& gl, int slot, double scale, const Sight& sight) {
             gl.CallList(kListArrow);
             gl.PopMatrix();
         }
-        if (ViewSegNr) {
+        if (view.segNr) {
             gl.PushMatrix();
             gl.Color(1, 1, 1);
             Number(gl, a.pos.x, a.pos.y, -0.7, GlFont::Helvetica10, static_cast<long long>(k));
@@ -152,8 +141,8 @@ void ArrowsAndNumbers(IGlSink& gl, int slot, double scale, const Sight& sight) {
     }
 }
 
-void Grid(IGlSink& gl, const FrameWindow& w) {
-    if (!ViewGrid) return;
+void Grid(IGlSink& gl, const ViewState& w) {
+    if (!w.grid) return;
     const double step = GridSpacing;
     GridSpan rows = GridLines(std::trunc(w.bottom) - 1, std::floor(w.top) + 1, step);
     GridSpan cols = GridLines(std::trunc(w.left) - 1, std::floor(w.right) + 1, step);
@@ -173,8 +162,8 @@ void Grid(IGlSink& gl, const FrameWindow& w) {
     gl.End();
 }
 
-void Axes(IGlSink& gl, const FrameWindow& w) {
-    if (!ViewAxis) return;
+void Axes(IGlSink& gl, const ViewState& w) {
+    if (!w.axis) return;
     SetColour(gl, ColAxis);
     gl.Begin(GlPrim::Lines);
     gl.Vertex(0, w.centerY - w.scale / 2, -0.8);
@@ -184,26 +173,26 @@ void Axes(IGlSink& gl, const FrameWindow& w) {
     gl.End();
 }
 
-void BeginFrame(IGlSink& gl, const FrameWindow& w) {
+void BeginFrame(IGlSink& gl, const ViewState& w) {
     gl.MatrixMode(GlMatrix::ModelView);
     gl.PushMatrix();
     gl.Ortho2D(w.left, w.right, w.bottom, w.top);
 }
 
-void EndFrame(IGlSink& gl, const FrameWindow& w) {
+void EndFrame(IGlSink& gl, const ViewState& w) {
     Grid(gl, w);
     Axes(gl, w);
     gl.PopMatrix();
     gl.Flush();
 }
 
-void DrawSlotLists(IGlSink& gl, int s, bool preview, const Sight& sight) {
+void DrawSlotLists(IGlSink& gl, const ViewState& view, int s, bool preview, const Sight& sight) {
     gl.PushMatrix();
     gl.PushName(static_cast<uint32_t>(s));
     DrawList(gl, GeometryList(s), sight);
     if (preview) DrawList(gl, PreviewList(s), sight);
     gl.PopName();
-    if (ShowSelectionBox || ShowShapeBox) {
+    if (view.selectionBox || view.shapeBox) {
         gl.PushName(BoxName(s));
         DrawList(gl, BoxList(s), sight);
         gl.PopName();
@@ -213,9 +202,7 @@ void DrawSlotLists(IGlSink& gl, int s, bool preview, const Sight& sight) {
 
 }  // namespace
 
-void RenderMain(IGlSink& gl, const Marquee& marquee, int drawingMode, double width, double height,
-                const PickRegion* pick) {
-    FrameWindow w{GLAspect, ViewScale, ViewCenterX, ViewCenterY, ViewLeft, ViewRight, ViewBottom, ViewTop};
+void RenderMain(IGlSink& gl, ViewState& w, int drawingMode, double width, double height, const PickRegion* pick) {
     gl.Clear();
     gl.Enable(GlCap::DepthTest);
     PanAndFit(width, height, DisplayedSceneBox(ShapeSlots), w);
@@ -224,32 +211,30 @@ void RenderMain(IGlSink& gl, const Marquee& marquee, int drawingMode, double wid
     for (int s = 0; s < kUserSlotCount; ++s) {
         const ShapeSlot& sl = ShapeSlots[static_cast<std::size_t>(s)];
         if (!sl.display) continue;
-        DrawSlotLists(gl, s, false, sight);
-        DrawMarquee(gl, marquee);
-        if (ViewHead && sl.source == ssSDL) {
+        DrawSlotLists(gl, w, s, false, sight);
+        DrawMarquee(gl, w.marquee);
+        if (w.head && sl.source == ssSDL) {
             gl.PushMatrix();
             gl.Translate(sl.endx, sl.endy, 0);
             gl.Rotate(sl.heading - 90, 0, 0, 1);
-            gl.Scale(ViewScale / 22, ViewScale / 22, 1);
+            gl.Scale(w.scale / 22, w.scale / 22, 1);
             gl.CallList(kListHeading);
             gl.PopMatrix();
         }
         if (drawingMode == dmRotate) {
             gl.PushMatrix();
-            gl.Translate(RotCenter.x, RotCenter.y, 0);
-            gl.Scale(ViewScale / 22, ViewScale / 22, 1);
+            gl.Translate(w.rotCenter.x, w.rotCenter.y, 0);
+            gl.Scale(w.scale / 22, w.scale / 22, 1);
             gl.CallList(kListOrigin);
             gl.PopMatrix();
         }
-        ChainNumbers(gl, sight);
-        ArrowsAndNumbers(gl, s, ViewScale, sight);
+        ChainNumbers(gl, w, sight);
+        ArrowsAndNumbers(gl, w, s, sight);
     }
     EndFrame(gl, w);
 }
 
-void RenderNewCL(IGlSink& gl, ViewFrame& window, int s, double width, double height, const PickRegion* pick) {
-    FrameWindow w{window.aspect, window.scale, window.centerX, window.centerY,
-                  window.left,   window.right, window.bottom,  window.top};
+void RenderNewCL(IGlSink& gl, ViewState& w, int s, double width, double height, const PickRegion* pick) {
     gl.Clear();
     gl.Enable(GlCap::DepthTest);
     const ShapeSlot* slot = s >= 0 && s < kSlotCount ? &ShapeSlots[static_cast<std::size_t>(s)] : nullptr;
@@ -259,10 +244,10 @@ void RenderNewCL(IGlSink& gl, ViewFrame& window, int s, double width, double hei
     BeginFrame(gl, w);
     const Sight sight = SightOf(w, width, height, pick);
     if (slot && slot->display) {
-        DrawSlotLists(gl, s, true, sight);
-        DrawMarquee(gl, window.marquee);
-        ChainNumbers(gl, sight);
-        ArrowsAndNumbers(gl, s, window.scale, sight);
+        DrawSlotLists(gl, w, s, true, sight);
+        DrawMarquee(gl, w.marquee);
+        ChainNumbers(gl, w, sight);
+        ArrowsAndNumbers(gl, w, s, sight);
     }
     EndFrame(gl, w);
 }

@@ -18,22 +18,21 @@ struct PickRegion {
     double width = 6, height = 8;
 };
 
-// Draws the main view in the current context. width and height are the
-// view's size in pixels (the unit of the pending pan). Applies and clears
-// the pending pan, fits the window while ViewAutoScale is set, and leaves
-// ViewLeft .. ViewTop describing the frame's window. Leaves the matrix
-// stacks as it found them; expects the model-view matrix current. For a
-// selection pass (pick), the slots' elements that may lie in the region are
-// drawn one by one under their names, and no others. `marquee` is the
-// selection rectangle being dragged over it; drawingMode the drawing
-// editor's mode (DXFEditMode), whose rotation shows its centre.
-void RenderMain(IGlSink& gl, const Marquee& marquee, int drawingMode, double width, double height,
+// Draws the main view, whose state is `view`, in the current context.
+// width and height are the view's size in pixels (the unit of the pending
+// pan). Applies and clears the pending pan, fits the window while
+// view.autoScale is set, and leaves view.left .. view.top describing the
+// frame's window. Leaves the matrix stacks as it found them; expects the
+// model-view matrix current. For a selection pass (pick), the slots'
+// elements that may lie in the region are drawn one by one under their
+// names, and no others. drawingMode is the drawing editor's mode
+// (DXFEditMode), whose rotation shows its centre.
+void RenderMain(IGlSink& gl, ViewState& view, int drawingMode, double width, double height,
                 const PickRegion* pick = nullptr);
 
-// The same for the contour preview of slot `slot` in its own window,
-// which it fits and leaves describing the frame as RenderMain does; with
-// the window's own selection rectangle.
-void RenderNewCL(IGlSink& gl, ViewFrame& window, int slot, double width, double height,
+// The same for the contour preview of slot `slot`, with the preview's own
+// state.
+void RenderNewCL(IGlSink& gl, ViewState& view, int slot, double width, double height,
                  const PickRegion* pick = nullptr);
 
 void BuildHeadingIndicator(IGlSink& gl);

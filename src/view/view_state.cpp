@@ -21,35 +21,7 @@ int32_t ColWconst = kBlue;
 int32_t ColAxis = kAxis;
 int32_t ColGrid = kGrid;
 
-bool ViewHead = false;
-bool ViewCline = false;
-bool ViewGrid = false;
-bool ViewAxis = false;
-bool ViewArrows = false;
-bool ViewSegNr = false;
-bool ViewChainNr = false;
-bool ViewAutoScale = false;
-bool ShowShapeBox = false;
-bool ShowSelectionBox = false;
-
-double GLAspect = 1;
-double ViewScale = 4.0;
-double ViewCenterX = 0, ViewCenterY = 0;
-double ViewLeft = 0, ViewRight = 0, ViewBottom = 0, ViewTop = 0;
-double ViewPanX = 0, ViewPanY = 0;
-
-Point3 RotCenter;
-
-std::array<std::vector<SegArrow>, kSlotCount> SegArrowList;
-int32_t MaxElementId = 0;
-
-void ResetViewWindow() {
-    ViewCenterX = 0;
-    ViewCenterY = 0;
-    ViewScale = 4.0;
-}
-
-void ResetViewState() {
+void ResetViewColours() {
     ColSDA = 0;
     ColHead = kHead;
     ColDraw = ColArc = kWhite;
@@ -57,20 +29,10 @@ void ResetViewState() {
     ColJconst = ColWconst = kBlue;
     ColAxis = kAxis;
     ColGrid = kGrid;
-    ViewHead = ViewCline = ViewGrid = ViewAxis = ViewArrows = false;
-    ViewSegNr = ViewChainNr = ViewAutoScale = ShowShapeBox = ShowSelectionBox = false;
-    GLAspect = 1;
-    ResetViewWindow();
-    ViewLeft = ViewRight = ViewBottom = ViewTop = 0;
-    ViewPanX = ViewPanY = 0;
-    RotCenter = Point3{};
-    for (auto& l : SegArrowList) l.clear();
-    MaxElementId = 0;
 }
 
 namespace {
-const SharedStateReset kWindowReset(StateScope::Project, ResetViewWindow);
-const SharedStateReset kViewReset(StateScope::Everything, ResetViewState);
+const SharedStateReset kColourReset(StateScope::Everything, ResetViewColours);
 }  // namespace
 
 }  // namespace morv

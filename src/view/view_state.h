@@ -1,8 +1,8 @@
 #pragma once
-// The state the views share with the main window: the ten view colours, the
-// display switches, the main view's window and pending pan, the contour
-// preview's window, and the per-slot direction arrows
-// that the display-list builders collect. One thread; no locks.
+// The ten view colours, settings the whole program shares, and the state of
+// a view (its switches, window, pending pan, selection rectangle, rotation
+// centre and the per-slot direction arrows the display-list builders
+// collect), which each view keeps for itself. One thread; no locks.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -23,44 +23,10 @@ extern int32_t ColWconst;  // warp arcs
 extern int32_t ColAxis;    // axes
 extern int32_t ColGrid;    // grid
 
-// Display switches (tool-bar keys in brackets).
-extern bool ViewHead;          // ["head"] heading indicator of shape programs
-extern bool ViewCline;         // ["cline"] jumps and warps; captured by the lists
-extern bool ViewGrid;          // ["grid"]
-extern bool ViewAxis;          // ["axis"]
-extern bool ViewArrows;        // ["arrow"] direction arrows
-extern bool ViewSegNr;         // ["segnr"] segment numbers
-extern bool ViewChainNr;       // ["chanr"] chain numbers
-extern bool ViewAutoScale;     // ["scale"] fit the view at every frame
-extern bool ShowShapeBox;      // "Shape boundary"; captured by the lists
-extern bool ShowSelectionBox;  // "Selection boundary"; captured by the lists
-
-// The main view's window in drawing units.
-extern double GLAspect;     // width / height of the view in pixels
-extern double ViewScale;    // whole visible height
-extern double ViewCenterX, ViewCenterY;
-extern double ViewLeft, ViewRight, ViewBottom, ViewTop;  // derived each frame
-extern double ViewPanX, ViewPanY;  // pending pan in pixels, consumed by the next frame
-
-// The selection rectangle being dragged over a view, in drawing units: each
-// view's logic keeps its own (the main view's navigator, the contour
-// preview's window).
+// The selection rectangle being dragged over a view, in drawing units.
 struct Marquee {
     bool active = false;
     Point3 start, end;
-};
-// Rotation centre of the drawing editor's Rotate mode.
-extern Point3 RotCenter;
-
-// The window of a view with a window of its own (the contour preview, kept
-// by the contour dialog's model): the same quantities as the main view's
-// above.
-struct ViewFrame {
-    double aspect = 1;   // width / height of the view in pixels
-    double scale = 4.0;  // whole visible height
-    double centerX = 0, centerY = 0;
-    double left = 0, right = 0, bottom = 0, top = 0;  // derived each frame
-    Marquee marquee;  // the selection rectangle being dragged over it
 };
 
 // One direction arrow: where it stands and its turn about Z in degrees.
@@ -70,10 +36,59 @@ struct SegArrow {
 };
 // Per slot: entry 0 unused, entry k the arrow of the k-th drawn line, arc or
 // point. Empty when the slot has no geometry list.
-extern std::array<std::vector<SegArrow>, kSlotCount> SegArrowList;
+using SlotArrows = std::array<std::vector<SegArrow>, kSlotCount>;
 
-// Highest pick number of the last group drawn.
-extern int32_t MaxElementId;
+// The state of one view: the main view's, kept by its widget, or the
+// contour preview's, kept by the contour dialog's model. Each view has its
+// own; nothing of one changes the other.
+struct ViewState {
+    // Display switches (the main view's tool-bar keys in brackets).
+    bool head = false;          // ["head"] heading indicator of shape programs
+    bool cline = false;         // ["cline"] jumps and warps; captured by the lists
+    bool grid = false;          // ["grid"]
+    bool axis = false;          // ["axis"]
+    bool arrows = false;        // ["arrow"] direction arrows
+    bool segNr = false;         // ["segnr"] segment numbers
+    bool chainNr = false;       // ["chanr"] chain numbers
+    bool autoScale = false;     // ["scale"] fit the view at every frame
+    bool shapeBox = false;      // "Shape boundary"; captured by the lists
+    bool selectionBox = false;  // "Selection boundary"; captured by the lists
+
+    // The window in drawing units.
+    double aspect = 1;   // width / height of the view in pixels
+    double scale = 4.0;  // whole visible height
+    double centerX = 0, centerY = 0;
+    double left = 0, right = 0, bottom = 0, top = 0;  // derived each frame
+    double panX = 0, panY = 0;  // pending pan in pixels, consumed by the next frame
+
+    Marquee marquee;  // the selection rectangle being dragged over it
+    Point3 rotCenter;  // rotation centre of the drawing editor's Rotate mode
+
+    // The direction arrows the display-list builders collect per slot.
+    SlotArrows segArrows;
+    // Highest pick number of the last group drawn.
+    int32_t maxElementId = 0;
+
+    // Takes the display switches of another view.
+    void TakeSwitches(const ViewState& other) {
+        head = other.head;
+        cline = other.cline;
+        grid = other.grid;
+        axis = other.axis;
+        arrows = other.arrows;
+        segNr = other.segNr;
+        chainNr = other.chainNr;
+        autoScale = other.autoScale;
+        shapeBox = other.shapeBox;
+        selectionBox = other.selectionBox;
+    }
+
+    // The window after the New command: centre (0, 0), height 4.
+    void ResetWindow() {
+        centerX = centerY = 0;
+        scale = 4.0;
+    }
+};
 
 // Display-list ids.
 constexpr uint32_t kListGeometry = 1;  // + slot
@@ -88,11 +103,8 @@ inline uint32_t PreviewList(int slot) { return kListPreview + static_cast<uint32
 // Pick name of a slot's limit boxes.
 inline uint32_t BoxName(int slot) { return 20 + static_cast<uint32_t>(slot); }
 
-// The view window after the New command: centre (0, 0), height 4. The view's
-// part of ResetSharedState(StateScope::Project).
-void ResetViewWindow();
-// Every switch and value to its state before the main window opens. The
-// view's part of ResetSharedState().
-void ResetViewState();
+// The view colours as a fresh installation has them. Part of
+// ResetSharedState().
+void ResetViewColours();
 
 }  // namespace morv

@@ -184,6 +184,13 @@ TEST_F(DxfWriterTest, ElementsBecomeTheirEntities) {
         {Pt(1.5, -2), Crlf({"0", "POINT", "8", "0", "10", "1.5", "20", "-2", "30", "0"})},
         {Line(0, 0, 0.5, 1), Crlf({"0", "LINE", "8", "0", "10", "0", "20", "0", "30", "0", "11", "0.5", "21", "1", "31", "0"})},
         {Jump(0, 0, 5, 5), ""},
+        // Angles the file cannot tell apart: a sliver of an arc far from its
+        // centre is its chord, all but a sliver of a circle the circle.
+        {Arc(104.9375, 1e11, 104.9375 - 1e-12, 1e11, 0, 0, -1e-18),
+         Crlf({"0", "LINE", "8", "0", "10", "104.9375", "20", "100000000000", "30", "0", "11", "104.937499999999", "21",
+               "100000000000", "31", "0"})},
+        {Arc(-10, 1e-14, -10, -1e-14, 0, 0, 360 - 1e-13),
+         Crlf({"0", "CIRCLE", "8", "0", "10", "0", "20", "0", "30", "0", "40", "10"})},
     };
     for (const Case& c : cases) {
         DxfR12Writer w;

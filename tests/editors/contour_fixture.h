@@ -107,8 +107,8 @@ protected:
     // Opens the dialog on slot 3 with tool 0 of diameter 6, depth 1, step
     // 0.3: every check passes.
     ContourModel& Open() { return OpenOn(model); }
-    static ContourModel& OpenOn(ContourModel& m) {
-        m.Load();
+    ContourModel& OpenOn(ContourModel& m) {
+        m.Load(mainView);
         m.SetToolDiameter("6");
         m.SetOperationValue(0, "1");
         m.SetOperationValue(1, "0.3");
@@ -139,6 +139,7 @@ protected:
     EditingChoices choices;
     MachineQueue queue{queueHost, settings, box, choices};
     RecordingContourHost host;
+    ViewState mainView;  // the main view the dialog opens over
     ContourModel model{settings, lib, queue, host, choices};
 };
 

@@ -146,7 +146,7 @@ TEST_F(Contour, OpeningTakesTheSlotDefaults) {
     ShapeSlots[3].zdepth = "2";
     ShapeSlots[3].zstep = "0.5";
     ShapeSlots[3].tdia = "3";
-    model.Load();
+    model.Load(mainView);
     EXPECT_EQ(model.st.opinput, (std::array<std::string, 3>{"2", "0.5", "0"}));
     EXPECT_EQ(model.tool.st.diameter, "3");
     EXPECT_EQ(model.tool.items.front(), "0");
@@ -155,11 +155,11 @@ TEST_F(Contour, OpeningTakesTheSlotDefaults) {
     EXPECT_EQ(Unpicked(Cgrp), Unpicked(ShapeSlots[3].grp));
     ASSERT_NE(host.gl.Arrays(GeometryList(3)), nullptr);
     EXPECT_EQ(host.gl.Arrays(GeometryList(3))->Elements(), 4u);
-    EXPECT_TRUE(ViewAutoScale);
+    EXPECT_TRUE(model.preview.autoScale);
 }
 
 TEST_F(Contour, OpeningWithoutDefaultsShowsTheFirstCheck) {
-    model.Load();
+    model.Load(mainView);
     EXPECT_EQ(model.st.opinput[2], "0");
     EXPECT_EQ(model.st.msgPath, "Enter a depth to cut the shape");
 }
@@ -314,7 +314,7 @@ TEST_F(Contour, ReversingAPickedChainNeedsTheArrows) {
     model.PressButton(1, 0, 1, 1, picks);
     EXPECT_EQ(Cgrp, before);
     model.ToggleView(ContourView::Direction);
-    ASSERT_TRUE(ViewArrows);
+    ASSERT_TRUE(model.preview.arrows);
     model.PressButton(1, 0, 1, 1, picks);
     EXPECT_EQ(Cgrp[0].elements.front().p1, before[0].elements.back().p2);
     // The reversed chain is the local shape the preview starts from.
@@ -331,38 +331,34 @@ TEST_F(Contour, ZoomAndPanDrags) {
     EXPECT_DOUBLE_EQ(model.preview.scale, 10.2);
     model.MovePointer(1, 1, 10, 20, 100, 100);
     EXPECT_DOUBLE_EQ(model.preview.scale, 10.2 * 0.98);
-    EXPECT_FALSE(ViewAutoScale);
+    EXPECT_FALSE(model.preview.autoScale);
     model.ReleaseButton(1, 1, 10, 20);
     model.PressButton(2, 0, 10, 10, none);
     model.MovePointer(2, 0, 13, 8, 100, 100);
-    EXPECT_DOUBLE_EQ(ViewPanX, 15);
-    EXPECT_DOUBLE_EQ(ViewPanY, -10);
+    EXPECT_DOUBLE_EQ(model.preview.panX, 15);
+    EXPECT_DOUBLE_EQ(model.preview.panY, -10);
     model.EnableAutoScale();
-    EXPECT_TRUE(ViewAutoScale);
+    EXPECT_TRUE(model.preview.autoScale);
 }
 
-TEST_F(Contour, ViewButtonsFlipTheSwitches) {
-    ViewGrid = true;  // the main view's grid on, its arrows off
-    ViewArrows = false;
+// The preview opens showing what the main view shows, fitted to its slot;
+// the view buttons then flip the preview's own switches.
+TEST_F(Contour, ThePreviewStartsWithTheMainViewsSwitchesAndTheButtonsFlipItsOwn) {
+    mainView.grid = mainView.cline = mainView.shapeBox = true;  // its arrows off
+    mainView.autoScale = false;
     Open();
-    const bool axis = ViewAxis, grid = ViewGrid, cnr = ViewChainNr, snr = ViewSegNr;
-    model.ToggleView(ContourView::Axis);
-    model.ToggleView(ContourView::Grid);
-    model.ToggleView(ContourView::ChainNrs);
-    model.ToggleView(ContourView::SegNrs);
-    EXPECT_EQ(ViewAxis, !axis);
-    EXPECT_EQ(ViewGrid, !grid);
-    EXPECT_EQ(ViewChainNr, !cnr);
-    EXPECT_EQ(ViewSegNr, !snr);
-    model.ToggleView(ContourView::Direction);
-    // Closed, the dialog leaves the main view's switches as they were.
+    const ViewState& p = model.preview;
+    EXPECT_TRUE(p.grid && p.cline && p.shapeBox);
+    EXPECT_FALSE(p.axis || p.arrows || p.chainNr || p.segNr);
+    EXPECT_TRUE(p.autoScale);
+    for (ContourView v :
+         {ContourView::Axis, ContourView::Grid, ContourView::ChainNrs, ContourView::SegNrs, ContourView::Direction})
+        model.ToggleView(v);
+    EXPECT_TRUE(p.axis && p.chainNr && p.segNr && p.arrows);
+    EXPECT_FALSE(p.grid);
     model.Unload();
-    EXPECT_EQ(ViewAxis, axis);
-    EXPECT_EQ(ViewGrid, grid);
-    EXPECT_EQ(ViewChainNr, cnr);
-    EXPECT_EQ(ViewSegNr, snr);
-    EXPECT_TRUE(ViewGrid);
-    EXPECT_FALSE(ViewArrows);
+    EXPECT_TRUE(mainView.grid);
+    EXPECT_FALSE(mainView.axis || mainView.arrows || mainView.autoScale);
 }
 
 // ---- features ----
@@ -641,7 +637,7 @@ TEST_F(Contour, UpdateRewritesInPlaceAndGlobalShapeDropsOwnGeometry) {
 // the unit shows from the start.
 TEST_F(Contour, ReEditingAManualToolEntryKeepsItsUnit) {
     settings.SaveSetting("Tool", "T0unit", "1");
-    model.Load();
+    model.Load(mainView);
     EXPECT_EQ(model.tool.st.unit, "mm");  // before any diameter
     model.SetToolDiameter("6");
     model.SetOperationValue(0, "1");
@@ -655,7 +651,7 @@ TEST_F(Contour, ReEditingAManualToolEntryKeepsItsUnit) {
     RecordingContourHost host2;
     ContourModel again{settings, lib, queue, host2, choices};
     MQList.index = 0;
-    again.Load();
+    again.Load(mainView);
     again.LoadEntry(MQ[0]);
     EXPECT_EQ(again.tool.st.unit, "mm");
     EXPECT_EQ(again.st.msgPath, "");

@@ -324,7 +324,7 @@ TEST_F(ContourTabsDialog, ReeditingChangingNothingGivesTheSameEntry) {
     RecordingContourHost host2;
     ContourModel again{settings, lib, queue, host2, choices};
     MQList.index = 0;
-    again.Load();
+    again.Load(mainView);
     again.LoadEntry(MQ[0]);
     EXPECT_EQ(again.st.addCaption, kUpdateAndClose);
     EXPECT_FALSE(again.st.addOnlyShown);

@@ -33,7 +33,7 @@ namespace {
 
 // The main window on fresh state, shown, with a new project.
 std::unique_ptr<MainWindow> FreshWindow(MemorySettingsStore& settings, ScriptedMessageBox& box) {
-    ResetViewState();
+    ResetViewColours();
     ResetProjectState();
     ResetDxfState();
     UndoStack.Clear();
@@ -65,17 +65,17 @@ TEST(DrawingPanelGui, OpensADrawingIntoTheViewAndUndoesAFilterCommand) {
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(ShapeSlots[0].source, ssCAD);
     EXPECT_EQ(panel->Editor().stage, dsFiltering);
-    EXPECT_EQ(MaxElementId, 10);  // the view's lists hold every element
+    EXPECT_EQ(w->MainView().maxElementId, 10);  // the view's lists hold every element
 
     panel->findChild<QPushButton*>("butDXFfilter")->click();
     EXPECT_EQ(panel->Editor().stage, dsEditing);
     panel->findChild<QPushButton*>("butDXFselect7")->click();  // "Close"
     panel->findChild<QPushButton*>("butDXFkeep1")->click();    // "Remove Selection"
-    EXPECT_EQ(MaxElementId, 6);
+    EXPECT_EQ(w->MainView().maxElementId, 6);
     QPushButton* undo = panel->findChild<QPushButton*>("butDXFundo");
     EXPECT_EQ(undo->text(), "Undo Delete Selection");
     undo->click();
-    EXPECT_EQ(MaxElementId, 10);
+    EXPECT_EQ(w->MainView().maxElementId, 10);
     EXPECT_FALSE(undo->isEnabled());
 
     // The tabs: Origin picks elements; Nest picks nothing; a move from the
@@ -213,10 +213,10 @@ TEST_F(DrawingSlotsGui, OffsetSideAndPocketOrderAreChoicesOfTheirOwn) {
     ImportInto(0);
     auto* selectionBox = Child<QCheckBox>("chkbboxselection");
     EXPECT_TRUE(selectionBox->isChecked());
-    EXPECT_TRUE(ShowSelectionBox);
+    EXPECT_TRUE(w->MainView().selectionBox);
     EXPECT_FALSE(Child<QCheckBox>("chkbboxshape")->isChecked());
     selectionBox->click();
-    EXPECT_FALSE(ShowSelectionBox);
+    EXPECT_FALSE(w->MainView().selectionBox);
 
     Child("optop2")->click();  // "Offset"
     auto* out = Child<QRadioButton>("optDXFside0");

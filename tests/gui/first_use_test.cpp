@@ -16,6 +16,9 @@
 #include <QListWidget>
 #include <QFontMetrics>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <cmath>
@@ -75,8 +78,9 @@ protected:
     bool Drawn(double x, double y) {
         MainViewWidget* v = w->View();
         const QImage img = v->grabFramebuffer();
-        const int px = static_cast<int>((x - ViewLeft) / (ViewRight - ViewLeft) * v->width());
-        const int py = static_cast<int>((ViewTop - y) / (ViewTop - ViewBottom) * v->height());
+        const ViewState& shown = v->State();
+        const int px = static_cast<int>((x - shown.left) / (shown.right - shown.left) * v->width());
+        const int py = static_cast<int>((shown.top - y) / (shown.top - shown.bottom) * v->height());
         const Rgb c = LongToRGB(ColDraw);
         const QColor draw = QColor::fromRgbF(static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b));
         for (int dy = -1; dy <= 1; ++dy)
@@ -201,9 +205,17 @@ TEST_F(FirstUseTest, EveryPageFitsTheWindowAtItsDefaultSize) {
     EXPECT_GE(w->minimumHeight(), 500);
     const QSize defaultSize = w->size();
     Type(kSquare);  // every operation button enabled
+    // A page or panel wider than the window widens it, within the screen,
+    // so that nothing is left to scroll to sideways; it never shrinks.
     auto check = [&](const std::string& what) {
         QApplication::processEvents();
-        EXPECT_EQ(w->size(), defaultSize) << what;
+        QApplication::processEvents();
+        EXPECT_EQ(w->height(), defaultSize.height()) << what;
+        EXPECT_GE(w->width(), defaultSize.width()) << what;
+        EXPECT_LE(w->frameGeometry().right(), w->screen()->availableGeometry().right()) << what;
+        if (auto* page = qobject_cast<QScrollArea*>(w->Tabs()->currentWidget())) {
+            EXPECT_FALSE(page->horizontalScrollBar()->isVisible()) << what << ": the page scrolls sideways";
+        }
         for (const std::string& c : LayoutCheck(w.get()).Problems(false)) ADD_FAILURE() << what << ": " << c;
     };
     for (int p : {MainWindow::pgShape, MainWindow::pgConstraint, MainWindow::pgPath}) {

@@ -70,7 +70,7 @@ TEST(LargeDrawingGui, ADrawingOf200000ArcsOpensDrawsPansAndPicks) {
     std::filesystem::create_directories(dir);
     WriteArcs(dir / "arcs.dxf", kArcs);
 
-    ResetViewState();
+    ResetViewColours();
     ResetProjectState();
     ResetDxfState();
     CurSlot = 0;
@@ -86,7 +86,7 @@ TEST(LargeDrawingGui, ADrawingOf200000ArcsOpensDrawsPansAndPicks) {
     const long long heap = HeapInUse();
     w->OpenDXFfile((dir / "arcs.dxf").string());
     EXPECT_TRUE(box.shown.empty()) << box.shown.front().text;
-    EXPECT_EQ(MaxElementId, static_cast<int32_t>(kArcs));  // every arc is in the view's lists
+    EXPECT_EQ(w->MainView().maxElementId, static_cast<int32_t>(kArcs));  // every arc is in the view's lists
     // The address-space limit stands for "not under AddressSanitizer", whose
     // heap the C library does not count.
     if (test::kAddressSpaceLimited) {
@@ -99,19 +99,20 @@ TEST(LargeDrawingGui, ADrawingOf200000ArcsOpensDrawsPansAndPicks) {
     EXPECT_TRUE(v->isValid());
 
     // Zoomed in on a corner and panned, the frame shows arcs there too.
-    ViewAutoScale = false;
-    ViewScale = 10;
-    ViewCenterX = 5;
-    ViewCenterY = 5;
-    ViewPanX = 40;
+    ViewState& view = v->State();
+    view.autoScale = false;
+    view.scale = 10;
+    view.centerX = 5;
+    view.centerY = 5;
+    view.panX = 40;
     const QImage zoomed = v->grabFramebuffer();
     EXPECT_GT(DrawnPixels(zoomed), 100);
 
     // A pick on the top of the arc about (5.25, 5) hits it (at the whole
     // drawing's size a pick hits more arcs than the selection buffer holds,
     // which counts as a click on nothing).
-    const double px = (5.25 - ViewLeft) / (ViewRight - ViewLeft) * v->width();
-    const double py = (ViewTop - 5.25) / (ViewTop - ViewBottom) * v->height();
+    const double px = (5.25 - view.left) / (view.right - view.left) * v->width();
+    const double py = (view.top - 5.25) / (view.top - view.bottom) * v->height();
     const PickHits hits = v->PickAt(px, py);
     EXPECT_FALSE(hits.overflow);
     ASSERT_EQ(hits.records.size(), 1u);

@@ -69,8 +69,9 @@ protected:
     }
     // Pixel of a drawing point in the last frame.
     static QPoint PixelOf(MainViewWidget* v, double x, double y) {
-        const double px = (x - ViewLeft) / (ViewRight - ViewLeft) * v->width();
-        const double py = (ViewTop - y) / (ViewTop - ViewBottom) * v->height();
+        const ViewState& shown = v->State();
+        const double px = (x - shown.left) / (shown.right - shown.left) * v->width();
+        const double py = (shown.top - y) / (shown.top - shown.bottom) * v->height();
         return QPoint(static_cast<int>(px), static_cast<int>(py));
     }
     static void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
@@ -100,8 +101,8 @@ TEST_F(MainWindowTest, OpensWithItsPagesOnTheShapePageClearedToTheBackgroundColo
     EXPECT_EQ(w->Tabs()->tabText(2), "Shape");
     EXPECT_EQ(w->Tabs()->currentIndex(), 2);
     EXPECT_TRUE(w->View()->RenderingActive());
-    EXPECT_TRUE(ViewAxis);
-    EXPECT_FALSE(ViewGrid);
+    EXPECT_TRUE(w->MainView().axis);
+    EXPECT_FALSE(w->MainView().grid);
     EXPECT_TRUE(w->ToolButton("axis")->isChecked());
     QImage img = w->View()->grabFramebuffer();
     QColor c = img.pixelColor(img.width() / 4, img.height() / 4);
@@ -137,8 +138,9 @@ TEST_F(MainWindowTest, DrawsASlotBuiltFromAShapeProgramInTheDrawingColour) {
     EXPECT_EQ(img.pixelColor(PixelOf(w->View(), 2, 5)), QColor(0, 0, 0));
     // The heading indicator stands at the end, in its own colour.
     const Rgb head = LongToRGB(ColHead);
-    EXPECT_TRUE(Near(img, PixelOf(w->View(), 0, 10 + ViewScale / 44),
-                     QColor::fromRgbF(static_cast<float>(head.r), static_cast<float>(head.g), static_cast<float>(head.b))));
+    EXPECT_TRUE(
+        Near(img, PixelOf(w->View(), 0, 10 + w->MainView().scale / 44),
+             QColor::fromRgbF(static_cast<float>(head.r), static_cast<float>(head.g), static_cast<float>(head.b))));
     EXPECT_TRUE(w->close());
 }
 
@@ -165,7 +167,7 @@ TEST_F(MainWindowTest, AClickPicksAnElementThroughOpenGLAndARectangleSelectsWhat
     Mouse(v, QEvent::MouseButtonPress, PixelOf(v, -12, 2), Qt::LeftButton, Qt::LeftButton);
     EXPECT_FALSE(v->Navigator().PickHit);
     Mouse(v, QEvent::MouseMove, PixelOf(v, 12, -2), Qt::NoButton, Qt::LeftButton);
-    EXPECT_TRUE(v->Navigator().marquee.active);
+    EXPECT_TRUE(v->State().marquee.active);
     Mouse(v, QEvent::MouseButtonRelease, PixelOf(v, 12, -2), Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(actions.toggled.size(), 1u);
     ASSERT_EQ(actions.marquees, 1);
@@ -196,17 +198,19 @@ TEST_F(MainWindowTest, TheWheelZoomsAboutTheCursor) {
     auto w = Open();
     MainViewWidget* v = w->View();
     const QPoint at(v->width() / 4, v->height() / 3);
-    const ViewEdges before{ViewLeft, ViewRight, ViewBottom, ViewTop};
+    const ViewState& shown = v->State();
+    const ViewEdges before{shown.left, shown.right, shown.bottom, shown.top};
     const Point3 p0 = PixelToDrawing(at.x(), at.y(), v->width(), v->height(), before);
-    const double scale0 = ViewScale;
+    const double scale0 = shown.scale;
     QWheelEvent e(QPointF(at), v->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, -120), Qt::NoButton,
                   Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(v, &e);
     v->grabFramebuffer();
-    EXPECT_DOUBLE_EQ(ViewScale, scale0 * 0.98);
-    EXPECT_FALSE(ViewAutoScale);
+    EXPECT_DOUBLE_EQ(shown.scale, scale0 * 0.98);
+    EXPECT_FALSE(shown.autoScale);
     EXPECT_FALSE(w->ToolButton("scale")->isChecked());
-    const Point3 p1 = PixelToDrawing(at.x(), at.y(), v->width(), v->height(), {ViewLeft, ViewRight, ViewBottom, ViewTop});
+    const Point3 p1 =
+        PixelToDrawing(at.x(), at.y(), v->width(), v->height(), {shown.left, shown.right, shown.bottom, shown.top});
     EXPECT_NEAR(p1.x, p0.x, 1e-9);
     EXPECT_NEAR(p1.y, p0.y, 1e-9);
     EXPECT_TRUE(w->close());

@@ -201,6 +201,10 @@ TEST_F(MenusTest, NewAfterEditsLeavesAnEmptyProjectWithoutUndoOrPictures) {
     EXPECT_EQ(UndoStack.Count(), 1);
 
     CurSlot = 3;
+    ViewState& view = w->MainView();
+    view.autoScale = false;  // a window moved away by hand
+    view.centerX = 7;
+    view.scale = 9;
     box.answers = {mb::Yes};
     w->ToolButton("new")->trigger();
     EXPECT_FALSE(ShapeSlots[0].active);
@@ -213,7 +217,8 @@ TEST_F(MenusTest, NewAfterEditsLeavesAnEmptyProjectWithoutUndoOrPictures) {
     EXPECT_TRUE(UndoStack.Empty());
     EXPECT_FALSE(w->ToolButton("undo")->isEnabled());
     EXPECT_EQ(w->ToolButton("undo")->toolTip(), "Undo (disabled)");
-    EXPECT_EQ(ViewScale, 4);
+    EXPECT_EQ(view.scale, 4);  // the window of a new project
+    EXPECT_EQ(view.centerX, 0);
     ShapeSlots[1].display = true;  // even shown, the old slot has nothing to show
     w->RepaintView();
     EXPECT_EQ(PixelsOf(green), 0);

@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QTabWidget>
 #include <filesystem>
+#include <tuple>
 
 #include "core/file_io.h"
 #include "core/globals.h"
@@ -260,7 +261,7 @@ TEST_F(PathRoadTest, TheLeadSegmentShowsAndALeadThatDoesNotFitNamesIt) {
 
 // A left click at drawing point (x, y) of the contour preview's last frame.
 void ClickAt(ContourPreview* p, double x, double y) {
-    const ViewFrame& w = p->Window();
+    const ViewState& w = p->Window();
     const QPointF at((x - w.left) / (w.right - w.left) * p->width(), (w.top - y) / (w.top - w.bottom) * p->height());
     QMouseEvent press(QEvent::MouseButtonPress, at, p->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
@@ -280,6 +281,7 @@ TEST_F(PathRoadTest, ContourDialogPicksAChainInItsPreviewAndAddsTheEntry) {
 
     bool ran = false;
     bool mainViewPaused = false;
+    const ViewState mainBefore = w->MainView();
     QTimer::singleShot(0, [&] {
         auto* d = qobject_cast<ContourDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(d, nullptr);
@@ -299,8 +301,13 @@ TEST_F(PathRoadTest, ContourDialogPicksAChainInItsPreviewAndAddsTheEntry) {
         mainViewPaused = !w->View()->RenderingActive();
         ContourPreview* p = d->Preview();
         WaitFor([&] { return p->isValid() && p->FrameCount() > 0; });
-        // The preview holds the slot's geometry list of its own.
+        // The preview holds the slot's geometry list of its own, and shows
+        // what the main view shows until its own buttons say otherwise.
         EXPECT_NE(p->Arrays(GeometryList(0)), nullptr);
+        EXPECT_EQ(p->Window().cline, mainBefore.cline);
+        EXPECT_EQ(p->Window().grid, mainBefore.grid);
+        for (const char* view : {"butCLgrid", "butCLaxis", "butCLcnrs", "butCLnrs"}) press(view);
+        EXPECT_NE(p->Window().grid, mainBefore.grid);
         auto* msg = d->findChild<QLabel*>("MsgPath");
         WaitFor([&] { return !msg->text().isEmpty(); }, 2000);  // the first refresh
         EXPECT_EQ(msg->text().toStdString(), "Enter a depth to cut the shape");
@@ -326,6 +333,11 @@ TEST_F(PathRoadTest, ContourDialogPicksAChainInItsPreviewAndAddsTheEntry) {
     w->findChild<QAbstractButton*>("butSelOp_2")->click();
     ASSERT_TRUE(ran);
     EXPECT_TRUE(mainViewPaused);
+    // The preview's switches were its own: the main view's are as they were.
+    const ViewState& main = w->MainView();
+    EXPECT_EQ(std::make_tuple(main.grid, main.axis, main.chainNr, main.segNr, main.arrows, main.autoScale),
+              std::make_tuple(mainBefore.grid, mainBefore.axis, mainBefore.chainNr, mainBefore.segNr, mainBefore.arrows,
+                              mainBefore.autoScale));
     EXPECT_TRUE(w->View()->RenderingActive());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     auto* list = w->findChild<QListWidget*>("listMQ");

@@ -101,8 +101,9 @@ TEST_F(ShapePageGuiTest, TypedProgramIsDrawnAfterTheTimer) {
     // The square's lower side shows in the drawing colour.
     MainViewWidget* v = w->View();
     const QImage img = v->grabFramebuffer();
-    const QPoint p(static_cast<int>((15 - ViewLeft) / (ViewRight - ViewLeft) * v->width()),
-                   static_cast<int>((ViewTop - 0) / (ViewTop - ViewBottom) * v->height()));
+    const ViewState& shown = v->State();
+    const QPoint p(static_cast<int>((15 - shown.left) / (shown.right - shown.left) * v->width()),
+                   static_cast<int>((shown.top - 0) / (shown.top - shown.bottom) * v->height()));
     const Rgb c = LongToRGB(ColDraw);
     const QColor draw = QColor::fromRgbF(static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b));
     bool found = false;

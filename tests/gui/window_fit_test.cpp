@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <filesystem>
@@ -174,6 +175,31 @@ TEST_F(WindowFitTest, MainWindowPagesAndTheDrawingEditor) {
         Click(panel, s.tab);
         if (s.option) Click(panel, s.option);
         AtBothSizes(std::string("cad-") + s.tab + (s.option ? std::string("-") + s.option : ""), [] {});
+    }
+}
+
+// At the size it opens with, the window widens to show an operation panel
+// whole, "Add to Queue" included, where the screen has room; a window the user
+// made wider stays as wide.
+TEST_F(WindowFitTest, OperationPanelWidensTheWindowToShowItWhole) {
+    Square();
+    w->Tabs()->setCurrentIndex(MainWindow::pgPath);
+    Pump(50);
+    auto* page = qobject_cast<QScrollArea*>(w->Tabs()->currentWidget());
+    ASSERT_NE(page, nullptr);
+    const int opened = w->width();
+    for (int op : {0, 1, 3, 4, 5, 6, 7, 8, 9}) {
+        w->OperationPanel()->SelectOperation(op);
+        Pump(50);
+        const std::string n = "op" + std::to_string(op);
+        EXPECT_FALSE(page->horizontalScrollBar()->isVisible()) << n << ": the page scrolls sideways";
+        if (auto* add = w->findChild<QWidget*>("butAdd2Q"); add && add->isVisible()) {
+            EXPECT_TRUE(InView(add)) << n;
+        }
+        EXPECT_GE(w->width(), opened) << n;
+        EXPECT_LE(w->frameGeometry().right(), w->screen()->availableGeometry().right()) << n;
+        Click(w.get(), "butCanOP");
+        Pump(20);
     }
 }
 

@@ -70,8 +70,9 @@ protected:
     MemorySettingsStore settings;
     ScriptedMessageBox box;
     RecordingDrawingEditorWindow window;
+    ViewState view;  // the main view's
     EditingChoices choices;
-    DrawingEditor ed{&settings, window, choices};
+    DrawingEditor ed{&settings, window, view, choices};
 };
 
 TEST_F(DrawingCommandsTest, LimitsTakeArcsByTheirTrueExtent) {
@@ -89,7 +90,7 @@ TEST_F(DrawingCommandsTest, RotationTurnsAboutTheAnchor) {
     };
     for (const Case c : {Case{true, 0, -1}, Case{false, 0, 1}}) {
         Edit({Chain({Line(1, 0, 2, 0)}, false)});
-        RotCenter = {0, 0, 0};
+        view.rotCenter = {0, 0, 0};
         ed.rotAngleText = "90";
         ed.Rotate(c.clockwise);
         EXPECT_NEAR(Cgrp[0].elements[0].p1.x, c.x, 1e-12);
@@ -105,10 +106,10 @@ TEST_F(DrawingCommandsTest, RotationTurnsAboutTheAnchor) {
     Cgrp[1].selected = true;
     for (ChainElement& e : Cgrp[1].elements) e.selected = true;
     ed.SetAnchor(2);
-    EXPECT_EQ(RotCenter, (Point3{12, 11, 0}));
+    EXPECT_EQ(view.rotCenter, (Point3{12, 11, 0}));
     ed.SetAnchor(0);
-    EXPECT_EQ(RotCenter.x, 10);
-    EXPECT_EQ(RotCenter.y, 12);
+    EXPECT_EQ(view.rotCenter.x, 10);
+    EXPECT_EQ(view.rotCenter.y, 12);
 }
 
 TEST_F(DrawingCommandsTest, MovesTakeTheSelectedChainsOrTheWholeGroup) {

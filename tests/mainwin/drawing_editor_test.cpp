@@ -41,7 +41,6 @@ class DrawingEditorTest : public test::DxfTest {
 protected:
     void SetUp() override {
         test::DxfTest::SetUp();
-        ResetViewState();
         UndoStack.Clear();
     }
     // Opens a drawing and hands it to the tabs.
@@ -56,8 +55,9 @@ protected:
     ScopedGroupEditorHost scoped{&host};
     MemorySettingsStore settings;
     RecordingDrawingEditorWindow window;
+    ViewState view;  // the main view's
     EditingChoices choices;
-    DrawingEditor ed{&settings, window, choices};
+    DrawingEditor ed{&settings, window, view, choices};
 };
 
 TEST_F(DrawingEditorTest, OpenShowsTheFilterWithEveryLayerOn) {
@@ -266,25 +266,25 @@ TEST_F(DrawingEditorTest, DirectionAndOrderModesSaveArrowsAndShowChainNumbers) {
     Edit("square_arc.dxf");
     window.arrowPressed = false;
     ed.SelectTab(tabManage);
-    EXPECT_TRUE(ViewArrows);
+    EXPECT_TRUE(view.arrows);
     EXPECT_TRUE(window.arrowPressed) << "Direction mode presses the tool bar's button";
     ed.SetOrderOption(2);
     ed.SetManageOption(1);
     EXPECT_EQ(choices.drawingMode, dmOrder);
-    EXPECT_FALSE(ViewArrows);  // restored
+    EXPECT_FALSE(view.arrows);  // restored
     EXPECT_FALSE(window.arrowPressed);
-    EXPECT_TRUE(ViewChainNr);
+    EXPECT_TRUE(view.chainNr);
     EXPECT_EQ(ed.orderOption, 0);  // the option shown follows the cut order
     ed.SetManageOption(0);
-    EXPECT_FALSE(ViewChainNr);
-    EXPECT_TRUE(ViewArrows);
+    EXPECT_FALSE(view.chainNr);
+    EXPECT_TRUE(view.arrows);
 
     // The user's pressed button comes back as it was, arrows shown.
     ed.SelectTab(tabOrigin);
-    window.arrowPressed = ViewArrows = true;
+    window.arrowPressed = view.arrows = true;
     ed.SelectTab(tabManage);
     ed.SelectTab(tabOrigin);
-    EXPECT_TRUE(ViewArrows);
+    EXPECT_TRUE(view.arrows);
     EXPECT_TRUE(window.arrowPressed);
 }
 

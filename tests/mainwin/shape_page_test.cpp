@@ -58,8 +58,9 @@ struct FakePage : IShapePageControls {
 
 // Draws slots into a recording, which also stores their end points.
 struct TestPlotter : ISlotPlotter {
-    void PlotSlot(int slot) override { PlotChain(gl, slot); }
+    void PlotSlot(int slot) override { PlotChain(gl, view, slot); }
     RecordingGlSink gl;
+    ViewState view;
 };
 
 // The rest of the program as the page reaches it, recorded.

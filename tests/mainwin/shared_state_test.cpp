@@ -36,11 +36,7 @@ protected:
         Starting = true;
         ArgSep = ";";
         GridSpacing = 5;
-        ViewCenterX = 7;
-        ViewScale = 9;
-        ViewGrid = true;
         ColSDA = 1;
-        SegArrowList[1].push_back(SegArrow{});
         UndoStack.Push(UndoEntry{"Move", {}});
         SetGroupEditorHost(&host);
         ShapeTokens.push_back("D");
@@ -65,11 +61,8 @@ TEST_F(SharedState, TheProjectScopeClearsWhatNewClears) {
     EXPECT_TRUE(WorkChain.empty() && DChain.empty() && Cgrp.empty());
     EXPECT_TRUE(ProjectPath.empty());
     EXPECT_FALSE(ProjectChanged);
-    EXPECT_EQ(ViewCenterX, 0);
-    EXPECT_EQ(ViewScale, 4.0);
     // The rest of the run stays.
     EXPECT_EQ(CurSlot, 3);
-    EXPECT_TRUE(ViewGrid);
     EXPECT_EQ(UndoStack.Count(), 1);
     EXPECT_EQ(&GroupEditorHost(), &host);
     EXPECT_EQ(DXFEntityMask, 1);
@@ -87,10 +80,7 @@ TEST_F(SharedState, EverythingReturnsEachLibraryToItsStart) {
     EXPECT_FALSE(Starting);
     EXPECT_EQ(ArgSep, "\xc2\xac");
     EXPECT_EQ(GridSpacing, 0);
-    EXPECT_EQ(ViewCenterX, 0);
-    EXPECT_FALSE(ViewGrid);
     EXPECT_EQ(ColSDA, 0);
-    EXPECT_TRUE(SegArrowList[1].empty());
     EXPECT_TRUE(UndoStack.Empty());
     EXPECT_NE(&GroupEditorHost(), &host);
     EXPECT_TRUE(ShapeTokens.empty());

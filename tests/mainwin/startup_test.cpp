@@ -103,12 +103,13 @@ TEST(ReadGridStep, TakesTheUnitsStepAndFallsBackWhenItIsNotPositive) {
 }
 
 TEST(ResetUserSlotArrows, LeavesOneBlankEntryInTheTenUserSlots) {
-    SegArrowList[3].assign(5, SegArrow{{1, 1, 0}, 2});
-    SegArrowList[10].assign(4, SegArrow{});
-    ResetUserSlotArrows();
-    EXPECT_EQ(SegArrowList[3].size(), 1u);
-    EXPECT_EQ(SegArrowList[3][0].angle, 0);
-    EXPECT_EQ(SegArrowList[10].size(), 4u);  // the spare slot is not touched
+    SlotArrows arrows;
+    arrows[3].assign(5, SegArrow{{1, 1, 0}, 2});
+    arrows[10].assign(4, SegArrow{});
+    ResetUserSlotArrows(arrows);
+    EXPECT_EQ(arrows[3].size(), 1u);
+    EXPECT_EQ(arrows[3][0].angle, 0);
+    EXPECT_EQ(arrows[10].size(), 4u);  // the spare slot is not touched
 }
 
 TEST(SecondCopy, IsToldInASystemModalInformationBox) {

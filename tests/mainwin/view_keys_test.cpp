@@ -29,10 +29,11 @@ struct GroupActions : IViewActions {
     void UpdateGroupShape(int) override { ++updates; }
     void PlotGroup(int) override {
         ++plots;
-        MaxElementId = GroupNumberPicks();
+        maxId = GroupNumberPicks();
     }
     void ShowScaleButton(bool) override {}
     int plots = 0, updates = 0;
+    int32_t maxId = 0;  // the highest pick number of the view's lists
     bool wholeChains = false;  // the drawing editor's pick granularity
 };
 
@@ -42,7 +43,7 @@ protected:
         // Two chains: picks 1-2 and 3-5.
         Cgrp = {Chain({Line(0, 0, 1, 0), Line(1, 0, 1, 1)}, false),
                 Chain({Line(5, 0, 6, 0), Line(6, 0, 6, 1), Line(6, 1, 5, 0)}, true)};
-        MaxElementId = GroupNumberPicks();
+        actions.maxId = GroupNumberPicks();
     }
     std::vector<int32_t> Selected() const {
         std::vector<int32_t> ids;
@@ -51,7 +52,7 @@ protected:
                 if (e.selected) ids.push_back(e.pickid);
         return ids;
     }
-    void Key(int code) { ASSERT_TRUE(Plotkey(code, {last, first}, actions)); }
+    void Key(int code) { ASSERT_TRUE(Plotkey(code, {last, first}, actions.maxId, actions)); }
 
     GroupActions actions;
     RecordingGroupEditorHost host;
@@ -126,7 +127,7 @@ TEST_F(ViewKeysTest, DeleteRemovesTheSelectionWithUndo) {
 
 TEST_F(ViewKeysTest, EmptyGroupAnswersInTheStatusBar) {
     Cgrp.clear();
-    MaxElementId = 0;
+    actions.maxId = 0;
     Key(vkRight);
     Key(vkDelete);
     EXPECT_EQ(host.status, "There are 0 elements in the shape.");
@@ -135,19 +136,19 @@ TEST_F(ViewKeysTest, EmptyGroupAnswersInTheStatusBar) {
 }
 
 TEST_F(ViewKeysTest, OtherKeysAndCtrlGAreIgnoredByTheCursor) {
-    EXPECT_FALSE(Plotkey(vkG, {last, first}, actions));
+    EXPECT_FALSE(Plotkey(vkG, {last, first}, actions.maxId, actions));
     MemorySettingsStore settings;
     SetupReg(settings, "/tmp/Morv.tap");
     ScriptedInputPrompt prompt;
     prompt.answers = {std::nullopt};
     std::string grid;
     ViewKeys keys(settings, prompt, actions, [&](const std::string& t) { grid = t; });
-    keys.HandleKey(vkG, 2, true, {last, first});
+    keys.HandleKey(vkG, 2, true, {last, first}, actions.maxId);
     EXPECT_EQ(prompt.asked.size(), 1u);
     EXPECT_EQ(actions.plots, 0);
-    keys.HandleKey(vkRight, 0, false, {last, first});
+    keys.HandleKey(vkRight, 0, false, {last, first}, actions.maxId);
     EXPECT_EQ(actions.plots, 0) << "the cursor keys need the selection on";
-    keys.HandleKey(vkRight, 0, true, {last, first});
+    keys.HandleKey(vkRight, 0, true, {last, first}, actions.maxId);
     EXPECT_EQ(actions.plots, 1);
 }
 

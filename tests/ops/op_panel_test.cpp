@@ -15,6 +15,7 @@
 #include "ops/cam_preview.h"
 #include "toolpath/value_rules.h"
 #include "view/recording_gl_sink.h"
+#include "view/view_state.h"
 #include "test_queue.h"
 
 namespace morv {
@@ -38,7 +39,8 @@ protected:
         explicit RecordingPreview(OpPanelTest& t) : test(t) {}
         void PreviewOperation(int slot, OpPanel& p) override {
             ++test.previews;
-            ProcessCAM(slot, test.choices.opType, p, test.settings, test.gl);
+            ViewState view;
+            ProcessCAM(slot, test.choices.opType, p, test.settings, test.gl, view);
         }
         OpPanelTest& test;
     };

@@ -24,7 +24,8 @@ struct RecordingPlotter : ISlotPlotter {
         slots.push_back(slot);
         sizes.push_back(WorkChain.size());
         RecordingGlSink gl;
-        PlotChain(gl, slot);
+        ViewState view;
+        PlotChain(gl, view, slot);
     }
 };
 

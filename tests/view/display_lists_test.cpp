@@ -23,6 +23,7 @@ protected:
     std::vector<GlShape> Geometry(int slot) const { return DrawnList(gl, GeometryList(slot), kWide); }
     std::vector<GlShape> Picked(uint32_t id) const { return PickedList(gl, id, kWide); }
     RecordingGlSink gl;
+    ViewState view;  // the view the lists are built for
     static constexpr ShownWindow kWide{-40, 40, -20, 20, 400};
 };
 
@@ -50,13 +51,13 @@ TEST_F(DisplayLists, GroupElementsArePickedOneToNInChainOrderAndBoxLinesFollow) 
             ChainOf({Line(3, 3, 4, 4)}),
             ChainOf({Line(5, 5, 6, 5), Arc(6, 5, 6, 4, 90)})};
     Cgrp[1].elements[0].selected = true;
-    ShowSelectionBox = true;
-    PlotGroup(gl, 2);
+    view.selectionBox = true;
+    PlotGroup(gl, view, 2);
     std::vector<int32_t> ids;
     for (auto& c : Cgrp)
         for (auto& e : c.elements) ids.push_back(e.pickid);
     EXPECT_EQ(ids, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7}));
-    EXPECT_EQ(MaxElementId, 7);
+    EXPECT_EQ(view.maxElementId, 7);
     // A selection pass names every element, in their order, whatever their
     // kind (the selected line is drawn in a run of its own).
     EXPECT_EQ(Names(Picked(GeometryList(2))), (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7}));
@@ -64,15 +65,37 @@ TEST_F(DisplayLists, GroupElementsArePickedOneToNInChainOrderAndBoxLinesFollow) 
     EXPECT_EQ(ShapeSlots[2].selminx, 3);
     EXPECT_EQ(ShapeSlots[2].selmaxy, 4);
     // One arrow a drawn element, entry 0 unused; a line's arrow at its middle.
-    ASSERT_EQ(SegArrowList[2].size(), 8u);
-    EXPECT_EQ(SegArrowList[2][1].pos, (Point3{0.5, 0, 0}));
-    EXPECT_DOUBLE_EQ(SegArrowList[2][1].angle, 180 + 90);  // end->start points along -X
+    ASSERT_EQ(view.segArrows[2].size(), 8u);
+    EXPECT_EQ(view.segArrows[2][1].pos, (Point3{0.5, 0, 0}));
+    EXPECT_DOUBLE_EQ(view.segArrows[2][1].angle, 180 + 90);  // end->start points along -X
+}
+
+// A second view (the contour preview) building the same slot from another
+// group, with its own switches, leaves the first view's arrows, highest pick
+// number and lists as they were.
+TEST_F(DisplayLists, EachViewCollectsItsOwnArrowsAndPickNumbers) {
+    Cgrp = {ChainOf({Line(0, 0, 1, 0), Line(1, 0, 1, 1), Line(1, 1, 0, 0)})};
+    PlotGroup(gl, view, 2);
+    const SlotArrows arrows = view.segArrows;
+    ViewState preview;
+    preview.selectionBox = true;
+    RecordingGlSink previewGl;
+    Cgrp = {ChainOf({Line(5, 5, 6, 5)})};
+    Cgrp[0].elements[0].selected = true;
+    PlotGroup(previewGl, preview, 2);
+    EXPECT_EQ(preview.maxElementId, 1);
+    EXPECT_EQ(preview.segArrows[2].size(), 2u);
+    EXPECT_EQ(Names(PickedList(previewGl, BoxList(2), kWide)).size(), 4u);
+    EXPECT_EQ(view.maxElementId, 3);
+    ASSERT_EQ(view.segArrows[2].size(), 4u);
+    EXPECT_EQ(view.segArrows[2][3].pos, arrows[2][3].pos);
+    EXPECT_TRUE(Picked(BoxList(2)).empty());  // no selection box in the first view
 }
 
 // A frame draws each arc with chords no more than a quarter pixel off it,
 // never finer than a degree: few for a small arc, more as the view zooms in.
 TEST_F(DisplayLists, ArcsAreDividedByTheirSizeOnTheScreen) {
-    ViewCline = false;
+    view.cline = false;
     struct Case {
         double radius, sweep;
         ShownWindow window;
@@ -86,7 +109,7 @@ TEST_F(DisplayLists, ArcsAreDividedByTheirSizeOnTheScreen) {
                    Case{1, 1e12, fine, 3600}}) {
         SCOPED_TRACE(testing::Message() << c.radius << " " << c.sweep);
         Cgrp = {ChainOf({Arc(c.radius, 0, 0, 0, c.sweep)})};
-        PlotGroup(gl, 0);
+        PlotGroup(gl, view, 0);
         auto shapes = DrawnList(gl, GeometryList(0), c.window);
         ASSERT_EQ(shapes.size(), 1u);
         EXPECT_EQ(shapes[0].prim, GlPrim::Lines);
@@ -101,16 +124,16 @@ TEST_F(DisplayLists, ArcsAreDividedByTheirSizeOnTheScreen) {
     }
     // -90 turns counter-clockwise: from (1, 0) the second vertex lies above.
     Cgrp = {ChainOf({Arc(1, 0, 0, 0, -90)})};
-    PlotGroup(gl, 0);
+    PlotGroup(gl, view, 0);
     EXPECT_GT(Geometry(0)[0].vertices[1].y, 0);
     EXPECT_EQ(ArcChords(HUGE_VAL, 90), 90);
     EXPECT_EQ(ArcChords(std::nan(""), 90), 1);
 }
 
 TEST_F(DisplayLists, ArcsOutOfViewAndArcsOfNoSweepAreLeftOut) {
-    ViewCline = false;
+    view.cline = false;
     Cgrp = {ChainOf({Arc(1, 0, 0, 0, 90)}), ChainOf({Arc(101, 0, 100, 0, 90)})};
-    PlotGroup(gl, 0);
+    PlotGroup(gl, view, 0);
     auto shapes = Geometry(0);
     ASSERT_EQ(shapes.size(), 1u);
     for (const GlVertex& p : shapes[0].vertices) EXPECT_LT(p.x, 2);
@@ -173,14 +196,14 @@ TEST_F(DisplayLists, ArcLimitsAreThoseOfTheVerticesAtEveryDegree) {
 // A list holds its elements in a few dozen bytes each: no vertex per
 // degree, no record per element in a driver.
 TEST_F(DisplayLists, AListHoldsEachElementCompactly) {
-    ViewCline = false;
+    view.cline = false;
     for (bool arcs : {false, true}) {
         SCOPED_TRACE(arcs);
         constexpr int n = 20000;
         Cgrp.assign(n, GroupChain{});
         for (int k = 0; k < n; ++k)
             Cgrp[k].elements = {arcs ? Arc(k, 0, k + 0.25, 0, 180) : Line(k, 0, k + 0.5, 0)};
-        PlotGroup(gl, 1);
+        PlotGroup(gl, view, 1);
         const ElementArrays* list = gl.Arrays(GeometryList(1));
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->Elements(), std::size_t{n});
@@ -201,12 +224,12 @@ TEST_F(DisplayLists, AListOfMoreElementsThanAViewShowsIsRefusedWithAMessage) {
 }
 
 TEST_F(DisplayLists, ALeadingJumpFromTheOriginOnlyWhenTheShapeStartsElsewhere) {
-    ViewCline = true;
+    view.cline = true;
     Cgrp = {ChainOf({Line(0, 0, 1, 1)})};
-    PlotGroup(gl, 0);
+    PlotGroup(gl, view, 0);
     EXPECT_EQ(Geometry(0).size(), 1u);
     Cgrp = {ChainOf({Line(0, 1e-9, 1, 1)})};
-    PlotGroup(gl, 0);
+    PlotGroup(gl, view, 0);
     auto shapes = Geometry(0);
     ASSERT_EQ(shapes.size(), 2u);
     const GlShape* jump = WithZ(shapes, -0.1);
@@ -222,22 +245,22 @@ TEST_F(DisplayLists, ALeadingJumpFromTheOriginOnlyWhenTheShapeStartsElsewhere) {
 }
 
 TEST_F(DisplayLists, DrawingLimitsAreMeasuredFromTheOriginInTheFirstAndThirdQuadrants) {
-    ViewCline = false;
+    view.cline = false;
     Cgrp = {ChainOf({Line(2, 3, 10, 8)})};
-    PlotGroup(gl, 1);
+    PlotGroup(gl, view, 1);
     const ShapeSlot& s = ShapeSlots[1];
     EXPECT_EQ((std::vector<double>{s.minx, s.miny, s.maxx, s.maxy}), (std::vector<double>{0, 0, 10, 8}));
     EXPECT_EQ(s.cutminx, 2);
     Cgrp = {ChainOf({Line(-10, 3, -2, 8)})};
-    PlotGroup(gl, 1);
+    PlotGroup(gl, view, 1);
     EXPECT_EQ((std::vector<double>{s.minx, s.miny, s.maxx, s.maxy}), (std::vector<double>{-10, 3, -2, 8}));
     Cgrp = {ChainOf({Line(-10, -8, -2, -3)})};
-    PlotGroup(gl, 1);
+    PlotGroup(gl, view, 1);
     EXPECT_EQ((std::vector<double>{s.minx, s.miny, s.maxx, s.maxy}), (std::vector<double>{-10, -8, 0, 0}));
 }
 
 TEST_F(DisplayLists, PointsSelectionAndColours) {
-    ViewCline = false;
+    view.cline = false;
     ColDraw = 0x00FF00;
     ChainElement point = Line(2, 2, 2, 2);
     point.selected = true;
@@ -247,7 +270,7 @@ TEST_F(DisplayLists, PointsSelectionAndColours) {
     ChainElement selected = Line(1, 1, 0, 1);
     selected.selected = true;
     Cgrp = {ChainOf({point}), ChainOf({red, plain, selected})};
-    PlotGroup(gl, 0);
+    PlotGroup(gl, view, 0);
     auto s = Geometry(0);
     // The plain lines in one array, each vertex in its line's colour; the
     // selected line red and stippled; the point 3 pixels, red (selected).
@@ -273,29 +296,29 @@ TEST_F(DisplayLists, PointsSelectionAndColours) {
 }
 
 TEST_F(DisplayLists, NothingSelectedDrawsNoSelectionBoxAndAnEmptyGroupDropsBothLists) {
-    ShowSelectionBox = ShowShapeBox = true;
+    view.selectionBox = view.shapeBox = true;
     Cgrp = {ChainOf({Line(1, 1, 3, 2)})};
-    PlotGroup(gl, 0);
+    PlotGroup(gl, view, 0);
     auto boxes = DrawnList(gl, BoxList(0), kWide);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].vertices.size(), 8u);  // the shape box alone
     EXPECT_EQ(boxes[0].r, 32.0 / 255);
     EXPECT_EQ(ShapeSlots[0].selmaxx, 0);
     Cgrp.clear();
-    PlotGroup(gl, 0);
+    PlotGroup(gl, view, 0);
     EXPECT_FALSE(gl.HasList(GeometryList(0)));
     EXPECT_FALSE(gl.HasList(BoxList(0)));
     EXPECT_EQ(ShapeSlots[0].maxx, 0);
     EXPECT_EQ(ShapeSlots[0].cutmaxx, 3);  // kept
-    EXPECT_TRUE(SegArrowList[0].empty());
+    EXPECT_TRUE(view.segArrows[0].empty());
 }
 
 // Drawing a group again drops its old list before the new one is built: a
 // large drawing's list is never held twice.
 TEST_F(DisplayLists, AListIsDroppedBeforeItIsBuiltAgain) {
     Cgrp = {ChainOf({Line(0, 0, 1, 1), Arc(1, 1, 2, 1, 180)})};
-    PlotGroup(gl, 1);
-    PlotGroup(gl, 1);
+    PlotGroup(gl, view, 1);
+    PlotGroup(gl, view, 1);
     std::vector<GlCall::Op> ops;
     for (const GlCall& c : gl.calls)
         if (c.id == GeometryList(1) && (c.op == GlCall::Op::NewArrays || c.op == GlCall::Op::DeleteList))
@@ -307,7 +330,7 @@ TEST_F(DisplayLists, AListIsDroppedBeforeItIsBuiltAgain) {
 
 TEST_F(DisplayLists, AChainWithoutElementsFailsAndLeavesNoOpenList) {
     Cgrp = {ChainOf({Line(0, 0, 1, 1)}), GroupChain{}};
-    EXPECT_THROW(PlotGroup(gl, 0), MorvError);
+    EXPECT_THROW(PlotGroup(gl, view, 0), MorvError);
     EXPECT_FALSE(gl.Compiling());
 }
 
@@ -316,11 +339,11 @@ TEST_F(DisplayLists, AChainWithoutElementsFailsAndLeavesNoOpenList) {
 TEST_F(DisplayLists, AHeldGroupIsDrawnWithoutRenumberingIt) {
     Group held = {ChainOf({Line(0, 0, 1, 0), Line(1, 0, 1, 1)})};
     held[0].elements[0].pickid = 40;
-    MaxElementId = 9;
-    PlotHeldGroup(gl, 5, held);
+    view.maxElementId = 9;
+    PlotHeldGroup(gl, view, 5, held);
     EXPECT_EQ(Names(Picked(GeometryList(5))), (std::vector<uint32_t>{1, 2}));
     EXPECT_EQ(held[0].elements[0].pickid, 40);
-    EXPECT_EQ(MaxElementId, 9);
+    EXPECT_EQ(view.maxElementId, 9);
     EXPECT_EQ(ShapeSlots[5].maxx, 1);
 }
 
@@ -330,9 +353,9 @@ TEST_F(DisplayLists, FlatChainNamesAreIndicesAndJumpsAndWarpsFollowTheClineSwitc
     construction.skip = true;
     ChainElement warp = Arc(3, 0, 3.5, 0, 180, false);
     WorkChain = {jump, Line(1, 0, 1, 1), construction, warp, Arc(1, 1, 1, 0, 90)};
-    ViewCline = true;
-    ShowShapeBox = true;
-    PlotChain(gl, 4);
+    view.cline = true;
+    view.shapeBox = true;
+    PlotChain(gl, view, 4);
     auto s = Geometry(4);
     // the cut line, the cut arc, the jump, the warp's chord, both warp arcs
     ASSERT_EQ(s.size(), 5u);
@@ -345,18 +368,18 @@ TEST_F(DisplayLists, FlatChainNamesAreIndicesAndJumpsAndWarpsFollowTheClineSwitc
     EXPECT_EQ(s[4].vertices[0].z, -0.2);
     EXPECT_TRUE(s[4].stippled);
     EXPECT_EQ(Names(Picked(GeometryList(4))), (std::vector<uint32_t>{1, 4, 0, 0, 0, 0}));
-    EXPECT_EQ(SegArrowList[4].size(), 3u);
+    EXPECT_EQ(view.segArrows[4].size(), 3u);
     EXPECT_EQ(Names(Picked(BoxList(4)))[0], 6u);  // count + 1
     EXPECT_EQ(ShapeSlots[4].endx, WorkChain.back().p2.x);
     const double withCline = ShapeSlots[4].maxx;
     EXPECT_EQ(withCline, 4);  // the construction arc reaches x = 4
-    ViewCline = false;
-    PlotChain(gl, 4);
+    view.cline = false;
+    PlotChain(gl, view, 4);
     EXPECT_EQ(Geometry(4).size(), 2u);
     EXPECT_NEAR(ShapeSlots[4].maxx, 2, 1e-12);
     // An empty chain drops the geometry list only.
     WorkChain.clear();
-    PlotChain(gl, 4);
+    PlotChain(gl, view, 4);
     EXPECT_FALSE(gl.HasList(GeometryList(4)));
     EXPECT_TRUE(gl.HasList(BoxList(4)));
 }

@@ -47,54 +47,55 @@ class Navigation : public ::testing::Test {
 protected:
     void SetUp() override {
         UseTestGrid();
-        GLAspect = 2;
-        ViewLeft = -10, ViewRight = 10, ViewBottom = -5, ViewTop = 5;
+        view.aspect = 2;
+        view.left = -10, view.right = 10, view.bottom = -5, view.top = 5;
         nav.PickEnabled = true;
     }
     void Click(int shift = 0) { nav.PressButton(1, shift, 50, 60, picker); }
     FakeActions actions;
     FakePicker picker;
+    ViewState view;
     EditingChoices choices;
-    MainViewNavigator nav{actions, choices};
+    MainViewNavigator nav{view, actions, choices};
 };
 }  // namespace
 
 TEST_F(Navigation, WheelStepsZoomAboutTheCursorAndReleaseAutoFit) {
-    ViewAutoScale = true;
-    ViewScale = 10;
-    ViewCenterX = ViewCenterY = 0;
+    view.autoScale = true;
+    view.scale = 10;
+    view.centerX = view.centerY = 0;
     // The cursor at drawing point (5, 2.5): pixel (150, 25) of 200 x 100.
     nav.WheelMouse(120, 150, 25, 200, 100);
-    EXPECT_DOUBLE_EQ(ViewScale, 10.2);
-    EXPECT_FALSE(ViewAutoScale);
+    EXPECT_DOUBLE_EQ(view.scale, 10.2);
+    EXPECT_FALSE(view.autoScale);
     EXPECT_EQ(actions.log, "scale-;");
-    EXPECT_NEAR(ViewLeft + 150 * (ViewRight - ViewLeft) / 200, 5, 1e-12);
-    EXPECT_NEAR(ViewTop - 25 * (ViewTop - ViewBottom) / 100, 2.5, 1e-12);
+    EXPECT_NEAR(view.left + 150 * (view.right - view.left) / 200, 5, 1e-12);
+    EXPECT_NEAR(view.top - 25 * (view.top - view.bottom) / 100, 2.5, 1e-12);
     nav.WheelMouse(0, 100, 50, 200, 100);  // a distance of 0 zooms in
-    EXPECT_DOUBLE_EQ(ViewScale, 10.2 * 0.98);
+    EXPECT_DOUBLE_EQ(view.scale, 10.2 * 0.98);
     for (int i = 0; i < 2000; ++i) nav.WheelMouse(-120, 100, 50, 200, 100);
-    EXPECT_EQ(ViewScale, 1e-6);
+    EXPECT_EQ(view.scale, 1e-6);
 }
 
 TEST_F(Navigation, DoubleClickSwitchesAutoFitOn) {
     nav.EnableAutoScale();
-    EXPECT_TRUE(ViewAutoScale);
+    EXPECT_TRUE(view.autoScale);
     EXPECT_EQ(actions.log, "scale+;");
 }
 
 TEST_F(Navigation, DragsPanAndZoom) {
     nav.PressButton(2, 0, 10, 10, picker);  // right button pans
     nav.MovePointer(2, 0, 13, 8, 200, 100);
-    EXPECT_EQ(ViewPanX, 15);
-    EXPECT_EQ(ViewPanY, -10);
+    EXPECT_EQ(view.panX, 15);
+    EXPECT_EQ(view.panY, -10);
     nav.ReleaseButton(2, 0, 13, 8);
     EXPECT_FALSE(nav.PanDrag);
-    ViewScale = 1;
+    view.scale = 1;
     nav.PressButton(1, 1, 10, 10, picker);  // Shift+left zooms
     nav.MovePointer(1, 1, 10, 12, 200, 100);
-    EXPECT_DOUBLE_EQ(ViewScale, 1.02);  // dragging down zooms out
+    EXPECT_DOUBLE_EQ(view.scale, 1.02);  // dragging down zooms out
     nav.MovePointer(1, 1, 10, 11, 200, 100);
-    EXPECT_DOUBLE_EQ(ViewScale, 1.02 * 0.98);
+    EXPECT_DOUBLE_EQ(view.scale, 1.02 * 0.98);
     EXPECT_EQ(picker.picks, 0);
 }
 
@@ -139,8 +140,8 @@ TEST_F(Navigation, OrderAndDirectionClicksChangeTheProjectAndTheHandleStartsARot
     EXPECT_TRUE(ProjectChanged);
     EXPECT_TRUE(nav.RotDrag);
     nav.MovePointer(1, 0, 60, 70, 200, 100);  // 10 pixels = 1 unit each way
-    EXPECT_DOUBLE_EQ(RotCenter.x, 1);
-    EXPECT_DOUBLE_EQ(RotCenter.y, -1);
+    EXPECT_DOUBLE_EQ(view.rotCenter.x, 1);
+    EXPECT_DOUBLE_EQ(view.rotCenter.y, -1);
     nav.ReleaseButton(1, 0, 60, 70);
     actions.log.clear();
     ProjectChanged = false;
@@ -156,11 +157,11 @@ TEST_F(Navigation, OrderAndDirectionClicksChangeTheProjectAndTheHandleStartsARot
 TEST_F(Navigation, AMarqueeDraggedPastTheTopLeftMapsLinearly) {
     Click();  // empty space: anchor (50, 60)
     nav.MovePointer(1, 0, -20, -10, 200, 100);
-    EXPECT_TRUE(nav.marquee.active);
-    EXPECT_EQ(nav.marquee.start, (Point3{-5, -1, 0}));
-    EXPECT_EQ(nav.marquee.end, (Point3{-12, 6, 0}));
+    EXPECT_TRUE(view.marquee.active);
+    EXPECT_EQ(view.marquee.start, (Point3{-5, -1, 0}));
+    EXPECT_EQ(view.marquee.end, (Point3{-12, 6, 0}));
     nav.ReleaseButton(1, 0, -20, -10);
-    EXPECT_FALSE(nav.marquee.active);
+    EXPECT_FALSE(view.marquee.active);
     EXPECT_EQ(actions.log, "marquee;plot0;");
     EXPECT_EQ(actions.c2, (Point3{-12, 6, 0}));
 }

@@ -17,13 +17,14 @@ protected:
     void SetUp() override {
         UseTestGrid();
         ShapeSlots[0].display = false;
-        GLAspect = 2;
+        view.aspect = 2;
     }
     void Frame(double w = 400, double h = 200) {
         gl.calls.clear();
-        RenderMain(gl, Marquee{}, dmNone, w, h);
+        RenderMain(gl, view, dmNone, w, h);
     }
     RecordingGlSink gl;
+    ViewState view;  // the main view's
 };
 
 // A list of one cut line.
@@ -35,12 +36,12 @@ std::unique_ptr<const ElementArrays> ListOf(const ChainElement& e) {
 }  // namespace
 
 TEST_F(Renderer, WithNothingDisplayedTheFitShowsFourUnitsAboutTheOriginWithGridAndAxes) {
-    ViewAutoScale = ViewGrid = ViewAxis = ViewHead = true;
-    ViewCenterX = 7;
+    view.autoScale = view.grid = view.axis = view.head = true;
+    view.centerX = 7;
     Frame();
-    EXPECT_EQ(ViewScale, 4.0);
-    EXPECT_EQ(ViewLeft, -4);
-    EXPECT_EQ(ViewTop, 2);
+    EXPECT_EQ(view.scale, 4.0);
+    EXPECT_EQ(view.left, -4);
+    EXPECT_EQ(view.top, 2);
     auto shapes = Shapes(gl.calls);
     ASSERT_EQ(shapes.size(), 2u);  // grid, axes
     EXPECT_EQ(shapes[0].vertices[0].z, -0.9);
@@ -50,15 +51,15 @@ TEST_F(Renderer, WithNothingDisplayedTheFitShowsFourUnitsAboutTheOriginWithGridA
 }
 
 TEST_F(Renderer, APendingPanMovesTheCentreOnceAndIsConsumed) {
-    ViewScale = 10;
-    ViewPanX = 40;   // 40 of 400 pixels to the right
-    ViewPanY = -20;  // 20 of 200 pixels up
+    view.scale = 10;
+    view.panX = 40;   // 40 of 400 pixels to the right
+    view.panY = -20;  // 20 of 200 pixels up
     Frame();
-    EXPECT_DOUBLE_EQ(ViewCenterX, -2);
-    EXPECT_DOUBLE_EQ(ViewCenterY, -1);
-    EXPECT_EQ(ViewPanX, 0);
+    EXPECT_DOUBLE_EQ(view.centerX, -2);
+    EXPECT_DOUBLE_EQ(view.centerY, -1);
+    EXPECT_EQ(view.panX, 0);
     Frame();
-    EXPECT_DOUBLE_EQ(ViewCenterX, -2);
+    EXPECT_DOUBLE_EQ(view.centerX, -2);
 }
 
 TEST_F(Renderer, DisplayedSlotsDrawTheirListsUnderTheirNamesWithIndicators) {
@@ -69,9 +70,9 @@ TEST_F(Renderer, DisplayedSlotsDrawTheirListsUnderTheirNamesWithIndicators) {
     ShapeSlots[4].source = ssCAD;
     ShapeSlots[5].display = false;
     for (int slot : {3, 4, 5}) gl.NewArrays(GeometryList(slot), ListOf(Line(slot, 0, slot, 1)));
-    ViewHead = ViewArrows = ViewSegNr = true;
-    SegArrowList[3] = {SegArrow{}, SegArrow{{1, 2, 0}, 30}, SegArrow{{3, 4, 0}, 60}};
-    ViewScale = 22;
+    view.head = view.arrows = view.segNr = true;
+    view.segArrows[3] = {SegArrow{}, SegArrow{{1, 2, 0}, 30}, SegArrow{{3, 4, 0}, 60}};
+    view.scale = 22;
     Frame();
     std::vector<uint32_t> called;
     std::vector<double> rotations;
@@ -96,8 +97,8 @@ TEST_F(Renderer, DisplayedSlotsDrawTheirListsUnderTheirNamesWithIndicators) {
 // OpenGL would not show them.
 TEST_F(Renderer, ChainNumbersStartAtOneAtEachChainStart) {
     ShapeSlots[0].display = true;
-    ViewChainNr = true;
-    ViewScale = 20;  // x -20 .. 20, y -10 .. 10
+    view.chainNr = true;
+    view.scale = 20;  // x -20 .. 20, y -10 .. 10
     Cgrp = {ChainOf({Line(1, 1, 2, 2)}), ChainOf({Line(5, 6, 7, 7)}), ChainOf({Line(50, 6, 7, 7)})};
     Frame();
     auto texts = Texts(gl.calls);
@@ -108,11 +109,11 @@ TEST_F(Renderer, ChainNumbersStartAtOneAtEachChainStart) {
 }
 
 TEST_F(Renderer, GridLinesAreWholeStepsAndAHopelessGridIsLeftOut) {
-    ViewGrid = true;
-    GLAspect = 28.9 / 14.0;
-    ViewScale = 14;
-    ViewCenterX = (25.2 - 3.7) / 2;
-    ViewCenterY = 5.8;  // y -1.2 .. 12.8
+    view.grid = true;
+    view.aspect = 28.9 / 14.0;
+    view.scale = 14;
+    view.centerX = (25.2 - 3.7) / 2;
+    view.centerY = 5.8;  // y -1.2 .. 12.8
     Frame();
     auto grid = Shapes(gl.calls);
     ASSERT_EQ(grid.size(), 1u);
@@ -128,7 +129,7 @@ TEST_F(Renderer, GridLinesAreWholeStepsAndAHopelessGridIsLeftOut) {
     // A tiny step over a wide view, and a step of zero: no grid, no stall.
     for (float step : {1e-4f, 0.0f, -3.0f}) {
         GridSpacing = step;
-        ViewScale = 1e6;
+        view.scale = 1e6;
         Frame();
         EXPECT_TRUE(Shapes(gl.calls).empty());
     }
@@ -150,14 +151,16 @@ TEST_F(Renderer, IndicatorListsHoldTheirShapes) {
 TEST_F(Renderer, ThePreviewDrawsOnlyItsSlotWithThePreviewList) {
     ShapeSlots[2].display = true;
     ShapeSlots[5].display = true;
+    ViewState window;
+    window.aspect = 2;
+    window.autoScale = true;
     Cgrp = {ChainOf({Line(0, 0, 20, 10)})};
-    PlotGroup(gl, 2);
+    PlotGroup(gl, window, 2);
     Group tabs = {ChainOf({Line(0, 0, 20, 0)})};
     PlotCLChain(gl, 2, tabs);
     gl.NewArrays(GeometryList(5), ListOf(Line(5, 5, 6, 6)));
-    ViewAutoScale = true;
-    ViewFrame window;
-    window.aspect = 2;
+    // What the main view shows is no concern of the preview's.
+    view.grid = view.axis = view.chainNr = view.autoScale = true;
     gl.calls.clear();
     RenderNewCL(gl, window, 2, 400, 200);
     std::vector<double> widths;
@@ -167,12 +170,12 @@ TEST_F(Renderer, ThePreviewDrawsOnlyItsSlotWithThePreviewList) {
     }
     EXPECT_EQ(widths, (std::vector<double>{1, 5}));  // the slot's line, then the preview's
     EXPECT_DOUBLE_EQ(window.scale, 13);
-    EXPECT_EQ(ViewScale, 4.0);  // the main window is untouched
+    EXPECT_EQ(view.scale, 4.0);  // the main window is untouched
 }
 
 // The selection rectangle a view's logic keeps, drawn over that view alone
 // as a dotted closed strip through its corners: the main view's is given
-// to RenderMain, the preview's is its window's.
+// in the main view's state, the preview's in the preview's.
 TEST_F(Renderer, EachViewDrawsTheSelectionRectangleItsLogicKeeps) {
     ShapeSlots[1].display = true;
     const Marquee dragged{true, {-1, -2, 0}, {3, 4, 0}};
@@ -186,7 +189,7 @@ TEST_F(Renderer, EachViewDrawsTheSelectionRectangleItsLogicKeeps) {
         }
         return found;
     };
-    ViewFrame preview;
+    ViewState preview;
     preview.aspect = 2;
     struct Case {
         bool mainDragged, previewDragged;
@@ -194,8 +197,9 @@ TEST_F(Renderer, EachViewDrawsTheSelectionRectangleItsLogicKeeps) {
     for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
         SCOPED_TRACE(testing::Message() << c.mainDragged << c.previewDragged);
         preview.marquee = c.previewDragged ? dragged : Marquee{};
+        view.marquee = c.mainDragged ? dragged : Marquee{};
         gl.calls.clear();
-        RenderMain(gl, c.mainDragged ? dragged : Marquee{}, dmNone, 400, 200);
+        RenderMain(gl, view, dmNone, 400, 200);
         EXPECT_EQ(rectangles(), c.mainDragged ? decltype(rectangles()){corners} : decltype(rectangles()){});
         gl.calls.clear();
         RenderNewCL(gl, preview, 1, 400, 200);
@@ -208,10 +212,10 @@ TEST_F(Renderer, EachViewDrawsTheSelectionRectangleItsLogicKeeps) {
 TEST_F(Renderer, TheRotationCentreIsMarkedInTheRotateModeOnly) {
     ShapeSlots[4].display = true;
     ShapeSlots[4].source = ssCAD;
-    RotCenter = {2, 3, 0};
+    view.rotCenter = {2, 3, 0};
     for (const int mode : {dmNone, dmOrigin, dmMove, dmRotate, dmOrder}) {
         gl.calls.clear();
-        RenderMain(gl, Marquee{}, mode, 400, 200);
+        RenderMain(gl, view, mode, 400, 200);
         std::vector<std::pair<double, double>> marks;
         std::pair<double, double> moved{0, 0};
         for (const GlCall& c : gl.calls) {
@@ -228,18 +232,18 @@ TEST_F(Renderer, TheRotationCentreIsMarkedInTheRotateModeOnly) {
 // names; a frame draws them all, a stroke to a call.
 TEST_F(Renderer, APickPassDrawsTheElementsUnderTheRegionOneByOneUnderTheirNames) {
     ShapeSlots[1].display = true;
-    ShowShapeBox = true;
-    ViewCline = true;
+    view.shapeBox = true;
+    view.cline = true;
     // A row of short lines 1 unit apart, the seventh selected, and an arc.
     Cgrp.clear();
     for (int k = 0; k < 20; ++k) Cgrp.push_back(ChainOf({Line(k - 10, 0, k - 9.5, 0)}));
     Cgrp[6].elements[0].selected = true;
     Cgrp.push_back(ChainOf({Arc(-4, 1, -4, 0.5, 180)}));
-    PlotGroup(gl, 1);
-    ViewScale = 20;  // 10 pixels a unit over 200 pixels, x -20 .. 20
+    PlotGroup(gl, view, 1);
+    view.scale = 20;  // 10 pixels a unit over 200 pixels, x -20 .. 20
     const PickRegion at{(-3.7 + 20) * 10, 100, 6, 8};  // over the seventh line, at (-3.7, 0)
     gl.calls.clear();
-    RenderMain(gl, Marquee{}, dmNone, 400, 200, &at);
+    RenderMain(gl, view, dmNone, 400, 200, &at);
     std::vector<std::vector<uint32_t>> named;
     for (const GlShape& s : Shapes(gl.calls))
         if (s.vertices.size() > 1 && s.vertices[0].z == 0) named.push_back(s.names);

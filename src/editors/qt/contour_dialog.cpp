@@ -122,8 +122,8 @@ ContourDialog::~ContourDialog() {
     if (!unloaded_) model_.Unload();
 }
 
-bool ContourDialog::LoadDialog() {
-    const bool ok = RunCommand([&] { model_.Load(); });
+bool ContourDialog::LoadDialog(const ViewState& mainView) {
+    const bool ok = RunCommand([&] { model_.Load(mainView); });
     Show();
     return ok;
 }
@@ -479,7 +479,7 @@ QWidget* ContourDialog::BuildRight() {
     preview_->rebuildLists = [this](IGlSink& gl) {
         const int slot = choices_.pathShape;
         if (slot < 0 || slot >= kSlotCount) return;
-        PlotGroup(gl, slot);
+        PlotGroup(gl, model_.preview, slot);
         PlotCLChain(gl, slot, model_.tabGroup);
     };
     preview_->mouseDown = [this](int b, int s, double x, double y) {

@@ -43,8 +43,9 @@ public:
 
     ContourModel& Model() { return model_; }
     ContourPreview* Preview() { return preview_; }
-    // Loads the dialog (Form_Load); false when loading failed (reported).
-    bool LoadDialog();
+    // Loads the dialog (Form_Load), its preview showing what the main view
+    // (`mainView`) shows; false when loading failed (reported).
+    bool LoadDialog(const ViewState& mainView);
     // Loads a queue entry for re-editing (update mode); false when it could
     // not be loaded (reported).
     bool LoadEntry(const MQEntry& e);

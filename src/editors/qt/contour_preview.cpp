@@ -15,7 +15,7 @@ namespace {
 int ButtonMask(Qt::MouseButtons b) { return ((b & Qt::LeftButton) ? 1 : 0) | ((b & Qt::RightButton) ? 2 : 0); }
 }  // namespace
 
-ContourPreview::ContourPreview(ViewFrame& window, const EditingChoices& choices, QWidget* parent)
+ContourPreview::ContourPreview(ViewState& window, const EditingChoices& choices, QWidget* parent)
     : QOpenGLWidget(parent), window_(window), choices_(choices) {
     setFormat(ViewSurfaceFormat());
     setMinimumSize(200, 150);

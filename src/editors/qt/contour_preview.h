@@ -16,10 +16,10 @@ namespace morv {
 class ContourPreview : public QOpenGLWidget, public IPickSource {
     Q_OBJECT
 public:
-    // window: the preview's window, kept by the dialog's model; choices:
+    // window: the preview's view state, kept by the dialog's model; choices:
     // whose operation slot (pathShape) it draws.
-    ContourPreview(ViewFrame& window, const EditingChoices& choices, QWidget* parent = nullptr);
-    const ViewFrame& Window() const { return window_; }
+    ContourPreview(ViewState& window, const EditingChoices& choices, QWidget* parent = nullptr);
+    const ViewState& Window() const { return window_; }
 
     // Builds the lists a new context needs (the slot, its tab pieces).
     std::function<void(IGlSink&)> rebuildLists;
@@ -45,7 +45,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
-    ViewFrame& window_;
+    ViewState& window_;
     const EditingChoices& choices_;
     GlApiSink sink_;
     int frames_ = 0;

@@ -43,7 +43,7 @@ std::unique_ptr<MainWindow> StartMorv(const AppPaths& paths, ISettingsStore& set
     ConnectShapeLibrary(*window);
     QObject::connect(&instance, &SingleInstance::activateRequested, window.get(), &MainWindow::Activate);
     GridSpacing = ReadGridStep(settings);
-    ResetUserSlotArrows();
+    ResetUserSlotArrows(window->MainView().segArrows);
     Starting = false;
     window->show();
     QApplication::processEvents();

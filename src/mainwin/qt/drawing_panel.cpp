@@ -53,12 +53,12 @@ void PaintNow() {
 
 }  // namespace
 
-DrawingPanel::DrawingPanel(IMessageBox& box, ISettingsStore* settings, IDrawingEditorWindow& window,
+DrawingPanel::DrawingPanel(IMessageBox& box, ISettingsStore* settings, IDrawingEditorWindow& window, ViewState& view,
                            EditingChoices& choices, IDrawingPanelHost& host, QWidget* parent)
     : QWidget(parent),
       box_(box),
       settings_(settings),
-      ed_(settings, window, choices),
+      ed_(settings, window, view, choices),
       qtDialog_(this),
       dialog_(&qtDialog_),
       host_(host) {

@@ -55,8 +55,8 @@ public:
 class DrawingPanel : public QWidget, public IViewActions, public IOffsetProgress {
 public:
     // choices: the main window's, where the editor keeps its mode.
-    DrawingPanel(IMessageBox& box, ISettingsStore* settings, IDrawingEditorWindow& window, EditingChoices& choices,
-                 IDrawingPanelHost& host, QWidget* parent = nullptr);
+    DrawingPanel(IMessageBox& box, ISettingsStore* settings, IDrawingEditorWindow& window, ViewState& view,
+                 EditingChoices& choices, IDrawingPanelHost& host, QWidget* parent = nullptr);
 
     DrawingEditor& Editor() { return ed_; }
     // Opens the drawing at path into the current slot; a file that cannot

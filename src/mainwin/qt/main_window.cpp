@@ -180,6 +180,7 @@ MainWindow::MainWindow(ISettingsStore& settings, IMessageBox& box, QWidget* pare
         const int previous = currentTab_;
         currentTab_ = index;
         if (loaded_ && previous != index) EnterPage(previous);
+        if (loaded_) WidenToShowPage();
     });
     setCentralWidget(central);
 
@@ -216,6 +217,21 @@ void MainWindow::FitMinimumSize() {
     QSize least = QSize(673, 500).expandedTo(minimumSizeHint());
     if (auto* bar = findChild<QToolBar*>("tbMain")) least.setWidth(std::max(least.width(), bar->sizeHint().width()));
     setMinimumSize(least);
+}
+
+void MainWindow::WidenToShowPage() {
+    auto* scroll = qobject_cast<QScrollArea*>(tabMode_->currentWidget());
+    if (!scroll || !isVisible() || isMaximized() || isFullScreen() || isMinimized()) return;
+    const int short_by = scroll->widget()->minimumSizeHint().width() - scroll->viewport()->width();
+    if (short_by <= 0) return;
+    // Never past the right edge of the screen the window is on; what still
+    // does not fit scrolls, as before.
+    QScreen* on = screen();
+    if (!on) return;
+    const QRect frame = frameGeometry();
+    const int room = on->availableGeometry().right() - frame.right();
+    const int wider = std::min(short_by, room);
+    if (wider > 0) resize(width() + wider, height());
 }
 
 bool MainWindow::event(QEvent* e) {
@@ -272,20 +288,21 @@ void MainWindow::LoadWindowState() {
         tabMode_->setCurrentIndex(pgShape);
         ShapeSlots[CurSlot].source = ssSDL;
         ShapeSlots[CurSlot].display = true;  // the current slot is shown while it is current
-        ViewCline = true;
-        ViewAutoScale = true;
-        ViewGrid = SettingFlag(settings_, "Options", "ShowGrid");
-        ViewAxis = SettingFlag(settings_, "Options", "ShowAxis");
-        ViewHead = true;
+        ViewState& view = MainView();
+        view.cline = true;
+        view.autoScale = true;
+        view.grid = SettingFlag(settings_, "Options", "ShowGrid");
+        view.axis = SettingFlag(settings_, "Options", "ShowAxis");
+        view.head = true;
         BarButton("cline").setChecked(true);
         BarButton("scale").setChecked(true);
-        BarButton("grid").setChecked(ViewGrid);
-        BarButton("axis").setChecked(ViewAxis);
+        BarButton("grid").setChecked(view.grid);
+        BarButton("axis").setChecked(view.axis);
         BarButton("head").setChecked(true);
-        BarButton("arrow").setChecked(ViewArrows);
-        BarButton("segnr").setChecked(ViewSegNr);
-        BarButton("chanr").setChecked(ViewChainNr);
-        viewKeys_->GridBox()->setVisible(ViewGrid);
+        BarButton("arrow").setChecked(view.arrows);
+        BarButton("segnr").setChecked(view.segNr);
+        BarButton("chanr").setChecked(view.chainNr);
+        viewKeys_->GridBox()->setVisible(view.grid);
     });
 }
 
@@ -297,22 +314,23 @@ void MainWindow::ToolBarButton(const std::string& key, bool checked) {
         if (key == "save") return static_cast<void>(pathQueue_->Output().SaveProject());
         if (key == "wiz") return ShowWizards();
         if (key == "undo") return PopUndo(choices_.drawingMode);
-        if (key == "head") ViewHead = checked;
-        else if (key == "arrow") ViewArrows = checked;
-        else if (key == "segnr") ViewSegNr = checked;
-        else if (key == "chanr") ViewChainNr = checked;
-        else if (key == "scale") ViewAutoScale = checked;
+        ViewState& view = MainView();
+        if (key == "head") view.head = checked;
+        else if (key == "arrow") view.arrows = checked;
+        else if (key == "segnr") view.segNr = checked;
+        else if (key == "chanr") view.chainNr = checked;
+        else if (key == "scale") view.autoScale = checked;
         else if (key == "grid") {
-            ViewGrid = checked;
+            view.grid = checked;
             viewKeys_->GridBox()->setVisible(checked);
             if (checked) viewKeys_->Keys().SetGridStep(0);
             settings_.SaveSetting("Options", "ShowGrid", FlagText(checked));
         } else if (key == "axis") {
-            ViewAxis = checked;
+            view.axis = checked;
             settings_.SaveSetting("Options", "ShowAxis", FlagText(checked));
         } else if (key == "cline") {
             // The lists capture the switch: show it by rebuilding them.
-            ViewCline = checked;
+            view.cline = checked;
             view_->RebuildSlotLists();
         }
         view_->RequestRepaint();
@@ -341,6 +359,7 @@ void MainWindow::NewProject() {
                       mb::YesNo | mb::Question | mb::DefaultButton2) != mb::Yes)
             return;
         ResetSharedState(StateScope::Project);
+        MainView().ResetWindow();
         // Nothing of the old job stays: no undo back into it, no picture of it.
         ClearUndo();
         view_->RebuildSlotLists();
@@ -446,12 +465,13 @@ CadHooks MainWindow::ShapeHooks() {
     return h;
 }
 void MainWindow::PlotGroup(int slot) { view_->PlotGroupNow(slot); }
+ViewState& MainWindow::MainView() { return view_->State(); }
 void MainWindow::ShowScaleButton(bool pressed) { BarButton("scale").setChecked(pressed); }
 
 void MainWindow::SuspendView() { view_->SuspendRendering(); }
 
 void MainWindow::ResumeView() {
-    if (view_->height() > 0) GLAspect = static_cast<double>(view_->width()) / view_->height();
+    if (view_->height() > 0) MainView().aspect = static_cast<double>(view_->width()) / view_->height();
     view_->RebuildIndicators();
     view_->PlotSlot(CurSlot);
     view_->ResumeRendering();
@@ -490,6 +510,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
             return true;
         }
     }
+    // An operation panel or a drawing tab shown on the page: once its layout
+    // is done, the window widens to show the page whole if the screen has room.
+    if (t == QEvent::LayoutRequest && loaded_ && watched == pages_[static_cast<std::size_t>(currentTab_)])
+        QMetaObject::invokeMethod(this, [this] { WidenToShowPage(); }, Qt::QueuedConnection);
     if ((t == QEvent::WhatsThis || t == QEvent::QueryWhatsThis) && watched->isWidgetType() &&
         ShowWhatsThis(static_cast<QWidget*>(watched), e))
         return true;

@@ -75,6 +75,8 @@ public:
     ~MainWindow() override;
 
     MainViewWidget* View() const { return view_; }
+    // The main view's state (its switches, window, arrows).
+    ViewState& MainView();
     QTabWidget* Tabs() const { return tabMode_; }
     enum Page { pgPath = 0, pgConstraint = 1, pgShape = 2 };
     // The page's area, for the panels that fill it.
@@ -256,6 +258,9 @@ private:
     void StorePlacement();
     // The window's minimum: what its pages need, at least 673 x 500.
     void FitMinimumSize();
+    // The window grows to the right, as far as its screen allows, until the
+    // current page no longer scrolls sideways. Maximised, it stays as it is.
+    void WidenToShowPage();
     // Another project (Open, New) under a page other than "Shape": the page
     // is entered again, as from the "Shape" page, so that its slot choices
     // and view are the new project's, and the "Shape" page shows the slots

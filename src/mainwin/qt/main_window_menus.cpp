@@ -178,7 +178,7 @@ void MainWindow::ShowWizards() {
                       mb::YesNo | mb::Question) != mb::Yes)
             return;
         OpenWizardSelection(*this, wizardFolder_);
-        if (!ViewHead) BarButton("head").setChecked(false);
+        if (!MainView().head) BarButton("head").setChecked(false);
         shape.ShapeTextKeyUp(0, 0);
         RepaintView();
     });

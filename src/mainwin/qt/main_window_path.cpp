@@ -33,13 +33,17 @@ void MainWindow::PreviewOperation(int slot, OpPanel& boxes) {
     if (view_->isValid()) {
         view_->Draw([&](IGlSink& gl) {
             drawn = true;
-            ProcessCAM(slot, choices_.opType, boxes, settings_, gl);
+            ProcessCAM(slot, choices_.opType, boxes, settings_, gl, MainView());
         });
     }
     if (!drawn) {
-        // No view to draw in: the checks still tell what is missing.
+        // No view to draw in: the checks still tell what is missing. What
+        // is drawn goes nowhere, the arrows it collects included; the slot's
+        // limits are measured as the view would (jumps with its switch).
         RecordingGlSink nowhere;
-        ProcessCAM(slot, choices_.opType, boxes, settings_, nowhere);
+        ViewState unseen;
+        unseen.TakeSwitches(MainView());
+        ProcessCAM(slot, choices_.opType, boxes, settings_, nowhere, unseen);
     }
 }
 
@@ -60,8 +64,9 @@ void MainWindow::RebuildIndicators() { view_->RebuildIndicators(); }
 void MainWindow::PauseForEditor() { view_->SuspendRendering(); }
 
 void MainWindow::ResumeAfterEditor() {
-    if (!ViewHead) BarButton("head").setChecked(false);
-    GLAspect = ViewAspect(view_->width(), view_->height());
+    ViewState& view = MainView();
+    if (!view.head) BarButton("head").setChecked(false);
+    view.aspect = ViewAspect(view_->width(), view_->height());
     view_->ResumeRendering();
 }
 
@@ -79,7 +84,7 @@ void MainWindow::ShowEditor(int op, bool reedit) {
         entry = MQ[static_cast<std::size_t>(k)];
     }
     ContourDialog dialog(settings_, ToolLib, pathQueue_->Queue(), choices_, box_, this);
-    if (dialog.LoadDialog() && (!reedit || dialog.LoadEntry(entry))) dialog.exec();
+    if (dialog.LoadDialog(MainView()) && (!reedit || dialog.LoadEntry(entry))) dialog.exec();
 }
 
 void MainWindow::EnterPage(int previous) {
@@ -115,8 +120,8 @@ void MainWindow::EnterPage(int previous) {
             a->setChecked(c.viewKeys && state != 0);
             a->setEnabled(c.viewKeys);
         }
-        ViewHead = BarButton("head").isChecked();
-        ViewCline = BarButton("cline").isChecked();
+        MainView().head = BarButton("head").isChecked();
+        MainView().cline = BarButton("cline").isChecked();
         for (const char* name : {"m_shape", "m_text", "m_settings"}) EnableCommand(name, c.wizard);
         // The wizards write a program: not while a drawing slot is shown.
         EnableWizards(c.wizard && ShapeSlots[static_cast<std::size_t>(CurSlot)].source == ssSDL);

@@ -45,8 +45,9 @@ void PathQueue::ProcessCAM(int slot) {
 
 void PathQueue::ShowShape(int slot, int mode) {
     panel_.op.selectedMQ = MQList.index;
+    const int opType = w_.Choices().opType;
     w_.View()->Draw([&](IGlSink& gl) {
-        RunCommand([&] { morv::ShowShape(slot, mode, w_.Choices().opType, panel_.op, settings_, gl); });
+        RunCommand([&] { morv::ShowShape(slot, mode, opType, panel_.op, settings_, gl, w_.MainView()); });
     });
 }
 

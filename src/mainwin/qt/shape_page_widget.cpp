@@ -91,7 +91,8 @@ ShapePage::ShapePage(MainWindow& window, IMessageBox& box, QWidget* parent) : QW
     picDXF_ = new QWidget(this);
     picDXF_->setObjectName("picDXF");
     auto* dxfLayout = new QVBoxLayout(picDXF_);
-    drawing_ = new class DrawingPanel(box, &window_.Settings(), window_, window_.Choices(), *this, picDXF_);
+    drawing_ = new class DrawingPanel(box, &window_.Settings(), window_, window_.MainView(), window_.Choices(), *this,
+                                      picDXF_);
     dxfLayout->addWidget(drawing_);
     picDXF_->hide();
     layout->addWidget(picDXF_, 1);

@@ -40,7 +40,7 @@ bool ViewKeyFilter::eventFilter(QObject* watched, QEvent* event) {
         auto* k = static_cast<QKeyEvent*>(event);
         MainViewNavigator& nav = view_->Navigator();
         keys_->HandleKey(ClassicKeyCode(k->key()), ClassicShift(k->modifiers()), nav.PickEnabled,
-                               {nav.CursorIdLast, nav.CursorIdFirst});
+                         {nav.CursorIdLast, nav.CursorIdFirst}, view_->State().maxElementId);
         return false;
     }
     if (watched == txtGRID_ && event->type() == QEvent::MouseButtonDblClick) {

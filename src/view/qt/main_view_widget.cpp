@@ -66,7 +66,7 @@ MainViewWidget::MainViewWidget(const EditingChoices& choices, QWidget* parent)
     : QOpenGLWidget(parent),
       choices_(choices),
       forward_(std::make_unique<Forward>(*this)),
-      nav_(std::make_unique<MainViewNavigator>(*forward_, choices)) {
+      nav_(std::make_unique<MainViewNavigator>(state_, *forward_, choices)) {
     setFormat(ViewSurfaceFormat());
     setMinimumSize(200, 150);
     setMouseTracking(false);
@@ -107,7 +107,7 @@ void MainViewWidget::PlotGroupNow(int slot) {
         MainViewWidget& w;
         ~Repaint() { w.RequestRepaint(); }
     } repaint{*this};
-    WithContext([&] { PlotGroup(sink_, slot); });
+    WithContext([&] { PlotGroup(sink_, state_, slot); });
 }
 
 void MainViewWidget::Draw(const std::function<void(IGlSink&)>& f) {
@@ -120,11 +120,11 @@ void MainViewWidget::BuildSlotList(int s) {
     RunCommand([&] {
         if (sl.source == ssCAD && s == CurSlot) {
             // A drawing being filtered is held by its slot alone (Cgrp empty).
-            PlotGroupOf(sink_, s, Cgrp.empty() ? sl.grp : Cgrp);
+            PlotGroupOf(sink_, state_, s, Cgrp.empty() ? sl.grp : Cgrp);
         } else if (sl.source == ssCAD) {
-            PlotHeldGroup(sink_, s, sl.grp);
+            PlotHeldGroup(sink_, state_, s, sl.grp);
         } else {
-            PlotChainOf(sink_, s, sl.chain);
+            PlotChainOf(sink_, state_, s, sl.chain);
         }
     });
 }
@@ -158,7 +158,7 @@ void MainViewWidget::initializeGL() {
 }
 
 void MainViewWidget::resizeGL(int w, int h) {
-    if (h > 0) GLAspect = static_cast<double>(w) / h;
+    if (h > 0) state_.aspect = static_cast<double>(w) / h;
 }
 
 void MainViewWidget::paintGL() {
@@ -171,7 +171,7 @@ void MainViewWidget::paintGL() {
     sink_.LoadIdentity();
     sink_.MatrixMode(GlMatrix::ModelView);
     sink_.LoadIdentity();
-    RenderMain(sink_, nav_->marquee, choices_.drawingMode, width(), height());
+    RenderMain(sink_, state_, choices_.drawingMode, width(), height());
 }
 
 PickHits SelectionPick(QOpenGLWidget& w, double x, double y, const std::function<void(const PickRegion&)>& render) {
@@ -205,7 +205,7 @@ PickHits SelectionPick(QOpenGLWidget& w, double x, double y, const std::function
 
 PickHits MainViewWidget::PickAt(double x, double y) {
     PickHits hits = SelectionPick(*this, x, y, [&](const PickRegion& region) {
-        RenderMain(sink_, nav_->marquee, choices_.drawingMode, width(), height(), &region);
+        RenderMain(sink_, state_, choices_.drawingMode, width(), height(), &region);
     });
     RequestRepaint();
     return hits;

@@ -5,7 +5,9 @@
 // context and builds its lists in it; whenever
 // the context is created again, the indicator lists and the lists of every
 // slot are rebuilt from the slots' data. Mouse input goes to the view's
-// navigator, whose clicks and rectangles act through IViewActions.
+// navigator, whose clicks and rectangles act through IViewActions. The view
+// keeps its own state (switches, window, arrows); the main window's tool
+// bar and the drawing editor change it through State().
 #include <QOpenGLWidget>
 #include <functional>
 #include <memory>
@@ -28,6 +30,7 @@ public:
     // Where clicks and rectangles act (the main window); nullptr: nowhere.
     void SetActions(IViewActions* actions) { actions_ = actions; }
     MainViewNavigator& Navigator() { return *nav_; }
+    ViewState& State() { return state_; }
 
     // Rebuilds the slot's lists from what the slot holds: a shape program's
     // slot from its chain; a drawing from the group being edited when it is
@@ -75,6 +78,7 @@ private:
     template <class F>
     void WithContext(F&& f);
 
+    ViewState state_;
     GlApiSink sink_;
     bool suspended_ = false;
     int frames_ = 0;

@@ -12,6 +12,7 @@
 #include "platform/scripted_message_box.h"
 #include "ops/cam_preview.h"
 #include "view/recording_gl_sink.h"
+#include "view/view_state.h"
 #include "window_helpers.h"
 
 namespace morv {
@@ -38,7 +39,8 @@ struct RecordingOpPanelHost : IOpPanelHost {
     void ShowEditor(int op, bool reedit) override { editors.emplace_back(op, reedit); }
     void PreviewOperation(int slot, OpPanel& p) override {
         ++previews;
-        ProcessCAM(slot, choices_.opType, p, settings_, gl_);
+        ViewState view;
+        ProcessCAM(slot, choices_.opType, p, settings_, gl_, view);
     }
 
     int adds = 0, cancels = 0, entriesShown = 0, highlightsCleared = 0, indicators = 0, flashes = 0;

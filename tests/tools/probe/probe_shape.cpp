@@ -18,7 +18,8 @@ namespace {
 struct HeadlessPlotter : ISlotPlotter {
     void PlotSlot(int slot) override {
         NullGlSink gl;
-        PlotChain(gl, slot);
+        ViewState view;
+        PlotChain(gl, view, slot);
     }
 };
 
