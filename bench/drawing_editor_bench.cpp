@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 
+#include "core/editing_choices.h"
 #include "core/globals.h"
 #include "groups/groups.h"
 #include "mainwin/drawing_editor.h"
@@ -60,7 +61,7 @@ void BM_NestThenMove(benchmark::State& state) {
         ShapeSlots[0].source = ssCAD;
         ShapeSlots[0].active = true;
         Cgrp = Part();
-        GroupRoller(choices.slot);
+        GroupRoller(choices.slot, dmNone);
         ed.nestRows = ed.nestCols = "50";
         state.ResumeTiming();
         ed.Nest();

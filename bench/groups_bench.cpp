@@ -2,6 +2,7 @@
 // over the elements, and the undo stack's cost does not grow with its depth.
 #include <benchmark/benchmark.h>
 
+#include "core/editing_choices.h"
 #include "core/globals.h"
 #include "groups/groups.h"
 #include "test_chains.h"
@@ -30,7 +31,7 @@ ElementList Drawing(int64_t n) {
 void LoadGroup(int64_t n) {
     ShapeSlots[0].chain = Drawing(n);
     ExplodeChain(0, false, false);
-    GroupRoller(0);
+    GroupRoller(0, dmNone);
 }
 
 void BM_Explode(benchmark::State& state) {
@@ -46,7 +47,7 @@ BENCHMARK(BM_Explode)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN);
 void BM_Flatten(benchmark::State& state) {
     LoadGroup(state.range(0));
     for (auto _ : state) {
-        ChainfromGroup(0);
+        ChainfromGroup(0, dmNone);
         benchmark::DoNotOptimize(WorkChain.data());
     }
     state.SetComplexityN(state.range(0));
@@ -55,19 +56,17 @@ BENCHMARK(BM_Flatten)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN);
 
 void BM_Recompute(benchmark::State& state) {
     LoadGroup(state.range(0));
-    DXFMode = dmOrder;
     for (auto _ : state) {
-        GroupRoller(0);
+        GroupRoller(0, dmOrder);
         benchmark::ClobberMemory();
     }
-    DXFMode = dmNone;
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_Recompute)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN);
 
 void BM_UpdateGroupShape(benchmark::State& state) {
     LoadGroup(100000);
-    for (auto _ : state) UpdateGroupShape(0);
+    for (auto _ : state) UpdateGroupShape(0, dmNone);
 }
 BENCHMARK(BM_UpdateGroupShape);
 
@@ -167,7 +166,7 @@ void BM_UndoPushPop(benchmark::State& state) {
     UndoStack.Clear();
     for (auto _ : state) {
         PushUndo("Rotate CW");
-        PopUndo(0);
+        PopUndo(0, dmNone);
     }
 }
 BENCHMARK(BM_UndoPushPop);
@@ -179,7 +178,7 @@ void BM_UndoPushPopAtDepth(benchmark::State& state) {
     for (int64_t i = 0; i < state.range(0); ++i) PushUndo("Move");
     for (auto _ : state) {
         PushUndo("Rotate CW");
-        PopUndo(0);
+        PopUndo(0, dmNone);
     }
     UndoStack.Clear();
 }

@@ -140,7 +140,7 @@ void BM_MainViewFrame(benchmark::State& state) {
     ShapeSlots[0].display = state.range(0) > 0;
     if (state.range(0) > 0) PlotChain(gl, view, 0);
     for (auto _ : state) {
-        RenderMain(gl, view, kWidth, kHeight);
+        RenderMain(gl, view, dmNone, kWidth, kHeight);
         glFinish();
     }
 }

@@ -55,15 +55,15 @@ std::size_t ElementCount(const Group& g) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::StartInput();
-    DXFMode = size > 0 ? data[0] % 12 : 0;
+    const int drawingMode = size > 0 ? data[0] % 12 : 0;
     ShapeSlots[0].chain = Decode(data, size);
     ExplodeChain(0, false, false);
     CheckChains();
-    UpdateGroupShape(0);
+    UpdateGroupShape(0, drawingMode);
     const int32_t picks = GroupNumberPicks();
     if (ShapeSlots[0].nsegs != (Cgrp.empty() ? 0 : picks)) __builtin_trap();
     PushUndo("Fuzz");
-    ChainfromGroup(0);
+    ChainfromGroup(0, drawingMode);
     std::size_t jumps = 0;
     for (const ChainElement& e : WorkChain)
         if (!e.cut) ++jumps;
@@ -71,14 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ShapeSlots[1].chain = WorkChain;
     ExplodeChain(1, true, true);
     CheckChains();
-    GroupRoller(0);
+    GroupRoller(0, drawingMode);
     for (int mode = -1; mode <= 9; ++mode) GroupSelect(mode);
     GroupMarqueeSelect({-1, -1, 0}, {2, 2, 0});
     int32_t last = 0, first = 0;
     GroupToggleSelect(size > 1 ? data[1] : 1, size > 3 && (data[3] & 1), last, first);
-    GroupSetOrder(size > 2 ? data[2] : 1, 3, 0);
-    GroupSetOrderAll(2, 0);
-    PopUndo(0);
+    GroupSetOrder(size > 2 ? data[2] : 1, 3, 0, drawingMode);
+    GroupSetOrderAll(2, 0, drawingMode);
+    PopUndo(0, drawingMode);
     CheckChains();
     for (const GroupChain& c : Cgrp)
         if (c.closed && c.hand != 1 && c.hand != -1) __builtin_trap();
@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckChains(kept);
     CheckChains(removed);
     if (ElementCount(kept) + ElementCount(removed) != ElementCount(Cgrp)) __builtin_trap();
-    SplitGroupSelected(2, true, 0);
+    SplitGroupSelected(2, true, 0, drawingMode);
     CheckChains();
     if (Cgrp != removed) __builtin_trap();
     return 0;

@@ -164,10 +164,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Edit never loads them onto the panel.
     if (e.selop == opContour || (e.selop >= opThreadMill && e.selop <= opSpline)) return 0;
     fuzz::StartInput();
+    EditingChoices choices;
     struct CheckOnly : IOperationPreview {
-        void PreviewOperation(int, OpPanel& p) override { p.MsgPath = CheckOperation(CurOpType, p); }
-    } preview;
-    OperationPanel panel(settings, lib, preview);
+        explicit CheckOnly(const EditingChoices& c) : choices(c) {}
+        void PreviewOperation(int, OpPanel& p) override { p.MsgPath = CheckOperation(choices.opType, p); }
+        const EditingChoices& choices;
+    } preview{choices};
+    OperationPanel panel(settings, lib, preview, choices);
     try {
         panel.LoadEntry(e);
     } catch (const MorvError&) {
@@ -180,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!values.op.MsgPath.empty()) return 0;  // the panel refuses the add: nothing is written
     MQEntry back = e;
     try {
-        WritePanelEntry(back, values, CurOpType, PathShape);
+        WritePanelEntry(back, values, choices.opType, choices.pathShape);
     } catch (const MorvError&) {
         return 0;
     }

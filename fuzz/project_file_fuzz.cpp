@@ -37,7 +37,8 @@ public:
     }
 
 private:
-    morv::ProgramProjectRebuild groups_;
+    morv::EditingChoices choices_;
+    morv::ProgramProjectRebuild groups_{choices_};
 };
 
 // Opens the bytes as a project file with the program's own rebuild: a file
@@ -53,7 +54,8 @@ void OpenAsTheProgramDoes(std::string_view bytes) {
     box.shown.clear();
     morv::ShapeSlots[0].sdltext = "D1";
     morv::ProjectPath = "open.mvj";
-    morv::ProgramProjectRebuild rebuild(&settings);
+    morv::EditingChoices choices;
+    morv::ProgramProjectRebuild rebuild(choices, &settings);
     morv::ProjectEnv env;
     env.box = &box;
     env.settings = &settings;

@@ -23,7 +23,7 @@ namespace {
 
 struct FuzzHost : NullQueueHost {
     int dup = 0;
-    int ChooseDupSlot() override { return dup; }
+    int ChooseDupSlot(int, int) override { return dup; }
 };
 
 // Reads bytes and short texts off the input.
@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     box.shown.clear();
     MemorySettingsStore settings;
     FuzzHost host;
-    MachineQueue queue(host, settings, box);
+    EditingChoices choices;
+    MachineQueue queue(host, settings, box, choices);
     Input in{data, size};
     for (int step = 0; step < 400 && in.left > 0; ++step) {
         const uint8_t op = in.Byte();
@@ -79,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 p.toolText = in.Text();
                 p.strategy = arg % 4;
                 p.updateMode = op % 12 == 1;
-                CurOpType = in.Byte() % 16;
-                PathShape = static_cast<int>(in.Byte() % 12) - 1;
+                choices.opType = in.Byte() % 16;
+                choices.pathShape = static_cast<int>(in.Byte() % 12) - 1;
                 queue.AddToQueue(p);
                 break;
             }

@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool metricProgram = (flags & 4) != 0;
     settings.SaveSetting("Options", "Metric", FlagText(metricProgram));
     ConstraintSettings(settings).ChangeUnits();  // the active-unit keys, as at every start
-    ThreadAssistant a(settings, lib, "/nonexistent");
+    EditingChoices choices;
+    ThreadAssistant a(settings, lib, choices, "/nonexistent");
     a.Open();
     a.SetUnits((flags & 1) ? 1 : 0);
     a.SetSide((flags & 2) ? 1 : 0);

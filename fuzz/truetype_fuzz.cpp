@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "core/editing_choices.h"
 #include "core/globals.h"
 #include "core/tracer.h"
 #include "dxf/truetype_text.h"
@@ -52,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ShapeSlots[0].source = ssCAD;
     ShapeSlots[0].active = true;
     try {
-        const PlaceTextResult r = PlaceText(text, "1.5", "-2", *font, metric, single, 0);
+        const PlaceTextResult r = PlaceText(text, "1.5", "-2", *font, metric, single, 0, dmNone);
         if (!std::isfinite(r.endX)) __builtin_trap();
     } catch (const MorvError&) {
         return 0;

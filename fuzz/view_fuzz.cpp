@@ -121,7 +121,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     ShapeSlots[2].display = true;
     ShapeSlots[2].source = ssCAD;
     Cgrp = grp;
-    PathShape = 2;
     try {
         PlotChainOf(gl, view, 1, chain);
         PlotGroup(gl, view, 2);
@@ -132,17 +131,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     CheckCalls(gl);
     // The preview draws the same lists and arrows in a window of its own.
     ViewState preview = view;
-    RenderMain(gl, view, 640, 480);
+    RenderMain(gl, view, dmNone, 640, 480);
     if (!WellFormed(gl.calls)) __builtin_trap();
     gl.calls.clear();
-    RenderNewCL(gl, preview, 320, 240);
+    RenderNewCL(gl, preview, 2, 320, 240);
     if (!WellFormed(gl.calls)) __builtin_trap();
     gl.calls.clear();
     const PickRegion at{static_cast<double>(sw) * 2.5, 240};
-    RenderMain(gl, view, 640, 480, &at);
+    RenderMain(gl, view, dmNone, 640, 480, &at);
     if (!WellFormed(gl.calls)) __builtin_trap();
     gl.calls.clear();
-    RenderNewCL(gl, preview, 320, 240, &at);
+    RenderNewCL(gl, preview, 2, 320, 240, &at);
     if (!WellFormed(gl.calls)) __builtin_trap();
     CheckCalls(gl);
     return 0;

@@ -15,11 +15,8 @@ ElementList WorkChain;
 ElementList DChain;
 Group Cgrp;
 
-int CurOpType = 0;
-int PathShape = 0;
 std::string ProjectPath;
 bool ProjectChanged = false;
-int DXFMode = -1;
 
 bool Starting = false;
 std::string DecimalSep = ".";
@@ -45,9 +42,6 @@ namespace {
 const SharedStateReset kProjectReset(StateScope::Project, ResetProjectState);
 
 const SharedStateReset kRunReset(StateScope::Everything, [] {
-    CurOpType = 0;
-    PathShape = 0;
-    DXFMode = dmNone;
     Starting = false;
     DecimalSep = ".";
     AltSep = ",";

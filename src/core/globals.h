@@ -16,30 +16,8 @@ extern ElementList DChain;     // construction elements of the running program
 extern Group Cgrp;             // the group being edited
 
 // Editing state.
-extern int CurOpType;          // OpType being made or edited
-extern int PathShape;          // slot chosen for the operation being made
 extern std::string ProjectPath;
 extern bool ProjectChanged;
-extern int DXFMode;            // drawing editor mode (DXFEditMode), -1 when none
-
-// Modes of the drawing editor (DXFMode).
-enum DXFEditMode : int {
-    dmNone = -1,
-    dmOrigin = 0,
-    dmDelete = 1,
-    dmOffset = 2,
-    dmMove = 3,
-    dmPullFrom = 4,
-    dmNest = 5,
-    dmDirection = 6,
-    dmRotate = 7,
-    dmOrder = 8,
-    dmPushTo = 9,
-    dmAdd = 10,
-    dmScale = 13,
-    dmReflow = 14,
-    dmText = 17,
-};
 
 // Values established at start-up.
 extern bool Starting;

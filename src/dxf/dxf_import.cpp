@@ -152,7 +152,7 @@ DxfReport ProcessDXF(int slot, const DxfFile& dxf, std::string_view scaleText, c
     if (!Cgrp.empty()) {
         // The slot keeps the only copy: the drawing is shown from it while
         // it is filtered, and taken into Cgrp for editing.
-        HandGroupToSlot(slot);
+        HandGroupToSlot(slot, hooks.drawingMode);
     } else {
         // Nothing converts: an active drawing slot with an empty group.
         s.nclosed = s.nopen = s.npoints = s.nsegs = 0;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/editing_choices.h"
 #include "core/records.h"
 #include "dxf/dxf_model.h"
 #include "dxf/normalize.h"
@@ -74,6 +75,8 @@ struct DxfImportHooks {
     // Progress of the normalisation. May be empty.
     NormalizeProgress progress;
     std::size_t maxElements = 0;  // 0: kMaxImportElements
+    // The drawing editor's mode (DXFEditMode) the group is recomputed in.
+    int drawingMode = dmNone;
 };
 
 // The scale factor of the scale text: a finite, non-zero number ("." or ","

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/editing_choices.h"
 #include "core/file_io.h"
 #include "core/globals.h"
 #include "core/math_functions.h"
@@ -201,7 +202,8 @@ private:
 };
 
 // The slot's group as the export writes it, recomputed on the slot's own
-// behalf.
+// behalf, outside any mode of the drawing editor (the export writes neither
+// colours nor cut orders).
 Group ExportGroup(ExportLoan& loan, int index, const DxfRunProgram& runProgram) {
     ShapeSlot& slot = loan.Borrow(index);
     Cgrp.clear();
@@ -209,11 +211,11 @@ Group ExportGroup(ExportLoan& loan, int index, const DxfRunProgram& runProgram) 
         if (slot.chain.empty() && runProgram) runProgram(index);
         ExplodeChain(index, false, false);
         if (Cgrp.empty()) return {};
-        UpdateGroupShape(index);
+        UpdateGroupShape(index, dmNone);
     } else {
         Cgrp = slot.grp;
         if (Cgrp.empty()) return {};
-        GroupRoller(index);
+        GroupRoller(index, dmNone);
     }
     return std::move(Cgrp);
 }

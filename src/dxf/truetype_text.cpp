@@ -341,7 +341,7 @@ std::u32string DecodeText(const std::string& s) {
 double OutlineScale(bool metric) { return metric ? 25.4 / 72 : 1.0 / 72; }
 
 PlaceTextResult PlaceText(const std::string& text, const std::string& xText, const std::string& yText,
-                          IGlyphSource& font, bool metric, bool singleStroke, int slot) {
+                          IGlyphSource& font, bool metric, bool singleStroke, int slot, int drawingMode) {
     MORV_TRACE("PlaceText");
     const std::optional<double> x0 = ParseNumber(xText);
     const std::optional<double> y0 = ParseNumber(yText);
@@ -375,9 +375,9 @@ PlaceTextResult PlaceText(const std::string& text, const std::string& xText, con
     r.chains = static_cast<int>(placed.size());
     r.endX = x;
     Cgrp.insert(Cgrp.end(), std::make_move_iterator(placed.begin()), std::make_move_iterator(placed.end()));
-    GroupRoller(slot);
+    GroupRoller(slot, drawingMode);
     GroupEditorHost().PlotGroup(slot);
-    UpdateGroupShape(slot);
+    UpdateGroupShape(slot, drawingMode);
     return r;
 }
 

@@ -123,14 +123,14 @@ struct PlaceTextResult {
 
 // Places the text at the start point (x, y texts, "." or "," accepted):
 // one chain per glyph contour appended to Cgrp, the group of `slot`, then the
-// group recomputed, the slot replotted (group-editor host) and its summary
-// updated.
+// group recomputed in the drawing editor's mode (drawingMode, a DXFEditMode),
+// the slot replotted (group-editor host) and its summary updated.
 // Start coordinates that are not numbers throw MorvError before anything
 // changes. A character whose outline cannot be read, and a byte of the text
 // that is not UTF-8, add nothing and advance by nothing; the others are
 // placed, and the caller reports the failures once (a bad byte as "\xE9").
 PlaceTextResult PlaceText(const std::string& text, const std::string& x, const std::string& y, IGlyphSource& font,
-                          bool metric, bool singleStroke, int slot);
+                          bool metric, bool singleStroke, int slot, int drawingMode);
 
 // The outline unit in the drawing unit: 25.4/72 metric, 1/72 inch.
 double OutlineScale(bool metric);

@@ -24,8 +24,8 @@ std::string BoxNumberProblem(const std::string& caption, const std::string& text
     return BoxHoldsNumber(text) ? "" : caption + " must be a number";
 }
 
-Assistant::Assistant(const ISettingsStore& settings, const ToolLibrary& lib, int op)
-    : opType(op), tool(settings, lib, [this] { Check(); }), settings_(settings) {}
+Assistant::Assistant(const ISettingsStore& settings, const ToolLibrary& lib, EditingChoices& choices, int op)
+    : opType(op), tool(settings, lib, [this] { Check(); }), settings_(settings), choices_(choices) {}
 
 void Assistant::Open() {
     MORV_TRACE("Form_Load");
@@ -59,7 +59,7 @@ void Assistant::WriteEntry(MQEntry& e) const {
 
 void Assistant::LoadEntry(const MQEntry& e) {
     MORV_TRACE("LoadEntry");
-    PathShape = e.pshape;
+    choices_.pathShape = e.pshape;
     // The entry's tool, or the manual tool 0 when it is no longer offered.
     std::string item = tool.items.front();
     for (const std::string& it : tool.items) {

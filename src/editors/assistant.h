@@ -5,6 +5,7 @@
 // re-edit that loads an entry back, and the add or update itself.
 #include <string>
 
+#include "core/editing_choices.h"
 #include "core/records.h"
 #include "ops/tool_panel.h"
 
@@ -27,7 +28,8 @@ std::string BoxNumberProblem(const std::string& caption, const std::string& text
 
 class Assistant {
 public:
-    Assistant(const ISettingsStore& settings, const ToolLibrary& lib, int opType);
+    // choices: the slot of the operation (pathShape), which a re-edit sets.
+    Assistant(const ISettingsStore& settings, const ToolLibrary& lib, EditingChoices& choices, int opType);
     virtual ~Assistant() = default;
     Assistant(const Assistant&) = delete;
     Assistant& operator=(const Assistant&) = delete;
@@ -70,6 +72,7 @@ protected:
     std::string ToolChecks();
 
     const ISettingsStore& settings_;
+    EditingChoices& choices_;
 };
 
 }  // namespace morv

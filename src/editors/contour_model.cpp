@@ -40,10 +40,10 @@ double N(const std::string& text) { return PanelNumber(text); }
 
 std::size_t At(int i) { return static_cast<std::size_t>(i); }
 
-ShapeSlot& PathSlot() {
-    if (PathShape < 0 || PathShape >= kUserSlotCount)
+ShapeSlot& PathSlot(int slot) {
+    if (slot < 0 || slot >= kUserSlotCount)
         Fail(err::SubscriptOutOfRange, "No shape slot is chosen for the operation.");
-    return ShapeSlots[At(PathShape)];
+    return ShapeSlots[At(slot)];
 }
 
 // Lengths, bounds, closure, kind and hand of a chain the offset engine made.
@@ -80,8 +80,12 @@ int ContourToolNumber(const std::string& toolText) {
 }
 
 ContourModel::ContourModel(const ISettingsStore& settings, const ToolLibrary& lib, MachineQueue& queue,
-                           IContourHost& host)
-    : tool(*this, settings, lib, [this] { Touch(); }), settings_(settings), queue_(queue), host_(host) {}
+                           IContourHost& host, const EditingChoices& choices)
+    : tool(*this, settings, lib, [this] { Touch(); }),
+      settings_(settings),
+      queue_(queue),
+      host_(host),
+      choices_(choices) {}
 
 // ---- refreshing ------------------------------------------------------------
 
@@ -99,7 +103,7 @@ void ContourModel::Flush() {
 }
 
 void ContourModel::PlotSlot() {
-    const int slot = PathShape;
+    const int slot = choices_.pathShape;
     if (slot < 0 || slot >= kSlotCount) return;
     host_.Draw([&](IGlSink& gl) { PlotGroup(gl, preview, slot); });
 }
@@ -108,7 +112,7 @@ void ContourModel::PlotSlot() {
 
 void ContourModel::Load(const ViewState& mainView) {
     MORV_TRACE("Form_Load");
-    ShapeSlot& slot = PathSlot();
+    ShapeSlot& slot = PathSlot(choices_.pathShape);
     preview.TakeSwitches(mainView);
     preview.autoScale = true;
     Batch([&] {
@@ -372,7 +376,7 @@ void ContourModel::OffsetPreview(int side, int stepOver, std::string& msg) {
 
 void ContourModel::SetGeometrySource(int index) {
     MORV_TRACE("optGeomSrc_Click");
-    ShapeSlot& slot = PathSlot();
+    ShapeSlot& slot = PathSlot(choices_.pathShape);
     st.geomSrc = index == 1 ? 1 : 0;
     if (st.geomSrc == 1) {
         st.reloadShown = st.selectShown = true;
@@ -460,7 +464,7 @@ void ContourModel::ReloadGeometry() {
     st.selectShown = true;
     st.passesShown = st.toolShown = st.featuresShown = false;
     st.pickOn = st.selectOn = true;
-    Cgrp = PathSlot().grp;
+    Cgrp = PathSlot(choices_.pathShape).grp;
     for (GroupChain& c : Cgrp) c.selected = true;
     st.msgPath = CLGrpSelect(-1, settings_);
     st.lockEnabled = CountChains(Cgrp).Selected() > 0;
@@ -664,7 +668,7 @@ void ContourModel::PressButton(int button, int shift, double x, double y, IPickS
             number = r.names.size() >= 2 ? static_cast<int64_t>(r.names[1]) : -1;
         }
     }
-    pickHit_ = !hits.overflow && slot == PathShape && number >= 0;
+    pickHit_ = !hits.overflow && slot == choices_.pathShape && number >= 0;
     if (pickHit_) {
         const auto pick = static_cast<int32_t>(number);
         if (st.selectOn) {
@@ -745,7 +749,7 @@ void ContourModel::SetUpdateMode() {
 
 MQEntry ContourModel::EntryFrom(MQEntry e) const {
     auto whole = [](double v) { return ToInt16(v); };
-    e.pshape = whole(PathShape);
+    e.pshape = whole(choices_.pathShape);
     e.tooldia = N(tool.st.diameter);
     e.GeomSrc = st.geomSrc == 1;
     e.grp.clear();

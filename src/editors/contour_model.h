@@ -15,6 +15,7 @@
 #include <string>
 #include <utility>
 
+#include "core/editing_choices.h"
 #include "core/records.h"
 #include "core/step_nesting.h"
 #include "ops/tool_panel.h"
@@ -152,7 +153,9 @@ private:
 
 class ContourModel {
 public:
-    ContourModel(const ISettingsStore& settings, const ToolLibrary& lib, MachineQueue& queue, IContourHost& host);
+    // choices: the operation's slot (pathShape) the contour is made on.
+    ContourModel(const ISettingsStore& settings, const ToolLibrary& lib, MachineQueue& queue, IContourHost& host,
+                 const EditingChoices& choices);
 
     ContourState st;
     ContourToolPanel tool;
@@ -277,7 +280,7 @@ public:
     std::string checkTabLen() const;
     std::string checkTabHeight() const;
 
-    // Redraws the slot PathShape from Cgrp.
+    // Redraws the operation's slot from Cgrp.
     void PlotSlot();
 
 private:
@@ -303,6 +306,7 @@ private:
     const ISettingsStore& settings_;
     MachineQueue& queue_;
     IContourHost& host_;
+    const EditingChoices& choices_;
     StepNesting steps_;
     bool dirty_ = false;
     int rebuilds_ = 0;

@@ -84,7 +84,7 @@ void ContourModel::TabPreview(std::string& msg) {
     } else {
         tabGroup.clear();
     }
-    const int slot = PathShape;
+    const int slot = choices_.pathShape;
     if (slot >= 0 && slot < kSlotCount) host_.Draw([&](IGlSink& gl) { PlotCLChain(gl, slot, tabGroup); });
 }
 
@@ -118,7 +118,7 @@ void ContourModel::FeatureOffTabs() {
     for (GroupChain& c : savedLocal) c.tabs.clear();
     tabGroup.clear();
     PlotSlot();
-    const int slot = PathShape;
+    const int slot = choices_.pathShape;
     if (slot >= 0 && slot < kSlotCount) host_.Draw([&](IGlSink& gl) { PlotCLChain(gl, slot, tabGroup); });
     Touch();
 }
@@ -291,7 +291,7 @@ void ContourModel::LoadEntry(const MQEntry& e) {
             EnableRamp(true);
             SetRampDistance(text(e.CLrampdist));
         }
-        ShapeSlots[At(PathShape)].display = true;
+        ShapeSlots[At(choices_.pathShape)].display = true;
         PlotSlot();
         SetUpdateMode();
     });

@@ -45,8 +45,8 @@ std::optional<GearSizes> GearCalculate(int pitchType, const std::string& pitch, 
 
 // ---- spline and tap head ----
 
-CutAssistant::CutAssistant(const ISettingsStore& settings, const ToolLibrary& lib, int op)
-    : Assistant(settings, lib, op) {}
+CutAssistant::CutAssistant(const ISettingsStore& settings, const ToolLibrary& lib, EditingChoices& choices, int op)
+    : Assistant(settings, lib, choices, op) {}
 
 void CutAssistant::SetOperationValue(int i, const std::string& text) {
     input.at(static_cast<std::size_t>(i)) = text;
@@ -55,7 +55,7 @@ void CutAssistant::SetOperationValue(int i, const std::string& text) {
 
 void CutAssistant::Check() {
     msgPath.clear();
-    if (PathShape < 0 || PathShape >= kUserSlotCount) {
+    if (choices_.pathShape < 0 || choices_.pathShape >= kUserSlotCount) {
         msgPath = "Choose the shape slot of the operation on the \"Path\" page first";
         return;
     }
@@ -67,7 +67,7 @@ void CutAssistant::Check() {
 
 void CutAssistant::WriteEntry(MQEntry& e) const {
     Assistant::WriteEntry(e);
-    if (opType != opGearCut) e.pshape = static_cast<int16_t>(PathShape);
+    if (opType != opGearCut) e.pshape = static_cast<int16_t>(choices_.pathShape);
     e.milltype = millType == 1 ? 1 : 0;
     e.ztop = BoxNumber(input[0]);
     e.depth = BoxNumber(input[1]);
@@ -96,8 +96,8 @@ void CutAssistant::LoadFields(const MQEntry& e) {
 
 // ---- gear cutting ----
 
-GearAssistant::GearAssistant(ISettingsStore& settings, const ToolLibrary& lib)
-    : CutAssistant(settings, lib, opGearCut), store_(settings) {
+GearAssistant::GearAssistant(ISettingsStore& settings, const ToolLibrary& lib, EditingChoices& choices)
+    : CutAssistant(settings, lib, choices, opGearCut), store_(settings) {
     passType = gpConstVolumeModified;
 }
 

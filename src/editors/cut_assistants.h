@@ -31,7 +31,7 @@ std::optional<GearSizes> GearCalculate(int pitchType, const std::string& pitch, 
 class CutAssistant : public Assistant {
 public:
     // opType 13 (tap head) or 14 (spline); the gear window passes 12.
-    CutAssistant(const ISettingsStore& settings, const ToolLibrary& lib, int opType);
+    CutAssistant(const ISettingsStore& settings, const ToolLibrary& lib, EditingChoices& choices, int opType);
 
     static constexpr std::array<const char*, 5> kCaptions{"Nr. Teeth", "Depth", "Nr. Passes", "Length of Cut",
                                                           "Retract"};
@@ -51,7 +51,7 @@ protected:
 
 class GearAssistant : public CutAssistant {
 public:
-    GearAssistant(ISettingsStore& settings, const ToolLibrary& lib);
+    GearAssistant(ISettingsStore& settings, const ToolLibrary& lib, EditingChoices& choices);
 
     int pitchType = 0;          // optgctype: 0 "Diametrical Pitch", 1 "Module"
     std::string pitch;          // igd_dp

@@ -9,9 +9,11 @@
 
 namespace morv {
 
-ThreadAssistant::ThreadAssistant(const ISettingsStore& settings, const ToolLibrary& lib, std::string programDir,
-                                 std::string fallbackDir)
-    : Assistant(settings, lib, opThreadMill), programDir_(std::move(programDir)), fallbackDir_(std::move(fallbackDir)) {
+ThreadAssistant::ThreadAssistant(const ISettingsStore& settings, const ToolLibrary& lib, EditingChoices& choices,
+                                 std::string programDir, std::string fallbackDir)
+    : Assistant(settings, lib, choices, opThreadMill),
+      programDir_(std::move(programDir)),
+      fallbackDir_(std::move(fallbackDir)) {
     shapeNr = "0";
 }
 

@@ -15,8 +15,8 @@ class ThreadAssistant : public Assistant {
 public:
     // tableDir: where the table files are looked for (the program's folder);
     // fallbackDir: the build's own copy.
-    ThreadAssistant(const ISettingsStore& settings, const ToolLibrary& lib, std::string programDir,
-                    std::string fallbackDir = "");
+    ThreadAssistant(const ISettingsStore& settings, const ToolLibrary& lib, EditingChoices& choices,
+                    std::string programDir, std::string fallbackDir = "");
 
     static constexpr std::array<const char*, 6> kCaptions{"TPI/Pitch", "Major Dia.", "Minor Dia.", "Depth",
                                                           "Nr. Passes", "Cutter Width"};

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/chain_functions.h"
+#include "core/editing_choices.h"
 #include "core/globals.h"
 #include "core/math_functions.h"
 #include "core/numtext.h"
@@ -56,10 +57,11 @@ const ShapeSlot& SlotOf(const MQEntry& e, const SlotTable& slots) {
     return slots[static_cast<std::size_t>(e.pshape)];
 }
 
-// Cgrp from the entry's slot, WorkChain flattened from it.
+// Cgrp from the entry's slot, WorkChain flattened from it (outside any mode
+// of the drawing editor: its colours are the editor's, not the program's).
 void SlotChain(const MQEntry& e, const SlotTable& slots) {
     Cgrp = SlotOf(e, slots).grp;
-    ChainfromGroup(e.pshape);
+    ChainfromGroup(e.pshape, dmNone);
 }
 
 // Transforms WorkChain by x' = a x + c y, y' = b x + d y.

@@ -14,24 +14,24 @@ void GroupSortCutOrder() {
                      [](const GroupChain& a, const GroupChain& b) { return a.cutorder < b.cutorder; });
 }
 
-void GroupSetOrder(int32_t pickId, int16_t cutOrder, int slot) {
+void GroupSetOrder(int32_t pickId, int16_t cutOrder, int slot, int drawingMode) {
     MORV_TRACE("GroupSetOrder");
     for (GroupChain& c : Cgrp) {
         for (const ChainElement& e : c.elements) {
             if (e.pickid != pickId) continue;
             c.cutorder = cutOrder;
-            GroupRoller(slot);
+            GroupRoller(slot, drawingMode);
             GroupSortCutOrder();
             return;
         }
     }
 }
 
-void GroupSetOrderAll(int16_t cutOrder, int slot) {
+void GroupSetOrderAll(int16_t cutOrder, int slot, int drawingMode) {
     MORV_TRACE("GroupSetOrderAll");
     if (Cgrp.empty()) return;
     for (GroupChain& c : Cgrp) c.cutorder = cutOrder;
-    GroupRoller(slot);
+    GroupRoller(slot, drawingMode);
     GroupSortCutOrder();
 }
 

@@ -31,12 +31,12 @@ ChainElement Jump(const Point3& from, const Point3& to) {
 
 }  // namespace
 
-void ChainfromGroup(int slot) {
+void ChainfromGroup(int slot, int drawingMode) {
     MORV_TRACE("ChainfromGroup");
     CheckNoEmptyChain();
     WorkChain.clear();
     if (Cgrp.empty()) return;
-    GroupRoller(slot);
+    GroupRoller(slot, drawingMode);
     std::size_t total = Cgrp.size();
     for (const GroupChain& c : Cgrp) total += c.elements.size();
     WorkChain.reserve(total);
@@ -52,10 +52,10 @@ void ChainfromGroup(int slot) {
 namespace {
 
 // UpdateGroupShape, the group copied into the slot or moved there.
-void StoreGroup(int slot, bool move) {
+void StoreGroup(int slot, int drawingMode, bool move) {
     ShapeSlot& s = ShapeSlots[IndexIn(ShapeSlots, slot)];
     CheckNoEmptyChain();
-    GroupRoller(slot);
+    GroupRoller(slot, drawingMode);
     if (!s.active || Cgrp.empty()) {
         // The slot lost its group: nothing of it is left to count.
         s.nclosed = s.nopen = s.npoints = s.nsegs = 0;
@@ -89,14 +89,14 @@ void StoreGroup(int slot, bool move) {
 
 }  // namespace
 
-void UpdateGroupShape(int slot) {
+void UpdateGroupShape(int slot, int drawingMode) {
     MORV_TRACE("UpdateGroupShape");
-    StoreGroup(slot, false);
+    StoreGroup(slot, drawingMode, false);
 }
 
-void HandGroupToSlot(int slot) {
+void HandGroupToSlot(int slot, int drawingMode) {
     MORV_TRACE("UpdateGroupShape");
-    StoreGroup(slot, true);
+    StoreGroup(slot, drawingMode, true);
 }
 
 bool GroupHeldBySlot(int slot) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/editing_choices.h"
 #include "core/globals.h"
 #include "core/tracer.h"
 #include "groups/chain_measures.h"
@@ -44,9 +45,9 @@ void ClassifyChain(GroupChain& c) {
     }
 }
 
-void ColourChain(GroupChain& c) {
+void ColourChain(GroupChain& c, int drawingMode) {
     int32_t colour = 0;
-    switch (DXFMode) {
+    switch (drawingMode) {
         case dmOrder:
             if (c.cutorder == 1) colour = kColorCutFirst;
             else if (c.cutorder == 3) colour = kColorCutLast;
@@ -85,12 +86,12 @@ bool ExistsCgrp(int slot) {
     return false;
 }
 
-void GroupRoller(int slot) {
+void GroupRoller(int slot, int drawingMode) {
     MORV_TRACE("GroupRoller");
     if (!ExistsCgrp(slot)) return;
     for (GroupChain& c : Cgrp) {
         RollChain(c);
-        ColourChain(c);
+        ColourChain(c, drawingMode);
     }
 }
 

@@ -24,8 +24,10 @@ constexpr int32_t kColorClosedChain = 8257496;  // (216, 255, 125): closed chain
 bool ExistsCgrp(int slot);
 
 // Recomputes every derived field of every chain of Cgrp, the group of
-// `slot`. Nothing but that slot's marks changes when Cgrp is empty.
-void GroupRoller(int slot);
+// `slot`, with the colours (and for dmOrder the cut orders) of the drawing
+// editor's mode (DXFEditMode). Nothing but that slot's marks changes when
+// Cgrp is empty.
+void GroupRoller(int slot, int drawingMode);
 
 // The recompute of one chain, as GroupRoller does it, without the marks of
 // the slot and the editor's colours: element lengths, the chain's

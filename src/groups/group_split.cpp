@@ -10,7 +10,7 @@
 
 namespace morv {
 
-void SplitGroupSelected(int target, bool move, int current) {
+void SplitGroupSelected(int target, bool move, int current, int drawingMode) {
     MORV_TRACE("SplitGroupSelected");
     ShapeSlot& targetSlot = ShapeSlots[IndexIn(ShapeSlots, target)];
     if (move && target == current)
@@ -29,7 +29,7 @@ void SplitGroupSelected(int target, bool move, int current) {
         GroupSelect(smNone);
         // The target is a drawing from now on: its group is not a program's.
         targetSlot.source = ssCAD;
-        UpdateGroupShape(target);
+        UpdateGroupShape(target, drawingMode);
     }
     if (move) GroupRemoveSelection();
     else GroupSelect(smNone);

@@ -12,7 +12,8 @@ namespace morv {
 // afterwards. With nothing selected neither the slot nor Cgrp changes.
 // Refused before anything changes: a target outside 0 to 10, and a move into
 // the slot being edited, `current` (its group is rewritten from Cgrp
-// afterwards, so the part would be lost).
-void SplitGroupSelected(int target, bool move, int current);
+// afterwards, so the part would be lost). The part is recomputed in the
+// drawing editor's mode (drawingMode).
+void SplitGroupSelected(int target, bool move, int current, int drawingMode);
 
 }  // namespace morv

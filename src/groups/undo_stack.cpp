@@ -82,7 +82,7 @@ void PushUndo(const std::string& desc) {
     ShowUndoState();
 }
 
-void PopUndo(int slot) {
+void PopUndo(int slot, int drawingMode) {
     MORV_TRACE("PopUndo");
     if (UndoStack.Empty()) return;
     // Everything that can fail is read before anything changes.
@@ -102,7 +102,7 @@ void PopUndo(int slot) {
     ShowUndoState();
     GroupSelect(smNone);
     host.PlotGroup(slot);
-    UpdateGroupShape(slot);
+    UpdateGroupShape(slot, drawingMode);
 }
 
 void ClearUndo() {

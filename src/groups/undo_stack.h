@@ -59,8 +59,9 @@ void PushUndo(const std::string& desc);
 // Restores the newest entry's group into Cgrp and drops the entry; for a
 // text placement with line feed also moves the text start Y back and offers
 // the placed text again. Then deselects everything, replots `slot`, the
-// slot being edited, and updates its summary. An empty stack changes nothing.
-void PopUndo(int slot);
+// slot being edited, and updates its summary (in the drawing editor's
+// mode). An empty stack changes nothing.
+void PopUndo(int slot, int drawingMode);
 
 // Empties the stack and disables the undo button ("Undo (disabled)"): done
 // when the current slot changes and when the drawing is reset.

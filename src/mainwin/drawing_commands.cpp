@@ -76,8 +76,8 @@ std::string NextRotationAngle(const std::string& text) {
 ShapeSlot& DrawingEditor::Current() { return ShapeSlots[static_cast<std::size_t>(choices_.slot)]; }
 
 void DrawingEditor::ShowGroup() {
-    GroupRoller(choices_.slot);
-    UpdateGroupShape(choices_.slot);
+    GroupRoller(choices_.slot, choices_.drawingMode);
+    UpdateGroupShape(choices_.slot, choices_.drawingMode);
     GroupEditorHost().PlotGroup(choices_.slot);
 }
 
@@ -93,7 +93,7 @@ bool DrawingEditor::RequireElements() {
 }
 
 void DrawingEditor::RebuildThroughFlatChain() {
-    ChainfromGroup(choices_.slot);
+    ChainfromGroup(choices_.slot, choices_.drawingMode);
     NormalizeChain(settings_, progress);
     ShapeSlot& s = Current();
     s.chain = std::move(WorkChain);
@@ -330,18 +330,18 @@ void DrawingEditor::ApplyOffset(bool keep) {
     } catch (...) {
         busy_ = false;
         // The engine put the group back; the entry goes with the command.
-        PopUndo(choices_.slot);
+        PopUndo(choices_.slot, choices_.drawingMode);
         throw;
     }
     busy_ = false;
     if (Cgrp.empty()) {
-        PopUndo(choices_.slot);
+        PopUndo(choices_.slot, choices_.drawingMode);
         Refuse("The offset left no elements; the shape is as it was.");
         return;
     }
-    if (offsetStage == stFull) GroupRoller(choices_.slot);
+    if (offsetStage == stFull) GroupRoller(choices_.slot, choices_.drawingMode);
     GroupEditorHost().PlotGroup(choices_.slot);
-    UpdateGroupShape(choices_.slot);
+    UpdateGroupShape(choices_.slot, choices_.drawingMode);
 }
 
 // --- nesting ---
@@ -399,7 +399,7 @@ void DrawingEditor::Nest() {
 // --- slots ---
 
 void DrawingEditor::PrepareSlotStrip() {
-    const bool pull = DXFMode == dmPullFrom;
+    const bool pull = choices_.drawingMode == dmPullFrom;
     for (int i = 0; i < kUserSlotCount; ++i) {
         const ShapeSlot& s = ShapeSlots[static_cast<std::size_t>(i)];
         // Only an empty slot without program text takes a push.
@@ -412,8 +412,9 @@ void DrawingEditor::PrepareSlotStrip() {
 
 void DrawingEditor::SetLoadSelected(bool on) {
     loadSelected = on;
-    if (DXFMode == dmPushTo) loadSelectedCaption = on ? "Push to: MOVE mode" : "Push to: COPY mode";
-    if (DXFMode == dmPullFrom) loadSelectedCaption = on ? "Pull in SELECTED state" : "Pull in UNSELECTED state";
+    if (choices_.drawingMode == dmPushTo) loadSelectedCaption = on ? "Push to: MOVE mode" : "Push to: COPY mode";
+    if (choices_.drawingMode == dmPullFrom)
+        loadSelectedCaption = on ? "Pull in SELECTED state" : "Pull in UNSELECTED state";
 }
 
 void DrawingEditor::ImportShape() {
@@ -477,23 +478,23 @@ void DrawingEditor::ChooseSlot(int index) {
     MORV_TRACE("optDXFshape_Click");
     if (index < 0 || index >= kUserSlotCount || !slotEnabled[static_cast<std::size_t>(index)]) return;
     if (importShapePending) return LoadSlot(index);
-    if (DXFMode == dmPullFrom) {
+    if (choices_.drawingMode == dmPullFrom) {
         Group g = GroupOfSlot(index);
         if (g.empty()) {
             Refuse("Shape" + SlotNumber(index) + " holds no elements.");
             return;
         }
-        UpdateGroupShape(choices_.slot);
+        UpdateGroupShape(choices_.slot, choices_.drawingMode);
         PushUndo(loadSelected ? "Pull from Shape (Selected)" : "Pull from Shape");
         GroupJoin(Cgrp, g, loadSelected);
         GroupEditorHost().SetStatusText("Shape " + SlotNumber(index) +
                                         (loadSelected ? " imported in selected state" : " imported"));
-    } else if (DXFMode == dmPushTo) {
+    } else if (choices_.drawingMode == dmPushTo) {
         if (GroupNrSelected() < 1) {
             Refuse("Nothing selected to push to target shape");
         } else {
             PushUndo(loadSelected ? "Push To (move selection)" : "Push To (copy selection)");
-            SplitGroupSelected(index, loadSelected, choices_.slot);
+            SplitGroupSelected(index, loadSelected, choices_.slot, choices_.drawingMode);
             GroupEditorHost().SetStatusText((loadSelected ? "Selected entries moved to shape "
                                                           : "Selected entries copied to shape ") +
                                             SlotNumber(index));

@@ -148,6 +148,7 @@ void DrawingEditor::Rebuild() {
     DxfImportHooks hooks;
     hooks.settings = settings_;
     hooks.progress = progress;
+    hooks.drawingMode = choices_.drawingMode;
     nextEnabled = false;
     report.Merge(ProcessDXF(choices_.slot, DXFData, scaleText, hooks));
     nextEnabled = !Current().grp.empty();
@@ -228,7 +229,7 @@ void DrawingEditor::CreateText() {
 void DrawingEditor::Close() {
     MORV_TRACE("optop_Click");
     tab = tabNone;
-    DXFMode = dmNone;
+    choices_.drawingMode = dmNone;
     SetSelectionKind(0);
     stage = dsEmpty;
     importShapePending = false;
@@ -238,13 +239,13 @@ void DrawingEditor::SetMode(int mode) {
     MORV_TRACE("SetDXFmode");
     // Direction mode forces the arrows on; leaving it gives the tool-bar
     // button, and the arrows with it, the state they had before.
-    if (DXFMode == dmDirection) {
+    if (choices_.drawingMode == dmDirection) {
         view_.arrows = savedArrowState != 0;
         window_.ShowArrowButton(view_.arrows);
     }
-    if (DXFMode == dmOrder) view_.chainNr = false;
-    DXFMode = mode;
-    GroupRoller(choices_.slot);
+    if (choices_.drawingMode == dmOrder) view_.chainNr = false;
+    choices_.drawingMode = mode;
+    GroupRoller(choices_.slot, choices_.drawingMode);
     if (mode == dmDirection) {
         savedArrowState = window_.ArrowButtonPressed() ? 1 : 0;
         window_.ShowArrowButton(true);
@@ -294,11 +295,11 @@ void DrawingEditor::SelectTab(int t) {
             // Entering the tab keeps the user's arrow button to give back
             // when Direction mode ends (the option's SetMode takes the
             // stored mode for a departure from Direction mode).
-            if (DXFMode != dmDirection) savedArrowState = window_.ArrowButtonPressed() ? 1 : 0;
-            DXFMode = dmDirection;
+            if (choices_.drawingMode != dmDirection) savedArrowState = window_.ArrowButtonPressed() ? 1 : 0;
+            choices_.drawingMode = dmDirection;
             SetSelectionKind(2);
             break;
-        default: DXFMode = dmNone; t = tabNone; break;
+        default: choices_.drawingMode = dmNone; t = tabNone; break;
     }
     tab = t;
     if (t == tabModify) SetModifyOption(modifyOption);
@@ -361,22 +362,22 @@ void DrawingEditor::KeepSelection(bool keep) {
 
 void DrawingEditor::Pick(int32_t pickId, bool alt) {
     if (!selectionEnabled) return;
-    if (DXFMode == dmOrder) {
-        GroupSetOrder(pickId, static_cast<int16_t>(orderOption + 1), choices_.slot);
-    } else if (DXFMode == dmDirection && alt) {
+    if (choices_.drawingMode == dmOrder) {
+        GroupSetOrder(pickId, static_cast<int16_t>(orderOption + 1), choices_.slot, choices_.drawingMode);
+    } else if (choices_.drawingMode == dmDirection && alt) {
         GroupSetClosedChainFirstElement(pickId);
     } else {
         GroupToggleSelect(pickId, pickGranularity == 1, cursorLast, cursorFirst);
     }
     GroupEditorHost().PlotGroup(choices_.slot);
-    UpdateGroupShape(choices_.slot);
+    UpdateGroupShape(choices_.slot, choices_.drawingMode);
 }
 
 void DrawingEditor::Marquee(const Point3& a, const Point3& b) {
     if (!selectionEnabled) return;
     GroupMarqueeSelect(a, b);
     GroupEditorHost().PlotGroup(choices_.slot);
-    UpdateGroupShape(choices_.slot);
+    UpdateGroupShape(choices_.slot, choices_.drawingMode);
 }
 
 template <class Op>
@@ -413,13 +414,13 @@ void DrawingEditor::SetOrderOption(int option) {
 
 void DrawingEditor::SetAllToAny() {
     MORV_TRACE("butDXForderpin_Click");
-    GroupSetOrderAll(2, choices_.slot);
+    GroupSetOrderAll(2, choices_.slot, choices_.drawingMode);
     ShowGroup();
 }
 
 void DrawingEditor::Undo() {
     MORV_TRACE("PopUndo");
-    PopUndo(choices_.slot);
+    PopUndo(choices_.slot, choices_.drawingMode);
 }
 
 std::string DrawingEditor::LengthUnit() const {

@@ -82,7 +82,8 @@ public:
     // RecentDXFFile. May be null (defaults, nothing remembered). view: the
     // main view's state, whose boundary boxes, arrows, chain numbers and
     // rotation centre the editor sets. The editor works on the slot being
-    // edited, choices.slot.
+    // edited, choices.slot, and keeps its mode in choices.drawingMode, which
+    // the view and the group model follow.
     DrawingEditor(ISettingsStore* settings, IDrawingEditorWindow& window, ViewState& view, EditingChoices& choices);
 
     // --- import filter ---
@@ -120,6 +121,8 @@ public:
     void EndBurst();
 
     // --- tabs and modes ---
+    // The editor's mode (DXFEditMode), dmNone while it has none.
+    int Mode() const { return choices_.drawingMode; }
     void SelectTab(int tab);
     void SetMode(int mode);
     void SetSelectionKind(int kind);

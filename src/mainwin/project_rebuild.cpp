@@ -81,7 +81,7 @@ void ProgramProjectRebuild::UpdateGroupShape(ShapeSlot& slot, int index, Group& 
         Group& grp;
         ~GiveBack() { grp = std::move(Cgrp); }
     } giveBack{grp};
-    morv::UpdateGroupShape(index);
+    morv::UpdateGroupShape(index, choices_.drawingMode);
 }
 
 }  // namespace morv

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "core/editing_choices.h"
 #include "core/project_file.h"
 #include "sdl/sdl_parser.h"
 
@@ -23,11 +24,12 @@ struct BuiltProgram {
 
 class ProgramProjectRebuild : public IProjectRebuild {
 public:
+    // choices: the drawing editor's mode the groups are recomputed in;
     // settings: where ProcessCAD reads its end-matching tolerance (may be
     // null); hooks: the window and library of the shape programs' parses.
-    explicit ProgramProjectRebuild(const ISettingsStore* settings = nullptr,
+    explicit ProgramProjectRebuild(const EditingChoices& choices, const ISettingsStore* settings = nullptr,
                                    const ParseHooks& hooks = UnwatchedParse())
-        : settings_(settings), hooks_(hooks) {}
+        : choices_(choices), settings_(settings), hooks_(hooks) {}
 
     void RunProgram(ShapeSlot& slot, int index) override;
     Group ExplodeChain(const ShapeSlot& slot, int index) override;
@@ -38,6 +40,7 @@ public:
     const BuiltProgram* Built(int index) const;
 
 private:
+    const EditingChoices& choices_;
     const ISettingsStore* settings_;
     const ParseHooks& hooks_;
     std::map<int, BuiltProgram> built_;

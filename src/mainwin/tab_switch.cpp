@@ -37,7 +37,7 @@ PathSlots ChoosePathSlots(const SlotTable& slots, int curSlot) {
     return p;
 }
 
-void RebuildSlotGroups(int curSlot, const std::function<void(int slot)>& build) {
+void RebuildSlotGroups(int curSlot, int drawingMode, const std::function<void(int slot)>& build) {
     MORV_TRACE("RebuildSlotGroups");
     for (int i = 0; i < kUserSlotCount; ++i) {
         ShapeSlot& s = ShapeSlots[static_cast<std::size_t>(i)];
@@ -47,7 +47,7 @@ void RebuildSlotGroups(int curSlot, const std::function<void(int slot)>& build) 
         if (s.source == ssSDL) {
             if (s.chain.empty() && build) build(i);
             ExplodeChain(i, false, false);
-            UpdateGroupShape(i);
+            UpdateGroupShape(i, drawingMode);
         } else {
             // The slot's group passes through Cgrp and back without a copy;
             // a failure on the way leaves it in the slot.
@@ -59,7 +59,7 @@ void RebuildSlotGroups(int curSlot, const std::function<void(int slot)>& build) 
                 }
             } giveBack{s};
             GroupSelect(smNone);
-            HandGroupToSlot(i);
+            HandGroupToSlot(i, drawingMode);
         }
     }
     // The group being edited is the current slot's, not the last slot's.

@@ -37,9 +37,10 @@ PathSlots ChoosePathSlots(const SlotTable& slots, int curSlot);
 // Leaving the "Shape" page (on ShapeSlots): every active slot's group is rebuilt from what
 // it holds (a shape program's slot from its chain, built first when it has
 // none; a drawing from its own group, nothing selected). `build` runs a
-// shape program for a slot. Afterwards the group being edited is the
+// shape program for a slot; the groups are recomputed in the drawing
+// editor's mode drawingMode. Afterwards the group being edited is the
 // current slot's group.
-void RebuildSlotGroups(int curSlot, const std::function<void(int slot)>& build);
+void RebuildSlotGroups(int curSlot, int drawingMode, const std::function<void(int slot)>& build);
 
 // The queue check on entering "Path". Passes over the queue until one finds
 // nothing wrong; a failing entry shows one message: an entry whose slot is

@@ -25,7 +25,7 @@ std::string FontSizeText(double pointSize, bool metric) {
     return metric ? pt + ToolNumber(pointSize * 0.3527) + "mm" : pt + ToolNumber(pointSize * 0.0138) + " in";
 }
 
-TextToolLogic::TextToolLogic(ITextToolControls& controls, ISettingsStore& settings, EditingChoices& choices,
+TextToolLogic::TextToolLogic(ITextToolControls& controls, ISettingsStore& settings, const EditingChoices& choices,
                              FontOpener openFont)
     : controls_(controls), settings_(settings), choices_(choices), openFont_(std::move(openFont)) {
     if (!openFont_) openFont_ = [](const FontDesc& f) { return OpenFont(f); };
@@ -91,7 +91,8 @@ void TextToolLogic::PlaceWith(bool lineFeed) {
     } else {
         PushUndo("Place Text");
     }
-    const PlaceTextResult r = PlaceText(text, xText, yText, *glyphs, metric, controls_.SingleStroke(), choices_.slot);
+    const PlaceTextResult r = PlaceText(text, xText, yText, *glyphs, metric, controls_.SingleStroke(), choices_.slot,
+                                        choices_.drawingMode);
     if (lineFeed) controls_.SetStartY(ToolNumber(*y - distance));
     const std::string standIn = glyphs->StandIn();
     if (!standIn.empty())
@@ -103,7 +104,7 @@ void TextToolLogic::PlaceWith(bool lineFeed) {
 
 void TextToolLogic::Undo() {
     MORV_TRACE("butFontUndo_Click");
-    PopUndo(choices_.slot);
+    PopUndo(choices_.slot, choices_.drawingMode);
 }
 
 }  // namespace morv

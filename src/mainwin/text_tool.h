@@ -52,9 +52,10 @@ std::string ToolNumber(double x);
 
 class TextToolLogic {
 public:
-    // The text goes into the group of the slot being edited (choices.slot).
+    // The text goes into the group of the slot being edited (choices.slot),
+    // recomputed in the drawing editor's mode (choices.drawingMode).
     // openFont: empty means the program's font engine (OpenFont).
-    TextToolLogic(ITextToolControls& controls, ISettingsStore& settings, EditingChoices& choices,
+    TextToolLogic(ITextToolControls& controls, ISettingsStore& settings, const EditingChoices& choices,
                   FontOpener openFont = {});
 
     const FontDesc& Font() const { return font_; }
@@ -85,7 +86,7 @@ private:
 
     ITextToolControls& controls_;
     ISettingsStore& settings_;
-    EditingChoices& choices_;
+    const EditingChoices& choices_;
     FontOpener openFont_;
     FontDesc font_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/chain_functions.h"
+#include "core/editing_choices.h"
 #include "core/globals.h"
 #include "core/numtext.h"
 #include "core/settings.h"
@@ -24,8 +25,8 @@ void MarkLeadSegment(ElementList& chain) {
     }
 }
 
-LeadResult ShowShape(int slot, int mode, const OpPanel& panel, const ISettingsStore& settings, IGlSink& gl,
-                     ViewState& view) {
+LeadResult ShowShape(int slot, int mode, int opType, const OpPanel& panel, const ISettingsStore& settings,
+                     IGlSink& gl, ViewState& view) {
     MORV_TRACE("ShowShape");
     if (slot < 0 || slot >= kSlotCount) Fail(err::SubscriptOutOfRange, "Subscript out of range");
     if (mode == 1) {
@@ -40,13 +41,14 @@ LeadResult ShowShape(int slot, int mode, const OpPanel& panel, const ISettingsSt
     Cgrp = s.grp;
     if (Cgrp.empty()) return {};
     const double d = PanelNumber(panel.tdia);
-    if (d != 0 && (CurOpType == opOffsetOut || CurOpType == opOffsetIn)) {
-        ChainfromGroup(slot);
+    if (d != 0 && (opType == opOffsetOut || opType == opOffsetIn)) {
+        // The operation is made on the "Path" page: no drawing-editor mode.
+        ChainfromGroup(slot, dmNone);
         double f = 1;
         const bool metric = SettingFlag(settings, "Options", "Metric", false);
         if (metric && panel.toolUnit == "in") f = 25.4;
         if (!metric && panel.toolUnit == "mm") f = 0.039370079;
-        const int side = CondReverseChain(static_cast<int16_t>(CurOpType), s.hand, panel.climb ? 1 : 0);
+        const int side = CondReverseChain(static_cast<int16_t>(opType), s.hand, panel.climb ? 1 : 0);
         const double D = static_cast<float>(d) * f + 2 * PanelNumber(panel.leave);
         const double pct = std::clamp(PanelNumber(panel.segPct), -1.0, 101.0);
         // Each element keeps its place in the chain as its pick number
@@ -57,16 +59,17 @@ LeadResult ShowShape(int slot, int mode, const OpPanel& panel, const ISettingsSt
         MarkLeadSegment(WorkChain);
         PlotChain(gl, view, slot);
         return leads;
-    } else if (!(d != 0 && CurOpType == opCenterLineA)) {
+    } else if (!(d != 0 && opType == opCenterLineA)) {
         PlotGroup(gl, view, slot);
     }
     return {};
 }
 
-std::string ProcessCAM(int slot, OpPanel& panel, const ISettingsStore& settings, IGlSink& gl, ViewState& view) {
+std::string ProcessCAM(int slot, int opType, OpPanel& panel, const ISettingsStore& settings, IGlSink& gl,
+                       ViewState& view) {
     MORV_TRACE("ProcessCAM");
-    const LeadResult leads = ShowShape(slot, 0, panel, settings, gl, view);
-    panel.MsgPath = CheckOperation(CurOpType, panel);
+    const LeadResult leads = ShowShape(slot, 0, opType, panel, settings, gl, view);
+    panel.MsgPath = CheckOperation(opType, panel);
     // Once the boxes pass, a lead that does not fit keeps the operation out
     // of the queue: its profile could not be cut.
     if (panel.MsgPath.empty() && !leads.fits) panel.MsgPath = leads.warning;

@@ -25,18 +25,19 @@ void MarkLeadSegment(ElementList& chain);
 // Draws the slot into its display lists (of the view whose state is
 // `view`). Mode 1 draws the group of the
 // queue entry selected in the panel's queue list; otherwise the slot's
-// group, and for a profile (CurOpType 0 or 1) with a tool diameter the
+// group, and for a profile (opType 0 or 1) with a tool diameter the
 // toolpath the G-code will cut: the chain reversed for the side and milling
 // direction, with its lead-in and lead-out, and the segment they start at
 // marked (also when they do not fit). A slot without a group draws
 // nothing. Throws MorvError for a slot or selected entry that does not
 // exist. Returns what became of the leads (nothing to say without them).
-LeadResult ShowShape(int slot, int mode, const OpPanel& panel, const ISettingsStore& settings, IGlSink& gl,
-                     ViewState& view);
+LeadResult ShowShape(int slot, int mode, int opType, const OpPanel& panel, const ISettingsStore& settings,
+                     IGlSink& gl, ViewState& view);
 
-// ShowShape(slot, 0), then the checks of CurOpType: the first message (or
+// ShowShape(slot, 0), then the checks of opType: the first message (or
 // "") goes into panel.MsgPath and is returned. When the checks pass but a
 // lead does not fit beside the shape, that is the message.
-std::string ProcessCAM(int slot, OpPanel& panel, const ISettingsStore& settings, IGlSink& gl, ViewState& view);
+std::string ProcessCAM(int slot, int opType, OpPanel& panel, const ISettingsStore& settings, IGlSink& gl,
+                       ViewState& view);
 
 }  // namespace morv

@@ -129,7 +129,7 @@ DupSlotStatus CheckDupSlot(int slot, int op) {
 
 void DupChooser::ChooseSlot(int slot) {
     chosen_ = slot;
-    status_ = CheckDupSlot(slot, CurOpType);
+    status_ = CheckDupSlot(slot, opType_);
 }
 
 // ---- the list -------------------------------------------------------------
@@ -237,25 +237,27 @@ bool MachineQueue::AddToQueue(const QueuePanel& panel) {
             ShowFull();
             return;
         }
-        if (PathShape < 0 || PathShape >= kUserSlotCount)
+        const int slot = choices_.pathShape;
+        const int opType = choices_.opType;
+        if (slot < 0 || slot >= kUserSlotCount)
             Fail(err::SubscriptOutOfRange, "No shape slot is chosen for the operation.");
         // Everything is read before anything changes: a value that does not
         // fit leaves the queue as it was.
         MQEntry e = MQ[At(k)];
-        WritePanelEntry(e, panel, CurOpType, PathShape);
+        WritePanelEntry(e, panel, opType, slot);
         // What the program would refuse is refused here, where the user can
         // mend it (a tool too large for the shape, a lead that does not fit).
         if (std::string refusal = EntryRefusal(e, ShapeSlots, settings_); !refusal.empty()) {
             host_.RefuseEntry(refusal);
             return;
         }
-        const bool hasRule = CurOpType >= 0 && CurOpType <= opCenterLineA;
+        const bool hasRule = opType >= 0 && opType <= opCenterLineA;
         const std::string text = hasRule ? QueueRuleText(e, "") : std::string();
         if (panel.updateMode) {
             if (hasRule) MQList.lines[At(k)].text = text;
         } else {
             // Every entry in use has its line, also a type without a rule.
-            MQList.lines.push_back({hasRule ? text : NoGcodeLineText(CurOpType), false});
+            MQList.lines.push_back({hasRule ? text : NoGcodeLineText(opType), false});
             UncheckAll();
         }
         e.selected = panel.updateMode ? MQList.lines[At(k)].checked : true;
@@ -315,7 +317,7 @@ void MachineQueue::CancelOperation() {
     for (int s = 0; s < kUserSlotCount; ++s) shown[At(s)] = ShapeSlots[At(s)].display;
     host_.ClearHidePanel();
     for (int s = 0; s < kUserSlotCount; ++s) ShapeSlots[At(s)].display = shown[At(s)];
-    host_.ProcessCAM(PathShape);
+    host_.ProcessCAM(choices_.pathShape);
 }
 
 // ---- queue commands -------------------------------------------------------
@@ -368,24 +370,24 @@ void MachineQueue::DuplicateEntry() {
     const int k = MQList.index;
     if (!Highlighted(k)) return;
     const MQEntry& src = MQ[At(k)];
-    CurOpType = src.selop;
-    PathShape = src.pshape;
+    choices_.opType = src.selop;
+    choices_.pathShape = src.pshape;
     const int n = LineCount();
     if (n >= kQueueSize) {
         ShowFull();
         return;
     }
-    if (!src.GeomSrc && src.selop < opThreadMill) PathShape = host_.ChooseDupSlot();
-    if (PathShape != -1) {
+    if (!src.GeomSrc && src.selop < opThreadMill) choices_.pathShape = host_.ChooseDupSlot(src.selop, src.pshape);
+    if (choices_.pathShape != -1) {
         MQEntry copy = MQ[At(k)];
-        copy.pshape = static_cast<int16_t>(PathShape);
+        copy.pshape = static_cast<int16_t>(choices_.pathShape);
         MQ[At(n)] = std::move(copy);
         // Types without a line rule keep the text of the line copied.
         MQList.lines.push_back({MQList.lines[At(k)].text, MQ[At(n)].selected});
         Changed();
         RebuildKeepMode();
     }
-    PathShape = MQ[At(k)].pshape;
+    choices_.pathShape = MQ[At(k)].pshape;
 }
 
 }  // namespace morv

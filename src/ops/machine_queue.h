@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "core/editing_choices.h"
 #include "core/queue_list.h"
 #include "ops/queue_panel.h"
 
@@ -52,9 +53,9 @@ public:
     // The "Edit" button pressed: the operation panel loads the highlighted
     // entry or opens its editor, as the modifiers held ask.
     virtual void EditEntry() = 0;
-    // The duplicate window for CurOpType and PathShape, modal: the chosen
-    // slot, or -1 when the user cancelled or closed it.
-    virtual int ChooseDupSlot() = 0;
+    // The duplicate window for an entry of type opType, modal, starting at
+    // slot: the chosen slot, or -1 when the user cancelled or closed it.
+    virtual int ChooseDupSlot(int opType, int slot) = 0;
 
     // Program output and project files.
     virtual void Repaint() = 0;
@@ -94,7 +95,7 @@ DupSlotStatus CheckDupSlot(int slot, int opType);
 // The duplicate window's state: the slot clicked last and its test.
 class DupChooser {
 public:
-    explicit DupChooser(int slot) { ChooseSlot(slot); }
+    DupChooser(int slot, int opType) : opType_(opType) { ChooseSlot(slot); }
     void ChooseSlot(int slot);
     int ChosenSlot() const { return chosen_; }
     const DupSlotStatus& Status() const { return status_; }
@@ -103,14 +104,17 @@ public:
     static int Cancel() { return -1; }
 
 private:
+    int opType_;
     int chosen_ = 0;
     DupSlotStatus status_;
 };
 
 class MachineQueue {
 public:
-    MachineQueue(IQueueHost& host, ISettingsStore& settings, IMessageBox& box)
-        : host_(host), settings_(settings), box_(box) {}
+    // choices: the operation and slot the panel makes an entry of, which a
+    // duplicate and an add read and set.
+    MachineQueue(IQueueHost& host, ISettingsStore& settings, IMessageBox& box, EditingChoices& choices)
+        : host_(host), settings_(settings), box_(box), choices_(choices) {}
 
     // The list.
     // Toggles the description mode (Options/MQDescType) and rewrites every
@@ -135,6 +139,8 @@ public:
     bool EntryEditingUnlocked() const { return entryEditingUnlocked_; }
     // Whether any entry of MQ is checked.
     static bool AnyChecked();
+    // The operation and slot the queue's entries are made for.
+    const EditingChoices& Choices() const { return choices_; }
 
     // The operation panel. Returns whether the entry was written.
     bool AddToQueue(const QueuePanel& panel);
@@ -166,6 +172,7 @@ private:
     IQueueHost& host_;
     ISettingsStore& settings_;
     IMessageBox& box_;
+    EditingChoices& choices_;
     bool buttonsEnabled_ = false;
     bool entryEditingUnlocked_ = false;
 };

@@ -21,7 +21,7 @@ public:
     void AdjCaption() override {}
     void ShowEntryEditor() override {}
     void EditEntry() override {}
-    int ChooseDupSlot() override { return -1; }
+    int ChooseDupSlot(int, int) override { return -1; }
     void Repaint() override {}
     void RebuildIndicators() override {}
     void ShowBackPlot() override {}

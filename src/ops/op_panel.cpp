@@ -66,12 +66,14 @@ struct BusyFlag {
 
 }  // namespace
 
-OperationPanel::OperationPanel(const ISettingsStore& settings, const ToolLibrary& lib, IOperationPreview& preview)
+OperationPanel::OperationPanel(const ISettingsStore& settings, const ToolLibrary& lib, IOperationPreview& preview,
+                               EditingChoices& choices)
     : tool(settings, lib, [this] { Touch(); },
-           [] { return CurOpType < opDrillStd || CurOpType > opPosPause; }),
+           [&choices] { return choices.opType < opDrillStd || choices.opType > opPosPause; }),
       settings_(settings),
       lib_(lib),
-      preview_(preview) {
+      preview_(preview),
+      choices_(choices) {
     boxes.segPct = "50";
 }
 
@@ -103,7 +105,7 @@ void OperationPanel::SyncBoxes() {
 }
 
 bool OperationPanel::CutterProfile() const {
-    return (CurOpType == opOffsetOut || CurOpType == opOffsetIn) && ReadEquipType(settings_) == etCutter;
+    return (choices_.opType == opOffsetOut || choices_.opType == opOffsetIn) && ReadEquipType(settings_) == etCutter;
 }
 
 void OperationPanel::Preview(int slot) {
@@ -116,7 +118,7 @@ void OperationPanel::Preview(int slot) {
 void OperationPanel::Flush() {
     if (!dirty_) return;
     dirty_ = false;
-    Preview(PathShape);
+    Preview(choices_.pathShape);
 }
 
 std::string OperationPanel::BoxNumberProblem() const {
@@ -168,15 +170,16 @@ void OperationPanel::RefreshSlot(int slot) { Preview(slot); }
 
 SelOpAction OperationPanel::SelectOperation(int index) {
     MORV_TRACE("butSelOp_Click");
-    CurOpType = index;
+    choices_.opType = index;
     if (IsEditorType(index)) return SelOpAction::Editor;
-    if (PathShape < 0 || PathShape >= kSlotCount) Fail(err::SubscriptOutOfRange, "Subscript out of range");
+    if (choices_.pathShape < 0 || choices_.pathShape >= kSlotCount)
+        Fail(err::SubscriptOutOfRange, "Subscript out of range");
     Batch([&] {
         ClearHide();
-        FillToolList(CurOpType);
+        FillToolList(choices_.opType);
         ChooseTool(tool.items.front());
-        PathSetup(CurOpType);
-        ShapeSlots[static_cast<std::size_t>(PathShape)].display = true;
+        PathSetup(choices_.opType);
+        ShapeSlots[static_cast<std::size_t>(choices_.pathShape)].display = true;
         Touch();
         leadSeg = 1;
         layout.panelShown = true;
@@ -188,7 +191,7 @@ SelOpAction OperationPanel::SelectOperation(int index) {
 void OperationPanel::ChooseSlot(int index) {
     MORV_TRACE("optPathShape_Click");
     if (index < 0 || index >= kUserSlotCount) Fail(err::SubscriptOutOfRange, "Subscript out of range");
-    PathShape = index;
+    choices_.pathShape = index;
     MQList.index = -1;
     queueButtonsEnabled = false;
     const ShapeSlot& s = ShapeSlots[static_cast<std::size_t>(index)];
@@ -225,7 +228,7 @@ void OperationPanel::PathSetup(int t) {
     const char* title = PanelTitle(t);
     if (!title) return;
     Batch([&] {
-        layout.frameCaption = "SHAPE " + std::to_string(PathShape) + title;
+        layout.frameCaption = "SHAPE " + std::to_string(choices_.pathShape) + title;
         layout.units = ProgramUnitsOf(settings_);
         const auto inputs = PanelInputs(t, equip);
         for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -297,15 +300,16 @@ void OperationPanel::SetLeadPercent(const std::string& text) {
 }
 
 namespace {
-int32_t SlotSegs() {
-    if (PathShape < 0 || PathShape >= kSlotCount) Fail(err::SubscriptOutOfRange, "Subscript out of range");
-    return ShapeSlots[static_cast<std::size_t>(PathShape)].nsegs;
+int32_t SlotSegs(int slot) {
+    if (slot < 0 || slot >= kSlotCount) Fail(err::SubscriptOutOfRange, "Subscript out of range");
+    return ShapeSlots[static_cast<std::size_t>(slot)].nsegs;
 }
 }  // namespace
 
 void OperationPanel::StepSegPct(bool up, bool fine) {
     const LeadPos at{ToInt32(std::floor(Val(boxes.segPct, false))), leadSeg};
-    const LeadPos r = up ? SegPctUp(at, fine, SlotSegs()) : SegPctDown(at, fine, SlotSegs());
+    const int32_t segs = SlotSegs(choices_.pathShape);
+    const LeadPos r = up ? SegPctUp(at, fine, segs) : SegPctDown(at, fine, segs);
     Batch([&] {
         leadSeg = r.seg;
         SetLeadPercent(std::to_string(r.pct));
@@ -315,17 +319,17 @@ void OperationPanel::LeadPercentDown(bool fine) { StepSegPct(false, fine); }
 void OperationPanel::LeadPercentUp(bool fine) { StepSegPct(true, fine); }
 
 void OperationPanel::PreviousLeadSegment() {
-    leadSeg = SegDown(leadSeg, SlotSegs());
+    leadSeg = SegDown(leadSeg, SlotSegs(choices_.pathShape));
     Touch();
 }
 void OperationPanel::NextLeadSegment() {
-    leadSeg = SegUp(leadSeg, SlotSegs());
+    leadSeg = SegUp(leadSeg, SlotSegs(choices_.pathShape));
     Touch();
 }
 
 std::string OperationPanel::LeadSegmentText() const {
-    const int32_t segs =
-        PathShape >= 0 && PathShape < kSlotCount ? ShapeSlots[static_cast<std::size_t>(PathShape)].nsegs : 0;
+    const int slot = choices_.pathShape;
+    const int32_t segs = slot >= 0 && slot < kSlotCount ? ShapeSlots[static_cast<std::size_t>(slot)].nsegs : 0;
     return std::to_string(leadSeg) + (segs > 0 ? " of " + std::to_string(segs) : "");
 }
 
@@ -400,8 +404,8 @@ EditAction OperationPanel::EditQueueEntry(int button, int shift, const Queue& qu
     CheckLoadable(e);
     if (IsEditorType(e.selop)) {
         ClearHide();
-        CurOpType = e.selop;
-        PathShape = e.pshape;
+        choices_.opType = e.selop;
+        choices_.pathShape = e.pshape;
         return EditAction::Editor;
     }
     LoadEntry(e);
@@ -415,8 +419,8 @@ void OperationPanel::LoadEntry(const MQEntry& e) {
     try {
         Batch([&] {
             ClearHide();
-            CurOpType = entry.selop;
-            PathShape = entry.pshape;
+            choices_.opType = entry.selop;
+            choices_.pathShape = entry.pshape;
             LoadEntryFields(entry);
         });
     } catch (...) {
@@ -429,7 +433,7 @@ void OperationPanel::LoadEntry(const MQEntry& e) {
 }
 
 void OperationPanel::LoadEntryFields(const MQEntry& e) {
-    FillToolList(CurOpType);
+    FillToolList(choices_.opType);
     std::string item = tool.items.front();
     for (const std::string& it : tool.items) {
         if (ToolNumberOfItem(it) == e.toolnr) {
@@ -438,8 +442,8 @@ void OperationPanel::LoadEntryFields(const MQEntry& e) {
         }
     }
     ChooseTool(item);
-    PathSetup(CurOpType);
-    ShapeSlots[static_cast<std::size_t>(PathShape)].display = true;
+    PathSetup(choices_.opType);
+    ShapeSlots[static_cast<std::size_t>(choices_.pathShape)].display = true;
     Touch();
     layout.scaleEnabled[0] = layout.scaleEnabled[1] = layout.scaleEnabled[2] = false;
     if (e.ScaleLockAspect) layout.scaleEnabled[3] = false;

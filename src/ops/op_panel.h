@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/editing_choices.h"
 #include "core/records.h"
 #include "core/step_nesting.h"
 #include "ops/panel_rules.h"
@@ -74,7 +75,10 @@ public:
 
 class OperationPanel {
 public:
-    OperationPanel(const ISettingsStore& settings, const ToolLibrary& lib, IOperationPreview& preview);
+    // choices: the operation being made (opType) and its slot (pathShape),
+    // which the panel sets and follows.
+    OperationPanel(const ISettingsStore& settings, const ToolLibrary& lib, IOperationPreview& preview,
+                   EditingChoices& choices);
 
     // The values on the panel. boxes holds the texts the checks read; its
     // tool texts are copied from `tool` before every refresh.
@@ -96,9 +100,9 @@ public:
     int Refreshes() const { return refreshes_; }
 
     // Operation selection. For the contour and the assistants (2, 11..14)
-    // only CurOpType is set and the caller opens the editor window.
+    // only the operation type is set and the caller opens the editor window.
     SelOpAction SelectOperation(int index);
-    // The slot choice: PathShape, no queue highlight, the buttons.
+    // The slot choice: the operation's slot, no queue highlight, the buttons.
     void ChooseSlot(int index);
     // Hides and empties the panel; lays it out for an operation type.
     void ClearHide();
@@ -153,7 +157,7 @@ public:
     // The queue's Edit button (mouse down; button 1 left, shift mask 1
     // Shift, 2 Ctrl, 4 Alt) on the highlighted entry `index` of `queue`.
     // Main-panel types are loaded here; the contour and assistants are left
-    // to their editors (CurOpType and PathShape set). The unlock gesture
+    // to their editors (operation type and slot set). The unlock gesture
     // (Ctrl+Alt) only answers Unlocked: the queue keeps that. An entry that
     // cannot be loaded fails before anything changes.
     EditAction EditQueueEntry(int button, int shift, const Queue& queue, int index);
@@ -186,6 +190,7 @@ private:
     const ISettingsStore& settings_;
     const ToolLibrary& lib_;
     IOperationPreview& preview_;
+    EditingChoices& choices_;
     StepNesting steps_;
     bool dirty_ = false;
     int refreshes_ = 0;

@@ -106,7 +106,7 @@ void ProgramOutput::BackPlot() {
     if (CheckedOrSay("which\r\nyou would like to backplot. ") && Generate()) {
         host_.ShowBackPlot();
         if (MQList.index >= 0) queue_.ShowHighlighted();
-        else host_.SelectPathShape(PathShape);
+        else host_.SelectPathShape(queue_.Choices().pathShape);
     }
     host_.RebuildIndicators();
 }

@@ -133,10 +133,10 @@ void MainViewNavigator::Pick(double x, double y, IPickSource& picker) {
     }
     if (slot != choices_.slot || number < 0) return miss();
     const auto n = static_cast<int32_t>(number);
-    if (DXFMode == kModeOrder) {
+    if (choices_.drawingMode == kModeOrder) {
         actions_.SetOrder(n);
         ProjectChanged = true;
-    } else if (DXFMode == kModeDirection && KeyAlt) {
+    } else if (choices_.drawingMode == kModeDirection && KeyAlt) {
         actions_.SetClosedChainFirstElement(n);
         ProjectChanged = true;
     } else {

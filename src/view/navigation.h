@@ -66,8 +66,9 @@ public:
 // selection rectangle and rotation centre).
 class MainViewNavigator {
 public:
-    // A click picks in the slot being edited (choices.slot) only.
-    MainViewNavigator(ViewState& view, IViewActions& actions, EditingChoices& choices)
+    // A click picks in the slot being edited (choices.slot) only; the drawing
+    // editor's mode (choices.drawingMode) decides what it does.
+    MainViewNavigator(ViewState& view, IViewActions& actions, const EditingChoices& choices)
         : view_(view), actions_(actions), choices_(choices) {}
 
     // One wheel step at pixel (x, y) of a w x h view: a positive distance
@@ -94,7 +95,7 @@ private:
 
     ViewState& view_;
     IViewActions& actions_;
-    EditingChoices& choices_;
+    const EditingChoices& choices_;
 };
 
 }  // namespace morv

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/editing_choices.h"
 #include "core/globals.h"
 #include "core/tracer.h"
 #include "view/display_lists.h"
@@ -201,7 +202,7 @@ void DrawSlotLists(IGlSink& gl, const ViewState& view, int s, bool preview, cons
 
 }  // namespace
 
-void RenderMain(IGlSink& gl, ViewState& w, double width, double height, const PickRegion* pick) {
+void RenderMain(IGlSink& gl, ViewState& w, int drawingMode, double width, double height, const PickRegion* pick) {
     gl.Clear();
     gl.Enable(GlCap::DepthTest);
     PanAndFit(width, height, DisplayedSceneBox(ShapeSlots), w);
@@ -220,7 +221,7 @@ void RenderMain(IGlSink& gl, ViewState& w, double width, double height, const Pi
             gl.CallList(kListHeading);
             gl.PopMatrix();
         }
-        if (DXFMode == 7) {
+        if (drawingMode == dmRotate) {
             gl.PushMatrix();
             gl.Translate(w.rotCenter.x, w.rotCenter.y, 0);
             gl.Scale(w.scale / 22, w.scale / 22, 1);
@@ -233,10 +234,9 @@ void RenderMain(IGlSink& gl, ViewState& w, double width, double height, const Pi
     EndFrame(gl, w);
 }
 
-void RenderNewCL(IGlSink& gl, ViewState& w, double width, double height, const PickRegion* pick) {
+void RenderNewCL(IGlSink& gl, ViewState& w, int s, double width, double height, const PickRegion* pick) {
     gl.Clear();
     gl.Enable(GlCap::DepthTest);
-    const int s = PathShape;
     const ShapeSlot* slot = s >= 0 && s < kSlotCount ? &ShapeSlots[static_cast<std::size_t>(s)] : nullptr;
     SceneBox box;
     if (slot) box = {slot->minx, slot->maxx, slot->miny, slot->maxy};

@@ -5,6 +5,7 @@
 // element lists and draws afresh the selection rectangle, the indicators,
 // chain and segment numbers, arrows, grid and axes. The caller presents the
 // frame (the view widget swaps its buffers after the frame).
+#include "core/editing_choices.h"
 #include "view/gl_sink.h"
 #include "view/view_state.h"
 
@@ -24,12 +25,15 @@ struct PickRegion {
 // frame's window. Leaves the matrix stacks as it found them; expects the
 // model-view matrix current. For a selection pass (pick), the slots'
 // elements that may lie in the region are drawn one by one under their
-// names, and no others.
-void RenderMain(IGlSink& gl, ViewState& view, double width, double height, const PickRegion* pick = nullptr);
+// names, and no others. drawingMode is the drawing editor's mode
+// (DXFEditMode), whose rotation shows its centre.
+void RenderMain(IGlSink& gl, ViewState& view, int drawingMode, double width, double height,
+                const PickRegion* pick = nullptr);
 
-// The same for the contour preview of slot PathShape, with the preview's
-// own state.
-void RenderNewCL(IGlSink& gl, ViewState& view, double width, double height, const PickRegion* pick = nullptr);
+// The same for the contour preview of slot `slot`, with the preview's own
+// state.
+void RenderNewCL(IGlSink& gl, ViewState& view, int slot, double width, double height,
+                 const PickRegion* pick = nullptr);
 
 void BuildHeadingIndicator(IGlSink& gl);
 void BuildOriginIndicator(IGlSink& gl);

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "core/editing_choices.h"
 #include "core/file_io.h"
 #include "core/globals.h"
 #include "core/math_functions.h"
@@ -78,7 +79,7 @@ protected:
         s.active = true;
         s.chain = std::move(flat);
         ExplodeChain(slot, false, false);
-        UpdateGroupShape(slot);
+        UpdateGroupShape(slot, dmNone);
         s.chain.clear();
         Cgrp.clear();
     }

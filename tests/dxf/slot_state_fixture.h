@@ -3,6 +3,7 @@
 // recording group-editor host.
 #include <gtest/gtest.h>
 
+#include "core/editing_choices.h"
 #include "core/globals.h"
 #include "groups/recording_group_host.h"
 #include "groups/undo_stack.h"
@@ -20,7 +21,6 @@ protected:
 private:
     static void Reset() {
         ResetProjectState();
-        DXFMode = dmNone;
         UndoStack.Clear();
         CurrentHelpID = 0;
     }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/editing_choices.h"
 #include "core/globals.h"
 #include "core/tracer.h"
 #include "dxf/truetype_text.h"
@@ -79,7 +80,7 @@ TEST_F(TextTest, CharactersAdvanceByTheirWidthInTheUnit) {
     ShapeSlots[5].source = ssCAD;
     for (bool metric : {false, true}) {
         Cgrp.clear();
-        const PlaceTextResult r = PlaceText("A A", "1", "2,5", font, metric, false, 5);
+        const PlaceTextResult r = PlaceText("A A", "1", "2,5", font, metric, false, 5, dmNone);
         EXPECT_EQ(r.chains, 2);
         ASSERT_EQ(Cgrp.size(), 2u);
         const double step = metric ? 25.4 : 1;
@@ -96,7 +97,7 @@ TEST_F(TextTest, CharactersAdvanceByTheirWidthInTheUnit) {
 
 TEST_F(TextTest, FailingCharacterAddsNothing) {
     SquareFont font;
-    const PlaceTextResult r = PlaceText("A##A", "0", "0", font, false, false, 0);
+    const PlaceTextResult r = PlaceText("A##A", "0", "0", font, false, false, 0, dmNone);
     EXPECT_EQ(r.failed, "##");
     EXPECT_EQ(r.failure, "The font has no character U+0023");
     ASSERT_EQ(Cgrp.size(), 2u);
@@ -109,8 +110,8 @@ TEST_F(TextTest, StartThatIsNoNumberChangesNothing) {
     Cgrp.push_back(GroupChain{});
     Cgrp[0].elements.resize(1);
     const Group before = Cgrp;
-    EXPECT_THROW(PlaceText("A", "1a", "0", font, false, false, 0), MorvError);
-    EXPECT_THROW(PlaceText("A", "0", "", font, false, false, 0), MorvError);
+    EXPECT_THROW(PlaceText("A", "1a", "0", font, false, false, 0, dmNone), MorvError);
+    EXPECT_THROW(PlaceText("A", "0", "", font, false, false, 0, dmNone), MorvError);
     EXPECT_EQ(Cgrp, before);
     EXPECT_TRUE(host.plots.empty());
 }
@@ -126,7 +127,7 @@ TEST_F(TextTest, Utf8TextIsReadByCharacter) {
 
 TEST_F(TextTest, BytesThatAreNotUtf8AreReportedNotCut) {
     SquareFont font;
-    const PlaceTextResult r = PlaceText("A\xE9" "A", "0", "0", font, false, false, 0);
+    const PlaceTextResult r = PlaceText("A\xE9" "A", "0", "0", font, false, false, 0, dmNone);
     EXPECT_EQ(r.failed, "\\xE9");
     EXPECT_EQ(r.failure, "The text holds a byte that is not UTF-8 (\\xE9)");
     // No replacement glyph is placed: the second A follows the first.
@@ -144,7 +145,7 @@ TEST_F(TextTest, FontFromItsBytes) {
     auto font = OpenFontData(bytes, 72);
     EXPECT_EQ(font->Glyph(U'A').contours.size(), 2u);  // a square with a square hole
     EXPECT_EQ(font->Glyph(U'%').contours.size(), 2u);  // two glyphs in one
-    const PlaceTextResult r = PlaceText("Aa0", "0", "0", *font, true, false, 0);
+    const PlaceTextResult r = PlaceText("Aa0", "0", "0", *font, true, false, 0, dmNone);
     EXPECT_EQ(r.chains, 4);
     EXPECT_TRUE(r.failed.empty());
     for (const std::string& junk : {std::string(), std::string("not a font"), bytes.substr(0, 100)})
@@ -171,7 +172,7 @@ protected:
 TEST_F(DejaVuTest, TextIsAsLargeAsItsPointSizeAtEverySize) {
     EXPECT_EQ(font->StandIn(), "");
     // 72 points: the em is 25.4 mm, as the panel's size label says.
-    PlaceText("H", "0", "0", *font, true, false, 0);
+    PlaceText("H", "0", "0", *font, true, false, 0, dmNone);
     ASSERT_EQ(Cgrp.size(), 1u);
     EXPECT_NEAR(Cgrp[0].maxy, 1493.0 / 2048 * 25.4, 1e-9);
     // Below one point the glyph still shrinks with the size.
@@ -179,7 +180,7 @@ TEST_F(DejaVuTest, TextIsAsLargeAsItsPointSizeAtEverySize) {
         SCOPED_TRACE(size);
         d.pointSize = size;
         Cgrp.clear();
-        PlaceText("H", "0", "0", *OpenFont(d), true, false, 0);
+        PlaceText("H", "0", "0", *OpenFont(d), true, false, 0, dmNone);
         ASSERT_EQ(Cgrp.size(), 1u);
         EXPECT_NEAR(Cgrp[0].maxy, 1493.0 / 2048 * 25.4 * size / 72, 1e-12);
     }
@@ -198,7 +199,7 @@ TEST_F(DejaVuTest, AFontThatIsNotInstalledNamesItsStandIn) {
 }
 
 TEST_F(DejaVuTest, LetterOHasTwoClosedChains) {
-    PlaceText("O", "0", "0", *font, false, false, 0);
+    PlaceText("O", "0", "0", *font, false, false, 0, dmNone);
     ASSERT_EQ(Cgrp.size(), 2u);
     for (const GroupChain& c : Cgrp) {
         EXPECT_TRUE(c.closed);
@@ -214,20 +215,20 @@ TEST_F(DejaVuTest, LetterOHasTwoClosedChains) {
 }
 
 TEST_F(DejaVuTest, SpaceAddsNoChainButAdvances) {
-    const PlaceTextResult r = PlaceText(" ", "0", "0", *font, true, false, 0);
+    const PlaceTextResult r = PlaceText(" ", "0", "0", *font, true, false, 0, dmNone);
     EXPECT_EQ(r.chains, 0);
     EXPECT_TRUE(Cgrp.empty());
     EXPECT_NEAR(r.endX, 651.0 / 2048 * 25.4, 1e-9);
 }
 
 TEST_F(DejaVuTest, SecondLetterStartsOneAdvanceOn) {
-    PlaceText("A", "0", "0", *font, false, false, 0);
+    PlaceText("A", "0", "0", *font, false, false, 0, dmNone);
     const Group a = Cgrp;
     Cgrp.clear();
-    PlaceText("B", "0", "0", *font, false, false, 0);
+    PlaceText("B", "0", "0", *font, false, false, 0, dmNone);
     const Group b = Cgrp;
     Cgrp.clear();
-    const PlaceTextResult r = PlaceText("AB", "0", "0", *font, false, false, 0);
+    const PlaceTextResult r = PlaceText("AB", "0", "0", *font, false, false, 0, dmNone);
     ASSERT_EQ(Cgrp.size(), a.size() + b.size());
     const double advanceA = 1401.0 / 2048;  // the font's advance width of "A"
     for (std::size_t i = 0; i < b.size(); ++i) {

@@ -32,7 +32,7 @@ protected:
     void SetUp() override {
         OpsFixture::SetUp();
         settings.SaveSetting("Constraint", "MaxFeed", "100");
-        PathShape = 2;
+        choices.pathShape = 2;
     }
     // Adds (or updates) from the assistant and returns the entry written.
     const MQEntry& AddFrom(Assistant& a) {
@@ -52,7 +52,8 @@ protected:
     }
     Host host;
     ScriptedMessageBox box;
-    MachineQueue queue{host, settings, box};
+    EditingChoices choices;
+    MachineQueue queue{host, settings, box, choices};
 };
 
 TEST_F(Assistants, GearCalculatorInBothPitchTypesAndUnits) {
@@ -78,7 +79,7 @@ TEST_F(Assistants, GearCalculatorInBothPitchTypesAndUnits) {
 }
 
 TEST_F(Assistants, GearWindowCalculatesStoresAndTransfers) {
-    GearAssistant g(settings, lib);
+    GearAssistant g(settings, lib, choices);
     g.Open();
     EXPECT_EQ(g.msgPath, "Enter the number of teeth to cut");
     EXPECT_EQ(g.pitch, "32");  // the stored pitch of a fresh installation
@@ -114,7 +115,7 @@ TEST_F(Assistants, GearWindowCalculatesStoresAndTransfers) {
 }
 
 TEST_F(Assistants, GearChecksInOrderAndTheWritersRefusals) {
-    GearAssistant g(settings, lib);
+    GearAssistant g(settings, lib, choices);
     g.Open();
     const char* boxes[5] = {"20", ".05", "2", ".5", ".02"};
     const std::pair<int, const char*> steps[] = {
@@ -194,7 +195,7 @@ TEST_F(Assistants, ShippedTablesLoadAndARowPickedFillsTheBoxes) {
     EXPECT_FALSE(FindThreadTable((dir / "bin").string(), "tminch.csv").empty());
 
     settings.SaveSetting("Options", "Metric", "True");
-    ThreadAssistant a(settings, lib, (dir / "nowhere").string(), BinDir());
+    ThreadAssistant a(settings, lib, choices, (dir / "nowhere").string(), BinDir());
     a.Open();
     EXPECT_EQ(a.units, 1);
     EXPECT_EQ(a.PitchCaption(), "Pitch");
@@ -216,14 +217,14 @@ TEST_F(Assistants, ShippedTablesLoadAndARowPickedFillsTheBoxes) {
     EXPECT_TRUE(a.tableProblem.empty());
 
     // A missing table is said, and leaves the grid empty.
-    ThreadAssistant none(settings, lib, (dir / "nowhere").string());
+    ThreadAssistant none(settings, lib, choices, (dir / "nowhere").string());
     none.Open();
     EXPECT_TRUE(none.table.rows.empty());
     EXPECT_NE(none.tableProblem.find("tmmetric.csv"), std::string::npos);
 }
 
 TEST_F(Assistants, ThreadChecks) {
-    ThreadAssistant a(settings, lib, BinDir());
+    ThreadAssistant a(settings, lib, choices, BinDir());
     a.Open();
     EXPECT_EQ(a.msgPath, "Select a tool or enter a diameter for tool 0");
     ManualTool(a, ".25");
@@ -252,7 +253,7 @@ TEST_F(Assistants, ThreadChecks) {
 
 TEST_F(Assistants, EachAssistantsEntryReEditsFieldByField) {
     // Thread: metric, external, left hand, climb, at (1.5, -2).
-    ThreadAssistant t(settings, lib, BinDir());
+    ThreadAssistant t(settings, lib, choices, BinDir());
     t.Open();
     ManualTool(t, "6", true);
     t.SetUnits(1);
@@ -265,7 +266,7 @@ TEST_F(Assistants, EachAssistantsEntryReEditsFieldByField) {
     for (int i = 0; i < 6; ++i) t.SetOperationValue(i, boxes[i]);
     t.flood = true;
     // Gear: 17 teeth, const volume, climb.
-    GearAssistant g(settings, lib);
+    GearAssistant g(settings, lib, choices);
     g.Open();
     ManualTool(g, "1");
     const char* cut[5] = {"17", ".1", "3", ".6", ".05"};
@@ -274,7 +275,7 @@ TEST_F(Assistants, EachAssistantsEntryReEditsFieldByField) {
     g.SetMillType(1);
     g.mist = true;
     // Spline and tap head: no checks, empty boxes write 0.
-    CutAssistant spline(settings, lib, opSpline), tap(settings, lib, opTapHead);
+    CutAssistant spline(settings, lib, choices, opSpline), tap(settings, lib, choices, opTapHead);
     spline.Open();
     tap.Open();
     tap.SetOperationValue(0, "6");
@@ -300,13 +301,13 @@ TEST_F(Assistants, EachAssistantsEntryReEditsFieldByField) {
     for (int i = 0; i < 4; ++i) {
         const MQEntry before = MQ[static_cast<std::size_t>(i)];
         std::unique_ptr<Assistant> w;
-        if (before.selop == opThreadMill) w = std::make_unique<ThreadAssistant>(settings, lib, BinDir());
-        else if (before.selop == opGearCut) w = std::make_unique<GearAssistant>(settings, lib);
-        else w = std::make_unique<CutAssistant>(settings, lib, before.selop);
+        if (before.selop == opThreadMill) w = std::make_unique<ThreadAssistant>(settings, lib, choices, BinDir());
+        else if (before.selop == opGearCut) w = std::make_unique<GearAssistant>(settings, lib, choices);
+        else w = std::make_unique<CutAssistant>(settings, lib, choices, before.selop);
         // Tool 0 set to the other unit since: the entry keeps its own.
         settings.SaveSetting("Tool", "T0unit", before.tmetric ? "0" : "1");
         w->Open();
-        PathShape = 7;  // the re-edit takes the entry's slot
+        choices.pathShape = 7;  // the re-edit takes the entry's slot
         w->LoadEntry(before);
         EXPECT_EQ(w->tool.st.unit, before.tmetric ? "mm" : "in") << i;
         EXPECT_EQ(w->addCaption, "Update Queue");

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/editing_choices.h"
 #include "core/globals.h"
 #include "core/settings.h"
 #include "editors/contour_model.h"
@@ -61,7 +62,7 @@ inline GroupChain Square(double x, double y, double size) {
 // Puts grp into slot `slot` measured, as the shape pipeline leaves a slot.
 inline void FillSlot(int slot, Group grp) {
     Cgrp = std::move(grp);
-    GroupRoller(slot);
+    GroupRoller(slot, dmNone);
     ShapeSlot& s = ShapeSlots[static_cast<std::size_t>(slot)];
     s.grp = Cgrp;
     s.active = true;
@@ -92,8 +93,8 @@ protected:
         r.PlungePct = 50;
         lib.Add(r);
         FillSlot(3, {Square(0, 0, 10)});
-        PathShape = 3;
-        CurOpType = opContour;
+        choices.pathShape = 3;
+        choices.opType = opContour;
     }
     void TearDown() override {
         lib.Close();
@@ -132,10 +133,11 @@ protected:
         void AdjCaption() override { ++captions; }
         int captions = 0;
     } queueHost;
-    MachineQueue queue{queueHost, settings, box};
+    EditingChoices choices;
+    MachineQueue queue{queueHost, settings, box, choices};
     RecordingContourHost host;
     ViewState mainView;  // the main view the dialog opens over
-    ContourModel model{settings, lib, queue, host};
+    ContourModel model{settings, lib, queue, host, choices};
 };
 
 }  // namespace morv::test

@@ -127,7 +127,7 @@ TEST_F(Contour, ChecksRefuseBadValues) {
         {[](ContourModel& m) { m.SetToolValue(tvFeed, "12x"); }, "Feed must be a number"},
     };
     for (const Case& c : cases) {
-        ContourModel m{settings, lib, queue, host};
+        ContourModel m{settings, lib, queue, host, choices};
         OpenOn(m);
         ASSERT_EQ(m.st.msgPath, "");
         c.set(m);
@@ -567,8 +567,8 @@ TEST_F(Contour, WhatTheProgramRefusesIsRefusedAtTheAdd) {
     EXPECT_EQ(GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings).message, "");
 
     FillSlot(4, {Square(2e6, 0, 10)});  // further out than a machine goes
-    PathShape = 4;
-    ContourModel far{settings, lib, queue, host};
+    choices.pathShape = 4;
+    ContourModel far{settings, lib, queue, host, choices};
     OpenOn(far);
     EXPECT_EQ(far.st.msgPath, "");
     host.flashes.clear();
@@ -649,7 +649,7 @@ TEST_F(Contour, ReEditingAManualToolEntryKeepsItsUnit) {
 
     settings.SaveSetting("Tool", "T0unit", "0");
     RecordingContourHost host2;
-    ContourModel again{settings, lib, queue, host2};
+    ContourModel again{settings, lib, queue, host2, choices};
     MQList.index = 0;
     again.Load(mainView);
     again.LoadEntry(MQ[0]);

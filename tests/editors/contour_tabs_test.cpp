@@ -322,7 +322,7 @@ TEST_F(ContourTabsDialog, ReeditingChangingNothingGivesTheSameEntry) {
     ASSERT_NE(program, "");
 
     RecordingContourHost host2;
-    ContourModel again{settings, lib, queue, host2};
+    ContourModel again{settings, lib, queue, host2, choices};
     MQList.index = 0;
     again.Load(mainView);
     again.LoadEntry(MQ[0]);

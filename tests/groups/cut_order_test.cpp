@@ -1,3 +1,4 @@
+#include "core/editing_choices.h"
 #include "group_fixture.h"
 
 using namespace morv;
@@ -35,23 +36,22 @@ TEST_F(CutOrderTest, SortIsStable) {
 }
 
 TEST_F(CutOrderTest, PickedChainGoesLastInRed) {
-    DXFMode = dmOrder;
     Cgrp = Ordered({2, 2, 2});
     GroupNumberPicks();
-    GroupSetOrder(1, 3, 0);
+    GroupSetOrder(1, 3, 0, dmOrder);
     EXPECT_EQ(StartXs(), (std::vector<double>{1, 2, 0}));
     EXPECT_EQ(Cgrp[2].cutorder, 3);
     EXPECT_EQ(Cgrp[2].elements[0].color, kColorCutLast);
     EXPECT_EQ(Cgrp[0].elements[0].color, kColorCutAny);
     // An unknown pick changes nothing.
     const Group before = Cgrp;
-    GroupSetOrder(77, 3, 0);
+    GroupSetOrder(77, 3, 0, dmOrder);
     EXPECT_EQ(Cgrp, before);
 }
 
 TEST_F(CutOrderTest, SetAllKeepsOrder) {
     Cgrp = Ordered({3, 1, 5, 0});
-    GroupSetOrderAll(2, 0);
+    GroupSetOrderAll(2, 0, dmNone);
     EXPECT_EQ(StartXs(), (std::vector<double>{0, 1, 2, 3}));
     for (const GroupChain& c : Cgrp) EXPECT_EQ(c.cutorder, 2);
 }
@@ -69,8 +69,8 @@ TEST_F(CutOrderTest, ClearAllTabsTouchesNothingElse) {
 TEST_F(CutOrderTest, EmptyGroupIsLeftAlone) {
     ShapeSlots[0].active = true;
     GroupSortCutOrder();
-    GroupSetOrder(1, 3, 0);
-    GroupSetOrderAll(2, 0);
+    GroupSetOrder(1, 3, 0, dmNone);
+    GroupSetOrderAll(2, 0, dmNone);
     GroupClearAllTabs();
     EXPECT_TRUE(Cgrp.empty());
     EXPECT_TRUE(ShapeSlots[0].active);

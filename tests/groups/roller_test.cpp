@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/editing_choices.h"
 #include "core/math_functions.h"
 
 using namespace morv;
@@ -15,7 +16,7 @@ TEST_F(RollerTest, EmptyGroupOnlyMarksItsSlot) {
         ShapeSlots[static_cast<std::size_t>(s)].grp = {Chain({Pt(1, 1)})};
     }
     const ShapeSlot other = ShapeSlots[0];
-    GroupRoller(4);
+    GroupRoller(4, dmNone);
     EXPECT_EQ(ShapeSlots[4].result, 4);
     EXPECT_FALSE(ShapeSlots[4].active);
     EXPECT_TRUE(ShapeSlots[4].grp.empty());
@@ -26,14 +27,14 @@ TEST_F(RollerTest, EmptyGroupOnlyMarksItsSlot) {
     EXPECT_EQ(ShapeSlots[4].result, 0);
     EXPECT_TRUE(ShapeSlots[4].active);
     EXPECT_FALSE(ShapeSlots[0].active);
-    EXPECT_THROW(GroupRoller(kSlotCount), MorvError);  // no such slot
+    EXPECT_THROW(GroupRoller(kSlotCount, dmNone), MorvError);  // no such slot
 }
 
 TEST_F(RollerTest, ClosureByToleranceSnapsTheEnd) {
     Cgrp = {Chain({Line(0, 0, 5, 0), Line(5, 0, 0.00009, 0.00009)}),
             Chain({Line(0, 0, 5, 0), Line(5, 0, 0.0001, 0)}),
             Chain({Line(0, 0, 5, 0), Line(6, 1, 7, 7), Line(7, 7, 0, 0)})};  // gap inside, ends meet
-    GroupRoller(0);
+    GroupRoller(0, dmNone);
     EXPECT_TRUE(Cgrp[0].closed);
     EXPECT_EQ(Cgrp[0].kind, ckClosed);
     EXPECT_EQ(Cgrp[0].elements[1].p2, (Point3{0, 0, 0}));
@@ -49,7 +50,7 @@ TEST_F(RollerTest, KindsOfSingleElements) {
     Cgrp = {Chain({Line(0, 0, 1, 0)}), Chain({Pt(2, 2)}), Chain({Arc(3, 0, 3, 0, 2, 0, 360)}),
             Chain({Arc(3, 0, 3, 0, 2, 0, -360)}), Chain({Arc(1, 0, 0, 1, 0, 0, -90)})};
     for (GroupChain& c : Cgrp) c.hand = keep;
-    GroupRoller(0);
+    GroupRoller(0, dmNone);
     EXPECT_EQ(Cgrp[0].kind, ckOpen);
     EXPECT_EQ(Cgrp[0].minx, 0);
     EXPECT_EQ(Cgrp[0].maxx, 1);
@@ -98,9 +99,8 @@ TEST_F(RollerTest, CutOrderAndColoursByMode) {
         {dmAdd, {kColorClosedChain, 0, 0, 0}, {2, 1, 3, 5}},
     };
     for (const ModeCase& m : cases) {
-        DXFMode = m.mode;
         Cgrp = group();
-        GroupRoller(0);
+        GroupRoller(0, m.mode);
         for (std::size_t i = 0; i < Cgrp.size(); ++i) {
             EXPECT_EQ(Cgrp[i].cutorder, m.orders[i]) << "mode " << m.mode << " chain " << i;
             for (const ChainElement& e : Cgrp[i].elements)
@@ -114,7 +114,7 @@ TEST_F(RollerTest, EmptyChainIsMeasuredAsNothing) {
     GroupChain empty;
     empty.minx = 3;
     Cgrp = {Chain(Square(0, 0, 1)), empty};
-    GroupRoller(0);
+    GroupRoller(0, dmNone);
     EXPECT_EQ(Cgrp[1].chainlen, 0);
     EXPECT_EQ(Cgrp[1].minx, 0);
     EXPECT_FALSE(Cgrp[1].closed);

@@ -1,3 +1,4 @@
+#include "core/editing_choices.h"
 #include "group_fixture.h"
 
 using namespace morv;
@@ -34,7 +35,7 @@ TEST_F(SplitTest, MoveAndCopyWholeChains) {
     t.grp = {Closed(99), Closed(98)};
     t.result = 7;
 
-    SplitGroupSelected(3, false, 0);
+    SplitGroupSelected(3, false, 0, dmNone);
     ASSERT_EQ(t.grp.size(), 2u);
     EXPECT_EQ(t.grp[0].elements.front().p1.x, 10);
     EXPECT_EQ(t.grp[1].elements.front().p1.x, 20);
@@ -54,7 +55,7 @@ TEST_F(SplitTest, MoveAndCopyWholeChains) {
     EXPECT_EQ(GroupNrSelected(), 0);
 
     Cgrp = start;
-    SplitGroupSelected(4, true, 0);
+    SplitGroupSelected(4, true, 0, dmNone);
     EXPECT_EQ(ShapeSlots[4].grp, t.grp);
     ASSERT_EQ(Cgrp.size(), 3u);
     EXPECT_EQ(Cgrp[0], start[0]);
@@ -73,7 +74,7 @@ TEST_F(SplitTest, PartOfAChainAndTheCounts) {
     Cgrp = {open, pointChain, cw, ccw};
     GroupSelectChain(2);
     GroupSelectChain(3);
-    SplitGroupSelected(5, true, 0);
+    SplitGroupSelected(5, true, 0, dmNone);
 
     const ShapeSlot& t = ShapeSlots[5];
     ASSERT_EQ(t.grp.size(), 4u);
@@ -94,14 +95,14 @@ TEST_F(SplitTest, RefusedAndEmpty) {
     Cgrp = {Closed(0), Open(10)};
     GroupSelectChain(0);
     const Group start = Cgrp;
-    EXPECT_THROW(SplitGroupSelected(2, true, 2), MorvError);  // into the slot being edited
-    EXPECT_THROW(SplitGroupSelected(11, false, 0), MorvError);
-    EXPECT_THROW(SplitGroupSelected(-1, true, 0), MorvError);
+    EXPECT_THROW(SplitGroupSelected(2, true, 2, dmNone), MorvError);  // into the slot being edited
+    EXPECT_THROW(SplitGroupSelected(11, false, 0, dmNone), MorvError);
+    EXPECT_THROW(SplitGroupSelected(-1, true, 0, dmNone), MorvError);
     EXPECT_EQ(Cgrp, start);
 
     GroupSelect(smNone);
     const ShapeSlot before = ShapeSlots[6];
-    SplitGroupSelected(6, true, 0);  // nothing selected: nothing happens
+    SplitGroupSelected(6, true, 0, dmNone);  // nothing selected: nothing happens
     EXPECT_EQ(ShapeSlots[6], before);
     EXPECT_EQ(Cgrp.size(), 2u);
 }

@@ -1,3 +1,4 @@
+#include "core/editing_choices.h"
 #include "group_fixture.h"
 
 using namespace morv;
@@ -15,7 +16,7 @@ protected:
 
 TEST_F(UndoTest, PopOnEmptyStackDoesNothing) {
     const Group before = Cgrp;
-    PopUndo(kSlot);
+    PopUndo(kSlot, dmNone);
     EXPECT_EQ(Cgrp, before);
     EXPECT_TRUE(host.plots.empty());
     EXPECT_TRUE(host.status.empty());
@@ -31,7 +32,7 @@ TEST_F(UndoTest, PushEditPopRestoresDeselectedAndDisables) {
     EXPECT_EQ(host.undoTooltip, "Undo Close Chains");
     Cgrp[0].elements[1].p2.x = 99;  // edits never reach the saved copy
     Cgrp.pop_back();
-    PopUndo(kSlot);
+    PopUndo(kSlot, dmNone);
     for (GroupChain& c : saved) {
         c.selected = false;
         for (ChainElement& e : c.elements) e.selected = false;
@@ -39,7 +40,7 @@ TEST_F(UndoTest, PushEditPopRestoresDeselectedAndDisables) {
     // The restored group is deselected and recomputed for the current slot.
     Group expected = saved;
     Cgrp.swap(expected);
-    GroupRoller(kSlot);
+    GroupRoller(kSlot, dmNone);
     Cgrp.swap(expected);
     EXPECT_EQ(Cgrp, expected);
     EXPECT_TRUE(UndoStack.Empty());
@@ -61,11 +62,11 @@ TEST_F(UndoTest, NewestFirst) {
     EXPECT_EQ(host.undoTooltip, "Undo Reverse Direction");
     EXPECT_EQ(UndoStack.Entry(0).desc, "Reverse Direction");
     EXPECT_EQ(UndoStack.Entry(1).desc, "Close Chains");
-    PopUndo(kSlot);
+    PopUndo(kSlot, dmNone);
     EXPECT_EQ(Cgrp.size(), second.size());
     EXPECT_TRUE(host.undoEnabled);
     EXPECT_EQ(host.undoTooltip, "Undo Close Chains");
-    PopUndo(kSlot);
+    PopUndo(kSlot, dmNone);
     EXPECT_EQ(Cgrp.size(), first.size());
     EXPECT_FALSE(host.undoEnabled);
     EXPECT_EQ(host.undoTooltip, "Undo (disabled)");
@@ -75,7 +76,7 @@ TEST_F(UndoTest, EmptyGroupRoundTrips) {
     Cgrp.clear();
     PushUndo("Delete Selection");
     Cgrp = {Chain({Pt(1, 1)})};
-    PopUndo(kSlot);
+    PopUndo(kSlot, dmNone);
     EXPECT_TRUE(Cgrp.empty());
     EXPECT_FALSE(ShapeSlots[2].active);
     EXPECT_EQ(ShapeSlots[2].result, 4);
@@ -110,7 +111,7 @@ TEST_F(UndoTest, LineFeedTextRestore) {
         PushUndo(c.desc);
         EXPECT_EQ(host.undoTooltip, "Undo " + c.label) << c.desc;
         Cgrp.clear();
-        PopUndo(kSlot);
+        PopUndo(kSlot, dmNone);
         EXPECT_EQ(Cgrp.size(), 1u) << c.desc;
         EXPECT_TRUE(UndoStack.Empty()) << c.desc;
         EXPECT_EQ(host.textStartY, c.expectY) << c.desc;
@@ -126,7 +127,7 @@ TEST_F(UndoTest, ThousandEntriesComeBackInReverse) {
     EXPECT_EQ(UndoStack.Count(), 1000);
     for (int i = 999; i >= 0; --i) {
         EXPECT_EQ(host.undoTooltip, "Undo Step " + std::to_string(i));
-        PopUndo(kSlot);
+        PopUndo(kSlot, dmNone);
         ASSERT_EQ(Cgrp.size(), 1u);
         EXPECT_EQ(Cgrp[0].elements[0].p1.x, i);
     }

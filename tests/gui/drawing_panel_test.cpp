@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "core/editing_choices.h"
 #include "core/globals.h"
 #include "core/settings.h"
 #include "dxf/dxf_model.h"
@@ -36,7 +37,6 @@ std::unique_ptr<MainWindow> FreshWindow(MemorySettingsStore& settings, ScriptedM
     ResetProjectState();
     ResetDxfState();
     UndoStack.Clear();
-    DXFMode = dmNone;
     SetupReg(settings, "/tmp/Morv.tap");
     auto w = std::make_unique<MainWindow>(settings, box);
     w->show();
@@ -86,7 +86,7 @@ TEST(DrawingPanelGui, OpensADrawingIntoTheViewAndUndoesAFilterCommand) {
     EXPECT_FALSE(nav.PickEnabled);
     EXPECT_TRUE(panel->findChild<QGroupBox*>("fraDXFop5")->isVisible());
     panel->findChild<QPushButton*>("optop3")->click();
-    EXPECT_EQ(DXFMode, dmMove);
+    EXPECT_EQ(w->Choices().drawingMode, dmMove);
     panel->findChild<QPushButton*>("butDXFmove3")->click();
     EXPECT_EQ(undo->text(), "Undo Move right");
     // Restart empties the slot and offers the import buttons again.

@@ -185,7 +185,7 @@ TEST_F(MainWindowTest, AClickPicksAnElementThroughOpenGLAndARectangleSelectsWhat
     EXPECT_EQ(ShapeSlots[0].selminx, -10);  // drawn again with the selection
     EXPECT_FALSE(ProjectChanged);
     // In Order mode a click changes the cut order: the project has changed.
-    DXFMode = 8;
+    w->Choices().drawingMode = dmOrder;
     Mouse(v, QEvent::MouseButtonPress, PixelOf(v, 3, 5), Qt::LeftButton, Qt::LeftButton);
     Mouse(v, QEvent::MouseButtonRelease, PixelOf(v, 3, 5), Qt::LeftButton, Qt::NoButton);
     EXPECT_TRUE(ProjectChanged);

@@ -79,7 +79,7 @@ TEST_F(PathRoadTest, TypedSquareOffsetOutWithToolZeroGivesTheGoldenProgram) {
     ASSERT_TRUE(ShapeSlots[0].active) << w->StatusText();
 
     w->Tabs()->setCurrentIndex(MainWindow::pgPath);
-    ASSERT_EQ(PathShape, 0);
+    ASSERT_EQ(w->Choices().pathShape, 0);
     EXPECT_TRUE(Find<QAbstractButton>("optPathShape_0")->isChecked());
     EXPECT_FALSE(Find<QAbstractButton>("optPathShape_1")->isEnabled());
     EXPECT_TRUE(Find<QAbstractButton>("butSelOp_1")->isEnabled());
@@ -277,7 +277,7 @@ TEST_F(PathRoadTest, ContourDialogPicksAChainInItsPreviewAndAddsTheEntry) {
     page->Logic().RunShapeProgram();
     ASSERT_TRUE(ShapeSlots[0].active);
     w->Tabs()->setCurrentIndex(MainWindow::pgPath);
-    ASSERT_EQ(PathShape, 0);
+    ASSERT_EQ(w->Choices().pathShape, 0);
 
     bool ran = false;
     bool mainViewPaused = false;

@@ -79,15 +79,15 @@ TEST_F(QueuePageTest, TypedShapeAddedGeneratedAndWritten) {
     page->Logic().RunShapeProgram();
     ASSERT_TRUE(ShapeSlots[0].active) << w->StatusText();
     // Leaving the "Shape" page rebuilds the slot's group from its chain.
-    ProgramProjectRebuild rebuild(&settings);
+    ProgramProjectRebuild rebuild(w->Choices(), &settings);
     ShapeSlot slot = ShapeSlots[0];
     Group grp = rebuild.ExplodeChain(slot, 0);
     rebuild.UpdateGroupShape(slot, 0, grp);
     ShapeSlots[0] = slot;
     ASSERT_FALSE(ShapeSlots[0].grp.empty());
 
-    CurOpType = opOffsetOut;
-    PathShape = 0;
+    w->Choices().opType = opOffsetOut;
+    w->Choices().pathShape = 0;
     QueuePanel p;
     p.op.opinput = {"-0.1", "0.05", "0", "", ""};
     p.op.tdia = "0.25";
@@ -176,9 +176,7 @@ TEST_F(QueuePageTest, EntryEditorViewsAndAfterTheGestureEdits) {
 
 TEST_F(QueuePageTest, ClosingTheDuplicateWindowCancels) {
     ShapeSlots[1].active = true;
-    PathShape = 1;
-    CurOpType = opOffsetOut;
-    DupWindow window(w.get());
+    DupWindow window(opOffsetOut, 1, w.get());
     EXPECT_TRUE(window.findChild<QPushButton*>("OKButton")->isEnabled());
     QTimer::singleShot(50, &window, [&] { window.close(); });
     EXPECT_EQ(window.Choose(), -1);

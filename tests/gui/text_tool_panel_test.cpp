@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "core/editing_choices.h"
 #include "core/globals.h"
 #include "core/settings.h"
 #include "core/tracer.h"
@@ -81,7 +82,7 @@ TEST_F(TextToolPanelTest, CreateTextPlaceWithLineFeedAndUndo) {
     EXPECT_TRUE(Panel<QPushButton>("optop4")->isChecked());
     EXPECT_TRUE(Panel<QWidget>("fraDXFop4")->isVisible());
     EXPECT_TRUE(tool->isVisible());
-    EXPECT_EQ(DXFMode, dmText);
+    EXPECT_EQ(w->Choices().drawingMode, dmText);
     EXPECT_FALSE(Panel<QPushButton>("butDXFimport")->isVisible());
     EXPECT_FALSE(Panel<QPushButton>("butCreateText")->isVisible());
     EXPECT_TRUE(Panel<QPushButton>("butDXFrestart")->isVisible());
@@ -137,7 +138,7 @@ TEST_F(TextToolPanelTest, ASlotHoldingTextOpensOnItsDrawing) {
     EXPECT_FALSE(Panel<QPushButton>("butCreateText")->isVisible());
     Panel<QPushButton>("optop4")->click();
     EXPECT_TRUE(tool->isVisible());
-    EXPECT_EQ(DXFMode, dmText);
+    EXPECT_EQ(w->Choices().drawingMode, dmText);
     // Restart answered Yes empties the slot.
     box.answers = {mb::Yes};
     Panel<QPushButton>("butDXFrestart")->click();

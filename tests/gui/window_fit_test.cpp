@@ -316,7 +316,7 @@ TEST_F(WindowFitTest, ToolWindows) {
 
 TEST_F(WindowFitTest, QueueAndOutputWindows) {
     Square();
-    DupWindow dup(w.get());
+    DupWindow dup(w->Choices().opType, w->Choices().pathShape, w.get());
     dup.show();
     ExpectFits(&dup, "queue-dup");
     dup.close();

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "core/editing_choices.h"
 #include "core/globals.h"
 #include "core/math_functions.h"
 #include "core/tracer.h"
@@ -52,8 +53,8 @@ protected:
         s.source = ssCAD;
         s.active = true;
         Cgrp = std::move(g);
-        GroupRoller(choices.slot);
-        UpdateGroupShape(choices.slot);
+        GroupRoller(choices.slot, dmNone);
+        UpdateGroupShape(choices.slot, dmNone);
         ed.stage = dsEditing;
     }
     Limits All() const { return GroupLimits(Cgrp, false); }
@@ -305,7 +306,7 @@ Group EngineResult(const Group& g, int16_t side, const char* dia, const char* st
     OffsetEngine engine;
     bool first = true;
     engine.OffsetChosenChains(Decimal::Parse(dia), side, first, Decimal::Parse(step), false, keep);
-    GroupRoller(0);
+    GroupRoller(0, dmNone);
     Group r = Cgrp;
     Cgrp = saved;
     return r;
@@ -507,7 +508,7 @@ protected:
 
 TEST_F(SlotCommandsTest, PushGoesToEmptySlotsWithoutProgramText) {
     ed.SetArrangeOption(3);
-    EXPECT_EQ(DXFMode, dmPushTo);
+    EXPECT_EQ(choices.drawingMode, dmPushTo);
     EXPECT_EQ(ed.slotEnabled, Enabled({1, 2, 4, 5, 6, 8, 9}));
     EXPECT_EQ(ed.loadSelectedCaption, "Push to: COPY mode");
     ed.ChooseSlot(7);  // refused: holds a program

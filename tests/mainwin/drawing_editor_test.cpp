@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/editing_choices.h"
 #include "core/globals.h"
 #include "dxf/dxf_fixture.h"
 #include "core/tracer.h"
@@ -41,7 +42,6 @@ protected:
     void SetUp() override {
         test::DxfTest::SetUp();
         UndoStack.Clear();
-        DXFMode = dmNone;
     }
     // Opens a drawing and hands it to the tabs.
     void Edit(const std::string& file) {
@@ -205,7 +205,7 @@ TEST_F(DrawingEditorTest, NextAndRestart) {
     Edit("square_arc.dxf");
     EXPECT_EQ(ed.stage, dsEditing);
     EXPECT_EQ(ed.tab, tabOrigin);
-    EXPECT_EQ(DXFMode, dmOrigin);
+    EXPECT_EQ(choices.drawingMode, dmOrigin);
     EXPECT_EQ(ed.pickGranularity, 0);
     EXPECT_EQ(Elements(Cgrp), 4);
     ed.Select(smAll);
@@ -215,7 +215,7 @@ TEST_F(DrawingEditorTest, NextAndRestart) {
     EXPECT_EQ(window.textResets, 1);  // the text placement starts again
     EXPECT_EQ(ed.stage, dsEmpty);
     EXPECT_EQ(ed.tab, tabNone);
-    EXPECT_EQ(DXFMode, dmNone);
+    EXPECT_EQ(choices.drawingMode, dmNone);
     EXPECT_FALSE(ed.selectionEnabled);
     EXPECT_FALSE(Slot().active);
     EXPECT_TRUE(Slot().grp.empty());
@@ -253,7 +253,7 @@ TEST_F(DrawingEditorTest, TabsSetModeAndSelectionKind) {
     };
     for (const Case& c : cases) {
         ed.SelectTab(c.tab);
-        EXPECT_EQ(DXFMode, c.mode) << c.tab;
+        EXPECT_EQ(choices.drawingMode, c.mode) << c.tab;
         EXPECT_EQ(ed.selectionEnabled, c.picks) << c.tab;
         if (c.picks) {
             EXPECT_EQ(ed.granularityShown, c.granularity) << c.tab;
@@ -270,7 +270,7 @@ TEST_F(DrawingEditorTest, DirectionAndOrderModesSaveArrowsAndShowChainNumbers) {
     EXPECT_TRUE(window.arrowPressed) << "Direction mode presses the tool bar's button";
     ed.SetOrderOption(2);
     ed.SetManageOption(1);
-    EXPECT_EQ(DXFMode, dmOrder);
+    EXPECT_EQ(choices.drawingMode, dmOrder);
     EXPECT_FALSE(view.arrows);  // restored
     EXPECT_FALSE(window.arrowPressed);
     EXPECT_TRUE(view.chainNr);
@@ -426,13 +426,13 @@ TEST_F(DrawingEditorTest, ReflowRejoinsAndEndsInDelete) {
     Edit("layers_chains.dxf");
     ed.SelectTab(tabModify);
     ed.SetModifyOption(3);
-    EXPECT_EQ(DXFMode, dmDelete);
+    EXPECT_EQ(choices.drawingMode, dmDelete);
     EXPECT_EQ(ed.modifyOption, 0);
     EXPECT_EQ(Elements(Cgrp), 10);
     EXPECT_TRUE(UndoStack.Empty());
     Cgrp.clear();
     ed.SetModifyOption(3);  // an empty group: a status text, no error
-    EXPECT_EQ(DXFMode, dmDelete);
+    EXPECT_EQ(choices.drawingMode, dmDelete);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/editing_choices.h"
 #include "core/file_io.h"
 #include "core/globals.h"
 #include "core/tracer.h"
@@ -45,12 +46,13 @@ protected:
         };
         ASSERT_EQ(ProcessCAD(program, s, hooks), 0) << program;
         ExplodeChain(s, false, false);
-        UpdateGroupShape(s);
+        UpdateGroupShape(s, dmNone);
     }
 
     fs::path dir_;
     ScriptedMessageBox box_;
-    ProgramProjectRebuild rebuild_;
+    EditingChoices choices_;
+    ProgramProjectRebuild rebuild_{choices_};
     ProjectEnv env_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/editing_choices.h"
 #include "core/globals.h"
 #include "core/project_file.h"
 #include "core/settings.h"
@@ -82,7 +83,7 @@ struct RecordingHost : IShapePageHost {
     void ExplodeSlot(int slot) override {
         exploded.push_back(slot);
         ExplodeChain(slot, false, false);
-        UpdateGroupShape(slot);
+        UpdateGroupShape(slot, dmNone);
     }
 
     TestPlotter plotter;
@@ -452,7 +453,7 @@ TEST_F(ShapePageTest, AnOpenedProjectShowsTheBuildOfItsReading) {
         return h;
     };
     // What reading does with a program slot: a build, then its group.
-    ProgramProjectRebuild rebuild;
+    ProgramProjectRebuild rebuild(choices);
     ShapeSlot read;
     read.source = ssSDL;
     read.sdltext = "M5,0 D10 H90 D10 % J5 D3";
@@ -537,7 +538,7 @@ protected:
     // Leaving "Shape" for "Path" with slot `cur` current.
     PathSlots EnterPath(int cur) {
         Logic().StoreShapeText();
-        RebuildSlotGroups(cur, [&](int i) {
+        RebuildSlotGroups(cur, dmNone, [&](int i) {
             ProcessCAD(ShapeSlots[static_cast<std::size_t>(i)].sdltext, i, host.ShapeHooks());
         });
         return ChoosePathSlots(ShapeSlots, cur);
@@ -593,7 +594,8 @@ TEST_F(FailingSlotTest, ASlotWhoseTextFailsIsNeverMachined) {
     // Saved and read back: the text without the circle's group.
     const std::string bytes = ProjectFileText(std::span<const ShapeSlot>(ShapeSlots.data(), kUserSlotCount),
                                               std::span<const MQEntry>(MQ.data(), 2));
-    ProgramProjectRebuild rebuild;
+    EditingChoices choices;
+    ProgramProjectRebuild rebuild(choices);
     ProjectReadResult read = ParseProjectFile(bytes, &rebuild);
     ASSERT_EQ(read.status, ProjectReadResult::Loaded);
     const ShapeSlot& back = read.data.shapeSlots[1];

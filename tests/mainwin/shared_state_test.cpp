@@ -32,9 +32,6 @@ protected:
         Cgrp.push_back(GroupChain{});
         ProjectPath = "/p/a.mvj";
         ProjectChanged = true;
-        CurOpType = 5;
-        PathShape = 2;
-        DXFMode = dmMove;
         Starting = true;
         ArgSep = ";";
         GridSpacing = 5;
@@ -64,7 +61,6 @@ TEST_F(SharedState, TheProjectScopeClearsWhatNewClears) {
     EXPECT_TRUE(ProjectPath.empty());
     EXPECT_FALSE(ProjectChanged);
     // The rest of the run stays.
-    EXPECT_EQ(DXFMode, dmMove);
     EXPECT_EQ(UndoStack.Count(), 1);
     EXPECT_EQ(&GroupEditorHost(), &host);
     EXPECT_EQ(DXFEntityMask, 1);
@@ -78,9 +74,6 @@ TEST_F(SharedState, EverythingReturnsEachLibraryToItsStart) {
     EXPECT_TRUE(ShapeSlots[2].sdltext.empty());
     EXPECT_TRUE(MQList.lines.empty());
     EXPECT_TRUE(Cgrp.empty());
-    EXPECT_EQ(CurOpType, 0);
-    EXPECT_EQ(PathShape, 0);
-    EXPECT_EQ(DXFMode, dmNone);
     EXPECT_FALSE(Starting);
     EXPECT_EQ(ArgSep, "\xc2\xac");
     EXPECT_EQ(GridSpacing, 0);

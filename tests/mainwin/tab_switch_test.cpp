@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../test_chains.h"
+#include "core/editing_choices.h"
 #include "core/globals.h"
 #include "core/tracer.h"
 #include "platform/scripted_message_box.h"
@@ -173,7 +174,7 @@ TEST(LeavingShapePage, TheGroupBeingEditedIsTheCurrentSlots) {
         s.grp[0].selected = true;
     }
     int built = 0;
-    RebuildSlotGroups(1, [&](int) { ++built; });
+    RebuildSlotGroups(1, dmNone, [&](int) { ++built; });
     EXPECT_EQ(built, 0);
     ASSERT_EQ(Cgrp.size(), 1u);
     EXPECT_EQ(Cgrp[0].elements[0].p2.x, 1);  // slot 1's, not slot 4's
@@ -191,7 +192,7 @@ TEST(LeavingShapePage, AGroupThatFailsStaysInItsSlot) {
     s.source = ssCAD;
     s.grp = {test::Chain({Line(0, 0, 1, 0)}, false), GroupChain{}};
     const Group before = s.grp;
-    EXPECT_THROW(RebuildSlotGroups(2, nullptr), MorvError);
+    EXPECT_THROW(RebuildSlotGroups(2, dmNone, nullptr), MorvError);
     EXPECT_EQ(s.grp, before);
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/editing_choices.h"
 #include "core/globals.h"
 #include "core/tracer.h"
 #include "dxf/square_font.h"
@@ -46,7 +47,7 @@ class TextToolTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetProjectState();
-        DXFMode = dmText;
+        choices.drawingMode = dmText;
         UndoStack.Clear();
         ShapeSlots[0].source = ssCAD;
         ShapeSlots[0].active = true;
@@ -56,16 +57,15 @@ protected:
     void TearDown() override {
         ResetProjectState();
         UndoStack.Clear();
-        DXFMode = dmNone;
     }
 
     RecordingGroupEditorHost host;
     ScopedGroupEditorHost scoped{&host};
     MemorySettingsStore settings;
     FakeTool tool{host};
+    EditingChoices choices;
     int opened = 0;
     std::string standIn;  // the family the opened font stands in with
-    EditingChoices choices;
     TextToolLogic logic{tool, settings, choices, [this](const FontDesc&) {
                             ++opened;
                             auto font = std::make_unique<SquareFont>();

@@ -30,7 +30,6 @@ protected:
         panel.tspeed = "12000";
         panel.tfeed = "20";
         panel.tplunge = "10";
-        CurOpType = opOffsetOut;
     }
     // Radius of the lead-in arc of the previewed chain.
     static double LeadRadius() {
@@ -42,12 +41,13 @@ protected:
     RecordingGlSink gl;
     ViewState view;
     OpPanel panel;
+    int opType = opOffsetOut;  // the operation previewed
 };
 
 }  // namespace
 
 TEST_F(CamPreview, ProfileShowsTheToolpathWithLeads) {
-    EXPECT_EQ(ProcessCAM(2, panel, settings, gl, view), "");
+    EXPECT_EQ(ProcessCAM(2, opType, panel, settings, gl, view), "");
     EXPECT_EQ(panel.MsgPath, "");
     ASSERT_EQ(WorkChain.size(), 8u);
     EXPECT_EQ(WorkChain[0].leadkind, lkLeadIn);
@@ -58,7 +58,7 @@ TEST_F(CamPreview, ProfileShowsTheToolpathWithLeads) {
     EXPECT_LT(WorkChain[1].center.y, 0);
     // Climb reverses it and puts the leads on the left (still outside).
     panel.climb = true;
-    ProcessCAM(2, panel, settings, gl, view);
+    ProcessCAM(2, opType, panel, settings, gl, view);
     EXPECT_EQ(WorkChain[2].p1, (Point3{1, 0, 0}));
     EXPECT_EQ(WorkChain[2].p2, (Point3{0, 0, 0}));
     EXPECT_LT(WorkChain[1].center.y, 0);
@@ -66,7 +66,7 @@ TEST_F(CamPreview, ProfileShowsTheToolpathWithLeads) {
     panel.climb = false;
     panel.seg = "2";
     panel.segPct = "50";
-    ProcessCAM(2, panel, settings, gl, view);
+    ProcessCAM(2, opType, panel, settings, gl, view);
     EXPECT_EQ(WorkChain.size(), 9u);
     EXPECT_EQ(WorkChain[2].p1, (Point3{1, 0.5, 0}));
 }
@@ -75,7 +75,7 @@ TEST_F(CamPreview, ProfileShowsTheToolpathWithLeads) {
 // drawing editor works on keeps its marks.
 TEST_F(CamPreview, NoOtherSlotIsMarked) {
     const SlotTable before = ShapeSlots;
-    ASSERT_EQ(ProcessCAM(2, panel, settings, gl, view), "");
+    ASSERT_EQ(ProcessCAM(2, opType, panel, settings, gl, view), "");
     ASSERT_FALSE(WorkChain.empty());
     for (std::size_t i = 0; i < kSlotCount; ++i) {
         if (i != 2) {
@@ -96,47 +96,49 @@ TEST_F(CamPreview, TheLeadsSegmentIsMarked) {
     using Ends = std::vector<std::pair<Point3, Point3>>;
     panel.seg = "3";
     panel.segPct = "0";
-    ProcessCAM(2, panel, settings, gl, view);
+    ProcessCAM(2, opType, panel, settings, gl, view);
     EXPECT_EQ(marked(), (Ends{{{1, 1, 0}, {0, 1, 0}}}));
     panel.seg = "2";
     panel.segPct = "50";
-    ProcessCAM(2, panel, settings, gl, view);
+    ProcessCAM(2, opType, panel, settings, gl, view);
     EXPECT_EQ(marked(), (Ends{{{1, 0.5, 0}, {1, 1, 0}}, {{1, 0, 0}, {1, 0.5, 0}}}));
-    CurOpType = opOffsetIn;
+    opType = opOffsetIn;
     panel.tdia = "1.5";
     panel.seg = "4";
     panel.segPct = "0";
-    EXPECT_NE(ProcessCAM(2, panel, settings, gl, view).find("at segment 4:"), std::string::npos) << panel.MsgPath;
+    EXPECT_NE(ProcessCAM(2, opType, panel, settings, gl, view).find("at segment 4:"), std::string::npos)
+        << panel.MsgPath;
     EXPECT_EQ(marked(), (Ends{{{1, 1, 0}, {1, 0, 0}}})) << "the inside profile runs the other way round";
 }
 
 TEST_F(CamPreview, LeadThatDoesNotFitIsTheMessage) {
     // Inside the unit square from a corner: straight leads, no message.
-    CurOpType = opOffsetIn;
-    EXPECT_EQ(ProcessCAM(2, panel, settings, gl, view), "");
+    opType = opOffsetIn;
+    EXPECT_EQ(ProcessCAM(2, opType, panel, settings, gl, view), "");
     EXPECT_EQ(WorkChain.front().leadkind, lkLeadIn);
     EXPECT_TRUE(WorkChain.front().isline);
     // A tool wider than the square: no leads, and the operation is refused.
     panel.tdia = "1.5";
-    EXPECT_EQ(ProcessCAM(2, panel, settings, gl, view),
+    EXPECT_EQ(ProcessCAM(2, opType, panel, settings, gl, view),
               "The lead-in does not fit beside the shape at segment 1: choose another segment or percentage. "
               "The lead-out does not fit beside the shape at segment 1: choose another segment or percentage.");
     EXPECT_TRUE(std::none_of(WorkChain.begin(), WorkChain.end(), [](const ChainElement& e) { return e.leadkind; }));
     // A box message comes first.
     panel.tfeed = "";
-    EXPECT_EQ(ProcessCAM(2, panel, settings, gl, view), "Enter a feed rate for the tool to pass through the material");
+    EXPECT_EQ(ProcessCAM(2, opType, panel, settings, gl, view),
+              "Enter a feed rate for the tool to pass through the material");
 }
 
 TEST_F(CamPreview, LeadSizeFollowsUnitsAndStock) {
     settings.SaveSetting("Options", "Metric", "True");
     panel.leave = "0.5";
-    ProcessCAM(2, panel, settings, gl, view);
+    ProcessCAM(2, opType, panel, settings, gl, view);
     EXPECT_NEAR(LeadRadius(), 0.75 * (0.25 * 25.4 + 1), 1e-5);
     settings.SaveSetting("Options", "Metric", "False");
     panel.toolUnit = "mm";
     panel.tdia = "6";
     panel.leave = "";
-    ProcessCAM(2, panel, settings, gl, view);
+    ProcessCAM(2, opType, panel, settings, gl, view);
     EXPECT_NEAR(LeadRadius(), 0.75 * 6 * 0.039370079, 1e-7);
 }
 
@@ -144,26 +146,26 @@ TEST_F(CamPreview, OtherCasesDrawTheGroup) {
     // No diameter: the group as it is, and the check says why.
     panel.tdia = "";
     WorkChain.clear();
-    EXPECT_EQ(ProcessCAM(2, panel, settings, gl, view), "Select a tool or enter a diameter for tool 0");
+    EXPECT_EQ(ProcessCAM(2, opType, panel, settings, gl, view), "Select a tool or enter a diameter for tool 0");
     EXPECT_TRUE(WorkChain.empty());
     EXPECT_TRUE(gl.HasList(3));
     // A slot without a group draws nothing; the checks still run.
     gl.Reset();
     panel.opinput[0] = "";
-    EXPECT_EQ(ProcessCAM(4, panel, settings, gl, view), "Enter a depth to cut the shape");
+    EXPECT_EQ(ProcessCAM(4, opType, panel, settings, gl, view), "Enter a depth to cut the shape");
     EXPECT_TRUE(gl.calls.empty());
     EXPECT_TRUE(gl.lists.empty());
     EXPECT_TRUE(gl.arrays.Empty());
     // Indexed contour with a diameter: nothing drawn.
     panel.tdia = "0.25";
-    CurOpType = opCenterLineA;
-    ProcessCAM(2, panel, settings, gl, view);
+    opType = opCenterLineA;
+    ProcessCAM(2, opType, panel, settings, gl, view);
     EXPECT_TRUE(gl.lists.empty());
     EXPECT_TRUE(gl.arrays.Empty());
     // Assistants' types: the group is drawn and the message emptied.
     panel.MsgPath = "old";
-    CurOpType = opThreadMill;
-    EXPECT_EQ(ProcessCAM(2, panel, settings, gl, view), "");
+    opType = opThreadMill;
+    EXPECT_EQ(ProcessCAM(2, opType, panel, settings, gl, view), "");
     EXPECT_EQ(panel.MsgPath, "");
     EXPECT_TRUE(gl.HasList(3));
 }
@@ -171,13 +173,13 @@ TEST_F(CamPreview, OtherCasesDrawTheGroup) {
 TEST_F(CamPreview, QueueEntryModeAndBadIndices) {
     MQ[5].grp = {Chain({Line(0, 0, 2, 0)}, false)};
     panel.selectedMQ = 5;
-    ShowShape(2, 1, panel, settings, gl, view);
+    ShowShape(2, 1, opType, panel, settings, gl, view);
     ASSERT_EQ(Cgrp.size(), 1u);
     EXPECT_EQ(Cgrp[0].elements[0].p2.x, 2);
     panel.selectedMQ = 101;
-    EXPECT_THROW(ShowShape(2, 1, panel, settings, gl, view), MorvError);
-    EXPECT_THROW(ShowShape(11, 0, panel, settings, gl, view), MorvError);
+    EXPECT_THROW(ShowShape(2, 1, opType, panel, settings, gl, view), MorvError);
+    EXPECT_THROW(ShowShape(11, 0, opType, panel, settings, gl, view), MorvError);
     // A lead percentage beyond any integer is clamped, not overflowed.
     panel.segPct = "1e12";
-    EXPECT_NO_THROW(ProcessCAM(2, panel, settings, gl, view));
+    EXPECT_NO_THROW(ProcessCAM(2, opType, panel, settings, gl, view));
 }

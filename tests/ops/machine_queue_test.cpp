@@ -145,8 +145,8 @@ QueuePanel Panel() {
 TEST_F(QueueFixture, AddWritesTheEntryAndChecksOnlyIt) {
     SquareInEverySlot();
     Append(3, 1, 4, true);
-    CurOpType = opOffsetOut;
-    PathShape = 2;
+    choices.opType = opOffsetOut;
+    choices.pathShape = 2;
     ProjectPath = "/p/a.mvj";
     ASSERT_TRUE(queue.AddToQueue(Panel()));
     const MQEntry& e = MQ[1];
@@ -184,7 +184,7 @@ TEST_F(QueueFixture, FieldsByType) {
     for (const Case& c : cases) {
         MQ[0] = MQEntry{};
         MQList = QueueList{};
-        CurOpType = c.op;
+        choices.opType = c.op;
         QueuePanel p = Panel();
         p.op.opinput[2] = c.top;
         ASSERT_TRUE(queue.AddToQueue(p));
@@ -198,7 +198,7 @@ TEST_F(QueueFixture, FieldsByType) {
 TEST_F(QueueFixture, ApproachValuesBecomeTheNextProposal) {
     SquareInEverySlot();
     settings.SaveSetting("Options", "Metric", "True");
-    CurOpType = opDrillStd;
+    choices.opType = opDrillStd;
     QueuePanel p = Panel();
     p.op.pa = {"120", "2.5", "30"};
     p.op.paEnabled = false;
@@ -220,8 +220,8 @@ TEST_F(QueueFixture, UpdateKeepsMarksAndTheFieldsThePanelDoesNotOwn) {
     MQ[0].CLnrtabs = 4;
     MQ[0].ThreadMajDia = 8;
     MQList.index = 0;
-    CurOpType = opDrillDwell;
-    PathShape = 3;
+    choices.opType = opDrillDwell;
+    choices.pathShape = 3;
     QueuePanel p = Panel();
     p.updateMode = true;
     ASSERT_TRUE(queue.AddToQueue(p));
@@ -253,8 +253,8 @@ TEST_F(QueueFixture, AnEntryTheProgramWouldRefuseIsRefusedWhereItIsMade) {
     MQList.index = 0;
     const Queue before = MQ;
     const QueueList listBefore = MQList;
-    CurOpType = opOffsetOut;
-    PathShape = 2;
+    choices.opType = opOffsetOut;
+    choices.pathShape = 2;
     QueuePanel p = Panel();
     p.op.opinput = {"3", "1", "0", "", ""};
     p.op.tdia = "4";
@@ -280,7 +280,7 @@ TEST_F(QueueFixture, PendingCheckMessageRefusesEvenWhileTheLabelIsBlank) {
     MQList.index = 0;
     const Queue before = MQ;
     const QueueList listBefore = MQList;
-    CurOpType = 0;
+    choices.opType = 0;
     QueuePanel p = Panel();
     p.op.MsgPath = "Enter a tool diameter";  // the label may show "" mid-blink
     for (bool update : {false, true}) {
@@ -324,7 +324,7 @@ TEST_F(QueueFixture, WholeNumberOutOfRangeWritesNothing) {
 TEST_F(QueueFixture, CancelLeavesTheEntryAndTheViewAsTheyWere) {
     Append(0, 1, 4, true);
     MQList.index = 0;
-    PathShape = 1;
+    choices.pathShape = 1;
     ShapeSlots[0].display = false;
     ShapeSlots[1].display = true;
     const Queue before = MQ;
@@ -406,12 +406,14 @@ TEST_F(QueueFixture, DuplicateKeepsTheMarkAndTakesTheChosenSlot) {
     MQList.index = 0;
     host.dupAnswer = 3;
     queue.DuplicateEntry();
+    // The window opens for the entry's type, on the entry's slot.
+    EXPECT_EQ(host.dupAsked, (std::pair<int, int>{opOffsetOut, 1}));
     ASSERT_EQ(MQList.lines.size(), 2u);
     EXPECT_EQ(MQList.lines[1].text, "Offset Out    S3 T4");
     EXPECT_TRUE(MQList.lines[1].checked);
     EXPECT_TRUE(MQ[1].selected);
     EXPECT_EQ(MQ[1].pshape, 3);
-    EXPECT_EQ(PathShape, 1);
+    EXPECT_EQ(choices.pathShape, 1);
     EXPECT_TRUE(ProjectChanged);
     EXPECT_EQ(MQList.index, 0);
 }
@@ -471,13 +473,11 @@ TEST_F(QueueFixture, DuplicateWindowSlotTests) {
         {3, opDrillPeck, "OK"},                         {2, opOffsetOut, "OK"},
     };
     for (const Case& c : cases) {
-        CurOpType = c.op;
-        DupChooser w(c.slot);
+        DupChooser w(c.slot, c.op);
         EXPECT_EQ(w.Status().text, c.text) << c.slot << " " << c.op;
         EXPECT_EQ(w.Accept(), w.Status().ok ? c.slot : -1);
     }
     slot(1).nopen = 1;
-    CurOpType = opOffsetIn;
     EXPECT_EQ(CheckDupSlot(1, opOffsetIn).text, "Open chains exit");
     EXPECT_EQ(DupChooser::Cancel(), -1);
 }

@@ -30,7 +30,7 @@ protected:
         settings.SaveSetting("Constraint", "MaxFeed", "250");
         settings.SaveSetting("Options", "Metric", "True");
         settings.SaveSetting("Tool", "T0unit", "True");
-        PathShape = 1;
+        choices.pathShape = 1;
         test::SquareSlot(1);
     }
 
@@ -40,21 +40,22 @@ protected:
         void PreviewOperation(int slot, OpPanel& p) override {
             ++test.previews;
             ViewState view;
-            ProcessCAM(slot, p, test.settings, test.gl, view);
+            ProcessCAM(slot, test.choices.opType, p, test.settings, test.gl, view);
         }
         OpPanelTest& test;
     };
     IOperationPreview& Preview() { return preview; }
 
+    EditingChoices choices;
     int previews = 0;
     RecordingGlSink gl;
     RecordingPreview preview{*this};
 };
 
 TEST_F(OpPanelTest, ChoosingDrillStandardLaysOutThePanelWithOneRefresh) {
-    OperationPanel p(settings, lib, Preview());
+    OperationPanel p(settings, lib, Preview(), choices);
     ASSERT_EQ(p.SelectOperation(opDrillStd), SelOpAction::Panel);
-    EXPECT_EQ(CurOpType, opDrillStd);
+    EXPECT_EQ(choices.opType, opDrillStd);
     EXPECT_EQ(previews, 1);  // a dozen writes, one preview
     EXPECT_TRUE(p.layout.panelShown);
     EXPECT_EQ(p.tool.items.front(), "0");
@@ -75,7 +76,7 @@ TEST_F(OpPanelTest, ChoosingDrillStandardLaysOutThePanelWithOneRefresh) {
 }
 
 TEST_F(OpPanelTest, ProfileSetsMaterialTopAndFollowsTheMachineType) {
-    OperationPanel p(settings, lib, Preview());
+    OperationPanel p(settings, lib, Preview(), choices);
     p.SelectOperation(opOffsetOut);
     EXPECT_EQ(p.boxes.opinput[2], "0");
     EXPECT_EQ(p.layout.labels[2], "Z Mat Top");
@@ -97,7 +98,7 @@ TEST_F(OpPanelTest, ProfileSetsMaterialTopAndFollowsTheMachineType) {
 }
 
 TEST_F(OpPanelTest, LayoutsOfTheOtherTypes) {
-    OperationPanel p(settings, lib, Preview());
+    OperationPanel p(settings, lib, Preview(), choices);
     p.PathSetup(opPosPause);
     EXPECT_TRUE(p.layout.paShown);
     EXPECT_EQ(p.layout.inputShown, (std::array<bool, 5>{}));
@@ -129,22 +130,22 @@ TEST_F(OpPanelTest, LayoutsOfTheOtherTypes) {
 }
 
 TEST_F(OpPanelTest, EditorTypesOnlySetTheOperation) {
-    OperationPanel p(settings, lib, Preview());
+    OperationPanel p(settings, lib, Preview(), choices);
     for (int op : {opContour, opThreadMill, opGearCut, opTapHead, opSpline}) {
         EXPECT_EQ(p.SelectOperation(op), SelOpAction::Editor);
-        EXPECT_EQ(CurOpType, op);
+        EXPECT_EQ(choices.opType, op);
         EXPECT_FALSE(p.layout.panelShown);
     }
     EXPECT_EQ(previews, 0);
 }
 
 TEST_F(OpPanelTest, SlotChoiceClearsTheQueueHighlight) {
-    OperationPanel p(settings, lib, Preview());
+    OperationPanel p(settings, lib, Preview(), choices);
     MQList.lines = {{"x", true}};
     MQList.index = 0;
     p.queueButtonsEnabled = true;
     p.ChooseSlot(1);
-    EXPECT_EQ(PathShape, 1);
+    EXPECT_EQ(choices.pathShape, 1);
     EXPECT_EQ(MQList.index, -1);
     EXPECT_FALSE(p.queueButtonsEnabled);
     EXPECT_TRUE(p.buttons.enabled[opOffsetOut]);
@@ -154,7 +155,7 @@ TEST_F(OpPanelTest, SlotChoiceClearsTheQueueHighlight) {
 }
 
 TEST_F(OpPanelTest, LeadPercentSteppersMoveTheSegment) {
-    OperationPanel p(settings, lib, Preview());
+    OperationPanel p(settings, lib, Preview(), choices);
     p.SelectOperation(opOffsetOut);
     p.SetLeadPercent("5");
     p.LeadPercentDown(false);
@@ -169,7 +170,7 @@ TEST_F(OpPanelTest, LeadPercentSteppersMoveTheSegment) {
 }
 
 TEST_F(OpPanelTest, PrecisionApproachProposesTheStoredValues) {
-    OperationPanel p(settings, lib, Preview());
+    OperationPanel p(settings, lib, Preview(), choices);
     p.SelectOperation(opDrillStd);
     p.EnableApproach(true);
     EXPECT_EQ(p.boxes.pa, (std::array<std::string, 3>{"135", "2", "25"}));
@@ -183,7 +184,7 @@ TEST_F(OpPanelTest, PrecisionApproachProposesTheStoredValues) {
 }
 
 TEST_F(OpPanelTest, ScaleCalculatorOnThePanel) {
-    OperationPanel p(settings, lib, Preview());
+    OperationPanel p(settings, lib, Preview(), choices);
     p.SelectOperation(op4thAxis);
     p.LockScaleAspect(true);
     p.SetScaleBox(1, "50");
@@ -210,7 +211,7 @@ TEST_F(OpPanelTest, ScaleCalculatorOnThePanel) {
 // is chosen (its own, not the program's), and only its window changes it.
 TEST_F(OpPanelTest, ToolZeroShowsItsOwnUnitFromTheStartAndFillsOnADiameter) {
     settings.SaveSetting("Tool", "T0unit", "False");  // an inch tool in a metric program
-    OperationPanel p(settings, lib, Preview());
+    OperationPanel p(settings, lib, Preview(), choices);
     p.SelectOperation(opOffsetOut);
     EXPECT_TRUE(p.tool.unitButtonShown);
     EXPECT_TRUE(p.tool.diaEnabled);
@@ -234,7 +235,7 @@ TEST_F(OpPanelTest, ToolZeroShowsItsOwnUnitFromTheStartAndFillsOnADiameter) {
 TEST_F(OpPanelTest, UserValuesStayAcrossAToolChangeAndCalcPutsTheValueBack) {
     lib.Add(Tool(3, ttEndmill, "six mm"));
     lib.Add(Tool(4, ttEndmill, "other"));
-    OperationPanel p(settings, lib, Preview());
+    OperationPanel p(settings, lib, Preview(), choices);
     p.SelectOperation(opOffsetOut);
     ASSERT_EQ(p.tool.items.size(), 3u);
     p.ChooseTool(p.tool.items[1]);
@@ -261,7 +262,7 @@ TEST_F(OpPanelTest, UserValuesStayAcrossAToolChangeAndCalcPutsTheValueBack) {
 }
 
 TEST_F(OpPanelTest, PlungeOfDrillingNeitherMarksNorRecalculates) {
-    OperationPanel p(settings, lib, Preview());
+    OperationPanel p(settings, lib, Preview(), choices);
     p.SelectOperation(opDrillPeck);
     p.SetToolValue(tvPlunge, "77");
     EXPECT_FALSE(p.CalcShown(tvPlunge));
@@ -295,14 +296,14 @@ MQEntry DrillEntry() {
 }
 
 TEST_F(OpPanelTest, ReEditLoadsADrillEntryIntoThePanelInUpdateMode) {
-    OperationPanel p(settings, lib, Preview());
+    OperationPanel p(settings, lib, Preview(), choices);
     MQ[0] = DrillEntry();
     MQList.lines = {{"line", true}};
     MQList.index = 0;
     ASSERT_EQ(p.EditQueueEntry(1, 0, MQ, 0), EditAction::Panel);
     EXPECT_EQ(previews, 1);
-    EXPECT_EQ(CurOpType, opDrillPeck);
-    EXPECT_EQ(PathShape, 1);
+    EXPECT_EQ(choices.opType, opDrillPeck);
+    EXPECT_EQ(choices.pathShape, 1);
     EXPECT_EQ(p.layout.addCaption, kUpdateCaption);
     EXPECT_TRUE(p.layout.panelShown);
     EXPECT_EQ(p.boxes.opinput[0], "1.5");
@@ -329,7 +330,7 @@ TEST_F(OpPanelTest, ReEditLoadsADrillEntryIntoThePanelInUpdateMode) {
 }
 
 TEST_F(OpPanelTest, ReEditOfARotaryEntryLocksTheScaleBoxes) {
-    OperationPanel p(settings, lib, Preview());
+    OperationPanel p(settings, lib, Preview(), choices);
     MQEntry e = test::QueueEntry(op4thAxis, 1);
     e.scaleaxisunits = 360;
     e.scalestockdia = 50;
@@ -347,7 +348,7 @@ TEST_F(OpPanelTest, ReEditOfARotaryEntryLocksTheScaleBoxes) {
 }
 
 TEST_F(OpPanelTest, EditGesturesAndGuards) {
-    OperationPanel p(settings, lib, Preview());
+    OperationPanel p(settings, lib, Preview(), choices);
     MQ[0] = DrillEntry();
     EXPECT_EQ(p.EditQueueEntry(2, 0, MQ, 0), EditAction::Nothing);     // right button
     EXPECT_EQ(p.EditQueueEntry(1, 0, MQ, -1), EditAction::Nothing);    // nothing highlighted
@@ -358,12 +359,12 @@ TEST_F(OpPanelTest, EditGesturesAndGuards) {
     MQ[1].selop = opGearCut;
     MQ[1].pshape = 3;
     EXPECT_EQ(p.EditQueueEntry(1, 4, MQ, 1), EditAction::Editor);      // Alt alone: normal
-    EXPECT_EQ(CurOpType, opGearCut);
-    EXPECT_EQ(PathShape, 3);
+    EXPECT_EQ(choices.opType, opGearCut);
+    EXPECT_EQ(choices.pathShape, 3);
 }
 
 TEST_F(OpPanelTest, AnEntryThatCannotBeLoadedChangesNothing) {
-    OperationPanel p(settings, lib, Preview());
+    OperationPanel p(settings, lib, Preview(), choices);
     p.SelectOperation(opDrillStd);
     p.ClearHidePanel();
     const PanelLayout before = p.layout;
@@ -382,7 +383,7 @@ TEST_F(OpPanelTest, AnEntryThatCannotBeLoadedChangesNothing) {
 
 TEST_F(OpPanelTest, AFailureHalfWayLeavesAddModeWithThePanelClosed) {
     lib.Add(Tool(3, ttDrill, "drill"));
-    OperationPanel p(settings, lib, Preview());
+    OperationPanel p(settings, lib, Preview(), choices);
     MQ[0] = DrillEntry();
     MQ[0].toolnr = 3;
     settings.SaveSetting("Constraint", "MaxRPM", "lots");  // the tool's calculation fails
@@ -410,8 +411,8 @@ TEST_F(OpPanelTest, AddThenReEditThenUpdateLeavesTheEntryUnchanged) {
     lib.Add(Tool(3, ttEndmill, "six mm"));
     ScriptedMessageBox box;
     PanelQueueHost host;
-    MachineQueue queue(host, settings, box);
-    OperationPanel p(settings, lib, Preview());
+    MachineQueue queue(host, settings, box, choices);
+    OperationPanel p(settings, lib, Preview(), choices);
     host.panel = &p;
 
     struct Setup {
@@ -484,8 +485,8 @@ TEST_F(OpPanelTest, OnACutterAProfileIsItsFeedAndKerfInOnePassAtTheTop) {
     lib.Add(Tool(3, ttEndmill, "six mm"));
     ScriptedMessageBox box;
     PanelQueueHost host;
-    MachineQueue queue(host, settings, box);
-    OperationPanel p(settings, lib, Preview());
+    MachineQueue queue(host, settings, box, choices);
+    OperationPanel p(settings, lib, Preview(), choices);
     host.panel = &p;
     for (const bool metric : {true, false}) {
         settings.SaveSetting("Options", "Metric", metric ? "True" : "False");
@@ -539,8 +540,8 @@ namespace {
 TEST_F(OpPanelTest, EveryNumericBoxRefusesTextThatIsNotANumber) {
     ScriptedMessageBox box;
     PanelQueueHost host;
-    MachineQueue queue(host, settings, box);
-    OperationPanel p(settings, lib, Preview());
+    MachineQueue queue(host, settings, box, choices);
+    OperationPanel p(settings, lib, Preview(), choices);
     host.panel = &p;
 
     using Fill = std::function<void(OperationPanel&)>;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/globals.h"
@@ -34,8 +35,9 @@ struct RecordingQueueHost : NullQueueHost {
     void RefuseEntry(const std::string& reason) override { calls.push_back("Refuse: " + reason); }
     void AdjCaption() override { captions.push_back(morv::ProjectCaption()); }
     void ShowEntryEditor() override { calls.push_back("Editor"); }
-    int ChooseDupSlot() override {
+    int ChooseDupSlot(int opType, int slot) override {
         calls.push_back("Dup window");
+        dupAsked = {opType, slot};
         return dupAnswer;
     }
     void ShowGcodeWindow() override { calls.push_back("Gcode window"); }
@@ -54,6 +56,7 @@ struct RecordingQueueHost : NullQueueHost {
     std::vector<std::string> calls;
     std::vector<std::string> captions;
     int dupAnswer = -1;
+    std::pair<int, int> dupAsked{-1, -1};  // the type and slot the window was opened for
     bool newAnswer = true;
     std::string shapeText;
     bool hasShapeText = false;
@@ -83,7 +86,8 @@ protected:
     ScriptedMessageBox box;
     ScriptedMessageBox errors;  // the tracer's reports
     RecordingQueueHost host;
-    MachineQueue queue{host, settings, box};
+    EditingChoices choices;
+    MachineQueue queue{host, settings, box, choices};
 };
 
 }  // namespace morv::test

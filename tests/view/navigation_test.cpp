@@ -134,7 +134,7 @@ TEST_F(Navigation, MissesSetTheMarqueeAnchor) {
 
 TEST_F(Navigation, OrderAndDirectionClicksChangeTheProjectAndTheHandleStartsARotationDrag) {
     picker.hits.records = {{{}, kDepthHandle, kDepthHandle}, {{0, 2}, kDepthElement, kDepthElement}};
-    DXFMode = 8;
+    choices.drawingMode = dmOrder;
     Click();
     EXPECT_EQ(actions.log, "order2;plot0;update0;");
     EXPECT_TRUE(ProjectChanged);
@@ -145,7 +145,7 @@ TEST_F(Navigation, OrderAndDirectionClicksChangeTheProjectAndTheHandleStartsARot
     nav.ReleaseButton(1, 0, 60, 70);
     actions.log.clear();
     ProjectChanged = false;
-    DXFMode = 6;
+    choices.drawingMode = dmDirection;
     Click(4);  // Alt
     EXPECT_EQ(actions.log, "first2;plot0;update0;");
     EXPECT_TRUE(ProjectChanged);

@@ -21,7 +21,7 @@ protected:
     }
     void Frame(double w = 400, double h = 200) {
         gl.calls.clear();
-        RenderMain(gl, view, w, h);
+        RenderMain(gl, view, dmNone, w, h);
     }
     RecordingGlSink gl;
     ViewState view;  // the main view's
@@ -149,7 +149,6 @@ TEST_F(Renderer, IndicatorListsHoldTheirShapes) {
 }
 
 TEST_F(Renderer, ThePreviewDrawsOnlyItsSlotWithThePreviewList) {
-    PathShape = 2;
     ShapeSlots[2].display = true;
     ShapeSlots[5].display = true;
     ViewState window;
@@ -163,7 +162,7 @@ TEST_F(Renderer, ThePreviewDrawsOnlyItsSlotWithThePreviewList) {
     // What the main view shows is no concern of the preview's.
     view.grid = view.axis = view.chainNr = view.autoScale = true;
     gl.calls.clear();
-    RenderNewCL(gl, window, 400, 200);
+    RenderNewCL(gl, window, 2, 400, 200);
     std::vector<double> widths;
     for (const GlShape& s : Shapes(gl.calls)) {
         EXPECT_EQ(s.names, (std::vector<uint32_t>{2}));
@@ -178,7 +177,6 @@ TEST_F(Renderer, ThePreviewDrawsOnlyItsSlotWithThePreviewList) {
 // as a dotted closed strip through its corners: the main view's is given
 // in the main view's state, the preview's in the preview's.
 TEST_F(Renderer, EachViewDrawsTheSelectionRectangleItsLogicKeeps) {
-    PathShape = 1;
     ShapeSlots[1].display = true;
     const Marquee dragged{true, {-1, -2, 0}, {3, 4, 0}};
     const std::vector<std::pair<double, double>> corners{{-1, -2}, {3, -2}, {3, 4}, {-1, 4}, {-1, -2}};
@@ -201,11 +199,31 @@ TEST_F(Renderer, EachViewDrawsTheSelectionRectangleItsLogicKeeps) {
         preview.marquee = c.previewDragged ? dragged : Marquee{};
         view.marquee = c.mainDragged ? dragged : Marquee{};
         gl.calls.clear();
-        RenderMain(gl, view, 400, 200);
+        RenderMain(gl, view, dmNone, 400, 200);
         EXPECT_EQ(rectangles(), c.mainDragged ? decltype(rectangles()){corners} : decltype(rectangles()){});
         gl.calls.clear();
-        RenderNewCL(gl, preview, 400, 200);
+        RenderNewCL(gl, preview, 1, 400, 200);
         EXPECT_EQ(rectangles(), c.previewDragged ? decltype(rectangles()){corners} : decltype(rectangles()){});
+    }
+}
+
+// The drawing editor's rotation shows its centre over each displayed slot;
+// no other mode does.
+TEST_F(Renderer, TheRotationCentreIsMarkedInTheRotateModeOnly) {
+    ShapeSlots[4].display = true;
+    ShapeSlots[4].source = ssCAD;
+    view.rotCenter = {2, 3, 0};
+    for (const int mode : {dmNone, dmOrigin, dmMove, dmRotate, dmOrder}) {
+        gl.calls.clear();
+        RenderMain(gl, view, mode, 400, 200);
+        std::vector<std::pair<double, double>> marks;
+        std::pair<double, double> moved{0, 0};
+        for (const GlCall& c : gl.calls) {
+            if (c.op == GlCall::Op::Translate) moved = {c.v[0], c.v[1]};
+            if (c.op == GlCall::Op::CallList && c.id == kListOrigin) marks.push_back(moved);
+        }
+        const decltype(marks) expected = mode == dmRotate ? decltype(marks){{2, 3}} : decltype(marks){};
+        EXPECT_EQ(marks, expected) << "mode " << mode;
     }
 }
 
@@ -225,7 +243,7 @@ TEST_F(Renderer, APickPassDrawsTheElementsUnderTheRegionOneByOneUnderTheirNames)
     view.scale = 20;  // 10 pixels a unit over 200 pixels, x -20 .. 20
     const PickRegion at{(-3.7 + 20) * 10, 100, 6, 8};  // over the seventh line, at (-3.7, 0)
     gl.calls.clear();
-    RenderMain(gl, view, 400, 200, &at);
+    RenderMain(gl, view, dmNone, 400, 200, &at);
     std::vector<std::vector<uint32_t>> named;
     for (const GlShape& s : Shapes(gl.calls))
         if (s.vertices.size() > 1 && s.vertices[0].z == 0) named.push_back(s.names);

@@ -490,12 +490,12 @@ private:
 }  // namespace
 
 bool OpenAssistant(int op, bool reEdit, MachineQueue& queue, ISettingsStore& settings, const ToolLibrary& lib,
-                   IMessageBox& box, const std::string& programDir, QWidget* parent) {
+                   EditingChoices& choices, IMessageBox& box, const std::string& programDir, QWidget* parent) {
     MORV_TRACE("OpenAssistant");
     std::unique_ptr<Assistant> logic;
     std::unique_ptr<AssistantDialog> dialog;
     if (op == opThreadMill) {
-        auto t = std::make_unique<ThreadAssistant>(settings, lib, programDir,
+        auto t = std::make_unique<ThreadAssistant>(settings, lib, choices, programDir,
 #ifdef MORV_BUILD_BIN_DIR
                                                    MORV_BUILD_BIN_DIR
 #else
@@ -504,9 +504,9 @@ bool OpenAssistant(int op, bool reEdit, MachineQueue& queue, ISettingsStore& set
         );
         logic = std::move(t);
     } else if (op == opGearCut) {
-        logic = std::make_unique<GearAssistant>(settings, lib);
+        logic = std::make_unique<GearAssistant>(settings, lib, choices);
     } else if (op == opTapHead || op == opSpline) {
-        logic = std::make_unique<CutAssistant>(settings, lib, op);
+        logic = std::make_unique<CutAssistant>(settings, lib, choices, op);
     } else {
         return false;
     }

@@ -13,12 +13,14 @@ class IMessageBox;
 class ISettingsStore;
 class MachineQueue;
 class ToolLibrary;
+struct EditingChoices;
 
 // Shows the assistant of operation type op (11 to 14) modally over parent:
 // empty in add mode, or with the queue's highlighted entry loaded in update
 // mode when reEdit. Returns false for any other type (no window of its own).
-// programDir: where the thread tables are looked for.
+// programDir: where the thread tables are looked for; choices: the main
+// window's, whose operation slot the assistant writes into its entry.
 bool OpenAssistant(int op, bool reEdit, MachineQueue& queue, ISettingsStore& settings, const ToolLibrary& lib,
-                   IMessageBox& box, const std::string& programDir, QWidget* parent);
+                   EditingChoices& choices, IMessageBox& box, const std::string& programDir, QWidget* parent);
 
 }  // namespace morv

@@ -64,9 +64,9 @@ void SetText(QLineEdit* e, const std::string& text) {
 
 }  // namespace
 
-ContourDialog::ContourDialog(ISettingsStore& settings, const ToolLibrary& lib, MachineQueue& queue, IMessageBox& box,
-                             QWidget* parent)
-    : QDialog(parent), settings_(settings), box_(box), model_(settings, lib, queue, *this) {
+ContourDialog::ContourDialog(ISettingsStore& settings, const ToolLibrary& lib, MachineQueue& queue,
+                             const EditingChoices& choices, IMessageBox& box, QWidget* parent)
+    : QDialog(parent), settings_(settings), box_(box), choices_(choices), model_(settings, lib, queue, *this, choices) {
     setObjectName("frmNewCL");
     setWindowTitle("Contour");
     setModal(true);
@@ -475,11 +475,12 @@ QWidget* ContourDialog::BuildRight() {
         }));
     row->addStretch(1);
     v->addLayout(row);
-    preview_ = new ContourPreview(model_.preview, right);
+    preview_ = new ContourPreview(model_.preview, choices_, right);
     preview_->rebuildLists = [this](IGlSink& gl) {
-        if (PathShape < 0 || PathShape >= kSlotCount) return;
-        PlotGroup(gl, model_.preview, PathShape);
-        PlotCLChain(gl, PathShape, model_.tabGroup);
+        const int slot = choices_.pathShape;
+        if (slot < 0 || slot >= kSlotCount) return;
+        PlotGroup(gl, model_.preview, slot);
+        PlotCLChain(gl, slot, model_.tabGroup);
     };
     preview_->mouseDown = [this](int b, int s, double x, double y) {
         Run([&] { model_.PressButton(b, s, x, y, *preview_); });

@@ -36,8 +36,9 @@ class ToolPanelWidget;
 class ContourDialog : public QDialog, public IContourHost {
     Q_OBJECT
 public:
-    ContourDialog(ISettingsStore& settings, const ToolLibrary& lib, MachineQueue& queue, IMessageBox& box,
-                  QWidget* parent = nullptr);
+    // choices: the main window's; the contour is made on its operation slot.
+    ContourDialog(ISettingsStore& settings, const ToolLibrary& lib, MachineQueue& queue, const EditingChoices& choices,
+                  IMessageBox& box, QWidget* parent = nullptr);
     ~ContourDialog() override;
 
     ContourModel& Model() { return model_; }
@@ -82,6 +83,7 @@ private:
 
     ISettingsStore& settings_;
     IMessageBox& box_;
+    const EditingChoices& choices_;
     ContourModel model_;
     bool flushPending_ = false;
     bool closeRequested_ = false;

@@ -15,7 +15,8 @@ namespace {
 int ButtonMask(Qt::MouseButtons b) { return ((b & Qt::LeftButton) ? 1 : 0) | ((b & Qt::RightButton) ? 2 : 0); }
 }  // namespace
 
-ContourPreview::ContourPreview(ViewState& window, QWidget* parent) : QOpenGLWidget(parent), window_(window) {
+ContourPreview::ContourPreview(ViewState& window, const EditingChoices& choices, QWidget* parent)
+    : QOpenGLWidget(parent), window_(window), choices_(choices) {
     setFormat(ViewSurfaceFormat());
     setMinimumSize(200, 150);
     setObjectName("PlotCL");
@@ -52,12 +53,12 @@ void ContourPreview::paintGL() {
     sink_.LoadIdentity();
     sink_.MatrixMode(GlMatrix::ModelView);
     sink_.LoadIdentity();
-    RunCommand([&] { RenderNewCL(sink_, window_, width(), height()); });
+    RunCommand([&] { RenderNewCL(sink_, window_, choices_.pathShape, width(), height()); });
 }
 
 PickHits ContourPreview::PickAt(double x, double y) {
     PickHits hits = SelectionPick(*this, x, y, [&](const PickRegion& region) {
-        RunCommand([&] { RenderNewCL(sink_, window_, width(), height(), &region); });
+        RunCommand([&] { RenderNewCL(sink_, window_, choices_.pathShape, width(), height(), &region); });
     });
     update();
     return hits;

@@ -6,6 +6,7 @@
 #include <QOpenGLWidget>
 #include <functional>
 
+#include "core/editing_choices.h"
 #include "view/navigation.h"
 #include "view/qt/gl_api_sink.h"
 #include "view/view_state.h"
@@ -15,8 +16,9 @@ namespace morv {
 class ContourPreview : public QOpenGLWidget, public IPickSource {
     Q_OBJECT
 public:
-    // window: the preview's view state, kept by the dialog's model.
-    explicit ContourPreview(ViewState& window, QWidget* parent = nullptr);
+    // window: the preview's view state, kept by the dialog's model; choices:
+    // whose operation slot (pathShape) it draws.
+    ContourPreview(ViewState& window, const EditingChoices& choices, QWidget* parent = nullptr);
     const ViewState& Window() const { return window_; }
 
     // Builds the lists a new context needs (the slot, its tab pieces).
@@ -44,6 +46,7 @@ protected:
 
 private:
     ViewState& window_;
+    const EditingChoices& choices_;
     GlApiSink sink_;
     int frames_ = 0;
 };

@@ -267,7 +267,7 @@ void DrawingPanel::SetOrder(int32_t pickNumber) { Run([&] { ed_.Pick(pickNumber,
 void DrawingPanel::SetClosedChainFirstElement(int32_t pickNumber) { Run([&] { ed_.Pick(pickNumber, true); }); }
 void DrawingPanel::MarqueeSelect(const Point3& a, const Point3& b) { Run([&] { ed_.Marquee(a, b); }); }
 void DrawingPanel::UpdateGroupShape(int slot) {
-    morv::UpdateGroupShape(slot);
+    morv::UpdateGroupShape(slot, ed_.Mode());
     Refresh();
 }
 void DrawingPanel::PlotGroup(int slot) { host_.PlotGroup(slot); }

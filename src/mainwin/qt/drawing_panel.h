@@ -54,9 +54,9 @@ public:
 
 class DrawingPanel : public QWidget, public IViewActions, public IOffsetProgress {
 public:
+    // choices: the main window's, where the editor keeps its mode.
     DrawingPanel(IMessageBox& box, ISettingsStore* settings, IDrawingEditorWindow& window, ViewState& view,
-                 EditingChoices& choices,
-                 IDrawingPanelHost& host, QWidget* parent = nullptr);
+                 EditingChoices& choices, IDrawingPanelHost& host, QWidget* parent = nullptr);
 
     DrawingEditor& Editor() { return ed_; }
     // Opens the drawing at path into the current slot; a file that cannot

@@ -316,7 +316,7 @@ void MainWindow::ToolBarButton(const std::string& key, bool checked) {
         if (key == "open") return pathQueue_->Output().OpenProject();
         if (key == "save") return static_cast<void>(pathQueue_->Output().SaveProject());
         if (key == "wiz") return ShowWizards();
-        if (key == "undo") return PopUndo(choices_.slot);
+        if (key == "undo") return PopUndo(choices_.slot, choices_.drawingMode);
         ViewState& view = MainView();
         if (key == "head") view.head = checked;
         else if (key == "arrow") view.arrows = checked;
@@ -388,7 +388,7 @@ void MainWindow::SelectShapeSource(int index) {
 void MainWindow::OpenProjectFile(const std::string& path) {
     MORV_TRACE("OpenProjectFile");
     RunCommand([&] {
-        ProgramProjectRebuild rebuild(&settings_, parseHooks_);
+        ProgramProjectRebuild rebuild(choices_, &settings_, parseHooks_);
         ProjectEnv env;
         env.box = &box_;
         env.settings = &settings_;
@@ -426,7 +426,7 @@ void MainWindow::ToggleSelect(int32_t n, int32_t& last, int32_t& first) {
 }
 void MainWindow::SetOrder(int32_t n) {
     if (groupActions_) groupActions_->SetOrder(n);
-    else GroupSetOrder(n, 0, choices_.slot);  // no drawing editor to choose an order yet
+    else GroupSetOrder(n, 0, choices_.slot, choices_.drawingMode);  // no drawing editor to choose an order yet
 }
 void MainWindow::SetClosedChainFirstElement(int32_t n) {
     if (groupActions_) groupActions_->SetClosedChainFirstElement(n);
@@ -438,7 +438,7 @@ void MainWindow::MarqueeSelect(const Point3& a, const Point3& b) {
 }
 void MainWindow::UpdateGroupShape(int slot) {
     if (groupActions_) groupActions_->UpdateGroupShape(slot);
-    else morv::UpdateGroupShape(slot);
+    else morv::UpdateGroupShape(slot, choices_.drawingMode);
     AdjCaption();  // an order or direction click changes the project
 }
 void MainWindow::AdjCaption() { setWindowTitle(QString::fromStdString(ProjectCaption())); }

@@ -33,7 +33,7 @@ void MainWindow::PreviewOperation(int slot, OpPanel& boxes) {
     if (view_->isValid()) {
         view_->Draw([&](IGlSink& gl) {
             drawn = true;
-            ProcessCAM(slot, boxes, settings_, gl, MainView());
+            ProcessCAM(slot, choices_.opType, boxes, settings_, gl, MainView());
         });
     }
     if (!drawn) {
@@ -43,13 +43,13 @@ void MainWindow::PreviewOperation(int slot, OpPanel& boxes) {
         RecordingGlSink nowhere;
         ViewState unseen;
         unseen.TakeSwitches(MainView());
-        ProcessCAM(slot, boxes, settings_, nowhere, unseen);
+        ProcessCAM(slot, choices_.opType, boxes, settings_, nowhere, unseen);
     }
 }
 
 void MainWindow::BuildPathPage() {
     auto* page = static_cast<QVBoxLayout*>(PageArea(pgPath)->layout());
-    opPanel_ = new OpPanelWidget(settings_, ToolLib, box_, *this, msgPath_, PageArea(pgPath));
+    opPanel_ = new OpPanelWidget(settings_, ToolLib, box_, *this, choices_, msgPath_, PageArea(pgPath));
     page->insertWidget(0, opPanel_, 1);
     opPanel_->AddQueueFrame(pathQueue_->Frame());
 }
@@ -72,7 +72,7 @@ void MainWindow::ResumeAfterEditor() {
 
 void MainWindow::ShowEditor(int op, bool reedit) {
     if (op != opContour) {
-        OpenAssistant(op, reedit, pathQueue_->Queue(), settings_, ToolLib, box_,
+        OpenAssistant(op, reedit, pathQueue_->Queue(), settings_, ToolLib, choices_, box_,
                       QCoreApplication::applicationDirPath().toStdString(), this);
         return;
     }
@@ -83,7 +83,7 @@ void MainWindow::ShowEditor(int op, bool reedit) {
         if (k < 0 || k >= kQueueSize) return;
         entry = MQ[static_cast<std::size_t>(k)];
     }
-    ContourDialog dialog(settings_, ToolLib, pathQueue_->Queue(), box_, this);
+    ContourDialog dialog(settings_, ToolLib, pathQueue_->Queue(), choices_, box_, this);
     if (dialog.LoadDialog(MainView()) && (!reedit || dialog.LoadEntry(entry))) dialog.exec();
 }
 
@@ -98,15 +98,15 @@ void MainWindow::EnterPage(int previous) {
             if (cur.source == ssSDL) {
                 shape.StoreShapeText();
             } else {
-                DXFMode = 0;
+                choices_.drawingMode = dmOrigin;
                 // A drawing being filtered is already stored in its slot.
-                if (!GroupHeldBySlot(choices_.slot)) morv::UpdateGroupShape(choices_.slot);
+                if (!GroupHeldBySlot(choices_.slot)) morv::UpdateGroupShape(choices_.slot, choices_.drawingMode);
             }
             shape.SetRange(0);
             tabHeadState_ = BarButton("head").isChecked() ? 1 : 0;
             tabClineState_ = BarButton("cline").isChecked() ? 1 : 0;
             const CadHooks hooks = ShapeHooks();
-            RebuildSlotGroups(choices_.slot, [&](int slot) {
+            RebuildSlotGroups(choices_.slot, choices_.drawingMode, [&](int slot) {
                 ProcessCAD(ShapeSlots[static_cast<std::size_t>(slot)].sdltext, slot, hooks);
             });
             shape.RunShapeProgram();

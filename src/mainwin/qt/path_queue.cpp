@@ -28,8 +28,8 @@ PathQueue::PathQueue(MainWindow& window, ISettingsStore& settings, IMessageBox& 
       settings_(settings),
       box_(box),
       dialog_(&window),
-      rebuild_(&settings, window.ShapeParseHooks()),
-      queue_(*this, settings, box),
+      rebuild_(window.Choices(), &settings, window.ShapeParseHooks()),
+      queue_(*this, settings, box, window.Choices()),
       output_(*this, queue_, settings, box, dialog_, &rebuild_, window.Choices()) {
     frame_ = new QueueFrame(queue_, output_, *this, window.PageArea(MainWindow::pgPath));
 }
@@ -45,8 +45,9 @@ void PathQueue::ProcessCAM(int slot) {
 
 void PathQueue::ShowShape(int slot, int mode) {
     panel_.op.selectedMQ = MQList.index;
+    const int opType = w_.Choices().opType;
     w_.View()->Draw([&](IGlSink& gl) {
-        RunCommand([&] { morv::ShowShape(slot, mode, panel_.op, settings_, gl, w_.MainView()); });
+        RunCommand([&] { morv::ShowShape(slot, mode, opType, panel_.op, settings_, gl, w_.MainView()); });
     });
 }
 
@@ -76,8 +77,8 @@ void PathQueue::EditEntry() {
         queue_.UnlockEntryEditing();
 }
 
-int PathQueue::ChooseDupSlot() {
-    DupWindow window(&w_);
+int PathQueue::ChooseDupSlot(int opType, int slot) {
+    DupWindow window(opType, slot, &w_);
     return window.Choose();
 }
 

@@ -42,7 +42,7 @@ public:
     void AdjCaption() override;
     void ShowEntryEditor() override;
     void EditEntry() override;
-    int ChooseDupSlot() override;
+    int ChooseDupSlot(int opType, int slot) override;
     void Repaint() override;
     void RebuildIndicators() override;
     void ShowBackPlot() override;

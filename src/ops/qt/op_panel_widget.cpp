@@ -54,12 +54,13 @@ void OpPanelWidget::Run(const char* name, F&& f) {
 }
 
 OpPanelWidget::OpPanelWidget(ISettingsStore& settings, const ToolLibrary& lib, IMessageBox& box, IOpPanelHost& host,
-                             QLabel* msgPath, QWidget* parent)
+                             EditingChoices& choices, QLabel* msgPath, QWidget* parent)
     : QWidget(parent),
       settings_(settings),
       box_(box),
       host_(host),
-      panel_(settings, lib, host),
+      choices_(choices),
+      panel_(settings, lib, host, choices),
       msgPath_(msgPath) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -395,9 +396,9 @@ void OpPanelWidget::OpenEditor(int op, bool reedit) {
     });
     Run("OpenEditor", [&] {
         if (MQList.index >= 0) host_.ShowQueueEntry();
-        else if (PathShape >= 0 && PathShape < kUserSlotCount) {
+        else if (choices_.pathShape >= 0 && choices_.pathShape < kUserSlotCount) {
             slotChosen_ = true;
-            panel_.ChooseSlot(PathShape);
+            panel_.ChooseSlot(choices_.pathShape);
         }
     });
 }
@@ -422,7 +423,7 @@ void OpPanelWidget::SetSlotOptions(const std::array<bool, kUserSlotCount>& enabl
 EditAction OpPanelWidget::EditQueueEntry(int button, int shift) {
     EditAction a = EditAction::Nothing;
     Run("butMQEdit_MouseDown", [&] { a = panel_.EditQueueEntry(button, shift, MQ, MQList.index); });
-    if (a == EditAction::Editor) OpenEditor(CurOpType, true);
+    if (a == EditAction::Editor) OpenEditor(choices_.opType, true);
     host_.RebuildIndicators();
     return a;
 }
@@ -437,7 +438,8 @@ void OpPanelWidget::Show() {
     const OpPanel& b = panel_.boxes;
     selectRow_->setVisible(!L.panelShown);
     panelArea_->setVisible(L.panelShown);
-    CheckIndex(std::vector<QRadioButton*>(optPathShape_.begin(), optPathShape_.end()), slotChosen_ ? PathShape : -1);
+    CheckIndex(std::vector<QRadioButton*>(optPathShape_.begin(), optPathShape_.end()),
+               slotChosen_ ? choices_.pathShape : -1);
     for (int op = 0; op < 10; ++op) {
         butSelOp_[static_cast<std::size_t>(op)]->setVisible(panel_.buttons.shown[static_cast<std::size_t>(op)]);
         butSelOp_[static_cast<std::size_t>(op)]->setEnabled(panel_.buttons.enabled[static_cast<std::size_t>(op)]);

@@ -59,8 +59,9 @@ public:
 class OpPanelWidget : public QWidget {
     Q_OBJECT
 public:
+    // choices: the main window's, whose operation and slot the panel sets.
     OpPanelWidget(ISettingsStore& settings, const ToolLibrary& lib, IMessageBox& box, IOpPanelHost& host,
-                  QLabel* msgPath, QWidget* parent = nullptr);
+                  EditingChoices& choices, QLabel* msgPath, QWidget* parent = nullptr);
     ~OpPanelWidget() override;
 
     OperationPanel& Panel() { return panel_; }
@@ -109,6 +110,7 @@ private:
     ISettingsStore& settings_;
     IMessageBox& box_;
     IOpPanelHost& host_;
+    EditingChoices& choices_;
     OperationPanel panel_;
     QLabel* msgPath_;
 

@@ -18,7 +18,7 @@ namespace morv {
 
 // ---- frmDupMQ ---------------------------------------------------------------
 
-DupWindow::DupWindow(QWidget* owner) : QDialog(owner), chooser_(PathShape) {
+DupWindow::DupWindow(int opType, int slot, QWidget* owner) : QDialog(owner), chooser_(slot, opType) {
     setObjectName("frmDupMQ");
     setWindowTitle("Duplicate Machine Queue Entry");
     auto* layout = new QVBoxLayout(this);
@@ -44,8 +44,8 @@ DupWindow::DupWindow(QWidget* owner) : QDialog(owner), chooser_(PathShape) {
     ok_ = Button("OK", "OKButton", this, [this] { CopyEntry(); });
     layout->addLayout(ButtonRow({}, {ok_, Button("Cancel", "CancelButton", this, [this] { CancelCopy(); })}));
     // On opening: the entry's own slot chosen, as a click on it.
-    CheckIndex(options_, PathShape);
-    ChooseSlot(PathShape);
+    CheckIndex(options_, slot);
+    ChooseSlot(slot);
 }
 
 void DupWindow::ChooseSlot(int index) {

@@ -16,11 +16,12 @@ namespace morv {
 
 class IMessageBox;
 
-// Chooses the slot of a duplicate for CurOpType, starting at PathShape.
+// Chooses the slot of a duplicate of an entry of type opType, starting at
+// slot.
 class DupWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit DupWindow(QWidget* owner = nullptr);
+    DupWindow(int opType, int slot, QWidget* owner = nullptr);
     // Shows the window modally: the chosen slot, or -1 when it was cancelled
     // or closed.
     int Choose();

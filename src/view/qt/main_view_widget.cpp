@@ -62,7 +62,7 @@ private:
     MainViewWidget& w_;
 };
 
-MainViewWidget::MainViewWidget(EditingChoices& choices, QWidget* parent)
+MainViewWidget::MainViewWidget(const EditingChoices& choices, QWidget* parent)
     : QOpenGLWidget(parent),
       choices_(choices),
       forward_(std::make_unique<Forward>(*this)),
@@ -171,7 +171,7 @@ void MainViewWidget::paintGL() {
     sink_.LoadIdentity();
     sink_.MatrixMode(GlMatrix::ModelView);
     sink_.LoadIdentity();
-    RenderMain(sink_, state_, width(), height());
+    RenderMain(sink_, state_, choices_.drawingMode, width(), height());
 }
 
 PickHits SelectionPick(QOpenGLWidget& w, double x, double y, const std::function<void(const PickRegion&)>& render) {
@@ -204,8 +204,9 @@ PickHits SelectionPick(QOpenGLWidget& w, double x, double y, const std::function
 }
 
 PickHits MainViewWidget::PickAt(double x, double y) {
-    PickHits hits = SelectionPick(
-        *this, x, y, [&](const PickRegion& region) { RenderMain(sink_, state_, width(), height(), &region); });
+    PickHits hits = SelectionPick(*this, x, y, [&](const PickRegion& region) {
+        RenderMain(sink_, state_, choices_.drawingMode, width(), height(), &region);
+    });
     RequestRepaint();
     return hits;
 }

@@ -22,8 +22,9 @@ namespace morv {
 class MainViewWidget : public QOpenGLWidget, public ISlotPlotter, public IPickSource {
     Q_OBJECT
 public:
-    // choices: the main window's; the view draws and picks in its slot.
-    explicit MainViewWidget(EditingChoices& choices, QWidget* parent = nullptr);
+    // choices: the main window's; the view draws and picks in its slot, and
+    // the drawing editor's mode decides what a click does and what is drawn.
+    explicit MainViewWidget(const EditingChoices& choices, QWidget* parent = nullptr);
     ~MainViewWidget() override;
 
     // Where clicks and rectangles act (the main window); nullptr: nowhere.
@@ -82,7 +83,7 @@ private:
     bool suspended_ = false;
     int frames_ = 0;
     IViewActions* actions_ = nullptr;
-    EditingChoices& choices_;
+    const EditingChoices& choices_;
     std::unique_ptr<Forward> forward_;
     std::unique_ptr<MainViewNavigator> nav_;
 };

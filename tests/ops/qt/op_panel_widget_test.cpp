@@ -22,8 +22,9 @@ using test::Line;
 
 // The window and the queue as the panel reaches them, recorded.
 struct RecordingOpPanelHost : IOpPanelHost {
-    RecordingOpPanelHost(OpPanelWidget*& panel, const ISettingsStore& settings, RecordingGlSink& gl)
-        : panel_(panel), settings_(settings), gl_(gl) {}
+    RecordingOpPanelHost(OpPanelWidget*& panel, const ISettingsStore& settings, RecordingGlSink& gl,
+                         const EditingChoices& choices)
+        : panel_(panel), settings_(settings), gl_(gl), choices_(choices) {}
     void AddToQueue(const QueuePanel&) override { ++adds; }
     void CancelOperation() override {
         ++cancels;
@@ -39,7 +40,7 @@ struct RecordingOpPanelHost : IOpPanelHost {
     void PreviewOperation(int slot, OpPanel& p) override {
         ++previews;
         ViewState view;
-        ProcessCAM(slot, p, settings_, gl_, view);
+        ProcessCAM(slot, choices_.opType, p, settings_, gl_, view);
     }
 
     int adds = 0, cancels = 0, entriesShown = 0, highlightsCleared = 0, indicators = 0, flashes = 0;
@@ -50,6 +51,7 @@ private:
     OpPanelWidget*& panel_;
     const ISettingsStore& settings_;
     RecordingGlSink& gl_;
+    const EditingChoices& choices_;
 };
 
 class OpPanelWidgetTest : public test::OpsFixture {
@@ -59,7 +61,7 @@ protected:
         settings.SaveSetting("Constraint", "MaxFeed", "250");
         test::SquareSlot(2);
         label = new QLabel;
-        w = std::make_unique<OpPanelWidget>(settings, lib, box, host, label);
+        w = std::make_unique<OpPanelWidget>(settings, lib, box, host, choices, label);
         panel = w.get();
         w->show();
     }
@@ -88,13 +90,14 @@ protected:
     RecordingGlSink gl;
     QLabel* label = nullptr;
     OpPanelWidget* panel = nullptr;
-    RecordingOpPanelHost host{panel, settings, gl};
+    EditingChoices choices;
+    RecordingOpPanelHost host{panel, settings, gl, choices};
     std::unique_ptr<OpPanelWidget> w;
 };
 
 TEST_F(OpPanelWidgetTest, SlotChoiceEnablesTheButtonsThePanelReplacesTheFrames) {
     w->SetSlotOptions({false, false, true}, 2);
-    EXPECT_EQ(PathShape, 2);
+    EXPECT_EQ(choices.pathShape, 2);
     EXPECT_TRUE(Enabled("butSelOp_0"));
     EXPECT_FALSE(Enabled("butSelOp_3"));
     EXPECT_TRUE(Enabled("butSelOp_12"));

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 
+#include "core/editing_choices.h"
 #include "core/globals.h"
 #include "dxf/dxf_convert.h"
 #include "dxf/dxf_import.h"
@@ -94,7 +95,7 @@ int RunDxf(const Args& args) {
         j.Key("elements").Int(static_cast<std::int64_t>(c.elements.size())).Key("hand").Int(c.hand).EndObject();
     }
     j.EndArray();
-    ChainfromGroup(0);
+    ChainfromGroup(0, dmNone);
     // Names and warnings are UTF-8; the writer puts the replacement
     // character in place of a byte that is not.
     j.Key("elements");

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/editing_choices.h"
 #include "core/globals.h"
 #include "core/numtext.h"
 #include "core/tracer.h"
@@ -59,7 +60,7 @@ int RunOffset(const Args& args) {
     const bool built = result == 0;
     if (built) {
         ExplodeChain(slotIndex, false, false);
-        GroupRoller(slotIndex);
+        GroupRoller(slotIndex, dmNone);
         OffsetEngine engine;
         message.clear();
         try {
@@ -74,7 +75,7 @@ int RunOffset(const Args& args) {
             result = e.Number();
             message = e.Description();
         }
-        GroupRoller(slotIndex);
+        GroupRoller(slotIndex, dmNone);
     }
     JsonWriter j(stdout);
     j.BeginObject();

@@ -16,7 +16,7 @@ namespace morv::probe {
 // the user's data folder. Shape
 // programs run again with `settings` (may be null).
 struct QuietProject {
-    explicit QuietProject(const ISettingsStore* settings) : rebuild(settings) {
+    explicit QuietProject(const ISettingsStore* settings) : rebuild(choices, settings) {
         ErrH.SetMessageBox(&box);
         env.box = &box;
         env.rebuild = &rebuild;
@@ -31,6 +31,7 @@ struct QuietProject {
     }
 
     ScriptedMessageBox box;
+    EditingChoices choices;
     ProgramProjectRebuild rebuild;
     ProjectEnv env;
 };

@@ -7,6 +7,7 @@
 // be placed.
 // Exit code 0 when every character was placed.
 
+#include "core/editing_choices.h"
 #include "core/globals.h"
 #include "core/numtext.h"
 #include "core/tracer.h"
@@ -54,7 +55,7 @@ int RunText(const Args& args) {
                                 "\" stands in for it");
     try {
         std::unique_ptr<IGlyphSource> glyphs = OpenFont(font);
-        const PlaceTextResult r = PlaceText(rest[2], x, y, *glyphs, metric, single, 0);
+        const PlaceTextResult r = PlaceText(rest[2], x, y, *glyphs, metric, single, 0, dmNone);
         j.Key("chains").BeginArray();
         for (const GroupChain& c : Cgrp) {
             j.BeginObject().Key("closed").Bool(c.closed).Key("elements");
