@@ -222,10 +222,16 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         const ProfileList*& set;
         ~FactsChainSet() { set = nullptr; }
     } factsChain{FactsChain = fromFacts && Facts->snapped ? &chain : nullptr};
+    // A second try with short folds taken as dead, of the chain the first
+    // try offset (snapped as it was): the first try found room inside it,
+    // and its offset elements are these but for the short folds, now dead.
+    const bool fromFirstTry = IronFolds && std::exchange(FirstTry.kept, false) && n.live == FirstTry.live &&
+                              n.arcs == FirstTry.arcs;
     const bool inward = OffsetSide == osIn || OffsetSide == osPocket || OffsetSide == osInnerPocket;
-    if ((inward && n.arcs == 0 && n.live < 3) ||
-        (inward && CompDebug == stFull && NoRoomInside(chain, Abs(OffsetDist), SourceSimple && narrowStripsExactly,
-                                                 fromFacts ? &Facts->room : nullptr))) {
+    if (!fromFirstTry &&
+        ((inward && n.arcs == 0 && n.live < 3) ||
+         (inward && CompDebug == stFull && NoRoomInside(chain, Abs(OffsetDist), SourceSimple && narrowStripsExactly,
+                                                  fromFacts ? &Facts->room : nullptr)))) {
         ProfWorkTop = 0;
         ProfWorkEmpty = true;
         StartSaved = false;
@@ -245,7 +251,27 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         bool& set;
         ~DeferSet() { set = false; }
     } defer{DeferFoldSweeps = foldSweepsLater && closedSide && CompDebug == stFull && n.arcs == 0};
-    OffsetElements(chain);
+    if (fromFirstTry) {
+        ProfWork.swap(FirstTry.work);
+        for (int32_t k : FirstTry.shortFolds) {
+            ProfileElement& j = ProfWork[static_cast<std::size_t>(k)];
+            j.skip = true;
+            j.compsw = false;
+            if (j.sweepDue) SettleSweep(j);
+        }
+        ProfWorkEmpty = ProfWork.empty();
+        ProfWorkTop = ProfWorkEmpty ? 0 : static_cast<int32_t>(ProfWork.size()) - 1;
+    } else {
+        OffsetElements(chain);
+        // (A second try, with short folds taken as dead, may start from
+        // these.)
+        FirstTry.kept = reuseFirstTry && !IronFolds && HadShortFold && closedSide && CompDebug == stFull;
+        if (FirstTry.kept) {
+            FirstTry.work = ProfWork;
+            FirstTry.shortFolds = ShortFoldsAt;
+            FirstTry.live = n.live, FirstTry.arcs = n.arcs;
+        }
+    }
     DeferFoldSweeps = false;
     Units = nullptr;
     JoinedChain(ProfWork, closedSide, ProfOutput);

@@ -150,6 +150,11 @@ struct OffsetOptions {
     // needed: most folds are cut out unread. Off, every join's sweep is
     // worked out as the join is made.
     bool foldSweepsLater = true;
+    // Make the second try of an offset, with its short folds taken as dead,
+    // from the offset elements of the first (the chain is the same, and so
+    // are they but for those folds, now dead); off, the chain is offset
+    // again from the start.
+    bool reuseFirstTry = true;
 };
 
 // The working lists and scalars of one run of an engine, with the options
@@ -182,6 +187,19 @@ struct OffsetRunState : OffsetWorkState, OffsetOptions {
     // on the second try of an offset whose folds were not cut out).
     bool HadShortFold = false;
     bool IronFolds = false;
+    // The places in ProfWork of the short backward joins OffsetElements made
+    // (those IronFolds takes as dead).
+    std::vector<int32_t> ShortFoldsAt;
+    // What the first try of an offset with short folds left for a second
+    // (OffsetOptions::reuseFirstTry): its offset elements and their short
+    // folds, and the counts of live elements and arcs of its chain; `kept`
+    // where they are there for the next OffsetChain.
+    struct FirstTryWork {
+        ProfileList work;
+        std::vector<int32_t> shortFolds;
+        int32_t live = 0, arcs = 0;
+        bool kept = false;
+    } FirstTry;
     // Whether TrimFolds, cutting out every other fold, found short folds
     // whose sides meet nowhere beside long ones: the search of the whole
     // chain keeps such a fold as a piece running backwards, no loop of
