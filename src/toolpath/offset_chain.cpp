@@ -263,18 +263,22 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         ProfWorkTop = ProfWorkEmpty ? 0 : static_cast<int32_t>(ProfWork.size()) - 1;
     } else {
         OffsetElements(chain);
-        // (A second try, with short folds taken as dead, may start from
-        // these.)
-        FirstTry.kept = reuseFirstTry && !IronFolds && HadShortFold && closedSide && CompDebug == stFull;
-        if (FirstTry.kept) {
-            FirstTry.work = ProfWork;
-            FirstTry.shortFolds = ShortFoldsAt;
-            FirstTry.live = n.live, FirstTry.arcs = n.arcs;
-        }
     }
     DeferFoldSweeps = false;
     Units = nullptr;
     JoinedChain(ProfWork, closedSide, ProfOutput);
+    // The offset elements of a first try with short folds, kept for a second
+    // try that takes them as dead (nothing reads them here once joined:
+    // every later step fills ProfWork before it reads it).
+    FirstTry.kept = reuseFirstTry && !fromFirstTry && !IronFolds && HadShortFold && closedSide && CompDebug == stFull;
+    if (FirstTry.kept) {
+        FirstTry.work.swap(ProfWork);
+        ProfWork.clear();
+        ProfWorkTop = 0;
+        ProfWorkEmpty = true;
+        FirstTry.shortFolds = ShortFoldsAt;
+        FirstTry.live = n.live, FirstTry.arcs = n.arcs;
+    }
     auto reversed = std::count_if(ProfOutput.begin(), ProfOutput.end(), [](const ProfileElement& e) { return e.compsw; });
     // A long offset of lines: its folds cut out first, where they can be.
     PreTrimmedFolds = false;
