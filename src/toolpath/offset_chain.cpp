@@ -115,7 +115,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     // touch there, and the levels of the pieces left one loop out.)
     const auto takeOutput = [&](ProfileList& into, const ProfileList* pieces = nullptr) {
         if (closedSide && CompDebug == stFull && !ProfOutput.empty()) {
-            std::vector<FlatElement>* kept = &into == FactsChain ? &Facts->flat : nullptr;
+            std::vector<FlatElement>* kept = KeptFlat(into);
             std::optional<std::pair<double, double>> at =
                 MissedOffset(into, ProfOutput, OffsetDist, OffsetSide == osOut, kept);
             if (at && pieces != nullptr && !pieces->empty()) {
@@ -136,7 +136,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     // that closes no loop, else a point of a piece of it (`pieces`, where
     // it was cut) that comes nearer.
     const auto refuseUntrimmed = [&](const ProfileList& source, const ProfileList& offset, const ProfileList& pieces) {
-        const NearSource near(source, Abs(OffsetDist).ToDouble());
+        const NearSource near(source, Abs(OffsetDist).ToDouble(), true, KeptFlat(source));
         if (const auto at = CutInAt(offset, near)) refuseAt(*at);
         const DecPoint* loopStart = nullptr;
         for (std::size_t k = 0; k < offset.size(); ++k) {
@@ -194,7 +194,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
             // tips were kept whole, a circle of the radius about the tips,
             // uncut, cutting into both. There its elements are chosen by
             // their distance.
-            if (CutInAt(ProfOutput, NearSource(into, Abs(OffsetDist).ToDouble()))) {
+            if (CutInAt(ProfOutput, NearSource(into, Abs(OffsetDist).ToDouble(), true, KeptFlat(into)))) {
                 std::optional<ProfileList> checked = CheckedAgainstSource(into, ProfOutput, true, ProfOutput, nullptr, true);
                 if (!checked || (checked->empty() && OffsetSide == osOut)) refuseUntrimmed(into, ProfOutput, {});
                 ProfOutput = std::move(*checked);
@@ -227,6 +227,17 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     // and its offset elements are these but for the short folds, now dead.
     const bool fromFirstTry = IronFolds && std::exchange(FirstTry.kept, false) && n.live == FirstTry.live &&
                               n.arcs == FirstTry.arcs;
+    // (The chain's elements in double, made where first needed, kept until
+    // it returns or throws; a second try from the first keeps the first's.)
+    std::vector<FlatElement> flat;
+    struct FlatChainSet {
+        const ProfileList*& chain;
+        std::vector<FlatElement>*& flat;
+        const ProfileList* wasChain;
+        std::vector<FlatElement>* wasFlat;
+        ~FlatChainSet() { chain = wasChain, flat = wasFlat; }
+    } flatChain{FlatChain, ChainFlat, FlatChain, ChainFlat};
+    if (!(fromFirstTry && FlatChain == &chain)) FlatChain = &chain, ChainFlat = &flat;
     const bool inward = OffsetSide == osIn || OffsetSide == osPocket || OffsetSide == osInnerPocket;
     if (!fromFirstTry &&
         ((inward && n.arcs == 0 && n.live < 3) ||
@@ -284,7 +295,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     PreTrimmedFolds = false;
     if (closedSide && CompDebug == stFull && !NoFoldPreTrim && n.arcs == 0 && reversed > 0 &&
         ProfOutput.size() >= kPreTrimFrom) {
-        const NearSource near(chain, Abs(OffsetDist).ToDouble());
+        const NearSource near(chain, Abs(OffsetDist).ToDouble(), true, KeptFlat(chain));
         bool nothing = false;
         PreTrimmedFolds = PreTrimFolds(ProfOutput, nothing, near);
         if (nothing) {

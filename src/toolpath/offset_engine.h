@@ -39,6 +39,9 @@ namespace morv {
 
 struct SearchShape;
 struct SourceFacts;
+namespace offset_detail {
+struct FlatElement;
+}
 struct ConvertedRow;
 
 // Where the elements a < b of a chain meet, as MeetAsTheSearchDoes finds it:
@@ -373,6 +376,14 @@ private:
     // that chain, against which its results are checked with what Facts
     // keeps of it; null elsewhere.
     const ProfileList* FactsChain = nullptr;
+    // While OffsetChain offsets a sub-path (FlatChain): its cutting
+    // elements in double as the checks of its offsets against it take them,
+    // made where first needed (ChainFlat); null elsewhere.
+    const ProfileList* FlatChain = nullptr;
+    std::vector<offset_detail::FlatElement>* ChainFlat = nullptr;
+    // What the checks against `source` take of it where kept (as NearSource
+    // takes `kept`): FactsChain's from Facts, FlatChain's; else nullptr.
+    std::vector<offset_detail::FlatElement>* KeptFlat(const ProfileList& source) const;
     // DecCalcHand of the sub-path for OffsetSide, from Facts where known.
     int32_t SourceHand(const ProfileList& sub);
     // Where the closed sub-path crosses itself (about), if it does; else
