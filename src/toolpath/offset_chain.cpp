@@ -272,6 +272,22 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         }
         ProfWorkEmpty = ProfWork.empty();
         ProfWorkTop = ProfWorkEmpty ? 0 : static_cast<int32_t>(ProfWork.size()) - 1;
+        // Where the first try's fold trimming left what it met: where each
+        // element joined here was joined there (the short folds, dead here,
+        // were live there).
+        FirstTry.joinedAt.clear();
+        if (FirstTry.metKept) {
+            std::vector<uint8_t> ironed(ProfWork.size(), 0);
+            for (int32_t k : FirstTry.shortFolds) ironed[static_cast<std::size_t>(k)] = 1;
+            int32_t at = 0;
+            for (std::size_t k = 0; k < ProfWork.size(); ++k) {
+                if (ironed[k]) ++at;
+                else if (!ProfWork[k].skip) FirstTry.joinedAt.push_back(at++);
+            }
+            std::sort(FirstTry.met.begin(), FirstTry.met.end(), [](const KnownMeeting& x, const KnownMeeting& y) {
+                return x.a != y.a ? x.a < y.a : x.b < y.b;
+            });
+        }
     } else {
         OffsetElements(chain);
     }
@@ -282,6 +298,10 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     // try that takes them as dead (nothing reads them here once joined:
     // every later step fills ProfWork before it reads it).
     FirstTry.kept = reuseFirstTry && !fromFirstTry && !IronFolds && HadShortFold && closedSide && CompDebug == stFull;
+    if (!fromFirstTry) {
+        FirstTry.met.clear();
+        FirstTry.metKept = false;
+    }
     if (FirstTry.kept) {
         FirstTry.work.swap(ProfWork);
         ProfWork.clear();
@@ -339,12 +359,21 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     // where they are.
     KnownPairs known;
     UnmetShortFolds = false;
-    if (closedSide && CompDebug == stFull && trimFoldsAlone && TrimFolds(chain, shapes.data(), &known)) {
+    const bool trimmed = closedSide && CompDebug == stFull && trimFoldsAlone && TrimFolds(chain, shapes.data(), &known);
+    // (What the first try met serves its second try's fold trimming alone.)
+    if (fromFirstTry) FirstTry.metKept = false;
+    if (trimmed) {
         if ((OffsetSide == osPocket || OffsetSide == osInnerPocket) && ProfOutput.size() == 1) ProfOutput.clear();
         takeOutput(chain);
         return;
     }
-    if (UnmetShortFolds && !PreTrimmedFolds) return withFoldsIroned();
+    if (UnmetShortFolds && !PreTrimmedFolds) {
+        // (The joined chain the meetings found here refer to, for the
+        // second try's fold trimming.)
+        FirstTry.metKept = FirstTry.kept;
+        if (FirstTry.metKept) FirstTry.joined.swap(ProfOutput);
+        return withFoldsIroned();
+    }
 
     settleShapes();
 

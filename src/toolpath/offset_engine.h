@@ -196,12 +196,20 @@ struct OffsetRunState : OffsetWorkState, OffsetOptions {
     // What the first try of an offset with short folds left for a second
     // (OffsetOptions::reuseFirstTry): its offset elements and their short
     // folds, and the counts of live elements and arcs of its chain; `kept`
-    // where they are there for the next OffsetChain.
+    // where they are there for the next OffsetChain. Where its fold
+    // trimming found short folds whose sides meet nowhere (`metKept`): the
+    // joined chain it worked on and the meetings of the pairs it tested (by
+    // that chain's indices, sorted by them on the second try), and on the
+    // second try, the index in that chain of each element of its own.
     struct FirstTryWork {
         ProfileList work;
         std::vector<int32_t> shortFolds;
         int32_t live = 0, arcs = 0;
         bool kept = false;
+        ProfileList joined;
+        std::vector<KnownMeeting> met;
+        std::vector<int32_t> joinedAt;
+        bool metKept = false;
     } FirstTry;
     // Whether TrimFolds, cutting out every other fold, found short folds
     // whose sides meet nowhere beside long ones: the search of the whole

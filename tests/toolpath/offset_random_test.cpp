@@ -163,10 +163,11 @@ TEST(OffsetSearch, ShortFoldsWithSidesApartAsTheSearchLeavesThem) {
 }
 
 // The second try of an offset whose short folds are taken as dead, made
-// from the offset elements of the first try, gives what offsetting the
-// chain again gives, to the bit: through the group driver (the first try
-// from what the engine keeps of the outline) and alone, with folds cut out
-// where they are and through the search.
+// from the offset elements of the first try and the meetings its fold
+// trimming found, gives what offsetting the chain again gives, to the bit:
+// through the group driver (the first try from what the engine keeps of the
+// outline) and alone, with folds cut out where they are and through the
+// search.
 TEST(OffsetSearch, SecondTryFromTheFirstAsOffsetAgain) {
     for (const ShortFoldCase& c : kShortFoldCases) {
         const ElementList source = ShortFoldOutline(c);
