@@ -374,6 +374,11 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         if (FirstTry.metKept) FirstTry.joined.swap(ProfOutput);
         return withFoldsIroned();
     }
+    // (Where the search of the whole chain fails to close its pieces into
+    // loops and the offset is tried again so: the joined chain as fold
+    // trimming met its pairs, kept aside.)
+    const bool keptJoined = FirstTry.kept && !FirstTry.met.empty();
+    if (keptJoined) FirstTry.joined = ProfOutput;
 
     settleShapes();
 
@@ -440,6 +445,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
                 if ((OffsetSide == osPocket || OffsetSide == osInnerPocket) && ProfOutput.size() == 1) ProfOutput.clear();
                 return takeOutput(chain);
             }
+            FirstTry.metKept = keptJoined;
             return withFoldsIroned();
         }
         ProfOutput = std::move(*checked);

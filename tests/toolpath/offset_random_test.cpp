@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "core/globals.h"
 #include "toolpath/decimal_geometry.h"
@@ -169,20 +170,32 @@ TEST(OffsetSearch, ShortFoldsWithSidesApartAsTheSearchLeavesThem) {
 // outline) and alone, with folds cut out where they are and through the
 // search.
 TEST(OffsetSearch, SecondTryFromTheFirstAsOffsetAgain) {
-    for (const ShortFoldCase& c : kShortFoldCases) {
-        const ElementList source = ShortFoldOutline(c);
-        const std::string where = std::to_string(c.vertices) + " vertices, seed " + std::to_string(c.seed);
+    struct Case {
+        ElementList source;
+        double distance;
+        int16_t side;
+        std::string name;
+    };
+    std::vector<Case> cases;
+    for (const ShortFoldCase& c : kShortFoldCases)
+        cases.push_back({ShortFoldOutline(c), c.distance, c.side,
+                         std::to_string(c.vertices) + " vertices, seed " + std::to_string(c.seed)});
+    // A drawing's outline whose first try inwards goes through the search
+    // of the whole chain (a fold's sides cross at an end of one of them)
+    // before it is tried again.
+    cases.push_back({test::ReadPeerProfiles(test::PeerDataPath("flat_arc_blob.txt")).front().ccw, 1.0, osIn, "blob"});
+    for (const Case& c : cases) {
         std::array<OffsetOutcome, 2> grouped;
         for (bool reuse : {true, false})
             grouped[reuse ? 0 : 1] = OffsetEngine({.reuseFirstTry = reuse})
-                                         .Offset(Group{test::Chain(source, true)}, {Decimal(2 * c.distance), c.side, 50});
-        EXPECT_EQ(grouped[0].nothingLeft == nullptr, grouped[1].nothingLeft == nullptr) << where;
-        EXPECT_EQ(grouped[0].chains, grouped[1].chains) << where;
+                                         .Offset(Group{test::Chain(c.source, true)}, {Decimal(2 * c.distance), c.side, 50});
+        EXPECT_EQ(grouped[0].nothingLeft == nullptr, grouped[1].nothingLeft == nullptr) << c.name;
+        EXPECT_EQ(grouped[0].chains, grouped[1].chains) << c.name;
         for (bool alone : {true, false}) {
-            const ProfileList reused = OffsetAlone(source, c.distance, c.side, {.trimFoldsAlone = alone});
-            EXPECT_FALSE(reused.empty()) << where;
-            EXPECT_EQ(reused, OffsetAlone(source, c.distance, c.side, {.trimFoldsAlone = alone, .reuseFirstTry = false}))
-                << where << (alone ? ", folds cut alone" : ", searched");
+            const ProfileList reused = OffsetAlone(c.source, c.distance, c.side, {.trimFoldsAlone = alone});
+            EXPECT_FALSE(reused.empty()) << c.name;
+            EXPECT_EQ(reused, OffsetAlone(c.source, c.distance, c.side, {.trimFoldsAlone = alone, .reuseFirstTry = false}))
+                << c.name << (alone ? ", folds cut alone" : ", searched");
         }
     }
 }
