@@ -360,8 +360,13 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     KnownPairs known;
     UnmetShortFolds = false;
     const bool trimmed = closedSide && CompDebug == stFull && trimFoldsAlone && TrimFolds(chain, shapes.data(), &known);
-    // (What the first try met serves its second try's fold trimming alone.)
-    if (fromFirstTry) FirstTry.metKept = false;
+    // (What the first try met serves its second try's fold trimming alone:
+    // let go of.)
+    if (fromFirstTry && FirstTry.metKept) {
+        FirstTry.metKept = false;
+        FirstTry.joined = {};
+        FirstTry.met = {};
+    }
     if (trimmed) {
         if ((OffsetSide == osPocket || OffsetSide == osInnerPocket) && ProfOutput.size() == 1) ProfOutput.clear();
         takeOutput(chain);
