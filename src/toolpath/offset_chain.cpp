@@ -284,9 +284,15 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
                 if (ironed[k]) ++at;
                 else if (!ProfWork[k].skip) FirstTry.joinedAt.push_back(at++);
             }
-            std::sort(FirstTry.met.begin(), FirstTry.met.end(), [](const KnownMeeting& x, const KnownMeeting& y) {
-                return x.a != y.a ? x.a < y.a : x.b < y.b;
-            });
+            // (Counted out by their first element.)
+            FirstTry.metAt.assign(FirstTry.joined.size() + 1, 0);
+            for (const KnownMeeting& m : FirstTry.met) ++FirstTry.metAt[static_cast<std::size_t>(m.a) + 1];
+            for (std::size_t a = 1; a < FirstTry.metAt.size(); ++a) FirstTry.metAt[a] += FirstTry.metAt[a - 1];
+            FirstTry.metOrder.resize(FirstTry.met.size());
+            std::vector<int32_t> next(FirstTry.metAt.begin(), FirstTry.metAt.end() - 1);
+            for (std::size_t k = 0; k < FirstTry.met.size(); ++k)
+                FirstTry.metOrder[static_cast<std::size_t>(next[static_cast<std::size_t>(FirstTry.met[k].a)]++)] =
+                    static_cast<int32_t>(k);
         }
     } else {
         OffsetElements(chain);

@@ -197,10 +197,12 @@ struct OffsetRunState : OffsetWorkState, OffsetOptions {
     // (OffsetOptions::reuseFirstTry): its offset elements and their short
     // folds, and the counts of live elements and arcs of its chain; `kept`
     // where they are there for the next OffsetChain. Where its fold
-    // trimming found short folds whose sides meet nowhere (`metKept`): the
-    // joined chain it worked on and the meetings of the pairs it tested (by
-    // that chain's indices, sorted by them on the second try), and on the
-    // second try, the index in that chain of each element of its own.
+    // trimming found short folds whose sides meet nowhere, or its search of
+    // the whole chain closed no loops (`metKept`): the joined chain it
+    // worked on and the meetings of the pairs it tested (by that chain's
+    // indices); on the second try, the index in that chain of each element
+    // of its own, and the meetings by their first element (those of element
+    // a at metOrder[metAt[a]] up to metOrder[metAt[a + 1]]).
     struct FirstTryWork {
         ProfileList work;
         std::vector<int32_t> shortFolds;
@@ -208,7 +210,7 @@ struct OffsetRunState : OffsetWorkState, OffsetOptions {
         bool kept = false;
         ProfileList joined;
         std::vector<KnownMeeting> met;
-        std::vector<int32_t> joinedAt;
+        std::vector<int32_t> joinedAt, metAt, metOrder;
         bool metKept = false;
     } FirstTry;
     // Whether TrimFolds, cutting out every other fold, found short folds

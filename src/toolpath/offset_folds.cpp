@@ -315,14 +315,18 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     const auto metBefore = [&](int32_t a, int32_t b) -> const KnownMeeting* {
         const int32_t wa = FirstTry.joinedAt[static_cast<std::size_t>(a)];
         const int32_t wb = FirstTry.joinedAt[static_cast<std::size_t>(b)];
-        const auto it = std::lower_bound(FirstTry.met.begin(), FirstTry.met.end(), std::pair(wa, wb),
-                                         [](const KnownMeeting& m, const std::pair<int32_t, int32_t>& k) {
-                                             return m.a != k.first ? m.a < k.first : m.b < k.second;
-                                         });
-        if (it == FirstTry.met.end() || it->a != wa || it->b != wb) return nullptr;
+        const KnownMeeting* met = nullptr;
+        for (int32_t k = FirstTry.metAt[static_cast<std::size_t>(wa)]; k < FirstTry.metAt[static_cast<std::size_t>(wa) + 1]; ++k) {
+            const KnownMeeting& m = FirstTry.met[static_cast<std::size_t>(FirstTry.metOrder[static_cast<std::size_t>(k)])];
+            if (m.b == wb) {
+                met = &m;
+                break;
+            }
+        }
+        if (met == nullptr) return nullptr;
         const bool unchanged = same(ProfOutput[static_cast<std::size_t>(a)], FirstTry.joined[static_cast<std::size_t>(wa)]) &&
                                same(ProfOutput[static_cast<std::size_t>(b)], FirstTry.joined[static_cast<std::size_t>(wb)]);
-        return unchanged ? &*it : nullptr;
+        return unchanged ? met : nullptr;
     };
     // The elements a and b tested as the search tests the pair (a < b).
     // (On a first try that may be tried again so, each meeting is kept.)
