@@ -115,7 +115,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     // touch there, and the levels of the pieces left one loop out.)
     const auto takeOutput = [&](ProfileList& into, const ProfileList* pieces = nullptr) {
         if (closedSide && CompDebug == stFull && !ProfOutput.empty()) {
-            std::vector<FlatElement>* kept = &into == FactsChain ? &Facts->flat : nullptr;
+            std::vector<FlatElement>* kept = KeptFlat(into);
             std::optional<std::pair<double, double>> at =
                 MissedOffset(into, ProfOutput, OffsetDist, OffsetSide == osOut, kept);
             if (at && pieces != nullptr && !pieces->empty()) {
@@ -136,7 +136,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     // that closes no loop, else a point of a piece of it (`pieces`, where
     // it was cut) that comes nearer.
     const auto refuseUntrimmed = [&](const ProfileList& source, const ProfileList& offset, const ProfileList& pieces) {
-        const NearSource near(source, Abs(OffsetDist).ToDouble());
+        const NearSource near(source, Abs(OffsetDist).ToDouble(), true, KeptFlat(source));
         if (const auto at = CutInAt(offset, near)) refuseAt(*at);
         const DecPoint* loopStart = nullptr;
         for (std::size_t k = 0; k < offset.size(); ++k) {
@@ -194,7 +194,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
             // tips were kept whole, a circle of the radius about the tips,
             // uncut, cutting into both. There its elements are chosen by
             // their distance.
-            if (CutInAt(ProfOutput, NearSource(into, Abs(OffsetDist).ToDouble()))) {
+            if (CutInAt(ProfOutput, NearSource(into, Abs(OffsetDist).ToDouble(), true, KeptFlat(into)))) {
                 std::optional<ProfileList> checked = CheckedAgainstSource(into, ProfOutput, true, ProfOutput, nullptr, true);
                 if (!checked || (checked->empty() && OffsetSide == osOut)) refuseUntrimmed(into, ProfOutput, {});
                 ProfOutput = std::move(*checked);
@@ -222,10 +222,27 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         const ProfileList*& set;
         ~FactsChainSet() { set = nullptr; }
     } factsChain{FactsChain = fromFacts && Facts->snapped ? &chain : nullptr};
+    // A second try with short folds taken as dead, of the chain the first
+    // try offset (snapped as it was): the first try found room inside it,
+    // and its offset elements are these but for the short folds, now dead.
+    const bool fromFirstTry = IronFolds && std::exchange(FirstTry.kept, false) && n.live == FirstTry.live &&
+                              n.arcs == FirstTry.arcs;
+    // (The chain's elements in double, made where first needed, kept until
+    // it returns or throws; a second try from the first keeps the first's.)
+    std::vector<FlatElement> flat;
+    struct FlatChainSet {
+        const ProfileList*& chain;
+        std::vector<FlatElement>*& flat;
+        const ProfileList* wasChain;
+        std::vector<FlatElement>* wasFlat;
+        ~FlatChainSet() { chain = wasChain, flat = wasFlat; }
+    } flatChain{FlatChain, ChainFlat, FlatChain, ChainFlat};
+    if (!(fromFirstTry && FlatChain == &chain)) FlatChain = &chain, ChainFlat = &flat;
     const bool inward = OffsetSide == osIn || OffsetSide == osPocket || OffsetSide == osInnerPocket;
-    if ((inward && n.arcs == 0 && n.live < 3) ||
-        (inward && CompDebug == stFull && NoRoomInside(chain, Abs(OffsetDist), SourceSimple && narrowStripsExactly,
-                                                 fromFacts ? &Facts->room : nullptr))) {
+    if (!fromFirstTry &&
+        ((inward && n.arcs == 0 && n.live < 3) ||
+         (inward && CompDebug == stFull && NoRoomInside(chain, Abs(OffsetDist), SourceSimple && narrowStripsExactly,
+                                                  fromFacts ? &Facts->room : nullptr)))) {
         ProfWorkTop = 0;
         ProfWorkEmpty = true;
         StartSaved = false;
@@ -245,16 +262,66 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         bool& set;
         ~DeferSet() { set = false; }
     } defer{DeferFoldSweeps = foldSweepsLater && closedSide && CompDebug == stFull && n.arcs == 0};
-    OffsetElements(chain);
+    if (fromFirstTry) {
+        ProfWork.swap(FirstTry.work);
+        for (int32_t k : FirstTry.shortFolds) {
+            ProfileElement& j = ProfWork[static_cast<std::size_t>(k)];
+            j.skip = true;
+            j.compsw = false;
+            if (j.sweepDue) SettleSweep(j);
+        }
+        ProfWorkEmpty = ProfWork.empty();
+        ProfWorkTop = ProfWorkEmpty ? 0 : static_cast<int32_t>(ProfWork.size()) - 1;
+        // Where the first try's fold trimming left what it met: where each
+        // element joined here was joined there (the short folds, dead here,
+        // were live there).
+        FirstTry.joinedAt.clear();
+        if (FirstTry.metKept) {
+            std::vector<uint8_t> ironed(ProfWork.size(), 0);
+            for (int32_t k : FirstTry.shortFolds) ironed[static_cast<std::size_t>(k)] = 1;
+            int32_t at = 0;
+            for (std::size_t k = 0; k < ProfWork.size(); ++k) {
+                if (ironed[k]) ++at;
+                else if (!ProfWork[k].skip) FirstTry.joinedAt.push_back(at++);
+            }
+            // (Counted out by their first element.)
+            FirstTry.metAt.assign(FirstTry.joined.size() + 1, 0);
+            for (const KnownMeeting& m : FirstTry.met) ++FirstTry.metAt[static_cast<std::size_t>(m.a) + 1];
+            for (std::size_t a = 1; a < FirstTry.metAt.size(); ++a) FirstTry.metAt[a] += FirstTry.metAt[a - 1];
+            FirstTry.metOrder.resize(FirstTry.met.size());
+            std::vector<int32_t> next(FirstTry.metAt.begin(), FirstTry.metAt.end() - 1);
+            for (std::size_t k = 0; k < FirstTry.met.size(); ++k)
+                FirstTry.metOrder[static_cast<std::size_t>(next[static_cast<std::size_t>(FirstTry.met[k].a)]++)] =
+                    static_cast<int32_t>(k);
+        }
+    } else {
+        OffsetElements(chain);
+    }
     DeferFoldSweeps = false;
     Units = nullptr;
     JoinedChain(ProfWork, closedSide, ProfOutput);
+    // The offset elements of a first try with short folds, kept for a second
+    // try that takes them as dead (nothing reads them here once joined:
+    // every later step fills ProfWork before it reads it).
+    FirstTry.kept = reuseFirstTry && !fromFirstTry && !IronFolds && HadShortFold && closedSide && CompDebug == stFull;
+    if (!fromFirstTry) {
+        FirstTry.met.clear();
+        FirstTry.metKept = false;
+    }
+    if (FirstTry.kept) {
+        FirstTry.work.swap(ProfWork);
+        ProfWork.clear();
+        ProfWorkTop = 0;
+        ProfWorkEmpty = true;
+        FirstTry.shortFolds = ShortFoldsAt;
+        FirstTry.live = n.live, FirstTry.arcs = n.arcs;
+    }
     auto reversed = std::count_if(ProfOutput.begin(), ProfOutput.end(), [](const ProfileElement& e) { return e.compsw; });
     // A long offset of lines: its folds cut out first, where they can be.
     PreTrimmedFolds = false;
     if (closedSide && CompDebug == stFull && !NoFoldPreTrim && n.arcs == 0 && reversed > 0 &&
         ProfOutput.size() >= kPreTrimFrom) {
-        const NearSource near(chain, Abs(OffsetDist).ToDouble());
+        const NearSource near(chain, Abs(OffsetDist).ToDouble(), true, KeptFlat(chain));
         bool nothing = false;
         PreTrimmedFolds = PreTrimFolds(ProfOutput, nothing, near);
         if (nothing) {
@@ -298,12 +365,31 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     // where they are.
     KnownPairs known;
     UnmetShortFolds = false;
-    if (closedSide && CompDebug == stFull && trimFoldsAlone && TrimFolds(chain, shapes.data(), &known)) {
+    const bool trimmed = closedSide && CompDebug == stFull && trimFoldsAlone && TrimFolds(chain, shapes.data(), &known);
+    // (What the first try met serves its second try's fold trimming alone:
+    // let go of.)
+    if (fromFirstTry && FirstTry.metKept) {
+        FirstTry.metKept = false;
+        FirstTry.joined = {};
+        FirstTry.met = {};
+    }
+    if (trimmed) {
         if ((OffsetSide == osPocket || OffsetSide == osInnerPocket) && ProfOutput.size() == 1) ProfOutput.clear();
         takeOutput(chain);
         return;
     }
-    if (UnmetShortFolds && !PreTrimmedFolds) return withFoldsIroned();
+    if (UnmetShortFolds && !PreTrimmedFolds) {
+        // (The joined chain the meetings found here refer to, for the
+        // second try's fold trimming.)
+        FirstTry.metKept = FirstTry.kept;
+        if (FirstTry.metKept) FirstTry.joined.swap(ProfOutput);
+        return withFoldsIroned();
+    }
+    // (Where the search of the whole chain fails to close its pieces into
+    // loops and the offset is tried again so: the joined chain as fold
+    // trimming met its pairs, kept aside.)
+    const bool keptJoined = FirstTry.kept && !FirstTry.met.empty();
+    if (keptJoined) FirstTry.joined = ProfOutput;
 
     settleShapes();
 
@@ -370,6 +456,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
                 if ((OffsetSide == osPocket || OffsetSide == osInnerPocket) && ProfOutput.size() == 1) ProfOutput.clear();
                 return takeOutput(chain);
             }
+            FirstTry.metKept = keptJoined;
             return withFoldsIroned();
         }
         ProfOutput = std::move(*checked);

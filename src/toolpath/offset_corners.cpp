@@ -181,6 +181,7 @@ void CornerJoin(OffsetRunState& en, const DecPoint& c, const DecPoint& s, const 
 bool OffsetRunState::IsShortFold(const ProfileElement& j) {
     if (!ShortFold(j)) return false;
     HadShortFold = true;
+    ShortFoldsAt.push_back(static_cast<int32_t>(&j - ProfWork.data()));
     return IronFolds;
 }
 

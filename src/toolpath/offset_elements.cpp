@@ -178,6 +178,7 @@ void OffsetEngine::OffsetElements(const ProfileList& chain) {
     LastEndCorner = nullptr;
     StartNormalAt = -1;
     HadShortFold = false;
+    ShortFoldsAt.clear();
     for (const ProfileElement& e : chain) {
         if (e.skip || !e.cut) continue;
         if (!StartSaved) {

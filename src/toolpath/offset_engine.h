@@ -39,6 +39,9 @@ namespace morv {
 
 struct SearchShape;
 struct SourceFacts;
+namespace offset_detail {
+struct FlatElement;
+}
 struct ConvertedRow;
 
 // Where the elements a < b of a chain meet, as MeetAsTheSearchDoes finds it:
@@ -150,6 +153,11 @@ struct OffsetOptions {
     // needed: most folds are cut out unread. Off, every join's sweep is
     // worked out as the join is made.
     bool foldSweepsLater = true;
+    // Make the second try of an offset, with its short folds taken as dead,
+    // from the offset elements of the first (the chain is the same, and so
+    // are they but for those folds, now dead); off, the chain is offset
+    // again from the start.
+    bool reuseFirstTry = true;
 };
 
 // The working lists and scalars of one run of an engine, with the options
@@ -182,6 +190,29 @@ struct OffsetRunState : OffsetWorkState, OffsetOptions {
     // on the second try of an offset whose folds were not cut out).
     bool HadShortFold = false;
     bool IronFolds = false;
+    // The places in ProfWork of the short backward joins OffsetElements made
+    // (those IronFolds takes as dead).
+    std::vector<int32_t> ShortFoldsAt;
+    // What the first try of an offset with short folds left for a second
+    // (OffsetOptions::reuseFirstTry): its offset elements and their short
+    // folds, and the counts of live elements and arcs of its chain; `kept`
+    // where they are there for the next OffsetChain. Where its fold
+    // trimming found short folds whose sides meet nowhere, or its search of
+    // the whole chain closed no loops (`metKept`): the joined chain it
+    // worked on and the meetings of the pairs it tested (by that chain's
+    // indices); on the second try, the index in that chain of each element
+    // of its own, and the meetings by their first element (those of element
+    // a at metOrder[metAt[a]] up to metOrder[metAt[a + 1]]).
+    struct FirstTryWork {
+        ProfileList work;
+        std::vector<int32_t> shortFolds;
+        int32_t live = 0, arcs = 0;
+        bool kept = false;
+        ProfileList joined;
+        std::vector<KnownMeeting> met;
+        std::vector<int32_t> joinedAt, metAt, metOrder;
+        bool metKept = false;
+    } FirstTry;
     // Whether TrimFolds, cutting out every other fold, found short folds
     // whose sides meet nowhere beside long ones: the search of the whole
     // chain keeps such a fold as a piece running backwards, no loop of
@@ -355,6 +386,14 @@ private:
     // that chain, against which its results are checked with what Facts
     // keeps of it; null elsewhere.
     const ProfileList* FactsChain = nullptr;
+    // While OffsetChain offsets a sub-path (FlatChain): its cutting
+    // elements in double as the checks of its offsets against it take them,
+    // made where first needed (ChainFlat); null elsewhere.
+    const ProfileList* FlatChain = nullptr;
+    std::vector<offset_detail::FlatElement>* ChainFlat = nullptr;
+    // What the checks against `source` take of it where kept (as NearSource
+    // takes `kept`): FactsChain's from Facts, FlatChain's; else nullptr.
+    std::vector<offset_detail::FlatElement>* KeptFlat(const ProfileList& source) const;
     // DecCalcHand of the sub-path for OffsetSide, from Facts where known.
     int32_t SourceHand(const ProfileList& sub);
     // Where the closed sub-path crosses itself (about), if it does; else

@@ -301,12 +301,48 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         if (made.sweepDue) SettleSweep(made);
         return made;
     };
+    // On the second try of an offset from the first try's offset elements
+    // (short folds taken as dead): the meetings the first try's fold
+    // trimming found, by its joined chain's indices. A pair of elements the
+    // same to the digit there meets as it met there.
+    const bool fromFirst = IronFolds && FirstTry.metKept && FirstTry.joinedAt.size() == n;
+    const auto same = [](const ProfileElement& x, const ProfileElement& y) {
+        return x.isline == y.isline && x.sweepDue == y.sweepDue && x.seg.p1.x.Identical(y.seg.p1.x) &&
+               x.seg.p1.y.Identical(y.seg.p1.y) && x.seg.p2.x.Identical(y.seg.p2.x) &&
+               x.seg.p2.y.Identical(y.seg.p2.y) && x.center.x.Identical(y.center.x) &&
+               x.center.y.Identical(y.center.y) && x.sweep.Identical(y.sweep);
+    };
+    const auto metBefore = [&](int32_t a, int32_t b) -> const KnownMeeting* {
+        const int32_t wa = FirstTry.joinedAt[static_cast<std::size_t>(a)];
+        const int32_t wb = FirstTry.joinedAt[static_cast<std::size_t>(b)];
+        const KnownMeeting* met = nullptr;
+        for (int32_t k = FirstTry.metAt[static_cast<std::size_t>(wa)]; k < FirstTry.metAt[static_cast<std::size_t>(wa) + 1]; ++k) {
+            const KnownMeeting& m = FirstTry.met[static_cast<std::size_t>(FirstTry.metOrder[static_cast<std::size_t>(k)])];
+            if (m.b == wb) {
+                met = &m;
+                break;
+            }
+        }
+        if (met == nullptr) return nullptr;
+        const bool unchanged = same(ProfOutput[static_cast<std::size_t>(a)], FirstTry.joined[static_cast<std::size_t>(wa)]) &&
+                               same(ProfOutput[static_cast<std::size_t>(b)], FirstTry.joined[static_cast<std::size_t>(wb)]);
+        return unchanged ? met : nullptr;
+    };
     // The elements a and b tested as the search tests the pair (a < b).
+    // (On a first try that may be tried again so, each meeting is kept.)
     const auto meet = [&](int32_t a, int32_t b, DecPoint& p1, DecPoint& p2) {
+        if (fromFirst) {
+            if (const KnownMeeting* m = metBefore(a, b)) {
+                p1 = m->p1, p2 = m->p2;
+                return m->found;
+            }
+        }
         const ProfileElement& ea = ProfOutput[static_cast<std::size_t>(a)];
         const ProfileElement& eb = ProfOutput[static_cast<std::size_t>(b)];
-        return ea.sweepDue || eb.sweepDue ? MeetAsTheSearchDoes(asMade(ea), asMade(eb), p1, p2)
-                                          : MeetAsTheSearchDoes(ea, eb, p1, p2);
+        const int16_t found = ea.sweepDue || eb.sweepDue ? MeetAsTheSearchDoes(asMade(ea), asMade(eb), p1, p2)
+                                                         : MeetAsTheSearchDoes(ea, eb, p1, p2);
+        if (FirstTry.kept) FirstTry.met.push_back({a, b, found, p1, p2});
+        return found;
     };
     // (At most one cut for every fold: a lobe leaves out at least one.)
     ShortOrLong<Cut, 8> cuts(foldCount);

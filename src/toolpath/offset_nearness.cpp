@@ -172,12 +172,17 @@ bool HasCusp(const ProfileList& chain, bool closed) {
 
 }  // namespace offset_detail
 
+std::vector<FlatElement>* OffsetEngine::KeptFlat(const ProfileList& source) const {
+    if (&source == FactsChain) return &Facts->flat;
+    return &source == FlatChain ? ChainFlat : nullptr;
+}
+
 std::optional<ProfileList> OffsetEngine::CheckedAgainstSource(const ProfileList& source, ProfileList result,
                                                               bool voided, const ProfileList& pieces,
                                                               const std::vector<std::pair<double, double>>* probes,
                                                               bool bridgeGaps) const {
     const double distance = Abs(OffsetDist).ToDouble();
-    std::vector<FlatElement>* kept = &source == FactsChain ? &Facts->flat : nullptr;
+    std::vector<FlatElement>* kept = KeptFlat(source);
     // The check allowing `slack` for rounding: true where the result keeps
     // the distance; else `loops` takes the loops of the pieces that do, or
     // nothing.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
+#include <vector>
 
 #include "core/globals.h"
 #include "toolpath/decimal_geometry.h"
@@ -89,23 +91,23 @@ TEST(OffsetSearch, PreFiltersFindWhatEveryPairFinds) {
     EXPECT_GT(toldMeetings, 1000);
 }
 
-// The offset of `source` by d to `side`, with folds cut out where they are
-// (first) and through the search of the whole chain (second); empty where
-// it fails.
-std::array<ProfileList, 2> OffsetAloneAndSearched(const ElementList& source, double d, int16_t side) {
-    std::array<ProfileList, 2> results;
-    for (bool alone : {true, false}) {
-        OffsetEngine en({.trimFoldsAlone = alone});
-        const Decimal distance(DecCalcHand(ToProfile(source), side) == 1 ? (side == osOut ? -d : d)
-                                                                          : (side == osOut ? d : -d));
-        ProfileList& result = results[alone ? 0 : 1];
-        try {
-            result = en.OffsetPath(ToProfile(source), side, distance);
-        } catch (const MorvError&) {
-            result.clear();
-        }
+// The offset of `source` alone (OffsetPath) by d to `side`, made with
+// `options`; empty where it fails.
+ProfileList OffsetAlone(const ElementList& source, double d, int16_t side, const OffsetOptions& options) {
+    OffsetEngine en(options);
+    const Decimal distance(DecCalcHand(ToProfile(source), side) == 1 ? (side == osOut ? -d : d)
+                                                                      : (side == osOut ? d : -d));
+    try {
+        return en.OffsetPath(ToProfile(source), side, distance);
+    } catch (const MorvError&) {
+        return {};
     }
-    return results;
+}
+
+// The same with folds cut out where they are (first) and through the
+// search of the whole chain (second).
+std::array<ProfileList, 2> OffsetAloneAndSearched(const ElementList& source, double d, int16_t side) {
+    return {OffsetAlone(source, d, side, {.trimFoldsAlone = true}), OffsetAlone(source, d, side, {.trimFoldsAlone = false})};
 }
 
 // Folds cut out where they are give what the search of the whole chain
@@ -130,6 +132,22 @@ TEST(OffsetSearch, FoldsCutOutAloneAsTheSearchCutsThem) {
     EXPECT_GT(trimmed, 200);
 }
 
+// Offsets of smooth outlines of flat arcs (SmoothArcShape of `vertices`
+// from `seed`) with a short fold whose sides meet nowhere.
+struct ShortFoldCase {
+    int vertices;
+    unsigned seed;
+    double distance;
+    int16_t side;
+};
+const ShortFoldCase kShortFoldCases[] = {
+    {2000, 0, 0.3, osOut}, {2000, 19, 0.3, osIn}, {2000, 29, 0.3, osIn}, {3000, 2, 1.0, osOut}, {3000, 10, 2.0, osIn}};
+
+ElementList ShortFoldOutline(const ShortFoldCase& c) {
+    std::mt19937 rng(c.seed);
+    return test::SmoothArcShape(rng, c.vertices);
+}
+
 // So are the offsets of smooth outlines of flat arcs with a short fold whose
 // sides meet nowhere (two nearly tangent arcs whose offsets pass each other
 // a hair from the corner): the fold cannot be cut out, and the offset is
@@ -137,19 +155,48 @@ TEST(OffsetSearch, FoldsCutOutAloneAsTheSearchCutsThem) {
 // alone, after the search of the whole chain fails to close its pieces
 // into loops otherwise.
 TEST(OffsetSearch, ShortFoldsWithSidesApartAsTheSearchLeavesThem) {
-    struct Case {
-        int vertices;
-        unsigned seed;
-        double distance;
-        int16_t side;
-    };
-    for (const Case& c : {Case{2000, 0, 0.3, osOut}, Case{2000, 19, 0.3, osIn}, Case{2000, 29, 0.3, osIn},
-                          Case{3000, 2, 1.0, osOut}, Case{3000, 10, 2.0, osIn}}) {
-        std::mt19937 rng(c.seed);
-        const ElementList source = test::SmoothArcShape(rng, c.vertices);
+    for (const ShortFoldCase& c : kShortFoldCases) {
+        const ElementList source = ShortFoldOutline(c);
         const std::array<ProfileList, 2> results = OffsetAloneAndSearched(source, c.distance, c.side);
         EXPECT_FALSE(results[1].empty()) << c.vertices << " vertices, seed " << c.seed;
         EXPECT_EQ(results[0], results[1]) << c.vertices << " vertices, seed " << c.seed;
+    }
+}
+
+// The second try of an offset whose short folds are taken as dead, made
+// from the offset elements of the first try and the meetings its fold
+// trimming found, gives what offsetting the chain again gives, to the bit:
+// through the group driver (the first try from what the engine keeps of the
+// outline) and alone, with folds cut out where they are and through the
+// search.
+TEST(OffsetSearch, SecondTryFromTheFirstAsOffsetAgain) {
+    struct Case {
+        ElementList source;
+        double distance;
+        int16_t side;
+        std::string name;
+    };
+    std::vector<Case> cases;
+    for (const ShortFoldCase& c : kShortFoldCases)
+        cases.push_back({ShortFoldOutline(c), c.distance, c.side,
+                         std::to_string(c.vertices) + " vertices, seed " + std::to_string(c.seed)});
+    // A drawing's outline whose first try inwards goes through the search
+    // of the whole chain (a fold's sides cross at an end of one of them)
+    // before it is tried again.
+    cases.push_back({test::ReadPeerProfiles(test::PeerDataPath("flat_arc_blob.txt")).front().ccw, 1.0, osIn, "blob"});
+    for (const Case& c : cases) {
+        std::array<OffsetOutcome, 2> grouped;
+        for (bool reuse : {true, false})
+            grouped[reuse ? 0 : 1] = OffsetEngine({.reuseFirstTry = reuse})
+                                         .Offset(Group{test::Chain(c.source, true)}, {Decimal(2 * c.distance), c.side, 50});
+        EXPECT_EQ(grouped[0].nothingLeft == nullptr, grouped[1].nothingLeft == nullptr) << c.name;
+        EXPECT_EQ(grouped[0].chains, grouped[1].chains) << c.name;
+        for (bool alone : {true, false}) {
+            const ProfileList reused = OffsetAlone(c.source, c.distance, c.side, {.trimFoldsAlone = alone});
+            EXPECT_FALSE(reused.empty()) << c.name;
+            EXPECT_EQ(reused, OffsetAlone(c.source, c.distance, c.side, {.trimFoldsAlone = alone, .reuseFirstTry = false}))
+                << c.name << (alone ? ", folds cut alone" : ", searched");
+        }
     }
 }
 
