@@ -856,34 +856,45 @@ int16_t LineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& 
     }
     if (disc < 0) return 0;
     auto onArc = [&](const Decimal& x, const Decimal& y) { return DecPointOnArc(arc, x, y); };
+    // The point at t along the line, where it lies on the line. The root
+    // carries 15 digits: a meeting at a line's end may come out a hair
+    // beyond it (past the end of one line and before the start of the next,
+    // missed by both); within 5e-11 of an end (as an arc's ends are taken)
+    // it is that end.
+    const double length = std::sqrt(a.ToDouble());
+    const auto pointAt = [&](const Decimal& t, Decimal& x, Decimal& y) {
+        const bool within = InUnitRange(t);
+        if (!within) {
+            const double td = t.ToDouble(), beyond = (td < 0 ? -td : td - 1) * length;
+            if (!(beyond < 1e-10)) return false;
+        }
+        if (within) {
+            x = lx1 + dx * t;
+            y = ly1 + dy * t;
+            return true;
+        }
+        static const Decimal kEndHair = Decimal::Parse("0.00000000005");
+        const Decimal& ex = t < 0 ? lx1 : lx2;
+        const Decimal& ey = t < 0 ? ly1 : ly2;
+        if (!(Abs(lx1 + dx * t - ex) < kEndHair && Abs(ly1 + dy * t - ey) < kEndHair)) return false;
+        x = ex;
+        y = ey;
+        return true;
+    };
     const Decimal minusB = -b, twiceA = a * 2;
     if (disc == 0) {
-        const Decimal t = minusB / twiceA;
-        if (InUnitRange(t)) {
-            p1x = lx1 + dx * t;
-            p1y = ly1 + dy * t;
-            if (onArc(p1x, p1y)) count = 1;
-        }
+        if (pointAt(minusB / twiceA, p1x, p1y) && onArc(p1x, p1y)) count = 1;
         return count;
     }
     const Decimal s = Sqrt(disc);
-    const Decimal t1 = (minusB + s) / twiceA;
-    if (InUnitRange(t1)) {
-        p1x = lx1 + dx * t1;
-        p1y = ly1 + dy * t1;
-        if (onArc(p1x, p1y)) count = 1;
-    }
+    if (pointAt((minusB + s) / twiceA, p1x, p1y) && onArc(p1x, p1y)) count = 1;
     const Decimal t2 = (minusB - s) / twiceA;
-    if (InUnitRange(t2)) {
-        if (count == 1) {
-            p2x = lx1 + dx * t2;
-            p2y = ly1 + dy * t2;
-            if (onArc(p2x, p2y)) count = 2;
-        } else {
-            p1x = lx1 + dx * t2;
-            p1y = ly1 + dy * t2;
-            if (onArc(p1x, p1y)) count = 1;
-        }
+    if (count == 1) {
+        const Decimal x1 = p1x, y1 = p1y;
+        // (Both roots a hair beyond the same end: the one point.)
+        if (pointAt(t2, p2x, p2y) && onArc(p2x, p2y) && !(p2x == x1 && p2y == y1)) count = 2;
+    } else if (pointAt(t2, p1x, p1y) && onArc(p1x, p1y)) {
+        count = 1;
     }
     return count;
 }

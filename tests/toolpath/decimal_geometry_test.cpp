@@ -430,6 +430,21 @@ TEST(DecimalGeometry, LineArc) {
     EXPECT_EQ(DecFindLineArcIntersects(circle, D("0.99995"), 0, D("1.0001"), 0, p1x, p1y, p2x, p2y), 0);
     EXPECT_EQ(DecFindShortLineArcIntersects(circle, 1, D("-0.000000005"), 1, D("0.000000005"), p1x, p1y, p2x, p2y), 0);
     EXPECT_EQ(DecFindShortLineArcIntersects(circle, 1, D("-0.00000001"), 1, D("0.00000001"), p1x, p1y, p2x, p2y), 1);
+    // A meeting a hair (within 5e-11) beyond a line's end, as the root's
+    // rounding may leave one at the joint of two lines, is at that end; one
+    // further off is none. (Its other root lies far along the line's run.)
+    for (const bool atStart : {false, true}) {
+        const Decimal near = D("-1.00000000000001"), far = -2;
+        const Decimal& x1 = atStart ? near : far;
+        const Decimal& x2 = atStart ? far : near;
+        EXPECT_EQ(DecFindShortLineArcIntersects(circle, x1, 0, x2, 0, p1x, p1y, p2x, p2y), 1) << atStart;
+        EXPECT_EQ(p1x, near) << atStart;
+        EXPECT_EQ(p1y, 0) << atStart;
+        EXPECT_EQ(DecFindShortLineArcIntersects(circle, atStart ? D("-1.0000000001") : far, 0,
+                                                atStart ? far : D("-1.0000000001"), 0, p1x, p1y, p2x, p2y),
+                  0)
+            << atStart;
+    }
 }
 
 TEST(DecimalGeometry, ArcArc) {

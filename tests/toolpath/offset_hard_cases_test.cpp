@@ -510,6 +510,26 @@ TEST_F(HardChains, PocketPassClosingUpAtAPointEndsThePocket) {
     Cgrp.clear();
 }
 
+// A pocket of a quarter disc (radius 8) whose straight side is drawn as two
+// lines meeting at (-8, -7), with a 0.75 tool at 15 %: the sixth pass turns
+// the corner where the side's two lines meet, so the offset of the arc
+// before it crosses the side's offset just at the joint of its two lines.
+// The root of that meeting, of 15 digits, put it a hair past the end of
+// the one and before the start of the other: neither found it, and the
+// pocket was refused as crossing itself.
+TEST_F(HardChains, PocketPassCrossingAtTheJointOfTwoLines) {
+    const ElementList quarter = {test::Arc(0, 0, -8, -8, -8, 8.8817841970012523e-16, 90), Cut(-8, -8, -8, -7),
+                                 Cut(-8, -7, -8, 3), Cut(-8, 3, 0, 0)};
+    Cgrp = {test::Chain(quarter, true)};
+    OffsetEngine en;
+    bool firstPass = true;
+    ASSERT_NO_THROW(en.OffsetChosenChains(Decimal(0.75), csPocket, firstPass, Decimal(15), false, false));
+    ASSERT_EQ(Cgrp.size(), 1u);
+    for (const ChainElement& e : Cgrp[0].elements)
+        for (double t : {0.0, 0.5}) EXPECT_GE(test::ChainDistance(test::PointAt(e, t), quarter), 0.375 - 1e-9);
+    Cgrp.clear();
+}
+
 // A pocket's passes are bounded by the size of its outline: of its arcs'
 // spans, not of their circles. A triangle of side 8 with a flat side (an
 // arc of radius 230,000 turning 0.002 degrees) was refused as needing too
