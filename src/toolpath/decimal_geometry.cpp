@@ -919,6 +919,35 @@ int16_t DecFindLineArcIntersects(Decimal cx, Decimal cy, Decimal ax1, Decimal ay
     return DecFindLineArcIntersects(DecArc(cx, cy, ax1, ay1, ax2, ay2, sweep), lx1, ly1, lx2, ly2, p1x, p1y, p2x, p2y);
 }
 
+namespace {
+
+// Of two arcs whose circles touch, told apart by the rounding alone: the
+// ends of either that lie on the other (within 5e-11 of its circle and in
+// its span), up to two. There the chain they belong to passes twice (a
+// rounding the other way would have found the touch a hair from that end).
+int16_t TouchesAtEnds(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, Decimal& p1y, Decimal& p2x, Decimal& p2y) {
+    int16_t count = 0;
+    const auto tryEnd = [&](const DecArc& other, const Decimal& x, const Decimal& y) {
+        const double xd = x.ToDouble(), yd = y.ToDouble();
+        if (count == 2 || (count == 1 && std::fabs(xd - p1x.ToDouble()) < 5e-11 && std::fabs(yd - p1y.ToDouble()) < 5e-11))
+            return;
+        if (!(std::fabs(std::hypot(xd - other.cx.ToDouble(), yd - other.cy.ToDouble()) - other.NearStartRadius()) <=
+              5e-11) ||
+            !OnArc(other, x, y, xd, yd))
+            return;
+        (count == 0 ? p1x : p2x) = x;
+        (count == 0 ? p1y : p2y) = y;
+        ++count;
+    };
+    tryEnd(arc1, arc2.x1, arc2.y1);
+    tryEnd(arc1, arc2.x2, arc2.y2);
+    tryEnd(arc2, arc1.x1, arc1.y1);
+    tryEnd(arc2, arc1.x2, arc1.y2);
+    return count;
+}
+
+}  // namespace
+
 int16_t DecFindArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, Decimal& p1y, Decimal& p2x,
                                 Decimal& p2y) {
     MORV_TRACE("DecFindArcArcIntersects");
@@ -967,7 +996,7 @@ int16_t DecFindArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal&
         const Decimal s2 = SquaredRadius(arc2.cx, arc2.cy, arc2.x1, arc2.y1);
         const Decimal along = (d2 + (s1 - s2)) / (d2 * 2);
         const Decimal across = s1 / d2 - along * along;
-        if (touching && across < 0) return 0;
+        if (touching && across < 0) return TouchesAtEnds(arc1, arc2, p1x, p1y, p2x, p2y);
         mx = arc1.cx + along * dx;
         my = arc1.cy + along * dy;
         hOverD = across <= 0 ? Decimal() : Decimal(Sqrt(across));

@@ -465,7 +465,16 @@ TEST(DecimalGeometry, ArcArc) {
     EXPECT_EQ(circles(D("0.5"), D("0.5")), 1);     // tangent inside
     EXPECT_EQ(p1x, 1);
     EXPECT_EQ(p1y, 0);
-    EXPECT_EQ(circles(D("0.4999999999999"), D("0.5")), 0);  // inside by a hair
+    // Inside by a hair: no meeting; but where an end of one arc lies on the
+    // other (within 5e-11), the chain passes there twice: that end is the
+    // touch.
+    const Decimal hair = D("0.4999999999999"), far = hair - D("0.5"), near = hair + D("0.5");
+    EXPECT_EQ(DecFindArcArcIntersects(0, 0, -1, 0, -1, 0, 360, hair, 0, far, 0, far, 0, 360, p1x, p1y, p2x, p2y), 0);
+    EXPECT_EQ(DecFindArcArcIntersects(0, 0, -1, 0, -1, 0, 360, hair, 0, near, 0, near, 0, 360, p1x, p1y, p2x, p2y), 1);
+    EXPECT_EQ(p1x, near);
+    EXPECT_EQ(p1y, 0);
+    // (Ends of both there: the one point.)
+    EXPECT_EQ(circles(hair, D("0.5")), 1);
     EXPECT_EQ(circles(1, 1), 2);
     EXPECT_EQ(p1x, D("0.5"));
     EXPECT_EQ(p1y, D("0.866025403784439"));
