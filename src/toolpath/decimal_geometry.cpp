@@ -856,34 +856,45 @@ int16_t LineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& 
     }
     if (disc < 0) return 0;
     auto onArc = [&](const Decimal& x, const Decimal& y) { return DecPointOnArc(arc, x, y); };
+    // The point at t along the line, where it lies on the line. The root
+    // carries 15 digits: a meeting at a line's end may come out a hair
+    // beyond it (past the end of one line and before the start of the next,
+    // missed by both); within 5e-11 of an end (as an arc's ends are taken)
+    // it is that end.
+    const double length = std::sqrt(a.ToDouble());
+    const auto pointAt = [&](const Decimal& t, Decimal& x, Decimal& y) {
+        const bool within = InUnitRange(t);
+        if (!within) {
+            const double td = t.ToDouble(), beyond = (td < 0 ? -td : td - 1) * length;
+            if (!(beyond < 1e-10)) return false;
+        }
+        if (within) {
+            x = lx1 + dx * t;
+            y = ly1 + dy * t;
+            return true;
+        }
+        static const Decimal kEndHair = Decimal::Parse("0.00000000005");
+        const Decimal& ex = t < 0 ? lx1 : lx2;
+        const Decimal& ey = t < 0 ? ly1 : ly2;
+        if (!(Abs(lx1 + dx * t - ex) < kEndHair && Abs(ly1 + dy * t - ey) < kEndHair)) return false;
+        x = ex;
+        y = ey;
+        return true;
+    };
     const Decimal minusB = -b, twiceA = a * 2;
     if (disc == 0) {
-        const Decimal t = minusB / twiceA;
-        if (InUnitRange(t)) {
-            p1x = lx1 + dx * t;
-            p1y = ly1 + dy * t;
-            if (onArc(p1x, p1y)) count = 1;
-        }
+        if (pointAt(minusB / twiceA, p1x, p1y) && onArc(p1x, p1y)) count = 1;
         return count;
     }
     const Decimal s = Sqrt(disc);
-    const Decimal t1 = (minusB + s) / twiceA;
-    if (InUnitRange(t1)) {
-        p1x = lx1 + dx * t1;
-        p1y = ly1 + dy * t1;
-        if (onArc(p1x, p1y)) count = 1;
-    }
+    if (pointAt((minusB + s) / twiceA, p1x, p1y) && onArc(p1x, p1y)) count = 1;
     const Decimal t2 = (minusB - s) / twiceA;
-    if (InUnitRange(t2)) {
-        if (count == 1) {
-            p2x = lx1 + dx * t2;
-            p2y = ly1 + dy * t2;
-            if (onArc(p2x, p2y)) count = 2;
-        } else {
-            p1x = lx1 + dx * t2;
-            p1y = ly1 + dy * t2;
-            if (onArc(p1x, p1y)) count = 1;
-        }
+    if (count == 1) {
+        const Decimal x1 = p1x, y1 = p1y;
+        // (Both roots a hair beyond the same end: the one point.)
+        if (pointAt(t2, p2x, p2y) && onArc(p2x, p2y) && !(p2x == x1 && p2y == y1)) count = 2;
+    } else if (pointAt(t2, p1x, p1y) && onArc(p1x, p1y)) {
+        count = 1;
     }
     return count;
 }
@@ -907,6 +918,35 @@ int16_t DecFindLineArcIntersects(Decimal cx, Decimal cy, Decimal ax1, Decimal ay
                                  Decimal& p1y, Decimal& p2x, Decimal& p2y) {
     return DecFindLineArcIntersects(DecArc(cx, cy, ax1, ay1, ax2, ay2, sweep), lx1, ly1, lx2, ly2, p1x, p1y, p2x, p2y);
 }
+
+namespace {
+
+// Of two arcs whose circles touch, told apart by the rounding alone: the
+// ends of either that lie on the other (within 5e-11 of its circle and in
+// its span), up to two. There the chain they belong to passes twice (a
+// rounding the other way would have found the touch a hair from that end).
+int16_t TouchesAtEnds(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, Decimal& p1y, Decimal& p2x, Decimal& p2y) {
+    int16_t count = 0;
+    const auto tryEnd = [&](const DecArc& other, const Decimal& x, const Decimal& y) {
+        const double xd = x.ToDouble(), yd = y.ToDouble();
+        if (count == 2 || (count == 1 && std::fabs(xd - p1x.ToDouble()) < 5e-11 && std::fabs(yd - p1y.ToDouble()) < 5e-11))
+            return;
+        if (!(std::fabs(std::hypot(xd - other.cx.ToDouble(), yd - other.cy.ToDouble()) - other.NearStartRadius()) <=
+              5e-11) ||
+            !OnArc(other, x, y, xd, yd))
+            return;
+        (count == 0 ? p1x : p2x) = x;
+        (count == 0 ? p1y : p2y) = y;
+        ++count;
+    };
+    tryEnd(arc1, arc2.x1, arc2.y1);
+    tryEnd(arc1, arc2.x2, arc2.y2);
+    tryEnd(arc2, arc1.x1, arc1.y1);
+    tryEnd(arc2, arc1.x2, arc1.y2);
+    return count;
+}
+
+}  // namespace
 
 int16_t DecFindArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, Decimal& p1y, Decimal& p2x,
                                 Decimal& p2y) {
@@ -956,7 +996,7 @@ int16_t DecFindArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal&
         const Decimal s2 = SquaredRadius(arc2.cx, arc2.cy, arc2.x1, arc2.y1);
         const Decimal along = (d2 + (s1 - s2)) / (d2 * 2);
         const Decimal across = s1 / d2 - along * along;
-        if (touching && across < 0) return 0;
+        if (touching && across < 0) return TouchesAtEnds(arc1, arc2, p1x, p1y, p2x, p2y);
         mx = arc1.cx + along * dx;
         my = arc1.cy + along * dy;
         hOverD = across <= 0 ? Decimal() : Decimal(Sqrt(across));

@@ -430,6 +430,21 @@ TEST(DecimalGeometry, LineArc) {
     EXPECT_EQ(DecFindLineArcIntersects(circle, D("0.99995"), 0, D("1.0001"), 0, p1x, p1y, p2x, p2y), 0);
     EXPECT_EQ(DecFindShortLineArcIntersects(circle, 1, D("-0.000000005"), 1, D("0.000000005"), p1x, p1y, p2x, p2y), 0);
     EXPECT_EQ(DecFindShortLineArcIntersects(circle, 1, D("-0.00000001"), 1, D("0.00000001"), p1x, p1y, p2x, p2y), 1);
+    // A meeting a hair (within 5e-11) beyond a line's end, as the root's
+    // rounding may leave one at the joint of two lines, is at that end; one
+    // further off is none. (Its other root lies far along the line's run.)
+    for (const bool atStart : {false, true}) {
+        const Decimal near = D("-1.00000000000001"), far = -2;
+        const Decimal& x1 = atStart ? near : far;
+        const Decimal& x2 = atStart ? far : near;
+        EXPECT_EQ(DecFindShortLineArcIntersects(circle, x1, 0, x2, 0, p1x, p1y, p2x, p2y), 1) << atStart;
+        EXPECT_EQ(p1x, near) << atStart;
+        EXPECT_EQ(p1y, 0) << atStart;
+        EXPECT_EQ(DecFindShortLineArcIntersects(circle, atStart ? D("-1.0000000001") : far, 0,
+                                                atStart ? far : D("-1.0000000001"), 0, p1x, p1y, p2x, p2y),
+                  0)
+            << atStart;
+    }
 }
 
 TEST(DecimalGeometry, ArcArc) {
@@ -450,7 +465,16 @@ TEST(DecimalGeometry, ArcArc) {
     EXPECT_EQ(circles(D("0.5"), D("0.5")), 1);     // tangent inside
     EXPECT_EQ(p1x, 1);
     EXPECT_EQ(p1y, 0);
-    EXPECT_EQ(circles(D("0.4999999999999"), D("0.5")), 0);  // inside by a hair
+    // Inside by a hair: no meeting; but where an end of one arc lies on the
+    // other (within 5e-11), the chain passes there twice: that end is the
+    // touch.
+    const Decimal hair = D("0.4999999999999"), far = hair - D("0.5"), near = hair + D("0.5");
+    EXPECT_EQ(DecFindArcArcIntersects(0, 0, -1, 0, -1, 0, 360, hair, 0, far, 0, far, 0, 360, p1x, p1y, p2x, p2y), 0);
+    EXPECT_EQ(DecFindArcArcIntersects(0, 0, -1, 0, -1, 0, 360, hair, 0, near, 0, near, 0, 360, p1x, p1y, p2x, p2y), 1);
+    EXPECT_EQ(p1x, near);
+    EXPECT_EQ(p1y, 0);
+    // (Ends of both there: the one point.)
+    EXPECT_EQ(circles(hair, D("0.5")), 1);
     EXPECT_EQ(circles(1, 1), 2);
     EXPECT_EQ(p1x, D("0.5"));
     EXPECT_EQ(p1y, D("0.866025403784439"));

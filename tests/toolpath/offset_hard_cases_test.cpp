@@ -510,6 +510,52 @@ TEST_F(HardChains, PocketPassClosingUpAtAPointEndsThePocket) {
     Cgrp.clear();
 }
 
+// Pocket passes whose offsets meet just at an element's end, where the
+// rounding of the meeting (the roots carry 15 digits) told the search they
+// did not meet, and the pocket was refused as crossing itself:
+// - a quarter disc (radius 8) whose straight side is drawn as two lines
+//   meeting at (-8, -7), a 0.75 tool at 15 %: the sixth pass turns the
+//   corner just where the side's two lines meet, and the meeting of the
+//   arc's offset with the side's lay a hair past the end of the one line
+//   and before the start of the other;
+// - a disc of radius 50 with a bay (a spike into it and an arc of radius 7
+//   about the spike's tip, tangent to the disc's circle), a 0.25 tool at
+//   75 %: at the nineteenth pass, 3.5 from the outline, the rounding about
+//   the tip and the offset of that arc run along the same circle, which
+//   touches the offset of the disc's circle just where that starts, and
+//   the offset of the spike's flat side touches the circle just where it
+//   starts; the circles were told apart by their rounding alone.
+TEST_F(HardChains, PocketPassesMeetingAtAnElementsEndAreCut) {
+    struct Case {
+        ElementList source;
+        double tool, stepover;
+    };
+    const std::vector<Case> cases = {
+        {{test::Arc(0, 0, -8, -8, -8, 8.8817841970012523e-16, 90), Cut(-8, -8, -8, -7), Cut(-8, -7, -8, 3),
+          Cut(-8, 3, 0, 0)},
+         0.75,
+         15},
+        {{test::Arc(0, 0, -1, 6, -7.7426406871192848, 1.7928932188134525, -45),
+          test::Arc(-1, 6, -1, -1, -33423.537927124969, 2.5, 0.012),
+          test::Arc(-1, -1, -8, 6, -0.99999999999999911, 6.0000000000000009, 90),
+          test::Arc(-8, 6, -6, -8, 42.000000000000071, 6.0000000000000107, 343.7397952916881), Cut(-6, -8, 0, 0)},
+         0.25,
+         75}};
+    for (const auto& [source, tool, stepover] : cases) {
+        Cgrp = {test::Chain(source, true)};
+        OffsetEngine en;
+        bool firstPass = true;
+        ASSERT_NO_THROW(en.OffsetChosenChains(Decimal(tool), csPocket, firstPass, Decimal(stepover), false, false))
+            << tool;
+        ASSERT_FALSE(Cgrp.empty()) << tool;
+        for (const GroupChain& c : Cgrp)
+            for (const ChainElement& e : c.elements)
+                for (double t : {0.0, 0.5})
+                    EXPECT_GE(test::ChainDistance(test::PointAt(e, t), source), tool / 2 - 1e-9) << tool;
+        Cgrp.clear();
+    }
+}
+
 // A pocket's passes are bounded by the size of its outline: of its arcs'
 // spans, not of their circles. A triangle of side 8 with a flat side (an
 // arc of radius 230,000 turning 0.002 degrees) was refused as needing too
