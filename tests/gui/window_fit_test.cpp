@@ -190,7 +190,9 @@ TEST_F(WindowFitTest, OperationPanelWidensTheWindowToShowItWhole) {
     const int opened = w->width();
     for (int op : {0, 1, 3, 4, 5, 6, 7, 8, 9}) {
         w->OperationPanel()->SelectOperation(op);
-        Pump(50);
+        // The window grows once the panel's layout is done and the display
+        // has carried out the resize: wait for it, not for a fixed time.
+        WaitFor([&] { return !page->horizontalScrollBar()->isVisible(); }, 5000);
         const std::string n = "op" + std::to_string(op);
         EXPECT_FALSE(page->horizontalScrollBar()->isVisible()) << n << ": the page scrolls sideways";
         if (auto* add = w->findChild<QWidget*>("butAdd2Q"); add && add->isVisible()) {
