@@ -378,6 +378,23 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         takeOutput(chain);
         return;
     }
+    if (NearEndShortFold && nearEndFoldsIroned && !NoNearEndShortcut && !PreTrimmedFolds) {
+        // (A refusal of that try is no answer yet: the first try then goes
+        // on through the search, as without the shortcut.)
+        const ProfileList asGiven = chain;
+        try {
+            FirstTry.metKept = FirstTry.kept;
+            if (FirstTry.metKept) FirstTry.joined.swap(ProfOutput);
+            return withFoldsIroned();
+        } catch (const MorvError& e) {
+            if (e.Number() != err::InvalidArgument) throw;
+        }
+        SetFor searched(NoNearEndShortcut);
+        chain = asGiven;
+        FirstTry = {};
+        OffsetChain(chain);
+        return;
+    }
     if (UnmetShortFolds && !PreTrimmedFolds) {
         // (The joined chain the meetings found here refer to, for the
         // second try's fold trimming.)

@@ -158,6 +158,12 @@ struct OffsetOptions {
     // are they but for those folds, now dead); off, the chain is offset
     // again from the start.
     bool reuseFirstTry = true;
+    // Where fold trimming finds a short fold whose sides cross a hair from
+    // an end of one of them (the search takes such a crossing for the end,
+    // and then mostly closes no loop past the fold), make the second try,
+    // with short folds taken as dead, at once, and search the whole chain
+    // only where that try fails; off, the search comes first.
+    bool nearEndFoldsIroned = true;
 };
 
 // The working lists and scalars of one run of an engine, with the options
@@ -219,6 +225,12 @@ struct OffsetRunState : OffsetWorkState, OffsetOptions {
     // pieces closes past it, and the offset is made again with short folds
     // taken as dead; that is done at once.
     bool UnmetShortFolds = false;
+    // Whether TrimFolds gave up at a short fold whose sides cross a hair
+    // from an end of one of them (OffsetOptions::nearEndFoldsIroned), and
+    // whether that is not to be acted on (NoNearEndShortcut: where the try
+    // with short folds taken as dead failed so).
+    bool NearEndShortFold = false;
+    bool NoNearEndShortcut = false;
     // Whether the offset being made had its folds between lines cut out
     // before the search (PreTrimmedFolds: its results are then checked
     // against the source at every element), and whether that is not to be

@@ -257,6 +257,7 @@ template bool PreTrimFolds<NearSource>(ProfileList& joined, bool& nothing, const
 bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joinedShapes, KnownPairs* pairs) {
     const std::size_t n = ProfOutput.size();
     UnmetShortFolds = false;
+    NearEndShortFold = false;
     if (n < 4) return false;
     // Where two elements cross to cut out what lies between them: the fold
     // between the two on either side of it, or a run of elements holding
@@ -437,7 +438,11 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         }
         if (found != 1 || cutCount == foldCount) return giveUp();
         cuts[cutCount] = Cut{x, {}, {}, a, b};
-        if (!marked(cutCount) || !placed(cuts[cutCount])) return giveUp();
+        if (!marked(cutCount)) return giveUp();
+        if (!placed(cuts[cutCount])) {
+            NearEndShortFold = !IronFolds && ShortFold(ProfOutput[k]);
+            return giveUp();
+        }
         ++cutCount;
     }
     if (cutCount == 0) return giveUp();

@@ -2,7 +2,10 @@
 // against the search of every pair, and the invariants of an offset.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -198,6 +201,40 @@ TEST(OffsetSearch, SecondTryFromTheFirstAsOffsetAgain) {
                 << c.name << (alone ? ", folds cut alone" : ", searched");
         }
     }
+}
+
+// Where a short fold's sides cross a hair from an end of one of them, the
+// offset is made at once with short folds taken as dead. Where the search
+// of the whole chain would close no loops past such a fold (the drawing's
+// outline, in and out), that is what was made before, to the bit. Where the
+// search closes them (a smooth outline of 3,000 inwards), the two differ
+// only along the offset at short folds, within their size, and the result
+// keeps the distance.
+TEST(OffsetSearch, NearEndShortFoldsTakenAsDeadAtOnce) {
+    const ElementList blob = test::ReadPeerProfiles(test::PeerDataPath("flat_arc_blob.txt")).front().ccw;
+    for (int16_t side : {osIn, osOut}) {
+        const ProfileList shortcut = OffsetAlone(blob, 1.0, side, {});
+        EXPECT_FALSE(shortcut.empty()) << side;
+        EXPECT_EQ(shortcut, OffsetAlone(blob, 1.0, side, {.nearEndFoldsIroned = false})) << side;
+    }
+    std::mt19937 rng(10);
+    const ElementList smooth = test::SmoothArcShape(rng, 3000);
+    const ProfileList shortcut = OffsetAlone(smooth, 0.3, osIn, {});
+    const ProfileList searched = OffsetAlone(smooth, 0.3, osIn, {.nearEndFoldsIroned = false});
+    ASSERT_FALSE(shortcut.empty());
+    ASSERT_EQ(shortcut.size(), searched.size());
+    EXPECT_NE(shortcut, searched);
+    const auto apart = [](const DecPoint& p, const DecPoint& q) {
+        return std::hypot((p.x - q.x).ToDouble(), (p.y - q.y).ToDouble());
+    };
+    double farthest = 0, offDistance = 0;
+    for (std::size_t k = 0; k < shortcut.size(); ++k) {
+        farthest = std::max({farthest, apart(shortcut[k].seg.p1, searched[k].seg.p1), apart(shortcut[k].seg.p2, searched[k].seg.p2)});
+        const Point3 at{shortcut[k].seg.p1.x.ToDouble(), shortcut[k].seg.p1.y.ToDouble(), 0};
+        offDistance = std::max(offDistance, std::fabs(test::ChainDistance(at, smooth) - 0.3));
+    }
+    EXPECT_LT(farthest, 1.5e-5);
+    EXPECT_LT(offDistance, 1e-9);
 }
 
 // So are lobes: where the offsets of the elements on either side of a
