@@ -192,11 +192,27 @@ std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const Nea
         withBridges = pieces;
         const double hair = kBridge * (1 + distance);
         const std::size_t n = kept.size();
+        // The kept pieces' starts by x, to find those within a hair of an
+        // end (tried in their order in `kept`: the nearest, of equals the
+        // last, but the first at the very end).
+        std::vector<std::pair<double, std::size_t>> byX(n);
+        for (std::size_t b = 0; b < n; ++b) byX[b] = {pieces[static_cast<std::size_t>(kept[b])].seg.p1.x.ToDouble(), b};
+        std::sort(byX.begin(), byX.end());
+        std::vector<std::size_t> within;
         for (std::size_t a = 0; a < n; ++a) {
             const DecPoint& end = pieces[static_cast<std::size_t>(kept[a])].seg.p2;
             int32_t nearest = -1;
             double best = hair;
-            for (std::size_t b = 0; b < n && best > 0; ++b) {
+            // (Beyond the hair in x, beyond it in all, the rounding of the
+            // differences allowed for.)
+            const double ex = end.x.ToDouble(), reach = hair + 1e-9 * (1 + std::fabs(ex));
+            within.clear();
+            for (auto it = std::lower_bound(byX.begin(), byX.end(), std::make_pair(ex - reach, std::size_t{0}));
+                 it != byX.end() && it->first <= ex + reach; ++it)
+                within.push_back(it->second);
+            std::sort(within.begin(), within.end());
+            for (std::size_t b : within) {
+                if (!(best > 0)) break;
                 const DecPoint& s = pieces[static_cast<std::size_t>(kept[b])].seg.p1;
                 const double gap = s == end ? 0 : std::hypot((s.x - end.x).ToDouble(), (s.y - end.y).ToDouble());
                 if (gap <= best) best = gap, nearest = kept[b];
