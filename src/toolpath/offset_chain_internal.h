@@ -454,6 +454,13 @@ void DropShortPieces(ProfileList& in, ProfileList& out);
 // by t radians, comes nearer to the source than d by about d t^2 / 8, within
 // the rounding NearSource allows (1e-7 d) while t stays below 9e-4.
 constexpr double kSliver = 1e-3;
+// The longest way of such short pieces between two crossings that
+// PiecesAtDistance drops, as a share of the distance: near a cusp of the
+// offset of a smooth bend a little tighter than the distance, the offset
+// comes nearer to the source than d by a power of the way from the cusp
+// higher than two, and its pieces stay within the rounding for a few
+// thousandths of d.
+constexpr double kCuspTail = 1e-2;
 std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const NearSource& near, bool outside,
                                             double distance, const std::vector<int32_t>* atDistance = nullptr,
                                             bool bridgeGaps = false, bool bridge = false);

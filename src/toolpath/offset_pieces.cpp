@@ -309,12 +309,22 @@ std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const Nea
                 // left over, ending where a piece walked before starts. Such
                 // a way is dropped where it is a sliver, as a dead end is:
                 // the loop closes where the walk came to that point before,
-                // or the walk is all of the way.
+                // or the walk is all of the way. (So is a way of pieces each
+                // as short as a dead end's, up to kCuspTail in all: near a
+                // cusp of the offset, where it turns back on itself, the
+                // pieces within rounding of the distance reach further, and
+                // where the tail so kept ends at a crossing, it leads on.)
                 std::size_t from = 0;
                 while (from < loop.size() && !(loop[from].seg.p1 == end)) ++from;
-                double way = 0;
-                for (std::size_t k = 0; k < from; ++k) way += Length(loop[k]);
-                if (!(way < kSliver * distance)) return open();  // an open end
+                double way = 0, longest = 0;
+                for (std::size_t k = 0; k < from; ++k) {
+                    const double length = Length(loop[k]);
+                    way += length;
+                    longest = std::max(longest, length);
+                }
+                const bool sliver =
+                    way < kSliver * distance || (longest < kSliver * distance && way < kCuspTail * distance);
+                if (!sliver) return open();  // an open end
                 loop.erase(loop.begin(), loop.begin() + static_cast<std::ptrdiff_t>(from));
                 break;
             }
