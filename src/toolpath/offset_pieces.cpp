@@ -261,16 +261,22 @@ std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const Nea
         }
         return false;
     };
-    for (bool again = true; again;) {
-        again = false;
-        for (int32_t i : kept) {
-            const ProfileElement& p = all[static_cast<std::size_t>(i)];
-            if (dropped[static_cast<std::size_t>(i)] ||
-                (linked(starts, p.seg.p2, true) && linked(ends, p.seg.p1, false)))
-                continue;
-            if (!(Length(p) < kSliver * distance)) return open();  // an open end
-            dropped[static_cast<std::size_t>(i)] = true;
-            again = true;
+    // (A piece dropped leaves those that end where it starts and those that
+    // start where it ends to be looked at again; the pieces dropped in the
+    // end do not depend on the order.)
+    std::vector<int32_t> look(kept.rbegin(), kept.rend());
+    while (!look.empty()) {
+        const int32_t i = look.back();
+        look.pop_back();
+        const ProfileElement& p = all[static_cast<std::size_t>(i)];
+        if (dropped[static_cast<std::size_t>(i)] || (linked(starts, p.seg.p2, true) && linked(ends, p.seg.p1, false)))
+            continue;
+        if (!(Length(p) < kSliver * distance)) return open();  // an open end
+        dropped[static_cast<std::size_t>(i)] = true;
+        for (const auto& [list, at] : {std::pair{&ends, &p.seg.p1}, std::pair{&starts, &p.seg.p2}}) {
+            const auto [lo, hi] = piecesAt(*list, key(*at));
+            for (auto it = lo; it != hi; ++it)
+                if (!dropped[static_cast<std::size_t>(it->second)]) look.push_back(it->second);
         }
     }
     std::erase_if(kept, [&](int32_t i) { return dropped[static_cast<std::size_t>(i)]; });
