@@ -461,6 +461,10 @@ constexpr double kSliver = 1e-3;
 // higher than two, and its pieces stay within the rounding for a few
 // thousandths of d.
 constexpr double kCuspTail = 1e-2;
+// How near a way of pieces left over must run alongside the pieces walked
+// for PiecesAtDistance to drop it, as a share of 1 + the distance: ten times
+// the rounding NearSource allows.
+constexpr double kAlongside = 1e-6;
 std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const NearSource& near, bool outside,
                                             double distance, const std::vector<int32_t>* atDistance = nullptr,
                                             bool bridgeGaps = false, bool bridge = false);

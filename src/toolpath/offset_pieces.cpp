@@ -282,6 +282,21 @@ std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const Nea
     std::erase_if(kept, [&](int32_t i) { return dropped[static_cast<std::size_t>(i)]; });
     std::vector<bool> used(all.size(), false);
     ProfileList loops, loop;
+    // Every piece walked before the walk at hand.
+    ProfileList walked;
+    // Whether the pieces [0, from) of the walk at hand run alongside the
+    // pieces walked before or after them, within the rounding of the
+    // distance test (each end and middle of every one).
+    const auto alongside = [&](std::size_t from) {
+        ProfileList others = walked;
+        others.insert(others.end(), loop.begin() + static_cast<std::ptrdiff_t>(from), loop.end());
+        const NearSource by(others, kAlongside * (1 + distance));
+        return !by.Empty() && std::all_of(loop.begin(), loop.begin() + static_cast<std::ptrdiff_t>(from), [&](const ProfileElement& p) {
+                   const FlatElement f = Flat(p);
+                   const auto [mx, my] = Middle(f);
+                   return by.TooNear(f.x1, f.y1) && by.TooNear(f.x2, f.y2) && by.TooNear(mx, my);
+               });
+    };
     for (int32_t first : kept) {
         if (used[static_cast<std::size_t>(first)]) continue;
         const DecPoint start = all[static_cast<std::size_t>(first)].seg.p1;
@@ -319,7 +334,13 @@ std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const Nea
                 // as short as a dead end's, up to kCuspTail in all: near a
                 // cusp of the offset, where it turns back on itself, the
                 // pieces within rounding of the distance reach further, and
-                // where the tail so kept ends at a crossing, it leads on.)
+                // where the tail so kept ends at a crossing, it leads on.
+                // And so is a way of any length that runs alongside pieces
+                // walked: where the bend of the outline is nearly as tight
+                // as the distance, its offset elements are shorter than the
+                // joins about its corners, every join keeps the distance
+                // within rounding, and the pieces make a ladder of ways
+                // within rounding of one another.)
                 std::size_t from = 0;
                 while (from < loop.size() && !(loop[from].seg.p1 == end)) ++from;
                 double way = 0, longest = 0;
@@ -330,12 +351,13 @@ std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const Nea
                 }
                 const bool sliver =
                     way < kSliver * distance || (longest < kSliver * distance && way < kCuspTail * distance);
-                if (!sliver) return open();  // an open end
+                if (!sliver && !alongside(from)) return open();  // an open end
                 loop.erase(loop.begin(), loop.begin() + static_cast<std::ptrdiff_t>(from));
                 break;
             }
             at = next;
         }
+        walked.insert(walked.end(), loop.begin(), loop.end());
         if (loop.empty()) continue;
         const auto [mx, my] = Middle(Flat(loop.front()));
         if ((near.Winding(mx, my) != 0) == outside) continue;

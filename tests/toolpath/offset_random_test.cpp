@@ -516,41 +516,55 @@ TEST(OffsetSlivers, ShapesThatOnceFailedGiveThePeersLoop) {
     Cgrp.clear();
 }
 
-// An outline of 20,000 lines and flat arcs about the origin at radii
-// 80 + 15 sin(5 a), its bays a little tighter than the distance: offset
-// outwards, the offset turns back on itself in each bay, and about the
-// cusps where it does, its pieces keep the distance within rounding for a
-// few thousandths of it. Such a tail, ending at a crossing, led the walk of
-// the pieces chosen by their distance to an end with no way on (a way of
-// 0.02, longer than a dead end may be), and the offset was refused.
-TEST(OffsetSlivers, TailsAboutTheCuspsOfAnOffsetInABayAreDropped) {
-    std::mt19937 rng(1);
-    const std::vector<Point3> pts = test::WavePoints(rng, 20000, 5, 0, 0, false);
-    const std::size_t n = pts.size();
-    // The turn at vertex i in degrees, clockwise positive; three edges of
-    // every ten arcs that turn as the outline does along them.
-    const auto turn = [&](std::size_t i) {
-        const Point3 &p = pts[(i + n - 1) % n], &q = pts[i], &r = pts[(i + 1) % n];
-        const double ux = q.x - p.x, uy = q.y - p.y, vx = r.x - q.x, vy = r.y - q.y;
-        return -std::atan2(ux * vy - uy * vx, ux * vx + uy * vy) * 180 / test::kTestPi;
+// Outlines of 20,000 lines and flat arcs about the origin at radii
+// 80 + 15 sin(w a), their bays nearly as tight as the distance or a little
+// tighter, offset outwards:
+// - five bays, by 13: the offset turns back on itself in each bay, and
+//   about the cusps where it does, its pieces keep the distance within
+//   rounding for a few thousandths of it. Such a tail, ending at a
+//   crossing, led the walk of the pieces chosen by their distance to an end
+//   with no way on (a way of 0.02, longer than a dead end may be), and the
+//   offset was refused.
+// - three bays, by 55: the offset elements in a bay are shorter than the
+//   joins about its corners, each join keeps the distance within rounding,
+//   and the pieces make a ladder of ways along one another; the way the
+//   walk left over was refused.
+// Each gives the peer's one loop.
+TEST(OffsetSlivers, WaysWithinRoundingOfTheDistanceInTightBaysAreDropped) {
+    struct Case {
+        int waves;
+        double distance, peerArea;
     };
-    ElementList source;
-    for (std::size_t i = 0; i < n; ++i) {
-        const Point3 &a = pts[i], &b = pts[(i + 1) % n];
-        source.push_back(i % 10 < 3 ? test::ArcBetween(a, b, (turn(i) + turn((i + 1) % n)) / 2)
-                                    : test::Cut(a.x, a.y, b.x, b.y));
+    for (const Case& c : {Case{5, 13, 28791.5053108516}, Case{3, 55, 59696.480059704532}}) {
+        std::mt19937 rng(1);
+        const std::vector<Point3> pts = test::WavePoints(rng, 20000, c.waves, 0, 0, false);
+        const std::size_t n = pts.size();
+        // The turn at vertex i in degrees, clockwise positive; three edges
+        // of every ten arcs that turn as the outline does along them.
+        const auto turn = [&](std::size_t i) {
+            const Point3 &p = pts[(i + n - 1) % n], &q = pts[i], &r = pts[(i + 1) % n];
+            const double ux = q.x - p.x, uy = q.y - p.y, vx = r.x - q.x, vy = r.y - q.y;
+            return -std::atan2(ux * vy - uy * vx, ux * vx + uy * vy) * 180 / test::kTestPi;
+        };
+        ElementList source;
+        for (std::size_t i = 0; i < n; ++i) {
+            const Point3 &a = pts[i], &b = pts[(i + 1) % n];
+            source.push_back(i % 10 < 3 ? test::ArcBetween(a, b, (turn(i) + turn((i + 1) % n)) / 2)
+                                        : test::Cut(a.x, a.y, b.x, b.y));
+        }
+        const std::string label = std::to_string(c.waves) + " bays, distance " + std::to_string(c.distance);
+        std::vector<ElementList> result;
+        try {
+            const OffsetOutcome out =
+                OffsetEngine().Offset({test::Chain(source, true)}, {Decimal(2 * c.distance), csOut, 50});
+            for (const GroupChain& g : out.chains) result.push_back(g.elements);
+        } catch (const MorvError& e) {
+            ADD_FAILURE() << label << ": " << e.Description();
+        }
+        ASSERT_EQ(result.size(), 1u) << label;
+        EXPECT_EQ(test::OffsetFault(source, result, c.distance, true, 1e-9, 60), "") << label;
+        EXPECT_NEAR(test::LoopArea(result[0]), c.peerArea, 1e-9 * c.peerArea) << label;
     }
-    std::vector<ElementList> result;
-    try {
-        const OffsetOutcome out = OffsetEngine().Offset({test::Chain(source, true)}, {Decimal(26), csOut, 50});
-        for (const GroupChain& g : out.chains) result.push_back(g.elements);
-    } catch (const MorvError& e) {
-        ADD_FAILURE() << e.Description();
-    }
-    ASSERT_EQ(result.size(), 1u);
-    EXPECT_EQ(test::OffsetFault(source, result, 13, true), "");
-    constexpr double kPeerArea = 28791.5053108516;
-    EXPECT_NEAR(test::LoopArea(result[0]), kPeerArea, 1e-9 * kPeerArea);
 }
 
 }  // namespace
