@@ -70,6 +70,16 @@ double Extent(const ElementList& chain) {
     return chain.empty() ? 0 : std::max(all.x1 - all.x0, all.y1 - all.y0);
 }
 
+// The larger side of the box of the chain's elements themselves: their ends
+// and points along its arcs (not their whole circles, which a nearly flat
+// arc of a drawing's polyline makes millions wide).
+double Span(const ElementList& chain) {
+    Box all;
+    for (const ChainElement& e : chain)
+        for (const Point3& p : Samples(e)) all.Add(p);
+    return chain.empty() ? 0 : std::max(all.x1 - all.x0, all.y1 - all.y0);
+}
+
 // The elements of the offset by the cells of a grid they may touch, so that
 // each element of the chain looks only at the offset elements near it.
 class OffsetIndex {
@@ -240,7 +250,7 @@ ToolFit FitAt(const GroupChain& chain, bool inside, double radius, const IFitOff
     // A counter-clockwise chain has its inside on the left.
     const bool ccw = SignedArea2(chain.elements) > 0;
     const double side = (inside == ccw) ? 1 : -1;
-    const double extent = Extent(chain.elements);
+    const double extent = Span(chain.elements);
     const double tol = 1e-7 * (1 + extent + radius);
     std::size_t count = 0;
     for (const GroupChain& c : offset) count += c.elements.size();

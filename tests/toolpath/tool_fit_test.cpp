@@ -67,6 +67,21 @@ TEST(ToolFit, ArcsKeepTheirOffsetWhileTheToolIsNarrowerThanThem) {
     EXPECT_NEAR(corner.where.y, 1 - std::sqrt(0.5), 1e-9);
 }
 
+// A side drawn as a nearly flat arc (a radius of millions, as a drawing's
+// polyline gives one) leaves the check's rounding at the size of the shape,
+// not of the arc's circle: the tool fits the corner of radius 1 as before.
+TEST(ToolFit, ANearlyFlatArcLeavesTheRoundingAtTheShapesSize) {
+    const double half = 0.5e-4 * std::acos(-1.0) / 180, r = 5 / std::sin(half);
+    const GroupChain rounded = Chain({Line(0, 0, 9, 0), Arc(9, 0, 10, 1, 9, 1, -90), Line(10, 1, 10, 10),
+                                      Arc(10, 10, 0, 10, 5, 10 - r * std::cos(half), -1e-4), Line(0, 10, 0, 0)},
+                                     true);
+    EXPECT_TRUE(CheckToolFollows(rounded, true, 0.5).fits);
+    EXPECT_FALSE(CheckToolFollows(rounded, true, 1.5).fits);
+    const double largest = LargestToolThatFits(rounded, true, 0, 5, 0.01);
+    EXPECT_GE(largest, 1.99);
+    EXPECT_LE(largest, 2);
+}
+
 TEST(ToolFit, AHoleOfManyLinesTakesTheToolItsWidthAllows) {
     // A hole of diameter 10 drawn as 2,000 equal lines: its lines lie
     // 5 cos(pi / 2000) = 4.9999938 from its centre.
