@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "core/math_functions.h"
+#include "core/numtext.h"
 #include "core/tracer.h"
 #include "toolpath/decimal_geometry.h"
+#include "toolpath/offset_chain_internal.h"
 #include "toolpath/offset_engine.h"
 
 namespace morv {
@@ -397,20 +399,30 @@ void OffsetEngine::AppendToLoop(ProfileList& offset, bool firstPass) {
 }
 
 void OffsetEngine::PocketPasses(const ProfileList& first, const Decimal& extent, const PassWidths& widths,
-                                const Decimal& toolDia, const Decimal& stepOver, int32_t hand) {
+                                const Decimal& toolDia, const Decimal& stepOver, int32_t hand,
+                                const ProfileList& outline) {
     // Every pass moves inwards by the step, so the passes end within the
     // extent over the step; more means they are not shrinking.
     const Decimal limit = extent / widths.step + 2;
     if (limit > kMaxPocketPasses)
         Fail(err::InvalidArgument, "The pocket needs too many passes: use a larger tool or stepover");
+    const offset_detail::NearSource near(outline, Abs(widths.half).ToDouble());
     ProfileList pass = first;
     Decimal passes = 0;
     do {
         passes = passes + 1;
         if (passes > limit) Fail(err::InvalidArgument, "The pocket passes do not come to an end");
+        const std::size_t before = ProfLoop.size();
         OffsetSide = osInnerPocket;
         CompShape(pass, toolDia, true, stepOver, hand);
         OffsetSide = osPocket;
+        // (The line from the pass before that starts it is no pass.)
+        const std::size_t from = before + (ProfLoop.size() > before && before > 0 && ProfLoop[before].isline ? 1 : 0);
+        const ProfileList added(ProfLoop.begin() + static_cast<std::ptrdiff_t>(std::min(from, ProfLoop.size())),
+                                ProfLoop.end());
+        if (const auto at = offset_detail::CutInAt(added, near))
+            Fail(err::InvalidArgument, "The offset of a chain crosses itself near X " + FixedText(at->first, 4, true) +
+                                           " Y " + FixedText(at->second, 4, true) + " where it cannot be trimmed");
     } while (!pass.empty());
     ProfLoop.back().passkind = pkLast;
 }
@@ -434,6 +446,9 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
     // A chain that encloses no area (it runs out and back along itself)
     // has no inside to offset into.
     const bool inward = OffsetSide == osIn || OffsetSide == osPocket || OffsetSide == osInnerPocket;
+    // (The outline a pocket's passes keep the tool's radius from.)
+    ProfileList outline;
+    if (OffsetSide == osPocket && CompDebug == stFull) outline = sub;
     if (inward && NoAreaLoop(sub)) {
         sub.clear();
     } else {
@@ -454,7 +469,7 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
         }
         AppendToLoop(sub, firstPass);
     }
-    if (OffsetSide == osPocket && !sub.empty()) PocketPasses(sub, extent, widths, toolDia, stepOver, h);
+    if (OffsetSide == osPocket && !sub.empty()) PocketPasses(sub, extent, widths, toolDia, stepOver, h, outline);
     return sub;
 }
 

@@ -371,9 +371,12 @@ private:
     // too);
     void AppendToLoop(ProfileList& offset, bool firstPass);
     // the inner passes of a pocket after its first pass, until one leaves
-    // nothing; the last element of ProfLoop ends the pocket.
+    // nothing; the last element of ProfLoop ends the pocket. Each pass
+    // offsets the one before; none may come nearer to the pocket's
+    // `outline` than the tool's radius (a fault in one pass that the next
+    // takes over), else the pocket fails naming the place.
     void PocketPasses(const ProfileList& first, const Decimal& extent, const PassWidths& widths,
-                      const Decimal& toolDia, const Decimal& stepOver, int32_t hand);
+                      const Decimal& toolDia, const Decimal& stepOver, int32_t hand, const ProfileList& outline);
 
     // Fails, naming the point, where the closed sub-path crosses itself: its
     // offset has no meaning. Else true where it touches itself, with Facts

@@ -471,6 +471,41 @@ TEST_F(HardChains, OutlinesRunningOverThemselvesGiveWholeOffsetsOrNone) {
     }
 }
 
+// A pocket's passes each offset the one before, and a fault in one is taken
+// over by the next. An outline found by the fuzz target runs back and forth
+// along itself: a spike out and back across its inside, and a spike along a
+// sliver 2e-5 wide between a flat arc and its chord, beside lines of no
+// length. Its pocket with a 0.25 tool at 15 % had, in its second pass, a
+// small loop 0.016 nearer to the outline than the tool's radius. Every pass
+// is now held to the tool's radius from the outline: the pocket keeps it,
+// or is refused naming the place.
+TEST_F(HardChains, PocketPassesKeepTheToolsRadiusFromTheOutline) {
+    const ElementList outline = {test::Arc(0, 0, 5, -8, 9.4282032302755105, 0.33012701892219454, 300),
+                                 Cut(5, -8, -3, -8),
+                                 test::Arc(-3, -8, -8, -8, -5.5, -143247.44876816138, -0.002),
+                                 Cut(-8, -8, 7, 3),
+                                 Cut(7, 3, -8, -8),
+                                 Cut(-8, -8, -8, -8),
+                                 Cut(-8, -8, -8, -8),
+                                 Cut(-8, -8, -3, -8),
+                                 Cut(-3, -8, -8, -8),
+                                 Cut(-8, -8, 0, 0)};
+    Cgrp = {test::Chain(outline, true)};
+    OffsetEngine en;
+    bool firstPass = true;
+    try {
+        en.OffsetChosenChains(Decimal(0.25), csPocket, firstPass, Decimal(15), false, false);
+        for (const GroupChain& c : Cgrp)
+            for (const ChainElement& e : c.elements) {
+                if (e.passkind == pkLater && e.isline) continue;  // a link between passes, or a side of one
+                for (double t : {0.0, 0.5, 1.0}) EXPECT_GE(test::ChainDistance(test::PointAt(e, t), outline), 0.125 - 1e-7);
+            }
+    } catch (const MorvError& e) {
+        EXPECT_NE(e.Description().find("crosses itself near X"), std::string::npos) << e.Description();
+    }
+    Cgrp.clear();
+}
+
 // An arc whose radius is the distance collapses inwards to its centre, and
 // the elements either side of it then meet there at an angle: a line and
 // the join about a corner that crosses it again further on. That crossing
