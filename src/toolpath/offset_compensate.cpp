@@ -446,9 +446,10 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
     // A chain that encloses no area (it runs out and back along itself)
     // has no inside to offset into.
     const bool inward = OffsetSide == osIn || OffsetSide == osPocket || OffsetSide == osInnerPocket;
-    // (The outline a pocket's passes keep the tool's radius from.)
+    // (The outline a pocket's passes keep the tool's radius from; not known
+    // where the pocket goes on from a loop a pass split off.)
     ProfileList outline;
-    if (OffsetSide == osPocket && CompDebug == stFull) outline = sub;
+    if (OffsetSide == osPocket && firstPass && CompDebug == stFull) outline = sub;
     if (inward && NoAreaLoop(sub)) {
         sub.clear();
     } else {

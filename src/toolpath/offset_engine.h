@@ -374,7 +374,8 @@ private:
     // nothing; the last element of ProfLoop ends the pocket. Each pass
     // offsets the one before; none may come nearer to the pocket's
     // `outline` than the tool's radius (a fault in one pass that the next
-    // takes over), else the pocket fails naming the place.
+    // takes over), else the pocket fails naming the place (no check where
+    // `outline` is empty: a pocket going on from a loop split off a pass).
     void PocketPasses(const ProfileList& first, const Decimal& extent, const PassWidths& widths,
                       const Decimal& toolDia, const Decimal& stepOver, int32_t hand, const ProfileList& outline);
 

@@ -503,6 +503,17 @@ TEST_F(HardChains, PocketPassesKeepTheToolsRadiusFromTheOutline) {
     } catch (const MorvError& e) {
         EXPECT_NE(e.Description().find("crosses itself near X"), std::string::npos) << e.Description();
     }
+    // A pocket whose pass splits into two loops goes on from the loop split
+    // off as from an outline of its own: its passes are not held to the
+    // tool's radius from that loop (a plain outline: a disc's arc about a
+    // notch, whose passes part on either side of it).
+    const ElementList notched = {Cut(0, 0, -8, -8), Cut(-8, -8, -8, -5),
+                                 test::Arc(-8, -5, 4, -8, -1.6249999999999996, -4.9999999999999982, 208.07248693585299),
+                                 Cut(4, -8, 0, 0)};
+    Cgrp = {test::Chain(notched, true)};
+    firstPass = true;
+    EXPECT_NO_THROW(OffsetEngine().OffsetChosenChains(Decimal(0.25), csPocket, firstPass, Decimal(15), false, false));
+    EXPECT_GT(Cgrp.size(), 1u);
     Cgrp.clear();
 }
 
