@@ -539,18 +539,13 @@ TEST(OffsetSlivers, WaysWithinRoundingOfTheDistanceInTightBaysAreDropped) {
         std::mt19937 rng(1);
         const std::vector<Point3> pts = test::WavePoints(rng, 20000, c.waves, 0, 0, false);
         const std::size_t n = pts.size();
-        // The turn at vertex i in degrees, clockwise positive; three edges
-        // of every ten arcs that turn as the outline does along them.
-        const auto turn = [&](std::size_t i) {
-            const Point3 &p = pts[(i + n - 1) % n], &q = pts[i], &r = pts[(i + 1) % n];
-            const double ux = q.x - p.x, uy = q.y - p.y, vx = r.x - q.x, vy = r.y - q.y;
-            return -std::atan2(ux * vy - uy * vx, ux * vx + uy * vy) * 180 / test::kTestPi;
-        };
+        // Three edges of every ten arcs that turn as the outline does along
+        // them.
         ElementList source;
         for (std::size_t i = 0; i < n; ++i) {
             const Point3 &a = pts[i], &b = pts[(i + 1) % n];
-            source.push_back(i % 10 < 3 ? test::ArcBetween(a, b, (turn(i) + turn((i + 1) % n)) / 2)
-                                        : test::Cut(a.x, a.y, b.x, b.y));
+            const double sweep = (test::TurnAt(pts, i) + test::TurnAt(pts, (i + 1) % n)) / 2;
+            source.push_back(i % 10 < 3 ? test::ArcBetween(a, b, sweep) : test::Cut(a.x, a.y, b.x, b.y));
         }
         const std::string label = std::to_string(c.waves) + " bays, distance " + std::to_string(c.distance);
         std::vector<ElementList> result;

@@ -193,6 +193,15 @@ inline ElementList FlatArcShape(std::mt19937& rng, int n, double arcShare = 0.3)
 // following its bend: each turns by the mean of the turns at its ends, give
 // or take a random `slack` of that (0.3: 30 %), so that lines and arcs meet
 // at corners that are nearly tangent.
+// The turn of the closed polygon `pts` at vertex i, in degrees, clockwise
+// positive.
+inline double TurnAt(const std::vector<Point3>& pts, std::size_t i) {
+    const std::size_t size = pts.size();
+    const Point3 &p = pts[(i + size - 1) % size], &q = pts[i], &r = pts[(i + 1) % size];
+    const double ux = q.x - p.x, uy = q.y - p.y, vx = r.x - q.x, vy = r.y - q.y;
+    return -std::atan2(ux * vy - uy * vx, ux * vx + uy * vy) * 180 / kTestPi;
+}
+
 inline ElementList SmoothArcShape(std::mt19937& rng, int n, double arcShare = 0.3, double slack = 0.3) {
     std::uniform_real_distribution<double> unit(0, 1);
     const int waves = 1 + static_cast<int>(unit(rng) * 9);
@@ -205,12 +214,7 @@ inline ElementList SmoothArcShape(std::mt19937& rng, int n, double arcShare = 0.
         pts.push_back({r * std::cos(a), r * std::sin(a), 0});
     }
     const auto size = pts.size();
-    // The turn at vertex i in degrees, clockwise positive.
-    const auto turn = [&](std::size_t i) {
-        const Point3 &p = pts[(i + size - 1) % size], &q = pts[i], &r = pts[(i + 1) % size];
-        const double ux = q.x - p.x, uy = q.y - p.y, vx = r.x - q.x, vy = r.y - q.y;
-        return -std::atan2(ux * vy - uy * vx, ux * vx + uy * vy) * 180 / kTestPi;
-    };
+    const auto turn = [&](std::size_t i) { return TurnAt(pts, i); };
     ElementList c;
     for (std::size_t i = 0; i < size; ++i) {
         const Point3& a = pts[i];
