@@ -197,6 +197,11 @@ public:
         return false;
     }
 
+    // A point of the element `f` (of an offset, in double, its box in
+    // f.box) that lies nearer to the source than the distance, beyond
+    // rounding, if any: anywhere along it, not only where TooNear is asked.
+    std::optional<std::pair<double, double>> TooNearAlong(const FlatElement& f) const;
+
     // How often the source winds about the point (counter-clockwise positive);
     // the point lies off the source. The turns of the elements add up; a
     // run of joined elements whose box leaves the point out lies in a half-
@@ -429,8 +434,9 @@ constexpr std::size_t kFewProbes = 4;
 int SourceWinding(const ProfileList& chain, double x, double y);
 std::pair<double, double> PointAlong(const FlatElement& f, double t);
 std::pair<double, double> Middle(const FlatElement& f);
-bool CutsIntoSource(const ProfileList& offset, const NearSource& near);
-std::optional<std::pair<double, double>> CutInAt(const ProfileList& offset, const NearSource& near);
+bool CutsIntoSource(const ProfileList& offset, const NearSource& near, bool alongElements = false);
+std::optional<std::pair<double, double>> CutInAt(const ProfileList& offset, const NearSource& near,
+                                                 bool alongElements = false);
 // Whether the live elements of the chain turn back on themselves at a joint
 // (by more than about 177 degrees): a cusp (closed: also from the last to
 // the first).

@@ -420,7 +420,7 @@ void OffsetEngine::PocketPasses(const ProfileList& first, const Decimal& extent,
         const std::size_t from = before + (ProfLoop.size() > before && before > 0 && ProfLoop[before].isline ? 1 : 0);
         const ProfileList added(ProfLoop.begin() + static_cast<std::ptrdiff_t>(std::min(from, ProfLoop.size())),
                                 ProfLoop.end());
-        if (const auto at = offset_detail::CutInAt(added, near))
+        if (const auto at = offset_detail::CutInAt(added, near, true))
             Fail(err::InvalidArgument, "The offset of a chain crosses itself near X " + FixedText(at->first, 4, true) +
                                            " Y " + FixedText(at->second, 4, true) + " where it cannot be trimmed");
     } while (!pass.empty());

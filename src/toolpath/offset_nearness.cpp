@@ -121,9 +121,10 @@ std::pair<double, double> PointAlong(const FlatElement& f, double t) {
 std::pair<double, double> Middle(const FlatElement& f) { return PointAlong(f, 0.5); }
 
 // The first point of the offset (of the start and the middle of every
-// element) that lies nearer to the source's cutting elements than the
-// distance, if any.
-std::optional<std::pair<double, double>> CutInAt(const ProfileList& offset, const NearSource& near) {
+// element; with `alongElements`, of any point along them) that lies nearer
+// to the source's cutting elements than the distance, if any.
+std::optional<std::pair<double, double>> CutInAt(const ProfileList& offset, const NearSource& near,
+                                                 bool alongElements) {
     if (near.Empty()) return std::nullopt;
     FlatElement f;
     const DecPoint* lastEnd = nullptr;
@@ -133,11 +134,151 @@ std::optional<std::pair<double, double>> CutInAt(const ProfileList& offset, cons
         if (near.TooNear(f.x1, f.y1)) return std::make_pair(f.x1, f.y1);
         const auto [mx, my] = Middle(f);
         if (near.TooNear(mx, my)) return std::make_pair(mx, my);
+        if (!alongElements) continue;
+        f.box = f.line ? std::array<double, 4>{std::min(f.x1, f.x2), std::min(f.y1, f.y2), std::max(f.x1, f.x2),
+                                               std::max(f.y1, f.y2)}
+                       : ArcBox(f);
+        if (const auto at = near.TooNearAlong(f)) return at;
     }
     return std::nullopt;
 }
 
-bool CutsIntoSource(const ProfileList& offset, const NearSource& near) { return CutInAt(offset, near).has_value(); }
+bool CutsIntoSource(const ProfileList& offset, const NearSource& near, bool alongElements) {
+    return CutInAt(offset, near, alongElements).has_value();
+}
+
+namespace {
+
+// The points of the element f where it may come nearest to the element e,
+// each given to `tried` until it says true: where two elements come
+// nearest, one of them is at an end (f's ends, or the point of f nearest to
+// an end of e), or the two cross, or both are at inner points on a line
+// square to both (through an arc's centre square to a line, the foot of the
+// centre on the line; between two arcs, on the line of their centres).
+template <class Tried>
+bool NearestCandidates(const FlatElement& f, const FlatElement& e, Tried tried) {
+    const auto onArc = [&](double x, double y) { return f.line || WithinSpan(f, x, y); };
+    // The points of f at its circle in the direction (ux, uy) from its
+    // centre and the other way.
+    const auto across = [&](double ux, double uy) {
+        const double l = std::hypot(ux, uy);
+        if (!(l > 0) || f.line) return false;
+        for (const double s : {1.0, -1.0}) {
+            const double x = f.cx + s * f.r * ux / l, y = f.cy + s * f.r * uy / l;
+            if (onArc(x, y) && tried(x, y)) return true;
+        }
+        return false;
+    };
+    // The point of f nearest to (x, y).
+    const auto nearestTo = [&](double x, double y) {
+        if (f.line) {
+            const double dx = f.x2 - f.x1, dy = f.y2 - f.y1, len2 = dx * dx + dy * dy;
+            const double t = len2 > 0 ? std::clamp(((x - f.x1) * dx + (y - f.y1) * dy) / len2, 0.0, 1.0) : 0;
+            return tried(f.x1 + t * dx, f.y1 + t * dy);
+        }
+        const double ux = x - f.cx, uy = y - f.cy, l = std::hypot(ux, uy);
+        if (l > 0) {
+            const double px = f.cx + f.r * ux / l, py = f.cy + f.r * uy / l;
+            if (onArc(px, py) && tried(px, py)) return true;
+        }
+        return false;  // else an end of f is nearest: tried already
+    };
+    // Where the line through (ax, ay) and (bx, by) meets the circle of
+    // centre (cx, cy) and radius r: the points with their share along the
+    // line.
+    const auto lineCircle = [](double ax, double ay, double bx, double by, double cx, double cy, double r, auto found) {
+        const double dx = bx - ax, dy = by - ay, a = dx * dx + dy * dy;
+        if (!(a > 0)) return false;
+        const double fx = ax - cx, fy = ay - cy, b = fx * dx + fy * dy, c = fx * fx + fy * fy - r * r;
+        const double disc = b * b - a * c;
+        if (!(disc >= 0)) return false;
+        const double root = std::sqrt(disc);
+        for (const double t : {(-b - root) / a, (-b + root) / a})
+            if (found(ax + t * dx, ay + t * dy, t)) return true;
+        return false;
+    };
+    const auto inUnit = [](double t) { return t >= 0 && t <= 1; };
+    if (tried(f.x1, f.y1) || tried(f.x2, f.y2) || nearestTo(e.x1, e.y1) || nearestTo(e.x2, e.y2)) return true;
+    if (f.line && e.line) {
+        // Where they cross.
+        const double dx = f.x2 - f.x1, dy = f.y2 - f.y1, ex = e.x2 - e.x1, ey = e.y2 - e.y1;
+        const double den = dx * ey - dy * ex;
+        if (den == 0) return false;
+        const double t = ((e.x1 - f.x1) * ey - (e.y1 - f.y1) * ex) / den;
+        const double u = ((e.x1 - f.x1) * dy - (e.y1 - f.y1) * dx) / den;
+        return inUnit(t) && inUnit(u) && tried(f.x1 + t * dx, f.y1 + t * dy);
+    }
+    if (f.line) {
+        const double dx = f.x2 - f.x1, dy = f.y2 - f.y1, len2 = dx * dx + dy * dy;
+        if (len2 > 0) {
+            const double t = ((e.cx - f.x1) * dx + (e.cy - f.y1) * dy) / len2;
+            if (inUnit(t) && tried(f.x1 + t * dx, f.y1 + t * dy)) return true;
+        }
+        return lineCircle(f.x1, f.y1, f.x2, f.y2, e.cx, e.cy, e.r,
+                          [&](double x, double y, double t) { return inUnit(t) && tried(x, y); });
+    }
+    if (e.line) {
+        if (across(e.y2 - e.y1, e.x1 - e.x2)) return true;
+        return lineCircle(e.x1, e.y1, e.x2, e.y2, f.cx, f.cy, f.r,
+                          [&](double x, double y, double t) { return inUnit(t) && onArc(x, y) && tried(x, y); });
+    }
+    if (across(e.cx - f.cx, e.cy - f.cy)) return true;
+    // Where the two circles cross.
+    const double dx = e.cx - f.cx, dy = e.cy - f.cy, d = std::hypot(dx, dy);
+    if (!(d > 0) || d > f.r + e.r || d < std::fabs(f.r - e.r)) return false;
+    const double along = (d * d + f.r * f.r - e.r * e.r) / (2 * d), h = std::sqrt(std::max(0.0, f.r * f.r - along * along));
+    const double mx = f.cx + along * dx / d, my = f.cy + along * dy / d;
+    for (const double s : {1.0, -1.0}) {
+        const double x = mx - s * h * dy / d, y = my + s * h * dx / d;
+        if (onArc(x, y) && tried(x, y)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::pair<double, double>> NearSource::TooNearAlong(const FlatElement& f) const {
+    if (src_.empty()) return std::nullopt;
+    const std::array<double, 4>& b = f.box;
+    if (b[2] < minx_ || b[0] > maxx_ || b[3] < miny_ || b[1] > maxy_) return std::nullopt;
+    const double nearer = distance_ * (1 - 1e-7) - slack_;
+    if (!(nearer > 0)) return std::nullopt;
+    std::optional<std::pair<double, double>> at;
+    const auto nearElement = [&](std::size_t k) {
+        const std::array<double, 4>& g = boxes_[k];
+        if (b[2] < g[0] || b[0] > g[2] || b[3] < g[1] || b[1] > g[3]) return false;
+        return NearestCandidates(f, src_[k], [&](double x, double y) {
+            if (!NearElement(k, x, y, nearer)) return false;
+            at = std::make_pair(x, y);
+            return true;
+        });
+    };
+    if (!runsWanted_) {
+        for (std::size_t k = 0; k < src_.size(); ++k)
+            if (nearElement(k)) return at;
+        return std::nullopt;
+    }
+    MakeRuns();
+    // The runs that may come that near any point of the box, down to their
+    // elements.
+    const double x = (b[0] + b[2]) / 2, y = (b[1] + b[3]) / 2, half = std::hypot(b[2] - b[0], b[3] - b[1]) / 2;
+    const double limit = nearer + half + 1e-9 * (1 + std::fabs(x) + std::fabs(y) + std::fabs(nearer) + half);
+    std::array<uint32_t, 64> stack;
+    std::size_t top = 0;
+    stack[top++] = 0;
+    while (top > 0) {
+        const Run& run = runs_[stack[--top]];
+        if (Beyond(x, y, run.chord, limit + run.reach)) continue;
+        if (run.left == 0) {
+            for (uint32_t k = run.first; k < run.last; ++k)
+                if (nearElement(k)) return at;
+        } else {
+            stack[top++] = run.left;
+            stack[top++] = run.left + 1;
+        }
+    }
+    return std::nullopt;
+}
 
 bool HasCusp(const ProfileList& chain, bool closed) {
     // The unit direction in which an element leaves its start or arrives at
@@ -193,13 +334,13 @@ std::optional<ProfileList> OffsetEngine::CheckedAgainstSource(const ProfileList&
             const bool cuts = probes != nullptr ? std::any_of(probes->begin(), probes->end(), [&](const auto& p) {
                 return near.TooNear(p.first, p.second);
             })
-                                                : CutsIntoSource(result, near);
+                                                : CutsIntoSource(result, near, true);
             if (!cuts) return true;
         }
         const NearSource near(source, distance, true, kept, slack);
         loops.reset();
         if (!pieces.empty()) loops = PiecesAtDistance(pieces, near, OffsetSide == osOut, distance, nullptr, bridgeGaps);
-        if (loops && CutsIntoSource(*loops, near)) loops.reset();
+        if (loops && CutsIntoSource(*loops, near, true)) loops.reset();
         return false;
     };
     if (check(1e-9)) return result;

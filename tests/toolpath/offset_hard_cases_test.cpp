@@ -458,9 +458,21 @@ TEST_F(HardChains, OutlinesRunningOverThemselvesGiveWholeOffsetsOrNone) {
         {"side run three times",
          {Cut(0, 0, -6, -5), Cut(-6, -5, -5, 0), Cut(-5, 0, -6, -5), Cut(-6, -5, -5, 0), Cut(-5, 0, 0, 0)}},
         {"slit into a disc", {Cut(0, 0, p.x, p.y), Cut(p.x, p.y, q.x, q.y), ArcBetween(q, p, 300), Cut(p.x, p.y, 0, 0)}},
+        // (Found by the fuzz target.) A line drawn out and back whose end
+        // touches a whole circle (two arcs) from outside, and two arcs of
+        // over 300 degrees over one another: the line's offset runs into
+        // the circle without meeting the circle's offset, which it only
+        // touches, and was kept whole, crossing the circle 0.625 deep.
+        {"line touching a circle",
+         {Cut(0, 0, 1, 1), Cut(1, 1, 1, 1), Cut(1, 1, -8, -8),
+          test::Arc(-8, -8, -7, 0, -12.642857142857146, -3.3571428571428568, 284.25003269780365),
+          test::Arc(-7, 0, -8, -8, -12.642857142857146, -3.3571428571428568, 75.749967302196367),
+          test::Arc(-8, -8, 7, -2, 6.4999999999999893, -22.499999999999975, -313.60281897270357),
+          test::Arc(7, -2, -7, -8, 6.5538461538461448, -20.292307692307674, 310.80845691811083), Cut(-7, -8, 0, -8),
+          Cut(0, -8, 0, -8), test::Arc(0, -8, -4, -6, 0, -3, 53.13010235415598), Cut(-4, -6, 0, 0)}},
     };
     for (const auto& c : cases) {
-        for (double d : {1.875, 1.125, 0.4}) {
+        for (double d : {1.875, 1.125, 0.625, 0.4}) {
             for (bool outward : {true, false}) {
                 std::string failure;
                 const std::vector<ElementList> loops = test::GroupOffsetLoops(c.chain, d, outward, failure);

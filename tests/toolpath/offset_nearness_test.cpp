@@ -4,7 +4,9 @@
 // every element finds, also for points right at the distance.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,8 @@ using namespace morv;
 using morv::offset_detail::NearSource;
 
 namespace {
+
+constexpr double kPiTest = test::kTestPi;
 
 struct NamedSource {
     std::string name;
@@ -100,6 +104,96 @@ TEST(NearSource, RunsOfASourceWithGaps) {
     for (const auto& [x, y] : Probes(chain, 1.0, rng)) {
         ASSERT_EQ(runs.TooNear(x, y), each.TooNear(x, y)) << x << ", " << y;
         ASSERT_EQ(runs.Winding(x, y), each.Winding(x, y)) << x << ", " << y;
+    }
+}
+
+// Along a whole element of an offset: wherever one of a thousand points
+// along it comes too near, the test along the element finds a point too
+// near, and every point it names is too near; through the runs and trying
+// every element alike. The elements are lines and arcs of all sweeps with
+// their ends anywhere about the source, most crossing it or passing close
+// by, and lines and arcs bulging towards the source's elements (arcs from
+// outside their circles and from inside), within the distance at their
+// middles only.
+TEST(NearSource, AlongAnElementFindsWhatItsPointsFind) {
+    using morv::offset_detail::FlatElement;
+    for (const NamedSource& s : Sources()) {
+        const ProfileList source = test::ToProfile(s.chain);
+        std::mt19937 rng(11);
+        for (double d : {0.05, 1.0, 10.0}) {
+            const NearSource runs(source, d, true), each(source, d, false);
+            const std::vector<std::pair<double, double>> ends = Probes(s.chain, d, rng);
+            std::uniform_int_distribution<std::size_t> pick(0, ends.size() - 1);
+            std::uniform_real_distribution<double> sweep(-350, 350);
+            ElementList tried;
+            for (int i = 0; i < 300; ++i) {
+                const auto [x1, y1] = ends[pick(rng)];
+                const auto [x2, y2] = ends[pick(rng)];
+                tried.push_back(i % 2 == 0 ? test::Cut(x1, y1, x2, y2)
+                                           : test::ArcBetween({x1, y1, 0}, {x2, y2, 0}, sweep(rng)));
+            }
+            for (std::size_t k = 0; k < s.chain.size(); k += 5) {
+                const ChainElement& e = s.chain[k];
+                if (e.isline) {
+                    // An arc bulging towards the line's middle from its side.
+                    const double l = std::hypot(e.p2.x - e.p1.x, e.p2.y - e.p1.y);
+                    if (!(l > 0)) continue;
+                    const double nx = (e.p2.y - e.p1.y) / l, ny = (e.p1.x - e.p2.x) / l, a = std::atan2(-ny, -nx);
+                    const Point3 m = test::PointAt(e, 0.5);
+                    for (double gap : {0.5 * d, 0.999 * d, 1.001 * d}) {
+                        const double cx = m.x + (gap + l) * nx, cy = m.y + (gap + l) * ny;
+                        tried.push_back(test::Arc(cx + l * std::cos(a - 0.3), cy + l * std::sin(a - 0.3),
+                                                  cx + l * std::cos(a + 0.3), cy + l * std::sin(a + 0.3), cx, cy,
+                                                  -0.6 / kPiTest * 180));
+                    }
+                    continue;
+                }
+                const Point3 m = test::PointAt(e, 0.5);
+                const double r = std::hypot(m.x - e.center.x, m.y - e.center.y), ux = (m.x - e.center.x) / r,
+                             uy = (m.y - e.center.y) / r, a = std::atan2(-uy, -ux);
+                for (double gap : {0.5 * d, 0.999 * d, 1.001 * d}) {
+                    // A line square to the radius, `gap` off the middle.
+                    const double px = m.x + gap * ux, py = m.y + gap * uy;
+                    tried.push_back(test::Cut(px - r / 2 * uy, py + r / 2 * ux, px + r / 2 * uy, py - r / 2 * ux));
+                    // Outside, a circle of twice the radius whose nearest point
+                    // is `gap` off the middle; inside, one of half the radius.
+                    for (const auto& [radius, away, facing] : {std::tuple{2 * r, r + gap + 2 * r, a},
+                                                               std::tuple{r / 2, r - gap - r / 2, a + kPiTest}}) {
+                        if (!(away > 0)) continue;
+                        const double cx = e.center.x + away * ux, cy = e.center.y + away * uy;
+                        const double b1 = facing - 0.5, b2 = facing + 0.5;
+                        tried.push_back(test::Arc(cx + radius * std::cos(b1), cy + radius * std::sin(b1),
+                                                  cx + radius * std::cos(b2), cy + radius * std::sin(b2), cx, cy,
+                                                  -1.0 / kPiTest * 180));
+                    }
+                }
+            }
+            int near = 0, far = 0;
+            for (std::size_t i = 0; i < tried.size(); ++i) {
+                const ProfileList element = test::ToProfile({tried[i]});
+                FlatElement f = offset_detail::Flat(element.front());
+                f.box = f.line ? std::array<double, 4>{std::min(f.x1, f.x2), std::min(f.y1, f.y2), std::max(f.x1, f.x2),
+                                                       std::max(f.y1, f.y2)}
+                               : offset_detail::ArcBox(f);
+                bool sampled = false;
+                for (int k = 0; k <= 1000 && !sampled; ++k) {
+                    const auto [x, y] = offset_detail::PointAlong(f, k / 1000.0);
+                    sampled = each.TooNear(x, y);
+                }
+                for (const NearSource* near : {&runs, &each}) {
+                    const auto at = near->TooNearAlong(f);
+                    if (sampled) {
+                        ASSERT_TRUE(at.has_value()) << s.name << " at distance " << d << ", element " << i;
+                    }
+                    if (at) {
+                        ASSERT_TRUE(each.TooNear(at->first, at->second)) << s.name << " " << d << ", element " << i;
+                    }
+                }
+                sampled ? ++near : ++far;
+            }
+            EXPECT_GT(near, 0) << s.name;
+            EXPECT_GT(far, 0) << s.name;
+        }
     }
 }
 
