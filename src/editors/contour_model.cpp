@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -120,7 +121,13 @@ void ContourModel::Load(const ViewState& mainView) {
         tool.ChooseTool(tool.items.front());
         if (!slot.zdepth.empty()) SetOperationValue(0, slot.zdepth);
         if (!slot.zstep.empty()) SetOperationValue(1, slot.zstep);
-        if (!slot.tdia.empty()) SetToolDiameter(slot.tdia);
+        // (The slot's diameter is in the program's units, the box in the
+        // tool's: a metric tool 0 in an inch program gets its millimetres.)
+        if (!slot.tdia.empty()) {
+            const double scale = ToolUnitScale(SettingFlag(settings_, "Options", "Metric"), tool.st.unit == "mm");
+            const std::optional<double> dia = ParseNumber(slot.tdia);
+            SetToolDiameter(scale == 1 || !dia ? slot.tdia : NumText(RoundHalfEven(*dia / scale, 6)));
+        }
         SetOperationValue(2, "0");
         Cgrp = slot.grp;
         slot.display = true;

@@ -158,6 +158,28 @@ TEST_F(Contour, OpeningTakesTheSlotDefaults) {
     EXPECT_TRUE(model.preview.autoScale);
 }
 
+// The slot's diameter (from the drawing editor's offset or the shape
+// program) is in the program's units; tool 0 may be in the other unit. A
+// 0.236 in tool offered as 0.236 mm was 25.4 times too small.
+TEST_F(Contour, OpeningGivesTheSlotsDiameterInTheToolsUnit) {
+    const struct {
+        const char* programMetric;
+        const char* toolMetric;
+        const char* slot;
+        const char* shown;
+    } cases[] = {{"0", "1", "0.236", "5.9944"}, {"1", "0", "6.35", ".25"}, {"0", "0", "0.236", "0.236"},
+                 {"1", "1", "6", "6"}, {"0", "1", "x", "x"}};
+    for (const auto& c : cases) {
+        settings.SaveSetting("Options", "Metric", c.programMetric);
+        settings.SaveSetting("Tool", "T0unit", c.toolMetric);
+        ShapeSlots[3].tdia = c.slot;
+        RecordingContourHost fresh;
+        ContourModel opened{settings, lib, queue, fresh, choices};
+        opened.Load(mainView);
+        EXPECT_EQ(opened.tool.st.diameter, c.shown) << c.programMetric << c.toolMetric << " " << c.slot;
+    }
+}
+
 TEST_F(Contour, OpeningWithoutDefaultsShowsTheFirstCheck) {
     model.Load(mainView);
     EXPECT_EQ(model.st.opinput[2], "0");
