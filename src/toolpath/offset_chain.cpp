@@ -152,6 +152,18 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         if (const auto at = CutInAt(pieces, near)) refuseAt(*at);
         Fail(err::InvalidArgument, "The offset of a chain crosses itself where it cannot be trimmed");
     };
+    const bool inward = OffsetSide == osIn || OffsetSide == osPocket || OffsetSide == osInnerPocket;
+    // Inwards, before such a refusal: where nothing lies beside the pieces
+    // farther from the chain than the distance, nothing is left (a strip
+    // exactly twice the distance wide, as the passes of a pocket leave in a
+    // bend of an outline whose radii differ by a whole number of steps).
+    const auto nothingBeside = [&](ProfileList& source, const ProfileList& pieces) {
+        if (!inward || pieces.empty() || RoomBesidePieces(pieces, source, Abs(OffsetDist).ToDouble(), KeptFlat(source)))
+            return false;
+        ProfOutput.clear();
+        source.clear();
+        return true;
+    };
     // An offset taken as it stands, with nothing cut, keeps the distance
     // from a chain that does not touch itself; from one that does, it may
     // not (the offset of a slit running into the outline lies inside it,
@@ -183,6 +195,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         if (checkWhole || PreTrimmedFolds) {
             std::optional<ProfileList> checked = CheckedAgainstSource(into, ProfOutput, false, {});
             if (!checked && PreTrimmedFolds) return withoutPreTrim();
+            if (!checked && nothingBeside(into, ProfOutput)) return;
             if (!checked) refuseUntrimmed(into, ProfOutput, {});
             ProfOutput = std::move(*checked);
         } else if (closedSide && CompDebug == stFull && HasCusp(into, true)) {
@@ -238,7 +251,6 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         ~FlatChainSet() { chain = wasChain, flat = wasFlat; }
     } flatChain{FlatChain, ChainFlat, FlatChain, ChainFlat};
     if (!(fromFirstTry && FlatChain == &chain)) FlatChain = &chain, ChainFlat = &flat;
-    const bool inward = OffsetSide == osIn || OffsetSide == osPocket || OffsetSide == osInnerPocket;
     if (!fromFirstTry &&
         ((inward && n.arcs == 0 && n.live < 3) ||
          (inward && CompDebug == stFull && NoRoomInside(chain, Abs(OffsetDist), SourceSimple && narrowStripsExactly,
@@ -468,6 +480,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
             if (IronFolds || !HadShortFold) {
                 // Last, with the pieces' gaps of a hair bridged.
                 std::optional<ProfileList> bridged = CheckedAgainstSource(chain, ProfOutput, true, pieces, nullptr, true);
+                if ((!bridged || bridged->empty()) && nothingBeside(chain, pieces)) return;
                 if (!bridged || bridged->empty()) refuseUntrimmed(chain, ProfOutput, pieces);
                 ProfOutput = std::move(*bridged);
                 if ((OffsetSide == osPocket || OffsetSide == osInnerPocket) && ProfOutput.size() == 1) ProfOutput.clear();

@@ -474,6 +474,8 @@ constexpr double kAlongside = 1e-6;
 std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const NearSource& near, bool outside,
                                             double distance, const std::vector<int32_t>* atDistance = nullptr,
                                             bool bridgeGaps = false, bool bridge = false);
+bool RoomBesidePieces(const ProfileList& pieces, const ProfileList& source, double distance,
+                      std::vector<FlatElement>* kept);
 std::optional<std::pair<double, double>> MissedOffset(const ProfileList& source, const ProfileList& result,
                                                       const Decimal& distance, bool outside,
                                                       std::vector<FlatElement>* kept);

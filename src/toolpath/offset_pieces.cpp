@@ -368,6 +368,41 @@ std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const Nea
     return loops;
 }
 
+// Whether a point a hair off some piece of an inward offset (on either side
+// of it, at nine points along it) lies inside the closed `source` and
+// farther from it than the distance, beyond rounding. Where the true offset
+// holds anything, its edge is made of pieces, and beside them, away from
+// the source, lie points farther than the distance; where no such point is
+// found, nothing is left but what lies within a hair of the pieces (a strip
+// of the source exactly twice the distance wide, whose offsets from either
+// side run along each other). (`kept` as NearSource takes it.)
+bool RoomBesidePieces(const ProfileList& pieces, const ProfileList& source, double distance,
+                      std::vector<FlatElement>* kept) {
+    const double hair = 1e-6 * (1 + distance);
+    const NearSource farther(source, distance + hair / 2, true, kept);
+    for (const ProfileElement& p : pieces) {
+        const FlatElement f = Flat(p);
+        for (int k = 0; k <= 8; ++k) {
+            const auto [x, y] = PointAlong(f, k / 8.0);
+            // The normal there.
+            double nx = 0, ny = 0;
+            if (f.line) {
+                const double dx = f.x2 - f.x1, dy = f.y2 - f.y1, l = std::hypot(dx, dy);
+                if (!(l > 0)) break;
+                nx = -dy / l, ny = dx / l;
+            } else {
+                if (!(f.r > 0)) break;
+                nx = (x - f.cx) / f.r, ny = (y - f.cy) / f.r;
+            }
+            for (const double side : {1.0, -1.0}) {
+                const double px = x + side * hair * nx, py = y + side * hair * ny;
+                if (farther.Winding(px, py) != 0 && !farther.TooNear(px, py)) return true;
+            }
+        }
+    }
+    return false;
+}
+
 // Where the offset `result` of the closed `source` by `distance` (signed:
 // positive to the right) misses a stretch of the true offset: a loop left
 // out where the pieces' levels or a whole offset taken as it stands said

@@ -529,6 +529,42 @@ TEST_F(HardChains, PocketPassesKeepTheToolsRadiusFromTheOutline) {
     Cgrp.clear();
 }
 
+// Outlines found by the fuzz target whose pockets come, at a late pass, to
+// a strip between two arcs about one centre exactly twice the step wide
+// (their radii differ by a whole number of steps): the offsets of its two
+// sides run along each other, there is no room inside it, and the passes
+// end there. The pockets were refused ("The offset of a chain crosses
+// itself near X ... where it cannot be trimmed").
+TEST_F(HardChains, PocketEndsAtAStripExactlyTwiceTheStepWide) {
+    const struct {
+        ElementList outline;
+        double dia, step;
+    } cases[] = {
+        {{Cut(0, 0, 0, -8), test::Arc(0, -8, -8, -8, -4, -8, 180),
+          test::Arc(-8, -8, -4, -8, -6, -3.1715728752538102, -45), Cut(-4, -8, 0, 0)},
+         0.25, 30},
+        {{test::Arc(0, 0, 0, -4, -1.2246467991473532e-16, -2, 180), Cut(0, -4, -8, -1), Cut(-8, -1, 0, -2),
+          Cut(0, -2, 0, 0)},
+         1.25, 15},
+    };
+    for (const auto& c : cases) {
+        Cgrp = {test::Chain(c.outline, true)};
+        bool firstPass = true;
+        ASSERT_NO_THROW(
+            OffsetEngine().OffsetChosenChains(Decimal(c.dia), csPocket, firstPass, Decimal(c.step), false, false));
+        ASSERT_EQ(Cgrp.size(), 1u);
+        std::size_t passes = 0;
+        for (const ChainElement& e : Cgrp[0].elements) {
+            passes += e.passkind == pkLater && e.isline;
+            if (e.passkind == pkLater && e.isline) continue;  // a link between passes, or a side of one
+            for (double t : {0.0, 0.5, 1.0})
+                EXPECT_GE(test::ChainDistance(test::PointAt(e, t), c.outline), c.dia / 2 - 1e-7) << c.dia;
+        }
+        EXPECT_GT(passes, 0u) << c.dia;
+    }
+    Cgrp.clear();
+}
+
 // An arc whose radius is the distance collapses inwards to its centre, and
 // the elements either side of it then meet there at an angle: a line and
 // the join about a corner that crosses it again further on. That crossing
