@@ -92,6 +92,8 @@ private:
 
     void Element(const ChainElement& el) {
         bool feedWord = style_.contour;
+        // Where the tool stands as the element starts.
+        const WrittenPos from = firstMove_ ? Rounded(el.p1) : last_.value_or(Rounded(el.p1));
         if (firstMove_ || !down_) {
             if (firstMove_ && last_ != Rounded(el.p1)) {
                 if (down_) Retract();
@@ -108,7 +110,7 @@ private:
             feedWord = true;
         }
         GcodeWords w;
-        if (el.isline || !style_.contour) {
+        if (el.isline || !style_.contour || ArcEndsWrittenAlike(el, from)) {
             style_.moveWords(w.W("G01"), el.p2);
         } else {
             double i = el.center.x, j = el.center.y;

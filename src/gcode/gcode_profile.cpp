@@ -15,6 +15,10 @@ namespace morv {
 
 WrittenPos Rounded(const Point3& p) { return {RoundHalfEven(p.x, 4), RoundHalfEven(p.y, 4)}; }
 
+bool ArcEndsWrittenAlike(const ChainElement& el, const WrittenPos& from) {
+    return !el.isline && std::fabs(el.sweep) < 180 && Rounded(el.p2) == from;
+}
+
 std::string FullDepthProblem(double ztop, double depth) {
     const double bottom = -std::fabs(depth);
     if (RoundHalfEven(bottom, 4) < RoundHalfEven(ztop, 4)) return "";
@@ -145,7 +149,7 @@ private:
     void Move(const ChainElement& el, bool withFeed) {
         WritePendingComp(el);
         GcodeWords w;
-        if (el.isline) {
+        if (el.isline || ArcEndsWrittenAlike(el, last_.value_or(Rounded(el.p1)))) {
             w.W("G01").C('X', el.p2.x).C('Y', el.p2.y);
         } else {
             double i = el.center.x, j = el.center.y;

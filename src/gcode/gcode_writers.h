@@ -123,6 +123,11 @@ struct WrittenPos {
 };
 WrittenPos Rounded(const Point3& p);
 
+// Whether an arc from `from` (where the tool stands, as written) to the end
+// of `el` would be written with both ends alike: to the controller a whole
+// circle. An arc of less than a half turn so short goes straight instead.
+bool ArcEndsWrittenAlike(const ChainElement& el, const WrittenPos& from);
+
 // The pass levels of a depth-pass cut from the material top ztop down to
 // -|depth| in steps of |step|: the first pass at ztop - |step| (or the full
 // depth when that is higher), the last at -|depth| exactly (a level that

@@ -94,7 +94,9 @@ TEST_F(Contour, RunsPassesAndWords) {
     EXPECT_EQ(Cut(square, true).rfind("G00 Z.1000\r\nG01 Z-.2500 F10.0\r\n", 0), 0u);
 
     // A jump that ends where it starts needs only a plunge; one that moves
-    // retracts and rapids. An arc of sweep 0 is G03; percentages apply.
+    // retracts and rapids. An arc of sweep 0 goes straight (written as G03
+    // with its ends alike, it was a whole circle to the controller);
+    // percentages apply.
     ChainElement fast = Line(0, 0, 1, 0);
     fast.feedpct = 50;
     fast.speedpct = 50;
@@ -103,7 +105,7 @@ TEST_F(Contour, RunsPassesAndWords) {
     Con(0, 0).depth = 0.25;
     EXPECT_EQ(Cut(jumps, true),
               "S6000\r\nG00 Z.1000\r\nG01 Z-.2500 F10.0\r\nG01 X1.0000 Y.0000 F10.0\r\n"
-              "S12000\r\nG01 Z-.2500 F10.0\r\nG03 X1.0000 Y.0000 I1.0000 J.0000 F20.0\r\n"
+              "S12000\r\nG01 Z-.2500 F10.0\r\nG01 X1.0000 Y.0000 F20.0\r\n"
               "G00 Z1.0000\r\nG00 X2.0000 Y2.0000\r\nG00 Z.1000\r\nG01 Z-.2500 F10.0\r\nG01 X2.0000 Y2.0000 F20.0\r\n");
     // The other sequence writes no speed words; a run followed by a jump
     // retracts, the run at the chain's end leaves that to the entry's foot.
