@@ -59,6 +59,17 @@ Box BoxOf(const ChainElement& e) {
     return b;
 }
 
+// The box of the points of an element: an arc's points along it, grown by
+// as much as it bulges beyond the chords between them.
+Box SpanBoxOf(const ChainElement& e) {
+    if (e.isline) return BoxOf(e);
+    Box b;
+    for (const Point3& p : Samples(e)) b.Add(p);
+    const double r = std::hypot(e.p1.x - e.center.x, e.p1.y - e.center.y);
+    const double bulge = r * (1 - std::cos(DtR(std::min(std::fabs(e.sweep), 360.0)) / 16));
+    return b.Grown(bulge + 1e-12 * (r + std::fabs(e.center.x) + std::fabs(e.center.y)));
+}
+
 // The larger side of the chain's box, its arcs' whole circles in it.
 double Extent(const ElementList& chain) {
     Box all;
@@ -87,7 +98,7 @@ public:
     OffsetIndex(const Group& offset, double cell) : cell_(cell) {
         for (const GroupChain& c : offset) {
             for (const ChainElement& e : c.elements) {
-                const Box b = BoxOf(e);
+                const Box b = SpanBoxOf(e);
                 // An element far larger than a cell (a wide arc's circle) is
                 // looked at by every query.
                 if ((b.x1 - b.x0) / cell_ > 64 || (b.y1 - b.y0) / cell_ > 64) {
@@ -135,15 +146,22 @@ private:
 // +1: the tool on the left of its direction, -1 on the right) and within its
 // span: a stretch of its offset is left.
 bool KeepsOffset(const ChainElement& src, double side, double r, const OffsetIndex& offset, double tol) {
-    const Box near = BoxOf(src).Grown(r + 2 * tol);
+    const Box near = SpanBoxOf(src).Grown(r + 2 * tol);
     if (src.isline) {
         const double len = std::hypot(src.p2.x - src.p1.x, src.p2.y - src.p1.y);
         const double ux = (src.p2.x - src.p1.x) / len, uy = (src.p2.y - src.p1.y) / len;
         const auto across = [&](const Point3& q) { return (q.x - src.p1.x) * -uy + (q.y - src.p1.y) * ux; };
         const auto along = [&](const Point3& q) { return (q.x - src.p1.x) * ux + (q.y - src.p1.y) * uy; };
+        // (A line too short for a point clearly inside it: an offset line
+        // along its offset that reaches over it, within the tolerance.)
+        const bool tiny = !(len > 2 * tol);
         return offset.Any(near, [&](const ChainElement& e) {
             if (!e.isline || std::fabs(across(e.p1) - side * r) > tol || std::fabs(across(e.p2) - side * r) > tol)
                 return false;
+            if (tiny) {
+                const double a = along(e.p1), b = along(e.p2);
+                return std::max(a, b) >= -tol && std::min(a, b) <= len + tol;
+            }
             for (const Point3& q : Samples(e)) {
                 const double t = along(q);
                 if (t > tol && t < len - tol) return true;
@@ -169,11 +187,34 @@ bool KeepsOffset(const ChainElement& src, double side, double r, const OffsetInd
     const auto onCircle = [&](const Point3& q) {
         return std::fabs(std::hypot(q.x - src.center.x, q.y - src.center.y) - offsetRadius) <= tol;
     };
+    // (An arc too short for a point clearly inside its span, a join about a
+    // corner the outline turns by a hair: an offset element from its offset
+    // circle to its offset circle that reaches over it, within the
+    // tolerance, an arc about its centre or, as short, a line.)
+    const bool tiny = !(span > 2 * slack);
+    const auto reaches = [&](const ChainElement& e) {
+        // Its span, in degrees along the source arc's way from its start.
+        const double a = along(e.p1);
+        double b = along(e.p2);
+        if (!e.isline) {
+            b = a + e.sweep * clockwise;
+        } else if (b - a > 180) {
+            b -= 360;
+        } else if (a - b > 180) {
+            b += 360;
+        }
+        const double from = std::min(a, b), to = std::max(a, b);
+        for (const double shift : {-360.0, 0.0, 360.0})
+            if (to + shift >= -slack && from + shift <= span + slack) return true;
+        return false;
+    };
     return offset.Any(near, [&](const ChainElement& e) {
+        if (tiny && e.isline) return onCircle(e.p1) && onCircle(e.p2) && reaches(e);
         if (e.isline || std::fabs(e.center.x - src.center.x) > tol || std::fabs(e.center.y - src.center.y) > tol ||
             !onCircle(e.p1) || !onCircle(e.p2))
             return false;
         if (span >= 360 - slack) return true;
+        if (tiny) return reaches(e);
         for (const Point3& q : Samples(e)) {
             const double a = along(q);
             if (a > slack && a < span - slack) return true;

@@ -82,6 +82,28 @@ TEST(ToolFit, ANearlyFlatArcLeavesTheRoundingAtTheShapesSize) {
     EXPECT_LE(largest, 2);
 }
 
+// An element shorter than the check's rounding has no point clearly inside
+// it: a join arc about a corner the outline turns by a hair (as an outward
+// offset of a smooth drawing's outline has, 1e-7 long) is followed where an
+// offset element about its centre, or as short a line, reaches over it. One
+// whose offset collapses (a radius below the tool's) is not.
+TEST(ToolFit, ElementsTooShortToJudgeAreFollowedWhereTheirOffsetIs) {
+    const double turn = 1e-8;  // radians
+    for (const double radius : {10.0, 0.5}) {
+        const double h = radius * std::sin(turn / 2), y = 100 - radius + radius * std::cos(turn / 2);
+        const GroupChain kinked =
+            Chain({Line(0, 0, 100, 0), Line(100, 0, 100, 100), Line(100, 100, 50 + h, y),
+                   Arc(50 + h, y, 50 - h, y, 50, 100 - radius, -turn * 180 / std::acos(-1.0)), Line(50 - h, y, 0, 100),
+                   Line(0, 100, 0, 0)},
+                  true);
+        const ToolFit fit = CheckToolFollows(kinked, true, 1);
+        EXPECT_EQ(fit.fits, radius > 1) << radius;
+        if (!fit.fits) {
+            EXPECT_NEAR(fit.where.x, 50, 1e-6);
+        }
+    }
+}
+
 TEST(ToolFit, AHoleOfManyLinesTakesTheToolItsWidthAllows) {
     // A hole of diameter 10 drawn as 2,000 equal lines: its lines lie
     // 5 cos(pi / 2000) = 4.9999938 from its centre.

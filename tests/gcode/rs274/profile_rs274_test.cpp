@@ -416,3 +416,33 @@ TEST(Rs274LeadCorner, SlightCornerAwayFromTheToolBeforeAnArcIsRefused) {
         }
     }
 }
+
+// A side of a square with an arc shorter than the program writes (4
+// decimals): a join about a corner the outline turns by a hair (1e-7 long),
+// and one of 3e-5. An arc whose ends are written alike is a whole circle to
+// the controller: the tool cut a circle of radius 10 through the square.
+// So short an arc is written as a line; the tool stays beside the shape.
+TEST_F(Rs274Profile, ArcsShorterThanTheProgramWritesAreNoWholeCircles) {
+    MORV_NEED_RS274();
+    for (const double length : {1e-7, 3e-5}) {
+        const double radius = 10, turn = length / radius, h = radius * std::sin(turn / 2);
+        const double y = 1 - radius + radius * std::cos(turn / 2);
+        // Counter-clockwise; the arc bulges out of the top side.
+        const std::vector<Shape> shapes = {
+            {"square with a short arc",
+             {Line(0, 0, 2, 0), Line(2, 0, 2, 1), Line(2, 1, 1 + h, y),
+              Arc(1 + h, y, 1 - h, y, 1, 1 - radius, -turn * 180 / std::acos(-1.0)), Line(1 - h, y, 0, 1),
+              Line(0, 1, 0, 0)}}};
+        for (bool inside : {true, false}) {
+            for (int controller : {0, 1}) {
+                const Case c{controller, 0, inside, 2, 0, false, 0, 0.1, 0.25, 1, 0};
+                const std::string program = Program(c, shapes, 0.25);
+                ASSERT_FALSE(program.empty());
+                const Rs274Run run = RunRs274(AsLinuxCnc(program), {{3, 0.25, false}});
+                EXPECT_EQ(CheckRun(run, c, shapes[0].chain, 0.125), "")
+                    << length << (inside ? " inside" : " outside") << " controller " << controller << "\n"
+                    << program;
+            }
+        }
+    }
+}
