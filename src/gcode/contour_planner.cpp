@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/chain_functions.h"
+#include "core/math_functions.h"
 #include "core/numtext.h"
 #include "core/tracer.h"
 #include "gcode/contour_profile.h"
@@ -98,9 +99,14 @@ private:
 
     // Appends a point unless it repeats the last one at 4 decimals; a pass
     // start always, and an arc all the same when it has a length (a whole
-    // circle ends where it starts).
+    // circle ends where it starts). An arc of less than a half turn whose
+    // end repeats the last point in X and Y would be written as a whole
+    // circle: it goes straight.
     void AddPoint(int kind, const Point3& p, const Point3& centre, double feed, double length) {
         const Point3 r{RoundHalfEven(p.x, 4), RoundHalfEven(p.y, 4), RoundHalfEven(p.z, 4)};
+        if ((kind == pkArcCW || kind == pkArcCCW) && last_ && r.x == last_->x && r.y == last_->y &&
+            length < kPi * std::hypot(p.x - centre.x, p.y - centre.y))
+            kind = pkFeed;
         if (kind != pkPassStart && last_ && r == *last_ && (kind == pkFeed || RoundHalfEven(length, 4) == 0)) return;
         plan_.points.push_back({kind, p.x, p.y, p.z, centre.x, centre.y, feed, passTop_});
         last_ = r;

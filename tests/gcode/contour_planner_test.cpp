@@ -229,6 +229,21 @@ TEST(ContourPlanner, ArcsAndCircles) {
     odd.chainlen = 1;
     e.CLactivetabs = false;
     EXPECT_EQ(PlanContour(e, odd, e.tooldia).points.back().kind, pkArcCCW);
+    // An arc shorter than the program writes whose ends are written alike
+    // (of 6e-5, more than the 4 decimals the planner drops, about a centre
+    // 10 away) would be a whole circle to the controller: it goes straight
+    // (the point dropped where nothing changes, a feed move where Z does).
+    const double sweep = 6e-5 / 10 * 180 / std::acos(-1.0), h = 10 * std::sin(3e-6);
+    ChainElement shortArc = Arc(5 - h, 5.00002, 5 + h, 5.00002, 5, -4.99998, sweep);
+    shortArc.elelen = 6e-5;
+    ChainElement after = Line(5 + h, 5.00002, 8, 5.00002);
+    after.elelen = 3 - h;
+    GroupChain kinked;
+    kinked.elements = {Line(0, 5.00002, 5 - h, 5.00002), shortArc, after};
+    kinked.elements[0].elelen = 5 - h;
+    kinked.chainlen = 8;
+    EXPECT_EQ(Points(PlanContour(e, kinked, e.tooldia)),
+              (std::vector<Pt>{{0, 0, 5, -1}, {1, 5, 5, -1}, {1, 8, 5, -1}}));
 }
 
 // Tabs that reach past an end are moved onto the chain; tabs off it or
