@@ -142,6 +142,48 @@ private:
     std::vector<const ChainElement*> everywhere_;
 };
 
+// How far a point lies from an element: within an arc's span from its
+// circle, else from its nearer end.
+double DistanceTo(const Point3& q, const ChainElement& e) {
+    if (e.isline) {
+        const double dx = e.p2.x - e.p1.x, dy = e.p2.y - e.p1.y, len2 = dx * dx + dy * dy;
+        const double t = len2 > 0 ? std::clamp(((q.x - e.p1.x) * dx + (q.y - e.p1.y) * dy) / len2, 0.0, 1.0) : 0;
+        return std::hypot(q.x - e.p1.x - t * dx, q.y - e.p1.y - t * dy);
+    }
+    const double rho = std::hypot(e.p1.x - e.center.x, e.p1.y - e.center.y);
+    const double a1 = std::atan2(e.p1.y - e.center.y, e.p1.x - e.center.x);
+    const double aq = std::atan2(q.y - e.center.y, q.x - e.center.x);
+    double turned = std::fmod((a1 - aq) * (e.sweep > 0 ? 1 : -1), 2 * kPi);
+    if (turned < 0) turned += 2 * kPi;
+    if (turned <= DtR(std::fabs(e.sweep))) return std::fabs(std::hypot(q.x - e.center.x, q.y - e.center.y) - rho);
+    return std::min(std::hypot(q.x - e.p1.x, q.y - e.p1.y), std::hypot(q.x - e.p2.x, q.y - e.p2.y));
+}
+
+// For an element too short for a point clearly inside it (shorter than
+// twice the tolerance): whether the offset passes within the tolerance of
+// the point at the tool's radius from its middle, on the tool's side. An arc
+// whose offset collapses (its radius below the tool's, on the tool's side)
+// never passes.
+bool PassesBy(const ChainElement& src, double side, double r, const OffsetIndex& offset, double tol) {
+    const Point3 m = Middle(src);
+    double nx = 0, ny = 0;  // the normal to the left of its way at its middle
+    if (src.isline) {
+        const double dx = src.p2.x - src.p1.x, dy = src.p2.y - src.p1.y, l = std::hypot(dx, dy);
+        if (!(l > 0)) return true;  // no length: nothing to follow
+        nx = -dy / l, ny = dx / l;
+    } else {
+        const double rho = std::hypot(src.p1.x - src.center.x, src.p1.y - src.center.y);
+        const double clockwise = src.sweep > 0 ? 1 : -1;
+        if (!(rho + side * clockwise * r > tol)) return false;
+        const double ux = (m.x - src.center.x) / rho, uy = (m.y - src.center.y) / rho;
+        // Turning clockwise, the left of the way points away from the centre.
+        nx = clockwise * ux, ny = clockwise * uy;
+    }
+    const Point3 q{m.x + side * r * nx, m.y + side * r * ny, 0};
+    const Box near = Box{q.x, q.y, q.x, q.y}.Grown(2 * tol);
+    return offset.Any(near, [&](const ChainElement& e) { return DistanceTo(q, e) <= 2 * tol; });
+}
+
 // Whether some element of the offset lies on the offset of `src` (`side`
 // +1: the tool on the left of its direction, -1 on the right) and within its
 // span: a stretch of its offset is left.
@@ -152,16 +194,10 @@ bool KeepsOffset(const ChainElement& src, double side, double r, const OffsetInd
         const double ux = (src.p2.x - src.p1.x) / len, uy = (src.p2.y - src.p1.y) / len;
         const auto across = [&](const Point3& q) { return (q.x - src.p1.x) * -uy + (q.y - src.p1.y) * ux; };
         const auto along = [&](const Point3& q) { return (q.x - src.p1.x) * ux + (q.y - src.p1.y) * uy; };
-        // (A line too short for a point clearly inside it: an offset line
-        // along its offset that reaches over it, within the tolerance.)
-        const bool tiny = !(len > 2 * tol);
+        if (!(len > 2 * tol)) return PassesBy(src, side, r, offset, tol);
         return offset.Any(near, [&](const ChainElement& e) {
             if (!e.isline || std::fabs(across(e.p1) - side * r) > tol || std::fabs(across(e.p2) - side * r) > tol)
                 return false;
-            if (tiny) {
-                const double a = along(e.p1), b = along(e.p2);
-                return std::max(a, b) >= -tol && std::min(a, b) <= len + tol;
-            }
             for (const Point3& q : Samples(e)) {
                 const double t = along(q);
                 if (t > tol && t < len - tol) return true;
@@ -187,34 +223,14 @@ bool KeepsOffset(const ChainElement& src, double side, double r, const OffsetInd
     const auto onCircle = [&](const Point3& q) {
         return std::fabs(std::hypot(q.x - src.center.x, q.y - src.center.y) - offsetRadius) <= tol;
     };
-    // (An arc too short for a point clearly inside its span, a join about a
-    // corner the outline turns by a hair: an offset element from its offset
-    // circle to its offset circle that reaches over it, within the
-    // tolerance, an arc about its centre or, as short, a line.)
-    const bool tiny = !(span > 2 * slack);
-    const auto reaches = [&](const ChainElement& e) {
-        // Its span, in degrees along the source arc's way from its start.
-        const double a = along(e.p1);
-        double b = along(e.p2);
-        if (!e.isline) {
-            b = a + e.sweep * clockwise;
-        } else if (b - a > 180) {
-            b -= 360;
-        } else if (a - b > 180) {
-            b += 360;
-        }
-        const double from = std::min(a, b), to = std::max(a, b);
-        for (const double shift : {-360.0, 0.0, 360.0})
-            if (to + shift >= -slack && from + shift <= span + slack) return true;
-        return false;
-    };
+    // (An arc too short for a point clearly inside its span: a join about a
+    // corner the outline turns by a hair.)
+    if (!(span > 2 * slack)) return PassesBy(src, side, r, offset, tol);
     return offset.Any(near, [&](const ChainElement& e) {
-        if (tiny && e.isline) return onCircle(e.p1) && onCircle(e.p2) && reaches(e);
         if (e.isline || std::fabs(e.center.x - src.center.x) > tol || std::fabs(e.center.y - src.center.y) > tol ||
             !onCircle(e.p1) || !onCircle(e.p2))
             return false;
         if (span >= 360 - slack) return true;
-        if (tiny) return reaches(e);
         for (const Point3& q : Samples(e)) {
             const double a = along(q);
             if (a > slack && a < span - slack) return true;

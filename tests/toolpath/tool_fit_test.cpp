@@ -84,9 +84,10 @@ TEST(ToolFit, ANearlyFlatArcLeavesTheRoundingAtTheShapesSize) {
 
 // An element shorter than the check's rounding has no point clearly inside
 // it: a join arc about a corner the outline turns by a hair (as an outward
-// offset of a smooth drawing's outline has, 1e-7 long) is followed where an
-// offset element about its centre, or as short a line, reaches over it. One
-// whose offset collapses (a radius below the tool's) is not.
+// offset of a smooth drawing's outline has, 1e-7 long), or a line as short,
+// is followed where the offset passes by the point at the tool's radius
+// from its middle. An arc whose offset collapses (a radius below the
+// tool's) is not.
 TEST(ToolFit, ElementsTooShortToJudgeAreFollowedWhereTheirOffsetIs) {
     const double turn = 1e-8;  // radians
     for (const double radius : {10.0, 0.5}) {
@@ -102,6 +103,14 @@ TEST(ToolFit, ElementsTooShortToJudgeAreFollowedWhereTheirOffsetIs) {
             EXPECT_NEAR(fit.where.x, 50, 1e-6);
         }
     }
+    // A line 2e-6 long between two sides that turn by a hair at each of its
+    // ends (a drawing's outline offset outwards has them where a bay's
+    // offset closed up).
+    const GroupChain stepped = Chain({Line(0, 0, 100, 0), Line(100, 0, 100, 100), Line(100, 100, 50 + 1e-6, 100),
+                                      Line(50 + 1e-6, 100, 50 - 1e-6, 100 + 1e-9), Line(50 - 1e-6, 100 + 1e-9, 0, 100),
+                                      Line(0, 100, 0, 0)},
+                                     true);
+    EXPECT_TRUE(CheckToolFollows(stepped, true, 1).fits);
 }
 
 TEST(ToolFit, AHoleOfManyLinesTakesTheToolItsWidthAllows) {
