@@ -26,7 +26,10 @@ std::string CoordText(double v) { return FixedText(Bounded(v, kMaxCoordinate, "a
 std::string FeedText(double v) { return FixedText(Bounded(v, kMaxFeed, "a feed"), 1); }
 
 std::string ShortText(double v) {
-    std::string s = NumText(Bounded(v, kMaxSpindleSpeed, "a speed or diameter"));
+    // (A magnitude below 1e-15 is none: written in full it would need an
+    // exponent, which controllers do not read, beyond 1e-300.)
+    const double b = Bounded(v, kMaxSpindleSpeed, "a speed or diameter");
+    std::string s = NumText(std::fabs(b) < 1e-15 ? 0.0 : b);
     std::size_t sign = (!s.empty() && s[0] == '-') ? 1 : 0;
     if (s.size() > sign && s[sign] == '.') s.insert(sign, 1, '0');
     return s;

@@ -29,6 +29,7 @@ TEST(GcodeFormat, NumberTexts) {
         {-0.00004, ".0000", ".0", "-0.00004"},  // no "-.0000"
         {1.03125, "1.0312", "1.0", "1.03125"},  // halfway: to even
         {0.04, ".0400", ".0", "0.04"},
+        {8.3e-313, ".0000", ".0", "0"},  // never an exponent (the fuzz target's spindle speed)
     };
     for (const Row& r : rows) {
         EXPECT_EQ(CoordText(r.v), r.coord) << r.v;
