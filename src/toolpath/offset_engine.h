@@ -519,8 +519,17 @@ void ExtractLoop(ProfileList& loop, ProfileList& rest);
 // at the quarter turns (from +x) that an arc leaving in direction `from`
 // and turning by `turn` (both degrees, positive turns clockwise) passes,
 // `slack` degrees either way included: with its ends they bound its box.
+// (A turn of a whole circle or more passes all four, once each: an arc of a
+// broken drawing may turn by millions of degrees.)
 template <class Add>
 void ForArcQuarterPoints(double cx, double cy, double r, double from, double turn, Add add, double slack = 1) {
+    if (!(std::fabs(turn) + 2 * slack < 360)) {
+        add(cx + r, cy);
+        add(cx, cy + r);
+        add(cx - r, cy);
+        add(cx, cy - r);
+        return;
+    }
     const double lo = (turn > 0 ? from - turn : from) - slack, hi = (turn > 0 ? from : from - turn) + slack;
     for (double k = std::ceil(lo / 90); k * 90 <= hi; k += 1) {
         const int q = static_cast<int>(std::fmod(std::fmod(k, 4) + 4, 4));

@@ -974,6 +974,24 @@ TEST_F(GroupOffset, AStepoverShareThatOverflowsFailsOnEverySide) {
     EXPECT_EQ(Cgrp.size(), 1u);
 }
 
+// An arc of a broken drawing or a raw entry may turn by a huge number of
+// degrees: the box of its quarter points is its circle's, found at once.
+// (The G-code fuzz target found a tool-fit check that turned through 1e9
+// quarter turns for 100 s; past 1e18 degrees the count stopped advancing.)
+TEST_F(GroupOffset, ArcsTurningByHugeSweepsEnd) {
+    for (const double sweep : {3.6e9, 1e20}) {
+        ChainElement huge = test::Arc(10, 0, 0, 10, 0, 0, sweep);
+        const Group given{test::Chain({huge, test::Line(0, 10, 0, 0), test::Line(0, 0, 10, 0)}, true)};
+        for (const int16_t side : {csOut, csIn, csPocket}) {
+            try {
+                (void)OffsetEngine().Offset(given, {Decimal(1), side, 50});
+            } catch (const MorvError&) {
+                // a refusal is an answer too
+            }
+        }
+    }
+}
+
 // The engine works on the chains it is given: the group being edited is not
 // read or touched; the chains come back as the offset in place leaves the
 // group; a chain that leaves nothing is answered with where it starts, and
