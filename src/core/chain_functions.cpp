@@ -1,5 +1,6 @@
 #include "core/chain_functions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -83,6 +84,26 @@ void ReverseChain(ElementList& chain) {
     copy.reserve(chain.size());
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) copy.push_back(Reversed(*it));
     chain = std::move(copy);
+}
+
+double ElementDistance(const Point3& p, const ChainElement& el) {
+    if (el.isline) {
+        const double dx = el.p2.x - el.p1.x, dy = el.p2.y - el.p1.y, l2 = dx * dx + dy * dy;
+        const double t = l2 > 0 ? std::clamp(((p.x - el.p1.x) * dx + (p.y - el.p1.y) * dy) / l2, 0.0, 1.0) : 0.0;
+        return std::hypot(p.x - el.p1.x - t * dx, p.y - el.p1.y - t * dy);
+    }
+    const double radius = std::hypot(el.p1.x - el.center.x, el.p1.y - el.center.y);
+    const double fromCentre = std::hypot(p.x - el.center.x, p.y - el.center.y);
+    const double ends = std::min(std::hypot(p.x - el.p1.x, p.y - el.p1.y), std::hypot(p.x - el.p2.x, p.y - el.p2.y));
+    if (fromCentre == 0) return std::min(radius, ends);
+    if (std::fabs(el.sweep) >= 360) return std::fabs(fromCentre - radius);
+    // Degrees from the arc's start to p in the arc's own sense.
+    const double a1 = std::atan2(el.p1.y - el.center.y, el.p1.x - el.center.x);
+    const double ap = std::atan2(p.y - el.center.y, p.x - el.center.x);
+    double turned = (el.sweep > 0 ? a1 - ap : ap - a1) * 180 / kPi;
+    turned = std::fmod(turned + 720, 360);
+    if (turned <= std::fabs(el.sweep)) return std::fabs(fromCentre - radius);
+    return ends;
 }
 
 ChainElement SplitElementAt(ChainElement& el, double d) {

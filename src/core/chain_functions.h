@@ -48,6 +48,11 @@ int16_t CondReverseChain(int16_t a, int16_t b, int16_t c);
 // sweep negated. Fails on an empty list.
 void ReverseChain(ElementList& chain);
 
+// How far the point lies from the element: from a line's nearest point;
+// within an arc's span (a whole turn or more: everywhere) from its circle,
+// else from its nearer end.
+double ElementDistance(const Point3& p, const ChainElement& el);
+
 // Splits a line or an arc d from its start (el.elelen holds its length, d
 // lies within it): `el` becomes the piece before that point and the piece
 // after it is returned. Both keep the element's centre, Z values and flags;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/chain_functions.h"
 #include "core/math_functions.h"
 #include "core/tracer.h"
 
@@ -72,29 +73,6 @@ V Along(const ChainElement& el, double f) {
     return Of(ArcPoint(el.p1, el.center, f * el.sweep));
 }
 
-double SegmentDistance(V p, V a, V b) {
-    const V ab = b - a;
-    const double l2 = Dot(ab, ab);
-    const double t = l2 > 0 ? std::clamp(Dot(p - a, ab) / l2, 0.0, 1.0) : 0.0;
-    return Len(p - (a + t * ab));
-}
-
-double ElementDistance(V p, const ChainElement& el) {
-    if (el.isline) return SegmentDistance(p, Of(el.p1), Of(el.p2));
-    const V c = Of(el.center);
-    const double radius = Len(Of(el.p1) - c);
-    const double ends = std::min(Len(p - Of(el.p1)), Len(p - Of(el.p2)));
-    if (Len(p - c) == 0) return std::min(radius, ends);
-    if (std::fabs(el.sweep) >= 360) return std::fabs(Len(p - c) - radius);
-    // Degrees from the arc's start to p in the arc's own sense.
-    const double a1 = std::atan2(el.p1.y - c.y, el.p1.x - c.x);
-    const double ap = std::atan2(p.y - c.y, p.x - c.x);
-    double turned = (el.sweep > 0 ? a1 - ap : ap - a1) * 180 / kPi;
-    turned = std::fmod(turned + 720, 360);
-    if (turned <= std::fabs(el.sweep)) return std::fabs(Len(p - c) - radius);
-    return ends;
-}
-
 // Whether a lead fits: the tool, of radius r, stays clear of the shape
 // along the lead's tool-centre path (sampled). The path ends beside the
 // contour on the compensation side; never nearer than r to the shape, it
@@ -115,7 +93,7 @@ public:
     bool Clear(V p) const {
         const double tol = 1e-6 * std::max(r_, 1e-3);
         for (const ChainElement& el : shape_) {
-            if (ElementDistance(p, el) < r_ - tol) return false;
+            if (ElementDistance(Point3{p.x, p.y, 0}, el) < r_ - tol) return false;
         }
         return true;
     }

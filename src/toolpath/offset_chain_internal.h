@@ -52,6 +52,8 @@ FlatElement Flat(const ProfileElement& e, const FlatElement* before = nullptr, c
 bool NearerToLine(const FlatElement& e, double px, double py, double limit);
 bool NearerToArc(const FlatElement& e, double px, double py, double h, double nearer);
 std::array<double, 4> ArcBox(const FlatElement& e);
+// Its ends' box for a line, ArcBox for an arc.
+std::array<double, 4> ElementBox(const FlatElement& e);
 
 // A grid over boxes: each cell lists the boxes that cover it, and a point
 // meets only the boxes of its cell.
@@ -197,9 +199,9 @@ public:
         return false;
     }
 
-    // A point of the element `f` (of an offset, in double, its box in
-    // f.box) that lies nearer to the source than the distance, beyond
-    // rounding, if any: anywhere along it, not only where TooNear is asked.
+    // A point of the element `f` (of an offset, in double) that lies nearer
+    // to the source than the distance, beyond rounding, if any: anywhere
+    // along it, not only where TooNear is asked.
     std::optional<std::pair<double, double>> TooNearAlong(const FlatElement& f) const;
 
     // How often the source winds about the point (counter-clockwise positive);
@@ -253,9 +255,8 @@ private:
             lastEnd = &e.seg.p2;
         }
         for (FlatElement& e : flat) {
-            e.box = {std::min(e.x1, e.x2), std::min(e.y1, e.y2), std::max(e.x1, e.x2), std::max(e.y1, e.y2)};
+            e.box = ElementBox(e);
             if (e.line) continue;
-            e.box = ArcBox(e);
             e.r2 = std::hypot(e.x2 - e.cx, e.y2 - e.cy);
             // The span's bounds where it is clearly neither none, a half
             // turn nor a whole one.

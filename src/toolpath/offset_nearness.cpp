@@ -107,6 +107,11 @@ std::array<double, 4> ArcBox(const FlatElement& e) {
     const double margin = 1e-9 + 1e-12 * (std::fabs(cx) + std::fabs(cy) + r);
     return {b[0] - margin, b[1] - margin, b[2] + margin, b[3] + margin};
 }
+std::array<double, 4> ElementBox(const FlatElement& e) {
+    if (!e.line) return ArcBox(e);
+    return {std::min(e.x1, e.x2), std::min(e.y1, e.y2), std::max(e.x1, e.x2), std::max(e.y1, e.y2)};
+}
+
 // How often the cutting elements of the chain wind about the point.
 int SourceWinding(const ProfileList& chain, double x, double y) { return NearSource(chain, 0, false).Winding(x, y); }
 
@@ -135,9 +140,6 @@ std::optional<std::pair<double, double>> CutInAt(const ProfileList& offset, cons
         const auto [mx, my] = Middle(f);
         if (near.TooNear(mx, my)) return std::make_pair(mx, my);
         if (!alongElements) continue;
-        f.box = f.line ? std::array<double, 4>{std::min(f.x1, f.x2), std::min(f.y1, f.y2), std::max(f.x1, f.x2),
-                                               std::max(f.y1, f.y2)}
-                       : ArcBox(f);
         if (const auto at = near.TooNearAlong(f)) return at;
     }
     return std::nullopt;
@@ -239,7 +241,7 @@ bool NearestCandidates(const FlatElement& f, const FlatElement& e, Tried tried) 
 
 std::optional<std::pair<double, double>> NearSource::TooNearAlong(const FlatElement& f) const {
     if (src_.empty()) return std::nullopt;
-    const std::array<double, 4>& b = f.box;
+    const std::array<double, 4> b = ElementBox(f);
     if (b[2] < minx_ || b[0] > maxx_ || b[3] < miny_ || b[1] > maxy_) return std::nullopt;
     const double nearer = distance_ * (1 - 1e-7) - slack_;
     if (!(nearer > 0)) return std::nullopt;

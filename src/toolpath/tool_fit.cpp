@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/chain_functions.h"
 #include "core/math_functions.h"
 #include "core/tracer.h"
 #include "toolpath/decimal.h"
@@ -142,23 +143,6 @@ private:
     std::vector<const ChainElement*> everywhere_;
 };
 
-// How far a point lies from an element: within an arc's span from its
-// circle, else from its nearer end.
-double DistanceTo(const Point3& q, const ChainElement& e) {
-    if (e.isline) {
-        const double dx = e.p2.x - e.p1.x, dy = e.p2.y - e.p1.y, len2 = dx * dx + dy * dy;
-        const double t = len2 > 0 ? std::clamp(((q.x - e.p1.x) * dx + (q.y - e.p1.y) * dy) / len2, 0.0, 1.0) : 0;
-        return std::hypot(q.x - e.p1.x - t * dx, q.y - e.p1.y - t * dy);
-    }
-    const double rho = std::hypot(e.p1.x - e.center.x, e.p1.y - e.center.y);
-    const double a1 = std::atan2(e.p1.y - e.center.y, e.p1.x - e.center.x);
-    const double aq = std::atan2(q.y - e.center.y, q.x - e.center.x);
-    double turned = std::fmod((a1 - aq) * (e.sweep > 0 ? 1 : -1), 2 * kPi);
-    if (turned < 0) turned += 2 * kPi;
-    if (turned <= DtR(std::fabs(e.sweep))) return std::fabs(std::hypot(q.x - e.center.x, q.y - e.center.y) - rho);
-    return std::min(std::hypot(q.x - e.p1.x, q.y - e.p1.y), std::hypot(q.x - e.p2.x, q.y - e.p2.y));
-}
-
 // For an element too short for a point clearly inside it (shorter than
 // twice the tolerance): whether the offset passes within the tolerance of
 // the point at the tool's radius from its middle, on the tool's side. An arc
@@ -181,7 +165,7 @@ bool PassesBy(const ChainElement& src, double side, double r, const OffsetIndex&
     }
     const Point3 q{m.x + side * r * nx, m.y + side * r * ny, 0};
     const Box near = Box{q.x, q.y, q.x, q.y}.Grown(2 * tol);
-    return offset.Any(near, [&](const ChainElement& e) { return DistanceTo(q, e) <= 2 * tol; });
+    return offset.Any(near, [&](const ChainElement& e) { return ElementDistance(q, e) <= 2 * tol; });
 }
 
 // Whether some element of the offset lies on the offset of `src` (`side`

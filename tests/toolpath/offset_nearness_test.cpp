@@ -171,10 +171,7 @@ TEST(NearSource, AlongAnElementFindsWhatItsPointsFind) {
             int near = 0, far = 0;
             for (std::size_t i = 0; i < tried.size(); ++i) {
                 const ProfileList element = test::ToProfile({tried[i]});
-                FlatElement f = offset_detail::Flat(element.front());
-                f.box = f.line ? std::array<double, 4>{std::min(f.x1, f.x2), std::min(f.y1, f.y2), std::max(f.x1, f.x2),
-                                                       std::max(f.y1, f.y2)}
-                               : offset_detail::ArcBox(f);
+                const FlatElement f = offset_detail::Flat(element.front());
                 bool sampled = false;
                 for (int k = 0; k <= 1000 && !sampled; ++k) {
                     const auto [x, y] = offset_detail::PointAlong(f, k / 1000.0);
