@@ -55,9 +55,146 @@ double Length(const ProfileElement& p) {
 // (strictly, given `atDistance`: the pieces found to keep the distance the
 // first time): a piece on the wrong side lies on no loop of the offset, and
 // of lines on one another the one that holds the others is enough.
+namespace {
+
+// The pieces cut wherever the end of another lies inside one (true), else
+// false and nothing in `out`. A piece is cut at every crossing the search
+// finds, but where an element only touches another (an arc tangent to a
+// line at the arc's end), the rounding of the exact test may find no point,
+// and the piece runs on past the touch, partly nearer to the source than
+// the distance and partly not.
+bool CutAtTouchingEnds(const ProfileList& pieces, ProfileList& out) {
+    const std::size_t n = pieces.size();
+    if (n < 2) return false;
+    std::vector<FlatElement> flat(n);
+    std::vector<std::array<double, 4>> boxes(n);
+    std::array<double, 4> bounds{1e300, 1e300, -1e300, -1e300};
+    const auto tolerance = [](double x, double y) { return 1e-9 * (1 + std::fabs(x) + std::fabs(y)); };
+    for (std::size_t i = 0; i < n; ++i) {
+        flat[i] = Flat(pieces[i]);
+        std::array<double, 4> b = ElementBox(flat[i]);
+        const double m =
+            tolerance(std::max(std::fabs(b[0]), std::fabs(b[2])), std::max(std::fabs(b[1]), std::fabs(b[3])));
+        b = {b[0] - m, b[1] - m, b[2] + m, b[3] + m};
+        if (!std::all_of(b.begin(), b.end(), [](double v) { return std::isfinite(v) && std::fabs(v) < 1e15; }))
+            return false;
+        boxes[i] = b;
+        bounds = {std::min(bounds[0], b[0]), std::min(bounds[1], b[1]), std::max(bounds[2], b[2]),
+                  std::max(bounds[3], b[3])};
+    }
+    BoxGrid grid;
+    grid.Build(boxes, bounds);
+    // Of every piece cut: where along it (in double, a share of a line, the
+    // angle turned along an arc) and the end that cuts it.
+    struct Touch {
+        std::size_t piece;
+        double along;
+        const DecPoint* at;
+    };
+    std::vector<Touch> touches;
+    for (std::size_t k = 0; k < n; ++k) {
+        for (const DecPoint* end : {&pieces[k].seg.p1, &pieces[k].seg.p2}) {
+            const double px = end->x.ToDouble(), py = end->y.ToDouble();
+            const double tol = tolerance(px, py);
+            grid.Any(px, py, [&](std::size_t i) {
+                const std::array<double, 4>& b = boxes[i];
+                if (i == k || px < b[0] || px > b[2] || py < b[1] || py > b[3]) return false;
+                const FlatElement& f = flat[i];
+                // Clear of both ends of the piece, by more than the rounding.
+                if (std::hypot(px - f.x1, py - f.y1) <= 10 * tol || std::hypot(px - f.x2, py - f.y2) <= 10 * tol)
+                    return false;
+                double along = 0;
+                if (f.line) {
+                    const double dx = f.x2 - f.x1, dy = f.y2 - f.y1, l2 = dx * dx + dy * dy;
+                    if (!(l2 > 0)) return false;
+                    along = ((px - f.x1) * dx + (py - f.y1) * dy) / l2;
+                    if (!(along > 0 && along < 1) ||
+                        std::fabs((px - f.x1) * dy - (py - f.y1) * dx) > tol * std::sqrt(l2))
+                        return false;
+                } else {
+                    if (std::fabs(std::hypot(px - f.cx, py - f.cy) - f.r) > tol) return false;
+                    // Turned from the start in the arc's sense (positive sweeps run clockwise).
+                    double turned = f.a1 - std::atan2(py - f.cy, px - f.cx);
+                    if (f.sweep < 0) turned = -turned;
+                    turned = std::fmod(turned, 2 * kPi);
+                    if (turned < 0) turned += 2 * kPi;
+                    if (!(turned > 0 && turned < std::fabs(f.sweep))) return false;
+                    along = turned;
+                }
+                touches.push_back({i, along, end});
+                return false;
+            });
+        }
+    }
+    if (touches.empty()) return false;
+    std::sort(touches.begin(), touches.end(), [](const Touch& a, const Touch& b) {
+        return a.piece != b.piece ? a.piece < b.piece : a.along < b.along;
+    });
+    out.clear();
+    out.reserve(n + touches.size());
+    std::size_t t = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const ProfileElement& was = pieces[i];
+        std::vector<const DecPoint*> cuts;
+        for (; t < touches.size() && touches[t].piece == i; ++t)
+            if (cuts.empty() || !(*cuts.back() == *touches[t].at)) cuts.push_back(touches[t].at);
+        if (cuts.empty()) {
+            out.push_back(was);
+            continue;
+        }
+        ProfileElement whole = was;
+        if (whole.sweepDue) SettleSweep(whole);
+        // Where along an arc each cut lies, exactly; the arc is left whole
+        // where they do not come in order.
+        std::vector<NumSlot> at;
+        if (!whole.isline) {
+            at.push_back(NumSlot(0.0));
+            for (const DecPoint* c : cuts) {
+                bool atEnd = false;
+                at.push_back(PositionAlong(whole, *c, atEnd));
+                if (atEnd || !(at[at.size() - 2] < at.back())) at.clear();
+                if (at.empty()) break;
+            }
+            if (!at.empty()) at.push_back(NumSlot(Abs(whole.sweep)));
+            if (at.empty() || !(at[at.size() - 2] < at.back())) {
+                out.push_back(was);
+                continue;
+            }
+        }
+        for (std::size_t c = 0; c <= cuts.size(); ++c) {
+            ProfileElement& e = out.emplace_back(whole);
+            if (c > 0) e.seg.p1 = *cuts[c - 1];
+            if (c < cuts.size()) e.seg.p2 = *cuts[c];
+            if (e.isline) continue;
+            const Decimal diff = (at[c + 1] - at[c]).AsDecimal();
+            e.sweep = Sgn(diff) != Sgn(whole.sweep) ? -diff : diff;
+        }
+    }
+    return true;
+}
+
+std::optional<ProfileList> LoopsAtDistance(const ProfileList& pieces, const NearSource& near, bool outside,
+                                           double distance, const std::vector<int32_t>* atDistance, bool bridgeGaps,
+                                           bool bridge);
+
+}  // namespace
+
 std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const NearSource& near, bool outside,
                                             double distance, const std::vector<int32_t>* atDistance, bool bridgeGaps,
                                             bool bridge) {
+    std::optional<ProfileList> loops = LoopsAtDistance(pieces, near, outside, distance, atDistance, bridgeGaps, bridge);
+    if (loops || atDistance != nullptr || bridge) return loops;
+    // Where they close into no loops: once more, cut where they touch.
+    ProfileList cut;
+    if (!CutAtTouchingEnds(pieces, cut)) return loops;
+    return LoopsAtDistance(cut, near, outside, distance, nullptr, bridgeGaps, false);
+}
+
+namespace {
+
+std::optional<ProfileList> LoopsAtDistance(const ProfileList& pieces, const NearSource& near, bool outside,
+                                           double distance, const std::vector<int32_t>* atDistance, bool bridgeGaps,
+                                           bool bridge) {
     const bool strict = atDistance != nullptr;
     std::vector<int32_t> kept;
     if (!strict) {
@@ -367,6 +504,8 @@ std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const Nea
     }
     return loops;
 }
+
+}  // namespace
 
 // Whether a point a hair off some piece of an inward offset (on either side
 // of it, at nine points along it) lies inside the closed `source` and

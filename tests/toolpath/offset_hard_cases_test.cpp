@@ -565,6 +565,37 @@ TEST_F(HardChains, PocketEndsAtAStripExactlyTwiceTheStepWide) {
     Cgrp.clear();
 }
 
+// A pass that ends where a line of it only touches two arcs, at the point
+// where they meet: a quarter circle of radius 2 meeting its side at the
+// outline's corner, whose second pass (1.0 in) shrinks the arc to the
+// radius that touches the side's offset. The arcs touch the line without
+// crossing it (the circle's centre lies a rounding off the axis, or on
+// it), so nothing cut the line there and no loop closed: the pocket was
+// refused ("The offset of a chain crosses itself near X 1.1472 Y 0.5222
+// where it cannot be trimmed", found by the fuzz target).
+TEST_F(HardChains, PocketPassWhoseLineTouchesArcsWhereTheyMeet) {
+    for (double cy : {-2.2204460492503131e-16, 0.0}) {
+        const ElementList outline = {test::Arc(0, 0, 2, 2, 2, cy, 90), Cut(2, 2, 2, -5), Cut(2, -5, 0, -8),
+                                     Cut(0, -8, -8, -8), Cut(-8, -8, 0, 0)};
+        Cgrp = {test::Chain(outline, true)};
+        bool firstPass = true;
+        ASSERT_NO_THROW(
+            OffsetEngine().OffsetChosenChains(Decimal(1.25), csPocket, firstPass, Decimal(30), false, false))
+            << cy;
+        ASSERT_FALSE(Cgrp.empty());
+        std::size_t passes = 0;
+        for (const GroupChain& chain : Cgrp)
+            for (const ChainElement& e : chain.elements) {
+                passes += e.passkind == pkLater;
+                if (e.passkind == pkLater && e.isline) continue;  // a link between passes, or a side of one
+                for (double t : {0.0, 0.5, 1.0})
+                    EXPECT_GE(test::ChainDistance(test::PointAt(e, t), outline), 0.625 - 1e-7) << cy;
+            }
+        EXPECT_GT(passes, 0u) << cy;
+    }
+    Cgrp.clear();
+}
+
 // An arc whose radius is the distance collapses inwards to its centre, and
 // the elements either side of it then meet there at an angle: a line and
 // the join about a corner that crosses it again further on. That crossing
