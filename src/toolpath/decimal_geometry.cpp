@@ -49,7 +49,7 @@ double Pow4(double x) { return x * x * x * x; }
 // sum round to at most 28 decimals, which puts them off by up to 1.5e-28
 // besides (over |d| in u). The slack is more than fifty times both. Where the
 // products or u could come near the largest Decimal the exact quotient
-// decides, so that a failure of it stays.
+// decides.
 int QuickUnitRange(const Decimal& ex, const Decimal& ey, const Decimal& d1x, const Decimal& d1y, const Decimal& d) {
     const double a = ex.ToDouble() * d1y.ToDouble(), b = ey.ToDouble() * d1x.ToDouble(), dd = d.ToDouble();
     const double size = std::fabs(a) + std::fabs(b), u = (a + b) / dd;
@@ -651,11 +651,26 @@ int16_t DecFindSegSegIntersect(Decimal x1, Decimal y1, Decimal x2, Decimal y2, D
     // other sign (each is rounded by its magnitude alone): x3 - x1, y1 - y3
     // and t's divisor are the negations of what u takes.
     const Decimal ex = x1 - x3, ey = y3 - y1;
+    // Segments so nearly parallel that their lines cross beyond 1e27 along
+    // either meet nowhere, and the crossing, which a Decimal may not hold,
+    // is not worked out (the first's start is written).
+    const auto beyond = [&d](const Decimal& dividend, double scale) {
+        return std::fabs(dividend.ToDouble()) * std::max(scale, 1.0) > 1e27 * std::fabs(d.ToDouble());
+    };
     // u (along segment 2) only decides whether the point lies on it.
     const int quick = QuickUnitRange(ex, ey, d1x, d1y, d);
     bool onSecond = quick == 1;
-    if (quick < 0) onSecond = InUnitRange((ex * d1y + ey * d1x) / d);
-    const Decimal t = ((-ex) * d2y + (-ey) * d2x) / (-d);  // along segment 1
+    if (quick < 0) {
+        const Decimal dividend = ex * d1y + ey * d1x;
+        onSecond = !beyond(dividend, 1) && InUnitRange(dividend / d);
+    }
+    const Decimal dividend = (-ex) * d2y + (-ey) * d2x;
+    if (beyond(dividend, std::max(std::fabs(d1x.ToDouble()), std::fabs(d1y.ToDouble())))) {
+        ix = x1;
+        iy = y1;
+        return 0;
+    }
+    const Decimal t = dividend / (-d);  // along segment 1
     const int16_t result = onSecond && InUnitRange(t) ? 1 : 0;
     ix = x1 + d1x * t;
     iy = y1 + d1y * t;

@@ -277,6 +277,15 @@ TEST(DecimalGeometry, SegmentSegment) {
     EXPECT_EQ(DecFindSegSegIntersect(0, 0, 4, 0, 0, 0, 9, 0, ix, iy), 0);  // both start at 0: no
     EXPECT_EQ(ix, 7);
     EXPECT_EQ(DecFindSegSegIntersect(0, 0, 4, 0, 0, 1, 4, 1, ix, iy), 0);  // parallel apart
+    // Nearly parallel, the lines crossing 1e30 along the first (beyond a
+    // Decimal: the quotient overflowed): they meet nowhere, and the first's
+    // start is written. Either way round.
+    const Decimal rise = D("0.0000000000000000000000000001");
+    EXPECT_EQ(DecFindSegSegIntersect(0, 0, 10, 0, 0, 1, 1000, 1 + rise, ix, iy), 0);
+    EXPECT_EQ(ix, 0);
+    EXPECT_EQ(iy, 0);
+    EXPECT_EQ(DecFindSegSegIntersect(0, 1, 1000, 1 + rise, 0, 0, 10, 0, ix, iy), 0);
+    EXPECT_EQ(iy, 1);
 }
 
 // The crossing point carries the digits of the formula as written, t's
