@@ -268,6 +268,9 @@ namespace {
 
 // More passes than this would keep the program busy for minutes.
 constexpr int kMaxPocketPasses = 100000;
+// The share of the stepover a pass is made with once more where it cannot
+// be trimmed at the stepover itself.
+const Decimal kHairShortStep = Decimal::Parse("0.9999");
 
 // The largest side of the box of a chain: of its ends and the quarter points
 // its arcs pass, or (`circles`) of its ends and its arcs' whole circles.
@@ -414,7 +417,22 @@ void OffsetEngine::PocketPasses(const ProfileList& first, const Decimal& extent,
         if (passes > limit) Fail(err::InvalidArgument, "The pocket passes do not come to an end");
         const std::size_t before = ProfLoop.size();
         OffsetSide = osInnerPocket;
-        CompShape(pass, toolDia, true, stepOver, hand);
+        // Where the pass cannot be trimmed, it is made once more a hair
+        // short of the step: a part drawn to round sizes, pocketed with a
+        // round tool and stepover, may leave a strip exactly twice the step
+        // wide beside the rest (between a wall and the wall of a notch), and
+        // where it closes up to a line the pieces of the pass run over each
+        // other both ways. A hair short, the strip keeps a width; the pass
+        // stays within the stepover.
+        const ProfileList asGiven = pass;
+        try {
+            CompShape(pass, toolDia, true, stepOver, hand);
+        } catch (const MorvError& e) {
+            if (e.Number() != err::InvalidArgument) throw;
+            ProfLoop.resize(before);
+            pass = asGiven;
+            CompShape(pass, toolDia, true, stepOver * kHairShortStep, hand);
+        }
         OffsetSide = osPocket;
         // (The line from the pass before that starts it is no pass.)
         const std::size_t from = before + (ProfLoop.size() > before && before > 0 && ProfLoop[before].isline ? 1 : 0);

@@ -565,23 +565,51 @@ TEST_F(HardChains, PocketEndsAtAStripExactlyTwiceTheStepWide) {
     Cgrp.clear();
 }
 
-// A pass that ends where a line of it only touches two arcs, at the point
-// where they meet: a quarter circle of radius 2 meeting its side at the
-// outline's corner, whose second pass (1.0 in) shrinks the arc to the
-// radius that touches the side's offset. The arcs touch the line without
-// crossing it (the circle's centre lies a rounding off the axis, or on
-// it), so nothing cut the line there and no loop closed: the pocket was
-// refused ("The offset of a chain crosses itself near X 1.1472 Y 0.5222
-// where it cannot be trimmed", found by the fuzz target).
-TEST_F(HardChains, PocketPassWhoseLineTouchesArcsWhereTheyMeet) {
-    for (double cy : {-2.2204460492503131e-16, 0.0}) {
-        const ElementList outline = {test::Arc(0, 0, 2, 2, 2, cy, 90), Cut(2, 2, 2, -5), Cut(2, -5, 0, -8),
-                                     Cut(0, -8, -8, -8), Cut(-8, -8, 0, 0)};
-        Cgrp = {test::Chain(outline, true)};
+// Parts drawn to round sizes, pocketed with round tools and stepovers:
+// - A quarter circle of radius 2 meeting its side at the outline's corner
+//   (its centre on the axis, or a rounding off it), whose second pass (1.0
+//   in) shrinks the arc to the radius at which it only touches the side's
+//   offset, where the two arcs of the pass meet: nothing cut the line
+//   there, no loop closed, and the pocket was refused ("The offset of a
+//   chain crosses itself near X 1.1472 Y 0.5222 where it cannot be
+//   trimmed", found by the fuzz target).
+// - A rectangle with a notch cut into its top and filleted corners, where
+//   the offsets of two lines of a pass are parallel but for the rounding of
+//   their ends, and the quotient placing their crossing overflowed: the
+//   pocket failed with "Overflow".
+// - Another, where a pass leaves a strip between the outline's wall and the
+//   notch's exactly twice the step wide, which the next pass closes up to a
+//   line run over both ways: refused ("... near X 10.7500 Y 1.5000 where it
+//   cannot be trimmed").
+TEST_F(HardChains, PocketsOfPartsDrawnToRoundSizes) {
+    const struct {
+        ElementList outline;
+        double dia, step;
+    } cases[] = {
+        {{test::Arc(0, 0, 2, 2, 2, -2.2204460492503131e-16, 90), Cut(2, 2, 2, -5), Cut(2, -5, 0, -8),
+          Cut(0, -8, -8, -8), Cut(-8, -8, 0, 0)},
+         1.25,
+         30},
+        {{test::Arc(0, 0, 2, 2, 2, 0, 90), Cut(2, 2, 2, -5), Cut(2, -5, 0, -8), Cut(0, -8, -8, -8), Cut(-8, -8, 0, 0)},
+         1.25,
+         30},
+        {{Cut(21, 0, 3, 0), test::Arc(3, 0, 0, 3, 3, 3, 90), Cut(0, 3, 0, 5.5), test::Arc(0, 5.5, 0.5, 6, 0.5, 5.5, 90),
+          Cut(0.5, 6, 3, 6), Cut(3, 6, 3, 4), Cut(3, 4, 8, 4), test::Arc(8, 4, 9, 5, 8, 5, -90), Cut(9, 5, 9, 5.5),
+          test::Arc(9, 5.5, 9.5, 6, 9.5, 5.5, 90), Cut(9.5, 6, 17, 6), test::Arc(17, 6, 21, 2, 17, 2, 90),
+          Cut(21, 2, 21, 0)},
+         2,
+         50},
+        {{Cut(12, 0, 1, 0), test::Arc(1, 0, 0, 1, 1, 1, 90), Cut(0, 1, 0, 6), Cut(0, 6, 3, 6), Cut(3, 6, 3, 4),
+          Cut(3, 4, 8, 4), Cut(8, 4, 8, 6), test::Arc(8, 6, 12, 2, 8, 2, 90), Cut(12, 2, 12, 0)},
+         1,
+         25},
+    };
+    for (const auto& c : cases) {
+        Cgrp = {test::Chain(c.outline, true)};
         bool firstPass = true;
         ASSERT_NO_THROW(
-            OffsetEngine().OffsetChosenChains(Decimal(1.25), csPocket, firstPass, Decimal(30), false, false))
-            << cy;
+            OffsetEngine().OffsetChosenChains(Decimal(c.dia), csPocket, firstPass, Decimal(c.step), false, false))
+            << c.dia;
         ASSERT_FALSE(Cgrp.empty());
         std::size_t passes = 0;
         for (const GroupChain& chain : Cgrp)
@@ -589,9 +617,9 @@ TEST_F(HardChains, PocketPassWhoseLineTouchesArcsWhereTheyMeet) {
                 passes += e.passkind == pkLater;
                 if (e.passkind == pkLater && e.isline) continue;  // a link between passes, or a side of one
                 for (double t : {0.0, 0.5, 1.0})
-                    EXPECT_GE(test::ChainDistance(test::PointAt(e, t), outline), 0.625 - 1e-7) << cy;
+                    EXPECT_GE(test::ChainDistance(test::PointAt(e, t), c.outline), c.dia / 2 - 1e-7) << c.dia;
             }
-        EXPECT_GT(passes, 0u) << cy;
+        EXPECT_GT(passes, 0u) << c.dia;
     }
     Cgrp.clear();
 }
