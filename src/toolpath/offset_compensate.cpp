@@ -268,8 +268,8 @@ namespace {
 
 // More passes than this would keep the program busy for minutes.
 constexpr int kMaxPocketPasses = 100000;
-// The share of the stepover a pass is made with once more where it cannot
-// be trimmed at the stepover itself.
+// The share of the step a later pass of a pocket is made with once more
+// where it cannot be trimmed at the step itself.
 const Decimal kHairShortStep = Decimal::Parse("0.9999");
 
 // The largest side of the box of a chain: of its ends and the quarter points
@@ -417,22 +417,7 @@ void OffsetEngine::PocketPasses(const ProfileList& first, const Decimal& extent,
         if (passes > limit) Fail(err::InvalidArgument, "The pocket passes do not come to an end");
         const std::size_t before = ProfLoop.size();
         OffsetSide = osInnerPocket;
-        // Where the pass cannot be trimmed, it is made once more a hair
-        // short of the step: a part drawn to round sizes, pocketed with a
-        // round tool and stepover, may leave a strip exactly twice the step
-        // wide beside the rest (between a wall and the wall of a notch), and
-        // where it closes up to a line the pieces of the pass run over each
-        // other both ways. A hair short, the strip keeps a width; the pass
-        // stays within the stepover.
-        const ProfileList asGiven = pass;
-        try {
-            CompShape(pass, toolDia, true, stepOver, hand);
-        } catch (const MorvError& e) {
-            if (e.Number() != err::InvalidArgument) throw;
-            ProfLoop.resize(before);
-            pass = asGiven;
-            CompShape(pass, toolDia, true, stepOver * kHairShortStep, hand);
-        }
+        CompShape(pass, toolDia, true, stepOver, hand);
         OffsetSide = osPocket;
         // (The line from the pass before that starts it is no pass.)
         const std::size_t from = before + (ProfLoop.size() > before && before > 0 && ProfLoop[before].isline ? 1 : 0);
@@ -472,7 +457,27 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
         sub.clear();
     } else {
         OffsetsFacts = Facts != nullptr;
-        OffsetChain(sub);
+        // A later pass of a pocket that cannot be trimmed is made once more
+        // a hair short of the step: a part drawn to round sizes, pocketed
+        // with a round tool and stepover, may leave a strip exactly twice
+        // the step wide beside the rest (between a wall and the wall of a
+        // notch), and where the pass closes it up to a line its pieces run
+        // over each other both ways. A hair short, the strip keeps a width;
+        // the pass stays within the stepover.
+        const bool stepped = (OffsetSide == osPocket && !firstPass) || OffsetSide == osInnerPocket;
+        if (!stepped) {
+            OffsetChain(sub);
+        } else {
+            const ProfileList asGiven = sub;
+            try {
+                OffsetChain(sub);
+            } catch (const MorvError& e) {
+                if (e.Number() != err::InvalidArgument) throw;
+                sub = asGiven;
+                OffsetDist = OffsetDist * kHairShortStep;
+                OffsetChain(sub);
+            }
+        }
     }
     Facts = nullptr;
     if (!sub.empty()) {

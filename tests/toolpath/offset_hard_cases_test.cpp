@@ -577,10 +577,11 @@ TEST_F(HardChains, PocketEndsAtAStripExactlyTwiceTheStepWide) {
 //   the offsets of two lines of a pass are parallel but for the rounding of
 //   their ends, and the quotient placing their crossing overflowed: the
 //   pocket failed with "Overflow".
-// - Another, where a pass leaves a strip between the outline's wall and the
+// - Two more, where a pass leaves a strip between the outline's wall and a
 //   notch's exactly twice the step wide, which the next pass closes up to a
 //   line run over both ways: refused ("... near X 10.7500 Y 1.5000 where it
-//   cannot be trimmed").
+//   cannot be trimmed"). In the second the pass is the first of a loop an
+//   earlier pass split off, made as the pocket goes on from it.
 TEST_F(HardChains, PocketsOfPartsDrawnToRoundSizes) {
     const struct {
         ElementList outline;
@@ -603,6 +604,30 @@ TEST_F(HardChains, PocketsOfPartsDrawnToRoundSizes) {
           Cut(3, 4, 8, 4), Cut(8, 4, 8, 6), test::Arc(8, 6, 12, 2, 8, 2, 90), Cut(12, 2, 12, 0)},
          1,
          25},
+        {{Cut(18, 0, 1.5, 0),
+          test::Arc(1.5, 0, 0, 1.5, 1.5, 1.5, 90),
+          Cut(0, 1.5, 0, 15),
+          Cut(0, 15, 2, 15),
+          test::Arc(2, 15, 5, 12, 2, 12, 90),
+          Cut(5, 12, 5, 10.5),
+          test::Arc(5, 10.5, 5.5, 10, 5.5, 10.5, -90),
+          Cut(5.5, 10, 7, 10),
+          test::Arc(7, 10, 9, 12, 7, 12, -90),
+          Cut(9, 12, 9, 15),
+          Cut(9, 15, 11, 15),
+          Cut(11, 15, 11, 8),
+          Cut(11, 8, 13, 8),
+          Cut(13, 8, 13, 15),
+          Cut(13, 15, 15, 15),
+          Cut(15, 15, 15, 9),
+          Cut(15, 9, 16.5, 9),
+          test::Arc(16.5, 9, 17, 9.5, 16.5, 9.5, -90),
+          Cut(17, 9.5, 17, 15),
+          Cut(17, 15, 20, 15),
+          Cut(20, 15, 20, 2),
+          test::Arc(20, 2, 18, 0, 18, 2, 90)},
+         2,
+         50},
     };
     for (const auto& c : cases) {
         Cgrp = {test::Chain(c.outline, true)};
