@@ -176,6 +176,10 @@ bool NoAreaLoop(const ProfileList& loop) {
         if (e.isline) area.Line(x1, y1, x2, y2);
         else area.Arc(x1, y1, x2, y2, e.center.x.ToDouble(), e.center.y.ToDouble(), e.sweep.ToDouble());
     }
+    // Closed across the hair its last end may lie from its start (a pass
+    // collapsed to a line run out and back, its arc about a corner a point
+    // a rounding long): without it the hair's cross product alone is area.
+    if (!loop.empty()) area.Line(lastX, lastY, loop.front().seg.p1.x.ToDouble(), loop.front().seg.p1.y.ToDouble());
     return area.None();
 }
 

@@ -582,6 +582,10 @@ TEST_F(HardChains, PocketEndsAtAStripExactlyTwiceTheStepWide) {
 //   line run over both ways: refused ("... near X 10.7500 Y 1.5000 where it
 //   cannot be trimmed"). In the second the pass is the first of a loop an
 //   earlier pass split off, made as the pocket goes on from it.
+// - A rectangle with a rounded notch and filleted corners, a pass of which
+//   collapses to a line run out and back whose arc about a corner is a point
+//   a rounding long, its last end 1.5e-9 from its start: the loop was taken
+//   for one with an area, and the next pass inside it was refused.
 TEST_F(HardChains, PocketsOfPartsDrawnToRoundSizes) {
     const struct {
         ElementList outline;
@@ -628,6 +632,11 @@ TEST_F(HardChains, PocketsOfPartsDrawnToRoundSizes) {
           test::Arc(20, 2, 18, 0, 18, 2, 90)},
          2,
          50},
+        {{Cut(10, 0, 0, 0), Cut(0, 0, 0, 8), Cut(0, 8, 2, 8), test::Arc(2, 8, 6, 4, 6, 8, -90), Cut(6, 4, 8, 4),
+          Cut(8, 4, 8, 5.5), test::Arc(8, 5.5, 10.5, 8, 10.5, 5.5, 90), Cut(10.5, 8, 14, 8), Cut(14, 8, 14, 4),
+          test::Arc(14, 4, 10, 0, 10, 4, 90)},
+         1,
+         25},
     };
     for (const auto& c : cases) {
         Cgrp = {test::Chain(c.outline, true)};
