@@ -14,6 +14,16 @@
 // search. With --file, the chains of a file of such records are taken,
 // each in both directions. The stepover is 40 % unless POCKET_STEPOVER
 // gives another.
+//
+//   pocket_check --parts FIRST LAST
+//
+// takes the seeds FIRST to LAST of parts drawn to round sizes (rectangles
+// with notches and filleted corners), each pocketed with tools of 1 to 8 at
+// 20, 25, 40 and 50 % and offset in and out with the same tools; it also
+// prints every element of a result nearer to the outline than the tool's
+// radius (at its ends and middle; a pocket's lines of later passes, which
+// may be links, left out).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -71,7 +81,55 @@ int CheckChain(const std::string& name, const ElementList& src, const Decimal& s
 
 }  // namespace
 
+// Pockets and offsets the parts of seeds first to last; returns the
+// refusals and results too near printed.
+int CheckParts(int first, int last, int& cases) {
+    int refused = 0;
+    for (int seed = first; seed <= last; ++seed) {
+        std::mt19937 rng(static_cast<unsigned>(seed));
+        const ElementList src = test::RoundPartShape(rng);
+        for (int16_t side : {csPocket, csIn, csOut})
+            for (double dia : {1.0, 2.0, 2.5, 3.0, 4.0, 5.0, 6.0, 8.0})
+                for (double step : {20.0, 25.0, 40.0, 50.0}) {
+                    if (side != csPocket && step != 20.0) continue;
+                    ResetSharedState();
+                    Cgrp = {test::Chain(src, true)};
+                    bool fp = true;
+                    ++cases;
+                    try {
+                        OffsetEngine().OffsetChosenChains(Decimal(dia), side, fp, Decimal(step), false, false);
+                    } catch (const MorvError& e) {
+                        const std::string d = e.Description();
+                        if (side != csOut && d.find("Nothing is left") != std::string::npos) continue;
+                        ++refused;
+                        std::printf("part-%d side %d dia %g step %g: %s\n", seed, side, dia, step, d.c_str());
+                        continue;
+                    }
+                    const auto tooNear = [&](const ChainElement& e) {
+                        if (side == csPocket && e.passkind == pkLater && e.isline) return false;
+                        for (double t : {0.0, 0.5, 1.0})
+                            if (test::ChainDistance(test::PointAt(e, t), src) < dia / 2 - 1e-6) return true;
+                        return false;
+                    };
+                    for (const GroupChain& g : Cgrp)
+                        if (std::any_of(g.elements.begin(), g.elements.end(), tooNear)) {
+                            ++refused;
+                            std::printf("part-%d side %d dia %g step %g: too near the outline\n", seed, side, dia,
+                                        step);
+                            break;
+                        }
+                }
+    }
+    return refused;
+}
+
 int main(int argc, char** argv) {
+    if (argc > 3 && std::string(argv[1]) == "--parts") {
+        int cases = 0;
+        const int refused = CheckParts(std::atoi(argv[2]), std::atoi(argv[3]), cases);
+        std::printf("cases %d refused %d\n", cases, refused);
+        return 0;
+    }
     if (argc > 2 && std::string(argv[1]) == "--file") {
         const bool search = argc > 3 && std::string(argv[3]) == "search";
         const Decimal step = Stepover();

@@ -179,6 +179,56 @@ inline ElementList RandomNoisyShape(std::mt19937& rng, int n, double noise, doub
     return WaveShape(rng, n, waves, phase, noise, clockwise, arcShare);
 }
 
+// A part drawn to round sizes: a rectangle of 8 to 24 by 6 to 16 with up to
+// three rectangular notches cut into its top, every corner sharp or
+// filleted (convex or concave) with a radius of 0.5 to 4 where its sides
+// leave room; clockwise, starting along its bottom. Offsets of such parts
+// with round tools and stepovers meet exactly: strips exactly twice a step
+// wide, arcs that only touch lines, lines parallel but for rounding.
+inline ElementList RoundPartShape(std::mt19937& rng) {
+    const auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+    const int width = pick(8, 24), height = pick(6, 16);
+    std::vector<Point3> pts{{0, 0, 0}, {0, double(height), 0}};
+    for (int k = 0, notches = pick(0, 3), x = 0; k < notches; ++k) {
+        const int at = x + pick(2, 5), w = pick(2, 6), depth = pick(1, height - 3);
+        if (at + w > width - 2) break;
+        for (const auto& [px, py] :
+             {std::pair{at, height}, {at, height - depth}, {at + w, height - depth}, {at + w, height}})
+            pts.push_back({double(px), double(py), 0});
+        x = at + w;
+    }
+    pts.push_back({double(width), double(height), 0});
+    pts.push_back({double(width), 0, 0});
+    const std::size_t n = pts.size();
+    const double radii[] = {0, 0, 0.5, 1, 1.5, 2, 2.5, 3, 4};
+    std::vector<double> r(n);
+    for (double& v : r) v = radii[pick(0, 8)];
+    for (std::size_t i = 0; i < n; ++i) {
+        const Point3 &a = pts[i], &b = pts[(i + 1) % n];
+        const double side = std::hypot(b.x - a.x, b.y - a.y);
+        if (r[i] + r[(i + 1) % n] > side) r[(i + 1) % n] = 0;
+        if (r[i] > side) r[i] = 0;
+    }
+    ElementList chain;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t before = (i + n - 1) % n;
+        const Point3 &p = pts[before], &c = pts[i], &q = pts[(i + 1) % n];
+        const double lu = std::hypot(c.x - p.x, c.y - p.y), lv = std::hypot(q.x - c.x, q.y - c.y);
+        const double ux = (c.x - p.x) / lu, uy = (c.y - p.y) / lu, vx = (q.x - c.x) / lv, vy = (q.y - c.y) / lv;
+        const double sx = c.x - r[i] * ux, sy = c.y - r[i] * uy;
+        const double fromX = p.x + r[before] * ux, fromY = p.y + r[before] * uy;
+        if (fromX != sx || fromY != sy) chain.push_back(Line(fromX, fromY, sx, sy));
+        if (r[i] == 0) continue;
+        // Clockwise at a right turn (positive sweep), about a centre on the
+        // inside of the turn.
+        const bool right = ux * vy - uy * vx < 0;
+        const double nx = right ? uy : -uy, ny = right ? -ux : ux;
+        chain.push_back(
+            Arc(sx, sy, c.x + r[i] * vx, c.y + r[i] * vy, sx + r[i] * nx, sy + r[i] * ny, right ? 90 : -90));
+    }
+    return chain;
+}
+
 // A random closed shape as RandomClosedShape, of n vertices, whose arcs are
 // flat: a share `arcShare` of its edges turns by only 0.002 to 0.2 degrees,
 // so that its corners are nearly tangent and its arcs nearly lines.
