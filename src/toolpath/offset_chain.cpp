@@ -481,6 +481,14 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
                 // Last, with the pieces' gaps of a hair bridged.
                 std::optional<ProfileList> bridged = CheckedAgainstSource(chain, ProfOutput, true, pieces, nullptr, true);
                 if ((!bridged || bridged->empty()) && nothingBeside(chain, pieces)) return;
+                // Last of all, with the pieces cut wherever the end of one
+                // lies inside another: where an element only touches another
+                // (an arc tangent to a line at the arc's end), the exact test
+                // may find no point, and a piece runs on past the touch,
+                // partly nearer to the chain than the distance and partly not.
+                ProfileList cut;
+                if ((!bridged || bridged->empty()) && CutAtTouchingEnds(pieces, cut))
+                    bridged = CheckedAgainstSource(chain, ProfOutput, true, cut, nullptr, true);
                 if (!bridged || bridged->empty()) refuseUntrimmed(chain, ProfOutput, pieces);
                 ProfOutput = std::move(*bridged);
                 if ((OffsetSide == osPocket || OffsetSide == osInnerPocket) && ProfOutput.size() == 1) ProfOutput.clear();

@@ -475,6 +475,9 @@ constexpr double kAlongside = 1e-6;
 std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const NearSource& near, bool outside,
                                             double distance, const std::vector<int32_t>* atDistance = nullptr,
                                             bool bridgeGaps = false, bool bridge = false);
+// The pieces cut wherever the end of another lies inside one, into `out`
+// (true); false where no end does.
+bool CutAtTouchingEnds(const ProfileList& pieces, ProfileList& out);
 bool RoomBesidePieces(const ProfileList& pieces, const ProfileList& source, double distance,
                       std::vector<FlatElement>* kept);
 std::optional<std::pair<double, double>> MissedOffset(const ProfileList& source, const ProfileList& result,

@@ -38,31 +38,11 @@ double Length(const ProfileElement& p) {
 
 }  // namespace
 
-// The pieces of a closed offset that keep the distance from the source,
-// joined into closed loops, of which those on the asked side of the source
-// (outside or inside) are kept, each loop in the order of its first piece:
-// the choice where the crossing levels mislead (where nearly tangent pieces
-// meet at points merged from different crossings, the levels can disagree
-// with the geometry). A piece lies wholly on one side of the distance, as it
-// is cut wherever another offset element crosses it. Nothing when the pieces
-// kept do not close into loops.
-//
-// Where the source runs along itself (a step back along an edge and on
-// again), its offset runs along itself too: pieces at the distance lie on
-// the wrong side of the source (the offset of the stretch run backwards,
-// inside an outline offset outwards) and lines lie on one another. Where
-// the pieces do not close into loops, they are tried again without those
-// (strictly, given `atDistance`: the pieces found to keep the distance the
-// first time): a piece on the wrong side lies on no loop of the offset, and
-// of lines on one another the one that holds the others is enough.
-namespace {
-
-// The pieces cut wherever the end of another lies inside one (true), else
-// false and nothing in `out`. A piece is cut at every crossing the search
-// finds, but where an element only touches another (an arc tangent to a
-// line at the arc's end), the rounding of the exact test may find no point,
-// and the piece runs on past the touch, partly nearer to the source than
-// the distance and partly not.
+// A piece of an offset is cut at every crossing the search finds, but where
+// an element only touches another (an arc tangent to a line at the arc's
+// end), the rounding of the exact test may find no point, and the piece
+// runs on past the touch, partly nearer to the source than the distance
+// and partly not: cut there, the pieces may close into loops.
 bool CutAtTouchingEnds(const ProfileList& pieces, ProfileList& out) {
     const std::size_t n = pieces.size();
     if (n < 2) return false;
@@ -173,28 +153,26 @@ bool CutAtTouchingEnds(const ProfileList& pieces, ProfileList& out) {
     return true;
 }
 
-std::optional<ProfileList> LoopsAtDistance(const ProfileList& pieces, const NearSource& near, bool outside,
-                                           double distance, const std::vector<int32_t>* atDistance, bool bridgeGaps,
-                                           bool bridge);
-
-}  // namespace
-
+// The pieces of a closed offset that keep the distance from the source,
+// joined into closed loops, of which those on the asked side of the source
+// (outside or inside) are kept, each loop in the order of its first piece:
+// the choice where the crossing levels mislead (where nearly tangent pieces
+// meet at points merged from different crossings, the levels can disagree
+// with the geometry). A piece lies wholly on one side of the distance, as it
+// is cut wherever another offset element crosses it. Nothing when the pieces
+// kept do not close into loops.
+//
+// Where the source runs along itself (a step back along an edge and on
+// again), its offset runs along itself too: pieces at the distance lie on
+// the wrong side of the source (the offset of the stretch run backwards,
+// inside an outline offset outwards) and lines lie on one another. Where
+// the pieces do not close into loops, they are tried again without those
+// (strictly, given `atDistance`: the pieces found to keep the distance the
+// first time): a piece on the wrong side lies on no loop of the offset, and
+// of lines on one another the one that holds the others is enough.
 std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const NearSource& near, bool outside,
                                             double distance, const std::vector<int32_t>* atDistance, bool bridgeGaps,
                                             bool bridge) {
-    std::optional<ProfileList> loops = LoopsAtDistance(pieces, near, outside, distance, atDistance, bridgeGaps, bridge);
-    if (loops || atDistance != nullptr || bridge) return loops;
-    // Where they close into no loops: once more, cut where they touch.
-    ProfileList cut;
-    if (!CutAtTouchingEnds(pieces, cut)) return loops;
-    return LoopsAtDistance(cut, near, outside, distance, nullptr, bridgeGaps, false);
-}
-
-namespace {
-
-std::optional<ProfileList> LoopsAtDistance(const ProfileList& pieces, const NearSource& near, bool outside,
-                                           double distance, const std::vector<int32_t>* atDistance, bool bridgeGaps,
-                                           bool bridge) {
     const bool strict = atDistance != nullptr;
     std::vector<int32_t> kept;
     if (!strict) {
@@ -504,8 +482,6 @@ std::optional<ProfileList> LoopsAtDistance(const ProfileList& pieces, const Near
     }
     return loops;
 }
-
-}  // namespace
 
 // Whether a point a hair off some piece of an inward offset (on either side
 // of it, at nine points along it) lies inside the closed `source` and
