@@ -126,17 +126,16 @@ bool CutAtTouchingEnds(const ProfileList& pieces, ProfileList& out) {
         if (whole.sweepDue) SettleSweep(whole);
         // Where along an arc each cut lies, exactly; the arc is left whole
         // where they do not come in order.
-        std::vector<NumSlot> at;
+        std::vector<NumSlot> at{NumSlot(0.0)};
         if (!whole.isline) {
-            at.push_back(NumSlot(0.0));
+            bool inOrder = true;
             for (const DecPoint* c : cuts) {
                 bool atEnd = false;
                 at.push_back(PositionAlong(whole, *c, atEnd));
-                if (atEnd || !(at[at.size() - 2] < at.back())) at.clear();
-                if (at.empty()) break;
+                inOrder = inOrder && !atEnd && at[at.size() - 2] < at.back();
             }
-            if (!at.empty()) at.push_back(NumSlot(Abs(whole.sweep)));
-            if (at.empty() || !(at[at.size() - 2] < at.back())) {
+            at.push_back(NumSlot(Abs(whole.sweep)));
+            if (!inOrder || !(at[at.size() - 2] < at.back())) {
                 out.push_back(was);
                 continue;
             }
