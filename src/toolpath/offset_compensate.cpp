@@ -203,9 +203,20 @@ bool ClearlyHasArea(const ElementList& loop) {
         perimeter += r * phi;
         segments += r * r * (std::min(phi * phi * phi / 6, phi + 1) + 1e-15 * phi);
     }
+    // (Closed across the hair its last end may lie from its start, as
+    // NoAreaLoop closes it.)
+    const bool open =
+        !loop.empty() && !(loop.back().p2.x == loop.front().p1.x && loop.back().p2.y == loop.front().p1.y);
+    if (open) {
+        const ChainElement &last = loop.back(), &first = loop.front();
+        const double a = last.p2.x * first.p1.y, b = first.p1.x * last.p2.y;
+        cross += a - b;
+        magnitude += std::fabs(a) + std::fabs(b);
+        perimeter += std::fabs(first.p1.x - last.p2.x) + std::fabs(first.p1.y - last.p2.y);
+    }
     // Every sum and product above and in LoopArea is rounded by at most a
     // few parts in 1e16 per term.
-    const double rounding = (2 * static_cast<double>(loop.size()) + 8) * 2.3e-16;
+    const double rounding = (2 * static_cast<double>(loop.size() + (open ? 1 : 0)) + 8) * 2.3e-16;
     const double least = std::fabs(cross) - segments * (1 + 1e-14) - 4 * rounding * (magnitude + segments);
     return least > 1e-9 * perimeter * (1 + 1e-14) * (1 + 4 * rounding);
 }
@@ -218,6 +229,7 @@ bool NoAreaLoop(const ElementList& loop) {
         if (e.isline) area.Line(e.p1.x, e.p1.y, e.p2.x, e.p2.y);
         else area.Arc(e.p1.x, e.p1.y, e.p2.x, e.p2.y, e.center.x, e.center.y, e.sweep);
     }
+    if (!loop.empty()) area.Line(loop.back().p2.x, loop.back().p2.y, loop.front().p1.x, loop.front().p1.y);
     return area.None();
 }
 

@@ -586,7 +586,17 @@ TEST_F(HardChains, PocketEndsAtAStripExactlyTwiceTheStepWide) {
 //   collapses to a line run out and back whose arc about a corner is a point
 //   a rounding long, its last end 1.5e-9 from its start: the loop was taken
 //   for one with an area, and the next pass inside it was refused.
+// - Such a part whose edges are drawn as flat arcs (bulges of a thousandth
+//   to a tenth of a degree), the strip under a notch exactly the tool wide
+//   but where the notch's floor bulges into it: a later pass split off a
+//   loop of one arc a hair long, lying on the outline's bottom edge. Not
+//   closed exactly, it was taken for a loop with an area (the check of the
+//   loops a pass splits off did not close it across its ends), and the
+//   pocket went to that point, cutting the tool's radius into the edge.
 TEST_F(HardChains, PocketsOfPartsDrawnToRoundSizes) {
+    const auto bulge = [](double x1, double y1, double x2, double y2, double sweep) {
+        return test::ArcBetween({x1, y1, 0}, {x2, y2, 0}, sweep);
+    };
     const struct {
         ElementList outline;
         double dia, step;
@@ -637,6 +647,29 @@ TEST_F(HardChains, PocketsOfPartsDrawnToRoundSizes) {
           test::Arc(14, 4, 10, 0, 10, 4, 90)},
          1,
          25},
+        {{Cut(21, 0, 2, 0),
+          test::Arc(2, 0, 0, 2, 2, 2, 90),
+          bulge(0, 2, 0, 15, 0.092640597387201026),
+          bulge(0, 15, 2, 15, 0.0010422506853584956),
+          Cut(2, 15, 2, 8),
+          test::Arc(2, 8, 6, 4, 6, 8, -90),
+          bulge(6, 4, 7.5, 4, -0.0074523509302819044),
+          test::Arc(7.5, 4, 8, 4.5, 7.5, 4.5, -90),
+          bulge(8, 4.5, 8, 15, 0.054022987182275183),
+          Cut(8, 15, 9.5, 15),
+          test::Arc(9.5, 15, 12, 12.5, 9.5, 12.5, 90),
+          bulge(12, 12.5, 12, 6.5, -0.0021674264435898967),
+          test::Arc(12, 6.5, 12.5, 6, 12.5, 6.5, -90),
+          bulge(12.5, 6, 13, 6, -0.011371497199331972),
+          test::Arc(13, 6, 17, 10, 13, 10, -90),
+          bulge(17, 10, 17, 14, 0.0016458368174264131),
+          test::Arc(17, 14, 18, 15, 18, 14, 90),
+          bulge(18, 15, 22, 15, -0.011189435269552279),
+          test::Arc(22, 15, 24, 13, 22, 13, 90),
+          bulge(24, 13, 24, 3, 0.019934723971358398),
+          test::Arc(24, 3, 21, 0, 21, 3, 90)},
+         4,
+         50},
     };
     for (const auto& c : cases) {
         Cgrp = {test::Chain(c.outline, true)};
