@@ -586,6 +586,12 @@ NumSlot PositionAlong(const ProfileElement& element, const DecPoint& pt, bool& a
 // the primitive and with the arguments the intersection search takes.
 int16_t MeetAsTheSearchDoes(const ProfileElement& ei, const ProfileElement& ej, DecPoint& p1, DecPoint& p2);
 
+// Whether a point where two neighbours meet is their joint, as the search
+// takes it: within a millionth of it (of the joint's coordinates, where
+// they are beyond 1). (Neighbours that meet at an angle, an arc between
+// them collapsed to a point, may meet again elsewhere.)
+bool AtJoint(const DecPoint& p, const DecPoint& joint);
+
 // Stable sorts of a split list by one key each; sorting by one key after
 // another orders by the later key first.
 void SortSplitsY(SplitRecordList& list);

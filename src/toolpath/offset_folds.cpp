@@ -387,6 +387,14 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         const int16_t found = meet(a, b, p1, p2);
         if (pairs != nullptr) pairs->met.push_back({a, b, found, p1, p2});
         if (found == 0) continue;
+        // Neighbours here meet at an angle (an arc between them collapsed to
+        // a point): where they meet only at their joint, they meet nowhere
+        // else.
+        if (b == a + 1 || (a == 0 && b == last)) {
+            const DecPoint& joint = b == a + 1 ? ProfOutput[static_cast<std::size_t>(a)].seg.p2 : ProfOutput[0].seg.p1;
+            if (AtJoint(p1, joint) && (found == 1 || AtJoint(p2, joint))) continue;
+            return giveUp();
+        }
         // Two elements that are no neighbours and no folds, crossing once:
         // the chain runs from one of them (`before`) on through a lobe
         // back to the crossing and on along the other (`after`). Where it

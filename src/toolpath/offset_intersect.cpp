@@ -692,10 +692,8 @@ void OffsetEngine::FindIntersects(const SearchShape* workShapes, const KnownPair
         const KnownMeeting* m = metBefore(i, j);
         if (m != nullptr) q[0] = m->p1, q[1] = m->p2;
         const int16_t n = m != nullptr ? m->found : MeetAsTheSearchDoes(ei, ej, q[0], q[1]);
-        const double jx = joint.x.ToDouble(), jy = joint.y.ToDouble();
-        const double hair = 1e-6 * std::max({1.0, std::fabs(jx), std::fabs(jy)});
         for (int16_t k = 0; k < n; ++k) {
-            if (std::hypot(q[k].x.ToDouble() - jx, q[k].y.ToDouble() - jy) <= hair) continue;
+            if (AtJoint(q[k], joint)) continue;
             AddSplit(i, ei, q[k], j);
             AddSplit(j, ej, q[k], i);
         }
@@ -806,6 +804,12 @@ int16_t MeetAsTheSearchDoes(const ProfileElement& ei, const ProfileElement& ej, 
         return DecFindShortLineArcIntersects(arc(ei), ej.seg.p2.x, ej.seg.p2.y, ej.seg.p1.x, ej.seg.p1.y, p1.x, p1.y, p2.x,
                                         p2.y);
     return DecFindArcArcIntersects(arc(ei), arc(ej), p1.x, p1.y, p2.x, p2.y);
+}
+
+bool AtJoint(const DecPoint& p, const DecPoint& joint) {
+    const double jx = joint.x.ToDouble(), jy = joint.y.ToDouble();
+    const double hair = 1e-6 * std::max({1.0, std::fabs(jx), std::fabs(jy)});
+    return std::hypot(p.x.ToDouble() - jx, p.y.ToDouble() - jy) <= hair;
 }
 
 void SortSplitsY(SplitRecordList& list) {

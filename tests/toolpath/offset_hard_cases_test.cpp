@@ -691,6 +691,57 @@ TEST_F(HardChains, PocketsOfPartsDrawnToRoundSizes) {
     Cgrp.clear();
 }
 
+// Parts whose fillets have the tool's radius, their edges drawn as flat arcs
+// (bulges of about a thousandth of a degree) that meet the fillets not quite
+// tangent: each fillet collapses to its centre, and the offsets either side
+// meet there at an angle, neighbours once the fillet is gone. The exact
+// test puts their meeting 2e-11 off their joint, and the fold trimming took
+// it for a crossing away from the joint and gave up; the search that
+// followed could not trim the pieces either, and the offsets were refused.
+// (Where the edges meet the fillet at an angle, the offsets beside it run
+// past its centre by its radius times that angle: 1e-5 here.)
+TEST_F(HardChains, NeighboursMeetingAtTheirJointAlone) {
+    const auto bulge = [](double x1, double y1, double x2, double y2, double sweep) {
+        return test::ArcBetween({x1, y1, 0}, {x2, y2, 0}, sweep);
+    };
+    const struct {
+        ElementList outline;
+        double dia;
+    } cases[] = {
+        {{Cut(14, 0, 0, 0), Cut(0, 0, 0, 11), test::Arc(0, 11, 1, 12, 1, 11, 90),
+          bulge(1, 12, 3, 12, -0.001030975051279877), bulge(3, 12, 3, 7, 0.0013219269299674158), Cut(3, 7, 5.5, 7),
+          test::Arc(5.5, 7, 8, 9.5, 5.5, 9.5, -90), bulge(8, 9.5, 8, 11, 0.0018321149131812397),
+          test::Arc(8, 11, 9, 12, 9, 11, 90), Cut(9, 12, 17, 12), test::Arc(17, 12, 18, 11, 17, 11, 90),
+          bulge(18, 11, 18, 4, 0.0024683713519456961), test::Arc(18, 4, 14, 0, 14, 4, 90)},
+         2},
+        {{bulge(17.5, 0, 4, 0, 0.015402409451496223), test::Arc(4, 0, 0, 4, 4, 4, 90),
+          bulge(0, 4, 0, 13, -0.0012324500225480881), Cut(0, 13, 2, 13), bulge(2, 13, 2, 11, 0.0012922594377844142),
+          Cut(2, 11, 4, 11), test::Arc(4, 11, 5, 12, 4, 12, -90), Cut(5, 12, 5, 13), test::Arc(5, 13, 7, 11, 5, 11, 90),
+          bulge(7, 11, 7, 9, 0.010833375337131614), test::Arc(7, 9, 8, 8, 8, 9, -90),
+          bulge(8, 8, 9, 8, -0.0016097652047508454), test::Arc(9, 8, 12, 11, 9, 11, -90), Cut(12, 11, 12, 13),
+          Cut(12, 13, 17.5, 13), test::Arc(17.5, 13, 18, 12.5, 17.5, 12.5, 90),
+          bulge(18, 12.5, 18, 0.5, -0.0015912254816201525), test::Arc(18, 0.5, 17.5, 0, 17.5, 0.5, 90)},
+         1},
+    };
+    for (const auto& c : cases) {
+        for (const int16_t side : {csIn, csPocket}) {
+            Cgrp = {test::Chain(c.outline, true)};
+            bool firstPass = true;
+            ASSERT_NO_THROW(
+                OffsetEngine().OffsetChosenChains(Decimal(c.dia), side, firstPass, Decimal(40), false, false))
+                << c.dia << " side " << side;
+            ASSERT_FALSE(Cgrp.empty());
+            for (const GroupChain& chain : Cgrp)
+                for (const ChainElement& e : chain.elements) {
+                    if (e.passkind == pkLater && e.isline) continue;  // a link between passes, or a side of one
+                    for (double t : {0.0, 0.5, 1.0})
+                        EXPECT_GE(test::ChainDistance(test::PointAt(e, t), c.outline), c.dia / 2 - 2e-5) << c.dia;
+                }
+        }
+    }
+    Cgrp.clear();
+}
+
 // An arc whose radius is the distance collapses inwards to its centre, and
 // the elements either side of it then meet there at an angle: a line and
 // the join about a corner that crosses it again further on. That crossing
