@@ -283,7 +283,17 @@ private:
     static double Turn(const FlatElement& e, double x, double y) {
         double turned = ChordTurn(e.x1 - x, e.y1 - y, e.x2 - x, e.y2 - y);
         if (e.line || std::hypot(x - e.cx, y - e.cy) >= e.r) return turned;
-        const bool left = (e.x2 - e.x1) * (y - e.y1) - (e.y2 - e.y1) * (x - e.x1) > 0;
+        const double dx = e.x2 - e.x1, dy = e.y2 - e.y1;
+        // What lies between an arc of at most half a turn and its chord lies
+        // beside the chord, square to it. (An arc whose ends lie a rounding
+        // apart, off each other radially more than along the circle, has a
+        // chord across its circle's radius: beyond that chord's line lies
+        // half the circle.)
+        if (std::fabs(e.sweep) <= kPi) {
+            const double along = (x - e.x1) * dx + (y - e.y1) * dy;
+            if (!(along >= 0 && along <= dx * dx + dy * dy)) return turned;
+        }
+        const bool left = dx * (y - e.y1) - dy * (x - e.x1) > 0;
         if (left == (e.sweep > 0)) turned += e.sweep > 0 ? -2 * kPi : 2 * kPi;
         return turned;
     }

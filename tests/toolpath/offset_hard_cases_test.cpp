@@ -593,6 +593,12 @@ TEST_F(HardChains, PocketEndsAtAStripExactlyTwiceTheStepWide) {
 //   closed exactly, it was taken for a loop with an area (the check of the
 //   loops a pass splits off did not close it across its ends), and the
 //   pocket went to that point, cutting the tool's radius into the edge.
+// - Another such part, a pass of which collapses partly to a line run out
+//   and back whose tip is an arc of a huge radius 3e-10 long, its ends apart
+//   radially rather than along its circle: the winding about a point beside
+//   the next pass's pieces counted that arc as if the point lay between it
+//   and its chord (half its circle lies beyond the chord's line), and the
+//   next pass, which leaves nothing, was refused rather than found empty.
 TEST_F(HardChains, PocketsOfPartsDrawnToRoundSizes) {
     const auto bulge = [](double x1, double y1, double x2, double y2, double sweep) {
         return test::ArcBetween({x1, y1, 0}, {x2, y2, 0}, sweep);
@@ -670,6 +676,13 @@ TEST_F(HardChains, PocketsOfPartsDrawnToRoundSizes) {
           test::Arc(24, 3, 21, 0, 21, 3, 90)},
          4,
          50},
+        {{Cut(20, 0, 1, 0), test::Arc(1, 0, 0, 1, 1, 1, 90), bulge(0, 1, 0, 16, 0.041668057875262419),
+          bulge(0, 16, 2, 16, 0.0014572084149717308), bulge(2, 16, 2, 8, 0.0011102392006127268),
+          test::Arc(2, 8, 3, 7, 3, 8, -90), bulge(3, 7, 6, 7, -0.0076756121906623688), test::Arc(6, 7, 8, 9, 6, 9, -90),
+          Cut(8, 9, 8, 13), test::Arc(8, 13, 11, 16, 11, 13, 90), bulge(11, 16, 20, 16, 0.0020087266420089319),
+          Cut(20, 16, 20, 0)},
+         4,
+         20},
     };
     for (const auto& c : cases) {
         Cgrp = {test::Chain(c.outline, true)};
