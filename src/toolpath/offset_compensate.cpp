@@ -136,11 +136,12 @@ bool ClosesIntoLoops(const ProfileList& chain) {
 
 namespace {
 
-// Whether a loop of a closed offset encloses no area worth the name: its mean
-// width (twice the area over the perimeter) below 1e-9. Such a loop runs out
-// and back along itself, where the offset touches itself or collapses
-// exactly; there is nothing to cut inside it. The loop's elements are taken
-// in double, each point, centre and sweep its nearest double.
+// Which way a loop of a closed offset turns, and whether it encloses no area
+// worth the name: its mean width (twice the area over the perimeter) below
+// 1e-9. Such a loop runs out and back along itself, where the offset touches
+// itself or collapses exactly; there is nothing to cut inside it. The loop's
+// elements are taken in double, each point, centre and sweep its nearest
+// double.
 class LoopArea {
 public:
     void Line(double x1, double y1, double x2, double y2) {
@@ -156,12 +157,15 @@ public:
         twiceArea_ += sweep > 0 ? -segment : segment;
     }
     bool None() const { return std::fabs(twiceArea_) <= 1e-9 * perimeter_; }
+    // 1 counter-clockwise, -1 clockwise, 0 for no area.
+    int Sense() const { return None() ? 0 : twiceArea_ > 0 ? 1 : -1; }
 
 private:
     double twiceArea_ = 0, perimeter_ = 0;
 };
 
-bool NoAreaLoop(const ProfileList& loop) {
+// The way a loop turns, as LoopArea tells it (0: no area).
+int LoopSense(const ProfileList& loop) {
     LoopArea area;
     // An element mostly starts exactly where the one before ends: that
     // point is converted once.
@@ -180,15 +184,16 @@ bool NoAreaLoop(const ProfileList& loop) {
     // collapsed to a line run out and back, its arc about a corner a point
     // a rounding long): without it the hair's cross product alone is area.
     if (!loop.empty()) area.Line(lastX, lastY, loop.front().seg.p1.x.ToDouble(), loop.front().seg.p1.y.ToDouble());
-    return area.None();
+    return area.Sense();
 }
 
-// Whether LoopArea would find that the loop, converted to chain elements,
-// clearly encloses an area, told without roots and sines: its cross products
-// less every arc's segment (at most r^2 min(phi^3 / 6, phi + 1) with r
-// bounded by |dx| + |dy|, and the rounding of phi - sin(phi)) and less the
-// rounding of both sums, against the perimeter bounded the same way.
-bool ClearlyHasArea(const ElementList& loop) {
+// The way the loop, converted to chain elements, turns where LoopArea would
+// find that it clearly encloses an area, told without roots and sines: its
+// cross products less every arc's segment (at most r^2 min(phi^3 / 6, phi +
+// 1) with r bounded by |dx| + |dy|, and the rounding of phi - sin(phi)) and
+// less the rounding of both sums, against the perimeter bounded the same
+// way; else 0.
+int ClearSense(const ElementList& loop) {
     double cross = 0, magnitude = 0, segments = 0, perimeter = 0;
     for (const ChainElement& e : loop) {
         const double a = e.p1.x * e.p2.y, b = e.p2.x * e.p1.y;
@@ -204,7 +209,7 @@ bool ClearlyHasArea(const ElementList& loop) {
         segments += r * r * (std::min(phi * phi * phi / 6, phi + 1) + 1e-15 * phi);
     }
     // (Closed across the hair its last end may lie from its start, as
-    // NoAreaLoop closes it.)
+    // LoopSense closes it.)
     const bool open =
         !loop.empty() && !(loop.back().p2.x == loop.front().p1.x && loop.back().p2.y == loop.front().p1.y);
     if (open) {
@@ -218,19 +223,20 @@ bool ClearlyHasArea(const ElementList& loop) {
     // few parts in 1e16 per term.
     const double rounding = (2 * static_cast<double>(loop.size() + (open ? 1 : 0)) + 8) * 2.3e-16;
     const double least = std::fabs(cross) - segments * (1 + 1e-14) - 4 * rounding * (magnitude + segments);
-    return least > 1e-9 * perimeter * (1 + 1e-14) * (1 + 4 * rounding);
+    if (!(least > 1e-9 * perimeter * (1 + 1e-14) * (1 + 4 * rounding))) return 0;
+    return cross > 0 ? 1 : -1;
 }
 
 // The same of the loop converted to chain elements (AppendChainElements).
-bool NoAreaLoop(const ElementList& loop) {
-    if (ClearlyHasArea(loop)) return false;
+int LoopSense(const ElementList& loop) {
+    if (const int sense = ClearSense(loop)) return sense;
     LoopArea area;
     for (const ChainElement& e : loop) {
         if (e.isline) area.Line(e.p1.x, e.p1.y, e.p2.x, e.p2.y);
         else area.Arc(e.p1.x, e.p1.y, e.p2.x, e.p2.y, e.center.x, e.center.y, e.sweep);
     }
     if (!loop.empty()) area.Line(loop.back().p2.x, loop.back().p2.y, loop.front().p1.x, loop.front().p1.y);
-    return area.None();
+    return area.Sense();
 }
 
 }  // namespace
@@ -245,6 +251,15 @@ void OffsetEngine::MultiLoopCheck(ProfileList& chain) {
         into.clear();
         AppendChainElements(from, into);
     };
+    // A loop with no area, or one that turns against the sub-path offset
+    // inwards where that does not touch itself: what lies inside such a
+    // sub-path and farther from it than the distance has no holes, and
+    // such a loop is a sliver where offsets from either side of a strip a
+    // hair narrower than twice the distance overlap.
+    const auto dropped = [&](const ElementList& loop) {
+        const int sense = LoopSense(loop);
+        return sense == 0 || sense == -SourceSense;
+    };
     ProfileList rest;
     bool converted = false;
     if (closedSide && chain.size() >= 2) {
@@ -258,7 +273,7 @@ void OffsetEngine::MultiLoopCheck(ProfileList& chain) {
     LoopConverted = closedSide;
     if (closedSide) {
         if (!converted) convert(chain, LoopElements);
-        while (!chain.empty() && NoAreaLoop(LoopElements)) {
+        while (!chain.empty() && dropped(LoopElements)) {
             ExtractLoop(chain, rest);
             convert(chain, LoopElements);
         }
@@ -268,7 +283,7 @@ void OffsetEngine::MultiLoopCheck(ProfileList& chain) {
     while (!rest.empty()) {
         ExtractLoop(loop, rest);
         convert(loop, elements);
-        if (closedSide && NoAreaLoop(elements)) continue;
+        if (closedSide && dropped(elements)) continue;
         InsertRow(OffsetRow);
         GroupChain& row = Chains[static_cast<std::size_t>(OffsetRow)];
         row.elements = std::move(elements);
@@ -469,7 +484,9 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
     // where the pocket goes on from a loop a pass split off.)
     ProfileList outline;
     if (OffsetSide == osPocket && firstPass && CompDebug == stFull) outline = sub;
-    if (inward && NoAreaLoop(sub)) {
+    const int sense = inward ? LoopSense(sub) : 0;
+    SourceSense = SourceSimple && OffsetSide != osInnerPocket ? sense : 0;
+    if (inward && sense == 0) {
         sub.clear();
     } else {
         OffsetsFacts = Facts != nullptr;

@@ -704,6 +704,41 @@ TEST_F(HardChains, PocketsOfPartsDrawnToRoundSizes) {
     Cgrp.clear();
 }
 
+// A part drawn to round sizes whose edges are flat arcs, its strip between
+// a bulging bottom edge and a straight top exactly the tool wide at one
+// point alone (a disc of the tool's radius fits nowhere): the offsets of the
+// two edges overlap by 1e-8 there, and the first pass was that overlap, a
+// sliver turning against the outline. The next pass, inside the sliver,
+// went the other way and came up to the top edge, and the pocket was
+// refused. Nothing is left.
+TEST_F(HardChains, SliverTurningAgainstTheOutlineIsNoLoop) {
+    const auto bulge = [](double x1, double y1, double x2, double y2, double sweep) {
+        return test::ArcBetween({x1, y1, 0}, {x2, y2, 0}, sweep);
+    };
+    const ElementList outline{bulge(15, 0, 1.5, 0, -0.017287206776475422),
+                              test::Arc(1.5, 0, 0, 1.5, 1.5, 1.5, 90),
+                              Cut(0, 1.5, 0, 5.5),
+                              test::Arc(0, 5.5, 0.5, 6, 0.5, 5.5, 90),
+                              bulge(0.5, 6, 5, 6, 0.03894630066715072),
+                              bulge(5, 6, 5, 4, -0.031392484507953448),
+                              bulge(5, 4, 9, 4, -0.0082252759412401993),
+                              Cut(9, 4, 9, 6),
+                              Cut(9, 6, 18, 6),
+                              test::Arc(18, 6, 19, 5, 18, 5, 90),
+                              bulge(19, 5, 19, 4, 0.0043550007929432834),
+                              test::Arc(19, 4, 15, 0, 15, 4, 90)};
+    for (const int16_t side : {csPocket, csIn}) {
+        Cgrp = {test::Chain(outline, true)};
+        bool firstPass = true;
+        const char* nothing = nullptr;
+        ASSERT_NO_THROW(nothing = OffsetEngine().OffsetGroup(Decimal(6), side, firstPass, Decimal(50), false, false))
+            << side;
+        ASSERT_NE(nothing, nullptr) << side;
+        EXPECT_NE(std::string(nothing).find("Nothing is left"), std::string::npos) << side;
+    }
+    Cgrp.clear();
+}
+
 // Parts whose fillets have the tool's radius, their edges drawn as flat arcs
 // (bulges of about a thousandth of a degree) that meet the fillets not quite
 // tangent: each fillet collapses to its centre, and the offsets either side
