@@ -16,13 +16,18 @@
 // gives another.
 //
 //   pocket_check --parts FIRST LAST
+//   pocket_check --bulged-parts FIRST LAST
 //
 // takes the seeds FIRST to LAST of parts drawn to round sizes (rectangles
 // with notches and filleted corners), each pocketed with tools of 1 to 8 at
 // 20, 25, 40 and 50 % and offset in and out with the same tools; it also
 // prints every element of a result nearer to the outline than the tool's
 // radius (at its ends and middle; a pocket's lines of later passes, which
-// may be links, left out).
+// may be links, left out) by more than 1e-6. --bulged-parts takes such
+// parts with their edges drawn as flat arcs; there the offsets beside a
+// fillet of the tool's radius, which collapses to its centre, may run past
+// it by the radius times the angle at which the edges meet the fillet, and
+// 1e-4 is allowed.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -83,11 +88,13 @@ int CheckChain(const std::string& name, const ElementList& src, const Decimal& s
 
 // Pockets and offsets the parts of seeds first to last; returns the
 // refusals and results too near printed.
-int CheckParts(int first, int last, int& cases) {
+int CheckParts(int first, int last, bool bulged, int& cases) {
     int refused = 0;
+    const double allowed = bulged ? 1e-4 : 1e-6;
+    const char* name = bulged ? "bulged-part" : "part";
     for (int seed = first; seed <= last; ++seed) {
         std::mt19937 rng(static_cast<unsigned>(seed));
-        const ElementList src = test::RoundPartShape(rng);
+        const ElementList src = bulged ? test::BulgedPartShape(rng) : test::RoundPartShape(rng);
         for (int16_t side : {csPocket, csIn, csOut})
             for (double dia : {1.0, 2.0, 2.5, 3.0, 4.0, 5.0, 6.0, 8.0})
                 for (double step : {20.0, 25.0, 40.0, 50.0}) {
@@ -102,19 +109,19 @@ int CheckParts(int first, int last, int& cases) {
                         const std::string d = e.Description();
                         if (side != csOut && d.find("Nothing is left") != std::string::npos) continue;
                         ++refused;
-                        std::printf("part-%d side %d dia %g step %g: %s\n", seed, side, dia, step, d.c_str());
+                        std::printf("%s-%d side %d dia %g step %g: %s\n", name, seed, side, dia, step, d.c_str());
                         continue;
                     }
                     const auto tooNear = [&](const ChainElement& e) {
                         if (side == csPocket && e.passkind == pkLater && e.isline) return false;
                         for (double t : {0.0, 0.5, 1.0})
-                            if (test::ChainDistance(test::PointAt(e, t), src) < dia / 2 - 1e-6) return true;
+                            if (test::ChainDistance(test::PointAt(e, t), src) < dia / 2 - allowed) return true;
                         return false;
                     };
                     for (const GroupChain& g : Cgrp)
                         if (std::any_of(g.elements.begin(), g.elements.end(), tooNear)) {
                             ++refused;
-                            std::printf("part-%d side %d dia %g step %g: too near the outline\n", seed, side, dia,
+                            std::printf("%s-%d side %d dia %g step %g: too near the outline\n", name, seed, side, dia,
                                         step);
                             break;
                         }
@@ -124,9 +131,10 @@ int CheckParts(int first, int last, int& cases) {
 }
 
 int main(int argc, char** argv) {
-    if (argc > 3 && std::string(argv[1]) == "--parts") {
+    if (argc > 3 && (std::string(argv[1]) == "--parts" || std::string(argv[1]) == "--bulged-parts")) {
         int cases = 0;
-        const int refused = CheckParts(std::atoi(argv[2]), std::atoi(argv[3]), cases);
+        const int refused =
+            CheckParts(std::atoi(argv[2]), std::atoi(argv[3]), std::string(argv[1]) == "--bulged-parts", cases);
         std::printf("cases %d refused %d\n", cases, refused);
         return 0;
     }

@@ -229,6 +229,21 @@ inline ElementList RoundPartShape(std::mt19937& rng) {
     return chain;
 }
 
+// A part as RoundPartShape whose straight edges are mostly drawn as flat
+// arcs, as a drawing's polylines may carry them (bulges of 0.001 to 0.1
+// degrees either way): they meet the fillets beside them not quite tangent,
+// and strips exactly twice a tool's radius wide pinch or widen a hair.
+inline ElementList BulgedPartShape(std::mt19937& rng) {
+    ElementList chain = RoundPartShape(rng);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (ChainElement& e : chain) {
+        if (!e.isline || unit(rng) < 0.4) continue;
+        const double degrees = std::pow(10.0, -3 + 2 * unit(rng));
+        e = ArcBetween(e.p1, e.p2, unit(rng) < 0.5 ? degrees : -degrees);
+    }
+    return chain;
+}
+
 // A random closed shape as RandomClosedShape, of n vertices, whose arcs are
 // flat: a share `arcShare` of its edges turns by only 0.002 to 0.2 degrees,
 // so that its corners are nearly tangent and its arcs nearly lines.
