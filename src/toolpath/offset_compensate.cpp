@@ -251,9 +251,9 @@ void OffsetEngine::MultiLoopCheck(ProfileList& chain) {
         into.clear();
         AppendChainElements(from, into);
     };
-    // A loop with no area, or one that turns against the sub-path offset
-    // inwards where that does not touch itself: what lies inside such a
-    // sub-path and farther from it than the distance has no holes, and
+    // A loop with no area, or one that turns against a sub-path offset
+    // inwards that encloses no holes (SourceSense): what lies inside such a
+    // sub-path and farther from it than the distance has none either, and
     // such a loop is a sliver where offsets from either side of a strip a
     // hair narrower than twice the distance overlap.
     const auto dropped = [&](const ElementList& loop) {
@@ -485,7 +485,9 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
     ProfileList outline;
     if (OffsetSide == osPocket && firstPass && CompDebug == stFull) outline = sub;
     const int sense = inward ? LoopSense(sub) : 0;
-    SourceSense = SourceSimple && OffsetSide != osInnerPocket ? sense : 0;
+    if (OffsetSide == osPocket && firstPass) SimplePocket = SourceSimple;
+    const bool noHoles = SourceSimple || (SimplePocket && (OffsetSide == osPocket || OffsetSide == osInnerPocket));
+    SourceSense = noHoles ? sense : 0;
     if (inward && sense == 0) {
         sub.clear();
     } else {
@@ -735,6 +737,7 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
     if (OffsetSide == 4) OffsetSide = osRight;
     if (OffsetSide == 3) OffsetSide = osLeft;
     OffsetRow = 0;
+    SimplePocket = false;
     bool selectResult = false;
     if (Chains.empty()) return nullptr;
 

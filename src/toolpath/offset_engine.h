@@ -253,9 +253,14 @@ struct OffsetRunState : OffsetWorkState, OffsetOptions {
     // Whether the sub-path being offset is known not to touch itself (it
     // was checked on a first pass).
     bool SourceSimple = false;
-    // Of an inward offset of a sub-path known not to touch itself: the way
-    // it turns (1 counter-clockwise, -1 clockwise), which every loop of the
-    // offset turns too; else 0.
+    // Whether the pocket being cut is of a sub-path known not to touch
+    // itself (its passes, and the loops they split off, then enclose no
+    // holes either).
+    bool SimplePocket = false;
+    // Of an inward offset of a sub-path that encloses no holes (one known
+    // not to touch itself, or a pass of such a pocket): the way it turns (1
+    // counter-clockwise, -1 clockwise), which every loop of the offset turns
+    // too; else 0.
     int SourceSense = 0;
     // For each piece of PieceLevels, whether its start is a crossing; the
     // probes KeepLevel takes (the middle of each run of kept pieces).

@@ -565,6 +565,27 @@ TEST_F(HardChains, PocketEndsAtAStripExactlyTwiceTheStepWide) {
     Cgrp.clear();
 }
 
+// Pockets `outline` with the tool and stepover: the pocket has later passes,
+// and every element of it (but the lines of later passes, which may be
+// links between them) keeps the tool's radius from the outline, less
+// `allowed`.
+void ExpectPocketKeepsTheRadius(const ElementList& outline, double dia, double step, double allowed) {
+    Cgrp = {test::Chain(outline, true)};
+    bool firstPass = true;
+    ASSERT_NO_THROW(OffsetEngine().OffsetChosenChains(Decimal(dia), csPocket, firstPass, Decimal(step), false, false))
+        << dia;
+    ASSERT_FALSE(Cgrp.empty());
+    std::size_t passes = 0;
+    for (const GroupChain& chain : Cgrp)
+        for (const ChainElement& e : chain.elements) {
+            passes += e.passkind == pkLater;
+            if (e.passkind == pkLater && e.isline) continue;  // a link between passes, or a side of one
+            for (double t : {0.0, 0.5, 1.0})
+                EXPECT_GE(test::ChainDistance(test::PointAt(e, t), outline), dia / 2 - allowed) << dia;
+        }
+    EXPECT_GT(passes, 0u) << dia;
+}
+
 // Parts drawn to round sizes, pocketed with round tools and stepovers:
 // - A quarter circle of radius 2 meeting its side at the outline's corner
 //   (its centre on the axis, or a rounding off it), whose second pass (1.0
@@ -684,23 +705,7 @@ TEST_F(HardChains, PocketsOfPartsDrawnToRoundSizes) {
          4,
          20},
     };
-    for (const auto& c : cases) {
-        Cgrp = {test::Chain(c.outline, true)};
-        bool firstPass = true;
-        ASSERT_NO_THROW(
-            OffsetEngine().OffsetChosenChains(Decimal(c.dia), csPocket, firstPass, Decimal(c.step), false, false))
-            << c.dia;
-        ASSERT_FALSE(Cgrp.empty());
-        std::size_t passes = 0;
-        for (const GroupChain& chain : Cgrp)
-            for (const ChainElement& e : chain.elements) {
-                passes += e.passkind == pkLater;
-                if (e.passkind == pkLater && e.isline) continue;  // a link between passes, or a side of one
-                for (double t : {0.0, 0.5, 1.0})
-                    EXPECT_GE(test::ChainDistance(test::PointAt(e, t), c.outline), c.dia / 2 - 1e-7) << c.dia;
-            }
-        EXPECT_GT(passes, 0u) << c.dia;
-    }
+    for (const auto& c : cases) ExpectPocketKeepsTheRadius(c.outline, c.dia, c.step, 1e-7);
     Cgrp.clear();
 }
 
@@ -736,6 +741,34 @@ TEST_F(HardChains, SliverTurningAgainstTheOutlineIsNoLoop) {
         ASSERT_NE(nothing, nullptr) << side;
         EXPECT_NE(std::string(nothing).find("Nothing is left"), std::string::npos) << side;
     }
+    Cgrp.clear();
+}
+
+// The same in a later pass of a pocket (a part like the one above, its
+// edges flat arcs): a pass ended in a sliver 5e-8 across turning against
+// the outline, inside a loop an earlier pass split off, and each pass
+// inside that went outwards, a circle growing by the step, until the pocket
+// failed with "The pocket passes do not come to an end".
+TEST_F(HardChains, LaterPassTurningAgainstTheOutlineIsNoLoop) {
+    const auto bulge = [](double x1, double y1, double x2, double y2, double sweep) {
+        return test::ArcBetween({x1, y1, 0}, {x2, y2, 0}, sweep);
+    };
+    const ElementList outline{bulge(11, 0, 3, 0, -0.020048193953437078),
+                              test::Arc(3, 0, 0, 3, 3, 3, 90),
+                              bulge(0, 3, 0, 12, 0.0019193534469441258),
+                              test::Arc(0, 12, 2, 14, 2, 12, 90),
+                              Cut(2, 14, 4, 14),
+                              test::Arc(4, 14, 5, 13, 4, 13, 90),
+                              bulge(5, 13, 5, 6, -0.027824014857316531),
+                              test::Arc(5, 6, 7, 4, 7, 6, -90),
+                              Cut(7, 4, 7, 13),
+                              test::Arc(7, 13, 8, 14, 8, 13, 90),
+                              bulge(8, 14, 12.5, 14, 0.0020154446977235156),
+                              test::Arc(12.5, 14, 13, 13.5, 12.5, 13.5, 90),
+                              bulge(13, 13.5, 13, 2, -0.0065158976244756202),
+                              test::Arc(13, 2, 11, 0, 11, 2, 90)};
+    for (const auto& [dia, step] : {std::pair{1.0, 50.0}, {2.0, 20.0}, {4.0, 25.0}})
+        ExpectPocketKeepsTheRadius(outline, dia, step, 2e-5);
     Cgrp.clear();
 }
 
