@@ -515,8 +515,19 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     // of pieces that keeps the distance from the source everywhere or
     // nowhere (anywhere it came nearer, another offset would cross it): one
     // point of it tells. (Not so where the source touches itself: there
-    // all of it is tried.)
-    Probes.assign(1, Middle(Flat(ProfWork.front())));
+    // all of it is tried.) The middle of the piece of the longest chord:
+    // where an arc of the source's collapses to its centre between elements
+    // that meet it not quite tangent, their offsets may run past that centre
+    // by its radius times the angle they meet it at, a piece a hair long
+    // and as much nearer to the source.
+    const auto chord = [](const ProfileElement& e) {
+        return std::hypot((e.seg.p2.x - e.seg.p1.x).ToDouble(), (e.seg.p2.y - e.seg.p1.y).ToDouble());
+    };
+    const ProfileElement* probed = &ProfWork.front();
+    double longest = chord(*probed);
+    for (const ProfileElement& e : ProfWork)
+        if (const double length = chord(e); length > longest) probed = &e, longest = length;
+    Probes.assign(1, Middle(Flat(*probed)));
     ProfileList result;
     DropShortPieces(ProfWork, result);
     std::optional<ProfileList> checked =

@@ -780,8 +780,13 @@ TEST_F(HardChains, LaterPassTurningAgainstTheOutlineIsNoLoop) {
 // it for a crossing away from the joint and gave up; the search that
 // followed could not trim the pieces either, and the offsets were refused.
 // (Where the edges meet the fillet at an angle, the offsets beside it run
-// past its centre by its radius times that angle: 1e-5 here.)
-TEST_F(HardChains, NeighboursMeetingAtTheirJointAlone) {
+// past its centre by its radius times that angle: 1e-5 here.) In the first
+// part, a rectangle with one such fillet, the fold trimming made the offset
+// but held it to the outline at the middle of its first piece alone, which
+// was such a piece run past the centre: it was found too near, the offset
+// was taken for one that cuts in everywhere, and the search left the loop
+// out (refused: a stretch of the offset was missing).
+TEST_F(HardChains, FilletsOfTheToolsRadiusBesideFlatArcs) {
     const auto bulge = [](double x1, double y1, double x2, double y2, double sweep) {
         return test::ArcBetween({x1, y1, 0}, {x2, y2, 0}, sweep);
     };
@@ -795,6 +800,9 @@ TEST_F(HardChains, NeighboursMeetingAtTheirJointAlone) {
           test::Arc(8, 11, 9, 12, 9, 11, 90), Cut(9, 12, 17, 12), test::Arc(17, 12, 18, 11, 17, 11, 90),
           bulge(18, 11, 18, 4, 0.0024683713519456961), test::Arc(18, 4, 14, 0, 14, 4, 90)},
          2},
+        {{Cut(8, 0, 0.5, 0), test::Arc(0.5, 0, 0, 0.5, 0.5, 0.5, 90), bulge(0, 0.5, 0, 7, -0.0010199489184834513),
+          Cut(0, 7, 11, 7), Cut(11, 7, 11, 3), test::Arc(11, 3, 8, 0, 8, 3, 90)},
+         1},
         {{bulge(17.5, 0, 4, 0, 0.015402409451496223), test::Arc(4, 0, 0, 4, 4, 4, 90),
           bulge(0, 4, 0, 13, -0.0012324500225480881), Cut(0, 13, 2, 13), bulge(2, 13, 2, 11, 0.0012922594377844142),
           Cut(2, 11, 4, 11), test::Arc(4, 11, 5, 12, 4, 12, -90), Cut(5, 12, 5, 13), test::Arc(5, 13, 7, 11, 5, 11, 90),
