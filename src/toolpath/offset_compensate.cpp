@@ -302,6 +302,9 @@ constexpr int kMaxPocketPasses = 100000;
 // The share of the step a later pass of a pocket is made with once more
 // where it cannot be trimmed at the step itself.
 const Decimal kHairShortStep = Decimal::Parse("0.9999");
+// The share of the tool's radius a first offset of a closed chain is made
+// with once more where it cannot be trimmed at the radius itself.
+const Decimal kHairFarther = Decimal::Parse("1.0001");
 
 // The largest side of the box of a chain: of its ends and the quarter points
 // its arcs pass, or (`circles`) of its ends and its arcs' whole circles.
@@ -499,8 +502,17 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
         // notch), and where the pass closes it up to a line its pieces run
         // over each other both ways. A hair short, the strip keeps a width;
         // the pass stays within the stepover.
+        //
+        // A first offset of a closed chain that cannot be trimmed is made
+        // once more a hair farther from it, which leaves the part that much
+        // larger (or the pocket smaller) and cuts nothing more: where a slot
+        // or strip is exactly the tool wide but for the bulges of edges
+        // drawn as flat arcs, the offsets from either side overlap by a
+        // hair at some places and leave a sliver a hair wide at others.
+        // A hair farther, they overlap all along.
         const bool stepped = (OffsetSide == osPocket && !firstPass) || OffsetSide == osInnerPocket;
-        if (!stepped) {
+        const bool closedFirst = firstPass && (OffsetSide == osOut || OffsetSide == osIn || OffsetSide == osPocket);
+        if (!stepped && !closedFirst) {
             OffsetChain(sub);
         } else {
             const ProfileList asGiven = sub;
@@ -509,7 +521,7 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
             } catch (const MorvError& e) {
                 if (e.Number() != err::InvalidArgument) throw;
                 sub = asGiven;
-                OffsetDist = OffsetDist * kHairShortStep;
+                OffsetDist = OffsetDist * (stepped ? kHairShortStep : kHairFarther);
                 OffsetChain(sub);
             }
         }

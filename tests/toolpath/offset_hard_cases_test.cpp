@@ -772,6 +772,66 @@ TEST_F(HardChains, LaterPassTurningAgainstTheOutlineIsNoLoop) {
     Cgrp.clear();
 }
 
+// Parts drawn to round sizes, their edges mostly flat arcs, with slots or
+// strips exactly the tool wide: the first a slot of 2 at the top, offset
+// out with a 2 tool; the second a notch 1 deep beside the top edge, offset
+// in with a 1 tool. The bulges of the edges make the offsets from either
+// side overlap by a hair at some places and leave a sliver a hair wide
+// between them at others, and the offsets were refused. A hair farther
+// from the outline (a ten-thousandth of the radius), they overlap all along.
+TEST_F(HardChains, StripsTheToolWideBetweenFlatArcs) {
+    const ElementList slot{Cut(14.5, 0, 0.5, 0),
+                           test::Arc(0.5, 0, 0, 0.5, 0.5, 0.5, 90),
+                           ArcBetween({0, 0.5, 0}, {0, 7, 0}, 0.0055475727178493708),
+                           test::Arc(0, 7, 3, 10, 3, 7, 90),
+                           ArcBetween({3, 10, 0}, {5, 10, 0}, -0.090502255190805833),
+                           ArcBetween({5, 10, 0}, {5, 8, 0}, -0.053166853976982634),
+                           Cut(5, 8, 7, 8),
+                           ArcBetween({7, 8, 0}, {7, 10, 0}, 0.037272233727293103),
+                           ArcBetween({7, 10, 0}, {10.5, 10, 0}, -0.013586459017472297),
+                           test::Arc(10.5, 10, 11, 9.5, 10.5, 9.5, 90),
+                           Cut(11, 9.5, 11, 3),
+                           ArcBetween({11, 3, 0}, {13, 3, 0}, 0.0020508095910815823),
+                           Cut(13, 3, 13, 7.5),
+                           test::Arc(13, 7.5, 15.5, 10, 15.5, 7.5, 90),
+                           ArcBetween({15.5, 10, 0}, {16, 10, 0}, -0.029128981728492861),
+                           test::Arc(16, 10, 17, 9, 16, 9, 90),
+                           ArcBetween({17, 9, 0}, {17, 2.5, 0}, 0.01985799560874292),
+                           test::Arc(17, 2.5, 14.5, 0, 14.5, 2.5, 90)};
+    const ElementList notch{Cut(6.5, 0, 0.5, 0),
+                            test::Arc(0.5, 0, 0, 0.5, 0.5, 0.5, 90),
+                            ArcBetween({0, 0.5, 0}, {0, 12.5, 0}, -0.0019541395252681421),
+                            test::Arc(0, 12.5, 0.5, 13, 0.5, 12.5, 90),
+                            ArcBetween({0.5, 13, 0}, {3, 13, 0}, 0.0056339149465087701),
+                            ArcBetween({3, 13, 0}, {3, 12, 0}, -0.049855788054636481),
+                            Cut(3, 12, 6, 12),
+                            Cut(6, 12, 6, 12.5),
+                            test::Arc(6, 12.5, 6.5, 13, 6.5, 12.5, 90),
+                            ArcBetween({6.5, 13, 0}, {8.5, 13, 0}, 0.0039572584412509984),
+                            test::Arc(8.5, 13, 9, 12.5, 8.5, 12.5, 90),
+                            ArcBetween({9, 12.5, 0}, {9, 2.5, 0}, -0.022919801768726444),
+                            test::Arc(9, 2.5, 6.5, 0, 6.5, 2.5, 90)};
+    const struct {
+        const ElementList& outline;
+        double dia;
+        int16_t side;
+    } cases[] = {{slot, 2, csOut}, {notch, 1, csIn}, {notch, 1, csPocket}};
+    for (const auto& c : cases) {
+        Cgrp = {test::Chain(c.outline, true)};
+        bool firstPass = true;
+        ASSERT_NO_THROW(OffsetEngine().OffsetChosenChains(Decimal(c.dia), c.side, firstPass, Decimal(40), false, false))
+            << c.dia << " side " << c.side;
+        for (const GroupChain& chain : Cgrp)
+            for (const ChainElement& e : chain.elements) {
+                if (e.passkind == pkLater && e.isline) continue;  // a link between passes, or a side of one
+                for (double t : {0.0, 0.5, 1.0})
+                    EXPECT_GE(test::ChainDistance(test::PointAt(e, t), c.outline), c.dia / 2 - 2e-5)
+                        << c.dia << " side " << c.side;
+            }
+    }
+    Cgrp.clear();
+}
+
 // Parts whose fillets have the tool's radius, their edges drawn as flat arcs
 // (bulges of about a thousandth of a degree) that meet the fillets not quite
 // tangent: each fillet collapses to its centre, and the offsets either side
