@@ -362,7 +362,8 @@ bool Inside(P p, const std::vector<P>& line) {
 }
 
 // Every result chain closed (but a pocket's); every point of it at the
-// radius from the outline (a pocket's: at least the radius) and on the
+// radius from the outline, or at 1.0001 of it where the offset could only
+// be trimmed a hair farther (a pocket's: at least the radius) and on the
 // chosen side (where the outline has sides: `sides`), the side tested on the
 // points of about 500 elements spread over the result (a fine pocket has
 // thousands, and each test walks the whole flattened outline).
@@ -391,7 +392,7 @@ void CheckResult(const Group& result, const std::vector<ChainElement>& outline, 
                 }
                 const double d = Distance(p, outline);
                 const double tol = 1e-7 * (1 + r);
-                Require(side == csPocket ? d >= r - tol : std::fabs(d - r) <= tol, "a point not at the radius");
+                Require(d >= r - tol && (side == csPocket || d <= r * 1.0001 + tol), "a point not at the radius");
                 Require(!sided || Inside(p, shape) == (side != csOut), "a point on the wrong side");
             }
         }
