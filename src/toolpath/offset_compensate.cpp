@@ -284,6 +284,7 @@ void OffsetEngine::MultiLoopCheck(ProfileList& chain) {
         ExtractLoop(loop, rest);
         convert(loop, elements);
         if (closedSide && dropped(elements)) continue;
+        if (OffsetSide == osPocket || OffsetSide == osInnerPocket) SplitOutlines.push_front(PocketOutline);
         InsertRow(OffsetRow);
         GroupChain& row = Chains[static_cast<std::size_t>(OffsetRow)];
         row.elements = std::move(elements);
@@ -305,6 +306,13 @@ const Decimal kHairShortStep = Decimal::Parse("0.9999");
 // The share of the tool's radius a first offset of a closed chain is made
 // with once more where it cannot be trimmed at the radius itself.
 const Decimal kHairFarther = Decimal::Parse("1.0001");
+
+// A pass of a pocket that comes nearer to the outline than the tool's radius
+// at `at`: the pocket is refused there.
+[[noreturn]] void RefusePassAt(const std::pair<double, double>& at) {
+    Fail(err::InvalidArgument, "The offset of a chain crosses itself near X " + FixedText(at.first, 4, true) + " Y " +
+                                   FixedText(at.second, 4, true) + " where it cannot be trimmed");
+}
 
 // The largest side of the box of a chain: of its ends and the quarter points
 // its arcs pass, or (`circles`) of its ends and its arcs' whole circles.
@@ -457,9 +465,7 @@ void OffsetEngine::PocketPasses(const ProfileList& first, const Decimal& extent,
         const std::size_t from = before + (ProfLoop.size() > before && before > 0 && ProfLoop[before].isline ? 1 : 0);
         const ProfileList added(ProfLoop.begin() + static_cast<std::ptrdiff_t>(std::min(from, ProfLoop.size())),
                                 ProfLoop.end());
-        if (const auto at = offset_detail::CutInAt(added, near, true))
-            Fail(err::InvalidArgument, "The offset of a chain crosses itself near X " + FixedText(at->first, 4, true) +
-                                           " Y " + FixedText(at->second, 4, true) + " where it cannot be trimmed");
+        if (const auto at = offset_detail::CutInAt(added, near, true)) RefusePassAt(*at);
     } while (!pass.empty());
     ProfLoop.back().passkind = pkLast;
 }
@@ -483,10 +489,21 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
     // A chain that encloses no area (it runs out and back along itself)
     // has no inside to offset into.
     const bool inward = OffsetSide == osIn || OffsetSide == osPocket || OffsetSide == osInnerPocket;
-    // (The outline a pocket's passes keep the tool's radius from; not known
-    // where the pocket goes on from a loop a pass split off.)
-    ProfileList outline;
-    if (OffsetSide == osPocket && firstPass && CompDebug == stFull) outline = sub;
+    // The outline a pocket's passes keep the tool's radius from: this
+    // sub-path on a first pass; where the pocket goes on from a loop a pass
+    // split off, the outline of that pass's pocket, which the loop and the
+    // first offset of it keep the radius from too.
+    std::shared_ptr<const ProfileList> outline;
+    if (OffsetSide == osPocket && CompDebug == stFull) {
+        outline = firstPass ? std::make_shared<const ProfileList>(sub) : SplitOutline;
+        PocketOutline = outline;
+    }
+    const bool goingOn = OffsetSide == osPocket && !firstPass && outline != nullptr;
+    const auto keepsFromOutline = [&](const ProfileList& loop) {
+        const offset_detail::NearSource near(*outline, Abs(widths.half).ToDouble());
+        if (const auto at = offset_detail::CutInAt(loop, near, true)) RefusePassAt(*at);
+    };
+    if (goingOn) keepsFromOutline(sub);
     const int sense = inward ? LoopSense(sub) : 0;
     if (OffsetSide == osPocket && firstPass) SimplePocket = SourceSimple;
     const bool noHoles = SourceSimple || (SimplePocket && (OffsetSide == osPocket || OffsetSide == osInnerPocket));
@@ -540,7 +557,10 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
         }
         AppendToLoop(sub, firstPass);
     }
-    if (OffsetSide == osPocket && !sub.empty()) PocketPasses(sub, extent, widths, toolDia, stepOver, h, outline);
+    if (goingOn && !sub.empty()) keepsFromOutline(sub);
+    static const ProfileList kNoOutline;
+    if (OffsetSide == osPocket && !sub.empty())
+        PocketPasses(sub, extent, widths, toolDia, stepOver, h, outline != nullptr ? *outline : kNoOutline);
     return sub;
 }
 
@@ -750,6 +770,9 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
     if (OffsetSide == 3) OffsetSide = osLeft;
     OffsetRow = 0;
     SimplePocket = false;
+    PocketOutline.reset();
+    SplitOutlines.clear();
+    SplitOutline.reset();
     bool selectResult = false;
     if (Chains.empty()) return nullptr;
 
@@ -762,6 +785,13 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
     try {
         while (true) {
             const GroupChain& row = Chains[static_cast<std::size_t>(OffsetRow)];
+            // (A row a pocket's pass split off comes next to the rows split
+            // off before it: the outline its pocket keeps from.)
+            SplitOutline.reset();
+            if (row.offres != 0 && !SplitOutlines.empty()) {
+                SplitOutline = std::move(SplitOutlines.front());
+                SplitOutlines.pop_front();
+            }
             bool take = !(selectedOnly && !row.selected);
             if (take) {
                 if (OffsetSide == osOut || OffsetSide == osIn) take = row.closed && row.offres == 0;

@@ -26,6 +26,7 @@
 // (Cgrp) in place over Offset.
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -257,6 +258,14 @@ struct OffsetRunState : OffsetWorkState, OffsetOptions {
     // itself (its passes, and the loops they split off, then enclose no
     // holes either).
     bool SimplePocket = false;
+    // The outline the passes of the pocket being cut keep the tool's radius
+    // from (its first pass's sub-path); the outline of each loop a pass
+    // split off into a row of its own that is still to come (the first for
+    // the next, as the rows were inserted); and the outline of the row being
+    // pocketed on from such a loop (none where not known).
+    std::shared_ptr<const ProfileList> PocketOutline;
+    std::deque<std::shared_ptr<const ProfileList>> SplitOutlines;
+    std::shared_ptr<const ProfileList> SplitOutline;
     // Of an inward offset of a sub-path that encloses no holes (one known
     // not to touch itself, or a pass of such a pocket): the way it turns (1
     // counter-clockwise, -1 clockwise), which every loop of the offset turns

@@ -772,6 +772,51 @@ TEST_F(HardChains, LaterPassTurningAgainstTheOutlineIsNoLoop) {
     Cgrp.clear();
 }
 
+// A part drawn to round sizes, its edges mostly flat arcs, pocketed with a
+// 2.5 tool at 25 %: a pass splits off a loop (the pocket's left part), which
+// keeps a backward step 1e-5 long in its bottom side, and the passes inside
+// that loop went round the step as round the tip of a slit, 0.625 into the
+// part's bottom edge. The loops a pass splits off, and the passes inside
+// them, were held to the pass before them alone, never to the outline. Now
+// they are: the pocket is refused naming the point, or keeps the radius.
+TEST_F(HardChains, PassesInsideALoopSplitOffKeepTheRadiusFromTheOutline) {
+    const ElementList outline{ArcBetween({23.5, 0, 0}, {4, 0, 0}, -0.0016858863397952281),
+                              test::Arc(4, 0, 0, 4, 4, 4, 90),
+                              ArcBetween({0, 4, 0}, {0, 7.5, 0}, -0.002258932066089367),
+                              test::Arc(0, 7.5, 1.5, 9, 1.5, 7.5, 90),
+                              Cut(1.5, 9, 4, 9),
+                              test::Arc(4, 9, 5, 8, 4, 8, 90),
+                              Cut(5, 8, 5, 7),
+                              Cut(5, 7, 11, 7),
+                              Cut(11, 7, 11, 7.5),
+                              test::Arc(11, 7.5, 12.5, 9, 12.5, 7.5, 90),
+                              ArcBetween({12.5, 9, 0}, {15.5, 9, 0}, 0.0023574548447638857),
+                              test::Arc(15.5, 9, 16, 8.5, 15.5, 8.5, 90),
+                              Cut(16, 8.5, 16, 4),
+                              test::Arc(16, 4, 17, 3, 17, 4, -90),
+                              Cut(17, 3, 18, 3),
+                              Cut(18, 3, 18, 5),
+                              test::Arc(18, 5, 22, 9, 22, 5, 90),
+                              ArcBetween({22, 9, 0}, {24, 9, 0}, -0.065655256751006696),
+                              Cut(24, 9, 24, 0.5),
+                              test::Arc(24, 0.5, 23.5, 0, 23.5, 0.5, 90)};
+    Cgrp = {test::Chain(outline, true)};
+    bool firstPass = true;
+    try {
+        OffsetEngine().OffsetChosenChains(Decimal(2.5), csPocket, firstPass, Decimal(25), false, false);
+    } catch (const MorvError& e) {
+        EXPECT_NE(e.Description().find("near X"), std::string::npos) << e.Description();
+        Cgrp.clear();
+        return;
+    }
+    for (const GroupChain& chain : Cgrp)
+        for (const ChainElement& e : chain.elements) {
+            if (e.passkind == pkLater && e.isline) continue;  // a link between passes, or a side of one
+            for (double t : {0.0, 0.5, 1.0}) EXPECT_GE(test::ChainDistance(test::PointAt(e, t), outline), 1.25 - 1e-4);
+        }
+    Cgrp.clear();
+}
+
 // Parts drawn to round sizes, their edges mostly flat arcs, with slots or
 // strips exactly the tool wide: the first a slot of 2 at the top, offset
 // out with a 2 tool; the second a notch 1 deep beside the top edge, offset
