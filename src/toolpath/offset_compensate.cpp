@@ -445,13 +445,12 @@ void OffsetEngine::AppendToLoop(ProfileList& offset, bool firstPass) {
 
 void OffsetEngine::PocketPasses(const ProfileList& first, const Decimal& extent, const PassWidths& widths,
                                 const Decimal& toolDia, const Decimal& stepOver, int32_t hand,
-                                const ProfileList& outline) {
+                                const offset_detail::NearSource* outline) {
     // Every pass moves inwards by the step, so the passes end within the
     // extent over the step; more means they are not shrinking.
     const Decimal limit = extent / widths.step + 2;
     if (limit > kMaxPocketPasses)
         Fail(err::InvalidArgument, "The pocket needs too many passes: use a larger tool or stepover");
-    const offset_detail::NearSource near(outline, Abs(widths.half).ToDouble());
     ProfileList pass = first;
     Decimal passes = 0;
     do {
@@ -461,11 +460,12 @@ void OffsetEngine::PocketPasses(const ProfileList& first, const Decimal& extent,
         OffsetSide = osInnerPocket;
         CompShape(pass, toolDia, true, stepOver, hand);
         OffsetSide = osPocket;
+        if (outline == nullptr) continue;
         // (The line from the pass before that starts it is no pass.)
         const std::size_t from = before + (ProfLoop.size() > before && before > 0 && ProfLoop[before].isline ? 1 : 0);
         const ProfileList added(ProfLoop.begin() + static_cast<std::ptrdiff_t>(std::min(from, ProfLoop.size())),
                                 ProfLoop.end());
-        if (const auto at = offset_detail::CutInAt(added, near, true)) RefusePassAt(*at);
+        if (const auto at = offset_detail::CutInAt(added, *outline, true)) RefusePassAt(*at);
     } while (!pass.empty());
     ProfLoop.back().passkind = pkLast;
 }
@@ -498,10 +498,11 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
         outline = firstPass ? std::make_shared<const ProfileList>(sub) : SplitOutline;
         PocketOutline = outline;
     }
+    std::optional<offset_detail::NearSource> nearOutline;
+    if (outline != nullptr) nearOutline.emplace(*outline, Abs(widths.half).ToDouble());
     const bool goingOn = OffsetSide == osPocket && !firstPass && outline != nullptr;
     const auto keepsFromOutline = [&](const ProfileList& loop) {
-        const offset_detail::NearSource near(*outline, Abs(widths.half).ToDouble());
-        if (const auto at = offset_detail::CutInAt(loop, near, true)) RefusePassAt(*at);
+        if (const auto at = offset_detail::CutInAt(loop, *nearOutline, true)) RefusePassAt(*at);
     };
     if (goingOn) keepsFromOutline(sub);
     const int sense = inward ? LoopSense(sub) : 0;
@@ -558,9 +559,8 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
         AppendToLoop(sub, firstPass);
     }
     if (goingOn && !sub.empty()) keepsFromOutline(sub);
-    static const ProfileList kNoOutline;
     if (OffsetSide == osPocket && !sub.empty())
-        PocketPasses(sub, extent, widths, toolDia, stepOver, h, outline != nullptr ? *outline : kNoOutline);
+        PocketPasses(sub, extent, widths, toolDia, stepOver, h, nearOutline ? &*nearOutline : nullptr);
     return sub;
 }
 

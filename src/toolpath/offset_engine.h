@@ -42,6 +42,7 @@ struct SearchShape;
 struct SourceFacts;
 namespace offset_detail {
 struct FlatElement;
+class NearSource;
 }
 struct ConvertedRow;
 
@@ -390,12 +391,12 @@ private:
     void AppendToLoop(ProfileList& offset, bool firstPass);
     // the inner passes of a pocket after its first pass, until one leaves
     // nothing; the last element of ProfLoop ends the pocket. Each pass
-    // offsets the one before; none may come nearer to the pocket's
-    // `outline` than the tool's radius (a fault in one pass that the next
-    // takes over), else the pocket fails naming the place (no check where
-    // `outline` is empty: a pocket going on from a loop split off a pass).
-    void PocketPasses(const ProfileList& first, const Decimal& extent, const PassWidths& widths,
-                      const Decimal& toolDia, const Decimal& stepOver, int32_t hand, const ProfileList& outline);
+    // offsets the one before; none may come nearer to the pocket's outline
+    // than the tool's radius, as `outline` tells (a fault in one pass that
+    // the next takes over), else the pocket fails naming the place (no
+    // check where the outline is not known: `outline` null).
+    void PocketPasses(const ProfileList& first, const Decimal& extent, const PassWidths& widths, const Decimal& toolDia,
+                      const Decimal& stepOver, int32_t hand, const offset_detail::NearSource* outline);
 
     // Fails, naming the point, where the closed sub-path crosses itself: its
     // offset has no meaning. Else true where it touches itself, with Facts

@@ -31,6 +31,12 @@ constexpr double kPi = test::kTestPi;
 // A chain of lines through the points, closed.
 ElementList Polygon(const std::vector<Point3>& pts) { return test::Polygon(pts); }
 
+// An edge from (x1, y1) to (x2, y2) drawn as a flat arc turning `sweep`
+// degrees (a drawing's polyline bulge).
+ChainElement Bulge(double x1, double y1, double x2, double y2, double sweep) {
+    return ArcBetween({x1, y1, 0}, {x2, y2, 0}, sweep);
+}
+
 // A notch whose two sides, an arc arriving at its tip and one leaving it
 // nearly the way it came (a cusp), cross `cross` before the tip: the arc
 // arriving runs eastwards to the tip (0, 0) turning counter-clockwise with
@@ -621,9 +627,6 @@ void ExpectPocketKeepsTheRadius(const ElementList& outline, double dia, double s
 //   and its chord (half its circle lies beyond the chord's line), and the
 //   next pass, which leaves nothing, was refused rather than found empty.
 TEST_F(HardChains, PocketsOfPartsDrawnToRoundSizes) {
-    const auto bulge = [](double x1, double y1, double x2, double y2, double sweep) {
-        return test::ArcBetween({x1, y1, 0}, {x2, y2, 0}, sweep);
-    };
     const struct {
         ElementList outline;
         double dia, step;
@@ -676,31 +679,31 @@ TEST_F(HardChains, PocketsOfPartsDrawnToRoundSizes) {
          25},
         {{Cut(21, 0, 2, 0),
           test::Arc(2, 0, 0, 2, 2, 2, 90),
-          bulge(0, 2, 0, 15, 0.092640597387201026),
-          bulge(0, 15, 2, 15, 0.0010422506853584956),
+          Bulge(0, 2, 0, 15, 0.092640597387201026),
+          Bulge(0, 15, 2, 15, 0.0010422506853584956),
           Cut(2, 15, 2, 8),
           test::Arc(2, 8, 6, 4, 6, 8, -90),
-          bulge(6, 4, 7.5, 4, -0.0074523509302819044),
+          Bulge(6, 4, 7.5, 4, -0.0074523509302819044),
           test::Arc(7.5, 4, 8, 4.5, 7.5, 4.5, -90),
-          bulge(8, 4.5, 8, 15, 0.054022987182275183),
+          Bulge(8, 4.5, 8, 15, 0.054022987182275183),
           Cut(8, 15, 9.5, 15),
           test::Arc(9.5, 15, 12, 12.5, 9.5, 12.5, 90),
-          bulge(12, 12.5, 12, 6.5, -0.0021674264435898967),
+          Bulge(12, 12.5, 12, 6.5, -0.0021674264435898967),
           test::Arc(12, 6.5, 12.5, 6, 12.5, 6.5, -90),
-          bulge(12.5, 6, 13, 6, -0.011371497199331972),
+          Bulge(12.5, 6, 13, 6, -0.011371497199331972),
           test::Arc(13, 6, 17, 10, 13, 10, -90),
-          bulge(17, 10, 17, 14, 0.0016458368174264131),
+          Bulge(17, 10, 17, 14, 0.0016458368174264131),
           test::Arc(17, 14, 18, 15, 18, 14, 90),
-          bulge(18, 15, 22, 15, -0.011189435269552279),
+          Bulge(18, 15, 22, 15, -0.011189435269552279),
           test::Arc(22, 15, 24, 13, 22, 13, 90),
-          bulge(24, 13, 24, 3, 0.019934723971358398),
+          Bulge(24, 13, 24, 3, 0.019934723971358398),
           test::Arc(24, 3, 21, 0, 21, 3, 90)},
          4,
          50},
-        {{Cut(20, 0, 1, 0), test::Arc(1, 0, 0, 1, 1, 1, 90), bulge(0, 1, 0, 16, 0.041668057875262419),
-          bulge(0, 16, 2, 16, 0.0014572084149717308), bulge(2, 16, 2, 8, 0.0011102392006127268),
-          test::Arc(2, 8, 3, 7, 3, 8, -90), bulge(3, 7, 6, 7, -0.0076756121906623688), test::Arc(6, 7, 8, 9, 6, 9, -90),
-          Cut(8, 9, 8, 13), test::Arc(8, 13, 11, 16, 11, 13, 90), bulge(11, 16, 20, 16, 0.0020087266420089319),
+        {{Cut(20, 0, 1, 0), test::Arc(1, 0, 0, 1, 1, 1, 90), Bulge(0, 1, 0, 16, 0.041668057875262419),
+          Bulge(0, 16, 2, 16, 0.0014572084149717308), Bulge(2, 16, 2, 8, 0.0011102392006127268),
+          test::Arc(2, 8, 3, 7, 3, 8, -90), Bulge(3, 7, 6, 7, -0.0076756121906623688), test::Arc(6, 7, 8, 9, 6, 9, -90),
+          Cut(8, 9, 8, 13), test::Arc(8, 13, 11, 16, 11, 13, 90), Bulge(11, 16, 20, 16, 0.0020087266420089319),
           Cut(20, 16, 20, 0)},
          4,
          20},
@@ -717,20 +720,17 @@ TEST_F(HardChains, PocketsOfPartsDrawnToRoundSizes) {
 // went the other way and came up to the top edge, and the pocket was
 // refused. Nothing is left.
 TEST_F(HardChains, SliverTurningAgainstTheOutlineIsNoLoop) {
-    const auto bulge = [](double x1, double y1, double x2, double y2, double sweep) {
-        return test::ArcBetween({x1, y1, 0}, {x2, y2, 0}, sweep);
-    };
-    const ElementList outline{bulge(15, 0, 1.5, 0, -0.017287206776475422),
+    const ElementList outline{Bulge(15, 0, 1.5, 0, -0.017287206776475422),
                               test::Arc(1.5, 0, 0, 1.5, 1.5, 1.5, 90),
                               Cut(0, 1.5, 0, 5.5),
                               test::Arc(0, 5.5, 0.5, 6, 0.5, 5.5, 90),
-                              bulge(0.5, 6, 5, 6, 0.03894630066715072),
-                              bulge(5, 6, 5, 4, -0.031392484507953448),
-                              bulge(5, 4, 9, 4, -0.0082252759412401993),
+                              Bulge(0.5, 6, 5, 6, 0.03894630066715072),
+                              Bulge(5, 6, 5, 4, -0.031392484507953448),
+                              Bulge(5, 4, 9, 4, -0.0082252759412401993),
                               Cut(9, 4, 9, 6),
                               Cut(9, 6, 18, 6),
                               test::Arc(18, 6, 19, 5, 18, 5, 90),
-                              bulge(19, 5, 19, 4, 0.0043550007929432834),
+                              Bulge(19, 5, 19, 4, 0.0043550007929432834),
                               test::Arc(19, 4, 15, 0, 15, 4, 90)};
     for (const int16_t side : {csPocket, csIn}) {
         Cgrp = {test::Chain(outline, true)};
@@ -750,22 +750,19 @@ TEST_F(HardChains, SliverTurningAgainstTheOutlineIsNoLoop) {
 // inside that went outwards, a circle growing by the step, until the pocket
 // failed with "The pocket passes do not come to an end".
 TEST_F(HardChains, LaterPassTurningAgainstTheOutlineIsNoLoop) {
-    const auto bulge = [](double x1, double y1, double x2, double y2, double sweep) {
-        return test::ArcBetween({x1, y1, 0}, {x2, y2, 0}, sweep);
-    };
-    const ElementList outline{bulge(11, 0, 3, 0, -0.020048193953437078),
+    const ElementList outline{Bulge(11, 0, 3, 0, -0.020048193953437078),
                               test::Arc(3, 0, 0, 3, 3, 3, 90),
-                              bulge(0, 3, 0, 12, 0.0019193534469441258),
+                              Bulge(0, 3, 0, 12, 0.0019193534469441258),
                               test::Arc(0, 12, 2, 14, 2, 12, 90),
                               Cut(2, 14, 4, 14),
                               test::Arc(4, 14, 5, 13, 4, 13, 90),
-                              bulge(5, 13, 5, 6, -0.027824014857316531),
+                              Bulge(5, 13, 5, 6, -0.027824014857316531),
                               test::Arc(5, 6, 7, 4, 7, 6, -90),
                               Cut(7, 4, 7, 13),
                               test::Arc(7, 13, 8, 14, 8, 13, 90),
-                              bulge(8, 14, 12.5, 14, 0.0020154446977235156),
+                              Bulge(8, 14, 12.5, 14, 0.0020154446977235156),
                               test::Arc(12.5, 14, 13, 13.5, 12.5, 13.5, 90),
-                              bulge(13, 13.5, 13, 2, -0.0065158976244756202),
+                              Bulge(13, 13.5, 13, 2, -0.0065158976244756202),
                               test::Arc(13, 2, 11, 0, 11, 2, 90)};
     for (const auto& [dia, step] : {std::pair{1.0, 50.0}, {2.0, 20.0}, {4.0, 25.0}})
         ExpectPocketKeepsTheRadius(outline, dia, step, 2e-5);
@@ -892,29 +889,26 @@ TEST_F(HardChains, StripsTheToolWideBetweenFlatArcs) {
 // was taken for one that cuts in everywhere, and the search left the loop
 // out (refused: a stretch of the offset was missing).
 TEST_F(HardChains, FilletsOfTheToolsRadiusBesideFlatArcs) {
-    const auto bulge = [](double x1, double y1, double x2, double y2, double sweep) {
-        return test::ArcBetween({x1, y1, 0}, {x2, y2, 0}, sweep);
-    };
     const struct {
         ElementList outline;
         double dia;
     } cases[] = {
         {{Cut(14, 0, 0, 0), Cut(0, 0, 0, 11), test::Arc(0, 11, 1, 12, 1, 11, 90),
-          bulge(1, 12, 3, 12, -0.001030975051279877), bulge(3, 12, 3, 7, 0.0013219269299674158), Cut(3, 7, 5.5, 7),
-          test::Arc(5.5, 7, 8, 9.5, 5.5, 9.5, -90), bulge(8, 9.5, 8, 11, 0.0018321149131812397),
+          Bulge(1, 12, 3, 12, -0.001030975051279877), Bulge(3, 12, 3, 7, 0.0013219269299674158), Cut(3, 7, 5.5, 7),
+          test::Arc(5.5, 7, 8, 9.5, 5.5, 9.5, -90), Bulge(8, 9.5, 8, 11, 0.0018321149131812397),
           test::Arc(8, 11, 9, 12, 9, 11, 90), Cut(9, 12, 17, 12), test::Arc(17, 12, 18, 11, 17, 11, 90),
-          bulge(18, 11, 18, 4, 0.0024683713519456961), test::Arc(18, 4, 14, 0, 14, 4, 90)},
+          Bulge(18, 11, 18, 4, 0.0024683713519456961), test::Arc(18, 4, 14, 0, 14, 4, 90)},
          2},
-        {{Cut(8, 0, 0.5, 0), test::Arc(0.5, 0, 0, 0.5, 0.5, 0.5, 90), bulge(0, 0.5, 0, 7, -0.0010199489184834513),
+        {{Cut(8, 0, 0.5, 0), test::Arc(0.5, 0, 0, 0.5, 0.5, 0.5, 90), Bulge(0, 0.5, 0, 7, -0.0010199489184834513),
           Cut(0, 7, 11, 7), Cut(11, 7, 11, 3), test::Arc(11, 3, 8, 0, 8, 3, 90)},
          1},
-        {{bulge(17.5, 0, 4, 0, 0.015402409451496223), test::Arc(4, 0, 0, 4, 4, 4, 90),
-          bulge(0, 4, 0, 13, -0.0012324500225480881), Cut(0, 13, 2, 13), bulge(2, 13, 2, 11, 0.0012922594377844142),
+        {{Bulge(17.5, 0, 4, 0, 0.015402409451496223), test::Arc(4, 0, 0, 4, 4, 4, 90),
+          Bulge(0, 4, 0, 13, -0.0012324500225480881), Cut(0, 13, 2, 13), Bulge(2, 13, 2, 11, 0.0012922594377844142),
           Cut(2, 11, 4, 11), test::Arc(4, 11, 5, 12, 4, 12, -90), Cut(5, 12, 5, 13), test::Arc(5, 13, 7, 11, 5, 11, 90),
-          bulge(7, 11, 7, 9, 0.010833375337131614), test::Arc(7, 9, 8, 8, 8, 9, -90),
-          bulge(8, 8, 9, 8, -0.0016097652047508454), test::Arc(9, 8, 12, 11, 9, 11, -90), Cut(12, 11, 12, 13),
+          Bulge(7, 11, 7, 9, 0.010833375337131614), test::Arc(7, 9, 8, 8, 8, 9, -90),
+          Bulge(8, 8, 9, 8, -0.0016097652047508454), test::Arc(9, 8, 12, 11, 9, 11, -90), Cut(12, 11, 12, 13),
           Cut(12, 13, 17.5, 13), test::Arc(17.5, 13, 18, 12.5, 17.5, 12.5, 90),
-          bulge(18, 12.5, 18, 0.5, -0.0015912254816201525), test::Arc(18, 0.5, 17.5, 0, 17.5, 0.5, 90)},
+          Bulge(18, 12.5, 18, 0.5, -0.0015912254816201525), test::Arc(18, 0.5, 17.5, 0, 17.5, 0.5, 90)},
          1},
     };
     for (const auto& c : cases) {
