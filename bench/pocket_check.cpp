@@ -27,7 +27,8 @@
 // parts with their edges drawn as flat arcs; there the offsets beside a
 // fillet of the tool's radius, which collapses to its centre, may run past
 // it by the radius times the angle at which the edges meet the fillet, and
-// 1e-4 is allowed.
+// 1e-4 is allowed. POCKET_SHIFT moves the parts that far in x and in y, as
+// a drawing's sheet places its parts away from the origin.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -86,15 +87,28 @@ int CheckChain(const std::string& name, const ElementList& src, const Decimal& s
 
 }  // namespace
 
+// The outline moved by `by` in x and in y.
+ElementList Shifted(ElementList outline, double by) {
+    for (ChainElement& e : outline)
+        for (Point3* p : {&e.p1, &e.p2, &e.center}) {
+            if (p == &e.center && e.isline) continue;
+            p->x += by;
+            p->y += by;
+        }
+    return outline;
+}
+
 // Pockets and offsets the parts of seeds first to last; returns the
 // refusals and results too near printed.
 int CheckParts(int first, int last, bool bulged, int& cases) {
     int refused = 0;
     const double allowed = bulged ? 1e-4 : 1e-6;
     const char* name = bulged ? "bulged-part" : "part";
+    const char* shift = std::getenv("POCKET_SHIFT");
+    const double by = shift != nullptr ? std::atof(shift) : 0.0;
     for (int seed = first; seed <= last; ++seed) {
         std::mt19937 rng(static_cast<unsigned>(seed));
-        const ElementList src = bulged ? test::BulgedPartShape(rng) : test::RoundPartShape(rng);
+        const ElementList src = Shifted(bulged ? test::BulgedPartShape(rng) : test::RoundPartShape(rng), by);
         for (int16_t side : {csPocket, csIn, csOut})
             for (double dia : {1.0, 2.0, 2.5, 3.0, 4.0, 5.0, 6.0, 8.0})
                 for (double step : {20.0, 25.0, 40.0, 50.0}) {

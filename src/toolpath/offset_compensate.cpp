@@ -141,16 +141,22 @@ namespace {
 // 1e-9. Such a loop runs out and back along itself, where the offset touches
 // itself or collapses exactly; there is nothing to cut inside it. The loop's
 // elements are taken in double, each point, centre and sweep its nearest
-// double.
+// double. The cross products are taken about the loop's first point: about
+// the origin, their rounding grows with the square of the coordinates and
+// swamps the area of a loop a hair across (a pass collapsing to a point
+// leaves one 1e-7 long, whose area is 1e-22: its sense came from the
+// rounding of products of 7.5).
 class LoopArea {
 public:
     void Line(double x1, double y1, double x2, double y2) {
+        FromOrigin(x1, y1, x2, y2);
         twiceArea_ += x1 * y2 - x2 * y1;
         perimeter_ += std::hypot(x2 - x1, y2 - y1);
     }
     void Arc(double x1, double y1, double x2, double y2, double cx, double cy, double sweep) {
-        twiceArea_ += x1 * y2 - x2 * y1;
         const double r = std::hypot(x1 - cx, y1 - cy);
+        FromOrigin(x1, y1, x2, y2);
+        twiceArea_ += x1 * y2 - x2 * y1;
         const double phi = std::fabs(sweep) * kPi / 180;
         perimeter_ += r * phi;
         const double segment = r * r * (phi - std::sin(phi));
@@ -161,7 +167,13 @@ public:
     int Sense() const { return None() ? 0 : twiceArea_ > 0 ? 1 : -1; }
 
 private:
-    double twiceArea_ = 0, perimeter_ = 0;
+    // The ends relative to the first point given.
+    void FromOrigin(double& x1, double& y1, double& x2, double& y2) {
+        if (!haveOrigin_) ox_ = x1, oy_ = y1, haveOrigin_ = true;
+        x1 -= ox_, y1 -= oy_, x2 -= ox_, y2 -= oy_;
+    }
+    double twiceArea_ = 0, perimeter_ = 0, ox_ = 0, oy_ = 0;
+    bool haveOrigin_ = false;
 };
 
 // The way a loop turns, as LoopArea tells it (0: no area).

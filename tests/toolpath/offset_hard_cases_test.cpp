@@ -769,6 +769,30 @@ TEST_F(HardChains, LaterPassTurningAgainstTheOutlineIsNoLoop) {
     Cgrp.clear();
 }
 
+// A part drawn to round sizes whose edges are flat arcs, a quarter circle
+// cut into its top: beside the cut, a loop that a pass splits off (between
+// a fillet of radius 3 and the cut's corner) collapses to a point, and the
+// pass after leaves a loop of three arcs 1e-7 long, its area about 1e-22.
+// Whether such a loop had an area, and which way it turned, was told by
+// cross products about the origin, whose rounding (products of about 7.5)
+// swamped that: it was taken for a loop turning with the outline, and each
+// pass inside it grew by the step, until the pocket was refused. The
+// pocket ends there.
+TEST_F(HardChains, PassCollapsingToAPointHairAcrossEndsThere) {
+    const ElementList outline{Bulge(15, 0, 3, 0, 0.02526784316105396),
+                              test::Arc(3, 0, 0, 3, 3, 3, 90),
+                              test::Arc(0, 3, 3, 6, 3, 3, 90),
+                              Bulge(3, 6, 5, 6, -0.023274150957128842),
+                              Bulge(5, 6, 5, 3, 0.045778548812569597),
+                              test::Arc(5, 3, 8, 6, 5, 6, -90),
+                              Cut(8, 6, 19, 6),
+                              Bulge(19, 6, 19, 4, -0.011378237974693886),
+                              test::Arc(19, 4, 15, 0, 15, 4, 90)};
+    for (const auto& [dia, step] : {std::pair{2.0, 25.0}, {1.0, 20.0}, {1.0, 50.0}})
+        ExpectPocketKeepsTheRadius(outline, dia, step, 1e-7);
+    Cgrp.clear();
+}
+
 // A part drawn to round sizes, its edges mostly flat arcs, pocketed with a
 // 2.5 tool at 25 %: a pass splits off a loop (the pocket's left part), which
 // keeps a backward step 1e-5 long in its bottom side, and the passes inside
