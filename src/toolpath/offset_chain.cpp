@@ -105,7 +105,8 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     const bool closedSide = OffsetSide < osLeft;
     // (Of a closed side's full offset: no stretch of the true offset
     // missing from it, else it fails naming the place.)
-    const auto refuseAt = [](const std::pair<double, double>& at) {
+    const auto refuseAt = [this](const std::pair<double, double>& inEngine) {
+        const auto at = InGroup(inEngine);
         Fail(err::InvalidArgument, "The offset of a chain crosses itself near X " + FixedText(at.first, 4, true) +
                                        " Y " + FixedText(at.second, 4, true) + " where it cannot be trimmed");
     };

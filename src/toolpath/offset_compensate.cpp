@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,18 @@
 namespace morv {
 
 namespace {
+
+// The elements of `list` moved by (dx, dy), exactly (a line's centre, which
+// nothing reads, stays).
+void MoveBy(ProfileList& list, const Decimal& dx, const Decimal& dy) {
+    if (dx.IsZero() && dy.IsZero()) return;
+    for (ProfileElement& e : list)
+        for (DecPoint* p : {&e.seg.p1, &e.seg.p2, &e.center}) {
+            if (p == &e.center && e.isline) continue;
+            p->x = p->x + dx;
+            p->y = p->y + dy;
+        }
+}
 
 // DecEqualAt(p, q, 9) where p and q are the same to the digit, as an
 // element's start mostly is the end before it.
@@ -135,6 +148,15 @@ bool ClosesIntoLoops(const ProfileList& chain) {
 }
 
 namespace {
+
+// `from` as chain elements (AppendChainElements), moved from the engine's
+// frame into the group's: by (dx, dy), exactly, before the conversion.
+void ToGroupElements(const ProfileList& from, ElementList& into, const Decimal& dx, const Decimal& dy) {
+    if (dx.IsZero() && dy.IsZero()) return AppendChainElements(from, into);
+    ProfileList moved = from;
+    MoveBy(moved, dx, dy);
+    AppendChainElements(moved, into);
+}
 
 // Which way a loop of a closed offset turns, and whether it encloses no area
 // worth the name: its mean width (twice the area over the perimeter) below
@@ -259,9 +281,9 @@ void OffsetEngine::MultiLoopCheck(ProfileList& chain) {
     // first loop with an area leads. Its chain elements, made for that, are
     // kept. (Mostly the offset is one loop, and its chain elements tell.)
     const bool closedSide = OffsetSide < osLeft;
-    const auto convert = [](const ProfileList& from, ElementList& into) {
+    const auto convert = [this](const ProfileList& from, ElementList& into) {
         into.clear();
-        AppendChainElements(from, into);
+        ToGroupElements(from, into, OriginX, OriginY);
     };
     // A loop with no area, or one that turns against a sub-path offset
     // inwards that encloses no holes (SourceSense): what lies inside such a
@@ -477,7 +499,7 @@ void OffsetEngine::PocketPasses(const ProfileList& first, const Decimal& extent,
         const std::size_t from = before + (ProfLoop.size() > before && before > 0 && ProfLoop[before].isline ? 1 : 0);
         const ProfileList added(ProfLoop.begin() + static_cast<std::ptrdiff_t>(std::min(from, ProfLoop.size())),
                                 ProfLoop.end());
-        if (const auto at = offset_detail::CutInAt(added, *outline, true)) RefusePassAt(*at);
+        if (const auto at = offset_detail::CutInAt(added, *outline, true)) RefusePassAt(InGroup(*at));
     } while (!pass.empty());
     ProfLoop.back().passkind = pkLast;
 }
@@ -514,7 +536,7 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
     if (outline != nullptr) nearOutline.emplace(*outline, Abs(widths.half).ToDouble());
     const bool goingOn = OffsetSide == osPocket && !firstPass && outline != nullptr;
     const auto keepsFromOutline = [&](const ProfileList& loop) {
-        if (const auto at = offset_detail::CutInAt(loop, *nearOutline, true)) RefusePassAt(*at);
+        if (const auto at = offset_detail::CutInAt(loop, *nearOutline, true)) RefusePassAt(InGroup(*at));
     };
     if (goingOn) keepsFromOutline(sub);
     const int sense = inward ? LoopSense(sub) : 0;
@@ -647,6 +669,27 @@ struct ConvertedRow {
 
 namespace {
 
+// Beyond this from the origin, a row is offset moved near it.
+constexpr double kFarOut = 100;
+
+// Where the engine's origin lies for offsetting `row`: the middle of its
+// box, to whole units, where the box reaches beyond kFarOut; else the
+// origin itself.
+std::pair<Decimal, Decimal> OriginFor(const GroupChain& row) {
+    double lowX = 0, highX = 0, lowY = 0, highY = 0;
+    bool first = true;
+    for (const ChainElement& e : row.elements)
+        for (const Point3* p : {&e.p1, &e.p2}) {
+            if (!std::isfinite(p->x) || !std::isfinite(p->y)) return {};
+            lowX = first ? p->x : std::min(lowX, p->x), highX = first ? p->x : std::max(highX, p->x);
+            lowY = first ? p->y : std::min(lowY, p->y), highY = first ? p->y : std::max(highY, p->y);
+            first = false;
+        }
+    const double reach = std::max({std::fabs(lowX), std::fabs(highX), std::fabs(lowY), std::fabs(highY)});
+    if (first || !(reach > kFarOut) || !(reach < 1e15)) return {};
+    return {Decimal(std::round((lowX + highX) / 2)), Decimal(std::round((lowY + highY) / 2))};
+}
+
 // The cutting elements of a row as the engine takes them: a whole circle
 // as two half arcs, elements of no length in a closed chain of three or more
 // and arcs of no radius left out. (Equal doubles convert alike, the two
@@ -759,6 +802,7 @@ OffsetOutcome OffsetEngine::Offset(Group chains, const OffsetJob& job) {
 }
 
 ProfileList OffsetEngine::OffsetPath(ProfileList path, int16_t side, const Decimal& distance) {
+    OriginX = OriginY = 0;
     OffsetSide = side;
     OffsetDist = distance;
     OffsetChain(path);
@@ -781,6 +825,7 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
     if (OffsetSide == 4) OffsetSide = osRight;
     if (OffsetSide == 3) OffsetSide = osLeft;
     OffsetRow = 0;
+    OriginX = OriginY = 0;
     SimplePocket = false;
     PocketOutline.reset();
     SplitOutlines.clear();
@@ -814,7 +859,11 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
             if (take) {
                 if (keepOutlineFacts && LastConverted == nullptr)
                     LastConverted = {new ConvertedRow{}, [](ConvertedRow* r) { delete r; }};
+                // (A loop a pass of this run split off stays where its
+                // pocket's outline was offset.)
+                if (SplitOutline == nullptr) std::tie(OriginX, OriginY) = OriginFor(row);
                 ConvertRow(row, work, keepOutlineFacts ? LastConverted.get() : nullptr);
+                MoveBy(work, -OriginX, -OriginY);
                 // Nothing but points: there is nothing to offset.
                 take = !work.empty();
             }
@@ -855,7 +904,7 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
                     result.elements.clear();
                     // The result is ProfLoop, converted where it is one loop alone.
                     if (ProfLoopConverted) result.elements.swap(LoopElements);
-                    else AppendChainElements(work, result.elements);
+                    else ToGroupElements(work, result.elements, OriginX, OriginY);
                     if (side == csPocket) result.pocketres = true;
                     if (selectResult) SelectChain(result, true);
                     ++OffsetRow;

@@ -272,6 +272,15 @@ struct OffsetRunState : OffsetWorkState, OffsetOptions {
     // counter-clockwise, -1 clockwise), which every loop of the offset turns
     // too; else 0.
     int SourceSense = 0;
+    // Where the engine's origin lies in the group's. A group drawn far from
+    // the origin (a part placed on a drawing's sheet) is offset moved near
+    // it, by whole units: the roots the engine takes carry 15 digits, which
+    // far out leave less below the point than its tolerances need. Points
+    // it names are named where they lie in the group.
+    Decimal OriginX, OriginY;
+    std::pair<double, double> InGroup(const std::pair<double, double>& at) const {
+        return {at.first + OriginX.ToDouble(), at.second + OriginY.ToDouble()};
+    }
     // For each piece of PieceLevels, whether its start is a crossing; the
     // probes KeepLevel takes (the middle of each run of kept pieces).
     std::vector<uint8_t> StartsAtCrossing;

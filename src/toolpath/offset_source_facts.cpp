@@ -25,9 +25,12 @@ bool OffsetEngine::RefuseCrossingSource(const ProfileList& chain) {
         last.chain = chain;
     }
     Facts = keepOutlineFacts ? &last : nullptr;
-    if (const auto& at = last.crossing)
-        Fail(err::InvalidArgument, "A chain crosses itself near X " + FixedText(at->first, 4, true) + " Y " +
-                                       FixedText(at->second, 4, true) + ": an outline that crosses itself cannot be offset");
+    if (last.crossing) {
+        const auto at = InGroup(*last.crossing);
+        Fail(err::InvalidArgument, "A chain crosses itself near X " + FixedText(at.first, 4, true) + " Y " +
+                                       FixedText(at.second, 4, true) +
+                                       ": an outline that crosses itself cannot be offset");
+    }
     return last.touches;
 }
 

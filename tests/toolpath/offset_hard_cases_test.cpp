@@ -793,6 +793,36 @@ TEST_F(HardChains, PassCollapsingToAPointHairAcrossEndsThere) {
     Cgrp.clear();
 }
 
+// A part with flat-arc edges placed on a drawing's sheet, 1000 from the
+// origin: the roots the engine takes carry 15 digits, which there leave a
+// thousand times less below the point. A pass met a fillet of radius 0.25
+// so nearly tangent that the meeting went unfound, and the pocket was
+// refused (near X 1002.0000 Y 1002.2500); at the origin the same part is
+// pocketed. Far from the origin, a row is offset moved near it, and what
+// the engine names is named where it lies on the sheet.
+TEST_F(HardChains, PartsFarFromTheOriginAreOffsetAsNearIt) {
+    const ElementList part{Cut(1005.5, 1000, 1000, 1000),
+                           Bulge(1000, 1000, 1000, 1010, -0.0047937536840334345),
+                           test::Arc(1000, 1010, 1004, 1014, 1004, 1010, 90),
+                           Cut(1004, 1014, 1008, 1014),
+                           Bulge(1008, 1014, 1008, 1002.5, -0.0015744518789561198),
+                           test::Arc(1008, 1002.5, 1005.5, 1000, 1005.5, 1002.5, 90)};
+    for (const auto& [dia, step] : {std::pair{2.5, 20.0}, {1.0, 25.0}, {1.0, 20.0}})
+        ExpectPocketKeepsTheRadius(part, dia, step, 1e-7);
+    // A bow tie there: its crossing named on the sheet.
+    Cgrp = {test::Chain({Cut(1000, 1000, 1010, 1010), Cut(1010, 1010, 1010, 1000), Cut(1010, 1000, 1000, 1010),
+                         Cut(1000, 1010, 1000, 1000)},
+                        true)};
+    bool firstPass = true;
+    try {
+        OffsetEngine().OffsetChosenChains(Decimal(1), csOut, firstPass, Decimal(50), false, false);
+        ADD_FAILURE() << "a chain that crosses itself was offset";
+    } catch (const MorvError& e) {
+        EXPECT_NE(e.Description().find("near X 1005.0000 Y 1005.0000"), std::string::npos) << e.Description();
+    }
+    Cgrp.clear();
+}
+
 // A part drawn to round sizes, its edges mostly flat arcs, pocketed with a
 // 2.5 tool at 25 %: a pass splits off a loop (the pocket's left part), which
 // keeps a backward step 1e-5 long in its bottom side, and the passes inside
