@@ -384,10 +384,13 @@ Decimal ChainExtent(const ProfileList& chain, bool circles) {
     return Decimal(std::max(maxx - minx, maxy - miny));
 }
 
-// Whether every coordinate of the chain has a coefficient below 2^64, so a
-// magnitude below 1.9e19: the extent of such a chain never overflows.
+// Whether every coordinate of the chain has a magnitude below 1e18 (most
+// are told by a coefficient below 2^64; a row moved near the origin may
+// hold one of 28 digits, such as 53.99...9897 for 1e-14 less 54): the
+// extent of such a chain never overflows.
 bool ModestCoordinates(const ProfileList& chain) {
-    const auto modest = [](const DecPoint& p) { return ((p.x.Coefficient() | p.y.Coefficient()) >> 64) == 0; };
+    const auto small = [](const Decimal& v) { return (v.Coefficient() >> 64) == 0 || std::fabs(v.ToDouble()) < 1e18; };
+    const auto modest = [&](const DecPoint& p) { return small(p.x) && small(p.y); };
     return std::all_of(chain.begin(), chain.end(), [&](const ProfileElement& e) {
         return modest(e.seg.p1) && modest(e.seg.p2) && modest(e.center);
     });

@@ -809,6 +809,13 @@ TEST_F(HardChains, PartsFarFromTheOriginAreOffsetAsNearIt) {
                            test::Arc(1008, 1002.5, 1005.5, 1000, 1005.5, 1002.5, 90)};
     for (const auto& [dia, step] : {std::pair{2.5, 20.0}, {1.0, 25.0}, {1.0, 20.0}})
         ExpectPocketKeepsTheRadius(part, dia, step, 1e-7);
+    // A square of 200 with a flat-arc side (radius 1.1e6) and a corner 1e-14
+    // off the axis (15 digits): moved by (100, 100), that corner holds 28, and
+    // the bound on the passes took the whole circles of its arcs for its
+    // extent ("The pocket needs too many passes").
+    ExpectPocketKeepsTheRadius({Cut(0, 1.23456789012345e-14, 200, 0), Bulge(200, 0, 200, 200, 0.01),
+                                Cut(200, 200, 0, 200), Cut(0, 200, 0, 1.23456789012345e-14)},
+                               2, 50, 1e-7);
     // A bow tie there: its crossing named on the sheet.
     Cgrp = {test::Chain({Cut(1000, 1000, 1010, 1010), Cut(1010, 1010, 1010, 1000), Cut(1010, 1000, 1000, 1010),
                          Cut(1000, 1010, 1000, 1000)},
