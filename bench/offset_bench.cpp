@@ -1,12 +1,15 @@
 // The offsetting engine: offsets in and out of a star of lines and arcs with
 // 100, 1,000 and 5,000 elements, and the pocket of a 200 x 150 outline with a
 // 6 mm tool at 40 % stepover. Targets: 1,000 elements in under 50 ms, 5,000
-// in under 0.5 s, growing close to n log n.
+// in under 0.5 s, growing close to n log n. And pockets of outlines whose
+// arcs miss their ends, refused within seconds.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 
 #include "core/records.h"
+#include "core/tracer.h"
 #include "toolpath/offset_engine.h"
 #include "toolpath/offset_shapes.h"
 
@@ -88,5 +91,54 @@ void BM_PocketOutline(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PocketOutline)->Unit(benchmark::kMillisecond);
+
+// Pockets of outlines whose arcs miss their own ends (a centre moved aside,
+// as a broken drawing or a project's raw values may have), found by the
+// offset fuzz target: their passes grow into clouds of slivers until the
+// pocket is refused. Each is timed once and must end in seconds (they took
+// 95 to 280 s, most of it in bridging the gaps of tens of thousands of
+// pieces within a hair of one another). Reports the seconds and whether
+// the pocket was refused.
+void BM_PocketOfArcsMissingTheirEnds(benchmark::State& state) {
+    using test::Arc;
+    struct Case {
+        ElementList outline;
+        double dia, step;
+    };
+    const Case cases[] = {
+        {{Arc(0, 0, 0, 7, -1145.6620268788743, 3.5, -0.34999999999999998),
+          Arc(0, 7, 7, 7, 3.75, 7.0106925076615942, 180.35007637457957),
+          Arc(7, 7, 7, 0, 1071.0790249589591, 3.5, -0.37700513909065103),
+          Arc(7, 0, 0, 0, 3.75, -0.01151230285783768, 180.37691656427367),
+          Arc(0, 0, 7, 0, 3.75, -0.010744816000648657, -180.35178895683831), Line(7, 0, 0, 0)},
+         0.25,
+         45},
+        {{Arc(0, 0, 0, 3, -554.22393297964391, 1.5, -0.31),
+          Arc(0, 3, 0, 0, -553.97393297956228, 1.5, -359.68986016550889), Line(0, 0, -8, 7), Line(-8, 7, -8, -8),
+          Line(-8, -8, -8, 3), Line(-8, 3, 0, 0)},
+         7.25,
+         60},
+        {{Arc(0, 0, 0, 4, -739.04857730619187, 2, -0.31), Arc(0, 4, 0, 0, -738.79857730618494, 2, -359.68989513595716),
+          Line(0, 0, -8, 7), Line(-8, 7, -8, 5), Line(-8, 5, -8, -8), Line(-8, -8, -8, -8), Line(-8, -8, -8, 1),
+          Line(-8, 1, -8, -8), Line(-8, -8, -8, 7), Line(-8, 7, -1, -8), Line(-1, -8, -8, -8), Line(-8, -8, -8, -8),
+          Arc(-8, -8, -8, 3, -7.75, -2.5, 180), Line(-8, 3, 0, 0)},
+         5.25,
+         90},
+    };
+    const Case& c = cases[state.range(0)];
+    for (auto _ : state) {
+        OffsetEngine en;
+        bool refused = false;
+        const auto t0 = std::chrono::steady_clock::now();
+        try {
+            en.Offset({test::Chain(c.outline, true)}, {Decimal(c.dia), csPocket, Decimal(c.step)});
+        } catch (const MorvError&) {
+            refused = true;
+        }
+        state.counters["seconds"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.counters["refused"] = refused;
+    }
+}
+BENCHMARK(BM_PocketOfArcsMissingTheirEnds)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

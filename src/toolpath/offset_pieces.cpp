@@ -1,4 +1,6 @@
 // Pieces and levels: cutting the joined offset into pieces and assembling the loops that keep the distance.
+#include <tuple>
+
 #include "toolpath/offset_chain_internal.h"
 
 namespace morv {
@@ -24,8 +26,10 @@ void DropShortPieces(ProfileList& in, ProfileList& out) {
     }
 }
 
-// The widest gap PiecesAtDistance bridges, as a share of 1 + the distance.
+// The widest gap PiecesAtDistance bridges, as a share of 1 + the distance;
+// the most piece starts it looks at within that of one end.
 constexpr double kBridge = 1e-5;
+constexpr std::size_t kCloud = 64;
 
 namespace {
 
@@ -306,24 +310,46 @@ std::optional<ProfileList> PiecesAtDistance(const ProfileList& pieces, const Nea
         withBridges = pieces;
         const double hair = kBridge * (1 + distance);
         const std::size_t n = kept.size();
-        // The kept pieces' starts by x, to find those within a hair of an
-        // end (tried in their order in `kept`: the nearest, of equals the
-        // last, but the first at the very end).
-        std::vector<std::pair<double, std::size_t>> byX(n);
-        for (std::size_t b = 0; b < n; ++b) byX[b] = {pieces[static_cast<std::size_t>(kept[b])].seg.p1.x.ToDouble(), b};
-        std::sort(byX.begin(), byX.end());
+        // The kept pieces' starts in a grid of cells a reach wide (below),
+        // to find those within a hair of an end (tried in their order in
+        // `kept`: the nearest, of equals the last, but the first at the
+        // very end).
+        std::vector<std::pair<double, double>> startAt(n);
+        double widest = 0;
+        for (std::size_t b = 0; b < n; ++b) {
+            const DecPoint& s = pieces[static_cast<std::size_t>(kept[b])].seg.p1;
+            startAt[b] = {s.x.ToDouble(), s.y.ToDouble()};
+            widest = std::max({widest, std::fabs(startAt[b].first), std::fabs(startAt[b].second)});
+        }
+        const double cellSize = hair + 1e-9 * (1 + widest);
+        const auto cellOf = [&](double v) { return std::floor(v / cellSize); };
+        std::vector<std::tuple<double, double, std::size_t>> byCell(n);
+        for (std::size_t b = 0; b < n; ++b) byCell[b] = {cellOf(startAt[b].first), cellOf(startAt[b].second), b};
+        std::sort(byCell.begin(), byCell.end());
         std::vector<std::size_t> within;
         for (std::size_t a = 0; a < n; ++a) {
             const DecPoint& end = pieces[static_cast<std::size_t>(kept[a])].seg.p2;
             int32_t nearest = -1;
             double best = hair;
-            // (Beyond the hair in x, beyond it in all, the rounding of the
-            // differences allowed for.)
-            const double ex = end.x.ToDouble(), reach = hair + 1e-9 * (1 + std::fabs(ex));
+            // (Beyond the hair in x or in y, beyond it in all, the rounding
+            // of the differences allowed for.)
+            const double ex = end.x.ToDouble(), ey = end.y.ToDouble();
+            const double reachX = hair + 1e-9 * (1 + std::fabs(ex)), reachY = hair + 1e-9 * (1 + std::fabs(ey));
             within.clear();
-            for (auto it = std::lower_bound(byX.begin(), byX.end(), std::make_pair(ex - reach, std::size_t{0}));
-                 it != byX.end() && it->first <= ex + reach; ++it)
-                within.push_back(it->second);
+            for (const double i : {cellOf(ex) - 1, cellOf(ex), cellOf(ex) + 1})
+                for (const double j : {cellOf(ey) - 1, cellOf(ey), cellOf(ey) + 1})
+                    for (auto it =
+                             std::lower_bound(byCell.begin(), byCell.end(), std::make_tuple(i, j, std::size_t{0}));
+                         it != byCell.end() && std::get<0>(*it) == i && std::get<1>(*it) == j; ++it) {
+                        const auto [sx, sy] = startAt[std::get<2>(*it)];
+                        if (std::fabs(sx - ex) <= reachX && std::fabs(sy - ey) <= reachY)
+                            within.push_back(std::get<2>(*it));
+                    }
+            // Where more than kCloud starts lie within a hair of one end,
+            // the pieces are a cloud of slivers (the passes of an outline
+            // whose arcs miss their ends, grown pass by pass), which no
+            // bridge closes into loops worth the name.
+            if (within.size() > kCloud) return std::nullopt;
             std::sort(within.begin(), within.end());
             for (std::size_t b : within) {
                 if (!(best > 0)) break;
