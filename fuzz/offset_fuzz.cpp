@@ -15,6 +15,8 @@
 // outline runs along another (which side is inside is then a matter of
 // definition).
 //
+// The third byte's top bits may place the outline far from the origin.
+//
 // Past the side, the first byte may ask for an outline made to be hard
 // (Made): a crescent of two arcs of nearly a whole turn, back-steps,
 // zig-zags, spikes and slits along a side, a line crossing an arc a hair
@@ -474,6 +476,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                             : std::hypot(e.center.x, e.center.y) + Radius(e));
     }
     if (side == csPocket && reach > 1000 * dia * step / 100) return 0;
+    // The top bits of the third byte may place the outline far from the
+    // origin, as a drawing's sheet does: the engine offsets it moved near
+    // the origin and names points where they lie.
+    if (data[2] >= 0xC0) {
+        constexpr double kFar[] = {1000, -2500, 123456, 30000.5, 150, -999999, 7777.25, 1e5};
+        const double by = kFar[data[2] >> 3 & 7];
+        for (ChainElement& e : row.elements)
+            for (Point3* p : {&e.p1, &e.p2, &e.center}) {
+                if (p == &e.center && e.isline) continue;
+                p->x += by;
+                p->y += by;
+            }
+        crossAt = {crossAt.x + by, crossAt.y + by};
+    }
     const ChainElement& first = row.elements.front();
     const ChainElement& last = row.elements.back();
     row.closed = side <= csPocket;
