@@ -150,12 +150,17 @@ bool ClosesIntoLoops(const ProfileList& chain) {
 namespace {
 
 // `from` as chain elements (AppendChainElements), moved from the engine's
-// frame into the group's: by (dx, dy), exactly, before the conversion.
+// frame into the group's: by (dx, dy), in Decimal, before the conversion.
+// (A list no longer needed is moved where it lies: a pocket's passes, all
+// of them, may be hundreds of thousands of elements.)
+void ToGroupElements(ProfileList&& from, ElementList& into, const Decimal& dx, const Decimal& dy) {
+    MoveBy(from, dx, dy);
+    AppendChainElements(from, into);
+}
+
 void ToGroupElements(const ProfileList& from, ElementList& into, const Decimal& dx, const Decimal& dy) {
     if (dx.IsZero() && dy.IsZero()) return AppendChainElements(from, into);
-    ProfileList moved = from;
-    MoveBy(moved, dx, dy);
-    AppendChainElements(moved, into);
+    ToGroupElements(ProfileList(from), into, dx, dy);
 }
 
 // Which way a loop of a closed offset turns, and whether it encloses no area
@@ -907,7 +912,7 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
                     result.elements.clear();
                     // The result is ProfLoop, converted where it is one loop alone.
                     if (ProfLoopConverted) result.elements.swap(LoopElements);
-                    else ToGroupElements(work, result.elements, OriginX, OriginY);
+                    else ToGroupElements(std::move(work), result.elements, OriginX, OriginY);
                     if (side == csPocket) result.pocketres = true;
                     if (selectResult) SelectChain(result, true);
                     ++OffsetRow;
