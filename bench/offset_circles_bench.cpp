@@ -1,11 +1,12 @@
 // The offsetting engine on circles drawn as many equal lines, as DXF
 // drawings often carry them: a circle of radius 50 pocketed with a 5 mm tool
 // at 50 % stepover and offset inwards by a 99.9 mm tool, and a 10 mm hole
-// offset inwards by a 9.9 mm tool, for 1,000 to 20,000 lines. Every run is
-// made in a child process under a 4 GB limit on its address space, which
-// reports the offset's time and the process's peak resident memory (a run
-// that fails is reported as an error). Targets: a few seconds for the
-// largest, memory a small multiple of what the passes hold.
+// offset inwards by a 9.9 mm tool, for 1,000 to 20,000 lines; and the
+// pocket of 20,000 lines about (5000, 5000), as a drawing's sheet places it.
+// Every run is made in a child process under a 4 GB limit on its address
+// space, which reports the offset's time and the process's peak resident
+// memory (a run that fails is reported as an error). Targets: a few seconds
+// for the largest, memory a small multiple of what the passes hold.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -36,13 +37,13 @@ struct Report {
     int ok = 0;
 };
 
-// The circle about the origin of radius r as n equal lines.
-GroupChain LineCircle(int n, double r) {
+// The circle about (c, c) of radius r as n equal lines.
+GroupChain LineCircle(int n, double r, double c) {
     GroupChain chain;
     chain.closed = true;
     const auto at = [&](int k) {
         const double a = 2 * test::kTestPi * (k % n) / n;
-        return Point3{r * std::cos(a), r * std::sin(a), 0};
+        return Point3{c + r * std::cos(a), c + r * std::sin(a), 0};
     };
     for (int k = 0; k < n; ++k) {
         const Point3 a = at(k), b = at(k + 1);
@@ -52,8 +53,8 @@ GroupChain LineCircle(int n, double r) {
 }
 
 // Offsets the circle in a child process and returns its report.
-Report RunInChild(int n, double r, double tool, int16_t side) {
-    const GroupChain circle = LineCircle(n, r);
+Report RunInChild(int n, double r, double c, double tool, int16_t side) {
+    const GroupChain circle = LineCircle(n, r, c);
     int fds[2];
     if (pipe(fds) != 0) return {};
     const pid_t pid = fork();
@@ -89,10 +90,10 @@ Report RunInChild(int n, double r, double tool, int16_t side) {
     return report;
 }
 
-void Circle(benchmark::State& state, double r, double tool, int16_t side) {
+void Circle(benchmark::State& state, double r, double tool, int16_t side, double c = 0) {
     const int n = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        const Report report = RunInChild(n, r, tool, side);
+        const Report report = RunInChild(n, r, c, tool, side);
         if (!report.ok) {
             state.SkipWithError("the offset failed or ran out of memory");
             break;
@@ -107,6 +108,9 @@ void Circle(benchmark::State& state, double r, double tool, int16_t side) {
 void BM_PocketLineCircle(benchmark::State& state) { Circle(state, 50, 5, csPocket); }
 void BM_InwardLineCircle(benchmark::State& state) { Circle(state, 50, 99.9, csIn); }
 void BM_InwardLineHole(benchmark::State& state) { Circle(state, 5, 9.9, csIn); }
+// The pocket's circle placed on a drawing's sheet, about (5000, 5000): the
+// engine offsets it moved near the origin and moves its passes back.
+void BM_PocketLineCircleOnSheet(benchmark::State& state) { Circle(state, 50, 5, csPocket, 5000); }
 
 // One run of each size (each is a process of its own).
 void Sizes(benchmark::internal::Benchmark* b) {
@@ -116,5 +120,6 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_PocketLineCircle)->Apply(Sizes);
 BENCHMARK(BM_InwardLineCircle)->Apply(Sizes);
 BENCHMARK(BM_InwardLineHole)->Apply(Sizes);
+BENCHMARK(BM_PocketLineCircleOnSheet)->Arg(20000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
