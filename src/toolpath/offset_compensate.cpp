@@ -18,8 +18,9 @@ namespace morv {
 
 namespace {
 
-// The elements of `list` moved by (dx, dy), exactly (a line's centre, which
-// nothing reads, stays).
+// The elements of `list` moved by (dx, dy) in Decimal: exactly where the sum
+// fits 28 digits, as it does but for coordinates a hair from zero (a line's
+// centre, which nothing reads, stays).
 void MoveBy(ProfileList& list, const Decimal& dx, const Decimal& dy) {
     if (dx.IsZero() && dy.IsZero()) return;
     for (ProfileElement& e : list)
