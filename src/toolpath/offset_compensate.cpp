@@ -340,9 +340,6 @@ namespace {
 
 // More passes than this would keep the program busy for minutes.
 constexpr int kMaxPocketPasses = 100000;
-// The most elements a pocket's pass may hold, as a multiple of the first
-// pass's plus 16.
-constexpr std::size_t kPassGrowth = 8;
 // The share of the step a later pass of a pocket is made with once more
 // where it cannot be trimmed at the step itself.
 const Decimal kHairShortStep = Decimal::Parse("0.9999");
@@ -506,13 +503,6 @@ void OffsetEngine::PocketPasses(const ProfileList& first, const Decimal& extent,
         OffsetSide = osInnerPocket;
         CompShape(pass, toolDia, true, stepOver, hand);
         OffsetSide = osPocket;
-        // Passes shrink, and so does what they hold (on the sound outlines
-        // tried, no pass held more than 1.1 times the elements of the first
-        // pass plus 16): a pass of many times that is a cloud of slivers,
-        // as the passes of an outline whose arcs miss their ends grow pass
-        // by pass, to thousands of pieces and minutes a pass.
-        if (pass.size() > kPassGrowth * (first.size() + 16))
-            Fail(err::InvalidArgument, "The pocket passes do not come to an end");
         if (outline == nullptr) continue;
         // (The line from the pass before that starts it is no pass.)
         const std::size_t from = before + (ProfLoop.size() > before && before > 0 && ProfLoop[before].isline ? 1 : 0);
