@@ -28,7 +28,9 @@
 // fillet of the tool's radius, which collapses to its centre, may run past
 // it by the radius times the angle at which the edges meet the fillet, and
 // 1e-4 is allowed. POCKET_SHIFT moves the parts that far in x and in y, as
-// a drawing's sheet places its parts away from the origin.
+// a drawing's sheet places its parts away from the origin. With
+// POCKET_SLIVERS set, it prints for every result how many of its moves are
+// shorter than 1e-4 ("SLIVERS ...: short of all").
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -132,6 +134,17 @@ int CheckParts(int first, int last, bool bulged, int& cases) {
                             if (test::ChainDistance(test::PointAt(e, t), src) < dia / 2 - allowed) return true;
                         return false;
                     };
+                    if (std::getenv("POCKET_SLIVERS") != nullptr) {
+                        std::size_t all = 0, few = 0;
+                        for (const GroupChain& g : Cgrp)
+                            for (const ChainElement& e : g.elements) {
+                                if (e.skip || !e.cut) continue;
+                                ++all;
+                                if (test::ElementLength(e) < 1e-4) ++few;
+                            }
+                        std::printf("SLIVERS %s-%d side %d dia %g step %g: %zu of %zu\n", name, seed, side, dia, step,
+                                    few, all);
+                    }
                     for (const GroupChain& g : Cgrp)
                         if (std::any_of(g.elements.begin(), g.elements.end(), tooNear)) {
                             ++refused;

@@ -466,6 +466,11 @@ void CornerJoin(OffsetRunState& en, const DecPoint& c, const DecPoint& s, const 
                 const ProfileElement& out, double nx, double ny);
 
 void DropShortPieces(ProfileList& in, ProfileList& out);
+// The longest element MergeSliverRuns takes into a run, and how far from the
+// run's line its points may lie.
+constexpr double kSliverPiece = 1e-4;
+constexpr double kSliverRunWidth = 1e-7;
+void MergeSliverRuns(ProfileList& loops);
 // The longest dead end PiecesAtDistance drops, as a share of the distance:
 // the interior of a reversed arc of radius d about a concave corner, swept
 // by t radians, comes nearer to the source than d by about d t^2 / 8, within

@@ -1,4 +1,5 @@
 // Pieces and levels: cutting the joined offset into pieces and assembling the loops that keep the distance.
+#include <numbers>
 #include <tuple>
 
 #include "toolpath/offset_chain_internal.h"
@@ -24,6 +25,87 @@ void DropShortPieces(ProfileList& in, ProfileList& out) {
         }
         out.push_back(w);
     }
+}
+
+// Of `loops`, each run of three or more joined elements shorter than
+// kSliverPiece that keeps within kSliverRunWidth of the line from its start
+// to its end becomes that line. A pocket's passes offset the pass before
+// them: where three or more offsets crossed nearly at one point, a pass
+// keeps a few such pieces, the next pass keeps their offsets and adds its
+// own, and hundreds of moves of a micrometre or less pile up pass by pass
+// (on parts whose edges are drawn as flat arcs). The line takes the run's
+// own end points, so the loop stays joined, and lies within the width of
+// every point of the run. (A loop a pass splits off may stand between two
+// elements of another: a run goes on only where one element ends at the
+// start of the next, and never closes a loop.)
+void MergeSliverRuns(ProfileList& loops) {
+    // At most this many elements make one run (a pass may hold thousands
+    // of slivers). Two short pieces side by side are common where a pass's
+    // elements meet nearly tangent, and are kept: the piles run to three
+    // and more.
+    constexpr std::size_t kLongestRun = 64, kShortestRun = 3;
+    const auto length = [](const FlatElement& f) {
+        return f.line ? std::hypot(f.x2 - f.x1, f.y2 - f.y1) : f.r * std::fabs(f.sweep);
+    };
+    // The farthest a point of `f` lies from the segment a-b, or more.
+    const auto reach = [](const FlatElement& f, double ax, double ay, double bx, double by) {
+        const auto fromSegment = [&](double px, double py) {
+            const double dx = bx - ax, dy = by - ay, l2 = dx * dx + dy * dy;
+            const double t = l2 > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / l2, 0.0, 1.0) : 0.0;
+            return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
+        };
+        double far = std::max(fromSegment(f.x1, f.y1), fromSegment(f.x2, f.y2));
+        if (!f.line) {
+            const double turn = std::fabs(f.sweep);
+            far += turn <= std::numbers::pi ? f.r * (1 - std::cos(turn / 2)) : 2 * f.r;
+        }
+        return far;
+    };
+    const std::size_t n = loops.size();
+    std::vector<FlatElement> flat(n);
+    std::vector<char> sliver(n);
+    bool any = false;
+    for (std::size_t k = 0; k < n; ++k) {
+        const ProfileElement& e = loops[k];
+        if (e.skip || !e.cut || e.compsw || e.sweepDue) continue;
+        // (No element is shorter than its chord; arcs of more than a half
+        // turn are left as they are.)
+        const double chord =
+            std::hypot(e.seg.p2.x.ToDouble() - e.seg.p1.x.ToDouble(), e.seg.p2.y.ToDouble() - e.seg.p1.y.ToDouble());
+        if (!(chord < kSliverPiece) || (!e.isline && !(std::fabs(e.sweep.ToDouble()) <= 180))) continue;
+        flat[k] = Flat(e);
+        sliver[k] = length(flat[k]) < kSliverPiece;
+        any = any || (sliver[k] && k > 0 && sliver[k - 1]);
+    }
+    if (!any) return;
+    ProfileList out;
+    out.reserve(n);
+    for (std::size_t k = 0; k < n;) {
+        // The longest run from k that stays within the width.
+        std::size_t end = k;
+        for (std::size_t j = k + 1; sliver[k] && j < n && j - k < kLongestRun && sliver[j] &&
+                                    loops[j - 1].seg.p2 == loops[j].seg.p1 && !(loops[j].seg.p2 == loops[k].seg.p1);
+             ++j) {
+            const FlatElement& a = flat[k];
+            const FlatElement& b = flat[j];
+            bool within = true;
+            for (std::size_t m = k; m <= j && within; ++m)
+                within = reach(flat[m], a.x1, a.y1, b.x2, b.y2) <= kSliverRunWidth;
+            if (within) end = j;
+        }
+        if (end < k + kShortestRun - 1) {
+            out.push_back(loops[k++]);
+            continue;
+        }
+        ProfileElement line = loops[k];
+        line.isline = true;
+        line.seg.p2 = loops[end].seg.p2;
+        line.center = DecPoint{};
+        line.sweep = Decimal();
+        out.push_back(line);
+        k = end + 1;
+    }
+    loops.swap(out);
 }
 
 // The widest gap PiecesAtDistance bridges, as a share of 1 + the distance;

@@ -830,6 +830,52 @@ TEST_F(HardChains, PartsFarFromTheOriginAreOffsetAsNearIt) {
     Cgrp.clear();
 }
 
+// A part whose edges are mostly flat arcs, pocketed with a 1 tool: beside a
+// notch half the tool wide, where the offsets of its walls, its bottom and a
+// fillet cross nearly at one point, every pass kept a few pieces of a
+// micrometre or less, the next pass kept their offsets and added its own.
+// At 25 % the pocket ended with 3,986 of its 4,300 moves shorter than 1e-4
+// (and took two seconds); at 20 %, 585 of 969. A run of three or more such
+// pieces along a line is now that line: some remain (pairs, and the joins
+// at the part's own corners, which are that short).
+TEST_F(HardChains, SliversOfPassesDoNotPileUp) {
+    const ElementList part{Bulge(20.5, 0, 1.5, 0, -0.084480214476080215),
+                           test::Arc(1.5, 0, 0, 1.5, 1.5, 1.5, 90),
+                           Bulge(0, 1.5, 0, 12, 0.081986256381494343),
+                           test::Arc(0, 12, 2, 14, 2, 12, 90),
+                           test::Arc(2, 14, 3, 13, 2, 13, 90),
+                           test::Arc(3, 13, 5, 11, 5, 13, -90),
+                           Bulge(5, 11, 5.5, 11, -0.022537074755546109),
+                           test::Arc(5.5, 11, 6, 11.5, 5.5, 11.5, -90),
+                           Cut(6, 11.5, 6, 14),
+                           Bulge(6, 14, 9.5, 14, -0.057316066380847443),
+                           test::Arc(9.5, 14, 11, 12.5, 9.5, 12.5, 90),
+                           Cut(11, 12.5, 11, 5),
+                           Bulge(11, 5, 14, 5, -0.0027675216692900563),
+                           Cut(14, 5, 14, 14),
+                           test::Arc(14, 14, 17, 11, 14, 11, 90),
+                           Bulge(17, 11, 17, 7.5, 0.010883342066674122),
+                           test::Arc(17, 7.5, 17.5, 7, 17.5, 7.5, -90),
+                           Cut(17.5, 7, 21, 7),
+                           Bulge(21, 7, 21, 14, 0.062650850951539452),
+                           Bulge(21, 14, 23, 14, 0.016955939464390255),
+                           Bulge(23, 14, 23, 2.5, 0.0046325510471328041),
+                           test::Arc(23, 2.5, 20.5, 0, 20.5, 2.5, 90)};
+    for (const double step : {25.0, 20.0}) {
+        ExpectPocketKeepsTheRadius(part, 1, step, 1e-4);
+        std::size_t moves = 0, slivers = 0;
+        for (const GroupChain& chain : Cgrp)
+            for (const ChainElement& e : chain.elements) {
+                if (e.skip || !e.cut) continue;
+                ++moves;
+                slivers += test::ElementLength(e) < 1e-4;
+            }
+        EXPECT_LT(slivers, 150u) << step;
+        EXPECT_LT(moves, 600u) << step;
+    }
+    Cgrp.clear();
+}
+
 // A part drawn to round sizes, its edges mostly flat arcs, pocketed with a
 // 2.5 tool at 25 %: a pass splits off a loop (the pocket's left part), which
 // keeps a backward step 1e-5 long in its bottom side, and the passes inside
