@@ -36,8 +36,9 @@ void DropShortPieces(ProfileList& in, ProfileList& out) {
 // (on parts whose edges are drawn as flat arcs). The line takes the run's
 // own end points, so the loop stays joined, and lies within the width of
 // every point of the run. (A loop a pass splits off may stand between two
-// elements of another: a run goes on only where one element ends at the
-// start of the next, and never closes a loop.)
+// elements of another, and two loops may touch where one ends and the
+// next starts: a run goes on only where one element ends at the start of
+// the next, never past the end of a loop, and never closes one.)
 void MergeSliverRuns(ProfileList& loops) {
     // At most this many elements make one run (a pass may hold thousands
     // of slivers). Two short pieces side by side are common where a pass's
@@ -63,10 +64,15 @@ void MergeSliverRuns(ProfileList& loops) {
     };
     const std::size_t n = loops.size();
     std::vector<FlatElement> flat(n);
-    std::vector<char> sliver(n);
+    std::vector<char> sliver(n), closes(n);
     bool any = false;
-    for (std::size_t k = 0; k < n; ++k) {
+    for (std::size_t k = 0, from = 0; k < n; ++k) {
         const ProfileElement& e = loops[k];
+        // (Where it closes the stretch of joined elements it belongs to: a
+        // loop ends there, though the next may start at the same point.)
+        if (k > 0 && !(loops[k - 1].seg.p2 == e.seg.p1)) from = k;
+        closes[k] = e.seg.p2 == loops[from].seg.p1;
+        if (closes[k]) from = k + 1;
         if (e.skip || !e.cut || e.compsw || e.sweepDue) continue;
         // (No element is shorter than its chord; arcs of more than a half
         // turn are left as they are.)
@@ -83,7 +89,7 @@ void MergeSliverRuns(ProfileList& loops) {
     for (std::size_t k = 0; k < n;) {
         // The longest run from k that stays within the width.
         std::size_t end = k;
-        for (std::size_t j = k + 1; sliver[k] && j < n && j - k < kLongestRun && sliver[j] &&
+        for (std::size_t j = k + 1; sliver[k] && j < n && j - k < kLongestRun && sliver[j] && !closes[j - 1] &&
                                     loops[j - 1].seg.p2 == loops[j].seg.p1 && !(loops[j].seg.p2 == loops[k].seg.p1);
              ++j) {
             const FlatElement& a = flat[k];

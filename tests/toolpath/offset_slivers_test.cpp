@@ -1,0 +1,97 @@
+// Runs of slivers of a pocket's pass taken as the line they keep to: only
+// runs of three or more joined short elements that stay within a hair of
+// that line, and never across the end of a loop.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "toolpath/offset_chain_internal.h"
+
+using namespace morv;
+using morv::offset_detail::MergeSliverRuns;
+
+namespace {
+
+using Points = std::vector<std::pair<double, double>>;
+
+// A closed loop of lines through the points, back to the first.
+ProfileList Loop(const Points& points) {
+    ProfileList loop;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const auto& [x1, y1] = points[i];
+        const auto& [x2, y2] = points[(i + 1) % points.size()];
+        ProfileElement e;
+        e.cut = true;
+        e.isline = true;
+        e.seg.p1 = {Decimal(x1), Decimal(y1)};
+        e.seg.p2 = {Decimal(x2), Decimal(y2)};
+        loop.push_back(e);
+    }
+    return loop;
+}
+
+// Every element starts where the one before it ends, and every loop closes:
+// `loops` loops in all.
+void ExpectJoinedLoops(const ProfileList& list, std::size_t loops, const std::string& name) {
+    std::size_t closed = 0, from = 0;
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        if (list[k].seg.p2 == list[from].seg.p1) {
+            ++closed;
+            from = k + 1;
+        } else {
+            ASSERT_LT(k + 1, list.size()) << name << ": a loop left open";
+            EXPECT_TRUE(list[k].seg.p2 == list[k + 1].seg.p1) << name << ": apart after element " << k;
+        }
+    }
+    EXPECT_EQ(closed, loops) << name;
+}
+
+TEST(SliverRuns, RunsAlongALineBecomeItAndNothingElseDoes) {
+    // A 10 by 10 square whose bottom edge holds short steps from x = 5.
+    const auto square = [](const Points& steps) {
+        Points points{{0, 0}};
+        for (const auto& p : steps) points.push_back(p);
+        points.insert(points.end(), {{10, 0}, {10, 10}, {0, 10}});
+        return points;
+    };
+    struct Case {
+        std::string name;
+        std::vector<Points> loops;
+        std::size_t elements;  // after the merge
+    };
+    const std::vector<Case> cases{
+        // Three steps of 1e-5 along the edge (a hair of 1e-9 off it) become
+        // one line.
+        {"run of three", {square({{5, 0}, {5.00001, 1e-9}, {5.00002, 0}, {5.00003, -1e-9}})}, 6},
+        // Two steps alone stay.
+        {"pair", {square({{5, 0}, {5.00001, 0}, {5.00002, 0}})}, 7},
+        // Steps that zig-zag 1e-6 off the line stay.
+        {"zig-zag", {square({{5, 0}, {5.00001, 1e-6}, {5.00002, 0}, {5.00003, 1e-6}})}, 8},
+        // Steps running back along the edge within the hair: one line.
+        {"back and on", {square({{5, 0}, {5.00002, 0}, {5.00001, 0}, {5.00003, 0}})}, 6},
+        // A loop whose last three elements are short, along the line of the
+        // first three of a loop starting where it ends: each run merges on
+        // its own.
+        {"touching loops",
+         {{{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0.00003, 0}, {0.00002, 0}, {0.00001, 0}},
+          {{0, 0}, {-0.00001, 0}, {-0.00002, 0}, {-0.00003, 0}, {-10, 0}, {-10, -10}, {0, -10}}},
+         10},
+        // A loop of short steps out and back along a line is never closed
+        // onto itself.
+        {"loop of slivers", {{{0, 0}, {0.00001, 0}, {0.00002, 0}, {0.00003, 0}}}, 2},
+    };
+    for (const Case& c : cases) {
+        ProfileList list;
+        for (const Points& loop : c.loops) {
+            const ProfileList l = Loop(loop);
+            list.insert(list.end(), l.begin(), l.end());
+        }
+        MergeSliverRuns(list);
+        EXPECT_EQ(list.size(), c.elements) << c.name;
+        ExpectJoinedLoops(list, c.loops.size(), c.name);
+    }
+}
+
+}  // namespace
