@@ -471,6 +471,7 @@ void DropShortPieces(ProfileList& in, ProfileList& out);
 constexpr double kSliverPiece = 1e-4;
 constexpr double kSliverRunWidth = 1e-7;
 void MergeSliverRuns(ProfileList& loops);
+void DropBackSteps(ProfileList& loops);
 // The longest dead end PiecesAtDistance drops, as a share of the distance:
 // the interior of a reversed arc of radius d about a concave corner, swept
 // by t radians, comes nearer to the source than d by about d t^2 / 8, within

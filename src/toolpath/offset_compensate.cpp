@@ -588,7 +588,10 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
         }
     }
     Facts = nullptr;
-    if (OffsetSide == osInnerPocket && CompDebug == stFull) offset_detail::MergeSliverRuns(sub);
+    if (OffsetSide == osInnerPocket && CompDebug == stFull) {
+        offset_detail::DropBackSteps(sub);
+        offset_detail::MergeSliverRuns(sub);
+    }
     if (!sub.empty()) {
         MultiLoopCheck(sub);
         // A first pass out, in or to one side is all of the result where it

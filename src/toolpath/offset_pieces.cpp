@@ -27,6 +27,75 @@ void DropShortPieces(ProfileList& in, ProfileList& out) {
     }
 }
 
+namespace {
+
+// Of every element of `loops`, whether it ends the loop it belongs to: its
+// end meets the start of the stretch of joined elements it belongs to (a
+// loop a pass splits off may stand between two elements of another, and
+// the next loop may start where one ends).
+std::vector<char> LoopEnds(const ProfileList& loops) {
+    std::vector<char> closes(loops.size());
+    for (std::size_t k = 0, from = 0; k < loops.size(); ++k) {
+        if (k > 0 && !(loops[k - 1].seg.p2 == loops[k].seg.p1)) from = k;
+        closes[k] = loops[k].seg.p2 == loops[from].seg.p1;
+        if (closes[k]) from = k + 1;
+    }
+    return closes;
+}
+
+// Whether element k of `loops` goes on from the one before it, in the same
+// loop.
+bool GoesOn(const ProfileList& loops, const std::vector<char>& closes, std::size_t k) {
+    return k > 0 && k < loops.size() && !closes[k - 1] && loops[k - 1].seg.p2 == loops[k].seg.p1;
+}
+
+// A cutting element of a pass, not a fold left or a join to be worked out.
+bool PlainMove(const ProfileElement& e) { return !e.skip && e.cut && !e.compsw && !e.sweepDue; }
+
+}  // namespace
+
+// Of `loops`, every line shorter than kSliverPiece, but not a short fold,
+// that runs back along the line before it, ending on it within
+// kSliverRunWidth, and is gone on from: the line before ends where the step
+// back ends, and the step is dropped. Where a fold between two offsets
+// meeting nearly tangent is left with its sides a hair past each other (too
+// far apart for a short fold, too nearly parallel for their meeting to be
+// found), the gap between them is bridged by such a step; the next pass of
+// a pocket goes round both of its ends, a bubble of the pass's step that
+// grows pass by pass out of the pocket, and the pocket is refused. (A step
+// as short as a short fold is ironed out by the next offset, as such folds
+// are.)
+void DropBackSteps(ProfileList& loops) {
+    const std::vector<char> closes = LoopEnds(loops);
+    const std::size_t n = loops.size();
+    std::vector<char> dropped(n);
+    bool any = false;
+    for (std::size_t k = 1; k + 1 < n; ++k) {
+        const ProfileElement& e = loops[k];
+        ProfileElement& before = loops[k - 1];
+        if (!e.isline || !PlainMove(e) || !before.isline || !PlainMove(before) || dropped[k - 1] ||
+            !GoesOn(loops, closes, k) || !GoesOn(loops, closes, k + 1))
+            continue;
+        const FlatElement f = Flat(e), b = Flat(before);
+        const double ex = f.x2 - f.x1, ey = f.y2 - f.y1, bx = b.x2 - b.x1, by = b.y2 - b.y1;
+        const double step = std::hypot(ex, ey), l2 = bx * bx + by * by;
+        if (!(step < kSliverPiece) || ShortFold(e) || !(l2 > step * step) || !(ex * bx + ey * by < 0)) continue;
+        // Where along the line before the step ends, and how far off it.
+        const double t = ((f.x2 - b.x1) * bx + (f.y2 - b.y1) * by) / l2;
+        if (!(t > 0 && t < 1) ||
+            !(std::fabs((f.x2 - b.x1) * by - (f.y2 - b.y1) * bx) / std::sqrt(l2) <= kSliverRunWidth))
+            continue;
+        before.seg.p2 = e.seg.p2;
+        dropped[k] = 1;
+        any = true;
+    }
+    if (!any) return;
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < n; ++k)
+        if (!dropped[k]) loops[kept++] = std::move(loops[k]);
+    loops.resize(kept);
+}
+
 // Of `loops`, each run of three or more joined elements shorter than
 // kSliverPiece that keeps within kSliverRunWidth of the line from its start
 // to its end becomes that line. A pocket's passes offset the pass before
@@ -64,16 +133,12 @@ void MergeSliverRuns(ProfileList& loops) {
     };
     const std::size_t n = loops.size();
     std::vector<FlatElement> flat(n);
-    std::vector<char> sliver(n), closes(n);
+    std::vector<char> sliver(n);
+    const std::vector<char> closes = LoopEnds(loops);
     bool any = false;
-    for (std::size_t k = 0, from = 0; k < n; ++k) {
+    for (std::size_t k = 0; k < n; ++k) {
         const ProfileElement& e = loops[k];
-        // (Where it closes the stretch of joined elements it belongs to: a
-        // loop ends there, though the next may start at the same point.)
-        if (k > 0 && !(loops[k - 1].seg.p2 == e.seg.p1)) from = k;
-        closes[k] = e.seg.p2 == loops[from].seg.p1;
-        if (closes[k]) from = k + 1;
-        if (e.skip || !e.cut || e.compsw || e.sweepDue) continue;
+        if (!PlainMove(e)) continue;
         // (No element is shorter than its chord; arcs of more than a half
         // turn are left as they are.)
         const double chord =
@@ -89,8 +154,8 @@ void MergeSliverRuns(ProfileList& loops) {
     for (std::size_t k = 0; k < n;) {
         // The longest run from k that stays within the width.
         std::size_t end = k;
-        for (std::size_t j = k + 1; sliver[k] && j < n && j - k < kLongestRun && sliver[j] && !closes[j - 1] &&
-                                    loops[j - 1].seg.p2 == loops[j].seg.p1 && !(loops[j].seg.p2 == loops[k].seg.p1);
+        for (std::size_t j = k + 1; sliver[k] && j < n && j - k < kLongestRun && sliver[j] &&
+                                    GoesOn(loops, closes, j) && !(loops[j].seg.p2 == loops[k].seg.p1);
              ++j) {
             const FlatElement& a = flat[k];
             const FlatElement& b = flat[j];

@@ -876,6 +876,23 @@ TEST_F(HardChains, SliversOfPassesDoNotPileUp) {
     Cgrp.clear();
 }
 
+// An outline whose left side, a flat arc, meets the short line below it
+// 1e-5 radians off tangent (found by the offset fuzz target), pocketed with
+// a 1.25 tool at 60 %: the second pass folds there, the sides of the fold
+// a hair past each other, and the gap between them was bridged by a line
+// 1.3e-5 long running back down the side. The third pass went round both
+// ends of that step, a bubble of the step's radius, which grew pass by pass
+// until it left the outline, and the pocket was refused ("... near X
+// -8.1250 Y -6.0000 ..."). The step is dropped: the side ends where it
+// ended.
+TEST_F(HardChains, StepBackAlongAPassIsDropped) {
+    const ElementList outline{Cut(0, 0, 2, -2),    test::Arc(2, -2, -8, -8, -3, -5, 180),
+                              Cut(-8, -8, -8, -6), test::Arc(-8, -6, -8, 7, -372430.56679721957, 0.5, -0.002),
+                              Cut(-8, 7, 7, 3),    Cut(7, 3, 0, 0)};
+    for (const double dia : {1.2, 1.25, 1.3}) ExpectPocketKeepsTheRadius(outline, dia, 60, 1e-7);
+    Cgrp.clear();
+}
+
 // A part drawn to round sizes, its edges mostly flat arcs, pocketed with a
 // 2.5 tool at 25 %: a pass splits off a loop (the pocket's left part), which
 // keeps a backward step 1e-5 long in its bottom side, and the passes inside

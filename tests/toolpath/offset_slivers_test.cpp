@@ -1,6 +1,8 @@
 // Runs of slivers of a pocket's pass taken as the line they keep to: only
 // runs of three or more joined short elements that stay within a hair of
-// that line, and never across the end of a loop.
+// that line, and never across the end of a loop. Short steps back along a
+// line of a pass dropped: only those longer than a short fold, ending on
+// the line.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +12,7 @@
 #include "toolpath/offset_chain_internal.h"
 
 using namespace morv;
+using morv::offset_detail::DropBackSteps;
 using morv::offset_detail::MergeSliverRuns;
 
 namespace {
@@ -91,6 +94,34 @@ TEST(SliverRuns, RunsAlongALineBecomeItAndNothingElseDoes) {
         MergeSliverRuns(list);
         EXPECT_EQ(list.size(), c.elements) << c.name;
         ExpectJoinedLoops(list, c.loops.size(), c.name);
+    }
+}
+
+TEST(SliverRuns, StepsBackAlongALineAreDroppedWhereLongerThanAShortFold) {
+    // A 10 by 10 square, clockwise, whose left side runs up to (0, 6) and
+    // steps back down to (0, 6 - step) (`off` aside), then on up.
+    const auto square = [](double step, double off) {
+        return Loop({{0, 0}, {0, 6}, {off, 6 - step}, {0, 10}, {10, 10}, {10, 0}});
+    };
+    struct Case {
+        std::string name;
+        ProfileList loop;
+        std::size_t elements;  // after
+    };
+    const std::vector<Case> cases{
+        {"step of 1.3e-5", square(1.3e-5, 0), 5},  {"step of 9e-5", square(9e-5, 0), 5},
+        {"short fold", square(5e-6, 0), 6},        {"step of 2e-4", square(2e-4, 0), 6},
+        {"off the line", square(1.3e-5, 1e-6), 6},
+    };
+    for (Case c : cases) {
+        const DecPoint stepEnd = c.loop[2].seg.p1;
+        DropBackSteps(c.loop);
+        EXPECT_EQ(c.loop.size(), c.elements) << c.name;
+        ExpectJoinedLoops(c.loop, 1, c.name);
+        // The side ends where the step ended.
+        if (c.loop.size() == 5) {
+            EXPECT_TRUE(c.loop[0].seg.p2 == stepEnd) << c.name;
+        }
     }
 }
 
