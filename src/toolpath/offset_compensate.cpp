@@ -1,8 +1,10 @@
 // Loop extraction, shape compensation with its pocket passes, and the driver
 // that offsets the chains of the group being edited.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -340,9 +342,16 @@ namespace {
 
 // More passes than this would keep the program busy for minutes.
 constexpr int kMaxPocketPasses = 100000;
-// The share of the step a later pass of a pocket is made with once more
-// where it cannot be trimmed at the step itself.
-const Decimal kHairShortStep = Decimal::Parse("0.9999");
+// The shares of the step a later pass of a pocket is made with once more,
+// one after the other, where it cannot be trimmed at the step itself: a
+// hair short first, then a little shorter (where the pass before left a
+// joint of nearly tangent flat arcs that the offset at a hair short meets
+// just as badly). Each leaves the pass within the stepover.
+const std::array<Decimal, 4>& ShorterSteps() {
+    static const std::array<Decimal, 4> shares{Decimal::Parse("0.9999"), Decimal::Parse("0.995"),
+                                               Decimal::Parse("0.98"), Decimal::Parse("0.95")};
+    return shares;
+}
 // The share of the tool's radius a first offset of a closed chain is made
 // with once more where it cannot be trimmed at the radius itself.
 const Decimal kHairFarther = Decimal::Parse("1.0001");
@@ -562,7 +571,8 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
         // the step wide beside the rest (between a wall and the wall of a
         // notch), and where the pass closes it up to a line its pieces run
         // over each other both ways. A hair short, the strip keeps a width;
-        // the pass stays within the stepover.
+        // the pass stays within the stepover. (Where it fails a hair short
+        // too, it is made a little shorter: ShorterSteps.)
         //
         // A first offset of a closed chain that cannot be trimmed is made
         // once more a hair farther from it, which leaves the part that much
@@ -577,13 +587,17 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
             OffsetChain(sub);
         } else {
             const ProfileList asGiven = sub;
-            try {
-                OffsetChain(sub);
-            } catch (const MorvError& e) {
-                if (e.Number() != err::InvalidArgument) throw;
-                sub = asGiven;
-                OffsetDist = OffsetDist * (stepped ? kHairShortStep : kHairFarther);
-                OffsetChain(sub);
+            const Decimal asked = OffsetDist;
+            const std::span<const Decimal> shares = stepped ? std::span(ShorterSteps()) : std::span(&kHairFarther, 1);
+            for (std::size_t k = 0;; ++k) {
+                try {
+                    OffsetChain(sub);
+                    break;
+                } catch (const MorvError& e) {
+                    if (e.Number() != err::InvalidArgument || k == shares.size()) throw;
+                    sub = asGiven;
+                    OffsetDist = asked * shares[k];
+                }
             }
         }
     }

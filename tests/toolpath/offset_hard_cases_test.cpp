@@ -893,6 +893,27 @@ TEST_F(HardChains, StepBackAlongAPassIsDropped) {
     Cgrp.clear();
 }
 
+// A part whose edges are mostly flat arcs (`pocket_check --bulged-parts`,
+// seed 22271), pocketed with a 2 tool at 25 %: a later pass could be
+// trimmed neither at the step nor a hair short of it (where the pass
+// before met a fillet nearly tangent), and the pocket was refused ("...
+// near X 19.0000 Y 1.5000 ..."). It is made a little shorter still.
+TEST_F(HardChains, PassMadeALittleShorterWhereAHairShortFails) {
+    const ElementList part{Bulge(20, 0, 1.5, 0, -0.0015581241850538949),
+                           test::Arc(1.5, 0, 0, 1.5, 1.5, 1.5, 90),
+                           Cut(0, 1.5, 0, 4.5),
+                           test::Arc(0, 4.5, 1.5, 6, 1.5, 4.5, 90),
+                           Bulge(1.5, 6, 3, 6, -0.0022734267526210456),
+                           Cut(3, 6, 3, 4),
+                           Bulge(3, 4, 6, 4, -0.0010392674351242625),
+                           test::Arc(6, 4, 8, 6, 8, 4, 90),
+                           Bulge(8, 6, 18.5, 6, -0.0010479952778044397),
+                           test::Arc(18.5, 6, 20, 4.5, 18.5, 4.5, 90),
+                           Cut(20, 4.5, 20, 0)};
+    ExpectPocketKeepsTheRadius(part, 2, 25, 1e-7);
+    Cgrp.clear();
+}
+
 // A part drawn to round sizes, its edges mostly flat arcs, pocketed with a
 // 2.5 tool at 25 %: a pass splits off a loop (the pocket's left part), which
 // keeps a backward step 1e-5 long in its bottom side, and the passes inside
