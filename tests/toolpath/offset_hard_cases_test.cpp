@@ -877,7 +877,7 @@ TEST_F(HardChains, SliversOfPassesDoNotPileUp) {
 }
 
 // An outline whose left side, a flat arc, meets the short line below it
-// 1e-5 radians off tangent (found by the offset fuzz target), pocketed with
+// 1.7e-5 radians off tangent (found by the offset fuzz target), pocketed with
 // a 1.25 tool at 60 %: the second pass folds there, the sides of the fold
 // a hair past each other, and the gap between them was bridged by a line
 // 1.3e-5 long running back down the side. The third pass went round both
