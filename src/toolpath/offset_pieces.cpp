@@ -29,6 +29,11 @@ void DropShortPieces(ProfileList& in, ProfileList& out) {
 
 namespace {
 
+// The length of a piece, in double (an arc of all but a whole turn has a
+// short chord, not a short length).
+double Length(const FlatElement& f) { return f.line ? std::hypot(f.x2 - f.x1, f.y2 - f.y1) : f.r * std::fabs(f.sweep); }
+double Length(const ProfileElement& p) { return Length(Flat(p)); }
+
 // Of every element of `loops`, whether it ends the loop it belongs to: its
 // end meets the start of the stretch of joined elements it belongs to (a
 // loop a pass splits off may stand between two elements of another, and
@@ -101,7 +106,7 @@ void DropBackSteps(ProfileList& loops) {
 // to its end becomes that line. A pocket's passes offset the pass before
 // them: where three or more offsets crossed nearly at one point, a pass
 // keeps a few such pieces, the next pass keeps their offsets and adds its
-// own, and hundreds of moves of a micrometre or less pile up pass by pass
+// own, and hundreds of moves shorter than kSliverPiece pile up pass by pass
 // (on parts whose edges are drawn as flat arcs). The line takes the run's
 // own end points, so the loop stays joined, and lies within the width of
 // every point of the run. (A loop a pass splits off may stand between two
@@ -114,9 +119,6 @@ void MergeSliverRuns(ProfileList& loops) {
     // elements meet nearly tangent, and are kept: the piles run to three
     // and more.
     constexpr std::size_t kLongestRun = 64, kShortestRun = 3;
-    const auto length = [](const FlatElement& f) {
-        return f.line ? std::hypot(f.x2 - f.x1, f.y2 - f.y1) : f.r * std::fabs(f.sweep);
-    };
     // The farthest a point of `f` lies from the segment a-b, or more.
     const auto reach = [](const FlatElement& f, double ax, double ay, double bx, double by) {
         const auto fromSegment = [&](double px, double py) {
@@ -145,7 +147,7 @@ void MergeSliverRuns(ProfileList& loops) {
             std::hypot(e.seg.p2.x.ToDouble() - e.seg.p1.x.ToDouble(), e.seg.p2.y.ToDouble() - e.seg.p1.y.ToDouble());
         if (!(chord < kSliverPiece) || (!e.isline && !(std::fabs(e.sweep.ToDouble()) <= 180))) continue;
         flat[k] = Flat(e);
-        sliver[k] = length(flat[k]) < kSliverPiece;
+        sliver[k] = Length(flat[k]) < kSliverPiece;
         any = any || (sliver[k] && k > 0 && sliver[k - 1]);
     }
     if (!any) return;
@@ -183,17 +185,6 @@ void MergeSliverRuns(ProfileList& loops) {
 // the most piece starts it looks at within that of one end.
 constexpr double kBridge = 1e-5;
 constexpr std::size_t kCloud = 64;
-
-namespace {
-
-// The length of a piece, in double (an arc of all but a whole turn has a
-// short chord, not a short length).
-double Length(const ProfileElement& p) {
-    const FlatElement f = Flat(p);
-    return f.line ? std::hypot(f.x2 - f.x1, f.y2 - f.y1) : f.r * std::fabs(f.sweep);
-}
-
-}  // namespace
 
 // A piece of an offset is cut at every crossing the search finds, but where
 // an element only touches another (an arc tangent to a line at the arc's
