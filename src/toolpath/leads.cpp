@@ -83,6 +83,22 @@ public:
         for (const ChainElement& el : chain) {
             if (el.cut && el.leadkind == lkContour) shape_.push_back(el);
         }
+        // A closed contour has a cutting side as a whole: the inside when
+        // the compensation side is the side its interior lies on. Near a
+        // cusp or in a narrow place a point can keep the tool's radius from
+        // every element and still lie on the part's side.
+        double size = 1;
+        for (const ChainElement& el : shape_) size = std::max({size, std::fabs(el.p1.x), std::fabs(el.p1.y)});
+        closed_ = !shape_.empty();
+        for (std::size_t i = 0; closed_ && i < shape_.size(); ++i) {
+            const ChainElement& next = shape_[(i + 1) % shape_.size()];
+            closed_ = Len(Of(next.p1) - Of(shape_[i].p2)) < 1e-7 * size;
+        }
+        // (A contour that encloses nothing, running back over itself, has
+        // no inside.)
+        const double area = closed_ ? Area() : 0;
+        closed_ = closed_ && std::fabs(area) > 1e-12 * size * size;
+        if (closed_) cuttingInside_ = (side_ == 0) == (area > 0);
     }
     // The compensation side's normal of a direction.
     V Normal(V d) const { return side_ == 0 ? V{-d.y, d.x} : V{d.y, -d.x}; }
@@ -95,8 +111,16 @@ public:
         for (const ChainElement& el : shape_) {
             if (ElementDistance(Point3{p.x, p.y, 0}, el) < r_ - tol) return false;
         }
-        return true;
+        return OnCuttingSide(p);
     }
+    // How far the tool's centre at p stays from the shape (negative on the
+    // part's side).
+    double Room(V p) const {
+        double d = HUGE_VAL;
+        for (const ChainElement& el : shape_) d = std::min(d, ElementDistance(Point3{p.x, p.y, 0}, el));
+        return OnCuttingSide(p) ? d : -d;
+    }
+    bool OnCuttingSide(V p) const { return !closed_ || (Winding(p) != 0) == cuttingInside_; }
     bool ClearSegment(V a, V b) const {
         for (int i = 0; i <= kSamples; ++i) {
             if (!Clear(a + (static_cast<double>(i) / kSamples) * (b - a))) return false;
@@ -142,10 +166,50 @@ public:
     }
 
 private:
+    // Twice the signed area the closed contour encloses (positive
+    // counter-clockwise); an arc adds the segment between it and its chord.
+    double Area() const {
+        double a = 0;
+        for (const ChainElement& el : shape_) {
+            a += Cross(Of(el.p1), Of(el.p2));
+            if (!el.isline) {
+                const double R = Len(Of(el.p1) - Of(el.center));
+                const double t = std::fabs(el.sweep) * kPi / 180;
+                a += (el.sweep < 0 ? 1 : -1) * R * R * (t - std::sin(t));
+            }
+        }
+        return a;
+    }
+    // How many times the closed contour winds about p: the angles its
+    // elements turn through seen from p. Seen from outside its circle an
+    // arc turns as its chord does; from inside, by less than a whole turn
+    // in the arc's own sense.
+    int Winding(V p) const {
+        double total = 0;
+        for (const ChainElement& el : shape_) {
+            const V a = Of(el.p1) - p, b = Of(el.p2) - p;
+            double turn = std::atan2(Cross(a, b), Dot(a, b));
+            if (!el.isline && Len(p - Of(el.center)) < Len(Of(el.p1) - Of(el.center))) {
+                const bool ccw = el.sweep < 0;
+                if (std::fabs(el.sweep) >= 360) {
+                    turn = ccw ? 2 * kPi : -2 * kPi;
+                } else if (ccw && turn <= 0) {
+                    turn += 2 * kPi;
+                } else if (!ccw && turn >= 0) {
+                    turn -= 2 * kPi;
+                }
+            }
+            total += turn;
+        }
+        return static_cast<int>(std::lround(total / (2 * kPi)));
+    }
+
     static constexpr int kSamples = 24;
     int side_;
     double r_;
     ElementList shape_;
+    bool closed_ = false;
+    bool cuttingInside_ = false;
 };
 
 // The lead-in or lead-out elements and, when they had to change to fit,
@@ -180,6 +244,38 @@ V Between(V n0, V n1) {
 // still leave the compensated lead arc a radius and the entry move longer
 // than the tool radius.
 constexpr double kShrink[] = {1.0, 0.8, 0.7};
+// The size asking a straight lead for the length that leaves the most room.
+constexpr double kMostRoom = 0;
+
+// The distance from `from` along `way`, longer than the tool's radius (a
+// controller takes no shorter entry move) and at most `most`, at which the
+// tool's centre has the most room (most: a full lead's length).
+double MostRoom(const LeadFit& fit, V from, V way) {
+    const double most = 1.5 * fit.Radius();
+    const double least = 1.001 * fit.Radius();
+    if (!(most > least)) return most;
+    constexpr int kSteps = 32;
+    const double span = (most - least) / kSteps;
+    double best = least, room = -HUGE_VAL;
+    for (int i = 0; i <= kSteps; ++i) {
+        const double t = least + i * span;
+        const double here = fit.Room(from + t * way);
+        if (here > room) {
+            room = here;
+            best = t;
+        }
+    }
+    double a = std::max(least, best - span), b = std::min(most, best + span);
+    for (int k = 0; k < 40; ++k) {
+        const double m1 = a + (b - a) / 3, m2 = b - (b - a) / 3;
+        if (fit.Room(from + m1 * way) < fit.Room(from + m2 * way)) {
+            a = m1;
+        } else {
+            b = m2;
+        }
+    }
+    return 0.5 * (a + b);
+}
 
 // The forms of a lead, in the order they are tried: the arc tangent to the
 // contour where it meets it; at an inside corner, the arc tangent to the
@@ -195,11 +291,19 @@ enum class LeadForm { kArc, kArcAcross, kStraight, kOffTheContour };
 template <class Build>
 LeadShape FirstFit(double L, const std::string& name, Build build) {
     for (LeadForm form : {LeadForm::kArc, LeadForm::kArcAcross, LeadForm::kStraight, LeadForm::kOffTheContour}) {
+        const bool straight = form == LeadForm::kStraight || form == LeadForm::kOffTheContour;
         for (double k : kShrink) {
             if (std::optional<ElementList> lead = build(form, k * L)) {
                 if (form == LeadForm::kStraight || form == LeadForm::kOffTheContour)
                     return {*lead, name + " was made straight to stay clear of the shape."};
                 return {*lead, k == 1.0 ? "" : name + " was shortened to stay clear of the shape."};
+            }
+        }
+        // A straight move of the length that leaves the tool the most room
+        // (a tool nearly as wide as the place it enters).
+        if (straight) {
+            if (std::optional<ElementList> lead = build(form, kMostRoom)) {
+                return {*lead, name + " was made straight to stay clear of the shape."};
             }
         }
     }
@@ -305,7 +409,7 @@ double UsableStart(const LeadFit& fit, const ElementList& contour) {
 // sooner along the element, and on an arc that holds the tool inside it,
 // where the entry's offset would only touch the arc's (an arc of twice the
 // tool's radius), the two offsets cross. When no way lands so, the normal
-// alone.
+// alone onto a line, and none onto an arc.
 std::vector<V> EntryWays(const LeadFit& fit, const ChainElement& first, double usable, V way, V d1) {
     const V S = Of(first.p1);
     const double r = fit.Radius();
@@ -326,7 +430,10 @@ std::vector<V> EntryWays(const LeadFit& fit, const ChainElement& first, double u
         const V u = std::cos(a) * way - std::sin(a) * d1;
         if (lands(u)) ways.push_back(u);
     }
-    return ways.empty() ? std::vector<V>{way} : ways;
+    // Onto an arc that holds the tool inside it, an entry whose offset
+    // misses the arc's is refused by a controller as a gouge.
+    if (ways.empty() && first.isline) ways.push_back(way);
+    return ways;
 }
 
 LeadShape LeadIn(const LeadFit& fit, const ElementList& contour, double s, double L) {
@@ -378,7 +485,7 @@ LeadShape LeadIn(const LeadFit& fit, const ElementList& contour, double s, doubl
             ChainElement in = LeadElement(true, lkLeadIn);
             in.p2 = S;
             for (const V way : EntryWays(fit, firstEl, usable, Between(fit.Normal(d0), fit.Normal(d1)), d1)) {
-                in.p1 = At(Of(S) + l * way);
+                in.p1 = At(Of(S) + (l == kMostRoom ? MostRoom(fit, Of(S), way) : l) * way);
                 if (fit.Clear(Of(in.p1)) && fit.ClearSegment(Of(in.p1), toolAtS)) return ElementList{in};
             }
         }
@@ -421,7 +528,7 @@ std::optional<ElementList> OffTheContour(const LeadFit& fit, const ElementList& 
     }
     ChainElement move = LeadElement(true, lkLeadOut);
     move.p1 = At(at);
-    move.p2 = At(at + l * off);
+    move.p2 = At(at + (l == kMostRoom ? MostRoom(fit, at, off) : l) * off);
     if (!fit.ClearSegment(tool, Of(move.p2))) return std::nullopt;
     out.push_back(move);
     return out;
@@ -477,10 +584,19 @@ LeadShape LeadOut(const LeadFit& fit, const ElementList& contour, double s, doub
             ChainElement on = LeadElement(true, lkContour);
             on.compsw = false;
             on.p1 = E;
-            on.p2 = At(Of(E) + std::max(l, landing + 0.5 * fit.Radius()) * d1);
+            double onward = std::max(l, landing + 0.5 * fit.Radius());
+            if (closed) {
+                // Within the contour's first element, short of where the
+                // tool turns off it: the next pass takes up the contour
+                // where this one ended, and from past that element it
+                // would run back along it, or into the corner.
+                onward = std::min(onward, UsableStart(fit, contour) - kRoomToLand * fit.Radius());
+                if (!(onward > landing)) return std::nullopt;
+            }
+            on.p2 = At(Of(E) + onward * d1);
             ChainElement off = LeadElement(true, lkLeadOut);
             off.p1 = on.p2;
-            off.p2 = At(Of(on.p2) + l * fit.Normal(d1));
+            off.p2 = At(Of(on.p2) + (l == kMostRoom ? MostRoom(fit, Of(on.p2), fit.Normal(d1)) : l) * fit.Normal(d1));
             const V toolOff = Of(on.p2) + fit.Radius() * fit.Normal(d1);
             if (fit.ClearSegment(toolAtE, toolOff) && fit.ClearSegment(toolOff, Of(off.p2))) {
                 return ElementList{on, off};
@@ -501,10 +617,8 @@ LeadShape LeadOut(const LeadFit& fit, const ElementList& contour, double s, doub
     });
 }
 
-}  // namespace
-
-LeadResult Addlilo(ElementList& chain, int side, double D, double segment, int percent) {
-    MORV_TRACE("Addlilo");
+// The contour started at the segment and percentage given, and its leads.
+LeadResult LeadsAt(ElementList& chain, int side, double D, double segment, int percent) {
     percent = std::clamp(percent, 0, 100);
     const double L = 0.75 * D;
     const double s = side == 0 ? 1 : -1;  // the left side's signs
@@ -608,6 +722,65 @@ LeadResult Addlilo(ElementList& chain, int side, double D, double segment, int p
     if (!in.elements.empty() && j > 0) chain[j - 1].p2 = in.elements.front().p1;
     if (!out.elements.empty() && after < chain.size()) chain[after].p1 = out.elements.back().p2;
     return result;
+}
+
+}  // namespace
+
+LeadResult Addlilo(ElementList& chain, int side, double D, double segment, int percent) {
+    MORV_TRACE("Addlilo");
+    const ElementList original = chain;
+    LeadResult chosen = LeadsAt(chain, side, D, segment, percent);
+    if (chosen.fits) return chosen;
+    // Where the start chosen leaves no room for a lead (a cusp, a corner, a
+    // narrow place), the leads go where they fit: the segments from the
+    // chosen one on (two dozen of them at most, spread over the contour),
+    // each at its middle, its quarters and its start.
+    std::size_t first = original.size(), last = 0;
+    for (std::size_t i = 0; i < original.size(); ++i) {
+        if (!original[i].cut) continue;
+        first = std::min(first, i);
+        last = i;
+    }
+    if (first == original.size()) return chosen;
+    const int count = static_cast<int>(last - first + 1);
+    const int at = chosen.segment;
+    // Full leads are taken first; else the first leads that fit.
+    const int stride = std::max(1, count / 24);
+    std::optional<ElementList> fallback;
+    LeadResult fallbackResult;
+    int fallbackAt[2] = {0, 0};
+    const auto movedTo = [&](LeadResult moved, int seg, int pct) {
+        moved.warning = "The leads do not fit beside the shape at segment " + std::to_string(at) +
+                        ": they were moved to segment " + std::to_string(seg) + " at " + std::to_string(pct) + " %." +
+                        (moved.warning.empty() ? "" : " " + moved.warning);
+        return moved;
+    };
+    for (int i = 0; i < count; i += stride) {
+        const int seg = (at - 1 + i) % count + 1;
+        for (const int pct : {50, 25, 75, 0}) {
+            if (seg == at && (pct == percent || (pct == 0 && percent == 100))) continue;
+            ElementList trial = original;
+            LeadResult moved = LeadsAt(trial, side, D, seg, pct);
+            if (!moved.fits) continue;
+            if (moved.warning.empty()) {
+                chain = std::move(trial);
+                return movedTo(moved, seg, pct);
+            }
+            if (!fallback) {
+                fallback = std::move(trial);
+                fallbackResult = moved;
+                fallbackAt[0] = seg;
+                fallbackAt[1] = pct;
+            }
+        }
+    }
+    if (fallback) {
+        chain = std::move(*fallback);
+        return movedTo(fallbackResult, fallbackAt[0], fallbackAt[1]);
+    }
+    chosen.warning = "No lead fits beside the shape at segment " + std::to_string(at) +
+                     ": nor at any other segment or percentage; choose a smaller tool.";
+    return chosen;
 }
 
 }  // namespace morv

@@ -505,9 +505,8 @@ TEST_F(Profile, LeadsThatDoNotFitFailTheEntry) {
     r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message,
-              "Queue entry 0 (Offset In): The lead-in does not fit beside the shape at segment 1: choose another "
-              "segment or percentage. The lead-out does not fit beside the shape at segment 1: choose another "
-              "segment or percentage.");
+              "Queue entry 0 (Offset In): No lead fits beside the shape at segment 1: nor at any other segment or "
+              "percentage; choose a smaller tool.");
     // A start at the inside corner writes straight leads, and says so.
     Square(opOffsetIn, 2, 0);
     r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);

@@ -120,8 +120,8 @@ TEST_F(CamPreview, LeadThatDoesNotFitIsTheMessage) {
     // A tool wider than the square: no leads, and the operation is refused.
     panel.tdia = "1.5";
     EXPECT_EQ(ProcessCAM(2, opType, panel, settings, gl, view),
-              "The lead-in does not fit beside the shape at segment 1: choose another segment or percentage. "
-              "The lead-out does not fit beside the shape at segment 1: choose another segment or percentage.");
+              "No lead fits beside the shape at segment 1: nor at any other segment or percentage; choose a "
+              "smaller tool.");
     EXPECT_TRUE(std::none_of(WorkChain.begin(), WorkChain.end(), [](const ChainElement& e) { return e.leadkind; }));
     // A box message comes first.
     panel.tfeed = "";

@@ -248,10 +248,10 @@ TEST(Addlilo, LeadsThatDoNotFitAreLeftOut) {
     EXPECT_FALSE(r.fits);
     EXPECT_EQ(r.segment, 3);
     // The message names the segment chosen, by the number the panel shows.
-    EXPECT_NE(r.warning.find("The lead-in does not fit beside the shape at segment 3: choose another segment or "
-                             "percentage."),
-              std::string::npos)
-        << r.warning;
+    // No other start helps: the message sends the user to what would.
+    EXPECT_EQ(r.warning,
+              "No lead fits beside the shape at segment 3: nor at any other segment or percentage; choose a smaller "
+              "tool.");
     for (const ChainElement& e : c) EXPECT_EQ(e.leadkind, lkContour);
     // A slot too narrow for the full lead arcs keeps them, shortened.
     ElementList slot = {Line(0, 0, 20, 0), Line(20, 0, 20, 3.6), Line(20, 3.6, 0, 3.6), Line(0, 3.6, 0, 0)};
@@ -358,15 +358,16 @@ ElementList RectangleOfPieces(double w, double h, double piece) {
 // side the tool is on. Where the outline really leaves no room (a corner,
 // a narrow slot) the leads still change or are left out.
 TEST(Addlilo, LeadsOnOutlinesOfShortElements) {
-    const std::string straight =
-        "The lead-in was made straight to stay clear of the shape. "
-        "The lead-out was made straight to stay clear of the shape.";
     const std::string shortened =
         "The lead-in was shortened to stay clear of the shape. "
         "The lead-out was shortened to stay clear of the shape.";
     const auto none = [](int segment) {
-        const std::string at = " at segment " + std::to_string(segment) + ": choose another segment or percentage.";
-        return "The lead-in does not fit beside the shape" + at + " The lead-out does not fit beside the shape" + at;
+        return "No lead fits beside the shape at segment " + std::to_string(segment) +
+               ": nor at any other segment or percentage; choose a smaller tool.";
+    };
+    const auto moved = [](int from, int to) {
+        return "The leads do not fit beside the shape at segment " + std::to_string(from) +
+               ": they were moved to segment " + std::to_string(to) + " at 50 %.";
     };
     struct Row {
         const char* name;
@@ -405,17 +406,18 @@ TEST(Addlilo, LeadsOnOutlinesOfShortElements) {
         {"octagon", octagon, 0.25, 3, 0, true, ""},
         {"12-gon", stub, 0.25, 5, 0, true, ""},
         // Little or no room, all of short lines: a square corner, a point
-        // nearer to a corner than the tool radius, a narrow slot, a square
-        // smaller than the tool.
-        {"square of short lines, at a corner", square, 2, 51, 0, true, straight},
+        // nearer to a corner than the tool radius (the leads go where they
+        // fit), a narrow slot, a square smaller than the tool.
+        {"square of short lines, at a corner", square, 2, 51, 0, true, moved(51, 67)},
         {"square of short lines, at a corner", square, 2, 51, 0, false, ""},
-        {"square of short lines, beside a corner", square, 2, 52, 0, true, none(52)},
+        {"square of short lines, beside a corner", square, 2, 52, 0, true, moved(52, 68)},
         {"narrow slot of short lines", narrow, 2, 20, 0, true, shortened},
         {"narrow slot of short lines", narrow, 2, 20, 50, true, shortened},
         {"square smaller than the tool", tiny, 2, 3, 0, true, none(3)},
-        // The straight entry passes over the start of the side the stub
-        // begins: the lead-out cuts it again.
-        {"12-gon, at a corner onto a short line", stub, 0.25, 1, 0, true, straight},
+        // A straight entry would pass over the short line the side begins
+        // with, and the next pass run back along it: the leads go where
+        // they fit.
+        {"12-gon, at a corner onto a short line", stub, 0.25, 1, 0, true, moved(1, 2)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.name << ", segment " << row.segment << " at " << row.pct << " %, "
@@ -424,7 +426,7 @@ TEST(Addlilo, LeadsOnOutlinesOfShortElements) {
         const int side = row.inside ? 0 : 1;  // counter-clockwise: left is inside
         const LeadResult r = Addlilo(c, side, row.D, row.segment, row.pct);
         EXPECT_EQ(r.warning, row.warning);
-        EXPECT_EQ(r.fits, row.warning.find("does not fit") == std::string::npos);
+        EXPECT_EQ(r.fits, row.warning.find("No lead fits") == std::string::npos);
         if (!r.fits) continue;
         // The leads: on the tool's side, the plunge and the retract a tool
         // radius and more away from the outline.

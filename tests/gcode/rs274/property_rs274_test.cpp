@@ -40,16 +40,6 @@ struct Shape {
     int leadSegment;
 };
 
-ElementList Scaled(ElementList chain, double k) {
-    for (ChainElement& e : chain) {
-        for (Point3* p : {&e.p1, &e.p2, &e.center}) {
-            p->x *= k;
-            p->y *= k;
-        }
-    }
-    return chain;
-}
-
 std::vector<Shape> Shapes() {
     return {
         // Rounded corners and a concave half circle of radius 6 in the top.

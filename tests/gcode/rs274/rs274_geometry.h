@@ -64,6 +64,17 @@ inline std::vector<P2> Dense(const ElementList& chain) {
     return pts;
 }
 
+// The chain scaled by k about the origin.
+inline ElementList Scaled(ElementList chain, double k) {
+    for (ChainElement& e : chain) {
+        for (Point3* p : {&e.p1, &e.p2, &e.center}) {
+            p->x *= k;
+            p->y *= k;
+        }
+    }
+    return chain;
+}
+
 // The closed polygon through the points, as a chain of lines.
 inline ElementList Polygon(std::initializer_list<P2> points) {
     const std::vector<P2> v(points);
