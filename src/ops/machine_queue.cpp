@@ -57,8 +57,10 @@ void WritePanelEntry(MQEntry& target, const QueuePanel& p, int opType, int slot)
                 break;
             }
             e.step = num(p.op.opinput[1]);
-            const double top = num(p.op.opinput[2]);
-            e.ztop = top > 0 ? -top : top;
+            // The material top as typed, as the contour dialog keeps it (a
+            // top above 0 stored negated had the first pass cut below the
+            // real top, by the top and the step at once).
+            e.ztop = num(p.op.opinput[2]);
             break;
         }
         case opDrillStd:

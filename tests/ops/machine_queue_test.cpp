@@ -125,11 +125,11 @@ void SquareInEverySlot() {
     }
 }
 
-// A depth of 8 below a material top of -5 (the panel stores a top above 0
-// negated), written in a box as a negative number.
+// A depth of 8, written in a box as a negative number, below a material
+// top of .5 (above 0, under the safe height of 1).
 QueuePanel Panel() {
     QueuePanel p;
-    p.op.opinput = {"-8", "1", "5", "", ""};
+    p.op.opinput = {"-8", "1", ".5", "", ""};
     p.op.tdia = "6";
     p.op.tspeed = "1000";
     p.op.tfeed = "200";
@@ -148,7 +148,7 @@ TEST_F(QueueFixture, AddWritesTheEntryAndChecksOnlyIt) {
     choices.opType = opOffsetOut;
     choices.pathShape = 2;
     ProjectPath = "/p/a.mvj";
-    ASSERT_TRUE(queue.AddToQueue(Panel()));
+    ASSERT_TRUE(queue.AddToQueue(Panel())) << host.calls.back();
     const MQEntry& e = MQ[1];
     EXPECT_EQ(MQList.lines.size(), 2u);
     EXPECT_EQ(MQList.lines[1].text, "Offset Out    S2 T12");
@@ -157,7 +157,7 @@ TEST_F(QueueFixture, AddWritesTheEntryAndChecksOnlyIt) {
     EXPECT_FALSE(MQList.lines[0].checked);
     EXPECT_EQ(e.pshape, 2);
     EXPECT_EQ(e.toolnr, 12);
-    EXPECT_DOUBLE_EQ(e.ztop, -5);
+    EXPECT_DOUBLE_EQ(e.ztop, 0.5) << "the material top as typed";
     EXPECT_DOUBLE_EQ(e.depth, -8);
     EXPECT_DOUBLE_EQ(e.step, 1);
     EXPECT_EQ(e.lilopos, 50) << "50.5 goes to the even neighbour";
@@ -178,7 +178,7 @@ TEST_F(QueueFixture, FieldsByType) {
         double step, retract, time;
     };
     const Case cases[] = {
-        {opOffsetOut, "5", -5, 1, 0, 0},  {opOffsetIn, "-5", -5, 1, 0, 0}, {opOffsetOut, "0", 0, 1, 0, 0},
+        {opOffsetOut, ".5", 0.5, 1, 0, 0},  {opOffsetIn, "-5", -5, 1, 0, 0}, {opOffsetOut, "0", 0, 1, 0, 0},
         {opDrillDwell, "5", 0, 0, 1, 5},  {opDrillPeck, "5", 0, 5, 1, 0},
     };
     for (const Case& c : cases) {
@@ -187,7 +187,7 @@ TEST_F(QueueFixture, FieldsByType) {
         choices.opType = c.op;
         QueuePanel p = Panel();
         p.op.opinput[2] = c.top;
-        ASSERT_TRUE(queue.AddToQueue(p));
+        ASSERT_TRUE(queue.AddToQueue(p)) << host.calls.back();
         EXPECT_DOUBLE_EQ(MQ[0].ztop, c.ztop) << c.op;
         EXPECT_DOUBLE_EQ(MQ[0].step, c.step) << c.op;
         EXPECT_DOUBLE_EQ(MQ[0].retract, c.retract) << c.op;

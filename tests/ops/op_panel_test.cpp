@@ -590,7 +590,7 @@ TEST_F(OpPanelTest, EveryNumericBoxRefusesTextThatIsNotANumber) {
          "Enter a depth to cut the shape"},
         {opOffsetOut, profile, "Z axis Step", input(1), [](const MQEntry& e) { return e.step; },
          "Enter a step value for the max depth of each pass"},
-        {opOffsetOut, profile, "Z Mat Top", input(2), [](const MQEntry& e) { return -e.ztop; }, ""},
+        {opOffsetOut, profile, "Z Mat Top", input(2), [](const MQEntry& e) { return e.ztop; }, ""},
         {opOffsetOut, profile, "Stock to leave", [](OperationPanel& q, const std::string& t) { q.SetStockLeave(t); },
          [](const MQEntry& e) { return e.stockleave; }, ""},
         {opOffsetOut, profile, "Diameter", [](OperationPanel& q, const std::string& t) { q.SetToolDiameter(t); },
