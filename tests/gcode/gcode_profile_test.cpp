@@ -79,6 +79,27 @@ TEST_F(Profile, AFullDepthAtTheTopIsOnePassThere) {
     }
 }
 
+// On a cutter a profile entry stored with its feed as the depth and its
+// kerf as the step (as entries once were) is refused with what to change,
+// never cut in passes down to the feed.
+TEST_F(Profile, ACutterNeverCutsAProfileInPasses) {
+    settings.SaveSetting("Constraint", "EquipType", "1");
+    MQEntry& e = Entry(0, opOffsetOut, 0);
+    e.depth = 1000;
+    e.step = 1.5;
+    GcodeResult r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
+    EXPECT_FALSE(r.ok) << r.program;
+    EXPECT_EQ(r.message,
+              "Queue entry 0 (Offset Out): A plasma, laser, water-jet or oxy-fuel machine cuts a profile in one pass "
+              "at the top of the work, but this entry goes down to -1000 from 0 in steps of 1.5: open it on the "
+              "operation panel, enter its feed and kerf, and update it");
+    // Stored as the panel stores it now: one pass at the top.
+    e.depth = e.step = 0;
+    r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
+    EXPECT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(Count(r.program, "G01 Z"), 1) << r.program;
+}
+
 // Outside and inside, each lead strategy, conventional (G42) and climb (G41).
 TEST_F(Profile, GoldenPrograms) {
     struct Row {
