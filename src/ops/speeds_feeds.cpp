@@ -119,6 +119,11 @@ void SpeedsFeeds(ToolPanelState& panel, const ISettingsStore& s, const ToolLibra
     if (toolNr != 0) {
         auto rec = lib.FindByNumber(toolNr);
         if (!rec) Fail(err::InvalidArgument, "Tool " + std::to_string(toolNr) + " is not in the tool table");
+        // Which of two tools of one number is meant cannot be known.
+        if (lib.FindOtherByNumber(toolNr, rec->id)) {
+            Fail(err::InvalidArgument, "More than one tool of the tool table is numbered " + std::to_string(toolNr) +
+                                           ": change the numbers in the Tool Table");
+        }
         in.tool.diameter = rec->Diameter;
         in.tool.teeth = ToInt16(rec->Teeth);
         in.tool.metric = rec->IsMetric();

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <map>
 
 #include "core/numtext.h"
 #include "core/tool_numbers.h"
@@ -231,17 +232,52 @@ void ToolLibrary::Delete(std::int64_t id) {
 
 std::string ToolDatabasePath(const AppPaths& paths) { return paths.dataDir + "/morv.db"; }
 
-std::string UnusableToolsMessage(const ToolLibrary& lib) {
+namespace {
+
+// The numbers that more than one tool of the table holds, in table order:
+// the list and the program know a tool by its number alone, so either row
+// could be taken for the other (the diameter of a drill for an end mill's).
+std::vector<double> SharedToolNumbers(const std::vector<ToolRecord>& tools) {
+    std::map<double, int> count;
+    for (const ToolRecord& r : tools) ++count[r.toolnr];
+    std::vector<double> shared;
+    for (const ToolRecord& r : tools) {
+        if (IsTableToolNumber(r.toolnr) && count[r.toolnr] > 1 &&
+            std::find(shared.begin(), shared.end(), r.toolnr) == shared.end()) {
+            shared.push_back(r.toolnr);
+        }
+    }
+    return shared;
+}
+
+bool Offered(const ToolRecord& r, const std::vector<double>& shared) {
+    return IsTableToolNumber(r.toolnr) && std::find(shared.begin(), shared.end(), r.toolnr) == shared.end();
+}
+
+std::string NumberList(const std::vector<double>& numbers) {
     constexpr std::size_t kNamed = 10;
+    std::string t;
+    for (std::size_t i = 0; i < numbers.size() && i < kNamed; ++i) t += (i ? ", " : "") + NumText(numbers[i]);
+    if (numbers.size() > kNamed) t += " and " + std::to_string(numbers.size() - kNamed) + " more";
+    return t;
+}
+
+}  // namespace
+
+std::string UnusableToolsMessage(const ToolLibrary& lib) {
+    const std::vector<ToolRecord> tools = lib.List();
     std::vector<double> bad;
-    for (const ToolRecord& r : lib.List())
+    for (const ToolRecord& r : tools)
         if (!IsTableToolNumber(r.toolnr)) bad.push_back(r.toolnr);
-    if (bad.empty()) return "";
-    std::string t = "The tool table holds tools whose numbers are not whole numbers from 1 to " +
-                    std::to_string(kMaxToolNumber) + ":\n";
-    for (std::size_t i = 0; i < bad.size() && i < kNamed; ++i) t += (i ? ", " : "") + NumText(bad[i]);
-    if (bad.size() > kNamed) t += " and " + std::to_string(bad.size() - kNamed) + " more";
-    return t + "\nThese tools are not offered in the tool lists until their numbers are changed in the Tool Table.";
+    const std::vector<double> shared = SharedToolNumbers(tools);
+    if (bad.empty() && shared.empty()) return "";
+    std::string t;
+    if (!bad.empty()) {
+        t += "The tool table holds tools whose numbers are not whole numbers from 1 to " +
+             std::to_string(kMaxToolNumber) + ":\n" + NumberList(bad) + "\n";
+    }
+    if (!shared.empty()) t += "The tool table holds more than one tool numbered:\n" + NumberList(shared) + "\n";
+    return t + "These tools are not offered in the tool lists until their numbers are changed in the Tool Table.";
 }
 
 bool OpenToolLibrary(ToolLibrary& lib, const std::string& path, IMessageBox& box) {
@@ -290,8 +326,10 @@ std::vector<std::string> ToolSelect(const ToolLibrary& lib, int opType) {
     auto types = SuitableToolTypes(opType);
     // Without a library (reported once at start) only tool 0 is offered.
     if (types.empty() || !lib.IsOpen()) return items;
-    for (const auto& r : lib.List())
-        if (IsTableToolNumber(r.toolnr) && std::find(types.begin(), types.end(), r.Type) != types.end())
+    const std::vector<ToolRecord> tools = lib.List();
+    const std::vector<double> shared = SharedToolNumbers(tools);
+    for (const auto& r : tools)
+        if (Offered(r, shared) && std::find(types.begin(), types.end(), r.Type) != types.end())
             items.push_back(ToolItemText(r));
     return items;
 }
@@ -303,8 +341,11 @@ ToolValidity ToolOpValid(const ToolLibrary& lib, int opType, int toolnr) {
     auto types = SuitableToolTypes(opType);
     if (types.empty()) return ToolValidity::Invalid;
     try {
-        for (const auto& r : lib.List())
-            if (r.toolnr == toolnr && std::find(types.begin(), types.end(), r.Type) != types.end())
+        const std::vector<ToolRecord> tools = lib.List();
+        const std::vector<double> shared = SharedToolNumbers(tools);
+        for (const auto& r : tools)
+            if (r.toolnr == toolnr && Offered(r, shared) &&
+                std::find(types.begin(), types.end(), r.Type) != types.end())
                 return ToolValidity::Valid;
     } catch (const MorvError&) {
         return ToolValidity::Unknown;

@@ -119,10 +119,12 @@ std::string ToolDatabasePath(const AppPaths& paths);
 // offer (UnusableToolsMessage). Returns whether it opened.
 bool OpenToolLibrary(ToolLibrary& lib, const std::string& path, IMessageBox& box);
 
-// "" when every tool of the library has a number 1 to 255, else the message
-// that names the numbers of those that have not (a table from elsewhere):
-// such tools are never offered, so that no other number reaches an entry
-// or the program. Fails when the library cannot be read.
+// "" when every tool of the library has a number 1 to 255 of its own, else
+// the message that names the numbers of those that have not (a table from
+// elsewhere) and the numbers more than one tool holds: such tools are never
+// offered, so that no other number reaches an entry or the program and no
+// tool is taken for another of its number. Fails when the library cannot be
+// read.
 std::string UnusableToolsMessage(const ToolLibrary& lib);
 
 // The tool types that suit an operation type (empty: no library tool).

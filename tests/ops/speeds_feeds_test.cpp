@@ -155,6 +155,21 @@ TEST_F(SpeedsFeedsTest, ErrorsAreReportedAndLeaveTheBusyFlagClear) {
     } catch (const MorvError& e) {
         EXPECT_EQ(e.Description(), "Tool 42 is not in the tool table");
     }
+    // Two tools of one number: which one is meant cannot be known, and
+    // neither diameter is taken.
+    ToolRecord drill = Tool(7, ttDrill, "3mm drill");
+    drill.Diameter = 3;
+    lib.Add(Tool(7, ttEndmill, "6mm endmill"));
+    lib.Add(drill);
+    ToolPanelState shared = Panel("7  6mm endmill");
+    try {
+        SpeedsFeeds(shared, settings, lib);
+        ADD_FAILURE() << "tool 7 taken";
+    } catch (const MorvError& e) {
+        EXPECT_EQ(e.Description(), "More than one tool of the tool table is numbered 7: change the numbers in the "
+                                   "Tool Table");
+    }
+    EXPECT_EQ(shared.diameter, "");
 
     settings.SaveSetting("Constraint", "MaxRPM", "fast");
     ToolPanelState p = Panel("1  6mm");

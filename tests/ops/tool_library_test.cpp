@@ -222,6 +222,31 @@ TEST_F(ToolLibraryTest, ToolsNumberedOutside1To255AreNamedAndNeverOffered) {
     EXPECT_TRUE(quiet.shown.empty());
 }
 
+// Two tools of one number: the list would offer one and the diameter come
+// from the other. Neither is offered nor valid, and the table names the
+// number when it opens.
+TEST_F(ToolLibraryTest, ToolsSharingANumberAreNamedAndNeverOffered) {
+    lib.Add(Tool(7, ttEndmill, "6mm endmill"));
+    lib.Add(Tool(7, ttDrill, "3mm drill"));
+    lib.Add(Tool(9, ttEndmill, "9mm"));
+    lib.Add(Tool(9, ttEndmill, "14mm"));
+    lib.Add(Tool(12, ttEndmill, "12mm"));
+    EXPECT_EQ(ToolSelect(lib, opOffsetOut), (std::vector<std::string>{"12  12mm"}));
+    EXPECT_EQ(ToolSelect(lib, opDrillStd), (std::vector<std::string>{}));
+    EXPECT_EQ(ToolOpValid(lib, opOffsetOut, 7), ToolValidity::Invalid);
+    EXPECT_EQ(ToolOpValid(lib, opOffsetOut, 9), ToolValidity::Invalid);
+    EXPECT_EQ(ToolOpValid(lib, opOffsetOut, 12), ToolValidity::Valid);
+    lib.Add(Tool(300, ttEndmill, "t"));
+    lib.Close();
+    ScriptedMessageBox box;
+    ASSERT_TRUE(OpenToolLibrary(lib, (dir / "morv.db").string(), box));
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text,
+              "The tool table holds tools whose numbers are not whole numbers from 1 to 255:\n300\n"
+              "The tool table holds more than one tool numbered:\n7, 9\n"
+              "These tools are not offered in the tool lists until their numbers are changed in the Tool Table.");
+}
+
 TEST_F(ToolLibraryTest, ToolOpValidNeedsANumberWithASuitableType) {
     lib.Add(Tool(3, ttDrill, "drill"));
     lib.Add(Tool(12, ttEndmill, "mill"));
