@@ -94,8 +94,12 @@ void CheckToolFits(const EntryWriter& writer, const IFitOffset& offset) {
     }
     tool = "The " + tool;
     if (fit.fits) return;
-    constexpr double kGrain = 0.01;
-    const double largest = RoundHalfEven(LargestToolThatFits(chain, inside, e.stockleave, dia, kGrain, offset), 2);
+    // Down to the last decimal the tool table takes in the program's unit,
+    // so that a tool that fits is never said not to.
+    const int decimals = writer.Program().State().Metric ? 3 : 4;
+    const double kGrain = std::pow(10.0, -decimals);
+    const double largest =
+        RoundHalfEven(LargestToolThatFits(chain, inside, e.stockleave, dia, kGrain, offset), decimals);
     const char* there = fit.wholeShape ? " inside it" : "";
     const std::string fits = largest > 0 ? Cat("the largest tool that fits", there, " is ", NumText(largest), unit)
                                          : Cat("no tool of ", NumText(kGrain), unit, " or more fits", there);

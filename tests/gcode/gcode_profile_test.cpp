@@ -409,17 +409,17 @@ TEST_F(Profile, ToolThatCannotFollowTheShapeFailsTheEntry) {
     };
     const Case cases[] = {
         {"slot", slot, opOffsetOut, 4, 0,
-         "The tool (diameter 4 mm) cannot follow the shape near X8.5 Y5: the largest tool that fits is 2.99 mm"},
-        {"slot, a tool that fits", slot, opOffsetOut, 2.9, 0, ""},
+         "The tool (diameter 4 mm) cannot follow the shape near X8.5 Y5: the largest tool that fits is 2.999 mm"},
+        {"slot, the largest tool said to fit", slot, opOffsetOut, 2.999, 0, ""},
         {"slot with stock to leave", slot, opOffsetOut, 2, 0.5,
          "The tool (diameter 2 mm, with a stock to leave of .5 mm) cannot follow the shape near X8.5 Y5: the "
-         "largest tool that fits is 1.99 mm"},
+         "largest tool that fits is 1.999 mm"},
         {"stem", tee, opOffsetIn, 4, 0,
-         "The tool (diameter 4 mm) cannot follow the shape near X10 Y0: the largest tool that fits is 2.99 mm"},
+         "The tool (diameter 4 mm) cannot follow the shape near X10 Y0: the largest tool that fits is 2.999 mm"},
         {"notch", notch, opOffsetOut, 10, 0,
-         "The tool (diameter 10 mm) cannot follow the shape near X15 Y15: the largest tool that fits is 9.99 mm"},
+         "The tool (diameter 10 mm) cannot follow the shape near X15 Y15: the largest tool that fits is 9.999 mm"},
         {"notch, wider tool", notch, opOffsetOut, 12, 0,
-         "The tool (diameter 12 mm) cannot follow the shape near X15 Y15: the largest tool that fits is 9.99 mm"},
+         "The tool (diameter 12 mm) cannot follow the shape near X15 Y15: the largest tool that fits is 9.999 mm"},
         {"notch, a tool that fits", notch, opOffsetOut, 9.9, 0, ""},
         {"whole shape", slot, opOffsetIn, 17, 0,
          "The tool (diameter 17 mm) is larger than the whole shape: the largest tool that fits inside it is 6 mm"},
@@ -442,6 +442,32 @@ TEST_F(Profile, ToolThatCannotFollowTheShapeFailsTheEntry) {
                                      c.message))
                 << c.what;
             EXPECT_EQ(r.program, "");
+        }
+    }
+    // In inches the largest tool is named to four decimals: in a notch .1
+    // wide, .0999 (a 2.5 mm tool, .0984, fits), not .09.
+    settings.SaveSetting("Options", "Metric", "False");
+    settings.SaveSetting("Constraint", "SafeZ", "1");
+    settings.SaveSetting("Constraint", "TPlane", ".1");
+    ElementList small = notch;
+    for (ChainElement& el : small) {
+        for (Point3* q : {&el.p1, &el.p2, &el.center}) {
+            q->x /= 100;
+            q->y /= 100;
+        }
+    }
+    ShapeSlots[2].grp = {Chain(small, true)};
+    for (const auto& [dia, metric] : {std::pair{0.11, false}, std::pair{2.5, true}}) {
+        MQEntry& e = Entry(0, opOffsetOut, 2);
+        e.tooldia = dia;
+        e.tmetric = metric;
+        e.liloseg = 6;
+        e.lilopos = 50;
+        const GcodeResult r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
+        EXPECT_EQ(r.ok, metric) << r.message;
+        if (!metric) {
+            EXPECT_EQ(r.message, "Queue entry 0 (Offset Out): The tool (diameter .11 in) cannot follow the shape near "
+                                 "X.15 Y.15: the largest tool that fits is .0999 in");
         }
     }
 }
@@ -520,7 +546,7 @@ TEST_F(Profile, LeadsThatDoNotFitFailTheEntry) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message,
               "Queue entry 0 (Offset In): The tool (diameter 1.5 in) is larger than the whole shape: the largest tool "
-              "that fits inside it is .99 in");
+              "that fits inside it is .9999 in");
     // A tool that just fits inside leaves no room for a lead.
     Square(opOffsetIn, 2, 0).tooldia = 0.98;
     r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);

@@ -149,7 +149,7 @@ TEST_F(PathRoadTest, AToolTooLargeForTheShapeIsRefusedWhereTheUserWorks) {
     EXPECT_EQ(Message(), "");
     Press("butAdd2Q");
     const std::string refusal =
-        "The tool (diameter 4 mm) cannot follow the shape near X8.5 Y5: the largest tool that fits is 2.99 mm";
+        "The tool (diameter 4 mm) cannot follow the shape near X8.5 Y5: the largest tool that fits is 2.999 mm";
     EXPECT_EQ(Message(), refusal);
     EXPECT_TRUE(Find("OperationPanel")->isVisible());
     EXPECT_FALSE(Find("fra_Queue")->isVisible());
@@ -250,10 +250,10 @@ TEST_F(PathRoadTest, TheLeadSegmentShowsAndALeadThatDoesNotFitNamesIt) {
     Press("butSegUp");
     EXPECT_EQ(seg->text().toStdString(), "3 of 4");
     EXPECT_EQ(Message(), "");
-    Enter("txtTdia", "9.8");  // follows the square, but leaves no room for a lead
+    Enter("txtTdia", "9.8");  // follows the square, but leaves no room for a lead anywhere
     EXPECT_EQ(Message(),
-              "The lead-in does not fit beside the shape at segment 3: choose another segment or percentage. "
-              "The lead-out does not fit beside the shape at segment 3: choose another segment or percentage.");
+              "No lead fits beside the shape at segment 3: nor at any other segment or percentage; choose a smaller "
+              "tool.");
     Press("butSegDn");
     EXPECT_EQ(seg->text().toStdString(), "2 of 4");
     EXPECT_NE(Message().find("at segment 2:"), std::string::npos) << Message();

@@ -266,7 +266,7 @@ TEST_F(QueueFixture, AnEntryTheProgramWouldRefuseIsRefusedWhereItIsMade) {
     EXPECT_EQ(MQList, listBefore);
     EXPECT_FALSE(ProjectChanged);
     const std::string refusal =
-        "Refuse: The tool (diameter 4 mm) cannot follow the shape near X8.5 Y5: the largest tool that fits is 2.99 mm";
+        "Refuse: The tool (diameter 4 mm) cannot follow the shape near X8.5 Y5: the largest tool that fits is 2.999 mm";
     EXPECT_EQ(host.calls, (std::vector<std::string>{refusal, refusal}));
     EXPECT_TRUE(errors.shown.empty()) << "no error report";
     // A tool that fits is written.
