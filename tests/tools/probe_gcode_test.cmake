@@ -51,3 +51,17 @@ if(NOT rc EQUAL 0 OR out STREQUAL "" OR NOT err MATCHES
    "morv-probe: warning: Queue entry \"Offset In +S0 T3\" \\(line 1 of the list\\): The lead-in was made straight")
   message(FATAL_ERROR "the program's warning is not told: ${rc} ${err}")
 endif()
+
+# What the reading of the project left out is told on standard error: an
+# entry whose tool is -32768 (no tool) is left out or refused, never dropped
+# without a word.
+string(REPLACE ",0,0,3,\"6mm end mill (2 flute)\"" ",0,0,-32768,\"6mm end mill (2 flute)\"" edited "${project}")
+if(edited STREQUAL project)
+  message(FATAL_ERROR "the tool of the fixture's entry was not found")
+endif()
+file(WRITE ${OUT}/probe_no_tool.mvj "${edited}")
+execute_process(COMMAND ${PROBE} gcode ${OUT}/probe_no_tool.mvj --settings ${DATA}/gcode/probe_settings.ini
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT err MATCHES "-32768" OR (rc EQUAL 0 AND NOT err MATCHES "morv-probe: warning: "))
+  message(FATAL_ERROR "an entry left out when reading is not told: ${rc} ${err}")
+endif()

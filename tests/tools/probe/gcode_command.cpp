@@ -2,7 +2,8 @@
 // the program opens it (shape programs run again, groups recomputed) and prints exactly the G-code program of its checked
 // queue entries (CR LF lines). Settings come from the INI file in the
 // program's own settings format, each key missing or empty there taking its
-// default. Every warning of a written program goes to standard error. A
+// default. Every warning of the reading and of a written program goes to
+// standard error. A
 // program that cannot be made prints nothing; the reason goes to standard
 // error and the exit code is 1.
 #include <cstdio>
@@ -84,6 +85,9 @@ int RunGcode(const Args& args) {
         std::fprintf(stderr, "morv-probe: %s %s\n", file.c_str(), why.c_str());
         return 1;
     }
+    // What the reading left out (an entry whose tool is no tool) is told as
+    // the window tells it: the program of the rest is not the whole project.
+    for (const auto& m : project.box.shown) std::fprintf(stderr, "morv-probe: warning: %s\n", m.text.c_str());
     GcodeResult g = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
     if (!g.ok) {
         std::fprintf(stderr, "morv-probe: %s\n", g.message.c_str());
