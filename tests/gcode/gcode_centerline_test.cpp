@@ -182,6 +182,34 @@ TEST_F(CenterLine, TabWarnings) {
               "tabs and is cut without them");
 }
 
+// A tab beside a cusp, nearer the other side than the tool's radius, is cut
+// away by the pass along that side: the warning names it. A tab with room
+// beside it, and one at a plain corner, are not named.
+TEST_F(CenterLine, ATabThatAnotherPassCutsAwayIsNamed) {
+    // A hairpin: out along y = 0 and back along y = .1 (closer than the
+    // radius of the tool of .25) or .6; and a tab 2 before a square corner.
+    for (const double gap : {0.1, 0.6}) {
+        ShapeSlots[0].grp = {Chain({Line(0, 0, 20, 0), Line(20, 0, 20, gap), Line(20, gap, 0, gap)}, false),
+                             Chain({Line(0, 5, 20, 5), Line(20, 5, 20, 15)}, false)};
+        ShapeSlots[0].grp[0].tabs = {10};
+        ShapeSlots[0].grp[1].tabs = {18};
+        MQEntry& e = Con(2);
+        e.tooldia = 0.25;
+        e.CLactivetabs = true;
+        e.CLtablen = 1;
+        e.CLtabheight = 0.5;
+        const GcodeResult r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
+        ASSERT_TRUE(r.ok) << r.message;
+        if (gap < 0.125) {
+            ASSERT_EQ(r.warnings.size(), 1u);
+            EXPECT_EQ(r.warnings[0], "Queue entry 0 (Contour): holding tab 1 of chain 1 (10 along it, at X10 Y0) is "
+                                     "cut away by the pass .1 from it, nearer than the tool's radius");
+        } else {
+            EXPECT_EQ(r.warnings, std::vector<std::string>{});
+        }
+    }
+}
+
 // Equal steps rounded to 4 decimals still end at the full depth itself, below
 // a material top that is not 0.
 TEST_F(CenterLine, LastPassEndsAtTheFullDepth) {
