@@ -146,7 +146,9 @@ TEST_F(Rs274Leads, LeadsKeepTheirRoomOnTheCuttingSide) {
             for (int seg = 1; seg <= static_cast<int>(s.chain.size()); ++seg) {
                 for (int pct : {0, 50, 100}) {
                     ++n;
-                    cases.push_back({shape, tool, seg, pct, n % 3, n % 4, n % 2 == 0, n % 5 == 0});
+                    // Strategies, controllers and units in turn, each
+                    // controller in both units.
+                    cases.push_back({shape, tool, seg, pct, n % 3, n % 4, (n / 4) % 2 == 0, n % 5 == 0});
                 }
             }
         }

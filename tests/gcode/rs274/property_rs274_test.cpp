@@ -51,6 +51,9 @@ std::vector<Shape> Shapes() {
         // A slot 3 wide, with a tool that just fits it.
         {"slot", Polygon({{0, 0}, {8.5, 0}, {8.5, 10}, {11.5, 10}, {11.5, 0}, {20, 0}, {20, 16}, {0, 16}}), 2.5, 1},
         {"circle of 90 lines", Scaled(CircleOfChords(1, 90), 12), 4, 1},
+        // A square whose top is a half circle bulging into it, tangent to
+        // both sides: two cusps; the leads asked for at one of them.
+        {"cusps", {Line(0, 0, 30, 0), Line(30, 0, 30, 30), Arc(30, 30, 0, 30, 15, 30, 180), Line(0, 30, 0, 0)}, 6, 3},
     };
 }
 
