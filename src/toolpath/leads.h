@@ -32,6 +32,14 @@ constexpr int32_t kLeadOutColor = 0 * 65536 + 255 * 256 + 255;  // RGB(255, 255,
 // lead-in arc then arrives as the last element does and the lead-out arc
 // leaves as the first one does, and the controller turns the corner where
 // the offsets meet, as at every other such corner of the contour.
+//
+// On a closed contour "clear" means on the cutting side of the contour as a
+// whole, too: beside a cusp a point can keep the radius from every element
+// and lie on the part's side. Where the segment and percentage chosen leave
+// no room for a lead, the leads go where they fit (full ones first, then
+// any), and the warning says where; `segment` is then the one they went to.
+// Where they fit nowhere, `fits` is false and the warning sends the user to
+// a smaller tool.
 struct LeadResult {
     std::string warning;  // "" when both leads have their full size
     bool fits = true;     // false: a lead was left out, the chain must not be cut
