@@ -99,6 +99,7 @@ public:
         const double area = closed_ ? Area() : 0;
         closed_ = closed_ && std::fabs(area) > 1e-12 * size * size;
         if (closed_) cuttingInside_ = (side_ == 0) == (area > 0);
+        Index();
     }
     // The compensation side's normal of a direction.
     V Normal(V d) const { return side_ == 0 ? V{-d.y, d.x} : V{d.y, -d.x}; }
@@ -106,32 +107,26 @@ public:
     V Comp(const ChainElement& el, V q) const { return q + r_ * Normal(Direction(el, q)); }
     double Radius() const { return r_; }
 
-    bool Clear(V p) const {
-        const double tol = 1e-6 * std::max(r_, 1e-3);
-        for (const ChainElement& el : shape_) {
-            if (ElementDistance(Point3{p.x, p.y, 0}, el) < r_ - tol) return false;
-        }
-        return OnCuttingSide(p);
-    }
-    // How far the tool's centre at p stays from the shape (negative on the
-    // part's side).
-    double Room(V p) const {
-        double d = HUGE_VAL;
-        for (const ChainElement& el : shape_) d = std::min(d, ElementDistance(Point3{p.x, p.y, 0}, el));
-        return OnCuttingSide(p) ? d : -d;
-    }
+    // Whether the tool's centre at p keeps the radius from the shape, on
+    // its cutting side.
+    bool Clear(V p) const { return Apart(p) && OnCuttingSide(p); }
+    // How far p lies from the shape, up to twice the radius (the room a
+    // lead asks for is less).
+    double Distance(V p) const { return Near(p, 2 * r_); }
     bool OnCuttingSide(V p) const { return !closed_ || (Winding(p) != 0) == cuttingInside_; }
+    // A path whose points all keep the radius from the shape never crosses
+    // it: its side is its first point's.
     bool ClearSegment(V a, V b) const {
         for (int i = 0; i <= kSamples; ++i) {
-            if (!Clear(a + (static_cast<double>(i) / kSamples) * (b - a))) return false;
+            if (!Apart(a + (static_cast<double>(i) / kSamples) * (b - a))) return false;
         }
-        return true;
+        return OnCuttingSide(a);
     }
     bool ClearArc(const ChainElement& el) const {
         for (int i = 0; i <= kSamples; ++i) {
-            if (!Clear(Comp(el, Along(el, static_cast<double>(i) / kSamples)))) return false;
+            if (!Apart(Comp(el, Along(el, static_cast<double>(i) / kSamples)))) return false;
         }
-        return true;
+        return OnCuttingSide(Comp(el, Along(el, 0)));
     }
     // The same for a lead arc that meets the contour across an inside
     // corner at P, where the controller ends (or starts) the arc's tool
@@ -160,12 +155,90 @@ public:
             if (std::fabs(Dot(turn - P, d)) > Len(Of(wall.p2) - Of(wall.p1)) || !Clear(turn)) return false;
         }
         for (int k = 0; k <= i; ++k) {
-            if (!Clear(tool(static_cast<double>(k) / kSamples))) return false;
+            if (!Apart(tool(static_cast<double>(k) / kSamples))) return false;
         }
-        return true;
+        return OnCuttingSide(tool(0));
     }
 
 private:
+    bool Apart(V p) const { return !(Near(p, r_, r_ - 1e-6 * std::max(r_, 1e-3)) < r_ - 1e-6 * std::max(r_, 1e-3)); }
+
+    // The elements by square cells of the grid over the shape's box (an
+    // element in every cell its box touches; one whose box covers a great
+    // many cells is looked at everywhere), so that a point looks only at
+    // the elements near it: an outline of thousands of elements is asked
+    // about thousands of points.
+    void Index() {
+        if (shape_.empty() || !(r_ > 0)) return;
+        struct Box {
+            double x0, y0, x1, y1;
+        };
+        std::vector<Box> boxes;
+        Box all{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+        for (const ChainElement& el : shape_) {
+            Box b{std::min(el.p1.x, el.p2.x), std::min(el.p1.y, el.p2.y), std::max(el.p1.x, el.p2.x),
+                  std::max(el.p1.y, el.p2.y)};
+            if (!el.isline) {
+                const double R = Len(Of(el.p1) - Of(el.center));
+                b = {el.center.x - R, el.center.y - R, el.center.x + R, el.center.y + R};
+            }
+            boxes.push_back(b);
+            all = {std::min(all.x0, b.x0), std::min(all.y0, b.y0), std::max(all.x1, b.x1), std::max(all.y1, b.y1)};
+        }
+        if (!std::isfinite(all.x0 + all.y0 + all.x1 + all.y1)) return;
+        cell_ = std::max({r_, (all.x1 - all.x0) / 256, (all.y1 - all.y0) / 256});
+        x0_ = all.x0;
+        y0_ = all.y0;
+        nx_ = static_cast<long long>((all.x1 - all.x0) / cell_) + 1;
+        ny_ = static_cast<long long>((all.y1 - all.y0) / cell_) + 1;
+        cells_.assign(static_cast<std::size_t>(nx_ * ny_), {});
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            const Box& b = boxes[i];
+            const long long cx0 = CellX(b.x0), cx1 = CellX(b.x1), cy0 = CellY(b.y0), cy1 = CellY(b.y1);
+            if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) > 1024) {
+                everywhere_.push_back(i);
+                continue;
+            }
+            for (long long x = cx0; x <= cx1; ++x)
+                for (long long y = cy0; y <= cy1; ++y) cells_[static_cast<std::size_t>(x * ny_ + y)].push_back(i);
+        }
+        indexed_ = true;
+    }
+    long long CellX(double x) const { return std::clamp(static_cast<long long>(std::floor((x - x0_) / cell_)), 0LL, nx_ - 1); }
+    long long CellY(double y) const { return std::clamp(static_cast<long long>(std::floor((y - y0_) / cell_)), 0LL, ny_ - 1); }
+
+    // The distance from p to the nearest element within `reach` of it, or
+    // `reach` when none is nearer; the search stops at the first element
+    // nearer than `enough`.
+    double Near(V p, double reach, double enough = -1) const {
+        const Point3 q{p.x, p.y, 0};
+        double d = reach;
+        const auto look = [&](std::size_t i) {
+            d = std::min(d, ElementDistance(q, shape_[i]));
+            return d < enough;
+        };
+        if (!indexed_) {
+            for (std::size_t i = 0; i < shape_.size(); ++i)
+                if (look(i)) return d;
+            return d;
+        }
+        for (const std::size_t i : everywhere_)
+            if (look(i)) return d;
+        // Outside the grid's box by more than the reach: no cell is near.
+        if (p.x < x0_ - reach || p.y < y0_ - reach || p.x > x0_ + static_cast<double>(nx_) * cell_ + reach ||
+            p.y > y0_ + static_cast<double>(ny_) * cell_ + reach) {
+            return d;
+        }
+        const long long cx0 = CellX(p.x - reach), cx1 = CellX(p.x + reach);
+        const long long cy0 = CellY(p.y - reach), cy1 = CellY(p.y + reach);
+        for (long long x = cx0; x <= cx1; ++x) {
+            for (long long y = cy0; y <= cy1; ++y) {
+                for (const std::size_t i : cells_[static_cast<std::size_t>(x * ny_ + y)])
+                    if (look(i)) return d;
+            }
+        }
+        return d;
+    }
     // Twice the signed area the closed contour encloses (positive
     // counter-clockwise); an arc adds the segment between it and its chord.
     double Area() const {
@@ -210,6 +283,11 @@ private:
     ElementList shape_;
     bool closed_ = false;
     bool cuttingInside_ = false;
+    bool indexed_ = false;
+    double cell_ = 1, x0_ = 0, y0_ = 0;
+    long long nx_ = 0, ny_ = 0;
+    std::vector<std::vector<std::size_t>> cells_;
+    std::vector<std::size_t> everywhere_;
 };
 
 // The lead-in or lead-out elements and, when they had to change to fit,
@@ -248,27 +326,35 @@ constexpr double kShrink[] = {1.0, 0.8, 0.7};
 constexpr double kMostRoom = 0;
 
 // The distance from `from` along `way`, longer than the tool's radius (a
-// controller takes no shorter entry move) and at most `most`, at which the
-// tool's centre has the most room (most: a full lead's length).
+// controller takes no shorter entry move) and at most a full lead's length,
+// at which the tool's centre has the most room, up to where the way may
+// cross the shape (past it lies the other side). A way that starts on the
+// part's side gives the shortest length (which then fails the fit).
 double MostRoom(const LeadFit& fit, V from, V way) {
     const double most = 1.5 * fit.Radius();
     const double least = 1.001 * fit.Radius();
-    if (!(most > least)) return most;
+    if (!(most > least) || !fit.OnCuttingSide(from + least * way)) return least;
     constexpr int kSteps = 32;
     const double span = (most - least) / kSteps;
-    double best = least, room = -HUGE_VAL;
-    for (int i = 0; i <= kSteps; ++i) {
+    double best = least, room = fit.Distance(from + least * way);
+    double last = room;
+    for (int i = 1; i <= kSteps; ++i) {
         const double t = least + i * span;
-        const double here = fit.Room(from + t * way);
+        const double here = fit.Distance(from + t * way);
+        // The distance changes no faster than the way runs: the way crosses
+        // the shape between two points only where their distances add up
+        // to no more than the step between them.
+        if (!(last + here > span)) break;
         if (here > room) {
             room = here;
             best = t;
         }
+        last = here;
     }
     double a = std::max(least, best - span), b = std::min(most, best + span);
     for (int k = 0; k < 40; ++k) {
         const double m1 = a + (b - a) / 3, m2 = b - (b - a) / 3;
-        if (fit.Room(from + m1 * way) < fit.Room(from + m2 * way)) {
+        if (fit.Distance(from + m1 * way) < fit.Distance(from + m2 * way)) {
             a = m1;
         } else {
             b = m2;
@@ -733,7 +819,7 @@ LeadResult Addlilo(ElementList& chain, int side, double D, double segment, int p
     if (chosen.fits) return chosen;
     // Where the start chosen leaves no room for a lead (a cusp, a corner, a
     // narrow place), the leads go where they fit: the segments from the
-    // chosen one on (two dozen of them at most, spread over the contour),
+    // chosen one on (a dozen of them at most, spread over the contour),
     // each at its middle, its quarters and its start.
     std::size_t first = original.size(), last = 0;
     for (std::size_t i = 0; i < original.size(); ++i) {
@@ -744,8 +830,20 @@ LeadResult Addlilo(ElementList& chain, int side, double D, double segment, int p
     if (first == original.size()) return chosen;
     const int count = static_cast<int>(last - first + 1);
     const int at = chosen.segment;
-    // Full leads are taken first; else the first leads that fit.
-    const int stride = std::max(1, count / 24);
+    // Full leads are taken first; else the first leads that fit. A start
+    // the tool cannot stand beside is not tried.
+    const LeadFit whole(original, side, D / 2);
+    const double s = side == 0 ? 1 : -1;
+    const auto roomBeside = [&](int seg, int pct) {
+        const ChainElement& el = original[first + static_cast<std::size_t>(seg - 1)];
+        if (!el.cut) return true;
+        if (pct != 0) return whole.Clear(whole.Comp(el, Along(el, pct / 100.0)));
+        const bool closed = Len(Of(original[last].p2) - Of(original[first].p1)) < 1e-9 * std::max(1.0, Len(Of(el.p1)));
+        if (seg == 1 && !closed) return true;
+        const ChainElement& before = original[first + static_cast<std::size_t>((seg - 2 + count) % count)];
+        return whole.Clear(CornerTool(whole, Of(el.p1), Direction(before, Of(before.p2)), Direction(el, Of(el.p1)), s));
+    };
+    const int stride = std::max(1, count / 12);
     std::optional<ElementList> fallback;
     LeadResult fallbackResult;
     int fallbackAt[2] = {0, 0};
@@ -759,6 +857,7 @@ LeadResult Addlilo(ElementList& chain, int side, double D, double segment, int p
         const int seg = (at - 1 + i) % count + 1;
         for (const int pct : {50, 25, 75, 0}) {
             if (seg == at && (pct == percent || (pct == 0 && percent == 100))) continue;
+            if (!roomBeside(seg, pct)) continue;
             ElementList trial = original;
             LeadResult moved = LeadsAt(trial, side, D, seg, pct);
             if (!moved.fits) continue;
