@@ -13,6 +13,7 @@
 #include "gcode/gcode_blocks.h"
 #include "gcode/gcode_driver.h"
 #include "platform/memory_settings_store.h"
+#include "toolpath/leads.h"
 
 using namespace morv;
 
@@ -150,3 +151,24 @@ static void BM_ManyTabs(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ManyTabs)->Arg(100000)->Arg(200000)->Arg(400000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+
+// The leads of a profile on a circle of n lines whose tool (19.95 in a
+// circle of 20) fits beside it but leaves no lead room anywhere: every start
+// tried before the refusal.
+static void BM_LeadsThatFitNowhere(benchmark::State& state) {
+    const auto n = static_cast<int>(state.range(0));
+    ElementList circle;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * 3.14159265358979 * i / n, b = 2 * 3.14159265358979 * (i + 1) / n;
+        ChainElement el;
+        el.cut = el.isline = true;
+        el.p1 = {10 * std::cos(a), 10 * std::sin(a), 0};
+        el.p2 = {10 * std::cos(b), 10 * std::sin(b), 0};
+        circle.push_back(el);
+    }
+    for (auto _ : state) {
+        ElementList chain = circle;
+        benchmark::DoNotOptimize(Addlilo(chain, 0, 19.95, 1, 0).fits);
+    }
+}
+BENCHMARK(BM_LeadsThatFitNowhere)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
