@@ -44,6 +44,9 @@ std::vector<LeadShape> LeadShapes() {
                                  Arc(0, 10, 0, 0, 0, 5, -180)};
     // A 40 by 30 part with a 10 by 10 notch in its top.
     const ElementList notch = Polygon({{0, 0}, {40, 0}, {40, 30}, {25, 30}, {25, 20}, {15, 20}, {15, 30}, {0, 30}});
+    // Two 20 squares joined by a bar 6 wide and 10 long.
+    const ElementList dumbbell = Polygon({{0, 0}, {20, 0}, {20, 7}, {30, 7}, {30, 0}, {50, 0}, {50, 20}, {30, 20},
+                                          {30, 13}, {20, 13}, {20, 20}, {0, 20}});
     // A slot 3 wide into a plate.
     const ElementList slot = Polygon({{0, 0}, {8.5, 0}, {8.5, 10}, {11.5, 10}, {11.5, 0}, {20, 0}, {20, 16}, {0, 16}});
     return {
@@ -51,6 +54,7 @@ std::vector<LeadShape> LeadShapes() {
         {"cusps outside", cusps, {6}, false, 0.5},
         {"stadium", stadium, {9, 9.5, 9.9, 9.99}, true, 0},
         {"notch with stock", notch, {6}, false, 0.5},
+        {"dumbbell with stock", dumbbell, {6}, false, 0.5},
         {"slot", slot, {2.97}, false, 0},
         // The tool's centre has a circle of .05 to go round: an entry move
         // longer than its radius (as a controller wants) cannot reach it.
