@@ -127,14 +127,15 @@ std::vector<ChainPoint> PointsAlong(const Group& group, double step) {
     for (std::size_t c = 0; c < group.size(); ++c) {
         double along = 0;
         for (const ChainElement& el : group[c].elements) {
-            const double len = el.isline ? std::hypot(el.p2.x - el.p1.x, el.p2.y - el.p1.y)
-                                         : std::fabs(el.sweep) * kPi / 180 *
-                                               std::hypot(el.p1.x - el.center.x, el.p1.y - el.center.y);
+            const double len =
+                el.isline ? std::hypot(el.p2.x - el.p1.x, el.p2.y - el.p1.y)
+                          : std::fabs(el.sweep) * kPi / 180 * std::hypot(el.p1.x - el.center.x, el.p1.y - el.center.y);
             const int n = std::max(1, static_cast<int>(std::min(1e5, std::ceil(len / step))));
             for (int i = 0; i <= n; ++i) {
                 const double f = static_cast<double>(i) / n;
-                const Point3 p = el.isline ? Point3{el.p1.x + f * (el.p2.x - el.p1.x), el.p1.y + f * (el.p2.y - el.p1.y), 0}
-                                           : ArcPoint(el.p1, el.center, f * el.sweep);
+                const Point3 p = el.isline
+                                     ? Point3{el.p1.x + f * (el.p2.x - el.p1.x), el.p1.y + f * (el.p2.y - el.p1.y), 0}
+                                     : ArcPoint(el.p1, el.center, f * el.sweep);
                 pts.push_back({c, along + f * len, p.x, p.y});
             }
             along += len;

@@ -287,10 +287,11 @@ std::string EntryProblem(const MQEntry& e, const SlotTable& slots, bool metricPr
     // that goes deeper (one stored with the feed as its depth and the kerf
     // as its step) would be cut in hundreds of passes below the table.
     if (cutter && IsProfile(op) && RoundHalfEven(-std::fabs(e.depth), 4) != RoundHalfEven(e.ztop, 4)) {
-        return Cat("A plasma, laser, water-jet or oxy-fuel machine cuts a profile in one pass at the top of the work, "
-                   "but this entry goes down to ", NumText(-std::fabs(e.depth)), " from ", NumText(e.ztop),
-                   " in steps of ", NumText(std::fabs(e.step)),
-                   ": open it on the operation panel, enter its feed and kerf, and update it");
+        return Cat(
+            "A plasma, laser, water-jet or oxy-fuel machine cuts a profile in one pass at the top of the work, "
+            "but this entry goes down to ",
+            NumText(-std::fabs(e.depth)), " from ", NumText(e.ztop), " in steps of ", NumText(std::fabs(e.step)),
+            ": open it on the operation panel, enter its feed and kerf, and update it");
     }
     if (IsProfile(op)) {
         return first({passes(), StockToLeaveProblem(e.stockleave), tool, FeedRateProblem(e.feed),

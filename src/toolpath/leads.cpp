@@ -204,8 +204,12 @@ private:
         }
         indexed_ = true;
     }
-    long long CellX(double x) const { return std::clamp(static_cast<long long>(std::floor((x - x0_) / cell_)), 0LL, nx_ - 1); }
-    long long CellY(double y) const { return std::clamp(static_cast<long long>(std::floor((y - y0_) / cell_)), 0LL, ny_ - 1); }
+    long long CellX(double x) const {
+        return std::clamp(static_cast<long long>(std::floor((x - x0_) / cell_)), 0LL, nx_ - 1);
+    }
+    long long CellY(double y) const {
+        return std::clamp(static_cast<long long>(std::floor((y - y0_) / cell_)), 0LL, ny_ - 1);
+    }
 
     // The distance from p to the nearest element within `reach` of it, or
     // `reach` when none is nearer; the search stops at the first element
