@@ -153,6 +153,13 @@ TEST_F(Rs274Leads, LeadsKeepTheirRoomOnTheCuttingSide) {
                     // Strategies, controllers and units in turn, each
                     // controller in both units.
                     cases.push_back({shape, tool, seg, pct, n % 3, n % 4, (n / 4) % 2 == 0, n % 5 == 0});
+                    // With stock to leave, a start at a vertex (an inside
+                    // corner) under every lead strategy.
+                    if (s.stock > 0 && pct == 0) {
+                        for (int k = 1; k < 3; ++k) {
+                            cases.push_back({shape, tool, seg, pct, (n + k) % 3, (n + k) % 4, (n / 4) % 2 == 1, false});
+                        }
+                    }
                 }
             }
         }
