@@ -313,9 +313,9 @@ private:
                 Warn([&] {
                     return "The queue entry in line " + std::to_string(line) + " has tool number " +
                            std::to_string(e.toolnr) + ", which is no tool (tool numbers are 0 to " +
-                           std::to_string(kMaxToolNumber) + "), and was left out.";
+                           std::to_string(kMaxToolNumber) + "). The entry is kept; no G-code is written "
+                           "until it has a tool.";
                 });
-                continue;
             }
             std::optional<std::string> text = ReaderLineText(e, version_);
             if (!text) {
