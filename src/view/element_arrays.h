@@ -112,6 +112,7 @@ private:
         uint32_t name;
     };
     class ArcPen;
+    class DashPen;
 
     static bool Named(Stroke s);
     void DrawRunPiece(IGlSink& gl, Stroke s, std::size_t first, std::size_t count) const;
