@@ -373,7 +373,8 @@ void OpPanelWidget::AddLeadRows(QGridLayout* off) {
 QWidget* OpPanelWidget::BuildToolFrame(QWidget* parent) {
     fraTool_ = new ToolPanelWidget(
         panel_.tool, settings_, box_, [this](const char* name, const std::function<void()>& f) { Run(name, f); }, parent);
-    fraTool_->setMaximumWidth(280);
+    // As wide as its labels, boxes and buttons need (with the "Calc"
+    // buttons shown too): the window widens to show the page whole.
     return fraTool_;
 }
 
