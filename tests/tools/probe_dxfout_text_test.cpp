@@ -93,13 +93,8 @@ TEST(ProbeText, ADamagedFontIsSaidAndFails) {
         << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << dir.string() << "</dir><cachedir>" << (dir / "cache").string()
         << "</cachedir></fontconfig>\n";
     const std::string cmd = "FONTCONFIG_FILE='" + (dir / "fonts.conf").string() + "' " + MORV_PROBE + " text MorvFuzz 12 A";
-    FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int rc = pclose(p);
+    int rc = 0;
+    const std::string out = morv::test::ShellOutput(cmd, rc);
     EXPECT_NE(rc, 0) << out;
     const json j = json::parse(out);
     EXPECT_NE(j["error"].get<std::string>().find("damaged.ttf\" is damaged: its table \"glyf\" runs past the end"),
