@@ -10,16 +10,21 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "core/globals.h"
+#include "core/math_functions.h"
 #include "dxf/dxf_model.h"
 #include "groups/groups.h"
 #include "main_window_fixture.h"
 #include "mainwin/qt/drawing_panel.h"
 #include "mainwin/qt/shape_page_widget.h"
+#include "view/qt/main_view_widget.h"
+#include "view/view_state.h"
 
 using namespace morv;
 using namespace morv::test;
@@ -158,6 +163,56 @@ TEST_F(DrawingWorkTest, AChainNarrowerThanTheToolIsNamedInThePanel) {
     EXPECT_EQ(Cgrp, before);
     const std::string status = w->StatusText();
     EXPECT_NE(status.find("Nothing is left inside chain 2 (starting at X "), std::string::npos) << status;
+}
+
+// A selected outline of elements a pixel long or less (a gear's teeth) shows
+// at every zoom: it vanished when selected, the dash pattern starting again
+// at every element.
+TEST_F(DrawingWorkTest, ASelectedOutlineOfTinyElementsShowsAtEveryZoom) {
+    const std::string path = (dir / "gear.dxf").string();
+    constexpr int kPieces = 3000;
+    {
+        std::ofstream f(path);
+        f.precision(17);
+        f << "0\nSECTION\n2\nENTITIES\n";
+        for (int i = 0; i < kPieces; ++i) {
+            const double a0 = 2 * kPi * i / kPieces, a1 = 2 * kPi * (i + 1) / kPieces;
+            f << "0\nLINE\n8\n0\n10\n" << 10 * std::cos(a0) << "\n20\n" << 10 * std::sin(a0) << "\n11\n"
+              << 10 * std::cos(a1) << "\n21\n" << 10 * std::sin(a1) << "\n";
+        }
+        f << "0\nENDSEC\n0\nEOF\n";
+    }
+    w->OpenDXFfile(path);
+    ASSERT_NE(Panel(), nullptr);
+    Child<QPushButton>("butDXFfilter")->click();
+    Child<QPushButton>("butDXFselect0")->click();  // "All"
+    ASSERT_GT(GroupNrSelected(), 0);
+    MainViewWidget* v = w->View();
+    auto red = [&] {
+        const QImage img = v->grabFramebuffer();
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                if (c.red() > 200 && c.green() < 80 && c.blue() < 80) ++n;
+            }
+        return n;
+    };
+    ViewState& view = v->State();
+    // Fitted: the circle is a few hundred pixels round, each piece well
+    // under a pixel; then zoomed in until a piece is some pixels long.
+    const int fitted = red();
+    const double round = 2 * kPi * 10 / (view.top - view.bottom) * v->height();
+    EXPECT_GT(fitted, round / 4) << "of about " << round << " pixels round";
+    view.autoScale = false;
+    for (double scale : {view.scale / 4, view.scale / 16}) {
+        view.scale = scale;
+        view.centerX = 10;
+        view.centerY = 0;
+        const int shown = red();
+        const double along = std::min(2 * kPi * 10, view.top - view.bottom) / (view.top - view.bottom) * v->height();
+        EXPECT_GT(shown, along / 4) << "scale " << scale;
+    }
 }
 
 }  // namespace
