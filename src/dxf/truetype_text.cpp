@@ -203,7 +203,7 @@ private:
             if (const std::string tag = TableOutsideFile(head, size); !tag.empty())
                 Fail(err::InvalidArgument, (path.empty() ? std::string("The font") : "The font file \"" + path + "\"") +
                                                " is damaged: its table \"" + tag + "\" runs past the end of the file (" +
-                                               std::to_string(size) + " bytes). Choose another font.");
+                                               std::to_string(size) + " bytes).");
         }
         // Outlines are read in design units, whatever the size: the
         // rasteriser's pixel grid (and its floor of one pixel to the em) never

@@ -168,7 +168,7 @@ TEST_F(TextTest, AFontWhoseTableRunsPastItsEndIsDamaged) {
         ADD_FAILURE() << "a damaged font was opened";
     } catch (const MorvError& e) {
         EXPECT_EQ(e.Description(), "The font is damaged: its table \"glyf\" runs past the end of the file (804 "
-                                   "bytes). Choose another font.");
+                                   "bytes).");
     }
 }
 
