@@ -656,6 +656,8 @@ TEST_F(ProjectFileTest, EntryWithoutAToolKeepsItsFieldsAndGroupThroughSaveAndRea
     EXPECT_EQ(MQ[0].grp[0].elements.size(), 2u);
     EXPECT_EQ(MQ[1].selop, opDrillPeck);
     ASSERT_EQ(box_.shown.size(), 1u);
+    EXPECT_EQ(box_.shown[0].text.find("The project was opened, but some of its queue entries have no tool:\r\n"), 0u)
+        << box_.shown[0].text;
     EXPECT_NE(box_.shown[0].text.find("has tool number 256"), std::string::npos);
     EXPECT_EQ(Save("again.mvj"), first);
 }
