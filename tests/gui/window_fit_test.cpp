@@ -283,6 +283,13 @@ TEST_F(WindowFitTest, Assistants) {
         WhenModal<QDialog>([&](QDialog* d) {
             ran = true;
             ExpectFits(d, "assistant-" + std::to_string(op));
+            // A speed of the user's shows the "Calc" buttons beside the labels.
+            if (auto* speed = d->findChild<QLineEdit*>("txtTspeed"); speed && speed->isVisible()) {
+                Enter(d, "txtTdia", "0.25");
+                Enter(d, "txtTspeed", "1200");
+                Enter(d, "txtTfeed", "12");
+                ExpectFits(d, "assistant-calc-" + std::to_string(op));
+            }
         });
         w->OperationPanel()->SelectOperation(op);
         EXPECT_TRUE(ran) << op;
