@@ -103,6 +103,11 @@ TEST_F(DrawingWorkTest, ImportAndEditsAskBeforeExitAndNewUntilSaved) {
              Child<QPushButton>("butDXFkeep1")->click();
          }},
         {"Undo", [&] { Child<QPushButton>("butDXFundo")->click(); }},
+        {"Place Text", [&] {
+             Child<QPushButton>("optop4")->click();
+             w->findChild<QLineEdit*>("txtDXFfontstring")->setText("O");
+             w->findChild<QPushButton*>("butDXFFontPlace")->click();
+         }},
     };
     for (const Step& s : steps) {
         ProjectChanged = false;
