@@ -101,7 +101,8 @@ int ArcChords(double radiusPixels, double sweep) {
 // a dash. (A line stipple starts again at every segment: a chain of
 // elements two pixels long or less showed nothing when selected.) Only
 // what lies in the window is dashed, so a long line zoomed in on costs
-// what is in view.
+// what is in view; past kMaxDashes in a frame (a dense selection many
+// times the window's pixels long) the rest is drawn whole.
 class ElementArrays::DashPen {
 public:
     DashPen(IGlSink& gl, double z, double unitsPerPixel, const DrawingRect& shown)
@@ -115,9 +116,20 @@ public:
         endX_ = x2;
         endY_ = y2;
         const double dx = x2 - x1, dy = y2 - y1;
-        const double len = std::hypot(dx, dy);
-        if (!(dash_ > 0) || !std::isfinite(len)) return Emit(x1, y1, x2, y2, rgba);
+        // (Coordinates stay far below 1e150: the square does not overflow.)
+        const double len = std::sqrt(dx * dx + dy * dy);
+        if (!(dash_ > 0) || !std::isfinite(len) || dashes_ >= kMaxDashes) return Emit(x1, y1, x2, y2, rgba);
         if (!(len > 0)) return;
+        const double period = 2 * dash_;
+        // A piece shorter than what is left of the dash it starts in, inside
+        // the window (most elements of a large drawing seen whole): drawn
+        // whole.
+        if (phase_ + len <= dash_ && Inside(x1, y1) && Inside(x2, y2)) {
+            Emit(x1, y1, x2, y2, rgba);
+            ++dashes_;
+            phase_ += len;
+            return;
+        }
         // The part of the segment in the window, as fractions of it.
         double t0 = 0, t1 = 1;
         const double p[4] = {-dx, dx, -dy, dy};
@@ -131,7 +143,6 @@ public:
             if (p[i] < 0) t0 = std::max(t0, t);
             else t1 = std::min(t1, t);
         }
-        const double period = 2 * dash_;
         if (t0 <= t1) {
             double at = t0 * len;
             const double to = t1 * len;
@@ -139,9 +150,11 @@ public:
             while (at < to) {
                 const bool on = inPeriod < dash_;
                 const double step = std::min((on ? dash_ : period) - inPeriod, to - at);
-                if (on)
+                if (on) {
                     Emit(x1 + dx * (at / len), y1 + dy * (at / len), x1 + dx * ((at + step) / len),
                          y1 + dy * ((at + step) / len), rgba);
+                    ++dashes_;
+                }
                 at += step;
                 inPeriod += step;
                 if (inPeriod >= period) inPeriod -= period;
@@ -158,7 +171,11 @@ public:
 
 private:
     static constexpr double kDashPixels = 2;
+    static constexpr std::size_t kMaxDashes = 4000000;
 
+    bool Inside(double x, double y) const {
+        return x >= shown_.minX && x <= shown_.maxX && y >= shown_.minY && y <= shown_.maxY;
+    }
     void Emit(double x1, double y1, double x2, double y2, uint32_t rgba) {
         if (rgba_.size() + 2 > kPenVertices) Flush();
         xy_.insert(xy_.end(), {GlFloat(x1), GlFloat(y1), GlFloat(x2), GlFloat(y2)});
@@ -171,6 +188,7 @@ private:
     DrawingRect shown_;
     double phase_ = 0;
     double endX_ = NAN, endY_ = NAN;
+    std::size_t dashes_ = 0;
     std::vector<float> xy_;
     std::vector<uint32_t> rgba_;
 };
