@@ -148,10 +148,28 @@ void DrawingEditor::SetLayer(int item, bool on) {
 void DrawingEditor::SetScaleOption(int option) {
     MORV_TRACE("optDXFscale_Click");
     if (option < 0 || option > 2) return;
+    RebuildAtScale(option, option == 1 ? (MetricSetting(settings_) ? "25.4" : kMetricFileScale) : "1");
+}
+
+void DrawingEditor::RebuildAtScale(int option, const std::string& text) {
+    const int optionBefore = scaleOption;
+    const std::string textBefore = scaleText;
     scaleOption = option;
     scaleTextEnabled = option == 2;
-    scaleText = option == 1 ? (MetricSetting(settings_) ? "25.4" : kMetricFileScale) : "1";
-    Rebuild();
+    scaleText = text;
+    try {
+        Rebuild();
+    } catch (const MorvError& e) {
+        // A scale that takes the drawing past the coordinates it may hold
+        // is the user's to change: said plainly, the drawing and its scale
+        // as they were (the import throws before it changes the slot).
+        if (e.Number() != err::Overflow) throw;
+        scaleOption = optionBefore;
+        scaleTextEnabled = optionBefore == 2;
+        scaleText = textBefore;
+        nextEnabled = !Current().grp.empty();
+        Refuse(e.Description());
+    }
 }
 
 void DrawingEditor::SetScaleText(const std::string& text) {
@@ -161,8 +179,7 @@ void DrawingEditor::SetScaleText(const std::string& text) {
         GroupEditorHost().SetStatusText("The scale \"" + text + "\" is not a number greater than 0.");
         return;
     }
-    scaleText = text;
-    Rebuild();
+    RebuildAtScale(scaleOption, text);
 }
 
 void DrawingEditor::EndBurst() {

@@ -251,6 +251,9 @@ public:
 
 private:
     void Rebuild();
+    // The scale option and text set and the drawing rebuilt at them; a
+    // scale that makes its coordinates too large is refused.
+    void RebuildAtScale(int option, const std::string& text);
     void Refresh();
     // The view's limits boxes as the two check boxes say.
     void ShowBoundaryBoxes();

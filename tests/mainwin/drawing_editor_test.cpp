@@ -269,6 +269,23 @@ TEST_F(DrawingEditorTest, ScaleOptionsAndCustomFactor) {
     settings.SaveSetting("Options", "Metric", "False");
     ed.SetScaleOption(1);
     EXPECT_EQ(ed.scaleText, kMetricFileScale);
+    // A scale that takes the drawing past the coordinates it may hold is
+    // refused in the status bar, not the error box; the drawing stays.
+    ScriptedMessageBox errors;
+    ErrH.SetMessageBox(&errors);
+    ed.SetScaleOption(2);
+    const Group before = Slot().grp;
+    window.flashes = 0;
+    ed.SetScaleText("1e15");
+    EXPECT_NE(host.status.find("The drawing's coordinates are too large at the scale 1e15"), std::string::npos)
+        << host.status;
+    EXPECT_GT(window.flashes, 0);
+    EXPECT_EQ(ed.scaleText, "1");
+    EXPECT_EQ(ed.scaleOption, 2);
+    EXPECT_EQ(Slot().grp, before);
+    EXPECT_TRUE(ed.nextEnabled);
+    EXPECT_TRUE(errors.shown.empty());
+    ErrH.SetMessageBox(nullptr);
 }
 
 TEST_F(DrawingEditorTest, NextAndRestart) {
