@@ -313,9 +313,9 @@ private:
                 Warn([&] {
                     return "The queue entry in line " + std::to_string(line) + " has tool number " +
                            std::to_string(e.toolnr) + ", which is no tool (tool numbers are 0 to " +
-                           std::to_string(kMaxToolNumber) + "), and was left out.";
+                           std::to_string(kMaxToolNumber) + "). The entry is kept; no G-code is written "
+                           "until it has a tool.";
                 });
-                continue;
             }
             std::optional<std::string> text = ReaderLineText(e, version_);
             if (!text) {
@@ -428,7 +428,10 @@ ProjectReadResult ParseProjectFile(std::string_view bytes, IProjectRebuild* rebu
 }
 
 std::string LeftOutMessage(const ProjectReadResult& r) {
-    std::string t = "The project was opened, but parts of the file could not be read and were left out:";
+    // Entries without a tool are kept: only what was dropped is "left out".
+    std::string t = r.unknownRecords + r.linelessEntries > 0
+                        ? "The project was opened, but parts of the file could not be read and were left out:"
+                        : "The project was opened, but some of its queue entries have no tool:";
     for (const std::string& l : r.warnings) t += "\r\n" + l;
     if (r.WarningCount() > r.warnings.size()) {
         t += "\r\n... and " + std::to_string(r.WarningCount() - r.warnings.size()) + " more. In all:";

@@ -6,9 +6,12 @@
 #include <fontconfig/fontconfig.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <string_view>
 #include <utility>
 
+#include "core/file_io.h"
 #include "core/globals.h"
 #include "core/numtext.h"
 #include "core/tracer.h"
@@ -22,6 +25,31 @@ namespace morv {
 namespace {
 
 OutlinePoint Mid(const OutlinePoint& a, const OutlinePoint& b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2}; }
+
+uint32_t BigEndian(std::string_view b, std::size_t at, int bytes) {
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = v << 8 | static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+
+// The first table of an sfnt font (TrueType, OpenType, or the first font of
+// a collection) whose bytes run past the end of the file, by its tag; ""
+// when every table lies inside, or when `head` (the file's first bytes) does
+// not hold the whole table directory. The font engine opens such a font and
+// reads its glyphs as empty: the text would place nothing, unsaid.
+std::string TableOutsideFile(std::string_view head, uint64_t fileSize) {
+    std::size_t dir = 0;
+    if (head.size() >= 16 && head.substr(0, 4) == "ttcf") dir = BigEndian(head, 12, 4);
+    if (head.size() < dir + 12) return "";
+    const std::size_t tables = BigEndian(head, dir + 4, 2);
+    if (head.size() < dir + 12 + 16 * tables) return "";
+    for (std::size_t i = 0; i < tables; ++i) {
+        const std::size_t at = dir + 12 + 16 * i;
+        const uint64_t end = uint64_t{BigEndian(head, at + 8, 4)} + BigEndian(head, at + 12, 4);
+        if (end > fileSize) return std::string(head.substr(at, 4));
+    }
+    return "";
+}
 
 std::string CodeName(char32_t c) {
     char buf[16];
@@ -168,6 +196,15 @@ private:
         if (opened != 0 || !FT_IS_SCALABLE(face_) || face_->units_per_EM == 0)
             Fail(err::PathFileAccess,
                  path.empty() ? std::string("The font cannot be read") : "The font file \"" + path + "\" cannot be read");
+        if (FT_IS_SFNT(face_)) {
+            const uint64_t size = face_->stream->size;
+            const std::string head = path.empty() ? data_.substr(0, kDirectoryBytes)
+                                                  : FileReader(path).Read(kDirectoryBytes);
+            if (const std::string tag = TableOutsideFile(head, size); !tag.empty())
+                Fail(err::InvalidArgument, (path.empty() ? std::string("The font") : "The font file \"" + path + "\"") +
+                                               " is damaged: its table \"" + tag + "\" runs past the end of the file (" +
+                                               std::to_string(size) + " bytes).");
+        }
         // Outlines are read in design units, whatever the size: the
         // rasteriser's pixel grid (and its floor of one pixel to the em) never
         // touches them.
@@ -179,6 +216,9 @@ private:
         face_ = nullptr;
         lib_ = nullptr;
     }
+
+    // The bytes read to find a font's table directory.
+    static constexpr std::size_t kDirectoryBytes = 1 << 16;
 
     std::string data_;
     FT_Library lib_ = nullptr;

@@ -79,6 +79,9 @@ void PushUndo(const std::string& desc) {
     MORV_TRACE("PushUndo");
     static const SharedGroup kNone;
     UndoStack.Push(UndoEntry{desc, Snapshot(Cgrp, UndoStack.Empty() ? kNone : UndoStack.Entry(0).snapshot)});
+    // Every command that can be undone edits the group of a slot: the
+    // project is to be saved again.
+    ProjectChanged = true;
     ShowUndoState();
 }
 
@@ -90,6 +93,7 @@ void PopUndo(int slot, int drawingMode) {
     Group restored = Materialize(UndoStack.Entry(0).snapshot);
     UndoStack.Pop();
     Cgrp = std::move(restored);
+    ProjectChanged = true;
     IGroupEditorHost& host = GroupEditorHost();
     if (restore) {
         if (restore->distance) {

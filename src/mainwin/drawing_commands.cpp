@@ -41,7 +41,28 @@ void Translate(GroupChain& c, double e, double f) {
 
 std::string SlotNumber(int i) { return " " + std::to_string(i); }
 
+// A coordinate as a message shows it: at most four decimals.
+std::string Coordinate(double v) { return NumText(std::round(v * 1e4) / 1e4 + 0.0); }
+
 }  // namespace
+
+std::string NamingChain(const std::string& message, const Group& group, const Point3& start) {
+    std::string where = "starting at X " + Coordinate(start.x) + ", Y " + Coordinate(start.y);
+    std::string chain = "a chain " + where;
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        const ElementList& el = group[i].elements;
+        if (!el.empty() && el.front().p1.x == start.x && el.front().p1.y == start.y) {
+            chain = "chain " + std::to_string(i + 1) + " (" + where + ")";
+            break;
+        }
+    }
+    std::string out = message;
+    if (const std::size_t at = out.find("a chain"); at != std::string::npos)
+        out.replace(at, 7, chain);
+    else
+        out += ": " + chain;
+    return out;
+}
 
 Limits GroupLimits(const Group& group, bool selectedOnly) {
     Limits l;
@@ -318,24 +339,38 @@ void DrawingEditor::ApplyOffset(bool keep) {
     // Only the pocket's passes use the stepover.
     if (side == csPocket && step < Decimal(1)) return Refuse("Enter a stepover percentage >= 1");
     GroupEditorHost().SetStatusText("");
+    // A refused offset leaves the project as it was, and its changed mark.
+    const bool changedBefore = ProjectChanged;
+    auto takeBack = [&] {
+        PopUndo(choices_.slot, choices_.drawingMode);
+        ProjectChanged = changedBefore;
+    };
     PushUndo(sel ? "Apply Offset (Selection)" : "Apply Offset");
     busy_ = true;
+    const char* nothingLeft = nullptr;
+    Point3 refusedAt{};
     try {
         OffsetEngine engine({.stage = static_cast<int16_t>(offsetStage), .progress = offsetProgress});
         bool firstPass = true;
-        if (const char* nothingLeft =
-                OffsetGroupInDirection(engine, dia, static_cast<int16_t>(side), firstPass,
-                                       side == csPocket ? step : Decimal(50), sel, keep, pocketDirection))
-            Fail(err::InvalidArgument, nothingLeft);
+        nothingLeft = OffsetGroupInDirection(engine, dia, static_cast<int16_t>(side), firstPass,
+                                             side == csPocket ? step : Decimal(50), sel, keep, pocketDirection,
+                                             &refusedAt);
     } catch (...) {
         busy_ = false;
         // The engine put the group back; the entry goes with the command.
-        PopUndo(choices_.slot, choices_.drawingMode);
+        takeBack();
         throw;
     }
     busy_ = false;
+    if (nothingLeft) {
+        // A chain the tool does not fit is the user's drawing, not a fault:
+        // said plainly, naming the chain, the group as it was.
+        takeBack();
+        Refuse(NamingChain(nothingLeft, Cgrp, refusedAt));
+        return;
+    }
     if (Cgrp.empty()) {
-        PopUndo(choices_.slot, choices_.drawingMode);
+        takeBack();
         Refuse("The offset left no elements; the shape is as it was.");
         return;
     }
@@ -465,6 +500,7 @@ void DrawingEditor::LoadSlot(int index) {
     ShapeSlot& s = Current();
     s.source = ssCAD;
     s.active = true;
+    ProjectChanged = true;
     Cgrp = std::move(g);
     ShowGroup();
     importShapePending = false;

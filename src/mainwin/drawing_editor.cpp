@@ -1,5 +1,8 @@
 #include "mainwin/drawing_editor.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "core/globals.h"
 #include "core/numtext.h"
 #include "core/settings.h"
@@ -33,6 +36,21 @@ namespace {
 constexpr std::array<int, kKindBoxes> kFreshKinds{bsChecked, bsChecked, bsChecked, bsChecked,
                                                   bsUnchecked, bsUnchecked, bsUnchecked};
 
+// What reading a drawing refuses of the file itself: not found or not
+// readable, larger than a read holds, more entities than an import holds, no
+// ASCII drawing. (A program fault throws other errors.)
+bool IsDrawingRefusal(const MorvError& e) {
+    const int n = e.Number();
+    return n == err::FileNotFound || n == err::PathFileAccess || n == err::OutOfMemory || n == err::InvalidArgument;
+}
+
+// A count of bytes with its thousands grouped: 268,435,456.
+std::string GroupedDigits(std::uintmax_t n) {
+    std::string d = std::to_string(n);
+    for (int i = static_cast<int>(d.size()) - 3; i > 0; i -= 3) d.insert(static_cast<std::size_t>(i), ",");
+    return d;
+}
+
 bool MetricSetting(const ISettingsStore* s) { return s && s->GetSetting("Options", "Metric", "True") == "True"; }
 
 // Plots the group being edited; one the slot holds alone (a drawing being
@@ -53,20 +71,39 @@ void PlotCurrentGroup(int slot) {
 
 }  // namespace
 
+std::string DrawingRefusalText(const std::string& path, const std::string& reason) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    std::string text = "The drawing \"" + path + "\"";
+    if (!ec) text += " (" + GroupedDigits(size) + " bytes)";
+    return text + " cannot be imported.\r\n" + reason;
+}
+
 DrawingEditor::DrawingEditor(ISettingsStore* settings, IDrawingEditorWindow& window, ViewState& view,
                              EditingChoices& choices)
     : settings_(settings), window_(window), view_(view), choices_(choices) {
     kinds = kFreshKinds;
 }
 
-void DrawingEditor::Open(const std::string& path) {
+bool DrawingEditor::Open(const std::string& path) {
     MORV_TRACE("OpenDXFfile");
     if (busy_) {
         Refuse("A drawing is being imported; wait until it is finished.");
-        return;
+        return false;
     }
     DxfFile dxf;
-    DxfReport read = ImportDXF(path, dxf);  // throws before anything changes
+    DxfReport read;
+    try {
+        read = ImportDXF(path, dxf);  // throws before anything changes
+    } catch (const MorvError& e) {
+        // A file that is no drawing, or one larger than an import holds, is
+        // the user's to mend: told so plainly, naming the file and its size.
+        if (!IsDrawingRefusal(e)) throw;
+        const std::string text = DrawingRefusalText(path, e.Description());
+        if (box_) box_->Show(text, "Import DXF File", mb::OKOnly | mb::Exclamation);
+        else Refuse(text);
+        return false;
+    }
     if (settings_) settings_->SaveSetting("Setup", "RecentDXFFile", path);
     DXFData = std::move(dxf);
     ShowAllLayers(DXFData);
@@ -80,6 +117,7 @@ void DrawingEditor::Open(const std::string& path) {
     fileIsCaption = MetricSetting(settings_) ? "File is Inch" : "File is Metric";
     stage = dsFiltering;
     Rebuild();
+    return true;
 }
 
 void DrawingEditor::SetKind(int box, int state) {
@@ -110,10 +148,28 @@ void DrawingEditor::SetLayer(int item, bool on) {
 void DrawingEditor::SetScaleOption(int option) {
     MORV_TRACE("optDXFscale_Click");
     if (option < 0 || option > 2) return;
+    RebuildAtScale(option, option == 1 ? (MetricSetting(settings_) ? "25.4" : kMetricFileScale) : "1");
+}
+
+void DrawingEditor::RebuildAtScale(int option, const std::string& text) {
+    const int optionBefore = scaleOption;
+    const std::string textBefore = scaleText;
     scaleOption = option;
     scaleTextEnabled = option == 2;
-    scaleText = option == 1 ? (MetricSetting(settings_) ? "25.4" : kMetricFileScale) : "1";
-    Rebuild();
+    scaleText = text;
+    try {
+        Rebuild();
+    } catch (const MorvError& e) {
+        // A scale that takes the drawing past the coordinates it may hold
+        // is the user's to change: said plainly, the drawing and its scale
+        // as they were (the import throws before it changes the slot).
+        if (e.Number() != err::Overflow) throw;
+        scaleOption = optionBefore;
+        scaleTextEnabled = optionBefore == 2;
+        scaleText = textBefore;
+        nextEnabled = !Current().grp.empty();
+        Refuse(e.Description());
+    }
 }
 
 void DrawingEditor::SetScaleText(const std::string& text) {
@@ -123,8 +179,7 @@ void DrawingEditor::SetScaleText(const std::string& text) {
         GroupEditorHost().SetStatusText("The scale \"" + text + "\" is not a number greater than 0.");
         return;
     }
-    scaleText = text;
-    Rebuild();
+    RebuildAtScale(scaleOption, text);
 }
 
 void DrawingEditor::EndBurst() {
@@ -151,6 +206,8 @@ void DrawingEditor::Rebuild() {
     hooks.drawingMode = choices_.drawingMode;
     nextEnabled = false;
     report.Merge(ProcessDXF(choices_.slot, DXFData, scaleText, hooks));
+    // The slot holds the imported drawing now.
+    ProjectChanged = true;
     nextEnabled = !Current().grp.empty();
     PlotCurrentGroup(choices_.slot);
 }
@@ -187,6 +244,7 @@ void DrawingEditor::Restart() {
     stage = dsEmpty;
     WorkChain.clear();
     ShapeSlot& s = Current();
+    if (s.active || !s.grp.empty() || !Cgrp.empty()) ProjectChanged = true;
     s.chain.clear();
     SetSelectionKind(0);
     ClearUndo();
@@ -218,6 +276,7 @@ void DrawingEditor::CreateText() {
     ShapeSlot& s = Current();
     s.source = ssCAD;
     s.active = true;
+    ProjectChanged = true;
     // The editor opens on the slot's group (still empty), then on "Text";
     // the slot stays active, though the tabs found no chain in it yet.
     stage = dsFiltering;
@@ -364,8 +423,10 @@ void DrawingEditor::Pick(int32_t pickId, bool alt) {
     if (!selectionEnabled) return;
     if (choices_.drawingMode == dmOrder) {
         GroupSetOrder(pickId, static_cast<int16_t>(orderOption + 1), choices_.slot, choices_.drawingMode);
+        ProjectChanged = true;
     } else if (choices_.drawingMode == dmDirection && alt) {
         GroupSetClosedChainFirstElement(pickId);
+        ProjectChanged = true;
     } else {
         GroupToggleSelect(pickId, pickGranularity == 1, cursorLast, cursorFirst);
     }
@@ -415,6 +476,7 @@ void DrawingEditor::SetOrderOption(int option) {
 void DrawingEditor::SetAllToAny() {
     MORV_TRACE("butDXForderpin_Click");
     GroupSetOrderAll(2, choices_.slot, choices_.drawingMode);
+    ProjectChanged = true;
     ShowGroup();
 }
 

@@ -56,6 +56,13 @@ Limits GroupLimits(const Group& group, bool selectedOnly);
 std::string NextMoveIncrement(const std::string& text);
 std::string NextRotationAngle(const std::string& text);
 
+// The message refusing the drawing at path: the file, its size, and why.
+std::string DrawingRefusalText(const std::string& path, const std::string& reason);
+
+// An offset's refusal of a chain, naming it: its number as the view shows
+// it (counted from 1) and where it starts, in place of "a chain" in message.
+std::string NamingChain(const std::string& message, const Group& group, const Point3& start);
+
 // The element-kind mask of the boxes: only checked boxes count; the centre
 // point boxes count only under a checked "Circles" or "Arcs".
 int32_t KindMask(const std::array<int, kKindBoxes>& boxes);
@@ -88,9 +95,11 @@ public:
 
     // --- import filter ---
     // Reads the drawing at path into the current slot and shows the filter
-    // with every kind box reset, every layer on and no scaling. Throws
-    // MorvError when the file cannot be read; nothing changes then.
-    void Open(const std::string& path);
+    // with every kind box reset, every layer on and no scaling. A file that
+    // is not a drawing it can read (missing, too large, too many entities,
+    // no ASCII drawing) is refused with a plain message and false; nothing
+    // changes then. Other failures throw MorvError.
+    bool Open(const std::string& path);
     // A kind box set by the user (bsChecked or bsUnchecked); its coupled boxes
     // follow, then the drawing is rebuilt.
     void SetKind(int box, int state);
@@ -242,6 +251,9 @@ public:
 
 private:
     void Rebuild();
+    // The scale option and text set and the drawing rebuilt at them; a
+    // scale that makes its coordinates too large is refused.
+    void RebuildAtScale(int option, const std::string& text);
     void Refresh();
     // The view's limits boxes as the two check boxes say.
     void ShowBoundaryBoxes();

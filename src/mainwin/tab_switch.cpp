@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/globals.h"
+#include "core/tool_numbers.h"
 #include "core/tracer.h"
 #include "groups/group_explode.h"
 #include "groups/group_flatten.h"
@@ -90,8 +91,12 @@ Failure CheckEntry(const MQEntry& e, const PathSlots& paths, const SlotTable& sl
         return Failure::None;
     }
     if (!slots[static_cast<std::size_t>(e.pshape)].active) return Failure::Invalid;
-    // Tool 0 always suits; an unknown validity changes nothing.
-    if (e.toolnr != 0 && toolValid && toolValid(e.selop, e.toolnr) == ToolValidity::Invalid) return Failure::Tool;
+    // Tool 0 always suits; an unknown validity changes nothing. A number
+    // that is no tool at all (read from a file) is kept as it is: the
+    // program refuses the entry, naming it, until the user gives it a tool.
+    if (e.toolnr != 0 && IsEntryToolNumber(e.toolnr) && toolValid &&
+        toolValid(e.selop, e.toolnr) == ToolValidity::Invalid)
+        return Failure::Tool;
     return Failure::None;
 }
 

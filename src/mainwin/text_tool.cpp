@@ -82,7 +82,15 @@ void TextToolLogic::PlaceWith(bool lineFeed) {
     if (!x || !y)
         Fail(err::TypeMismatch, "Type mismatch: the start point \"" + xText + "\", \"" + yText +
                                     "\" is not a pair of numbers");
-    std::unique_ptr<IGlyphSource> glyphs = openFont_(font_);
+    std::unique_ptr<IGlyphSource> glyphs;
+    try {
+        glyphs = openFont_(font_);
+    } catch (const MorvError& e) {
+        // A font that cannot be used (missing, damaged) is the user's to
+        // change: said on the tool, nothing placed.
+        controls_.SetStatus(e.Description());
+        return;
+    }
     const bool metric = Metric();
     double distance = 0;
     if (lineFeed) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "core/numtext.h"
@@ -66,7 +68,19 @@ ToolInput SwitchToolUnit(ToolInput in, bool metric) {
 
 std::string LoadInOtherUnit(const std::string& text, bool toMetric) {
     const auto v = ParseNumber(text);
-    return v ? BoxNumberText(toMetric ? *v * 25.4 : *v / 25.4) : text;
+    if (!v) return text;
+    // The fewest digits within 5 millionths of the value: whole in the box,
+    // and back in the first unit the number as typed (0.03 mm is 0.0011811
+    // in, and 0.0011811 in is 0.03 mm).
+    const double x = toMetric ? *v * 25.4 : *v / 25.4;
+    double shown = x;
+    for (int digits = 1; digits <= 15; ++digits) {
+        char t[40];
+        std::snprintf(t, sizeof t, "%.*g", digits, x);
+        shown = std::strtod(t, nullptr);
+        if (std::fabs(shown - x) <= 5e-6 * std::fabs(x)) break;
+    }
+    return BoxNumberText(shown);
 }
 
 ToolInput ToolInputOf(const ToolRecord& rec) {

@@ -44,8 +44,9 @@ ToolInput NewToolInput();
 // user reads off the tool in the unit being ticked and stay as typed. A box
 // that holds no number is left as it is.
 ToolInput SwitchToolUnit(ToolInput in, bool metric);
-// A chip load per tooth typed in one unit, in the other (by 25.4); a text
-// that is no number stays as it is.
+// A chip load per tooth typed in one unit, in the other (by 25.4) in the
+// fewest digits within 5 millionths of it; a text that is no number stays
+// as it is.
 std::string LoadInOtherUnit(const std::string& text, bool toMetric);
 // A stored tool as the edit window shows it.
 ToolInput ToolInputOf(const ToolRecord& rec);

@@ -535,8 +535,10 @@ private:
 // Cgrp replaced by what `offset` makes of it, as OffsetGroup does: guarded
 // against a second offsetting of the group while one runs; where `offset`
 // answers that a chain leaves nothing, or fails, Cgrp stays as it was.
-// `firstPass` receives the outcome's pass mode where it has one.
-const char* OffsetGroupInPlace(const std::function<OffsetOutcome(const Group&)>& offset, bool& firstPass);
+// `firstPass` receives the outcome's pass mode where it has one; `refusedAt`,
+// where given, the start of the chain that left nothing.
+const char* OffsetGroupInPlace(const std::function<OffsetOutcome(const Group&)>& offset, bool& firstPass,
+                               Point3* refusedAt = nullptr);
 
 // Moves the loop that starts with the first element of `rest` into `loop`:
 // the elements, in list order, whose start meets the running end (at 9

@@ -8,12 +8,14 @@
 
 namespace morv {
 
-const char* OffsetGroupInPlace(const std::function<OffsetOutcome(const Group&)>& offset, bool& firstPass) {
+const char* OffsetGroupInPlace(const std::function<OffsetOutcome(const Group&)>& offset, bool& firstPass,
+                               Point3* refusedAt) {
     OffsetRunGuard guard;
     if (!guard.Acquired()) Fail(err::InvalidArgument, "An offset is already running");
     OffsetOutcome out = offset(Cgrp);
     if (out.firstPass) firstPass = *out.firstPass;
     if (out.nothingLeft == nullptr) Cgrp = std::move(out.chains);
+    else if (refusedAt) *refusedAt = out.refusedAt;
     return out.nothingLeft;
 }
 

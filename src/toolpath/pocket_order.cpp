@@ -110,12 +110,13 @@ OffsetOutcome OffsetInDirection(OffsetEngine& engine, const Group& chains, const
 }
 
 const char* OffsetGroupInDirection(OffsetEngine& engine, const Decimal& toolDia, int16_t side, bool& firstPass,
-                                   const Decimal& stepOver, bool selectedOnly, bool keepSource, int direction) {
+                                   const Decimal& stepOver, bool selectedOnly, bool keepSource, int direction,
+                                   Point3* refusedAt) {
     return OffsetGroupInPlace(
         [&](const Group& chains) {
             return OffsetInDirection(engine, chains, {toolDia, side, stepOver, selectedOnly, keepSource}, direction);
         },
-        firstPass);
+        firstPass, refusedAt);
 }
 
 }  // namespace morv

@@ -41,9 +41,10 @@ void PassesFromCentre(Group& rows);
 OffsetOutcome OffsetInDirection(OffsetEngine& engine, const Group& chains, const OffsetJob& job, int direction);
 
 // The same of Cgrp in place, as engine.OffsetGroup does (the same arguments
-// and answers). A failure leaves Cgrp as it was.
+// and answers; `refusedAt` as OffsetGroupInPlace gives it). A failure leaves
+// Cgrp as it was.
 [[nodiscard]] const char* OffsetGroupInDirection(OffsetEngine& engine, const Decimal& toolDia, int16_t side,
                                                  bool& firstPass, const Decimal& stepOver, bool selectedOnly,
-                                                 bool keepSource, int direction);
+                                                 bool keepSource, int direction, Point3* refusedAt = nullptr);
 
 }  // namespace morv

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "core/math_functions.h"
 #include "view/display_lists.h"
@@ -94,12 +95,110 @@ int ArcChords(double radiusPixels, double sweep) {
     return n >= kMaxChords ? kMaxChords : std::max(1, static_cast<int>(n));
 }
 
+// The selection's dashes, drawn as lines: kDashPixels drawn, as many left
+// out, the pattern running on from one segment to the next that starts
+// where it ended (a chain's lines, an arc's chords), each run starting with
+// a dash. (A line stipple starts again at every segment: a chain of
+// elements two pixels long or less showed nothing when selected.) Only
+// what lies in the window is dashed, so a long line zoomed in on costs
+// what is in view; past kMaxDashes in a frame (a dense selection many
+// times the window's pixels long) the rest is drawn whole.
+class ElementArrays::DashPen {
+public:
+    DashPen(IGlSink& gl, double z, double unitsPerPixel, const DrawingRect& shown)
+        : gl_(gl), z_(z), dash_(kDashPixels * unitsPerPixel), shown_(shown) {}
+    ~DashPen() { Flush(); }
+    DashPen(const DashPen&) = delete;
+    DashPen& operator=(const DashPen&) = delete;
+
+    void Segment(double x1, double y1, double x2, double y2, uint32_t rgba) {
+        if (!(x1 == endX_ && y1 == endY_)) phase_ = 0;
+        endX_ = x2;
+        endY_ = y2;
+        const double dx = x2 - x1, dy = y2 - y1;
+        // (Coordinates stay far below 1e150: the square does not overflow.)
+        const double len = std::sqrt(dx * dx + dy * dy);
+        if (!(dash_ > 0) || !std::isfinite(len) || dashes_ >= kMaxDashes) return Emit(x1, y1, x2, y2, rgba);
+        if (!(len > 0)) return;
+        const double period = 2 * dash_;
+        // A piece shorter than what is left of the dash it starts in, inside
+        // the window (most elements of a large drawing seen whole): drawn
+        // whole.
+        if (phase_ + len <= dash_ && Inside(x1, y1) && Inside(x2, y2)) {
+            Emit(x1, y1, x2, y2, rgba);
+            ++dashes_;
+            phase_ += len;
+            return;
+        }
+        // The part of the segment in the window, as fractions of it.
+        double t0 = 0, t1 = 1;
+        const double p[4] = {-dx, dx, -dy, dy};
+        const double q[4] = {x1 - shown_.minX, shown_.maxX - x1, y1 - shown_.minY, shown_.maxY - y1};
+        for (int i = 0; i < 4 && t0 <= t1; ++i) {
+            if (p[i] == 0) {
+                if (q[i] < 0) t0 = 2;  // beside the window, parallel to its edge
+                continue;
+            }
+            const double t = q[i] / p[i];
+            if (p[i] < 0) t0 = std::max(t0, t);
+            else t1 = std::min(t1, t);
+        }
+        if (t0 <= t1) {
+            double at = t0 * len;
+            const double to = t1 * len;
+            double inPeriod = std::fmod(phase_ + at, period);
+            while (at < to) {
+                const bool on = inPeriod < dash_;
+                const double step = std::min((on ? dash_ : period) - inPeriod, to - at);
+                if (on) {
+                    Emit(x1 + dx * (at / len), y1 + dy * (at / len), x1 + dx * ((at + step) / len),
+                         y1 + dy * ((at + step) / len), rgba);
+                    ++dashes_;
+                }
+                at += step;
+                inPeriod += step;
+                if (inPeriod >= period) inPeriod -= period;
+            }
+        }
+        phase_ = std::fmod(phase_ + len, period);
+    }
+
+    void Flush() {
+        if (!rgba_.empty()) gl_.DrawArrays(GlPrim::Lines, xy_.data(), rgba_.data(), rgba_.size(), z_);
+        xy_.clear();
+        rgba_.clear();
+    }
+
+private:
+    static constexpr double kDashPixels = 2;
+    static constexpr std::size_t kMaxDashes = 4000000;
+
+    bool Inside(double x, double y) const {
+        return x >= shown_.minX && x <= shown_.maxX && y >= shown_.minY && y <= shown_.maxY;
+    }
+    void Emit(double x1, double y1, double x2, double y2, uint32_t rgba) {
+        if (rgba_.size() + 2 > kPenVertices) Flush();
+        xy_.insert(xy_.end(), {GlFloat(x1), GlFloat(y1), GlFloat(x2), GlFloat(y2)});
+        rgba_.insert(rgba_.end(), {rgba, rgba});
+    }
+
+    IGlSink& gl_;
+    double z_;
+    double dash_;
+    DrawingRect shown_;
+    double phase_ = 0;
+    double endX_ = NAN, endY_ = NAN;
+    std::size_t dashes_ = 0;
+    std::vector<float> xy_;
+    std::vector<uint32_t> rgba_;
+};
+
 // Gathers the chords of arcs into arrays of lines and draws them a piece
 // at a time, so that a frame's chords never take more than one piece of
-// memory.
+// memory. With a dash pen the chords go to it.
 class ElementArrays::ArcPen {
 public:
-    ArcPen(IGlSink& gl, double z) : gl_(gl), z_(z) {}
+    ArcPen(IGlSink& gl, double z, DashPen* dashes = nullptr) : gl_(gl), z_(z), dashes_(dashes) {}
 
     // The arc in `chords` chords: its start, the start turned about the
     // centre by each step of its (at most ten turns') sweep, its end.
@@ -132,6 +231,7 @@ public:
 
 private:
     void Chord(double x1, double y1, double x2, double y2, uint32_t rgba) {
+        if (dashes_) return dashes_->Segment(x1, y1, x2, y2, rgba);
         if (rgba_.size() + 2 > kPenVertices) Flush();
         xy_.insert(xy_.end(), {GlFloat(x1), GlFloat(y1), GlFloat(x2), GlFloat(y2)});
         rgba_.insert(rgba_.end(), {rgba, rgba});
@@ -139,6 +239,7 @@ private:
 
     IGlSink& gl_;
     double z_;
+    DashPen* dashes_;
     std::vector<float> xy_;
     std::vector<uint32_t> rgba_;
 };
@@ -224,8 +325,18 @@ void ElementArrays::Draw(IGlSink& gl, const ShownWindow& w, std::size_t chordBud
         const Run& run = runs_[static_cast<std::size_t>(k)];
         const std::vector<Arc>& arcs = arcs_[static_cast<std::size_t>(k)];
         if (run.rgba.empty() && arcs.empty()) continue;
-        BeginStroke(gl, s);
-        if (!run.rgba.empty()) DrawRunPiece(gl, s, 0, run.rgba.size());
+        // The selection is dashed here, not stippled.
+        std::optional<DashPen> dashes;
+        if (s == Stroke::Selected) {
+            dashes.emplace(gl, StyleOf(s).z, unit, shown);
+            gl.LineWidth(StyleOf(s).width);
+            const float* v = run.xy.data();
+            for (std::size_t i = 0; i + 1 < run.rgba.size(); i += 2, v += 4)
+                dashes->Segment(v[0], v[1], v[2], v[3], run.rgba[i]);
+        } else {
+            BeginStroke(gl, s);
+            if (!run.rgba.empty()) DrawRunPiece(gl, s, 0, run.rgba.size());
+        }
         // The chords of each arc in view; fewer for all when there are too
         // many for one frame.
         chords.assign(arcs.size(), 0);
@@ -239,14 +350,15 @@ void ElementArrays::Draw(IGlSink& gl, const ShownWindow& w, std::size_t chordBud
         }
         const double share =
             total > chordBudget ? static_cast<double>(chordBudget) / static_cast<double>(total) : 1;
-        ArcPen pen(gl, StyleOf(s).z);
+        ArcPen pen(gl, StyleOf(s).z, dashes ? &*dashes : nullptr);
         for (std::size_t i = 0; i < arcs.size(); ++i) {
             if (chords[i] == 0) continue;
             const int n = share < 1 ? std::max(1, static_cast<int>(chords[i] * share)) : chords[i];
             pen.Add(arcs[i], n);
         }
         pen.Flush();
-        EndStroke(gl, s);
+        if (dashes) dashes->Flush();
+        else EndStroke(gl, s);
     }
 }
 

@@ -25,7 +25,7 @@ namespace morv {
 // and whether a selection pass names it.
 enum class Stroke : uint8_t {
     Cut,               // 1 pixel, z 0, named
-    Selected,          // 1 pixel, stipple factor 2 pattern 0xAAAA, z 0, named
+    Selected,          // 1 pixel, dashed 2 pixels of 4 along its chains, z 0, named
     Point,             // 3-pixel point, z 0, named
     Jump,              // stipple factor 3, z -0.1
     ConstructionJump,  // stipple factor 3, z -0.2
@@ -112,6 +112,7 @@ private:
         uint32_t name;
     };
     class ArcPen;
+    class DashPen;
 
     static bool Named(Stroke s);
     void DrawRunPiece(IGlSink& gl, Stroke s, std::size_t first, std::size_t count) const;

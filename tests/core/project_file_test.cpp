@@ -595,7 +595,7 @@ TEST_F(ProjectFileTest, MessagesQuoteTheFileAsUtf8) {
     }
 }
 
-TEST_F(ProjectFileTest, UnknownGroupRecordsLinelessEntriesAndEntriesWithoutAToolAreLeftOutWithAWarning) {
+TEST_F(ProjectFileTest, UnknownGroupRecordsAndLinelessEntriesAreLeftOutEntriesWithoutAToolKeptWithAWarning) {
     std::string file = "\"MorvV9\"\r\n";
     file += "0,0,#TRUE#,#FALSE#,#FALSE#,#FALSE#,#FALSE#,90,0,0,0,0,0,0,0,0,0,0,0,\"\"\r\n";
     file += "\"GCH\",0,0,0,0,0,0,0,0,0,1,2,#TRUE#,1\r\n";
@@ -608,28 +608,60 @@ TEST_F(ProjectFileTest, UnknownGroupRecordsLinelessEntriesAndEntriesWithoutATool
                ",\"\",#FALSE#,0,0,0,#FALSE#,#FALSE#,0,0,0,0,#FALSE#,0,0,0,"
                "#FALSE#,#FALSE#,0,#FALSE#,0,0,0,#FALSE#,0,0,0,0,#FALSE#,0,0,0,#FALSE#\r\n";
     };
-    // Tool numbers that no tool has never reach the queue (nor the program).
+    // An entry whose tool number no tool has stays in the queue (the
+    // program refuses it when written): the user mends it, nothing is lost.
     file += entry(0, 1) + entry(22, 2) + entry(opTapHead, 3) + entry(3, 4) + entry(0, -32768) + entry(3, 256) +
             entry(0, 255);
     WriteFile(Path("w.mvj"), file);
     ASSERT_EQ(ReadMorvFile(Path("w.mvj").string(), env_).status, ProjectOpenResult::Loaded);
     ASSERT_EQ(ShapeSlots[0].grp.size(), 1u);
     EXPECT_EQ(ShapeSlots[0].grp[0].tabs, std::vector<double>{2.5});
-    ASSERT_EQ(MQList.lines.size(), 4u);
+    ASSERT_EQ(MQList.lines.size(), 6u);
     EXPECT_EQ(MQ[0].toolnr, 1);
     EXPECT_EQ(MQ[1].selop, opTapHead);
     EXPECT_EQ(MQ[2].toolnr, 4);
-    EXPECT_EQ(MQ[3].toolnr, 255);
+    EXPECT_EQ(MQ[3].toolnr, -32768);
+    EXPECT_EQ(MQ[4].toolnr, 256);
+    EXPECT_EQ(MQ[4].selop, 3);
+    EXPECT_EQ(MQ[5].toolnr, 255);
+    EXPECT_EQ(MQList.lines[4].text, "Drill Std     S1 T256");
     EXPECT_EQ(MQList.lines[2].text, "Drill Std     S1 T4");
     ASSERT_EQ(box_.shown.size(), 1u);
     const std::string& text = box_.shown[0].text;
     EXPECT_EQ(box_.shown[0].title, "Damaged project file");
     EXPECT_NE(text.find("\"GXX\" in line 4"), std::string::npos);
     EXPECT_NE(text.find("line 18 (operation type 22)"), std::string::npos);
-    for (const char* left : {"line 21 has tool number -32768, which is no tool (tool numbers are 0 to 255)",
+    for (const char* kept : {"line 21 has tool number -32768, which is no tool (tool numbers are 0 to 255). The "
+                             "entry is kept; no G-code is written until it has a tool.",
                              "line 22 has tool number 256, which is no tool"})
-        EXPECT_NE(text.find(left), std::string::npos) << text;
+        EXPECT_NE(text.find(kept), std::string::npos) << text;
 }
+
+// Such an entry keeps its fields, its own chains and their tabs through a
+// save and a read.
+TEST_F(ProjectFileTest, EntryWithoutAToolKeepsItsFieldsAndGroupThroughSaveAndRead) {
+    FillProject();
+    MQ[0].toolnr = 256;
+    MQList.lines[0].text = "Contour       SL T256";
+    const std::string first = Save("tool.mvj");
+    ResetProjectState();
+    ASSERT_EQ(ReadMorvFile(Path("tool.mvj").string(), env_).status, ProjectOpenResult::Loaded);
+    ASSERT_EQ(MQList.lines.size(), 2u);
+    EXPECT_EQ(MQList.lines[0].text, "Contour       SL T256");
+    EXPECT_EQ(MQ[0].toolnr, 256);
+    EXPECT_EQ(MQ[0].feed, 800);
+    EXPECT_EQ(MQ[0].ToolDesc, "1/4\" end mill");
+    ASSERT_EQ(MQ[0].grp.size(), 1u);
+    EXPECT_EQ(MQ[0].grp[0].tabs, (std::vector<double>{0.25, 7.5}));
+    EXPECT_EQ(MQ[0].grp[0].elements.size(), 2u);
+    EXPECT_EQ(MQ[1].selop, opDrillPeck);
+    ASSERT_EQ(box_.shown.size(), 1u);
+    EXPECT_EQ(box_.shown[0].text.find("The project was opened, but some of its queue entries have no tool:\r\n"), 0u)
+        << box_.shown[0].text;
+    EXPECT_NE(box_.shown[0].text.find("has tool number 256"), std::string::npos);
+    EXPECT_EQ(Save("again.mvj"), first);
+}
+
 
 TEST_F(ProjectFileTest, Version9RunsSdlProgramsAgain) {
     FakeRebuild rebuild;

@@ -153,6 +153,25 @@ TEST_F(TextTest, FontFromItsBytes) {
     EXPECT_THROW(OpenFontData(bytes, 0), MorvError);
 }
 
+// A font whose glyph table runs past the end of its file is said to be
+// damaged (its glyphs read as empty: the text placed nothing, unsaid).
+TEST_F(TextTest, AFontWhoseTableRunsPastItsEndIsDamaged) {
+    std::ifstream f(std::string(MORV_TEST_DATA) + "/dxf/morv_fuzz_font.ttf", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 804u);
+    std::string damaged = bytes;
+    // The third table of the directory is "glyf", at 508: 148 bytes long.
+    ASSERT_EQ(damaged.substr(12 + 2 * 16, 4), "glyf");
+    damaged[12 + 2 * 16 + 14] = '\x13';  // 0x1394: 5012 bytes long
+    try {
+        (void)OpenFontData(damaged, 72);
+        ADD_FAILURE() << "a damaged font was opened";
+    } catch (const MorvError& e) {
+        EXPECT_EQ(e.Description(), "The font is damaged: its table \"glyf\" runs past the end of the file (804 "
+                                   "bytes).");
+    }
+}
+
 // The real font engine on DejaVu Sans.
 class DejaVuTest : public TextTest {
 protected:

@@ -36,7 +36,8 @@ protected:
         e->setText(text);
         emit e->textEdited(text);
     }
-    // Opens the assistant with the button and lets fill act on it.
+    // Opens the assistant with the button (hidden buttons too: as a stored
+    // entry of theirs would) and lets fill act on it.
     void OpenWith(const char* button, const std::function<void(QDialog*)>& fill) {
         bool opened = false;
         WhenModal<QDialog>([&](QDialog* d) {
@@ -44,12 +45,27 @@ protected:
             fill(d);
         });
         auto* b = w->findChild<QAbstractButton*>(button);
-        ASSERT_TRUE(b && b->isVisible() && b->isEnabled()) << button;
+        ASSERT_TRUE(b && b->isEnabled()) << button;
         b->click();
         EXPECT_TRUE(opened) << button;
     }
     QListWidget* List() { return w->findChild<QListWidget*>("listMQ"); }
 };
+
+// "Gear Cut" is the one generator the user picks; thread milling, tapping
+// head and spline (and the old "Offset") are never offered.
+TEST_F(AssistantsWindowTest, OnlyGearCutIsOfferedOfTheGenerators) {
+    for (int op = 0; op < kOpTypeCount; ++op) {
+        auto* b = w->findChild<QAbstractButton*>(QString("butSelOp_%1").arg(op));
+        ASSERT_NE(b, nullptr) << op;
+        const bool hidden = op == opOffset || op == opThreadMill || op == opTapHead || op == opSpline;
+        EXPECT_EQ(b->isVisible(), !hidden) << b->text().toStdString();
+    }
+    w->Tabs()->setCurrentIndex(MainWindow::pgShape);
+    w->Tabs()->setCurrentIndex(MainWindow::pgPath);
+    for (const char* name : {"butSelOp_11", "butSelOp_13", "butSelOp_14"})
+        EXPECT_FALSE(w->findChild<QAbstractButton*>(name)->isVisible()) << name;
+}
 
 TEST_F(AssistantsWindowTest, EachAssistantAddsAndReEditsItsEntry) {
     struct Case {

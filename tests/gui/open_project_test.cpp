@@ -16,6 +16,7 @@
 #include "core/project_file.h"
 #include "main_window_fixture.h"
 #include "mainwin/qt/shape_page_widget.h"
+#include "view/view_state.h"
 
 using namespace morv;
 using namespace morv::test;
@@ -74,6 +75,41 @@ TEST_F(OpenProjectTest, PagesFollowTheProjectOpenedOrBegunOnThePathPage) {
     ProjectChanged = false;
     w->MenuAction("m_new")->trigger();
     EXPECT_EQ(Offered(), (std::array<bool, kUserSlotCount>{}));
+    for (const auto& m : box.shown) ADD_FAILURE() << m.title << ": " << m.text;
+}
+
+// The view's switches "Heading" and "Construction Lines" are the user's: a
+// project opened or begun on the "Path" page leaves them as they were.
+TEST_F(OpenProjectTest, OpenAndNewOnThePathPageKeepTheViewSwitches) {
+    std::array<ShapeSlot, kUserSlotCount> saved;
+    saved[0].sdltext = "D10 H90 D10";
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "switches.mvj").string();
+    WriteFileReplacing(path, ProjectFileText(saved, {}));
+    QAction* head = w->ToolButton("head");
+    QAction* cline = w->ToolButton("cline");
+    ASSERT_TRUE(head && cline);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "Open" : "New");
+        w->Tabs()->setCurrentIndex(MainWindow::pgShape);
+        if (!head->isChecked()) head->trigger();
+        if (!cline->isChecked()) cline->trigger();
+        ASSERT_TRUE(head->isChecked() && cline->isChecked());
+        w->Tabs()->setCurrentIndex(MainWindow::pgPath);
+        EXPECT_FALSE(head->isChecked());
+        if (round == 0) {
+            w->OpenProjectFile(path);
+            ASSERT_EQ(ProjectPath, path);
+        } else {
+            ProjectChanged = false;
+            w->MenuAction("m_new")->trigger();
+        }
+        w->Tabs()->setCurrentIndex(MainWindow::pgShape);
+        EXPECT_TRUE(head->isChecked());
+        EXPECT_TRUE(cline->isChecked());
+        EXPECT_TRUE(w->MainView().head);
+        EXPECT_TRUE(w->MainView().cline);
+    }
     for (const auto& m : box.shown) ADD_FAILURE() << m.title << ": " << m.text;
 }
 

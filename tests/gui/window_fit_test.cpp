@@ -205,6 +205,28 @@ TEST_F(WindowFitTest, OperationPanelWidensTheWindowToShowItWhole) {
     }
 }
 
+// The speeds typed by the user show their "Calc" buttons: the tool frame's
+// labels stay whole beside them ("Diamete", "Descripti" they were).
+TEST_F(WindowFitTest, ToolFrameWithItsCalcButtons) {
+    Square();
+    w->Tabs()->setCurrentIndex(MainWindow::pgPath);
+    Pump(50);
+    w->OperationPanel()->SelectOperation(0);
+    Enter(w.get(), "txtTdia", "6");
+    for (const char* box : {"txtTspeed", "txtTfeed", "txtTplunge"}) Enter(w.get(), box, "100");
+    for (const char* calc : {"butCalcSpeed", "butCalcFeed", "butCalcPlunge"})
+        EXPECT_TRUE(Find(w.get(), calc)->isVisible()) << calc;
+    auto* page = qobject_cast<QScrollArea*>(w->Tabs()->currentWidget());
+    ASSERT_NE(page, nullptr);
+    WaitFor([&] { return !page->horizontalScrollBar()->isVisible(); }, 5000);
+    w->resize(w->size().boundedTo(QSize(kScreenWidth, kClientHeight)));
+    ExpectFits(w.get(), "tool-calc");
+    for (QLabel* l : Find<QWidget>(w.get(), "fraTool")->findChildren<QLabel*>())
+        if (l->isVisible()) {
+            EXPECT_GE(l->width(), l->minimumSizeHint().width()) << l->text().toStdString();
+        }
+}
+
 TEST_F(WindowFitTest, ContourDialogOnEveryPage) {
     Square();
     w->Tabs()->setCurrentIndex(MainWindow::pgPath);
@@ -261,6 +283,13 @@ TEST_F(WindowFitTest, Assistants) {
         WhenModal<QDialog>([&](QDialog* d) {
             ran = true;
             ExpectFits(d, "assistant-" + std::to_string(op));
+            // A speed of the user's shows the "Calc" buttons beside the labels.
+            if (auto* speed = d->findChild<QLineEdit*>("txtTspeed"); speed && speed->isVisible()) {
+                Enter(d, "txtTdia", "0.25");
+                Enter(d, "txtTspeed", "1200");
+                Enter(d, "txtTfeed", "12");
+                ExpectFits(d, "assistant-calc-" + std::to_string(op));
+            }
         });
         w->OperationPanel()->SelectOperation(op);
         EXPECT_TRUE(ran) << op;

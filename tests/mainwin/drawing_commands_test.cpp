@@ -407,6 +407,30 @@ TEST_F(DrawingCommandsTest, OffsetRefusals) {
     EXPECT_EQ(ShapeSlots[0].tdia, "2");
 }
 
+// A chain narrower than the tool is the user's drawing: the status bar names
+// it (its number and where it starts), no error report, nothing changed.
+TEST_F(DrawingCommandsTest, AChainNarrowerThanTheToolIsNamed) {
+    ScriptedMessageBox errors;
+    ErrH.SetMessageBox(&errors);
+    for (int side : {csPocket, csIn}) {
+        Edit({Rect(0, 0, 10, 10), Rect(20.125, -3.5, 21, 10)});
+        const Group before = Cgrp;
+        ProjectChanged = false;
+        window.flashes = 0;
+        ed.offsetDiaText = "3";
+        ed.stepoverText = "50";
+        ed.PressSide(side, false, false);
+        ed.ApplyOffset(false);
+        ExpectRefused(before, "Nothing is left inside chain 2 (starting at X 20.125, Y -3.5): it is narrower than "
+                              "the tool or too intricate to offset");
+        EXPECT_FALSE(ProjectChanged);
+    }
+    EXPECT_TRUE(errors.shown.empty());
+    ErrH.SetMessageBox(nullptr);
+    EXPECT_EQ(NamingChain("The offset of a chain came out empty", {Rect(0, 0, 1, 1)}, Point3{5, 6, 0}),
+              "The offset of a chain starting at X 5, Y 6 came out empty");
+}
+
 TEST_F(DrawingCommandsTest, AFailedOffsetRestoresTheGroupAndDropsItsUndoEntry) {
     // A diameter far beyond the decimal range makes the engine refuse.
     Edit({Rect(0, 0, 10, 10)});

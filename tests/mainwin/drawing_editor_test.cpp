@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include "core/editing_choices.h"
@@ -108,10 +113,75 @@ TEST_F(DrawingEditorTest, TheFilteredDrawingIsHeldOnceUntilNext) {
 TEST_F(DrawingEditorTest, AnUnreadableFileChangesNothing) {
     ed.Open(Data("square_arc.dxf"));
     const Group before = Slot().grp;
-    EXPECT_THROW(ed.Open(Data("no_such_file.dxf")), MorvError);
+    EXPECT_FALSE(ed.Open(Data("no_such_file.dxf")));
+    EXPECT_NE(host.status.find("no_such_file.dxf\" cannot be imported."), std::string::npos) << host.status;
     EXPECT_EQ(ed.stage, dsFiltering);
     EXPECT_EQ(Slot().grp, before);
     EXPECT_EQ(settings.GetSetting("Setup", "RecentDXFFile", ""), Data("square_arc.dxf"));
+}
+
+// A file the import cannot take is the user's: a plain message naming the
+// file and its size, no error report, nothing changed.
+TEST_F(DrawingEditorTest, AFileTheImportCannotTakeIsRefusedInPlainWords) {
+    ScriptedMessageBox box;
+    ed.SetMessageBox(&box);
+    ScriptedMessageBox errors;
+    ErrH.SetMessageBox(&errors);
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("morv-refused-dxf-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string huge = (dir / "huge.dxf").string();
+    {
+        std::ofstream f(huge);
+    }
+    std::filesystem::resize_file(huge, 268435457);  // sparse: nothing is written
+    const std::string binary = (dir / "binary.dxf").string();
+    std::ofstream(binary, std::ios::binary) << std::string("AutoCAD Binary DXF\r\n\x1a\0", 22) << "rest";
+    struct Case {
+        std::string path;
+        const char* says;
+    };
+    for (const Case& c : {Case{huge, "(268,435,457 bytes) cannot be imported."},
+                          Case{binary, "(26 bytes) cannot be imported.\r\nThis is a binary DXF file."}}) {
+        box.shown.clear();
+        ProjectChanged = false;
+        EXPECT_FALSE(ed.Open(c.path));
+        ASSERT_EQ(box.shown.size(), 1u) << c.path;
+        EXPECT_EQ(box.shown[0].title, "Import DXF File");
+        EXPECT_NE(box.shown[0].text.find("\"" + c.path + "\" " + c.says), std::string::npos) << box.shown[0].text;
+        EXPECT_EQ(ed.stage, dsEmpty);
+        EXPECT_FALSE(ProjectChanged);
+    }
+    EXPECT_TRUE(errors.shown.empty());
+    ErrH.SetMessageBox(nullptr);
+    std::filesystem::remove_all(dir);
+}
+
+// An import and every edit of the drawing marks the project changed.
+TEST_F(DrawingEditorTest, ImportAndEditsMarkTheProjectChanged) {
+    ProjectChanged = false;
+    ed.Open(Data("layers_chains.dxf"));
+    EXPECT_TRUE(ProjectChanged) << "import";
+    ed.Next();
+    GroupNumberPicks();
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"Remove Selection", [&] { ed.Select(smAll); ed.KeepSelection(false); }},
+        {"Undo", [&] { ed.Undo(); }},
+        {"Reverse", [&] { ed.ReverseChains(); }},
+        {"Set All to Any", [&] { ed.SetAllToAny(); }},
+        {"Move", [&] { ed.Move(3); }},
+        {"Restart", [&] { ed.Restart(); }},
+        {"Create Text", [&] { ed.CreateText(); }},
+    };
+    for (const Step& s : steps) {
+        ProjectChanged = false;
+        s.run();
+        EXPECT_TRUE(ProjectChanged) << s.name;
+    }
 }
 
 TEST_F(DrawingEditorTest, KindMaskFollowsTheBoxes) {
@@ -199,6 +269,23 @@ TEST_F(DrawingEditorTest, ScaleOptionsAndCustomFactor) {
     settings.SaveSetting("Options", "Metric", "False");
     ed.SetScaleOption(1);
     EXPECT_EQ(ed.scaleText, kMetricFileScale);
+    // A scale that takes the drawing past the coordinates it may hold is
+    // refused in the status bar, not the error box; the drawing stays.
+    ScriptedMessageBox errors;
+    ErrH.SetMessageBox(&errors);
+    ed.SetScaleOption(2);
+    const Group before = Slot().grp;
+    window.flashes = 0;
+    ed.SetScaleText("1e15");
+    EXPECT_NE(host.status.find("The drawing's coordinates are too large at the scale 1e15"), std::string::npos)
+        << host.status;
+    EXPECT_GT(window.flashes, 0);
+    EXPECT_EQ(ed.scaleText, "1");
+    EXPECT_EQ(ed.scaleOption, 2);
+    EXPECT_EQ(Slot().grp, before);
+    EXPECT_TRUE(ed.nextEnabled);
+    EXPECT_TRUE(errors.shown.empty());
+    ErrH.SetMessageBox(nullptr);
 }
 
 TEST_F(DrawingEditorTest, NextAndRestart) {

@@ -148,6 +148,19 @@ TEST_F(QueueCheck, AnUnsuitableToolBecomesToolZero) {
     EXPECT_TRUE(ProjectChanged);
 }
 
+// A tool number that is no tool is not made tool 0: the program refuses the
+// entry, naming it, and the user's entry stays as it was read.
+TEST_F(QueueCheck, ANumberThatIsNoToolIsLeftForTheProgramToRefuse) {
+    Fill(2);
+    MQ[0].toolnr = 256;
+    MQ[1].toolnr = -3;
+    EXPECT_EQ(Check([](int, int) { return ToolValidity::Invalid; }), 0);
+    EXPECT_TRUE(box.shown.empty());
+    EXPECT_EQ(MQ[0].toolnr, 256);
+    EXPECT_EQ(MQ[1].toolnr, -3);
+    EXPECT_FALSE(ProjectChanged);
+}
+
 TEST_F(QueueCheck, AnUnknownToolValidityChangesNothing) {
     Fill(2);
     MQ[0].toolnr = 5;

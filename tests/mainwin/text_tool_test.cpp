@@ -66,8 +66,10 @@ protected:
     EditingChoices choices;
     int opened = 0;
     std::string standIn;  // the family the opened font stands in with
+    bool damaged = false;  // the font cannot be opened
     TextToolLogic logic{tool, settings, choices, [this](const FontDesc&) {
                             ++opened;
+                            if (damaged) Fail(err::InvalidArgument, "The font file \"f.ttf\" is damaged");
                             auto font = std::make_unique<SquareFont>();
                             font->standIn = standIn;
                             return font;
@@ -173,6 +175,17 @@ TEST_F(TextToolTest, RefusalsChangeNothing) {
     EXPECT_EQ(host.textStartY, "abc");
     EXPECT_EQ(opened, 0);
     EXPECT_EQ(tool.focus, 3);
+}
+
+// A font that cannot be opened is said on the tool, plainly; nothing is
+// placed and nothing enters the undo history.
+TEST_F(TextToolTest, AFontThatCannotBeOpenedIsSaidOnTheTool) {
+    damaged = true;
+    tool.SetTextToPlace("A");
+    logic.Place();
+    EXPECT_EQ(tool.status, "The font file \"f.ttf\" is damaged");
+    EXPECT_TRUE(UndoStack.Empty());
+    EXPECT_TRUE(Cgrp.empty());
 }
 
 TEST_F(TextToolTest, FailedCharactersAreReportedOnceAfterTheOthers) {

@@ -91,4 +91,15 @@ TEST(ToolZero, TheCutsPerToothFollowTheUnit) {
     ToolZeroProps odd = inch;
     odd.loadMin = "abc";
     EXPECT_EQ(ToolZeroInUnit(odd, 1).loadMin, "abc");
+    // Loads typed in millimetres show whole in inches (not
+    // "0.00118110236220472"), and come back as typed.
+    ToolZeroProps metric = DefaultToolZero(true);
+    metric.loadMin = "0.03";
+    metric.loadMax = "0,2";
+    const ToolZeroProps inches = ToolZeroInUnit(metric, 0);
+    EXPECT_EQ(inches.loadMin, "0.0011811");
+    EXPECT_EQ(inches.loadMax, "0.007874");
+    const ToolZeroProps again = ToolZeroInUnit(inches, 1);
+    EXPECT_EQ(again.loadMin, "0.03");
+    EXPECT_EQ(again.loadMax, "0.2");
 }

@@ -79,4 +79,28 @@ TEST(ProbeText, DejaVuLettersAndSpaces) {
     EXPECT_NE(j["warning"].get<std::string>().find("\"No Such Family Morv\" is not installed"), std::string::npos);
 }
 
+// A font whose glyph table runs past the end of its file: the probe says it
+// is damaged and fails (it placed nothing and answered success).
+TEST(ProbeText, ADamagedFontIsSaidAndFails) {
+    const fs::path dir = fs::temp_directory_path() / ("morv-probe-font-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ifstream in(std::string(MORV_TEST_DATA) + "/dxf/morv_fuzz_font.ttf", std::ios::binary);
+    std::string font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(font.substr(12 + 2 * 16, 4), "glyf");
+    font[12 + 2 * 16 + 14] = '\x13';  // the glyph table 5012 bytes long, in a file of 804
+    std::ofstream((dir / "damaged.ttf").string(), std::ios::binary) << font;
+    std::ofstream((dir / "fonts.conf").string())
+        << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << dir.string() << "</dir><cachedir>" << (dir / "cache").string()
+        << "</cachedir></fontconfig>\n";
+    const std::string cmd = "FONTCONFIG_FILE='" + (dir / "fonts.conf").string() + "' " + MORV_PROBE + " text MorvFuzz 12 A";
+    int rc = 0;
+    const std::string out = morv::test::ShellOutput(cmd, rc);
+    EXPECT_NE(rc, 0) << out;
+    const json j = json::parse(out);
+    EXPECT_NE(j["error"].get<std::string>().find("damaged.ttf\" is damaged: its table \"glyf\" runs past the end"),
+              std::string::npos)
+        << out;
+    fs::remove_all(dir);
+}
+
 }  // namespace

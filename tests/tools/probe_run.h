@@ -10,18 +10,26 @@
 
 namespace morv::test {
 
+// The standard output of a shell command; its wait status in `rc` (-1 when
+// it could not be run).
+inline std::string ShellOutput(const std::string& cmd, int& rc) {
+    FILE* p = popen(cmd.c_str(), "r");
+    EXPECT_NE(p, nullptr) << cmd;
+    std::string out;
+    char buf[4096];
+    std::size_t n;
+    while (p && (n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    rc = p ? pclose(p) : -1;
+    return out;
+}
+
 // Runs the probe's sub-command with the arguments (shell-quoted by the
 // caller), `input` on its standard input when given.
 inline nlohmann::json RunProbe(const std::string& command, const std::string& args, const std::string& input = "") {
     std::string cmd = std::string(MORV_PROBE) + " " + command + " " + args;
     if (!input.empty()) cmd = "printf '%s' '" + input + "' | " + cmd;
-    FILE* p = popen(cmd.c_str(), "r");
-    EXPECT_NE(p, nullptr);
-    std::string out;
-    char buf[4096];
-    std::size_t n;
-    while (p && (n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int rc = p ? pclose(p) : -1;
+    int rc = 0;
+    const std::string out = ShellOutput(cmd, rc);
     EXPECT_EQ(rc, 0) << cmd;
     return nlohmann::json::parse(out);
 }

@@ -273,7 +273,8 @@ TEST_F(DisplayLists, PointsSelectionAndColours) {
     PlotGroup(gl, view, 0);
     auto s = Geometry(0);
     // The plain lines in one array, each vertex in its line's colour; the
-    // selected line red and stippled; the point 3 pixels, red (selected).
+    // selected line red and dashed, 2 pixels of 4, from its start; the point
+    // 3 pixels, red (selected).
     ASSERT_EQ(s.size(), 3u);
     EXPECT_EQ(s[0].prim, GlPrim::Lines);
     EXPECT_FALSE(s[0].stippled);
@@ -281,10 +282,13 @@ TEST_F(DisplayLists, PointsSelectionAndColours) {
                                                 VertexColour(0x00FF00)}));
     EXPECT_EQ(VertexColour(0x00FF00), 0xFF00FF00u);  // colour 0 takes the view's colour
     EXPECT_TRUE(IsRed(s[1]));
-    EXPECT_EQ(s[1].vertices.size(), 2u);
-    EXPECT_TRUE(s[1].stippled);
-    EXPECT_EQ(s[1].stippleFactor, 2);
-    EXPECT_EQ(s[1].stipplePattern, 0xAAAA);
+    EXPECT_EQ(s[1].prim, GlPrim::Lines);
+    EXPECT_FALSE(s[1].stippled);
+    ASSERT_EQ(s[1].vertices.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_FLOAT_EQ(s[1].vertices[i].x, GlFloat(1 - 0.2 * static_cast<double>(i / 2 * 2 + i % 2)));
+        EXPECT_FLOAT_EQ(s[1].vertices[i].y, 1);
+    }
     EXPECT_EQ(s[2].prim, GlPrim::Points);
     EXPECT_EQ(s[2].pointSize, 3);
     EXPECT_TRUE(IsRed(s[2]));
@@ -293,6 +297,37 @@ TEST_F(DisplayLists, PointsSelectionAndColours) {
     EXPECT_EQ(ShapeSlots[0].selmaxx, 2);
     EXPECT_EQ(ShapeSlots[0].selminy, 1);
     EXPECT_EQ(ShapeSlots[0].selmaxy, 2);
+}
+
+// A selected chain of elements shorter than a dash shows whole dashes: the
+// pattern runs on from element to element (a gear of tiny elements showed
+// nothing when selected), of lines and of an arc's chords alike.
+TEST_F(DisplayLists, ASelectedChainOfTinyElementsShowsItsDashes) {
+    view.cline = false;
+    std::vector<ChainElement> tiny;
+    for (int i = 0; i < 400; ++i) tiny.push_back(Line(0.01 * i, 0, 0.01 * (i + 1), 0));  // 0.1 pixel each
+    for (ChainElement& e : tiny) e.selected = true;
+    ChainElement arc = Arc(5, 0, 5, -5, 90);  // a quarter of radius 5
+    arc.selected = true;
+    GroupChain gear;
+    gear.elements = tiny;
+    Cgrp = {gear, ChainOf({arc})};
+    PlotGroup(gl, view, 0);
+    double drawn = 0;
+    std::size_t dashes = 0;
+    for (const GlShape& s : Geometry(0)) {
+        if (!IsRed(s)) continue;
+        EXPECT_FALSE(s.stippled);
+        for (std::size_t i = 0; i + 1 < s.vertices.size(); i += 2) {
+            drawn += std::hypot(s.vertices[i + 1].x - s.vertices[i].x, s.vertices[i + 1].y - s.vertices[i].y);
+            ++dashes;
+        }
+    }
+    // 4 units of tiny lines and a quarter circle of about 7.85: half drawn,
+    // in dashes of 0.2 units.
+    const double length = 4 + 2.5 * kPi;
+    EXPECT_NEAR(drawn, length / 2, 0.5);
+    EXPECT_GT(dashes, 25u);
 }
 
 TEST_F(DisplayLists, NothingSelectedDrawsNoSelectionBoxAndAnEmptyGroupDropsBothLists) {

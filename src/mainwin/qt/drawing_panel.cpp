@@ -166,7 +166,7 @@ QLineEdit* DrawingPanel::Edit(QWidget* parent, const char* name, std::string Dra
 
 void DrawingPanel::OpenFile(const std::string& path) {
     Run([&] {
-        ed_.Open(path);
+        if (!ed_.Open(path)) return;
         const DxfSummary s = ImportSummary(ed_.report);
         if (!s.text.empty()) box_.Show(s.text, s.title, mb::OKOnly | mb::Exclamation);
     });

@@ -103,8 +103,13 @@ void MainWindow::EnterPage(int previous) {
                 if (!GroupHeldBySlot(choices_.slot)) morv::UpdateGroupShape(choices_.slot, choices_.drawingMode);
             }
             shape.SetRange(0);
-            tabHeadState_ = BarButton("head").isChecked() ? 1 : 0;
-            tabClineState_ = BarButton("cline").isChecked() ? 1 : 0;
+            // The switches are the user's only while the Shape page shows:
+            // a project opened on another page (which passes here to
+            // rebuild the slots) finds them released and keeps the states.
+            if (BarButton("head").isEnabled()) {
+                tabHeadState_ = BarButton("head").isChecked() ? 1 : 0;
+                tabClineState_ = BarButton("cline").isChecked() ? 1 : 0;
+            }
             const CadHooks hooks = ShapeHooks();
             RebuildSlotGroups(choices_.slot, choices_.drawingMode, [&](int slot) {
                 ProcessCAD(ShapeSlots[static_cast<std::size_t>(slot)].sdltext, slot, hooks);

@@ -24,6 +24,10 @@ namespace morv {
 
 namespace {
 
+// Offset, thread milling, tapping head and spline are never offered: their
+// editors open only for a stored entry of theirs loaded back.
+bool NeverOffered(int op) { return op == opOffset || op == opThreadMill || op == opTapHead || op == opSpline; }
+
 // Where each operation button and group label sits: column, row (1-based).
 struct Place {
     int col, row;
@@ -170,6 +174,7 @@ void OpPanelWidget::BuildSelectFrame(QWidget* parent) {
         b->setObjectName(QString("butSelOp_%1").arg(op));
         grid->addWidget(b, kButtonPlace[op].row, kButtonPlace[op].col);
         butSelOp_[static_cast<std::size_t>(op)] = b;
+        if (NeverOffered(op)) b->hide();
     }
     v->addLayout(grid);
     v->addStretch();
@@ -368,7 +373,8 @@ void OpPanelWidget::AddLeadRows(QGridLayout* off) {
 QWidget* OpPanelWidget::BuildToolFrame(QWidget* parent) {
     fraTool_ = new ToolPanelWidget(
         panel_.tool, settings_, box_, [this](const char* name, const std::function<void()>& f) { Run(name, f); }, parent);
-    fraTool_->setMaximumWidth(280);
+    // As wide as its labels, boxes and buttons need (with the "Calc"
+    // buttons shown too): the window widens to show the page whole.
     return fraTool_;
 }
 
@@ -444,7 +450,8 @@ void OpPanelWidget::Show() {
         butSelOp_[static_cast<std::size_t>(op)]->setVisible(panel_.buttons.shown[static_cast<std::size_t>(op)]);
         butSelOp_[static_cast<std::size_t>(op)]->setEnabled(panel_.buttons.enabled[static_cast<std::size_t>(op)]);
     }
-    butSelOp_[opOffset]->hide();
+    for (int op = 10; op < kOpTypeCount; ++op)
+        if (NeverOffered(op)) butSelOp_[static_cast<std::size_t>(op)]->hide();
     for (int i = 0; i < 4; ++i) labSelop_[static_cast<std::size_t>(i)]->setVisible(panel_.buttons.labels[static_cast<std::size_t>(i)]);
 
     fraOP_->setTitle(Q(L.frameCaption));

@@ -101,9 +101,10 @@ TEST_F(OpPanelWidgetTest, SlotChoiceEnablesTheButtonsThePanelReplacesTheFrames) 
     EXPECT_TRUE(Enabled("butSelOp_0"));
     EXPECT_FALSE(Enabled("butSelOp_3"));
     EXPECT_TRUE(Enabled("butSelOp_12"));
-    EXPECT_FALSE(Visible("butSelOp_10"));
-    for (const char* assistant : {"butSelOp_11", "butSelOp_12", "butSelOp_13", "butSelOp_14"})
-        EXPECT_TRUE(Visible(assistant)) << assistant;
+    // Of the generators only "Gear Cut" is offered; "Offset" never.
+    EXPECT_TRUE(Visible("butSelOp_12"));
+    for (const char* hidden : {"butSelOp_10", "butSelOp_11", "butSelOp_13", "butSelOp_14"})
+        EXPECT_FALSE(Visible(hidden)) << hidden;
     EXPECT_FALSE(Enabled("optPathShape_0"));
     EXPECT_TRUE(Visible("fra_Select"));
     EXPECT_FALSE(Visible("OperationPanel"));
