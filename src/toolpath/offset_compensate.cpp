@@ -15,6 +15,7 @@
 #include "toolpath/decimal_geometry.h"
 #include "toolpath/offset_chain_internal.h"
 #include "toolpath/offset_engine.h"
+#include "toolpath/offset_links.h"
 
 namespace morv {
 
@@ -508,18 +509,24 @@ void OffsetEngine::PocketPasses(const ProfileList& first, const Decimal& extent,
     do {
         passes = passes + 1;
         if (passes > limit) Fail(err::InvalidArgument, "The pocket passes do not come to an end");
-        const std::size_t before = ProfLoop.size();
+        // (The pass before is the last of the path so far.)
+        const std::size_t before = ProfLoop.size(), passBefore = before - std::min(before, pass.size());
         OffsetSide = osInnerPocket;
         CompShape(pass, toolDia, true, stepOver, hand);
         OffsetSide = osPocket;
-        if (outline == nullptr) continue;
-        // (The line from the pass before that starts it is no pass.)
-        const std::size_t from = before + (ProfLoop.size() > before && before > 0 && ProfLoop[before].isline ? 1 : 0);
-        const ProfileList added(ProfLoop.begin() + static_cast<std::ptrdiff_t>(std::min(from, ProfLoop.size())),
-                                ProfLoop.end());
+        if (outline == nullptr || ProfLoop.size() == before) continue;
+        // The pass and the link to it from the pass before keep the radius.
+        LinkKeepsFromOutline(passBefore, before, *outline);
+        const ProfileList added(ProfLoop.begin() + static_cast<std::ptrdiff_t>(before), ProfLoop.end());
         if (const auto at = offset_detail::CutInAt(added, *outline, true)) RefusePassAt(InGroup(*at));
     } while (!pass.empty());
     ProfLoop.back().passkind = pkLast;
+}
+
+void OffsetEngine::LinkKeepsFromOutline(std::size_t passBefore, std::size_t link,
+                                        const offset_detail::NearSource& outline) {
+    if (const auto at = offset_detail::KeepLinkFromOutline(ProfLoop, passBefore, link, outline))
+        RefusePassAt(InGroup(*at));
 }
 
 ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& widths, const Decimal& toolDia,
@@ -619,7 +626,11 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
         }
         AppendToLoop(sub, firstPass);
     }
-    if (goingOn && !sub.empty()) keepsFromOutline(sub);
+    if (goingOn && !sub.empty()) {
+        // (The loop it goes on from leads the path, the link follows it.)
+        LinkKeepsFromOutline(0, ProfLoop.size() - sub.size() - 1, *nearOutline);
+        keepsFromOutline(sub);
+    }
     if (OffsetSide == osPocket && !sub.empty())
         PocketPasses(sub, extent, widths, toolDia, stepOver, h, nearOutline ? &*nearOutline : nullptr);
     return sub;

@@ -404,6 +404,11 @@ private:
     // than the tool's radius, as `outline` tells (a fault in one pass that
     // the next takes over), else the pocket fails naming the place (no
     // check where the outline is not known: `outline` null).
+    // The link of ProfLoop at `link` from the pass before it (from
+    // `passBefore`) keeps the radius from the outline, following that pass
+    // where it must (KeepLinkFromOutline); else the pocket fails naming the
+    // place.
+    void LinkKeepsFromOutline(std::size_t passBefore, std::size_t link, const offset_detail::NearSource& outline);
     void PocketPasses(const ProfileList& first, const Decimal& extent, const PassWidths& widths, const Decimal& toolDia,
                       const Decimal& stepOver, int32_t hand, const offset_detail::NearSource* outline);
 

@@ -1,0 +1,143 @@
+// The whole path of a pocket against its outline: every move of it, the
+// links between passes included, keeps the tool's radius from the outline,
+// and every loop a pass splits off is pocketed in its turn, so that no
+// material the tool can reach is left inside.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/globals.h"
+#include "core/tracer.h"
+#include "toolpath/offset_checks.h"
+#include "toolpath/offset_engine.h"
+#include "toolpath/offset_shapes.h"
+
+namespace morv {
+namespace {
+
+// The crescent of a drawing: two arcs of nearly a whole turn (radii 20 and
+// 12, touching inside at (20, 0)), its tips 1.5e-5 apart.
+ElementList Crescent() {
+    return {test::Arc(19.9999999999985, 7.744017491e-06, 19.9999999999985, -7.7440176194e-06, 2.875648164e-09,
+                      -2.96833e-14, -359.99995563004813),
+            test::Arc(19.9999999999985, -7.7440176194e-06, 19.9999999999985, 7.744017491e-06, 8.000000002960313,
+                      -6.39239e-14, 359.99992605008026)};
+}
+
+struct PocketAnswer {
+    Group rows;
+    std::string refused;
+};
+
+PocketAnswer Pocket(const ElementList& outline, double dia, double step) {
+    PocketAnswer a;
+    try {
+        const OffsetOutcome out =
+            OffsetEngine().Offset({test::Chain(outline, true)}, {Decimal(dia), csPocket, Decimal(step)});
+        if (out.nothingLeft != nullptr) a.refused = out.nothingLeft;
+        else a.rows = out.chains;
+    } catch (const MorvError& e) {
+        a.refused = e.Description();
+    }
+    return a;
+}
+
+// Where a move of the pocket (any element of any row, sampled finely) comes
+// nearer to the outline than the tool's radius less `allowed`; empty when
+// none does.
+std::string NearerThanTheRadius(const Group& rows, const ElementList& outline, double radius, double allowed) {
+    for (const GroupChain& row : rows)
+        for (const ChainElement& e : row.elements)
+            for (int k = 0; k <= 64; ++k) {
+                const Point3 p = test::PointAt(e, k / 64.0);
+                const double d = test::ChainDistance(p, outline);
+                if (d < radius - allowed)
+                    return "a " + std::string(e.isline ? "line" : "arc") + " passing " + std::to_string(p.x) + " " +
+                           std::to_string(p.y) + " at " + std::to_string(d);
+            }
+    return "";
+}
+
+// Where a point inside the outline that the tool can reach (farther than its
+// radius from the outline) lies farther than the radius from every move of
+// the pocket (a grid over the outline); empty when none does. With a
+// stepover of half the diameter or less the passes reach all of it.
+std::string LeftStanding(const Group& rows, const ElementList& outline, double radius, int grid = 60) {
+    const std::vector<test::Pt> shape = test::Flatten(outline, 1e-5);
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (const test::Pt& p : shape) {
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+    ElementList path;
+    for (const GroupChain& row : rows) path.insert(path.end(), row.elements.begin(), row.elements.end());
+    for (int i = 0; i < grid; ++i)
+        for (int j = 0; j < grid; ++j) {
+            const Point3 p{x0 + (x1 - x0) * (i + 0.4142) / grid, y0 + (y1 - y0) * (j + 0.2718) / grid, 0};
+            if (!test::Inside(shape, {p.x, p.y}) || test::ChainDistance(p, outline) <= radius * (1 + 1e-6)) continue;
+            const double d = test::ChainDistance(p, path);
+            if (d > radius * (1 + 1e-6))
+                return "a point at " + std::to_string(p.x) + " " + std::to_string(p.y) + " " + std::to_string(d) +
+                       " from every move";
+        }
+    return "";
+}
+
+class PocketPaths : public ::testing::Test {
+protected:
+    void TearDown() override { Cgrp.clear(); }
+};
+
+// The link from one pass's end to the next pass's start ran straight: in
+// the crescent, with a tool of 4 at 50 %, from (12, 13.4164) to (4, 15.4919)
+// across the horn, passing (11.5, 13.5461) 1.991 from the inner wall. Every
+// link keeps the radius (it follows the pass before where a straight line
+// would not), and so does every other move.
+TEST_F(PocketPaths, LinksBetweenPassesKeepTheRadius) {
+    for (const double dia : {4.0, 3.0, 2.5, 1.5}) {
+        for (const double step : {50.0, 35.0}) {
+            const PocketAnswer a = Pocket(Crescent(), dia, step);
+            const std::string label = std::to_string(dia) + " at " + std::to_string(step);
+            if (!a.refused.empty()) {
+                EXPECT_NE(a.refused.find(" near X "), std::string::npos) << label << ": " << a.refused;
+                continue;
+            }
+            EXPECT_EQ(NearerThanTheRadius(a.rows, Crescent(), dia / 2, 1e-7), "") << label;
+            EXPECT_EQ(LeftStanding(a.rows, Crescent(), dia / 2), "") << label;
+        }
+    }
+}
+
+// The crescent turned and scaled (links ran into the wall with most
+// tools), random outlines of lines and flat arcs, and random polygons.
+TEST_F(PocketPaths, LinksOfTurnedCrescentsAndRandomOutlinesKeepTheRadius) {
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int k = 0; k < 24; ++k) {
+        ElementList outline;
+        if (k < 12) {
+            const double turn = 2 * test::kTestPi * unit(rng), scale = 0.5 + unit(rng);
+            const double c = std::cos(turn) * scale, s = std::sin(turn) * scale;
+            const auto moved = [&](Point3& p) { p = {c * p.x - s * p.y, s * p.x + c * p.y, 0}; };
+            outline = Crescent();
+            for (ChainElement& e : outline) moved(e.p1), moved(e.p2), moved(e.center);
+        } else {
+            outline = k % 2 == 0 ? test::FlatArcShape(rng, 6 + k) : test::RandomClosedShape(rng, 6 + k);
+        }
+        const double dia = k < 12 ? 1 + 0.5 * (k % 7) : 4 + k % 5, step = 25 + 5 * (k % 6);
+        const PocketAnswer a = Pocket(outline, dia, step);
+        const std::string label = "outline " + std::to_string(k);
+        if (!a.refused.empty()) {
+            EXPECT_NE(a.refused.find(" near X "), std::string::npos) << label << ": " << a.refused;
+            continue;
+        }
+        EXPECT_EQ(NearerThanTheRadius(a.rows, outline, dia / 2, 1e-7), "") << label;
+        EXPECT_EQ(LeftStanding(a.rows, outline, dia / 2, 40), "") << label;
+    }
+}
+
+}  // namespace
+}  // namespace morv
