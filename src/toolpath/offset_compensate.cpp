@@ -16,6 +16,7 @@
 #include "toolpath/offset_chain_internal.h"
 #include "toolpath/offset_engine.h"
 #include "toolpath/offset_links.h"
+#include "toolpath/offset_touching.h"
 
 namespace morv {
 
@@ -614,6 +615,7 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
         offset_detail::MergeSliverRuns(sub);
     }
     if (!sub.empty()) {
+        if (TouchingSource != nullptr && OffsetSide == osOut) CheckTouchingOffset(sub);
         MultiLoopCheck(sub);
         // A first pass out, in or to one side is all of the result where it
         // comes first: nothing links it, marks it or reads it again.
@@ -853,6 +855,66 @@ SplitRecordList OffsetEngine::CrossingsOf(ProfileList work, const KnownPairs* pa
     return Crossings;
 }
 
+namespace {
+
+// The closed chain turned to start at a joint it passes once (where it has
+// one): taken whole as one sub-path.
+void StartAtJointPassedOnce(ProfileList& chain) {
+    std::vector<std::pair<double, double>> starts;
+    for (const ProfileElement& e : chain) starts.emplace_back(e.seg.p1.x.ToDouble(), e.seg.p1.y.ToDouble());
+    std::vector<std::pair<double, double>> sorted = starts;
+    std::sort(sorted.begin(), sorted.end());
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        const auto [lo, hi] = std::equal_range(sorted.begin(), sorted.end(), starts[k]);
+        if (hi - lo != 1) continue;
+        std::rotate(chain.begin(), chain.begin() + static_cast<std::ptrdiff_t>(k), chain.end());
+        return;
+    }
+}
+
+}  // namespace
+
+std::vector<ProfileList> OffsetEngine::LoopsMeetingAtJoints(const ProfileList& chain) const {
+    // (More loops than this are left to the offset of the whole chain.)
+    constexpr std::size_t kMostLoops = 64;
+    std::vector<ProfileList> loops = offset_detail::LoopsAtRepeatedJoints(chain);
+    if (loops.size() < 2 || loops.size() > kMostLoops) return {};
+    // Loops side by side that turn the same way, each enclosing an area:
+    // nothing lies inside two of them, and what lies inside the chain
+    // farther than a distance from it lies so inside one of them.
+    const int sense = LoopSense(chain);
+    for (const ProfileList& loop : loops)
+        if (sense == 0 || LoopSense(loop) != sense) return {};
+    for (std::size_t a = 0; a < loops.size(); ++a) {
+        const auto [x, y] = offset_detail::Middle(offset_detail::Flat(loops[a].front()));
+        for (std::size_t b = 0; b < loops.size(); ++b)
+            if (a != b && offset_detail::SourceWinding(loops[b], x, y) != 0) return {};
+    }
+    return loops;
+}
+
+void OffsetEngine::CheckTouchingOffset(const ProfileList& offset) const {
+    const auto refuse = [this](const std::pair<double, double>& inEngine) {
+        const auto at = InGroup(inEngine);
+        Fail(err::InvalidArgument, "The offset of a chain that touches itself comes out wrong near X " +
+                                       FixedText(at.first, 4, true) + " Y " + FixedText(at.second, 4, true) +
+                                       ": draw the parts that meet as separate chains");
+    };
+    const offset_detail::NearSource near(*TouchingSource, Abs(OffsetDist).ToDouble());
+    if (const auto at = offset_detail::CutInAt(offset, near, true)) refuse(*at);
+    ProfileList rest = offset, loop;
+    while (!rest.empty()) {
+        ExtractLoop(loop, rest);
+        const DecPoint& end = loop.back().seg.p2;
+        if (!DecEqualAt(loop.front().seg.p1, end, 8)) refuse({end.x.ToDouble(), end.y.ToDouble()});
+        // (Crossings are told of loops whose elements meet exactly.)
+        bool exact = end == loop.front().seg.p1;
+        for (std::size_t k = 1; exact && k < loop.size(); ++k) exact = loop[k].seg.p1 == loop[k - 1].seg.p2;
+        if (exact)
+            if (const auto at = FindSelfCrossing(loop)) refuse(*at);
+    }
+}
+
 const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, bool& firstPass,
                                           const Decimal& stepOver, bool selectedOnly, bool keepSource,
                                           Point3& refusedAt, std::optional<bool>& passOfLast) {
@@ -924,28 +986,46 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
                     }
                 }
                 passOfLast = firstPass;
-                CompShape(work, toolDia, firstPass, stepOver, 0);
-                // A source chain always leaves something when offset outwards
-                // or sideways; inwards it leaves nothing only when it is
-                // narrower than the tool. Either way the user is told, and the
-                // group is put back.
-                if (work.empty() && firstPass) {
-                    nothingLeft =
-                        OffsetSide == osIn || OffsetSide == osPocket
-                            ? "Nothing is left inside a chain: it is narrower than the tool or too intricate to offset"
-                            : "The offset of a chain came out empty";
-                    break;
+                // A source chain made of loops that meet at joints is
+                // compensated loop by loop (inwards), each into a row.
+                // Outwards it is offset whole, from a joint it passes once,
+                // and the offset is checked against it.
+                std::vector<ProfileList> pieces;
+                TouchingSource.reset();
+                if (firstPass && OffsetSide != osLeft && OffsetSide != osRight && CompDebug == stFull)
+                    pieces = LoopsMeetingAtJoints(work);
+                if (OffsetSide == osOut && !pieces.empty()) {
+                    pieces.clear();
+                    StartAtJointPassedOnce(work);
+                    TouchingSource = std::make_shared<const ProfileList>(work);
                 }
-                if (!work.empty()) {
+                if (pieces.empty()) pieces.push_back(std::move(work));
+                bool anything = false;
+                for (ProfileList& piece : pieces) {
+                    CompShape(piece, toolDia, firstPass, stepOver, 0);
+                    if (piece.empty()) continue;
+                    anything = true;
                     InsertRow(OffsetRow);
                     GroupChain& result = Chains[static_cast<std::size_t>(OffsetRow)];
                     result.elements.clear();
                     // The result is ProfLoop, converted where it is one loop alone.
                     if (ProfLoopConverted) result.elements.swap(LoopElements);
-                    else ToGroupElements(std::move(work), result.elements, OriginX, OriginY);
+                    else ToGroupElements(std::move(piece), result.elements, OriginX, OriginY);
                     if (side == csPocket) result.pocketres = true;
                     if (selectResult) SelectChain(result, true);
                     ++OffsetRow;
+                }
+                TouchingSource.reset();
+                // A source chain always leaves something when offset outwards
+                // or sideways; inwards it leaves nothing only when it is
+                // narrower than the tool. Either way the user is told, and the
+                // group is put back.
+                if (!anything && firstPass) {
+                    nothingLeft =
+                        OffsetSide == osIn || OffsetSide == osPocket
+                            ? "Nothing is left inside a chain: it is narrower than the tool or too intricate to offset"
+                            : "The offset of a chain came out empty";
+                    break;
                 }
             }
             if (Chains.empty() || OffsetRow > static_cast<int32_t>(Chains.size()) - 1) break;

@@ -365,6 +365,17 @@ private:
     const char* CompensateGroup(const Decimal& toolDia, int16_t side, bool& firstPass, const Decimal& stepOver,
                                 bool selectedOnly, bool keepSource, Point3& refusedAt,
                                 std::optional<bool>& passOfLast);
+    // The loops of a source chain taken for out, in or pocket that meet at
+    // joints it passes more than once, where they lie side by side, turning
+    // the same way (inwards each is compensated on its own); nothing else.
+    std::vector<ProfileList> LoopsMeetingAtJoints(const ProfileList& chain) const;
+    // Such a chain being offset outwards, whole: its offset is checked
+    // against it (CheckTouchingOffset); null elsewhere.
+    std::shared_ptr<const ProfileList> TouchingSource;
+    // Fails, naming the place, where the offset (all its loops) does not
+    // close into loops, comes nearer to TouchingSource than the distance
+    // anywhere along it, or has a loop crossing itself.
+    void CheckTouchingOffset(const ProfileList& offset) const;
     // The chains being offset.
     Group Chains;
     // Whether a run is under way.

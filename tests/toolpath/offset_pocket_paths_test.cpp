@@ -4,6 +4,7 @@
 // material the tool can reach is left inside.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -137,6 +138,34 @@ TEST_F(PocketPaths, LinksOfTurnedCrescentsAndRandomOutlinesKeepTheRadius) {
         EXPECT_EQ(NearerThanTheRadius(a.rows, outline, dia / 2, 1e-7), "") << label;
         EXPECT_EQ(LeftStanding(a.rows, outline, dia / 2, 40), "") << label;
     }
+}
+
+// Fingers meeting at one point, drawn as one chain from the hub or from a
+// tip: each finger is pocketed, its passes keeping the radius from the
+// outline and reaching all the tool can reach. (Passes went round the hub
+// into the next finger.)
+TEST_F(PocketPaths, FingersMeetingAtAPointArePocketedEach) {
+    for (const int n : {3, 7, 15})
+        for (const bool fromTip : {false, true})
+            for (const double dia : {0.5, 2.0}) {
+                ElementList fingers;
+                for (int k = 0; k < n; ++k) {
+                    const double a = -360.0 * k / n, r = 3.14159265358979323846 / 180;
+                    const double px = 20 * std::cos((a + 8.5) * r), py = 20 * std::sin((a + 8.5) * r);
+                    const double qx = 20 * std::cos((a - 8.5) * r), qy = 20 * std::sin((a - 8.5) * r);
+                    fingers.push_back(test::Cut(0, 0, px, py));
+                    fingers.push_back(test::Cut(px, py, qx, qy));
+                    fingers.push_back(test::Cut(qx, qy, 0, 0));
+                }
+                if (fromTip) std::rotate(fingers.begin(), fingers.begin() + 1, fingers.end());
+                const std::string label = std::to_string(n) + (fromTip ? " from a tip, tool " : " from the hub, tool ") +
+                                          std::to_string(dia);
+                const PocketAnswer a = Pocket(fingers, dia, 40);
+                ASSERT_EQ(a.refused, "") << label;
+                EXPECT_EQ(a.rows.size(), static_cast<std::size_t>(n)) << label;
+                EXPECT_EQ(NearerThanTheRadius(a.rows, fingers, dia / 2, 1e-7), "") << label;
+                EXPECT_EQ(LeftStanding(a.rows, fingers, dia / 2), "") << label;
+            }
 }
 
 }  // namespace
