@@ -333,8 +333,20 @@ void OffsetEngine::MultiLoopCheck(ProfileList& chain) {
         GroupChain& row = Chains[static_cast<std::size_t>(OffsetRow)];
         row.elements = std::move(elements);
         const ChainElement& first = row.elements.front();
-        const ChainElement& last = row.elements.back();
+        ChainElement& last = row.elements.back();
         row.closed = row.elements.size() >= 3 && first.p1.x == last.p2.x && first.p1.y == last.p2.y;
+        // A pocket's loop goes on to be pocketed, however few its elements
+        // (a circle, two arcs): it encloses an area, and it closes as
+        // ExtractLoop closed it (its end is put on its start).
+        if (OffsetSide == osPocket || OffsetSide == osInnerPocket) {
+            if (!DecEqualAt(loop.front().seg.p1, loop.back().seg.p2, 8)) {
+                const auto at = InGroup({loop.back().seg.p2.x.ToDouble(), loop.back().seg.p2.y.ToDouble()});
+                Fail(err::InvalidArgument, "A pass of a pocket does not close near X " + FixedText(at.first, 4, true) +
+                                               " Y " + FixedText(at.second, 4, true));
+            }
+            last.p2.x = first.p1.x, last.p2.y = first.p1.y;
+            row.closed = true;
+        }
         row.offres = 1;
         row.selected = true;
     }

@@ -168,5 +168,36 @@ TEST_F(PocketPaths, FingersMeetingAtAPointArePocketedEach) {
             }
 }
 
+// A star of 13 points, its edges lines or arcs bulging either way: the
+// points at radius 10, the notches between them at 3 to 6.
+ElementList StarOfArcs(std::mt19937& rng) {
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::vector<Point3> pts;
+    for (int i = 0; i < 26; ++i) {
+        const double a = -2 * 3.14159265358979323846 * i / 26, r = i % 2 == 0 ? 10 : 3 + 3 * unit(rng);
+        pts.push_back({r * std::cos(a), r * std::sin(a), 0});
+    }
+    return test::RandomEdges(rng, pts, 0.5, 10, 40);
+}
+
+// A pass that splits off a loop of two arcs (or one) left it with its
+// `closed` flag clear, and the loop was never pocketed: the material
+// inside it stood, 0.76 from every move with a radius of 0.3. Every loop a
+// pass splits off is pocketed on, and the pocket reaches all the tool can.
+TEST_F(PocketPaths, LoopsOfOneOrTwoElementsSplitOffArePocketed) {
+    std::mt19937 rng(5);
+    ElementList star;
+    for (int k = 0; k <= 4; ++k) star = StarOfArcs(rng);  // the fifth
+    for (const double dia : {0.6, 1.0}) {
+        const PocketAnswer a = Pocket(star, dia, 20);
+        ASSERT_EQ(a.refused, "") << dia;
+        for (const GroupChain& row : a.rows) {
+            EXPECT_TRUE(row.pocketres) << dia << ": a loop of " << row.elements.size() << " left unpocketed";
+        }
+        EXPECT_EQ(NearerThanTheRadius(a.rows, star, dia / 2, 1e-7), "") << dia;
+        EXPECT_EQ(LeftStanding(a.rows, star, dia / 2, 80), "") << dia;
+    }
+}
+
 }  // namespace
 }  // namespace morv
