@@ -631,6 +631,7 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
         MultiLoopCheck(sub);
         // A first pass out, in or to one side is all of the result where it
         // comes first: nothing links it, marks it or reads it again.
+        if (OffsetSide != osInnerPocket) SubPathStarts.push_back(ProfLoop.size());
         const bool sole = firstPass && OffsetSide != osPocket && OffsetSide != osInnerPocket && ProfLoop.empty();
         if (sole) {
             ProfLoop.swap(sub);
@@ -656,6 +657,7 @@ void OffsetEngine::CompShape(ProfileList& chain, const Decimal& toolDia, bool fi
     if (OffsetSide != osInnerPocket) {
         ProfLoop.clear();
         ProfLoopConverted = false;
+        SubPathStarts.clear();
         if (!firstPass) ProfLoop = chain;
     }
     // The stepover's share is read by pocket passes and by later passes only.
@@ -886,6 +888,19 @@ void StartAtJointPassedOnce(ProfileList& chain) {
 
 }  // namespace
 
+void OffsetEngine::CompensateRefusingOverflow(ProfileList& chain, const Decimal& toolDia, bool firstPass,
+                                              const Decimal& stepOver, const Point3& start) {
+    try {
+        CompShape(chain, toolDia, firstPass, stepOver, 0);
+    } catch (const MorvError& e) {
+        if (e.Number() != err::Overflow) throw;
+        Fail(err::Overflow, "The offset of the chain that starts near X " + FixedText(start.x, 4, true) +
+                                       " Y " + FixedText(start.y, 4, true) +
+                                       " runs beyond the numbers the offset can hold: an element of it is too "
+                                       "large (an arc of a huge radius) or too far out");
+    }
+}
+
 std::vector<ProfileList> OffsetEngine::LoopsMeetingAtJoints(const ProfileList& chain) const {
     // (More loops than this are left to the offset of the whole chain.)
     constexpr std::size_t kMostLoops = 64;
@@ -1013,19 +1028,37 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
                 }
                 if (pieces.empty()) pieces.push_back(std::move(work));
                 bool anything = false;
-                for (ProfileList& piece : pieces) {
-                    CompShape(piece, toolDia, firstPass, stepOver, 0);
-                    if (piece.empty()) continue;
-                    anything = true;
+                const auto addResult = [&](ProfileList&& list, bool converted) {
                     InsertRow(OffsetRow);
                     GroupChain& result = Chains[static_cast<std::size_t>(OffsetRow)];
                     result.elements.clear();
-                    // The result is ProfLoop, converted where it is one loop alone.
-                    if (ProfLoopConverted) result.elements.swap(LoopElements);
-                    else ToGroupElements(std::move(piece), result.elements, OriginX, OriginY);
+                    if (converted) result.elements.swap(LoopElements);
+                    else ToGroupElements(std::move(list), result.elements, OriginX, OriginY);
                     if (side == csPocket) result.pocketres = true;
                     if (selectResult) SelectChain(result, true);
                     ++OffsetRow;
+                };
+                for (ProfileList& piece : pieces) {
+                    CompensateRefusingOverflow(piece, toolDia, firstPass, stepOver, refusedAt);
+                    if (piece.empty()) continue;
+                    anything = true;
+                    // The result is ProfLoop, converted where it is one loop
+                    // alone. What the sub-paths of a chain (loops one after
+                    // the other, or parted by jumps) gave goes into a row
+                    // each: one row is cut as one path, and the move from
+                    // one to the next would run straight across the outline.
+                    const std::vector<std::size_t> starts = std::exchange(SubPathStarts, {});
+                    if (!firstPass || starts.size() < 2 || ProfLoopConverted) {
+                        addResult(std::move(piece), ProfLoopConverted);
+                        continue;
+                    }
+                    for (std::size_t k = 0; k < starts.size(); ++k) {
+                        const std::size_t to = k + 1 < starts.size() ? starts[k + 1] : piece.size();
+                        if (starts[k] >= to || to > piece.size()) continue;
+                        addResult(ProfileList(piece.begin() + static_cast<std::ptrdiff_t>(starts[k]),
+                                              piece.begin() + static_cast<std::ptrdiff_t>(to)),
+                                  false);
+                    }
                 }
                 TouchingSource.reset();
                 // A source chain always leaves something when offset outwards

@@ -369,6 +369,13 @@ private:
     // joints it passes more than once, where they lie side by side, turning
     // the same way (inwards each is compensated on its own); nothing else.
     std::vector<ProfileList> LoopsMeetingAtJoints(const ProfileList& chain) const;
+    // CompShape, where the numbers of the chain (which starts at `start`)
+    // overflow, failing with a refusal that names the chain's place.
+    void CompensateRefusingOverflow(ProfileList& chain, const Decimal& toolDia, bool firstPass, const Decimal& stepOver,
+                                    const Point3& start);
+    // Where in ProfLoop the results of each sub-path of the chain CompShape
+    // compensates begin (a continuation's at the first offset of it).
+    std::vector<std::size_t> SubPathStarts;
     // Such a chain being offset outwards, whole: its offset is checked
     // against it (CheckTouchingOffset); null elsewhere.
     std::shared_ptr<const ProfileList> TouchingSource;

@@ -923,15 +923,18 @@ TEST_F(GroupOffset, FoldSweepsWorkedOutLateGiveWhatTheyGiveAtOnce) {
 }
 
 // A chain of two sub-paths (a jump between them) is offset sub-path by
-// sub-path: the result is what each gives alone, in order; one that leaves
-// nothing inside adds nothing.
+// sub-path: the result is what each gives alone, in order, each in a row of
+// its own; one that leaves nothing inside adds nothing.
 TEST_F(GroupOffset, SubPathsAreOffsetOneByOne) {
     const auto square = [](double x, double s) {
         return test::Polygon({{x, 0, 0}, {x, s, 0}, {x + s, s, 0}, {x + s, 0, 0}});
     };
     const auto offset = [](const ElementList& chain, int16_t side) {
         const OffsetOutcome out = OffsetEngine().Offset({test::Chain(chain, true)}, {2, side, 50});
-        return out.nothingLeft != nullptr ? ElementList{} : out.chains.at(0).elements;
+        ElementList rows;
+        if (out.nothingLeft == nullptr)
+            for (const GroupChain& row : out.chains) rows.insert(rows.end(), row.elements.begin(), row.elements.end());
+        return rows;
     };
     const struct {
         double firstSide, secondSide;  // 1: narrower than the tool

@@ -88,3 +88,92 @@ TEST(TouchingOutlines, FingersMeetingAtAPointOffsetToTheirRegion) {
 
 }  // namespace
 }  // namespace morv
+
+namespace morv {
+namespace {
+
+// A crescent of eight quarter arcs, four of a circle of radius 20 about the
+// origin and four of one of radius 12 about (8, 0) touching it inside, its
+// tips `gap` apart about (20, 0).
+ElementList QuarterArcCrescent(double gap) {
+    ElementList c;
+    const double phi = std::asin(gap / 2 / 20), psi = std::asin(gap / 2 / 12);
+    const auto on = [](double cx, double r, double a) { return Point3{cx + r * std::cos(a), r * std::sin(a), 0}; };
+    // The outer circle counter-clockwise from the upper tip to the lower.
+    for (int k = 0; k < 4; ++k) {
+        const double a1 = phi + k * (2 * kPi - 2 * phi) / 4, a2 = phi + (k + 1) * (2 * kPi - 2 * phi) / 4;
+        const Point3 p = on(0, 20, a1), q = on(0, 20, a2);
+        c.push_back(test::Arc(p.x, p.y, q.x, q.y, 0, 0, -(a2 - a1) * 180 / kPi));
+    }
+    // The inner one clockwise back.
+    for (int k = 0; k < 4; ++k) {
+        const double a1 = -psi - k * (2 * kPi - 2 * psi) / 4, a2 = -psi - (k + 1) * (2 * kPi - 2 * psi) / 4;
+        const Point3 p = on(8, 12, a1), q = on(8, 12, a2);
+        c.push_back(test::Arc(p.x, p.y, q.x, q.y, 8, 0, (a1 - a2) * 180 / kPi));
+    }
+    // Each arc starts where the one before ends, to the bit.
+    for (std::size_t k = 1; k < c.size(); ++k) c[k].p1 = c[k - 1].p2;
+    c.back().p2 = c.front().p1;
+    return c;
+}
+
+// The crescent given as elements, its tips a hair apart: its region, or a
+// refusal naming the place.
+TEST(TouchingOutlines, CrescentOfQuarterArcsWithTipsAHairApart) {
+    for (const double gap : {1e-7, 1e-9})
+        for (const double dia : {2.0, 6.0})
+            for (const bool outward : {true, false}) {
+                const ElementList crescent = QuarterArcCrescent(gap);
+                const std::string label = "gap " + std::to_string(gap * 1e9) + "e-9" + " tool " + std::to_string(dia) + (outward ? " out" : " in");
+                const Answer a = OffsetOf(crescent, dia, outward ? csOut : csIn);
+                if (!a.refused.empty()) {
+                    EXPECT_TRUE(NamesAPlace(a.refused)) << label << ": " << a.refused;
+                    continue;
+                }
+                EXPECT_EQ(test::OffsetFault(crescent, a.loops, dia / 2, outward), "") << label;
+                EXPECT_EQ(test::RegionFault(crescent, a.loops, dia / 2, outward, 60), "") << label;
+            }
+}
+
+// A flat arc of a huge radius (a drawing's bulge of nearly nothing) ran
+// the offset's numbers over: refused with "Overflow", naming nothing. The
+// refusal names the chain's place.
+TEST(OffsetRefusals, OverflowNamesTheChain) {
+    for (const double r : {1e20, 4e28}) {
+        const double cy = 10 - std::sqrt(r * r - 25), sweep = 2 * std::asin(5 / r) * 180 / kPi;
+        const ElementList c{test::Cut(0, 0, 0, 10), test::Arc(0, 10, 10, 10, 5, cy, sweep), test::Cut(10, 10, 10, 0),
+                            test::Cut(10, 0, 0, 0)};
+        for (const int16_t side : {csOut, csIn, csPocket}) {
+            const Answer a = OffsetOf(c, 2, side, 40);
+            if (a.refused.empty()) continue;  // (an answer is checked elsewhere)
+            EXPECT_NE(a.refused.find("near X 0.0000 Y 0.0000"), std::string::npos) << r << " " << side << ": " << a.refused;
+        }
+    }
+}
+
+// A chain of two squares parted by jumps gave one row holding both offsets,
+// one path: the move from the first to the second ran straight across. Each
+// sub-path's offset is a row of its own, a closed loop.
+TEST(OffsetRefusals, SubPathsOfAChainGiveARowEach) {
+    ElementList c = test::Polygon({{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}});
+    c.push_back(test::Jump(0, 0, 20, 0));
+    for (const ChainElement& e : test::Polygon({{20, 0, 0}, {20, 10, 0}, {30, 10, 0}, {30, 0, 0}})) c.push_back(e);
+    c.push_back(test::Jump(20, 0, 0, 0));
+    for (const int16_t side : {csOut, csIn, csPocket}) {
+        const Answer a = OffsetOf(c, 2, side, 40);
+        ASSERT_EQ(a.refused, "") << side;
+        ASSERT_EQ(a.loops.size(), 2u) << side;
+        for (const ElementList& loop : a.loops) {
+            const double x0 = loop.front().p1.x;
+            EXPECT_EQ(side == csPocket ? "" : test::OffsetFault(x0 < 15 ? ElementList(c.begin(), c.begin() + 4)
+                                                                       : ElementList(c.begin() + 5, c.begin() + 9),
+                                                               {loop}, 1, side == csOut),
+                      "")
+                << side;
+            for (const ChainElement& e : loop) EXPECT_EQ(e.p1.x < 15, x0 < 15) << side << ": a move between the squares";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace morv
