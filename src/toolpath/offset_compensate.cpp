@@ -832,6 +832,31 @@ OffsetEngine::OffsetEngine(const OffsetOptions& options) {
     CompDebug = options.stage;
 }
 
+namespace {
+
+// Fails, naming the first chosen chain, where chains are chosen (results of
+// offsets before aside) and none of them is of the kind the side takes (closed out, in and pocketed; open to
+// the left and right): nothing would be offset, and the chains would come
+// back as they were, as if they were the answer.
+void RefuseWhereNoChainSuits(const Group& chains, const OffsetJob& job) {
+    const bool closedSide = job.side == csOut || job.side == csIn || job.side == csPocket;
+    const GroupChain* first = nullptr;
+    for (const GroupChain& row : chains) {
+        // (Results of offsets before are left alone whatever they are.)
+        if ((job.selectedOnly && !row.selected) || row.pocketres || row.offres != 0) continue;
+        if (row.closed == closedSide) return;
+        if (first == nullptr) first = &row;
+    }
+    if (first == nullptr || first->elements.empty()) return;
+    const Point3& at = first->elements.front().p1;
+    Fail(err::InvalidArgument, std::string("The chain that starts near X ") + FixedText(at.x, 4, true) + " Y " +
+                                   FixedText(at.y, 4, true) +
+                                   (closedSide ? " is open: only closed chains are offset out or in or pocketed"
+                                               : " is closed: only open chains are offset to the left or right"));
+}
+
+}  // namespace
+
 OffsetOutcome OffsetEngine::Offset(Group chains, const OffsetJob& job) {
     MORV_TRACE("XlateGrpComp");
     if (Running) Fail(err::InvalidArgument, "An offset is already running");
@@ -840,6 +865,7 @@ OffsetOutcome OffsetEngine::Offset(Group chains, const OffsetJob& job) {
         explicit RunFlag(bool& r) : running(r) { running = true; }
         ~RunFlag() { running = false; }
     } run(Running);
+    RefuseWhereNoChainSuits(chains, job);
     OffsetOutcome out;
     bool firstPass = false;
     Chains = std::move(chains);

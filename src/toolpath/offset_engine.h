@@ -296,7 +296,9 @@ struct OffsetRunState : OffsetWorkState, OffsetOptions {
 // deselected, with its result behind it, selected.
 struct OffsetJob {
     Decimal toolDia;
-    int16_t side = csOut;
+    // (Typed: the engine's own side codes, OffsetSideCode, number the sides
+    // otherwise and are not taken.)
+    CompSideCode side = csOut;
     Decimal stepOver;
     bool selectedOnly = false;
     bool keepSource = false;
@@ -322,7 +324,9 @@ public:
     explicit OffsetEngine(const OffsetOptions& options = {});
 
     // Offsets the chosen chains of `chains` (OffsetJob). Refused inputs and
-    // failures throw MorvError. One run at a time: a run started while one
+    // failures throw MorvError; so do chosen chains none of which suits the
+    // side (open chains out, in or pocketed; closed ones to the left or
+    // right), naming the first. One run at a time: a run started while one
     // runs on the same engine (from the progress strip) is refused. What an
     // engine keeps from one run to the next is what it knows of the outline
     // it offset last, which no result depends on: a caller that offsets one

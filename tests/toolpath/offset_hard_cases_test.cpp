@@ -119,7 +119,7 @@ TEST_F(HardChains, OutlinesThatCrossThemselvesAreRefusedNamingThePoint) {
          5 * std::sqrt(2.0), 5 * std::sqrt(2.0), 1e-4},
     };
     for (const Case& c : cases) {
-        for (int16_t side : {csOut, csIn, csPocket}) {
+        for (CompSideCode side : {csOut, csIn, csPocket}) {
             Cgrp = {test::Chain(c.chain, true)};
             const Group before = Cgrp;
             bool firstPass = true;
@@ -165,7 +165,7 @@ TEST_F(HardChains, TouchingAndCuspsAreNoCrossing) {
     };
     for (const Case& c : cases) {
         for (double d : {0.125, 0.5, 2.0}) {
-            for (int16_t side : {csOut, csIn}) {
+            for (CompSideCode side : {csOut, csIn}) {
                 // Nothing is inside a slit.
                 if (std::string(c.name) == "slit" && side == csIn) continue;
                 std::string failure;
@@ -732,7 +732,7 @@ TEST_F(HardChains, SliverTurningAgainstTheOutlineIsNoLoop) {
                               test::Arc(18, 6, 19, 5, 18, 5, 90),
                               Bulge(19, 5, 19, 4, 0.0043550007929432834),
                               test::Arc(19, 4, 15, 0, 15, 4, 90)};
-    for (const int16_t side : {csPocket, csIn}) {
+    for (const CompSideCode side : {csPocket, csIn}) {
         Cgrp = {test::Chain(outline, true)};
         bool firstPass = true;
         const char* nothing = nullptr;
@@ -1057,7 +1057,7 @@ TEST_F(HardChains, FilletsOfTheToolsRadiusBesideFlatArcs) {
          1},
     };
     for (const auto& c : cases) {
-        for (const int16_t side : {csIn, csPocket}) {
+        for (const CompSideCode side : {csIn, csPocket}) {
             Cgrp = {test::Chain(c.outline, true)};
             bool firstPass = true;
             ASSERT_NO_THROW(

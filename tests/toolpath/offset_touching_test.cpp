@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/globals.h"
@@ -43,7 +44,7 @@ struct Answer {
     std::string refused;
 };
 
-Answer OffsetOf(const ElementList& outline, double dia, int16_t side, double step = 50) {
+Answer OffsetOf(const ElementList& outline, double dia, CompSideCode side, double step = 50) {
     Answer a;
     try {
         const OffsetOutcome out =
@@ -143,7 +144,7 @@ TEST(OffsetRefusals, OverflowNamesTheChain) {
         const double cy = 10 - std::sqrt(r * r - 25), sweep = 2 * std::asin(5 / r) * 180 / kPi;
         const ElementList c{test::Cut(0, 0, 0, 10), test::Arc(0, 10, 10, 10, 5, cy, sweep), test::Cut(10, 10, 10, 0),
                             test::Cut(10, 0, 0, 0)};
-        for (const int16_t side : {csOut, csIn, csPocket}) {
+        for (const CompSideCode side : {csOut, csIn, csPocket}) {
             const Answer a = OffsetOf(c, 2, side, 40);
             if (a.refused.empty()) continue;  // (an answer is checked elsewhere)
             EXPECT_NE(a.refused.find("near X 0.0000 Y 0.0000"), std::string::npos) << r << " " << side << ": " << a.refused;
@@ -159,7 +160,7 @@ TEST(OffsetRefusals, SubPathsOfAChainGiveARowEach) {
     c.push_back(test::Jump(0, 0, 20, 0));
     for (const ChainElement& e : test::Polygon({{20, 0, 0}, {20, 10, 0}, {30, 10, 0}, {30, 0, 0}})) c.push_back(e);
     c.push_back(test::Jump(20, 0, 0, 0));
-    for (const int16_t side : {csOut, csIn, csPocket}) {
+    for (const CompSideCode side : {csOut, csIn, csPocket}) {
         const Answer a = OffsetOf(c, 2, side, 40);
         ASSERT_EQ(a.refused, "") << side;
         ASSERT_EQ(a.loops.size(), 2u) << side;
@@ -171,6 +172,47 @@ TEST(OffsetRefusals, SubPathsOfAChainGiveARowEach) {
                       "")
                 << side;
             for (const ChainElement& e : loop) EXPECT_EQ(e.p1.x < 15, x0 < 15) << side << ": a move between the squares";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace morv
+
+namespace morv {
+namespace {
+
+// The value interface takes its own side codes only: the engine's codes
+// number the sides otherwise (its 3 is an inner pocket pass, the caller's
+// 3 the left side), and were taken as the caller's without a word.
+static_assert(!std::is_convertible_v<OffsetSideCode, CompSideCode>);
+
+// Chosen chains none of which suits the side came back unchanged, as if
+// they were the answer: the first is named. Where one suits, the others
+// are left as they are.
+TEST(OffsetRefusals, ChosenChainsThatDoNotSuitTheSideAreNamed) {
+    const GroupChain open = test::Chain({test::Cut(1, 2, 5, 2), test::Cut(5, 2, 5, 6)}, false);
+    const GroupChain closed = test::Chain(test::ClockwiseSquare(10), true);
+    struct Case {
+        Group chains;
+        CompSideCode side;
+        const char* named;  // nullptr: answered
+    };
+    const Case cases[] = {
+        {{open}, csIn, "near X 1.0000 Y 2.0000 is open"},
+        {{open}, csPocket, "near X 1.0000 Y 2.0000 is open"},
+        {{closed}, csLeft, "near X 0.0000 Y 0.0000 is closed"},
+        {{open, closed}, csOut, nullptr},
+        {{closed, open}, csRight, nullptr},
+    };
+    for (const Case& c : cases) {
+        try {
+            const OffsetOutcome out = OffsetEngine().Offset(c.chains, {Decimal(2), c.side, Decimal(50)});
+            EXPECT_EQ(c.named, nullptr) << c.side;
+            EXPECT_EQ(out.chains.size(), 2u) << c.side;
+        } catch (const MorvError& e) {
+            ASSERT_NE(c.named, nullptr) << c.side << ": " << e.Description();
+            EXPECT_NE(e.Description().find(c.named), std::string::npos) << e.Description();
         }
     }
 }
