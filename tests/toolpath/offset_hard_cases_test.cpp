@@ -576,13 +576,13 @@ TEST_F(HardChains, PocketEndsAtAStripExactlyTwiceTheStepWide) {
 // links between them) keeps the tool's radius from the outline, less
 // `allowed`.
 void ExpectPocketKeepsTheRadius(const ElementList& outline, double dia, double step, double allowed) {
-    Cgrp = {test::Chain(outline, true)};
-    bool firstPass = true;
-    ASSERT_NO_THROW(OffsetEngine().OffsetChosenChains(Decimal(dia), csPocket, firstPass, Decimal(step), false, false))
+    OffsetOutcome out;
+    ASSERT_NO_THROW(out = OffsetEngine().Offset({test::Chain(outline, true)}, {Decimal(dia), csPocket, Decimal(step)}))
         << dia;
-    ASSERT_FALSE(Cgrp.empty());
+    ASSERT_EQ(out.nothingLeft, nullptr) << dia;
+    ASSERT_FALSE(out.chains.empty());
     std::size_t passes = 0;
-    for (const GroupChain& chain : Cgrp)
+    for (const GroupChain& chain : out.chains)
         for (const ChainElement& e : chain.elements) {
             passes += e.passkind == pkLater;
             if (e.passkind == pkLater && e.isline) continue;  // a link between passes, or a side of one
