@@ -914,24 +914,39 @@ void StartAtJointPassedOnce(ProfileList& chain) {
 
 }  // namespace
 
-void OffsetEngine::CompensateRefusingOverflow(ProfileList& chain, const Decimal& toolDia, bool firstPass,
-                                              const Decimal& stepOver, const Point3& start) {
+namespace {
+
+// `work` done, an overflow in it refused naming the chain that starts at
+// `start`.
+template <class Work>
+void RefusingOverflow(const Point3& start, Work work) {
     try {
-        CompShape(chain, toolDia, firstPass, stepOver, 0);
+        work();
     } catch (const MorvError& e) {
         if (e.Number() != err::Overflow) throw;
-        Fail(err::Overflow, "The offset of the chain that starts near X " + FixedText(start.x, 4, true) +
-                                       " Y " + FixedText(start.y, 4, true) +
-                                       " runs beyond the numbers the offset can hold: an element of it is too "
-                                       "large (an arc of a huge radius) or too far out");
+        Fail(err::Overflow, "The offset of the chain that starts near X " + FixedText(start.x, 4, true) + " Y " +
+                                FixedText(start.y, 4, true) +
+                                " runs beyond the numbers the offset can hold: an element of it is too large (an "
+                                "arc of a huge radius) or too far out");
     }
 }
 
-std::vector<ProfileList> OffsetEngine::LoopsMeetingAtJoints(const ProfileList& chain) const {
+}  // namespace
+
+void OffsetEngine::CompensateRefusingOverflow(ProfileList& chain, const Decimal& toolDia, bool firstPass,
+                                              const Decimal& stepOver, const Point3& start) {
+    RefusingOverflow(start, [&] { CompShape(chain, toolDia, firstPass, stepOver, 0); });
+}
+
+std::vector<ProfileList> OffsetEngine::LoopsMeetingAtJoints(const ProfileList& chain) {
     // (More loops than this are left to the offset of the whole chain.)
     constexpr std::size_t kMostLoops = 64;
     std::vector<ProfileList> loops = offset_detail::LoopsAtRepeatedJoints(chain);
     if (loops.size() < 2 || loops.size() > kMostLoops) return {};
+    // Loops that cross one another make a chain that crosses itself: it is
+    // refused as such, as offset whole it would be.
+    RefuseCrossingSource(chain);
+    Facts = nullptr;
     // Loops side by side that turn the same way, each enclosing an area:
     // nothing lies inside two of them, and what lies inside the chain
     // farther than a distance from it lies so inside one of them.
@@ -1015,8 +1030,10 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
                 // (A loop a pass of this run split off stays where its
                 // pocket's outline was offset.)
                 if (SplitOutline == nullptr) std::tie(OriginX, OriginY) = OriginFor(row);
-                ConvertRow(row, work, keepOutlineFacts ? LastConverted.get() : nullptr);
-                MoveBy(work, -OriginX, -OriginY);
+                RefusingOverflow(row.elements.front().p1, [&] {
+                    ConvertRow(row, work, keepOutlineFacts ? LastConverted.get() : nullptr);
+                    MoveBy(work, -OriginX, -OriginY);
+                });
                 // Nothing but points: there is nothing to offset.
                 take = !work.empty();
             }

@@ -372,7 +372,8 @@ private:
     // The loops of a source chain taken for out, in or pocket that meet at
     // joints it passes more than once, where they lie side by side, turning
     // the same way (inwards each is compensated on its own); nothing else.
-    std::vector<ProfileList> LoopsMeetingAtJoints(const ProfileList& chain) const;
+    // A chain whose loops cross one another is refused (RefuseCrossingSource).
+    std::vector<ProfileList> LoopsMeetingAtJoints(const ProfileList& chain);
     // CompShape, where the numbers of the chain (which starts at `start`)
     // overflow, failing with a refusal that names the chain's place.
     void CompensateRefusingOverflow(ProfileList& chain, const Decimal& toolDia, bool firstPass, const Decimal& stepOver,

@@ -150,6 +150,10 @@ TEST(OffsetRefusals, OverflowNamesTheChain) {
             EXPECT_NE(a.refused.find("near X 0.0000 Y 0.0000"), std::string::npos) << r << " " << side << ": " << a.refused;
         }
     }
+    // A square too far out for the offset's numbers.
+    const ElementList far = test::Polygon({{1e29, 1e29, 0}, {1e29, 2e29, 0}, {2e29, 2e29, 0}, {2e29, 1e29, 0}});
+    const Answer a = OffsetOf(far, 2, csOut);
+    EXPECT_NE(a.refused.find("starts near X 99999999999999991433150857216.0000 Y"), std::string::npos) << a.refused;
 }
 
 // A chain of two squares parted by jumps gave one row holding both offsets,
