@@ -567,7 +567,9 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
     // first offset of it keep the radius from too.
     std::shared_ptr<const ProfileList> outline;
     if (OffsetSide == osPocket && CompDebug == stFull) {
-        outline = firstPass ? std::make_shared<const ProfileList>(sub) : SplitOutline;
+        outline = !firstPass                  ? SplitOutline
+                  : TouchingSource != nullptr ? TouchingSource
+                                              : std::make_shared<const ProfileList>(sub);
         PocketOutline = outline;
     }
     std::optional<offset_detail::NearSource> nearOutline;
@@ -627,7 +629,7 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
         offset_detail::MergeSliverRuns(sub);
     }
     if (!sub.empty()) {
-        if (TouchingSource != nullptr && OffsetSide == osOut) CheckTouchingOffset(sub);
+        if (TouchingSource != nullptr && firstPass && OffsetSide != osInnerPocket) CheckTouchingOffset(sub);
         MultiLoopCheck(sub);
         // A first pass out, in or to one side is all of the result where it
         // comes first: nothing links it, marks it or reads it again.
@@ -953,10 +955,20 @@ std::vector<ProfileList> OffsetEngine::LoopsMeetingAtJoints(const ProfileList& c
     const int sense = LoopSense(chain);
     for (const ProfileList& loop : loops)
         if (sense == 0 || LoopSense(loop) != sense) return {};
-    for (std::size_t a = 0; a < loops.size(); ++a) {
-        const auto [x, y] = offset_detail::Middle(offset_detail::Flat(loops[a].front()));
-        for (std::size_t b = 0; b < loops.size(); ++b)
-            if (a != b && offset_detail::SourceWinding(loops[b], x, y) != 0) return {};
+    // No element of one lies inside another (a loop inside another, or a
+    // slit of one running into another from the joint): told by the
+    // elements' middles. (Chains of many elements are offset whole.)
+    constexpr std::size_t kMostElements = 4096;
+    if (chain.size() > kMostElements) return {};
+    for (std::size_t b = 0; b < loops.size(); ++b) {
+        const offset_detail::NearSource inside(loops[b], 0, false);
+        for (std::size_t a = 0; a < loops.size(); ++a) {
+            if (a == b) continue;
+            for (const ProfileElement& e : loops[a]) {
+                const auto [x, y] = offset_detail::Middle(offset_detail::Flat(e));
+                if (inside.Winding(x, y) != 0) return {};
+            }
+        }
     }
     return loops;
 }
@@ -1068,6 +1080,11 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
                     pieces.clear();
                     StartAtJointPassedOnce(work);
                     TouchingSource = std::make_shared<const ProfileList>(work);
+                } else if (!pieces.empty()) {
+                    // (A loop's offset and passes keep the radius from all
+                    // of the chain: a stretch of one loop may run into
+                    // another from the joint, as a slit.)
+                    TouchingSource = std::make_shared<const ProfileList>(std::move(work));
                 }
                 if (pieces.empty()) pieces.push_back(std::move(work));
                 bool anything = false;

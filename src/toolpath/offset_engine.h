@@ -381,8 +381,9 @@ private:
     // Where in ProfLoop the results of each sub-path of the chain CompShape
     // compensates begin (a continuation's at the first offset of it).
     std::vector<std::size_t> SubPathStarts;
-    // Such a chain being offset outwards, whole: its offset is checked
-    // against it (CheckTouchingOffset); null elsewhere.
+    // Such a chain being offset outwards, whole, or inwards loop by loop:
+    // each first offset is checked against all of it (CheckTouchingOffset),
+    // and a pocket's passes keep the radius from all of it; null elsewhere.
     std::shared_ptr<const ProfileList> TouchingSource;
     // Fails, naming the place, where the offset (all its loops) does not
     // close into loops, comes nearer to TouchingSource than the distance

@@ -168,6 +168,28 @@ TEST_F(PocketPaths, FingersMeetingAtAPointArePocketedEach) {
             }
 }
 
+// An outline (of the offset fuzz target) that passes the joint (-3, -8)
+// twice: one loop is an arc of 300 degrees and its chord, the other runs
+// along y = -8 to x = -4 and back, a slit into the first loop. Pocketed
+// loop by loop, the first loop's passes ignored the slit (0.065 from it,
+// radius 0.125). Loops with an element inside another are pocketed whole;
+// every pass keeps the radius from all of the outline, or the pocket is
+// refused naming the place.
+TEST_F(PocketPaths, LoopsAtAJointKeepTheRadiusFromEachOther) {
+    const ElementList outline = {
+        test::Arc(0, 0, 6, -8, 9.928203230, 1.196152423, 300), test::Cut(6, -8, 4, -8), test::Cut(4, -8, -4, -8),
+        test::Cut(-4, -8, -3, -8), test::Arc(-3, -8, -8, -3, -9.830127019, -9.830127019, 300),
+        test::Cut(-8, -3, -3, -8), test::Cut(-3, -8, 0, 0)};
+    for (const double dia : {0.25, 1.0}) {
+        const PocketAnswer a = Pocket(outline, dia, 75);
+        if (!a.refused.empty()) {
+            EXPECT_NE(a.refused.find(" near X "), std::string::npos) << dia << ": " << a.refused;
+            continue;
+        }
+        EXPECT_EQ(NearerThanTheRadius(a.rows, outline, dia / 2, 1e-7), "") << dia;
+    }
+}
+
 // A star of 13 points, its edges lines or arcs bulging either way: the
 // points at radius 10, the notches between them at 3 to 6.
 ElementList StarOfArcs(std::mt19937& rng) {
