@@ -32,7 +32,7 @@ struct Hash {
     void Add(int v) { Add(&v, sizeof v); }
 };
 
-void DumpCase(const std::string& label, const ElementList& source, double distance, int16_t side) {
+void DumpCase(const std::string& label, const ElementList& source, double distance, CompSideCode side) {
     Group chains = {test::Chain(source, true)};
     OffsetEngine en;
     Hash h;
@@ -65,7 +65,7 @@ int main() {
         for (bool cw : {false, true}) {
             const ElementList source = cw ? test::Reversed(p.ccw) : p.ccw;
             for (int i = 1; i <= p.offsetCount; ++i)
-                for (int16_t side : {csOut, csIn})
+                for (CompSideCode side : {csOut, csIn})
                     DumpCase(p.name + (cw ? " cw " : " ccw ") + std::to_string(i) + (side == csOut ? " out" : " in"),
                              source, i * p.offsetDelta, side);
         }
@@ -76,7 +76,7 @@ int main() {
         const int n = static_cast<int>(50 * std::pow(20.0, unit(rng)));
         const ElementList source = test::RandomClosedShape(rng, n);
         for (double d : {0.7, 4.0})
-            for (int16_t side : {csOut, csIn})
+            for (CompSideCode side : {csOut, csIn})
                 DumpCase("random " + std::to_string(k) + " " + std::to_string(d) + (side == csOut ? " out" : " in"),
                          source, d, side);
     }

@@ -43,7 +43,7 @@ using Clock = std::chrono::steady_clock;
 struct Case {
     ElementList source;
     std::vector<double> distances;             // each offset to every side
-    std::vector<int16_t> sides{csOut, csIn};  // the sides offset to
+    std::vector<CompSideCode> sides{csOut, csIn};  // the sides offset to
 };
 
 // Every offset of the case through the group driver, as the operation
@@ -70,7 +70,7 @@ void ProgramOffsets(const Case& c, std::vector<Group>& inputs, Failures& failure
     // knows of the outline from one offset to the next.
     OffsetEngine en;
     for (double d : c.distances) {
-        for (int16_t side : c.sides) {
+        for (CompSideCode side : c.sides) {
             try {
                 OffsetOutcome out = en.Offset(std::move(inputs[k++]), {Decimal(2 * d), side, 50});
                 benchmark::DoNotOptimize(out.nothingLeft);
@@ -224,7 +224,7 @@ ElementList FlatArcOutline(int n, double arcShare) {
 // Such outlines a third of whose edges are arcs, offset by 1, out and in
 // each timed alone.
 void BM_PeerFlatArcs(benchmark::State& state) {
-    const int16_t side = static_cast<int16_t>(state.range(1));
+    const auto side = static_cast<CompSideCode>(state.range(1));
     const Case c{FlatArcOutline(static_cast<int>(state.range(0)), 0.3), {1.0}, {side}};
     SideBySide(state, c, side == csOut ? "out" : "in");
 }
@@ -237,7 +237,7 @@ BENCHMARK(BM_PeerFlatArcs)->Args({20000, csOut})->Args({20000, csIn})->Unit(benc
 // timed alone.
 void BM_PeerFlatArcBlob(benchmark::State& state) {
     static const std::vector<test::PeerProfile> blob = test::ReadPeerProfiles(test::PeerDataPath("flat_arc_blob.txt"));
-    const int16_t side = static_cast<int16_t>(state.range(0));
+    const auto side = static_cast<CompSideCode>(state.range(0));
     const Case c{blob.front().ccw, {1.0}, {side}};
     SideBySide(state, c, side == csOut ? "out" : "in");
 }

@@ -11,7 +11,8 @@
 // is never refused, but inwards where nothing is left. Where it does not
 // clearly cross itself, every offset out or in that is given is made of closed
 // loops, every point at the tool's radius from the outline, and a pocket keeps
-// at least the radius; both lie on the chosen side, unless a stretch of the
+// at least the radius, the links between its passes too, with every loop of
+// it pocketed; both lie on the chosen side, unless a stretch of the
 // outline runs along another (which side is inside is then a matter of
 // definition).
 //
@@ -24,7 +25,9 @@
 // point; the others are offset, but where nothing is left or the refusal
 // names a place, and every offset out or in is checked against the
 // distance rule: points of the true offset's region lie inside its loops
-// and no others (no loop missing).
+// and no others (no loop missing); a pocket with a step of at most the
+// radius leaves nothing standing that the tool can reach. Among them,
+// fingers meeting at one point.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -262,13 +265,29 @@ ChainElement LineTo(P a, P b) {
 //   a slit into it): it runs along itself;
 // - a line meeting an arc nearly head-on that crosses it a hair (1e-8 to
 //   1e-3) from their shared end (`crossAt`), or parts from it at once (a
-//   cusp), closed by lines round it.
+//   cusp), closed by lines round it;
+// - fingers meeting at one point (the crescent's family, its eighth byte's
+//   top bit set): they touch at the hub.
 GroupChain Made(int family, const uint8_t* d, size_t n, Lie& lie, P& crossAt) {
     uint8_t b[8] = {};
     for (size_t i = 0; i < 8 && i < n; ++i) b[i] = d[i];
     GroupChain row;
     std::vector<ChainElement>& c = row.elements;
-    if (family == 0) {
+    if (family == 0 && (b[7] & 0x80) != 0) {
+        // Fingers meeting at one point: 3 to 15 triangles about the origin,
+        // one chain of lines drawn clockwise from the hub or from a tip.
+        const int fingers = 3 + b[0] % 13;
+        const double apex = std::min(8.0 + b[1] % 24, 360.0 / fingers - 4), len = 4 + b[2] % 12;
+        for (int k = 0; k < fingers; ++k) {
+            const double a = (-360.0 * k / fingers + b[4]) * kFuzzPi / 180, h = apex / 2 * kFuzzPi / 180;
+            const P p{len * std::cos(a + h), len * std::sin(a + h)}, q{len * std::cos(a - h), len * std::sin(a - h)};
+            c.push_back(LineTo({0, 0}, p));
+            c.push_back(LineTo(p, q));
+            c.push_back(LineTo(q, {0, 0}));
+        }
+        if (b[3] % 2 != 0) std::rotate(c.begin(), c.begin() + 1, c.end());
+        lie = Lie::kNear;
+    } else if (family == 0) {
         const double big = 4 + b[0] % 16, small = big * (0.2 + 0.7 * (b[1] % 8) / 7);
         const double gap = std::pow(10.0, -2.0 - b[2] % 6);
         const double turn = b[3] * kFuzzPi / 128;
@@ -380,11 +399,12 @@ void CheckResult(const Group& result, const std::vector<ChainElement>& outline, 
         Require(!row.elements.empty(), "an empty result chain");
         const Point3& a = row.elements.front().p1;
         const Point3& b = row.elements.back().p2;
-        // (A pocket runs from pass to pass.)
+        // (A pocket runs from pass to pass; every loop of it is pocketed.)
         Require(side == csPocket || std::hypot(a.x - b.x, a.y - b.y) <= 1e-6, "an open result loop");
+        Require(side != csPocket || row.pocketres, "a loop of a pocket left without its passes");
+        // (The links between a pocket's passes keep the radius too.)
         for (const ChainElement& e : row.elements) {
             const bool sided = sides && index++ % stride == 0;
-            if (e.passkind == 2 && e.isline && side == csPocket) continue;  // a link between passes
             for (int k = 0; k <= 4; ++k) {
                 const double t = k / 4.0;
                 P p{e.p1.x + (e.p2.x - e.p1.x) * t, e.p1.y + (e.p2.y - e.p1.y) * t};
@@ -399,6 +419,28 @@ void CheckResult(const Group& result, const std::vector<ChainElement>& outline, 
             }
         }
     }
+}
+
+// A pocket whose step is at most the radius reaches all the tool can reach:
+// points of a grid over the outline, inside it and farther than the radius
+// from it, lie within the radius of a move of the pocket.
+void CheckCovered(const Group& result, const std::vector<ChainElement>& outline, double dia) {
+    const double r = dia / 2, hair = 1e-6 * (1 + r);
+    const std::vector<P> shape = Polyline(outline, 0.5, 1e-5);
+    std::vector<ChainElement> moves;
+    for (const GroupChain& row : result) moves.insert(moves.end(), row.elements.begin(), row.elements.end());
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (const P& p : shape) {
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+    constexpr int kGrid = 16;
+    for (int i = 0; i < kGrid; ++i)
+        for (int j = 0; j < kGrid; ++j) {
+            const P p{x0 + (x1 - x0) * (i + 0.4142) / kGrid, y0 + (y1 - y0) * (j + 0.2718) / kGrid};
+            if (!Inside(p, shape) || Distance(p, outline) <= r + hair) continue;
+            Require(Distance(p, moves) <= r + hair, "material the pocket leaves standing");
+        }
 }
 
 // Whether p lies inside the loops: an odd count of them around it.
@@ -447,7 +489,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Past the side, the first byte tells a chain of the bytes from an
     // outline made to be hard (its family).
     const int family = data[0] / 5 % 8 - 5;
-    const int16_t side = static_cast<int16_t>(family >= 0 ? data[0] % 3 : data[0] % 5);
+    const auto side = static_cast<CompSideCode>(family >= 0 ? data[0] % 3 : data[0] % 5);
     const double dia = 0.25 + (data[1] % 16) * 0.5;
     const double step = (data[2] % 8) * 15;  // 0 is refused for pockets
     bool sound = true;
@@ -551,6 +593,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Require(!point || side == csLeft || side == csRight || result == before, "a point offset");
         if (lie && *lie != Lie::kCrosses) CheckResult(result, row.elements, dia, side, *lie != Lie::kAlong);
         if (made && *made != Lie::kCrosses && side != csPocket) CheckRegion(result, row.elements, dia, side);
+        if (made && *made != Lie::kCrosses && side == csPocket && step <= 50) CheckCovered(result, row.elements, dia);
     }
     return 0;
 }

@@ -354,7 +354,7 @@ void ContourModel::OffsetPreview(int side, int stepOver, std::string& msg) {
         // A tool too wide for the shape is common while numbers are typed:
         // answered, not thrown.
         out = OffsetInDirection(offsets_, base,
-                                {Decimal(ToolDiameter()), static_cast<int16_t>(side), Decimal(stepOver), false, true},
+                                {Decimal(ToolDiameter()), static_cast<CompSideCode>(side), Decimal(stepOver), false, true},
                                 st.pocketDir);
     } catch (const MorvError& e) {
         return refuse(e.Description());

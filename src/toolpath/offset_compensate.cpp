@@ -15,6 +15,8 @@
 #include "toolpath/decimal_geometry.h"
 #include "toolpath/offset_chain_internal.h"
 #include "toolpath/offset_engine.h"
+#include "toolpath/offset_links.h"
+#include "toolpath/offset_touching.h"
 
 namespace morv {
 
@@ -331,8 +333,20 @@ void OffsetEngine::MultiLoopCheck(ProfileList& chain) {
         GroupChain& row = Chains[static_cast<std::size_t>(OffsetRow)];
         row.elements = std::move(elements);
         const ChainElement& first = row.elements.front();
-        const ChainElement& last = row.elements.back();
+        ChainElement& last = row.elements.back();
         row.closed = row.elements.size() >= 3 && first.p1.x == last.p2.x && first.p1.y == last.p2.y;
+        // A pocket's loop goes on to be pocketed, however few its elements
+        // (a circle, two arcs): it encloses an area, and it closes as
+        // ExtractLoop closed it (its end is put on its start).
+        if (OffsetSide == osPocket || OffsetSide == osInnerPocket) {
+            if (!DecEqualAt(loop.front().seg.p1, loop.back().seg.p2, 8)) {
+                const auto at = InGroup({loop.back().seg.p2.x.ToDouble(), loop.back().seg.p2.y.ToDouble()});
+                Fail(err::InvalidArgument, "A pass of a pocket does not close near X " + FixedText(at.first, 4, true) +
+                                               " Y " + FixedText(at.second, 4, true));
+            }
+            last.p2.x = first.p1.x, last.p2.y = first.p1.y;
+            row.closed = true;
+        }
         row.offres = 1;
         row.selected = true;
     }
@@ -508,18 +522,24 @@ void OffsetEngine::PocketPasses(const ProfileList& first, const Decimal& extent,
     do {
         passes = passes + 1;
         if (passes > limit) Fail(err::InvalidArgument, "The pocket passes do not come to an end");
-        const std::size_t before = ProfLoop.size();
+        // (The pass before is the last of the path so far.)
+        const std::size_t before = ProfLoop.size(), passBefore = before - std::min(before, pass.size());
         OffsetSide = osInnerPocket;
         CompShape(pass, toolDia, true, stepOver, hand);
         OffsetSide = osPocket;
-        if (outline == nullptr) continue;
-        // (The line from the pass before that starts it is no pass.)
-        const std::size_t from = before + (ProfLoop.size() > before && before > 0 && ProfLoop[before].isline ? 1 : 0);
-        const ProfileList added(ProfLoop.begin() + static_cast<std::ptrdiff_t>(std::min(from, ProfLoop.size())),
-                                ProfLoop.end());
+        if (outline == nullptr || ProfLoop.size() == before) continue;
+        // The pass and the link to it from the pass before keep the radius.
+        LinkKeepsFromOutline(passBefore, before, *outline);
+        const ProfileList added(ProfLoop.begin() + static_cast<std::ptrdiff_t>(before), ProfLoop.end());
         if (const auto at = offset_detail::CutInAt(added, *outline, true)) RefusePassAt(InGroup(*at));
     } while (!pass.empty());
     ProfLoop.back().passkind = pkLast;
+}
+
+void OffsetEngine::LinkKeepsFromOutline(std::size_t passBefore, std::size_t link,
+                                        const offset_detail::NearSource& outline) {
+    if (const auto at = offset_detail::KeepLinkFromOutline(ProfLoop, passBefore, link, outline))
+        RefusePassAt(InGroup(*at));
 }
 
 ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& widths, const Decimal& toolDia,
@@ -547,7 +567,9 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
     // first offset of it keep the radius from too.
     std::shared_ptr<const ProfileList> outline;
     if (OffsetSide == osPocket && CompDebug == stFull) {
-        outline = firstPass ? std::make_shared<const ProfileList>(sub) : SplitOutline;
+        outline = !firstPass                  ? SplitOutline
+                  : TouchingSource != nullptr ? TouchingSource
+                                              : std::make_shared<const ProfileList>(sub);
         PocketOutline = outline;
     }
     std::optional<offset_detail::NearSource> nearOutline;
@@ -607,9 +629,11 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
         offset_detail::MergeSliverRuns(sub);
     }
     if (!sub.empty()) {
+        if (TouchingSource != nullptr && firstPass && OffsetSide != osInnerPocket) CheckTouchingOffset(sub);
         MultiLoopCheck(sub);
         // A first pass out, in or to one side is all of the result where it
         // comes first: nothing links it, marks it or reads it again.
+        if (OffsetSide != osInnerPocket) SubPathStarts.push_back(ProfLoop.size());
         const bool sole = firstPass && OffsetSide != osPocket && OffsetSide != osInnerPocket && ProfLoop.empty();
         if (sole) {
             ProfLoop.swap(sub);
@@ -619,7 +643,11 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
         }
         AppendToLoop(sub, firstPass);
     }
-    if (goingOn && !sub.empty()) keepsFromOutline(sub);
+    if (goingOn && !sub.empty()) {
+        // (The loop it goes on from leads the path, the link follows it.)
+        LinkKeepsFromOutline(0, ProfLoop.size() - sub.size() - 1, *nearOutline);
+        keepsFromOutline(sub);
+    }
     if (OffsetSide == osPocket && !sub.empty())
         PocketPasses(sub, extent, widths, toolDia, stepOver, h, nearOutline ? &*nearOutline : nullptr);
     return sub;
@@ -631,6 +659,7 @@ void OffsetEngine::CompShape(ProfileList& chain, const Decimal& toolDia, bool fi
     if (OffsetSide != osInnerPocket) {
         ProfLoop.clear();
         ProfLoopConverted = false;
+        SubPathStarts.clear();
         if (!firstPass) ProfLoop = chain;
     }
     // The stepover's share is read by pocket passes and by later passes only.
@@ -805,6 +834,31 @@ OffsetEngine::OffsetEngine(const OffsetOptions& options) {
     CompDebug = options.stage;
 }
 
+namespace {
+
+// Fails, naming the first chosen chain, where chains are chosen (results of
+// offsets before aside) and none of them is of the kind the side takes (closed out, in and pocketed; open to
+// the left and right): nothing would be offset, and the chains would come
+// back as they were, as if they were the answer.
+void RefuseWhereNoChainSuits(const Group& chains, const OffsetJob& job) {
+    const bool closedSide = job.side == csOut || job.side == csIn || job.side == csPocket;
+    const GroupChain* first = nullptr;
+    for (const GroupChain& row : chains) {
+        // (Results of offsets before are left alone whatever they are.)
+        if ((job.selectedOnly && !row.selected) || row.pocketres || row.offres != 0) continue;
+        if (row.closed == closedSide) return;
+        if (first == nullptr) first = &row;
+    }
+    if (first == nullptr || first->elements.empty()) return;
+    const Point3& at = first->elements.front().p1;
+    Fail(err::InvalidArgument, std::string("The chain that starts near X ") + FixedText(at.x, 4, true) + " Y " +
+                                   FixedText(at.y, 4, true) +
+                                   (closedSide ? " is open: only closed chains are offset out or in or pocketed"
+                                               : " is closed: only open chains are offset to the left or right"));
+}
+
+}  // namespace
+
 OffsetOutcome OffsetEngine::Offset(Group chains, const OffsetJob& job) {
     MORV_TRACE("XlateGrpComp");
     if (Running) Fail(err::InvalidArgument, "An offset is already running");
@@ -813,6 +867,7 @@ OffsetOutcome OffsetEngine::Offset(Group chains, const OffsetJob& job) {
         explicit RunFlag(bool& r) : running(r) { running = true; }
         ~RunFlag() { running = false; }
     } run(Running);
+    RefuseWhereNoChainSuits(chains, job);
     OffsetOutcome out;
     bool firstPass = false;
     Chains = std::move(chains);
@@ -840,6 +895,104 @@ SplitRecordList OffsetEngine::CrossingsOf(ProfileList work, const KnownPairs* pa
     ProfWork = std::move(work);
     FindIntersects(nullptr, pairs);
     return Crossings;
+}
+
+namespace {
+
+// The closed chain turned to start at a joint it passes once (where it has
+// one): taken whole as one sub-path.
+void StartAtJointPassedOnce(ProfileList& chain) {
+    std::vector<std::pair<double, double>> starts;
+    for (const ProfileElement& e : chain) starts.emplace_back(e.seg.p1.x.ToDouble(), e.seg.p1.y.ToDouble());
+    std::vector<std::pair<double, double>> sorted = starts;
+    std::sort(sorted.begin(), sorted.end());
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        const auto [lo, hi] = std::equal_range(sorted.begin(), sorted.end(), starts[k]);
+        if (hi - lo != 1) continue;
+        std::rotate(chain.begin(), chain.begin() + static_cast<std::ptrdiff_t>(k), chain.end());
+        return;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// `work` done, an overflow in it refused naming the chain that starts at
+// `start`.
+template <class Work>
+void RefusingOverflow(const Point3& start, Work work) {
+    try {
+        work();
+    } catch (const MorvError& e) {
+        if (e.Number() != err::Overflow) throw;
+        Fail(err::Overflow, "The offset of the chain that starts near X " + FixedText(start.x, 4, true) + " Y " +
+                                FixedText(start.y, 4, true) +
+                                " runs beyond the numbers the offset can hold: an element of it is too large (an "
+                                "arc of a huge radius) or too far out");
+    }
+}
+
+}  // namespace
+
+void OffsetEngine::CompensateRefusingOverflow(ProfileList& chain, const Decimal& toolDia, bool firstPass,
+                                              const Decimal& stepOver, const Point3& start) {
+    RefusingOverflow(start, [&] { CompShape(chain, toolDia, firstPass, stepOver, 0); });
+}
+
+std::vector<ProfileList> OffsetEngine::LoopsMeetingAtJoints(const ProfileList& chain) {
+    // (More loops than this are left to the offset of the whole chain.)
+    constexpr std::size_t kMostLoops = 64;
+    std::vector<ProfileList> loops = offset_detail::LoopsAtRepeatedJoints(chain);
+    if (loops.size() < 2 || loops.size() > kMostLoops) return {};
+    // Loops that cross one another make a chain that crosses itself: it is
+    // refused as such, as offset whole it would be.
+    RefuseCrossingSource(chain);
+    Facts = nullptr;
+    // Loops side by side that turn the same way, each enclosing an area:
+    // nothing lies inside two of them, and what lies inside the chain
+    // farther than a distance from it lies so inside one of them.
+    const int sense = LoopSense(chain);
+    for (const ProfileList& loop : loops)
+        if (sense == 0 || LoopSense(loop) != sense) return {};
+    // No element of one lies inside another (a loop inside another, or a
+    // slit of one running into another from the joint): told by the
+    // elements' middles. (Chains of many elements are offset whole.)
+    constexpr std::size_t kMostElements = 4096;
+    if (chain.size() > kMostElements) return {};
+    for (std::size_t b = 0; b < loops.size(); ++b) {
+        const offset_detail::NearSource inside(loops[b], 0, false);
+        for (std::size_t a = 0; a < loops.size(); ++a) {
+            if (a == b) continue;
+            for (const ProfileElement& e : loops[a]) {
+                const auto [x, y] = offset_detail::Middle(offset_detail::Flat(e));
+                if (inside.Winding(x, y) != 0) return {};
+            }
+        }
+    }
+    return loops;
+}
+
+void OffsetEngine::CheckTouchingOffset(const ProfileList& offset) const {
+    const auto refuse = [this](const std::pair<double, double>& inEngine) {
+        const auto at = InGroup(inEngine);
+        Fail(err::InvalidArgument, "The offset of a chain that touches itself comes out wrong near X " +
+                                       FixedText(at.first, 4, true) + " Y " + FixedText(at.second, 4, true) +
+                                       ": draw the parts that meet as separate chains");
+    };
+    const offset_detail::NearSource near(*TouchingSource, Abs(OffsetDist).ToDouble());
+    if (const auto at = offset_detail::CutInAt(offset, near, true)) refuse(*at);
+    ProfileList rest = offset, loop;
+    while (!rest.empty()) {
+        ExtractLoop(loop, rest);
+        const DecPoint& end = loop.back().seg.p2;
+        if (!DecEqualAt(loop.front().seg.p1, end, 8)) refuse({end.x.ToDouble(), end.y.ToDouble()});
+        // (Crossings are told of loops whose elements meet exactly.)
+        bool exact = end == loop.front().seg.p1;
+        for (std::size_t k = 1; exact && k < loop.size(); ++k) exact = loop[k].seg.p1 == loop[k - 1].seg.p2;
+        if (exact)
+            if (const auto at = FindSelfCrossing(loop)) refuse(*at);
+    }
 }
 
 const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, bool& firstPass,
@@ -889,8 +1042,10 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
                 // (A loop a pass of this run split off stays where its
                 // pocket's outline was offset.)
                 if (SplitOutline == nullptr) std::tie(OriginX, OriginY) = OriginFor(row);
-                ConvertRow(row, work, keepOutlineFacts ? LastConverted.get() : nullptr);
-                MoveBy(work, -OriginX, -OriginY);
+                RefusingOverflow(row.elements.front().p1, [&] {
+                    ConvertRow(row, work, keepOutlineFacts ? LastConverted.get() : nullptr);
+                    MoveBy(work, -OriginX, -OriginY);
+                });
                 // Nothing but points: there is nothing to offset.
                 take = !work.empty();
             }
@@ -913,28 +1068,69 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
                     }
                 }
                 passOfLast = firstPass;
-                CompShape(work, toolDia, firstPass, stepOver, 0);
+                // A source chain made of loops that meet at joints is
+                // compensated loop by loop (inwards), each into a row.
+                // Outwards it is offset whole, from a joint it passes once,
+                // and the offset is checked against it.
+                std::vector<ProfileList> pieces;
+                TouchingSource.reset();
+                if (firstPass && OffsetSide != osLeft && OffsetSide != osRight && CompDebug == stFull)
+                    pieces = LoopsMeetingAtJoints(work);
+                if (OffsetSide == osOut && !pieces.empty()) {
+                    pieces.clear();
+                    StartAtJointPassedOnce(work);
+                    TouchingSource = std::make_shared<const ProfileList>(work);
+                } else if (!pieces.empty()) {
+                    // (A loop's offset and passes keep the radius from all
+                    // of the chain: a stretch of one loop may run into
+                    // another from the joint, as a slit.)
+                    TouchingSource = std::make_shared<const ProfileList>(std::move(work));
+                }
+                if (pieces.empty()) pieces.push_back(std::move(work));
+                bool anything = false;
+                const auto addResult = [&](ProfileList&& list, bool converted) {
+                    InsertRow(OffsetRow);
+                    GroupChain& result = Chains[static_cast<std::size_t>(OffsetRow)];
+                    result.elements.clear();
+                    if (converted) result.elements.swap(LoopElements);
+                    else ToGroupElements(std::move(list), result.elements, OriginX, OriginY);
+                    if (side == csPocket) result.pocketres = true;
+                    if (selectResult) SelectChain(result, true);
+                    ++OffsetRow;
+                };
+                for (ProfileList& piece : pieces) {
+                    CompensateRefusingOverflow(piece, toolDia, firstPass, stepOver, refusedAt);
+                    if (piece.empty()) continue;
+                    anything = true;
+                    // The result is ProfLoop, converted where it is one loop
+                    // alone. What the sub-paths of a chain (loops one after
+                    // the other, or parted by jumps) gave goes into a row
+                    // each: one row is cut as one path, and the move from
+                    // one to the next would run straight across the outline.
+                    const std::vector<std::size_t> starts = std::exchange(SubPathStarts, {});
+                    if (!firstPass || starts.size() < 2 || ProfLoopConverted) {
+                        addResult(std::move(piece), ProfLoopConverted);
+                        continue;
+                    }
+                    for (std::size_t k = 0; k < starts.size(); ++k) {
+                        const std::size_t to = k + 1 < starts.size() ? starts[k + 1] : piece.size();
+                        if (starts[k] >= to || to > piece.size()) continue;
+                        addResult(ProfileList(piece.begin() + static_cast<std::ptrdiff_t>(starts[k]),
+                                              piece.begin() + static_cast<std::ptrdiff_t>(to)),
+                                  false);
+                    }
+                }
+                TouchingSource.reset();
                 // A source chain always leaves something when offset outwards
                 // or sideways; inwards it leaves nothing only when it is
                 // narrower than the tool. Either way the user is told, and the
                 // group is put back.
-                if (work.empty() && firstPass) {
+                if (!anything && firstPass) {
                     nothingLeft =
                         OffsetSide == osIn || OffsetSide == osPocket
                             ? "Nothing is left inside a chain: it is narrower than the tool or too intricate to offset"
                             : "The offset of a chain came out empty";
                     break;
-                }
-                if (!work.empty()) {
-                    InsertRow(OffsetRow);
-                    GroupChain& result = Chains[static_cast<std::size_t>(OffsetRow)];
-                    result.elements.clear();
-                    // The result is ProfLoop, converted where it is one loop alone.
-                    if (ProfLoopConverted) result.elements.swap(LoopElements);
-                    else ToGroupElements(std::move(work), result.elements, OriginX, OriginY);
-                    if (side == csPocket) result.pocketres = true;
-                    if (selectResult) SelectChain(result, true);
-                    ++OffsetRow;
                 }
             }
             if (Chains.empty() || OffsetRow > static_cast<int32_t>(Chains.size()) - 1) break;

@@ -296,7 +296,9 @@ struct OffsetRunState : OffsetWorkState, OffsetOptions {
 // deselected, with its result behind it, selected.
 struct OffsetJob {
     Decimal toolDia;
-    int16_t side = csOut;
+    // (Typed: the engine's own side codes, OffsetSideCode, number the sides
+    // otherwise and are not taken.)
+    CompSideCode side = csOut;
     Decimal stepOver;
     bool selectedOnly = false;
     bool keepSource = false;
@@ -322,7 +324,9 @@ public:
     explicit OffsetEngine(const OffsetOptions& options = {});
 
     // Offsets the chosen chains of `chains` (OffsetJob). Refused inputs and
-    // failures throw MorvError. One run at a time: a run started while one
+    // failures throw MorvError; so do chosen chains none of which suits the
+    // side (open chains out, in or pocketed; closed ones to the left or
+    // right), naming the first. One run at a time: a run started while one
     // runs on the same engine (from the progress strip) is refused. What an
     // engine keeps from one run to the next is what it knows of the outline
     // it offset last, which no result depends on: a caller that offsets one
@@ -365,6 +369,26 @@ private:
     const char* CompensateGroup(const Decimal& toolDia, int16_t side, bool& firstPass, const Decimal& stepOver,
                                 bool selectedOnly, bool keepSource, Point3& refusedAt,
                                 std::optional<bool>& passOfLast);
+    // The loops of a source chain taken for out, in or pocket that meet at
+    // joints it passes more than once, where they lie side by side, turning
+    // the same way (inwards each is compensated on its own); nothing else.
+    // A chain whose loops cross one another is refused (RefuseCrossingSource).
+    std::vector<ProfileList> LoopsMeetingAtJoints(const ProfileList& chain);
+    // CompShape, where the numbers of the chain (which starts at `start`)
+    // overflow, failing with a refusal that names the chain's place.
+    void CompensateRefusingOverflow(ProfileList& chain, const Decimal& toolDia, bool firstPass, const Decimal& stepOver,
+                                    const Point3& start);
+    // Where in ProfLoop the results of each sub-path of the chain CompShape
+    // compensates begin (a continuation's at the first offset of it).
+    std::vector<std::size_t> SubPathStarts;
+    // Such a chain being offset outwards, whole, or inwards loop by loop:
+    // each first offset is checked against all of it (CheckTouchingOffset),
+    // and a pocket's passes keep the radius from all of it; null elsewhere.
+    std::shared_ptr<const ProfileList> TouchingSource;
+    // Fails, naming the place, where the offset (all its loops) does not
+    // close into loops, comes nearer to TouchingSource than the distance
+    // anywhere along it, or has a loop crossing itself.
+    void CheckTouchingOffset(const ProfileList& offset) const;
     // The chains being offset.
     Group Chains;
     // Whether a run is under way.
@@ -404,6 +428,11 @@ private:
     // than the tool's radius, as `outline` tells (a fault in one pass that
     // the next takes over), else the pocket fails naming the place (no
     // check where the outline is not known: `outline` null).
+    // The link of ProfLoop at `link` from the pass before it (from
+    // `passBefore`) keeps the radius from the outline, following that pass
+    // where it must (KeepLinkFromOutline); else the pocket fails naming the
+    // place.
+    void LinkKeepsFromOutline(std::size_t passBefore, std::size_t link, const offset_detail::NearSource& outline);
     void PocketPasses(const ProfileList& first, const Decimal& extent, const PassWidths& widths, const Decimal& toolDia,
                       const Decimal& stepOver, int32_t hand, const offset_detail::NearSource* outline);
 

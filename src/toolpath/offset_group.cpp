@@ -21,7 +21,7 @@ const char* OffsetGroupInPlace(const std::function<OffsetOutcome(const Group&)>&
 
 const char* OffsetEngine::OffsetGroup(const Decimal& toolDia, int16_t side, bool& firstPass, const Decimal& stepOver,
                                       bool selectedOnly, bool keepSource) {
-    return OffsetGroupInPlace([&](const Group& chains) { return Offset(chains, {toolDia, side, stepOver, selectedOnly, keepSource}); },
+    return OffsetGroupInPlace([&](const Group& chains) { return Offset(chains, {toolDia, static_cast<CompSideCode>(side), stepOver, selectedOnly, keepSource}); },
                               firstPass);
 }
 

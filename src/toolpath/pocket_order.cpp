@@ -87,6 +87,11 @@ OffsetOutcome OffsetInDirection(OffsetEngine& engine, const Group& chains, const
     OffsetOutcome all;
     all.chains.reserve(chains.size());
     for (const GroupChain& row : chains) {
+        // (An open chain is no pocket's: it stays as it is.)
+        if (!row.closed) {
+            all.chains.push_back(row);
+            continue;
+        }
         OffsetOutcome one = engine.Offset(Group{row}, job);
         if (one.firstPass) all.firstPass = one.firstPass;
         if (one.nothingLeft != nullptr) {
@@ -114,7 +119,9 @@ const char* OffsetGroupInDirection(OffsetEngine& engine, const Decimal& toolDia,
                                    Point3* refusedAt) {
     return OffsetGroupInPlace(
         [&](const Group& chains) {
-            return OffsetInDirection(engine, chains, {toolDia, side, stepOver, selectedOnly, keepSource}, direction);
+            return OffsetInDirection(engine, chains,
+                                     {toolDia, static_cast<CompSideCode>(side), stepOver, selectedOnly, keepSource},
+                                     direction);
         },
         firstPass, refusedAt);
 }

@@ -758,7 +758,7 @@ TEST_F(GroupOffset, KeepSourceAndSelection) {
 }
 
 TEST_F(GroupOffset, LeftAndRightOffsetOpenChains) {
-    for (int16_t side : {csLeft, csRight}) {
+    for (CompSideCode side : {csLeft, csRight}) {
         Cgrp.clear();
         Cgrp.push_back(test::Chain({Cut(0, 0, 0, 4), Cut(0, 4, 4, 4)}, false));
         Cgrp.push_back(test::Chain(ClockwiseSquare(4), true));
@@ -785,7 +785,7 @@ TEST_F(GroupOffset, FullCircleIsOffsetAsTwoHalves) {
 }
 
 TEST_F(GroupOffset, ChainOfPointsIsLeftAlone) {
-    for (int16_t side : {csOut, csIn}) {
+    for (CompSideCode side : {csOut, csIn}) {
         Cgrp = {test::Chain({Cut(1, 1, 1, 1), Cut(1, 1, 1, 1), Cut(1, 1, 1, 1)}, true)};
         const Group before = Cgrp;
         OffsetEngine en;
@@ -815,7 +815,7 @@ TEST_F(GroupOffset, ChainsInAStripTwiceTheDistanceWideLeaveWhatTheSearchLeaves) 
         {{{0.1, 0.1, 0}, {7.3, 0.1, 0}, {7.3, 0.3002, 0}, {0.1, 0.3, 0}}, 0.2, false},
     };
     for (const auto& c : cases) {
-        for (int16_t side : {csIn, csPocket}) {
+        for (CompSideCode side : {csIn, csPocket}) {
             Group results[2];
             const char* messages[2] = {};
             for (bool exactly : {true, false}) {
@@ -835,7 +835,7 @@ TEST_F(GroupOffset, ChainsInAStripTwiceTheDistanceWideLeaveWhatTheSearchLeaves) 
 // The answer of `en` to one offset of `chain` (its message, empty where it
 // offset every chain, or its failure's) and the chains it gives (the chain
 // as it was where it gives none).
-std::pair<std::string, Group> AnswerOf(OffsetEngine& en, const ElementList& chain, double tool, int16_t side) {
+std::pair<std::string, Group> AnswerOf(OffsetEngine& en, const ElementList& chain, double tool, CompSideCode side) {
     const Group given{test::Chain(chain, true)};
     try {
         OffsetOutcome out = en.Offset(given, {Decimal(tool), side, 40});
@@ -863,19 +863,19 @@ TEST_F(GroupOffset, OffsetsOfTheOutlineOffsetLastAreThoseOfAFreshOne) {
     // One engine keeps what it knows from one offset to the next; against
     // it, a fresh engine for every offset, keeping nothing.
     OffsetEngine keeping;
-    const auto offset = [&](const ElementList& chain, double tool, int16_t side, bool keep) {
+    const auto offset = [&](const ElementList& chain, double tool, CompSideCode side, bool keep) {
         OffsetEngine fresh({.keepOutlineFacts = false});
         return AnswerOf(keep ? keeping : fresh, chain, tool, side);
     };
     const double tools[] = {0.5, 3.0, 7.9};
-    const int16_t sides[] = {csOut, csIn, csPocket};
+    const CompSideCode sides[] = {csOut, csIn, csPocket};
     std::vector<std::pair<std::string, Group>> fresh, kept;
     for (const ElementList& outline : outlines)
         for (double tool : tools)
-            for (int16_t side : sides) fresh.push_back(offset(outline, tool, side, false));
+            for (CompSideCode side : sides) fresh.push_back(offset(outline, tool, side, false));
     for (const ElementList& outline : outlines)
         for (double tool : tools)
-            for (int16_t side : sides) kept.push_back(offset(outline, tool, side, true));
+            for (CompSideCode side : sides) kept.push_back(offset(outline, tool, side, true));
     ASSERT_EQ(kept.size(), fresh.size());
     for (std::size_t k = 0; k < kept.size(); ++k) EXPECT_EQ(kept[k], fresh[k]) << "offset " << k;
 }
@@ -904,14 +904,14 @@ TEST_F(GroupOffset, FoldSweepsWorkedOutLateGiveWhatTheyGiveAtOnce) {
                        {33.999996, 6, 0}, {34, 6.000002, 0}, {34, 20, 0}, {45, 20, 0}, {45, 0, 0}}),
         test::WaveShape(rng, 40, 5, 0.3, 1.5, true, 0), test::WaveShape(rng, 60, 3, 1.1, 0.5, false, 0),
         test::RandomNoisyShape(rng, 80, 6, 0), test::RandomNoisyShape(rng, 50, 3, 0), test::RandomStarChain(rng)};
-    const auto offset = [](const ElementList& chain, double tool, int16_t side, bool later) {
+    const auto offset = [](const ElementList& chain, double tool, CompSideCode side, bool later) {
         OffsetEngine en({.foldSweepsLater = later});
         return AnswerOf(en, chain, tool, side);
     };
     int answered = 0;
     for (std::size_t k = 0; k < outlines.size(); ++k) {
         for (double tool : {0.7, 3.0, 7.9, 21.0}) {
-            for (int16_t side : {csOut, csIn, csPocket}) {
+            for (CompSideCode side : {csOut, csIn, csPocket}) {
                 const auto late = offset(outlines[k], tool, side, true);
                 EXPECT_EQ(late, offset(outlines[k], tool, side, false))
                     << "outline " << k << " tool " << tool << " side " << side;
@@ -923,21 +923,24 @@ TEST_F(GroupOffset, FoldSweepsWorkedOutLateGiveWhatTheyGiveAtOnce) {
 }
 
 // A chain of two sub-paths (a jump between them) is offset sub-path by
-// sub-path: the result is what each gives alone, in order; one that leaves
-// nothing inside adds nothing.
+// sub-path: the result is what each gives alone, in order, each in a row of
+// its own; one that leaves nothing inside adds nothing.
 TEST_F(GroupOffset, SubPathsAreOffsetOneByOne) {
     const auto square = [](double x, double s) {
         return test::Polygon({{x, 0, 0}, {x, s, 0}, {x + s, s, 0}, {x + s, 0, 0}});
     };
-    const auto offset = [](const ElementList& chain, int16_t side) {
+    const auto offset = [](const ElementList& chain, CompSideCode side) {
         const OffsetOutcome out = OffsetEngine().Offset({test::Chain(chain, true)}, {2, side, 50});
-        return out.nothingLeft != nullptr ? ElementList{} : out.chains.at(0).elements;
+        ElementList rows;
+        if (out.nothingLeft == nullptr)
+            for (const GroupChain& row : out.chains) rows.insert(rows.end(), row.elements.begin(), row.elements.end());
+        return rows;
     };
     const struct {
         double firstSide, secondSide;  // 1: narrower than the tool
     } cases[] = {{10, 20}, {1, 20}, {10, 1}};
     for (const auto& c : cases) {
-        for (int16_t side : {csOut, csIn}) {
+        for (CompSideCode side : {csOut, csIn}) {
             const ElementList first = square(0, c.firstSide), second = square(50, c.secondSide);
             ElementList both = first;
             both.push_back(test::Line(0, 0, 50, 0, false));
@@ -955,7 +958,7 @@ TEST_F(GroupOffset, SubPathsAreOffsetOneByOne) {
 // below that it goes through.
 TEST_F(GroupOffset, AStepoverShareThatOverflowsFailsOnEverySide) {
     const Decimal dia = Decimal::Parse("10000000000000000000");  // 1e19, a coefficient below 2^64
-    for (int16_t side : {csOut, csIn, csLeft, csPocket}) {
+    for (CompSideCode side : {csOut, csIn, csLeft, csPocket}) {
         Cgrp = {test::Chain(ClockwiseSquare(40), side != csLeft)};
         const Group before = Cgrp;
         bool firstPass = true;
@@ -982,7 +985,7 @@ TEST_F(GroupOffset, ArcsTurningByHugeSweepsEnd) {
     for (const double sweep : {3.6e9, 1e20}) {
         ChainElement huge = test::Arc(10, 0, 0, 10, 0, 0, sweep);
         const Group given{test::Chain({huge, test::Line(0, 10, 0, 0), test::Line(0, 0, 10, 0)}, true)};
-        for (const int16_t side : {csOut, csIn, csPocket}) {
+        for (const CompSideCode side : {csOut, csIn, csPocket}) {
             try {
                 (void)OffsetEngine().Offset(given, {Decimal(1), side, 50});
             } catch (const MorvError&) {
@@ -1171,7 +1174,7 @@ protected:
 
     // The chains the one closed chain `source` is offset into; a chain that
     // leaves nothing fails.
-    static Group OffsetOf(const ElementList& source, double toolDia, int16_t side) {
+    static Group OffsetOf(const ElementList& source, double toolDia, CompSideCode side) {
         OffsetOutcome out = OffsetEngine().Offset({test::Chain(source, true)}, {Decimal(toolDia), side, 50});
         if (out.nothingLeft != nullptr) Fail(err::InvalidArgument, out.nothingLeft);
         return std::move(out.chains);
@@ -1185,7 +1188,7 @@ TEST_F(OffsetFaults, CounterClockwiseArcShapesGoToTheAskedSide) {
     const ElementList halfDisc = {Cut(0, 0, 40, 0), Arc(40, 0, 0, 0, 20, 0, -180)};
     struct Case {
         const ElementList* source;
-        int16_t side;
+        CompSideCode side;
         double dia, radius;  // the radius of the result's arcs
     };
     for (const Case& c : {Case{&circle, csIn, 10, 35}, Case{&circle, csOut, 10, 45}, Case{&halfDisc, csIn, 4, 18},
@@ -1220,7 +1223,7 @@ TEST_F(OffsetFaults, LoopsThroughCrossingsAtCornersAndTangentContacts) {
     const ElementList cusp = {Cut(0, 0, 0, 10), Arc(0, 10, 4, 10, 2, 10, 180), Cut(4, 10, 10, 0), Cut(10, 0, 0, 0)};
     struct Case {
         const ElementList* source;
-        int16_t side;
+        CompSideCode side;
         double distance;
     };
     for (const Case& c : {Case{&cup, csOut, 2.5}, Case{&cusp, csIn, 2}}) {
@@ -1232,7 +1235,7 @@ TEST_F(OffsetFaults, LoopsThroughCrossingsAtCornersAndTangentContacts) {
     struct PeerCase {
         const char* name;
         bool clockwise;
-        int16_t side;
+        CompSideCode side;
         double distance;
     };
     const std::vector<test::PeerProfile> profiles = test::ReadPeerProfiles();
@@ -1255,7 +1258,7 @@ TEST_F(OffsetFaults, NothingLeftIsSaidAndTheGroupRestored) {
     const std::string nothingLeft = "Nothing is left inside a chain: it is narrower than the tool or too intricate to offset";
     const ElementList slit = {Cut(0, 0, 7, 7), Cut(7, 7, -8, -8), Cut(-8, -8, 0, 0)};
     for (const ElementList& narrow : {ClockwiseSquare(4), slit}) {
-        for (int16_t side : {csIn, csPocket}) {
+        for (CompSideCode side : {csIn, csPocket}) {
             for (bool keepSource : {false, true}) {
                 Cgrp = {test::Chain(narrow, true), test::Chain(ClockwiseSquare(40), true)};
                 const Group before = Cgrp;
@@ -1288,7 +1291,7 @@ TEST_F(OffsetFaults, LateFailureRestoresEveryRow) {
     // Two squares joined by a neck narrower than the tool: two loops inside.
     const ElementList dumbbell = test::Polygon({{0, 0, 0}, {0, 20, 0}, {20, 20, 0}, {20, 11, 0}, {30, 11, 0}, {30, 20, 0},
                                                 {50, 20, 0}, {50, 0, 0}, {30, 0, 0}, {30, 9, 0}, {20, 9, 0}, {20, 0, 0}});
-    for (int16_t side : {csIn, csPocket}) {
+    for (CompSideCode side : {csIn, csPocket}) {
         for (bool keepSource : {false, true}) {
             Cgrp = {test::Chain(ClockwiseSquare(40), true), test::Chain(dumbbell, true),
                     test::Chain(ClockwiseSquare(30), true), test::Chain(ClockwiseSquare(4), true)};

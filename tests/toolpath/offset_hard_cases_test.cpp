@@ -119,7 +119,7 @@ TEST_F(HardChains, OutlinesThatCrossThemselvesAreRefusedNamingThePoint) {
          5 * std::sqrt(2.0), 5 * std::sqrt(2.0), 1e-4},
     };
     for (const Case& c : cases) {
-        for (int16_t side : {csOut, csIn, csPocket}) {
+        for (CompSideCode side : {csOut, csIn, csPocket}) {
             Cgrp = {test::Chain(c.chain, true)};
             const Group before = Cgrp;
             bool firstPass = true;
@@ -165,7 +165,7 @@ TEST_F(HardChains, TouchingAndCuspsAreNoCrossing) {
     };
     for (const Case& c : cases) {
         for (double d : {0.125, 0.5, 2.0}) {
-            for (int16_t side : {csOut, csIn}) {
+            for (CompSideCode side : {csOut, csIn}) {
                 // Nothing is inside a slit.
                 if (std::string(c.name) == "slit" && side == csIn) continue;
                 std::string failure;
@@ -576,13 +576,13 @@ TEST_F(HardChains, PocketEndsAtAStripExactlyTwiceTheStepWide) {
 // links between them) keeps the tool's radius from the outline, less
 // `allowed`.
 void ExpectPocketKeepsTheRadius(const ElementList& outline, double dia, double step, double allowed) {
-    Cgrp = {test::Chain(outline, true)};
-    bool firstPass = true;
-    ASSERT_NO_THROW(OffsetEngine().OffsetChosenChains(Decimal(dia), csPocket, firstPass, Decimal(step), false, false))
+    OffsetOutcome out;
+    ASSERT_NO_THROW(out = OffsetEngine().Offset({test::Chain(outline, true)}, {Decimal(dia), csPocket, Decimal(step)}))
         << dia;
-    ASSERT_FALSE(Cgrp.empty());
+    ASSERT_EQ(out.nothingLeft, nullptr) << dia;
+    ASSERT_FALSE(out.chains.empty());
     std::size_t passes = 0;
-    for (const GroupChain& chain : Cgrp)
+    for (const GroupChain& chain : out.chains)
         for (const ChainElement& e : chain.elements) {
             passes += e.passkind == pkLater;
             if (e.passkind == pkLater && e.isline) continue;  // a link between passes, or a side of one
@@ -732,7 +732,7 @@ TEST_F(HardChains, SliverTurningAgainstTheOutlineIsNoLoop) {
                               test::Arc(18, 6, 19, 5, 18, 5, 90),
                               Bulge(19, 5, 19, 4, 0.0043550007929432834),
                               test::Arc(19, 4, 15, 0, 15, 4, 90)};
-    for (const int16_t side : {csPocket, csIn}) {
+    for (const CompSideCode side : {csPocket, csIn}) {
         Cgrp = {test::Chain(outline, true)};
         bool firstPass = true;
         const char* nothing = nullptr;
@@ -1057,7 +1057,7 @@ TEST_F(HardChains, FilletsOfTheToolsRadiusBesideFlatArcs) {
          1},
     };
     for (const auto& c : cases) {
-        for (const int16_t side : {csIn, csPocket}) {
+        for (const CompSideCode side : {csIn, csPocket}) {
             Cgrp = {test::Chain(c.outline, true)};
             bool firstPass = true;
             ASSERT_NO_THROW(

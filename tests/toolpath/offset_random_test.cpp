@@ -176,17 +176,17 @@ TEST(OffsetSearch, SecondTryFromTheFirstAsOffsetAgain) {
     struct Case {
         ElementList source;
         double distance;
-        int16_t side;
+        CompSideCode side;
         std::string name;
     };
     std::vector<Case> cases;
     for (const ShortFoldCase& c : kShortFoldCases)
-        cases.push_back({ShortFoldOutline(c), c.distance, c.side,
+        cases.push_back({ShortFoldOutline(c), c.distance, c.side == osIn ? csIn : csOut,
                          std::to_string(c.vertices) + " vertices, seed " + std::to_string(c.seed)});
     // A drawing's outline whose first try inwards goes through the search
     // of the whole chain (a fold's sides cross at an end of one of them)
     // before it is tried again.
-    cases.push_back({test::ReadPeerProfiles(test::PeerDataPath("flat_arc_blob.txt")).front().ccw, 1.0, osIn, "blob"});
+    cases.push_back({test::ReadPeerProfiles(test::PeerDataPath("flat_arc_blob.txt")).front().ccw, 1.0, csIn, "blob"});
     for (const Case& c : cases) {
         std::array<OffsetOutcome, 2> grouped;
         for (bool reuse : {true, false})
@@ -385,7 +385,7 @@ protected:
     // itself or another, and a loop wherever the shape is wider than twice
     // the distance (inwards: where the origin lies further than the distance
     // from the outline). Returns the number of loops.
-    static int CheckOffset(const ElementList& source, double d, int16_t side, const std::string& label) {
+    static int CheckOffset(const ElementList& source, double d, CompSideCode side, const std::string& label) {
         std::vector<ElementList> result;
         std::string failure;
         try {
@@ -418,7 +418,7 @@ TEST_F(RandomClosedShapes, OffsetsKeepTheirInvariants) {
         const int n = static_cast<int>(50 * std::pow(k % 10 == 9 ? 40.0 : 12.0, unit(rng)));
         const ElementList source = test::RandomClosedShape(rng, n);
         for (double d : {0.5 + unit(rng), 3 + 10 * unit(rng)})
-            for (int16_t side : {csOut, csIn}) loops += CheckOffset(source, d, side, Label(k, n, d, side));
+            for (CompSideCode side : {csOut, csIn}) loops += CheckOffset(source, d, side, Label(k, n, d, side));
     }
     EXPECT_GE(loops, 240);
 }
@@ -437,7 +437,7 @@ TEST_F(RandomClosedShapes, NoisyShapesKeepTheirInvariants) {
         if (test::PolylinesCross({test::Flatten(source, 1e-3)}, 1e-9)) continue;  // arcs across a spike
         ++shapes;
         for (double d : {near, far})
-            for (int16_t side : {csOut, csIn}) loops += CheckOffset(source, d, side, Label(k, n, d, side));
+            for (CompSideCode side : {csOut, csIn}) loops += CheckOffset(source, d, side, Label(k, n, d, side));
     }
     EXPECT_GE(shapes, 50);
     EXPECT_GE(loops, 4 * shapes);
@@ -453,7 +453,7 @@ TEST_F(RandomClosedShapes, FoldedNotchesGiveTheirLoops) {
         double noise, arcShare;
         int shape;
         bool farDistance;
-        int16_t side;
+        CompSideCode side;
     };
     for (const Case& c : {Case{1, 8, 0, 109, true, csOut}, Case{1, 16, 0, 200, true, csOut},
                           Case{1, 4, 0.33, 208, true, csIn}}) {
@@ -492,7 +492,7 @@ TEST(OffsetSlivers, ShapesThatOnceFailedGiveThePeersLoop) {
         unsigned seed;
         int vertices;
         double distance;
-        int16_t side;
+        CompSideCode side;
         double peerArea;
     };
     for (const Case& c : {Case{61, 1000, 1, csIn, -19414.864786216636}, Case{182, 1000, 2, csOut, -21527.291213305616},

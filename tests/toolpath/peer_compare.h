@@ -15,22 +15,18 @@
 
 namespace morv::test {
 
-// The offset's loops as the group holds them after the call; none when the
-// call fails, its message then in `failure` (with a note where the group was
-// not restored).
+// The offset's loops, the chains the engine gives; none when it fails or
+// leaves nothing, its message then in `failure`.
 inline std::vector<ElementList> GroupOffsetLoops(const ElementList& source, double distance, bool outward,
                                                  std::string& failure) {
-    Cgrp = {Chain(source, true)};
-    const Group before = Cgrp;
     std::vector<ElementList> loops;
-    OffsetEngine en;
-    bool firstPass = true;
     try {
-        en.OffsetChosenChains(Decimal(2 * distance), outward ? csOut : csIn, firstPass, 50, false, false);
-        for (const GroupChain& c : Cgrp) loops.push_back(c.elements);
+        const OffsetOutcome out =
+            OffsetEngine().Offset({Chain(source, true)}, {Decimal(2 * distance), outward ? csOut : csIn, 50});
+        if (out.nothingLeft != nullptr) failure = out.nothingLeft;
+        else for (const GroupChain& c : out.chains) loops.push_back(c.elements);
     } catch (const MorvError& e) {
         failure = e.Description();
-        if (Cgrp != before) failure += " (the group was not restored)";
     }
     return loops;
 }

@@ -64,7 +64,7 @@ int RunOffset(const Args& args) {
         OffsetEngine engine;
         message.clear();
         try {
-            OffsetOutcome out = engine.Offset(Cgrp, {Decimal(*dia), static_cast<int16_t>(side), Decimal(*step)});
+            OffsetOutcome out = engine.Offset(Cgrp, {Decimal(*dia), static_cast<CompSideCode>(side), Decimal(*step)});
             if (out.nothingLeft != nullptr) {
                 result = err::InvalidArgument;
                 message = out.nothingLeft;

@@ -1,0 +1,51 @@
+// Closed chains that pass through one of their joints more than once.
+#include "toolpath/offset_touching.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+namespace morv::offset_detail {
+
+std::vector<ProfileList> LoopsAtRepeatedJoints(const ProfileList& chain) {
+    if (chain.size() < 2) return {};
+    using Key = std::pair<double, double>;
+    const auto key = [](const DecPoint& p) { return Key{p.x.ToDouble(), p.y.ToDouble()}; };
+    // Mostly no joint repeats: told by the sorted starts.
+    std::vector<Key> starts;
+    starts.reserve(chain.size());
+    for (std::size_t k = 0; k < chain.size(); ++k) {
+        const ProfileElement& e = chain[k];
+        const DecPoint& end = chain[k == 0 ? chain.size() - 1 : k - 1].seg.p2;
+        if (!e.cut || e.skip || !(e.seg.p1 == end)) return {};
+        starts.push_back(key(e.seg.p1));
+    }
+    std::sort(starts.begin(), starts.end());
+    if (std::adjacent_find(starts.begin(), starts.end()) == starts.end()) return {};
+    // The walk: the elements since each joint still open; a joint met again
+    // closes the loop of the elements since it.
+    std::vector<ProfileList> loops;
+    std::vector<std::size_t> open;
+    std::map<Key, std::size_t> openAt;  // a joint's place in `open`
+    for (std::size_t k = 0; k < chain.size(); ++k) {
+        const Key at = key(chain[k].seg.p1);
+        const auto seen = openAt.find(at);
+        if (seen != openAt.end() && chain[open[seen->second]].seg.p1 == chain[k].seg.p1) {
+            const std::size_t from = seen->second;
+            ProfileList& loop = loops.emplace_back();
+            for (std::size_t j = from; j < open.size(); ++j) {
+                loop.push_back(chain[open[j]]);
+                openAt.erase(key(chain[open[j]].seg.p1));
+            }
+            open.resize(from);
+        }
+        openAt[at] = open.size();
+        open.push_back(k);
+    }
+    if (loops.empty()) return {};
+    ProfileList& last = loops.emplace_back();
+    for (const std::size_t j : open) last.push_back(chain[j]);
+    return loops;
+}
+
+}  // namespace morv::offset_detail

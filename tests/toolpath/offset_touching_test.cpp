@@ -1,0 +1,225 @@
+// Outlines whose pieces meet at one point (fingers about a hub): their
+// offsets and pockets against the true region on a grid, or a refusal that
+// names the place; never a wrong answer given as right.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "core/globals.h"
+#include "core/tracer.h"
+#include "toolpath/offset_checks.h"
+#include "toolpath/offset_engine.h"
+#include "toolpath/offset_shapes.h"
+
+namespace morv {
+namespace {
+
+constexpr double kPi = test::kTestPi;
+
+// `n` triangular fingers of 17 degrees and length 20 about the origin, one
+// closed chain of lines drawn clockwise, from the origin or (`fromTip`)
+// from the first finger's tip.
+ElementList Fingers(int n, bool fromTip) {
+    ElementList c;
+    const auto at = [](double degrees) {
+        return Point3{20 * std::cos(degrees * kPi / 180), 20 * std::sin(degrees * kPi / 180), 0};
+    };
+    for (int k = 0; k < n; ++k) {
+        const double a = -360.0 * k / n;
+        const Point3 p = at(a + 8.5), q = at(a - 8.5);
+        c.push_back(test::Cut(0, 0, p.x, p.y));
+        c.push_back(test::Cut(p.x, p.y, q.x, q.y));
+        c.push_back(test::Cut(q.x, q.y, 0, 0));
+    }
+    if (fromTip) std::rotate(c.begin(), c.begin() + 1, c.end());
+    return c;
+}
+
+struct Answer {
+    std::vector<ElementList> loops;
+    std::string refused;
+};
+
+Answer OffsetOf(const ElementList& outline, double dia, CompSideCode side, double step = 50) {
+    Answer a;
+    try {
+        const OffsetOutcome out =
+            OffsetEngine().Offset({test::Chain(outline, true)}, {Decimal(dia), side, Decimal(step)});
+        if (out.nothingLeft != nullptr) a.refused = out.nothingLeft;
+        else for (const GroupChain& c : out.chains) a.loops.push_back(c.elements);
+    } catch (const MorvError& e) {
+        a.refused = e.Description();
+    }
+    return a;
+}
+
+bool NamesAPlace(const std::string& refused) { return refused.find(" near X ") != std::string::npos; }
+
+// Six fingers drawn from the hub, offset out with a tool of 0.2, gave six
+// loops, each passing 0.0009 from the next finger at the hub; drawn from a
+// tip, offsets in and out gave open or crossing loops, and fifteen fingers
+// in with a tool of 2 left "nothing" inside. Inwards each finger has its
+// loop; outwards (whose outline of them all is not made) the chain is
+// refused naming the point where they meet.
+TEST(TouchingOutlines, FingersMeetingAtAPointOffsetToTheirRegion) {
+    for (int n : {3, 4, 6, 9, 15})
+        for (bool fromTip : {false, true})
+            for (double dia : {0.2, 2.0, 4.0})
+                for (bool outward : {true, false}) {
+                    const ElementList fingers = Fingers(n, fromTip);
+                    const std::string label = std::to_string(n) + (fromTip ? " from a tip" : " from the hub") +
+                                              " tool " + std::to_string(dia) + (outward ? " out" : " in");
+                    const Answer a = OffsetOf(fingers, dia, outward ? csOut : csIn);
+                    if (!a.refused.empty()) {
+                        // (Inwards every finger is wider than the tool.)
+                        EXPECT_TRUE(outward && NamesAPlace(a.refused)) << label << ": " << a.refused;
+                        continue;
+                    }
+                    if (!outward) {
+                        EXPECT_EQ(a.loops.size(), static_cast<std::size_t>(n)) << label;
+                    }
+                    EXPECT_EQ(test::OffsetFault(fingers, a.loops, dia / 2, outward), "") << label;
+                    EXPECT_EQ(test::RegionFault(fingers, a.loops, dia / 2, outward, 60), "") << label;
+                }
+}
+
+}  // namespace
+}  // namespace morv
+
+namespace morv {
+namespace {
+
+// A crescent of eight quarter arcs, four of a circle of radius 20 about the
+// origin and four of one of radius 12 about (8, 0) touching it inside, its
+// tips `gap` apart about (20, 0).
+ElementList QuarterArcCrescent(double gap) {
+    ElementList c;
+    const double phi = std::asin(gap / 2 / 20), psi = std::asin(gap / 2 / 12);
+    const auto on = [](double cx, double r, double a) { return Point3{cx + r * std::cos(a), r * std::sin(a), 0}; };
+    // The outer circle counter-clockwise from the upper tip to the lower.
+    for (int k = 0; k < 4; ++k) {
+        const double a1 = phi + k * (2 * kPi - 2 * phi) / 4, a2 = phi + (k + 1) * (2 * kPi - 2 * phi) / 4;
+        const Point3 p = on(0, 20, a1), q = on(0, 20, a2);
+        c.push_back(test::Arc(p.x, p.y, q.x, q.y, 0, 0, -(a2 - a1) * 180 / kPi));
+    }
+    // The inner one clockwise back.
+    for (int k = 0; k < 4; ++k) {
+        const double a1 = -psi - k * (2 * kPi - 2 * psi) / 4, a2 = -psi - (k + 1) * (2 * kPi - 2 * psi) / 4;
+        const Point3 p = on(8, 12, a1), q = on(8, 12, a2);
+        c.push_back(test::Arc(p.x, p.y, q.x, q.y, 8, 0, (a1 - a2) * 180 / kPi));
+    }
+    // Each arc starts where the one before ends, to the bit.
+    for (std::size_t k = 1; k < c.size(); ++k) c[k].p1 = c[k - 1].p2;
+    c.back().p2 = c.front().p1;
+    return c;
+}
+
+// The crescent given as elements, its tips a hair apart: its region, or a
+// refusal naming the place.
+TEST(TouchingOutlines, CrescentOfQuarterArcsWithTipsAHairApart) {
+    for (const double gap : {1e-7, 1e-9})
+        for (const double dia : {2.0, 6.0})
+            for (const bool outward : {true, false}) {
+                const ElementList crescent = QuarterArcCrescent(gap);
+                const std::string label = "gap " + std::to_string(gap * 1e9) + "e-9" + " tool " + std::to_string(dia) + (outward ? " out" : " in");
+                const Answer a = OffsetOf(crescent, dia, outward ? csOut : csIn);
+                if (!a.refused.empty()) {
+                    EXPECT_TRUE(NamesAPlace(a.refused)) << label << ": " << a.refused;
+                    continue;
+                }
+                EXPECT_EQ(test::OffsetFault(crescent, a.loops, dia / 2, outward), "") << label;
+                EXPECT_EQ(test::RegionFault(crescent, a.loops, dia / 2, outward, 60), "") << label;
+            }
+}
+
+// A flat arc of a huge radius (a drawing's bulge of nearly nothing) ran
+// the offset's numbers over: refused with "Overflow", naming nothing. The
+// refusal names the chain's place.
+TEST(OffsetRefusals, OverflowNamesTheChain) {
+    for (const double r : {1e20, 4e28}) {
+        const double cy = 10 - std::sqrt(r * r - 25), sweep = 2 * std::asin(5 / r) * 180 / kPi;
+        const ElementList c{test::Cut(0, 0, 0, 10), test::Arc(0, 10, 10, 10, 5, cy, sweep), test::Cut(10, 10, 10, 0),
+                            test::Cut(10, 0, 0, 0)};
+        for (const CompSideCode side : {csOut, csIn, csPocket}) {
+            const Answer a = OffsetOf(c, 2, side, 40);
+            if (a.refused.empty()) continue;  // (an answer is checked elsewhere)
+            EXPECT_NE(a.refused.find("near X 0.0000 Y 0.0000"), std::string::npos) << r << " " << side << ": " << a.refused;
+        }
+    }
+    // A square too far out for the offset's numbers.
+    const ElementList far = test::Polygon({{1e29, 1e29, 0}, {1e29, 2e29, 0}, {2e29, 2e29, 0}, {2e29, 1e29, 0}});
+    const Answer a = OffsetOf(far, 2, csOut);
+    EXPECT_NE(a.refused.find("starts near X 99999999999999991433150857216.0000 Y"), std::string::npos) << a.refused;
+}
+
+// A chain of two squares parted by jumps gave one row holding both offsets,
+// one path: the move from the first to the second ran straight across. Each
+// sub-path's offset is a row of its own, a closed loop.
+TEST(OffsetRefusals, SubPathsOfAChainGiveARowEach) {
+    ElementList c = test::Polygon({{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}});
+    c.push_back(test::Jump(0, 0, 20, 0));
+    for (const ChainElement& e : test::Polygon({{20, 0, 0}, {20, 10, 0}, {30, 10, 0}, {30, 0, 0}})) c.push_back(e);
+    c.push_back(test::Jump(20, 0, 0, 0));
+    for (const CompSideCode side : {csOut, csIn, csPocket}) {
+        const Answer a = OffsetOf(c, 2, side, 40);
+        ASSERT_EQ(a.refused, "") << side;
+        ASSERT_EQ(a.loops.size(), 2u) << side;
+        for (const ElementList& loop : a.loops) {
+            const double x0 = loop.front().p1.x;
+            EXPECT_EQ(side == csPocket ? "" : test::OffsetFault(x0 < 15 ? ElementList(c.begin(), c.begin() + 4)
+                                                                       : ElementList(c.begin() + 5, c.begin() + 9),
+                                                               {loop}, 1, side == csOut),
+                      "")
+                << side;
+            for (const ChainElement& e : loop) EXPECT_EQ(e.p1.x < 15, x0 < 15) << side << ": a move between the squares";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace morv
+
+namespace morv {
+namespace {
+
+// The value interface takes its own side codes only: the engine's codes
+// number the sides otherwise (its 3 is an inner pocket pass, the caller's
+// 3 the left side), and were taken as the caller's without a word.
+static_assert(!std::is_convertible_v<OffsetSideCode, CompSideCode>);
+
+// Chosen chains none of which suits the side came back unchanged, as if
+// they were the answer: the first is named. Where one suits, the others
+// are left as they are.
+TEST(OffsetRefusals, ChosenChainsThatDoNotSuitTheSideAreNamed) {
+    const GroupChain open = test::Chain({test::Cut(1, 2, 5, 2), test::Cut(5, 2, 5, 6)}, false);
+    const GroupChain closed = test::Chain(test::ClockwiseSquare(10), true);
+    struct Case {
+        Group chains;
+        CompSideCode side;
+        const char* named;  // nullptr: answered
+    };
+    const Case cases[] = {
+        {{open}, csIn, "near X 1.0000 Y 2.0000 is open"},
+        {{open}, csPocket, "near X 1.0000 Y 2.0000 is open"},
+        {{closed}, csLeft, "near X 0.0000 Y 0.0000 is closed"},
+        {{open, closed}, csOut, nullptr},
+        {{closed, open}, csRight, nullptr},
+    };
+    for (const Case& c : cases) {
+        try {
+            const OffsetOutcome out = OffsetEngine().Offset(c.chains, {Decimal(2), c.side, Decimal(50)});
+            EXPECT_EQ(c.named, nullptr) << c.side;
+            EXPECT_EQ(out.chains.size(), 2u) << c.side;
+        } catch (const MorvError& e) {
+            ASSERT_NE(c.named, nullptr) << c.side << ": " << e.Description();
+            EXPECT_NE(e.Description().find(c.named), std::string::npos) << e.Description();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace morv
