@@ -83,6 +83,7 @@ void TextToolLogic::PlaceWith(bool lineFeed) {
         Fail(err::TypeMismatch, "Type mismatch: the start point \"" + xText + "\", \"" + yText +
                                     "\" is not a pair of numbers");
     std::unique_ptr<IGlyphSource> glyphs = openFont_(font_);
+    RequireTextFits(text, *glyphs, controls_.SingleStroke());
     const bool metric = Metric();
     double distance = 0;
     if (lineFeed) {
