@@ -32,6 +32,7 @@ PathQueue::PathQueue(MainWindow& window, ISettingsStore& settings, IMessageBox& 
       queue_(*this, settings, box, window.Choices()),
       output_(*this, queue_, settings, box, dialog_, &rebuild_, window.Choices()) {
     frame_ = new QueueFrame(queue_, output_, *this, window.PageArea(MainWindow::pgPath));
+    output_.busy = [this](const std::string& text) { w_.ShowBusy(text); };
 }
 
 void PathQueue::ShowQueueList() { frame_->ShowQueueList(); }
