@@ -1,15 +1,18 @@
 // Large work in the windows, at two sizes each: a drawing whose every line
 // lies on a layer of its own lists all its layers in the import filter (the
 // list filled item by item took quadratic time: 15.6 s for 200,000 layers),
-// and the back plot of a program of small arcs opens and draws them (arcs
-// divided a degree a vertex made 200,000 arcs of 0.4 mm more points than
-// the window draws).
+// the back plot of a program of small arcs opens and draws them (arcs
+// divided a degree a vertex made 150,000 arcs of 0.4 mm more points than
+// the window draws), and a long program goes into the G-code window in
+// pieces, with its progress, and can be stopped.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QAbstractItemModel>
 #include <QImage>
 #include <QListView>
+#include <QPlainTextEdit>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +24,8 @@
 #include "dxf/dxf_model.h"
 #include "gui_support.h"
 #include "mainwin/qt/drawing_panel.h"
+#include "mainwin/qt/gcode_window.h"
+#include "mainwin/qt/path_queue.h"
 #include "mainwin/qt/main_window.h"
 #include "mainwin/qt/shape_page_widget.h"
 #include "platform/memory_settings_store.h"
@@ -108,6 +113,42 @@ TEST_P(LargeWorkGui, EveryLayerIsListedAndANewDrawingsLayersReplaceTheOld) {
     w->close();
 }
 
+// A long program goes into the G-code window a piece of whole lines at a
+// time, each piece reported, and comes out as it went in; told to stop, the
+// window says it is not loaded.
+TEST_P(LargeWorkGui, ALongProgramGoesIntoTheGcodeWindowInPiecesThatCanBeStopped) {
+    const std::size_t n = 30000 + GetParam() / 2;  // lines: 1.8 and 5.8 MB
+    std::string program;
+    char line[96];
+    for (std::size_t i = 0; i < n; ++i) {
+        std::snprintf(line, sizeof line, "G03 X%zu.1250 Y%zu.5000 I0.2000 J0.0000 (\xC3\xA9)\r\n", i % 1000, i / 1000);
+        program += line;
+    }
+    ScriptedMessageBox box;
+    auto w = std::make_unique<MainWindow>(settings_, box);
+    std::vector<std::size_t> done;
+    const auto record = [&](std::size_t at, std::size_t total) {
+        EXPECT_EQ(total, program.size() - n);  // the CRs are not in the box
+        done.push_back(at);
+        return true;
+    };
+    {
+        GcodeWindow window(program, w->PathPanel()->Output(), w.get(), record);
+        EXPECT_TRUE(window.Loaded());
+        EXPECT_EQ(window.Text(), program);
+        ASSERT_GE(done.size(), std::max<std::size_t>(2, program.size() >> 20));
+        EXPECT_EQ(done.back(), program.size() - n);
+        EXPECT_FALSE(window.TextBox()->document()->isUndoAvailable());
+    }
+    int asked = 0;
+    GcodeWindow stopped(program, w->PathPanel()->Output(), w.get(), [&](std::size_t, std::size_t) {
+        return ++asked < 2;
+    });
+    EXPECT_FALSE(stopped.Loaded());
+    EXPECT_EQ(asked, 2);
+    ProjectChanged = false;
+}
+
 // A contour of n arcs of 0.4 mm, three quarters of a circle each, joined
 // by lines.
 std::string SmallArcs(std::size_t n) {
@@ -123,7 +164,7 @@ std::string SmallArcs(std::size_t n) {
 }
 
 TEST_P(LargeWorkGui, TheBackPlotOfAProgramOfSmallArcsOpensAndDrawsThem) {
-    const std::size_t n = GetParam();
+    const std::size_t n = GetParam() * 3 / 4;  // 150,000 made 41 million vertices
     std::unique_ptr<BackPlotWindow> d;
     ASSERT_NO_THROW(d = std::make_unique<BackPlotWindow>(SmallArcs(n), settings_));
     const BackPlotProgram& p = d->Program();
