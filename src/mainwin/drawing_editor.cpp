@@ -1,5 +1,9 @@
 #include "mainwin/drawing_editor.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
 #include "core/globals.h"
 #include "core/numtext.h"
 #include "core/settings.h"
@@ -9,6 +13,7 @@
 #include "dxf/dxf_reader.h"
 #include "groups/groups.h"
 #include "ops/units.h"
+#include "platform/memory_reuse.h"
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
 #include "view/view_state.h"
@@ -65,6 +70,12 @@ void DrawingEditor::Open(const std::string& path) {
         Refuse("A drawing is being imported; wait until it is finished.");
         return;
     }
+    // Reading, ordering and drawing a drawing fill about ten times its
+    // file's size where every line is a chain of its own (the costliest
+    // kind): most of that is readied beforehand.
+    std::error_code ec;
+    const std::uintmax_t fileBytes = std::filesystem::file_size(path, ec);
+    if (!ec) PrepareHeap(static_cast<std::size_t>(std::min<std::uintmax_t>(fileBytes, std::uintmax_t{1} << 30) * 8));
     DxfFile dxf;
     DxfReport read = ImportDXF(path, dxf);  // throws before anything changes
     if (settings_) settings_->SaveSetting("Setup", "RecentDXFFile", path);
