@@ -12,7 +12,10 @@
 #include <QImage>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,10 +25,13 @@
 #include "core/globals.h"
 #include "core/settings.h"
 #include "dxf/dxf_model.h"
+#include "core/queue_list.h"
 #include "gui_support.h"
+#include "main_window_fixture.h"
 #include "mainwin/qt/drawing_panel.h"
 #include "mainwin/qt/gcode_window.h"
 #include "mainwin/qt/path_queue.h"
+#include "ops/qt/queue_frame.h"
 #include "mainwin/qt/main_window.h"
 #include "mainwin/qt/shape_page_widget.h"
 #include "platform/memory_settings_store.h"
@@ -147,6 +153,78 @@ TEST_P(LargeWorkGui, ALongProgramGoesIntoTheGcodeWindowInPiecesThatCanBeStopped)
     EXPECT_FALSE(stopped.Loaded());
     EXPECT_EQ(asked, 2);
     ProjectChanged = false;
+}
+
+// Show G-Code of a program of over 4 MB (a contour of 200,000 elements): the
+// progress dialog comes up while the window fills; Cancel there shows no
+// window, and the next Show G-Code shows the whole program.
+class LongProgramGui : public test::MainWindowFixture {
+protected:
+    void SetUp() override {
+        Open("long-program-gui");
+        GroupChain ring;
+        constexpr int kElements = 200000;
+        for (int i = 0; i < kElements; ++i) {
+            const double a = 2 * 3.14159265358979 * i / kElements, b = 2 * 3.14159265358979 * (i + 1) / kElements;
+            ChainElement e;
+            e.cut = true;
+            e.p1 = {10 * std::cos(a), -10 * std::sin(a), 0};
+            e.p2 = i + 1 == kElements ? Point3{10, 0, 0} : Point3{10 * std::cos(b), -10 * std::sin(b), 0};
+            e.isline = i % 2 == 0;
+            if (!e.isline) e.sweep = 360.0 / kElements;
+            ring.elements.push_back(e);
+        }
+        ring.closed = true;
+        MQEntry& e = MQ[0];
+        e.selected = true;
+        e.selop = opContour;
+        e.GeomSrc = true;
+        e.grp = {ring};
+        e.toolnr = 1;
+        e.tooldia = 0.25;
+        e.speed = 10000;
+        e.feed = 30;
+        e.Plunge = 10;
+        e.depth = 0.1;
+        e.CLnsteps = 1;
+        e.CLstepsize = 0.1;
+        MQList.lines.push_back({"Contour    S0 T1", true});
+        w->PathPanel()->Queue().RebuildKeepMode();
+    }
+};
+
+TEST_F(LongProgramGui, ShowGcodeShowsItsProgressAndCancelShowsNoWindow) {
+    bool progressSeen = false, windowSeen = false;
+    std::string shown;
+    test::ModalScript cancel({[&](QWidget* m) {
+        auto* wait = qobject_cast<QProgressDialog*>(m);
+        if (auto* gcode = qobject_cast<GcodeWindow*>(m)) {
+            windowSeen = true;
+            gcode->CloseWindow();
+            return true;
+        }
+        if (!wait) return false;
+        progressSeen = true;
+        wait->cancel();
+        return true;
+    }});
+    w->PathPanel()->Frame()->QueueButton("butGcodeP")->click();
+    EXPECT_TRUE(progressSeen);
+    EXPECT_FALSE(windowSeen);
+    EXPECT_TRUE(box.shown.empty());
+    ASSERT_GT(w->PathPanel()->Output().Program().size(), std::size_t{4} << 20);
+
+    test::ModalScript close({[&](QWidget* m) {
+        auto* gcode = qobject_cast<GcodeWindow*>(m);
+        if (!gcode) return false;
+        shown = gcode->Text();
+        gcode->CloseWindow();
+        return true;
+    }});
+    w->PathPanel()->Frame()->QueueButton("butGcodeP")->click();
+    EXPECT_TRUE(close.Done());
+    EXPECT_EQ(shown + "\r\n", w->PathPanel()->Output().Program() + "\r\n");
+    EXPECT_TRUE(box.shown.empty());
 }
 
 // A contour of n arcs of 0.4 mm, three quarters of a circle each, joined
