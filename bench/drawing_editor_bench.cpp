@@ -6,7 +6,8 @@
 // placed in the default font (DejaVu Sans, 12 points): about 67 elements a
 // character, so 80,000 would make 5,400,000, beyond the drawing's bound of
 // 5,000,000 (80,000 ran out of memory before): refused before anything is
-// placed, at once.
+// placed, at once. And Offset (out) on nests of 100 to 1,024 such parts:
+// the progress steps the strip shows (a step a part now; none before).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -19,6 +20,7 @@
 #include "dxf/truetype_text.h"
 #include "groups/groups.h"
 #include "mainwin/drawing_editor.h"
+#include "toolpath/offset_engine.h"
 #include "mainwin/recording_drawing_window.h"
 #include "test_chains.h"
 #include "view/view_state.h"
@@ -128,5 +130,41 @@ void BM_PlaceText(benchmark::State& state) {
     state.counters["peak_MB"] = PeakMegabytes();
 }
 BENCHMARK(BM_PlaceText)->Arg(10000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+namespace {
+
+void BM_NestOffset(benchmark::State& state) {
+    struct Steps : IOffsetProgress {
+        int steps = 0;
+        void ShowProgress() override {}
+        void SetProgress(int32_t, int32_t) override { ++steps; }
+        void HideProgress() override {}
+    } strip;
+    RecordingDrawingEditorWindow window;
+    ViewState view;
+    EditingChoices choices;
+    DrawingEditor ed(nullptr, window, view, choices);
+    ed.offsetProgress = &strip;
+    for (auto _ : state) {
+        state.PauseTiming();
+        strip.steps = 0;
+        UndoStack.Clear();
+        ShapeSlots[0].source = ssCAD;
+        ShapeSlots[0].active = true;
+        Cgrp = Part();
+        GroupRoller(choices.slot, dmNone);
+        ed.nestRows = ed.nestCols = std::to_string(state.range(0));
+        ed.Nest();
+        ed.offsetDiaText = "0.25";
+        ed.offsetSide = csOut;
+        state.ResumeTiming();
+        ed.ApplyOffset(false);
+    }
+    state.counters["parts"] = static_cast<double>(state.range(0) * state.range(0));
+    state.counters["progress_steps"] = strip.steps;
+}
+BENCHMARK(BM_NestOffset)->Arg(10)->Arg(20)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
