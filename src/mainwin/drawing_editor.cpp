@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/file_io.h"
 #include "core/globals.h"
 #include "core/numtext.h"
 #include "core/settings.h"
@@ -72,10 +73,12 @@ void DrawingEditor::Open(const std::string& path) {
     }
     // Reading, ordering and drawing a drawing fill about ten times its
     // file's size where every line is a chain of its own (the costliest
-    // kind): most of that is readied beforehand.
+    // kind): most of that is readied beforehand, up to 512 MB, for a file
+    // the import reads at all.
     std::error_code ec;
     const std::uintmax_t fileBytes = std::filesystem::file_size(path, ec);
-    if (!ec) PrepareHeap(static_cast<std::size_t>(std::min<std::uintmax_t>(fileBytes, std::uintmax_t{1} << 30) * 8));
+    if (!ec && fileBytes <= kMaxReadBytes)
+        PrepareHeap(static_cast<std::size_t>(std::min<std::uintmax_t>(fileBytes * 8, std::uintmax_t{512} << 20)));
     DxfFile dxf;
     DxfReport read = ImportDXF(path, dxf);  // throws before anything changes
     if (settings_) settings_->SaveSetting("Setup", "RecentDXFFile", path);
