@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -118,6 +119,60 @@ void BM_BackPlotRead_ShortLines(benchmark::State& state) { Read(state, ShortLine
 BENCHMARK(BM_BackPlotRead_G1)->Arg(100000)->Arg(1000000)->Arg(4000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BackPlotRead_ShortLines)->Arg(100000)->Arg(1000000)->Arg(8000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BackPlotRead_Arcs)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// n arcs of 0.4 mm, three quarters of a circle each, joined by lines (the
+// contour of a drawing of small arcs): the model read and every vertex the
+// window's list draws walked. drawn_vertices_per_arc was 275 while arcs
+// were drawn a vertex a degree (200,000 such arcs made more than the
+// 40,000,000 vertices the window draws); divided by their size it is 28.
+void BM_BackPlotDraw_SmallArcs(benchmark::State& state) {
+    const long n = state.range(0);
+    std::string text = "G21 G17 G90 G91.1\nG0 X0 Y0 Z1\nG1 Z-1 F500\n";
+    char line[96];
+    for (long i = 0; i < n; ++i) {
+        const double x = 1.2 * static_cast<double>(i % 1000), y = 1.2 * static_cast<double>(i / 1000);
+        std::snprintf(line, sizeof line, "G1 X%.4f Y%.4f\nG3 X%.4f Y%.4f I0.2 J0\n", x, y, x + 0.2, y + 0.2);
+        text += line;
+    }
+    std::size_t vertices = 0;
+    for (auto _ : state) {
+        const BackPlotProgram p = ReadBackPlot(text);
+        vertices = 0;
+        for (std::size_t i = 0; i < p.Moves().size(); ++i)
+            morv::ForEachVertex(p, i, [&](const morv::DrawnPoint& d) {
+                benchmark::DoNotOptimize(d.x);
+                ++vertices;
+            });
+    }
+    state.counters["drawn_vertices_per_arc"] = static_cast<double>(vertices) / static_cast<double>(n);
+    state.counters["within_window_bound"] = vertices <= morv::kMaxBackPlotVertices ? 1 : 0;
+}
+BENCHMARK(BM_BackPlotDraw_SmallArcs)->Arg(20000)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// n arcs given by their radius, short and long way and of radii of 20 to
+// 300 digits in turn, as a user's G-code block may write them: the model
+// read and drawn; nonfinite_vertices counts vertices of NaN or infinity
+// (radii above 1.3e154 gave a centre of NaN when the radius was squared).
+void BM_BackPlotRead_RadiusArcs(benchmark::State& state) {
+    const long n = state.range(0);
+    std::string text = "G20 G17 G90\nG0 X0 Y0 Z.1\n";
+    for (long i = 0; i < n; ++i) {
+        const std::string r = i % 4 == 3 ? "1" + std::string(static_cast<std::size_t>(20 + i % 281), '0') : "0.6";
+        text += std::string(i % 2 ? "G3" : "G2") + " X" + std::to_string((i + 1) % 1000) + " Y" +
+                std::to_string(i / 1000) + " R" + (i % 3 ? "" : "-") + r + "\n";
+    }
+    std::size_t nonfinite = 0;
+    for (auto _ : state) {
+        const BackPlotProgram p = ReadBackPlot(text);
+        nonfinite = 0;
+        for (std::size_t i = 0; i < p.Moves().size(); ++i)
+            morv::ForEachVertex(p, i, [&](const morv::DrawnPoint& d) {
+                nonfinite += !(std::isfinite(d.x) && std::isfinite(d.y) && std::isfinite(d.z));
+            });
+    }
+    state.counters["nonfinite_vertices"] = static_cast<double>(nonfinite);
+}
+BENCHMARK(BM_BackPlotRead_RadiusArcs)->Arg(20000)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // One line of n blanks and n/2 block-delete marks, each after a blank
 // (240 KB at n = 80,000): the reader must stay linear on it.

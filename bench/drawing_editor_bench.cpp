@@ -2,7 +2,12 @@
 // elements, then one move. Reports the time of the pair, the process's peak
 // resident memory, and how many elements the undo stack holds after the
 // move: the move's snapshot shares nothing it need not, and the nest's
-// snapshot is the single part.
+// snapshot is the single part. And text of 10,000 to 80,000 characters
+// placed in the default font (DejaVu Sans, 12 points): about 67 elements a
+// character, so 80,000 would make 5,400,000, beyond the drawing's bound of
+// 5,000,000 (80,000 ran out of memory before): refused before anything is
+// placed, at once. And Offset (out) on nests of 100 to 1,024 such parts:
+// the progress steps the strip shows (a step a part now; none before).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -11,8 +16,11 @@
 
 #include "core/editing_choices.h"
 #include "core/globals.h"
+#include "core/tracer.h"
+#include "dxf/truetype_text.h"
 #include "groups/groups.h"
 #include "mainwin/drawing_editor.h"
+#include "toolpath/offset_engine.h"
 #include "mainwin/recording_drawing_window.h"
 #include "test_chains.h"
 #include "view/view_state.h"
@@ -78,5 +86,85 @@ void BM_NestThenMove(benchmark::State& state) {
     state.counters["peak_MB"] = PeakMegabytes();
 }
 BENCHMARK(BM_NestThenMove)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+namespace {
+
+void BM_PlaceText(benchmark::State& state) {
+    FontDesc font;
+    font.pointSize = 12;
+    std::unique_ptr<IGlyphSource> glyphs;
+    try {
+        glyphs = OpenFont(font);
+    } catch (const MorvError&) {
+        return state.SkipWithError("no font");
+    }
+    std::string text;
+    const char* pangram = "The quick brown fox jumps over the lazy dog. ";
+    while (text.size() < static_cast<std::size_t>(state.range(0))) text += pangram;
+    text.resize(static_cast<std::size_t>(state.range(0)));
+    bool placed = false;
+    std::size_t elements = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        UndoStack.Clear();
+        Cgrp.clear();
+        ShapeSlots[0].source = ssCAD;
+        ShapeSlots[0].active = true;
+        state.ResumeTiming();
+        try {
+            PlaceText(text, "0", "0", *glyphs, true, false, 0, dmNone);
+            placed = true;
+        } catch (const MorvError&) {
+            placed = false;
+        }
+        state.PauseTiming();
+        elements = 0;
+        for (const GroupChain& c : Cgrp) elements += c.elements.size();
+        Cgrp.clear();
+        state.ResumeTiming();
+    }
+    state.counters["placed"] = placed ? 1 : 0;
+    state.counters["elements"] = static_cast<double>(elements);
+    state.counters["peak_MB"] = PeakMegabytes();
+}
+BENCHMARK(BM_PlaceText)->Arg(10000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+namespace {
+
+void BM_NestOffset(benchmark::State& state) {
+    struct Steps : IOffsetProgress {
+        int steps = 0;
+        void ShowProgress() override {}
+        void SetProgress(int32_t, int32_t) override { ++steps; }
+        void HideProgress() override {}
+    } strip;
+    RecordingDrawingEditorWindow window;
+    ViewState view;
+    EditingChoices choices;
+    DrawingEditor ed(nullptr, window, view, choices);
+    ed.offsetProgress = &strip;
+    for (auto _ : state) {
+        state.PauseTiming();
+        strip.steps = 0;
+        UndoStack.Clear();
+        ShapeSlots[0].source = ssCAD;
+        ShapeSlots[0].active = true;
+        Cgrp = Part();
+        GroupRoller(choices.slot, dmNone);
+        ed.nestRows = ed.nestCols = std::to_string(state.range(0));
+        ed.Nest();
+        ed.offsetDiaText = "0.25";
+        ed.offsetSide = csOut;
+        state.ResumeTiming();
+        ed.ApplyOffset(false);
+    }
+    state.counters["parts"] = static_cast<double>(state.range(0) * state.range(0));
+    state.counters["progress_steps"] = strip.steps;
+}
+BENCHMARK(BM_NestOffset)->Arg(10)->Arg(20)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -120,6 +120,18 @@ static void BM_ContourTabsRampsPasses(benchmark::State& state) {
 }
 BENCHMARK(BM_ContourTabsRampsPasses)->Unit(benchmark::kMillisecond);
 
+// Show G-Code's generation on a contour of one closed chain of n elements
+// (half of them arcs), one pass: the program a drawing of many small arcs
+// makes (200,000 took seconds, with no sign of life in the window).
+static void BM_ContourOfManyArcs(benchmark::State& state) {
+    ResetSharedState();
+    MemorySettingsStore settings;
+    SetupReg(settings, "/tmp/Morv.tap");
+    ContourEntry(Ring(0, 0, static_cast<int>(state.range(0))));
+    GenerateAll(state, settings);
+}
+BENCHMARK(BM_ContourOfManyArcs)->Arg(20000)->Arg(200000)->Arg(400000)->Unit(benchmark::kMillisecond);
+
 // A queue entry whose start block holds n tool-number fields: filling them
 // in is linear in n.
 static void BM_EntryUserBlock(benchmark::State& state) {

@@ -199,11 +199,15 @@ BENCHMARK(BM_ViewOpen_Arcs)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTim
     benchmark::kMillisecond);
 
 // The main window opening the drawing as a DXF file: the time from the
-// open to the first frame after it, the whole process's resident memory
-// then and at its peak, and a frame that pans.
+// open to the first frame after it and the main thread's CPU seconds by
+// then (target: under 2 s for 1,000,000 lines), the whole process's
+// resident memory then and at its peak, and a frame that pans. Layers:
+// every line on a layer of its own, all of them listed by the import
+// filter (target: 1,000,000 within a few seconds).
 void WindowOpen(benchmark::State& state, const char* kind) {
     std::vector<double> f;
-    if (!OpenRuns(state, "window", kind, f, 6)) return;
+    if (!OpenRuns(state, "window", kind, f, 7)) return;
+    state.counters["main_thread_cpu_s"] = f[6];
     state.counters["first_frame_s"] = f[1];
     state.counters["window_MB"] = f[2] / 1e6;
     state.counters["window_peak_MB"] = f[3] / 1e6;
@@ -212,9 +216,12 @@ void WindowOpen(benchmark::State& state, const char* kind) {
 }
 void BM_WindowOpen_Lines(benchmark::State& state) { WindowOpen(state, "lines"); }
 void BM_WindowOpen_Arcs(benchmark::State& state) { WindowOpen(state, "arcs"); }
+void BM_WindowOpen_Layers(benchmark::State& state) { WindowOpen(state, "layers"); }
 BENCHMARK(BM_WindowOpen_Lines)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(1)->Unit(
     benchmark::kMillisecond);
 BENCHMARK(BM_WindowOpen_Arcs)->Arg(10000)->Arg(100000)->Arg(300000)->UseManualTime()->Iterations(1)->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(BM_WindowOpen_Layers)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(1)->Unit(
     benchmark::kMillisecond);
 
 }  // namespace

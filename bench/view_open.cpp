@@ -1,5 +1,6 @@
-// view_open view|window lines|arcs N: opens a drawing of N separate lines
-// or N half circles in a fresh process and prints one line of figures.
+// view_open view|window lines|arcs|layers N: opens a drawing of N separate
+// lines or N half circles (layers: N lines, each on a layer of its own) in
+// a fresh process and prints one line of figures.
 // Needs a display (scripts/bench.sh runs the benchmarks under xvfb-run).
 //
 //   view    the main view alone, 1366 x 768, showing a slot that holds the
@@ -16,8 +17,9 @@
 //   window  the main window, 1366 x 768, opening a generated DXF file of
 //           the drawing as a user does: prints N, the seconds from the
 //           open to the first frame drawn after it, the resident memory of
-//           the whole process then and at its peak, and the seconds of a
-//           frame that pans.
+//           the whole process then and at its peak, the seconds of a
+//           frame that pans, the elements of the slot and the seconds of
+//           CPU the main thread spent from the open to the first frame.
 #include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -171,28 +173,36 @@ std::string Num(double v) {
     return buf;
 }
 
-// An R12 drawing of n LINEs or n ARCs (half circles, open downwards).
-std::string DxfDrawing(bool arcs, std::size_t n) {
+// The CPU time this thread has used, in seconds.
+double ThreadCpu() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// An R12 drawing of n LINEs or n ARCs (half circles, open downwards); with
+// ownLayers each on a layer of its own ("L0", "L1", ...).
+std::string DxfDrawing(bool arcs, std::size_t n, bool ownLayers) {
     const std::size_t columns = Columns(n);
     std::string s = "0\nSECTION\n2\nENTITIES\n";
     s.reserve(n * 60);
     for (std::size_t k = 0; k < n; ++k) {
         const auto x = static_cast<double>(k % columns), y = static_cast<double>(k / columns);
         if (arcs)
-            s += "0\nARC\n8\n0\n10\n" + Num(x + 0.25) + "\n20\n" + Num(y) + "\n40\n0.25\n50\n0\n51\n180\n";
+            s += "0\nARC\n8\n" + (ownLayers ? "L" + std::to_string(k) : "0") + "\n10\n" + Num(x + 0.25) + "\n20\n" + Num(y) + "\n40\n0.25\n50\n0\n51\n180\n";
         else
-            s += "0\nLINE\n8\n0\n10\n" + Num(x) + "\n20\n" + Num(y) + "\n11\n" + Num(x + 0.5) + "\n21\n" + Num(y) + "\n";
+            s += "0\nLINE\n8\n" + (ownLayers ? "L" + std::to_string(k) : "0") + "\n10\n" + Num(x) + "\n20\n" + Num(y) + "\n11\n" + Num(x + 0.5) + "\n21\n" + Num(y) + "\n";
     }
     s += "0\nENDSEC\n0\nEOF\n";
     return s;
 }
 
-int WindowRun(bool arcs, std::size_t n) {
+int WindowRun(bool arcs, std::size_t n, bool ownLayers) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("morv-view-open-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string path = (dir / "drawing.dxf").string();
-    std::ofstream(path, std::ios::binary) << DxfDrawing(arcs, n);
+    std::ofstream(path, std::ios::binary) << DxfDrawing(arcs, n, ownLayers);
     MemorySettingsStore settings;
     SetupReg(settings, (dir / "cnc/program.tap").string());
     ScriptedMessageBox box;
@@ -207,15 +217,17 @@ int WindowRun(bool arcs, std::size_t n) {
         WaitFor([&] { return v.isValid() && v.FrameCount() > 0; });
         const int frames = v.FrameCount();
         const auto t0 = std::chrono::steady_clock::now();
+        const double cpu0 = ThreadCpu();
         w.OpenDXFfile(path);
         WaitFor([&] { return v.FrameCount() > frames; });
         const double seconds = Since(t0);
+        const double cpu = ThreadCpu() - cpu0;
         const long long rss = Resident();
         v.State().autoScale = false;
         v.State().panX = 100;
         const double pan = TimedFrame(v);
         const long long peak = ResidentPeak();
-        std::printf("%zu %.6f %lld %lld %.6f %d\n", n, seconds, rss, peak, pan, ShapeSlots[0].nsegs);
+        std::printf("%zu %.6f %lld %lld %.6f %d %.6f\n", n, seconds, rss, peak, pan, ShapeSlots[0].nsegs, cpu);
         if (!box.shown.empty()) rc = 1;
         ProjectChanged = false;
         w.close();
@@ -229,7 +241,7 @@ int WindowRun(bool arcs, std::size_t n) {
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fputs("usage: view_open view|window lines|arcs N\n", stderr);
+        std::fputs("usage: view_open view|window lines|arcs|layers N\n", stderr);
         return 2;
     }
     KeepFreedMemoryForReuse();
@@ -239,5 +251,6 @@ int main(int argc, char** argv) {
     const bool arcs = std::string(argv[2]) == "arcs";
     const auto n = static_cast<std::size_t>(std::strtoull(argv[3], nullptr, 10));
     ResetSharedState();
-    return mode == "window" ? WindowRun(arcs, n) : ViewRun(arcs, n);
+    const bool layers = std::string(argv[2]) == "layers";
+    return mode == "window" ? WindowRun(arcs, n, layers) : ViewRun(arcs, n);
 }

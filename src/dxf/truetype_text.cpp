@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "core/file_io.h"
@@ -16,6 +17,7 @@
 #include "core/numtext.h"
 #include "core/tracer.h"
 #include "core/utf8.h"
+#include "dxf/dxf_convert.h"
 #include "groups/group_flatten.h"
 #include "groups/group_host.h"
 #include "groups/group_roller.h"
@@ -380,6 +382,59 @@ std::u32string DecodeText(const std::string& s) {
 
 double OutlineScale(bool metric) { return metric ? 25.4 / 72 : 1.0 / 72; }
 
+namespace {
+
+// The outlines of a text's characters, each read once, and the elements
+// the text makes of them.
+struct TextShapes {
+    struct Shape {
+        std::vector<GlyphContour> contours;
+        double advance = 0;
+        std::size_t elements = 0;
+        bool failed = false;  // the outline could not be read: why
+        std::string error;
+    };
+    std::unordered_map<char32_t, Shape> shapes;
+    std::size_t elements = 0;
+
+    TextShapes(const std::u32string& codes, IGlyphSource& font, bool singleStroke) {
+        for (char32_t c : codes) {
+            if (c >= kBadByte) continue;
+            auto [it, fresh] = shapes.try_emplace(c);
+            Shape& shape = it->second;
+            if (fresh) {
+                try {
+                    const GlyphOutline g = font.Glyph(c);
+                    shape.advance = g.advance;
+                    if (c != U' ') shape.contours = StreamContours(GlyphStream(g));
+                } catch (const MorvError& e) {
+                    shape.failed = true;
+                    shape.error = e.Description();
+                }
+                for (const GlyphContour& contour : shape.contours)
+                    if (contour.size() >= 2) shape.elements += contour.size() - 1 + (singleStroke ? 0 : 1);
+            }
+            elements += shape.elements;
+        }
+    }
+};
+
+// Fails unless `elements` more fit in the group being edited.
+void RequireFits(std::size_t elements) {
+    std::size_t held = 0;
+    for (const GroupChain& chain : Cgrp) held += chain.elements.size();
+    if (elements <= kMaxImportElements && held + elements <= kMaxImportElements) return;
+    Fail(err::OutOfMemory, "The text would make " + std::to_string(elements) + " elements, and the drawing holds " +
+                               std::to_string(held) + ": a drawing holds up to " + std::to_string(kMaxImportElements) +
+                               ". The text is not placed.");
+}
+
+}  // namespace
+
+void RequireTextFits(const std::string& text, IGlyphSource& font, bool singleStroke) {
+    RequireFits(TextShapes(DecodeText(text), font, singleStroke).elements);
+}
+
 PlaceTextResult PlaceText(const std::string& text, const std::string& xText, const std::string& yText,
                           IGlyphSource& font, bool metric, bool singleStroke, int slot, int drawingMode) {
     MORV_TRACE("PlaceText");
@@ -389,9 +444,12 @@ PlaceTextResult PlaceText(const std::string& text, const std::string& xText, con
                                                 "\" is not a pair of numbers");
     const double f = OutlineScale(metric);
     PlaceTextResult r;
+    const std::u32string codes = DecodeText(text);
+    const TextShapes shapes(codes, font, singleStroke);
+    RequireFits(shapes.elements);
     double x = *x0;
     Group placed;
-    for (char32_t c : DecodeText(text)) {
+    for (char32_t c : codes) {
         if (c >= kBadByte) {
             // Not a character: nothing to draw, and no glyph may stand in.
             char hex[16];
@@ -400,17 +458,15 @@ PlaceTextResult PlaceText(const std::string& text, const std::string& xText, con
             r.failed += hex;
             continue;
         }
-        GlyphOutline g;
-        try {
-            g = font.Glyph(c);
-        } catch (const MorvError& e) {
+        const TextShapes::Shape& shape = shapes.shapes.at(c);
+        if (shape.failed) {
             // The character adds nothing and moves nothing.
-            if (r.failed.empty()) r.failure = e.Description();
+            if (r.failed.empty()) r.failure = shape.error;
             AppendUtf8(r.failed, c);
             continue;
         }
-        if (c != U' ') GlyphToChain(StreamContours(GlyphStream(g)), f, x, *y0, singleStroke, placed);
-        x += g.advance * f;
+        GlyphToChain(shape.contours, f, x, *y0, singleStroke, placed);
+        x += shape.advance * f;
     }
     r.chains = static_cast<int>(placed.size());
     r.endX = x;

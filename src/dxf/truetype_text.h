@@ -132,6 +132,12 @@ struct PlaceTextResult {
 PlaceTextResult PlaceText(const std::string& text, const std::string& x, const std::string& y, IGlyphSource& font,
                           bool metric, bool singleStroke, int slot, int drawingMode);
 
+// Fails (MorvError, a message that says so) when placing the text would
+// take the group being edited (Cgrp) beyond the drawing's bound of
+// kMaxImportElements elements. PlaceText refuses such text the same way,
+// before it places anything.
+void RequireTextFits(const std::string& text, IGlyphSource& font, bool singleStroke);
+
 // The outline unit in the drawing unit: 25.4/72 metric, 1/72 inch.
 double OutlineScale(bool metric);
 

@@ -1,8 +1,10 @@
 #include "mainwin/drawing_editor.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
+#include "core/file_io.h"
 #include "core/globals.h"
 #include "core/numtext.h"
 #include "core/settings.h"
@@ -12,6 +14,7 @@
 #include "dxf/dxf_reader.h"
 #include "groups/groups.h"
 #include "ops/units.h"
+#include "platform/memory_reuse.h"
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
 #include "view/view_state.h"
@@ -91,6 +94,14 @@ bool DrawingEditor::Open(const std::string& path) {
         Refuse("A drawing is being imported; wait until it is finished.");
         return false;
     }
+    // Reading, ordering and drawing a drawing fill about ten times its
+    // file's size where every line is a chain of its own (the costliest
+    // kind): most of that is readied beforehand, up to 512 MB, for a file
+    // the import reads at all.
+    std::error_code ec;
+    const std::uintmax_t fileBytes = std::filesystem::file_size(path, ec);
+    if (!ec && fileBytes <= kMaxReadBytes)
+        PrepareHeap(static_cast<std::size_t>(std::min<std::uintmax_t>(fileBytes * 8, std::uintmax_t{512} << 20)));
     DxfFile dxf;
     DxfReport read;
     try {

@@ -85,9 +85,11 @@ void TextToolLogic::PlaceWith(bool lineFeed) {
     std::unique_ptr<IGlyphSource> glyphs;
     try {
         glyphs = openFont_(font_);
+        RequireTextFits(text, *glyphs, controls_.SingleStroke());
     } catch (const MorvError& e) {
-        // A font that cannot be used (missing, damaged) is the user's to
-        // change: said on the tool, nothing placed.
+        // A font that cannot be used (missing, damaged), or text the drawing
+        // cannot hold, is the user's to change: said on the tool, nothing
+        // placed.
         controls_.SetStatus(e.Description());
         return;
     }

@@ -38,6 +38,22 @@ bool FileExists(const std::string& path) {
     return std::filesystem::exists(path, ec);
 }
 
+// Tells `busy` what runs while the sign lives.
+class BusySign {
+public:
+    BusySign(const std::function<void(const std::string&)>& busy, const std::string& what) : busy_(busy) {
+        if (busy_) busy_(what);
+    }
+    ~BusySign() {
+        if (busy_) busy_("");
+    }
+    BusySign(const BusySign&) = delete;
+    BusySign& operator=(const BusySign&) = delete;
+
+private:
+    const std::function<void(const std::string&)>& busy_;
+};
+
 }  // namespace
 
 std::string PathFolder(const std::string& path) {
@@ -80,7 +96,10 @@ bool ProgramOutput::Generate() {
     bool refused = false;
     const bool ran = RunCommand([&] {
         program_.clear();
-        GcodeResult r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings_);
+        GcodeResult r = [&] {
+            const BusySign sign(busy, "Generating the G-code program...");
+            return GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings_);
+        }();
         if (!r.ok && r.refused) {
             refused = true;
             box_.Show("The G-code program could not be generated.\r\n" + r.message, "G-Code",
@@ -186,7 +205,11 @@ bool ProgramOutput::SaveMvjFile(const std::function<bool(const std::string&)>& m
     env.settings = &settings_;
     env.adjCaption = [this] { host_.AdjCaption(); };
     env.repaint = [this] { host_.Repaint(); };
-    if (WriteMvjFile(env)) return true;
+    const bool written = [&] {
+        const BusySign sign(busy, "Saving the project...");
+        return WriteMvjFile(env);
+    }();
+    if (written) return true;
     ProjectPath = before;
     host_.AdjCaption();
     return false;

@@ -49,6 +49,10 @@ public:
 
     // Where Save As and Open ask for a file.
     void SetFileDialog(IFileDialog& dialog) { dialog_ = &dialog; }
+    // Told what long work starts ("Generating the G-code program...",
+    // "Saving the project...") and, with "", that it is over: the window
+    // shows it meanwhile. May be empty.
+    std::function<void(const std::string&)> busy;
 
     void BackPlot();
     void ShowProgram();

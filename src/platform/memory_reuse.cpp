@@ -1,8 +1,10 @@
 #include "platform/memory_reuse.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>  // says which C library this is (__GLIBC__)
 #include <fstream>
+#include <thread>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -28,6 +30,7 @@ namespace {
 // Sizes of the heap's reserve below.
 constexpr std::size_t kHugePage = 2 * 1024 * 1024;
 constexpr std::size_t kHeapReserve = 1000 * 1024 * 1024;  // below the trim threshold: it stays
+bool heapSetAside = false;  // the reserve below was made
 
 // Grows the heap once by kHeapReserve of address space (nothing is touched,
 // so nothing is used yet) and asks the system to back that range with huge
@@ -51,10 +54,37 @@ void ReserveHeapInHugePages() {
     start = (start + kHugePage - 1) & ~(kHugePage - 1);
     if (end < start + kHugePage || end - start < kHeapReserve / 2) return;  // not the heap that grew
     madvise(reinterpret_cast<void*>(start), (end - start) & ~(kHugePage - 1), MADV_HUGEPAGE);
+    heapSetAside = true;
 }
+
 #endif
 
 }  // namespace
+
+void PrepareHeap(std::size_t bytes) {
+#if defined(MORV_HUGE_PAGE_HEAP) && defined(MADV_POPULATE_WRITE)
+    if (!heapSetAside || bytes == 0) return;
+    // The free top of the heap, where fresh blocks come from once the freed
+    // ones are taken.
+    const std::size_t top = mallinfo2().keepcost;
+    void* const end = sbrk(0);
+    if (end == reinterpret_cast<void*>(-1) || top < kHugePage) return;
+    const auto hi = reinterpret_cast<std::uintptr_t>(end);
+    const std::uintptr_t lo = (hi - top + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t stop = std::min(hi, lo + bytes) & ~(kHugePage - 1);
+    if (stop <= lo) return;
+    // A huge page at a time, from the bottom, where the work takes its
+    // blocks first. The range is the heap's own and stays mapped (freed
+    // memory up to the trim bound is kept); readying a page the work has
+    // written meanwhile changes nothing.
+    std::thread([lo, stop] {
+        for (std::uintptr_t at = lo; at < stop; at += kHugePage)
+            if (madvise(reinterpret_cast<void*>(at), kHugePage, MADV_POPULATE_WRITE) != 0) return;
+    }).detach();
+#else
+    (void)bytes;
+#endif
+}
 
 void KeepFreedMemoryForReuse() {
 #if defined(__GLIBC__)

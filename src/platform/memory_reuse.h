@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 
 namespace morv {
 
@@ -16,5 +17,14 @@ namespace morv {
 // does not pay a fault for every 4 KiB page. Call once at start, before the
 // first large allocation.
 void KeepFreedMemoryForReuse();
+
+// Work about to fill up to `bytes` of fresh memory (an import of a large
+// drawing): another thread has the system ready the pages at the heap's
+// free top meanwhile, so that the work does not stop at each first touch of
+// a page while the system clears it (a third of the main thread's time to
+// the first frame of a million lines). Pages the work never uses stay
+// resident as kept memory. Does nothing where the system cannot, or when
+// KeepFreedMemoryForReuse has not set the heap aside.
+void PrepareHeap(std::size_t bytes);
 
 }  // namespace morv

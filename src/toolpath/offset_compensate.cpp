@@ -1019,8 +1019,27 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
     groupEdits.reserve(4);
     // A chain that leaves nothing is answered once the group is back.
     const char* nothingLeft = nullptr;
+    // A group of many chains (a nest of parts) reports how far it has come
+    // a chain at a time, in place of each chain's own search.
+    struct GroupProgress {
+        IOffsetProgress*& searches;
+        IOffsetProgress* const strip;
+        GroupProgress(IOffsetProgress*& p, std::size_t rows)
+            : searches(p), strip(rows > kGroupProgressRows ? p : nullptr) {
+            if (strip == nullptr) return;
+            searches = nullptr;
+            strip->ShowProgress();
+        }
+        ~GroupProgress() {
+            if (strip == nullptr) return;
+            strip->HideProgress();
+            searches = strip;
+        }
+    } groupProgress(progress, Chains.size());
     try {
         while (true) {
+            if (groupProgress.strip != nullptr)
+                groupProgress.strip->SetProgress(OffsetRow, static_cast<int32_t>(Chains.size()));
             const GroupChain& row = Chains[static_cast<std::size_t>(OffsetRow)];
             // (A row a pocket's pass split off comes next to the rows split
             // off before it: the outline its pocket keeps from.)

@@ -113,6 +113,11 @@ constexpr int32_t kStageWhite = 16777215;
 // itself. The window's strip repaints as it is told (events other than the
 // user's input run there), so a timer may still call into the program
 // while a search runs; the group being edited is guarded (OffsetRunGuard).
+// The offset of a group of more than kGroupProgressRows chains (a nest of
+// parts) reports a step a chain instead (the rows done of the rows it
+// holds), its chains' searches none.
+constexpr std::size_t kGroupProgressRows = 100;
+
 class IOffsetProgress {
 public:
     virtual ~IOffsetProgress() = default;

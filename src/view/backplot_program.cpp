@@ -58,8 +58,35 @@ DrawnPoint RotaryPoint(double x, double y, double z, double a, double r) {
     return {x, y * c + (z + r) * s, (z + r) * c - y * s};
 }
 
-int PlotArcVertexCount(double sweep) {
-    return static_cast<int>(std::floor(std::fmin(std::fabs(sweep), 3600.0))) + 3;
+namespace {
+constexpr double kArcMinStep = 1;    // degrees
+constexpr double kArcMaxStep = 90;   // degrees
+constexpr int kArcMaxChords = 3600;
+
+// The largest step (degrees) that keeps a chord within chordError of an
+// arc of the radius, between the least and the most step.
+double ToleratedStep(double radius, double chordError) {
+    if (!(radius > chordError / 2)) return kArcMaxStep;
+    const double step = 2 * std::acos(1 - chordError / radius) * kRadToDeg;
+    return std::clamp(step, kArcMinStep, kArcMaxStep);
+}
+}  // namespace
+
+int PlotArcChords(double radius, double sweep, double chordError) {
+    const double turn = std::fabs(sweep);
+    if (!(turn > 0)) return 1;
+    const double n = std::ceil(turn / ToleratedStep(radius, chordError));
+    return n >= kArcMaxChords ? kArcMaxChords : std::max(1, static_cast<int>(n));
+}
+
+double PlotArcStep(double radius, double sweep, double chordError) {
+    const int chords = PlotArcChords(radius, sweep, chordError);
+    if (chords < kArcMaxChords) return std::fabs(sweep) / chords;
+    return ToleratedStep(radius, chordError);
+}
+
+int PlotArcVertexCount(double radius, double sweep, double chordError) {
+    return PlotArcChords(radius, sweep, chordError) + 2;
 }
 
 std::string_view BackPlotProgram::Line(std::size_t i) const {
@@ -184,6 +211,7 @@ public:
         const std::size_t n = p_.LineCount();
         p_.moves_.reserve(std::min(n, kMaxBackPlotMoves));
         for (std::size_t i = 0; i < n; ++i) ReadLine(static_cast<uint32_t>(i), p_.Line(i));
+        p_.chordError_ = unitKnown_ && modelMetric_ ? 0.001 : 0.001 / kMmPerInch;
         Measure();
     }
 
@@ -404,8 +432,12 @@ private:
         }
         PlotArc arc;
         const bool cw = motion_ == 2;
-        if (w.Has('R') && !w.Has('I') && !w.Has('J')) {
-            RadiusCentre(e, w.Val('R'), cw, arc);
+        const bool radiusForm = w.Has('R') && !w.Has('I') && !w.Has('J');
+        if (radiusForm) {
+            if (!RadiusCentre(e, w.Val('R'), cw, arc)) {
+                Skip(line, "arc radius too short to reach its end");
+                return;
+            }
         } else {
             arc.cx = absIJ_ ? w.Val('I') : pos_.x + w.Val('I');
             arc.cy = absIJ_ ? w.Val('J') : pos_.y + w.Val('J');
@@ -421,10 +453,16 @@ private:
         }
         if (std::fabs(e.x - pos_.x) <= 1e-9 && std::fabs(e.y - pos_.y) <= 1e-9) {
             arc.sweep = cw ? 360 : -360;  // end on the start: a full circle
+        } else if (radiusForm) {
+            // Set with the centre: far from the centre its coordinates
+            // keep too few digits for the angle.
         } else {
-            // Angle at the centre from the start to the end, clockwise positive.
-            const double ax = e.x - arc.cx, ay = e.y - arc.cy;
-            const double cx = pos_.x - arc.cx, cy = pos_.y - arc.cy;
+            // Angle at the centre from the start to the end, clockwise
+            // positive; of the directions, so that no product overflows.
+            const double ra = std::hypot(e.x - arc.cx, e.y - arc.cy);
+            const double rc = std::hypot(pos_.x - arc.cx, pos_.y - arc.cy);
+            const double ax = ra > 0 ? (e.x - arc.cx) / ra : 0, ay = ra > 0 ? (e.y - arc.cy) / ra : 0;
+            const double cx = rc > 0 ? (pos_.x - arc.cx) / rc : 0, cy = rc > 0 ? (pos_.y - arc.cy) / rc : 0;
             double sweep = std::atan2(ax * cy - ay * cx, cx * ax + cy * ay) * (180 / std::numbers::pi);
             if (!cw && sweep > 0) sweep -= 360;
             if (cw && sweep < 0) sweep += 360;
@@ -435,21 +473,31 @@ private:
         Emit(cw ? mkArcCW : mkArcCCW, e, line, static_cast<uint32_t>(p_.arcs_.size() - 1));
     }
 
-    // The centre of an arc given by its radius: r > 0 the short way, r < 0
-    // the long way round.
-    void RadiusCentre(const AxisPos& e, double r, bool cw, PlotArc& arc) const {
+    // The centre and sweep of an arc given by its radius: r > 0 the short
+    // way, r < 0 the long way round. False when the radius cannot reach
+    // from the start to the end: more than a part in 1e12 short of half
+    // their distance (a radius within that reaches, as half the distance).
+    // Worked in fractions of the radius, so that no radius overflows.
+    bool RadiusCentre(const AxisPos& e, double r, bool cw, PlotArc& arc) const {
         const double dx = e.x - pos_.x, dy = e.y - pos_.y;
         const double d = std::hypot(dx, dy);
         arc.cx = (pos_.x + e.x) / 2;
         arc.cy = (pos_.y + e.y) / 2;
-        if (d == 0) return;
-        const double h2 = r * r - d * d / 4;
-        const double h = h2 > 0 ? std::sqrt(h2) : 0;
+        if (d == 0) return true;
+        const double ar = std::fabs(r);
+        const double q = d / 2 / ar;  // sine of half the sweep
+        if (!(q <= 1 + 1e-12)) return false;
+        const double c = q < 1 ? std::sqrt((1 - q) * (1 + q)) : 0;  // its cosine
+        const double h = ar * c;
         // Left of the chord for a short counter-clockwise arc.
         double side = cw ? -1 : 1;
         if (r < 0) side = -side;
         arc.cx += -dy / d * h * side;
         arc.cy += dx / d * h * side;
+        const double half = std::atan2(std::fmin(q, 1.0), c) * kRadToDeg;
+        const double sweep = r < 0 ? 360 - 2 * half : 2 * half;
+        arc.sweep = cw ? sweep : -sweep;
+        return true;
     }
 
     // One hole of a drilling cycle: over to X, Y at the height the tool is
@@ -501,12 +549,13 @@ private:
                 continue;
             }
             // An arc in the plane: its start, its end and the quadrant points
-            // it passes.
+            // it passes (none when it is drawn as one chord).
             const PlotArc& arc = p_.ArcOf(m);
             const double rad = std::hypot(s.x - arc.cx, s.y - arc.cy);
             const double zTop = std::max(std::fabs(s.z + lift), std::fabs(m.end.z + lift));
             take({s.x, s.y, s.z + lift});
             take({m.end.x, m.end.y, m.end.z + lift});
+            if (PlotArcChords(rad, arc.sweep, p_.chordError_) == 1) continue;
             const double start = std::atan2(s.y - arc.cy, s.x - arc.cx) * kRadToDeg;
             for (int q = 0; q < 4; ++q) {
                 const double phi = 90.0 * q;
@@ -539,7 +588,10 @@ std::size_t DrawnVertexCount(const BackPlotProgram& p) {
     for (std::size_t i = 0; i < moves.size(); ++i) {
         const PlotMove& m = moves[i];
         if (m.kind >= mkArcCW) {
-            n += static_cast<std::size_t>(PlotArcVertexCount(p.ArcOf(m).sweep));
+            const PlotArc& a = p.ArcOf(m);
+            const AxisPos s = p.Start(i);
+            n += static_cast<std::size_t>(
+                PlotArcVertexCount(std::hypot(s.x - a.cx, s.y - a.cy), a.sweep, p.ChordError()));
             continue;
         }
         // As ForEachVertex: a vertex a degree of a turn of more than 4.

@@ -24,8 +24,11 @@
 //   under G91.1 and absolute under G90.1; before either word the reader's
 //   default holds (relative, as the program's writers write them wherever
 //   they write no mode line). An arc with R and neither I nor J takes its
-//   centre from the radius (negative R: the long way). An arc whose end
-//   equals its start is a full circle; an arc whose end lies off the circle
+//   centre from the radius (negative R: the long way; any finite radius,
+//   however large); one whose radius is too short to reach from its start
+//   to its end (by more than a part in 1e12, as the interpreter refuses it)
+//   is skipped and counted. An arc whose end equals its start is a full
+//   circle; an arc whose end lies off the circle
 //   through its start (by more than 0.005 inch and 0.1 % of the radius, where
 //   the interpreter refuses it) is skipped and counted. P, a whole number
 //   from 1, gives the
@@ -134,6 +137,10 @@ public:
     std::size_t SkippedCount() const { return skippedCount_; }
     // Memory the program holds: its text, line starts, moves and arcs.
     std::size_t MemoryBytes() const;
+    // How far a drawn chord may stray from its arc, in the program's units:
+    // a thousandth of a millimetre (in inches, when the program starts in
+    // inches or says nothing of its unit).
+    double ChordError() const { return chordError_; }
 
 private:
     friend class BackPlotReader;
@@ -145,6 +152,7 @@ private:
     bool hasA_ = false;
     PlotExtents extents_;
     double reach_ = 0;
+    double chordError_ = 0.001 / 25.4;
     std::vector<SkippedWord> skipped_;
     std::size_t skippedCount_ = 0;
 };
@@ -173,8 +181,9 @@ std::string BackPlotDrawProblem(const BackPlotProgram& p);
 // The drawn vertices of move i (the rotary transform applied), as the model
 // list draws them: a straight move is its start and end, with one vertex a
 // degree between when its A changes by more than 4 degrees; an arc is its
-// start, one vertex a degree from the start (the first on the start itself),
-// and its end. Z of a helix runs evenly from the start's to the end's.
+// start, the start again (at the arc's A), the vertices that divide it into
+// PlotArcChords equal chords, and its end. Z of a helix runs evenly from
+// the start's to the end's.
 template <class F>
 void ForEachVertex(const BackPlotProgram& p, std::size_t i, F&& f);
 
@@ -184,8 +193,15 @@ struct DrawnPoint {
 };
 DrawnPoint RotaryPoint(double x, double y, double z, double a, double r);
 
-// Number of vertices ForEachVertex gives for an arc of the given sweep.
-int PlotArcVertexCount(double sweep);
+// The chords an arc of the given radius and sweep (degrees) is drawn with:
+// as few as keep each within chordError of the arc, but steps of at least
+// a degree and at most 90; at most 3600 chords (an arc of more turns is
+// drawn a degree a chord as far as they reach, then straight to its end).
+int PlotArcChords(double radius, double sweep, double chordError);
+// Number of vertices ForEachVertex gives for such an arc.
+int PlotArcVertexCount(double radius, double sweep, double chordError);
+// The angle in degrees between two vertices of such an arc.
+double PlotArcStep(double radius, double sweep, double chordError);
 
 }  // namespace morv
 
@@ -222,15 +238,15 @@ void ForEachVertex(const BackPlotProgram& p, std::size_t i, F&& f) {
         const double I = arc.cx - s.x, J = arc.cy - s.y;
         const double n = std::fabs(arc.sweep);
         const double sign = arc.sweep >= 0 ? 1 : -1;
-        const double steps = std::floor(std::fmin(n, 3600.0));
-        for (double k = 0; k <= steps; ++k) {
-            const double z = n > 0 ? s.z + (m.end.z - s.z) * std::fmin(k / n, 1.0) : s.z;
-            if (k == 0) {
-                // On the start itself, not where rounding about the centre puts it.
-                put(s.x, s.y, z, m.end.a);
-                continue;
-            }
-            const double deg = -90 + sign * k;
+        const double radius = std::hypot(I, J);
+        const int chords = PlotArcChords(radius, arc.sweep, p.ChordError());
+        const double step = PlotArcStep(radius, arc.sweep, p.ChordError());
+        // On the start itself, not where rounding about the centre puts it.
+        put(s.x, s.y, s.z, m.end.a);
+        for (int k = 1; k < chords; ++k) {
+            const double turned = k * step;
+            const double z = s.z + (m.end.z - s.z) * std::fmin(turned / n, 1.0);
+            const double deg = -90 + sign * turned;
             double ct = 0, st = 0;
             if (!AxisCosSin(deg, ct, st)) {
                 const double t = deg * kDegToRad;

@@ -116,6 +116,42 @@ TEST_F(TextTest, StartThatIsNoNumberChangesNothing) {
     EXPECT_TRUE(host.plots.empty());
 }
 
+// Text whose elements would pass the drawing's bound of 5,000,000 is
+// refused before anything is placed (40,000 characters of a real font made
+// 8,000,000 elements, 2.4 GB); each character's outline is read once.
+TEST_F(TextTest, TextBeyondTheDrawingsBoundIsRefusedBeforeItIsPlaced) {
+    struct CountingFont : SquareFont {
+        GlyphOutline Glyph(char32_t code) override {
+            ++reads;
+            return SquareFont::Glyph(code);
+        }
+        int reads = 0;
+    } font;
+    Cgrp.push_back(GroupChain{});
+    Cgrp[0].elements.resize(3);
+    const Group before = Cgrp;
+    // Three elements a single-stroke square, four a closed one: with the
+    // drawing's 3, these are one and three too many.
+    for (const auto& [count, singleStroke] : {std::pair{1666666, true}, std::pair{1250000, false}}) {
+        const std::string text(static_cast<std::size_t>(count), 'A');
+        try {
+            PlaceText(text + " #", "0", "0", font, false, singleStroke, 0, dmNone);
+            ADD_FAILURE() << count << " squares were placed";
+        } catch (const MorvError& e) {
+            EXPECT_EQ(e.Description(), "The text would make " + std::to_string(count * (singleStroke ? 3 : 4)) +
+                                           " elements, and the drawing holds 3: a drawing holds up to 5000000. "
+                                           "The text is not placed.");
+        }
+        EXPECT_EQ(Cgrp, before);
+        EXPECT_TRUE(host.plots.empty());
+    }
+    EXPECT_EQ(font.reads, 6);  // "A", " " and "#" once each, for each text
+    // Within the bound the text is placed.
+    const PlaceTextResult r = PlaceText(std::string(1000, 'A'), "0", "0", font, false, true, 0, dmNone);
+    EXPECT_EQ(r.chains, 1000);
+    EXPECT_EQ(Elements(Cgrp), 3003u);
+}
+
 TEST_F(TextTest, Utf8TextIsReadByCharacter) {
     EXPECT_EQ(DecodeText("A\xC3\xA9\xE2\x82\xAC"), (std::u32string{U'A', U'\u00E9', U'\u20AC'}));
     // A Latin-1 byte, an overlong "/", a surrogate half and a sequence cut

@@ -175,6 +175,17 @@ TEST_F(TextToolTest, RefusalsChangeNothing) {
     EXPECT_EQ(host.textStartY, "abc");
     EXPECT_EQ(opened, 0);
     EXPECT_EQ(tool.focus, 3);
+
+    // Text beyond the drawing's bound (1,250,001 squares of 4 elements):
+    // refused before the undo entry, with the line feed's start point kept.
+    host.textStartY = "2";
+    tool.SetTextToPlace(std::string(1250001, 'A'));
+    logic.PlaceLF();
+    EXPECT_EQ(tool.status, "The text would make 5000004 elements, and the drawing holds 0: a drawing holds "
+                           "up to 5000000. The text is not placed.");
+    EXPECT_TRUE(UndoStack.Empty());
+    EXPECT_TRUE(Cgrp.empty());
+    EXPECT_EQ(host.textStartY, "2");
 }
 
 // A font that cannot be opened is said on the tool, plainly; nothing is

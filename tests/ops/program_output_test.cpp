@@ -91,6 +91,29 @@ TEST_F(OutputTest, ShowGcodeGeneratesTheLastEntryAlone) {
     EXPECT_NE(out.Program().find("X2.5"), std::string::npos) << out.Program();
 }
 
+// Generating a program and saving the project take long on large jobs:
+// the window is told while they run and when they are over (before the
+// G-code window opens), also when they fail.
+TEST_F(OutputTest, LongWorkIsToldWhileItRuns) {
+    std::vector<std::string> told;
+    out.busy = [&](const std::string& what) {
+        told.push_back(what);
+        host.calls.push_back("busy " + what);
+    };
+    Entry(0);
+    out.ShowProgram();
+    EXPECT_EQ(host.calls,
+              (std::vector<std::string>{"busy Generating the G-code program...", "busy ", "Gcode window"}));
+    ProjectPath = Path("a.mvj");
+    told.clear();
+    ASSERT_TRUE(out.SaveProject());
+    EXPECT_EQ(told, (std::vector<std::string>{"Saving the project...", ""}));
+    ProjectPath = Path("a.mvj/b.mvj");  // under a file: cannot be written
+    told.clear();
+    EXPECT_FALSE(out.SaveProject());
+    EXPECT_EQ(told, (std::vector<std::string>{"Saving the project...", ""}));
+}
+
 TEST_F(OutputTest, LeadWarningsAreShownWithTheProgram) {
     // An inside profile of the unit square from its corner: the leads are
     // made straight, and the user is told.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -46,10 +48,12 @@ TEST(BackPlotReader, SampleProgramGivesItsLinesMovesArcAndExtents) {
     EXPECT_DOUBLE_EQ(p.ArcOf(arc).cx, 15);
     EXPECT_DOUBLE_EQ(p.ArcOf(arc).cy, 0);
     EXPECT_DOUBLE_EQ(p.ArcOf(arc).sweep, 180);
-    // Start, one vertex a degree from the start (181), the end.
+    // Start, the start again, one vertex a degree (a radius of 5 needs
+    // less than a degree for its chords to keep within the chord error),
+    // the end.
     const std::vector<DrawnPoint> v = Vertices(p, 2);
-    ASSERT_EQ(v.size(), 183u);
-    EXPECT_EQ(PlotArcVertexCount(180), 183);
+    ASSERT_EQ(v.size(), 182u);
+    EXPECT_EQ(PlotArcVertexCount(5, 180, p.ChordError()), 182);
     EXPECT_NEAR(v[91].x, 15, 1e-9);  // 90 degrees clockwise from (10, 0): the top
     EXPECT_NEAR(v[91].y, 5, 1e-9);
     EXPECT_NEAR(v.back().x, 20, 1e-12);
@@ -299,12 +303,137 @@ TEST(BackPlotReader, DrawnVerticesAreCountedAsDrawnAndBounded) {
     EXPECT_EQ(DrawnVertexCount(mixed), drawn);
     EXPECT_EQ(BackPlotDrawProblem(mixed), "");
 
-    // Full circles of ten rounds and more: 3603 vertices each.
+    // Full circles of ten rounds and more: 3602 vertices each.
     std::string program = "G0 X1 Y0\n";
-    for (int i = 0; i < 11101; ++i) program += "G2 X1 Y0 I-1 J0 P11\n";
+    for (int i = 0; i < 11104; ++i) program += "G2 X1 Y0 I-1 J0 P11\n";
     const BackPlotProgram within = ReadBackPlot(program);
-    EXPECT_EQ(DrawnVertexCount(within), 39996905u);
+    EXPECT_EQ(DrawnVertexCount(within), 39996610u);
     EXPECT_EQ(BackPlotDrawProblem(within), "");
     EXPECT_EQ(BackPlotDrawProblem(ReadBackPlot(program + "G2 X1 Y0 I-1 J0 P11\n")),
-              "The program's moves make 40000508 points to draw: the back plot draws up to 40000000.");
+              "The program's moves make 40000212 points to draw: the back plot draws up to 40000000.");
+}
+
+// Arcs are divided by their size: every chord keeps within the chord error
+// of its arc (a thousandth of a millimetre), in steps of at least a degree,
+// so a small arc takes a few vertices where a large one takes one a degree.
+TEST(BackPlotReader, ArcsAreDividedByTheirSizeWithinTheChordError) {
+    struct Case {
+        const char* units;
+        double radius;  // in the program's unit
+        double sweep;   // degrees, clockwise
+        int chords;
+    } cases[] = {
+        {"G21", 0.2, 270, 24},       // a 0.4 mm arc: 280 vertices a degree apart before
+        {"G21", 0.2, 90, 8},
+        {"G20", 0.2 / 25.4, 270, 24},  // the same arc in inches
+        {"G21", 0.0004, 180, 2},     // smaller than the error: steps of 90 degrees
+        {"G21", 50, 270, 270},       // a degree a step
+        {"G20", 2, 360, 360},
+        {"", 0.2, 270, 119},         // no unit: taken as inches, the finer
+    };
+    for (const Case& c : cases) {
+        // From (r, 0) clockwise about the origin through the sweep.
+        const double t = -c.sweep * kDegToRad;
+        char program[256];
+        std::snprintf(program, sizeof program, "%s\nG0 X%.12f Y0\nG2 X%.12f Y%.12f I%.12f J0\n", c.units,
+                      c.radius, c.radius * std::cos(t), c.radius * std::sin(t), -c.radius);
+        const BackPlotProgram p = ReadBackPlot(program);
+        ASSERT_EQ(p.Moves().size(), 2u) << program;
+        const double error = std::string(c.units) == "G21" ? 0.001 : 0.001 / 25.4;
+        EXPECT_DOUBLE_EQ(p.ChordError(), error) << program;
+        const std::vector<DrawnPoint> v = Vertices(p, 1);
+        EXPECT_EQ(static_cast<int>(v.size()), c.chords + 2) << program;
+        EXPECT_EQ(DrawnVertexCount(p), 2 + v.size()) << program;
+        // Each chord's middle lies within the error of the arc, or the
+        // chords are a degree each.
+        for (std::size_t k = 2; k < v.size(); ++k) {
+            const double mx = (v[k - 1].x + v[k].x) / 2, my = (v[k - 1].y + v[k].y) / 2;
+            const double off = c.radius - std::hypot(mx, my);
+            const double degree = c.radius * (1 - std::cos(0.5 * kDegToRad));
+            EXPECT_LE(off, std::max(error, degree) * (1 + 1e-9)) << program << " chord " << k;
+            EXPECT_GE(off, -1e-12) << program << " chord " << k;
+            EXPECT_NEAR(std::hypot(v[k].x, v[k].y), c.radius, 1e-9) << program << " vertex " << k;
+        }
+    }
+
+    // The contour of 200,000 such arcs: 56 million vertices before, beyond
+    // what the window draws; now under 5 million.
+    std::string program = "G21 G90 G91.1\nG0 X0 Y0\n";
+    program.reserve(200000 * 40);
+    char line[96];
+    for (int i = 0; i < 200000; ++i) {
+        std::snprintf(line, sizeof line, "G3 X%.4f Y0 I0.2 J0\nG1 X%.4f\n", 0.4 * (2 * i + 1), 0.4 * (2 * i + 2));
+        program += line;
+    }
+    const BackPlotProgram many = ReadBackPlot(program);
+    EXPECT_EQ(BackPlotDrawProblem(many), "");
+    EXPECT_LT(DrawnVertexCount(many), 5000000u);
+}
+
+// An arc given by its radius: a radius of any size gives a finite centre on
+// the right side and the right sweep (its square overflowed above 1.3e154:
+// a centre and sweep of NaN); one too short to reach its end is skipped and
+// counted, as the interpreter refuses it, unless it is short by no more
+// than a part in 1e12 (then it is the half circle).
+TEST(BackPlotReader, RadiusArcsOfAnySizeAndTooShortRadiiAsTheInterpreterHasThem) {
+    struct Case {
+        const char* arc;  // from (1, 0)
+        bool drawn;
+        double cx, cy, sweep;
+    } cases[] = {
+        {"G2 X3 Y0 R1", true, 2, 0, 180},
+        {"G3 X3 Y0 R-1", true, 2, 0, -180},
+        {"G2 X3 Y0 R1.0000000000005", true, 2, 0, 180},   // within a part in 1e12: reaches
+        {"G2 X3 Y0 R0.9999999999995", true, 2, 0, 180},
+        {"G2 X3 Y0 R0.4", false, 0, 0, 0},
+        {"G3 X3 Y0 R-0.999999", false, 0, 0, 0},
+        {"G2 X3 Y0 R0", false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string program = std::string("G0 X1 Y0\n") + c.arc + "\nG1 X5\n";
+        const BackPlotProgram p = ReadBackPlot(program);
+        if (!c.drawn) {
+            EXPECT_GE(p.SkippedCount(), 1u) << c.arc;
+            continue;
+        }
+        EXPECT_EQ(p.SkippedCount(), 0u) << c.arc;
+        ASSERT_EQ(p.Moves().size(), 3u) << c.arc;
+        const PlotArc& a = p.ArcOf(p.Moves()[1]);
+        // (A radius a part in 1e12 long puts the centre 1e-6 off the chord.)
+        EXPECT_NEAR(a.cx, c.cx, 1e-5) << c.arc;
+        EXPECT_NEAR(a.cy, c.cy, 1e-5) << c.arc;
+        EXPECT_NEAR(a.sweep, c.sweep, 1e-3) << c.arc;
+    }
+    const BackPlotProgram shortArc = ReadBackPlot("G0 X1 Y0\nG2 X3 Y0 R0.4\nG1 X5\n");
+    ASSERT_EQ(shortArc.SkippedCount(), 1u);
+    EXPECT_EQ(shortArc.Skipped()[0].line, 1u);
+    EXPECT_EQ(shortArc.Skipped()[0].word, "arc radius too short to reach its end");
+    ASSERT_EQ(shortArc.Moves().size(), 2u);
+    EXPECT_EQ(shortArc.Moves()[1].kind, mkFeed);
+    ExpectPos(shortArc.Start(1), 1, 0, 0);  // the skipped line moved nothing
+
+    // Radii of up to 308 digits: a sweep of a hair, the centre far off on
+    // the side the direction gives, every vertex finite and on the chord.
+    for (const int digits : {100, 155, 200, 308}) {
+        for (const char* arc : {"G2", "G3"}) {
+            const std::string r = "9" + std::string(static_cast<std::size_t>(digits - 1), '0');
+            const BackPlotProgram p = ReadBackPlot(std::string("G0 X1 Y0\n") + arc + " X3 Y0 R" + r + "\n");
+            ASSERT_EQ(p.Moves().size(), 2u) << arc << " R of " << digits << " digits";
+            const PlotArc& a = p.ArcOf(p.Moves()[1]);
+            ASSERT_TRUE(std::isfinite(a.cx) && std::isfinite(a.cy) && std::isfinite(a.sweep)) << digits;
+            EXPECT_GT(std::fabs(a.sweep), 0) << digits;
+            EXPECT_LT(std::fabs(a.sweep), 1e-90) << digits;
+            EXPECT_EQ(a.sweep > 0, arc[1] == '2') << digits;
+            // Clockwise from (1, 0) to (3, 0) the short way: the centre below.
+            EXPECT_EQ(a.cy < 0, arc[1] == '2') << digits;
+            for (const DrawnPoint& d : Vertices(p, 1)) {
+                ASSERT_TRUE(std::isfinite(d.x) && std::isfinite(d.y)) << digits;
+                EXPECT_NEAR(d.y, 0, 1e-12) << digits;
+            }
+            const PlotExtents& e = p.Extents();
+            EXPECT_DOUBLE_EQ(e.maxX, 3) << digits;
+            EXPECT_DOUBLE_EQ(e.minY, 0) << digits;
+            EXPECT_DOUBLE_EQ(e.maxY, 0) << digits;
+        }
+    }
 }

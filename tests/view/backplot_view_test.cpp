@@ -43,7 +43,7 @@ TEST_F(BackPlot, ModelListDrawsMovesByKindWithRapidsStippled) {
     EXPECT_EQ(s[1].vertices.size(), 2u);
     EXPECT_DOUBLE_EQ(s[2].b, 1);  // "Arc": blue
     EXPECT_EQ(s[2].prim, GlPrim::LineStrip);
-    ASSERT_EQ(s[2].vertices.size(), 183u);
+    ASSERT_EQ(s[2].vertices.size(), 182u);
     EXPECT_NEAR(s[2].vertices[91].y, 5, 1e-9);
     EXPECT_EQ(s[2].vertices.back(), (GlVertex{20, 0, -1}));
 

@@ -1,5 +1,6 @@
 #include "mainwin/qt/drawing_panel.h"
 
+#include <QAbstractListModel>
 #include <QCheckBox>
 #include <algorithm>
 #include <QCoreApplication>
@@ -9,7 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -52,6 +53,50 @@ void PaintNow() {
 }
 
 }  // namespace
+
+// The import filter's layers, read straight from the editor's list: the
+// view asks only for the rows it shows, so a drawing of a million layers
+// fills it at once. A tick is handed to `toggled` (the row and its state).
+class LayerListModel : public QAbstractListModel {
+public:
+    LayerListModel(const std::vector<std::pair<std::string, bool>>& layers, QObject* parent)
+        : QAbstractListModel(parent), layers_(layers) {}
+    std::function<void(int, bool)> toggled;
+
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : static_cast<int>(shown_);
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto row = static_cast<std::size_t>(index.row());
+        if (!index.isValid() || row >= layers_.size()) return {};
+        if (role == Qt::DisplayRole) return QString::fromStdString(layers_[row].first);
+        if (role == Qt::CheckStateRole) return layers_[row].second ? Qt::Checked : Qt::Unchecked;
+        return {};
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        return QAbstractListModel::flags(index) | Qt::ItemIsUserCheckable;
+    }
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        if (role != Qt::CheckStateRole || !index.isValid() || !toggled) return false;
+        toggled(index.row(), value.toInt() == Qt::Checked);
+        return true;
+    }
+    // The editor's list may have changed wholly: a new length resets the
+    // view, the same length repaints the rows it shows.
+    void Sync() {
+        if (shown_ != layers_.size()) {
+            beginResetModel();
+            shown_ = layers_.size();
+            endResetModel();
+        } else if (shown_ > 0) {
+            emit dataChanged(index(0), index(static_cast<int>(shown_) - 1));
+        }
+    }
+
+private:
+    const std::vector<std::pair<std::string, bool>>& layers_;
+    std::size_t shown_ = 0;
+};
 
 DrawingPanel::DrawingPanel(IMessageBox& box, ISettingsStore* settings, IDrawingEditorWindow& window, ViewState& view,
                            EditingChoices& choices, IDrawingPanelHost& host, QWidget* parent)
@@ -115,12 +160,13 @@ DrawingPanel::DrawingPanel(IMessageBox& box, ISettingsStore* settings, IDrawingE
             Run([&] { ed_.SetKind(i, ticked ? bsUnchecked : bsChecked); });
         });
     }
-    layers_ = new QListWidget(filter_);
+    layers_ = new QListView(filter_);
     layers_->setObjectName("listDXFlayer");
+    layers_->setUniformItemSizes(true);
+    layerModel_ = new LayerListModel(ed_.layers, layers_);
+    layerModel_->toggled = [this](int row, bool on) { Run([&] { ed_.SetLayer(row, on); }); };
+    layers_->setModel(layerModel_);
     g->addWidget(layers_, 1, 2, 5, 1);
-    connect(layers_, &QListWidget::itemChanged, this, [this](QListWidgetItem* it) {
-        Run([&] { ed_.SetLayer(layers_->row(it), it->checkState() == Qt::Checked); });
-    });
     static const char* kScaleCaptions[3] = {"No scaling", "File is Metric", "Custom"};
     for (int i = 0; i < 3; ++i) {
         auto* r = new QRadioButton(kScaleCaptions[i], filter_);
@@ -304,14 +350,7 @@ void DrawingPanel::ShowState() {
                                                            : s == bsGrey ? Qt::PartiallyChecked
                                                                          : Qt::Unchecked);
     }
-    if (layers_->count() != static_cast<int>(ed_.layers.size())) {
-        layers_->clear();
-        for (const auto& [name, on] : ed_.layers) {
-            auto* it = new QListWidgetItem(QString::fromStdString(name), layers_);
-            it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
-            it->setCheckState(on ? Qt::Checked : Qt::Unchecked);
-        }
-    }
+    layerModel_->Sync();
     scaleOpts_[1]->setText(QString::fromStdString(ed_.fileIsCaption));
     scaleOpts_[static_cast<std::size_t>(ed_.scaleOption)]->setChecked(true);
     scaleText_->setText(QString::fromStdString(ed_.scaleText));

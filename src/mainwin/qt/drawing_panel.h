@@ -22,7 +22,7 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -30,6 +30,7 @@ class QRadioButton;
 namespace morv {
 
 class IMessageBox;
+class LayerListModel;
 class ISettingsStore;
 class TextToolPanel;
 
@@ -138,7 +139,8 @@ private:
     QProgressBar* progress_ = nullptr;
     QGroupBox* filter_ = nullptr;
     std::array<QCheckBox*, kKindBoxes> kinds_{};
-    QListWidget* layers_ = nullptr;
+    QListView* layers_ = nullptr;
+    LayerListModel* layerModel_ = nullptr;
     std::array<QRadioButton*, 3> scaleOpts_{};
     QLineEdit* scaleText_ = nullptr;
     QPushButton* butNext_ = nullptr;

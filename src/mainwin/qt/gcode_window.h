@@ -7,6 +7,9 @@
 // window takes over the help context while it is open and gives the
 // previous one back however it is closed.
 #include <QDialog>
+#include <cstddef>
+#include <functional>
+#include <string>
 
 #include "mainwin/help.h"
 
@@ -19,8 +22,17 @@ class ProgramOutput;
 class GcodeWindow : public QDialog {
     Q_OBJECT
 public:
-    // Shows `program`; its Save As saves through `output`.
-    GcodeWindow(const std::string& program, ProgramOutput& output, QWidget* owner = nullptr);
+    // (bytes done, bytes in all) of a program being put into the box;
+    // false stops.
+    using LoadProgress = std::function<bool(std::size_t, std::size_t)>;
+    // Shows `program`; its Save As saves through `output`. Given
+    // `progress`, a long program goes into the box a piece at a time (of
+    // whole lines), and after each piece `progress` is asked whether to go
+    // on: when it says no, the box holds part of the program and the window
+    // is not to be shown (Loaded() is false).
+    GcodeWindow(const std::string& program, ProgramOutput& output, QWidget* owner = nullptr,
+                const LoadProgress& progress = {});
+    bool Loaded() const { return loaded_; }
     QPlainTextEdit* TextBox() const { return text_; }
     // The text as it stands in the window, lines ended by CR LF.
     std::string Text() const;
@@ -33,6 +45,7 @@ private:
     HelpContextScope help_{kHelpGcodeWindow};
     ProgramOutput& output_;
     QPlainTextEdit* text_ = nullptr;
+    bool loaded_ = true;
 };
 
 }  // namespace morv

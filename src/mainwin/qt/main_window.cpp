@@ -341,6 +341,11 @@ void MainWindow::ToolBarButton(const std::string& key, bool checked) {
 }
 
 void MainWindow::SetStatusText(const std::string& text) { statusText_->setText(QString::fromStdString(text)); }
+
+void MainWindow::ShowBusy(const std::string& text) {
+    SetStatusText(text);
+    if (statusText_->isVisible()) statusText_->repaint();
+}
 std::string MainWindow::StatusText() const { return statusText_->text().toStdString(); }
 void MainWindow::SetMessage(const std::string& text) { msgPath_->setText(QString::fromStdString(text)); }
 std::string MainWindow::Message() const { return msgPath_->text().toStdString(); }
@@ -397,8 +402,16 @@ void MainWindow::OpenProjectFile(const std::string& path) {
         env.adjCaption = [this] { AdjCaption(); };
         env.repaint = [this] { RepaintView(); };
         env.slot = choices_.slot;
+        const ProjectOpenResult opened = [&] {
+            struct Busy {
+                MainWindow& w;
+                ~Busy() { w.ShowBusy(""); }
+            } busy{*this};
+            ShowBusy("Opening the project...");
+            return ReadMorvFile(path, env);
+        }();
         // A refused or damaged file leaves the open project as it was.
-        if (ReadMorvFile(path, env).status == ProjectOpenResult::Loaded) {
+        if (opened.status == ProjectOpenResult::Loaded) {
             // The list's rebuild highlighted its last line: that entry is
             // shown, then the Shape page takes the project's slot.
             if (MQList.index >= 0) pathQueue_->Queue().ShowHighlighted();

@@ -105,6 +105,9 @@ public:
 
     // The status bar's text (StatusBar1).
     void SetStatusText(const std::string& text) override;
+    // Long work that holds the window: its text in the status bar, painted
+    // at once; "" when it is over (the status bar is emptied).
+    void ShowBusy(const std::string& text);
     std::string StatusText() const;
     // The operation panel's message label (MsgPath).
     void SetMessage(const std::string& text);

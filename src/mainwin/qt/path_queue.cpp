@@ -1,7 +1,9 @@
 #include "mainwin/qt/path_queue.h"
 
 #include <QApplication>
+#include <QProgressDialog>
 #include <QVBoxLayout>
+#include <memory>
 #include <optional>
 
 #include "core/globals.h"
@@ -32,6 +34,7 @@ PathQueue::PathQueue(MainWindow& window, ISettingsStore& settings, IMessageBox& 
       queue_(*this, settings, box, window.Choices()),
       output_(*this, queue_, settings, box, dialog_, &rebuild_, window.Choices()) {
     frame_ = new QueueFrame(queue_, output_, *this, window.PageArea(MainWindow::pgPath));
+    output_.busy = [this](const std::string& text) { w_.ShowBusy(text); };
 }
 
 void PathQueue::ShowQueueList() { frame_->ShowQueueList(); }
@@ -110,9 +113,30 @@ void PathQueue::ShowBackPlot() {
     w_.ResumeView();
 }
 
+// A long program takes seconds to go into the window's box: the progress
+// is shown meanwhile, and Cancel shows no window (the program is generated
+// again by the next Show G-Code: stopping loses nothing).
 void PathQueue::ShowGcodeWindow() {
-    GcodeWindow window(output_.Program(), output_, &w_);
-    window.exec();
+    constexpr std::size_t kLongProgram = std::size_t{4} << 20;
+    const std::string& program = output_.Program();
+    if (program.size() <= kLongProgram) {
+        GcodeWindow window(program, output_, &w_);
+        window.exec();
+        return;
+    }
+    auto wait = std::make_unique<QProgressDialog>("Showing the G-code program...", "Cancel", 0, 1000, &w_);
+    wait->setObjectName("progressGcode");
+    wait->setWindowTitle("G-Code");
+    wait->setWindowModality(Qt::WindowModal);
+    wait->setMinimumDuration(0);
+    wait->setAutoReset(false);
+    wait->setValue(0);
+    GcodeWindow window(program, output_, &w_, [&](std::size_t done, std::size_t total) {
+        wait->setValue(static_cast<int>(1000.0 * static_cast<double>(done) / static_cast<double>(total)));
+        return !wait->wasCanceled();
+    });
+    wait.reset();
+    if (window.Loaded()) window.exec();
 }
 
 void PathQueue::CloseMainWindow() { w_.close(); }

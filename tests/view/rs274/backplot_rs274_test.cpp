@@ -178,3 +178,20 @@ TEST(BackPlotRs274, BlanksInWordsTurnsAndUnitSwitchesEndWhereTheInterpreterDoes)
                    "G2 X25.4 Y25.4 I0 J12.7 P2\nG20\nG3 X1 Y0 I0 J-.5 P3\nG1 Z-.05\nG21 X50\nM2\n",
                    "hand-written");
 }
+
+// Arcs given by their radius, of both signs and of a radius of a million,
+// end and turn about the centres the interpreter has (the centre of a far
+// larger radius keeps fewer decimals than the 1e-4 compared here); one
+// whose radius cannot reach its end is refused by the interpreter and
+// skipped by the reader.
+TEST(BackPlotRs274, RadiusArcsOfEverySizeAndOneTooShortAsTheInterpreterHasThem) {
+    MORV_NEED_RS274();
+    ExpectSameEnds("G21 G17 G90\nG0 X1 Y0 Z1\nG1 Z0 F100\nG2 X3 Y0 R1\nG3 X5 Y0 R-1.5\nG2 X7 Y1 R3\n"
+                   "G3 X9 Y0 R1000000\nG1 X10\nM2\n",
+                   "radius arcs");
+    const std::string tooShort = "G21 G17 G90\nG0 X1 Y0 Z1\nG1 Z0 F100\nG2 X3 Y0 R0.4\nG1 X10\nM2\n";
+    EXPECT_FALSE(RunRs274(tooShort, {}).Ok());
+    const BackPlotProgram p = ReadBackPlot(tooShort);
+    ASSERT_EQ(p.SkippedCount(), 1u);
+    EXPECT_EQ(p.Skipped()[0].line, 3u);
+}
