@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <map>
 #include <optional>
 #include <type_traits>
@@ -46,12 +47,28 @@ struct FlatElement {
     // Made by NearSource only: the box of the points near which the
     // element can be found (ArcBox for an arc, its ends' for a line).
     std::array<double, 4> box{};
+    // Made by NearSource only: how far from the chord the points of the
+    // element that the nearness test takes may lie (ChordSlack), and the
+    // largest magnitude among its numbers (Magnitude).
+    double slack = 0, size = 0;
 };
 
 FlatElement Flat(const ProfileElement& e, const FlatElement* before = nullptr, const DecPoint* beforeEnd = nullptr);
 bool NearerToLine(const FlatElement& e, double px, double py, double limit);
 bool NearerToArc(const FlatElement& e, double px, double py, double h, double nearer);
 std::array<double, 4> ArcBox(const FlatElement& e);
+// How far from its chord (from its start to its end) the points the
+// nearness test takes for an element may lie, beyond rounding: 0 for a line;
+// for an arc of up to half a turn its bulge, and how far the end its sweep
+// gives lies from its end; infinite for a wider one.
+double ChordSlack(const FlatElement& e);
+// The largest magnitude among the element's ends, centre and radius.
+double Magnitude(const FlatElement& e);
+// Whether no point of `f` (`fSlack` and `fSize` as ChordSlack and Magnitude
+// give them) can lie nearer than `nearer` to the source element `e` by the
+// nearness test, clearly beyond rounding: its chord lies too far from e's,
+// or all of it too far from e's circle.
+bool ClearOf(const FlatElement& f, double fSlack, double fSize, const FlatElement& e, double nearer);
 // Its ends' box for a line, ArcBox for an arc.
 std::array<double, 4> ElementBox(const FlatElement& e);
 
@@ -204,6 +221,13 @@ public:
     // along it, not only where TooNear is asked.
     std::optional<std::pair<double, double>> TooNearAlong(const FlatElement& f) const;
 
+    // The first point of `f` that lies nearer to the source than the
+    // distance, beyond rounding: its start, its middle (as Middle gives it)
+    // and, with `along`, the point TooNearAlong gives, in that order; the
+    // same as asking TooNear and TooNearAlong one after the other, looking
+    // up the source elements near f once, and only at those ClearOf leaves.
+    std::optional<std::pair<double, double>> FirstNear(const FlatElement& f, bool along) const;
+
     // How often the source winds about the point (counter-clockwise positive);
     // the point lies off the source. The turns of the elements add up; a
     // run of joined elements whose box leaves the point out lies in a half-
@@ -256,8 +280,10 @@ private:
         }
         for (FlatElement& e : flat) {
             e.box = ElementBox(e);
+            e.size = Magnitude(e);
             if (e.line) continue;
             e.r2 = std::hypot(e.x2 - e.cx, e.y2 - e.cy);
+            e.slack = ChordSlack(e);
             // The span's bounds where it is clearly neither none, a half
             // turn nor a whole one.
             const double width = std::fabs(e.sweep);
@@ -390,6 +416,51 @@ private:
         runs_[at] = run;
     }
 
+    // The source elements that may come nearer than the distance to `f`,
+    // which ClearOf leaves, into asked_ in the order VisitNear gives them;
+    // the distance allowing for rounding (0 where none is asked).
+    double AskFor(const FlatElement& f) const;
+    // The first point of `f` TooNearAlong finds near the elements asked_.
+    std::optional<std::pair<double, double>> AlongAsked(const FlatElement& f, double nearer) const;
+
+    // Gives `visit` the index of every source element whose box, grown by
+    // the distance, meets the box `b` of an element of an offset, and that
+    // the tree of runs (where made) does not pass over as farther than
+    // `nearer` from all of `b`, in the order TooNearAlong takes them, until
+    // `visit` says true (then true).
+    template <class Visit>
+    bool VisitNear(const std::array<double, 4>& b, double nearer, Visit visit) const {
+        const auto meets = [&](std::size_t k) {
+            const std::array<double, 4>& g = boxes_[k];
+            return !(b[2] < g[0] || b[0] > g[2] || b[3] < g[1] || b[1] > g[3]) && visit(k);
+        };
+        if (!runsWanted_) {
+            for (std::size_t k = 0; k < src_.size(); ++k)
+                if (meets(k)) return true;
+            return false;
+        }
+        MakeRuns();
+        // The runs that may come that near any point of the box, down to
+        // their elements.
+        const double x = (b[0] + b[2]) / 2, y = (b[1] + b[3]) / 2, half = std::hypot(b[2] - b[0], b[3] - b[1]) / 2;
+        const double limit = nearer + half + 1e-9 * (1 + std::fabs(x) + std::fabs(y) + std::fabs(nearer) + half);
+        std::array<uint32_t, 64> stack;
+        std::size_t top = 0;
+        stack[top++] = 0;
+        while (top > 0) {
+            const Run& run = runs_[stack[--top]];
+            if (Beyond(x, y, run.chord, limit + run.reach)) continue;
+            if (run.left == 0) {
+                for (uint32_t k = run.first; k < run.last; ++k)
+                    if (meets(k)) return true;
+            } else {
+                stack[top++] = run.left;
+                stack[top++] = run.left + 1;
+            }
+        }
+        return false;
+    }
+
     // Whether the point lies nearer to element k than `nearer`.
     bool NearElement(std::size_t k, double x, double y, double nearer) const {
         const std::array<double, 4>& b = boxes_[k];
@@ -435,6 +506,7 @@ private:
     // The runs for Winding and where the grid's cells are crowded, made on
     // first use (none for a few elements).
     mutable std::vector<Run> runs_;
+    mutable std::vector<uint32_t> asked_;  // the elements AskFor leaves
     bool runsWanted_ = false;
     double minx_ = 1e300, miny_ = 1e300, maxx_ = -1e300, maxy_ = -1e300;
 };

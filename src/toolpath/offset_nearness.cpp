@@ -107,6 +107,86 @@ std::array<double, 4> ArcBox(const FlatElement& e) {
     const double margin = 1e-9 + 1e-12 * (std::fabs(cx) + std::fabs(cy) + r);
     return {b[0] - margin, b[1] - margin, b[2] + margin, b[3] + margin};
 }
+double ChordSlack(const FlatElement& e) {
+    if (e.line) return 0;
+    const double width = std::fabs(e.sweep);
+    if (!(width <= kPi) || !(e.r < 1e100)) return std::numeric_limits<double>::infinity();
+    // The points of the arc at its radius from its start, between its start
+    // and the end its sweep gives, lie within the bulge of the chord between
+    // those two, r (1 - cos(sweep / 2)) <= r sweep^2 / 8; that end lies so
+    // far from the element's end; the test's directions and radii are
+    // rounded by far less than the last term.
+    const double a = e.a1 - e.sweep;
+    const double off = std::hypot(e.cx + e.r * std::cos(a) - e.x2, e.cy + e.r * std::sin(a) - e.y2);
+    const double slack = e.r * width * width / 8 + off + 1e-12 * (e.r + std::fabs(e.cx) + std::fabs(e.cy));
+    return std::isfinite(slack) ? slack : std::numeric_limits<double>::infinity();
+}
+
+double Magnitude(const FlatElement& e) {
+    double m = std::max({std::fabs(e.x1), std::fabs(e.y1), std::fabs(e.x2), std::fabs(e.y2)});
+    if (!e.line) m = std::max({m, std::fabs(e.cx), std::fabs(e.cy), std::fabs(e.r)});
+    return m;
+}
+
+namespace {
+
+double Square(double x, double y) { return x * x + y * y; }
+
+// The squared distance of a point from the segment (x1, y1, x2, y2).
+double SquaredDistance(double x, double y, double x1, double y1, double x2, double y2) {
+    const double dx = x2 - x1, dy = y2 - y1, len2 = dx * dx + dy * dy;
+    const double t = len2 > 0 ? std::clamp(((x - x1) * dx + (y - y1) * dy) / len2, 0.0, 1.0) : 0;
+    const double ax = x - x1 - t * dx, ay = y - y1 - t * dy;
+    return ax * ax + ay * ay;
+}
+
+// Whether the point c lies clearly to one side of the line through a and b
+// (1 left, -1 right; 0 where rounding may decide): the sign of the cross
+// product where it exceeds the bound on its rounding error.
+int Side(double ax, double ay, double bx, double by, double cx, double cy) {
+    const double l = (bx - ax) * (cy - ay), r = (by - ay) * (cx - ax), det = l - r;
+    const double bound = 1e-15 * (std::fabs(l) + std::fabs(r));
+    return det > bound ? 1 : det < -bound ? -1 : 0;
+}
+
+// The distance between the segments a-b and c-d, up to rounding; 0 where
+// they may cross.
+double SegmentsApart(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy) {
+    const int c = Side(ax, ay, bx, by, cx, cy), d = Side(ax, ay, bx, by, dx, dy);
+    const int a = Side(cx, cy, dx, dy, ax, ay), b = Side(cx, cy, dx, dy, bx, by);
+    if (!((c != 0 && c == d) || (a != 0 && a == b))) return 0;
+    return std::sqrt(std::min({SquaredDistance(ax, ay, cx, cy, dx, dy), SquaredDistance(bx, by, cx, cy, dx, dy),
+                               SquaredDistance(cx, cy, ax, ay, bx, by), SquaredDistance(dx, dy, ax, ay, bx, by)}));
+}
+
+}  // namespace
+
+bool ClearOf(const FlatElement& f, double fSlack, double fSize, const FlatElement& e, double nearer) {
+    const double size = std::max(fSize, e.size);
+    if (!(size < 1e100)) return false;
+    // Beyond this, rounding (of the test, of the points it takes, of the
+    // bounds here) cannot bring a point nearer than `nearer`.
+    const double limit = nearer + 1e-11 * (1 + size);
+    if (fSlack + e.slack < 1e100 &&
+        SegmentsApart(f.x1, f.y1, f.x2, f.y2, e.x1, e.y1, e.x2, e.y2) - fSlack - e.slack > limit)
+        return true;
+    if (e.line) return false;
+    // The test finds no point near an arc farther than `nearer` from its
+    // circle at either end's radius: how far from its centre f may lie.
+    double lo = 0, hi = std::numeric_limits<double>::infinity();
+    if (fSlack < 1e100) {
+        lo = std::sqrt(SquaredDistance(e.cx, e.cy, f.x1, f.y1, f.x2, f.y2)) - fSlack;
+        hi = std::sqrt(std::max(Square(f.x1 - e.cx, f.y1 - e.cy), Square(f.x2 - e.cx, f.y2 - e.cy))) + fSlack;
+    }
+    if (!f.line) {
+        const double apart = std::sqrt(Square(f.cx - e.cx, f.cy - e.cy));
+        const double r = std::max(f.r, std::sqrt(Square(f.x2 - f.cx, f.y2 - f.cy))) + 1e-12 * (f.r + std::fabs(f.cx) + std::fabs(f.cy));
+        lo = std::max(lo, apart - r), hi = std::min(hi, apart + r);
+    }
+    const auto gap = [&](double r) { return r > hi ? r - hi : lo > r ? lo - r : 0.0; };
+    return std::min(gap(e.r), gap(e.r2)) > limit;
+}
+
 std::array<double, 4> ElementBox(const FlatElement& e) {
     if (!e.line) return ArcBox(e);
     return {std::min(e.x1, e.x2), std::min(e.y1, e.y2), std::max(e.x1, e.x2), std::max(e.y1, e.y2)};
@@ -136,11 +216,7 @@ std::optional<std::pair<double, double>> CutInAt(const ProfileList& offset, cons
     for (const ProfileElement& p : offset) {
         f = Flat(p, lastEnd ? &f : nullptr, lastEnd);
         lastEnd = &p.seg.p2;
-        if (near.TooNear(f.x1, f.y1)) return std::make_pair(f.x1, f.y1);
-        const auto [mx, my] = Middle(f);
-        if (near.TooNear(mx, my)) return std::make_pair(mx, my);
-        if (!alongElements) continue;
-        if (const auto at = near.TooNearAlong(f)) return at;
+        if (const auto at = near.FirstNear(f, alongElements)) return at;
     }
     return std::nullopt;
 }
@@ -239,47 +315,54 @@ bool NearestCandidates(const FlatElement& f, const FlatElement& e, Tried tried) 
 
 }  // namespace
 
-std::optional<std::pair<double, double>> NearSource::TooNearAlong(const FlatElement& f) const {
-    if (src_.empty()) return std::nullopt;
+// Every point TooNear or TooNearAlong can find near the source lies near an
+// element that VisitNear gives for f's box (each such point lies within its
+// box grown by the distance, and nearer than the distance to its chord's
+// reach), and near none that ClearOf passes over: those left are asked, in
+// the order VisitNear gives them.
+double NearSource::AskFor(const FlatElement& f) const {
+    asked_.clear();
+    if (src_.empty()) return 0;
     const std::array<double, 4> b = ElementBox(f);
-    if (b[2] < minx_ || b[0] > maxx_ || b[3] < miny_ || b[1] > maxy_) return std::nullopt;
+    if (b[2] < minx_ || b[0] > maxx_ || b[3] < miny_ || b[1] > maxy_) return 0;
     const double nearer = distance_ * (1 - 1e-7) - slack_;
-    if (!(nearer > 0)) return std::nullopt;
+    if (!(nearer > 0)) return 0;
+    const double fSlack = ChordSlack(f), fSize = Magnitude(f);
+    VisitNear(b, nearer, [&](std::size_t k) {
+        if (!ClearOf(f, fSlack, fSize, src_[k], nearer)) asked_.push_back(static_cast<uint32_t>(k));
+        return false;
+    });
+    return nearer;
+}
+
+std::optional<std::pair<double, double>> NearSource::AlongAsked(const FlatElement& f, double nearer) const {
     std::optional<std::pair<double, double>> at;
-    const auto nearElement = [&](std::size_t k) {
-        const std::array<double, 4>& g = boxes_[k];
-        if (b[2] < g[0] || b[0] > g[2] || b[3] < g[1] || b[1] > g[3]) return false;
-        return NearestCandidates(f, src_[k], [&](double x, double y) {
-            if (!NearElement(k, x, y, nearer)) return false;
-            at = std::make_pair(x, y);
-            return true;
-        });
-    };
-    if (!runsWanted_) {
-        for (std::size_t k = 0; k < src_.size(); ++k)
-            if (nearElement(k)) return at;
-        return std::nullopt;
-    }
-    MakeRuns();
-    // The runs that may come that near any point of the box, down to their
-    // elements.
-    const double x = (b[0] + b[2]) / 2, y = (b[1] + b[3]) / 2, half = std::hypot(b[2] - b[0], b[3] - b[1]) / 2;
-    const double limit = nearer + half + 1e-9 * (1 + std::fabs(x) + std::fabs(y) + std::fabs(nearer) + half);
-    std::array<uint32_t, 64> stack;
-    std::size_t top = 0;
-    stack[top++] = 0;
-    while (top > 0) {
-        const Run& run = runs_[stack[--top]];
-        if (Beyond(x, y, run.chord, limit + run.reach)) continue;
-        if (run.left == 0) {
-            for (uint32_t k = run.first; k < run.last; ++k)
-                if (nearElement(k)) return at;
-        } else {
-            stack[top++] = run.left;
-            stack[top++] = run.left + 1;
-        }
+    for (const uint32_t k : asked_) {
+        if (NearestCandidates(f, src_[k], [&](double x, double y) {
+                if (!NearElement(k, x, y, nearer)) return false;
+                at = std::make_pair(x, y);
+                return true;
+            }))
+            return at;
     }
     return std::nullopt;
+}
+
+std::optional<std::pair<double, double>> NearSource::TooNearAlong(const FlatElement& f) const {
+    return AlongAsked(f, AskFor(f));
+}
+
+std::optional<std::pair<double, double>> NearSource::FirstNear(const FlatElement& f, bool along) const {
+    const double nearer = AskFor(f);
+    if (asked_.empty()) return std::nullopt;
+    const auto nearAny = [&](double x, double y) {
+        return std::any_of(asked_.begin(), asked_.end(), [&](uint32_t k) { return NearElement(k, x, y, nearer); });
+    };
+    if (nearAny(f.x1, f.y1)) return std::make_pair(f.x1, f.y1);
+    const auto [mx, my] = Middle(f);
+    if (nearAny(mx, my)) return std::make_pair(mx, my);
+    if (!along) return std::nullopt;
+    return AlongAsked(f, nearer);
 }
 
 bool HasCusp(const ProfileList& chain, bool closed) {
