@@ -184,6 +184,8 @@ public:
     }
 
     bool Empty() const { return src_.empty(); }
+    // The source's cutting elements in double, in their order.
+    const std::vector<FlatElement>& Elements() const { return src_; }
 
     // Whether the point lies nearer to the source than the distance, beyond
     // rounding: the tool would cut into the shape there.

@@ -705,9 +705,8 @@ std::optional<std::pair<double, double>> MissedOffset(const ProfileList& source,
     const double d = Abs(distance).ToDouble(), s = distance.IsNegative() ? -1 : 1;
     const NearSource farther(source, d * (1 + kBeyond / 2), true, kept);
     std::optional<NearSource> onResult;
-    for (const ProfileElement& e : source) {
-        if (e.skip || !e.cut) continue;
-        const FlatElement f = Flat(e);
+    // (The source's cutting elements, in double as `farther` holds them.)
+    for (const FlatElement& f : farther.Elements()) {
         const auto [mx, my] = Middle(f);
         // The normal to the right of the way the element runs at its middle.
         double nx = 0, ny = 0;
