@@ -47,10 +47,6 @@ struct FlatElement {
     // Made by NearSource only: the box of the points near which the
     // element can be found (ArcBox for an arc, its ends' for a line).
     std::array<double, 4> box{};
-    // Made by NearSource only: how far from the chord the points of the
-    // element that the nearness test takes may lie (ChordSlack), and the
-    // largest magnitude among its numbers (Magnitude).
-    double slack = 0, size = 0;
 };
 
 FlatElement Flat(const ProfileElement& e, const FlatElement* before = nullptr, const DecPoint* beforeEnd = nullptr);
@@ -64,11 +60,16 @@ std::array<double, 4> ArcBox(const FlatElement& e);
 double ChordSlack(const FlatElement& e);
 // The largest magnitude among the element's ends, centre and radius.
 double Magnitude(const FlatElement& e);
-// Whether no point of `f` (`fSlack` and `fSize` as ChordSlack and Magnitude
-// give them) can lie nearer than `nearer` to the source element `e` by the
-// nearness test, clearly beyond rounding: its chord lies too far from e's,
-// or all of it too far from e's circle.
-bool ClearOf(const FlatElement& f, double fSlack, double fSize, const FlatElement& e, double nearer);
+// How far from its chord and how large an element is, as ChordSlack and
+// Magnitude give them.
+struct ChordBound {
+    double slack = 0, size = 0;
+};
+ChordBound BoundOf(const FlatElement& e);
+// Whether no point of `f` can lie nearer than `nearer` to the source element
+// `e` by the nearness test, clearly beyond rounding: its chord lies too far
+// from e's, or all of it too far from e's circle.
+bool ClearOf(const FlatElement& f, const ChordBound& fb, const FlatElement& e, const ChordBound& eb, double nearer);
 // Its ends' box for a line, ArcBox for an arc.
 std::array<double, 4> ElementBox(const FlatElement& e);
 
@@ -282,10 +283,8 @@ private:
         }
         for (FlatElement& e : flat) {
             e.box = ElementBox(e);
-            e.size = Magnitude(e);
             if (e.line) continue;
             e.r2 = std::hypot(e.x2 - e.cx, e.y2 - e.cy);
-            e.slack = ChordSlack(e);
             // The span's bounds where it is clearly neither none, a half
             // turn nor a whole one.
             const double width = std::fabs(e.sweep);
@@ -509,6 +508,7 @@ private:
     // first use (none for a few elements).
     mutable std::vector<Run> runs_;
     mutable std::vector<uint32_t> asked_;  // the elements AskFor leaves
+    mutable std::vector<ChordBound> bounds_;  // each element's, made on AskFor's first use
     bool runsWanted_ = false;
     double minx_ = 1e300, miny_ = 1e300, maxx_ = -1e300, maxy_ = -1e300;
 };

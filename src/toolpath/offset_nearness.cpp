@@ -149,6 +149,22 @@ int Side(double ax, double ay, double bx, double by, double cx, double cy) {
     return det > bound ? 1 : det < -bound ? -1 : 0;
 }
 
+// Whether the points c and d lie clearly farther than `apart` from the line
+// through a and b, on the same side: each cross product beyond `apart`
+// times the length, and beyond the bound on its rounding error.
+bool Beside(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy, double apart) {
+    const double ux = bx - ax, uy = by - ay, len = std::sqrt(ux * ux + uy * uy);
+    if (!(len > 0)) return false;
+    const double need = apart * len * (1 + 1e-12);
+    const auto beyond = [&](double px, double py) {
+        const double l = ux * (py - ay), r = uy * (px - ax), det = l - r;
+        const double bound = need + 1e-15 * (std::fabs(l) + std::fabs(r));
+        return det > bound ? 1 : det < -bound ? -1 : 0;
+    };
+    const int c = beyond(cx, cy);
+    return c != 0 && c == beyond(dx, dy);
+}
+
 // The distance between the segments a-b and c-d, up to rounding; 0 where
 // they may cross.
 double SegmentsApart(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy) {
@@ -161,15 +177,22 @@ double SegmentsApart(double ax, double ay, double bx, double by, double cx, doub
 
 }  // namespace
 
-bool ClearOf(const FlatElement& f, double fSlack, double fSize, const FlatElement& e, double nearer) {
-    const double size = std::max(fSize, e.size);
+ChordBound BoundOf(const FlatElement& e) { return {ChordSlack(e), Magnitude(e)}; }
+
+bool ClearOf(const FlatElement& f, const ChordBound& fb, const FlatElement& e, const ChordBound& eb, double nearer) {
+    const double fSlack = fb.slack, size = std::max(fb.size, eb.size);
     if (!(size < 1e100)) return false;
     // Beyond this, rounding (of the test, of the points it takes, of the
     // bounds here) cannot bring a point nearer than `nearer`.
     const double limit = nearer + 1e-11 * (1 + size);
-    if (fSlack + e.slack < 1e100 &&
-        SegmentsApart(f.x1, f.y1, f.x2, f.y2, e.x1, e.y1, e.x2, e.y2) - fSlack - e.slack > limit)
-        return true;
+    if (fSlack + eb.slack < 1e100) {
+        // Both ends of e's chord clearly beyond that on one side of the line
+        // of f's (as beside a smooth outline's offset outwards, where the
+        // outline bends away from each element's line), else the chords'
+        // distance.
+        if (Beside(f.x1, f.y1, f.x2, f.y2, e.x1, e.y1, e.x2, e.y2, limit + fSlack + eb.slack)) return true;
+        if (SegmentsApart(f.x1, f.y1, f.x2, f.y2, e.x1, e.y1, e.x2, e.y2) - fSlack - eb.slack > limit) return true;
+    }
     if (e.line) return false;
     // The test finds no point near an arc farther than `nearer` from its
     // circle at either end's radius: how far from its centre f may lie.
@@ -327,9 +350,13 @@ double NearSource::AskFor(const FlatElement& f) const {
     if (b[2] < minx_ || b[0] > maxx_ || b[3] < miny_ || b[1] > maxy_) return 0;
     const double nearer = distance_ * (1 - 1e-7) - slack_;
     if (!(nearer > 0)) return 0;
-    const double fSlack = ChordSlack(f), fSize = Magnitude(f);
+    if (bounds_.empty()) {
+        bounds_.reserve(src_.size());
+        for (const FlatElement& e : src_) bounds_.push_back(BoundOf(e));
+    }
+    const ChordBound fb = BoundOf(f);
     VisitNear(b, nearer, [&](std::size_t k) {
-        if (!ClearOf(f, fSlack, fSize, src_[k], nearer)) asked_.push_back(static_cast<uint32_t>(k));
+        if (!ClearOf(f, fb, src_[k], bounds_[k], nearer)) asked_.push_back(static_cast<uint32_t>(k));
         return false;
     });
     return nearer;
