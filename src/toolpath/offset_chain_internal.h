@@ -207,7 +207,7 @@ public:
         stack[top++] = 0;
         while (top > 0) {
             const Run& run = runs_[stack[--top]];
-            if (limit > 0 && Beyond(x, y, run.chord, limit + run.reach)) continue;
+            if (Outside(run, x, y, x, y) || (limit > 0 && Beyond(x, y, run.chord, limit + run.reach))) continue;
             if (run.left == 0) {
                 for (uint32_t k = run.first; k < run.last; ++k)
                     if (NearElement(k, x, y, nearer)) return true;
@@ -340,6 +340,15 @@ private:
         bool whole;
     };
 
+    // Whether the box from (x1, y1) to (x2, y2) meets the box of none of the
+    // run's elements grown by the distance (their boxes in boxes_, which a
+    // point must lie in for NearElement to find it near): where the run is
+    // whole, its box holds its elements' boxes, all finite.
+    bool Outside(const Run& run, double x1, double y1, double x2, double y2) const {
+        return run.whole && (x2 < run.box[0] - distance_ || y2 < run.box[1] - distance_ ||
+                             x1 > run.box[2] + distance_ || y1 > run.box[3] + distance_);
+    }
+
     // The distance of a point from the segment (x1, y1, x2, y2).
     static double SegmentDistance(double x, double y, const std::array<double, 4>& s) {
         const double dx = s[2] - s[0], dy = s[3] - s[1], len2 = dx * dx + dy * dy;
@@ -450,7 +459,7 @@ private:
         stack[top++] = 0;
         while (top > 0) {
             const Run& run = runs_[stack[--top]];
-            if (Beyond(x, y, run.chord, limit + run.reach)) continue;
+            if (Outside(run, b[0], b[1], b[2], b[3]) || Beyond(x, y, run.chord, limit + run.reach)) continue;
             if (run.left == 0) {
                 for (uint32_t k = run.first; k < run.last; ++k)
                     if (meets(k)) return true;
