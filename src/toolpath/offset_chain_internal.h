@@ -522,6 +522,24 @@ private:
     double minx_ = 1e300, miny_ = 1e300, maxx_ = -1e300, maxy_ = -1e300;
 };
 
+// A NearSource (with its grid) made when it is first asked: for a test
+// that asks it only now and then.
+class LazyNearSource {
+public:
+    LazyNearSource(const ProfileList& source, double distance, std::vector<FlatElement>* kept)
+        : source_(source), distance_(distance), kept_(kept) {}
+    bool TooNear(double x, double y) const {
+        if (!near_) near_.emplace(source_, distance_, true, kept_);
+        return near_->TooNear(x, y);
+    }
+
+private:
+    const ProfileList& source_;
+    double distance_;
+    std::vector<FlatElement>* kept_;
+    mutable std::optional<NearSource> near_;
+};
+
 // Up to this many points are tried against a source without a grid.
 constexpr std::size_t kFewProbes = 4;
 
