@@ -78,8 +78,10 @@ std::array<double, 4> ElementBox(const FlatElement& e);
 class BoxGrid {
 public:
     // The grid over `boxes`, which all lie within `bounds` (least x and y,
-    // greatest x and y).
-    void Build(const std::vector<std::array<double, 4>>& boxes, const std::array<double, 4>& bounds) {
+    // greatest x and y); none (Empty) where the cells that list any would
+    // list more than `crowded` boxes on the mean (MeanList).
+    void Build(const std::vector<std::array<double, 4>>& boxes, const std::array<double, 4>& bounds,
+               double crowded = std::numeric_limits<double>::infinity()) {
         const double minx = bounds[0], miny = bounds[1], maxx = bounds[2], maxy = bounds[3];
         minx_ = minx, miny_ = miny;
         const int side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(boxes.size()))), 1, 256);
@@ -103,6 +105,10 @@ public:
         };
         for (std::size_t k = 0; k < boxes.size(); ++k) eachCell(k, [&](std::size_t c) { ++first_[c + 1]; });
         for (std::size_t c = 1; c < first_.size(); ++c) first_[c] += first_[c - 1];
+        if (MeanList(first_.back()) > crowded) {
+            *this = {};
+            return;
+        }
         cells_.resize(first_.back());
         std::vector<uint32_t> fill(first_.begin(), first_.end() - 1);
         for (std::size_t k = 0; k < boxes.size(); ++k)
@@ -112,11 +118,7 @@ public:
     bool Empty() const { return first_.empty(); }
 
     // How many boxes the cells that list any list, on the mean.
-    double MeanList() const {
-        std::size_t listing = 0;
-        for (std::size_t c = 0; c + 1 < first_.size(); ++c) listing += first_[c + 1] > first_[c];
-        return listing == 0 ? 0 : static_cast<double>(cells_.size()) / static_cast<double>(listing);
-    }
+    double MeanList() const { return MeanList(cells_.size()); }
 
     // Whether `found` says true of one of the boxes listed in the cell of
     // the point (the nearest cell for a point outside the grid), given each
@@ -133,6 +135,12 @@ private:
     // About how many cells the grid lists a box in, at the most.
     static constexpr double kCellsPerBox = 36;
 
+    // The mean of `entries` over the cells that list any.
+    double MeanList(std::size_t entries) const {
+        std::size_t listing = 0;
+        for (std::size_t c = 0; c + 1 < first_.size(); ++c) listing += first_[c + 1] > first_[c];
+        return listing == 0 ? 0 : static_cast<double>(entries) / static_cast<double>(listing);
+    }
     int At(double v, double lo, int n) const { return std::clamp(static_cast<int>((v - lo) / cell_), 0, n - 1); }
     std::size_t Cell(int i, int j) const {
         return static_cast<std::size_t>(i) * static_cast<std::size_t>(ny_) + static_cast<std::size_t>(j);
@@ -179,8 +187,7 @@ public:
         // elements, or they are so many that the cells cannot be small), a
         // point goes down the tree of runs instead, passing over the runs
         // that lie far.
-        grid_.Build(boxes_, {minx_, miny_, maxx_, maxy_});
-        if (runs || grid_.MeanList() > kCrowded) grid_ = {};
+        if (!runs) grid_.Build(boxes_, {minx_, miny_, maxx_, maxy_}, kCrowded);
         runsWanted_ = true;
     }
 
