@@ -177,7 +177,15 @@ double SegmentsApart(double ax, double ay, double bx, double by, double cx, doub
 
 }  // namespace
 
-ChordBound BoundOf(const FlatElement& e) { return {ChordSlack(e), Magnitude(e)}; }
+ChordBound BoundOf(const FlatElement& e) {
+    ChordBound b{ChordSlack(e), Magnitude(e)};
+    if (e.line || !(std::fabs(e.sweep) <= kPi / 2) || !(e.r > 0 && e.r < 1e100)) return b;
+    const double a = e.a1 - e.sweep, ex = std::cos(a), ey = std::sin(a);
+    b.off = std::hypot(e.cx + e.r * ex - e.x2, e.cy + e.r * ey - e.y2);
+    b.ux1 = (e.x1 - e.cx) / e.r, b.uy1 = (e.y1 - e.cy) / e.r, b.ux2 = ex, b.uy2 = ey;
+    b.cone = std::isfinite(b.off) && std::isfinite(b.ux1) && std::isfinite(b.uy1);
+    return b;
+}
 
 bool ClearOf(const FlatElement& f, const ChordBound& fb, const FlatElement& e, const ChordBound& eb, double nearer) {
     const double fSlack = fb.slack, size = std::max(fb.size, eb.size);
@@ -192,6 +200,20 @@ bool ClearOf(const FlatElement& f, const ChordBound& fb, const FlatElement& e, c
         // distance.
         if (Beside(f.x1, f.y1, f.x2, f.y2, e.x1, e.y1, e.x2, e.y2, limit + fSlack + eb.slack)) return true;
         if (SegmentsApart(f.x1, f.y1, f.x2, f.y2, e.x1, e.y1, e.x2, e.y2) - fSlack - eb.slack > limit) return true;
+    }
+    if (!f.line && fb.cone && e.line) {
+        // Where e lies behind both bounds of f's span, seen from f's centre
+        // (each of its points v from there has v.u <= t for both bounds'
+        // directions u, and so v.u <= 1.5 t for every direction u between
+        // them, a quarter turn at the most), the points of f's circle within
+        // its span lie at least sqrt(r^2 - 3 r t) from it; f's end lies
+        // `off` from the end its sweep gives.
+        double t = 0;
+        for (const auto& [qx, qy] : {std::pair(e.x1 - f.cx, e.y1 - f.cy), std::pair(e.x2 - f.cx, e.y2 - f.cy)})
+            t = std::max({t, qx * fb.ux1 + qy * fb.uy1, qx * fb.ux2 + qy * fb.uy2});
+        t += 1e-12 * (1 + size);
+        const double away = std::sqrt(std::max(0.0, f.r * f.r - 3 * f.r * t));
+        if (away - fb.off - 1e-12 * (f.r + std::fabs(f.cx) + std::fabs(f.cy)) > limit) return true;
     }
     if (e.line) return false;
     // The test finds no point near an arc farther than `nearer` from its
