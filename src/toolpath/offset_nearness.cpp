@@ -196,9 +196,13 @@ bool ClearOf(const FlatElement& f, const ChordBound& fb, const FlatElement& e, c
     if (fSlack + eb.slack < 1e100) {
         // Both ends of e's chord clearly beyond that on one side of the line
         // of f's (as beside a smooth outline's offset outwards, where the
-        // outline bends away from each element's line), else the chords'
-        // distance.
-        if (Beside(f.x1, f.y1, f.x2, f.y2, e.x1, e.y1, e.x2, e.y2, limit + fSlack + eb.slack)) return true;
+        // outline bends away from each element's line), or f's beside e's
+        // (inwards, where the offset bends away from the outline's lines),
+        // else the chords' distance.
+        const double apart = limit + fSlack + eb.slack;
+        if (Beside(f.x1, f.y1, f.x2, f.y2, e.x1, e.y1, e.x2, e.y2, apart) ||
+            Beside(e.x1, e.y1, e.x2, e.y2, f.x1, f.y1, f.x2, f.y2, apart))
+            return true;
         if (SegmentsApart(f.x1, f.y1, f.x2, f.y2, e.x1, e.y1, e.x2, e.y2) - fSlack - eb.slack > limit) return true;
     }
     if (!f.line && fb.cone && e.line) {
