@@ -61,13 +61,14 @@ double ChordSlack(const FlatElement& e);
 // The largest magnitude among the element's ends, centre and radius.
 double Magnitude(const FlatElement& e);
 // How far from its chord and how large an element is, as ChordSlack and
-// Magnitude give them.
+// Magnitude give them, and its chord's length.
 // For an arc of up to a quarter turn, also the unit directions of its
 // span's bounds from its centre (from its start's, and from the one its
 // sweep turns that to), and how far its end lies from the end its sweep
 // gives (`cone` false where not known).
 struct ChordBound {
     double slack = 0, size = 0;
+    double len = 0;  // of the chord
     double ux1 = 0, uy1 = 0, ux2 = 0, uy2 = 0, off = 0;
     bool cone = false;
 };

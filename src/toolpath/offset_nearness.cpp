@@ -150,11 +150,13 @@ int Side(double ax, double ay, double bx, double by, double cx, double cy) {
 }
 
 // Whether the points c and d lie clearly farther than `apart` from the line
-// through a and b, on the same side: each cross product beyond `apart`
-// times the length, and beyond the bound on its rounding error.
-bool Beside(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy, double apart) {
-    const double ux = bx - ax, uy = by - ay, len = std::sqrt(ux * ux + uy * uy);
+// through a and b (`len` apart, as ChordBound has it), on the same side:
+// each cross product beyond `apart` times the length, and beyond the bound
+// on its rounding error.
+bool Beside(double ax, double ay, double bx, double by, double len, double cx, double cy, double dx, double dy,
+            double apart) {
     if (!(len > 0)) return false;
+    const double ux = bx - ax, uy = by - ay;
     const double need = apart * len * (1 + 1e-12);
     const auto beyond = [&](double px, double py) {
         const double l = ux * (py - ay), r = uy * (px - ax), det = l - r;
@@ -179,6 +181,7 @@ double SegmentsApart(double ax, double ay, double bx, double by, double cx, doub
 
 ChordBound BoundOf(const FlatElement& e) {
     ChordBound b{ChordSlack(e), Magnitude(e)};
+    b.len = std::sqrt(Square(e.x2 - e.x1, e.y2 - e.y1));
     if (e.line || !(std::fabs(e.sweep) <= kPi / 2) || !(e.r > 0 && e.r < 1e100)) return b;
     const double a = e.a1 - e.sweep, ex = std::cos(a), ey = std::sin(a);
     b.off = std::hypot(e.cx + e.r * ex - e.x2, e.cy + e.r * ey - e.y2);
@@ -200,8 +203,8 @@ bool ClearOf(const FlatElement& f, const ChordBound& fb, const FlatElement& e, c
         // (inwards, where the offset bends away from the outline's lines),
         // else the chords' distance.
         const double apart = limit + fSlack + eb.slack;
-        if (Beside(f.x1, f.y1, f.x2, f.y2, e.x1, e.y1, e.x2, e.y2, apart) ||
-            Beside(e.x1, e.y1, e.x2, e.y2, f.x1, f.y1, f.x2, f.y2, apart))
+        if (Beside(f.x1, f.y1, f.x2, f.y2, fb.len, e.x1, e.y1, e.x2, e.y2, apart) ||
+            Beside(e.x1, e.y1, e.x2, e.y2, eb.len, f.x1, f.y1, f.x2, f.y2, apart))
             return true;
         if (SegmentsApart(f.x1, f.y1, f.x2, f.y2, e.x1, e.y1, e.x2, e.y2) - fSlack - eb.slack > limit) return true;
     }
