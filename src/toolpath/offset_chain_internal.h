@@ -199,8 +199,16 @@ public:
     }
 
     bool Empty() const { return src_.empty(); }
-    // The source's cutting elements in double, in their order.
-    const std::vector<FlatElement>& Elements() const { return src_; }
+
+    // The source's cutting elements in double as a NearSource takes them:
+    // `kept`, where given, as made before, or made into it; else made into
+    // `own`.
+    static std::vector<FlatElement>& FlatOf(const ProfileList& source, std::vector<FlatElement>* kept,
+                                            std::vector<FlatElement>& own) {
+        std::vector<FlatElement>& flat = kept != nullptr ? *kept : own;
+        if (flat.empty()) Flatten(source, flat);
+        return flat;
+    }
 
     // Whether the point lies nearer to the source than the distance, beyond
     // rounding: the tool would cut into the shape there.
