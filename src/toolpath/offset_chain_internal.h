@@ -493,6 +493,31 @@ private:
         return false;
     }
 
+    // The leaf runs that VisitNear would not pass over for any box within
+    // `r` of (x, y), in the order it takes them, into leaves_.
+    void CollectLeaves(double x, double y, double r, double nearer) const {
+        leaves_.clear();
+        leavesX_ = x, leavesY_ = y, leavesR_ = r;
+        MakeRuns();
+        const double wide = r + 1e-9 * (1 + std::fabs(x) + std::fabs(y) + r);
+        const double limit = nearer + r + 1e-9 * (1 + std::fabs(x) + std::fabs(y) + std::fabs(nearer) + 3 * r);
+        std::array<uint32_t, 64> stack;
+        std::size_t top = 0;
+        stack[top++] = 0;
+        while (top > 0) {
+            const uint32_t at = stack[--top];
+            const Run& run = runs_[at];
+            if (Outside(run, x - wide, y - wide, x + wide, y + wide) || Beyond(x, y, run.chord, limit + run.reach))
+                continue;
+            if (run.left == 0) {
+                leaves_.push_back(at);
+            } else {
+                stack[top++] = run.left;
+                stack[top++] = run.left + 1;
+            }
+        }
+    }
+
     // Whether the point lies nearer to element k than `nearer`.
     bool NearElement(std::size_t k, double x, double y, double nearer) const {
         const std::array<double, 4>& b = boxes_[k];
@@ -539,6 +564,10 @@ private:
     // first use (none for a few elements).
     mutable std::vector<Run> runs_;
     mutable std::vector<uint32_t> asked_;  // the elements AskFor leaves
+    // The leaf runs near a disk (CollectLeaves), for AskFor's elements of an
+    // offset one after another; none yet where the radius is below 0.
+    mutable std::vector<uint32_t> leaves_;
+    mutable double leavesX_ = 0, leavesY_ = 0, leavesR_ = -1;
     mutable std::vector<ChordBound> bounds_;  // each element's, made on AskFor's first use
     bool runsWanted_ = false;
     double minx_ = 1e300, miny_ = 1e300, maxx_ = -1e300, maxy_ = -1e300;

@@ -384,10 +384,33 @@ double NearSource::AskFor(const FlatElement& f) const {
         for (const FlatElement& e : src_) bounds_.push_back(BoundOf(e));
     }
     const ChordBound fb = BoundOf(f);
-    VisitNear(b, nearer, [&](std::size_t k) {
+    const auto ask = [&](std::size_t k) {
         if (!ClearOf(f, fb, src_[k], bounds_[k], nearer)) asked_.push_back(static_cast<uint32_t>(k));
         return false;
-    });
+    };
+    if (!runsWanted_) {
+        VisitNear(b, nearer, ask);
+        return nearer;
+    }
+    // The elements of an offset one after another lie near each other: the
+    // leaf runs near a disk about one of them, a few of its lengths (or a
+    // twentieth of the distance) wide, serve those whose boxes lie within
+    // it. A leaf run VisitNear takes for f's box lies among them, and each
+    // is tested as VisitNear tests it; their elements are taken in the same
+    // order (those it would pass over higher up come no nearer than the
+    // distance, and ClearOf or the test passes over them).
+    const double x = (b[0] + b[2]) / 2, y = (b[1] + b[3]) / 2, half = std::hypot(b[2] - b[0], b[3] - b[1]) / 2;
+    if (!(std::hypot(x - leavesX_, y - leavesY_) + half <= leavesR_ * (1 - 1e-9)))
+        CollectLeaves(x, y, half + std::max(8 * half, 0.05 * nearer), nearer);
+    const double limit = nearer + half + 1e-9 * (1 + std::fabs(x) + std::fabs(y) + std::fabs(nearer) + half);
+    for (const uint32_t at : leaves_) {
+        const Run& run = runs_[at];
+        if (Outside(run, b[0], b[1], b[2], b[3]) || Beyond(x, y, run.chord, limit + run.reach)) continue;
+        for (uint32_t k = run.first; k < run.last; ++k) {
+            const std::array<double, 4>& g = boxes_[k];
+            if (!(b[2] < g[0] || b[0] > g[2] || b[3] < g[1] || b[1] > g[3])) ask(k);
+        }
+    }
     return nearer;
 }
 
