@@ -399,8 +399,10 @@ double NearSource::AskFor(const FlatElement& f) const {
     // is tested as VisitNear tests it; their elements are taken in the same
     // order (those it would pass over higher up come no nearer than the
     // distance, and ClearOf or the test passes over them).
-    const double x = (b[0] + b[2]) / 2, y = (b[1] + b[3]) / 2, half = std::hypot(b[2] - b[0], b[3] - b[1]) / 2;
-    if (!(std::hypot(x - leavesX_, y - leavesY_) + half <= leavesR_ * (1 - 1e-9)))
+    // (Square roots of the sums of the squares: where those overflow, no
+    // leaf is passed over.)
+    const double x = (b[0] + b[2]) / 2, y = (b[1] + b[3]) / 2, half = std::sqrt(Square(b[2] - b[0], b[3] - b[1])) / 2;
+    if (!(std::sqrt(Square(x - leavesX_, y - leavesY_)) + half <= leavesR_ * (1 - 1e-9)))
         CollectLeaves(x, y, half + std::max(8 * half, 0.05 * nearer), nearer);
     const double limit = nearer + half + 1e-9 * (1 + std::fabs(x) + std::fabs(y) + std::fabs(nearer) + half);
     for (const uint32_t at : leaves_) {
