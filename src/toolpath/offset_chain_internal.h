@@ -303,8 +303,11 @@ private:
             flat.push_back(Flat(e, flat.empty() ? nullptr : &flat.back(), lastEnd));
             lastEnd = &e.seg.p2;
         }
+        // (A few elements are all tried, each by its box alone: an arc's
+        // box may be its circle's, with its ends.)
+        const bool few = flat.size() <= kFewElements;
         for (FlatElement& e : flat) {
-            e.box = ElementBox(e);
+            e.box = few && !e.line ? CircleBox(e) : ElementBox(e);
             if (e.line) continue;
             e.r2 = std::hypot(e.x2 - e.cx, e.y2 - e.cy);
             // The span's bounds where it is clearly neither none, a half
@@ -320,6 +323,13 @@ private:
             e.hix = clockwise ? ux : wx, e.hiy = clockwise ? uy : wy;
             e.span = width < kPi ? 1 : 2;
         }
+    }
+
+    // The box of an arc's circle (at the radius from its start, as the test
+    // takes it) and its ends.
+    static std::array<double, 4> CircleBox(const FlatElement& e) {
+        return {std::min({e.cx - e.r, e.x1, e.x2}), std::min({e.cy - e.r, e.y1, e.y2}),
+                std::max({e.cx + e.r, e.x1, e.x2}), std::max({e.cy + e.r, e.y1, e.y2})};
     }
 
     // How far an element turns about a point off it, counter-clockwise
