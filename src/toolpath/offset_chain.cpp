@@ -334,7 +334,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     PreTrimmedFolds = false;
     if (closedSide && CompDebug == stFull && !NoFoldPreTrim && n.arcs == 0 && reversed > 0 &&
         ProfOutput.size() >= kPreTrimFrom) {
-        const NearSource near(chain, Abs(OffsetDist).ToDouble(), true, KeptFlat(chain));
+        const LazyNearSource near(chain, Abs(OffsetDist).ToDouble(), KeptFlat(chain));
         bool nothing = false;
         PreTrimmedFolds = PreTrimFolds(ProfOutput, nothing, near);
         if (nothing) {

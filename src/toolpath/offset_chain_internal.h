@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <map>
 #include <optional>
 #include <type_traits>
@@ -52,6 +53,30 @@ FlatElement Flat(const ProfileElement& e, const FlatElement* before = nullptr, c
 bool NearerToLine(const FlatElement& e, double px, double py, double limit);
 bool NearerToArc(const FlatElement& e, double px, double py, double h, double nearer);
 std::array<double, 4> ArcBox(const FlatElement& e);
+// How far from its chord (from its start to its end) the points the
+// nearness test takes for an element may lie, beyond rounding: 0 for a line;
+// for an arc of up to half a turn its bulge, and how far the end its sweep
+// gives lies from its end; infinite for a wider one.
+double ChordSlack(const FlatElement& e);
+// The largest magnitude among the element's ends, centre and radius.
+double Magnitude(const FlatElement& e);
+// How far from its chord and how large an element is, as ChordSlack and
+// Magnitude give them, and its chord's length.
+// For an arc of up to a quarter turn, also the unit directions of its
+// span's bounds from its centre (from its start's, and from the one its
+// sweep turns that to), and how far its end lies from the end its sweep
+// gives (`cone` false where not known).
+struct ChordBound {
+    double slack = 0, size = 0;
+    double len = 0;  // of the chord
+    double ux1 = 0, uy1 = 0, ux2 = 0, uy2 = 0, off = 0;
+    bool cone = false;
+};
+ChordBound BoundOf(const FlatElement& e);
+// Whether no point of `f` can lie nearer than `nearer` to the source element
+// `e` by the nearness test, clearly beyond rounding: its chord lies too far
+// from e's, or all of it too far from e's circle.
+bool ClearOf(const FlatElement& f, const ChordBound& fb, const FlatElement& e, const ChordBound& eb, double nearer);
 // Its ends' box for a line, ArcBox for an arc.
 std::array<double, 4> ElementBox(const FlatElement& e);
 
@@ -60,8 +85,10 @@ std::array<double, 4> ElementBox(const FlatElement& e);
 class BoxGrid {
 public:
     // The grid over `boxes`, which all lie within `bounds` (least x and y,
-    // greatest x and y).
-    void Build(const std::vector<std::array<double, 4>>& boxes, const std::array<double, 4>& bounds) {
+    // greatest x and y); none (Empty) where the cells that list any would
+    // list more than `crowded` boxes on the mean (MeanList).
+    void Build(const std::vector<std::array<double, 4>>& boxes, const std::array<double, 4>& bounds,
+               double crowded = std::numeric_limits<double>::infinity()) {
         const double minx = bounds[0], miny = bounds[1], maxx = bounds[2], maxy = bounds[3];
         minx_ = minx, miny_ = miny;
         const int side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(boxes.size()))), 1, 256);
@@ -85,6 +112,10 @@ public:
         };
         for (std::size_t k = 0; k < boxes.size(); ++k) eachCell(k, [&](std::size_t c) { ++first_[c + 1]; });
         for (std::size_t c = 1; c < first_.size(); ++c) first_[c] += first_[c - 1];
+        if (MeanList(first_.back()) > crowded) {
+            *this = {};
+            return;
+        }
         cells_.resize(first_.back());
         std::vector<uint32_t> fill(first_.begin(), first_.end() - 1);
         for (std::size_t k = 0; k < boxes.size(); ++k)
@@ -94,11 +125,7 @@ public:
     bool Empty() const { return first_.empty(); }
 
     // How many boxes the cells that list any list, on the mean.
-    double MeanList() const {
-        std::size_t listing = 0;
-        for (std::size_t c = 0; c + 1 < first_.size(); ++c) listing += first_[c + 1] > first_[c];
-        return listing == 0 ? 0 : static_cast<double>(cells_.size()) / static_cast<double>(listing);
-    }
+    double MeanList() const { return MeanList(cells_.size()); }
 
     // Whether `found` says true of one of the boxes listed in the cell of
     // the point (the nearest cell for a point outside the grid), given each
@@ -115,6 +142,12 @@ private:
     // About how many cells the grid lists a box in, at the most.
     static constexpr double kCellsPerBox = 36;
 
+    // The mean of `entries` over the cells that list any.
+    double MeanList(std::size_t entries) const {
+        std::size_t listing = 0;
+        for (std::size_t c = 0; c + 1 < first_.size(); ++c) listing += first_[c + 1] > first_[c];
+        return listing == 0 ? 0 : static_cast<double>(entries) / static_cast<double>(listing);
+    }
     int At(double v, double lo, int n) const { return std::clamp(static_cast<int>((v - lo) / cell_), 0, n - 1); }
     std::size_t Cell(int i, int j) const {
         return static_cast<std::size_t>(i) * static_cast<std::size_t>(ny_) + static_cast<std::size_t>(j);
@@ -161,12 +194,21 @@ public:
         // elements, or they are so many that the cells cannot be small), a
         // point goes down the tree of runs instead, passing over the runs
         // that lie far.
-        grid_.Build(boxes_, {minx_, miny_, maxx_, maxy_});
-        if (runs || grid_.MeanList() > kCrowded) grid_ = {};
+        if (!runs) grid_.Build(boxes_, {minx_, miny_, maxx_, maxy_}, kCrowded);
         runsWanted_ = true;
     }
 
     bool Empty() const { return src_.empty(); }
+
+    // The source's cutting elements in double as a NearSource takes them:
+    // `kept`, where given, as made before, or made into it; else made into
+    // `own`.
+    static std::vector<FlatElement>& FlatOf(const ProfileList& source, std::vector<FlatElement>* kept,
+                                            std::vector<FlatElement>& own) {
+        std::vector<FlatElement>& flat = kept != nullptr ? *kept : own;
+        if (flat.empty()) Flatten(source, flat);
+        return flat;
+    }
 
     // Whether the point lies nearer to the source than the distance, beyond
     // rounding: the tool would cut into the shape there.
@@ -187,7 +229,7 @@ public:
         stack[top++] = 0;
         while (top > 0) {
             const Run& run = runs_[stack[--top]];
-            if (limit > 0 && Beyond(x, y, run.chord, limit + run.reach)) continue;
+            if (Outside(run, x, y, x, y) || (limit > 0 && Beyond(x, y, run.chord, limit + run.reach))) continue;
             if (run.left == 0) {
                 for (uint32_t k = run.first; k < run.last; ++k)
                     if (NearElement(k, x, y, nearer)) return true;
@@ -203,6 +245,13 @@ public:
     // to the source than the distance, beyond rounding, if any: anywhere
     // along it, not only where TooNear is asked.
     std::optional<std::pair<double, double>> TooNearAlong(const FlatElement& f) const;
+
+    // The first point of `f` that lies nearer to the source than the
+    // distance, beyond rounding: its start, its middle (as Middle gives it)
+    // and, with `along`, the point TooNearAlong gives, in that order; the
+    // same as asking TooNear and TooNearAlong one after the other, looking
+    // up the source elements near f once, and only at those ClearOf leaves.
+    std::optional<std::pair<double, double>> FirstNear(const FlatElement& f, bool along) const;
 
     // How often the source winds about the point (counter-clockwise positive);
     // the point lies off the source. The turns of the elements add up; a
@@ -254,8 +303,11 @@ private:
             flat.push_back(Flat(e, flat.empty() ? nullptr : &flat.back(), lastEnd));
             lastEnd = &e.seg.p2;
         }
+        // (A few elements are all tried, each by its box alone: an arc's
+        // box may be its circle's, with its ends.)
+        const bool few = flat.size() <= kFewElements;
         for (FlatElement& e : flat) {
-            e.box = ElementBox(e);
+            e.box = few && !e.line ? CircleBox(e) : ElementBox(e);
             if (e.line) continue;
             e.r2 = std::hypot(e.x2 - e.cx, e.y2 - e.cy);
             // The span's bounds where it is clearly neither none, a half
@@ -271,6 +323,13 @@ private:
             e.hix = clockwise ? ux : wx, e.hiy = clockwise ? uy : wy;
             e.span = width < kPi ? 1 : 2;
         }
+    }
+
+    // The box of an arc's circle (at the radius from its start, as the test
+    // takes it) and its ends.
+    static std::array<double, 4> CircleBox(const FlatElement& e) {
+        return {std::min({e.cx - e.r, e.x1, e.x2}), std::min({e.cy - e.r, e.y1, e.y2}),
+                std::max({e.cx + e.r, e.x1, e.x2}), std::max({e.cy + e.r, e.y1, e.y2})};
     }
 
     // How far an element turns about a point off it, counter-clockwise
@@ -312,6 +371,15 @@ private:
         uint32_t first, last, left;
         bool whole;
     };
+
+    // Whether the box from (x1, y1) to (x2, y2) meets the box of none of the
+    // run's elements grown by the distance (their boxes in boxes_, which a
+    // point must lie in for NearElement to find it near): where the run is
+    // whole, its box holds its elements' boxes, all finite.
+    bool Outside(const Run& run, double x1, double y1, double x2, double y2) const {
+        return run.whole && (x2 < run.box[0] - distance_ || y2 < run.box[1] - distance_ ||
+                             x1 > run.box[2] + distance_ || y1 > run.box[3] + distance_);
+    }
 
     // The distance of a point from the segment (x1, y1, x2, y2).
     static double SegmentDistance(double x, double y, const std::array<double, 4>& s) {
@@ -390,6 +458,76 @@ private:
         runs_[at] = run;
     }
 
+    // The source elements that may come nearer than the distance to `f`,
+    // which ClearOf leaves, into asked_ in the order VisitNear gives them;
+    // the distance allowing for rounding (0 where none is asked).
+    double AskFor(const FlatElement& f) const;
+    // The first point of `f` TooNearAlong finds near the elements asked_.
+    std::optional<std::pair<double, double>> AlongAsked(const FlatElement& f, double nearer) const;
+
+    // Gives `visit` the index of every source element whose box, grown by
+    // the distance, meets the box `b` of an element of an offset, and that
+    // the tree of runs (where made) does not pass over as farther than
+    // `nearer` from all of `b`, in the order TooNearAlong takes them, until
+    // `visit` says true (then true).
+    template <class Visit>
+    bool VisitNear(const std::array<double, 4>& b, double nearer, Visit visit) const {
+        const auto meets = [&](std::size_t k) {
+            const std::array<double, 4>& g = boxes_[k];
+            return !(b[2] < g[0] || b[0] > g[2] || b[3] < g[1] || b[1] > g[3]) && visit(k);
+        };
+        if (!runsWanted_) {
+            for (std::size_t k = 0; k < src_.size(); ++k)
+                if (meets(k)) return true;
+            return false;
+        }
+        MakeRuns();
+        // The runs that may come that near any point of the box, down to
+        // their elements.
+        const double x = (b[0] + b[2]) / 2, y = (b[1] + b[3]) / 2, half = std::hypot(b[2] - b[0], b[3] - b[1]) / 2;
+        const double limit = nearer + half + 1e-9 * (1 + std::fabs(x) + std::fabs(y) + std::fabs(nearer) + half);
+        std::array<uint32_t, 64> stack;
+        std::size_t top = 0;
+        stack[top++] = 0;
+        while (top > 0) {
+            const Run& run = runs_[stack[--top]];
+            if (Outside(run, b[0], b[1], b[2], b[3]) || Beyond(x, y, run.chord, limit + run.reach)) continue;
+            if (run.left == 0) {
+                for (uint32_t k = run.first; k < run.last; ++k)
+                    if (meets(k)) return true;
+            } else {
+                stack[top++] = run.left;
+                stack[top++] = run.left + 1;
+            }
+        }
+        return false;
+    }
+
+    // The leaf runs that VisitNear would not pass over for any box within
+    // `r` of (x, y), in the order it takes them, into leaves_.
+    void CollectLeaves(double x, double y, double r, double nearer) const {
+        leaves_.clear();
+        leavesX_ = x, leavesY_ = y, leavesR_ = r;
+        MakeRuns();
+        const double wide = r + 1e-9 * (1 + std::fabs(x) + std::fabs(y) + r);
+        const double limit = nearer + r + 1e-9 * (1 + std::fabs(x) + std::fabs(y) + std::fabs(nearer) + 3 * r);
+        std::array<uint32_t, 64> stack;
+        std::size_t top = 0;
+        stack[top++] = 0;
+        while (top > 0) {
+            const uint32_t at = stack[--top];
+            const Run& run = runs_[at];
+            if (Outside(run, x - wide, y - wide, x + wide, y + wide) || Beyond(x, y, run.chord, limit + run.reach))
+                continue;
+            if (run.left == 0) {
+                leaves_.push_back(at);
+            } else {
+                stack[top++] = run.left;
+                stack[top++] = run.left + 1;
+            }
+        }
+    }
+
     // Whether the point lies nearer to element k than `nearer`.
     bool NearElement(std::size_t k, double x, double y, double nearer) const {
         const std::array<double, 4>& b = boxes_[k];
@@ -435,8 +573,32 @@ private:
     // The runs for Winding and where the grid's cells are crowded, made on
     // first use (none for a few elements).
     mutable std::vector<Run> runs_;
+    mutable std::vector<uint32_t> asked_;  // the elements AskFor leaves
+    // The leaf runs near a disk (CollectLeaves), for AskFor's elements of an
+    // offset one after another; none yet where the radius is below 0.
+    mutable std::vector<uint32_t> leaves_;
+    mutable double leavesX_ = 0, leavesY_ = 0, leavesR_ = -1;
+    mutable std::vector<ChordBound> bounds_;  // each element's, made on AskFor's first use
     bool runsWanted_ = false;
     double minx_ = 1e300, miny_ = 1e300, maxx_ = -1e300, maxy_ = -1e300;
+};
+
+// A NearSource (with its grid) made when it is first asked: for a test
+// that asks it only now and then.
+class LazyNearSource {
+public:
+    LazyNearSource(const ProfileList& source, double distance, std::vector<FlatElement>* kept)
+        : source_(source), distance_(distance), kept_(kept) {}
+    bool TooNear(double x, double y) const {
+        if (!near_) near_.emplace(source_, distance_, true, kept_);
+        return near_->TooNear(x, y);
+    }
+
+private:
+    const ProfileList& source_;
+    double distance_;
+    std::vector<FlatElement>* kept_;
+    mutable std::optional<NearSource> near_;
 };
 
 // Up to this many points are tried against a source without a grid.

@@ -250,7 +250,7 @@ bool PreTrimFolds(ProfileList& joined, bool& nothing, const Near& near) {
     return true;
 }
 
-template bool PreTrimFolds<NearSource>(ProfileList& joined, bool& nothing, const NearSource& near);
+template bool PreTrimFolds<LazyNearSource>(ProfileList& joined, bool& nothing, const LazyNearSource& near);
 
 }  // namespace offset_detail
 

@@ -107,6 +107,138 @@ std::array<double, 4> ArcBox(const FlatElement& e) {
     const double margin = 1e-9 + 1e-12 * (std::fabs(cx) + std::fabs(cy) + r);
     return {b[0] - margin, b[1] - margin, b[2] + margin, b[3] + margin};
 }
+double ChordSlack(const FlatElement& e) {
+    if (e.line) return 0;
+    const double width = std::fabs(e.sweep);
+    if (!(width <= kPi) || !(e.r < 1e100)) return std::numeric_limits<double>::infinity();
+    // The points of the arc at its radius from its start, between its start
+    // and the end its sweep gives, lie within the bulge of the chord between
+    // those two, r (1 - cos(sweep / 2)) <= r sweep^2 / 8; that end lies so
+    // far from the element's end; the test's directions and radii are
+    // rounded by far less than the last term.
+    const double a = e.a1 - e.sweep;
+    const double off = std::hypot(e.cx + e.r * std::cos(a) - e.x2, e.cy + e.r * std::sin(a) - e.y2);
+    const double slack = e.r * width * width / 8 + off + 1e-12 * (e.r + std::fabs(e.cx) + std::fabs(e.cy));
+    return std::isfinite(slack) ? slack : std::numeric_limits<double>::infinity();
+}
+
+double Magnitude(const FlatElement& e) {
+    double m = std::max({std::fabs(e.x1), std::fabs(e.y1), std::fabs(e.x2), std::fabs(e.y2)});
+    if (!e.line) m = std::max({m, std::fabs(e.cx), std::fabs(e.cy), std::fabs(e.r)});
+    return m;
+}
+
+namespace {
+
+double Square(double x, double y) { return x * x + y * y; }
+
+// The squared distance of a point from the segment (x1, y1, x2, y2).
+double SquaredDistance(double x, double y, double x1, double y1, double x2, double y2) {
+    const double dx = x2 - x1, dy = y2 - y1, len2 = dx * dx + dy * dy;
+    const double t = len2 > 0 ? std::clamp(((x - x1) * dx + (y - y1) * dy) / len2, 0.0, 1.0) : 0;
+    const double ax = x - x1 - t * dx, ay = y - y1 - t * dy;
+    return ax * ax + ay * ay;
+}
+
+// Whether the point c lies clearly to one side of the line through a and b
+// (1 left, -1 right; 0 where rounding may decide): the sign of the cross
+// product where it exceeds the bound on its rounding error.
+int Side(double ax, double ay, double bx, double by, double cx, double cy) {
+    const double l = (bx - ax) * (cy - ay), r = (by - ay) * (cx - ax), det = l - r;
+    const double bound = 1e-15 * (std::fabs(l) + std::fabs(r));
+    return det > bound ? 1 : det < -bound ? -1 : 0;
+}
+
+// Whether the points c and d lie clearly farther than `apart` from the line
+// through a and b (`len` apart, as ChordBound has it), on the same side:
+// each cross product beyond `apart` times the length, and beyond the bound
+// on its rounding error.
+bool Beside(double ax, double ay, double bx, double by, double len, double cx, double cy, double dx, double dy,
+            double apart) {
+    if (!(len > 0)) return false;
+    const double ux = bx - ax, uy = by - ay;
+    const double need = apart * len * (1 + 1e-12);
+    const auto beyond = [&](double px, double py) {
+        const double l = ux * (py - ay), r = uy * (px - ax), det = l - r;
+        const double bound = need + 1e-15 * (std::fabs(l) + std::fabs(r));
+        return det > bound ? 1 : det < -bound ? -1 : 0;
+    };
+    const int c = beyond(cx, cy);
+    return c != 0 && c == beyond(dx, dy);
+}
+
+// The distance between the segments a-b and c-d, up to rounding; 0 where
+// they may cross.
+double SegmentsApart(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy) {
+    const int c = Side(ax, ay, bx, by, cx, cy), d = Side(ax, ay, bx, by, dx, dy);
+    const int a = Side(cx, cy, dx, dy, ax, ay), b = Side(cx, cy, dx, dy, bx, by);
+    if (!((c != 0 && c == d) || (a != 0 && a == b))) return 0;
+    return std::sqrt(std::min({SquaredDistance(ax, ay, cx, cy, dx, dy), SquaredDistance(bx, by, cx, cy, dx, dy),
+                               SquaredDistance(cx, cy, ax, ay, bx, by), SquaredDistance(dx, dy, ax, ay, bx, by)}));
+}
+
+}  // namespace
+
+ChordBound BoundOf(const FlatElement& e) {
+    ChordBound b{ChordSlack(e), Magnitude(e)};
+    b.len = std::sqrt(Square(e.x2 - e.x1, e.y2 - e.y1));
+    if (e.line || !(std::fabs(e.sweep) <= kPi / 2) || !(e.r > 0 && e.r < 1e100)) return b;
+    const double a = e.a1 - e.sweep, ex = std::cos(a), ey = std::sin(a);
+    b.off = std::hypot(e.cx + e.r * ex - e.x2, e.cy + e.r * ey - e.y2);
+    b.ux1 = (e.x1 - e.cx) / e.r, b.uy1 = (e.y1 - e.cy) / e.r, b.ux2 = ex, b.uy2 = ey;
+    b.cone = std::isfinite(b.off) && std::isfinite(b.ux1) && std::isfinite(b.uy1);
+    return b;
+}
+
+bool ClearOf(const FlatElement& f, const ChordBound& fb, const FlatElement& e, const ChordBound& eb, double nearer) {
+    const double fSlack = fb.slack, size = std::max(fb.size, eb.size);
+    if (!(size < 1e100)) return false;
+    // Beyond this, rounding (of the test, of the points it takes, of the
+    // bounds here) cannot bring a point nearer than `nearer`.
+    const double limit = nearer + 1e-11 * (1 + size);
+    if (fSlack + eb.slack < 1e100) {
+        // Both ends of e's chord clearly beyond that on one side of the line
+        // of f's (as beside a smooth outline's offset outwards, where the
+        // outline bends away from each element's line), or f's beside e's
+        // (inwards, where the offset bends away from the outline's lines),
+        // else the chords' distance.
+        const double apart = limit + fSlack + eb.slack;
+        if (Beside(f.x1, f.y1, f.x2, f.y2, fb.len, e.x1, e.y1, e.x2, e.y2, apart) ||
+            Beside(e.x1, e.y1, e.x2, e.y2, eb.len, f.x1, f.y1, f.x2, f.y2, apart))
+            return true;
+        if (SegmentsApart(f.x1, f.y1, f.x2, f.y2, e.x1, e.y1, e.x2, e.y2) - fSlack - eb.slack > limit) return true;
+    }
+    if (!f.line && fb.cone && e.line) {
+        // Where e lies behind both bounds of f's span, seen from f's centre
+        // (each of its points v from there has v.u <= t for both bounds'
+        // directions u, and so v.u <= 1.5 t for every direction u between
+        // them, a quarter turn at the most), the points of f's circle within
+        // its span lie at least sqrt(r^2 - 3 r t) from it; f's end lies
+        // `off` from the end its sweep gives.
+        double t = 0;
+        for (const auto& [qx, qy] : {std::pair(e.x1 - f.cx, e.y1 - f.cy), std::pair(e.x2 - f.cx, e.y2 - f.cy)})
+            t = std::max({t, qx * fb.ux1 + qy * fb.uy1, qx * fb.ux2 + qy * fb.uy2});
+        t += 1e-12 * (1 + size);
+        const double away = std::sqrt(std::max(0.0, f.r * f.r - 3 * f.r * t));
+        if (away - fb.off - 1e-12 * (f.r + std::fabs(f.cx) + std::fabs(f.cy)) > limit) return true;
+    }
+    if (e.line) return false;
+    // The test finds no point near an arc farther than `nearer` from its
+    // circle at either end's radius: how far from its centre f may lie.
+    double lo = 0, hi = std::numeric_limits<double>::infinity();
+    if (fSlack < 1e100) {
+        lo = std::sqrt(SquaredDistance(e.cx, e.cy, f.x1, f.y1, f.x2, f.y2)) - fSlack;
+        hi = std::sqrt(std::max(Square(f.x1 - e.cx, f.y1 - e.cy), Square(f.x2 - e.cx, f.y2 - e.cy))) + fSlack;
+    }
+    if (!f.line) {
+        const double apart = std::sqrt(Square(f.cx - e.cx, f.cy - e.cy));
+        const double r = std::max(f.r, std::sqrt(Square(f.x2 - f.cx, f.y2 - f.cy))) + 1e-12 * (f.r + std::fabs(f.cx) + std::fabs(f.cy));
+        lo = std::max(lo, apart - r), hi = std::min(hi, apart + r);
+    }
+    const auto gap = [&](double r) { return r > hi ? r - hi : lo > r ? lo - r : 0.0; };
+    return std::min(gap(e.r), gap(e.r2)) > limit;
+}
+
 std::array<double, 4> ElementBox(const FlatElement& e) {
     if (!e.line) return ArcBox(e);
     return {std::min(e.x1, e.x2), std::min(e.y1, e.y2), std::max(e.x1, e.x2), std::max(e.y1, e.y2)};
@@ -136,11 +268,7 @@ std::optional<std::pair<double, double>> CutInAt(const ProfileList& offset, cons
     for (const ProfileElement& p : offset) {
         f = Flat(p, lastEnd ? &f : nullptr, lastEnd);
         lastEnd = &p.seg.p2;
-        if (near.TooNear(f.x1, f.y1)) return std::make_pair(f.x1, f.y1);
-        const auto [mx, my] = Middle(f);
-        if (near.TooNear(mx, my)) return std::make_pair(mx, my);
-        if (!alongElements) continue;
-        if (const auto at = near.TooNearAlong(f)) return at;
+        if (const auto at = near.FirstNear(f, alongElements)) return at;
     }
     return std::nullopt;
 }
@@ -239,47 +367,83 @@ bool NearestCandidates(const FlatElement& f, const FlatElement& e, Tried tried) 
 
 }  // namespace
 
-std::optional<std::pair<double, double>> NearSource::TooNearAlong(const FlatElement& f) const {
-    if (src_.empty()) return std::nullopt;
+// Every point TooNear or TooNearAlong can find near the source lies near an
+// element that VisitNear gives for f's box (each such point lies within its
+// box grown by the distance, and nearer than the distance to its chord's
+// reach), and near none that ClearOf passes over: those left are asked, in
+// the order VisitNear gives them.
+double NearSource::AskFor(const FlatElement& f) const {
+    asked_.clear();
+    if (src_.empty()) return 0;
     const std::array<double, 4> b = ElementBox(f);
-    if (b[2] < minx_ || b[0] > maxx_ || b[3] < miny_ || b[1] > maxy_) return std::nullopt;
+    if (b[2] < minx_ || b[0] > maxx_ || b[3] < miny_ || b[1] > maxy_) return 0;
     const double nearer = distance_ * (1 - 1e-7) - slack_;
-    if (!(nearer > 0)) return std::nullopt;
-    std::optional<std::pair<double, double>> at;
-    const auto nearElement = [&](std::size_t k) {
-        const std::array<double, 4>& g = boxes_[k];
-        if (b[2] < g[0] || b[0] > g[2] || b[3] < g[1] || b[1] > g[3]) return false;
-        return NearestCandidates(f, src_[k], [&](double x, double y) {
-            if (!NearElement(k, x, y, nearer)) return false;
-            at = std::make_pair(x, y);
-            return true;
-        });
+    if (!(nearer > 0)) return 0;
+    if (bounds_.empty()) {
+        bounds_.reserve(src_.size());
+        for (const FlatElement& e : src_) bounds_.push_back(BoundOf(e));
+    }
+    const ChordBound fb = BoundOf(f);
+    const auto ask = [&](std::size_t k) {
+        if (!ClearOf(f, fb, src_[k], bounds_[k], nearer)) asked_.push_back(static_cast<uint32_t>(k));
+        return false;
     };
     if (!runsWanted_) {
-        for (std::size_t k = 0; k < src_.size(); ++k)
-            if (nearElement(k)) return at;
-        return std::nullopt;
+        VisitNear(b, nearer, ask);
+        return nearer;
     }
-    MakeRuns();
-    // The runs that may come that near any point of the box, down to their
-    // elements.
-    const double x = (b[0] + b[2]) / 2, y = (b[1] + b[3]) / 2, half = std::hypot(b[2] - b[0], b[3] - b[1]) / 2;
+    // The elements of an offset one after another lie near each other: the
+    // leaf runs near a disk about one of them, a few of its lengths (or a
+    // twentieth of the distance) wide, serve those whose boxes lie within
+    // it. A leaf run VisitNear takes for f's box lies among them, and each
+    // is tested as VisitNear tests it; their elements are taken in the same
+    // order (those it would pass over higher up come no nearer than the
+    // distance, and ClearOf or the test passes over them).
+    // (Square roots of the sums of the squares: where those overflow, no
+    // leaf is passed over.)
+    const double x = (b[0] + b[2]) / 2, y = (b[1] + b[3]) / 2, half = std::sqrt(Square(b[2] - b[0], b[3] - b[1])) / 2;
+    if (!(std::sqrt(Square(x - leavesX_, y - leavesY_)) + half <= leavesR_ * (1 - 1e-9)))
+        CollectLeaves(x, y, half + std::max(8 * half, 0.05 * nearer), nearer);
     const double limit = nearer + half + 1e-9 * (1 + std::fabs(x) + std::fabs(y) + std::fabs(nearer) + half);
-    std::array<uint32_t, 64> stack;
-    std::size_t top = 0;
-    stack[top++] = 0;
-    while (top > 0) {
-        const Run& run = runs_[stack[--top]];
-        if (Beyond(x, y, run.chord, limit + run.reach)) continue;
-        if (run.left == 0) {
-            for (uint32_t k = run.first; k < run.last; ++k)
-                if (nearElement(k)) return at;
-        } else {
-            stack[top++] = run.left;
-            stack[top++] = run.left + 1;
+    for (const uint32_t at : leaves_) {
+        const Run& run = runs_[at];
+        if (Outside(run, b[0], b[1], b[2], b[3]) || Beyond(x, y, run.chord, limit + run.reach)) continue;
+        for (uint32_t k = run.first; k < run.last; ++k) {
+            const std::array<double, 4>& g = boxes_[k];
+            if (!(b[2] < g[0] || b[0] > g[2] || b[3] < g[1] || b[1] > g[3])) ask(k);
         }
     }
+    return nearer;
+}
+
+std::optional<std::pair<double, double>> NearSource::AlongAsked(const FlatElement& f, double nearer) const {
+    std::optional<std::pair<double, double>> at;
+    for (const uint32_t k : asked_) {
+        if (NearestCandidates(f, src_[k], [&](double x, double y) {
+                if (!NearElement(k, x, y, nearer)) return false;
+                at = std::make_pair(x, y);
+                return true;
+            }))
+            return at;
+    }
     return std::nullopt;
+}
+
+std::optional<std::pair<double, double>> NearSource::TooNearAlong(const FlatElement& f) const {
+    return AlongAsked(f, AskFor(f));
+}
+
+std::optional<std::pair<double, double>> NearSource::FirstNear(const FlatElement& f, bool along) const {
+    const double nearer = AskFor(f);
+    if (asked_.empty()) return std::nullopt;
+    const auto nearAny = [&](double x, double y) {
+        return std::any_of(asked_.begin(), asked_.end(), [&](uint32_t k) { return NearElement(k, x, y, nearer); });
+    };
+    if (nearAny(f.x1, f.y1)) return std::make_pair(f.x1, f.y1);
+    const auto [mx, my] = Middle(f);
+    if (nearAny(mx, my)) return std::make_pair(mx, my);
+    if (!along) return std::nullopt;
+    return AlongAsked(f, nearer);
 }
 
 bool HasCusp(const ProfileList& chain, bool closed) {

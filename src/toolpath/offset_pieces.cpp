@@ -703,11 +703,18 @@ std::optional<std::pair<double, double>> MissedOffset(const ProfileList& source,
                                                       std::vector<FlatElement>* kept) {
     constexpr double kBeyond = 1e-3;
     const double d = Abs(distance).ToDouble(), s = distance.IsNegative() ? -1 : 1;
-    const NearSource farther(source, d * (1 + kBeyond / 2), true, kept);
+    // (The source's cutting elements in double, as its nearness test holds
+    // them; that test, a little beyond the distance, made when first asked:
+    // most points lie on the result, which is asked first.)
+    std::vector<FlatElement> own;
+    std::vector<FlatElement>& flat = NearSource::FlatOf(source, kept, own);
+    std::optional<NearSource> fartherMade;
+    const auto farther = [&]() -> const NearSource& {
+        if (!fartherMade) fartherMade.emplace(source, d * (1 + kBeyond / 2), true, &flat);
+        return *fartherMade;
+    };
     std::optional<NearSource> onResult;
-    for (const ProfileElement& e : source) {
-        if (e.skip || !e.cut) continue;
-        const FlatElement f = Flat(e);
+    for (const FlatElement& f : flat) {
         const auto [mx, my] = Middle(f);
         // The normal to the right of the way the element runs at its middle.
         double nx = 0, ny = 0;
@@ -724,12 +731,13 @@ std::optional<std::pair<double, double>> MissedOffset(const ProfileList& source,
             if (out * s < 0 && !(f.r > d * (1 + 2 * kBeyond))) continue;
         }
         const double px = mx + s * d * nx, py = my + s * d * ny;
-        if (farther.TooNear(px + s * kBeyond * d * nx, py + s * kBeyond * d * ny)) continue;
         if (!onResult) onResult.emplace(result, 2 * kBeyond * d);
+        if (onResult->TooNear(px, py)) continue;
+        if (farther().TooNear(px + s * kBeyond * d * nx, py + s * kBeyond * d * ny)) continue;
         // (Where the source runs back along itself, the side of an element
         // is not the side of the source: the point must lie outside it for
         // an offset outwards, inside for one inwards.)
-        if (!onResult->TooNear(px, py) && (farther.Winding(px, py) == 0) == outside) return std::make_pair(px, py);
+        if ((farther().Winding(px, py) == 0) == outside) return std::make_pair(px, py);
     }
     return std::nullopt;
 }

@@ -140,7 +140,7 @@ TEST(NearSource, AlongAnElementFindsWhatItsPointsFind) {
                     if (!(l > 0)) continue;
                     const double nx = (e.p2.y - e.p1.y) / l, ny = (e.p1.x - e.p2.x) / l, a = std::atan2(-ny, -nx);
                     const Point3 m = test::PointAt(e, 0.5);
-                    for (double gap : {0.5 * d, 0.999 * d, 1.001 * d}) {
+                    for (double gap : {0.5 * d, 0.999 * d, (1 - 2e-7) * d, 1.001 * d}) {
                         const double cx = m.x + (gap + l) * nx, cy = m.y + (gap + l) * ny;
                         tried.push_back(test::Arc(cx + l * std::cos(a - 0.3), cy + l * std::sin(a - 0.3),
                                                   cx + l * std::cos(a + 0.3), cy + l * std::sin(a + 0.3), cx, cy,
@@ -151,7 +151,7 @@ TEST(NearSource, AlongAnElementFindsWhatItsPointsFind) {
                 const Point3 m = test::PointAt(e, 0.5);
                 const double r = std::hypot(m.x - e.center.x, m.y - e.center.y), ux = (m.x - e.center.x) / r,
                              uy = (m.y - e.center.y) / r, a = std::atan2(-uy, -ux);
-                for (double gap : {0.5 * d, 0.999 * d, 1.001 * d}) {
+                for (double gap : {0.5 * d, 0.999 * d, (1 - 2e-7) * d, 1.001 * d}) {
                     // A line square to the radius, `gap` off the middle.
                     const double px = m.x + gap * ux, py = m.y + gap * uy;
                     tried.push_back(test::Cut(px - r / 2 * uy, py + r / 2 * ux, px + r / 2 * uy, py - r / 2 * ux));
@@ -179,6 +179,14 @@ TEST(NearSource, AlongAnElementFindsWhatItsPointsFind) {
                 }
                 for (const NearSource* near : {&runs, &each}) {
                     const auto at = near->TooNearAlong(f);
+                    // One look-up for the start, the middle and along it
+                    // finds what the three tests find one after the other.
+                    std::optional<std::pair<double, double>> first;
+                    const auto [mx, my] = offset_detail::Middle(f);
+                    if (near->TooNear(f.x1, f.y1)) first = std::make_pair(f.x1, f.y1);
+                    else if (near->TooNear(mx, my)) first = std::make_pair(mx, my);
+                    else first = at;
+                    ASSERT_EQ(near->FirstNear(f, true), first) << s.name << " " << d << ", element " << i;
                     if (sampled) {
                         ASSERT_TRUE(at.has_value()) << s.name << " at distance " << d << ", element " << i;
                     }
