@@ -153,7 +153,7 @@ int Side(double ax, double ay, double bx, double by, double cx, double cy) {
 // through a and b (`len` apart, as ChordBound has it), on the same side:
 // each cross product beyond `apart` times the length, and beyond the bound
 // on its rounding error.
-bool Beside(double ax, double ay, double bx, double by, double len, double cx, double cy, double dx, double dy,
+[[gnu::always_inline]] inline bool Beside(double ax, double ay, double bx, double by, double len, double cx, double cy, double dx, double dy,
             double apart) {
     if (!(len > 0)) return false;
     const double ux = bx - ax, uy = by - ay;
