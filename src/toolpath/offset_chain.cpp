@@ -114,11 +114,14 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     // pieces are chosen by their distance instead: where the outline is
     // exactly twice the distance wide at a neck, the offset's two loops
     // touch there, and the levels of the pieces left one loop out.)
+    // (`outputFlat`, where not empty: ProfOutput's cutting elements as the
+    // nearness test takes them, made checking it.)
+    std::vector<FlatElement> outputFlat;
     const auto takeOutput = [&](ProfileList& into, const ProfileList* pieces = nullptr) {
         if (closedSide && CompDebug == stFull && !ProfOutput.empty()) {
             std::vector<FlatElement>* kept = KeptFlat(into);
-            std::optional<std::pair<double, double>> at =
-                MissedOffset(into, ProfOutput, OffsetDist, OffsetSide == osOut, kept);
+            std::optional<std::pair<double, double>> at = MissedOffset(
+                into, ProfOutput, OffsetDist, OffsetSide == osOut, kept, outputFlat.empty() ? nullptr : &outputFlat);
             if (at && pieces != nullptr && !pieces->empty()) {
                 std::optional<ProfileList> byDistance = CheckedAgainstSource(into, ProfOutput, true, *pieces);
                 if (byDistance && !byDistance->empty() &&
@@ -129,6 +132,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
             }
             if (at) refuseAt(*at);
         }
+        outputFlat.clear();
         into.swap(ProfOutput);
         ProfOutput.clear();
     };
@@ -194,7 +198,8 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     };
     const auto takeWholeOutput = [&](ProfileList& into) {
         if (checkWhole || PreTrimmedFolds) {
-            std::optional<ProfileList> checked = CheckedAgainstSource(into, ProfOutput, false, {});
+            std::optional<ProfileList> checked =
+                CheckedAgainstSource(into, ProfOutput, false, {}, nullptr, false, &outputFlat);
             if (!checked && PreTrimmedFolds) return withoutPreTrim();
             if (!checked && nothingBeside(into, ProfOutput)) return;
             if (!checked) refuseUntrimmed(into, ProfOutput, {});

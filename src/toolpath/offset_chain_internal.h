@@ -303,6 +303,14 @@ private:
             flat.push_back(Flat(e, flat.empty() ? nullptr : &flat.back(), lastEnd));
             lastEnd = &e.seg.p2;
         }
+        Finish(flat);
+    }
+
+public:
+    // The cutting elements' Flat made elsewhere (each as Flat makes it)
+    // given what the test takes besides: their boxes, an arc's radius at
+    // its end and the bounds of its span. What Flatten makes of the same list.
+    static void Finish(std::vector<FlatElement>& flat) {
         // (A few elements are all tried, each by its box alone: an arc's
         // box may be its circle's, with its ends.)
         const bool few = flat.size() <= kFewElements;
@@ -325,6 +333,7 @@ private:
         }
     }
 
+private:
     // The box of an arc's circle (at the radius from its start, as the test
     // takes it) and its ends.
     static std::array<double, 4> CircleBox(const FlatElement& e) {
@@ -607,9 +616,12 @@ constexpr std::size_t kFewProbes = 4;
 int SourceWinding(const ProfileList& chain, double x, double y);
 std::pair<double, double> PointAlong(const FlatElement& f, double t);
 std::pair<double, double> Middle(const FlatElement& f);
-bool CutsIntoSource(const ProfileList& offset, const NearSource& near, bool alongElements = false);
+// (`flat`, where given, takes the cutting elements of an offset found clear
+// of the source, as NearSource takes them; else it is left empty.)
+bool CutsIntoSource(const ProfileList& offset, const NearSource& near, bool alongElements = false,
+                    std::vector<FlatElement>* flat = nullptr);
 std::optional<std::pair<double, double>> CutInAt(const ProfileList& offset, const NearSource& near,
-                                                 bool alongElements = false);
+                                                 bool alongElements = false, std::vector<FlatElement>* flat = nullptr);
 // Whether the live elements of the chain turn back on themselves at a joint
 // (by more than about 177 degrees): a cusp (closed: also from the last to
 // the first).
@@ -660,7 +672,8 @@ bool RoomBesidePieces(const ProfileList& pieces, const ProfileList& source, doub
                       std::vector<FlatElement>* kept);
 std::optional<std::pair<double, double>> MissedOffset(const ProfileList& source, const ProfileList& result,
                                                       const Decimal& distance, bool outside,
-                                                      std::vector<FlatElement>* kept);
+                                                      std::vector<FlatElement>* kept,
+                                                      std::vector<FlatElement>* resultFlat = nullptr);
 
 // What NoRoomInside finds of a chain that does not depend on the distance:
 // the width of its box and, where it came to them, the least of that and

@@ -502,11 +502,15 @@ private:
     // crossings, along which keeping the distance does not change), only
     // they are tried; else every element's start and middle. With
     // `bridgeGaps` (a last resort), the kept pieces' gaps of a hair are
-    // bridged by lines where they do not close otherwise.
+    // bridged by lines where they do not close otherwise. `resultFlat`, where
+    // given, takes the result's cutting elements in double as the nearness
+    // test takes them where they were made checking it whole (else it is
+    // left empty).
     std::optional<ProfileList> CheckedAgainstSource(const ProfileList& source, ProfileList result, bool voided,
                                                     const ProfileList& pieces,
                                                     const std::vector<std::pair<double, double>>* probes = nullptr,
-                                                    bool bridgeGaps = false) const;
+                                                    bool bridgeGaps = false,
+                                                    std::vector<offset_detail::FlatElement>* resultFlat = nullptr) const;
     // Where every element running backwards in the joined chain (in
     // ProfOutput) is a fold between two elements that cross each other once,
     // and nothing else of the chain comes near another part of it: cuts the

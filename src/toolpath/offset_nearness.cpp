@@ -261,20 +261,28 @@ std::pair<double, double> Middle(const FlatElement& f) { return PointAlong(f, 0.
 // element; with `alongElements`, of any point along them) that lies nearer
 // to the source's cutting elements than the distance, if any.
 std::optional<std::pair<double, double>> CutInAt(const ProfileList& offset, const NearSource& near,
-                                                 bool alongElements) {
+                                                 bool alongElements, std::vector<FlatElement>* flat) {
+    if (flat != nullptr) flat->clear();
     if (near.Empty()) return std::nullopt;
+    if (flat != nullptr) flat->reserve(offset.size());
     FlatElement f;
     const DecPoint* lastEnd = nullptr;
     for (const ProfileElement& p : offset) {
         f = Flat(p, lastEnd ? &f : nullptr, lastEnd);
         lastEnd = &p.seg.p2;
-        if (const auto at = near.FirstNear(f, alongElements)) return at;
+        if (const auto at = near.FirstNear(f, alongElements)) {
+            if (flat != nullptr) flat->clear();
+            return at;
+        }
+        if (flat != nullptr && !p.skip && p.cut) flat->push_back(f);
     }
+    if (flat != nullptr) NearSource::Finish(*flat);
     return std::nullopt;
 }
 
-bool CutsIntoSource(const ProfileList& offset, const NearSource& near, bool alongElements) {
-    return CutInAt(offset, near, alongElements).has_value();
+bool CutsIntoSource(const ProfileList& offset, const NearSource& near, bool alongElements,
+                    std::vector<FlatElement>* flat) {
+    return CutInAt(offset, near, alongElements, flat).has_value();
 }
 
 namespace {
@@ -487,7 +495,9 @@ std::vector<FlatElement>* OffsetEngine::KeptFlat(const ProfileList& source) cons
 std::optional<ProfileList> OffsetEngine::CheckedAgainstSource(const ProfileList& source, ProfileList result,
                                                               bool voided, const ProfileList& pieces,
                                                               const std::vector<std::pair<double, double>>* probes,
-                                                              bool bridgeGaps) const {
+                                                              bool bridgeGaps,
+                                                              std::vector<FlatElement>* resultFlat) const {
+    if (resultFlat != nullptr) resultFlat->clear();
     const double distance = Abs(OffsetDist).ToDouble();
     std::vector<FlatElement>* kept = KeptFlat(source);
     // The check allowing `slack` for rounding: true where the result keeps
@@ -500,9 +510,10 @@ std::optional<ProfileList> OffsetEngine::CheckedAgainstSource(const ProfileList&
             const bool cuts = probes != nullptr ? std::any_of(probes->begin(), probes->end(), [&](const auto& p) {
                 return near.TooNear(p.first, p.second);
             })
-                                                : CutsIntoSource(result, near, true);
+                                                : CutsIntoSource(result, near, true, resultFlat);
             if (!cuts) return true;
         }
+        if (resultFlat != nullptr) resultFlat->clear();
         const NearSource near(source, distance, true, kept, slack);
         loops.reset();
         if (!pieces.empty()) loops = PiecesAtDistance(pieces, near, OffsetSide == osOut, distance, nullptr, bridgeGaps);

@@ -697,10 +697,11 @@ bool RoomBesidePieces(const ProfileList& pieces, const ProfileList& source, doub
 // the source is nearer than half of that further): between the two points
 // the true offset passes, and the result must pass within that. The first
 // point missed, if any, on the asked side (`outside` the source or in it).
-// (`kept` as NearSource takes it.)
+// (`kept` as NearSource takes it; `resultFlat` so too for the result.)
 std::optional<std::pair<double, double>> MissedOffset(const ProfileList& source, const ProfileList& result,
                                                       const Decimal& distance, bool outside,
-                                                      std::vector<FlatElement>* kept) {
+                                                      std::vector<FlatElement>* kept,
+                                                      std::vector<FlatElement>* resultFlat) {
     constexpr double kBeyond = 1e-3;
     const double d = Abs(distance).ToDouble(), s = distance.IsNegative() ? -1 : 1;
     // (The source's cutting elements in double, as its nearness test holds
@@ -731,7 +732,7 @@ std::optional<std::pair<double, double>> MissedOffset(const ProfileList& source,
             if (out * s < 0 && !(f.r > d * (1 + 2 * kBeyond))) continue;
         }
         const double px = mx + s * d * nx, py = my + s * d * ny;
-        if (!onResult) onResult.emplace(result, 2 * kBeyond * d);
+        if (!onResult) onResult.emplace(result, 2 * kBeyond * d, true, resultFlat);
         if (onResult->TooNear(px, py)) continue;
         if (farther().TooNear(px + s * kBeyond * d * nx, py + s * kBeyond * d * ny)) continue;
         // (Where the source runs back along itself, the side of an element
