@@ -189,6 +189,11 @@ void RemoveStaleTemporaries(const fs::path& target) {
 }  // namespace
 
 void WriteFileReplacing(const std::string& path, const std::string& bytes) {
+    (void)WriteFileReplacing(path, bytes, nullptr);
+}
+
+bool WriteFileReplacing(const std::string& path, const std::string& bytes,
+                        const std::function<bool(std::size_t written)>& goOn) {
     // Going past the file-size limit must fail the write, not end the program.
     static const bool ignoreSizeSignal = [] {
         std::signal(SIGXFSZ, SIG_IGN);
@@ -213,16 +218,19 @@ void WriteFileReplacing(const std::string& path, const std::string& bytes) {
     ::flock(tmp.fd, LOCK_EX);
     ::fchmod(tmp.fd, NewFileMode(target.string()));
 
+    // Told between pieces of this size, when someone is told at all.
+    constexpr std::size_t kPiece = std::size_t{4} << 20;
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
-        ssize_t n = ::write(tmp.fd, p, left);
+        ssize_t n = ::write(tmp.fd, p, goOn ? std::min(left, kPiece) : left);
         if (n < 0) {
             if (errno == EINTR) continue;
             FailErrno(errno, "Cannot write", path);
         }
         p += n;
         left -= static_cast<std::size_t>(n);
+        if (goOn && !goOn(bytes.size() - left)) return false;  // the temporary file goes with tmp
     }
     if (::fsync(tmp.fd) != 0) FailErrno(errno, "Cannot write", path);
     if (::rename(tmp.path.c_str(), target.c_str()) != 0) FailErrno(errno, "Cannot replace", path);
@@ -230,6 +238,7 @@ void WriteFileReplacing(const std::string& path, const std::string& bytes) {
     int fd = tmp.fd;
     tmp.fd = -1;
     if (::close(fd) != 0) FailErrno(errno, "Cannot write", path);
+    return true;
 }
 
 }  // namespace morv

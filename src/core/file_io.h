@@ -4,6 +4,7 @@
 // so a failure at any point leaves the previous file whole.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace morv {
@@ -53,5 +54,10 @@ void CreateFolders(const std::string& folder);
 // made, DiskFull (61), or PathFileAccess (75) for any other failure. The
 // previous file stays untouched on failure and no temporary file is left.
 void WriteFileReplacing(const std::string& path, const std::string& bytes);
+// The same, telling goOn the bytes written so far after each piece of a few
+// megabytes; when it answers false the writing stops, the temporary file is
+// removed, the file at path is as it was, and false is returned.
+bool WriteFileReplacing(const std::string& path, const std::string& bytes,
+                        const std::function<bool(std::size_t written)>& goOn);
 
 }  // namespace morv

@@ -1,6 +1,9 @@
 // The project commands over the program's global state.
 #include "core/project_file.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include "core/file_io.h"
 #include "core/globals.h"
 #include "core/settings.h"
@@ -77,6 +80,40 @@ void Commit(ProjectReadResult& r, const std::string& path, const ProjectEnv& env
     if (env.adjCaption) env.adjCaption();
 }
 
+// A stage of a command's progress: the stage's own steps shown as the part
+// from..to (per mille) of the whole.
+class Stage : public IProjectProgress {
+public:
+    Stage(IProjectProgress* whole, std::uint64_t from, std::uint64_t to) : whole_(whole), from_(from), to_(to) {}
+    IProjectProgress* Get() { return whole_ ? this : nullptr; }
+    void Begin(const std::string&) override {}
+    bool Step(std::uint64_t done, std::uint64_t total) override {
+        const std::uint64_t part = total == 0 ? 0 : (to_ - from_) * std::min(done, total) / total;
+        return whole_->Step(from_ + part, 1000);
+    }
+    void End() override {}
+
+private:
+    IProjectProgress* whole_;
+    std::uint64_t from_, to_;
+};
+
+// Begins the progress of a command and ends it however the command ends.
+class Shown {
+public:
+    Shown(IProjectProgress* p, const std::string& what) : p_(p) {
+        if (p_) p_->Begin(what);
+    }
+    ~Shown() {
+        if (p_) p_->End();
+    }
+    Shown(const Shown&) = delete;
+    Shown& operator=(const Shown&) = delete;
+
+private:
+    IProjectProgress* p_;
+};
+
 }  // namespace
 
 std::string ProjectCaption() { return "Morv " + (ProjectChanged ? "[" + ProjectPath + "]" : ProjectPath); }
@@ -84,6 +121,8 @@ std::string ProjectCaption() { return "Morv " + (ProjectChanged ? "[" + ProjectP
 bool WriteMvjFile(const ProjectEnv& env) {
     std::vector<std::string> notes;
     bool explained = false;
+    bool stopped = false;
+    const Shown shown(env.progress, "Saving the project...");
     bool ok = RunCommand([&] {
         MORV_TRACE("WriteMvjFile");
         try {
@@ -91,9 +130,19 @@ bool WriteMvjFile(const ProjectEnv& env) {
             const std::size_t n = std::min<std::size_t>(MQList.lines.size(), kQueueSize);
             for (std::size_t i = 0; i < n; ++i)
                 if (MQ[i].grp.empty()) MQ[i].GeomSrc = false;
-            const std::string text = ProjectFileText(std::span<const ShapeSlot>(ShapeSlots.data(), kUserSlotCount),
-                                                     std::span<const MQEntry>(MQ.data(), n), &notes);
-            WriteFileReplacing(ProjectPath, text);
+            // The text takes about two thirds of the time, the writing the rest.
+            Stage making(env.progress, 0, 650);
+            const std::optional<std::string> text =
+                ProjectFileText(std::span<const ShapeSlot>(ShapeSlots.data(), kUserSlotCount),
+                                std::span<const MQEntry>(MQ.data(), n), &notes, making.Get());
+            stopped = !text;
+            if (stopped) return;
+            Stage writing(env.progress, 650, 1000);
+            std::function<bool(std::size_t)> goOn;
+            if (env.progress)
+                goOn = [&](std::size_t written) { return writing.Step(written, text->size()); };
+            stopped = !WriteFileReplacing(ProjectPath, *text, goOn);
+            if (stopped) return;
         } catch (const MorvError& e) {
             if (e.Number() == err::PathNotFound) {
                 ErrH.SetCurrentOperation(
@@ -111,6 +160,7 @@ bool WriteMvjFile(const ProjectEnv& env) {
     });
     // The explanation belongs to this failure only.
     if (explained) ErrH.SetCurrentOperation("");
+    if (stopped) return false;
     if (ok && !notes.empty() && env.box) {
         env.box->Show(Lines("The project was saved, but some values could not be stored as they are:", notes),
                       "Save project", mb::Exclamation);
@@ -121,6 +171,7 @@ bool WriteMvjFile(const ProjectEnv& env) {
 ProjectOpenResult ReadMorvFile(const std::string& path, const ProjectEnv& env) {
     ProjectOpenResult out;
     std::string leftOut;
+    const Shown shown(env.progress, "Opening the project...");
     bool ok = RunCommand([&] {
         MORV_TRACE("ReadMorvFile");
         // Only a regular file of a size the reader can hold is opened, and
@@ -133,10 +184,31 @@ ProjectOpenResult ReadMorvFile(const std::string& path, const ProjectEnv& env) {
                 ShowRefusal(start, env);
                 return;
             }
-            bytes += file.ReadRest();
+            if (!env.progress) {
+                bytes += file.ReadRest();
+            } else {
+                // Read a piece at a time, told against the size the file had
+                // (the reader itself refuses one grown past its limit).
+                std::error_code ec;
+                const std::uint64_t size = std::filesystem::file_size(path, ec);
+                Stage reading(env.progress, 0, 100);
+                constexpr std::size_t kPiece = std::size_t{8} << 20;
+                while (!file.AtEnd()) {
+                    file.ReadAppend(bytes, kPiece);
+                    if (!reading.Step(bytes.size(), ec ? bytes.size() : std::max<std::uint64_t>(size, bytes.size()))) {
+                        out.status = ProjectOpenResult::Stopped;
+                        return;
+                    }
+                }
+            }
         }
-        ProjectReadResult r = ParseProjectFile(bytes, env.rebuild);
+        Stage parsing(env.progress, 100, 1000);
+        ProjectReadResult r = ParseProjectFile(bytes, env.rebuild, parsing.Get());
         out.version = r.version;
+        if (r.status == ProjectReadResult::Stopped) {
+            out.status = ProjectOpenResult::Stopped;
+            return;
+        }
         if (r.status != ProjectReadResult::Loaded) {
             out.status = ProjectOpenResult::Refused;
             ShowRefusal(r.status, env);

@@ -8,7 +8,9 @@
 // and the commands over the program's global state (WriteMvjFile,
 // ReadMorvFile), which report through the tracer and message boxes.
 #include <array>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -48,6 +50,20 @@ public:
     virtual void UpdateGroupShape(ShapeSlot& slot, int index, Group& grp) = 0;
 };
 
+// Shown a long save or open while it runs. Begin comes first and End last
+// (also after a failure or a stop); Step is called now and then with how far
+// the work has come (done of total, in the work's own units, done never
+// going back) and answers false to stop it. A save stopped leaves the file
+// on disk as it was and the project changed; an open stopped leaves the open
+// project as it was. Stopping is only asked before the result is taken in.
+class IProjectProgress {
+public:
+    virtual ~IProjectProgress() = default;
+    virtual void Begin(const std::string& what) = 0;
+    virtual bool Step(std::uint64_t done, std::uint64_t total) = 0;
+    virtual void End() = 0;
+};
+
 // The content of a project file.
 struct ProjectData {
     std::array<ShapeSlot, kUserSlotCount> shapeSlots;
@@ -56,7 +72,7 @@ struct ProjectData {
 };
 
 struct ProjectReadResult {
-    enum Status { Loaded, NotMorv, TooOld, TooNew };
+    enum Status { Loaded, NotMorv, TooOld, TooNew, Stopped };
     Status status = NotMorv;
     int version = 0;
     ProjectData data;
@@ -81,7 +97,10 @@ std::string LeftOutMessage(const ProjectReadResult& r);
 // old, too new) comes back with its status; a damaged one (ending inside a
 // record, a value of the wrong kind, more than 101 queue records, a group
 // record before its chain record) throws MorvError. rebuild may be null.
-ProjectReadResult ParseProjectFile(std::string_view bytes, IProjectRebuild* rebuild);
+// progress, when given, is stepped with the bytes read of bytes.size(), and a
+// stop gives the status Stopped.
+ProjectReadResult ParseProjectFile(std::string_view bytes, IProjectRebuild* rebuild,
+                                   IProjectProgress* progress = nullptr);
 
 // How many bytes of a file are looked at before the rest is read.
 constexpr std::size_t kProjectStartBytes = 4096;
@@ -94,7 +113,10 @@ ProjectReadResult::Status ProjectFileStart(std::string_view start);
 // only when its GeomSrc is set and it holds chains. What the file cannot
 // hold as it is (characters outside Windows-1252, the character 182 that
 // reads back as a double quote, values that are not finite numbers, written
-// as 0) is described in `notes`, one line each.
+// as 0) is described in `notes`, one line each. progress, when given, is
+// stepped with the group elements written of all; a stop gives nullopt.
+std::optional<std::string> ProjectFileText(std::span<const ShapeSlot> slots, std::span<const MQEntry> entries,
+                                           std::vector<std::string>* notes, IProjectProgress* progress);
 std::string ProjectFileText(std::span<const ShapeSlot> slots, std::span<const MQEntry> entries,
                             std::vector<std::string>* notes = nullptr);
 
@@ -105,6 +127,7 @@ struct ProjectEnv {
     ISettingsStore* settings = nullptr;  // Setup/RecentFile1, Options/MQDescType
     ISlotPlotter* plotter = nullptr;     // each slot drawn again after a read
     IProjectRebuild* rebuild = nullptr;  // see ParseProjectFile
+    IProjectProgress* progress = nullptr;  // a long save or open shown, and stopped
     std::function<void()> adjCaption;    // the main window's caption
     std::function<void()> repaint;       // the main view, after a refusal box
     int slot = 0;                        // the slot being edited (see ReadMorvFile)
@@ -116,10 +139,12 @@ struct ProjectEnv {
 // the caption updated, and a warning box when something could not be stored
 // as it is. A failure is reported through the tracer; returns false and
 // changes no state then. Entries whose own group is empty get GeomSrc false.
+// Stopped through env.progress, it returns false too, without a message:
+// the file on disk is as it was and the project stays changed.
 bool WriteMvjFile(const ProjectEnv& env);
 
 struct ProjectOpenResult {
-    enum Status { Loaded, Refused, Failed };
+    enum Status { Loaded, Refused, Failed, Stopped };
     Status status = Failed;
     int version = 0;
 };
@@ -130,7 +155,8 @@ struct ProjectOpenResult {
 // env.slot, the slot being edited); a refused file shows its message box, a damaged or unreadable
 // one is reported through the tracer, and both leave the open project
 // exactly as it was. Queue list lines of versions 7 to 9 are rewritten in the
-// style Options/MQDescType chooses.
+// style Options/MQDescType chooses. Stopped through env.progress (while the
+// file is read, before anything is taken in), the open project is as it was.
 ProjectOpenResult ReadMorvFile(const std::string& path, const ProjectEnv& env);
 
 // The main window's caption for the open project: "Morv " and ProjectPath,

@@ -30,6 +30,8 @@ public:
     explicit Lexer(std::string_view s) : s_(s) {}
 
     int Line() const { return line_; }
+    std::size_t Pos() const { return pos_; }
+    std::size_t Size() const { return s_.size(); }
     bool AtEnd() const { return pos_ >= s_.size(); }
     char PeekChar() const { return pos_ < s_.size() ? s_[pos_] : '\0'; }
     // Skips blanks and empty lines before a record.
@@ -190,9 +192,17 @@ std::optional<std::string> ReaderLineText(const MQEntry& e, int version) {
     return NoGcodeLineText(op);
 }
 
+// Thrown inside the reader when its progress answers stop.
+struct ReadingStopped {};
+
+// How many group or element records are read between two steps of the
+// progress.
+constexpr unsigned kRecordsPerStep = 4096;
+
 class Reader {
 public:
-    Reader(std::string_view bytes, IProjectRebuild* rebuild) : lx_(bytes), rebuild_(rebuild) {}
+    Reader(std::string_view bytes, IProjectRebuild* rebuild, IProjectProgress* progress = nullptr)
+        : lx_(bytes), rebuild_(rebuild), progress_(progress) {}
 
     // Reads the header record; false with r's status set when the file is
     // refused (not a project file, too old, too new).
@@ -226,8 +236,12 @@ public:
         if (!ReadHeader(r)) return r;
         r.status = ProjectReadResult::NotMorv;
 
-        for (int s = 0; s < kUserSlotCount; ++s) ReadSlot(r.data.shapeSlots[static_cast<std::size_t>(s)], s);
+        for (int s = 0; s < kUserSlotCount; ++s) {
+            ReadSlot(r.data.shapeSlots[static_cast<std::size_t>(s)], s);
+            Step();
+        }
         if (version_ >= 6) ReadQueue(r.data);
+        Step();
         r.status = ProjectReadResult::Loaded;
         r.warnings = std::move(warnings_);
         r.unknownRecords = unknownRecords_;
@@ -301,6 +315,7 @@ private:
                                                    std::to_string(kQueueSize) + " queue entries (line " +
                                                    std::to_string(lx_.Line()) + ").");
             ++records;
+            Step();
             const int line = lx_.Line();
             MQEntry e;
             RecordReader rec(lx_, "a queue entry record");
@@ -336,6 +351,7 @@ private:
         MORV_TRACE("Loadgrp8");
         Group g;
         for (;;) {
+            Counted();
             lx_.SkipBlankLines();
             if (lx_.AtEnd())
                 Fail(err::InputPastEnd, "Input past end of file: the project file ends inside a group.");
@@ -388,6 +404,7 @@ private:
         MORV_TRACE(name);
         ElementList chain;
         for (;;) {
+            Counted();
             lx_.SkipBlankLines();
             if (lx_.AtEnd())
                 Fail(err::InputPastEnd, "Input past end of file: the project file ends inside a shape's element list.");
@@ -406,8 +423,19 @@ private:
         return chain;
     }
 
+    // Tells the progress how far the reading has come.
+    void Step() {
+        if (progress_ && !progress_->Step(lx_.Pos(), lx_.Size())) throw ReadingStopped{};
+    }
+    // One record more read; the progress is told now and then.
+    void Counted() {
+        if (++records_ % kRecordsPerStep == 0) Step();
+    }
+
     Lexer lx_;
     IProjectRebuild* rebuild_;
+    IProjectProgress* progress_;
+    unsigned records_ = 0;
     int version_ = 0;
     // Describes a part left out while fewer than kMaxWarningLines are.
     template <class Text>
@@ -423,8 +451,14 @@ private:
 
 }  // namespace
 
-ProjectReadResult ParseProjectFile(std::string_view bytes, IProjectRebuild* rebuild) {
-    return Reader(bytes, rebuild).Read();
+ProjectReadResult ParseProjectFile(std::string_view bytes, IProjectRebuild* rebuild, IProjectProgress* progress) {
+    try {
+        return Reader(bytes, rebuild, progress).Read();
+    } catch (const ReadingStopped&) {
+        ProjectReadResult r;
+        r.status = ProjectReadResult::Stopped;
+        return r;
+    }
 }
 
 std::string LeftOutMessage(const ProjectReadResult& r) {

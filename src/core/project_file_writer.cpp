@@ -11,9 +11,22 @@ namespace morv {
 
 namespace {
 
+// Thrown inside the writer when its progress answers stop.
+struct WritingStopped {};
+
+// How many group elements are written between two steps of the progress.
+constexpr std::uint64_t kElementsPerStep = 4096;
+
 class Writer {
 public:
-    explicit Writer(std::vector<std::string>* notes) : notes_(notes) {}
+    Writer(std::vector<std::string>* notes, IProjectProgress* progress, std::uint64_t elements)
+        : notes_(notes), progress_(progress), elements_(elements) {}
+
+    // One element more written; the progress is told now and then.
+    void Counted() {
+        if (progress_ && ++done_ % kElementsPerStep == 0 && !progress_->Step(done_, elements_))
+            throw WritingStopped{};
+    }
 
     std::string out;
     std::string where;  // the record's owner, for notes
@@ -71,6 +84,9 @@ private:
         if (notes_) notes_->push_back(std::move(text));
     }
     std::vector<std::string>* notes_;
+    IProjectProgress* progress_;
+    std::uint64_t elements_;
+    std::uint64_t done_ = 0;
     bool first_ = true;
 };
 
@@ -92,6 +108,7 @@ void Savegrp(Writer& w, const Group& grp, bool clearMarks) {
                 mvj::ElementLayout(e, w, mvj::kGroupElement);
             }
             w.End();
+            w.Counted();
         }
         for (double t : c.tabs) {
             w.Tag("GTP");
@@ -117,11 +134,22 @@ void GroupBlock(Writer& w, const Group& grp, bool clearMarks) {
     w.End();
 }
 
-}  // namespace
+std::uint64_t Elements(const Group& grp) {
+    std::uint64_t n = 0;
+    for (const GroupChain& c : grp) n += c.elements.size();
+    return n;
+}
 
-std::string ProjectFileText(std::span<const ShapeSlot> slots, std::span<const MQEntry> entries,
-                            std::vector<std::string>* notes) {
-    Writer w(notes);
+std::string Text(std::span<const ShapeSlot> slots, std::span<const MQEntry> entries,
+                 std::vector<std::string>* notes, IProjectProgress* progress) {
+    std::uint64_t elements = 0;
+    if (progress) {
+        for (std::size_t s = 0; s < slots.size() && s < static_cast<std::size_t>(kUserSlotCount); ++s)
+            if (slots[s].active) elements += Elements(slots[s].grp);
+        for (std::size_t i = 0; i < entries.size() && i < static_cast<std::size_t>(kQueueSize); ++i)
+            if (entries[i].GeomSrc) elements += Elements(entries[i].grp);
+    }
+    Writer w(notes, progress, elements);
     w.Tag("MorvV9");
     w.End();
     for (std::size_t s = 0; s < slots.size() && s < static_cast<std::size_t>(kUserSlotCount); ++s) {
@@ -148,6 +176,22 @@ std::string ProjectFileText(std::span<const ShapeSlot> slots, std::span<const MQ
         if (own) GroupBlock(w, e.grp, false);
     }
     return std::move(w.out);
+}
+
+}  // namespace
+
+std::optional<std::string> ProjectFileText(std::span<const ShapeSlot> slots, std::span<const MQEntry> entries,
+                                           std::vector<std::string>* notes, IProjectProgress* progress) {
+    try {
+        return Text(slots, entries, notes, progress);
+    } catch (const WritingStopped&) {
+        return std::nullopt;
+    }
+}
+
+std::string ProjectFileText(std::span<const ShapeSlot> slots, std::span<const MQEntry> entries,
+                            std::vector<std::string>* notes) {
+    return Text(slots, entries, notes, nullptr);
 }
 
 }  // namespace morv

@@ -192,10 +192,19 @@ private:
     }
 
     // Brings the least keys above a leaf up to date once `key` has gone.
+    // It was the leaf's least: every end before it in the leaf (whose ends
+    // lie by key) is gone or, with freeOnly, not free, so the new least is
+    // the first end after it that counts.
     void Unlink(std::vector<uint32_t>& least, uint32_t leaf, uint32_t key, bool freeOnly) {
         uint32_t node = leaves_ + leaf;
         if (least[node] != key) return;
-        least[node] = LeafLeast(leaf, freeOnly);
+        least[node] = kNone;
+        for (std::size_t i = pos_[key] + 1, hi = First(leaf + 1); i < hi; ++i) {
+            if (ends_[i].alive && (!freeOnly || ends_[i].free)) {
+                least[node] = ends_[i].key;
+                break;
+            }
+        }
         for (node /= 2; node >= 1 && least[node] == key; node /= 2)
             least[node] = std::min(least[2 * node], least[2 * node + 1]);
     }
@@ -227,6 +236,10 @@ private:
         cells_[node] = cell;
         Box& box = boxes_[node];
         if (count == 1) {
+            // A leaf's ends by key: the least left after a removal is the
+            // first alive one past it (see Unlink).
+            std::sort(ends_.begin() + static_cast<std::ptrdiff_t>(lo), ends_.begin() + static_cast<std::ptrdiff_t>(hi),
+                      [](const End& a, const End& b) { return a.key < b.key; });
             for (std::size_t i = lo; i < hi; ++i) Grow(box, ends_[i]);
             least_[node] = LeafLeast(leaf, false);
             return;

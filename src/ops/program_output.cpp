@@ -205,6 +205,7 @@ bool ProgramOutput::SaveMvjFile(const std::function<bool(const std::string&)>& m
     env.settings = &settings_;
     env.adjCaption = [this] { host_.AdjCaption(); };
     env.repaint = [this] { host_.Repaint(); };
+    env.progress = progress;
     const bool written = [&] {
         const BusySign sign(busy, "Saving the project...");
         return WriteMvjFile(env);

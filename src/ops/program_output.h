@@ -15,6 +15,7 @@ namespace morv {
 
 class IFileDialog;
 class IMessageBox;
+class IProjectProgress;
 class IProjectRebuild;
 class IQueueHost;
 class ISettingsStore;
@@ -53,6 +54,9 @@ public:
     // "Saving the project...") and, with "", that it is over: the window
     // shows it meanwhile. May be empty.
     std::function<void(const std::string&)> busy;
+    // Shows a long save and stops it (the file on disk then stays as it
+    // was and the project changed). May be null.
+    IProjectProgress* progress = nullptr;
 
     void BackPlot();
     void ShowProgram();

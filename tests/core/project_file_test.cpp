@@ -816,3 +816,145 @@ TEST_F(ProjectFileTest, DescriptionModeShowsToolDescriptions) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records a save's or an open's progress and answers stop at step stopAt
+// (counted from 1; 0 never stops).
+class RecordingProgress : public IProjectProgress {
+public:
+    void Begin(const std::string& what) override { events.push_back("begin " + what); }
+    bool Step(std::uint64_t done, std::uint64_t total) override {
+        steps.emplace_back(done, total);
+        return stopAt == 0 || steps.size() < stopAt;
+    }
+    void End() override { events.push_back("end"); }
+    std::size_t stopAt = 0;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> steps;
+    std::vector<std::string> events;
+};
+
+// Steps never go back and the last is the whole.
+void ExpectAdvancing(const RecordingProgress& p, std::size_t atLeast) {
+    ASSERT_GE(p.steps.size(), atLeast);
+    for (std::size_t i = 1; i < p.steps.size(); ++i) {
+        EXPECT_LE(p.steps[i - 1].first, p.steps[i].first) << "step " << i;
+        EXPECT_EQ(p.steps[i].second, p.steps[0].second);
+    }
+    EXPECT_EQ(p.steps.back().first, p.steps.back().second);
+}
+
+}  // namespace
+
+// A large project (three slots and an entry of 12,000 elements each: about
+// 6 MB, more than one piece of the writing) saved and opened with its
+// progress shown, then stopped at the first, a middle and the last step.
+class ProjectProgressTest : public ProjectKeptTest {
+protected:
+    void SetUp() override {
+        ProjectKeptTest::SetUp();
+        Group g(3);
+        for (int i = 0; i < 12000; ++i)
+            g[static_cast<std::size_t>(i % 3)].elements.push_back(Line(i * 0.37, -i / 7.0, i * 0.37 + 0.1, 1e-6 * i));
+        for (int s : {1, 4, 9}) {
+            large_[s].source = ssCAD;
+            large_[s].active = true;
+            large_[s].grp = g;
+        }
+        largeEntry_ = test::QueueEntry(opContour, 4, 3, true);
+        largeEntry_.GeomSrc = true;
+        largeEntry_.grp = g;
+    }
+    // Writes the large project to name, the open project kept.
+    void WriteLarge(const char* name) {
+        WriteFileReplacing(Path(name).string(), ProjectFileText(large_, std::span<const MQEntry>(&largeEntry_, 1)));
+    }
+    // Makes the large project the open one.
+    void OpenLarge() {
+        ShapeSlots = large_;
+        MQ[0] = largeEntry_;
+        MQList.lines = {{"Contour       SL T3", true}};
+        ProjectChanged = true;
+    }
+    SlotTable large_;
+    MQEntry largeEntry_;
+};
+
+TEST_F(ProjectProgressTest, ProgressOfALargeSaveAndOpenAdvancesToTheWhole) {
+    OpenLarge();
+    RecordingProgress saving;
+    env_.progress = &saving;
+    const std::string bytes = Save("large.mvj");
+    EXPECT_GT(bytes.size(), std::size_t{5} << 20);
+    EXPECT_EQ(saving.events, (std::vector<std::string>{"begin Saving the project...", "end"}));
+    ExpectAdvancing(saving, 10);
+    EXPECT_FALSE(ProjectChanged);
+
+    RecordingProgress opening;
+    env_.progress = &opening;
+    ShapeSlots = SlotTable{};
+    ASSERT_EQ(ReadMorvFile(Path("large.mvj").string(), env_).status, ProjectOpenResult::Loaded);
+    EXPECT_EQ(opening.events, (std::vector<std::string>{"begin Opening the project...", "end"}));
+    ExpectAdvancing(opening, 10);
+    EXPECT_EQ(ShapeSlots[4].grp, large_[4].grp);
+    EXPECT_EQ(MQ[0].grp, largeEntry_.grp);
+}
+
+TEST_F(ProjectProgressTest, StoppedSaveLeavesTheFileOnDiskAndTheProjectChanged) {
+    OpenLarge();
+    RecordingProgress count;
+    env_.progress = &count;
+    Save("count.mvj");
+    const std::size_t steps = count.steps.size();
+    WriteFile(Path("keep.mvj"), "old contents");
+    settings_.SaveSetting("Setup", "RecentFile1", "before.mvj");
+    ProjectPath = Path("keep.mvj").string();
+    // The first step, one while the text is made, one while it is written,
+    // and the last, after the whole file is written but not yet in place.
+    for (std::size_t at : {std::size_t{1}, steps / 3, steps - 1, steps}) {
+        RecordingProgress stop;
+        stop.stopAt = at;
+        env_.progress = &stop;
+        ProjectChanged = true;
+        captions_ = 0;
+        EXPECT_FALSE(WriteMvjFile(env_)) << at;
+        EXPECT_EQ(stop.steps.size(), at);
+        EXPECT_EQ(stop.events.back(), "end");
+        EXPECT_EQ(ReadFile(Path("keep.mvj")), "old contents") << at;
+        EXPECT_TRUE(ProjectChanged);
+        EXPECT_EQ(captions_, 0);
+        EXPECT_EQ(settings_.GetSetting("Setup", "RecentFile1"), "before.mvj");
+        EXPECT_TRUE(box_.shown.empty()) << "a stop is no failure";
+        for (const auto& f : fs::directory_iterator(dir_))
+            EXPECT_EQ(f.path().filename().string().find(".keep"), std::string::npos) << "temporary file left";
+    }
+}
+
+TEST_F(ProjectProgressTest, StoppedOpenLeavesTheOpenProjectAsItWas) {
+    WriteLarge("large.mvj");
+    RecordingPlotter plotter;
+    env_.plotter = &plotter;
+    RecordingProgress count;
+    env_.progress = &count;
+    ASSERT_EQ(ReadMorvFile(Path("large.mvj").string(), env_).status, ProjectOpenResult::Loaded);
+    const std::size_t steps = count.steps.size();
+    ShapeSlots = slots_;
+    MQ[0] = entry_;
+    MQList = list_;
+    ProjectPath = "open.mvj";
+    ProjectChanged = true;
+    captions_ = 0;
+    plotter.plotted.clear();
+    // While the file is read, while it is parsed, and at its last step.
+    for (std::size_t at : {std::size_t{1}, steps / 2, steps}) {
+        RecordingProgress stop;
+        stop.stopAt = at;
+        env_.progress = &stop;
+        EXPECT_EQ(ReadMorvFile(Path("large.mvj").string(), env_).status, ProjectOpenResult::Stopped) << at;
+        EXPECT_EQ(stop.steps.size(), at);
+        EXPECT_EQ(stop.events.back(), "end");
+        ExpectKept();
+        EXPECT_TRUE(plotter.plotted.empty());
+        EXPECT_TRUE(box_.shown.empty());
+    }
+}

@@ -23,6 +23,7 @@
 #include "core/globals.h"
 #include "core/queue_list.h"
 #include "core/project_file.h"
+#include "mainwin/qt/project_progress.h"
 #include "mainwin/project_rebuild.h"
 #include "core/shared_state.h"
 #include "core/settings.h"
@@ -402,6 +403,8 @@ void MainWindow::OpenProjectFile(const std::string& path) {
         env.adjCaption = [this] { AdjCaption(); };
         env.repaint = [this] { RepaintView(); };
         env.slot = choices_.slot;
+        ProjectProgressDialog progress(this);
+        env.progress = &progress;
         const ProjectOpenResult opened = [&] {
             struct Busy {
                 MainWindow& w;

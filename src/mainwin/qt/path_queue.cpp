@@ -32,9 +32,11 @@ PathQueue::PathQueue(MainWindow& window, ISettingsStore& settings, IMessageBox& 
       dialog_(&window),
       rebuild_(window.Choices(), &settings, window.ShapeParseHooks()),
       queue_(*this, settings, box, window.Choices()),
-      output_(*this, queue_, settings, box, dialog_, &rebuild_, window.Choices()) {
+      output_(*this, queue_, settings, box, dialog_, &rebuild_, window.Choices()),
+      progress_(&window) {
     frame_ = new QueueFrame(queue_, output_, *this, window.PageArea(MainWindow::pgPath));
     output_.busy = [this](const std::string& text) { w_.ShowBusy(text); };
+    output_.progress = &progress_;
 }
 
 void PathQueue::ShowQueueList() { frame_->ShowQueueList(); }

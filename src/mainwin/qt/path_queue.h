@@ -5,6 +5,7 @@
 #include <string>
 
 #include "mainwin/project_rebuild.h"
+#include "mainwin/qt/project_progress.h"
 #include "ops/machine_queue.h"
 #include "ops/program_output.h"
 #include "ops/queue_panel.h"
@@ -60,6 +61,7 @@ private:
     ProgramProjectRebuild rebuild_;
     MachineQueue queue_;
     ProgramOutput output_;
+    ProjectProgressDialog progress_;  // a long save shown, with Cancel
     QueuePanel panel_;
     QueueFrame* frame_ = nullptr;
 };
