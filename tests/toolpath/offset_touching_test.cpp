@@ -164,20 +164,24 @@ TEST(OffsetRefusals, OverflowNamesTheChain) {
 // and the offset was refused as "Division by zero", naming no place: nothing
 // is left inside. A tool a hair smaller leaves nothing either; outwards the
 // offset is its region or a refusal naming a place.
-TEST(OffsetRefusals, CrescentOfQuarterArcsOnATwoRadiusTool) {
+TEST(OffsetRefusals, CrescentOfQuarterArcsInwardsWithAToolOfItsOuterRadius) {
     const double a = 0.70710674583120758, b = 0.70710681654188567, b2 = 0.70710681654188579, g = 0.7071,
-                 cx = 0.28284271247461906, cy = 0.28284271247461901, out = -89.999998567605502,
-                 in = 89.999997612675855;
-    const ElementList crescent = {
-        test::Arc(a, b, -g, g, 0, 0, out),          test::Arc(-g, g, -g, -g, 0, 0, out),
-        test::Arc(-g, -g, g, -g, 0, 0, out),        test::Arc(g, -g, b2, a, 0, 0, out),
-        test::Arc(b2, a, g, -0.1414, cx, cy, in),   test::Arc(g, -0.1414, -0.1414, -0.1414, cx, cy, in),
-        test::Arc(-0.1414, -0.1414, -0.1414, g, cx, cy, in), test::Arc(-0.1414, g, a, b, cx, cy, in)};
+                 cx = 0.28284271247461906, cy = 0.28284271247461901, out = -89.999998567605502, in = 89.999997612675855;
+    const ElementList crescent = {test::Arc(a, b, -g, g, 0, 0, out),
+                                  test::Arc(-g, g, -g, -g, 0, 0, out),
+                                  test::Arc(-g, -g, g, -g, 0, 0, out),
+                                  test::Arc(g, -g, b2, a, 0, 0, out),
+                                  test::Arc(b2, a, g, -0.1414, cx, cy, in),
+                                  test::Arc(g, -0.1414, -0.1414, -0.1414, cx, cy, in),
+                                  test::Arc(-0.1414, -0.1414, -0.1414, g, cx, cy, in),
+                                  test::Arc(-0.1414, g, a, b, cx, cy, in)};
     for (const ElementList& chain : {crescent, test::Reversed(crescent)}) {
         for (const double dia : {2.0, 1.9999})
-            for (const CompSideCode side : {csIn, csPocket})
-                EXPECT_EQ(OffsetOf(chain, dia, side).refused.rfind("Nothing is left inside a chain", 0), 0u)
-                    << dia << " " << side << ": " << OffsetOf(chain, dia, side).refused;
+            for (const CompSideCode side : {csIn, csPocket}) {
+                const std::string refused = OffsetOf(chain, dia, side).refused;
+                EXPECT_EQ(refused.rfind("Nothing is left inside a chain", 0), 0u)
+                    << dia << " " << side << ": " << refused;
+            }
         const Answer o = OffsetOf(chain, 2, csOut);
         if (o.refused.empty()) EXPECT_EQ(test::RegionFault(chain, o.loops, 1, true), "");
         else EXPECT_TRUE(NamesAPlace(o.refused)) << o.refused;
