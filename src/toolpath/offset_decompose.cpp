@@ -29,11 +29,19 @@ bool SameDirection(double a, double b) {
 }
 
 double LeavingDirection(const ProfileElement& p, bool atEnd) {
-    if (p.isline) {
-        return atEnd ? DecGetAbsAngle(p.seg.p1.x, p.seg.p1.y, p.seg.p2.x, p.seg.p2.y)
-                     : DecGetAbsAngle(p.seg.p2.x, p.seg.p2.y, p.seg.p1.x, p.seg.p1.y);
+    if (!p.isline) {
+        // An arc piece whose end the offset put on its centre (or so near
+        // that the square of the distance is 0) has no tangent there: it
+        // leaves along its chord, as a line would (the division by that
+        // distance failed, and the offset was refused naming no place).
+        const DecPoint& at = atEnd ? p.seg.p2 : p.seg.p1;
+        const Decimal dx = at.x - p.center.x, dy = at.y - p.center.y;
+        if (!(dy * dy + dx * dx).IsZero())
+            return DecArcDepartAng(p.seg.p1.x, p.seg.p1.y, p.seg.p2.x, p.seg.p2.y, p.center.x, p.center.y, p.sweep,
+                                   atEnd);
     }
-    return DecArcDepartAng(p.seg.p1.x, p.seg.p1.y, p.seg.p2.x, p.seg.p2.y, p.center.x, p.center.y, p.sweep, atEnd);
+    return atEnd ? DecGetAbsAngle(p.seg.p1.x, p.seg.p1.y, p.seg.p2.x, p.seg.p2.y)
+                 : DecGetAbsAngle(p.seg.p2.x, p.seg.p2.y, p.seg.p1.x, p.seg.p1.y);
 }
 
 namespace {

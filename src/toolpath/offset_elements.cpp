@@ -45,6 +45,22 @@ bool OppositeDirections(const DecPoint& p, double px, double py, const DecPoint&
     return gap > 1 && gap < 359;
 }
 
+// Whether the offset `a` of the arc `source` keeps a radius at both ends,
+// however small: each end on the side of the centre its source end lies,
+// and the two as far from it within a thousandth. (An arc whose ends the
+// offset put at different distances, one on the centre, is none.) The
+// differences in double are within 1e-16 of theirs, far inside the margin.
+bool KeepsARadius(const ProfileElement& source, const ProfileElement& a) {
+    const DecPoint& c = source.center;
+    const double s1x = (source.seg.p1.x - c.x).ToDouble(), s1y = (source.seg.p1.y - c.y).ToDouble();
+    const double s2x = (source.seg.p2.x - c.x).ToDouble(), s2y = (source.seg.p2.y - c.y).ToDouble();
+    const double a1x = (a.seg.p1.x - c.x).ToDouble(), a1y = (a.seg.p1.y - c.y).ToDouble();
+    const double a2x = (a.seg.p2.x - c.x).ToDouble(), a2y = (a.seg.p2.y - c.y).ToDouble();
+    if (s1x * a1x + s1y * a1y <= 0 || s2x * a2x + s2y * a2y <= 0) return false;
+    const double r1 = std::hypot(a1x, a1y), r2 = std::hypot(a2x, a2y);
+    return std::fabs(r1 - r2) <= 1e-3 * std::min(r1, r2);
+}
+
 // DecRootDistance of two points whose difference is (x, y) in double.
 Decimal RootDistance(double x, double y) { return Decimal(std::sqrt(x * x + y * y)); }
 
@@ -149,8 +165,13 @@ void OffsetEngine::ArcOffset(const ProfileElement& element) {
             a.skip = true;
             return;
         }
-        // A radius within a few millionths of the distance: the arc has all
-        // but collapsed, yet its ends lie apart, and the joins about the
+        // A radius left, however small: the arc stays (the round end of a
+        // slot a hair wider than the tool; as a line it cut that end
+        // straight, up to the radius short of it).
+        if (KeepsARadius(element, a)) return;
+        // Otherwise a radius within a few millionths of the distance, gone
+        // through the centre or onto it at an end: the arc has all but
+        // collapsed, yet its ends lie apart, and the joins about the
         // source ends must start and end exactly there (moving a join's end
         // onto the other's would bend the join off its radius). A line
         // bridges them, running backwards where the distance went through

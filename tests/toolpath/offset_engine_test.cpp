@@ -1323,6 +1323,28 @@ TEST_F(OffsetFaults, TinyCircle) {
     EXPECT_THROW(OffsetOf(circle, 1, csIn), MorvError);
 }
 
+// A slot a hair wider than the tool (by a millionth): inwards its round ends
+// keep their arcs, of a radius of a few millionths, as the sides do their
+// distance (the ends came out straight, up to 2.4e-6 short of the radius).
+TEST_F(OffsetFaults, SlotAHairWiderThanTheToolKeepsItsRoundEnds) {
+    for (const double r : {2.4, 0.15, 7.0}) {
+        const double w = r * (1 + 1e-6);
+        const ElementList slot = {Cut(0, w, 10, w), Arc(10, w, 10, -w, 10, 0, 180), Cut(10, -w, 0, -w),
+                                  Arc(0, -w, 0, w, 0, 0, 180)};
+        for (const ElementList& source : {slot, test::Reversed(slot)}) {
+            const Group& g = OffsetOf(source, 2 * r, csIn);
+            ASSERT_EQ(g.size(), 1u) << r;
+            int arcs = 0;
+            for (const ChainElement& e : g[0].elements) {
+                arcs += !e.isline;
+                for (double t : {0.0, 0.25, 0.5, 0.75, 1.0})
+                    EXPECT_NEAR(test::ChainDistance(test::PointAt(e, t), source), r, 1e-10) << r;
+            }
+            EXPECT_EQ(arcs, 2) << r;
+        }
+    }
+}
+
 // An arc whose radius the offset takes away entirely, followed by a corner,
 // collapses to a point; the neighbours are joined about it.
 TEST_F(OffsetFaults, ArcCollapsingToAPointBeforeACorner) {

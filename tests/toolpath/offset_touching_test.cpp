@@ -14,6 +14,7 @@
 #include "toolpath/offset_checks.h"
 #include "toolpath/offset_engine.h"
 #include "toolpath/offset_shapes.h"
+#include "toolpath/peer_profiles.h"
 
 namespace morv {
 namespace {
@@ -154,6 +155,37 @@ TEST(OffsetRefusals, OverflowNamesTheChain) {
     const ElementList far = test::Polygon({{1e29, 1e29, 0}, {1e29, 2e29, 0}, {2e29, 2e29, 0}, {2e29, 1e29, 0}});
     const Answer a = OffsetOf(far, 2, csOut);
     EXPECT_NE(a.refused.find("starts near X 99999999999999991433150857216.0000 Y"), std::string::npos) << a.refused;
+}
+
+// A crescent of eight quarter arcs, its tips 1e-7 apart: a circle of radius 1
+// whose points between the quarters are given to 4 decimals (a few 1e-5 off
+// the circle), and one of radius 0.6 inside it. Inwards with a tool of the
+// outer radius an offset arc ended on its centre, where it has no direction,
+// and the offset was refused as "Division by zero", naming no place: nothing
+// is left inside. A tool a hair smaller leaves nothing either; outwards the
+// offset is its region or a refusal naming a place.
+TEST(OffsetRefusals, CrescentOfQuarterArcsInwardsWithAToolOfItsOuterRadius) {
+    const double a = 0.70710674583120758, b = 0.70710681654188567, b2 = 0.70710681654188579, g = 0.7071,
+                 cx = 0.28284271247461906, cy = 0.28284271247461901, out = -89.999998567605502, in = 89.999997612675855;
+    const ElementList crescent = {test::Arc(a, b, -g, g, 0, 0, out),
+                                  test::Arc(-g, g, -g, -g, 0, 0, out),
+                                  test::Arc(-g, -g, g, -g, 0, 0, out),
+                                  test::Arc(g, -g, b2, a, 0, 0, out),
+                                  test::Arc(b2, a, g, -0.1414, cx, cy, in),
+                                  test::Arc(g, -0.1414, -0.1414, -0.1414, cx, cy, in),
+                                  test::Arc(-0.1414, -0.1414, -0.1414, g, cx, cy, in),
+                                  test::Arc(-0.1414, g, a, b, cx, cy, in)};
+    for (const ElementList& chain : {crescent, test::Reversed(crescent)}) {
+        for (const double dia : {2.0, 1.9999})
+            for (const CompSideCode side : {csIn, csPocket}) {
+                const std::string refused = OffsetOf(chain, dia, side).refused;
+                EXPECT_EQ(refused.rfind("Nothing is left inside a chain", 0), 0u)
+                    << dia << " " << side << ": " << refused;
+            }
+        const Answer o = OffsetOf(chain, 2, csOut);
+        if (o.refused.empty()) EXPECT_EQ(test::RegionFault(chain, o.loops, 1, true), "");
+        else EXPECT_TRUE(NamesAPlace(o.refused)) << o.refused;
+    }
 }
 
 // A chain of two squares parted by jumps gave one row holding both offsets,
