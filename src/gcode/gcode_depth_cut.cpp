@@ -110,7 +110,7 @@ private:
             feedWord = true;
         }
         GcodeWords w;
-        if (el.isline || !style_.contour || ArcEndsWrittenAlike(el, from)) {
+        if (el.isline || !style_.contour || ArcWrittenStraight(el, from)) {
             style_.moveWords(w.W("G01"), el.p2);
         } else {
             double i = el.center.x, j = el.center.y;

@@ -15,8 +15,12 @@ namespace morv {
 
 WrittenPos Rounded(const Point3& p) { return {RoundHalfEven(p.x, 4), RoundHalfEven(p.y, 4)}; }
 
-bool ArcEndsWrittenAlike(const ChainElement& el, const WrittenPos& from) {
-    return !el.isline && std::fabs(el.sweep) < 180 && Rounded(el.p2) == from;
+bool ArcWrittenStraight(const ChainElement& el, const WrittenPos& from) {
+    if (el.isline) return false;
+    // Radius below half the last decimal written: the centre is written at
+    // the arc's ends (I and J both 0), an arc of no radius to the controller.
+    if (std::hypot(el.p2.x - el.center.x, el.p2.y - el.center.y) < 5e-5) return true;
+    return std::fabs(el.sweep) < 180 && Rounded(el.p2) == from;
 }
 
 std::string FullDepthProblem(double ztop, double depth) {
@@ -149,7 +153,7 @@ private:
     void Move(const ChainElement& el, bool withFeed) {
         WritePendingComp(el);
         GcodeWords w;
-        if (el.isline || ArcEndsWrittenAlike(el, last_.value_or(Rounded(el.p1)))) {
+        if (el.isline || ArcWrittenStraight(el, last_.value_or(Rounded(el.p1)))) {
             w.W("G01").C('X', el.p2.x).C('Y', el.p2.y);
         } else {
             double i = el.center.x, j = el.center.y;

@@ -123,10 +123,12 @@ struct WrittenPos {
 };
 WrittenPos Rounded(const Point3& p);
 
-// Whether an arc from `from` (where the tool stands, as written) to the end
-// of `el` would be written with both ends alike: to the controller a whole
-// circle. An arc of less than a half turn so short goes straight instead.
-bool ArcEndsWrittenAlike(const ChainElement& el, const WrittenPos& from);
+// Whether the arc `el`, from `from` (where the tool stands, as written),
+// goes into the program as a straight move: an arc of less than a half turn
+// whose ends would be written alike (to the controller a whole circle), and
+// an arc of any sweep whose radius is below what the program writes (its
+// centre written at its ends: an arc of no radius to the controller).
+bool ArcWrittenStraight(const ChainElement& el, const WrittenPos& from);
 
 // The pass levels of a depth-pass cut from the material top ztop down to
 // -|depth| in steps of |step|: the first pass at ztop - |step| (or the full

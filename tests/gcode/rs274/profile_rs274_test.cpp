@@ -446,3 +446,26 @@ TEST_F(Rs274Profile, ArcsShorterThanTheProgramWritesAreNoWholeCircles) {
         }
     }
 }
+
+// A half circle of a radius below what the program writes (a slot's end a
+// hair wider than the tool, offset): its centre is written at its ends, an
+// arc of no radius that the controller refuses. It is written as a line.
+TEST_F(Rs274Profile, ArcsOfARadiusBelowWhatTheProgramWritesGoStraight) {
+    MORV_NEED_RS274();
+    for (const double r : {2.4e-6, 4e-5}) {
+        // Counter-clockwise; the half circle bulges out of the top side.
+        const std::vector<Shape> shapes = {
+            {"square with a tiny half circle",
+             {Line(0, 0, 2, 0), Line(2, 0, 2, 1), Line(2, 1, 1 + r, 1), Arc(1 + r, 1, 1 - r, 1, 1, 1, -180),
+              Line(1 - r, 1, 0, 1), Line(0, 1, 0, 0)}}};
+        for (int controller : {0, 1}) {
+            const Case c{controller, 0, false, 2, 0, false, 0, 0.1, 0.25, 1, 0};
+            const std::string program = Program(c, shapes, 0.25);
+            ASSERT_FALSE(program.empty());
+            const Rs274Run run = RunRs274(AsLinuxCnc(program), {{3, 0.25, false}});
+            EXPECT_EQ(CheckRun(run, c, shapes[0].chain, 0.125), "")
+                << r << " controller " << controller << "\n"
+                << program;
+        }
+    }
+}
