@@ -52,15 +52,17 @@ constexpr uint64_t kTen19 = 10000000000000000000ull;
 // a precomputed reciprocal (Moller and Granlund, "Improved division by
 // invariant integers").
 struct Pow10Divisor {
-    uint64_t norm = 0;   // 10^n << shift
+    uint64_t norm = 0;   // the power << shift
     uint64_t recip = 0;  // floor((2^128 - 1) / norm) - 2^64
     int shift = 0;
 };
 
-constexpr std::array<Pow10Divisor, 20> MakeDivisors() {
-    std::array<Pow10Divisor, 20> t{};
-    for (std::size_t n = 1; n < t.size(); ++n) {
-        const auto d = static_cast<uint64_t>(kPow10[n]);
+// The divisors powers[0..N-1].
+template <std::size_t N, std::size_t M>
+constexpr std::array<Pow10Divisor, N> MakeDivisors(const std::array<UInt128, M>& powers) {
+    std::array<Pow10Divisor, N> t{};
+    for (std::size_t n = 0; n < t.size(); ++n) {
+        const auto d = static_cast<uint64_t>(powers[n]);
         int shift = 0;
         while (((d << shift) >> 63) == 0) ++shift;
         t[n].shift = shift;
@@ -69,7 +71,12 @@ constexpr std::array<Pow10Divisor, 20> MakeDivisors() {
     }
     return t;
 }
-constexpr std::array<Pow10Divisor, 20> kDivisors = MakeDivisors();
+constexpr std::array<Pow10Divisor, 20> kDivisors = MakeDivisors<20>(kPow10);
+
+// The same for 5^n, n = 0..27 (5^27 is below 2^63, so the shift is at least
+// one): 10^n = 5^n x 2^n, so a division by 10^n is a shift by n bits and one
+// division by a single word.
+constexpr std::array<Pow10Divisor, 28> kFiveDivisors = MakeDivisors<28>(kPow5);
 
 // (u1:u0) / d for a normalised d with u1 < d; r receives the remainder.
 inline uint64_t Div2By1(uint64_t u1, uint64_t u0, uint64_t d, uint64_t recip, uint64_t& r) {
@@ -401,20 +408,31 @@ struct DecimalOps {
             return Finish192(w2, low, scale, neg);
         UInt128 q;
         uint64_t up;
-        if (drop <= 18) {
-            // drop is 10..18, so the shift is 4 or more; the shifted value
-            // stays below 2^96 times the divisor, so its top word is below
-            // the divisor.
-            const Pow10Divisor& dv = kDivisors[static_cast<std::size_t>(drop)];
-            const int sh = dv.shift;
+        if (drop <= 27) {
+            // drop is 10..27: v / 10^drop is (v >> drop) / 5^drop. The
+            // shifted value, normalised for the divisor, stays below 2^96
+            // times the divisor, so its top word is below the divisor and two
+            // steps divide.
+            const Pow10Divisor& dv = kFiveDivisors[static_cast<std::size_t>(drop)];
+            static_assert(kFiveDivisors[27].shift >= 1);
+            const int sh = dv.shift;  // 1..40
+            const uint64_t u2 = w2 >> drop, u1 = (w1 >> drop) | (w2 << (64 - drop)),
+                           u0 = (w0 >> drop) | (w1 << (64 - drop));
             uint64_t r;
-            const uint64_t q1 = Div2By1((w2 << sh) | (w1 >> (64 - sh)), (w1 << sh) | (w0 >> (64 - sh)), dv.norm, dv.recip, r);
-            const uint64_t q0 = Div2By1(r, w0 << sh, dv.norm, dv.recip, r);
-            r >>= sh;
+            const uint64_t q1 = Div2By1((u2 << sh) | (u1 >> (64 - sh)), (u1 << sh) | (u0 >> (64 - sh)), dv.norm, dv.recip, r);
+            const uint64_t q0 = Div2By1(r, u0 << sh, dv.norm, dv.recip, r);
             q = (UInt128(q1) << 64) | q0;
-            up = RoundsUp(q, r, static_cast<uint64_t>(kPow10[static_cast<std::size_t>(drop)]));
+            // The remainder is r x 2^drop plus the bits shifted out; twice it
+            // against 10^drop, in units of 2^drop: 2r plus the top bit shifted
+            // out against 5^drop, the lower bits shifted out deciding a tie.
+            const uint64_t five = static_cast<uint64_t>(kPow5[static_cast<std::size_t>(drop)]);
+            const uint64_t twice = ((r >> sh) << 1) | ((w0 >> (drop - 1)) & 1);
+            const uint64_t rest = w0 & ((uint64_t{1} << (drop - 1)) - 1);
+            up = static_cast<uint64_t>(twice > five) |
+                 (static_cast<uint64_t>(twice == five) & (static_cast<uint64_t>(rest != 0) | (q0 & 1)));
         } else {
-            // The digits below the last 19 first, then 19 more: the rest is
+            // 28 digits or more: the digits below the last 19 first, then 19
+            // more: the rest is
             // above half when the upper remainder is, or is half with
             // anything below it.
             uint64_t v2 = w2, v1 = w1, v0 = w0, below = 0;

@@ -202,7 +202,17 @@ public:
     [[gnu::always_inline]] double ToDoubleRough() const {
         if ((hi_ == 0) & (lo_ < (uint64_t{1} << 53)) & (scale_ <= 22)) [[likely]]
             return ToDouble();
-        double r = static_cast<double>(Coefficient());
+        double r = static_cast<double>(lo_);
+        if (hi_ != 0) {
+            // The nearest double of the coefficient made here rather than by
+            // the library's call: its upper 64 bits with any bit below as a
+            // sticky lowest bit, halved into a signed word the same way and
+            // scaled back by a power of two.
+            const int z = std::countl_zero(static_cast<uint64_t>(hi_));  // 32..63
+            const uint64_t top = (static_cast<uint64_t>(hi_) << z) | (lo_ >> (64 - z)) | static_cast<uint64_t>((lo_ << z) != 0);
+            const double scaleUp = std::bit_cast<double>(static_cast<uint64_t>(1023 + 65 - z) << 52);
+            r = static_cast<double>(static_cast<int64_t>((top >> 1) | (top & 1))) * scaleUp;
+        }
         r = scale_ <= 22 ? r / decimal_detail::kPow10Double[scale_]
                          : r / decimal_detail::kPow10Double[22] / decimal_detail::kPow10Double[scale_ - 22];
         return neg_ ? -r : r;
