@@ -9,6 +9,7 @@
 #include "core/chain_functions.h"
 #include "core/math_functions.h"
 #include "core/tracer.h"
+#include "toolpath/element_index.h"
 
 namespace morv {
 
@@ -79,6 +80,8 @@ V Along(const ChainElement& el, double f) {
 // cannot cross to the other side.
 class LeadFit {
 public:
+    LeadFit(const LeadFit&) = delete;  // the index points into shape_
+    LeadFit& operator=(const LeadFit&) = delete;
     LeadFit(const ElementList& chain, int side, double r) : side_(side), r_(r) {
         for (const ChainElement& el : chain) {
             if (el.cut && el.leadkind == lkContour) shape_.push_back(el);
@@ -163,52 +166,30 @@ public:
 private:
     bool Apart(V p) const { return !(Near(p, r_, r_ - 1e-6 * std::max(r_, 1e-3)) < r_ - 1e-6 * std::max(r_, 1e-3)); }
 
-    // The elements by square cells of the grid over the shape's box (an
-    // element in every cell its box touches; one whose box covers a great
-    // many cells is looked at everywhere), so that a point looks only at
-    // the elements near it: an outline of thousands of elements is asked
-    // about thousands of points.
+    // The elements by the cells of a grid of the radius (or of a 256th of the
+    // shape's size, the larger), so that a point looks only at the elements
+    // near it: an outline of thousands of elements is asked about thousands
+    // of points.
     void Index() {
         if (shape_.empty() || !(r_ > 0)) return;
-        struct Box {
-            double x0, y0, x1, y1;
-        };
-        std::vector<Box> boxes;
-        Box all{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+        double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
         for (const ChainElement& el : shape_) {
-            Box b{std::min(el.p1.x, el.p2.x), std::min(el.p1.y, el.p2.y), std::max(el.p1.x, el.p2.x),
-                  std::max(el.p1.y, el.p2.y)};
-            if (!el.isline) {
+            for (const Point3& p : {el.p1, el.p2}) {
+                x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+            }
+        }
+        const double size = std::max(x1 - x0, y1 - y0);
+        if (!std::isfinite(size)) return;
+        index_.emplace(std::max(r_, size / 256));
+        for (const ChainElement& el : shape_) {
+            if (el.isline) {
+                index_->Add(el, std::min(el.p1.x, el.p2.x), std::min(el.p1.y, el.p2.y), std::max(el.p1.x, el.p2.x),
+                            std::max(el.p1.y, el.p2.y));
+            } else {
                 const double R = Len(Of(el.p1) - Of(el.center));
-                b = {el.center.x - R, el.center.y - R, el.center.x + R, el.center.y + R};
+                index_->Add(el, el.center.x - R, el.center.y - R, el.center.x + R, el.center.y + R);
             }
-            boxes.push_back(b);
-            all = {std::min(all.x0, b.x0), std::min(all.y0, b.y0), std::max(all.x1, b.x1), std::max(all.y1, b.y1)};
         }
-        if (!std::isfinite(all.x0 + all.y0 + all.x1 + all.y1)) return;
-        cell_ = std::max({r_, (all.x1 - all.x0) / 256, (all.y1 - all.y0) / 256});
-        x0_ = all.x0;
-        y0_ = all.y0;
-        nx_ = static_cast<long long>((all.x1 - all.x0) / cell_) + 1;
-        ny_ = static_cast<long long>((all.y1 - all.y0) / cell_) + 1;
-        cells_.assign(static_cast<std::size_t>(nx_ * ny_), {});
-        for (std::size_t i = 0; i < boxes.size(); ++i) {
-            const Box& b = boxes[i];
-            const long long cx0 = CellX(b.x0), cx1 = CellX(b.x1), cy0 = CellY(b.y0), cy1 = CellY(b.y1);
-            if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) > 1024) {
-                everywhere_.push_back(i);
-                continue;
-            }
-            for (long long x = cx0; x <= cx1; ++x)
-                for (long long y = cy0; y <= cy1; ++y) cells_[static_cast<std::size_t>(x * ny_ + y)].push_back(i);
-        }
-        indexed_ = true;
-    }
-    long long CellX(double x) const {
-        return std::clamp(static_cast<long long>(std::floor((x - x0_) / cell_)), 0LL, nx_ - 1);
-    }
-    long long CellY(double y) const {
-        return std::clamp(static_cast<long long>(std::floor((y - y0_) / cell_)), 0LL, ny_ - 1);
     }
 
     // The distance from p to the nearest element within `reach` of it, or
@@ -217,30 +198,16 @@ private:
     double Near(V p, double reach, double enough = -1) const {
         const Point3 q{p.x, p.y, 0};
         double d = reach;
-        const auto look = [&](std::size_t i) {
-            d = std::min(d, ElementDistance(q, shape_[i]));
+        const auto look = [&](const ChainElement& el) {
+            d = std::min(d, ElementDistance(q, el));
             return d < enough;
         };
-        if (!indexed_) {
-            for (std::size_t i = 0; i < shape_.size(); ++i)
-                if (look(i)) return d;
+        if (!index_) {
+            for (const ChainElement& el : shape_)
+                if (look(el)) return d;
             return d;
         }
-        for (const std::size_t i : everywhere_)
-            if (look(i)) return d;
-        // Outside the grid's box by more than the reach: no cell is near.
-        if (p.x < x0_ - reach || p.y < y0_ - reach || p.x > x0_ + static_cast<double>(nx_) * cell_ + reach ||
-            p.y > y0_ + static_cast<double>(ny_) * cell_ + reach) {
-            return d;
-        }
-        const long long cx0 = CellX(p.x - reach), cx1 = CellX(p.x + reach);
-        const long long cy0 = CellY(p.y - reach), cy1 = CellY(p.y + reach);
-        for (long long x = cx0; x <= cx1; ++x) {
-            for (long long y = cy0; y <= cy1; ++y) {
-                for (const std::size_t i : cells_[static_cast<std::size_t>(x * ny_ + y)])
-                    if (look(i)) return d;
-            }
-        }
+        index_->Any(p.x - reach, p.y - reach, p.x + reach, p.y + reach, look);
         return d;
     }
     // Twice the signed area the closed contour encloses (positive
@@ -287,11 +254,7 @@ private:
     ElementList shape_;
     bool closed_ = false;
     bool cuttingInside_ = false;
-    bool indexed_ = false;
-    double cell_ = 1, x0_ = 0, y0_ = 0;
-    long long nx_ = 0, ny_ = 0;
-    std::vector<std::vector<std::size_t>> cells_;
-    std::vector<std::size_t> everywhere_;
+    std::optional<ElementIndex> index_;  // over shape_, which stays as it is
 };
 
 // The lead-in or lead-out elements and, when they had to change to fit,

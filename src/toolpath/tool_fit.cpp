@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "core/math_functions.h"
 #include "core/tracer.h"
 #include "toolpath/decimal.h"
+#include "toolpath/element_index.h"
 #include "toolpath/hand.h"
 #include "toolpath/offset_engine.h"
 
@@ -96,17 +96,11 @@ double Span(const ElementList& chain) {
 // each element of the chain looks only at the offset elements near it.
 class OffsetIndex {
 public:
-    OffsetIndex(const Group& offset, double cell) : cell_(cell) {
+    OffsetIndex(const Group& offset, double cell) : index_(cell) {
         for (const GroupChain& c : offset) {
             for (const ChainElement& e : c.elements) {
                 const Box b = SpanBoxOf(e);
-                // An element far larger than a cell (a wide arc's circle) is
-                // looked at by every query.
-                if ((b.x1 - b.x0) / cell_ > 64 || (b.y1 - b.y0) / cell_ > 64) {
-                    everywhere_.push_back(&e);
-                    continue;
-                }
-                ForCells(b, [&](std::vector<const ChainElement*>& in) { in.push_back(&e); });
+                index_.Add(e, b.x0, b.y0, b.x1, b.y1);
             }
         }
     }
@@ -115,32 +109,11 @@ public:
     // returns whether it did.
     template <class F>
     bool Any(const Box& b, F f) const {
-        for (const ChainElement* e : everywhere_)
-            if (f(*e)) return true;
-        const long long ix0 = Cell(b.x0), ix1 = Cell(b.x1), iy0 = Cell(b.y0), iy1 = Cell(b.y1);
-        for (long long ix = ix0; ix <= ix1; ++ix) {
-            for (long long iy = iy0; iy <= iy1; ++iy) {
-                const auto it = cells_.find(Key(ix, iy));
-                if (it == cells_.end()) continue;
-                for (const ChainElement* e : it->second)
-                    if (f(*e)) return true;
-            }
-        }
-        return false;
+        return index_.Any(b.x0, b.y0, b.x1, b.y1, f);
     }
 
 private:
-    long long Cell(double v) const { return static_cast<long long>(std::floor(v / cell_)); }
-    static long long Key(long long ix, long long iy) { return ix * 1000003LL + iy; }
-    template <class F>
-    void ForCells(const Box& b, F f) {
-        for (long long ix = Cell(b.x0); ix <= Cell(b.x1); ++ix)
-            for (long long iy = Cell(b.y0); iy <= Cell(b.y1); ++iy) f(cells_[Key(ix, iy)]);
-    }
-
-    double cell_;
-    std::unordered_map<long long, std::vector<const ChainElement*>> cells_;
-    std::vector<const ChainElement*> everywhere_;
+    ElementIndex index_;
 };
 
 // For an element too short for a point clearly inside it (shorter than
