@@ -2,9 +2,8 @@
 // typed texts in its steppers and scale boxes: nothing may crash, and an
 // entry that loads writes back to itself through the queue writer: every
 // field the panel shows comes back as it was (numbers to the fifteen
-// digits the boxes show), the material top as the writer stores it (never
-// above 0), and the fields the operation does not show as the writer leaves
-// them.
+// digits the boxes show), the material top as typed, and the fields the
+// operation does not show as the writer leaves them.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -86,7 +85,7 @@ void CheckWrittenBack(const MQEntry& e, const MQEntry& b) {
     same(RoundHalfEven(e.liloseg), b.liloseg, "lead segment");
     equal(std::clamp<int>(e.lilopos, 0, 99), b.lilopos, "lead percent");  // the box holds 0 to 99
     const bool offset = e.selop == opOffsetOut || e.selop == opOffsetIn;
-    same(offset ? (e.ztop > 0 ? -e.ztop : e.ztop) : 0, b.ztop, "material top");
+    same(offset ? e.ztop : 0, b.ztop, "material top");
     switch (e.selop) {
         case opOffsetOut:
         case opOffsetIn: same(e.step, b.step, "step"); break;
