@@ -118,6 +118,11 @@ private:
 
 std::string ProjectCaption() { return "Morv " + (ProjectChanged ? "[" + ProjectPath + "]" : ProjectPath); }
 
+bool MayDropChanges(IMessageBox& box) {
+    return !ProjectChanged || box.Show("Are you sure you would like\r\nto proceed without saving?",
+                                       "Clear without save?", mb::YesNo | mb::Question | mb::DefaultButton2) == mb::Yes;
+}
+
 bool WriteMvjFile(const ProjectEnv& env) {
     std::vector<std::string> notes;
     bool explained = false;
@@ -215,6 +220,7 @@ ProjectOpenResult ReadMorvFile(const std::string& path, const ProjectEnv& env) {
             return;
         }
         if (r.WarningCount() > 0) leftOut = LeftOutMessage(r);
+        if (env.clear) env.clear();
         Commit(r, path, env);
         out.status = ProjectOpenResult::Loaded;
     });

@@ -128,6 +128,10 @@ struct ProjectEnv {
     ISlotPlotter* plotter = nullptr;     // each slot drawn again after a read
     IProjectRebuild* rebuild = nullptr;  // see ParseProjectFile
     IProjectProgress* progress = nullptr;  // a long save or open shown, and stopped
+    // Called by ReadMorvFile once the file is read whole, just before it is
+    // taken in: the program clears the open project there as New does. A
+    // file refused, damaged, unreadable or stopped never reaches it.
+    std::function<void()> clear;
     std::function<void()> adjCaption;    // the main window's caption
     std::function<void()> repaint;       // the main view, after a refusal box
     int slot = 0;                        // the slot being edited (see ReadMorvFile)
@@ -150,9 +154,10 @@ struct ProjectOpenResult {
 };
 
 // Reads the project file at path. Only a file read whole replaces the open
-// project (user slots, queue entries, queue list, ProjectPath, ProjectChanged
-// false, caption; WorkChain and Cgrp then hold the chain and group of
-// env.slot, the slot being edited); a refused file shows its message box, a damaged or unreadable
+// project (env.clear first, then user slots, queue entries, queue list,
+// ProjectPath, ProjectChanged false, caption; WorkChain and Cgrp then hold
+// the chain and group of env.slot, the slot being edited); a refused file
+// shows its message box, a damaged or unreadable
 // one is reported through the tracer, and both leave the open project
 // exactly as it was. Queue list lines of versions 7 to 9 are rewritten in the
 // style Options/MQDescType chooses. Stopped through env.progress (while the
@@ -162,5 +167,10 @@ ProjectOpenResult ReadMorvFile(const std::string& path, const ProjectEnv& env);
 // The main window's caption for the open project: "Morv " and ProjectPath,
 // the path between "[" and "]" while the project has unsaved changes.
 std::string ProjectCaption();
+
+// Asked before New or Open puts another project in place of one with
+// unsaved changes: true when there are none or the user goes on without
+// saving them.
+bool MayDropChanges(IMessageBox& box);
 
 }  // namespace morv

@@ -65,8 +65,9 @@ public:
     virtual void ShowGcodeWindow() = 0;
     // Closes the main window without asking about unsaved work.
     virtual void CloseMainWindow() = 0;
-    // The New command (asks first when the project changed).
-    virtual void NewProject() = 0;
+    // Opens the project file at path in place of the open project, which
+    // is cleared as New clears it only once the file is read whole: a file
+    // refused, damaged, unreadable or stopped leaves it as it was.
     virtual void OpenProjectFile(const std::string& path) = 0;
     // Stores the shape text box as the current slot's program (a program
     // slot's; a drawing keeps its own).

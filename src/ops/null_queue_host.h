@@ -27,7 +27,6 @@ public:
     void ShowBackPlot() override {}
     void ShowGcodeWindow() override {}
     void CloseMainWindow() override {}
-    void NewProject() override {}
     void OpenProjectFile(const std::string&) override {}
     void StoreShapeText() override {}
 };

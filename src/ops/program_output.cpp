@@ -313,8 +313,9 @@ void ProgramOutput::OpenProject() {
     r.folder = PathFolder(settings_.GetSetting("Setup", "RecentFile1"));
     const auto chosen = dialog_->ShowOpen(r);
     if (!chosen) return;
-    host_.NewProject();
-    if (ProjectChanged) return;  // the user kept the project
+    // Asked as New asks; the project is cleared only once the file is read
+    // whole, so that a file that cannot be opened leaves it as it was.
+    if (!MayDropChanges(box_)) return;
     host_.OpenProjectFile(*chosen);
 }
 

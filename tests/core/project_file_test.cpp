@@ -353,6 +353,11 @@ protected:
         slots_ = ShapeSlots;
         entry_ = MQ[0];
         list_ = MQList;
+        // The program clears the open project only when it is replaced.
+        env_.clear = [this] {
+            ++clears_;
+            clearedPath_ = ProjectPath;
+        };
     }
     void ExpectKept() {
         EXPECT_EQ(ShapeSlots, slots_);
@@ -361,11 +366,24 @@ protected:
         EXPECT_EQ(ProjectPath, "open.mvj");
         EXPECT_TRUE(ProjectChanged);
         EXPECT_EQ(captions_, 0);
+        EXPECT_EQ(clears_, 0);
     }
     SlotTable slots_;
     MQEntry entry_;
     QueueList list_;
+    int clears_ = 0;
+    std::string clearedPath_;  // ProjectPath when the project was cleared
 };
+
+TEST_F(ProjectKeptTest, AFileReadWholeClearsTheProjectOnceBeforeItIsTakenIn) {
+    FillProject();
+    Save("whole.mvj");
+    ProjectPath = "open.mvj";
+    ASSERT_EQ(ReadMorvFile(Path("whole.mvj").string(), env_).status, ProjectOpenResult::Loaded);
+    EXPECT_EQ(clears_, 1);
+    EXPECT_EQ(clearedPath_, "open.mvj");
+    EXPECT_EQ(ProjectPath, Path("whole.mvj").string());
+}
 
 TEST_F(ProjectKeptTest, RefusedHeadersShowTheirMessage) {
     struct Case {
@@ -944,6 +962,7 @@ TEST_F(ProjectProgressTest, StoppedOpenLeavesTheOpenProjectAsItWas) {
     ProjectPath = "open.mvj";
     ProjectChanged = true;
     captions_ = 0;
+    clears_ = 0;
     plotter.plotted.clear();
     // While the file is read, while it is parsed, and at its last step.
     for (std::size_t at : {std::size_t{1}, steps / 2, steps}) {

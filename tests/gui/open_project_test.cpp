@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -15,7 +16,10 @@
 #include "core/globals.h"
 #include "core/project_file.h"
 #include "main_window_fixture.h"
+#include "mainwin/qt/path_queue.h"
 #include "mainwin/qt/shape_page_widget.h"
+#include "ops/qt/queue_frame.h"
+#include "platform/scripted_file_dialog.h"
 #include "view/view_state.h"
 
 using namespace morv;
@@ -111,6 +115,84 @@ TEST_F(OpenProjectTest, OpenAndNewOnThePathPageKeepTheViewSwitches) {
         EXPECT_TRUE(w->MainView().cline);
     }
     for (const auto& m : box.shown) ADD_FAILURE() << m.title << ": " << m.text;
+}
+
+// File > Open of a file that cannot be opened (damaged, not a project,
+// missing) while a project with unsaved changes is open: after the question
+// (answered Yes) and the file's message, the project is still the one open,
+// shown as it was on the page the user was on.
+TEST_F(OpenProjectTest, AFailedOpenLeavesTheOpenProjectShown) {
+    std::array<ShapeSlot, kUserSlotCount> saved;
+    saved[0].sdltext = "D10 H90 D10 H90 D10 H90 D10";
+    saved[2].sdltext = "D20 H45 D5";
+    std::vector<MQEntry> entries(2);
+    entries[0].pshape = 2;
+    entries[1].pshape = 0;
+    entries[1].selop = opDrillStd;
+    std::filesystem::create_directories(dir);
+    const std::string good = (dir / "good.mvj").string();
+    const std::string text = ProjectFileText(saved, entries);
+    WriteFileReplacing(good, text);
+    WriteFileReplacing((dir / "broken.mvj").string(), text.substr(0, text.size() - 40));
+    WriteFileReplacing((dir / "text.mvj").string(), "G21 G0 X0\r\n");
+    ScriptedFileDialog files;
+    w->PathPanel()->Output().SetFileDialog(files);
+    files.answers = {good};
+    w->MenuAction("m_open")->trigger();
+    ASSERT_EQ(ProjectPath, good);
+    QListWidget* list = w->PathPanel()->Frame()->List();
+    ASSERT_EQ(list->count(), 2);
+    ProjectChanged = true;
+    w->AdjCaption();
+
+    for (const int page : {MainWindow::pgShape, MainWindow::pgPath}) {
+        w->Tabs()->setCurrentIndex(page);
+        const SlotTable before = ShapeSlots;
+        const Queue queue = MQ;
+        const QueueList lines = MQList;
+        const QString title = w->windowTitle();
+        const std::string shapeText = w->ShapePanel()->ShapeText();
+        const int slot = w->Choices().slot;
+        const std::array<bool, kUserSlotCount> offered = Offered();
+        const ViewState view = w->MainView();
+        for (const char* name : {"broken.mvj", "text.mvj", "missing.mvj"}) {
+            SCOPED_TRACE(std::string(name) + (page == MainWindow::pgShape ? " on the Shape page" : " on the Path page"));
+            box.shown.clear();
+            files.answers = {(dir / name).string()};
+            w->MenuAction("m_open")->trigger();
+            ASSERT_EQ(box.shown.size(), 2u);
+            EXPECT_EQ(box.shown[0].title, "Clear without save?");
+            EXPECT_EQ(ProjectPath, good);
+            EXPECT_TRUE(ProjectChanged);
+            EXPECT_EQ(w->windowTitle(), title);
+            EXPECT_EQ(ShapeSlots, before);
+            EXPECT_EQ(MQ, queue);
+            EXPECT_EQ(MQList, lines);
+            EXPECT_EQ(w->Tabs()->currentIndex(), page);
+            EXPECT_EQ(w->ShapePanel()->ShapeText(), shapeText);
+            EXPECT_EQ(w->Choices().slot, slot);
+            EXPECT_EQ(Offered(), offered);
+            EXPECT_EQ(w->MainView().scale, view.scale);
+            EXPECT_EQ(w->MainView().centerX, view.centerX);
+            EXPECT_EQ(w->MainView().centerY, view.centerY);
+            ASSERT_EQ(list->count(), 2);
+            EXPECT_EQ(list->item(0)->text().toStdString(), MQList.lines[0].text);
+        }
+    }
+
+    // A file read whole takes the project's place: nothing of it stays.
+    saved[2] = ShapeSlot{};
+    entries.resize(1);
+    entries[0].pshape = 0;
+    const std::string other = (dir / "other.mvj").string();
+    WriteFileReplacing(other, ProjectFileText(saved, entries));
+    files.answers = {other};
+    w->MenuAction("m_open")->trigger();
+    EXPECT_EQ(ProjectPath, other);
+    EXPECT_FALSE(ProjectChanged);
+    EXPECT_EQ(list->count(), 1);
+    EXPECT_EQ(MQ[1], MQEntry{});
+    EXPECT_TRUE(ShapeSlots[2].sdltext.empty());
 }
 
 }  // namespace

@@ -371,13 +371,133 @@ TEST_F(OutputTest, SaveLeavesTheGroupOfTheSlotBeingEdited) {
 TEST_F(OutputTest, OpenAnsweredNoKeepsTheProject) {
     ProjectChanged = true;
     dialog.answers = {Path("x.mvj")};
-    host.newAnswer = false;
+    box.answers = {mb::No};
     out.OpenProject();
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"New"}));
+    EXPECT_TRUE(host.calls.empty());
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text, "Are you sure you would like\r\nto proceed without saving?");
+    EXPECT_EQ(box.shown[0].title, "Clear without save?");
+    EXPECT_TRUE(ProjectChanged);
+    EXPECT_TRUE(ShapeSlots[1].active);
     dialog.answers = {Path("x.mvj")};
-    host.newAnswer = true;
     out.OpenProject();
     EXPECT_EQ(host.calls.back(), "Open " + Path("x.mvj"));
+}
+
+// Counts the steps of a project's opening and stops it at step stopAt
+// (counted from 1; 0 never stops).
+class StoppingProgress : public IProjectProgress {
+public:
+    void Begin(const std::string&) override {}
+    bool Step(std::uint64_t, std::uint64_t) override { return ++steps < stopAt || stopAt == 0; }
+    void End() override {}
+    std::size_t stopAt = 0;
+    std::size_t steps = 0;
+};
+
+// Open puts the file's project in place of the open one only once the file
+// is read whole: a file missing, a folder, not a project or damaged, or an
+// opening stopped at any step, leaves the open project as it was, changed
+// or not (its records, queue, name, changed flag and caption); a file read
+// whole leaves nothing of it.
+TEST_F(OutputTest, OpenThatFailsOrIsStoppedLeavesTheOpenProject) {
+    // Another project, opened in several steps: slot 4 a drawing of 8,000
+    // lines, machined by one entry.
+    Group lines(2);
+    for (int i = 0; i < 8000; ++i)
+        lines[static_cast<std::size_t>(i % 2)].elements.push_back(Line(i * 0.25, 1, i * 0.25 + 0.1, 2 + 1e-6 * i));
+    std::array<ShapeSlot, kUserSlotCount> other;
+    other[4].source = ssCAD;
+    other[4].active = true;
+    other[4].grp = lines;
+    MQEntry contour = QueueEntry(opContour, 4, 3, true);
+    contour.GeomSrc = true;
+    contour.grp = lines;
+    const std::string otherText = ProjectFileText(other, std::span<const MQEntry>(&contour, 1));
+    WriteFileReplacing(Path("other.mvj"), otherText);
+    WriteFileReplacing(Path("broken.mvj"), otherText.substr(0, otherText.size() / 2));
+    WriteFileReplacing(Path("text.mvj"), "G21 G0 X0\r\n");
+    fs::create_directories(Path("folder.mvj"));
+    StoppingProgress count;
+    host.openProgress = &count;
+    dialog.answers = {Path("other.mvj")};
+    out.OpenProject();
+    ASSERT_EQ(ProjectPath, Path("other.mvj"));
+    const std::size_t steps = count.steps;
+    ASSERT_GE(steps, 3u) << steps;
+
+    // The open project: slot 3 a program, two entries in use (a metric drill
+    // among them) and one left over past them.
+    ResetSharedState(StateScope::Project);
+    ShapeSlots[3].sdltext = "D5 H90 D5";
+    ShapeSlots[3].active = true;
+    ShapeSlots[3].grp = {Chain({Line(0, 0, 5, 0), Line(5, 0, 5, 5)}, false)};
+    Entry(0);
+    Append(opDrillPeck, 3, 7, true);
+    MQ[1].tmetric = true;
+    MQ[1].tooldia = 3.3;
+    MQ[1].ToolDesc = "3.3 mm drill";
+    MQ[5] = QueueEntry(opOffsetIn, 3, 2);
+    ProjectPath = Path("open.mvj");
+    Cgrp = ShapeSlots[3].grp;
+    WorkChain = {Line(0, 0, 5, 0)};
+    const auto saved = [] {
+        return ProjectFileText(std::span<const ShapeSlot>(ShapeSlots.data(), kUserSlotCount),
+                               std::span<const MQEntry>(MQ.data(), MQList.lines.size()));
+    };
+    const std::string bytes = saved();
+    const SlotTable slots = ShapeSlots;
+    const Queue queue = MQ;
+    const QueueList list = MQList;
+    const Group cgrp = Cgrp;
+    const ElementList work = WorkChain;
+    host.captions.clear();
+    const auto expectKept = [&](bool changed) {
+        EXPECT_EQ(saved(), bytes);
+        EXPECT_EQ(ShapeSlots, slots);
+        EXPECT_EQ(MQ, queue);
+        EXPECT_EQ(MQList, list);
+        EXPECT_EQ(Cgrp, cgrp);
+        EXPECT_EQ(WorkChain, work);
+        EXPECT_EQ(ProjectPath, Path("open.mvj"));
+        EXPECT_EQ(ProjectChanged, changed);
+        EXPECT_TRUE(host.captions.empty());
+        // Asked about the changes (answered Yes) before anything was read.
+        EXPECT_EQ(box.shown.size(), changed ? 1u : 0u);
+        box.shown.clear();
+    };
+    for (const bool changed : {true, false}) {
+        ProjectChanged = changed;
+        for (const char* name : {"missing.mvj", "folder.mvj", "text.mvj", "broken.mvj"}) {
+            SCOPED_TRACE(std::string(name) + (changed ? ", changed" : ""));
+            host.openProgress = nullptr;
+            dialog.answers = {Path(name)};
+            out.OpenProject();
+            EXPECT_EQ(host.calls.back(), "Open " + Path(name));
+            expectKept(changed);
+        }
+        for (std::size_t at = 1; at <= steps; ++at) {
+            SCOPED_TRACE("stopped at step " + std::to_string(at) + (changed ? ", changed" : ""));
+            StoppingProgress stop;
+            stop.stopAt = at;
+            host.openProgress = &stop;
+            dialog.answers = {Path("other.mvj")};
+            out.OpenProject();
+            EXPECT_EQ(stop.steps, at);
+            expectKept(changed);
+        }
+    }
+    EXPECT_FALSE(errors.shown.empty()) << "the failures are reported";
+
+    host.openProgress = nullptr;
+    dialog.answers = {Path("other.mvj")};
+    out.OpenProject();
+    EXPECT_EQ(saved(), otherText);
+    EXPECT_EQ(MQ[1], MQEntry{});
+    EXPECT_EQ(MQ[5], MQEntry{});
+    EXPECT_EQ(ProjectPath, Path("other.mvj"));
+    EXPECT_FALSE(ProjectChanged);
+    EXPECT_EQ(host.captions, (std::vector<std::string>{"Morv " + Path("other.mvj")}));
 }
 
 TEST_F(OutputTest, BackPlotShowsTheGeneratedProgram) {

@@ -43,11 +43,17 @@ struct RecordingQueueHost : NullQueueHost {
     void ShowGcodeWindow() override { calls.push_back("Gcode window"); }
     void ShowBackPlot() override { calls.push_back("Back plot"); }
     void CloseMainWindow() override { calls.push_back("Close"); }
-    void NewProject() override {
-        calls.push_back("New");
-        if (!ProjectChanged || newAnswer) ResetSharedState(StateScope::Project);
+    // As the window opens a project: the file read whole (its progress shown
+    // through openProgress), and only then the open project cleared as New
+    // clears it and the file's project taken in.
+    void OpenProjectFile(const std::string& path) override {
+        calls.push_back("Open " + path);
+        ProjectEnv env;
+        env.progress = openProgress;
+        env.clear = [] { ResetSharedState(StateScope::Project); };
+        env.adjCaption = [this] { AdjCaption(); };
+        ReadMorvFile(path, env);
     }
-    void OpenProjectFile(const std::string& path) override { calls.push_back("Open " + path); }
     // Slot 0 is the slot being edited.
     void StoreShapeText() override {
         if (hasShapeText) ShapeSlots[0].sdltext = shapeText;
@@ -57,7 +63,7 @@ struct RecordingQueueHost : NullQueueHost {
     std::vector<std::string> captions;
     int dupAnswer = -1;
     std::pair<int, int> dupAsked{-1, -1};  // the type and slot the window was opened for
-    bool newAnswer = true;
+    IProjectProgress* openProgress = nullptr;
     std::string shapeText;
     bool hasShapeText = false;
 };

@@ -363,23 +363,23 @@ void MainWindow::RepaintView() { view_->repaint(); }
 void MainWindow::NewProject() {
     MORV_TRACE("m_new_Click");
     RunCommand([&] {
-        if (ProjectChanged &&
-            box_.Show("Are you sure you would like\r\nto proceed without saving?", "Clear without save?",
-                      mb::YesNo | mb::Question | mb::DefaultButton2) != mb::Yes)
-            return;
-        ResetSharedState(StateScope::Project);
-        MainView().ResetWindow();
-        // Nothing of the old job stays: no undo back into it, no picture of it.
-        ClearUndo();
-        view_->RebuildSlotLists();
-        AdjCaption();
-        // The emptied queue and panel hide every slot: before the Shape page
-        // shows its current slot again.
-        opPanel_->ClearHidePanel();
-        pathQueue_->Queue().ShowHighlighted();
-        shapePage_->Logic().AfterNew();
-        PageFollowsProject();
+        if (MayDropChanges(box_)) ClearProject();
     });
+}
+
+void MainWindow::ClearProject() {
+    ResetSharedState(StateScope::Project);
+    MainView().ResetWindow();
+    // Nothing of the old job stays: no undo back into it, no picture of it.
+    ClearUndo();
+    view_->RebuildSlotLists();
+    AdjCaption();
+    // The emptied queue and panel hide every slot: before the Shape page
+    // shows its current slot again.
+    opPanel_->ClearHidePanel();
+    pathQueue_->Queue().ShowHighlighted();
+    shapePage_->Logic().AfterNew();
+    PageFollowsProject();
 }
 
 void MainWindow::PageFollowsProject() {
@@ -402,6 +402,8 @@ void MainWindow::OpenProjectFile(const std::string& path) {
         env.rebuild = &rebuild;
         env.adjCaption = [this] { AdjCaption(); };
         env.repaint = [this] { RepaintView(); };
+        // The project open now stays until the file has been read whole.
+        env.clear = [this] { ClearProject(); };
         env.slot = choices_.slot;
         ProjectProgressDialog progress(this);
         env.progress = &progress;

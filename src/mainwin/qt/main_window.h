@@ -269,6 +269,9 @@ private:
     // and view are the new project's, and the "Shape" page shows the slots
     // the project's opening chose when it comes back.
     void PageFollowsProject();
+    // What New does after asking: the project cleared, and the pages and the
+    // view showing the empty one. Open does it once its file is read whole.
+    void ClearProject();
 
     ISettingsStore& settings_;
     IMessageBox& box_;

@@ -142,7 +142,6 @@ void PathQueue::ShowGcodeWindow() {
 }
 
 void PathQueue::CloseMainWindow() { w_.close(); }
-void PathQueue::NewProject() { w_.NewProject(); }
 void PathQueue::OpenProjectFile(const std::string& path) { w_.OpenProjectFile(path); }
 
 void PathQueue::StoreShapeText() {

@@ -49,7 +49,6 @@ public:
     void ShowBackPlot() override;
     void ShowGcodeWindow() override;
     void CloseMainWindow() override;
-    void NewProject() override;
     void OpenProjectFile(const std::string& path) override;
     void StoreShapeText() override;
 
