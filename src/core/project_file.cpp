@@ -127,9 +127,11 @@ bool WriteMvjFile(const ProjectEnv& env) {
     std::vector<std::string> notes;
     bool explained = false;
     bool stopped = false;
-    const Shown shown(env.progress, "Saving the project...");
     bool ok = RunCommand([&] {
         MORV_TRACE("WriteMvjFile");
+        // Ended before any message about the save shows: the window-modal
+        // progress would otherwise stand over the message and take its clicks.
+        const Shown shown(env.progress, "Saving the project...");
         try {
             if (ProjectPath.empty()) Fail(err::PathNotFound, "Path not found: the project has no file name.");
             const std::size_t n = std::min<std::size_t>(MQList.lines.size(), kQueueSize);
@@ -176,9 +178,11 @@ bool WriteMvjFile(const ProjectEnv& env) {
 ProjectOpenResult ReadMorvFile(const std::string& path, const ProjectEnv& env) {
     ProjectOpenResult out;
     std::string leftOut;
-    const Shown shown(env.progress, "Opening the project...");
+    ProjectReadResult::Status refusal = ProjectReadResult::Loaded;
     bool ok = RunCommand([&] {
         MORV_TRACE("ReadMorvFile");
+        // Ended before any message about the file shows (see WriteMvjFile).
+        const Shown shown(env.progress, "Opening the project...");
         // Only a regular file of a size the reader can hold is opened, and
         // its header is looked at before the rest is read.
         FileReader file(path);
@@ -186,7 +190,7 @@ ProjectOpenResult ReadMorvFile(const std::string& path, const ProjectEnv& env) {
         if (!file.AtEnd()) {
             if (ProjectReadResult::Status start = ProjectFileStart(bytes); start != ProjectReadResult::Loaded) {
                 out.status = ProjectOpenResult::Refused;
-                ShowRefusal(start, env);
+                refusal = start;
                 return;
             }
             if (!env.progress) {
@@ -216,7 +220,7 @@ ProjectOpenResult ReadMorvFile(const std::string& path, const ProjectEnv& env) {
         }
         if (r.status != ProjectReadResult::Loaded) {
             out.status = ProjectOpenResult::Refused;
-            ShowRefusal(r.status, env);
+            refusal = r.status;
             return;
         }
         if (r.WarningCount() > 0) leftOut = LeftOutMessage(r);
@@ -225,6 +229,7 @@ ProjectOpenResult ReadMorvFile(const std::string& path, const ProjectEnv& env) {
         out.status = ProjectOpenResult::Loaded;
     });
     if (!ok) out.status = ProjectOpenResult::Failed;
+    if (out.status == ProjectOpenResult::Refused) ShowRefusal(refusal, env);
     if (out.status == ProjectOpenResult::Loaded && !leftOut.empty() && env.box)
         env.box->Show(leftOut, "Damaged project file", mb::Exclamation);
     return out;

@@ -977,3 +977,56 @@ TEST_F(ProjectProgressTest, StoppedOpenLeavesTheOpenProjectAsItWas) {
         EXPECT_TRUE(box_.shown.empty());
     }
 }
+
+// The window shows a save's or an open's progress over the main window and
+// takes its clicks: it is over before any message about the file shows, or
+// the message could not be answered.
+TEST_F(ProjectFileTest, ProgressEndsBeforeAnyMessageAboutTheFile) {
+    class EndSeen : public IProjectProgress {
+    public:
+        explicit EndSeen(const ScriptedMessageBox& box) : box_(box) {}
+        void Begin(const std::string&) override {}
+        bool Step(std::uint64_t, std::uint64_t) override { return true; }
+        void End() override { shownAtEnd = box_.shown.size(); }
+        std::size_t shownAtEnd = 99;
+
+    private:
+        const ScriptedMessageBox& box_;
+    };
+    std::string nine;
+    for (int s = 1; s < 10; ++s) nine += kEmptySlot;
+    WriteFile(Path("damaged.mvj"), "\"MorvV9\"\r\n" + kEmptySlot.substr(0, 28));
+    WriteFile(Path("newer.mvj"), "\"MorvV10\"\r\n" + kEmptySlot + nine);
+    WriteFile(Path("leftout.mvj"), "\"MorvV9\"\r\n" + kEmptySlot + nine +
+                                       "#TRUE#,22,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,5,\"\",#FALSE#,0,0,0,#FALSE#,#FALSE#,"
+                                       "0,0,0,0,#FALSE#,0,0,0,#FALSE#,#FALSE#,0,#FALSE#,0,0,0,#FALSE#,0,0,0,0,"
+                                       "#FALSE#,0,0,0,#FALSE#\r\n");
+    const struct {
+        const char* what;
+        std::function<void()> run;
+    } cases[] = {
+        {"damaged", [&] { ReadMorvFile(Path("damaged.mvj").string(), env_); }},
+        {"newer", [&] { ReadMorvFile(Path("newer.mvj").string(), env_); }},
+        {"missing", [&] { ReadMorvFile(Path("missing.mvj").string(), env_); }},
+        {"parts left out", [&] { ReadMorvFile(Path("leftout.mvj").string(), env_); }},
+        {"saved under a file",
+         [&] {
+             ProjectPath = Path("damaged.mvj/under.mvj").string();
+             WriteMvjFile(env_);
+         }},
+        {"saved with a value that is not a number",
+         [&] {
+             ShapeSlots[4].maxx = std::numeric_limits<double>::quiet_NaN();
+             Save("nan.mvj");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EndSeen progress(box_);
+        env_.progress = &progress;
+        box_.shown.clear();
+        c.run();
+        EXPECT_EQ(box_.shown.size(), 1u);
+        EXPECT_EQ(progress.shownAtEnd, 0u);
+    }
+}
