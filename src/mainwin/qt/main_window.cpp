@@ -402,7 +402,7 @@ void MainWindow::OpenProjectFile(const std::string& path) {
         env.rebuild = &rebuild;
         env.adjCaption = [this] { AdjCaption(); };
         env.repaint = [this] { RepaintView(); };
-        // The project open now stays until the file has been read whole.
+        // The open project stays until the file has been read whole.
         env.clear = [this] { ClearProject(); };
         env.slot = choices_.slot;
         ProjectProgressDialog progress(this);
