@@ -154,6 +154,9 @@ TEST_F(OpenProjectTest, AFailedOpenLeavesTheOpenProjectShown) {
         const std::string shapeText = w->ShapePanel()->ShapeText();
         const int slot = w->Choices().slot;
         const std::array<bool, kUserSlotCount> offered = Offered();
+        // The view fits itself to what it shows when it is drawn: draw it
+        // now and after each open, so that the two states compare.
+        w->View()->grabFramebuffer();
         const ViewState view = w->MainView();
         for (const char* name : {"broken.mvj", "text.mvj", "missing.mvj"}) {
             SCOPED_TRACE(std::string(name) + (page == MainWindow::pgShape ? " on the Shape page" : " on the Path page"));
@@ -172,6 +175,7 @@ TEST_F(OpenProjectTest, AFailedOpenLeavesTheOpenProjectShown) {
             EXPECT_EQ(w->ShapePanel()->ShapeText(), shapeText);
             EXPECT_EQ(w->Choices().slot, slot);
             EXPECT_EQ(Offered(), offered);
+            w->View()->grabFramebuffer();
             EXPECT_EQ(w->MainView().scale, view.scale);
             EXPECT_EQ(w->MainView().centerX, view.centerX);
             EXPECT_EQ(w->MainView().centerY, view.centerY);
