@@ -50,8 +50,9 @@ double Pow4(double x) { return x * x * x * x; }
 // besides (over |d| in u). The slack is more than fifty times both. Where the
 // products or u could come near the largest Decimal the exact quotient
 // decides.
-int QuickUnitRange(const Decimal& ex, const Decimal& ey, const Decimal& d1x, const Decimal& d1y, const Decimal& d) {
-    const double a = ex.ToDouble() * d1y.ToDouble(), b = ey.ToDouble() * d1x.ToDouble(), dd = d.ToDouble();
+// (The arguments are the nearest doubles of the five Decimals, in order.)
+int QuickUnitRange(double ex, double ey, double d1x, double d1y, double dd) {
+    const double a = ex * d1y, b = ey * d1x;
     const double size = std::fabs(a) + std::fabs(b), u = (a + b) / dd;
     if (!(size < 1e20 && std::fabs(u) < 1e20)) return -1;
     const double slack = 1e-12 * (size / std::fabs(dd) + std::fabs(u) + 1) + 1e-26 / std::fabs(dd);
@@ -651,27 +652,33 @@ int16_t DecFindSegSegIntersect(Decimal x1, Decimal y1, Decimal x2, Decimal y2, D
     // other sign (each is rounded by its magnitude alone): x3 - x1, y1 - y3
     // and t's divisor are the negations of what u takes.
     const Decimal ex = x1 - x3, ey = y3 - y1;
+    // (The doubles of d and of segment 1's differences serve more than
+    // once: made once.)
+    const double dd = d.ToDouble(), d1xd = d1x.ToDouble(), d1yd = d1y.ToDouble();
     // Segments so nearly parallel that their lines cross beyond 1e27 along
     // either meet nowhere, and the crossing, which a Decimal may not hold,
     // is not worked out (the first's start is written).
-    const auto beyond = [&d](const Decimal& dividend, double scale) {
-        return std::fabs(dividend.ToDouble()) * std::max(scale, 1.0) > 1e27 * std::fabs(d.ToDouble());
+    const auto beyond = [dd](const Decimal& dividend, double scale) {
+        return std::fabs(dividend.ToDouble()) * std::max(scale, 1.0) > 1e27 * std::fabs(dd);
     };
     // u (along segment 2) only decides whether the point lies on it.
-    const int quick = QuickUnitRange(ex, ey, d1x, d1y, d);
+    const int quick = QuickUnitRange(ex.ToDouble(), ey.ToDouble(), d1xd, d1yd, dd);
     bool onSecond = quick == 1;
     if (quick < 0) {
         const Decimal dividend = ex * d1y + ey * d1x;
         onSecond = !beyond(dividend, 1) && InUnitRange(dividend / d);
     }
     const Decimal dividend = (-ex) * d2y + (-ey) * d2x;
-    if (beyond(dividend, std::max(std::fabs(d1x.ToDouble()), std::fabs(d1y.ToDouble())))) {
+    if (beyond(dividend, std::max(std::fabs(d1xd), std::fabs(d1yd)))) {
         ix = x1;
         iy = y1;
         return 0;
     }
     const Decimal t = dividend / (-d);  // along segment 1
-    const int16_t result = onSecond && InUnitRange(t) ? 1 : 0;
+    // (A rough double of t, within three units of its last place, clearly
+    // inside (0, 1) puts t there.)
+    const double roughT = t.ToDoubleRough();
+    const int16_t result = onSecond && ((roughT > 1e-9 && roughT < 1 - 1e-9) || InUnitRange(t)) ? 1 : 0;
     ix = x1 + d1x * t;
     iy = y1 + d1y * t;
     return result;
