@@ -308,12 +308,6 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     // trimming found, by its joined chain's indices. A pair of elements the
     // same to the digit there meets as it met there.
     const bool fromFirst = IronFolds && FirstTry.metKept && FirstTry.joinedAt.size() == n;
-    const auto same = [](const ProfileElement& x, const ProfileElement& y) {
-        return x.isline == y.isline && x.sweepDue == y.sweepDue && x.seg.p1.x.Identical(y.seg.p1.x) &&
-               x.seg.p1.y.Identical(y.seg.p1.y) && x.seg.p2.x.Identical(y.seg.p2.x) &&
-               x.seg.p2.y.Identical(y.seg.p2.y) && x.center.x.Identical(y.center.x) &&
-               x.center.y.Identical(y.center.y) && x.sweep.Identical(y.sweep);
-    };
     const auto metBefore = [&](int32_t a, int32_t b) -> const KnownMeeting* {
         const int32_t wa = FirstTry.joinedAt[static_cast<std::size_t>(a)];
         const int32_t wb = FirstTry.joinedAt[static_cast<std::size_t>(b)];
@@ -326,8 +320,9 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
             }
         }
         if (met == nullptr) return nullptr;
-        const bool unchanged = same(ProfOutput[static_cast<std::size_t>(a)], FirstTry.joined[static_cast<std::size_t>(wa)]) &&
-                               same(ProfOutput[static_cast<std::size_t>(b)], FirstTry.joined[static_cast<std::size_t>(wb)]);
+        const bool unchanged =
+            SameToTheDigit(ProfOutput[static_cast<std::size_t>(a)], FirstTry.joined[static_cast<std::size_t>(wa)]) &&
+            SameToTheDigit(ProfOutput[static_cast<std::size_t>(b)], FirstTry.joined[static_cast<std::size_t>(wb)]);
         return unchanged ? met : nullptr;
     };
     // The elements a and b tested as the search tests the pair (a < b).
