@@ -50,9 +50,8 @@ double Pow4(double x) { return x * x * x * x; }
 // besides (over |d| in u). The slack is more than fifty times both. Where the
 // products or u could come near the largest Decimal the exact quotient
 // decides.
-// (The arguments are the nearest doubles of the five Decimals, in order.)
-int QuickUnitRange(double ex, double ey, double d1x, double d1y, double dd) {
-    const double a = ex * d1y, b = ey * d1x;
+int QuickUnitRange(const Decimal& ex, const Decimal& ey, const Decimal& d1x, const Decimal& d1y, const Decimal& d) {
+    const double a = ex.ToDouble() * d1y.ToDouble(), b = ey.ToDouble() * d1x.ToDouble(), dd = d.ToDouble();
     const double size = std::fabs(a) + std::fabs(b), u = (a + b) / dd;
     if (!(size < 1e20 && std::fabs(u) < 1e20)) return -1;
     const double slack = 1e-12 * (size / std::fabs(dd) + std::fabs(u) + 1) + 1e-26 / std::fabs(dd);
@@ -662,7 +661,7 @@ int16_t DecFindSegSegIntersect(Decimal x1, Decimal y1, Decimal x2, Decimal y2, D
         return std::fabs(dividend.ToDouble()) * std::max(scale, 1.0) > 1e27 * std::fabs(dd);
     };
     // u (along segment 2) only decides whether the point lies on it.
-    const int quick = QuickUnitRange(ex.ToDouble(), ey.ToDouble(), d1xd, d1yd, dd);
+    const int quick = QuickUnitRange(ex, ey, d1x, d1y, d);
     bool onSecond = quick == 1;
     if (quick < 0) {
         const Decimal dividend = ex * d1y + ey * d1x;
