@@ -176,6 +176,11 @@ int main(int argc, char** argv) {
         std::printf("cases %d refused %d\n", cases, refused);
         return 0;
     }
+    if (argc < 3 || argv[1][0] == '-') {
+        std::fprintf(stderr, "usage: pocket_check FIRST LAST [search] [NAME] | --file CHAINS [search] | "
+                             "--parts FIRST LAST | --bulged-parts FIRST LAST\n");
+        return 2;
+    }
     const int first = std::atoi(argv[1]), last = std::atoi(argv[2]);
     const bool search = argc > 3 && std::string(argv[3]) == "search";
     const std::string only = argc > 3 && !search ? argv[3] : argc > 4 ? argv[4] : "";

@@ -651,11 +651,14 @@ int16_t DecFindSegSegIntersect(Decimal x1, Decimal y1, Decimal x2, Decimal y2, D
     // other sign (each is rounded by its magnitude alone): x3 - x1, y1 - y3
     // and t's divisor are the negations of what u takes.
     const Decimal ex = x1 - x3, ey = y3 - y1;
+    // (The doubles of d and of segment 1's differences serve more than
+    // once: made once.)
+    const double dd = d.ToDouble(), d1xd = d1x.ToDouble(), d1yd = d1y.ToDouble();
     // Segments so nearly parallel that their lines cross beyond 1e27 along
     // either meet nowhere, and the crossing, which a Decimal may not hold,
     // is not worked out (the first's start is written).
-    const auto beyond = [&d](const Decimal& dividend, double scale) {
-        return std::fabs(dividend.ToDouble()) * std::max(scale, 1.0) > 1e27 * std::fabs(d.ToDouble());
+    const auto beyond = [dd](const Decimal& dividend, double scale) {
+        return std::fabs(dividend.ToDouble()) * std::max(scale, 1.0) > 1e27 * std::fabs(dd);
     };
     // u (along segment 2) only decides whether the point lies on it.
     const int quick = QuickUnitRange(ex, ey, d1x, d1y, d);
@@ -665,13 +668,16 @@ int16_t DecFindSegSegIntersect(Decimal x1, Decimal y1, Decimal x2, Decimal y2, D
         onSecond = !beyond(dividend, 1) && InUnitRange(dividend / d);
     }
     const Decimal dividend = (-ex) * d2y + (-ey) * d2x;
-    if (beyond(dividend, std::max(std::fabs(d1x.ToDouble()), std::fabs(d1y.ToDouble())))) {
+    if (beyond(dividend, std::max(std::fabs(d1xd), std::fabs(d1yd)))) {
         ix = x1;
         iy = y1;
         return 0;
     }
     const Decimal t = dividend / (-d);  // along segment 1
-    const int16_t result = onSecond && InUnitRange(t) ? 1 : 0;
+    // (A rough double of t, within three units of its last place, clearly
+    // inside (0, 1) puts t there.)
+    const double roughT = t.ToDoubleRough();
+    const int16_t result = onSecond && ((roughT > 1e-9 && roughT < 1 - 1e-9) || InUnitRange(t)) ? 1 : 0;
     ix = x1 + d1x * t;
     iy = y1 + d1y * t;
     return result;
@@ -843,6 +849,55 @@ bool DecPointOnArc(Decimal cx, Decimal cy, Decimal x1, Decimal y1, Decimal x2, D
 
 namespace {
 
+// Whether the line from (lx1, ly1) to (lx2, ly2) (the doubles within a few
+// units of the last place of exact coordinates) certainly meets the arc's
+// circle (through its end) so nearly tangent that LineArcIntersects works
+// its discriminant out from the squared radius, with every quantity that
+// test and the discriminant it drops take far below where a Decimal could
+// overflow. False where that is not certain (the exact test decides).
+//
+// The discriminant over 4 is |D|^2 r^2 - (F x D)^2 (D the line's direction,
+// F its start from the centre, r the end radius: (F.D)^2 + (F x D)^2 is
+// |F|^2 |D|^2), worked out here in double. Its bound `slack` takes in the
+// errors of the differences (the coordinates' doubles off by up to a few
+// units of their last place, 2.5e-15 of each magnitude allowed), of the
+// radius (DecArc's root of the exact squares rounded to 15 digits: 1e-14
+// of it, besides the differences' errors), the rounding of the double
+// products (1e-15 of each) and the Decimal arithmetic's (28 digits, 1e-25
+// of the terms). Where the estimate and its slack lie below half the
+// threshold and the estimates of a and r^4 within a few percent of the
+// doubles the exact test takes, that test's discriminant lies below its
+// threshold as well.
+bool CertainlyNearTangent(const DecArc& arc, double lx1, double ly1, double lx2, double ly2) {
+    const double cx = arc.NearCx(), cy = arc.NearCy();
+    const double ex = arc.NearX2() - cx, ey = arc.NearY2() - cy;
+    const double r = std::sqrt(ex * ex + ey * ey);
+    const double fx = lx1 - cx, fy = ly1 - cy, dx = lx2 - lx1, dy = ly2 - ly1;
+    const double errF = 2.5e-15 * (std::fabs(lx1) + std::fabs(ly1) + std::fabs(cx) + std::fabs(cy));
+    const double errD = 2.5e-15 * (std::fabs(lx1) + std::fabs(ly1) + std::fabs(lx2) + std::fabs(ly2));
+    const double errR =
+        2.5e-15 * (std::fabs(arc.NearX2()) + std::fabs(arc.NearY2()) + std::fabs(cx) + std::fabs(cy)) + 1e-14 * r;
+    const double sizeF = std::fabs(fx) + std::fabs(fy), sizeD = std::fabs(dx) + std::fabs(dy);
+    // Modest: the exact test's limits with room, and no product of the
+    // discriminants (|F|^2 |D|^2 and r^2 |D|^2 times 4 and less) near
+    // overflow.
+    if (!(r + errR < 0.99 * kNearTangentLimit && sizeF + errF < 0.99 * kNearTangentLimit &&
+          sizeD + errD < 0.99 * kNearTangentLimit))
+        return false;
+    const double a = dx * dx + dy * dy;
+    const double errA = (2 * sizeD + 2 * errD) * errD + 1e-15 * a;
+    if (!(errA < 0.01 * a && errR < 0.01 * r)) return false;
+    const double big = 4 * (sizeF * sizeF + r * r + 1) * (sizeD * sizeD + 1);
+    if (!(big < 1e26)) return false;
+    const double cross = fx * dy - fy * dx;
+    const double errCross = sizeF * errD + sizeD * errF + errF * errD + 1e-15 * (std::fabs(fx * dy) + std::fabs(fy * dx));
+    const double r2 = r * r, errR2 = (2 * r + errR) * errR + 1e-15 * r2;
+    const double quarter = a * r2 - cross * cross;
+    const double slack = errA * r2 + a * errR2 + errA * errR2 + 1e-15 * a * r2 +
+                         (2 * std::fabs(cross) + errCross) * errCross + 1e-15 * cross * cross + 1e-25 * big;
+    return 4 * (quarter + slack) < 0.5 * (a * 4 * kNearTangent * Pow4(r));
+}
+
 // DecFindLineArcIntersects of segments whose squared length is above
 // `shortest`.
 int16_t LineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& ly1, const Decimal& lx2,
@@ -850,24 +905,37 @@ int16_t LineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& 
                           const Decimal& shortest) {
     const Decimal& cx = arc.cx;
     const Decimal& cy = arc.cy;
-    const Decimal& r = arc.EndRadius();
+    // Where the line certainly meets the circle nearly tangent (see below),
+    // the discriminant from the radius is never used: neither it nor the
+    // radius is made.
+    const bool nearTangent =
+        CertainlyNearTangent(arc, lx1.ToDoubleRough(), ly1.ToDoubleRough(), lx2.ToDoubleRough(), ly2.ToDoubleRough());
     const Decimal dx = lx2 - lx1, dy = ly2 - ly1;
     const Decimal a = dx * dx + dy * dy;
-    // The differences from the centre, -b, 2a and the root's Decimal serve
-    // more than once each: made once.
+    // The differences from the centre, -b, 2a, 4a, b^2, |F|^2 and the root's
+    // Decimal serve more than once each: made once.
     const Decimal fx = lx1 - cx, fy = ly1 - cy;
     const Decimal b = 2 * (fx * dx + fy * dy);
-    const Decimal c = fx * fx + fy * fy - r * r;
-    Decimal disc = b * b - c * (a * 4);
+    const Decimal bb = b * b, fourA = a * 4, ff = fx * fx + fy * fy;
+    Decimal disc;
+    if (!nearTangent) {
+        const Decimal& r = arc.EndRadius();
+        const Decimal c = ff - r * r;
+        disc = bb - c * fourA;
+    }
     p1x = p1y = p2x = p2y = 0;
     int16_t count = 0;
     if (a <= shortest) return 0;
     // disc / 4a is r^2 - p^2, p the distance of the line from the centre.
-    const double nearR = r.ToDouble();
-    if (disc.ToDouble() < a.ToDouble() * 4 * kNearTangent * Pow4(nearR) && nearR < kNearTangentLimit &&
-        std::max({std::fabs(fx.ToDouble()), std::fabs(fy.ToDouble()), std::fabs(dx.ToDouble()), std::fabs(dy.ToDouble())}) <
-            kNearTangentLimit) {
-        disc = b * b - (fx * fx + fy * fy - SquaredRadius(cx, cy, arc.x2, arc.y2)) * (a * 4);
+    if (nearTangent) {
+        disc = bb - (ff - SquaredRadius(cx, cy, arc.x2, arc.y2)) * fourA;
+    } else {
+        const double nearR = arc.EndRadius().ToDouble();
+        if (disc.ToDouble() < a.ToDouble() * 4 * kNearTangent * Pow4(nearR) && nearR < kNearTangentLimit &&
+            std::max({std::fabs(fx.ToDouble()), std::fabs(fy.ToDouble()), std::fabs(dx.ToDouble()),
+                      std::fabs(dy.ToDouble())}) < kNearTangentLimit) {
+            disc = bb - (ff - SquaredRadius(cx, cy, arc.x2, arc.y2)) * fourA;
+        }
     }
     if (disc < 0) return 0;
     auto onArc = [&](const Decimal& x, const Decimal& y) { return DecPointOnArc(arc, x, y); };

@@ -75,6 +75,12 @@ public:
     // answers, DecPointOnArc would give the same answer without failing.
     int QuickOnArc(double px, double py) const;
 
+    // The nearest doubles of cx, cy, x2 and y2 (made with the arc).
+    double NearCx() const { return cxd_; }
+    double NearCy() const { return cyd_; }
+    double NearX2() const { return x2d_; }
+    double NearY2() const { return y2d_; }
+
 private:
     double cxd_, cyd_, x1d_, y1d_, x2d_, y2d_;
     double sweepd_;

@@ -324,6 +324,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     FirstTry.kept = reuseFirstTry && !fromFirstTry && !IronFolds && HadShortFold && closedSide && CompDebug == stFull;
     if (!fromFirstTry) {
         FirstTry.met.clear();
+        FirstTry.shapes.clear();
         FirstTry.metKept = false;
     }
     if (FirstTry.kept) {
@@ -354,7 +355,21 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     // them may meet (up to the search): the chain stays as it is until the
     // search has run.
     ShortOrLong<SearchShape, kFewShapes> shapes(CompDebug == stS1 ? 0 : ProfOutput.size());
-    if (CompDebug != stS1) MakeShapes(ProfOutput, shapes.data());
+    // (On the second try, an element the same to the digit as the one it
+    // was on the first takes that one's shape.)
+    const bool shapedBefore = fromFirstTry && FirstTry.metKept && FirstTry.joinedAt.size() == ProfOutput.size() &&
+                              !FirstTry.shapes.empty() && FirstTry.shapes.size() == FirstTry.joined.size();
+    if (CompDebug != stS1 && shapedBefore) {
+        for (std::size_t k = 0; k < ProfOutput.size(); ++k) {
+            const auto was = static_cast<std::size_t>(FirstTry.joinedAt[k]);
+            if (was < FirstTry.joined.size() && SameToTheDigit(ProfOutput[k], FirstTry.joined[was]))
+                shapes[k] = FirstTry.shapes[was];
+            else
+                MakeShapeAt(ProfOutput, k, shapes.data());
+        }
+    } else if (CompDebug != stS1) {
+        MakeShapes(ProfOutput, shapes.data());
+    }
     // The shapes of joins made before their sweeps (MakeShapes takes them
     // from their ends), made again once the sweeps are known.
     const auto settleShapes = [&] {
@@ -382,6 +397,12 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     // Folds alone (as at the concave corners of an outline) are cut out
     // where they are.
     KnownPairs known;
+    // The joined chain and its shapes as fold trimming left them, for the
+    // second try.
+    const auto keepJoined = [&] {
+        FirstTry.shapes.assign(shapes.data(), shapes.data() + ProfOutput.size());
+        FirstTry.joined.swap(ProfOutput);
+    };
     UnmetShortFolds = false;
     const bool trimmed = closedSide && CompDebug == stFull && trimFoldsAlone && TrimFolds(chain, shapes.data(), &known);
     // (What the first try met serves its second try's fold trimming alone:
@@ -389,6 +410,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     if (fromFirstTry && FirstTry.metKept) {
         FirstTry.metKept = false;
         FirstTry.joined = {};
+        FirstTry.shapes = {};
         FirstTry.met = {};
     }
     if (trimmed) {
@@ -402,7 +424,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         const ProfileList asGiven = chain;
         try {
             FirstTry.metKept = FirstTry.kept;
-            if (FirstTry.metKept) FirstTry.joined.swap(ProfOutput);
+            if (FirstTry.metKept) keepJoined();
             return withFoldsIroned();
         } catch (const MorvError& e) {
             if (e.Number() != err::InvalidArgument) throw;
@@ -417,7 +439,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         // (The joined chain the meetings found here refer to, for the
         // second try's fold trimming.)
         FirstTry.metKept = FirstTry.kept;
-        if (FirstTry.metKept) FirstTry.joined.swap(ProfOutput);
+        if (FirstTry.metKept) keepJoined();
         return withFoldsIroned();
     }
     // (Where the search of the whole chain fails to close its pieces into

@@ -698,6 +698,14 @@ struct LiveCount {
 
 LiveCount SnapLiveElements(ProfileList& chain, bool closedSide);
 
+// Whether two elements are the same to the digit (a second try's element
+// and the first try's it came from): every test of them goes as it went.
+inline bool SameToTheDigit(const ProfileElement& x, const ProfileElement& y) {
+    return x.isline == y.isline && x.sweepDue == y.sweepDue && x.seg.p1.x.Identical(y.seg.p1.x) &&
+           x.seg.p1.y.Identical(y.seg.p1.y) && x.seg.p2.x.Identical(y.seg.p2.x) && x.seg.p2.y.Identical(y.seg.p2.y) &&
+           x.center.x.Identical(y.center.x) && x.center.y.Identical(y.center.y) && x.sweep.Identical(y.sweep);
+}
+
 // Snapped sub-paths of up to this many elements are kept with the facts
 // (for longer ones snapping costs little beside the offset).
 constexpr std::size_t kKeptSnapped = 4096;

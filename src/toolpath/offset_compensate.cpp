@@ -27,12 +27,26 @@ namespace {
 // centre, which nothing reads, stays).
 void MoveBy(ProfileList& list, const Decimal& dx, const Decimal& dy) {
     if (dx.IsZero() && dy.IsZero()) return;
-    for (ProfileElement& e : list)
-        for (DecPoint* p : {&e.seg.p1, &e.seg.p2, &e.center}) {
-            if (p == &e.center && e.isline) continue;
-            p->x = p->x + dx;
-            p->y = p->y + dy;
+    // An element mostly starts where the one before it ended, to the digit:
+    // the sums made for that end serve its start.
+    DecPoint endWas, endMoved;
+    bool after = false;
+    for (ProfileElement& e : list) {
+        if (after && e.seg.p1.x.Identical(endWas.x) && e.seg.p1.y.Identical(endWas.y)) {
+            e.seg.p1 = endMoved;
+        } else {
+            e.seg.p1.x = e.seg.p1.x + dx;
+            e.seg.p1.y = e.seg.p1.y + dy;
         }
+        endWas = e.seg.p2;
+        e.seg.p2.x = e.seg.p2.x + dx;
+        e.seg.p2.y = e.seg.p2.y + dy;
+        endMoved = e.seg.p2;
+        after = true;
+        if (e.isline) continue;
+        e.center.x = e.center.x + dx;
+        e.center.y = e.center.y + dy;
+    }
 }
 
 // DecEqualAt(p, q, 9) where p and q are the same to the digit, as an

@@ -35,6 +35,7 @@
 
 #include "toolpath/decimal.h"
 #include "toolpath/offset_records.h"
+#include "toolpath/offset_shape.h"
 
 namespace morv {
 
@@ -222,6 +223,8 @@ struct OffsetRunState : OffsetWorkState, OffsetOptions {
         int32_t live = 0, arcs = 0;
         bool kept = false;
         ProfileList joined;
+        // (The shapes of `joined`, where its fold trimming gave up.)
+        std::vector<SearchShape> shapes;
         std::vector<KnownMeeting> met;
         std::vector<int32_t> joinedAt, metAt, metOrder;
         bool metKept = false;

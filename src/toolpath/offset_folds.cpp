@@ -307,12 +307,6 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     // trimming found, by its joined chain's indices. A pair of elements the
     // same to the digit there meets as it met there.
     const bool fromFirst = IronFolds && FirstTry.metKept && FirstTry.joinedAt.size() == n;
-    const auto same = [](const ProfileElement& x, const ProfileElement& y) {
-        return x.isline == y.isline && x.sweepDue == y.sweepDue && x.seg.p1.x.Identical(y.seg.p1.x) &&
-               x.seg.p1.y.Identical(y.seg.p1.y) && x.seg.p2.x.Identical(y.seg.p2.x) &&
-               x.seg.p2.y.Identical(y.seg.p2.y) && x.center.x.Identical(y.center.x) &&
-               x.center.y.Identical(y.center.y) && x.sweep.Identical(y.sweep);
-    };
     const auto metBefore = [&](int32_t a, int32_t b) -> const KnownMeeting* {
         const int32_t wa = FirstTry.joinedAt[static_cast<std::size_t>(a)];
         const int32_t wb = FirstTry.joinedAt[static_cast<std::size_t>(b)];
@@ -325,8 +319,9 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
             }
         }
         if (met == nullptr) return nullptr;
-        const bool unchanged = same(ProfOutput[static_cast<std::size_t>(a)], FirstTry.joined[static_cast<std::size_t>(wa)]) &&
-                               same(ProfOutput[static_cast<std::size_t>(b)], FirstTry.joined[static_cast<std::size_t>(wb)]);
+        const bool unchanged =
+            SameToTheDigit(ProfOutput[static_cast<std::size_t>(a)], FirstTry.joined[static_cast<std::size_t>(wa)]) &&
+            SameToTheDigit(ProfOutput[static_cast<std::size_t>(b)], FirstTry.joined[static_cast<std::size_t>(wb)]);
         return unchanged ? met : nullptr;
     };
     // The elements a and b tested as the search tests the pair (a < b).
@@ -363,10 +358,29 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         const ProfileElement& b = ProfOutput[static_cast<std::size_t>(cut.before)];
         const ProfileElement& a = ProfOutput[static_cast<std::size_t>(cut.after)];
         const DecPoint& x = cut.at;
-        const double px = x.x.ToDouble(), py = x.y.ToDouble();
-        const double margin = 1e-9 * (1 + std::fabs(px) + std::fabs(py));
-        for (const DecPoint* e : {&b.seg.p1, &b.seg.p2, &a.seg.p1, &a.seg.p2})
+        // An end told far from the point by the rough doubles (each within a
+        // few units of the last place of the nearest one: 1e-15 of the
+        // magnitudes allowed, twice over for the difference) lies beyond the
+        // margin below as the nearest doubles give it; only the ends that
+        // may not are measured with the nearest doubles.
+        const double rx = x.x.ToDoubleRough(), ry = x.y.ToDoubleRough();
+        const double roughMargin = 2e-9 * (1 + std::fabs(rx) + std::fabs(ry));
+        const auto clearlyApart = [&](const DecPoint& e) {
+            const double ex = e.x.ToDoubleRough(), ey = e.y.ToDoubleRough();
+            return std::fabs(ex - rx) > roughMargin + 4e-15 * (std::fabs(ex) + std::fabs(rx)) ||
+                   std::fabs(ey - ry) > roughMargin + 4e-15 * (std::fabs(ey) + std::fabs(ry));
+        };
+        bool measured = false;
+        double px = 0, py = 0, margin = 0;
+        for (const DecPoint* e : {&b.seg.p1, &b.seg.p2, &a.seg.p1, &a.seg.p2}) {
+            if (clearlyApart(*e)) continue;
+            if (!measured) {
+                px = x.x.ToDouble(), py = x.y.ToDouble();
+                margin = 1e-9 * (1 + std::fabs(px) + std::fabs(py));
+                measured = true;
+            }
             if (std::hypot(e->x.ToDouble() - px, e->y.ToDouble() - py) <= margin) return false;
+        }
         cut.arcBefore = !b.isline, cut.arcAfter = !a.isline;
         return true;
     };

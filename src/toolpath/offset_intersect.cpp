@@ -406,16 +406,46 @@ bool ForOverlappingBoxes(const Shape* shapes, std::size_t count, Visit visit) {
         }
         return true;
     }
-    // The boxes in the order of their left edges, at hand.
+    // The boxes in the order of their left edges (of equal edges, the one
+    // listed first first), at hand: the places sorted by the left edges'
+    // bits as unsigned words ordered as the doubles are, 11 bits at a time
+    // from the lowest, each pass stable (the places start in order), then
+    // the boxes gathered in that order.
+    struct Key {
+        uint64_t bits;
+        int32_t at;
+    };
+    std::vector<Key> keys(count), other(count);
+    uint64_t differ = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        // (+ 0.0 makes -0 the +0 it equals.)
+        const uint64_t b = std::bit_cast<uint64_t>(shapes[i].box.minx + 0.0);
+        keys[static_cast<std::size_t>(i)] = {b >> 63 != 0 ? ~b : b | (uint64_t{1} << 63), i};
+        differ |= keys[static_cast<std::size_t>(i)].bits ^ keys[0].bits;
+    }
+    constexpr int kRadixBits = 11;
+    constexpr std::size_t kRadix = std::size_t{1} << kRadixBits;
+    std::array<uint32_t, kRadix> counts;
+    for (int shift = 0; shift < 64; shift += kRadixBits) {
+        // (A digit every edge shares leaves the order as it is.)
+        if (((differ >> shift) & (kRadix - 1)) == 0) continue;
+        counts.fill(0);
+        for (const Key& k : keys) ++counts[(k.bits >> shift) & (kRadix - 1)];
+        uint32_t sum = 0;
+        for (uint32_t& c : counts) {
+            const uint32_t here = c;
+            c = sum;
+            sum += here;
+        }
+        for (const Key& k : keys) other[counts[(k.bits >> shift) & (kRadix - 1)]++] = k;
+        keys.swap(other);
+    }
     struct Sorted {
         Box box;
         int32_t at;
     };
     std::vector<Sorted> sorted(count);
-    for (int32_t i = 0; i < n; ++i) sorted[static_cast<std::size_t>(i)] = {shapes[i].box, i};
-    std::sort(sorted.begin(), sorted.end(), [](const Sorted& a, const Sorted& b) {
-        return a.box.minx < b.box.minx || (a.box.minx == b.box.minx && a.at < b.at);
-    });
+    for (std::size_t k = 0; k < count; ++k) sorted[k] = {shapes[keys[k].at].box, keys[k].at};
     for (std::size_t a = 0; a < sorted.size(); ++a) {
         const Box& ba = sorted[a].box;
         for (std::size_t b = a + 1; b < sorted.size(); ++b) {
