@@ -728,6 +728,8 @@ struct SourceFacts {
     std::vector<ElementUnits> units;
     // What NoRoomInside found of the snapped chain.
     offset_detail::RoomFacts room;
+    // HasCusp of the snapped chain, closed: 1 or 0; -1 where not yet known.
+    int8_t cusp = -1;
     // The snapped chain's cutting elements in double, as the checks of its
     // offsets against it take them.
     std::vector<offset_detail::FlatElement> flat;
