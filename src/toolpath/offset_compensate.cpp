@@ -721,6 +721,9 @@ struct ConvertedRow {
     ElementList elements;
     bool closed = false;
     ProfileList work;
+    // Whether LoopsMeetingAtJoints found loops in the list moved to the
+    // engine's origin (1) or none (0); -1 where it is not known.
+    int8_t loopsAtJoints = -1;
 };
 
 namespace {
@@ -749,13 +752,13 @@ std::pair<Decimal, Decimal> OriginFor(const GroupChain& row) {
 // The cutting elements of a row as the engine takes them: a whole circle
 // as two half arcs, elements of no length in a closed chain of three or more
 // and arcs of no radius left out. (Equal doubles convert alike, the two
-// zeros included.)
-void ConvertRow(const GroupChain& row, ProfileList& work, ConvertedRow* kept) {
+// zeros included.) True where `kept` holds the row's conversion.
+bool ConvertRow(const GroupChain& row, ProfileList& work, ConvertedRow* kept) {
     const bool keep = kept != nullptr && row.elements.size() <= kKeptRow;
     if (keep && row.closed == kept->closed && row.elements == kept->elements) {
         work.reserve(row.elements.size() + 1);
         work.assign(kept->work.begin(), kept->work.end());
-        return;
+        return true;
     }
     work.reserve(row.elements.size() + 1);
     const bool dropRule = row.closed && row.elements.size() >= 3;
@@ -780,7 +783,9 @@ void ConvertRow(const GroupChain& row, ProfileList& work, ConvertedRow* kept) {
         kept->work = work;
         kept->elements = row.elements;
         kept->closed = row.closed;
+        kept->loopsAtJoints = -1;
     }
+    return keep;
 }
 
 }  // namespace
@@ -1055,6 +1060,8 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
                 else take = !row.closed && !row.pocketres;
             }
             ProfileList work;
+            // (What is known of the row's list where it was converted before.)
+            ConvertedRow* converted = nullptr;
             if (take) {
                 if (keepOutlineFacts && LastConverted == nullptr)
                     LastConverted = {new ConvertedRow{}, [](ConvertedRow* r) { delete r; }};
@@ -1062,7 +1069,8 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
                 // pocket's outline was offset.)
                 if (SplitOutline == nullptr) std::tie(OriginX, OriginY) = OriginFor(row);
                 RefusingOverflow(row.elements.front().p1, [&] {
-                    ConvertRow(row, work, keepOutlineFacts ? LastConverted.get() : nullptr);
+                    if (ConvertRow(row, work, keepOutlineFacts ? LastConverted.get() : nullptr))
+                        converted = LastConverted.get();
                     MoveBy(work, -OriginX, -OriginY);
                 });
                 // Nothing but points: there is nothing to offset.
@@ -1093,8 +1101,13 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
                 // and the offset is checked against it.
                 std::vector<ProfileList> pieces;
                 TouchingSource.reset();
-                if (firstPass && OffsetSide != osLeft && OffsetSide != osRight && CompDebug == stFull)
+                // (It depends on the list alone, moved to the origin as the
+                // row was before.)
+                if (firstPass && OffsetSide != osLeft && OffsetSide != osRight && CompDebug == stFull &&
+                    (converted == nullptr || converted->loopsAtJoints != 0)) {
                     pieces = LoopsMeetingAtJoints(work);
+                    if (converted != nullptr) converted->loopsAtJoints = pieces.empty() ? 0 : 1;
+                }
                 if (OffsetSide == osOut && !pieces.empty()) {
                     pieces.clear();
                     StartAtJointPassedOnce(work);
