@@ -788,9 +788,12 @@ std::optional<std::pair<double, double>> MissedOffset(const ProfileList& source,
         }
         const double px = mx + s * d * nx, py = my + s * d * ny;
         if (!onResult && clearlyOnResult(px, py)) continue;
+        // (Else the source is asked first, whose test is made of its kept
+        // elements: mostly the result has no element there because the
+        // source comes nearer beyond the point.)
+        if (farther().TooNear(px + s * kBeyond * d * nx, py + s * kBeyond * d * ny)) continue;
         if (!onResult) onResult.emplace(result, kOnResult * d, true, resultFlat);
         if (onResult->TooNear(px, py)) continue;
-        if (farther().TooNear(px + s * kBeyond * d * nx, py + s * kBeyond * d * ny)) continue;
         // (Where the source runs back along itself, the side of an element
         // is not the side of the source: the point must lie outside it for
         // an offset outwards, inside for one inwards.)
