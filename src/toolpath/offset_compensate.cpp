@@ -579,7 +579,9 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
         if (const auto at = offset_detail::CutInAt(loop, *nearOutline, true)) RefusePassAt(InGroup(*at));
     };
     if (goingOn) keepsFromOutline(sub);
-    const int sense = inward ? LoopSense(sub) : 0;
+    // (Of the chain Facts holds, as it found it before.)
+    if (inward && Facts != nullptr && !Facts->sense) Facts->sense = LoopSense(sub);
+    const int sense = !inward ? 0 : Facts != nullptr ? *Facts->sense : LoopSense(sub);
     if (OffsetSide == osPocket && firstPass) SimplePocket = SourceSimple;
     const bool noHoles = SourceSimple || (SimplePocket && (OffsetSide == osPocket || OffsetSide == osInnerPocket));
     SourceSense = noHoles ? sense : 0;
