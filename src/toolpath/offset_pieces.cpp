@@ -708,16 +708,21 @@ bool ClearlyNear(const ProfileElement& e, double px, double py, double limit) {
         if (!(limit > 1e-9 * size)) return false;
         const double dx = x2 - x1, dy = y2 - y1, len2 = dx * dx + dy * dy;
         const double t = len2 > 0 ? std::clamp(((px - x1) * dx + (py - y1) * dy) / len2, 0.0, 1.0) : 0;
-        return std::hypot(px - x1 - t * dx, py - y1 - t * dy) < limit;
+        const double ax = px - x1 - t * dx, ay = py - y1 - t * dy;
+        return ax * ax + ay * ay < limit * limit;
     }
     const double cx = e.center.x.ToDoubleRough(), cy = e.center.y.ToDoubleRough();
     size += std::fabs(cx) + std::fabs(cy);
-    const double r = std::hypot(x1 - cx, y1 - cy), h = std::hypot(px - cx, py - cy);
+    const double sx = x1 - cx, sy = y1 - cy, vx = px - cx, vy = py - cy;
+    const double r = std::sqrt(sx * sx + sy * sy), h = std::sqrt(vx * vx + vy * vy);
     // (Directions from the centre well defined at the start and the point.)
     if (!(limit > 1e-9 * size) || !(r > 1e-6 * size) || !(std::fabs(h - r) < limit)) return false;
-    const double sweep = e.sweep.ToDoubleRough() * kPi / 180;  // positive clockwise
-    double turned = (std::atan2(y1 - cy, x1 - cx) - std::atan2(py - cy, px - cx)) * (sweep > 0 ? 1 : -1);
-    turned = std::fmod(std::fmod(turned, 2 * kPi) + 2 * kPi, 2 * kPi);
+    // Turned from the start's direction to the point's in the arc's own
+    // sense (a positive sweep runs clockwise), 0 to 2 pi.
+    const double sweep = e.sweep.ToDoubleRough() * kPi / 180;
+    const double ccw = std::atan2(sx * vy - sy * vx, sx * vx + sy * vy);
+    double turned = sweep > 0 ? -ccw : ccw;
+    if (turned < 0) turned += 2 * kPi;
     constexpr double kInside = 1e-6;
     return turned >= kInside && turned <= std::fabs(sweep) - kInside;
 }
