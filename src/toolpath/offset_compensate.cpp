@@ -1120,7 +1120,8 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
                     // another from the joint, as a slit.)
                     TouchingSource = std::make_shared<const ProfileList>(std::move(work));
                 }
-                if (pieces.empty()) pieces.push_back(std::move(work));
+                // (Mostly the chain is offset whole, as the one piece.)
+                const std::span<ProfileList> each = pieces.empty() ? std::span<ProfileList>(&work, 1) : std::span(pieces);
                 bool anything = false;
                 const auto addResult = [&](ProfileList&& list, bool converted) {
                     InsertRow(OffsetRow);
@@ -1132,7 +1133,7 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
                     if (selectResult) SelectChain(result, true);
                     ++OffsetRow;
                 };
-                for (ProfileList& piece : pieces) {
+                for (ProfileList& piece : each) {
                     CompensateRefusingOverflow(piece, toolDia, firstPass, stepOver, refusedAt);
                     if (piece.empty()) continue;
                     anything = true;
@@ -1141,7 +1142,13 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
                     // the other, or parted by jumps) gave goes into a row
                     // each: one row is cut as one path, and the move from
                     // one to the next would run straight across the outline.
-                    const std::vector<std::size_t> starts = std::exchange(SubPathStarts, {});
+                    // (Read here alone, and emptied with its room kept for
+                    // the next offset.)
+                    struct Emptied {
+                        std::vector<std::size_t>& starts;
+                        ~Emptied() { starts.clear(); }
+                    } emptied{SubPathStarts};
+                    const std::vector<std::size_t>& starts = SubPathStarts;
                     if (!firstPass || starts.size() < 2 || ProfLoopConverted) {
                         addResult(std::move(piece), ProfLoopConverted);
                         continue;
