@@ -758,16 +758,17 @@ std::optional<std::pair<double, double>> MissedOffset(const ProfileList& source,
     };
     std::optional<NearSource> onResult;
     // (Mostly a point lies on the element of the result that offsets its
-    // own, which follows the one the point before lay on, or nearly: a few
-    // from there are tried first, each by ClearlyNear within half of the
-    // nearness test's `nearer`, until that test is made.)
+    // own, which comes soon after the one the point before lay on (a join
+    // may lie between): a few from there are tried first, each by
+    // ClearlyNear within half of the nearness test's `nearer`, until that
+    // test is made. The first point tries the first elements.)
     constexpr double kOnResult = 2 * kBeyond;
     const double clearly = (kOnResult * d * (1 - 1e-7) - 1e-9) / 2;
-    std::size_t onAt = 0;
+    std::size_t onAt = result.empty() ? 0 : result.size() - 1;
     const auto clearlyOnResult = [&](double px, double py) {
         constexpr std::size_t kTried = 4;
-        for (std::size_t tried = 0, k = onAt; tried < std::min(kTried, result.size());
-             ++tried, k = k + 1 == result.size() ? 0 : k + 1) {
+        const auto next = [&](std::size_t k) { return k + 1 == result.size() ? 0 : k + 1; };
+        for (std::size_t tried = 0, k = next(onAt); tried < std::min(kTried, result.size()); ++tried, k = next(k)) {
             const ProfileElement& e = result[k];
             if (e.skip || !e.cut || !ClearlyNear(e, px, py, clearly)) continue;
             onAt = k;
