@@ -196,6 +196,12 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         SetFor ironed(IronFolds);
         OffsetChain(chain);
     };
+    // (Of the sub-path Facts holds, as it found it before.)
+    const auto cuspInSource = [this](const ProfileList& source) {
+        if (&source != FactsChain) return HasCusp(source, true);
+        if (Facts->cusp < 0) Facts->cusp = HasCusp(source, true) ? 1 : 0;
+        return Facts->cusp == 1;
+    };
     const auto takeWholeOutput = [&](ProfileList& into) {
         if (checkWhole || PreTrimmedFolds) {
             std::optional<ProfileList> checked =
@@ -204,7 +210,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
             if (!checked && nothingBeside(into, ProfOutput)) return;
             if (!checked) refuseUntrimmed(into, ProfOutput, {});
             ProfOutput = std::move(*checked);
-        } else if (closedSide && CompDebug == stFull && HasCusp(into, true)) {
+        } else if (closedSide && CompDebug == stFull && cuspInSource(into)) {
             // At a cusp the offsets either side run into the join about its
             // tip nearly tangent, and where parts of the outline come a hair
             // from each other there (the tips of a crescent 1e-5 apart), the

@@ -736,6 +736,11 @@ struct SourceFacts {
     std::vector<ElementUnits> units;
     // What NoRoomInside found of the snapped chain.
     offset_detail::RoomFacts room;
+    // HasCusp of the snapped chain, closed: 1 or 0; -1 where not yet known.
+    int8_t cusp = -1;
+    // The way the chain turns, as LoopSense tells it (-1, 0 or 1), where
+    // known.
+    std::optional<int> sense;
     // The snapped chain's cutting elements in double, as the checks of its
     // offsets against it take them.
     std::vector<offset_detail::FlatElement> flat;

@@ -593,7 +593,9 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
         if (const auto at = offset_detail::CutInAt(loop, *nearOutline, true)) RefusePassAt(InGroup(*at));
     };
     if (goingOn) keepsFromOutline(sub);
-    const int sense = inward ? LoopSense(sub) : 0;
+    // (Of the chain Facts holds, as it found it before.)
+    if (inward && Facts != nullptr && !Facts->sense) Facts->sense = LoopSense(sub);
+    const int sense = !inward ? 0 : Facts != nullptr ? *Facts->sense : LoopSense(sub);
     if (OffsetSide == osPocket && firstPass) SimplePocket = SourceSimple;
     const bool noHoles = SourceSimple || (SimplePocket && (OffsetSide == osPocket || OffsetSide == osInnerPocket));
     SourceSense = noHoles ? sense : 0;
@@ -735,6 +737,9 @@ struct ConvertedRow {
     ElementList elements;
     bool closed = false;
     ProfileList work;
+    // Whether LoopsMeetingAtJoints found loops in the list moved to the
+    // engine's origin (1) or none (0); -1 where it is not known.
+    int8_t loopsAtJoints = -1;
 };
 
 namespace {
@@ -763,13 +768,13 @@ std::pair<Decimal, Decimal> OriginFor(const GroupChain& row) {
 // The cutting elements of a row as the engine takes them: a whole circle
 // as two half arcs, elements of no length in a closed chain of three or more
 // and arcs of no radius left out. (Equal doubles convert alike, the two
-// zeros included.)
-void ConvertRow(const GroupChain& row, ProfileList& work, ConvertedRow* kept) {
+// zeros included.) True where `kept` holds the row's conversion.
+bool ConvertRow(const GroupChain& row, ProfileList& work, ConvertedRow* kept) {
     const bool keep = kept != nullptr && row.elements.size() <= kKeptRow;
     if (keep && row.closed == kept->closed && row.elements == kept->elements) {
         work.reserve(row.elements.size() + 1);
         work.assign(kept->work.begin(), kept->work.end());
-        return;
+        return true;
     }
     work.reserve(row.elements.size() + 1);
     const bool dropRule = row.closed && row.elements.size() >= 3;
@@ -794,7 +799,9 @@ void ConvertRow(const GroupChain& row, ProfileList& work, ConvertedRow* kept) {
         kept->work = work;
         kept->elements = row.elements;
         kept->closed = row.closed;
+        kept->loopsAtJoints = -1;
     }
+    return keep;
 }
 
 }  // namespace
@@ -1069,6 +1076,8 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
                 else take = !row.closed && !row.pocketres;
             }
             ProfileList work;
+            // (What is known of the row's list where it was converted before.)
+            ConvertedRow* converted = nullptr;
             if (take) {
                 if (keepOutlineFacts && LastConverted == nullptr)
                     LastConverted = {new ConvertedRow{}, [](ConvertedRow* r) { delete r; }};
@@ -1076,7 +1085,8 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
                 // pocket's outline was offset.)
                 if (SplitOutline == nullptr) std::tie(OriginX, OriginY) = OriginFor(row);
                 RefusingOverflow(row.elements.front().p1, [&] {
-                    ConvertRow(row, work, keepOutlineFacts ? LastConverted.get() : nullptr);
+                    if (ConvertRow(row, work, keepOutlineFacts ? LastConverted.get() : nullptr))
+                        converted = LastConverted.get();
                     MoveBy(work, -OriginX, -OriginY);
                 });
                 // Nothing but points: there is nothing to offset.
@@ -1107,8 +1117,13 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
                 // and the offset is checked against it.
                 std::vector<ProfileList> pieces;
                 TouchingSource.reset();
-                if (firstPass && OffsetSide != osLeft && OffsetSide != osRight && CompDebug == stFull)
+                // (It depends on the list alone, moved to the origin as the
+                // row was before.)
+                if (firstPass && OffsetSide != osLeft && OffsetSide != osRight && CompDebug == stFull &&
+                    (converted == nullptr || converted->loopsAtJoints != 0)) {
                     pieces = LoopsMeetingAtJoints(work);
+                    if (converted != nullptr) converted->loopsAtJoints = pieces.empty() ? 0 : 1;
+                }
                 if (OffsetSide == osOut && !pieces.empty()) {
                     pieces.clear();
                     StartAtJointPassedOnce(work);
@@ -1119,7 +1134,8 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
                     // another from the joint, as a slit.)
                     TouchingSource = std::make_shared<const ProfileList>(std::move(work));
                 }
-                if (pieces.empty()) pieces.push_back(std::move(work));
+                // (Mostly the chain is offset whole, as the one piece.)
+                const std::span<ProfileList> each = pieces.empty() ? std::span<ProfileList>(&work, 1) : std::span(pieces);
                 bool anything = false;
                 const auto addResult = [&](ProfileList&& list, bool converted) {
                     InsertRow(OffsetRow);
@@ -1131,7 +1147,7 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
                     if (selectResult) SelectChain(result, true);
                     ++OffsetRow;
                 };
-                for (ProfileList& piece : pieces) {
+                for (ProfileList& piece : each) {
                     CompensateRefusingOverflow(piece, toolDia, firstPass, stepOver, refusedAt);
                     if (piece.empty()) continue;
                     anything = true;
@@ -1140,7 +1156,13 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
                     // the other, or parted by jumps) gave goes into a row
                     // each: one row is cut as one path, and the move from
                     // one to the next would run straight across the outline.
-                    const std::vector<std::size_t> starts = std::exchange(SubPathStarts, {});
+                    // (Read here alone, and emptied with its room kept for
+                    // the next offset.)
+                    struct Emptied {
+                        std::vector<std::size_t>& starts;
+                        ~Emptied() { starts.clear(); }
+                    } emptied{SubPathStarts};
+                    const std::vector<std::size_t>& starts = SubPathStarts;
                     if (!firstPass || starts.size() < 2 || ProfLoopConverted) {
                         addResult(std::move(piece), ProfLoopConverted);
                         continue;

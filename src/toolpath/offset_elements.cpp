@@ -10,6 +10,9 @@ namespace {
 // tan(1 degree -+ 1e-8 degrees).
 const double kTanBelowDegree = std::tan((1 - 1e-8) * 3.14159265358979323846 / 180);
 const double kTanAboveDegree = std::tan((1 + 1e-8) * 3.14159265358979323846 / 180);
+// tan(half a degree), tan(2 degrees).
+const double kTanHalfDegree = std::tan(0.5 * 3.14159265358979323846 / 180);
+const double kTanTwoDegrees = std::tan(2 * 3.14159265358979323846 / 180);
 
 // Whether the directions of p and q from the centre c (DecGetAbsAngle) are
 // more than a degree apart; (px, py) is p - c in double. Directions in double
@@ -24,8 +27,27 @@ const double kTanAboveDegree = std::tan((1 + 1e-8) * 3.14159265358979323846 / 18
 // sum, product or quotient of theirs comes near the largest Decimal). The
 // doubles' products are off by a few 1e-16 of |p - c| |q - c|, far within the
 // slack.
+//
+// Mostly the angle is clearly below half a degree or above two: told first
+// from rough doubles of q and c (each within three units in the last place),
+// where every value lies below 1e8 and both differences clearly away from
+// zero, the rough difference's direction then lies within 1e-7 degrees of
+// the exact one.
 bool OppositeDirections(const DecPoint& p, double px, double py, const DecPoint& q, const DecPoint& c) {
     constexpr double kSlack = 1e-8, kDegrees = 180 / 3.14159265358979323846;
+    {
+        const double qxr = q.x.ToDoubleRough(), qyr = q.y.ToDoubleRough();
+        const double cxr = c.x.ToDoubleRough(), cyr = c.y.ToDoubleRough();
+        const double size =
+            std::max({std::fabs(qxr), std::fabs(qyr), std::fabs(cxr), std::fabs(cyr), std::fabs(px), std::fabs(py)});
+        const double rx = qxr - cxr, ry = qyr - cyr;
+        const double least = 1e-6 * (1 + size);
+        if (size < 1e8 && rx * rx + ry * ry > least * least && px * px + py * py > least * least) {
+            const double dot = px * rx + py * ry, cross = std::fabs(px * ry - py * rx);
+            if (dot > 0 && cross < kTanHalfDegree * dot) return false;
+            if (dot < 0 || cross > kTanTwoDegrees * dot) return true;
+        }
+    }
     const double qx = (q.x - c.x).ToDouble(), qy = (q.y - c.y).ToDouble();
     if (std::fabs(px) > 1e-15 && std::fabs(qx) > 1e-15 && BelowBillion(p) && BelowBillion(q) && BelowBillion(c)) {
         const double dot = px * qx + py * qy, cross = std::fabs(px * qy - py * qx);

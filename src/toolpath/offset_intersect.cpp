@@ -135,8 +135,23 @@ Shape MakeShape(double x1, double y1, double x2, double y2, double cx, double cy
 }
 
 // cos and sin of `degrees` turned to radians, as PairShape takes them: the
-// same calls on the same argument.
-CosSin TurnOf(double degrees) { return {std::cos(degrees * kDegToRad), std::sin(degrees * kDegToRad)}; }
+// same calls on the same argument. The sweeps of a chain's offsets mostly
+// come again at its next offset (an arc's offset sweeps as the arc does, a
+// join about a corner as the corner turns): the last few are kept, each by
+// the bits of its argument.
+CosSin TurnOf(double degrees) {
+    struct Kept {
+        uint64_t bits = 0;
+        bool made = false;
+        CosSin turn{};
+    };
+    constexpr std::size_t kKept = 64;
+    thread_local std::array<Kept, kKept> kept;
+    const auto bits = std::bit_cast<uint64_t>(degrees);
+    Kept& k = kept[(bits ^ (bits >> 21) ^ (bits >> 42)) % kKept];
+    if (!k.made || k.bits != bits) k = {bits, true, {std::cos(degrees * kDegToRad), std::sin(degrees * kDegToRad)}};
+    return k.turn;
+}
 
 // The shape MakeShape makes, for the pair search, with fewer roots and
 // angles: the radii as square roots of the sums of squares (within a few

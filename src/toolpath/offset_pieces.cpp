@@ -687,6 +687,48 @@ bool RoomBesidePieces(const ProfileList& pieces, const ProfileList& source, doub
     return false;
 }
 
+namespace {
+
+// Whether the point (px, py) lies clearly nearer to the element than
+// `limit`, told from doubles within a few units in the last place of its
+// values: a line by its distance from the point; an arc by the point's
+// distance from its circle (at its start's radius) where its direction from
+// the centre lies at least 1e-6 radians inside the arc's span. Where this is
+// true and `limit` is at most half of the nearness test's own `nearer` and
+// above 1e-9 of the magnitudes, that test (NearSource::TooNear, whose
+// roundings and those of its nearest doubles stay below a few 1e-15 of the
+// magnitudes) finds the point nearer than `nearer` too: the point lies
+// inside the element's box grown by the distance, nearer than it to the
+// line or the circle, and inside the span whichever way that is told.
+bool ClearlyNear(const ProfileElement& e, double px, double py, double limit) {
+    const double x1 = e.seg.p1.x.ToDoubleRough(), y1 = e.seg.p1.y.ToDoubleRough();
+    const double x2 = e.seg.p2.x.ToDoubleRough(), y2 = e.seg.p2.y.ToDoubleRough();
+    double size = 1 + std::fabs(px) + std::fabs(py) + std::fabs(x1) + std::fabs(y1) + std::fabs(x2) + std::fabs(y2);
+    if (e.isline) {
+        if (!(limit > 1e-9 * size)) return false;
+        const double dx = x2 - x1, dy = y2 - y1, len2 = dx * dx + dy * dy;
+        const double t = len2 > 0 ? std::clamp(((px - x1) * dx + (py - y1) * dy) / len2, 0.0, 1.0) : 0;
+        const double ax = px - x1 - t * dx, ay = py - y1 - t * dy;
+        return ax * ax + ay * ay < limit * limit;
+    }
+    const double cx = e.center.x.ToDoubleRough(), cy = e.center.y.ToDoubleRough();
+    size += std::fabs(cx) + std::fabs(cy);
+    const double sx = x1 - cx, sy = y1 - cy, vx = px - cx, vy = py - cy;
+    const double r = std::sqrt(sx * sx + sy * sy), h = std::sqrt(vx * vx + vy * vy);
+    // (Directions from the centre well defined at the start and the point.)
+    if (!(limit > 1e-9 * size) || !(r > 1e-6 * size) || !(std::fabs(h - r) < limit)) return false;
+    // Turned from the start's direction to the point's in the arc's own
+    // sense (a positive sweep runs clockwise), 0 to 2 pi.
+    const double sweep = e.sweep.ToDoubleRough() * kPi / 180;
+    const double ccw = std::atan2(sx * vy - sy * vx, sx * vx + sy * vy);
+    double turned = sweep > 0 ? -ccw : ccw;
+    if (turned < 0) turned += 2 * kPi;
+    constexpr double kInside = 1e-6;
+    return turned >= kInside && turned <= std::fabs(sweep) - kInside;
+}
+
+}  // namespace
+
 // Where the offset `result` of the closed `source` by `distance` (signed:
 // positive to the right) misses a stretch of the true offset: a loop left
 // out where the pieces' levels or a whole offset taken as it stands said
@@ -715,6 +757,25 @@ std::optional<std::pair<double, double>> MissedOffset(const ProfileList& source,
         return *fartherMade;
     };
     std::optional<NearSource> onResult;
+    // (Mostly a point lies on the element of the result that offsets its
+    // own, which comes soon after the one the point before lay on (a join
+    // may lie between): a few from there are tried first, each by
+    // ClearlyNear within half of the nearness test's `nearer`, until that
+    // test is made. The first point tries the first elements.)
+    constexpr double kOnResult = 2 * kBeyond;
+    const double clearly = (kOnResult * d * (1 - 1e-7) - 1e-9) / 2;
+    std::size_t onAt = result.empty() ? 0 : result.size() - 1;
+    const auto clearlyOnResult = [&](double px, double py) {
+        constexpr std::size_t kTried = 4;
+        const auto next = [&](std::size_t k) { return k + 1 == result.size() ? 0 : k + 1; };
+        for (std::size_t tried = 0, k = next(onAt); tried < std::min(kTried, result.size()); ++tried, k = next(k)) {
+            const ProfileElement& e = result[k];
+            if (e.skip || !e.cut || !ClearlyNear(e, px, py, clearly)) continue;
+            onAt = k;
+            return true;
+        }
+        return false;
+    };
     for (const FlatElement& f : flat) {
         const auto [mx, my] = Middle(f);
         // The normal to the right of the way the element runs at its middle.
@@ -732,9 +793,13 @@ std::optional<std::pair<double, double>> MissedOffset(const ProfileList& source,
             if (out * s < 0 && !(f.r > d * (1 + 2 * kBeyond))) continue;
         }
         const double px = mx + s * d * nx, py = my + s * d * ny;
-        if (!onResult) onResult.emplace(result, 2 * kBeyond * d, true, resultFlat);
-        if (onResult->TooNear(px, py)) continue;
+        if (!onResult && clearlyOnResult(px, py)) continue;
+        // (Else the source is asked first, whose test is made of its kept
+        // elements: mostly the result has no element there because the
+        // source comes nearer beyond the point.)
         if (farther().TooNear(px + s * kBeyond * d * nx, py + s * kBeyond * d * ny)) continue;
+        if (!onResult) onResult.emplace(result, kOnResult * d, true, resultFlat);
+        if (onResult->TooNear(px, py)) continue;
         // (Where the source runs back along itself, the side of an element
         // is not the side of the source: the point must lie outside it for
         // an offset outwards, inside for one inwards.)
