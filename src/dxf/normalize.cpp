@@ -380,8 +380,10 @@ private:
 
 // The same searches through a uniform grid of cells, for ends spread
 // evenly enough over their box that a cell holds a few of them, with counts
-// of the ends left (and of the free ones) per cell and per block of 2x2,
-// 4x4, ... cells above them. It is built in two passes, without sorting.
+// of the ends left (and of the free ones) per cell, and above them per
+// block of 2x2, 4x4, ... cells of its parts that hold any (so a removal
+// mostly changes its cell's count alone). It is built in two passes,
+// without sorting.
 // A search scans its point's cell, then climbs the blocks around it,
 // looking into each neighbouring block (and down into its parts, nearer
 // ones first) only when it holds ends left that could be nearer than the
@@ -411,11 +413,16 @@ public:
         const double w = maxx - minx, h = maxy - miny, cells = std::max(1.0, static_cast<double>(n) / 2);
         const double s = std::max({std::sqrt(w * h / cells), std::max(w, h) / cells, t});
         if (!(s >= 1e-100) || !std::isfinite(w) || !std::isfinite(h)) return false;
-        const double columns = std::floor(w / s) + 1, rows = std::floor(h / s) + 1;
+        // Places are taken by multiplying with the inverse of the cell's
+        // size (the size differs from its inverse's by less than bounds
+        // leave out).
+        const double inverse = 1 / s;
+        const double columns = std::floor(w * inverse) + 1, rows = std::floor(h * inverse) + 1;
         if (!(columns * rows <= 4 * cells + 64)) return false;
         x0_ = minx;
         y0_ = miny;
         s_ = s;
+        inverse_ = inverse;
         columns_ = static_cast<uint32_t>(columns);
         rows_ = static_cast<uint32_t>(rows);
         // Ends per cell, then whether they are spread evenly enough: a few
@@ -429,27 +436,29 @@ public:
             squares += std::size_t{start[c]} * start[c];
         }
         if (squares > 16 * n) return false;
-        // In cell order (and by key within a cell, as they came).
+        // In cell order (and as they came within a cell), moved in place
+        // (a copy would take as much memory again): each end's place goes
+        // into pos_, then each cycle of places is gone round by swaps.
         uint32_t sum = 0;
         for (uint32_t& c : start) {
             const uint32_t count = c;
             c = sum;
             sum += count;
         }
-        ends_.resize(n);
-        for (const End& e : ends) ends_[start[CellOf(e.x, e.y)]++] = e;
+        pos_.assign(keyCount, kNone);
+        for (const End& e : ends) pos_[e.key] = start[CellOf(e.x, e.y)]++;
+        for (uint32_t i = 0; i < n; ++i)
+            while (pos_[ends[i].key] != i) std::swap(ends[i], ends[pos_[ends[i].key]]);
+        ends_ = std::move(ends);
         ends = std::vector<End>();
         // start[c] is now where cell c + 1 begins.
         start_ = std::move(start);
         std::copy_backward(start_.begin(), start_.end() - 1, start_.end());
         start_[0] = 0;
-        pos_.assign(keyCount, kNone);
-        for (uint32_t i = 0; i < n; ++i) {
-            End& e = ends_[i];
+        for (End& e : ends_) {
             e.alive = 1;
             e.free = 0;
             e.rim = 0;
-            pos_[e.key] = i;
         }
         // The counts, cells first, then each level of blocks from the one
         // below.
@@ -464,7 +473,7 @@ public:
             up.counts.assign(std::size_t{up.columns} * up.rows, Count{0, 0});
             for (uint32_t y = 0; y < below.rows; ++y)
                 for (uint32_t x = 0; x < below.columns; ++x)
-                    up.counts[std::size_t{y / 2} * up.columns + x / 2].alive += below.At(x, y).alive;
+                    up.counts[std::size_t{y / 2} * up.columns + x / 2].alive += below.At(x, y).alive != 0;
             levels_.push_back(std::move(up));
         }
         return true;
@@ -480,7 +489,7 @@ public:
         for (std::size_t l = 1; l < levels_.size(); ++l) {
             const Level& below = levels_[l - 1];
             for (uint32_t y = 0; y < below.rows; ++y)
-                for (uint32_t x = 0; x < below.columns; ++x) levels_[l].At(x / 2, y / 2).free += below.At(x, y).free;
+                for (uint32_t x = 0; x < below.columns; ++x) levels_[l].At(x / 2, y / 2).free += below.At(x, y).free != 0;
         }
     }
 
@@ -496,11 +505,12 @@ public:
         End& e = ends_[p];
         e.alive = 0;
         const Place at = PlaceOf(e.x, e.y);
-        for (uint32_t l = 0; l < levels_.size(); ++l) {
-            Count& c = levels_[l].At(at.column >> l, at.row >> l);
-            --c.alive;
-            c.free -= e.free;
+        // A block above loses a part only when that part has emptied.
+        for (uint32_t l = 0; l < levels_.size() && --levels_[l].At(at.column >> l, at.row >> l).alive == 0; ++l) {
         }
+        if (e.free)
+            for (uint32_t l = 0; l < levels_.size() && --levels_[l].At(at.column >> l, at.row >> l).free == 0; ++l) {
+            }
     }
 
     // The least (distance from q, key) of the ends left (of the free ones
@@ -508,10 +518,21 @@ public:
     bool Nearest(const Point3& q, bool freeOnly, uint32_t& key, double& dist) const {
         if (Empty(freeOnly)) return false;
         Search f{q, PlaceOf(q.x, q.y), freeOnly, kNone, kInf};
-        Visit(f, 0, f.at.column, f.at.row);
-        for (uint32_t l = 0; l + 1 < levels_.size(); ++l) {
-            const uint32_t x = f.at.column >> l, y = f.at.row >> l;
-            if (f.bestKey != kNone && f.bestDist < Inside(f.at, l)) break;
+        const Place& at = f.at;
+        // The point's cell, then the cells around it: most searches end
+        // there.
+        Visit(f, 0, at.column, at.row);
+        if (f.bestKey != kNone && f.bestDist < Inside(at, 0)) return Found(f, key, dist);
+        for (uint32_t y = at.row > 0 ? at.row - 1 : 0; y <= std::min(at.row + 1, rows_ - 1); ++y)
+            for (uint32_t x = at.column > 0 ? at.column - 1 : 0; x <= std::min(at.column + 1, columns_ - 1); ++x)
+                if (x != at.column || y != at.row) Visit(f, 0, x, y);
+        if (f.bestKey != kNone && !at.outside && f.bestDist < Bound(1 + Depth(at) - at.slack))
+            return Found(f, key, dist);
+        // Then the blocks around, climbing (the cells around took the
+        // parts of the first block).
+        for (uint32_t l = 1; l + 1 < levels_.size(); ++l) {
+            const uint32_t x = at.column >> l, y = at.row >> l;
+            if (f.bestKey != kNone && f.bestDist < Inside(at, l)) break;
             // The other parts of the block above.
             const Level& level = levels_[l];
             const uint32_t x0 = x & ~1u, y0 = y & ~1u;
@@ -519,9 +540,7 @@ public:
                 for (uint32_t xx = x0; xx < std::min(x0 + 2, level.columns); ++xx)
                     if (xx != x || yy != y) Visit(f, l, xx, yy);
         }
-        key = f.bestKey;
-        dist = f.bestDist;
-        return f.bestKey != kNone;
+        return Found(f, key, dist);
     }
 
     // The walk is over: only the ends are looked up from now on.
@@ -540,7 +559,9 @@ private:
     struct Count {
         uint32_t alive, free;
     };
-    // Cells (level 0) or blocks of 2^l x 2^l of them.
+    // Cells (level 0), counting their ends, or blocks of 2^l x 2^l cells,
+    // counting their parts (the blocks or cells of the level below) that
+    // hold any.
     struct Level {
         uint32_t columns, rows;
         std::vector<Count> counts;
@@ -549,16 +570,20 @@ private:
     };
 
     // A point's place in cells (u along x, v along y) and its cell, the
-    // nearest one for a point off the grid.
+    // nearest one for a point off the grid; and how far, in cells, a
+    // distance taken from its place may pass the true one (kSlack, and the
+    // rounding of a place as large as its own).
     struct Place {
         double u, v;
         uint32_t column, row;
         bool outside;
+        double slack;
     };
 
     // Every use computes a point's place alike.
     Place PlaceOf(double x, double y) const {
-        Place p{(x - x0_) / s_, (y - y0_) / s_, 0, 0, false};
+        Place p{(x - x0_) * inverse_, (y - y0_) * inverse_, 0, 0, false, 0};
+        p.slack = kSlack + (std::fabs(p.u) + std::fabs(p.v)) * 1e-15;
         auto index = [&p](double w, uint32_t count) -> uint32_t {
             if (!(w >= 0)) {
                 p.outside = true;
@@ -593,24 +618,24 @@ private:
     // grid).
     double Inside(const Place& at, uint32_t l) const {
         if (at.outside) return 0;
-        const double size = std::ldexp(1.0, static_cast<int>(l));
+        const auto size = static_cast<double>(uint64_t{1} << l);
         const double x0 = static_cast<double>(at.column >> l) * size, y0 = static_cast<double>(at.row >> l) * size;
         double in = kInf;
         if (x0 > 0) in = std::min(in, at.u - x0);
         if (x0 + size < columns_) in = std::min(in, x0 + size - at.u);
         if (y0 > 0) in = std::min(in, at.v - y0);
         if (y0 + size < rows_) in = std::min(in, y0 + size - at.v);
-        return in == kInf ? kInf : Bound(in - kSlack - std::fabs(at.u) * 1e-15 - std::fabs(at.v) * 1e-15);
+        return in == kInf ? kInf : Bound(in - at.slack);
     }
 
     // How near an end of block (x, y) of level l may lie to the point.
     double Reach(const Place& at, uint32_t l, uint32_t x, uint32_t y) const {
-        const double size = std::ldexp(1.0, static_cast<int>(l));
+        const auto size = static_cast<double>(uint64_t{1} << l);
         const double x0 = static_cast<double>(x) * size, y0 = static_cast<double>(y) * size;
-        const double du = std::max({0.0, x0 - at.u, at.u - (x0 + size)});
-        const double dv = std::max({0.0, y0 - at.v, at.v - (y0 + size)});
-        const double slack = kSlack + std::fabs(at.u) * 1e-15 + std::fabs(at.v) * 1e-15;
-        return Bound(std::sqrt(dv * dv + du * du) - slack);
+        const double du = x0 > at.u ? x0 - at.u : (at.u > x0 + size ? at.u - (x0 + size) : 0.0);
+        const double dv = y0 > at.v ? y0 - at.v : (at.v > y0 + size ? at.v - (y0 + size) : 0.0);
+        if (du == 0 && dv == 0) return 0;
+        return Bound(std::sqrt(dv * dv + du * du) - at.slack);
     }
 
     struct Search {
@@ -620,6 +645,18 @@ private:
         uint32_t bestKey;
         double bestDist;
     };
+
+    static bool Found(const Search& f, uint32_t& key, double& dist) {
+        key = f.bestKey;
+        dist = f.bestDist;
+        return f.bestKey != kNone;
+    }
+
+    // How deep a point on the grid lies inside its cell, in cells.
+    static double Depth(const Place& at) {
+        const double fu = at.u - at.column, fv = at.v - at.row;
+        return std::min(std::min(fu, 1 - fu), std::min(fv, 1 - fv));
+    }
 
     // Looks into block (x, y) of level l, and into its parts nearer ones
     // first, where they hold ends left that could be nearer than the best
@@ -663,10 +700,8 @@ private:
             const Place at = PlaceOf(q.x, q.y);
             // Cells whose ends could lie within t: r cells around, where r
             // cells and the point's depth inside its own reach past t.
-            const double fu = at.u - at.column, fv = at.v - at.row;
-            const double depth = std::min(std::min(fu, 1 - fu), std::min(fv, 1 - fv));
             uint32_t r = 0;
-            while (!(Bound(r + depth - kSlack) > t)) ++r;
+            while (!(Bound(r + Depth(at) - at.slack) > t)) ++r;
             const uint32_t element = q.key / 2;
             bool closer = false, rim = false;
             const uint32_t left = at.column > r ? at.column - r : 0, right = std::min(columns_ - 1, at.column + r);
@@ -696,7 +731,7 @@ private:
     std::vector<uint32_t> pos_;    // key -> place in ends_, kNone when not held
     std::vector<uint32_t> start_;  // per cell: its first end; one more at the end
     std::vector<Level> levels_;    // cells, then blocks up to one of the whole grid
-    double x0_ = 0, y0_ = 0, s_ = 1;
+    double x0_ = 0, y0_ = 0, s_ = 1, inverse_ = 1;
     uint32_t columns_ = 1, rows_ = 1;
 };
 
