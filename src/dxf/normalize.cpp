@@ -465,7 +465,7 @@ public:
         Level cellLevel{columns_, rows_, {}};
         cellLevel.counts.resize(std::size_t{columns_} * rows_);
         for (std::size_t c = 0; c < cellLevel.counts.size(); ++c)
-            cellLevel.counts[c] = Count{start_[c + 1] - start_[c], 0};
+            cellLevel.counts[c] = Count{static_cast<uint8_t>(start_[c + 1] - start_[c]), 0};
         levels_.push_back(std::move(cellLevel));
         while (levels_.back().columns > 1 || levels_.back().rows > 1) {
             const Level& below = levels_.back();
@@ -473,7 +473,7 @@ public:
             up.counts.assign(std::size_t{up.columns} * up.rows, Count{0, 0});
             for (uint32_t y = 0; y < below.rows; ++y)
                 for (uint32_t x = 0; x < below.columns; ++x)
-                    up.counts[std::size_t{y / 2} * up.columns + x / 2].alive += below.At(x, y).alive != 0;
+                    if (below.At(x, y).alive != 0) ++up.counts[std::size_t{y / 2} * up.columns + x / 2].alive;
             levels_.push_back(std::move(up));
         }
         return true;
@@ -485,11 +485,13 @@ public:
                    [this, t](uint32_t lo, uint32_t hi) { MarkFree(t, lo, hi); });
         std::vector<Count>& cells = levels_[0].counts;
         for (std::size_t c = 0; c < cells.size(); ++c)
-            for (uint32_t i = start_[c]; i < start_[c + 1]; ++i) cells[c].free += ends_[i].free;
+            for (uint32_t i = start_[c]; i < start_[c + 1]; ++i)
+                if (ends_[i].free) ++cells[c].free;
         for (std::size_t l = 1; l < levels_.size(); ++l) {
             const Level& below = levels_[l - 1];
             for (uint32_t y = 0; y < below.rows; ++y)
-                for (uint32_t x = 0; x < below.columns; ++x) levels_[l].At(x / 2, y / 2).free += below.At(x, y).free != 0;
+                for (uint32_t x = 0; x < below.columns; ++x)
+                    if (below.At(x, y).free != 0) ++levels_[l].At(x / 2, y / 2).free;
         }
     }
 
@@ -550,14 +552,14 @@ public:
     }
 
 private:
-    // Most ends one cell may hold.
+    // Most ends one cell may hold (its count is a byte).
     static constexpr uint32_t kCrowded = 64;
     // How far a computed place in cells may be from the true one, and
     // more: a few units in 2^-52 of a place below 2^32.
     static constexpr double kSlack = 1e-5;
 
     struct Count {
-        uint32_t alive, free;
+        uint8_t alive, free;
     };
     // Cells (level 0), counting their ends, or blocks of 2^l x 2^l cells,
     // counting their parts (the blocks or cells of the level below) that
