@@ -409,8 +409,9 @@ public:
             maxx = std::max(maxx, e.x);
             maxy = std::max(maxy, e.y);
         }
-        // About two ends a cell where they are spread evenly.
-        const double w = maxx - minx, h = maxy - miny, cells = std::max(1.0, static_cast<double>(n) / 2);
+        // About four ends a cell where they are spread evenly: most
+        // searches end within the cells around their point.
+        const double w = maxx - minx, h = maxy - miny, cells = std::max(1.0, static_cast<double>(n) / 4);
         const double s = std::max({std::sqrt(w * h / cells), std::max(w, h) / cells, t});
         if (!(s >= 1e-100) || !std::isfinite(w) || !std::isfinite(h)) return false;
         // Places are taken by multiplying with the inverse of the cell's

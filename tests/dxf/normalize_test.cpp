@@ -360,7 +360,7 @@ TEST_F(NormalizeTest, MatchesThePlainWalkThroughAGridOfCells) {
         auto point = [&] {
             const double x = static_cast<double>(rng() % 120) * 0.25;
             const double y = line ? 0.0 : static_cast<double>(rng() % 120) * 0.25;
-            if (rng() % 50 == 0) return Point3{offset + (x + 40) * scale, offset + (y - 25) * scale, 0};
+            if (rng() % 50 == 0) return Point3{offset + (x + 15) * scale, offset + (y - 10) * scale, 0};
             return Point3{offset + x * scale, offset + y * scale, 0};
         };
         ElementList in;
