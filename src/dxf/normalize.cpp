@@ -49,6 +49,18 @@ int SplitDepth() {
 // Work below this many ends is not worth a thread of its own.
 constexpr std::size_t kEndsPerThread = 1 << 16;
 
+// Calls run(lo, hi) on runs that make up [lo, hi): a large one split in two
+// whose halves go side by side, up to `splits` times.
+template <class Run>
+void SideBySide(uint32_t lo, uint32_t hi, int splits, const Run& run) {
+    if (splits > 0 && hi - lo >= 2 * kEndsPerThread) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        BothAtOnce([&] { SideBySide(lo, mid, splits - 1, run); }, [&] { SideBySide(mid, hi, splits - 1, run); });
+        return;
+    }
+    run(lo, hi);
+}
+
 // A static 2-d tree over element ends, with removal. An end's key is
 // 2 * element index + (0 for the start, 1 for the end), so ordering by key
 // is ordering by element and then start before end: the order of a plain
@@ -114,7 +126,8 @@ public:
     // search starts next to the one before; a search only reads the tree,
     // so large runs of ends are marked side by side.
     void MarkFree(double t) {
-        MarkFree(t, 0, static_cast<uint32_t>(ends_.size()), SplitDepth());
+        SideBySide(0, static_cast<uint32_t>(ends_.size()), SplitDepth(),
+                   [this, t](uint32_t lo, uint32_t hi) { MarkFree(t, lo, hi); });
         for (uint32_t node = 2 * leaves_ - 1; node >= 1; --node)
             leastFree_[node] = node >= leaves_ ? LeafLeast(node - leaves_, true)
                                                : std::min(leastFree_[2 * node], leastFree_[2 * node + 1]);
@@ -156,10 +169,11 @@ public:
 
     // The walk is over: only the ends are looked up from now on.
     void EndSearches() {
-        boxes_ = {};
-        cells_ = {};
-        least_ = {};
-        leastFree_ = {};
+        // (Assigning {} would keep the memory: it empties a list in place.)
+        boxes_ = std::vector<Box>();
+        cells_ = std::vector<Box>();
+        least_ = std::vector<uint32_t>();
+        leastFree_ = std::vector<uint32_t>();
     }
 
 private:
@@ -209,13 +223,7 @@ private:
             least[node] = std::min(least[2 * node], least[2 * node + 1]);
     }
 
-    void MarkFree(double t, uint32_t lo, uint32_t hi, int splits) {
-        if (splits > 0 && hi - lo >= 2 * kEndsPerThread) {
-            const uint32_t mid = lo + (hi - lo) / 2;
-            BothAtOnce([=, this] { MarkFree(t, lo, mid, splits - 1); },
-                       [=, this] { MarkFree(t, mid, hi, splits - 1); });
-            return;
-        }
+    void MarkFree(double t, uint32_t lo, uint32_t hi) {
         for (uint32_t p = lo; p < hi; ++p) {
             bool rim = false;
             if (!ends_[p].onStart && !AnyCloser(p, t, rim)) {
@@ -370,6 +378,393 @@ private:
     mutable bool freeOnly_ = false;
 };
 
+// The same searches through a uniform grid of cells, for ends spread
+// evenly enough over their box that a cell holds a few of them, with counts
+// of the ends left (and of the free ones) per cell, and above them per
+// block of 2x2, 4x4, ... cells of its parts that hold any (so a removal
+// mostly changes its cell's count alone). It is built in two passes,
+// without sorting.
+// A search scans its point's cell, then climbs the blocks around it,
+// looking into each neighbouring block (and down into its parts, nearer
+// ones first) only when it holds ends left that could be nearer than the
+// best found, and stops once that is nearer than the edge of the block it
+// has climbed to. It finds what the tree finds, the least (distance, key),
+// with the same distances: bounds are taken in cells, from the same
+// computed place of a point that put it into its cell, and kept short of
+// the true ones by more than the rounding of those places.
+class GridIndex {
+public:
+    using End = ElementEnd;
+    static constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+
+    // Takes the ends over (all alive) when they suit a grid whose cells
+    // are no smaller than t; leaves them and returns false otherwise.
+    bool Take(std::vector<End>& ends, std::size_t keyCount, double t) {
+        const std::size_t n = ends.size();
+        if (n == 0 || n >= kNone / 4) return false;
+        double minx = kInf, miny = kInf, maxx = -kInf, maxy = -kInf;
+        for (const End& e : ends) {
+            minx = std::min(minx, e.x);
+            miny = std::min(miny, e.y);
+            maxx = std::max(maxx, e.x);
+            maxy = std::max(maxy, e.y);
+        }
+        // About four ends a cell where they are spread evenly: most
+        // searches end within the cells around their point.
+        const double w = maxx - minx, h = maxy - miny, cells = std::max(1.0, static_cast<double>(n) / 4);
+        const double s = std::max({std::sqrt(w * h / cells), std::max(w, h) / cells, t});
+        if (!(s >= 1e-100) || !std::isfinite(w) || !std::isfinite(h)) return false;
+        // Places are taken by multiplying with the inverse of the cell's
+        // size (the size differs from its inverse's by less than bounds
+        // leave out).
+        const double inverse = 1 / s;
+        const double columns = std::floor(w * inverse) + 1, rows = std::floor(h * inverse) + 1;
+        if (!(columns * rows <= 4 * cells + 64)) return false;
+        x0_ = minx;
+        y0_ = miny;
+        s_ = s;
+        inverse_ = inverse;
+        columns_ = static_cast<uint32_t>(columns);
+        rows_ = static_cast<uint32_t>(rows);
+        // Ends per cell, then whether they are spread evenly enough: a few
+        // crowded cells (many ends on one point) would be scanned over and
+        // over.
+        std::vector<uint32_t> start(std::size_t{columns_} * rows_ + 1, 0);
+        for (const End& e : ends) ++start[CellOf(e.x, e.y)];
+        std::size_t squares = 0;
+        for (std::size_t c = 0; c + 1 < start.size(); ++c) {
+            if (start[c] > kCrowded) return false;
+            squares += std::size_t{start[c]} * start[c];
+        }
+        if (squares > 16 * n) return false;
+        // In cell order (and as they came within a cell), moved in place
+        // (a copy would take as much memory again): each end's place goes
+        // into pos_, then each cycle of places is gone round by swaps.
+        uint32_t sum = 0;
+        for (uint32_t& c : start) {
+            const uint32_t count = c;
+            c = sum;
+            sum += count;
+        }
+        pos_.assign(keyCount, kNone);
+        for (const End& e : ends) pos_[e.key] = start[CellOf(e.x, e.y)]++;
+        for (uint32_t i = 0; i < n; ++i)
+            while (pos_[ends[i].key] != i) std::swap(ends[i], ends[pos_[ends[i].key]]);
+        ends_ = std::move(ends);
+        ends = std::vector<End>();
+        // start[c] is now where cell c + 1 begins.
+        start_ = std::move(start);
+        std::copy_backward(start_.begin(), start_.end() - 1, start_.end());
+        start_[0] = 0;
+        for (End& e : ends_) {
+            e.alive = 1;
+            e.free = 0;
+            e.rim = 0;
+        }
+        // The counts, cells first, then each level of blocks from the one
+        // below.
+        Level cellLevel{columns_, rows_, {}};
+        cellLevel.counts.resize(std::size_t{columns_} * rows_);
+        for (std::size_t c = 0; c < cellLevel.counts.size(); ++c)
+            cellLevel.counts[c] = Count{static_cast<uint8_t>(start_[c + 1] - start_[c]), 0};
+        levels_.push_back(std::move(cellLevel));
+        while (levels_.back().columns > 1 || levels_.back().rows > 1) {
+            const Level& below = levels_.back();
+            Level up{(below.columns + 1) / 2, (below.rows + 1) / 2, {}};
+            up.counts.assign(std::size_t{up.columns} * up.rows, Count{0, 0});
+            for (uint32_t y = 0; y < below.rows; ++y)
+                for (uint32_t x = 0; x < below.columns; ++x)
+                    if (below.At(x, y).alive != 0) ++up.counts[std::size_t{y / 2} * up.columns + x / 2].alive;
+            levels_.push_back(std::move(up));
+        }
+        return true;
+    }
+
+    // As EndIndex::MarkFree.
+    void MarkFree(double t) {
+        SideBySide(0, static_cast<uint32_t>(ends_.size()), SplitDepth(),
+                   [this, t](uint32_t lo, uint32_t hi) { MarkFree(t, lo, hi); });
+        std::vector<Count>& cells = levels_[0].counts;
+        for (std::size_t c = 0; c < cells.size(); ++c)
+            for (uint32_t i = start_[c]; i < start_[c + 1]; ++i)
+                if (ends_[i].free) ++cells[c].free;
+        for (std::size_t l = 1; l < levels_.size(); ++l) {
+            const Level& below = levels_[l - 1];
+            for (uint32_t y = 0; y < below.rows; ++y)
+                for (uint32_t x = 0; x < below.columns; ++x)
+                    if (below.At(x, y).free != 0) ++levels_[l].At(x / 2, y / 2).free;
+        }
+    }
+
+    bool Empty(bool freeOnly = false) const {
+        const Count& all = levels_.back().counts[0];
+        return (freeOnly ? all.free : all.alive) == 0;
+    }
+    const End& Of(uint32_t key) const { return ends_[pos_[key]]; }
+
+    void Remove(uint32_t key) {
+        const uint32_t p = pos_[key];
+        if (p == kNone || !ends_[p].alive) return;
+        End& e = ends_[p];
+        e.alive = 0;
+        const Place at = PlaceOf(e.x, e.y);
+        // A block above loses a part only when that part has emptied.
+        for (uint32_t l = 0; l < levels_.size() && --levels_[l].At(at.column >> l, at.row >> l).alive == 0; ++l) {
+        }
+        if (e.free)
+            for (uint32_t l = 0; l < levels_.size() && --levels_[l].At(at.column >> l, at.row >> l).free == 0; ++l) {
+            }
+    }
+
+    // The least (distance from q, key) of the ends left (of the free ones
+    // with freeOnly); false when none is.
+    bool Nearest(const Point3& q, bool freeOnly, uint32_t& key, double& dist) const {
+        if (Empty(freeOnly)) return false;
+        Search f{q, PlaceOf(q.x, q.y), freeOnly, kNone, kInf};
+        const Place& at = f.at;
+        // The point's cell, then the cells around it: most searches end
+        // there.
+        Visit(f, 0, at.column, at.row);
+        if (f.bestKey != kNone && f.bestDist < Inside(at, 0)) return Found(f, key, dist);
+        for (uint32_t y = at.row > 0 ? at.row - 1 : 0; y <= std::min(at.row + 1, rows_ - 1); ++y)
+            for (uint32_t x = at.column > 0 ? at.column - 1 : 0; x <= std::min(at.column + 1, columns_ - 1); ++x)
+                if (x != at.column || y != at.row) Visit(f, 0, x, y);
+        if (f.bestKey != kNone && !at.outside && f.bestDist < Bound(1 + Depth(at) - at.slack))
+            return Found(f, key, dist);
+        // Then the blocks around, climbing (the cells around took the
+        // parts of the first block).
+        for (uint32_t l = 1; l + 1 < levels_.size(); ++l) {
+            const uint32_t x = at.column >> l, y = at.row >> l;
+            if (f.bestKey != kNone && f.bestDist < Inside(at, l)) break;
+            // The other parts of the block above.
+            const Level& level = levels_[l];
+            const uint32_t x0 = x & ~1u, y0 = y & ~1u;
+            for (uint32_t yy = y0; yy < std::min(y0 + 2, level.rows); ++yy)
+                for (uint32_t xx = x0; xx < std::min(x0 + 2, level.columns); ++xx)
+                    if (xx != x || yy != y) Visit(f, l, xx, yy);
+        }
+        return Found(f, key, dist);
+    }
+
+    // The walk is over: only the ends are looked up from now on.
+    void EndSearches() {
+        start_ = std::vector<uint32_t>();
+        levels_ = std::vector<Level>();
+    }
+
+private:
+    // Most ends one cell may hold (its count is a byte).
+    static constexpr uint32_t kCrowded = 64;
+    // How far a computed place in cells may be from the true one, and
+    // more: a few units in 2^-52 of a place below 2^32.
+    static constexpr double kSlack = 1e-5;
+
+    struct Count {
+        uint8_t alive, free;
+    };
+    // Cells (level 0), counting their ends, or blocks of 2^l x 2^l cells,
+    // counting their parts (the blocks or cells of the level below) that
+    // hold any.
+    struct Level {
+        uint32_t columns, rows;
+        std::vector<Count> counts;
+        Count& At(uint32_t x, uint32_t y) { return counts[std::size_t{y} * columns + x]; }
+        const Count& At(uint32_t x, uint32_t y) const { return counts[std::size_t{y} * columns + x]; }
+    };
+
+    // A point's place in cells (u along x, v along y) and its cell, the
+    // nearest one for a point off the grid; and how far, in cells, a
+    // distance taken from its place may pass the true one (kSlack, and the
+    // rounding of a place as large as its own).
+    struct Place {
+        double u, v;
+        uint32_t column, row;
+        bool outside;
+        double slack;
+    };
+
+    // Every use computes a point's place alike.
+    Place PlaceOf(double x, double y) const {
+        Place p{(x - x0_) * inverse_, (y - y0_) * inverse_, 0, 0, false, 0};
+        p.slack = kSlack + (std::fabs(p.u) + std::fabs(p.v)) * 1e-15;
+        auto index = [&p](double w, uint32_t count) -> uint32_t {
+            if (!(w >= 0)) {
+                p.outside = true;
+                return 0;
+            }
+            if (w >= count) {
+                p.outside = true;
+                return count - 1;
+            }
+            return static_cast<uint32_t>(w);
+        };
+        p.column = index(p.u, columns_);
+        p.row = index(p.v, rows_);
+        return p;
+    }
+
+    std::size_t CellOf(double x, double y) const {
+        const Place p = PlaceOf(x, y);
+        return std::size_t{p.row} * columns_ + p.column;
+    }
+
+    // A distance in cells as a bound on distances computed from points:
+    // below 1e-150 squares of distances may round to 0, so no bound.
+    double Bound(double cells) const {
+        const double bound = cells * s_ * (1 - 1e-12);
+        return bound >= 1e-150 ? bound : 0.0;
+    }
+
+    // How near an end outside the block of level l that holds the point's
+    // cell may lie: the point's distance to the block's edges, but those on
+    // the edge of the grid, past which no end lies (0 for a point off the
+    // grid).
+    double Inside(const Place& at, uint32_t l) const {
+        if (at.outside) return 0;
+        const auto size = static_cast<double>(uint64_t{1} << l);
+        const double x0 = static_cast<double>(at.column >> l) * size, y0 = static_cast<double>(at.row >> l) * size;
+        double in = kInf;
+        if (x0 > 0) in = std::min(in, at.u - x0);
+        if (x0 + size < columns_) in = std::min(in, x0 + size - at.u);
+        if (y0 > 0) in = std::min(in, at.v - y0);
+        if (y0 + size < rows_) in = std::min(in, y0 + size - at.v);
+        return in == kInf ? kInf : Bound(in - at.slack);
+    }
+
+    // How near an end of block (x, y) of level l may lie to the point.
+    double Reach(const Place& at, uint32_t l, uint32_t x, uint32_t y) const {
+        const auto size = static_cast<double>(uint64_t{1} << l);
+        const double x0 = static_cast<double>(x) * size, y0 = static_cast<double>(y) * size;
+        const double du = x0 > at.u ? x0 - at.u : (at.u > x0 + size ? at.u - (x0 + size) : 0.0);
+        const double dv = y0 > at.v ? y0 - at.v : (at.v > y0 + size ? at.v - (y0 + size) : 0.0);
+        if (du == 0 && dv == 0) return 0;
+        return Bound(std::sqrt(dv * dv + du * du) - at.slack);
+    }
+
+    struct Search {
+        Point3 q;
+        Place at;
+        bool freeOnly;
+        uint32_t bestKey;
+        double bestDist;
+    };
+
+    static bool Found(const Search& f, uint32_t& key, double& dist) {
+        key = f.bestKey;
+        dist = f.bestDist;
+        return f.bestKey != kNone;
+    }
+
+    // How deep a point on the grid lies inside its cell, in cells.
+    static double Depth(const Place& at) {
+        const double fu = at.u - at.column, fv = at.v - at.row;
+        return std::min(std::min(fu, 1 - fu), std::min(fv, 1 - fv));
+    }
+
+    // Looks into block (x, y) of level l, and into its parts nearer ones
+    // first, where they hold ends left that could be nearer than the best
+    // found (or as near, of a lower key).
+    void Visit(Search& f, uint32_t l, uint32_t x, uint32_t y) const {
+        const Count& count = levels_[l].At(x, y);
+        if ((f.freeOnly ? count.free : count.alive) == 0 || Reach(f.at, l, x, y) > f.bestDist) return;
+        if (l == 0) {
+            const std::size_t c = std::size_t{y} * columns_ + x;
+            for (uint32_t i = start_[c]; i < start_[c + 1]; ++i) {
+                const End& e = ends_[i];
+                if (!e.alive || (f.freeOnly && !e.free)) continue;
+                const double d = NormalizeDistance(f.q, Point3{e.x, e.y, 0});
+                if (d < f.bestDist || (d == f.bestDist && e.key < f.bestKey)) {
+                    f.bestDist = d;
+                    f.bestKey = e.key;
+                }
+            }
+            return;
+        }
+        const Level& below = levels_[l - 1];
+        struct Part {
+            double reach;
+            uint32_t x, y;
+        };
+        Part parts[4];
+        int count4 = 0;  // parts on the grid
+        for (uint32_t yy = 2 * y; yy < std::min(2 * y + 2, below.rows); ++yy)
+            for (uint32_t xx = 2 * x; xx < std::min(2 * x + 2, below.columns); ++xx)
+                parts[count4++] = Part{Reach(f.at, l - 1, xx, yy), xx, yy};
+        for (int i = 1; i < count4; ++i)
+            for (int j = i; j > 0 && parts[j].reach < parts[j - 1].reach; --j) std::swap(parts[j], parts[j - 1]);
+        for (int i = 0; i < count4; ++i) Visit(f, l - 1, parts[i].x, parts[i].y);
+    }
+
+    // Every end within t of each end: the cells out to where none can be.
+    void MarkFree(double t, uint32_t lo, uint32_t hi) {
+        for (uint32_t p = lo; p < hi; ++p) {
+            End& q = ends_[p];
+            if (q.onStart) continue;
+            const Place at = PlaceOf(q.x, q.y);
+            // Cells whose ends could lie within t: r cells around, where r
+            // cells and the point's depth inside its own reach past t.
+            uint32_t r = 0;
+            while (!(Bound(r + Depth(at) - at.slack) > t)) ++r;
+            const uint32_t element = q.key / 2;
+            bool closer = false, rim = false;
+            const uint32_t left = at.column > r ? at.column - r : 0, right = std::min(columns_ - 1, at.column + r);
+            const uint32_t low = at.row > r ? at.row - r : 0, high = std::min(rows_ - 1, at.row + r);
+            for (uint32_t y = low; y <= high && !closer; ++y) {
+                for (std::size_t i = start_[std::size_t{y} * columns_ + left],
+                                 stop = start_[std::size_t{y} * columns_ + right + 1];
+                     i < stop; ++i) {
+                    const End& e = ends_[i];
+                    if (e.key / 2 == element) continue;
+                    const double d = NormalizeDistance(Point3{q.x, q.y, 0}, Point3{e.x, e.y, 0});
+                    if (d < t) {
+                        closer = true;
+                        break;
+                    }
+                    if (d == t) rim = true;
+                }
+            }
+            if (!closer) {
+                q.free = 1;
+                q.rim = rim;
+            }
+        }
+    }
+
+    std::vector<End> ends_;        // by cell, row by row
+    std::vector<uint32_t> pos_;    // key -> place in ends_, kNone when not held
+    std::vector<uint32_t> start_;  // per cell: its first end; one more at the end
+    std::vector<Level> levels_;    // cells, then blocks up to one of the whole grid
+    double x0_ = 0, y0_ = 0, s_ = 1, inverse_ = 1;
+    uint32_t columns_ = 1, rows_ = 1;
+};
+
+// The ordering's searches: through a grid where the ends suit one, else
+// through the tree.
+class EndSearch {
+public:
+    using End = ElementEnd;
+    static constexpr uint32_t kNone = EndIndex::kNone;
+
+    EndSearch(std::vector<End>& ends, std::size_t keyCount, double t) {
+        if (!grid_.Take(ends, keyCount, t)) tree_ = std::make_unique<EndIndex>(ends, keyCount);
+    }
+
+    void MarkFree(double t) { tree_ ? tree_->MarkFree(t) : grid_.MarkFree(t); }
+    bool Empty(bool freeOnly = false) const { return tree_ ? tree_->Empty(freeOnly) : grid_.Empty(freeOnly); }
+    const End& Of(uint32_t key) const { return tree_ ? tree_->Of(key) : grid_.Of(key); }
+    void Remove(uint32_t key) { tree_ ? tree_->Remove(key) : grid_.Remove(key); }
+    void EndSearches() { tree_ ? tree_->EndSearches() : grid_.EndSearches(); }
+
+    // The hint serves the tree (see EndIndex::Nearest).
+    bool Nearest(const Point3& q, uint32_t hint, bool freeOnly, uint32_t& key, double& dist) const {
+        return tree_ ? tree_->Nearest(q, hint, freeOnly, key, dist) : grid_.Nearest(q, freeOnly, key, dist);
+    }
+
+private:
+    GridIndex grid_;
+    std::unique_ptr<EndIndex> tree_;
+};
+
 // How a step of the walk reaches the end it places: straight on, by a jump
 // or a bridging cut from where the walk stands, or with the element's start
 // moved onto it.
@@ -387,17 +782,17 @@ constexpr std::size_t kMaxOrdered = std::size_t{1} << 29;
 // The walk: from the free end nearest the origin (or, with none, the end
 // nearest it) on to the nearest end left, or past a dead end to the nearest
 // free end left. Returns its steps, one per element.
-std::vector<uint32_t> Walk(EndIndex& left, std::size_t n, double t, bool join, const NormalizeProgress& progress) {
+std::vector<uint32_t> Walk(EndSearch& left, std::size_t n, double t, bool join, const NormalizeProgress& progress) {
     std::vector<uint32_t> steps;
     steps.reserve(n);
     auto endOf = [&left](uint32_t key) {
-        const EndIndex::End& e = left.Of(key);
+        const EndSearch::End& e = left.Of(key);
         return Point3{e.x, e.y, 0};
     };
     const Point3 origin{};
     uint32_t key = 0;
     double best = 0;
-    left.Nearest(origin, EndIndex::kNone, !left.Empty(true), key, best);
+    left.Nearest(origin, EndSearch::kNone, !left.Empty(true), key, best);
 
     auto place = [&](uint32_t k, uint8_t before) {
         steps.push_back(Step(k, before));
@@ -412,7 +807,7 @@ std::vector<uint32_t> Walk(EndIndex& left, std::size_t n, double t, bool join, c
     // an element is placed from never move).
     for (uint32_t from = key ^ 1u;; from = key ^ 1u) {
         const Point3 c = endOf(from);
-        const EndIndex::End& here = left.Of(from);
+        const EndSearch::End& here = left.Of(from);
         if (here.free && !here.rim && !left.Empty(true)) {
             // No end lies within t of a free end (but on its rim): a dead
             // end, past which the walk goes on at the nearest free end.
@@ -436,7 +831,7 @@ std::vector<uint32_t> Walk(EndIndex& left, std::size_t n, double t, bool join, c
 }
 
 // Builds the index over the ends, marks the free ones and walks.
-std::vector<uint32_t> Order(EndIndex& index, std::size_t n, double t, bool join, const NormalizeProgress& progress) {
+std::vector<uint32_t> Order(EndSearch& index, std::size_t n, double t, bool join, const NormalizeProgress& progress) {
     index.MarkFree(t);
     std::vector<uint32_t> steps = Walk(index, n, t, join, progress);
     index.EndSearches();
@@ -770,7 +1165,7 @@ void NormalizeChain(ElementList& chain, const NormalizeOptions& options, const N
     s.resize(n);
     if (n == 0) return;
     if (n >= kMaxOrdered) Fail(err::OutOfMemory, "Too many elements to order");
-    EndIndex index(ends, 2 * n);
+    EndSearch index(ends, 2 * n, t);
     const std::vector<uint32_t> steps = Order(index, n, t, options.join, progress);
 
     std::size_t straights = 0;
@@ -1015,7 +1410,7 @@ public:
         PlacedBlocks placed;
         std::size_t paths = 0;
         {
-            EndIndex index(loose.ends_, 2 * n);
+            EndSearch index(loose.ends_, 2 * n, t);
             std::vector<uint32_t> steps = Order(index, n, t, options.join, progress);
             // A jump begins every path but perhaps the first (which may
             // begin on the origin).
@@ -1031,7 +1426,7 @@ public:
                 paths += StepBefore(step) == kJump;
             }
         }
-        loose.arc_ = {};
+        loose.arc_ = std::vector<uint32_t>();
         sink.Begin(paths);
 
         StepWriter writer(t);

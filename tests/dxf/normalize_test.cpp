@@ -46,6 +46,16 @@ ElementList NormalizedLoose(const ElementList& in, const NormalizeOptions& o, Co
     return sink.all;
 }
 
+// Whether the chain and the compact heap both walk `in` as the plain walk.
+::testing::AssertionResult WalksAsThePlainWalk(const ElementList& in, const NormalizeOptions& o) {
+    ElementList fast = in;
+    NormalizeChain(fast, o);
+    if (fast != ReferenceNormalize(in, o)) return ::testing::AssertionFailure() << "the chain walks otherwise";
+    Collect sink;
+    if (NormalizedLoose(in, o, sink) != fast) return ::testing::AssertionFailure() << "the compact heap walks otherwise";
+    return ::testing::AssertionSuccess();
+}
+
 void ExpectEl(const ChainElement& e, bool cut, double x1, double y1, double x2, double y2) {
     EXPECT_EQ(e.cut, cut);
     EXPECT_EQ(e.p1.x, x1);
@@ -242,12 +252,8 @@ TEST_F(NormalizeTest, MatchesThePlainWalkOnLargerDrawings) {
             }
             last = b;
         }
-        const NormalizeOptions o{t, drawing % 2 == 0, drawing % 4 == 1};
-        ElementList fast = in;
-        NormalizeChain(fast, o);
-        ASSERT_EQ(fast, ReferenceNormalize(in, o)) << "drawing " << drawing;
-        Collect sink;
-        ASSERT_EQ(NormalizedLoose(in, o, sink), fast) << "drawing " << drawing;
+        ASSERT_TRUE(WalksAsThePlainWalk(in, NormalizeOptions{t, drawing % 2 == 0, drawing % 4 == 1}))
+            << "drawing " << drawing;
     }
 }
 
@@ -334,6 +340,43 @@ TEST_F(NormalizeTest, ALargeShuffledDrawingIsWalkedRowByRow) {
         }
         for (std::size_t k = std::size_t{kRows} * kCols + 1; k < out->size(); ++k)
             ASSERT_EQ((*out)[k].p1.x, kCols + 0.5) << "element " << k;
+    }
+}
+
+// Ends spread evenly enough are searched through a grid of cells: the walk
+// is the plain walk's at any size of the drawing's numbers (down to where
+// squares of distances near the cells' size would underflow), far from the
+// origin, with ends on the cells' edges (a fine lattice), with ends spread
+// along one line only, with a tolerance larger than the ends' spacing, and
+// with a few ends far off, which the searches reach across emptied ground.
+TEST_F(NormalizeTest, MatchesThePlainWalkThroughAGridOfCells) {
+    std::mt19937 rng(8420);
+    const double scales[] = {1, 1e-120, 1e-7, 1e6, 0.001};
+    const double offsets[] = {0, -7.5, 3e11, 1e5};
+    for (int drawing = 0; drawing < 20; ++drawing) {
+        const double scale = scales[drawing % 5], offset = offsets[drawing % 4] * (scale >= 1 ? 1 : scale);
+        const double t = drawing % 3 == 0 ? 0.0 : (drawing % 3 == 1 ? 0.0003 * scale : 0.6 * scale);
+        const bool line = drawing % 7 == 3;
+        auto point = [&] {
+            const double x = static_cast<double>(rng() % 120) * 0.25;
+            const double y = line ? 0.0 : static_cast<double>(rng() % 120) * 0.25;
+            if (rng() % 50 == 0) return Point3{offset + (x + 15) * scale, offset + (y - 10) * scale, 0};
+            return Point3{offset + x * scale, offset + y * scale, 0};
+        };
+        ElementList in;
+        Point3 last = point();
+        for (int k = 0; k < 700; ++k) {
+            Point3 a = rng() % 3 ? last : point(), b = point();
+            if (rng() % 5 == 0) b.x += (static_cast<double>(rng() % 3) - 1) * t * 0.9;
+            switch (rng() % 6) {
+            case 0: in.push_back(Arc(a.x, a.y, b.x, b.y, (a.x + b.x) / 2, (a.y + b.y) / 2, rng() % 2 ? 180 : -180)); break;
+            case 1: in.push_back(Pt(a.x, a.y)); break;
+            default: in.push_back(Line(a.x, a.y, b.x, b.y)); break;
+            }
+            last = b;
+        }
+        ASSERT_TRUE(WalksAsThePlainWalk(in, NormalizeOptions{t, drawing % 2 == 0, drawing % 4 == 1}))
+            << "drawing " << drawing;
     }
 }
 
