@@ -193,8 +193,9 @@ public:
         // Where the cells list many (the distance is large beside the
         // elements, or they are so many that the cells cannot be small), a
         // point goes down the tree of runs instead, passing over the runs
-        // that lie far.
-        if (!runs) grid_.Build(boxes_, {minx_, miny_, maxx_, maxy_}, kCrowded);
+        // that lie far. The grid is made when a point is first asked
+        // (TooNear): the look-ups for whole elements go down the runs.
+        gridWanted_ = !runs;
         runsWanted_ = true;
     }
 
@@ -215,6 +216,10 @@ public:
     bool TooNear(double x, double y) const {
         if (src_.empty() || x < minx_ || x > maxx_ || y < miny_ || y > maxy_) return false;
         const double nearer = distance_ * (1 - 1e-7) - slack_;
+        if (gridWanted_) {
+            grid_.Build(boxes_, {minx_, miny_, maxx_, maxy_}, kCrowded);
+            gridWanted_ = false;
+        }
         if (!grid_.Empty()) return grid_.Any(x, y, [&](std::size_t k) { return NearElement(k, x, y, nearer); });
         if (!runsWanted_) {
             for (std::size_t k = 0; k < src_.size(); ++k)
@@ -578,7 +583,10 @@ private:
     std::vector<FlatElement> own_;  // the source's elements where none are kept
     const std::vector<FlatElement>& src_;
     std::vector<std::array<double, 4>> boxes_;  // each element's box grown by the distance
-    BoxGrid grid_;                              // over boxes_; none for a few elements or crowded cells
+    // Over boxes_, made on TooNear's first use where wanted; none for a few
+    // elements or crowded cells.
+    mutable BoxGrid grid_;
+    mutable bool gridWanted_ = false;
     // The runs for Winding and where the grid's cells are crowded, made on
     // first use (none for a few elements).
     mutable std::vector<Run> runs_;
