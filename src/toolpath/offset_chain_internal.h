@@ -77,6 +77,12 @@ ChordBound BoundOf(const FlatElement& e);
 // `e` by the nearness test, clearly beyond rounding: its chord lies too far
 // from e's, or all of it too far from e's circle.
 bool ClearOf(const FlatElement& f, const ChordBound& fb, const FlatElement& e, const ChordBound& eb, double nearer);
+// Whether no point of `f` can lie nearer than `nearer` to any element of a
+// run of the source whose points all lie within `reach` of its `chord`
+// (from x1, y1 to x2, y2), clearly beyond rounding: the chords lie beside
+// each other as ClearOf's do.
+bool RunClearOf(const FlatElement& f, const ChordBound& fb, const std::array<double, 4>& chord, double reach,
+                double nearer);
 // Its ends' box for a line, ArcBox for an arc.
 std::array<double, 4> ElementBox(const FlatElement& e);
 

@@ -179,6 +179,27 @@ double SegmentsApart(double ax, double ay, double bx, double by, double cx, doub
 
 }  // namespace
 
+// As ClearOf's chords beside each other, for all the elements of a run at
+// once: their points lie within `reach` of its chord (see NearSource's
+// runs), so where both ends of that chord lie beyond the limit, f's slack
+// and the reach on one side of the line of f's chord, every point of them
+// lies beyond the limit and f's slack from that line, and every point of f
+// (within its slack of the line) beyond the limit from them; likewise where
+// both ends of f's chord lie so far on one side of the run's chord's line
+// (f's points beyond the limit and the reach from it, the run's within the
+// reach of it). The limit is ClearOf's, with the run's chord's ends and its
+// reach among the sizes; a reach that is not a number passes nothing over.
+bool RunClearOf(const FlatElement& f, const ChordBound& fb, const std::array<double, 4>& chord, double reach,
+                double nearer) {
+    const double size = std::max({fb.size, std::fabs(chord[0]), std::fabs(chord[1]), std::fabs(chord[2]),
+                                  std::fabs(chord[3])}) + reach;
+    if (!(size < 1e100) || !(fb.slack < 1e100)) return false;
+    const double limit = nearer + 1e-11 * (1 + size), apart = limit + fb.slack + reach;
+    const double len = std::sqrt(Square(chord[2] - chord[0], chord[3] - chord[1]));
+    return Beside(f.x1, f.y1, f.x2, f.y2, fb.len, chord[0], chord[1], chord[2], chord[3], apart) ||
+           Beside(chord[0], chord[1], chord[2], chord[3], len, f.x1, f.y1, f.x2, f.y2, apart);
+}
+
 ChordBound BoundOf(const FlatElement& e) {
     ChordBound b{ChordSlack(e), Magnitude(e)};
     b.len = std::sqrt(Square(e.x2 - e.x1, e.y2 - e.y1));
@@ -416,6 +437,7 @@ double NearSource::AskFor(const FlatElement& f) const {
     for (const uint32_t at : leaves_) {
         const Run& run = runs_[at];
         if (Outside(run, b[0], b[1], b[2], b[3]) || Beyond(x, y, run.chord, limit + run.reach)) continue;
+        if (RunClearOf(f, fb, run.chord, run.reach, nearer)) continue;
         for (uint32_t k = run.first; k < run.last; ++k) {
             const std::array<double, 4>& g = boxes_[k];
             if (!(b[2] < g[0] || b[0] > g[2] || b[3] < g[1] || b[1] > g[3])) ask(k);
