@@ -291,13 +291,15 @@ std::optional<std::pair<double, double>> CutInAt(const ProfileList& offset, cons
     for (const ProfileElement& p : offset) {
         f = Flat(p, lastEnd ? &f : nullptr, lastEnd);
         lastEnd = &p.seg.p2;
-        if (const auto at = near.FirstNear(f, alongElements)) {
+        // (Its box, as the look-up takes it, kept for Finish.)
+        f.box = ElementBox(f);
+        if (const auto at = near.FirstNear(f, alongElements, f.box)) {
             if (flat != nullptr) flat->clear();
             return at;
         }
         if (flat != nullptr && !p.skip && p.cut) flat->push_back(f);
     }
-    if (flat != nullptr) NearSource::Finish(*flat);
+    if (flat != nullptr) NearSource::Finish(*flat, true);
     return std::nullopt;
 }
 
@@ -401,10 +403,9 @@ bool NearestCandidates(const FlatElement& f, const FlatElement& e, Tried tried) 
 // box grown by the distance, and nearer than the distance to its chord's
 // reach), and near none that ClearOf passes over: those left are asked, in
 // the order VisitNear gives them.
-double NearSource::AskFor(const FlatElement& f) const {
+double NearSource::AskFor(const FlatElement& f, const std::array<double, 4>& b) const {
     asked_.clear();
     if (src_.empty()) return 0;
-    const std::array<double, 4> b = ElementBox(f);
     if (b[2] < minx_ || b[0] > maxx_ || b[3] < miny_ || b[1] > maxy_) return 0;
     const double nearer = distance_ * (1 - 1e-7) - slack_;
     if (!(nearer > 0)) return 0;
@@ -460,11 +461,16 @@ std::optional<std::pair<double, double>> NearSource::AlongAsked(const FlatElemen
 }
 
 std::optional<std::pair<double, double>> NearSource::TooNearAlong(const FlatElement& f) const {
-    return AlongAsked(f, AskFor(f));
+    return AlongAsked(f, AskFor(f, ElementBox(f)));
 }
 
 std::optional<std::pair<double, double>> NearSource::FirstNear(const FlatElement& f, bool along) const {
-    const double nearer = AskFor(f);
+    return FirstNear(f, along, ElementBox(f));
+}
+
+std::optional<std::pair<double, double>> NearSource::FirstNear(const FlatElement& f, bool along,
+                                                               const std::array<double, 4>& box) const {
+    const double nearer = AskFor(f, box);
     if (asked_.empty()) return std::nullopt;
     const auto nearAny = [&](double x, double y) {
         return std::any_of(asked_.begin(), asked_.end(), [&](uint32_t k) { return NearElement(k, x, y, nearer); });
