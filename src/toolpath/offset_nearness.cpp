@@ -431,9 +431,19 @@ double NearSource::AskFor(const FlatElement& f, const std::array<double, 4>& b) 
     // distance, and ClearOf or the test passes over them).
     // (Square roots of the sums of the squares: where those overflow, no
     // leaf is passed over.)
+    // The disk lies ahead of f, the way its chord runs, f's box still
+    // within it: the elements after it, running on that way, stay within
+    // it twice as long. (Where f's box would not lie within it, the disk
+    // is taken about f.)
     const double x = (b[0] + b[2]) / 2, y = (b[1] + b[3]) / 2, half = std::sqrt(Square(b[2] - b[0], b[3] - b[1])) / 2;
-    if (!(std::sqrt(Square(x - leavesX_, y - leavesY_)) + half <= leavesR_ * (1 - 1e-9)))
-        CollectLeaves(x, y, half + std::max(8 * half, 0.05 * nearer), nearer);
+    const auto within = [&] { return std::sqrt(Square(x - leavesX_, y - leavesY_)) + half <= leavesR_ * (1 - 1e-9); };
+    if (!within()) {
+        const double r = half + std::max(8 * half, 0.05 * nearer);
+        const double dx = f.x2 - f.x1, dy = f.y2 - f.y1, len = std::sqrt(Square(dx, dy));
+        const double ahead = len > 0 && len < 1e100 ? 0.75 * (r - half) / len : 0;
+        CollectLeaves(x + ahead * dx, y + ahead * dy, r, nearer);
+        if (!within()) CollectLeaves(x, y, r, nearer);
+    }
     const double limit = nearer + half + 1e-9 * (1 + std::fabs(x) + std::fabs(y) + std::fabs(nearer) + half);
     for (const uint32_t at : leaves_) {
         const Run& run = runs_[at];
