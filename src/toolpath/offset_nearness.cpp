@@ -211,6 +211,29 @@ ChordBound BoundOf(const FlatElement& e) {
     return b;
 }
 
+namespace {
+
+// ClearOf's first tests, the chords beside each other (which pass over
+// nearly every element beside a smooth outline), made without a call;
+// `eFirst` tells which of the two to try first (the one that last passed
+// over an element, as the one that did goes on doing so along an offset).
+[[gnu::always_inline]] inline bool ChordsBeside(const FlatElement& f, const ChordBound& fb, const FlatElement& e,
+                                                const ChordBound& eb, double nearer, bool& eFirst) {
+    const double size = std::max(fb.size, eb.size);
+    if (!(size < 1e100) || !(fb.slack + eb.slack < 1e100)) return false;
+    const double apart = nearer + 1e-11 * (1 + size) + fb.slack + eb.slack;
+    const auto eBeside = [&] { return Beside(f.x1, f.y1, f.x2, f.y2, fb.len, e.x1, e.y1, e.x2, e.y2, apart); };
+    const auto fBeside = [&] { return Beside(e.x1, e.y1, e.x2, e.y2, eb.len, f.x1, f.y1, f.x2, f.y2, apart); };
+    if (eFirst ? eBeside() : fBeside()) return true;
+    if (eFirst ? fBeside() : eBeside()) {
+        eFirst = !eFirst;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool ClearOf(const FlatElement& f, const ChordBound& fb, const FlatElement& e, const ChordBound& eb, double nearer) {
     const double fSlack = fb.slack, size = std::max(fb.size, eb.size);
     if (!(size < 1e100)) return false;
@@ -414,8 +437,12 @@ double NearSource::AskFor(const FlatElement& f, const std::array<double, 4>& b) 
         for (const FlatElement& e : src_) bounds_.push_back(BoundOf(e));
     }
     const ChordBound fb = BoundOf(f);
+    bool eFirst = true;
     const auto ask = [&](std::size_t k) {
-        if (!ClearOf(f, fb, src_[k], bounds_[k], nearer)) asked_.push_back(static_cast<uint32_t>(k));
+        const FlatElement& e = src_[k];
+        const ChordBound& eb = bounds_[k];
+        if (!ChordsBeside(f, fb, e, eb, nearer, eFirst) && !ClearOf(f, fb, e, eb, nearer))
+            asked_.push_back(static_cast<uint32_t>(k));
         return false;
     };
     if (!runsWanted_) {
