@@ -406,11 +406,17 @@ private:
                              x1 > run.box[2] + distance_ || y1 > run.box[3] + distance_);
     }
 
-    // The distance of a point from the segment (x1, y1, x2, y2).
+    // The distance of a point from the segment (x1, y1, x2, y2), for the
+    // runs' reaches: the root of the sum of the squares, within a few units
+    // in the last place of hypot's, far inside the 1e-9 (and more) those
+    // allow beyond it. (Where the squares overflow the reach is not finite
+    // and nothing is passed over; where they lose digits the distance lies
+    // below 1e-150, inside that allowance too.)
     static double SegmentDistance(double x, double y, const std::array<double, 4>& s) {
         const double dx = s[2] - s[0], dy = s[3] - s[1], len2 = dx * dx + dy * dy;
         const double t = len2 > 0 ? std::clamp(((x - s[0]) * dx + (y - s[1]) * dy) / len2, 0.0, 1.0) : 0;
-        return std::hypot(x - s[0] - t * dx, y - s[1] - t * dy);
+        const double ax = x - s[0] - t * dx, ay = y - s[1] - t * dy;
+        return std::sqrt(ax * ax + ay * ay);
     }
 
     // Whether a point lies further than `bound` from the segment (x1, y1,
