@@ -107,6 +107,24 @@ std::array<double, 4> ArcBox(const FlatElement& e) {
     const double margin = 1e-9 + 1e-12 * (std::fabs(cx) + std::fabs(cy) + r);
     return {b[0] - margin, b[1] - margin, b[2] + margin, b[3] + margin};
 }
+namespace {
+
+// ChordSlack of an arc of up to half a turn (`width` its sweep's size),
+// its end lying `off` from the end its sweep gives.
+double ArcChordSlack(const FlatElement& e, double width, double off) {
+    const double slack = e.r * width * width / 8 + off + 1e-12 * (e.r + std::fabs(e.cx) + std::fabs(e.cy));
+    return std::isfinite(slack) ? slack : std::numeric_limits<double>::infinity();
+}
+
+// How far an arc's end lies from the end its sweep gives (the point of its
+// circle at its radius from its start, turned by its sweep), that point's
+// direction from its centre being (ex, ey).
+double EndOff(const FlatElement& e, double ex, double ey) {
+    return std::hypot(e.cx + e.r * ex - e.x2, e.cy + e.r * ey - e.y2);
+}
+
+}  // namespace
+
 double ChordSlack(const FlatElement& e) {
     if (e.line) return 0;
     const double width = std::fabs(e.sweep);
@@ -117,9 +135,7 @@ double ChordSlack(const FlatElement& e) {
     // far from the element's end; the test's directions and radii are
     // rounded by far less than the last term.
     const double a = e.a1 - e.sweep;
-    const double off = std::hypot(e.cx + e.r * std::cos(a) - e.x2, e.cy + e.r * std::sin(a) - e.y2);
-    const double slack = e.r * width * width / 8 + off + 1e-12 * (e.r + std::fabs(e.cx) + std::fabs(e.cy));
-    return std::isfinite(slack) ? slack : std::numeric_limits<double>::infinity();
+    return ArcChordSlack(e, width, EndOff(e, std::cos(a), std::sin(a)));
 }
 
 double Magnitude(const FlatElement& e) {
@@ -201,11 +217,18 @@ bool RunClearOf(const FlatElement& f, const ChordBound& fb, const std::array<dou
 }
 
 ChordBound BoundOf(const FlatElement& e) {
-    ChordBound b{ChordSlack(e), Magnitude(e)};
+    const double width = std::fabs(e.sweep);
+    // (ChordSlack, with the end its sweep gives found once for both.)
+    if (e.line || !(width <= kPi) || !(e.r < 1e100)) {
+        ChordBound b{ChordSlack(e), Magnitude(e)};
+        b.len = std::sqrt(Square(e.x2 - e.x1, e.y2 - e.y1));
+        return b;
+    }
+    const double a = e.a1 - e.sweep, ex = std::cos(a), ey = std::sin(a), off = EndOff(e, ex, ey);
+    ChordBound b{ArcChordSlack(e, width, off), Magnitude(e)};
     b.len = std::sqrt(Square(e.x2 - e.x1, e.y2 - e.y1));
-    if (e.line || !(std::fabs(e.sweep) <= kPi / 2) || !(e.r > 0 && e.r < 1e100)) return b;
-    const double a = e.a1 - e.sweep, ex = std::cos(a), ey = std::sin(a);
-    b.off = std::hypot(e.cx + e.r * ex - e.x2, e.cy + e.r * ey - e.y2);
+    if (!(width <= kPi / 2) || !(e.r > 0)) return b;
+    b.off = off;
     b.ux1 = (e.x1 - e.cx) / e.r, b.uy1 = (e.y1 - e.cy) / e.r, b.ux2 = ex, b.uy2 = ey;
     b.cone = std::isfinite(b.off) && std::isfinite(b.ux1) && std::isfinite(b.uy1);
     return b;
