@@ -81,8 +81,11 @@ bool ClearOf(const FlatElement& f, const ChordBound& fb, const FlatElement& e, c
 // run of the source whose points all lie within `reach` of its `chord`
 // (from x1, y1 to x2, y2), clearly beyond rounding: the chords lie beside
 // each other as ClearOf's do.
+// `len` is the chord's length, `size` the largest magnitude of its ends
+// with the reach added; `fFirst` says which way round to try first (the
+// way that last passed a run over).
 bool RunClearOf(const FlatElement& f, const ChordBound& fb, const std::array<double, 4>& chord, double reach,
-                double nearer);
+                double len, double size, double nearer, bool& fFirst);
 // Its ends' box for a line, ArcBox for an arc.
 std::array<double, 4> ElementBox(const FlatElement& e);
 
@@ -395,6 +398,9 @@ private:
         double reach;
         uint32_t first, last, left;
         bool whole;
+        // The chord's length, and the largest magnitude of its ends with
+        // the reach added (for RunClearOf).
+        double len = 0, size = 0;
     };
 
     // Whether the box from (x1, y1) to (x2, y2) meets the box of none of the
@@ -486,6 +492,8 @@ private:
                 run.reach = Farther(run.reach, Reach(e, chord));
             }
         }
+        run.len = std::sqrt((chord[2] - chord[0]) * (chord[2] - chord[0]) + (chord[3] - chord[1]) * (chord[3] - chord[1]));
+        run.size = std::max({std::fabs(chord[0]), std::fabs(chord[1]), std::fabs(chord[2]), std::fabs(chord[3])}) + run.reach;
         runs_[at] = run;
     }
 

@@ -206,14 +206,20 @@ double SegmentsApart(double ax, double ay, double bx, double by, double cx, doub
 // reach of it). The limit is ClearOf's, with the run's chord's ends and its
 // reach among the sizes; a reach that is not a number passes nothing over.
 bool RunClearOf(const FlatElement& f, const ChordBound& fb, const std::array<double, 4>& chord, double reach,
-                double nearer) {
-    const double size = std::max({fb.size, std::fabs(chord[0]), std::fabs(chord[1]), std::fabs(chord[2]),
-                                  std::fabs(chord[3])}) + reach;
-    if (!(size < 1e100) || !(fb.slack < 1e100)) return false;
-    const double limit = nearer + 1e-11 * (1 + size), apart = limit + fb.slack + reach;
-    const double len = std::sqrt(Square(chord[2] - chord[0], chord[3] - chord[1]));
-    return Beside(f.x1, f.y1, f.x2, f.y2, fb.len, chord[0], chord[1], chord[2], chord[3], apart) ||
-           Beside(chord[0], chord[1], chord[2], chord[3], len, f.x1, f.y1, f.x2, f.y2, apart);
+                double len, double size, double nearer, bool& fFirst) {
+    const double largest = std::max(fb.size, size);
+    if (!(largest < 1e100) || !(fb.slack < 1e100)) return false;
+    const double apart = nearer + 1e-11 * (1 + largest) + fb.slack + reach;
+    const auto runBeside = [&] {
+        return Beside(f.x1, f.y1, f.x2, f.y2, fb.len, chord[0], chord[1], chord[2], chord[3], apart);
+    };
+    const auto fBeside = [&] { return Beside(chord[0], chord[1], chord[2], chord[3], len, f.x1, f.y1, f.x2, f.y2, apart); };
+    if (fFirst ? fBeside() : runBeside()) return true;
+    if (fFirst ? runBeside() : fBeside()) {
+        fFirst = !fFirst;
+        return true;
+    }
+    return false;
 }
 
 ChordBound BoundOf(const FlatElement& e) {
@@ -460,7 +466,7 @@ double NearSource::AskFor(const FlatElement& f, const std::array<double, 4>& b) 
         for (const FlatElement& e : src_) bounds_.push_back(BoundOf(e));
     }
     const ChordBound fb = BoundOf(f);
-    bool eFirst = true;
+    bool eFirst = true, runFFirst = false;
     const auto ask = [&](std::size_t k) {
         const FlatElement& e = src_[k];
         const ChordBound& eb = bounds_[k];
@@ -498,7 +504,7 @@ double NearSource::AskFor(const FlatElement& f, const std::array<double, 4>& b) 
     for (const uint32_t at : leaves_) {
         const Run& run = runs_[at];
         if (Outside(run, b[0], b[1], b[2], b[3]) || Beyond(x, y, run.chord, limit + run.reach)) continue;
-        if (RunClearOf(f, fb, run.chord, run.reach, nearer)) continue;
+        if (RunClearOf(f, fb, run.chord, run.reach, run.len, run.size, nearer, runFFirst)) continue;
         for (uint32_t k = run.first; k < run.last; ++k) {
             const std::array<double, 4>& g = boxes_[k];
             if (!(b[2] < g[0] || b[0] > g[2] || b[3] < g[1] || b[1] > g[3])) ask(k);
