@@ -222,17 +222,40 @@ public:
 
     // Whether the point lies nearer to the source than the distance, beyond
     // rounding: the tool would cut into the shape there.
-    bool TooNear(double x, double y) const {
+    bool TooNear(double x, double y) const { return TooNearAt(x, y, nullptr); }
+
+    // TooNear for points asked one after another along the elements (as
+    // each lies near the element after the one the point before it lay
+    // near): the elements from `hint` on, a few of them, are tried first,
+    // and `hint` takes the element found near, where one is.
+    bool TooNearFrom(double x, double y, std::size_t& hint) const {
+        const double nearer = distance_ * (1 - 1e-7) - slack_;
+        for (std::size_t k = hint; k < std::min(hint + kHintsTried, src_.size()); ++k)
+            if (NearElement(k, x, y, nearer)) {
+                hint = k;
+                return true;
+            }
+        return TooNearAt(x, y, &hint);
+    }
+
+private:
+    // TooNear, `at` (where given) taking the element found near.
+    bool TooNearAt(double x, double y, std::size_t* at) const {
         if (src_.empty() || x < minx_ || x > maxx_ || y < miny_ || y > maxy_) return false;
         const double nearer = distance_ * (1 - 1e-7) - slack_;
         if (gridWanted_) {
             grid_.Build(boxes_, {minx_, miny_, maxx_, maxy_}, kCrowded);
             gridWanted_ = false;
         }
-        if (!grid_.Empty()) return grid_.Any(x, y, [&](std::size_t k) { return NearElement(k, x, y, nearer); });
+        const auto found = [&](std::size_t k) {
+            if (!NearElement(k, x, y, nearer)) return false;
+            if (at != nullptr) *at = k;
+            return true;
+        };
+        if (!grid_.Empty()) return grid_.Any(x, y, found);
         if (!runsWanted_) {
             for (std::size_t k = 0; k < src_.size(); ++k)
-                if (NearElement(k, x, y, nearer)) return true;
+                if (found(k)) return true;
             return false;
         }
         MakeRuns();
@@ -246,7 +269,7 @@ public:
             if (Outside(run, x, y, x, y) || (limit > 0 && Beyond(x, y, run.chord, limit + run.reach))) continue;
             if (run.left == 0) {
                 for (uint32_t k = run.first; k < run.last; ++k)
-                    if (NearElement(k, x, y, nearer)) return true;
+                    if (found(k)) return true;
             } else {
                 stack[top++] = run.left;
                 stack[top++] = run.left + 1;
@@ -254,6 +277,8 @@ public:
         }
         return false;
     }
+
+public:
 
     // A point of the element `f` (of an offset, in double) that lies nearer
     // to the source than the distance, beyond rounding, if any: anywhere
@@ -307,6 +332,8 @@ public:
 private:
     // Sources of at most this many elements get no grid nor tree of runs.
     static constexpr std::size_t kFewElements = 16;
+    // How many elements TooNearFrom tries from its hint.
+    static constexpr std::size_t kHintsTried = 4;
     // Cells that list more elements than this on the mean are crowded.
     static constexpr double kCrowded = 48;
 

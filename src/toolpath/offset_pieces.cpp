@@ -715,6 +715,10 @@ std::optional<std::pair<double, double>> MissedOffset(const ProfileList& source,
         return *fartherMade;
     };
     std::optional<NearSource> onResult;
+    // (The points lie along the result in turn, where it follows the
+    // source's order: each is tried first at the result's elements from
+    // the one the point before it lay near.)
+    std::size_t along = 0;
     for (const FlatElement& f : flat) {
         const auto [mx, my] = Middle(f);
         // The normal to the right of the way the element runs at its middle.
@@ -733,7 +737,7 @@ std::optional<std::pair<double, double>> MissedOffset(const ProfileList& source,
         }
         const double px = mx + s * d * nx, py = my + s * d * ny;
         if (!onResult) onResult.emplace(result, 2 * kBeyond * d, true, resultFlat);
-        if (onResult->TooNear(px, py)) continue;
+        if (onResult->TooNearFrom(px, py, along)) continue;
         if (farther().TooNear(px + s * kBeyond * d * nx, py + s * kBeyond * d * ny)) continue;
         // (Where the source runs back along itself, the side of an element
         // is not the side of the source: the point must lie outside it for
