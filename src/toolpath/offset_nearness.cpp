@@ -263,24 +263,21 @@ namespace {
 
 }  // namespace
 
-bool ClearOf(const FlatElement& f, const ChordBound& fb, const FlatElement& e, const ChordBound& eb, double nearer) {
+namespace {
+
+// ClearOf after its chords-beside tests: a line e behind the span of an
+// arc f seen from its centre, the chords' distance, and e's circle. (Each
+// test passes over only what none of the points the nearness test takes
+// comes near, so their order does not matter: the span test, quicker than
+// the chords' distance and deciding most of what the chords beside each
+// other leave, goes first.)
+bool ClearOfRest(const FlatElement& f, const ChordBound& fb, const FlatElement& e, const ChordBound& eb,
+                 double nearer) {
     const double fSlack = fb.slack, size = std::max(fb.size, eb.size);
     if (!(size < 1e100)) return false;
     // Beyond this, rounding (of the test, of the points it takes, of the
     // bounds here) cannot bring a point nearer than `nearer`.
     const double limit = nearer + 1e-11 * (1 + size);
-    if (fSlack + eb.slack < 1e100) {
-        // Both ends of e's chord clearly beyond that on one side of the line
-        // of f's (as beside a smooth outline's offset outwards, where the
-        // outline bends away from each element's line), or f's beside e's
-        // (inwards, where the offset bends away from the outline's lines),
-        // else the chords' distance.
-        const double apart = limit + fSlack + eb.slack;
-        if (Beside(f.x1, f.y1, f.x2, f.y2, fb.len, e.x1, e.y1, e.x2, e.y2, apart) ||
-            Beside(e.x1, e.y1, e.x2, e.y2, eb.len, f.x1, f.y1, f.x2, f.y2, apart))
-            return true;
-        if (SegmentsApart(f.x1, f.y1, f.x2, f.y2, e.x1, e.y1, e.x2, e.y2) - fSlack - eb.slack > limit) return true;
-    }
     if (!f.line && fb.cone && e.line) {
         // Where e lies behind both bounds of f's span, seen from f's centre
         // (each of its points v from there has v.u <= t for both bounds'
@@ -295,6 +292,10 @@ bool ClearOf(const FlatElement& f, const ChordBound& fb, const FlatElement& e, c
         const double away = std::sqrt(std::max(0.0, f.r * f.r - 3 * f.r * t));
         if (away - fb.off - 1e-12 * (f.r + std::fabs(f.cx) + std::fabs(f.cy)) > limit) return true;
     }
+    // The chords' distance.
+    if (fSlack + eb.slack < 1e100 &&
+        SegmentsApart(f.x1, f.y1, f.x2, f.y2, e.x1, e.y1, e.x2, e.y2) - fSlack - eb.slack > limit)
+        return true;
     if (e.line) return false;
     // The test finds no point near an arc farther than `nearer` from its
     // circle at either end's radius: how far from its centre f may lie.
@@ -310,6 +311,18 @@ bool ClearOf(const FlatElement& f, const ChordBound& fb, const FlatElement& e, c
     }
     const auto gap = [&](double r) { return r > hi ? r - hi : lo > r ? lo - r : 0.0; };
     return std::min(gap(e.r), gap(e.r2)) > limit;
+}
+
+}  // namespace
+
+bool ClearOf(const FlatElement& f, const ChordBound& fb, const FlatElement& e, const ChordBound& eb, double nearer) {
+    // Both ends of e's chord clearly beyond the distance (and rounding) on
+    // one side of the line of f's (as beside a smooth outline's offset
+    // outwards, where the outline bends away from each element's line), or
+    // f's beside e's (inwards, where the offset bends away from the
+    // outline's lines); else the rest.
+    bool eFirst = true;
+    return ChordsBeside(f, fb, e, eb, nearer, eFirst) || ClearOfRest(f, fb, e, eb, nearer);
 }
 
 std::array<double, 4> ElementBox(const FlatElement& e) {
@@ -470,7 +483,7 @@ double NearSource::AskFor(const FlatElement& f, const std::array<double, 4>& b) 
     const auto ask = [&](std::size_t k) {
         const FlatElement& e = src_[k];
         const ChordBound& eb = bounds_[k];
-        if (!ChordsBeside(f, fb, e, eb, nearer, eFirst) && !ClearOf(f, fb, e, eb, nearer))
+        if (!ChordsBeside(f, fb, e, eb, nearer, eFirst) && !ClearOfRest(f, fb, e, eb, nearer))
             asked_.push_back(static_cast<uint32_t>(k));
         return false;
     };
