@@ -222,12 +222,13 @@ public:
 
     // Whether the point lies nearer to the source than the distance, beyond
     // rounding: the tool would cut into the shape there.
-    bool TooNear(double x, double y) const { return TooNearAt(x, y, nullptr); }
+    bool TooNear(double x, double y) const { return TooNearAt<false>(x, y, nullptr); }
 
     // TooNear for points asked one after another along the elements (as
     // each lies near the element after the one the point before it lay
     // near): the elements from `hint` on, a few of them, are tried first,
-    // and `hint` takes the element found near, where one is.
+    // and `hint` takes the element found near, or none (the size of the
+    // source, where nothing is tried first) where the point lies near none.
     bool TooNearFrom(double x, double y, std::size_t& hint) const {
         const double nearer = distance_ * (1 - 1e-7) - slack_;
         for (std::size_t k = hint; k < std::min(hint + kHintsTried, src_.size()); ++k)
@@ -235,11 +236,14 @@ public:
                 hint = k;
                 return true;
             }
-        return TooNearAt(x, y, &hint);
+        if (TooNearAt<true>(x, y, &hint)) return true;
+        hint = src_.size();
+        return false;
     }
 
 private:
-    // TooNear, `at` (where given) taking the element found near.
+    // TooNear, `at` taking the element found near where `kFound`.
+    template <bool kFound>
     bool TooNearAt(double x, double y, std::size_t* at) const {
         if (src_.empty() || x < minx_ || x > maxx_ || y < miny_ || y > maxy_) return false;
         const double nearer = distance_ * (1 - 1e-7) - slack_;
@@ -249,7 +253,7 @@ private:
         }
         const auto found = [&](std::size_t k) {
             if (!NearElement(k, x, y, nearer)) return false;
-            if (at != nullptr) *at = k;
+            if constexpr (kFound) *at = k;
             return true;
         };
         if (!grid_.Empty()) return grid_.Any(x, y, found);
