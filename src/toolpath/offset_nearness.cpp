@@ -223,6 +223,12 @@ bool RunClearOf(const FlatElement& f, const ChordBound& fb, const std::array<dou
 }
 
 ChordBound BoundOf(const FlatElement& e) {
+    if (e.line) {
+        // (ChordSlack and Magnitude of a line.)
+        ChordBound b{0, std::max({std::fabs(e.x1), std::fabs(e.y1), std::fabs(e.x2), std::fabs(e.y2)})};
+        b.len = std::sqrt(Square(e.x2 - e.x1, e.y2 - e.y1));
+        return b;
+    }
     const double width = std::fabs(e.sweep);
     // (ChordSlack, with the end its sweep gives found once for both.)
     if (e.line || !(width <= kPi) || !(e.r < 1e100)) {
