@@ -257,12 +257,19 @@ namespace {
     const double size = std::max(fb.size, eb.size);
     if (!(size < 1e100) || !(fb.slack + eb.slack < 1e100)) return false;
     const double apart = nearer + 1e-11 * (1 + size) + fb.slack + eb.slack;
-    const auto eBeside = [&] { return Beside(f.x1, f.y1, f.x2, f.y2, fb.len, e.x1, e.y1, e.x2, e.y2, apart); };
-    const auto fBeside = [&] { return Beside(e.x1, e.y1, e.x2, e.y2, eb.len, f.x1, f.y1, f.x2, f.y2, apart); };
-    if (eFirst ? eBeside() : fBeside()) return true;
-    if (eFirst ? fBeside() : eBeside()) {
-        eFirst = !eFirst;
-        return true;
+    // (Written out each way round: as calls they cost as much as the tests.)
+    if (eFirst) {
+        if (Beside(f.x1, f.y1, f.x2, f.y2, fb.len, e.x1, e.y1, e.x2, e.y2, apart)) return true;
+        if (Beside(e.x1, e.y1, e.x2, e.y2, eb.len, f.x1, f.y1, f.x2, f.y2, apart)) {
+            eFirst = false;
+            return true;
+        }
+    } else {
+        if (Beside(e.x1, e.y1, e.x2, e.y2, eb.len, f.x1, f.y1, f.x2, f.y2, apart)) return true;
+        if (Beside(f.x1, f.y1, f.x2, f.y2, fb.len, e.x1, e.y1, e.x2, e.y2, apart)) {
+            eFirst = true;
+            return true;
+        }
     }
     return false;
 }
