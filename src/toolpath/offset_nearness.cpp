@@ -493,7 +493,9 @@ double NearSource::AskFor(const FlatElement& f, const std::array<double, 4>& b) 
     }
     const ChordBound fb = BoundOf(f);
     bool eFirst = true, runFFirst = false;
-    const auto ask = [&](std::size_t k) {
+    // (Made inline: called for every element near f's box, it cost as much
+    // as the chords' tests as a call.)
+    const auto ask = [&](std::size_t k) __attribute__((always_inline)) {
         const FlatElement& e = src_[k];
         const ChordBound& eb = bounds_[k];
         if (!ChordsBeside(f, fb, e, eb, nearer, eFirst) && !ClearOfRest(f, fb, e, eb, nearer))
