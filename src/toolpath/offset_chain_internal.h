@@ -77,15 +77,6 @@ ChordBound BoundOf(const FlatElement& e);
 // `e` by the nearness test, clearly beyond rounding: its chord lies too far
 // from e's, or all of it too far from e's circle.
 bool ClearOf(const FlatElement& f, const ChordBound& fb, const FlatElement& e, const ChordBound& eb, double nearer);
-// Whether no point of `f` can lie nearer than `nearer` to any element of a
-// run of the source whose points all lie within `reach` of its `chord`
-// (from x1, y1 to x2, y2), clearly beyond rounding: the chords lie beside
-// each other as ClearOf's do.
-// `len` is the chord's length, `size` the largest magnitude of its ends
-// with the reach added; `fFirst` says which way round to try first (the
-// way that last passed a run over).
-bool RunClearOf(const FlatElement& f, const ChordBound& fb, const std::array<double, 4>& chord, double reach,
-                double len, double size, double nearer, bool& fFirst);
 // Its ends' box for a line, ArcBox for an arc.
 std::array<double, 4> ElementBox(const FlatElement& e);
 
@@ -283,7 +274,6 @@ private:
     }
 
 public:
-
     // A point of the element `f` (of an offset, in double) that lies nearer
     // to the source than the distance, beyond rounding, if any: anywhere
     // along it, not only where TooNear is asked.

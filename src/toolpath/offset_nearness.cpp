@@ -193,34 +193,43 @@ double SegmentsApart(double ax, double ay, double bx, double by, double cx, doub
                                SquaredDistance(cx, cy, ax, ay, bx, by), SquaredDistance(dx, dy, ax, ay, bx, by)}));
 }
 
-}  // namespace
-
-// As ClearOf's chords beside each other, for all the elements of a run at
-// once: their points lie within `reach` of its chord (see NearSource's
-// runs), so where both ends of that chord lie beyond the limit, f's slack
-// and the reach on one side of the line of f's chord, every point of them
-// lies beyond the limit and f's slack from that line, and every point of f
-// (within its slack of the line) beyond the limit from them; likewise where
-// both ends of f's chord lie so far on one side of the run's chord's line
-// (f's points beyond the limit and the reach from it, the run's within the
-// reach of it). The limit is ClearOf's, with the run's chord's ends and its
-// reach among the sizes; a reach that is not a number passes nothing over.
-bool RunClearOf(const FlatElement& f, const ChordBound& fb, const std::array<double, 4>& chord, double reach,
-                double len, double size, double nearer, bool& fFirst) {
+// Whether no point of `f` can lie nearer than `nearer` to any element of a
+// run of the source whose points all lie within `reach` of its `chord`
+// (from x1, y1 to x2, y2, `len` long; `size` the largest magnitude of its
+// ends with the reach added), clearly beyond rounding: ClearOf's chords
+// beside each other, for all the run's elements at once. Where both ends of
+// the run's chord lie beyond the limit, f's slack and the reach on one side
+// of the line of f's chord, every point of the run lies beyond the limit
+// and f's slack from that line, and every point of f (within its slack of
+// the line) beyond the limit from them; likewise where both ends of f's
+// chord lie so far on one side of the run's chord's line (f's points beyond
+// the limit and the reach from it, the run's within the reach of it). The
+// limit is ClearOf's, with the run's size among the sizes; a reach that is
+// not a number passes nothing over. `fFirst` says which way round to try
+// first (the way that last passed a run over).
+[[gnu::always_inline]] inline bool RunClearOf(const FlatElement& f, const ChordBound& fb, const std::array<double, 4>& chord,
+                                              double reach, double len, double size, double nearer, bool& fFirst) {
     const double largest = std::max(fb.size, size);
     if (!(largest < 1e100) || !(fb.slack < 1e100)) return false;
     const double apart = nearer + 1e-11 * (1 + largest) + fb.slack + reach;
-    const auto runBeside = [&] {
-        return Beside(f.x1, f.y1, f.x2, f.y2, fb.len, chord[0], chord[1], chord[2], chord[3], apart);
-    };
-    const auto fBeside = [&] { return Beside(chord[0], chord[1], chord[2], chord[3], len, f.x1, f.y1, f.x2, f.y2, apart); };
-    if (fFirst ? fBeside() : runBeside()) return true;
-    if (fFirst ? runBeside() : fBeside()) {
-        fFirst = !fFirst;
-        return true;
+    // (Written out each way round, as ChordsBeside.)
+    if (fFirst) {
+        if (Beside(chord[0], chord[1], chord[2], chord[3], len, f.x1, f.y1, f.x2, f.y2, apart)) return true;
+        if (Beside(f.x1, f.y1, f.x2, f.y2, fb.len, chord[0], chord[1], chord[2], chord[3], apart)) {
+            fFirst = false;
+            return true;
+        }
+    } else {
+        if (Beside(f.x1, f.y1, f.x2, f.y2, fb.len, chord[0], chord[1], chord[2], chord[3], apart)) return true;
+        if (Beside(chord[0], chord[1], chord[2], chord[3], len, f.x1, f.y1, f.x2, f.y2, apart)) {
+            fFirst = true;
+            return true;
+        }
     }
     return false;
 }
+
+}  // namespace
 
 ChordBound BoundOf(const FlatElement& e) {
     if (e.line) {
