@@ -44,14 +44,16 @@ double Pow4(double x) { return x * x * x * x; }
 
 // Whether u = (ex d1y + ey d1x) / d lies in [0, 1]: 1 or 0 where the doubles
 // of the five Decimals decide it, -1 where only the exact quotient can. The
-// doubles' products, sum and quotient are off from the exact ones by a few
-// 1e-16 of the products' size over |d| and of |u|; the Decimal products and
+// doubles (ToDoubleRough: each within three units in the last place) and
+// their products, sum and quotient are off from the exact ones by some
+// 2e-15 of the products' size over |d| and of |u|; the Decimal products and
 // sum round to at most 28 decimals, which puts them off by up to 1.5e-28
 // besides (over |d| in u). The slack is more than fifty times both. Where the
 // products or u could come near the largest Decimal the exact quotient
 // decides.
 int QuickUnitRange(const Decimal& ex, const Decimal& ey, const Decimal& d1x, const Decimal& d1y, const Decimal& d) {
-    const double a = ex.ToDouble() * d1y.ToDouble(), b = ey.ToDouble() * d1x.ToDouble(), dd = d.ToDouble();
+    const double a = ex.ToDoubleRough() * d1y.ToDoubleRough(), b = ey.ToDoubleRough() * d1x.ToDoubleRough(),
+                 dd = d.ToDoubleRough();
     const double size = std::fabs(a) + std::fabs(b), u = (a + b) / dd;
     if (!(size < 1e20 && std::fabs(u) < 1e20)) return -1;
     const double slack = 1e-12 * (size / std::fabs(dd) + std::fabs(u) + 1) + 1e-26 / std::fabs(dd);

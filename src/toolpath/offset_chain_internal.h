@@ -193,8 +193,9 @@ public:
         // Where the cells list many (the distance is large beside the
         // elements, or they are so many that the cells cannot be small), a
         // point goes down the tree of runs instead, passing over the runs
-        // that lie far.
-        if (!runs) grid_.Build(boxes_, {minx_, miny_, maxx_, maxy_}, kCrowded);
+        // that lie far. The grid is made when a point is first asked
+        // (TooNear): the look-ups for whole elements go down the runs.
+        gridWanted_ = !runs;
         runsWanted_ = true;
     }
 
@@ -212,13 +213,44 @@ public:
 
     // Whether the point lies nearer to the source than the distance, beyond
     // rounding: the tool would cut into the shape there.
-    bool TooNear(double x, double y) const {
+    bool TooNear(double x, double y) const { return TooNearAt<false>(x, y, nullptr); }
+
+    // TooNear for points asked one after another along the elements (as
+    // each lies near the element after the one the point before it lay
+    // near): the elements from `hint` on, a few of them, are tried first,
+    // and `hint` takes the element found near, or none (the size of the
+    // source, where nothing is tried first) where the point lies near none.
+    bool TooNearFrom(double x, double y, std::size_t& hint) const {
+        const double nearer = distance_ * (1 - 1e-7) - slack_;
+        for (std::size_t k = hint; k < std::min(hint + kHintsTried, src_.size()); ++k)
+            if (NearElement(k, x, y, nearer)) {
+                hint = k;
+                return true;
+            }
+        if (TooNearAt<true>(x, y, &hint)) return true;
+        hint = src_.size();
+        return false;
+    }
+
+private:
+    // TooNear, `at` taking the element found near where `kFound`.
+    template <bool kFound>
+    bool TooNearAt(double x, double y, std::size_t* at) const {
         if (src_.empty() || x < minx_ || x > maxx_ || y < miny_ || y > maxy_) return false;
         const double nearer = distance_ * (1 - 1e-7) - slack_;
-        if (!grid_.Empty()) return grid_.Any(x, y, [&](std::size_t k) { return NearElement(k, x, y, nearer); });
+        if (gridWanted_) {
+            grid_.Build(boxes_, {minx_, miny_, maxx_, maxy_}, kCrowded);
+            gridWanted_ = false;
+        }
+        const auto found = [&](std::size_t k) {
+            if (!NearElement(k, x, y, nearer)) return false;
+            if constexpr (kFound) *at = k;
+            return true;
+        };
+        if (!grid_.Empty()) return grid_.Any(x, y, found);
         if (!runsWanted_) {
             for (std::size_t k = 0; k < src_.size(); ++k)
-                if (NearElement(k, x, y, nearer)) return true;
+                if (found(k)) return true;
             return false;
         }
         MakeRuns();
@@ -232,7 +264,7 @@ public:
             if (Outside(run, x, y, x, y) || (limit > 0 && Beyond(x, y, run.chord, limit + run.reach))) continue;
             if (run.left == 0) {
                 for (uint32_t k = run.first; k < run.last; ++k)
-                    if (NearElement(k, x, y, nearer)) return true;
+                    if (found(k)) return true;
             } else {
                 stack[top++] = run.left;
                 stack[top++] = run.left + 1;
@@ -241,6 +273,7 @@ public:
         return false;
     }
 
+public:
     // A point of the element `f` (of an offset, in double) that lies nearer
     // to the source than the distance, beyond rounding, if any: anywhere
     // along it, not only where TooNear is asked.
@@ -252,6 +285,9 @@ public:
     // same as asking TooNear and TooNearAlong one after the other, looking
     // up the source elements near f once, and only at those ClearOf leaves.
     std::optional<std::pair<double, double>> FirstNear(const FlatElement& f, bool along) const;
+    // The same, `box` being f's ElementBox.
+    std::optional<std::pair<double, double>> FirstNear(const FlatElement& f, bool along,
+                                                       const std::array<double, 4>& box) const;
 
     // How often the source winds about the point (counter-clockwise positive);
     // the point lies off the source. The turns of the elements add up; a
@@ -290,6 +326,8 @@ public:
 private:
     // Sources of at most this many elements get no grid nor tree of runs.
     static constexpr std::size_t kFewElements = 16;
+    // How many elements TooNearFrom tries from its hint.
+    static constexpr std::size_t kHintsTried = 4;
     // Cells that list more elements than this on the mean are crowded.
     static constexpr double kCrowded = 48;
 
@@ -310,12 +348,14 @@ public:
     // The cutting elements' Flat made elsewhere (each as Flat makes it)
     // given what the test takes besides: their boxes, an arc's radius at
     // its end and the bounds of its span. What Flatten makes of the same list.
-    static void Finish(std::vector<FlatElement>& flat) {
+    // With `boxed`, each element's box holds its ElementBox already.
+    static void Finish(std::vector<FlatElement>& flat, bool boxed = false) {
         // (A few elements are all tried, each by its box alone: an arc's
         // box may be its circle's, with its ends.)
         const bool few = flat.size() <= kFewElements;
         for (FlatElement& e : flat) {
-            e.box = few && !e.line ? CircleBox(e) : ElementBox(e);
+            if (few && !e.line) e.box = CircleBox(e);
+            else if (!boxed) e.box = ElementBox(e);
             if (e.line) continue;
             e.r2 = std::hypot(e.x2 - e.cx, e.y2 - e.cy);
             // The span's bounds where it is clearly neither none, a half
@@ -379,6 +419,9 @@ private:
         double reach;
         uint32_t first, last, left;
         bool whole;
+        // The chord's length, and the largest magnitude of its ends with
+        // the reach added (for RunClearOf).
+        double len = 0, size = 0;
     };
 
     // Whether the box from (x1, y1) to (x2, y2) meets the box of none of the
@@ -390,11 +433,17 @@ private:
                              x1 > run.box[2] + distance_ || y1 > run.box[3] + distance_);
     }
 
-    // The distance of a point from the segment (x1, y1, x2, y2).
+    // The distance of a point from the segment (x1, y1, x2, y2), for the
+    // runs' reaches: the root of the sum of the squares, within a few units
+    // in the last place of hypot's, far inside the 1e-9 (and more) those
+    // allow beyond it. (Where the squares overflow the reach is not finite
+    // and nothing is passed over; where they lose digits the distance lies
+    // below 1e-150, inside that allowance too.)
     static double SegmentDistance(double x, double y, const std::array<double, 4>& s) {
         const double dx = s[2] - s[0], dy = s[3] - s[1], len2 = dx * dx + dy * dy;
         const double t = len2 > 0 ? std::clamp(((x - s[0]) * dx + (y - s[1]) * dy) / len2, 0.0, 1.0) : 0;
-        return std::hypot(x - s[0] - t * dx, y - s[1] - t * dy);
+        const double ax = x - s[0] - t * dx, ay = y - s[1] - t * dy;
+        return std::sqrt(ax * ax + ay * ay);
     }
 
     // Whether a point lies further than `bound` from the segment (x1, y1,
@@ -464,13 +513,15 @@ private:
                 run.reach = Farther(run.reach, Reach(e, chord));
             }
         }
+        run.len = std::sqrt((chord[2] - chord[0]) * (chord[2] - chord[0]) + (chord[3] - chord[1]) * (chord[3] - chord[1]));
+        run.size = std::max({std::fabs(chord[0]), std::fabs(chord[1]), std::fabs(chord[2]), std::fabs(chord[3])}) + run.reach;
         runs_[at] = run;
     }
 
     // The source elements that may come nearer than the distance to `f`,
     // which ClearOf leaves, into asked_ in the order VisitNear gives them;
     // the distance allowing for rounding (0 where none is asked).
-    double AskFor(const FlatElement& f) const;
+    double AskFor(const FlatElement& f, const std::array<double, 4>& b) const;
     // The first point of `f` TooNearAlong finds near the elements asked_.
     std::optional<std::pair<double, double>> AlongAsked(const FlatElement& f, double nearer) const;
 
@@ -578,7 +629,10 @@ private:
     std::vector<FlatElement> own_;  // the source's elements where none are kept
     const std::vector<FlatElement>& src_;
     std::vector<std::array<double, 4>> boxes_;  // each element's box grown by the distance
-    BoxGrid grid_;                              // over boxes_; none for a few elements or crowded cells
+    // Over boxes_, made on TooNear's first use where wanted; none for a few
+    // elements or crowded cells.
+    mutable BoxGrid grid_;
+    mutable bool gridWanted_ = false;
     // The runs for Winding and where the grid's cells are crowded, made on
     // first use (none for a few elements).
     mutable std::vector<Run> runs_;

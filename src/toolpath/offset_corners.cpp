@@ -54,8 +54,18 @@ bool BelowBillion(const DecPoint& p) {
 // their rounded ends, which leaves some a hair apart across a rounding
 // bound: the offsets beside those need not cross each other, and then
 // nothing cuts the fold out.
+//
+// Ends clearly further apart in x or in y are told from rough doubles
+// (each within 3e-16 of its value): their difference lies within 1e-15 of
+// their sizes of the exact one, whose rounding to 28 digits does not bring
+// it back to 1e-5.
 bool ShortFold(const ProfileElement& j) {
     static const Decimal kFold(1e-5);
+    const auto clearlyApart = [](const Decimal& a, const Decimal& b) {
+        const double fa = a.ToDoubleRough(), fb = b.ToDoubleRough();
+        return std::fabs(fa - fb) > 1e-5 * (1 + 1e-12) + 1e-15 * (std::fabs(fa) + std::fabs(fb));
+    };
+    if (clearlyApart(j.seg.p2.x, j.seg.p1.x) || clearlyApart(j.seg.p2.y, j.seg.p1.y)) return false;
     return Abs(j.seg.p2.x - j.seg.p1.x) < kFold && Abs(j.seg.p2.y - j.seg.p1.y) < kFold;
 }
 

@@ -9,17 +9,17 @@ namespace {
 
 // Whether the line `cut` runs the way the line `was` does: the product of
 // the nearest doubles of their exact differences above zero. Where the
-// doubles of their ends tell that product's sign clearly, they decide:
-// each difference of two such doubles lies within 3u (|a| + |b|) of the
-// exact one (u = 2^-53), so that their product lies within 20u S T of the
-// exact product (S and T the sums of the magnitudes of the lines' ends),
-// and so does the product the exact differences make (within 4u S T and
-// 1e-28 of each difference).
+// doubles of their ends (ToDoubleRough: each within 3u of its end, u =
+// 2^-53) tell that product's sign clearly, they decide: each difference of
+// two such doubles lies within 5u (|a| + |b|) of the exact one, so that
+// their product lies within 30u S T of the exact product (S and T the sums
+// of the magnitudes of the lines' ends), and so does the product the exact
+// differences make (within 4u S T and 1e-28 of each difference).
 bool RunsAlong(const DecLine& cut, const DecLine& was) {
-    const double x1 = cut.p1.x.ToDouble(), y1 = cut.p1.y.ToDouble(), x2 = cut.p2.x.ToDouble(),
-                 y2 = cut.p2.y.ToDouble();
-    const double u1 = was.p1.x.ToDouble(), v1 = was.p1.y.ToDouble(), u2 = was.p2.x.ToDouble(),
-                 v2 = was.p2.y.ToDouble();
+    const double x1 = cut.p1.x.ToDoubleRough(), y1 = cut.p1.y.ToDoubleRough(), x2 = cut.p2.x.ToDoubleRough(),
+                 y2 = cut.p2.y.ToDoubleRough();
+    const double u1 = was.p1.x.ToDoubleRough(), v1 = was.p1.y.ToDoubleRough(), u2 = was.p2.x.ToDoubleRough(),
+                 v2 = was.p2.y.ToDoubleRough();
     const double s = std::fabs(x1) + std::fabs(y1) + std::fabs(x2) + std::fabs(y2);
     const double t = std::fabs(u1) + std::fabs(v1) + std::fabs(u2) + std::fabs(v2);
     const double quick = (x2 - x1) * (u2 - u1) + (y2 - y1) * (v2 - v1);

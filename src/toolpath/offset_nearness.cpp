@@ -107,6 +107,24 @@ std::array<double, 4> ArcBox(const FlatElement& e) {
     const double margin = 1e-9 + 1e-12 * (std::fabs(cx) + std::fabs(cy) + r);
     return {b[0] - margin, b[1] - margin, b[2] + margin, b[3] + margin};
 }
+namespace {
+
+// ChordSlack of an arc of up to half a turn (`width` its sweep's size),
+// its end lying `off` from the end its sweep gives.
+double ArcChordSlack(const FlatElement& e, double width, double off) {
+    const double slack = e.r * width * width / 8 + off + 1e-12 * (e.r + std::fabs(e.cx) + std::fabs(e.cy));
+    return std::isfinite(slack) ? slack : std::numeric_limits<double>::infinity();
+}
+
+// How far an arc's end lies from the end its sweep gives (the point of its
+// circle at its radius from its start, turned by its sweep), that point's
+// direction from its centre being (ex, ey).
+double EndOff(const FlatElement& e, double ex, double ey) {
+    return std::hypot(e.cx + e.r * ex - e.x2, e.cy + e.r * ey - e.y2);
+}
+
+}  // namespace
+
 double ChordSlack(const FlatElement& e) {
     if (e.line) return 0;
     const double width = std::fabs(e.sweep);
@@ -117,9 +135,7 @@ double ChordSlack(const FlatElement& e) {
     // far from the element's end; the test's directions and radii are
     // rounded by far less than the last term.
     const double a = e.a1 - e.sweep;
-    const double off = std::hypot(e.cx + e.r * std::cos(a) - e.x2, e.cy + e.r * std::sin(a) - e.y2);
-    const double slack = e.r * width * width / 8 + off + 1e-12 * (e.r + std::fabs(e.cx) + std::fabs(e.cy));
-    return std::isfinite(slack) ? slack : std::numeric_limits<double>::infinity();
+    return ArcChordSlack(e, width, EndOff(e, std::cos(a), std::sin(a)));
 }
 
 double Magnitude(const FlatElement& e) {
@@ -177,37 +193,113 @@ double SegmentsApart(double ax, double ay, double bx, double by, double cx, doub
                                SquaredDistance(cx, cy, ax, ay, bx, by), SquaredDistance(dx, dy, ax, ay, bx, by)}));
 }
 
+// Whether no point of `f` can lie nearer than `nearer` to any element of a
+// run of the source whose points all lie within `reach` of its `chord`
+// (from x1, y1 to x2, y2, `len` long; `size` the largest magnitude of its
+// ends with the reach added), clearly beyond rounding: ClearOf's chords
+// beside each other, for all the run's elements at once. Where both ends of
+// the run's chord lie beyond the limit, f's slack and the reach on one side
+// of the line of f's chord, every point of the run lies beyond the limit
+// and f's slack from that line, and every point of f (within its slack of
+// the line) beyond the limit from them; likewise where both ends of f's
+// chord lie so far on one side of the run's chord's line (f's points beyond
+// the limit and the reach from it, the run's within the reach of it). The
+// limit is ClearOf's, with the run's size among the sizes; a reach that is
+// not a number passes nothing over. `fFirst` says which way round to try
+// first (the way that last passed a run over).
+[[gnu::always_inline]] inline bool RunClearOf(const FlatElement& f, const ChordBound& fb, const std::array<double, 4>& chord,
+                                              double reach, double len, double size, double nearer, bool& fFirst) {
+    const double largest = std::max(fb.size, size);
+    if (!(largest < 1e100) || !(fb.slack < 1e100)) return false;
+    const double apart = nearer + 1e-11 * (1 + largest) + fb.slack + reach;
+    // (Written out each way round, as ChordsBeside.)
+    if (fFirst) {
+        if (Beside(chord[0], chord[1], chord[2], chord[3], len, f.x1, f.y1, f.x2, f.y2, apart)) return true;
+        if (Beside(f.x1, f.y1, f.x2, f.y2, fb.len, chord[0], chord[1], chord[2], chord[3], apart)) {
+            fFirst = false;
+            return true;
+        }
+    } else {
+        if (Beside(f.x1, f.y1, f.x2, f.y2, fb.len, chord[0], chord[1], chord[2], chord[3], apart)) return true;
+        if (Beside(chord[0], chord[1], chord[2], chord[3], len, f.x1, f.y1, f.x2, f.y2, apart)) {
+            fFirst = true;
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 ChordBound BoundOf(const FlatElement& e) {
-    ChordBound b{ChordSlack(e), Magnitude(e)};
+    if (e.line) {
+        // (ChordSlack and Magnitude of a line.)
+        ChordBound b{0, std::max({std::fabs(e.x1), std::fabs(e.y1), std::fabs(e.x2), std::fabs(e.y2)})};
+        b.len = std::sqrt(Square(e.x2 - e.x1, e.y2 - e.y1));
+        return b;
+    }
+    const double width = std::fabs(e.sweep);
+    // (ChordSlack, with the end its sweep gives found once for both.)
+    if (e.line || !(width <= kPi) || !(e.r < 1e100)) {
+        ChordBound b{ChordSlack(e), Magnitude(e)};
+        b.len = std::sqrt(Square(e.x2 - e.x1, e.y2 - e.y1));
+        return b;
+    }
+    const double a = e.a1 - e.sweep, ex = std::cos(a), ey = std::sin(a), off = EndOff(e, ex, ey);
+    ChordBound b{ArcChordSlack(e, width, off), Magnitude(e)};
     b.len = std::sqrt(Square(e.x2 - e.x1, e.y2 - e.y1));
-    if (e.line || !(std::fabs(e.sweep) <= kPi / 2) || !(e.r > 0 && e.r < 1e100)) return b;
-    const double a = e.a1 - e.sweep, ex = std::cos(a), ey = std::sin(a);
-    b.off = std::hypot(e.cx + e.r * ex - e.x2, e.cy + e.r * ey - e.y2);
+    if (!(width <= kPi / 2) || !(e.r > 0)) return b;
+    b.off = off;
     b.ux1 = (e.x1 - e.cx) / e.r, b.uy1 = (e.y1 - e.cy) / e.r, b.ux2 = ex, b.uy2 = ey;
     b.cone = std::isfinite(b.off) && std::isfinite(b.ux1) && std::isfinite(b.uy1);
     return b;
 }
 
-bool ClearOf(const FlatElement& f, const ChordBound& fb, const FlatElement& e, const ChordBound& eb, double nearer) {
+namespace {
+
+// ClearOf's first tests, the chords beside each other (which pass over
+// nearly every element beside a smooth outline), made without a call;
+// `eFirst` tells which of the two to try first (the one that last passed
+// over an element, as the one that did goes on doing so along an offset).
+[[gnu::always_inline]] inline bool ChordsBeside(const FlatElement& f, const ChordBound& fb, const FlatElement& e,
+                                                const ChordBound& eb, double nearer, bool& eFirst) {
+    const double size = std::max(fb.size, eb.size);
+    if (!(size < 1e100) || !(fb.slack + eb.slack < 1e100)) return false;
+    const double apart = nearer + 1e-11 * (1 + size) + fb.slack + eb.slack;
+    // (Written out each way round: as calls they cost as much as the tests.)
+    if (eFirst) {
+        if (Beside(f.x1, f.y1, f.x2, f.y2, fb.len, e.x1, e.y1, e.x2, e.y2, apart)) return true;
+        if (Beside(e.x1, e.y1, e.x2, e.y2, eb.len, f.x1, f.y1, f.x2, f.y2, apart)) {
+            eFirst = false;
+            return true;
+        }
+    } else {
+        if (Beside(e.x1, e.y1, e.x2, e.y2, eb.len, f.x1, f.y1, f.x2, f.y2, apart)) return true;
+        if (Beside(f.x1, f.y1, f.x2, f.y2, fb.len, e.x1, e.y1, e.x2, e.y2, apart)) {
+            eFirst = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+namespace {
+
+// ClearOf after its chords-beside tests: a line e behind the span of an
+// arc f seen from its centre, the chords' distance, and e's circle. (Each
+// test passes over only what none of the points the nearness test takes
+// comes near, so their order does not matter: the span test, quicker than
+// the chords' distance and deciding most of what the chords beside each
+// other leave, goes first.)
+bool ClearOfRest(const FlatElement& f, const ChordBound& fb, const FlatElement& e, const ChordBound& eb,
+                 double nearer) {
     const double fSlack = fb.slack, size = std::max(fb.size, eb.size);
     if (!(size < 1e100)) return false;
     // Beyond this, rounding (of the test, of the points it takes, of the
     // bounds here) cannot bring a point nearer than `nearer`.
     const double limit = nearer + 1e-11 * (1 + size);
-    if (fSlack + eb.slack < 1e100) {
-        // Both ends of e's chord clearly beyond that on one side of the line
-        // of f's (as beside a smooth outline's offset outwards, where the
-        // outline bends away from each element's line), or f's beside e's
-        // (inwards, where the offset bends away from the outline's lines),
-        // else the chords' distance.
-        const double apart = limit + fSlack + eb.slack;
-        if (Beside(f.x1, f.y1, f.x2, f.y2, fb.len, e.x1, e.y1, e.x2, e.y2, apart) ||
-            Beside(e.x1, e.y1, e.x2, e.y2, eb.len, f.x1, f.y1, f.x2, f.y2, apart))
-            return true;
-        if (SegmentsApart(f.x1, f.y1, f.x2, f.y2, e.x1, e.y1, e.x2, e.y2) - fSlack - eb.slack > limit) return true;
-    }
     if (!f.line && fb.cone && e.line) {
         // Where e lies behind both bounds of f's span, seen from f's centre
         // (each of its points v from there has v.u <= t for both bounds'
@@ -222,6 +314,10 @@ bool ClearOf(const FlatElement& f, const ChordBound& fb, const FlatElement& e, c
         const double away = std::sqrt(std::max(0.0, f.r * f.r - 3 * f.r * t));
         if (away - fb.off - 1e-12 * (f.r + std::fabs(f.cx) + std::fabs(f.cy)) > limit) return true;
     }
+    // The chords' distance.
+    if (fSlack + eb.slack < 1e100 &&
+        SegmentsApart(f.x1, f.y1, f.x2, f.y2, e.x1, e.y1, e.x2, e.y2) - fSlack - eb.slack > limit)
+        return true;
     if (e.line) return false;
     // The test finds no point near an arc farther than `nearer` from its
     // circle at either end's radius: how far from its centre f may lie.
@@ -237,6 +333,18 @@ bool ClearOf(const FlatElement& f, const ChordBound& fb, const FlatElement& e, c
     }
     const auto gap = [&](double r) { return r > hi ? r - hi : lo > r ? lo - r : 0.0; };
     return std::min(gap(e.r), gap(e.r2)) > limit;
+}
+
+}  // namespace
+
+bool ClearOf(const FlatElement& f, const ChordBound& fb, const FlatElement& e, const ChordBound& eb, double nearer) {
+    // Both ends of e's chord clearly beyond the distance (and rounding) on
+    // one side of the line of f's (as beside a smooth outline's offset
+    // outwards, where the outline bends away from each element's line), or
+    // f's beside e's (inwards, where the offset bends away from the
+    // outline's lines); else the rest.
+    bool eFirst = true;
+    return ChordsBeside(f, fb, e, eb, nearer, eFirst) || ClearOfRest(f, fb, e, eb, nearer);
 }
 
 std::array<double, 4> ElementBox(const FlatElement& e) {
@@ -270,13 +378,15 @@ std::optional<std::pair<double, double>> CutInAt(const ProfileList& offset, cons
     for (const ProfileElement& p : offset) {
         f = Flat(p, lastEnd ? &f : nullptr, lastEnd);
         lastEnd = &p.seg.p2;
-        if (const auto at = near.FirstNear(f, alongElements)) {
+        // (Its box, as the look-up takes it, kept for Finish.)
+        f.box = ElementBox(f);
+        if (const auto at = near.FirstNear(f, alongElements, f.box)) {
             if (flat != nullptr) flat->clear();
             return at;
         }
         if (flat != nullptr && !p.skip && p.cut) flat->push_back(f);
     }
-    if (flat != nullptr) NearSource::Finish(*flat);
+    if (flat != nullptr) NearSource::Finish(*flat, true);
     return std::nullopt;
 }
 
@@ -380,10 +490,9 @@ bool NearestCandidates(const FlatElement& f, const FlatElement& e, Tried tried) 
 // box grown by the distance, and nearer than the distance to its chord's
 // reach), and near none that ClearOf passes over: those left are asked, in
 // the order VisitNear gives them.
-double NearSource::AskFor(const FlatElement& f) const {
+double NearSource::AskFor(const FlatElement& f, const std::array<double, 4>& b) const {
     asked_.clear();
     if (src_.empty()) return 0;
-    const std::array<double, 4> b = ElementBox(f);
     if (b[2] < minx_ || b[0] > maxx_ || b[3] < miny_ || b[1] > maxy_) return 0;
     const double nearer = distance_ * (1 - 1e-7) - slack_;
     if (!(nearer > 0)) return 0;
@@ -392,8 +501,14 @@ double NearSource::AskFor(const FlatElement& f) const {
         for (const FlatElement& e : src_) bounds_.push_back(BoundOf(e));
     }
     const ChordBound fb = BoundOf(f);
-    const auto ask = [&](std::size_t k) {
-        if (!ClearOf(f, fb, src_[k], bounds_[k], nearer)) asked_.push_back(static_cast<uint32_t>(k));
+    bool eFirst = true, runFFirst = false;
+    // (Made inline: called for every element near f's box, it cost as much
+    // as the chords' tests as a call.)
+    const auto ask = [&](std::size_t k) __attribute__((always_inline)) {
+        const FlatElement& e = src_[k];
+        const ChordBound& eb = bounds_[k];
+        if (!ChordsBeside(f, fb, e, eb, nearer, eFirst) && !ClearOfRest(f, fb, e, eb, nearer))
+            asked_.push_back(static_cast<uint32_t>(k));
         return false;
     };
     if (!runsWanted_) {
@@ -409,13 +524,24 @@ double NearSource::AskFor(const FlatElement& f) const {
     // distance, and ClearOf or the test passes over them).
     // (Square roots of the sums of the squares: where those overflow, no
     // leaf is passed over.)
+    // The disk lies ahead of f, the way its chord runs, f's box still
+    // within it: the elements after it, running on that way, stay within
+    // it twice as long. (Where f's box would not lie within it, the disk
+    // is taken about f.)
     const double x = (b[0] + b[2]) / 2, y = (b[1] + b[3]) / 2, half = std::sqrt(Square(b[2] - b[0], b[3] - b[1])) / 2;
-    if (!(std::sqrt(Square(x - leavesX_, y - leavesY_)) + half <= leavesR_ * (1 - 1e-9)))
-        CollectLeaves(x, y, half + std::max(8 * half, 0.05 * nearer), nearer);
+    const auto within = [&] { return std::sqrt(Square(x - leavesX_, y - leavesY_)) + half <= leavesR_ * (1 - 1e-9); };
+    if (!within()) {
+        const double r = half + std::max(8 * half, 0.05 * nearer);
+        const double dx = f.x2 - f.x1, dy = f.y2 - f.y1, len = std::sqrt(Square(dx, dy));
+        const double ahead = len > 0 && len < 1e100 ? 0.75 * (r - half) / len : 0;
+        CollectLeaves(x + ahead * dx, y + ahead * dy, r, nearer);
+        if (!within()) CollectLeaves(x, y, r, nearer);
+    }
     const double limit = nearer + half + 1e-9 * (1 + std::fabs(x) + std::fabs(y) + std::fabs(nearer) + half);
     for (const uint32_t at : leaves_) {
         const Run& run = runs_[at];
         if (Outside(run, b[0], b[1], b[2], b[3]) || Beyond(x, y, run.chord, limit + run.reach)) continue;
+        if (RunClearOf(f, fb, run.chord, run.reach, run.len, run.size, nearer, runFFirst)) continue;
         for (uint32_t k = run.first; k < run.last; ++k) {
             const std::array<double, 4>& g = boxes_[k];
             if (!(b[2] < g[0] || b[0] > g[2] || b[3] < g[1] || b[1] > g[3])) ask(k);
@@ -438,11 +564,16 @@ std::optional<std::pair<double, double>> NearSource::AlongAsked(const FlatElemen
 }
 
 std::optional<std::pair<double, double>> NearSource::TooNearAlong(const FlatElement& f) const {
-    return AlongAsked(f, AskFor(f));
+    return AlongAsked(f, AskFor(f, ElementBox(f)));
 }
 
 std::optional<std::pair<double, double>> NearSource::FirstNear(const FlatElement& f, bool along) const {
-    const double nearer = AskFor(f);
+    return FirstNear(f, along, ElementBox(f));
+}
+
+std::optional<std::pair<double, double>> NearSource::FirstNear(const FlatElement& f, bool along,
+                                                               const std::array<double, 4>& box) const {
+    const double nearer = AskFor(f, box);
     if (asked_.empty()) return std::nullopt;
     const auto nearAny = [&](double x, double y) {
         return std::any_of(asked_.begin(), asked_.end(), [&](uint32_t k) { return NearElement(k, x, y, nearer); });

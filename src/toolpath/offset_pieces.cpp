@@ -776,6 +776,10 @@ std::optional<std::pair<double, double>> MissedOffset(const ProfileList& source,
         }
         return false;
     };
+    // (Past that, the points lie along the result in turn, where it follows
+    // the source's order: each is tried first at the result's elements from
+    // the one the point before it lay near.)
+    std::size_t along = 0;
     for (const FlatElement& f : flat) {
         const auto [mx, my] = Middle(f);
         // The normal to the right of the way the element runs at its middle.
@@ -799,7 +803,7 @@ std::optional<std::pair<double, double>> MissedOffset(const ProfileList& source,
         // source comes nearer beyond the point.)
         if (farther().TooNear(px + s * kBeyond * d * nx, py + s * kBeyond * d * ny)) continue;
         if (!onResult) onResult.emplace(result, kOnResult * d, true, resultFlat);
-        if (onResult->TooNear(px, py)) continue;
+        if (onResult->TooNearFrom(px, py, along)) continue;
         // (Where the source runs back along itself, the side of an element
         // is not the side of the source: the point must lie outside it for
         // an offset outwards, inside for one inwards.)
