@@ -89,6 +89,11 @@ bool ShortFold(const ProfileElement& j) {
 void TurnAsTheChain(ProfileElement& j, const ProfileElement& in, const ProfileElement& out, const DecPoint& c,
                     bool clockwise, bool offsetRight, const ProfileList* chain) {
     static const Decimal kNearlyHalf = 179.9;
+    // Most joins turn clearly less, told from the coefficient c and scale s
+    // of the sweep without the exact comparison: |sweep| = c / 10^s lies
+    // below 179.8 where 10 c < 1798 10^s (both exact in 128 bits).
+    if (j.sweep.Coefficient() * 10 < 1798 * decimal_detail::kPow10Wide[static_cast<std::size_t>(j.sweep.Scale())])
+        return;
     if (!(Abs(j.sweep) > kNearlyHalf)) return;
     std::optional<bool> turn = TurnsLeft(in, out, c);
     if (!turn && chain != nullptr) {

@@ -83,9 +83,6 @@ bool KeepsARadius(const ProfileElement& source, const ProfileElement& a) {
     return std::fabs(r1 - r2) <= 1e-3 * std::min(r1, r2);
 }
 
-// DecRootDistance of two points whose difference is (x, y) in double.
-Decimal RootDistance(double x, double y) { return Decimal(std::sqrt(x * x + y * y)); }
-
 }  // namespace
 
 void OffsetEngine::LineOffset(const ProfileElement& element) {
@@ -97,10 +94,12 @@ void OffsetEngine::LineOffset(const ProfileElement& element) {
     if (!u.known) {
         const Decimal dx = p2.x - p1.x, dy = p2.y - p1.y;
         u.fx = dx.ToDouble(), u.fy = dy.ToDouble();
-        const Decimal length = RootDistance(u.fx, u.fy);  // DecRootDistance(p2, p1)
+        // The run in double, made once: DecRootDistance(p2, p1) as it makes it,
+        // and the unit (within a few units in the last place of the exact one).
+        const double run = std::sqrt(u.fx * u.fx + u.fy * u.fy);
+        const Decimal length(run);
         u.none = length.IsZero();
         if (!u.none) u.ux = dy / length, u.uy = -dx / length;
-        const double run = std::hypot(u.fx, u.fy);
         if (run > 0) u.n0x = u.n1x = u.fy / run, u.n0y = u.n1y = -u.fx / run;
         u.known = true;
     }
@@ -138,15 +137,18 @@ void OffsetEngine::ArcOffset(const ProfileElement& element) {
     if (!u.known) {
         const Decimal d1x = p1.x - c.x, d1y = p1.y - c.y, d2x = p2.x - c.x, d2y = p2.y - c.y;
         u.fx = d1x.ToDouble(), u.fy = d1y.ToDouble();
-        u.r1 = RootDistance(u.fx, u.fy);
-        const Decimal r2 = RootDistance(d2x.ToDouble(), d2y.ToDouble());
+        // The doubles and radii in double made once: DecRootDistance from
+        // them, and the units (within a few units in the last place).
+        const double gx = d2x.ToDouble(), gy = d2y.ToDouble();
+        const double h1 = std::sqrt(u.fx * u.fx + u.fy * u.fy), h2 = std::sqrt(gx * gx + gy * gy);
+        u.r1 = Decimal(h1);
+        const Decimal r2(h2);
         u.ux = d1x / u.r1, u.uy = d1y / u.r1;
         u.vx = d2x / r2, u.vy = d2y / r2;
         // A positive distance moves the ends away from the centre of a
         // counter-clockwise arc (a negative sweep), towards that of a
         // clockwise one.
-        const double toward = element.sweep > 0 ? -1 : 1, gx = d2x.ToDouble(), gy = d2y.ToDouble();
-        const double h1 = std::hypot(u.fx, u.fy), h2 = std::hypot(gx, gy);
+        const double toward = element.sweep.Sign() > 0 ? -1 : 1;
         if (h1 > 0) u.n0x = toward * u.fx / h1, u.n0y = toward * u.fy / h1;
         if (h2 > 0) u.n1x = toward * gx / h2, u.n1y = toward * gy / h2;
         u.known = true;
@@ -155,7 +157,7 @@ void OffsetEngine::ArcOffset(const ProfileElement& element) {
     const Decimal& r1 = u.r1;
     Decimal o1x = OffsetDist * u.ux, o1y = OffsetDist * u.uy;
     Decimal o2x = OffsetDist * u.vx, o2y = OffsetDist * u.vy;
-    if (element.sweep > 0) {
+    if (element.sweep.Sign() > 0) {
         o1x = -o1x;
         o1y = -o1y;
         o2x = -o2x;
@@ -180,8 +182,13 @@ void OffsetEngine::ArcOffset(const ProfileElement& element) {
     // stays an arc. As a line it left out the whole of the outer loop of a
     // crescent whose tips lie 1e-7 apart.)
     static const Decimal kHalfTurn(180), kCollapsed(1e-4);
-    const Decimal towardCentre = element.sweep > 0 ? OffsetDist : -OffsetDist;
-    const bool wholeTurn = Abs(element.sweep) > kHalfTurn && Abs(r1 - towardCentre) > kCollapsed;
+    const Decimal towardCentre = element.sweep.Sign() > 0 ? OffsetDist : -OffsetDist;
+    // (Most arcs turn by at most half a turn, told from the coefficient c
+    // and scale s of the sweep without the exact comparison: c <= 180 10^s,
+    // exact in 128 bits.)
+    const bool wholeTurn =
+        element.sweep.Coefficient() > 180 * decimal_detail::kPow10Wide[static_cast<std::size_t>(element.sweep.Scale())] &&
+        Abs(element.sweep) > kHalfTurn && Abs(r1 - towardCentre) > kCollapsed;
     if (!wholeTurn && DecEqualAt(a.seg.p1, a.seg.p2, 5)) {
         if (DecEqualAt(a.seg.p1, a.seg.p2, kDegenerateDecimals)) {
             a.skip = true;
