@@ -336,8 +336,14 @@ struct Joints {
     std::size_t count = 0;
     // Whether (x, y) lies in a joint's room.
     bool Cover(double x, double y) const {
-        for (std::size_t k = 0; k < count; ++k)
-            if (std::hypot(x - at[k].x, y - at[k].y) <= at[k].room) return true;
+        for (std::size_t k = 0; k < count; ++k) {
+            // The distance lies between the larger of |dx| and |dy| and
+            // sqrt(2) times it (hypot rounds to within an ulp): most points
+            // are decided without it.
+            const double dx = std::fabs(x - at[k].x), dy = std::fabs(y - at[k].y), room = at[k].room;
+            if (!(dx <= room && dy <= room)) continue;  // NaN too
+            if ((dx <= 0.7 * room && dy <= 0.7 * room) || std::hypot(dx, dy) <= room) return true;
+        }
         return false;
     }
     // Whether (x, y) lies within `spread` of a joint's room.
@@ -504,27 +510,28 @@ PairVerdict Judge(const ProfileElement& ea, const ProfileElement& eb, const Curv
 
 // How far an arc's end lies off the circle through its start, at most: its
 // squared radii in double with their error bound, over the sum of the radii.
-double EndOffCircle(const ProfileElement& e) {
-    if (e.isline) return 0;
-    const Vec<Approx> c = MakeVec<Approx>(e.center, ToApprox{});
-    const Vec<Approx> u = MakeVec<Approx>(e.seg.p1, ToApprox{}) - c, v = MakeVec<Approx>(e.seg.p2, ToApprox{}) - c;
+double EndOffCircle(const Curve<Approx>& e) {
+    if (e.line) return 0;
+    const Vec<Approx> u = e.p1 - e.c, v = e.p2 - e.c;
     const Approx squares = Dot(v, v) - Dot(u, u);
     const double sum = std::sqrt(Dot(u, u).v) + std::sqrt(Dot(v, v).v);
     return sum > 0 ? (std::fabs(squares.v) + squares.e) / sum : 0;
 }
 
-// The joint where `before` ends and the next element starts, with its room.
-Joint JointAfter(const ProfileElement& before) {
-    const double x = before.seg.p2.x.ToDouble(), y = before.seg.p2.y.ToDouble();
+// The joint where `before` (an element's curve in double) ends and the next
+// element starts, with its room.
+Joint JointAfter(const Curve<Approx>& before) {
+    const double x = before.p2.x.v, y = before.p2.y.v;
     double room = 1e-9 * std::max({1.0, std::fabs(x), std::fabs(y)});
-    if (!before.isline) {
+    if (!before.line) {
         const double off = EndOffCircle(before);
-        const double r = std::hypot(before.seg.p1.x.ToDouble() - before.center.x.ToDouble(),
-                                    before.seg.p1.y.ToDouble() - before.center.y.ToDouble());
+        const double r = std::hypot(before.p1.x.v - before.c.x.v, before.p1.y.v - before.c.y.v);
         room += 4 * std::sqrt(r * off) + 2 * off;
     }
     return {x, y, room};
 }
+
+Joint JointAfter(const ProfileElement& before) { return JointAfter(MakeCurve<Approx>(before, ToApprox{})); }
 
 // A branch of the chain leaving a point: its direction and, for branches of
 // one direction, its curvature (its sign, counter-clockwise positive, and
@@ -794,8 +801,8 @@ std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loo
     for (const auto& [i, j] : CandidatePairs(loop)) {
         const std::size_t a = static_cast<std::size_t>(i), b = static_cast<std::size_t>(j);
         Joints joints;
-        if (b == a + 1) joints.at[joints.count++] = JointAfter(loop[a]);
-        if (a == 0 && b == n - 1) joints.at[joints.count++] = JointAfter(loop[b]);
+        if (b == a + 1) joints.at[joints.count++] = JointAfter(curves[a]);
+        if (a == 0 && b == n - 1) joints.at[joints.count++] = JointAfter(curves[b]);
         const PairVerdict verdict = Judge(loop[a], loop[b], curves[a], curves[b], joints);
         if (verdict.crossing && verdict.sameWay) {
             if (const auto twice = PassedTwiceAlong(loop, a, b)) return twice;
