@@ -187,6 +187,53 @@ Where On(const Curve<N>& e, const Meeting<N>& m) {
     return e.line ? OnLine(e, m) : OnArc(e, m);
 }
 
+// A quotient and a root of doubles with error bounds, for the quick test
+// below: n / d for d known above zero (|N/D - n/d| <= (en + |n/d| ed) / D,
+// and D >= d - ed), and the root of a value known not negative
+// (|sqrt(X) - sqrt(x)| <= min(sqrt(|X - x|), |X - x| / sqrt(x))); each
+// with its own rounding.
+Approx Quotient(const Approx& n, const Approx& d) {
+    const double q = n.v / d.v;
+    return {q, (n.e + std::fabs(q) * d.e) / (d.v - d.e) * (1 + 8 * kApproxUnit) + kApproxUnit * std::fabs(q)};
+}
+
+Approx Root(const Approx& x) {
+    const double v = std::max(x.v, 0.0), r = std::sqrt(v);
+    const double e = std::sqrt(x.e + std::max(-x.v, 0.0));
+    return {r, (r > 0 ? std::min(e, x.e / r) : e) * (1 + 4 * kApproxUnit) + kApproxUnit * r};
+}
+
+// Whether a meeting found in double clearly lies off element e: the point,
+// its coordinates with their error bounds from its parts, lies before the
+// start or past the end of a line, or outside the span of an arc, by more
+// than those bounds. Most meetings of neighbours away from their joint are
+// far off one of them; this decides them without the exact forms of On,
+// and where it cannot tell (false), On decides.
+bool ClearlyOff(const Curve<Approx>& e, const Meeting<Approx>& m) {
+    if (!(m.den.v > m.den.e)) return false;
+    Vec<Approx> num = m.p;
+    if (m.d.v != 0 || m.d.e != 0) {
+        const Approx root = Root(m.d), sroot(m.s * root.v, root.e);  // exact: s is 1 or -1
+        num = num + sroot * m.q;
+    }
+    const Vec<Approx> w{m.o.x + Quotient(num.x, m.den), m.o.y + Quotient(num.y, m.den)};
+    if (e.line) {
+        const Vec<Approx> dir = e.p2 - e.p1;
+        return SignOf(Dot(w - e.p1, dir)) == -1 || SignOf(Dot(w - e.p2, dir)) == 1;
+    }
+    // As OnArc: counter-clockwise from a to b.
+    const Vec<Approx> u = e.p1 - e.c, v = e.p2 - e.c, wc = w - e.c;
+    const Vec<Approx>& a = e.cw ? v : u;
+    const Vec<Approx>& b = e.cw ? u : v;
+    const int cab = SignOf(Cross(a, b));
+    if (cab == kUnknownSign || cab == 0) return false;
+    // Off a span of less than a half turn where w lies clockwise of a or
+    // counter-clockwise of b, off one of more where both.
+    const bool beforeA = SignOf(Cross(a, wc)) == -1;
+    if (beforeA == (cab > 0)) return beforeA;
+    return SignOf(Cross(wc, b)) == -1;
+}
+
 // The points where two curves meet (none, one or two), in `out`. False where
 // the number type cannot tell how many there are; then `near` (a point) and
 // `spread` (a distance) hold where they all lie, when anything does.
@@ -434,7 +481,7 @@ int SameWayAlong(const Curve<N>& a, const Curve<N>& b, double unit, double& x, d
 
 // The verdict on two elements in number type N, whose values are those of
 // the elements times `unit`; false where N cannot tell.
-template <class N>
+template <class N, bool quick = false>
 bool JudgePair(const Curve<N>& a, const Curve<N>& b, double unit, const Joints& joints, PairVerdict& verdict) {
     Meetings<N> m;
     if (!Meet(a, b, m)) {
@@ -466,6 +513,12 @@ bool JudgePair(const Curve<N>& a, const Curve<N>& b, double unit, const Joints& 
         const Meeting<N>& p = m.at[k];
         const double x = p.x / unit, y = p.y / unit;
         if (joints.Cover(x, y)) continue;
+        if constexpr (quick) {
+            // An arc first: a meeting off one element is mostly off the arc.
+            const Curve<N>& first = a.line ? b : a;
+            const Curve<N>& second = a.line ? a : b;
+            if (ClearlyOff(first, p) || ClearlyOff(second, p)) continue;
+        }
         const Where wa = On(a, p);
         if (wa == Where::Off) continue;
         const Where wb = On(b, p);
@@ -497,7 +550,18 @@ void AddScales(CommonScale& scale, const ProfileElement& e) {
 PairVerdict Judge(const ProfileElement& ea, const ProfileElement& eb, const Curve<Approx>& ca, const Curve<Approx>& cb,
                   const Joints& joints) {
     PairVerdict verdict;
-    if (JudgePair(ca, cb, 1, joints, verdict)) return verdict;
+    // With the quick test of meetings clearly off an element first. Where
+    // it leaves no point of the pair (no crossing, no meeting at an end),
+    // that is the verdict: the meetings it passed over lie off an element
+    // in fact, and On, in double or exactly, finds them off too. It decides
+    // some meetings On in double cannot (then the exact forms judged the
+    // pair), so where a point is reported, the pair is judged again as
+    // before: the point, found in double or exactly, stays as it was.
+    if (JudgePair<Approx, true>(ca, cb, 1, joints, verdict)) {
+        if (!verdict.crossing && verdict.ends.empty()) return verdict;
+        verdict = {};
+        if (JudgePair(ca, cb, 1, joints, verdict)) return verdict;
+    }
     verdict = {};
     CommonScale scale;
     AddScales(scale, ea);
