@@ -276,12 +276,21 @@ bool MeetLineArc(const Curve<N>& l, const Curve<N>& arc, Meetings<N>& out) {
     // Along the line from its end nearer the circle: near a tangent join
     // the doubles then carry the size of the circle, not the line's.
     const Vec<N> r = arc.p1 - arc.c;
-    const double rr = ValueOf(Dot(r, r));
-    const auto off = [&](const Vec<N>& p) { return std::fabs(ValueOf(Dot(p - arc.c, p - arc.c)) - rr); };
+    const N r2 = Dot(r, r);
+    const double rr = ValueOf(r2);
+    const auto off = [&](const Vec<N>& p) {
+        if constexpr (std::is_same_v<N, Approx>) {
+            // The values alone, as Dot takes them, without their bounds.
+            const double dx = p.x.v - arc.c.x.v, dy = p.y.v - arc.c.y.v;
+            return std::fabs((dx * dx + dy * dy) - rr);
+        } else {
+            return std::fabs(ValueOf(Dot(p - arc.c, p - arc.c)) - rr);
+        }
+    };
     const bool fromEnd = off(l.p2) < off(l.p1);
     const Vec<N>& from = fromEnd ? l.p2 : l.p1;
     const Vec<N> f = from - arc.c, dir = (fromEnd ? l.p1 : l.p2) - from;
-    const N qa = Dot(dir, dir), qb = Dot(f, dir), qc = Dot(f, f) - Dot(r, r);
+    const N qa = Dot(dir, dir), qb = Dot(f, dir), qc = Dot(f, f) - r2;
     const N disc = qb * qb - qa * qc;
     const double a = ValueOf(qa), b = ValueOf(qb), c = ValueOf(qc);
     const int sd = SignOf(disc);
