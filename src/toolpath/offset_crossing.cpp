@@ -91,11 +91,12 @@ Vec<N> MakeVec(const DecPoint& p, const Conv& conv) {
     return {conv(p.x), conv(p.y)};
 }
 
+// `start`, where given, is e's start already converted.
 template <class N, class Conv>
-Curve<N> MakeCurve(const ProfileElement& e, const Conv& conv) {
+Curve<N> MakeCurve(const ProfileElement& e, const Conv& conv, const Vec<N>* start = nullptr) {
     Curve<N> c;
     c.line = e.isline;
-    c.p1 = MakeVec<N>(e.seg.p1, conv);
+    c.p1 = start != nullptr ? *start : MakeVec<N>(e.seg.p1, conv);
     c.p2 = MakeVec<N>(e.seg.p2, conv);
     if (!c.line) {
         c.c = MakeVec<N>(e.center, conv);
@@ -870,7 +871,13 @@ std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loo
     if (touches != nullptr) *touches = false;
     if (n < 2 || TwoArcsRoundAbout(loop)) return std::nullopt;
     ShortOrLong<Curve<Approx>, 16> curves(n);
-    for (std::size_t k = 0; k < n; ++k) curves[k] = MakeCurve<Approx>(loop[k], ToApprox{});
+    for (std::size_t k = 0; k < n; ++k) {
+        // An element starts mostly with the very Decimals its predecessor
+        // ends with: their conversion is taken again.
+        const DecPoint& start = loop[k].seg.p1;
+        const bool same = k > 0 && start.x.Identical(loop[k - 1].seg.p2.x) && start.y.Identical(loop[k - 1].seg.p2.y);
+        curves[k] = MakeCurve<Approx>(loop[k], ToApprox{}, same ? &curves[k - 1].p2 : nullptr);
+    }
     for (const auto& [i, j] : CandidatePairs(loop)) {
         const std::size_t a = static_cast<std::size_t>(i), b = static_cast<std::size_t>(j);
         Joints joints;
