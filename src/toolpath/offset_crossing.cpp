@@ -587,8 +587,9 @@ PairVerdict Judge(const ProfileElement& ea, const ProfileElement& eb, const Curv
 double EndOffCircle(const Curve<Approx>& e) {
     if (e.line) return 0;
     const Vec<Approx> u = e.p1 - e.c, v = e.p2 - e.c;
-    const Approx squares = Dot(v, v) - Dot(u, u);
-    const double sum = std::sqrt(Dot(u, u).v) + std::sqrt(Dot(v, v).v);
+    const Approx uu = Dot(u, u), vv = Dot(v, v);
+    const Approx squares = vv - uu;
+    const double sum = std::sqrt(uu.v) + std::sqrt(vv.v);
     return sum > 0 ? (std::fabs(squares.v) + squares.e) / sum : 0;
 }
 
