@@ -266,6 +266,8 @@ bool MeetLines(const Curve<N>& a, const Curve<N>& b, Meetings<N>& out) {
     m.q = {N(), N()};
     m.den = sd > 0 ? den : -den;
     m.d = N();
+    m.s = 1;
+    m.tangent = false;
     const double tt = ValueOf(t) / ValueOf(den);
     m.x = ValueOf(a.p1.x) + tt * ValueOf(d1.x);
     m.y = ValueOf(a.p1.y) + tt * ValueOf(d1.y);
@@ -491,9 +493,13 @@ int SameWayAlong(const Curve<N>& a, const Curve<N>& b, double unit, double& x, d
 
 // The verdict on two elements in number type N, whose values are those of
 // the elements times `unit`; false where N cannot tell.
+// `m` is room for the meetings (each that Meet finds is set whole).
 template <class N, bool quick = false>
-bool JudgePair(const Curve<N>& a, const Curve<N>& b, double unit, const Joints& joints, PairVerdict& verdict) {
-    Meetings<N> m;
+bool JudgePair(const Curve<N>& a, const Curve<N>& b, double unit, const Joints& joints, PairVerdict& verdict,
+               Meetings<N>& m) {
+    m.count = 0;
+    m.overlap = false;
+    m.nearX = m.nearY = m.spread = 0;
     if (!Meet(a, b, m)) {
         // The doubles cannot tell whether the curves meet, but where they
         // would, they meet within `spread` of `near`: at a joint of two
@@ -558,7 +564,7 @@ void AddScales(CommonScale& scale, const ProfileElement& e) {
 
 // The verdict on elements ea and eb, whose curves in double are ca and cb.
 PairVerdict Judge(const ProfileElement& ea, const ProfileElement& eb, const Curve<Approx>& ca, const Curve<Approx>& cb,
-                  const Joints& joints) {
+                  const Joints& joints, Meetings<Approx>& meetings) {
     PairVerdict verdict;
     // With the quick test of meetings clearly off an element first. Where
     // it leaves no point of the pair (no crossing, no meeting at an end),
@@ -567,18 +573,19 @@ PairVerdict Judge(const ProfileElement& ea, const ProfileElement& eb, const Curv
     // some meetings On in double cannot (then the exact forms judged the
     // pair), so where a point is reported, the pair is judged again as
     // before: the point, found in double or exactly, stays as it was.
-    if (JudgePair<Approx, true>(ca, cb, 1, joints, verdict)) {
+    if (JudgePair<Approx, true>(ca, cb, 1, joints, verdict, meetings)) {
         if (!verdict.crossing && verdict.ends.empty()) return verdict;
         verdict = {};
-        if (JudgePair(ca, cb, 1, joints, verdict)) return verdict;
+        if (JudgePair(ca, cb, 1, joints, verdict, meetings)) return verdict;
     }
     verdict = {};
     CommonScale scale;
     AddScales(scale, ea);
     AddScales(scale, eb);
     const ToExact exact{scale.scale};
+    Meetings<BigInt> exactMeetings;
     JudgePair(MakeCurve<BigInt>(ea, exact), MakeCurve<BigInt>(eb, exact), std::pow(10.0, scale.scale), joints,
-              verdict);
+              verdict, exactMeetings);
     return verdict;
 }
 
@@ -879,12 +886,13 @@ std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loo
         const bool same = k > 0 && start.x.Identical(loop[k - 1].seg.p2.x) && start.y.Identical(loop[k - 1].seg.p2.y);
         curves[k] = MakeCurve<Approx>(loop[k], ToApprox{}, same ? &curves[k - 1].p2 : nullptr);
     }
+    Meetings<Approx> meetings;  // room for each pair's, set again by each
     for (const auto& [i, j] : CandidatePairs(loop)) {
         const std::size_t a = static_cast<std::size_t>(i), b = static_cast<std::size_t>(j);
         Joints joints;
         if (b == a + 1) joints.at[joints.count++] = JointAfter(curves[a]);
         if (a == 0 && b == n - 1) joints.at[joints.count++] = JointAfter(curves[b]);
-        const PairVerdict verdict = Judge(loop[a], loop[b], curves[a], curves[b], joints);
+        const PairVerdict verdict = Judge(loop[a], loop[b], curves[a], curves[b], joints, meetings);
         if (verdict.crossing && verdict.sameWay) {
             if (const auto twice = PassedTwiceAlong(loop, a, b)) return twice;
             if (touches != nullptr) *touches = true;
