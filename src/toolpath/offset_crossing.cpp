@@ -314,11 +314,12 @@ bool MeetLineArc(const Curve<N>& l, const Curve<N>& arc, Meetings<N>& out) {
     const double root = std::sqrt(std::max(ValueOf(disc), 0.0));
     const double big = b > 0 ? (-b - root) / a : (-b + root) / a;
     const double small = big != 0 ? c / (a * big) : 0;
+    const Vec<N> p = (-qb) * dir;
     for (int s : {1, -1}) {
         if (sd == 0 && s < 0) break;
         Meeting<N>& m = out.at[out.count++];
         m.o = from;
-        m.p = (-qb) * dir;
+        m.p = p;
         m.q = dir;
         m.den = qa;
         m.d = disc;
@@ -360,13 +361,15 @@ bool MeetArcs(const Curve<N>& a, const Curve<N>& b, Meetings<N>& out) {
     if (sd < 0) return true;
     const double h = std::sqrt(std::max(ValueOf(disc), 0.0)) / (2 * lv);
     const Vec<N> perp{-e.y, e.x};
+    const Vec<N> p = k * e;
+    const N den = N(2) * l;
     for (int s : {1, -1}) {
         if (sd == 0 && s < 0) break;
         Meeting<N>& m = out.at[out.count++];
         m.o = a.c;
-        m.p = k * e;
+        m.p = p;
         m.q = perp;
-        m.den = N(2) * l;
+        m.den = den;
         m.d = disc;
         m.s = s;
         m.tangent = sd == 0;
