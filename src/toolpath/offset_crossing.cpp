@@ -91,11 +91,12 @@ Vec<N> MakeVec(const DecPoint& p, const Conv& conv) {
     return {conv(p.x), conv(p.y)};
 }
 
+// `start`, where given, is e's start already converted.
 template <class N, class Conv>
-Curve<N> MakeCurve(const ProfileElement& e, const Conv& conv) {
+Curve<N> MakeCurve(const ProfileElement& e, const Conv& conv, const Vec<N>* start = nullptr) {
     Curve<N> c;
     c.line = e.isline;
-    c.p1 = MakeVec<N>(e.seg.p1, conv);
+    c.p1 = start != nullptr ? *start : MakeVec<N>(e.seg.p1, conv);
     c.p2 = MakeVec<N>(e.seg.p2, conv);
     if (!c.line) {
         c.c = MakeVec<N>(e.center, conv);
@@ -187,6 +188,53 @@ Where On(const Curve<N>& e, const Meeting<N>& m) {
     return e.line ? OnLine(e, m) : OnArc(e, m);
 }
 
+// A quotient and a root of doubles with error bounds, for the quick test
+// below: n / d for d known above zero (|N/D - n/d| <= (en + |n/d| ed) / D,
+// and D >= d - ed), and the root of a value known not negative
+// (|sqrt(X) - sqrt(x)| <= min(sqrt(|X - x|), |X - x| / sqrt(x))); each
+// with its own rounding.
+Approx Quotient(const Approx& n, const Approx& d) {
+    const double q = n.v / d.v;
+    return {q, (n.e + std::fabs(q) * d.e) / (d.v - d.e) * (1 + 8 * kApproxUnit) + kApproxUnit * std::fabs(q)};
+}
+
+Approx Root(const Approx& x) {
+    const double v = std::max(x.v, 0.0), r = std::sqrt(v);
+    const double e = std::sqrt(x.e + std::max(-x.v, 0.0));
+    return {r, (r > 0 ? std::min(e, x.e / r) : e) * (1 + 4 * kApproxUnit) + kApproxUnit * r};
+}
+
+// Whether a meeting found in double clearly lies off element e: the point,
+// its coordinates with their error bounds from its parts, lies before the
+// start or past the end of a line, or outside the span of an arc, by more
+// than those bounds. Most meetings of neighbours away from their joint are
+// far off one of them; this decides them without the exact forms of On,
+// and where it cannot tell (false), On decides.
+bool ClearlyOff(const Curve<Approx>& e, const Meeting<Approx>& m) {
+    if (!(m.den.v > m.den.e)) return false;
+    Vec<Approx> num = m.p;
+    if (m.d.v != 0 || m.d.e != 0) {
+        const Approx root = Root(m.d), sroot(m.s * root.v, root.e);  // exact: s is 1 or -1
+        num = num + sroot * m.q;
+    }
+    const Vec<Approx> w{m.o.x + Quotient(num.x, m.den), m.o.y + Quotient(num.y, m.den)};
+    if (e.line) {
+        const Vec<Approx> dir = e.p2 - e.p1;
+        return SignOf(Dot(w - e.p1, dir)) == -1 || SignOf(Dot(w - e.p2, dir)) == 1;
+    }
+    // As OnArc: counter-clockwise from a to b.
+    const Vec<Approx> u = e.p1 - e.c, v = e.p2 - e.c, wc = w - e.c;
+    const Vec<Approx>& a = e.cw ? v : u;
+    const Vec<Approx>& b = e.cw ? u : v;
+    const int cab = SignOf(Cross(a, b));
+    if (cab == kUnknownSign || cab == 0) return false;
+    // Off a span of less than a half turn where w lies clockwise of a or
+    // counter-clockwise of b, off one of more where both.
+    const bool beforeA = SignOf(Cross(a, wc)) == -1;
+    if (beforeA == (cab > 0)) return beforeA;
+    return SignOf(Cross(wc, b)) == -1;
+}
+
 // The points where two curves meet (none, one or two), in `out`. False where
 // the number type cannot tell how many there are; then `near` (a point) and
 // `spread` (a distance) hold where they all lie, when anything does.
@@ -218,6 +266,8 @@ bool MeetLines(const Curve<N>& a, const Curve<N>& b, Meetings<N>& out) {
     m.q = {N(), N()};
     m.den = sd > 0 ? den : -den;
     m.d = N();
+    m.s = 1;
+    m.tangent = false;
     const double tt = ValueOf(t) / ValueOf(den);
     m.x = ValueOf(a.p1.x) + tt * ValueOf(d1.x);
     m.y = ValueOf(a.p1.y) + tt * ValueOf(d1.y);
@@ -229,12 +279,21 @@ bool MeetLineArc(const Curve<N>& l, const Curve<N>& arc, Meetings<N>& out) {
     // Along the line from its end nearer the circle: near a tangent join
     // the doubles then carry the size of the circle, not the line's.
     const Vec<N> r = arc.p1 - arc.c;
-    const double rr = ValueOf(Dot(r, r));
-    const auto off = [&](const Vec<N>& p) { return std::fabs(ValueOf(Dot(p - arc.c, p - arc.c)) - rr); };
+    const N r2 = Dot(r, r);
+    const double rr = ValueOf(r2);
+    const auto off = [&](const Vec<N>& p) {
+        if constexpr (std::is_same_v<N, Approx>) {
+            // The values alone, as Dot takes them, without their bounds.
+            const double dx = p.x.v - arc.c.x.v, dy = p.y.v - arc.c.y.v;
+            return std::fabs((dx * dx + dy * dy) - rr);
+        } else {
+            return std::fabs(ValueOf(Dot(p - arc.c, p - arc.c)) - rr);
+        }
+    };
     const bool fromEnd = off(l.p2) < off(l.p1);
     const Vec<N>& from = fromEnd ? l.p2 : l.p1;
     const Vec<N> f = from - arc.c, dir = (fromEnd ? l.p1 : l.p2) - from;
-    const N qa = Dot(dir, dir), qb = Dot(f, dir), qc = Dot(f, f) - Dot(r, r);
+    const N qa = Dot(dir, dir), qb = Dot(f, dir), qc = Dot(f, f) - r2;
     const N disc = qb * qb - qa * qc;
     const double a = ValueOf(qa), b = ValueOf(qb), c = ValueOf(qc);
     const int sd = SignOf(disc);
@@ -255,11 +314,12 @@ bool MeetLineArc(const Curve<N>& l, const Curve<N>& arc, Meetings<N>& out) {
     const double root = std::sqrt(std::max(ValueOf(disc), 0.0));
     const double big = b > 0 ? (-b - root) / a : (-b + root) / a;
     const double small = big != 0 ? c / (a * big) : 0;
+    const Vec<N> p = (-qb) * dir;
     for (int s : {1, -1}) {
         if (sd == 0 && s < 0) break;
         Meeting<N>& m = out.at[out.count++];
         m.o = from;
-        m.p = (-qb) * dir;
+        m.p = p;
         m.q = dir;
         m.den = qa;
         m.d = disc;
@@ -301,13 +361,15 @@ bool MeetArcs(const Curve<N>& a, const Curve<N>& b, Meetings<N>& out) {
     if (sd < 0) return true;
     const double h = std::sqrt(std::max(ValueOf(disc), 0.0)) / (2 * lv);
     const Vec<N> perp{-e.y, e.x};
+    const Vec<N> p = k * e;
+    const N den = N(2) * l;
     for (int s : {1, -1}) {
         if (sd == 0 && s < 0) break;
         Meeting<N>& m = out.at[out.count++];
         m.o = a.c;
-        m.p = k * e;
+        m.p = p;
         m.q = perp;
-        m.den = N(2) * l;
+        m.den = den;
         m.d = disc;
         m.s = s;
         m.tangent = sd == 0;
@@ -336,8 +398,14 @@ struct Joints {
     std::size_t count = 0;
     // Whether (x, y) lies in a joint's room.
     bool Cover(double x, double y) const {
-        for (std::size_t k = 0; k < count; ++k)
-            if (std::hypot(x - at[k].x, y - at[k].y) <= at[k].room) return true;
+        for (std::size_t k = 0; k < count; ++k) {
+            // The distance lies between the larger of |dx| and |dy| and
+            // sqrt(2) times it (hypot rounds to within an ulp): most points
+            // are decided without it.
+            const double dx = std::fabs(x - at[k].x), dy = std::fabs(y - at[k].y), room = at[k].room;
+            if (!(dx <= room && dy <= room)) continue;  // NaN too
+            if ((dx <= 0.7 * room && dy <= 0.7 * room) || std::hypot(dx, dy) <= room) return true;
+        }
         return false;
     }
     // Whether (x, y) lies within `spread` of a joint's room.
@@ -428,9 +496,13 @@ int SameWayAlong(const Curve<N>& a, const Curve<N>& b, double unit, double& x, d
 
 // The verdict on two elements in number type N, whose values are those of
 // the elements times `unit`; false where N cannot tell.
-template <class N>
-bool JudgePair(const Curve<N>& a, const Curve<N>& b, double unit, const Joints& joints, PairVerdict& verdict) {
-    Meetings<N> m;
+// `m` is room for the meetings (each that Meet finds is set whole).
+template <class N, bool quick = false>
+bool JudgePair(const Curve<N>& a, const Curve<N>& b, double unit, const Joints& joints, PairVerdict& verdict,
+               Meetings<N>& m) {
+    m.count = 0;
+    m.overlap = false;
+    m.nearX = m.nearY = m.spread = 0;
     if (!Meet(a, b, m)) {
         // The doubles cannot tell whether the curves meet, but where they
         // would, they meet within `spread` of `near`: at a joint of two
@@ -460,6 +532,12 @@ bool JudgePair(const Curve<N>& a, const Curve<N>& b, double unit, const Joints& 
         const Meeting<N>& p = m.at[k];
         const double x = p.x / unit, y = p.y / unit;
         if (joints.Cover(x, y)) continue;
+        if constexpr (quick) {
+            // An arc first: a meeting off one element is mostly off the arc.
+            const Curve<N>& first = a.line ? b : a;
+            const Curve<N>& second = a.line ? a : b;
+            if (ClearlyOff(first, p) || ClearlyOff(second, p)) continue;
+        }
         const Where wa = On(a, p);
         if (wa == Where::Off) continue;
         const Where wb = On(b, p);
@@ -489,42 +567,56 @@ void AddScales(CommonScale& scale, const ProfileElement& e) {
 
 // The verdict on elements ea and eb, whose curves in double are ca and cb.
 PairVerdict Judge(const ProfileElement& ea, const ProfileElement& eb, const Curve<Approx>& ca, const Curve<Approx>& cb,
-                  const Joints& joints) {
+                  const Joints& joints, Meetings<Approx>& meetings) {
     PairVerdict verdict;
-    if (JudgePair(ca, cb, 1, joints, verdict)) return verdict;
+    // With the quick test of meetings clearly off an element first. Where
+    // it leaves no point of the pair (no crossing, no meeting at an end),
+    // that is the verdict: the meetings it passed over lie off an element
+    // in fact, and On, in double or exactly, finds them off too. It decides
+    // some meetings On in double cannot (then the exact forms judged the
+    // pair), so where a point is reported, the pair is judged again as
+    // before: the point, found in double or exactly, stays as it was.
+    if (JudgePair<Approx, true>(ca, cb, 1, joints, verdict, meetings)) {
+        if (!verdict.crossing && verdict.ends.empty()) return verdict;
+        verdict = {};
+        if (JudgePair(ca, cb, 1, joints, verdict, meetings)) return verdict;
+    }
     verdict = {};
     CommonScale scale;
     AddScales(scale, ea);
     AddScales(scale, eb);
     const ToExact exact{scale.scale};
+    Meetings<BigInt> exactMeetings;
     JudgePair(MakeCurve<BigInt>(ea, exact), MakeCurve<BigInt>(eb, exact), std::pow(10.0, scale.scale), joints,
-              verdict);
+              verdict, exactMeetings);
     return verdict;
 }
 
 // How far an arc's end lies off the circle through its start, at most: its
 // squared radii in double with their error bound, over the sum of the radii.
-double EndOffCircle(const ProfileElement& e) {
-    if (e.isline) return 0;
-    const Vec<Approx> c = MakeVec<Approx>(e.center, ToApprox{});
-    const Vec<Approx> u = MakeVec<Approx>(e.seg.p1, ToApprox{}) - c, v = MakeVec<Approx>(e.seg.p2, ToApprox{}) - c;
-    const Approx squares = Dot(v, v) - Dot(u, u);
-    const double sum = std::sqrt(Dot(u, u).v) + std::sqrt(Dot(v, v).v);
+double EndOffCircle(const Curve<Approx>& e) {
+    if (e.line) return 0;
+    const Vec<Approx> u = e.p1 - e.c, v = e.p2 - e.c;
+    const Approx uu = Dot(u, u), vv = Dot(v, v);
+    const Approx squares = vv - uu;
+    const double sum = std::sqrt(uu.v) + std::sqrt(vv.v);
     return sum > 0 ? (std::fabs(squares.v) + squares.e) / sum : 0;
 }
 
-// The joint where `before` ends and the next element starts, with its room.
-Joint JointAfter(const ProfileElement& before) {
-    const double x = before.seg.p2.x.ToDouble(), y = before.seg.p2.y.ToDouble();
+// The joint where `before` (an element's curve in double) ends and the next
+// element starts, with its room.
+Joint JointAfter(const Curve<Approx>& before) {
+    const double x = before.p2.x.v, y = before.p2.y.v;
     double room = 1e-9 * std::max({1.0, std::fabs(x), std::fabs(y)});
-    if (!before.isline) {
+    if (!before.line) {
         const double off = EndOffCircle(before);
-        const double r = std::hypot(before.seg.p1.x.ToDouble() - before.center.x.ToDouble(),
-                                    before.seg.p1.y.ToDouble() - before.center.y.ToDouble());
+        const double r = std::hypot(before.p1.x.v - before.c.x.v, before.p1.y.v - before.c.y.v);
         room += 4 * std::sqrt(r * off) + 2 * off;
     }
     return {x, y, room};
 }
+
+Joint JointAfter(const ProfileElement& before) { return JointAfter(MakeCurve<Approx>(before, ToApprox{})); }
 
 // A branch of the chain leaving a point: its direction and, for branches of
 // one direction, its curvature (its sign, counter-clockwise positive, and
@@ -790,13 +882,20 @@ std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loo
     if (touches != nullptr) *touches = false;
     if (n < 2 || TwoArcsRoundAbout(loop)) return std::nullopt;
     ShortOrLong<Curve<Approx>, 16> curves(n);
-    for (std::size_t k = 0; k < n; ++k) curves[k] = MakeCurve<Approx>(loop[k], ToApprox{});
+    for (std::size_t k = 0; k < n; ++k) {
+        // An element starts mostly with the very Decimals its predecessor
+        // ends with: their conversion is taken again.
+        const DecPoint& start = loop[k].seg.p1;
+        const bool same = k > 0 && start.x.Identical(loop[k - 1].seg.p2.x) && start.y.Identical(loop[k - 1].seg.p2.y);
+        curves[k] = MakeCurve<Approx>(loop[k], ToApprox{}, same ? &curves[k - 1].p2 : nullptr);
+    }
+    Meetings<Approx> meetings;  // room for each pair's, set again by each
     for (const auto& [i, j] : CandidatePairs(loop)) {
         const std::size_t a = static_cast<std::size_t>(i), b = static_cast<std::size_t>(j);
         Joints joints;
-        if (b == a + 1) joints.at[joints.count++] = JointAfter(loop[a]);
-        if (a == 0 && b == n - 1) joints.at[joints.count++] = JointAfter(loop[b]);
-        const PairVerdict verdict = Judge(loop[a], loop[b], curves[a], curves[b], joints);
+        if (b == a + 1) joints.at[joints.count++] = JointAfter(curves[a]);
+        if (a == 0 && b == n - 1) joints.at[joints.count++] = JointAfter(curves[b]);
+        const PairVerdict verdict = Judge(loop[a], loop[b], curves[a], curves[b], joints, meetings);
         if (verdict.crossing && verdict.sameWay) {
             if (const auto twice = PassedTwiceAlong(loop, a, b)) return twice;
             if (touches != nullptr) *touches = true;
