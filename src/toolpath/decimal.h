@@ -354,6 +354,28 @@ private:
                 v1 += __builtin_add_overflow(v0, below & 1, &v0);
                 if ((v1 >> 32) == 0) [[likely]]
                     return Raw(v0, v1, hi.scale_, ((hiNegative ^ (below & 1)) & ((v0 | v1) != 0)) != 0);
+            } else {
+                // A short value with few decimals meeting a long one (its
+                // aligned coefficient beyond 96 bits, below 2^124): the exact
+                // sum, below 2^125, rounded to the digits that fit as the
+                // general sum does (at most 10 go).
+                const UInt128 mm = UInt128(0) - differ;
+                UInt128 v = hi.Coefficient() + ((((UInt128(y1) << 64) | y0) ^ mm) - mm);
+                const UInt128 below = UInt128(0) - (v >> 127);
+                v = (v ^ below) - below;
+                const bool neg = hiNegative != ((below & 1) != 0);
+                const auto vh = static_cast<uint64_t>(v >> 64), vl = static_cast<uint64_t>(v);
+                if ((vh >> 32) == 0) return Raw(vl, vh, hi.scale_, neg && (vl | vh) != 0);
+                const FitByLeadingZeros& fit = kFitByLeadingZeros[static_cast<unsigned>(std::countl_zero(vh))];
+                const unsigned drop = fit.drop + static_cast<unsigned>(vh > fit.over);
+                if (drop <= hi.scale_) [[likely]] {
+                    const Pow10Reciprocal& dv = kReciprocals[drop];
+                    uint64_t q1, r;
+                    uint64_t q0 = DivPow10(vh, vl, dv, q1, r);
+                    q1 += __builtin_add_overflow(q0, RoundsUp(q0, r, dv.value), &q0);
+                    if ((q1 >> 32) == 0) [[likely]]
+                        return Raw(q0, q1, hi.scale_ - static_cast<int>(drop), neg);
+                }
             }
         }
         return AddAligned(hi.Coefficient(), lo.Coefficient(), ds, hi.scale_, hiNegative, loNegative);
