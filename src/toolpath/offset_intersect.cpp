@@ -402,6 +402,22 @@ bool ArcsOfOneCircleMeet(const Shape& a, const Shape& b) {
            ArcPointWithin(b, a.x2, a.y2, m);
 }
 
+// Visits the pairs of overlapping boxes of `sorted`, boxes in the order of
+// their left edges, each pair once; false where the visit stopped it.
+template <class SortedBoxes, class Visit>
+bool VisitSortedOverlaps(const SortedBoxes& sorted, Visit& visit) {
+    for (std::size_t a = 0; a < sorted.size(); ++a) {
+        const Box& ba = sorted[a].box;
+        for (std::size_t b = a + 1; b < sorted.size(); ++b) {
+            const Box& bb = sorted[b].box;
+            if (bb.minx > ba.maxx) break;
+            if (bb.miny > ba.maxy || bb.maxy < ba.miny) continue;
+            if (!visit(sorted[a].at, sorted[b].at)) return false;
+        }
+    }
+    return true;
+}
+
 // Calls visit(i, j) for every pair of shapes whose boxes overlap, until it
 // returns false; returns whether it never did. i is the shape of the smaller
 // left edge (of equal edges the one listed first). A long list is sorted and
@@ -422,10 +438,26 @@ bool ForOverlappingBoxes(const Shape* shapes, std::size_t count, Visit visit) {
         return true;
     }
     // The boxes in the order of their left edges (of equal edges, the one
-    // listed first first), at hand: the places sorted by the left edges'
-    // bits as unsigned words ordered as the doubles are, 11 bits at a time
-    // from the lowest, each pass stable (the places start in order), then
-    // the boxes gathered in that order.
+    // listed first first), at hand.
+    struct Sorted {
+        Box box;
+        int32_t at;
+    };
+    std::vector<Sorted> sorted(count);
+    // Up to a few hundred boxes a comparison sort costs less than the radix
+    // sort's passes over its counts (a profile's many short searches).
+    constexpr std::size_t kRadixFrom = 512;
+    if (count < kRadixFrom) {
+        for (int32_t i = 0; i < n; ++i) sorted[static_cast<std::size_t>(i)] = {shapes[i].box, i};
+        std::sort(sorted.begin(), sorted.end(), [](const Sorted& a, const Sorted& b) {
+            return a.box.minx < b.box.minx || (a.box.minx == b.box.minx && a.at < b.at);
+        });
+        return VisitSortedOverlaps(sorted, visit);
+    }
+    // Else the places sorted by the left edges' bits as unsigned words
+    // ordered as the doubles are, 11 bits at a time from the lowest, each
+    // pass stable (the places start in order), then the boxes gathered in
+    // that order.
     struct Key {
         uint64_t bits;
         int32_t at;
@@ -455,22 +487,8 @@ bool ForOverlappingBoxes(const Shape* shapes, std::size_t count, Visit visit) {
         for (const Key& k : keys) other[counts[(k.bits >> shift) & (kRadix - 1)]++] = k;
         keys.swap(other);
     }
-    struct Sorted {
-        Box box;
-        int32_t at;
-    };
-    std::vector<Sorted> sorted(count);
     for (std::size_t k = 0; k < count; ++k) sorted[k] = {shapes[keys[k].at].box, keys[k].at};
-    for (std::size_t a = 0; a < sorted.size(); ++a) {
-        const Box& ba = sorted[a].box;
-        for (std::size_t b = a + 1; b < sorted.size(); ++b) {
-            const Box& bb = sorted[b].box;
-            if (bb.minx > ba.maxx) break;
-            if (bb.miny > ba.maxy || bb.maxy < ba.miny) continue;
-            if (!visit(sorted[a].at, sorted[b].at)) return false;
-        }
-    }
-    return true;
+    return VisitSortedOverlaps(sorted, visit);
 }
 
 // The direction in which an element leaves its start (`atEnd` false) or
