@@ -61,10 +61,6 @@ bool WellFormed(const std::vector<GlCall>& calls) {
             case Op::PopMatrix:
                 if (--matrices < 0) return false;
                 break;
-            case Op::DrawArrays:
-                if (c.xy.size() != 2 * c.rgba.size()) return false;
-                if (c.id == static_cast<uint32_t>(GlPrim::Lines) && c.rgba.size() % 2 != 0) return false;
-                break;
             case Op::PushName: ++names; break;
             case Op::PopName:
                 if (--names < 0) return false;
@@ -75,6 +71,25 @@ bool WellFormed(const std::vector<GlCall>& calls) {
     }
     return !inPrimitive && matrices == 0 && names == 0;
 }
+
+// Vertex arrays are checked as they are drawn and recorded without their
+// vertices: a frame may draw millions of them, and copying each into the
+// record would cost more than drawing it.
+class CheckingSink : public RecordingGlSink {
+public:
+    void DrawArrays(GlPrim prim, const float* xy, const uint32_t* rgba, std::size_t count, double z) override {
+        if (prim == GlPrim::Lines && count % 2 != 0) __builtin_trap();
+        if (count > 0) {
+            // Read the last vertex, so the sanitizer sees that the arrays
+            // hold every vertex the call claims.
+            volatile float last = xy[2 * count - 1];
+            volatile uint32_t colour = rgba[count - 1];
+            (void)last;
+            (void)colour;
+        }
+        RecordingGlSink::DrawArrays(prim, xy, rgba, 0, z);
+    }
+};
 
 void CheckCalls(const RecordingGlSink& gl) {
     if (gl.Compiling()) __builtin_trap();
@@ -116,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         if (grp.empty() || (flags & 32)) grp.emplace_back();
         grp.back().elements.push_back(e);
     }
-    RecordingGlSink gl;
+    CheckingSink gl;
     ShapeSlots[1].display = true;
     ShapeSlots[2].display = true;
     ShapeSlots[2].source = ssCAD;

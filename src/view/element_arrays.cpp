@@ -95,6 +95,45 @@ int ArcChords(double radiusPixels, double sweep) {
     return n >= kMaxChords ? kMaxChords : std::max(1, static_cast<int>(n));
 }
 
+// Lines gathered into arrays and drawn kPenVertices vertices at a time, so
+// that a frame's chords and dashes never take more than one piece of
+// memory; the arrays grow as they fill.
+class ElementArrays::LineBatch {
+public:
+    LineBatch(IGlSink& gl, double z) : gl_(gl), z_(z) {}
+    ~LineBatch() { Flush(); }
+    LineBatch(const LineBatch&) = delete;
+    LineBatch& operator=(const LineBatch&) = delete;
+
+    void Add(double x1, double y1, double x2, double y2, uint32_t rgba) {
+        if (n_ + 2 > kPenVertices) Flush();
+        if (n_ + 2 > rgba_.size()) {
+            const std::size_t size = std::min(kPenVertices, std::max<std::size_t>(64, 2 * rgba_.size()));
+            rgba_.resize(size);
+            xy_.resize(2 * size);
+        }
+        float* v = xy_.data() + 2 * n_;
+        v[0] = GlFloat(x1);
+        v[1] = GlFloat(y1);
+        v[2] = GlFloat(x2);
+        v[3] = GlFloat(y2);
+        rgba_[n_] = rgba_[n_ + 1] = rgba;
+        n_ += 2;
+    }
+
+    void Flush() {
+        if (n_ > 0) gl_.DrawArrays(GlPrim::Lines, xy_.data(), rgba_.data(), n_, z_);
+        n_ = 0;
+    }
+
+private:
+    IGlSink& gl_;
+    double z_;
+    std::size_t n_ = 0;  // vertices gathered
+    std::vector<float> xy_;
+    std::vector<uint32_t> rgba_;
+};
+
 // The selection's dashes, drawn as lines: kDashPixels drawn, as many left
 // out, the pattern running on from one segment to the next that starts
 // where it ended (a chain's lines, an arc's chords), each run starting with
@@ -106,8 +145,13 @@ int ArcChords(double radiusPixels, double sweep) {
 class ElementArrays::DashPen {
 public:
     DashPen(IGlSink& gl, double z, double unitsPerPixel, const DrawingRect& shown)
-        : gl_(gl), z_(z), dash_(kDashPixels * unitsPerPixel), shown_(shown) {}
-    ~DashPen() { Flush(); }
+        : lines_(gl, z), dash_(kDashPixels * unitsPerPixel), shown_(shown) {
+        // A window of no finite size has nothing to dash against: its
+        // lines are drawn whole.
+        if (!(std::isfinite(shown.minX) && std::isfinite(shown.maxX) && std::isfinite(shown.minY) &&
+              std::isfinite(shown.maxY)))
+            dash_ = 0;
+    }
     DashPen(const DashPen&) = delete;
     DashPen& operator=(const DashPen&) = delete;
 
@@ -144,15 +188,25 @@ public:
             else t1 = std::min(t1, t);
         }
         if (t0 <= t1) {
-            double at = t0 * len;
-            const double to = t1 * len;
-            double inPeriod = std::fmod(phase_ + at, period);
+            // Measured from where the segment enters the window, so that a
+            // segment far longer than the window (a huge drawing zoomed in
+            // on) keeps the precision of its dashes.
+            const double ux = dx / len, uy = dy / len;
+            const double sx = x1 + dx * t0, sy = y1 + dy * t0;
+            const double to = (t1 - t0) * len;
+            double at = 0;
+            double inPeriod = std::fmod(phase_ + t0 * len, period);
             while (at < to) {
+                // Past the frame's dashes (a window far wider than its
+                // pixels) the rest is drawn whole.
+                if (dashes_ >= kMaxDashes) {
+                    Emit(sx + ux * at, sy + uy * at, sx + ux * to, sy + uy * to, rgba);
+                    break;
+                }
                 const bool on = inPeriod < dash_;
                 const double step = std::min((on ? dash_ : period) - inPeriod, to - at);
                 if (on) {
-                    Emit(x1 + dx * (at / len), y1 + dy * (at / len), x1 + dx * ((at + step) / len),
-                         y1 + dy * ((at + step) / len), rgba);
+                    Emit(sx + ux * at, sy + uy * at, sx + ux * (at + step), sy + uy * (at + step), rgba);
                     ++dashes_;
                 }
                 at += step;
@@ -163,11 +217,7 @@ public:
         phase_ = std::fmod(phase_ + len, period);
     }
 
-    void Flush() {
-        if (!rgba_.empty()) gl_.DrawArrays(GlPrim::Lines, xy_.data(), rgba_.data(), rgba_.size(), z_);
-        xy_.clear();
-        rgba_.clear();
-    }
+    void Flush() { lines_.Flush(); }
 
 private:
     static constexpr double kDashPixels = 2;
@@ -176,29 +226,21 @@ private:
     bool Inside(double x, double y) const {
         return x >= shown_.minX && x <= shown_.maxX && y >= shown_.minY && y <= shown_.maxY;
     }
-    void Emit(double x1, double y1, double x2, double y2, uint32_t rgba) {
-        if (rgba_.size() + 2 > kPenVertices) Flush();
-        xy_.insert(xy_.end(), {GlFloat(x1), GlFloat(y1), GlFloat(x2), GlFloat(y2)});
-        rgba_.insert(rgba_.end(), {rgba, rgba});
-    }
+    void Emit(double x1, double y1, double x2, double y2, uint32_t rgba) { lines_.Add(x1, y1, x2, y2, rgba); }
 
-    IGlSink& gl_;
-    double z_;
+    LineBatch lines_;
     double dash_;
     DrawingRect shown_;
     double phase_ = 0;
     double endX_ = NAN, endY_ = NAN;
     std::size_t dashes_ = 0;
-    std::vector<float> xy_;
-    std::vector<uint32_t> rgba_;
 };
 
-// Gathers the chords of arcs into arrays of lines and draws them a piece
-// at a time, so that a frame's chords never take more than one piece of
-// memory. With a dash pen the chords go to it.
+// Divides arcs into chords and draws them as lines, or with a dash pen
+// dashes them.
 class ElementArrays::ArcPen {
 public:
-    ArcPen(IGlSink& gl, double z, DashPen* dashes = nullptr) : gl_(gl), z_(z), dashes_(dashes) {}
+    ArcPen(IGlSink& gl, double z, DashPen* dashes = nullptr) : lines_(gl, z), dashes_(dashes) {}
 
     // The arc in `chords` chords: its start, the start turned about the
     // centre by each step of its (at most ten turns') sweep, its end.
@@ -223,25 +265,16 @@ public:
         }
     }
 
-    void Flush() {
-        if (!rgba_.empty()) gl_.DrawArrays(GlPrim::Lines, xy_.data(), rgba_.data(), rgba_.size(), z_);
-        xy_.clear();
-        rgba_.clear();
-    }
+    void Flush() { lines_.Flush(); }
 
 private:
     void Chord(double x1, double y1, double x2, double y2, uint32_t rgba) {
         if (dashes_) return dashes_->Segment(x1, y1, x2, y2, rgba);
-        if (rgba_.size() + 2 > kPenVertices) Flush();
-        xy_.insert(xy_.end(), {GlFloat(x1), GlFloat(y1), GlFloat(x2), GlFloat(y2)});
-        rgba_.insert(rgba_.end(), {rgba, rgba});
+        lines_.Add(x1, y1, x2, y2, rgba);
     }
 
-    IGlSink& gl_;
-    double z_;
+    LineBatch lines_;
     DashPen* dashes_;
-    std::vector<float> xy_;
-    std::vector<uint32_t> rgba_;
 };
 
 bool ElementArrays::Named(Stroke s) {

@@ -111,6 +111,7 @@ private:
         uint32_t rgba;
         uint32_t name;
     };
+    class LineBatch;
     class ArcPen;
     class DashPen;
 

@@ -330,6 +330,41 @@ TEST_F(DisplayLists, ASelectedChainOfTinyElementsShowsItsDashes) {
     EXPECT_GT(dashes, 25u);
 }
 
+// Dashing a selected line stays bounded whatever the window: a line far
+// out whose distance along it swallows a dash's length (a drawing of huge
+// coordinates zoomed in on hung the view), a window many times wider than
+// its pixels (dashes without end), a window of no finite size. Each draws
+// its line as far as the window reaches.
+TEST_F(DisplayLists, DashingASelectedLineEndsInAnyWindow) {
+    struct Case {
+        const char* what;
+        double x1, x2;
+        ShownWindow window;
+        double reach;
+    };
+    const Case cases[] = {
+        {"far out, zoomed in", -1e15, 1e15, {-1, 1, -1, 1, 500}, 1},
+        {"window wider than its pixels", -1e6, 1e6, {-1e9, 1e9, -1, 1, 1000}, 1e6},
+        {"window of no size", -5, 5, {NAN, NAN, -1, 1, 500}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ElementArrays list;
+        list.AddLine(Stroke::Selected, 1, c.x1, 0, c.x2, 0, 0);
+        RecordingGlSink frame;
+        list.Draw(frame, c.window);
+        std::size_t vertices = 0;
+        double last = -HUGE_VAL;
+        for (const GlShape& s : Shapes(frame.calls)) {
+            vertices += s.vertices.size();
+            for (const GlVertex& v : s.vertices) last = std::max(last, v.x);
+        }
+        EXPECT_GT(vertices, 0u);
+        EXPECT_LE(vertices, 2 * 4000002u);
+        EXPECT_GE(last, GlFloat(c.reach));
+    }
+}
+
 TEST_F(DisplayLists, NothingSelectedDrawsNoSelectionBoxAndAnEmptyGroupDropsBothLists) {
     view.selectionBox = view.shapeBox = true;
     Cgrp = {ChainOf({Line(1, 1, 3, 2)})};
