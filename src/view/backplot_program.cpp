@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <new>
 #include <optional>
@@ -438,6 +439,10 @@ private:
                 Skip(line, "arc radius too short to reach its end");
                 return;
             }
+            if (!std::isfinite(arc.cx) || !std::isfinite(arc.cy)) {
+                Skip(line, "arc centre beyond the largest coordinate");
+                return;
+            }
         } else {
             arc.cx = absIJ_ ? w.Val('I') : pos_.x + w.Val('I');
             arc.cy = absIJ_ ? w.Val('J') : pos_.y + w.Val('J');
@@ -445,6 +450,12 @@ private:
             // refuses the line, and it is skipped here too.
             const double r1 = std::hypot(pos_.x - arc.cx, pos_.y - arc.cy);
             const double r2 = std::hypot(e.x - arc.cx, e.y - arc.cy);
+            // A centre of inches beyond the largest number of millimetres
+            // (an I or J of over 300 digits) has no circle to draw.
+            if (!std::isfinite(r1) || !std::isfinite(r2)) {
+                Skip(line, "arc centre beyond the largest coordinate");
+                return;
+            }
             const double off = std::fabs(r2 - r1);
             if (off > kArcEndSlack * (unitKnown_ && !modelMetric_ ? 1 : kMmPerInch) && off > 0.001 * r2) {
                 Skip(line, "arc end off its circle");
@@ -484,7 +495,9 @@ private:
         arc.cx = (pos_.x + e.x) / 2;
         arc.cy = (pos_.y + e.y) / 2;
         if (d == 0) return true;
-        const double ar = std::fabs(r);
+        // (A radius of inches past the largest number of millimetres is
+        // taken as that number: the arc is its chord all the same.)
+        const double ar = std::isfinite(r) ? std::fabs(r) : std::numeric_limits<double>::max();
         const double q = d / 2 / ar;  // sine of half the sweep
         if (!(q <= 1 + 1e-12)) return false;
         const double c = q < 1 ? std::sqrt((1 - q) * (1 + q)) : 0;  // its cosine

@@ -437,3 +437,28 @@ TEST(BackPlotReader, RadiusArcsOfAnySizeAndTooShortRadiiAsTheInterpreterHasThem)
         }
     }
 }
+
+// Inches of over 300 digits overflow as the millimetres of a program begun
+// in millimetres: a radius so far off is
+// still its chord, a centre so far off has no circle and its line is
+// skipped (an infinite centre had been drawn, its vertices NaN).
+TEST(BackPlotReader, ArcsOfInchesBeyondTheLargestMillimetres) {
+    const std::string huge = "1" + std::string(307, '0');
+    const BackPlotProgram radius = ReadBackPlot("G21 G0 X25.4 Y0\nG20 G2 X3 Y0 R" + huge + "\n");
+    ASSERT_EQ(radius.SkippedCount(), 0u);
+    ASSERT_EQ(radius.Moves().size(), 2u);
+    const PlotArc& a = radius.ArcOf(radius.Moves()[1]);
+    EXPECT_TRUE(std::isfinite(a.cx) && a.cy < 0 && std::isfinite(a.cy) && a.sweep > 0 && a.sweep < 1e-90);
+    for (const DrawnPoint& d : Vertices(radius, 1)) {
+        ASSERT_TRUE(std::isfinite(d.x) && std::isfinite(d.y));
+        EXPECT_NEAR(d.y, 0, 1e-12);
+    }
+    for (const std::string& centre : {"I" + huge + " J0", "I0 J-" + huge}) {
+        const BackPlotProgram p = ReadBackPlot("G21 G0 X25.4 Y0\nG20 G3 X1.5 Y0.5 " + centre + "\nG1 X2\n");
+        ASSERT_EQ(p.SkippedCount(), 1u) << centre;
+        EXPECT_EQ(p.Skipped()[0].word, "arc centre beyond the largest coordinate");
+        ASSERT_EQ(p.Moves().size(), 2u);
+        EXPECT_EQ(p.Moves()[1].kind, mkFeed);
+        ExpectPos(p.Start(1), 25.4, 0, 0);  // the skipped line moved nothing
+    }
+}
