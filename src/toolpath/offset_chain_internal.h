@@ -760,9 +760,10 @@ inline bool SameToTheDigit(const ProfileElement& x, const ProfileElement& y) {
            x.center.x.Identical(y.center.x) && x.center.y.Identical(y.center.y) && x.sweep.Identical(y.sweep);
 }
 
-// Snapped sub-paths of up to this many elements are kept with the facts
-// (for longer ones snapping costs little beside the offset).
-constexpr std::size_t kKeptSnapped = 4096;
+// Snapped sub-paths of up to this many elements are kept with the facts:
+// the offsets after the first take their units and elements in double from
+// them (without them a long outline had each made again for every offset).
+constexpr std::size_t kKeptSnapped = std::size_t{1} << 20;
 
 // Joined chains of at least this many elements have their folds between
 // lines cut out before anything else (PreTrimFolds).
