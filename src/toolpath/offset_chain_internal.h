@@ -642,6 +642,10 @@ private:
     mutable std::vector<uint32_t> leaves_;
     mutable double leavesX_ = 0, leavesY_ = 0, leavesR_ = -1;
     mutable std::vector<ChordBound> bounds_;  // each element's, made on AskFor's first use
+    // For each leaf run (by its index in runs_), the largest size and slack
+    // of its elements' bounds (infinite where one is not a number), made
+    // with bounds_.
+    mutable std::vector<std::array<double, 2>> leafBounds_;
     bool runsWanted_ = false;
     double minx_ = 1e300, miny_ = 1e300, maxx_ = -1e300, maxy_ = -1e300;
 };
