@@ -678,13 +678,15 @@ std::optional<ProfileList> OffsetEngine::CheckedAgainstSource(const ProfileList&
     if (resultFlat != nullptr) resultFlat->clear();
     const double distance = Abs(OffsetDist).ToDouble();
     std::vector<FlatElement>* kept = KeptFlat(source);
+    NearSource::Kept* keptNear = &source == FactsChain ? &Facts->near : nullptr;
     // The check allowing `slack` for rounding: true where the result keeps
     // the distance; else `loops` takes the loops of the pieces that do, or
     // nothing.
     std::optional<ProfileList> loops;
     const auto check = [&](double slack) {
         if (!voided) {
-            const NearSource near(source, distance, probes == nullptr || probes->size() > kFewProbes, kept, slack);
+            const NearSource near(source, distance, probes == nullptr || probes->size() > kFewProbes, kept, slack,
+                                  false, keptNear);
             const bool cuts = probes != nullptr ? std::any_of(probes->begin(), probes->end(), [&](const auto& p) {
                 return near.TooNear(p.first, p.second);
             })
@@ -692,7 +694,7 @@ std::optional<ProfileList> OffsetEngine::CheckedAgainstSource(const ProfileList&
             if (!cuts) return true;
         }
         if (resultFlat != nullptr) resultFlat->clear();
-        const NearSource near(source, distance, true, kept, slack);
+        const NearSource near(source, distance, true, kept, slack, false, keptNear);
         loops.reset();
         if (!pieces.empty()) loops = PiecesAtDistance(pieces, near, OffsetSide == osOut, distance, nullptr, bridgeGaps);
         if (loops && CutsIntoSource(*loops, near, true)) loops.reset();
