@@ -799,7 +799,9 @@ inline bool SameToTheDigit(const ProfileElement& x, const ProfileElement& y) {
 // Snapped sub-paths of up to this many elements are kept with the facts:
 // the offsets after the first take their units and elements in double from
 // them (without them a long outline had each made again for every offset).
-constexpr std::size_t kKeptSnapped = std::size_t{1} << 20;
+// (What is kept of an outline, these and its conversion (kKeptRow), takes
+// about 900 bytes an element: some 30 MB for the largest.)
+constexpr std::size_t kKeptSnapped = std::size_t{1} << 15;
 
 // Joined chains of at least this many elements have their folds between
 // lines cut out before anything else (PreTrimFolds).
