@@ -170,9 +170,13 @@ public:
     // depend on the distance), or takes them. `slack`: how much nearer than
     // the distance (besides 1e-7 of it) a point may come for rounding.
     // `runs`: with `grid`, points go down the tree of runs however few the
-    // cells list (to compare the two ways).
+    // cells list (to compare the two ways). `keptNear`, where given with
+    // `kept`, holds what the look-ups made of those elements before (their
+    // tree of runs and bounds, which do not depend on the distance either),
+    // taken while this one lives and given back after.
+    struct Kept;
     NearSource(const ProfileList& source, double distance, bool grid = true, std::vector<FlatElement>* kept = nullptr,
-               double slack = 1e-9, bool runs = false)
+               double slack = 1e-9, bool runs = false, Kept* keptNear = nullptr)
         : distance_(distance), slack_(slack), src_(kept != nullptr ? *kept : own_) {
         if (kept == nullptr || kept->empty()) Flatten(source, kept != nullptr ? *kept : own_);
         if (src_.empty()) return;
@@ -197,7 +201,9 @@ public:
         // (TooNear): the look-ups for whole elements go down the runs.
         gridWanted_ = !runs;
         runsWanted_ = true;
+        if (kept != nullptr && keptNear != nullptr) TakeKept(keptNear);
     }
+    ~NearSource();
 
     bool Empty() const { return src_.empty(); }
 
@@ -324,6 +330,7 @@ public:
     NearSource& operator=(const NearSource&) = delete;
 
 private:
+    inline void TakeKept(Kept* keptNear);
     // Sources of at most this many elements get no grid nor tree of runs.
     static constexpr std::size_t kFewElements = 16;
     // How many elements TooNearFrom tries from its hint.
@@ -642,9 +649,38 @@ private:
     mutable std::vector<uint32_t> leaves_;
     mutable double leavesX_ = 0, leavesY_ = 0, leavesR_ = -1;
     mutable std::vector<ChordBound> bounds_;  // each element's, made on AskFor's first use
+    // For each leaf run (by its index in runs_), the largest size and slack
+    // of its elements' bounds (infinite where one is not a number), made
+    // with bounds_.
+    mutable std::vector<std::array<double, 2>> leafBounds_;
     bool runsWanted_ = false;
     double minx_ = 1e300, miny_ = 1e300, maxx_ = -1e300, maxy_ = -1e300;
+    Kept* keptNear_ = nullptr;  // where runs_, bounds_ and leafBounds_ go back to
 };
+
+// What a NearSource's look-ups made of kept elements, for the next one over
+// them: the tree of runs, the elements' bounds and the leaves' (each empty
+// where not made, or while a NearSource has them).
+struct NearSource::Kept {
+    std::vector<Run> runs;
+    std::vector<ChordBound> bounds;
+    std::vector<std::array<double, 2>> leafBounds;
+};
+
+inline void NearSource::TakeKept(Kept* keptNear) {
+    keptNear_ = keptNear;
+    runs_.swap(keptNear->runs);
+    bounds_.swap(keptNear->bounds);
+    leafBounds_.swap(keptNear->leafBounds);
+}
+
+// (What it made is given back where none was kept meanwhile.)
+inline NearSource::~NearSource() {
+    if (keptNear_ == nullptr || !keptNear_->runs.empty()) return;
+    keptNear_->runs.swap(runs_);
+    keptNear_->bounds.swap(bounds_);
+    keptNear_->leafBounds.swap(leafBounds_);
+}
 
 // A NearSource (with its grid) made when it is first asked: for a test
 // that asks it only now and then.
@@ -760,9 +796,12 @@ inline bool SameToTheDigit(const ProfileElement& x, const ProfileElement& y) {
            x.center.x.Identical(y.center.x) && x.center.y.Identical(y.center.y) && x.sweep.Identical(y.sweep);
 }
 
-// Snapped sub-paths of up to this many elements are kept with the facts
-// (for longer ones snapping costs little beside the offset).
-constexpr std::size_t kKeptSnapped = 4096;
+// Snapped sub-paths of up to this many elements are kept with the facts:
+// the offsets after the first take their units and elements in double from
+// them (without them a long outline had each made again for every offset).
+// (What is kept of an outline, these and its conversion (kKeptRow), takes
+// about 900 bytes an element: some 30 MB for the largest.)
+constexpr std::size_t kKeptSnapped = std::size_t{1} << 15;
 
 // Joined chains of at least this many elements have their folds between
 // lines cut out before anything else (PreTrimFolds).
@@ -796,8 +835,9 @@ struct SourceFacts {
     // known.
     std::optional<int> sense;
     // The snapped chain's cutting elements in double, as the checks of its
-    // offsets against it take them.
+    // offsets against it take them, and what their look-ups made of them.
     std::vector<offset_detail::FlatElement> flat;
+    offset_detail::NearSource::Kept near;
 };
 
 }  // namespace morv

@@ -725,7 +725,7 @@ bool ZeroRadius(const ChainElement& e) {
     return !e.isline && ((e.center.x == e.p1.x && e.center.y == e.p1.y) || (e.center.x == e.p2.x && e.center.y == e.p2.y));
 }
 
-constexpr std::size_t kKeptRow = 4096;
+constexpr std::size_t kKeptRow = std::size_t{1} << 15;
 
 }  // namespace
 

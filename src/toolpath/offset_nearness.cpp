@@ -485,6 +485,40 @@ bool NearestCandidates(const FlatElement& f, const FlatElement& e, Tried tried) 
 
 }  // namespace
 
+namespace {
+
+// Whether the ends of every element of a run (`count` elements from `e`,
+// the largest size and slack of their bounds `size` and `slack`) lie on one
+// side of the line of f's chord, beyond the distance as ChordsBeside takes
+// it: then ChordsBeside passes each of them over by its test of e's ends
+// beside f's line, whose `apart` (from that element's size and slack) is no
+// larger than the one taken here, and whose cross products and their bounds
+// are these.
+[[gnu::always_inline]] inline bool EndsBeside(const FlatElement& f, const ChordBound& fb, const FlatElement* e,
+                                              std::size_t count, double size, double slack, double nearer) {
+    const double largest = std::max(fb.size, size);
+    if (!(largest < 1e100) || !(fb.slack + slack < 1e100) || !(fb.len > 0)) return false;
+    const double apart = nearer + 1e-11 * (1 + largest) + fb.slack + slack;
+    const double ux = f.x2 - f.x1, uy = f.y2 - f.y1;
+    const double need = apart * fb.len * (1 + 1e-12);
+    const auto beyond = [&](double px, double py) {
+        const double l = ux * (py - f.y1), r = uy * (px - f.x1), det = l - r;
+        const double bound = need + 1e-15 * (std::fabs(l) + std::fabs(r));
+        return det > bound ? 1 : det < -bound ? -1 : 0;
+    };
+    const int side = beyond(e[0].x1, e[0].y1);
+    if (side == 0) return false;
+    for (std::size_t k = 0; k < count; ++k) {
+        // (An end where the element before ends was told already.)
+        if (k > 0 && !(e[k].x1 == e[k - 1].x2 && e[k].y1 == e[k - 1].y2) && beyond(e[k].x1, e[k].y1) != side)
+            return false;
+        if (beyond(e[k].x2, e[k].y2) != side) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 // Every point TooNear or TooNearAlong can find near the source lies near an
 // element that VisitNear gives for f's box (each such point lies within its
 // box grown by the distance, and nearer than the distance to its chord's
@@ -538,10 +572,23 @@ double NearSource::AskFor(const FlatElement& f, const std::array<double, 4>& b) 
         if (!within()) CollectLeaves(x, y, r, nearer);
     }
     const double limit = nearer + half + 1e-9 * (1 + std::fabs(x) + std::fabs(y) + std::fabs(nearer) + half);
+    if (leafBounds_.size() != runs_.size()) {
+        leafBounds_.assign(runs_.size(), {0, 0});
+        const auto larger = [](double m, double v) { return std::isnan(v) || std::isnan(m) ? std::numeric_limits<double>::infinity() : std::max(m, v); };
+        for (std::size_t at = 0; at < runs_.size(); ++at) {
+            const Run& run = runs_[at];
+            if (run.left != 0) continue;
+            for (uint32_t k = run.first; k < run.last; ++k)
+                leafBounds_[at] = {larger(leafBounds_[at][0], bounds_[k].size), larger(leafBounds_[at][1], bounds_[k].slack)};
+        }
+    }
     for (const uint32_t at : leaves_) {
         const Run& run = runs_[at];
         if (Outside(run, b[0], b[1], b[2], b[3]) || Beyond(x, y, run.chord, limit + run.reach)) continue;
         if (RunClearOf(f, fb, run.chord, run.reach, run.len, run.size, nearer, runFFirst)) continue;
+        // (Its elements' ends beside f's line: each would be passed over.)
+        if (EndsBeside(f, fb, &src_[run.first], run.last - run.first, leafBounds_[at][0], leafBounds_[at][1], nearer))
+            continue;
         for (uint32_t k = run.first; k < run.last; ++k) {
             const std::array<double, 4>& g = boxes_[k];
             if (!(b[2] < g[0] || b[0] > g[2] || b[3] < g[1] || b[1] > g[3])) ask(k);
@@ -631,13 +678,15 @@ std::optional<ProfileList> OffsetEngine::CheckedAgainstSource(const ProfileList&
     if (resultFlat != nullptr) resultFlat->clear();
     const double distance = Abs(OffsetDist).ToDouble();
     std::vector<FlatElement>* kept = KeptFlat(source);
+    NearSource::Kept* keptNear = &source == FactsChain ? &Facts->near : nullptr;
     // The check allowing `slack` for rounding: true where the result keeps
     // the distance; else `loops` takes the loops of the pieces that do, or
     // nothing.
     std::optional<ProfileList> loops;
     const auto check = [&](double slack) {
         if (!voided) {
-            const NearSource near(source, distance, probes == nullptr || probes->size() > kFewProbes, kept, slack);
+            const NearSource near(source, distance, probes == nullptr || probes->size() > kFewProbes, kept, slack,
+                                  false, keptNear);
             const bool cuts = probes != nullptr ? std::any_of(probes->begin(), probes->end(), [&](const auto& p) {
                 return near.TooNear(p.first, p.second);
             })
@@ -645,7 +694,7 @@ std::optional<ProfileList> OffsetEngine::CheckedAgainstSource(const ProfileList&
             if (!cuts) return true;
         }
         if (resultFlat != nullptr) resultFlat->clear();
-        const NearSource near(source, distance, true, kept, slack);
+        const NearSource near(source, distance, true, kept, slack, false, keptNear);
         loops.reset();
         if (!pieces.empty()) loops = PiecesAtDistance(pieces, near, OffsetSide == osOut, distance, nullptr, bridgeGaps);
         if (loops && CutsIntoSource(*loops, near, true)) loops.reset();

@@ -700,18 +700,20 @@ namespace {
 // magnitudes) finds the point nearer than `nearer` too: the point lies
 // inside the element's box grown by the distance, nearer than it to the
 // line or the circle, and inside the span whichever way that is told.
-bool ClearlyNear(const ProfileElement& e, double px, double py, double limit) {
-    const double x1 = e.seg.p1.x.ToDoubleRough(), y1 = e.seg.p1.y.ToDoubleRough();
-    const double x2 = e.seg.p2.x.ToDoubleRough(), y2 = e.seg.p2.y.ToDoubleRough();
+// (The values in double: its ends, an arc's centre and its sweep in
+// radians, positive clockwise, as Flat has them; `arc` the centre and sweep
+// where it is one, made where asked.)
+template <class Arc>
+bool ClearlyNear(bool line, double x1, double y1, double x2, double y2, Arc arc, double px, double py, double limit) {
     double size = 1 + std::fabs(px) + std::fabs(py) + std::fabs(x1) + std::fabs(y1) + std::fabs(x2) + std::fabs(y2);
-    if (e.isline) {
+    if (line) {
         if (!(limit > 1e-9 * size)) return false;
         const double dx = x2 - x1, dy = y2 - y1, len2 = dx * dx + dy * dy;
         const double t = len2 > 0 ? std::clamp(((px - x1) * dx + (py - y1) * dy) / len2, 0.0, 1.0) : 0;
         const double ax = px - x1 - t * dx, ay = py - y1 - t * dy;
         return ax * ax + ay * ay < limit * limit;
     }
-    const double cx = e.center.x.ToDoubleRough(), cy = e.center.y.ToDoubleRough();
+    const auto [cx, cy, sweep] = arc();
     size += std::fabs(cx) + std::fabs(cy);
     const double sx = x1 - cx, sy = y1 - cy, vx = px - cx, vy = py - cy;
     const double r = std::sqrt(sx * sx + sy * sy), h = std::sqrt(vx * vx + vy * vy);
@@ -719,12 +721,23 @@ bool ClearlyNear(const ProfileElement& e, double px, double py, double limit) {
     if (!(limit > 1e-9 * size) || !(r > 1e-6 * size) || !(std::fabs(h - r) < limit)) return false;
     // Turned from the start's direction to the point's in the arc's own
     // sense (a positive sweep runs clockwise), 0 to 2 pi.
-    const double sweep = e.sweep.ToDoubleRough() * kPi / 180;
     const double ccw = std::atan2(sx * vy - sy * vx, sx * vx + sy * vy);
     double turned = sweep > 0 ? -ccw : ccw;
     if (turned < 0) turned += 2 * kPi;
     constexpr double kInside = 1e-6;
     return turned >= kInside && turned <= std::fabs(sweep) - kInside;
+}
+
+bool ClearlyNear(const ProfileElement& e, double px, double py, double limit) {
+    return ClearlyNear(
+        e.isline, e.seg.p1.x.ToDoubleRough(), e.seg.p1.y.ToDoubleRough(), e.seg.p2.x.ToDoubleRough(),
+        e.seg.p2.y.ToDoubleRough(),
+        [&] { return std::array{e.center.x.ToDoubleRough(), e.center.y.ToDoubleRough(), e.sweep.ToDoubleRough() * kPi / 180}; },
+        px, py, limit);
+}
+
+bool ClearlyNear(const FlatElement& f, double px, double py, double limit) {
+    return ClearlyNear(f.line, f.x1, f.y1, f.x2, f.y2, [&] { return std::array{f.cx, f.cy, f.sweep}; }, px, py, limit);
 }
 
 }  // namespace
@@ -764,13 +777,21 @@ std::optional<std::pair<double, double>> MissedOffset(const ProfileList& source,
     // test is made. The first point tries the first elements.)
     constexpr double kOnResult = 2 * kBeyond;
     const double clearly = (kOnResult * d * (1 - 1e-7) - 1e-9) / 2;
-    std::size_t onAt = result.empty() ? 0 : result.size() - 1;
+    // (The result's cutting elements in double where given, as Flat made
+    // them, else its elements, whose doubles are made here.)
+    const bool resultFlatMade = resultFlat != nullptr && !resultFlat->empty();
+    const std::size_t onResultCount = resultFlatMade ? resultFlat->size() : result.size();
+    std::size_t onAt = onResultCount == 0 ? 0 : onResultCount - 1;
     const auto clearlyOnResult = [&](double px, double py) {
         constexpr std::size_t kTried = 4;
-        const auto next = [&](std::size_t k) { return k + 1 == result.size() ? 0 : k + 1; };
-        for (std::size_t tried = 0, k = next(onAt); tried < std::min(kTried, result.size()); ++tried, k = next(k)) {
-            const ProfileElement& e = result[k];
-            if (e.skip || !e.cut || !ClearlyNear(e, px, py, clearly)) continue;
+        const auto next = [&](std::size_t k) { return k + 1 == onResultCount ? 0 : k + 1; };
+        for (std::size_t tried = 0, k = next(onAt); tried < std::min(kTried, onResultCount); ++tried, k = next(k)) {
+            if (resultFlatMade) {
+                if (!ClearlyNear((*resultFlat)[k], px, py, clearly)) continue;
+            } else {
+                const ProfileElement& e = result[k];
+                if (e.skip || !e.cut || !ClearlyNear(e, px, py, clearly)) continue;
+            }
             onAt = k;
             return true;
         }

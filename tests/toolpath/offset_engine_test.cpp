@@ -880,6 +880,32 @@ TEST_F(GroupOffset, OffsetsOfTheOutlineOffsetLastAreThoseOfAFreshOne) {
     for (std::size_t k = 0; k < kept.size(); ++k) EXPECT_EQ(kept[k], fresh[k]) << "offset " << k;
 }
 
+// The same for outlines of thousands of elements (what is kept of them,
+// their nearness look-ups besides, is kept as of a small one's): offsets
+// out and in at two distances one after another, then those of a second
+// outline that differs from the first at one vertex, as a fresh engine
+// gives each. One has noise and shallow arcs, the other is of lines alone.
+TEST_F(GroupOffset, OffsetsOfALongOutlineOffsetLastAreThoseOfAFreshOne) {
+    std::mt19937 rng(5);
+    const ElementList first = test::WaveShape(rng, 4200, 3, 0.5, 0.02, false, 0.2);
+    std::vector<Point3> points = test::WavePoints(rng, 4200, 5, 1.0, 0, true);
+    const ElementList lines = test::Polygon(points);
+    points[2100].x += 0.01;
+    const ElementList moved = test::Polygon(points);
+    OffsetEngine keeping;
+    for (const ElementList* outline : {&first, &lines, &moved}) {
+        for (const double tool : {4.0, 1.5}) {
+            for (const CompSideCode side : {csOut, csIn}) {
+                OffsetEngine fresh({.keepOutlineFacts = false});
+                const auto kept = AnswerOf(keeping, *outline, tool, side);
+                EXPECT_EQ(kept, AnswerOf(fresh, *outline, tool, side))
+                    << outline->size() << " elements, tool " << tool << " side " << side;
+                EXPECT_EQ(kept.first, "");
+            }
+        }
+    }
+}
+
 // Joins that fold back are told from the source's directions and their
 // sweeps worked out only where needed: the offsets are those of every sweep
 // worked out as its join is made, to the bit. Outlines of lines (where
