@@ -324,6 +324,25 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
             SameToTheDigit(ProfOutput[static_cast<std::size_t>(b)], FirstTry.joined[static_cast<std::size_t>(wb)]);
         return unchanged ? met : nullptr;
     };
+    // Each arc made once, when its first test comes (mostly a side of two
+    // folds, met twice). (Reserved in full: references stay valid.)
+    std::vector<DecArc> arcs;
+    std::vector<int32_t> arcOf;
+    const auto arcAt = [&](int32_t k) -> const DecArc* {
+        const ProfileElement& e = ProfOutput[static_cast<std::size_t>(k)];
+        if (e.isline) return nullptr;
+        if (arcOf.empty()) {
+            arcOf.assign(n, -1);
+            arcs.reserve(static_cast<std::size_t>(
+                std::count_if(ProfOutput.begin(), ProfOutput.end(), [](const ProfileElement& x) { return !x.isline; })));
+        }
+        int32_t& at = arcOf[static_cast<std::size_t>(k)];
+        if (at < 0) {
+            at = static_cast<int32_t>(arcs.size());
+            arcs.push_back(SearchArc(e));
+        }
+        return &arcs[static_cast<std::size_t>(at)];
+    };
     // The elements a and b tested as the search tests the pair (a < b).
     // (On a first try that may be tried again so, each meeting is kept.)
     const auto meet = [&](int32_t a, int32_t b, DecPoint& p1, DecPoint& p2) {
@@ -336,7 +355,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         const ProfileElement& ea = ProfOutput[static_cast<std::size_t>(a)];
         const ProfileElement& eb = ProfOutput[static_cast<std::size_t>(b)];
         const int16_t found = ea.sweepDue || eb.sweepDue ? MeetAsTheSearchDoes(asMade(ea), asMade(eb), p1, p2)
-                                                         : MeetAsTheSearchDoes(ea, eb, p1, p2);
+                                                         : MeetAsTheSearchDoes(ea, eb, arcAt(a), arcAt(b), p1, p2);
         if (FirstTry.kept) FirstTry.met.push_back({a, b, found, p1, p2});
         return found;
     };
