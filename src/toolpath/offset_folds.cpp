@@ -520,12 +520,22 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     // overlap.
     ProfWork.clear();
     ProfWork.reserve(n);
+    // (The rough doubles of each piece's ends, from the shapes and the
+    // cuts, where the shapes are given: for the probe below.)
+    std::vector<std::array<double, 4>> roughEnds;
+    if (joinedShapes != nullptr) roughEnds.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         if (folds[i] || marks[i].dropped) continue;
         const ProfileElement& was = ProfOutput[i];
         ProfileElement& e = ProfWork.emplace_back(was);
         e.color = 0;
         const int32_t atStart = marks[i].cutAtStart, atEnd = marks[i].cutAtEnd;
+        if (joinedShapes != nullptr) {
+            const SearchShape& shape = joinedShapes[i];
+            std::array<double, 4>& r = roughEnds.emplace_back(std::array<double, 4>{shape.x1, shape.y1, shape.x2, shape.y2});
+            if (atStart >= 0) r[0] = cuts[static_cast<std::size_t>(atStart)].roughX, r[1] = cuts[static_cast<std::size_t>(atStart)].roughY;
+            if (atEnd >= 0) r[2] = cuts[static_cast<std::size_t>(atEnd)].roughX, r[3] = cuts[static_cast<std::size_t>(atEnd)].roughY;
+        }
         if (atStart < 0 && atEnd < 0) continue;
         if (atStart >= 0) e.seg.p1 = cuts[static_cast<std::size_t>(atStart)].at;
         if (atEnd >= 0) e.seg.p2 = cuts[static_cast<std::size_t>(atEnd)].at;
@@ -580,18 +590,45 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     // that meet it not quite tangent, their offsets may run past that centre
     // by its radius times the angle they meet it at, a piece a hair long
     // and as much nearer to the source.
+    // (Where the probe is not asked for, it is not made. Where the rough
+    // doubles of the ends are at hand, a piece's chord from them lies
+    // within `slack` of the one below: each rough double within 3 units of
+    // the last place of the nearest, the differences, their doubles and
+    // the roots within a few more; only the pieces that may be the longest
+    // by that are measured below, in order, so that the first of the
+    // longest is the one it was.)
+    const bool probing = !(SourceTouches || PreTrimmedFolds);
     const auto chord = [](const ProfileElement& e) {
         return std::hypot((e.seg.p2.x - e.seg.p1.x).ToDouble(), (e.seg.p2.y - e.seg.p1.y).ToDouble());
     };
-    const ProfileElement* probed = &ProfWork.front();
-    double longest = chord(*probed);
-    for (const ProfileElement& e : ProfWork)
-        if (const double length = chord(e); length > longest) probed = &e, longest = length;
-    Probes.assign(1, Middle(Flat(*probed)));
+    if (probing && roughEnds.size() == ProfWork.size()) {
+        const auto rough = [&](std::size_t k, double& slack) {
+            const std::array<double, 4>& r = roughEnds[k];
+            const double dx = r[2] - r[0], dy = r[3] - r[1], length = std::sqrt(dx * dx + dy * dy);
+            slack = 4e-15 * (std::fabs(r[0]) + std::fabs(r[1]) + std::fabs(r[2]) + std::fabs(r[3]) + length);
+            return length;
+        };
+        double floor = -1, slack = 0;
+        for (std::size_t k = 0; k < ProfWork.size(); ++k) floor = std::max(floor, rough(k, slack) - slack);
+        const ProfileElement* probed = nullptr;
+        double longest = 0;
+        for (std::size_t k = 0; k < ProfWork.size(); ++k) {
+            if (!(rough(k, slack) + slack >= floor)) continue;
+            const double length = chord(ProfWork[k]);
+            if (probed == nullptr || length > longest) probed = &ProfWork[k], longest = length;
+        }
+        Probes.assign(1, Middle(Flat(probed != nullptr ? *probed : ProfWork.front())));
+    } else if (probing) {
+        const ProfileElement* probed = &ProfWork.front();
+        double longest = chord(*probed);
+        for (const ProfileElement& e : ProfWork)
+            if (const double length = chord(e); length > longest) probed = &e, longest = length;
+        Probes.assign(1, Middle(Flat(*probed)));
+    }
     ProfileList result;
     DropShortPieces(ProfWork, result);
     std::optional<ProfileList> checked =
-        CheckedAgainstSource(source, std::move(result), false, {}, SourceTouches || PreTrimmedFolds ? nullptr : &Probes);
+        CheckedAgainstSource(source, std::move(result), false, {}, probing ? &Probes : nullptr);
     if (!checked) return giveUp();
     ProfOutput = std::move(*checked);
     return true;
