@@ -964,7 +964,10 @@ int16_t LineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& 
     // it is that end.
     const double length = std::sqrt(a.ToDouble());
     const auto pointAt = [&](const Decimal& t, Decimal& x, Decimal& y) {
-        const bool within = InUnitRange(t);
+        // (A rough double of t, within three units of its last place,
+        // clearly inside (0, 1) puts t there.)
+        const double roughT = t.ToDoubleRough();
+        const bool within = (roughT > 1e-9 && roughT < 1 - 1e-9) || InUnitRange(t);
         if (!within) {
             const double td = t.ToDouble(), beyond = (td < 0 ? -td : td - 1) * length;
             if (!(beyond < 1e-10)) return false;
