@@ -791,6 +791,22 @@ const Decimal& DecArc::StartRadius() const {
     return startRadius_;
 }
 
+const Decimal& DecArc::StartSquaredRadius() const {
+    if (!haveStartSquared_) {
+        startSquared_ = SquaredRadius(cx, cy, x1, y1);
+        haveStartSquared_ = true;
+    }
+    return startSquared_;
+}
+
+const Decimal& DecArc::EndSquaredRadius() const {
+    if (!haveEndSquared_) {
+        endSquared_ = SquaredRadius(cx, cy, x2, y2);
+        haveEndSquared_ = true;
+    }
+    return endSquared_;
+}
+
 double DecArc::NearStartRadius() const {
     StartRadius();
     return nearStartRadius_;
@@ -930,13 +946,13 @@ int16_t LineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& 
     if (a <= shortest) return 0;
     // disc / 4a is r^2 - p^2, p the distance of the line from the centre.
     if (nearTangent) {
-        disc = bb - (ff - SquaredRadius(cx, cy, arc.x2, arc.y2)) * fourA;
+        disc = bb - (ff - arc.EndSquaredRadius()) * fourA;
     } else {
         const double nearR = arc.EndRadius().ToDouble();
         if (disc.ToDouble() < a.ToDouble() * 4 * kNearTangent * Pow4(nearR) && nearR < kNearTangentLimit &&
             std::max({std::fabs(fx.ToDouble()), std::fabs(fy.ToDouble()), std::fabs(dx.ToDouble()),
                       std::fabs(dy.ToDouble())}) < kNearTangentLimit) {
-            disc = bb - (ff - SquaredRadius(cx, cy, arc.x2, arc.y2)) * fourA;
+            disc = bb - (ff - arc.EndSquaredRadius()) * fourA;
         }
     }
     if (disc < 0) return 0;
@@ -948,7 +964,10 @@ int16_t LineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& 
     // it is that end.
     const double length = std::sqrt(a.ToDouble());
     const auto pointAt = [&](const Decimal& t, Decimal& x, Decimal& y) {
-        const bool within = InUnitRange(t);
+        // (A rough double of t, within three units of its last place,
+        // clearly inside (0, 1) puts t there.)
+        const double roughT = t.ToDoubleRough();
+        const bool within = (roughT > 1e-9 && roughT < 1 - 1e-9) || InUnitRange(t);
         if (!within) {
             const double td = t.ToDouble(), beyond = (td < 0 ? -td : td - 1) * length;
             if (!(beyond < 1e-10)) return false;
@@ -1077,8 +1096,8 @@ int16_t DecFindArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal&
         // below zero the circles do not meet (where the radii told that
         // apart from a touch, no more than a touch).
         const Decimal d2 = dx * dx + dy * dy;
-        const Decimal s1 = SquaredRadius(arc1.cx, arc1.cy, arc1.x1, arc1.y1);
-        const Decimal s2 = SquaredRadius(arc2.cx, arc2.cy, arc2.x1, arc2.y1);
+        const Decimal& s1 = arc1.StartSquaredRadius();
+        const Decimal& s2 = arc2.StartSquaredRadius();
         const Decimal along = (d2 + (s1 - s2)) / (d2 * 2);
         const Decimal across = s1 / d2 - along * along;
         if (touching && across < 0) return TouchesAtEnds(arc1, arc2, p1x, p1y, p2x, p2y);

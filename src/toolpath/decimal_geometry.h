@@ -66,6 +66,10 @@ public:
 
     const Decimal& StartRadius() const;
     const Decimal& EndRadius() const;
+    // The squared distances from the centre to the start and to the end in
+    // Decimal (dx * dx + dy * dy of the exact differences), each made once.
+    const Decimal& StartSquaredRadius() const;
+    const Decimal& EndSquaredRadius() const;
     // The nearest double of StartRadius (made with it).
     double NearStartRadius() const;
 
@@ -87,9 +91,9 @@ private:
     double start_;       // the start's direction in degrees, [0, 360)
     double startSlack_;  // how far start_ may lie from the exact direction, degrees
     bool quick_;         // whether QuickOnArc may answer at all
-    mutable Decimal startRadius_, endRadius_;
+    mutable Decimal startRadius_, endRadius_, startSquared_, endSquared_;
     mutable double nearStartRadius_ = 0;
-    mutable bool haveStartRadius_ = false, haveEndRadius_ = false;
+    mutable bool haveStartRadius_ = false, haveEndRadius_ = false, haveStartSquared_ = false, haveEndSquared_ = false;
 };
 
 // DecFindLineArcIntersects, DecFindArcArcIntersects and DecPointOnArc of arcs

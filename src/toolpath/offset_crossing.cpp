@@ -875,6 +875,22 @@ bool TwoArcsRoundAbout(const ProfileList& loop) {
            Abs(a.sweep) < kWholeTurn && Abs(b.sweep) < kWholeTurn && !(a.seg.p1 == a.seg.p2);
 }
 
+// Whether the pair's test of neighbouring lines a and b, b starting at the
+// very doubles a ends at, finds nothing but their joint (`joints`, a's end
+// alone): where the sign of the cross product of their runs is known and
+// not zero, the lines meet once, at the point MeetLines makes a's start
+// plus a's run (the cross product of b's start from a's start with b's run
+// is then the same Approx as the divisor: their quotient is one), and that
+// point lies in the joint's room. Judge then gives no verdict.
+bool LinesMeetOnlyAtTheirJoint(const Curve<Approx>& a, const Curve<Approx>& b, const Joints& joints) {
+    const auto same = [](const Approx& p, const Approx& q) { return p.v == q.v && p.e == q.e; };
+    if (!a.line || !b.line || !same(a.p2.x, b.p1.x) || !same(a.p2.y, b.p1.y)) return false;
+    const Vec<Approx> d1 = a.p2 - a.p1, d2 = b.p2 - b.p1;
+    const int sd = SignOf(Cross(d1, d2));
+    if (sd == kUnknownSign || sd == 0) return false;
+    return joints.Cover(ValueOf(a.p1.x) + ValueOf(d1.x), ValueOf(a.p1.y) + ValueOf(d1.y));
+}
+
 }  // namespace
 
 std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loop, bool* touches) {
@@ -895,6 +911,7 @@ std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loo
         Joints joints;
         if (b == a + 1) joints.at[joints.count++] = JointAfter(curves[a]);
         if (a == 0 && b == n - 1) joints.at[joints.count++] = JointAfter(curves[b]);
+        if (b == a + 1 && joints.count == 1 && LinesMeetOnlyAtTheirJoint(curves[a], curves[b], joints)) continue;
         const PairVerdict verdict = Judge(loop[a], loop[b], curves[a], curves[b], joints, meetings);
         if (verdict.crossing && verdict.sameWay) {
             if (const auto twice = PassedTwiceAlong(loop, a, b)) return twice;

@@ -46,6 +46,7 @@ struct FlatElement;
 class NearSource;
 }
 struct ConvertedRow;
+class DecArc;
 
 // Where the elements a < b of a chain meet, as MeetAsTheSearchDoes finds it:
 // how many points (0 to 2) and the points.
@@ -656,6 +657,13 @@ NumSlot PositionAlong(const ProfileElement& element, const DecPoint& pt, bool& a
 // The points (0, 1 or 2) where elements ei and ej (ei listed first) meet, by
 // the primitive and with the arguments the intersection search takes.
 int16_t MeetAsTheSearchDoes(const ProfileElement& ei, const ProfileElement& ej, DecPoint& p1, DecPoint& p2);
+// The same with the arcs of those that are arcs made already (SearchArc of
+// each; null for a line): an arc met more than once is made once, its
+// squared radii kept with it.
+int16_t MeetAsTheSearchDoes(const ProfileElement& ei, const ProfileElement& ej, const DecArc* arcI, const DecArc* arcJ,
+                            DecPoint& p1, DecPoint& p2);
+// The arc of an element as the intersection search makes it.
+DecArc SearchArc(const ProfileElement& e);
 
 // Whether a point where two neighbours meet is their joint, as the search
 // takes it: within a millionth of it (of the joint's coordinates, where

@@ -15,11 +15,10 @@ namespace {
 // their product lies within 30u S T of the exact product (S and T the sums
 // of the magnitudes of the lines' ends), and so does the product the exact
 // differences make (within 4u S T and 1e-28 of each difference).
-bool RunsAlong(const DecLine& cut, const DecLine& was) {
-    const double x1 = cut.p1.x.ToDoubleRough(), y1 = cut.p1.y.ToDoubleRough(), x2 = cut.p2.x.ToDoubleRough(),
-                 y2 = cut.p2.y.ToDoubleRough();
-    const double u1 = was.p1.x.ToDoubleRough(), v1 = was.p1.y.ToDoubleRough(), u2 = was.p2.x.ToDoubleRough(),
-                 v2 = was.p2.y.ToDoubleRough();
+// (The rough doubles of the ends given: (x1, y1) to (x2, y2) of `cut`,
+// (u1, v1) to (u2, v2) of `was`.)
+bool RunsAlongFrom(double x1, double y1, double x2, double y2, double u1, double v1, double u2, double v2,
+                   const DecLine& cut, const DecLine& was) {
     const double s = std::fabs(x1) + std::fabs(y1) + std::fabs(x2) + std::fabs(y2);
     const double t = std::fabs(u1) + std::fabs(v1) + std::fabs(u2) + std::fabs(v2);
     const double quick = (x2 - x1) * (u2 - u1) + (y2 - y1) * (v2 - v1);
@@ -28,6 +27,12 @@ bool RunsAlong(const DecLine& cut, const DecLine& was) {
     const double along = (cut.p2.x - cut.p1.x).ToDouble() * (was.p2.x - was.p1.x).ToDouble() +
                          (cut.p2.y - cut.p1.y).ToDouble() * (was.p2.y - was.p1.y).ToDouble();
     return along > 0;
+}
+
+bool RunsAlong(const DecLine& cut, const DecLine& was) {
+    return RunsAlongFrom(cut.p1.x.ToDoubleRough(), cut.p1.y.ToDoubleRough(), cut.p2.x.ToDoubleRough(),
+                         cut.p2.y.ToDoubleRough(), was.p1.x.ToDoubleRough(), was.p1.y.ToDoubleRough(),
+                         was.p2.x.ToDoubleRough(), was.p2.y.ToDoubleRough(), cut, was);
 }
 
 // Whether a chain running along `before` and turning at (px, py), where it
@@ -269,6 +274,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         NumSlot alongBefore, alongAfter;
         int32_t before = 0, after = 0;
         bool arcBefore = false, arcAfter = false;
+        double roughX = 0, roughY = 0;  // the rough doubles of `at` (told as it is placed)
     };
     ShortOrLong<uint8_t, kShortListMax> folds(n);
     std::fill_n(folds.data(), n, uint8_t{0});
@@ -324,6 +330,25 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
             SameToTheDigit(ProfOutput[static_cast<std::size_t>(b)], FirstTry.joined[static_cast<std::size_t>(wb)]);
         return unchanged ? met : nullptr;
     };
+    // Each arc made once, when its first test comes (mostly a side of two
+    // folds, met twice). (Reserved in full: references stay valid.)
+    std::vector<DecArc> arcs;
+    std::vector<int32_t> arcOf;
+    const auto arcAt = [&](int32_t k) -> const DecArc* {
+        const ProfileElement& e = ProfOutput[static_cast<std::size_t>(k)];
+        if (e.isline) return nullptr;
+        if (arcOf.empty()) {
+            arcOf.assign(n, -1);
+            arcs.reserve(static_cast<std::size_t>(
+                std::count_if(ProfOutput.begin(), ProfOutput.end(), [](const ProfileElement& x) { return !x.isline; })));
+        }
+        int32_t& at = arcOf[static_cast<std::size_t>(k)];
+        if (at < 0) {
+            at = static_cast<int32_t>(arcs.size());
+            arcs.push_back(SearchArc(e));
+        }
+        return &arcs[static_cast<std::size_t>(at)];
+    };
     // The elements a and b tested as the search tests the pair (a < b).
     // (On a first try that may be tried again so, each meeting is kept.)
     const auto meet = [&](int32_t a, int32_t b, DecPoint& p1, DecPoint& p2) {
@@ -336,7 +361,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         const ProfileElement& ea = ProfOutput[static_cast<std::size_t>(a)];
         const ProfileElement& eb = ProfOutput[static_cast<std::size_t>(b)];
         const int16_t found = ea.sweepDue || eb.sweepDue ? MeetAsTheSearchDoes(asMade(ea), asMade(eb), p1, p2)
-                                                         : MeetAsTheSearchDoes(ea, eb, p1, p2);
+                                                         : MeetAsTheSearchDoes(ea, eb, arcAt(a), arcAt(b), p1, p2);
         if (FirstTry.kept) FirstTry.met.push_back({a, b, found, p1, p2});
         return found;
     };
@@ -363,17 +388,30 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         // magnitudes allowed, twice over for the difference) lies beyond the
         // margin below as the nearest doubles give it; only the ends that
         // may not are measured with the nearest doubles.
+        // (The shapes of the joined chain hold the rough doubles of the
+        // ends: taken from there where given.)
         const double rx = x.x.ToDoubleRough(), ry = x.y.ToDoubleRough();
+        cut.roughX = rx, cut.roughY = ry;
         const double roughMargin = 2e-9 * (1 + std::fabs(rx) + std::fabs(ry));
-        const auto clearlyApart = [&](const DecPoint& e) {
-            const double ex = e.x.ToDoubleRough(), ey = e.y.ToDoubleRough();
+        const auto clearlyApart = [&](double ex, double ey) {
             return std::fabs(ex - rx) > roughMargin + 4e-15 * (std::fabs(ex) + std::fabs(rx)) ||
                    std::fabs(ey - ry) > roughMargin + 4e-15 * (std::fabs(ey) + std::fabs(ry));
         };
+        const auto rough = [&](int32_t k, bool atEnd, const DecPoint& e) {
+            if (joinedShapes == nullptr) return std::make_pair(e.x.ToDoubleRough(), e.y.ToDoubleRough());
+            const SearchShape& shape = joinedShapes[static_cast<std::size_t>(k)];
+            return atEnd ? std::make_pair(shape.x2, shape.y2) : std::make_pair(shape.x1, shape.y1);
+        };
+        const std::array<std::pair<double, double>, 4> ends{rough(cut.before, false, b.seg.p1),
+                                                            rough(cut.before, true, b.seg.p2),
+                                                            rough(cut.after, false, a.seg.p1),
+                                                            rough(cut.after, true, a.seg.p2)};
+        const std::array<const DecPoint*, 4> exact{&b.seg.p1, &b.seg.p2, &a.seg.p1, &a.seg.p2};
         bool measured = false;
         double px = 0, py = 0, margin = 0;
-        for (const DecPoint* e : {&b.seg.p1, &b.seg.p2, &a.seg.p1, &a.seg.p2}) {
-            if (clearlyApart(*e)) continue;
+        for (std::size_t k = 0; k < exact.size(); ++k) {
+            if (clearlyApart(ends[k].first, ends[k].second)) continue;
+            const DecPoint* e = exact[k];
             if (!measured) {
                 px = x.x.ToDouble(), py = x.y.ToDouble();
                 margin = 1e-9 * (1 + std::fabs(px) + std::fabs(py));
@@ -482,17 +520,35 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     // overlap.
     ProfWork.clear();
     ProfWork.reserve(n);
+    // (The rough doubles of each piece's ends, from the shapes and the
+    // cuts, where the shapes are given: for the probe below.)
+    std::vector<std::array<double, 4>> roughEnds;
+    if (joinedShapes != nullptr) roughEnds.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         if (folds[i] || marks[i].dropped) continue;
         const ProfileElement& was = ProfOutput[i];
         ProfileElement& e = ProfWork.emplace_back(was);
         e.color = 0;
         const int32_t atStart = marks[i].cutAtStart, atEnd = marks[i].cutAtEnd;
+        if (joinedShapes != nullptr) {
+            const SearchShape& shape = joinedShapes[i];
+            std::array<double, 4>& r = roughEnds.emplace_back(std::array<double, 4>{shape.x1, shape.y1, shape.x2, shape.y2});
+            if (atStart >= 0) r[0] = cuts[static_cast<std::size_t>(atStart)].roughX, r[1] = cuts[static_cast<std::size_t>(atStart)].roughY;
+            if (atEnd >= 0) r[2] = cuts[static_cast<std::size_t>(atEnd)].roughX, r[3] = cuts[static_cast<std::size_t>(atEnd)].roughY;
+        }
         if (atStart < 0 && atEnd < 0) continue;
         if (atStart >= 0) e.seg.p1 = cuts[static_cast<std::size_t>(atStart)].at;
         if (atEnd >= 0) e.seg.p2 = cuts[static_cast<std::size_t>(atEnd)].at;
         if (e.isline) {
-            if (atStart >= 0 && atEnd >= 0 && !RunsAlong(e.seg, was.seg)) return giveUp();
+            if (atStart >= 0 && atEnd >= 0) {
+                const Cut &from = cuts[static_cast<std::size_t>(atStart)], &to = cuts[static_cast<std::size_t>(atEnd)];
+                const bool along =
+                    joinedShapes == nullptr
+                        ? RunsAlong(e.seg, was.seg)
+                        : RunsAlongFrom(from.roughX, from.roughY, to.roughX, to.roughY, joinedShapes[i].x1,
+                                        joinedShapes[i].y1, joinedShapes[i].x2, joinedShapes[i].y2, e.seg, was.seg);
+                if (!along) return giveUp();
+            }
             continue;
         }
         const NumSlot from = atStart >= 0 ? cuts[static_cast<std::size_t>(atStart)].alongAfter : NumSlot(0.0);
@@ -534,18 +590,45 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     // that meet it not quite tangent, their offsets may run past that centre
     // by its radius times the angle they meet it at, a piece a hair long
     // and as much nearer to the source.
+    // (Where the probe is not asked for, it is not made. Where the rough
+    // doubles of the ends are at hand, a piece's chord from them lies
+    // within `slack` of the one below: each rough double within 3 units of
+    // the last place of the nearest, the differences, their doubles and
+    // the roots within a few more; only the pieces that may be the longest
+    // by that are measured below, in order, so that the first of the
+    // longest is the one it was.)
+    const bool probing = !(SourceTouches || PreTrimmedFolds);
     const auto chord = [](const ProfileElement& e) {
         return std::hypot((e.seg.p2.x - e.seg.p1.x).ToDouble(), (e.seg.p2.y - e.seg.p1.y).ToDouble());
     };
-    const ProfileElement* probed = &ProfWork.front();
-    double longest = chord(*probed);
-    for (const ProfileElement& e : ProfWork)
-        if (const double length = chord(e); length > longest) probed = &e, longest = length;
-    Probes.assign(1, Middle(Flat(*probed)));
+    if (probing && roughEnds.size() == ProfWork.size()) {
+        const auto rough = [&](std::size_t k, double& slack) {
+            const std::array<double, 4>& r = roughEnds[k];
+            const double dx = r[2] - r[0], dy = r[3] - r[1], length = std::sqrt(dx * dx + dy * dy);
+            slack = 4e-15 * (std::fabs(r[0]) + std::fabs(r[1]) + std::fabs(r[2]) + std::fabs(r[3]) + length);
+            return length;
+        };
+        double floor = -1, slack = 0;
+        for (std::size_t k = 0; k < ProfWork.size(); ++k) floor = std::max(floor, rough(k, slack) - slack);
+        const ProfileElement* probed = nullptr;
+        double longest = 0;
+        for (std::size_t k = 0; k < ProfWork.size(); ++k) {
+            if (!(rough(k, slack) + slack >= floor)) continue;
+            const double length = chord(ProfWork[k]);
+            if (probed == nullptr || length > longest) probed = &ProfWork[k], longest = length;
+        }
+        Probes.assign(1, Middle(Flat(probed != nullptr ? *probed : ProfWork.front())));
+    } else if (probing) {
+        const ProfileElement* probed = &ProfWork.front();
+        double longest = chord(*probed);
+        for (const ProfileElement& e : ProfWork)
+            if (const double length = chord(e); length > longest) probed = &e, longest = length;
+        Probes.assign(1, Middle(Flat(*probed)));
+    }
     ProfileList result;
     DropShortPieces(ProfWork, result);
     std::optional<ProfileList> checked =
-        CheckedAgainstSource(source, std::move(result), false, {}, SourceTouches || PreTrimmedFolds ? nullptr : &Probes);
+        CheckedAgainstSource(source, std::move(result), false, {}, probing ? &Probes : nullptr);
     if (!checked) return giveUp();
     ProfOutput = std::move(*checked);
     return true;

@@ -853,20 +853,31 @@ void OffsetEngine::AddSplit(int32_t elem, const ProfileElement& element, const D
     Crossings.push_back(r);
 }
 
+DecArc SearchArc(const ProfileElement& e) {
+    return DecArc(e.center.x, e.center.y, e.seg.p1.x, e.seg.p1.y, e.seg.p2.x, e.seg.p2.y, e.sweep);
+}
+
+int16_t MeetAsTheSearchDoes(const ProfileElement& ei, const ProfileElement& ej, const DecArc* arcI, const DecArc* arcJ,
+                            DecPoint& p1, DecPoint& p2) {
+    if (ei.isline && ej.isline)
+        return DecFindSegSegIntersect(ei.seg.p1.x, ei.seg.p1.y, ei.seg.p2.x, ei.seg.p2.y, ej.seg.p1.x, ej.seg.p1.y,
+                                      ej.seg.p2.x, ej.seg.p2.y, p1.x, p1.y);
+    if (ei.isline)
+        return DecFindShortLineArcIntersects(*arcJ, ei.seg.p1.x, ei.seg.p1.y, ei.seg.p2.x, ei.seg.p2.y, p1.x, p1.y, p2.x,
+                                        p2.y);
+    if (ej.isline)
+        return DecFindShortLineArcIntersects(*arcI, ej.seg.p2.x, ej.seg.p2.y, ej.seg.p1.x, ej.seg.p1.y, p1.x, p1.y, p2.x,
+                                        p2.y);
+    return DecFindArcArcIntersects(*arcI, *arcJ, p1.x, p1.y, p2.x, p2.y);
+}
+
 int16_t MeetAsTheSearchDoes(const ProfileElement& ei, const ProfileElement& ej, DecPoint& p1, DecPoint& p2) {
     if (ei.isline && ej.isline)
         return DecFindSegSegIntersect(ei.seg.p1.x, ei.seg.p1.y, ei.seg.p2.x, ei.seg.p2.y, ej.seg.p1.x, ej.seg.p1.y,
                                       ej.seg.p2.x, ej.seg.p2.y, p1.x, p1.y);
-    const auto arc = [](const ProfileElement& e) {
-        return DecArc(e.center.x, e.center.y, e.seg.p1.x, e.seg.p1.y, e.seg.p2.x, e.seg.p2.y, e.sweep);
-    };
-    if (ei.isline)
-        return DecFindShortLineArcIntersects(arc(ej), ei.seg.p1.x, ei.seg.p1.y, ei.seg.p2.x, ei.seg.p2.y, p1.x, p1.y, p2.x,
-                                        p2.y);
-    if (ej.isline)
-        return DecFindShortLineArcIntersects(arc(ei), ej.seg.p2.x, ej.seg.p2.y, ej.seg.p1.x, ej.seg.p1.y, p1.x, p1.y, p2.x,
-                                        p2.y);
-    return DecFindArcArcIntersects(arc(ei), arc(ej), p1.x, p1.y, p2.x, p2.y);
+    const std::optional<DecArc> ai = ei.isline ? std::nullopt : std::optional<DecArc>(SearchArc(ei));
+    const std::optional<DecArc> aj = ej.isline ? std::nullopt : std::optional<DecArc>(SearchArc(ej));
+    return MeetAsTheSearchDoes(ei, ej, ai ? &*ai : nullptr, aj ? &*aj : nullptr, p1, p2);
 }
 
 bool AtJoint(const DecPoint& p, const DecPoint& joint) {

@@ -147,25 +147,33 @@ bool NoRoomInside(const ProfileList& chain, const Decimal& exactDistance, bool s
         // The chain's width across the longest of its lines (a convex
         // polygon is narrowest across one of its sides); an arc counts with
         // its whole circle.
+        // (Each line's length worked out once, for the order and the
+        // normal.)
         std::vector<std::size_t> lines;
-        for (std::size_t k = 0; k < flat.size(); ++k)
-            if (flat[k].line) lines.push_back(k);
-        const auto length = [&](std::size_t k) { return std::hypot(flat[k].x2 - flat[k].x1, flat[k].y2 - flat[k].y1); };
+        ShortOrLong<double, kShortListMax> lengths(flat.size());
+        for (std::size_t k = 0; k < flat.size(); ++k) {
+            if (!flat[k].line) continue;
+            lines.push_back(k);
+            lengths[k] = std::hypot(flat[k].x2 - flat[k].x1, flat[k].y2 - flat[k].y1);
+        }
         const std::size_t tried = std::min<std::size_t>(lines.size(), 8);
         std::partial_sort(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(tried), lines.end(),
-                          [&](std::size_t a, std::size_t b) { return length(a) > length(b); });
+                          [&](std::size_t a, std::size_t b) { return lengths[a] > lengths[b]; });
         for (std::size_t k = 0; k < tried; ++k) {
-            const double len = length(lines[k]);
+            const double len = lengths[lines[k]];
             if (!(len > 0)) break;
             const FlatElement& line = flat[lines[k]];
             const double nx = -(line.y2 - line.y1) / len, ny = (line.x2 - line.x1) / len;
             double lo = 1e300, hi = -1e300;
+            // (The width only grows along the chain: once it reaches the
+            // narrowest so far, this line leaves that as it is.)
             for (const FlatElement& f : flat) {
                 for (const double v : {f.x1 * nx + f.y1 * ny, f.x2 * nx + f.y2 * ny}) lo = std::min(lo, v), hi = std::max(hi, v);
                 if (!f.line) {
                     const double c = f.cx * nx + f.cy * ny;
                     lo = std::min(lo, c - f.r), hi = std::max(hi, c + f.r);
                 }
+                if (hi - lo >= width) break;
             }
             width = std::min(width, hi - lo);
         }

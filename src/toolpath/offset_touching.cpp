@@ -5,7 +5,32 @@
 #include <map>
 #include <utility>
 
+#include "toolpath/offset_sort.h"
+
 namespace morv::offset_detail {
+
+namespace {
+
+// Whether two of the points are equal: a long list sorted by a key that
+// equal points share (22 bits of a mix of both coordinates' order keys, the
+// two zeros alike: two passes of the radix sort), each run of one key
+// looked through.
+bool RepeatsAny(const std::vector<std::pair<double, double>>& points) {
+    std::vector<KeyedIndex> byKey(points.size());
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        uint64_t h = OrderKey(points[k].first) * 0x9E3779B97F4A7C15u + OrderKey(points[k].second);
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9u;
+        byKey[k] = {h >> 42, static_cast<uint32_t>(k)};
+    }
+    SortByKey(byKey);
+    for (std::size_t i = 0; i + 1 < byKey.size(); ++i)
+        for (std::size_t j = i + 1; j < byKey.size() && byKey[j].key == byKey[i].key; ++j)
+            if (points[byKey[i].at] == points[byKey[j].at]) return true;
+    return false;
+}
+
+}  // namespace
 
 std::vector<ProfileList> LoopsAtRepeatedJoints(const ProfileList& chain) {
     if (chain.size() < 2) return {};
@@ -20,8 +45,12 @@ std::vector<ProfileList> LoopsAtRepeatedJoints(const ProfileList& chain) {
         if (!e.cut || e.skip || !(e.seg.p1 == end)) return {};
         starts.push_back(key(e.seg.p1));
     }
-    std::sort(starts.begin(), starts.end());
-    if (std::adjacent_find(starts.begin(), starts.end()) == starts.end()) return {};
+    if (starts.size() < kRadixSortMin) {
+        std::sort(starts.begin(), starts.end());
+        if (std::adjacent_find(starts.begin(), starts.end()) == starts.end()) return {};
+    } else if (!RepeatsAny(starts)) {
+        return {};
+    }
     // The walk: the elements since each joint still open; a joint met again
     // closes the loop of the elements since it.
     std::vector<ProfileList> loops;

@@ -14,6 +14,7 @@
 #include "toolpath/offset_checks.h"
 #include "toolpath/offset_engine.h"
 #include "toolpath/offset_shapes.h"
+#include "toolpath/offset_touching.h"
 #include "toolpath/peer_profiles.h"
 
 namespace morv {
@@ -86,6 +87,28 @@ TEST(TouchingOutlines, FingersMeetingAtAPointOffsetToTheirRegion) {
                     EXPECT_EQ(test::OffsetFault(fingers, a.loops, dia / 2, outward), "") << label;
                     EXPECT_EQ(test::RegionFault(fingers, a.loops, dia / 2, outward, 60), "") << label;
                 }
+}
+
+// A figure of eight of two polygons of `m` sides inscribed in circles of
+// radius 10 on either side of the origin, one closed chain passing the
+// origin twice: split there into its two loops, short chains and long ones
+// alike (a long one's starts are sorted another way); one polygon alone
+// passes no joint twice.
+TEST(TouchingOutlines, ChainsPassingAJointTwiceSplitIntoTheirLoops) {
+    for (int m : {5, 40, 1100, 3000}) {
+        std::vector<Point3> eight;
+        for (int side : {-1, 1})
+            for (int k = 0; k < m; ++k) {
+                const double a = 2 * kPi * k / m;
+                eight.push_back({side * (10 - 10 * std::cos(a)), 10 * std::sin(a), 0});
+            }
+        const std::vector<ProfileList> loops = offset_detail::LoopsAtRepeatedJoints(test::ToProfile(test::Polygon(eight)));
+        ASSERT_EQ(loops.size(), 2u) << m;
+        EXPECT_EQ(loops[0].size(), static_cast<std::size_t>(m)) << m;
+        EXPECT_EQ(loops[1].size(), static_cast<std::size_t>(m)) << m;
+        eight.resize(static_cast<std::size_t>(m));
+        EXPECT_TRUE(offset_detail::LoopsAtRepeatedJoints(test::ToProfile(test::Polygon(eight))).empty()) << m;
+    }
 }
 
 }  // namespace
