@@ -906,17 +906,18 @@ std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loo
         curves[k] = MakeCurve<Approx>(loop[k], ToApprox{}, same ? &curves[k - 1].p2 : nullptr);
     }
     Meetings<Approx> meetings;  // room for each pair's, set again by each
-    for (const auto& [i, j] : CandidatePairs(loop)) {
-        const std::size_t a = static_cast<std::size_t>(i), b = static_cast<std::size_t>(j);
+    // The crossing pair a, b shows (none: nothing), telling of touches.
+    const auto crossingOf = [&](std::size_t a, std::size_t b) -> std::optional<std::pair<double, double>> {
         Joints joints;
         if (b == a + 1) joints.at[joints.count++] = JointAfter(curves[a]);
         if (a == 0 && b == n - 1) joints.at[joints.count++] = JointAfter(curves[b]);
-        if (b == a + 1 && joints.count == 1 && LinesMeetOnlyAtTheirJoint(curves[a], curves[b], joints)) continue;
+        if (b == a + 1 && joints.count == 1 && LinesMeetOnlyAtTheirJoint(curves[a], curves[b], joints))
+            return std::nullopt;
         const PairVerdict verdict = Judge(loop[a], loop[b], curves[a], curves[b], joints, meetings);
         if (verdict.crossing && verdict.sameWay) {
             if (const auto twice = PassedTwiceAlong(loop, a, b)) return twice;
             if (touches != nullptr) *touches = true;
-            continue;
+            return std::nullopt;
         }
         if (verdict.crossing) return std::make_pair(verdict.x, verdict.y);
         if (touches != nullptr && (verdict.touch || !verdict.ends.empty())) *touches = true;
@@ -929,7 +930,22 @@ std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loo
             const DecPoint& at = w == Where::AtStart ? e.seg.p1 : e.seg.p2;
             if (PassesCross(loop, p, q, at)) return std::make_pair(m.x, m.y);
         }
-    }
+        return std::nullopt;
+    };
+    // Each pair's verdict stands alone: where no pair shows a crossing, the
+    // order they are judged in changes nothing (touches are told by any), so
+    // the pairs are first judged as the search finds them; only where one
+    // shows a crossing are they judged again in order, for the first.
+    bool crossed = false;
+    for (const auto& [i, j] : CandidatePairsAnyOrder(loop))
+        if (crossingOf(static_cast<std::size_t>(i), static_cast<std::size_t>(j))) {
+            crossed = true;
+            break;
+        }
+    if (!crossed) return std::nullopt;
+    if (touches != nullptr) *touches = false;
+    for (const auto& [i, j] : CandidatePairs(loop))
+        if (const auto at = crossingOf(static_cast<std::size_t>(i), static_cast<std::size_t>(j))) return at;
     return std::nullopt;
 }
 

@@ -695,6 +695,9 @@ void SortSplitsByPoint(SplitRecordList& list);
 // arcs of one circle that share a stretch or a point (the search reports no
 // point of theirs, but they may run along each other).
 std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work);
+// The same pairs, each once, in no particular order (a long chain's are not
+// sorted).
+std::vector<std::pair<int32_t, int32_t>> CandidatePairsAnyOrder(const ProfileList& work);
 
 // Whether two elements of the chain `work` that are not neighbours (the
 // first and the last are neighbours in a closed one) may meet: false where

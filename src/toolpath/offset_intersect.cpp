@@ -591,9 +591,10 @@ private:
 };
 
 // The pairs of CandidatePairs from the shapes of the elements of `work`
-// (with `oneCircle`, arcs of one circle that meet too).
+// (with `oneCircle`, arcs of one circle that meet too); without `inOrder`,
+// each pair once in the order the search found it (a long chain's).
 std::vector<std::pair<int32_t, int32_t>> PairsOfShapes(const ProfileList& work, const Shape* shapes,
-                                                       bool oneCircle = false) {
+                                                       bool oneCircle = false, bool inOrder = true) {
     const int32_t n = static_cast<int32_t>(work.size());
     std::vector<std::pair<int32_t, int32_t>> pairs;
     if (n < 2) return pairs;
@@ -616,6 +617,12 @@ std::vector<std::pair<int32_t, int32_t>> PairsOfShapes(const ProfileList& work, 
         if (at == pairs.begin() || *(at - 1) != ends) pairs.insert(at, ends);
         return pairs;
     }
+    if (!inOrder) {
+        // The search visits each pair once: the ends are added unless it
+        // visited them.
+        if (std::find(pairs.begin(), pairs.end(), ends) == pairs.end()) pairs.push_back(ends);
+        return pairs;
+    }
     pairs.push_back(ends);
     std::sort(pairs.begin(), pairs.end());
     pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
@@ -628,6 +635,12 @@ std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work)
     ShortOrLong<Shape, kFewShapes> shapes(work.size());
     MakeShapes(work, shapes.data());
     return PairsOfShapes(work, shapes.data(), true);
+}
+
+std::vector<std::pair<int32_t, int32_t>> CandidatePairsAnyOrder(const ProfileList& work) {
+    ShortOrLong<Shape, kFewShapes> shapes(work.size());
+    MakeShapes(work, shapes.data());
+    return PairsOfShapes(work, shapes.data(), true, false);
 }
 
 bool MayMeetAwayFromJoints(const ProfileList& work, bool closed, const uint8_t* folds,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <map>
 
@@ -233,6 +234,24 @@ TEST(OffsetChain, TwoArcsClosingALoopTouchOnlyWhereOneRunsBackAlongTheOther) {
         EXPECT_FALSE(FindSelfCrossing(ToProfile(c.loop), &touches)) << c.name;
         EXPECT_EQ(touches, c.touches) << c.name;
     }
+}
+
+// A long loop crossing itself twice is reported where the first pair of
+// elements (by the first element, then the second) crosses, not where the
+// search along x comes on a crossing first: a bottom of twenty lines from
+// x = 0 to -20 crossed near x = -4.25 by element 23 and near -16.875 by
+// element 21 (the one the search meets first).
+TEST(OffsetChain, SelfCrossingOfALongLoopIsThatOfTheFirstPair) {
+    ElementList loop;
+    for (int k = 0; k < 20; ++k) loop.push_back(Cut(-k, 0, -k - 1, 0));
+    for (const auto& [x1, y1, x2, y2] : std::vector<std::array<double, 4>>{
+             {-20, 0, -20, 5}, {-20, 5, -15, -3}, {-15, -3, -5, -3}, {-5, -3, -3, 5}, {-3, 5, 0, 5}, {0, 5, 0, 0}})
+        loop.push_back(Cut(x1, y1, x2, y2));
+    bool touches = true;
+    const auto at = FindSelfCrossing(ToProfile(loop), &touches);
+    ASSERT_TRUE(at);
+    EXPECT_NEAR(at->first, -4.25, 1e-9);
+    EXPECT_NEAR(at->second, 0, 1e-9);
 }
 
 TEST(OffsetChain, DegenerateInputsGiveNothing) {
