@@ -461,6 +461,15 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     bool voided = false;  // a piece of the chosen level runs backwards
     ProfileList pieces;   // every piece of the decomposition
     if (chain.size() != 1) {
+        // Fold trimming found nothing to cut and met every pair that may
+        // meet nowhere: where the search would cut the chain at its joints
+        // alone, it is the offset, as below (the pieces, one to an element,
+        // are not read then).
+        if (reversed == 0 && CompDebug == stFull && wholeWhereOnlyJointsMeet && !bruteForceSearch &&
+            SearchCutsOnlyAtJoints(ProfOutput, shapes.data(), known)) {
+            takeWholeOutput(chain);
+            return;
+        }
         CutIntoPieces(shapes.data(), &known);
         // Nothing cut and nothing running backwards: the joined chain is
         // the offset.

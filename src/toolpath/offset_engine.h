@@ -173,6 +173,10 @@ struct OffsetOptions {
     // with short folds taken as dead, at once, and search the whole chain
     // only where that try fails; off, the search comes first.
     bool nearEndFoldsIroned = true;
+    // Where fold trimming found nothing to cut and the search would cut the
+    // joined chain at its joints alone (SearchCutsOnlyAtJoints), take it
+    // whole without the search; off, such offsets go through the search.
+    bool wholeWhereOnlyJointsMeet = true;
 };
 
 // The working lists and scalars of one run of an engine, with the options
@@ -709,6 +713,16 @@ std::vector<std::pair<int32_t, int32_t>> CandidatePairsAnyOrder(const ProfileLis
 bool MayMeetAwayFromJoints(const ProfileList& work, bool closed, const uint8_t* folds = nullptr,
                            std::vector<std::pair<int32_t, int32_t>>* pairs = nullptr,
                            const SearchShape* workShapes = nullptr);
+
+// Whether the search of the closed joined chain `work` (of shapes
+// `shapes`), given what fold trimming learnt of its pairs (`known`), would
+// cut it at its joints alone, into pieces one to an element: no element runs
+// backwards, every pair that may meet met nowhere (neighbours nowhere but at
+// their joint), every two neighbours share their joint to the digit (the
+// last and the first within 5e-11) and their boxes overlap, neighbours at an
+// angle were tested, and no two joints lie near enough for the merging of
+// near points to take them for one.
+bool SearchCutsOnlyAtJoints(const ProfileList& work, const SearchShape* shapes, const KnownPairs& known);
 
 // Whether the closed chain `loop` (its elements in order) clearly does not
 // touch itself: with every element shortened by `pull` at both ends, no two

@@ -669,6 +669,67 @@ bool MayMeetAwayFromJoints(const ProfileList& work, bool closed, const uint8_t* 
     }) || (pairs != nullptr && !pairs->empty());
 }
 
+bool SearchCutsOnlyAtJoints(const ProfileList& work, const SearchShape* shapes, const KnownPairs& known) {
+    const std::size_t n = work.size();
+    if (n < 4 || !known.known || known.met.size() != known.mayMeet.size() || known.folds.size() != n ||
+        std::any_of(known.folds.begin(), known.folds.end(), [](uint8_t f) { return f != 0; }) ||
+        std::any_of(work.begin(), work.end(), [](const ProfileElement& e) { return e.compsw; }))
+        return false;
+    const int32_t last = static_cast<int32_t>(n) - 1;
+    // Each pair the search takes over from fold trimming (each of `mayMeet`
+    // has its meeting in `met`) meets as it met there: nowhere, or two
+    // neighbours at their joint alone (as the search passes those over).
+    // Neighbours met there are marked by the first of them (the last for the
+    // last and the first).
+    std::vector<uint8_t> tested(n, 0);
+    for (const KnownMeeting& m : known.met) {
+        const bool next = m.b == m.a + 1, closing = m.a == 0 && m.b == last;
+        if (!next && !closing) {
+            if (m.found != 0) return false;
+            continue;
+        }
+        const DecPoint& joint = next ? work[static_cast<std::size_t>(m.a)].seg.p2 : work[0].seg.p1;
+        if ((m.found >= 1 && !AtJoint(m.p1, joint)) || (m.found >= 2 && !AtJoint(m.p2, joint))) return false;
+        tested[static_cast<std::size_t>(next ? m.a : last)] = 1;
+    }
+    // Every two neighbours are listed by the search (their boxes overlap)
+    // and met at their joint without a test (to the digit; the last and the
+    // first within 5e-11); at an angle, the search meets them again, as
+    // fold trimming did.
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t after = k + 1 < n ? k + 1 : 0;
+        const SearchBox &a = shapes[k].box, &b = shapes[after].box;
+        if (b.minx > a.maxx || a.minx > b.maxx || b.miny > a.maxy || b.maxy < a.miny) return false;
+        if (after != 0 ? !(work[k].seg.p2 == work[after].seg.p1) : !WithinFiveE11(work[0].seg.p1, work[k].seg.p2))
+            return false;
+        if (!(work[k].isline && work[after].isline) && MeetAtAnAngle(shapes[k], shapes[after]) && tested[k] == 0)
+            return false;
+    }
+    // The search's points are then the elements' starts, each at the start
+    // of its element and at the end of the one before. No two of them within
+    // 5e-11 of each other in x and in y (the merging of near points leaves
+    // them then as they are, and no element's ends fall together): their
+    // rough doubles (within three units in the last place of them) lie
+    // within 5e-11 plus six such units of each other where they are, far
+    // within the window taken here; the points are swept in the order of x.
+    struct Start {
+        double x, y;
+    };
+    std::vector<Start> starts(n);
+    double largest = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        starts[k] = {shapes[k].x1, shapes[k].y1};
+        largest = std::max({largest, std::fabs(shapes[k].x1), std::fabs(shapes[k].y1)});
+    }
+    if (!std::isfinite(largest)) return false;
+    const double window = 1e-10 + 1e-14 * largest;
+    std::sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.x < b.x; });
+    for (std::size_t a = 0; a < n; ++a)
+        for (std::size_t b = a + 1; b < n && starts[b].x - starts[a].x <= window; ++b)
+            if (std::fabs(starts[b].y - starts[a].y) <= window) return false;
+    return true;
+}
+
 namespace {
 
 // The pairs of CandidatePairs from what fold trimming learnt of them: those

@@ -562,5 +562,29 @@ TEST(OffsetSlivers, WaysWithinRoundingOfTheDistanceInTightBaysAreDropped) {
     }
 }
 
+// Smooth polygons of 1,500 lines offset by 0.3 whose folds are all cut out
+// before the search, leaving pairs that come near but meet nowhere: taken
+// whole without the search where it would cut them at their joints alone,
+// they are what the search gives, in and out.
+TEST(OffsetRandom, SmoothPolygonsCutAtJointsAloneAreTakenWholeAsTheSearchTakesThem) {
+    struct Case {
+        int seed, lobes;
+    };
+    for (const Case& c : {Case{5, 3}, Case{12, 3}, Case{16, 7}}) {
+        std::mt19937 rng(static_cast<unsigned>(c.seed));
+        const ElementList source =
+            test::Polygon(test::WavePoints(rng, 1500, c.lobes, 0.1 * (c.seed % 5), 0.001 * (c.seed % 3), c.seed % 2 == 0));
+        for (CompSideCode side : {csOut, csIn}) {
+            std::array<OffsetOutcome, 2> outcome;
+            for (bool whole : {true, false})
+                outcome[whole ? 0 : 1] = OffsetEngine({.wholeWhereOnlyJointsMeet = whole})
+                                             .Offset(Group{test::Chain(source, true)}, {Decimal(0.6), side, 50});
+            EXPECT_EQ(outcome[0].nothingLeft == nullptr, outcome[1].nothingLeft == nullptr) << c.seed << " " << side;
+            EXPECT_EQ(outcome[0].chains, outcome[1].chains) << c.seed << " " << side;
+            EXPECT_FALSE(outcome[0].chains.empty()) << c.seed << " " << side;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace morv
