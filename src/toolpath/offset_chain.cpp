@@ -390,8 +390,13 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     // distance, their offsets may cross all the same (an inward offset of a
     // narrow waist between smooth sides): those are cut at their crossings
     // as well.
+    // (Where fold trimming follows, the pairs that may meet are listed for
+    // it: it would list the same of a chain without folds.)
+    const bool trimsFolds = closedSide && CompDebug == stFull && trimFoldsAlone;
+    std::vector<std::pair<int32_t, int32_t>> mayMeet;
     if (CompDebug == stS1 ||
-        (reversed == 0 && !MayMeetAwayFromJoints(ProfOutput, closedSide, nullptr, nullptr, shapes.data()))) {
+        (reversed == 0 &&
+         !MayMeetAwayFromJoints(ProfOutput, closedSide, nullptr, trimsFolds ? &mayMeet : nullptr, shapes.data()))) {
         takeWholeOutput(chain);
         return;
     }
@@ -410,7 +415,8 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         FirstTry.joined.swap(ProfOutput);
     };
     UnmetShortFolds = false;
-    const bool trimmed = closedSide && CompDebug == stFull && trimFoldsAlone && TrimFolds(chain, shapes.data(), &known);
+    const bool trimmed =
+        trimsFolds && TrimFolds(chain, shapes.data(), &known, reversed == 0 ? &mayMeet : nullptr);
     // (What the first try met serves its second try's fold trimming alone:
     // let go of.)
     if (fromFirstTry && FirstTry.metKept) {

@@ -528,8 +528,12 @@ private:
     // source). False, with ProfOutput unchanged, where that is not so.
     // `joinedShapes`, where given, are the shapes of its elements; `pairs`,
     // where given, receives what it learnt of the pairs of the search where
-    // it gives up.
-    bool TrimFolds(const ProfileList& source, const SearchShape* joinedShapes = nullptr, KnownPairs* pairs = nullptr);
+    // it gives up. `listed`, where given, holds the pairs MayMeetAwayFromJoints
+    // lists of the joined chain as it is, with these shapes and no folds: a
+    // chain without folds takes them (it would list the same, in the same
+    // order).
+    bool TrimFolds(const ProfileList& source, const SearchShape* joinedShapes = nullptr, KnownPairs* pairs = nullptr,
+                   std::vector<std::pair<int32_t, int32_t>>* listed = nullptr);
     // Offset one element and add the corner join in front of it.
     void LineOffset(const ProfileElement& element);
     void ArcOffset(const ProfileElement& element);

@@ -259,7 +259,8 @@ template bool PreTrimFolds<LazyNearSource>(ProfileList& joined, bool& nothing, c
 
 }  // namespace offset_detail
 
-bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joinedShapes, KnownPairs* pairs) {
+bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joinedShapes, KnownPairs* pairs,
+                             std::vector<std::pair<int32_t, int32_t>>* listed) {
     const std::size_t n = ProfOutput.size();
     UnmetShortFolds = false;
     NearEndShortFold = false;
@@ -289,7 +290,10 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     // a join too short to keep them apart) are tested as the search tests
     // them, and must meet nowhere, but for lobes.
     std::vector<std::pair<int32_t, int32_t>> near;
-    const bool mayMeet = MayMeetAwayFromJoints(ProfOutput, true, folds.data(), &near, joinedShapes);
+    if (listed != nullptr && foldCount == 0) near.swap(*listed);
+    const bool mayMeet = listed != nullptr && foldCount == 0
+                             ? !near.empty()
+                             : MayMeetAwayFromJoints(ProfOutput, true, folds.data(), &near, joinedShapes);
 
     // Where it gives up, the search that follows takes over what this
     // learnt of its pairs, and the meetings of the pairs of `near` tested
