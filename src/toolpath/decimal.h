@@ -262,6 +262,16 @@ public:
                 if ((q1 >> 32) == 0) [[likely]]
                     return Raw(q0, q1, static_cast<int>(scale - drop), nonZeroNeg(q0, q1));
             }
+        } else if ((a.hi_ == 0 || b.hi_ == 0) && scale <= kMaxScale) {
+            // One factor below 2^64 (a wide value times a short one): two
+            // partial products, kept when they fit.
+            const uint64_t wideLow = a.hi_ != 0 ? a.lo_ : b.lo_, wideHigh = a.hi_ | b.hi_;
+            const uint64_t other = a.hi_ != 0 ? b.lo_ : a.lo_;
+            const UInt128 p0 = UInt128(wideLow) * other;
+            const UInt128 p1 = UInt128(wideHigh) * other + static_cast<uint64_t>(p0 >> 64);
+            const auto low = static_cast<uint64_t>(p0), high = static_cast<uint64_t>(p1);
+            if ((p1 >> 32) == 0) [[likely]]
+                return Raw(low, high, static_cast<int>(scale), nonZeroNeg(low, high));
         }
         return Multiply(a.Coefficient(), b.Coefficient(), scale, neg);
     }
