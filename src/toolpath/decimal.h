@@ -284,8 +284,12 @@ public:
     static int Compare(Decimal a, Decimal b);
 
     // The same value with the same coefficient and scale (not just equal).
+    // (Compared as two words, without a branch: the upper word holds the
+    // coefficient's upper bits, the scale, the sign and the padding, which
+    // is always zero.)
     bool Identical(Decimal b) const {
-        return lo_ == b.lo_ && hi_ == b.hi_ && scale_ == b.scale_ && neg_ == b.neg_;
+        const auto x = std::bit_cast<std::array<uint64_t, 2>>(*this), y = std::bit_cast<std::array<uint64_t, 2>>(b);
+        return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
     }
 
 private:
