@@ -793,11 +793,12 @@ Decimal operator/(Decimal a, Decimal b) {
 }
 
 int Decimal::Compare(Decimal a, Decimal b) {
-    const int sa = a.Sign(), sb = b.Sign();
-    if (sa != sb) return sa < sb ? -1 : 1;
-    if (sa == 0) return 0;
+    // Signs that differ decide (a negative value is never zero), then a
+    // zero (both are at least zero then), then the magnitudes.
+    if (a.neg_ != b.neg_) return a.neg_ ? -1 : 1;
+    if (a.IsZero() || b.IsZero()) return static_cast<int>(!a.IsZero()) - static_cast<int>(!b.IsZero());
     const int m = DecimalOps::CompareMagnitude(a, b);
-    return sa > 0 ? m : -m;
+    return a.neg_ ? -m : m;
 }
 
 Decimal Decimal::FromParts(UInt128 coefficient, int scale, bool negative) {
