@@ -1102,10 +1102,6 @@ Decimal Round(const Decimal& x, int n) {
     return DecimalOps::Make(((UInt128(qh) << 64) | ql) + up, n, x.IsNegative());
 }
 
-Decimal Abs(const Decimal& x) { return x.IsNegative() ? -x : x; }
-
-int Sgn(const Decimal& x) { return x.Sign(); }
-
 double Sqrt(const Decimal& x) {
     if (x.IsNegative()) Fail(err::InvalidArgument, "Invalid procedure call or argument");
     return std::sqrt(x.ToDouble());

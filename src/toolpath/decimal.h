@@ -416,9 +416,9 @@ private:
 // x rounded to n decimals (0 to 28), halves to the even neighbour; a value
 // with n decimals or fewer is returned as it is. Round(2.5, 0) = 2.
 Decimal Round(const Decimal& x, int n);
-Decimal Abs(const Decimal& x);
+inline Decimal Abs(const Decimal& x) { return x.IsNegative() ? -x : x; }
 // -1, 0 or +1.
-int Sgn(const Decimal& x);
+inline int Sgn(const Decimal& x) { return x.Sign(); }
 
 // Computed in double on x converted to double. Sqrt of a negative value
 // throws err::InvalidArgument.
