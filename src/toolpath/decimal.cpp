@@ -398,7 +398,9 @@ struct DecimalOps {
         return Finish(v, scale, neg);
     }
 
-    static Decimal Round192(uint64_t w2, UInt128 low, int scale, bool neg) {
+    // (Always inlined into Multiply, its one caller: a call of its own
+    // costs a sixth of its work in saving and restoring registers.)
+    [[gnu::always_inline]] static Decimal Round192(uint64_t w2, UInt128 low, int scale, bool neg) {
         const auto w1 = static_cast<uint64_t>(low >> 64), w0 = static_cast<uint64_t>(low);
         // The fewest digits to drop: the decimal digits of v / 2^96.
         const UInt128 top = (UInt128(w2) << 32) | (w1 >> 32);
@@ -791,11 +793,12 @@ Decimal operator/(Decimal a, Decimal b) {
 }
 
 int Decimal::Compare(Decimal a, Decimal b) {
-    const int sa = a.Sign(), sb = b.Sign();
-    if (sa != sb) return sa < sb ? -1 : 1;
-    if (sa == 0) return 0;
+    // Signs that differ decide (a negative value is never zero), then a
+    // zero (both are at least zero then), then the magnitudes.
+    if (a.neg_ != b.neg_) return a.neg_ ? -1 : 1;
+    if (a.IsZero() || b.IsZero()) return static_cast<int>(!a.IsZero()) - static_cast<int>(!b.IsZero());
     const int m = DecimalOps::CompareMagnitude(a, b);
-    return sa > 0 ? m : -m;
+    return a.neg_ ? -m : m;
 }
 
 Decimal Decimal::FromParts(UInt128 coefficient, int scale, bool negative) {
@@ -1098,10 +1101,6 @@ Decimal Round(const Decimal& x, int n) {
     const uint64_t up = static_cast<uint64_t>(twice > d) | (static_cast<uint64_t>(twice == d) & (static_cast<uint64_t>(below != 0) | (ql & 1)));
     return DecimalOps::Make(((UInt128(qh) << 64) | ql) + up, n, x.IsNegative());
 }
-
-Decimal Abs(const Decimal& x) { return x.IsNegative() ? -x : x; }
-
-int Sgn(const Decimal& x) { return x.Sign(); }
 
 double Sqrt(const Decimal& x) {
     if (x.IsNegative()) Fail(err::InvalidArgument, "Invalid procedure call or argument");

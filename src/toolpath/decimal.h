@@ -262,6 +262,16 @@ public:
                 if ((q1 >> 32) == 0) [[likely]]
                     return Raw(q0, q1, static_cast<int>(scale - drop), nonZeroNeg(q0, q1));
             }
+        } else if ((a.hi_ == 0 || b.hi_ == 0) && scale <= kMaxScale) {
+            // One factor below 2^64 (a wide value times a short one): two
+            // partial products, kept when they fit.
+            const uint64_t wideLow = a.hi_ != 0 ? a.lo_ : b.lo_, wideHigh = a.hi_ | b.hi_;
+            const uint64_t other = a.hi_ != 0 ? b.lo_ : a.lo_;
+            const UInt128 p0 = UInt128(wideLow) * other;
+            const UInt128 p1 = UInt128(wideHigh) * other + static_cast<uint64_t>(p0 >> 64);
+            const auto low = static_cast<uint64_t>(p0), high = static_cast<uint64_t>(p1);
+            if ((p1 >> 32) == 0) [[likely]]
+                return Raw(low, high, static_cast<int>(scale), nonZeroNeg(low, high));
         }
         return Multiply(a.Coefficient(), b.Coefficient(), scale, neg);
     }
@@ -274,8 +284,12 @@ public:
     static int Compare(Decimal a, Decimal b);
 
     // The same value with the same coefficient and scale (not just equal).
+    // (Compared as two words, without a branch: the upper word holds the
+    // coefficient's upper bits, the scale, the sign and the padding, which
+    // is always zero.)
     bool Identical(Decimal b) const {
-        return lo_ == b.lo_ && hi_ == b.hi_ && scale_ == b.scale_ && neg_ == b.neg_;
+        const auto x = std::bit_cast<std::array<uint64_t, 2>>(*this), y = std::bit_cast<std::array<uint64_t, 2>>(b);
+        return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
     }
 
 private:
@@ -402,9 +416,9 @@ private:
 // x rounded to n decimals (0 to 28), halves to the even neighbour; a value
 // with n decimals or fewer is returned as it is. Round(2.5, 0) = 2.
 Decimal Round(const Decimal& x, int n);
-Decimal Abs(const Decimal& x);
+inline Decimal Abs(const Decimal& x) { return x.IsNegative() ? -x : x; }
 // -1, 0 or +1.
-int Sgn(const Decimal& x);
+inline int Sgn(const Decimal& x) { return x.Sign(); }
 
 // Computed in double on x converted to double. Sqrt of a negative value
 // throws err::InvalidArgument.
