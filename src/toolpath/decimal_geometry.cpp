@@ -19,7 +19,12 @@ Decimal Radius(Decimal cx, Decimal cy, Decimal x, Decimal y) {
     return std::fabs(std::sqrt(Pow(x - cx, 2) + Pow(y - cy, 2)));
 }
 
-bool InUnitRange(Decimal t) { return t >= 0 && t <= 1; }
+// (A rough double of t, within three units of its last place, clearly
+// inside (0, 1) puts t there without the exact comparisons.)
+bool InUnitRange(const Decimal& t) {
+    const double rough = t.ToDoubleRough();
+    return (rough > 1e-9 && rough < 1 - 1e-9) || (t >= 0 && t <= 1);
+}
 
 // The squared distance from the centre (cx, cy) to (x, y), in Decimal: one
 // rounding at 28 digits, where the root of the radius carries 15.
@@ -676,10 +681,7 @@ int16_t DecFindSegSegIntersect(Decimal x1, Decimal y1, Decimal x2, Decimal y2, D
         return 0;
     }
     const Decimal t = dividend / (-d);  // along segment 1
-    // (A rough double of t, within three units of its last place, clearly
-    // inside (0, 1) puts t there.)
-    const double roughT = t.ToDoubleRough();
-    const int16_t result = onSecond && ((roughT > 1e-9 && roughT < 1 - 1e-9) || InUnitRange(t)) ? 1 : 0;
+    const int16_t result = onSecond && InUnitRange(t) ? 1 : 0;
     ix = x1 + d1x * t;
     iy = y1 + d1y * t;
     return result;
@@ -964,10 +966,7 @@ int16_t LineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& 
     // it is that end.
     const double length = std::sqrt(a.ToDouble());
     const auto pointAt = [&](const Decimal& t, Decimal& x, Decimal& y) {
-        // (A rough double of t, within three units of its last place,
-        // clearly inside (0, 1) puts t there.)
-        const double roughT = t.ToDoubleRough();
-        const bool within = (roughT > 1e-9 && roughT < 1 - 1e-9) || InUnitRange(t);
+        const bool within = InUnitRange(t);
         if (!within) {
             const double td = t.ToDouble(), beyond = (td < 0 ? -td : td - 1) * length;
             if (!(beyond < 1e-10)) return false;

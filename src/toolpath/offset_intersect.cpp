@@ -402,22 +402,6 @@ bool ArcsOfOneCircleMeet(const Shape& a, const Shape& b) {
            ArcPointWithin(b, a.x2, a.y2, m);
 }
 
-// Visits the pairs of overlapping boxes of `sorted`, boxes in the order of
-// their left edges, each pair once; false where the visit stopped it.
-template <class SortedBoxes, class Visit>
-bool VisitSortedOverlaps(const SortedBoxes& sorted, Visit& visit) {
-    for (std::size_t a = 0; a < sorted.size(); ++a) {
-        const Box& ba = sorted[a].box;
-        for (std::size_t b = a + 1; b < sorted.size(); ++b) {
-            const Box& bb = sorted[b].box;
-            if (bb.minx > ba.maxx) break;
-            if (bb.miny > ba.maxy || bb.maxy < ba.miny) continue;
-            if (!visit(sorted[a].at, sorted[b].at)) return false;
-        }
-    }
-    return true;
-}
-
 // Calls visit(i, j) for every pair of shapes whose boxes overlap, until it
 // returns false; returns whether it never did. i is the shape of the smaller
 // left edge (of equal edges the one listed first). A long list is sorted and
@@ -452,43 +436,24 @@ bool ForOverlappingBoxes(const Shape* shapes, std::size_t count, Visit visit) {
         std::sort(sorted.begin(), sorted.end(), [](const Sorted& a, const Sorted& b) {
             return a.box.minx < b.box.minx || (a.box.minx == b.box.minx && a.at < b.at);
         });
-        return VisitSortedOverlaps(sorted, visit);
+    } else {
+        std::vector<KeyedIndex> byEdge(count);
+        for (int32_t i = 0; i < n; ++i)
+            byEdge[static_cast<std::size_t>(i)] = {OrderKey(shapes[i].box.minx), static_cast<uint32_t>(i)};
+        SortByKey(byEdge);
+        for (std::size_t k = 0; k < count; ++k)
+            sorted[k] = {shapes[byEdge[k].at].box, static_cast<int32_t>(byEdge[k].at)};
     }
-    // Else the places sorted by the left edges' bits as unsigned words
-    // ordered as the doubles are, 11 bits at a time from the lowest, each
-    // pass stable (the places start in order), then the boxes gathered in
-    // that order.
-    struct Key {
-        uint64_t bits;
-        int32_t at;
-    };
-    std::vector<Key> keys(count), other(count);
-    uint64_t differ = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        // (+ 0.0 makes -0 the +0 it equals.)
-        const uint64_t b = std::bit_cast<uint64_t>(shapes[i].box.minx + 0.0);
-        keys[static_cast<std::size_t>(i)] = {b >> 63 != 0 ? ~b : b | (uint64_t{1} << 63), i};
-        differ |= keys[static_cast<std::size_t>(i)].bits ^ keys[0].bits;
-    }
-    constexpr int kRadixBits = 11;
-    constexpr std::size_t kRadix = std::size_t{1} << kRadixBits;
-    std::array<uint32_t, kRadix> counts;
-    for (int shift = 0; shift < 64; shift += kRadixBits) {
-        // (A digit every edge shares leaves the order as it is.)
-        if (((differ >> shift) & (kRadix - 1)) == 0) continue;
-        counts.fill(0);
-        for (const Key& k : keys) ++counts[(k.bits >> shift) & (kRadix - 1)];
-        uint32_t sum = 0;
-        for (uint32_t& c : counts) {
-            const uint32_t here = c;
-            c = sum;
-            sum += here;
+    for (std::size_t a = 0; a < sorted.size(); ++a) {
+        const Box& ba = sorted[a].box;
+        for (std::size_t b = a + 1; b < sorted.size(); ++b) {
+            const Box& bb = sorted[b].box;
+            if (bb.minx > ba.maxx) break;
+            if (bb.miny > ba.maxy || bb.maxy < ba.miny) continue;
+            if (!visit(sorted[a].at, sorted[b].at)) return false;
         }
-        for (const Key& k : keys) other[counts[(k.bits >> shift) & (kRadix - 1)]++] = k;
-        keys.swap(other);
     }
-    for (std::size_t k = 0; k < count; ++k) sorted[k] = {shapes[keys[k].at].box, keys[k].at};
-    return VisitSortedOverlaps(sorted, visit);
+    return true;
 }
 
 // The direction in which an element leaves its start (`atEnd` false) or
@@ -946,9 +911,6 @@ int16_t MeetAsTheSearchDoes(const ProfileElement& ei, const ProfileElement& ej, 
 }
 
 int16_t MeetAsTheSearchDoes(const ProfileElement& ei, const ProfileElement& ej, DecPoint& p1, DecPoint& p2) {
-    if (ei.isline && ej.isline)
-        return DecFindSegSegIntersect(ei.seg.p1.x, ei.seg.p1.y, ei.seg.p2.x, ei.seg.p2.y, ej.seg.p1.x, ej.seg.p1.y,
-                                      ej.seg.p2.x, ej.seg.p2.y, p1.x, p1.y);
     const std::optional<DecArc> ai = ei.isline ? std::nullopt : std::optional<DecArc>(SearchArc(ei));
     const std::optional<DecArc> aj = ej.isline ? std::nullopt : std::optional<DecArc>(SearchArc(ej));
     return MeetAsTheSearchDoes(ei, ej, ai ? &*ai : nullptr, aj ? &*aj : nullptr, p1, p2);
