@@ -140,6 +140,39 @@ bool ClearlyFolds(const OffsetRunState& en, const DecPoint& c, double ax, double
     return std::fabs(cross) > 1e-12 && dot > -0.999 && (cross > 0) == (d > 0);
 }
 
+// The difference of two directions (units in double) in which a positive
+// distance d moves a corner c, beyond which, in x or in y, the two points so
+// moved lie clearly more than 1e-5 apart in that coordinate; infinite for a
+// distance of zero or beyond 1e9. Each point is c + d u rounded, for the
+// engine's unit u: a quotient by a length in 15 digits (as Decimal(double)
+// keeps it) of a difference whose double made the direction, so each
+// component of u lies within 6e-15 of the direction's (the length off by
+// 5e-15 of itself, the double steps by a few 1e-16). The points' difference
+// then lies within 1.2e-14 |d| of d times the directions' difference, and
+// the Decimal products and sums add below 1e-27 (|c| + |d|), below 1e-17
+// where c lies below 1e9 (ClearlyApart asks it); the double steps here and
+// there are off by under 1e-15 |d|. Points further apart than 1e-5 in x or
+// in y neither agree at 5 decimals (a dead join) nor make a short fold
+// (ShortFold).
+double ClearlyApartTurn(const Decimal& d) {
+    const double size = std::fabs(d.ToDouble());
+    if (!(size > 0 && size <= 1e9)) return std::numeric_limits<double>::infinity();
+    return (1e-5 * (1 + 1e-9) + 2e-14 * size) / size * (1 + 1e-12);
+}
+
+namespace {
+
+// Whether the ends of a corner join about c lie clearly more than 1e-5
+// apart in x or in y, told from the directions (ax, ay) and (bx, by) in
+// which a positive distance moved LastEnd and moves the next element's
+// start from c, as ClearlyFolds takes them (ClearlyApartTurn). (The doubles
+// first: at a tangent corner they say no at once.)
+bool ClearlyApart(const OffsetRunState& en, const DecPoint& c, double ax, double ay, double bx, double by) {
+    return (std::fabs(ax - bx) > en.ApartTurn || std::fabs(ay - by) > en.ApartTurn) && BelowBillion(c);
+}
+
+}  // namespace
+
 // The corner join in front of the next offset element: an arc about the
 // corner C from LastEnd to the element's offset start S.
 //
@@ -169,16 +202,20 @@ bool ClearlyFolds(const OffsetRunState& en, const DecPoint& c, double ax, double
 // its sweep is left due (while the engine defers them).
 void CornerJoin(OffsetRunState& en, const DecPoint& c, const DecPoint& s, const ProfileElement* in,
                 const ProfileElement& out, double nx, double ny) {
-    const bool dead = DecEqualAt(en.LastEnd, s, 5);
+    // (Where LastEnd was moved from c, its ends clearly apart are neither
+    // dead nor a short fold: ClearlyApart.)
+    const bool apart = en.LastEndCorner != nullptr &&
+                       ClearlyApart(en, c, en.LastEndNormalX, en.LastEndNormalY, nx, ny) && *en.LastEndCorner == c;
+    const bool dead = !apart && DecEqualAt(en.LastEnd, s, 5);
     if (dead && BelowBillion(c) && BelowBillion(en.LastEnd) && BelowBillion(s)) {
         NewJoin(en, c, en.LastEnd, s).skip = true;
         en.LastEnd = s;
         return;
     }
-    if (!dead && en.DeferFoldSweeps && en.LastEndCorner != nullptr && *en.LastEndCorner == c &&
+    if (!dead && en.DeferFoldSweeps && (apart || (en.LastEndCorner != nullptr && *en.LastEndCorner == c)) &&
         ClearlyFolds(en, c, en.LastEndNormalX, en.LastEndNormalY, nx, ny)) {
         ProfileElement& j = NewJoin(en, c, en.LastEnd, s);
-        j.compsw = !(j.skip = en.IsShortFold(j));
+        j.compsw = !(j.skip = !apart && en.IsShortFold(j));
         if (j.skip) SettleSweep(j);
         else j.sweepDue = true, j.sweep = Sgn(en.OffsetDist);
         en.LastEnd = j.seg.p2;
@@ -187,7 +224,7 @@ void CornerJoin(OffsetRunState& en, const DecPoint& c, const DecPoint& s, const 
     ProfileElement& j = AppendJoin(en, c, en.LastEnd, s);
     if (in != nullptr) TurnAsTheChain(j, *in, out, c, en.ChainHand == 1, en.OffsetDist > 0, en.OffsetSource);
     if (dead) j.skip = true;
-    else if (Sgn(j.sweep) == Sgn(en.OffsetDist)) j.compsw = !(j.skip = en.IsShortFold(j));
+    else if (Sgn(j.sweep) == Sgn(en.OffsetDist)) j.compsw = !(j.skip = !apart && en.IsShortFold(j));
     en.LastEnd = j.seg.p2;
 }
 

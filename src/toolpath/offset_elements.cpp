@@ -227,6 +227,7 @@ void OffsetEngine::OffsetElements(const ProfileList& chain) {
     OffsetSource = OffsetSide < osLeft ? &chain : nullptr;
     LastEndCorner = nullptr;
     StartNormalAt = -1;
+    ApartTurn = ClearlyApartTurn(OffsetDist);
     HadShortFold = false;
     ShortFoldsAt.clear();
     for (const ProfileElement& e : chain) {

@@ -196,6 +196,10 @@ struct OffsetRunState : OffsetWorkState, OffsetOptions {
     const DecPoint* LastEndCorner = nullptr;
     double StartNormalX = 0, StartNormalY = 0;
     int32_t StartNormalAt = -1;
+    // While OffsetElements runs: the difference of two directions at a
+    // corner beyond which the ends of its join lie clearly apart (infinite
+    // where that is not told so).
+    double ApartTurn = 0;
     // For PieceEnds record 2i (the start of piece i) and 2i + 1 (its end):
     // 1 where DecomposeChain left its direction and curvature to
     // PieceDirections.
