@@ -536,7 +536,9 @@ Decimal DecGetPlainAngle(Decimal ax, Decimal ay, Decimal bx, Decimal by, Decimal
     return AngleAt(ax, ay, bx, by, cx, cy, false);
 }
 
-Decimal DecGetAngle(Decimal ax, Decimal ay, Decimal bx, Decimal by, Decimal cx, Decimal cy) {
+// (Flattened: the steps down to the quick angle are calls of their own
+// otherwise, each costing more than it passes on.)
+[[gnu::flatten]] Decimal DecGetAngle(Decimal ax, Decimal ay, Decimal bx, Decimal by, Decimal cx, Decimal cy) {
     MORV_TRACE("DecGetAngle");
     return AngleAt(ax, ay, bx, by, cx, cy);
 }

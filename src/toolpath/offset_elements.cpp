@@ -85,7 +85,10 @@ bool KeepsARadius(const ProfileElement& source, const ProfileElement& a) {
 
 }  // namespace
 
-void OffsetEngine::LineOffset(const ProfileElement& element) {
+// (LineOffset and ArcOffset are flattened: their Decimal sums and products,
+// inline in the header, are otherwise made by a call each, which costs
+// about as much as the common sum.)
+[[gnu::flatten]] void OffsetEngine::LineOffset(const ProfileElement& element) {
     MORV_TRACE("LineOffset");
     const DecPoint& p1 = element.seg.p1;
     const DecPoint& p2 = element.seg.p2;
@@ -127,7 +130,7 @@ void OffsetEngine::LineOffset(const ProfileElement& element) {
     if (!clearlyLong && DecEqualAt(e.seg.p1, e.seg.p2, 5)) e.skip = true;
 }
 
-void OffsetEngine::ArcOffset(const ProfileElement& element) {
+[[gnu::flatten]] void OffsetEngine::ArcOffset(const ProfileElement& element) {
     MORV_TRACE("ArcOffset");
     const DecPoint& p1 = element.seg.p1;
     const DecPoint& p2 = element.seg.p2;
