@@ -277,15 +277,17 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         return;
     }
 
-    // The folds of an outline of lines are mostly cut out unread: their
-    // sweeps wait (the full steps on a closed side), until the search or
-    // the stages ask for them. (Where arcs' offsets come near each other,
-    // as often as not the search takes them all, and the waiting costs
-    // more than it saves.)
+    // The folds of an outline of lines, and of any outline offset inward,
+    // are mostly cut out unread: their sweeps wait (the full steps on a
+    // closed side), until the search or the stages ask for them. (Where
+    // arcs' offsets come near each other outward, as often as not the
+    // search takes them all, and the waiting costs more than it saves;
+    // inward, the folds at an outline's convex corners, fold trimming
+    // mostly cuts them out unread.)
     struct DeferSet {
         bool& set;
         ~DeferSet() { set = false; }
-    } defer{DeferFoldSweeps = foldSweepsLater && closedSide && CompDebug == stFull && n.arcs == 0};
+    } defer{DeferFoldSweeps = foldSweepsLater && closedSide && CompDebug == stFull && (n.arcs == 0 || inward)};
     if (fromFirstTry) {
         ProfWork.swap(FirstTry.work);
         for (int32_t k : FirstTry.shortFolds) {
