@@ -92,8 +92,7 @@ bool KeepsARadius(const ProfileElement& source, const ProfileElement& a) {
     MORV_TRACE("LineOffset");
     const DecPoint& p1 = element.seg.p1;
     const DecPoint& p2 = element.seg.p2;
-    ElementUnits units;
-    ElementUnits& u = Unit != nullptr ? *Unit : units;
+    ElementUnits& u = *Unit;  // (OffsetElements points it at the element's or fresh ones)
     if (!u.known) {
         const Decimal dx = p2.x - p1.x, dy = p2.y - p1.y;
         u.fx = dx.ToDouble(), u.fy = dy.ToDouble();
@@ -135,8 +134,7 @@ bool KeepsARadius(const ProfileElement& source, const ProfileElement& a) {
     const DecPoint& p1 = element.seg.p1;
     const DecPoint& p2 = element.seg.p2;
     const DecPoint& c = element.center;
-    ElementUnits units;
-    ElementUnits& u = Unit != nullptr ? *Unit : units;
+    ElementUnits& u = *Unit;  // (OffsetElements points it at the element's or fresh ones)
     if (!u.known) {
         const Decimal d1x = p1.x - c.x, d1y = p1.y - c.y, d2x = p2.x - c.x, d2y = p2.y - c.y;
         u.fx = d1x.ToDouble(), u.fy = d1y.ToDouble();
@@ -233,6 +231,7 @@ void OffsetEngine::OffsetElements(const ProfileList& chain) {
     ApartTurn = ClearlyApartTurn(OffsetDist);
     HadShortFold = false;
     ShortFoldsAt.clear();
+    ElementUnits fresh;  // (an element's units where the chain has none kept)
     for (const ProfileElement& e : chain) {
         if (e.skip || !e.cut) continue;
         if (!StartSaved) {
@@ -242,7 +241,7 @@ void OffsetEngine::OffsetElements(const ProfileList& chain) {
             PathStart = e.seg.p1;
             FirstSource = &e;
         }
-        Unit = Units != nullptr ? &Units[&e - chain.data()] : nullptr;
+        Unit = Units != nullptr ? &Units[&e - chain.data()] : &(fresh = ElementUnits{});
         if (e.isline) LineOffset(e);
         else ArcOffset(e);
         Unit = nullptr;

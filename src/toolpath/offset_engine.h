@@ -468,8 +468,9 @@ private:
     // was checked (not yet snapped).
     bool OffsetsFacts = false;
     // Where OffsetElements offsets the sub-path of Facts: what is kept of
-    // each of its elements (Units, by index), and of the element being
-    // offset (Unit); null elsewhere.
+    // each of its elements (Units, by index; null elsewhere), and of the
+    // element being offset (Unit, while OffsetElements offsets it: its own
+    // there, else fresh ones).
     ElementUnits* Units = nullptr;
     ElementUnits* Unit = nullptr;
     // While OffsetChain offsets the sub-path of Facts as it was snapped:

@@ -6,15 +6,10 @@ namespace {
 bool engineRunning = false;
 }  // namespace
 
-void OffsetWorkState::AdjTchain() {
-    if (ProfWorkEmpty) {
-        ProfWork.assign(1, ProfileElement{});
-        ProfWorkEmpty = false;
-        ProfWorkTop = 0;
-        return;
-    }
-    ProfWork.emplace_back();
-    ++ProfWorkTop;
+void OffsetWorkState::StartWork() {
+    ProfWork.assign(1, ProfileElement{});
+    ProfWorkEmpty = false;
+    ProfWorkTop = 0;
 }
 
 namespace {

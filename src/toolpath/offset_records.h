@@ -96,10 +96,21 @@ struct OffsetWorkState {
     // Appends a zero element to ProfWork: on an empty ProfWork (ProfWorkEmpty)
     // it becomes the single element 0, ProfWorkEmpty is cleared and
     // ProfWorkTop is 0; otherwise ProfWorkTop grows by one. The caller fills
-    // element ProfWorkTop.
-    void AdjTchain();
+    // element ProfWorkTop. (Inline: every offset element and join takes it.)
+    void AdjTchain() {
+        if (ProfWorkEmpty) [[unlikely]] {
+            StartWork();
+            return;
+        }
+        ProfWork.emplace_back();
+        ++ProfWorkTop;
+    }
     // Every list emptied and every scalar at its start value.
     void ResetWork() { *this = OffsetWorkState{}; }
+
+private:
+    // AdjTchain on an empty ProfWork.
+    void StartWork();
 };
 
 // The upper bound (last index) of a list; an empty list fails with
