@@ -721,7 +721,14 @@ bool ZeroRadiusArc(const ProfileElement& e);
 ProfileElement& NewJoin(OffsetRunState& en, const DecPoint& c, const DecPoint& from, const DecPoint& to);
 ProfileElement& AppendJoin(OffsetRunState& en, const DecPoint& c, const DecPoint& from, const DecPoint& to);
 void SettleSweep(ProfileElement& j);
-bool BelowBillion(const DecPoint& p);
+// A Decimal with n decimals lies below 1e9 in magnitude when its
+// coefficient lies below 10^(9 + n). (Inline: every offset element and
+// join asks it.)
+inline bool BelowBillion(const DecPoint& p) {
+    const auto& pow10 = decimal_detail::kPow10Wide;
+    return p.x.Coefficient() < pow10[static_cast<std::size_t>(9 + p.x.Scale())] &&
+           p.y.Coefficient() < pow10[static_cast<std::size_t>(9 + p.y.Scale())];
+}
 bool ShortFold(const ProfileElement& j);
 void TurnAsTheChain(ProfileElement& j, const ProfileElement& in, const ProfileElement& out, const DecPoint& c,
                     bool clockwise, bool offsetRight, const ProfileList* chain);

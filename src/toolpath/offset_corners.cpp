@@ -38,14 +38,6 @@ void SettleSweep(ProfileElement& j) {
     j.sweepDue = false;
 }
 
-// A Decimal with n decimals lies below 1e9 in magnitude when its
-// coefficient lies below 10^(9 + n).
-bool BelowBillion(const DecPoint& p) {
-    const auto& pow10 = decimal_detail::kPow10Wide;
-    return p.x.Coefficient() < pow10[static_cast<std::size_t>(9 + p.x.Scale())] &&
-           p.y.Coefficient() < pow10[static_cast<std::size_t>(9 + p.y.Scale())];
-}
-
 // Whether a join that runs backwards is short, its ends within 1e-5 of each
 // other in x and in y: it lies at a corner that turns by less than 1e-5 over
 // the distance, where the offsets beside it fold back over each other by
