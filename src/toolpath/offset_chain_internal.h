@@ -733,7 +733,7 @@ bool ShortFold(const ProfileElement& j);
 void TurnAsTheChain(ProfileElement& j, const ProfileElement& in, const ProfileElement& out, const DecPoint& c,
                     bool clockwise, bool offsetRight, const ProfileList* chain);
 bool ClearlyFolds(const OffsetRunState& en, const DecPoint& c, double ax, double ay, double bx, double by);
-double ClearlyApartTurn(const Decimal& d);
+void SetJoinTests(OffsetRunState& en);
 void CornerJoin(OffsetRunState& en, const DecPoint& c, const DecPoint& s, const ProfileElement* in,
                 const ProfileElement& out, double nx, double ny);
 

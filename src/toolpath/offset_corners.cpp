@@ -124,16 +124,17 @@ void TurnAsTheChain(ProfileElement& j, const ProfileElement& in, const ProfileEl
 // that product's sign (the arctangent of a quotient beyond 1e-12 is not
 // zero), and with the dot product above -0.999 d^2 it lies more than two
 // degrees from a half turn.
+// (The distance's part, its sign where it lies within 1e-3 and 1e9, is
+// made once for the offset: FoldSign, by SetJoinTests.)
 bool ClearlyFolds(const OffsetRunState& en, const DecPoint& c, double ax, double ay, double bx, double by) {
-    if (!en.DeferFoldSweeps || !BelowBillion(c)) return false;
-    const double d = en.OffsetDist.ToDouble();
-    if (!(std::fabs(d) >= 1e-3 && std::fabs(d) <= 1e9)) return false;
+    if (!en.DeferFoldSweeps || en.FoldSign == 0) return false;
     const double cross = bx * ay - by * ax, dot = bx * ax + by * ay;
-    return std::fabs(cross) > 1e-12 && dot > -0.999 && (cross > 0) == (d > 0);
+    return std::fabs(cross) > 1e-12 && dot > -0.999 && (cross > 0) == (en.FoldSign > 0) && BelowBillion(c);
 }
 
-// The difference of two directions (units in double) in which a positive
-// distance d moves a corner c, beyond which, in x or in y, the two points so
+
+// ApartTurn: the difference of two directions (units in double) in which a
+// positive distance d moves a corner c, beyond which, in x or in y, the two points so
 // moved lie clearly more than 1e-5 apart in that coordinate; infinite for a
 // distance of zero or beyond 1e9. Each point is c + d u rounded, for the
 // engine's unit u: a quotient by a length in 15 digits (as Decimal(double)
@@ -146,10 +147,14 @@ bool ClearlyFolds(const OffsetRunState& en, const DecPoint& c, double ax, double
 // there are off by under 1e-15 |d|. Points further apart than 1e-5 in x or
 // in y neither agree at 5 decimals (a dead join) nor make a short fold
 // (ShortFold).
-double ClearlyApartTurn(const Decimal& d) {
-    const double size = std::fabs(d.ToDouble());
-    if (!(size > 0 && size <= 1e9)) return std::numeric_limits<double>::infinity();
-    return (1e-5 * (1 + 1e-9) + 2e-14 * size) / size * (1 + 1e-12);
+//
+// SetJoinTests makes it and the sign of the distance for ClearlyFolds
+// (FoldSign) once for the offset.
+void SetJoinTests(OffsetRunState& en) {
+    const double d = en.OffsetDist.ToDouble(), size = std::fabs(d);
+    en.ApartTurn = size > 0 && size <= 1e9 ? (1e-5 * (1 + 1e-9) + 2e-14 * size) / size * (1 + 1e-12)
+                                            : std::numeric_limits<double>::infinity();
+    en.FoldSign = size >= 1e-3 && size <= 1e9 ? (d > 0 ? 1 : -1) : 0;
 }
 
 namespace {
@@ -157,7 +162,7 @@ namespace {
 // Whether the ends of a corner join about c lie clearly more than 1e-5
 // apart in x or in y, told from the directions (ax, ay) and (bx, by) in
 // which a positive distance moved LastEnd and moves the next element's
-// start from c, as ClearlyFolds takes them (ClearlyApartTurn). (The doubles
+// start from c, as ClearlyFolds takes them (SetJoinTests). (The doubles
 // first: at a tangent corner they say no at once.)
 bool ClearlyApart(const OffsetRunState& en, const DecPoint& c, double ax, double ay, double bx, double by) {
     return (std::fabs(ax - bx) > en.ApartTurn || std::fabs(ay - by) > en.ApartTurn) && BelowBillion(c);

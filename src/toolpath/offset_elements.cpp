@@ -228,7 +228,7 @@ void OffsetEngine::OffsetElements(const ProfileList& chain) {
     OffsetSource = OffsetSide < osLeft ? &chain : nullptr;
     LastEndCorner = nullptr;
     StartNormalAt = -1;
-    ApartTurn = ClearlyApartTurn(OffsetDist);
+    SetJoinTests(*this);
     HadShortFold = false;
     ShortFoldsAt.clear();
     ElementUnits fresh;  // (an element's units where the chain has none kept)

@@ -200,6 +200,9 @@ struct OffsetRunState : OffsetWorkState, OffsetOptions {
     // corner beyond which the ends of its join lie clearly apart (infinite
     // where that is not told so).
     double ApartTurn = 0;
+    // While OffsetElements runs: the sign of OffsetDist where ClearlyFolds
+    // may tell (a distance of 1e-3 to 1e9), else 0.
+    int8_t FoldSign = 0;
     // For PieceEnds record 2i (the start of piece i) and 2i + 1 (its end):
     // 1 where DecomposeChain left its direction and curvature to
     // PieceDirections.
