@@ -812,7 +812,7 @@ namespace {
 // c / 10^scale without the trailing zeros the scale allows, 8, 4, 2 and 1 at
 // a time: a coefficient of at most 10^15 has at most 15, so each step is
 // needed once at the most.
-Decimal WithoutTrailingZeros(uint64_t c, int scale, bool neg) {
+[[gnu::always_inline]] inline Decimal WithoutTrailingZeros(uint64_t c, int scale, bool neg) {
     if (scale > 0 && c % 10 == 0) {
         for (const auto& [digits, power] : {std::pair{8, uint64_t{100000000}}, std::pair{4, uint64_t{10000}},
                                             std::pair{2, uint64_t{100}}, std::pair{1, uint64_t{10}}}) {
@@ -851,16 +851,28 @@ Decimal::Decimal(double v) {
         // was low), so 5^p fits a word, and v x 10^p has 54 bits at most,
         // so digits are always shifted out (1 to 127 of them). The same
         // steps as below without the cases this range never meets.
-        for (int p = 14 - k; p >= 13 - k; --p) {
-            const UInt128 t = UInt128(m) * static_cast<uint64_t>(kPow5[static_cast<std::size_t>(p)]);
-            const int s = -(e + p);
-            if (s < 1 || s > 127) break;
+        const int p = 14 - k;
+        const UInt128 t = UInt128(m) * static_cast<uint64_t>(kPow5[static_cast<std::size_t>(p)]);
+        const int s = -(e + p);
+        if (s >= 1 && s <= 127) {
             const UInt128 n = t >> s;
-            if (n >= kPow10[15]) continue;  // k was one too low
             const UInt128 out = t << (128 - s);
-            const bool up = (out >> 127) != 0 && ((out << 1) != 0 || (n & 1) != 0);
-            *this = WithoutTrailingZeros(static_cast<uint64_t>(n) + up, p, neg);
-            return;
+            if (n < kPow10[15]) {
+                const bool up = (out >> 127) != 0 && ((out << 1) != 0 || (n & 1) != 0);
+                *this = WithoutTrailingZeros(static_cast<uint64_t>(n) + up, p, neg);
+                return;
+            }
+            // k was one too low: v x 10^(p - 1) = t / 2^s / 10, below
+            // 10^15, its fraction ((n mod 10) 2^s + what was shifted out) /
+            // (10 2^s): above a half where n mod 10 is above 5, or 5 with
+            // anything shifted out; a half, rounded to even, where 5 alone.
+            if (n < kPow10[16]) {
+                const auto whole = static_cast<uint64_t>(n);
+                const uint64_t q = whole / 10, digit = whole - 10 * q;
+                const bool up = digit > 5 || (digit == 5 && (out != 0 || (q & 1) != 0));
+                *this = WithoutTrailingZeros(q + up, p - 1, neg);
+                return;
+            }
         }
     }
     for (;; ++k) {
