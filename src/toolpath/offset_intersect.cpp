@@ -634,6 +634,53 @@ bool MayMeetAwayFromJoints(const ProfileList& work, bool closed, const uint8_t* 
     }) || (pairs != nullptr && !pairs->empty());
 }
 
+namespace {
+
+struct Start {
+    double x, y;
+};
+
+// The starts in the order of x (finite). Along a loop they mostly run up
+// and down in x in a few long runs (a convex outline's in two): each run
+// is put in order where it lies and the runs are merged; many runs are
+// sorted.
+void SortStartsByX(std::vector<Start>& starts) {
+    constexpr std::size_t kMostRuns = 16;
+    const auto less = [](const Start& a, const Start& b) { return a.x < b.x; };
+    const std::size_t n = starts.size();
+    std::array<std::size_t, kMostRuns + 1> bounds{};
+    std::size_t runs = 0;
+    for (std::size_t i = 0; i < n;) {
+        if (runs == kMostRuns) {
+            std::sort(starts.begin(), starts.end(), less);
+            return;
+        }
+        std::size_t j = i + 1;
+        if (j < n && starts[j].x < starts[i].x) {
+            while (j < n && starts[j].x <= starts[j - 1].x) ++j;
+            std::reverse(starts.begin() + static_cast<std::ptrdiff_t>(i), starts.begin() + static_cast<std::ptrdiff_t>(j));
+        } else {
+            while (j < n && starts[j].x >= starts[j - 1].x) ++j;
+        }
+        bounds[++runs] = j;
+        i = j;
+    }
+    // Neighbouring runs merged until one is left.
+    while (runs > 1) {
+        std::size_t kept = 0;
+        for (std::size_t r = 0; r < runs; r += 2) {
+            if (r + 1 < runs) {
+                const auto at = [&](std::size_t b) { return starts.begin() + static_cast<std::ptrdiff_t>(bounds[b]); };
+                std::inplace_merge(at(r), at(r + 1), at(r + 2), less);
+            }
+            bounds[++kept] = bounds[std::min(r + 2, runs)];
+        }
+        runs = kept;
+    }
+}
+
+}  // namespace
+
 bool SearchCutsOnlyAtJoints(const ProfileList& work, const SearchShape* shapes, const KnownPairs& known) {
     const std::size_t n = work.size();
     if (n < 4 || !known.known || known.met.size() != known.mayMeet.size() || known.folds.size() != n ||
@@ -676,10 +723,9 @@ bool SearchCutsOnlyAtJoints(const ProfileList& work, const SearchShape* shapes, 
     // them then as they are, and no element's ends fall together): their
     // rough doubles (within three units in the last place of them) lie
     // within 5e-11 plus six such units of each other where they are, far
-    // within the window taken here; the points are swept in the order of x.
-    struct Start {
-        double x, y;
-    };
+    // within the window taken here; the points are swept in the order of x
+    // (which of equal x comes first changes nothing: every pair within the
+    // window in x is looked at either way).
     std::vector<Start> starts(n);
     double largest = 0;
     for (std::size_t k = 0; k < n; ++k) {
@@ -688,7 +734,7 @@ bool SearchCutsOnlyAtJoints(const ProfileList& work, const SearchShape* shapes, 
     }
     if (!std::isfinite(largest)) return false;
     const double window = 1e-10 + 1e-14 * largest;
-    std::sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.x < b.x; });
+    SortStartsByX(starts);
     for (std::size_t a = 0; a < n; ++a)
         for (std::size_t b = a + 1; b < n && starts[b].x - starts[a].x <= window; ++b)
             if (std::fabs(starts[b].y - starts[a].y) <= window) return false;
