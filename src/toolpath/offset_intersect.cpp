@@ -402,6 +402,52 @@ bool ArcsOfOneCircleMeet(const Shape& a, const Shape& b) {
            ArcPointWithin(b, a.x2, a.y2, m);
 }
 
+// Puts `v` in the order of key(element), a double, equal keys as listed,
+// where the list is a few runs along which the key never falls or always
+// falls: along a loop the elements' x mostly rise and fall in a few long runs
+// (a convex outline's in two). A falling run is turned round where it lies
+// (its keys all differ), and neighbouring runs are merged, equal keys of
+// the first before those of the second. False, `v` as it was, where the runs
+// are more or a key is not a number.
+template <class T, class Key>
+bool SortByRuns(std::vector<T>& v, Key key) {
+    constexpr std::size_t kMostRuns = 32;
+    const std::size_t n = v.size();
+    // The runs' ends, and whether each falls.
+    std::array<std::size_t, kMostRuns + 1> bounds{};
+    std::array<bool, kMostRuns> falls{};
+    std::size_t runs = 0;
+    for (std::size_t i = 0; i < n;) {
+        if (runs == kMostRuns) return false;
+        double last = key(v[i]);
+        if (std::isnan(last)) return false;
+        std::size_t j = i + 1;
+        const bool falling = j < n && key(v[j]) < last;
+        for (; j < n; ++j) {
+            const double k = key(v[j]);
+            if (falling ? !(k < last) : !(k >= last)) break;
+            last = k;
+        }
+        if (j < n && std::isnan(key(v[j]))) return false;
+        falls[runs] = falling;
+        bounds[++runs] = j;
+        i = j;
+    }
+    const auto at = [&](std::size_t b) { return v.begin() + static_cast<std::ptrdiff_t>(bounds[b]); };
+    for (std::size_t r = 0; r < runs; ++r)
+        if (falls[r]) std::reverse(at(r), at(r + 1));
+    const auto less = [&](const T& a, const T& b) { return key(a) < key(b); };
+    while (runs > 1) {
+        std::size_t kept = 0;
+        for (std::size_t r = 0; r < runs; r += 2) {
+            if (r + 1 < runs) std::inplace_merge(at(r), at(r + 1), at(r + 2), less);
+            bounds[++kept] = bounds[std::min(r + 2, runs)];
+        }
+        runs = kept;
+    }
+    return true;
+}
+
 // Calls visit(i, j) for every pair of shapes whose boxes overlap, until it
 // returns false; returns whether it never did. i is the shape of the smaller
 // left edge (of equal edges the one listed first). A long list is sorted and
@@ -428,15 +474,32 @@ bool ForOverlappingBoxes(const Shape* shapes, std::size_t count, Visit visit) {
         int32_t at;
     };
     std::vector<Sorted> sorted(count);
+    // The same order from the edges' places in their range (OrderByDouble),
+    // where the list is long and every edge is a number: fewer passes than a
+    // sort on their bits.
+    const auto byPlaces = [&](std::vector<Sorted>& v) {
+        if (count < kRadixSortMin) return false;
+        std::vector<double> edges(count);
+        for (std::size_t k = 0; k < count; ++k) {
+            edges[k] = shapes[k].box.minx;
+            if (!std::isfinite(edges[k])) return false;
+        }
+        const std::vector<uint32_t> order = OrderByDouble(edges, [&](uint32_t a, uint32_t b) {
+            return edges[a] < edges[b] || (edges[a] == edges[b] && a < b);
+        });
+        for (std::size_t k = 0; k < count; ++k) v[k] = {shapes[order[k]].box, static_cast<int32_t>(order[k])};
+        return true;
+    };
     // Up to a few hundred boxes a comparison sort costs less than the radix
-    // sort's passes over its counts (a profile's many short searches).
+    // sort's passes over its counts (a profile's many short searches); a long
+    // list of few runs (SortByRuns) less still.
     constexpr std::size_t kRadixFrom = 512;
+    for (int32_t i = 0; i < n; ++i) sorted[static_cast<std::size_t>(i)] = {shapes[i].box, i};
     if (count < kRadixFrom) {
-        for (int32_t i = 0; i < n; ++i) sorted[static_cast<std::size_t>(i)] = {shapes[i].box, i};
         std::sort(sorted.begin(), sorted.end(), [](const Sorted& a, const Sorted& b) {
             return a.box.minx < b.box.minx || (a.box.minx == b.box.minx && a.at < b.at);
         });
-    } else {
+    } else if (!SortByRuns(sorted, [](const Sorted& s) { return s.box.minx; }) && !byPlaces(sorted)) {
         std::vector<KeyedIndex> byEdge(count);
         for (int32_t i = 0; i < n; ++i)
             byEdge[static_cast<std::size_t>(i)] = {OrderKey(shapes[i].box.minx), static_cast<uint32_t>(i)};
@@ -634,53 +697,6 @@ bool MayMeetAwayFromJoints(const ProfileList& work, bool closed, const uint8_t* 
     }) || (pairs != nullptr && !pairs->empty());
 }
 
-namespace {
-
-struct Start {
-    double x, y;
-};
-
-// The starts in the order of x (finite). Along a loop they mostly run up
-// and down in x in a few long runs (a convex outline's in two): each run
-// is put in order where it lies and the runs are merged; many runs are
-// sorted.
-void SortStartsByX(std::vector<Start>& starts) {
-    constexpr std::size_t kMostRuns = 16;
-    const auto less = [](const Start& a, const Start& b) { return a.x < b.x; };
-    const std::size_t n = starts.size();
-    std::array<std::size_t, kMostRuns + 1> bounds{};
-    std::size_t runs = 0;
-    for (std::size_t i = 0; i < n;) {
-        if (runs == kMostRuns) {
-            std::sort(starts.begin(), starts.end(), less);
-            return;
-        }
-        std::size_t j = i + 1;
-        if (j < n && starts[j].x < starts[i].x) {
-            while (j < n && starts[j].x <= starts[j - 1].x) ++j;
-            std::reverse(starts.begin() + static_cast<std::ptrdiff_t>(i), starts.begin() + static_cast<std::ptrdiff_t>(j));
-        } else {
-            while (j < n && starts[j].x >= starts[j - 1].x) ++j;
-        }
-        bounds[++runs] = j;
-        i = j;
-    }
-    // Neighbouring runs merged until one is left.
-    while (runs > 1) {
-        std::size_t kept = 0;
-        for (std::size_t r = 0; r < runs; r += 2) {
-            if (r + 1 < runs) {
-                const auto at = [&](std::size_t b) { return starts.begin() + static_cast<std::ptrdiff_t>(bounds[b]); };
-                std::inplace_merge(at(r), at(r + 1), at(r + 2), less);
-            }
-            bounds[++kept] = bounds[std::min(r + 2, runs)];
-        }
-        runs = kept;
-    }
-}
-
-}  // namespace
-
 bool SearchCutsOnlyAtJoints(const ProfileList& work, const SearchShape* shapes, const KnownPairs& known) {
     const std::size_t n = work.size();
     if (n < 4 || !known.known || known.met.size() != known.mayMeet.size() || known.folds.size() != n ||
@@ -726,6 +742,9 @@ bool SearchCutsOnlyAtJoints(const ProfileList& work, const SearchShape* shapes, 
     // within the window taken here; the points are swept in the order of x
     // (which of equal x comes first changes nothing: every pair within the
     // window in x is looked at either way).
+    struct Start {
+        double x, y;
+    };
     std::vector<Start> starts(n);
     double largest = 0;
     for (std::size_t k = 0; k < n; ++k) {
@@ -734,7 +753,8 @@ bool SearchCutsOnlyAtJoints(const ProfileList& work, const SearchShape* shapes, 
     }
     if (!std::isfinite(largest)) return false;
     const double window = 1e-10 + 1e-14 * largest;
-    SortStartsByX(starts);
+    const auto byX = [](const Start& a, const Start& b) { return a.x < b.x; };
+    if (!SortByRuns(starts, [](const Start& p) { return p.x; })) std::sort(starts.begin(), starts.end(), byX);
     for (std::size_t a = 0; a < n; ++a)
         for (std::size_t b = a + 1; b < n && starts[b].x - starts[a].x <= window; ++b)
             if (std::fabs(starts[b].y - starts[a].y) <= window) return false;
