@@ -218,6 +218,20 @@ Shape PairShape(double x1, double y1, double x2, double y2, double cx, double cy
     return s;
 }
 
+// MakeShape's line, made where it is asked for: most elements are lines,
+// and a call cost as much as the work.
+[[gnu::always_inline]] inline Shape LineShape(double x1, double y1, double x2, double y2) {
+    Shape s;
+    s.line = true;
+    s.x1 = x1, s.y1 = y1, s.x2 = x2, s.y2 = y2;
+    s.cx = s.cy = s.r1 = s.r2 = s.sweep = s.spanFrom = s.spanWidth = 0;
+    s.spanOnDiamond = false;
+    const double minx = std::min(x1, x2), miny = std::min(y1, y2), maxx = std::max(x1, x2), maxy = std::max(y1, y2);
+    const double m = Margin(std::max({std::fabs(minx), std::fabs(miny), std::fabs(maxx), std::fabs(maxy)}));
+    s.box = {minx - m, miny - m, maxx + m, maxy + m};
+    return s;
+}
+
 // The shape of a join whose sweep waits (which holds its sign alone), from
 // (x1, y1), its start in double: it turns from its end's direction to its
 // start's, as DecGetAngle has it. Taken from the doubles of its ends, its
@@ -242,9 +256,10 @@ Shape PairShape(double x1, double y1, double x2, double y2, double cx, double cy
     const bool joined = before != nullptr && e.seg.p1.x.Identical(before->seg.p2.x) && e.seg.p1.y.Identical(before->seg.p2.y);
     if (e.sweepDue) [[unlikely]]
         return DueJoinShape(e, joined ? beforeShape->x2 : value(e.seg.p1.x), joined ? beforeShape->y2 : value(e.seg.p1.y));
-    return PairShape(joined ? beforeShape->x2 : value(e.seg.p1.x), joined ? beforeShape->y2 : value(e.seg.p1.y),
-                     value(e.seg.p2.x), value(e.seg.p2.y), e.isline ? 0 : value(e.center.x),
-                     e.isline ? 0 : value(e.center.y), e.isline ? 0 : value(e.sweep), e.isline);
+    const double x1 = joined ? beforeShape->x2 : value(e.seg.p1.x), y1 = joined ? beforeShape->y2 : value(e.seg.p1.y);
+    if (e.isline) return LineShape(x1, y1, value(e.seg.p2.x), value(e.seg.p2.y));
+    return PairShape(x1, y1, value(e.seg.p2.x), value(e.seg.p2.y), value(e.center.x), value(e.center.y),
+                     value(e.sweep), false);
 }
 
 double SegmentPointDistance(double x1, double y1, double x2, double y2, double px, double py) {
