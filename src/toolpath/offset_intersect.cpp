@@ -468,14 +468,15 @@ bool SortByRuns(std::vector<T>& v, Key key) {
 // left edge (of equal edges the one listed first). A long list is sorted and
 // swept along x; a short one is walked pair by pair, in the order of the
 // first shape listed and then the second.
-template <class Visit>
-bool ForOverlappingBoxes(const Shape* shapes, std::size_t count, Visit visit) {
+// (`boxOf(k)` gives the box of shape k.)
+template <class BoxOf, class Visit>
+bool ForOverlapping(std::size_t count, BoxOf boxOf, Visit visit) {
     const int32_t n = static_cast<int32_t>(count);
     if (count <= kFewShapes) {
         for (int32_t i = 0; i < n; ++i) {
-            const Box& a = shapes[i].box;
+            const Box& a = boxOf(static_cast<std::size_t>(i));
             for (int32_t j = i + 1; j < n; ++j) {
-                const Box& b = shapes[j].box;
+                const Box& b = boxOf(static_cast<std::size_t>(j));
                 if (b.minx > a.maxx || a.minx > b.maxx || b.miny > a.maxy || b.maxy < a.miny) continue;
                 if (!(b.minx < a.minx ? visit(j, i) : visit(i, j))) return false;
             }
@@ -496,20 +497,20 @@ bool ForOverlappingBoxes(const Shape* shapes, std::size_t count, Visit visit) {
         if (count < kRadixSortMin) return false;
         std::vector<double> edges(count);
         for (std::size_t k = 0; k < count; ++k) {
-            edges[k] = shapes[k].box.minx;
+            edges[k] = boxOf(k).minx;
             if (!std::isfinite(edges[k])) return false;
         }
         const std::vector<uint32_t> order = OrderByDouble(edges, [&](uint32_t a, uint32_t b) {
             return edges[a] < edges[b] || (edges[a] == edges[b] && a < b);
         });
-        for (std::size_t k = 0; k < count; ++k) v[k] = {shapes[order[k]].box, static_cast<int32_t>(order[k])};
+        for (std::size_t k = 0; k < count; ++k) v[k] = {boxOf(order[k]), static_cast<int32_t>(order[k])};
         return true;
     };
     // Up to a few hundred boxes a comparison sort costs less than the radix
     // sort's passes over its counts (a profile's many short searches); a long
     // list of few runs (SortByRuns) less still.
     constexpr std::size_t kRadixFrom = 512;
-    for (int32_t i = 0; i < n; ++i) sorted[static_cast<std::size_t>(i)] = {shapes[i].box, i};
+    for (int32_t i = 0; i < n; ++i) sorted[static_cast<std::size_t>(i)] = {boxOf(static_cast<std::size_t>(i)), i};
     if (count < kRadixFrom) {
         std::sort(sorted.begin(), sorted.end(), [](const Sorted& a, const Sorted& b) {
             return a.box.minx < b.box.minx || (a.box.minx == b.box.minx && a.at < b.at);
@@ -517,10 +518,10 @@ bool ForOverlappingBoxes(const Shape* shapes, std::size_t count, Visit visit) {
     } else if (!SortByRuns(sorted, [](const Sorted& s) { return s.box.minx; }) && !byPlaces(sorted)) {
         std::vector<KeyedIndex> byEdge(count);
         for (int32_t i = 0; i < n; ++i)
-            byEdge[static_cast<std::size_t>(i)] = {OrderKey(shapes[i].box.minx), static_cast<uint32_t>(i)};
+            byEdge[static_cast<std::size_t>(i)] = {OrderKey(boxOf(static_cast<std::size_t>(i)).minx), static_cast<uint32_t>(i)};
         SortByKey(byEdge);
         for (std::size_t k = 0; k < count; ++k)
-            sorted[k] = {shapes[byEdge[k].at].box, static_cast<int32_t>(byEdge[k].at)};
+            sorted[k] = {boxOf(byEdge[k].at), static_cast<int32_t>(byEdge[k].at)};
     }
     for (std::size_t a = 0; a < sorted.size(); ++a) {
         const Box& ba = sorted[a].box;
@@ -532,6 +533,11 @@ bool ForOverlappingBoxes(const Shape* shapes, std::size_t count, Visit visit) {
         }
     }
     return true;
+}
+
+template <class Visit>
+bool ForOverlappingBoxes(const Shape* shapes, std::size_t count, Visit visit) {
+    return ForOverlapping(count, [shapes](std::size_t k) -> const Box& { return shapes[k].box; }, visit);
 }
 
 // The direction in which an element leaves its start (`atEnd` false) or
@@ -680,10 +686,78 @@ std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work)
     return PairsOfShapes(work, shapes.data(), true);
 }
 
-std::vector<std::pair<int32_t, int32_t>> CandidatePairsAnyOrder(const ProfileList& work) {
-    ShortOrLong<Shape, kFewShapes> shapes(work.size());
-    MakeShapes(work, shapes.data());
-    return PairsOfShapes(work, shapes.data(), true, false);
+namespace {
+
+// A box about element e as the exact tests take it, its ends and centre
+// converted within three units in their last place: of a line's ends; of an
+// arc's ends and of the quarter points of its circle that its span passes,
+// told by cross products in double (a quarter point is taken where they
+// leave it in doubt, the whole circle where they cannot tell whether the
+// span turns less or more than a half turn). The ends, the centre and their
+// differences are off by a few 1e-15 of the largest magnitude S among them;
+// the doubts taken, 1e-12 S for a cross product with an axis and 1e-12 S^2
+// for that of the ends, lie far above that. The box is grown by the margin
+// of the search's boxes for S (1e-9 S at least, far above it again) and,
+// for an arc, by how far its end lies off the circle through its start.
+Box ElementBox(const ProfileElement& e) {
+    const double x1 = e.seg.p1.x.ToDoubleRough(), y1 = e.seg.p1.y.ToDoubleRough();
+    const double x2 = e.seg.p2.x.ToDoubleRough(), y2 = e.seg.p2.y.ToDoubleRough();
+    Box b{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+    double size = std::max({std::fabs(x1), std::fabs(y1), std::fabs(x2), std::fabs(y2)}), off = 0;
+    if (!e.isline) {
+        const double cx = e.center.x.ToDoubleRough(), cy = e.center.y.ToDoubleRough();
+        size = std::max({size, std::fabs(cx), std::fabs(cy)});
+        const double ux = x1 - cx, uy = y1 - cy, vx = x2 - cx, vy = y2 - cy;
+        const double r1 = std::sqrt(ux * ux + uy * uy), r2 = std::sqrt(vx * vx + vy * vy), r = std::max(r1, r2);
+        off = std::fabs(r1 - r2);
+        // The span counter-clockwise from a to b.
+        const bool cw = e.sweep > 0;
+        const double ax = cw ? vx : ux, ay = cw ? vy : uy, bx = cw ? ux : vx, by = cw ? uy : vy;
+        const double cab = ax * by - ay * bx, doubtAB = 1e-12 * size * size, doubt = 1e-12 * size;
+        // The quarter points +x, +y, -x, -y: the cross products of a with
+        // the axis and of the axis with b.
+        const std::array<std::array<double, 2>, 4> crosses{{{-ay, by}, {ax, -bx}, {ay, -by}, {-ax, bx}}};
+        const std::array<std::array<double, 2>, 4> points{{{cx + r, cy}, {cx, cy + r}, {cx - r, cy}, {cx, cy - r}}};
+        for (std::size_t q = 0; q < 4; ++q) {
+            const bool afterA = crosses[q][0] >= -doubt, beforeB = crosses[q][1] >= -doubt;
+            const bool passed = cab > doubtAB ? afterA && beforeB : cab < -doubtAB ? afterA || beforeB : true;
+            if (passed) b.Add(points[q][0], points[q][1]);
+        }
+    }
+    const double m = Margin(std::max({size, std::fabs(b.minx), std::fabs(b.miny), std::fabs(b.maxx), std::fabs(b.maxy)})) + off;
+    return {b.minx - m, b.miny - m, b.maxx + m, b.maxy + m};
+}
+
+}  // namespace
+
+std::vector<std::pair<int32_t, int32_t>> CandidatePairsApart(const ProfileList& work) {
+    const std::size_t n = work.size();
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    if (n < 4) return pairs;
+    std::vector<Box> boxes(n);
+    for (std::size_t k = 0; k < n; ++k) boxes[k] = ElementBox(work[k]);
+    // The shapes of the elements in such pairs, made where first needed
+    // (as MakeShapes makes them: a start that is the end before it to the
+    // digit converts alike).
+    std::vector<int32_t> shapeOf(n, -1);
+    std::vector<Shape> shapes;
+    const auto shapeAt = [&](int32_t k) {
+        int32_t& at = shapeOf[static_cast<std::size_t>(k)];
+        if (at < 0) {
+            at = static_cast<int32_t>(shapes.size());
+            shapes.push_back(ElementShape(work[static_cast<std::size_t>(k)], nullptr, nullptr));
+        }
+        return static_cast<std::size_t>(at);
+    };
+    const auto last = static_cast<int32_t>(n) - 1;
+    ForOverlapping(n, [&](std::size_t k) -> const Box& { return boxes[k]; }, [&](int32_t i, int32_t j) {
+        const int32_t a = std::min(i, j), b = std::max(i, j);
+        if (b == a + 1 || (a == 0 && b == last)) return true;
+        const std::size_t si = shapeAt(i), sj = shapeAt(j);
+        if (!ClearlyApart(shapes[si], shapes[sj]) || ArcsOfOneCircleMeet(shapes[si], shapes[sj])) pairs.emplace_back(a, b);
+        return true;
+    });
+    return pairs;
 }
 
 bool MayMeetAwayFromJoints(const ProfileList& work, bool closed, const uint8_t* folds,
