@@ -258,8 +258,8 @@ Shape PairShape(double x1, double y1, double x2, double y2, double cx, double cy
         return DueJoinShape(e, joined ? beforeShape->x2 : value(e.seg.p1.x), joined ? beforeShape->y2 : value(e.seg.p1.y));
     const double x1 = joined ? beforeShape->x2 : value(e.seg.p1.x), y1 = joined ? beforeShape->y2 : value(e.seg.p1.y);
     if (e.isline) return LineShape(x1, y1, value(e.seg.p2.x), value(e.seg.p2.y));
-    return PairShape(x1, y1, value(e.seg.p2.x), value(e.seg.p2.y), value(e.center.x), value(e.center.y),
-                     value(e.sweep), false);
+    return PairShape(x1, y1, value(e.seg.p2.x), value(e.seg.p2.y), value(e.center.x), value(e.center.y), value(e.sweep),
+                     false);
 }
 
 double SegmentPointDistance(double x1, double y1, double x2, double y2, double px, double py) {
@@ -454,9 +454,8 @@ bool ForOverlapping(std::size_t count, BoxOf boxOf, Visit visit) {
             edges[k] = boxOf(k).minx;
             if (!std::isfinite(edges[k])) return false;
         }
-        const std::vector<uint32_t> order = OrderByDouble(edges, [&](uint32_t a, uint32_t b) {
-            return edges[a] < edges[b] || (edges[a] == edges[b] && a < b);
-        });
+        const std::vector<uint32_t> order = OrderByDouble(
+            edges, [&](uint32_t a, uint32_t b) { return edges[a] < edges[b] || (edges[a] == edges[b] && a < b); });
         for (std::size_t k = 0; k < count; ++k) v[k] = {boxOf(order[k]), static_cast<int32_t>(order[k])};
         return true;
     };
@@ -472,10 +471,10 @@ bool ForOverlapping(std::size_t count, BoxOf boxOf, Visit visit) {
     } else if (!SortByRuns(sorted, [](const Sorted& s) { return s.box.minx; }) && !byPlaces(sorted)) {
         std::vector<KeyedIndex> byEdge(count);
         for (int32_t i = 0; i < n; ++i)
-            byEdge[static_cast<std::size_t>(i)] = {OrderKey(boxOf(static_cast<std::size_t>(i)).minx), static_cast<uint32_t>(i)};
+            byEdge[static_cast<std::size_t>(i)] = {OrderKey(boxOf(static_cast<std::size_t>(i)).minx),
+                                                   static_cast<uint32_t>(i)};
         SortByKey(byEdge);
-        for (std::size_t k = 0; k < count; ++k)
-            sorted[k] = {boxOf(byEdge[k].at), static_cast<int32_t>(byEdge[k].at)};
+        for (std::size_t k = 0; k < count; ++k) sorted[k] = {boxOf(byEdge[k].at), static_cast<int32_t>(byEdge[k].at)};
     }
     for (std::size_t a = 0; a < sorted.size(); ++a) {
         const Box& ba = sorted[a].box;
@@ -491,7 +490,8 @@ bool ForOverlapping(std::size_t count, BoxOf boxOf, Visit visit) {
 
 template <class Visit>
 bool ForOverlappingBoxes(const Shape* shapes, std::size_t count, Visit visit) {
-    return ForOverlapping(count, [shapes](std::size_t k) -> const Box& { return shapes[k].box; }, visit);
+    return ForOverlapping(
+        count, [shapes](std::size_t k) -> const Box& { return shapes[k].box; }, visit);
 }
 
 // The direction in which an element leaves its start (`atEnd` false) or
@@ -678,7 +678,8 @@ Box ElementBox(const ProfileElement& e) {
             if (passed) b.Add(points[q][0], points[q][1]);
         }
     }
-    const double m = Margin(std::max({size, std::fabs(b.minx), std::fabs(b.miny), std::fabs(b.maxx), std::fabs(b.maxy)})) + off;
+    const double m =
+        Margin(std::max({size, std::fabs(b.minx), std::fabs(b.miny), std::fabs(b.maxx), std::fabs(b.maxy)})) + off;
     return {b.minx - m, b.miny - m, b.maxx + m, b.maxy + m};
 }
 
@@ -704,13 +705,16 @@ std::vector<std::pair<int32_t, int32_t>> CandidatePairsApart(const ProfileList& 
         return static_cast<std::size_t>(at);
     };
     const auto last = static_cast<int32_t>(n) - 1;
-    ForOverlapping(n, [&](std::size_t k) -> const Box& { return boxes[k]; }, [&](int32_t i, int32_t j) {
-        const int32_t a = std::min(i, j), b = std::max(i, j);
-        if (b == a + 1 || (a == 0 && b == last)) return true;
-        const std::size_t si = shapeAt(i), sj = shapeAt(j);
-        if (!ClearlyApart(shapes[si], shapes[sj]) || ArcsOfOneCircleMeet(shapes[si], shapes[sj])) pairs.emplace_back(a, b);
-        return true;
-    });
+    ForOverlapping(
+        n, [&](std::size_t k) -> const Box& { return boxes[k]; },
+        [&](int32_t i, int32_t j) {
+            const int32_t a = std::min(i, j), b = std::max(i, j);
+            if (b == a + 1 || (a == 0 && b == last)) return true;
+            const std::size_t si = shapeAt(i), sj = shapeAt(j);
+            if (!ClearlyApart(shapes[si], shapes[sj]) || ArcsOfOneCircleMeet(shapes[si], shapes[sj]))
+                pairs.emplace_back(a, b);
+            return true;
+        });
     return pairs;
 }
 
