@@ -444,19 +444,38 @@ bool ForOverlapping(std::size_t count, BoxOf boxOf, Visit visit) {
         int32_t at;
     };
     std::vector<Sorted> sorted(count);
-    // The same order from the edges' places in their range (OrderByDouble),
-    // where the list is long and every edge is a number: fewer passes than a
-    // sort on their bits.
+    // The same order from the edges' places in their range, as OrderByDouble
+    // makes it, where the list is long and every edge is a number: fewer
+    // passes than a sort on their bits. (`v` holds the boxes as listed.)
     const auto byPlaces = [&](std::vector<Sorted>& v) {
         if (count < kRadixSortMin) return false;
-        std::vector<double> edges(count);
-        for (std::size_t k = 0; k < count; ++k) {
-            edges[k] = boxOf(k).minx;
-            if (!std::isfinite(edges[k])) return false;
+        double low = v[0].box.minx, high = low;
+        for (const Sorted& s : v) {
+            if (!std::isfinite(s.box.minx)) return false;
+            low = std::min(low, s.box.minx), high = std::max(high, s.box.minx);
         }
-        const std::vector<uint32_t> order = OrderByDouble(
-            edges, [&](uint32_t a, uint32_t b) { return edges[a] < edges[b] || (edges[a] == edges[b] && a < b); });
-        for (std::size_t k = 0; k < count; ++k) v[k] = {boxOf(order[k]), static_cast<int32_t>(order[k])};
+        constexpr double kSteps = (1 << 22) - 1;
+        const double steps = kSteps / (high - low), scale = high > low && std::isfinite(steps) ? steps : 0;
+        std::vector<KeyedIndex> byPlace(count);
+        for (std::size_t k = 0; k < count; ++k)
+            byPlace[k] = {static_cast<uint64_t>(std::min(kSteps, (v[k].box.minx - low) * scale)),
+                          static_cast<uint32_t>(k)};
+        SortByKey(byPlace);
+        std::vector<Sorted> placed(count);
+        for (std::size_t k = 0; k < count; ++k) placed[k] = v[byPlace[k].at];
+        // Each run of one place in the order of the edges, equal edges as
+        // listed.
+        for (std::size_t first = 0; first < count;) {
+            std::size_t last = first + 1;
+            while (last < count && byPlace[last].key == byPlace[first].key) ++last;
+            if (last - first > 1)
+                SortRun(placed.begin() + static_cast<std::ptrdiff_t>(first),
+                        placed.begin() + static_cast<std::ptrdiff_t>(last), [](const Sorted& a, const Sorted& b) {
+                            return a.box.minx < b.box.minx || (a.box.minx == b.box.minx && a.at < b.at);
+                        });
+            first = last;
+        }
+        v.swap(placed);
         return true;
     };
     // Up to a few hundred boxes a comparison sort costs less than the radix
