@@ -825,22 +825,19 @@ namespace {
     return DecimalOps::Make(c, scale, neg);
 }
 
-}  // namespace
-
-Decimal::Decimal(double v) {
+// Decimal(double) by its integer steps.
+Decimal FromDoubleSteps(double v) {
     const uint64_t bits = std::bit_cast<uint64_t>(v);
     const bool neg = (bits >> 63) != 0;
     const int field = static_cast<int>((bits >> 52) & 0x7ff);
     uint64_t m = bits & ((uint64_t{1} << 52) - 1);
     if (field == 0x7ff) Overflow();
     const int e2 = field - 1023;  // v lies in [2^e2, 2^(e2+1)) when normal
-    if (e2 < -100) return;        // below 1e-30: rounds to zero (subnormals too)
+    if (e2 < -100) return Decimal();  // below 1e-30: rounds to zero (subnormals too)
     if (e2 >= 97) Overflow();
     // Whole numbers below 2^49 (so below 10^15) are their own 15 digits.
     if (static_cast<unsigned>(e2) < 49 && (m & ((uint64_t{1} << (52 - e2)) - 1)) == 0) {
-        lo_ = (m | uint64_t{1} << 52) >> (52 - e2);
-        neg_ = neg;
-        return;
+        return DecimalOps::Make((m | uint64_t{1} << 52) >> (52 - e2), 0, neg);
     }
     m |= uint64_t{1} << 52;
     const int e = field - 1075;  // v = m * 2^e
@@ -859,8 +856,7 @@ Decimal::Decimal(double v) {
             const UInt128 out = t << (128 - s);
             if (n < kPow10[15]) {
                 const bool up = (out >> 127) != 0 && ((out << 1) != 0 || (n & 1) != 0);
-                *this = WithoutTrailingZeros(static_cast<uint64_t>(n) + up, p, neg);
-                return;
+                return WithoutTrailingZeros(static_cast<uint64_t>(n) + up, p, neg);
             }
             // k was one too low: v x 10^(p - 1) = t / 2^s / 10, below
             // 10^15, its fraction ((n mod 10) 2^s + what was shifted out) /
@@ -870,14 +866,13 @@ Decimal::Decimal(double v) {
                 const auto whole = static_cast<uint64_t>(n);
                 const uint64_t q = whole / 10, digit = whole - 10 * q;
                 const bool up = digit > 5 || (digit == 5 && (out != 0 || (q & 1) != 0));
-                *this = WithoutTrailingZeros(q + up, p - 1, neg);
-                return;
+                return WithoutTrailingZeros(q + up, p - 1, neg);
             }
         }
     }
     for (;; ++k) {
         // N = v * 10^p rounded, with 15 digits (fewer when p is capped).
-        const int p = std::min(14 - k, kMaxScale);
+        const int p = std::min(14 - k, Decimal::kMaxScale);
         UInt128 n;
         bool up = false;
         if (p >= 0) {
@@ -904,7 +899,7 @@ Decimal::Decimal(double v) {
         }
         if (n >= kPow10[15]) continue;  // k was one too low
         n += up;
-        if (n == 0) return;
+        if (n == 0) return Decimal();
         int scale = p;
         if (p < 0) {
             n *= kPow10[static_cast<std::size_t>(-p)];
@@ -912,12 +907,57 @@ Decimal::Decimal(double v) {
             if (n >= kLimit) Overflow();
         }
         if (n >> 64) {
-            *this = Make(n, 0, neg);
-            return;
+            return DecimalOps::Make(n, 0, neg);
         }
-        *this = WithoutTrailingZeros(static_cast<uint64_t>(n), scale, neg);
+        return WithoutTrailingZeros(static_cast<uint64_t>(n), scale, neg);
+    }
+}
+
+}  // namespace
+
+Decimal::Decimal(double v) {
+    // Values from 1e-8 to 1e14 that are not whole numbers, the most of
+    // those the engine converts, are made in double (the rest by the integer
+    // steps above): |v| x 10^p, with p = 14 - k and k = floor(log10 |v|)
+    // first estimated low by at most one as there, is the product x rounded
+    // plus the error of that rounding, which a fused multiply-add gives
+    // exactly (10^p is a double up to p = 22; the error is a double, at most
+    // half a unit in x's last place, 1/16 below 10^15). The value lies at or
+    // above 10^15 (k was low) where x does, or x is 10^15 and the error not
+    // negative. Its nearest whole number is x's (the sum with 2^52 rounds x
+    // to it, the difference d exact) unless the error takes it beyond a half
+    // either way (compared exactly: 1/2 - d and -1/2 - d are doubles); a
+    // value exactly halfway goes to the even one.
+    const uint64_t bits = std::bit_cast<uint64_t>(v);
+    const int e2 = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
+    const int k = (e2 * 78913) >> 18;
+    const bool whole = static_cast<unsigned>(e2) < 49 && (bits & ((uint64_t{1} << (52 - e2)) - 1)) == 0;
+    if (k < -8 || k > 13 || whole) {
+        *this = FromDoubleSteps(v);
         return;
     }
+    using decimal_detail::kPow10Double;
+    const double a = std::fabs(v);
+    int p = 14 - k;
+    double x = a * kPow10Double[p], error = std::fma(a, kPow10Double[p], -x);
+    if (x > 1e15 || (x == 1e15 && error >= 0)) {
+        --p;
+        x = a * kPow10Double[p];
+        error = std::fma(a, kPow10Double[p], -x);
+    }
+    const double nearest = (x + 0x1p52) - 0x1p52, d = x - nearest;
+    auto n = static_cast<uint64_t>(nearest);
+    const double up = 0.5 - d, down = -0.5 - d;
+    if (error > up || (error == up && (n & 1) != 0)) ++n;
+    else if (error < down || (error == down && (n & 1) != 0)) --n;
+    const bool neg = (bits >> 63) != 0;
+    if (n % 10 != 0) {
+        lo_ = n;
+        scale_ = static_cast<uint8_t>(p);
+        neg_ = neg;
+        return;
+    }
+    *this = WithoutTrailingZeros(n, p, neg);
 }
 
 namespace {

@@ -934,14 +934,20 @@ std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loo
     };
     // Each pair's verdict stands alone: where no pair shows a crossing, the
     // order they are judged in changes nothing (touches are told by any), so
-    // the pairs are first judged as the search finds them; only where one
-    // shows a crossing are they judged again in order, for the first.
+    // the neighbours are first judged as they come, without a search, then
+    // the other pairs that may meet as the search finds them (a pair of
+    // elements that do not meet tells nothing); only where one shows a
+    // crossing are the pairs judged again in order, for the first.
     bool crossed = false;
-    for (const auto& [i, j] : CandidatePairsAnyOrder(loop))
-        if (crossingOf(static_cast<std::size_t>(i), static_cast<std::size_t>(j))) {
-            crossed = true;
-            break;
-        }
+    for (std::size_t k = 0; k + 1 < n && !crossed; ++k) crossed = crossingOf(k, k + 1).has_value();
+    if (!crossed && n > 2) crossed = crossingOf(0, n - 1).has_value();
+    if (!crossed) {
+        for (const auto& [i, j] : CandidatePairsApart(loop))
+            if (crossingOf(static_cast<std::size_t>(i), static_cast<std::size_t>(j))) {
+                crossed = true;
+                break;
+            }
+    }
     if (!crossed) return std::nullopt;
     if (touches != nullptr) *touches = false;
     for (const auto& [i, j] : CandidatePairs(loop))

@@ -711,9 +711,11 @@ void SortSplitsByPoint(SplitRecordList& list);
 // arcs of one circle that share a stretch or a point (the search reports no
 // point of theirs, but they may run along each other).
 std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work);
-// The same pairs, each once, in no particular order (a long chain's are not
-// sorted).
-std::vector<std::pair<int32_t, int32_t>> CandidatePairsAnyOrder(const ProfileList& work);
+// Those pairs but neighbours (and the first and the last), each once, in no
+// particular order; perhaps with a few more whose elements do not meet
+// (found from boxes made without angles, about the elements as the exact
+// tests take them).
+std::vector<std::pair<int32_t, int32_t>> CandidatePairsApart(const ProfileList& work);
 
 // Whether two elements of the chain `work` that are not neighbours (the
 // first and the last are neighbours in a closed one) may meet: false where

@@ -218,6 +218,20 @@ Shape PairShape(double x1, double y1, double x2, double y2, double cx, double cy
     return s;
 }
 
+// MakeShape's line, made where it is asked for: most elements are lines,
+// and a call cost as much as the work.
+[[gnu::always_inline]] inline Shape LineShape(double x1, double y1, double x2, double y2) {
+    Shape s;
+    s.line = true;
+    s.x1 = x1, s.y1 = y1, s.x2 = x2, s.y2 = y2;
+    s.cx = s.cy = s.r1 = s.r2 = s.sweep = s.spanFrom = s.spanWidth = 0;
+    s.spanOnDiamond = false;
+    const double minx = std::min(x1, x2), miny = std::min(y1, y2), maxx = std::max(x1, x2), maxy = std::max(y1, y2);
+    const double m = Margin(std::max({std::fabs(minx), std::fabs(miny), std::fabs(maxx), std::fabs(maxy)}));
+    s.box = {minx - m, miny - m, maxx + m, maxy + m};
+    return s;
+}
+
 // The shape of a join whose sweep waits (which holds its sign alone), from
 // (x1, y1), its start in double: it turns from its end's direction to its
 // start's, as DecGetAngle has it. Taken from the doubles of its ends, its
@@ -242,9 +256,10 @@ Shape PairShape(double x1, double y1, double x2, double y2, double cx, double cy
     const bool joined = before != nullptr && e.seg.p1.x.Identical(before->seg.p2.x) && e.seg.p1.y.Identical(before->seg.p2.y);
     if (e.sweepDue) [[unlikely]]
         return DueJoinShape(e, joined ? beforeShape->x2 : value(e.seg.p1.x), joined ? beforeShape->y2 : value(e.seg.p1.y));
-    return PairShape(joined ? beforeShape->x2 : value(e.seg.p1.x), joined ? beforeShape->y2 : value(e.seg.p1.y),
-                     value(e.seg.p2.x), value(e.seg.p2.y), e.isline ? 0 : value(e.center.x),
-                     e.isline ? 0 : value(e.center.y), e.isline ? 0 : value(e.sweep), e.isline);
+    const double x1 = joined ? beforeShape->x2 : value(e.seg.p1.x), y1 = joined ? beforeShape->y2 : value(e.seg.p1.y);
+    if (e.isline) return LineShape(x1, y1, value(e.seg.p2.x), value(e.seg.p2.y));
+    return PairShape(x1, y1, value(e.seg.p2.x), value(e.seg.p2.y), value(e.center.x), value(e.center.y), value(e.sweep),
+                     false);
 }
 
 double SegmentPointDistance(double x1, double y1, double x2, double y2, double px, double py) {
@@ -407,14 +422,15 @@ bool ArcsOfOneCircleMeet(const Shape& a, const Shape& b) {
 // left edge (of equal edges the one listed first). A long list is sorted and
 // swept along x; a short one is walked pair by pair, in the order of the
 // first shape listed and then the second.
-template <class Visit>
-bool ForOverlappingBoxes(const Shape* shapes, std::size_t count, Visit visit) {
+// (`boxOf(k)` gives the box of shape k.)
+template <class BoxOf, class Visit>
+bool ForOverlapping(std::size_t count, BoxOf boxOf, Visit visit) {
     const int32_t n = static_cast<int32_t>(count);
     if (count <= kFewShapes) {
         for (int32_t i = 0; i < n; ++i) {
-            const Box& a = shapes[i].box;
+            const Box& a = boxOf(static_cast<std::size_t>(i));
             for (int32_t j = i + 1; j < n; ++j) {
-                const Box& b = shapes[j].box;
+                const Box& b = boxOf(static_cast<std::size_t>(j));
                 if (b.minx > a.maxx || a.minx > b.maxx || b.miny > a.maxy || b.maxy < a.miny) continue;
                 if (!(b.minx < a.minx ? visit(j, i) : visit(i, j))) return false;
             }
@@ -428,21 +444,56 @@ bool ForOverlappingBoxes(const Shape* shapes, std::size_t count, Visit visit) {
         int32_t at;
     };
     std::vector<Sorted> sorted(count);
+    // The same order from the edges' places in their range, as OrderByDouble
+    // makes it, where the list is long and every edge is a number: fewer
+    // passes than a sort on their bits. (`v` holds the boxes as listed.)
+    const auto byPlaces = [&](std::vector<Sorted>& v) {
+        if (count < kRadixSortMin) return false;
+        double low = v[0].box.minx, high = low;
+        for (const Sorted& s : v) {
+            if (!std::isfinite(s.box.minx)) return false;
+            low = std::min(low, s.box.minx), high = std::max(high, s.box.minx);
+        }
+        constexpr double kSteps = (1 << 22) - 1;
+        const double steps = kSteps / (high - low), scale = high > low && std::isfinite(steps) ? steps : 0;
+        std::vector<KeyedIndex> byPlace(count);
+        for (std::size_t k = 0; k < count; ++k)
+            byPlace[k] = {static_cast<uint64_t>(std::min(kSteps, (v[k].box.minx - low) * scale)),
+                          static_cast<uint32_t>(k)};
+        SortByKey(byPlace);
+        std::vector<Sorted> placed(count);
+        for (std::size_t k = 0; k < count; ++k) placed[k] = v[byPlace[k].at];
+        // Each run of one place in the order of the edges, equal edges as
+        // listed.
+        for (std::size_t first = 0; first < count;) {
+            std::size_t last = first + 1;
+            while (last < count && byPlace[last].key == byPlace[first].key) ++last;
+            if (last - first > 1)
+                SortRun(placed.begin() + static_cast<std::ptrdiff_t>(first),
+                        placed.begin() + static_cast<std::ptrdiff_t>(last), [](const Sorted& a, const Sorted& b) {
+                            return a.box.minx < b.box.minx || (a.box.minx == b.box.minx && a.at < b.at);
+                        });
+            first = last;
+        }
+        v.swap(placed);
+        return true;
+    };
     // Up to a few hundred boxes a comparison sort costs less than the radix
-    // sort's passes over its counts (a profile's many short searches).
+    // sort's passes over its counts (a profile's many short searches); a long
+    // list of few runs (SortByRuns) less still.
     constexpr std::size_t kRadixFrom = 512;
+    for (int32_t i = 0; i < n; ++i) sorted[static_cast<std::size_t>(i)] = {boxOf(static_cast<std::size_t>(i)), i};
     if (count < kRadixFrom) {
-        for (int32_t i = 0; i < n; ++i) sorted[static_cast<std::size_t>(i)] = {shapes[i].box, i};
         std::sort(sorted.begin(), sorted.end(), [](const Sorted& a, const Sorted& b) {
             return a.box.minx < b.box.minx || (a.box.minx == b.box.minx && a.at < b.at);
         });
-    } else {
+    } else if (!SortByRuns(sorted, [](const Sorted& s) { return s.box.minx; }) && !byPlaces(sorted)) {
         std::vector<KeyedIndex> byEdge(count);
         for (int32_t i = 0; i < n; ++i)
-            byEdge[static_cast<std::size_t>(i)] = {OrderKey(shapes[i].box.minx), static_cast<uint32_t>(i)};
+            byEdge[static_cast<std::size_t>(i)] = {OrderKey(boxOf(static_cast<std::size_t>(i)).minx),
+                                                   static_cast<uint32_t>(i)};
         SortByKey(byEdge);
-        for (std::size_t k = 0; k < count; ++k)
-            sorted[k] = {shapes[byEdge[k].at].box, static_cast<int32_t>(byEdge[k].at)};
+        for (std::size_t k = 0; k < count; ++k) sorted[k] = {boxOf(byEdge[k].at), static_cast<int32_t>(byEdge[k].at)};
     }
     for (std::size_t a = 0; a < sorted.size(); ++a) {
         const Box& ba = sorted[a].box;
@@ -454,6 +505,12 @@ bool ForOverlappingBoxes(const Shape* shapes, std::size_t count, Visit visit) {
         }
     }
     return true;
+}
+
+template <class Visit>
+bool ForOverlappingBoxes(const Shape* shapes, std::size_t count, Visit visit) {
+    return ForOverlapping(
+        count, [shapes](std::size_t k) -> const Box& { return shapes[k].box; }, visit);
 }
 
 // The direction in which an element leaves its start (`atEnd` false) or
@@ -602,10 +659,82 @@ std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work)
     return PairsOfShapes(work, shapes.data(), true);
 }
 
-std::vector<std::pair<int32_t, int32_t>> CandidatePairsAnyOrder(const ProfileList& work) {
-    ShortOrLong<Shape, kFewShapes> shapes(work.size());
-    MakeShapes(work, shapes.data());
-    return PairsOfShapes(work, shapes.data(), true, false);
+namespace {
+
+// A box about element e as the exact tests take it, its ends and centre
+// converted within three units in their last place: of a line's ends; of an
+// arc's ends and of the quarter points of its circle that its span passes,
+// told by cross products in double (a quarter point is taken where they
+// leave it in doubt, the whole circle where they cannot tell whether the
+// span turns less or more than a half turn). The ends, the centre and their
+// differences are off by a few 1e-15 of the largest magnitude S among them;
+// the doubts taken, 1e-12 S for a cross product with an axis and 1e-12 S^2
+// for that of the ends, lie far above that. The box is grown by the margin
+// of the search's boxes for S (1e-9 S at least, far above it again) and,
+// for an arc, by how far its end lies off the circle through its start.
+Box ElementBox(const ProfileElement& e) {
+    const double x1 = e.seg.p1.x.ToDoubleRough(), y1 = e.seg.p1.y.ToDoubleRough();
+    const double x2 = e.seg.p2.x.ToDoubleRough(), y2 = e.seg.p2.y.ToDoubleRough();
+    Box b{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+    double size = std::max({std::fabs(x1), std::fabs(y1), std::fabs(x2), std::fabs(y2)}), off = 0;
+    if (!e.isline) {
+        const double cx = e.center.x.ToDoubleRough(), cy = e.center.y.ToDoubleRough();
+        size = std::max({size, std::fabs(cx), std::fabs(cy)});
+        const double ux = x1 - cx, uy = y1 - cy, vx = x2 - cx, vy = y2 - cy;
+        const double r1 = std::sqrt(ux * ux + uy * uy), r2 = std::sqrt(vx * vx + vy * vy), r = std::max(r1, r2);
+        off = std::fabs(r1 - r2);
+        // The span counter-clockwise from a to b.
+        const bool cw = e.sweep > 0;
+        const double ax = cw ? vx : ux, ay = cw ? vy : uy, bx = cw ? ux : vx, by = cw ? uy : vy;
+        const double cab = ax * by - ay * bx, doubtAB = 1e-12 * size * size, doubt = 1e-12 * size;
+        // The quarter points +x, +y, -x, -y: the cross products of a with
+        // the axis and of the axis with b.
+        const std::array<std::array<double, 2>, 4> crosses{{{-ay, by}, {ax, -bx}, {ay, -by}, {-ax, bx}}};
+        const std::array<std::array<double, 2>, 4> points{{{cx + r, cy}, {cx, cy + r}, {cx - r, cy}, {cx, cy - r}}};
+        for (std::size_t q = 0; q < 4; ++q) {
+            const bool afterA = crosses[q][0] >= -doubt, beforeB = crosses[q][1] >= -doubt;
+            const bool passed = cab > doubtAB ? afterA && beforeB : cab < -doubtAB ? afterA || beforeB : true;
+            if (passed) b.Add(points[q][0], points[q][1]);
+        }
+    }
+    const double m =
+        Margin(std::max({size, std::fabs(b.minx), std::fabs(b.miny), std::fabs(b.maxx), std::fabs(b.maxy)})) + off;
+    return {b.minx - m, b.miny - m, b.maxx + m, b.maxy + m};
+}
+
+}  // namespace
+
+std::vector<std::pair<int32_t, int32_t>> CandidatePairsApart(const ProfileList& work) {
+    const std::size_t n = work.size();
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    if (n < 4) return pairs;
+    std::vector<Box> boxes(n);
+    for (std::size_t k = 0; k < n; ++k) boxes[k] = ElementBox(work[k]);
+    // The shapes of the elements in such pairs, made where first needed
+    // (as MakeShapes makes them: a start that is the end before it to the
+    // digit converts alike).
+    std::vector<int32_t> shapeOf(n, -1);
+    std::vector<Shape> shapes;
+    const auto shapeAt = [&](int32_t k) {
+        int32_t& at = shapeOf[static_cast<std::size_t>(k)];
+        if (at < 0) {
+            at = static_cast<int32_t>(shapes.size());
+            shapes.push_back(ElementShape(work[static_cast<std::size_t>(k)], nullptr, nullptr));
+        }
+        return static_cast<std::size_t>(at);
+    };
+    const auto last = static_cast<int32_t>(n) - 1;
+    ForOverlapping(
+        n, [&](std::size_t k) -> const Box& { return boxes[k]; },
+        [&](int32_t i, int32_t j) {
+            const int32_t a = std::min(i, j), b = std::max(i, j);
+            if (b == a + 1 || (a == 0 && b == last)) return true;
+            const std::size_t si = shapeAt(i), sj = shapeAt(j);
+            if (!ClearlyApart(shapes[si], shapes[sj]) || ArcsOfOneCircleMeet(shapes[si], shapes[sj]))
+                pairs.emplace_back(a, b);
+            return true;
+        });
+    return pairs;
 }
 
 bool MayMeetAwayFromJoints(const ProfileList& work, bool closed, const uint8_t* folds,
@@ -676,7 +805,9 @@ bool SearchCutsOnlyAtJoints(const ProfileList& work, const SearchShape* shapes, 
     // them then as they are, and no element's ends fall together): their
     // rough doubles (within three units in the last place of them) lie
     // within 5e-11 plus six such units of each other where they are, far
-    // within the window taken here; the points are swept in the order of x.
+    // within the window taken here; the points are swept in the order of x
+    // (which of equal x comes first changes nothing: every pair within the
+    // window in x is looked at either way).
     struct Start {
         double x, y;
     };
@@ -688,7 +819,8 @@ bool SearchCutsOnlyAtJoints(const ProfileList& work, const SearchShape* shapes, 
     }
     if (!std::isfinite(largest)) return false;
     const double window = 1e-10 + 1e-14 * largest;
-    std::sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.x < b.x; });
+    const auto byX = [](const Start& a, const Start& b) { return a.x < b.x; };
+    if (!SortByRuns(starts, [](const Start& p) { return p.x; })) std::sort(starts.begin(), starts.end(), byX);
     for (std::size_t a = 0; a < n; ++a)
         for (std::size_t b = a + 1; b < n && starts[b].x - starts[a].x <= window; ++b)
             if (std::fabs(starts[b].y - starts[a].y) <= window) return false;

@@ -62,8 +62,10 @@ void AppendChainElements(const ProfileList& list, ElementList& out) {
         e.p1.x = last != nullptr && p.seg.p1.x.Identical(before->seg.p2.x) ? last->p2.x : p.seg.p1.x.ToDouble();
         e.p1.y = last != nullptr && p.seg.p1.y.Identical(before->seg.p2.y) ? last->p2.y : p.seg.p1.y.ToDouble();
         e.p2 = {p.seg.p2.x.ToDouble(), p.seg.p2.y.ToDouble(), 0};
-        e.center = {p.center.x.ToDouble(), p.center.y.ToDouble(), 0};
-        e.sweep = p.sweep.ToDouble();
+        // A line's centre and sweep are mostly zero, as the element made
+        // here holds them already.
+        if (!p.center.x.IsZero() || !p.center.y.IsZero()) e.center = {p.center.x.ToDouble(), p.center.y.ToDouble(), 0};
+        if (!p.sweep.IsZero()) e.sweep = p.sweep.ToDouble();
         before = &p;
     }
 }

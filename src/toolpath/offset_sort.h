@@ -141,6 +141,52 @@ std::vector<uint32_t> OrderByDouble(const std::vector<double>& keys, Less less) 
     return order;
 }
 
+// Puts `v` in the order of key(element), a double, equal keys as listed,
+// where the list is a few runs along which the key never falls or always
+// falls: along a loop the elements' x mostly rise and fall in a few long runs
+// (a convex outline's in two). A falling run is turned round where it lies
+// (its keys all differ), and neighbouring runs are merged, equal keys of
+// the first before those of the second. False, `v` as it was, where the runs
+// are more or a key is not a number.
+template <class T, class Key>
+bool SortByRuns(std::vector<T>& v, Key key) {
+    constexpr std::size_t kMostRuns = 32;
+    const std::size_t n = v.size();
+    // The runs' ends, and whether each falls.
+    std::array<std::size_t, kMostRuns + 1> bounds{};
+    std::array<bool, kMostRuns> falls{};
+    std::size_t runs = 0;
+    for (std::size_t i = 0; i < n;) {
+        if (runs == kMostRuns) return false;
+        double last = key(v[i]);
+        if (std::isnan(last)) return false;
+        std::size_t j = i + 1;
+        const bool falling = j < n && key(v[j]) < last;
+        for (; j < n; ++j) {
+            const double k = key(v[j]);
+            if (falling ? !(k < last) : !(k >= last)) break;
+            last = k;
+        }
+        if (j < n && std::isnan(key(v[j]))) return false;
+        falls[runs] = falling;
+        bounds[++runs] = j;
+        i = j;
+    }
+    const auto at = [&](std::size_t b) { return v.begin() + static_cast<std::ptrdiff_t>(bounds[b]); };
+    for (std::size_t r = 0; r < runs; ++r)
+        if (falls[r]) std::reverse(at(r), at(r + 1));
+    const auto less = [&](const T& a, const T& b) { return key(a) < key(b); };
+    while (runs > 1) {
+        std::size_t kept = 0;
+        for (std::size_t r = 0; r < runs; r += 2) {
+            if (r + 1 < runs) std::inplace_merge(at(r), at(r + 1), at(r + 2), less);
+            bounds[++kept] = bounds[std::min(r + 2, runs)];
+        }
+        runs = kept;
+    }
+    return true;
+}
+
 // a == b: at one scale, equal values have the same digits and sign (zero is
 // never negative), so Decimals of one scale that are not identical differ.
 inline bool SameValue(const Decimal& a, const Decimal& b) {

@@ -11,11 +11,20 @@ namespace morv::offset_detail {
 
 namespace {
 
-// Whether two of the points are equal: a long list sorted by a key that
-// equal points share (22 bits of a mix of both coordinates' order keys, the
-// two zeros alike: two passes of the radix sort), each run of one key
-// looked through.
+// Whether two of the points are equal: a long list of few runs in x merged
+// (SortByRuns), else sorted by a key that equal points share (22 bits of a
+// mix of both coordinates' order keys, the two zeros alike: two passes of
+// the radix sort), each run of one key looked through.
 bool RepeatsAny(const std::vector<std::pair<double, double>>& points) {
+    // Mostly the points rise and fall in x in a few runs along the loop:
+    // put in the order of x, equal points are among those of equal x.
+    std::vector<std::pair<double, double>> byX = points;
+    if (SortByRuns(byX, [](const std::pair<double, double>& p) { return p.first; })) {
+        for (std::size_t i = 0; i + 1 < byX.size(); ++i)
+            for (std::size_t j = i + 1; j < byX.size() && byX[j].first == byX[i].first; ++j)
+                if (byX[j].second == byX[i].second) return true;
+        return false;
+    }
     std::vector<KeyedIndex> byKey(points.size());
     for (std::size_t k = 0; k < points.size(); ++k) {
         uint64_t h = OrderKey(points[k].first) * 0x9E3779B97F4A7C15u + OrderKey(points[k].second);
