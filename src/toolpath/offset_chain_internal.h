@@ -587,12 +587,45 @@ private:
             if (Outside(run, x - wide, y - wide, x + wide, y + wide) || Beyond(x, y, run.chord, limit + run.reach))
                 continue;
             if (run.left == 0) {
-                leaves_.push_back(at);
+                leaves_.push_back(LeafOf(at));
             } else {
                 stack[top++] = run.left;
                 stack[top++] = run.left + 1;
             }
         }
+    }
+
+    // A leaf run as AskFor tests it for each element of an offset, made
+    // with the leaves: its box grown by the distance (none where the run is
+    // not whole: Outside passes nothing over), its chord's start and the way
+    // to its end with that way's squared length, as Outside and Beyond
+    // compute them, and its reach.
+    struct Leaf {
+        std::array<double, 4> grown;
+        double x, y, dx, dy, len2, reach;
+        uint32_t at;
+    };
+    Leaf LeafOf(uint32_t at) const {
+        const Run& run = runs_[at];
+        constexpr double inf = std::numeric_limits<double>::infinity();
+        Leaf leaf{run.whole ? std::array<double, 4>{run.box[0] - distance_, run.box[1] - distance_,
+                                                    run.box[2] + distance_, run.box[3] + distance_}
+                            : std::array<double, 4>{-inf, -inf, inf, inf},
+                  run.chord[0], run.chord[1], run.chord[2] - run.chord[0], run.chord[3] - run.chord[1], 0, run.reach, at};
+        leaf.len2 = leaf.dx * leaf.dx + leaf.dy * leaf.dy;
+        return leaf;
+    }
+    // Outside and Beyond of the leaf's run for the box b, whose centre is
+    // (x, y), and `bound` (the reach not yet added), the same sums made
+    // from the leaf's parts.
+    static bool PassedOver(const Leaf& leaf, const std::array<double, 4>& b, double x, double y, double bound) {
+        const std::array<double, 4>& g = leaf.grown;
+        if (b[2] < g[0] || b[3] < g[1] || b[0] > g[2] || b[1] > g[3]) return true;
+        const double dx = leaf.dx, dy = leaf.dy, len2 = leaf.len2;
+        const double t = len2 > 0 ? std::clamp(((x - leaf.x) * dx + (y - leaf.y) * dy) / len2, 0.0, 1.0) : 0;
+        const double ax = x - leaf.x - t * dx, ay = y - leaf.y - t * dy;
+        bound += leaf.reach;
+        return ax * ax + ay * ay > bound * bound * (1 + 1e-12) + 1e-200;
     }
 
     // Whether the point lies nearer to element k than `nearer`.
@@ -646,7 +679,7 @@ private:
     mutable std::vector<uint32_t> asked_;  // the elements AskFor leaves
     // The leaf runs near a disk (CollectLeaves), for AskFor's elements of an
     // offset one after another; none yet where the radius is below 0.
-    mutable std::vector<uint32_t> leaves_;
+    mutable std::vector<Leaf> leaves_;
     mutable double leavesX_ = 0, leavesY_ = 0, leavesR_ = -1;
     mutable std::vector<ChordBound> bounds_;  // each element's, made on AskFor's first use
     // For each leaf run (by its index in runs_), the largest size and slack

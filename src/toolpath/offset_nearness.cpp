@@ -582,9 +582,10 @@ double NearSource::AskFor(const FlatElement& f, const std::array<double, 4>& b) 
                 leafBounds_[at] = {larger(leafBounds_[at][0], bounds_[k].size), larger(leafBounds_[at][1], bounds_[k].slack)};
         }
     }
-    for (const uint32_t at : leaves_) {
+    for (const Leaf& leaf : leaves_) {
+        if (PassedOver(leaf, b, x, y, limit)) continue;
+        const uint32_t at = leaf.at;
         const Run& run = runs_[at];
-        if (Outside(run, b[0], b[1], b[2], b[3]) || Beyond(x, y, run.chord, limit + run.reach)) continue;
         if (RunClearOf(f, fb, run.chord, run.reach, run.len, run.size, nearer, runFFirst)) continue;
         // (Its elements' ends beside f's line: each would be passed over.)
         if (EndsBeside(f, fb, &src_[run.first], run.last - run.first, leafBounds_[at][0], leafBounds_[at][1], nearer))
