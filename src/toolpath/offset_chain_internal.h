@@ -581,6 +581,26 @@ private:
         std::array<uint32_t, 64> stack;
         std::size_t top = 0;
         stack[top++] = 0;
+        // (Once collected often enough to pay for making them, every run's
+        // tests are made once and read from there.)
+        if (tests_.empty() && ++collected_ * kCollectedPerRun >= runs_.size()) {
+            tests_.reserve(runs_.size());
+            for (uint32_t at = 0; at < runs_.size(); ++at) tests_.push_back(LeafOf(at));
+        }
+        if (!tests_.empty()) {
+            const std::array<double, 4> disk{x - wide, y - wide, x + wide, y + wide};
+            while (top > 0) {
+                const Leaf& test = tests_[stack[--top]];
+                if (PassedOver(test, disk, x, y, limit)) continue;
+                if (test.left == 0) {
+                    leaves_.push_back(test);
+                } else {
+                    stack[top++] = test.left;
+                    stack[top++] = test.left + 1;
+                }
+            }
+            return;
+        }
         while (top > 0) {
             const uint32_t at = stack[--top];
             const Run& run = runs_[at];
@@ -594,16 +614,19 @@ private:
             }
         }
     }
+    // How many runs making every run's tests costs about as much as one
+    // collection saves by them.
+    static constexpr std::size_t kCollectedPerRun = 40;
 
-    // A leaf run as AskFor tests it for each element of an offset, made
-    // with the leaves: its box grown by the distance (none where the run is
-    // not whole: Outside passes nothing over), its chord's start and the way
-    // to its end with that way's squared length, as Outside and Beyond
-    // compute them, and its reach.
+    // A run as CollectLeaves and AskFor test it (a leaf for each element of
+    // an offset): its box grown by the distance (none where the run is not
+    // whole: Outside passes nothing over), its chord's start and the way to
+    // its end with that way's squared length, as Outside and Beyond compute
+    // them, its reach and its halves.
     struct Leaf {
         std::array<double, 4> grown;
         double x, y, dx, dy, len2, reach;
-        uint32_t at;
+        uint32_t at, left;
     };
     Leaf LeafOf(uint32_t at) const {
         const Run& run = runs_[at];
@@ -611,7 +634,8 @@ private:
         Leaf leaf{run.whole ? std::array<double, 4>{run.box[0] - distance_, run.box[1] - distance_,
                                                     run.box[2] + distance_, run.box[3] + distance_}
                             : std::array<double, 4>{-inf, -inf, inf, inf},
-                  run.chord[0], run.chord[1], run.chord[2] - run.chord[0], run.chord[3] - run.chord[1], 0, run.reach, at};
+                  run.chord[0], run.chord[1], run.chord[2] - run.chord[0], run.chord[3] - run.chord[1], 0, run.reach, at,
+                  run.left};
         leaf.len2 = leaf.dx * leaf.dx + leaf.dy * leaf.dy;
         return leaf;
     }
@@ -680,6 +704,10 @@ private:
     // The leaf runs near a disk (CollectLeaves), for AskFor's elements of an
     // offset one after another; none yet where the radius is below 0.
     mutable std::vector<Leaf> leaves_;
+    // Every run as a Leaf (by its index in runs_), made once CollectLeaves
+    // has been asked often enough, and how often it was asked before.
+    mutable std::vector<Leaf> tests_;
+    mutable std::size_t collected_ = 0;
     mutable double leavesX_ = 0, leavesY_ = 0, leavesR_ = -1;
     mutable std::vector<ChordBound> bounds_;  // each element's, made on AskFor's first use
     // For each leaf run (by its index in runs_), the largest size and slack
