@@ -291,9 +291,11 @@ public:
     // same as asking TooNear and TooNearAlong one after the other, looking
     // up the source elements near f once, and only at those ClearOf leaves.
     std::optional<std::pair<double, double>> FirstNear(const FlatElement& f, bool along) const;
-    // The same, `box` being f's ElementBox.
+    // The same, `box` being f's ElementBox or a box holding it (and
+    // `bound`, where given, its BoundOf).
     std::optional<std::pair<double, double>> FirstNear(const FlatElement& f, bool along,
-                                                       const std::array<double, 4>& box) const;
+                                                       const std::array<double, 4>& box,
+                                                       const ChordBound* bound = nullptr) const;
 
     // How often the source winds about the point (counter-clockwise positive);
     // the point lies off the source. The turns of the elements add up; a
@@ -355,7 +357,8 @@ public:
     // The cutting elements' Flat made elsewhere (each as Flat makes it)
     // given what the test takes besides: their boxes, an arc's radius at
     // its end and the bounds of its span. What Flatten makes of the same list.
-    // With `boxed`, each element's box holds its ElementBox already.
+    // With `boxed`, each element's box holds its ElementBox already (or a box
+    // holding it).
     static void Finish(std::vector<FlatElement>& flat, bool boxed = false) {
         // (A few elements are all tried, each by its box alone: an arc's
         // box may be its circle's, with its ends.)
@@ -528,7 +531,7 @@ private:
     // The source elements that may come nearer than the distance to `f`,
     // which ClearOf leaves, into asked_ in the order VisitNear gives them;
     // the distance allowing for rounding (0 where none is asked).
-    double AskFor(const FlatElement& f, const std::array<double, 4>& b) const;
+    double AskFor(const FlatElement& f, const std::array<double, 4>& b, const ChordBound* bound = nullptr) const;
     // The first point of `f` TooNearAlong finds near the elements asked_.
     std::optional<std::pair<double, double>> AlongAsked(const FlatElement& f, double nearer) const;
 
