@@ -771,7 +771,9 @@ int SourceWinding(const ProfileList& chain, double x, double y);
 std::pair<double, double> PointAlong(const FlatElement& f, double t);
 std::pair<double, double> Middle(const FlatElement& f);
 // (`flat`, where given, takes the cutting elements of an offset found clear
-// of the source, as NearSource takes them; else it is left empty.)
+// of the source, each as Flat makes it with its box as NearSource takes it,
+// to be finished (NearSource::Finish, boxed) before a NearSource takes
+// them; else it is left empty.)
 bool CutsIntoSource(const ProfileList& offset, const NearSource& near, bool alongElements = false,
                     std::vector<FlatElement>* flat = nullptr);
 std::optional<std::pair<double, double>> CutInAt(const ProfileList& offset, const NearSource& near,

@@ -412,7 +412,6 @@ std::optional<std::pair<double, double>> CutInAt(const ProfileList& offset, cons
         }
         if (flat != nullptr && !p.skip && p.cut) flat->push_back(f);
     }
-    if (flat != nullptr) NearSource::Finish(*flat, true);
     return std::nullopt;
 }
 

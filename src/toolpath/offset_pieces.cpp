@@ -752,7 +752,8 @@ bool ClearlyNear(const FlatElement& f, double px, double py, double limit) {
 // the source is nearer than half of that further): between the two points
 // the true offset passes, and the result must pass within that. The first
 // point missed, if any, on the asked side (`outside` the source or in it).
-// (`kept` as NearSource takes it; `resultFlat` so too for the result.)
+// (`kept` as NearSource takes it; `resultFlat` the result's as CutInAt
+// leaves them.)
 std::optional<std::pair<double, double>> MissedOffset(const ProfileList& source, const ProfileList& result,
                                                       const Decimal& distance, bool outside,
                                                       std::vector<FlatElement>* kept,
@@ -823,7 +824,12 @@ std::optional<std::pair<double, double>> MissedOffset(const ProfileList& source,
         // elements: mostly the result has no element there because the
         // source comes nearer beyond the point.)
         if (farther().TooNear(px + s * kBeyond * d * nx, py + s * kBeyond * d * ny)) continue;
-        if (!onResult) onResult.emplace(result, kOnResult * d, true, resultFlat);
+        if (!onResult) {
+            // (The result's elements as the check against the source left
+            // them, with what the test takes besides.)
+            if (resultFlatMade) NearSource::Finish(*resultFlat, true);
+            onResult.emplace(result, kOnResult * d, true, resultFlat);
+        }
         if (onResult->TooNearFrom(px, py, along)) continue;
         // (Where the source runs back along itself, the side of an element
         // is not the side of the source: the point must lie outside it for
