@@ -114,8 +114,8 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     // pieces are chosen by their distance instead: where the outline is
     // exactly twice the distance wide at a neck, the offset's two loops
     // touch there, and the levels of the pieces left one loop out.)
-    // (`outputFlat`, where not empty: ProfOutput's cutting elements as the
-    // nearness test takes them, made checking it.)
+    // (`outputFlat`, where not empty: ProfOutput's cutting elements as
+    // CutInAt leaves them, made checking it.)
     std::vector<FlatElement> outputFlat;
     const auto takeOutput = [&](ProfileList& into, const ProfileList* pieces = nullptr) {
         if (closedSide && CompDebug == stFull && !ProfOutput.empty()) {

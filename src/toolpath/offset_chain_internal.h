@@ -291,9 +291,11 @@ public:
     // same as asking TooNear and TooNearAlong one after the other, looking
     // up the source elements near f once, and only at those ClearOf leaves.
     std::optional<std::pair<double, double>> FirstNear(const FlatElement& f, bool along) const;
-    // The same, `box` being f's ElementBox.
+    // The same, `box` being f's ElementBox or a box holding it (and
+    // `bound`, where given, its BoundOf).
     std::optional<std::pair<double, double>> FirstNear(const FlatElement& f, bool along,
-                                                       const std::array<double, 4>& box) const;
+                                                       const std::array<double, 4>& box,
+                                                       const ChordBound* bound = nullptr) const;
 
     // How often the source winds about the point (counter-clockwise positive);
     // the point lies off the source. The turns of the elements add up; a
@@ -355,7 +357,8 @@ public:
     // The cutting elements' Flat made elsewhere (each as Flat makes it)
     // given what the test takes besides: their boxes, an arc's radius at
     // its end and the bounds of its span. What Flatten makes of the same list.
-    // With `boxed`, each element's box holds its ElementBox already.
+    // With `boxed`, each element's box holds its ElementBox already (or a box
+    // holding it).
     static void Finish(std::vector<FlatElement>& flat, bool boxed = false) {
         // (A few elements are all tried, each by its box alone: an arc's
         // box may be its circle's, with its ends.)
@@ -528,7 +531,7 @@ private:
     // The source elements that may come nearer than the distance to `f`,
     // which ClearOf leaves, into asked_ in the order VisitNear gives them;
     // the distance allowing for rounding (0 where none is asked).
-    double AskFor(const FlatElement& f, const std::array<double, 4>& b) const;
+    double AskFor(const FlatElement& f, const std::array<double, 4>& b, const ChordBound* bound = nullptr) const;
     // The first point of `f` TooNearAlong finds near the elements asked_.
     std::optional<std::pair<double, double>> AlongAsked(const FlatElement& f, double nearer) const;
 
@@ -581,18 +584,75 @@ private:
         std::array<uint32_t, 64> stack;
         std::size_t top = 0;
         stack[top++] = 0;
+        // (Once collected often enough to pay for making them, every run's
+        // tests are made once and read from there.)
+        if (tests_.empty() && ++collected_ * kCollectedPerRun >= runs_.size()) {
+            tests_.reserve(runs_.size());
+            for (uint32_t at = 0; at < runs_.size(); ++at) tests_.push_back(LeafOf(at));
+        }
+        if (!tests_.empty()) {
+            const std::array<double, 4> disk{x - wide, y - wide, x + wide, y + wide};
+            while (top > 0) {
+                const Leaf& test = tests_[stack[--top]];
+                if (PassedOver(test, disk, x, y, limit)) continue;
+                if (test.left == 0) {
+                    leaves_.push_back(test);
+                } else {
+                    stack[top++] = test.left;
+                    stack[top++] = test.left + 1;
+                }
+            }
+            return;
+        }
         while (top > 0) {
             const uint32_t at = stack[--top];
             const Run& run = runs_[at];
             if (Outside(run, x - wide, y - wide, x + wide, y + wide) || Beyond(x, y, run.chord, limit + run.reach))
                 continue;
             if (run.left == 0) {
-                leaves_.push_back(at);
+                leaves_.push_back(LeafOf(at));
             } else {
                 stack[top++] = run.left;
                 stack[top++] = run.left + 1;
             }
         }
+    }
+    // How many runs making every run's tests costs about as much as one
+    // collection saves by them.
+    static constexpr std::size_t kCollectedPerRun = 40;
+
+    // A run as CollectLeaves and AskFor test it (a leaf for each element of
+    // an offset): its box grown by the distance (none where the run is not
+    // whole: Outside passes nothing over), its chord's start and the way to
+    // its end with that way's squared length, as Outside and Beyond compute
+    // them, its reach and its halves.
+    struct Leaf {
+        std::array<double, 4> grown;
+        double x, y, dx, dy, len2, reach;
+        uint32_t at, left;
+    };
+    Leaf LeafOf(uint32_t at) const {
+        const Run& run = runs_[at];
+        constexpr double inf = std::numeric_limits<double>::infinity();
+        Leaf leaf{run.whole ? std::array<double, 4>{run.box[0] - distance_, run.box[1] - distance_,
+                                                    run.box[2] + distance_, run.box[3] + distance_}
+                            : std::array<double, 4>{-inf, -inf, inf, inf},
+                  run.chord[0], run.chord[1], run.chord[2] - run.chord[0], run.chord[3] - run.chord[1], 0, run.reach, at,
+                  run.left};
+        leaf.len2 = leaf.dx * leaf.dx + leaf.dy * leaf.dy;
+        return leaf;
+    }
+    // Outside and Beyond of the leaf's run for the box b, whose centre is
+    // (x, y), and `bound` (the reach not yet added), the same sums made
+    // from the leaf's parts.
+    static bool PassedOver(const Leaf& leaf, const std::array<double, 4>& b, double x, double y, double bound) {
+        const std::array<double, 4>& g = leaf.grown;
+        if (b[2] < g[0] || b[3] < g[1] || b[0] > g[2] || b[1] > g[3]) return true;
+        const double dx = leaf.dx, dy = leaf.dy, len2 = leaf.len2;
+        const double t = len2 > 0 ? std::clamp(((x - leaf.x) * dx + (y - leaf.y) * dy) / len2, 0.0, 1.0) : 0;
+        const double ax = x - leaf.x - t * dx, ay = y - leaf.y - t * dy;
+        bound += leaf.reach;
+        return ax * ax + ay * ay > bound * bound * (1 + 1e-12) + 1e-200;
     }
 
     // Whether the point lies nearer to element k than `nearer`.
@@ -646,7 +706,11 @@ private:
     mutable std::vector<uint32_t> asked_;  // the elements AskFor leaves
     // The leaf runs near a disk (CollectLeaves), for AskFor's elements of an
     // offset one after another; none yet where the radius is below 0.
-    mutable std::vector<uint32_t> leaves_;
+    mutable std::vector<Leaf> leaves_;
+    // Every run as a Leaf (by its index in runs_), made once CollectLeaves
+    // has been asked often enough, and how often it was asked before.
+    mutable std::vector<Leaf> tests_;
+    mutable std::size_t collected_ = 0;
     mutable double leavesX_ = 0, leavesY_ = 0, leavesR_ = -1;
     mutable std::vector<ChordBound> bounds_;  // each element's, made on AskFor's first use
     // For each leaf run (by its index in runs_), the largest size and slack
@@ -707,7 +771,9 @@ int SourceWinding(const ProfileList& chain, double x, double y);
 std::pair<double, double> PointAlong(const FlatElement& f, double t);
 std::pair<double, double> Middle(const FlatElement& f);
 // (`flat`, where given, takes the cutting elements of an offset found clear
-// of the source, as NearSource takes them; else it is left empty.)
+// of the source, each as Flat makes it with its box as NearSource takes it,
+// to be finished (NearSource::Finish, boxed) before a NearSource takes
+// them; else it is left empty.)
 bool CutsIntoSource(const ProfileList& offset, const NearSource& near, bool alongElements = false,
                     std::vector<FlatElement>* flat = nullptr);
 std::optional<std::pair<double, double>> CutInAt(const ProfileList& offset, const NearSource& near,

@@ -519,9 +519,8 @@ private:
     // they are tried; else every element's start and middle. With
     // `bridgeGaps` (a last resort), the kept pieces' gaps of a hair are
     // bridged by lines where they do not close otherwise. `resultFlat`, where
-    // given, takes the result's cutting elements in double as the nearness
-    // test takes them where they were made checking it whole (else it is
-    // left empty).
+    // given, takes the result's cutting elements in double as CutInAt leaves
+    // them where they were made checking it whole (else it is left empty).
     std::optional<ProfileList> CheckedAgainstSource(const ProfileList& source, ProfileList result, bool voided,
                                                     const ProfileList& pieces,
                                                     const std::vector<std::pair<double, double>>* probes = nullptr,

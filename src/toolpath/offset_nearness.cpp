@@ -365,6 +365,30 @@ std::pair<double, double> PointAlong(const FlatElement& f, double t) {
 // The middle of an element, in double.
 std::pair<double, double> Middle(const FlatElement& f) { return PointAlong(f, 0.5); }
 
+namespace {
+
+// A box holding ArcBox of an arc of up to a quarter turn (its BoundOf `fb`
+// with its span's bounds), made without its angles: the points of its
+// circle within its span widened by ArcBox's 1e-6 radians (w wide) lie
+// within r (1 - cos(w / 2)) <= r w^2 / 8 of the chord between the ends of
+// that widened span, whose ends lie within r 1e-6 of the arc's start and
+// of the end its sweep gives, itself `off` from the arc's end: within all
+// of that of the arc's chord, and so within its ends' box grown by as much.
+// ArcBox's rounding (of the start's angle and radius, of the points it
+// takes) lies far inside 1e-14 of the sizes, and its margin is added. Else
+// ArcBox itself.
+std::array<double, 4> ArcBoxWithin(const FlatElement& f, const ChordBound& fb) {
+    const double width = std::fabs(f.sweep) + 2e-6, size = std::fabs(f.cx) + std::fabs(f.cy) + f.r;
+    if (f.line || !fb.cone || !(width <= kPi / 2) || !(size < 1e100) || !std::isfinite(f.a1) || !(fb.off < 1e100))
+        return ArcBox(f);
+    const double margin = 1e-9 + 1e-12 * size;
+    const double grow = (f.r * width * width / 8 + 1.000001e-6 * f.r + fb.off + 1e-14 * size) * (1 + 1e-9) + margin;
+    return {std::min(f.x1, f.x2) - grow, std::min(f.y1, f.y2) - grow, std::max(f.x1, f.x2) + grow,
+            std::max(f.y1, f.y2) + grow};
+}
+
+}  // namespace
+
 // The first point of the offset (of the start and the middle of every
 // element; with `alongElements`, of any point along them) that lies nearer
 // to the source's cutting elements than the distance, if any.
@@ -378,15 +402,16 @@ std::optional<std::pair<double, double>> CutInAt(const ProfileList& offset, cons
     for (const ProfileElement& p : offset) {
         f = Flat(p, lastEnd ? &f : nullptr, lastEnd);
         lastEnd = &p.seg.p2;
-        // (Its box, as the look-up takes it, kept for Finish.)
-        f.box = ElementBox(f);
-        if (const auto at = near.FirstNear(f, alongElements, f.box)) {
+        // (Its box, as the look-up takes it, kept for Finish: an arc's holds
+        // its ArcBox.)
+        const ChordBound bound = BoundOf(f);
+        f.box = f.line ? ElementBox(f) : ArcBoxWithin(f, bound);
+        if (const auto at = near.FirstNear(f, alongElements, f.box, &bound)) {
             if (flat != nullptr) flat->clear();
             return at;
         }
         if (flat != nullptr && !p.skip && p.cut) flat->push_back(f);
     }
-    if (flat != nullptr) NearSource::Finish(*flat, true);
     return std::nullopt;
 }
 
@@ -524,7 +549,7 @@ namespace {
 // box grown by the distance, and nearer than the distance to its chord's
 // reach), and near none that ClearOf passes over: those left are asked, in
 // the order VisitNear gives them.
-double NearSource::AskFor(const FlatElement& f, const std::array<double, 4>& b) const {
+double NearSource::AskFor(const FlatElement& f, const std::array<double, 4>& b, const ChordBound* bound) const {
     asked_.clear();
     if (src_.empty()) return 0;
     if (b[2] < minx_ || b[0] > maxx_ || b[3] < miny_ || b[1] > maxy_) return 0;
@@ -534,7 +559,7 @@ double NearSource::AskFor(const FlatElement& f, const std::array<double, 4>& b) 
         bounds_.reserve(src_.size());
         for (const FlatElement& e : src_) bounds_.push_back(BoundOf(e));
     }
-    const ChordBound fb = BoundOf(f);
+    const ChordBound fb = bound != nullptr ? *bound : BoundOf(f);
     bool eFirst = true, runFFirst = false;
     // (Made inline: called for every element near f's box, it cost as much
     // as the chords' tests as a call.)
@@ -582,9 +607,10 @@ double NearSource::AskFor(const FlatElement& f, const std::array<double, 4>& b) 
                 leafBounds_[at] = {larger(leafBounds_[at][0], bounds_[k].size), larger(leafBounds_[at][1], bounds_[k].slack)};
         }
     }
-    for (const uint32_t at : leaves_) {
+    for (const Leaf& leaf : leaves_) {
+        if (PassedOver(leaf, b, x, y, limit)) continue;
+        const uint32_t at = leaf.at;
         const Run& run = runs_[at];
-        if (Outside(run, b[0], b[1], b[2], b[3]) || Beyond(x, y, run.chord, limit + run.reach)) continue;
         if (RunClearOf(f, fb, run.chord, run.reach, run.len, run.size, nearer, runFFirst)) continue;
         // (Its elements' ends beside f's line: each would be passed over.)
         if (EndsBeside(f, fb, &src_[run.first], run.last - run.first, leafBounds_[at][0], leafBounds_[at][1], nearer))
@@ -619,8 +645,9 @@ std::optional<std::pair<double, double>> NearSource::FirstNear(const FlatElement
 }
 
 std::optional<std::pair<double, double>> NearSource::FirstNear(const FlatElement& f, bool along,
-                                                               const std::array<double, 4>& box) const {
-    const double nearer = AskFor(f, box);
+                                                               const std::array<double, 4>& box,
+                                                               const ChordBound* bound) const {
+    const double nearer = AskFor(f, box, bound);
     if (asked_.empty()) return std::nullopt;
     const auto nearAny = [&](double x, double y) {
         return std::any_of(asked_.begin(), asked_.end(), [&](uint32_t k) { return NearElement(k, x, y, nearer); });

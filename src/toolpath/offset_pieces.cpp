@@ -721,7 +721,18 @@ bool ClearlyNear(bool line, double x1, double y1, double x2, double y2, Arc arc,
     if (!(limit > 1e-9 * size) || !(r > 1e-6 * size) || !(std::fabs(h - r) < limit)) return false;
     // Turned from the start's direction to the point's in the arc's own
     // sense (a positive sweep runs clockwise), 0 to 2 pi.
-    const double ccw = std::atan2(sx * vy - sy * vx, sx * vx + sy * vy);
+    const double cross = sx * vy - sy * vx, dot = sx * vx + sy * vy;
+    // (An arc of up to half a radian, mostly a join, is clearly left without
+    // the angle where the point's direction lies behind its start's (the
+    // angle's sign is the cross product's where the dot product is
+    // positive), or more than a quarter turn from it, or further along than
+    // its sweep: tan w <= w + w^3 / 2 there, and the products' rounding lies
+    // far inside 1e-12 of them.)
+    const double width = std::fabs(sweep), along = sweep > 0 ? -cross : cross;
+    if (width <= 0.5 && (dot < 0 || (dot > 0 && along <= 0) ||
+                         along > dot * (width + width * width * width / 2) * (1 + 1e-12)))
+        return false;
+    const double ccw = std::atan2(cross, dot);
     double turned = sweep > 0 ? -ccw : ccw;
     if (turned < 0) turned += 2 * kPi;
     constexpr double kInside = 1e-6;
@@ -752,7 +763,8 @@ bool ClearlyNear(const FlatElement& f, double px, double py, double limit) {
 // the source is nearer than half of that further): between the two points
 // the true offset passes, and the result must pass within that. The first
 // point missed, if any, on the asked side (`outside` the source or in it).
-// (`kept` as NearSource takes it; `resultFlat` so too for the result.)
+// (`kept` as NearSource takes it; `resultFlat` the result's as CutInAt
+// leaves them.)
 std::optional<std::pair<double, double>> MissedOffset(const ProfileList& source, const ProfileList& result,
                                                       const Decimal& distance, bool outside,
                                                       std::vector<FlatElement>* kept,
@@ -823,7 +835,12 @@ std::optional<std::pair<double, double>> MissedOffset(const ProfileList& source,
         // elements: mostly the result has no element there because the
         // source comes nearer beyond the point.)
         if (farther().TooNear(px + s * kBeyond * d * nx, py + s * kBeyond * d * ny)) continue;
-        if (!onResult) onResult.emplace(result, kOnResult * d, true, resultFlat);
+        if (!onResult) {
+            // (The result's elements as the check against the source left
+            // them, with what the test takes besides.)
+            if (resultFlatMade) NearSource::Finish(*resultFlat, true);
+            onResult.emplace(result, kOnResult * d, true, resultFlat);
+        }
         if (onResult->TooNearFrom(px, py, along)) continue;
         // (Where the source runs back along itself, the side of an element
         // is not the side of the source: the point must lie outside it for
