@@ -330,6 +330,8 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     FirstTry.kept = reuseFirstTry && !fromFirstTry && !IronFolds && HadShortFold && closedSide && CompDebug == stFull;
     if (!fromFirstTry) {
         FirstTry.met.clear();
+        FirstTry.cuts.clear();
+        FirstTry.alongs.clear();
         FirstTry.shapes.clear();
         FirstTry.metKept = false;
     }
@@ -424,6 +426,8 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         FirstTry.joined = {};
         FirstTry.shapes = {};
         FirstTry.met = {};
+        FirstTry.cuts = {};
+        FirstTry.alongs = {};
     }
     if (trimmed) {
         if ((OffsetSide == osPocket || OffsetSide == osInnerPocket) && ProfOutput.size() == 1) ProfOutput.clear();

@@ -233,6 +233,17 @@ struct OffsetRunState : OffsetWorkState, OffsetOptions {
         std::vector<KnownMeeting> met;
         std::vector<int32_t> joinedAt, metAt, metOrder;
         bool metKept = false;
+        // Of the meetings of `met` fold trimming cut at (by their places
+        // there): the elements cut before and after the point (by the
+        // joined chain's indices) and at `along` (-1 for none) where it
+        // lies along each of them that is an arc. A second try that cuts
+        // the same elements, the same to the digit, at the same point
+        // takes these over.
+        struct CutFacts {
+            int32_t before = -1, after = -1, along = -1;
+        };
+        std::vector<CutFacts> cuts;
+        std::vector<std::pair<NumSlot, NumSlot>> alongs;
     } FirstTry;
     // Whether TrimFolds, cutting out every other fold, found short folds
     // whose sides meet nowhere beside long ones: the search of the whole
