@@ -437,12 +437,43 @@ bool ForOverlappingBoxes(const Shape* shapes, std::size_t count, Visit visit) {
             return a.box.minx < b.box.minx || (a.box.minx == b.box.minx && a.at < b.at);
         });
     } else {
+        // Finite edges are sorted on their places in their range first (in
+        // 2^22 steps: two passes of the radix sort rather than one for every
+        // 11 bits of the doubles; the place never decreases as the edge
+        // grows), then each run of one place by the edges and indices
+        // themselves.
+        double low = shapes[0].box.minx, high = low;
+        bool finite = true;
+        for (int32_t i = 0; i < n; ++i) {
+            const double edge = shapes[i].box.minx;
+            finite = finite && std::isfinite(edge);
+            low = std::min(low, edge), high = std::max(high, edge);
+        }
+        constexpr double kSteps = (1 << 22) - 1;
+        const double steps = kSteps / (high - low);
+        const bool byPlace = finite && high > low && std::isfinite(steps);
         std::vector<KeyedIndex> byEdge(count);
         for (int32_t i = 0; i < n; ++i)
-            byEdge[static_cast<std::size_t>(i)] = {OrderKey(shapes[i].box.minx), static_cast<uint32_t>(i)};
+            byEdge[static_cast<std::size_t>(i)] = {
+                byPlace ? static_cast<uint64_t>(std::min(kSteps, (shapes[i].box.minx - low) * steps))
+                        : OrderKey(shapes[i].box.minx),
+                static_cast<uint32_t>(i)};
         SortByKey(byEdge);
         for (std::size_t k = 0; k < count; ++k)
             sorted[k] = {shapes[byEdge[k].at].box, static_cast<int32_t>(byEdge[k].at)};
+        if (byPlace) {
+            const auto before = [](const Sorted& a, const Sorted& b) {
+                return a.box.minx < b.box.minx || (a.box.minx == b.box.minx && a.at < b.at);
+            };
+            for (std::size_t first = 0; first + 1 < count;) {
+                std::size_t last = first + 1;
+                while (last < count && byEdge[last].key == byEdge[first].key) ++last;
+                if (last - first > 1)
+                    SortRun(sorted.begin() + static_cast<std::ptrdiff_t>(first),
+                            sorted.begin() + static_cast<std::ptrdiff_t>(last), before);
+                first = last;
+            }
+        }
     }
     for (std::size_t a = 0; a < sorted.size(); ++a) {
         const Box& ba = sorted[a].box;
