@@ -332,6 +332,9 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         FirstTry.met.clear();
         FirstTry.cuts.clear();
         FirstTry.alongs.clear();
+        FirstTry.folds.clear();
+        FirstTry.near.clear();
+        FirstTry.order.clear();
         FirstTry.shapes.clear();
         FirstTry.metKept = false;
     }
@@ -428,6 +431,9 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         FirstTry.met = {};
         FirstTry.cuts = {};
         FirstTry.alongs = {};
+        FirstTry.folds = {};
+        FirstTry.near = {};
+        FirstTry.order = {};
     }
     if (trimmed) {
         if ((OffsetSide == osPocket || OffsetSide == osInnerPocket) && ProfOutput.size() == 1) ProfOutput.clear();

@@ -290,11 +290,27 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     // Nothing else may meet: pairs that come near (mostly the two sides of
     // a join too short to keep them apart) are tested as the search tests
     // them, and must meet nowhere, but for lobes.
+    // (A first try that may be tried again so keeps them, its folds and the
+    // order of the boxes; a second takes over what it may of them.)
     std::vector<std::pair<int32_t, int32_t>> near;
-    if (listed != nullptr && foldCount == 0) near.swap(*listed);
-    const bool mayMeet = listed != nullptr && foldCount == 0
-                             ? !near.empty()
-                             : MayMeetAwayFromJoints(ProfOutput, true, folds.data(), &near, joinedShapes);
+    const bool given = listed != nullptr && foldCount == 0;
+    if (given) near.swap(*listed);
+    std::optional<bool> mayMeetAgain;
+    if (!given && IronFolds && FirstTry.metKept && FirstTry.joinedAt.size() == n && joinedShapes != nullptr &&
+        FirstTry.shapes.size() == FirstTry.joined.size() && FirstTry.folds.size() == FirstTry.joined.size() &&
+        FirstTry.order.size() == FirstTry.joined.size())
+        mayMeetAgain = MayMeetAwayFromJointsAgain(
+            ProfOutput, folds.data(), joinedShapes, FirstTry.joinedAt,
+            {FirstTry.shapes.data(), FirstTry.folds.data(), FirstTry.joined.size(), &FirstTry.near, &FirstTry.order},
+            near);
+    const bool mayMeet = given          ? !near.empty()
+                         : mayMeetAgain ? *mayMeetAgain
+                                        : MayMeetAwayFromJoints(ProfOutput, true, folds.data(), &near, joinedShapes,
+                                                                FirstTry.kept ? &FirstTry.order : nullptr);
+    if (FirstTry.kept && !given) {
+        FirstTry.near = near;
+        FirstTry.folds.assign(folds.data(), folds.data() + n);
+    }
 
     // Where it gives up, the search that follows takes over what this
     // learnt of its pairs, and the meetings of the pairs of `near` tested
