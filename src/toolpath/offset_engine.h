@@ -251,6 +251,9 @@ struct OffsetRunState : OffsetWorkState, OffsetOptions {
         std::vector<uint8_t> folds;
         std::vector<std::pair<int32_t, int32_t>> near;
         std::vector<int32_t> order;
+        // On the second try, of each element of its joined chain: whether it
+        // is the same to the digit as the one it was (where told).
+        std::vector<uint8_t> same;
     } FirstTry;
     // Whether TrimFolds, cutting out every other fold, found short folds
     // whose sides meet nowhere beside long ones: the search of the whole

@@ -332,9 +332,13 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     // On the second try of an offset from the first try's offset elements
     // (short folds taken as dead): the meetings the first try's fold
     // trimming found, by its joined chain's indices. A pair of elements the
-    // same to the digit there meets as it met there.
+    // same to the digit there meets as it met there. (Which elements are
+    // the same is told where their shapes were taken over.)
     const bool fromFirst = IronFolds && FirstTry.metKept && FirstTry.joinedAt.size() == n;
+    const bool sameTold = FirstTry.same.size() == n;
     const auto metBefore = [&](int32_t a, int32_t b) -> const KnownMeeting* {
+        if (sameTold && !(FirstTry.same[static_cast<std::size_t>(a)] && FirstTry.same[static_cast<std::size_t>(b)]))
+            return nullptr;
         const int32_t wa = FirstTry.joinedAt[static_cast<std::size_t>(a)];
         const int32_t wb = FirstTry.joinedAt[static_cast<std::size_t>(b)];
         const KnownMeeting* met = nullptr;
@@ -347,8 +351,9 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         }
         if (met == nullptr) return nullptr;
         const bool unchanged =
-            SameToTheDigit(ProfOutput[static_cast<std::size_t>(a)], FirstTry.joined[static_cast<std::size_t>(wa)]) &&
-            SameToTheDigit(ProfOutput[static_cast<std::size_t>(b)], FirstTry.joined[static_cast<std::size_t>(wb)]);
+            sameTold ||
+            (SameToTheDigit(ProfOutput[static_cast<std::size_t>(a)], FirstTry.joined[static_cast<std::size_t>(wa)]) &&
+             SameToTheDigit(ProfOutput[static_cast<std::size_t>(b)], FirstTry.joined[static_cast<std::size_t>(wb)]));
         return unchanged ? met : nullptr;
     };
     // (The place in FirstTry.met of the meeting last tested: kept there on
