@@ -1134,7 +1134,9 @@ int16_t DecFindArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal&
     const Decimal& r1 = arc1.StartRadius();
     const Decimal& r2 = arc2.StartRadius();
     const Decimal dx = arc2.cx - arc1.cx, dy = arc2.cy - arc1.cy;
-    const Decimal d = Sqrt(dx * dx + dy * dy);
+    // (The squared distance serves the squares below as well: made once.)
+    const Decimal d2 = dx * dx + dy * dy;
+    const Decimal d = Sqrt(d2);
     if (d == 0) return 0;                // concentric
     // Circles that clearly cross (by far more than the doubles' rounding,
     // and far below where a sum of the radii could overflow) need neither
@@ -1185,7 +1187,6 @@ int16_t DecFindArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal&
         // As a / d and (h / d)^2 = r1^2 / d^2 - (a / d)^2 from the squares;
         // below zero the circles do not meet (where the radii told that
         // apart from a touch, no more than a touch).
-        const Decimal d2 = dx * dx + dy * dy;
         const Decimal& s1 = arc1.StartSquaredRadius();
         const Decimal& s2 = arc2.StartSquaredRadius();
         const Decimal along = (d2 + (s1 - s2)) / (d2 * 2);
