@@ -1156,32 +1156,22 @@ int16_t DecFindArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal&
     }
     Decimal mx, my, hOverD;
     bool fromSquares = touching;
-    // Where the half chord's square from the radii (h2 below) certainly
-    // lies below the threshold, the crossings are worked out from the
-    // squares alone and nothing is made from the radii. Its double from the
-    // doubles of d and the radii (each within u = 2^-53 of its Decimal, which
-    // carries 15 digits) lies within u (4 r1^2 + 4.2 |a| S / d + 9 a^2) of
-    // the Decimal h2 (S = d^2 + r1^2 + r2^2; the Decimals round to 28 digits,
-    // far below that); beyond twice that below half the threshold the
-    // Decimal's double lies below it. (With the centres below 1e27 and the
-    // radii and d modest, the sums skipped cannot overflow either.)
-    if (!touching && modest && std::fabs(arc1.NearCx()) < 1e27 && std::fabs(arc1.NearCy()) < 1e27) {
-        const double sum = nearD * nearD + nearR1 * nearR1 + nearR2 * nearR2;
-        const double a = (nearD * nearD + (nearR1 * nearR1 - nearR2 * nearR2)) / (nearD * 2);
-        const double h2 = nearR1 * nearR1 - a * a;
-        const double err = 2e-15 * (nearR1 * nearR1 + std::fabs(a) * sum / nearD + a * a);
-        fromSquares = h2 + err < 0.5 * (kNearTangent * Pow4(std::max(nearR1, nearR2)));
-    }
-    if (!touching && !fromSquares) {
-        // r1 squared and h / d serve twice each: made once.
+    if (!touching) {
+        // r1 squared and h / d serve twice each: made once. (Where the
+        // crossings are then worked out from the squares, and the centres
+        // lie below 1e27 (the radii and d modest: the sums skipped cannot
+        // overflow either), the crossing and the chord from the radii are
+        // not made.)
         const Decimal r1Squared = r1 * r1;
         const Decimal a = (d * d + (r1Squared - r2 * r2)) / (d * 2);
-        mx = arc1.cx + (a * dx) / d;
-        my = arc1.cy + (a * dy) / d;
         const Decimal h2 = r1Squared - a * a;
-        const Decimal h = h2 <= 0 ? Decimal() : Decimal(Sqrt(h2));
-        hOverD = h / d;
         fromSquares = modest && h2.ToDouble() < kNearTangent * Pow4(std::max(nearR1, nearR2));
+        if (!fromSquares || !(std::fabs(arc1.NearCx()) < 1e27 && std::fabs(arc1.NearCy()) < 1e27)) {
+            mx = arc1.cx + (a * dx) / d;
+            my = arc1.cy + (a * dy) / d;
+            const Decimal h = h2 <= 0 ? Decimal() : Decimal(Sqrt(h2));
+            hOverD = h / d;
+        }
     }
     if (fromSquares) {
         // As a / d and (h / d)^2 = r1^2 / d^2 - (a / d)^2 from the squares;
