@@ -860,6 +860,37 @@ int DecArc::QuickOnArc(double px, double py) const {
     return awayFrom(x1d_, y1d_) && awayFrom(x2d_, y2d_) ? 0 : -1;
 }
 
+// As QuickOnArc tells 0, for every point (px, py) within err of (x, y):
+// their differences from the centre, as QuickOnArc makes them, lie within
+// `reach` of those made here (err and the rounding of both subtractions),
+// so their directions within `turn` of this one (an angle of at most
+// 1.01 reach sqrt(2) / rmin radians where reach is below a hundredth of
+// the least distance rmin, and the rounding of both directions, far below
+// 1e-12 degrees); the slack QuickOnArc allows each of them is at most the
+// one made here from the largest coordinates and rmin; and each lies
+// beyond QuickOnArc's tolerance from both ends by more than err.
+bool DecArc::ClearlyOffNear(double x, double y, double err) const {
+    constexpr double kAngleSlack = 1e-8;  // QuickOnArc's
+    if (!quick_ || !(err >= 0)) return false;
+    const double ex = x - cxd_, ey = y - cyd_;
+    const double reach = err + 2.3e-16 * (std::fabs(x) + std::fabs(y) + std::fabs(cxd_) + std::fabs(cyd_) + 2 * err);
+    const double rmin = std::max(std::fabs(ex), std::fabs(ey)) - reach;
+    if (!(std::fabs(x) + err < kQuickCoordinate && std::fabs(y) + err < kQuickCoordinate &&
+          std::fabs(ey) + reach < kQuickRise && rmin >= kQuickRadius && reach < 0.01 * rmin))
+        return false;
+    const double sizes = std::fabs(x) + std::fabs(y) + 2 * err;
+    const double slack = kAngleSlack + startSlack_ + 1e-12 * (std::fabs(cxd_) + std::fabs(cyd_) + sizes) / rmin;
+    const double turn = 1.01 * std::sqrt(2.0) * reach / rmin * kDegreesPerRadian + 1e-12;
+    double turned = sweepd_ >= 0 ? start_ - Direction(ex, ey) : Direction(ex, ey) - start_;
+    if (turned < 0) turned += 360;
+    if (!(turned >= std::fabs(sweepd_) + slack + turn && turned <= 360 - slack - turn)) return false;
+    const auto awayFrom = [&](double ax, double ay) {
+        const double tol = 1e-10 + 1e-15 * (std::fabs(ax) + std::fabs(ay) + sizes);
+        return std::fabs(x - ax) - err > 1.001 * tol || std::fabs(y - ay) - err > 1.001 * tol;
+    };
+    return awayFrom(x1d_, y1d_) && awayFrom(x2d_, y2d_);
+}
+
 bool DecPointOnArc(const DecArc& arc, const Decimal& px, const Decimal& py) {
     return OnArc(arc, px, py, px.ToDouble(), py.ToDouble());
 }
@@ -921,10 +952,11 @@ bool CertainlyNearTangent(const DecArc& arc, double lx1, double ly1, double lx2,
 }
 
 // DecFindLineArcIntersects of segments whose squared length is above
-// `shortest`.
+// `shortest`; without `uncountedWritten`, a root whose point certainly
+// misses the arc may leave its point unwritten.
 int16_t LineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& ly1, const Decimal& lx2,
                           const Decimal& ly2, Decimal& p1x, Decimal& p1y, Decimal& p2x, Decimal& p2y,
-                          const Decimal& shortest) {
+                          const Decimal& shortest, bool uncountedWritten) {
     const Decimal& cx = arc.cx;
     const Decimal& cy = arc.cy;
     // Where the line certainly meets the circle nearly tangent (see below),
@@ -992,7 +1024,50 @@ int16_t LineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& 
         return count;
     }
     const Decimal s = Sqrt(disc);
-    if (pointAt((minusB + s) / twiceA, p1x, p1y) && onArc(p1x, p1y)) count = 1;
+    // A root that lies clearly beyond the segment, past an end by more than
+    // twice the hair pointAt takes for the end, gives no point: it is not
+    // worked out. Its double (-b + s or -b - s over 2a, from the rough
+    // doubles of the three, each within 3 units of the last place) lies
+    // within (4.2u (|b| + |s|) + 1e-28) / 2a + 8u |t| + 1e-27 of the root
+    // the Decimals make (u = 2^-53; the Decimals round each step to 28
+    // digits); past the bound below by that, the root is beyond 1 (or 0)
+    // by more than 2e-10 / length + 4u, and pointAt's own double of it lies
+    // beyond the hair. (Roots that might not fit a Decimal are worked out,
+    // failing as before.)
+    const double minusBd = minusB.ToDoubleRough(), sd = s.ToDoubleRough(), twiceAd = twiceA.ToDoubleRough();
+    const auto clearlyBeyond = [&](double numerator) {
+        const double t = numerator / twiceAd;
+        const double err =
+            (6e-16 * (std::fabs(minusBd) + std::fabs(sd)) + 1e-28) / twiceAd + 1e-15 * std::fabs(t) + 1e-27;
+        const double hair = 2e-10 / length + 1e-15;
+        return std::fabs(minusBd) + std::fabs(sd) < 1e27 && std::fabs(t) < 1e27 &&
+               (t - err > 1 + hair || t + err < -hair);
+    };
+    if (!clearlyBeyond(minusBd + sd) && pointAt((minusB + s) / twiceA, p1x, p1y) && onArc(p1x, p1y)) count = 1;
+    if (clearlyBeyond(minusBd - sd)) return count;
+    // A second root clearly inside the segment whose point, as its double
+    // tells it, certainly misses the arc is not worked out either (where
+    // its point need not be written). The point's double lies within
+    // 1.001 |dx| e + 5u |dx t| + 4u |x1| + 3u |x| + 1e-26 (|dx t| + |x|) +
+    // 1e-27 of the point the Decimals make (e the root's bound above, the
+    // rough doubles of dx and x1 within 3u of them), and its nearest
+    // double within u |x| more.
+    if (!uncountedWritten) {
+        const double t = (minusBd - sd) / twiceAd;
+        const double errT =
+            (6e-16 * (std::fabs(minusBd) + std::fabs(sd)) + 1e-28) / twiceAd + 1e-15 * std::fabs(t) + 1e-27;
+        if (t - errT > 0 && t + errT < 1) {
+            const auto near = [&](const Decimal& from, const Decimal& run, double& err) {
+                const double f = from.ToDoubleRough(), r = run.ToDoubleRough(), along = r * t, at = f + along;
+                err = 1.01 * (1.001 * std::fabs(r) * errT + 6e-16 * std::fabs(along) + 5e-16 * std::fabs(f) +
+                               5e-16 * std::fabs(at) + 1e-26 * (std::fabs(along) + std::fabs(at)) + 1e-27);
+                return at;
+            };
+            double errX = 0, errY = 0;
+            const double x = near(lx1, dx, errX), y = near(ly1, dy, errY);
+            if (arc.ClearlyOffNear(x, y, std::max(errX, errY))) return count;
+        }
+    }
     const Decimal t2 = (minusB - s) / twiceA;
     if (count == 1) {
         const Decimal x1 = p1x, y1 = p1y;
@@ -1009,13 +1084,13 @@ int16_t LineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& 
 int16_t DecFindLineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& ly1, const Decimal& lx2,
                                  const Decimal& ly2, Decimal& p1x, Decimal& p1y, Decimal& p2x, Decimal& p2y) {
     MORV_TRACE("DecFindLineArcIntersects");
-    return LineArcIntersects(arc, lx1, ly1, lx2, ly2, p1x, p1y, p2x, p2y, kShortSegment);
+    return LineArcIntersects(arc, lx1, ly1, lx2, ly2, p1x, p1y, p2x, p2y, kShortSegment, true);
 }
 
 int16_t DecFindShortLineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& ly1, const Decimal& lx2,
                                       const Decimal& ly2, Decimal& p1x, Decimal& p1y, Decimal& p2x, Decimal& p2y) {
     MORV_TRACE("DecFindShortLineArcIntersects");
-    return LineArcIntersects(arc, lx1, ly1, lx2, ly2, p1x, p1y, p2x, p2y, kShortestSearched);
+    return LineArcIntersects(arc, lx1, ly1, lx2, ly2, p1x, p1y, p2x, p2y, kShortestSearched, false);
 }
 
 int16_t DecFindLineArcIntersects(Decimal cx, Decimal cy, Decimal ax1, Decimal ay1, Decimal ax2, Decimal ay2,
@@ -1061,7 +1136,9 @@ int16_t DecFindArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal&
     const Decimal& r1 = arc1.StartRadius();
     const Decimal& r2 = arc2.StartRadius();
     const Decimal dx = arc2.cx - arc1.cx, dy = arc2.cy - arc1.cy;
-    const Decimal d = Sqrt(dx * dx + dy * dy);
+    // (The squared distance serves the squares below as well: made once.)
+    const Decimal d2 = dx * dx + dy * dy;
+    const Decimal d = Sqrt(d2);
     if (d == 0) return 0;                // concentric
     // Circles that clearly cross (by far more than the doubles' rounding,
     // and far below where a sum of the radii could overflow) need neither
@@ -1082,21 +1159,26 @@ int16_t DecFindArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal&
     Decimal mx, my, hOverD;
     bool fromSquares = touching;
     if (!touching) {
-        // r1 squared and h / d serve twice each: made once.
+        // r1 squared and h / d serve twice each: made once. (Where the
+        // crossings are then worked out from the squares, and the centres
+        // lie below 1e27 (the radii and d modest: the sums skipped cannot
+        // overflow either), the crossing and the chord from the radii are
+        // not made.)
         const Decimal r1Squared = r1 * r1;
         const Decimal a = (d * d + (r1Squared - r2 * r2)) / (d * 2);
-        mx = arc1.cx + (a * dx) / d;
-        my = arc1.cy + (a * dy) / d;
         const Decimal h2 = r1Squared - a * a;
-        const Decimal h = h2 <= 0 ? Decimal() : Decimal(Sqrt(h2));
-        hOverD = h / d;
         fromSquares = modest && h2.ToDouble() < kNearTangent * Pow4(std::max(nearR1, nearR2));
+        if (!fromSquares || !(std::fabs(arc1.NearCx()) < 1e27 && std::fabs(arc1.NearCy()) < 1e27)) {
+            mx = arc1.cx + (a * dx) / d;
+            my = arc1.cy + (a * dy) / d;
+            const Decimal h = h2 <= 0 ? Decimal() : Decimal(Sqrt(h2));
+            hOverD = h / d;
+        }
     }
     if (fromSquares) {
         // As a / d and (h / d)^2 = r1^2 / d^2 - (a / d)^2 from the squares;
         // below zero the circles do not meet (where the radii told that
         // apart from a touch, no more than a touch).
-        const Decimal d2 = dx * dx + dy * dy;
         const Decimal& s1 = arc1.StartSquaredRadius();
         const Decimal& s2 = arc2.StartSquaredRadius();
         const Decimal along = (d2 + (s1 - s2)) / (d2 * 2);

@@ -78,6 +78,10 @@ public:
     // it certainly fails it, -1 when only the exact test can tell. Where it
     // answers, DecPointOnArc would give the same answer without failing.
     int QuickOnArc(double px, double py) const;
+    // Whether QuickOnArc tells 0 of every point within `err` (in x and in y)
+    // of (x, y), so that a point whose exact coordinates' nearest doubles lie
+    // there certainly fails DecPointOnArc. False where that is not certain.
+    bool ClearlyOffNear(double x, double y, double err) const;
 
     // The nearest doubles of cx, cy, x2 and y2 (made with the arc).
     double NearCx() const { return cxd_; }
@@ -105,7 +109,9 @@ int16_t DecFindArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal&
 bool DecPointOnArc(const DecArc& arc, const Decimal& px, const Decimal& py);
 // DecFindLineArcIntersects for the offset search, which must find where an
 // arc crosses a short line as well: a segment meets nothing only where its
-// squared length is at most 1e-16 (a line 1e-8 long).
+// squared length is at most 1e-16 (a line 1e-8 long). The search reads the
+// points counted alone: a root whose point certainly misses the arc may
+// leave its point unwritten.
 int16_t DecFindShortLineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& ly1, const Decimal& lx2,
                                       const Decimal& ly2, Decimal& p1x, Decimal& p1y, Decimal& p2x, Decimal& p2y);
 

@@ -332,6 +332,12 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     FirstTry.kept = reuseFirstTry && !fromFirstTry && !IronFolds && HadShortFold && closedSide && CompDebug == stFull;
     if (!fromFirstTry) {
         FirstTry.met.clear();
+        FirstTry.cuts.clear();
+        FirstTry.alongs.clear();
+        FirstTry.folds.clear();
+        FirstTry.near.clear();
+        FirstTry.order.clear();
+        FirstTry.same.clear();
         FirstTry.shapes.clear();
         FirstTry.metKept = false;
     }
@@ -367,13 +373,17 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     // was on the first takes that one's shape.)
     const bool shapedBefore = fromFirstTry && FirstTry.metKept && FirstTry.joinedAt.size() == ProfOutput.size() &&
                               !FirstTry.shapes.empty() && FirstTry.shapes.size() == FirstTry.joined.size();
+    // (Which are the same is kept for fold trimming.)
     if (CompDebug != stS1 && shapedBefore) {
+        FirstTry.same.assign(ProfOutput.size(), 0);
         for (std::size_t k = 0; k < ProfOutput.size(); ++k) {
             const auto was = static_cast<std::size_t>(FirstTry.joinedAt[k]);
-            if (was < FirstTry.joined.size() && SameToTheDigit(ProfOutput[k], FirstTry.joined[was]))
+            if (was < FirstTry.joined.size() && SameToTheDigit(ProfOutput[k], FirstTry.joined[was])) {
                 shapes[k] = FirstTry.shapes[was];
-            else
+                FirstTry.same[k] = 1;
+            } else {
                 MakeShapeAt(ProfOutput, k, shapes.data());
+            }
         }
     } else if (CompDebug != stS1) {
         MakeShapes(ProfOutput, shapes.data());
@@ -426,6 +436,12 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         FirstTry.joined = {};
         FirstTry.shapes = {};
         FirstTry.met = {};
+        FirstTry.cuts = {};
+        FirstTry.alongs = {};
+        FirstTry.folds = {};
+        FirstTry.near = {};
+        FirstTry.order = {};
+        FirstTry.same = {};
     }
     if (trimmed) {
         if ((OffsetSide == osPocket || OffsetSide == osInnerPocket) && ProfOutput.size() == 1) ProfOutput.clear();

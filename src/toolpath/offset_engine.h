@@ -240,6 +240,27 @@ struct OffsetRunState : OffsetWorkState, OffsetOptions {
         std::vector<KnownMeeting> met;
         std::vector<int32_t> joinedAt, metAt, metOrder;
         bool metKept = false;
+        // Of the meetings of `met` fold trimming cut at (by their places
+        // there): the elements cut before and after the point (by the
+        // joined chain's indices) and at `along` (-1 for none) where it
+        // lies along each of them that is an arc. A second try that cuts
+        // the same elements, the same to the digit, at the same point
+        // takes these over.
+        struct CutFacts {
+            int32_t before = -1, after = -1, along = -1;
+        };
+        std::vector<CutFacts> cuts;
+        std::vector<std::pair<NumSlot, NumSlot>> alongs;
+        // The folds of `joined`, the pairs fold trimming found may meet away
+        // from the joints there and its elements in the order of the left
+        // edges of their boxes (MayMeetAwayFromJoints), where kept with the
+        // meetings.
+        std::vector<uint8_t> folds;
+        std::vector<std::pair<int32_t, int32_t>> near;
+        std::vector<int32_t> order;
+        // On the second try, of each element of its joined chain: whether it
+        // is the same to the digit as the one it was (where told).
+        std::vector<uint8_t> same;
     } FirstTry;
     // Whether TrimFolds, cutting out every other fold, found short folds
     // whose sides meet nowhere beside long ones: the search of the whole
@@ -723,9 +744,37 @@ std::vector<std::pair<int32_t, int32_t>> CandidatePairsApart(const ProfileList& 
 // that fold over it), the two on either side of it count as neighbours.
 // With `pairs`, every such pair (i < j) is listed there. `workShapes`, where
 // given, are the shapes of the elements of `work`.
+// With `order`, the indices of the elements in the order of the left
+// edges of their boxes (equal edges as listed) where the boxes were sorted
+// so (more than a few elements), else it is left empty.
 bool MayMeetAwayFromJoints(const ProfileList& work, bool closed, const uint8_t* folds = nullptr,
                            std::vector<std::pair<int32_t, int32_t>>* pairs = nullptr,
-                           const SearchShape* workShapes = nullptr);
+                           const SearchShape* workShapes = nullptr, std::vector<int32_t>* order = nullptr);
+
+// An earlier closed chain, as MayMeetAwayFromJoints listed its pairs with
+// its folds: its shapes and folds (one to an element), the pairs it listed
+// and the order of its elements by the left edges of their boxes.
+struct ListedChain {
+    const SearchShape* shapes = nullptr;
+    const uint8_t* folds = nullptr;
+    std::size_t size = 0;
+    const std::vector<std::pair<int32_t, int32_t>>* pairs = nullptr;
+    const std::vector<int32_t>* order = nullptr;
+};
+
+// MayMeetAwayFromJoints(work, true, folds, pairs, shapes) of a closed chain
+// made from the earlier one `was` by leaving elements out and changing some
+// (element k was element wasAt[k] there, in the same order): the same pairs
+// in the same order, where each pair of elements whose shapes and folds are
+// as they were (to the bit) and whose standing as neighbours or sides of a
+// fold is too is listed as it was there, and the rest are tested, the
+// changed elements against those whose boxes may overlap theirs, found
+// among the earlier boxes in the order of their left edges. Empty where
+// that would not be quick (many changed elements, an earlier box reaching
+// far): the caller then lists them afresh.
+std::optional<bool> MayMeetAwayFromJointsAgain(const ProfileList& work, const uint8_t* folds, const SearchShape* shapes,
+                                               const std::vector<int32_t>& wasAt, const ListedChain& was,
+                                               std::vector<std::pair<int32_t, int32_t>>& pairs);
 
 // Whether the search of the closed joined chain `work` (of shapes
 // `shapes`), given what fold trimming learnt of its pairs (`known`), would

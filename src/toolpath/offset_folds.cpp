@@ -276,6 +276,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         int32_t before = 0, after = 0;
         bool arcBefore = false, arcAfter = false;
         double roughX = 0, roughY = 0;  // the rough doubles of `at` (told as it is placed)
+        int32_t met = -1;               // the place in FirstTry.met of the meeting it cuts at
     };
     ShortOrLong<uint8_t, kShortListMax> folds(n);
     std::fill_n(folds.data(), n, uint8_t{0});
@@ -289,11 +290,27 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     // Nothing else may meet: pairs that come near (mostly the two sides of
     // a join too short to keep them apart) are tested as the search tests
     // them, and must meet nowhere, but for lobes.
+    // (A first try that may be tried again so keeps them, its folds and the
+    // order of the boxes; a second takes over what it may of them.)
     std::vector<std::pair<int32_t, int32_t>> near;
-    if (listed != nullptr && foldCount == 0) near.swap(*listed);
-    const bool mayMeet = listed != nullptr && foldCount == 0
-                             ? !near.empty()
-                             : MayMeetAwayFromJoints(ProfOutput, true, folds.data(), &near, joinedShapes);
+    const bool given = listed != nullptr && foldCount == 0;
+    if (given) near.swap(*listed);
+    std::optional<bool> mayMeetAgain;
+    if (!given && IronFolds && FirstTry.metKept && FirstTry.joinedAt.size() == n && joinedShapes != nullptr &&
+        FirstTry.shapes.size() == FirstTry.joined.size() && FirstTry.folds.size() == FirstTry.joined.size() &&
+        FirstTry.order.size() == FirstTry.joined.size())
+        mayMeetAgain = MayMeetAwayFromJointsAgain(
+            ProfOutput, folds.data(), joinedShapes, FirstTry.joinedAt,
+            {FirstTry.shapes.data(), FirstTry.folds.data(), FirstTry.joined.size(), &FirstTry.near, &FirstTry.order},
+            near);
+    const bool mayMeet = given          ? !near.empty()
+                         : mayMeetAgain ? *mayMeetAgain
+                                        : MayMeetAwayFromJoints(ProfOutput, true, folds.data(), &near, joinedShapes,
+                                                                FirstTry.kept ? &FirstTry.order : nullptr);
+    if (FirstTry.kept && !given) {
+        FirstTry.near = near;
+        FirstTry.folds.assign(folds.data(), folds.data() + n);
+    }
 
     // Where it gives up, the search that follows takes over what this
     // learnt of its pairs, and the meetings of the pairs of `near` tested
@@ -315,9 +332,13 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     // On the second try of an offset from the first try's offset elements
     // (short folds taken as dead): the meetings the first try's fold
     // trimming found, by its joined chain's indices. A pair of elements the
-    // same to the digit there meets as it met there.
+    // same to the digit there meets as it met there. (Which elements are
+    // the same is told where their shapes were taken over.)
     const bool fromFirst = IronFolds && FirstTry.metKept && FirstTry.joinedAt.size() == n;
+    const bool sameTold = FirstTry.same.size() == n;
     const auto metBefore = [&](int32_t a, int32_t b) -> const KnownMeeting* {
+        if (sameTold && !(FirstTry.same[static_cast<std::size_t>(a)] && FirstTry.same[static_cast<std::size_t>(b)]))
+            return nullptr;
         const int32_t wa = FirstTry.joinedAt[static_cast<std::size_t>(a)];
         const int32_t wb = FirstTry.joinedAt[static_cast<std::size_t>(b)];
         const KnownMeeting* met = nullptr;
@@ -330,10 +351,14 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         }
         if (met == nullptr) return nullptr;
         const bool unchanged =
-            SameToTheDigit(ProfOutput[static_cast<std::size_t>(a)], FirstTry.joined[static_cast<std::size_t>(wa)]) &&
-            SameToTheDigit(ProfOutput[static_cast<std::size_t>(b)], FirstTry.joined[static_cast<std::size_t>(wb)]);
+            sameTold ||
+            (SameToTheDigit(ProfOutput[static_cast<std::size_t>(a)], FirstTry.joined[static_cast<std::size_t>(wa)]) &&
+             SameToTheDigit(ProfOutput[static_cast<std::size_t>(b)], FirstTry.joined[static_cast<std::size_t>(wb)]));
         return unchanged ? met : nullptr;
     };
+    // (The place in FirstTry.met of the meeting last tested: kept there on
+    // a first try, taken from there on a second; -1 for neither.)
+    int32_t lastMet = -1;
     // Each arc made once, when its first test comes (mostly a side of two
     // folds, met twice). (Reserved in full: references stay valid.)
     std::vector<DecArc> arcs;
@@ -356,9 +381,11 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     // The elements a and b tested as the search tests the pair (a < b).
     // (On a first try that may be tried again so, each meeting is kept.)
     const auto meet = [&](int32_t a, int32_t b, DecPoint& p1, DecPoint& p2) {
+        lastMet = -1;
         if (fromFirst) {
             if (const KnownMeeting* m = metBefore(a, b)) {
                 p1 = m->p1, p2 = m->p2;
+                lastMet = static_cast<int32_t>(m - FirstTry.met.data());
                 return m->found;
             }
         }
@@ -366,8 +393,29 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         const ProfileElement& eb = ProfOutput[static_cast<std::size_t>(b)];
         const int16_t found = ea.sweepDue || eb.sweepDue ? MeetAsTheSearchDoes(asMade(ea), asMade(eb), p1, p2)
                                                          : MeetAsTheSearchDoes(ea, eb, arcAt(a), arcAt(b), p1, p2);
-        if (FirstTry.kept) FirstTry.met.push_back({a, b, found, p1, p2});
+        if (FirstTry.kept) {
+            lastMet = static_cast<int32_t>(FirstTry.met.size());
+            FirstTry.met.push_back({a, b, found, p1, p2});
+        }
         return found;
+    };
+    // What the first try kept of a cut at the meeting it took over, where it
+    // cut the same elements there (before and after the point as here).
+    const auto keptOf = [&](const Cut& cut) -> const FirstTryWork::CutFacts* {
+        if (!fromFirst || cut.met < 0 || static_cast<std::size_t>(cut.met) >= FirstTry.cuts.size()) return nullptr;
+        const FirstTryWork::CutFacts& f = FirstTry.cuts[static_cast<std::size_t>(cut.met)];
+        return f.before == FirstTry.joinedAt[static_cast<std::size_t>(cut.before)] &&
+                       f.after == FirstTry.joinedAt[static_cast<std::size_t>(cut.after)]
+                   ? &f
+                   : nullptr;
+    };
+    // Where a first try keeps the facts of a cut for the second.
+    const auto keepFor = [&](const Cut& cut) -> FirstTryWork::CutFacts* {
+        if (!FirstTry.kept || cut.met < 0) return nullptr;
+        if (FirstTry.cuts.size() < FirstTry.met.size()) FirstTry.cuts.resize(FirstTry.met.size());
+        FirstTryWork::CutFacts& f = FirstTry.cuts[static_cast<std::size_t>(cut.met)];
+        if (f.before != cut.before || f.after != cut.after) f = {cut.before, cut.after, -1};
+        return &f;
     };
     // (At most one cut for every fold: a lobe leaves out at least one.)
     ShortOrLong<Cut, 8> cuts(foldCount);
@@ -477,6 +525,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         }
         if (!holdsFold) return giveUp();
         cuts[cutCount] = Cut{p1, {}, {}, before, after};
+        cuts[cutCount].met = lastMet;
         if (!placed(cuts[cutCount++])) return giveUp();
     }
     // (Every lobe is known: what each leaves out too.)
@@ -502,6 +551,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         }
         if (found != 1 || cutCount == foldCount) return giveUp();
         cuts[cutCount] = Cut{x, {}, {}, a, b};
+        cuts[cutCount].met = lastMet;
         if (!marked(cutCount)) return giveUp();
         if (!placed(cuts[cutCount])) {
             NearEndShortFold = !IronFolds && ShortFold(ProfOutput[k]);
@@ -510,12 +560,24 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         ++cutCount;
     }
     if (cutCount == 0) return giveUp();
-    // Where each cut lies along the arcs it cuts.
+    // Where each cut lies along the arcs it cuts. (Where the first try cut
+    // the same elements at the same point, as it found it: a first try
+    // keeps them where it left short folds unmet, as goes before a second.)
     for (std::size_t c = 0; c < cutCount; ++c) {
         Cut& cut = cuts[c];
+        if (!cut.arcBefore && !cut.arcAfter) continue;
+        if (const FirstTryWork::CutFacts* kept = keptOf(cut); kept != nullptr && kept->along >= 0) {
+            const auto& [before, after] = FirstTry.alongs[static_cast<std::size_t>(kept->along)];
+            cut.alongBefore = before, cut.alongAfter = after;
+            continue;
+        }
         bool atEnd = false;
         if (cut.arcBefore) cut.alongBefore = PositionAlong(ProfOutput[static_cast<std::size_t>(cut.before)], cut.at, atEnd);
         if (cut.arcAfter) cut.alongAfter = PositionAlong(ProfOutput[static_cast<std::size_t>(cut.after)], cut.at, atEnd);
+        if (FirstTryWork::CutFacts* keep = unmet.empty() ? nullptr : keepFor(cut)) {
+            keep->along = static_cast<int32_t>(FirstTry.alongs.size());
+            FirstTry.alongs.emplace_back(cut.alongBefore, cut.alongAfter);
+        }
     }
     // What keeping the level leaves, into ProfWork (free here): the elements
     // cut at the crossings (an arc's sweep, as the pieces' are made, the

@@ -5,7 +5,10 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstddef>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <type_traits>
 
 #include "core/tracer.h"
@@ -422,10 +425,12 @@ bool ArcsOfOneCircleMeet(const Shape& a, const Shape& b) {
 // left edge (of equal edges the one listed first). A long list is sorted and
 // swept along x; a short one is walked pair by pair, in the order of the
 // first shape listed and then the second.
-// (`boxOf(k)` gives the box of shape k.)
+// (`boxOf(k)` gives the box of shape k. With `order`, the indices in the
+// order swept, where the boxes were sorted.)
 template <class BoxOf, class Visit>
-bool ForOverlapping(std::size_t count, BoxOf boxOf, Visit visit) {
+bool ForOverlapping(std::size_t count, BoxOf boxOf, Visit visit, std::vector<int32_t>* order = nullptr) {
     const int32_t n = static_cast<int32_t>(count);
+    if (order != nullptr) order->clear();
     if (count <= kFewShapes) {
         for (int32_t i = 0; i < n; ++i) {
             const Box& a = boxOf(static_cast<std::size_t>(i));
@@ -495,6 +500,10 @@ bool ForOverlapping(std::size_t count, BoxOf boxOf, Visit visit) {
         SortByKey(byEdge);
         for (std::size_t k = 0; k < count; ++k) sorted[k] = {boxOf(byEdge[k].at), static_cast<int32_t>(byEdge[k].at)};
     }
+    if (order != nullptr) {
+        order->resize(count);
+        for (std::size_t k = 0; k < count; ++k) (*order)[k] = sorted[k].at;
+    }
     for (std::size_t a = 0; a < sorted.size(); ++a) {
         const Box& ba = sorted[a].box;
         for (std::size_t b = a + 1; b < sorted.size(); ++b) {
@@ -508,9 +517,9 @@ bool ForOverlapping(std::size_t count, BoxOf boxOf, Visit visit) {
 }
 
 template <class Visit>
-bool ForOverlappingBoxes(const Shape* shapes, std::size_t count, Visit visit) {
+bool ForOverlappingBoxes(const Shape* shapes, std::size_t count, Visit visit, std::vector<int32_t>* order = nullptr) {
     return ForOverlapping(
-        count, [shapes](std::size_t k) -> const Box& { return shapes[k].box; }, visit);
+        count, [shapes](std::size_t k) -> const Box& { return shapes[k].box; }, visit, order);
 }
 
 // The direction in which an element leaves its start (`atEnd` false) or
@@ -737,30 +746,164 @@ std::vector<std::pair<int32_t, int32_t>> CandidatePairsApart(const ProfileList& 
     return pairs;
 }
 
+namespace {
+
+// Whether MayMeetAwayFromJoints lists the pair a < b of a chain of n
+// elements whose boxes overlap.
+bool AwayFromJoints(const Shape* shapes, int32_t n, bool closed, const uint8_t* folds, int32_t a, int32_t b) {
+    const int32_t last = n - 1;
+    const auto fold = [&](int32_t k) { return folds != nullptr && folds[k] != 0; };
+    // Neighbours meet at their joint, unless at an angle.
+    if (b == a + 1 && !MeetAtAnAngle(shapes[a], shapes[b])) return false;
+    if (closed && a == 0 && b == last && !MeetAtAnAngle(shapes[b], shapes[a])) return false;
+    // The two sides of a fold (closed: also across the chain's start).
+    if ((b == a + 2 && fold(a + 1)) || (closed && a == 0 && b == last - 1 && fold(last)) ||
+        (closed && a == 1 && b == last && fold(0)))
+        return false;
+    return !ClearlyApart(shapes[a], shapes[b]);
+}
+
+bool Overlap(const Box& a, const Box& b) {
+    return !(b.minx > a.maxx || a.minx > b.maxx || b.miny > a.maxy || b.maxy < a.miny);
+}
+
+// The same shape to the bit. (The doubles from the box to the sweep lie
+// one after another.)
+bool SameShape(const Shape& a, const Shape& b) {
+    static_assert(offsetof(Shape, sweep) - offsetof(Shape, box) == sizeof(Box) + 8 * sizeof(double));
+    return std::memcmp(&a.box, &b.box, offsetof(Shape, sweep) + sizeof(double) - offsetof(Shape, box)) == 0 &&
+           std::memcmp(&a.spanFrom, &b.spanFrom, sizeof(double)) == 0 &&
+           std::memcmp(&a.spanWidth, &b.spanWidth, sizeof(double)) == 0 && a.spanOnDiamond == b.spanOnDiamond &&
+           a.line == b.line;
+}
+
+}  // namespace
+
 bool MayMeetAwayFromJoints(const ProfileList& work, bool closed, const uint8_t* folds,
-                           std::vector<std::pair<int32_t, int32_t>>* pairs, const SearchShape* workShapes) {
+                           std::vector<std::pair<int32_t, int32_t>>* pairs, const SearchShape* workShapes,
+                           std::vector<int32_t>* order) {
     const std::size_t n = work.size();
+    if (order != nullptr) order->clear();
     if (n < 3) return false;
     const ShapesOf shapes(work, workShapes);
-    const int32_t last = static_cast<int32_t>(n) - 1;
-    const auto fold = [&](int32_t k) { return folds != nullptr && folds[k] != 0; };
-    return !ForOverlappingBoxes(shapes.data(), n, [&](int32_t i, int32_t j) {
-        const int32_t a = std::min(i, j), b = std::max(i, j);
-        // Neighbours meet at their joint, unless at an angle.
-        if (b == a + 1 && !MeetAtAnAngle(shapes[static_cast<std::size_t>(a)], shapes[static_cast<std::size_t>(b)]))
-            return true;
-        if (closed && a == 0 && b == last &&
-            !MeetAtAnAngle(shapes[static_cast<std::size_t>(b)], shapes[static_cast<std::size_t>(a)]))
-            return true;
-        // The two sides of a fold (closed: also across the chain's start).
-        if ((b == a + 2 && fold(a + 1)) || (closed && a == 0 && b == last - 1 && fold(last)) ||
-            (closed && a == 1 && b == last && fold(0)))
-            return true;
-        if (ClearlyApart(shapes[static_cast<std::size_t>(a)], shapes[static_cast<std::size_t>(b)])) return true;
-        if (pairs == nullptr) return false;
-        pairs->emplace_back(a, b);
-        return true;
-    }) || (pairs != nullptr && !pairs->empty());
+    return !ForOverlappingBoxes(
+               shapes.data(), n,
+               [&](int32_t i, int32_t j) {
+                   const int32_t a = std::min(i, j), b = std::max(i, j);
+                   if (!AwayFromJoints(shapes.data(), static_cast<int32_t>(n), closed, folds, a, b)) return true;
+                   if (pairs == nullptr) return false;
+                   pairs->emplace_back(a, b);
+                   return true;
+               },
+               order) ||
+           (pairs != nullptr && !pairs->empty());
+}
+
+std::optional<bool> MayMeetAwayFromJointsAgain(const ProfileList& work, const uint8_t* folds, const SearchShape* shapes,
+                                               const std::vector<int32_t>& wasAt, const ListedChain& was,
+                                               std::vector<std::pair<int32_t, int32_t>>& pairs) {
+    const auto n = static_cast<int32_t>(work.size());
+    const auto m = static_cast<int32_t>(was.size);
+    // (The earlier sweep's order of the pairs is that of a sorted list.)
+    if (work.size() <= kFewShapes || was.size <= kFewShapes || wasAt.size() != work.size() || was.order == nullptr ||
+        was.order->size() != was.size || was.pairs == nullptr)
+        return std::nullopt;
+    const auto fold = [](const uint8_t* f, int32_t k) { return f != nullptr && f[k] != 0; };
+    const auto finite = [](const Box& b) {
+        return std::isfinite(b.minx) && std::isfinite(b.maxx) && std::isfinite(b.miny) && std::isfinite(b.maxy);
+    };
+    // Where each earlier element stands now (-1 where it was left out), the
+    // elements changed (their shape or fold), and the places where pairs
+    // near each other may stand otherwise than they stood: an element is
+    // left out between k and k + 1 (the pairs k, k + 1, k - 1, k + 1 and
+    // k, k + 2), or the fold of k is not as it was (k - 1, k + 1). Pairs a
+    // < b further apart (b - a of 3 or more) and away from the chain's ends
+    // (a above 1 or b below n - 2) are neither neighbours nor sides of a
+    // fold in either chain: their earlier indices lie at least as far apart
+    // and none of them can be the first or the last.
+    std::vector<int32_t> nowAt(static_cast<std::size_t>(m), -1);
+    std::vector<uint8_t> changed(work.size(), 0);
+    std::vector<int32_t> changes;
+    std::vector<std::pair<int32_t, int32_t>> near{{0, n - 1}, {0, n - 2}, {1, n - 1}, {1, n - 2}};
+    for (int32_t k = 0, before = -1; k < n; ++k) {
+        const int32_t w = wasAt[static_cast<std::size_t>(k)];
+        if (w <= before || w >= m) return std::nullopt;
+        if (w != before + 1 && k > 0) near.insert(near.end(), {{k - 1, k}, {k - 2, k}, {k - 1, k + 1}});
+        before = w;
+        nowAt[static_cast<std::size_t>(w)] = k;
+        const bool foldAsWas = fold(folds, k) == fold(was.folds, w);
+        if (!foldAsWas) near.emplace_back(k - 1, k + 1);
+        if (!foldAsWas || !SameShape(shapes[k], was.shapes[w])) {
+            if (!finite(shapes[k].box)) return std::nullopt;
+            changed[static_cast<std::size_t>(k)] = 1;
+            changes.push_back(k);
+        }
+    }
+    if (changes.size() > 4096) return std::nullopt;
+    std::erase_if(near, [&](const auto& p) { return p.first < 0 || p.second >= n || p.first >= p.second; });
+    std::sort(near.begin(), near.end());
+    near.erase(std::unique(near.begin(), near.end()), near.end());
+    const auto unchanged = [&](int32_t k) { return changed[static_cast<std::size_t>(k)] == 0; };
+    std::vector<std::pair<int32_t, int32_t>> found;
+    const auto test = [&](int32_t a, int32_t b) {
+        if (Overlap(shapes[a].box, shapes[b].box) && AwayFromJoints(shapes, n, true, folds, a, b)) found.emplace_back(a, b);
+    };
+    for (const auto& [wa, wb] : *was.pairs) {
+        const int32_t a = nowAt[static_cast<std::size_t>(wa)], b = nowAt[static_cast<std::size_t>(wb)];
+        if (a < 0 || b < 0 || !unchanged(a) || !unchanged(b) || std::binary_search(near.begin(), near.end(), std::pair(a, b)))
+            continue;
+        found.emplace_back(a, b);
+    }
+    for (const auto& [a, b] : near)
+        if (unchanged(a) && unchanged(b)) test(a, b);
+    // Each changed element against the unchanged ones whose boxes overlap
+    // its own: the earlier boxes in the order of their left edges, from
+    // the last whose edge lies at or left of its right edge back while the
+    // right edges reach its left edge (by the largest so far), and against
+    // the changed ones after it.
+    if (!changes.empty()) {
+        std::vector<double> reach(was.size);
+        double farthest = -std::numeric_limits<double>::infinity();
+        for (int32_t k = 0; k < m; ++k) {
+            const Box& b = was.shapes[(*was.order)[static_cast<std::size_t>(k)]].box;
+            if (!finite(b)) return std::nullopt;
+            farthest = std::max(farthest, b.maxx);
+            reach[static_cast<std::size_t>(k)] = farthest;
+        }
+        std::size_t budget = 64 * was.size + 4096;
+        for (const int32_t c : changes) {
+            const Box& box = shapes[c].box;
+            auto k = static_cast<int32_t>(
+                std::upper_bound((*was.order).begin(), (*was.order).end(), box.maxx,
+                                 [&](double x, int32_t w) { return x < was.shapes[w].box.minx; }) -
+                (*was.order).begin());
+            for (--k; k >= 0 && reach[static_cast<std::size_t>(k)] >= box.minx; --k) {
+                if (budget-- == 0) return std::nullopt;
+                const int32_t other = nowAt[static_cast<std::size_t>((*was.order)[static_cast<std::size_t>(k)])];
+                if (other >= 0 && unchanged(other)) test(std::min(c, other), std::max(c, other));
+            }
+        }
+        if (changes.size() * changes.size() > budget) return std::nullopt;
+        for (std::size_t i = 0; i < changes.size(); ++i)
+            for (std::size_t j = i + 1; j < changes.size(); ++j) test(changes[i], changes[j]);
+    }
+    // In the order of the sweep: by the first of each pair to come (the
+    // smaller left edge, equal edges the one listed first), then by the
+    // other.
+    const auto before = [&](int32_t a, int32_t b) {
+        return shapes[a].box.minx < shapes[b].box.minx || (shapes[a].box.minx == shapes[b].box.minx && a < b);
+    };
+    const auto swept = [&](const std::pair<int32_t, int32_t>& p) {
+        return before(p.first, p.second) ? p : std::pair(p.second, p.first);
+    };
+    std::sort(found.begin(), found.end(), [&](const auto& x, const auto& y) {
+        const auto [x1, x2] = swept(x);
+        const auto [y1, y2] = swept(y);
+        if (x1 != y1) return before(x1, y1);
+        return before(x2, y2);
+    });
+    pairs = std::move(found);
+    return !pairs.empty();
 }
 
 bool SearchCutsOnlyAtJoints(const ProfileList& work, const SearchShape* shapes, const KnownPairs& known) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "toolpath/decimal_geometry.h"
 #include "toolpath/offset_checks.h"
 #include "toolpath/offset_engine.h"
+#include "toolpath/offset_shape.h"
 #include "toolpath/offset_shapes.h"
 #include "toolpath/peer_profiles.h"
 
@@ -92,6 +94,55 @@ TEST(OffsetSearch, PreFiltersFindWhatEveryPairFinds) {
     }
     EXPECT_GT(withSplits, 200);  // the chains do cross
     EXPECT_GT(toldMeetings, 1000);
+}
+
+// The pairs of a chain made from an earlier one, some elements left out,
+// some moved a hair and some folds taken as none, listed from what was
+// listed of the earlier one as they are listed afresh: the same pairs in
+// the same order.
+TEST(OffsetSearch, PairsListedAgainAsListedAfresh) {
+    std::mt19937 rng(4321);
+    std::uniform_real_distribution<double> unit(0, 1);
+    int again = 0, withPairs = 0;
+    for (int k = 0; k < 300; ++k) {
+        const std::vector<Point3> pts =
+            test::WavePoints(rng, 20 + k % 40, 3 + k % 5, unit(rng) * 6, 10 * unit(rng), k % 2 == 0);
+        const ProfileList was = OffsetEngine({.stage = stS1})
+                                    .OffsetPath(ToProfile(test::RandomEdges(rng, pts, 0.4, 5, 60)), osIn,
+                                                Decimal(k % 3 == 0 ? -(2.0 + k % 9) : 2.0 + k % 9));
+        if (was.size() <= 20) continue;
+        std::vector<uint8_t> wasFolds(was.size());
+        for (std::size_t e = 0; e < was.size(); ++e) wasFolds[e] = was[e].compsw || e % 11 == 4;
+        std::vector<SearchShape> wasShapes(was.size());
+        MakeShapes(was, wasShapes.data());
+        std::vector<std::pair<int32_t, int32_t>> wasPairs;
+        std::vector<int32_t> order;
+        MayMeetAwayFromJoints(was, true, wasFolds.data(), &wasPairs, wasShapes.data(), &order);
+        ProfileList work;
+        std::vector<uint8_t> folds;
+        std::vector<int32_t> wasAt;
+        for (std::size_t e = 0; e < was.size(); ++e) {
+            if (unit(rng) < 0.06) continue;
+            ProfileElement& el = work.emplace_back(was[e]);
+            if (unit(rng) < 0.04) el.seg.p2.x = el.seg.p2.x + Decimal(1e-7);
+            folds.push_back(unit(rng) < 0.03 ? 0 : wasFolds[e]);
+            wasAt.push_back(static_cast<int32_t>(e));
+        }
+        std::vector<SearchShape> shapes(work.size());
+        MakeShapes(work, shapes.data());
+        std::vector<std::pair<int32_t, int32_t>> fresh, listed;
+        const bool mayMeet = MayMeetAwayFromJoints(work, true, folds.data(), &fresh, shapes.data());
+        const std::optional<bool> told = MayMeetAwayFromJointsAgain(
+            work, folds.data(), shapes.data(), wasAt, {wasShapes.data(), wasFolds.data(), was.size(), &wasPairs, &order},
+            listed);
+        if (!told) continue;
+        ++again;
+        withPairs += fresh.empty() ? 0 : 1;
+        EXPECT_EQ(*told, mayMeet) << "chain " << k;
+        EXPECT_EQ(listed, fresh) << "chain " << k;
+    }
+    EXPECT_GT(again, 150);
+    EXPECT_GT(withPairs, 50);
 }
 
 // The offset of `source` alone (OffsetPath) by d to `side`, made with
