@@ -637,8 +637,10 @@ int16_t DecCalcHand(const ProfileList& list, int16_t side) {
     return sum < 0 ? -1 : 1;
 }
 
-int16_t DecFindSegSegIntersect(Decimal x1, Decimal y1, Decimal x2, Decimal y2, Decimal x3, Decimal y3, Decimal x4,
-                               Decimal y4, Decimal& ix, Decimal& iy) {
+// (Flattened, as the meetings of many folds' sides are made here: its
+// Decimal sums and products are calls of their own otherwise.)
+[[gnu::flatten]] int16_t DecFindSegSegIntersect(Decimal x1, Decimal y1, Decimal x2, Decimal y2, Decimal x3, Decimal y3,
+                                                Decimal x4, Decimal y4, Decimal& ix, Decimal& iy) {
     MORV_TRACE("DecFindSegSegIntersect");
     const Decimal d1x = x2 - x1, d1y = y2 - y1, d2x = x4 - x3, d2y = y4 - y3;
     const Decimal d = d1y * d2x - d1x * d2y;
@@ -953,8 +955,9 @@ bool CertainlyNearTangent(const DecArc& arc, double lx1, double ly1, double lx2,
 
 // DecFindLineArcIntersects of segments whose squared length is above
 // `shortest`; without `uncountedWritten`, a root whose point certainly
-// misses the arc may leave its point unwritten.
-int16_t LineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& ly1, const Decimal& lx2,
+// misses the arc may leave its point unwritten. (Flattened, as
+// DecFindSegSegIntersect is.)
+[[gnu::flatten]] int16_t LineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& ly1, const Decimal& lx2,
                           const Decimal& ly2, Decimal& p1x, Decimal& p1y, Decimal& p2x, Decimal& p2y,
                           const Decimal& shortest, bool uncountedWritten) {
     const Decimal& cx = arc.cx;
