@@ -712,6 +712,9 @@ private:
     mutable std::vector<Leaf> tests_;
     mutable std::size_t collected_ = 0;
     mutable double leavesX_ = 0, leavesY_ = 0, leavesR_ = -1;
+    // How often AskFor tried the runs' test on a leaf, how often it passed
+    // one over, and how often it was left out.
+    mutable std::size_t runTries_ = 0, runPasses_ = 0, runSkips_ = 0;
     mutable std::vector<ChordBound> bounds_;  // each element's, made on AskFor's first use
     // For each leaf run (by its index in runs_), the largest size and slack
     // of its elements' bounds (infinite where one is not a number), made

@@ -512,17 +512,17 @@ bool NearestCandidates(const FlatElement& f, const FlatElement& e, Tried tried) 
 
 namespace {
 
-// Whether the ends of every element of a run (`count` elements from `e`,
-// the largest size and slack of their bounds `size` and `slack`) lie on one
-// side of the line of f's chord, beyond the distance as ChordsBeside takes
-// it: then ChordsBeside passes each of them over by its test of e's ends
-// beside f's line, whose `apart` (from that element's size and slack) is no
-// larger than the one taken here, and whose cross products and their bounds
-// are these.
-[[gnu::always_inline]] inline bool EndsBeside(const FlatElement& f, const ChordBound& fb, const FlatElement* e,
-                                              std::size_t count, double size, double slack, double nearer) {
+// How many elements of a run (`count` elements from `e`, the largest size
+// and slack of their bounds `size` and `slack`), from its first on, have
+// both ends on one side of the line of f's chord, beyond the distance as
+// ChordsBeside takes it (all of them: the run lies beside f): ChordsBeside
+// passes each of those over by its test of e's ends beside f's line, whose
+// `apart` (from that element's size and slack) is no larger than the one
+// taken here, and whose cross products and their bounds are these.
+[[gnu::always_inline]] inline std::size_t EndsBeside(const FlatElement& f, const ChordBound& fb, const FlatElement* e,
+                                                     std::size_t count, double size, double slack, double nearer) {
     const double largest = std::max(fb.size, size);
-    if (!(largest < 1e100) || !(fb.slack + slack < 1e100) || !(fb.len > 0)) return false;
+    if (!(largest < 1e100) || !(fb.slack + slack < 1e100) || !(fb.len > 0)) return 0;
     const double apart = nearer + 1e-11 * (1 + largest) + fb.slack + slack;
     const double ux = f.x2 - f.x1, uy = f.y2 - f.y1;
     const double need = apart * fb.len * (1 + 1e-12);
@@ -532,14 +532,14 @@ namespace {
         return det > bound ? 1 : det < -bound ? -1 : 0;
     };
     const int side = beyond(e[0].x1, e[0].y1);
-    if (side == 0) return false;
+    if (side == 0) return 0;
     for (std::size_t k = 0; k < count; ++k) {
         // (An end where the element before ends was told already.)
         if (k > 0 && !(e[k].x1 == e[k - 1].x2 && e[k].y1 == e[k - 1].y2) && beyond(e[k].x1, e[k].y1) != side)
-            return false;
-        if (beyond(e[k].x2, e[k].y2) != side) return false;
+            return k;
+        if (beyond(e[k].x2, e[k].y2) != side) return k;
     }
-    return true;
+    return count;
 }
 
 }  // namespace
@@ -611,11 +611,25 @@ double NearSource::AskFor(const FlatElement& f, const std::array<double, 4>& b, 
         if (PassedOver(leaf, b, x, y, limit)) continue;
         const uint32_t at = leaf.at;
         const Run& run = runs_[at];
-        if (RunClearOf(f, fb, run.chord, run.reach, run.len, run.size, nearer, runFFirst)) continue;
-        // (Its elements' ends beside f's line: each would be passed over.)
-        if (EndsBeside(f, fb, &src_[run.first], run.last - run.first, leafBounds_[at][0], leafBounds_[at][1], nearer))
-            continue;
-        for (uint32_t k = run.first; k < run.last; ++k) {
+        // (Where the runs near an offset are mostly those of its own
+        // source, long beside the distance, the runs' test passes next to
+        // none over: it is made while it passes over one in eight it is
+        // tried on, and on one in 32 besides, to see when it would again.
+        // A run it would pass over lies farther than the distance from f:
+        // its elements' own tests find no point near either.)
+        const bool tryRun = runPasses_ * 8 >= runTries_ || (runSkips_++ & 31) == 0;
+        if (tryRun) {
+            ++runTries_;
+            if (RunClearOf(f, fb, run.chord, run.reach, run.len, run.size, nearer, runFFirst)) {
+                ++runPasses_;
+                continue;
+            }
+        }
+        // (Its elements whose ends lie beside f's line would each be passed
+        // over: those before the first that does not are left out.)
+        const std::size_t beside =
+            EndsBeside(f, fb, &src_[run.first], run.last - run.first, leafBounds_[at][0], leafBounds_[at][1], nearer);
+        for (uint32_t k = run.first + static_cast<uint32_t>(beside); k < run.last; ++k) {
             const std::array<double, 4>& g = boxes_[k];
             if (!(b[2] < g[0] || b[0] > g[2] || b[3] < g[1] || b[1] > g[3])) ask(k);
         }
