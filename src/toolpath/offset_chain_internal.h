@@ -712,9 +712,11 @@ private:
     mutable std::vector<Leaf> tests_;
     mutable std::size_t collected_ = 0;
     mutable double leavesX_ = 0, leavesY_ = 0, leavesR_ = -1;
-    // How often AskFor tried the runs' test on a leaf, how often it passed
-    // one over, and how often it was left out.
-    mutable std::size_t runTries_ = 0, runPasses_ = 0, runSkips_ = 0;
+    // How well AskFor's test of the runs did lately (4 up for each leaf it
+    // passed over, 1 down for each it did not, within 0 to 64), and how
+    // often it was left out.
+    mutable int runScore_ = 64;
+    mutable std::size_t runSkips_ = 0;
     mutable std::vector<ChordBound> bounds_;  // each element's, made on AskFor's first use
     // For each leaf run (by its index in runs_), the largest size and slack
     // of its elements' bounds (infinite where one is not a number), made

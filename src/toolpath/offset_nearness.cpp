@@ -613,17 +613,17 @@ double NearSource::AskFor(const FlatElement& f, const std::array<double, 4>& b, 
         const Run& run = runs_[at];
         // (Where the runs near an offset are mostly those of its own
         // source, long beside the distance, the runs' test passes next to
-        // none over: it is made while it passes over one in eight it is
-        // tried on, and on one in 32 besides, to see when it would again.
-        // A run it would pass over lies farther than the distance from f:
-        // its elements' own tests find no point near either.)
-        const bool tryRun = runPasses_ * 8 >= runTries_ || (runSkips_++ & 31) == 0;
-        if (tryRun) {
-            ++runTries_;
+        // none over: it is made while it passed over about one in five of
+        // the last few dozen it was tried on, and on one leaf in 32
+        // besides, to see when it would again. A run it would pass over lies
+        // farther than the distance from f: its elements' own tests find no
+        // point near either.)
+        if (runScore_ > 0 || (runSkips_++ & 31) == 0) {
             if (RunClearOf(f, fb, run.chord, run.reach, run.len, run.size, nearer, runFFirst)) {
-                ++runPasses_;
+                runScore_ = std::min(runScore_ + 4, 64);
                 continue;
             }
+            runScore_ = std::max(runScore_ - 1, 0);
         }
         // (Its elements whose ends lie beside f's line would each be passed
         // over: those before the first that does not are left out.)
