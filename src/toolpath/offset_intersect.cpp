@@ -169,8 +169,8 @@ CosSin TurnOf(double degrees) {
 // 1e-16 of the radius, far within the margin the tests keep. (`far`, where
 // given: the far bound's direction, taken in place of the start's turned by
 // the sweep; its caller vouches that it is that direction within as much.)
-Shape PairShape(double x1, double y1, double x2, double y2, double cx, double cy, double sweep, bool line,
-                const CosSin* far = nullptr) {
+[[gnu::always_inline]] inline Shape PairShapeTo(double x1, double y1, double x2, double y2, double cx, double cy,
+                                               double sweep, bool line, const CosSin* far) {
     if (line) return MakeShape(x1, y1, x2, y2, 0, 0, 0, true);
     Shape s;
     s.line = false;
@@ -226,6 +226,10 @@ Shape PairShape(double x1, double y1, double x2, double y2, double cx, double cy
     return s;
 }
 
+Shape PairShape(double x1, double y1, double x2, double y2, double cx, double cy, double sweep, bool line) {
+    return PairShapeTo(x1, y1, x2, y2, cx, cy, sweep, line, nullptr);
+}
+
 // MakeShape's line, made where it is asked for: most elements are lines,
 // and a call cost as much as the work.
 [[gnu::always_inline]] inline Shape LineShape(double x1, double y1, double x2, double y2) {
@@ -258,7 +262,7 @@ Shape PairShape(double x1, double y1, double x2, double y2, double cx, double cy
     const double r2 = std::sqrt(ux * ux + uy * uy);
     if (r2 > 0 && (clockwise ? cross > 0 : cross < 0)) {
         const CosSin far{ux / r2, uy / r2};
-        return PairShape(x1, y1, x2, y2, cx, cy, clockwise ? turn : -turn, false, &far);
+        return PairShapeTo(x1, y1, x2, y2, cx, cy, clockwise ? turn : -turn, false, &far);
     }
     return PairShape(x1, y1, x2, y2, cx, cy, clockwise ? turn : -turn, false);
 }
