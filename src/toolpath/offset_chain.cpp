@@ -11,24 +11,31 @@ namespace offset_detail {
 // element's start onto the previous live end (on a closed side also the
 // first live start onto the last live end).
 LiveCount SnapLiveElements(ProfileList& chain, bool closedSide) {
-    DecPoint lastEnd;
+    // (The last live end where it lies: ends are not moved here.)
+    const DecPoint* lastEnd = nullptr;
     int32_t firstLive = -1;
+    bool changed = false;
+    LiveCount n;
+    const auto snap = [&](DecPoint& p) {
+        if (p.x.Identical(lastEnd->x) && p.y.Identical(lastEnd->y)) return;
+        p = *lastEnd;
+        changed = true;
+    };
     for (std::size_t i = 0; i < chain.size(); ++i) {
         ProfileElement& e = chain[i];
-        if (DecEqualAt(e.seg.p1, e.seg.p2, kDegenerateDecimals) || ZeroRadiusArc(e)) e.skip = true;
-        if (e.skip) continue;
-        if (firstLive >= 0) e.seg.p1 = lastEnd;
-        else firstLive = static_cast<int32_t>(i);
-        lastEnd = e.seg.p2;
-    }
-    if (closedSide && firstLive >= 0) chain[static_cast<std::size_t>(firstLive)].seg.p1 = lastEnd;
-
-    LiveCount n;
-    for (const ProfileElement& e : chain) {
+        if (DecEqualAt(e.seg.p1, e.seg.p2, kDegenerateDecimals) || ZeroRadiusArc(e)) {
+            changed = changed || !e.skip;
+            e.skip = true;
+        }
         if (e.skip) continue;
         ++n.live;
         if (!e.isline) ++n.arcs;
+        if (firstLive >= 0) snap(e.seg.p1);
+        else firstLive = static_cast<int32_t>(i);
+        lastEnd = &e.seg.p2;
     }
+    if (closedSide && firstLive >= 0) snap(chain[static_cast<std::size_t>(firstLive)].seg.p1);
+    n.changed = changed;
     return n;
 }
 
@@ -100,6 +107,7 @@ ProfileList ColouredPieces(ProfileList pieces) {
 
 void OffsetEngine::OffsetChain(ProfileList& chain) {
     MORV_TRACE("OffsetChain");
+    const int32_t snappedLive = std::exchange(SnappedLive, -1), snappedArcs = SnappedArcs;
     // The result changes places with the chain, whose list ProfOutput keeps
     // for the next offset.
     const bool closedSide = OffsetSide < osLeft;
@@ -183,9 +191,16 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         explicit SetFor(bool& f) : flag(f) { flag = true; }
         ~SetFor() { flag = false; }
     };
+    // (Where snapping left the chain as it was, the run once more takes its
+    // counts: the chain is not changed before any of these runs.)
+    LiveCount snapped;
+    const auto snappedAsItWas = [&] {
+        if (!snapped.changed) SnappedLive = snapped.live, SnappedArcs = snapped.arcs;
+    };
     const auto withoutPreTrim = [&] {
         SetFor noPreTrim(NoFoldPreTrim);
         PreTrimmedFolds = false;
+        snappedAsItWas();
         OffsetChain(chain);
     };
     // Once more with the short backward joins taken as dead: where the
@@ -194,6 +209,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     const auto withFoldsIroned = [&] {
         if (IronFolds || !HadShortFold) Fail(err::InvalidArgument, "The offset of a chain crosses itself where it cannot be trimmed");
         SetFor ironed(IronFolds);
+        snappedAsItWas();
         OffsetChain(chain);
     };
     // (Of the sub-path Facts holds, as it found it before.)
@@ -234,7 +250,8 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         chain = *Facts->snapped;
         n = {Facts->live, Facts->arcs};
     } else {
-        n = SnapLiveElements(chain, closedSide);
+        n = snappedLive >= 0 ? LiveCount{snappedLive, snappedArcs, false} : SnapLiveElements(chain, closedSide);
+        snapped = n;
         if (fromFacts && chain.size() <= kKeptSnapped) {
             Facts->snapped = chain;
             Facts->live = n.live, Facts->arcs = n.arcs;
@@ -462,6 +479,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         SetFor searched(NoNearEndShortcut);
         chain = asGiven;
         FirstTry = {};
+        snappedAsItWas();
         OffsetChain(chain);
         return;
     }

@@ -863,6 +863,9 @@ bool NoRoomInside(const ProfileList& chain, const Decimal& exactDistance, bool s
 struct LiveCount {
     int32_t live = 0;
     int32_t arcs = 0;
+    // Whether snapping may have changed the chain (false: it was left to
+    // the bit as it was, and snapping it again changes nothing either).
+    bool changed = true;
 };
 
 LiveCount SnapLiveElements(ProfileList& chain, bool closedSide);

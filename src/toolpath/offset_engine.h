@@ -281,6 +281,12 @@ struct OffsetRunState : OffsetWorkState, OffsetOptions {
     // failed so).
     bool PreTrimmedFolds = false;
     bool NoFoldPreTrim = false;
+    // Set just before OffsetChain runs once more on the chain it snapped,
+    // where snapping left that chain to the bit as it was and nothing
+    // changed it since: its live elements and arcs (SnappedLive < 0: not
+    // so), taken in place of snapping it again.
+    int32_t SnappedLive = -1;
+    int32_t SnappedArcs = 0;
     // The hand of the sub-path being offset (1 clockwise, or no area; -1
     // counter-clockwise), set by CompShape: where the chain runs straight
     // back along itself, its corner joins turn the way the chain does.

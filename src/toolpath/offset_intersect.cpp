@@ -166,8 +166,11 @@ CosSin TurnOf(double degrees) {
 // to be trusted, a sweep of 1e-6 degrees or less, only the latter: such a
 // span is narrower than 2e-8 there). A quarter turn taken in doubt only
 // widens the box. The box and the span differ from MakeShape's by a few
-// 1e-16 of the radius, far within the margin the tests keep.
-Shape PairShape(double x1, double y1, double x2, double y2, double cx, double cy, double sweep, bool line) {
+// 1e-16 of the radius, far within the margin the tests keep. (`far`, where
+// given: the far bound's direction, taken in place of the start's turned by
+// the sweep; its caller vouches that it is that direction within as much.)
+[[gnu::always_inline]] inline Shape PairShapeTo(double x1, double y1, double x2, double y2, double cx, double cy,
+                                               double sweep, bool line, const CosSin* far) {
     if (line) return MakeShape(x1, y1, x2, y2, 0, 0, 0, true);
     Shape s;
     s.line = false;
@@ -192,9 +195,11 @@ Shape PairShape(double x1, double y1, double x2, double y2, double cx, double cy
         // The start's direction (atan2 gives +x for a start at the centre),
         // and the far bound turned clockwise by the sweep.
         const CosSin start = s.r1 > 0 ? CosSin{dx / s.r1, dy / s.r1} : CosSin{1, 0};
-        const CosSin turn = TurnOf(sweep);
-        const double c = turn.cos, sn = turn.sin;
-        const CosSin turned{start.cos * c + start.sin * sn, start.sin * c - start.cos * sn};
+        const CosSin turned = far != nullptr ? *far : [&] {
+            const CosSin turn = TurnOf(sweep);
+            const double c = turn.cos, sn = turn.sin;
+            return CosSin{start.cos * c + start.sin * sn, start.sin * c - start.cos * sn};
+        }();
         const CosSin from = sweep > 0 ? turned : start, to = sweep > 0 ? start : turned;
         s.spanOnDiamond = std::fabs(sweep) > 1e-6 && std::fabs(sweep) < 360 - 1e-6;
         s.spanFrom = Diamond(from.cos, from.sin);
@@ -221,6 +226,10 @@ Shape PairShape(double x1, double y1, double x2, double y2, double cx, double cy
     return s;
 }
 
+Shape PairShape(double x1, double y1, double x2, double y2, double cx, double cy, double sweep, bool line) {
+    return PairShapeTo(x1, y1, x2, y2, cx, cy, sweep, line, nullptr);
+}
+
 // MakeShape's line, made where it is asked for: most elements are lines,
 // and a call cost as much as the work.
 [[gnu::always_inline]] inline Shape LineShape(double x1, double y1, double x2, double y2) {
@@ -239,13 +248,23 @@ Shape PairShape(double x1, double y1, double x2, double y2, double cx, double cy
 // (x1, y1), its start in double: it turns from its end's direction to its
 // start's, as DecGetAngle has it. Taken from the doubles of its ends, its
 // span is off by no more than they are, far within the margins of the boxes
-// and tests.
+// and tests. Where the sweep's sign turns the start towards the end (the
+// turn is the smaller one between them), the start turned by the sweep is
+// the end's direction: that is taken as the far bound, within a few 1e-16
+// of the turned start (no sine and cosine of the sweep).
 [[gnu::noinline]] Shape DueJoinShape(const ProfileElement& e, double x1, double y1) {
     const double x2 = e.seg.p2.x.ToDoubleRough(), y2 = e.seg.p2.y.ToDoubleRough();
     const double cx = e.center.x.ToDoubleRough(), cy = e.center.y.ToDoubleRough();
     const double ux = x2 - cx, uy = y2 - cy, sx = x1 - cx, sy = y1 - cy;
-    const double turn = std::fabs(std::atan2(ux * sy - uy * sx, ux * sx + uy * sy)) / kDegToRad;
-    return PairShape(x1, y1, x2, y2, cx, cy, e.sweep.IsNegative() ? -turn : turn, false);
+    const double cross = ux * sy - uy * sx;  // positive: the end lies clockwise of the start
+    const double turn = std::fabs(std::atan2(cross, ux * sx + uy * sy)) / kDegToRad;
+    const bool clockwise = !e.sweep.IsNegative();
+    const double r2 = std::sqrt(ux * ux + uy * uy);
+    if (r2 > 0 && (clockwise ? cross > 0 : cross < 0)) {
+        const CosSin far{ux / r2, uy / r2};
+        return PairShapeTo(x1, y1, x2, y2, cx, cy, clockwise ? turn : -turn, false, &far);
+    }
+    return PairShape(x1, y1, x2, y2, cx, cy, clockwise ? turn : -turn, false);
 }
 
 // The shape of element e; `before` is the element before it, of shape
