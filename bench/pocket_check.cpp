@@ -1,6 +1,7 @@
 // Pockets and offsets the outlines of the tests' generators through the
 // group driver and prints every refusal but those of an outline that
-// crosses itself (and, inwards, of one narrower than the tool):
+// crosses itself (and, inwards, of one narrower than the tool): an offset
+// that crosses itself where it cannot be trimmed is printed.
 //
 //   pocket_check FIRST LAST [search] [NAME]
 //   pocket_check --file CHAINS [search]
@@ -77,7 +78,10 @@ int CheckChain(const std::string& name, const ElementList& src, const Decimal& s
                 en.OffsetChosenChains(Decimal(dia), side, fp, step, false, false);
             } catch (const MorvError& e) {
                 const std::string d = e.Description();
-                if (d.find("crosses itself near") != std::string::npos) continue;
+                // (An outline that crosses itself is refused as it should be;
+                // an offset that crosses itself where it cannot be trimmed is a
+                // refusal of the engine's own, printed.)
+                if (d.rfind("A chain crosses itself near", 0) == 0) continue;
                 if (side != csOut && d.find("Nothing is left") != std::string::npos) continue;
                 ++refused;
                 std::printf("%s side %d dia %g: %s\n", name.c_str(), side, dia, d.c_str());
