@@ -641,10 +641,9 @@ private:
 };
 
 // The pairs of CandidatePairs from the shapes of the elements of `work`
-// (with `oneCircle`, arcs of one circle that meet too); without `inOrder`,
-// each pair once in the order the search found it (a long chain's).
+// (with `oneCircle`, arcs of one circle that meet too).
 std::vector<std::pair<int32_t, int32_t>> PairsOfShapes(const ProfileList& work, const Shape* shapes,
-                                                       bool oneCircle = false, bool inOrder = true) {
+                                                       bool oneCircle = false) {
     const int32_t n = static_cast<int32_t>(work.size());
     std::vector<std::pair<int32_t, int32_t>> pairs;
     if (n < 2) return pairs;
@@ -665,12 +664,6 @@ std::vector<std::pair<int32_t, int32_t>> PairsOfShapes(const ProfileList& work, 
         // of the first element unless they are there.
         const auto at = std::find_if(pairs.begin(), pairs.end(), [](const auto& p) { return p.first > 0; });
         if (at == pairs.begin() || *(at - 1) != ends) pairs.insert(at, ends);
-        return pairs;
-    }
-    if (!inOrder) {
-        // The search visits each pair once: the ends are added unless it
-        // visited them.
-        if (std::find(pairs.begin(), pairs.end(), ends) == pairs.end()) pairs.push_back(ends);
         return pairs;
     }
     pairs.push_back(ends);
