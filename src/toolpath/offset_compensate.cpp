@@ -818,7 +818,7 @@ void SelectChain(GroupChain& chain, bool state) {
 
 void OffsetEngine::InsertRow(int32_t row) {
     if (row < 0 || row > static_cast<int32_t>(Chains.size())) Fail(err::SubscriptOutOfRange, "Subscript out of range");
-    groupEdits.push_back({GroupEdit::Inserted, row, {}});
+    groupEdits.push_back({GroupEdit::Inserted, row, {}, {}});
     try {
         Chains.insert(Chains.begin() + row, GroupChain{});
     } catch (...) {
@@ -828,13 +828,13 @@ void OffsetEngine::InsertRow(int32_t row) {
 }
 
 void OffsetEngine::RemoveRow(int32_t row) {
-    groupEdits.push_back({GroupEdit::Removed, row, {}});
+    groupEdits.push_back({GroupEdit::Removed, row, {}, {}});
     groupEdits.back().chain = std::move(Chains[static_cast<std::size_t>(row)]);
     Chains.erase(Chains.begin() + row);
 }
 
 void OffsetEngine::DeselectRow(int32_t row) {
-    groupEdits.push_back({GroupEdit::Changed, row, Chains[static_cast<std::size_t>(row)]});
+    groupEdits.push_back({GroupEdit::Changed, row, Chains[static_cast<std::size_t>(row)], {}});
     SelectChain(Chains[static_cast<std::size_t>(row)], false);
 }
 
@@ -845,6 +845,13 @@ void OffsetEngine::UndoGroupEdits() {
             case GroupEdit::Inserted: Chains.erase(at); break;
             case GroupEdit::Removed: Chains.insert(at, std::move(edit->chain)); break;
             case GroupEdit::Changed: *at = std::move(edit->chain); break;
+            case GroupEdit::Reordered: {
+                std::vector<GroupChain> before(Chains.size());
+                for (std::size_t k = 0; k < Chains.size(); ++k)
+                    before[static_cast<std::size_t>(edit->order[k])] = std::move(Chains[k]);
+                Chains = std::move(before);
+                break;
+            }
         }
     }
     groupEdits.clear();
@@ -994,6 +1001,202 @@ std::vector<ProfileList> OffsetEngine::LoopsMeetingAtJoints(const ProfileList& c
     return loops;
 }
 
+namespace {
+
+// A closed list run the other way round: its last element first, each from
+// its end to its start.
+void ReverseLoop(ProfileList& loop) {
+    std::reverse(loop.begin(), loop.end());
+    for (ProfileElement& e : loop) {
+        std::swap(e.seg.p1, e.seg.p2);
+        e.sweep = -e.sweep;
+    }
+}
+
+// The closed `loop` put into the closed `chain` before the first element of
+// the chain that starts where an element of the loop starts (exactly), the
+// loop turned to start there; false where they have no such point.
+bool PutInAtSharedJoint(ProfileList& chain, const ProfileList& loop) {
+    using Key = std::pair<double, double>;
+    std::vector<std::pair<Key, std::size_t>> starts;
+    starts.reserve(loop.size());
+    for (std::size_t k = 0; k < loop.size(); ++k)
+        starts.push_back({{loop[k].seg.p1.x.ToDouble(), loop[k].seg.p1.y.ToDouble()}, k});
+    std::sort(starts.begin(), starts.end());
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        const Key at{chain[i].seg.p1.x.ToDouble(), chain[i].seg.p1.y.ToDouble()};
+        auto it = std::lower_bound(starts.begin(), starts.end(), std::pair<Key, std::size_t>{at, 0});
+        for (; it != starts.end() && it->first == at; ++it) {
+            if (!(loop[it->second].seg.p1 == chain[i].seg.p1)) continue;
+            const auto from = loop.begin() + static_cast<std::ptrdiff_t>(it->second);
+            ProfileList turned(from, loop.end());
+            turned.insert(turned.end(), loop.begin(), from);
+            chain.insert(chain.begin() + static_cast<std::ptrdiff_t>(i), turned.begin(), turned.end());
+            return true;
+        }
+    }
+    return false;
+}
+
+// (As LoopsMeetingAtJoints takes them.)
+constexpr std::size_t kMostJoinedRows = 64;
+constexpr std::size_t kMostJoinedElements = 4096;
+
+}  // namespace
+
+std::vector<OffsetEngine::RowsMeeting> OffsetEngine::GatherRowsMeetingAtCorners(bool selectedOnly) {
+    // The box of the joints of each row that may meet another (a row of
+    // more elements than a set may hold meets none).
+    struct RowBox {
+        double minx, miny, maxx, maxy;
+        int32_t row;
+    };
+    std::vector<RowBox> boxes;
+    if (Chains.size() < 2) return {};
+    for (std::size_t r = 0; r < Chains.size(); ++r) {
+        const GroupChain& row = Chains[r];
+        if (!row.closed || row.offres != 0 || (selectedOnly && !row.selected) || row.elements.empty() ||
+            row.elements.size() > kMostJoinedElements)
+            continue;
+        RowBox b{row.elements[0].p1.x, row.elements[0].p1.y, row.elements[0].p1.x, row.elements[0].p1.y,
+                 static_cast<int32_t>(r)};
+        bool finite = true;
+        for (const ChainElement& e : row.elements) {
+            finite = finite && std::isfinite(e.p1.x) && std::isfinite(e.p1.y);
+            b.minx = std::min(b.minx, e.p1.x), b.maxx = std::max(b.maxx, e.p1.x);
+            b.miny = std::min(b.miny, e.p1.y), b.maxy = std::max(b.maxy, e.p1.y);
+        }
+        if (finite) boxes.push_back(b);
+    }
+    if (boxes.size() < 2) return {};
+    // Rows that meet share a joint, which lies in both their boxes: mostly
+    // no two boxes touch (parts apart), told along X. (Past a budget of
+    // pairs tried, every row's joints are sorted.)
+    std::sort(boxes.begin(), boxes.end(), [](const RowBox& a, const RowBox& b) { return a.minx < b.minx; });
+    std::vector<bool> touches(boxes.size(), false);
+    std::size_t budget = 16 * boxes.size(), tried = 0;
+    for (std::size_t i = 0; i < boxes.size() && tried <= budget; ++i)
+        for (std::size_t j = i + 1; j < boxes.size() && boxes[j].minx <= boxes[i].maxx && ++tried <= budget; ++j)
+            if (boxes[j].miny <= boxes[i].maxy && boxes[i].miny <= boxes[j].maxy) touches[i] = touches[j] = true;
+    // The joints of the rows whose boxes touch, sorted: rows that meet
+    // share one.
+    struct Joint {
+        double x, y;
+        int32_t row;
+        bool operator<(const Joint& o) const { return std::tie(x, y, row) < std::tie(o.x, o.y, o.row); }
+    };
+    std::vector<Joint> joints;
+    for (std::size_t k = 0; k < boxes.size(); ++k) {
+        if (!touches[k] && tried <= budget) continue;
+        for (const ChainElement& e : Chains[static_cast<std::size_t>(boxes[k].row)].elements)
+            joints.push_back({e.p1.x, e.p1.y, boxes[k].row});
+    }
+    if (joints.empty()) return {};
+    std::sort(joints.begin(), joints.end());
+    // The sets, as the first row of each row's set (rows of no set: -1).
+    std::vector<int32_t> first(Chains.size(), -1);
+    const auto root = [&](int32_t r) {
+        while (first[static_cast<std::size_t>(r)] != r) r = first[static_cast<std::size_t>(r)];
+        return r;
+    };
+    // Each corner where rows meet links them; the links a corner of k rows
+    // adds are k - 1, noted at one of its rows.
+    std::vector<std::pair<int32_t, int32_t>> links;
+    for (std::size_t k = 0; k < joints.size();) {
+        std::size_t end = k + 1;
+        int32_t rows = 1;
+        for (; end < joints.size() && joints[end].x == joints[k].x && joints[end].y == joints[k].y; ++end) {
+            if (joints[end].row == joints[end - 1].row) continue;
+            ++rows;
+            const int32_t a = joints[k].row, b = joints[end].row;
+            for (const int32_t r : {a, b})
+                if (first[static_cast<std::size_t>(r)] < 0) first[static_cast<std::size_t>(r)] = r;
+            const int32_t ra = root(a), rb = root(b);
+            if (ra != rb) first[static_cast<std::size_t>(std::max(ra, rb))] = std::min(ra, rb);
+        }
+        if (rows > 1) links.emplace_back(joints[k].row, rows - 1);
+        k = end;
+    }
+    if (links.empty()) return {};
+    std::vector<std::vector<int32_t>> sets(Chains.size());
+    for (std::size_t r = 0; r < Chains.size(); ++r)
+        if (first[r] >= 0) sets[static_cast<std::size_t>(root(static_cast<int32_t>(r)))].push_back(static_cast<int32_t>(r));
+    // A set whose rows meet at more corners than it takes to link them
+    // (rows along a shared side, or round a hole they enclose) is left
+    // out: only rows that meet at single corners make one outline.
+    std::vector<int32_t> linksOf(Chains.size(), 0);
+    for (const auto& [r, n] : links) linksOf[static_cast<std::size_t>(root(r))] += n;
+    for (std::size_t r = 0; r < Chains.size(); ++r)
+        if (!sets[r].empty() && linksOf[r] + 1 != static_cast<int32_t>(sets[r].size())) sets[r].clear();
+    // Each set that makes one chain gathered at its first row.
+    std::vector<int32_t> order;
+    order.reserve(Chains.size());
+    std::vector<bool> follows(Chains.size(), false);
+    std::vector<RowsMeeting> leads;
+    for (std::size_t r = 0; r < Chains.size(); ++r) {
+        if (follows[r]) continue;
+        const std::vector<int32_t>& set = sets[r];
+        std::size_t elements = 0;
+        for (const int32_t m : set) elements += Chains[static_cast<std::size_t>(m)].elements.size();
+        std::optional<ProfileList> joined;
+        if (set.size() >= 2 && set.size() <= kMostJoinedRows && elements <= kMostJoinedElements) {
+            // (Rows that cannot be joined, such as rows that cross one
+            // another, are offset each on its own, as they were drawn; a
+            // row that cannot be offset is refused as such.)
+            try {
+                joined = JoinRowsMeetingAtCorners(set);
+            } catch (const MorvError&) {
+                joined.reset();
+            }
+            Facts = nullptr;
+        }
+        if (joined)
+            leads.push_back({static_cast<int32_t>(order.size()), static_cast<int32_t>(set.size() - 1), std::move(*joined)});
+        order.push_back(static_cast<int32_t>(r));
+        if (!joined) continue;
+        for (std::size_t k = 1; k < set.size(); ++k) {
+            order.push_back(set[k]);
+            follows[static_cast<std::size_t>(set[k])] = true;
+        }
+    }
+    if (leads.empty()) return {};
+    bool moved = false;
+    for (std::size_t k = 0; k < order.size() && !moved; ++k) moved = order[k] != static_cast<int32_t>(k);
+    if (moved) {
+        std::vector<GroupChain> reordered(Chains.size());
+        for (std::size_t k = 0; k < order.size(); ++k)
+            reordered[k] = std::move(Chains[static_cast<std::size_t>(order[k])]);
+        groupEdits.push_back({GroupEdit::Reordered, 0, {}, std::move(order)});
+        Chains = std::move(reordered);
+    }
+    return leads;
+}
+
+std::optional<ProfileList> OffsetEngine::JoinRowsMeetingAtCorners(const std::vector<int32_t>& rows) {
+    std::tie(OriginX, OriginY) = OriginFor(Chains[static_cast<std::size_t>(rows[0])]);
+    std::vector<ProfileList> lists;
+    int sense = 0;
+    for (const int32_t r : rows) {
+        ProfileList& list = lists.emplace_back();
+        ConvertRow(Chains[static_cast<std::size_t>(r)], list, nullptr);
+        MoveBy(list, -OriginX, -OriginY);
+        const int turns = LoopSense(list);
+        if (turns == 0) return {};
+        if (sense == 0) sense = turns;
+        else if (turns != sense) ReverseLoop(list);
+    }
+    // Each put in where it meets what is joined so far.
+    ProfileList joined = std::move(lists[0]);
+    lists.erase(lists.begin());
+    while (!lists.empty()) {
+        const std::size_t before = lists.size();
+        std::erase_if(lists, [&](const ProfileList& list) { return PutInAtSharedJoint(joined, list); });
+        if (lists.size() == before) return {};
+    }
+    if (LoopsMeetingAtJoints(joined).empty()) return {};
+    return joined;
+}
+
 void OffsetEngine::CheckTouchingOffset(const ProfileList& offset) const {
     const auto refuse = [this](const std::pair<double, double>& inEngine) {
         const auto at = InGroup(inEngine);
@@ -1058,6 +1261,16 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
         }
     } groupProgress(progress, Chains.size());
     try {
+        // Closed chains side by side that meet at a corner (a shape whose
+        // outline comes back to its start and goes on, parts drawn corner to
+        // corner) are offset out as one chain, as a chain that passes such a
+        // corner twice is: each on its own would be offset round the corner
+        // into the other. The first row of each set leads, the rest follow
+        // it; the rows from here to a leader are all the edits come before.
+        std::vector<RowsMeeting> meeting;
+        if (OffsetSide == osOut && CompDebug == stFull) meeting = GatherRowsMeetingAtCorners(selectedOnly);
+        const auto rowsWhenGathered = static_cast<int32_t>(Chains.size());
+        std::size_t nextMeeting = 0;
         while (true) {
             if (groupProgress.strip != nullptr)
                 groupProgress.strip->SetProgress(OffsetRow, static_cast<int32_t>(Chains.size()));
@@ -1092,6 +1305,18 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
                 // Nothing but points: there is nothing to offset.
                 take = !work.empty();
             }
+            // The rows offset with this one, as one chain with it.
+            int32_t joinedRows = 0;
+            if (take && nextMeeting < meeting.size()) {
+                const int32_t shift = static_cast<int32_t>(Chains.size()) - rowsWhenGathered;
+                while (nextMeeting < meeting.size() && meeting[nextMeeting].row + shift < OffsetRow) ++nextMeeting;
+                if (nextMeeting < meeting.size() && meeting[nextMeeting].row + shift == OffsetRow) {
+                    work = std::move(meeting[nextMeeting].chain);
+                    joinedRows = meeting[nextMeeting].following;
+                    converted = nullptr;
+                    ++nextMeeting;
+                }
+            }
             if (!take) {
                 ++OffsetRow;
             } else {
@@ -1109,6 +1334,10 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
                         selectResult = false;
                         RemoveRow(OffsetRow);
                     }
+                    for (int32_t k = 0; k < joinedRows; ++k) {
+                        if (keepSource) DeselectRow(OffsetRow++);
+                        else RemoveRow(OffsetRow);
+                    }
                 }
                 passOfLast = firstPass;
                 // A source chain made of loops that meet at joints is
@@ -1119,12 +1348,12 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
                 TouchingSource.reset();
                 // (It depends on the list alone, moved to the origin as the
                 // row was before.)
-                if (firstPass && OffsetSide != osLeft && OffsetSide != osRight && CompDebug == stFull &&
+                if (joinedRows == 0 && firstPass && OffsetSide != osLeft && OffsetSide != osRight && CompDebug == stFull &&
                     (converted == nullptr || converted->loopsAtJoints != 0)) {
                     pieces = LoopsMeetingAtJoints(work);
                     if (converted != nullptr) converted->loopsAtJoints = pieces.empty() ? 0 : 1;
                 }
-                if (OffsetSide == osOut && !pieces.empty()) {
+                if (OffsetSide == osOut && (joinedRows > 0 || !pieces.empty())) {
                     pieces.clear();
                     StartAtJointPassedOnce(work);
                     TouchingSource = std::make_shared<const ProfileList>(work);

@@ -421,6 +421,24 @@ private:
     // the same way (inwards each is compensated on its own); nothing else.
     // A chain whose loops cross one another is refused (RefuseCrossingSource).
     std::vector<ProfileList> LoopsMeetingAtJoints(const ProfileList& chain);
+    // Closed chains of the group, each taken for an offset out, that meet
+    // others at a corner (a point where each of them has a joint, exactly,
+    // and no two of them meet at two): each set of such rows that makes one
+    // chain whose loops LoopsMeetingAtJoints takes (side by side, none
+    // crossing another) is put one after the other where its first row is
+    // (noted in groupEdits). Each comes back as its first row, the number
+    // of rows after it and the chain they make, in order of the group.
+    struct RowsMeeting {
+        int32_t row;
+        int32_t following;
+        ProfileList chain;
+    };
+    std::vector<RowsMeeting> GatherRowsMeetingAtCorners(bool selectedOnly);
+    // The chain the `rows` make, each turned the way the first turns and
+    // put in where it meets those before it, moved to the first row's
+    // origin (which OriginX and OriginY become); nothing where they do not
+    // make one that LoopsMeetingAtJoints takes.
+    std::optional<ProfileList> JoinRowsMeetingAtCorners(const std::vector<int32_t>& rows);
     // CompShape, where the numbers of the chain (which starts at `start`)
     // overflow, failing with a refusal that names the chain's place.
     void CompensateRefusingOverflow(ProfileList& chain, const Decimal& toolDia, bool firstPass, const Decimal& stepOver,
@@ -576,13 +594,16 @@ private:
     void MultiLoopCheck(ProfileList& chain);
 
     // What the offsetting changed in Chains, in order: a row inserted, a row
-    // removed (with its chain) or a row changed (with the chain as it was).
+    // removed (with its chain), a row changed (with the chain as it was) or
+    // the rows put in another order.
     // Undone in reverse, Chains are as they were before.
     struct GroupEdit {
-        enum Kind : int8_t { Inserted, Removed, Changed };
+        enum Kind : int8_t { Inserted, Removed, Changed, Reordered };
         Kind kind;
         int32_t row;
         GroupChain chain;
+        // Reordered: the row each place of Chains held before.
+        std::vector<int32_t> order;
     };
     std::vector<GroupEdit> groupEdits;
     // The row primitives, each noted in groupEdits; the row of RemoveRow and

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -274,6 +275,94 @@ TEST(OffsetRefusals, ChosenChainsThatDoNotSuitTheSideAreNamed) {
             EXPECT_NE(e.Description().find(c.named), std::string::npos) << e.Description();
         }
     }
+}
+
+}  // namespace
+}  // namespace morv
+
+namespace morv {
+namespace {
+
+// Closed chains of a group offset out together (as the editor offsets its
+// chosen chains): the group after it, or the refusal.
+struct GroupAnswer {
+    Group chains;
+    std::string refused;
+};
+GroupAnswer OffsetOutTogether(const std::vector<ElementList>& rows, double dia, bool keepSource) {
+    GroupAnswer a;
+    Group group;
+    for (const ElementList& r : rows) group.push_back(test::Chain(r, true));
+    try {
+        a.chains = OffsetEngine().Offset(group, {Decimal(dia), csOut, Decimal(50), false, keepSource}).chains;
+    } catch (const MorvError& e) {
+        a.refused = e.Description();
+    }
+    return a;
+}
+
+ElementList Joined(std::initializer_list<ElementList> loops) {
+    ElementList all;
+    for (const ElementList& l : loops) all.insert(all.end(), l.begin(), l.end());
+    return all;
+}
+
+// A shape whose outline comes back to its start and goes on (two squares
+// corner to corner, typed as one program) is two chains of the group that
+// meet at that corner; offset out, each chain's offset went round the corner
+// at the tool's radius, into the other square (by 0.29 with a tool of 1).
+// Chains side by side that meet at corners are offset out as the one
+// outline they make, whichever way each runs and wherever it starts; chains
+// that overlap are offset each on its own, as before.
+TEST(TouchingOutlines, ChainsMeetingAtACornerOffsetOutAsOneOutline) {
+    using test::Polygon;
+    const auto p = [](double x, double y) { return Point3{x, y, 0}; };
+    // Clockwise from the corner they meet at, the origin.
+    const ElementList upper = Polygon({p(0, 0), p(0, 6), p(6, 6), p(6, 0)});
+    const ElementList lower = Polygon({p(0, 0), p(0, -6), p(-6, -6), p(-6, 0)});
+    const ElementList lowerOtherWay = Polygon({p(-6, 0), p(-6, -6), p(0, -6), p(0, 0)});
+    const ElementList upperFromAfar = Polygon({p(6, 6), p(6, 0), p(0, 0), p(0, 6)});
+    // A third square meeting the upper one at (6, 6), listed before it.
+    const ElementList third = Polygon({p(6, 6), p(6, 12), p(12, 12), p(12, 6)});
+    const ElementList upperThroughThird =
+        Polygon({p(0, 0), p(0, 6), p(6, 6), p(6, 12), p(12, 12), p(12, 6), p(6, 6), p(6, 0)});
+    // A circle of radius 3 left of the origin, clockwise from it.
+    const ElementList circle = {test::Arc(0, 0, -6, 0, -3, 0, 180), test::Arc(-6, 0, 0, 0, -3, 0, 180)};
+    struct Case {
+        const char* name;
+        std::vector<ElementList> rows;
+        ElementList outline;  // what they make, for the checks
+    };
+    const std::vector<Case> cases = {
+        {"two squares", {upper, lower}, Joined({upper, lower})},
+        {"the second the other way", {upper, lowerOtherWay}, Joined({upper, lower})},
+        {"starting away from the corner", {upperFromAfar, lowerOtherWay}, Joined({upper, lower})},
+        {"three in a row, the middle one last", {lower, third, upper}, Joined({upperThroughThird, lower})},
+        {"a circle at a square's corner", {upper, circle}, Joined({upper, circle})},
+    };
+    for (const Case& c : cases)
+        for (const double dia : {0.2, 1.0, 2.5}) {
+            const std::string label = std::string(c.name) + ", tool " + std::to_string(dia);
+            const GroupAnswer a = OffsetOutTogether(c.rows, dia, false);
+            ASSERT_EQ(a.refused, "") << label;
+            ASSERT_EQ(a.chains.size(), 1u) << label;
+            EXPECT_EQ(test::OffsetFault(c.outline, {a.chains[0].elements}, dia / 2, true), "") << label;
+            EXPECT_EQ(test::RegionFault(c.outline, {a.chains[0].elements}, dia / 2, true, 60), "") << label;
+        }
+    // Kept, the sources stay unselected in the group, before the result.
+    const GroupAnswer kept = OffsetOutTogether({lower, third, upper}, 1, true);
+    ASSERT_EQ(kept.refused, "");
+    ASSERT_EQ(kept.chains.size(), 4u);
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_FALSE(kept.chains[k].selected) << k;
+    EXPECT_TRUE(kept.chains[3].selected);
+    EXPECT_EQ(test::OffsetFault(Joined({upperThroughThird, lower}), {kept.chains[3].elements}, 0.5, true), "");
+    // Squares that overlap, meeting at a corner of each.
+    const ElementList overlapping = Polygon({p(0, 0), p(0, -6), p(6, -6), p(6, 0)});
+    const ElementList shifted = Polygon({p(3, -3), p(3, 3), p(9, 3), p(9, -3)});
+    const ElementList meetingIt = Polygon({p(0, 0), p(0, 6), p(3, 6), p(3, 3)});
+    const GroupAnswer apart = OffsetOutTogether({overlapping, shifted, meetingIt}, 1, false);
+    EXPECT_EQ(apart.refused, "");
+    EXPECT_EQ(apart.chains.size(), 3u);
 }
 
 }  // namespace
