@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <optional>
 #include <span>
 #include <tuple>
@@ -1013,29 +1014,84 @@ void ReverseLoop(ProfileList& loop) {
     }
 }
 
-// The closed `loop` put into the closed `chain` before the first element of
-// the chain that starts where an element of the loop starts (exactly), the
-// loop turned to start there; false where they have no such point.
-bool PutInAtSharedJoint(ProfileList& chain, const ProfileList& loop) {
+// The direction an element leaves its start in (`atEnd`: arrives at its
+// end in), in rough doubles. (Sweeps are positive clockwise.)
+std::pair<double, double> Heading(const ProfileElement& e, bool atEnd) {
+    const DecPoint& at = atEnd ? e.seg.p2 : e.seg.p1;
+    if (e.isline)
+        return {e.seg.p2.x.ToDouble() - e.seg.p1.x.ToDouble(), e.seg.p2.y.ToDouble() - e.seg.p1.y.ToDouble()};
+    const double rx = at.x.ToDouble() - e.center.x.ToDouble(), ry = at.y.ToDouble() - e.center.y.ToDouble();
+    return e.sweep > 0 ? std::pair{ry, -rx} : std::pair{-ry, rx};
+}
+
+// Whether a loop turning `sense` (1 counter-clockwise, -1 clockwise) that
+// leaves a joint along `loopOut` and comes back along `loopIn` lies
+// outside the corner a chain turning the same way makes there, coming in
+// along `in` and leaving along `out`: taken in there, neither crosses the
+// other. (Told by the directions about the joint in rough doubles; rays
+// that coincide, where the two touch along them, count as in order.)
+bool FitsOutsideCorner(std::pair<double, double> in, std::pair<double, double> out,
+                       std::pair<double, double> loopIn, std::pair<double, double> loopOut, int sense) {
+    const auto angle = [](std::pair<double, double> d) { return std::atan2(d.second, d.first); };
+    // Rays from the joint: back along what comes in, on along what leaves.
+    const double rIn = angle({-in.first, -in.second}), rOut = angle(out);
+    const double rLoopIn = angle({-loopIn.first, -loopIn.second}), rLoopOut = angle(loopOut);
+    // Counter-clockwise from `from` to `to`, in [0, 2 pi).
+    const auto turn = [](double from, double to) {
+        return std::fmod(to - from + 4 * std::numbers::pi, 2 * std::numbers::pi);
+    };
+    // Clockwise loops have their inside on the right: the outside of the
+    // chain's corner runs counter-clockwise from its ray on to its ray
+    // back, and the loop's inside from its ray back to its ray on; the
+    // other way for counter-clockwise ones.
+    if (sense < 0) {
+        const double a = turn(rOut, rLoopIn), b = turn(rOut, rLoopOut), c = turn(rOut, rIn);
+        return a <= b && b <= c;
+    }
+    const double a = turn(rIn, rLoopOut), b = turn(rIn, rLoopIn), c = turn(rIn, rOut);
+    return a <= b && b <= c;
+}
+
+// The closed `loop` put into the closed `chain` at a point where an element
+// of each starts (exactly), the loop turned to start there, both turning
+// `sense`; false where they have no such point. Where the chain passes the
+// point more than once (loops about a hub), the loop goes in at the pass
+// whose corner's outside holds it, so that the chain does not cross itself
+// there.
+bool PutInAtSharedJoint(ProfileList& chain, const ProfileList& loop, int sense) {
     using Key = std::pair<double, double>;
     std::vector<std::pair<Key, std::size_t>> starts;
     starts.reserve(loop.size());
     for (std::size_t k = 0; k < loop.size(); ++k)
         starts.push_back({{loop[k].seg.p1.x.ToDouble(), loop[k].seg.p1.y.ToDouble()}, k});
     std::sort(starts.begin(), starts.end());
+    // The places where the loop may go in: (in the chain, in the loop).
+    std::vector<std::pair<std::size_t, std::size_t>> places;
     for (std::size_t i = 0; i < chain.size(); ++i) {
         const Key at{chain[i].seg.p1.x.ToDouble(), chain[i].seg.p1.y.ToDouble()};
         auto it = std::lower_bound(starts.begin(), starts.end(), std::pair<Key, std::size_t>{at, 0});
-        for (; it != starts.end() && it->first == at; ++it) {
-            if (!(loop[it->second].seg.p1 == chain[i].seg.p1)) continue;
-            const auto from = loop.begin() + static_cast<std::ptrdiff_t>(it->second);
-            ProfileList turned(from, loop.end());
-            turned.insert(turned.end(), loop.begin(), from);
-            chain.insert(chain.begin() + static_cast<std::ptrdiff_t>(i), turned.begin(), turned.end());
-            return true;
+        for (; it != starts.end() && it->first == at; ++it)
+            if (loop[it->second].seg.p1 == chain[i].seg.p1) places.emplace_back(i, it->second);
+    }
+    if (places.empty()) return false;
+    std::pair<std::size_t, std::size_t> place = places.front();
+    if (places.size() > 1) {
+        const auto before = [](const ProfileList& list, std::size_t k) -> const ProfileElement& {
+            return list[k == 0 ? list.size() - 1 : k - 1];
+        };
+        for (const auto& [i, m] : places) {
+            if (FitsOutsideCorner(Heading(before(chain, i), true), Heading(chain[i], false),
+                                  Heading(before(loop, m), true), Heading(loop[m], false), sense)) {
+                place = {i, m};
+                break;
+            }
         }
     }
-    return false;
+    const auto from = loop.begin() + static_cast<std::ptrdiff_t>(place.second);
+    ProfileList turned(from, loop.end());
+    turned.insert(turned.end(), loop.begin(), from);
+    chain.insert(chain.begin() + static_cast<std::ptrdiff_t>(place.first), turned.begin(), turned.end());
+    return true;
 }
 
 // (As LoopsMeetingAtJoints takes them.)
@@ -1190,7 +1246,7 @@ std::optional<ProfileList> OffsetEngine::JoinRowsMeetingAtCorners(const std::vec
     lists.erase(lists.begin());
     while (!lists.empty()) {
         const std::size_t before = lists.size();
-        std::erase_if(lists, [&](const ProfileList& list) { return PutInAtSharedJoint(joined, list); });
+        std::erase_if(lists, [&](const ProfileList& list) { return PutInAtSharedJoint(joined, list, sense); });
         if (lists.size() == before) return {};
     }
     if (LoopsMeetingAtJoints(joined).empty()) return {};

@@ -367,3 +367,38 @@ TEST(TouchingOutlines, ChainsMeetingAtACornerOffsetOutAsOneOutline) {
 
 }  // namespace
 }  // namespace morv
+
+namespace morv {
+namespace {
+
+// Fingers about a hub drawn each as a chain of its own, in another order
+// and every other one the other way round: offset out as the one outline
+// they make (each loop going in at the hub between the neighbours it lies
+// between, where taken in the order given the outline crossed itself at the
+// hub and each finger was offset on its own, round the hub into the others).
+TEST(TouchingOutlines, SeparateFingersAboutAHubOffsetOutAsOneOutline) {
+    for (int n : {3, 6, 15})
+        for (double dia : {0.2, 2.0, 4.0}) {
+            const ElementList fingers = Fingers(n, false);
+            std::vector<ElementList> rows;
+            for (int k = 0; k < n; ++k) {
+                // (Backwards round the hub, or every seventh.)
+                const int f = (k * (n == 15 ? 7 : n - 1)) % n;
+                ElementList row(fingers.begin() + 3 * f, fingers.begin() + 3 * f + 3);
+                if (k % 2 == 1) {
+                    std::reverse(row.begin(), row.end());
+                    for (ChainElement& e : row) std::swap(e.p1, e.p2);
+                }
+                rows.push_back(row);
+            }
+            const std::string label = std::to_string(n) + " fingers, tool " + std::to_string(dia);
+            const GroupAnswer a = OffsetOutTogether(rows, dia, false);
+            ASSERT_EQ(a.refused, "") << label;
+            ASSERT_EQ(a.chains.size(), 1u) << label;
+            EXPECT_EQ(test::OffsetFault(fingers, {a.chains[0].elements}, dia / 2, true), "") << label;
+            EXPECT_EQ(test::RegionFault(fingers, {a.chains[0].elements}, dia / 2, true, 60), "") << label;
+        }
+}
+
+}  // namespace
+}  // namespace morv
