@@ -480,7 +480,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     // The joined chain and its shapes as fold trimming left them, for the
     // second try.
     const auto keepJoined = [&] {
-        FirstTry.shapes.assign(shapes.data(), shapes.data() + ProfOutput.size());
+        shapes.MoveInto(FirstTry.shapes, ProfOutput.size());
         FirstTry.joined.swap(ProfOutput);
     };
     UnmetShortFolds = false;
