@@ -319,11 +319,12 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         std::vector<FlatElement>* wasFlat;
         ~FlatChainSet() { chain = wasChain, flat = wasFlat; }
     } flatChain{FlatChain, ChainFlat, FlatChain, ChainFlat};
-    if (!(fromFirstTry && FlatChain == &chain)) FlatChain = &chain, ChainFlat = &flat;
+    // (Of the sub-path Facts holds, those kept with the facts.)
+    if (!(fromFirstTry && FlatChain == &chain)) FlatChain = &chain, ChainFlat = FactsChain == &chain ? &Facts->flat : &flat;
     if (!fromFirstTry &&
         ((inward && n.arcs == 0 && n.live < 3) ||
          (inward && CompDebug == stFull && NoRoomInside(chain, Abs(OffsetDist), SourceSimple && narrowStripsExactly,
-                                                  fromFacts ? &Facts->room : nullptr)))) {
+                                                  fromFacts ? &Facts->room : nullptr, KeptFlat(chain))))) {
         ProfWorkTop = 0;
         ProfWorkEmpty = true;
         StartSaved = false;

@@ -856,7 +856,11 @@ struct RoomFacts {
     int8_t clearlySimple = -1;
 };
 
-bool NoRoomInside(const ProfileList& chain, const Decimal& exactDistance, bool simple, RoomFacts* facts);
+// (`kept`, where given, holds the chain's cutting elements in double as a
+// NearSource takes them, or takes them: NoRoomInside reads them there where
+// every live element cuts.)
+bool NoRoomInside(const ProfileList& chain, const Decimal& exactDistance, bool simple, RoomFacts* facts,
+                  std::vector<FlatElement>* kept = nullptr);
 
 // How many elements of a chain are live (not skipped), and how many of
 // those are arcs.
