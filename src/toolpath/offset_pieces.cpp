@@ -739,42 +739,17 @@ bool ClearlyNear(bool line, double x1, double y1, double x2, double y2, Arc arc,
     return turned >= kInside && turned <= std::fabs(sweep) - kInside;
 }
 
+bool ClearlyNear(const ProfileElement& e, double px, double py, double limit) {
+    return ClearlyNear(
+        e.isline, e.seg.p1.x.ToDoubleRough(), e.seg.p1.y.ToDoubleRough(), e.seg.p2.x.ToDoubleRough(),
+        e.seg.p2.y.ToDoubleRough(),
+        [&] { return std::array{e.center.x.ToDoubleRough(), e.center.y.ToDoubleRough(), e.sweep.ToDoubleRough() * kPi / 180}; },
+        px, py, limit);
+}
+
 bool ClearlyNear(const FlatElement& f, double px, double py, double limit) {
     return ClearlyNear(f.line, f.x1, f.y1, f.x2, f.y2, [&] { return std::array{f.cx, f.cy, f.sweep}; }, px, py, limit);
 }
-
-// The rough doubles ClearlyNear takes of the elements of a list, each made
-// where first asked and kept (the points asked one after another lie near
-// the same few elements): the same values, a start that is the end before
-// it to the digit taken from there.
-class RoughElements {
-public:
-    explicit RoughElements(const ProfileList& list) : list_(list), made_(list.size(), 0), rough_(list.size()) {}
-    bool ClearlyNear(std::size_t k, double px, double py, double limit) {
-        const ProfileElement& e = list_[k];
-        Rough& r = rough_[k];
-        if (!made_[k]) {
-            made_[k] = 1;
-            const bool joined = k > 0 && made_[k - 1] && e.seg.p1.x.Identical(list_[k - 1].seg.p2.x) &&
-                                e.seg.p1.y.Identical(list_[k - 1].seg.p2.y);
-            r.x1 = joined ? rough_[k - 1].x2 : e.seg.p1.x.ToDoubleRough();
-            r.y1 = joined ? rough_[k - 1].y2 : e.seg.p1.y.ToDoubleRough();
-            r.x2 = e.seg.p2.x.ToDoubleRough(), r.y2 = e.seg.p2.y.ToDoubleRough();
-            if (!e.isline)
-                r.arc = {e.center.x.ToDoubleRough(), e.center.y.ToDoubleRough(), e.sweep.ToDoubleRough() * kPi / 180};
-        }
-        return morv::offset_detail::ClearlyNear(e.isline, r.x1, r.y1, r.x2, r.y2, [&] { return r.arc; }, px, py, limit);
-    }
-
-private:
-    struct Rough {
-        double x1, y1, x2, y2;
-        std::array<double, 3> arc;
-    };
-    const ProfileList& list_;
-    std::vector<uint8_t> made_;
-    std::vector<Rough> rough_;
-};
 
 }  // namespace
 
@@ -819,8 +794,6 @@ std::optional<std::pair<double, double>> MissedOffset(const ProfileList& source,
     const bool resultFlatMade = resultFlat != nullptr && !resultFlat->empty();
     const std::size_t onResultCount = resultFlatMade ? resultFlat->size() : result.size();
     std::size_t onAt = onResultCount == 0 ? 0 : onResultCount - 1;
-    std::optional<RoughElements> rough;
-    if (!resultFlatMade) rough.emplace(result);
     const auto clearlyOnResult = [&](double px, double py) {
         constexpr std::size_t kTried = 4;
         const auto next = [&](std::size_t k) { return k + 1 == onResultCount ? 0 : k + 1; };
@@ -829,7 +802,7 @@ std::optional<std::pair<double, double>> MissedOffset(const ProfileList& source,
                 if (!ClearlyNear((*resultFlat)[k], px, py, clearly)) continue;
             } else {
                 const ProfileElement& e = result[k];
-                if (e.skip || !e.cut || !rough->ClearlyNear(k, px, py, clearly)) continue;
+                if (e.skip || !e.cut || !ClearlyNear(e, px, py, clearly)) continue;
             }
             onAt = k;
             return true;
