@@ -801,10 +801,10 @@ int Decimal::Compare(Decimal a, Decimal b) {
     return a.neg_ ? -m : m;
 }
 
-Decimal Decimal::FromParts(UInt128 coefficient, int scale, bool negative) {
+void Decimal::RefuseParts(UInt128 coefficient, int scale) {
     if (scale < 0 || scale > kMaxScale) Fail(err::InvalidArgument, "Invalid procedure call or argument");
     if (coefficient >= kLimit) Overflow();
-    return Make(coefficient, scale, negative);
+    Fail(err::InvalidArgument, "Invalid procedure call or argument");
 }
 
 namespace {

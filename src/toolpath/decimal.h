@@ -169,7 +169,12 @@ public:
 
     // sign x coefficient / 10^scale. Throws err::Overflow when the coefficient
     // is 2^96 or more, err::InvalidArgument for a scale outside 0..28.
-    static Decimal FromParts(UInt128 coefficient, int scale, bool negative);
+    // (Inline: the refusals go out of line.)
+    static Decimal FromParts(UInt128 coefficient, int scale, bool negative) {
+        if (scale < 0 || scale > kMaxScale || coefficient >= kCoefficientLimit) [[unlikely]]
+            RefuseParts(coefficient, scale);
+        return Make(coefficient, scale, negative);
+    }
     // Reads "[+-]digits[.digits]" (a leading or trailing point allowed, at
     // least one digit). More than 28 decimals round half to even; a value that
     // does not fit throws err::Overflow. Anything else gives nothing.
@@ -307,6 +312,9 @@ private:
     static constexpr Decimal Make(UInt128 coef, int scale, bool neg) {
         return Raw(static_cast<uint64_t>(coef), static_cast<uint64_t>(coef >> 64), scale, neg && coef != 0);
     }
+    // FromParts' refusal of a scale outside 0..28 or a coefficient of 2^96
+    // or more.
+    [[noreturn, gnu::noinline]] static void RefuseParts(UInt128 coefficient, int scale);
 
     // a + b where b counts as negative when bNegative. The common cases are
     // made inline, for either order of the operands (which is steady within

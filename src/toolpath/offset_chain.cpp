@@ -7,6 +7,36 @@ using namespace offset_detail;
 
 namespace offset_detail {
 
+namespace {
+
+// Whether p and q clearly do not agree at 10 decimals (as DecEqualAt(p, q,
+// 10) would find), told from rough doubles (each within three units in the
+// last place of its value): values that agree lie within 1e-10 of each
+// other, and doubles further apart than that by more than their rounding
+// and their difference's (below 1e-15 of their magnitudes) stand for values
+// further apart. False where that is not clear.
+bool ClearlyApartAt10(const DecPoint& p, const DecPoint& q) {
+    constexpr double kUnit = 1e-10;
+    const auto apart = [](const Decimal& a, const Decimal& b) {
+        const double x = a.ToDoubleRough(), y = b.ToDoubleRough();
+        return std::fabs(x - y) > kUnit + 1e-15 * (std::fabs(x) + std::fabs(y) + kUnit);
+    };
+    return apart(p.x, q.x) || apart(p.y, q.y);
+}
+
+// Whether an element is without length or radius (DecEqualAt of its ends at
+// kDegenerateDecimals, ZeroRadiusArc), the ends and centre clearly apart
+// told first.
+bool Degenerate(const ProfileElement& e) {
+    static_assert(kDegenerateDecimals == 10);
+    if (ClearlyApartAt10(e.seg.p1, e.seg.p2) &&
+        (e.isline || (ClearlyApartAt10(e.center, e.seg.p1) && ClearlyApartAt10(e.center, e.seg.p2))))
+        return false;
+    return DecEqualAt(e.seg.p1, e.seg.p2, kDegenerateDecimals) || ZeroRadiusArc(e);
+}
+
+}  // namespace
+
 // Marks the elements without length or radius skipped and snaps every live
 // element's start onto the previous live end (on a closed side also the
 // first live start onto the last live end).
@@ -15,27 +45,35 @@ LiveCount SnapLiveElements(ProfileList& chain, bool closedSide) {
     const DecPoint* lastEnd = nullptr;
     int32_t firstLive = -1;
     bool changed = false;
+    // (Whether a start moved here left its element without length or
+    // radius: snapping the chain again would then skip it. Else snapping
+    // again changes nothing: every other element is tested as here, and
+    // every live start lies on the live end before it.)
+    bool again = false;
     LiveCount n;
-    const auto snap = [&](DecPoint& p) {
+    const auto snap = [&](ProfileElement& e) {
+        DecPoint& p = e.seg.p1;
         if (p.x.Identical(lastEnd->x) && p.y.Identical(lastEnd->y)) return;
         p = *lastEnd;
         changed = true;
+        again = again || Degenerate(e);
     };
     for (std::size_t i = 0; i < chain.size(); ++i) {
         ProfileElement& e = chain[i];
-        if (DecEqualAt(e.seg.p1, e.seg.p2, kDegenerateDecimals) || ZeroRadiusArc(e)) {
+        if (Degenerate(e)) {
             changed = changed || !e.skip;
             e.skip = true;
         }
         if (e.skip) continue;
         ++n.live;
         if (!e.isline) ++n.arcs;
-        if (firstLive >= 0) snap(e.seg.p1);
+        if (firstLive >= 0) snap(e);
         else firstLive = static_cast<int32_t>(i);
         lastEnd = &e.seg.p2;
     }
-    if (closedSide && firstLive >= 0) snap(chain[static_cast<std::size_t>(firstLive)].seg.p1);
+    if (closedSide && firstLive >= 0) snap(chain[static_cast<std::size_t>(firstLive)]);
     n.changed = changed;
+    n.stable = !again;
     return n;
 }
 
@@ -195,7 +233,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     // counts: the chain is not changed before any of these runs.)
     LiveCount snapped;
     const auto snappedAsItWas = [&] {
-        if (!snapped.changed) SnappedLive = snapped.live, SnappedArcs = snapped.arcs;
+        if (!snapped.changed || snapped.stable) SnappedLive = snapped.live, SnappedArcs = snapped.arcs;
     };
     const auto withoutPreTrim = [&] {
         SetFor noPreTrim(NoFoldPreTrim);
@@ -249,12 +287,14 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     if (fromFacts && Facts->snapped) {
         chain = *Facts->snapped;
         n = {Facts->live, Facts->arcs};
+        snapped = {n.live, n.arcs, true, Facts->snapStable};
     } else {
         n = snappedLive >= 0 ? LiveCount{snappedLive, snappedArcs, false} : SnapLiveElements(chain, closedSide);
         snapped = n;
         if (fromFacts && chain.size() <= kKeptSnapped) {
             Facts->snapped = chain;
             Facts->live = n.live, Facts->arcs = n.arcs;
+            Facts->snapStable = !n.changed || n.stable;
             Facts->units.assign(chain.size(), ElementUnits{});
         }
     }
@@ -279,11 +319,12 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         std::vector<FlatElement>* wasFlat;
         ~FlatChainSet() { chain = wasChain, flat = wasFlat; }
     } flatChain{FlatChain, ChainFlat, FlatChain, ChainFlat};
-    if (!(fromFirstTry && FlatChain == &chain)) FlatChain = &chain, ChainFlat = &flat;
+    // (Of the sub-path Facts holds, those kept with the facts.)
+    if (!(fromFirstTry && FlatChain == &chain)) FlatChain = &chain, ChainFlat = FactsChain == &chain ? &Facts->flat : &flat;
     if (!fromFirstTry &&
         ((inward && n.arcs == 0 && n.live < 3) ||
          (inward && CompDebug == stFull && NoRoomInside(chain, Abs(OffsetDist), SourceSimple && narrowStripsExactly,
-                                                  fromFacts ? &Facts->room : nullptr)))) {
+                                                  fromFacts ? &Facts->room : nullptr, KeptFlat(chain))))) {
         ProfWorkTop = 0;
         ProfWorkEmpty = true;
         StartSaved = false;
@@ -440,7 +481,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     // The joined chain and its shapes as fold trimming left them, for the
     // second try.
     const auto keepJoined = [&] {
-        FirstTry.shapes.assign(shapes.data(), shapes.data() + ProfOutput.size());
+        shapes.MoveInto(FirstTry.shapes, ProfOutput.size());
         FirstTry.joined.swap(ProfOutput);
     };
     UnmetShortFolds = false;

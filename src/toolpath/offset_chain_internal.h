@@ -856,7 +856,11 @@ struct RoomFacts {
     int8_t clearlySimple = -1;
 };
 
-bool NoRoomInside(const ProfileList& chain, const Decimal& exactDistance, bool simple, RoomFacts* facts);
+// (`kept`, where given, holds the chain's cutting elements in double as a
+// NearSource takes them, or takes them: NoRoomInside reads them there where
+// every live element cuts.)
+bool NoRoomInside(const ProfileList& chain, const Decimal& exactDistance, bool simple, RoomFacts* facts,
+                  std::vector<FlatElement>* kept = nullptr);
 
 // How many elements of a chain are live (not skipped), and how many of
 // those are arcs.
@@ -866,6 +870,8 @@ struct LiveCount {
     // Whether snapping may have changed the chain (false: it was left to
     // the bit as it was, and snapping it again changes nothing either).
     bool changed = true;
+    // Whether snapping the chain as it left it again changes nothing.
+    bool stable = false;
 };
 
 LiveCount SnapLiveElements(ProfileList& chain, bool closedSide);
@@ -904,9 +910,11 @@ struct SourceFacts {
     // known.
     int16_t hand = 0;
     // The chain as SnapLiveElements leaves it on a closed side, and its
-    // count of live elements and arcs, where known.
+    // count of live elements and arcs, where known (and whether snapping it
+    // again changes nothing).
     std::optional<ProfileList> snapped;
     int32_t live = 0, arcs = 0;
+    bool snapStable = false;
     // What offsetting takes of each element of the snapped chain.
     std::vector<ElementUnits> units;
     // What NoRoomInside found of the snapped chain.

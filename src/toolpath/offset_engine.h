@@ -282,7 +282,8 @@ struct OffsetRunState : OffsetWorkState, OffsetOptions {
     bool PreTrimmedFolds = false;
     bool NoFoldPreTrim = false;
     // Set just before OffsetChain runs once more on the chain it snapped,
-    // where snapping left that chain to the bit as it was and nothing
+    // where snapping that chain again would change nothing (it left it to
+    // the bit as it was, or its moves made nothing degenerate) and nothing
     // changed it since: its live elements and arcs (SnappedLive < 0: not
     // so), taken in place of snapping it again.
     int32_t SnappedLive = -1;

@@ -88,7 +88,8 @@ namespace offset_detail {
 // decided exactly (NoAreaInsideStrip). What depends on the chain alone (its
 // widths, whether it clearly does not touch itself) is taken from and kept
 // in `facts` where given.
-bool NoRoomInside(const ProfileList& chain, const Decimal& exactDistance, bool simple, RoomFacts* facts) {
+bool NoRoomInside(const ProfileList& chain, const Decimal& exactDistance, bool simple, RoomFacts* facts,
+                  std::vector<FlatElement>* kept) {
     const double distance = exactDistance.ToDouble();
     // Whether the chain clearly does not touch itself, with the pull.
     const auto clearlySimple = [&](double pull) {
@@ -114,9 +115,7 @@ bool NoRoomInside(const ProfileList& chain, const Decimal& exactDistance, bool s
         minx = std::min(minx, x), miny = std::min(miny, y);
         maxx = std::max(maxx, x), maxy = std::max(maxy, y);
     };
-    std::vector<FlatElement> flat;
     std::vector<const ProfileElement*> live;
-    flat.reserve(chain.size());
     live.reserve(chain.size());
     bool arcs = false;
     for (const ProfileElement& e : chain) {
@@ -127,7 +126,16 @@ bool NoRoomInside(const ProfileList& chain, const Decimal& exactDistance, bool s
         }
         live.push_back(&e);
         arcs = arcs || !e.isline;
-        const FlatElement& f = flat.emplace_back(Flat(e));
+    }
+    // (Every live element cuts: the kept elements in double, where given,
+    // are these, each as Flat makes it, in order.)
+    std::vector<FlatElement> own;
+    const std::vector<FlatElement>& flat = kept != nullptr ? NearSource::FlatOf(chain, kept, own) : own;
+    if (kept == nullptr) {
+        own.reserve(live.size());
+        for (const ProfileElement* e : live) own.push_back(Flat(*e));
+    }
+    for (const FlatElement& f : flat) {
         add(f.x1, f.y1);
         add(f.x2, f.y2);
         if (f.line) continue;

@@ -48,6 +48,18 @@ public:
     T& operator[](std::size_t k) { return data_[k]; }
     const T& operator[](std::size_t k) const { return data_[k]; }
     T* data() { return data_; }
+    // The first n values into `out` (n no more than room was made for):
+    // moved where they lie on the heap, which `out` then holds (and this
+    // reads there while `out` keeps them), else copied.
+    void MoveInto(std::vector<T>& out, std::size_t n) {
+        if (data_ != long_.data()) {
+            out.assign(data_, data_ + n);
+            return;
+        }
+        out = std::move(long_);
+        out.resize(n);
+        data_ = out.data();
+    }
 
 private:
     std::array<T, N> short_;
