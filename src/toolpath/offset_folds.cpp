@@ -417,8 +417,11 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         if (f.before != cut.before || f.after != cut.after) f = {cut.before, cut.after, -1};
         return &f;
     };
-    // (At most one cut for every fold: a lobe leaves out at least one.)
-    ShortOrLong<Cut, 8> cuts(foldCount);
+    // (At most one cut for every fold: a lobe leaves out at least one.
+    // Room for them is reserved, not filled: each is written as it is
+    // found, at cuts[cutCount], which the cuts found so far precede.)
+    std::vector<Cut> cuts;
+    cuts.reserve(foldCount);
     std::size_t cutCount = 0;
     // Of every element: the cuts at its start and at its end (-1 for
     // none) and whether a lobe leaves it out.
@@ -524,7 +527,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
             holdsFold = holdsFold || folds[static_cast<std::size_t>(e)];
         }
         if (!holdsFold) return giveUp();
-        cuts[cutCount] = Cut{p1, {}, {}, before, after};
+        cuts.push_back(Cut{p1, {}, {}, before, after});
         cuts[cutCount].met = lastMet;
         if (!placed(cuts[cutCount++])) return giveUp();
     }
@@ -550,7 +553,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
             continue;
         }
         if (found != 1 || cutCount == foldCount) return giveUp();
-        cuts[cutCount] = Cut{x, {}, {}, a, b};
+        cuts.push_back(Cut{x, {}, {}, a, b});
         cuts[cutCount].met = lastMet;
         if (!marked(cutCount)) return giveUp();
         if (!placed(cuts[cutCount])) {
