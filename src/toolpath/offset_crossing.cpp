@@ -891,6 +891,33 @@ bool LinesMeetOnlyAtTheirJoint(const Curve<Approx>& a, const Curve<Approx>& b, c
     return joints.Cover(ValueOf(a.p1.x) + ValueOf(d1.x), ValueOf(a.p1.y) + ValueOf(d1.y));
 }
 
+// Whether the pair's test of a line a and the arc b after it, b starting at
+// the very Decimals a ends at (J), finds nothing but their joint
+// (`joints`, a's end alone). b's circle, through its start, passes through
+// J exactly: the line meets it there and at J + t2 d, d = A - J (A a's
+// start), t2 = -2 g / |d|^2 with g = (J - C) . d (C the centre). Where g > 0
+// (t2 < 0) or k = |d|^2 + 2 g < 0 (t2 > 1), that point lies off the line,
+// and every form of the test finds it off (or in the joint's room). Where
+// besides |k| (A's distance from the circle, in squares) is clearly above
+// 1e-12 S^2 (S the largest magnitude of J, A and C), the test, in double
+// or exactly, takes the line from J (A lies further off the circle by far
+// than the rounding of its squares, a few 1e-15 S^2), and so finds its
+// meeting at J as J to the digit, in the joint's room. The verdict is then
+// empty. Here g and k from the nearest doubles of J, A and C (each within
+// u = 2^-53 of its magnitude): each difference within 4u S of the exact
+// one, g within 48u S^2 (below 1e-14 S^2) and k within 150u S^2 (below
+// 4e-14 S^2).
+bool LineMeetsArcOnlyAtTheirJoint(const Curve<Approx>& a, const Curve<Approx>& b, const Joints& joints) {
+    if (!a.line || b.line || joints.count != 1) return false;
+    const double jx = b.p1.x.v, jy = b.p1.y.v, cx = b.c.x.v, cy = b.c.y.v, ax = a.p1.x.v, ay = a.p1.y.v;
+    const double s = std::max({std::fabs(jx), std::fabs(jy), std::fabs(cx), std::fabs(cy), std::fabs(ax), std::fabs(ay)});
+    if (!(s > 0 && s < 1e100)) return false;
+    const double fx = jx - cx, fy = jy - cy, dx = ax - jx, dy = ay - jy;
+    const double g = fx * dx + fy * dy, k = dx * dx + dy * dy + 2 * g, s2 = s * s;
+    if (!(std::fabs(k) > 1e-12 * s2 + 4e-14 * s2)) return false;
+    return g > 1e-14 * s2 || k < 0;
+}
+
 }  // namespace
 
 std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loop, bool* touches) {
@@ -911,7 +938,10 @@ std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loo
         Joints joints;
         if (b == a + 1) joints.at[joints.count++] = JointAfter(curves[a]);
         if (a == 0 && b == n - 1) joints.at[joints.count++] = JointAfter(curves[b]);
-        if (b == a + 1 && joints.count == 1 && LinesMeetOnlyAtTheirJoint(curves[a], curves[b], joints))
+        if (b == a + 1 && joints.count == 1 &&
+            (LinesMeetOnlyAtTheirJoint(curves[a], curves[b], joints) ||
+             (loop[b].seg.p1.x.Identical(loop[a].seg.p2.x) && loop[b].seg.p1.y.Identical(loop[a].seg.p2.y) &&
+              LineMeetsArcOnlyAtTheirJoint(curves[a], curves[b], joints))))
             return std::nullopt;
         const PairVerdict verdict = Judge(loop[a], loop[b], curves[a], curves[b], joints, meetings);
         if (verdict.crossing && verdict.sameWay) {
