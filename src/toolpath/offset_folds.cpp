@@ -414,7 +414,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         if (!FirstTry.kept || cut.met < 0) return nullptr;
         if (FirstTry.cuts.size() < FirstTry.met.size()) FirstTry.cuts.resize(FirstTry.met.size());
         FirstTryWork::CutFacts& f = FirstTry.cuts[static_cast<std::size_t>(cut.met)];
-        if (f.before != cut.before || f.after != cut.after) f = {cut.before, cut.after, -1};
+        if (f.before != cut.before || f.after != cut.after) f = {cut.before, cut.after, -1, false, 0, 0};
         return &f;
     };
     // (At most one cut for every fold: a lobe leaves out at least one.
@@ -554,11 +554,21 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         }
         if (found != 1 || cutCount == foldCount) return giveUp();
         cuts.push_back(Cut{x, {}, {}, a, b});
-        cuts[cutCount].met = lastMet;
+        Cut& cut = cuts[cutCount];
+        cut.met = lastMet;
         if (!marked(cutCount)) return giveUp();
-        if (!placed(cuts[cutCount])) {
+        // (Where the first try placed the same cut, as it placed it: the
+        // same elements to the digit, the same point, the same shapes. A
+        // first try that may be tried again so keeps each placed cut.)
+        if (const FirstTryWork::CutFacts* kept = keptOf(cut); kept != nullptr && kept->placed) {
+            cut.roughX = kept->roughX, cut.roughY = kept->roughY;
+            cut.arcBefore = !ProfOutput[static_cast<std::size_t>(a)].isline;
+            cut.arcAfter = !ProfOutput[static_cast<std::size_t>(b)].isline;
+        } else if (!placed(cut)) {
             NearEndShortFold = !IronFolds && ShortFold(ProfOutput[k]);
             return giveUp();
+        } else if (FirstTryWork::CutFacts* keep = keepFor(cut)) {
+            keep->placed = true, keep->roughX = cut.roughX, keep->roughY = cut.roughY;
         }
         ++cutCount;
     }
