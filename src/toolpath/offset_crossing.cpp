@@ -894,28 +894,38 @@ bool LinesMeetOnlyAtTheirJoint(const Curve<Approx>& a, const Curve<Approx>& b, c
 // Whether the pair's test of a line a and the arc b after it, b starting at
 // the very Decimals a ends at (J), finds nothing but their joint
 // (`joints`, a's end alone). b's circle, through its start, passes through
-// J exactly: the line meets it there and at J + t2 d, d = A - J (A a's
-// start), t2 = -2 g / |d|^2 with g = (J - C) . d (C the centre). Where g > 0
-// (t2 < 0) or k = |d|^2 + 2 g < 0 (t2 > 1), that point lies off the line,
-// and every form of the test finds it off (or in the joint's room). Where
-// besides |k| (A's distance from the circle, in squares) is clearly above
-// 1e-12 S^2 (S the largest magnitude of J, A and C), the test, in double
-// or exactly, takes the line from J (A lies further off the circle by far
+// J exactly: the line meets it there and at P = J + t2 d, d = A - J (A a's
+// start), t2 = -2 g / |d|^2 with g = F . d, F = J - C (C the centre). P
+// lies off the line where g > 0 (t2 < 0) or k = |d|^2 + 2 g < 0 (t2 > 1);
+// and off the arc, where b turns less than a half turn from its start to
+// its end (the cross product of F and E - C, E its end, above zero turning
+// counter-clockwise, below turning clockwise) and t2 > 0, where P lies
+// behind the start: the cross product of F and P - C, t2 (F x d), below
+// zero turning counter-clockwise, above turning clockwise. Every form of
+// the test then finds P off (or in the joint's room). Where besides |k|
+// (A's distance from the circle, in squares) is clearly above 1e-12 S^2
+// (S the largest magnitude of J, A, C and E), the test, in double or
+// exactly, takes the line from J (A lies further off the circle by far
 // than the rounding of its squares, a few 1e-15 S^2), and so finds its
 // meeting at J as J to the digit, in the joint's room. The verdict is then
-// empty. Here g and k from the nearest doubles of J, A and C (each within
-// u = 2^-53 of its magnitude): each difference within 4u S of the exact
-// one, g within 48u S^2 (below 1e-14 S^2) and k within 150u S^2 (below
-// 4e-14 S^2).
+// empty. Here each product from the nearest doubles of J, A, C and E (each
+// within u = 2^-53 of its magnitude): each difference within 4u S of the
+// exact one, g and the cross products within 48u S^2 (below 1e-14 S^2), k
+// within 150u S^2 (below 4e-14 S^2).
 bool LineMeetsArcOnlyAtTheirJoint(const Curve<Approx>& a, const Curve<Approx>& b, const Joints& joints) {
     if (!a.line || b.line || joints.count != 1) return false;
     const double jx = b.p1.x.v, jy = b.p1.y.v, cx = b.c.x.v, cy = b.c.y.v, ax = a.p1.x.v, ay = a.p1.y.v;
-    const double s = std::max({std::fabs(jx), std::fabs(jy), std::fabs(cx), std::fabs(cy), std::fabs(ax), std::fabs(ay)});
+    const double ex = b.p2.x.v, ey = b.p2.y.v;
+    const double s = std::max({std::fabs(jx), std::fabs(jy), std::fabs(cx), std::fabs(cy), std::fabs(ax), std::fabs(ay),
+                               std::fabs(ex), std::fabs(ey)});
     if (!(s > 0 && s < 1e100)) return false;
     const double fx = jx - cx, fy = jy - cy, dx = ax - jx, dy = ay - jy;
-    const double g = fx * dx + fy * dy, k = dx * dx + dy * dy + 2 * g, s2 = s * s;
-    if (!(std::fabs(k) > 1e-12 * s2 + 4e-14 * s2)) return false;
-    return g > 1e-14 * s2 || k < 0;
+    const double g = fx * dx + fy * dy, k = dx * dx + dy * dy + 2 * g, s2 = s * s, doubt = 1e-14 * s2;
+    if (!(std::fabs(k) > 1e-12 * s2 + 4 * doubt)) return false;
+    if (g > doubt || k < 0) return true;
+    if (!(g < -doubt)) return false;
+    const double span = fx * (ey - cy) - fy * (ex - cx), behind = fx * dy - fy * dx;
+    return b.cw ? span < -doubt && behind > doubt : span > doubt && behind < -doubt;
 }
 
 }  // namespace
