@@ -928,6 +928,45 @@ bool LineMeetsArcOnlyAtTheirJoint(const Curve<Approx>& a, const Curve<Approx>& b
     return b.cw ? span < -doubt && behind > doubt : span > doubt && behind < -doubt;
 }
 
+// The same of an arc a and the line b after it, b starting at the very
+// Decimals a ends at (J). a's circle passes through its start U; J lies
+// off it by the rounding of a's end: with F = J - C, d = B - J (B b's end)
+// and e = |F|^2 - |U - C|^2, the line meets it where t^2 |d|^2 + 2 g t + e
+// = 0 (g = F . d). The root nearer 0 is -e / (g + sgn(g) root), at most
+// |e| / |g| from 0; the other lies on the side of -g, at least |g| / |d|^2
+// from 0. Where B lies clearly further off the circle than J (by its
+// squares, |e + 2 g + |d|^2| against |e|, by 1e-12 S^2 more), the test, in
+// double or exactly, takes the line from J, and finds the nearer root
+// within (|e| plus its rounding, 1e-13 S^2 allowed) / |g| of 0, its point
+// within that times |d| (and the rounding of J, 1e-14 S) of J: where that is
+// within half the joint's room, it is the joint. The other lies off the
+// line where g > 0 (t < 0), and off the arc where a turns less than a half
+// turn (the cross product of U - C and F above zero turning
+// counter-clockwise, below turning clockwise) and lies ahead of its end J:
+// the cross product of F and P - C, t (F x d), above zero turning
+// counter-clockwise, below turning clockwise. e within 2e-14 S^2 of the
+// exact one, the rest as above.
+bool ArcMeetsLineOnlyAtTheirJoint(const Curve<Approx>& a, const Curve<Approx>& b, const Joints& joints) {
+    if (a.line || !b.line || joints.count != 1) return false;
+    const double jx = b.p1.x.v, jy = b.p1.y.v, cx = a.c.x.v, cy = a.c.y.v, ux = a.p1.x.v, uy = a.p1.y.v;
+    const double bx = b.p2.x.v, by = b.p2.y.v;
+    const double s = std::max({std::fabs(jx), std::fabs(jy), std::fabs(cx), std::fabs(cy), std::fabs(ux), std::fabs(uy),
+                               std::fabs(bx), std::fabs(by)});
+    if (!(s > 0 && s < 1e100)) return false;
+    const double fx = jx - cx, fy = jy - cy, rx = ux - cx, ry = uy - cy, dx = bx - jx, dy = by - jy;
+    const double s2 = s * s, doubt = 1e-14 * s2;
+    const double e = (fx * fx + fy * fy) - (rx * rx + ry * ry), g = fx * dx + fy * dy, dd = dx * dx + dy * dy;
+    const double farther = e + 2 * g + dd;
+    if (!(std::fabs(g) > 2 * doubt) ||
+        !(std::fabs(farther) - 6 * doubt > std::fabs(e) + 2 * doubt + 1e-12 * s2))
+        return false;
+    const double near = (std::fabs(e) + 2 * doubt + 1e-13 * s2) / (std::fabs(g) - doubt) * std::sqrt(dd) * 1.01 + 1e-14 * s;
+    if (!(near <= 0.5 * joints.at[0].room)) return false;
+    if (g > 0) return true;
+    const double span = rx * fy - ry * fx, ahead = fx * dy - fy * dx;
+    return a.cw ? span < -doubt && ahead < -doubt : span > doubt && ahead > doubt;
+}
+
 }  // namespace
 
 std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loop, bool* touches) {
@@ -951,7 +990,8 @@ std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loo
         if (b == a + 1 && joints.count == 1 &&
             (LinesMeetOnlyAtTheirJoint(curves[a], curves[b], joints) ||
              (loop[b].seg.p1.x.Identical(loop[a].seg.p2.x) && loop[b].seg.p1.y.Identical(loop[a].seg.p2.y) &&
-              LineMeetsArcOnlyAtTheirJoint(curves[a], curves[b], joints))))
+              (LineMeetsArcOnlyAtTheirJoint(curves[a], curves[b], joints) ||
+               ArcMeetsLineOnlyAtTheirJoint(curves[a], curves[b], joints)))))
             return std::nullopt;
         const PairVerdict verdict = Judge(loop[a], loop[b], curves[a], curves[b], joints, meetings);
         if (verdict.crossing && verdict.sameWay) {
