@@ -705,7 +705,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         Probes.assign(1, Middle(Flat(*probed)));
     }
     ProfileList result;
-    DropShortPieces(ProfWork, result);
+    DropShortPieces(ProfWork, result, roughEnds.size() == ProfWork.size() ? roughEnds.data() : nullptr);
     std::optional<ProfileList> checked =
         CheckedAgainstSource(source, std::move(result), false, {}, probing ? &Probes : nullptr);
     if (!checked) return giveUp();
