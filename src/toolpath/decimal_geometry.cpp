@@ -904,6 +904,62 @@ bool DecPointOnArc(Decimal cx, Decimal cy, Decimal x1, Decimal y1, Decimal x2, D
 
 namespace {
 
+// x as a double-double within 2^-99 of it: its coefficient (below 2^96) in
+// two exact parts, times 10^-scale as a double-double within 2^-100 of it
+// (1 divided by 10^n, which two doubles hold exactly: 10^n is 2^n times
+// 5^n, below 2^66; made on first use).
+Wide WideOfDecimal(const Decimal& x) {
+    const auto parts = [](UInt128 c) {
+        const double top = static_cast<double>(static_cast<uint64_t>(c >> 43)) * 0x1p43;
+        const double low = static_cast<double>(static_cast<uint64_t>(c) & ((uint64_t{1} << 43) - 1));
+        return QuickTwoSum<false>(top, low);
+    };
+    static const std::array<Wide, 29> kTenths = [&] {
+        std::array<Wide, 29> t{};
+        for (std::size_t n = 0; n < t.size(); ++n) t[n] = Wide{1, 0} / parts(kPowersOfTen[n]);
+        return t;
+    }();
+    const Wide w = parts(x.Coefficient()) * kTenths[static_cast<std::size_t>(x.Scale())];
+    return x.IsNegative() ? -w : w;
+}
+
+// The nearest double of the discriminant LineArcIntersects makes near a
+// tangent, disc = b^2 - (fx^2 + fy^2 - r2) (4 a), where double-double
+// arithmetic tells it; false where it cannot tell it, or that disc lies
+// above zero. Its Decimal steps round each product, sum and difference
+// once, to 96 bits or to 28 decimals: within rho = 2^-92 of the value plus
+// alpha = 5e-29. Each step's error carried on (first order, a tenth added
+// for the rest) leaves disc within E_dec below of the value the same
+// Decimals give exactly. The double-double steps, from the Decimals each
+// within 2^-99, each product within 2^-102 of its magnitude and each sum
+// within 2^-104 of its operands', leave their value within 2^-97 of M, the
+// sum of the magnitudes of the terms (b^2, 4 a (fx^2 + fy^2 + r2 + |fx^2 +
+// fy^2 - r2|) and the product): 2^-95 M is allowed. Where every value
+// within both bounds of the estimate lies strictly between the midpoints
+// about one double (above zero), that double is disc's nearest, which is
+// all the root of disc takes of it.
+bool NearestDisc(const Decimal& b, const Decimal& fx, const Decimal& fy, const Decimal& r2, const Decimal& a,
+                 double& nearest) {
+    const Wide wb = WideOfDecimal(b), wx = WideOfDecimal(fx), wy = WideOfDecimal(fy);
+    const Wide wr = WideOfDecimal(r2), wa4 = WideOfDecimal(a) * 4.0;
+    const Wide bb = wb * wb, ff = wx * wx + wy * wy, g = ff + -wr, x = g * wa4, d = bb + -x;
+    const double mb = std::fabs(bb.hi), mff = std::fabs(ff.hi), mr = std::fabs(wr.hi), mg = std::fabs(g.hi);
+    const double ma4 = std::fabs(wa4.hi), mx = std::fabs(x.hi), h = d.hi;
+    if (!(h > 1e-280 && h < 1e280 && mb < 1e280 && mff < 1e280 && mx < 1e280 && ma4 < 1e280)) return false;
+    constexpr double kRho = 0x1p-92, kAlpha = 5e-29;
+    const double eb = kRho * mb + kAlpha, eff = 2 * kRho * mff + 3 * kAlpha, eg = eff + kRho * mg + kAlpha;
+    const double e4 = kRho * ma4 + kAlpha, ex = ma4 * eg + mg * e4 + eg * e4 + kRho * mx + kAlpha;
+    const double dec = 1.1 * (eb + ex + kRho * h + kAlpha);
+    const double wide = 0x1p-95 * (mb + ma4 * (mff + mr + mg) + mx);
+    const double e = dec + wide;
+    // (The doubles next to h, a positive normal double, by its bits.)
+    const auto bits = std::bit_cast<uint64_t>(h);
+    const double below = (h - std::bit_cast<double>(bits - 1)) / 2, above = (std::bit_cast<double>(bits + 1) - h) / 2;
+    if (!(d.lo + below > 1.001 * e && above - d.lo > 1.001 * e)) return false;
+    nearest = h;
+    return true;
+}
+
 // Whether the line from (lx1, ly1) to (lx2, ly2) (the doubles within a few
 // units of the last place of exact coordinates) certainly meets the arc's
 // circle (through its end) so nearly tangent that LineArcIntersects works
@@ -973,7 +1029,13 @@ bool CertainlyNearTangent(const DecArc& arc, double lx1, double ly1, double lx2,
     // Decimal serve more than once each: made once.
     const Decimal fx = lx1 - cx, fy = ly1 - cy;
     const Decimal b = 2 * (fx * dx + fy * dy);
-    const Decimal bb = b * b, fourA = a * 4, ff = fx * fx + fy * fy;
+    // (Near a tangent, where double-double arithmetic tells the nearest
+    // double of disc, which is all its root takes of it, neither disc nor
+    // b^2, 4a and |F|^2 are made: see NearestDisc.)
+    double discNearest = 0;
+    const bool discTold = nearTangent && NearestDisc(b, fx, fy, arc.EndSquaredRadius(), a, discNearest);
+    Decimal bb, fourA, ff;
+    if (!discTold) bb = b * b, fourA = a * 4, ff = fx * fx + fy * fy;
     Decimal disc;
     if (!nearTangent) {
         const Decimal& r = arc.EndRadius();
@@ -984,7 +1046,9 @@ bool CertainlyNearTangent(const DecArc& arc, double lx1, double ly1, double lx2,
     int16_t count = 0;
     if (a <= shortest) return 0;
     // disc / 4a is r^2 - p^2, p the distance of the line from the centre.
-    if (nearTangent) {
+    if (discTold) {
+        // (disc lies above zero.)
+    } else if (nearTangent) {
         disc = bb - (ff - arc.EndSquaredRadius()) * fourA;
     } else {
         const double nearR = arc.EndRadius().ToDouble();
@@ -994,7 +1058,7 @@ bool CertainlyNearTangent(const DecArc& arc, double lx1, double ly1, double lx2,
             disc = bb - (ff - arc.EndSquaredRadius()) * fourA;
         }
     }
-    if (disc < 0) return 0;
+    if (!discTold && disc < 0) return 0;
     auto onArc = [&](const Decimal& x, const Decimal& y) { return DecPointOnArc(arc, x, y); };
     // The point at t along the line, where it lies on the line. The root
     // carries 15 digits: a meeting at a line's end may come out a hair
@@ -1022,11 +1086,11 @@ bool CertainlyNearTangent(const DecArc& arc, double lx1, double ly1, double lx2,
         return true;
     };
     const Decimal minusB = -b, twiceA = a * 2;
-    if (disc == 0) {
+    if (!discTold && disc == 0) {
         if (pointAt(minusB / twiceA, p1x, p1y) && onArc(p1x, p1y)) count = 1;
         return count;
     }
-    const Decimal s = Sqrt(disc);
+    const Decimal s = discTold ? Decimal(std::sqrt(discNearest)) : Decimal(Sqrt(disc));
     // A root that lies clearly beyond the segment, past an end by more than
     // twice the hair pointAt takes for the end, gives no point: it is not
     // worked out. Its double (-b + s or -b - s over 2a, from the rough

@@ -809,6 +809,7 @@ void CornerJoin(OffsetRunState& en, const DecPoint& c, const DecPoint& s, const 
                 const ProfileElement& out, double nx, double ny);
 
 void DropShortPieces(ProfileList& in, ProfileList& out);
+void DropShortPieces(ProfileList& in, ProfileList& out, const std::array<double, 4>* rough);
 // The longest element MergeSliverRuns takes into a run, and how far from the
 // run's line its points may lie.
 constexpr double kSliverPiece = 1e-4;

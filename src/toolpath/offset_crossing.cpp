@@ -891,6 +891,82 @@ bool LinesMeetOnlyAtTheirJoint(const Curve<Approx>& a, const Curve<Approx>& b, c
     return joints.Cover(ValueOf(a.p1.x) + ValueOf(d1.x), ValueOf(a.p1.y) + ValueOf(d1.y));
 }
 
+// Whether the pair's test of a line a and the arc b after it, b starting at
+// the very Decimals a ends at (J), finds nothing but their joint
+// (`joints`, a's end alone). b's circle, through its start, passes through
+// J exactly: the line meets it there and at P = J + t2 d, d = A - J (A a's
+// start), t2 = -2 g / |d|^2 with g = F . d, F = J - C (C the centre). P
+// lies off the line where g > 0 (t2 < 0) or k = |d|^2 + 2 g < 0 (t2 > 1);
+// and off the arc, where b turns less than a half turn from its start to
+// its end (the cross product of F and E - C, E its end, above zero turning
+// counter-clockwise, below turning clockwise) and t2 > 0, where P lies
+// behind the start: the cross product of F and P - C, t2 (F x d), below
+// zero turning counter-clockwise, above turning clockwise. Every form of
+// the test then finds P off (or in the joint's room). Where besides |k|
+// (A's distance from the circle, in squares) is clearly above 1e-12 S^2
+// (S the largest magnitude of J, A, C and E), the test, in double or
+// exactly, takes the line from J (A lies further off the circle by far
+// than the rounding of its squares, a few 1e-15 S^2), and so finds its
+// meeting at J as J to the digit, in the joint's room. The verdict is then
+// empty. Here each product from the nearest doubles of J, A, C and E (each
+// within u = 2^-53 of its magnitude): each difference within 4u S of the
+// exact one, g and the cross products within 48u S^2 (below 1e-14 S^2), k
+// within 150u S^2 (below 4e-14 S^2).
+bool LineMeetsArcOnlyAtTheirJoint(const Curve<Approx>& a, const Curve<Approx>& b, const Joints& joints) {
+    if (!a.line || b.line || joints.count != 1) return false;
+    const double jx = b.p1.x.v, jy = b.p1.y.v, cx = b.c.x.v, cy = b.c.y.v, ax = a.p1.x.v, ay = a.p1.y.v;
+    const double ex = b.p2.x.v, ey = b.p2.y.v;
+    const double s = std::max({std::fabs(jx), std::fabs(jy), std::fabs(cx), std::fabs(cy), std::fabs(ax), std::fabs(ay),
+                               std::fabs(ex), std::fabs(ey)});
+    if (!(s > 0 && s < 1e100)) return false;
+    const double fx = jx - cx, fy = jy - cy, dx = ax - jx, dy = ay - jy;
+    const double g = fx * dx + fy * dy, k = dx * dx + dy * dy + 2 * g, s2 = s * s, doubt = 1e-14 * s2;
+    if (!(std::fabs(k) > 1e-12 * s2 + 4 * doubt)) return false;
+    if (g > doubt || k < 0) return true;
+    if (!(g < -doubt)) return false;
+    const double span = fx * (ey - cy) - fy * (ex - cx), behind = fx * dy - fy * dx;
+    return b.cw ? span < -doubt && behind > doubt : span > doubt && behind < -doubt;
+}
+
+// The same of an arc a and the line b after it, b starting at the very
+// Decimals a ends at (J). a's circle passes through its start U; J lies
+// off it by the rounding of a's end: with F = J - C, d = B - J (B b's end)
+// and e = |F|^2 - |U - C|^2, the line meets it where t^2 |d|^2 + 2 g t + e
+// = 0 (g = F . d). The root nearer 0 is -e / (g + sgn(g) root), at most
+// |e| / |g| from 0; the other lies on the side of -g, at least |g| / |d|^2
+// from 0. Where B lies clearly further off the circle than J (by its
+// squares, |e + 2 g + |d|^2| against |e|, by 1e-12 S^2 more), the test, in
+// double or exactly, takes the line from J, and finds the nearer root
+// within (|e| plus its rounding, 1e-13 S^2 allowed) / |g| of 0, its point
+// within that times |d| (and the rounding of J, 1e-14 S) of J: where that is
+// within half the joint's room, it is the joint. The other lies off the
+// line where g > 0 (t < 0), and off the arc where a turns less than a half
+// turn (the cross product of U - C and F above zero turning
+// counter-clockwise, below turning clockwise) and lies ahead of its end J:
+// the cross product of F and P - C, t (F x d), above zero turning
+// counter-clockwise, below turning clockwise. e within 2e-14 S^2 of the
+// exact one, the rest as above.
+bool ArcMeetsLineOnlyAtTheirJoint(const Curve<Approx>& a, const Curve<Approx>& b, const Joints& joints) {
+    if (a.line || !b.line || joints.count != 1) return false;
+    const double jx = b.p1.x.v, jy = b.p1.y.v, cx = a.c.x.v, cy = a.c.y.v, ux = a.p1.x.v, uy = a.p1.y.v;
+    const double bx = b.p2.x.v, by = b.p2.y.v;
+    const double s = std::max({std::fabs(jx), std::fabs(jy), std::fabs(cx), std::fabs(cy), std::fabs(ux), std::fabs(uy),
+                               std::fabs(bx), std::fabs(by)});
+    if (!(s > 0 && s < 1e100)) return false;
+    const double fx = jx - cx, fy = jy - cy, rx = ux - cx, ry = uy - cy, dx = bx - jx, dy = by - jy;
+    const double s2 = s * s, doubt = 1e-14 * s2;
+    const double e = (fx * fx + fy * fy) - (rx * rx + ry * ry), g = fx * dx + fy * dy, dd = dx * dx + dy * dy;
+    const double farther = e + 2 * g + dd;
+    if (!(std::fabs(g) > 2 * doubt) ||
+        !(std::fabs(farther) - 6 * doubt > std::fabs(e) + 2 * doubt + 1e-12 * s2))
+        return false;
+    const double near = (std::fabs(e) + 2 * doubt + 1e-13 * s2) / (std::fabs(g) - doubt) * std::sqrt(dd) * 1.01 + 1e-14 * s;
+    if (!(near <= 0.5 * joints.at[0].room)) return false;
+    if (g > 0) return true;
+    const double span = rx * fy - ry * fx, ahead = fx * dy - fy * dx;
+    return a.cw ? span < -doubt && ahead < -doubt : span > doubt && ahead > doubt;
+}
+
 }  // namespace
 
 std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loop, bool* touches) {
@@ -911,7 +987,11 @@ std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loo
         Joints joints;
         if (b == a + 1) joints.at[joints.count++] = JointAfter(curves[a]);
         if (a == 0 && b == n - 1) joints.at[joints.count++] = JointAfter(curves[b]);
-        if (b == a + 1 && joints.count == 1 && LinesMeetOnlyAtTheirJoint(curves[a], curves[b], joints))
+        if (b == a + 1 && joints.count == 1 &&
+            (LinesMeetOnlyAtTheirJoint(curves[a], curves[b], joints) ||
+             (loop[b].seg.p1.x.Identical(loop[a].seg.p2.x) && loop[b].seg.p1.y.Identical(loop[a].seg.p2.y) &&
+              (LineMeetsArcOnlyAtTheirJoint(curves[a], curves[b], joints) ||
+               ArcMeetsLineOnlyAtTheirJoint(curves[a], curves[b], joints)))))
             return std::nullopt;
         const PairVerdict verdict = Judge(loop[a], loop[b], curves[a], curves[b], joints, meetings);
         if (verdict.crossing && verdict.sameWay) {

@@ -245,9 +245,12 @@ struct OffsetRunState : OffsetWorkState, OffsetOptions {
         // joined chain's indices) and at `along` (-1 for none) where it
         // lies along each of them that is an arc. A second try that cuts
         // the same elements, the same to the digit, at the same point
-        // takes these over.
+        // takes these over. (`placed`: the cut was found clearly inside
+        // both elements, its point's rough doubles roughX, roughY.)
         struct CutFacts {
             int32_t before = -1, after = -1, along = -1;
+            bool placed = false;
+            double roughX = 0, roughY = 0;
         };
         std::vector<CutFacts> cuts;
         std::vector<std::pair<NumSlot, NumSlot>> alongs;

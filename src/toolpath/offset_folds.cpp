@@ -414,11 +414,14 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         if (!FirstTry.kept || cut.met < 0) return nullptr;
         if (FirstTry.cuts.size() < FirstTry.met.size()) FirstTry.cuts.resize(FirstTry.met.size());
         FirstTryWork::CutFacts& f = FirstTry.cuts[static_cast<std::size_t>(cut.met)];
-        if (f.before != cut.before || f.after != cut.after) f = {cut.before, cut.after, -1};
+        if (f.before != cut.before || f.after != cut.after) f = {cut.before, cut.after, -1, false, 0, 0};
         return &f;
     };
-    // (At most one cut for every fold: a lobe leaves out at least one.)
-    ShortOrLong<Cut, 8> cuts(foldCount);
+    // (At most one cut for every fold: a lobe leaves out at least one.
+    // Room for them is reserved, not filled: each is written as it is
+    // found, at cuts[cutCount], which the cuts found so far precede.)
+    std::vector<Cut> cuts;
+    cuts.reserve(foldCount);
     std::size_t cutCount = 0;
     // Of every element: the cuts at its start and at its end (-1 for
     // none) and whether a lobe leaves it out.
@@ -524,7 +527,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
             holdsFold = holdsFold || folds[static_cast<std::size_t>(e)];
         }
         if (!holdsFold) return giveUp();
-        cuts[cutCount] = Cut{p1, {}, {}, before, after};
+        cuts.push_back(Cut{p1, {}, {}, before, after});
         cuts[cutCount].met = lastMet;
         if (!placed(cuts[cutCount++])) return giveUp();
     }
@@ -550,12 +553,22 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
             continue;
         }
         if (found != 1 || cutCount == foldCount) return giveUp();
-        cuts[cutCount] = Cut{x, {}, {}, a, b};
-        cuts[cutCount].met = lastMet;
+        cuts.push_back(Cut{x, {}, {}, a, b});
+        Cut& cut = cuts[cutCount];
+        cut.met = lastMet;
         if (!marked(cutCount)) return giveUp();
-        if (!placed(cuts[cutCount])) {
+        // (Where the first try placed the same cut, as it placed it: the
+        // same elements to the digit, the same point, the same shapes. A
+        // first try that may be tried again so keeps each placed cut.)
+        if (const FirstTryWork::CutFacts* kept = keptOf(cut); kept != nullptr && kept->placed) {
+            cut.roughX = kept->roughX, cut.roughY = kept->roughY;
+            cut.arcBefore = !ProfOutput[static_cast<std::size_t>(a)].isline;
+            cut.arcAfter = !ProfOutput[static_cast<std::size_t>(b)].isline;
+        } else if (!placed(cut)) {
             NearEndShortFold = !IronFolds && ShortFold(ProfOutput[k]);
             return giveUp();
+        } else if (FirstTryWork::CutFacts* keep = keepFor(cut)) {
+            keep->placed = true, keep->roughX = cut.roughX, keep->roughY = cut.roughY;
         }
         ++cutCount;
     }
@@ -692,7 +705,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         Probes.assign(1, Middle(Flat(*probed)));
     }
     ProfileList result;
-    DropShortPieces(ProfWork, result);
+    DropShortPieces(ProfWork, result, roughEnds.size() == ProfWork.size() ? roughEnds.data() : nullptr);
     std::optional<ProfileList> checked =
         CheckedAgainstSource(source, std::move(result), false, {}, probing ? &Probes : nullptr);
     if (!checked) return giveUp();

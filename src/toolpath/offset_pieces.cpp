@@ -13,13 +13,26 @@ namespace offset_detail {
 // Appends to `out` the elements of `in` but those whose ends agree to 10
 // decimals, giving the next element the dropped one's start (the first
 // element, when it was the last) so that the chain stays joined.
-void DropShortPieces(ProfileList& in, ProfileList& out) {
+void DropShortPieces(ProfileList& in, ProfileList& out) { DropShortPieces(in, out, nullptr); }
+
+// (Where `rough` holds each element's ends as doubles within a few units in
+// their last place, x1, y1, x2, y2: ends further apart by them than 1e-10
+// in x or in y, by more than 1e-14 of their magnitudes (far above their
+// rounding), lie more than 1e-10 apart, and values rounding alike to 10
+// decimals lie closer: such an element is kept without the test, unless
+// the one before it was dropped and its start moved.)
+void DropShortPieces(ProfileList& in, ProfileList& out, const std::array<double, 4>* rough) {
     out.clear();
     out.reserve(in.size());
+    const auto apart = [](double a, double b) { return std::fabs(a - b) > 1e-10 + 1e-14 * (std::fabs(a) + std::fabs(b)); };
+    bool moved = false;
     for (std::size_t i = 0; i < in.size(); ++i) {
         const ProfileElement& w = in[i];
-        if (DecEqualAt(w.seg.p1, w.seg.p2, 10)) {
-            if (i + 1 < in.size()) in[i + 1].seg.p1 = w.seg.p1;
+        const bool clearlyLong =
+            rough != nullptr && !moved && (apart(rough[i][0], rough[i][2]) || apart(rough[i][1], rough[i][3]));
+        moved = false;
+        if (!clearlyLong && DecEqualAt(w.seg.p1, w.seg.p2, 10)) {
+            if (i + 1 < in.size()) in[i + 1].seg.p1 = w.seg.p1, moved = true;
             else if (!out.empty()) out.front().seg.p1 = w.seg.p1;
             continue;
         }
