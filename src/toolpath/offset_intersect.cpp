@@ -408,6 +408,16 @@ double PairMargin(const Shape& a, const Shape& b) {
                             std::fabs(b.box.maxy)}));
 }
 
+// Whether the arc's ends may lie off one circle as far as the search's tests
+// take them to (DecFindShortLineArcIntersects, DecFindArcArcIntersects: by
+// more than 1e-12 of the sum of the magnitudes of its centre and ends, in
+// double; half that here, far beyond the rounding of the shape's radii).
+bool MayLieOffOneCircle(const Shape& c) {
+    const double size = 1 + std::fabs(c.x1) + std::fabs(c.y1) + std::fabs(c.x2) + std::fabs(c.y2) + std::fabs(c.cx) +
+                        std::fabs(c.cy);
+    return !(std::fabs(c.r1 - c.r2) <= 0.5e-12 * size);
+}
+
 bool ClearlyApart(const Shape& a, const Shape& b) {
     const double m = PairMargin(a, b);
     // (Of the segments between the ends of a and of b.)
@@ -425,17 +435,16 @@ bool ClearlyApart(const Shape& a, const Shape& b) {
         const Shape& c = a.line ? b : a;
         const double near = SegmentPointDistance(l.x1, l.y1, l.x2, l.y2, c.cx, c.cy);
         const double far = std::max(std::hypot(l.x1 - c.cx, l.y1 - c.cy), std::hypot(l.x2 - c.cx, l.y2 - c.cy));
-        if (!(near > std::max(c.r1, c.r2) + m || far < std::min(c.r1, c.r2) - m ||
-              (LineMissesArc(l, c, m, c.r2) && (c.r1 == c.r2 || LineMissesArc(l, c, m, c.r1)))))
-            return false;
-        if (c.r1 == c.r2) return true;
         // (An arc whose ends lie off one circle is taken about either, and
         // where it bulges from its chord by no more than that, by its chord:
         // DecFindShortLineArcIntersects.)
+        const bool off = MayLieOffOneCircle(c);
+        if (!(near > std::max(c.r1, c.r2) + m || far < std::min(c.r1, c.r2) - m ||
+              (LineMissesArc(l, c, m, c.r2) && (!off || LineMissesArc(l, c, m, c.r1)))))
+            return false;
+        if (!off) return true;
         const double cdx = c.x2 - c.x1, cdy = c.y2 - c.y1, r = std::min(c.r1, c.r2);
-        const double size = 1 + std::fabs(c.x1) + std::fabs(c.y1) + std::fabs(c.x2) + std::fabs(c.y2) +
-                            std::fabs(c.cx) + std::fabs(c.cy);
-        const bool chord = !(r > 0) || (cdx * cdx + cdy * cdy) / (8 * r) <= 2 * std::fabs(c.r1 - c.r2) + 1e-12 * size;
+        const bool chord = !(r > 0) || (cdx * cdx + cdy * cdy) / (8 * r) <= 2 * std::fabs(c.r1 - c.r2);
         return !chord || segmentsApart();
     }
     const double d = std::hypot(b.cx - a.cx, b.cy - a.cy);
@@ -444,8 +453,8 @@ bool ClearlyApart(const Shape& a, const Shape& b) {
         return d > ra + rb + m || d < std::fabs(ra - rb) - m || ArcsMissEachOther(a, b, d, m, ra, rb);
     };
     if (!miss(a.r1, b.r1)) return false;
-    if (a.r1 == a.r2 && b.r1 == b.r2) return true;
-    return miss(a.r2, b.r1) && miss(a.r1, b.r2) && miss(a.r2, b.r2);
+    const bool offA = MayLieOffOneCircle(a), offB = MayLieOffOneCircle(b);
+    return (!offA || miss(a.r2, b.r1)) && (!offB || miss(a.r1, b.r2)) && (!offA || !offB || miss(a.r2, b.r2));
 }
 
 // Whether two arcs lie on one circle (about one centre, their radii within
