@@ -1094,15 +1094,19 @@ int16_t DecFindLineArcIntersects(const DecArc& arc, const Decimal& lx1, const De
 namespace {
 
 // The radii of the arc at its start and at its end in double, and whether
-// they differ beyond the rounding of their doubles (by more than 1e-12 of
-// the coordinates, `size` their sum).
+// they differ beyond the rounding of their doubles: by more than 1e-12 of
+// 1 plus the radius and 1e-14 of `size`, 1 plus the sum of the magnitudes of
+// the arc's centre and ends (the search's pair filter takes them for apart
+// only below half of the first, MayLieOffOneCircle: the rounding of the
+// radii either takes lies far within the second).
 bool EndsOffOneCircle(const DecArc& arc, double& start, double& end, double& size) {
     const double cx = arc.NearCx(), cy = arc.NearCy();
+    const double sx = arc.NearX1() - cx, sy = arc.NearY1() - cy, ex = arc.NearX2() - cx, ey = arc.NearY2() - cy;
+    start = std::sqrt(sx * sx + sy * sy);
+    end = std::sqrt(ex * ex + ey * ey);
     size = 1 + std::fabs(cx) + std::fabs(cy) + std::fabs(arc.NearX1()) + std::fabs(arc.NearY1()) +
            std::fabs(arc.NearX2()) + std::fabs(arc.NearY2());
-    start = std::hypot(arc.NearX1() - cx, arc.NearY1() - cy);
-    end = std::hypot(arc.NearX2() - cx, arc.NearY2() - cy);
-    return size < 1e15 && std::fabs(start - end) > 1e-12 * size;
+    return size < 1e15 && std::fabs(start - end) > 1e-12 * (1 + start) + 1e-14 * size;
 }
 
 // Whether the circle through the arc's start, of radius `start`, may meet
