@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <tuple>
 
 #include "core/math_functions.h"
 #include "core/tracer.h"
@@ -1154,10 +1155,99 @@ int16_t DecFindLineArcIntersects(const DecArc& arc, const Decimal& lx1, const De
     return LineArcIntersects(arc, lx1, ly1, lx2, ly2, p1x, p1y, p2x, p2y, kShortSegment, true);
 }
 
+namespace {
+
+// The radii of the arc at its start and at its end in double, and whether
+// they differ beyond the rounding of their doubles: by more than 1e-12 of
+// 1 plus the radius and 1e-14 of `size`, 1 plus the sum of the magnitudes of
+// the arc's centre and ends (the search's pair filter takes them for apart
+// only below half of the first, MayLieOffOneCircle: the rounding of the
+// radii either takes lies far within the second).
+bool EndsOffOneCircle(const DecArc& arc, double& start, double& end, double& size) {
+    const double cx = arc.NearCx(), cy = arc.NearCy();
+    const double sx = arc.NearX1() - cx, sy = arc.NearY1() - cy, ex = arc.NearX2() - cx, ey = arc.NearY2() - cy;
+    start = std::sqrt(sx * sx + sy * sy);
+    end = std::sqrt(ex * ex + ey * ey);
+    size = 1 + std::fabs(cx) + std::fabs(cy) + std::fabs(arc.NearX1()) + std::fabs(arc.NearY1()) +
+           std::fabs(arc.NearX2()) + std::fabs(arc.NearY2());
+    return size < 1e15 && std::fabs(start - end) > 1e-12 * (1 + start) + 1e-14 * size;
+}
+
+// Whether the circle through the arc's start, of radius `start`, may meet
+// the segment: neither clearly outside it nor clearly inside it (by 1e-9
+// of the coordinates `size`, far beyond the doubles' rounding).
+bool StartCircleMayMeet(const DecArc& arc, double start, double size, double lx1, double ly1, double lx2, double ly2) {
+    const double cx = arc.NearCx(), cy = arc.NearCy();
+    const double margin = 1e-9 * (size + std::fabs(lx1) + std::fabs(ly1) + std::fabs(lx2) + std::fabs(ly2));
+    // Both ends inside the circle: the segment is.
+    if (std::hypot(lx1 - cx, ly1 - cy) < start - margin && std::hypot(lx2 - cx, ly2 - cy) < start - margin) return false;
+    // The segment's nearest point to the centre beyond it.
+    const double dx = lx2 - lx1, dy = ly2 - ly1, l2 = dx * dx + dy * dy;
+    const double t = l2 > 0 ? std::clamp(((cx - lx1) * dx + (cy - ly1) * dy) / l2, 0.0, 1.0) : 0.0;
+    return !(std::hypot(lx1 + t * dx - cx, ly1 + t * dy - cy) > start + margin);
+}
+
+// Whether the arc bulges from its chord by no more than its ends lie off one
+// circle (`start` and `end` its radii there): its chord then stands for it
+// as well as either circle.
+bool FlatterThanItsEndsAreOff(const DecArc& arc, double start, double end) {
+    const double dx = arc.NearX2() - arc.NearX1(), dy = arc.NearY2() - arc.NearY1();
+    const double r = std::min(start, end);
+    return r > 0 && (dx * dx + dy * dy) / (8 * r) <= std::fabs(start - end);
+}
+
+// Whether the segments a and b may cross, told from their doubles: false
+// where the ends of either lie clearly on one side of the other (by 1e-9 of
+// the coordinates).
+bool SegmentsMayCross(double ax1, double ay1, double ax2, double ay2, double bx1, double by1, double bx2, double by2) {
+    const double size = 1 + std::fabs(ax1) + std::fabs(ay1) + std::fabs(ax2) + std::fabs(ay2) + std::fabs(bx1) +
+                        std::fabs(by1) + std::fabs(bx2) + std::fabs(by2);
+    const auto side = [&](double x1, double y1, double x2, double y2, double px, double py) {
+        const double dx = x2 - x1, dy = y2 - y1, l = std::hypot(dx, dy);
+        const double c = (px - x1) * dy - (py - y1) * dx, m = 1e-9 * size * (l + 1e-300);
+        return c > m ? 1 : c < -m ? -1 : 0;
+    };
+    const int a1 = side(bx1, by1, bx2, by2, ax1, ay1), a2 = side(bx1, by1, bx2, by2, ax2, ay2);
+    const int b1 = side(ax1, ay1, ax2, ay2, bx1, by1), b2 = side(ax1, ay1, ax2, ay2, bx2, by2);
+    return !((a1 != 0 && a1 == a2) || (b1 != 0 && b1 == b2));
+}
+
+}  // namespace
+
+// An arc whose start was put on the end of the element before it (or cut
+// at a crossing found on another element) may lie a few 1e-9 off the circle
+// through its end at its start, after many passes of a pocket a few 1e-8:
+// taken about that circle alone, a line crossing it nearly tangent near its
+// start (the offsets of a line and an arc about a corner turning by a
+// thousandth of a degree, where they fold back over each other) meets that
+// circle far before the arc's start, and the crossing was missed (the fold
+// between them was never cut out, and a pocket of an ordinary outline was
+// refused). Where nothing is found so, the circle through the start is
+// tried: the same arc from its end back to its start; and where the arc
+// bulges from its chord by no more than its ends lie off one circle (a
+// short one), its chord, where it crosses the segment.
 int16_t DecFindShortLineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& ly1, const Decimal& lx2,
                                       const Decimal& ly2, Decimal& p1x, Decimal& p1y, Decimal& p2x, Decimal& p2y) {
     MORV_TRACE("DecFindShortLineArcIntersects");
-    return LineArcIntersects(arc, lx1, ly1, lx2, ly2, p1x, p1y, p2x, p2y, kShortestSearched, false);
+    const int16_t found = LineArcIntersects(arc, lx1, ly1, lx2, ly2, p1x, p1y, p2x, p2y, kShortestSearched, false);
+    double start = 0, end = 0, size = 0;
+    if (found > 0 || !EndsOffOneCircle(arc, start, end, size)) return found;
+    const double x1 = lx1.ToDoubleRough(), y1 = ly1.ToDoubleRough(), x2 = lx2.ToDoubleRough(), y2 = ly2.ToDoubleRough();
+    if (StartCircleMayMeet(arc, start, size, x1, y1, x2, y2)) {
+        const DecArc back(arc.cx, arc.cy, arc.x2, arc.y2, arc.x1, arc.y1, -arc.sweep);
+        const int16_t n = LineArcIntersects(back, lx1, ly1, lx2, ly2, p1x, p1y, p2x, p2y, kShortestSearched, false);
+        if (n > 0) return n;
+    }
+    p1x = p1y = p2x = p2y = 0;
+    const Decimal dx = lx2 - lx1, dy = ly2 - ly1;
+    if (!(dx * dx + dy * dy > kShortestSearched) || !FlatterThanItsEndsAreOff(arc, start, end) ||
+        !SegmentsMayCross(x1, y1, x2, y2, arc.NearX1(), arc.NearY1(), arc.NearX2(), arc.NearY2()))
+        return 0;
+    Decimal ix, iy;
+    if (DecFindSegSegIntersect(lx1, ly1, lx2, ly2, arc.x1, arc.y1, arc.x2, arc.y2, ix, iy) != 1) return 0;
+    p1x = ix;
+    p1y = iy;
+    return 1;
 }
 
 int16_t DecFindLineArcIntersects(Decimal cx, Decimal cy, Decimal ax1, Decimal ay1, Decimal ax2, Decimal ay2,
@@ -1195,9 +1285,11 @@ int16_t TouchesAtEnds(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, Deci
 
 }  // namespace
 
-int16_t DecFindArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, Decimal& p1y, Decimal& p2x,
-                                Decimal& p2y) {
-    MORV_TRACE("DecFindArcArcIntersects");
+namespace {
+
+// DecFindArcArcIntersects about the circles through the arcs' starts.
+int16_t ArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, Decimal& p1y, Decimal& p2x,
+                         Decimal& p2y) {
     p1x = p1y = p2x = p2y = 0;
     int16_t count = 0;
     const Decimal& r1 = arc1.StartRadius();
@@ -1277,6 +1369,44 @@ int16_t DecFindArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal&
         }
     }
     return count;
+}
+
+}  // namespace
+
+// As the search takes arcs whose starts were put on the end of the element
+// before them (or cut at crossings found on other elements): a few 1e-9 off
+// the circles through their ends (DecFindShortLineArcIntersects). Where the
+// circles through the starts meet nowhere on both arcs, those through the
+// end of either and the start of the other are tried, then through both
+// ends (where the circles so taken may meet at all: the distance of the
+// centres between the difference and the sum of the radii, beyond 1e-9 of
+// the coordinates): two arcs about a corner turning by a thousandth of a
+// degree, whose offsets fold back over each other, cross near the end of
+// the one and the start of the other nearly tangent.
+int16_t DecFindArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, Decimal& p1y, Decimal& p2x,
+                                Decimal& p2y) {
+    MORV_TRACE("DecFindArcArcIntersects");
+    const int16_t found = ArcArcIntersects(arc1, arc2, p1x, p1y, p2x, p2y);
+    if (found > 0) return found;
+    double s1 = 0, e1 = 0, size1 = 0, s2 = 0, e2 = 0, size2 = 0;
+    const bool off1 = EndsOffOneCircle(arc1, s1, e1, size1), off2 = EndsOffOneCircle(arc2, s2, e2, size2);
+    if (!off1 && !off2) return found;
+    const double d = std::hypot(arc2.NearCx() - arc1.NearCx(), arc2.NearCy() - arc1.NearCy());
+    const double margin = 1e-9 * (size1 + size2);
+    const auto mayMeet = [&](double r1, double r2) { return d <= r1 + r2 + margin && d >= std::fabs(r1 - r2) - margin; };
+    std::optional<DecArc> back1, back2;
+    if (off1) back1.emplace(arc1.cx, arc1.cy, arc1.x2, arc1.y2, arc1.x1, arc1.y1, -arc1.sweep);
+    if (off2) back2.emplace(arc2.cx, arc2.cy, arc2.x2, arc2.y2, arc2.x1, arc2.y1, -arc2.sweep);
+    using Tried = std::tuple<const DecArc*, const DecArc*, double, double>;
+    const DecArc* b1 = back1 ? &*back1 : nullptr;
+    const DecArc* b2 = back2 ? &*back2 : nullptr;
+    for (const auto& [a, b, r1, r2] : {Tried{b1, &arc2, e1, s2}, Tried{&arc1, b2, s1, e2}, Tried{b1, b2, e1, e2}}) {
+        if (a == nullptr || b == nullptr || !mayMeet(r1, r2)) continue;
+        const int16_t n = ArcArcIntersects(*a, *b, p1x, p1y, p2x, p2y);
+        if (n > 0) return n;
+    }
+    p1x = p1y = p2x = p2y = 0;
+    return 0;
 }
 
 int16_t DecFindArcArcIntersects(Decimal c1x, Decimal c1y, Decimal s1x, Decimal s1y, Decimal e1x, Decimal e1y,

@@ -45,8 +45,10 @@ int16_t DecFindLineArcIntersects(Decimal cx, Decimal cy, Decimal ax1, Decimal ay
 
 // The number of points (0, 1 or 2) where two arcs meet, in (p1x, p1y) and
 // (p2x, p2y); all four are set to 0 first. Radii are taken at the start
-// points. Concentric circles, circles apart and one inside the other meet
-// nowhere; tangent circles test their single point once.
+// points (where the arcs meet nowhere so and an arc's end lies off the
+// circle through its start, at its end as well: see the definition).
+// Concentric circles, circles apart and one inside the other meet nowhere;
+// tangent circles test their single point once.
 int16_t DecFindArcArcIntersects(Decimal c1x, Decimal c1y, Decimal s1x, Decimal s1y, Decimal e1x, Decimal e1y,
                                 Decimal sweep1, Decimal c2x, Decimal c2y, Decimal s2x, Decimal s2y, Decimal e2x,
                                 Decimal e2y, Decimal sweep2, Decimal& p1x, Decimal& p1y, Decimal& p2x, Decimal& p2y);
@@ -83,7 +85,9 @@ public:
     // there certainly fails DecPointOnArc. False where that is not certain.
     bool ClearlyOffNear(double x, double y, double err) const;
 
-    // The nearest doubles of cx, cy, x2 and y2 (made with the arc).
+    // The nearest doubles of cx, cy, x1, y1, x2 and y2 (made with the arc).
+    double NearX1() const { return x1d_; }
+    double NearY1() const { return y1d_; }
     double NearCx() const { return cxd_; }
     double NearCy() const { return cyd_; }
     double NearX2() const { return x2d_; }
@@ -111,7 +115,9 @@ bool DecPointOnArc(const DecArc& arc, const Decimal& px, const Decimal& py);
 // arc crosses a short line as well: a segment meets nothing only where its
 // squared length is at most 1e-16 (a line 1e-8 long). The search reads the
 // points counted alone: a root whose point certainly misses the arc may
-// leave its point unwritten.
+// leave its point unwritten. Where the arc's start lies off the circle
+// through its end and nothing is found on that circle, the circle through
+// its start is tried as well (see the definition).
 int16_t DecFindShortLineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& ly1, const Decimal& lx2,
                                       const Decimal& ly2, Decimal& p1x, Decimal& p1y, Decimal& p2x, Decimal& p2y);
 

@@ -360,12 +360,14 @@ bool ArcPointWithin(const Shape& a, double px, double py, double limit) {
 // that the arc-arc test can report neither. The slack covers the rounding
 // of those points, which grows as the square root of the rounding where the
 // circles nearly touch.
-bool ArcsMissEachOther(const Shape& a, const Shape& b, double d, double m) {
+// (The circles of radii ra and rb: the test takes those through the arcs'
+// starts, and where they meet nowhere on both, those through their ends.)
+[[gnu::always_inline]] inline bool ArcsMissEachOther(const Shape& a, const Shape& b, double d, double m, double ra, double rb) {
     const double dx = b.cx - a.cx, dy = b.cy - a.cy;
     if (d == 0) return true;  // concentric: the test reports nothing
-    const double slack = m + 1e-7 * (a.r1 + b.r1);
-    const double along = (d * d + a.r1 * a.r1 - b.r1 * b.r1) / (2 * d);
-    const double h2 = a.r1 * a.r1 - along * along, h = h2 > 0 ? std::sqrt(h2) : 0;
+    const double slack = m + 1e-7 * (ra + rb);
+    const double along = (d * d + ra * ra - rb * rb) / (2 * d);
+    const double h2 = ra * ra - along * along, h = h2 > 0 ? std::sqrt(h2) : 0;
     const double mx = a.cx + along * dx / d, my = a.cy + along * dy / d;
     const double ox = -dy * h / d, oy = dx * h / d;
     for (double sign : {1.0, -1.0}) {
@@ -378,11 +380,13 @@ bool ArcsMissEachOther(const Shape& a, const Shape& b, double d, double m) {
 // Whether the points where a segment's line meets an arc's circle (or the
 // point where it comes nearest), taken on the segment, lie clearly off the
 // arc, so that the line-arc test can report neither.
-bool LineMissesArc(const Shape& l, const Shape& c, double m) {
+// (The circle of radius r: the test takes the one through the arc's end,
+// and where it meets nothing on the arc, the one through its start.)
+bool LineMissesArc(const Shape& l, const Shape& c, double m, double r) {
     const double dx = l.x2 - l.x1, dy = l.y2 - l.y1, fx = l.x1 - c.cx, fy = l.y1 - c.cy;
     const double a = dx * dx + dy * dy;
     if (a <= 0.5e-16) return true;  // the test takes no segment this short
-    const double b = 2 * (fx * dx + fy * dy), cc = fx * fx + fy * fy - c.r2 * c.r2;
+    const double b = 2 * (fx * dx + fy * dy), cc = fx * fx + fy * fy - r * r;
     const double disc = b * b - 4 * a * cc;
     const double slack = m + 1e-7 * (c.r1 + c.r2 + std::hypot(fx, fy) + std::sqrt(a));
     std::array<double, 2> ts{-b / (2 * a), -b / (2 * a)};
@@ -404,26 +408,64 @@ double PairMargin(const Shape& a, const Shape& b) {
                             std::fabs(b.box.maxy)}));
 }
 
+// Whether the arc's ends may lie off one circle as far as the search's tests
+// take them to (DecFindShortLineArcIntersects, DecFindArcArcIntersects: by
+// more than 1e-12 of 1 plus the radius at its start and 1e-14 of the
+// magnitudes of its centre and ends, in double): here by more than half of
+// the first, which the rounding of the shape's radii cannot make up.
+bool MayLieOffOneCircle(const Shape& c) { return !(std::fabs(c.r1 - c.r2) <= 0.5e-12 * (1 + c.r1)); }
+
+bool SegmentsApart(const Shape& a, const Shape& b, double m) {
+    if (SegmentsCross(a, b)) return false;
+    const double d = std::min({SegmentPointDistance(a.x1, a.y1, a.x2, a.y2, b.x1, b.y1),
+                               SegmentPointDistance(a.x1, a.y1, a.x2, a.y2, b.x2, b.y2),
+                               SegmentPointDistance(b.x1, b.y1, b.x2, b.y2, a.x1, a.y1),
+                               SegmentPointDistance(b.x1, b.y1, b.x2, b.y2, a.x2, a.y2)});
+    return d > m;
+}
+
+// ClearlyApart of a segment and an arc clear of its circle through its end
+// (of both circles, `circles`), the arc's ends lying off one circle
+// (MayLieOffOneCircle): the search's test takes it about the circle through
+// its start as well, and where it bulges from its chord by no more than
+// that, by its chord (DecFindShortLineArcIntersects). (Apart from the
+// common case.)
+[[gnu::noinline]] bool LineApartFromArcOffOneCircle(const Shape& l, const Shape& c, double m, bool circles) {
+    if (!circles && !LineMissesArc(l, c, m, c.r1)) return false;
+    const double cdx = c.x2 - c.x1, cdy = c.y2 - c.y1, r = std::min(c.r1, c.r2);
+    const bool chord = !(r > 0) || (cdx * cdx + cdy * cdy) / (8 * r) <= 2 * std::fabs(c.r1 - c.r2);
+    return !chord || SegmentsApart(l, c, m);
+}
+
+// ClearlyApart of two arcs whose circles through their starts meet on
+// neither, one or both with ends off one circle: the search's test takes
+// the circles through their ends as well (DecFindArcArcIntersects). (Apart
+// from the common case.)
+[[gnu::noinline]] bool ArcsApartOffOneCircle(const Shape& a, const Shape& b, double d, double m, bool offA,
+                                             bool offB) {
+    const auto miss = [&](double ra, double rb) {
+        return d > ra + rb + m || d < std::fabs(ra - rb) - m || ArcsMissEachOther(a, b, d, m, ra, rb);
+    };
+    return (!offA || miss(a.r2, b.r1)) && (!offB || miss(a.r1, b.r2)) && (!offA || !offB || miss(a.r2, b.r2));
+}
+
 bool ClearlyApart(const Shape& a, const Shape& b) {
     const double m = PairMargin(a, b);
-    if (a.line && b.line) {
-        if (SegmentsCross(a, b)) return false;
-        const double d = std::min({SegmentPointDistance(a.x1, a.y1, a.x2, a.y2, b.x1, b.y1),
-                                   SegmentPointDistance(a.x1, a.y1, a.x2, a.y2, b.x2, b.y2),
-                                   SegmentPointDistance(b.x1, b.y1, b.x2, b.y2, a.x1, a.y1),
-                                   SegmentPointDistance(b.x1, b.y1, b.x2, b.y2, a.x2, a.y2)});
-        return d > m;
-    }
+    if (a.line && b.line) return SegmentsApart(a, b, m);
     if (a.line != b.line) {
         const Shape& l = a.line ? a : b;
         const Shape& c = a.line ? b : a;
         const double near = SegmentPointDistance(l.x1, l.y1, l.x2, l.y2, c.cx, c.cy);
         const double far = std::max(std::hypot(l.x1 - c.cx, l.y1 - c.cy), std::hypot(l.x2 - c.cx, l.y2 - c.cy));
-        return near > std::max(c.r1, c.r2) + m || far < std::min(c.r1, c.r2) - m || LineMissesArc(l, c, m);
+        const bool circles = near > std::max(c.r1, c.r2) + m || far < std::min(c.r1, c.r2) - m;
+        if (!circles && !LineMissesArc(l, c, m, c.r2)) return false;
+        return !MayLieOffOneCircle(c) || LineApartFromArcOffOneCircle(l, c, m, circles);
     }
     const double d = std::hypot(b.cx - a.cx, b.cy - a.cy);
-    if (d > a.r1 + b.r1 + m || d < std::fabs(a.r1 - b.r1) - m) return true;
-    return ArcsMissEachOther(a, b, d, m);
+    if (!(d > a.r1 + b.r1 + m || d < std::fabs(a.r1 - b.r1) - m || ArcsMissEachOther(a, b, d, m, a.r1, b.r1)))
+        return false;
+    const bool offA = MayLieOffOneCircle(a), offB = MayLieOffOneCircle(b);
+    return (!offA && !offB) || ArcsApartOffOneCircle(a, b, d, m, offA, offB);
 }
 
 // Whether two arcs lie on one circle (about one centre, their radii within

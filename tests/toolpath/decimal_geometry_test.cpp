@@ -529,6 +529,81 @@ TEST(DecimalGeometry, CrossingsAtSmallAnglesAreExact) {
     EXPECT_EQ(p1y, D("1000.0004"));
 }
 
+// A pass of a pocket offsets the pass before it, whose arcs were cut at
+// crossings found on other elements: after a few dozen passes an arc's start
+// may lie some 1e-9 to 1e-8 off the circle through its end. About a corner
+// turning by a thousandth of a degree, where the offsets of its two sides
+// fold back over each other, they cross nearly tangent near the end of the
+// one and the start of the other: taken about one circle for each arc, the
+// crossing moved far past an arc's end and was missed, the fold was never
+// cut out, and the pocket of an ordinary outline was refused (the drawing's
+// smooth outline, tests/data/toolpath/flat_arc_blob_imported.txt, with a
+// tool of 6 at 50 %). The elements as the search met them at its 14th pass:
+// - a line and an arc of radius 6 whose start lies 5.9e-9 inside the circle
+//   through its end;
+// - an arc of radius 9 (ends 1.5e-9 off one circle) and one of radius 6;
+// - a line and an arc 2.8e-5 long whose ends lie 3.2e-8 off one circle,
+//   which it bulges from its chord by far less: it crosses the line where
+//   its chord does (neither circle crosses the line on the arc).
+// Each crossing found lies on the line (or the arcs) within 1e-9.
+TEST(DecimalGeometry, SearchTakesArcsWhoseEndsLieOffOneCircle) {
+    Decimal p1x, p1y, p2x, p2y;
+    // How far p lies from the segment's line, and from an arc's circle
+    // through its start and through its end (the nearer).
+    const auto offLine = [](const Decimal& x, const Decimal& y, const char* const* l) {
+        const double ax = D(l[0]).ToDouble(), ay = D(l[1]).ToDouble(), bx = D(l[2]).ToDouble(), by = D(l[3]).ToDouble();
+        const double px = x.ToDouble(), py = y.ToDouble();
+        return std::fabs((px - ax) * (by - ay) - (py - ay) * (bx - ax)) / std::hypot(bx - ax, by - ay);
+    };
+    const auto offArc = [](const Decimal& x, const Decimal& y, const DecArc& a) {
+        const double r = std::hypot((x - a.cx).ToDouble(), (y - a.cy).ToDouble());
+        const double r1 = std::hypot((a.x1 - a.cx).ToDouble(), (a.y1 - a.cy).ToDouble());
+        const double r2 = std::hypot((a.x2 - a.cx).ToDouble(), (a.y2 - a.cy).ToDouble());
+        return std::min(std::fabs(r - r1), std::fabs(r - r2));
+    };
+    const DecArc radius6(D("-42.728983110831134256811679205"), D("59.667749327946306954726299893"),
+                         D("-36.928277066628449866292115324"), D("58.134188335520856844603513356"),
+                         D("-36.928221496102409006682915851"), D("58.134398523632476133433601510"),
+                         D("-0.0020761129560198636049249752"));
+    const char* const line[] = {"-36.928319373622925235862399292", "58.134028295569762198109100281",
+                                "-36.928263385322089855624743479", "58.134240087034013258202696588"};
+    ASSERT_EQ(DecFindShortLineArcIntersects(radius6, D(line[0]), D(line[1]), D(line[2]), D(line[3]), p1x, p1y, p2x, p2y),
+              1);
+    EXPECT_LT(offLine(p1x, p1y, line), 1e-9);
+    EXPECT_LT(offArc(p1x, p1y, radius6), 1e-9);
+    EXPECT_NEAR(p1x.ToDouble(), -36.928269052057, 1e-9);
+    EXPECT_NEAR(p1y.ToDouble(), 58.134218651018, 1e-9);
+
+    const DecArc radius9(D("-45.608188073292307739847391934"), D("60.514510571092898793561966191"),
+                         D("-36.907318678465918621409780860"), D("58.213451757937196910253416308"),
+                         D("-36.907258215988507265117068433"), D("58.213680387691720581783429849"),
+                         D("-0.0015055388127622241162791332"));
+    const DecArc after(D("-42.707863255331414613543060762"), D("59.747623388829336742588548058"),
+                       D("-36.907273081074844368720632293"), D("58.213624175371810954382123153"),
+                       D("-36.907220536116794230315318299"), D("58.213822877501784154227753671"),
+                       D("-0.0019626884905494576588006423"));
+    ASSERT_EQ(DecFindArcArcIntersects(radius9, after, p1x, p1y, p2x, p2y), 1);
+    EXPECT_LT(offArc(p1x, p1y, radius9), 1e-9);
+    EXPECT_LT(offArc(p1x, p1y, after), 1e-9);
+    EXPECT_NEAR(p1x.ToDouble(), -36.907265114631, 1e-9);
+    EXPECT_NEAR(p1y.ToDouble(), 58.213654299611, 1e-9);
+
+    const DecArc tiny(D("-54.266502899243619123677665716"), D("62.976434943919318870292266835"),
+                      D("-36.865429203403672551216603548"), D("58.371803430468072872700977895"),
+                      D("-36.865422058186389986304991070"), D("58.371830306115383780977495992"),
+                      D("-0.0000885195417421108785751923"));
+    const char* const across[] = {"-36.865437462314902525469087021", "58.371772207577682690050855907",
+                                  "-36.865401558737515193240050391", "58.371907908298965607328753219"};
+    ASSERT_EQ(
+        DecFindShortLineArcIntersects(tiny, D(across[0]), D(across[1]), D(across[2]), D(across[3]), p1x, p1y, p2x, p2y),
+        1);
+    EXPECT_LT(offLine(p1x, p1y, across), 1e-12);
+    EXPECT_LT(offArc(p1x, p1y, tiny), 4e-8);
+    // On the arc's chord, between its ends.
+    EXPECT_GT(p1y, tiny.y1);
+    EXPECT_LT(p1y, tiny.y2);
+}
+
 // Two circles crossing with a half chord small beside the larger radius
 // (45,724 and 204,721, centres 183,292 apart, the offsets of two flat arcs
 // in a pocket): with the distance of the centres rounded to 15 digits the

@@ -1405,6 +1405,24 @@ TEST_F(HardChains, SmoothWaistPinchesIntoTwoLoops) {
     for (const ElementList& loop : loops) EXPECT_NEAR(std::fabs(test::LoopArea(loop)), 14.7471436131515, 1e-9);
 }
 
+// A stretch of a later pass of a pocket, whose arcs' ends lie up to 2.9e-7
+// off one circle (tests/data/toolpath/pocket_pass_near_tangent_folds.txt),
+// offset in by the step: about corners turning by thousandths of a degree
+// the offsets fold back over each other and cross nearly tangent, a crossing
+// the search missed taking each arc about the circle through one end alone,
+// and the offset (the pocket's next pass) was refused. Its loop keeps the
+// distance (to 1e-7: the source's arcs are that far off their circles).
+TEST_F(HardChains, PassWithArcsOffOneCircleIsCutAtItsFolds) {
+    const ElementList pass =
+        test::ReadPeerProfiles(test::PeerDataPath("pocket_pass_near_tangent_folds.txt")).front().ccw;
+    std::string failure;
+    const std::vector<ElementList> loops = test::GroupOffsetLoops(pass, 3, false, failure);
+    EXPECT_EQ(failure, "");
+    ASSERT_EQ(loops.size(), 1u);
+    EXPECT_EQ(test::OffsetFault(pass, loops, 3, false, 1e-7), "");
+    EXPECT_EQ(test::RegionFault(pass, loops, 3, false), "");
+}
+
 }  // namespace
 }  // namespace morv
 
