@@ -783,6 +783,10 @@ bool CutsIntoSource(const ProfileList& offset, const NearSource& near, bool alon
                     std::vector<FlatElement>* flat = nullptr);
 std::optional<std::pair<double, double>> CutInAt(const ProfileList& offset, const NearSource& near,
                                                  bool alongElements = false, std::vector<FlatElement>* flat = nullptr);
+// The unit direction in which an element leaves its start (`atEnd`: arrives
+// at its end), in rough doubles (positive sweeps run clockwise); zero for an
+// element of no length.
+std::pair<double, double> UnitDirection(const ProfileElement& e, bool atEnd);
 // Whether the live elements of the chain turn back on themselves at a joint
 // (by more than about 177 degrees): a cusp (closed: also from the last to
 // the first).

@@ -1013,11 +1013,18 @@ void OffsetEngine::CompensateRefusingOverflow(ProfileList& chain, const Decimal&
     RefusingOverflow(start, [&] { CompShape(chain, toolDia, firstPass, stepOver, 0); });
 }
 
+namespace {
+
+// The most loops, and elements in all, a chain may have that is taken loop
+// by loop (LoopsMeetingAtJoints); larger ones are offset whole.
+constexpr std::size_t kMostLoopsAtJoints = 64;
+constexpr std::size_t kMostElementsAtJoints = 4096;
+
+}  // namespace
+
 std::vector<ProfileList> OffsetEngine::LoopsMeetingAtJoints(const ProfileList& chain) {
-    // (More loops than this are left to the offset of the whole chain.)
-    constexpr std::size_t kMostLoops = 64;
     std::vector<ProfileList> loops = offset_detail::LoopsAtRepeatedJoints(chain);
-    if (loops.size() < 2 || loops.size() > kMostLoops) return {};
+    if (loops.size() < 2 || loops.size() > kMostLoopsAtJoints) return {};
     // Loops that cross one another make a chain that crosses itself: it is
     // refused as such, as offset whole it would be.
     RefuseCrossingSource(chain);
@@ -1030,9 +1037,8 @@ std::vector<ProfileList> OffsetEngine::LoopsMeetingAtJoints(const ProfileList& c
         if (sense == 0 || LoopSense(loop) != sense) return {};
     // No element of one lies inside another (a loop inside another, or a
     // slit of one running into another from the joint): told by the
-    // elements' middles. (Chains of many elements are offset whole.)
-    constexpr std::size_t kMostElements = 4096;
-    if (chain.size() > kMostElements) return {};
+    // elements' middles.
+    if (chain.size() > kMostElementsAtJoints) return {};
     for (std::size_t b = 0; b < loops.size(); ++b) {
         const offset_detail::NearSource inside(loops[b], 0, false);
         for (std::size_t a = 0; a < loops.size(); ++a) {
@@ -1056,16 +1062,6 @@ void ReverseLoop(ProfileList& loop) {
         std::swap(e.seg.p1, e.seg.p2);
         e.sweep = -e.sweep;
     }
-}
-
-// The direction an element leaves its start in (`atEnd`: arrives at its
-// end in), in rough doubles. (Sweeps are positive clockwise.)
-std::pair<double, double> Heading(const ProfileElement& e, bool atEnd) {
-    const DecPoint& at = atEnd ? e.seg.p2 : e.seg.p1;
-    if (e.isline)
-        return {e.seg.p2.x.ToDouble() - e.seg.p1.x.ToDouble(), e.seg.p2.y.ToDouble() - e.seg.p1.y.ToDouble()};
-    const double rx = at.x.ToDouble() - e.center.x.ToDouble(), ry = at.y.ToDouble() - e.center.y.ToDouble();
-    return e.sweep > 0 ? std::pair{ry, -rx} : std::pair{-ry, rx};
 }
 
 // Whether a loop turning `sense` (1 counter-clockwise, -1 clockwise) that
@@ -1124,8 +1120,9 @@ bool PutInAtSharedJoint(ProfileList& chain, const ProfileList& loop, int sense) 
             return list[k == 0 ? list.size() - 1 : k - 1];
         };
         for (const auto& [i, m] : places) {
-            if (FitsOutsideCorner(Heading(before(chain, i), true), Heading(chain[i], false),
-                                  Heading(before(loop, m), true), Heading(loop[m], false), sense)) {
+            using offset_detail::UnitDirection;
+            if (FitsOutsideCorner(UnitDirection(before(chain, i), true), UnitDirection(chain[i], false),
+                                  UnitDirection(before(loop, m), true), UnitDirection(loop[m], false), sense)) {
                 place = {i, m};
                 break;
             }
@@ -1137,10 +1134,6 @@ bool PutInAtSharedJoint(ProfileList& chain, const ProfileList& loop, int sense) 
     chain.insert(chain.begin() + static_cast<std::ptrdiff_t>(place.first), turned.begin(), turned.end());
     return true;
 }
-
-// (As LoopsMeetingAtJoints takes them.)
-constexpr std::size_t kMostJoinedRows = 64;
-constexpr std::size_t kMostJoinedElements = 4096;
 
 }  // namespace
 
@@ -1156,7 +1149,7 @@ std::vector<OffsetEngine::RowsMeeting> OffsetEngine::GatherRowsMeetingAtCorners(
     for (std::size_t r = 0; r < Chains.size(); ++r) {
         const GroupChain& row = Chains[r];
         if (!row.closed || row.offres != 0 || (selectedOnly && !row.selected) || row.elements.empty() ||
-            row.elements.size() > kMostJoinedElements)
+            row.elements.size() > kMostElementsAtJoints)
             continue;
         RowBox b{row.elements[0].p1.x, row.elements[0].p1.y, row.elements[0].p1.x, row.elements[0].p1.y,
                  static_cast<int32_t>(r)};
@@ -1239,7 +1232,7 @@ std::vector<OffsetEngine::RowsMeeting> OffsetEngine::GatherRowsMeetingAtCorners(
         std::size_t elements = 0;
         for (const int32_t m : set) elements += Chains[static_cast<std::size_t>(m)].elements.size();
         std::optional<ProfileList> joined;
-        if (set.size() >= 2 && set.size() <= kMostJoinedRows && elements <= kMostJoinedElements) {
+        if (set.size() >= 2 && set.size() <= kMostLoopsAtJoints && elements <= kMostElementsAtJoints) {
             // (Rows that cannot be joined, such as rows that cross one
             // another, are offset each on its own, as they were drawn; a
             // row that cannot be offset is refused as such.)

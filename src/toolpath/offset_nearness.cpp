@@ -673,26 +673,25 @@ std::optional<std::pair<double, double>> NearSource::FirstNear(const FlatElement
     return AlongAsked(f, nearer);
 }
 
+std::pair<double, double> UnitDirection(const ProfileElement& e, bool atEnd) {
+    const DecPoint& p = atEnd ? e.seg.p2 : e.seg.p1;
+    double dx = 0, dy = 0;
+    if (e.isline) {
+        dx = (e.seg.p2.x - e.seg.p1.x).ToDouble(), dy = (e.seg.p2.y - e.seg.p1.y).ToDouble();
+    } else {
+        const double rx = (p.x - e.center.x).ToDouble(), ry = (p.y - e.center.y).ToDouble();
+        dx = e.sweep > 0 ? ry : -ry, dy = e.sweep > 0 ? -rx : rx;
+    }
+    const double l = std::hypot(dx, dy);
+    return l > 0 ? std::pair(dx / l, dy / l) : std::pair(0.0, 0.0);
+}
+
 bool HasCusp(const ProfileList& chain, bool closed) {
-    // The unit direction in which an element leaves its start or arrives at
-    // its end (positive sweeps run clockwise).
-    const auto direction = [](const ProfileElement& e, bool atEnd) {
-        const DecPoint& p = atEnd ? e.seg.p2 : e.seg.p1;
-        double dx = 0, dy = 0;
-        if (e.isline) {
-            dx = (e.seg.p2.x - e.seg.p1.x).ToDouble(), dy = (e.seg.p2.y - e.seg.p1.y).ToDouble();
-        } else {
-            const double rx = (p.x - e.center.x).ToDouble(), ry = (p.y - e.center.y).ToDouble();
-            dx = e.sweep > 0 ? ry : -ry, dy = e.sweep > 0 ? -rx : rx;
-        }
-        const double l = std::hypot(dx, dy);
-        return l > 0 ? std::pair(dx / l, dy / l) : std::pair(0.0, 0.0);
-    };
     const ProfileElement* first = nullptr;
     const ProfileElement* before = nullptr;
     const auto turnsBack = [&](const ProfileElement& in, const ProfileElement& out) {
-        const auto [ax, ay] = direction(in, true);
-        const auto [bx, by] = direction(out, false);
+        const auto [ax, ay] = UnitDirection(in, true);
+        const auto [bx, by] = UnitDirection(out, false);
         return ax * bx + ay * by < -0.999;
     };
     for (const ProfileElement& e : chain) {
