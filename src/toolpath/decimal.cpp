@@ -792,6 +792,63 @@ Decimal operator/(Decimal a, Decimal b) {
     return DecimalOps::Make(q, scale, neg);
 }
 
+// The steps of operator/ for coefficients below 2^62 whose quotient is
+// inexact and has room for a scale of at least ideal - 10 (a unit's
+// quotient of a difference by a length in 15 digits): the dividend times
+// 10^k in three words, two divisions by the one-word divisor, the digits
+// beyond 96 bits dropped and the rounding, without the general case's
+// tests. The rest (an exact quotient, which loses its trailing zeros, or
+// one rounded up to 2^96) is left to operator/.
+Decimal QuotientOfShort(Decimal a, Decimal b) {
+    using namespace decimal_detail;
+    const UInt128 n = a.Coefficient(), d = b.Coefficient();
+    const int ideal = a.Scale() - b.Scale();
+    if (((n | d) >> 62) != 0 || n == 0 || d == 0 || ideal < -10) [[unlikely]]
+        return a / b;
+    const auto x = static_cast<uint64_t>(n), y = static_cast<uint64_t>(d);
+    const int m = Decimal::kMaxScale - ideal;  // at most 38
+    const int e = 127 - (64 - std::countl_zero(x)) + (64 - std::countl_zero(y));
+    int k = m;
+    if (e <= 127 && kDigitsBelow[static_cast<std::size_t>(e)] < m) k = kDigitsBelow[static_cast<std::size_t>(e)];
+    // x 10^k, below 2^128 y.
+    uint64_t w2 = 0, w1, w0;
+    if (k <= 19) {
+        const UInt128 p = UInt128(x) * static_cast<uint64_t>(kPow10Wide[static_cast<std::size_t>(k)]);
+        w1 = static_cast<uint64_t>(p >> 64), w0 = static_cast<uint64_t>(p);
+    } else {
+        const UInt128 t = kPow10Wide[static_cast<std::size_t>(k)];
+        const UInt128 p0 = UInt128(x) * static_cast<uint64_t>(t);
+        const UInt128 p1 = UInt128(x) * static_cast<uint64_t>(t >> 64) + static_cast<uint64_t>(p0 >> 64);
+        w0 = static_cast<uint64_t>(p0), w1 = static_cast<uint64_t>(p1), w2 = static_cast<uint64_t>(p1 >> 64);
+    }
+    uint64_t r;
+    const uint64_t q1 = Div128By64(w2, w1, y, r);
+    const uint64_t q0 = Div128By64(r, w0, y, r);
+    const FitByLeadingZeros& fit = kFitByLeadingZeros[static_cast<unsigned>(std::countl_zero(q1 | 1))];
+    const unsigned j1 = fit.drop + static_cast<unsigned>(q1 > fit.over);
+    const int scale = k + ideal - static_cast<int>(j1);
+    UInt128 q;
+    uint64_t up, rest;
+    if (j1 == 0) {
+        q = (UInt128(q1) << 64) | q0;
+        rest = r;
+        up = RoundsUp(q0, r, y);  // (r < y < 2^62)
+    } else {
+        const Pow10Reciprocal& dv = kReciprocals[j1];
+        uint64_t qh, dropped;
+        const uint64_t ql = DivPow10(q1, q0, dv, qh, dropped);
+        q = (UInt128(qh) << 64) | ql;
+        rest = dropped | r;
+        const uint64_t twice = dropped << 1;
+        up = static_cast<uint64_t>(twice > dv.value) |
+             (static_cast<uint64_t>(twice == dv.value) & (static_cast<uint64_t>(r != 0) | (ql & 1)));
+    }
+    q += up;
+    if (rest == 0 || scale < std::max(ideal, 0) || (q >> 96) != 0) [[unlikely]]
+        return a / b;
+    return DecimalOps::Make(q, scale, a.IsNegative() != b.IsNegative());
+}
+
 int Decimal::Compare(Decimal a, Decimal b) {
     // Signs that differ decide (a negative value is never zero), then a
     // zero (both are at least zero then), then the magnitudes.

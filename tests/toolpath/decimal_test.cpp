@@ -221,7 +221,12 @@ TEST(Decimal, ReferenceVectors) {
         if (op == "add") got = outcome([&] { return D(a.c_str()) + D(b.c_str()); });
         else if (op == "sub") got = outcome([&] { return D(a.c_str()) - D(b.c_str()); });
         else if (op == "mul") got = outcome([&] { return D(a.c_str()) * D(b.c_str()); });
-        else if (op == "div") got = outcome([&] { return D(a.c_str()) / D(b.c_str()); });
+        else if (op == "div") {
+            got = outcome([&] { return D(a.c_str()) / D(b.c_str()); });
+            // The quick quotient of short coefficients gives the same.
+            const std::string quick = outcome([&] { return QuotientOfShort(D(a.c_str()), D(b.c_str())); });
+            if (quick != want && ++failures <= 20) ADD_FAILURE() << line << "\n  QuotientOfShort gives " << quick;
+        }
         else if (op == "round") got = outcome([&] { return Round(D(a.c_str()), std::stoi(b)); });
         else if (op == "cmp") got = std::to_string(Decimal::Compare(D(a.c_str()), D(b.c_str())));
         else if (op == "fromdouble") {
