@@ -797,7 +797,7 @@ Decimal operator/(Decimal a, Decimal b) {
 // quotient of a difference by a length in 15 digits): the dividend times
 // 10^k in three words, two divisions by the one-word divisor, the digits
 // beyond 96 bits dropped and the rounding, without the general case's
-// tests. The rest (an exact quotient, which loses its trailing zeros, or
+// tests. The rest (an exact quotient of a scale below the natural one, or
 // one rounded up to 2^96) is left to operator/.
 Decimal QuotientOfShort(Decimal a, Decimal b) {
     using namespace decimal_detail;
@@ -806,6 +806,8 @@ Decimal QuotientOfShort(Decimal a, Decimal b) {
     if (((n | d) >> 62) != 0 || n == 0 || d == 0 || ideal < -10) [[unlikely]]
         return a / b;
     const auto x = static_cast<uint64_t>(n), y = static_cast<uint64_t>(d);
+    // (An exact quotient keeps the natural scale, as there.)
+    if (ideal >= 0 && x % y == 0) return DecimalOps::Make(x / y, ideal, a.IsNegative() != b.IsNegative());
     const int m = Decimal::kMaxScale - ideal;  // at most 38
     const int e = 127 - (64 - std::countl_zero(x)) + (64 - std::countl_zero(y));
     int k = m;

@@ -422,7 +422,7 @@ private:
 };
 
 // a / b, the same value as operator/ gives, made quicker where both
-// coefficients lie below 2^62 and the quotient is inexact.
+// coefficients lie below 2^62.
 Decimal QuotientOfShort(Decimal a, Decimal b);
 // x rounded to n decimals (0 to 28), halves to the even neighbour; a value
 // with n decimals or fewer is returned as it is. Round(2.5, 0) = 2.
