@@ -143,8 +143,26 @@ ProfileList ColouredPieces(ProfileList pieces) {
 
 }  // namespace
 
+// Keeps ProfOutput with `flat`, the doubles of its cutting elements its
+// nearness check made (the list copied: the output goes on to be changed),
+// for its conversion to chain elements in the engine's frame; with none,
+// keeps nothing. (Out of line: it is seldom more than a test.)
+[[gnu::noinline]] void OffsetEngine::KeepOutputDoubles(std::vector<FlatElement>& flat) {
+    const auto cutting = [](const ProfileElement& e) { return !e.skip && e.cut; };
+    if (flat.empty() || !OriginX.IsZero() || !OriginY.IsZero() ||
+        static_cast<std::size_t>(std::count_if(ProfOutput.begin(), ProfOutput.end(), cutting)) != flat.size()) {
+        if (LastOutput != nullptr) LastOutput->list.clear(), LastOutput->flat.clear();
+        return;
+    }
+    if (LastOutput == nullptr) LastOutput = {new OutputDoubles{}, [](OutputDoubles* o) { delete o; }};
+    LastOutput->list.clear();  // (then copied into the room kept, not assigned element by element)
+    LastOutput->list = ProfOutput;
+    LastOutput->flat.swap(flat);
+}
+
 void OffsetEngine::OffsetChain(ProfileList& chain) {
     MORV_TRACE("OffsetChain");
+    if (LastOutput != nullptr) LastOutput->list.clear(), LastOutput->flat.clear();
     const int32_t snappedLive = std::exchange(SnappedLive, -1), snappedArcs = SnappedArcs;
     // The result changes places with the chain, whose list ProfOutput keeps
     // for the next offset.
@@ -174,10 +192,12 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
                     !MissedOffset(into, *byDistance, OffsetDist, OffsetSide == osOut, kept)) {
                     ProfOutput = std::move(*byDistance);
                     at.reset();
+                    outputFlat.clear();  // (made of the list it replaced)
                 }
             }
             if (at) refuseAt(*at);
         }
+        KeepOutputDoubles(outputFlat);
         outputFlat.clear();
         into.swap(ProfOutput);
         ProfOutput.clear();

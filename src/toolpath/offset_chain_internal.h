@@ -50,6 +50,22 @@ struct FlatElement {
 };
 
 FlatElement Flat(const ProfileElement& e, const FlatElement* before = nullptr, const DecPoint* beforeEnd = nullptr);
+
+}  // namespace offset_detail
+
+// An offset's output whose nearness check made its cutting elements'
+// doubles (`flat`, Flat's, in order), and the list they were made of.
+struct OutputDoubles {
+    ProfileList list;
+    std::vector<offset_detail::FlatElement> flat;
+};
+
+// AppendChainElements, taking an element's end and centre in double from
+// `made` where the element is, to the digit, the one of made.list at its
+// place (Flat made them its nearest doubles too).
+void AppendChainElements(const ProfileList& list, ElementList& out, const OutputDoubles& made);
+
+namespace offset_detail {
 bool NearerToLine(const FlatElement& e, double px, double py, double limit);
 bool NearerToArc(const FlatElement& e, double px, double py, double h, double nearer);
 std::array<double, 4> ArcBox(const FlatElement& e);

@@ -352,7 +352,11 @@ void OffsetEngine::MultiLoopCheck(ProfileList& chain) {
     const bool closedSide = OffsetSide < osLeft;
     const auto convert = [this](const ProfileList& from, ElementList& into) {
         into.clear();
-        ToGroupElements(from, into, OriginX, OriginY);
+        if (!OriginX.IsZero() || !OriginY.IsZero()) return ToGroupElements(from, into, OriginX, OriginY);
+        // (With the doubles the offset's nearness check made of it where
+        // kept.)
+        if (LastOutput != nullptr && !LastOutput->flat.empty()) AppendChainElements(from, into, *LastOutput);
+        else AppendChainElements(from, into);
     };
     // A loop with no area, or one that turns against a sub-path offset
     // inwards that encloses no holes (SourceSense): what lies inside such a

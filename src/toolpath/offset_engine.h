@@ -46,6 +46,7 @@ struct FlatElement;
 class NearSource;
 }
 struct ConvertedRow;
+struct OutputDoubles;
 class DecArc;
 
 // Where the elements a < b of a chain meet, as MeetAsTheSearchDoes finds it:
@@ -467,6 +468,11 @@ private:
     // one outline again and again. Made where first needed.
     std::unique_ptr<SourceFacts, void (*)(SourceFacts*)> LastChecked{nullptr, nullptr};
     std::unique_ptr<ConvertedRow, void (*)(ConvertedRow*)> LastConverted{nullptr, nullptr};
+    // The last offset's output with the doubles its nearness check made of
+    // it (OffsetChain), for its conversion to chain elements
+    // (MultiLoopCheck). Made where first needed.
+    std::unique_ptr<OutputDoubles, void (*)(OutputDoubles*)> LastOutput{nullptr, nullptr};
+    void KeepOutputDoubles(std::vector<offset_detail::FlatElement>& flat);
 
     // Compensates one chain (in and out); see the header comment.
     void CompShape(ProfileList& chain, const Decimal& toolDia, bool firstPass, const Decimal& stepOver,

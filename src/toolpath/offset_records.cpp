@@ -1,5 +1,7 @@
 #include "toolpath/offset_records.h"
 
+#include "toolpath/offset_chain_internal.h"
+
 namespace morv {
 
 namespace {
@@ -52,7 +54,13 @@ ProfileElement ToProfileElement(const ChainElement& e, const Point3& end, const 
     return p;
 }
 
-void AppendChainElements(const ProfileList& list, ElementList& out) {
+namespace {
+
+// AppendChainElements, where known(k, p) gives the k-th element p's end and
+// (an arc's) centre in double, its nearest doubles, where they are known,
+// else null.
+template <class Known>
+void AppendConverted(const ProfileList& list, ElementList& out, Known known) {
     out.reserve(out.size() + list.size());
     const ProfileElement* before = nullptr;
     for (const ProfileElement& p : list) {
@@ -61,13 +69,36 @@ void AppendChainElements(const ProfileList& list, ElementList& out) {
         const ChainElement* last = before != nullptr ? &out[out.size() - 2] : nullptr;
         e.p1.x = last != nullptr && p.seg.p1.x.Identical(before->seg.p2.x) ? last->p2.x : p.seg.p1.x.ToDouble();
         e.p1.y = last != nullptr && p.seg.p1.y.Identical(before->seg.p2.y) ? last->p2.y : p.seg.p1.y.ToDouble();
-        e.p2 = {p.seg.p2.x.ToDouble(), p.seg.p2.y.ToDouble(), 0};
+        const offset_detail::FlatElement* f = known(static_cast<std::size_t>(&p - list.data()), p);
+        e.p2 = f != nullptr ? Point3{f->x2, f->y2, 0} : Point3{p.seg.p2.x.ToDouble(), p.seg.p2.y.ToDouble(), 0};
         // A line's centre and sweep are mostly zero, as the element made
         // here holds them already.
-        if (!p.center.x.IsZero() || !p.center.y.IsZero()) e.center = {p.center.x.ToDouble(), p.center.y.ToDouble(), 0};
+        if (!p.center.x.IsZero() || !p.center.y.IsZero())
+            e.center = f != nullptr && !p.isline ? Point3{f->cx, f->cy, 0}
+                                                 : Point3{p.center.x.ToDouble(), p.center.y.ToDouble(), 0};
         if (!p.sweep.IsZero()) e.sweep = p.sweep.ToDouble();
         before = &p;
     }
+}
+
+}  // namespace
+
+void AppendChainElements(const ProfileList& list, ElementList& out) {
+    AppendConverted(list, out, [](std::size_t, const ProfileElement&) -> const offset_detail::FlatElement* { return nullptr; });
+}
+
+void AppendChainElements(const ProfileList& list, ElementList& out, const OutputDoubles& made) {
+    std::size_t cutting = 0;  // made.list's cutting elements before the k-th
+    AppendConverted(list, out, [&](std::size_t k, const ProfileElement& p) -> const offset_detail::FlatElement* {
+        if (k >= made.list.size()) return nullptr;
+        const ProfileElement& m = made.list[k];
+        if (m.skip || !m.cut) return nullptr;
+        const offset_detail::FlatElement* f = cutting < made.flat.size() ? &made.flat[cutting] : nullptr;
+        ++cutting;
+        const bool same = m.isline == p.isline && m.seg.p2.x.Identical(p.seg.p2.x) && m.seg.p2.y.Identical(p.seg.p2.y) &&
+                          (p.isline || (m.center.x.Identical(p.center.x) && m.center.y.Identical(p.center.y)));
+        return same ? f : nullptr;
+    });
 }
 
 ChainElement ToChainElement(const ProfileElement& p) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "toolpath/offset_chain_internal.h"
+
 using namespace morv;
 
 namespace {
@@ -106,4 +108,36 @@ TEST(OffsetRecords, OnlyOneOffsettingHoldsTheEngine) {
     EXPECT_FALSE(OffsetEngineRunning());
     OffsetRunGuard again;
     EXPECT_TRUE(again.Acquired());
+}
+
+// An offset's output converted with the doubles its nearness check made of
+// it gives what the plain conversion gives, also where elements changed
+// since: their ends and centres are converted afresh.
+TEST(OffsetRecords, KeptDoublesConvertAsThePlainConversion) {
+    const auto d = [](const char* text) { return Decimal::Parse(text); };
+    const DecPoint a{d("12.34567890123456789012345678"), d("-3.141592653589793238462643383")};
+    const DecPoint b{d("15.00000000000000000000000001"), d("-3.141592653589793238462643383")};
+    const DecPoint c{d("15.70710678118654752440084436"), d("-2.434485872403245714061802023")};
+    ProfileList list(3);
+    list[0].cut = list[1].cut = list[2].cut = true;
+    list[0].isline = list[2].isline = true;
+    list[0].seg = {a, b};
+    list[1].seg = {b, c};
+    list[1].center = {d("15.000000000000000000000000009"), d("-2.434485872403245714061802023")};
+    list[1].sweep = d("-90.00000000000000000000000003");
+    list[2].seg = {c, a};
+    OutputDoubles made;
+    made.list = list;
+    for (const ProfileElement& e : list) made.flat.push_back(offset_detail::Flat(e));
+    for (const bool changed : {false, true}) {
+        ProfileList now = list;
+        if (changed) {
+            now[1].seg.p2.y = now[2].seg.p1.y = d("-2.4344858724");
+            now[1].center.x = d("15.0000000001");
+        }
+        ElementList plain, kept;
+        AppendChainElements(now, plain);
+        AppendChainElements(now, kept, made);
+        EXPECT_EQ(kept, plain) << (changed ? "changed" : "as made");
+    }
 }
