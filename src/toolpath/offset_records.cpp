@@ -84,7 +84,8 @@ void AppendConverted(const ProfileList& list, ElementList& out, Known known) {
 }  // namespace
 
 void AppendChainElements(const ProfileList& list, ElementList& out) {
-    AppendConverted(list, out, [](std::size_t, const ProfileElement&) -> const offset_detail::FlatElement* { return nullptr; });
+    AppendConverted(list, out,
+                    [](std::size_t, const ProfileElement&) -> const offset_detail::FlatElement* { return nullptr; });
 }
 
 void AppendChainElements(const ProfileList& list, ElementList& out, const OutputDoubles& made) {
@@ -95,7 +96,8 @@ void AppendChainElements(const ProfileList& list, ElementList& out, const Output
         if (m.skip || !m.cut) return nullptr;
         const offset_detail::FlatElement* f = cutting < made.flat.size() ? &made.flat[cutting] : nullptr;
         ++cutting;
-        const bool same = m.isline == p.isline && m.seg.p2.x.Identical(p.seg.p2.x) && m.seg.p2.y.Identical(p.seg.p2.y) &&
+        const bool same = m.isline == p.isline && m.seg.p2.x.Identical(p.seg.p2.x) &&
+                          m.seg.p2.y.Identical(p.seg.p2.y) &&
                           (p.isline || (m.center.x.Identical(p.center.x) && m.center.y.Identical(p.center.y)));
         return same ? f : nullptr;
     });

@@ -226,8 +226,7 @@ TEST(Decimal, ReferenceVectors) {
             // The quick quotient of short coefficients gives the same.
             const std::string quick = outcome([&] { return QuotientOfShort(D(a.c_str()), D(b.c_str())); });
             if (quick != want && ++failures <= 20) ADD_FAILURE() << line << "\n  QuotientOfShort gives " << quick;
-        }
-        else if (op == "round") got = outcome([&] { return Round(D(a.c_str()), std::stoi(b)); });
+        } else if (op == "round") got = outcome([&] { return Round(D(a.c_str()), std::stoi(b)); });
         else if (op == "cmp") got = std::to_string(Decimal::Compare(D(a.c_str()), D(b.c_str())));
         else if (op == "fromdouble") {
             got = outcome([&] { return Decimal(std::strtod(a.c_str(), nullptr)); });
