@@ -24,6 +24,8 @@ bool ClearlyApartAt10(const DecPoint& p, const DecPoint& q) {
     return apart(p.x, q.x) || apart(p.y, q.y);
 }
 
+}  // namespace
+
 // Whether an element is without length or radius (DecEqualAt of its ends at
 // kDegenerateDecimals, ZeroRadiusArc), the ends and centre clearly apart
 // told first.
@@ -34,8 +36,6 @@ bool Degenerate(const ProfileElement& e) {
         return false;
     return DecEqualAt(e.seg.p1, e.seg.p2, kDegenerateDecimals) || ZeroRadiusArc(e);
 }
-
-}  // namespace
 
 // Marks the elements without length or radius skipped and snaps every live
 // element's start onto the previous live end (on a closed side also the

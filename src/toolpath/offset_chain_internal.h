@@ -881,6 +881,10 @@ struct LiveCount {
 
 LiveCount SnapLiveElements(ProfileList& chain, bool closedSide);
 
+// Whether an element is without length or radius as SnapLiveElements takes
+// it (its ends agree at kDegenerateDecimals, or ZeroRadiusArc).
+bool Degenerate(const ProfileElement& e);
+
 // Whether two elements are the same to the digit (a second try's element
 // and the first try's it came from): every test of them goes as it went.
 inline bool SameToTheDigit(const ProfileElement& x, const ProfileElement& y) {

@@ -91,6 +91,15 @@ Vec<N> MakeVec(const DecPoint& p, const Conv& conv) {
     return {conv(p.x), conv(p.y)};
 }
 
+// Abs(sweep) > 180: told by its rough double (within three units in the
+// last place of the value) where that lies clearly off 180.
+bool WiderThanHalfTurn(const Decimal& sweep) {
+    const double w = std::fabs(sweep.ToDoubleRough());
+    if (w > 180 * (1 + 1e-12)) return true;
+    if (w < 180 * (1 - 1e-12)) return false;
+    return Abs(sweep) > 180;
+}
+
 // `start`, where given, is e's start already converted.
 template <class N, class Conv>
 Curve<N> MakeCurve(const ProfileElement& e, const Conv& conv, const Vec<N>* start = nullptr) {
@@ -100,8 +109,8 @@ Curve<N> MakeCurve(const ProfileElement& e, const Conv& conv, const Vec<N>* star
     c.p2 = MakeVec<N>(e.seg.p2, conv);
     if (!c.line) {
         c.c = MakeVec<N>(e.center, conv);
-        c.cw = e.sweep > 0;
-        c.wide = Abs(e.sweep) > 180;
+        c.cw = e.sweep.Sign() > 0;
+        c.wide = WiderThanHalfTurn(e.sweep);
     } else {
         c.c = c.p1;
     }

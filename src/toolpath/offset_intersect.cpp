@@ -747,7 +747,7 @@ Box ElementBox(const ProfileElement& e) {
         const double r1 = std::sqrt(ux * ux + uy * uy), r2 = std::sqrt(vx * vx + vy * vy), r = std::max(r1, r2);
         off = std::fabs(r1 - r2);
         // The span counter-clockwise from a to b.
-        const bool cw = e.sweep > 0;
+        const bool cw = e.sweep.Sign() > 0;
         const double ax = cw ? vx : ux, ay = cw ? vy : uy, bx = cw ? ux : vx, by = cw ? uy : vy;
         const double cab = ax * by - ay * bx, doubtAB = 1e-12 * size * size, doubt = 1e-12 * size;
         // The quarter points +x, +y, -x, -y: the cross products of a with

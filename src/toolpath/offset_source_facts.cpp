@@ -45,8 +45,7 @@ std::optional<std::pair<double, double>> OffsetEngine::SelfCrossingOf(const Prof
     // is that already.
     const bool asItIs = !chain.empty() && std::all_of(chain.begin(), chain.end(), [&](const ProfileElement& e) {
         const ProfileElement& before = &e == &chain.front() ? chain.back() : *(&e - 1);
-        return !e.skip && e.seg.p1 == before.seg.p2 && !DecEqualAt(e.seg.p1, e.seg.p2, kDegenerateDecimals) &&
-               !ZeroRadiusArc(e);
+        return !e.skip && e.seg.p1 == before.seg.p2 && !Degenerate(e);
     });
     ProfileList live;
     if (!asItIs) {
