@@ -9,17 +9,11 @@ namespace offset_detail {
 
 namespace {
 
-// Whether p and q clearly do not agree at 10 decimals (as DecEqualAt(p, q,
-// 10) would find), told from rough doubles (each within three units in the
-// last place of its value): values that agree lie within 1e-10 of each
-// other, and doubles further apart than that by more than their rounding
-// and their difference's (below 1e-15 of their magnitudes) stand for values
-// further apart. False where that is not clear.
+// Whether p and q clearly do not agree at 10 decimals, told from rough
+// doubles.
 bool ClearlyApartAt10(const DecPoint& p, const DecPoint& q) {
-    constexpr double kUnit = 1e-10;
     const auto apart = [](const Decimal& a, const Decimal& b) {
-        const double x = a.ToDoubleRough(), y = b.ToDoubleRough();
-        return std::fabs(x - y) > kUnit + 1e-15 * (std::fabs(x) + std::fabs(y) + kUnit);
+        return offset_detail::ClearlyApartAt10(a.ToDoubleRough(), b.ToDoubleRough());
     };
     return apart(p.x, q.x) || apart(p.y, q.y);
 }

@@ -885,6 +885,17 @@ LiveCount SnapLiveElements(ProfileList& chain, bool closedSide);
 // it (its ends agree at kDegenerateDecimals, or ZeroRadiusArc).
 bool Degenerate(const ProfileElement& e);
 
+// Whether two values clearly do not agree at 10 decimals (as DecEqualAt
+// finds of points), told from doubles each within three units in the last
+// place of its value: values that agree lie within 1e-10 of each other, and
+// doubles further apart than that by more than their rounding and their
+// difference's (below 1e-15 of their magnitudes) stand for values further
+// apart. False where that is not clear.
+inline bool ClearlyApartAt10(double x, double y) {
+    constexpr double kUnit = 1e-10;
+    return std::fabs(x - y) > kUnit + 1e-15 * (std::fabs(x) + std::fabs(y) + kUnit);
+}
+
 // Whether two elements are the same to the digit (a second try's element
 // and the first try's it came from): every test of them goes as it went.
 inline bool SameToTheDigit(const ProfileElement& x, const ProfileElement& y) {

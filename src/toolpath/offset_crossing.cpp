@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "toolpath/exact_sign.h"
+#include "toolpath/offset_chain_internal.h"
 #include "toolpath/offset_engine.h"
 #include "toolpath/offset_sort.h"
 
@@ -976,20 +977,29 @@ bool ArcMeetsLineOnlyAtTheirJoint(const Curve<Approx>& a, const Curve<Approx>& b
     return a.cw ? span < -doubt && ahead < -doubt : span > doubt && ahead > doubt;
 }
 
-}  // namespace
+using Curves = ShortOrLong<Curve<Approx>, 16>;
 
-std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loop, bool* touches) {
-    const std::size_t n = loop.size();
-    if (touches != nullptr) *touches = false;
-    if (n < 2 || TwoArcsRoundAbout(loop)) return std::nullopt;
-    ShortOrLong<Curve<Approx>, 16> curves(n);
-    for (std::size_t k = 0; k < n; ++k) {
+// The curves of the loop's elements in double.
+void MakeCurves(const ProfileList& loop, Curves& curves) {
+    for (std::size_t k = 0; k < loop.size(); ++k) {
         // An element starts mostly with the very Decimals its predecessor
         // ends with: their conversion is taken again.
         const DecPoint& start = loop[k].seg.p1;
         const bool same = k > 0 && start.x.Identical(loop[k - 1].seg.p2.x) && start.y.Identical(loop[k - 1].seg.p2.y);
         curves[k] = MakeCurve<Approx>(loop[k], ToApprox{}, same ? &curves[k - 1].p2 : nullptr);
     }
+}
+
+// Whether two points in double, each the nearest double of a Decimal point,
+// stand for points that clearly do not agree at 10 decimals.
+bool ClearlyApartAt10(const Vec<Approx>& p, const Vec<Approx>& q) {
+    return offset_detail::ClearlyApartAt10(p.x.v, q.x.v) || offset_detail::ClearlyApartAt10(p.y.v, q.y.v);
+}
+
+// FindSelfCrossing of the loop whose curves in double are `curves`.
+std::optional<std::pair<double, double>> CrossingOfCurves(const ProfileList& loop, const Curves& curves,
+                                                          bool* touches) {
+    const std::size_t n = loop.size();
     Meetings<Approx> meetings;  // room for each pair's, set again by each
     // The crossing pair a, b shows (none: nothing), telling of touches.
     const auto crossingOf = [&](std::size_t a, std::size_t b) -> std::optional<std::pair<double, double>> {
@@ -1042,6 +1052,44 @@ std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loo
     for (const auto& [i, j] : CandidatePairs(loop))
         if (const auto at = crossingOf(static_cast<std::size_t>(i), static_cast<std::size_t>(j))) return at;
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loop, bool* touches) {
+    const std::size_t n = loop.size();
+    if (touches != nullptr) *touches = false;
+    if (n < 2 || TwoArcsRoundAbout(loop)) return std::nullopt;
+    Curves curves(n);
+    MakeCurves(loop, curves);
+    return CrossingOfCurves(loop, curves, touches);
+}
+
+std::optional<std::pair<double, double>> FindLiveSelfCrossing(const ProfileList& chain, bool* touches) {
+    const std::size_t n = chain.size();
+    // (Else the live elements, snapped.)
+    const auto ofLive = [&] {
+        ProfileList live = chain;
+        offset_detail::SnapLiveElements(live, true);
+        std::erase_if(live, [](const ProfileElement& e) { return e.skip; });
+        return FindSelfCrossing(live, touches);
+    };
+    if (n == 0) return ofLive();
+    // The chain's curves, made first: an element has length and radius where
+    // its ends, and an arc's centre and its ends, are clearly apart in them.
+    Curves curves(n);
+    MakeCurves(chain, curves);
+    for (std::size_t k = 0; k < n; ++k) {
+        const ProfileElement& e = chain[k];
+        const Curve<Approx>& c = curves[k];
+        if (e.skip || !(e.seg.p1 == chain[k == 0 ? n - 1 : k - 1].seg.p2) ||
+            (!(ClearlyApartAt10(c.p1, c.p2) && (e.isline || (ClearlyApartAt10(c.c, c.p1) && ClearlyApartAt10(c.c, c.p2)))) &&
+             offset_detail::Degenerate(e)))
+            return ofLive();
+    }
+    if (touches != nullptr) *touches = false;
+    if (n < 2 || TwoArcsRoundAbout(chain)) return std::nullopt;
+    return CrossingOfCurves(chain, curves, touches);
 }
 
 }  // namespace morv

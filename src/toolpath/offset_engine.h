@@ -832,6 +832,12 @@ bool ClearlySimpleLoop(const ProfileList& loop, double pull);
 // touches itself: two of its elements meet other than at their joint.
 std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loop, bool* touches = nullptr);
 
+// FindSelfCrossing of the live elements of a closed chain as the offset
+// takes them, snapped (SnapLiveElements): mostly the chain itself, where
+// every element is live, has length and radius and starts at the very
+// point the one before it ends.
+std::optional<std::pair<double, double>> FindLiveSelfCrossing(const ProfileList& chain, bool* touches);
+
 // Whether a chain arriving at `at` by `in` and leaving by `out` turns left
 // (counter-clockwise) there, decided exactly from the elements' tangents
 // and, at a cusp (leaving the way it came), from their curvatures. Nothing

@@ -41,19 +41,7 @@ int32_t OffsetEngine::SourceHand(const ProfileList& sub) {
 }
 
 std::optional<std::pair<double, double>> OffsetEngine::SelfCrossingOf(const ProfileList& chain, bool& touches) const {
-    // The live elements, snapped, as the offset takes them; mostly the chain
-    // is that already.
-    const bool asItIs = !chain.empty() && std::all_of(chain.begin(), chain.end(), [&](const ProfileElement& e) {
-        const ProfileElement& before = &e == &chain.front() ? chain.back() : *(&e - 1);
-        return !e.skip && e.seg.p1 == before.seg.p2 && !Degenerate(e);
-    });
-    ProfileList live;
-    if (!asItIs) {
-        live = chain;
-        SnapLiveElements(live, true);
-        std::erase_if(live, [](const ProfileElement& e) { return e.skip; });
-    }
-    return FindSelfCrossing(asItIs ? chain : live, &touches);
+    return FindLiveSelfCrossing(chain, &touches);
 }
 
 }  // namespace morv
