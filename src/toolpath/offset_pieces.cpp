@@ -742,13 +742,22 @@ bool ClearlyNear(bool line, double x1, double y1, double x2, double y2, Arc arc,
     // its sweep: tan w <= w + w^3 / 2 there, and the products' rounding lies
     // far inside 1e-12 of them.)
     const double width = std::fabs(sweep), along = sweep > 0 ? -cross : cross;
+    constexpr double kInside = 1e-6;
     if (width <= 0.5 && (dot < 0 || (dot > 0 && along <= 0) ||
                          along > dot * (width + width * width * width / 2) * (1 + 1e-12)))
         return false;
+    // (Within a quarter turn ahead of the start, the angle, atan(q) for q =
+    // along / dot, lies at most q and at least atan(1.01e-6) above 1e-6
+    // where q is (beyond q's rounding): atan2, within a unit in its last
+    // place, then finds it inside where q with room for those roundings
+    // lies below the sweep less 1e-6.)
+    if (dot > 0 && along > 0) {
+        const double q = along / dot;
+        if (q >= 1.01e-6 && q * (1 + 1e-12) < width - kInside) return true;
+    }
     const double ccw = std::atan2(cross, dot);
     double turned = sweep > 0 ? -ccw : ccw;
     if (turned < 0) turned += 2 * kPi;
-    constexpr double kInside = 1e-6;
     return turned >= kInside && turned <= std::fabs(sweep) - kInside;
 }
 
