@@ -101,10 +101,10 @@ bool WiderThanHalfTurn(const Decimal& sweep) {
     return Abs(sweep) > 180;
 }
 
-// `start`, where given, is e's start already converted.
+// e's curve into c (its every member set). `start`, where given, is e's
+// start already converted.
 template <class N, class Conv>
-Curve<N> MakeCurve(const ProfileElement& e, const Conv& conv, const Vec<N>* start = nullptr) {
-    Curve<N> c;
+void SetCurve(Curve<N>& c, const ProfileElement& e, const Conv& conv, const Vec<N>* start = nullptr) {
     c.line = e.isline;
     c.p1 = start != nullptr ? *start : MakeVec<N>(e.seg.p1, conv);
     c.p2 = MakeVec<N>(e.seg.p2, conv);
@@ -114,7 +114,14 @@ Curve<N> MakeCurve(const ProfileElement& e, const Conv& conv, const Vec<N>* star
         c.wide = WiderThanHalfTurn(e.sweep);
     } else {
         c.c = c.p1;
+        c.cw = c.wide = false;
     }
+}
+
+template <class N, class Conv>
+Curve<N> MakeCurve(const ProfileElement& e, const Conv& conv) {
+    Curve<N> c;
+    SetCurve(c, e, conv);
     return c;
 }
 
@@ -986,7 +993,7 @@ void MakeCurves(const ProfileList& loop, Curves& curves) {
         // ends with: their conversion is taken again.
         const DecPoint& start = loop[k].seg.p1;
         const bool same = k > 0 && start.x.Identical(loop[k - 1].seg.p2.x) && start.y.Identical(loop[k - 1].seg.p2.y);
-        curves[k] = MakeCurve<Approx>(loop[k], ToApprox{}, same ? &curves[k - 1].p2 : nullptr);
+        SetCurve<Approx>(curves[k], loop[k], ToApprox{}, same ? &curves[k - 1].p2 : nullptr);
     }
 }
 
