@@ -50,6 +50,8 @@ struct FlatElement {
 };
 
 FlatElement Flat(const ProfileElement& e, const FlatElement* before = nullptr, const DecPoint* beforeEnd = nullptr);
+// Flat into f, as constructed (not `before`).
+void FlatInto(FlatElement& f, const ProfileElement& e, const FlatElement* before, const DecPoint* beforeEnd);
 bool NearerToLine(const FlatElement& e, double px, double py, double limit);
 bool NearerToArc(const FlatElement& e, double px, double py, double h, double nearer);
 std::array<double, 4> ArcBox(const FlatElement& e);
@@ -347,7 +349,9 @@ private:
         flat.reserve(source.size());
         for (const ProfileElement& e : source) {
             if (e.skip || !e.cut) continue;
-            flat.push_back(Flat(e, flat.empty() ? nullptr : &flat.back(), lastEnd));
+            // (Made where it stays: room for all was made.)
+            flat.emplace_back();
+            FlatInto(flat.back(), e, flat.size() > 1 ? &flat[flat.size() - 2] : nullptr, lastEnd);
             lastEnd = &e.seg.p2;
         }
         Finish(flat);
