@@ -1090,7 +1090,8 @@ std::optional<std::pair<double, double>> FindLiveSelfCrossing(const ProfileList&
         const ProfileElement& e = chain[k];
         const Curve<Approx>& c = curves[k];
         if (e.skip || !(e.seg.p1 == chain[k == 0 ? n - 1 : k - 1].seg.p2) ||
-            (!(ClearlyApartAt10(c.p1, c.p2) && (e.isline || (ClearlyApartAt10(c.c, c.p1) && ClearlyApartAt10(c.c, c.p2)))) &&
+            (!(ClearlyApartAt10(c.p1, c.p2) &&
+               (e.isline || (ClearlyApartAt10(c.c, c.p1) && ClearlyApartAt10(c.c, c.p2)))) &&
              offset_detail::Degenerate(e)))
             return ofLive();
     }

@@ -776,7 +776,10 @@ bool ClearlyNear(const ProfileElement& e, double px, double py, double limit, Ro
     end = {&e.seg.p2, x2, y2};
     return ClearlyNear(
         e.isline, x1, y1, x2, y2,
-        [&] { return std::array{e.center.x.ToDoubleRough(), e.center.y.ToDoubleRough(), e.sweep.ToDoubleRough() * kPi / 180}; },
+        [&] {
+            return std::array{e.center.x.ToDoubleRough(), e.center.y.ToDoubleRough(),
+                              e.sweep.ToDoubleRough() * kPi / 180};
+        },
         px, py, limit);
 }
 
