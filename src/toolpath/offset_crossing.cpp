@@ -1048,7 +1048,12 @@ std::optional<std::pair<double, double>> CrossingOfCurves(const ProfileList& loo
     for (std::size_t k = 0; k + 1 < n && !crossed; ++k) crossed = crossingOf(k, k + 1).has_value();
     if (!crossed && n > 2) crossed = crossingOf(0, n - 1).has_value();
     if (!crossed) {
-        for (const auto& [i, j] : CandidatePairsApart(loop))
+        // (The boxes of the elements from their curves' nearest doubles.)
+        const auto inDouble = [&](std::size_t k) {
+            const Curve<Approx>& c = curves[k];
+            return std::array<double, 6>{c.p1.x.v, c.p1.y.v, c.p2.x.v, c.p2.y.v, c.c.x.v, c.c.y.v};
+        };
+        for (const auto& [i, j] : CandidatePairsApart(loop, inDouble))
             if (crossingOf(static_cast<std::size_t>(i), static_cast<std::size_t>(j))) {
                 crossed = true;
                 break;

@@ -24,6 +24,7 @@
 // Failures throw MorvError (core/tracer.h). Nothing half-offset is ever
 // given back. OffsetChosenChains and OffsetGroup offset the group being edited
 // (Cgrp) in place over Offset.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -765,8 +766,11 @@ std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work)
 // Those pairs but neighbours (and the first and the last), each once, in no
 // particular order; perhaps with a few more whose elements do not meet
 // (found from boxes made without angles, about the elements as the exact
-// tests take them).
-std::vector<std::pair<int32_t, int32_t>> CandidatePairsApart(const ProfileList& work);
+// tests take them). `inDouble(k)` gives element k's start, end and centre
+// (an arc's) in double, each within three units in the last place of its
+// value: x1, y1, x2, y2, cx, cy.
+std::vector<std::pair<int32_t, int32_t>> CandidatePairsApart(
+    const ProfileList& work, const std::function<std::array<double, 6>(std::size_t)>& inDouble);
 
 // Whether two elements of the chain `work` that are not neighbours (the
 // first and the last are neighbours in a closed one) may meet: false where
