@@ -999,7 +999,7 @@ void MakeCurves(const ProfileList& loop, Curves& curves) {
 
 // Whether two points in double, each the nearest double of a Decimal point,
 // stand for points that clearly do not agree at 10 decimals.
-bool ClearlyApartAt10(const Vec<Approx>& p, const Vec<Approx>& q) {
+[[gnu::always_inline]] inline bool ClearlyApartAt10(const Vec<Approx>& p, const Vec<Approx>& q) {
     return offset_detail::ClearlyApartAt10(p.x.v, q.x.v) || offset_detail::ClearlyApartAt10(p.y.v, q.y.v);
 }
 

@@ -1,4 +1,6 @@
 // Narrow-strip room: whether an inward offset of a chain must leave nothing.
+#include <functional>
+
 #include "toolpath/offset_chain_internal.h"
 
 namespace morv {
@@ -167,7 +169,7 @@ bool NoRoomInside(const ProfileList& chain, const Decimal& exactDistance, bool s
         // range, every line's length is made and ordered.)
         std::vector<std::size_t> lines;
         ShortOrLong<double, kShortListMax> lengths(flat.size()), squares(flat.size());
-        std::array<double, 8> largest{};  // the largest squares, the largest first
+        std::array<double, 8> largest{};  // the largest squares, as a heap
         std::size_t counted = 0;
         bool plain = true;
         for (std::size_t k = 0; k < flat.size(); ++k) {
@@ -176,12 +178,18 @@ bool NoRoomInside(const ProfileList& chain, const Decimal& exactDistance, bool s
             const double dx = flat[k].x2 - flat[k].x1, dy = flat[k].y2 - flat[k].y1, square = dx * dx + dy * dy;
             squares[k] = square;
             plain = plain && square > 1e-280 && square < 1e300;
-            if (counted == largest.size() && !(square > largest.back())) continue;
-            std::size_t at = std::min(counted, largest.size() - 1);
-            for (; at > 0 && largest[at - 1] < square; --at) largest[at] = largest[at - 1];
-            largest[at] = square;
-            counted = std::min(counted + 1, largest.size());
+            // (The least of the largest is the heap's first.)
+            if (counted < largest.size()) {
+                largest[counted++] = square;
+                std::push_heap(largest.begin(), largest.begin() + static_cast<std::ptrdiff_t>(counted),
+                               std::greater<>());
+            } else if (square > largest.front()) {
+                std::pop_heap(largest.begin(), largest.end(), std::greater<>());
+                largest.back() = square;
+                std::push_heap(largest.begin(), largest.end(), std::greater<>());
+            }
         }
+        const double eighth = largest.front();
         const auto length = [&](std::size_t k) {
             return lengths[k] = std::hypot(flat[k].x2 - flat[k].x1, flat[k].y2 - flat[k].y1);
         };
@@ -191,7 +199,7 @@ bool NoRoomInside(const ProfileList& chain, const Decimal& exactDistance, bool s
         if (plain && lines.size() > tried) {
             std::vector<std::size_t> near;
             for (const std::size_t k : lines)
-                if (squares[k] * (1 + 1e-13) >= largest.back()) near.push_back(k), length(k);
+                if (squares[k] * (1 + 1e-13) >= eighth) near.push_back(k), length(k);
             std::sort(near.begin(), near.end(), longer);
             if (near.size() == tried || lengths[near[tried - 1]] > lengths[near[tried]]) {
                 near.resize(tried);
