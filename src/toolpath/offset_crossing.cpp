@@ -1077,8 +1077,10 @@ std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loo
     return CrossingOfCurves(loop, curves, touches);
 }
 
-std::optional<std::pair<double, double>> FindLiveSelfCrossing(const ProfileList& chain, bool* touches) {
+std::optional<std::pair<double, double>> FindLiveSelfCrossing(const ProfileList& chain, bool* touches,
+                                                              bool* asItStands) {
     const std::size_t n = chain.size();
+    if (asItStands != nullptr) *asItStands = false;
     // (Else the live elements, snapped.)
     const auto ofLive = [&] {
         ProfileList live = chain;
@@ -1091,15 +1093,19 @@ std::optional<std::pair<double, double>> FindLiveSelfCrossing(const ProfileList&
     // its ends, and an arc's centre and its ends, are clearly apart in them.
     Curves curves(n);
     MakeCurves(chain, curves);
+    bool identical = true;  // every start the end before it to the digit
     for (std::size_t k = 0; k < n; ++k) {
         const ProfileElement& e = chain[k];
         const Curve<Approx>& c = curves[k];
-        if (e.skip || !(e.seg.p1 == chain[k == 0 ? n - 1 : k - 1].seg.p2) ||
+        const DecPoint& before = chain[k == 0 ? n - 1 : k - 1].seg.p2;
+        identical = identical && e.seg.p1.x.Identical(before.x) && e.seg.p1.y.Identical(before.y);
+        if (e.skip || !(e.seg.p1 == before) ||
             (!(ClearlyApartAt10(c.p1, c.p2) &&
                (e.isline || (ClearlyApartAt10(c.c, c.p1) && ClearlyApartAt10(c.c, c.p2)))) &&
              offset_detail::Degenerate(e)))
             return ofLive();
     }
+    if (asItStands != nullptr) *asItStands = identical;
     if (touches != nullptr) *touches = false;
     if (n < 2 || TwoArcsRoundAbout(chain)) return std::nullopt;
     return CrossingOfCurves(chain, curves, touches);

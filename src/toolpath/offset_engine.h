@@ -511,7 +511,9 @@ private:
     // set to what is known of it. (What is known of the outline checked
     // last is kept: a preview or a pocket offsets one outline again and
     // again.)
-    bool RefuseCrossingSource(const ProfileList& chain);
+    // (`asItStands`, where given, tells whether the check ran and found
+    // that snapping the chain changes nothing: FindLiveSelfCrossing.)
+    bool RefuseCrossingSource(const ProfileList& chain, bool* asItStands = nullptr);
     // What is known of the sub-path being offset, where it was checked
     // (a first pass); null elsewhere. Facts of the distance alone are
     // kept there: its hand, its live elements snapped, whether it clearly
@@ -542,7 +544,8 @@ private:
     int32_t SourceHand(const ProfileList& sub);
     // Where the closed sub-path crosses itself (about), if it does; else
     // whether it touches itself, in `touches`.
-    std::optional<std::pair<double, double>> SelfCrossingOf(const ProfileList& chain, bool& touches) const;
+    std::optional<std::pair<double, double>> SelfCrossingOf(const ProfileList& chain, bool& touches,
+                                                            bool* asItStands = nullptr) const;
     // Offsets one sub-path by OffsetDist; `chain` receives the result.
     void OffsetChain(ProfileList& chain);
     // The stages of OffsetChain:
@@ -839,8 +842,10 @@ std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loo
 // FindSelfCrossing of the live elements of a closed chain as the offset
 // takes them, snapped (SnapLiveElements): mostly the chain itself, where
 // every element is live, has length and radius and starts at the very
-// point the one before it ends.
-std::optional<std::pair<double, double>> FindLiveSelfCrossing(const ProfileList& chain, bool* touches);
+// point the one before it ends. `asItStands`, where given, tells whether
+// they start there to the digit too: snapping the chain changes nothing.
+std::optional<std::pair<double, double>> FindLiveSelfCrossing(const ProfileList& chain, bool* touches,
+                                                              bool* asItStands = nullptr);
 
 // Whether a chain arriving at `at` by `in` and leaving by `out` turns left
 // (counter-clockwise) there, decided exactly from the elements' tangents

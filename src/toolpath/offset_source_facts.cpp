@@ -16,12 +16,13 @@ bool SameOutline(const ProfileList& a, const ProfileList& b) {
 
 }  // namespace
 
-bool OffsetEngine::RefuseCrossingSource(const ProfileList& chain) {
+bool OffsetEngine::RefuseCrossingSource(const ProfileList& chain, bool* asItStands) {
+    if (asItStands != nullptr) *asItStands = false;
     if (LastChecked == nullptr) LastChecked = {new SourceFacts{}, [](SourceFacts* f) { delete f; }};
     SourceFacts& last = *LastChecked;
     if (!SameOutline(chain, last.chain)) {
         last = SourceFacts{};  // nothing known while the check runs
-        last.crossing = SelfCrossingOf(chain, last.touches);
+        last.crossing = SelfCrossingOf(chain, last.touches, asItStands);
         last.chain = chain;
     }
     Facts = keepOutlineFacts ? &last : nullptr;
@@ -40,8 +41,9 @@ int32_t OffsetEngine::SourceHand(const ProfileList& sub) {
     return Facts->hand;
 }
 
-std::optional<std::pair<double, double>> OffsetEngine::SelfCrossingOf(const ProfileList& chain, bool& touches) const {
-    return FindLiveSelfCrossing(chain, &touches);
+std::optional<std::pair<double, double>> OffsetEngine::SelfCrossingOf(const ProfileList& chain, bool& touches,
+                                                                     bool* asItStands) const {
+    return FindLiveSelfCrossing(chain, &touches, asItStands);
 }
 
 }  // namespace morv
