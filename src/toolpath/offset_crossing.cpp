@@ -67,6 +67,9 @@ template <class N>
 N Dot(const Vec<N>& a, const Vec<N>& b) {
     return a.x * b.x + a.y * b.y;
 }
+// (In double, where most pairs are told, inlined.)
+[[gnu::always_inline]] inline Approx Cross(const Vec<Approx>& a, const Vec<Approx>& b) { return a.x * b.y - a.y * b.x; }
+[[gnu::always_inline]] inline Approx Dot(const Vec<Approx>& a, const Vec<Approx>& b) { return a.x * b.x + a.y * b.y; }
 
 // An element as the tests take it.
 template <class N>
