@@ -97,7 +97,7 @@ Vec<N> MakeVec(const DecPoint& p, const Conv& conv) {
 
 // Abs(sweep) > 180: told by its rough double (within three units in the
 // last place of the value) where that lies clearly off 180.
-bool WiderThanHalfTurn(const Decimal& sweep) {
+[[gnu::always_inline]] inline bool WiderThanHalfTurn(const Decimal& sweep) {
     const double w = std::fabs(sweep.ToDoubleRough());
     if (w > 180 * (1 + 1e-12)) return true;
     if (w < 180 * (1 - 1e-12)) return false;
@@ -625,7 +625,7 @@ double EndOffCircle(const Curve<Approx>& e) {
 
 // The joint where `before` (an element's curve in double) ends and the next
 // element starts, with its room.
-Joint JointAfter(const Curve<Approx>& before) {
+[[gnu::always_inline]] inline Joint JointAfter(const Curve<Approx>& before) {
     const double x = before.p2.x.v, y = before.p2.y.v;
     double room = 1e-9 * std::max({1.0, std::fabs(x), std::fabs(y)});
     if (!before.line) {
