@@ -9,20 +9,16 @@ namespace offset_detail {
 
 namespace {
 
-// Whether p and q clearly do not agree at 10 decimals (as DecEqualAt(p, q,
-// 10) would find), told from rough doubles (each within three units in the
-// last place of its value): values that agree lie within 1e-10 of each
-// other, and doubles further apart than that by more than their rounding
-// and their difference's (below 1e-15 of their magnitudes) stand for values
-// further apart. False where that is not clear.
+// Whether p and q clearly do not agree at 10 decimals, told from rough
+// doubles.
 bool ClearlyApartAt10(const DecPoint& p, const DecPoint& q) {
-    constexpr double kUnit = 1e-10;
     const auto apart = [](const Decimal& a, const Decimal& b) {
-        const double x = a.ToDoubleRough(), y = b.ToDoubleRough();
-        return std::fabs(x - y) > kUnit + 1e-15 * (std::fabs(x) + std::fabs(y) + kUnit);
+        return offset_detail::ClearlyApartAt10(a.ToDoubleRough(), b.ToDoubleRough());
     };
     return apart(p.x, q.x) || apart(p.y, q.y);
 }
+
+}  // namespace
 
 // Whether an element is without length or radius (DecEqualAt of its ends at
 // kDegenerateDecimals, ZeroRadiusArc), the ends and centre clearly apart
@@ -34,8 +30,6 @@ bool Degenerate(const ProfileElement& e) {
         return false;
     return DecEqualAt(e.seg.p1, e.seg.p2, kDegenerateDecimals) || ZeroRadiusArc(e);
 }
-
-}  // namespace
 
 // Marks the elements without length or radius skipped and snaps every live
 // element's start onto the previous live end (on a closed side also the

@@ -50,6 +50,8 @@ struct FlatElement {
 };
 
 FlatElement Flat(const ProfileElement& e, const FlatElement* before = nullptr, const DecPoint* beforeEnd = nullptr);
+// Flat into f, as constructed (not `before`).
+void FlatInto(FlatElement& f, const ProfileElement& e, const FlatElement* before, const DecPoint* beforeEnd);
 
 }  // namespace offset_detail
 
@@ -363,7 +365,9 @@ private:
         flat.reserve(source.size());
         for (const ProfileElement& e : source) {
             if (e.skip || !e.cut) continue;
-            flat.push_back(Flat(e, flat.empty() ? nullptr : &flat.back(), lastEnd));
+            // (Made where it stays: room for all was made.)
+            flat.emplace_back();
+            FlatInto(flat.back(), e, flat.size() > 1 ? &flat[flat.size() - 2] : nullptr, lastEnd);
             lastEnd = &e.seg.p2;
         }
         Finish(flat);
@@ -896,6 +900,21 @@ struct LiveCount {
 };
 
 LiveCount SnapLiveElements(ProfileList& chain, bool closedSide);
+
+// Whether an element is without length or radius as SnapLiveElements takes
+// it (its ends agree at kDegenerateDecimals, or ZeroRadiusArc).
+bool Degenerate(const ProfileElement& e);
+
+// Whether two values clearly do not agree at 10 decimals (as DecEqualAt
+// finds of points), told from doubles each within three units in the last
+// place of its value: values that agree lie within 1e-10 of each other, and
+// doubles further apart than that by more than their rounding and their
+// difference's (below 1e-15 of their magnitudes) stand for values further
+// apart. False where that is not clear.
+inline bool ClearlyApartAt10(double x, double y) {
+    constexpr double kUnit = 1e-10;
+    return std::fabs(x - y) > kUnit + 1e-15 * (std::fabs(x) + std::fabs(y) + kUnit);
+}
 
 // Whether two elements are the same to the digit (a second try's element
 // and the first try's it came from): every test of them goes as it went.

@@ -611,7 +611,8 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
     // offset to: it is refused. (Later passes offset what an offset made.)
     const bool checked = firstPass && OffsetSide < osInnerPocket && CompDebug == stFull;
     Facts = nullptr;
-    SourceTouches = checked && RefuseCrossingSource(sub);
+    bool asItStands = false;
+    SourceTouches = checked && RefuseCrossingSource(sub, &asItStands);
     SourceSimple = checked && !SourceTouches;
     const int32_t h = OffsetSide == osInnerPocket ? hand : SourceHand(sub);
     OffsetDist = SignedDistance(h, widths, firstPass);
@@ -670,6 +671,14 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
         // A hair farther, they overlap all along.
         const bool stepped = (OffsetSide == osPocket && !firstPass) || OffsetSide == osInnerPocket;
         const bool closedFirst = firstPass && (OffsetSide == osOut || OffsetSide == osIn || OffsetSide == osPocket);
+        // (Where the check found that snapping the sub-path as it stands
+        // changes nothing, its first offset takes its counts in place of
+        // snapping it: every element is live.)
+        if (asItStands) {
+            SnappedLive = static_cast<int32_t>(sub.size());
+            SnappedArcs = static_cast<int32_t>(
+                std::count_if(sub.begin(), sub.end(), [](const ProfileElement& e) { return !e.isline; }));
+        }
         if (!stepped && !closedFirst) {
             OffsetChain(sub);
         } else {

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "toolpath/exact_sign.h"
+#include "toolpath/offset_chain_internal.h"
 #include "toolpath/offset_engine.h"
 #include "toolpath/offset_sort.h"
 
@@ -66,6 +67,9 @@ template <class N>
 N Dot(const Vec<N>& a, const Vec<N>& b) {
     return a.x * b.x + a.y * b.y;
 }
+// (In double, where most pairs are told, inlined.)
+[[gnu::always_inline]] inline Approx Cross(const Vec<Approx>& a, const Vec<Approx>& b) { return a.x * b.y - a.y * b.x; }
+[[gnu::always_inline]] inline Approx Dot(const Vec<Approx>& a, const Vec<Approx>& b) { return a.x * b.x + a.y * b.y; }
 
 // An element as the tests take it.
 template <class N>
@@ -91,20 +95,36 @@ Vec<N> MakeVec(const DecPoint& p, const Conv& conv) {
     return {conv(p.x), conv(p.y)};
 }
 
-// `start`, where given, is e's start already converted.
+// Abs(sweep) > 180: told by its rough double (within three units in the
+// last place of the value) where that lies clearly off 180.
+[[gnu::always_inline]] inline bool WiderThanHalfTurn(const Decimal& sweep) {
+    const double w = std::fabs(sweep.ToDoubleRough());
+    if (w > 180 * (1 + 1e-12)) return true;
+    if (w < 180 * (1 - 1e-12)) return false;
+    return Abs(sweep) > 180;
+}
+
+// e's curve into c (its every member set). `start`, where given, is e's
+// start already converted.
 template <class N, class Conv>
-Curve<N> MakeCurve(const ProfileElement& e, const Conv& conv, const Vec<N>* start = nullptr) {
-    Curve<N> c;
+void SetCurve(Curve<N>& c, const ProfileElement& e, const Conv& conv, const Vec<N>* start = nullptr) {
     c.line = e.isline;
     c.p1 = start != nullptr ? *start : MakeVec<N>(e.seg.p1, conv);
     c.p2 = MakeVec<N>(e.seg.p2, conv);
     if (!c.line) {
         c.c = MakeVec<N>(e.center, conv);
-        c.cw = e.sweep > 0;
-        c.wide = Abs(e.sweep) > 180;
+        c.cw = e.sweep.Sign() > 0;
+        c.wide = WiderThanHalfTurn(e.sweep);
     } else {
         c.c = c.p1;
+        c.cw = c.wide = false;
     }
+}
+
+template <class N, class Conv>
+Curve<N> MakeCurve(const ProfileElement& e, const Conv& conv) {
+    Curve<N> c;
+    SetCurve(c, e, conv);
     return c;
 }
 
@@ -605,7 +625,7 @@ double EndOffCircle(const Curve<Approx>& e) {
 
 // The joint where `before` (an element's curve in double) ends and the next
 // element starts, with its room.
-Joint JointAfter(const Curve<Approx>& before) {
+[[gnu::always_inline]] inline Joint JointAfter(const Curve<Approx>& before) {
     const double x = before.p2.x.v, y = before.p2.y.v;
     double room = 1e-9 * std::max({1.0, std::fabs(x), std::fabs(y)});
     if (!before.line) {
@@ -967,20 +987,29 @@ bool ArcMeetsLineOnlyAtTheirJoint(const Curve<Approx>& a, const Curve<Approx>& b
     return a.cw ? span < -doubt && ahead < -doubt : span > doubt && ahead > doubt;
 }
 
-}  // namespace
+using Curves = ShortOrLong<Curve<Approx>, 16>;
 
-std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loop, bool* touches) {
-    const std::size_t n = loop.size();
-    if (touches != nullptr) *touches = false;
-    if (n < 2 || TwoArcsRoundAbout(loop)) return std::nullopt;
-    ShortOrLong<Curve<Approx>, 16> curves(n);
-    for (std::size_t k = 0; k < n; ++k) {
+// The curves of the loop's elements in double.
+void MakeCurves(const ProfileList& loop, Curves& curves) {
+    for (std::size_t k = 0; k < loop.size(); ++k) {
         // An element starts mostly with the very Decimals its predecessor
         // ends with: their conversion is taken again.
         const DecPoint& start = loop[k].seg.p1;
         const bool same = k > 0 && start.x.Identical(loop[k - 1].seg.p2.x) && start.y.Identical(loop[k - 1].seg.p2.y);
-        curves[k] = MakeCurve<Approx>(loop[k], ToApprox{}, same ? &curves[k - 1].p2 : nullptr);
+        SetCurve<Approx>(curves[k], loop[k], ToApprox{}, same ? &curves[k - 1].p2 : nullptr);
     }
+}
+
+// Whether two points in double, each the nearest double of a Decimal point,
+// stand for points that clearly do not agree at 10 decimals.
+[[gnu::always_inline]] inline bool ClearlyApartAt10(const Vec<Approx>& p, const Vec<Approx>& q) {
+    return offset_detail::ClearlyApartAt10(p.x.v, q.x.v) || offset_detail::ClearlyApartAt10(p.y.v, q.y.v);
+}
+
+// FindSelfCrossing of the loop whose curves in double are `curves`.
+std::optional<std::pair<double, double>> CrossingOfCurves(const ProfileList& loop, const Curves& curves,
+                                                          bool* touches) {
+    const std::size_t n = loop.size();
     Meetings<Approx> meetings;  // room for each pair's, set again by each
     // The crossing pair a, b shows (none: nothing), telling of touches.
     const auto crossingOf = [&](std::size_t a, std::size_t b) -> std::optional<std::pair<double, double>> {
@@ -1022,7 +1051,12 @@ std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loo
     for (std::size_t k = 0; k + 1 < n && !crossed; ++k) crossed = crossingOf(k, k + 1).has_value();
     if (!crossed && n > 2) crossed = crossingOf(0, n - 1).has_value();
     if (!crossed) {
-        for (const auto& [i, j] : CandidatePairsApart(loop))
+        // (The boxes of the elements from their curves' nearest doubles.)
+        const auto inDouble = [&](std::size_t k) {
+            const Curve<Approx>& c = curves[k];
+            return std::array<double, 6>{c.p1.x.v, c.p1.y.v, c.p2.x.v, c.p2.y.v, c.c.x.v, c.c.y.v};
+        };
+        for (const auto& [i, j] : CandidatePairsApart(loop, inDouble))
             if (crossingOf(static_cast<std::size_t>(i), static_cast<std::size_t>(j))) {
                 crossed = true;
                 break;
@@ -1033,6 +1067,51 @@ std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loo
     for (const auto& [i, j] : CandidatePairs(loop))
         if (const auto at = crossingOf(static_cast<std::size_t>(i), static_cast<std::size_t>(j))) return at;
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loop, bool* touches) {
+    const std::size_t n = loop.size();
+    if (touches != nullptr) *touches = false;
+    if (n < 2 || TwoArcsRoundAbout(loop)) return std::nullopt;
+    Curves curves(n);
+    MakeCurves(loop, curves);
+    return CrossingOfCurves(loop, curves, touches);
+}
+
+std::optional<std::pair<double, double>> FindLiveSelfCrossing(const ProfileList& chain, bool* touches,
+                                                              bool* asItStands) {
+    const std::size_t n = chain.size();
+    if (asItStands != nullptr) *asItStands = false;
+    // (Else the live elements, snapped.)
+    const auto ofLive = [&] {
+        ProfileList live = chain;
+        offset_detail::SnapLiveElements(live, true);
+        std::erase_if(live, [](const ProfileElement& e) { return e.skip; });
+        return FindSelfCrossing(live, touches);
+    };
+    if (n == 0) return ofLive();
+    // The chain's curves, made first: an element has length and radius where
+    // its ends, and an arc's centre and its ends, are clearly apart in them.
+    Curves curves(n);
+    MakeCurves(chain, curves);
+    bool identical = true;  // every start the end before it to the digit
+    for (std::size_t k = 0; k < n; ++k) {
+        const ProfileElement& e = chain[k];
+        const Curve<Approx>& c = curves[k];
+        const DecPoint& before = chain[k == 0 ? n - 1 : k - 1].seg.p2;
+        identical = identical && e.seg.p1.x.Identical(before.x) && e.seg.p1.y.Identical(before.y);
+        if (e.skip || !(e.seg.p1 == before) ||
+            (!(ClearlyApartAt10(c.p1, c.p2) &&
+               (e.isline || (ClearlyApartAt10(c.c, c.p1) && ClearlyApartAt10(c.c, c.p2)))) &&
+             offset_detail::Degenerate(e)))
+            return ofLive();
+    }
+    if (asItStands != nullptr) *asItStands = identical;
+    if (touches != nullptr) *touches = false;
+    if (n < 2 || TwoArcsRoundAbout(chain)) return std::nullopt;
+    return CrossingOfCurves(chain, curves, touches);
 }
 
 }  // namespace morv

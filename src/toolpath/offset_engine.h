@@ -24,6 +24,7 @@
 // Failures throw MorvError (core/tracer.h). Nothing half-offset is ever
 // given back. OffsetChosenChains and OffsetGroup offset the group being edited
 // (Cgrp) in place over Offset.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -516,7 +517,9 @@ private:
     // set to what is known of it. (What is known of the outline checked
     // last is kept: a preview or a pocket offsets one outline again and
     // again.)
-    bool RefuseCrossingSource(const ProfileList& chain);
+    // (`asItStands`, where given, tells whether the check ran and found
+    // that snapping the chain changes nothing: FindLiveSelfCrossing.)
+    bool RefuseCrossingSource(const ProfileList& chain, bool* asItStands = nullptr);
     // What is known of the sub-path being offset, where it was checked
     // (a first pass); null elsewhere. Facts of the distance alone are
     // kept there: its hand, its live elements snapped, whether it clearly
@@ -547,7 +550,8 @@ private:
     int32_t SourceHand(const ProfileList& sub);
     // Where the closed sub-path crosses itself (about), if it does; else
     // whether it touches itself, in `touches`.
-    std::optional<std::pair<double, double>> SelfCrossingOf(const ProfileList& chain, bool& touches) const;
+    std::optional<std::pair<double, double>> SelfCrossingOf(const ProfileList& chain, bool& touches,
+                                                            bool* asItStands = nullptr) const;
     // Offsets one sub-path by OffsetDist; `chain` receives the result.
     void OffsetChain(ProfileList& chain);
     // The stages of OffsetChain:
@@ -771,8 +775,11 @@ std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work)
 // Those pairs but neighbours (and the first and the last), each once, in no
 // particular order; perhaps with a few more whose elements do not meet
 // (found from boxes made without angles, about the elements as the exact
-// tests take them).
-std::vector<std::pair<int32_t, int32_t>> CandidatePairsApart(const ProfileList& work);
+// tests take them). `inDouble(k)` gives element k's start, end and centre
+// (an arc's) in double, each within three units in the last place of its
+// value: x1, y1, x2, y2, cx, cy.
+std::vector<std::pair<int32_t, int32_t>> CandidatePairsApart(
+    const ProfileList& work, const std::function<std::array<double, 6>(std::size_t)>& inDouble);
 
 // Whether two elements of the chain `work` that are not neighbours (the
 // first and the last are neighbours in a closed one) may meet: false where
@@ -837,6 +844,14 @@ bool ClearlySimpleLoop(const ProfileList& loop, double pull);
 // Where it does not cross itself, `touches` (when given) tells whether it
 // touches itself: two of its elements meet other than at their joint.
 std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loop, bool* touches = nullptr);
+
+// FindSelfCrossing of the live elements of a closed chain as the offset
+// takes them, snapped (SnapLiveElements): mostly the chain itself, where
+// every element is live, has length and radius and starts at the very
+// point the one before it ends. `asItStands`, where given, tells whether
+// they start there to the digit too: snapping the chain changes nothing.
+std::optional<std::pair<double, double>> FindLiveSelfCrossing(const ProfileList& chain, bool* touches,
+                                                              bool* asItStands = nullptr);
 
 // Whether a chain arriving at `at` by `in` and leaving by `out` turns left
 // (counter-clockwise) there, decided exactly from the elements' tangents

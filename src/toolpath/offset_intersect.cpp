@@ -735,19 +735,19 @@ namespace {
 // for that of the ends, lie far above that. The box is grown by the margin
 // of the search's boxes for S (1e-9 S at least, far above it again) and,
 // for an arc, by how far its end lies off the circle through its start.
-Box ElementBox(const ProfileElement& e) {
-    const double x1 = e.seg.p1.x.ToDoubleRough(), y1 = e.seg.p1.y.ToDoubleRough();
-    const double x2 = e.seg.p2.x.ToDoubleRough(), y2 = e.seg.p2.y.ToDoubleRough();
+// (`at` holds e's start, end and centre so converted: x1, y1, x2, y2, cx,
+// cy.)
+Box ElementBox(const ProfileElement& e, const std::array<double, 6>& at) {
+    const auto [x1, y1, x2, y2, cx, cy] = at;
     Box b{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
     double size = std::max({std::fabs(x1), std::fabs(y1), std::fabs(x2), std::fabs(y2)}), off = 0;
     if (!e.isline) {
-        const double cx = e.center.x.ToDoubleRough(), cy = e.center.y.ToDoubleRough();
         size = std::max({size, std::fabs(cx), std::fabs(cy)});
         const double ux = x1 - cx, uy = y1 - cy, vx = x2 - cx, vy = y2 - cy;
         const double r1 = std::sqrt(ux * ux + uy * uy), r2 = std::sqrt(vx * vx + vy * vy), r = std::max(r1, r2);
         off = std::fabs(r1 - r2);
         // The span counter-clockwise from a to b.
-        const bool cw = e.sweep > 0;
+        const bool cw = e.sweep.Sign() > 0;
         const double ax = cw ? vx : ux, ay = cw ? vy : uy, bx = cw ? ux : vx, by = cw ? uy : vy;
         const double cab = ax * by - ay * bx, doubtAB = 1e-12 * size * size, doubt = 1e-12 * size;
         // The quarter points +x, +y, -x, -y: the cross products of a with
@@ -767,12 +767,13 @@ Box ElementBox(const ProfileElement& e) {
 
 }  // namespace
 
-std::vector<std::pair<int32_t, int32_t>> CandidatePairsApart(const ProfileList& work) {
+std::vector<std::pair<int32_t, int32_t>> CandidatePairsApart(
+    const ProfileList& work, const std::function<std::array<double, 6>(std::size_t)>& inDouble) {
     const std::size_t n = work.size();
     std::vector<std::pair<int32_t, int32_t>> pairs;
     if (n < 4) return pairs;
     std::vector<Box> boxes(n);
-    for (std::size_t k = 0; k < n; ++k) boxes[k] = ElementBox(work[k]);
+    for (std::size_t k = 0; k < n; ++k) boxes[k] = ElementBox(work[k], inDouble(k));
     // The shapes of the elements in such pairs, made where first needed
     // (as MakeShapes makes them: a start that is the end before it to the
     // digit converts alike).

@@ -12,6 +12,11 @@ namespace offset_detail {
 // not converted again.
 FlatElement Flat(const ProfileElement& e, const FlatElement* before, const DecPoint* beforeEnd) {
     FlatElement f;
+    FlatInto(f, e, before, beforeEnd);
+    return f;
+}
+
+void FlatInto(FlatElement& f, const ProfileElement& e, const FlatElement* before, const DecPoint* beforeEnd) {
     if (before != nullptr && e.seg.p1.x.Identical(beforeEnd->x) && e.seg.p1.y.Identical(beforeEnd->y)) {
         f.x1 = before->x2, f.y1 = before->y2;
     } else {
@@ -19,12 +24,11 @@ FlatElement Flat(const ProfileElement& e, const FlatElement* before, const DecPo
     }
     f.x2 = e.seg.p2.x.ToDouble(), f.y2 = e.seg.p2.y.ToDouble();
     f.line = e.isline;
-    if (f.line) return f;
+    if (f.line) return;
     f.cx = e.center.x.ToDouble(), f.cy = e.center.y.ToDouble();
     f.sweep = e.sweep.ToDouble() * kPi / 180;
     f.r = std::hypot(f.x1 - f.cx, f.y1 - f.cy);
     f.a1 = std::atan2(f.y1 - f.cy, f.x1 - f.cx);
-    return f;
 }
 
 // Whether hypot(ax, ay) < limit. The sum of the squares lies within 3.4e-16

@@ -742,21 +742,44 @@ bool ClearlyNear(bool line, double x1, double y1, double x2, double y2, Arc arc,
     // its sweep: tan w <= w + w^3 / 2 there, and the products' rounding lies
     // far inside 1e-12 of them.)
     const double width = std::fabs(sweep), along = sweep > 0 ? -cross : cross;
+    constexpr double kInside = 1e-6;
     if (width <= 0.5 && (dot < 0 || (dot > 0 && along <= 0) ||
                          along > dot * (width + width * width * width / 2) * (1 + 1e-12)))
         return false;
+    // (Within a quarter turn ahead of the start, the angle, atan(q) for q =
+    // along / dot, lies at most q and at least atan(1.01e-6) above 1e-6
+    // where q is (beyond q's rounding): atan2, within a unit in its last
+    // place, then finds it inside where q with room for those roundings
+    // lies below the sweep less 1e-6.)
+    if (dot > 0 && along > 0) {
+        const double q = along / dot;
+        if (q >= 1.01e-6 && q * (1 + 1e-12) < width - kInside) return true;
+    }
     const double ccw = std::atan2(cross, dot);
     double turned = sweep > 0 ? -ccw : ccw;
     if (turned < 0) turned += 2 * kPi;
-    constexpr double kInside = 1e-6;
     return turned >= kInside && turned <= std::fabs(sweep) - kInside;
 }
 
-bool ClearlyNear(const ProfileElement& e, double px, double py, double limit) {
+// (`end`, where given, holds the rough doubles of the end of the element
+// tried before and takes e's: a start that is that end to the digit takes
+// them.)
+struct RoughEnd {
+    const DecPoint* at = nullptr;
+    double x = 0, y = 0;
+};
+
+bool ClearlyNear(const ProfileElement& e, double px, double py, double limit, RoughEnd& end) {
+    const bool joined = end.at != nullptr && e.seg.p1.x.Identical(end.at->x) && e.seg.p1.y.Identical(end.at->y);
+    const double x1 = joined ? end.x : e.seg.p1.x.ToDoubleRough(), y1 = joined ? end.y : e.seg.p1.y.ToDoubleRough();
+    const double x2 = e.seg.p2.x.ToDoubleRough(), y2 = e.seg.p2.y.ToDoubleRough();
+    end = {&e.seg.p2, x2, y2};
     return ClearlyNear(
-        e.isline, e.seg.p1.x.ToDoubleRough(), e.seg.p1.y.ToDoubleRough(), e.seg.p2.x.ToDoubleRough(),
-        e.seg.p2.y.ToDoubleRough(),
-        [&] { return std::array{e.center.x.ToDoubleRough(), e.center.y.ToDoubleRough(), e.sweep.ToDoubleRough() * kPi / 180}; },
+        e.isline, x1, y1, x2, y2,
+        [&] {
+            return std::array{e.center.x.ToDoubleRough(), e.center.y.ToDoubleRough(),
+                              e.sweep.ToDoubleRough() * kPi / 180};
+        },
         px, py, limit);
 }
 
@@ -807,6 +830,7 @@ std::optional<std::pair<double, double>> MissedOffset(const ProfileList& source,
     const bool resultFlatMade = resultFlat != nullptr && !resultFlat->empty();
     const std::size_t onResultCount = resultFlatMade ? resultFlat->size() : result.size();
     std::size_t onAt = onResultCount == 0 ? 0 : onResultCount - 1;
+    RoughEnd end;  // of the result's element tried last
     const auto clearlyOnResult = [&](double px, double py) {
         constexpr std::size_t kTried = 4;
         const auto next = [&](std::size_t k) { return k + 1 == onResultCount ? 0 : k + 1; };
@@ -815,7 +839,7 @@ std::optional<std::pair<double, double>> MissedOffset(const ProfileList& source,
                 if (!ClearlyNear((*resultFlat)[k], px, py, clearly)) continue;
             } else {
                 const ProfileElement& e = result[k];
-                if (e.skip || !e.cut || !ClearlyNear(e, px, py, clearly)) continue;
+                if (e.skip || !e.cut || !ClearlyNear(e, px, py, clearly, end)) continue;
             }
             onAt = k;
             return true;

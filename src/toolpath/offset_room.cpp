@@ -1,4 +1,6 @@
 // Narrow-strip room: whether an inward offset of a chain must leave nothing.
+#include <functional>
+
 #include "toolpath/offset_chain_internal.h"
 
 namespace morv {
@@ -155,18 +157,60 @@ bool NoRoomInside(const ProfileList& chain, const Decimal& exactDistance, bool s
         // The chain's width across the longest of its lines (a convex
         // polygon is narrowest across one of its sides); an arc counts with
         // its whole circle.
-        // (Each line's length worked out once, for the order and the
-        // normal.)
+        // (Each line's length worked out once where needed, for the order
+        // and the normal. Of two lines whose squared lengths, from the same
+        // differences, lie more than 1e-13 of the smaller apart, the longer
+        // has the larger length (the squares' rounding lies within 3e-16 of
+        // them, hypot's within a unit in its last place, where the squares
+        // are normal numbers short of overflow): a line whose square lies
+        // further below the eighth largest is shorter than eight lines, and
+        // only the others' lengths decide which eight are the longest. Where
+        // they leave that in doubt (a tie), or a square is out of that
+        // range, every line's length is made and ordered.)
         std::vector<std::size_t> lines;
-        ShortOrLong<double, kShortListMax> lengths(flat.size());
+        ShortOrLong<double, kShortListMax> lengths(flat.size()), squares(flat.size());
+        std::array<double, 8> largest{};  // the largest squares, as a heap
+        std::size_t counted = 0;
+        bool plain = true;
         for (std::size_t k = 0; k < flat.size(); ++k) {
             if (!flat[k].line) continue;
             lines.push_back(k);
-            lengths[k] = std::hypot(flat[k].x2 - flat[k].x1, flat[k].y2 - flat[k].y1);
+            const double dx = flat[k].x2 - flat[k].x1, dy = flat[k].y2 - flat[k].y1, square = dx * dx + dy * dy;
+            squares[k] = square;
+            plain = plain && square > 1e-280 && square < 1e300;
+            // (The least of the largest is the heap's first.)
+            if (counted < largest.size()) {
+                largest[counted++] = square;
+                std::push_heap(largest.begin(), largest.begin() + static_cast<std::ptrdiff_t>(counted),
+                               std::greater<>());
+            } else if (square > largest.front()) {
+                std::pop_heap(largest.begin(), largest.end(), std::greater<>());
+                largest.back() = square;
+                std::push_heap(largest.begin(), largest.end(), std::greater<>());
+            }
         }
+        const double eighth = largest.front();
+        const auto length = [&](std::size_t k) {
+            return lengths[k] = std::hypot(flat[k].x2 - flat[k].x1, flat[k].y2 - flat[k].y1);
+        };
+        const auto longer = [&](std::size_t a, std::size_t b) { return lengths[a] > lengths[b]; };
         const std::size_t tried = std::min<std::size_t>(lines.size(), 8);
-        std::partial_sort(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(tried), lines.end(),
-                          [&](std::size_t a, std::size_t b) { return lengths[a] > lengths[b]; });
+        bool ordered = false;
+        if (plain && lines.size() > tried) {
+            std::vector<std::size_t> near;
+            for (const std::size_t k : lines)
+                if (squares[k] * (1 + 1e-13) >= eighth) near.push_back(k), length(k);
+            std::sort(near.begin(), near.end(), longer);
+            if (near.size() == tried || lengths[near[tried - 1]] > lengths[near[tried]]) {
+                near.resize(tried);
+                lines.swap(near);
+                ordered = true;
+            }
+        }
+        if (!ordered) {
+            for (const std::size_t k : lines) length(k);
+            std::partial_sort(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(tried), lines.end(), longer);
+        }
         for (std::size_t k = 0; k < tried; ++k) {
             const double len = lengths[lines[k]];
             if (!(len > 0)) break;

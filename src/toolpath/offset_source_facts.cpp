@@ -16,12 +16,13 @@ bool SameOutline(const ProfileList& a, const ProfileList& b) {
 
 }  // namespace
 
-bool OffsetEngine::RefuseCrossingSource(const ProfileList& chain) {
+bool OffsetEngine::RefuseCrossingSource(const ProfileList& chain, bool* asItStands) {
+    if (asItStands != nullptr) *asItStands = false;
     if (LastChecked == nullptr) LastChecked = {new SourceFacts{}, [](SourceFacts* f) { delete f; }};
     SourceFacts& last = *LastChecked;
     if (!SameOutline(chain, last.chain)) {
         last = SourceFacts{};  // nothing known while the check runs
-        last.crossing = SelfCrossingOf(chain, last.touches);
+        last.crossing = SelfCrossingOf(chain, last.touches, asItStands);
         last.chain = chain;
     }
     Facts = keepOutlineFacts ? &last : nullptr;
@@ -40,21 +41,9 @@ int32_t OffsetEngine::SourceHand(const ProfileList& sub) {
     return Facts->hand;
 }
 
-std::optional<std::pair<double, double>> OffsetEngine::SelfCrossingOf(const ProfileList& chain, bool& touches) const {
-    // The live elements, snapped, as the offset takes them; mostly the chain
-    // is that already.
-    const bool asItIs = !chain.empty() && std::all_of(chain.begin(), chain.end(), [&](const ProfileElement& e) {
-        const ProfileElement& before = &e == &chain.front() ? chain.back() : *(&e - 1);
-        return !e.skip && e.seg.p1 == before.seg.p2 && !DecEqualAt(e.seg.p1, e.seg.p2, kDegenerateDecimals) &&
-               !ZeroRadiusArc(e);
-    });
-    ProfileList live;
-    if (!asItIs) {
-        live = chain;
-        SnapLiveElements(live, true);
-        std::erase_if(live, [](const ProfileElement& e) { return e.skip; });
-    }
-    return FindSelfCrossing(asItIs ? chain : live, &touches);
+std::optional<std::pair<double, double>> OffsetEngine::SelfCrossingOf(const ProfileList& chain, bool& touches,
+                                                                     bool* asItStands) const {
+    return FindLiveSelfCrossing(chain, &touches, asItStands);
 }
 
 }  // namespace morv

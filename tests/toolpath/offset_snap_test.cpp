@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "toolpath/offset_chain_internal.h"
@@ -74,6 +75,36 @@ TEST(SnapLiveElements, TellsWhetherItChangedTheChainAndChangesNothingOnceItSaysS
         }
         EXPECT_EQ(n.live, c.live) << c.name;
         EXPECT_EQ(n.arcs, 0) << c.name;
+    }
+}
+
+// The source's crossing check tells the first offset that snapping the
+// chain changes nothing (the offset then takes it as it stands) exactly
+// where snapping leaves it to the bit: not where a start equals the end
+// before it in value but is written with more decimals.
+TEST(SnapLiveElements, TheCrossingCheckTakesAChainAsItStandsOnlyWhereSnappingChangesNothing) {
+    const ProfileList square = Lines({{0, 0, 0, 4}, {0, 4, 4, 4}, {4, 4, 4, 0}, {4, 0, 0, 0}});
+    ProfileList moreDecimals = square;
+    moreDecimals[2].seg.p1.x = Decimal::Parse("4.000");
+    ASSERT_TRUE(moreDecimals[2].seg.p1.x == square[1].seg.p2.x);
+    ASSERT_FALSE(moreDecimals[2].seg.p1.x.Identical(square[1].seg.p2.x));
+    ProfileList skipped = square;
+    skipped[3].skip = true;
+    const std::vector<std::pair<std::string, ProfileList>> cases = {
+        {"a joined square", square},
+        {"a start written with more decimals", moreDecimals},
+        {"a start 1e-7 off the end before", Lines({{0, 0, 0, 4}, {0, 4, 4, 4}, {4, 4.0000001, 4, 0}, {4, 0, 0, 0}})},
+        {"a point", Lines({{0, 0, 0, 4}, {0, 4, 0, 4}, {0, 4, 4, 4}, {4, 4, 0, 0}})},
+        {"an element left out", skipped},
+    };
+    for (const auto& [name, chain] : cases) {
+        bool touches = true, asItStands = false;
+        EXPECT_FALSE(FindLiveSelfCrossing(chain, &touches, &asItStands)) << name;
+        EXPECT_FALSE(touches) << name;
+        ProfileList snapped = chain;
+        const LiveCount n = SnapLiveElements(snapped, true);
+        EXPECT_EQ(asItStands, !n.changed) << name;
+        EXPECT_EQ(asItStands, SameToTheBit(snapped, chain)) << name;
     }
 }
 
