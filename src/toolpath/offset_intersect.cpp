@@ -78,6 +78,7 @@ Shape MakeShape(double x1, double y1, double x2, double y2, double cx, double cy
     s.box = {std::min(s.x1, s.x2), std::min(s.y1, s.y2), std::max(s.x1, s.x2), std::max(s.y1, s.y2)};
     s.cx = s.cy = s.r1 = s.r2 = s.sweep = s.spanFrom = s.spanWidth = 0;
     s.spanOnDiamond = false;
+    s.turnFromEnds = false;
     if (!line) {
         s.cx = cx;
         s.cy = cy;
@@ -174,6 +175,7 @@ CosSin TurnOf(double degrees) {
     if (line) return MakeShape(x1, y1, x2, y2, 0, 0, 0, true);
     Shape s;
     s.line = false;
+    s.turnFromEnds = false;
     s.x1 = x1, s.y1 = y1, s.x2 = x2, s.y2 = y2;
     s.box = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
     s.cx = cx, s.cy = cy;
@@ -238,10 +240,26 @@ Shape PairShape(double x1, double y1, double x2, double y2, double cx, double cy
     s.x1 = x1, s.y1 = y1, s.x2 = x2, s.y2 = y2;
     s.cx = s.cy = s.r1 = s.r2 = s.sweep = s.spanFrom = s.spanWidth = 0;
     s.spanOnDiamond = false;
+    s.turnFromEnds = false;
     const double minx = std::min(x1, x2), miny = std::min(y1, y2), maxx = std::max(x1, x2), maxy = std::max(y1, y2);
     const double m = Margin(std::max({std::fabs(minx), std::fabs(miny), std::fabs(maxx), std::fabs(maxy)}));
     s.box = {minx - m, miny - m, maxx + m, maxy + m};
     return s;
+}
+
+// Degrees turned between the directions u (a join's end from its centre)
+// and v (its start), 0 to 180.
+double TurnBetween(double ux, double uy, double vx, double vy) {
+    return std::fabs(std::atan2(ux * vy - uy * vx, ux * vx + uy * vy)) / kDegToRad;
+}
+
+// The size of an arc's sweep in degrees (of a join's shape made with the
+// sign alone, the turn between its ends, made here as DueJoinShape would
+// have made it: from the same doubles, the shape's own).
+double SweepSize(const Shape& a) {
+    if (a.turnFromEnds) [[unlikely]]
+        return TurnBetween(a.x2 - a.cx, a.y2 - a.cy, a.x1 - a.cx, a.y1 - a.cy);
+    return std::fabs(a.sweep);
 }
 
 // The shape of a join whose sweep waits (which holds its sign alone), from
@@ -251,19 +269,32 @@ Shape PairShape(double x1, double y1, double x2, double y2, double cx, double cy
 // and tests. Where the sweep's sign turns the start towards the end (the
 // turn is the smaller one between them), the start turned by the sweep is
 // the end's direction: that is taken as the far bound, within a few 1e-16
-// of the turned start (no sine and cosine of the sweep).
+// of the turned start (no sine and cosine of the sweep). There, where the
+// turn is clearly more than 1e-6 degrees (the ends' directions more than a
+// right angle apart, or their cross product above 1e-7 of their dot
+// product: 1e-7 radians at least, 5.7e-6 degrees), the shape is all that
+// the turn's size would make it (a span on the diamond, not a whole turn):
+// the sweep holds its sign alone and the turn is made where a test asks for
+// it (SweepSize), mostly never.
 [[gnu::noinline]] Shape DueJoinShape(const ProfileElement& e, double x1, double y1) {
     const double x2 = e.seg.p2.x.ToDoubleRough(), y2 = e.seg.p2.y.ToDoubleRough();
     const double cx = e.center.x.ToDoubleRough(), cy = e.center.y.ToDoubleRough();
     const double ux = x2 - cx, uy = y2 - cy, sx = x1 - cx, sy = y1 - cy;
     const double cross = ux * sy - uy * sx;  // positive: the end lies clockwise of the start
-    const double turn = std::fabs(std::atan2(cross, ux * sx + uy * sy)) / kDegToRad;
     const bool clockwise = !e.sweep.IsNegative();
     const double r2 = std::sqrt(ux * ux + uy * uy);
     if (r2 > 0 && (clockwise ? cross > 0 : cross < 0)) {
         const CosSin far{ux / r2, uy / r2};
+        const double dot = ux * sx + uy * sy;
+        if (dot <= 0 || std::fabs(cross) > 1e-7 * dot) {
+            Shape s = PairShapeTo(x1, y1, x2, y2, cx, cy, clockwise ? 1.0 : -1.0, false, &far);
+            s.turnFromEnds = true;
+            return s;
+        }
+        const double turn = TurnBetween(ux, uy, sx, sy);
         return PairShapeTo(x1, y1, x2, y2, cx, cy, clockwise ? turn : -turn, false, &far);
     }
+    const double turn = TurnBetween(ux, uy, sx, sy);
     return PairShape(x1, y1, x2, y2, cx, cy, clockwise ? turn : -turn, false);
 }
 
@@ -321,9 +352,10 @@ double ArcPointDistance(const Shape& a, double px, double py) {
     const double ends = std::min(std::hypot(px - a.x1, py - a.y1), std::hypot(px - a.x2, py - a.y2));
     const double h = std::hypot(px - a.cx, py - a.cy);
     const double circle = std::min(std::fabs(h - a.r1), std::fabs(h - a.r2));
-    if (std::fabs(a.sweep) >= 360) return std::min(ends, circle);
+    const double sweep = SweepSize(a);
+    if (sweep >= 360) return std::min(ends, circle);
     const double at = std::atan2(py - a.cy, px - a.cx) / kDegToRad;
-    if (Turned(a, at) > std::fabs(a.sweep)) return ends;
+    if (Turned(a, at) > sweep) return ends;
     return std::min(ends, circle);
 }
 
@@ -340,7 +372,7 @@ bool ArcPointWithin(const Shape& a, double px, double py, double limit) {
     const auto endsWithin = [&] {
         return std::hypot(px - a.x1, py - a.y1) <= limit || std::hypot(px - a.x2, py - a.y2) <= limit;
     };
-    if (std::fabs(a.sweep) < 360) {
+    if (a.turnFromEnds || std::fabs(a.sweep) < 360) {
         constexpr double kClear = 1e-9;
         int beyond = -1;
         if (a.spanOnDiamond) {
@@ -348,7 +380,7 @@ bool ArcPointWithin(const Shape& a, double px, double py, double limit) {
             if (at > kClear && at < a.spanWidth - kClear) beyond = 0;
             else if (at > a.spanWidth + kClear && at < 4 - kClear) beyond = 1;
         }
-        if (beyond < 0) beyond = Turned(a, std::atan2(py - a.cy, px - a.cx) / kDegToRad) > std::fabs(a.sweep);
+        if (beyond < 0) beyond = Turned(a, std::atan2(py - a.cy, px - a.cx) / kDegToRad) > SweepSize(a);
         if (beyond == 1) return endsWithin();
     }
     const double h = std::hypot(px - a.cx, py - a.cy);
@@ -828,7 +860,7 @@ bool SameShape(const Shape& a, const Shape& b) {
     return std::memcmp(&a.box, &b.box, offsetof(Shape, sweep) + sizeof(double) - offsetof(Shape, box)) == 0 &&
            std::memcmp(&a.spanFrom, &b.spanFrom, sizeof(double)) == 0 &&
            std::memcmp(&a.spanWidth, &b.spanWidth, sizeof(double)) == 0 && a.spanOnDiamond == b.spanOnDiamond &&
-           a.line == b.line;
+           a.line == b.line && a.turnFromEnds == b.turnFromEnds;
 }
 
 }  // namespace
