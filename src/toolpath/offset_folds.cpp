@@ -412,7 +412,10 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     // Where a first try keeps the facts of a cut for the second.
     const auto keepFor = [&](const Cut& cut) -> FirstTryWork::CutFacts* {
         if (!FirstTry.kept || cut.met < 0) return nullptr;
-        if (FirstTry.cuts.size() < FirstTry.met.size()) FirstTry.cuts.resize(FirstTry.met.size());
+        // (Grown by half again at least: a cut is kept for most meetings,
+        // one by one. Places beyond the meetings hold no cut: none is read.)
+        if (FirstTry.cuts.size() < FirstTry.met.size())
+            FirstTry.cuts.resize(std::max(FirstTry.met.size(), FirstTry.cuts.size() + FirstTry.cuts.size() / 2));
         FirstTryWork::CutFacts& f = FirstTry.cuts[static_cast<std::size_t>(cut.met)];
         if (f.before != cut.before || f.after != cut.after) f = {cut.before, cut.after, -1, false, 0, 0};
         return &f;
@@ -687,12 +690,18 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
             slack = 4e-15 * (std::fabs(r[0]) + std::fabs(r[1]) + std::fabs(r[2]) + std::fabs(r[3]) + length);
             return length;
         };
+        // (Each piece's chord plus its slack kept from the first pass.)
+        std::vector<double> upTo(ProfWork.size());
         double floor = -1, slack = 0;
-        for (std::size_t k = 0; k < ProfWork.size(); ++k) floor = std::max(floor, rough(k, slack) - slack);
+        for (std::size_t k = 0; k < ProfWork.size(); ++k) {
+            const double length = rough(k, slack);
+            floor = std::max(floor, length - slack);
+            upTo[k] = length + slack;
+        }
         const ProfileElement* probed = nullptr;
         double longest = 0;
         for (std::size_t k = 0; k < ProfWork.size(); ++k) {
-            if (!(rough(k, slack) + slack >= floor)) continue;
+            if (!(upTo[k] >= floor)) continue;
             const double length = chord(ProfWork[k]);
             if (probed == nullptr || length > longest) probed = &ProfWork[k], longest = length;
         }
