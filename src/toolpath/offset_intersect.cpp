@@ -29,7 +29,8 @@ constexpr double kDegToRad = 3.14159265358979323846 / 180;
 // Where a direction meets the diamond |x| + |y| = 1, counted 0 to 4
 // counter-clockwise from +x: it orders directions as their angles do, and
 // moves between a half and the whole of the angle (in radians) as it turns.
-double Diamond(double x, double y) {
+// (Inlined: a call cost a third of the work.)
+[[gnu::always_inline]] inline double Diamond(double x, double y) {
     const double s = std::fabs(x) + std::fabs(y);
     if (y >= 0) return x >= 0 ? y / s : 1 - x / s;
     return x < 0 ? 2 - y / s : 3 + x / s;
@@ -169,13 +170,14 @@ CosSin TurnOf(double degrees) {
 // widens the box. The box and the span differ from MakeShape's by a few
 // 1e-16 of the radius, far within the margin the tests keep. (`far`, where
 // given: the far bound's direction, taken in place of the start's turned by
-// the sweep; its caller vouches that it is that direction within as much.)
+// the sweep; its caller vouches that it is that direction within as much.
+// `turnFromEnds`: the shape's as DueJoinShape makes it.)
 [[gnu::always_inline]] inline Shape PairShapeTo(double x1, double y1, double x2, double y2, double cx, double cy,
-                                               double sweep, bool line, const CosSin* far) {
+                                               double sweep, bool line, const CosSin* far, bool turnFromEnds = false) {
     if (line) return MakeShape(x1, y1, x2, y2, 0, 0, 0, true);
     Shape s;
     s.line = false;
-    s.turnFromEnds = false;
+    s.turnFromEnds = turnFromEnds;
     s.x1 = x1, s.y1 = y1, s.x2 = x2, s.y2 = y2;
     s.box = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
     s.cx = cx, s.cy = cy;
@@ -286,11 +288,8 @@ double SweepSize(const Shape& a) {
     if (r2 > 0 && (clockwise ? cross > 0 : cross < 0)) {
         const CosSin far{ux / r2, uy / r2};
         const double dot = ux * sx + uy * sy;
-        if (dot <= 0 || std::fabs(cross) > 1e-7 * dot) {
-            Shape s = PairShapeTo(x1, y1, x2, y2, cx, cy, clockwise ? 1.0 : -1.0, false, &far);
-            s.turnFromEnds = true;
-            return s;
-        }
+        if (dot <= 0 || std::fabs(cross) > 1e-7 * dot)
+            return PairShapeTo(x1, y1, x2, y2, cx, cy, clockwise ? 1.0 : -1.0, false, &far, true);
         const double turn = TurnBetween(ux, uy, sx, sy);
         return PairShapeTo(x1, y1, x2, y2, cx, cy, clockwise ? turn : -turn, false, &far);
     }
