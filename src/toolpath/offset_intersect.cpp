@@ -371,7 +371,8 @@ bool ArcPointWithin(const Shape& a, double px, double py, double limit) {
     const auto endsWithin = [&] {
         return std::hypot(px - a.x1, py - a.y1) <= limit || std::hypot(px - a.x2, py - a.y2) <= limit;
     };
-    if (a.turnFromEnds || std::fabs(a.sweep) < 360) {
+    // (A join's shape with the sign alone turns less than that too.)
+    if (std::fabs(a.sweep) < 360) {
         constexpr double kClear = 1e-9;
         int beyond = -1;
         if (a.spanOnDiamond) {
@@ -512,6 +513,35 @@ bool ArcsOfOneCircleMeet(const Shape& a, const Shape& b) {
            ArcPointWithin(b, a.x2, a.y2, m);
 }
 
+// Places (keys below 2^22) ordered as SortByKey orders them, those of one
+// place in the order given (as listed: by index): the two passes of its
+// radix sort at any length, its counts made in one pass on the stack.
+// (SortByKey sorts a list shorter than kRadixSortMin by comparison, its keys
+// being as wide as a double's bits; these are not.)
+void SortByPlace(std::vector<KeyedIndex>& v) {
+    constexpr unsigned kBits = 11;
+    constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+    constexpr uint64_t kMask = kBuckets - 1;
+    const std::size_t n = v.size();
+    if (n < 2) return;
+    std::array<std::array<uint32_t, kBuckets>, 2> counts{};
+    for (const KeyedIndex& e : v) ++counts[0][e.key & kMask], ++counts[1][(e.key >> kBits) & kMask];
+    std::vector<KeyedIndex> out(n);
+    for (unsigned p = 0; p < 2; ++p) {
+        std::array<uint32_t, kBuckets>& c = counts[p];
+        const unsigned shift = p * kBits;
+        if (c[(v[0].key >> shift) & kMask] == n) continue;
+        uint32_t sum = 0;
+        for (uint32_t& d : c) {
+            const uint32_t t = d;
+            d = sum;
+            sum += t;
+        }
+        for (const KeyedIndex& e : v) out[c[(e.key >> shift) & kMask]++] = e;
+        v.swap(out);
+    }
+}
+
 // Calls visit(i, j) for every pair of shapes whose boxes overlap, until it
 // returns false; returns whether it never did. i is the shape of the smaller
 // left edge (of equal edges the one listed first). A long list is sorted and
@@ -545,7 +575,6 @@ bool ForOverlapping(std::size_t count, BoxOf boxOf, Visit visit, std::vector<int
     // makes it, where the list is long and every edge is a number: fewer
     // passes than a sort on their bits. (`v` holds the boxes as listed.)
     const auto byPlaces = [&](std::vector<Sorted>& v) {
-        if (count < kRadixSortMin) return false;
         double low = v[0].box.minx, high = low;
         for (const Sorted& s : v) {
             if (!std::isfinite(s.box.minx)) return false;
@@ -557,7 +586,7 @@ bool ForOverlapping(std::size_t count, BoxOf boxOf, Visit visit, std::vector<int
         for (std::size_t k = 0; k < count; ++k)
             byPlace[k] = {static_cast<uint64_t>(std::min(kSteps, (v[k].box.minx - low) * scale)),
                           static_cast<uint32_t>(k)};
-        SortByKey(byPlace);
+        SortByPlace(byPlace);
         std::vector<Sorted> placed(count);
         for (std::size_t k = 0; k < count; ++k) placed[k] = v[byPlace[k].at];
         // Each run of one place in the order of the edges, equal edges as
