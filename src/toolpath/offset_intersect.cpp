@@ -513,35 +513,6 @@ bool ArcsOfOneCircleMeet(const Shape& a, const Shape& b) {
            ArcPointWithin(b, a.x2, a.y2, m);
 }
 
-// Places (keys below 2^22) ordered as SortByKey orders them, those of one
-// place in the order given (as listed: by index): the two passes of its
-// radix sort at any length, its counts made in one pass on the stack.
-// (SortByKey sorts a list shorter than kRadixSortMin by comparison, its keys
-// being as wide as a double's bits; these are not.)
-void SortByPlace(std::vector<KeyedIndex>& v) {
-    constexpr unsigned kBits = 11;
-    constexpr std::size_t kBuckets = std::size_t{1} << kBits;
-    constexpr uint64_t kMask = kBuckets - 1;
-    const std::size_t n = v.size();
-    if (n < 2) return;
-    std::array<std::array<uint32_t, kBuckets>, 2> counts{};
-    for (const KeyedIndex& e : v) ++counts[0][e.key & kMask], ++counts[1][(e.key >> kBits) & kMask];
-    std::vector<KeyedIndex> out(n);
-    for (unsigned p = 0; p < 2; ++p) {
-        std::array<uint32_t, kBuckets>& c = counts[p];
-        const unsigned shift = p * kBits;
-        if (c[(v[0].key >> shift) & kMask] == n) continue;
-        uint32_t sum = 0;
-        for (uint32_t& d : c) {
-            const uint32_t t = d;
-            d = sum;
-            sum += t;
-        }
-        for (const KeyedIndex& e : v) out[c[(e.key >> shift) & kMask]++] = e;
-        v.swap(out);
-    }
-}
-
 // Calls visit(i, j) for every pair of shapes whose boxes overlap, until it
 // returns false; returns whether it never did. i is the shape of the smaller
 // left edge (of equal edges the one listed first). A long list is sorted and
@@ -586,7 +557,7 @@ bool ForOverlapping(std::size_t count, BoxOf boxOf, Visit visit, std::vector<int
         for (std::size_t k = 0; k < count; ++k)
             byPlace[k] = {static_cast<uint64_t>(std::min(kSteps, (v[k].box.minx - low) * scale)),
                           static_cast<uint32_t>(k)};
-        SortByPlace(byPlace);
+        SortByNarrowKey(byPlace);
         std::vector<Sorted> placed(count);
         for (std::size_t k = 0; k < count; ++k) placed[k] = v[byPlace[k].at];
         // Each run of one place in the order of the edges, equal edges as
