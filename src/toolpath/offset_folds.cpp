@@ -491,6 +491,8 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         return true;
     };
     const auto last = static_cast<int32_t>(n) - 1;
+    // (A meeting is kept for every pair tested below at most.)
+    if (FirstTry.kept) FirstTry.met.reserve(FirstTry.met.size() + near.size() + foldCount);
     for (std::size_t k = 0; mayMeet && k < near.size(); ++k) {
         const auto [a, b] = near[k];
         DecPoint p1, p2;
