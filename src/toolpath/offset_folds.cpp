@@ -589,9 +589,11 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
             cut.alongBefore = before, cut.alongAfter = after;
             continue;
         }
-        bool atEnd = false;
-        if (cut.arcBefore) cut.alongBefore = PositionAlong(ProfOutput[static_cast<std::size_t>(cut.before)], cut.at, atEnd);
-        if (cut.arcAfter) cut.alongAfter = PositionAlong(ProfOutput[static_cast<std::size_t>(cut.after)], cut.at, atEnd);
+        // (Every cut was placed clearly inside both elements, more than
+        // 1e-9 from each of their ends: PositionAlong's tests of the ends
+        // would find neither.)
+        if (cut.arcBefore) cut.alongBefore = TurnAlongArc(ProfOutput[static_cast<std::size_t>(cut.before)], cut.at);
+        if (cut.arcAfter) cut.alongAfter = TurnAlongArc(ProfOutput[static_cast<std::size_t>(cut.after)], cut.at);
         if (FirstTryWork::CutFacts* keep = unmet.empty() ? nullptr : keepFor(cut)) {
             keep->along = static_cast<int32_t>(FirstTry.alongs.size());
             FirstTry.alongs.emplace_back(cut.alongBefore, cut.alongAfter);

@@ -1237,9 +1237,14 @@ NumSlot PositionAlong(const ProfileElement& element, const DecPoint& pt, bool& a
     }
     atEnd = false;
     if (element.isline) return DecRootDistance(pt, s);
-    const Decimal a = DecGetAngle(s.x, s.y, element.center.x, element.center.y, pt.x, pt.y);
+    return TurnAlongArc(element, pt);
+}
+
+NumSlot TurnAlongArc(const ProfileElement& arc, const DecPoint& pt) {
+    const DecPoint& s = arc.seg.p1;
+    const Decimal a = DecGetAngle(s.x, s.y, arc.center.x, arc.center.y, pt.x, pt.y);
     Decimal d = -a;
-    if (d.IsZero() || Sgn(d) != Sgn(element.sweep)) d = element.sweep <= 0 ? d - 360 : d + 360;
+    if (d.IsZero() || Sgn(d) != Sgn(arc.sweep)) d = arc.sweep <= 0 ? d - 360 : d + 360;
     return Abs(d);
 }
 
