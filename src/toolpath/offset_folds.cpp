@@ -174,10 +174,6 @@ bool PreTrimFolds(ProfileList& joined, bool& nothing, const Near& near) {
         any = true;
     }
     if (!any) return false;
-    // What is left of a line, from `from` to `to`, runs backwards.
-    const auto runsBack = [&](std::size_t i, const DecPoint& from, const DecPoint& to) {
-        return from == to || !RunsAlong(DecLine{from, to}, joined[i].seg);
-    };
     if (alternating) {
         // The lines in chain order turn one way round once: what lies on the
         // inner side of all of them is found walking them in that order,
@@ -235,11 +231,30 @@ bool PreTrimFolds(ProfileList& joined, bool& nothing, const Near& near) {
             }
         }
     }
+    // What is left of a line, from the crossing before it (where cut
+    // there) to the one after it, runs backwards: as RunsAlong tells it, the
+    // rough doubles of each crossing made once for both lines it cuts and
+    // those of the line's own ends once for both uses.
     // (Dropping a cut only lengthens what is left of a line: one pass.)
+    std::vector<std::pair<double, double>> atRough(n);
+    for (std::size_t k = 0; k < n; ++k)
+        if (cut[k]) atRough[k] = {at[k].x.ToDoubleRough(), at[k].y.ToDoubleRough()};
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t before = (i + n - 1) % n, after = (i + 1) % n;
         if (joined[i].compsw || (!cut[before] && !cut[after])) continue;
-        if (runsBack(i, cut[before] ? at[before] : joined[i].seg.p1, cut[after] ? at[after] : joined[i].seg.p2))
+        const DecLine& was = joined[i].seg;
+        const DecPoint& from = cut[before] ? at[before] : was.p1;
+        const DecPoint& to = cut[after] ? at[after] : was.p2;
+        if (from == to) {
+            cut[before] = cut[after] = 0;
+            continue;
+        }
+        const std::pair<double, double> p1{was.p1.x.ToDoubleRough(), was.p1.y.ToDoubleRough()};
+        const std::pair<double, double> p2{was.p2.x.ToDoubleRough(), was.p2.y.ToDoubleRough()};
+        const std::pair<double, double>& f = cut[before] ? atRough[before] : p1;
+        const std::pair<double, double>& t = cut[after] ? atRough[after] : p2;
+        if (!RunsAlongFrom(f.first, f.second, t.first, t.second, p1.first, p1.second, p2.first, p2.second,
+                           DecLine{from, to}, was))
             cut[before] = cut[after] = 0;
     }
     ProfileList out;
