@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <optional>
 #include <type_traits>
 
@@ -638,13 +639,15 @@ bool MeetAtAnAngle(const Shape& a, const Shape& b) {
 
 }  // namespace
 
+// (Each shape made where it is kept, not copied there: a shape is made
+// anew over the old one.)
 void MakeShapes(const ProfileList& work, Shape* shapes) {
     for (std::size_t k = 0; k < work.size(); ++k)
-        shapes[k] = ElementShape(work[k], k > 0 ? &work[k - 1] : nullptr, k > 0 ? &shapes[k - 1] : nullptr);
+        new (&shapes[k]) Shape(ElementShape(work[k], k > 0 ? &work[k - 1] : nullptr, k > 0 ? &shapes[k - 1] : nullptr));
 }
 
 void MakeShapeAt(const ProfileList& work, std::size_t k, Shape* shapes) {
-    shapes[k] = ElementShape(work[k], k > 0 ? &work[k - 1] : nullptr, k > 0 ? &shapes[k - 1] : nullptr);
+    new (&shapes[k]) Shape(ElementShape(work[k], k > 0 ? &work[k - 1] : nullptr, k > 0 ? &shapes[k - 1] : nullptr));
 }
 
 bool ClearlySimpleLoop(const ProfileList& loop, double pull) {
@@ -1223,6 +1226,20 @@ void OffsetEngine::FindIntersects(const SearchShape* workShapes, const KnownPair
     if (progress != nullptr && withProgress) progress->HideProgress();
 }
 
+namespace {
+
+// The degrees turned from an arc's start to a point on it. (Inlined in
+// PositionAlong: the search asks it of every crossing.)
+[[gnu::always_inline]] inline NumSlot TurnFromStart(const ProfileElement& arc, const DecPoint& pt) {
+    const DecPoint& s = arc.seg.p1;
+    const Decimal a = DecGetAngle(s.x, s.y, arc.center.x, arc.center.y, pt.x, pt.y);
+    Decimal d = -a;
+    if (d.IsZero() || Sgn(d) != Sgn(arc.sweep)) d = arc.sweep <= 0 ? d - 360 : d + 360;
+    return Abs(d);
+}
+
+}  // namespace
+
 NumSlot PositionAlong(const ProfileElement& element, const DecPoint& pt, bool& atEnd) {
     const DecPoint& s = element.seg.p1;
     // Points within 5e-11 of an element's start count as its start.
@@ -1237,16 +1254,10 @@ NumSlot PositionAlong(const ProfileElement& element, const DecPoint& pt, bool& a
     }
     atEnd = false;
     if (element.isline) return DecRootDistance(pt, s);
-    return TurnAlongArc(element, pt);
+    return TurnFromStart(element, pt);
 }
 
-NumSlot TurnAlongArc(const ProfileElement& arc, const DecPoint& pt) {
-    const DecPoint& s = arc.seg.p1;
-    const Decimal a = DecGetAngle(s.x, s.y, arc.center.x, arc.center.y, pt.x, pt.y);
-    Decimal d = -a;
-    if (d.IsZero() || Sgn(d) != Sgn(arc.sweep)) d = arc.sweep <= 0 ? d - 360 : d + 360;
-    return Abs(d);
-}
+NumSlot TurnAlongArc(const ProfileElement& arc, const DecPoint& pt) { return TurnFromStart(arc, pt); }
 
 void OffsetEngine::AddSplit(int32_t elem, const ProfileElement& element, const DecPoint& pt, int32_t other) {
     SplitRecord r;
