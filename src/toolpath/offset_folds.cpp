@@ -410,7 +410,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
                                                          : MeetAsTheSearchDoes(ea, eb, arcAt(a), arcAt(b), p1, p2);
         if (FirstTry.kept) {
             lastMet = static_cast<int32_t>(FirstTry.met.size());
-            FirstTry.met.push_back({a, b, found, p1, p2});
+            FirstTry.met.emplace_back(a, b, found, p1, p2);
         }
         return found;
     };
@@ -573,7 +573,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
             continue;
         }
         if (found != 1 || cutCount == foldCount) return giveUp();
-        cuts.push_back(Cut{x, {}, {}, a, b});
+        cuts.emplace_back(x, NumSlot{}, NumSlot{}, a, b);
         Cut& cut = cuts[cutCount];
         cut.met = lastMet;
         if (!marked(cutCount)) return giveUp();
@@ -623,8 +623,9 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     ProfWork.reserve(n);
     // (The rough doubles of each piece's ends, from the shapes and the
     // cuts, where the shapes are given: for the probe below.)
-    std::vector<std::array<double, 4>> roughEnds;
-    if (joinedShapes != nullptr) roughEnds.reserve(n);
+    // (Made in place: room for every element, cut to the pieces made.)
+    std::vector<std::array<double, 4>> roughEnds(joinedShapes != nullptr ? n : 0);
+    std::size_t roughCount = 0;
     for (std::size_t i = 0; i < n; ++i) {
         if (folds[i] || marks[i].dropped) continue;
         const ProfileElement& was = ProfOutput[i];
@@ -633,7 +634,8 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         const int32_t atStart = marks[i].cutAtStart, atEnd = marks[i].cutAtEnd;
         if (joinedShapes != nullptr) {
             const SearchShape& shape = joinedShapes[i];
-            std::array<double, 4>& r = roughEnds.emplace_back(std::array<double, 4>{shape.x1, shape.y1, shape.x2, shape.y2});
+            std::array<double, 4>& r = roughEnds[roughCount++];
+            r = {shape.x1, shape.y1, shape.x2, shape.y2};
             if (atStart >= 0) r[0] = cuts[static_cast<std::size_t>(atStart)].roughX, r[1] = cuts[static_cast<std::size_t>(atStart)].roughY;
             if (atEnd >= 0) r[2] = cuts[static_cast<std::size_t>(atEnd)].roughX, r[3] = cuts[static_cast<std::size_t>(atEnd)].roughY;
         }
@@ -659,6 +661,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         const Decimal diff = fromStart ? to.AsDecimal() : (to - from).AsDecimal();
         e.sweep = Sgn(diff) != Sgn(was.sweep) ? -diff : diff;
     }
+    roughEnds.resize(roughCount);
     // A short fold whose sides meet nowhere, everything else cut out so:
     // the search of the whole chain finds the same crossings, which leave
     // the fold a piece running backwards between the pieces of its sides,
