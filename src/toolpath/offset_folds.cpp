@@ -389,7 +389,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         int32_t& at = arcOf[static_cast<std::size_t>(k)];
         if (at < 0) {
             at = static_cast<int32_t>(arcs.size());
-            arcs.push_back(SearchArc(e));
+            arcs.emplace_back(e.center.x, e.center.y, e.seg.p1.x, e.seg.p1.y, e.seg.p2.x, e.seg.p2.y, e.sweep);
         }
         return &arcs[static_cast<std::size_t>(at)];
     };
