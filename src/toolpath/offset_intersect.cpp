@@ -1231,8 +1231,7 @@ namespace {
 // The degrees turned from an arc's start to a point on it. (Inlined in
 // PositionAlong: the search asks it of every crossing.)
 [[gnu::always_inline]] inline NumSlot TurnFromStart(const ProfileElement& arc, const DecPoint& pt) {
-    const DecPoint& s = arc.seg.p1;
-    const Decimal a = DecGetAngle(s.x, s.y, arc.center.x, arc.center.y, pt.x, pt.y);
+    const Decimal a = DecGetAngleOf(arc.seg.p1, arc.center, pt);
     Decimal d = -a;
     if (d.IsZero() || Sgn(d) != Sgn(arc.sweep)) d = arc.sweep <= 0 ? d - 360 : d + 360;
     return Abs(d);
