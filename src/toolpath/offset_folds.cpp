@@ -410,7 +410,8 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
                                                          : MeetAsTheSearchDoes(ea, eb, arcAt(a), arcAt(b), p1, p2);
         if (FirstTry.kept) {
             lastMet = static_cast<int32_t>(FirstTry.met.size());
-            FirstTry.met.emplace_back(a, b, found, p1, p2);
+            KnownMeeting& meeting = FirstTry.met.emplace_back();
+            meeting.a = a, meeting.b = b, meeting.found = found, meeting.p1 = p1, meeting.p2 = p2;
         }
         return found;
     };
@@ -573,8 +574,8 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
             continue;
         }
         if (found != 1 || cutCount == foldCount) return giveUp();
-        cuts.emplace_back(x, NumSlot{}, NumSlot{}, a, b);
-        Cut& cut = cuts[cutCount];
+        Cut& cut = cuts.emplace_back();  // (cuts[cutCount])
+        cut.at = x, cut.before = a, cut.after = b;
         cut.met = lastMet;
         if (!marked(cutCount)) return giveUp();
         // (Where the first try placed the same cut, as it placed it: the
