@@ -14,16 +14,14 @@ namespace {
 // last place of its value): values that agree lie within 1e-10 of each
 // other, and doubles further apart than that by more than their rounding
 // and their difference's (below 1e-15 of their magnitudes) stand for values
-// further apart. False where that is not clear. (ApartAt10: of one
-// coordinate. Both inlined: a call cost a third of the work.)
-[[gnu::always_inline]] inline bool ApartAt10(const Decimal& a, const Decimal& b) {
+// further apart. False where that is not clear.
+bool ClearlyApartAt10(const DecPoint& p, const DecPoint& q) {
     constexpr double kUnit = 1e-10;
-    const double x = a.ToDoubleRough(), y = b.ToDoubleRough();
-    return std::fabs(x - y) > kUnit + 1e-15 * (std::fabs(x) + std::fabs(y) + kUnit);
-}
-
-[[gnu::always_inline]] inline bool ClearlyApartAt10(const DecPoint& p, const DecPoint& q) {
-    return ApartAt10(p.x, q.x) || ApartAt10(p.y, q.y);
+    const auto apart = [](const Decimal& a, const Decimal& b) {
+        const double x = a.ToDoubleRough(), y = b.ToDoubleRough();
+        return std::fabs(x - y) > kUnit + 1e-15 * (std::fabs(x) + std::fabs(y) + kUnit);
+    };
+    return apart(p.x, q.x) || apart(p.y, q.y);
 }
 
 // Whether an element is without length or radius (DecEqualAt of its ends at
