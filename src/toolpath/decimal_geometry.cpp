@@ -544,6 +544,11 @@ Decimal DecGetPlainAngle(Decimal ax, Decimal ay, Decimal bx, Decimal by, Decimal
     return AngleAt(ax, ay, bx, by, cx, cy);
 }
 
+[[gnu::flatten]] Decimal DecGetAngleOf(const DecPoint& a, const DecPoint& b, const DecPoint& c) {
+    MORV_TRACE("DecGetAngle");
+    return AngleAt(a.x, a.y, b.x, b.y, c.x, c.y);
+}
+
 double DecGetAbsAngle(Decimal px, Decimal py, Decimal ox, Decimal oy) {
     MORV_TRACE("DecGetAbsAngle");
     const Decimal ax = ox + 1;

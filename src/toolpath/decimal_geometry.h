@@ -135,6 +135,9 @@ DecPoint DecPointOffset(Decimal ax, Decimal ay, Decimal bx, Decimal by, Decimal 
 // The signed angle at B from the ray BA to the ray BC in degrees, in
 // (-180, 180], counter-clockwise positive; just above 90 when B is A or C.
 Decimal DecGetAngle(Decimal ax, Decimal ay, Decimal bx, Decimal by, Decimal cx, Decimal cy);
+// DecGetAngle of the points A, B, C as they lie (not copied in: for callers
+// that ask it often of points they hold).
+Decimal DecGetAngleOf(const DecPoint& a, const DecPoint& b, const DecPoint& c);
 
 // DecGetAngle works out most angles with fused multiply-add where the
 // processor has it; this one always takes plain arithmetic. The values are

@@ -730,6 +730,10 @@ void PieceDirectionsAndLevels(SplitRecordList& list, const ProfileList& pieces, 
 // sweep at its end; else the distance from its start, or the degrees turned
 // from it. `atEnd` tells the first two.
 NumSlot PositionAlong(const ProfileElement& element, const DecPoint& pt, bool& atEnd);
+// PositionAlong of a point on an arc known to lie neither within 5e-11 of its
+// start nor at its end: the degrees turned from its start, without the
+// tests of its ends.
+NumSlot TurnAlongArc(const ProfileElement& arc, const DecPoint& pt);
 
 // The points (0, 1 or 2) where elements ei and ej (ei listed first) meet, by
 // the primitive and with the arguments the intersection search takes.

@@ -174,10 +174,6 @@ bool PreTrimFolds(ProfileList& joined, bool& nothing, const Near& near) {
         any = true;
     }
     if (!any) return false;
-    // What is left of a line, from `from` to `to`, runs backwards.
-    const auto runsBack = [&](std::size_t i, const DecPoint& from, const DecPoint& to) {
-        return from == to || !RunsAlong(DecLine{from, to}, joined[i].seg);
-    };
     if (alternating) {
         // The lines in chain order turn one way round once: what lies on the
         // inner side of all of them is found walking them in that order,
@@ -235,11 +231,30 @@ bool PreTrimFolds(ProfileList& joined, bool& nothing, const Near& near) {
             }
         }
     }
+    // What is left of a line, from the crossing before it (where cut
+    // there) to the one after it, runs backwards: as RunsAlong tells it, the
+    // rough doubles of each crossing made once for both lines it cuts and
+    // those of the line's own ends once for both uses.
     // (Dropping a cut only lengthens what is left of a line: one pass.)
+    std::vector<std::pair<double, double>> atRough(n);
+    for (std::size_t k = 0; k < n; ++k)
+        if (cut[k]) atRough[k] = {at[k].x.ToDoubleRough(), at[k].y.ToDoubleRough()};
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t before = (i + n - 1) % n, after = (i + 1) % n;
         if (joined[i].compsw || (!cut[before] && !cut[after])) continue;
-        if (runsBack(i, cut[before] ? at[before] : joined[i].seg.p1, cut[after] ? at[after] : joined[i].seg.p2))
+        const DecLine& was = joined[i].seg;
+        const DecPoint& from = cut[before] ? at[before] : was.p1;
+        const DecPoint& to = cut[after] ? at[after] : was.p2;
+        if (from == to) {
+            cut[before] = cut[after] = 0;
+            continue;
+        }
+        const std::pair<double, double> p1{was.p1.x.ToDoubleRough(), was.p1.y.ToDoubleRough()};
+        const std::pair<double, double> p2{was.p2.x.ToDoubleRough(), was.p2.y.ToDoubleRough()};
+        const std::pair<double, double>& f = cut[before] ? atRough[before] : p1;
+        const std::pair<double, double>& t = cut[after] ? atRough[after] : p2;
+        if (!RunsAlongFrom(f.first, f.second, t.first, t.second, p1.first, p1.second, p2.first, p2.second,
+                           DecLine{from, to}, was))
             cut[before] = cut[after] = 0;
     }
     ProfileList out;
@@ -374,7 +389,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         int32_t& at = arcOf[static_cast<std::size_t>(k)];
         if (at < 0) {
             at = static_cast<int32_t>(arcs.size());
-            arcs.push_back(SearchArc(e));
+            arcs.emplace_back(e.center.x, e.center.y, e.seg.p1.x, e.seg.p1.y, e.seg.p2.x, e.seg.p2.y, e.sweep);
         }
         return &arcs[static_cast<std::size_t>(at)];
     };
@@ -395,7 +410,8 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
                                                          : MeetAsTheSearchDoes(ea, eb, arcAt(a), arcAt(b), p1, p2);
         if (FirstTry.kept) {
             lastMet = static_cast<int32_t>(FirstTry.met.size());
-            FirstTry.met.push_back({a, b, found, p1, p2});
+            KnownMeeting& meeting = FirstTry.met.emplace_back();
+            meeting.a = a, meeting.b = b, meeting.found = found, meeting.p1 = p1, meeting.p2 = p2;
         }
         return found;
     };
@@ -412,7 +428,10 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     // Where a first try keeps the facts of a cut for the second.
     const auto keepFor = [&](const Cut& cut) -> FirstTryWork::CutFacts* {
         if (!FirstTry.kept || cut.met < 0) return nullptr;
-        if (FirstTry.cuts.size() < FirstTry.met.size()) FirstTry.cuts.resize(FirstTry.met.size());
+        // (Grown by half again at least: a cut is kept for most meetings,
+        // one by one. Places beyond the meetings hold no cut: none is read.)
+        if (FirstTry.cuts.size() < FirstTry.met.size())
+            FirstTry.cuts.resize(std::max(FirstTry.met.size(), FirstTry.cuts.size() + FirstTry.cuts.size() / 2));
         FirstTryWork::CutFacts& f = FirstTry.cuts[static_cast<std::size_t>(cut.met)];
         if (f.before != cut.before || f.after != cut.after) f = {cut.before, cut.after, -1, false, 0, 0};
         return &f;
@@ -488,6 +507,8 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         return true;
     };
     const auto last = static_cast<int32_t>(n) - 1;
+    // (A meeting is kept for every pair tested below at most.)
+    if (FirstTry.kept) FirstTry.met.reserve(FirstTry.met.size() + near.size() + foldCount);
     for (std::size_t k = 0; mayMeet && k < near.size(); ++k) {
         const auto [a, b] = near[k];
         DecPoint p1, p2;
@@ -553,8 +574,8 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
             continue;
         }
         if (found != 1 || cutCount == foldCount) return giveUp();
-        cuts.push_back(Cut{x, {}, {}, a, b});
-        Cut& cut = cuts[cutCount];
+        Cut& cut = cuts.emplace_back();  // (cuts[cutCount])
+        cut.at = x, cut.before = a, cut.after = b;
         cut.met = lastMet;
         if (!marked(cutCount)) return giveUp();
         // (Where the first try placed the same cut, as it placed it: the
@@ -584,9 +605,11 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
             cut.alongBefore = before, cut.alongAfter = after;
             continue;
         }
-        bool atEnd = false;
-        if (cut.arcBefore) cut.alongBefore = PositionAlong(ProfOutput[static_cast<std::size_t>(cut.before)], cut.at, atEnd);
-        if (cut.arcAfter) cut.alongAfter = PositionAlong(ProfOutput[static_cast<std::size_t>(cut.after)], cut.at, atEnd);
+        // (Every cut was placed clearly inside both elements, more than
+        // 1e-9 from each of their ends: PositionAlong's tests of the ends
+        // would find neither.)
+        if (cut.arcBefore) cut.alongBefore = TurnAlongArc(ProfOutput[static_cast<std::size_t>(cut.before)], cut.at);
+        if (cut.arcAfter) cut.alongAfter = TurnAlongArc(ProfOutput[static_cast<std::size_t>(cut.after)], cut.at);
         if (FirstTryWork::CutFacts* keep = unmet.empty() ? nullptr : keepFor(cut)) {
             keep->along = static_cast<int32_t>(FirstTry.alongs.size());
             FirstTry.alongs.emplace_back(cut.alongBefore, cut.alongAfter);
@@ -601,8 +624,9 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     ProfWork.reserve(n);
     // (The rough doubles of each piece's ends, from the shapes and the
     // cuts, where the shapes are given: for the probe below.)
-    std::vector<std::array<double, 4>> roughEnds;
-    if (joinedShapes != nullptr) roughEnds.reserve(n);
+    // (Made in place: room for every element, cut to the pieces made.)
+    std::vector<std::array<double, 4>> roughEnds(joinedShapes != nullptr ? n : 0);
+    std::size_t roughCount = 0;
     for (std::size_t i = 0; i < n; ++i) {
         if (folds[i] || marks[i].dropped) continue;
         const ProfileElement& was = ProfOutput[i];
@@ -611,7 +635,8 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         const int32_t atStart = marks[i].cutAtStart, atEnd = marks[i].cutAtEnd;
         if (joinedShapes != nullptr) {
             const SearchShape& shape = joinedShapes[i];
-            std::array<double, 4>& r = roughEnds.emplace_back(std::array<double, 4>{shape.x1, shape.y1, shape.x2, shape.y2});
+            std::array<double, 4>& r = roughEnds[roughCount++];
+            r = {shape.x1, shape.y1, shape.x2, shape.y2};
             if (atStart >= 0) r[0] = cuts[static_cast<std::size_t>(atStart)].roughX, r[1] = cuts[static_cast<std::size_t>(atStart)].roughY;
             if (atEnd >= 0) r[2] = cuts[static_cast<std::size_t>(atEnd)].roughX, r[3] = cuts[static_cast<std::size_t>(atEnd)].roughY;
         }
@@ -637,6 +662,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         const Decimal diff = fromStart ? to.AsDecimal() : (to - from).AsDecimal();
         e.sweep = Sgn(diff) != Sgn(was.sweep) ? -diff : diff;
     }
+    roughEnds.resize(roughCount);
     // A short fold whose sides meet nowhere, everything else cut out so:
     // the search of the whole chain finds the same crossings, which leave
     // the fold a piece running backwards between the pieces of its sides,
@@ -687,12 +713,18 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
             slack = 4e-15 * (std::fabs(r[0]) + std::fabs(r[1]) + std::fabs(r[2]) + std::fabs(r[3]) + length);
             return length;
         };
+        // (Each piece's chord plus its slack kept from the first pass.)
+        std::vector<double> upTo(ProfWork.size());
         double floor = -1, slack = 0;
-        for (std::size_t k = 0; k < ProfWork.size(); ++k) floor = std::max(floor, rough(k, slack) - slack);
+        for (std::size_t k = 0; k < ProfWork.size(); ++k) {
+            const double length = rough(k, slack);
+            floor = std::max(floor, length - slack);
+            upTo[k] = length + slack;
+        }
         const ProfileElement* probed = nullptr;
         double longest = 0;
         for (std::size_t k = 0; k < ProfWork.size(); ++k) {
-            if (!(rough(k, slack) + slack >= floor)) continue;
+            if (!(upTo[k] >= floor)) continue;
             const double length = chord(ProfWork[k]);
             if (probed == nullptr || length > longest) probed = &ProfWork[k], longest = length;
         }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <optional>
 #include <type_traits>
 
@@ -29,7 +30,8 @@ constexpr double kDegToRad = 3.14159265358979323846 / 180;
 // Where a direction meets the diamond |x| + |y| = 1, counted 0 to 4
 // counter-clockwise from +x: it orders directions as their angles do, and
 // moves between a half and the whole of the angle (in radians) as it turns.
-double Diamond(double x, double y) {
+// (Inlined: a call cost a third of the work.)
+[[gnu::always_inline]] inline double Diamond(double x, double y) {
     const double s = std::fabs(x) + std::fabs(y);
     if (y >= 0) return x >= 0 ? y / s : 1 - x / s;
     return x < 0 ? 2 - y / s : 3 + x / s;
@@ -78,6 +80,7 @@ Shape MakeShape(double x1, double y1, double x2, double y2, double cx, double cy
     s.box = {std::min(s.x1, s.x2), std::min(s.y1, s.y2), std::max(s.x1, s.x2), std::max(s.y1, s.y2)};
     s.cx = s.cy = s.r1 = s.r2 = s.sweep = s.spanFrom = s.spanWidth = 0;
     s.spanOnDiamond = false;
+    s.turnFromEnds = false;
     if (!line) {
         s.cx = cx;
         s.cy = cy;
@@ -168,12 +171,14 @@ CosSin TurnOf(double degrees) {
 // widens the box. The box and the span differ from MakeShape's by a few
 // 1e-16 of the radius, far within the margin the tests keep. (`far`, where
 // given: the far bound's direction, taken in place of the start's turned by
-// the sweep; its caller vouches that it is that direction within as much.)
+// the sweep; its caller vouches that it is that direction within as much.
+// `turnFromEnds`: the shape's as DueJoinShape makes it.)
 [[gnu::always_inline]] inline Shape PairShapeTo(double x1, double y1, double x2, double y2, double cx, double cy,
-                                               double sweep, bool line, const CosSin* far) {
+                                               double sweep, bool line, const CosSin* far, bool turnFromEnds = false) {
     if (line) return MakeShape(x1, y1, x2, y2, 0, 0, 0, true);
     Shape s;
     s.line = false;
+    s.turnFromEnds = turnFromEnds;
     s.x1 = x1, s.y1 = y1, s.x2 = x2, s.y2 = y2;
     s.box = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
     s.cx = cx, s.cy = cy;
@@ -238,10 +243,26 @@ Shape PairShape(double x1, double y1, double x2, double y2, double cx, double cy
     s.x1 = x1, s.y1 = y1, s.x2 = x2, s.y2 = y2;
     s.cx = s.cy = s.r1 = s.r2 = s.sweep = s.spanFrom = s.spanWidth = 0;
     s.spanOnDiamond = false;
+    s.turnFromEnds = false;
     const double minx = std::min(x1, x2), miny = std::min(y1, y2), maxx = std::max(x1, x2), maxy = std::max(y1, y2);
     const double m = Margin(std::max({std::fabs(minx), std::fabs(miny), std::fabs(maxx), std::fabs(maxy)}));
     s.box = {minx - m, miny - m, maxx + m, maxy + m};
     return s;
+}
+
+// Degrees turned between the directions u (a join's end from its centre)
+// and v (its start), 0 to 180.
+double TurnBetween(double ux, double uy, double vx, double vy) {
+    return std::fabs(std::atan2(ux * vy - uy * vx, ux * vx + uy * vy)) / kDegToRad;
+}
+
+// The size of an arc's sweep in degrees (of a join's shape made with the
+// sign alone, the turn between its ends, made here as DueJoinShape would
+// have made it: from the same doubles, the shape's own).
+double SweepSize(const Shape& a) {
+    if (a.turnFromEnds) [[unlikely]]
+        return TurnBetween(a.x2 - a.cx, a.y2 - a.cy, a.x1 - a.cx, a.y1 - a.cy);
+    return std::fabs(a.sweep);
 }
 
 // The shape of a join whose sweep waits (which holds its sign alone), from
@@ -251,19 +272,29 @@ Shape PairShape(double x1, double y1, double x2, double y2, double cx, double cy
 // and tests. Where the sweep's sign turns the start towards the end (the
 // turn is the smaller one between them), the start turned by the sweep is
 // the end's direction: that is taken as the far bound, within a few 1e-16
-// of the turned start (no sine and cosine of the sweep).
+// of the turned start (no sine and cosine of the sweep). There, where the
+// turn is clearly more than 1e-6 degrees (the ends' directions more than a
+// right angle apart, or their cross product above 1e-7 of their dot
+// product: 1e-7 radians at least, 5.7e-6 degrees), the shape is all that
+// the turn's size would make it (a span on the diamond, not a whole turn):
+// the sweep holds its sign alone and the turn is made where a test asks for
+// it (SweepSize), mostly never.
 [[gnu::noinline]] Shape DueJoinShape(const ProfileElement& e, double x1, double y1) {
     const double x2 = e.seg.p2.x.ToDoubleRough(), y2 = e.seg.p2.y.ToDoubleRough();
     const double cx = e.center.x.ToDoubleRough(), cy = e.center.y.ToDoubleRough();
     const double ux = x2 - cx, uy = y2 - cy, sx = x1 - cx, sy = y1 - cy;
     const double cross = ux * sy - uy * sx;  // positive: the end lies clockwise of the start
-    const double turn = std::fabs(std::atan2(cross, ux * sx + uy * sy)) / kDegToRad;
     const bool clockwise = !e.sweep.IsNegative();
     const double r2 = std::sqrt(ux * ux + uy * uy);
     if (r2 > 0 && (clockwise ? cross > 0 : cross < 0)) {
         const CosSin far{ux / r2, uy / r2};
+        const double dot = ux * sx + uy * sy;
+        if (dot <= 0 || std::fabs(cross) > 1e-7 * dot)
+            return PairShapeTo(x1, y1, x2, y2, cx, cy, clockwise ? 1.0 : -1.0, false, &far, true);
+        const double turn = TurnBetween(ux, uy, sx, sy);
         return PairShapeTo(x1, y1, x2, y2, cx, cy, clockwise ? turn : -turn, false, &far);
     }
+    const double turn = TurnBetween(ux, uy, sx, sy);
     return PairShape(x1, y1, x2, y2, cx, cy, clockwise ? turn : -turn, false);
 }
 
@@ -321,9 +352,10 @@ double ArcPointDistance(const Shape& a, double px, double py) {
     const double ends = std::min(std::hypot(px - a.x1, py - a.y1), std::hypot(px - a.x2, py - a.y2));
     const double h = std::hypot(px - a.cx, py - a.cy);
     const double circle = std::min(std::fabs(h - a.r1), std::fabs(h - a.r2));
-    if (std::fabs(a.sweep) >= 360) return std::min(ends, circle);
+    const double sweep = SweepSize(a);
+    if (sweep >= 360) return std::min(ends, circle);
     const double at = std::atan2(py - a.cy, px - a.cx) / kDegToRad;
-    if (Turned(a, at) > std::fabs(a.sweep)) return ends;
+    if (Turned(a, at) > sweep) return ends;
     return std::min(ends, circle);
 }
 
@@ -340,6 +372,7 @@ bool ArcPointWithin(const Shape& a, double px, double py, double limit) {
     const auto endsWithin = [&] {
         return std::hypot(px - a.x1, py - a.y1) <= limit || std::hypot(px - a.x2, py - a.y2) <= limit;
     };
+    // (A join's shape with the sign alone turns less than that too.)
     if (std::fabs(a.sweep) < 360) {
         constexpr double kClear = 1e-9;
         int beyond = -1;
@@ -348,7 +381,7 @@ bool ArcPointWithin(const Shape& a, double px, double py, double limit) {
             if (at > kClear && at < a.spanWidth - kClear) beyond = 0;
             else if (at > a.spanWidth + kClear && at < 4 - kClear) beyond = 1;
         }
-        if (beyond < 0) beyond = Turned(a, std::atan2(py - a.cy, px - a.cx) / kDegToRad) > std::fabs(a.sweep);
+        if (beyond < 0) beyond = Turned(a, std::atan2(py - a.cy, px - a.cx) / kDegToRad) > SweepSize(a);
         if (beyond == 1) return endsWithin();
     }
     const double h = std::hypot(px - a.cx, py - a.cy);
@@ -514,7 +547,6 @@ bool ForOverlapping(std::size_t count, BoxOf boxOf, Visit visit, std::vector<int
     // makes it, where the list is long and every edge is a number: fewer
     // passes than a sort on their bits. (`v` holds the boxes as listed.)
     const auto byPlaces = [&](std::vector<Sorted>& v) {
-        if (count < kRadixSortMin) return false;
         double low = v[0].box.minx, high = low;
         for (const Sorted& s : v) {
             if (!std::isfinite(s.box.minx)) return false;
@@ -526,7 +558,7 @@ bool ForOverlapping(std::size_t count, BoxOf boxOf, Visit visit, std::vector<int
         for (std::size_t k = 0; k < count; ++k)
             byPlace[k] = {static_cast<uint64_t>(std::min(kSteps, (v[k].box.minx - low) * scale)),
                           static_cast<uint32_t>(k)};
-        SortByKey(byPlace);
+        SortByNarrowKey(byPlace);
         std::vector<Sorted> placed(count);
         for (std::size_t k = 0; k < count; ++k) placed[k] = v[byPlace[k].at];
         // Each run of one place in the order of the edges, equal edges as
@@ -607,13 +639,15 @@ bool MeetAtAnAngle(const Shape& a, const Shape& b) {
 
 }  // namespace
 
+// (Each shape made where it is kept, not copied there: a shape is made
+// anew over the old one.)
 void MakeShapes(const ProfileList& work, Shape* shapes) {
     for (std::size_t k = 0; k < work.size(); ++k)
-        shapes[k] = ElementShape(work[k], k > 0 ? &work[k - 1] : nullptr, k > 0 ? &shapes[k - 1] : nullptr);
+        new (&shapes[k]) Shape(ElementShape(work[k], k > 0 ? &work[k - 1] : nullptr, k > 0 ? &shapes[k - 1] : nullptr));
 }
 
 void MakeShapeAt(const ProfileList& work, std::size_t k, Shape* shapes) {
-    shapes[k] = ElementShape(work[k], k > 0 ? &work[k - 1] : nullptr, k > 0 ? &shapes[k - 1] : nullptr);
+    new (&shapes[k]) Shape(ElementShape(work[k], k > 0 ? &work[k - 1] : nullptr, k > 0 ? &shapes[k - 1] : nullptr));
 }
 
 bool ClearlySimpleLoop(const ProfileList& loop, double pull) {
@@ -829,7 +863,7 @@ bool SameShape(const Shape& a, const Shape& b) {
     return std::memcmp(&a.box, &b.box, offsetof(Shape, sweep) + sizeof(double) - offsetof(Shape, box)) == 0 &&
            std::memcmp(&a.spanFrom, &b.spanFrom, sizeof(double)) == 0 &&
            std::memcmp(&a.spanWidth, &b.spanWidth, sizeof(double)) == 0 && a.spanOnDiamond == b.spanOnDiamond &&
-           a.line == b.line;
+           a.line == b.line && a.turnFromEnds == b.turnFromEnds;
 }
 
 }  // namespace
@@ -1193,6 +1227,19 @@ void OffsetEngine::FindIntersects(const SearchShape* workShapes, const KnownPair
     if (progress != nullptr && withProgress) progress->HideProgress();
 }
 
+namespace {
+
+// The degrees turned from an arc's start to a point on it. (Inlined in
+// PositionAlong: the search asks it of every crossing.)
+[[gnu::always_inline]] inline NumSlot TurnFromStart(const ProfileElement& arc, const DecPoint& pt) {
+    const Decimal a = DecGetAngleOf(arc.seg.p1, arc.center, pt);
+    Decimal d = -a;
+    if (d.IsZero() || Sgn(d) != Sgn(arc.sweep)) d = arc.sweep <= 0 ? d - 360 : d + 360;
+    return Abs(d);
+}
+
+}  // namespace
+
 NumSlot PositionAlong(const ProfileElement& element, const DecPoint& pt, bool& atEnd) {
     const DecPoint& s = element.seg.p1;
     // Points within 5e-11 of an element's start count as its start.
@@ -1207,11 +1254,10 @@ NumSlot PositionAlong(const ProfileElement& element, const DecPoint& pt, bool& a
     }
     atEnd = false;
     if (element.isline) return DecRootDistance(pt, s);
-    const Decimal a = DecGetAngle(s.x, s.y, element.center.x, element.center.y, pt.x, pt.y);
-    Decimal d = -a;
-    if (d.IsZero() || Sgn(d) != Sgn(element.sweep)) d = element.sweep <= 0 ? d - 360 : d + 360;
-    return Abs(d);
+    return TurnFromStart(element, pt);
 }
+
+NumSlot TurnAlongArc(const ProfileElement& arc, const DecPoint& pt) { return TurnFromStart(arc, pt); }
 
 void OffsetEngine::AddSplit(int32_t elem, const ProfileElement& element, const DecPoint& pt, int32_t other) {
     SplitRecord r;

@@ -30,6 +30,10 @@ struct SearchShape {
     bool spanOnDiamond;
     double spanFrom, spanWidth;
     bool line;
+    // A join's shape whose sweep holds only its sign (its size, the turn
+    // from its end's direction to its start's, made where asked: see
+    // SweepSize in the search).
+    bool turnFromEnds;
 };
 
 // Chains of at most this many elements keep their shapes on the stack and

@@ -122,6 +122,38 @@ inline void SortByKey(std::vector<KeyedIndex>& v) {
     }
 }
 
+// SortByKey's order of keys below 2^22 at any length: the two passes of its
+// radix sort, the counts of both made in one pass on the stack. (SortByKey
+// sorts a list shorter than kRadixSortMin by comparison, its keys being as
+// wide as a double's bits: where they are this narrow, the passes cost less
+// from some 500 keys on.)
+inline void SortByNarrowKey(std::vector<KeyedIndex>& v) {
+    constexpr unsigned kBits = 11;
+    constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+    constexpr uint64_t kMask = kBuckets - 1;
+    const std::size_t n = v.size();
+    if (n < 2) return;
+    std::array<std::array<uint32_t, kBuckets>, 2> counts{};
+    for (const KeyedIndex& e : v) ++counts[0][e.key & kMask], ++counts[1][(e.key >> kBits) & kMask];
+    std::vector<KeyedIndex> out(n);
+    for (unsigned p = 0; p < 2; ++p) {
+        std::array<uint32_t, kBuckets>& c = counts[p];
+        const unsigned shift = p * kBits;
+        if (c[(v[0].key >> shift) & kMask] == n) continue;
+        uint32_t sum = 0;
+        for (uint32_t& d : c) {
+            const uint32_t t = d;
+            d = sum;
+            sum += t;
+        }
+        for (const KeyedIndex& e : v) out[c[(e.key >> shift) & kMask]++] = e;
+        v.swap(out);
+    }
+}
+
+// Lists of narrow keys at least this long are sorted by SortByNarrowKey.
+constexpr std::size_t kNarrowRadixMin = 512;
+
 // The indices 0 to n - 1 ordered by `less`, a strict total order that
 // orders by keys[i] first (finite doubles). A long list is sorted first on
 // the keys' places in their range in 2^22 steps (a radix sort; the rounded

@@ -32,7 +32,7 @@ bool RepeatsAny(const std::vector<std::pair<double, double>>& points) {
         h *= 0xBF58476D1CE4E5B9u;
         byKey[k] = {h >> 42, static_cast<uint32_t>(k)};
     }
-    SortByKey(byKey);
+    SortByNarrowKey(byKey);
     for (std::size_t i = 0; i + 1 < byKey.size(); ++i)
         for (std::size_t j = i + 1; j < byKey.size() && byKey[j].key == byKey[i].key; ++j)
             if (points[byKey[i].at] == points[byKey[j].at]) return true;
@@ -54,7 +54,7 @@ std::vector<ProfileList> LoopsAtRepeatedJoints(const ProfileList& chain) {
         if (!e.cut || e.skip || !(e.seg.p1 == end)) return {};
         starts.push_back(key(e.seg.p1));
     }
-    if (starts.size() < kRadixSortMin) {
+    if (starts.size() < kNarrowRadixMin) {
         std::sort(starts.begin(), starts.end());
         if (std::adjacent_find(starts.begin(), starts.end()) == starts.end()) return {};
     } else if (!RepeatsAny(starts)) {

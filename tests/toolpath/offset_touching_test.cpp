@@ -96,7 +96,7 @@ TEST(TouchingOutlines, FingersMeetingAtAPointOffsetToTheirRegion) {
 // alike (a long one's starts are sorted another way); one polygon alone
 // passes no joint twice.
 TEST(TouchingOutlines, ChainsPassingAJointTwiceSplitIntoTheirLoops) {
-    for (int m : {5, 40, 1100, 3000}) {
+    for (int m : {5, 40, 300, 1100, 3000}) {
         std::vector<Point3> eight;
         for (int side : {-1, 1})
             for (int k = 0; k < m; ++k) {
