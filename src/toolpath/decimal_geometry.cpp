@@ -939,16 +939,31 @@ Wide WideOfDecimal(const Decimal& x) {
 // within both bounds of the estimate lies strictly between the midpoints
 // about one double (above zero), that double is disc's nearest, which is
 // all the root of disc takes of it.
+//
+// With `squared` false, r2 is the radius r itself and disc is made as the
+// test away from a tangent makes it, from r^2 rounded once more (the Decimal
+// product r r, within rho |r^2| + alpha besides): its estimate squares r's
+// (within 2^-98 of r^2 with its own rounding), which leaves the estimate
+// within 2^-96 of M, inside the bound. There every term is also held below
+// 1e27 in magnitude, so that none of the Decimal steps this stands for
+// could overflow.
+template <bool squared = true>
 bool NearestDisc(const Decimal& b, const Decimal& fx, const Decimal& fy, const Decimal& r2, const Decimal& a,
                  double& nearest) {
     const Wide wb = WideOfDecimal(b), wx = WideOfDecimal(fx), wy = WideOfDecimal(fy);
-    const Wide wr = WideOfDecimal(r2), wa4 = WideOfDecimal(a) * 4.0;
+    Wide wr = WideOfDecimal(r2);
+    if constexpr (!squared) wr = wr * wr;
+    const Wide wa4 = WideOfDecimal(a) * 4.0;
     const Wide bb = wb * wb, ff = wx * wx + wy * wy, g = ff + -wr, x = g * wa4, d = bb + -x;
     const double mb = std::fabs(bb.hi), mff = std::fabs(ff.hi), mr = std::fabs(wr.hi), mg = std::fabs(g.hi);
     const double ma4 = std::fabs(wa4.hi), mx = std::fabs(x.hi), h = d.hi;
     if (!(h > 1e-280 && h < 1e280 && mb < 1e280 && mff < 1e280 && mx < 1e280 && ma4 < 1e280)) return false;
+    if constexpr (!squared) {
+        if (!(std::max({mb, mff, mr, mg, ma4, mx}) < 1e27)) return false;
+    }
     constexpr double kRho = 0x1p-92, kAlpha = 5e-29;
-    const double eb = kRho * mb + kAlpha, eff = 2 * kRho * mff + 3 * kAlpha, eg = eff + kRho * mg + kAlpha;
+    const double er = squared ? 0 : kRho * mr + kAlpha;
+    const double eb = kRho * mb + kAlpha, eff = 2 * kRho * mff + 3 * kAlpha, eg = eff + er + kRho * mg + kAlpha;
     const double e4 = kRho * ma4 + kAlpha, ex = ma4 * eg + mg * e4 + eg * e4 + kRho * mx + kAlpha;
     const double dec = 1.1 * (eb + ex + kRho * h + kAlpha);
     const double wide = 0x1p-95 * (mb + ma4 * (mff + mr + mg) + mx);
@@ -1030,15 +1045,25 @@ bool CertainlyNearTangent(const DecArc& arc, double lx1, double ly1, double lx2,
     // Decimal serve more than once each: made once.
     const Decimal fx = lx1 - cx, fy = ly1 - cy;
     const Decimal b = 2 * (fx * dx + fy * dy);
-    // (Near a tangent, where double-double arithmetic tells the nearest
-    // double of disc, which is all its root takes of it, neither disc nor
-    // b^2, 4a and |F|^2 are made: see NearestDisc.)
+    // (Where double-double arithmetic tells the nearest double of disc,
+    // which is all its root takes of it, neither disc nor b^2, 4a and |F|^2
+    // are made: see NearestDisc. Away from a tangent, that of disc from the
+    // radius, where the test below, which takes its double alone, keeps it.)
+    const double nearA = a.ToDouble();
     double discNearest = 0;
-    const bool discTold = nearTangent && NearestDisc(b, fx, fy, arc.EndSquaredRadius(), a, discNearest);
+    bool discTold = false;
+    if (nearTangent) {
+        discTold = NearestDisc(b, fx, fy, arc.EndSquaredRadius(), a, discNearest);
+    } else if (NearestDisc<false>(b, fx, fy, arc.EndRadius(), a, discNearest)) {
+        const double nearR = arc.EndRadius().ToDouble();
+        discTold = !(discNearest < nearA * 4 * kNearTangent * Pow4(nearR) && nearR < kNearTangentLimit &&
+                     std::max({std::fabs(fx.ToDouble()), std::fabs(fy.ToDouble()), std::fabs(dx.ToDouble()),
+                               std::fabs(dy.ToDouble())}) < kNearTangentLimit);
+    }
     Decimal bb, fourA, ff;
     if (!discTold) bb = b * b, fourA = a * 4, ff = fx * fx + fy * fy;
     Decimal disc;
-    if (!nearTangent) {
+    if (!nearTangent && !discTold) {
         const Decimal& r = arc.EndRadius();
         const Decimal c = ff - r * r;
         disc = bb - c * fourA;
@@ -1053,7 +1078,7 @@ bool CertainlyNearTangent(const DecArc& arc, double lx1, double ly1, double lx2,
         disc = bb - (ff - arc.EndSquaredRadius()) * fourA;
     } else {
         const double nearR = arc.EndRadius().ToDouble();
-        if (disc.ToDouble() < a.ToDouble() * 4 * kNearTangent * Pow4(nearR) && nearR < kNearTangentLimit &&
+        if (disc.ToDouble() < nearA * 4 * kNearTangent * Pow4(nearR) && nearR < kNearTangentLimit &&
             std::max({std::fabs(fx.ToDouble()), std::fabs(fy.ToDouble()), std::fabs(dx.ToDouble()),
                       std::fabs(dy.ToDouble())}) < kNearTangentLimit) {
             disc = bb - (ff - arc.EndSquaredRadius()) * fourA;
@@ -1066,7 +1091,7 @@ bool CertainlyNearTangent(const DecArc& arc, double lx1, double ly1, double lx2,
     // beyond it (past the end of one line and before the start of the next,
     // missed by both); within 5e-11 of an end (as an arc's ends are taken)
     // it is that end.
-    const double length = std::sqrt(a.ToDouble());
+    const double length = std::sqrt(nearA);
     const auto pointAt = [&](const Decimal& t, Decimal& x, Decimal& y) {
         const bool within = InUnitRange(t);
         if (!within) {
