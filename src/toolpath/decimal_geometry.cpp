@@ -645,7 +645,7 @@ int16_t DecCalcHand(const ProfileList& list, int16_t side) {
     MORV_TRACE("DecFindSegSegIntersect");
     const Decimal d1x = x2 - x1, d1y = y2 - y1, d2x = x4 - x3, d2y = y4 - y3;
     const Decimal d = d1y * d2x - d1x * d2y;
-    if (d == 0) {
+    if (d.IsZero()) {
         // Parallel, collinear or degenerate: only end-to-start touches count.
         if (x4 == x1 && y4 == y1) {
             ix = x1;
@@ -663,24 +663,34 @@ int16_t DecCalcHand(const ProfileList& list, int16_t side) {
     // other sign (each is rounded by its magnitude alone): x3 - x1, y1 - y3
     // and t's divisor are the negations of what u takes.
     const Decimal ex = x1 - x3, ey = y3 - y1;
-    // (The doubles of d and of segment 1's differences serve more than
-    // once: made once.)
-    const double dd = d.ToDouble(), d1xd = d1x.ToDouble(), d1yd = d1y.ToDouble();
     // Segments so nearly parallel that their lines cross beyond 1e27 along
     // either meet nowhere, and the crossing, which a Decimal may not hold,
-    // is not worked out (the first's start is written).
-    const auto beyond = [dd](const Decimal& dividend, double scale) {
-        return std::fabs(dividend.ToDouble()) * std::max(scale, 1.0) > 1e27 * std::fabs(dd);
+    // is not worked out (the first's start is written). That is told from
+    // the nearest doubles of the dividend, of d and (along segment 1) of
+    // its differences; first from rough ones (within three units in the
+    // last place of the values, three and a half of their nearest doubles,
+    // which puts either side of the comparison within 3e-15 of the side
+    // the nearest doubles make): where the sides differ by more than 1e-12
+    // of the larger, the nearest doubles order them alike.
+    const double ddRough = d.ToDoubleRough();
+    const double firstRough = std::max(std::fabs(d1x.ToDoubleRough()), std::fabs(d1y.ToDoubleRough()));
+    const auto beyond = [&](const Decimal& dividend, bool alongFirst) {
+        const double over = std::fabs(dividend.ToDoubleRough()) * std::max(alongFirst ? firstRough : 1.0, 1.0),
+                     limit = 1e27 * std::fabs(ddRough);
+        if (over < limit * (1 - 1e-12)) return false;
+        if (over > limit * (1 + 1e-12)) return true;
+        const double scale = alongFirst ? std::max(std::fabs(d1x.ToDouble()), std::fabs(d1y.ToDouble())) : 1.0;
+        return std::fabs(dividend.ToDouble()) * std::max(scale, 1.0) > 1e27 * std::fabs(d.ToDouble());
     };
     // u (along segment 2) only decides whether the point lies on it.
     const int quick = QuickUnitRange(ex, ey, d1x, d1y, d);
     bool onSecond = quick == 1;
     if (quick < 0) {
         const Decimal dividend = ex * d1y + ey * d1x;
-        onSecond = !beyond(dividend, 1) && InUnitRange(dividend / d);
+        onSecond = !beyond(dividend, false) && InUnitRange(dividend / d);
     }
     const Decimal dividend = (-ex) * d2y + (-ey) * d2x;
-    if (beyond(dividend, std::max(std::fabs(d1xd), std::fabs(d1yd)))) {
+    if (beyond(dividend, true)) {
         ix = x1;
         iy = y1;
         return 0;
@@ -756,7 +766,10 @@ double Direction(double dx, double dy) {
 // doubles of exact coordinates, may lie from the exact direction, in
 // degrees: each difference is off by at most 2^-52 of the coordinates'
 // magnitudes, which turns the direction by that over the distance r (in
-// radians); the bound is 75 times that.
+// radians); the bound is 75 times that. (From doubles within three units
+// in the last place of the coordinates, as ToDoubleRough gives them, each
+// difference is off by at most 3.5 times 2^-52 of their magnitudes: the
+// bound is still 20 times that.)
 double DirectionSlack(double cx, double cy, double x, double y, double r) {
     return 1e-12 * (std::fabs(cx) + std::fabs(cy) + std::fabs(x) + std::fabs(y)) / r;
 }
@@ -1070,7 +1083,8 @@ bool CertainlyNearTangent(const DecArc& arc, double lx1, double ly1, double lx2,
     }
     p1x = p1y = p2x = p2y = 0;
     int16_t count = 0;
-    if (a <= shortest) return 0;
+    // (a clearly above the shortest by their nearest doubles is above it.)
+    if (!(nearA > 1.001 * shortest.ToDouble()) && a <= shortest) return 0;
     // disc / 4a is r^2 - p^2, p the distance of the line from the centre.
     if (discTold) {
         // (disc lies above zero.)
@@ -1085,7 +1099,8 @@ bool CertainlyNearTangent(const DecArc& arc, double lx1, double ly1, double lx2,
         }
     }
     if (!discTold && disc < 0) return 0;
-    auto onArc = [&](const Decimal& x, const Decimal& y) { return DecPointOnArc(arc, x, y); };
+    // (QuickOnArc takes rough doubles of the point as well as its nearest.)
+    auto onArc = [&](const Decimal& x, const Decimal& y) { return OnArc(arc, x, y, x.ToDoubleRough(), y.ToDoubleRough()); };
     // The point at t along the line, where it lies on the line. The root
     // carries 15 digits: a meeting at a line's end may come out a hair
     // beyond it (past the end of one line and before the start of the next,
@@ -1379,7 +1394,7 @@ int16_t ArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, D
     p2x = mx - ox;
     p2y = my - oy;
     auto onBoth = [&](const Decimal& x, const Decimal& y) {
-        const double xd = x.ToDouble(), yd = y.ToDouble();
+        const double xd = x.ToDoubleRough(), yd = y.ToDoubleRough();
         return OnArc(arc2, x, y, xd, yd) && OnArc(arc1, x, y, xd, yd);
     };
     if (!(p1x == p2x && p1y == p2y) && onBoth(p1x, p1y)) count = 1;

@@ -76,7 +76,9 @@ public:
     double NearStartRadius() const;
 
     // 1 when the point whose coordinates are (px, py) in double (the
-    // nearest doubles of exact ones) certainly passes DecPointOnArc, 0 when
+    // nearest doubles of exact ones, or doubles within three units in the
+    // last place of them, as ToDoubleRough gives) certainly passes
+    // DecPointOnArc, 0 when
     // it certainly fails it, -1 when only the exact test can tell. Where it
     // answers, DecPointOnArc would give the same answer without failing.
     int QuickOnArc(double px, double py) const;
