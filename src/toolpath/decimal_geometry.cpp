@@ -921,19 +921,24 @@ namespace {
 // x as a double-double within 2^-99 of it: its coefficient (below 2^96) in
 // two exact parts, times 10^-scale as a double-double within 2^-100 of it
 // (1 divided by 10^n, which two doubles hold exactly: 10^n is 2^n times
-// 5^n, below 2^66; made on first use).
-Wide WideOfDecimal(const Decimal& x) {
-    const auto parts = [](UInt128 c) {
-        const double top = static_cast<double>(static_cast<uint64_t>(c >> 43)) * 0x1p43;
-        const double low = static_cast<double>(static_cast<uint64_t>(c) & ((uint64_t{1} << 43) - 1));
-        return QuickTwoSum<false>(top, low);
-    };
-    static const std::array<Wide, 29> kTenths = [&] {
-        std::array<Wide, 29> t{};
-        for (std::size_t n = 0; n < t.size(); ++n) t[n] = Wide{1, 0} / parts(kPowersOfTen[n]);
-        return t;
-    }();
-    const Wide w = parts(x.Coefficient()) * kTenths[static_cast<std::size_t>(x.Scale())];
+// 5^n, below 2^66; made once).
+template <bool kFused = false>
+[[gnu::always_inline]] inline WideOf<kFused> PartsOf(UInt128 c) {
+    const double top = static_cast<double>(static_cast<uint64_t>(c >> 43)) * 0x1p43;
+    const double low = static_cast<double>(static_cast<uint64_t>(c) & ((uint64_t{1} << 43) - 1));
+    return QuickTwoSum<kFused>(top, low);
+}
+
+const std::array<Wide, 29> kTenths = [] {
+    std::array<Wide, 29> t{};
+    for (std::size_t n = 0; n < t.size(); ++n) t[n] = Wide{1, 0} / PartsOf(kPowersOfTen[n]);
+    return t;
+}();
+
+template <bool kFused = false>
+[[gnu::always_inline]] inline WideOf<kFused> WideOfDecimal(const Decimal& x) {
+    const Wide& tenth = kTenths[static_cast<std::size_t>(x.Scale())];
+    const WideOf<kFused> w = PartsOf<kFused>(x.Coefficient()) * WideOf<kFused>{tenth.hi, tenth.lo};
     return x.IsNegative() ? -w : w;
 }
 
@@ -960,14 +965,18 @@ Wide WideOfDecimal(const Decimal& x) {
 // within 2^-96 of M, inside the bound. There every term is also held below
 // 1e27 in magnitude, so that none of the Decimal steps this stands for
 // could overflow.
-template <bool squared = true>
-bool NearestDisc(const Decimal& b, const Decimal& fx, const Decimal& fy, const Decimal& r2, const Decimal& a,
-                 double& nearest) {
-    const Wide wb = WideOfDecimal(b), wx = WideOfDecimal(fx), wy = WideOfDecimal(fy);
-    Wide wr = WideOfDecimal(r2);
+//
+// (With kFused, fused multiply-adds make the products: each is then exact
+// or within the same bounds.)
+template <bool kFused, bool squared>
+[[gnu::always_inline]] inline bool NearestDiscWith(const Decimal& b, const Decimal& fx, const Decimal& fy,
+                                                   const Decimal& r2, const Decimal& a, double& nearest) {
+    using W = WideOf<kFused>;
+    const W wb = WideOfDecimal<kFused>(b), wx = WideOfDecimal<kFused>(fx), wy = WideOfDecimal<kFused>(fy);
+    W wr = WideOfDecimal<kFused>(r2);
     if constexpr (!squared) wr = wr * wr;
-    const Wide wa4 = WideOfDecimal(a) * 4.0;
-    const Wide bb = wb * wb, ff = wx * wx + wy * wy, g = ff + -wr, x = g * wa4, d = bb + -x;
+    const W wa4 = WideOfDecimal<kFused>(a) * 4.0;
+    const W bb = wb * wb, ff = wx * wx + wy * wy, g = ff + -wr, x = g * wa4, d = bb + -x;
     const double mb = std::fabs(bb.hi), mff = std::fabs(ff.hi), mr = std::fabs(wr.hi), mg = std::fabs(g.hi);
     const double ma4 = std::fabs(wa4.hi), mx = std::fabs(x.hi), h = d.hi;
     if (!(h > 1e-280 && h < 1e280 && mb < 1e280 && mff < 1e280 && mx < 1e280 && ma4 < 1e280)) return false;
@@ -987,6 +996,24 @@ bool NearestDisc(const Decimal& b, const Decimal& fx, const Decimal& fy, const D
     if (!(d.lo + below > 1.001 * e && above - d.lo > 1.001 * e)) return false;
     nearest = h;
     return true;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+template <bool squared>
+[[gnu::target("fma")]] bool FusedNearestDisc(const Decimal& b, const Decimal& fx, const Decimal& fy, const Decimal& r2,
+                                             const Decimal& a, double& nearest) {
+    return NearestDiscWith<true, squared>(b, fx, fy, r2, a, nearest);
+}
+#endif
+
+// NearestDiscWith, with fused multiply-adds where the processor has them.
+template <bool squared = true>
+bool NearestDisc(const Decimal& b, const Decimal& fx, const Decimal& fy, const Decimal& r2, const Decimal& a,
+                 double& nearest) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (kHaveFusedMultiplyAdd) return FusedNearestDisc<squared>(b, fx, fy, r2, a, nearest);
+#endif
+    return NearestDiscWith<false, squared>(b, fx, fy, r2, a, nearest);
 }
 
 // Whether the line from (lx1, ly1) to (lx2, ly2) (the doubles within a few
