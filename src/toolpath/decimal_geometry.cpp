@@ -1355,8 +1355,9 @@ int16_t TouchesAtEnds(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, Deci
 namespace {
 
 // DecFindArcArcIntersects about the circles through the arcs' starts.
-int16_t ArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, Decimal& p1y, Decimal& p2x,
-                         Decimal& p2y) {
+// (Flattened, as DecFindSegSegIntersect is.)
+[[gnu::flatten]] int16_t ArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, Decimal& p1y,
+                                          Decimal& p2x, Decimal& p2y) {
     p1x = p1y = p2x = p2y = 0;
     int16_t count = 0;
     const Decimal& r1 = arc1.StartRadius();
