@@ -1067,18 +1067,21 @@ bool CertainlyNearTangent(const DecArc& arc, double lx1, double ly1, double lx2,
 
 // DecFindLineArcIntersects of segments whose squared length is above
 // `shortest`; without `uncountedWritten`, a root whose point certainly
-// misses the arc may leave its point unwritten. (Flattened, as
-// DecFindSegSegIntersect is.)
+// misses the arc may leave its point unwritten. `rough`, where given,
+// holds doubles within three units in the last place of lx1, ly1, lx2 and
+// ly2. (Flattened, as DecFindSegSegIntersect is.)
 [[gnu::flatten]] int16_t LineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& ly1, const Decimal& lx2,
                           const Decimal& ly2, Decimal& p1x, Decimal& p1y, Decimal& p2x, Decimal& p2y,
-                          const Decimal& shortest, bool uncountedWritten) {
+                          const Decimal& shortest, bool uncountedWritten, const std::array<double, 4>* rough = nullptr) {
     const Decimal& cx = arc.cx;
     const Decimal& cy = arc.cy;
     // Where the line certainly meets the circle nearly tangent (see below),
     // the discriminant from the radius is never used: neither it nor the
     // radius is made.
     const bool nearTangent =
-        CertainlyNearTangent(arc, lx1.ToDoubleRough(), ly1.ToDoubleRough(), lx2.ToDoubleRough(), ly2.ToDoubleRough());
+        rough != nullptr
+            ? CertainlyNearTangent(arc, (*rough)[0], (*rough)[1], (*rough)[2], (*rough)[3])
+            : CertainlyNearTangent(arc, lx1.ToDoubleRough(), ly1.ToDoubleRough(), lx2.ToDoubleRough(), ly2.ToDoubleRough());
     const Decimal dx = lx2 - lx1, dy = ly2 - ly1;
     const Decimal a = dx * dx + dy * dy;
     // The differences from the centre, -b, 2a, 4a, b^2, |F|^2 and the root's
@@ -1293,16 +1296,22 @@ bool SegmentsMayCross(double ax1, double ay1, double ax2, double ay2, double bx1
 // tried: the same arc from its end back to its start; and where the arc
 // bulges from its chord by no more than its ends lie off one circle (a
 // short one), its chord, where it crosses the segment.
-int16_t DecFindShortLineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& ly1, const Decimal& lx2,
-                                      const Decimal& ly2, Decimal& p1x, Decimal& p1y, Decimal& p2x, Decimal& p2y) {
-    MORV_TRACE("DecFindShortLineArcIntersects");
-    const int16_t found = LineArcIntersects(arc, lx1, ly1, lx2, ly2, p1x, p1y, p2x, p2y, kShortestSearched, false);
+namespace {
+
+// DecFindShortLineArcIntersects, with the rough doubles of the line's ends
+// where given (see LineArcIntersects).
+int16_t ShortLineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& ly1, const Decimal& lx2,
+                               const Decimal& ly2, const std::array<double, 4>* rough, Decimal& p1x, Decimal& p1y,
+                               Decimal& p2x, Decimal& p2y) {
+    const int16_t found =
+        LineArcIntersects(arc, lx1, ly1, lx2, ly2, p1x, p1y, p2x, p2y, kShortestSearched, false, rough);
     double start = 0, end = 0, size = 0;
     if (found > 0 || !EndsOffOneCircle(arc, start, end, size)) return found;
     const double x1 = lx1.ToDoubleRough(), y1 = ly1.ToDoubleRough(), x2 = lx2.ToDoubleRough(), y2 = ly2.ToDoubleRough();
     if (StartCircleMayMeet(arc, start, size, x1, y1, x2, y2)) {
         const DecArc back(arc.cx, arc.cy, arc.x2, arc.y2, arc.x1, arc.y1, -arc.sweep);
-        const int16_t n = LineArcIntersects(back, lx1, ly1, lx2, ly2, p1x, p1y, p2x, p2y, kShortestSearched, false);
+        const int16_t n =
+            LineArcIntersects(back, lx1, ly1, lx2, ly2, p1x, p1y, p2x, p2y, kShortestSearched, false, rough);
         if (n > 0) return n;
     }
     p1x = p1y = p2x = p2y = 0;
@@ -1315,6 +1324,21 @@ int16_t DecFindShortLineArcIntersects(const DecArc& arc, const Decimal& lx1, con
     p1x = ix;
     p1y = iy;
     return 1;
+}
+
+}  // namespace
+
+int16_t DecFindShortLineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& ly1, const Decimal& lx2,
+                                      const Decimal& ly2, Decimal& p1x, Decimal& p1y, Decimal& p2x, Decimal& p2y) {
+    MORV_TRACE("DecFindShortLineArcIntersects");
+    return ShortLineArcIntersects(arc, lx1, ly1, lx2, ly2, nullptr, p1x, p1y, p2x, p2y);
+}
+
+int16_t DecFindShortLineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& ly1, const Decimal& lx2,
+                                      const Decimal& ly2, const std::array<double, 4>& rough, Decimal& p1x,
+                                      Decimal& p1y, Decimal& p2x, Decimal& p2y) {
+    MORV_TRACE("DecFindShortLineArcIntersects");
+    return ShortLineArcIntersects(arc, lx1, ly1, lx2, ly2, &rough, p1x, p1y, p2x, p2y);
 }
 
 int16_t DecFindLineArcIntersects(Decimal cx, Decimal cy, Decimal ax1, Decimal ay1, Decimal ax2, Decimal ay2,

@@ -12,6 +12,7 @@
 //
 // An arithmetic failure (overflow, division by zero) throws MorvError to the
 // caller; out-parameters keep what was written to them before it.
+#include <array>
 #include <cstdint>
 
 #include "toolpath/decimal.h"
@@ -122,6 +123,12 @@ bool DecPointOnArc(const DecArc& arc, const Decimal& px, const Decimal& py);
 // its start is tried as well (see the definition).
 int16_t DecFindShortLineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& ly1, const Decimal& lx2,
                                       const Decimal& ly2, Decimal& p1x, Decimal& p1y, Decimal& p2x, Decimal& p2y);
+// The same where doubles within three units in the last place of lx1, ly1,
+// lx2 and ly2 (`rough`, in that order) are at hand: the same results, the
+// same out-parameters, the same failures.
+int16_t DecFindShortLineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& ly1, const Decimal& lx2,
+                                      const Decimal& ly2, const std::array<double, 4>& rough, Decimal& p1x,
+                                      Decimal& p1y, Decimal& p2x, Decimal& p2y);
 
 // Whether (px, py) is within 5e-11 (in x and in y) of the arc's start or end,
 // or lies in the arc's range of directions seen from the centre (its distance

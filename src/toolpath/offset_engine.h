@@ -729,6 +729,10 @@ int16_t MeetAsTheSearchDoes(const ProfileElement& ei, const ProfileElement& ej, 
 // squared radii kept with it.
 int16_t MeetAsTheSearchDoes(const ProfileElement& ei, const ProfileElement& ej, const DecArc* arcI, const DecArc* arcJ,
                             DecPoint& p1, DecPoint& p2);
+// The same with the search's shapes of both (MakeShapes'), whose rough
+// doubles of a line's ends spare making them again.
+int16_t MeetAsTheSearchDoes(const ProfileElement& ei, const ProfileElement& ej, const DecArc* arcI, const DecArc* arcJ,
+                            const SearchShape& shapeI, const SearchShape& shapeJ, DecPoint& p1, DecPoint& p2);
 // The arc of an element as the intersection search makes it.
 DecArc SearchArc(const ProfileElement& e);
 

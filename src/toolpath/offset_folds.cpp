@@ -391,8 +391,11 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         }
         const ProfileElement& ea = ProfOutput[static_cast<std::size_t>(a)];
         const ProfileElement& eb = ProfOutput[static_cast<std::size_t>(b)];
-        const int16_t found = ea.sweepDue || eb.sweepDue ? MeetAsTheSearchDoes(asMade(ea), asMade(eb), p1, p2)
-                                                         : MeetAsTheSearchDoes(ea, eb, arcAt(a), arcAt(b), p1, p2);
+        // (The shapes hold the rough doubles of the ends.)
+        const int16_t found =
+            ea.sweepDue || eb.sweepDue ? MeetAsTheSearchDoes(asMade(ea), asMade(eb), p1, p2)
+            : joinedShapes != nullptr  ? MeetAsTheSearchDoes(ea, eb, arcAt(a), arcAt(b), joinedShapes[a], joinedShapes[b], p1, p2)
+                                       : MeetAsTheSearchDoes(ea, eb, arcAt(a), arcAt(b), p1, p2);
         if (FirstTry.kept) {
             lastMet = static_cast<int32_t>(FirstTry.met.size());
             FirstTry.met.push_back({a, b, found, p1, p2});
