@@ -1045,24 +1045,26 @@ bool CertainlyNearTangent(const DecArc& arc, double lx1, double ly1, double lx2,
     const double errR =
         2.5e-15 * (std::fabs(arc.NearX2()) + std::fabs(arc.NearY2()) + std::fabs(cx) + std::fabs(cy)) + 1e-14 * r;
     const double sizeF = std::fabs(fx) + std::fabs(fy), sizeD = std::fabs(dx) + std::fabs(dy);
+    // (The slack below is never negative: an estimate at or above the bound
+    // without it is so with it, and the rest is not made.)
+    const double a = dx * dx + dy * dy, r2 = r * r, cross = fx * dy - fy * dx;
+    const double quarter = a * r2 - cross * cross, bound = 0.5 * (a * 4 * kNearTangent * Pow4(r));
+    if (4 * quarter >= bound) return false;
     // Modest: the exact test's limits with room, and no product of the
     // discriminants (|F|^2 |D|^2 and r^2 |D|^2 times 4 and less) near
     // overflow.
     if (!(r + errR < 0.99 * kNearTangentLimit && sizeF + errF < 0.99 * kNearTangentLimit &&
           sizeD + errD < 0.99 * kNearTangentLimit))
         return false;
-    const double a = dx * dx + dy * dy;
     const double errA = (2 * sizeD + 2 * errD) * errD + 1e-15 * a;
     if (!(errA < 0.01 * a && errR < 0.01 * r)) return false;
     const double big = 4 * (sizeF * sizeF + r * r + 1) * (sizeD * sizeD + 1);
     if (!(big < 1e26)) return false;
-    const double cross = fx * dy - fy * dx;
     const double errCross = sizeF * errD + sizeD * errF + errF * errD + 1e-15 * (std::fabs(fx * dy) + std::fabs(fy * dx));
-    const double r2 = r * r, errR2 = (2 * r + errR) * errR + 1e-15 * r2;
-    const double quarter = a * r2 - cross * cross;
+    const double errR2 = (2 * r + errR) * errR + 1e-15 * r2;
     const double slack = errA * r2 + a * errR2 + errA * errR2 + 1e-15 * a * r2 +
                          (2 * std::fabs(cross) + errCross) * errCross + 1e-15 * cross * cross + 1e-25 * big;
-    return 4 * (quarter + slack) < 0.5 * (a * 4 * kNearTangent * Pow4(r));
+    return 4 * (quarter + slack) < bound;
 }
 
 // DecFindLineArcIntersects of segments whose squared length is above
