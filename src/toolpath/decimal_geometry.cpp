@@ -1173,8 +1173,9 @@ bool CertainlyNearTangent(const DecArc& arc, double lx1, double ly1, double lx2,
     // digits); past the bound below by that, the root is beyond 1 (or 0)
     // by more than 2e-10 / length + 4u, and pointAt's own double of it lies
     // beyond the hair. (Roots that might not fit a Decimal are worked out,
-    // failing as before.)
-    const double minusBd = minusB.ToDoubleRough(), sd = s.ToDoubleRough(), twiceAd = twiceA.ToDoubleRough();
+    // failing as before. Twice the nearest double of a lies within half a
+    // unit of the last place, and 1e-28 of it, of 2a.)
+    const double minusBd = minusB.ToDoubleRough(), sd = s.ToDoubleRough(), twiceAd = 2 * nearA;
     const auto clearlyBeyond = [&](double numerator) {
         const double t = numerator / twiceAd;
         const double err =
@@ -1197,14 +1198,15 @@ bool CertainlyNearTangent(const DecArc& arc, double lx1, double ly1, double lx2,
         const double errT =
             (6e-16 * (std::fabs(minusBd) + std::fabs(sd)) + 1e-28) / twiceAd + 1e-15 * std::fabs(t) + 1e-27;
         if (t - errT > 0 && t + errT < 1) {
-            const auto near = [&](const Decimal& from, const Decimal& run, double& err) {
-                const double f = from.ToDoubleRough(), r = run.ToDoubleRough(), along = r * t, at = f + along;
+            const auto near = [&](double f, const Decimal& run, double& err) {
+                const double r = run.ToDoubleRough(), along = r * t, at = f + along;
                 err = 1.01 * (1.001 * std::fabs(r) * errT + 6e-16 * std::fabs(along) + 5e-16 * std::fabs(f) +
                                5e-16 * std::fabs(at) + 1e-26 * (std::fabs(along) + std::fabs(at)) + 1e-27);
                 return at;
             };
             double errX = 0, errY = 0;
-            const double x = near(lx1, dx, errX), y = near(ly1, dy, errY);
+            const double x = near(rough != nullptr ? (*rough)[0] : lx1.ToDoubleRough(), dx, errX),
+                         y = near(rough != nullptr ? (*rough)[1] : ly1.ToDoubleRough(), dy, errY);
             if (arc.ClearlyOffNear(x, y, std::max(errX, errY))) return count;
         }
     }
