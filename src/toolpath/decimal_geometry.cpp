@@ -56,10 +56,9 @@ double Pow4(double x) { return x * x * x * x; }
 // sum round to at most 28 decimals, which puts them off by up to 1.5e-28
 // besides (over |d| in u). The slack is more than fifty times both. Where the
 // products or u could come near the largest Decimal the exact quotient
-// decides.
-int QuickUnitRange(const Decimal& ex, const Decimal& ey, const Decimal& d1x, const Decimal& d1y, const Decimal& d) {
-    const double a = ex.ToDoubleRough() * d1y.ToDoubleRough(), b = ey.ToDoubleRough() * d1x.ToDoubleRough(),
-                 dd = d.ToDoubleRough();
+// decides. (The rough doubles are given: ex, ey, d1x, d1y and d in order.)
+int QuickUnitRange(double exRough, double eyRough, double d1xRough, double d1yRough, double dRough) {
+    const double a = exRough * d1yRough, b = eyRough * d1xRough, dd = dRough;
     const double size = std::fabs(a) + std::fabs(b), u = (a + b) / dd;
     if (!(size < 1e20 && std::fabs(u) < 1e20)) return -1;
     const double slack = 1e-12 * (size / std::fabs(dd) + std::fabs(u) + 1) + 1e-26 / std::fabs(dd);
@@ -672,8 +671,8 @@ int16_t DecCalcHand(const ProfileList& list, int16_t side) {
     // which puts either side of the comparison within 3e-15 of the side
     // the nearest doubles make): where the sides differ by more than 1e-12
     // of the larger, the nearest doubles order them alike.
-    const double ddRough = d.ToDoubleRough();
-    const double firstRough = std::max(std::fabs(d1x.ToDoubleRough()), std::fabs(d1y.ToDoubleRough()));
+    const double ddRough = d.ToDoubleRough(), d1xRough = d1x.ToDoubleRough(), d1yRough = d1y.ToDoubleRough();
+    const double firstRough = std::max(std::fabs(d1xRough), std::fabs(d1yRough));
     const auto beyond = [&](const Decimal& dividend, bool alongFirst) {
         const double over = std::fabs(dividend.ToDoubleRough()) * std::max(alongFirst ? firstRough : 1.0, 1.0),
                      limit = 1e27 * std::fabs(ddRough);
@@ -683,7 +682,7 @@ int16_t DecCalcHand(const ProfileList& list, int16_t side) {
         return std::fabs(dividend.ToDouble()) * std::max(scale, 1.0) > 1e27 * std::fabs(d.ToDouble());
     };
     // u (along segment 2) only decides whether the point lies on it.
-    const int quick = QuickUnitRange(ex, ey, d1x, d1y, d);
+    const int quick = QuickUnitRange(ex.ToDoubleRough(), ey.ToDoubleRough(), d1xRough, d1yRough, ddRough);
     bool onSecond = quick == 1;
     if (quick < 0) {
         const Decimal dividend = ex * d1y + ey * d1x;
