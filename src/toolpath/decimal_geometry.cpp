@@ -637,12 +637,15 @@ int16_t DecCalcHand(const ProfileList& list, int16_t side) {
     return sum < 0 ? -1 : 1;
 }
 
-// (Flattened, as the meetings of many folds' sides are made here: its
-// Decimal sums and products are calls of their own otherwise.)
-[[gnu::flatten]] int16_t DecFindSegSegIntersect(Decimal x1, Decimal y1, Decimal x2, Decimal y2, Decimal x3, Decimal y3,
-                                                Decimal x4, Decimal y4, Decimal& ix, Decimal& iy) {
-    MORV_TRACE("DecFindSegSegIntersect");
-    const Decimal d1x = x2 - x1, d1y = y2 - y1, d2x = x4 - x3, d2y = y4 - y3;
+namespace {
+
+// DecFindSegSegIntersect of segments whose runs (d1x, d1y) and (d2x, d2y)
+// are made.
+[[gnu::always_inline]] inline int16_t SegSegIntersect(const Decimal& x1, const Decimal& y1, const Decimal& x2,
+                                                      const Decimal& y2, const Decimal& x3, const Decimal& y3,
+                                                      const Decimal& x4, const Decimal& y4, const Decimal& d1x,
+                                                      const Decimal& d1y, const Decimal& d2x, const Decimal& d2y,
+                                                      Decimal& ix, Decimal& iy) {
     const Decimal d = d1y * d2x - d1x * d2y;
     if (d.IsZero()) {
         // Parallel, collinear or degenerate: only end-to-start touches count.
@@ -699,6 +702,24 @@ int16_t DecCalcHand(const ProfileList& list, int16_t side) {
     ix = x1 + d1x * t;
     iy = y1 + d1y * t;
     return result;
+}
+
+}  // namespace
+
+// (Flattened, as the meetings of many folds' sides are made here: its
+// Decimal sums and products are calls of their own otherwise.)
+[[gnu::flatten]] int16_t DecFindSegSegIntersect(Decimal x1, Decimal y1, Decimal x2, Decimal y2, Decimal x3, Decimal y3,
+                                                Decimal x4, Decimal y4, Decimal& ix, Decimal& iy) {
+    MORV_TRACE("DecFindSegSegIntersect");
+    const Decimal d1x = x2 - x1, d1y = y2 - y1, d2x = x4 - x3, d2y = y4 - y3;
+    return SegSegIntersect(x1, y1, x2, y2, x3, y3, x4, y4, d1x, d1y, d2x, d2y, ix, iy);
+}
+
+[[gnu::flatten]] int16_t DecFindSegSegIntersect(Decimal x1, Decimal y1, Decimal x2, Decimal y2, Decimal x3, Decimal y3,
+                                                Decimal x4, Decimal y4, const DecRun& run1, const DecRun& run2,
+                                                Decimal& ix, Decimal& iy) {
+    MORV_TRACE("DecFindSegSegIntersect");
+    return SegSegIntersect(x1, y1, x2, y2, x3, y3, x4, y4, run1.dx, run1.dy, run2.dx, run2.dy, ix, iy);
 }
 
 namespace {

@@ -35,6 +35,17 @@ int16_t DecCalcHand(const ProfileList& list, int16_t side);
 int16_t DecFindSegSegIntersect(Decimal x1, Decimal y1, Decimal x2, Decimal y2, Decimal x3, Decimal y3, Decimal x4,
                                Decimal y4, Decimal& ix, Decimal& iy);
 
+// A segment's run: its end less its start, in x and in y, kept for the
+// crossings of a segment with more than one other.
+struct DecRun {
+    DecRun(const Decimal& x1, const Decimal& y1, const Decimal& x2, const Decimal& y2) : dx(x2 - x1), dy(y2 - y1) {}
+    Decimal dx, dy;
+};
+// DecFindSegSegIntersect of segments whose runs are given: the same result
+// and point.
+int16_t DecFindSegSegIntersect(Decimal x1, Decimal y1, Decimal x2, Decimal y2, Decimal x3, Decimal y3, Decimal x4,
+                               Decimal y4, const DecRun& run1, const DecRun& run2, Decimal& ix, Decimal& iy);
+
 // The number of points (0, 1 or 2) where the segment (lx1,ly1)-(lx2,ly2)
 // meets the arc, in (p1x, p1y) and (p2x, p2y); all four are set to 0 first.
 // The radius is taken at the arc's end point. A segment whose squared length

@@ -47,6 +47,7 @@ class NearSource;
 }
 struct ConvertedRow;
 class DecArc;
+struct DecRun;
 
 // Where the elements a < b of a chain meet, as MeetAsTheSearchDoes finds it:
 // how many points (0 to 2) and the points.
@@ -733,6 +734,10 @@ int16_t MeetAsTheSearchDoes(const ProfileElement& ei, const ProfileElement& ej, 
 // doubles of a line's ends spare making them again.
 int16_t MeetAsTheSearchDoes(const ProfileElement& ei, const ProfileElement& ej, const DecArc* arcI, const DecArc* arcJ,
                             const SearchShape& shapeI, const SearchShape& shapeJ, DecPoint& p1, DecPoint& p2);
+// MeetAsTheSearchDoes of two lines whose runs (from start to end) are made
+// already: a line met more than once takes its run once.
+int16_t LinesMeetAsTheSearchDoes(const ProfileElement& ei, const ProfileElement& ej, const DecRun& runI,
+                                 const DecRun& runJ, DecPoint& p);
 // The arc of an element as the intersection search makes it.
 DecArc SearchArc(const ProfileElement& e);
 

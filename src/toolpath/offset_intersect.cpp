@@ -1250,6 +1250,12 @@ int16_t MeetAsTheSearchDoes(const ProfileElement& ei, const ProfileElement& ej, 
     return MeetAsTheSearchDoes(ei, ej, arcI, arcJ, p1, p2);
 }
 
+int16_t LinesMeetAsTheSearchDoes(const ProfileElement& ei, const ProfileElement& ej, const DecRun& runI,
+                                 const DecRun& runJ, DecPoint& p) {
+    return DecFindSegSegIntersect(ei.seg.p1.x, ei.seg.p1.y, ei.seg.p2.x, ei.seg.p2.y, ej.seg.p1.x, ej.seg.p1.y,
+                                  ej.seg.p2.x, ej.seg.p2.y, runI, runJ, p.x, p.y);
+}
+
 int16_t MeetAsTheSearchDoes(const ProfileElement& ei, const ProfileElement& ej, DecPoint& p1, DecPoint& p2) {
     const std::optional<DecArc> ai = ei.isline ? std::nullopt : std::optional<DecArc>(SearchArc(ei));
     const std::optional<DecArc> aj = ej.isline ? std::nullopt : std::optional<DecArc>(SearchArc(ej));
