@@ -56,10 +56,9 @@ double Pow4(double x) { return x * x * x * x; }
 // sum round to at most 28 decimals, which puts them off by up to 1.5e-28
 // besides (over |d| in u). The slack is more than fifty times both. Where the
 // products or u could come near the largest Decimal the exact quotient
-// decides.
-int QuickUnitRange(const Decimal& ex, const Decimal& ey, const Decimal& d1x, const Decimal& d1y, const Decimal& d) {
-    const double a = ex.ToDoubleRough() * d1y.ToDoubleRough(), b = ey.ToDoubleRough() * d1x.ToDoubleRough(),
-                 dd = d.ToDoubleRough();
+// decides. (The rough doubles are given: ex, ey, d1x, d1y and d in order.)
+int QuickUnitRange(double exRough, double eyRough, double d1xRough, double d1yRough, double dRough) {
+    const double a = exRough * d1yRough, b = eyRough * d1xRough, dd = dRough;
     const double size = std::fabs(a) + std::fabs(b), u = (a + b) / dd;
     if (!(size < 1e20 && std::fabs(u) < 1e20)) return -1;
     const double slack = 1e-12 * (size / std::fabs(dd) + std::fabs(u) + 1) + 1e-26 / std::fabs(dd);
@@ -643,14 +642,17 @@ int16_t DecCalcHand(const ProfileList& list, int16_t side) {
     return sum < 0 ? -1 : 1;
 }
 
-// (Flattened, as the meetings of many folds' sides are made here: its
-// Decimal sums and products are calls of their own otherwise.)
-[[gnu::flatten]] int16_t DecFindSegSegIntersect(Decimal x1, Decimal y1, Decimal x2, Decimal y2, Decimal x3, Decimal y3,
-                                                Decimal x4, Decimal y4, Decimal& ix, Decimal& iy) {
-    MORV_TRACE("DecFindSegSegIntersect");
-    const Decimal d1x = x2 - x1, d1y = y2 - y1, d2x = x4 - x3, d2y = y4 - y3;
+namespace {
+
+// DecFindSegSegIntersect of segments whose runs (d1x, d1y) and (d2x, d2y)
+// are made.
+[[gnu::always_inline]] inline int16_t SegSegIntersect(const Decimal& x1, const Decimal& y1, const Decimal& x2,
+                                                      const Decimal& y2, const Decimal& x3, const Decimal& y3,
+                                                      const Decimal& x4, const Decimal& y4, const Decimal& d1x,
+                                                      const Decimal& d1y, const Decimal& d2x, const Decimal& d2y,
+                                                      Decimal& ix, Decimal& iy) {
     const Decimal d = d1y * d2x - d1x * d2y;
-    if (d == 0) {
+    if (d.IsZero()) {
         // Parallel, collinear or degenerate: only end-to-start touches count.
         if (x4 == x1 && y4 == y1) {
             ix = x1;
@@ -668,24 +670,34 @@ int16_t DecCalcHand(const ProfileList& list, int16_t side) {
     // other sign (each is rounded by its magnitude alone): x3 - x1, y1 - y3
     // and t's divisor are the negations of what u takes.
     const Decimal ex = x1 - x3, ey = y3 - y1;
-    // (The doubles of d and of segment 1's differences serve more than
-    // once: made once.)
-    const double dd = d.ToDouble(), d1xd = d1x.ToDouble(), d1yd = d1y.ToDouble();
     // Segments so nearly parallel that their lines cross beyond 1e27 along
     // either meet nowhere, and the crossing, which a Decimal may not hold,
-    // is not worked out (the first's start is written).
-    const auto beyond = [dd](const Decimal& dividend, double scale) {
-        return std::fabs(dividend.ToDouble()) * std::max(scale, 1.0) > 1e27 * std::fabs(dd);
+    // is not worked out (the first's start is written). That is told from
+    // the nearest doubles of the dividend, of d and (along segment 1) of
+    // its differences; first from rough ones (within three units in the
+    // last place of the values, three and a half of their nearest doubles,
+    // which puts either side of the comparison within 3e-15 of the side
+    // the nearest doubles make): where the sides differ by more than 1e-12
+    // of the larger, the nearest doubles order them alike.
+    const double ddRough = d.ToDoubleRough(), d1xRough = d1x.ToDoubleRough(), d1yRough = d1y.ToDoubleRough();
+    const double firstRough = std::max(std::fabs(d1xRough), std::fabs(d1yRough));
+    const auto beyond = [&](const Decimal& dividend, bool alongFirst) {
+        const double over = std::fabs(dividend.ToDoubleRough()) * std::max(alongFirst ? firstRough : 1.0, 1.0),
+                     limit = 1e27 * std::fabs(ddRough);
+        if (over < limit * (1 - 1e-12)) return false;
+        if (over > limit * (1 + 1e-12)) return true;
+        const double scale = alongFirst ? std::max(std::fabs(d1x.ToDouble()), std::fabs(d1y.ToDouble())) : 1.0;
+        return std::fabs(dividend.ToDouble()) * std::max(scale, 1.0) > 1e27 * std::fabs(d.ToDouble());
     };
     // u (along segment 2) only decides whether the point lies on it.
-    const int quick = QuickUnitRange(ex, ey, d1x, d1y, d);
+    const int quick = QuickUnitRange(ex.ToDoubleRough(), ey.ToDoubleRough(), d1xRough, d1yRough, ddRough);
     bool onSecond = quick == 1;
     if (quick < 0) {
         const Decimal dividend = ex * d1y + ey * d1x;
-        onSecond = !beyond(dividend, 1) && InUnitRange(dividend / d);
+        onSecond = !beyond(dividend, false) && InUnitRange(dividend / d);
     }
     const Decimal dividend = (-ex) * d2y + (-ey) * d2x;
-    if (beyond(dividend, std::max(std::fabs(d1xd), std::fabs(d1yd)))) {
+    if (beyond(dividend, true)) {
         ix = x1;
         iy = y1;
         return 0;
@@ -695,6 +707,24 @@ int16_t DecCalcHand(const ProfileList& list, int16_t side) {
     ix = x1 + d1x * t;
     iy = y1 + d1y * t;
     return result;
+}
+
+}  // namespace
+
+// (Flattened, as the meetings of many folds' sides are made here: its
+// Decimal sums and products are calls of their own otherwise.)
+[[gnu::flatten]] int16_t DecFindSegSegIntersect(Decimal x1, Decimal y1, Decimal x2, Decimal y2, Decimal x3, Decimal y3,
+                                                Decimal x4, Decimal y4, Decimal& ix, Decimal& iy) {
+    MORV_TRACE("DecFindSegSegIntersect");
+    const Decimal d1x = x2 - x1, d1y = y2 - y1, d2x = x4 - x3, d2y = y4 - y3;
+    return SegSegIntersect(x1, y1, x2, y2, x3, y3, x4, y4, d1x, d1y, d2x, d2y, ix, iy);
+}
+
+[[gnu::flatten]] int16_t DecFindSegSegIntersect(Decimal x1, Decimal y1, Decimal x2, Decimal y2, Decimal x3, Decimal y3,
+                                                Decimal x4, Decimal y4, const DecRun& run1, const DecRun& run2,
+                                                Decimal& ix, Decimal& iy) {
+    MORV_TRACE("DecFindSegSegIntersect");
+    return SegSegIntersect(x1, y1, x2, y2, x3, y3, x4, y4, run1.dx, run1.dy, run2.dx, run2.dy, ix, iy);
 }
 
 namespace {
@@ -761,7 +791,10 @@ double Direction(double dx, double dy) {
 // doubles of exact coordinates, may lie from the exact direction, in
 // degrees: each difference is off by at most 2^-52 of the coordinates'
 // magnitudes, which turns the direction by that over the distance r (in
-// radians); the bound is 75 times that.
+// radians); the bound is 75 times that. (From doubles within three units
+// in the last place of the coordinates, as ToDoubleRough gives them, each
+// difference is off by at most 3.5 times 2^-52 of their magnitudes: the
+// bound is still 20 times that.)
 double DirectionSlack(double cx, double cy, double x, double y, double r) {
     return 1e-12 * (std::fabs(cx) + std::fabs(cy) + std::fabs(x) + std::fabs(y)) / r;
 }
@@ -913,19 +946,24 @@ namespace {
 // x as a double-double within 2^-99 of it: its coefficient (below 2^96) in
 // two exact parts, times 10^-scale as a double-double within 2^-100 of it
 // (1 divided by 10^n, which two doubles hold exactly: 10^n is 2^n times
-// 5^n, below 2^66; made on first use).
-Wide WideOfDecimal(const Decimal& x) {
-    const auto parts = [](UInt128 c) {
-        const double top = static_cast<double>(static_cast<uint64_t>(c >> 43)) * 0x1p43;
-        const double low = static_cast<double>(static_cast<uint64_t>(c) & ((uint64_t{1} << 43) - 1));
-        return QuickTwoSum<false>(top, low);
-    };
-    static const std::array<Wide, 29> kTenths = [&] {
-        std::array<Wide, 29> t{};
-        for (std::size_t n = 0; n < t.size(); ++n) t[n] = Wide{1, 0} / parts(kPowersOfTen[n]);
-        return t;
-    }();
-    const Wide w = parts(x.Coefficient()) * kTenths[static_cast<std::size_t>(x.Scale())];
+// 5^n, below 2^66; made once).
+template <bool kFused = false>
+[[gnu::always_inline]] inline WideOf<kFused> PartsOf(UInt128 c) {
+    const double top = static_cast<double>(static_cast<uint64_t>(c >> 43)) * 0x1p43;
+    const double low = static_cast<double>(static_cast<uint64_t>(c) & ((uint64_t{1} << 43) - 1));
+    return QuickTwoSum<kFused>(top, low);
+}
+
+const std::array<Wide, 29> kTenths = [] {
+    std::array<Wide, 29> t{};
+    for (std::size_t n = 0; n < t.size(); ++n) t[n] = Wide{1, 0} / PartsOf(kPowersOfTen[n]);
+    return t;
+}();
+
+template <bool kFused = false>
+[[gnu::always_inline]] inline WideOf<kFused> WideOfDecimal(const Decimal& x) {
+    const Wide& tenth = kTenths[static_cast<std::size_t>(x.Scale())];
+    const WideOf<kFused> w = PartsOf<kFused>(x.Coefficient()) * WideOf<kFused>{tenth.hi, tenth.lo};
     return x.IsNegative() ? -w : w;
 }
 
@@ -944,16 +982,35 @@ Wide WideOfDecimal(const Decimal& x) {
 // within both bounds of the estimate lies strictly between the midpoints
 // about one double (above zero), that double is disc's nearest, which is
 // all the root of disc takes of it.
-bool NearestDisc(const Decimal& b, const Decimal& fx, const Decimal& fy, const Decimal& r2, const Decimal& a,
-                 double& nearest) {
-    const Wide wb = WideOfDecimal(b), wx = WideOfDecimal(fx), wy = WideOfDecimal(fy);
-    const Wide wr = WideOfDecimal(r2), wa4 = WideOfDecimal(a) * 4.0;
-    const Wide bb = wb * wb, ff = wx * wx + wy * wy, g = ff + -wr, x = g * wa4, d = bb + -x;
+//
+// With `squared` false, r2 is the radius r itself and disc is made as the
+// test away from a tangent makes it, from r^2 rounded once more (the Decimal
+// product r r, within rho |r^2| + alpha besides): its estimate squares r's
+// (within 2^-98 of r^2 with its own rounding), which leaves the estimate
+// within 2^-96 of M, inside the bound. There every term is also held below
+// 1e27 in magnitude, so that none of the Decimal steps this stands for
+// could overflow.
+//
+// (With kFused, fused multiply-adds make the products: each is then exact
+// or within the same bounds.)
+template <bool kFused, bool squared>
+[[gnu::always_inline]] inline bool NearestDiscWith(const Decimal& b, const Decimal& fx, const Decimal& fy,
+                                                   const Decimal& r2, const Decimal& a, double& nearest) {
+    using W = WideOf<kFused>;
+    const W wb = WideOfDecimal<kFused>(b), wx = WideOfDecimal<kFused>(fx), wy = WideOfDecimal<kFused>(fy);
+    W wr = WideOfDecimal<kFused>(r2);
+    if constexpr (!squared) wr = wr * wr;
+    const W wa4 = WideOfDecimal<kFused>(a) * 4.0;
+    const W bb = wb * wb, ff = wx * wx + wy * wy, g = ff + -wr, x = g * wa4, d = bb + -x;
     const double mb = std::fabs(bb.hi), mff = std::fabs(ff.hi), mr = std::fabs(wr.hi), mg = std::fabs(g.hi);
     const double ma4 = std::fabs(wa4.hi), mx = std::fabs(x.hi), h = d.hi;
     if (!(h > 1e-280 && h < 1e280 && mb < 1e280 && mff < 1e280 && mx < 1e280 && ma4 < 1e280)) return false;
+    if constexpr (!squared) {
+        if (!(std::max({mb, mff, mr, mg, ma4, mx}) < 1e27)) return false;
+    }
     constexpr double kRho = 0x1p-92, kAlpha = 5e-29;
-    const double eb = kRho * mb + kAlpha, eff = 2 * kRho * mff + 3 * kAlpha, eg = eff + kRho * mg + kAlpha;
+    const double er = squared ? 0 : kRho * mr + kAlpha;
+    const double eb = kRho * mb + kAlpha, eff = 2 * kRho * mff + 3 * kAlpha, eg = eff + er + kRho * mg + kAlpha;
     const double e4 = kRho * ma4 + kAlpha, ex = ma4 * eg + mg * e4 + eg * e4 + kRho * mx + kAlpha;
     const double dec = 1.1 * (eb + ex + kRho * h + kAlpha);
     const double wide = 0x1p-95 * (mb + ma4 * (mff + mr + mg) + mx);
@@ -964,6 +1021,24 @@ bool NearestDisc(const Decimal& b, const Decimal& fx, const Decimal& fy, const D
     if (!(d.lo + below > 1.001 * e && above - d.lo > 1.001 * e)) return false;
     nearest = h;
     return true;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+template <bool squared>
+[[gnu::target("fma")]] bool FusedNearestDisc(const Decimal& b, const Decimal& fx, const Decimal& fy, const Decimal& r2,
+                                             const Decimal& a, double& nearest) {
+    return NearestDiscWith<true, squared>(b, fx, fy, r2, a, nearest);
+}
+#endif
+
+// NearestDiscWith, with fused multiply-adds where the processor has them.
+template <bool squared = true>
+bool NearestDisc(const Decimal& b, const Decimal& fx, const Decimal& fy, const Decimal& r2, const Decimal& a,
+                 double& nearest) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (kHaveFusedMultiplyAdd) return FusedNearestDisc<squared>(b, fx, fy, r2, a, nearest);
+#endif
+    return NearestDiscWith<false, squared>(b, fx, fy, r2, a, nearest);
 }
 
 // Whether the line from (lx1, ly1) to (lx2, ly2) (the doubles within a few
@@ -995,62 +1070,78 @@ bool CertainlyNearTangent(const DecArc& arc, double lx1, double ly1, double lx2,
     const double errR =
         2.5e-15 * (std::fabs(arc.NearX2()) + std::fabs(arc.NearY2()) + std::fabs(cx) + std::fabs(cy)) + 1e-14 * r;
     const double sizeF = std::fabs(fx) + std::fabs(fy), sizeD = std::fabs(dx) + std::fabs(dy);
+    // (The slack below is never negative: an estimate at or above the bound
+    // without it is so with it, and the rest is not made.)
+    const double a = dx * dx + dy * dy, r2 = r * r, cross = fx * dy - fy * dx;
+    const double quarter = a * r2 - cross * cross, bound = 0.5 * (a * 4 * kNearTangent * Pow4(r));
+    if (4 * quarter >= bound) return false;
     // Modest: the exact test's limits with room, and no product of the
     // discriminants (|F|^2 |D|^2 and r^2 |D|^2 times 4 and less) near
     // overflow.
     if (!(r + errR < 0.99 * kNearTangentLimit && sizeF + errF < 0.99 * kNearTangentLimit &&
           sizeD + errD < 0.99 * kNearTangentLimit))
         return false;
-    const double a = dx * dx + dy * dy;
     const double errA = (2 * sizeD + 2 * errD) * errD + 1e-15 * a;
     if (!(errA < 0.01 * a && errR < 0.01 * r)) return false;
     const double big = 4 * (sizeF * sizeF + r * r + 1) * (sizeD * sizeD + 1);
     if (!(big < 1e26)) return false;
-    const double cross = fx * dy - fy * dx;
     const double errCross = sizeF * errD + sizeD * errF + errF * errD + 1e-15 * (std::fabs(fx * dy) + std::fabs(fy * dx));
-    const double r2 = r * r, errR2 = (2 * r + errR) * errR + 1e-15 * r2;
-    const double quarter = a * r2 - cross * cross;
+    const double errR2 = (2 * r + errR) * errR + 1e-15 * r2;
     const double slack = errA * r2 + a * errR2 + errA * errR2 + 1e-15 * a * r2 +
                          (2 * std::fabs(cross) + errCross) * errCross + 1e-15 * cross * cross + 1e-25 * big;
-    return 4 * (quarter + slack) < 0.5 * (a * 4 * kNearTangent * Pow4(r));
+    return 4 * (quarter + slack) < bound;
 }
 
 // DecFindLineArcIntersects of segments whose squared length is above
 // `shortest`; without `uncountedWritten`, a root whose point certainly
-// misses the arc may leave its point unwritten. (Flattened, as
-// DecFindSegSegIntersect is.)
+// misses the arc may leave its point unwritten. `rough`, where given,
+// holds doubles within three units in the last place of lx1, ly1, lx2 and
+// ly2. (Flattened, as DecFindSegSegIntersect is.)
 [[gnu::flatten]] int16_t LineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& ly1, const Decimal& lx2,
                           const Decimal& ly2, Decimal& p1x, Decimal& p1y, Decimal& p2x, Decimal& p2y,
-                          const Decimal& shortest, bool uncountedWritten) {
+                          const Decimal& shortest, bool uncountedWritten, const std::array<double, 4>* rough = nullptr) {
     const Decimal& cx = arc.cx;
     const Decimal& cy = arc.cy;
     // Where the line certainly meets the circle nearly tangent (see below),
     // the discriminant from the radius is never used: neither it nor the
     // radius is made.
     const bool nearTangent =
-        CertainlyNearTangent(arc, lx1.ToDoubleRough(), ly1.ToDoubleRough(), lx2.ToDoubleRough(), ly2.ToDoubleRough());
+        rough != nullptr
+            ? CertainlyNearTangent(arc, (*rough)[0], (*rough)[1], (*rough)[2], (*rough)[3])
+            : CertainlyNearTangent(arc, lx1.ToDoubleRough(), ly1.ToDoubleRough(), lx2.ToDoubleRough(), ly2.ToDoubleRough());
     const Decimal dx = lx2 - lx1, dy = ly2 - ly1;
     const Decimal a = dx * dx + dy * dy;
     // The differences from the centre, -b, 2a, 4a, b^2, |F|^2 and the root's
     // Decimal serve more than once each: made once.
     const Decimal fx = lx1 - cx, fy = ly1 - cy;
     const Decimal b = 2 * (fx * dx + fy * dy);
-    // (Near a tangent, where double-double arithmetic tells the nearest
-    // double of disc, which is all its root takes of it, neither disc nor
-    // b^2, 4a and |F|^2 are made: see NearestDisc.)
+    // (Where double-double arithmetic tells the nearest double of disc,
+    // which is all its root takes of it, neither disc nor b^2, 4a and |F|^2
+    // are made: see NearestDisc. Away from a tangent, that of disc from the
+    // radius, where the test below, which takes its double alone, keeps it.)
+    const double nearA = a.ToDouble();
     double discNearest = 0;
-    const bool discTold = nearTangent && NearestDisc(b, fx, fy, arc.EndSquaredRadius(), a, discNearest);
+    bool discTold = false;
+    if (nearTangent) {
+        discTold = NearestDisc(b, fx, fy, arc.EndSquaredRadius(), a, discNearest);
+    } else if (NearestDisc<false>(b, fx, fy, arc.EndRadius(), a, discNearest)) {
+        const double nearR = arc.EndRadius().ToDouble();
+        discTold = !(discNearest < nearA * 4 * kNearTangent * Pow4(nearR) && nearR < kNearTangentLimit &&
+                     std::max({std::fabs(fx.ToDouble()), std::fabs(fy.ToDouble()), std::fabs(dx.ToDouble()),
+                               std::fabs(dy.ToDouble())}) < kNearTangentLimit);
+    }
     Decimal bb, fourA, ff;
     if (!discTold) bb = b * b, fourA = a * 4, ff = fx * fx + fy * fy;
     Decimal disc;
-    if (!nearTangent) {
+    if (!nearTangent && !discTold) {
         const Decimal& r = arc.EndRadius();
         const Decimal c = ff - r * r;
         disc = bb - c * fourA;
     }
     p1x = p1y = p2x = p2y = 0;
     int16_t count = 0;
-    if (a <= shortest) return 0;
+    // (a clearly above the shortest by their nearest doubles is above it.)
+    if (!(nearA > 1.001 * shortest.ToDouble()) && a <= shortest) return 0;
     // disc / 4a is r^2 - p^2, p the distance of the line from the centre.
     if (discTold) {
         // (disc lies above zero.)
@@ -1058,20 +1149,21 @@ bool CertainlyNearTangent(const DecArc& arc, double lx1, double ly1, double lx2,
         disc = bb - (ff - arc.EndSquaredRadius()) * fourA;
     } else {
         const double nearR = arc.EndRadius().ToDouble();
-        if (disc.ToDouble() < a.ToDouble() * 4 * kNearTangent * Pow4(nearR) && nearR < kNearTangentLimit &&
+        if (disc.ToDouble() < nearA * 4 * kNearTangent * Pow4(nearR) && nearR < kNearTangentLimit &&
             std::max({std::fabs(fx.ToDouble()), std::fabs(fy.ToDouble()), std::fabs(dx.ToDouble()),
                       std::fabs(dy.ToDouble())}) < kNearTangentLimit) {
             disc = bb - (ff - arc.EndSquaredRadius()) * fourA;
         }
     }
     if (!discTold && disc < 0) return 0;
-    auto onArc = [&](const Decimal& x, const Decimal& y) { return DecPointOnArc(arc, x, y); };
+    // (QuickOnArc takes rough doubles of the point as well as its nearest.)
+    auto onArc = [&](const Decimal& x, const Decimal& y) { return OnArc(arc, x, y, x.ToDoubleRough(), y.ToDoubleRough()); };
     // The point at t along the line, where it lies on the line. The root
     // carries 15 digits: a meeting at a line's end may come out a hair
     // beyond it (past the end of one line and before the start of the next,
     // missed by both); within 5e-11 of an end (as an arc's ends are taken)
     // it is that end.
-    const double length = std::sqrt(a.ToDouble());
+    const double length = std::sqrt(nearA);
     const auto pointAt = [&](const Decimal& t, Decimal& x, Decimal& y) {
         const bool within = InUnitRange(t);
         if (!within) {
@@ -1106,8 +1198,9 @@ bool CertainlyNearTangent(const DecArc& arc, double lx1, double ly1, double lx2,
     // digits); past the bound below by that, the root is beyond 1 (or 0)
     // by more than 2e-10 / length + 4u, and pointAt's own double of it lies
     // beyond the hair. (Roots that might not fit a Decimal are worked out,
-    // failing as before.)
-    const double minusBd = minusB.ToDoubleRough(), sd = s.ToDoubleRough(), twiceAd = twiceA.ToDoubleRough();
+    // failing as before. Twice the nearest double of a lies within half a
+    // unit of the last place, and 1e-28 of it, of 2a.)
+    const double minusBd = minusB.ToDoubleRough(), sd = s.ToDoubleRough(), twiceAd = 2 * nearA;
     const auto clearlyBeyond = [&](double numerator) {
         const double t = numerator / twiceAd;
         const double err =
@@ -1130,14 +1223,15 @@ bool CertainlyNearTangent(const DecArc& arc, double lx1, double ly1, double lx2,
         const double errT =
             (6e-16 * (std::fabs(minusBd) + std::fabs(sd)) + 1e-28) / twiceAd + 1e-15 * std::fabs(t) + 1e-27;
         if (t - errT > 0 && t + errT < 1) {
-            const auto near = [&](const Decimal& from, const Decimal& run, double& err) {
-                const double f = from.ToDoubleRough(), r = run.ToDoubleRough(), along = r * t, at = f + along;
+            const auto near = [&](double f, const Decimal& run, double& err) {
+                const double r = run.ToDoubleRough(), along = r * t, at = f + along;
                 err = 1.01 * (1.001 * std::fabs(r) * errT + 6e-16 * std::fabs(along) + 5e-16 * std::fabs(f) +
                                5e-16 * std::fabs(at) + 1e-26 * (std::fabs(along) + std::fabs(at)) + 1e-27);
                 return at;
             };
             double errX = 0, errY = 0;
-            const double x = near(lx1, dx, errX), y = near(ly1, dy, errY);
+            const double x = near(rough != nullptr ? (*rough)[0] : lx1.ToDoubleRough(), dx, errX),
+                         y = near(rough != nullptr ? (*rough)[1] : ly1.ToDoubleRough(), dy, errY);
             if (arc.ClearlyOffNear(x, y, std::max(errX, errY))) return count;
         }
     }
@@ -1231,16 +1325,22 @@ bool SegmentsMayCross(double ax1, double ay1, double ax2, double ay2, double bx1
 // tried: the same arc from its end back to its start; and where the arc
 // bulges from its chord by no more than its ends lie off one circle (a
 // short one), its chord, where it crosses the segment.
-int16_t DecFindShortLineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& ly1, const Decimal& lx2,
-                                      const Decimal& ly2, Decimal& p1x, Decimal& p1y, Decimal& p2x, Decimal& p2y) {
-    MORV_TRACE("DecFindShortLineArcIntersects");
-    const int16_t found = LineArcIntersects(arc, lx1, ly1, lx2, ly2, p1x, p1y, p2x, p2y, kShortestSearched, false);
+namespace {
+
+// DecFindShortLineArcIntersects, with the rough doubles of the line's ends
+// where given (see LineArcIntersects).
+int16_t ShortLineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& ly1, const Decimal& lx2,
+                               const Decimal& ly2, const std::array<double, 4>* rough, Decimal& p1x, Decimal& p1y,
+                               Decimal& p2x, Decimal& p2y) {
+    const int16_t found =
+        LineArcIntersects(arc, lx1, ly1, lx2, ly2, p1x, p1y, p2x, p2y, kShortestSearched, false, rough);
     double start = 0, end = 0, size = 0;
     if (found > 0 || !EndsOffOneCircle(arc, start, end, size)) return found;
     const double x1 = lx1.ToDoubleRough(), y1 = ly1.ToDoubleRough(), x2 = lx2.ToDoubleRough(), y2 = ly2.ToDoubleRough();
     if (StartCircleMayMeet(arc, start, size, x1, y1, x2, y2)) {
         const DecArc back(arc.cx, arc.cy, arc.x2, arc.y2, arc.x1, arc.y1, -arc.sweep);
-        const int16_t n = LineArcIntersects(back, lx1, ly1, lx2, ly2, p1x, p1y, p2x, p2y, kShortestSearched, false);
+        const int16_t n =
+            LineArcIntersects(back, lx1, ly1, lx2, ly2, p1x, p1y, p2x, p2y, kShortestSearched, false, rough);
         if (n > 0) return n;
     }
     p1x = p1y = p2x = p2y = 0;
@@ -1253,6 +1353,21 @@ int16_t DecFindShortLineArcIntersects(const DecArc& arc, const Decimal& lx1, con
     p1x = ix;
     p1y = iy;
     return 1;
+}
+
+}  // namespace
+
+int16_t DecFindShortLineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& ly1, const Decimal& lx2,
+                                      const Decimal& ly2, Decimal& p1x, Decimal& p1y, Decimal& p2x, Decimal& p2y) {
+    MORV_TRACE("DecFindShortLineArcIntersects");
+    return ShortLineArcIntersects(arc, lx1, ly1, lx2, ly2, nullptr, p1x, p1y, p2x, p2y);
+}
+
+int16_t DecFindShortLineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& ly1, const Decimal& lx2,
+                                      const Decimal& ly2, const std::array<double, 4>& rough, Decimal& p1x,
+                                      Decimal& p1y, Decimal& p2x, Decimal& p2y) {
+    MORV_TRACE("DecFindShortLineArcIntersects");
+    return ShortLineArcIntersects(arc, lx1, ly1, lx2, ly2, &rough, p1x, p1y, p2x, p2y);
 }
 
 int16_t DecFindLineArcIntersects(Decimal cx, Decimal cy, Decimal ax1, Decimal ay1, Decimal ax2, Decimal ay2,
@@ -1293,8 +1408,9 @@ int16_t TouchesAtEnds(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, Deci
 namespace {
 
 // DecFindArcArcIntersects about the circles through the arcs' starts.
-int16_t ArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, Decimal& p1y, Decimal& p2x,
-                         Decimal& p2y) {
+// (Flattened, as DecFindSegSegIntersect is.)
+[[gnu::flatten]] int16_t ArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, Decimal& p1y,
+                                          Decimal& p2x, Decimal& p2y) {
     p1x = p1y = p2x = p2y = 0;
     int16_t count = 0;
     const Decimal& r1 = arc1.StartRadius();
@@ -1359,7 +1475,7 @@ int16_t ArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, D
     p2x = mx - ox;
     p2y = my - oy;
     auto onBoth = [&](const Decimal& x, const Decimal& y) {
-        const double xd = x.ToDouble(), yd = y.ToDouble();
+        const double xd = x.ToDoubleRough(), yd = y.ToDoubleRough();
         return OnArc(arc2, x, y, xd, yd) && OnArc(arc1, x, y, xd, yd);
     };
     if (!(p1x == p2x && p1y == p2y) && onBoth(p1x, p1y)) count = 1;

@@ -12,6 +12,7 @@
 //
 // An arithmetic failure (overflow, division by zero) throws MorvError to the
 // caller; out-parameters keep what was written to them before it.
+#include <array>
 #include <cstdint>
 
 #include "toolpath/decimal.h"
@@ -33,6 +34,17 @@ int16_t DecCalcHand(const ProfileList& list, int16_t side);
 // ends; then (ix, iy) is that point, otherwise it is not written.
 int16_t DecFindSegSegIntersect(Decimal x1, Decimal y1, Decimal x2, Decimal y2, Decimal x3, Decimal y3, Decimal x4,
                                Decimal y4, Decimal& ix, Decimal& iy);
+
+// A segment's run: its end less its start, in x and in y, kept for the
+// crossings of a segment with more than one other.
+struct DecRun {
+    DecRun(const Decimal& x1, const Decimal& y1, const Decimal& x2, const Decimal& y2) : dx(x2 - x1), dy(y2 - y1) {}
+    Decimal dx, dy;
+};
+// DecFindSegSegIntersect of segments whose runs are given: the same result
+// and point.
+int16_t DecFindSegSegIntersect(Decimal x1, Decimal y1, Decimal x2, Decimal y2, Decimal x3, Decimal y3, Decimal x4,
+                               Decimal y4, const DecRun& run1, const DecRun& run2, Decimal& ix, Decimal& iy);
 
 // The number of points (0, 1 or 2) where the segment (lx1,ly1)-(lx2,ly2)
 // meets the arc, in (p1x, p1y) and (p2x, p2y); all four are set to 0 first.
@@ -76,7 +88,9 @@ public:
     double NearStartRadius() const;
 
     // 1 when the point whose coordinates are (px, py) in double (the
-    // nearest doubles of exact ones) certainly passes DecPointOnArc, 0 when
+    // nearest doubles of exact ones, or doubles within three units in the
+    // last place of them, as ToDoubleRough gives) certainly passes
+    // DecPointOnArc, 0 when
     // it certainly fails it, -1 when only the exact test can tell. Where it
     // answers, DecPointOnArc would give the same answer without failing.
     int QuickOnArc(double px, double py) const;
@@ -120,6 +134,12 @@ bool DecPointOnArc(const DecArc& arc, const Decimal& px, const Decimal& py);
 // its start is tried as well (see the definition).
 int16_t DecFindShortLineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& ly1, const Decimal& lx2,
                                       const Decimal& ly2, Decimal& p1x, Decimal& p1y, Decimal& p2x, Decimal& p2y);
+// The same where doubles within three units in the last place of lx1, ly1,
+// lx2 and ly2 (`rough`, in that order) are at hand: the same results, the
+// same out-parameters, the same failures.
+int16_t DecFindShortLineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& ly1, const Decimal& lx2,
+                                      const Decimal& ly2, const std::array<double, 4>& rough, Decimal& p1x,
+                                      Decimal& p1y, Decimal& p2x, Decimal& p2y);
 
 // Whether (px, py) is within 5e-11 (in x and in y) of the arc's start or end,
 // or lies in the arc's range of directions seen from the centre (its distance

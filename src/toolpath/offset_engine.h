@@ -49,6 +49,7 @@ class NearSource;
 struct ConvertedRow;
 struct OutputDoubles;
 class DecArc;
+struct DecRun;
 
 // Where the elements a < b of a chain meet, as MeetAsTheSearchDoes finds it:
 // how many points (0 to 2) and the points.
@@ -743,6 +744,14 @@ int16_t MeetAsTheSearchDoes(const ProfileElement& ei, const ProfileElement& ej, 
 // squared radii kept with it.
 int16_t MeetAsTheSearchDoes(const ProfileElement& ei, const ProfileElement& ej, const DecArc* arcI, const DecArc* arcJ,
                             DecPoint& p1, DecPoint& p2);
+// The same with the search's shapes of both (MakeShapes'), whose rough
+// doubles of a line's ends spare making them again.
+int16_t MeetAsTheSearchDoes(const ProfileElement& ei, const ProfileElement& ej, const DecArc* arcI, const DecArc* arcJ,
+                            const SearchShape& shapeI, const SearchShape& shapeJ, DecPoint& p1, DecPoint& p2);
+// MeetAsTheSearchDoes of two lines whose runs (from start to end) are made
+// already: a line met more than once takes its run once.
+int16_t LinesMeetAsTheSearchDoes(const ProfileElement& ei, const ProfileElement& ej, const DecRun& runI,
+                                 const DecRun& runJ, DecPoint& p);
 // The arc of an element as the intersection search makes it.
 DecArc SearchArc(const ProfileElement& e);
 

@@ -150,11 +150,27 @@ bool PreTrimFolds(ProfileList& joined, bool& nothing, const Near& near) {
     if (n < 4) return false;
     std::vector<DecPoint> at(n);
     std::vector<uint8_t> cut(n, 0);
+    // The runs of the last two lines met (the line between two folds is a
+    // side of both, met one after the other): each made once.
+    std::array<std::optional<DecRun>, 2> runs;
+    std::array<std::size_t, 2> runOf{n, n};
+    // (The run of line k, in the place that the one of `keep` is not.)
+    const auto runAt = [&](std::size_t k, std::size_t keep) -> const DecRun& {
+        for (std::size_t i = 0; i < runs.size(); ++i)
+            if (runOf[i] == k) return *runs[i];
+        const std::size_t i = runOf[0] == keep ? 1 : 0;
+        const DecLine& l = joined[k].seg;
+        runOf[i] = n;
+        runs[i].emplace(l.p1.x, l.p1.y, l.p2.x, l.p2.y);
+        runOf[i] = k;
+        return *runs[i];
+    };
     // The point where lines a and b (a before the fold, b after it) cross,
     // where they cross once, or where they nearly run on (NearlyRunOnMeet).
     const auto crossing = [&](std::size_t a, std::size_t b, DecPoint& p) {
-        DecPoint other;
-        return MeetAsTheSearchDoes(joined[std::min(a, b)], joined[std::max(a, b)], p, other) == 1 ||
+        const std::size_t i = std::min(a, b), j = std::max(a, b);
+        const DecRun& runI = runAt(i, j);
+        return LinesMeetAsTheSearchDoes(joined[i], joined[j], runI, runAt(j, i), p) == 1 ||
                NearlyRunOnMeet(joined[a].seg, joined[b].seg, p);
     };
     bool any = false, alternating = n % 2 == 0;
@@ -406,8 +422,11 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         }
         const ProfileElement& ea = ProfOutput[static_cast<std::size_t>(a)];
         const ProfileElement& eb = ProfOutput[static_cast<std::size_t>(b)];
-        const int16_t found = ea.sweepDue || eb.sweepDue ? MeetAsTheSearchDoes(asMade(ea), asMade(eb), p1, p2)
-                                                         : MeetAsTheSearchDoes(ea, eb, arcAt(a), arcAt(b), p1, p2);
+        // (The shapes hold the rough doubles of the ends.)
+        const int16_t found =
+            ea.sweepDue || eb.sweepDue ? MeetAsTheSearchDoes(asMade(ea), asMade(eb), p1, p2)
+            : joinedShapes != nullptr  ? MeetAsTheSearchDoes(ea, eb, arcAt(a), arcAt(b), joinedShapes[a], joinedShapes[b], p1, p2)
+                                       : MeetAsTheSearchDoes(ea, eb, arcAt(a), arcAt(b), p1, p2);
         if (FirstTry.kept) {
             lastMet = static_cast<int32_t>(FirstTry.met.size());
             KnownMeeting& meeting = FirstTry.met.emplace_back();
