@@ -357,6 +357,8 @@ uint64_t SmallQuotient(UInt128 t, UInt128 d, UInt128& rem) {
 // Rounding a result into the coefficient and scale limits.
 struct DecimalOps {
     static Decimal Make(UInt128 coef, int scale, bool neg) { return Decimal::Make(coef, scale, neg); }
+    // Decimal(double).
+    static Decimal FromDouble(double v);
 
     // The value v / 10^scale rounded once, halves to even, at the largest
     // scale of at most 28 whose coefficient fits.
@@ -825,8 +827,12 @@ namespace {
     return DecimalOps::Make(c, scale, neg);
 }
 
+[[gnu::noinline]] Decimal WithoutTrailingZerosOutOfLine(uint64_t c, int scale, bool neg) {
+    return WithoutTrailingZeros(c, scale, neg);
+}
+
 // Decimal(double) by its integer steps.
-Decimal FromDoubleSteps(double v) {
+[[gnu::noinline]] Decimal FromDoubleSteps(double v) {
     const uint64_t bits = std::bit_cast<uint64_t>(v);
     const bool neg = (bits >> 63) != 0;
     const int field = static_cast<int>((bits >> 52) & 0x7ff);
@@ -915,50 +921,45 @@ Decimal FromDoubleSteps(double v) {
 
 }  // namespace
 
-Decimal::Decimal(double v) {
-    // Values from 1e-8 to 1e14 that are not whole numbers, the most of
-    // those the engine converts, are made in double (the rest by the integer
-    // steps above): |v| x 10^p, with p = 14 - k and k = floor(log10 |v|)
-    // first estimated low by at most one as there, is the product x rounded
-    // plus the error of that rounding, which a fused multiply-add gives
-    // exactly (10^p is a double up to p = 22; the error is a double, at most
-    // half a unit in x's last place, 1/16 below 10^15). The value lies at or
-    // above 10^15 (k was low) where x does, or x is 10^15 and the error not
-    // negative. Its nearest whole number is x's (the sum with 2^52 rounds x
-    // to it, the difference d exact) unless the error takes it beyond a half
-    // either way (compared exactly: 1/2 - d and -1/2 - d are doubles); a
-    // value exactly halfway goes to the even one.
+Decimal DecimalOps::FromDouble(double v) {
+    // Values from 1e-8 to 1e14 that are not whole numbers, the most of those
+    // the engine converts, are made here (the rest by the integer steps
+    // above). With k = floor(log10 |v|) estimated low by at most one as
+    // there and p = 14 - k (1 to 22), |v| x 10^p = m x 5^p / 2^s exactly,
+    // m the 53-bit significand: 5^p is below 2^52, so the product fits two
+    // words, and s = 38 - e2 + k lies within 5..56 for the binary exponents
+    // e2 of this range (-26..46), so one word holds the whole part (below
+    // 10^16) and another the bits shifted out, the first of them the half.
     const uint64_t bits = std::bit_cast<uint64_t>(v);
     const int e2 = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
     const int k = (e2 * 78913) >> 18;
     const bool whole = static_cast<unsigned>(e2) < 49 && (bits & ((uint64_t{1} << (52 - e2)) - 1)) == 0;
-    if (k < -8 || k > 13 || whole) {
-        *this = FromDoubleSteps(v);
-        return;
+    if (k < -8 || k > 13 || whole) [[unlikely]] {
+        return FromDoubleSteps(v);
     }
-    using decimal_detail::kPow10Double;
-    const double a = std::fabs(v);
-    int p = 14 - k;
-    double x = a * kPow10Double[p], error = std::fma(a, kPow10Double[p], -x);
-    if (x > 1e15 || (x == 1e15 && error >= 0)) {
-        --p;
-        x = a * kPow10Double[p];
-        error = std::fma(a, kPow10Double[p], -x);
-    }
-    const double nearest = (x + 0x1p52) - 0x1p52, d = x - nearest;
-    auto n = static_cast<uint64_t>(nearest);
-    const double up = 0.5 - d, down = -0.5 - d;
-    if (error > up || (error == up && (n & 1) != 0)) ++n;
-    else if (error < down || (error == down && (n & 1) != 0)) --n;
+    const int p = 14 - k;
+    const auto s = static_cast<unsigned>(38 - e2 + k);
+    const UInt128 t = UInt128((bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52)) *
+                      static_cast<uint64_t>(kPow5[static_cast<std::size_t>(p)]);
+    const auto tLow = static_cast<uint64_t>(t), tHigh = static_cast<uint64_t>(t >> 64);
+    uint64_t n = (tLow >> s) | (tHigh << (64 - s));
+    const uint64_t out = tLow << (64 - s);
     const bool neg = (bits >> 63) != 0;
-    if (n % 10 != 0) {
-        lo_ = n;
-        scale_ = static_cast<uint8_t>(p);
-        neg_ = neg;
-        return;
+    if (n < 1000000000000000u) [[likely]] {
+        n += (out >> 63) & (static_cast<uint64_t>((out << 1) != 0) | n);
+        if (n % 10 != 0) [[likely]] {
+            return Decimal::Raw(n, 0, p, neg);
+        }
+        return WithoutTrailingZerosOutOfLine(n, p, neg);
     }
-    *this = WithoutTrailingZeros(n, p, neg);
+    // k was one too low: as in the integer steps, the 15 digits are n / 10
+    // rounded by its last digit and the bits shifted out.
+    const uint64_t q = n / 10, digit = n - 10 * q;
+    const bool up = digit > 5 || (digit == 5 && (out != 0 || (q & 1) != 0));
+    return WithoutTrailingZerosOutOfLine(q + up, p - 1, neg);
 }
+
+Decimal::Decimal(double v) : Decimal(DecimalOps::FromDouble(v)) {}
 
 namespace {
 
