@@ -78,6 +78,26 @@ constexpr std::array<Pow10Divisor, 20> kDivisors = MakeDivisors<20>(kPow10);
 // division by a single word.
 constexpr std::array<Pow10Divisor, 28> kFiveDivisors = MakeDivisors<28>(kPow5);
 
+// Division by 10^n = 5^n x 2^n (n = 10..27) of a value below 2^96 x 10^n in
+// three words: with 5^n normalised as norm = 5^n x 2^shift, the value shifted
+// right by n - shift (left where that is negative) has its quotient by norm
+// (floor(floor(v / 2^a) / b) = floor(v / (2^a b))) and stays below 2^96 x
+// norm, so two steps divide. half is norm / 2 (shift is at least one).
+struct FiveStep {
+    uint64_t norm = 0;
+    uint64_t recip = 0;
+    uint64_t half = 0;
+    int right = 0;  // n - shift: -30..26
+};
+constexpr std::array<FiveStep, 28> MakeFiveSteps() {
+    std::array<FiveStep, 28> t{};
+    for (std::size_t n = 0; n < t.size(); ++n)
+        t[n] = {kFiveDivisors[n].norm, kFiveDivisors[n].recip, kFiveDivisors[n].norm >> 1,
+                static_cast<int>(n) - kFiveDivisors[n].shift};
+    return t;
+}
+constexpr std::array<FiveStep, 28> kFiveSteps = MakeFiveSteps();
+
 // (u1:u0) / d for a normalised d with u1 < d; r receives the remainder.
 inline uint64_t Div2By1(uint64_t u1, uint64_t u0, uint64_t d, uint64_t recip, uint64_t& r) {
     const UInt128 q = UInt128(recip) * u1 + ((UInt128(u1) << 64) | u0);
@@ -413,27 +433,36 @@ struct DecimalOps {
         UInt128 q;
         uint64_t up;
         if (drop <= 27) {
-            // drop is 10..27: v / 10^drop is (v >> drop) / 5^drop. The
-            // shifted value, normalised for the divisor, stays below 2^96
-            // times the divisor, so its top word is below the divisor and two
-            // steps divide.
-            const Pow10Divisor& dv = kFiveDivisors[static_cast<std::size_t>(drop)];
+            // drop is 10..27: one shift and two steps by the normalised 5^drop
+            // (see FiveStep).
+            const FiveStep& dv = kFiveSteps[static_cast<std::size_t>(drop)];
             static_assert(kFiveDivisors[27].shift >= 1);
-            const int sh = dv.shift;  // 1..40
-            const uint64_t u2 = w2 >> drop, u1 = (w1 >> drop) | (w2 << (64 - drop)),
-                           u0 = (w0 >> drop) | (w1 << (64 - drop));
+            uint64_t u2, u1, u0, cut = 0;
+            if (dv.right >= 0) [[likely]] {
+                // 0..26 bits go (x << 1 << (63 - c) is the top c bits of x,
+                // and nothing for c = 0); they are the low part of the
+                // remainder.
+                const auto c = static_cast<unsigned>(dv.right);
+                u2 = w2 >> c;
+                u1 = (w1 >> c) | (w2 << 1 << (63 - c));
+                u0 = (w0 >> c) | (w1 << 1 << (63 - c));
+                cut = w0 & ((uint64_t{1} << c) - 1);
+            } else {
+                const auto c = static_cast<unsigned>(-dv.right);  // 4..30
+                u2 = (w2 << c) | (w1 >> (64 - c));
+                u1 = (w1 << c) | (w0 >> (64 - c));
+                u0 = w0 << c;
+            }
             uint64_t r;
-            const uint64_t q1 = Div2By1((u2 << sh) | (u1 >> (64 - sh)), (u1 << sh) | (u0 >> (64 - sh)), dv.norm, dv.recip, r);
-            const uint64_t q0 = Div2By1(r, u0 << sh, dv.norm, dv.recip, r);
+            const uint64_t q1 = Div2By1(u2, u1, dv.norm, dv.recip, r);
+            const uint64_t q0 = Div2By1(r, u0, dv.norm, dv.recip, r);
             q = (UInt128(q1) << 64) | q0;
-            // The remainder is r x 2^drop plus the bits shifted out; twice it
-            // against 10^drop, in units of 2^drop: 2r plus the top bit shifted
-            // out against 5^drop, the lower bits shifted out deciding a tie.
-            const uint64_t five = static_cast<uint64_t>(kPow5[static_cast<std::size_t>(drop)]);
-            const uint64_t twice = ((r >> sh) << 1) | ((w0 >> (drop - 1)) & 1);
-            const uint64_t rest = w0 & ((uint64_t{1} << (drop - 1)) - 1);
-            up = static_cast<uint64_t>(twice > five) |
-                 (static_cast<uint64_t>(twice == five) & (static_cast<uint64_t>(rest != 0) | (q0 & 1)));
+            // The remainder is r x 2^c plus cut (r / 2^c, its last bits zero,
+            // where the value went left); against half of 10^drop = half x
+            // 2^c: above where r is above half (norm is even), below where r
+            // is below, and with r = half above unless cut is zero (a tie).
+            up = static_cast<uint64_t>(r > dv.half) |
+                 (static_cast<uint64_t>(r == dv.half) & (static_cast<uint64_t>(cut != 0) | (q0 & 1)));
         } else {
             // 28 digits or more: the digits below the last 19 first, then 19
             // more: the rest is
@@ -565,10 +594,13 @@ Decimal Decimal::Multiply(UInt128 x, UInt128 y, unsigned scaleSum, bool neg) {
     // Three words of the product (both factors are below 2^96).
     const auto x0 = static_cast<uint64_t>(x), x1 = static_cast<uint64_t>(x >> 64);
     const auto y0 = static_cast<uint64_t>(y), y1 = static_cast<uint64_t>(y >> 64);
+    // (In words with explicit carries: 128-bit sums make poorer code.)
     const UInt128 p00 = UInt128(x0) * y0, p01 = UInt128(x0) * y1, p10 = UInt128(x1) * y0;
-    const UInt128 mid = (p00 >> 64) + static_cast<uint64_t>(p01) + static_cast<uint64_t>(p10);
-    const auto w2 = static_cast<uint64_t>((mid >> 64) + (p01 >> 64) + (p10 >> 64) + x1 * y1);
-    const UInt128 low = (mid << 64) | static_cast<uint64_t>(p00);
+    uint64_t w1;
+    const uint64_t c1 = __builtin_add_overflow(static_cast<uint64_t>(p00 >> 64), static_cast<uint64_t>(p01), &w1);
+    const uint64_t c2 = __builtin_add_overflow(w1, static_cast<uint64_t>(p10), &w1);
+    const uint64_t w2 = static_cast<uint64_t>(p01 >> 64) + static_cast<uint64_t>(p10 >> 64) + x1 * y1 + c1 + c2;
+    const UInt128 low = (UInt128(w1) << 64) | static_cast<uint64_t>(p00);
     if (w2 == 0) {
         if ((low >> 96) == 0 && scale <= kMaxScale) return Make(low, scale, neg);
         return DecimalOps::Round128(low, scale, neg);
