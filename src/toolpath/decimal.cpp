@@ -460,9 +460,10 @@ struct DecimalOps {
             // The remainder is r x 2^c plus cut (r / 2^c, its last bits zero,
             // where the value went left); against half of 10^drop = half x
             // 2^c: above where r is above half (norm is even), below where r
-            // is below, and with r = half above unless cut is zero (a tie).
-            up = static_cast<uint64_t>(r > dv.half) |
-                 (static_cast<uint64_t>(r == dv.half) & (static_cast<uint64_t>(cut != 0) | (q0 & 1)));
+            // is below, and with r = half above unless cut is zero (a tie):
+            // r plus 1 for a remainder above half or an odd q on a tie is
+            // above half.
+            up = static_cast<uint64_t>(r + (static_cast<uint64_t>(cut != 0) | (q0 & 1)) > dv.half);
         } else {
             // 28 digits or more: the digits below the last 19 first, then 19
             // more: the rest is
@@ -723,78 +724,31 @@ int BitLength(UInt128 v) {
 
 }  // namespace
 
-// The quotient at scale 28 is floor(n x 10^m / d) with m = 28 - ideal. When
-// it has more than 96 bits, the digits it must lose are taken in two steps:
-// j0 before the division, as many as keep the quotient at 2^122 or more (so
-// each of them must go), then the rest from the quotient below 2^128. The
-// last dropped digits and the remainder decide the rounding; an exact
-// quotient loses its trailing zeros down to the natural scale.
-Decimal operator/(Decimal a, Decimal b) {
+namespace {
+
+// The quotient q1:q0 of n x 10^k by d with remainder r, below 2^128, as a
+// Decimal: the digits still to go, as for a product below 2^128, then the
+// rounding by them and the remainder; an exact quotient loses its trailing
+// zeros down to the natural scale. (Word is uint64_t for operands below
+// 2^64, UInt128 for any.)
+template <class Word>
+[[gnu::always_inline]] inline Decimal FinishQuotient(uint64_t q1, uint64_t q0, Word r, Decimal a, Word d, int k,
+                                                     int ideal, bool neg) {
     using namespace decimal_detail;
-    const UInt128 n = a.Coefficient(), d = b.Coefficient();
-    if (d == 0) Fail(err::DivisionByZero, "Division by zero");
-    const bool neg = a.IsNegative() != b.IsNegative();
-    const int ideal = a.Scale() - b.Scale();
     const int natural = std::max(ideal, 0);
-    if (n == 0) return DecimalOps::Make(0, natural, false);
-    if (((n | d) >> 64) == 0 && ideal >= 0) {
-        // Short operands: an exact quotient keeps the natural scale.
-        const auto x = static_cast<uint64_t>(n), y = static_cast<uint64_t>(d);
-        if (x % y == 0) return DecimalOps::Make(x / y, ideal, neg);
-    }
-    const int m = Decimal::kMaxScale - ideal;
-    const int bd = BitLength(d);
-    const int e = 127 - BitLength(n) + bd;
-    int k = m;
-    UInt128 factor = n;  // n x 10^(k - 38) when k is above 38, else n
-    if (e <= 127) {
-        if (kDigitsBelow[static_cast<std::size_t>(e)] < m) k = kDigitsBelow[static_cast<std::size_t>(e)];
-    } else if (m > 38) {
-        // A short dividend and a long divisor (a long scale besides): 10^k
-        // beyond 128 bits, as 10^38 x 10^(k - 38) with the second factor at
-        // most 2^(e - 127) = 2^(bd - b), b the bit length of n, so that n x
-        // 10^(k - 38) lies below 2^bd. Where k falls short of m the quotient
-        // is still above 2^121 (10^38 > 2^126, and 10^(k - 38) more than a
-        // tenth of 2^(e - 127)): the digits not made must go anyway.
-        k = std::min(m, 38 + kDigitsBelow[static_cast<std::size_t>(e - 127)]);
-        factor = n * kPow10[static_cast<std::size_t>(k - 38)];
-    }
-    // n x 10^k, below 2^128 x d.
-    const U256 num = k > 38   ? U256::Mul(factor, kPow10[38])
-                     : k <= 19 ? U256::Mul(n, static_cast<uint64_t>(kPow10[static_cast<std::size_t>(k)]))
-                               : U256::Mul(n, kPow10[static_cast<std::size_t>(k)]);
-    uint64_t q1, q0;
-    UInt128 r;
-    if (bd <= 64) {
-        const auto dv = static_cast<uint64_t>(d);
-        uint64_t rr;
-        q1 = Div128By64(num.w[2], num.w[1], dv, rr);
-        q0 = Div128By64(rr, num.w[0], dv, rr);
-        r = rr;
-    } else {
-        const int sh = 128 - bd;  // 32..63
-        const UInt128 dn = d << sh;
-        const uint64_t u3 = (num.w[3] << sh) | (num.w[2] >> (64 - sh)), u2 = (num.w[2] << sh) | (num.w[1] >> (64 - sh));
-        const uint64_t u1 = (num.w[1] << sh) | (num.w[0] >> (64 - sh)), u0 = num.w[0] << sh;
-        UInt128 rn;
-        q1 = Div3By2(u3, u2, u1, dn, rn);
-        q0 = Div3By2(static_cast<uint64_t>(rn >> 64), static_cast<uint64_t>(rn), u0, dn, rn);
-        r = rn >> sh;
-    }
-    // The digits still to go, as for a product below 2^128.
     const FitByLeadingZeros& fit = kFitByLeadingZeros[static_cast<unsigned>(std::countl_zero(q1 | 1))];
     const unsigned j1 = fit.drop + static_cast<unsigned>(q1 > fit.over);
     int scale = k + ideal - static_cast<int>(j1);
     if (scale < natural) [[unlikely]]
-        return DivideByDigits(n, d, ideal, neg);  // overflow
+        return DivideByDigits(a.Coefficient(), d, ideal, neg);  // overflow
     UInt128 q;
     bool exact;
     uint64_t up;
     if (j1 == 0) {
         q = (UInt128(q1) << 64) | q0;
         exact = r == 0;
-        const UInt128 twice = r << 1;
-        up = static_cast<uint64_t>(twice > d) | (static_cast<uint64_t>(twice == d) & q0 & 1);
+        // 2r > d, or 2r = d and q odd: r + (q & 1) > d - r (r < d).
+        up = static_cast<uint64_t>(r + (q0 & 1) > d - r);
     } else {
         const Pow10Reciprocal& dv = kReciprocals[j1];
         uint64_t qh, dropped;
@@ -824,6 +778,127 @@ Decimal operator/(Decimal a, Decimal b) {
         scale -= c;
     }
     return DecimalOps::Make(q, scale, neg);
+}
+
+// The digits to make for a quotient of n (bn bits) by d (bd bits) at most
+// m: as many as keep n x 10^k below 2^127 x d, as in DivideWide.
+[[gnu::always_inline]] inline int DigitsToMake(int m, int bn, int bd) {
+    return bd <= bn && kDigitsBelow[static_cast<std::size_t>(127 - bn + bd)] < m
+               ? kDigitsBelow[static_cast<std::size_t>(127 - bn + bd)]
+               : m;
+}
+
+// The quotient of a x 10^k = s x (tHigh:tLow), below 2^128 x y, by y below
+// 2^64: two divisions, then FinishQuotient.
+[[gnu::always_inline]] inline Decimal QuotientByWord(uint64_t s, uint64_t tLow, uint64_t tHigh, uint64_t y, Decimal a,
+                                                     int k, int ideal, bool neg) {
+    const UInt128 m0 = UInt128(s) * tLow, m1 = UInt128(s) * tHigh;
+    uint64_t w1;
+    const uint64_t carry = __builtin_add_overflow(static_cast<uint64_t>(m0 >> 64), static_cast<uint64_t>(m1), &w1);
+    const uint64_t w2 = static_cast<uint64_t>(m1 >> 64) + carry;
+    uint64_t r;
+    const uint64_t q1 = Div128By64(w2, w1, y, r);
+    const uint64_t q0 = Div128By64(r, static_cast<uint64_t>(m0), y, r);
+    return FinishQuotient(q1, q0, r, a, y, k, ideal, neg);
+}
+
+// The quotient of any operands (operator/ takes the short ones itself).
+// A dividend of 2^64 or more over a divisor below 2^64 with at most 19
+// digits to make (most of the rest of the engine's quotients) takes the
+// steps of operator/ with n x 10^k as 10^k times n's two words.
+[[gnu::noinline]] Decimal DivideWide(Decimal a, Decimal b) {
+    if ((b.Coefficient() >> 64) == 0 && b.Coefficient() != 0 && (a.Coefficient() >> 64) != 0 &&
+        a.Scale() + 10 >= b.Scale()) {
+        const UInt128 n = a.Coefficient();
+        const auto y = static_cast<uint64_t>(b.Coefficient());
+        const bool neg = a.IsNegative() != b.IsNegative();
+        const int ideal = a.Scale() - b.Scale();
+        const int m = Decimal::kMaxScale - ideal;
+        const int k = DigitsToMake(m, 128 - std::countl_zero(static_cast<uint64_t>(n >> 64)), 64 - std::countl_zero(y));
+        if (k <= 19)
+            return QuotientByWord(static_cast<uint64_t>(kPow10[static_cast<std::size_t>(k)]), static_cast<uint64_t>(n),
+                                  static_cast<uint64_t>(n >> 64), y, a, k, ideal, neg);
+    }
+    using namespace decimal_detail;
+    const UInt128 n = a.Coefficient(), d = b.Coefficient();
+    if (d == 0) Fail(err::DivisionByZero, "Division by zero");
+    const bool neg = a.IsNegative() != b.IsNegative();
+    const int ideal = a.Scale() - b.Scale();
+    const int natural = std::max(ideal, 0);
+    if (n == 0) return DecimalOps::Make(0, natural, false);
+    if (((n | d) >> 64) == 0 && ideal >= 0) {
+        // Short operands: an exact quotient keeps the natural scale.
+        const auto x = static_cast<uint64_t>(n), y = static_cast<uint64_t>(d);
+        if (x % y == 0) return DecimalOps::Make(x / y, ideal, neg);
+    }
+    const int m = Decimal::kMaxScale - ideal;
+    const int bd = BitLength(d);
+    const int e = 127 - BitLength(n) + bd;
+    int k = m;
+    UInt128 factor = n;  // n x 10^(k - 38) when k is above 38, else n
+    if (e <= 127) {
+        if (kDigitsBelow[static_cast<std::size_t>(e)] < m) k = kDigitsBelow[static_cast<std::size_t>(e)];
+    } else if (m > 38) {
+        // A short dividend and a long divisor (a long scale besides): 10^k
+        // beyond 128 bits, as 10^38 x 10^(k - 38) with the second factor at
+        // most 2^(e - 127) = 2^(bd - b), b the bit length of n, so that n x
+        // 10^(k - 38) lies below 2^bd. Where k falls short of m the quotient
+        // is still above 2^121 (10^38 > 2^126, and 10^(k - 38) more than a
+        // tenth of 2^(e - 127)): the digits not made must go anyway.
+        k = std::min(m, 38 + kDigitsBelow[static_cast<std::size_t>(e - 127)]);
+        factor = n * kPow10[static_cast<std::size_t>(k - 38)];
+    }
+    // n x 10^k, below 2^128 x d (two partial products where either factor
+    // is below 2^64).
+    const U256 num = k > 38           ? U256::Mul(factor, kPow10[38])
+                     : k <= 19         ? U256::Mul(n, static_cast<uint64_t>(kPow10[static_cast<std::size_t>(k)]))
+                     : (n >> 64) == 0 ? U256::Mul(kPow10[static_cast<std::size_t>(k)], static_cast<uint64_t>(n))
+                                       : U256::Mul(n, kPow10[static_cast<std::size_t>(k)]);
+    uint64_t q1, q0;
+    UInt128 r;
+    if (bd <= 64) {
+        const auto dv = static_cast<uint64_t>(d);
+        uint64_t rr;
+        q1 = Div128By64(num.w[2], num.w[1], dv, rr);
+        q0 = Div128By64(rr, num.w[0], dv, rr);
+        r = rr;
+    } else {
+        const int sh = 128 - bd;  // 32..63
+        const UInt128 dn = d << sh;
+        const uint64_t u3 = (num.w[3] << sh) | (num.w[2] >> (64 - sh)), u2 = (num.w[2] << sh) | (num.w[1] >> (64 - sh));
+        const uint64_t u1 = (num.w[1] << sh) | (num.w[0] >> (64 - sh)), u0 = num.w[0] << sh;
+        UInt128 rn;
+        q1 = Div3By2(u3, u2, u1, dn, rn);
+        q0 = Div3By2(static_cast<uint64_t>(rn >> 64), static_cast<uint64_t>(rn), u0, dn, rn);
+        r = rn >> sh;
+    }
+    return FinishQuotient(q1, q0, r, a, d, k, ideal, neg);
+}
+
+}  // namespace
+
+// The quotient at scale 28 is floor(n x 10^m / d) with m = 28 - ideal. When
+// it has more than 96 bits, the digits it must lose are taken in two steps:
+// j0 before the division, as many as keep the quotient at 2^122 or more (so
+// each of them must go), then the rest from the quotient below 2^128. The
+// last dropped digits and the remainder decide the rounding; an exact
+// quotient loses its trailing zeros down to the natural scale.
+Decimal operator/(Decimal a, Decimal b) {
+    // Both coefficients below 2^64 and at most 38 digits to make (ideal of
+    // -10 or more), the engine's quotients: the same steps as the general
+    // ones, on words (n x 10^k in two partial products, two divisions).
+    if (((a.hi_ | b.hi_) == 0) & (a.lo_ != 0) & (b.lo_ != 0) & (a.scale_ + 10 >= b.scale_)) [[likely]] {
+        const uint64_t x = a.lo_, y = b.lo_;
+        const bool neg = a.neg_ != b.neg_;
+        const int ideal = a.scale_ - b.scale_;
+        // An exact quotient keeps the natural scale.
+        if (ideal >= 0 && x % y == 0) return DecimalOps::Make(x / y, ideal, neg);
+        const int m = Decimal::kMaxScale - ideal;
+        const int k = DigitsToMake(m, 64 - std::countl_zero(x), 64 - std::countl_zero(y));
+        const UInt128 p = kPow10[static_cast<std::size_t>(k)];
+        return QuotientByWord(x, static_cast<uint64_t>(p), static_cast<uint64_t>(p >> 64), y, a, k, ideal, neg);
+    }
+    return DivideWide(a, b);
 }
 
 int Decimal::Compare(Decimal a, Decimal b) {
