@@ -1119,45 +1119,11 @@ constexpr std::array<Pow10Inverse, 29> MakeInverses() {
 }
 constexpr std::array<Pow10Inverse, 29> kInverses = MakeInverses();
 
-// The nearest double of coef / 10^scale from the upper 64
-// bits of coef times the inverse: those lie within 5 units of their last
-// place below the exact value (each truncation is less than a unit, each of
-// the two relative errors below 2^-63 less than two), so unless the 11 bits
-// a double drops lie within 5 below halfway the rounding is certain. False
-// when it cannot decide.
-bool NearestByInverse(UInt128 coef, int scale, double& out) {
-    if (coef == 0) {
-        out = 0;
-        return true;
-    }
-    // coef ~ top x 2^(64 - lz) with the top bit of top set.
-    const auto high = static_cast<uint64_t>(coef >> 64), low64 = static_cast<uint64_t>(coef);
-    int lz;
-    uint64_t top;
-    if (high != 0) {
-        lz = std::countl_zero(high);  // 32..63
-        top = (high << lz) | (low64 >> (64 - lz));
-    } else {
-        const int z = std::countl_zero(low64);
-        lz = 64 + z;
-        top = low64 << z;
-    }
-    const Pow10Inverse& inv = kInverses[static_cast<std::size_t>(scale)];
-    const UInt128 p = UInt128(top) * inv.m;  // in [2^126, 2^128)
-    const auto ph = static_cast<uint64_t>(p >> 64), pl = static_cast<uint64_t>(p);
-    const auto upper = static_cast<int>(ph >> 63);
-    const uint64_t shift = 1 - static_cast<uint64_t>(upper);
-    const uint64_t m = (ph << shift) | ((pl >> 63) & (0 - shift));  // value ~ m x 2^x
-    const int x = 64 - lz - inv.t + upper;
-    const unsigned low = static_cast<unsigned>(m & 0x7ff);
-    if (low + 5 > 0x400 && low <= 0x400) return false;
-    const uint64_t mantissa = (m >> 11) + static_cast<uint64_t>(low > 0x400);  // a carry to 2^53 raises the exponent
-    out = std::bit_cast<double>((static_cast<uint64_t>(1022 + 63 + x) << 52) + mantissa);
-    return true;
-}
-
-// The nearest double where NearestByInverse cannot decide.
-[[gnu::noinline]] double NearestDouble(UInt128 coef, int scale) {
+// The nearest double of coef / 10^scale where ToDoubleWide's product cannot
+// decide (negated for a negative value).
+[[gnu::noinline]] double NearestDouble(const Decimal& value) {
+    const UInt128 coef = value.Coefficient();
+    const int scale = value.Scale();
     double r;
     if (!NearestByLongDouble(coef, scale, r)) {
         char buf[48];
@@ -1170,15 +1136,44 @@ bool NearestByInverse(UInt128 coef, int scale, double& out) {
         *p++ = static_cast<char>('0' + scale % 10);
         std::from_chars(first, p, r);
     }
-    return r;
+    return value.IsNegative() ? -r : r;
 }
 
 }  // namespace
 
+// The nearest double of coef / 10^scale from the upper 64 bits of coef
+// times the inverse: those lie within 5 units of their last place below the
+// exact value (each truncation is less than a unit, each of the two relative
+// errors below 2^-63 less than two), so unless the 11 bits a double drops lie
+// within 5 below halfway the rounding is certain; where they do, the slow
+// way decides.
 double Decimal::ToDoubleWide() const {
-    double r;
-    if (!NearestByInverse(Coefficient(), Scale(), r)) r = NearestDouble(Coefficient(), Scale());
-    return IsNegative() ? -r : r;
+    // coef ~ top x 2^(64 - lz) with the top bit of top set.
+    uint64_t top;
+    int lz;
+    if (hi_ != 0) [[likely]] {
+        const int z = std::countl_zero(hi_);  // 0..31
+        lz = 32 + z;
+        top = (static_cast<uint64_t>(hi_) << lz) | (lo_ >> (32 - z));
+    } else if (lo_ != 0) {
+        lz = std::countl_zero(lo_);
+        top = lo_ << lz;
+        lz += 64;
+    } else {
+        return 0;
+    }
+    const Pow10Inverse& inv = kInverses[scale_];
+    const UInt128 p = UInt128(top) * inv.m;  // in [2^126, 2^128)
+    const auto ph = static_cast<uint64_t>(p >> 64), pl = static_cast<uint64_t>(p);
+    const auto upper = static_cast<unsigned>(ph >> 63);
+    const uint64_t m = upper != 0 ? ph : (ph << 1) | (pl >> 63);  // value ~ m x 2^x
+    const unsigned low = static_cast<unsigned>(m & 0x7ff);
+    if (low - 0x3fc <= 4) [[unlikely]]
+        return NearestDouble(*this);
+    const int x = 64 - lz - inv.t + static_cast<int>(upper);
+    const uint64_t mantissa = (m >> 11) + static_cast<uint64_t>(low > 0x400);  // a carry to 2^53 raises the exponent
+    return std::bit_cast<double>(((static_cast<uint64_t>(1022 + 63 + x) << 52) + mantissa) |
+                                 (static_cast<uint64_t>(neg_) << 63));
 }
 
 std::string Decimal::ToString() const {
