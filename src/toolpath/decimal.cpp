@@ -1028,42 +1028,72 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// floor(log10 v) for the doubles v of binary exponent e2 = -26..46 (from 2^e2
+// up to 2^(e2 + 1)): k, or k + 1 where the 53-bit significand m (v = m x
+// 2^(e2 - 52)) reaches threshold = ceil(10^(k + 1) / 2^(e2 - 52)), k =
+// floor(log10 2^e2) (an octave holds at most one power of ten; a threshold
+// of 2^53 or more is never reached).
+struct DecimalExponent {
+    uint64_t threshold;
+    int k;
+};
+constexpr std::array<DecimalExponent, 73> MakeDecimalExponents() {
+    std::array<DecimalExponent, 73> t{};
+    for (int e2 = -26; e2 <= 46; ++e2) {
+        // k: the largest with 10^k <= 2^e2, both sides scaled by 2^26 x
+        // 10^8 to whole numbers.
+        int k = -9;
+        while (kPow10[static_cast<std::size_t>(k + 9)] << 26 <= (UInt128(1) << (e2 + 26)) * static_cast<uint64_t>(kPow10[8]))
+            ++k;
+        // The threshold as the fraction num / den rounded up.
+        UInt128 num, den;
+        if (k + 1 >= 0) {
+            num = kPow10[static_cast<std::size_t>(k + 1)] << (52 - e2);
+            den = 1;
+        } else {
+            num = UInt128(1) << (52 - e2);
+            den = kPow10[static_cast<std::size_t>(-(k + 1))];
+        }
+        UInt128 th = (num + den - 1) / den;
+        if (th > (UInt128(1) << 53)) th = UInt128(1) << 53;
+        t[static_cast<std::size_t>(e2 + 26)] = {static_cast<uint64_t>(th), k};
+    }
+    return t;
+}
+constexpr std::array<DecimalExponent, 73> kDecimalExponents = MakeDecimalExponents();
+
+}  // namespace
+
 Decimal DecimalOps::FromDouble(double v) {
-    // Values from 1e-8 to 1e14 that are not whole numbers, the most of those
-    // the engine converts, are made here (the rest by the integer steps
-    // above). With k = floor(log10 |v|) estimated low by at most one as
-    // there and p = 14 - k (1 to 22), |v| x 10^p = m x 5^p / 2^s exactly,
-    // m the 53-bit significand: 5^p is below 2^52, so the product fits two
-    // words, and s = 38 - e2 + k lies within 5..56 for the binary exponents
-    // e2 of this range (-26..46), so one word holds the whole part (below
-    // 10^16) and another the bits shifted out, the first of them the half.
+    // Values from 2^-26 (about 1.5e-8) to 2^47 (about 1.4e14) that are not
+    // whole numbers, the most of those the engine converts, are made here
+    // (the rest by the integer steps above). With k = floor(log10 |v|) (-8
+    // to 14) and p = 14 - k (0 to 22), |v| x 10^p = m x 5^p / 2^s exactly, m
+    // the 53-bit significand: 5^p is below 2^52, so the product fits two
+    // words, and s = 38 - e2 + k lies within 5..57 for the binary exponents
+    // e2 of this range, so one word holds the whole part (below 10^15) and
+    // another the bits shifted out, the first of them the half.
     const uint64_t bits = std::bit_cast<uint64_t>(v);
     const int e2 = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
-    const int k = (e2 * 78913) >> 18;
     const bool whole = static_cast<unsigned>(e2) < 49 && (bits & ((uint64_t{1} << (52 - e2)) - 1)) == 0;
-    if (k < -8 || k > 13 || whole) [[unlikely]] {
+    if (static_cast<unsigned>(e2 + 26) > 72 || whole) [[unlikely]]
         return FromDoubleSteps(v);
-    }
+    const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    const DecimalExponent& de = kDecimalExponents[static_cast<std::size_t>(e2 + 26)];
+    const int k = de.k + static_cast<int>(m >= de.threshold);
     const int p = 14 - k;
     const auto s = static_cast<unsigned>(38 - e2 + k);
-    const UInt128 t = UInt128((bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52)) *
-                      static_cast<uint64_t>(kPow5[static_cast<std::size_t>(p)]);
+    const UInt128 t = UInt128(m) * static_cast<uint64_t>(kPow5[static_cast<std::size_t>(p)]);
     const auto tLow = static_cast<uint64_t>(t), tHigh = static_cast<uint64_t>(t >> 64);
     uint64_t n = (tLow >> s) | (tHigh << (64 - s));
     const uint64_t out = tLow << (64 - s);
     const bool neg = (bits >> 63) != 0;
-    if (n < 1000000000000000u) [[likely]] {
-        n += (out >> 63) & (static_cast<uint64_t>((out << 1) != 0) | n);
-        if (n % 10 != 0) [[likely]] {
-            return Decimal::Raw(n, 0, p, neg);
-        }
-        return WithoutTrailingZerosOutOfLine(n, p, neg);
-    }
-    // k was one too low: as in the integer steps, the 15 digits are n / 10
-    // rounded by its last digit and the bits shifted out.
-    const uint64_t q = n / 10, digit = n - 10 * q;
-    const bool up = digit > 5 || (digit == 5 && (out != 0 || (q & 1) != 0));
-    return WithoutTrailingZerosOutOfLine(q + up, p - 1, neg);
+    n += (out >> 63) & (static_cast<uint64_t>((out << 1) != 0) | n);
+    if (n % 10 != 0) [[likely]]
+        return Decimal::Raw(n, 0, p, neg);
+    return WithoutTrailingZerosOutOfLine(n, p, neg);
 }
 
 Decimal::Decimal(double v) : Decimal(DecimalOps::FromDouble(v)) {}
