@@ -802,6 +802,67 @@ template <class Word>
     return FinishQuotient(q1, q0, r, a, y, k, ideal, neg);
 }
 
+// (u2:u1:u0) / (d1:d0) as Div3By2, on words with explicit carries.
+inline uint64_t Div3By2Words(uint64_t u2, uint64_t u1, uint64_t u0, uint64_t d1, uint64_t d0, uint64_t& r1,
+                             uint64_t& r0) {
+    uint64_t q = ~uint64_t{0}, ignored;
+    if (u2 < d1) q = Div128By64(u2, u1, d1, ignored);
+    const UInt128 t0 = UInt128(q) * d0, t1 = UInt128(q) * d1;
+    uint64_t p1;
+    const uint64_t c = __builtin_add_overflow(static_cast<uint64_t>(t0 >> 64), static_cast<uint64_t>(t1), &p1);
+    const uint64_t p2 = static_cast<uint64_t>(t1 >> 64) + c;
+    uint64_t x0, x1;
+    const uint64_t b0 = __builtin_sub_overflow(u0, static_cast<uint64_t>(t0), &x0);
+    uint64_t b1 = __builtin_sub_overflow(u1, p1, &x1);
+    b1 += __builtin_sub_overflow(x1, b0, &x1);
+    auto top = static_cast<int64_t>(u2 - p2 - b1);  // 0, -1 or -2
+    while (top < 0) {
+        const uint64_t c0 = __builtin_add_overflow(x0, d0, &x0);
+        uint64_t c1 = __builtin_add_overflow(x1, d1, &x1);
+        c1 += __builtin_add_overflow(x1, c0, &x1);
+        top += static_cast<int64_t>(c1);
+        --q;
+    }
+    r1 = x1;
+    r0 = x0;
+    return q;
+}
+
+// Both coefficients 2^64 or more and at most 38 digits to make: the general
+// steps on words (n x 10^k from four partial products with explicit carries,
+// the divisor normalised, two steps of three words by two).
+[[gnu::noinline]] Decimal DivideWideByWide(Decimal a, Decimal b) {
+    const UInt128 n = a.Coefficient(), d = b.Coefficient();
+    const bool neg = a.IsNegative() != b.IsNegative();
+    const int ideal = a.Scale() - b.Scale();
+    const auto nHigh = static_cast<uint64_t>(n >> 64), nLow = static_cast<uint64_t>(n);
+    const auto dHigh = static_cast<uint64_t>(d >> 64), dLow = static_cast<uint64_t>(d);
+    const int bd = 128 - std::countl_zero(dHigh);  // 65..96
+    const int k = DigitsToMake(Decimal::kMaxScale - ideal, 128 - std::countl_zero(nHigh), bd);
+    const UInt128 p = kPow10[static_cast<std::size_t>(k)];
+    const auto pLow = static_cast<uint64_t>(p), pHigh = static_cast<uint64_t>(p >> 64);
+    const UInt128 m00 = UInt128(nLow) * pLow, m01 = UInt128(nLow) * pHigh, m10 = UInt128(nHigh) * pLow,
+                  m11 = UInt128(nHigh) * pHigh;
+    uint64_t w1, w2;
+    uint64_t c1 = __builtin_add_overflow(static_cast<uint64_t>(m00 >> 64), static_cast<uint64_t>(m01), &w1);
+    c1 += __builtin_add_overflow(w1, static_cast<uint64_t>(m10), &w1);
+    uint64_t c2 = __builtin_add_overflow(static_cast<uint64_t>(m01 >> 64), static_cast<uint64_t>(m10 >> 64), &w2);
+    c2 += __builtin_add_overflow(w2, static_cast<uint64_t>(m11), &w2);
+    c2 += __builtin_add_overflow(w2, c1, &w2);
+    const uint64_t w3 = static_cast<uint64_t>(m11 >> 64) + c2;
+    const auto w0 = static_cast<uint64_t>(m00);
+    // n x 10^k, below 2^128 x d, and d shifted until its top bit is set.
+    const auto sh = static_cast<unsigned>(128 - bd);  // 32..63
+    const uint64_t d1 = (dHigh << sh) | (dLow >> (64 - sh)), d0 = dLow << sh;
+    const uint64_t u3 = (w3 << sh) | (w2 >> (64 - sh)), u2 = (w2 << sh) | (w1 >> (64 - sh));
+    const uint64_t u1 = (w1 << sh) | (w0 >> (64 - sh)), u0 = w0 << sh;
+    uint64_t r1, r0;
+    const uint64_t q1 = Div3By2Words(u3, u2, u1, d1, d0, r1, r0);
+    const uint64_t q0 = Div3By2Words(r1, r0, u0, d1, d0, r1, r0);
+    const UInt128 r = (UInt128(r1 >> sh) << 64) | ((r0 >> sh) | (r1 << (64 - sh)));
+    return FinishQuotient(q1, q0, r, a, d, k, ideal, neg);
+}
+
 // The quotient of any operands (operator/ takes the short ones itself).
 // A dividend of 2^64 or more over a divisor below 2^64 with at most 19
 // digits to make (most of the rest of the engine's quotients) takes the
@@ -819,6 +880,8 @@ template <class Word>
             return QuotientByWord(static_cast<uint64_t>(kPow10[static_cast<std::size_t>(k)]), static_cast<uint64_t>(n),
                                   static_cast<uint64_t>(n >> 64), y, a, k, ideal, neg);
     }
+    if ((b.Coefficient() >> 64) != 0 && (a.Coefficient() >> 64) != 0 && a.Scale() + 10 >= b.Scale())
+        return DivideWideByWide(a, b);
     using namespace decimal_detail;
     const UInt128 n = a.Coefficient(), d = b.Coefficient();
     if (d == 0) Fail(err::DivisionByZero, "Division by zero");
