@@ -98,6 +98,34 @@ constexpr std::array<FiveStep, 28> MakeFiveSteps() {
 }
 constexpr std::array<FiveStep, 28> kFiveSteps = MakeFiveSteps();
 
+// Division by 10^n for n = 28 and 29 the same way with 5^n normalised to two
+// words (norm, the shift more than n, so the value always goes left) and
+// half of it.
+struct FiveWideStep {
+    uint64_t norm1 = 0, norm0 = 0;
+    uint64_t half1 = 0, half0 = 0;
+    unsigned left = 0;  // shift - n: 31 or 34
+};
+constexpr std::array<FiveWideStep, 2> MakeFiveWideSteps() {
+    std::array<FiveWideStep, 2> t{};
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const auto n = static_cast<int>(i) + 28;
+        UInt128 five = 1;
+        for (int j = 0; j < n; ++j) five *= 5;
+        int shift = 0;
+        while (((five << shift) >> 127) == 0) ++shift;
+        const UInt128 norm = five << shift, half = norm >> 1;
+        t[i] = {static_cast<uint64_t>(norm >> 64), static_cast<uint64_t>(norm), static_cast<uint64_t>(half >> 64),
+                static_cast<uint64_t>(half), static_cast<unsigned>(shift - n)};
+    }
+    return t;
+}
+constexpr std::array<FiveWideStep, 2> kFiveWideSteps = MakeFiveWideSteps();
+
+inline uint64_t Div128By64(uint64_t hi, uint64_t lo, uint64_t d, uint64_t& r);
+inline uint64_t Div3By2Words(uint64_t u2, uint64_t u1, uint64_t u0, uint64_t d1, uint64_t d0, uint64_t& r1,
+                             uint64_t& r0);
+
 // (u1:u0) / d for a normalised d with u1 < d; r receives the remainder.
 inline uint64_t Div2By1(uint64_t u1, uint64_t u0, uint64_t d, uint64_t recip, uint64_t& r) {
     const UInt128 q = UInt128(recip) * u1 + ((UInt128(u1) << 64) | u0);
@@ -175,24 +203,6 @@ constexpr std::array<DigitsOfBits, 97> MakeDigitsOfBits() {
     return t;
 }
 constexpr std::array<DigitsOfBits, 97> kDigitsOfBits = MakeDigitsOfBits();
-
-// (w2:w1:w0) / 10^n in place for n = 1..19; returns the remainder.
-inline uint64_t DivWords3(uint64_t& w2, uint64_t& w1, uint64_t& w0, int n) {
-    const Pow10Divisor& dv = kDivisors[static_cast<std::size_t>(n)];
-    const int s = dv.shift;
-    // The words shifted left by s (0 for 10^19); x >> 1 >> (63 - s) is the
-    // top s bits of x, and nothing when s is 0.
-    const uint64_t u3 = w2 >> 1 >> (63 - s);
-    const uint64_t u2 = (w2 << s) | (w1 >> 1 >> (63 - s));
-    const uint64_t u1 = (w1 << s) | (w0 >> 1 >> (63 - s));
-    const uint64_t u0 = w0 << s;
-    uint64_t r;
-    w2 = Div2By1(u3, u2, dv.norm, dv.recip, r);
-    w1 = Div2By1(r, u1, dv.norm, dv.recip, r);
-    w0 = Div2By1(r, u0, dv.norm, dv.recip, r);
-    return r >> s;
-}
-
 
 [[noreturn]] void Overflow() { Fail(err::Overflow, "Overflow"); }
 
@@ -464,23 +474,24 @@ struct DecimalOps {
             // r plus 1 for a remainder above half or an odd q on a tie is
             // above half.
             up = static_cast<uint64_t>(r + (static_cast<uint64_t>(cut != 0) | (q0 & 1)) > dv.half);
-        } else {
-            // 28 digits or more: the digits below the last 19 first, then 19
-            // more: the rest is
-            // above half when the upper remainder is, or is half with
-            // anything below it.
-            uint64_t v2 = w2, v1 = w1, v0 = w0, below = 0;
-            if (drop > 19) below = DivWords3(v2, v1, v0, drop - 19);
-            // What is left is below 2^96 x 10^19, so its top word is below
-            // 10^19 (a normalised divisor): two steps.
-            static_assert(kDivisors[19].shift == 0);
-            const Pow10Divisor& dv = kDivisors[19];
-            uint64_t r;
-            const uint64_t q1 = Div2By1(v2, v1, dv.norm, dv.recip, r);
-            const uint64_t q0 = Div2By1(r, v0, dv.norm, dv.recip, r);
+        } else if (drop <= 29) {
+            // 28 or 29 digits: the value shifted left for the normalised 5^drop
+            // of two words (see FiveWideStep; below 2^96 times it, so its top
+            // two words are below it) and two steps of three words by two;
+            // the remainder, its last bits zero, against half the divisor as
+            // above.
+            const FiveWideStep& dv = kFiveWideSteps[static_cast<std::size_t>(drop - 28)];
+            const unsigned c = dv.left;
+            const uint64_t u3 = w2 >> (64 - c), u2 = (w2 << c) | (w1 >> (64 - c)), u1 = (w1 << c) | (w0 >> (64 - c));
+            uint64_t r1, r0;
+            const uint64_t q1 = Div3By2Words(u3, u2, u1, dv.norm1, dv.norm0, r1, r0);
+            const uint64_t q0 = Div3By2Words(r1, r0, w0 << c, dv.norm1, dv.norm0, r1, r0);
             q = (UInt128(q1) << 64) | q0;
-            constexpr uint64_t kHalf = kTen19 / 2;
-            up = static_cast<uint64_t>(r > kHalf) | (static_cast<uint64_t>(r == kHalf) & (static_cast<uint64_t>(below != 0) | (q0 & 1)));
+            up = static_cast<uint64_t>(((UInt128(r1) << 64) | r0) + (q0 & 1) > ((UInt128(dv.half1) << 64) | dv.half0));
+        } else {
+            // Not met: a product below 2^192 has at most 29 digits to lose
+            // for its size, and a scale of at most 56 at most 28.
+            return Finish192(w2, low, scale, neg);
         }
         q += up;
         if ((q >> 96) != 0) [[unlikely]]
