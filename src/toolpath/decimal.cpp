@@ -1149,18 +1149,18 @@ constexpr std::array<DecimalExponent, 73> kDecimalExponents = MakeDecimalExponen
 }  // namespace
 
 Decimal DecimalOps::FromDouble(double v) {
-    // Values from 2^-26 (about 1.5e-8) to 2^47 (about 1.4e14) that are not
-    // whole numbers, the most of those the engine converts, are made here
-    // (the rest by the integer steps above). With k = floor(log10 |v|) (-8
-    // to 14) and p = 14 - k (0 to 22), |v| x 10^p = m x 5^p / 2^s exactly, m
-    // the 53-bit significand: 5^p is below 2^52, so the product fits two
-    // words, and s = 38 - e2 + k lies within 5..57 for the binary exponents
-    // e2 of this range, so one word holds the whole part (below 10^15) and
-    // another the bits shifted out, the first of them the half.
+    // Values from 2^-26 (about 1.5e-8) to 2^47 (about 1.4e14), the most of
+    // those the engine converts, are made here (the rest by the integer steps
+    // above). With k = floor(log10 |v|) (-8 to 14) and p = 14 - k (0 to 22),
+    // |v| x 10^p = m x 5^p / 2^s exactly, m the 53-bit significand: 5^p is
+    // below 2^52, so the product fits two words, and s = 38 - e2 + k lies
+    // within 5..57 for the binary exponents e2 of this range, so one word
+    // holds the whole part (below 10^15) and another the bits shifted out,
+    // the first of them the half. (A whole number has none shifted out and
+    // loses the zeros its scale allows, down to scale 0, as in the steps.)
     const uint64_t bits = std::bit_cast<uint64_t>(v);
     const int e2 = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
-    const bool whole = static_cast<unsigned>(e2) < 49 && (bits & ((uint64_t{1} << (52 - e2)) - 1)) == 0;
-    if (static_cast<unsigned>(e2 + 26) > 72 || whole) [[unlikely]]
+    if (static_cast<unsigned>(e2 + 26) > 72) [[unlikely]]
         return FromDoubleSteps(v);
     const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
     const DecimalExponent& de = kDecimalExponents[static_cast<std::size_t>(e2 + 26)];
