@@ -885,14 +885,6 @@ inline uint64_t Div3By2Words(uint64_t u2, uint64_t u1, uint64_t u0, uint64_t d1,
         const auto y = static_cast<uint64_t>(b.Coefficient());
         const bool neg = a.IsNegative() != b.IsNegative();
         const int ideal = a.Scale() - b.Scale();
-        if (ideal >= 0) {
-            // An exact quotient keeps the natural scale (as the steps below
-            // would find, its zeros taken off again).
-            const auto nHigh = static_cast<uint64_t>(n >> 64), qHigh = nHigh / y;
-            uint64_t r;
-            const uint64_t qLow = Div128By64(nHigh - qHigh * y, static_cast<uint64_t>(n), y, r);
-            if (r == 0) return DecimalOps::Make((UInt128(qHigh) << 64) | qLow, ideal, neg);
-        }
         const int m = Decimal::kMaxScale - ideal;
         const int k = DigitsToMake(m, 128 - std::countl_zero(static_cast<uint64_t>(n >> 64)), 64 - std::countl_zero(y));
         if (k <= 19)
