@@ -1270,7 +1270,9 @@ double Decimal::ToDoubleWide() const {
     const UInt128 p = UInt128(top) * inv.m;  // in [2^126, 2^128)
     const auto ph = static_cast<uint64_t>(p >> 64), pl = static_cast<uint64_t>(p);
     const auto upper = static_cast<unsigned>(ph >> 63);
-    const uint64_t m = upper != 0 ? ph : (ph << 1) | (pl >> 63);  // value ~ m x 2^x
+    // Without a branch: the top bit is set about half the time.
+    const uint64_t shift = 1 - static_cast<uint64_t>(upper);
+    const uint64_t m = (ph << shift) | ((pl >> 63) & (0 - shift));  // value ~ m x 2^x
     const unsigned low = static_cast<unsigned>(m & 0x7ff);
     if (low - 0x3fc <= 4) [[unlikely]]
         return NearestDouble(*this);
