@@ -78,6 +78,54 @@ constexpr std::array<Pow10Divisor, 20> kDivisors = MakeDivisors<20>(kPow10);
 // division by a single word.
 constexpr std::array<Pow10Divisor, 28> kFiveDivisors = MakeDivisors<28>(kPow5);
 
+// Division by 10^n = 5^n x 2^n (n = 10..27) of a value below 2^96 x 10^n in
+// three words: with 5^n normalised as norm = 5^n x 2^shift, the value shifted
+// right by n - shift (left where that is negative) has its quotient by norm
+// (floor(floor(v / 2^a) / b) = floor(v / (2^a b))) and stays below 2^96 x
+// norm, so two steps divide. half is norm / 2 (shift is at least one).
+struct FiveStep {
+    uint64_t norm = 0;
+    uint64_t recip = 0;
+    uint64_t half = 0;
+    int right = 0;  // n - shift: -30..26
+};
+constexpr std::array<FiveStep, 28> MakeFiveSteps() {
+    std::array<FiveStep, 28> t{};
+    for (std::size_t n = 0; n < t.size(); ++n)
+        t[n] = {kFiveDivisors[n].norm, kFiveDivisors[n].recip, kFiveDivisors[n].norm >> 1,
+                static_cast<int>(n) - kFiveDivisors[n].shift};
+    return t;
+}
+constexpr std::array<FiveStep, 28> kFiveSteps = MakeFiveSteps();
+
+// Division by 10^n for n = 28 and 29 the same way with 5^n normalised to two
+// words (norm, the shift more than n, so the value always goes left) and
+// half of it.
+struct FiveWideStep {
+    uint64_t norm1 = 0, norm0 = 0;
+    uint64_t half1 = 0, half0 = 0;
+    unsigned left = 0;  // shift - n: 31 or 34
+};
+constexpr std::array<FiveWideStep, 2> MakeFiveWideSteps() {
+    std::array<FiveWideStep, 2> t{};
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const auto n = static_cast<int>(i) + 28;
+        UInt128 five = 1;
+        for (int j = 0; j < n; ++j) five *= 5;
+        int shift = 0;
+        while (((five << shift) >> 127) == 0) ++shift;
+        const UInt128 norm = five << shift, half = norm >> 1;
+        t[i] = {static_cast<uint64_t>(norm >> 64), static_cast<uint64_t>(norm), static_cast<uint64_t>(half >> 64),
+                static_cast<uint64_t>(half), static_cast<unsigned>(shift - n)};
+    }
+    return t;
+}
+constexpr std::array<FiveWideStep, 2> kFiveWideSteps = MakeFiveWideSteps();
+
+inline uint64_t Div128By64(uint64_t hi, uint64_t lo, uint64_t d, uint64_t& r);
+inline uint64_t Div3By2Words(uint64_t u2, uint64_t u1, uint64_t u0, uint64_t d1, uint64_t d0, uint64_t& r1,
+                             uint64_t& r0);
+
 // (u1:u0) / d for a normalised d with u1 < d; r receives the remainder.
 inline uint64_t Div2By1(uint64_t u1, uint64_t u0, uint64_t d, uint64_t recip, uint64_t& r) {
     const UInt128 q = UInt128(recip) * u1 + ((UInt128(u1) << 64) | u0);
@@ -155,24 +203,6 @@ constexpr std::array<DigitsOfBits, 97> MakeDigitsOfBits() {
     return t;
 }
 constexpr std::array<DigitsOfBits, 97> kDigitsOfBits = MakeDigitsOfBits();
-
-// (w2:w1:w0) / 10^n in place for n = 1..19; returns the remainder.
-inline uint64_t DivWords3(uint64_t& w2, uint64_t& w1, uint64_t& w0, int n) {
-    const Pow10Divisor& dv = kDivisors[static_cast<std::size_t>(n)];
-    const int s = dv.shift;
-    // The words shifted left by s (0 for 10^19); x >> 1 >> (63 - s) is the
-    // top s bits of x, and nothing when s is 0.
-    const uint64_t u3 = w2 >> 1 >> (63 - s);
-    const uint64_t u2 = (w2 << s) | (w1 >> 1 >> (63 - s));
-    const uint64_t u1 = (w1 << s) | (w0 >> 1 >> (63 - s));
-    const uint64_t u0 = w0 << s;
-    uint64_t r;
-    w2 = Div2By1(u3, u2, dv.norm, dv.recip, r);
-    w1 = Div2By1(r, u1, dv.norm, dv.recip, r);
-    w0 = Div2By1(r, u0, dv.norm, dv.recip, r);
-    return r >> s;
-}
-
 
 [[noreturn]] void Overflow() { Fail(err::Overflow, "Overflow"); }
 
@@ -357,6 +387,8 @@ uint64_t SmallQuotient(UInt128 t, UInt128 d, UInt128& rem) {
 // Rounding a result into the coefficient and scale limits.
 struct DecimalOps {
     static Decimal Make(UInt128 coef, int scale, bool neg) { return Decimal::Make(coef, scale, neg); }
+    // Decimal(double).
+    static Decimal FromDouble(double v);
 
     // The value v / 10^scale rounded once, halves to even, at the largest
     // scale of at most 28 whose coefficient fits.
@@ -411,44 +443,55 @@ struct DecimalOps {
         UInt128 q;
         uint64_t up;
         if (drop <= 27) {
-            // drop is 10..27: v / 10^drop is (v >> drop) / 5^drop. The
-            // shifted value, normalised for the divisor, stays below 2^96
-            // times the divisor, so its top word is below the divisor and two
-            // steps divide.
-            const Pow10Divisor& dv = kFiveDivisors[static_cast<std::size_t>(drop)];
+            // drop is 10..27: one shift and two steps by the normalised 5^drop
+            // (see FiveStep).
+            const FiveStep& dv = kFiveSteps[static_cast<std::size_t>(drop)];
             static_assert(kFiveDivisors[27].shift >= 1);
-            const int sh = dv.shift;  // 1..40
-            const uint64_t u2 = w2 >> drop, u1 = (w1 >> drop) | (w2 << (64 - drop)),
-                           u0 = (w0 >> drop) | (w1 << (64 - drop));
+            uint64_t u2, u1, u0, cut = 0;
+            if (dv.right >= 0) [[likely]] {
+                // 0..26 bits go (x << 1 << (63 - c) is the top c bits of x,
+                // and nothing for c = 0); they are the low part of the
+                // remainder.
+                const auto c = static_cast<unsigned>(dv.right);
+                u2 = w2 >> c;
+                u1 = (w1 >> c) | (w2 << 1 << (63 - c));
+                u0 = (w0 >> c) | (w1 << 1 << (63 - c));
+                cut = w0 & ((uint64_t{1} << c) - 1);
+            } else {
+                const auto c = static_cast<unsigned>(-dv.right);  // 4..30
+                u2 = (w2 << c) | (w1 >> (64 - c));
+                u1 = (w1 << c) | (w0 >> (64 - c));
+                u0 = w0 << c;
+            }
             uint64_t r;
-            const uint64_t q1 = Div2By1((u2 << sh) | (u1 >> (64 - sh)), (u1 << sh) | (u0 >> (64 - sh)), dv.norm, dv.recip, r);
-            const uint64_t q0 = Div2By1(r, u0 << sh, dv.norm, dv.recip, r);
+            const uint64_t q1 = Div2By1(u2, u1, dv.norm, dv.recip, r);
+            const uint64_t q0 = Div2By1(r, u0, dv.norm, dv.recip, r);
             q = (UInt128(q1) << 64) | q0;
-            // The remainder is r x 2^drop plus the bits shifted out; twice it
-            // against 10^drop, in units of 2^drop: 2r plus the top bit shifted
-            // out against 5^drop, the lower bits shifted out deciding a tie.
-            const uint64_t five = static_cast<uint64_t>(kPow5[static_cast<std::size_t>(drop)]);
-            const uint64_t twice = ((r >> sh) << 1) | ((w0 >> (drop - 1)) & 1);
-            const uint64_t rest = w0 & ((uint64_t{1} << (drop - 1)) - 1);
-            up = static_cast<uint64_t>(twice > five) |
-                 (static_cast<uint64_t>(twice == five) & (static_cast<uint64_t>(rest != 0) | (q0 & 1)));
+            // The remainder is r x 2^c plus cut (r / 2^c, its last bits zero,
+            // where the value went left); against half of 10^drop = half x
+            // 2^c: above where r is above half (norm is even), below where r
+            // is below, and with r = half above unless cut is zero (a tie):
+            // r plus 1 for a remainder above half or an odd q on a tie is
+            // above half.
+            up = static_cast<uint64_t>(r + (static_cast<uint64_t>(cut != 0) | (q0 & 1)) > dv.half);
+        } else if (drop <= 29) {
+            // 28 or 29 digits: the value shifted left for the normalised 5^drop
+            // of two words (see FiveWideStep; below 2^96 times it, so its top
+            // two words are below it) and two steps of three words by two;
+            // the remainder, its last bits zero, against half the divisor as
+            // above.
+            const FiveWideStep& dv = kFiveWideSteps[static_cast<std::size_t>(drop - 28)];
+            const unsigned c = dv.left;
+            const uint64_t u3 = w2 >> (64 - c), u2 = (w2 << c) | (w1 >> (64 - c)), u1 = (w1 << c) | (w0 >> (64 - c));
+            uint64_t r1, r0;
+            const uint64_t q1 = Div3By2Words(u3, u2, u1, dv.norm1, dv.norm0, r1, r0);
+            const uint64_t q0 = Div3By2Words(r1, r0, w0 << c, dv.norm1, dv.norm0, r1, r0);
+            q = (UInt128(q1) << 64) | q0;
+            up = static_cast<uint64_t>(((UInt128(r1) << 64) | r0) + (q0 & 1) > ((UInt128(dv.half1) << 64) | dv.half0));
         } else {
-            // 28 digits or more: the digits below the last 19 first, then 19
-            // more: the rest is
-            // above half when the upper remainder is, or is half with
-            // anything below it.
-            uint64_t v2 = w2, v1 = w1, v0 = w0, below = 0;
-            if (drop > 19) below = DivWords3(v2, v1, v0, drop - 19);
-            // What is left is below 2^96 x 10^19, so its top word is below
-            // 10^19 (a normalised divisor): two steps.
-            static_assert(kDivisors[19].shift == 0);
-            const Pow10Divisor& dv = kDivisors[19];
-            uint64_t r;
-            const uint64_t q1 = Div2By1(v2, v1, dv.norm, dv.recip, r);
-            const uint64_t q0 = Div2By1(r, v0, dv.norm, dv.recip, r);
-            q = (UInt128(q1) << 64) | q0;
-            constexpr uint64_t kHalf = kTen19 / 2;
-            up = static_cast<uint64_t>(r > kHalf) | (static_cast<uint64_t>(r == kHalf) & (static_cast<uint64_t>(below != 0) | (q0 & 1)));
+            // Not met: a product below 2^192 has at most 29 digits to lose
+            // for its size, and a scale of at most 56 at most 28.
+            return Finish192(w2, low, scale, neg);
         }
         q += up;
         if ((q >> 96) != 0) [[unlikely]]
@@ -563,10 +606,13 @@ Decimal Decimal::Multiply(UInt128 x, UInt128 y, unsigned scaleSum, bool neg) {
     // Three words of the product (both factors are below 2^96).
     const auto x0 = static_cast<uint64_t>(x), x1 = static_cast<uint64_t>(x >> 64);
     const auto y0 = static_cast<uint64_t>(y), y1 = static_cast<uint64_t>(y >> 64);
+    // (In words with explicit carries: 128-bit sums make poorer code.)
     const UInt128 p00 = UInt128(x0) * y0, p01 = UInt128(x0) * y1, p10 = UInt128(x1) * y0;
-    const UInt128 mid = (p00 >> 64) + static_cast<uint64_t>(p01) + static_cast<uint64_t>(p10);
-    const auto w2 = static_cast<uint64_t>((mid >> 64) + (p01 >> 64) + (p10 >> 64) + x1 * y1);
-    const UInt128 low = (mid << 64) | static_cast<uint64_t>(p00);
+    uint64_t w1;
+    const uint64_t c1 = __builtin_add_overflow(static_cast<uint64_t>(p00 >> 64), static_cast<uint64_t>(p01), &w1);
+    const uint64_t c2 = __builtin_add_overflow(w1, static_cast<uint64_t>(p10), &w1);
+    const uint64_t w2 = static_cast<uint64_t>(p01 >> 64) + static_cast<uint64_t>(p10 >> 64) + x1 * y1 + c1 + c2;
+    const UInt128 low = (UInt128(w1) << 64) | static_cast<uint64_t>(p00);
     if (w2 == 0) {
         if ((low >> 96) == 0 && scale <= kMaxScale) return Make(low, scale, neg);
         return DecimalOps::Round128(low, scale, neg);
@@ -689,78 +735,31 @@ int BitLength(UInt128 v) {
 
 }  // namespace
 
-// The quotient at scale 28 is floor(n x 10^m / d) with m = 28 - ideal. When
-// it has more than 96 bits, the digits it must lose are taken in two steps:
-// j0 before the division, as many as keep the quotient at 2^122 or more (so
-// each of them must go), then the rest from the quotient below 2^128. The
-// last dropped digits and the remainder decide the rounding; an exact
-// quotient loses its trailing zeros down to the natural scale.
-Decimal operator/(Decimal a, Decimal b) {
+namespace {
+
+// The quotient q1:q0 of n x 10^k by d with remainder r, below 2^128, as a
+// Decimal: the digits still to go, as for a product below 2^128, then the
+// rounding by them and the remainder; an exact quotient loses its trailing
+// zeros down to the natural scale. (Word is uint64_t for operands below
+// 2^64, UInt128 for any.)
+template <class Word>
+[[gnu::always_inline]] inline Decimal FinishQuotient(uint64_t q1, uint64_t q0, Word r, Decimal a, Word d, int k,
+                                                     int ideal, bool neg) {
     using namespace decimal_detail;
-    const UInt128 n = a.Coefficient(), d = b.Coefficient();
-    if (d == 0) Fail(err::DivisionByZero, "Division by zero");
-    const bool neg = a.IsNegative() != b.IsNegative();
-    const int ideal = a.Scale() - b.Scale();
     const int natural = std::max(ideal, 0);
-    if (n == 0) return DecimalOps::Make(0, natural, false);
-    if (((n | d) >> 64) == 0 && ideal >= 0) {
-        // Short operands: an exact quotient keeps the natural scale.
-        const auto x = static_cast<uint64_t>(n), y = static_cast<uint64_t>(d);
-        if (x % y == 0) return DecimalOps::Make(x / y, ideal, neg);
-    }
-    const int m = Decimal::kMaxScale - ideal;
-    const int bd = BitLength(d);
-    const int e = 127 - BitLength(n) + bd;
-    int k = m;
-    UInt128 factor = n;  // n x 10^(k - 38) when k is above 38, else n
-    if (e <= 127) {
-        if (kDigitsBelow[static_cast<std::size_t>(e)] < m) k = kDigitsBelow[static_cast<std::size_t>(e)];
-    } else if (m > 38) {
-        // A short dividend and a long divisor (a long scale besides): 10^k
-        // beyond 128 bits, as 10^38 x 10^(k - 38) with the second factor at
-        // most 2^(e - 127) = 2^(bd - b), b the bit length of n, so that n x
-        // 10^(k - 38) lies below 2^bd. Where k falls short of m the quotient
-        // is still above 2^121 (10^38 > 2^126, and 10^(k - 38) more than a
-        // tenth of 2^(e - 127)): the digits not made must go anyway.
-        k = std::min(m, 38 + kDigitsBelow[static_cast<std::size_t>(e - 127)]);
-        factor = n * kPow10[static_cast<std::size_t>(k - 38)];
-    }
-    // n x 10^k, below 2^128 x d.
-    const U256 num = k > 38   ? U256::Mul(factor, kPow10[38])
-                     : k <= 19 ? U256::Mul(n, static_cast<uint64_t>(kPow10[static_cast<std::size_t>(k)]))
-                               : U256::Mul(n, kPow10[static_cast<std::size_t>(k)]);
-    uint64_t q1, q0;
-    UInt128 r;
-    if (bd <= 64) {
-        const auto dv = static_cast<uint64_t>(d);
-        uint64_t rr;
-        q1 = Div128By64(num.w[2], num.w[1], dv, rr);
-        q0 = Div128By64(rr, num.w[0], dv, rr);
-        r = rr;
-    } else {
-        const int sh = 128 - bd;  // 32..63
-        const UInt128 dn = d << sh;
-        const uint64_t u3 = (num.w[3] << sh) | (num.w[2] >> (64 - sh)), u2 = (num.w[2] << sh) | (num.w[1] >> (64 - sh));
-        const uint64_t u1 = (num.w[1] << sh) | (num.w[0] >> (64 - sh)), u0 = num.w[0] << sh;
-        UInt128 rn;
-        q1 = Div3By2(u3, u2, u1, dn, rn);
-        q0 = Div3By2(static_cast<uint64_t>(rn >> 64), static_cast<uint64_t>(rn), u0, dn, rn);
-        r = rn >> sh;
-    }
-    // The digits still to go, as for a product below 2^128.
     const FitByLeadingZeros& fit = kFitByLeadingZeros[static_cast<unsigned>(std::countl_zero(q1 | 1))];
     const unsigned j1 = fit.drop + static_cast<unsigned>(q1 > fit.over);
     int scale = k + ideal - static_cast<int>(j1);
     if (scale < natural) [[unlikely]]
-        return DivideByDigits(n, d, ideal, neg);  // overflow
+        return DivideByDigits(a.Coefficient(), d, ideal, neg);  // overflow
     UInt128 q;
     bool exact;
     uint64_t up;
     if (j1 == 0) {
         q = (UInt128(q1) << 64) | q0;
         exact = r == 0;
-        const UInt128 twice = r << 1;
-        up = static_cast<uint64_t>(twice > d) | (static_cast<uint64_t>(twice == d) & q0 & 1);
+        // 2r > d, or 2r = d and q odd: r + (q & 1) > d - r (r < d).
+        up = static_cast<uint64_t>(r + (q0 & 1) > d - r);
     } else {
         const Pow10Reciprocal& dv = kReciprocals[j1];
         uint64_t qh, dropped;
@@ -792,63 +791,188 @@ Decimal operator/(Decimal a, Decimal b) {
     return DecimalOps::Make(q, scale, neg);
 }
 
-// The steps of operator/ for coefficients below 2^62 whose quotient is
-// inexact and has room for a scale of at least ideal - 10 (a unit's
-// quotient of a difference by a length in 15 digits): the dividend times
-// 10^k in three words, two divisions by the one-word divisor, the digits
-// beyond 96 bits dropped and the rounding, without the general case's
-// tests. The rest (an exact quotient of a scale below the natural one, or
-// one rounded up to 2^96) is left to operator/.
-Decimal QuotientOfShort(Decimal a, Decimal b) {
-    using namespace decimal_detail;
-    const UInt128 n = a.Coefficient(), d = b.Coefficient();
-    const int ideal = a.Scale() - b.Scale();
-    if (((n | d) >> 62) != 0 || n == 0 || d == 0 || ideal < -10) [[unlikely]]
-        return a / b;
-    const auto x = static_cast<uint64_t>(n), y = static_cast<uint64_t>(d);
-    // (An exact quotient keeps the natural scale, as there.)
-    if (ideal >= 0 && x % y == 0) return DecimalOps::Make(x / y, ideal, a.IsNegative() != b.IsNegative());
-    const int m = Decimal::kMaxScale - ideal;  // at most 38
-    const int e = 127 - (64 - std::countl_zero(x)) + (64 - std::countl_zero(y));
-    int k = m;
-    if (e <= 127 && kDigitsBelow[static_cast<std::size_t>(e)] < m) k = kDigitsBelow[static_cast<std::size_t>(e)];
-    // x 10^k, below 2^128 y.
-    uint64_t w2 = 0, w1, w0;
-    if (k <= 19) {
-        const UInt128 p = UInt128(x) * static_cast<uint64_t>(kPow10Wide[static_cast<std::size_t>(k)]);
-        w1 = static_cast<uint64_t>(p >> 64), w0 = static_cast<uint64_t>(p);
-    } else {
-        const UInt128 t = kPow10Wide[static_cast<std::size_t>(k)];
-        const UInt128 p0 = UInt128(x) * static_cast<uint64_t>(t);
-        const UInt128 p1 = UInt128(x) * static_cast<uint64_t>(t >> 64) + static_cast<uint64_t>(p0 >> 64);
-        w0 = static_cast<uint64_t>(p0), w1 = static_cast<uint64_t>(p1), w2 = static_cast<uint64_t>(p1 >> 64);
-    }
+// The digits to make for a quotient of n (bn bits) by d (bd bits) at most
+// m: as many as keep n x 10^k below 2^127 x d, as in DivideWide.
+[[gnu::always_inline]] inline int DigitsToMake(int m, int bn, int bd) {
+    return bd <= bn && kDigitsBelow[static_cast<std::size_t>(127 - bn + bd)] < m
+               ? kDigitsBelow[static_cast<std::size_t>(127 - bn + bd)]
+               : m;
+}
+
+// The quotient of a x 10^k = s x (tHigh:tLow), below 2^128 x y, by y below
+// 2^64: two divisions, then FinishQuotient.
+[[gnu::always_inline]] inline Decimal QuotientByWord(uint64_t s, uint64_t tLow, uint64_t tHigh, uint64_t y, Decimal a,
+                                                     int k, int ideal, bool neg) {
+    const UInt128 m0 = UInt128(s) * tLow, m1 = UInt128(s) * tHigh;
+    uint64_t w1;
+    const uint64_t carry = __builtin_add_overflow(static_cast<uint64_t>(m0 >> 64), static_cast<uint64_t>(m1), &w1);
+    const uint64_t w2 = static_cast<uint64_t>(m1 >> 64) + carry;
     uint64_t r;
     const uint64_t q1 = Div128By64(w2, w1, y, r);
-    const uint64_t q0 = Div128By64(r, w0, y, r);
-    const FitByLeadingZeros& fit = kFitByLeadingZeros[static_cast<unsigned>(std::countl_zero(q1 | 1))];
-    const unsigned j1 = fit.drop + static_cast<unsigned>(q1 > fit.over);
-    const int scale = k + ideal - static_cast<int>(j1);
-    UInt128 q;
-    uint64_t up, rest;
-    if (j1 == 0) {
-        q = (UInt128(q1) << 64) | q0;
-        rest = r;
-        up = RoundsUp(q0, r, y);  // (r < y < 2^62)
-    } else {
-        const Pow10Reciprocal& dv = kReciprocals[j1];
-        uint64_t qh, dropped;
-        const uint64_t ql = DivPow10(q1, q0, dv, qh, dropped);
-        q = (UInt128(qh) << 64) | ql;
-        rest = dropped | r;
-        const uint64_t twice = dropped << 1;
-        up = static_cast<uint64_t>(twice > dv.value) |
-             (static_cast<uint64_t>(twice == dv.value) & (static_cast<uint64_t>(r != 0) | (ql & 1)));
+    const uint64_t q0 = Div128By64(r, static_cast<uint64_t>(m0), y, r);
+    return FinishQuotient(q1, q0, r, a, y, k, ideal, neg);
+}
+
+// (u2:u1:u0) / (d1:d0) as Div3By2, on words with explicit carries.
+inline uint64_t Div3By2Words(uint64_t u2, uint64_t u1, uint64_t u0, uint64_t d1, uint64_t d0, uint64_t& r1,
+                             uint64_t& r0) {
+    uint64_t q = ~uint64_t{0}, ignored;
+    if (u2 < d1) q = Div128By64(u2, u1, d1, ignored);
+    const UInt128 t0 = UInt128(q) * d0, t1 = UInt128(q) * d1;
+    uint64_t p1;
+    const uint64_t c = __builtin_add_overflow(static_cast<uint64_t>(t0 >> 64), static_cast<uint64_t>(t1), &p1);
+    const uint64_t p2 = static_cast<uint64_t>(t1 >> 64) + c;
+    uint64_t x0, x1;
+    const uint64_t b0 = __builtin_sub_overflow(u0, static_cast<uint64_t>(t0), &x0);
+    uint64_t b1 = __builtin_sub_overflow(u1, p1, &x1);
+    b1 += __builtin_sub_overflow(x1, b0, &x1);
+    auto top = static_cast<int64_t>(u2 - p2 - b1);  // 0, -1 or -2
+    while (top < 0) {
+        const uint64_t c0 = __builtin_add_overflow(x0, d0, &x0);
+        uint64_t c1 = __builtin_add_overflow(x1, d1, &x1);
+        c1 += __builtin_add_overflow(x1, c0, &x1);
+        top += static_cast<int64_t>(c1);
+        --q;
     }
-    q += up;
-    if (rest == 0 || scale < std::max(ideal, 0) || (q >> 96) != 0) [[unlikely]]
-        return a / b;
-    return DecimalOps::Make(q, scale, a.IsNegative() != b.IsNegative());
+    r1 = x1;
+    r0 = x0;
+    return q;
+}
+
+// Both coefficients 2^64 or more and at most 38 digits to make: the general
+// steps on words (n x 10^k from four partial products with explicit carries,
+// the divisor normalised, two steps of three words by two).
+[[gnu::noinline]] Decimal DivideWideByWide(Decimal a, Decimal b) {
+    const UInt128 n = a.Coefficient(), d = b.Coefficient();
+    const bool neg = a.IsNegative() != b.IsNegative();
+    const int ideal = a.Scale() - b.Scale();
+    const auto nHigh = static_cast<uint64_t>(n >> 64), nLow = static_cast<uint64_t>(n);
+    const auto dHigh = static_cast<uint64_t>(d >> 64), dLow = static_cast<uint64_t>(d);
+    const int bd = 128 - std::countl_zero(dHigh);  // 65..96
+    const int k = DigitsToMake(Decimal::kMaxScale - ideal, 128 - std::countl_zero(nHigh), bd);
+    const UInt128 p = kPow10[static_cast<std::size_t>(k)];
+    const auto pLow = static_cast<uint64_t>(p), pHigh = static_cast<uint64_t>(p >> 64);
+    const UInt128 m00 = UInt128(nLow) * pLow, m01 = UInt128(nLow) * pHigh, m10 = UInt128(nHigh) * pLow,
+                  m11 = UInt128(nHigh) * pHigh;
+    uint64_t w1, w2;
+    uint64_t c1 = __builtin_add_overflow(static_cast<uint64_t>(m00 >> 64), static_cast<uint64_t>(m01), &w1);
+    c1 += __builtin_add_overflow(w1, static_cast<uint64_t>(m10), &w1);
+    uint64_t c2 = __builtin_add_overflow(static_cast<uint64_t>(m01 >> 64), static_cast<uint64_t>(m10 >> 64), &w2);
+    c2 += __builtin_add_overflow(w2, static_cast<uint64_t>(m11), &w2);
+    c2 += __builtin_add_overflow(w2, c1, &w2);
+    const uint64_t w3 = static_cast<uint64_t>(m11 >> 64) + c2;
+    const auto w0 = static_cast<uint64_t>(m00);
+    // n x 10^k, below 2^128 x d, and d shifted until its top bit is set.
+    const auto sh = static_cast<unsigned>(128 - bd);  // 32..63
+    const uint64_t d1 = (dHigh << sh) | (dLow >> (64 - sh)), d0 = dLow << sh;
+    const uint64_t u3 = (w3 << sh) | (w2 >> (64 - sh)), u2 = (w2 << sh) | (w1 >> (64 - sh));
+    const uint64_t u1 = (w1 << sh) | (w0 >> (64 - sh)), u0 = w0 << sh;
+    uint64_t r1, r0;
+    const uint64_t q1 = Div3By2Words(u3, u2, u1, d1, d0, r1, r0);
+    const uint64_t q0 = Div3By2Words(r1, r0, u0, d1, d0, r1, r0);
+    const UInt128 r = (UInt128(r1 >> sh) << 64) | ((r0 >> sh) | (r1 << (64 - sh)));
+    return FinishQuotient(q1, q0, r, a, d, k, ideal, neg);
+}
+
+// The quotient of any operands (operator/ takes the short ones itself).
+// A dividend of 2^64 or more over a divisor below 2^64 with at most 19
+// digits to make (most of the rest of the engine's quotients) takes the
+// steps of operator/ with n x 10^k as 10^k times n's two words.
+[[gnu::noinline]] Decimal DivideWide(Decimal a, Decimal b) {
+    if ((b.Coefficient() >> 64) == 0 && b.Coefficient() != 0 && (a.Coefficient() >> 64) != 0 &&
+        a.Scale() + 10 >= b.Scale()) {
+        const UInt128 n = a.Coefficient();
+        const auto y = static_cast<uint64_t>(b.Coefficient());
+        const bool neg = a.IsNegative() != b.IsNegative();
+        const int ideal = a.Scale() - b.Scale();
+        const int m = Decimal::kMaxScale - ideal;
+        const int k = DigitsToMake(m, 128 - std::countl_zero(static_cast<uint64_t>(n >> 64)), 64 - std::countl_zero(y));
+        if (k <= 19)
+            return QuotientByWord(static_cast<uint64_t>(kPow10[static_cast<std::size_t>(k)]), static_cast<uint64_t>(n),
+                                  static_cast<uint64_t>(n >> 64), y, a, k, ideal, neg);
+    }
+    if ((b.Coefficient() >> 64) != 0 && (a.Coefficient() >> 64) != 0 && a.Scale() + 10 >= b.Scale())
+        return DivideWideByWide(a, b);
+    using namespace decimal_detail;
+    const UInt128 n = a.Coefficient(), d = b.Coefficient();
+    if (d == 0) Fail(err::DivisionByZero, "Division by zero");
+    const bool neg = a.IsNegative() != b.IsNegative();
+    const int ideal = a.Scale() - b.Scale();
+    const int natural = std::max(ideal, 0);
+    if (n == 0) return DecimalOps::Make(0, natural, false);
+    if (((n | d) >> 64) == 0 && ideal >= 0) {
+        // Short operands: an exact quotient keeps the natural scale.
+        const auto x = static_cast<uint64_t>(n), y = static_cast<uint64_t>(d);
+        if (x % y == 0) return DecimalOps::Make(x / y, ideal, neg);
+    }
+    const int m = Decimal::kMaxScale - ideal;
+    const int bd = BitLength(d);
+    const int e = 127 - BitLength(n) + bd;
+    int k = m;
+    UInt128 factor = n;  // n x 10^(k - 38) when k is above 38, else n
+    if (e <= 127) {
+        if (kDigitsBelow[static_cast<std::size_t>(e)] < m) k = kDigitsBelow[static_cast<std::size_t>(e)];
+    } else if (m > 38) {
+        // A short dividend and a long divisor (a long scale besides): 10^k
+        // beyond 128 bits, as 10^38 x 10^(k - 38) with the second factor at
+        // most 2^(e - 127) = 2^(bd - b), b the bit length of n, so that n x
+        // 10^(k - 38) lies below 2^bd. Where k falls short of m the quotient
+        // is still above 2^121 (10^38 > 2^126, and 10^(k - 38) more than a
+        // tenth of 2^(e - 127)): the digits not made must go anyway.
+        k = std::min(m, 38 + kDigitsBelow[static_cast<std::size_t>(e - 127)]);
+        factor = n * kPow10[static_cast<std::size_t>(k - 38)];
+    }
+    // n x 10^k, below 2^128 x d (two partial products where either factor
+    // is below 2^64).
+    const U256 num = k > 38           ? U256::Mul(factor, kPow10[38])
+                     : k <= 19         ? U256::Mul(n, static_cast<uint64_t>(kPow10[static_cast<std::size_t>(k)]))
+                     : (n >> 64) == 0 ? U256::Mul(kPow10[static_cast<std::size_t>(k)], static_cast<uint64_t>(n))
+                                       : U256::Mul(n, kPow10[static_cast<std::size_t>(k)]);
+    uint64_t q1, q0;
+    UInt128 r;
+    if (bd <= 64) {
+        const auto dv = static_cast<uint64_t>(d);
+        uint64_t rr;
+        q1 = Div128By64(num.w[2], num.w[1], dv, rr);
+        q0 = Div128By64(rr, num.w[0], dv, rr);
+        r = rr;
+    } else {
+        const int sh = 128 - bd;  // 32..63
+        const UInt128 dn = d << sh;
+        const uint64_t u3 = (num.w[3] << sh) | (num.w[2] >> (64 - sh)), u2 = (num.w[2] << sh) | (num.w[1] >> (64 - sh));
+        const uint64_t u1 = (num.w[1] << sh) | (num.w[0] >> (64 - sh)), u0 = num.w[0] << sh;
+        UInt128 rn;
+        q1 = Div3By2(u3, u2, u1, dn, rn);
+        q0 = Div3By2(static_cast<uint64_t>(rn >> 64), static_cast<uint64_t>(rn), u0, dn, rn);
+        r = rn >> sh;
+    }
+    return FinishQuotient(q1, q0, r, a, d, k, ideal, neg);
+}
+
+}  // namespace
+
+// The quotient at scale 28 is floor(n x 10^m / d) with m = 28 - ideal. When
+// it has more than 96 bits, the digits it must lose are taken in two steps:
+// j0 before the division, as many as keep the quotient at 2^122 or more (so
+// each of them must go), then the rest from the quotient below 2^128. The
+// last dropped digits and the remainder decide the rounding; an exact
+// quotient loses its trailing zeros down to the natural scale.
+Decimal operator/(Decimal a, Decimal b) {
+    // Both coefficients below 2^64 and at most 38 digits to make (ideal of
+    // -10 or more), the engine's quotients: the same steps as the general
+    // ones, on words (n x 10^k in two partial products, two divisions).
+    if (((a.hi_ | b.hi_) == 0) & (a.lo_ != 0) & (b.lo_ != 0) & (a.scale_ + 10 >= b.scale_)) [[likely]] {
+        const uint64_t x = a.lo_, y = b.lo_;
+        const bool neg = a.neg_ != b.neg_;
+        const int ideal = a.scale_ - b.scale_;
+        // An exact quotient keeps the natural scale.
+        if (ideal >= 0 && x % y == 0) return DecimalOps::Make(x / y, ideal, neg);
+        const int m = Decimal::kMaxScale - ideal;
+        const int k = DigitsToMake(m, 64 - std::countl_zero(x), 64 - std::countl_zero(y));
+        const UInt128 p = kPow10[static_cast<std::size_t>(k)];
+        return QuotientByWord(x, static_cast<uint64_t>(p), static_cast<uint64_t>(p >> 64), y, a, k, ideal, neg);
+    }
+    return DivideWide(a, b);
 }
 
 int Decimal::Compare(Decimal a, Decimal b) {
@@ -884,8 +1008,12 @@ namespace {
     return DecimalOps::Make(c, scale, neg);
 }
 
+[[gnu::noinline]] Decimal WithoutTrailingZerosOutOfLine(uint64_t c, int scale, bool neg) {
+    return WithoutTrailingZeros(c, scale, neg);
+}
+
 // Decimal(double) by its integer steps.
-Decimal FromDoubleSteps(double v) {
+[[gnu::noinline]] Decimal FromDoubleSteps(double v) {
     const uint64_t bits = std::bit_cast<uint64_t>(v);
     const bool neg = (bits >> 63) != 0;
     const int field = static_cast<int>((bits >> 52) & 0x7ff);
@@ -974,50 +1102,75 @@ Decimal FromDoubleSteps(double v) {
 
 }  // namespace
 
-Decimal::Decimal(double v) {
-    // Values from 1e-8 to 1e14 that are not whole numbers, the most of
-    // those the engine converts, are made in double (the rest by the integer
-    // steps above): |v| x 10^p, with p = 14 - k and k = floor(log10 |v|)
-    // first estimated low by at most one as there, is the product x rounded
-    // plus the error of that rounding, which a fused multiply-add gives
-    // exactly (10^p is a double up to p = 22; the error is a double, at most
-    // half a unit in x's last place, 1/16 below 10^15). The value lies at or
-    // above 10^15 (k was low) where x does, or x is 10^15 and the error not
-    // negative. Its nearest whole number is x's (the sum with 2^52 rounds x
-    // to it, the difference d exact) unless the error takes it beyond a half
-    // either way (compared exactly: 1/2 - d and -1/2 - d are doubles); a
-    // value exactly halfway goes to the even one.
+namespace {
+
+// floor(log10 v) for the doubles v of binary exponent e2 = -26..46 (from 2^e2
+// up to 2^(e2 + 1)): k, or k + 1 where the 53-bit significand m (v = m x
+// 2^(e2 - 52)) reaches threshold = ceil(10^(k + 1) / 2^(e2 - 52)), k =
+// floor(log10 2^e2) (an octave holds at most one power of ten; a threshold
+// of 2^53 or more is never reached).
+struct DecimalExponent {
+    uint64_t threshold;
+    int k;
+};
+constexpr std::array<DecimalExponent, 73> MakeDecimalExponents() {
+    std::array<DecimalExponent, 73> t{};
+    for (int e2 = -26; e2 <= 46; ++e2) {
+        // k: the largest with 10^k <= 2^e2, both sides scaled by 2^26 x
+        // 10^8 to whole numbers.
+        int k = -9;
+        while (kPow10[static_cast<std::size_t>(k + 9)] << 26 <= (UInt128(1) << (e2 + 26)) * static_cast<uint64_t>(kPow10[8]))
+            ++k;
+        // The threshold as the fraction num / den rounded up.
+        UInt128 num, den;
+        if (k + 1 >= 0) {
+            num = kPow10[static_cast<std::size_t>(k + 1)] << (52 - e2);
+            den = 1;
+        } else {
+            num = UInt128(1) << (52 - e2);
+            den = kPow10[static_cast<std::size_t>(-(k + 1))];
+        }
+        UInt128 th = (num + den - 1) / den;
+        if (th > (UInt128(1) << 53)) th = UInt128(1) << 53;
+        t[static_cast<std::size_t>(e2 + 26)] = {static_cast<uint64_t>(th), k};
+    }
+    return t;
+}
+constexpr std::array<DecimalExponent, 73> kDecimalExponents = MakeDecimalExponents();
+
+}  // namespace
+
+Decimal DecimalOps::FromDouble(double v) {
+    // Values from 2^-26 (about 1.5e-8) to 2^47 (about 1.4e14), the most of
+    // those the engine converts, are made here (the rest by the integer steps
+    // above). With k = floor(log10 |v|) (-8 to 14) and p = 14 - k (0 to 22),
+    // |v| x 10^p = m x 5^p / 2^s exactly, m the 53-bit significand: 5^p is
+    // below 2^52, so the product fits two words, and s = 38 - e2 + k lies
+    // within 5..57 for the binary exponents e2 of this range, so one word
+    // holds the whole part (below 10^15) and another the bits shifted out,
+    // the first of them the half. (A whole number has none shifted out and
+    // loses the zeros its scale allows, down to scale 0, as in the steps.)
     const uint64_t bits = std::bit_cast<uint64_t>(v);
     const int e2 = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
-    const int k = (e2 * 78913) >> 18;
-    const bool whole = static_cast<unsigned>(e2) < 49 && (bits & ((uint64_t{1} << (52 - e2)) - 1)) == 0;
-    if (k < -8 || k > 13 || whole) {
-        *this = FromDoubleSteps(v);
-        return;
-    }
-    using decimal_detail::kPow10Double;
-    const double a = std::fabs(v);
-    int p = 14 - k;
-    double x = a * kPow10Double[p], error = std::fma(a, kPow10Double[p], -x);
-    if (x > 1e15 || (x == 1e15 && error >= 0)) {
-        --p;
-        x = a * kPow10Double[p];
-        error = std::fma(a, kPow10Double[p], -x);
-    }
-    const double nearest = (x + 0x1p52) - 0x1p52, d = x - nearest;
-    auto n = static_cast<uint64_t>(nearest);
-    const double up = 0.5 - d, down = -0.5 - d;
-    if (error > up || (error == up && (n & 1) != 0)) ++n;
-    else if (error < down || (error == down && (n & 1) != 0)) --n;
+    if (static_cast<unsigned>(e2 + 26) > 72) [[unlikely]]
+        return FromDoubleSteps(v);
+    const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    const DecimalExponent& de = kDecimalExponents[static_cast<std::size_t>(e2 + 26)];
+    const int k = de.k + static_cast<int>(m >= de.threshold);
+    const int p = 14 - k;
+    const auto s = static_cast<unsigned>(38 - e2 + k);
+    const UInt128 t = UInt128(m) * static_cast<uint64_t>(kPow5[static_cast<std::size_t>(p)]);
+    const auto tLow = static_cast<uint64_t>(t), tHigh = static_cast<uint64_t>(t >> 64);
+    uint64_t n = (tLow >> s) | (tHigh << (64 - s));
+    const uint64_t out = tLow << (64 - s);
     const bool neg = (bits >> 63) != 0;
-    if (n % 10 != 0) {
-        lo_ = n;
-        scale_ = static_cast<uint8_t>(p);
-        neg_ = neg;
-        return;
-    }
-    *this = WithoutTrailingZeros(n, p, neg);
+    n += (out >> 63) & (static_cast<uint64_t>((out << 1) != 0) | n);
+    if (n % 10 != 0) [[likely]]
+        return Decimal::Raw(n, 0, p, neg);
+    return WithoutTrailingZerosOutOfLine(n, p, neg);
 }
+
+Decimal::Decimal(double v) : Decimal(DecimalOps::FromDouble(v)) {}
 
 namespace {
 
@@ -1070,45 +1223,11 @@ constexpr std::array<Pow10Inverse, 29> MakeInverses() {
 }
 constexpr std::array<Pow10Inverse, 29> kInverses = MakeInverses();
 
-// The nearest double of coef / 10^scale from the upper 64
-// bits of coef times the inverse: those lie within 5 units of their last
-// place below the exact value (each truncation is less than a unit, each of
-// the two relative errors below 2^-63 less than two), so unless the 11 bits
-// a double drops lie within 5 below halfway the rounding is certain. False
-// when it cannot decide.
-bool NearestByInverse(UInt128 coef, int scale, double& out) {
-    if (coef == 0) {
-        out = 0;
-        return true;
-    }
-    // coef ~ top x 2^(64 - lz) with the top bit of top set.
-    const auto high = static_cast<uint64_t>(coef >> 64), low64 = static_cast<uint64_t>(coef);
-    int lz;
-    uint64_t top;
-    if (high != 0) {
-        lz = std::countl_zero(high);  // 32..63
-        top = (high << lz) | (low64 >> (64 - lz));
-    } else {
-        const int z = std::countl_zero(low64);
-        lz = 64 + z;
-        top = low64 << z;
-    }
-    const Pow10Inverse& inv = kInverses[static_cast<std::size_t>(scale)];
-    const UInt128 p = UInt128(top) * inv.m;  // in [2^126, 2^128)
-    const auto ph = static_cast<uint64_t>(p >> 64), pl = static_cast<uint64_t>(p);
-    const auto upper = static_cast<int>(ph >> 63);
-    const uint64_t shift = 1 - static_cast<uint64_t>(upper);
-    const uint64_t m = (ph << shift) | ((pl >> 63) & (0 - shift));  // value ~ m x 2^x
-    const int x = 64 - lz - inv.t + upper;
-    const unsigned low = static_cast<unsigned>(m & 0x7ff);
-    if (low + 5 > 0x400 && low <= 0x400) return false;
-    const uint64_t mantissa = (m >> 11) + static_cast<uint64_t>(low > 0x400);  // a carry to 2^53 raises the exponent
-    out = std::bit_cast<double>((static_cast<uint64_t>(1022 + 63 + x) << 52) + mantissa);
-    return true;
-}
-
-// The nearest double where NearestByInverse cannot decide.
-[[gnu::noinline]] double NearestDouble(UInt128 coef, int scale) {
+// The nearest double of coef / 10^scale where ToDoubleWide's product cannot
+// decide (negated for a negative value).
+[[gnu::noinline]] double NearestDouble(const Decimal& value) {
+    const UInt128 coef = value.Coefficient();
+    const int scale = value.Scale();
     double r;
     if (!NearestByLongDouble(coef, scale, r)) {
         char buf[48];
@@ -1121,15 +1240,46 @@ bool NearestByInverse(UInt128 coef, int scale, double& out) {
         *p++ = static_cast<char>('0' + scale % 10);
         std::from_chars(first, p, r);
     }
-    return r;
+    return value.IsNegative() ? -r : r;
 }
 
 }  // namespace
 
+// The nearest double of coef / 10^scale from the upper 64 bits of coef
+// times the inverse: those lie within 5 units of their last place below the
+// exact value (each truncation is less than a unit, each of the two relative
+// errors below 2^-63 less than two), so unless the 11 bits a double drops lie
+// within 5 below halfway the rounding is certain; where they do, the slow
+// way decides.
 double Decimal::ToDoubleWide() const {
-    double r;
-    if (!NearestByInverse(Coefficient(), Scale(), r)) r = NearestDouble(Coefficient(), Scale());
-    return IsNegative() ? -r : r;
+    // coef ~ top x 2^(64 - lz) with the top bit of top set.
+    uint64_t top;
+    int lz;
+    if (hi_ != 0) [[likely]] {
+        const int z = std::countl_zero(hi_);  // 0..31
+        lz = 32 + z;
+        top = (static_cast<uint64_t>(hi_) << lz) | (lo_ >> (32 - z));
+    } else if (lo_ != 0) {
+        lz = std::countl_zero(lo_);
+        top = lo_ << lz;
+        lz += 64;
+    } else {
+        return 0;
+    }
+    const Pow10Inverse& inv = kInverses[scale_];
+    const UInt128 p = UInt128(top) * inv.m;  // in [2^126, 2^128)
+    const auto ph = static_cast<uint64_t>(p >> 64), pl = static_cast<uint64_t>(p);
+    const auto upper = static_cast<unsigned>(ph >> 63);
+    // Without a branch: the top bit is set about half the time.
+    const uint64_t shift = 1 - static_cast<uint64_t>(upper);
+    const uint64_t m = (ph << shift) | ((pl >> 63) & (0 - shift));  // value ~ m x 2^x
+    const unsigned low = static_cast<unsigned>(m & 0x7ff);
+    if (low - 0x3fc <= 4) [[unlikely]]
+        return NearestDouble(*this);
+    const int x = 64 - lz - inv.t + static_cast<int>(upper);
+    const uint64_t mantissa = (m >> 11) + static_cast<uint64_t>(low > 0x400);  // a carry to 2^53 raises the exponent
+    return std::bit_cast<double>(((static_cast<uint64_t>(1022 + 63 + x) << 52) + mantissa) |
+                                 (static_cast<uint64_t>(neg_) << 63));
 }
 
 std::string Decimal::ToString() const {

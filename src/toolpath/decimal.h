@@ -421,9 +421,6 @@ private:
     uint16_t pad_ = 0;
 };
 
-// a / b, the same value as operator/ gives, made quicker where both
-// coefficients lie below 2^62.
-Decimal QuotientOfShort(Decimal a, Decimal b);
 // x rounded to n decimals (0 to 28), halves to the even neighbour; a value
 // with n decimals or fewer is returned as it is. Round(2.5, 0) = 2.
 Decimal Round(const Decimal& x, int n);

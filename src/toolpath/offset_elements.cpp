@@ -101,7 +101,7 @@ bool KeepsARadius(const ProfileElement& source, const ProfileElement& a) {
         const double run = std::sqrt(u.fx * u.fx + u.fy * u.fy);
         const Decimal length(run);
         u.none = length.IsZero();
-        if (!u.none) u.ux = QuotientOfShort(dy, length), u.uy = QuotientOfShort(-dx, length);
+        if (!u.none) u.ux = dy / length, u.uy = -dx / length;
         if (run > 0) u.n0x = u.n1x = u.fy / run, u.n0y = u.n1y = -u.fx / run;
         u.known = true;
     }
@@ -145,8 +145,8 @@ bool KeepsARadius(const ProfileElement& source, const ProfileElement& a) {
         // (The radii in double mostly agree: one conversion then.)
         u.r1 = Decimal(h1);
         const Decimal r2 = h2 == h1 ? u.r1 : Decimal(h2);
-        u.ux = QuotientOfShort(d1x, u.r1), u.uy = QuotientOfShort(d1y, u.r1);
-        u.vx = QuotientOfShort(d2x, r2), u.vy = QuotientOfShort(d2y, r2);
+        u.ux = d1x / u.r1, u.uy = d1y / u.r1;
+        u.vx = d2x / r2, u.vy = d2y / r2;
         // A positive distance moves the ends away from the centre of a
         // counter-clockwise arc (a negative sweep), towards that of a
         // clockwise one.

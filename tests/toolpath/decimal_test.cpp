@@ -106,7 +106,11 @@ TEST(Decimal, ConversionEdges) {
              // The ends of the common range 1e-13 to 1e14.
              {99999999999999.98, "100000000000000"}, {12345678901234.56, "12345678901234.6"},
              {1.2345678901234566e-13, "0.000000000000123456789012346"}, {9.999999999999999e-14, "0.0000000000001"},
-             {8.5e-14, "0.000000000000085"}})
+             {8.5e-14, "0.000000000000085"},
+             // Just below a power of ten, a whole number and the ends of the
+             // range made from one product (2^-26 to 2^47).
+             {9.999999999999998, "10"}, {0.0009999999999999998, "0.001"}, {1234567.0, "1234567"},
+             {140737488355327.0, "140737488355327"}, {1.5e-8, "0.000000015"}})
         EXPECT_EQ(Decimal(v).ToString(), text) << v;
     EXPECT_EQ(ErrorNumber([] { Decimal x(std::nan("")); }), err::Overflow);
     EXPECT_EQ(ErrorNumber([] { Decimal x(1e29); }), err::Overflow);
@@ -153,6 +157,17 @@ TEST(Decimal, RoundingBoundaries) {
         {"mul", "7922816251426433759354395033.5", "3", "23768448754279301278063185100"},
         {"mul", "-3", "7922816251426433759354395033.3", "-23768448754279301278063185100"},
         {"mul", "79228162514264337593543950335", "-2", "overflow"},
+        // Products rounded by 28 digits on a half, just above and just below
+        // it, and by 15 digits on a half and just above it.
+        {"mul", "1.3189443114815835376785470521", "0.5000000000000000000000000000", "0.6594721557407917688392735260"},
+        {"mul", "4.3694886727464907282347405107", "0.0075497897747542117958837243", "0.0329887209024058080933781787"},
+        {"mul", "4.7411163389825277269777115153", "0.4756224107232791868016359183", "2.2549811826663975555881930399"},
+        {"mul", "66076645096015.9321348813", "1199150000.0000000000", "79235808966887505019542.91090"},
+        {"mul", "97739281950020.9161085377", "810766390.2803701313", "79243724815213793891307.04350"},
+        // Two coefficients of 2^64 or more on a half; a wide dividend over a
+        // short divisor, exact.
+        {"div", "4083445154680913219679", "20000000000000000000000000000", "0.0000002041722577340456609840"},
+        {"div", "4958279957233618205794960.174", "7", "708325708176231172256422.882"},
         {"div", "-7922815548414348448033218.8383", "999999911.2674", "-7922816251426433.759354395034"},
         {"div", "7.9228162514264337593543950335", "3.3333333333333333333333333333", "2.3768448754279301278063185101"},
         {"div", "0.5", "0.25", "2"},
@@ -221,12 +236,8 @@ TEST(Decimal, ReferenceVectors) {
         if (op == "add") got = outcome([&] { return D(a.c_str()) + D(b.c_str()); });
         else if (op == "sub") got = outcome([&] { return D(a.c_str()) - D(b.c_str()); });
         else if (op == "mul") got = outcome([&] { return D(a.c_str()) * D(b.c_str()); });
-        else if (op == "div") {
-            got = outcome([&] { return D(a.c_str()) / D(b.c_str()); });
-            // The quick quotient of short coefficients gives the same.
-            const std::string quick = outcome([&] { return QuotientOfShort(D(a.c_str()), D(b.c_str())); });
-            if (quick != want && ++failures <= 20) ADD_FAILURE() << line << "\n  QuotientOfShort gives " << quick;
-        } else if (op == "round") got = outcome([&] { return Round(D(a.c_str()), std::stoi(b)); });
+        else if (op == "div") got = outcome([&] { return D(a.c_str()) / D(b.c_str()); });
+        else if (op == "round") got = outcome([&] { return Round(D(a.c_str()), std::stoi(b)); });
         else if (op == "cmp") got = std::to_string(Decimal::Compare(D(a.c_str()), D(b.c_str())));
         else if (op == "fromdouble") {
             got = outcome([&] { return Decimal(std::strtod(a.c_str(), nullptr)); });
