@@ -173,9 +173,10 @@ CosSin TurnOf(double degrees) {
 // given: the far bound's direction, taken in place of the start's turned by
 // the sweep; its caller vouches that it is that direction within as much.
 // `turnFromEnds`: the shape's as DueJoinShape makes it.)
-[[gnu::always_inline]] inline Shape PairShapeTo(double x1, double y1, double x2, double y2, double cx, double cy,
-                                               double sweep, bool line, const CosSin* far, bool turnFromEnds = false) {
-    if (line) return MakeShape(x1, y1, x2, y2, 0, 0, 0, true);
+// (The arc's shape made in the one shape returned, which the caller's
+// place then holds without a copy.)
+[[gnu::always_inline]] inline Shape ArcPairShape(double x1, double y1, double x2, double y2, double cx, double cy,
+                                                double sweep, const CosSin* far, bool turnFromEnds) {
     Shape s;
     s.line = false;
     s.turnFromEnds = turnFromEnds;
@@ -229,6 +230,12 @@ CosSin TurnOf(double degrees) {
     const double m = Margin(std::max({std::fabs(b.minx), std::fabs(b.miny), std::fabs(b.maxx), std::fabs(b.maxy)}));
     s.box = {b.minx - m, b.miny - m, b.maxx + m, b.maxy + m};
     return s;
+}
+
+[[gnu::always_inline]] inline Shape PairShapeTo(double x1, double y1, double x2, double y2, double cx, double cy,
+                                               double sweep, bool line, const CosSin* far, bool turnFromEnds = false) {
+    if (line) return MakeShape(x1, y1, x2, y2, 0, 0, 0, true);
+    return ArcPairShape(x1, y1, x2, y2, cx, cy, sweep, far, turnFromEnds);
 }
 
 Shape PairShape(double x1, double y1, double x2, double y2, double cx, double cy, double sweep, bool line) {
