@@ -45,7 +45,8 @@ struct FlatElement {
     int span = 0;
     bool line = true;
     // Made by NearSource only: the box of the points near which the
-    // element can be found (ArcBox for an arc, its ends' for a line).
+    // element can be found (ArcBox or a box holding it for an arc, its
+    // ends' for a line).
     std::array<double, 4> box{};
 };
 
@@ -71,6 +72,10 @@ namespace offset_detail {
 bool NearerToLine(const FlatElement& e, double px, double py, double limit);
 bool NearerToArc(const FlatElement& e, double px, double py, double h, double nearer);
 std::array<double, 4> ArcBox(const FlatElement& e);
+// A box holding ArcBox of an arc, made without its angles from the cosine
+// and sine of its sweep (`cosSweep`, `sinSweep`, as std::cos and std::sin
+// give them); ArcBox itself where that does not serve.
+std::array<double, 4> ArcBoxTurned(const FlatElement& e, double cosSweep, double sinSweep);
 // How far from its chord (from its start to its end) the points the
 // nearness test takes for an element may lie, beyond rounding: 0 for a line;
 // for an arc of up to half a turn its bulge, and how far the end its sweep
@@ -385,8 +390,12 @@ public:
         const bool few = flat.size() <= kFewElements;
         for (FlatElement& e : flat) {
             if (few && !e.line) e.box = CircleBox(e);
-            else if (!boxed) e.box = ElementBox(e);
+            else if (!boxed && e.line) e.box = ElementBox(e);
             if (e.line) continue;
+            // (The sweep's cosine and sine, for an arc's box and the bounds
+            // of its span both.)
+            const double c = std::cos(e.sweep), s = std::sin(e.sweep);
+            if (!few && !boxed) e.box = ArcBoxTurned(e, c, s);
             e.r2 = std::hypot(e.x2 - e.cx, e.y2 - e.cy);
             // The span's bounds where it is clearly neither none, a half
             // turn nor a whole one.
@@ -394,7 +403,6 @@ public:
             if (!(e.r > 0 && e.r < 1e100 && width > 1e-6 && std::fabs(width - kPi) > 1e-6 && width < 2 * kPi - 1e-6))
                 continue;
             const double ux = (e.x1 - e.cx) / e.r, uy = (e.y1 - e.cy) / e.r;
-            const double c = std::cos(e.sweep), s = std::sin(e.sweep);
             const double wx = ux * c + uy * s, wy = uy * c - ux * s;  // turned clockwise by the sweep
             const bool clockwise = e.sweep > 0;
             e.lox = clockwise ? wx : ux, e.loy = clockwise ? wy : uy;

@@ -111,6 +111,50 @@ std::array<double, 4> ArcBox(const FlatElement& e) {
     const double margin = 1e-9 + 1e-12 * (std::fabs(cx) + std::fabs(cy) + r);
     return {b[0] - margin, b[1] - margin, b[2] + margin, b[3] + margin};
 }
+// The box of ArcBox grown, made from the unit directions of the span's
+// bounds: the start's, u, and u turned by the sweep, w (counter-clockwise
+// from a to b, a positive sweep running clockwise), each within a few 1e-16
+// of the exact ones (and of those ArcBox takes, its angles being within a
+// few 1e-16 radians of the exact). The points ArcBox takes lie on the
+// circle at the start's radius r within its span widened by 1e-6 radians
+// (and their rounding): within r (1e-6 + 1e-15) of r a or r b about the
+// centre, or quarter points within the span. Those are told by the cross
+// products of a and b with the axis (a quarter point whose products lie
+// within 1e-12 of zero is taken: the directions' rounding is far inside
+// that), by the rule of a span narrower than a half turn (after a and
+// before b) or wider (after a or before b). The box of the ends, of r a
+// and r b about the centre and of the quarter points taken, grown by r
+// (1e-6 + 1e-13), 1e-14 of the sizes for the rounding of both ways' points
+// and ArcBox's margin, holds ArcBox's box.
+std::array<double, 4> ArcBoxTurned(const FlatElement& e, double cosSweep, double sinSweep) {
+    const double cx = e.cx, cy = e.cy, r = e.r, width = std::fabs(e.sweep);
+    const double size = std::fabs(cx) + std::fabs(cy) + r;
+    if (!(r > 0 && size < 1e100 && width + 2e-6 < 2 * kPi)) return ArcBox(e);
+    const double ux = (e.x1 - cx) / r, uy = (e.y1 - cy) / r;
+    const double wx = ux * cosSweep + uy * sinSweep, wy = uy * cosSweep - ux * sinSweep;  // turned by the sweep
+    const bool clockwise = e.sweep > 0;
+    const double ax = clockwise ? wx : ux, ay = clockwise ? wy : uy, bx = clockwise ? ux : wx, by = clockwise ? uy : wy;
+    std::array<double, 4> b{std::min(e.x1, e.x2), std::min(e.y1, e.y2), std::max(e.x1, e.x2), std::max(e.y1, e.y2)};
+    const auto add = [&](double x, double y) {
+        b = {std::min(b[0], x), std::min(b[1], y), std::max(b[2], x), std::max(b[3], y)};
+    };
+    add(cx + r * ax, cy + r * ay);
+    add(cx + r * bx, cy + r * by);
+    // The quarter points +x, +y, -x, -y: the cross products of a with the
+    // axis and of the axis with b.
+    constexpr double kDoubt = 1e-12;
+    const bool narrow = width < kPi;
+    const auto passed = [&](double afterA, double beforeB) {
+        return narrow ? afterA >= -kDoubt && beforeB >= -kDoubt : afterA >= -kDoubt || beforeB >= -kDoubt;
+    };
+    if (passed(-ay, by)) add(cx + r, cy);
+    if (passed(ax, -bx)) add(cx, cy + r);
+    if (passed(ay, -by)) add(cx - r, cy);
+    if (passed(-ax, bx)) add(cx, cy - r);
+    const double grow = r * (1e-6 + 1e-13) + 1e-14 * size + (1e-9 + 1e-12 * size);
+    return {b[0] - grow, b[1] - grow, b[2] + grow, b[3] + grow};
+}
+
 namespace {
 
 // ChordSlack of an arc of up to half a turn (`width` its sweep's size),
