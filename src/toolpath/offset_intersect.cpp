@@ -176,7 +176,7 @@ CosSin TurnOf(double degrees) {
 // (The arc's shape made in the one shape returned, which the caller's
 // place then holds without a copy.)
 [[gnu::always_inline]] inline Shape ArcPairShape(double x1, double y1, double x2, double y2, double cx, double cy,
-                                                double sweep, const CosSin* far, bool turnFromEnds) {
+                                                 double sweep, const CosSin* far, bool turnFromEnds) {
     Shape s;
     s.line = false;
     s.turnFromEnds = turnFromEnds;
@@ -233,7 +233,7 @@ CosSin TurnOf(double degrees) {
 }
 
 [[gnu::always_inline]] inline Shape PairShapeTo(double x1, double y1, double x2, double y2, double cx, double cy,
-                                               double sweep, bool line, const CosSin* far, bool turnFromEnds = false) {
+                                                double sweep, bool line, const CosSin* far, bool turnFromEnds = false) {
     if (line) return MakeShape(x1, y1, x2, y2, 0, 0, 0, true);
     return ArcPairShape(x1, y1, x2, y2, cx, cy, sweep, far, turnFromEnds);
 }
