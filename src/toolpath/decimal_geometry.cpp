@@ -727,6 +727,11 @@ namespace {
     return SegSegIntersect(x1, y1, x2, y2, x3, y3, x4, y4, run1.dx, run1.dy, run2.dx, run2.dy, ix, iy);
 }
 
+// (Flattened: both differences made here rather than by calls.)
+[[gnu::flatten]] DecSquaredRun::DecSquaredRun(const Decimal& x1, const Decimal& y1, const Decimal& x2,
+                                              const Decimal& y2)
+    : DecRun(x1, y1, x2, y2) {}
+
 namespace {
 
 bool PointOnArcExact(const Decimal& cx, const Decimal& cy, const Decimal& x1, const Decimal& y1, const Decimal& x2,
@@ -1096,10 +1101,12 @@ bool CertainlyNearTangent(const DecArc& arc, double lx1, double ly1, double lx2,
 // `shortest`; without `uncountedWritten`, a root whose point certainly
 // misses the arc may leave its point unwritten. `rough`, where given,
 // holds doubles within three units in the last place of lx1, ly1, lx2 and
-// ly2. (Flattened, as DecFindSegSegIntersect is.)
+// ly2. `run`, where given, is the segment's run (reversed: from (lx2, ly2)
+// to (lx1, ly1)). (Flattened, as DecFindSegSegIntersect is.)
 [[gnu::flatten]] int16_t LineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& ly1, const Decimal& lx2,
                           const Decimal& ly2, Decimal& p1x, Decimal& p1y, Decimal& p2x, Decimal& p2y,
-                          const Decimal& shortest, bool uncountedWritten, const std::array<double, 4>* rough = nullptr) {
+                          const Decimal& shortest, bool uncountedWritten, const std::array<double, 4>* rough = nullptr,
+                          const DecSquaredRun* run = nullptr, bool reversed = false) {
     const Decimal& cx = arc.cx;
     const Decimal& cy = arc.cy;
     // Where the line certainly meets the circle nearly tangent (see below),
@@ -1109,8 +1116,11 @@ bool CertainlyNearTangent(const DecArc& arc, double lx1, double ly1, double lx2,
         rough != nullptr
             ? CertainlyNearTangent(arc, (*rough)[0], (*rough)[1], (*rough)[2], (*rough)[3])
             : CertainlyNearTangent(arc, lx1.ToDoubleRough(), ly1.ToDoubleRough(), lx2.ToDoubleRough(), ly2.ToDoubleRough());
-    const Decimal dx = lx2 - lx1, dy = ly2 - ly1;
-    const Decimal a = dx * dx + dy * dy;
+    // (A run taken the other way round is the same digits negated, its
+    // squared length the same.)
+    const Decimal dx = run == nullptr ? lx2 - lx1 : reversed ? -run->dx : run->dx;
+    const Decimal dy = run == nullptr ? ly2 - ly1 : reversed ? -run->dy : run->dy;
+    const Decimal a = run == nullptr ? dx * dx + dy * dy : run->SquaredLength();
     // The differences from the centre, -b, 2a, 4a, b^2, |F|^2 and the root's
     // Decimal serve more than once each: made once.
     const Decimal fx = lx1 - cx, fy = ly1 - cy;
@@ -1331,21 +1341,25 @@ namespace {
 // where given (see LineArcIntersects).
 int16_t ShortLineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& ly1, const Decimal& lx2,
                                const Decimal& ly2, const std::array<double, 4>* rough, Decimal& p1x, Decimal& p1y,
-                               Decimal& p2x, Decimal& p2y) {
+                               Decimal& p2x, Decimal& p2y, const DecSquaredRun* run = nullptr, bool reversed = false) {
     const int16_t found =
-        LineArcIntersects(arc, lx1, ly1, lx2, ly2, p1x, p1y, p2x, p2y, kShortestSearched, false, rough);
+        LineArcIntersects(arc, lx1, ly1, lx2, ly2, p1x, p1y, p2x, p2y, kShortestSearched, false, rough, run, reversed);
     double start = 0, end = 0, size = 0;
     if (found > 0 || !EndsOffOneCircle(arc, start, end, size)) return found;
     const double x1 = lx1.ToDoubleRough(), y1 = ly1.ToDoubleRough(), x2 = lx2.ToDoubleRough(), y2 = ly2.ToDoubleRough();
     if (StartCircleMayMeet(arc, start, size, x1, y1, x2, y2)) {
         const DecArc back(arc.cx, arc.cy, arc.x2, arc.y2, arc.x1, arc.y1, -arc.sweep);
         const int16_t n =
-            LineArcIntersects(back, lx1, ly1, lx2, ly2, p1x, p1y, p2x, p2y, kShortestSearched, false, rough);
+            LineArcIntersects(back, lx1, ly1, lx2, ly2, p1x, p1y, p2x, p2y, kShortestSearched, false, rough, run, reversed);
         if (n > 0) return n;
     }
     p1x = p1y = p2x = p2y = 0;
-    const Decimal dx = lx2 - lx1, dy = ly2 - ly1;
-    if (!(dx * dx + dy * dy > kShortestSearched) || !FlatterThanItsEndsAreOff(arc, start, end) ||
+    const auto squaredLength = [&] {
+        if (run != nullptr) return run->SquaredLength();
+        const Decimal dx = lx2 - lx1, dy = ly2 - ly1;
+        return dx * dx + dy * dy;
+    };
+    if (!(squaredLength() > kShortestSearched) || !FlatterThanItsEndsAreOff(arc, start, end) ||
         !SegmentsMayCross(x1, y1, x2, y2, arc.NearX1(), arc.NearY1(), arc.NearX2(), arc.NearY2()))
         return 0;
     Decimal ix, iy;
@@ -1368,6 +1382,13 @@ int16_t DecFindShortLineArcIntersects(const DecArc& arc, const Decimal& lx1, con
                                       Decimal& p1y, Decimal& p2x, Decimal& p2y) {
     MORV_TRACE("DecFindShortLineArcIntersects");
     return ShortLineArcIntersects(arc, lx1, ly1, lx2, ly2, &rough, p1x, p1y, p2x, p2y);
+}
+
+int16_t DecFindShortLineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& ly1, const Decimal& lx2,
+                                      const Decimal& ly2, const std::array<double, 4>& rough, const DecSquaredRun& run,
+                                      bool reversed, Decimal& p1x, Decimal& p1y, Decimal& p2x, Decimal& p2y) {
+    MORV_TRACE("DecFindShortLineArcIntersects");
+    return ShortLineArcIntersects(arc, lx1, ly1, lx2, ly2, &rough, p1x, p1y, p2x, p2y, &run, reversed);
 }
 
 int16_t DecFindLineArcIntersects(Decimal cx, Decimal cy, Decimal ax1, Decimal ay1, Decimal ax2, Decimal ay2,

@@ -41,6 +41,24 @@ struct DecRun {
     DecRun(const Decimal& x1, const Decimal& y1, const Decimal& x2, const Decimal& y2) : dx(x2 - x1), dy(y2 - y1) {}
     Decimal dx, dy;
 };
+// A segment's run with its squared length dx^2 + dy^2, made when first
+// asked for, kept for the meetings of a segment with more than one arc.
+// (Taken the other way round, the run is the same digits negated, and the
+// squared length the same.)
+struct DecSquaredRun : DecRun {
+    DecSquaredRun(const Decimal& x1, const Decimal& y1, const Decimal& x2, const Decimal& y2);
+    const Decimal& SquaredLength() const {
+        if (!haveSquared_) {
+            squared_ = dx * dx + dy * dy;
+            haveSquared_ = true;
+        }
+        return squared_;
+    }
+
+private:
+    mutable Decimal squared_;
+    mutable bool haveSquared_ = false;
+};
 // DecFindSegSegIntersect of segments whose runs are given: the same result
 // and point.
 int16_t DecFindSegSegIntersect(Decimal x1, Decimal y1, Decimal x2, Decimal y2, Decimal x3, Decimal y3, Decimal x4,
@@ -140,6 +158,11 @@ int16_t DecFindShortLineArcIntersects(const DecArc& arc, const Decimal& lx1, con
 int16_t DecFindShortLineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& ly1, const Decimal& lx2,
                                       const Decimal& ly2, const std::array<double, 4>& rough, Decimal& p1x,
                                       Decimal& p1y, Decimal& p2x, Decimal& p2y);
+// The same with the segment's run made already: that of (lx1, ly1) to
+// (lx2, ly2), or of (lx2, ly2) to (lx1, ly1) where `reversed`.
+int16_t DecFindShortLineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& ly1, const Decimal& lx2,
+                                      const Decimal& ly2, const std::array<double, 4>& rough, const DecSquaredRun& run,
+                                      bool reversed, Decimal& p1x, Decimal& p1y, Decimal& p2x, Decimal& p2y);
 
 // Whether (px, py) is within 5e-11 (in x and in y) of the arc's start or end,
 // or lies in the arc's range of directions seen from the centre (its distance

@@ -50,6 +50,7 @@ struct ConvertedRow;
 struct OutputDoubles;
 class DecArc;
 struct DecRun;
+struct DecSquaredRun;
 
 // Where the elements a < b of a chain meet, as MeetAsTheSearchDoes finds it:
 // how many points (0 to 2) and the points.
@@ -748,6 +749,11 @@ int16_t MeetAsTheSearchDoes(const ProfileElement& ei, const ProfileElement& ej, 
 // doubles of a line's ends spare making them again.
 int16_t MeetAsTheSearchDoes(const ProfileElement& ei, const ProfileElement& ej, const DecArc* arcI, const DecArc* arcJ,
                             const SearchShape& shapeI, const SearchShape& shapeJ, DecPoint& p1, DecPoint& p2);
+// The same with the runs of those that are lines made already (null for an
+// arc): a line met more than once takes its run and length once.
+int16_t MeetAsTheSearchDoes(const ProfileElement& ei, const ProfileElement& ej, const DecArc* arcI, const DecArc* arcJ,
+                            const DecSquaredRun* runI, const DecSquaredRun* runJ, const SearchShape& shapeI,
+                            const SearchShape& shapeJ, DecPoint& p1, DecPoint& p2);
 // MeetAsTheSearchDoes of two lines whose runs (from start to end) are made
 // already: a line met more than once takes its run once.
 int16_t LinesMeetAsTheSearchDoes(const ProfileElement& ei, const ProfileElement& ej, const DecRun& runI,

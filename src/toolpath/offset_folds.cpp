@@ -409,6 +409,17 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         }
         return &arcs[static_cast<std::size_t>(at)];
     };
+    // Each line's run (and squared length) made likewise, when its first
+    // test comes: most lines are a side of two folds.
+    std::vector<std::optional<DecSquaredRun>> runs;
+    const auto runAt = [&](int32_t k) -> const DecSquaredRun* {
+        const ProfileElement& e = ProfOutput[static_cast<std::size_t>(k)];
+        if (!e.isline) return nullptr;
+        if (runs.empty()) runs.resize(n);
+        std::optional<DecSquaredRun>& run = runs[static_cast<std::size_t>(k)];
+        if (!run) run.emplace(e.seg.p1.x, e.seg.p1.y, e.seg.p2.x, e.seg.p2.y);
+        return &*run;
+    };
     // The elements a and b tested as the search tests the pair (a < b).
     // (On a first try that may be tried again so, each meeting is kept.)
     const auto meet = [&](int32_t a, int32_t b, DecPoint& p1, DecPoint& p2) {
@@ -425,7 +436,8 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         // (The shapes hold the rough doubles of the ends.)
         const int16_t found =
             ea.sweepDue || eb.sweepDue ? MeetAsTheSearchDoes(asMade(ea), asMade(eb), p1, p2)
-            : joinedShapes != nullptr  ? MeetAsTheSearchDoes(ea, eb, arcAt(a), arcAt(b), joinedShapes[a], joinedShapes[b], p1, p2)
+            : joinedShapes != nullptr  ? MeetAsTheSearchDoes(ea, eb, arcAt(a), arcAt(b), runAt(a), runAt(b),
+                                                             joinedShapes[a], joinedShapes[b], p1, p2)
                                        : MeetAsTheSearchDoes(ea, eb, arcAt(a), arcAt(b), p1, p2);
         if (FirstTry.kept) {
             lastMet = static_cast<int32_t>(FirstTry.met.size());

@@ -1304,6 +1304,23 @@ int16_t MeetAsTheSearchDoes(const ProfileElement& ei, const ProfileElement& ej, 
     return MeetAsTheSearchDoes(ei, ej, arcI, arcJ, p1, p2);
 }
 
+int16_t MeetAsTheSearchDoes(const ProfileElement& ei, const ProfileElement& ej, const DecArc* arcI, const DecArc* arcJ,
+                            const DecSquaredRun* runI, const DecSquaredRun* runJ, const SearchShape& shapeI,
+                            const SearchShape& shapeJ, DecPoint& p1, DecPoint& p2) {
+    if (ei.isline && ej.isline)
+        return DecFindSegSegIntersect(ei.seg.p1.x, ei.seg.p1.y, ei.seg.p2.x, ei.seg.p2.y, ej.seg.p1.x, ej.seg.p1.y,
+                                      ej.seg.p2.x, ej.seg.p2.y, *runI, *runJ, p1.x, p1.y);
+    if (ei.isline)
+        return DecFindShortLineArcIntersects(*arcJ, ei.seg.p1.x, ei.seg.p1.y, ei.seg.p2.x, ei.seg.p2.y,
+                                             {shapeI.x1, shapeI.y1, shapeI.x2, shapeI.y2}, *runI, false, p1.x, p1.y,
+                                             p2.x, p2.y);
+    if (ej.isline)
+        return DecFindShortLineArcIntersects(*arcI, ej.seg.p2.x, ej.seg.p2.y, ej.seg.p1.x, ej.seg.p1.y,
+                                             {shapeJ.x2, shapeJ.y2, shapeJ.x1, shapeJ.y1}, *runJ, true, p1.x, p1.y,
+                                             p2.x, p2.y);
+    return DecFindArcArcIntersects(*arcI, *arcJ, p1.x, p1.y, p2.x, p2.y);
+}
+
 int16_t LinesMeetAsTheSearchDoes(const ProfileElement& ei, const ProfileElement& ej, const DecRun& runI,
                                  const DecRun& runJ, DecPoint& p) {
     return DecFindSegSegIntersect(ei.seg.p1.x, ei.seg.p1.y, ei.seg.p2.x, ei.seg.p2.y, ej.seg.p1.x, ej.seg.p1.y,
