@@ -847,8 +847,8 @@ bool ConvertRow(const GroupChain& row, ProfileList& work, ConvertedRow* kept) {
             continue;
         }
         if ((dropRule && zeroLength) || ZeroRadius(e)) continue;
-        const ProfileElement& p = work.emplace_back(end != nullptr ? ToProfileElement(e, *end, endConverted)
-                                                                   : ToProfileElement(e));
+        const ProfileElement& p = end != nullptr ? AppendProfileElement(work, e, *end, endConverted)
+                                                 : work.emplace_back(ToProfileElement(e));
         end = &e.p2;
         endConverted = p.seg.p2;
     }

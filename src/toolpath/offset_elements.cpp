@@ -215,6 +215,25 @@ bool KeepsARadius(const ProfileElement& source, const ProfileElement& a) {
     }
     // An offset start on the other side of the centre: the distance went
     // through the centre and the arc runs backwards.
+    //
+    // Mostly told without the start's doubles: it lies at c + d1 (1 - t / r)
+    // for the source start's difference d1 = p1 - c, t the distance towards
+    // the centre and r its radius in double (h1: the units' radius is it in
+    // 15 digits, within 6e-15 of |d1|; the quotients, products and sums
+    // round by less than 1e-18 where every point lies below 1e9). Each
+    // component's factor then lies within 1e-14 |t| / h1 + 2e-16 |f| of
+    // f = 1 - t / h1, and the two factors differ by the quotients' rounding
+    // alone (below 1e-27 |t| / h1: their divisor is the same). With |f|
+    // above 1e-6 (1 + |t| / h1) and h1 |f| above 1e-6 the start's direction
+    // from c lies within 1e-9 degrees of d1's (f > 0) or of its opposite
+    // (f < 0): clearly apart from the bounds of a degree.
+    const double h1 = std::sqrt(f1x * f1x + f1y * f1y), t = towardCentre.ToDouble();
+    const double f = h1 > 0 ? 1 - t / h1 : 0;
+    if (h1 > 0 && std::fabs(f) > 1e-6 * (1 + std::fabs(t) / h1) && h1 * std::fabs(f) > 1e-6 && BelowBillion(p1) &&
+        BelowBillion(c) && BelowBillion(a.seg.p1)) {
+        if (f < 0) a.compsw = true;
+        return;
+    }
     if (OppositeDirections(p1, f1x, f1y, a.seg.p1, c)) a.compsw = true;
 }
 

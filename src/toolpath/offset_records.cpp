@@ -40,17 +40,23 @@ ProfileElement ToProfileElement(const ChainElement& e) {
     return p;
 }
 
-ProfileElement ToProfileElement(const ChainElement& e, const Point3& end, const DecPoint& endConverted) {
-    ProfileElement p;
-    CopyFlags(e, p);
-    // Equal doubles are the same bits but for the two zeros, which convert
-    // alike (a NaN equals nothing and is converted, failing).
-    p.seg.p1.x = e.p1.x == end.x ? endConverted.x : Decimal(e.p1.x);
-    p.seg.p1.y = e.p1.y == end.y ? endConverted.y : Decimal(e.p1.y);
-    p.seg.p2 = {e.p2.x, e.p2.y};
-    // A line's centre and sweep are mostly zero, as Decimal(0.0) is.
-    if (e.center.x != 0 || e.center.y != 0) p.center = {e.center.x, e.center.y};
-    if (e.sweep != 0) p.sweep = e.sweep;
+ProfileElement& AppendProfileElement(ProfileList& list, const ChainElement& e, const Point3& end,
+                                     const DecPoint& endConverted) {
+    ProfileElement& p = list.emplace_back();
+    try {
+        CopyFlags(e, p);
+        // Equal doubles are the same bits but for the two zeros, which
+        // convert alike (a NaN equals nothing and is converted, failing).
+        p.seg.p1.x = e.p1.x == end.x ? endConverted.x : Decimal(e.p1.x);
+        p.seg.p1.y = e.p1.y == end.y ? endConverted.y : Decimal(e.p1.y);
+        p.seg.p2 = {e.p2.x, e.p2.y};
+        // A line's centre and sweep are mostly zero, as Decimal(0.0) is.
+        if (e.center.x != 0 || e.center.y != 0) p.center = {e.center.x, e.center.y};
+        if (e.sweep != 0) p.sweep = e.sweep;
+    } catch (...) {
+        list.pop_back();
+        throw;
+    }
     return p;
 }
 

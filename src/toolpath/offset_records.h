@@ -130,9 +130,12 @@ int32_t UBound(const std::vector<T>& list) {
 // coordinate beyond the Decimal range fails with err::Overflow.
 ProfileElement ToProfileElement(const ChainElement& e);
 ChainElement ToChainElement(const ProfileElement& p);
-// The same, where `end` is a point converted before to `endConverted`: a
-// start that is that point, to the bit, is not converted again.
-ProfileElement ToProfileElement(const ChainElement& e, const Point3& end, const DecPoint& endConverted);
+// The same appended to `list`, where `end` is a point converted before to
+// `endConverted`: a start that is that point, to the bit, is not converted
+// again. (Made in its place in the list; where a conversion fails, the list
+// is left as it was.)
+ProfileElement& AppendProfileElement(ProfileList& list, const ChainElement& e, const Point3& end,
+                                     const DecPoint& endConverted);
 // The chain elements of a list appended to `out`, as ToChainElement makes
 // them; a start that is the end before, to the digit, is not converted again.
 void AppendChainElements(const ProfileList& list, ElementList& out);

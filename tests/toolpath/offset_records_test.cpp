@@ -94,6 +94,21 @@ TEST(OffsetRecords, CoordinatesBeyondTheDecimalRangeFail) {
     ChainElement e;
     e.p1.x = 1e30;
     EXPECT_THROW(ToProfileElement(e), MorvError);
+    // Appended after an element converted before: the start taken over from
+    // that one's end, the failing conversion leaves the list as it was.
+    ChainElement first;
+    first.p2 = {2.5, -1, 0};
+    ProfileList list{ToProfileElement(first)};
+    ChainElement next;
+    next.isline = true;
+    next.p1 = first.p2;
+    next.p2 = {4, 1e-3, 0};
+    EXPECT_EQ(AppendProfileElement(list, next, first.p2, list.back().seg.p2).seg.p1.x.ToString(), "2.5");
+    ASSERT_EQ(list.size(), 2U);
+    next.p1 = next.p2;
+    next.p2.y = 1e30;
+    EXPECT_THROW(AppendProfileElement(list, next, next.p1, list.back().seg.p2), MorvError);
+    EXPECT_EQ(list.size(), 2U);
 }
 
 TEST(OffsetRecords, OnlyOneOffsettingHoldsTheEngine) {
