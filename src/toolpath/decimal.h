@@ -194,7 +194,7 @@ public:
     // doubles; the rest go out of line. (Always inlined: the engine's inner
     // loops convert, and a call costs as much as the common case.)
     [[gnu::always_inline]] double ToDouble() const {
-        if ((hi_ == 0) & (lo_ < (uint64_t{1} << 53)) & (scale_ <= 22)) [[likely]] {
+        if (((static_cast<uint64_t>(hi_) | (lo_ >> 53)) == 0) & (scale_ <= 22)) [[likely]] {
             const double r = static_cast<double>(lo_) / decimal_detail::kPow10Double[scale_];
             return neg_ ? -r : r;
         }
@@ -205,7 +205,7 @@ public:
     // than the nearest one where the coefficient is wide. (Always inlined,
     // as ToDouble.)
     [[gnu::always_inline]] double ToDoubleRough() const {
-        if ((hi_ == 0) & (lo_ < (uint64_t{1} << 53)) & (scale_ <= 22)) [[likely]]
+        if (((static_cast<uint64_t>(hi_) | (lo_ >> 53)) == 0) & (scale_ <= 22)) [[likely]]
             return ToDouble();
         double r = static_cast<double>(lo_);
         if (hi_ != 0) {
