@@ -194,7 +194,7 @@ public:
     // doubles; the rest go out of line. (Always inlined: the engine's inner
     // loops convert, and a call costs as much as the common case.)
     [[gnu::always_inline]] double ToDouble() const {
-        if ((hi_ == 0) & (lo_ < (uint64_t{1} << 53)) & (scale_ <= 22)) [[likely]] {
+        if (((static_cast<uint64_t>(hi_) | (lo_ >> 53)) == 0) & (scale_ <= 22)) [[likely]] {
             const double r = static_cast<double>(lo_) / decimal_detail::kPow10Double[scale_];
             return neg_ ? -r : r;
         }
@@ -205,10 +205,18 @@ public:
     // than the nearest one where the coefficient is wide. (Always inlined,
     // as ToDouble.)
     [[gnu::always_inline]] double ToDoubleRough() const {
-        if ((hi_ == 0) & (lo_ < (uint64_t{1} << 53)) & (scale_ <= 22)) [[likely]]
+        if (((static_cast<uint64_t>(hi_) | (lo_ >> 53)) == 0) & (scale_ <= 22)) [[likely]]
             return ToDouble();
         double r = static_cast<double>(lo_);
-        if (hi_ != 0) {
+        if (hi_ >= (uint32_t{1} << 23)) [[likely]] {
+            // A coefficient of 2^87 or more (most wide ones): its bits from 33
+            // up, at least 55 of them and below 2^63, with any bit below as a
+            // sticky lowest bit, which lies below the rounding bit: converted
+            // as a signed word and scaled back, the same nearest double.
+            const uint64_t top = (static_cast<uint64_t>(hi_) << 31) | (lo_ >> 33) |
+                                 static_cast<uint64_t>((lo_ << 31) != 0);
+            r = static_cast<double>(static_cast<int64_t>(top)) * 0x1p33;
+        } else if (hi_ != 0) {
             // The nearest double of the coefficient made here rather than by
             // the library's call: its upper 64 bits with any bit below as a
             // sticky lowest bit, halved into a signed word the same way and

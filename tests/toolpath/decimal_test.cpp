@@ -210,6 +210,17 @@ TEST(Decimal, RoundingBoundaries) {
              {"0.0000000000000000000000000001", 1e-28},
              {"1234567890123456789.0123456789", 1.2345678901234568e+18}})
         EXPECT_EQ(D(text).ToDouble(), want) << text;
+    // The rough double of a wide whole number is its nearest double: halfway
+    // (ties to even) and halfway with a bit far below, either side of 2^87.
+    for (const auto& [coefficient, want] : std::initializer_list<std::pair<UInt128, double>>{
+             {(UInt128(1) << 95) + (UInt128(1) << 42), 0x1p95},
+             {(UInt128(1) << 95) + (UInt128(3) << 42), 0x1p95 + 0x1p44},
+             {(UInt128(1) << 87) + (UInt128(1) << 34), 0x1p87},
+             {(UInt128(1) << 87) + (UInt128(1) << 34) + 1, 0x1p87 + 0x1p35},
+             {(UInt128(1) << 87) - (UInt128(1) << 33), 0x1p87},
+             {(UInt128(1) << 87) - (UInt128(3) << 33) - 1, 0x1p87 - 0x1p35}})
+        EXPECT_EQ(Decimal::FromParts(coefficient, 0, false).ToDoubleRough(), want)
+            << static_cast<double>(coefficient);
 }
 
 // Every case of the reference file written by decimal_vectors.py.
