@@ -41,7 +41,7 @@ ProfileElement ToProfileElement(const ChainElement& e) {
 }
 
 ProfileElement& AppendProfileElement(ProfileList& list, const ChainElement& e, const Point3& end,
-                                     const DecPoint& endConverted) {
+                                     DecPoint endConverted) {
     ProfileElement& p = list.emplace_back();
     try {
         CopyFlags(e, p);

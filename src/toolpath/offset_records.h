@@ -133,9 +133,10 @@ ChainElement ToChainElement(const ProfileElement& p);
 // The same appended to `list`, where `end` is a point converted before to
 // `endConverted`: a start that is that point, to the bit, is not converted
 // again. (Made in its place in the list; where a conversion fails, the list
-// is left as it was.)
+// is left as it was. `endConverted` is taken by value: it may be an element
+// of `list`, which the append may move.)
 ProfileElement& AppendProfileElement(ProfileList& list, const ChainElement& e, const Point3& end,
-                                     const DecPoint& endConverted);
+                                     DecPoint endConverted);
 // The chain elements of a list appended to `out`, as ToChainElement makes
 // them; a start that is the end before, to the digit, is not converted again.
 void AppendChainElements(const ProfileList& list, ElementList& out);
