@@ -13,9 +13,11 @@ bool ZeroRadiusArc(const ProfileElement& e) {
                          DecEqualAt(e.center, e.seg.p2, kDegenerateDecimals));
 }
 
-// Appends to ProfWork the join arc about the corner C from `from` to `to`,
-// its sweep not yet made.
-ProfileElement& NewJoin(OffsetRunState& en, const DecPoint& c, const DecPoint& from, const DecPoint& to) {
+namespace {
+
+// NewJoin, inlined where every corner join takes it (CornerJoin).
+[[gnu::always_inline]] inline ProfileElement& NewJoinInline(OffsetRunState& en, const DecPoint& c, const DecPoint& from,
+                                                            const DecPoint& to) {
     en.AdjTchain();
     ProfileElement& j = en.ProfWork[static_cast<std::size_t>(en.ProfWorkTop)];
     j.cut = true;
@@ -23,6 +25,14 @@ ProfileElement& NewJoin(OffsetRunState& en, const DecPoint& c, const DecPoint& f
     j.seg.p1 = from;
     j.seg.p2 = to;
     return j;
+}
+
+}  // namespace
+
+// Appends to ProfWork the join arc about the corner C from `from` to `to`,
+// its sweep not yet made.
+ProfileElement& NewJoin(OffsetRunState& en, const DecPoint& c, const DecPoint& from, const DecPoint& to) {
+    return NewJoinInline(en, c, from, to);
 }
 
 // The same with its sweep.
@@ -126,12 +136,20 @@ void TurnAsTheChain(ProfileElement& j, const ProfileElement& in, const ProfileEl
 // degrees from a half turn.
 // (The distance's part, its sign where it lies within 1e-3 and 1e9, is
 // made once for the offset: FoldSign, by SetJoinTests.)
-bool ClearlyFolds(const OffsetRunState& en, const DecPoint& c, double ax, double ay, double bx, double by) {
+//
+// (Inlined where every corner join asks it: ClearlyFoldsInline.)
+namespace {
+[[gnu::always_inline]] inline bool ClearlyFoldsInline(const OffsetRunState& en, const DecPoint& c, double ax, double ay,
+                                                      double bx, double by) {
     if (!en.DeferFoldSweeps || en.FoldSign == 0) return false;
     const double cross = bx * ay - by * ax, dot = bx * ax + by * ay;
     return std::fabs(cross) > 1e-12 && dot > -0.999 && (cross > 0) == (en.FoldSign > 0) && BelowBillion(c);
 }
+}  // namespace
 
+bool ClearlyFolds(const OffsetRunState& en, const DecPoint& c, double ax, double ay, double bx, double by) {
+    return ClearlyFoldsInline(en, c, ax, ay, bx, by);
+}
 
 // ApartTurn: the difference of two directions (units in double) in which a
 // positive distance d moves a corner c, beyond which, in x or in y, the two points so
@@ -205,13 +223,13 @@ void CornerJoin(OffsetRunState& en, const DecPoint& c, const DecPoint& s, const 
                        ClearlyApart(en, c, en.LastEndNormalX, en.LastEndNormalY, nx, ny) && *en.LastEndCorner == c;
     const bool dead = !apart && DecEqualAt(en.LastEnd, s, 5);
     if (dead && BelowBillion(c) && BelowBillion(en.LastEnd) && BelowBillion(s)) {
-        NewJoin(en, c, en.LastEnd, s).skip = true;
+        NewJoinInline(en, c, en.LastEnd, s).skip = true;
         en.LastEnd = s;
         return;
     }
     if (!dead && en.DeferFoldSweeps && (apart || (en.LastEndCorner != nullptr && *en.LastEndCorner == c)) &&
-        ClearlyFolds(en, c, en.LastEndNormalX, en.LastEndNormalY, nx, ny)) {
-        ProfileElement& j = NewJoin(en, c, en.LastEnd, s);
+        ClearlyFoldsInline(en, c, en.LastEndNormalX, en.LastEndNormalY, nx, ny)) {
+        ProfileElement& j = NewJoinInline(en, c, en.LastEnd, s);
         j.compsw = !(j.skip = !apart && en.IsShortFold(j));
         if (j.skip) SettleSweep(j);
         else j.sweepDue = true, j.sweep = Sgn(en.OffsetDist);
