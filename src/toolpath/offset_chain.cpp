@@ -96,12 +96,27 @@ void MoveArcEnd(ProfileElement& arc, const DecPoint& to, bool atEnd) {
 // The live elements of the offset chain, joined, into `out`: where an
 // element does not start at the end before it, a line is moved onto the arc
 // it meets (an arc after an arc is moved onto the one before), and a closed
-// side ends where it starts.
-void JoinedChain(const ProfileList& work, bool closedSide, ProfileList& out) {
+// side ends where it starts. Returns how many of them run backwards
+// (counted as they are copied: the list is not read once more for it).
+// Where `ironed` is given (a second try's short folds, dead in `work`, one
+// flag for each element), each element joined is given its place in the
+// first try's joined chain, where those folds were live, in `joinedAt`
+// (made as the elements are read here, rather than in a pass of its own).
+// (Made for either case on its own: the common one without the test.)
+template <bool kIroned>
+std::ptrdiff_t JoinedChainOf(const ProfileList& work, bool closedSide, ProfileList& out, const uint8_t* ironed,
+                             std::vector<int32_t>* joinedAt) {
     out.clear();
     out.reserve(work.size());
+    std::ptrdiff_t reversed = 0;
+    int32_t at = 0;  // (the place in the first try's joined chain)
     for (const ProfileElement& w : work) {
+        if constexpr (kIroned) {
+            if (*ironed++) ++at;
+            else if (!w.skip) joinedAt->push_back(at++);
+        }
         if (w.skip) continue;
+        reversed += w.compsw;
         out.push_back(w);
         if (out.size() < 2) continue;
         ProfileElement& cur = out.back();
@@ -122,6 +137,13 @@ void JoinedChain(const ProfileList& work, bool closedSide, ProfileList& out) {
             MoveArcEnd(out.back(), out.front().seg.p1, true);
         }
     }
+    return reversed;
+}
+
+std::ptrdiff_t JoinedChain(const ProfileList& work, bool closedSide, ProfileList& out, const uint8_t* ironed = nullptr,
+                           std::vector<int32_t>* joinedAt = nullptr) {
+    return ironed != nullptr ? JoinedChainOf<true>(work, closedSide, out, ironed, joinedAt)
+                             : JoinedChainOf<false>(work, closedSide, out, nullptr, nullptr);
 }
 
 // The pieces coloured for inspection: alternately yellow and blue, the
@@ -360,6 +382,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         bool& set;
         ~DeferSet() { set = false; }
     } defer{DeferFoldSweeps = foldSweepsLater && closedSide && CompDebug == stFull && (n.arcs == 0 || inward)};
+    std::vector<uint8_t> ironed;  // (of a second try whose first's meetings are kept: its short folds)
     if (fromFirstTry) {
         ProfWork.swap(FirstTry.work);
         for (int32_t k : FirstTry.shortFolds) {
@@ -373,15 +396,11 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         // Where the first try's fold trimming left what it met: where each
         // element joined here was joined there (the short folds, dead here,
         // were live there).
+        // (Listed as the chain is joined below: JoinedChain.)
         FirstTry.joinedAt.clear();
         if (FirstTry.metKept) {
-            std::vector<uint8_t> ironed(ProfWork.size(), 0);
+            ironed.assign(ProfWork.size(), 0);
             for (int32_t k : FirstTry.shortFolds) ironed[static_cast<std::size_t>(k)] = 1;
-            int32_t at = 0;
-            for (std::size_t k = 0; k < ProfWork.size(); ++k) {
-                if (ironed[k]) ++at;
-                else if (!ProfWork[k].skip) FirstTry.joinedAt.push_back(at++);
-            }
             // (Counted out by their first element.)
             FirstTry.metAt.assign(FirstTry.joined.size() + 1, 0);
             for (const KnownMeeting& m : FirstTry.met) ++FirstTry.metAt[static_cast<std::size_t>(m.a) + 1];
@@ -397,7 +416,8 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     }
     DeferFoldSweeps = false;
     Units = nullptr;
-    JoinedChain(ProfWork, closedSide, ProfOutput);
+    auto reversed =
+        JoinedChain(ProfWork, closedSide, ProfOutput, ironed.empty() ? nullptr : ironed.data(), &FirstTry.joinedAt);
     // The offset elements of a first try with short folds, kept for a second
     // try that takes them as dead (nothing reads them here once joined:
     // every later step fills ProfWork before it reads it).
@@ -421,7 +441,6 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         FirstTry.shortFolds = ShortFoldsAt;
         FirstTry.live = n.live, FirstTry.arcs = n.arcs;
     }
-    auto reversed = std::count_if(ProfOutput.begin(), ProfOutput.end(), [](const ProfileElement& e) { return e.compsw; });
     // A long offset of lines: its folds cut out first, where they can be.
     PreTrimmedFolds = false;
     if (closedSide && CompDebug == stFull && !NoFoldPreTrim && n.arcs == 0 && reversed > 0 &&
