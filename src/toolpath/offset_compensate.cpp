@@ -267,8 +267,79 @@ private:
     bool haveOrigin_ = false;
 };
 
-// The way a loop turns, as LoopArea tells it (0: no area).
+// An element in double, as ClearSense takes it.
+struct SenseElement {
+    double x1, y1, x2, y2, cx, cy, sweep;
+    bool line;
+};
+
+// The way the loop, converted to chain elements, turns where LoopArea would
+// find that it clearly encloses an area, told without roots and sines: its
+// cross products less every arc's segment (at most r^2 min(phi^3 / 6, phi +
+// 1) with r bounded by |dx| + |dy|, and the rounding of phi - sin(phi)) and
+// less the rounding of both sums, against the perimeter bounded the same
+// way; else 0. (`of` gives an element in double: the chain element's own,
+// or the nearest doubles of the engine's, as the conversion makes them.)
+template <class Loop, class Of>
+int ClearSenseOf(const Loop& loop, Of of) {
+    double cross = 0, magnitude = 0, segments = 0, perimeter = 0;
+    for (const auto& element : loop) {
+        const SenseElement e = of(element);
+        const double a = e.x1 * e.y2, b = e.x2 * e.y1;
+        cross += a - b;
+        magnitude += std::fabs(a) + std::fabs(b);
+        if (e.line) {
+            perimeter += std::fabs(e.x2 - e.x1) + std::fabs(e.y2 - e.y1);
+            continue;
+        }
+        const double r = std::fabs(e.x1 - e.cx) + std::fabs(e.y1 - e.cy);
+        const double phi = std::fabs(e.sweep) * kPi / 180;
+        perimeter += r * phi;
+        segments += r * r * (std::min(phi * phi * phi / 6, phi + 1) + 1e-15 * phi);
+    }
+    // (Closed across the hair its last end may lie from its start, as
+    // LoopSense closes it.)
+    bool open = false;
+    if (!loop.empty()) {
+        const SenseElement last = of(loop.back()), first = of(loop.front());
+        open = !(last.x2 == first.x1 && last.y2 == first.y1);
+        if (open) {
+            const double a = last.x2 * first.y1, b = first.x1 * last.y2;
+            cross += a - b;
+            magnitude += std::fabs(a) + std::fabs(b);
+            perimeter += std::fabs(first.x1 - last.x2) + std::fabs(first.y1 - last.y2);
+        }
+    }
+    // Every sum and product above and in LoopArea is rounded by at most a
+    // few parts in 1e16 per term.
+    const double rounding = (2 * static_cast<double>(loop.size() + (open ? 1 : 0)) + 8) * 2.3e-16;
+    const double least = std::fabs(cross) - segments * (1 + 1e-14) - 4 * rounding * (magnitude + segments);
+    if (!(least > 1e-9 * perimeter * (1 + 1e-14) * (1 + 4 * rounding))) return 0;
+    return cross > 0 ? 1 : -1;
+}
+
+int ClearSense(const ElementList& loop) {
+    return ClearSenseOf(loop, [](const ChainElement& e) {
+        return SenseElement{e.p1.x, e.p1.y, e.p2.x, e.p2.y, e.center.x, e.center.y, e.sweep, e.isline};
+    });
+}
+
+// The way a loop turns, as LoopArea tells it (0: no area). (Mostly told by
+// ClearSense, on the same doubles, without LoopArea's roots and sines.)
 int LoopSense(const ProfileList& loop) {
+    // (The elements as the conversion to chain elements makes them: a line's
+    // centre and sweep are not read.)
+    const int clear = ClearSenseOf(loop, [](const ProfileElement& e) {
+        return SenseElement{e.seg.p1.x.ToDouble(),
+                            e.seg.p1.y.ToDouble(),
+                            e.seg.p2.x.ToDouble(),
+                            e.seg.p2.y.ToDouble(),
+                            e.isline ? 0 : e.center.x.ToDouble(),
+                            e.isline ? 0 : e.center.y.ToDouble(),
+                            e.isline ? 0 : e.sweep.ToDouble(),
+                            e.isline};
+    });
+    if (clear != 0) return clear;
     LoopArea area;
     // An element mostly starts exactly where the one before ends: that
     // point is converted once.
@@ -288,46 +359,6 @@ int LoopSense(const ProfileList& loop) {
     // a rounding long): without it the hair's cross product alone is area.
     if (!loop.empty()) area.Line(lastX, lastY, loop.front().seg.p1.x.ToDouble(), loop.front().seg.p1.y.ToDouble());
     return area.Sense();
-}
-
-// The way the loop, converted to chain elements, turns where LoopArea would
-// find that it clearly encloses an area, told without roots and sines: its
-// cross products less every arc's segment (at most r^2 min(phi^3 / 6, phi +
-// 1) with r bounded by |dx| + |dy|, and the rounding of phi - sin(phi)) and
-// less the rounding of both sums, against the perimeter bounded the same
-// way; else 0.
-int ClearSense(const ElementList& loop) {
-    double cross = 0, magnitude = 0, segments = 0, perimeter = 0;
-    for (const ChainElement& e : loop) {
-        const double a = e.p1.x * e.p2.y, b = e.p2.x * e.p1.y;
-        cross += a - b;
-        magnitude += std::fabs(a) + std::fabs(b);
-        if (e.isline) {
-            perimeter += std::fabs(e.p2.x - e.p1.x) + std::fabs(e.p2.y - e.p1.y);
-            continue;
-        }
-        const double r = std::fabs(e.p1.x - e.center.x) + std::fabs(e.p1.y - e.center.y);
-        const double phi = std::fabs(e.sweep) * kPi / 180;
-        perimeter += r * phi;
-        segments += r * r * (std::min(phi * phi * phi / 6, phi + 1) + 1e-15 * phi);
-    }
-    // (Closed across the hair its last end may lie from its start, as
-    // LoopSense closes it.)
-    const bool open =
-        !loop.empty() && !(loop.back().p2.x == loop.front().p1.x && loop.back().p2.y == loop.front().p1.y);
-    if (open) {
-        const ChainElement &last = loop.back(), &first = loop.front();
-        const double a = last.p2.x * first.p1.y, b = first.p1.x * last.p2.y;
-        cross += a - b;
-        magnitude += std::fabs(a) + std::fabs(b);
-        perimeter += std::fabs(first.p1.x - last.p2.x) + std::fabs(first.p1.y - last.p2.y);
-    }
-    // Every sum and product above and in LoopArea is rounded by at most a
-    // few parts in 1e16 per term.
-    const double rounding = (2 * static_cast<double>(loop.size() + (open ? 1 : 0)) + 8) * 2.3e-16;
-    const double least = std::fabs(cross) - segments * (1 + 1e-14) - 4 * rounding * (magnitude + segments);
-    if (!(least > 1e-9 * perimeter * (1 + 1e-14) * (1 + 4 * rounding))) return 0;
-    return cross > 0 ? 1 : -1;
 }
 
 // The same of the loop converted to chain elements (AppendChainElements).
