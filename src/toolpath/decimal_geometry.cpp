@@ -600,6 +600,37 @@ int16_t QuickHand(const ProfileList& list, int16_t side, int32_t n) {
         ax = bx, ay = by;
     }
     if (side == osLeft || side == osRight) add(ax, ay, sx, sy);
+    // Mostly the chords' sum tells it alone, beyond a bound of every arc's
+    // segment (the exact sum takes each as ArcSegmentArea makes it, rounded
+    // to 15 digits): r^2 (phi - sin(phi)) lies below r^2 (min(phi^3 / 6,
+    // phi + 1) + 1e-15 phi) however its double steps round, with r^2 below
+    // (|dx| + |dy|)^2 for the differences of the ends from the centre in
+    // double, each within 1e-15 of the sizes of its two doubles of the exact
+    // one. Where every centre lies below 1e26 no exact step fails either.
+    // (Flat arcs' segments are far below their chords' terms; where the
+    // bounds leave it in doubt, the areas are made as below.)
+    {
+        double bounds = 0, far = largest;
+        int32_t arcs = 0;
+        for (const ProfileElement& e : list) {
+            if (e.isline || e.sweep.IsZero()) continue;
+            const double px = e.seg.p1.x.ToDouble(), py = e.seg.p1.y.ToDouble();
+            const double cx = e.center.x.ToDouble(), cy = e.center.y.ToDouble();
+            const double r = (std::fabs(px - cx) + std::fabs(py - cy) +
+                              1e-15 * (std::fabs(px) + std::fabs(cx) + std::fabs(py) + std::fabs(cy))) *
+                             (1 + 1e-15);
+            const double phi = std::fabs(e.sweep.ToDouble()) * kPi / 180;
+            bounds += r * r * (std::min(phi * phi * phi / 6, phi + 1) + 1e-15 * phi) * (1 + 1e-13);
+            far = std::max({far, std::fabs(px), std::fabs(py), std::fabs(cx), std::fabs(cy)});
+            ++arcs;
+        }
+        const int32_t all = terms + arcs;
+        if (magnitude + bounds < 1e26 && far < 1e26) {
+            const double margin = (1.2e-14 + 5e-16 * all) * (magnitude + bounds) + 1e-26 * (all + 1) + bounds;
+            if (sum > margin) return 1;
+            if (sum < -margin) return -1;
+        }
+    }
     for (const ProfileElement& e : list) {
         if (e.isline || e.sweep.IsZero()) continue;
         const double area = ArcSegmentArea(e);
