@@ -840,17 +840,21 @@ constexpr double kFarOut = 100;
 // box, to whole units, where the box reaches beyond kFarOut; else the
 // origin itself.
 std::pair<Decimal, Decimal> OriginFor(const GroupChain& row) {
-    double lowX = 0, highX = 0, lowY = 0, highY = 0;
-    bool first = true;
+    if (row.elements.empty()) return {};
+    // (From the first point on, without a test for the first in the loop;
+    // a point not finite is told after it by the sum of every coordinate
+    // times zero, which only infinities and NaN leave other than zero.)
+    const Point3& start = row.elements.front().p1;
+    double lowX = start.x, highX = start.x, lowY = start.y, highY = start.y, finite = 0;
     for (const ChainElement& e : row.elements)
         for (const Point3* p : {&e.p1, &e.p2}) {
-            if (!std::isfinite(p->x) || !std::isfinite(p->y)) return {};
-            lowX = first ? p->x : std::min(lowX, p->x), highX = first ? p->x : std::max(highX, p->x);
-            lowY = first ? p->y : std::min(lowY, p->y), highY = first ? p->y : std::max(highY, p->y);
-            first = false;
+            finite += (p->x + p->y) * 0;
+            lowX = std::min(lowX, p->x), highX = std::max(highX, p->x);
+            lowY = std::min(lowY, p->y), highY = std::max(highY, p->y);
         }
+    if (finite != 0 || finite != finite) return {};
     const double reach = std::max({std::fabs(lowX), std::fabs(highX), std::fabs(lowY), std::fabs(highY)});
-    if (first || !(reach > kFarOut) || !(reach < 1e15)) return {};
+    if (!(reach > kFarOut) || !(reach < 1e15)) return {};
     return {Decimal(std::round((lowX + highX) / 2)), Decimal(std::round((lowY + highY) / 2))};
 }
 
