@@ -1055,26 +1055,36 @@ template <bool kFused, bool squared>
 // the error of the estimate of r2 the discriminant's bound carries on.
 // The squares and their sum are held below 1e27 in magnitude (none of
 // the steps left out could overflow).
+// (The estimate and its bound are the arc's own: made once, kept with it,
+// as most arcs are a side of two folds.)
 template <bool kFused>
 [[gnu::always_inline]] inline bool NearestDiscAtEndWith(const Decimal& b, const Decimal& fx, const Decimal& fy,
                                                         const DecArc& arc, const Decimal& a, double& nearest) {
     using W = WideOf<kFused>;
-    const W wcx = WideOfDecimal<kFused>(arc.cx), wcy = WideOfDecimal<kFused>(arc.cy);
-    const W wx2 = WideOfDecimal<kFused>(arc.x2), wy2 = WideOfDecimal<kFused>(arc.y2);
-    const W wex = wx2 + -wcx, wey = wy2 + -wcy;
-    const W wr = wex * wex + wey * wey;
-    const double errX = 0x1p-98 * 1.001 * (std::fabs(wx2.hi) + std::fabs(wcx.hi));
-    const double errY = 0x1p-98 * 1.001 * (std::fabs(wy2.hi) + std::fabs(wcy.hi));
-    const double ux = 1.001 * std::fabs(wex.hi) + errX, uy = 1.001 * std::fabs(wey.hi) + errY;
-    if (!(ux < 1e13 && uy < 1e13)) return false;
-    constexpr double kRho = 0x1p-92, kAlpha = 5e-29;
-    const double dx = kRho * ux + kAlpha, dy = kRho * uy + kAlpha;
-    const double squares = (ux + dx) * (ux + dx) + (uy + dy) * (uy + dy);
-    const double dec = 1.1 * ((2 * ux + dx) * dx + (2 * uy + dy) * dy + 2 * kRho * squares + 3 * kAlpha);
-    const double wide = (2 * ux + errX) * errX + (2 * uy + errY) * errY + 0x1p-100 * (ux * ux + uy * uy);
+    W wr;
+    double doubt = -1;
+    if (!arc.KeptEndSquaredEstimate(wr.hi, wr.lo, doubt)) {
+        const W wcx = WideOfDecimal<kFused>(arc.cx), wcy = WideOfDecimal<kFused>(arc.cy);
+        const W wx2 = WideOfDecimal<kFused>(arc.x2), wy2 = WideOfDecimal<kFused>(arc.y2);
+        const W wex = wx2 + -wcx, wey = wy2 + -wcy;
+        wr = wex * wex + wey * wey;
+        const double errX = 0x1p-98 * 1.001 * (std::fabs(wx2.hi) + std::fabs(wcx.hi));
+        const double errY = 0x1p-98 * 1.001 * (std::fabs(wy2.hi) + std::fabs(wcy.hi));
+        const double ux = 1.001 * std::fabs(wex.hi) + errX, uy = 1.001 * std::fabs(wey.hi) + errY;
+        if (ux < 1e13 && uy < 1e13) {
+            constexpr double kRho = 0x1p-92, kAlpha = 5e-29;
+            const double dx = kRho * ux + kAlpha, dy = kRho * uy + kAlpha;
+            const double squares = (ux + dx) * (ux + dx) + (uy + dy) * (uy + dy);
+            const double dec = 1.1 * ((2 * ux + dx) * dx + (2 * uy + dy) * dy + 2 * kRho * squares + 3 * kAlpha);
+            const double wide = (2 * ux + errX) * errX + (2 * uy + errY) * errY + 0x1p-100 * (ux * ux + uy * uy);
+            doubt = dec + wide;
+        }
+        arc.KeepEndSquaredEstimate(wr.hi, wr.lo, doubt);
+    }
+    if (!(doubt >= 0)) return false;
     const W wb = WideOfDecimal<kFused>(b), wx = WideOfDecimal<kFused>(fx), wy = WideOfDecimal<kFused>(fy);
     const W wa4 = WideOfDecimal<kFused>(a) * 4.0;
-    return NearestDiscOfWides<kFused>(wb, wx, wy, wr, dec + wide, wa4, false, nearest);
+    return NearestDiscOfWides<kFused>(wb, wx, wy, wr, doubt, wa4, false, nearest);
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
