@@ -1029,23 +1029,22 @@ template <bool kFused = false>
 //
 // (With kFused, fused multiply-adds make the products: each is then exact
 // or within the same bounds.)
-template <bool kFused, bool squared>
-[[gnu::always_inline]] inline bool NearestDiscWith(const Decimal& b, const Decimal& fx, const Decimal& fy,
-                                                   const Decimal& r2, const Decimal& a, double& nearest) {
+//
+// Here from the double-doubles of the Decimals (that of r2 within er of the
+// Decimal r2 the discriminant takes, besides the 2^-95 M allowed: 0 where
+// it is the Decimal's own; rho |r2| + alpha where `squared` is false); with
+// `modest`, every term held below 1e27 as above.
+template <bool kFused>
+[[gnu::always_inline]] inline bool NearestDiscOfWides(const WideOf<kFused>& wb, const WideOf<kFused>& wx,
+                                                      const WideOf<kFused>& wy, const WideOf<kFused>& wr, double er,
+                                                      const WideOf<kFused>& wa4, bool modest, double& nearest) {
     using W = WideOf<kFused>;
-    const W wb = WideOfDecimal<kFused>(b), wx = WideOfDecimal<kFused>(fx), wy = WideOfDecimal<kFused>(fy);
-    W wr = WideOfDecimal<kFused>(r2);
-    if constexpr (!squared) wr = wr * wr;
-    const W wa4 = WideOfDecimal<kFused>(a) * 4.0;
     const W bb = wb * wb, ff = wx * wx + wy * wy, g = ff + -wr, x = g * wa4, d = bb + -x;
     const double mb = std::fabs(bb.hi), mff = std::fabs(ff.hi), mr = std::fabs(wr.hi), mg = std::fabs(g.hi);
     const double ma4 = std::fabs(wa4.hi), mx = std::fabs(x.hi), h = d.hi;
     if (!(h > 1e-280 && h < 1e280 && mb < 1e280 && mff < 1e280 && mx < 1e280 && ma4 < 1e280)) return false;
-    if constexpr (!squared) {
-        if (!(std::max({mb, mff, mr, mg, ma4, mx}) < 1e27)) return false;
-    }
+    if (modest && !(std::max({mb, mff, mr, mg, ma4, mx}) < 1e27)) return false;
     constexpr double kRho = 0x1p-92, kAlpha = 5e-29;
-    const double er = squared ? 0 : kRho * mr + kAlpha;
     const double eb = kRho * mb + kAlpha, eff = 2 * kRho * mff + 3 * kAlpha, eg = eff + er + kRho * mg + kAlpha;
     const double e4 = kRho * ma4 + kAlpha, ex = ma4 * eg + mg * e4 + eg * e4 + kRho * mx + kAlpha;
     const double dec = 1.1 * (eb + ex + kRho * h + kAlpha);
@@ -1057,6 +1056,66 @@ template <bool kFused, bool squared>
     if (!(d.lo + below > 1.001 * e && above - d.lo > 1.001 * e)) return false;
     nearest = h;
     return true;
+}
+
+template <bool kFused, bool squared>
+[[gnu::always_inline]] inline bool NearestDiscWith(const Decimal& b, const Decimal& fx, const Decimal& fy,
+                                                   const Decimal& r2, const Decimal& a, double& nearest) {
+    using W = WideOf<kFused>;
+    const W wb = WideOfDecimal<kFused>(b), wx = WideOfDecimal<kFused>(fx), wy = WideOfDecimal<kFused>(fy);
+    W wr = WideOfDecimal<kFused>(r2);
+    if constexpr (!squared) wr = wr * wr;
+    const W wa4 = WideOfDecimal<kFused>(a) * 4.0;
+    constexpr double kRho = 0x1p-92, kAlpha = 5e-29;
+    const double er = squared ? 0 : kRho * std::fabs(wr.hi) + kAlpha;
+    return NearestDiscOfWides<kFused>(wb, wx, wy, wr, er, wa4, !squared, nearest);
+}
+
+// NearestDiscWith of the arc's squared radius at its end as
+// DecArc::EndSquaredRadius makes it (ex = x2 - cx and ey = y2 - cy, their
+// squares and their sum, each a Decimal step), without making it: its
+// double-double estimate is made from those of the four coordinates
+// (each within 2^-99 of its value, their difference within 2^-101 of
+// their magnitudes more: within Ex = 2^-98 (|x2| + |cx|) of ex, and
+// likewise in y), squared and summed (within 2^-100 of the squares'
+// magnitudes with their error Ex (2 |ex| + Ex) each); the Decimal steps
+// lie off the exact value by the roundings of both differences (d =
+// rho |ex| + alpha, moving the square by d (2 |ex| + d)), of both
+// squares and of their sum (rho of each and alpha), twice rho of the
+// squares' sum allowed and a tenth for the rest. Both bounds together are
+// the error of the estimate of r2 the discriminant's bound carries on.
+// The squares and their sum are held below 1e27 in magnitude (none of
+// the steps left out could overflow).
+// (The estimate and its bound are the arc's own: made once, kept with it,
+// as most arcs are a side of two folds.)
+template <bool kFused>
+[[gnu::always_inline]] inline bool NearestDiscAtEndWith(const Decimal& b, const Decimal& fx, const Decimal& fy,
+                                                        const DecArc& arc, const Decimal& a, double& nearest) {
+    using W = WideOf<kFused>;
+    W wr;
+    double doubt = -1;
+    if (!arc.KeptEndSquaredEstimate(wr.hi, wr.lo, doubt)) {
+        const W wcx = WideOfDecimal<kFused>(arc.cx), wcy = WideOfDecimal<kFused>(arc.cy);
+        const W wx2 = WideOfDecimal<kFused>(arc.x2), wy2 = WideOfDecimal<kFused>(arc.y2);
+        const W wex = wx2 + -wcx, wey = wy2 + -wcy;
+        wr = wex * wex + wey * wey;
+        const double errX = 0x1p-98 * 1.001 * (std::fabs(wx2.hi) + std::fabs(wcx.hi));
+        const double errY = 0x1p-98 * 1.001 * (std::fabs(wy2.hi) + std::fabs(wcy.hi));
+        const double ux = 1.001 * std::fabs(wex.hi) + errX, uy = 1.001 * std::fabs(wey.hi) + errY;
+        if (ux < 1e13 && uy < 1e13) {
+            constexpr double kRho = 0x1p-92, kAlpha = 5e-29;
+            const double dx = kRho * ux + kAlpha, dy = kRho * uy + kAlpha;
+            const double squares = (ux + dx) * (ux + dx) + (uy + dy) * (uy + dy);
+            const double dec = 1.1 * ((2 * ux + dx) * dx + (2 * uy + dy) * dy + 2 * kRho * squares + 3 * kAlpha);
+            const double wide = (2 * ux + errX) * errX + (2 * uy + errY) * errY + 0x1p-100 * (ux * ux + uy * uy);
+            doubt = dec + wide;
+        }
+        arc.KeepEndSquaredEstimate(wr.hi, wr.lo, doubt);
+    }
+    if (!(doubt >= 0)) return false;
+    const W wb = WideOfDecimal<kFused>(b), wx = WideOfDecimal<kFused>(fx), wy = WideOfDecimal<kFused>(fy);
+    const W wa4 = WideOfDecimal<kFused>(a) * 4.0;
+    return NearestDiscOfWides<kFused>(wb, wx, wy, wr, doubt, wa4, false, nearest);
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -1075,6 +1134,23 @@ bool NearestDisc(const Decimal& b, const Decimal& fx, const Decimal& fy, const D
     if (kHaveFusedMultiplyAdd) return FusedNearestDisc<squared>(b, fx, fy, r2, a, nearest);
 #endif
     return NearestDiscWith<false, squared>(b, fx, fy, r2, a, nearest);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+[[gnu::target("fma")]] bool FusedNearestDiscAtEnd(const Decimal& b, const Decimal& fx, const Decimal& fy,
+                                                  const DecArc& arc, const Decimal& a, double& nearest) {
+    return NearestDiscAtEndWith<true>(b, fx, fy, arc, a, nearest);
+}
+#endif
+
+// NearestDiscAtEndWith, with fused multiply-adds where the processor has
+// them.
+bool NearestDiscAtEnd(const Decimal& b, const Decimal& fx, const Decimal& fy, const DecArc& arc, const Decimal& a,
+                      double& nearest) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (kHaveFusedMultiplyAdd) return FusedNearestDiscAtEnd(b, fx, fy, arc, a, nearest);
+#endif
+    return NearestDiscAtEndWith<false>(b, fx, fy, arc, a, nearest);
 }
 
 // Whether the line from (lx1, ly1) to (lx2, ly2) (the doubles within a few
@@ -1164,7 +1240,9 @@ bool CertainlyNearTangent(const DecArc& arc, double lx1, double ly1, double lx2,
     double discNearest = 0;
     bool discTold = false;
     if (nearTangent) {
-        discTold = NearestDisc(b, fx, fy, arc.EndSquaredRadius(), a, discNearest);
+        // (The squared radius is made only where its estimate cannot tell.)
+        discTold = NearestDiscAtEnd(b, fx, fy, arc, a, discNearest) ||
+                   NearestDisc(b, fx, fy, arc.EndSquaredRadius(), a, discNearest);
     } else if (NearestDisc<false>(b, fx, fy, arc.EndRadius(), a, discNearest)) {
         const double nearR = arc.EndRadius().ToDouble();
         discTold = !(discNearest < nearA * 4 * kNearTangent * Pow4(nearR) && nearR < kNearTangentLimit &&

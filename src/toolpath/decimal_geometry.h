@@ -125,6 +125,18 @@ public:
     double NearX2() const { return x2d_; }
     double NearY2() const { return y2d_; }
 
+    // A double-double estimate of EndSquaredRadius made without it, and how
+    // far EndSquaredRadius may lie from it (negative for no estimate), kept
+    // with the arc where it is made: false where none is kept yet.
+    bool KeptEndSquaredEstimate(double& hi, double& lo, double& doubt) const {
+        hi = endSquaredHi_, lo = endSquaredLo_, doubt = endSquaredDoubt_;
+        return haveEndSquaredEstimate_;
+    }
+    void KeepEndSquaredEstimate(double hi, double lo, double doubt) const {
+        endSquaredHi_ = hi, endSquaredLo_ = lo, endSquaredDoubt_ = doubt;
+        haveEndSquaredEstimate_ = true;
+    }
+
 private:
     double cxd_, cyd_, x1d_, y1d_, x2d_, y2d_;
     double sweepd_;
@@ -134,6 +146,8 @@ private:
     mutable Decimal startRadius_, endRadius_, startSquared_, endSquared_;
     mutable double nearStartRadius_ = 0;
     mutable bool haveStartRadius_ = false, haveEndRadius_ = false, haveStartSquared_ = false, haveEndSquared_ = false;
+    mutable double endSquaredHi_ = 0, endSquaredLo_ = 0, endSquaredDoubt_ = -1;
+    mutable bool haveEndSquaredEstimate_ = false;
 };
 
 // DecFindLineArcIntersects, DecFindArcArcIntersects and DecPointOnArc of arcs
