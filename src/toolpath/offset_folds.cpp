@@ -308,6 +308,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         bool arcBefore = false, arcAfter = false;
         double roughX = 0, roughY = 0;  // the rough doubles of `at` (told as it is placed)
         int32_t met = -1;               // the place in FirstTry.met of the meeting it cuts at
+        bool turnedBefore = false, turnedAfter = false;  // alongBefore, alongAfter made
     };
     ShortOrLong<uint8_t, kShortListMax> folds(n);
     std::fill_n(folds.data(), n, uint8_t{0});
@@ -628,19 +629,36 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     // Where each cut lies along the arcs it cuts. (Where the first try cut
     // the same elements at the same point, as it found it: a first try
     // keeps them where it left short folds unmet, as goes before a second.)
+    // (Every cut was placed clearly inside both elements, more than 1e-9
+    // from each of their ends: PositionAlong's tests of the ends would find
+    // neither.) An arc cut at both ends is turned along to both cuts at
+    // once, its start and centre taken once for both.
+    const auto turnAlongBoth = [&](int32_t k) {
+        const ProfileElement& arc = ProfOutput[static_cast<std::size_t>(k)];
+        const Mark& mark = marks[static_cast<std::size_t>(k)];
+        const DecAngleFrom fromStart(arc.seg.p1, arc.center);
+        Cut &atEnd = cuts[static_cast<std::size_t>(mark.cutAtEnd)], &atStart = cuts[static_cast<std::size_t>(mark.cutAtStart)];
+        atEnd.alongBefore = TurnAlongArc(arc, fromStart, atEnd.at);
+        atStart.alongAfter = TurnAlongArc(arc, fromStart, atStart.at);
+        atEnd.turnedBefore = atStart.turnedAfter = true;
+    };
     for (std::size_t c = 0; c < cutCount; ++c) {
         Cut& cut = cuts[c];
         if (!cut.arcBefore && !cut.arcAfter) continue;
         if (const FirstTryWork::CutFacts* kept = keptOf(cut); kept != nullptr && kept->along >= 0) {
             const auto& [before, after] = FirstTry.alongs[static_cast<std::size_t>(kept->along)];
             cut.alongBefore = before, cut.alongAfter = after;
+            cut.turnedBefore = cut.turnedAfter = true;
             continue;
         }
-        // (Every cut was placed clearly inside both elements, more than
-        // 1e-9 from each of their ends: PositionAlong's tests of the ends
-        // would find neither.)
-        if (cut.arcBefore) cut.alongBefore = TurnAlongArc(ProfOutput[static_cast<std::size_t>(cut.before)], cut.at);
-        if (cut.arcAfter) cut.alongAfter = TurnAlongArc(ProfOutput[static_cast<std::size_t>(cut.after)], cut.at);
+        if (cut.arcBefore && !cut.turnedBefore) {
+            if (marks[static_cast<std::size_t>(cut.before)].cutAtStart >= 0) turnAlongBoth(cut.before);
+            else cut.alongBefore = TurnAlongArc(ProfOutput[static_cast<std::size_t>(cut.before)], cut.at);
+        }
+        if (cut.arcAfter && !cut.turnedAfter) {
+            if (marks[static_cast<std::size_t>(cut.after)].cutAtEnd >= 0) turnAlongBoth(cut.after);
+            else cut.alongAfter = TurnAlongArc(ProfOutput[static_cast<std::size_t>(cut.after)], cut.at);
+        }
         if (FirstTryWork::CutFacts* keep = unmet.empty() ? nullptr : keepFor(cut)) {
             keep->along = static_cast<int32_t>(FirstTry.alongs.size());
             FirstTry.alongs.emplace_back(cut.alongBefore, cut.alongAfter);

@@ -1238,11 +1238,15 @@ namespace {
 
 // The degrees turned from an arc's start to a point on it. (Inlined in
 // PositionAlong: the search asks it of every crossing.)
-[[gnu::always_inline]] inline NumSlot TurnFromStart(const ProfileElement& arc, const DecPoint& pt) {
-    const Decimal a = DecGetAngleOf(arc.seg.p1, arc.center, pt);
+// (From the angle DecGetAngleOf makes of its start, centre and the point.)
+[[gnu::always_inline]] inline NumSlot TurnOfAngle(const ProfileElement& arc, const Decimal& a) {
     Decimal d = -a;
     if (d.IsZero() || Sgn(d) != Sgn(arc.sweep)) d = arc.sweep <= 0 ? d - 360 : d + 360;
     return Abs(d);
+}
+
+[[gnu::always_inline]] inline NumSlot TurnFromStart(const ProfileElement& arc, const DecPoint& pt) {
+    return TurnOfAngle(arc, DecGetAngleOf(arc.seg.p1, arc.center, pt));
 }
 
 }  // namespace
@@ -1265,6 +1269,10 @@ NumSlot PositionAlong(const ProfileElement& element, const DecPoint& pt, bool& a
 }
 
 NumSlot TurnAlongArc(const ProfileElement& arc, const DecPoint& pt) { return TurnFromStart(arc, pt); }
+
+NumSlot TurnAlongArc(const ProfileElement& arc, const DecAngleFrom& fromStart, const DecPoint& pt) {
+    return TurnOfAngle(arc, fromStart.To(pt));
+}
 
 void OffsetEngine::AddSplit(int32_t elem, const ProfileElement& element, const DecPoint& pt, int32_t other) {
     SplitRecord r;
