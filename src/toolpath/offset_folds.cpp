@@ -499,31 +499,35 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         const double rx = x.x.ToDoubleRough(), ry = x.y.ToDoubleRough();
         cut.roughX = rx, cut.roughY = ry;
         const double roughMargin = 2e-9 * (1 + std::fabs(rx) + std::fabs(ry));
-        const auto clearlyApart = [&](double ex, double ey) {
-            return std::fabs(ex - rx) > roughMargin + 4e-15 * (std::fabs(ex) + std::fabs(rx)) ||
-                   std::fabs(ey - ry) > roughMargin + 4e-15 * (std::fabs(ey) + std::fabs(ry));
-        };
-        const auto rough = [&](int32_t k, bool atEnd, const DecPoint& e) {
-            if (joinedShapes == nullptr) return std::make_pair(e.x.ToDoubleRough(), e.y.ToDoubleRough());
-            const SearchShape& shape = joinedShapes[static_cast<std::size_t>(k)];
-            return atEnd ? std::make_pair(shape.x2, shape.y2) : std::make_pair(shape.x1, shape.y1);
-        };
-        const std::array<std::pair<double, double>, 4> ends{rough(cut.before, false, b.seg.p1),
-                                                            rough(cut.before, true, b.seg.p2),
-                                                            rough(cut.after, false, a.seg.p1),
-                                                            rough(cut.after, true, a.seg.p2)};
-        const std::array<const DecPoint*, 4> exact{&b.seg.p1, &b.seg.p2, &a.seg.p1, &a.seg.p2};
+        // (An end is so told where |e - r| exceeds the margin and 4e-15 of
+        // |e| + |r| in x or in y: where, taken on one axis, d = |e - r|
+        // exceeds (m + 8e-15 |r|) (1 + 1e-14), d - 4e-15 d exceeds m + 8e-15
+        // |r|, at least m + 4e-15 (|r| + |r| + d), and |e| is at most |r| +
+        // d. One bound an axis for all four ends; it lies above that margin
+        // by less than 1e-14 of it, so that hardly an end more is measured.)
+        const double reachX = (roughMargin + 8e-15 * std::fabs(rx)) * (1 + 1e-14);
+        const double reachY = (roughMargin + 8e-15 * std::fabs(ry)) * (1 + 1e-14);
         bool measured = false;
         double px = 0, py = 0, margin = 0;
-        for (std::size_t k = 0; k < exact.size(); ++k) {
-            if (clearlyApart(ends[k].first, ends[k].second)) continue;
-            const DecPoint* e = exact[k];
+        // Whether end e (its rough doubles ex, ey) lies within the margin.
+        const auto near = [&](double ex, double ey, const DecPoint& e) {
+            if (std::fabs(ex - rx) > reachX || std::fabs(ey - ry) > reachY) return false;
             if (!measured) {
                 px = x.x.ToDouble(), py = x.y.ToDouble();
                 margin = 1e-9 * (1 + std::fabs(px) + std::fabs(py));
                 measured = true;
             }
-            if (std::hypot(e->x.ToDouble() - px, e->y.ToDouble() - py) <= margin) return false;
+            return std::hypot(e.x.ToDouble() - px, e.y.ToDouble() - py) <= margin;
+        };
+        if (joinedShapes != nullptr) {
+            const SearchShape& sb = joinedShapes[static_cast<std::size_t>(cut.before)];
+            const SearchShape& sa = joinedShapes[static_cast<std::size_t>(cut.after)];
+            if (near(sb.x1, sb.y1, b.seg.p1) || near(sb.x2, sb.y2, b.seg.p2) || near(sa.x1, sa.y1, a.seg.p1) ||
+                near(sa.x2, sa.y2, a.seg.p2))
+                return false;
+        } else {
+            for (const DecPoint* e : {&b.seg.p1, &b.seg.p2, &a.seg.p1, &a.seg.p2})
+                if (near(e->x.ToDoubleRough(), e->y.ToDoubleRough(), *e)) return false;
         }
         cut.arcBefore = !b.isline, cut.arcAfter = !a.isline;
         return true;
