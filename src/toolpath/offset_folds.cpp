@@ -789,8 +789,11 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
             if (const double length = chord(e); length > longest) probed = &e, longest = length;
         Probes.assign(1, Middle(Flat(*probed)));
     }
+    // (The pieces kept in ProfWork's place, taken over from there: free
+    // again once fold trimming is done.)
+    DropShortPiecesInPlace(ProfWork, roughEnds.size() == ProfWork.size() ? roughEnds.data() : nullptr);
     ProfileList result;
-    DropShortPieces(ProfWork, result, roughEnds.size() == ProfWork.size() ? roughEnds.data() : nullptr);
+    result.swap(ProfWork);
     std::optional<ProfileList> checked =
         CheckedAgainstSource(source, std::move(result), false, {}, probing ? &Probes : nullptr);
     if (!checked) return giveUp();
