@@ -886,6 +886,9 @@ bool MayMeetAwayFromJoints(const ProfileList& work, bool closed, const uint8_t* 
                shapes.data(), n,
                [&](int32_t i, int32_t j) {
                    const int32_t a = std::min(i, j), b = std::max(i, j);
+                   // (The sides of a fold, a good part of the pairs visited,
+                   // told here as AwayFromJoints tells them.)
+                   if (b == a + 2 && folds != nullptr && folds[a + 1] != 0) return true;
                    if (!AwayFromJoints(shapes.data(), static_cast<int32_t>(n), closed, folds, a, b)) return true;
                    if (pairs == nullptr) return false;
                    pairs->emplace_back(a, b);
