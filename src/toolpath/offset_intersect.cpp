@@ -886,8 +886,11 @@ bool MayMeetAwayFromJoints(const ProfileList& work, bool closed, const uint8_t* 
                shapes.data(), n,
                [&](int32_t i, int32_t j) {
                    const int32_t a = std::min(i, j), b = std::max(i, j);
-                   // (The sides of a fold, a good part of the pairs visited,
-                   // told here as AwayFromJoints tells them.)
+                   // (Neighbours meeting at their joint and the sides of a
+                   // fold, most of the pairs visited, told here as
+                   // AwayFromJoints tells them.)
+                   if (b == a + 1 && !MeetAtAnAngle(shapes[static_cast<std::size_t>(a)], shapes[static_cast<std::size_t>(b)]))
+                       return true;
                    if (b == a + 2 && folds != nullptr && folds[a + 1] != 0) return true;
                    if (!AwayFromJoints(shapes.data(), static_cast<int32_t>(n), closed, folds, a, b)) return true;
                    if (pairs == nullptr) return false;
