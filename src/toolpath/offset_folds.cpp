@@ -437,8 +437,10 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         // (The shapes hold the rough doubles of the ends.)
         const int16_t found =
             ea.sweepDue || eb.sweepDue ? MeetAsTheSearchDoes(asMade(ea), asMade(eb), p1, p2)
-            : joinedShapes != nullptr  ? MeetAsTheSearchDoes(ea, eb, arcAt(a), arcAt(b), runAt(a), runAt(b),
-                                                             joinedShapes[a], joinedShapes[b], p1, p2)
+            : joinedShapes != nullptr
+                ? MeetAsTheSearchDoes(ea, eb, ea.isline ? nullptr : arcAt(a), eb.isline ? nullptr : arcAt(b),
+                                      ea.isline ? runAt(a) : nullptr, eb.isline ? runAt(b) : nullptr, joinedShapes[a],
+                                      joinedShapes[b], p1, p2)
                                        : MeetAsTheSearchDoes(ea, eb, arcAt(a), arcAt(b), p1, p2);
         if (FirstTry.kept) {
             lastMet = static_cast<int32_t>(FirstTry.met.size());
