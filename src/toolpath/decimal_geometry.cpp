@@ -420,14 +420,30 @@ template <bool kFused>
 // every value within the bounds, they are the exact steps' own; the
 // arctangent and what follows are then computed from them as DecATan2
 // computes them.
-template <bool kFused>
+//
+// (With `given`: the differences S and W for C from B's scaled coordinates
+// and A - B's double-doubles, made once for several points C: `given`
+// holds, in order, those of U and V and B scaled.)
+struct GivenStart {
+    double u[2], v[2];
+    Whole bx, by;
+};
+template <bool kFused, bool kGiven = false>
 [[gnu::always_inline]] inline std::optional<Decimal> QuickAngleWith(const Decimal& ax, const Decimal& ay,
                                                                     const Decimal& bx, const Decimal& by,
-                                                                    const Decimal& cx, const Decimal& cy) {
+                                                                    const Decimal& cx, const Decimal& cy,
+                                                                    const GivenStart* given = nullptr) {
     using W = WideOf<kFused>;
     Whole u, v, s, w;
-    if (!Differences(ax, ay, bx, by, cx, cy, u, v, s, w)) return std::nullopt;
-    const W nu = ToWide<kFused>(u.lo, 0, u.negative), nv = ToWide<kFused>(v.lo, 0, v.negative),
+    if constexpr (kGiven) {
+        Whole wcx, wcy;
+        if (!(Scaled(cx, wcx) && Scaled(cy, wcy))) return std::nullopt;
+        s = Difference(wcx, given->bx), w = Difference(wcy, given->by);
+    } else if (!Differences(ax, ay, bx, by, cx, cy, u, v, s, w)) {
+        return std::nullopt;
+    }
+    const W nu = kGiven ? W{given->u[0], given->u[1]} : ToWide<kFused>(u.lo, 0, u.negative),
+            nv = kGiven ? W{given->v[0], given->v[1]} : ToWide<kFused>(v.lo, 0, v.negative),
             ns = ToWide<kFused>(s.lo, 0, s.negative), nw = ToWide<kFused>(w.lo, 0, w.negative);
     // The magnitudes within 2^-52 (zero for zero only).
     const double su = std::fabs(nu.hi), sv = std::fabs(nv.hi), ss = std::fabs(ns.hi), sw = std::fabs(nw.hi);
@@ -490,6 +506,13 @@ template <bool kFused>
     return QuickAngleWith<true>(ax, ay, bx, by, cx, cy);
 }
 
+[[gnu::target("fma")]] std::optional<Decimal> FusedQuickAngleFrom(const Decimal& ax, const Decimal& ay,
+                                                                 const Decimal& bx, const Decimal& by,
+                                                                 const Decimal& cx, const Decimal& cy,
+                                                                 const GivenStart& given) {
+    return QuickAngleWith<true, true>(ax, ay, bx, by, cx, cy, &given);
+}
+
 const bool kHaveFusedMultiplyAdd = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("fma") != 0;
@@ -546,6 +569,37 @@ Decimal DecGetPlainAngle(Decimal ax, Decimal ay, Decimal bx, Decimal by, Decimal
 [[gnu::flatten]] Decimal DecGetAngleOf(const DecPoint& a, const DecPoint& b, const DecPoint& c) {
     MORV_TRACE("DecGetAngle");
     return AngleAt(a.x, a.y, b.x, b.y, c.x, c.y);
+}
+
+DecAngleFrom::DecAngleFrom(const DecPoint& a, const DecPoint& b) : a_(&a), b_(&b) {
+    Whole wax, way, wbx, wby;
+    if (!(Scaled(a.x, wax) && Scaled(a.y, way) && Scaled(b.x, wbx) && Scaled(b.y, wby))) return;
+    const Whole u = Difference(wax, wbx), v = Difference(way, wby);
+    const Wide nu = ToWide(u.lo, 0, u.negative), nv = ToWide(v.lo, 0, v.negative);
+    bx_ = wbx.lo, by_ = wby.lo, bxNegative_ = wbx.negative, byNegative_ = wby.negative;
+    u_ = {nu.hi, nu.lo}, v_ = {nv.hi, nv.lo};
+    quick_ = true;
+}
+
+Decimal DecAngleFrom::To(const DecPoint& c) const {
+    if (quick_) {
+        const DecPoint &a = *a_, &b = *b_;
+        const GivenStart given{{u_[0], u_[1]}, {v_[0], v_[1]}, {bx_, 0, bxNegative_}, {by_, 0, byNegative_}};
+        std::optional<Decimal> quick;
+        {
+            MORV_TRACE("DecGetAngle");
+            MORV_TRACE("DecDotProduct");
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+            if (kHaveFusedMultiplyAdd) quick = FusedQuickAngleFrom(a.x, a.y, b.x, b.y, c.x, c.y, given);
+            else
+#endif
+                quick = QuickAngleWith<false, true>(a.x, a.y, b.x, b.y, c.x, c.y, &given);
+        }
+        if (quick) return *quick;
+    }
+    // (Where the wide arithmetic cannot tell, the exact steps: DecGetAngleOf
+    // finds it cannot either.)
+    return DecGetAngleOf(*a_, *b_, c);
 }
 
 double DecGetAbsAngle(Decimal px, Decimal py, Decimal ox, Decimal oy) {

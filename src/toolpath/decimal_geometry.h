@@ -196,6 +196,26 @@ Decimal DecGetAngle(Decimal ax, Decimal ay, Decimal bx, Decimal by, Decimal cx, 
 // that ask it often of points they hold).
 Decimal DecGetAngleOf(const DecPoint& a, const DecPoint& b, const DecPoint& c);
 
+// DecGetAngleOf(a, b, c) for points c about one b from one a (an arc's start
+// about its centre to points on it): what depends on a and b alone made
+// once. The same values as DecGetAngleOf. (The points a and b are held by
+// reference: they must outlive it.)
+class DecAngleFrom {
+public:
+    DecAngleFrom(const DecPoint& a, const DecPoint& b);
+    Decimal To(const DecPoint& c) const;
+
+private:
+    const DecPoint* a_;
+    const DecPoint* b_;
+    // B scaled by 10^28 (magnitudes and signs) and A - B so scaled as
+    // double-doubles; false where a point lies too far out for them.
+    UInt128 bx_ = 0, by_ = 0;
+    bool bxNegative_ = false, byNegative_ = false;
+    std::array<double, 2> u_{}, v_{};
+    bool quick_ = false;
+};
+
 // DecGetAngle works out most angles with fused multiply-add where the
 // processor has it; this one always takes plain arithmetic. The values are
 // the same either way: for tests of both ways.

@@ -842,6 +842,8 @@ void CornerJoin(OffsetRunState& en, const DecPoint& c, const DecPoint& s, const 
 
 void DropShortPieces(ProfileList& in, ProfileList& out);
 void DropShortPieces(ProfileList& in, ProfileList& out, const std::array<double, 4>* rough);
+// The same, the elements kept moved up in `list` in place of copied out.
+void DropShortPiecesInPlace(ProfileList& list, const std::array<double, 4>* rough);
 // The longest element MergeSliverRuns takes into a run, and how far from the
 // run's line its points may lie.
 constexpr double kSliverPiece = 1e-4;

@@ -736,6 +736,9 @@ NumSlot PositionAlong(const ProfileElement& element, const DecPoint& pt, bool& a
 // start nor at its end: the degrees turned from its start, without the
 // tests of its ends.
 NumSlot TurnAlongArc(const ProfileElement& arc, const DecPoint& pt);
+// The same, for points on one arc: `fromStart` made of its start and centre.
+class DecAngleFrom;
+NumSlot TurnAlongArc(const ProfileElement& arc, const DecAngleFrom& fromStart, const DecPoint& pt);
 
 // The points (0, 1 or 2) where elements ei and ej (ei listed first) meet, by
 // the primitive and with the arguments the intersection search takes.

@@ -308,6 +308,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         bool arcBefore = false, arcAfter = false;
         double roughX = 0, roughY = 0;  // the rough doubles of `at` (told as it is placed)
         int32_t met = -1;               // the place in FirstTry.met of the meeting it cuts at
+        bool turnedBefore = false, turnedAfter = false;  // alongBefore, alongAfter made
     };
     ShortOrLong<uint8_t, kShortListMax> folds(n);
     std::fill_n(folds.data(), n, uint8_t{0});
@@ -436,8 +437,10 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         // (The shapes hold the rough doubles of the ends.)
         const int16_t found =
             ea.sweepDue || eb.sweepDue ? MeetAsTheSearchDoes(asMade(ea), asMade(eb), p1, p2)
-            : joinedShapes != nullptr  ? MeetAsTheSearchDoes(ea, eb, arcAt(a), arcAt(b), runAt(a), runAt(b),
-                                                             joinedShapes[a], joinedShapes[b], p1, p2)
+            : joinedShapes != nullptr
+                ? MeetAsTheSearchDoes(ea, eb, ea.isline ? nullptr : arcAt(a), eb.isline ? nullptr : arcAt(b),
+                                      ea.isline ? runAt(a) : nullptr, eb.isline ? runAt(b) : nullptr, joinedShapes[a],
+                                      joinedShapes[b], p1, p2)
                                        : MeetAsTheSearchDoes(ea, eb, arcAt(a), arcAt(b), p1, p2);
         if (FirstTry.kept) {
             lastMet = static_cast<int32_t>(FirstTry.met.size());
@@ -498,31 +501,35 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         const double rx = x.x.ToDoubleRough(), ry = x.y.ToDoubleRough();
         cut.roughX = rx, cut.roughY = ry;
         const double roughMargin = 2e-9 * (1 + std::fabs(rx) + std::fabs(ry));
-        const auto clearlyApart = [&](double ex, double ey) {
-            return std::fabs(ex - rx) > roughMargin + 4e-15 * (std::fabs(ex) + std::fabs(rx)) ||
-                   std::fabs(ey - ry) > roughMargin + 4e-15 * (std::fabs(ey) + std::fabs(ry));
-        };
-        const auto rough = [&](int32_t k, bool atEnd, const DecPoint& e) {
-            if (joinedShapes == nullptr) return std::make_pair(e.x.ToDoubleRough(), e.y.ToDoubleRough());
-            const SearchShape& shape = joinedShapes[static_cast<std::size_t>(k)];
-            return atEnd ? std::make_pair(shape.x2, shape.y2) : std::make_pair(shape.x1, shape.y1);
-        };
-        const std::array<std::pair<double, double>, 4> ends{rough(cut.before, false, b.seg.p1),
-                                                            rough(cut.before, true, b.seg.p2),
-                                                            rough(cut.after, false, a.seg.p1),
-                                                            rough(cut.after, true, a.seg.p2)};
-        const std::array<const DecPoint*, 4> exact{&b.seg.p1, &b.seg.p2, &a.seg.p1, &a.seg.p2};
+        // (An end is so told where |e - r| exceeds the margin and 4e-15 of
+        // |e| + |r| in x or in y: where, taken on one axis, d = |e - r|
+        // exceeds (m + 8e-15 |r|) (1 + 1e-14), d - 4e-15 d exceeds m + 8e-15
+        // |r|, at least m + 4e-15 (|r| + |r| + d), and |e| is at most |r| +
+        // d. One bound an axis for all four ends; it lies above that margin
+        // by less than 1e-14 of it, so that hardly an end more is measured.)
+        const double reachX = (roughMargin + 8e-15 * std::fabs(rx)) * (1 + 1e-14);
+        const double reachY = (roughMargin + 8e-15 * std::fabs(ry)) * (1 + 1e-14);
         bool measured = false;
         double px = 0, py = 0, margin = 0;
-        for (std::size_t k = 0; k < exact.size(); ++k) {
-            if (clearlyApart(ends[k].first, ends[k].second)) continue;
-            const DecPoint* e = exact[k];
+        // Whether end e (its rough doubles ex, ey) lies within the margin.
+        const auto near = [&](double ex, double ey, const DecPoint& e) {
+            if (std::fabs(ex - rx) > reachX || std::fabs(ey - ry) > reachY) return false;
             if (!measured) {
                 px = x.x.ToDouble(), py = x.y.ToDouble();
                 margin = 1e-9 * (1 + std::fabs(px) + std::fabs(py));
                 measured = true;
             }
-            if (std::hypot(e->x.ToDouble() - px, e->y.ToDouble() - py) <= margin) return false;
+            return std::hypot(e.x.ToDouble() - px, e.y.ToDouble() - py) <= margin;
+        };
+        if (joinedShapes != nullptr) {
+            const SearchShape& sb = joinedShapes[static_cast<std::size_t>(cut.before)];
+            const SearchShape& sa = joinedShapes[static_cast<std::size_t>(cut.after)];
+            if (near(sb.x1, sb.y1, b.seg.p1) || near(sb.x2, sb.y2, b.seg.p2) || near(sa.x1, sa.y1, a.seg.p1) ||
+                near(sa.x2, sa.y2, a.seg.p2))
+                return false;
+        } else {
+            for (const DecPoint* e : {&b.seg.p1, &b.seg.p2, &a.seg.p1, &a.seg.p2})
+                if (near(e->x.ToDoubleRough(), e->y.ToDoubleRough(), *e)) return false;
         }
         cut.arcBefore = !b.isline, cut.arcAfter = !a.isline;
         return true;
@@ -628,19 +635,36 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     // Where each cut lies along the arcs it cuts. (Where the first try cut
     // the same elements at the same point, as it found it: a first try
     // keeps them where it left short folds unmet, as goes before a second.)
+    // (Every cut was placed clearly inside both elements, more than 1e-9
+    // from each of their ends: PositionAlong's tests of the ends would find
+    // neither.) An arc cut at both ends is turned along to both cuts at
+    // once, its start and centre taken once for both.
+    const auto turnAlongBoth = [&](int32_t k) {
+        const ProfileElement& arc = ProfOutput[static_cast<std::size_t>(k)];
+        const Mark& mark = marks[static_cast<std::size_t>(k)];
+        const DecAngleFrom fromStart(arc.seg.p1, arc.center);
+        Cut &atEnd = cuts[static_cast<std::size_t>(mark.cutAtEnd)], &atStart = cuts[static_cast<std::size_t>(mark.cutAtStart)];
+        atEnd.alongBefore = TurnAlongArc(arc, fromStart, atEnd.at);
+        atStart.alongAfter = TurnAlongArc(arc, fromStart, atStart.at);
+        atEnd.turnedBefore = atStart.turnedAfter = true;
+    };
     for (std::size_t c = 0; c < cutCount; ++c) {
         Cut& cut = cuts[c];
         if (!cut.arcBefore && !cut.arcAfter) continue;
         if (const FirstTryWork::CutFacts* kept = keptOf(cut); kept != nullptr && kept->along >= 0) {
             const auto& [before, after] = FirstTry.alongs[static_cast<std::size_t>(kept->along)];
             cut.alongBefore = before, cut.alongAfter = after;
+            cut.turnedBefore = cut.turnedAfter = true;
             continue;
         }
-        // (Every cut was placed clearly inside both elements, more than
-        // 1e-9 from each of their ends: PositionAlong's tests of the ends
-        // would find neither.)
-        if (cut.arcBefore) cut.alongBefore = TurnAlongArc(ProfOutput[static_cast<std::size_t>(cut.before)], cut.at);
-        if (cut.arcAfter) cut.alongAfter = TurnAlongArc(ProfOutput[static_cast<std::size_t>(cut.after)], cut.at);
+        if (cut.arcBefore && !cut.turnedBefore) {
+            if (marks[static_cast<std::size_t>(cut.before)].cutAtStart >= 0) turnAlongBoth(cut.before);
+            else cut.alongBefore = TurnAlongArc(ProfOutput[static_cast<std::size_t>(cut.before)], cut.at);
+        }
+        if (cut.arcAfter && !cut.turnedAfter) {
+            if (marks[static_cast<std::size_t>(cut.after)].cutAtEnd >= 0) turnAlongBoth(cut.after);
+            else cut.alongAfter = TurnAlongArc(ProfOutput[static_cast<std::size_t>(cut.after)], cut.at);
+        }
         if (FirstTryWork::CutFacts* keep = unmet.empty() ? nullptr : keepFor(cut)) {
             keep->along = static_cast<int32_t>(FirstTry.alongs.size());
             FirstTry.alongs.emplace_back(cut.alongBefore, cut.alongAfter);
@@ -767,8 +791,11 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
             if (const double length = chord(e); length > longest) probed = &e, longest = length;
         Probes.assign(1, Middle(Flat(*probed)));
     }
+    // (The pieces kept in ProfWork's place, taken over from there: free
+    // again once fold trimming is done.)
+    DropShortPiecesInPlace(ProfWork, roughEnds.size() == ProfWork.size() ? roughEnds.data() : nullptr);
     ProfileList result;
-    DropShortPieces(ProfWork, result, roughEnds.size() == ProfWork.size() ? roughEnds.data() : nullptr);
+    result.swap(ProfWork);
     std::optional<ProfileList> checked =
         CheckedAgainstSource(source, std::move(result), false, {}, probing ? &Probes : nullptr);
     if (!checked) return giveUp();

@@ -886,6 +886,12 @@ bool MayMeetAwayFromJoints(const ProfileList& work, bool closed, const uint8_t* 
                shapes.data(), n,
                [&](int32_t i, int32_t j) {
                    const int32_t a = std::min(i, j), b = std::max(i, j);
+                   // (Neighbours meeting at their joint and the sides of a
+                   // fold, most of the pairs visited, told here as
+                   // AwayFromJoints tells them.)
+                   if (b == a + 1 && !MeetAtAnAngle(shapes[static_cast<std::size_t>(a)], shapes[static_cast<std::size_t>(b)]))
+                       return true;
+                   if (b == a + 2 && folds != nullptr && folds[a + 1] != 0) return true;
                    if (!AwayFromJoints(shapes.data(), static_cast<int32_t>(n), closed, folds, a, b)) return true;
                    if (pairs == nullptr) return false;
                    pairs->emplace_back(a, b);
@@ -1238,11 +1244,15 @@ namespace {
 
 // The degrees turned from an arc's start to a point on it. (Inlined in
 // PositionAlong: the search asks it of every crossing.)
-[[gnu::always_inline]] inline NumSlot TurnFromStart(const ProfileElement& arc, const DecPoint& pt) {
-    const Decimal a = DecGetAngleOf(arc.seg.p1, arc.center, pt);
+// (From the angle DecGetAngleOf makes of its start, centre and the point.)
+[[gnu::always_inline]] inline NumSlot TurnOfAngle(const ProfileElement& arc, const Decimal& a) {
     Decimal d = -a;
     if (d.IsZero() || Sgn(d) != Sgn(arc.sweep)) d = arc.sweep <= 0 ? d - 360 : d + 360;
     return Abs(d);
+}
+
+[[gnu::always_inline]] inline NumSlot TurnFromStart(const ProfileElement& arc, const DecPoint& pt) {
+    return TurnOfAngle(arc, DecGetAngleOf(arc.seg.p1, arc.center, pt));
 }
 
 }  // namespace
@@ -1265,6 +1275,10 @@ NumSlot PositionAlong(const ProfileElement& element, const DecPoint& pt, bool& a
 }
 
 NumSlot TurnAlongArc(const ProfileElement& arc, const DecPoint& pt) { return TurnFromStart(arc, pt); }
+
+NumSlot TurnAlongArc(const ProfileElement& arc, const DecAngleFrom& fromStart, const DecPoint& pt) {
+    return TurnOfAngle(arc, fromStart.To(pt));
+}
 
 void OffsetEngine::AddSplit(int32_t elem, const ProfileElement& element, const DecPoint& pt, int32_t other) {
     SplitRecord r;

@@ -15,15 +15,18 @@ namespace offset_detail {
 // element, when it was the last) so that the chain stays joined.
 void DropShortPieces(ProfileList& in, ProfileList& out) { DropShortPieces(in, out, nullptr); }
 
+namespace {
+
 // (Where `rough` holds each element's ends as doubles within a few units in
 // their last place, x1, y1, x2, y2: ends further apart by them than 1e-10
 // in x or in y, by more than 1e-14 of their magnitudes (far above their
 // rounding), lie more than 1e-10 apart, and values rounding alike to 10
 // decimals lie closer: such an element is kept without the test, unless
 // the one before it was dropped and its start moved.)
-void DropShortPieces(ProfileList& in, ProfileList& out, const std::array<double, 4>* rough) {
-    out.clear();
-    out.reserve(in.size());
+// (`keep(i)` takes element i as it stands then; `first()` is the first
+// taken so far, nullptr before any.)
+template <class Keep, class First>
+void DropShortPiecesBy(ProfileList& in, const std::array<double, 4>* rough, Keep keep, First first) {
     const auto apart = [](double a, double b) { return std::fabs(a - b) > 1e-10 + 1e-14 * (std::fabs(a) + std::fabs(b)); };
     bool moved = false;
     for (std::size_t i = 0; i < in.size(); ++i) {
@@ -33,11 +36,33 @@ void DropShortPieces(ProfileList& in, ProfileList& out, const std::array<double,
         moved = false;
         if (!clearlyLong && DecEqualAt(w.seg.p1, w.seg.p2, 10)) {
             if (i + 1 < in.size()) in[i + 1].seg.p1 = w.seg.p1, moved = true;
-            else if (!out.empty()) out.front().seg.p1 = w.seg.p1;
+            else if (ProfileElement* f = first()) f->seg.p1 = w.seg.p1;
             continue;
         }
-        out.push_back(w);
+        keep(i);
     }
+}
+
+}  // namespace
+
+void DropShortPieces(ProfileList& in, ProfileList& out, const std::array<double, 4>* rough) {
+    out.clear();
+    out.reserve(in.size());
+    DropShortPiecesBy(
+        in, rough, [&](std::size_t i) { out.push_back(in[i]); },
+        [&]() { return out.empty() ? nullptr : &out.front(); });
+}
+
+void DropShortPiecesInPlace(ProfileList& list, const std::array<double, 4>* rough) {
+    std::size_t kept = 0;
+    DropShortPiecesBy(
+        list, rough,
+        [&](std::size_t i) {
+            if (kept != i) list[kept] = list[i];
+            ++kept;
+        },
+        [&]() { return kept == 0 ? nullptr : &list.front(); });
+    list.resize(kept);
 }
 
 namespace {

@@ -149,6 +149,9 @@ static void ExpectAnglesAreTheExactStepsOwn(Decimal (*angle)(Decimal, Decimal, D
         {"1000000000000000", "1000000000000000"},  // products beyond the Decimal range
     };
     for (const auto& c : cases) same(1, 0, 0, 0, D(c.x), D(c.y));
+    // A start or centre too far out for wide arithmetic (8.5e9 and beyond).
+    same(D("9000000000.5"), 1, 0, 0, 1, 2);
+    same(1, 0, D("-9000000000"), 0, 0, 1);
     // Right angles whose dot cancels exactly (with products of one scale
     // and of two), straight and reversed joins.
     same(D("1.1"), D("1.1"), 0, 0, D("1.1"), D("-1.1"));
@@ -182,6 +185,23 @@ TEST(DecimalGeometry, AnglesAreTheExactStepsOwn) {
     for (const bool fused : {true, false}) {
         SCOPED_TRACE(fused ? "fused" : "plain");
         ExpectAnglesAreTheExactStepsOwn(fused ? DecGetAngle : DecGetPlainAngle);
+    }
+}
+
+// The angle from one start about one centre to points, made once for the
+// start and centre: the same digits.
+TEST(DecimalGeometry, AnglesFromOneStartAreTheExactStepsOwn) {
+    ExpectAnglesAreTheExactStepsOwn(
+        +[](Decimal ax, Decimal ay, Decimal bx, Decimal by, Decimal cx, Decimal cy) {
+            const DecPoint a{ax, ay}, b{bx, by};
+            return DecAngleFrom(a, b).To({cx, cy});
+        });
+    // Several points from one start (as along an arc cut at both ends).
+    const DecPoint start{D("12.3456789012345678901234"), D("-4.5")}, centre{D("2.0000000000000000000000001"), 1};
+    const DecAngleFrom from(start, centre);
+    for (const DecPoint& p : {DecPoint{D("-3.25"), D("7.125")}, DecPoint{D("2.5"), D("-9.3333333333333333")},
+                              DecPoint{D("12.3456789012345678901234"), D("-4.5")}, centre}) {
+        EXPECT_TRUE(from.To(p).Identical(DecGetAngleOf(start, centre, p))) << p.x.ToString() << " " << p.y.ToString();
     }
 }
 

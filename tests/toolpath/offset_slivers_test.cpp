@@ -5,6 +5,7 @@
 // the line.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -126,3 +127,35 @@ TEST(SliverRuns, StepsBackAlongALineAreDroppedWhereLongerThanAShortFold) {
 }
 
 }  // namespace
+
+// Pieces whose ends agree to 10 decimals dropped in place as they are when
+// copied out: the next piece takes the dropped one's start (the first kept,
+// where the last is dropped), with and without the rough ends that let
+// clearly long pieces pass untested.
+TEST(ShortPieces, DroppedInPlaceAsWhenCopiedOut) {
+    using morv::offset_detail::DropShortPieces;
+    using morv::offset_detail::DropShortPiecesInPlace;
+    const struct {
+        Points points;
+        std::size_t kept;
+    } cases[] = {
+        {{{0, 0}, {1e-12, 0}, {5, 0}, {5, 5}, {5, 5 + 3e-11}, {0, 5}}, 4},   // short ones mid-loop
+        {{{0, 0}, {4, 0}, {4, 3}, {0, 3}, {0, 4e-12}}, 4},                  // the last dropped
+        {{{2e-11, 0}, {0, 0}, {0, 0}, {7, 0}, {7, 2}, {2e-11, 1e-12}}, 3},  // two in a row, the first, the last
+        {{{0, 0}, {3, 0}, {3, 2e-10}, {3, 4}}, 4},                          // 2e-10: kept
+    };
+    for (const auto& [points, kept] : cases) {
+        const ProfileList loop = Loop(points);
+        std::vector<std::array<double, 4>> rough;
+        for (const ProfileElement& e : loop)
+            rough.push_back({e.seg.p1.x.ToDouble(), e.seg.p1.y.ToDouble(), e.seg.p2.x.ToDouble(), e.seg.p2.y.ToDouble()});
+        for (const bool withRough : {false, true}) {
+            ProfileList in = loop, out, inPlace = loop;
+            DropShortPieces(in, out, withRough ? rough.data() : nullptr);
+            DropShortPiecesInPlace(inPlace, withRough ? rough.data() : nullptr);
+            EXPECT_EQ(inPlace, out) << points.size() << (withRough ? " with rough ends" : "");
+            EXPECT_EQ(inPlace.size(), kept) << points.size();
+            ExpectJoinedLoops(inPlace, 1, "in place");
+        }
+    }
+}
