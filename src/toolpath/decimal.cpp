@@ -97,6 +97,25 @@ constexpr std::array<FiveStep, 28> MakeFiveSteps() {
     return t;
 }
 constexpr std::array<FiveStep, 28> kFiveSteps = MakeFiveSteps();
+// 10^n x 2^32, n = 0..27: a value below 2^192 lies below 10^n x 2^96
+// exactly where its upper two words lie below this.
+constexpr std::array<UInt128, 28> kPow10Above96 = [] {
+    std::array<UInt128, 28> t{};
+    for (std::size_t n = 0; n < t.size(); ++n) t[n] = kPow10[n] << 32;
+    return t;
+}();
+// Up to 19 digits, 10^n is the normalised 5^n over 2^e, e from 0 to 30.
+static_assert([] {
+    for (std::size_t n = 10; n < 20; ++n)
+        if (kFiveSteps[n].right > 0 || kFiveSteps[n].right < -30) return false;
+    return true;
+}());
+// From 20 digits up, 10^n is the normalised 5^n times 2^c, c from 3 to 26.
+static_assert([] {
+    for (std::size_t n = 20; n < kFiveSteps.size(); ++n)
+        if (kFiveSteps[n].right < 3 || kFiveSteps[n].right > 26) return false;
+    return true;
+}());
 
 // Division by 10^n for n = 28 and 29 the same way with 5^n normalised to two
 // words (norm, the shift more than n, so the value always goes left) and
@@ -430,7 +449,7 @@ struct DecimalOps {
         return Finish(v, scale, neg);
     }
 
-    // (Always inlined into Multiply, its one caller: a call of its own
+    // (Always inlined into RoundProduct, its one caller: a call of its own
     // costs a sixth of its work in saving and restoring registers.)
     [[gnu::always_inline]] static Decimal Round192(uint64_t w2, UInt128 low, int scale, bool neg) {
         const auto w1 = static_cast<uint64_t>(low >> 64), w0 = static_cast<uint64_t>(low);
@@ -497,6 +516,18 @@ struct DecimalOps {
         if ((q >> 96) != 0) [[unlikely]]
             return Finish192(w2, low, scale, neg);
         return MakeNonZero(q, scale - drop, neg);
+    }
+
+    // The product (w2:w1:w0) of two coefficients at the scale given, rounded
+    // (the cases Multiply leaves).
+    [[gnu::noinline]] static Decimal RoundProduct(uint64_t w0, uint64_t w1, uint64_t w2, unsigned scaleSum, bool neg) {
+        const UInt128 low = (UInt128(w1) << 64) | w0;
+        const auto scale = static_cast<int>(scaleSum);
+        if (w2 == 0) {
+            if ((low >> 96) == 0 && scale <= Decimal::kMaxScale) return Make(low, scale, neg);
+            return Round128(low, scale, neg);
+        }
+        return Round192(w2, low, scale, neg);
     }
 
     [[gnu::noinline]] static Decimal FinishFrom(UInt128 v, int scale, bool neg, int drop) {
@@ -600,24 +631,69 @@ Decimal Decimal::AddWide(UInt128 x, UInt128 y, int ds, int scale, bool hiNeg, bo
     return DecimalOps::Finish(Y, scale, loNeg);
 }
 
-Decimal Decimal::Multiply(UInt128 x, UInt128 y, unsigned scaleSum, bool neg) {
-    const auto scale = static_cast<int>(scaleSum);
-    if (((x | y) >> 64) == 0) return DecimalOps::Finish(x * y, scale, neg);
-    // Three words of the product (both factors are below 2^96).
-    const auto x0 = static_cast<uint64_t>(x), x1 = static_cast<uint64_t>(x >> 64);
-    const auto y0 = static_cast<uint64_t>(y), y1 = static_cast<uint64_t>(y >> 64);
-    // (In words with explicit carries: 128-bit sums make poorer code.)
-    const UInt128 p00 = UInt128(x0) * y0, p01 = UInt128(x0) * y1, p10 = UInt128(x1) * y0;
-    uint64_t w1;
-    const uint64_t c1 = __builtin_add_overflow(static_cast<uint64_t>(p00 >> 64), static_cast<uint64_t>(p01), &w1);
-    const uint64_t c2 = __builtin_add_overflow(w1, static_cast<uint64_t>(p10), &w1);
-    const uint64_t w2 = static_cast<uint64_t>(p01 >> 64) + static_cast<uint64_t>(p10 >> 64) + x1 * y1 + c1 + c2;
-    const UInt128 low = (UInt128(w1) << 64) | static_cast<uint64_t>(p00);
-    if (w2 == 0) {
-        if ((low >> 96) == 0 && scale <= kMaxScale) return Make(low, scale, neg);
-        return DecimalOps::Round128(low, scale, neg);
+Decimal Decimal::Multiply(Decimal a, Decimal b) {
+    // The factors as words: the coefficient's lower 64 bits, and its upper 32
+    // bits with the scale in bits 32..39 and the sign in bit 40 (padding zero).
+    const auto aw = std::bit_cast<std::array<uint64_t, 2>>(a), bw = std::bit_cast<std::array<uint64_t, 2>>(b);
+    const uint64_t x0 = aw[0], x1 = aw[1] & 0xffffffff, y0 = bw[0], y1 = bw[1] & 0xffffffff;
+    const auto scale = static_cast<unsigned>(((aw[1] >> 32) & 0xff) + ((bw[1] >> 32) & 0xff));
+    const uint64_t signBit = (aw[1] ^ bw[1]) & (uint64_t{1} << 40);
+    // Three words of the product (both factors are below 2^96, so the middle
+    // column's two products, each below 2^96, and the carry sum below 2^98).
+    const UInt128 p00 = UInt128(x0) * y0;
+    const UInt128 mid = UInt128(x0) * y1 + UInt128(x1) * y0 + static_cast<uint64_t>(p00 >> 64);
+    const auto w0 = static_cast<uint64_t>(p00), w1 = static_cast<uint64_t>(mid);
+    const uint64_t w2 = static_cast<uint64_t>(mid >> 64) + x1 * y1;
+    // The engine's wide products, most of them made here: a product v of
+    // 2^128 or more at a scale above 28 whose excess digits d, 10 to 27,
+    // bring it below 2^96 (its upper words (w2:w1) below 10^d 2^32), so that
+    // d is the digits to drop, as Round192 finds them, and the quotient q by
+    // 10^d lies below 2^96; it is rounded halves to even.
+    const unsigned drop = scale - unsigned{kMaxScale};  // wraps for scales up to 28
+    if (w2 != 0 && drop - 20 <= 27 - 20 && ((UInt128(w2) << 64) | w1) < kPow10Above96[drop]) [[likely]] {
+        // d of 20 to 27: with 10^d = norm x 2^c, norm = 5^d 2^(d - c)
+        // normalised (see FiveStep; c is 3 to 26), two steps divide v itself
+        // by norm (w2 < 10^d / 2^32 <= norm): v = Q norm + R, Q below 2^(96 +
+        // c). Then v = q 10^d + L norm + R with q = Q / 2^c and L its c bits
+        // cut off, and the remainder L norm + R lies above half of 10^d,
+        // 2^(c - 1) norm, exactly where 2L + [R > 0] > 2^c, on it where 2L +
+        // [R > 0] = 2^c: q rounds up where 2L + [R > 0] + (q & 1) > 2^c.
+        const FiveStep& dv = kFiveSteps[drop];
+        const auto c = static_cast<unsigned>(dv.right);
+        uint64_t r;
+        const uint64_t bigHigh = Div2By1(w2, w1, dv.norm, dv.recip, r);
+        const uint64_t bigLow = Div2By1(r, w0, dv.norm, dv.recip, r);
+        uint64_t q1 = bigHigh >> c;
+        uint64_t q0 = (bigLow >> c) | (bigHigh << (64 - c));
+        const uint64_t unit = uint64_t{1} << c;
+        const uint64_t twiceCut = ((bigLow & (unit - 1)) << 1) + static_cast<uint64_t>(r != 0);
+        q1 += __builtin_add_overflow(q0, static_cast<uint64_t>(twiceCut + (q0 & 1) > unit), &q0);
+        if ((q1 >> 32) == 0) [[likely]]
+            return std::bit_cast<Decimal>(std::array<uint64_t, 2>{q0, q1 | (uint64_t{kMaxScale} << 32) | signBit});
+        // Rounded up to 2^96: v lay within half a unit below 2^96 x 10^d, so
+        // with one digit more it rounds to a tenth of 2^96 rounded up
+        // (7922816251426433759354395033.6 less at most 0.05).
+        const UInt128 tenth = (kLimit + 9) / 10;
+        return Raw(static_cast<uint64_t>(tenth), static_cast<uint64_t>(tenth >> 64), kMaxScale - 1, signBit != 0);
     }
-    return DecimalOps::Round192(w2, low, scale, neg);
+    if (w2 != 0 && drop - 10 <= 19 - 10 && ((UInt128(w2) << 64) | w1) < kPow10Above96[drop]) {
+        // d of 10 to 19 (a wide value times a short one): 10^d = norm / 2^e,
+        // e = 0 to 30, and v 2^e (below norm 2^96, so its top word below
+        // norm) divided by norm gives q itself with the remainder times 2^e,
+        // which rounds q up where it and q's last bit exceed half of norm (as
+        // in Round192).
+        const FiveStep& dv = kFiveSteps[drop];
+        const auto e = static_cast<unsigned>(-dv.right);
+        const unsigned back = 63 - e;
+        const uint64_t u2 = (w2 << e) | (w1 >> 1 >> back), u1 = (w1 << e) | (w0 >> 1 >> back), u0 = w0 << e;
+        uint64_t r;
+        uint64_t q1 = Div2By1(u2, u1, dv.norm, dv.recip, r);
+        uint64_t q0 = Div2By1(r, u0, dv.norm, dv.recip, r);
+        q1 += __builtin_add_overflow(q0, static_cast<uint64_t>(r + (q0 & 1) > dv.half), &q0);
+        if ((q1 >> 32) == 0) [[likely]]
+            return std::bit_cast<Decimal>(std::array<uint64_t, 2>{q0, q1 | (uint64_t{kMaxScale} << 32) | signBit});
+    }
+    return DecimalOps::RoundProduct(w0, w1, w2, scale, signBit != 0);
 }
 
 namespace {

@@ -286,7 +286,7 @@ public:
             if ((p1 >> 32) == 0) [[likely]]
                 return Raw(low, high, static_cast<int>(scale), nonZeroNeg(low, high));
         }
-        return Multiply(a.Coefficient(), b.Coefficient(), scale, neg);
+        return Multiply(a, b);
     }
     friend Decimal operator/(Decimal a, Decimal b);
 
@@ -416,7 +416,7 @@ private:
     static Decimal AddWide(UInt128 x, UInt128 y, int ds, int scale, bool hiNeg, bool loNeg);
     // Products that must be rounded, and products with a coefficient of
     // 2^64 or more.
-    [[gnu::noinline]] static Decimal Multiply(UInt128 x, UInt128 y, unsigned scale, bool neg);
+    [[gnu::noinline]] static Decimal Multiply(Decimal a, Decimal b);
     double ToDoubleWide() const;
     friend struct DecimalOps;
 
