@@ -267,67 +267,100 @@ private:
     bool haveOrigin_ = false;
 };
 
-// The way a loop turns, as LoopArea tells it (0: no area).
+// The way a loop turns where LoopArea would find that it clearly encloses
+// an area, told without roots and sines: its cross products less every
+// arc's segment (at most r^2 min(phi^3 / 6, phi + 1) with r bounded by |dx| +
+// |dy|, and the rounding of phi - sin(phi)) and less the rounding of both
+// sums, against the perimeter bounded the same way; else 0. The elements
+// are given in double as LoopArea takes them, one after another, then
+// Sense closes the loop across the hair its last end may lie from its
+// start, as LoopArea's callers close it.
+class ClearArea {
+public:
+    void Line(double x1, double y1, double x2, double y2) {
+        Cross(x1, y1, x2, y2);
+        perimeter_ += std::fabs(x2 - x1) + std::fabs(y2 - y1);
+    }
+    void Arc(double x1, double y1, double x2, double y2, double cx, double cy, double sweep) {
+        Cross(x1, y1, x2, y2);
+        const double r = std::fabs(x1 - cx) + std::fabs(y1 - cy);
+        const double phi = std::fabs(sweep) * kPi / 180;
+        perimeter_ += r * phi;
+        segments_ += r * r * (std::min(phi * phi * phi / 6, phi + 1) + 1e-15 * phi);
+    }
+    // (`fx`, `fy`: the loop's first start; `lx`, `ly`: its last end.)
+    int Sense(double fx, double fy, double lx, double ly) {
+        const bool open = count_ > 0 && !(lx == fx && ly == fy);
+        if (open) {
+            const double a = lx * fy, b = fx * ly;
+            cross_ += a - b;
+            magnitude_ += std::fabs(a) + std::fabs(b);
+            perimeter_ += std::fabs(fx - lx) + std::fabs(fy - ly);
+        }
+        // Every sum and product above and in LoopArea is rounded by at most
+        // a few parts in 1e16 per term.
+        const double rounding = (2 * static_cast<double>(count_ + (open ? 1 : 0)) + 8) * 2.3e-16;
+        const double least = std::fabs(cross_) - segments_ * (1 + 1e-14) - 4 * rounding * (magnitude_ + segments_);
+        if (!(least > 1e-9 * perimeter_ * (1 + 1e-14) * (1 + 4 * rounding))) return 0;
+        return cross_ > 0 ? 1 : -1;
+    }
+
+private:
+    void Cross(double x1, double y1, double x2, double y2) {
+        const double a = x1 * y2, b = x2 * y1;
+        cross_ += a - b;
+        magnitude_ += std::fabs(a) + std::fabs(b);
+        ++count_;
+    }
+    double cross_ = 0, magnitude_ = 0, segments_ = 0, perimeter_ = 0;
+    std::size_t count_ = 0;
+};
+
+// The way a loop turns, as LoopArea tells it (0: no area). (Its elements
+// in double, as `take` gives them to an area: ClearArea's first, LoopArea's
+// where that cannot tell.)
 int LoopSense(const ProfileList& loop) {
-    LoopArea area;
     // An element mostly starts exactly where the one before ends: that
     // point is converted once.
-    const DecPoint* lastEnd = nullptr;
-    double lastX = 0, lastY = 0;
-    for (const ProfileElement& e : loop) {
-        const bool joined = lastEnd != nullptr && e.seg.p1.x.Identical(lastEnd->x) && e.seg.p1.y.Identical(lastEnd->y);
-        const double x1 = joined ? lastX : e.seg.p1.x.ToDouble(), y1 = joined ? lastY : e.seg.p1.y.ToDouble();
-        const double x2 = e.seg.p2.x.ToDouble(), y2 = e.seg.p2.y.ToDouble();
-        lastEnd = &e.seg.p2;
-        lastX = x2, lastY = y2;
-        if (e.isline) area.Line(x1, y1, x2, y2);
-        else area.Arc(x1, y1, x2, y2, e.center.x.ToDouble(), e.center.y.ToDouble(), e.sweep.ToDouble());
-    }
+    const auto take = [&](auto& area) {
+        const DecPoint* lastEnd = nullptr;
+        double lastX = 0, lastY = 0;
+        for (const ProfileElement& e : loop) {
+            const bool joined =
+                lastEnd != nullptr && e.seg.p1.x.Identical(lastEnd->x) && e.seg.p1.y.Identical(lastEnd->y);
+            const double x1 = joined ? lastX : e.seg.p1.x.ToDouble(), y1 = joined ? lastY : e.seg.p1.y.ToDouble();
+            const double x2 = e.seg.p2.x.ToDouble(), y2 = e.seg.p2.y.ToDouble();
+            lastEnd = &e.seg.p2;
+            lastX = x2, lastY = y2;
+            if (e.isline) area.Line(x1, y1, x2, y2);
+            else area.Arc(x1, y1, x2, y2, e.center.x.ToDouble(), e.center.y.ToDouble(), e.sweep.ToDouble());
+        }
+        return std::make_pair(lastX, lastY);
+    };
+    if (loop.empty()) return LoopArea().Sense();
+    const double firstX = loop.front().seg.p1.x.ToDouble(), firstY = loop.front().seg.p1.y.ToDouble();
+    ClearArea clear;
+    const auto [endX, endY] = take(clear);
+    if (const int sense = clear.Sense(firstX, firstY, endX, endY)) return sense;
+    LoopArea area;
+    take(area);
     // Closed across the hair its last end may lie from its start (a pass
     // collapsed to a line run out and back, its arc about a corner a point
     // a rounding long): without it the hair's cross product alone is area.
-    if (!loop.empty()) area.Line(lastX, lastY, loop.front().seg.p1.x.ToDouble(), loop.front().seg.p1.y.ToDouble());
+    area.Line(endX, endY, firstX, firstY);
     return area.Sense();
 }
 
 // The way the loop, converted to chain elements, turns where LoopArea would
-// find that it clearly encloses an area, told without roots and sines: its
-// cross products less every arc's segment (at most r^2 min(phi^3 / 6, phi +
-// 1) with r bounded by |dx| + |dy|, and the rounding of phi - sin(phi)) and
-// less the rounding of both sums, against the perimeter bounded the same
-// way; else 0.
+// find that it clearly encloses an area (ClearArea); else 0.
 int ClearSense(const ElementList& loop) {
-    double cross = 0, magnitude = 0, segments = 0, perimeter = 0;
+    ClearArea clear;
     for (const ChainElement& e : loop) {
-        const double a = e.p1.x * e.p2.y, b = e.p2.x * e.p1.y;
-        cross += a - b;
-        magnitude += std::fabs(a) + std::fabs(b);
-        if (e.isline) {
-            perimeter += std::fabs(e.p2.x - e.p1.x) + std::fabs(e.p2.y - e.p1.y);
-            continue;
-        }
-        const double r = std::fabs(e.p1.x - e.center.x) + std::fabs(e.p1.y - e.center.y);
-        const double phi = std::fabs(e.sweep) * kPi / 180;
-        perimeter += r * phi;
-        segments += r * r * (std::min(phi * phi * phi / 6, phi + 1) + 1e-15 * phi);
+        if (e.isline) clear.Line(e.p1.x, e.p1.y, e.p2.x, e.p2.y);
+        else clear.Arc(e.p1.x, e.p1.y, e.p2.x, e.p2.y, e.center.x, e.center.y, e.sweep);
     }
-    // (Closed across the hair its last end may lie from its start, as
-    // LoopSense closes it.)
-    const bool open =
-        !loop.empty() && !(loop.back().p2.x == loop.front().p1.x && loop.back().p2.y == loop.front().p1.y);
-    if (open) {
-        const ChainElement &last = loop.back(), &first = loop.front();
-        const double a = last.p2.x * first.p1.y, b = first.p1.x * last.p2.y;
-        cross += a - b;
-        magnitude += std::fabs(a) + std::fabs(b);
-        perimeter += std::fabs(first.p1.x - last.p2.x) + std::fabs(first.p1.y - last.p2.y);
-    }
-    // Every sum and product above and in LoopArea is rounded by at most a
-    // few parts in 1e16 per term.
-    const double rounding = (2 * static_cast<double>(loop.size() + (open ? 1 : 0)) + 8) * 2.3e-16;
-    const double least = std::fabs(cross) - segments * (1 + 1e-14) - 4 * rounding * (magnitude + segments);
-    if (!(least > 1e-9 * perimeter * (1 + 1e-14) * (1 + 4 * rounding))) return 0;
-    return cross > 0 ? 1 : -1;
+    if (loop.empty()) return 0;
+    return clear.Sense(loop.front().p1.x, loop.front().p1.y, loop.back().p2.x, loop.back().p2.y);
 }
 
 // The same of the loop converted to chain elements (AppendChainElements).
