@@ -625,10 +625,12 @@ double EndOffCircle(const Curve<Approx>& e) {
 
 // The joint where `before` (an element's curve in double) ends and the next
 // element starts, with its room.
-[[gnu::always_inline]] inline Joint JointAfter(const Curve<Approx>& before) {
+// (`nearEnd`: the room every joint has alone, all of a line's; an arc's
+// adds to it.)
+[[gnu::always_inline]] inline Joint JointAfter(const Curve<Approx>& before, bool nearEnd = false) {
     const double x = before.p2.x.v, y = before.p2.y.v;
     double room = 1e-9 * std::max({1.0, std::fabs(x), std::fabs(y)});
-    if (!before.line) {
+    if (!before.line && !nearEnd) {
         const double off = EndOffCircle(before);
         const double r = std::hypot(before.p1.x.v - before.c.x.v, before.p1.y.v - before.c.y.v);
         room += 4 * std::sqrt(r * off) + 2 * off;
@@ -965,8 +967,12 @@ bool LineMeetsArcOnlyAtTheirJoint(const Curve<Approx>& a, const Curve<Approx>& b
 // counter-clockwise, below turning clockwise) and lies ahead of its end J:
 // the cross product of F and P - C, t (F x d), above zero turning
 // counter-clockwise, below turning clockwise. e within 2e-14 S^2 of the
-// exact one, the rest as above.
-bool ArcMeetsLineOnlyAtTheirJoint(const Curve<Approx>& a, const Curve<Approx>& b, const Joints& joints) {
+// exact one, the rest as above. (Where the joint holds the room every joint
+// has alone (`nearEnd`), a's own room is made only where the nearer root
+// lies outside half of that: it adds nothing negative, all of it finite
+// here.)
+bool ArcMeetsLineOnlyAtTheirJoint(const Curve<Approx>& a, const Curve<Approx>& b, const Joints& joints,
+                                  bool nearEnd) {
     if (a.line || !b.line || joints.count != 1) return false;
     const double jx = b.p1.x.v, jy = b.p1.y.v, cx = a.c.x.v, cy = a.c.y.v, ux = a.p1.x.v, uy = a.p1.y.v;
     const double bx = b.p2.x.v, by = b.p2.y.v;
@@ -981,7 +987,7 @@ bool ArcMeetsLineOnlyAtTheirJoint(const Curve<Approx>& a, const Curve<Approx>& b
         !(std::fabs(farther) - 6 * doubt > std::fabs(e) + 2 * doubt + 1e-12 * s2))
         return false;
     const double near = (std::fabs(e) + 2 * doubt + 1e-13 * s2) / (std::fabs(g) - doubt) * std::sqrt(dd) * 1.01 + 1e-14 * s;
-    if (!(near <= 0.5 * joints.at[0].room)) return false;
+    if (!(near <= 0.5 * joints.at[0].room) && (!nearEnd || !(near <= 0.5 * JointAfter(a).room))) return false;
     if (g > 0) return true;
     const double span = rx * fy - ry * fx, ahead = fx * dy - fy * dx;
     return a.cw ? span < -doubt && ahead < -doubt : span > doubt && ahead > doubt;
@@ -1014,14 +1020,19 @@ std::optional<std::pair<double, double>> CrossingOfCurves(const ProfileList& loo
     // The crossing pair a, b shows (none: nothing), telling of touches.
     const auto crossingOf = [&](std::size_t a, std::size_t b) -> std::optional<std::pair<double, double>> {
         Joints joints;
-        if (b == a + 1) joints.at[joints.count++] = JointAfter(curves[a]);
+        // (The joint after an arc first with the room every joint has: the
+        // quick tests of neighbours mostly need no more. The arc's own is
+        // made where they do, and for the pair's test.)
+        const bool nearEnd = b == a + 1 && !curves[a].line;
+        if (b == a + 1) joints.at[joints.count++] = JointAfter(curves[a], nearEnd);
         if (a == 0 && b == n - 1) joints.at[joints.count++] = JointAfter(curves[b]);
         if (b == a + 1 && joints.count == 1 &&
             (LinesMeetOnlyAtTheirJoint(curves[a], curves[b], joints) ||
              (loop[b].seg.p1.x.Identical(loop[a].seg.p2.x) && loop[b].seg.p1.y.Identical(loop[a].seg.p2.y) &&
               (LineMeetsArcOnlyAtTheirJoint(curves[a], curves[b], joints) ||
-               ArcMeetsLineOnlyAtTheirJoint(curves[a], curves[b], joints)))))
+               ArcMeetsLineOnlyAtTheirJoint(curves[a], curves[b], joints, nearEnd)))))
             return std::nullopt;
+        if (nearEnd) joints.at[0] = JointAfter(curves[a]);
         const PairVerdict verdict = Judge(loop[a], loop[b], curves[a], curves[b], joints, meetings);
         if (verdict.crossing && verdict.sameWay) {
             if (const auto twice = PassedTwiceAlong(loop, a, b)) return twice;
