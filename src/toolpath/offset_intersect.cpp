@@ -545,7 +545,10 @@ bool ForOverlapping(std::size_t count, BoxOf boxOf, Visit visit, std::vector<int
     }
     // The boxes in the order of their left edges (of equal edges, the one
     // listed first first), at hand.
+    // (Made where kept: the room for them is not cleared first.)
     struct Sorted {
+        Sorted() {}
+        Sorted(const Box& b, int32_t k) : box(b), at(k) {}
         Box box;
         int32_t at;
     };
@@ -813,8 +816,9 @@ std::vector<std::pair<int32_t, int32_t>> CandidatePairsApart(
     const std::size_t n = work.size();
     std::vector<std::pair<int32_t, int32_t>> pairs;
     if (n < 4) return pairs;
-    std::vector<Box> boxes(n);
-    for (std::size_t k = 0; k < n; ++k) boxes[k] = ElementBox(work[k], inDouble(k));
+    std::vector<Box> boxes;
+    boxes.reserve(n);
+    for (std::size_t k = 0; k < n; ++k) boxes.push_back(ElementBox(work[k], inDouble(k)));
     // The shapes of the elements in such pairs, made where first needed
     // (as MakeShapes makes them: a start that is the end before it to the
     // digit converts alike).
