@@ -627,7 +627,7 @@ bool ForOverlappingBoxes(const Shape* shapes, std::size_t count, Visit visit, st
 
 // The direction in which an element leaves its start (`atEnd` false) or
 // arrives at its end, from its shape (of no particular length).
-std::pair<double, double> DirectionAt(const Shape& e, bool atEnd) {
+[[gnu::always_inline]] inline std::pair<double, double> DirectionAt(const Shape& e, bool atEnd) {
     if (e.line) return {e.x2 - e.x1, e.y2 - e.y1};
     const double rx = (atEnd ? e.x2 : e.x1) - e.cx, ry = (atEnd ? e.y2 : e.y1) - e.cy;
     // Positive sweeps run clockwise.
@@ -638,8 +638,9 @@ std::pair<double, double> DirectionAt(const Shape& e, bool atEnd) {
 // angle (more than a thousandth of a radian either side of running on or
 // running back). (The shapes' doubles are good to far better than that but
 // on elements a few millionths of their coordinates long, where it only
-// makes the search look further.)
-bool MeetAtAnAngle(const Shape& a, const Shape& b) {
+// makes the search look further.) (Inlined where the search asks it of
+// every joint.)
+[[gnu::always_inline]] inline bool MeetAtAnAngle(const Shape& a, const Shape& b) {
     if (a.line && b.line) return false;
     const auto [ax, ay] = DirectionAt(a, true);
     const auto [bx, by] = DirectionAt(b, false);
