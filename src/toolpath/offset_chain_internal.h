@@ -952,6 +952,9 @@ bool PreTrimFolds(ProfileList& joined, bool& nothing, const Near& near);
 // offsets found of it that does not depend on the distance.
 struct SourceFacts {
     ProfileList chain;
+    // How many outlines the engine checked before this one (the facts of
+    // each made anew over the last's).
+    uint64_t made = 0;
     std::optional<std::pair<double, double>> crossing;
     bool touches = false;
     // DecCalcHand on a closed side (all give the same); 0 where not yet

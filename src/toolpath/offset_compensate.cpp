@@ -645,7 +645,11 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
     const bool checked = firstPass && OffsetSide < osInnerPocket && CompDebug == stFull;
     Facts = nullptr;
     bool asItStands = false;
+    // (Whether the check keeps a copy of this sub-path made now, every field
+    // of it, with facts made anew.)
+    const uint64_t madeBefore = LastChecked != nullptr ? LastChecked->made : 0;
     SourceTouches = checked && RefuseCrossingSource(sub, &asItStands);
+    const bool keptAsGiven = checked && Facts != nullptr && Facts->made != madeBefore;
     SourceSimple = checked && !SourceTouches;
     const int32_t h = OffsetSide == osInnerPocket ? hand : SourceHand(sub);
     OffsetDist = SignedDistance(h, widths, firstPass);
@@ -715,7 +719,12 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
         if (!stepped && !closedFirst) {
             OffsetChain(sub);
         } else {
-            const ProfileList asGiven = sub;
+            // (The sub-path as given, for the next try: where the check
+            // just kept it with its facts, as they hold it, unless they were
+            // made again since (then the refusal stands); else a copy.)
+            const SourceFacts* held = keptAsGiven ? Facts : nullptr;
+            const uint64_t heldMade = held != nullptr ? held->made : 0;
+            const ProfileList asGiven = held != nullptr ? ProfileList() : sub;
             const Decimal asked = OffsetDist;
             const std::span<const Decimal> shares = stepped ? std::span(ShorterSteps()) : std::span(&kHairFarther, 1);
             for (std::size_t k = 0;; ++k) {
@@ -724,7 +733,8 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
                     break;
                 } catch (const MorvError& e) {
                     if (e.Number() != err::InvalidArgument || k == shares.size()) throw;
-                    sub = asGiven;
+                    if (held != nullptr && (held != LastChecked.get() || held->made != heldMade)) throw;
+                    sub = held != nullptr ? held->chain : asGiven;
                     OffsetDist = asked * shares[k];
                 }
             }

@@ -21,7 +21,9 @@ bool OffsetEngine::RefuseCrossingSource(const ProfileList& chain, bool* asItStan
     if (LastChecked == nullptr) LastChecked = {new SourceFacts{}, [](SourceFacts* f) { delete f; }};
     SourceFacts& last = *LastChecked;
     if (!SameOutline(chain, last.chain)) {
+        const uint64_t made = last.made + 1;
         last = SourceFacts{};  // nothing known while the check runs
+        last.made = made;
         last.crossing = SelfCrossingOf(chain, last.touches, asItStands);
         last.chain = chain;
     }
