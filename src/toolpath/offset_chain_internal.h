@@ -964,6 +964,9 @@ struct SourceFacts {
     // count of live elements and arcs, where known (and whether snapping it
     // again changes nothing).
     std::optional<ProfileList> snapped;
+    // Where snapping the chain changes nothing (the check found it live as
+    // it stands): `chain` holds it, and `snapped` stays empty.
+    bool snappedAsChecked = false;
     int32_t live = 0, arcs = 0;
     bool snapStable = false;
     // What offsetting takes of each element of the snapped chain.
