@@ -1105,15 +1105,17 @@ std::optional<std::pair<double, double>> FindLiveSelfCrossing(const ProfileList&
     if (n == 0) return ofLive();
     // The chain's curves, made first: an element has length and radius where
     // its ends, and an arc's centre and its ends, are clearly apart in them.
+    // (In one pass with the tests: each curve as MakeCurves makes it.)
     Curves curves(n);
-    MakeCurves(chain, curves);
     bool identical = true;  // every start the end before it to the digit
     for (std::size_t k = 0; k < n; ++k) {
         const ProfileElement& e = chain[k];
-        const Curve<Approx>& c = curves[k];
+        Curve<Approx>& c = curves[k];
         const DecPoint& before = chain[k == 0 ? n - 1 : k - 1].seg.p2;
-        identical = identical && e.seg.p1.x.Identical(before.x) && e.seg.p1.y.Identical(before.y);
-        if (e.skip || !(e.seg.p1 == before) ||
+        const bool same = e.seg.p1.x.Identical(before.x) && e.seg.p1.y.Identical(before.y);
+        SetCurve<Approx>(c, e, ToApprox{}, same && k > 0 ? &curves[k - 1].p2 : nullptr);
+        identical = identical && same;
+        if (e.skip || (!same && !(e.seg.p1 == before)) ||
             (!(ClearlyApartAt10(c.p1, c.p2) &&
                (e.isline || (ClearlyApartAt10(c.c, c.p1) && ClearlyApartAt10(c.c, c.p2)))) &&
              offset_detail::Degenerate(e)))
