@@ -528,12 +528,20 @@ namespace {
 // Whether the chain is one sub-path from its first element to its last (as
 // SubPaths below would find it): every element cuts, and none but the last
 // comes back to the start.
+// (An end whose x is clearly not the start's is not compared: their rough
+// doubles, each within three units in the last place of its value, 7e-16 of
+// it, lie within 1.4e-15 of the value of each other where the values are
+// equal, and 1e-15 of the sum of their magnitudes is more than that.)
 bool WholeSubPath(const ProfileList& chain) {
     if (chain.empty()) return false;
     const DecPoint& start = chain.front().seg.p1;
+    const double startX = start.x.ToDoubleRough();
     for (std::size_t k = 0; k < chain.size(); ++k) {
         if (!chain[k].cut) return false;
-        if (k + 1 < chain.size() && chain[k].seg.p2 == start) return false;
+        if (k + 1 == chain.size()) continue;
+        const double x = chain[k].seg.p2.x.ToDoubleRough();
+        if (std::fabs(x - startX) > 1e-15 * (std::fabs(x) + std::fabs(startX))) continue;
+        if (chain[k].seg.p2 == start) return false;
     }
     return true;
 }
