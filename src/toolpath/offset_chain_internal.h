@@ -950,6 +950,13 @@ bool PreTrimFolds(ProfileList& joined, bool& nothing, const Near& near);
 
 // The outline an engine checked last: where it crosses itself, and what its
 // offsets found of it that does not depend on the distance.
+// FindLiveSelfCrossing; where it finds the chain live as it stands and
+// every element of it cuts, `flat` takes the chain's elements in double as
+// NearSource::FlatOf makes them (Flat's, finished), from the doubles the
+// check made of them; else `flat` is left empty.
+std::optional<std::pair<double, double>> FindLiveSelfCrossing(const ProfileList& chain, bool* touches, bool* asItStands,
+                                                              std::vector<offset_detail::FlatElement>* flat);
+
 struct SourceFacts {
     ProfileList chain;
     // How many outlines the engine checked before this one (the facts of

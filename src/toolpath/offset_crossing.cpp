@@ -971,8 +971,7 @@ bool LineMeetsArcOnlyAtTheirJoint(const Curve<Approx>& a, const Curve<Approx>& b
 // has alone (`nearEnd`), a's own room is made only where the nearer root
 // lies outside half of that: it adds nothing negative, all of it finite
 // here.)
-bool ArcMeetsLineOnlyAtTheirJoint(const Curve<Approx>& a, const Curve<Approx>& b, const Joints& joints,
-                                  bool nearEnd) {
+bool ArcMeetsLineOnlyAtTheirJoint(const Curve<Approx>& a, const Curve<Approx>& b, const Joints& joints, bool nearEnd) {
     if (a.line || !b.line || joints.count != 1) return false;
     const double jx = b.p1.x.v, jy = b.p1.y.v, cx = a.c.x.v, cy = a.c.y.v, ux = a.p1.x.v, uy = a.p1.y.v;
     const double bx = b.p2.x.v, by = b.p2.y.v;
@@ -1093,8 +1092,14 @@ std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loo
 
 std::optional<std::pair<double, double>> FindLiveSelfCrossing(const ProfileList& chain, bool* touches,
                                                               bool* asItStands) {
+    return FindLiveSelfCrossing(chain, touches, asItStands, nullptr);
+}
+
+std::optional<std::pair<double, double>> FindLiveSelfCrossing(const ProfileList& chain, bool* touches, bool* asItStands,
+                                                              std::vector<offset_detail::FlatElement>* flat) {
     const std::size_t n = chain.size();
     if (asItStands != nullptr) *asItStands = false;
+    if (flat != nullptr) flat->clear();
     // (Else the live elements, snapped.)
     const auto ofLive = [&] {
         ProfileList live = chain;
@@ -1122,6 +1127,26 @@ std::optional<std::pair<double, double>> FindLiveSelfCrossing(const ProfileList&
             return ofLive();
     }
     if (asItStands != nullptr) *asItStands = identical;
+    // (Every element cutting, as Flat makes each: its start, end and centre
+    // the nearest doubles the curves hold, a start that is the end before
+    // it to the digit that end's.)
+    if (flat != nullptr && identical &&
+        std::all_of(chain.begin(), chain.end(), [](const ProfileElement& e) { return e.cut; })) {
+        flat->resize(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            const ProfileElement& e = chain[k];
+            const Curve<Approx>& c = curves[k];
+            offset_detail::FlatElement& f = (*flat)[k];
+            f.x1 = c.p1.x.v, f.y1 = c.p1.y.v, f.x2 = c.p2.x.v, f.y2 = c.p2.y.v;
+            f.line = e.isline;
+            if (f.line) continue;
+            f.cx = c.c.x.v, f.cy = c.c.y.v;
+            f.sweep = e.sweep.ToDouble() * kPi / 180;
+            f.r = std::hypot(f.x1 - f.cx, f.y1 - f.cy);
+            f.a1 = std::atan2(f.y1 - f.cy, f.x1 - f.cx);
+        }
+        offset_detail::NearSource::Finish(*flat);
+    }
     if (touches != nullptr) *touches = false;
     if (n < 2 || TwoArcsRoundAbout(chain)) return std::nullopt;
     return CrossingOfCurves(chain, curves, touches);

@@ -24,7 +24,10 @@ bool OffsetEngine::RefuseCrossingSource(const ProfileList& chain, bool* asItStan
         const uint64_t made = last.made + 1;
         last = SourceFacts{};  // nothing known while the check runs
         last.made = made;
-        last.crossing = SelfCrossingOf(chain, last.touches, asItStands);
+        // (The chain's elements in double, where the check makes them as
+        // the checks of its offsets take them: kept with its facts.)
+        last.crossing =
+            SelfCrossingOf(chain, last.touches, asItStands, chain.size() <= kKeptSnapped ? &last.flat : nullptr);
         last.chain = chain;
     }
     Facts = keepOutlineFacts ? &last : nullptr;
@@ -44,8 +47,9 @@ int32_t OffsetEngine::SourceHand(const ProfileList& sub) {
 }
 
 std::optional<std::pair<double, double>> OffsetEngine::SelfCrossingOf(const ProfileList& chain, bool& touches,
-                                                                     bool* asItStands) const {
-    return FindLiveSelfCrossing(chain, &touches, asItStands);
+                                                                      bool* asItStands,
+                                                                      std::vector<FlatElement>* flat) const {
+    return FindLiveSelfCrossing(chain, &touches, asItStands, flat);
 }
 
 }  // namespace morv
