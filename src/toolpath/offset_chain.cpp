@@ -320,26 +320,30 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     // The sub-path as it was checked, snapped as before where that is known.
     const bool fromFacts = std::exchange(OffsetsFacts, false) && Facts != nullptr && closedSide;
     LiveCount n;
-    if (fromFacts && Facts->snapped) {
-        chain = *Facts->snapped;
+    const auto factsSnapped = [&] { return fromFacts && (Facts->snapped || Facts->snappedAsChecked); };
+    if (factsSnapped()) {
+        chain = Facts->snappedAsChecked ? Facts->chain : *Facts->snapped;
         n = {Facts->live, Facts->arcs};
         snapped = {n.live, n.arcs, true, Facts->snapStable};
     } else {
         n = snappedLive >= 0 ? LiveCount{snappedLive, snappedArcs, false} : SnapLiveElements(chain, closedSide);
         snapped = n;
         if (fromFacts && chain.size() <= kKeptSnapped) {
-            Facts->snapped = chain;
+            // (A sub-path the check found live as it stands is the one the
+            // facts hold: not copied again.)
+            if (snappedLive >= 0) Facts->snappedAsChecked = true;
+            else Facts->snapped = chain;
             Facts->live = n.live, Facts->arcs = n.arcs;
             Facts->snapStable = !n.changed || n.stable;
             Facts->units.assign(chain.size(), ElementUnits{});
         }
     }
-    Units = fromFacts && Facts->snapped ? Facts->units.data() : nullptr;
+    Units = factsSnapped() ? Facts->units.data() : nullptr;
     // (Until it returns or throws.)
     struct FactsChainSet {
         const ProfileList*& set;
         ~FactsChainSet() { set = nullptr; }
-    } factsChain{FactsChain = fromFacts && Facts->snapped ? &chain : nullptr};
+    } factsChain{FactsChain = factsSnapped() ? &chain : nullptr};
     // A second try with short folds taken as dead, of the chain the first
     // try offset (snapped as it was): the first try found room inside it,
     // and its offset elements are these but for the short folds, now dead.

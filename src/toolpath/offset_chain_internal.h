@@ -952,8 +952,18 @@ bool PreTrimFolds(ProfileList& joined, bool& nothing, const Near& near);
 
 // The outline an engine checked last: where it crosses itself, and what its
 // offsets found of it that does not depend on the distance.
+// FindLiveSelfCrossing; where it finds the chain live as it stands and
+// every element of it cuts, `flat` takes the chain's elements in double as
+// NearSource::FlatOf makes them (Flat's, finished), from the doubles the
+// check made of them; else `flat` is left empty.
+std::optional<std::pair<double, double>> FindLiveSelfCrossing(const ProfileList& chain, bool* touches, bool* asItStands,
+                                                              std::vector<offset_detail::FlatElement>* flat);
+
 struct SourceFacts {
     ProfileList chain;
+    // How many outlines the engine checked before this one (the facts of
+    // each made anew over the last's).
+    uint64_t made = 0;
     std::optional<std::pair<double, double>> crossing;
     bool touches = false;
     // DecCalcHand on a closed side (all give the same); 0 where not yet
@@ -963,6 +973,9 @@ struct SourceFacts {
     // count of live elements and arcs, where known (and whether snapping it
     // again changes nothing).
     std::optional<ProfileList> snapped;
+    // Where snapping the chain changes nothing (the check found it live as
+    // it stands): `chain` holds it, and `snapped` stays empty.
+    bool snappedAsChecked = false;
     int32_t live = 0, arcs = 0;
     bool snapStable = false;
     // What offsetting takes of each element of the snapped chain.

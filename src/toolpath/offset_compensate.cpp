@@ -267,98 +267,100 @@ private:
     bool haveOrigin_ = false;
 };
 
-// An element in double, as ClearSense takes it.
-struct SenseElement {
-    double x1, y1, x2, y2, cx, cy, sweep;
-    bool line;
+// The way a loop turns where LoopArea would find that it clearly encloses
+// an area, told without roots and sines: its cross products less every
+// arc's segment (at most r^2 min(phi^3 / 6, phi + 1) with r bounded by |dx| +
+// |dy|, and the rounding of phi - sin(phi)) and less the rounding of both
+// sums, against the perimeter bounded the same way; else 0. The elements
+// are given in double as LoopArea takes them, one after another, then
+// Sense closes the loop across the hair its last end may lie from its
+// start, as LoopArea's callers close it.
+class ClearArea {
+public:
+    void Line(double x1, double y1, double x2, double y2) {
+        Cross(x1, y1, x2, y2);
+        perimeter_ += std::fabs(x2 - x1) + std::fabs(y2 - y1);
+    }
+    void Arc(double x1, double y1, double x2, double y2, double cx, double cy, double sweep) {
+        Cross(x1, y1, x2, y2);
+        const double r = std::fabs(x1 - cx) + std::fabs(y1 - cy);
+        const double phi = std::fabs(sweep) * kPi / 180;
+        perimeter_ += r * phi;
+        segments_ += r * r * (std::min(phi * phi * phi / 6, phi + 1) + 1e-15 * phi);
+    }
+    // (`fx`, `fy`: the loop's first start; `lx`, `ly`: its last end.)
+    int Sense(double fx, double fy, double lx, double ly) {
+        const bool open = count_ > 0 && !(lx == fx && ly == fy);
+        if (open) {
+            const double a = lx * fy, b = fx * ly;
+            cross_ += a - b;
+            magnitude_ += std::fabs(a) + std::fabs(b);
+            perimeter_ += std::fabs(fx - lx) + std::fabs(fy - ly);
+        }
+        // Every sum and product above and in LoopArea is rounded by at most
+        // a few parts in 1e16 per term.
+        const double rounding = (2 * static_cast<double>(count_ + (open ? 1 : 0)) + 8) * 2.3e-16;
+        const double least = std::fabs(cross_) - segments_ * (1 + 1e-14) - 4 * rounding * (magnitude_ + segments_);
+        if (!(least > 1e-9 * perimeter_ * (1 + 1e-14) * (1 + 4 * rounding))) return 0;
+        return cross_ > 0 ? 1 : -1;
+    }
+
+private:
+    void Cross(double x1, double y1, double x2, double y2) {
+        const double a = x1 * y2, b = x2 * y1;
+        cross_ += a - b;
+        magnitude_ += std::fabs(a) + std::fabs(b);
+        ++count_;
+    }
+    double cross_ = 0, magnitude_ = 0, segments_ = 0, perimeter_ = 0;
+    std::size_t count_ = 0;
 };
 
-// The way the loop, converted to chain elements, turns where LoopArea would
-// find that it clearly encloses an area, told without roots and sines: its
-// cross products less every arc's segment (at most r^2 min(phi^3 / 6, phi +
-// 1) with r bounded by |dx| + |dy|, and the rounding of phi - sin(phi)) and
-// less the rounding of both sums, against the perimeter bounded the same
-// way; else 0. (`of` gives an element in double: the chain element's own,
-// or the nearest doubles of the engine's, as the conversion makes them.)
-template <class Loop, class Of>
-int ClearSenseOf(const Loop& loop, Of of) {
-    double cross = 0, magnitude = 0, segments = 0, perimeter = 0;
-    for (const auto& element : loop) {
-        const SenseElement e = of(element);
-        const double a = e.x1 * e.y2, b = e.x2 * e.y1;
-        cross += a - b;
-        magnitude += std::fabs(a) + std::fabs(b);
-        if (e.line) {
-            perimeter += std::fabs(e.x2 - e.x1) + std::fabs(e.y2 - e.y1);
-            continue;
-        }
-        const double r = std::fabs(e.x1 - e.cx) + std::fabs(e.y1 - e.cy);
-        const double phi = std::fabs(e.sweep) * kPi / 180;
-        perimeter += r * phi;
-        segments += r * r * (std::min(phi * phi * phi / 6, phi + 1) + 1e-15 * phi);
-    }
-    // (Closed across the hair its last end may lie from its start, as
-    // LoopSense closes it.)
-    bool open = false;
-    if (!loop.empty()) {
-        const SenseElement last = of(loop.back()), first = of(loop.front());
-        open = !(last.x2 == first.x1 && last.y2 == first.y1);
-        if (open) {
-            const double a = last.x2 * first.y1, b = first.x1 * last.y2;
-            cross += a - b;
-            magnitude += std::fabs(a) + std::fabs(b);
-            perimeter += std::fabs(first.x1 - last.x2) + std::fabs(first.y1 - last.y2);
-        }
-    }
-    // Every sum and product above and in LoopArea is rounded by at most a
-    // few parts in 1e16 per term.
-    const double rounding = (2 * static_cast<double>(loop.size() + (open ? 1 : 0)) + 8) * 2.3e-16;
-    const double least = std::fabs(cross) - segments * (1 + 1e-14) - 4 * rounding * (magnitude + segments);
-    if (!(least > 1e-9 * perimeter * (1 + 1e-14) * (1 + 4 * rounding))) return 0;
-    return cross > 0 ? 1 : -1;
-}
-
-int ClearSense(const ElementList& loop) {
-    return ClearSenseOf(loop, [](const ChainElement& e) {
-        return SenseElement{e.p1.x, e.p1.y, e.p2.x, e.p2.y, e.center.x, e.center.y, e.sweep, e.isline};
-    });
-}
-
-// The way a loop turns, as LoopArea tells it (0: no area). (Mostly told by
-// ClearSense, on the same doubles, without LoopArea's roots and sines.)
+// The way a loop turns, as LoopArea tells it (0: no area). (Its elements
+// in double, as `take` gives them to an area: ClearArea's first, LoopArea's
+// where that cannot tell.)
 int LoopSense(const ProfileList& loop) {
-    // (The elements as the conversion to chain elements makes them: a line's
-    // centre and sweep are not read.)
-    const int clear = ClearSenseOf(loop, [](const ProfileElement& e) {
-        return SenseElement{e.seg.p1.x.ToDouble(),
-                            e.seg.p1.y.ToDouble(),
-                            e.seg.p2.x.ToDouble(),
-                            e.seg.p2.y.ToDouble(),
-                            e.isline ? 0 : e.center.x.ToDouble(),
-                            e.isline ? 0 : e.center.y.ToDouble(),
-                            e.isline ? 0 : e.sweep.ToDouble(),
-                            e.isline};
-    });
-    if (clear != 0) return clear;
-    LoopArea area;
     // An element mostly starts exactly where the one before ends: that
     // point is converted once.
-    const DecPoint* lastEnd = nullptr;
-    double lastX = 0, lastY = 0;
-    for (const ProfileElement& e : loop) {
-        const bool joined = lastEnd != nullptr && e.seg.p1.x.Identical(lastEnd->x) && e.seg.p1.y.Identical(lastEnd->y);
-        const double x1 = joined ? lastX : e.seg.p1.x.ToDouble(), y1 = joined ? lastY : e.seg.p1.y.ToDouble();
-        const double x2 = e.seg.p2.x.ToDouble(), y2 = e.seg.p2.y.ToDouble();
-        lastEnd = &e.seg.p2;
-        lastX = x2, lastY = y2;
-        if (e.isline) area.Line(x1, y1, x2, y2);
-        else area.Arc(x1, y1, x2, y2, e.center.x.ToDouble(), e.center.y.ToDouble(), e.sweep.ToDouble());
-    }
+    const auto take = [&](auto& area) {
+        const DecPoint* lastEnd = nullptr;
+        double lastX = 0, lastY = 0;
+        for (const ProfileElement& e : loop) {
+            const bool joined =
+                lastEnd != nullptr && e.seg.p1.x.Identical(lastEnd->x) && e.seg.p1.y.Identical(lastEnd->y);
+            const double x1 = joined ? lastX : e.seg.p1.x.ToDouble(), y1 = joined ? lastY : e.seg.p1.y.ToDouble();
+            const double x2 = e.seg.p2.x.ToDouble(), y2 = e.seg.p2.y.ToDouble();
+            lastEnd = &e.seg.p2;
+            lastX = x2, lastY = y2;
+            if (e.isline) area.Line(x1, y1, x2, y2);
+            else area.Arc(x1, y1, x2, y2, e.center.x.ToDouble(), e.center.y.ToDouble(), e.sweep.ToDouble());
+        }
+        return std::make_pair(lastX, lastY);
+    };
+    if (loop.empty()) return LoopArea().Sense();
+    const double firstX = loop.front().seg.p1.x.ToDouble(), firstY = loop.front().seg.p1.y.ToDouble();
+    ClearArea clear;
+    const auto [endX, endY] = take(clear);
+    if (const int sense = clear.Sense(firstX, firstY, endX, endY)) return sense;
+    LoopArea area;
+    take(area);
     // Closed across the hair its last end may lie from its start (a pass
     // collapsed to a line run out and back, its arc about a corner a point
     // a rounding long): without it the hair's cross product alone is area.
-    if (!loop.empty()) area.Line(lastX, lastY, loop.front().seg.p1.x.ToDouble(), loop.front().seg.p1.y.ToDouble());
+    area.Line(endX, endY, firstX, firstY);
     return area.Sense();
+}
+
+// The way the loop, converted to chain elements, turns where LoopArea would
+// find that it clearly encloses an area (ClearArea); else 0.
+int ClearSense(const ElementList& loop) {
+    ClearArea clear;
+    for (const ChainElement& e : loop) {
+        if (e.isline) clear.Line(e.p1.x, e.p1.y, e.p2.x, e.p2.y);
+        else clear.Arc(e.p1.x, e.p1.y, e.p2.x, e.p2.y, e.center.x, e.center.y, e.sweep);
+    }
+    if (loop.empty()) return 0;
+    return clear.Sense(loop.front().p1.x, loop.front().p1.y, loop.back().p2.x, loop.back().p2.y);
 }
 
 // The same of the loop converted to chain elements (AppendChainElements).
@@ -526,12 +528,20 @@ namespace {
 // Whether the chain is one sub-path from its first element to its last (as
 // SubPaths below would find it): every element cuts, and none but the last
 // comes back to the start.
+// (An end whose x is clearly not the start's is not compared: their rough
+// doubles, each within three units in the last place of its value, 7e-16 of
+// it, lie within 1.4e-15 of the value of each other where the values are
+// equal, and 1e-15 of the sum of their magnitudes is more than that.)
 bool WholeSubPath(const ProfileList& chain) {
     if (chain.empty()) return false;
     const DecPoint& start = chain.front().seg.p1;
+    const double startX = start.x.ToDoubleRough();
     for (std::size_t k = 0; k < chain.size(); ++k) {
         if (!chain[k].cut) return false;
-        if (k + 1 < chain.size() && chain[k].seg.p2 == start) return false;
+        if (k + 1 == chain.size()) continue;
+        const double x = chain[k].seg.p2.x.ToDoubleRough();
+        if (std::fabs(x - startX) > 1e-15 * (std::fabs(x) + std::fabs(startX))) continue;
+        if (chain[k].seg.p2 == start) return false;
     }
     return true;
 }
@@ -643,7 +653,11 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
     const bool checked = firstPass && OffsetSide < osInnerPocket && CompDebug == stFull;
     Facts = nullptr;
     bool asItStands = false;
+    // (Whether the check keeps a copy of this sub-path made now, every field
+    // of it, with facts made anew.)
+    const uint64_t madeBefore = LastChecked != nullptr ? LastChecked->made : 0;
     SourceTouches = checked && RefuseCrossingSource(sub, &asItStands);
+    const bool keptAsGiven = checked && Facts != nullptr && Facts->made != madeBefore;
     SourceSimple = checked && !SourceTouches;
     const int32_t h = OffsetSide == osInnerPocket ? hand : SourceHand(sub);
     OffsetDist = SignedDistance(h, widths, firstPass);
@@ -713,7 +727,12 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
         if (!stepped && !closedFirst) {
             OffsetChain(sub);
         } else {
-            const ProfileList asGiven = sub;
+            // (The sub-path as given, for the next try: where the check
+            // just kept it with its facts, as they hold it, unless they were
+            // made again since (then the refusal stands); else a copy.)
+            const SourceFacts* held = keptAsGiven ? Facts : nullptr;
+            const uint64_t heldMade = held != nullptr ? held->made : 0;
+            const ProfileList asGiven = held != nullptr ? ProfileList() : sub;
             const Decimal asked = OffsetDist;
             const std::span<const Decimal> shares = stepped ? std::span(ShorterSteps()) : std::span(&kHairFarther, 1);
             for (std::size_t k = 0;; ++k) {
@@ -722,7 +741,8 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
                     break;
                 } catch (const MorvError& e) {
                     if (e.Number() != err::InvalidArgument || k == shares.size()) throw;
-                    sub = asGiven;
+                    if (held != nullptr && (held != LastChecked.get() || held->made != heldMade)) throw;
+                    sub = held != nullptr ? held->chain : asGiven;
                     OffsetDist = asked * shares[k];
                 }
             }

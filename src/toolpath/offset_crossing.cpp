@@ -625,10 +625,12 @@ double EndOffCircle(const Curve<Approx>& e) {
 
 // The joint where `before` (an element's curve in double) ends and the next
 // element starts, with its room.
-[[gnu::always_inline]] inline Joint JointAfter(const Curve<Approx>& before) {
+// (`nearEnd`: the room every joint has alone, all of a line's; an arc's
+// adds to it.)
+[[gnu::always_inline]] inline Joint JointAfter(const Curve<Approx>& before, bool nearEnd = false) {
     const double x = before.p2.x.v, y = before.p2.y.v;
     double room = 1e-9 * std::max({1.0, std::fabs(x), std::fabs(y)});
-    if (!before.line) {
+    if (!before.line && !nearEnd) {
         const double off = EndOffCircle(before);
         const double r = std::hypot(before.p1.x.v - before.c.x.v, before.p1.y.v - before.c.y.v);
         room += 4 * std::sqrt(r * off) + 2 * off;
@@ -965,8 +967,11 @@ bool LineMeetsArcOnlyAtTheirJoint(const Curve<Approx>& a, const Curve<Approx>& b
 // counter-clockwise, below turning clockwise) and lies ahead of its end J:
 // the cross product of F and P - C, t (F x d), above zero turning
 // counter-clockwise, below turning clockwise. e within 2e-14 S^2 of the
-// exact one, the rest as above.
-bool ArcMeetsLineOnlyAtTheirJoint(const Curve<Approx>& a, const Curve<Approx>& b, const Joints& joints) {
+// exact one, the rest as above. (Where the joint holds the room every joint
+// has alone (`nearEnd`), a's own room is made only where the nearer root
+// lies outside half of that: it adds nothing negative, all of it finite
+// here.)
+bool ArcMeetsLineOnlyAtTheirJoint(const Curve<Approx>& a, const Curve<Approx>& b, const Joints& joints, bool nearEnd) {
     if (a.line || !b.line || joints.count != 1) return false;
     const double jx = b.p1.x.v, jy = b.p1.y.v, cx = a.c.x.v, cy = a.c.y.v, ux = a.p1.x.v, uy = a.p1.y.v;
     const double bx = b.p2.x.v, by = b.p2.y.v;
@@ -981,7 +986,7 @@ bool ArcMeetsLineOnlyAtTheirJoint(const Curve<Approx>& a, const Curve<Approx>& b
         !(std::fabs(farther) - 6 * doubt > std::fabs(e) + 2 * doubt + 1e-12 * s2))
         return false;
     const double near = (std::fabs(e) + 2 * doubt + 1e-13 * s2) / (std::fabs(g) - doubt) * std::sqrt(dd) * 1.01 + 1e-14 * s;
-    if (!(near <= 0.5 * joints.at[0].room)) return false;
+    if (!(near <= 0.5 * joints.at[0].room) && (!nearEnd || !(near <= 0.5 * JointAfter(a).room))) return false;
     if (g > 0) return true;
     const double span = rx * fy - ry * fx, ahead = fx * dy - fy * dx;
     return a.cw ? span < -doubt && ahead < -doubt : span > doubt && ahead > doubt;
@@ -1014,14 +1019,19 @@ std::optional<std::pair<double, double>> CrossingOfCurves(const ProfileList& loo
     // The crossing pair a, b shows (none: nothing), telling of touches.
     const auto crossingOf = [&](std::size_t a, std::size_t b) -> std::optional<std::pair<double, double>> {
         Joints joints;
-        if (b == a + 1) joints.at[joints.count++] = JointAfter(curves[a]);
+        // (The joint after an arc first with the room every joint has: the
+        // quick tests of neighbours mostly need no more. The arc's own is
+        // made where they do, and for the pair's test.)
+        const bool nearEnd = b == a + 1 && !curves[a].line;
+        if (b == a + 1) joints.at[joints.count++] = JointAfter(curves[a], nearEnd);
         if (a == 0 && b == n - 1) joints.at[joints.count++] = JointAfter(curves[b]);
         if (b == a + 1 && joints.count == 1 &&
             (LinesMeetOnlyAtTheirJoint(curves[a], curves[b], joints) ||
              (loop[b].seg.p1.x.Identical(loop[a].seg.p2.x) && loop[b].seg.p1.y.Identical(loop[a].seg.p2.y) &&
               (LineMeetsArcOnlyAtTheirJoint(curves[a], curves[b], joints) ||
-               ArcMeetsLineOnlyAtTheirJoint(curves[a], curves[b], joints)))))
+               ArcMeetsLineOnlyAtTheirJoint(curves[a], curves[b], joints, nearEnd)))))
             return std::nullopt;
+        if (nearEnd) joints.at[0] = JointAfter(curves[a]);
         const PairVerdict verdict = Judge(loop[a], loop[b], curves[a], curves[b], joints, meetings);
         if (verdict.crossing && verdict.sameWay) {
             if (const auto twice = PassedTwiceAlong(loop, a, b)) return twice;
@@ -1082,8 +1092,14 @@ std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loo
 
 std::optional<std::pair<double, double>> FindLiveSelfCrossing(const ProfileList& chain, bool* touches,
                                                               bool* asItStands) {
+    return FindLiveSelfCrossing(chain, touches, asItStands, nullptr);
+}
+
+std::optional<std::pair<double, double>> FindLiveSelfCrossing(const ProfileList& chain, bool* touches, bool* asItStands,
+                                                              std::vector<offset_detail::FlatElement>* flat) {
     const std::size_t n = chain.size();
     if (asItStands != nullptr) *asItStands = false;
+    if (flat != nullptr) flat->clear();
     // (Else the live elements, snapped.)
     const auto ofLive = [&] {
         ProfileList live = chain;
@@ -1094,21 +1110,43 @@ std::optional<std::pair<double, double>> FindLiveSelfCrossing(const ProfileList&
     if (n == 0) return ofLive();
     // The chain's curves, made first: an element has length and radius where
     // its ends, and an arc's centre and its ends, are clearly apart in them.
+    // (In one pass with the tests: each curve as MakeCurves makes it.)
     Curves curves(n);
-    MakeCurves(chain, curves);
     bool identical = true;  // every start the end before it to the digit
     for (std::size_t k = 0; k < n; ++k) {
         const ProfileElement& e = chain[k];
-        const Curve<Approx>& c = curves[k];
+        Curve<Approx>& c = curves[k];
         const DecPoint& before = chain[k == 0 ? n - 1 : k - 1].seg.p2;
-        identical = identical && e.seg.p1.x.Identical(before.x) && e.seg.p1.y.Identical(before.y);
-        if (e.skip || !(e.seg.p1 == before) ||
+        const bool same = e.seg.p1.x.Identical(before.x) && e.seg.p1.y.Identical(before.y);
+        SetCurve<Approx>(c, e, ToApprox{}, same && k > 0 ? &curves[k - 1].p2 : nullptr);
+        identical = identical && same;
+        if (e.skip || (!same && !(e.seg.p1 == before)) ||
             (!(ClearlyApartAt10(c.p1, c.p2) &&
                (e.isline || (ClearlyApartAt10(c.c, c.p1) && ClearlyApartAt10(c.c, c.p2)))) &&
              offset_detail::Degenerate(e)))
             return ofLive();
     }
     if (asItStands != nullptr) *asItStands = identical;
+    // (Every element cutting, as Flat makes each: its start, end and centre
+    // the nearest doubles the curves hold, a start that is the end before
+    // it to the digit that end's.)
+    if (flat != nullptr && identical &&
+        std::all_of(chain.begin(), chain.end(), [](const ProfileElement& e) { return e.cut; })) {
+        flat->resize(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            const ProfileElement& e = chain[k];
+            const Curve<Approx>& c = curves[k];
+            offset_detail::FlatElement& f = (*flat)[k];
+            f.x1 = c.p1.x.v, f.y1 = c.p1.y.v, f.x2 = c.p2.x.v, f.y2 = c.p2.y.v;
+            f.line = e.isline;
+            if (f.line) continue;
+            f.cx = c.c.x.v, f.cy = c.c.y.v;
+            f.sweep = e.sweep.ToDouble() * kPi / 180;
+            f.r = std::hypot(f.x1 - f.cx, f.y1 - f.cy);
+            f.a1 = std::atan2(f.y1 - f.cy, f.x1 - f.cx);
+        }
+        offset_detail::NearSource::Finish(*flat);
+    }
     if (touches != nullptr) *touches = false;
     if (n < 2 || TwoArcsRoundAbout(chain)) return std::nullopt;
     return CrossingOfCurves(chain, curves, touches);

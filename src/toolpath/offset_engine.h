@@ -551,9 +551,11 @@ private:
     // DecCalcHand of the sub-path for OffsetSide, from Facts where known.
     int32_t SourceHand(const ProfileList& sub);
     // Where the closed sub-path crosses itself (about), if it does; else
-    // whether it touches itself, in `touches`.
-    std::optional<std::pair<double, double>> SelfCrossingOf(const ProfileList& chain, bool& touches,
-                                                            bool* asItStands = nullptr) const;
+    // whether it touches itself, in `touches`. (`flat`, where given, as
+    // FindLiveSelfCrossing takes it.)
+    std::optional<std::pair<double, double>> SelfCrossingOf(
+        const ProfileList& chain, bool& touches, bool* asItStands = nullptr,
+        std::vector<offset_detail::FlatElement>* flat = nullptr) const;
     // Offsets one sub-path by OffsetDist; `chain` receives the result.
     void OffsetChain(ProfileList& chain);
     // The stages of OffsetChain:

@@ -545,7 +545,10 @@ bool ForOverlapping(std::size_t count, BoxOf boxOf, Visit visit, std::vector<int
     }
     // The boxes in the order of their left edges (of equal edges, the one
     // listed first first), at hand.
+    // (Made where kept: the room for them is not cleared first.)
     struct Sorted {
+        Sorted() {}
+        Sorted(const Box& b, int32_t k) : box(b), at(k) {}
         Box box;
         int32_t at;
     };
@@ -624,7 +627,7 @@ bool ForOverlappingBoxes(const Shape* shapes, std::size_t count, Visit visit, st
 
 // The direction in which an element leaves its start (`atEnd` false) or
 // arrives at its end, from its shape (of no particular length).
-std::pair<double, double> DirectionAt(const Shape& e, bool atEnd) {
+[[gnu::always_inline]] inline std::pair<double, double> DirectionAt(const Shape& e, bool atEnd) {
     if (e.line) return {e.x2 - e.x1, e.y2 - e.y1};
     const double rx = (atEnd ? e.x2 : e.x1) - e.cx, ry = (atEnd ? e.y2 : e.y1) - e.cy;
     // Positive sweeps run clockwise.
@@ -635,8 +638,9 @@ std::pair<double, double> DirectionAt(const Shape& e, bool atEnd) {
 // angle (more than a thousandth of a radian either side of running on or
 // running back). (The shapes' doubles are good to far better than that but
 // on elements a few millionths of their coordinates long, where it only
-// makes the search look further.)
-bool MeetAtAnAngle(const Shape& a, const Shape& b) {
+// makes the search look further.) (Inlined where the search asks it of
+// every joint.)
+[[gnu::always_inline]] inline bool MeetAtAnAngle(const Shape& a, const Shape& b) {
     if (a.line && b.line) return false;
     const auto [ax, ay] = DirectionAt(a, true);
     const auto [bx, by] = DirectionAt(b, false);
@@ -813,8 +817,9 @@ std::vector<std::pair<int32_t, int32_t>> CandidatePairsApart(
     const std::size_t n = work.size();
     std::vector<std::pair<int32_t, int32_t>> pairs;
     if (n < 4) return pairs;
-    std::vector<Box> boxes(n);
-    for (std::size_t k = 0; k < n; ++k) boxes[k] = ElementBox(work[k], inDouble(k));
+    std::vector<Box> boxes;
+    boxes.reserve(n);
+    for (std::size_t k = 0; k < n; ++k) boxes.push_back(ElementBox(work[k], inDouble(k)));
     // The shapes of the elements in such pairs, made where first needed
     // (as MakeShapes makes them: a start that is the end before it to the
     // digit converts alike).

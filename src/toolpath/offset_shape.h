@@ -20,20 +20,24 @@ struct SearchBox {
 
 // What the intersection tests of a pair need of an element, in double.
 struct SearchShape {
+    // (Made field by field wherever one is made: the room for a chain's
+    // shapes is not cleared first.)
+    SearchShape() {}
     SearchBox box;
     double x1, y1, x2, y2;
     double cx, cy, r1, r2;  // arcs: centre, radius at the start and at the end
     double sweep;           // arcs: degrees, positive clockwise
-    // Arcs whose sweep is clearly neither none nor a whole turn: the span of
-    // directions on the diamond (see Diamond), from its first bound
-    // counter-clockwise, and its width there.
-    bool spanOnDiamond;
-    double spanFrom, spanWidth;
     bool line;
     // A join's shape whose sweep holds only its sign (its size, the turn
     // from its end's direction to its start's, made where asked: see
     // SweepSize in the search).
     bool turnFromEnds;
+    // Arcs whose sweep is clearly neither none nor a whole turn: the span of
+    // directions on the diamond (see Diamond), from its first bound
+    // counter-clockwise, and its width there. (The flags together ahead of
+    // the doubles: a shape of 128 bytes.)
+    bool spanOnDiamond;
+    double spanFrom, spanWidth;
 };
 
 // Chains of at most this many elements keep their shapes on the stack and

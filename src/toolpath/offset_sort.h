@@ -15,6 +15,10 @@ namespace morv {
 
 // An index into a list with the key it is sorted by.
 struct KeyedIndex {
+    // (Every list of them is filled before it is read: its room is not
+    // cleared first.)
+    KeyedIndex() {}
+    KeyedIndex(uint64_t k, uint32_t a) : key(k), at(a) {}
     uint64_t key;
     uint32_t at;
 };

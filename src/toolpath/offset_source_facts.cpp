@@ -21,8 +21,13 @@ bool OffsetEngine::RefuseCrossingSource(const ProfileList& chain, bool* asItStan
     if (LastChecked == nullptr) LastChecked = {new SourceFacts{}, [](SourceFacts* f) { delete f; }};
     SourceFacts& last = *LastChecked;
     if (!SameOutline(chain, last.chain)) {
+        const uint64_t made = last.made + 1;
         last = SourceFacts{};  // nothing known while the check runs
-        last.crossing = SelfCrossingOf(chain, last.touches, asItStands);
+        last.made = made;
+        // (The chain's elements in double, where the check makes them as
+        // the checks of its offsets take them: kept with its facts.)
+        last.crossing =
+            SelfCrossingOf(chain, last.touches, asItStands, chain.size() <= kKeptSnapped ? &last.flat : nullptr);
         last.chain = chain;
     }
     Facts = keepOutlineFacts ? &last : nullptr;
@@ -42,8 +47,9 @@ int32_t OffsetEngine::SourceHand(const ProfileList& sub) {
 }
 
 std::optional<std::pair<double, double>> OffsetEngine::SelfCrossingOf(const ProfileList& chain, bool& touches,
-                                                                     bool* asItStands) const {
-    return FindLiveSelfCrossing(chain, &touches, asItStands);
+                                                                      bool* asItStands,
+                                                                      std::vector<FlatElement>* flat) const {
+    return FindLiveSelfCrossing(chain, &touches, asItStands, flat);
 }
 
 }  // namespace morv
