@@ -644,13 +644,68 @@ int16_t DecCalcHand(const ProfileList& list, int16_t side) {
 
 namespace {
 
+// Whether segments that cross clearly inside both are told so by doubles
+// of their ends (x1, y1, x2, y2, x3, y3, x4, y4), each within 1e-15 of its
+// end's magnitude (the rough doubles of the ends, within three units in
+// the last place of them, are): then u (along segment 2) and t (along
+// segment 1), and the quotients DecFindSegSegIntersect makes of them, lie
+// in [0, 1], and neither crosses beyond 1e27, so that its tests of them
+// would say so too.
+//
+// Each difference of ends (the runs, x1 - x3 and y3 - y1) lies within e =
+// 1e-15 (m_a + m_b) + 1e-27 of its Decimal, with m the sum of the
+// magnitudes of a point's coordinates: 6.7e-16 of each end for the
+// doubles, 1.1e-16 of the sum for the difference in double, and below
+// 1e-27 of it plus 5e-29 for the Decimal's own rounding. A sum of two
+// products P + Q of such values, A B, then lies within |A| e_B + |B| e_A +
+// e_A e_B of the exact products' for each, and 3e-16 (|P| + |Q|) + 1e-27
+// covers the roundings of the three steps in double (2.2e-16 of the sum
+// of magnitudes) and the Decimal's (6.3e-29 of the value and 5e-29 each).
+// A quotient n / d in (0, 1) of values within E_n and E_d of the Decimals'
+// lies within (E_n + E_d) / (|d| - E_d) of their exact quotient, the
+// Decimal quotient within 1e-27 of that and the double one within 1.1e-16
+// of it: the bound doubled (for its own rounding in double) and 1e-12
+// added. Runs of 1e15 or more are left to the exact path.
+[[gnu::noinline]] bool CrossInside(const std::array<double, 8>& end) {
+    const auto [x1, y1, x2, y2, x3, y3, x4, y4] = end;
+    const double d1x = x2 - x1, d1y = y2 - y1, d2x = x4 - x3, d2y = y4 - y3, ex = x1 - x3, ey = y3 - y1;
+    const double d = d1y * d2x - d1x * d2y, n = -(ex * d2y + ey * d2x), m = ex * d1y + ey * d1x;
+    const double t = n / -d, u = m / d;
+    if (!(t > 0 && t < 1 && u > 0 && u < 1 && std::fabs(d1x) < 1e15 && std::fabs(d1y) < 1e15)) return false;
+    const double m1 = std::fabs(x1) + std::fabs(y1), m2 = std::fabs(x2) + std::fabs(y2),
+                 m3 = std::fabs(x3) + std::fabs(y3), m4 = std::fabs(x4) + std::fabs(y4);
+    const double e1 = 1e-15 * (m1 + m2) + 1e-27, e2 = 1e-15 * (m3 + m4) + 1e-27, ee = 1e-15 * (m1 + m3) + 1e-27;
+    const double a1 = std::fabs(d1x) + std::fabs(d1y), a2 = std::fabs(d2x) + std::fabs(d2y),
+                 ae = std::fabs(ex) + std::fabs(ey);
+    // (Each |p q| + |r s| below is at most the product of the sums.)
+    const double ed = e2 * a1 + e1 * a2 + 2 * e1 * e2 + 3e-16 * a1 * a2 + 1e-27;
+    const double en = e2 * ae + ee * a2 + 2 * ee * e2 + 3e-16 * ae * a2 + 1e-27;
+    const double eu = e1 * ae + ee * a1 + 2 * ee * e1 + 3e-16 * ae * a1 + 1e-27;
+    const double ad = std::fabs(d);
+    if (!(ad > 4 * ed)) return false;
+    const double slack = 2 / (ad - ed);
+    const double et = (en + ed) * slack + 1e-12, eu2 = (eu + ed) * slack + 1e-12;
+    return t > et && t < 1 - et && u > eu2 && u < 1 - eu2;
+}
+
 // DecFindSegSegIntersect of segments whose runs (d1x, d1y) and (d2x, d2y)
-// are made.
+// are made; where doubles of the ends are given and tell that the segments
+// cross inside both (CrossInside), the crossing without the tests.
 [[gnu::always_inline]] inline int16_t SegSegIntersect(const Decimal& x1, const Decimal& y1, const Decimal& x2,
                                                       const Decimal& y2, const Decimal& x3, const Decimal& y3,
                                                       const Decimal& x4, const Decimal& y4, const Decimal& d1x,
                                                       const Decimal& d1y, const Decimal& d2x, const Decimal& d2y,
-                                                      Decimal& ix, Decimal& iy) {
+                                                      Decimal& ix, Decimal& iy,
+                                                      const std::array<double, 8>* ends = nullptr) {
+    if (ends != nullptr && CrossInside(*ends)) {
+        // (The same steps as below.)
+        const Decimal d = d1y * d2x - d1x * d2y;
+        const Decimal ex = x1 - x3, ey = y3 - y1;
+        const Decimal t = ((-ex) * d2y + (-ey) * d2x) / (-d);
+        ix = x1 + d1x * t;
+        iy = y1 + d1y * t;
+        return 1;
+    }
     const Decimal d = d1y * d2x - d1x * d2y;
     if (d.IsZero()) {
         // Parallel, collinear or degenerate: only end-to-start touches count.
@@ -725,6 +780,15 @@ namespace {
                                                 Decimal& ix, Decimal& iy) {
     MORV_TRACE("DecFindSegSegIntersect");
     return SegSegIntersect(x1, y1, x2, y2, x3, y3, x4, y4, run1.dx, run1.dy, run2.dx, run2.dy, ix, iy);
+}
+
+[[gnu::flatten]] int16_t DecFindSegSegIntersect(const Decimal& x1, const Decimal& y1, const Decimal& x2,
+                                                const Decimal& y2, const Decimal& x3, const Decimal& y3,
+                                                const Decimal& x4, const Decimal& y4, const DecRun& run1,
+                                                const DecRun& run2, const std::array<double, 8>& ends, Decimal& ix,
+                                                Decimal& iy) {
+    MORV_TRACE("DecFindSegSegIntersect");
+    return SegSegIntersect(x1, y1, x2, y2, x3, y3, x4, y4, run1.dx, run1.dy, run2.dx, run2.dy, ix, iy, &ends);
 }
 
 // (Flattened: both differences made here rather than by calls.)

@@ -63,6 +63,13 @@ private:
 // and point.
 int16_t DecFindSegSegIntersect(Decimal x1, Decimal y1, Decimal x2, Decimal y2, Decimal x3, Decimal y3, Decimal x4,
                                Decimal y4, const DecRun& run1, const DecRun& run2, Decimal& ix, Decimal& iy);
+// The same, with doubles of the ends (x1, y1, ..., y4), each within 1e-15
+// of its end's magnitude (as the rough doubles are), which tell most
+// crossings clearly inside both segments without the exact tests.
+int16_t DecFindSegSegIntersect(const Decimal& x1, const Decimal& y1, const Decimal& x2, const Decimal& y2,
+                               const Decimal& x3, const Decimal& y3, const Decimal& x4, const Decimal& y4,
+                               const DecRun& run1, const DecRun& run2, const std::array<double, 8>& ends, Decimal& ix,
+                               Decimal& iy);
 
 // The number of points (0, 1 or 2) where the segment (lx1,ly1)-(lx2,ly2)
 // meets the arc, in (p1x, p1y) and (p2x, p2y); all four are set to 0 first.
