@@ -1492,8 +1492,34 @@ int16_t TouchesAtEnds(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, Deci
 
 namespace {
 
+// Whether h2 = r1^2 - a^2, a = (d^2 + (r1^2 - r2^2)) / (2 d), as
+// ArcArcIntersects makes it in Decimal, has a nearest double below
+// kNearTangent max(r1, r2)^4, told from the nearest doubles of d, r1 and r2
+// (positive, below kNearTangentLimit); false where that is not clear. The
+// numerator lies within E_n = 1e-15 (d^2 + r1^2 + r2^2) + 1e-27 of the
+// Decimal one (3.3e-16 of each square for the doubles of the factors and
+// the product, 2.2e-16 of the sum for two sums, the Decimal's steps below
+// 1e-27 of them and 5e-29 each), a within E_a = 1.01 E_n / (2 d) +
+// 3e-16 |a| + 1e-27 (d's double and the quotients' roundings), and h2
+// within 5e-16 (r1^2 + a^2) + 2 |a| E_a + E_a^2 + 1e-27 (the squares and the
+// difference as before); the bound is doubled for its own rounding, and
+// the nearest double of h2 lies within 1.2e-16 of it.
+bool NearTangentByDoubles(double d, double r1, double r2) {
+    const double d2 = d * d, s1 = r1 * r1, s2 = r2 * r2;
+    const double a = (d2 + (s1 - s2)) / (2 * d), a2 = a * a;
+    const double h2 = s1 - a2, bound = kNearTangent * Pow4(std::max(r1, r2));
+    // (Most circles that cross meet far from a tangent: told first.)
+    if (!(h2 < bound)) return false;
+    const double ea = 1.01 * (1e-15 * (d2 + s1 + s2) + 1e-27) / (2 * d) + 3e-16 * std::fabs(a) + 1e-27;
+    const double eh = 5e-16 * (s1 + a2) + 2 * std::fabs(a) * ea + ea * ea + 1e-27;
+    return d > 0 && h2 + 2 * eh + 1e-15 * std::fabs(h2) < bound;
+}
+
 // DecFindArcArcIntersects about the circles through the arcs' starts.
 // (Flattened, as DecFindSegSegIntersect is.)
+// (kNearTangentFirst: pairs that mostly cross near a tangent, the sides of
+// folds, tell that from doubles first: NearTangentByDoubles.)
+template <bool kNearTangentFirst>
 [[gnu::flatten]] int16_t ArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, Decimal& p1y,
                                           Decimal& p2x, Decimal& p2y) {
     p1x = p1y = p2x = p2y = 0;
@@ -1523,7 +1549,12 @@ namespace {
     }
     Decimal mx, my, hOverD;
     bool fromSquares = touching;
-    if (!touching) {
+    // (Where the doubles tell that the crossings are worked out from the
+    // squares, and the centres lie below 1e27, a and h2 below are not made.)
+    if (kNearTangentFirst && !touching && modest && NearTangentByDoubles(nearD, nearR1, nearR2) &&
+        std::fabs(arc1.NearCx()) < 1e27 && std::fabs(arc1.NearCy()) < 1e27) {
+        fromSquares = true;
+    } else if (!touching) {
         // r1 squared and h / d serve twice each: made once. (Where the
         // crossings are then worked out from the squares, and the centres
         // lie below 1e27 (the radii and d modest: the sums skipped cannot
@@ -1589,10 +1620,13 @@ namespace {
 // the coordinates): two arcs about a corner turning by a thousandth of a
 // degree, whose offsets fold back over each other, cross near the end of
 // the one and the start of the other nearly tangent.
-int16_t DecFindArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, Decimal& p1y, Decimal& p2x,
-                                Decimal& p2y) {
+namespace {
+
+template <bool kNearTangentFirst>
+int16_t FindArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, Decimal& p1y, Decimal& p2x,
+                             Decimal& p2y) {
     MORV_TRACE("DecFindArcArcIntersects");
-    const int16_t found = ArcArcIntersects(arc1, arc2, p1x, p1y, p2x, p2y);
+    const int16_t found = ArcArcIntersects<kNearTangentFirst>(arc1, arc2, p1x, p1y, p2x, p2y);
     if (found > 0) return found;
     double s1 = 0, e1 = 0, size1 = 0, s2 = 0, e2 = 0, size2 = 0;
     const bool off1 = EndsOffOneCircle(arc1, s1, e1, size1), off2 = EndsOffOneCircle(arc2, s2, e2, size2);
@@ -1608,11 +1642,23 @@ int16_t DecFindArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal&
     const DecArc* b2 = back2 ? &*back2 : nullptr;
     for (const auto& [a, b, r1, r2] : {Tried{b1, &arc2, e1, s2}, Tried{&arc1, b2, s1, e2}, Tried{b1, b2, e1, e2}}) {
         if (a == nullptr || b == nullptr || !mayMeet(r1, r2)) continue;
-        const int16_t n = ArcArcIntersects(*a, *b, p1x, p1y, p2x, p2y);
+        const int16_t n = ArcArcIntersects<kNearTangentFirst>(*a, *b, p1x, p1y, p2x, p2y);
         if (n > 0) return n;
     }
     p1x = p1y = p2x = p2y = 0;
     return 0;
+}
+
+}  // namespace
+
+int16_t DecFindArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, Decimal& p1y, Decimal& p2x,
+                                Decimal& p2y) {
+    return FindArcArcIntersects<false>(arc1, arc2, p1x, p1y, p2x, p2y);
+}
+
+int16_t DecFindArcArcIntersectsNearTangent(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, Decimal& p1y,
+                                           Decimal& p2x, Decimal& p2y) {
+    return FindArcArcIntersects<true>(arc1, arc2, p1x, p1y, p2x, p2y);
 }
 
 int16_t DecFindArcArcIntersects(Decimal c1x, Decimal c1y, Decimal s1x, Decimal s1y, Decimal e1x, Decimal e1y,

@@ -149,6 +149,11 @@ int16_t DecFindLineArcIntersects(const DecArc& arc, const Decimal& lx1, const De
                                  const Decimal& ly2, Decimal& p1x, Decimal& p1y, Decimal& p2x, Decimal& p2y);
 int16_t DecFindArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, Decimal& p1y, Decimal& p2x,
                                 Decimal& p2y);
+// The same, for pairs that mostly cross near a tangent (the sides of
+// folds): whether the crossings are worked out from the squared radii is
+// told from doubles first, where that is clear.
+int16_t DecFindArcArcIntersectsNearTangent(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, Decimal& p1y,
+                                           Decimal& p2x, Decimal& p2y);
 bool DecPointOnArc(const DecArc& arc, const Decimal& px, const Decimal& py);
 // DecFindLineArcIntersects for the offset search, which must find where an
 // arc crosses a short line as well: a segment meets nothing only where its

@@ -1320,7 +1320,7 @@ int16_t MeetAsTheSearchDoes(const ProfileElement& ei, const ProfileElement& ej, 
         return DecFindShortLineArcIntersects(*arcI, ej.seg.p2.x, ej.seg.p2.y, ej.seg.p1.x, ej.seg.p1.y,
                                              {shapeJ.x2, shapeJ.y2, shapeJ.x1, shapeJ.y1}, *runJ, true, p1.x, p1.y,
                                              p2.x, p2.y);
-    return DecFindArcArcIntersects(*arcI, *arcJ, p1.x, p1.y, p2.x, p2.y);
+    return DecFindArcArcIntersectsNearTangent(*arcI, *arcJ, p1.x, p1.y, p2.x, p2.y);
 }
 
 int16_t LinesMeetAsTheSearchDoes(const ProfileElement& ei, const ProfileElement& ej, const DecRun& runI,
