@@ -565,6 +565,41 @@ TEST(DecimalGeometry, ArcArc) {
 //   came out 4e-6 off, past the second one's start, and was not found.
 // - A line 1e-4 inside a circle of radius 1000.0005 (crossings 0.447 either
 //   side of the top, which radii rounded to 15 digits put 1e-8 off).
+// The meetings of arcs that mostly cross near a tangent (fold sides) are
+// those of any two arcs, to the digit: circles from far apart to touching
+// within a few units of their digits, both ways round, the arcs' spans about
+// where they cross.
+TEST(DecimalGeometry, ArcArcNearTangentAsAnyArcs) {
+    std::mt19937_64 random(80);
+    std::uniform_real_distribution<double> unit(0, 1);
+    int met = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const double size = std::pow(10.0, unit(random) * 6 - 2);
+        const double r1 = size * (0.05 + unit(random)), r2 = size * (0.05 + unit(random));
+        const double h = std::min(r1, r2) * std::pow(10.0, -unit(random) * 8);
+        const double a = std::sqrt(r1 * r1 - h * h) * (random() % 2 == 0 ? 1 : -1);
+        const double b = std::sqrt(r2 * r2 - h * h) * (random() % 2 == 0 ? 1 : -1);
+        const double turn = unit(random) * 6.3, c = std::cos(turn), s = std::sin(turn);
+        const double cx = unit(random) * size, cy = unit(random) * size;
+        const double ox = cx + (a - b) * c, oy = cy + (a - b) * s;  // the other centre, a - b along
+        const auto arc = [&](double x, double y, double r, double from, double sweep) {
+            return DecArc(x, y, x + r * std::cos(from), y + r * std::sin(from), x + r * std::cos(from + sweep),
+                          y + r * std::sin(from + sweep), sweep * 180 / 3.14159265358979323846);
+        };
+        const double at1 = std::atan2(h * c + a * s - 0, a * c - h * s);
+        const double at2 = std::atan2(cy + a * s + h * c - oy, cx + a * c - h * s - ox);
+        const DecArc arc1 = arc(cx, cy, r1, at1 - 0.3, random() % 2 == 0 ? 0.6 : -0.6);
+        const DecArc arc2 = arc(ox, oy, r2, at2 - 0.3, random() % 2 == 0 ? 0.6 : -0.6);
+        Decimal p[4], q[4];
+        const int16_t any = DecFindArcArcIntersects(arc1, arc2, p[0], p[1], p[2], p[3]);
+        const int16_t near = DecFindArcArcIntersectsNearTangent(arc1, arc2, q[0], q[1], q[2], q[3]);
+        ASSERT_EQ(near, any) << i;
+        for (int k = 0; k < 4; ++k) ASSERT_TRUE(p[k].Identical(q[k])) << i << " " << k;
+        met += any > 0 ? 1 : 0;
+    }
+    EXPECT_GT(met, 400);
+}
+
 TEST(DecimalGeometry, CrossingsAtSmallAnglesAreExact) {
     Decimal p1x, p1y, p2x, p2y;
     EXPECT_EQ(DecFindArcArcIntersects(D("-1944.70029534932"), D("-3620.97003323297"), D("56.104276427358079384061058562"),
