@@ -729,13 +729,68 @@ int16_t DecCalcHand(const ProfileList& list, int16_t side) {
 
 namespace {
 
+// Whether segments that cross clearly inside both are told so by doubles
+// of their ends (x1, y1, x2, y2, x3, y3, x4, y4), each within 1e-15 of its
+// end's magnitude (the rough doubles of the ends, within three units in
+// the last place of them, are): then u (along segment 2) and t (along
+// segment 1), and the quotients DecFindSegSegIntersect makes of them, lie
+// in [0, 1], and neither crosses beyond 1e27, so that its tests of them
+// would say so too.
+//
+// Each difference of ends (the runs, x1 - x3 and y3 - y1) lies within e =
+// 1e-15 (m_a + m_b) + 1e-27 of its Decimal, with m the sum of the
+// magnitudes of a point's coordinates: 6.7e-16 of each end for the
+// doubles, 1.1e-16 of the sum for the difference in double, and below
+// 1e-27 of it plus 5e-29 for the Decimal's own rounding. A sum of two
+// products P + Q of such values, A B, then lies within |A| e_B + |B| e_A +
+// e_A e_B of the exact products' for each, and 3e-16 (|P| + |Q|) + 1e-27
+// covers the roundings of the three steps in double (2.2e-16 of the sum
+// of magnitudes) and the Decimal's (6.3e-29 of the value and 5e-29 each).
+// A quotient n / d in (0, 1) of values within E_n and E_d of the Decimals'
+// lies within (E_n + E_d) / (|d| - E_d) of their exact quotient, the
+// Decimal quotient within 1e-27 of that and the double one within 1.1e-16
+// of it: the bound doubled (for its own rounding in double) and 1e-12
+// added. Runs of 1e15 or more are left to the exact path.
+[[gnu::noinline]] bool CrossInside(const std::array<double, 8>& end) {
+    const auto [x1, y1, x2, y2, x3, y3, x4, y4] = end;
+    const double d1x = x2 - x1, d1y = y2 - y1, d2x = x4 - x3, d2y = y4 - y3, ex = x1 - x3, ey = y3 - y1;
+    const double d = d1y * d2x - d1x * d2y, n = -(ex * d2y + ey * d2x), m = ex * d1y + ey * d1x;
+    const double t = n / -d, u = m / d;
+    if (!(t > 0 && t < 1 && u > 0 && u < 1 && std::fabs(d1x) < 1e15 && std::fabs(d1y) < 1e15)) return false;
+    const double m1 = std::fabs(x1) + std::fabs(y1), m2 = std::fabs(x2) + std::fabs(y2),
+                 m3 = std::fabs(x3) + std::fabs(y3), m4 = std::fabs(x4) + std::fabs(y4);
+    const double e1 = 1e-15 * (m1 + m2) + 1e-27, e2 = 1e-15 * (m3 + m4) + 1e-27, ee = 1e-15 * (m1 + m3) + 1e-27;
+    const double a1 = std::fabs(d1x) + std::fabs(d1y), a2 = std::fabs(d2x) + std::fabs(d2y),
+                 ae = std::fabs(ex) + std::fabs(ey);
+    // (Each |p q| + |r s| below is at most the product of the sums.)
+    const double ed = e2 * a1 + e1 * a2 + 2 * e1 * e2 + 3e-16 * a1 * a2 + 1e-27;
+    const double en = e2 * ae + ee * a2 + 2 * ee * e2 + 3e-16 * ae * a2 + 1e-27;
+    const double eu = e1 * ae + ee * a1 + 2 * ee * e1 + 3e-16 * ae * a1 + 1e-27;
+    const double ad = std::fabs(d);
+    if (!(ad > 4 * ed)) return false;
+    const double slack = 2 / (ad - ed);
+    const double et = (en + ed) * slack + 1e-12, eu2 = (eu + ed) * slack + 1e-12;
+    return t > et && t < 1 - et && u > eu2 && u < 1 - eu2;
+}
+
 // DecFindSegSegIntersect of segments whose runs (d1x, d1y) and (d2x, d2y)
-// are made.
+// are made; where doubles of the ends are given and tell that the segments
+// cross inside both (CrossInside), the crossing without the tests.
 [[gnu::always_inline]] inline int16_t SegSegIntersect(const Decimal& x1, const Decimal& y1, const Decimal& x2,
                                                       const Decimal& y2, const Decimal& x3, const Decimal& y3,
                                                       const Decimal& x4, const Decimal& y4, const Decimal& d1x,
                                                       const Decimal& d1y, const Decimal& d2x, const Decimal& d2y,
-                                                      Decimal& ix, Decimal& iy) {
+                                                      Decimal& ix, Decimal& iy,
+                                                      const std::array<double, 8>* ends = nullptr) {
+    if (ends != nullptr && CrossInside(*ends)) {
+        // (The same steps as below.)
+        const Decimal d = d1y * d2x - d1x * d2y;
+        const Decimal ex = x1 - x3, ey = y3 - y1;
+        const Decimal t = ((-ex) * d2y + (-ey) * d2x) / (-d);
+        ix = x1 + d1x * t;
+        iy = y1 + d1y * t;
+        return 1;
+    }
     const Decimal d = d1y * d2x - d1x * d2y;
     if (d.IsZero()) {
         // Parallel, collinear or degenerate: only end-to-start touches count.
@@ -810,6 +865,15 @@ namespace {
                                                 Decimal& ix, Decimal& iy) {
     MORV_TRACE("DecFindSegSegIntersect");
     return SegSegIntersect(x1, y1, x2, y2, x3, y3, x4, y4, run1.dx, run1.dy, run2.dx, run2.dy, ix, iy);
+}
+
+[[gnu::flatten]] int16_t DecFindSegSegIntersect(const Decimal& x1, const Decimal& y1, const Decimal& x2,
+                                                const Decimal& y2, const Decimal& x3, const Decimal& y3,
+                                                const Decimal& x4, const Decimal& y4, const DecRun& run1,
+                                                const DecRun& run2, const std::array<double, 8>& ends, Decimal& ix,
+                                                Decimal& iy) {
+    MORV_TRACE("DecFindSegSegIntersect");
+    return SegSegIntersect(x1, y1, x2, y2, x3, y3, x4, y4, run1.dx, run1.dy, run2.dx, run2.dy, ix, iy, &ends);
 }
 
 // (Flattened: both differences made here rather than by calls.)
@@ -1591,8 +1655,34 @@ int16_t TouchesAtEnds(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, Deci
 
 namespace {
 
+// Whether h2 = r1^2 - a^2, a = (d^2 + (r1^2 - r2^2)) / (2 d), as
+// ArcArcIntersects makes it in Decimal, has a nearest double below
+// kNearTangent max(r1, r2)^4, told from the nearest doubles of d, r1 and r2
+// (positive, below kNearTangentLimit); false where that is not clear. The
+// numerator lies within E_n = 1e-15 (d^2 + r1^2 + r2^2) + 1e-27 of the
+// Decimal one (3.3e-16 of each square for the doubles of the factors and
+// the product, 2.2e-16 of the sum for two sums, the Decimal's steps below
+// 1e-27 of them and 5e-29 each), a within E_a = 1.01 E_n / (2 d) +
+// 3e-16 |a| + 1e-27 (d's double and the quotients' roundings), and h2
+// within 5e-16 (r1^2 + a^2) + 2 |a| E_a + E_a^2 + 1e-27 (the squares and the
+// difference as before); the bound is doubled for its own rounding, and
+// the nearest double of h2 lies within 1.2e-16 of it.
+bool NearTangentByDoubles(double d, double r1, double r2) {
+    const double d2 = d * d, s1 = r1 * r1, s2 = r2 * r2;
+    const double a = (d2 + (s1 - s2)) / (2 * d), a2 = a * a;
+    const double h2 = s1 - a2, bound = kNearTangent * Pow4(std::max(r1, r2));
+    // (Most circles that cross meet far from a tangent: told first.)
+    if (!(h2 < bound)) return false;
+    const double ea = 1.01 * (1e-15 * (d2 + s1 + s2) + 1e-27) / (2 * d) + 3e-16 * std::fabs(a) + 1e-27;
+    const double eh = 5e-16 * (s1 + a2) + 2 * std::fabs(a) * ea + ea * ea + 1e-27;
+    return d > 0 && h2 + 2 * eh + 1e-15 * std::fabs(h2) < bound;
+}
+
 // DecFindArcArcIntersects about the circles through the arcs' starts.
 // (Flattened, as DecFindSegSegIntersect is.)
+// (kNearTangentFirst: pairs that mostly cross near a tangent, the sides of
+// folds, tell that from doubles first: NearTangentByDoubles.)
+template <bool kNearTangentFirst>
 [[gnu::flatten]] int16_t ArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, Decimal& p1y,
                                           Decimal& p2x, Decimal& p2y) {
     p1x = p1y = p2x = p2y = 0;
@@ -1622,7 +1712,12 @@ namespace {
     }
     Decimal mx, my, hOverD;
     bool fromSquares = touching;
-    if (!touching) {
+    // (Where the doubles tell that the crossings are worked out from the
+    // squares, and the centres lie below 1e27, a and h2 below are not made.)
+    if (kNearTangentFirst && !touching && modest && NearTangentByDoubles(nearD, nearR1, nearR2) &&
+        std::fabs(arc1.NearCx()) < 1e27 && std::fabs(arc1.NearCy()) < 1e27) {
+        fromSquares = true;
+    } else if (!touching) {
         // r1 squared and h / d serve twice each: made once. (Where the
         // crossings are then worked out from the squares, and the centres
         // lie below 1e27 (the radii and d modest: the sums skipped cannot
@@ -1688,10 +1783,13 @@ namespace {
 // the coordinates): two arcs about a corner turning by a thousandth of a
 // degree, whose offsets fold back over each other, cross near the end of
 // the one and the start of the other nearly tangent.
-int16_t DecFindArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, Decimal& p1y, Decimal& p2x,
-                                Decimal& p2y) {
+namespace {
+
+template <bool kNearTangentFirst>
+int16_t FindArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, Decimal& p1y, Decimal& p2x,
+                             Decimal& p2y) {
     MORV_TRACE("DecFindArcArcIntersects");
-    const int16_t found = ArcArcIntersects(arc1, arc2, p1x, p1y, p2x, p2y);
+    const int16_t found = ArcArcIntersects<kNearTangentFirst>(arc1, arc2, p1x, p1y, p2x, p2y);
     if (found > 0) return found;
     double s1 = 0, e1 = 0, size1 = 0, s2 = 0, e2 = 0, size2 = 0;
     const bool off1 = EndsOffOneCircle(arc1, s1, e1, size1), off2 = EndsOffOneCircle(arc2, s2, e2, size2);
@@ -1707,11 +1805,23 @@ int16_t DecFindArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal&
     const DecArc* b2 = back2 ? &*back2 : nullptr;
     for (const auto& [a, b, r1, r2] : {Tried{b1, &arc2, e1, s2}, Tried{&arc1, b2, s1, e2}, Tried{b1, b2, e1, e2}}) {
         if (a == nullptr || b == nullptr || !mayMeet(r1, r2)) continue;
-        const int16_t n = ArcArcIntersects(*a, *b, p1x, p1y, p2x, p2y);
+        const int16_t n = ArcArcIntersects<kNearTangentFirst>(*a, *b, p1x, p1y, p2x, p2y);
         if (n > 0) return n;
     }
     p1x = p1y = p2x = p2y = 0;
     return 0;
+}
+
+}  // namespace
+
+int16_t DecFindArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, Decimal& p1y, Decimal& p2x,
+                                Decimal& p2y) {
+    return FindArcArcIntersects<false>(arc1, arc2, p1x, p1y, p2x, p2y);
+}
+
+int16_t DecFindArcArcIntersectsNearTangent(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, Decimal& p1y,
+                                           Decimal& p2x, Decimal& p2y) {
+    return FindArcArcIntersects<true>(arc1, arc2, p1x, p1y, p2x, p2y);
 }
 
 int16_t DecFindArcArcIntersects(Decimal c1x, Decimal c1y, Decimal s1x, Decimal s1y, Decimal e1x, Decimal e1y,

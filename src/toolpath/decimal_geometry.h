@@ -63,6 +63,13 @@ private:
 // and point.
 int16_t DecFindSegSegIntersect(Decimal x1, Decimal y1, Decimal x2, Decimal y2, Decimal x3, Decimal y3, Decimal x4,
                                Decimal y4, const DecRun& run1, const DecRun& run2, Decimal& ix, Decimal& iy);
+// The same, with doubles of the ends (x1, y1, ..., y4), each within 1e-15
+// of its end's magnitude (as the rough doubles are), which tell most
+// crossings clearly inside both segments without the exact tests.
+int16_t DecFindSegSegIntersect(const Decimal& x1, const Decimal& y1, const Decimal& x2, const Decimal& y2,
+                               const Decimal& x3, const Decimal& y3, const Decimal& x4, const Decimal& y4,
+                               const DecRun& run1, const DecRun& run2, const std::array<double, 8>& ends, Decimal& ix,
+                               Decimal& iy);
 
 // The number of points (0, 1 or 2) where the segment (lx1,ly1)-(lx2,ly2)
 // meets the arc, in (p1x, p1y) and (p2x, p2y); all four are set to 0 first.
@@ -156,6 +163,11 @@ int16_t DecFindLineArcIntersects(const DecArc& arc, const Decimal& lx1, const De
                                  const Decimal& ly2, Decimal& p1x, Decimal& p1y, Decimal& p2x, Decimal& p2y);
 int16_t DecFindArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, Decimal& p1y, Decimal& p2x,
                                 Decimal& p2y);
+// The same, for pairs that mostly cross near a tangent (the sides of
+// folds): whether the crossings are worked out from the squared radii is
+// told from doubles first, where that is clear.
+int16_t DecFindArcArcIntersectsNearTangent(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, Decimal& p1y,
+                                           Decimal& p2x, Decimal& p2y);
 bool DecPointOnArc(const DecArc& arc, const Decimal& px, const Decimal& py);
 // DecFindLineArcIntersects for the offset search, which must find where an
 // arc crosses a short line as well: a segment meets nothing only where its

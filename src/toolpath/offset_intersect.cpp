@@ -1327,8 +1327,10 @@ int16_t MeetAsTheSearchDoes(const ProfileElement& ei, const ProfileElement& ej, 
                             const DecSquaredRun* runI, const DecSquaredRun* runJ, const SearchShape& shapeI,
                             const SearchShape& shapeJ, DecPoint& p1, DecPoint& p2) {
     if (ei.isline && ej.isline)
-        return DecFindSegSegIntersect(ei.seg.p1.x, ei.seg.p1.y, ei.seg.p2.x, ei.seg.p2.y, ej.seg.p1.x, ej.seg.p1.y,
-                                      ej.seg.p2.x, ej.seg.p2.y, *runI, *runJ, p1.x, p1.y);
+        return DecFindSegSegIntersect(
+            ei.seg.p1.x, ei.seg.p1.y, ei.seg.p2.x, ei.seg.p2.y, ej.seg.p1.x, ej.seg.p1.y, ej.seg.p2.x, ej.seg.p2.y,
+            *runI, *runJ, {shapeI.x1, shapeI.y1, shapeI.x2, shapeI.y2, shapeJ.x1, shapeJ.y1, shapeJ.x2, shapeJ.y2},
+            p1.x, p1.y);
     if (ei.isline)
         return DecFindShortLineArcIntersects(*arcJ, ei.seg.p1.x, ei.seg.p1.y, ei.seg.p2.x, ei.seg.p2.y,
                                              {shapeI.x1, shapeI.y1, shapeI.x2, shapeI.y2}, *runI, false, p1.x, p1.y,
@@ -1337,7 +1339,7 @@ int16_t MeetAsTheSearchDoes(const ProfileElement& ei, const ProfileElement& ej, 
         return DecFindShortLineArcIntersects(*arcI, ej.seg.p2.x, ej.seg.p2.y, ej.seg.p1.x, ej.seg.p1.y,
                                              {shapeJ.x2, shapeJ.y2, shapeJ.x1, shapeJ.y1}, *runJ, true, p1.x, p1.y,
                                              p2.x, p2.y);
-    return DecFindArcArcIntersects(*arcI, *arcJ, p1.x, p1.y, p2.x, p2.y);
+    return DecFindArcArcIntersectsNearTangent(*arcI, *arcJ, p1.x, p1.y, p2.x, p2.y);
 }
 
 int16_t LinesMeetAsTheSearchDoes(const ProfileElement& ei, const ProfileElement& ej, const DecRun& runI,

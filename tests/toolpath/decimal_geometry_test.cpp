@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <optional>
 #include <random>
@@ -340,6 +341,63 @@ TEST(DecimalGeometry, SegmentSegmentPointHasTheFormulasDigits) {
     }
 }
 
+// Given doubles of the ends within a few units of their last place (as the
+// search's shapes hold them), the crossing is the one without them, to the
+// digit, and so is the count: segments crossing anywhere, within 1e-8 and
+// 1e-14 of an end of either (both sides), nearly parallel ones, at sizes from
+// 1e-6 to 1e6, some far from the origin, some with wide coordinates.
+TEST(DecimalGeometry, SegmentSegmentWithDoublesOfTheEnds) {
+    std::mt19937_64 random(80);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const auto nudged = [&](const Decimal& v) {
+        double x = v.ToDouble();
+        for (int k = static_cast<int>(random() % 7) - 3; k != 0; k += k > 0 ? -1 : 1)
+            x = std::nextafter(x, k > 0 ? INFINITY : -INFINITY);
+        return x;
+    };
+    const auto along = [&] {
+        switch (random() % 5) {
+            case 0: return (unit(random) - 0.5) * 2e-8;
+            case 1: return 1 + (unit(random) - 0.5) * 2e-8;
+            case 2: return (unit(random) - 0.5) * 2e-14;
+            case 3: return unit(random) * 3 - 1;
+            default: return unit(random);
+        }
+    };
+    int met = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const double size = std::pow(10.0, unit(random) * 12 - 6);
+        const double far = random() % 3 == 0 ? 0 : std::pow(10.0, unit(random) * 8 - 2) * (unit(random) - 0.5);
+        const double t = along(), u = along();
+        const double px = far + size * (unit(random) - 0.5), py = far / 2 + size * (unit(random) - 0.5);
+        const double a1 = unit(random) * 6.3;
+        const double a2 = a1 + (random() % 2 == 0 ? (unit(random) - 0.5) * 1e-3 : unit(random) * 6.3);
+        const double l1 = size * (0.01 + unit(random)), l2 = size * (0.01 + unit(random));
+        const double x1 = px - t * l1 * std::cos(a1), y1 = py - t * l1 * std::sin(a1);
+        const double x3 = px - u * l2 * std::cos(a2), y3 = py - u * l2 * std::sin(a2);
+        std::array<Decimal, 8> e{
+            Decimal(x1), Decimal(y1), Decimal(x1 + l1 * std::cos(a1)), Decimal(y1 + l1 * std::sin(a1)),
+            Decimal(x3), Decimal(y3), Decimal(x3 + l2 * std::cos(a2)), Decimal(y3 + l2 * std::sin(a2))};
+        if (random() % 2 == 0) {
+            const Decimal wide = Decimal(far) / 3;
+            for (Decimal& v : e) v = v + wide;
+        }
+        const DecRun run1(e[0], e[1], e[2], e[3]), run2(e[4], e[5], e[6], e[7]);
+        std::array<double, 8> ends{};
+        for (std::size_t k = 0; k < ends.size(); ++k) ends[k] = nudged(e[k]);
+        Decimal ax, ay, bx, by;
+        const int16_t plain = DecFindSegSegIntersect(e[0], e[1], e[2], e[3], e[4], e[5], e[6], e[7], ax, ay);
+        const int16_t told =
+            DecFindSegSegIntersect(e[0], e[1], e[2], e[3], e[4], e[5], e[6], e[7], run1, run2, ends, bx, by);
+        ASSERT_EQ(told, plain) << i;
+        if (plain == 1) {
+            ++met;
+            ASSERT_TRUE(ax.Identical(bx) && ay.Identical(by)) << i << " " << ax.ToString() << " " << bx.ToString();
+        }
+    }
+    EXPECT_GT(met, 5000);
+}
+
 TEST(DecimalGeometry, PointOnArc) {
     // Clockwise half circle from (1,0) through (0,-1) to (-1,0).
     auto on = [](Decimal px, Decimal py) { return DecPointOnArc(0, 0, 1, 0, -1, 0, 180, px, py); };
@@ -527,6 +585,41 @@ TEST(DecimalGeometry, ArcArc) {
 //   came out 4e-6 off, past the second one's start, and was not found.
 // - A line 1e-4 inside a circle of radius 1000.0005 (crossings 0.447 either
 //   side of the top, which radii rounded to 15 digits put 1e-8 off).
+// The meetings of arcs that mostly cross near a tangent (fold sides) are
+// those of any two arcs, to the digit: circles from far apart to touching
+// within a few units of their digits, both ways round, the arcs' spans about
+// where they cross.
+TEST(DecimalGeometry, ArcArcNearTangentAsAnyArcs) {
+    std::mt19937_64 random(80);
+    std::uniform_real_distribution<double> unit(0, 1);
+    int met = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const double size = std::pow(10.0, unit(random) * 6 - 2);
+        const double r1 = size * (0.05 + unit(random)), r2 = size * (0.05 + unit(random));
+        const double h = std::min(r1, r2) * std::pow(10.0, -unit(random) * 8);
+        const double a = std::sqrt(r1 * r1 - h * h) * (random() % 2 == 0 ? 1 : -1);
+        const double b = std::sqrt(r2 * r2 - h * h) * (random() % 2 == 0 ? 1 : -1);
+        const double turn = unit(random) * 6.3, c = std::cos(turn), s = std::sin(turn);
+        const double cx = unit(random) * size, cy = unit(random) * size;
+        const double ox = cx + (a - b) * c, oy = cy + (a - b) * s;  // the other centre, a - b along
+        const auto arc = [&](double x, double y, double r, double from, double sweep) {
+            return DecArc(x, y, x + r * std::cos(from), y + r * std::sin(from), x + r * std::cos(from + sweep),
+                          y + r * std::sin(from + sweep), sweep * 180 / 3.14159265358979323846);
+        };
+        const double at1 = std::atan2(h * c + a * s - 0, a * c - h * s);
+        const double at2 = std::atan2(cy + a * s + h * c - oy, cx + a * c - h * s - ox);
+        const DecArc arc1 = arc(cx, cy, r1, at1 - 0.3, random() % 2 == 0 ? 0.6 : -0.6);
+        const DecArc arc2 = arc(ox, oy, r2, at2 - 0.3, random() % 2 == 0 ? 0.6 : -0.6);
+        Decimal p[4], q[4];
+        const int16_t any = DecFindArcArcIntersects(arc1, arc2, p[0], p[1], p[2], p[3]);
+        const int16_t near = DecFindArcArcIntersectsNearTangent(arc1, arc2, q[0], q[1], q[2], q[3]);
+        ASSERT_EQ(near, any) << i;
+        for (int k = 0; k < 4; ++k) ASSERT_TRUE(p[k].Identical(q[k])) << i << " " << k;
+        met += any > 0 ? 1 : 0;
+    }
+    EXPECT_GT(met, 400);
+}
+
 TEST(DecimalGeometry, CrossingsAtSmallAnglesAreExact) {
     Decimal p1x, p1y, p2x, p2y;
     EXPECT_EQ(DecFindArcArcIntersects(D("-1944.70029534932"), D("-3620.97003323297"), D("56.104276427358079384061058562"),
