@@ -53,6 +53,9 @@ struct FlatElement {
 FlatElement Flat(const ProfileElement& e, const FlatElement* before = nullptr, const DecPoint* beforeEnd = nullptr);
 // Flat into f, as constructed (not `before`).
 void FlatInto(FlatElement& f, const ProfileElement& e, const FlatElement* before, const DecPoint* beforeEnd);
+// The rest of f, its ends set, as Flat makes it of the arc e: its centre
+// (cx, cy: the nearest doubles of e's), sweep, radius and start direction.
+void FlatArcInto(FlatElement& f, const ProfileElement& e, double cx, double cy);
 
 }  // namespace offset_detail
 
@@ -950,8 +953,6 @@ bool PreTrimFolds(ProfileList& joined, bool& nothing, const Near& near);
 
 }  // namespace offset_detail
 
-// The outline an engine checked last: where it crosses itself, and what its
-// offsets found of it that does not depend on the distance.
 // FindLiveSelfCrossing; where it finds the chain live as it stands and
 // every element of it cuts, `flat` takes the chain's elements in double as
 // NearSource::FlatOf makes them (Flat's, finished), from the doubles the
@@ -959,6 +960,8 @@ bool PreTrimFolds(ProfileList& joined, bool& nothing, const Near& near);
 std::optional<std::pair<double, double>> FindLiveSelfCrossing(const ProfileList& chain, bool* touches, bool* asItStands,
                                                               std::vector<offset_detail::FlatElement>* flat);
 
+// The outline an engine checked last: where it crosses itself, and what its
+// offsets found of it that does not depend on the distance.
 struct SourceFacts {
     ProfileList chain;
     // How many outlines the engine checked before this one (the facts of

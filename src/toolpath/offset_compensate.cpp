@@ -863,7 +863,7 @@ std::pair<Decimal, Decimal> OriginFor(const GroupChain& row) {
     if (row.elements.empty()) return {};
     // (From the first point on, without a test for the first in the loop;
     // a point not finite is told after it by the sum of every coordinate
-    // times zero, which only infinities and NaN leave other than zero.)
+    // times zero, which only infinities and NaN make NaN.)
     const Point3& start = row.elements.front().p1;
     double lowX = start.x, highX = start.x, lowY = start.y, highY = start.y, finite = 0;
     for (const ChainElement& e : row.elements)
@@ -872,7 +872,7 @@ std::pair<Decimal, Decimal> OriginFor(const GroupChain& row) {
             lowX = std::min(lowX, p->x), highX = std::max(highX, p->x);
             lowY = std::min(lowY, p->y), highY = std::max(highY, p->y);
         }
-    if (finite != 0 || finite != finite) return {};
+    if (std::isnan(finite)) return {};
     const double reach = std::max({std::fabs(lowX), std::fabs(highX), std::fabs(lowY), std::fabs(highY)});
     if (!(reach > kFarOut) || !(reach < 1e15)) return {};
     return {Decimal(std::round((lowX + highX) / 2)), Decimal(std::round((lowY + highY) / 2))};

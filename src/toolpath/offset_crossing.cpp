@@ -1139,11 +1139,7 @@ std::optional<std::pair<double, double>> FindLiveSelfCrossing(const ProfileList&
             offset_detail::FlatElement& f = (*flat)[k];
             f.x1 = c.p1.x.v, f.y1 = c.p1.y.v, f.x2 = c.p2.x.v, f.y2 = c.p2.y.v;
             f.line = e.isline;
-            if (f.line) continue;
-            f.cx = c.c.x.v, f.cy = c.c.y.v;
-            f.sweep = e.sweep.ToDouble() * kPi / 180;
-            f.r = std::hypot(f.x1 - f.cx, f.y1 - f.cy);
-            f.a1 = std::atan2(f.y1 - f.cy, f.x1 - f.cx);
+            if (!f.line) offset_detail::FlatArcInto(f, e, c.c.x.v, c.c.y.v);
         }
         offset_detail::NearSource::Finish(*flat);
     }

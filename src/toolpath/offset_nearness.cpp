@@ -24,8 +24,11 @@ void FlatInto(FlatElement& f, const ProfileElement& e, const FlatElement* before
     }
     f.x2 = e.seg.p2.x.ToDouble(), f.y2 = e.seg.p2.y.ToDouble();
     f.line = e.isline;
-    if (f.line) return;
-    f.cx = e.center.x.ToDouble(), f.cy = e.center.y.ToDouble();
+    if (!f.line) FlatArcInto(f, e, e.center.x.ToDouble(), e.center.y.ToDouble());
+}
+
+void FlatArcInto(FlatElement& f, const ProfileElement& e, double cx, double cy) {
+    f.cx = cx, f.cy = cy;
     f.sweep = e.sweep.ToDouble() * kPi / 180;
     f.r = std::hypot(f.x1 - f.cx, f.y1 - f.cy);
     f.a1 = std::atan2(f.y1 - f.cy, f.x1 - f.cx);

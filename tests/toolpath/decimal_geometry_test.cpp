@@ -576,15 +576,6 @@ TEST(DecimalGeometry, ArcArc) {
     EXPECT_EQ(p2y, 0);
 }
 
-// Where a circle crosses another circle or a line at a small angle, the
-// crossings lie close together and move far along them for any error in the
-// radii: worked out from the squared radii they are exact to about 1e-15.
-// - Two offset arcs of radii 4174.1 and 5913.6 meeting near a corner that
-//   turns by 6e-6 radians: the crossing 3e-6 before the first one's end
-//   (from the exact radii, to 60 digits). With radii rounded to 15 digits it
-//   came out 4e-6 off, past the second one's start, and was not found.
-// - A line 1e-4 inside a circle of radius 1000.0005 (crossings 0.447 either
-//   side of the top, which radii rounded to 15 digits put 1e-8 off).
 // The meetings of arcs that mostly cross near a tangent (fold sides) are
 // those of any two arcs, to the digit: circles from far apart to touching
 // within a few units of their digits, both ways round, the arcs' spans about
@@ -620,6 +611,15 @@ TEST(DecimalGeometry, ArcArcNearTangentAsAnyArcs) {
     EXPECT_GT(met, 400);
 }
 
+// Where a circle crosses another circle or a line at a small angle, the
+// crossings lie close together and move far along them for any error in the
+// radii: worked out from the squared radii they are exact to about 1e-15.
+// - Two offset arcs of radii 4174.1 and 5913.6 meeting near a corner that
+//   turns by 6e-6 radians: the crossing 3e-6 before the first one's end
+//   (from the exact radii, to 60 digits). With radii rounded to 15 digits it
+//   came out 4e-6 off, past the second one's start, and was not found.
+// - A line 1e-4 inside a circle of radius 1000.0005 (crossings 0.447 either
+//   side of the top, which radii rounded to 15 digits put 1e-8 off).
 TEST(DecimalGeometry, CrossingsAtSmallAnglesAreExact) {
     Decimal p1x, p1y, p2x, p2y;
     EXPECT_EQ(DecFindArcArcIntersects(D("-1944.70029534932"), D("-3620.97003323297"), D("56.104276427358079384061058562"),
