@@ -887,9 +887,11 @@ bool MayMeetAwayFromJoints(const ProfileList& work, bool closed, const uint8_t* 
     if (order != nullptr) order->clear();
     if (n < 3) return false;
     const ShapesOf shapes(work, workShapes);
+    // (The visit inlined in the sweep: most pairs it visits are neighbours
+    // at their joint, told at once; a call each cost as much.)
     return !ForOverlappingBoxes(
                shapes.data(), n,
-               [&](int32_t i, int32_t j) {
+               [&](int32_t i, int32_t j) __attribute__((always_inline)) {
                    const int32_t a = std::min(i, j), b = std::max(i, j);
                    // (Neighbours meeting at their joint and the sides of a
                    // fold, most of the pairs visited, told here as
