@@ -172,11 +172,13 @@ CosSin TurnOf(double degrees) {
 // 1e-16 of the radius, far within the margin the tests keep. (`far`, where
 // given: the far bound's direction, taken in place of the start's turned by
 // the sweep; its caller vouches that it is that direction within as much.
-// `turnFromEnds`: the shape's as DueJoinShape makes it.)
+// `turnFromEnds`: the shape's as DueJoinShape makes it. `r2`, where given:
+// the radius at the end as made here, which the caller made already.)
 // (The arc's shape made in the one shape returned, which the caller's
 // place then holds without a copy.)
 [[gnu::always_inline]] inline Shape ArcPairShape(double x1, double y1, double x2, double y2, double cx, double cy,
-                                                 double sweep, const CosSin* far, bool turnFromEnds) {
+                                                 double sweep, const CosSin* far, bool turnFromEnds,
+                                                 const double* r2 = nullptr) {
     Shape s;
     s.line = false;
     s.turnFromEnds = turnFromEnds;
@@ -185,7 +187,7 @@ CosSin TurnOf(double degrees) {
     s.cx = cx, s.cy = cy;
     const double dx = x1 - cx, dy = y1 - cy;
     s.r1 = std::sqrt(dx * dx + dy * dy);
-    s.r2 = std::sqrt((x2 - cx) * (x2 - cx) + (y2 - cy) * (y2 - cy));
+    s.r2 = r2 != nullptr ? *r2 : std::sqrt((x2 - cx) * (x2 - cx) + (y2 - cy) * (y2 - cy));
     s.sweep = sweep;
     s.spanOnDiamond = false;
     s.spanFrom = s.spanWidth = 0;
@@ -296,10 +298,12 @@ double SweepSize(const Shape& a) {
     if (r2 > 0 && (clockwise ? cross > 0 : cross < 0)) {
         const CosSin far{ux / r2, uy / r2};
         const double dot = ux * sx + uy * sy;
+        // (The radius at the end as ArcPairShape makes it, from the same
+        // differences: not made again.)
         if (dot <= 0 || std::fabs(cross) > 1e-7 * dot)
-            return PairShapeTo(x1, y1, x2, y2, cx, cy, clockwise ? 1.0 : -1.0, false, &far, true);
+            return ArcPairShape(x1, y1, x2, y2, cx, cy, clockwise ? 1.0 : -1.0, &far, true, &r2);
         const double turn = TurnBetween(ux, uy, sx, sy);
-        return PairShapeTo(x1, y1, x2, y2, cx, cy, clockwise ? turn : -turn, false, &far);
+        return ArcPairShape(x1, y1, x2, y2, cx, cy, clockwise ? turn : -turn, &far, false, &r2);
     }
     const double turn = TurnBetween(ux, uy, sx, sy);
     return PairShape(x1, y1, x2, y2, cx, cy, clockwise ? turn : -turn, false);
@@ -318,8 +322,10 @@ double SweepSize(const Shape& a) {
         return DueJoinShape(e, joined ? beforeShape->x2 : value(e.seg.p1.x), joined ? beforeShape->y2 : value(e.seg.p1.y));
     const double x1 = joined ? beforeShape->x2 : value(e.seg.p1.x), y1 = joined ? beforeShape->y2 : value(e.seg.p1.y);
     if (e.isline) return LineShape(x1, y1, value(e.seg.p2.x), value(e.seg.p2.y));
-    return PairShape(x1, y1, value(e.seg.p2.x), value(e.seg.p2.y), value(e.center.x), value(e.center.y), value(e.sweep),
-                     false);
+    // (An arc's shape made here, not through a call: a third of the
+    // elements of an offset of flat arcs are arcs.)
+    return ArcPairShape(x1, y1, value(e.seg.p2.x), value(e.seg.p2.y), value(e.center.x), value(e.center.y),
+                        value(e.sweep), nullptr, false);
 }
 
 double SegmentPointDistance(double x1, double y1, double x2, double y2, double px, double py) {
