@@ -268,7 +268,9 @@ double TurnBetween(double ux, double uy, double vx, double vy) {
 // The size of an arc's sweep in degrees (of a join's shape made with the
 // sign alone, the turn between its ends, made here as DueJoinShape would
 // have made it: from the same doubles, the shape's own).
-double SweepSize(const Shape& a) {
+// (A call of its own: rarely asked, and inlined it lengthened the tests
+// that ask it.)
+[[gnu::noinline]] double SweepSize(const Shape& a) {
     if (a.turnFromEnds) [[unlikely]]
         return TurnBetween(a.x2 - a.cx, a.y2 - a.cy, a.x1 - a.cx, a.y1 - a.cy);
     return std::fabs(a.sweep);
@@ -287,8 +289,10 @@ double SweepSize(const Shape& a) {
 // product: 1e-7 radians at least, 5.7e-6 degrees), the shape is all that
 // the turn's size would make it (a span on the diamond, not a whole turn):
 // the sweep holds its sign alone and the turn is made where a test asks for
-// it (SweepSize), mostly never.
-[[gnu::noinline]] Shape DueJoinShape(const ProfileElement& e, double x1, double y1) {
+// it (SweepSize), mostly never. (Made where the elements' shapes are made,
+// not through a call: an offset that joins at every corner has as many
+// joins as other elements.)
+[[gnu::always_inline]] inline Shape DueJoinShape(const ProfileElement& e, double x1, double y1) {
     const double x2 = e.seg.p2.x.ToDoubleRough(), y2 = e.seg.p2.y.ToDoubleRough();
     const double cx = e.center.x.ToDoubleRough(), cy = e.center.y.ToDoubleRough();
     const double ux = x2 - cx, uy = y2 - cy, sx = x1 - cx, sy = y1 - cy;
@@ -318,10 +322,11 @@ double SweepSize(const Shape& a) {
     // within the margins of the boxes and tests.
     const auto value = [](const Decimal& d) { return d.ToDoubleRough(); };
     const bool joined = before != nullptr && e.seg.p1.x.Identical(before->seg.p2.x) && e.seg.p1.y.Identical(before->seg.p2.y);
-    if (e.sweepDue) [[unlikely]]
-        return DueJoinShape(e, joined ? beforeShape->x2 : value(e.seg.p1.x), joined ? beforeShape->y2 : value(e.seg.p1.y));
     const double x1 = joined ? beforeShape->x2 : value(e.seg.p1.x), y1 = joined ? beforeShape->y2 : value(e.seg.p1.y);
-    if (e.isline) return LineShape(x1, y1, value(e.seg.p2.x), value(e.seg.p2.y));
+    // (Lines first: most elements are lines.)
+    if (e.isline && !e.sweepDue) [[likely]]
+        return LineShape(x1, y1, value(e.seg.p2.x), value(e.seg.p2.y));
+    if (e.sweepDue) return DueJoinShape(e, x1, y1);
     // (An arc's shape made here, not through a call: a third of the
     // elements of an offset of flat arcs are arcs.)
     return ArcPairShape(x1, y1, value(e.seg.p2.x), value(e.seg.p2.y), value(e.center.x), value(e.center.y),
