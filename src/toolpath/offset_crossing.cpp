@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <new>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -104,28 +105,15 @@ Vec<N> MakeVec(const DecPoint& p, const Conv& conv) {
     return Abs(sweep) > 180;
 }
 
-// e's curve into c (its every member set). `start`, where given, is e's
-// start already converted.
+// e's curve (every member given, made where it is kept). `start`, where
+// given, is e's start already converted.
 template <class N, class Conv>
-void SetCurve(Curve<N>& c, const ProfileElement& e, const Conv& conv, const Vec<N>* start = nullptr) {
-    c.line = e.isline;
-    c.p1 = start != nullptr ? *start : MakeVec<N>(e.seg.p1, conv);
-    c.p2 = MakeVec<N>(e.seg.p2, conv);
-    if (!c.line) {
-        c.c = MakeVec<N>(e.center, conv);
-        c.cw = e.sweep.Sign() > 0;
-        c.wide = WiderThanHalfTurn(e.sweep);
-    } else {
-        c.c = c.p1;
-        c.cw = c.wide = false;
-    }
-}
-
-template <class N, class Conv>
-Curve<N> MakeCurve(const ProfileElement& e, const Conv& conv) {
-    Curve<N> c;
-    SetCurve(c, e, conv);
-    return c;
+[[gnu::always_inline]] inline Curve<N> MakeCurve(const ProfileElement& e, const Conv& conv,
+                                                 const Vec<N>* start = nullptr) {
+    const Vec<N> p1 = start != nullptr ? *start : MakeVec<N>(e.seg.p1, conv);
+    if (e.isline) return {true, p1, MakeVec<N>(e.seg.p2, conv), p1, false, false};
+    return {false, p1, MakeVec<N>(e.seg.p2, conv), MakeVec<N>(e.center, conv), e.sweep.Sign() > 0,
+            WiderThanHalfTurn(e.sweep)};
 }
 
 // Where a point lies along an element.
@@ -992,7 +980,37 @@ bool ArcMeetsLineOnlyAtTheirJoint(const Curve<Approx>& a, const Curve<Approx>& b
     return a.cw ? span < -doubt && ahead < -doubt : span > doubt && ahead > doubt;
 }
 
-using Curves = ShortOrLong<Curve<Approx>, 16>;
+// The curves of a loop's elements in double, with the boxes
+// CandidatePairsApart takes, each made from its curve as it is made (the
+// room for them is not cleared first: every curve and box is made whole
+// before it is read).
+class Curves {
+public:
+    explicit Curves(std::size_t n) : curves_(n), boxes_(n) {}
+    Curves(const Curves&) = delete;
+    Curves& operator=(const Curves&) = delete;
+    const Curve<Approx>& operator[](std::size_t k) const { return curves_[k].value; }
+    // The curve and box of e, the k-th element; `start`, where given, e's
+    // start already converted.
+    const Curve<Approx>& Make(std::size_t k, const ProfileElement& e, const Vec<Approx>* start) {
+        const Curve<Approx>& c = *new (&curves_[k].value) Curve<Approx>(MakeCurve<Approx>(e, ToApprox{}, start));
+        new (&boxes_[k].value) SearchBox(ApartBox(e, {c.p1.x.v, c.p1.y.v, c.p2.x.v, c.p2.y.v, c.c.x.v, c.c.y.v}));
+        return c;
+    }
+    const SearchBox* Boxes() const { return &boxes_[0].value; }
+
+private:
+    template <class T>
+    struct Room {
+        Room() {}
+        union {
+            T value;
+        };
+    };
+    static_assert(std::is_trivially_destructible_v<Curve<Approx>> && std::is_trivially_destructible_v<SearchBox>);
+    ShortOrLong<Room<Curve<Approx>>, 16> curves_;
+    ShortOrLong<Room<SearchBox>, 16> boxes_;
+};
 
 // The curves of the loop's elements in double.
 void MakeCurves(const ProfileList& loop, Curves& curves) {
@@ -1001,7 +1019,7 @@ void MakeCurves(const ProfileList& loop, Curves& curves) {
         // ends with: their conversion is taken again.
         const DecPoint& start = loop[k].seg.p1;
         const bool same = k > 0 && start.x.Identical(loop[k - 1].seg.p2.x) && start.y.Identical(loop[k - 1].seg.p2.y);
-        SetCurve<Approx>(curves[k], loop[k], ToApprox{}, same ? &curves[k - 1].p2 : nullptr);
+        curves.Make(k, loop[k], same ? &curves[k - 1].p2 : nullptr);
     }
 }
 
@@ -1062,11 +1080,7 @@ std::optional<std::pair<double, double>> CrossingOfCurves(const ProfileList& loo
     if (!crossed && n > 2) crossed = crossingOf(0, n - 1).has_value();
     if (!crossed) {
         // (The boxes of the elements from their curves' nearest doubles.)
-        const auto inDouble = [&](std::size_t k) {
-            const Curve<Approx>& c = curves[k];
-            return std::array<double, 6>{c.p1.x.v, c.p1.y.v, c.p2.x.v, c.p2.y.v, c.c.x.v, c.c.y.v};
-        };
-        for (const auto& [i, j] : CandidatePairsApart(loop, inDouble))
+        for (const auto& [i, j] : CandidatePairsApart(loop, curves.Boxes()))
             if (crossingOf(static_cast<std::size_t>(i), static_cast<std::size_t>(j))) {
                 crossed = true;
                 break;
@@ -1115,10 +1129,9 @@ std::optional<std::pair<double, double>> FindLiveSelfCrossing(const ProfileList&
     bool identical = true;  // every start the end before it to the digit
     for (std::size_t k = 0; k < n; ++k) {
         const ProfileElement& e = chain[k];
-        Curve<Approx>& c = curves[k];
         const DecPoint& before = chain[k == 0 ? n - 1 : k - 1].seg.p2;
         const bool same = e.seg.p1.x.Identical(before.x) && e.seg.p1.y.Identical(before.y);
-        SetCurve<Approx>(c, e, ToApprox{}, same && k > 0 ? &curves[k - 1].p2 : nullptr);
+        const Curve<Approx>& c = curves.Make(k, e, same && k > 0 ? &curves[k - 1].p2 : nullptr);
         identical = identical && same;
         if (e.skip || (!same && !(e.seg.p1 == before)) ||
             (!(ClearlyApartAt10(c.p1, c.p2) &&
