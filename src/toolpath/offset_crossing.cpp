@@ -1153,8 +1153,8 @@ std::optional<std::pair<double, double>> FindLiveSelfCrossing(const ProfileList&
             f.x1 = c.p1.x.v, f.y1 = c.p1.y.v, f.x2 = c.p2.x.v, f.y2 = c.p2.y.v;
             f.line = e.isline;
             if (!f.line) offset_detail::FlatArcInto(f, e, c.c.x.v, c.c.y.v);
+            offset_detail::NearSource::FinishOne(f, n);  // (as Finish does, in the same pass)
         }
-        offset_detail::NearSource::Finish(*flat);
     }
     if (touches != nullptr) *touches = false;
     if (n < 2 || TwoArcsRoundAbout(chain)) return std::nullopt;
