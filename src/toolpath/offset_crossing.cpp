@@ -1029,35 +1029,43 @@ void MakeCurves(const ProfileList& loop, Curves& curves) {
     return offset_detail::ClearlyApartAt10(p.x.v, q.x.v) || offset_detail::ClearlyApartAt10(p.y.v, q.y.v);
 }
 
-// FindSelfCrossing of the loop whose curves in double are `curves`.
-std::optional<std::pair<double, double>> CrossingOfCurves(const ProfileList& loop, const Curves& curves,
-                                                          bool* touches) {
-    const std::size_t n = loop.size();
-    Meetings<Approx> meetings;  // room for each pair's, set again by each
-    // The crossing pair a, b shows (none: nothing), telling of touches.
-    const auto crossingOf = [&](std::size_t a, std::size_t b) -> std::optional<std::pair<double, double>> {
+// The pairs of a loop's elements judged by their curves in double
+// (`curves`): the crossing pair a, b shows (none: nothing), telling of
+// touches.
+class PairJudge {
+public:
+    PairJudge(const ProfileList& loop, const Curves& curves, bool* touches)
+        : loop_(loop), elements_(loop.data()), n_(loop.size()), curves_(curves), touches_(touches) {}
+    PairJudge(const PairJudge&) = delete;
+    PairJudge& operator=(const PairJudge&) = delete;
+
+    std::optional<std::pair<double, double>> operator()(std::size_t a, std::size_t b) {
+        const ProfileList& loop = loop_;
+        const std::size_t n = n_;
+        const Curve<Approx>& ca = curves_[a];
+        const Curve<Approx>& cb = curves_[b];
         Joints joints;
         // (The joint after an arc first with the room every joint has: the
         // quick tests of neighbours mostly need no more. The arc's own is
         // made where they do, and for the pair's test.)
-        const bool nearEnd = b == a + 1 && !curves[a].line;
-        if (b == a + 1) joints.at[joints.count++] = JointAfter(curves[a], nearEnd);
-        if (a == 0 && b == n - 1) joints.at[joints.count++] = JointAfter(curves[b]);
+        const bool nearEnd = b == a + 1 && !ca.line;
+        if (b == a + 1) joints.at[joints.count++] = JointAfter(ca, nearEnd);
+        if (a == 0 && b == n - 1) joints.at[joints.count++] = JointAfter(cb);
         if (b == a + 1 && joints.count == 1 &&
-            (LinesMeetOnlyAtTheirJoint(curves[a], curves[b], joints) ||
-             (loop[b].seg.p1.x.Identical(loop[a].seg.p2.x) && loop[b].seg.p1.y.Identical(loop[a].seg.p2.y) &&
-              (LineMeetsArcOnlyAtTheirJoint(curves[a], curves[b], joints) ||
-               ArcMeetsLineOnlyAtTheirJoint(curves[a], curves[b], joints, nearEnd)))))
+            (LinesMeetOnlyAtTheirJoint(ca, cb, joints) ||
+             (elements_[b].seg.p1.x.Identical(elements_[a].seg.p2.x) &&
+              elements_[b].seg.p1.y.Identical(elements_[a].seg.p2.y) &&
+              (LineMeetsArcOnlyAtTheirJoint(ca, cb, joints) || ArcMeetsLineOnlyAtTheirJoint(ca, cb, joints, nearEnd)))))
             return std::nullopt;
-        if (nearEnd) joints.at[0] = JointAfter(curves[a]);
-        const PairVerdict verdict = Judge(loop[a], loop[b], curves[a], curves[b], joints, meetings);
+        if (nearEnd) joints.at[0] = JointAfter(ca);
+        const PairVerdict verdict = Judge(elements_[a], elements_[b], ca, cb, joints, meetings_);
         if (verdict.crossing && verdict.sameWay) {
             if (const auto twice = PassedTwiceAlong(loop, a, b)) return twice;
-            if (touches != nullptr) *touches = true;
+            if (touches_ != nullptr) *touches_ = true;
             return std::nullopt;
         }
         if (verdict.crossing) return std::make_pair(verdict.x, verdict.y);
-        if (touches != nullptr && (verdict.touch || !verdict.ends.empty())) *touches = true;
+        if (touches_ != nullptr && (verdict.touch || !verdict.ends.empty())) *touches_ = true;
         for (const EndMeeting& m : verdict.ends) {
             const Pass p = PassAt(a, m.wa, n), q = PassAt(b, m.wb, n);
             // The vertex: the end of the element met at its end.
@@ -1068,20 +1076,39 @@ std::optional<std::pair<double, double>> CrossingOfCurves(const ProfileList& loo
             if (PassesCross(loop, p, q, at)) return std::make_pair(m.x, m.y);
         }
         return std::nullopt;
-    };
+    }
+
+private:
+    const ProfileList& loop_;
+    const ProfileElement* elements_;  // (loop_'s, and their number, at hand)
+    std::size_t n_;
+    const Curves& curves_;
+    bool* touches_;
+    Meetings<Approx> meetings_;  // room for each pair's, set again by each
+};
+
+// FindSelfCrossing of the loop whose curves in double are `curves`, its
+// pairs judged by `judge`. Where `neighboursCrossed` is given, the
+// neighbours k, k + 1 were judged already, in order as below, and it tells
+// whether one showed a crossing.
+std::optional<std::pair<double, double>> CrossingOfCurves(const ProfileList& loop, const Curves& curves,
+                                                          PairJudge& judge, bool* touches,
+                                                          const bool* neighboursCrossed = nullptr) {
+    const std::size_t n = loop.size();
     // Each pair's verdict stands alone: where no pair shows a crossing, the
     // order they are judged in changes nothing (touches are told by any), so
     // the neighbours are first judged as they come, without a search, then
     // the other pairs that may meet as the search finds them (a pair of
     // elements that do not meet tells nothing); only where one shows a
     // crossing are the pairs judged again in order, for the first.
-    bool crossed = false;
-    for (std::size_t k = 0; k + 1 < n && !crossed; ++k) crossed = crossingOf(k, k + 1).has_value();
-    if (!crossed && n > 2) crossed = crossingOf(0, n - 1).has_value();
+    bool crossed = neighboursCrossed != nullptr && *neighboursCrossed;
+    if (neighboursCrossed == nullptr)
+        for (std::size_t k = 0; k + 1 < n && !crossed; ++k) crossed = judge(k, k + 1).has_value();
+    if (!crossed && n > 2) crossed = judge(0, n - 1).has_value();
     if (!crossed) {
         // (The boxes of the elements from their curves' nearest doubles.)
         for (const auto& [i, j] : CandidatePairsApart(loop, curves.Boxes()))
-            if (crossingOf(static_cast<std::size_t>(i), static_cast<std::size_t>(j))) {
+            if (judge(static_cast<std::size_t>(i), static_cast<std::size_t>(j))) {
                 crossed = true;
                 break;
             }
@@ -1089,7 +1116,7 @@ std::optional<std::pair<double, double>> CrossingOfCurves(const ProfileList& loo
     if (!crossed) return std::nullopt;
     if (touches != nullptr) *touches = false;
     for (const auto& [i, j] : CandidatePairs(loop))
-        if (const auto at = crossingOf(static_cast<std::size_t>(i), static_cast<std::size_t>(j))) return at;
+        if (const auto at = judge(static_cast<std::size_t>(i), static_cast<std::size_t>(j))) return at;
     return std::nullopt;
 }
 
@@ -1101,7 +1128,8 @@ std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loo
     if (n < 2 || TwoArcsRoundAbout(loop)) return std::nullopt;
     Curves curves(n);
     MakeCurves(loop, curves);
-    return CrossingOfCurves(loop, curves, touches);
+    PairJudge judge(loop, curves, touches);
+    return CrossingOfCurves(loop, curves, judge, touches);
 }
 
 std::optional<std::pair<double, double>> FindLiveSelfCrossing(const ProfileList& chain, bool* touches,
@@ -1124,9 +1152,22 @@ std::optional<std::pair<double, double>> FindLiveSelfCrossing(const ProfileList&
     if (n == 0) return ofLive();
     // The chain's curves, made first: an element has length and radius where
     // its ends, and an arc's centre and its ends, are clearly apart in them.
-    // (In one pass with the tests: each curve as MakeCurves makes it.)
+    // In one pass with the tests (each curve as MakeCurves makes it), and
+    // with what is made of each curve while it is at hand: the elements in
+    // double for the checks of the offsets, while every element so far cuts
+    // and starts at the very end before it (`flatten`), and, where the chain
+    // has more than two elements (two may be arcs round about), the verdict
+    // on each element and the one before it, in order as CrossingOfCurves
+    // judges them, until one shows a crossing. (Where the chain is taken
+    // live after all, neither counts.)
+    if (touches != nullptr) *touches = false;
     Curves curves(n);
+    PairJudge judge(chain, curves, touches);
+    const bool neighbours = n > 2;
+    bool crossed = false;
     bool identical = true;  // every start the end before it to the digit
+    bool flatten = flat != nullptr;
+    if (flatten) flat->resize(n);
     for (std::size_t k = 0; k < n; ++k) {
         const ProfileElement& e = chain[k];
         const DecPoint& before = chain[k == 0 ? n - 1 : k - 1].seg.p2;
@@ -1136,29 +1177,30 @@ std::optional<std::pair<double, double>> FindLiveSelfCrossing(const ProfileList&
         if (e.skip || (!same && !(e.seg.p1 == before)) ||
             (!(ClearlyApartAt10(c.p1, c.p2) &&
                (e.isline || (ClearlyApartAt10(c.c, c.p1) && ClearlyApartAt10(c.c, c.p2)))) &&
-             offset_detail::Degenerate(e)))
+             offset_detail::Degenerate(e))) {
+            if (flat != nullptr) flat->clear();
             return ofLive();
-    }
-    if (asItStands != nullptr) *asItStands = identical;
-    // (Every element cutting, as Flat makes each: its start, end and centre
-    // the nearest doubles the curves hold, a start that is the end before
-    // it to the digit that end's.)
-    if (flat != nullptr && identical &&
-        std::all_of(chain.begin(), chain.end(), [](const ProfileElement& e) { return e.cut; })) {
-        flat->resize(n);
-        for (std::size_t k = 0; k < n; ++k) {
-            const ProfileElement& e = chain[k];
-            const Curve<Approx>& c = curves[k];
+        }
+        // (Every element cutting, as Flat makes each: its start, end and
+        // centre the nearest doubles the curves hold, a start that is the
+        // end before it to the digit that end's.)
+        flatten = flatten && same && e.cut;
+        if (flatten) {
             offset_detail::FlatElement& f = (*flat)[k];
             f.x1 = c.p1.x.v, f.y1 = c.p1.y.v, f.x2 = c.p2.x.v, f.y2 = c.p2.y.v;
             f.line = e.isline;
             if (!f.line) offset_detail::FlatArcInto(f, e, c.c.x.v, c.c.y.v);
             offset_detail::NearSource::FinishOne(f, n);  // (as Finish does, in the same pass)
         }
+        if (neighbours && k > 0 && !crossed) crossed = judge(k - 1, k).has_value();
     }
-    if (touches != nullptr) *touches = false;
-    if (n < 2 || TwoArcsRoundAbout(chain)) return std::nullopt;
-    return CrossingOfCurves(chain, curves, touches);
+    if (asItStands != nullptr) *asItStands = identical;
+    if (flat != nullptr && !flatten) flat->clear();
+    if (!neighbours) {
+        if (touches != nullptr) *touches = false;
+        if (n < 2 || TwoArcsRoundAbout(chain)) return std::nullopt;
+    }
+    return CrossingOfCurves(chain, curves, judge, touches, neighbours ? &crossed : nullptr);
 }
 
 }  // namespace morv
