@@ -892,13 +892,27 @@ bool TwoArcsRoundAbout(const ProfileList& loop) {
 // plus a's run (the cross product of b's start from a's start with b's run
 // is then the same Approx as the divisor: their quotient is one), and that
 // point lies in the joint's room. Judge then gives no verdict.
+// (The sign is told first from the cross product of the runs in double,
+// the very value the Approx holds, against a bound of its error: with S
+// the largest magnitude among a's start, the joint and b's end, each of
+// them within kApproxUnit S (k) of its Decimal as the Approx bounds it,
+// the runs' bounds below 4.001 k S and the runs below 2.001 S, the
+// products' below 20.01 k S^2, the cross product's below 48.03 k S^2.
+// Beyond 64 k S^2 its sign is the Approx's, whose bound it exceeds, even
+// where a product is fused in one and not the other (4 k S^2 apart at
+// most). Within it, the Approx as before.)
 bool LinesMeetOnlyAtTheirJoint(const Curve<Approx>& a, const Curve<Approx>& b, const Joints& joints) {
     const auto same = [](const Approx& p, const Approx& q) { return p.v == q.v && p.e == q.e; };
     if (!a.line || !b.line || !same(a.p2.x, b.p1.x) || !same(a.p2.y, b.p1.y)) return false;
-    const Vec<Approx> d1 = a.p2 - a.p1, d2 = b.p2 - b.p1;
-    const int sd = SignOf(Cross(d1, d2));
-    if (sd == kUnknownSign || sd == 0) return false;
-    return joints.Cover(ValueOf(a.p1.x) + ValueOf(d1.x), ValueOf(a.p1.y) + ValueOf(d1.y));
+    const double ax = a.p1.x.v, ay = a.p1.y.v, jx = a.p2.x.v, jy = a.p2.y.v, bx = b.p2.x.v, by = b.p2.y.v;
+    const double d1x = jx - ax, d1y = jy - ay, d2x = bx - jx, d2y = by - jy;
+    const double s = std::max({std::fabs(ax), std::fabs(ay), std::fabs(jx), std::fabs(jy), std::fabs(bx), std::fabs(by)});
+    if (!(std::fabs(d1x * d2y - d1y * d2x) > 64 * kApproxUnit * (s * s))) {
+        const Vec<Approx> d1 = a.p2 - a.p1, d2 = b.p2 - b.p1;
+        const int sd = SignOf(Cross(d1, d2));
+        if (sd == kUnknownSign || sd == 0) return false;
+    }
+    return joints.Cover(ax + d1x, ay + d1y);
 }
 
 // Whether the pair's test of a line a and the arc b after it, b starting at
