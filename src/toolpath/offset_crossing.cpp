@@ -72,6 +72,17 @@ N Dot(const Vec<N>& a, const Vec<N>& b) {
 [[gnu::always_inline]] inline Approx Cross(const Vec<Approx>& a, const Vec<Approx>& b) { return a.x * b.y - a.y * b.x; }
 [[gnu::always_inline]] inline Approx Dot(const Vec<Approx>& a, const Vec<Approx>& b) { return a.x * b.x + a.y * b.y; }
 
+// The largest of the magnitudes of a, ...: as std::max({std::fabs(a),
+// ...}) tells it (the same comparisons in the same order), one value after
+// the other rather than through a list in memory. (Inlined where the quick
+// tests of neighbours take it, for every joint.)
+template <class... T>
+[[gnu::always_inline]] inline double LargestMagnitude(double a, T... rest) {
+    double m = std::fabs(a);
+    ((m = std::max(m, std::fabs(rest))), ...);
+    return m;
+}
+
 // An element as the tests take it.
 template <class N>
 struct Curve {
@@ -617,7 +628,7 @@ double EndOffCircle(const Curve<Approx>& e) {
 // adds to it.)
 [[gnu::always_inline]] inline Joint JointAfter(const Curve<Approx>& before, bool nearEnd = false) {
     const double x = before.p2.x.v, y = before.p2.y.v;
-    double room = 1e-9 * std::max({1.0, std::fabs(x), std::fabs(y)});
+    double room = 1e-9 * std::max(std::max(1.0, std::fabs(x)), std::fabs(y));
     if (!before.line && !nearEnd) {
         const double off = EndOffCircle(before);
         const double r = std::hypot(before.p1.x.v - before.c.x.v, before.p1.y.v - before.c.y.v);
@@ -906,7 +917,7 @@ bool LinesMeetOnlyAtTheirJoint(const Curve<Approx>& a, const Curve<Approx>& b, c
     if (!a.line || !b.line || !same(a.p2.x, b.p1.x) || !same(a.p2.y, b.p1.y)) return false;
     const double ax = a.p1.x.v, ay = a.p1.y.v, jx = a.p2.x.v, jy = a.p2.y.v, bx = b.p2.x.v, by = b.p2.y.v;
     const double d1x = jx - ax, d1y = jy - ay, d2x = bx - jx, d2y = by - jy;
-    const double s = std::max({std::fabs(ax), std::fabs(ay), std::fabs(jx), std::fabs(jy), std::fabs(bx), std::fabs(by)});
+    const double s = LargestMagnitude(ax, ay, jx, jy, bx, by);
     if (!(std::fabs(d1x * d2y - d1y * d2x) > 64 * kApproxUnit * (s * s))) {
         const Vec<Approx> d1 = a.p2 - a.p1, d2 = b.p2 - b.p1;
         const int sd = SignOf(Cross(d1, d2));
@@ -940,8 +951,7 @@ bool LineMeetsArcOnlyAtTheirJoint(const Curve<Approx>& a, const Curve<Approx>& b
     if (!a.line || b.line || joints.count != 1) return false;
     const double jx = b.p1.x.v, jy = b.p1.y.v, cx = b.c.x.v, cy = b.c.y.v, ax = a.p1.x.v, ay = a.p1.y.v;
     const double ex = b.p2.x.v, ey = b.p2.y.v;
-    const double s = std::max({std::fabs(jx), std::fabs(jy), std::fabs(cx), std::fabs(cy), std::fabs(ax), std::fabs(ay),
-                               std::fabs(ex), std::fabs(ey)});
+    const double s = LargestMagnitude(jx, jy, cx, cy, ax, ay, ex, ey);
     if (!(s > 0 && s < 1e100)) return false;
     const double fx = jx - cx, fy = jy - cy, dx = ax - jx, dy = ay - jy;
     const double g = fx * dx + fy * dy, k = dx * dx + dy * dy + 2 * g, s2 = s * s, doubt = 1e-14 * s2;
@@ -977,8 +987,7 @@ bool ArcMeetsLineOnlyAtTheirJoint(const Curve<Approx>& a, const Curve<Approx>& b
     if (a.line || !b.line || joints.count != 1) return false;
     const double jx = b.p1.x.v, jy = b.p1.y.v, cx = a.c.x.v, cy = a.c.y.v, ux = a.p1.x.v, uy = a.p1.y.v;
     const double bx = b.p2.x.v, by = b.p2.y.v;
-    const double s = std::max({std::fabs(jx), std::fabs(jy), std::fabs(cx), std::fabs(cy), std::fabs(ux), std::fabs(uy),
-                               std::fabs(bx), std::fabs(by)});
+    const double s = LargestMagnitude(jx, jy, cx, cy, ux, uy, bx, by);
     if (!(s > 0 && s < 1e100)) return false;
     const double fx = jx - cx, fy = jy - cy, rx = ux - cx, ry = uy - cy, dx = bx - jx, dy = by - jy;
     const double s2 = s * s, doubt = 1e-14 * s2;

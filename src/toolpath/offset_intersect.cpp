@@ -783,13 +783,15 @@ std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work)
 Box ApartBox(const ProfileElement& e, const std::array<double, 6>& at) {
     const auto [x1, y1, x2, y2, cx, cy] = at;
     Box b{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
-    double size = std::max({std::fabs(x1), std::fabs(y1), std::fabs(x2), std::fabs(y2)});
+    // (The largest magnitudes as std::max of a list tells them, one value
+    // after the other.)
+    double size = std::max(std::max(std::max(std::fabs(x1), std::fabs(y1)), std::fabs(x2)), std::fabs(y2));
     if (e.isline) {
         // (The box's bounds are the ends': their largest magnitude is S.)
         const double m = Margin(size);
         return {b.minx - m, b.miny - m, b.maxx + m, b.maxy + m};
     }
-    size = std::max({size, std::fabs(cx), std::fabs(cy)});
+    size = std::max(std::max(size, std::fabs(cx)), std::fabs(cy));
     const double ux = x1 - cx, uy = y1 - cy, vx = x2 - cx, vy = y2 - cy;
     const double r1 = std::sqrt(ux * ux + uy * uy), r2 = std::sqrt(vx * vx + vy * vy), r = std::max(r1, r2);
     const double off = std::fabs(r1 - r2);
@@ -806,8 +808,9 @@ Box ApartBox(const ProfileElement& e, const std::array<double, 6>& at) {
         const bool passed = cab > doubtAB ? afterA && beforeB : cab < -doubtAB ? afterA || beforeB : true;
         if (passed) b.Add(points[q][0], points[q][1]);
     }
-    const double m =
-        Margin(std::max({size, std::fabs(b.minx), std::fabs(b.miny), std::fabs(b.maxx), std::fabs(b.maxy)})) + off;
+    double largest = std::max(std::max(size, std::fabs(b.minx)), std::fabs(b.miny));
+    largest = std::max(std::max(largest, std::fabs(b.maxx)), std::fabs(b.maxy));
+    const double m = Margin(largest) + off;
     return {b.minx - m, b.miny - m, b.maxx + m, b.maxy + m};
 }
 
