@@ -123,7 +123,11 @@ template <class N, class Conv>
                                                  const Vec<N>* start = nullptr) {
     const Vec<N> p1 = start != nullptr ? *start : MakeVec<N>(e.seg.p1, conv);
     if (e.isline) return {true, p1, MakeVec<N>(e.seg.p2, conv), p1, false, false};
-    return {false, p1, MakeVec<N>(e.seg.p2, conv), MakeVec<N>(e.center, conv), e.sweep.Sign() > 0,
+    return {false,
+            p1,
+            MakeVec<N>(e.seg.p2, conv),
+            MakeVec<N>(e.center, conv),
+            e.sweep.Sign() > 0,
             WiderThanHalfTurn(e.sweep)};
 }
 

@@ -145,10 +145,10 @@ TEST(SnapLiveElements, TheCrossingCheckKeepsTheFlatElementsOnlyOfAJoinedCuttingC
         ASSERT_EQ(kept.size(), made.size()) << name;
         for (std::size_t k = 0; k < made.size(); ++k) {
             const offset_detail::FlatElement &f = kept[k], &g = made[k];
-            const std::vector<double> fs = {f.x1,  f.y1,  f.x2,  f.y2,  f.cx,  f.cy,     f.r,      f.sweep,  f.a1,
-                                            f.r2,  f.lox, f.loy, f.hix, f.hiy, f.box[0], f.box[1], f.box[2], f.box[3]};
-            const std::vector<double> gs = {g.x1,  g.y1,  g.x2,  g.y2,  g.cx,  g.cy,     g.r,      g.sweep,  g.a1,
-                                            g.r2,  g.lox, g.loy, g.hix, g.hiy, g.box[0], g.box[1], g.box[2], g.box[3]};
+            const std::vector<double> fs = {f.x1, f.y1,  f.x2,  f.y2,  f.cx,  f.cy,     f.r,      f.sweep,  f.a1,
+                                            f.r2, f.lox, f.loy, f.hix, f.hiy, f.box[0], f.box[1], f.box[2], f.box[3]};
+            const std::vector<double> gs = {g.x1, g.y1,  g.x2,  g.y2,  g.cx,  g.cy,     g.r,      g.sweep,  g.a1,
+                                            g.r2, g.lox, g.loy, g.hix, g.hiy, g.box[0], g.box[1], g.box[2], g.box[3]};
             EXPECT_EQ(fs, gs) << name << ", element " << k;
             EXPECT_EQ(f.line, g.line) << name << ", element " << k;
             EXPECT_EQ(f.span, g.span) << name << ", element " << k;
