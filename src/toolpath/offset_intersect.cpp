@@ -799,15 +799,17 @@ Box ApartBox(const ProfileElement& e, const std::array<double, 6>& at) {
     const bool cw = e.sweep.Sign() > 0;
     const double ax = cw ? vx : ux, ay = cw ? vy : uy, bx = cw ? ux : vx, by = cw ? uy : vy;
     const double cab = ax * by - ay * bx, doubtAB = 1e-12 * size * size, doubt = 1e-12 * size;
-    // The quarter points +x, +y, -x, -y: the cross products of a with
-    // the axis and of the axis with b.
-    const std::array<std::array<double, 2>, 4> crosses{{{-ay, by}, {ax, -bx}, {ay, -by}, {-ax, bx}}};
-    const std::array<std::array<double, 2>, 4> points{{{cx + r, cy}, {cx, cy + r}, {cx - r, cy}, {cx, cy - r}}};
-    for (std::size_t q = 0; q < 4; ++q) {
-        const bool afterA = crosses[q][0] >= -doubt, beforeB = crosses[q][1] >= -doubt;
-        const bool passed = cab > doubtAB ? afterA && beforeB : cab < -doubtAB ? afterA || beforeB : true;
-        if (passed) b.Add(points[q][0], points[q][1]);
-    }
+    // The quarter points +x, +y, -x, -y, each told by the cross products
+    // of a with the axis and of the axis with b. (One after the other, not
+    // through lists walked in a loop.)
+    const auto passed = [&](double crossA, double crossB) {
+        const bool afterA = crossA >= -doubt, beforeB = crossB >= -doubt;
+        return cab > doubtAB ? afterA && beforeB : cab < -doubtAB ? afterA || beforeB : true;
+    };
+    if (passed(-ay, by)) b.Add(cx + r, cy);
+    if (passed(ax, -bx)) b.Add(cx, cy + r);
+    if (passed(ay, -by)) b.Add(cx - r, cy);
+    if (passed(-ax, bx)) b.Add(cx, cy - r);
     double largest = std::max(std::max(size, std::fabs(b.minx)), std::fabs(b.miny));
     largest = std::max(std::max(largest, std::fabs(b.maxx)), std::fabs(b.maxy));
     const double m = Margin(largest) + off;
