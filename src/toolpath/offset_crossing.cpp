@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <optional>
 #include <type_traits>
@@ -1013,7 +1014,7 @@ bool ArcMeetsLineOnlyAtTheirJoint(const Curve<Approx>& a, const Curve<Approx>& b
 // before it is read).
 class Curves {
 public:
-    explicit Curves(std::size_t n) : curves_(n), boxes_(n) {}
+    explicit Curves(std::size_t n) : curves_(n), boxes_(new SearchBox[n]) {}
     Curves(const Curves&) = delete;
     Curves& operator=(const Curves&) = delete;
     const Curve<Approx>& operator[](std::size_t k) const { return curves_[k].value; }
@@ -1021,10 +1022,10 @@ public:
     // start already converted.
     const Curve<Approx>& Make(std::size_t k, const ProfileElement& e, const Vec<Approx>* start) {
         const Curve<Approx>& c = *new (&curves_[k].value) Curve<Approx>(MakeCurve<Approx>(e, ToApprox{}, start));
-        new (&boxes_[k].value) SearchBox(ApartBox(e, {c.p1.x.v, c.p1.y.v, c.p2.x.v, c.p2.y.v, c.c.x.v, c.c.y.v}));
+        new (&boxes_[k]) SearchBox(ApartBox(e, {c.p1.x.v, c.p1.y.v, c.p2.x.v, c.p2.y.v, c.c.x.v, c.c.y.v}));
         return c;
     }
-    const SearchBox* Boxes() const { return &boxes_[0].value; }
+    const SearchBox* Boxes() const { return boxes_.get(); }
 
 private:
     template <class T>
@@ -1034,9 +1035,9 @@ private:
             T value;
         };
     };
-    static_assert(std::is_trivially_destructible_v<Curve<Approx>> && std::is_trivially_destructible_v<SearchBox>);
+    static_assert(std::is_trivially_destructible_v<Curve<Approx>>);
     ShortOrLong<Room<Curve<Approx>>, 16> curves_;
-    ShortOrLong<Room<SearchBox>, 16> boxes_;
+    std::unique_ptr<SearchBox[]> boxes_;  // (made without clearing: a box has no constructor)
 };
 
 // The curves of the loop's elements in double.
