@@ -388,30 +388,33 @@ public:
     // With `boxed`, each element's box holds its ElementBox already (or a box
     // holding it).
     static void Finish(std::vector<FlatElement>& flat, bool boxed = false) {
+        for (FlatElement& e : flat) FinishOne(e, flat.size(), boxed);
+    }
+    // The same of one element of a list of `count` (where the list is
+    // made: one pass over it).
+    [[gnu::always_inline]] static void FinishOne(FlatElement& e, std::size_t count, bool boxed = false) {
         // (A few elements are all tried, each by its box alone: an arc's
         // box may be its circle's, with its ends.)
-        const bool few = flat.size() <= kFewElements;
-        for (FlatElement& e : flat) {
-            if (few && !e.line) e.box = CircleBox(e);
-            else if (!boxed && e.line) e.box = ElementBox(e);
-            if (e.line) continue;
-            // (The sweep's cosine and sine, for an arc's box and the bounds
-            // of its span both.)
-            const double c = std::cos(e.sweep), s = std::sin(e.sweep);
-            if (!few && !boxed) e.box = ArcBoxTurned(e, c, s);
-            e.r2 = std::hypot(e.x2 - e.cx, e.y2 - e.cy);
-            // The span's bounds where it is clearly neither none, a half
-            // turn nor a whole one.
-            const double width = std::fabs(e.sweep);
-            if (!(e.r > 0 && e.r < 1e100 && width > 1e-6 && std::fabs(width - kPi) > 1e-6 && width < 2 * kPi - 1e-6))
-                continue;
-            const double ux = (e.x1 - e.cx) / e.r, uy = (e.y1 - e.cy) / e.r;
-            const double wx = ux * c + uy * s, wy = uy * c - ux * s;  // turned clockwise by the sweep
-            const bool clockwise = e.sweep > 0;
-            e.lox = clockwise ? wx : ux, e.loy = clockwise ? wy : uy;
-            e.hix = clockwise ? ux : wx, e.hiy = clockwise ? uy : wy;
-            e.span = width < kPi ? 1 : 2;
-        }
+        const bool few = count <= kFewElements;
+        if (few && !e.line) e.box = CircleBox(e);
+        else if (!boxed && e.line) e.box = ElementBox(e);
+        if (e.line) return;
+        // (The sweep's cosine and sine, for an arc's box and the bounds
+        // of its span both.)
+        const double c = std::cos(e.sweep), s = std::sin(e.sweep);
+        if (!few && !boxed) e.box = ArcBoxTurned(e, c, s);
+        e.r2 = std::hypot(e.x2 - e.cx, e.y2 - e.cy);
+        // The span's bounds where it is clearly neither none, a half
+        // turn nor a whole one.
+        const double width = std::fabs(e.sweep);
+        if (!(e.r > 0 && e.r < 1e100 && width > 1e-6 && std::fabs(width - kPi) > 1e-6 && width < 2 * kPi - 1e-6))
+            return;
+        const double ux = (e.x1 - e.cx) / e.r, uy = (e.y1 - e.cy) / e.r;
+        const double wx = ux * c + uy * s, wy = uy * c - ux * s;  // turned clockwise by the sweep
+        const bool clockwise = e.sweep > 0;
+        e.lox = clockwise ? wx : ux, e.loy = clockwise ? wy : uy;
+        e.hix = clockwise ? ux : wx, e.hiy = clockwise ? uy : wy;
+        e.span = width < kPi ? 1 : 2;
     }
 
 private:

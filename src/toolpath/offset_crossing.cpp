@@ -28,6 +28,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
+#include <new>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -71,6 +73,17 @@ N Dot(const Vec<N>& a, const Vec<N>& b) {
 [[gnu::always_inline]] inline Approx Cross(const Vec<Approx>& a, const Vec<Approx>& b) { return a.x * b.y - a.y * b.x; }
 [[gnu::always_inline]] inline Approx Dot(const Vec<Approx>& a, const Vec<Approx>& b) { return a.x * b.x + a.y * b.y; }
 
+// The largest of the magnitudes of a, ...: as std::max({std::fabs(a),
+// ...}) tells it (the same comparisons in the same order), one value after
+// the other rather than through a list in memory. (Inlined where the quick
+// tests of neighbours take it, for every joint.)
+template <class... T>
+[[gnu::always_inline]] inline double LargestMagnitude(double a, T... rest) {
+    double m = std::fabs(a);
+    ((m = std::max(m, std::fabs(rest))), ...);
+    return m;
+}
+
 // An element as the tests take it.
 template <class N>
 struct Curve {
@@ -104,28 +117,19 @@ Vec<N> MakeVec(const DecPoint& p, const Conv& conv) {
     return Abs(sweep) > 180;
 }
 
-// e's curve into c (its every member set). `start`, where given, is e's
-// start already converted.
+// e's curve (every member given, made where it is kept). `start`, where
+// given, is e's start already converted.
 template <class N, class Conv>
-void SetCurve(Curve<N>& c, const ProfileElement& e, const Conv& conv, const Vec<N>* start = nullptr) {
-    c.line = e.isline;
-    c.p1 = start != nullptr ? *start : MakeVec<N>(e.seg.p1, conv);
-    c.p2 = MakeVec<N>(e.seg.p2, conv);
-    if (!c.line) {
-        c.c = MakeVec<N>(e.center, conv);
-        c.cw = e.sweep.Sign() > 0;
-        c.wide = WiderThanHalfTurn(e.sweep);
-    } else {
-        c.c = c.p1;
-        c.cw = c.wide = false;
-    }
-}
-
-template <class N, class Conv>
-Curve<N> MakeCurve(const ProfileElement& e, const Conv& conv) {
-    Curve<N> c;
-    SetCurve(c, e, conv);
-    return c;
+[[gnu::always_inline]] inline Curve<N> MakeCurve(const ProfileElement& e, const Conv& conv,
+                                                 const Vec<N>* start = nullptr) {
+    const Vec<N> p1 = start != nullptr ? *start : MakeVec<N>(e.seg.p1, conv);
+    if (e.isline) return {true, p1, MakeVec<N>(e.seg.p2, conv), p1, false, false};
+    return {false,
+            p1,
+            MakeVec<N>(e.seg.p2, conv),
+            MakeVec<N>(e.center, conv),
+            e.sweep.Sign() > 0,
+            WiderThanHalfTurn(e.sweep)};
 }
 
 // Where a point lies along an element.
@@ -629,7 +633,7 @@ double EndOffCircle(const Curve<Approx>& e) {
 // adds to it.)
 [[gnu::always_inline]] inline Joint JointAfter(const Curve<Approx>& before, bool nearEnd = false) {
     const double x = before.p2.x.v, y = before.p2.y.v;
-    double room = 1e-9 * std::max({1.0, std::fabs(x), std::fabs(y)});
+    double room = 1e-9 * std::max(std::max(1.0, std::fabs(x)), std::fabs(y));
     if (!before.line && !nearEnd) {
         const double off = EndOffCircle(before);
         const double r = std::hypot(before.p1.x.v - before.c.x.v, before.p1.y.v - before.c.y.v);
@@ -904,13 +908,27 @@ bool TwoArcsRoundAbout(const ProfileList& loop) {
 // plus a's run (the cross product of b's start from a's start with b's run
 // is then the same Approx as the divisor: their quotient is one), and that
 // point lies in the joint's room. Judge then gives no verdict.
+// (The sign is told first from the cross product of the runs in double,
+// the very value the Approx holds, against a bound of its error: with S
+// the largest magnitude among a's start, the joint and b's end, each of
+// them within kApproxUnit S (k) of its Decimal as the Approx bounds it,
+// the runs' bounds below 4.001 k S and the runs below 2.001 S, the
+// products' below 20.01 k S^2, the cross product's below 48.03 k S^2.
+// Beyond 64 k S^2 its sign is the Approx's, whose bound it exceeds, even
+// where a product is fused in one and not the other (4 k S^2 apart at
+// most). Within it, the Approx as before.)
 bool LinesMeetOnlyAtTheirJoint(const Curve<Approx>& a, const Curve<Approx>& b, const Joints& joints) {
     const auto same = [](const Approx& p, const Approx& q) { return p.v == q.v && p.e == q.e; };
     if (!a.line || !b.line || !same(a.p2.x, b.p1.x) || !same(a.p2.y, b.p1.y)) return false;
-    const Vec<Approx> d1 = a.p2 - a.p1, d2 = b.p2 - b.p1;
-    const int sd = SignOf(Cross(d1, d2));
-    if (sd == kUnknownSign || sd == 0) return false;
-    return joints.Cover(ValueOf(a.p1.x) + ValueOf(d1.x), ValueOf(a.p1.y) + ValueOf(d1.y));
+    const double ax = a.p1.x.v, ay = a.p1.y.v, jx = a.p2.x.v, jy = a.p2.y.v, bx = b.p2.x.v, by = b.p2.y.v;
+    const double d1x = jx - ax, d1y = jy - ay, d2x = bx - jx, d2y = by - jy;
+    const double s = LargestMagnitude(ax, ay, jx, jy, bx, by);
+    if (!(std::fabs(d1x * d2y - d1y * d2x) > 64 * kApproxUnit * (s * s))) {
+        const Vec<Approx> d1 = a.p2 - a.p1, d2 = b.p2 - b.p1;
+        const int sd = SignOf(Cross(d1, d2));
+        if (sd == kUnknownSign || sd == 0) return false;
+    }
+    return joints.Cover(ax + d1x, ay + d1y);
 }
 
 // Whether the pair's test of a line a and the arc b after it, b starting at
@@ -938,8 +956,7 @@ bool LineMeetsArcOnlyAtTheirJoint(const Curve<Approx>& a, const Curve<Approx>& b
     if (!a.line || b.line || joints.count != 1) return false;
     const double jx = b.p1.x.v, jy = b.p1.y.v, cx = b.c.x.v, cy = b.c.y.v, ax = a.p1.x.v, ay = a.p1.y.v;
     const double ex = b.p2.x.v, ey = b.p2.y.v;
-    const double s = std::max({std::fabs(jx), std::fabs(jy), std::fabs(cx), std::fabs(cy), std::fabs(ax), std::fabs(ay),
-                               std::fabs(ex), std::fabs(ey)});
+    const double s = LargestMagnitude(jx, jy, cx, cy, ax, ay, ex, ey);
     if (!(s > 0 && s < 1e100)) return false;
     const double fx = jx - cx, fy = jy - cy, dx = ax - jx, dy = ay - jy;
     const double g = fx * dx + fy * dy, k = dx * dx + dy * dy + 2 * g, s2 = s * s, doubt = 1e-14 * s2;
@@ -975,8 +992,7 @@ bool ArcMeetsLineOnlyAtTheirJoint(const Curve<Approx>& a, const Curve<Approx>& b
     if (a.line || !b.line || joints.count != 1) return false;
     const double jx = b.p1.x.v, jy = b.p1.y.v, cx = a.c.x.v, cy = a.c.y.v, ux = a.p1.x.v, uy = a.p1.y.v;
     const double bx = b.p2.x.v, by = b.p2.y.v;
-    const double s = std::max({std::fabs(jx), std::fabs(jy), std::fabs(cx), std::fabs(cy), std::fabs(ux), std::fabs(uy),
-                               std::fabs(bx), std::fabs(by)});
+    const double s = LargestMagnitude(jx, jy, cx, cy, ux, uy, bx, by);
     if (!(s > 0 && s < 1e100)) return false;
     const double fx = jx - cx, fy = jy - cy, rx = ux - cx, ry = uy - cy, dx = bx - jx, dy = by - jy;
     const double s2 = s * s, doubt = 1e-14 * s2;
@@ -992,7 +1008,37 @@ bool ArcMeetsLineOnlyAtTheirJoint(const Curve<Approx>& a, const Curve<Approx>& b
     return a.cw ? span < -doubt && ahead < -doubt : span > doubt && ahead > doubt;
 }
 
-using Curves = ShortOrLong<Curve<Approx>, 16>;
+// The curves of a loop's elements in double, with the boxes
+// CandidatePairsApart takes, each made from its curve as it is made (the
+// room for them is not cleared first: every curve and box is made whole
+// before it is read).
+class Curves {
+public:
+    explicit Curves(std::size_t n) : curves_(n), boxes_(new SearchBox[n]) {}
+    Curves(const Curves&) = delete;
+    Curves& operator=(const Curves&) = delete;
+    const Curve<Approx>& operator[](std::size_t k) const { return curves_[k].value; }
+    // The curve and box of e, the k-th element; `start`, where given, e's
+    // start already converted.
+    const Curve<Approx>& Make(std::size_t k, const ProfileElement& e, const Vec<Approx>* start) {
+        const Curve<Approx>& c = *new (&curves_[k].value) Curve<Approx>(MakeCurve<Approx>(e, ToApprox{}, start));
+        new (&boxes_[k]) SearchBox(ApartBox(e, {c.p1.x.v, c.p1.y.v, c.p2.x.v, c.p2.y.v, c.c.x.v, c.c.y.v}));
+        return c;
+    }
+    const SearchBox* Boxes() const { return boxes_.get(); }
+
+private:
+    template <class T>
+    struct Room {
+        Room() {}
+        union {
+            T value;
+        };
+    };
+    static_assert(std::is_trivially_destructible_v<Curve<Approx>>);
+    ShortOrLong<Room<Curve<Approx>>, 16> curves_;
+    std::unique_ptr<SearchBox[]> boxes_;  // (made without clearing: a box has no constructor)
+};
 
 // The curves of the loop's elements in double.
 void MakeCurves(const ProfileList& loop, Curves& curves) {
@@ -1001,7 +1047,7 @@ void MakeCurves(const ProfileList& loop, Curves& curves) {
         // ends with: their conversion is taken again.
         const DecPoint& start = loop[k].seg.p1;
         const bool same = k > 0 && start.x.Identical(loop[k - 1].seg.p2.x) && start.y.Identical(loop[k - 1].seg.p2.y);
-        SetCurve<Approx>(curves[k], loop[k], ToApprox{}, same ? &curves[k - 1].p2 : nullptr);
+        curves.Make(k, loop[k], same ? &curves[k - 1].p2 : nullptr);
     }
 }
 
@@ -1011,35 +1057,43 @@ void MakeCurves(const ProfileList& loop, Curves& curves) {
     return offset_detail::ClearlyApartAt10(p.x.v, q.x.v) || offset_detail::ClearlyApartAt10(p.y.v, q.y.v);
 }
 
-// FindSelfCrossing of the loop whose curves in double are `curves`.
-std::optional<std::pair<double, double>> CrossingOfCurves(const ProfileList& loop, const Curves& curves,
-                                                          bool* touches) {
-    const std::size_t n = loop.size();
-    Meetings<Approx> meetings;  // room for each pair's, set again by each
-    // The crossing pair a, b shows (none: nothing), telling of touches.
-    const auto crossingOf = [&](std::size_t a, std::size_t b) -> std::optional<std::pair<double, double>> {
+// The pairs of a loop's elements judged by their curves in double
+// (`curves`): the crossing pair a, b shows (none: nothing), telling of
+// touches.
+class PairJudge {
+public:
+    PairJudge(const ProfileList& loop, const Curves& curves, bool* touches)
+        : loop_(loop), elements_(loop.data()), n_(loop.size()), curves_(curves), touches_(touches) {}
+    PairJudge(const PairJudge&) = delete;
+    PairJudge& operator=(const PairJudge&) = delete;
+
+    std::optional<std::pair<double, double>> operator()(std::size_t a, std::size_t b) {
+        const ProfileList& loop = loop_;
+        const std::size_t n = n_;
+        const Curve<Approx>& ca = curves_[a];
+        const Curve<Approx>& cb = curves_[b];
         Joints joints;
         // (The joint after an arc first with the room every joint has: the
         // quick tests of neighbours mostly need no more. The arc's own is
         // made where they do, and for the pair's test.)
-        const bool nearEnd = b == a + 1 && !curves[a].line;
-        if (b == a + 1) joints.at[joints.count++] = JointAfter(curves[a], nearEnd);
-        if (a == 0 && b == n - 1) joints.at[joints.count++] = JointAfter(curves[b]);
+        const bool nearEnd = b == a + 1 && !ca.line;
+        if (b == a + 1) joints.at[joints.count++] = JointAfter(ca, nearEnd);
+        if (a == 0 && b == n - 1) joints.at[joints.count++] = JointAfter(cb);
         if (b == a + 1 && joints.count == 1 &&
-            (LinesMeetOnlyAtTheirJoint(curves[a], curves[b], joints) ||
-             (loop[b].seg.p1.x.Identical(loop[a].seg.p2.x) && loop[b].seg.p1.y.Identical(loop[a].seg.p2.y) &&
-              (LineMeetsArcOnlyAtTheirJoint(curves[a], curves[b], joints) ||
-               ArcMeetsLineOnlyAtTheirJoint(curves[a], curves[b], joints, nearEnd)))))
+            (LinesMeetOnlyAtTheirJoint(ca, cb, joints) ||
+             (elements_[b].seg.p1.x.Identical(elements_[a].seg.p2.x) &&
+              elements_[b].seg.p1.y.Identical(elements_[a].seg.p2.y) &&
+              (LineMeetsArcOnlyAtTheirJoint(ca, cb, joints) || ArcMeetsLineOnlyAtTheirJoint(ca, cb, joints, nearEnd)))))
             return std::nullopt;
-        if (nearEnd) joints.at[0] = JointAfter(curves[a]);
-        const PairVerdict verdict = Judge(loop[a], loop[b], curves[a], curves[b], joints, meetings);
+        if (nearEnd) joints.at[0] = JointAfter(ca);
+        const PairVerdict verdict = Judge(elements_[a], elements_[b], ca, cb, joints, meetings_);
         if (verdict.crossing && verdict.sameWay) {
             if (const auto twice = PassedTwiceAlong(loop, a, b)) return twice;
-            if (touches != nullptr) *touches = true;
+            if (touches_ != nullptr) *touches_ = true;
             return std::nullopt;
         }
         if (verdict.crossing) return std::make_pair(verdict.x, verdict.y);
-        if (touches != nullptr && (verdict.touch || !verdict.ends.empty())) *touches = true;
+        if (touches_ != nullptr && (verdict.touch || !verdict.ends.empty())) *touches_ = true;
         for (const EndMeeting& m : verdict.ends) {
             const Pass p = PassAt(a, m.wa, n), q = PassAt(b, m.wb, n);
             // The vertex: the end of the element met at its end.
@@ -1050,24 +1104,39 @@ std::optional<std::pair<double, double>> CrossingOfCurves(const ProfileList& loo
             if (PassesCross(loop, p, q, at)) return std::make_pair(m.x, m.y);
         }
         return std::nullopt;
-    };
+    }
+
+private:
+    const ProfileList& loop_;
+    const ProfileElement* elements_;  // (loop_'s, and their number, at hand)
+    std::size_t n_;
+    const Curves& curves_;
+    bool* touches_;
+    Meetings<Approx> meetings_;  // room for each pair's, set again by each
+};
+
+// FindSelfCrossing of the loop whose curves in double are `curves`, its
+// pairs judged by `judge`. Where `neighboursCrossed` is given, the
+// neighbours k, k + 1 were judged already, in order as below, and it tells
+// whether one showed a crossing.
+std::optional<std::pair<double, double>> CrossingOfCurves(const ProfileList& loop, const Curves& curves,
+                                                          PairJudge& judge, bool* touches,
+                                                          const bool* neighboursCrossed = nullptr) {
+    const std::size_t n = loop.size();
     // Each pair's verdict stands alone: where no pair shows a crossing, the
     // order they are judged in changes nothing (touches are told by any), so
     // the neighbours are first judged as they come, without a search, then
     // the other pairs that may meet as the search finds them (a pair of
     // elements that do not meet tells nothing); only where one shows a
     // crossing are the pairs judged again in order, for the first.
-    bool crossed = false;
-    for (std::size_t k = 0; k + 1 < n && !crossed; ++k) crossed = crossingOf(k, k + 1).has_value();
-    if (!crossed && n > 2) crossed = crossingOf(0, n - 1).has_value();
+    bool crossed = neighboursCrossed != nullptr && *neighboursCrossed;
+    if (neighboursCrossed == nullptr)
+        for (std::size_t k = 0; k + 1 < n && !crossed; ++k) crossed = judge(k, k + 1).has_value();
+    if (!crossed && n > 2) crossed = judge(0, n - 1).has_value();
     if (!crossed) {
         // (The boxes of the elements from their curves' nearest doubles.)
-        const auto inDouble = [&](std::size_t k) {
-            const Curve<Approx>& c = curves[k];
-            return std::array<double, 6>{c.p1.x.v, c.p1.y.v, c.p2.x.v, c.p2.y.v, c.c.x.v, c.c.y.v};
-        };
-        for (const auto& [i, j] : CandidatePairsApart(loop, inDouble))
-            if (crossingOf(static_cast<std::size_t>(i), static_cast<std::size_t>(j))) {
+        for (const auto& [i, j] : CandidatePairsApart(loop, curves.Boxes()))
+            if (judge(static_cast<std::size_t>(i), static_cast<std::size_t>(j))) {
                 crossed = true;
                 break;
             }
@@ -1075,7 +1144,7 @@ std::optional<std::pair<double, double>> CrossingOfCurves(const ProfileList& loo
     if (!crossed) return std::nullopt;
     if (touches != nullptr) *touches = false;
     for (const auto& [i, j] : CandidatePairs(loop))
-        if (const auto at = crossingOf(static_cast<std::size_t>(i), static_cast<std::size_t>(j))) return at;
+        if (const auto at = judge(static_cast<std::size_t>(i), static_cast<std::size_t>(j))) return at;
     return std::nullopt;
 }
 
@@ -1087,7 +1156,8 @@ std::optional<std::pair<double, double>> FindSelfCrossing(const ProfileList& loo
     if (n < 2 || TwoArcsRoundAbout(loop)) return std::nullopt;
     Curves curves(n);
     MakeCurves(loop, curves);
-    return CrossingOfCurves(loop, curves, touches);
+    PairJudge judge(loop, curves, touches);
+    return CrossingOfCurves(loop, curves, judge, touches);
 }
 
 std::optional<std::pair<double, double>> FindLiveSelfCrossing(const ProfileList& chain, bool* touches,
@@ -1110,42 +1180,55 @@ std::optional<std::pair<double, double>> FindLiveSelfCrossing(const ProfileList&
     if (n == 0) return ofLive();
     // The chain's curves, made first: an element has length and radius where
     // its ends, and an arc's centre and its ends, are clearly apart in them.
-    // (In one pass with the tests: each curve as MakeCurves makes it.)
+    // In one pass with the tests (each curve as MakeCurves makes it), and
+    // with what is made of each curve while it is at hand: the elements in
+    // double for the checks of the offsets, while every element so far cuts
+    // and starts at the very end before it (`flatten`), and, where the chain
+    // has more than two elements (two may be arcs round about), the verdict
+    // on each element and the one before it, in order as CrossingOfCurves
+    // judges them, until one shows a crossing. (Where the chain is taken
+    // live after all, neither counts.)
+    if (touches != nullptr) *touches = false;
     Curves curves(n);
+    PairJudge judge(chain, curves, touches);
+    const bool neighbours = n > 2;
+    bool crossed = false;
     bool identical = true;  // every start the end before it to the digit
+    bool flatten = flat != nullptr;
+    if (flatten) flat->resize(n);
     for (std::size_t k = 0; k < n; ++k) {
         const ProfileElement& e = chain[k];
-        Curve<Approx>& c = curves[k];
         const DecPoint& before = chain[k == 0 ? n - 1 : k - 1].seg.p2;
         const bool same = e.seg.p1.x.Identical(before.x) && e.seg.p1.y.Identical(before.y);
-        SetCurve<Approx>(c, e, ToApprox{}, same && k > 0 ? &curves[k - 1].p2 : nullptr);
+        const Curve<Approx>& c = curves.Make(k, e, same && k > 0 ? &curves[k - 1].p2 : nullptr);
         identical = identical && same;
         if (e.skip || (!same && !(e.seg.p1 == before)) ||
             (!(ClearlyApartAt10(c.p1, c.p2) &&
                (e.isline || (ClearlyApartAt10(c.c, c.p1) && ClearlyApartAt10(c.c, c.p2)))) &&
-             offset_detail::Degenerate(e)))
+             offset_detail::Degenerate(e))) {
+            if (flat != nullptr) flat->clear();
             return ofLive();
-    }
-    if (asItStands != nullptr) *asItStands = identical;
-    // (Every element cutting, as Flat makes each: its start, end and centre
-    // the nearest doubles the curves hold, a start that is the end before
-    // it to the digit that end's.)
-    if (flat != nullptr && identical &&
-        std::all_of(chain.begin(), chain.end(), [](const ProfileElement& e) { return e.cut; })) {
-        flat->resize(n);
-        for (std::size_t k = 0; k < n; ++k) {
-            const ProfileElement& e = chain[k];
-            const Curve<Approx>& c = curves[k];
+        }
+        // (Every element cutting, as Flat makes each: its start, end and
+        // centre the nearest doubles the curves hold, a start that is the
+        // end before it to the digit that end's.)
+        flatten = flatten && same && e.cut;
+        if (flatten) {
             offset_detail::FlatElement& f = (*flat)[k];
             f.x1 = c.p1.x.v, f.y1 = c.p1.y.v, f.x2 = c.p2.x.v, f.y2 = c.p2.y.v;
             f.line = e.isline;
             if (!f.line) offset_detail::FlatArcInto(f, e, c.c.x.v, c.c.y.v);
+            offset_detail::NearSource::FinishOne(f, n);  // (as Finish does, in the same pass)
         }
-        offset_detail::NearSource::Finish(*flat);
+        if (neighbours && k > 0 && !crossed) crossed = judge(k - 1, k).has_value();
     }
-    if (touches != nullptr) *touches = false;
-    if (n < 2 || TwoArcsRoundAbout(chain)) return std::nullopt;
-    return CrossingOfCurves(chain, curves, touches);
+    if (asItStands != nullptr) *asItStands = identical;
+    if (flat != nullptr && !flatten) flat->clear();
+    if (!neighbours) {
+        if (touches != nullptr) *touches = false;
+        if (n < 2 || TwoArcsRoundAbout(chain)) return std::nullopt;
+    }
+    return CrossingOfCurves(chain, curves, judge, touches, neighbours ? &crossed : nullptr);
 }
 
 }  // namespace morv

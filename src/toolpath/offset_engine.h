@@ -40,6 +40,7 @@
 
 namespace morv {
 
+struct SearchBox;
 struct SearchShape;
 struct SourceFacts;
 namespace offset_detail {
@@ -799,11 +800,13 @@ std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work)
 // Those pairs but neighbours (and the first and the last), each once, in no
 // particular order; perhaps with a few more whose elements do not meet
 // (found from boxes made without angles, about the elements as the exact
-// tests take them). `inDouble(k)` gives element k's start, end and centre
-// (an arc's) in double, each within three units in the last place of its
-// value: x1, y1, x2, y2, cx, cy.
-std::vector<std::pair<int32_t, int32_t>> CandidatePairsApart(
-    const ProfileList& work, const std::function<std::array<double, 6>(std::size_t)>& inDouble);
+// tests take them). `boxes[k]` is element k's ApartBox.
+std::vector<std::pair<int32_t, int32_t>> CandidatePairsApart(const ProfileList& work, const SearchBox* boxes);
+// The box about element e that CandidatePairsApart takes, from e's start,
+// end and centre (an arc's) in double, each within three units in the last
+// place of its value: `at` holds x1, y1, x2, y2, cx, cy. (Made where the
+// caller converts them, while they are at hand.)
+SearchBox ApartBox(const ProfileElement& e, const std::array<double, 6>& at);
 
 // Whether two elements of the chain `work` that are not neighbours (the
 // first and the last are neighbours in a closed one) may meet: false where

@@ -778,8 +778,6 @@ std::vector<std::pair<int32_t, int32_t>> CandidatePairs(const ProfileList& work)
     return PairsOfShapes(work, shapes.data(), true);
 }
 
-namespace {
-
 // A box about element e as the exact tests take it, its ends and centre
 // converted within three units in their last place: of a line's ends; of an
 // arc's ends and of the quarter points of its circle that its span passes,
@@ -793,44 +791,46 @@ namespace {
 // for an arc, by how far its end lies off the circle through its start.
 // (`at` holds e's start, end and centre so converted: x1, y1, x2, y2, cx,
 // cy.)
-Box ElementBox(const ProfileElement& e, const std::array<double, 6>& at) {
+Box ApartBox(const ProfileElement& e, const std::array<double, 6>& at) {
     const auto [x1, y1, x2, y2, cx, cy] = at;
     Box b{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
-    double size = std::max({std::fabs(x1), std::fabs(y1), std::fabs(x2), std::fabs(y2)}), off = 0;
-    if (!e.isline) {
-        size = std::max({size, std::fabs(cx), std::fabs(cy)});
-        const double ux = x1 - cx, uy = y1 - cy, vx = x2 - cx, vy = y2 - cy;
-        const double r1 = std::sqrt(ux * ux + uy * uy), r2 = std::sqrt(vx * vx + vy * vy), r = std::max(r1, r2);
-        off = std::fabs(r1 - r2);
-        // The span counter-clockwise from a to b.
-        const bool cw = e.sweep.Sign() > 0;
-        const double ax = cw ? vx : ux, ay = cw ? vy : uy, bx = cw ? ux : vx, by = cw ? uy : vy;
-        const double cab = ax * by - ay * bx, doubtAB = 1e-12 * size * size, doubt = 1e-12 * size;
-        // The quarter points +x, +y, -x, -y: the cross products of a with
-        // the axis and of the axis with b.
-        const std::array<std::array<double, 2>, 4> crosses{{{-ay, by}, {ax, -bx}, {ay, -by}, {-ax, bx}}};
-        const std::array<std::array<double, 2>, 4> points{{{cx + r, cy}, {cx, cy + r}, {cx - r, cy}, {cx, cy - r}}};
-        for (std::size_t q = 0; q < 4; ++q) {
-            const bool afterA = crosses[q][0] >= -doubt, beforeB = crosses[q][1] >= -doubt;
-            const bool passed = cab > doubtAB ? afterA && beforeB : cab < -doubtAB ? afterA || beforeB : true;
-            if (passed) b.Add(points[q][0], points[q][1]);
-        }
+    // (The largest magnitudes as std::max of a list tells them, one value
+    // after the other.)
+    double size = std::max(std::max(std::max(std::fabs(x1), std::fabs(y1)), std::fabs(x2)), std::fabs(y2));
+    if (e.isline) {
+        // (The box's bounds are the ends': their largest magnitude is S.)
+        const double m = Margin(size);
+        return {b.minx - m, b.miny - m, b.maxx + m, b.maxy + m};
     }
-    const double m =
-        Margin(std::max({size, std::fabs(b.minx), std::fabs(b.miny), std::fabs(b.maxx), std::fabs(b.maxy)})) + off;
+    size = std::max(std::max(size, std::fabs(cx)), std::fabs(cy));
+    const double ux = x1 - cx, uy = y1 - cy, vx = x2 - cx, vy = y2 - cy;
+    const double r1 = std::sqrt(ux * ux + uy * uy), r2 = std::sqrt(vx * vx + vy * vy), r = std::max(r1, r2);
+    const double off = std::fabs(r1 - r2);
+    // The span counter-clockwise from a to b.
+    const bool cw = e.sweep.Sign() > 0;
+    const double ax = cw ? vx : ux, ay = cw ? vy : uy, bx = cw ? ux : vx, by = cw ? uy : vy;
+    const double cab = ax * by - ay * bx, doubtAB = 1e-12 * size * size, doubt = 1e-12 * size;
+    // The quarter points +x, +y, -x, -y, each told by the cross products
+    // of a with the axis and of the axis with b. (One after the other, not
+    // through lists walked in a loop.)
+    const auto passed = [&](double crossA, double crossB) {
+        const bool afterA = crossA >= -doubt, beforeB = crossB >= -doubt;
+        return cab > doubtAB ? afterA && beforeB : cab < -doubtAB ? afterA || beforeB : true;
+    };
+    if (passed(-ay, by)) b.Add(cx + r, cy);
+    if (passed(ax, -bx)) b.Add(cx, cy + r);
+    if (passed(ay, -by)) b.Add(cx - r, cy);
+    if (passed(-ax, bx)) b.Add(cx, cy - r);
+    double largest = std::max(std::max(size, std::fabs(b.minx)), std::fabs(b.miny));
+    largest = std::max(std::max(largest, std::fabs(b.maxx)), std::fabs(b.maxy));
+    const double m = Margin(largest) + off;
     return {b.minx - m, b.miny - m, b.maxx + m, b.maxy + m};
 }
 
-}  // namespace
-
-std::vector<std::pair<int32_t, int32_t>> CandidatePairsApart(
-    const ProfileList& work, const std::function<std::array<double, 6>(std::size_t)>& inDouble) {
+std::vector<std::pair<int32_t, int32_t>> CandidatePairsApart(const ProfileList& work, const Box* boxes) {
     const std::size_t n = work.size();
     std::vector<std::pair<int32_t, int32_t>> pairs;
     if (n < 4) return pairs;
-    std::vector<Box> boxes;
-    boxes.reserve(n);
-    for (std::size_t k = 0; k < n; ++k) boxes.push_back(ElementBox(work[k], inDouble(k)));
     // The shapes of the elements in such pairs, made where first needed
     // (as MakeShapes makes them: a start that is the end before it to the
     // digit converts alike).

@@ -236,6 +236,31 @@ TEST(OffsetChain, TwoArcsClosingALoopTouchOnlyWhereOneRunsBackAlongTheOther) {
     }
 }
 
+// Neighbouring lines on one line, to the digit, touch the chain (the
+// exact test finds them running along each other at their joint); lines
+// bent at the joint by a hair do not. Where the joints are decimals
+// without a double of their own, the doubles' cross product of the runs is
+// rounding alone, a few 1e-17, and tells nothing: the check does not take
+// its sign for a bend.
+TEST(OffsetChain, NeighbouringLinesOnOneLineTouchWhereTheDoublesLeaveTheBendInDoubt) {
+    const struct {
+        const char* name;
+        double ax, ay, jx, jy, bx, by;
+        bool touches;
+    } cases[] = {
+        {"on y = 3x from the origin", 0, 0, 0.1, 0.3, 0.7, 2.1, true},
+        {"on y = 2x + 0.1", 0.3, 0.7, 1.1, 2.3, 2.7, 5.5, true},
+        {"bent by 1e-9", 0.3, 0.7, 1.1, 2.300000001, 2.7, 5.5, false},
+    };
+    for (const auto& c : cases) {
+        const ElementList loop = {Cut(c.ax, c.ay, c.jx, c.jy), Cut(c.jx, c.jy, c.bx, c.by), Cut(c.bx, c.by, 5, -1),
+                                  Cut(5, -1, c.ax, c.ay)};
+        bool touches = !c.touches;
+        EXPECT_FALSE(FindSelfCrossing(ToProfile(loop), &touches)) << c.name;
+        EXPECT_EQ(touches, c.touches) << c.name;
+    }
+}
+
 // A long loop crossing itself twice is reported where the first pair of
 // elements (by the first element, then the second) crosses, not where the
 // search along x comes on a crossing first: a bottom of twenty lines from

@@ -3,6 +3,7 @@
 // offset takes the counts of such a chain without snapping it again).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -108,4 +109,50 @@ TEST(SnapLiveElements, TheCrossingCheckTakesAChainAsItStandsOnlyWhereSnappingCha
     }
 }
 
+// The crossing check keeps the chain's elements in double for the nearness
+// checks of its offsets (made in the pass that makes its curves) exactly
+// where the chain stands joined to the digit and every element cuts: then
+// they are NearSource's own flattening of it, to the bit; else none are
+// kept, however far along the chain that shows.
+TEST(SnapLiveElements, TheCrossingCheckKeepsTheFlatElementsOnlyOfAJoinedCuttingChain) {
+    ProfileList shape = Lines({{0, 0, 0, 4}, {0, 4, 4, 4}, {4, 4, 4, 0}, {4, 0, 0, 0}});
+    shape[2].isline = false;  // a half turn clockwise about (4, 2)
+    shape[2].center = {Decimal(4), Decimal(2)};
+    shape[2].sweep = Decimal(180);
+    ProfileList lastLeftUncut = shape;
+    lastLeftUncut.back().cut = false;
+    ProfileList moreDecimals = shape;
+    moreDecimals[3].seg.p1.x = Decimal::Parse("4.000");
+    const std::vector<std::pair<std::string, ProfileList>> cases = {
+        {"a joined cutting outline", shape},
+        {"its last element left uncut", lastLeftUncut},
+        {"a start written with more decimals", moreDecimals},
+        {"a point", Lines({{0, 0, 0, 4}, {0, 4, 0, 4}, {0, 4, 4, 4}, {4, 4, 0, 0}})},
+    };
+    for (const auto& [name, chain] : cases) {
+        bool touches = true, asItStands = false;
+        std::vector<offset_detail::FlatElement> kept(1);
+        EXPECT_FALSE(FindLiveSelfCrossing(chain, &touches, &asItStands, &kept)) << name;
+        EXPECT_FALSE(touches) << name;
+        const bool keeps = asItStands && std::all_of(chain.begin(), chain.end(), [](const auto& e) { return e.cut; });
+        EXPECT_EQ(keeps, name == cases.front().first) << name;
+        if (!keeps) {
+            EXPECT_TRUE(kept.empty()) << name;
+            continue;
+        }
+        std::vector<offset_detail::FlatElement> own;
+        const auto& made = offset_detail::NearSource::FlatOf(chain, nullptr, own);
+        ASSERT_EQ(kept.size(), made.size()) << name;
+        for (std::size_t k = 0; k < made.size(); ++k) {
+            const offset_detail::FlatElement &f = kept[k], &g = made[k];
+            const std::vector<double> fs = {f.x1, f.y1,  f.x2,  f.y2,  f.cx,  f.cy,     f.r,      f.sweep,  f.a1,
+                                            f.r2, f.lox, f.loy, f.hix, f.hiy, f.box[0], f.box[1], f.box[2], f.box[3]};
+            const std::vector<double> gs = {g.x1, g.y1,  g.x2,  g.y2,  g.cx,  g.cy,     g.r,      g.sweep,  g.a1,
+                                            g.r2, g.lox, g.loy, g.hix, g.hiy, g.box[0], g.box[1], g.box[2], g.box[3]};
+            EXPECT_EQ(fs, gs) << name << ", element " << k;
+            EXPECT_EQ(f.line, g.line) << name << ", element " << k;
+            EXPECT_EQ(f.span, g.span) << name << ", element " << k;
+        }
+    }
+}
 }  // namespace
