@@ -282,7 +282,11 @@ void OffsetEngine::OffsetElements(const ProfileList& chain) {
     SetJoinTests(*this);
     HadShortFold = false;
     ShortFoldsAt.clear();
-    ElementUnits fresh;  // (an element's units where the chain has none kept)
+    // (An element's units where the chain has none kept. Not cleared whole
+    // at every element, which the compiler does by a string store, slow to
+    // start: LineOffset and ArcOffset make every unit they read but an
+    // arc's directions at an end of no radius, left zero.)
+    ElementUnits fresh;
     for (const ProfileElement& e : chain) {
         if (e.skip || !e.cut) continue;
         if (!StartSaved) {
@@ -292,7 +296,13 @@ void OffsetEngine::OffsetElements(const ProfileList& chain) {
             PathStart = e.seg.p1;
             FirstSource = &e;
         }
-        Unit = Units != nullptr ? &Units[&e - chain.data()] : &(fresh = ElementUnits{});
+        if (Units != nullptr) {
+            Unit = &Units[&e - chain.data()];
+        } else {
+            fresh.known = false;
+            fresh.n0x = fresh.n0y = fresh.n1x = fresh.n1y = 0;
+            Unit = &fresh;
+        }
         if (e.isline) LineOffset(e);
         else ArcOffset(e);
         Unit = nullptr;
