@@ -14,6 +14,8 @@ void OffsetWorkState::StartWork() {
     ProfWorkTop = 0;
 }
 
+void OffsetWorkState::AppendFresh() { ProfWork.push_back(kFreshElement); }
+
 namespace {
 // The leading fields both records share by name.
 template <class From, class To>

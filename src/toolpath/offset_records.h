@@ -107,7 +107,7 @@ struct OffsetWorkState {
             StartWork();
             return;
         }
-        ProfWork.push_back(kFreshElement);
+        AppendFresh();
         ++ProfWorkTop;
     }
     // Every list emptied and every scalar at its start value.
@@ -116,6 +116,9 @@ struct OffsetWorkState {
 private:
     // AdjTchain on an empty ProfWork.
     void StartWork();
+    // A fresh element appended to ProfWork. (Out of line: inlined into the
+    // large offset steps, its copy became a string move, slow to start.)
+    void AppendFresh();
 };
 
 // The upper bound (last index) of a list; an empty list fails with
