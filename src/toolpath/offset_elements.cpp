@@ -83,6 +83,37 @@ bool KeepsARadius(const ProfileElement& source, const ProfileElement& a) {
     return std::fabs(r1 - r2) <= 1e-3 * std::min(r1, r2);
 }
 
+// The corner join in front of the next offset element, whose start s the
+// distance moved from c in the direction (nx, ny): mostly, where LastEnd was
+// moved from this very corner, the join's ends lie clearly apart
+// (ClearlyApart) and it clearly runs backwards (ClearlyFolds), so that it is
+// neither dead nor a short fold and its sweep is left due. That join is
+// made here as CornerJoin makes it, without its call (every element asks);
+// CornerJoin makes the rest.
+[[gnu::always_inline]] inline void JoinAt(OffsetRunState& en, const DecPoint& c, const DecPoint& s,
+                                          const ProfileElement& out, double nx, double ny) {
+    const double ax = en.LastEndNormalX, ay = en.LastEndNormalY;
+    if (en.DeferFoldSweeps && en.FoldSign != 0 && en.LastEndCorner != nullptr &&
+        (std::fabs(ax - nx) > en.ApartTurn || std::fabs(ay - ny) > en.ApartTurn)) {
+        const double cross = nx * ay - ny * ax, dot = nx * ax + ny * ay;
+        if (std::fabs(cross) > 1e-12 && dot > -0.999 && (cross > 0) == (en.FoldSign > 0) && BelowBillion(c) &&
+            *en.LastEndCorner == c) {
+            en.AdjTchain();
+            ProfileElement& j = en.ProfWork[static_cast<std::size_t>(en.ProfWorkTop)];
+            j.cut = true;
+            j.compsw = true;
+            j.sweepDue = true;
+            j.center = c;
+            j.seg.p1 = en.LastEnd;
+            j.seg.p2 = s;
+            j.sweep = Sgn(en.OffsetDist);
+            en.LastEnd = s;
+            return;
+        }
+    }
+    CornerJoin(en, c, s, en.LastSource, out, nx, ny);
+}
+
 }  // namespace
 
 // (LineOffset and ArcOffset are flattened: their Decimal sums and products,
@@ -110,7 +141,7 @@ bool KeepsARadius(const ProfileElement& source, const ProfileElement& a) {
     const Decimal nx = u.ux * OffsetDist;
     const Decimal ny = u.uy * OffsetDist;
     const DecPoint s{p1.x + nx, p1.y + ny};
-    if (JoinNext) CornerJoin(*this, p1, s, LastSource, element, u.n0x, u.n0y);
+    if (JoinNext) JoinAt(*this, p1, s, element, u.n0x, u.n0y);
     else LastEnd = s;
     AdjTchain();
     if (!JoinNext) StartNormalX = u.n0x, StartNormalY = u.n0y, StartNormalAt = ProfWorkTop;
@@ -166,7 +197,7 @@ bool KeepsARadius(const ProfileElement& source, const ProfileElement& a) {
         o2y = -o2y;
     }
     const DecPoint s{p1.x + o1x, p1.y + o1y};
-    if (JoinNext) CornerJoin(*this, p1, s, LastSource, element, u.n0x, u.n0y);
+    if (JoinNext) JoinAt(*this, p1, s, element, u.n0x, u.n0y);
     else LastEnd = s;
     AdjTchain();
     if (!JoinNext) StartNormalX = u.n0x, StartNormalY = u.n0y, StartNormalAt = ProfWorkTop;
@@ -251,7 +282,11 @@ void OffsetEngine::OffsetElements(const ProfileList& chain) {
     SetJoinTests(*this);
     HadShortFold = false;
     ShortFoldsAt.clear();
-    ElementUnits fresh;  // (an element's units where the chain has none kept)
+    // (An element's units where the chain has none kept. Not cleared whole
+    // at every element, which the compiler does by a string store, slow to
+    // start: LineOffset and ArcOffset make every unit they read but an
+    // arc's directions at an end of no radius, left zero.)
+    ElementUnits fresh;
     for (const ProfileElement& e : chain) {
         if (e.skip || !e.cut) continue;
         if (!StartSaved) {
@@ -261,7 +296,13 @@ void OffsetEngine::OffsetElements(const ProfileList& chain) {
             PathStart = e.seg.p1;
             FirstSource = &e;
         }
-        Unit = Units != nullptr ? &Units[&e - chain.data()] : &(fresh = ElementUnits{});
+        if (Units != nullptr) {
+            Unit = &Units[&e - chain.data()];
+        } else {
+            fresh.known = false;
+            fresh.n0x = fresh.n0y = fresh.n1x = fresh.n1y = 0;
+            Unit = &fresh;
+        }
         if (e.isline) LineOffset(e);
         else ArcOffset(e);
         Unit = nullptr;

@@ -475,6 +475,9 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     // found, at cuts[cutCount], which the cuts found so far precede.)
     std::vector<Cut> cuts;
     cuts.reserve(foldCount);
+    // (Each cut copied from a fresh one: value-initialised, it is cleared by
+    // a string store, slow to start.)
+    static const Cut kFreshCut{};
     std::size_t cutCount = 0;
     // Of every element: the cuts at its start and at its end (-1 for
     // none) and whether a lobe leaves it out.
@@ -612,7 +615,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
             continue;
         }
         if (found != 1 || cutCount == foldCount) return giveUp();
-        Cut& cut = cuts.emplace_back();  // (cuts[cutCount])
+        Cut& cut = cuts.emplace_back(kFreshCut);  // (cuts[cutCount])
         cut.at = x, cut.before = a, cut.after = b;
         cut.met = lastMet;
         if (!marked(cutCount)) return giveUp();

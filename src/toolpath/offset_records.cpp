@@ -14,6 +14,8 @@ void OffsetWorkState::StartWork() {
     ProfWorkTop = 0;
 }
 
+void OffsetWorkState::AppendFresh() { ProfWork.push_back(kFreshElement); }
+
 namespace {
 // The leading fields both records share by name.
 template <class From, class To>
@@ -42,7 +44,7 @@ ProfileElement ToProfileElement(const ChainElement& e) {
 
 ProfileElement& AppendProfileElement(ProfileList& list, const ChainElement& e, const Point3& end,
                                      DecPoint endConverted) {
-    ProfileElement& p = list.emplace_back();
+    ProfileElement& p = list.emplace_back(kFreshElement);
     try {
         CopyFlags(e, p);
         // Equal doubles are the same bits but for the two zeros, which
@@ -67,10 +69,13 @@ namespace {
 // else null.
 template <class Known>
 void AppendConverted(const ProfileList& list, ElementList& out, Known known) {
+    // (Each element copied from a fresh one: value-initialised, it is
+    // cleared by a string store, slow to start.)
+    static const ChainElement kFresh{};
     out.reserve(out.size() + list.size());
     const ProfileElement* before = nullptr;
     for (const ProfileElement& p : list) {
-        ChainElement& e = out.emplace_back();
+        ChainElement& e = out.emplace_back(kFresh);
         CopyFlags(p, e);
         const ChainElement* last = before != nullptr ? &out[out.size() - 2] : nullptr;
         e.p1.x = last != nullptr && p.seg.p1.x.Identical(before->seg.p2.x) ? last->p2.x : p.seg.p1.x.ToDouble();

@@ -42,6 +42,11 @@ struct ProfileElement {
 
 using ProfileList = std::vector<ProfileElement>;
 
+// A new element as ProfileElement{} makes it, kept to be copied where one is
+// appended: copied by a few wide moves, where the value-initialised one is
+// cleared by a string store, which is slow to start.
+inline const ProfileElement kFreshElement{};
+
 // One point on one element, found by the intersection search and used by the
 // decomposition.
 struct SplitRecord {
@@ -102,7 +107,7 @@ struct OffsetWorkState {
             StartWork();
             return;
         }
-        ProfWork.emplace_back();
+        AppendFresh();
         ++ProfWorkTop;
     }
     // Every list emptied and every scalar at its start value.
@@ -111,6 +116,9 @@ struct OffsetWorkState {
 private:
     // AdjTchain on an empty ProfWork.
     void StartWork();
+    // A fresh element appended to ProfWork. (Out of line: inlined into the
+    // large offset steps, its copy became a string move, slow to start.)
+    void AppendFresh();
 };
 
 // The upper bound (last index) of a list; an empty list fails with
