@@ -1004,12 +1004,16 @@ bool OnArc(const DecArc& arc, const Decimal& px, const Decimal& py, double pxd, 
 DecArc::DecArc(const Decimal& cx, const Decimal& cy, const Decimal& x1, const Decimal& y1, const Decimal& x2,
                const Decimal& y2, const Decimal& sweep)
     : cx(cx), cy(cy), x1(x1), y1(y1), x2(x2), y2(y2), sweep(sweep) {
-    cxd_ = cx.ToDouble();
-    cyd_ = cy.ToDouble();
-    x1d_ = x1.ToDouble();
-    y1d_ = y1.ToDouble();
-    x2d_ = x2.ToDouble();
-    y2d_ = y2.ToDouble();
+    // (Rough doubles of the coordinates, within three units in the last
+    // place: the quick tests' bounds allow for them, and the ends of the
+    // offset's elements have wide coefficients, whose nearest doubles take
+    // a call each.)
+    cxd_ = cx.ToDoubleRough();
+    cyd_ = cy.ToDoubleRough();
+    x1d_ = x1.ToDoubleRough();
+    y1d_ = y1.ToDoubleRough();
+    x2d_ = x2.ToDoubleRough();
+    y2d_ = y2.ToDoubleRough();
     sweepd_ = sweep.ToDouble();
     // (The radius only bounds the slack and the quick test's reach: within
     // an ulp of the exact one is as good.)
@@ -1331,14 +1335,14 @@ bool NearestDiscAtEnd(const Decimal& b, const Decimal& fx, const Decimal& fy, co
 // doubles the exact test takes, that test's discriminant lies below its
 // threshold as well.
 bool CertainlyNearTangent(const DecArc& arc, double lx1, double ly1, double lx2, double ly2) {
-    const double cx = arc.NearCx(), cy = arc.NearCy();
-    const double ex = arc.NearX2() - cx, ey = arc.NearY2() - cy;
+    const double cx = arc.RoughCx(), cy = arc.RoughCy();
+    const double ex = arc.RoughX2() - cx, ey = arc.RoughY2() - cy;
     const double r = std::sqrt(ex * ex + ey * ey);
     const double fx = lx1 - cx, fy = ly1 - cy, dx = lx2 - lx1, dy = ly2 - ly1;
     const double errF = 2.5e-15 * (std::fabs(lx1) + std::fabs(ly1) + std::fabs(cx) + std::fabs(cy));
     const double errD = 2.5e-15 * (std::fabs(lx1) + std::fabs(ly1) + std::fabs(lx2) + std::fabs(ly2));
     const double errR =
-        2.5e-15 * (std::fabs(arc.NearX2()) + std::fabs(arc.NearY2()) + std::fabs(cx) + std::fabs(cy)) + 1e-14 * r;
+        2.5e-15 * (std::fabs(arc.RoughX2()) + std::fabs(arc.RoughY2()) + std::fabs(cx) + std::fabs(cy)) + 1e-14 * r;
     const double sizeF = std::fabs(fx) + std::fabs(fy), sizeD = std::fabs(dx) + std::fabs(dy);
     // (The slack below is never negative: an estimate at or above the bound
     // without it is so with it, and the rest is not made.)
