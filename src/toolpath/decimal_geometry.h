@@ -124,13 +124,19 @@ public:
     // there certainly fails DecPointOnArc. False where that is not certain.
     bool ClearlyOffNear(double x, double y, double err) const;
 
-    // The nearest doubles of cx, cy, x1, y1, x2 and y2 (made with the arc).
-    double NearX1() const { return x1d_; }
-    double NearY1() const { return y1d_; }
-    double NearCx() const { return cxd_; }
-    double NearCy() const { return cyd_; }
-    double NearX2() const { return x2d_; }
-    double NearY2() const { return y2d_; }
+    // The nearest doubles of cx, cy, x1, y1, x2 and y2 (made when asked).
+    double NearX1() const { return x1.ToDouble(); }
+    double NearY1() const { return y1.ToDouble(); }
+    double NearCx() const { return cx.ToDouble(); }
+    double NearCy() const { return cy.ToDouble(); }
+    double NearX2() const { return x2.ToDouble(); }
+    double NearY2() const { return y2.ToDouble(); }
+    // Doubles within three units in the last place of cx, cy and x2, y2
+    // (made with the arc, as ToDoubleRough makes them).
+    double RoughCx() const { return cxd_; }
+    double RoughCy() const { return cyd_; }
+    double RoughX2() const { return x2d_; }
+    double RoughY2() const { return y2d_; }
 
     // A double-double estimate of EndSquaredRadius made without it, and how
     // far EndSquaredRadius may lie from it (negative for no estimate), kept

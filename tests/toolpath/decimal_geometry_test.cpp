@@ -7,6 +7,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/math_functions.h"
 
@@ -450,6 +451,37 @@ TEST(DecimalGeometry, PointOnArcNearTheBounds) {
             const auto [px, py] = at(c.deg);
             EXPECT_EQ(DecPointOnArc(cx, cy, sx, sy, ex, ey, 100, px, py), c.on) << c.deg;
             EXPECT_EQ(DecPointOnArc(cx, cy, ex, ey, sx, sy, -100, px, py), c.on) << c.deg;
+        }
+    }
+}
+
+// The same a hair (1e-7 degrees) inside and outside the bounds, which the
+// directions in double decide, all round the circle: arcs of 40 degrees in
+// both senses from starts every 7.3 degrees and next to each multiple of
+// 45 (a direction off by more in any part of the circle fails).
+TEST(DecimalGeometry, PointOnArcNearTheBoundsAllRound) {
+    const double r = 5, cx = 2, cy = 3;
+    auto at = [&](double deg) {
+        const double a = deg * kPi / 180;
+        return std::pair{Decimal(cx + r * std::cos(a)), Decimal(cy + r * std::sin(a))};
+    };
+    std::vector<double> starts;
+    for (int k = 0; k < 50; ++k) starts.push_back(k * 7.3);
+    for (int k = 0; k < 8; ++k)
+        for (double off : {-1e-5, 1e-5}) starts.push_back(k * 45 + off);
+    constexpr double kHair = 1e-7;
+    for (const double s : starts) {
+        const auto [sx, sy] = at(s);
+        const auto [ex, ey] = at(s - 40);
+        const struct {
+            double deg;
+            bool on;
+        } cases[] = {{s - kHair, true},      {s + kHair, false}, {s - 40 + kHair, true},
+                     {s - 40 - kHair, false}, {s - 20, true},     {s + 90, false}};
+        for (const auto& c : cases) {
+            const auto [px, py] = at(c.deg);
+            EXPECT_EQ(DecPointOnArc(cx, cy, sx, sy, ex, ey, 40, px, py), c.on) << s << " " << c.deg;
+            EXPECT_EQ(DecPointOnArc(cx, cy, ex, ey, sx, sy, -40, px, py), c.on) << s << " " << c.deg;
         }
     }
 }
