@@ -116,6 +116,12 @@ bool NearlyRunOnMeet(const DecLine& a, const DecLine& b, DecPoint& p) {
     return true;
 }
 
+// Whether position a lies before b along an arc: a < b as NumSlot orders
+// them (in Decimal where either is one), inlined wherever it is asked.
+[[gnu::always_inline]] inline bool AlongBefore(const NumSlot& a, const NumSlot& b) {
+    return a.IsDecimal() || b.IsDecimal() ? a.AsDecimal() < b.AsDecimal() : a.AsDouble() < b.AsDouble();
+}
+
 }  // namespace
 
 namespace offset_detail {
@@ -670,6 +676,60 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
             FirstTry.alongs.emplace_back(cut.alongBefore, cut.alongAfter);
         }
     }
+    // A short fold whose sides meet nowhere, everything else cut out so:
+    // the search of the whole chain finds the same crossings, which leave
+    // the fold a piece running backwards between the pieces of its sides,
+    // nothing starting where the side before it ends nor ending where the
+    // side after it starts but the fold. Where either side is longer than
+    // the dead ends the loops of pieces may drop, no loop closes past it
+    // and the offset is made again with short folds taken as dead: told
+    // (UnmetShortFolds) for that to be done at once.
+    // (Where keeping the level would give up below, this is not told:
+    // each element cut is tested as there, by the cut at its start, else
+    // by the one at its end, without the pieces made.)
+    // (Out of line: most offsets leave no short fold unmet.)
+    const auto keepsDirections = [&]() __attribute__((noinline)) {
+        for (std::size_t c = 0; c < cutCount; ++c) {
+            for (const int32_t k : {cuts[c].after, cuts[c].before}) {
+                const auto i = static_cast<std::size_t>(k);
+                const int32_t atStart = marks[i].cutAtStart, atEnd = marks[i].cutAtEnd;
+                if ((k == cuts[c].before && atStart >= 0) || folds[i] || marks[i].dropped) continue;
+                const ProfileElement& was = ProfOutput[i];
+                if (was.isline) {
+                    if (atStart < 0 || atEnd < 0) continue;
+                    const Cut &from = cuts[static_cast<std::size_t>(atStart)], &to = cuts[static_cast<std::size_t>(atEnd)];
+                    const DecLine left{from.at, to.at};
+                    const bool along =
+                        joinedShapes == nullptr
+                            ? RunsAlong(left, was.seg)
+                            : RunsAlongFrom(from.roughX, from.roughY, to.roughX, to.roughY, joinedShapes[i].x1,
+                                            joinedShapes[i].y1, joinedShapes[i].x2, joinedShapes[i].y2, left, was.seg);
+                    if (!along) return false;
+                    continue;
+                }
+                const NumSlot from = atStart >= 0 ? cuts[static_cast<std::size_t>(atStart)].alongAfter : NumSlot(0.0);
+                const NumSlot to = atEnd >= 0 ? cuts[static_cast<std::size_t>(atEnd)].alongBefore : NumSlot(Abs(was.sweep));
+                if (!AlongBefore(from, to)) return false;
+            }
+        }
+        return true;
+    };
+    if (!unmet.empty()) {
+        if (!keepsDirections()) return giveUp();
+        const double sliver = kSliver * Abs(OffsetDist).ToDouble();
+        const auto chord = [&](const DecPoint& p, const DecPoint& q) {
+            return std::hypot((q.x - p.x).ToDouble(), (q.y - p.y).ToDouble());
+        };
+        UnmetShortFolds = std::all_of(unmet.begin(), unmet.end(), [&](std::size_t k) {
+            const std::size_t a = (k + n - 1) % n, b = (k + 1) % n;
+            const ProfileElement &ea = ProfOutput[a], &eb = ProfOutput[b];
+            const int32_t atStart = marks[a].cutAtStart, atEnd = marks[b].cutAtEnd;
+            const DecPoint& from = atStart >= 0 ? cuts[static_cast<std::size_t>(atStart)].at : ea.seg.p1;
+            const DecPoint& to = atEnd >= 0 ? cuts[static_cast<std::size_t>(atEnd)].at : eb.seg.p2;
+            return chord(from, ea.seg.p2) > 2 * sliver || chord(eb.seg.p1, to) > 2 * sliver;
+        });
+        return giveUp();
+    }
     // What keeping the level leaves, into ProfWork (free here): the elements
     // cut at the crossings (an arc's sweep, as the pieces' are made, the
     // difference of the positions of its ends), the folds and lobes left
@@ -712,35 +772,12 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         }
         const NumSlot from = atStart >= 0 ? cuts[static_cast<std::size_t>(atStart)].alongAfter : NumSlot(0.0);
         const NumSlot to = atEnd >= 0 ? cuts[static_cast<std::size_t>(atEnd)].alongBefore : NumSlot(Abs(was.sweep));
-        if (!(from < to)) return giveUp();
+        if (!AlongBefore(from, to)) return giveUp();
         const bool fromStart = !from.IsDecimal() && from.AsDouble() == 0 && to.IsDecimal();
         const Decimal diff = fromStart ? to.AsDecimal() : (to - from).AsDecimal();
         e.sweep = Sgn(diff) != Sgn(was.sweep) ? -diff : diff;
     }
     roughEnds.resize(roughCount);
-    // A short fold whose sides meet nowhere, everything else cut out so:
-    // the search of the whole chain finds the same crossings, which leave
-    // the fold a piece running backwards between the pieces of its sides,
-    // nothing starting where the side before it ends nor ending where the
-    // side after it starts but the fold. Where either side is longer than
-    // the dead ends the loops of pieces may drop, no loop closes past it
-    // and the offset is made again with short folds taken as dead: told
-    // (UnmetShortFolds) for that to be done at once.
-    if (!unmet.empty()) {
-        const double sliver = kSliver * Abs(OffsetDist).ToDouble();
-        const auto chord = [&](const DecPoint& p, const DecPoint& q) {
-            return std::hypot((q.x - p.x).ToDouble(), (q.y - p.y).ToDouble());
-        };
-        UnmetShortFolds = std::all_of(unmet.begin(), unmet.end(), [&](std::size_t k) {
-            const std::size_t a = (k + n - 1) % n, b = (k + 1) % n;
-            const ProfileElement &ea = ProfOutput[a], &eb = ProfOutput[b];
-            const int32_t atStart = marks[a].cutAtStart, atEnd = marks[b].cutAtEnd;
-            const DecPoint& from = atStart >= 0 ? cuts[static_cast<std::size_t>(atStart)].at : ea.seg.p1;
-            const DecPoint& to = atEnd >= 0 ? cuts[static_cast<std::size_t>(atEnd)].at : eb.seg.p2;
-            return chord(from, ea.seg.p2) > 2 * sliver || chord(eb.seg.p1, to) > 2 * sliver;
-        });
-        return giveUp();
-    }
     // With no crossing but the cuts', the rest of the chain is one loop
     // of pieces that keeps the distance from the source everywhere or
     // nowhere (anywhere it came nearer, another offset would cross it): one
