@@ -828,6 +828,9 @@ struct ListedChain {
     std::size_t size = 0;
     const std::vector<std::pair<int32_t, int32_t>>* pairs = nullptr;
     const std::vector<int32_t>* order = nullptr;
+    // (Where given: of each element of the chain made from it, whether its
+    // shape was taken over from the element it was, to the bit.)
+    const uint8_t* shapeTaken = nullptr;
 };
 
 // MayMeetAwayFromJoints(work, true, folds, pairs, shapes) of a closed chain

@@ -339,7 +339,8 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         FirstTry.order.size() == FirstTry.joined.size())
         mayMeetAgain = MayMeetAwayFromJointsAgain(
             ProfOutput, folds.data(), joinedShapes, FirstTry.joinedAt,
-            {FirstTry.shapes.data(), FirstTry.folds.data(), FirstTry.joined.size(), &FirstTry.near, &FirstTry.order},
+            {FirstTry.shapes.data(), FirstTry.folds.data(), FirstTry.joined.size(), &FirstTry.near, &FirstTry.order,
+             FirstTry.same.size() == n ? FirstTry.same.data() : nullptr},
             near);
     const bool mayMeet = given          ? !near.empty()
                          : mayMeetAgain ? *mayMeetAgain
