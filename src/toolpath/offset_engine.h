@@ -268,6 +268,11 @@ struct OffsetRunState : OffsetWorkState, OffsetOptions {
         // On the second try, of each element of its joined chain: whether it
         // is the same to the digit as the one it was (where told).
         std::vector<uint8_t> same;
+        // The elements of `joined` that joining changed (in order of their
+        // change; each is else its offset element of `work` as it stands),
+        // where `touchedKnown`.
+        std::vector<int32_t> touched;
+        bool touchedKnown = false;
     } FirstTry;
     // Whether TrimFolds, cutting out every other fold, found short folds
     // whose sides meet nowhere beside long ones: the search of the whole
