@@ -111,6 +111,7 @@ std::ptrdiff_t JoinedChainOf(const ProfileList& work, bool closedSide, ProfileLi
     touched.clear();
     out.clear();
     out.reserve(work.size());
+    if constexpr (kIroned) joinedAt->reserve(work.size());
     std::ptrdiff_t reversed = 0;
     int32_t at = 0;  // (the place in the first try's joined chain)
     for (const ProfileElement& w : work) {
