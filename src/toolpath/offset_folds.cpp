@@ -399,7 +399,10 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     // a first try, taken from there on a second; -1 for neither.)
     int32_t lastMet = -1;
     // Each arc made once, when its first test comes (mostly a side of two
-    // folds, met twice). (Reserved in full: references stay valid.)
+    // folds, met twice). (Reserved in full: references stay valid. Room
+    // for every element, not written until made, where that is modest (up
+    // to some 20 MB), rather than the arcs counted first, every element read
+    // again for it: a second try makes few.)
     std::vector<DecArc> arcs;
     std::vector<int32_t> arcOf;
     const auto arcAt = [&](int32_t k) -> const DecArc* {
@@ -407,8 +410,10 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         if (e.isline) return nullptr;
         if (arcOf.empty()) {
             arcOf.assign(n, -1);
-            arcs.reserve(static_cast<std::size_t>(
-                std::count_if(ProfOutput.begin(), ProfOutput.end(), [](const ProfileElement& x) { return !x.isline; })));
+            arcs.reserve(n <= std::size_t{1} << 16 ? n
+                                                   : static_cast<std::size_t>(std::count_if(
+                                                         ProfOutput.begin(), ProfOutput.end(),
+                                                         [](const ProfileElement& x) { return !x.isline; })));
         }
         int32_t& at = arcOf[static_cast<std::size_t>(k)];
         if (at < 0) {
