@@ -1,6 +1,8 @@
 // Fold trimming: folds between lines cut out early, and the folds left cut from the pieces.
 #include "toolpath/offset_chain_internal.h"
 
+#include <memory>
+
 namespace morv {
 
 using namespace offset_detail;
@@ -746,7 +748,8 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     // (The rough doubles of each piece's ends, from the shapes and the
     // cuts, where the shapes are given: for the probe below.)
     // (Made in place: room for every element, cut to the pieces made.)
-    std::vector<std::array<double, 4>> roughEnds(joinedShapes != nullptr ? n : 0);
+    // (Not cleared first: each is written before it is read.)
+    const auto roughEnds = std::make_unique_for_overwrite<std::array<double, 4>[]>(joinedShapes != nullptr ? n : 0);
     std::size_t roughCount = 0;
     for (std::size_t i = 0; i < n; ++i) {
         if (folds[i] || marks[i].dropped) continue;
@@ -783,7 +786,6 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         const Decimal diff = fromStart ? to.AsDecimal() : (to - from).AsDecimal();
         e.sweep = Sgn(diff) != Sgn(was.sweep) ? -diff : diff;
     }
-    roughEnds.resize(roughCount);
     // With no crossing but the cuts', the rest of the chain is one loop
     // of pieces that keeps the distance from the source everywhere or
     // nowhere (anywhere it came nearer, another offset would cross it): one
@@ -804,7 +806,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     const auto chord = [](const ProfileElement& e) {
         return std::hypot((e.seg.p2.x - e.seg.p1.x).ToDouble(), (e.seg.p2.y - e.seg.p1.y).ToDouble());
     };
-    if (probing && roughEnds.size() == ProfWork.size()) {
+    if (probing && roughCount == ProfWork.size()) {
         const auto rough = [&](std::size_t k, double& slack) {
             const std::array<double, 4>& r = roughEnds[k];
             const double dx = r[2] - r[0], dy = r[3] - r[1], length = std::sqrt(dx * dx + dy * dy);
@@ -812,7 +814,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
             return length;
         };
         // (Each piece's chord plus its slack kept from the first pass.)
-        std::vector<double> upTo(ProfWork.size());
+        const auto upTo = std::make_unique_for_overwrite<double[]>(ProfWork.size());
         double floor = -1, slack = 0;
         for (std::size_t k = 0; k < ProfWork.size(); ++k) {
             const double length = rough(k, slack);
@@ -836,7 +838,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     }
     // (The pieces kept in ProfWork's place, taken over from there: free
     // again once fold trimming is done.)
-    DropShortPiecesInPlace(ProfWork, roughEnds.size() == ProfWork.size() ? roughEnds.data() : nullptr);
+    DropShortPiecesInPlace(ProfWork, roughCount == ProfWork.size() ? roughEnds.get() : nullptr);
     ProfileList result;
     result.swap(ProfWork);
     std::optional<ProfileList> checked =
