@@ -103,11 +103,15 @@ void MoveArcEnd(ProfileElement& arc, const DecPoint& to, bool atEnd) {
 // first try's joined chain, where those folds were live, in `joinedAt`
 // (made as the elements are read here, rather than in a pass of its own).
 // (Made for either case on its own: the common one without the test.)
+// The places of the elements changed here (each other one is its element
+// of `work` as it stands) are listed in `touched`.
 template <bool kIroned>
 std::ptrdiff_t JoinedChainOf(const ProfileList& work, bool closedSide, ProfileList& out, const uint8_t* ironed,
-                             std::vector<int32_t>* joinedAt) {
+                             std::vector<int32_t>* joinedAt, std::vector<int32_t>& touched) {
+    touched.clear();
     out.clear();
     out.reserve(work.size());
+    if constexpr (kIroned) joinedAt->reserve(work.size());
     std::ptrdiff_t reversed = 0;
     int32_t at = 0;  // (the place in the first try's joined chain)
     for (const ProfileElement& w : work) {
@@ -122,14 +126,17 @@ std::ptrdiff_t JoinedChainOf(const ProfileList& work, bool closedSide, ProfileLi
         ProfileElement& cur = out.back();
         ProfileElement& prev = out[out.size() - 2];
         if (prev.seg.p2 == cur.seg.p1) continue;
-        if (cur.isline) cur.seg.p1 = prev.seg.p2;
-        else if (prev.isline) prev.seg.p2 = cur.seg.p1;
+        const auto k = static_cast<int32_t>(out.size()) - 1;
+        if (cur.isline) cur.seg.p1 = prev.seg.p2, touched.push_back(k);
+        else if (prev.isline) prev.seg.p2 = cur.seg.p1, touched.push_back(k - 1);
         else {
             if (cur.sweepDue) SettleSweep(cur);
             MoveArcEnd(cur, prev.seg.p2, false);
+            touched.push_back(k);
         }
     }
     if (closedSide && !out.empty() && !(out.back().seg.p2 == out.front().seg.p1)) {
+        touched.push_back(static_cast<int32_t>(out.size()) - 1);
         if (out.back().isline) {
             out.back().seg.p2 = out.front().seg.p1;
         } else {
@@ -140,10 +147,10 @@ std::ptrdiff_t JoinedChainOf(const ProfileList& work, bool closedSide, ProfileLi
     return reversed;
 }
 
-std::ptrdiff_t JoinedChain(const ProfileList& work, bool closedSide, ProfileList& out, const uint8_t* ironed = nullptr,
-                           std::vector<int32_t>* joinedAt = nullptr) {
-    return ironed != nullptr ? JoinedChainOf<true>(work, closedSide, out, ironed, joinedAt)
-                             : JoinedChainOf<false>(work, closedSide, out, nullptr, nullptr);
+std::ptrdiff_t JoinedChain(const ProfileList& work, bool closedSide, ProfileList& out, std::vector<int32_t>& touched,
+                           const uint8_t* ironed = nullptr, std::vector<int32_t>* joinedAt = nullptr) {
+    return ironed != nullptr ? JoinedChainOf<true>(work, closedSide, out, ironed, joinedAt, touched)
+                             : JoinedChainOf<false>(work, closedSide, out, nullptr, nullptr, touched);
 }
 
 // The pieces coloured for inspection: alternately yellow and blue, the
@@ -420,8 +427,11 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     }
     DeferFoldSweeps = false;
     Units = nullptr;
-    auto reversed =
-        JoinedChain(ProfWork, closedSide, ProfOutput, ironed.empty() ? nullptr : ironed.data(), &FirstTry.joinedAt);
+    // (The joined elements that joining changed: those of a first try are
+    // kept with it, as its joined chain is kept as joined.)
+    std::vector<int32_t> touched;
+    auto reversed = JoinedChain(ProfWork, closedSide, ProfOutput, fromFirstTry ? touched : FirstTry.touched,
+                                ironed.empty() ? nullptr : ironed.data(), &FirstTry.joinedAt);
     // The offset elements of a first try with short folds, kept for a second
     // try that takes them as dead (nothing reads them here once joined:
     // every later step fills ProfWork before it reads it).
@@ -436,6 +446,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         FirstTry.same.clear();
         FirstTry.shapes.clear();
         FirstTry.metKept = false;
+        FirstTry.touchedKnown = true;
     }
     if (FirstTry.kept) {
         FirstTry.work.swap(ProfWork);
@@ -452,6 +463,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
         const LazyNearSource near(chain, Abs(OffsetDist).ToDouble(), KeptFlat(chain));
         bool nothing = false;
         PreTrimmedFolds = PreTrimFolds(ProfOutput, nothing, near);
+        if (PreTrimmedFolds && !fromFirstTry) FirstTry.touchedKnown = false;
         if (nothing) {
             ProfOutput.clear();
             chain.clear();
@@ -468,12 +480,29 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     // was on the first takes that one's shape.)
     const bool shapedBefore = fromFirstTry && FirstTry.metKept && FirstTry.joinedAt.size() == ProfOutput.size() &&
                               !FirstTry.shapes.empty() && FirstTry.shapes.size() == FirstTry.joined.size();
-    // (Which are the same is kept for fold trimming.)
+    // (Which are the same is kept for fold trimming.) Where neither try's
+    // joining changed an element, both are its offset element as it stands
+    // (the same list: but for the short folds, taken as dead here, each
+    // element is as it was there; every short fold was joined there where
+    // as many elements were joined there as are counted here), the same
+    // without a comparison.
     if (CompDebug != stS1 && shapedBefore) {
         FirstTry.same.assign(ProfOutput.size(), 0);
+        std::vector<uint8_t> changedNow, changedThen;
+        const bool untouchedSame =
+            FirstTry.touchedKnown &&
+            FirstTry.joinedAt.size() + static_cast<std::size_t>(std::count(ironed.begin(), ironed.end(), 1)) ==
+                FirstTry.joined.size();
+        if (untouchedSame) {
+            changedNow.assign(ProfOutput.size(), 0), changedThen.assign(FirstTry.joined.size(), 0);
+            for (const int32_t k : touched) changedNow[static_cast<std::size_t>(k)] = 1;
+            for (const int32_t k : FirstTry.touched) changedThen[static_cast<std::size_t>(k)] = 1;
+        }
         for (std::size_t k = 0; k < ProfOutput.size(); ++k) {
             const auto was = static_cast<std::size_t>(FirstTry.joinedAt[k]);
-            if (was < FirstTry.joined.size() && SameToTheDigit(ProfOutput[k], FirstTry.joined[was])) {
+            if (was < FirstTry.joined.size() &&
+                ((untouchedSame && !changedNow[k] && !changedThen[was]) ||
+                 SameToTheDigit(ProfOutput[k], FirstTry.joined[was]))) {
                 shapes[k] = FirstTry.shapes[was];
                 FirstTry.same[k] = 1;
             } else {

@@ -269,6 +269,11 @@ struct OffsetRunState : OffsetWorkState, OffsetOptions {
         // On the second try, of each element of its joined chain: whether it
         // is the same to the digit as the one it was (where told).
         std::vector<uint8_t> same;
+        // The elements of `joined` that joining changed (in order of their
+        // change; each is else its offset element of `work` as it stands),
+        // where `touchedKnown`.
+        std::vector<int32_t> touched;
+        bool touchedKnown = false;
     } FirstTry;
     // Whether TrimFolds, cutting out every other fold, found short folds
     // whose sides meet nowhere beside long ones: the search of the whole
@@ -831,6 +836,9 @@ struct ListedChain {
     std::size_t size = 0;
     const std::vector<std::pair<int32_t, int32_t>>* pairs = nullptr;
     const std::vector<int32_t>* order = nullptr;
+    // (Where given: of each element of the chain made from it, whether its
+    // shape was taken over from the element it was, to the bit.)
+    const uint8_t* shapeTaken = nullptr;
 };
 
 // MayMeetAwayFromJoints(work, true, folds, pairs, shapes) of a closed chain

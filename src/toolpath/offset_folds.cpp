@@ -1,6 +1,8 @@
 // Fold trimming: folds between lines cut out early, and the folds left cut from the pieces.
 #include "toolpath/offset_chain_internal.h"
 
+#include <memory>
+
 namespace morv {
 
 using namespace offset_detail;
@@ -114,6 +116,12 @@ bool NearlyRunOnMeet(const DecLine& a, const DecLine& b, DecPoint& p) {
     if (!within(a.p2, la) || !within(b.p1, lb)) return false;
     p = q;
     return true;
+}
+
+// Whether position a lies before b along an arc: a < b as NumSlot orders
+// them (in Decimal where either is one), inlined wherever it is asked.
+[[gnu::always_inline]] inline bool AlongBefore(const NumSlot& a, const NumSlot& b) {
+    return a.IsDecimal() || b.IsDecimal() ? a.AsDecimal() < b.AsDecimal() : a.AsDouble() < b.AsDouble();
 }
 
 }  // namespace
@@ -333,7 +341,8 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         FirstTry.order.size() == FirstTry.joined.size())
         mayMeetAgain = MayMeetAwayFromJointsAgain(
             ProfOutput, folds.data(), joinedShapes, FirstTry.joinedAt,
-            {FirstTry.shapes.data(), FirstTry.folds.data(), FirstTry.joined.size(), &FirstTry.near, &FirstTry.order},
+            {FirstTry.shapes.data(), FirstTry.folds.data(), FirstTry.joined.size(), &FirstTry.near, &FirstTry.order,
+             FirstTry.same.size() == n ? FirstTry.same.data() : nullptr},
             near);
     const bool mayMeet = given          ? !near.empty()
                          : mayMeetAgain ? *mayMeetAgain
@@ -392,7 +401,10 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     // a first try, taken from there on a second; -1 for neither.)
     int32_t lastMet = -1;
     // Each arc made once, when its first test comes (mostly a side of two
-    // folds, met twice). (Reserved in full: references stay valid.)
+    // folds, met twice). (Reserved in full: references stay valid. Room
+    // for every element, not written until made, where that is modest (up
+    // to some 20 MB), rather than the arcs counted first, every element read
+    // again for it: a second try makes few.)
     std::vector<DecArc> arcs;
     std::vector<int32_t> arcOf;
     const auto arcAt = [&](int32_t k) -> const DecArc* {
@@ -400,8 +412,10 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         if (e.isline) return nullptr;
         if (arcOf.empty()) {
             arcOf.assign(n, -1);
-            arcs.reserve(static_cast<std::size_t>(
-                std::count_if(ProfOutput.begin(), ProfOutput.end(), [](const ProfileElement& x) { return !x.isline; })));
+            arcs.reserve(n <= std::size_t{1} << 16 ? n
+                                                   : static_cast<std::size_t>(std::count_if(
+                                                         ProfOutput.begin(), ProfOutput.end(),
+                                                         [](const ProfileElement& x) { return !x.isline; })));
         }
         int32_t& at = arcOf[static_cast<std::size_t>(k)];
         if (at < 0) {
@@ -673,6 +687,60 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
             FirstTry.alongs.emplace_back(cut.alongBefore, cut.alongAfter);
         }
     }
+    // A short fold whose sides meet nowhere, everything else cut out so:
+    // the search of the whole chain finds the same crossings, which leave
+    // the fold a piece running backwards between the pieces of its sides,
+    // nothing starting where the side before it ends nor ending where the
+    // side after it starts but the fold. Where either side is longer than
+    // the dead ends the loops of pieces may drop, no loop closes past it
+    // and the offset is made again with short folds taken as dead: told
+    // (UnmetShortFolds) for that to be done at once.
+    // (Where keeping the level would give up below, this is not told:
+    // each element cut is tested as there, by the cut at its start, else
+    // by the one at its end, without the pieces made.)
+    // (Out of line: most offsets leave no short fold unmet.)
+    const auto keepsDirections = [&]() __attribute__((noinline)) {
+        for (std::size_t c = 0; c < cutCount; ++c) {
+            for (const int32_t k : {cuts[c].after, cuts[c].before}) {
+                const auto i = static_cast<std::size_t>(k);
+                const int32_t atStart = marks[i].cutAtStart, atEnd = marks[i].cutAtEnd;
+                if ((k == cuts[c].before && atStart >= 0) || folds[i] || marks[i].dropped) continue;
+                const ProfileElement& was = ProfOutput[i];
+                if (was.isline) {
+                    if (atStart < 0 || atEnd < 0) continue;
+                    const Cut &from = cuts[static_cast<std::size_t>(atStart)], &to = cuts[static_cast<std::size_t>(atEnd)];
+                    const DecLine left{from.at, to.at};
+                    const bool along =
+                        joinedShapes == nullptr
+                            ? RunsAlong(left, was.seg)
+                            : RunsAlongFrom(from.roughX, from.roughY, to.roughX, to.roughY, joinedShapes[i].x1,
+                                            joinedShapes[i].y1, joinedShapes[i].x2, joinedShapes[i].y2, left, was.seg);
+                    if (!along) return false;
+                    continue;
+                }
+                const NumSlot from = atStart >= 0 ? cuts[static_cast<std::size_t>(atStart)].alongAfter : NumSlot(0.0);
+                const NumSlot to = atEnd >= 0 ? cuts[static_cast<std::size_t>(atEnd)].alongBefore : NumSlot(Abs(was.sweep));
+                if (!AlongBefore(from, to)) return false;
+            }
+        }
+        return true;
+    };
+    if (!unmet.empty()) {
+        if (!keepsDirections()) return giveUp();
+        const double sliver = kSliver * Abs(OffsetDist).ToDouble();
+        const auto chord = [&](const DecPoint& p, const DecPoint& q) {
+            return std::hypot((q.x - p.x).ToDouble(), (q.y - p.y).ToDouble());
+        };
+        UnmetShortFolds = std::all_of(unmet.begin(), unmet.end(), [&](std::size_t k) {
+            const std::size_t a = (k + n - 1) % n, b = (k + 1) % n;
+            const ProfileElement &ea = ProfOutput[a], &eb = ProfOutput[b];
+            const int32_t atStart = marks[a].cutAtStart, atEnd = marks[b].cutAtEnd;
+            const DecPoint& from = atStart >= 0 ? cuts[static_cast<std::size_t>(atStart)].at : ea.seg.p1;
+            const DecPoint& to = atEnd >= 0 ? cuts[static_cast<std::size_t>(atEnd)].at : eb.seg.p2;
+            return chord(from, ea.seg.p2) > 2 * sliver || chord(eb.seg.p1, to) > 2 * sliver;
+        });
+        return giveUp();
+    }
     // What keeping the level leaves, into ProfWork (free here): the elements
     // cut at the crossings (an arc's sweep, as the pieces' are made, the
     // difference of the positions of its ends), the folds and lobes left
@@ -683,7 +751,8 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     // (The rough doubles of each piece's ends, from the shapes and the
     // cuts, where the shapes are given: for the probe below.)
     // (Made in place: room for every element, cut to the pieces made.)
-    std::vector<std::array<double, 4>> roughEnds(joinedShapes != nullptr ? n : 0);
+    // (Not cleared first: each is written before it is read.)
+    const auto roughEnds = std::make_unique_for_overwrite<std::array<double, 4>[]>(joinedShapes != nullptr ? n : 0);
     std::size_t roughCount = 0;
     for (std::size_t i = 0; i < n; ++i) {
         if (folds[i] || marks[i].dropped) continue;
@@ -715,34 +784,10 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         }
         const NumSlot from = atStart >= 0 ? cuts[static_cast<std::size_t>(atStart)].alongAfter : NumSlot(0.0);
         const NumSlot to = atEnd >= 0 ? cuts[static_cast<std::size_t>(atEnd)].alongBefore : NumSlot(Abs(was.sweep));
-        if (!(from < to)) return giveUp();
+        if (!AlongBefore(from, to)) return giveUp();
         const bool fromStart = !from.IsDecimal() && from.AsDouble() == 0 && to.IsDecimal();
         const Decimal diff = fromStart ? to.AsDecimal() : (to - from).AsDecimal();
         e.sweep = Sgn(diff) != Sgn(was.sweep) ? -diff : diff;
-    }
-    roughEnds.resize(roughCount);
-    // A short fold whose sides meet nowhere, everything else cut out so:
-    // the search of the whole chain finds the same crossings, which leave
-    // the fold a piece running backwards between the pieces of its sides,
-    // nothing starting where the side before it ends nor ending where the
-    // side after it starts but the fold. Where either side is longer than
-    // the dead ends the loops of pieces may drop, no loop closes past it
-    // and the offset is made again with short folds taken as dead: told
-    // (UnmetShortFolds) for that to be done at once.
-    if (!unmet.empty()) {
-        const double sliver = kSliver * Abs(OffsetDist).ToDouble();
-        const auto chord = [&](const DecPoint& p, const DecPoint& q) {
-            return std::hypot((q.x - p.x).ToDouble(), (q.y - p.y).ToDouble());
-        };
-        UnmetShortFolds = std::all_of(unmet.begin(), unmet.end(), [&](std::size_t k) {
-            const std::size_t a = (k + n - 1) % n, b = (k + 1) % n;
-            const ProfileElement &ea = ProfOutput[a], &eb = ProfOutput[b];
-            const int32_t atStart = marks[a].cutAtStart, atEnd = marks[b].cutAtEnd;
-            const DecPoint& from = atStart >= 0 ? cuts[static_cast<std::size_t>(atStart)].at : ea.seg.p1;
-            const DecPoint& to = atEnd >= 0 ? cuts[static_cast<std::size_t>(atEnd)].at : eb.seg.p2;
-            return chord(from, ea.seg.p2) > 2 * sliver || chord(eb.seg.p1, to) > 2 * sliver;
-        });
-        return giveUp();
     }
     // With no crossing but the cuts', the rest of the chain is one loop
     // of pieces that keeps the distance from the source everywhere or
@@ -764,7 +809,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     const auto chord = [](const ProfileElement& e) {
         return std::hypot((e.seg.p2.x - e.seg.p1.x).ToDouble(), (e.seg.p2.y - e.seg.p1.y).ToDouble());
     };
-    if (probing && roughEnds.size() == ProfWork.size()) {
+    if (probing && roughCount == ProfWork.size()) {
         const auto rough = [&](std::size_t k, double& slack) {
             const std::array<double, 4>& r = roughEnds[k];
             const double dx = r[2] - r[0], dy = r[3] - r[1], length = std::sqrt(dx * dx + dy * dy);
@@ -772,7 +817,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
             return length;
         };
         // (Each piece's chord plus its slack kept from the first pass.)
-        std::vector<double> upTo(ProfWork.size());
+        const auto upTo = std::make_unique_for_overwrite<double[]>(ProfWork.size());
         double floor = -1, slack = 0;
         for (std::size_t k = 0; k < ProfWork.size(); ++k) {
             const double length = rough(k, slack);
@@ -796,7 +841,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     }
     // (The pieces kept in ProfWork's place, taken over from there: free
     // again once fold trimming is done.)
-    DropShortPiecesInPlace(ProfWork, roughEnds.size() == ProfWork.size() ? roughEnds.data() : nullptr);
+    DropShortPiecesInPlace(ProfWork, roughCount == ProfWork.size() ? roughEnds.get() : nullptr);
     ProfileList result;
     result.swap(ProfWork);
     std::optional<ProfileList> checked =

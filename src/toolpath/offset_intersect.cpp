@@ -953,7 +953,8 @@ std::optional<bool> MayMeetAwayFromJointsAgain(const ProfileList& work, const ui
         nowAt[static_cast<std::size_t>(w)] = k;
         const bool foldAsWas = fold(folds, k) == fold(was.folds, w);
         if (!foldAsWas) near.emplace_back(k - 1, k + 1);
-        if (!foldAsWas || !SameShape(shapes[k], was.shapes[w])) {
+        if (!foldAsWas ||
+            !((was.shapeTaken != nullptr && was.shapeTaken[k] != 0) || SameShape(shapes[k], was.shapes[w]))) {
             if (!finite(shapes[k].box)) return std::nullopt;
             changed[static_cast<std::size_t>(k)] = 1;
             changes.push_back(k);
