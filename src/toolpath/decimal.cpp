@@ -406,8 +406,6 @@ uint64_t SmallQuotient(UInt128 t, UInt128 d, UInt128& rem) {
 // Rounding a result into the coefficient and scale limits.
 struct DecimalOps {
     static Decimal Make(UInt128 coef, int scale, bool neg) { return Decimal::Make(coef, scale, neg); }
-    // Decimal(double).
-    static Decimal FromDouble(double v);
 
     // The value v / 10^scale rounded once, halves to even, at the largest
     // scale of at most 28 whose coefficient fits.
@@ -1253,7 +1251,7 @@ constexpr std::array<DecimalExponent, 73> kDecimalExponents = MakeDecimalExponen
 
 }  // namespace
 
-Decimal DecimalOps::FromDouble(double v) {
+Decimal Decimal::FromDouble(double v) {
     // Values from 2^-26 (about 1.5e-8) to 2^47 (about 1.4e14), the most of
     // those the engine converts, are made here (the rest by the integer steps
     // above). With k = floor(log10 |v|) (-8 to 14) and p = 14 - k (0 to 22),
@@ -1282,8 +1280,6 @@ Decimal DecimalOps::FromDouble(double v) {
         return Decimal::Raw(n, 0, p, neg);
     return WithoutTrailingZerosOutOfLine(n, p, neg);
 }
-
-Decimal::Decimal(double v) : Decimal(DecimalOps::FromDouble(v)) {}
 
 namespace {
 
