@@ -406,8 +406,6 @@ uint64_t SmallQuotient(UInt128 t, UInt128 d, UInt128& rem) {
 // Rounding a result into the coefficient and scale limits.
 struct DecimalOps {
     static Decimal Make(UInt128 coef, int scale, bool neg) { return Decimal::Make(coef, scale, neg); }
-    // Decimal(double).
-    static Decimal FromDouble(double v);
 
     // The value v / 10^scale rounded once, halves to even, at the largest
     // scale of at most 28 whose coefficient fits.
@@ -819,7 +817,7 @@ namespace {
 // zeros down to the natural scale. (Word is uint64_t for operands below
 // 2^64, UInt128 for any.)
 template <class Word>
-[[gnu::always_inline]] inline Decimal FinishQuotient(uint64_t q1, uint64_t q0, Word r, Decimal a, Word d, int k,
+[[gnu::always_inline]] inline Decimal FinishQuotient(uint64_t q1, uint64_t q0, Word r, UInt128 n, Word d, int k,
                                                      int ideal, bool neg) {
     using namespace decimal_detail;
     const int natural = std::max(ideal, 0);
@@ -827,7 +825,7 @@ template <class Word>
     const unsigned j1 = fit.drop + static_cast<unsigned>(q1 > fit.over);
     int scale = k + ideal - static_cast<int>(j1);
     if (scale < natural) [[unlikely]]
-        return DivideByDigits(a.Coefficient(), d, ideal, neg);  // overflow
+        return DivideByDigits(n, d, ideal, neg);  // overflow
     UInt128 q;
     bool exact;
     uint64_t up;
@@ -875,9 +873,9 @@ template <class Word>
                : m;
 }
 
-// The quotient of a x 10^k = s x (tHigh:tLow), below 2^128 x y, by y below
+// The quotient of n x 10^k = s x (tHigh:tLow), below 2^128 x y, by y below
 // 2^64: two divisions, then FinishQuotient.
-[[gnu::always_inline]] inline Decimal QuotientByWord(uint64_t s, uint64_t tLow, uint64_t tHigh, uint64_t y, Decimal a,
+[[gnu::always_inline]] inline Decimal QuotientByWord(uint64_t s, uint64_t tLow, uint64_t tHigh, uint64_t y, UInt128 n,
                                                      int k, int ideal, bool neg) {
     const UInt128 m0 = UInt128(s) * tLow, m1 = UInt128(s) * tHigh;
     uint64_t w1;
@@ -886,7 +884,7 @@ template <class Word>
     uint64_t r;
     const uint64_t q1 = Div128By64(w2, w1, y, r);
     const uint64_t q0 = Div128By64(r, static_cast<uint64_t>(m0), y, r);
-    return FinishQuotient(q1, q0, r, a, y, k, ideal, neg);
+    return FinishQuotient(q1, q0, r, n, y, k, ideal, neg);
 }
 
 // (u2:u1:u0) / (d1:d0) as Div3By2, on words with explicit carries.
@@ -917,8 +915,9 @@ inline uint64_t Div3By2Words(uint64_t u2, uint64_t u1, uint64_t u0, uint64_t d1,
 
 // Both coefficients 2^64 or more and at most 38 digits to make: the general
 // steps on words (n x 10^k from four partial products with explicit carries,
-// the divisor normalised, two steps of three words by two).
-[[gnu::noinline]] Decimal DivideWideByWide(Decimal a, Decimal b) {
+// the divisor normalised, two steps of three words by two). (Taken as it
+// stands, no clone of it with the operands in parts: operator/ jumps to it.)
+[[gnu::noinline, gnu::noipa]] Decimal DivideWideByWide(Decimal a, Decimal b) {
     const UInt128 n = a.Coefficient(), d = b.Coefficient();
     const bool neg = a.IsNegative() != b.IsNegative();
     const int ideal = a.Scale() - b.Scale();
@@ -947,7 +946,7 @@ inline uint64_t Div3By2Words(uint64_t u2, uint64_t u1, uint64_t u0, uint64_t d1,
     const uint64_t q1 = Div3By2Words(u3, u2, u1, d1, d0, r1, r0);
     const uint64_t q0 = Div3By2Words(r1, r0, u0, d1, d0, r1, r0);
     const UInt128 r = (UInt128(r1 >> sh) << 64) | ((r0 >> sh) | (r1 << (64 - sh)));
-    return FinishQuotient(q1, q0, r, a, d, k, ideal, neg);
+    return FinishQuotient(q1, q0, r, n, d, k, ideal, neg);
 }
 
 // The quotient of any operands (operator/ takes the short ones itself).
@@ -965,7 +964,7 @@ inline uint64_t Div3By2Words(uint64_t u2, uint64_t u1, uint64_t u0, uint64_t d1,
         const int k = DigitsToMake(m, 128 - std::countl_zero(static_cast<uint64_t>(n >> 64)), 64 - std::countl_zero(y));
         if (k <= 19)
             return QuotientByWord(static_cast<uint64_t>(kPow10[static_cast<std::size_t>(k)]), static_cast<uint64_t>(n),
-                                  static_cast<uint64_t>(n >> 64), y, a, k, ideal, neg);
+                                  static_cast<uint64_t>(n >> 64), y, n, k, ideal, neg);
     }
     if ((b.Coefficient() >> 64) != 0 && (a.Coefficient() >> 64) != 0 && a.Scale() + 10 >= b.Scale())
         return DivideWideByWide(a, b);
@@ -1022,7 +1021,16 @@ inline uint64_t Div3By2Words(uint64_t u2, uint64_t u1, uint64_t u0, uint64_t d1,
         q0 = Div3By2(static_cast<uint64_t>(rn >> 64), static_cast<uint64_t>(rn), u0, dn, rn);
         r = rn >> sh;
     }
-    return FinishQuotient(q1, q0, r, a, d, k, ideal, neg);
+    return FinishQuotient(q1, q0, r, n, d, k, ideal, neg);
+}
+
+// The quotient of two coefficients below 2^64 (not zero) with at most 38
+// digits to make: n x 10^k in two partial products, two divisions (the
+// quotients operator/ does not finish itself).
+[[gnu::noinline]] Decimal DivideShort(uint64_t x, uint64_t y, int ideal, bool neg) {
+    const int k = DigitsToMake(Decimal::kMaxScale - ideal, 64 - std::countl_zero(x), 64 - std::countl_zero(y));
+    const UInt128 p = kPow10[static_cast<std::size_t>(k)];
+    return QuotientByWord(x, static_cast<uint64_t>(p), static_cast<uint64_t>(p >> 64), y, x, k, ideal, neg);
 }
 
 }  // namespace
@@ -1037,17 +1045,44 @@ Decimal operator/(Decimal a, Decimal b) {
     // Both coefficients below 2^64 and at most 38 digits to make (ideal of
     // -10 or more), the engine's quotients: the same steps as the general
     // ones, on words (n x 10^k in two partial products, two divisions).
-    if (((a.hi_ | b.hi_) == 0) & (a.lo_ != 0) & (b.lo_ != 0) & (a.scale_ + 10 >= b.scale_)) [[likely]] {
-        const uint64_t x = a.lo_, y = b.lo_;
-        const bool neg = a.neg_ != b.neg_;
-        const int ideal = a.scale_ - b.scale_;
-        // An exact quotient keeps the natural scale.
-        if (ideal >= 0 && x % y == 0) return DecimalOps::Make(x / y, ideal, neg);
-        const int m = Decimal::kMaxScale - ideal;
-        const int k = DigitsToMake(m, 64 - std::countl_zero(x), 64 - std::countl_zero(y));
+    // The operands as words (see Multiply): the coefficient's lower 64 bits,
+    // and its upper 32 bits with the scale in bits 32..39 and the sign in
+    // bit 40.
+    const auto aw = std::bit_cast<std::array<uint64_t, 2>>(a), bw = std::bit_cast<std::array<uint64_t, 2>>(b);
+    const uint64_t x = aw[0], y = bw[0];
+    const auto sa = static_cast<int>((aw[1] >> 32) & 0xff), sb = static_cast<int>((bw[1] >> 32) & 0xff);
+    if ((((aw[1] | bw[1]) & 0xffffffff) == 0) & (x != 0) & (y != 0) & (sa + 10 >= sb)) [[likely]] {
+        const uint64_t signBit = (aw[1] ^ bw[1]) & (uint64_t{1} << 40);
+        const int ideal = sa - sb;
+        // An exact quotient keeps the natural scale (x / y is not zero).
+        if (ideal >= 0 && x % y == 0)
+            return std::bit_cast<Decimal>(
+                std::array<uint64_t, 2>{x / y, (static_cast<uint64_t>(ideal) << 32) | signBit});
+        const int k = DigitsToMake(Decimal::kMaxScale - ideal, 64 - std::countl_zero(x), 64 - std::countl_zero(y));
         const UInt128 p = kPow10[static_cast<std::size_t>(k)];
-        return QuotientByWord(x, static_cast<uint64_t>(p), static_cast<uint64_t>(p >> 64), y, a, k, ideal, neg);
+        const UInt128 m0 = UInt128(x) * static_cast<uint64_t>(p), m1 = UInt128(x) * static_cast<uint64_t>(p >> 64);
+        uint64_t w1;
+        const uint64_t w2 = static_cast<uint64_t>(m1 >> 64) +
+                            __builtin_add_overflow(static_cast<uint64_t>(m0 >> 64), static_cast<uint64_t>(m1), &w1);
+        uint64_t r;
+        uint64_t q1 = Div128By64(w2, w1, y, r);
+        uint64_t q0 = Div128By64(r, static_cast<uint64_t>(m0), y, r);
+        // The common quotient, below 2^96 (no digits to drop), inexact and
+        // at a scale of 0 or more, rounded as FinishQuotient does; the rest
+        // (and a rounding up to 2^96) take its steps in full, out of line,
+        // so that they keep nothing here across a call.
+        const int scale = k + ideal;
+        if (((q1 >> 32) == 0) & (r != 0) & (scale >= 0)) [[likely]] {
+            q1 += __builtin_add_overflow(q0, static_cast<uint64_t>(r + (q0 & 1) > y - r), &q0);
+            if ((q1 >> 32) == 0) [[likely]]
+                return std::bit_cast<Decimal>(std::array<uint64_t, 2>{
+                    q0, q1 | (static_cast<uint64_t>(scale) << 32) | (signBit & (uint64_t{0} - ((q0 | q1) != 0)))});
+        }
+        return DivideShort(x, y, ideal, signBit != 0);
     }
+    // Both coefficients 2^64 or more (the meetings' quotients): straight to
+    // their steps.
+    if ((a.hi_ != 0) & (b.hi_ != 0) & (a.scale_ + 10 >= b.scale_)) return DivideWideByWide(a, b);
     return DivideWide(a, b);
 }
 
@@ -1216,7 +1251,7 @@ constexpr std::array<DecimalExponent, 73> kDecimalExponents = MakeDecimalExponen
 
 }  // namespace
 
-Decimal DecimalOps::FromDouble(double v) {
+Decimal Decimal::FromDouble(double v) {
     // Values from 2^-26 (about 1.5e-8) to 2^47 (about 1.4e14), the most of
     // those the engine converts, are made here (the rest by the integer steps
     // above). With k = floor(log10 |v|) (-8 to 14) and p = 14 - k (0 to 22),
@@ -1245,8 +1280,6 @@ Decimal DecimalOps::FromDouble(double v) {
         return Decimal::Raw(n, 0, p, neg);
     return WithoutTrailingZerosOutOfLine(n, p, neg);
 }
-
-Decimal::Decimal(double v) : Decimal(DecimalOps::FromDouble(v)) {}
 
 namespace {
 

@@ -164,8 +164,9 @@ public:
         : lo_(v < 0 ? uint64_t{0} - static_cast<uint64_t>(v) : static_cast<uint64_t>(v)), neg_(v < 0) {}
     // Rounded half to even to 15 significant digits (and to 28 decimals);
     // trailing zeros are dropped. NaN, infinities and magnitudes that round to
-    // 2^96 or more throw err::Overflow.
-    Decimal(double v);
+    // 2^96 or more throw err::Overflow. (Inline: the value comes back from
+    // FromDouble in registers.)
+    Decimal(double v) : Decimal(FromDouble(v)) {}
 
     // sign x coefficient / 10^scale. Throws err::Overflow when the coefficient
     // is 2^96 or more, err::InvalidArgument for a scale outside 0..28.
@@ -320,6 +321,8 @@ private:
     static constexpr Decimal Make(UInt128 coef, int scale, bool neg) {
         return Raw(static_cast<uint64_t>(coef), static_cast<uint64_t>(coef >> 64), scale, neg && coef != 0);
     }
+    // Decimal(double).
+    static Decimal FromDouble(double v);
     // FromParts' refusal of a scale outside 0..28 or a coefficient of 2^96
     // or more.
     [[noreturn, gnu::noinline]] static void RefuseParts(UInt128 coefficient, int scale);
