@@ -916,8 +916,14 @@ inline uint64_t Div3By2Words(uint64_t u2, uint64_t u1, uint64_t u0, uint64_t d1,
 // Both coefficients 2^64 or more and at most 38 digits to make: the general
 // steps on words (n x 10^k from four partial products with explicit carries,
 // the divisor normalised, two steps of three words by two). (Taken as it
-// stands, no clone of it with the operands in parts: operator/ jumps to it.)
-[[gnu::noinline, gnu::noipa]] Decimal DivideWideByWide(Decimal a, Decimal b) {
+// stands, no clone of it with the operands in parts: operator/ jumps to it.
+// Clang makes no such clones and knows no noipa.)
+#if defined(__clang__)
+[[gnu::noinline]]
+#else
+[[gnu::noinline, gnu::noipa]]
+#endif
+Decimal DivideWideByWide(Decimal a, Decimal b) {
     const UInt128 n = a.Coefficient(), d = b.Coefficient();
     const bool neg = a.IsNegative() != b.IsNegative();
     const int ideal = a.Scale() - b.Scale();
