@@ -402,6 +402,33 @@ template <bool kFused>
     return true;
 }
 
+// r x kDecRadToDeg, negated where `negative`, for the radians of most
+// angles: r of a coefficient m below 2^50 (any scale s). The product m K,
+// K = 572957795130824 at a scale of 13 (kDecRadToDeg), lies below 2^50 K <
+// 6.46e29 at a scale of s + 13, so one digit dropped (below 6.46e28 <
+// 2^96) always makes it fit. At a scale of 29 or more (s of 16 or more)
+// operator* drops the s - 15 digits above a scale of 28 (one or more, so no
+// more are needed) and keeps the scale of 28; below, it keeps the product
+// where it lies below 2^96 and drops one digit where not. Rounded halves to
+// even, as operator* rounds: the same steps here without its tests and
+// lookups. Nothing for other values.
+[[gnu::always_inline]] inline std::optional<Decimal> RadiansInDegrees(const Decimal& r, bool negative) {
+    using namespace decimal_detail;
+    constexpr uint64_t kDegreesPerRadian = 572957795130824;  // kDecRadToDeg's coefficient, scale 13
+    const UInt128 m = r.Coefficient();
+    const int scale = r.Scale() + 13;
+    if ((m >> 50) != 0) return std::nullopt;
+    const UInt128 p = m * kDegreesPerRadian;
+    const bool sign = negative != r.IsNegative();
+    if (scale <= Decimal::kMaxScale && p < Decimal::kCoefficientLimit) return Decimal::FromParts(p, scale, sign);
+    const unsigned drop = scale > Decimal::kMaxScale ? static_cast<unsigned>(scale - Decimal::kMaxScale) : 1;
+    const Pow10Reciprocal& dv = kReciprocals[drop];
+    uint64_t q1, rem;
+    uint64_t q0 = DivPow10(static_cast<uint64_t>(p >> 64), static_cast<uint64_t>(p), dv, q1, rem);
+    q1 += __builtin_add_overflow(q0, RoundsUp(q0, rem, dv.value), &q0);
+    return Decimal::FromParts((UInt128(q1) << 64) | q0, scale - static_cast<int>(drop), sign);
+}
+
 // DecGetAngle where wide arithmetic decides it; nothing where it cannot.
 //
 // The points, scaled by 10^28, are whole numbers, and so are their exact
@@ -492,8 +519,10 @@ template <bool kFused, bool kGiven = false>
         t = std::fabs(std::atan(q.hi));
     }
     Decimal r = tiny ? kDecHalfPi : Decimal(t);
+    const bool negative = !cross.zero && cross.value.hi < 0;
     if (!dot.zero && dot.value.hi < 0) r = kDecPi - r;
-    if (!cross.zero && cross.value.hi < 0) r = -r;
+    if (const std::optional<Decimal> degrees = RadiansInDegrees(r, negative)) return *degrees;
+    if (negative) r = -r;
     return r * kDecRadToDeg;
 }
 
