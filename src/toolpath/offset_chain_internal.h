@@ -841,7 +841,71 @@ inline bool BelowBillion(const DecPoint& p) {
 bool ShortFold(const ProfileElement& j);
 void TurnAsTheChain(ProfileElement& j, const ProfileElement& in, const ProfileElement& out, const DecPoint& c,
                     bool clockwise, bool offsetRight, const ProfileList* chain);
+// Whether a corner join about c from the engine's LastEnd to the start of
+// the next offset element clearly runs backwards (its sweep turns the way
+// the distance's sign does) and clearly turns by less than 179.9 degrees
+// (so that TurnAsTheChain leaves it), told without its sweep from (ax, ay)
+// and (bx, by), the directions in which a positive distance moved LastEnd
+// and moves that start from c (units in double within 2^-52 of the
+// engine's). Both ends lie at c + d n for their unit n (d the distance),
+// each rounded by less than 1e-27 (|c| + |d|): the join's exact cross
+// product is d^2 (b x a) within 1e-15 d^2 and 4e-27 |d| (|c| + |d|), far
+// below the 1e-12 d^2 asked of it where c lies below 1e9 and |d| within
+// 1e-3 and 1e9; so are the Decimal steps' roundings of it. The sweep takes
+// that product's sign (the arctangent of a quotient beyond 1e-12 is not
+// zero), and with the dot product above -0.999 d^2 it lies more than two
+// degrees from a half turn.
+// (The distance's part, its sign where it lies within 1e-3 and 1e9, is
+// made once for the offset: FoldSign, by SetJoinTests.)
+//
+// (Inline where every corner join asks it; ClearlyFolds out of line.)
+[[gnu::always_inline]] inline bool ClearlyFoldsInline(const OffsetRunState& en, const DecPoint& c, double ax, double ay,
+                                                      double bx, double by) {
+    if (!en.DeferFoldSweeps || en.FoldSign == 0) return false;
+    const double cross = bx * ay - by * ax, dot = bx * ax + by * ay;
+    return std::fabs(cross) > 1e-12 && dot > -0.999 && (cross > 0) == (en.FoldSign > 0) && BelowBillion(c);
+}
 bool ClearlyFolds(const OffsetRunState& en, const DecPoint& c, double ax, double ay, double bx, double by);
+// Whether the ends of a corner join about c lie clearly more than 1e-5
+// apart in x or in y, told from the directions (ax, ay) and (bx, by) in
+// which a positive distance moved LastEnd and moves the next element's
+// start from c, as ClearlyFolds takes them (ApartTurn, by SetJoinTests).
+// (The doubles first: at a tangent corner they say no at once.)
+[[gnu::always_inline]] inline bool ClearlyApart(const OffsetRunState& en, const DecPoint& c, double ax, double ay,
+                                                double bx, double by) {
+    return (std::fabs(ax - bx) > en.ApartTurn || std::fabs(ay - by) > en.ApartTurn) && BelowBillion(c);
+}
+// NewJoin, inline where every corner join takes it.
+[[gnu::always_inline]] inline ProfileElement& NewJoinInline(OffsetRunState& en, const DecPoint& c, const DecPoint& from,
+                                                            const DecPoint& to) {
+    en.AdjTchain();
+    ProfileElement& j = en.ProfWork[static_cast<std::size_t>(en.ProfWorkTop)];
+    j.cut = true;
+    j.center = c;
+    j.seg.p1 = from;
+    j.seg.p2 = to;
+    return j;
+}
+// The corner join in front of the next offset element, whose start s the
+// distance moved from c in the direction (nx, ny), where it is the common
+// one: LastEnd was moved from this very corner, the join's ends lie
+// clearly apart (ClearlyApart) and it clearly runs backwards
+// (ClearlyFoldsInline), so that it is neither dead nor a short fold and its
+// sweep is left due. Made as CornerJoin makes it, without its call (every
+// offset element asks); false, and nothing made, for any other join.
+[[gnu::always_inline]] inline bool FoldingJoin(OffsetRunState& en, const DecPoint& c, const DecPoint& s, double nx,
+                                               double ny) {
+    const double ax = en.LastEndNormalX, ay = en.LastEndNormalY;
+    if (!(en.LastEndCorner != nullptr && ClearlyFoldsInline(en, c, ax, ay, nx, ny) &&
+          ClearlyApart(en, c, ax, ay, nx, ny) && *en.LastEndCorner == c))
+        return false;
+    ProfileElement& j = NewJoinInline(en, c, en.LastEnd, s);
+    j.compsw = true;
+    j.sweepDue = true;
+    j.sweep = Sgn(en.OffsetDist);
+    en.LastEnd = s;
+    return true;
+}
 void SetJoinTests(OffsetRunState& en);
 void CornerJoin(OffsetRunState& en, const DecPoint& c, const DecPoint& s, const ProfileElement* in,
                 const ProfileElement& out, double nx, double ny);

@@ -13,22 +13,6 @@ bool ZeroRadiusArc(const ProfileElement& e) {
                          DecEqualAt(e.center, e.seg.p2, kDegenerateDecimals));
 }
 
-namespace {
-
-// NewJoin, inlined where every corner join takes it (CornerJoin).
-[[gnu::always_inline]] inline ProfileElement& NewJoinInline(OffsetRunState& en, const DecPoint& c, const DecPoint& from,
-                                                            const DecPoint& to) {
-    en.AdjTchain();
-    ProfileElement& j = en.ProfWork[static_cast<std::size_t>(en.ProfWorkTop)];
-    j.cut = true;
-    j.center = c;
-    j.seg.p1 = from;
-    j.seg.p2 = to;
-    return j;
-}
-
-}  // namespace
-
 // Appends to ProfWork the join arc about the corner C from `from` to `to`,
 // its sweep not yet made.
 ProfileElement& NewJoin(OffsetRunState& en, const DecPoint& c, const DecPoint& from, const DecPoint& to) {
@@ -120,33 +104,7 @@ void TurnAsTheChain(ProfileElement& j, const ProfileElement& in, const ProfileEl
     else if (!left && j.sweep < 0) j.sweep = j.sweep + 360;
 }
 
-// Whether a corner join about c from the engine's LastEnd to the start of
-// the next offset element clearly runs backwards (its sweep turns the way
-// the distance's sign does) and clearly turns by less than 179.9 degrees
-// (so that TurnAsTheChain leaves it), told without its sweep from (ax, ay)
-// and (bx, by), the directions in which a positive distance moved LastEnd
-// and moves that start from c (units in double within 2^-52 of the
-// engine's). Both ends lie at c + d n for their unit n (d the distance),
-// each rounded by less than 1e-27 (|c| + |d|): the join's exact cross
-// product is d^2 (b x a) within 1e-15 d^2 and 4e-27 |d| (|c| + |d|), far
-// below the 1e-12 d^2 asked of it where c lies below 1e9 and |d| within
-// 1e-3 and 1e9; so are the Decimal steps' roundings of it. The sweep takes
-// that product's sign (the arctangent of a quotient beyond 1e-12 is not
-// zero), and with the dot product above -0.999 d^2 it lies more than two
-// degrees from a half turn.
-// (The distance's part, its sign where it lies within 1e-3 and 1e9, is
-// made once for the offset: FoldSign, by SetJoinTests.)
-//
-// (Inlined where every corner join asks it: ClearlyFoldsInline.)
-namespace {
-[[gnu::always_inline]] inline bool ClearlyFoldsInline(const OffsetRunState& en, const DecPoint& c, double ax, double ay,
-                                                      double bx, double by) {
-    if (!en.DeferFoldSweeps || en.FoldSign == 0) return false;
-    const double cross = bx * ay - by * ax, dot = bx * ax + by * ay;
-    return std::fabs(cross) > 1e-12 && dot > -0.999 && (cross > 0) == (en.FoldSign > 0) && BelowBillion(c);
-}
-}  // namespace
-
+// (Inline in the header, where every corner join asks it.)
 bool ClearlyFolds(const OffsetRunState& en, const DecPoint& c, double ax, double ay, double bx, double by) {
     return ClearlyFoldsInline(en, c, ax, ay, bx, by);
 }
@@ -174,19 +132,6 @@ void SetJoinTests(OffsetRunState& en) {
                                             : std::numeric_limits<double>::infinity();
     en.FoldSign = size >= 1e-3 && size <= 1e9 ? (d > 0 ? 1 : -1) : 0;
 }
-
-namespace {
-
-// Whether the ends of a corner join about c lie clearly more than 1e-5
-// apart in x or in y, told from the directions (ax, ay) and (bx, by) in
-// which a positive distance moved LastEnd and moves the next element's
-// start from c, as ClearlyFolds takes them (SetJoinTests). (The doubles
-// first: at a tangent corner they say no at once.)
-bool ClearlyApart(const OffsetRunState& en, const DecPoint& c, double ax, double ay, double bx, double by) {
-    return (std::fabs(ax - bx) > en.ApartTurn || std::fabs(ay - by) > en.ApartTurn) && BelowBillion(c);
-}
-
-}  // namespace
 
 // The corner join in front of the next offset element: an arc about the
 // corner C from LastEnd to the element's offset start S.

@@ -83,35 +83,11 @@ bool KeepsARadius(const ProfileElement& source, const ProfileElement& a) {
     return std::fabs(r1 - r2) <= 1e-3 * std::min(r1, r2);
 }
 
-// The corner join in front of the next offset element, whose start s the
-// distance moved from c in the direction (nx, ny): mostly, where LastEnd was
-// moved from this very corner, the join's ends lie clearly apart
-// (ClearlyApart) and it clearly runs backwards (ClearlyFolds), so that it is
-// neither dead nor a short fold and its sweep is left due. That join is
-// made here as CornerJoin makes it, without its call (every element asks);
-// CornerJoin makes the rest.
+// The corner join in front of the next offset element: the common one
+// inline (FoldingJoin), the rest by CornerJoin.
 [[gnu::always_inline]] inline void JoinAt(OffsetRunState& en, const DecPoint& c, const DecPoint& s,
                                           const ProfileElement& out, double nx, double ny) {
-    const double ax = en.LastEndNormalX, ay = en.LastEndNormalY;
-    if (en.DeferFoldSweeps && en.FoldSign != 0 && en.LastEndCorner != nullptr &&
-        (std::fabs(ax - nx) > en.ApartTurn || std::fabs(ay - ny) > en.ApartTurn)) {
-        const double cross = nx * ay - ny * ax, dot = nx * ax + ny * ay;
-        if (std::fabs(cross) > 1e-12 && dot > -0.999 && (cross > 0) == (en.FoldSign > 0) && BelowBillion(c) &&
-            *en.LastEndCorner == c) {
-            en.AdjTchain();
-            ProfileElement& j = en.ProfWork[static_cast<std::size_t>(en.ProfWorkTop)];
-            j.cut = true;
-            j.compsw = true;
-            j.sweepDue = true;
-            j.center = c;
-            j.seg.p1 = en.LastEnd;
-            j.seg.p2 = s;
-            j.sweep = Sgn(en.OffsetDist);
-            en.LastEnd = s;
-            return;
-        }
-    }
-    CornerJoin(en, c, s, en.LastSource, out, nx, ny);
+    if (!FoldingJoin(en, c, s, nx, ny)) CornerJoin(en, c, s, en.LastSource, out, nx, ny);
 }
 
 }  // namespace
