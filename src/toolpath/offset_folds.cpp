@@ -17,24 +17,24 @@ namespace {
 // their product lies within 30u S T of the exact product (S and T the sums
 // of the magnitudes of the lines' ends), and so does the product the exact
 // differences make (within 4u S T and 1e-28 of each difference).
-// (The rough doubles of the ends given: (x1, y1) to (x2, y2) of `cut`,
-// (u1, v1) to (u2, v2) of `was`.)
+// (The cut line from `from` to `to`; the rough doubles of the ends given:
+// (x1, y1) to (x2, y2) of the cut line, (u1, v1) to (u2, v2) of `was`.)
 bool RunsAlongFrom(double x1, double y1, double x2, double y2, double u1, double v1, double u2, double v2,
-                   const DecLine& cut, const DecLine& was) {
+                   const DecPoint& from, const DecPoint& to, const DecLine& was) {
     const double s = std::fabs(x1) + std::fabs(y1) + std::fabs(x2) + std::fabs(y2);
     const double t = std::fabs(u1) + std::fabs(v1) + std::fabs(u2) + std::fabs(v2);
     const double quick = (x2 - x1) * (u2 - u1) + (y2 - y1) * (v2 - v1);
     const double bound = 1e-14 * s * t + 1e-26 * (s + t);
     if (std::fabs(quick) > bound) return quick > 0;
-    const double along = (cut.p2.x - cut.p1.x).ToDouble() * (was.p2.x - was.p1.x).ToDouble() +
-                         (cut.p2.y - cut.p1.y).ToDouble() * (was.p2.y - was.p1.y).ToDouble();
+    const double along = (to.x - from.x).ToDouble() * (was.p2.x - was.p1.x).ToDouble() +
+                         (to.y - from.y).ToDouble() * (was.p2.y - was.p1.y).ToDouble();
     return along > 0;
 }
 
-bool RunsAlong(const DecLine& cut, const DecLine& was) {
-    return RunsAlongFrom(cut.p1.x.ToDoubleRough(), cut.p1.y.ToDoubleRough(), cut.p2.x.ToDoubleRough(),
-                         cut.p2.y.ToDoubleRough(), was.p1.x.ToDoubleRough(), was.p1.y.ToDoubleRough(),
-                         was.p2.x.ToDoubleRough(), was.p2.y.ToDoubleRough(), cut, was);
+bool RunsAlong(const DecPoint& from, const DecPoint& to, const DecLine& was) {
+    return RunsAlongFrom(from.x.ToDoubleRough(), from.y.ToDoubleRough(), to.x.ToDoubleRough(), to.y.ToDoubleRough(),
+                         was.p1.x.ToDoubleRough(), was.p1.y.ToDoubleRough(), was.p2.x.ToDoubleRough(),
+                         was.p2.y.ToDoubleRough(), from, to, was);
 }
 
 // Whether a chain running along `before` and turning at (px, py), where it
@@ -277,8 +277,8 @@ bool PreTrimFolds(ProfileList& joined, bool& nothing, const Near& near) {
         const std::pair<double, double> p2{was.p2.x.ToDoubleRough(), was.p2.y.ToDoubleRough()};
         const std::pair<double, double>& f = cut[before] ? atRough[before] : p1;
         const std::pair<double, double>& t = cut[after] ? atRough[after] : p2;
-        if (!RunsAlongFrom(f.first, f.second, t.first, t.second, p1.first, p1.second, p2.first, p2.second,
-                           DecLine{from, to}, was))
+        if (!RunsAlongFrom(f.first, f.second, t.first, t.second, p1.first, p1.second, p2.first, p2.second, from,
+                           to, was))
             cut[before] = cut[after] = 0;
     }
     ProfileList out;
@@ -687,6 +687,28 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
             FirstTry.alongs.emplace_back(cut.alongBefore, cut.alongAfter);
         }
     }
+    // Of element i, not a fold nor left out, as keeping the level leaves
+    // it: the positions along it (an arc) of its ends, the cut at its start
+    // (else its start) and the one at its end (else its end); and whether
+    // a line cut at both ends still runs along as it ran. Where an arc's new
+    // start does not lie before its new end or such a line runs back, the
+    // cuts overlap, and fold trimming gives up.
+    const auto alongEnds = [&](std::size_t i) {
+        const int32_t atStart = marks[i].cutAtStart, atEnd = marks[i].cutAtEnd;
+        return std::pair{atStart >= 0 ? cuts[static_cast<std::size_t>(atStart)].alongAfter : NumSlot(0.0),
+                         atEnd >= 0 ? cuts[static_cast<std::size_t>(atEnd)].alongBefore
+                                    : NumSlot(Abs(ProfOutput[i].sweep))};
+    };
+    const auto runsAlong = [&](std::size_t i) {
+        const int32_t atStart = marks[i].cutAtStart, atEnd = marks[i].cutAtEnd;
+        if (atStart < 0 || atEnd < 0) return true;
+        const Cut &from = cuts[static_cast<std::size_t>(atStart)], &to = cuts[static_cast<std::size_t>(atEnd)];
+        const DecLine& was = ProfOutput[i].seg;
+        return joinedShapes == nullptr
+                   ? RunsAlong(from.at, to.at, was)
+                   : RunsAlongFrom(from.roughX, from.roughY, to.roughX, to.roughY, joinedShapes[i].x1,
+                                   joinedShapes[i].y1, joinedShapes[i].x2, joinedShapes[i].y2, from.at, to.at, was);
+    };
     // A short fold whose sides meet nowhere, everything else cut out so:
     // the search of the whole chain finds the same crossings, which leave
     // the fold a piece running backwards between the pieces of its sides,
@@ -703,24 +725,12 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         for (std::size_t c = 0; c < cutCount; ++c) {
             for (const int32_t k : {cuts[c].after, cuts[c].before}) {
                 const auto i = static_cast<std::size_t>(k);
-                const int32_t atStart = marks[i].cutAtStart, atEnd = marks[i].cutAtEnd;
-                if ((k == cuts[c].before && atStart >= 0) || folds[i] || marks[i].dropped) continue;
-                const ProfileElement& was = ProfOutput[i];
-                if (was.isline) {
-                    if (atStart < 0 || atEnd < 0) continue;
-                    const Cut &from = cuts[static_cast<std::size_t>(atStart)], &to = cuts[static_cast<std::size_t>(atEnd)];
-                    const DecLine left{from.at, to.at};
-                    const bool along =
-                        joinedShapes == nullptr
-                            ? RunsAlong(left, was.seg)
-                            : RunsAlongFrom(from.roughX, from.roughY, to.roughX, to.roughY, joinedShapes[i].x1,
-                                            joinedShapes[i].y1, joinedShapes[i].x2, joinedShapes[i].y2, left, was.seg);
-                    if (!along) return false;
-                    continue;
+                if ((k == cuts[c].before && marks[i].cutAtStart >= 0) || folds[i] || marks[i].dropped) continue;
+                if (ProfOutput[i].isline) {
+                    if (!runsAlong(i)) return false;
+                } else if (const auto [from, to] = alongEnds(i); !AlongBefore(from, to)) {
+                    return false;
                 }
-                const NumSlot from = atStart >= 0 ? cuts[static_cast<std::size_t>(atStart)].alongAfter : NumSlot(0.0);
-                const NumSlot to = atEnd >= 0 ? cuts[static_cast<std::size_t>(atEnd)].alongBefore : NumSlot(Abs(was.sweep));
-                if (!AlongBefore(from, to)) return false;
             }
         }
         return true;
@@ -771,19 +781,10 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         if (atStart >= 0) e.seg.p1 = cuts[static_cast<std::size_t>(atStart)].at;
         if (atEnd >= 0) e.seg.p2 = cuts[static_cast<std::size_t>(atEnd)].at;
         if (e.isline) {
-            if (atStart >= 0 && atEnd >= 0) {
-                const Cut &from = cuts[static_cast<std::size_t>(atStart)], &to = cuts[static_cast<std::size_t>(atEnd)];
-                const bool along =
-                    joinedShapes == nullptr
-                        ? RunsAlong(e.seg, was.seg)
-                        : RunsAlongFrom(from.roughX, from.roughY, to.roughX, to.roughY, joinedShapes[i].x1,
-                                        joinedShapes[i].y1, joinedShapes[i].x2, joinedShapes[i].y2, e.seg, was.seg);
-                if (!along) return giveUp();
-            }
+            if (!runsAlong(i)) return giveUp();
             continue;
         }
-        const NumSlot from = atStart >= 0 ? cuts[static_cast<std::size_t>(atStart)].alongAfter : NumSlot(0.0);
-        const NumSlot to = atEnd >= 0 ? cuts[static_cast<std::size_t>(atEnd)].alongBefore : NumSlot(Abs(was.sweep));
+        const auto [from, to] = alongEnds(i);
         if (!AlongBefore(from, to)) return giveUp();
         const bool fromStart = !from.IsDecimal() && from.AsDouble() == 0 && to.IsDecimal();
         const Decimal diff = fromStart ? to.AsDecimal() : (to - from).AsDecimal();
