@@ -836,10 +836,10 @@ bool ZeroRadius(const ChainElement& e) {
 
 // The centre of an arc whose numbers are held to 10 decimals (as the group
 // holds every element: its ends, centre and sweep each rounded alone) and
-// whose ends lie off one circle by more than the rounding of doubles but by
-// no more than that rounding allows (1e-9, and a millionth of its radius):
-// moved along the chord onto its bisector, so that both ends lie on the
-// circle, as they do on the arcs of a drawing's bulges, where that moves
+// whose ends lie off one circle, by no more than that rounding allows
+// (1e-9, and a millionth of its radius): moved along the chord onto its
+// bisector, so that both ends lie on the circle, as they do on the arcs of
+// a drawing's bulges, where that moves
 // the arc by no more than 1e-9 (an arc of up to a half turn moves by about
 // as far as its ends lay off one circle; a longer one's far side by as far
 // as the centre moves, which over a short chord is far); elsewhere the
@@ -847,8 +847,8 @@ bool ZeroRadius(const ChainElement& e) {
 // circle move the crossing of their offsets by that over the angle between
 // them, past the ends of the short folds between them: each such fold is
 // then cut out only by the search of the whole chain, tried twice. (An arc
-// on its circle but for the rounding of doubles keeps its centre: moved by
-// so little, its 15 digits are the same.)
+// on its circle but for the rounding of doubles moves by no more than that
+// rounding.)
 Point3 CentreOnChord(const ChainElement& e) {
     const auto held = [](double v) { return RoundHalfEven(v, 10) == v; };
     if (!held(e.p1.x)) return e.center;  // (told first: most arcs' numbers are not held so)
@@ -856,11 +856,9 @@ Point3 CentreOnChord(const ChainElement& e) {
                  by = e.p2.y - e.center.y;
     const double q1 = ax * ax + ay * ay, q2 = bx * bx + by * by, r1 = std::sqrt(q1);
     const double off = std::fabs(q1 - q2) / (2 * r1);  // (r1 - r2 times (r1 + r2) / 2 r1)
-    const double size = 1 + r1 + std::max({std::fabs(e.p1.x), std::fabs(e.p1.y), std::fabs(e.p2.x), std::fabs(e.p2.y),
-                                           std::fabs(e.center.x), std::fabs(e.center.y)});
     const double dx = e.p2.x - e.p1.x, dy = e.p2.y - e.p1.y;
     const double chord = dx * dx + dy * dy;
-    if (!(off > 1e-15 * size) || !(off <= 1e-9) || !(off <= 1e-6 * r1) || !(chord > 0)) return e.center;
+    if (!(off > 0) || !(off <= 1e-9) || !(off <= 1e-6 * r1) || !(chord > 0)) return e.center;
     const double mx = (e.p1.x + e.p2.x) / 2, my = (e.p1.y + e.p2.y) / 2;
     // (Of the centre's run from the middle of the chord, the part along it.)
     const double t = ((e.center.x - mx) * dx + (e.center.y - my) * dy) / chord;

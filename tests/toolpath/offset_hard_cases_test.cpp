@@ -1425,14 +1425,13 @@ TEST_F(HardChains, PassWithArcsOffOneCircleIsCutAtItsFolds) {
 
 // A smooth outline of 2,000 arcs held to 10 decimals, as the group holds
 // a shape program's arcs (each end, centre and sweep rounded alone, so that
-// the ends lie up to 1e-10 off their circles), is offset right, by 2 of
-// arcs alone, as its folds are cut out where the sides of each cross, as
-// the same outline unrounded is. (Where nearly tangent arcs met, the ends'
+// the ends lie up to 1e-10 off their circles), is offset right, of arcs
+// alone, as its folds are cut out where the sides of each cross, as the
+// same outline unrounded is. (Where nearly tangent arcs met, the ends'
 // rounding moved the crossing of their offsets past the ends of the short
 // folds between them, and the offset was cut at a search's crossings and
 // chosen by its distance, a gap of a hair bridged by a line here and
-// there. At 10 such a line may still be left where the rounding of the
-// sweeps of the flattest arcs tells.)
+// there; by 10, beside an arc of a radius of 69,000.)
 TEST_F(HardChains, ArcsHeldToTenDecimalsAreOffsetAsArcsOnTheirCircles) {
     std::mt19937 rng(7);
     ElementList held = test::SmoothArcShape(rng, 2000, 1);
@@ -1454,10 +1453,8 @@ TEST_F(HardChains, ArcsHeldToTenDecimalsAreOffsetAsArcsOnTheirCircles) {
             ASSERT_EQ(loops.size(), 1u) << label;
             EXPECT_EQ(test::OffsetFault(held, loops, d, outward, 1e-9, 200), "") << label;
             const auto line = std::find_if(loops[0].begin(), loops[0].end(), [](const ChainElement& e) { return e.isline; });
-            if (d < 10) {
-                EXPECT_EQ(line, loops[0].end()) << label << ": a line from " << line->p1.x << " " << line->p1.y << " to "
+            EXPECT_EQ(line, loops[0].end()) << label << ": a line from " << line->p1.x << " " << line->p1.y << " to "
                                             << line->p2.x << " " << line->p2.y;
-            }
         }
     }
 }
