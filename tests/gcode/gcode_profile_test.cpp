@@ -562,3 +562,22 @@ TEST_F(Profile, LeadsThatDoNotFitFailTheEntry) {
                               "Queue entry 0 (Offset In): The lead-in was made straight to stay clear of the shape. "
                               "The lead-out was made straight to stay clear of the shape."}));
 }
+
+// A profile cuts its slot's chains, whatever shape of its own the entry
+// carries: a slot of two closed chains is refused for it all the same (the
+// compensation would stay on across the jump between them).
+TEST_F(Profile, AnEntryWithItsOwnShapeCutsOneClosedChainToo) {
+    ShapeSlots[0].grp.push_back(
+        Chain({Line(2, 0, 3, 0), Line(3, 0, 3, 1), Line(3, 1, 2, 1), Line(2, 1, 2, 0)}, true));
+    for (int op : {opOffsetIn, opOffsetOut}) {
+        MQEntry& e = Square(op, 2, 0);
+        e.GeomSrc = true;
+        e.grp = {ShapeSlots[0].grp.front()};
+        const GcodeResult r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
+        EXPECT_FALSE(r.ok) << r.program;
+        EXPECT_NE(r.message.find("Shape slot 0 must be exactly one closed chain for a profile; it holds 2 closed "
+                                 "chains"),
+                  std::string::npos)
+            << r.message;
+    }
+}
