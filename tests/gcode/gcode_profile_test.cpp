@@ -335,6 +335,16 @@ TEST_F(Profile, CompensationWordsPerController) {
     settings.SaveSetting("Options", "Controller", "1");
     Square(opOffsetOut, 2, 0).stockleave = 0.01;
     EXPECT_NE(Generate().find("G42.1 D.2700\r\n"), std::string::npos);
+    // A radius the four decimals cannot hold is rounded away from the part:
+    // a 4 mm tool (.07874 in) is never given as .0787.
+    for (const auto& [controller, words] : {std::pair{0, "G42 P.0788\r\n"}, {3, "G42 P.0788\r\n"},
+                                            {1, "G42.1 D.1576\r\n"}}) {
+        settings.SaveSetting("Options", "Controller", std::to_string(controller));
+        MQEntry& e = Square(opOffsetOut, 2, 0);
+        e.tooldia = 4;
+        e.tmetric = true;
+        EXPECT_NE(Generate().find(words), std::string::npos) << controller;
+    }
 }
 
 TEST_F(Profile, CompensationTheControllerCannotTakeFailsTheProgram) {
