@@ -480,6 +480,28 @@ TEST_F(Profile, ToolThatCannotFollowTheShapeFailsTheEntry) {
                                  "X.15 Y.15: the largest tool that fits is .0999 in");
         }
     }
+    // A tool the four decimals round to the largest that fits is named to
+    // as many as tell them apart: a 2 mm tool (.07874 in) in a notch .07872
+    // wide is not ".0787", refused beside ".0787".
+    ElementList narrow = notch;
+    for (ChainElement& el : narrow) {
+        for (Point3* q : {&el.p1, &el.p2, &el.center}) {
+            q->x *= 0.007872;
+            q->y *= 0.007872;
+        }
+    }
+    ShapeSlots[2].grp = {Chain(narrow, true)};
+    MQEntry& e = Entry(0, opOffsetOut, 2);
+    e.tooldia = 2;
+    e.tmetric = true;
+    e.liloseg = 6;
+    e.lilopos = 50;
+    const GcodeResult r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find("The tool (diameter .07874 in) cannot follow the shape near X.1181 Y.1181: the largest "
+                             "tool that fits is .0787 in"),
+              std::string::npos)
+        << r.message;
 }
 
 // Where the fit check's offset fails at exactly the tool's radius, the
