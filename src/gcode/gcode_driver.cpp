@@ -134,6 +134,7 @@ std::string WriteEntry(EntryWriter& writer, const SlotTable& slots, const ISetti
     case opOffsetOut:
     case opOffsetIn: {
         SlotChain(e, slots);
+        for (GroupChain& c : Cgrp) ClearStoredFlags(c.elements);
         const int compSide =
             CondReverseChain(e.selop, SlotOf(e, slots).hand, e.milltype);
         double D = writer.UnitScale() * e.tooldia + 2 * e.stockleave;
