@@ -61,8 +61,12 @@ ElementList Keyhole() {
 }
 
 // A disk of radius 20 less a disk of radius 14 touching it inside at
-// (20, 0).
+// (20, 0): the chain from there, or from (-20, 0) (the circles in halves).
 ElementList Crescent() { return {Arc(20, 0, 20, 0, 0, 0, -360), Arc(20, 0, 20, 0, 6, 0, 360)}; }
+ElementList CrescentInHalves() {
+    return {Arc(-20, 0, 20, 0, 0, 0, -180), Arc(20, 0, -8, 0, 6, 0, 180), Arc(-8, 0, 20, 0, 6, 0, 180),
+            Arc(20, 0, -20, 0, 0, 0, -180)};
+}
 
 struct Case {
     const char* name;
@@ -202,6 +206,10 @@ TEST_F(Rs274TightPlaces, RegionsThinnerThanTheToolAreRefused) {
     for (double tool : {1.0, 3.0, 6.0}) {
         cases.push_back({"crescent", Crescent(), true, tool, 0, 1, 0, 2, ctLinuxCNC, true});
         cases.push_back({"crescent", Crescent(), true, tool, 0, 2, 50, 0, ctMach, false});
+        for (int seg = 1; seg <= 4; ++seg) {
+            cases.push_back({"crescent in halves", CrescentInHalves(), true, tool, 0, seg, 50, seg % 3,
+                             seg % 2 == 0 ? ctLinuxCNC : ctGBRL, seg > 2});
+        }
     }
     EXPECT_EQ(ExpectSoundOrRefused(cases), static_cast<int>(cases.size()));
 }
