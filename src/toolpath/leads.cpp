@@ -127,9 +127,26 @@ public:
     bool Closed() const { return closed_; }
     // A path whose points all keep the radius from the shape never crosses
     // it: its side is its first point's.
+    //
+    // Paths are looked at in points (Samples): at most a 25th of the path
+    // apart, and at most kStep of the radius. Between two points that keep
+    // the radius, the path comes no nearer the shape than by the square of
+    // their distance over four times the radius (the nearest a straight
+    // line passing two points at the radius from a corner of the shape, or
+    // a convex arc, comes to it; a line or a concave arc of the shape is no
+    // nearer between the points than at them), and an arc of the path
+    // bulges off its chord by as much again at most (the square over eight
+    // times its own radius where that is half the tool's or more; a smaller
+    // one turns by less than 4 degrees between two points, and bulges by a
+    // 2000th of its radius): a path the check passes keeps the radius less
+    // kStep * kStep / 2 of it (1/1250), besides the tolerance of Apart.
+    static int Samples(double length, double r) {
+        return std::max(kSamples, static_cast<int>(std::min(1e4, std::ceil(length / (kStep * r)))));
+    }
     bool ClearSegment(V a, V b) const {
-        for (int i = 0; i <= kSamples; ++i) {
-            if (!Apart(a + (static_cast<double>(i) / kSamples) * (b - a))) return false;
+        const int n = Samples(Len(b - a), r_);
+        for (int i = 0; i <= n; ++i) {
+            if (!Apart(a + (static_cast<double>(i) / n) * (b - a))) return false;
         }
         return OnCuttingSide(a);
     }
@@ -150,8 +167,9 @@ public:
         if (!ClearSegment(p, q + r_ * n)) return false;
         const V n1 = Normal(d1);
         const double turn = std::atan2(Cross(n, n1), Dot(n, n1));
-        for (int k = 1; k <= kSamples; ++k) {
-            const double a = turn * k / kSamples;
+        const int steps = Samples(r_ * std::fabs(turn), r_);
+        for (int k = 1; k <= steps; ++k) {
+            const double a = turn * k / steps;
             if (!Apart(q + r_ * V{std::cos(a) * n.x - std::sin(a) * n.y, std::sin(a) * n.x + std::cos(a) * n.y}))
                 return false;
         }
@@ -176,10 +194,16 @@ public:
         return std::fabs(t0 - near) < std::fabs(t1 - near) ? t0 : t1;
     }
     bool ClearArc(const ChainElement& el) const {
-        for (int i = 0; i <= kSamples; ++i) {
-            if (!Apart(Comp(el, Along(el, static_cast<double>(i) / kSamples)))) return false;
+        const int n = Samples(PathLength(el), r_);
+        for (int i = 0; i <= n; ++i) {
+            if (!Apart(Comp(el, Along(el, static_cast<double>(i) / n)))) return false;
         }
         return OnCuttingSide(Comp(el, Along(el, 0)));
+    }
+    // The length of the tool's path beside an element.
+    double PathLength(const ChainElement& el) const {
+        if (el.isline) return Len(Of(el.p2) - Of(el.p1));
+        return Len(Comp(el, Of(el.p1)) - Of(el.center)) * std::fabs(el.sweep) * kPi / 180;
     }
     // The same for a lead arc that meets the contour across an inside
     // corner at P, where the controller ends (or starts) the arc's tool
@@ -207,8 +231,10 @@ public:
             const V turn = tool(lo);
             if (std::fabs(Dot(turn - P, d)) > Len(Of(wall.p2) - Of(wall.p1)) || !Clear(turn)) return false;
         }
-        for (int k = 0; k <= i; ++k) {
-            if (!Apart(tool(static_cast<double>(k) / kSamples))) return false;
+        const int points = Samples(PathLength(el), r_);
+        const double reached = static_cast<double>(i) / kSamples;
+        for (int k = 0; k <= points; ++k) {
+            if (!Apart(tool(reached * k / points))) return false;
         }
         return OnCuttingSide(tool(0));
     }
@@ -304,6 +330,7 @@ private:
     }
 
     static constexpr int kSamples = 24;
+    static constexpr double kStep = 0.04;
     int side_;
     double r_;
     ElementList shape_;
