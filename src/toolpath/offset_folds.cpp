@@ -212,21 +212,37 @@ bool PreTrimFolds(ProfileList& joined, bool& nothing, const Near& near) {
             const Decimal side = (l.p2.x - l.p1.x) * (p.y - l.p1.y) - (l.p2.y - l.p1.y) * (p.x - l.p1.x);
             return turn > 0 ? side > Decimal() : side < Decimal();
         };
-        std::deque<std::size_t> run;
+        // Each line of the run with where it meets the line before it in the
+        // run, made the first time it is asked: a line keeps the one before
+        // it for as long as it is in the run (lines leave it at its ends
+        // alone), and the meeting of the same two lines is asked again at
+        // every line walked past them and once more for the corners.
+        struct Kept {
+            std::size_t m;
+            bool met = false;
+            DecPoint p;
+        };
+        std::deque<Kept> run;
         bool stuck = turn == 0;
-        DecPoint p;
-        const auto meet = [&](std::size_t m, std::size_t k) {
-            if (!LinesMeetTurning(seg(m), seg(k), turn, p)) stuck = true;
+        const DecPoint* p = nullptr;
+        // Where line `before` meets the line of `later`, the one after it.
+        const auto meet = [&](std::size_t before, Kept& later) {
+            if (stuck) return false;
+            if (!later.met) {
+                if (!LinesMeetTurning(seg(before), seg(later.m), turn, later.p)) stuck = true;
+                later.met = !stuck;
+            }
+            p = &later.p;
             return !stuck;
         };
         for (std::size_t m = 0; m < lines && !stuck; ++m) {
-            while (run.size() >= 2 && meet(run[run.size() - 2], run.back()) && !inside(m, p)) run.pop_back();
-            while (run.size() >= 2 && meet(run[0], run[1]) && !inside(m, p)) run.pop_front();
-            run.push_back(m);
+            while (run.size() >= 2 && meet(run[run.size() - 2].m, run.back()) && !inside(m, *p)) run.pop_back();
+            while (run.size() >= 2 && meet(run[0].m, run[1]) && !inside(m, *p)) run.pop_front();
+            run.push_back({m, false, {}});
         }
-        while (!stuck && run.size() >= 3 && meet(run[run.size() - 2], run.back()) && !inside(run.front(), p))
+        while (!stuck && run.size() >= 3 && meet(run[run.size() - 2].m, run.back()) && !inside(run.front().m, *p))
             run.pop_back();
-        while (!stuck && run.size() >= 3 && meet(run[0], run[1]) && !inside(run.back(), p)) run.pop_front();
+        while (!stuck && run.size() >= 3 && meet(run[0].m, run[1]) && !inside(run.back().m, *p)) run.pop_front();
         if (turn != 0 && (stuck || run.size() < 3)) {
             nothing = std::all_of(joined.begin(), joined.end(), [&](const ProfileElement& e) {
                 if (e.compsw) return true;
@@ -236,19 +252,21 @@ bool PreTrimFolds(ProfileList& joined, bool& nothing, const Near& near) {
             });
             if (nothing) return false;
         } else if (!stuck) {
-            // In chain order from the first line kept, each line from where
-            // the one before it meets it to where it meets the next.
-            std::vector<std::size_t> kept(run.begin(), run.end());
-            std::rotate(kept.begin(), std::min_element(kept.begin(), kept.end()), kept.end());
-            std::vector<DecPoint> corner(kept.size());
-            for (std::size_t i = 0; i < kept.size() && !stuck; ++i)
-                if (meet(kept[i], kept[(i + 1) % kept.size()])) corner[i] = p;
+            // In chain order from the first line kept (the run's lines came
+            // in chain order and left it at its ends: the run is in chain
+            // order), each line from where the one before it meets it to
+            // where it meets the next: the last line's meeting with the
+            // first the one corner not made yet.
+            const std::size_t count = run.size();
+            Kept wrap{run.front().m, false, {}};
+            const auto corner = [&](std::size_t i) -> Kept& { return i + 1 == count ? wrap : run[i + 1]; };
+            for (std::size_t i = 0; i < count && !stuck; ++i) meet(run[i].m, corner(i));
             if (!stuck) {
                 ProfileList out;
-                out.reserve(kept.size());
-                for (std::size_t i = 0; i < kept.size(); ++i) {
-                    ProfileElement& e = out.emplace_back(joined[first + 2 * kept[i]]);
-                    e.seg.p1 = corner[(i + kept.size() - 1) % kept.size()], e.seg.p2 = corner[i];
+                out.reserve(count);
+                for (std::size_t i = 0; i < count; ++i) {
+                    ProfileElement& e = out.emplace_back(joined[first + 2 * run[i].m]);
+                    e.seg.p1 = corner((i + count - 1) % count).p, e.seg.p2 = corner(i).p;
                 }
                 joined = std::move(out);
                 return true;
