@@ -206,39 +206,52 @@ bool PreTrimFolds(ProfileList& joined, bool& nothing, const Near& near) {
         const std::size_t first = joined[0].compsw ? 1 : 0, lines = n / 2;
         const auto seg = [&](std::size_t m) -> const DecLine& { return joined[first + 2 * m].seg; };
         const int turn = TurnSign(seg(0), seg(1));
-        // Whether p lies clearly on the inner side of line m.
-        const auto inside = [&](std::size_t m, const DecPoint& p) {
-            const DecLine& l = seg(m);
-            const Decimal side = (l.p2.x - l.p1.x) * (p.y - l.p1.y) - (l.p2.y - l.p1.y) * (p.x - l.p1.x);
-            return turn > 0 ? side > Decimal() : side < Decimal();
-        };
         // Each line of the run with where it meets the line before it in the
-        // run, made the first time it is asked: a line keeps the one before
-        // it for as long as it is in the run (lines leave it at its ends
-        // alone), and the meeting of the same two lines is asked again at
-        // every line walked past them and once more for the corners.
+        // run (and that point's rough doubles), made the first time it is
+        // asked: a line keeps the one before it for as long as it is in the
+        // run (lines leave it at its ends alone), and the meeting of the
+        // same two lines is asked again at every line walked past them and
+        // once more for the corners.
         struct Kept {
             std::size_t m;
             bool met = false;
             DecPoint p;
+            double x = 0, y = 0;
+        };
+        // The rough doubles of every line's ends, for QuickSideOfLine.
+        std::vector<std::array<double, 4>> rough(lines);
+        for (std::size_t m = 0; m < lines; ++m) {
+            const DecLine& l = seg(m);
+            rough[m] = {l.p1.x.ToDoubleRough(), l.p1.y.ToDoubleRough(), l.p2.x.ToDoubleRough(),
+                        l.p2.y.ToDoubleRough()};
+        }
+        // Whether the point k kept lies clearly on the inner side of line m.
+        const auto inside = [&](std::size_t m, const Kept& k) {
+            const std::array<double, 4>& r = rough[m];
+            const int quick = QuickSideOfLine(r[0], r[1], r[2], r[3], k.x, k.y);
+            if (quick != 0) return turn > 0 ? quick > 0 : quick < 0;
+            const DecLine& l = seg(m);
+            const Decimal side = (l.p2.x - l.p1.x) * (k.p.y - l.p1.y) - (l.p2.y - l.p1.y) * (k.p.x - l.p1.x);
+            return turn > 0 ? side > Decimal() : side < Decimal();
         };
         std::deque<Kept> run;
         bool stuck = turn == 0;
-        const DecPoint* p = nullptr;
+        const Kept* p = nullptr;
         // Where line `before` meets the line of `later`, the one after it.
         const auto meet = [&](std::size_t before, Kept& later) {
             if (stuck) return false;
             if (!later.met) {
                 if (!LinesMeetTurning(seg(before), seg(later.m), turn, later.p)) stuck = true;
                 later.met = !stuck;
+                later.x = later.p.x.ToDoubleRough(), later.y = later.p.y.ToDoubleRough();
             }
-            p = &later.p;
+            p = &later;
             return !stuck;
         };
         for (std::size_t m = 0; m < lines && !stuck; ++m) {
             while (run.size() >= 2 && meet(run[run.size() - 2].m, run.back()) && !inside(m, *p)) run.pop_back();
             while (run.size() >= 2 && meet(run[0].m, run[1]) && !inside(m, *p)) run.pop_front();
-            run.push_back({m, false, {}});
+            run.push_back({m, false, {}, 0, 0});
         }
         while (!stuck && run.size() >= 3 && meet(run[run.size() - 2].m, run.back()) && !inside(run.front().m, *p))
             run.pop_back();
@@ -258,7 +271,7 @@ bool PreTrimFolds(ProfileList& joined, bool& nothing, const Near& near) {
             // where it meets the next: the last line's meeting with the
             // first the one corner not made yet.
             const std::size_t count = run.size();
-            Kept wrap{run.front().m, false, {}};
+            Kept wrap{run.front().m, false, {}, 0, 0};
             const auto corner = [&](std::size_t i) -> Kept& { return i + 1 == count ? wrap : run[i + 1]; };
             for (std::size_t i = 0; i < count && !stuck; ++i) meet(run[i].m, corner(i));
             if (!stuck) {

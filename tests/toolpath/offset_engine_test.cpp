@@ -14,6 +14,7 @@
 #include "core/shared_state.h"
 #include "toolpath/offset_shapes.h"
 #include "toolpath/offset_stages.h"
+#include "toolpath/offset_chain_internal.h"
 #include "toolpath/offset_checks.h"
 #include "toolpath/peer_compare.h"
 #include "toolpath/peer_profiles.h"
@@ -861,6 +862,51 @@ TEST(ConvexLinesInward, GiveWhatTheSidesMovedInLeave) {
             }
         }
     }
+}
+
+// The quick side of a line, from rough doubles, where it tells one, is the
+// side the Decimals give (products of the differences, as the convex
+// outlines' offsets ask it), and it tells one wherever the point lies
+// clearly off the line: lines of coordinates held to 10 decimals from 1e-3
+// to 1e5 across, points where two lines meet (wide coefficients from a
+// division), on the line and moved off it by 1e-28 to 1e-3 of its size.
+TEST(ConvexLinesInward, QuickSideIsTheDecimalsSide) {
+    ResetSharedState();
+    std::mt19937 rng(931);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    const auto held = [](double v) { return Decimal(std::round(v * 1e10) / 1e10); };
+    std::size_t told = 0, asked = 0;
+    for (double size : {1e-3, 1.0, 70.0, 1e3, 1e5}) {
+        for (int trial = 0; trial < 400; ++trial) {
+            const double ox = size * 3 * unit(rng), oy = size * 3 * unit(rng);
+            const DecPoint a{held(ox + size * unit(rng)), held(oy + size * unit(rng))};
+            const DecPoint b{held(ox + size * unit(rng)), held(oy + size * unit(rng))};
+            if (a == b) continue;
+            const Decimal dx = b.x - a.x, dy = b.y - a.y;
+            // A point along the line at a parameter made by a division.
+            const Decimal t = Decimal(static_cast<int>(rng() % 2000) - 500) / Decimal(static_cast<int>(rng() % 997) + 3);
+            const DecPoint on{a.x + t * dx, a.y + t * dy};
+            for (double off : {0.0, 1e-28, -1e-28, 1e-20, -1e-17, 1e-15, -1e-14, 1e-12, -1e-9, 1e-6, -1e-3}) {
+                // Moved square to the line by `off` of its size (as Decimals).
+                const Decimal by(off * size);
+                const double length = std::hypot(dx.ToDouble(), dy.ToDouble());
+                const DecPoint q{on.x - by * Decimal(dy.ToDouble() / length), on.y + by * Decimal(dx.ToDouble() / length)};
+                const Decimal side = dx * (q.y - a.y) - dy * (q.x - a.x);
+                const int exact = side > Decimal() ? 1 : side < Decimal() ? -1 : 0;
+                const int quick = offset_detail::QuickSideOfLine(a.x.ToDoubleRough(), a.y.ToDoubleRough(), b.x.ToDoubleRough(),
+                                                                 b.y.ToDoubleRough(), q.x.ToDoubleRough(), q.y.ToDoubleRough());
+                ++asked;
+                told += quick != 0;
+                if (quick != 0) {
+                    ASSERT_EQ(quick, exact) << size << " " << trial << " " << off;
+                }
+                if (std::fabs(off) >= 1e-9) {
+                    ASSERT_NE(quick, 0) << size << " " << trial << " " << off;
+                }
+            }
+        }
+    }
+    EXPECT_GT(told, asked / 3);
 }
 
 TEST_F(GroupOffset, CirclePocketLinksHalfArcs) {
