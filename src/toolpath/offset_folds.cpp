@@ -68,21 +68,28 @@ bool TurnsAsAFold(const ProfileElement& before, const ProfileElement& after, dou
 }
 
 // The sign of the cross product of the directions of two lines, where the
-// doubles of their exact runs tell it clearly (the product beyond 1e-9 of
-// theirs); else 0.
-int TurnSign(const DecLine& a, const DecLine& b) {
-    const double ax = (a.p2.x - a.p1.x).ToDouble(), ay = (a.p2.y - a.p1.y).ToDouble();
-    const double bx = (b.p2.x - b.p1.x).ToDouble(), by = (b.p2.y - b.p1.y).ToDouble();
+// doubles of their exact runs (dax, day) and (dbx, dby) tell it clearly
+// (the product beyond 1e-9 of theirs); else 0.
+int TurnSignOfRuns(const Decimal& dax, const Decimal& day, const Decimal& dbx, const Decimal& dby) {
+    const double ax = dax.ToDouble(), ay = day.ToDouble();
+    const double bx = dbx.ToDouble(), by = dby.ToDouble();
     const double cross = ax * by - ay * bx;
     if (!(std::fabs(cross) > 1e-9 * std::hypot(ax, ay) * std::hypot(bx, by))) return 0;
     return cross > 0 ? 1 : -1;
 }
 
+// (Of the lines a and b.)
+int TurnSign(const DecLine& a, const DecLine& b) {
+    return TurnSignOfRuns(a.p2.x - a.p1.x, a.p2.y - a.p1.y, b.p2.x - b.p1.x, b.p2.y - b.p1.y);
+}
+
 // Where the lines through a and b meet, where a turns to b by less than a
-// half turn the way `turn` tells (TurnSign); false elsewhere.
+// half turn the way `turn` tells (TurnSign); false elsewhere. (The runs
+// made once for both.)
 bool LinesMeetTurning(const DecLine& a, const DecLine& b, int turn, DecPoint& p) {
-    if (turn == 0 || TurnSign(a, b) != turn) return false;
+    if (turn == 0) return false;
     const Decimal ax = a.p2.x - a.p1.x, ay = a.p2.y - a.p1.y, bx = b.p2.x - b.p1.x, by = b.p2.y - b.p1.y;
+    if (TurnSignOfRuns(ax, ay, bx, by) != turn) return false;
     const Decimal den = ax * by - ay * bx;
     if (den.IsZero()) return false;
     const Decimal t = ((b.p1.x - a.p1.x) * by - (b.p1.y - a.p1.y) * bx) / den;
