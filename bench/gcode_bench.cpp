@@ -12,6 +12,7 @@
 #include "gcode/contour_profile.h"
 #include "gcode/gcode_blocks.h"
 #include "gcode/gcode_driver.h"
+#include "gcode/program_measure.h"
 #include "platform/memory_settings_store.h"
 #include "toolpath/leads.h"
 
@@ -19,7 +20,8 @@ using namespace morv;
 
 namespace {
 
-// A closed polygon of n elements around (cx, cy), every other one an arc.
+// A closed polygon of n elements around (cx, cy), every other one an arc,
+// clockwise.
 GroupChain Ring(double cx, double cy, int n) {
     GroupChain c;
     const double r = 10;
@@ -82,6 +84,7 @@ static void BM_GenerateLargeProfile(benchmark::State& state) {
     // A profile cuts one closed chain: each ring in a slot and an entry of its own.
     for (int i = 0; i < 10; ++i) {
         ShapeSlots[static_cast<std::size_t>(i)].grp = {Ring(30.0 * i, 0, 2000)};
+        ShapeSlots[static_cast<std::size_t>(i)].hand = 1;  // the rings run clockwise
         MQEntry& e = MQ[static_cast<std::size_t>(i)];
         e.selected = true;
         e.selop = opOffsetOut;
@@ -184,3 +187,63 @@ static void BM_LeadsThatFitNowhere(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LeadsThatFitNowhere)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// The measure every entry's program passes before it is written, on a
+// profile of one closed chain of 20,000 elements (half of them arcs) cut
+// in 2 passes: the whole generation with its measure, and the measure
+// alone on the program it wrote. Goal: the measure at most a few tenths
+// of the writing time.
+namespace {
+
+MQEntry& LargeProfileEntry() {
+    ShapeSlots[0].grp = {Ring(0, 0, 20000)};
+    ShapeSlots[0].hand = 1;  // the ring runs clockwise
+    MQEntry& e = MQ[0];
+    e.selected = true;
+    e.selop = opOffsetOut;
+    e.pshape = 0;
+    e.toolnr = 1;
+    e.tooldia = 0.25;
+    e.speed = 10000;
+    e.feed = 30;
+    e.Plunge = 10;
+    e.depth = 0.2;
+    e.step = 0.1;
+    e.liloseg = 1;
+    e.lilocompstrat = 2;
+    e.lilopos = 50;
+    return e;
+}
+
+}  // namespace
+
+static void BM_ProfileOf20000Written(benchmark::State& state) {
+    ResetSharedState();
+    MemorySettingsStore settings;
+    SetupReg(settings, "/tmp/Morv.tap");
+    LargeProfileEntry();
+    GenerateAll(state, settings);
+}
+BENCHMARK(BM_ProfileOf20000Written)->Unit(benchmark::kMillisecond);
+
+static void BM_ProfileOf20000Measured(benchmark::State& state) {
+    ResetSharedState();
+    MemorySettingsStore settings;
+    SetupReg(settings, "/tmp/Morv.tap");
+    const MQEntry& e = LargeProfileEntry();
+    const GcodeResult r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
+    if (!r.ok) state.SkipWithError(r.message.c_str());
+    for (auto _ : state) MeasureEntryProgram(r.program, e, ShapeSlots, false, false);
+}
+BENCHMARK(BM_ProfileOf20000Measured)->Unit(benchmark::kMillisecond);
+
+static void BM_ContourOf20000Measured(benchmark::State& state) {
+    ResetSharedState();
+    MemorySettingsStore settings;
+    SetupReg(settings, "/tmp/Morv.tap");
+    const MQEntry& e = ContourEntry(Ring(0, 0, 20000));
+    const GcodeResult r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
+    if (!r.ok) state.SkipWithError(r.message.c_str());
+    for (auto _ : state) MeasureEntryProgram(r.program, e, ShapeSlots, false, false);
+}
+BENCHMARK(BM_ContourOf20000Measured)->Unit(benchmark::kMillisecond);

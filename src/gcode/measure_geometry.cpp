@@ -27,9 +27,21 @@ double SweepParam(const Piece& p, double angle) {
     return span > 0 ? t / span : (t == 0 ? 0 : 2);
 }
 
+// Whether the direction of q from the arc's centre lies within its sweep,
+// told by the signs of cross products (its ends included).
 bool InSweep(const Piece& p, Vec q) {
-    const double t = SweepParam(p, std::atan2(q.y - p.c.y, q.x - p.c.x));
-    return t >= 0 && t <= 1;
+    const double span = std::fabs(p.sweep);
+    if (span >= kTwoPi - 1e-12) return true;
+    const double s = p.sweep >= 0 ? 1 : -1;
+    const Vec u0 = Sub(p.a, p.c), u1 = Sub(p.b, p.c), v = Sub(q, p.c);
+    const bool afterStart = s * Cross(u0, v) >= 0, beforeEnd = s * Cross(v, u1) >= 0;
+    if (span <= kTwoPi / 2) {
+        // Within a half turn: turned from the start, not past the end, and
+        // on the arc's side of the centre.
+        return afterStart && beforeEnd && (Dot(Add(u0, u1), v) >= 0 || span > kTwoPi / 4);
+    }
+    // More: anywhere but strictly inside the gap from the end to the start.
+    return afterStart || beforeEnd;
 }
 
 double Angle(Vec c, Vec q) { return std::atan2(q.y - c.y, q.x - c.x); }
@@ -139,7 +151,29 @@ Nearest ArcToArc(const Piece& p, const Piece& q) {
 
 }  // namespace
 
-double Len(Vec a) { return std::hypot(a.x, a.y); }
+double Len(Vec a) { return std::sqrt(a.x * a.x + a.y * a.y); }
+
+Ball BallOf(const Piece& p) {
+    if (!p.arc) return {Mul(Add(p.a, p.b), 0.5), 0.5 * Len(Sub(p.b, p.a))};
+    // Up to half a turn the arc lies within its ends' distance of its middle.
+    if (std::fabs(p.sweep) > kTwoPi / 2) return {p.c, p.r};
+    // Its middle: towards the middle of its chord (or square to it).
+    Vec towards = Sub(Mul(Add(p.a, p.b), 0.5), p.c);
+    double l = Len(towards);
+    if (l < 1e-9 * p.r) {
+        towards = Mul(Sub(p.b, p.a), p.sweep >= 0 ? -1 : 1);
+        towards = {towards.y, -towards.x};
+        l = Len(towards);
+    }
+    const Vec mid = l > 0 ? Add(p.c, Mul(towards, p.r / l)) : p.a;
+    return {mid, std::max(Len(Sub(p.a, mid)), Len(Sub(p.b, mid)))};
+}
+
+bool Apart(const Ball& a, const Ball& b, double d) {
+    const Vec between = Sub(a.c, b.c);
+    const double reach = a.r + b.r + d;
+    return Dot(between, between) > reach * reach;
+}
 
 Piece Segment(Vec a, Vec b) {
     Piece p;

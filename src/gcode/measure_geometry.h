@@ -64,6 +64,15 @@ int RayCrossings(Vec q, const Piece& p);
 struct Box {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
+
+// A disc the piece lies in.
+struct Ball {
+    Vec c;
+    double r = 0;
+};
+Ball BallOf(const Piece& p);
+// Whether the discs lie more than d apart: then so do their pieces.
+bool Apart(const Ball& a, const Ball& b, double d);
 Box BoxOf(const Piece& p);
 
 // The pieces of a shape by square cells, for the question which pieces

@@ -52,10 +52,19 @@ struct Block {
     std::optional<double> x, y, z, a, i, j, p, d, r;
 };
 
-Block ReadBlock(std::string_view line) {
+Block ReadBlock(std::string_view text) {
+    // Blanks count for nothing in a block, inside words too.
+    std::string line;
+    line.reserve(text.size());
+    int depth = 0;
+    for (char ch : text) {
+        if (ch == '(') ++depth;
+        if (depth == 0 && ch != ' ' && ch != '\t') line += ch;
+        if (ch == ')' && depth > 0) --depth;
+    }
+    depth = 0;
     Block b;
     std::size_t k = 0;
-    int depth = 0;
     while (k < line.size()) {
         const char c = line[k];
         if (c == '(') ++depth;
@@ -75,11 +84,10 @@ Block ReadBlock(std::string_view line) {
             continue;
         }
         ++k;
-        while (k < line.size() && line[k] == ' ') ++k;
         std::size_t end = k;
         if (end < line.size() && (line[end] == '-' || line[end] == '+')) ++end;
         while (end < line.size() && (std::isdigit(static_cast<unsigned char>(line[end])) || line[end] == '.')) ++end;
-        const std::string number(line.substr(k, end - k));
+        const std::string number = line.substr(k, end - k);
         k = end;
         if (number.empty() || number == "-" || number == "+") continue;
         const double v = std::strtod(number.c_str(), nullptr);
@@ -111,6 +119,9 @@ public:
 
     void Read(std::string_view line) {
         const Block b = ReadBlock(line);
+        for (double code : {20.0, 21.0}) {
+            if (Has(b, code)) Units(code == 21 ? 1 : 25.4);
+        }
         if (Has(b, 90.1)) absIJ_ = true;
         if (Has(b, 91.1)) absIJ_ = false;
         if (Has(b, 90)) incremental_ = false;
@@ -150,10 +161,18 @@ public:
             knownXY_ = true;
         }
         std::optional<Piece> arc;
-        if (motion_ == 2 || motion_ == 3) {
-            const Vec c = absIJ_ ? Vec{b.i.value_or(0), b.j.value_or(0)}
-                                 : Vec{prog_.x + b.i.value_or(0), prog_.y + b.j.value_or(0)};
-            arc = Arc(c, prog_, to, motion_ == 3, true);
+        if ((motion_ == 2 || motion_ == 3) && inPlane) {
+            const bool ccw = motion_ == 3;
+            Vec c = absIJ_ ? Vec{b.i.value_or(0), b.j.value_or(0)}
+                           : Vec{prog_.x + b.i.value_or(0), prog_.y + b.j.value_or(0)};
+            if (b.r && !b.i && !b.j) c = CentreOfRadius(prog_, to, *b.r, ccw);
+            arc = Arc(c, prog_, to, ccw, true);
+            // P more turns than one.
+            const bool comp = Has(b, 41) || Has(b, 42) || Has(b, 41.1) || Has(b, 42.1);
+            if (b.p && !comp && *b.p > 1) {
+                *arc = ArcOf(arc->c, arc->r, arc->a0, arc->sweep + (ccw ? 1 : -1) * 2 * kHalfTurn * (*b.p - 1));
+                arc->b = to;
+            }
         }
         const bool rapid = motion_ == 0;
         if (side_ != 0 && inPlane) {
@@ -179,6 +198,34 @@ public:
 
 private:
     double Axis(double v, double from) const { return incremental_ ? from + v : v; }
+
+    // The unit switched (millimetres a unit): what is known is told anew in it.
+    void Units(double mmPerUnit) {
+        if (mm_ != 0 && mm_ != mmPerUnit) {
+            Flush();
+            const double k = mm_ / mmPerUnit;
+            prog_ = Mul(prog_, k);
+            tool_ = Mul(tool_, k);
+            if (progZ_ != kZUnknown) progZ_ *= k;
+            radius_ *= k;
+            if (cycleR_) *cycleR_ *= k;
+            if (cycleBottom_) *cycleBottom_ *= k;
+            hasLast_ = false;
+        }
+        mm_ = mmPerUnit;
+    }
+
+    // The centre of an arc given by its radius: the shorter way round for a
+    // positive radius, the longer for a negative one.
+    static Vec CentreOfRadius(Vec a, Vec b, double r, bool ccw) {
+        const Vec chord = Sub(b, a);
+        const double d = Len(chord);
+        if (d == 0) return a;
+        const double h = std::sqrt(std::max(0.0, r * r - d * d / 4));
+        const Vec left = Mul(Left(chord), 1 / d);
+        const double way = (ccw ? 1 : -1) * (r > 0 ? 1 : -1);
+        return Add(Mul(Add(a, b), 0.5), Mul(left, way * h));
+    }
 
     void Emit(const CentreMove& m) { out_.push_back(m); }
 
@@ -377,6 +424,7 @@ private:
     bool absIJ_;
     const double tableRadius_;
     bool incremental_ = false;
+    double mm_ = 0;  // millimetres a program unit; 0 before the program says
     bool retractToStart_ = true;
     int motion_ = -1;
     std::optional<double> cycleR_, cycleBottom_;
@@ -399,6 +447,7 @@ private:
 
 struct ShapeIndex {
     std::vector<Piece> pieces;        // every element
+    std::vector<measure::Ball> balls;  // the disc of each
     std::vector<Piece> boundary;      // the closed chains with their gaps bridged: what tells the sides apart
     measure::PieceGrid grid;
 };
@@ -431,6 +480,8 @@ ShapeIndex IndexShape(const Group& shape, double tolerance) {
             if (Len(Sub(chain[k].b, next)) > 0) s.boundary.push_back(Segment(chain[k].b, next));
         }
     }
+    s.balls.reserve(s.pieces.size());
+    for (const Piece& p : s.pieces) s.balls.push_back(measure::BallOf(p));
     s.grid = measure::PieceGrid(s.pieces);
     return s;
 }
@@ -508,8 +559,11 @@ std::string CutIntoPartProblem(const std::vector<CentreMove>& path, const PartLi
             continue;
         }
         // Nearer the shape than the clearance.
+        // Only pieces whose discs come that near are measured.
         std::optional<measure::Nearest> worst;
+        const measure::Ball ball = measure::BallOf(m.path);
         shape->grid.Near(measure::BoxOf(m.path), std::max(need, 0.0), [&](std::size_t i) {
+            if (measure::Apart(ball, shape->balls[i], need)) return;
             const measure::Nearest n = measure::PieceToPiece(m.path, shape->pieces[i]);
             if (!worst || n.d < worst->d) worst = n;
         });
