@@ -63,6 +63,29 @@ MQEntry& ContourEntry(const GroupChain& chain) {
     return e;
 }
 
+// Queue entry i: an outside profile of the ring in slot i, in passes of 0.1
+// down to 0.2.
+MQEntry& ProfileEntry(int i, const GroupChain& ring) {
+    ShapeSlot& slot = ShapeSlots[static_cast<std::size_t>(i)];
+    slot.grp = {ring};
+    slot.hand = 1;  // the rings run clockwise
+    MQEntry& e = MQ[static_cast<std::size_t>(i)];
+    e.selected = true;
+    e.selop = opOffsetOut;
+    e.pshape = static_cast<int16_t>(i);
+    e.toolnr = 1;
+    e.tooldia = 0.25;
+    e.speed = 10000;
+    e.feed = 30;
+    e.Plunge = 10;
+    e.depth = 0.2;
+    e.step = 0.1;
+    e.liloseg = 1;
+    e.lilocompstrat = 2;
+    e.lilopos = 50;
+    return e;
+}
+
 // Generates the program of the queue at every iteration and counts its lines.
 void GenerateAll(benchmark::State& state, const MemorySettingsStore& settings) {
     std::size_t lines = 0;
@@ -82,24 +105,7 @@ static void BM_GenerateLargeProfile(benchmark::State& state) {
     MemorySettingsStore settings;
     SetupReg(settings, "/tmp/Morv.tap");
     // A profile cuts one closed chain: each ring in a slot and an entry of its own.
-    for (int i = 0; i < 10; ++i) {
-        ShapeSlots[static_cast<std::size_t>(i)].grp = {Ring(30.0 * i, 0, 2000)};
-        ShapeSlots[static_cast<std::size_t>(i)].hand = 1;  // the rings run clockwise
-        MQEntry& e = MQ[static_cast<std::size_t>(i)];
-        e.selected = true;
-        e.selop = opOffsetOut;
-        e.pshape = static_cast<int16_t>(i);
-        e.toolnr = 1;
-        e.tooldia = 0.25;
-        e.speed = 10000;
-        e.feed = 30;
-        e.Plunge = 10;
-        e.depth = 2;
-        e.step = 0.1;
-        e.liloseg = 1;
-        e.lilocompstrat = 2;
-        e.lilopos = 50;
-    }
+    for (int i = 0; i < 10; ++i) ProfileEntry(i, Ring(30.0 * i, 0, 2000)).depth = 2;
     GenerateAll(state, settings);
 }
 BENCHMARK(BM_GenerateLargeProfile)->Unit(benchmark::kMillisecond);
@@ -195,25 +201,7 @@ BENCHMARK(BM_LeadsThatFitNowhere)->Arg(200)->Arg(2000)->Unit(benchmark::kMillise
 // of the writing time.
 namespace {
 
-MQEntry& LargeProfileEntry() {
-    ShapeSlots[0].grp = {Ring(0, 0, 20000)};
-    ShapeSlots[0].hand = 1;  // the ring runs clockwise
-    MQEntry& e = MQ[0];
-    e.selected = true;
-    e.selop = opOffsetOut;
-    e.pshape = 0;
-    e.toolnr = 1;
-    e.tooldia = 0.25;
-    e.speed = 10000;
-    e.feed = 30;
-    e.Plunge = 10;
-    e.depth = 0.2;
-    e.step = 0.1;
-    e.liloseg = 1;
-    e.lilocompstrat = 2;
-    e.lilopos = 50;
-    return e;
-}
+MQEntry& LargeProfileEntry() { return ProfileEntry(0, Ring(0, 0, 20000)); }
 
 }  // namespace
 

@@ -27,8 +27,8 @@ double SweepParam(const Piece& p, double angle) {
     return span > 0 ? t / span : (t == 0 ? 0 : 2);
 }
 
-// Whether the direction of q from the arc's centre lies within its sweep,
-// told by the signs of cross products (its ends included).
+}  // namespace
+
 bool InSweep(const Piece& p, Vec q) {
     const double span = std::fabs(p.sweep);
     if (span >= kTwoPi - 1e-12) return true;
@@ -43,6 +43,8 @@ bool InSweep(const Piece& p, Vec q) {
     // More: anywhere but strictly inside the gap from the end to the start.
     return afterStart || beforeEnd;
 }
+
+namespace {
 
 double Angle(Vec c, Vec q) { return std::atan2(q.y - c.y, q.x - c.x); }
 

@@ -41,6 +41,10 @@ Piece Arc(Vec c, Vec a, Vec b, bool ccw, bool whole);
 // The arc about c of radius r from angle a0 through sweep.
 Piece ArcOf(Vec c, double r, double a0, double sweep);
 
+// Whether the direction of q from the arc's centre lies within its sweep
+// (its ends included), told by the signs of cross products.
+bool InSweep(const Piece& arc, Vec q);
+
 // The point at parameter t (0 to 1) of the piece.
 Vec PointAt(const Piece& p, double t);
 // The direction of travel (unit) at parameter t.

@@ -1,6 +1,8 @@
 #include "gcode/program_measure.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -34,6 +36,10 @@ constexpr double kHalfTurn = 3.141592653589793;
 // Two positions this near are one to the controller: the written numbers
 // round to 4 decimals.
 constexpr double kHair = 2e-4;
+// The least turn (radians) the controller takes for a corner: towards the
+// tool it trims the moves where their offsets meet, away from it it rounds
+// the corner about its point.
+constexpr double kConcaveAngle = 0.05;
 
 std::string Place(Vec p, double z) {
     std::string text = Cat("X", NumText(RoundHalfEven(p.x, 4)), " Y", NumText(RoundHalfEven(p.y, 4)));
@@ -47,52 +53,50 @@ std::string Place(Vec p, double z) {
 }
 
 // The words of one block: letters and their numbers, comments left out.
+// The G codes the controller model reads, each a bit of Block::g.
+constexpr int kCodes[] = {0, 10, 20, 30, 200, 210, 400, 410, 411, 420, 421, 730, 800, 810, 820, 830, 900, 901, 910, 911, 980, 990};
+
+unsigned CodeBit(double code) {
+    const long tenths = std::lround(code * 10);
+    for (std::size_t k = 0; k < std::size(kCodes); ++k)
+        if (kCodes[k] == tenths && std::fabs(code * 10 - static_cast<double>(tenths)) < 1e-6) return 1u << k;
+    return 0;
+}
+
 struct Block {
-    std::vector<double> g;  // G words
+    unsigned g = 0;  // the G codes of the block that the model reads (CodeBit)
     std::optional<double> x, y, z, a, i, j, p, d, r;
 };
 
-Block ReadBlock(std::string_view text) {
-    // Blanks count for nothing in a block, inside words too.
-    std::string line;
-    line.reserve(text.size());
+// `line` is the caller's room for the block's words.
+Block ReadBlock(std::string_view text, std::string& line) {
+    // Blanks count for nothing in a block, inside words too; comments end
+    // at their parenthesis, the block at a semicolon.
+    line.clear();
     int depth = 0;
     for (char ch : text) {
+        if (ch == ';' && depth == 0) break;
         if (ch == '(') ++depth;
         if (depth == 0 && ch != ' ' && ch != '\t') line += ch;
         if (ch == ')' && depth > 0) --depth;
     }
-    depth = 0;
     Block b;
     std::size_t k = 0;
+    const char* s = line.data();
     while (k < line.size()) {
-        const char c = line[k];
-        if (c == '(') ++depth;
-        if (c == ')' && depth > 0) {
-            --depth;
-            ++k;
-            continue;
-        }
-        if (depth > 0 || c == ';') {
-            if (c == ';') break;
-            ++k;
-            continue;
-        }
+        const char c = s[k++];
         const char letter = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-        if (letter < 'A' || letter > 'Z') {
-            ++k;
-            continue;
-        }
-        ++k;
-        std::size_t end = k;
-        if (end < line.size() && (line[end] == '-' || line[end] == '+')) ++end;
-        while (end < line.size() && (std::isdigit(static_cast<unsigned char>(line[end])) || line[end] == '.')) ++end;
-        const std::string number = line.substr(k, end - k);
+        if (letter < 'A' || letter > 'Z') continue;
+        std::size_t start = k;
+        if (start < line.size() && s[start] == '+') ++start;
+        std::size_t end = start;
+        if (end < line.size() && s[end] == '-') ++end;
+        while (end < line.size() && (std::isdigit(static_cast<unsigned char>(s[end])) || s[end] == '.')) ++end;
         k = end;
-        if (number.empty() || number == "-" || number == "+") continue;
-        const double v = std::strtod(number.c_str(), nullptr);
+        double v = 0;
+        if (std::from_chars(s + start, s + end, v).ec != std::errc()) continue;
         switch (letter) {
-        case 'G': b.g.push_back(v); break;
+        case 'G': b.g |= CodeBit(v); break;
         case 'X': b.x = v; break;
         case 'Y': b.y = v; break;
         case 'Z': b.z = v; break;
@@ -108,9 +112,7 @@ Block ReadBlock(std::string_view text) {
     return b;
 }
 
-bool Has(const Block& b, double code) {
-    return std::any_of(b.g.begin(), b.g.end(), [code](double g) { return std::fabs(g - code) < 1e-6; });
-}
+bool Has(const Block& b, double code) { return (b.g & CodeBit(code)) != 0; }
 
 // The controller: where the tool's centre goes for the blocks it reads.
 class Controller {
@@ -118,7 +120,7 @@ public:
     Controller(bool absIJ, double tableRadius) : absIJ_(absIJ), tableRadius_(tableRadius) {}
 
     void Read(std::string_view line) {
-        const Block b = ReadBlock(line);
+        const Block b = ReadBlock(line, words_);
         for (double code : {20.0, 21.0}) {
             if (Has(b, code)) Units(code == 21 ? 1 : 25.4);
         }
@@ -288,24 +290,37 @@ private:
         // offsets show.
         const bool reverses = std::fabs(turn) < 1e-9 && Dot(tPrev, tCur) < 0;
         const bool convex = side_ * turn < 0 && !reverses;
+        // A corner of less than the controller's least angle, either way,
+        // is neither trimmed nor rounded: the move runs from where the tool
+        // stands to its own offset end.
+        const double bend = std::atan2(turn, Dot(tPrev, tCur));
+        const bool slight = !reverses && std::fabs(bend) <= kConcaveAngle;
         // Ends apart by no more than the rounding of the written numbers
         // are joined straight.
         const bool hair = Len(Sub(T, S)) <= kHair;
         std::optional<Vec> meet;
-        if (apart && !hair && !convex && hasLast_) meet = Meet(lastOffset_, offset, T, tPrev, S, tCur, prog.a);
+        if (apart && !hair && !convex && !slight && hasLast_) meet = Meet(lastOffset_, offset, T, tPrev, S, tCur, prog.a);
         Piece path = offset;
         if (meet) {
             // The inside of a corner: the move before ends, and this one
-            // starts, where the two offsets meet.
+            // starts, where the two offsets meet; where that lies beyond
+            // either move, it cannot be made without cutting into the corner.
+            if (!Reaches(offset, *meet) || !Ends(lastOffset_, *meet)) {
+                CannotFollow(prog.a, z0, "the tool cannot reach into the corner there without cutting into it");
+            }
             MoveLastEnd(*meet);
-            path = offset.arc ? Arc(offset.c, *meet, offset.b, offset.sweep > 0, false) : Segment(*meet, offset.b);
+            path = StartedAt(offset, *meet);
+        } else if (apart && !hair && slight) {
+            path = StartedAt(offset, T);
         } else if (apart && !hair && (convex || reverses)) {
             // Round the outside of the corner about its point: at most a
             // half turn, or the ends lie the other way round and are joined
             // straight.
+            // A rapid takes the corner's chord.
             Flush();
             const Piece round = Arc(prog.a, T, S, side_ < 0, false);
-            Emit({rapid, std::fabs(round.sweep) <= kHalfTurn + 1e-9 ? round : Segment(T, S), z0, z0, a_});
+            const bool chord = rapid || std::fabs(round.sweep) > kHalfTurn + 1e-9;
+            Emit({rapid, chord ? Segment(T, S) : round, z0, z0, a_});
         } else if (apart) {
             Flush();
             Emit({rapid, Segment(T, S), z0, z0, a_});
@@ -350,6 +365,34 @@ private:
         buffer_.push_back({rapid, path, z0, z1, a_});
         tool_ = E;
         Remember(prog, offset);
+    }
+
+    // The piece from another start near its own: an arc keeps its centre
+    // and turns about as far as it did (never the long way round).
+    static Piece StartedAt(const Piece& p, Vec from) {
+        if (!p.arc) return Segment(from, p.b);
+        Piece q = Arc(p.c, from, p.b, p.sweep > 0, false);
+        double sweep = q.sweep;
+        if (sweep - p.sweep > kHalfTurn) sweep -= 2 * kHalfTurn;
+        if (p.sweep - sweep > kHalfTurn) sweep += 2 * kHalfTurn;
+        if (sweep == q.sweep) return q;
+        q = ArcOf(p.c, q.r, q.a0, sweep);
+        q.b = p.b;
+        return q;
+    }
+
+    // Whether the point, on the piece's line or circle, lies before its end.
+    static bool Reaches(const Piece& p, Vec x) {
+        if (p.arc) return measure::InSweep(p, x) || Len(Sub(x, p.b)) <= kHair;
+        const Vec d = Sub(p.b, p.a);
+        return Dot(Sub(x, p.b), d) <= kHair * Len(d);
+    }
+
+    // Whether the move before, an arc, can end at the point: it lies on
+    // the arc (a line ends anywhere behind its end, even before its start:
+    // the entry move runs from where the tool stood).
+    static bool Ends(const Piece& p, Vec x) {
+        return !p.arc || measure::InSweep(p, x) || Len(Sub(x, p.b)) <= kHair || Len(Sub(x, p.a)) <= kHair;
     }
 
     // The programmed piece offset by the radius to the tool's side.
@@ -421,6 +464,7 @@ private:
         return best;
     }
 
+    std::string words_;  // room for a block's words
     bool absIJ_;
     const double tableRadius_;
     bool incremental_ = false;

@@ -230,6 +230,9 @@ TEST(ProgramMeasure, PlacesTheToolCentreAsTheController) {
          true,
          {{0, -10}, {7, 0}, {7, 17}, {0, 17}, {0, 43}, {-5, 40}},
          {{-3.6429, 0}, {0, 30}}},
+        // A rapid with the compensation on takes a convex corner's chord.
+        {Lines({"G00 X0 Y-10", "G00 Z20", "G42.1 D6", "G01 X0 Y0 F100", "G00 X-10 Y0"}), true,
+         {{0, -10}, {3, 0}, {0, 3}, {-10, 3}}, {}},
     };
     for (const Row& r : rows) {
         const std::vector<CentreMove> path = ToolCentrePath(r.program, r.absIJ, 0);
@@ -256,11 +259,13 @@ TEST(ProgramMeasure, PlacesTheToolCentreAsTheController) {
 
 // Moves the controller cannot make with its compensation are refused with
 // the place: an entry move no longer than the radius, an arc inside whose
-// radius the tool does not fit.
+// radius the tool does not fit, a concave corner whose next move ends before
+// the tool could reach into it.
 TEST(ProgramMeasure, RefusesPathsTheControllerCannotFollow) {
     const std::vector<std::pair<std::string, const char*>> rows = {
         {Lines({"G00 X0 Y0", "G41.1 D6", "G01 X2 Y0"}), "near X2 Y0"},
         {Lines({"G00 X0 Y0", "G41 P3", "G01 X10 Y0", "G03 X10 Y4 I0 J2"}), "near X10 Y4"},
+        {Lines({"G00 X0 Y-10", "G41 P3", "G01 X0 Y0", "G01 X-1 Y0"}), "near X0 Y0"},
     };
     for (const auto& [program, where] : rows) {
         try {
@@ -272,6 +277,17 @@ TEST(ProgramMeasure, RefusesPathsTheControllerCannotFollow) {
                 << err.Description();
         }
     }
+    // A turn towards the tool under the controller's least angle (.03
+    // radians here) is neither trimmed nor refused, however short the next
+    // move: the tool runs on to that move's offset end, as the interpreter
+    // has it (X-2.999 Y-.08).
+    const std::vector<CentreMove> slight =
+        ToolCentrePath(Lines({"G00 X0 Y-10", "G41 P3", "G01 X0 Y0", "G01 X-.0003 Y.01", "G01 X-.0003 Y10"}), false, 0);
+    ASSERT_EQ(slight.size(), 4u);
+    EXPECT_NEAR(slight[1].path.b.x, -3, 1e-9);
+    EXPECT_NEAR(slight[1].path.b.y, 0, 1e-9);
+    EXPECT_NEAR(slight[2].path.b.x, -2.999, 1e-4);
+    EXPECT_NEAR(slight[2].path.b.y, -0.08, 1e-4);
 }
 
 namespace {
