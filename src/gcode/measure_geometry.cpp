@@ -309,7 +309,12 @@ PieceGrid::PieceGrid(const std::vector<Piece>& pieces) : pieces_(pieces), seen_(
         all.y1 = std::max(all.y1, b.y1);
     }
     // About as many cells as pieces, at most 1024 a side.
-    const double w = std::max(all.x1 - all.x0, 1e-9), h = std::max(all.y1 - all.y0, 1e-9);
+    double w = std::max(all.x1 - all.x0, 1e-9), h = std::max(all.y1 - all.y0, 1e-9);
+    // Pieces beyond any machine's reach (or not numbers): one cell holds all.
+    if (!(w < 1e100 && h < 1e100 && std::fabs(all.x0) < 1e100 && std::fabs(all.y0) < 1e100)) {
+        w = h = 1;
+        all = {0, 0, 0, 0};
+    }
     cell_ = std::max(std::sqrt(w * h / static_cast<double>(pieces_.size())), std::max(w, h) / 1024);
     x0_ = all.x0;
     y0_ = all.y0;
@@ -333,7 +338,8 @@ PieceGrid::PieceGrid(const std::vector<Piece>& pieces) : pieces_(pieces), seen_(
 long long PieceGrid::Cell(double v, double origin, long long count) const {
     const double limit = static_cast<double>(count - 1);
     const double i = std::floor((v - origin) / cell_);
-    return static_cast<long long>(std::clamp(i, 0.0, limit));
+    if (!(i > 0)) return 0;  // below the grid, or not a number
+    return static_cast<long long>(std::min(i, limit));
 }
 
 }  // namespace morv::measure
