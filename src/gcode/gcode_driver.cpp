@@ -25,6 +25,7 @@
 #include "gcode/gcode_thread.h"
 #include "gcode/gcode_writers.h"
 #include "gcode/lead_grid.h"
+#include "gcode/program_measure.h"
 #include "groups/group_flatten.h"
 #include "platform/settings_store.h"
 #include "toolpath/leads.h"
@@ -353,7 +354,12 @@ std::string WriteCheckedEntry(GcodeProgram& program, const MQEntry& e, const Slo
     if (!problem.empty()) Fail(err::InvalidArgument, problem);
     WorkChain.clear();
     EntryWriter writer(program, e);
-    return WriteEntry(writer, slots, settings, fitOffset);
+    const std::size_t start = program.Text().size();
+    std::string warning = WriteEntry(writer, slots, settings, fitOffset);
+    // Whatever built it, the entry's program is measured as the controller
+    // will run it before any of it is written or shown.
+    MeasureEntryProgram(program.Text().substr(start), e, slots, program.State().Metric, program.State().AbsIJ);
+    return warning;
 }
 
 }  // namespace
