@@ -393,12 +393,6 @@ struct EdgeShape {
     double stock;
     int leadSegment;
     bool ownShape = false;  // the entry carries the chain; the slot holds a square beside it too
-    // Outside, in inches, its arc leads tangent to the bumps are refused by
-    // the interpreter ("Arc move in concave corner cannot be reached…":
-    // the tool circles touch exactly and the written rounding parts them),
-    // which the measure's model does not reproduce: left out until the
-    // leads are mended.
-    bool skipInchOutside = false;
 };
 
 std::vector<EdgeShape> EdgeShapes() {
@@ -417,7 +411,7 @@ std::vector<EdgeShape> EdgeShapes() {
         {"bumps with stock",
          {Line(0, 0, 40, 0), Line(40, 0, 40, 20), Arc(40, 20, 30, 20, 35, 20, -180), Arc(30, 20, 20, 20, 25, 20, -180),
           Arc(20, 20, 10, 20, 15, 20, -180), Arc(10, 20, 0, 20, 5, 20, -180), Line(0, 20, 0, 0)},
-         6, 0.5, 4, false, true},
+         6, 0.5, 4},
         {"own shape beside another", cusps, 6, 0, 1, true},
     };
 }
@@ -446,7 +440,6 @@ TEST_F(Rs274Property, EdgeShapesAreRefusedNamingThePlaceOrCutClear) {
             for (int controller = 0; controller < 4; ++controller) {
                 for (int strategy = 0; strategy < 3; ++strategy, ++n) {
                     const bool metric = n % 2 == 0;
-                    if (s.skipInchOutside && !metric && op == opOffsetOut) continue;
                     const double k = metric ? 1 : 1 / 25.4;
                     ResetQueue(MQ);
                     settings.SaveSetting("Options", "Controller", std::to_string(controller));
@@ -486,7 +479,8 @@ TEST_F(Rs274Property, EdgeShapesAreRefusedNamingThePlaceOrCutClear) {
                         EXPECT_TRUE(r.program.empty()) << what.str();
                         const bool named = r.message.find(" near X") != std::string::npos ||
                                            r.message.find("larger than the whole shape") != std::string::npos ||
-                                           r.message.find("No lead fits") != std::string::npos;
+                                           r.message.find("No lead fits") != std::string::npos ||
+                                           r.message.find("must be exactly one closed chain") != std::string::npos;
                         EXPECT_TRUE(named) << what.str() << ": " << r.message;
                         continue;
                     }
