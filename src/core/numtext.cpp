@@ -101,6 +101,12 @@ std::string RoundTripText(double x) {
     return LayOutDigits(std::string(buf, res.ptr), -4);
 }
 
+std::string GroupedDigits(std::uint64_t n) {
+    std::string d = std::to_string(n);
+    for (int i = static_cast<int>(d.size()) - 3; i > 0; i -= 3) d.insert(static_cast<std::size_t>(i), ",");
+    return d;
+}
+
 std::string FixedText(double x, int decimals, bool leadingZero) {
     if (!std::isfinite(x)) return NumText(x);
     if (decimals < 0) decimals = 0;

@@ -28,6 +28,10 @@ std::string NumText(double x);
 // the number form of project files. x must be finite.
 std::string RoundTripText(double x);
 
+// A count with its thousands grouped by commas, as messages show counts of
+// bytes and elements alike: 268,435,456.
+std::string GroupedDigits(std::uint64_t n);
+
 // Fixed number of decimals, rounded half to even. Without leadingZero a
 // value below 1 in size has no digit before the point (".5000", "-.5000").
 std::string FixedText(double x, int decimals, bool leadingZero = false);
