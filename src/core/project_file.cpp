@@ -208,7 +208,7 @@ bool WriteMvjFile(const ProjectEnv& env) {
                                  "\r\nNothing was written: a file of that name is as it was, and the project "
                                  "is not saved.";
         if (env.box) env.box->Show(text, "Save project", mb::OKOnly | mb::Exclamation);
-        else ErrH.HandleError(err::PathFileAccess, 0, text);
+        else ErrH.HandleError(err::PathFileAccess, 0, text);  // told somewhere all the same
         return false;
     }
     if (ok && !notes.empty() && env.box) {
@@ -288,6 +288,7 @@ ProjectOpenResult ReadMorvFile(const std::string& path, const ProjectEnv& env) {
         const std::string text = "The project \"" + path + "\" cannot be opened.\r\n" + plainRefusal +
                                  "\r\nThe open project is as it was.";
         if (env.box) env.box->Show(text, "Open project", mb::OKOnly | mb::Exclamation);
+        else ErrH.HandleError(err::PathFileAccess, 0, text);  // told somewhere all the same
         if (env.repaint) env.repaint();
     } else if (out.status == ProjectOpenResult::Refused) {
         ShowRefusal(refusal, env);
