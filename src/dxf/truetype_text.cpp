@@ -424,8 +424,8 @@ void RequireFits(std::size_t elements) {
     std::size_t held = 0;
     for (const GroupChain& chain : Cgrp) held += chain.elements.size();
     if (elements <= kMaxImportElements && held + elements <= kMaxImportElements) return;
-    Fail(err::OutOfMemory, "The text would make " + std::to_string(elements) + " elements, and the drawing holds " +
-                               std::to_string(held) + ": a drawing holds up to " + std::to_string(kMaxImportElements) +
+    Fail(err::OutOfMemory, "The text would make " + GroupedDigits(elements) + " elements, and the drawing holds " +
+                               GroupedDigits(held) + ": a drawing holds up to " + GroupedDigits(kMaxImportElements) +
                                ". The text is not placed.");
 }
 

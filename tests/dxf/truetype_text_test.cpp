@@ -138,8 +138,8 @@ TEST_F(TextTest, TextBeyondTheDrawingsBoundIsRefusedBeforeItIsPlaced) {
             PlaceText(text + " #", "0", "0", font, false, singleStroke, 0, dmNone);
             ADD_FAILURE() << count << " squares were placed";
         } catch (const MorvError& e) {
-            EXPECT_EQ(e.Description(), "The text would make " + std::to_string(count * (singleStroke ? 3 : 4)) +
-                                           " elements, and the drawing holds 3: a drawing holds up to 5000000. "
+            EXPECT_EQ(e.Description(), std::string("The text would make ") + (singleStroke ? "4,999,998" : "5,000,000") +
+                                           " elements, and the drawing holds 3: a drawing holds up to 5,000,000. "
                                            "The text is not placed.");
         }
         EXPECT_EQ(Cgrp, before);
