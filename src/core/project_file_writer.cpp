@@ -167,7 +167,8 @@ std::string Text(std::span<const ShapeSlot> slots, std::span<const MQEntry> entr
         w.End();
         // A shape program whose text fails has no group of its own: the one
         // it holds was made from an earlier text.
-        if (slot.active) GroupBlock(w, FailingProgram(slot) ? Group{} : slot.grp, true);
+        static const Group kNoGroup;
+        if (slot.active) GroupBlock(w, FailingProgram(slot) ? kNoGroup : slot.grp, true);  // never a copy
     }
     for (std::size_t i = 0; i < entries.size() && i < static_cast<std::size_t>(kQueueSize); ++i) {
         const MQEntry& e = entries[i];
