@@ -1,6 +1,8 @@
 // Reading project files of versions 4 to 9.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "core/chain_functions.h"
@@ -105,8 +107,11 @@ private:
         while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t')) ++pos_;
     }
     void Advance(std::size_t n) {
-        line_ += static_cast<int>(std::count(s_.begin() + static_cast<std::ptrdiff_t>(pos_),
-                                             s_.begin() + static_cast<std::ptrdiff_t>(pos_ + n), '\n'));
+        // A file of up to 4 GiB may hold more lines than an int counts:
+        // the count stops at the largest.
+        const std::int64_t breaks = std::count(s_.begin() + static_cast<std::ptrdiff_t>(pos_),
+                                               s_.begin() + static_cast<std::ptrdiff_t>(pos_ + n), '\n');
+        line_ = static_cast<int>(std::min<std::int64_t>(line_ + breaks, std::numeric_limits<int>::max()));
         pos_ += n;
     }
 
