@@ -13,6 +13,7 @@
 
 #include "core/cp1252.h"
 #include "core/file_io.h"
+#include "core/numtext.h"
 #include "core/tracer.h"
 #include "core/utf8.h"
 
@@ -620,7 +621,7 @@ private:
     void CountItems(std::size_t n) {
         items_ += n;
         if (items_ > maxItems_)
-            Fail(err::OutOfMemory, "The drawing holds more than " + std::to_string(maxItems_) +
+            Fail(err::OutOfMemory, "The drawing holds more than " + GroupedDigits(maxItems_) +
                                        " entities, polyline vertices and layers, more than one import can hold. "
                                        "Split it into smaller drawings.");
     }

@@ -47,13 +47,6 @@ bool IsDrawingRefusal(const MorvError& e) {
     return n == err::FileNotFound || n == err::PathFileAccess || n == err::OutOfMemory || n == err::InvalidArgument;
 }
 
-// A count of bytes with its thousands grouped: 268,435,456.
-std::string GroupedDigits(std::uintmax_t n) {
-    std::string d = std::to_string(n);
-    for (int i = static_cast<int>(d.size()) - 3; i > 0; i -= 3) d.insert(static_cast<std::size_t>(i), ",");
-    return d;
-}
-
 bool MetricSetting(const ISettingsStore* s) { return s && s->GetSetting("Options", "Metric", "True") == "True"; }
 
 // Plots the group being edited; one the slot holds alone (a drawing being

@@ -437,8 +437,8 @@ void OffsetEngine::MultiLoopCheck(ProfileList& chain) {
         if (OffsetSide == osPocket || OffsetSide == osInnerPocket) {
             if (!DecEqualAt(loop.front().seg.p1, loop.back().seg.p2, 8)) {
                 const auto at = InGroup({loop.back().seg.p2.x.ToDouble(), loop.back().seg.p2.y.ToDouble()});
-                Fail(err::InvalidArgument, "A pass of a pocket does not close near X " + FixedText(at.first, 4, true) +
-                                               " Y " + FixedText(at.second, 4, true));
+                Fail(err::InvalidArgument, "A pass of a pocket does not close near X " + CoordinateText(at.first) +
+                                               " Y " + CoordinateText(at.second));
             }
             last.p2.x = first.p1.x, last.p2.y = first.p1.y;
             row.closed = true;
@@ -469,8 +469,8 @@ const Decimal kHairFarther = Decimal::Parse("1.0001");
 // A pass of a pocket that comes nearer to the outline than the tool's radius
 // at `at`: the pocket is refused there.
 [[noreturn]] void RefusePassAt(const std::pair<double, double>& at) {
-    Fail(err::InvalidArgument, "The offset of a chain crosses itself near X " + FixedText(at.first, 4, true) + " Y " +
-                                   FixedText(at.second, 4, true) + " where it cannot be trimmed");
+    Fail(err::InvalidArgument, "The offset of a chain crosses itself near X " + CoordinateText(at.first) + " Y " +
+                                   CoordinateText(at.second) + " where it cannot be trimmed");
 }
 
 // The largest side of the box of a chain: of its ends and the quarter points
@@ -1030,8 +1030,8 @@ void RefuseWhereNoChainSuits(const Group& chains, const OffsetJob& job) {
     }
     if (first == nullptr || first->elements.empty()) return;
     const Point3& at = first->elements.front().p1;
-    Fail(err::InvalidArgument, std::string("The chain that starts near X ") + FixedText(at.x, 4, true) + " Y " +
-                                   FixedText(at.y, 4, true) +
+    Fail(err::InvalidArgument, std::string("The chain that starts near X ") + CoordinateText(at.x) + " Y " +
+                                   CoordinateText(at.y) +
                                    (closedSide ? " is open: only closed chains are offset out or in or pocketed"
                                                : " is closed: only open chains are offset to the left or right"));
 }
@@ -1105,8 +1105,8 @@ void RefusingOverflow(const Point3& start, Work work) {
         work();
     } catch (const MorvError& e) {
         if (e.Number() != err::Overflow) throw;
-        Fail(err::Overflow, "The offset of the chain that starts near X " + FixedText(start.x, 4, true) + " Y " +
-                                FixedText(start.y, 4, true) +
+        Fail(err::Overflow, "The offset of the chain that starts near X " + CoordinateText(start.x) + " Y " +
+                                CoordinateText(start.y) +
                                 " runs beyond the numbers the offset can hold: an element of it is too large (an "
                                 "arc of a huge radius) or too far out");
     }
@@ -1400,7 +1400,7 @@ void OffsetEngine::CheckTouchingOffset(const ProfileList& offset) const {
     const auto refuse = [this](const std::pair<double, double>& inEngine) {
         const auto at = InGroup(inEngine);
         Fail(err::InvalidArgument, "The offset of a chain that touches itself comes out wrong near X " +
-                                       FixedText(at.first, 4, true) + " Y " + FixedText(at.second, 4, true) +
+                                       CoordinateText(at.first) + " Y " + CoordinateText(at.second) +
                                        ": draw the parts that meet as separate chains");
     };
     const offset_detail::NearSource near(*TouchingSource, Abs(OffsetDist).ToDouble());

@@ -241,6 +241,16 @@ TEST_F(DxfReaderTest, DrawingsPastTheLimitAreRefused) {
         EXPECT_EQ(e.Description(), "The drawing holds more than 2 entities, polyline vertices and layers, more than "
                                    "one import can hold. Split it into smaller drawings.");
     }
+    // Its count grouped as the byte count beside it is (5,000,000 beside
+    // 223,788,036 bytes).
+    Pairs many;
+    for (int i = 0; i < 1001; ++i) many = many + LinePairs(i, 0, i + 1, 0);
+    try {
+        ReadDxf(Drawing(many), r, 1000);
+        FAIL() << "not refused";
+    } catch (const MorvError& e) {
+        EXPECT_EQ(e.Description().rfind("The drawing holds more than 1,000 entities,", 0), 0u) << e.Description();
+    }
     // Vertices count while they are read.
     Pairs lw = {{0, "LWPOLYLINE"}, {90, "40"}};
     for (int k = 0; k < 40; ++k) lw = lw + Pairs{{10, std::to_string(k)}, {20, "0"}};

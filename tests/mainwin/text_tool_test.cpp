@@ -181,8 +181,8 @@ TEST_F(TextToolTest, RefusalsChangeNothing) {
     host.textStartY = "2";
     tool.SetTextToPlace(std::string(1250001, 'A'));
     logic.PlaceLF();
-    EXPECT_EQ(tool.status, "The text would make 5000004 elements, and the drawing holds 0: a drawing holds "
-                           "up to 5000000. The text is not placed.");
+    EXPECT_EQ(tool.status, "The text would make 5,000,004 elements, and the drawing holds 0: a drawing holds "
+                           "up to 5,000,000. The text is not placed.");
     EXPECT_TRUE(UndoStack.Empty());
     EXPECT_TRUE(Cgrp.empty());
     EXPECT_EQ(host.textStartY, "2");
