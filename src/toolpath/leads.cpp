@@ -915,6 +915,8 @@ LeadResult Addlilo(ElementList& chain, int side, double D, double segment, int p
         moved.warning = "The leads do not fit beside the shape at segment " + std::to_string(at) +
                         ": they were moved to segment " + std::to_string(seg) + " at " + std::to_string(pct) + " %." +
                         (moved.warning.empty() ? "" : " " + moved.warning);
+        moved.segment = seg;
+        moved.movedPercent = pct;
         return moved;
     };
     for (int i = 0; i < count; i += stride) {

@@ -44,6 +44,8 @@ struct LeadResult {
     std::string warning;  // "" when both leads have their full size
     bool fits = true;     // false: a lead was left out, the chain must not be cut
     int segment = 0;      // the contour's element the leads meet, 1 = its first (0: no contour)
+    int movedPercent = -1;  // moved: where along `segment` they went (0..99); -1: where chosen
+    bool Moved() const { return movedPercent >= 0; }
 };
 LeadResult Addlilo(ElementList& chain, int side, double D, double segment, int percent);
 
