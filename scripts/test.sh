@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds Morv and its benchmarks and runs every test: the test suite (window
 # tests under xvfb-run), the suite again built with clang under
-# AddressSanitizer + UBSan, then each fuzz target (from that same build) for a
-# few seconds.
+# AddressSanitizer + UBSan, the offset engines' thread test built with clang
+# under ThreadSanitizer, then each fuzz target (from the AddressSanitizer
+# build) for a few seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
