@@ -88,7 +88,9 @@ const Decimal kDecPi(kPi);
 const Decimal kDecHalfPi(kPi / 2);
 const Decimal kDecRadToDeg(kRadToDeg);
 const Decimal kAtanZero(1e-18);
-const Decimal kEndTol(5e-11);
+// How near an end (in x and in y) a point is taken as that end.
+constexpr double kEndTolerance = 5e-11;
+const Decimal kEndTol(kEndTolerance);
 const Decimal kShortSegment(1e-07);
 // The squared length of the shortest segment the offset search meets with
 // arcs: down to segments 1e-8 long, whose squared length keeps 12 digits in
@@ -426,11 +428,11 @@ template <bool kFused>
 // lookups. Nothing for other values.
 [[gnu::always_inline]] inline std::optional<Decimal> RadiansInDegrees(const Decimal& r, bool negative) {
     using namespace decimal_detail;
-    constexpr uint64_t kDegreesPerRadian = 572957795130824;  // kDecRadToDeg's coefficient, scale 13
+    constexpr uint64_t kRadToDegCoefficient = 572957795130824;  // kDecRadToDeg's coefficient, scale 13
     const UInt128 m = r.Coefficient();
     const int scale = r.Scale() + 13;
     if ((m >> 50) != 0) return std::nullopt;
-    const UInt128 p = m * kDegreesPerRadian;
+    const UInt128 p = m * kRadToDegCoefficient;
     const bool sign = negative != r.IsNegative();
     if (scale <= Decimal::kMaxScale && p < Decimal::kCoefficientLimit) return Decimal::FromParts(p, scale, sign);
     const unsigned drop = scale > Decimal::kMaxScale ? static_cast<unsigned>(scale - Decimal::kMaxScale) : 1;
@@ -1498,10 +1500,9 @@ int16_t LineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& 
             y = Plus(ly1, Times(dy, t));
             return true;
         }
-        static const Decimal kEndHair = Decimal::Parse("0.00000000005");
         const Decimal& ex = t < 0 ? lx1 : lx2;
         const Decimal& ey = t < 0 ? ly1 : ly2;
-        if (!(Abs(lx1 + dx * t - ex) < kEndHair && Abs(ly1 + dy * t - ey) < kEndHair)) return false;
+        if (!(Abs(lx1 + dx * t - ex) < kEndTol && Abs(ly1 + dy * t - ey) < kEndTol)) return false;
         x = ex;
         y = ey;
         return true;
@@ -1720,10 +1721,11 @@ int16_t TouchesAtEnds(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, Deci
     int16_t count = 0;
     const auto tryEnd = [&](const DecArc& other, const Decimal& x, const Decimal& y) {
         const double xd = x.ToDouble(), yd = y.ToDouble();
-        if (count == 2 || (count == 1 && std::fabs(xd - p1x.ToDouble()) < 5e-11 && std::fabs(yd - p1y.ToDouble()) < 5e-11))
+        if (count == 2 ||
+            (count == 1 && std::fabs(xd - p1x.ToDouble()) < kEndTolerance && std::fabs(yd - p1y.ToDouble()) < kEndTolerance))
             return;
         if (!(std::fabs(std::hypot(xd - other.cx.ToDouble(), yd - other.cy.ToDouble()) - other.NearStartRadius()) <=
-              5e-11) ||
+              kEndTolerance) ||
             !OnArc(other, x, y, xd, yd))
             return;
         (count == 0 ? p1x : p2x) = x;
