@@ -1721,8 +1721,8 @@ int16_t TouchesAtEnds(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, Deci
     int16_t count = 0;
     const auto tryEnd = [&](const DecArc& other, const Decimal& x, const Decimal& y) {
         const double xd = x.ToDouble(), yd = y.ToDouble();
-        if (count == 2 ||
-            (count == 1 && std::fabs(xd - p1x.ToDouble()) < kEndTolerance && std::fabs(yd - p1y.ToDouble()) < kEndTolerance))
+        if (count == 2 || (count == 1 && std::fabs(xd - p1x.ToDouble()) < kEndTolerance &&
+                           std::fabs(yd - p1y.ToDouble()) < kEndTolerance))
             return;
         if (!(std::fabs(std::hypot(xd - other.cx.ToDouble(), yd - other.cy.ToDouble()) - other.NearStartRadius()) <=
               kEndTolerance) ||

@@ -63,8 +63,8 @@ std::vector<Case> Cases() {
             for (CompSideCode side : {csOut, csIn}) cases.push_back({source, dia, side});
     }
     // A square with a slit to its middle: its sides touch along the slit.
-    ElementList slit = {test::Line(0, 0, 0, 10),  test::Line(0, 10, 10, 10), test::Line(10, 10, 10, 0),
-                        test::Line(10, 0, 5, 0),  test::Line(5, 0, 5, 5),    test::Line(5, 5, 5, 0),
+    ElementList slit = {test::Line(0, 0, 0, 10), test::Line(0, 10, 10, 10), test::Line(10, 10, 10, 0),
+                        test::Line(10, 0, 5, 0), test::Line(5, 0, 5, 5),    test::Line(5, 5, 5, 0),
                         test::Line(5, 0, 0, 0)};
     for (CompSideCode side : {csOut, csIn}) cases.push_back({slit, 1.0, side});
     return cases;
@@ -115,8 +115,8 @@ TEST(OffsetThreads, EachThreadHasItsOwnProcedureNames) {
             try {
                 Fail(err::InvalidArgument, "bad value");
             } catch (const MorvError& e) {
-                seen[static_cast<std::size_t>(t)] = std::to_string(e.Stack().size()) + " " + e.Stack().front() + " " +
-                                                    e.Stack().back();
+                seen[static_cast<std::size_t>(t)] =
+                    std::to_string(e.Stack().size()) + " " + e.Stack().front() + " " + e.Stack().back();
             }
             for (std::size_t k = 0; k < names.size(); ++k) ErrH.Pop();
             EXPECT_EQ(ErrH.Count(), 0);
