@@ -44,6 +44,9 @@ function(morv_library name dir)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
   endif()
   morv_warnings(${name})
+  # No name in the libraries hides another (clang's -Wshadow: GCC's warns
+  # of a constructor's parameters named as its members, a common idiom here).
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:Clang>:-Wshadow>)
   # In the plain libraries implicit narrowing and sign changes are errors
   # too (Qt's own int sizes would drown the windows' code in casts).
   if(NOT ML_QT)

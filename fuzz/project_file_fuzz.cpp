@@ -1,5 +1,8 @@
 // The project reader takes any file a user opens. Whatever it loads must
-// save, read back and save again to the same bytes; the group model must
+// save, read back and save again to the same bytes, and what it saved must
+// warn on reading as it will on every open: nothing left out (what was left
+// out is not saved), each kept entry whose tool number is no tool warned
+// about, and the same warnings each time; the group model must
 // take the element lists of old files, whatever they hold; and opening the
 // file as the program does (shape programs run again, the queue list
 // rebuilt) must either replace the open project whole or leave it as it was.
@@ -14,6 +17,7 @@
 
 #include "core/globals.h"
 #include "core/project_file.h"
+#include "core/tool_numbers.h"
 #include "core/tracer.h"
 #include "mainwin/project_rebuild.h"
 #include "platform/memory_settings_store.h"
@@ -85,7 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (r.data.entries.size() != r.data.lines.size() || r.data.entries.size() > morv::kQueueSize) __builtin_trap();
     const std::string first = Save(r.data);
     morv::ProjectReadResult again = morv::ParseProjectFile(first, nullptr);  // must not throw
-    if (again.status != morv::ProjectReadResult::Loaded || again.WarningCount() != 0) __builtin_trap();
+    if (again.status != morv::ProjectReadResult::Loaded) __builtin_trap();
+    std::size_t badTools = 0;
+    for (const morv::MQEntry& e : r.data.entries) badTools += !morv::IsEntryToolNumber(e.toolnr);
+    if (again.unknownRecords != 0 || again.linelessEntries != 0 || again.badToolEntries != badTools) __builtin_trap();
+    if (morv::ParseProjectFile(first, nullptr).warnings != again.warnings) __builtin_trap();
     if (Save(again.data) != first) __builtin_trap();
 
     GroupsOnly groups;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds Morv and its benchmarks and runs every test: the test suite (window
 # tests under xvfb-run), the suite again built with clang under
-# AddressSanitizer + UBSan, then each fuzz target (from that same build) for a
-# few seconds.
+# AddressSanitizer + UBSan, the offset engines' thread test built with clang
+# under ThreadSanitizer, then each fuzz target (from the AddressSanitizer
+# build) for a few seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -36,6 +37,15 @@ CC=clang CXX=clang++ cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=De
 cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+
+echo "== build with clang, ThreadSanitizer; offset engines on several threads"
+# Only the thread test program and the libraries it links are built so.
+CC=clang CXX=clang++ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  "-DCMAKE_C_FLAGS_DEBUG=-O1 -gline-tables-only" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -gline-tables-only" \
+  -DMORV_TSAN=ON -DMORV_GUI=OFF -DMORV_OFFSET_PEER_INCLUDE= >/dev/null
+cmake --build build/tsan -j "$jobs" --target offset_threads_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --test-dir build/tsan -R '^offset_threads_tests$' --output-on-failure
 
 echo "== fuzz targets"
 fuzz_seconds=${MORV_FUZZ_SECONDS:-5}

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 
 #include "core/shared_state.h"
 #include "platform/clock.h"
@@ -14,8 +15,32 @@ namespace morv {
 
 ErrorHandler ErrH;
 
+namespace tracer_detail {
+namespace {
+// Releases a thread's name stack when the thread ends.
+struct NameStackRelease {
+    ~NameStackRelease() {
+        delete[] tNames.names;
+        tNames = NameStack{};
+    }
+};
+}  // namespace
+
+void Grow(NameStack& stack) {
+    thread_local NameStackRelease release;
+    const std::size_t room = stack.room + 64;
+    auto* names = new const char*[room]();
+    std::copy(stack.names, stack.names + stack.count, names);
+    delete[] stack.names;
+    stack.names = names;
+    stack.room = room;
+}
+}  // namespace tracer_detail
+
 namespace {
 const SystemClock kSystemClock;
+// The trace file's lines and its opening and closing, one thread at a time.
+std::mutex traceMutex;
 
 std::string Two(int v) {
     char b[8];
@@ -40,9 +65,7 @@ std::string DefaultErrorLogPath() {
     return folder.empty() ? std::string() : (std::filesystem::path(folder) / "error.log").string();
 }
 
-ErrorHandler::ErrorHandler() : destination_(DefaultErrorLogPath()), logFolder_(DefaultUserDataDir()) {
-    names_.resize(64, nullptr);
-}
+ErrorHandler::ErrorHandler() : destination_(DefaultErrorLogPath()), logFolder_(DefaultUserDataDir()) {}
 
 namespace {
 // The folder of a report or trace file exists before the file is opened (the
@@ -59,11 +82,15 @@ ErrorHandler::~ErrorHandler() {
 }
 
 void ErrorHandler::Reset() {
-    if (traceFile_) std::fclose(traceFile_);
-    traceFile_ = nullptr;
-    std::fill(names_.begin(), names_.end(), nullptr);
-    count_ = 0;
-    capacity_ = 10;
+    {
+        const std::lock_guard lock(traceMutex);
+        if (traceFile_) std::fclose(traceFile_);
+        traceFile_ = nullptr;
+    }
+    tracer_detail::NameStack& names = tracer_detail::tNames;
+    std::fill(names.names, names.names + names.room, nullptr);
+    names.count = 0;
+    names.capacity = 10;
     expandedInfo_ = false;
     displayMsg_ = true;
     errNumber_ = errLine_ = 0;
@@ -88,11 +115,13 @@ const SharedStateReset kTracerReset(StateScope::Everything, [] { ErrH.Reset(); }
 }  // namespace
 
 std::vector<const char*> ErrorHandler::Snapshot() const {
-    return std::vector<const char*>(names_.begin(), names_.begin() + static_cast<long>(count_));
+    const tracer_detail::NameStack& names = tracer_detail::tNames;
+    return std::vector<const char*>(names.names, names.names + names.count);
 }
 
 std::string ErrorHandler::CurrentProcedure() const {
-    return count_ == 0 ? std::string() : std::string(names_[count_ - 1]);
+    const tracer_detail::NameStack& names = tracer_detail::tNames;
+    return names.count == 0 ? std::string() : std::string(names.names[names.count - 1]);
 }
 
 void ErrorHandler::HandleError(const MorvError& e) {
@@ -191,6 +220,7 @@ std::string ErrorHandler::GeneralDateText() const {
 }
 
 void ErrorHandler::WriteTraceLine(const char* text) {
+    const std::lock_guard lock(traceMutex);
     if (!traceFile_) return;
     std::string line = TimeText() + text + "\r\n";
     std::fwrite(line.data(), 1, line.size(), traceFile_);
@@ -203,21 +233,27 @@ void ErrorHandler::SetCurrentOperation(const std::string& text) {
 }
 
 void ErrorHandler::SetTraceExecution(bool on) {
-    if (traceFile_) {
-        std::fclose(traceFile_);
-        traceFile_ = nullptr;
+    bool opened = true;
+    {
+        const std::lock_guard lock(traceMutex);
+        if (traceFile_) {
+            std::fclose(traceFile_);
+            traceFile_ = nullptr;
+        }
+        traceOn_ = on;
+        if (on) {
+            tracePath_ =
+                logFolder_.empty() ? std::string() : (std::filesystem::path(logFolder_) / "trace.log").string();
+            std::error_code ec;
+            std::filesystem::remove(tracePath_, ec);
+            MakeParentFolder(tracePath_);
+            traceFile_ = tracePath_.empty() ? nullptr : std::fopen(tracePath_.c_str(), "wb");
+            opened = traceFile_ != nullptr;
+        }
     }
-    traceOn_ = on;
-    if (on) {
-        tracePath_ = logFolder_.empty() ? std::string() : (std::filesystem::path(logFolder_) / "trace.log").string();
-        std::error_code ec;
-        std::filesystem::remove(tracePath_, ec);
-        MakeParentFolder(tracePath_);
-        traceFile_ = tracePath_.empty() ? nullptr : std::fopen(tracePath_.c_str(), "wb");
-        if (!traceFile_ && box_)
-            box_->Show("Error: " + std::to_string(err::PathFileAccess) + ". Path/File access error",
-                       "TraceExecution", mb::OKOnly);
-    }
+    if (!opened && box_)
+        box_->Show("Error: " + std::to_string(err::PathFileAccess) + ". Path/File access error", "TraceExecution",
+                   mb::OKOnly);
     if (renderHook_) renderHook_();
 }
 

@@ -9,6 +9,13 @@
 // calls HandleError, which reports with the stack as it stood at the fault.
 // A failure therefore always reaches the caller: nothing half-built is used
 // as if it were good.
+//
+// Each thread has a name stack of its own (work done on a thread of its own,
+// offsets made side by side, never touches another thread's names, and an
+// error raised there names the procedures of that thread); the settings, the
+// reports and the trace file are the program's one tracer's, ErrH, set by the
+// window thread.
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <stdexcept>
@@ -69,6 +76,22 @@ std::size_t IndexIn(const Items& items, long long i) {
 // is written to a file, and the message still reaches the user).
 std::string DefaultErrorLogPath();
 
+namespace tracer_detail {
+// A thread's name stack: room for `room` names at `names` (grown out of line,
+// released when the thread ends), `count` of them in use, and the highest
+// slot index reported as Capacity. Constant-initialised, so a push reaches it
+// without a check that it was made.
+struct NameStack {
+    const char** names = nullptr;
+    std::size_t room = 0;
+    std::size_t count = 0;
+    std::size_t capacity = 10;
+};
+inline constinit thread_local NameStack tNames;
+// Room for at least one more name on this thread's stack.
+void Grow(NameStack& stack);
+}  // namespace tracer_detail
+
 class ErrorHandler {
 public:
     ErrorHandler();
@@ -76,19 +99,23 @@ public:
     ErrorHandler(const ErrorHandler&) = delete;
     ErrorHandler& operator=(const ErrorHandler&) = delete;
 
+    // Push and Pop, and the stack's readers below (CurrentProcedure, Count,
+    // Capacity, Snapshot), work on the calling thread's name stack.
     void Push(const char* name) {
-        if (count_ == 0) capacity_ = 10;
-        else if (count_ > capacity_) capacity_ += 10;
-        if (count_ >= names_.size()) names_.resize(names_.size() + 16, nullptr);
-        names_[count_++] = name;
-        if (traceOn_) WriteTraceLine(name);
+        tracer_detail::NameStack& s = tracer_detail::tNames;
+        if (s.count == 0) s.capacity = 10;
+        else if (s.count > s.capacity) s.capacity += 10;
+        if (s.count >= s.room) tracer_detail::Grow(s);
+        s.names[s.count++] = name;
+        if (traceOn_.load(std::memory_order_relaxed)) WriteTraceLine(name);
     }
     void Pop() {
-        if (count_ > 0) names_[--count_] = nullptr;
+        tracer_detail::NameStack& s = tracer_detail::tNames;
+        if (s.count > 0) s.names[--s.count] = nullptr;
     }
 
-    // Back to the state of a fresh handler: empty name stack, no trace file,
-    // default settings, no hooks.
+    // Back to the state of a fresh handler: empty name stack (the calling
+    // thread's), no trace file, default settings, no hooks.
     void Reset();
 
     // Reports an error caught at a command boundary.
@@ -103,7 +130,7 @@ public:
     bool IncludeExpandedInfo() const { return expandedInfo_; }
     void SetIncludeExpandedInfo(bool v) { expandedInfo_ = v; }
     int MaxProcStackItems() const { return 0; }
-    bool TraceExecution() const { return traceOn_; }
+    bool TraceExecution() const { return traceOn_.load(std::memory_order_relaxed); }
     void SetTraceExecution(bool on);
     bool ClearLog();
 
@@ -118,9 +145,9 @@ public:
 
     // The name on top of the stack; empty when the stack is empty.
     std::string CurrentProcedure() const;
-    int Count() const { return static_cast<int>(count_); }
+    int Count() const { return static_cast<int>(tracer_detail::tNames.count); }
     // Highest slot index of the name list (10, 20, ...).
-    int Capacity() const { return static_cast<int>(capacity_); }
+    int Capacity() const { return static_cast<int>(tracer_detail::tNames.capacity); }
     std::vector<const char*> Snapshot() const;
 
     // Platform hooks, set by start-up (tests set fakes).
@@ -147,9 +174,6 @@ private:
     std::string TimeText() const;
     std::string GeneralDateText() const;
 
-    std::vector<const char*> names_;
-    std::size_t count_ = 0;
-    std::size_t capacity_ = 10;
     bool expandedInfo_ = false;
     bool displayMsg_ = true;
     int errNumber_ = 0;
@@ -159,7 +183,9 @@ private:
     std::string appTitle_;
     std::string destination_;
     std::string currentOperation_;
-    bool traceOn_ = false;
+    // (Read by every thread that pushes a name; the trace file's lines are
+    // written one at a time.)
+    std::atomic<bool> traceOn_ = false;
     std::string tracePath_;
     std::FILE* traceFile_ = nullptr;
     std::string logFolder_;

@@ -88,7 +88,7 @@ int16_t ShapeParser::ExpandCall(Scan& s, std::size_t r) {
         value = ArgValue(v);
         return sdlcode::Ok;
     };
-    if (int16_t r = ReadBlockCall(call, kCodes, countOf, c)) return r;
+    if (int16_t code = ReadBlockCall(call, kCodes, countOf, c)) return code;
     const double count = c.countValue;
     // A count formula without its parentheses.
     const bool hasFormula = c.count.size() >= 2 && c.count.front() == '(' && c.count.back() == ')';

@@ -248,9 +248,21 @@ public:
 
     friend Decimal operator+(Decimal a, Decimal b) { return AddSigned(a, b, b.neg_); }
     friend Decimal operator-(Decimal a, Decimal b) { return AddSigned(a, b, !b.neg_ && !b.IsZero()); }
-    // Products of coefficients below 2^64 are made here, rounded when they do
-    // not fit; the rest go out of line.
-    friend Decimal operator*(Decimal a, Decimal b) {
+    friend Decimal operator*(Decimal a, Decimal b) { return InlineProduct(a, b); }
+    friend Decimal operator/(Decimal a, Decimal b);
+
+    // a + b, a - b and a * b as the operators make them, always inlined
+    // where they are written: the operators leave that to the compiler,
+    // which keeps their common cases out of line in long functions. For the
+    // few steps the intersection tests take most often; each expands to a
+    // good deal of code (a sum to two of AddOrdered), so keep them there.
+    [[gnu::always_inline]] static Decimal InlineSum(Decimal a, Decimal b) { return AddSignedInline(a, b, b.neg_); }
+    [[gnu::always_inline]] static Decimal InlineDifference(Decimal a, Decimal b) {
+        return AddSignedInline(a, b, !b.neg_ && !b.IsZero());
+    }
+    // (Products of coefficients below 2^64 are made here, rounded when they
+    // do not fit; the rest go out of line.)
+    [[gnu::always_inline]] static Decimal InlineProduct(Decimal a, Decimal b) {
         using namespace decimal_detail;
         const unsigned scale = a.scale_ + b.scale_;
         const bool neg = a.neg_ != b.neg_;
@@ -289,7 +301,6 @@ public:
         }
         return Multiply(a, b);
     }
-    friend Decimal operator/(Decimal a, Decimal b);
 
     friend bool operator==(Decimal a, Decimal b) { return a.Identical(b) || Compare(a, b) == 0; }
     friend std::strong_ordering operator<=>(Decimal a, Decimal b) { return Compare(a, b) <=> 0; }
@@ -331,7 +342,8 @@ private:
     // made inline, for either order of the operands (which is steady within
     // one loop of the engine, so the branch is predicted); the rest go to
     // the general sum out of line.
-    static Decimal AddSigned(Decimal a, Decimal b, bool bNegative) {
+    static Decimal AddSigned(Decimal a, Decimal b, bool bNegative) { return AddSignedInline(a, b, bNegative); }
+    [[gnu::always_inline]] static Decimal AddSignedInline(Decimal a, Decimal b, bool bNegative) {
         if (a.scale_ <= b.scale_) return AddOrdered(b, bNegative, a, a.neg_);
         return AddOrdered(a, a.neg_, b, bNegative);
     }

@@ -15,9 +15,20 @@ namespace morv {
 
 namespace {
 
+// Sums, differences and products made inline (Decimal::InlineSum and the
+// rest): in the steps the intersection tests take most often, where the
+// operators' calls cost as much as their common cases. Elsewhere the
+// operators, whose inlining is left to the compiler: each of these expands
+// to a good deal of code.
+[[gnu::always_inline]] inline Decimal Plus(const Decimal& a, const Decimal& b) { return Decimal::InlineSum(a, b); }
+[[gnu::always_inline]] inline Decimal Minus(const Decimal& a, const Decimal& b) {
+    return Decimal::InlineDifference(a, b);
+}
+[[gnu::always_inline]] inline Decimal Times(const Decimal& a, const Decimal& b) { return Decimal::InlineProduct(a, b); }
+
 // The radius of an arc from its centre to one of its points, in double.
-Decimal Radius(Decimal cx, Decimal cy, Decimal x, Decimal y) {
-    return std::fabs(std::sqrt(Pow(x - cx, 2) + Pow(y - cy, 2)));
+[[gnu::always_inline]] inline Decimal Radius(Decimal cx, Decimal cy, Decimal x, Decimal y) {
+    return std::fabs(std::sqrt(Pow(Minus(x, cx), 2) + Pow(Minus(y, cy), 2)));
 }
 
 // (A rough double of t, within three units of its last place, clearly
@@ -29,9 +40,10 @@ bool InUnitRange(const Decimal& t) {
 
 // The squared distance from the centre (cx, cy) to (x, y), in Decimal: one
 // rounding at 28 digits, where the root of the radius carries 15.
-Decimal SquaredRadius(const Decimal& cx, const Decimal& cy, const Decimal& x, const Decimal& y) {
-    const Decimal dx = x - cx, dy = y - cy;
-    return dx * dx + dy * dy;
+[[gnu::always_inline]] inline Decimal SquaredRadius(const Decimal& cx, const Decimal& cy, const Decimal& x,
+                                                    const Decimal& y) {
+    const Decimal dx = Minus(x, cx), dy = Minus(y, cy);
+    return Plus(Times(dx, dx), Times(dy, dy));
 }
 
 // Where a line or a circle crosses a circle at a small angle, the crossings
@@ -76,7 +88,9 @@ const Decimal kDecPi(kPi);
 const Decimal kDecHalfPi(kPi / 2);
 const Decimal kDecRadToDeg(kRadToDeg);
 const Decimal kAtanZero(1e-18);
-const Decimal kEndTol(5e-11);
+// How near an end (in x and in y) a point is taken as that end.
+constexpr double kEndTolerance = 5e-11;
+const Decimal kEndTol(kEndTolerance);
 const Decimal kShortSegment(1e-07);
 // The squared length of the shortest segment the offset search meets with
 // arcs: down to segments 1e-8 long, whose squared length keeps 12 digits in
@@ -414,11 +428,11 @@ template <bool kFused>
 // lookups. Nothing for other values.
 [[gnu::always_inline]] inline std::optional<Decimal> RadiansInDegrees(const Decimal& r, bool negative) {
     using namespace decimal_detail;
-    constexpr uint64_t kDegreesPerRadian = 572957795130824;  // kDecRadToDeg's coefficient, scale 13
+    constexpr uint64_t kRadToDegCoefficient = 572957795130824;  // kDecRadToDeg's coefficient, scale 13
     const UInt128 m = r.Coefficient();
     const int scale = r.Scale() + 13;
     if ((m >> 50) != 0) return std::nullopt;
-    const UInt128 p = m * kDegreesPerRadian;
+    const UInt128 p = m * kRadToDegCoefficient;
     const bool sign = negative != r.IsNegative();
     if (scale <= Decimal::kMaxScale && p < Decimal::kCoefficientLimit) return Decimal::FromParts(p, scale, sign);
     const unsigned drop = scale > Decimal::kMaxScale ? static_cast<unsigned>(scale - Decimal::kMaxScale) : 1;
@@ -552,8 +566,9 @@ constexpr bool kHaveFusedMultiplyAdd = false;
 
 // QuickAngleWith, with fused multiply-add where `fused` (and the processor
 // has it).
-std::optional<Decimal> QuickAngle(const Decimal& ax, const Decimal& ay, const Decimal& bx, const Decimal& by,
-                                  const Decimal& cx, const Decimal& cy, bool fused) {
+[[gnu::always_inline]] inline std::optional<Decimal> QuickAngle(const Decimal& ax, const Decimal& ay, const Decimal& bx,
+                                                                const Decimal& by, const Decimal& cx, const Decimal& cy,
+                                                                bool fused) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
     if (fused) return FusedQuickAngle(ax, ay, bx, by, cx, cy);
 #else
@@ -564,8 +579,9 @@ std::optional<Decimal> QuickAngle(const Decimal& ax, const Decimal& ay, const De
 
 // The angle of DecGetAngle: DecDotProduct and DecCrossProductLength of the
 // same differences, made once.
-Decimal AngleAt(const Decimal& ax, const Decimal& ay, const Decimal& bx, const Decimal& by, const Decimal& cx,
-                const Decimal& cy, bool fused = kHaveFusedMultiplyAdd) {
+[[gnu::always_inline]] inline Decimal AngleAt(const Decimal& ax, const Decimal& ay, const Decimal& bx,
+                                              const Decimal& by, const Decimal& cx, const Decimal& cy,
+                                              bool fused = kHaveFusedMultiplyAdd) {
     Decimal u, v, s, w, dot;
     {
         MORV_TRACE("DecDotProduct");
@@ -588,14 +604,14 @@ Decimal DecGetPlainAngle(Decimal ax, Decimal ay, Decimal bx, Decimal by, Decimal
     return AngleAt(ax, ay, bx, by, cx, cy, false);
 }
 
-// (Flattened: the steps down to the quick angle are calls of their own
+// (The steps down to the quick angle are inlined: calls of their own
 // otherwise, each costing more than it passes on.)
-[[gnu::flatten]] Decimal DecGetAngle(Decimal ax, Decimal ay, Decimal bx, Decimal by, Decimal cx, Decimal cy) {
+Decimal DecGetAngle(Decimal ax, Decimal ay, Decimal bx, Decimal by, Decimal cx, Decimal cy) {
     MORV_TRACE("DecGetAngle");
     return AngleAt(ax, ay, bx, by, cx, cy);
 }
 
-[[gnu::flatten]] Decimal DecGetAngleOf(const DecPoint& a, const DecPoint& b, const DecPoint& c) {
+Decimal DecGetAngleOf(const DecPoint& a, const DecPoint& b, const DecPoint& c) {
     MORV_TRACE("DecGetAngle");
     return AngleAt(a.x, a.y, b.x, b.y, c.x, c.y);
 }
@@ -813,14 +829,14 @@ namespace {
                                                       const std::array<double, 8>* ends = nullptr) {
     if (ends != nullptr && CrossInside(*ends)) {
         // (The same steps as below.)
-        const Decimal d = d1y * d2x - d1x * d2y;
-        const Decimal ex = x1 - x3, ey = y3 - y1;
-        const Decimal t = ((-ex) * d2y + (-ey) * d2x) / (-d);
-        ix = x1 + d1x * t;
-        iy = y1 + d1y * t;
+        const Decimal d = Minus(Times(d1y, d2x), Times(d1x, d2y));
+        const Decimal ex = Minus(x1, x3), ey = Minus(y3, y1);
+        const Decimal t = Plus(Times(-ex, d2y), Times(-ey, d2x)) / (-d);
+        ix = Plus(x1, Times(d1x, t));
+        iy = Plus(y1, Times(d1y, t));
         return 1;
     }
-    const Decimal d = d1y * d2x - d1x * d2y;
+    const Decimal d = Minus(Times(d1y, d2x), Times(d1x, d2y));
     if (d.IsZero()) {
         // Parallel, collinear or degenerate: only end-to-start touches count.
         if (x4 == x1 && y4 == y1) {
@@ -838,7 +854,7 @@ namespace {
     // A difference taken the other way round is the same digits with the
     // other sign (each is rounded by its magnitude alone): x3 - x1, y1 - y3
     // and t's divisor are the negations of what u takes.
-    const Decimal ex = x1 - x3, ey = y3 - y1;
+    const Decimal ex = Minus(x1, x3), ey = Minus(y3, y1);
     // Segments so nearly parallel that their lines cross beyond 1e27 along
     // either meet nowhere, and the crossing, which a Decimal may not hold,
     // is not worked out (the first's start is written). That is told from
@@ -865,7 +881,7 @@ namespace {
         const Decimal dividend = ex * d1y + ey * d1x;
         onSecond = !beyond(dividend, false) && InUnitRange(dividend / d);
     }
-    const Decimal dividend = (-ex) * d2y + (-ey) * d2x;
+    const Decimal dividend = Plus(Times(-ex, d2y), Times(-ey, d2x));
     if (beyond(dividend, true)) {
         ix = x1;
         iy = y1;
@@ -873,41 +889,38 @@ namespace {
     }
     const Decimal t = dividend / (-d);  // along segment 1
     const int16_t result = onSecond && InUnitRange(t) ? 1 : 0;
-    ix = x1 + d1x * t;
-    iy = y1 + d1y * t;
+    ix = Plus(x1, Times(d1x, t));
+    iy = Plus(y1, Times(d1y, t));
     return result;
 }
 
 }  // namespace
 
-// (Flattened, as the meetings of many folds' sides are made here: its
-// Decimal sums and products are calls of their own otherwise.)
-[[gnu::flatten]] int16_t DecFindSegSegIntersect(Decimal x1, Decimal y1, Decimal x2, Decimal y2, Decimal x3, Decimal y3,
-                                                Decimal x4, Decimal y4, Decimal& ix, Decimal& iy) {
+// (The meetings of many folds' sides are made here: its Decimal sums and
+// products are made inline, calls of their own otherwise.)
+int16_t DecFindSegSegIntersect(Decimal x1, Decimal y1, Decimal x2, Decimal y2, Decimal x3, Decimal y3, Decimal x4,
+                               Decimal y4, Decimal& ix, Decimal& iy) {
     MORV_TRACE("DecFindSegSegIntersect");
-    const Decimal d1x = x2 - x1, d1y = y2 - y1, d2x = x4 - x3, d2y = y4 - y3;
+    const Decimal d1x = Minus(x2, x1), d1y = Minus(y2, y1), d2x = Minus(x4, x3), d2y = Minus(y4, y3);
     return SegSegIntersect(x1, y1, x2, y2, x3, y3, x4, y4, d1x, d1y, d2x, d2y, ix, iy);
 }
 
-[[gnu::flatten]] int16_t DecFindSegSegIntersect(Decimal x1, Decimal y1, Decimal x2, Decimal y2, Decimal x3, Decimal y3,
-                                                Decimal x4, Decimal y4, const DecRun& run1, const DecRun& run2,
-                                                Decimal& ix, Decimal& iy) {
+int16_t DecFindSegSegIntersect(Decimal x1, Decimal y1, Decimal x2, Decimal y2, Decimal x3, Decimal y3, Decimal x4,
+                               Decimal y4, const DecRun& run1, const DecRun& run2, Decimal& ix, Decimal& iy) {
     MORV_TRACE("DecFindSegSegIntersect");
     return SegSegIntersect(x1, y1, x2, y2, x3, y3, x4, y4, run1.dx, run1.dy, run2.dx, run2.dy, ix, iy);
 }
 
-[[gnu::flatten]] int16_t DecFindSegSegIntersect(const Decimal& x1, const Decimal& y1, const Decimal& x2,
-                                                const Decimal& y2, const Decimal& x3, const Decimal& y3,
-                                                const Decimal& x4, const Decimal& y4, const DecRun& run1,
-                                                const DecRun& run2, const std::array<double, 8>& ends, Decimal& ix,
-                                                Decimal& iy) {
+int16_t DecFindSegSegIntersect(const Decimal& x1, const Decimal& y1, const Decimal& x2, const Decimal& y2,
+                               const Decimal& x3, const Decimal& y3, const Decimal& x4, const Decimal& y4,
+                               const DecRun& run1, const DecRun& run2, const std::array<double, 8>& ends, Decimal& ix,
+                               Decimal& iy) {
     MORV_TRACE("DecFindSegSegIntersect");
     return SegSegIntersect(x1, y1, x2, y2, x3, y3, x4, y4, run1.dx, run1.dy, run2.dx, run2.dy, ix, iy, &ends);
 }
 
-// (Flattened: both differences made here rather than by calls.)
-[[gnu::flatten]] DecSquaredRun::DecSquaredRun(const Decimal& x1, const Decimal& y1, const Decimal& x2,
-                                              const Decimal& y2)
+// (Both differences made inline, in DecRun, rather than by calls.)
+DecSquaredRun::DecSquaredRun(const Decimal& x1, const Decimal& y1, const Decimal& x2, const Decimal& y2)
     : DecRun(x1, y1, x2, y2) {}
 
 namespace {
@@ -989,7 +1002,7 @@ constexpr std::array<double, 33> kAtanOf32nds = {
 // (Checked against the exact directions on 40 million pairs, near each
 // k / 32 too: within 4.8e-14 degrees, as atan2's within 4.6e-14.)
 // Magnitudes below 1e-150 or above 1e150, and NaN, go to atan2.
-double Direction(double dx, double dy) {
+[[gnu::always_inline]] inline double Direction(double dx, double dy) {
     const double ax = std::fabs(dx), ay = std::fabs(dy);
     const bool steep = ay > ax;
     const double big = steep ? ay : ax, small = steep ? ax : ay;
@@ -1319,8 +1332,8 @@ template <bool squared>
 
 // NearestDiscWith, with fused multiply-adds where the processor has them.
 template <bool squared = true>
-bool NearestDisc(const Decimal& b, const Decimal& fx, const Decimal& fy, const Decimal& r2, const Decimal& a,
-                 double& nearest) {
+[[gnu::always_inline]] inline bool NearestDisc(const Decimal& b, const Decimal& fx, const Decimal& fy,
+                                               const Decimal& r2, const Decimal& a, double& nearest) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
     if (kHaveFusedMultiplyAdd) return FusedNearestDisc<squared>(b, fx, fy, r2, a, nearest);
 #endif
@@ -1336,8 +1349,8 @@ bool NearestDisc(const Decimal& b, const Decimal& fx, const Decimal& fy, const D
 
 // NearestDiscAtEndWith, with fused multiply-adds where the processor has
 // them.
-bool NearestDiscAtEnd(const Decimal& b, const Decimal& fx, const Decimal& fy, const DecArc& arc, const Decimal& a,
-                      double& nearest) {
+[[gnu::always_inline]] inline bool NearestDiscAtEnd(const Decimal& b, const Decimal& fx, const Decimal& fy,
+                                                    const DecArc& arc, const Decimal& a, double& nearest) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
     if (kHaveFusedMultiplyAdd) return FusedNearestDiscAtEnd(b, fx, fy, arc, a, nearest);
 #endif
@@ -1363,7 +1376,8 @@ bool NearestDiscAtEnd(const Decimal& b, const Decimal& fx, const Decimal& fy, co
 // threshold and the estimates of a and r^4 within a few percent of the
 // doubles the exact test takes, that test's discriminant lies below its
 // threshold as well.
-bool CertainlyNearTangent(const DecArc& arc, double lx1, double ly1, double lx2, double ly2) {
+[[gnu::always_inline]] inline bool CertainlyNearTangent(const DecArc& arc, double lx1, double ly1, double lx2,
+                                                        double ly2) {
     const double cx = arc.RoughCx(), cy = arc.RoughCy();
     const double ex = arc.RoughX2() - cx, ey = arc.RoughY2() - cy;
     const double r = std::sqrt(ex * ex + ey * ey);
@@ -1400,8 +1414,9 @@ bool CertainlyNearTangent(const DecArc& arc, double lx1, double ly1, double lx2,
 // misses the arc may leave its point unwritten. `rough`, where given,
 // holds doubles within three units in the last place of lx1, ly1, lx2 and
 // ly2. `run`, where given, is the segment's run (reversed: from (lx2, ly2)
-// to (lx1, ly1)). (Flattened, as DecFindSegSegIntersect is.)
-[[gnu::flatten]] int16_t LineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& ly1, const Decimal& lx2,
+// to (lx1, ly1)). (Its commonest sums and products made inline, as
+// DecFindSegSegIntersect's are.)
+int16_t LineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& ly1, const Decimal& lx2,
                           const Decimal& ly2, Decimal& p1x, Decimal& p1y, Decimal& p2x, Decimal& p2y,
                           const Decimal& shortest, bool uncountedWritten, const std::array<double, 4>* rough = nullptr,
                           const DecSquaredRun* run = nullptr, bool reversed = false) {
@@ -1416,13 +1431,13 @@ bool CertainlyNearTangent(const DecArc& arc, double lx1, double ly1, double lx2,
             : CertainlyNearTangent(arc, lx1.ToDoubleRough(), ly1.ToDoubleRough(), lx2.ToDoubleRough(), ly2.ToDoubleRough());
     // (A run taken the other way round is the same digits negated, its
     // squared length the same.)
-    const Decimal dx = run == nullptr ? lx2 - lx1 : reversed ? -run->dx : run->dx;
-    const Decimal dy = run == nullptr ? ly2 - ly1 : reversed ? -run->dy : run->dy;
-    const Decimal a = run == nullptr ? dx * dx + dy * dy : run->SquaredLength();
+    const Decimal dx = run == nullptr ? Minus(lx2, lx1) : reversed ? -run->dx : run->dx;
+    const Decimal dy = run == nullptr ? Minus(ly2, ly1) : reversed ? -run->dy : run->dy;
+    const Decimal a = run == nullptr ? Plus(Times(dx, dx), Times(dy, dy)) : run->SquaredLength();
     // The differences from the centre, -b, 2a, 4a, b^2, |F|^2 and the root's
     // Decimal serve more than once each: made once.
-    const Decimal fx = lx1 - cx, fy = ly1 - cy;
-    const Decimal b = 2 * (fx * dx + fy * dy);
+    const Decimal fx = Minus(lx1, cx), fy = Minus(ly1, cy);
+    const Decimal b = 2 * Plus(Times(fx, dx), Times(fy, dy));
     // (Where double-double arithmetic tells the nearest double of disc,
     // which is all its root takes of it, neither disc nor b^2, 4a and |F|^2
     // are made: see NearestDisc. Away from a tangent, that of disc from the
@@ -1481,14 +1496,13 @@ bool CertainlyNearTangent(const DecArc& arc, double lx1, double ly1, double lx2,
             if (!(beyond < 1e-10)) return false;
         }
         if (within) {
-            x = lx1 + dx * t;
-            y = ly1 + dy * t;
+            x = Plus(lx1, Times(dx, t));
+            y = Plus(ly1, Times(dy, t));
             return true;
         }
-        static const Decimal kEndHair = Decimal::Parse("0.00000000005");
         const Decimal& ex = t < 0 ? lx1 : lx2;
         const Decimal& ey = t < 0 ? ly1 : ly2;
-        if (!(Abs(lx1 + dx * t - ex) < kEndHair && Abs(ly1 + dy * t - ey) < kEndHair)) return false;
+        if (!(Abs(lx1 + dx * t - ex) < kEndTol && Abs(ly1 + dy * t - ey) < kEndTol)) return false;
         x = ex;
         y = ey;
         return true;
@@ -1707,10 +1721,11 @@ int16_t TouchesAtEnds(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, Deci
     int16_t count = 0;
     const auto tryEnd = [&](const DecArc& other, const Decimal& x, const Decimal& y) {
         const double xd = x.ToDouble(), yd = y.ToDouble();
-        if (count == 2 || (count == 1 && std::fabs(xd - p1x.ToDouble()) < 5e-11 && std::fabs(yd - p1y.ToDouble()) < 5e-11))
+        if (count == 2 || (count == 1 && std::fabs(xd - p1x.ToDouble()) < kEndTolerance &&
+                           std::fabs(yd - p1y.ToDouble()) < kEndTolerance))
             return;
         if (!(std::fabs(std::hypot(xd - other.cx.ToDouble(), yd - other.cy.ToDouble()) - other.NearStartRadius()) <=
-              5e-11) ||
+              kEndTolerance) ||
             !OnArc(other, x, y, xd, yd))
             return;
         (count == 0 ? p1x : p2x) = x;
@@ -1752,19 +1767,19 @@ bool NearTangentByDoubles(double d, double r1, double r2) {
 }
 
 // DecFindArcArcIntersects about the circles through the arcs' starts.
-// (Flattened, as DecFindSegSegIntersect is.)
+// (Its first sums and products made inline, as DecFindSegSegIntersect's.)
 // (kNearTangentFirst: pairs that mostly cross near a tangent, the sides of
 // folds, tell that from doubles first: NearTangentByDoubles.)
 template <bool kNearTangentFirst>
-[[gnu::flatten]] int16_t ArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, Decimal& p1y,
-                                          Decimal& p2x, Decimal& p2y) {
+int16_t ArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, Decimal& p1y, Decimal& p2x,
+                         Decimal& p2y) {
     p1x = p1y = p2x = p2y = 0;
     int16_t count = 0;
     const Decimal& r1 = arc1.StartRadius();
     const Decimal& r2 = arc2.StartRadius();
-    const Decimal dx = arc2.cx - arc1.cx, dy = arc2.cy - arc1.cy;
+    const Decimal dx = Minus(arc2.cx, arc1.cx), dy = Minus(arc2.cy, arc1.cy);
     // (The squared distance serves the squares below as well: made once.)
-    const Decimal d2 = dx * dx + dy * dy;
+    const Decimal d2 = Plus(Times(dx, dx), Times(dy, dy));
     const Decimal d = Sqrt(d2);
     if (d == 0) return 0;                // concentric
     // Circles that clearly cross (by far more than the doubles' rounding,

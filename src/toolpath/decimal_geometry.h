@@ -38,7 +38,8 @@ int16_t DecFindSegSegIntersect(Decimal x1, Decimal y1, Decimal x2, Decimal y2, D
 // A segment's run: its end less its start, in x and in y, kept for the
 // crossings of a segment with more than one other.
 struct DecRun {
-    DecRun(const Decimal& x1, const Decimal& y1, const Decimal& x2, const Decimal& y2) : dx(x2 - x1), dy(y2 - y1) {}
+    [[gnu::always_inline]] DecRun(const Decimal& x1, const Decimal& y1, const Decimal& x2, const Decimal& y2)
+        : dx(Decimal::InlineDifference(x2, x1)), dy(Decimal::InlineDifference(y2, y1)) {}
     Decimal dx, dy;
 };
 // A segment's run with its squared length dx^2 + dy^2, made when first
@@ -47,9 +48,9 @@ struct DecRun {
 // squared length the same.)
 struct DecSquaredRun : DecRun {
     DecSquaredRun(const Decimal& x1, const Decimal& y1, const Decimal& x2, const Decimal& y2);
-    const Decimal& SquaredLength() const {
+    [[gnu::always_inline]] const Decimal& SquaredLength() const {
         if (!haveSquared_) {
-            squared_ = dx * dx + dy * dy;
+            squared_ = Decimal::InlineSum(Decimal::InlineProduct(dx, dx), Decimal::InlineProduct(dy, dy));
             haveSquared_ = true;
         }
         return squared_;

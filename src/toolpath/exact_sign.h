@@ -53,8 +53,8 @@ struct Approx {
     }
     friend Approx operator*(const Approx& a, const Approx& b) {
         const double p = a.v * b.v;
-        const double e = std::fabs(a.v) * b.e + std::fabs(b.v) * a.e + a.e * b.e;
-        return {p, e * (1 + 4 * kApproxUnit) + kApproxUnit * std::fabs(p)};
+        const double err = std::fabs(a.v) * b.e + std::fabs(b.v) * a.e + a.e * b.e;
+        return {p, err * (1 + 4 * kApproxUnit) + kApproxUnit * std::fabs(p)};
     }
     Approx operator-() const { return {-v, e}; }
 };

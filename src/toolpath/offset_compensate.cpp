@@ -1425,8 +1425,9 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
     if (toolDia <= 0) Fail(err::InvalidArgument, "Enter a tool diameter greater than zero");
     if (side == csPocket && stepOver <= 0) Fail(err::InvalidArgument, "Enter a stepover percentage >= 1");
     OffsetSide = side;
-    if (OffsetSide == 4) OffsetSide = osRight;
-    if (OffsetSide == 3) OffsetSide = osLeft;
+    // (The caller's left and right are the engine's own codes of those sides.)
+    if (OffsetSide == csRight) OffsetSide = osRight;
+    if (OffsetSide == csLeft) OffsetSide = osLeft;
     OffsetRow = 0;
     OriginX = OriginY = 0;
     SimplePocket = false;

@@ -5,7 +5,9 @@
 // An OffsetEngine takes chains, a tool diameter and a side, and gives back
 // the offset chains or the answer that a chain leaves nothing (Offset). Its
 // working lists and scalars are its own and private: two engines never share
-// state, and no global is read or written. The steps, from the top:
+// state, and no global is read or written (the procedure names it traces go
+// on its thread's own stack), so engines may run on threads side by side.
+// The steps, from the top:
 //
 //   Offset         picks the chosen chains, converts each to ProfileElements,
 //                  compensates it and puts the result in as a new row

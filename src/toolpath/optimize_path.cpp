@@ -131,8 +131,8 @@ FinishPoint FinishChainFrom(ElementList& chain, const FinishPoint& from) {
             }
             break;
         }
-        const ChainElement& next = chain[i + 1];
-        if (PenUp(e) && PenUp(next) && !next.skip) {
+        const ChainElement& following = chain[i + 1];
+        if (PenUp(e) && PenUp(following) && !following.skip) {
             if (e.jumpflag != jfAt) {
                 e.skip = true;
                 if (!runOpen) {

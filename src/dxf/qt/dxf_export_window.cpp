@@ -19,13 +19,13 @@ DxfExportWindow::DxfExportWindow(ISettingsStore& settings, IFileDialog& dialog, 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel("Select shapes to export to DXF", this));
     for (int i = 0; i < kUserSlotCount; ++i) {
-        auto* box = new QCheckBox(QString::number(i), this);
-        box->setObjectName(QString("chkShape%1").arg(i));
+        auto* check = new QCheckBox(QString::number(i), this);
+        check->setObjectName(QString("chkShape%1").arg(i));
         const DxfExportBox& b = logic_.Boxes()[static_cast<std::size_t>(i)];
-        box->setEnabled(b.enabled);
-        box->setChecked(b.ticked);
-        boxes_[static_cast<std::size_t>(i)] = box;
-        layout->addWidget(box);
+        check->setEnabled(b.enabled);
+        check->setChecked(b.ticked);
+        boxes_[static_cast<std::size_t>(i)] = check;
+        layout->addWidget(check);
     }
     auto* row = new QHBoxLayout;
     auto* ok = new QPushButton("Export", this);

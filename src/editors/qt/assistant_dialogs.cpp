@@ -287,10 +287,10 @@ private:
         g->addWidget(labOd_, 3, 0);
         g->addWidget(labRoot_, 4, 0);
         g->addWidget(new QLabel("Depth (current units)", fra), 5, 0);
-        for (auto [box, name, row] : {std::tuple{&igd_od_, "igd_od", 3}, std::tuple{&igd_rdp_, "igd_rdp", 4},
-                                      std::tuple{&igd_pd_, "igd_pd", 5}}) {
+        for (auto [box, name, gridRow] : {std::tuple{&igd_od_, "igd_od", 3}, std::tuple{&igd_rdp_, "igd_rdp", 4},
+                                          std::tuple{&igd_pd_, "igd_pd", 5}}) {
             *box = Result(name, fra);
-            g->addWidget(*box, row, 1);
+            g->addWidget(*box, gridRow, 1);
         }
         g->addWidget(Button("Transfer", "Command", fra, [this] { Run("Command_Click", [&] { gear_->TransferDepth(); }); }),
                      5, 2);

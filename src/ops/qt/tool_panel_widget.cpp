@@ -56,8 +56,8 @@ ToolPanelWidget::ToolPanelWidget(ToolPanelLogic& logic, ISettingsStore& settings
         auto* label = new QLabel(captions[i], this);
         if (i == tvPlunge) label->setObjectName("labTplunge");
         g->addWidget(label, 3 + i, 0);
-        auto* box = Box(names[i][0], [this, w](const std::string& t) { logic_.SetToolValue(w, t); });
-        g->addWidget(box, 3 + i, 1);
+        auto* valueBox = Box(names[i][0], [this, w](const std::string& t) { logic_.SetToolValue(w, t); });
+        g->addWidget(valueBox, 3 + i, 1);
         auto* dec = Button("--", names[i][1], this, [this, w] { run_("butdec_Click", [this, w] { logic_.StepToolValue(w, false); }); });
         auto* inc = Button("+", names[i][2], this, [this, w] { run_("butinc_Click", [this, w] { logic_.StepToolValue(w, true); }); });
         auto* calc = Button("Calc", names[i][3], this, [this, w] { run_("butCalc_Click", [this, w] { logic_.RecalculateToolValue(w); }); });
@@ -68,9 +68,9 @@ ToolPanelWidget::ToolPanelWidget(ToolPanelLogic& logic, ISettingsStore& settings
         g->addWidget(dec, 3 + i, 3);
         g->addWidget(inc, 3 + i, 4);
         g->addWidget(calc, 3 + i, 5);
-        txtValue_[static_cast<std::size_t>(i)] = box;
+        txtValue_[static_cast<std::size_t>(i)] = valueBox;
         butCalc_[static_cast<std::size_t>(i)] = calc;
-        if (i == tvPlunge) plungeRow_ = {label, box, unit, dec, inc};
+        if (i == tvPlunge) plungeRow_ = {label, valueBox, unit, dec, inc};
     }
 }
 
