@@ -18,6 +18,7 @@
 #include "toolpath/offset_chain_internal.h"
 #include "toolpath/offset_engine.h"
 #include "toolpath/offset_links.h"
+#include "toolpath/offset_measure.h"
 #include "toolpath/offset_touching.h"
 
 namespace morv {
@@ -651,6 +652,9 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
     // A source outline that crosses itself has no inside and outside to
     // offset to: it is refused. (Later passes offset what an offset made.)
     const bool checked = firstPass && OffsetSide < osInnerPocket && CompDebug == stFull;
+    // (Where the pocket this sub-path makes begins in ProfLoop: a later
+    // pass goes on from the loop it was given, which leads it.)
+    const std::size_t pocketFrom = firstPass ? ProfLoop.size() : 0;
     Facts = nullptr;
     bool asItStands = false;
     // (Whether the check keeps a copy of this sub-path made now, every field
@@ -755,6 +759,8 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
     }
     if (!sub.empty()) {
         if (TouchingSource != nullptr && firstPass && OffsetSide != osInnerPocket) CheckTouchingOffset(sub);
+        // (Every loop of it, before the further ones go into rows of their own.)
+        if (OffsetSide != osPocket && OffsetSide != osInnerPocket) MeasureResult(sub);
         MultiLoopCheck(sub);
         // A first pass out, in or to one side is all of the result where it
         // comes first: nothing links it, marks it or reads it again.
@@ -775,6 +781,8 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
     }
     if (OffsetSide == osPocket && !sub.empty())
         PocketPasses(sub, extent, widths, toolDia, stepOver, h, nearOutline ? &*nearOutline : nullptr);
+    if (OffsetSide == osPocket && pocketFrom < ProfLoop.size())
+        MeasureResult(std::span(ProfLoop).subspan(pocketFrom));
     return sub;
 }
 
@@ -1358,6 +1366,23 @@ std::optional<ProfileList> OffsetEngine::JoinRowsMeetingAtCorners(const std::vec
     return joined;
 }
 
+void OffsetEngine::MeasureResult(std::span<const ProfileElement> result) const {
+    using offset_measure::Side;
+    if (Measuring == nullptr) return;
+    const Side side = OffsetSide == osOut                         ? Side::Outside
+                      : OffsetSide == osIn || OffsetSide == osPocket ? Side::Inside
+                                                                   : Side::Either;
+    const auto fault = Measuring->FirstFault(offset_measure::ElementsOf(result), MeasuredRadius, side);
+    if (!fault) return;
+    const auto at = InGroup({fault->x, fault->y});
+    const std::string where = "near X " + FixedText(at.first, 4, true) + " Y " + FixedText(at.second, 4, true);
+    if (fault->kind == offset_measure::Fault::TooNear)
+        Fail(err::InvalidArgument, "The offset of a chain comes nearer to it than the tool's radius " + where +
+                                       ": it is refused rather than cut");
+    Fail(err::InvalidArgument, "The offset of a chain lies on the wrong side of it " + where +
+                                   ": it is refused rather than cut");
+}
+
 void OffsetEngine::CheckTouchingOffset(const ProfileList& offset) const {
     const auto refuse = [this](const std::pair<double, double>& inEngine) {
         const auto at = InGroup(inEngine);
@@ -1526,6 +1551,22 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
                 }
                 // (Mostly the chain is offset whole, as the one piece.)
                 const std::span<ProfileList> each = pieces.empty() ? std::span<ProfileList>(&work, 1) : std::span(pieces);
+                // What every result of the row is measured against: all of
+                // the chain, or where the row is a loop a pocket's pass split
+                // off, the outline of that pocket. (A later pass of an
+                // offset is measured where its first was.)
+                std::optional<offset_measure::SourceMeasure> measure;
+                const ProfileList* measured = TouchingSource != nullptr ? TouchingSource.get()
+                                              : firstPass             ? &work
+                                                                      : SplitOutline.get();
+                if (CompDebug == stFull && measured != nullptr)
+                    measure.emplace(offset_measure::ElementsOf(*measured));
+                struct Measured {
+                    const offset_measure::SourceMeasure*& by;
+                    ~Measured() { by = nullptr; }
+                } measuredBy{Measuring};
+                Measuring = measure ? &*measure : nullptr;
+                MeasuredRadius = (toolDia / 2).ToDouble();
                 bool anything = false;
                 const auto addResult = [&](ProfileList&& list, bool converted) {
                     InsertRow(OffsetRow);

@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,9 @@ namespace morv {
 struct SearchBox;
 struct SearchShape;
 struct SourceFacts;
+namespace offset_measure {
+class SourceMeasure;
+}
 namespace offset_detail {
 struct FlatElement;
 class NearSource;
@@ -468,6 +472,15 @@ private:
     // close into loops, comes nearer to TouchingSource than the distance
     // anywhere along it, or has a loop crossing itself.
     void CheckTouchingOffset(const ProfileList& offset) const;
+    // The source the results of the chain being offset are measured against
+    // (offset_measure.h), at MeasuredRadius; null where nothing is measured
+    // (the stages, a later pass of an offset).
+    const offset_measure::SourceMeasure* Measuring = nullptr;
+    double MeasuredRadius = 0;
+    // Fails, naming the place, where `result` (made for OffsetSide) comes
+    // nearer to the source being measured than the radius, or lies on the
+    // other side of it.
+    void MeasureResult(std::span<const ProfileElement> result) const;
     // The chains being offset.
     Group Chains;
     // Whether a run is under way.
