@@ -426,6 +426,9 @@ void OffsetEngine::MultiLoopCheck(ProfileList& chain) {
         convert(loop, elements);
         if (closedSide && dropped(elements)) continue;
         if (OffsetSide == osPocket || OffsetSide == osInnerPocket) SplitOutlines.push_front(PocketOutline);
+        // (Where the row is offset again, as a pocket's loop or a later
+        // pass to one side, it is measured against this row's source.)
+        SplitMeasures.push_front(Measuring);
         InsertRow(OffsetRow);
         GroupChain& row = Chains[static_cast<std::size_t>(OffsetRow)];
         row.elements = std::move(elements);
@@ -781,7 +784,9 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
     }
     if (OffsetSide == osPocket && !sub.empty())
         PocketPasses(sub, extent, widths, toolDia, stepOver, h, nearOutline ? &*nearOutline : nullptr);
-    if (OffsetSide == osPocket && pocketFrom < ProfLoop.size())
+    // (A pocket's passes and links; a later pass, the loop it goes on from
+    // and the link to it too.)
+    if ((OffsetSide == osPocket || (!firstPass && OffsetSide != osInnerPocket)) && pocketFrom < ProfLoop.size())
         MeasureResult(std::span(ProfLoop).subspan(pocketFrom));
     return sub;
 }
@@ -1061,6 +1066,17 @@ void StartAtJointPassedOnce(ProfileList& chain) {
         std::rotate(chain.begin(), chain.begin() + static_cast<std::ptrdiff_t>(k), chain.end());
         return;
     }
+}
+
+// Whether a closed chain of cutting elements comes back to its start
+// before its last element.
+bool PassesItsStartAgain(const ProfileList& chain) {
+    if (chain.size() < 2) return false;
+    for (std::size_t k = 1; k < chain.size(); ++k) {
+        if (!chain[k].cut) return false;
+        if (chain[k].seg.p1 == chain.front().seg.p1) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -1419,6 +1435,7 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
     SimplePocket = false;
     PocketOutline.reset();
     SplitOutlines.clear();
+    SplitMeasures.clear();
     SplitOutline.reset();
     bool selectResult = false;
     if (Chains.empty()) return nullptr;
@@ -1464,9 +1481,14 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
             // (A row a pocket's pass split off comes next to the rows split
             // off before it: the outline its pocket keeps from.)
             SplitOutline.reset();
+            std::shared_ptr<const offset_measure::SourceMeasure> splitMeasure;
             if (row.offres != 0 && !SplitOutlines.empty()) {
                 SplitOutline = std::move(SplitOutlines.front());
                 SplitOutlines.pop_front();
+            }
+            if (row.offres != 0 && !SplitMeasures.empty()) {
+                splitMeasure = std::move(SplitMeasures.front());
+                SplitMeasures.pop_front();
             }
             bool take = !(selectedOnly && !row.selected);
             if (take) {
@@ -1507,6 +1529,30 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
                 ++OffsetRow;
             } else {
                 refusedAt = row.elements.front().p1;
+                // What every result of the row is measured against: the row
+                // as given, with the rows offset with it, or where it is a
+                // loop a pocket's pass split off, that pocket's outline.
+                // (A later pass of an offset to one side is measured against
+                // the source of its first where that ran in this offset.)
+                std::shared_ptr<const offset_measure::SourceMeasure> measure;
+                if (CompDebug == stFull && row.offres != 0) {
+                    measure = std::move(splitMeasure);
+                } else if (CompDebug == stFull) {
+                    std::vector<offset_measure::Element> source;
+                    for (int32_t k = 0; k <= joinedRows; ++k) {
+                        const auto more =
+                            offset_measure::ElementsOf(Chains[static_cast<std::size_t>(OffsetRow + k)].elements,
+                                                       -OriginX.ToDouble(), -OriginY.ToDouble());
+                        source.insert(source.end(), more.begin(), more.end());
+                    }
+                    measure = std::make_shared<const offset_measure::SourceMeasure>(std::move(source));
+                }
+                struct Measured {
+                    std::shared_ptr<const offset_measure::SourceMeasure>& by;
+                    ~Measured() { by.reset(); }
+                } measuredBy{Measuring};
+                Measuring = std::move(measure);
+                MeasuredRadius = (toolDia / 2).ToDouble();
                 if (row.offres != 0) {
                     RemoveRow(OffsetRow);
                     firstPass = false;
@@ -1532,6 +1578,16 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
                 // and the offset is checked against it.
                 std::vector<ProfileList> pieces;
                 TouchingSource.reset();
+                // A chain that comes back to its start and goes on (a hole
+                // drawn from the joint where it touches the outline) is
+                // taken from a joint it passes once, as it is when drawn
+                // from there: from its start, the loops would be offset each
+                // on its own, the hole left out.
+                if (joinedRows == 0 && firstPass && OffsetSide != osLeft && OffsetSide != osRight &&
+                    CompDebug == stFull && PassesItsStartAgain(work)) {
+                    StartAtJointPassedOnce(work);
+                    converted = nullptr;
+                }
                 // (It depends on the list alone, moved to the origin as the
                 // row was before.)
                 if (joinedRows == 0 && firstPass && OffsetSide != osLeft && OffsetSide != osRight && CompDebug == stFull &&
@@ -1551,22 +1607,6 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
                 }
                 // (Mostly the chain is offset whole, as the one piece.)
                 const std::span<ProfileList> each = pieces.empty() ? std::span<ProfileList>(&work, 1) : std::span(pieces);
-                // What every result of the row is measured against: all of
-                // the chain, or where the row is a loop a pocket's pass split
-                // off, the outline of that pocket. (A later pass of an
-                // offset is measured where its first was.)
-                std::optional<offset_measure::SourceMeasure> measure;
-                const ProfileList* measured = TouchingSource != nullptr ? TouchingSource.get()
-                                              : firstPass             ? &work
-                                                                      : SplitOutline.get();
-                if (CompDebug == stFull && measured != nullptr)
-                    measure.emplace(offset_measure::ElementsOf(*measured));
-                struct Measured {
-                    const offset_measure::SourceMeasure*& by;
-                    ~Measured() { by = nullptr; }
-                } measuredBy{Measuring};
-                Measuring = measure ? &*measure : nullptr;
-                MeasuredRadius = (toolDia / 2).ToDouble();
                 bool anything = false;
                 const auto addResult = [&](ProfileList&& list, bool converted) {
                     InsertRow(OffsetRow);

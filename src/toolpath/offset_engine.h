@@ -473,9 +473,14 @@ private:
     // anywhere along it, or has a loop crossing itself.
     void CheckTouchingOffset(const ProfileList& offset) const;
     // The source the results of the chain being offset are measured against
-    // (offset_measure.h), at MeasuredRadius; null where nothing is measured
-    // (the stages, a later pass of an offset).
-    const offset_measure::SourceMeasure* Measuring = nullptr;
+    // (offset_measure.h), at MeasuredRadius: the row as the group holds it
+    // (with the rows offset with it), moved to the engine's origin; for a
+    // loop an offset of this run split off into a row (a pocket's, or one
+    // offset again to one side), the source of that offset (SplitMeasures,
+    // a row's each, in the order of the rows). Null where nothing is
+    // measured (the stages, a later pass of a result of an earlier run).
+    std::shared_ptr<const offset_measure::SourceMeasure> Measuring;
+    std::deque<std::shared_ptr<const offset_measure::SourceMeasure>> SplitMeasures;
     double MeasuredRadius = 0;
     // Fails, naming the place, where `result` (made for OffsetSide) comes
     // nearer to the source being measured than the radius, or lies on the

@@ -256,15 +256,15 @@ std::vector<Element> ElementsOf(std::span<const ProfileElement> chain) {
     return out;
 }
 
-std::vector<Element> ElementsOf(const ElementList& chain) {
+std::vector<Element> ElementsOf(const ElementList& chain, double dx, double dy) {
     std::vector<Element> out;
     out.reserve(chain.size());
     for (const ChainElement& e : chain) {
         if (!e.cut || e.skip) continue;
         Element& f = out.emplace_back();
-        f.x1 = e.p1.x, f.y1 = e.p1.y, f.x2 = e.p2.x, f.y2 = e.p2.y;
+        f.x1 = e.p1.x + dx, f.y1 = e.p1.y + dy, f.x2 = e.p2.x + dx, f.y2 = e.p2.y + dy;
         if (e.isline) continue;
-        f.cx = e.center.x, f.cy = e.center.y;
+        f.cx = e.center.x + dx, f.cy = e.center.y + dy;
         f.r = Len(f.x1 - f.cx, f.y1 - f.cy);
         f.turn = -e.sweep * kPiHere / 180;
         f.line = !(f.r > 0);

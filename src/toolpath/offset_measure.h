@@ -42,7 +42,8 @@ double MeasureTolerance(double radius, double size);
 // The cutting elements of a chain, in double. Arcs of no radius count as
 // their ends; sweeps are degrees, positive clockwise, as chains hold them.
 std::vector<Element> ElementsOf(std::span<const ProfileElement> chain);
-std::vector<Element> ElementsOf(const ElementList& chain);
+// (A chain's elements moved by (dx, dy).)
+std::vector<Element> ElementsOf(const ElementList& chain, double dx = 0, double dy = 0);
 
 // What the measure found wrong, and where (a point of the result).
 struct Fault {

@@ -169,11 +169,11 @@ Answer OffsetOf(const ElementList& outline, double dia, CompSideCode side) {
 // A square of 40 with a triangular hole whose corner is the square's joint
 // (40, 20), drawn as one chain from that joint: inwards the hole was left
 // out (the offset passed 0.24 from it), outwards a loop came 0.24 from it,
-// and a pocket's pass ran through it. Drawn from either of its joints,
-// either way round, hole first or last, with the hole's sides as lines or
-// flat arcs, every offset in and out is its true region on a grid, or a
-// refusal that names the place.
-TEST(OffsetMeasure, HoleTouchingAtTheJointTheChainStartsFrom) {
+// and a pocket's pass ran through it (the loops were offset each on its
+// own, as two outlines). Drawn from that joint, either way round, hole
+// first or last, with the hole's sides as lines or flat arcs, every offset
+// in and out is its true region on a grid, and the pocket is made.
+TEST(TouchingOutlines, HoleTouchingAtTheJointTheChainStartsFrom) {
     const auto shape = [](bool holeFirst, bool arcs) {
         ElementList square{test::Cut(40, 20, 40, 40), test::Cut(40, 40, 0, 40), test::Cut(0, 40, 0, 0),
                            test::Cut(0, 0, 40, 0), test::Cut(40, 0, 40, 20)};
@@ -196,11 +196,13 @@ TEST(OffsetMeasure, HoleTouchingAtTheJointTheChainStartsFrom) {
                                                   (arcs ? " arcs" : " lines") + (reversed ? " reversed" : "") +
                                                   " tool " + std::to_string(dia) + (side == csOut ? " out" : " in");
                         const Answer a = OffsetOf(outline, dia, side);
-                        if (!a.refused.empty()) {
-                            EXPECT_NE(a.refused.find(" near X "), std::string::npos) << label << ": " << a.refused;
-                            continue;
-                        }
+                        ASSERT_EQ(a.refused, "") << label;
                         EXPECT_EQ(test::RegionFault(outline, a.loops, dia / 2, side == csOut, 60), "") << label;
+                        // A pocket of it keeps the radius from all of it (the
+                        // measure holds it so; a refusal fails here).
+                        if (side == csIn) {
+                            EXPECT_EQ(OffsetOf(outline, dia, csPocket).refused, "") << label;
+                        }
                     }
 }
 
