@@ -1068,6 +1068,37 @@ void StartAtJointPassedOnce(ProfileList& chain) {
     }
 }
 
+// The middle of an element a closed chain passes twice the same way (the
+// same start, end, centre and sweep), if any: a stretch passed twice so
+// crosses the chain (a circle traced over and over). Looked for where the
+// chain comes back to its start and goes on: each loop from the start is
+// offset on its own, and the check of a chain's crossings sees one loop.
+std::optional<std::pair<double, double>> ElementPassedTwice(const ProfileList& chain) {
+    std::vector<std::size_t> order(chain.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    const auto key = [&](std::size_t k) {
+        const ProfileElement& e = chain[k];
+        return std::array<double, 4>{e.seg.p1.x.ToDouble(), e.seg.p1.y.ToDouble(), e.seg.p2.x.ToDouble(),
+                                     e.seg.p2.y.ToDouble()};
+    };
+    std::vector<std::array<double, 4>> keys(chain.size());
+    for (std::size_t k = 0; k < keys.size(); ++k) keys[k] = key(k);
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    for (std::size_t k = 1; k < order.size(); ++k) {
+        const ProfileElement &a = chain[order[k - 1]], &b = chain[order[k]];
+        if (keys[order[k - 1]] != keys[order[k]] || !a.cut || !b.cut || a.seg != b.seg || a.isline != b.isline) continue;
+        if (!a.isline && (a.center != b.center || a.sweep != b.sweep)) continue;
+        const auto& q = keys[order[k]];
+        if (a.isline) return std::pair{(q[0] + q[2]) / 2, (q[1] + q[3]) / 2};
+        // (An arc's middle: its start turned half its sweep about its centre.)
+        const double cx = a.center.x.ToDouble(), cy = a.center.y.ToDouble();
+        const double turn = -a.sweep.ToDouble() / 2 * std::numbers::pi / 180;
+        const double ux = q[0] - cx, uy = q[1] - cy;
+        return std::pair{cx + ux * std::cos(turn) - uy * std::sin(turn), cy + ux * std::sin(turn) + uy * std::cos(turn)};
+    }
+    return std::nullopt;
+}
+
 // Whether a closed chain of cutting elements comes back to its start
 // before its last element.
 bool PassesItsStartAgain(const ProfileList& chain) {
@@ -1585,6 +1616,12 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
                 // on its own, the hole left out.
                 if (joinedRows == 0 && firstPass && OffsetSide != osLeft && OffsetSide != osRight &&
                     CompDebug == stFull && PassesItsStartAgain(work)) {
+                    if (const auto twice = ElementPassedTwice(work)) {
+                        const auto at = InGroup(*twice);
+                        Fail(err::InvalidArgument, "A chain crosses itself near X " + FixedText(at.first, 4, true) +
+                                                       " Y " + FixedText(at.second, 4, true) +
+                                                       ": an outline that crosses itself cannot be offset");
+                    }
                     StartAtJointPassedOnce(work);
                     converted = nullptr;
                 }

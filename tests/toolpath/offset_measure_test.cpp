@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <random>
 #include <string>
@@ -204,6 +205,48 @@ TEST(TouchingOutlines, HoleTouchingAtTheJointTheChainStartsFrom) {
                             EXPECT_EQ(OffsetOf(outline, dia, csPocket).refused, "") << label;
                         }
                     }
+}
+
+// A circle traced over itself again and again (its loops from the start
+// each offset on their own) gave as many identical offsets and pockets as
+// turns (277 pockets, 1.75 GB); it passes each stretch more than once the
+// same way, and is refused before any of it is offset, naming a point on it. Twice, and as
+// lines, the same; once round, and a chain of two loops side by side from
+// its start, are offset.
+TEST(TouchingOutlines, ChainsPassingAStretchTwiceTheSameWayAreRefusedAtOnce) {
+    const auto traced = [](int turns, bool lines) {
+        ElementList c;
+        for (int k = 0; k < turns; ++k) {
+            const ElementList once = lines ? test::Polygon({{10, 0, 0}, {0, 10, 0}, {-10, 0, 0}, {0, -10, 0}})
+                                           : test::ClockwiseCircle(10);
+            c.insert(c.end(), once.begin(), once.end());
+        }
+        return c;
+    };
+    for (const int turns : {1, 2, 277})
+        for (const bool lines : {false, true})
+            for (const CompSideCode side : {csIn, csOut, csPocket}) {
+                const std::string label = std::to_string(turns) + (lines ? " of lines" : " of arcs") + " side " +
+                                          std::to_string(side);
+                const Answer a = OffsetOf(traced(turns, lines), 2, side);
+                if (turns == 1) {
+                    EXPECT_EQ(a.refused, "") << label;
+                    continue;
+                }
+                EXPECT_EQ(a.refused.rfind("A chain crosses itself near X ", 0), 0u) << label << ": " << a.refused;
+                double x = 1e300, y = 1e300;
+                std::sscanf(a.refused.c_str(), "A chain crosses itself near X %lf Y %lf", &x, &y);
+                const ElementList once = traced(1, lines);
+                EXPECT_LT(test::ChainDistance({x, y, 0}, once), 1e-4) << label;
+            }
+    // Two loops side by side from the joint the chain starts from.
+    const ElementList sideBySide =
+        test::Polygon({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}, {-10, 0, 0}, {-10, -10, 0}, {0, -10, 0}});
+    for (const CompSideCode side : {csIn, csOut}) {
+        const Answer a = OffsetOf(sideBySide, 2, side);
+        ASSERT_EQ(a.refused, "") << side;
+        EXPECT_EQ(test::RegionFault(sideBySide, a.loops, 1, side == csOut, 60), "") << side;
+    }
 }
 
 }  // namespace
