@@ -1099,6 +1099,47 @@ std::optional<std::pair<double, double>> ElementPassedTwice(const ProfileList& c
     return std::nullopt;
 }
 
+// Joints of the closed chain (where an element ends exactly where the next
+// starts) that lie within a hair of one another, 1e-11 of their magnitude
+// and 1e-11, but not on one another (a shape program's arcs ending 1e-13
+// off the joint of lines they meet), moved onto the one of fewer digits
+// (else the one that comes first in the chain); whether any was. The joints are ordered by x, and each is
+// tried against those after it within the hair in x.
+bool JoinJointsAHairApart(ProfileList& chain) {
+    const std::size_t n = chain.size();
+    if (n < 3) return false;
+    std::vector<std::size_t> joints;  // element k starts at joint k
+    std::vector<std::pair<double, double>> at(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const ProfileElement& e = chain[k];
+        const ProfileElement& before = chain[(k + n - 1) % n];
+        if (!e.cut || !before.cut || !(before.seg.p2 == e.seg.p1)) continue;
+        at[k] = {e.seg.p1.x.ToDouble(), e.seg.p1.y.ToDouble()};
+        joints.push_back(k);
+    }
+    std::sort(joints.begin(), joints.end(), [&](std::size_t a, std::size_t b) { return at[a] < at[b]; });
+    const auto hair = [&](std::size_t k) {
+        return 1e-11 * (1 + std::fabs(at[k].first) + std::fabs(at[k].second));
+    };
+    bool moved = false;
+    for (std::size_t i = 0; i < joints.size(); ++i) {
+        for (std::size_t j = i + 1; j < joints.size() && at[joints[j]].first - at[joints[i]].first <= hair(joints[i]); ++j) {
+            const std::size_t a = std::min(joints[i], joints[j]), b = std::max(joints[i], joints[j]);
+            if (std::fabs(at[a].second - at[b].second) > hair(a) || chain[a].seg.p1 == chain[b].seg.p1) continue;
+            // (Neighbouring joints are the ends of one element: a short one stays.)
+            if (b - a == 1 || (a == 0 && b == n - 1)) continue;
+            // (Onto the one of fewer digits, as drawn, where they differ.)
+            const auto digits = [&](std::size_t k) { return chain[k].seg.p1.x.Scale() + chain[k].seg.p1.y.Scale(); };
+            const std::size_t to = digits(b) < digits(a) ? b : a, from = to == a ? b : a;
+            const DecPoint p = chain[to].seg.p1;
+            chain[from].seg.p1 = p;
+            chain[(from + n - 1) % n].seg.p2 = p;
+            moved = true;
+        }
+    }
+    return moved;
+}
+
 // Whether a closed chain of cutting elements comes back to its start
 // before its last element.
 bool PassesItsStartAgain(const ProfileList& chain) {
@@ -1541,6 +1582,11 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
                         converted = LastConverted.get();
                     MoveBy(work, -OriginX, -OriginY);
                 });
+                // Joints of a closed chain that miss each other by rounding
+                // are one joint.
+                if (row.closed && OffsetSide != osLeft && OffsetSide != osRight && CompDebug == stFull &&
+                    JoinJointsAHairApart(work))
+                    converted = nullptr;
                 // Nothing but points: there is nothing to offset.
                 take = !work.empty();
             }

@@ -249,5 +249,37 @@ TEST(TouchingOutlines, ChainsPassingAStretchTwiceTheSameWayAreRefusedAtOnce) {
     }
 }
 
+// Two fingers from the hub (7, -3), one of lines and one of flat arcs and a
+// line, drawn clockwise side by side: the shape language ends the arcs a
+// hair off the hub (1e-13), so the joint the chain passes twice was two
+// joints, and outwards each finger got a loop of its own, passing 0.086
+// from the other. Joints a hair apart are one joint: out and in give the
+// true region, the pocket is made, with the joints a hair apart or exact,
+// the chain drawn from the hub or from a tip.
+TEST(TouchingOutlines, FingersWhoseJointsMissTheHubByRoundingMeetThere) {
+    const Point3 hub{7, -3, 0};
+    const Point3 offs[] = {hub, {6.999999999999844, -2.99999999999995, 0}, {7.000000000000043, -3.0000000000000995, 0}};
+    for (const Point3& off : offs)
+        for (const bool fromTip : {false, true})
+            for (const CompSideCode side : {csOut, csIn, csPocket}) {
+                ElementList c{test::Cut(hub.x, hub.y, 17, -1),
+                              test::Cut(17, -1, 17, -5),
+                              test::Cut(17, -5, off.x, off.y),
+                              test::ArcBetween(off, {-3, -5, 0}, 0.5),
+                              test::Cut(-3, -5, -3, -1),
+                              test::ArcBetween({-3, -1, 0}, hub, -0.4)};
+                if (fromTip) std::rotate(c.begin(), c.begin() + 1, c.end());
+                const std::string label = "off " + std::to_string(off.x - hub.x) + (fromTip ? " from a tip" : "") +
+                                          " side " + std::to_string(side);
+                const Answer a = OffsetOf(c, 2, side);
+                ASSERT_EQ(a.refused, "") << label;
+                if (side == csPocket) continue;
+                EXPECT_EQ(test::RegionFault(c, a.loops, 1, side == csOut, 80), "") << label;
+                if (side == csOut) {
+                    EXPECT_EQ(a.loops.size(), 1u) << label;
+                }
+            }
+}
+
 }  // namespace
 }  // namespace morv
