@@ -47,4 +47,10 @@ struct LeadResult {
 };
 LeadResult Addlilo(ElementList& chain, int side, double D, double segment, int percent);
 
+// The leads alone switch the compensation and are cut as leads: the
+// switches, lead kinds and dead marks a stored chain may carry (the window
+// never sets them; a damaged or foreign project can) are cleared, so that
+// nothing in the middle of a profile obeys them. Addlilo clears its chain so.
+void ClearStoredFlags(ElementList& chain);
+
 }  // namespace morv

@@ -847,6 +847,40 @@ bool ZeroRadius(const ChainElement& e) {
     return !e.isline && ((e.center.x == e.p1.x && e.center.y == e.p1.y) || (e.center.x == e.p2.x && e.center.y == e.p2.y));
 }
 
+// The centre of an arc whose numbers are held to 10 decimals (as the group
+// holds every element: its ends, centre and sweep each rounded alone) and
+// whose ends lie off one circle, by no more than that rounding allows
+// (1e-9, and a millionth of its radius): moved along the chord onto its
+// bisector, so that both ends lie on the circle, as they do on the arcs of
+// a drawing's bulges, where that moves
+// the arc by no more than 1e-9 (an arc of up to a half turn moves by about
+// as far as its ends lay off one circle; a longer one's far side by as far
+// as the centre moves, which over a short chord is far); elsewhere the
+// centre as given. Where nearly tangent arcs meet, ends 1e-10 off the
+// circle move the crossing of their offsets by that over the angle between
+// them, past the ends of the short folds between them: each such fold is
+// then cut out only by the search of the whole chain, tried twice. (An arc
+// on its circle but for the rounding of doubles moves by no more than that
+// rounding.)
+Point3 CentreOnChord(const ChainElement& e) {
+    const auto held = [](double v) { return RoundHalfEven(v, 10) == v; };
+    if (!held(e.p1.x)) return e.center;  // (told first: most arcs' numbers are not held so)
+    const double ax = e.p1.x - e.center.x, ay = e.p1.y - e.center.y, bx = e.p2.x - e.center.x,
+                 by = e.p2.y - e.center.y;
+    const double q1 = ax * ax + ay * ay, q2 = bx * bx + by * by, r1 = std::sqrt(q1);
+    const double off = std::fabs(q1 - q2) / (2 * r1);  // (r1 - r2 times (r1 + r2) / 2 r1)
+    const double dx = e.p2.x - e.p1.x, dy = e.p2.y - e.p1.y;
+    const double chord = dx * dx + dy * dy;
+    if (!(off > 0) || !(off <= 1e-9) || !(off <= 1e-6 * r1) || !(chord > 0)) return e.center;
+    const double mx = (e.p1.x + e.p2.x) / 2, my = (e.p1.y + e.p2.y) / 2;
+    // (Of the centre's run from the middle of the chord, the part along it.)
+    const double t = ((e.center.x - mx) * dx + (e.center.y - my) * dy) / chord;
+    if (std::fabs(e.sweep) > 180 && !(std::fabs(t) * std::sqrt(chord) <= 1e-9)) return e.center;
+    if (!held(e.p1.y) || !held(e.p2.x) || !held(e.p2.y) || !held(e.center.x) || !held(e.center.y))
+        return e.center;
+    return {e.center.x - t * dx, e.center.y - t * dy, e.center.z};
+}
+
 constexpr std::size_t kKeptRow = std::size_t{1} << 15;
 
 }  // namespace
@@ -915,8 +949,12 @@ bool ConvertRow(const GroupChain& row, ProfileList& work, ConvertedRow* kept) {
             continue;
         }
         if ((dropRule && zeroLength) || ZeroRadius(e)) continue;
-        const ProfileElement& p = end != nullptr ? AppendProfileElement(work, e, *end, endConverted)
-                                                 : work.emplace_back(ToProfileElement(e));
+        ProfileElement& p = end != nullptr ? AppendProfileElement(work, e, *end, endConverted)
+                                           : work.emplace_back(ToProfileElement(e));
+        if (!e.isline) {
+            const Point3 centre = CentreOnChord(e);
+            if (centre.x != e.center.x || centre.y != e.center.y) p.center = {centre.x, centre.y};
+        }
         end = &e.p2;
         endConverted = p.seg.p2;
     }

@@ -344,6 +344,25 @@ TEST_F(DxfReaderTest, FilesReadInPiecesReadAsTheirText) {
             EXPECT_EQ(again.entities.capacity(), 9000u) << more;
         }
     }
+    // Its progress: piece by piece over both passes, each step further on,
+    // to the whole of twice the file's size; the same drawing read.
+    {
+        const std::string text = PairText(Pairs{{0, "SECTION"}, {2, "ENTITIES"}} + lines + Pairs{{0, "ENDSEC"}, {0, "EOF"}});
+        WriteFileReplacing(path.string(), text);
+        std::vector<std::pair<uint64_t, uint64_t>> told;
+        DxfFile read;
+        ImportDXF(path.string(), read, kMaxDxfItems, [&](uint64_t done, uint64_t total) { told.emplace_back(done, total); });
+        DxfReport whole;
+        EXPECT_EQ(read, ReadDxf(text, whole));
+        ASSERT_GE(told.size(), 2 * (text.size() / kPiece));
+        for (std::size_t k = 0; k < told.size(); ++k) {
+            EXPECT_EQ(told[k].second, 2 * text.size());
+            if (k > 0) {
+                EXPECT_GT(told[k].first, told[k - 1].first) << k;
+            }
+        }
+        EXPECT_EQ(told.back().first, 2 * text.size());
+    }
     WriteFileReplacing(path.string(), std::string("AutoCAD Binary DXF\r\n\x1a\0", 22));
     DxfFile kept = Open(Drawing(LinePairs(0, 0, 1, 1)));
     EXPECT_THROW(ImportDXF(path.string(), kept), MorvError);
