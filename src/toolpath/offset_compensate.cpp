@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <new>
 #include <numbers>
 #include <optional>
 #include <span>
@@ -1212,7 +1213,16 @@ void RefusingOverflow(const Point3& start, Work work) {
 
 void OffsetEngine::CompensateRefusingOverflow(ProfileList& chain, const Decimal& toolDia, bool firstPass,
                                               const Decimal& stepOver, const Point3& start) {
-    RefusingOverflow(start, [&] { CompShape(chain, toolDia, firstPass, stepOver, 0); });
+    // (A chain whose offset needs more memory than the machine has is
+    // refused, naming it and why, in place of the bare allocation failure.)
+    try {
+        RefusingOverflow(start, [&] { CompShape(chain, toolDia, firstPass, stepOver, 0); });
+    } catch (const std::bad_alloc&) {
+        Fail(err::OutOfMemory, "The offset of the chain that starts near X " + FixedText(start.x, 4, true) + " Y " +
+                                   FixedText(start.y, 4, true) +
+                                   " needs more memory than the machine has: use a larger tool or stepover, or "
+                                   "fewer elements");
+    }
 }
 
 namespace {
