@@ -11,6 +11,7 @@
 #include "core/records.h"
 #include "core/tracer.h"
 #include "toolpath/offset_engine.h"
+#include "toolpath/offset_measure.h"
 #include "toolpath/offset_shapes.h"
 
 using namespace morv;
@@ -71,6 +72,31 @@ void BM_OffsetStarOut(benchmark::State& state) { OffsetStar(state, osOut, -1); }
 void BM_OffsetStarIn(benchmark::State& state) { OffsetStar(state, osIn, 1); }
 BENCHMARK(BM_OffsetStarOut)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
 BENCHMARK(BM_OffsetStarIn)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+
+// The measure every result is held to before it is given back, alone: the
+// source held (its elements in double, the boxes of their runs) and the
+// result measured, for the stars above; beside BM_OffsetStar, its share of
+// an offset's cost.
+void MeasureStar(benchmark::State& state, int16_t side, double sign) {
+    const int n = static_cast<int>(state.range(0));
+    const double d = 2 * kTestPi * 100 / (n / 4) / 8;
+    const ProfileList star = Star(n, 5);
+    OffsetEngine en;
+    const ProfileList result = en.OffsetPath(star, side, Decimal(sign * d));
+    using offset_measure::Side;
+    for (auto _ : state) {
+        const offset_measure::SourceMeasure measure(offset_measure::ElementsOf(star));
+        const auto fault = measure.FirstFault(offset_measure::ElementsOf(result), d,
+                                              side == osOut ? Side::Outside : Side::Inside);
+        if (fault) state.SkipWithError("the offset is refused");
+        benchmark::DoNotOptimize(fault);
+    }
+    state.SetComplexityN(n);
+}
+void BM_MeasureStarOut(benchmark::State& state) { MeasureStar(state, osOut, -1); }
+void BM_MeasureStarIn(benchmark::State& state) { MeasureStar(state, osIn, 1); }
+BENCHMARK(BM_MeasureStarOut)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_MeasureStarIn)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
 
 // The 200 x 150 outline with corners rounded by 10, pocketed through the
 // group driver.

@@ -14,7 +14,9 @@
 // at least the radius, the links between its passes too, with every loop of
 // it pocketed; both lie on the chosen side, unless a stretch of the
 // outline runs along another (which side is inside is then a matter of
-// definition).
+// definition). Every answer passes the engine's measure of results
+// (offset_measure.h), taken here on the group it gives against the chain,
+// where the chain's arcs are sound.
 //
 // The third byte's top bits may place the outline far from the origin.
 //
@@ -40,6 +42,7 @@
 
 #include "core/tracer.h"
 #include "toolpath/offset_engine.h"
+#include "toolpath/offset_measure.h"
 #include "fuzz_reset.h"
 
 using namespace morv;
@@ -589,6 +592,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(!made || *made == Lie::kCrosses || (side == csPocket && step == 0) || failure.empty() ||
                 failure.find("Nothing is left") != std::string::npos || failure.find(" near X ") != std::string::npos,
             "an outline that does not cross itself refused", failure);
+    if (failure.empty() && !point && sound) {
+        // Every answer keeps the radius from the outline on the side asked,
+        // as the engine's own measure holds it before it gives the answer.
+        // (Not of arcs whose ends lie off one circle: where such an arc
+        // runs is the reader's guess.)
+        using offset_measure::Side;
+        const offset_measure::SourceMeasure measure(offset_measure::ElementsOf(row.elements));
+        const Side wanted = side == csOut ? Side::Outside : side == csLeft || side == csRight ? Side::Either : Side::Inside;
+        for (const GroupChain& c : result) {
+            const auto fault = measure.FirstFault(offset_measure::ElementsOf(c.elements), dia / 2, wanted);
+            Require(!fault, "an answer nearer to its outline than the radius or on the other side", failure);
+        }
+    }
     if (failure.empty()) {
         Require(!point || side == csLeft || side == csRight || result == before, "a point offset");
         if (lie && *lie != Lie::kCrosses) CheckResult(result, row.elements, dia, side, *lie != Lie::kAlong);

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <new>
 #include <numbers>
 #include <optional>
 #include <span>
@@ -18,6 +19,7 @@
 #include "toolpath/offset_chain_internal.h"
 #include "toolpath/offset_engine.h"
 #include "toolpath/offset_links.h"
+#include "toolpath/offset_measure.h"
 #include "toolpath/offset_touching.h"
 
 namespace morv {
@@ -425,6 +427,9 @@ void OffsetEngine::MultiLoopCheck(ProfileList& chain) {
         convert(loop, elements);
         if (closedSide && dropped(elements)) continue;
         if (OffsetSide == osPocket || OffsetSide == osInnerPocket) SplitOutlines.push_front(PocketOutline);
+        // (Where the row is offset again, as a pocket's loop or a later
+        // pass to one side, it is measured against this row's source.)
+        SplitMeasures.push_front(Measuring);
         InsertRow(OffsetRow);
         GroupChain& row = Chains[static_cast<std::size_t>(OffsetRow)];
         row.elements = std::move(elements);
@@ -651,6 +656,9 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
     // A source outline that crosses itself has no inside and outside to
     // offset to: it is refused. (Later passes offset what an offset made.)
     const bool checked = firstPass && OffsetSide < osInnerPocket && CompDebug == stFull;
+    // (Where the pocket this sub-path makes begins in ProfLoop: a later
+    // pass goes on from the loop it was given, which leads it.)
+    const std::size_t pocketFrom = firstPass ? ProfLoop.size() : 0;
     Facts = nullptr;
     bool asItStands = false;
     // (Whether the check keeps a copy of this sub-path made now, every field
@@ -755,6 +763,8 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
     }
     if (!sub.empty()) {
         if (TouchingSource != nullptr && firstPass && OffsetSide != osInnerPocket) CheckTouchingOffset(sub);
+        // (Every loop of it, before the further ones go into rows of their own.)
+        if (OffsetSide != osPocket && OffsetSide != osInnerPocket) MeasureResult(sub);
         MultiLoopCheck(sub);
         // A first pass out, in or to one side is all of the result where it
         // comes first: nothing links it, marks it or reads it again.
@@ -775,6 +785,10 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
     }
     if (OffsetSide == osPocket && !sub.empty())
         PocketPasses(sub, extent, widths, toolDia, stepOver, h, nearOutline ? &*nearOutline : nullptr);
+    // (A pocket's passes and links; a later pass, the loop it goes on from
+    // and the link to it too.)
+    if ((OffsetSide == osPocket || (!firstPass && OffsetSide != osInnerPocket)) && pocketFrom < ProfLoop.size())
+        MeasureResult(std::span(ProfLoop).subspan(pocketFrom));
     return sub;
 }
 
@@ -1093,6 +1107,89 @@ void StartAtJointPassedOnce(ProfileList& chain) {
     }
 }
 
+// The middle of an element a closed chain passes twice the same way (the
+// same start, end, centre and sweep), if any: a stretch passed twice so
+// crosses the chain (a circle traced over and over). Looked for where the
+// chain comes back to its start and goes on: each loop from the start is
+// offset on its own, and the check of a chain's crossings sees one loop.
+std::optional<std::pair<double, double>> ElementPassedTwice(const ProfileList& chain) {
+    std::vector<std::size_t> order(chain.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    const auto key = [&](std::size_t k) {
+        const ProfileElement& e = chain[k];
+        return std::array<double, 4>{e.seg.p1.x.ToDouble(), e.seg.p1.y.ToDouble(), e.seg.p2.x.ToDouble(),
+                                     e.seg.p2.y.ToDouble()};
+    };
+    std::vector<std::array<double, 4>> keys(chain.size());
+    for (std::size_t k = 0; k < keys.size(); ++k) keys[k] = key(k);
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    for (std::size_t k = 1; k < order.size(); ++k) {
+        const ProfileElement &a = chain[order[k - 1]], &b = chain[order[k]];
+        if (keys[order[k - 1]] != keys[order[k]] || !a.cut || !b.cut || a.seg != b.seg || a.isline != b.isline) continue;
+        if (!a.isline && (a.center != b.center || a.sweep != b.sweep)) continue;
+        const auto& q = keys[order[k]];
+        if (a.isline) return std::pair{(q[0] + q[2]) / 2, (q[1] + q[3]) / 2};
+        // (An arc's middle: its start turned half its sweep about its centre.)
+        const double cx = a.center.x.ToDouble(), cy = a.center.y.ToDouble();
+        const double turn = -a.sweep.ToDouble() / 2 * std::numbers::pi / 180;
+        const double ux = q[0] - cx, uy = q[1] - cy;
+        return std::pair{cx + ux * std::cos(turn) - uy * std::sin(turn), cy + ux * std::sin(turn) + uy * std::cos(turn)};
+    }
+    return std::nullopt;
+}
+
+// Joints of the closed chain (where an element ends exactly where the next
+// starts) that lie within a hair of one another, 1e-11 of their magnitude
+// and 1e-11, but not on one another (a shape program's arcs ending 1e-13
+// off the joint of lines they meet), moved onto the one of fewer digits
+// (else the one that comes first in the chain); whether any was. The joints are ordered by x, and each is
+// tried against those after it within the hair in x.
+bool JoinJointsAHairApart(ProfileList& chain) {
+    const std::size_t n = chain.size();
+    if (n < 3) return false;
+    std::vector<std::size_t> joints;  // element k starts at joint k
+    std::vector<std::pair<double, double>> at(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const ProfileElement& e = chain[k];
+        const ProfileElement& before = chain[(k + n - 1) % n];
+        if (!e.cut || !before.cut || !(before.seg.p2 == e.seg.p1)) continue;
+        at[k] = {e.seg.p1.x.ToDouble(), e.seg.p1.y.ToDouble()};
+        joints.push_back(k);
+    }
+    std::sort(joints.begin(), joints.end(), [&](std::size_t a, std::size_t b) { return at[a] < at[b]; });
+    const auto hair = [&](std::size_t k) {
+        return 1e-11 * (1 + std::fabs(at[k].first) + std::fabs(at[k].second));
+    };
+    bool moved = false;
+    for (std::size_t i = 0; i < joints.size(); ++i) {
+        for (std::size_t j = i + 1; j < joints.size() && at[joints[j]].first - at[joints[i]].first <= hair(joints[i]); ++j) {
+            const std::size_t a = std::min(joints[i], joints[j]), b = std::max(joints[i], joints[j]);
+            if (std::fabs(at[a].second - at[b].second) > hair(a) || chain[a].seg.p1 == chain[b].seg.p1) continue;
+            // (Neighbouring joints are the ends of one element: a short one stays.)
+            if (b - a == 1 || (a == 0 && b == n - 1)) continue;
+            // (Onto the one of fewer digits, as drawn, where they differ.)
+            const auto digits = [&](std::size_t k) { return chain[k].seg.p1.x.Scale() + chain[k].seg.p1.y.Scale(); };
+            const std::size_t to = digits(b) < digits(a) ? b : a, from = to == a ? b : a;
+            const DecPoint p = chain[to].seg.p1;
+            chain[from].seg.p1 = p;
+            chain[(from + n - 1) % n].seg.p2 = p;
+            moved = true;
+        }
+    }
+    return moved;
+}
+
+// Whether a closed chain of cutting elements comes back to its start
+// before its last element.
+bool PassesItsStartAgain(const ProfileList& chain) {
+    if (chain.size() < 2) return false;
+    for (std::size_t k = 1; k < chain.size(); ++k) {
+        if (!chain[k].cut) return false;
+        if (chain[k].seg.p1 == chain.front().seg.p1) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 namespace {
@@ -1116,7 +1213,16 @@ void RefusingOverflow(const Point3& start, Work work) {
 
 void OffsetEngine::CompensateRefusingOverflow(ProfileList& chain, const Decimal& toolDia, bool firstPass,
                                               const Decimal& stepOver, const Point3& start) {
-    RefusingOverflow(start, [&] { CompShape(chain, toolDia, firstPass, stepOver, 0); });
+    // (A chain whose offset needs more memory than the machine has is
+    // refused, naming it and why, in place of the bare allocation failure.)
+    try {
+        RefusingOverflow(start, [&] { CompShape(chain, toolDia, firstPass, stepOver, 0); });
+    } catch (const std::bad_alloc&) {
+        Fail(err::OutOfMemory, "The offset of the chain that starts near X " + FixedText(start.x, 4, true) + " Y " +
+                                   FixedText(start.y, 4, true) +
+                                   " needs more memory than the machine has: use a larger tool or stepover, or "
+                                   "fewer elements");
+    }
 }
 
 namespace {
@@ -1396,6 +1502,23 @@ std::optional<ProfileList> OffsetEngine::JoinRowsMeetingAtCorners(const std::vec
     return joined;
 }
 
+void OffsetEngine::MeasureResult(std::span<const ProfileElement> result) const {
+    using offset_measure::Side;
+    if (Measuring == nullptr) return;
+    const Side side = OffsetSide == osOut                         ? Side::Outside
+                      : OffsetSide == osIn || OffsetSide == osPocket ? Side::Inside
+                                                                   : Side::Either;
+    const auto fault = Measuring->FirstFault(offset_measure::ElementsOf(result), MeasuredRadius, side);
+    if (!fault) return;
+    const auto at = InGroup({fault->x, fault->y});
+    const std::string where = "near X " + FixedText(at.first, 4, true) + " Y " + FixedText(at.second, 4, true);
+    if (fault->kind == offset_measure::Fault::TooNear)
+        Fail(err::InvalidArgument, "The offset of a chain comes nearer to it than the tool's radius " + where +
+                                       ": it is refused rather than cut");
+    Fail(err::InvalidArgument, "The offset of a chain lies on the wrong side of it " + where +
+                                   ": it is refused rather than cut");
+}
+
 void OffsetEngine::CheckTouchingOffset(const ProfileList& offset) const {
     const auto refuse = [this](const std::pair<double, double>& inEngine) {
         const auto at = InGroup(inEngine);
@@ -1433,6 +1556,7 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
     SimplePocket = false;
     PocketOutline.reset();
     SplitOutlines.clear();
+    SplitMeasures.clear();
     SplitOutline.reset();
     bool selectResult = false;
     if (Chains.empty()) return nullptr;
@@ -1478,9 +1602,14 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
             // (A row a pocket's pass split off comes next to the rows split
             // off before it: the outline its pocket keeps from.)
             SplitOutline.reset();
+            std::shared_ptr<const offset_measure::SourceMeasure> splitMeasure;
             if (row.offres != 0 && !SplitOutlines.empty()) {
                 SplitOutline = std::move(SplitOutlines.front());
                 SplitOutlines.pop_front();
+            }
+            if (row.offres != 0 && !SplitMeasures.empty()) {
+                splitMeasure = std::move(SplitMeasures.front());
+                SplitMeasures.pop_front();
             }
             bool take = !(selectedOnly && !row.selected);
             if (take) {
@@ -1502,6 +1631,11 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
                         converted = LastConverted.get();
                     MoveBy(work, -OriginX, -OriginY);
                 });
+                // Joints of a closed chain that miss each other by rounding
+                // are one joint.
+                if (row.closed && OffsetSide != osLeft && OffsetSide != osRight && CompDebug == stFull &&
+                    JoinJointsAHairApart(work))
+                    converted = nullptr;
                 // Nothing but points: there is nothing to offset.
                 take = !work.empty();
             }
@@ -1521,6 +1655,30 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
                 ++OffsetRow;
             } else {
                 refusedAt = row.elements.front().p1;
+                // What every result of the row is measured against: the row
+                // as given, with the rows offset with it, or where it is a
+                // loop a pocket's pass split off, that pocket's outline.
+                // (A later pass of an offset to one side is measured against
+                // the source of its first where that ran in this offset.)
+                std::shared_ptr<const offset_measure::SourceMeasure> measure;
+                if (CompDebug == stFull && row.offres != 0) {
+                    measure = std::move(splitMeasure);
+                } else if (CompDebug == stFull) {
+                    std::vector<offset_measure::Element> source;
+                    for (int32_t k = 0; k <= joinedRows; ++k) {
+                        const auto more =
+                            offset_measure::ElementsOf(Chains[static_cast<std::size_t>(OffsetRow + k)].elements,
+                                                       -OriginX.ToDouble(), -OriginY.ToDouble());
+                        source.insert(source.end(), more.begin(), more.end());
+                    }
+                    measure = std::make_shared<const offset_measure::SourceMeasure>(std::move(source));
+                }
+                struct Measured {
+                    std::shared_ptr<const offset_measure::SourceMeasure>& by;
+                    ~Measured() { by.reset(); }
+                } measuredBy{Measuring};
+                Measuring = std::move(measure);
+                MeasuredRadius = (toolDia / 2).ToDouble();
                 if (row.offres != 0) {
                     RemoveRow(OffsetRow);
                     firstPass = false;
@@ -1546,6 +1704,22 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
                 // and the offset is checked against it.
                 std::vector<ProfileList> pieces;
                 TouchingSource.reset();
+                // A chain that comes back to its start and goes on (a hole
+                // drawn from the joint where it touches the outline) is
+                // taken from a joint it passes once, as it is when drawn
+                // from there: from its start, the loops would be offset each
+                // on its own, the hole left out.
+                if (joinedRows == 0 && firstPass && OffsetSide != osLeft && OffsetSide != osRight &&
+                    CompDebug == stFull && PassesItsStartAgain(work)) {
+                    if (const auto twice = ElementPassedTwice(work)) {
+                        const auto at = InGroup(*twice);
+                        Fail(err::InvalidArgument, "A chain crosses itself near X " + FixedText(at.first, 4, true) +
+                                                       " Y " + FixedText(at.second, 4, true) +
+                                                       ": an outline that crosses itself cannot be offset");
+                    }
+                    StartAtJointPassedOnce(work);
+                    converted = nullptr;
+                }
                 // (It depends on the list alone, moved to the origin as the
                 // row was before.)
                 if (joinedRows == 0 && firstPass && OffsetSide != osLeft && OffsetSide != osRight && CompDebug == stFull &&

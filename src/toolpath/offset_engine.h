@@ -33,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -45,6 +46,9 @@ namespace morv {
 struct SearchBox;
 struct SearchShape;
 struct SourceFacts;
+namespace offset_measure {
+class SourceMeasure;
+}
 namespace offset_detail {
 struct FlatElement;
 class NearSource;
@@ -470,6 +474,20 @@ private:
     // close into loops, comes nearer to TouchingSource than the distance
     // anywhere along it, or has a loop crossing itself.
     void CheckTouchingOffset(const ProfileList& offset) const;
+    // The source the results of the chain being offset are measured against
+    // (offset_measure.h), at MeasuredRadius: the row as the group holds it
+    // (with the rows offset with it), moved to the engine's origin; for a
+    // loop an offset of this run split off into a row (a pocket's, or one
+    // offset again to one side), the source of that offset (SplitMeasures,
+    // a row's each, in the order of the rows). Null where nothing is
+    // measured (the stages, a later pass of a result of an earlier run).
+    std::shared_ptr<const offset_measure::SourceMeasure> Measuring;
+    std::deque<std::shared_ptr<const offset_measure::SourceMeasure>> SplitMeasures;
+    double MeasuredRadius = 0;
+    // Fails, naming the place, where `result` (made for OffsetSide) comes
+    // nearer to the source being measured than the radius, or lies on the
+    // other side of it.
+    void MeasureResult(std::span<const ProfileElement> result) const;
     // The chains being offset.
     Group Chains;
     // Whether a run is under way.

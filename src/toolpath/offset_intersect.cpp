@@ -1197,8 +1197,12 @@ void OffsetEngine::FindIntersects(const SearchShape* workShapes, const KnownPair
         }
     };
 
-    // A pair records each of its (up to two) points on both of its elements.
-    Crossings.reserve(4 * pairs.size() + 2);
+    // A pair records each of its (up to two) points on both of its elements;
+    // most pairs meet nowhere, so the room follows the elements (a few
+    // meetings each) and grows with the meetings found, not with the pairs
+    // (a neck as wide as the tool made 4 for each of tens of millions of
+    // pairs: 3.8 GB at once).
+    Crossings.reserve(std::min<std::size_t>(4 * pairs.size() + 2, 8 * static_cast<std::size_t>(ub) + 64));
     DecPoint p1, p2;
     std::size_t next = 0;
     for (int32_t i = 0; i < ub; ++i) {
