@@ -4,8 +4,8 @@
 // of 10,000, 100,000 and 1,000,000 entities, each in a fresh process (cold),
 // with its peak memory per entity and per element placed (resident memory
 // through ordering and for the whole import, and the heap held through
-// ordering), on parts, separate lines, separate polylines and one long
-// polyline; opening drawings of many layers; and the normalisation alone on
+// ordering), on parts, separate lines, separate polylines (on a grid and
+// at random) and one long polyline; opening drawings of many layers; and the normalisation alone on
 // drawings whose ends crowd onto one point.
 #include <benchmark/benchmark.h>
 
@@ -136,10 +136,12 @@ BENCHMARK(BM_OrderDxf)->Unit(benchmark::kMillisecond);
 
 // One cold import by dxf_cold_import: entities, elements, seconds, the two
 // peaks of resident memory (through ordering, whole import), processor
-// seconds and the peak of heap blocks through ordering. False when it
-// failed.
+// seconds, the peak of heap blocks through ordering and the main thread's
+// processor seconds (to the end of reading, of the walk, of the import).
+// False when it failed.
 struct ColdRun {
     double entities = 0, elements = 0, seconds = 0, ordered = 0, peak = 0, cpu = 0, read = 0, walked = 0, heap = 0;
+    double readCpu = 0, walkedCpu = 0, importCpu = 0;
 };
 bool RunCold(const std::string& path, ColdRun& out) {
     int fds[2];
@@ -161,8 +163,9 @@ bool RunCold(const std::string& path, ColdRun& out) {
     int status = 0;
     if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return false;
-    return std::sscanf(text.c_str(), "%lf %lf %lf %lf %lf %lf %lf %lf %lf", &out.entities, &out.elements, &out.seconds,
-                       &out.ordered, &out.peak, &out.cpu, &out.read, &out.walked, &out.heap) == 9;
+    return std::sscanf(text.c_str(), "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &out.entities, &out.elements,
+                       &out.seconds, &out.ordered, &out.peak, &out.cpu, &out.read, &out.walked, &out.heap, &out.readCpu,
+                       &out.walkedCpu, &out.importCpu) == 12;
 }
 
 // The cold import of a generated drawing: time per run (manual), and per
@@ -190,6 +193,9 @@ void ColdImport(benchmark::State& state, const char* kind, double target = 0) {
     state.counters["entities"] = r.entities;
     state.counters["elements"] = r.elements;
     state.counters["cpu_s"] = r.cpu;
+    state.counters["main_cpu_s"] = r.importCpu;
+    state.counters["main_cpu_read_s"] = r.readCpu;
+    state.counters["main_cpu_ordered_s"] = r.walkedCpu - r.readCpu;
     state.counters["ordered_B_per_entity"] = r.ordered / r.entities;
     state.counters["ordered_B_per_element"] = r.ordered / r.elements;
     state.counters["ordered_heap_B_per_entity"] = r.heap / r.entities;
@@ -216,6 +222,17 @@ void BM_ColdImport_Polylines(benchmark::State& state) {
     ColdImport(state, "polylines", state.range(0) == 1000000 ? 3.0 : 0.0);
 }
 BENCHMARK(BM_ColdImport_Polylines)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(3)->Unit(
+    benchmark::kMillisecond);
+// The same lines and polylines laid at random, each turned a random way:
+// the ordering's searches meet ends spread unevenly, neighbours in the file
+// far apart in the plane (a million polylines, too, within 3 s).
+void BM_ColdImport_RandomLines(benchmark::State& state) { ColdImport(state, "randomlines"); }
+BENCHMARK(BM_ColdImport_RandomLines)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(3)->Unit(
+    benchmark::kMillisecond);
+void BM_ColdImport_RandomPolylines(benchmark::State& state) {
+    ColdImport(state, "randompolylines", state.range(0) == 1000000 ? 3.0 : 0.0);
+}
+BENCHMARK(BM_ColdImport_RandomPolylines)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(3)->Unit(
     benchmark::kMillisecond);
 // One long polyline: every element joins the next, in one chain.
 void BM_ColdImport_Chain(benchmark::State& state) { ColdImport(state, "chain"); }

@@ -5,9 +5,10 @@
 // prints one line: entities, elements placed, seconds, the peak of memory
 // added through reading, conversion and ordering (up to the end of the
 // walk), the peak added by the whole import, in bytes, the processor
-// seconds, the seconds to the end of reading and of the walk, and the
+// seconds, the seconds to the end of reading and of the walk, the
 // peak of heap blocks held through reading, conversion and ordering beyond
-// those held before, in bytes. The first two peaks are the process's
+// those held before, in bytes, and the processor seconds of the main
+// thread to the end of reading, of the walk and of the import. The first two peaks are the process's
 // resident memory: they count whole pages (huge pages of 2 MiB where the
 // heap has them) and the program's own code as it is first run; the heap
 // peak counts the blocks the import holds at once, exactly. The DXF
@@ -17,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -86,6 +88,13 @@ long long StatusBytes(const std::string& key) {
     return 0;
 }
 
+// The processor seconds this thread has used.
+double ThreadCpu() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,21 +108,24 @@ int main(int argc, char** argv) {
     heapPeak = heapBase;
     long long ordered = 0, heapOrdered = 0;
     const auto t0 = std::chrono::steady_clock::now();
+    const double cpu0 = ThreadCpu();
     auto since = [&t0] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); };
     DxfReport report = ImportDXF(argv[1], DXFData);
-    const double read = since();
+    const double read = since(), readCpu = ThreadCpu();
     ShowAllLayers(DXFData);
     DXFEntityMask = 15;
     DxfImportHooks hooks;
-    double walked = 0;
+    double walked = 0, walkedCpu = 0;
     hooks.progress = [&](std::size_t placed, std::size_t total) {
         if (placed != total) return;
         ordered = StatusBytes("VmHWM:");
         heapOrdered = heapPeak.load();
         walked = since();
+        walkedCpu = ThreadCpu();
     };
     report.Merge(ProcessDXF(0, DXFData, "1", hooks));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double importCpu = ThreadCpu();
     const long long peak = StatusBytes("VmHWM:");
     std::size_t entities = DXFData.entities.size();
     for (const DxfBlock& b : DXFData.blocks) entities += b.entities.size();
@@ -121,7 +133,8 @@ int main(int argc, char** argv) {
     getrusage(RUSAGE_SELF, &use);
     const double cpu = static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
                        static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
-    std::printf("%zu %d %.6f %lld %lld %.6f %.6f %.6f %lld\n", entities, ShapeSlots[0].nsegs, seconds, ordered - base,
-                peak - base, cpu, read, walked, heapOrdered - heapBase);
+    std::printf("%zu %d %.6f %lld %lld %.6f %.6f %.6f %lld %.6f %.6f %.6f\n", entities, ShapeSlots[0].nsegs, seconds,
+                ordered - base, peak - base, cpu, read, walked, heapOrdered - heapBase, readCpu - cpu0, walkedCpu - cpu0,
+                importCpu - cpu0);
     return 0;
 }

@@ -8,10 +8,15 @@
 //            entities, ten elements), laid out on a grid;
 //   lines N  an R12 drawing of N separate LINEs on a grid, nothing else;
 //   polylines N  N separate LWPOLYLINEs of two segments (an L) on a grid;
+//   randomlines N, randompolylines N  the same LINEs and LWPOLYLINEs, each
+//            at a random place and turned a random way, over the square
+//            the grid of N would fill (the same seed every time);
 //   chain N  one open LWPOLYLINE of N vertices, running to and fro across
 //            a grid;
 //   layers N  a layer table of N layers, and N POINTs, each on its own.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -140,6 +145,47 @@ inline std::string PolylinesDrawing(std::size_t polylines) {
     });
 }
 
+// An R12 ENTITIES section of n entities laid at random over the square
+// the grid of n fills: `entity` writes the one at (x, y), turned by the
+// angle whose cosine and sine are c and s, into a buffer of 192 bytes.
+template <class Entity>
+std::string RandomDrawing(std::size_t n, std::size_t bytesEach, const Entity& entity) {
+    std::string s = "0\nSECTION\n2\nENTITIES\n";
+    s.reserve(n * bytesEach);
+    const double side = std::max(1.0, std::sqrt(static_cast<double>(n)));
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    // splitmix64: the same drawing on every machine.
+    auto unit = [&state] {
+        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return static_cast<double>((z ^ (z >> 31)) >> 11) * 0x1p-53;
+    };
+    char buf[192];
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = unit() * side, y = unit() * side, a = unit() * 2 * M_PI;
+        entity(buf, sizeof buf, x, y, std::cos(a), std::sin(a));
+        s += buf;
+    }
+    s += "0\nENDSEC\n0\nEOF\n";
+    return s;
+}
+
+inline std::string RandomLinesDrawing(std::size_t lines) {
+    return RandomDrawing(lines, 60, [](char* buf, std::size_t size, double x, double y, double c, double s) {
+        std::snprintf(buf, size, "0\nLINE\n8\n0\n10\n%.6f\n20\n%.6f\n11\n%.6f\n21\n%.6f\n", x, y, x + 0.5 * c,
+                      y + 0.5 * s);
+    });
+}
+
+inline std::string RandomPolylinesDrawing(std::size_t polylines) {
+    return RandomDrawing(polylines, 120, [](char* buf, std::size_t size, double x, double y, double c, double s) {
+        std::snprintf(buf, size,
+                      "0\nLWPOLYLINE\n8\n0\n90\n3\n70\n0\n10\n%.6f\n20\n%.6f\n10\n%.6f\n20\n%.6f\n10\n%.6f\n20\n%.6f\n",
+                      x, y, x + 0.5 * c, y + 0.5 * s, x + 0.5 * (c - s), y + 0.5 * (s + c));
+    });
+}
+
 inline std::string ChainDrawing(std::size_t vertices) {
     std::string s = "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n8\n0\n90\n" + std::to_string(vertices) + "\n70\n0\n";
     s.reserve(vertices * 20);
@@ -176,6 +222,8 @@ inline std::string LayersDrawing(std::size_t layers) {
 inline std::string DrawingOf(const std::string& kind, std::size_t n) {
     if (kind == "lines") return LinesDrawing(n);
     if (kind == "polylines") return PolylinesDrawing(n);
+    if (kind == "randomlines") return RandomLinesDrawing(n);
+    if (kind == "randompolylines") return RandomPolylinesDrawing(n);
     if (kind == "chain") return ChainDrawing(n);
     if (kind == "layers") return LayersDrawing(n);
     return R2000Drawing(n);

@@ -12,6 +12,7 @@
 #include "gcode/contour_profile.h"
 #include "gcode/gcode_blocks.h"
 #include "gcode/gcode_driver.h"
+#include "gcode/program_measure.h"
 #include "platform/memory_settings_store.h"
 #include "toolpath/leads.h"
 
@@ -19,7 +20,8 @@ using namespace morv;
 
 namespace {
 
-// A closed polygon of n elements around (cx, cy), every other one an arc.
+// A closed polygon of n elements around (cx, cy), every other one an arc,
+// clockwise.
 GroupChain Ring(double cx, double cy, int n) {
     GroupChain c;
     const double r = 10;
@@ -61,6 +63,29 @@ MQEntry& ContourEntry(const GroupChain& chain) {
     return e;
 }
 
+// Queue entry i: an outside profile of the ring in slot i, in passes of 0.1
+// down to 0.2.
+MQEntry& ProfileEntry(int i, const GroupChain& ring) {
+    ShapeSlot& slot = ShapeSlots[static_cast<std::size_t>(i)];
+    slot.grp = {ring};
+    slot.hand = 1;  // the rings run clockwise
+    MQEntry& e = MQ[static_cast<std::size_t>(i)];
+    e.selected = true;
+    e.selop = opOffsetOut;
+    e.pshape = static_cast<int16_t>(i);
+    e.toolnr = 1;
+    e.tooldia = 0.25;
+    e.speed = 10000;
+    e.feed = 30;
+    e.Plunge = 10;
+    e.depth = 0.2;
+    e.step = 0.1;
+    e.liloseg = 1;
+    e.lilocompstrat = 2;
+    e.lilopos = 50;
+    return e;
+}
+
 // Generates the program of the queue at every iteration and counts its lines.
 void GenerateAll(benchmark::State& state, const MemorySettingsStore& settings) {
     std::size_t lines = 0;
@@ -80,23 +105,7 @@ static void BM_GenerateLargeProfile(benchmark::State& state) {
     MemorySettingsStore settings;
     SetupReg(settings, "/tmp/Morv.tap");
     // A profile cuts one closed chain: each ring in a slot and an entry of its own.
-    for (int i = 0; i < 10; ++i) {
-        ShapeSlots[static_cast<std::size_t>(i)].grp = {Ring(30.0 * i, 0, 2000)};
-        MQEntry& e = MQ[static_cast<std::size_t>(i)];
-        e.selected = true;
-        e.selop = opOffsetOut;
-        e.pshape = static_cast<int16_t>(i);
-        e.toolnr = 1;
-        e.tooldia = 0.25;
-        e.speed = 10000;
-        e.feed = 30;
-        e.Plunge = 10;
-        e.depth = 2;
-        e.step = 0.1;
-        e.liloseg = 1;
-        e.lilocompstrat = 2;
-        e.lilopos = 50;
-    }
+    for (int i = 0; i < 10; ++i) ProfileEntry(i, Ring(30.0 * i, 0, 2000)).depth = 2;
     GenerateAll(state, settings);
 }
 BENCHMARK(BM_GenerateLargeProfile)->Unit(benchmark::kMillisecond);
@@ -184,3 +193,45 @@ static void BM_LeadsThatFitNowhere(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LeadsThatFitNowhere)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// The measure every entry's program passes before it is written, on a
+// profile of one closed chain of 20,000 elements (half of them arcs) cut
+// in 2 passes: the whole generation with its measure, and the measure
+// alone on the program it wrote. Goal: the measure at most a few tenths
+// of the writing time.
+namespace {
+
+MQEntry& LargeProfileEntry() { return ProfileEntry(0, Ring(0, 0, 20000)); }
+
+}  // namespace
+
+static void BM_ProfileOf20000Written(benchmark::State& state) {
+    ResetSharedState();
+    MemorySettingsStore settings;
+    SetupReg(settings, "/tmp/Morv.tap");
+    LargeProfileEntry();
+    GenerateAll(state, settings);
+}
+BENCHMARK(BM_ProfileOf20000Written)->Unit(benchmark::kMillisecond);
+
+static void BM_ProfileOf20000Measured(benchmark::State& state) {
+    ResetSharedState();
+    MemorySettingsStore settings;
+    SetupReg(settings, "/tmp/Morv.tap");
+    const MQEntry& e = LargeProfileEntry();
+    const GcodeResult r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
+    if (!r.ok) state.SkipWithError(r.message.c_str());
+    for (auto _ : state) MeasureEntryProgram(r.program, e, ShapeSlots, false, false);
+}
+BENCHMARK(BM_ProfileOf20000Measured)->Unit(benchmark::kMillisecond);
+
+static void BM_ContourOf20000Measured(benchmark::State& state) {
+    ResetSharedState();
+    MemorySettingsStore settings;
+    SetupReg(settings, "/tmp/Morv.tap");
+    const MQEntry& e = ContourEntry(Ring(0, 0, 20000));
+    const GcodeResult r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
+    if (!r.ok) state.SkipWithError(r.message.c_str());
+    for (auto _ : state) MeasureEntryProgram(r.program, e, ShapeSlots, false, false);
+}
+BENCHMARK(BM_ContourOf20000Measured)->Unit(benchmark::kMillisecond);

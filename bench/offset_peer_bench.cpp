@@ -4,7 +4,11 @@
 // shapes of 1,000, 5,000 and 20,000 vertices that do not cross themselves,
 // in and out, outlines of as many vertices a third of whose edges are flat
 // arcs (as a smooth drawing's outline has), each side alone, and smooth
-// polygons of 1,000 to 100,000 lines. Each case times
+// polygons of 1,000 to 100,000 lines; outlines as users give them: smooth
+// blobs of arcs typed as shape programs (through the shape language and the
+// group, which round every number to 10 decimals), lines inward, smooth arcs
+// at a distance of 10, and offsets each made by a fresh engine, as the
+// drawing editor makes them. Each case times
 // both on the same converted input, made before the timing starts (the
 // peer's polyline, the program's group for every offset), and reports
 // program_ms, peer_ms (the fastest of the iterations) and their ratio.
@@ -20,11 +24,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "core/editing_choices.h"
+#include "core/globals.h"
 #include "core/tracer.h"
+#include "groups/group_explode.h"
+#include "groups/group_roller.h"
+#include "sdl/process_cad.h"
 #include "toolpath/offset_checks.h"
 #include "toolpath/offset_engine.h"
 #include "toolpath/offset_shapes.h"
@@ -44,6 +54,7 @@ struct Case {
     ElementList source;
     std::vector<double> distances;             // each offset to every side
     std::vector<CompSideCode> sides{csOut, csIn};  // the sides offset to
+    bool freshEngine = false;                  // a new engine for every offset
 };
 
 // Every offset of the case through the group driver, as the operation
@@ -67,11 +78,15 @@ void ProgramOffsets(const Case& c, std::vector<Group>& inputs, Failures& failure
     failures = {};
     std::size_t k = 0;
     // One engine for the case, as a preview keeps one: it keeps what it
-    // knows of the outline from one offset to the next.
-    OffsetEngine en;
+    // knows of the outline from one offset to the next; or a fresh one for
+    // every offset, as the drawing editor's command makes.
+    std::optional<OffsetEngine> kept;
+    if (!c.freshEngine) kept.emplace();
     for (double d : c.distances) {
         for (CompSideCode side : c.sides) {
             try {
+                std::optional<OffsetEngine> fresh;
+                OffsetEngine& en = kept ? *kept : fresh.emplace();
                 OffsetOutcome out = en.Offset(std::move(inputs[k++]), {Decimal(2 * d), side, 50});
                 benchmark::DoNotOptimize(out.nothingLeft);
                 benchmark::DoNotOptimize(out.chains.data());
@@ -171,6 +186,32 @@ void BM_PeerProfile(benchmark::State& state) {
 }
 BENCHMARK(BM_PeerProfile)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same profiles, each offset by a fresh engine, as the drawing editor's
+// Offset makes one for every command (nothing known of the outline before).
+void BM_PeerFreshProfile(benchmark::State& state) {
+    const test::PeerProfile& p = Profiles()[static_cast<std::size_t>(state.range(0))];
+    Case c{p.ccw, {}};
+    c.freshEngine = true;
+    for (int i = 1; i <= p.offsetCount; ++i) c.distances.push_back(i * p.offsetDelta);
+    SideBySide(state, c, p.name);
+}
+BENCHMARK(BM_PeerFreshProfile)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A circle of radius 40 drawn as 1,000 lines, offset out and in by 1, each
+// by a fresh engine.
+void BM_PeerFreshCircle(benchmark::State& state) {
+    std::vector<Point3> pts;
+    const int n = static_cast<int>(state.range(0));
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * test::kTestPi * i / n;
+        pts.push_back({40 * std::cos(a), 40 * std::sin(a), 0});
+    }
+    Case c{test::Polygon(pts), {1.0}};
+    c.freshEngine = true;
+    SideBySide(state, c);
+}
+BENCHMARK(BM_PeerFreshCircle)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // The first shape of `make` (given a generator of the seeds from 5 up) that
 // does not cross itself. (With many vertices the generator's spikes are
 // narrow enough for an arc to bulge across its neighbour; the engine
@@ -232,6 +273,86 @@ BENCHMARK(BM_PeerFlatArcs)->Args({1000, csOut})->Args({1000, csIn})->Unit(benchm
 BENCHMARK(BM_PeerFlatArcs)->Args({5000, csOut})->Args({5000, csIn})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PeerFlatArcs)->Args({20000, csOut})->Args({20000, csIn})->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// BM_OffsetGrowth's outline of lines alone, offset inwards by 1: every
+// corner folds.
+void BM_PeerLinesIn(benchmark::State& state) {
+    const Case c{FlatArcOutline(static_cast<int>(state.range(0)), 0), {1.0}, {csIn}};
+    SideBySide(state, c, "in");
+}
+BENCHMARK(BM_PeerLinesIn)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PeerLinesIn)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PeerLinesIn)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A smooth outline of arcs alone (each following the bend, nearly tangent
+// to the next), offset out and in by 10.
+void BM_PeerSmoothArcs(benchmark::State& state) {
+    const Case c{FlatArcOutline(static_cast<int>(state.range(0)), 1), {10.0}};
+    SideBySide(state, c);
+}
+BENCHMARK(BM_PeerSmoothArcs)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PeerSmoothArcs)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PeerSmoothArcs)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The closed chain a shape program builds, as the group holds it (every
+// coordinate, centre and sweep rounded to 10 decimals): the program's own
+// run through the shape language, its chain exploded into the group.
+ElementList ProgramOutline(const std::string& program) {
+    CadHooks hooks;
+    if (ProcessCAD(program, 1, hooks) != 0) {
+        std::fprintf(stderr, "the shape program failed\n");
+        std::abort();
+    }
+    ExplodeChain(1, false, false);
+    GroupRoller(1, dmNone);
+    if (Cgrp.size() != 1 || !Cgrp.front().closed) {
+        std::fprintf(stderr, "the shape program made %zu chains, not one closed\n", Cgrp.size());
+        std::abort();
+    }
+    return Cgrp.front().elements;
+}
+
+// A smooth blob of n arcs (a smooth outline of arcs alone) typed as a shape
+// program: each arc drawn from where the last ended, its heading set, its
+// sweep and radius given to 15 decimals. The language rounds them, so that
+// the arcs' ends lie up to about 1e-10 off their own circles.
+ElementList ShapeProgramBlob(int n) {
+    const ElementList arcs = FlatArcOutline(n, 1);
+    std::string program;
+    char line[200];
+    std::snprintf(line, sizeof line, "M%.15f,%.15f\n", arcs.front().p1.x, arcs.front().p1.y);
+    program += line;
+    for (const ChainElement& e : arcs) {
+        const double dx = e.p1.x - e.center.x, dy = e.p1.y - e.center.y;
+        // The way from the centre to the start is the heading turned left
+        // for a clockwise arc (positive sweep), right for the other.
+        double heading = std::atan2(dy, dx) * 180 / test::kTestPi + (e.sweep >= 0 ? -90 : 90);
+        heading = std::fmod(heading + 720, 360);
+        std::snprintf(line, sizeof line, "H=0 H%.15f A%.15f,%.15f\n", -heading, e.sweep, std::hypot(dx, dy));
+        program += line;
+    }
+    return ProgramOutline(program);
+}
+
+// Such blobs of 1,000 and 5,000 arcs, offset by 2 and by 10, out and in
+// each timed alone.
+void BM_PeerShapeProgramBlob(benchmark::State& state) {
+    static std::vector<std::pair<int, ElementList>> blobs;
+    const int n = static_cast<int>(state.range(0));
+    auto it = std::find_if(blobs.begin(), blobs.end(), [n](const auto& b) { return b.first == n; });
+    if (it == blobs.end()) it = blobs.insert(blobs.end(), {n, ShapeProgramBlob(n)});
+    const auto side = static_cast<CompSideCode>(state.range(1));
+    const Case c{it->second, {static_cast<double>(state.range(2))}, {side}};
+    SideBySide(state, c, side == csOut ? "out" : "in");
+}
+BENCHMARK(BM_PeerShapeProgramBlob)
+    ->ArgsProduct({{1000}, {csOut, csIn}, {2, 10}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(BM_PeerShapeProgramBlob)
+    ->ArgsProduct({{5000}, {csOut, csIn}, {2, 10}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 // A drawing's smooth outline of 5,000 lines and flat arcs
 // (tests/data/toolpath/flat_arc_blob.txt), offset by 1, out and in each
 // timed alone.
@@ -244,8 +365,8 @@ void BM_PeerFlatArcBlob(benchmark::State& state) {
 BENCHMARK(BM_PeerFlatArcBlob)->Arg(csOut)->Arg(csIn)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // How the engine's time grows with the outline: smooth outlines of 1,000,
-// 10,000 and 100,000 vertices, lines only (arg 0) or a third of their edges
-// flat arcs (30), offset out and in by 1 or 10, the best of a few runs for
+// 10,000 and 100,000 vertices, lines only (arg 0), a third of their edges
+// flat arcs (30) or arcs alone (100), offset out and in by 1 or 10, the best of a few runs for
 // each size in processor time (the machine may be shared: waiting for a
 // processor is no part of the growth). Reports each size's time and the
 // exponent k of the growth n^k from 1,000 to 100,000 vertices. Target: k at
@@ -272,8 +393,12 @@ void BM_OffsetGrowth(benchmark::State& state) {
     }
     for (std::size_t k = 0; k < cases.size(); ++k) state.counters["ms_" + std::to_string(sizes[k] / 1000) + "k"] = best[k];
     state.counters["exponent"] = std::log(best.back() / best.front()) / std::log(100.0);
-    state.SetLabel((arcShare > 0 ? std::string("flat arcs") : std::string("lines")) + (failed.empty() ? "" : " " + failed));
+    const std::string family = arcShare >= 1 ? "smooth arcs" : arcShare > 0 ? "flat arcs" : "lines";
+    state.SetLabel(family + (failed.empty() ? "" : " " + failed));
 }
-BENCHMARK(BM_OffsetGrowth)->Args({0, 1})->Args({30, 1})->Args({0, 10})->Args({30, 10})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OffsetGrowth)
+    ->ArgsProduct({{0, 30, 100}, {1, 10}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

@@ -1,9 +1,16 @@
 // Saving and opening a project whose groups hold 100,000 elements: each must
-// stay well under a second.
+// stay well under a second. And the largest drawing an import makes
+// (5,000,000 lines, each a chain of its own) saved and opened again, with
+// the time and the memory each takes beyond what the process held before.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "core/globals.h"
 #include "core/project_file.h"
@@ -85,5 +92,116 @@ void BM_ReadProject100k(benchmark::State& state) {
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_ReadProject100k)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+constexpr int kLargestDrawing = 5000000;
+
+// One line of a drawing: a chain of its own, as an import of separate lines
+// makes it, at coordinates with the digits a drawing's have.
+GroupChain DrawingLine(int i) {
+    GroupChain c;
+    const double x = (i % 2500) * 1.27 + 0.0123456789 * (i % 97);
+    const double y = (i / 2500) * 0.635 - 0.001 * (i % 13);
+    ChainElement e;
+    e.cut = e.isline = true;
+    e.p1 = {x, y, 0};
+    e.p2 = {x + 1.1 + 0.01 * (i % 7), y + 0.3, 0};
+    e.elelen = std::hypot(e.p2.x - e.p1.x, e.p2.y - e.p1.y);
+    c.pt1 = e.p1;
+    c.pt2 = e.p2;
+    c.chainlen = e.elelen;
+    c.minx = std::min(e.p1.x, e.p2.x);
+    c.miny = std::min(e.p1.y, e.p2.y);
+    c.maxx = std::max(e.p1.x, e.p2.x);
+    c.maxy = std::max(e.p1.y, e.p2.y);
+    c.hand = 1;
+    c.cutorder = 2;
+    c.elements = {e};
+    return c;
+}
+
+void FillLargestDrawing() {
+    ResetSharedState();
+    ShapeSlot& s = ShapeSlots[0];
+    s.source = ssCAD;
+    s.active = s.hasgeom = true;
+    s.grp.reserve(kLargestDrawing);
+    for (int i = 0; i < kLargestDrawing; ++i) s.grp.push_back(DrawingLine(i));
+}
+
+// A "VmRSS:" or "VmHWM:" figure of this process, in bytes.
+double StatusBytes(const char* key) {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind(key, 0) == 0) return std::stod(line.substr(std::string(key).size())) * 1024.0;
+    return 0;
+}
+
+// Memory given back and the peak set to what is resident now.
+double ResidentFromHere() {
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return StatusBytes("VmRSS:");
+}
+
+const std::string& LargestPath() {
+    static const std::string path =
+        (std::filesystem::temp_directory_path() / ("morv_bench_largest_" + std::to_string(::getpid()) + ".mvj"))
+            .string();
+    return path;
+}
+
+// The peak resident memory beyond `before`, and the heap still held, in MB.
+void MemoryCounters(benchmark::State& state, double before) {
+    state.counters["peak_MB_beyond_start"] = (StatusBytes("VmHWM:") - before) / 1e6;
+    const struct mallinfo2 m = mallinfo2();
+    state.counters["heap_held_MB"] = static_cast<double>(m.uordblks + m.hblkhd) / 1e6;
+}
+
+void BM_SaveLargestDrawing(benchmark::State& state) {
+    FillLargestDrawing();
+    ProjectPath = LargestPath();
+    ProjectEnv env;
+    for (auto _ : state) {
+        const double before = ResidentFromHere();
+        const auto start = std::chrono::steady_clock::now();
+        if (!WriteMvjFile(env)) state.SkipWithError("the save failed");
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        MemoryCounters(state, before);
+    }
+    const double bytes = static_cast<double>(std::filesystem::file_size(ProjectPath));
+    state.counters["file_MB"] = bytes / 1e6;
+    state.counters["bytes_per_element"] = bytes / kLargestDrawing;
+    state.counters["limit_MB"] = static_cast<double>(kMaxProjectBytes) / 1e6;
+    ResetSharedState();
+}
+BENCHMARK(BM_SaveLargestDrawing)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+
+void BM_OpenLargestDrawing(benchmark::State& state) {
+    if (!std::filesystem::exists(LargestPath())) {
+        FillLargestDrawing();
+        ProjectPath = LargestPath();
+        if (!WriteMvjFile(ProjectEnv{})) state.SkipWithError("the save failed");
+    }
+    for (auto _ : state) {
+        ResetSharedState();
+        const double before = ResidentFromHere();
+        const auto start = std::chrono::steady_clock::now();
+        if (ReadMorvFile(LargestPath(), ProjectEnv{}).status != ProjectOpenResult::Loaded)
+            state.SkipWithError("the open failed");
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        MemoryCounters(state, before);
+        std::size_t elements = 0;
+        for (const GroupChain& c : ShapeSlots[0].grp) elements += c.elements.size();
+        if (elements != static_cast<std::size_t>(kLargestDrawing)) state.SkipWithError("elements lost");
+    }
+    ResetSharedState();
+    std::filesystem::remove(LargestPath());
+}
+BENCHMARK(BM_OpenLargestDrawing)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 }  // namespace

@@ -224,4 +224,40 @@ BENCHMARK(BM_WindowOpen_Arcs)->Arg(10000)->Arg(100000)->Arg(300000)->UseManualTi
 BENCHMARK(BM_WindowOpen_Layers)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(1)->Unit(
     benchmark::kMillisecond);
 
+// The program started with a drawing on its command line (0: none), as a
+// user starts it: the seconds from the start of main to the window's first
+// paint (the sign of life: within half a second, whatever the file), and to
+// the first frame after the start-up, the main thread's CPU seconds by then
+// (target: under 2 s for a million lines or random polylines), the
+// resident memory then and at its peak. Lines lie on a grid; random
+// polylines, two segments each, are laid and turned at random.
+bool StartRuns(benchmark::State& state, const char* kind, std::vector<double>& f) {
+    const std::string args = std::string("start ") + kind + " " + std::to_string(state.range(0));
+    for (auto _ : state) {
+        if (!RunViewOpen(args, f, 7)) {
+            state.SkipWithError("view_open failed");
+            return false;
+        }
+        state.SetIterationTime(f[2]);
+    }
+    state.counters["first_paint_s"] = f[1];
+    state.counters["first_frame_s"] = f[2];
+    state.counters["main_thread_cpu_s"] = f[3];
+    state.counters["window_MB"] = f[4] / 1e6;
+    state.counters["window_peak_MB"] = f[5] / 1e6;
+    state.counters["elements"] = f[6];
+    return true;
+}
+void BM_Start_Lines(benchmark::State& state) {
+    std::vector<double> f;
+    StartRuns(state, "lines", f);
+}
+void BM_Start_RandomPolylines(benchmark::State& state) {
+    std::vector<double> f;
+    StartRuns(state, "randompolylines", f);
+}
+BENCHMARK(BM_Start_Lines)->Arg(0)->Arg(1000000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Start_RandomPolylines)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(1)->Unit(
+    benchmark::kMillisecond);
+
 }  // namespace

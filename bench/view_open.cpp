@@ -1,6 +1,8 @@
-// view_open view|window lines|arcs|layers N: opens a drawing of N separate
-// lines or N half circles (layers: N lines, each on a layer of its own) in
-// a fresh process and prints one line of figures.
+// view_open view|window|start lines|arcs|layers|randomlines|randompolylines N:
+// opens a drawing of N separate lines or N half circles (layers: N lines,
+// each on a layer of its own; randomlines, randompolylines: N lines or N
+// polylines of two segments laid at random) in a fresh process and prints
+// one line of figures.
 // Needs a display (scripts/bench.sh runs the benchmarks under xvfb-run).
 //
 //   view    the main view alone, 1366 x 768, showing a slot that holds the
@@ -20,11 +22,19 @@
 //           the whole process then and at its peak, the seconds of a
 //           frame that pans, the elements of the slot and the seconds of
 //           CPU the main thread spent from the open to the first frame.
+//   start   the program started as a user starts it with the drawing's
+//           file on its command line (N 0: with none), settings and data
+//           in a fresh folder: prints N, the seconds from the start of
+//           main to the window's first paint, the seconds and the main
+//           thread's CPU seconds from the start of main to the first
+//           frame of the main view after the start-up, the resident
+//           memory then and at its peak, and the elements of the slot.
 #include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <algorithm>
 #include <QElapsedTimer>
 #include <chrono>
@@ -40,13 +50,16 @@
 #include "core/settings.h"
 #include "core/shared_state.h"
 #include "core/tracer.h"
+#include "mainwin/qt/app_setup.h"
 #include "mainwin/qt/main_window.h"
+#include "mainwin/qt/single_instance.h"
 #include "platform/memory_reuse.h"
 #include "platform/memory_settings_store.h"
 #include "platform/scripted_message_box.h"
 #include "view/qt/gl_api_sink.h"
 #include "view/qt/main_view_widget.h"
 #include "view/view_state.h"
+#include "dxf_drawings.h"
 
 using namespace morv;
 
@@ -237,20 +250,81 @@ int WindowRun(bool arcs, std::size_t n, bool ownLayers) {
     return rc;
 }
 
+// Notes when the first widget of the window is painted.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(std::chrono::steady_clock::time_point t0) : t0_(t0) {}
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (seconds < 0 && e->type() == QEvent::Paint) seconds = Since(t0_);
+        return QObject::eventFilter(watched, e);
+    }
+    double seconds = -1;
+
+private:
+    std::chrono::steady_clock::time_point t0_;
+};
+
+int StartRun(const std::filesystem::path& dir, std::size_t n, std::chrono::steady_clock::time_point t0,
+             double cpu0) {
+    std::filesystem::create_directories(dir);
+    StartupOptions options;
+    if (n > 0) options.args.push_back((dir / "drawing.dxf").string());
+    MemorySettingsStore settings;
+    settings.SaveSetting("Options", "Reload", "0");
+    ScriptedMessageBox box;
+    SingleInstance instance(QString::fromStdString((dir / "instance").string()));
+    FirstPaint painted(t0);
+    QApplication::instance()->installEventFilter(&painted);
+    const AppPaths paths{dir.string(), dir.string(), dir.string()};
+    std::unique_ptr<MainWindow> w = StartMorv(paths, settings, box, instance, options);
+    if (!w) return 1;
+    MainViewWidget& v = *w->View();
+    // The first frame (without a drawing), else the first after the
+    // start-up: the drawing's.
+    const int frames = n > 0 ? v.FrameCount() : 0;
+    WaitFor([&] { return v.FrameCount() > frames; });
+    const double seconds = Since(t0), cpu = ThreadCpu() - cpu0;
+    const long long rss = Resident(), peak = ResidentPeak();
+    QApplication::instance()->removeEventFilter(&painted);
+    std::printf("%zu %.6f %.6f %.6f %lld %lld %d\n", n, painted.seconds, seconds, cpu, rss, peak, ShapeSlots[0].nsegs);
+    int rc = box.shown.empty() ? 0 : 1;
+    for (const auto& m : box.shown) std::fprintf(stderr, "%s: %s\n", m.title.c_str(), m.text.c_str());
+    ProjectChanged = false;
+    w->close();
+    w.reset();
+    ErrH.SetMessageBox(nullptr);
+    std::filesystem::remove_all(dir);
+    return rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fputs("usage: view_open view|window lines|arcs|layers N\n", stderr);
+        std::fputs("usage: view_open view|window|start lines|arcs|layers|randomlines|randompolylines N\n", stderr);
         return 2;
     }
+    const std::string mode = argv[1], kind = argv[2];
+    const bool arcs = kind == "arcs";
+    const auto n = static_cast<std::size_t>(std::strtoull(argv[3], nullptr, 10));
+    // A start is timed from here, as main is, its drawing written before.
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("morv-view-open-" + std::to_string(::getpid()));
+    if (mode == "start" && n > 0) {
+        std::filesystem::create_directories(dir);
+        const bool grid = kind == "lines" || arcs;
+        std::ofstream(dir / "drawing.dxf", std::ios::binary) << (grid ? DxfDrawing(arcs, n, false) : bench::DrawingOf(kind, n));
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    const double cpu0 = ThreadCpu();
     KeepFreedMemoryForReuse();
     QSurfaceFormat::setDefaultFormat(ViewSurfaceFormat());
     QApplication app(argc, argv);
-    const std::string mode = argv[1];
-    const bool arcs = std::string(argv[2]) == "arcs";
-    const auto n = static_cast<std::size_t>(std::strtoull(argv[3], nullptr, 10));
     ResetSharedState();
-    const bool layers = std::string(argv[2]) == "layers";
+    if (mode == "start") {
+        InitGlut(&argc, argv);
+        return StartRun(dir, n, t0, cpu0);
+    }
+    const bool layers = kind == "layers";
     return mode == "window" ? WindowRun(arcs, n, layers) : ViewRun(arcs, n);
 }

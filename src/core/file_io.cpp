@@ -1,7 +1,6 @@
 #include "core/file_io.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -167,25 +166,6 @@ void CheckTarget(const fs::path& target, const std::string& path) {
         Fail(err::PathFileAccess, "Path/File access error: \"" + path + "\" is read-only");
 }
 
-// The temporary files of earlier saves of the target that a killed program
-// left behind: ours by their name and owner, and no save holds their lock.
-void RemoveStaleTemporaries(const fs::path& target) {
-    const std::string prefix = "." + target.filename().string() + ".";
-    std::error_code ec;
-    for (const fs::directory_entry& f : fs::directory_iterator(target.parent_path(), ec)) {
-        const std::string name = f.path().filename().string();
-        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
-        int fd = ::open(f.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0) continue;
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            ::unlink(f.path().c_str());
-        }
-        ::close(fd);
-    }
-}
-
 }  // namespace
 
 void WriteFileReplacing(const std::string& path, const std::string& bytes) {
@@ -207,15 +187,17 @@ bool WriteFileReplacing(const std::string& path, const std::string& bytes,
     target = FollowLinks(target, path);
     CheckTarget(target, path);
     CreateFolders(target.parent_path().string());
-    RemoveStaleTemporaries(target);
 
+    // The temporary file is this save's own: made new by mkstemp, removed
+    // by this save when it fails. No other file of the folder is touched,
+    // whatever its name: one left by a save the system killed stays for the
+    // user to see, under a name that tells what it is.
     TempFile tmp;
-    std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string pattern =
+        (target.parent_path() / ("." + target.filename().string() + kSavingInfix + "XXXXXX")).string();
     tmp.fd = ::mkstemp(pattern.data());
     if (tmp.fd < 0) FailErrno(errno, "Cannot create a file in the folder of", path);
     tmp.path = pattern;
-    // Held while the file is written: a save that runs meanwhile leaves it.
-    ::flock(tmp.fd, LOCK_EX);
     ::fchmod(tmp.fd, NewFileMode(target.string()));
 
     // Told between pieces of this size, when someone is told at all.

@@ -1,7 +1,8 @@
 #pragma once
 // Whole-file reading and writing. A write goes to a temporary file in the
 // target's folder, is flushed to the disk and then renamed over the target,
-// so a failure at any point leaves the previous file whole.
+// so a failure at any point leaves the previous file whole and removes the
+// temporary file; no other file of the folder is ever removed.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -44,6 +45,10 @@ private:
 
 // The whole of a regular file, as FileReader reads it.
 std::string ReadWholeFile(const std::string& path, std::uint64_t maxBytes = kMaxReadBytes);
+
+// What the name of a save's temporary file holds between the target's name
+// and six random characters: ".job.mvj.saving-by-morv-Ab3xYz".
+constexpr const char* kSavingInfix = ".saving-by-morv-";
 
 // Creates every missing folder of the path, level by level. Throws MorvError
 // (PathNotFound, 76, when a level cannot be made).

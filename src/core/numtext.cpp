@@ -101,6 +101,20 @@ std::string RoundTripText(double x) {
     return LayOutDigits(std::string(buf, res.ptr), -4);
 }
 
+std::string CoordinateText(double x) {
+    if (!std::isfinite(x)) return NumText(x);
+    if (std::fabs(x) < 1e12) return FixedText(x, 4, true);
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 5);
+    return LayOutDigits(std::string(buf, res.ptr), -300);
+}
+
+std::string GroupedDigits(std::uint64_t n) {
+    std::string d = std::to_string(n);
+    for (int i = static_cast<int>(d.size()) - 3; i > 0; i -= 3) d.insert(static_cast<std::size_t>(i), ",");
+    return d;
+}
+
 std::string FixedText(double x, int decimals, bool leadingZero) {
     if (!std::isfinite(x)) return NumText(x);
     if (decimals < 0) decimals = 0;

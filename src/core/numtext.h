@@ -28,6 +28,15 @@ std::string NumText(double x);
 // the number form of project files. x must be finite.
 std::string RoundTripText(double x);
 
+// A coordinate in a message: four decimals where a drawing's coordinates lie
+// (below 1E+12 in size), beyond that six significant digits with an
+// exponent ("1.5E+300"), never hundreds of digits.
+std::string CoordinateText(double x);
+
+// A count with its thousands grouped by commas, as messages show counts of
+// bytes and elements alike: 268,435,456.
+std::string GroupedDigits(std::uint64_t n);
+
 // Fixed number of decimals, rounded half to even. Without leadingZero a
 // value below 1 in size has no digit before the point (".5000", "-.5000").
 std::string FixedText(double x, int decimals, bool leadingZero = false);

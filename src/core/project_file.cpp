@@ -2,10 +2,12 @@
 #include "core/project_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "core/file_io.h"
 #include "core/globals.h"
+#include "core/numtext.h"
 #include "core/settings.h"
 #include "core/slot_plotter.h"
 #include "core/tracer.h"
@@ -114,6 +116,51 @@ private:
     IProjectProgress* p_;
 };
 
+// A file the system will not give or take as asked: the user's to mend.
+bool IsRefusedFile(const MorvError& e) {
+    const int n = e.Number();
+    return n == err::FileNotFound || n == err::PathFileAccess || n == err::PathNotFound || n == err::DiskFull ||
+           n == err::DeviceIO;
+}
+
+// Why such a file was refused, in plain words: the description without the
+// error's name in front of it.
+std::string PlainFileReason(const MorvError& e) {
+    if (e.Number() == err::FileNotFound) return "There is no such file.";
+    if (e.Number() == err::DiskFull) return "The disk is full.";
+    std::string d = e.Description();
+    for (const char* name : {"Path/File access error: ", "Path not found: ", "Device I/O error: "}) {
+        if (d.rfind(name, 0) == 0) {
+            d.erase(0, std::string(name).size());
+            break;
+        }
+    }
+    if (!d.empty()) d[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(d[0])));
+    if (!d.empty() && d.back() != '.') d += '.';
+    return d;
+}
+
+// Runs work; a failure the user can mend (what the file holds, a project
+// too large for one, a file the system refuses, too little memory) comes
+// back as its reason in plain words; "" when the work went through. Any
+// other failure is the program's and goes on to the command's report.
+template <class Work>
+std::string PlainRefusalOf(Work&& work) {
+    try {
+        work();
+    } catch (const ProjectFileDamaged& e) {
+        return e.Description();
+    } catch (const ProjectTooLarge& e) {
+        return e.Description();
+    } catch (const MorvError& e) {
+        if (!IsRefusedFile(e)) throw;
+        return PlainFileReason(e);
+    } catch (const std::bad_alloc&) {
+        return "There is not enough memory for it.";
+    }
+    return "";
+}
+
 }  // namespace
 
 std::string ProjectCaption() { return "Morv " + (ProjectChanged ? "[" + ProjectPath + "]" : ProjectPath); }
@@ -125,14 +172,14 @@ bool MayDropChanges(IMessageBox& box) {
 
 bool WriteMvjFile(const ProjectEnv& env) {
     std::vector<std::string> notes;
-    bool explained = false;
+    std::string refusal;  // a save the user can mend, told plainly
     bool stopped = false;
     bool ok = RunCommand([&] {
         MORV_TRACE("WriteMvjFile");
         // Ended before any message about the save shows: the window-modal
         // progress would otherwise stand over the message and take its clicks.
         const Shown shown(env.progress, "Saving the project...");
-        try {
+        refusal = PlainRefusalOf([&] {
             if (ProjectPath.empty()) Fail(err::PathNotFound, "Path not found: the project has no file name.");
             const std::size_t n = std::min<std::size_t>(MQList.lines.size(), kQueueSize);
             for (std::size_t i = 0; i < n; ++i)
@@ -141,7 +188,7 @@ bool WriteMvjFile(const ProjectEnv& env) {
             Stage making(env.progress, 0, 650);
             const std::optional<std::string> text =
                 ProjectFileText(std::span<const ShapeSlot>(ShapeSlots.data(), kUserSlotCount),
-                                std::span<const MQEntry>(MQ.data(), n), &notes, making.Get());
+                                std::span<const MQEntry>(MQ.data(), n), &notes, making.Get(), env.maxBytes);
             stopped = !text;
             if (stopped) return;
             Stage writing(env.progress, 650, 1000);
@@ -149,25 +196,21 @@ bool WriteMvjFile(const ProjectEnv& env) {
             if (env.progress)
                 goOn = [&](std::size_t written) { return writing.Step(written, text->size()); };
             stopped = !WriteFileReplacing(ProjectPath, *text, goOn);
-            if (stopped) return;
-        } catch (const MorvError& e) {
-            if (e.Number() == err::PathNotFound) {
-                ErrH.SetCurrentOperation(
-                    "During the save .mvj file operation, the file path\r\n" + ProjectPath +
-                    "\r\nwas not found. Correct the condition or send the error.log\r\n"
-                    "to Morv support along with a description of the problem.\r\n"
-                    "The .mvj file has not been saved.\r\n");
-                explained = true;
-            }
-            throw;
-        }
+        });
+        if (stopped || !refusal.empty()) return;
         ProjectChanged = false;
         if (env.settings) env.settings->SaveSetting("Setup", "RecentFile1", ProjectPath);
         if (env.adjCaption) env.adjCaption();
     });
-    // The explanation belongs to this failure only.
-    if (explained) ErrH.SetCurrentOperation("");
     if (stopped) return false;
+    if (!refusal.empty()) {
+        const std::string text = "The project cannot be saved as \"" + ProjectPath + "\".\r\n" + refusal +
+                                 "\r\nNothing was written: a file of that name is as it was, and the project "
+                                 "is not saved.";
+        if (env.box) env.box->Show(text, "Save project", mb::OKOnly | mb::Exclamation);
+        else ErrH.HandleError(err::PathFileAccess, 0, text);  // told somewhere all the same
+        return false;
+    }
     if (ok && !notes.empty() && env.box) {
         env.box->Show(Lines("The project was saved, but some values could not be stored as they are:", notes),
                       "Save project", mb::Exclamation);
@@ -178,41 +221,52 @@ bool WriteMvjFile(const ProjectEnv& env) {
 ProjectOpenResult ReadMorvFile(const std::string& path, const ProjectEnv& env) {
     ProjectOpenResult out;
     std::string leftOut;
+    std::string plainRefusal;  // a file refused for what it holds, told plainly
     ProjectReadResult::Status refusal = ProjectReadResult::Loaded;
     bool ok = RunCommand([&] {
         MORV_TRACE("ReadMorvFile");
         // Ended before any message about the file shows (see WriteMvjFile).
         const Shown shown(env.progress, "Opening the project...");
-        // Only a regular file of a size the reader can hold is opened, and
-        // its header is looked at before the rest is read.
-        FileReader file(path);
-        std::string bytes = file.Read(kProjectStartBytes);
-        if (!file.AtEnd()) {
-            if (ProjectReadResult::Status start = ProjectFileStart(bytes); start != ProjectReadResult::Loaded) {
-                out.status = ProjectOpenResult::Refused;
-                refusal = start;
-                return;
+        ProjectReadResult r;
+        plainRefusal = PlainRefusalOf([&] {
+            // Only a regular file of a size a save may write is opened, and
+            // its header is looked at before the rest is read.
+            std::error_code ec;
+            const std::uintmax_t size = std::filesystem::file_size(path, ec);
+            if (!ec && size > env.maxBytes) {
+                throw ProjectTooLarge(err::PathFileAccess, "It holds " + GroupedDigits(size) + " bytes, more than the " +
+                                                               GroupedDigits(env.maxBytes) +
+                                                               " bytes a project file may hold.");
             }
-            if (!env.progress) {
-                bytes += file.ReadRest();
-            } else {
-                // Read a piece at a time, told against the size the file had
-                // (the reader itself refuses one grown past its limit).
-                std::error_code ec;
-                const std::uint64_t size = std::filesystem::file_size(path, ec);
-                Stage reading(env.progress, 0, 100);
-                constexpr std::size_t kPiece = std::size_t{8} << 20;
-                while (!file.AtEnd()) {
-                    file.ReadAppend(bytes, kPiece);
-                    if (!reading.Step(bytes.size(), ec ? bytes.size() : std::max<std::uint64_t>(size, bytes.size()))) {
-                        out.status = ProjectOpenResult::Stopped;
-                        return;
+            FileReader file(path, env.maxBytes);
+            std::string bytes = file.Read(kProjectStartBytes);
+            if (!file.AtEnd()) {
+                if (ProjectReadResult::Status start = ProjectFileStart(bytes); start != ProjectReadResult::Loaded) {
+                    out.status = ProjectOpenResult::Refused;
+                    refusal = start;
+                    return;
+                }
+                if (!env.progress) {
+                    bytes += file.ReadRest();
+                } else {
+                    // Read a piece at a time, told against the size the file
+                    // had (the reader itself refuses one grown past its limit).
+                    Stage reading(env.progress, 0, 100);
+                    constexpr std::size_t kPiece = std::size_t{8} << 20;
+                    while (!file.AtEnd()) {
+                        file.ReadAppend(bytes, kPiece);
+                        if (!reading.Step(bytes.size(),
+                                          ec ? bytes.size() : std::max<std::uint64_t>(size, bytes.size()))) {
+                            out.status = ProjectOpenResult::Stopped;
+                            return;
+                        }
                     }
                 }
             }
-        }
-        Stage parsing(env.progress, 100, 1000);
-        ProjectReadResult r = ParseProjectFile(bytes, env.rebuild, parsing.Get());
+            Stage parsing(env.progress, 100, 1000);
+            r = ParseProjectFile(bytes, env.rebuild, parsing.Get());
+        });
+        if (!plainRefusal.empty() || out.status != ProjectOpenResult::Failed) return;
         out.version = r.version;
         if (r.status == ProjectReadResult::Stopped) {
             out.status = ProjectOpenResult::Stopped;
@@ -229,7 +283,16 @@ ProjectOpenResult ReadMorvFile(const std::string& path, const ProjectEnv& env) {
         out.status = ProjectOpenResult::Loaded;
     });
     if (!ok) out.status = ProjectOpenResult::Failed;
-    if (out.status == ProjectOpenResult::Refused) ShowRefusal(refusal, env);
+    if (!plainRefusal.empty()) {
+        out.status = ProjectOpenResult::Refused;
+        const std::string text = "The project \"" + path + "\" cannot be opened.\r\n" + plainRefusal +
+                                 "\r\nThe open project is as it was.";
+        if (env.box) env.box->Show(text, "Open project", mb::OKOnly | mb::Exclamation);
+        else ErrH.HandleError(err::PathFileAccess, 0, text);  // told somewhere all the same
+        if (env.repaint) env.repaint();
+    } else if (out.status == ProjectOpenResult::Refused) {
+        ShowRefusal(refusal, env);
+    }
     if (out.status == ProjectOpenResult::Loaded && !leftOut.empty() && env.box)
         env.box->Show(leftOut, "Damaged project file", mb::Exclamation);
     return out;

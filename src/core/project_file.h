@@ -18,6 +18,7 @@
 
 #include "core/queue_list.h"
 #include "core/records.h"
+#include "core/tracer.h"
 
 namespace morv {
 
@@ -28,6 +29,27 @@ class ISlotPlotter;
 constexpr int kProjectVersion = 9;        // the version written
 constexpr int kOldestProjectVersion = 4;  // the oldest version read
 constexpr const char* kProjectHeader = "MorvV9";
+
+// The most a project file may hold, written or read: a save whose file
+// would be larger is refused before anything is written, so every file the
+// program saves opens again. It holds a drawing of the most elements an
+// import makes (5,000,000, each a chain of its own, about 190 bytes apiece
+// written, some 500 with every coordinate at 17 digits) with room to spare.
+constexpr std::uint64_t kMaxProjectBytes = std::uint64_t{4} << 30;
+
+// A project file the reader refuses as damaged: a file that ends inside a
+// record, a value of the wrong kind, a record out of place. Line() is the
+// line of the file the description names.
+class ProjectFileDamaged : public MorvError {
+public:
+    using MorvError::MorvError;
+};
+
+// A project whose file would be larger than a project file may hold.
+class ProjectTooLarge : public MorvError {
+public:
+    using MorvError::MorvError;
+};
 
 // Rebuilds what a project file does not hold: the reader calls it for each
 // slot it reads. The program's implementation runs the shape pipeline and
@@ -96,7 +118,8 @@ std::string LeftOutMessage(const ProjectReadResult& r);
 // Reads the bytes of a project file. A refused file (not a project file, too
 // old, too new) comes back with its status; a damaged one (ending inside a
 // record, a value of the wrong kind, more than 101 queue records, a group
-// record before its chain record) throws MorvError. rebuild may be null.
+// record before its chain record) throws ProjectFileDamaged, whose
+// description names the line. rebuild may be null.
 // progress, when given, is stepped with the bytes read of bytes.size(), and a
 // stop gives the status Stopped.
 ProjectReadResult ParseProjectFile(std::string_view bytes, IProjectRebuild* rebuild,
@@ -115,8 +138,11 @@ ProjectReadResult::Status ProjectFileStart(std::string_view start);
 // reads back as a double quote, values that are not finite numbers, written
 // as 0) is described in `notes`, one line each. progress, when given, is
 // stepped with the group elements written of all; a stop gives nullopt.
+// A text that would grow past maxBytes throws ProjectTooLarge, whose
+// description tells the user so.
 std::optional<std::string> ProjectFileText(std::span<const ShapeSlot> slots, std::span<const MQEntry> entries,
-                                           std::vector<std::string>* notes, IProjectProgress* progress);
+                                           std::vector<std::string>* notes, IProjectProgress* progress,
+                                           std::uint64_t maxBytes = kMaxProjectBytes);
 std::string ProjectFileText(std::span<const ShapeSlot> slots, std::span<const MQEntry> entries,
                             std::vector<std::string>* notes = nullptr);
 
@@ -135,14 +161,19 @@ struct ProjectEnv {
     std::function<void()> adjCaption;    // the main window's caption
     std::function<void()> repaint;       // the main view, after a refusal box
     int slot = 0;                        // the slot being edited (see ReadMorvFile)
+    // The most a project file may hold, for saves and opens alike.
+    std::uint64_t maxBytes = kMaxProjectBytes;
 };
 
 // Writes the project (ShapeSlots 0..9, MQ entries of the queue list's lines)
 // to ProjectPath through a temporary file, so a failure leaves the previous
 // file whole. On success: ProjectChanged false, Setup/RecentFile1 the path,
 // the caption updated, and a warning box when something could not be stored
-// as it is. A failure is reported through the tracer; returns false and
-// changes no state then. Entries whose own group is empty get GeomSrc false.
+// as it is. A project too large for a project file (kMaxProjectBytes) and a
+// file the system will not take (a full disk, a folder that cannot be
+// written or reached) are told in plain words in env.box naming the file; any
+// other failure is reported through the tracer. Either way it returns false
+// and changes no state. Entries whose own group is empty get GeomSrc false.
 // Stopped through env.progress, it returns false too, without a message:
 // the file on disk is as it was and the project stays changed.
 bool WriteMvjFile(const ProjectEnv& env);
@@ -157,9 +188,9 @@ struct ProjectOpenResult {
 // project (env.clear first, then user slots, queue entries, queue list,
 // ProjectPath, ProjectChanged false, caption; WorkChain and Cgrp then hold
 // the chain and group of env.slot, the slot being edited); a refused file
-// shows its message box, a damaged or unreadable
-// one is reported through the tracer, and both leave the open project
-// exactly as it was. Queue list lines of versions 7 to 9 are rewritten in the
+// (not a project file, too old or new, damaged, missing, unreadable, larger
+// than kMaxProjectBytes) shows its message box, naming the file and for a
+// damaged one the line, and leaves the open project exactly as it was. Queue list lines of versions 7 to 9 are rewritten in the
 // style Options/MQDescType chooses. Stopped through env.progress (while the
 // file is read, before anything is taken in), the open project is as it was.
 ProjectOpenResult ReadMorvFile(const std::string& path, const ProjectEnv& env);

@@ -1,6 +1,8 @@
 // Reading project files of versions 4 to 9.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "core/chain_functions.h"
@@ -18,6 +20,17 @@ namespace {
 // A piece of the file as a message quotes it: at most max bytes, converted
 // from the file's code page, so a message never holds stray bytes.
 std::string Quote(std::string_view raw, std::size_t max) { return Cp1252ToUtf8(raw.substr(0, max)); }
+
+// Refuses the file as damaged: the text says what is wrong in which line.
+[[noreturn]] void DamagedAt(int number, int line, const std::string& text) {
+    throw ProjectFileDamaged(number, text, line);
+}
+
+// The text with its first letter a capital.
+std::string Capital(std::string t) {
+    if (!t.empty() && t[0] >= 'a' && t[0] <= 'z') t[0] = static_cast<char>(t[0] - 'a' + 'A');
+    return t;
+}
 
 // Splits the file into values. A value is a text between double quotes
 // (commas and line breaks included) or the characters up to the next comma
@@ -50,9 +63,9 @@ public:
         if (quoted) {
             std::size_t close = s_.find('"', pos_ + 1);
             if (close == std::string_view::npos)
-                Fail(err::InputPastEnd,
-                     "Input past end of file: a text value from line " + std::to_string(line_) +
-                         " of the project file is not closed.");
+                DamagedAt(err::InputPastEnd, line_,
+                        "The text value that begins in line " + std::to_string(line_) +
+                            " is not closed: the file ends inside it.");
             v = s_.substr(pos_ + 1, close - pos_ - 1);
             Advance(close + 1 - pos_);
             SkipSpaces();
@@ -73,8 +86,8 @@ public:
             if (s_[pos_] == '\r' && pos_ + 1 < s_.size() && s_[pos_ + 1] == '\n') ++pos_;
             Advance(1);
         } else {
-            Fail(err::TypeMismatch, "The project file is damaged: unexpected characters after a text value in line " +
-                                        std::to_string(line_) + ".");
+            DamagedAt(err::TypeMismatch, line_,
+                    "Line " + std::to_string(line_) + " holds unexpected characters after a text value.");
         }
         return v;
     }
@@ -94,8 +107,11 @@ private:
         while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t')) ++pos_;
     }
     void Advance(std::size_t n) {
-        line_ += static_cast<int>(std::count(s_.begin() + static_cast<std::ptrdiff_t>(pos_),
-                                             s_.begin() + static_cast<std::ptrdiff_t>(pos_ + n), '\n'));
+        // A file of up to 4 GiB may hold more lines than an int counts:
+        // the count stops at the largest.
+        const std::int64_t breaks = std::count(s_.begin() + static_cast<std::ptrdiff_t>(pos_),
+                                               s_.begin() + static_cast<std::ptrdiff_t>(pos_ + n), '\n');
+        line_ = static_cast<int>(std::min<std::int64_t>(line_ + breaks, std::numeric_limits<int>::max()));
         pos_ += n;
     }
 
@@ -139,7 +155,7 @@ private:
     std::string_view Next() {
         if (delim_ == Lexer::LineEnd) Damaged("has fewer values than it should");
         if (delim_ == Lexer::End || lx_.AtEnd())
-            Fail(err::InputPastEnd, "Input past end of file: the project file ends inside " + Where() + ".");
+            DamagedAt(err::InputPastEnd, line_, "The file ends inside " + Where() + ".");
         bool quoted;
         return lx_.Value(quoted, delim_);
     }
@@ -152,15 +168,15 @@ private:
         std::string_view v = Next();
         double r = RoundHalfEven(Number(v));
         if (!(r >= lo && r <= hi))
-            Fail(err::Overflow, "Overflow: " + Where() + " holds " + Quote(v, 40) + ", too large for its field.");
+            DamagedAt(err::Overflow, line_, Capital(Where()) + " holds " + Quote(v, 40) + ", too large for its field.");
         return r;
     }
     [[noreturn]] void Mismatch(std::string_view v, const char* expected) {
-        Fail(err::TypeMismatch, "Type mismatch: " + Where() + " holds \"" + Quote(v, 40) +
-                                    "\" where " + expected + " is expected.");
+        DamagedAt(err::TypeMismatch, line_,
+                Capital(Where()) + " holds \"" + Quote(v, 40) + "\" where " + expected + " is expected.");
     }
     [[noreturn]] void Damaged(const char* what) {
-        Fail(err::TypeMismatch, "The project file is damaged: " + Where() + " " + what + ".");
+        DamagedAt(err::TypeMismatch, line_, Capital(Where()) + " " + what + ".");
     }
     std::string Where() const { return std::string(what_) + " in line " + std::to_string(line_); }
 
@@ -227,7 +243,7 @@ public:
         r.version = version_;
         r.status = ProjectReadResult::Loaded;
         if (delim == Lexer::Comma)
-            Fail(err::TypeMismatch, "The project file is damaged: its header has more values than it should.");
+            DamagedAt(err::TypeMismatch, 1, "The header in line 1 has more values than it should.");
         return true;
     }
 
@@ -270,7 +286,7 @@ private:
             if (kind == ckClosed || kind == ckCircle) slot.hand = GroupCalcHand(last) < 0 ? 0 : 1;
         }
         if (slot.hand != 0 && slot.hand != 1) {
-            Fail(err::TypeMismatch, "The project file is damaged: shape slot " + std::to_string(s) + " (line " +
+            DamagedAt(err::TypeMismatch, line, "Shape slot " + std::to_string(s) + " (line " +
                                         std::to_string(line) + ") turns neither clockwise (1) nor counter-clockwise "
                                         "(0) but " + std::to_string(slot.hand) + ".");
         }
@@ -311,9 +327,9 @@ private:
             lx_.SkipBlankLines();
             if (lx_.AtEnd()) break;
             if (records == kQueueSize)
-                Fail(err::SubscriptOutOfRange, "The project file is damaged: it holds more than " +
-                                                   std::to_string(kQueueSize) + " queue entries (line " +
-                                                   std::to_string(lx_.Line()) + ").");
+                DamagedAt(err::SubscriptOutOfRange, lx_.Line(),
+                        "The file holds more than " + std::to_string(kQueueSize) + " queue entries (line " +
+                            std::to_string(lx_.Line()) + ").");
             ++records;
             Step();
             const int line = lx_.Line();
@@ -350,11 +366,14 @@ private:
     Group Loadgrp8() {
         MORV_TRACE("Loadgrp8");
         Group g;
+        lx_.SkipBlankLines();
+        const int first = lx_.Line();
         for (;;) {
             Counted();
             lx_.SkipBlankLines();
             if (lx_.AtEnd())
-                Fail(err::InputPastEnd, "Input past end of file: the project file ends inside a group.");
+                DamagedAt(err::InputPastEnd, lx_.Line(),
+                        "The file ends inside the group that begins in line " + std::to_string(first) + ".");
             const int line = lx_.Line();
             bool quoted;
             Lexer::Delim delim;
@@ -378,8 +397,8 @@ private:
                 continue;
             }
             if (g.empty())
-                Fail(err::SubscriptOutOfRange, "The project file is damaged: the group record in line " +
-                                                   std::to_string(line) + " comes before the first chain record.");
+                DamagedAt(err::SubscriptOutOfRange, line,
+                        "The group record in line " + std::to_string(line) + " comes before the first chain record.");
             GroupChain& c = g.back();
             RecordReader rec(lx_, "a group record", delim);
             if (tag == "GEL") {
@@ -403,11 +422,15 @@ private:
     ElementList LoadChain(const char* name, mvj::ElementForm form) {
         MORV_TRACE(name);
         ElementList chain;
+        lx_.SkipBlankLines();
+        const int first = lx_.Line();
         for (;;) {
             Counted();
             lx_.SkipBlankLines();
             if (lx_.AtEnd())
-                Fail(err::InputPastEnd, "Input past end of file: the project file ends inside a shape's element list.");
+                DamagedAt(err::InputPastEnd, lx_.Line(),
+                        "The file ends inside the shape's element list that begins in line " + std::to_string(first) +
+                            ".");
             Lexer::Delim delim = Lexer::Comma;
             if (lx_.PeekChar() == '"') {
                 bool quoted;

@@ -19,8 +19,9 @@ constexpr std::uint64_t kElementsPerStep = 4096;
 
 class Writer {
 public:
-    Writer(std::vector<std::string>* notes, IProjectProgress* progress, std::uint64_t elements)
-        : notes_(notes), progress_(progress), elements_(elements) {}
+    Writer(std::vector<std::string>* notes, IProjectProgress* progress, std::uint64_t elements,
+           std::uint64_t maxBytes)
+        : notes_(notes), progress_(progress), elements_(elements), maxBytes_(maxBytes) {}
 
     // One element more written; the progress is told now and then.
     void Counted() {
@@ -69,9 +70,15 @@ public:
         out += tag;
         out += '"';
     }
+    // Ends a record; a text grown past what a project file may hold (and be
+    // read back) is given up here, before it takes more memory.
     void End() {
         out += "\r\n";
         first_ = true;
+        if (out.size() > maxBytes_) {
+            throw ProjectTooLarge(err::Overflow, "The project is too large for a project file: its file would take more than " +
+                                    GroupedDigits(maxBytes_) + " bytes, the most a project file may hold.");
+        }
     }
 
 private:
@@ -86,6 +93,7 @@ private:
     std::vector<std::string>* notes_;
     IProjectProgress* progress_;
     std::uint64_t elements_;
+    std::uint64_t maxBytes_;
     std::uint64_t done_ = 0;
     bool first_ = true;
 };
@@ -141,7 +149,7 @@ std::uint64_t Elements(const Group& grp) {
 }
 
 std::string Text(std::span<const ShapeSlot> slots, std::span<const MQEntry> entries,
-                 std::vector<std::string>* notes, IProjectProgress* progress) {
+                 std::vector<std::string>* notes, IProjectProgress* progress, std::uint64_t maxBytes) {
     std::uint64_t elements = 0;
     if (progress) {
         for (std::size_t s = 0; s < slots.size() && s < static_cast<std::size_t>(kUserSlotCount); ++s)
@@ -149,7 +157,7 @@ std::string Text(std::span<const ShapeSlot> slots, std::span<const MQEntry> entr
         for (std::size_t i = 0; i < entries.size() && i < static_cast<std::size_t>(kQueueSize); ++i)
             if (entries[i].GeomSrc) elements += Elements(entries[i].grp);
     }
-    Writer w(notes, progress, elements);
+    Writer w(notes, progress, elements, maxBytes);
     w.Tag("MorvV9");
     w.End();
     for (std::size_t s = 0; s < slots.size() && s < static_cast<std::size_t>(kUserSlotCount); ++s) {
@@ -159,7 +167,8 @@ std::string Text(std::span<const ShapeSlot> slots, std::span<const MQEntry> entr
         w.End();
         // A shape program whose text fails has no group of its own: the one
         // it holds was made from an earlier text.
-        if (slot.active) GroupBlock(w, FailingProgram(slot) ? Group{} : slot.grp, true);
+        static const Group kNoGroup;
+        if (slot.active) GroupBlock(w, FailingProgram(slot) ? kNoGroup : slot.grp, true);  // never a copy
     }
     for (std::size_t i = 0; i < entries.size() && i < static_cast<std::size_t>(kQueueSize); ++i) {
         const MQEntry& e = entries[i];
@@ -181,9 +190,10 @@ std::string Text(std::span<const ShapeSlot> slots, std::span<const MQEntry> entr
 }  // namespace
 
 std::optional<std::string> ProjectFileText(std::span<const ShapeSlot> slots, std::span<const MQEntry> entries,
-                                           std::vector<std::string>* notes, IProjectProgress* progress) {
+                                           std::vector<std::string>* notes, IProjectProgress* progress,
+                                           std::uint64_t maxBytes) {
     try {
-        return Text(slots, entries, notes, progress);
+        return Text(slots, entries, notes, progress, maxBytes);
     } catch (const WritingStopped&) {
         return std::nullopt;
     }
@@ -191,7 +201,7 @@ std::optional<std::string> ProjectFileText(std::span<const ShapeSlot> slots, std
 
 std::string ProjectFileText(std::span<const ShapeSlot> slots, std::span<const MQEntry> entries,
                             std::vector<std::string>* notes) {
-    return Text(slots, entries, notes, nullptr);
+    return Text(slots, entries, notes, nullptr, kMaxProjectBytes);
 }
 
 }  // namespace morv

@@ -10,6 +10,7 @@
 
 #include "core/globals.h"
 #include "core/math_functions.h"
+#include "core/numtext.h"
 #include "core/tracer.h"
 #include "dxf/dxf_import.h"
 #include "dxf/extrusion.h"
@@ -356,10 +357,10 @@ private:
         const uint64_t each = Converter(file_, list_, run_, out_, placements_).BlockElements(block, 0);
         const uint64_t total = SatMul(each, Copies(ins));
         if (total == 0) return;
-        auto count = [](uint64_t n) { return n == kMany ? std::string("countless") : std::to_string(n); };
+        auto count = [](uint64_t n) { return n == kMany ? std::string("countless") : GroupedDigits(n); };
         if (total > run_.cap || run_.produced + total > run_.cap) {
             Warn("INSERT of block \"" + ins.block + "\" left out: its " + count(total) + " elements would pass the " +
-                 std::to_string(run_.cap) + " one import makes");
+                 GroupedDigits(run_.cap) + " one import makes");
             return;
         }
         // Entities that make nothing still take their time: their copies
@@ -367,7 +368,7 @@ private:
         const uint64_t visits = SatMul(BlockCacheList[block].visits, Copies(ins));
         if (placements_.empty() && (visits > run_.cap || run_.visited + visits > run_.cap)) {
             Warn("INSERT of block \"" + ins.block + "\" left out: placing it would go through " + count(visits) +
-                 " entities, more than the " + std::to_string(run_.cap) + " one import goes through");
+                 " entities, more than the " + GroupedDigits(run_.cap) + " one import goes through");
             return;
         }
         if (placements_.empty()) run_.visited += visits;

@@ -6,11 +6,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <new>
 #include <unordered_map>
 
 #include "core/cp1252.h"
 #include "core/file_io.h"
+#include "core/numtext.h"
 #include "core/tracer.h"
 #include "core/utf8.h"
 
@@ -127,7 +130,9 @@ uint64_t WordAt(const char* p) {
 class PairReader {
 public:
     explicit PairReader(std::string_view text) : text_(text) {}
-    explicit PairReader(FileReader& file) : file_(&file) {
+    // `read` is told the bytes read so far after each piece.
+    explicit PairReader(FileReader& file, std::function<void(std::uint64_t)> read = {})
+        : file_(&file), read_(std::move(read)) {
         Refill();
         if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;  // UTF-8's byte-order mark
     }
@@ -198,8 +203,9 @@ private:
     void Refill() {
         buf_.erase(0, pos_);
         pos_ = 0;
-        file_->ReadAppend(buf_, kPiece);
+        bytes_ += file_->ReadAppend(buf_, kPiece);
         text_ = buf_;
+        if (read_) read_(bytes_);
     }
 
     // The first CR or LF of text_ from i on; its end when there is none.
@@ -243,6 +249,8 @@ private:
     }
 
     FileReader* file_ = nullptr;
+    std::function<void(std::uint64_t)> read_;
+    std::uint64_t bytes_ = 0;
     std::string buf_;
     std::string_view text_;
     std::size_t pos_ = 0;
@@ -613,7 +621,7 @@ private:
     void CountItems(std::size_t n) {
         items_ += n;
         if (items_ > maxItems_)
-            Fail(err::OutOfMemory, "The drawing holds more than " + std::to_string(maxItems_) +
+            Fail(err::OutOfMemory, "The drawing holds more than " + GroupedDigits(maxItems_) +
                                        " entities, polyline vertices and layers, more than one import can hold. "
                                        "Split it into smaller drawings.");
     }
@@ -877,8 +885,14 @@ DxfFile ReadDxf(std::string_view text, DxfReport& report, std::size_t maxItems) 
     return Reader(pairs, report, maxItems, census).Read();
 }
 
-DxfReport ImportDXF(const std::string& path, DxfFile& dxf, std::size_t maxItems) {
+DxfReport ImportDXF(const std::string& path, DxfFile& dxf, std::size_t maxItems, const DxfReadProgress& progress) {
     MORV_TRACE("ImportDXF");
+    std::error_code ec;
+    const std::uint64_t size = std::filesystem::file_size(path, ec);
+    const std::uint64_t total = ec ? 0 : 2 * size;
+    auto tell = [&](std::uint64_t done) {
+        if (progress && total > 0) progress(std::min(done, total), total);
+    };
     // A first look over the file sizes the model (and refuses a drawing too
     // large); the second reads it.
     Census census;
@@ -886,14 +900,17 @@ DxfReport ImportDXF(const std::string& path, DxfFile& dxf, std::size_t maxItems)
         FileReader first(path);
         std::string piece = first.Read(kCensusPiece);
         if (std::string_view(piece).substr(0, kBinary.size()) == kBinary) RefuseBinary();
+        std::uint64_t looked = 0;
         while (!piece.empty()) {
             census.Feed(piece);
+            looked += piece.size();
+            tell(looked);
             piece.clear();
             first.ReadAppend(piece, kCensusPiece);
         }
     }
     FileReader file(path);
-    PairReader pairs(file);
+    PairReader pairs(file, [&](std::uint64_t read) { tell(size + read); });
     DxfReport report;
     DxfFile read = Reader(pairs, report, maxItems, census).Read();
     dxf = std::move(read);

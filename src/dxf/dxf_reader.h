@@ -19,6 +19,8 @@
 //
 // A file is read in pieces, never whole: what the reader holds is the model.
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -36,8 +38,13 @@ constexpr std::size_t kMaxDxfItems = 5000000;
 // vertices and layers.
 DxfFile ReadDxf(std::string_view text, DxfReport& report, std::size_t maxItems = kMaxDxfItems);
 
+// Told as a file is read, piece by piece: how many of `total` steps are
+// done (the file is gone through twice: the steps are its bytes, twice).
+using DxfReadProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
 // Reads the file at path into dxf and returns the report. Throws MorvError
 // when the file cannot be read or is refused; dxf is left unchanged then.
-DxfReport ImportDXF(const std::string& path, DxfFile& dxf, std::size_t maxItems = kMaxDxfItems);
+DxfReport ImportDXF(const std::string& path, DxfFile& dxf, std::size_t maxItems = kMaxDxfItems,
+                    const DxfReadProgress& progress = {});
 
 }  // namespace morv

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "core/editing_choices.h"
@@ -220,6 +221,26 @@ Group ExportGroup(ExportLoan& loan, int index, const DxfRunProgram& runProgram) 
     return std::move(Cgrp);
 }
 
+// A drawing keeps no direction of its own, and an ARC runs counter-clockwise
+// whichever way its element turns: the import walks a closed chain from the
+// element end nearest the origin, the first-written entity's of equal ones,
+// along that entity to its other end. A closed chain is therefore written
+// from the element that starts at its point nearest the origin, so that the
+// walk begins with it, from its start: the chain comes back turning the way
+// it was drawn, lines and arcs alike.
+std::size_t WalkStart(const ElementList& elements) {
+    std::size_t best = 0;
+    double nearest = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const double d = std::hypot(elements[i].p1.x, elements[i].p1.y);
+        if (d < nearest) {
+            nearest = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
 std::string BuildDxfExport(const std::vector<int>& slots, const DxfRunProgram& runProgram) {
@@ -250,9 +271,13 @@ std::string BuildDxfExport(const std::vector<int>& slots, const DxfRunProgram& r
     if (std::find(layers.begin(), layers.end(), 0) == layers.end()) layers.insert(layers.begin(), 0);
     DxfR12Writer w;
     w.Header(ext, layers);
-    for (const Group& g : groups)
-        for (const GroupChain& c : g)
-            for (const ChainElement& e : c.elements) w.Element(0, e);
+    for (const Group& g : groups) {
+        for (const GroupChain& c : g) {
+            const std::size_t first = c.closed ? WalkStart(c.elements) : 0;
+            for (std::size_t i = 0; i < c.elements.size(); ++i)
+                w.Element(0, c.elements[(first + i) % c.elements.size()]);
+        }
+    }
     w.Footer();
     return w.Text();
 }

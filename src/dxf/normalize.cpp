@@ -439,7 +439,7 @@ public:
         if (squares > 16 * n) return false;
         // In cell order (and as they came within a cell), moved in place
         // (a copy would take as much memory again): each end's place goes
-        // into pos_, then each cycle of places is gone round by swaps.
+        // into pos_, then the ends are moved there (see MoveToPlaces).
         uint32_t sum = 0;
         for (uint32_t& c : start) {
             const uint32_t count = c;
@@ -447,9 +447,12 @@ public:
             sum += count;
         }
         pos_.assign(keyCount, kNone);
-        for (const End& e : ends) pos_[e.key] = start[CellOf(e.x, e.y)]++;
-        for (uint32_t i = 0; i < n; ++i)
-            while (pos_[ends[i].key] != i) std::swap(ends[i], ends[pos_[ends[i].key]]);
+        for (End& e : ends) {
+            const uint32_t p = start[CellOf(e.x, e.y)]++;
+            pos_[e.key] = p;
+            SetStretch(e, p >> kStretchShift);
+        }
+        MoveToPlaces(ends);
         ends_ = std::move(ends);
         ends = std::vector<End>();
         // start[c] is now where cell c + 1 begins.
@@ -555,6 +558,56 @@ public:
 private:
     // Most ends one cell may hold (its count is a byte).
     static constexpr uint32_t kCrowded = 64;
+    // Places are moved to a stretch of 2^kStretchShift at a time (some
+    // 400 KB of ends, within the processor's second cache).
+    static constexpr uint32_t kStretchShift = 14;
+
+    // While the ends are moved, the stretch of places an end goes to is
+    // kept in its flags, which are set afresh after.
+    static void SetStretch(End& e, uint32_t stretch) {
+        e.alive = static_cast<uint8_t>(stretch);
+        e.free = static_cast<uint8_t>(stretch >> 8);
+        e.rim = static_cast<uint8_t>(stretch >> 16);
+    }
+    static uint32_t StretchOf(const End& e) {
+        return uint32_t{e.alive} | uint32_t{e.free} << 8 | uint32_t{e.rim} << 16;
+    }
+
+    // Moves every end to its place in pos_, in place. Going round each
+    // cycle of places at once, end after end, each move waits on a read
+    // from anywhere in the list (and in pos_), which in a drawing whose
+    // neighbours in the file lie far apart in the plane misses every
+    // cache: so the ends are first sorted into their stretches of places,
+    // each filled from its front (a few hundred places written at once,
+    // each read where the one before was), then moved within each stretch,
+    // in cache.
+    void MoveToPlaces(std::vector<End>& ends) const {
+        const auto n = static_cast<uint32_t>(ends.size());
+        const uint32_t stretches = ((n - 1) >> kStretchShift) + 1;
+        auto front = [n](uint32_t s) { return std::min(n, s << kStretchShift); };
+        std::vector<uint32_t> next(stretches);
+        for (uint32_t s = 0; s < stretches; ++s) next[s] = front(s);
+        for (uint32_t s = 0; s < stretches; ++s) {
+            const uint32_t stop = front(s + 1);
+            for (uint32_t& i = next[s]; i < stop;) {
+                const uint32_t to = StretchOf(ends[i]);
+                if (to == s) ++i;
+                else std::swap(ends[i], ends[next[to]++]);
+            }
+        }
+        std::vector<uint32_t> place;
+        for (uint32_t s = 0; s < stretches; ++s) {
+            const uint32_t lo = front(s), hi = front(s + 1);
+            place.resize(hi - lo);
+            for (uint32_t i = lo; i < hi; ++i) place[i - lo] = pos_[ends[i].key] - lo;
+            for (uint32_t i = 0; i < hi - lo; ++i)
+                while (place[i] != i) {
+                    const uint32_t to = place[i];
+                    std::swap(ends[lo + i], ends[lo + to]);
+                    std::swap(place[i], place[to]);
+                }
+        }
+    }
     // How far a computed place in cells may be from the true one, and
     // more: a few units in 2^-52 of a place below 2^32.
     static constexpr double kSlack = 1e-5;

@@ -53,6 +53,40 @@ std::string TableOutsideFile(std::string_view head, uint64_t fileSize) {
     return "";
 }
 
+// The first glyph of a TrueType font (or the first font of a collection)
+// whose outline starts past the end of the glyph table, by its index; -1
+// when every glyph starts inside, or when the font has no such tables. The
+// font engine reads such a glyph as empty: its characters would place
+// nothing, unsaid.
+long GlyphOutsideTable(std::string_view font, long glyphs) {
+    std::size_t dir = 0;
+    if (font.size() >= 16 && font.substr(0, 4) == "ttcf") dir = BigEndian(font, 12, 4);
+    if (font.size() < dir + 12) return -1;
+    const std::size_t tables = BigEndian(font, dir + 4, 2);
+    if (font.size() < dir + 12 + 16 * tables) return -1;
+    struct Table {
+        uint64_t at = 0, length = 0;
+        bool found = false;
+    } head, loca, glyf;
+    for (std::size_t i = 0; i < tables; ++i) {
+        const std::size_t at = dir + 12 + 16 * i;
+        const std::string_view tag = font.substr(at, 4);
+        Table* t = tag == "head" ? &head : tag == "loca" ? &loca : tag == "glyf" ? &glyf : nullptr;
+        if (t) *t = Table{BigEndian(font, at + 8, 4), BigEndian(font, at + 12, 4), true};
+    }
+    if (!head.found || !loca.found || !glyf.found || head.length < 54 || head.at + 54 > font.size()) return -1;
+    const bool longOffsets = BigEndian(font, static_cast<std::size_t>(head.at) + 50, 2) != 0;
+    const uint64_t size = longOffsets ? 4 : 2;
+    const uint64_t entries = std::min<uint64_t>(loca.length / size, static_cast<uint64_t>(std::max<long>(glyphs, 0)));
+    if (loca.at + entries * size > font.size()) return -1;
+    for (uint64_t g = 0; g < entries; ++g) {
+        const std::size_t at = static_cast<std::size_t>(loca.at + g * size);
+        const uint64_t start = longOffsets ? BigEndian(font, at, 4) : uint64_t{BigEndian(font, at, 2)} * 2;
+        if (start > glyf.length) return static_cast<long>(g);
+    }
+    return -1;
+}
+
 std::string CodeName(char32_t c) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
@@ -202,10 +236,18 @@ private:
             const uint64_t size = face_->stream->size;
             const std::string head = path.empty() ? data_.substr(0, kDirectoryBytes)
                                                   : FileReader(path).Read(kDirectoryBytes);
+            const std::string name = path.empty() ? std::string("The font") : "The font file \"" + path + "\"";
             if (const std::string tag = TableOutsideFile(head, size); !tag.empty())
-                Fail(err::InvalidArgument, (path.empty() ? std::string("The font") : "The font file \"" + path + "\"") +
-                                               " is damaged: its table \"" + tag + "\" runs past the end of the file (" +
+                Fail(err::InvalidArgument, name + " is damaged: its table \"" + tag + "\" runs past the end of the file (" +
                                                std::to_string(size) + " bytes).");
+            const std::string whole = path.empty() ? std::string() : FileReader(path).ReadRest();
+            if (const long g = GlyphOutsideTable(path.empty() ? std::string_view(data_) : std::string_view(whole),
+                                                 face_->num_glyphs);
+                g >= 0) {
+                Fail(err::InvalidArgument, name + " is damaged: its glyph " + std::to_string(g) +
+                                               " starts past the end of its glyph table (\"glyf\"), so it would "
+                                               "place nothing.");
+            }
         }
         // Outlines are read in design units, whatever the size: the
         // rasteriser's pixel grid (and its floor of one pixel to the em) never
@@ -424,8 +466,8 @@ void RequireFits(std::size_t elements) {
     std::size_t held = 0;
     for (const GroupChain& chain : Cgrp) held += chain.elements.size();
     if (elements <= kMaxImportElements && held + elements <= kMaxImportElements) return;
-    Fail(err::OutOfMemory, "The text would make " + std::to_string(elements) + " elements, and the drawing holds " +
-                               std::to_string(held) + ": a drawing holds up to " + std::to_string(kMaxImportElements) +
+    Fail(err::OutOfMemory, "The text would make " + GroupedDigits(elements) + " elements, and the drawing holds " +
+                               GroupedDigits(held) + ": a drawing holds up to " + GroupedDigits(kMaxImportElements) +
                                ". The text is not placed.");
 }
 

@@ -14,11 +14,14 @@ std::string Plural(int n, const char* one, const char* many) {
 }  // namespace
 
 std::string EntryShapeProblem(const MQEntry& e, const SlotTable& slots) {
-    if (e.GeomSrc || e.selop >= opOffset || e.pshape < 0 || e.pshape >= kSlotCount) return "";
+    // A profile cuts its slot's chains whatever its own shape holds (only a
+    // contour cuts an entry's own shape).
+    const bool profile = e.selop == opOffsetOut || e.selop == opOffsetIn;
+    if ((e.GeomSrc && !profile) || e.selop >= opOffset || e.pshape < 0 || e.pshape >= kSlotCount) return "";
     const std::string slotName = "Shape slot " + std::to_string(e.pshape);
     const ShapeSlot& s = slots[static_cast<std::size_t>(e.pshape)];
     if (FailingProgram(s)) return slotName + " does not build: " + ShapeResultMessage(s.result);
-    if (e.selop != opOffsetOut && e.selop != opOffsetIn) return "";
+    if (!profile) return "";
     // The chains as the writer will see them, classified afresh: a file may
     // carry any kinds.
     int closed = 0, open = 0, points = 0;

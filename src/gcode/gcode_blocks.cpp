@@ -225,7 +225,9 @@ void EntryWriter::RapidToTransitPlane(double materialTop, const std::string& axi
     const double height = program_.OptionIsOne("Constraint", "TPprog") ? materialTop + tp : tp;
     // A rapid ends above the material still there, or is not written: the
     // plunge then feeds down from where the tool is.
-    if (!(height < s.SafeZ && height > materialTop)) return;
+    // (Compared as written: a plane a hair above the material is written on
+    // it.)
+    if (!(height < s.SafeZ && RoundHalfEven(height, 4) > RoundHalfEven(materialTop, 4))) return;
     program_.Line(Cat("G00 ", axis, CoordText(height)));
 }
 

@@ -67,6 +67,8 @@ public:
     // and, with blankAfter, before one; nothing when the block is empty.
     // Returns whether it was written.
     bool UserBlock(const std::string& block, const char* where, bool blankAfter);
+    // The program written so far.
+    std::string_view Text() const { return out_.View(); }
     // The retract to the safe height: "G00 Z1.0000".
     std::string RetractLine(const std::string& axis = "Z") const;
 

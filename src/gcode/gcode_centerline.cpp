@@ -146,9 +146,11 @@ std::vector<ChainPoint> PointsAlong(const Group& group, double step) {
 
 // The holding tabs that a pass along another stretch of a chain (beside a
 // cusp, across a narrow place) cuts through: the tool's centre passes
-// nearer the tab's middle than its radius where it runs at depth (away from
-// the tab's raised stretch and its ramps). One text naming each.
-std::string TabsCutAway(const Group& group, double toolDia, double tabLen, double tabHeight) {
+// nearer the tab's middle than its radius where it runs below the tab's top
+// (away from the stretch it is raised over: on the ramps either side it is
+// already below, and beside a cusp the ramp beyond it folds back over the
+// tab). One text naming each.
+std::string TabsCutAway(const Group& group, double toolDia, double tabLen) {
     const double r = toolDia / 2;
     if (!(r > 0)) return "";
     const std::vector<ChainPoint> pts = PointsAlong(group, r / 8);
@@ -165,8 +167,8 @@ std::string TabsCutAway(const Group& group, double toolDia, double tabLen, doubl
         const std::size_t first = end;
         while (end < pts.size() && pts[end].chain == c) ++end;
         const double length = end > first ? pts[end - 1].along : 0;
-        // The stretch the tool is raised over, and its ramps.
-        const double half = tabLen / 2 + r + std::fabs(tabHeight);
+        // The stretch the tool is raised over to the tab's top.
+        const double half = tabLen / 2 + r;
         for (std::size_t k = 0; k < chain.tabs.size(); ++k) {
             const double at = chain.tabs[k];
             if (!(at >= 0 && at <= length)) continue;  // moved or left out, and said so
@@ -251,7 +253,7 @@ std::string EntryWriter::WriteContour(Group& group) {
                 " holding tabs lay off their chains or were wider than them and were left out"));
     }
     if (e.CLactivetabs) {
-        if (std::string cut = TabsCutAway(group, unitScale_ * e.tooldia, e.CLtablen, e.CLtabheight); !cut.empty()) {
+        if (std::string cut = TabsCutAway(group, unitScale_ * e.tooldia, e.CLtablen); !cut.empty()) {
             add(cut);
         }
     }

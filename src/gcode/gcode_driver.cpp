@@ -25,6 +25,7 @@
 #include "gcode/gcode_thread.h"
 #include "gcode/gcode_writers.h"
 #include "gcode/lead_grid.h"
+#include "gcode/program_measure.h"
 #include "groups/group_flatten.h"
 #include "platform/settings_store.h"
 #include "toolpath/leads.h"
@@ -85,14 +86,16 @@ void CheckToolFits(const EntryWriter& writer, const IFitOffset& offset) {
     const double dia = writer.UnitScale() * e.tooldia;
     const ToolFit fit = CheckToolFollows(chain, inside, dia / 2 + e.stockleave, offset);
     const char* unit = writer.Program().State().Metric ? " mm" : " in";
-    std::string tool = Cat("tool (diameter ", NumText(RoundHalfEven(dia, 4)), unit);
-    if (e.stockleave > 0) tool += Cat(", with a stock to leave of ", NumText(RoundHalfEven(e.stockleave, 4)), unit);
-    tool += ")";
+    const auto toolText = [&](int decimals) {
+        std::string text = Cat("tool (diameter ", NumText(RoundHalfEven(dia, decimals)), unit);
+        if (e.stockleave > 0)
+            text += Cat(", with a stock to leave of ", NumText(RoundHalfEven(e.stockleave, 4)), unit);
+        return text + ")";
+    };
     if (!fit.unchecked.empty()) {
-        Fail(err::InvalidArgument, Cat("Whether the ", tool, " can follow the shape could not be checked (",
+        Fail(err::InvalidArgument, Cat("Whether the ", toolText(4), " can follow the shape could not be checked (",
                                        fit.unchecked, "): choose another tool or mend the shape"));
     }
-    tool = "The " + tool;
     if (fit.fits) return;
     // Down to the last decimal the tool table takes in the program's unit,
     // so that a tool that fits is never said not to.
@@ -100,6 +103,11 @@ void CheckToolFits(const EntryWriter& writer, const IFitOffset& offset) {
     const double kGrain = std::pow(10.0, -decimals);
     const double largest =
         RoundHalfEven(LargestToolThatFits(chain, inside, e.stockleave, dia, kGrain, offset), decimals);
+    // The tool named to as many decimals as tell it from the largest that
+    // fits (a 2 mm tool, .07874 in, is not ".0787" beside ".0787").
+    int shown = 4;
+    while (shown < 8 && RoundHalfEven(dia, shown) <= largest && RoundHalfEven(dia, shown) != dia) ++shown;
+    const std::string tool = "The " + toolText(shown);
     const char* there = fit.wholeShape ? " inside it" : "";
     const std::string fits = largest > 0 ? Cat("the largest tool that fits", there, " is ", NumText(largest), unit)
                                          : Cat("no tool of ", NumText(kGrain), unit, " or more fits", there);
@@ -127,6 +135,7 @@ std::string WriteEntry(EntryWriter& writer, const SlotTable& slots, const ISetti
     case opOffsetOut:
     case opOffsetIn: {
         SlotChain(e, slots);
+        for (GroupChain& c : Cgrp) ClearStoredFlags(c.elements);
         const int compSide =
             CondReverseChain(e.selop, SlotOf(e, slots).hand, e.milltype);
         double D = writer.UnitScale() * e.tooldia + 2 * e.stockleave;
@@ -345,7 +354,12 @@ std::string WriteCheckedEntry(GcodeProgram& program, const MQEntry& e, const Slo
     if (!problem.empty()) Fail(err::InvalidArgument, problem);
     WorkChain.clear();
     EntryWriter writer(program, e);
-    return WriteEntry(writer, slots, settings, fitOffset);
+    const std::size_t start = program.Text().size();
+    std::string warning = WriteEntry(writer, slots, settings, fitOffset);
+    // Whatever built it, the entry's program is measured as the controller
+    // will run it before any of it is written or shown.
+    MeasureEntryProgram(program.Text().substr(start), e, slots, program.State().Metric, program.State().AbsIJ);
+    return warning;
 }
 
 }  // namespace

@@ -47,13 +47,16 @@ std::string EntryRangeProblem(const MQEntry& e, const GcodeProgram& program) {
     if (e.selop == opPosPause) return "";
     // A gear entry's top is its number of teeth; it moves on no Z.
     if (e.selop == opGearCut) return "";
-    if (!(safeZ > e.ztop))
+    // Heights as the program writes them: a safe height a hair above the
+    // top is written at the top, and the tool rapids across the work there.
+    const auto written = [](double z) { return RoundHalfEven(z, 4); };
+    if (!(written(safeZ) > written(e.ztop)))
         return Cat("The safe height (Constraint SafeZ, ", NumText(safeZ), ") must be above the top of the work (",
                    NumText(e.ztop), ")");
     const ISettingsStore& settings = program.Settings();
     const double tp = ConstraintSetting(settings, "TPlane", program.State().Metric);
     const bool absolute = SettingNumber(settings, "Constraint", "TPprog", 1) != 1;
-    if (tp > 0 && tp < safeZ && absolute && !(tp > e.ztop))
+    if (tp > 0 && tp < safeZ && absolute && !(written(tp) > written(e.ztop)))
         return Cat("The transit plane (Constraint TPlane, ", NumText(tp), ") must be above the top of the work (",
                    NumText(e.ztop), ")");
     return "";

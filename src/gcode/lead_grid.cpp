@@ -1,5 +1,6 @@
 #include "gcode/lead_grid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -64,6 +65,11 @@ Directions ElementDirections(const Grid& grid, const ChainElement& el, bool atEn
 // Lead arcs smaller than this many grid steps are left as they are: the
 // grid cannot hold their shape.
 constexpr double kMinSteps = 8;
+// How far, in grid steps, the tool circles of a lead arc and of a contour
+// arc holding the tool outside it overlap at least: far above the noise of
+// a controller's arithmetic, and a turn of little more than a grid step
+// along the lead's radius.
+constexpr double kOverlap = 0.005;
 
 // One lead: its arc, its straight move and the contour element the arc
 // meets. `in`: a lead-in (move, arc, then the contour's first element);
@@ -84,8 +90,34 @@ void FitLead(const Grid& grid, ChainElement& arc, ChainElement& move, const Chai
         return in ? Turn(arcDir, contourDir, s) : Turn(contourDir, arcDir, s);
     };
     const double built = corner(Quarter(G{-toCentre.x, -toCentre.y}, cw), c.exact);
-    // The centre turned with the written contour element.
-    const double a = std::atan2(Cross(c.exact, c.written), Dot(c.exact, c.written));
+    // Against an arc that holds the tool outside it, the tool circles of
+    // the lead arc and of the contour arc touch exactly where the lead is
+    // tangent (their radii, less and more the tool's, add up to the
+    // distance of the centres, whatever the tool): a controller that takes
+    // the joint as a corner turning towards the tool by the rounding's
+    // hair finds no meeting of the two and refuses the program. The lead
+    // turns towards the tool there by as much as makes the circles overlap
+    // (it comes from the tool's side, and the controller turns where they
+    // meet).
+    const auto leastTurn = [&](double overlap) {
+        if (contour.isline) return 0.0;
+        const G toArcCentre = grid.Exact(meet, contour.center);
+        const double b = Len(toArcCentre);
+        if (!(b > 0) || !(Dot(toArcCentre, toCentre) < 0)) return 0.0;
+        const double cosine = (std::pow(radius + b - overlap, 2) - radius * radius - b * b) / (2 * radius * b);
+        return std::acos(std::clamp(cosine, -1.0, 1.0));
+    };
+    const double least = leastTurn(kOverlap), aim = std::max(built, least);
+    // The centre turned with the written contour element, and on by what
+    // the aim asks beyond the corner built.
+    double a = std::atan2(Cross(c.exact, c.written), Dot(c.exact, c.written));
+    if (aim > built) {
+        const double hair = 1e-3;
+        const G turned{toCentre.x * std::cos(hair) - toCentre.y * std::sin(hair),
+                       toCentre.x * std::sin(hair) + toCentre.y * std::cos(hair)};
+        const double more = corner(Quarter(G{-turned.x, -turned.y}, cw), c.exact) > built ? 1 : -1;
+        a += more * (aim - built);
+    }
     const G target{toCentre.x * std::cos(a) - toCentre.y * std::sin(a),
                    toCentre.x * std::sin(a) + toCentre.y * std::cos(a)};
     // The grid point nearest that keeps the corner as built and never turns
@@ -98,8 +130,8 @@ void FitLead(const Grid& grid, ChainElement& arc, ChainElement& move, const Chai
             const double radiusOff = std::fabs(Len(v) - radius);
             if (radiusOff > 1.5) continue;
             const double turn = corner(Quarter(G{-v.x, -v.y}, cw), c.written);
-            if (turn < 0) continue;
-            const double score = std::fabs(turn - built) + 1e-9 * radiusOff;
+            if (turn < least) continue;
+            const double score = std::fabs(turn - aim) + 1e-9 * radiusOff;
             if (!best || score < bestScore) {
                 best = v;
                 bestScore = score;

@@ -157,4 +157,25 @@ int32_t GroupNumberPicks() {
     return id;
 }
 
+SelectionMarks SelectionOf(const Group& g) {
+    SelectionMarks m;
+    m.chains.reserve(g.size());
+    for (const GroupChain& c : g) {
+        m.chains.push_back(c.selected);
+        for (const ChainElement& e : c.elements) m.elements.push_back(e.selected);
+    }
+    return m;
+}
+
+void RestoreSelection(Group& g, const SelectionMarks& m) {
+    std::size_t elements = 0;
+    for (const GroupChain& c : g) elements += c.elements.size();
+    if (m.chains.size() != g.size() || m.elements.size() != elements) return;
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < g.size(); ++i) {
+        g[i].selected = m.chains[i];
+        for (ChainElement& e : g[i].elements) e.selected = m.elements[k++];
+    }
+}
+
 }  // namespace morv

@@ -4,6 +4,7 @@
 // operation here.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/records.h"
 
@@ -47,6 +48,16 @@ void GroupDeselectChain(int32_t chain);
 
 // Sets each chain's flag to whether all its elements are selected.
 void GroupUpdChainSel();
+
+// The selection flags of a group (its chains' and their elements'), to be
+// put back after a command that was taken back cleared them.
+struct SelectionMarks {
+    std::vector<bool> chains, elements;
+};
+SelectionMarks SelectionOf(const Group& g);
+// Puts the marks back on a group of the same chains and elements; a group
+// of another make keeps its own flags.
+void RestoreSelection(Group& g, const SelectionMarks& marks);
 
 // Number of selected chains and of selected elements.
 int32_t GroupNrSelected();

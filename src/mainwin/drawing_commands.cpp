@@ -339,11 +339,16 @@ void DrawingEditor::ApplyOffset(bool keep) {
     // Only the pocket's passes use the stepover.
     if (side == csPocket && step < Decimal(1)) return Refuse("Enter a stepover percentage >= 1");
     GroupEditorHost().SetStatusText("");
-    // A refused offset leaves the project as it was, and its changed mark.
+    // A refused offset leaves the project as it was, and its changed mark
+    // and the selection.
     const bool changedBefore = ProjectChanged;
+    const SelectionMarks marks = SelectionOf(Cgrp);
     auto takeBack = [&] {
         PopUndo(choices_.slot, choices_.drawingMode);
         ProjectChanged = changedBefore;
+        RestoreSelection(Cgrp, marks);
+        GroupEditorHost().PlotGroup(choices_.slot);
+        UpdateGroupShape(choices_.slot, choices_.drawingMode);
     };
     PushUndo(sel ? "Apply Offset (Selection)" : "Apply Offset");
     busy_ = true;

@@ -47,13 +47,6 @@ bool IsDrawingRefusal(const MorvError& e) {
     return n == err::FileNotFound || n == err::PathFileAccess || n == err::OutOfMemory || n == err::InvalidArgument;
 }
 
-// A count of bytes with its thousands grouped: 268,435,456.
-std::string GroupedDigits(std::uintmax_t n) {
-    std::string d = std::to_string(n);
-    for (int i = static_cast<int>(d.size()) - 3; i > 0; i -= 3) d.insert(static_cast<std::size_t>(i), ",");
-    return d;
-}
-
 bool MetricSetting(const ISettingsStore* s) { return s && s->GetSetting("Options", "Metric", "True") == "True"; }
 
 // Plots the group being edited; one the slot holds alone (a drawing being
@@ -71,6 +64,18 @@ void PlotCurrentGroup(int slot) {
     } lend(ShapeSlots[static_cast<std::size_t>(slot)].grp);
     GroupEditorHost().PlotGroup(slot);
 }
+
+// Sets a busy flag for its own life.
+class BusyWhile {
+public:
+    explicit BusyWhile(bool& busy) : busy_(busy) { busy_ = true; }
+    ~BusyWhile() { busy_ = false; }
+    BusyWhile(const BusyWhile&) = delete;
+    BusyWhile& operator=(const BusyWhile&) = delete;
+
+private:
+    bool& busy_;
+};
 
 }  // namespace
 
@@ -105,7 +110,16 @@ bool DrawingEditor::Open(const std::string& path) {
     DxfFile dxf;
     DxfReport read;
     try {
-        read = ImportDXF(path, dxf);  // throws before anything changes
+        // Reading a large drawing takes seconds: its progress shows as the
+        // ordering's does, and the editor is busy meanwhile (the progress
+        // lets the window's events run).
+        DxfReadProgress reading;
+        if (progress)
+            reading = [this](std::uint64_t done, std::uint64_t total) {
+                progress(static_cast<std::size_t>(done), static_cast<std::size_t>(total));
+            };
+        const BusyWhile reads(busy_);
+        read = ImportDXF(path, dxf, kMaxDxfItems, reading);  // throws before anything changes
     } catch (const MorvError& e) {
         // A file that is no drawing, or one larger than an import holds, is
         // the user's to mend: told so plainly, naming the file and its size.
@@ -205,11 +219,7 @@ void DrawingEditor::Rebuild() {
     }
     pending_ = false;
     if (busy_) return;
-    busy_ = true;
-    struct Idle {
-        bool& b;
-        ~Idle() { b = false; }
-    } idle{busy_};
+    const BusyWhile rebuilds(busy_);
     DXFEntityMask = KindMask(kinds);
     DxfImportHooks hooks;
     hooks.settings = settings_;

@@ -219,7 +219,7 @@ public:
     int pickGranularity = 0;  // 0 elements, 1 whole chains
     int savedArrowState = 0;  // the "arrow" button on entering Direction mode
     int32_t cursorFirst = 0, cursorLast = 0;
-    NormalizeProgress progress;  // progress of the rebuild; may be empty
+    NormalizeProgress progress;  // progress of reading and of the rebuild; may be empty
     // Scale and arrange.
     std::string factorText = "1";
     std::string moveIncText = "0.1";

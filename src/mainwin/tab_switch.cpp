@@ -79,7 +79,7 @@ void DeleteEntry(Queue& queue, QueueList& list, int k) {
     if (list.index >= static_cast<int>(list.lines.size())) list.index = -1;
 }
 
-enum class Failure { None, NoShape, Invalid, Tool };
+enum class Failure { None, NoShape, Invalid, Tool, SharedTool };
 
 Failure CheckEntry(const MQEntry& e, const PathSlots& paths, const SlotTable& slots, const ToolValidFn& toolValid) {
     if (e.pshape < 0 || e.pshape >= kUserSlotCount) {
@@ -94,9 +94,13 @@ Failure CheckEntry(const MQEntry& e, const PathSlots& paths, const SlotTable& sl
     // Tool 0 always suits; an unknown validity changes nothing. A number
     // that is no tool at all (read from a file) is kept as it is: the
     // program refuses the entry, naming it, until the user gives it a tool.
-    if (e.toolnr != 0 && IsEntryToolNumber(e.toolnr) && toolValid &&
-        toolValid(e.selop, e.toolnr) == ToolValidity::Invalid)
-        return Failure::Tool;
+    // Nor is one that more than one tool of the table has: the entry is
+    // refused until the table tells which tool it is.
+    if (e.toolnr != 0 && IsEntryToolNumber(e.toolnr) && toolValid) {
+        const ToolValidity v = toolValid(e.selop, e.toolnr);
+        if (v == ToolValidity::Invalid) return Failure::Tool;
+        if (v == ToolValidity::Shared) return Failure::SharedTool;
+    }
     return Failure::None;
 }
 
@@ -125,6 +129,22 @@ int RevalidateQueue(Queue& queue, QueueList& list, const PathSlots& paths, const
                      "Tool Invalid!", mb::OKOnly | mb::Exclamation);
             if (repaint) repaint();
             queue[static_cast<std::size_t>(k)].toolnr = 0;
+        } else if (f == Failure::SharedTool) {
+            MQEntry& e = queue[static_cast<std::size_t>(k)];
+            const std::string tool = std::to_string(e.toolnr);
+            box.Show("Queue entry \"" + list.lines[static_cast<std::size_t>(k)].text + "\" (line " +
+                         std::to_string(k + 1) + " of the list) uses tool " + tool +
+                         ", and more than one tool of the tool table is numbered " + tool +
+                         ".\r\nThe entry keeps tool " + tool +
+                         " and is unchecked: no G-code is made from it until the numbers are changed in the Tool "
+                         "Table.",
+                     "Tool Numbered Twice", mb::OKOnly | mb::Exclamation);
+            if (repaint) repaint();
+            kept[static_cast<std::size_t>(k)] = true;
+            const bool was = e.selected;
+            e.selected = false;
+            list.lines[static_cast<std::size_t>(k)].checked = false;
+            if (!was) continue;  // nothing changed
         } else {
             const char* msg =
                 f == Failure::NoShape ? "No shapes for operation in Queue." : "Shape for operation in queue is now invalid.";

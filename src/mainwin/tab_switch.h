@@ -47,7 +47,9 @@ void RebuildSlotGroups(int curSlot, int drawingMode, const std::function<void(in
 // gone (unless it has its own geometry or is of type 11 and above) is
 // deleted when the user answers Yes, and kept unchecked on No (asked again
 // at the next check, while its slot still fails); one whose tool no longer
-// suits its operation gets tool 0. A tool
+// suits its operation gets tool 0; one whose tool number more than one tool
+// of the table has keeps it and is unchecked (told again at each check
+// until the table is mended). A tool
 // whose validity is unknown (library unreadable) changes nothing. Returns
 // how many entries were deleted or changed; each marks the project changed.
 using ToolValidFn = std::function<ToolValidity(int opType, int toolnr)>;

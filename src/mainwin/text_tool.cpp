@@ -112,6 +112,14 @@ void TextToolLogic::PlaceWith(bool lineFeed) {
         Fail(err::InvalidArgument, "These characters could not be placed: \"" + r.failed + "\". " + r.failure);
 }
 
+void TextToolLogic::TextChanged(std::size_t chars) {
+    if (chars < kTextBoxMaxChars) return;
+    std::string bound = std::to_string(kTextBoxMaxChars);
+    for (std::size_t i = bound.size(); i > 3; i -= 3) bound.insert(i - 3, ",");
+    controls_.SetStatus("The text box takes up to " + bound +
+                        " characters: the text was cut there. Place it in parts to place more.");
+}
+
 void TextToolLogic::Undo() {
     MORV_TRACE("butFontUndo_Click");
     PopUndo(choices_.slot, choices_.drawingMode);

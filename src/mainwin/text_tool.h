@@ -38,6 +38,13 @@ public:
     virtual void SetStatus(const std::string& text) = 0;
 };
 
+// The most characters the text box takes: well past the 32,767 a line box
+// keeps by default, but short of the drawing's bound of elements (which
+// Place checks), for a line box lays its text out again on every change, in
+// time that grows faster than the text (200,000 characters take seconds).
+// A text cut there is said (TextChanged).
+inline constexpr std::size_t kTextBoxMaxChars = 100000;
+
 using FontOpener = std::function<std::unique_ptr<IGlyphSource>(const FontDesc&)>;
 
 // The line distance of "+ LF": (line gap + the point size, in millimetres
@@ -76,6 +83,9 @@ public:
     // not installed, the status bar names the font the text was placed in.
     void Place();
     void PlaceLF();
+    // The text box's text changed to `chars` characters: at the box's
+    // bound, the status bar says that what went beyond it was cut.
+    void TextChanged(std::size_t chars);
     // "Undo": the newest group change taken back (for a "+ LF" step the
     // start point and the text come back too).
     void Undo();

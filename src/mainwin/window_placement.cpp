@@ -47,6 +47,22 @@ WindowPlacement FitToScreen(WindowPlacement p, const ScreenArea& area) {
     return p;
 }
 
+WindowPlacement OpeningPlacement(WindowPlacement p, const ScreenArea& area) {
+    const WindowPlacement d;
+    const bool firstStart = p.top == d.top && p.left == d.left && p.height == d.height && p.width == d.width &&
+                            p.state == wsNormal;
+    if (firstStart && area.width > 0 && area.height > 0) {
+        constexpr int kMargin = 16, kWidth = 1280, kHeight = 800;  // pixels
+        // Never smaller than the first start's own size: a screen too small
+        // for that gets all of its area, as a stored size does.
+        p.width = std::max(d.width, std::min(kWidth, area.width - 2 * kMargin) * kTwipsPerPixel);
+        p.height = std::max(d.height, std::min(kHeight, area.height - 2 * kMargin) * kTwipsPerPixel);
+        p.left = (area.left + area.width / 2) * kTwipsPerPixel - p.width / 2;
+        p.top = (area.top + area.height / 2) * kTwipsPerPixel - p.height / 2;
+    }
+    return FitToScreen(p, area);
+}
+
 int PageAreaHeight(int areaHeight, int windowHeight, int need, int gap) {
     const int view = (std::max(windowHeight, 0) + 1) / 2;
     return std::max(0, std::min(need, areaHeight - gap - view));

@@ -27,6 +27,14 @@ struct ScreenArea {
 // nothing.
 WindowPlacement FitToScreen(WindowPlacement p, const ScreenArea& area);
 
+// Where the window opens: the stored placement fitted to the screen area.
+// The placement a first start writes (never the user's own: theirs is
+// stored at every close) would open the window 681 pixels wide, where the
+// status bar cuts longer messages short; it opens instead up to 1280 by 800
+// pixels, within the area less a margin (never below the first start's own
+// size), centred on it.
+WindowPlacement OpeningPlacement(WindowPlacement stored, const ScreenArea& area);
+
 // The height of the page control under the main view, in an area of
 // areaHeight pixels of a window windowHeight pixels high: what the pages
 // need, but never so much that the view keeps less than half of the

@@ -66,13 +66,14 @@ LeadResult ShowShape(int slot, int mode, int opType, const OpPanel& panel, const
 }
 
 std::string ProcessCAM(int slot, int opType, OpPanel& panel, const ISettingsStore& settings, IGlSink& gl,
-                       ViewState& view) {
+                       ViewState& view, LeadResult* leadsOut) {
     MORV_TRACE("ProcessCAM");
     const LeadResult leads = ShowShape(slot, 0, opType, panel, settings, gl, view);
     panel.MsgPath = CheckOperation(opType, panel);
     // Once the boxes pass, a lead that does not fit keeps the operation out
     // of the queue: its profile could not be cut.
     if (panel.MsgPath.empty() && !leads.fits) panel.MsgPath = leads.warning;
+    if (leadsOut) *leadsOut = leads;
     return panel.MsgPath;
 }
 

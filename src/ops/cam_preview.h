@@ -36,8 +36,9 @@ LeadResult ShowShape(int slot, int mode, int opType, const OpPanel& panel, const
 
 // ShowShape(slot, 0), then the checks of opType: the first message (or
 // "") goes into panel.MsgPath and is returned. When the checks pass but a
-// lead does not fit beside the shape, that is the message.
+// lead does not fit beside the shape, that is the message. leads, when
+// given, receives what became of the leads (where they were moved to).
 std::string ProcessCAM(int slot, int opType, OpPanel& panel, const ISettingsStore& settings, IGlSink& gl,
-                       ViewState& view);
+                       ViewState& view, LeadResult* leads = nullptr);
 
 }  // namespace morv

@@ -79,7 +79,7 @@ OperationPanel::OperationPanel(const ISettingsStore& settings, const ToolLibrary
 
 void OperationPanel::Touch() {
     dirty_ = true;
-    if (!steps_.Running()) Flush();
+    if (!steps_.Running() && !typing_) Flush();
 }
 
 void OperationPanel::SyncBoxes() {
@@ -108,17 +108,25 @@ bool OperationPanel::CutterProfile() const {
     return (choices_.opType == opOffsetOut || choices_.opType == opOffsetIn) && ReadEquipType(settings_) == etCutter;
 }
 
-void OperationPanel::Preview(int slot) {
+LeadResult OperationPanel::Preview(int slot) {
     SyncBoxes();
     ++refreshes_;
-    preview_.PreviewOperation(slot, boxes);
+    LeadResult leads = preview_.PreviewOperation(slot, boxes);
     if (std::string bad = BoxNumberProblem(); !bad.empty()) boxes.MsgPath = std::move(bad);
+    return leads;
 }
 
 void OperationPanel::Flush() {
-    if (!dirty_) return;
+    if (!dirty_ || typing_) return;
     dirty_ = false;
-    Preview(choices_.pathShape);
+    const LeadResult leads = Preview(choices_.pathShape);
+    leadNotice.clear();
+    if (leads.Moved()) {
+        leadSeg = leads.segment;
+        boxes.seg = std::to_string(leadSeg);
+        boxes.segPct = std::to_string(leads.movedPercent);
+        leadNotice = leads.warning;
+    }
 }
 
 std::string OperationPanel::BoxNumberProblem() const {
@@ -147,6 +155,8 @@ std::string OperationPanel::BoxNumberProblem() const {
 }
 
 QueuePanel OperationPanel::Values() {
+    // A value still being typed is checked before it is written.
+    Flush();
     SyncBoxes();
     if (std::string bad = BoxNumberProblem(); !bad.empty()) boxes.MsgPath = std::move(bad);
     QueuePanel v;
@@ -164,7 +174,7 @@ QueuePanel OperationPanel::Values() {
     return v;
 }
 
-void OperationPanel::RefreshSlot(int slot) { Preview(slot); }
+void OperationPanel::RefreshSlot(int slot) { static_cast<void>(Preview(slot)); }
 
 // ---- operation selection and layout ----
 

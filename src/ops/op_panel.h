@@ -20,6 +20,7 @@
 #include "ops/speeds_feeds.h"
 #include "ops/tool_panel.h"
 #include "ops/units.h"
+#include "toolpath/leads.h"
 #include "toolpath/op_checks.h"
 
 namespace morv {
@@ -69,8 +70,9 @@ class IOperationPreview {
 public:
     virtual ~IOperationPreview() = default;
     // Runs ProcessCAM for the slot on the boxes (the preview and the check
-    // message, which it leaves in boxes.MsgPath).
-    virtual void PreviewOperation(int slot, OpPanel& boxes) = 0;
+    // message, which it leaves in boxes.MsgPath); returns what became of
+    // the leads.
+    virtual LeadResult PreviewOperation(int slot, OpPanel& boxes) = 0;
 };
 
 class OperationPanel {
@@ -92,10 +94,17 @@ public:
     std::array<std::string, 3> scale;  // txtScale1..3 (txtScale4 is boxes.scale4)
     bool lockAspect = false;           // chkScaleLockAspect
     int32_t leadSeg = 1;               // LeadSeg, shown in the hidden txtSeg
+    // Where the last preview moved the leads to, and why ("" when they are
+    // where the panel says). The panel's segment and percentage follow
+    // them, so that what is shown and queued is what is cut.
+    std::string leadNotice;
     // The "Select Shape and Operation" frame.
     OpButtons buttons;
     bool queueButtonsEnabled = false;  // "Up" .. "Dup"
 
+    // The panel's status line: the first failed check, else what the
+    // preview did with the leads.
+    const std::string& StatusText() const { return boxes.MsgPath.empty() ? leadNotice : boxes.MsgPath; }
     // Number of refreshes run so far.
     int Refreshes() const { return refreshes_; }
 
@@ -171,7 +180,28 @@ public:
     void Batch(F&& f) {
         if (steps_.Run(f)) Flush();
     }
-    // Asks for a refresh (now, or at the end of the running step).
+    // Runs f as a keystroke in a box: the value changes at once, but the
+    // refresh (the preview with its lead search, which may take seconds on
+    // a large outline) waits until the value is committed (Commit), or
+    // until any other handler, the queue's values among them, asks for one.
+    template <class F>
+    void Typing(F&& f) {
+        const bool was = typing_;
+        typing_ = true;
+        try {
+            f();
+        } catch (...) {
+            typing_ = was;
+            throw;
+        }
+        typing_ = was;
+    }
+    // A typed value waits for its refresh.
+    bool RefreshPending() const { return dirty_; }
+    // The refresh a typed value waits for, if any.
+    void Commit() { Flush(); }
+    // Asks for a refresh (now, or at the end of the running step, or at the
+    // commit of the value being typed).
     void Touch();
     // The preview and checks of the panel's values on another slot (the
     // queue shows an entry's slot).
@@ -183,7 +213,7 @@ private:
     // The operation is a profile on a machine that cuts at the top.
     bool CutterProfile() const;
     // The preview and checks of the boxes on a slot, then the number test.
-    void Preview(int slot);
+    LeadResult Preview(int slot);
     void StepSegPct(bool up, bool fine);
     void LoadEntryFields(const MQEntry& e);
 
@@ -193,6 +223,7 @@ private:
     EditingChoices& choices_;
     StepNesting steps_;
     bool dirty_ = false;
+    bool typing_ = false;
     int refreshes_ = 0;
 };
 

@@ -1,6 +1,8 @@
 #include "ops/panel_rules.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "core/math_functions.h"
 #include "core/numtext.h"
@@ -19,6 +21,20 @@ int MaskBit(int b) {
     if (b == opOffsetOut) return 1;
     if (b == opOffsetIn) return 2;
     return b;
+}
+// "2 closed chains, 1 open chain and 3 points".
+std::string SlotContents(const ShapeSlot& s) {
+    std::vector<std::string> parts;
+    const auto count = [&](int32_t n, const char* one, const char* many) {
+        if (n > 0) parts.push_back(std::to_string(n) + " " + (n == 1 ? one : many));
+    };
+    count(s.nclosed, "closed chain", "closed chains");
+    count(s.nopen, "open chain", "open chains");
+    count(s.npoints, "point", "points");
+    if (parts.empty()) return "no chain";
+    std::string text = parts[0];
+    for (std::size_t i = 1; i < parts.size(); ++i) text += (i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    return text;
 }
 }  // namespace
 
@@ -47,6 +63,16 @@ OpButtons SlotOpButtons(const ShapeSlot& s, int equipType) {
         any = any || on;
     }
     if (!any) o.shown.fill(true);
+    if (counts && (s.hasgeom || s.npoints > 0)) {
+        const std::string holds = "this slot holds " + SlotContents(s) + ".";
+        if (!o.enabled[opOffsetOut]) {
+            o.why[opOffsetOut] = o.why[opOffsetIn] = "G41/42 Out and In cut around one closed chain alone: " + holds;
+        }
+        if (!o.enabled[opDrillStd]) {
+            for (int b = opDrillStd; b <= opPosPause; ++b)
+                o.why[static_cast<std::size_t>(b)] = "Drilling and Pos/Pause work on points alone: " + holds;
+        }
+    }
     const auto& sh = o.shown;
     o.labels[0] = sh[opContour] || sh[op4thAxis] || sh[opCenterLineA];
     o.labels[1] = sh[opOffsetOut] || sh[opOffsetIn];

@@ -15,6 +15,9 @@ namespace morv {
 // "Select Shape and Operation" frame.
 struct OpButtons {
     std::array<bool, 10> enabled{};
+    // Why a shown button is off, in the user's words ("" when it is on or
+    // there is nothing in the slot to explain).
+    std::array<std::string, 10> why{};
     std::array<bool, 10> shown{};
     std::array<bool, 4> labels{};  // "General", "Rotary", "Drill", "Other"
     bool operator==(const OpButtons&) const = default;

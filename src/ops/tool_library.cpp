@@ -343,6 +343,7 @@ ToolValidity ToolOpValid(const ToolLibrary& lib, int opType, int toolnr) {
     try {
         const std::vector<ToolRecord> tools = lib.List();
         const std::vector<double> shared = SharedToolNumbers(tools);
+        if (std::find(shared.begin(), shared.end(), toolnr) != shared.end()) return ToolValidity::Shared;
         for (const auto& r : tools)
             if (r.toolnr == toolnr && Offered(r, shared) &&
                 std::find(types.begin(), types.end(), r.Type) != types.end())

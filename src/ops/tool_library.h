@@ -43,8 +43,10 @@ struct ToolRecord {
 };
 
 // Whether a queue entry's tool still suits its operation. Unknown when the
-// library could not be read: the caller must then change nothing.
-enum class ToolValidity { Valid, Invalid, Unknown };
+// library could not be read: the caller must then change nothing. Shared
+// when more than one tool of the table has the number: which one is meant
+// the table must tell first, so the entry keeps its number.
+enum class ToolValidity { Valid, Invalid, Unknown, Shared };
 
 class ToolLibrary {
     friend class ShapeTable;  // the table Shape of the same database

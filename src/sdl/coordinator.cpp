@@ -1,5 +1,6 @@
 #include "sdl/coordinator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 #include <utility>
@@ -200,6 +201,19 @@ void PointMove(Coordinator& c, double x, double y, bool cut) {
     c.CurY = y;
 }
 
+// The finest step a shape holds as asked: what a program writes with four
+// decimals.
+constexpr double kHeldStep = 1e-4;
+
+// A line or arc whose length, as its coordinates hold it, is not even
+// roughly the length asked for: far out (1E+300) a step of 1 is lost whole,
+// and the shape would hold a line of no length where the program draws one.
+// (A few units in the last place of large coordinates are no fault.)
+void RequireHeld(double asked, double held) {
+    if (std::fabs(held - std::fabs(asked)) > std::max(kHeldStep, std::fabs(asked) / 2))
+        Fail(err::Overflow, "Overflow: the coordinates are too large to hold the step asked for");
+}
+
 void StraightMove(Coordinator& c, double d, bool cut) {
     double dy = SinDeg(c.CurHeading) * d;
     double dx = CosDeg(c.CurHeading) * d;
@@ -210,6 +224,7 @@ void StraightMove(Coordinator& c, double d, bool cut) {
     c.CurX += dx;
     c.CurY += dy;
     e.p2 = Point3{c.CurX, c.CurY, 0};
+    RequireHeld(d, std::hypot(e.p2.x - e.p1.x, e.p2.y - e.p1.y));
 }
 
 void ArcMove(Coordinator& c, double deg, double r, bool cut) {
@@ -225,6 +240,8 @@ void ArcMove(Coordinator& c, double deg, double r, bool cut) {
     c.CurY = c.CurY - u1y + u2y;
     e.p2 = Point3{c.CurX, c.CurY, 0};
     e.sweep = deg;
+    RequireHeld(r, std::hypot(e.p1.x - e.center.x, e.p1.y - e.center.y));
+    RequireHeld(r, std::hypot(e.p2.x - e.center.x, e.p2.y - e.center.y));
     c.Co_HED(deg);
 }
 }  // namespace

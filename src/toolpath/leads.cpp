@@ -17,6 +17,13 @@ namespace {
 
 double Sgn(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
+// Whether a contour is closed: the one rule of every check, its last end
+// within the closing tolerance of its start (or a whole circle).
+bool ClosedContour(const ElementList& contour) {
+    const int16_t kind = ChainKindOf(contour);
+    return kind == ckClosed || kind == ckCircle;
+}
+
 // The point at fraction f along an element from its start.
 Point3 PointAlong(const ChainElement& el, int percent) {
     Point3 p = el.p1;
@@ -90,13 +97,13 @@ public:
         // the compensation side is the side its interior lies on. Near a
         // cusp or in a narrow place a point can keep the tool's radius from
         // every element and still lie on the part's side.
+        // Closed as every check of the program takes a chain: its ends
+        // within the closing tolerance, whatever gaps lie between its
+        // elements (they count as the straight moves the controller makes
+        // across them).
         double size = 1;
         for (const ChainElement& el : shape_) size = std::max({size, std::fabs(el.p1.x), std::fabs(el.p1.y)});
-        closed_ = !shape_.empty();
-        for (std::size_t i = 0; closed_ && i < shape_.size(); ++i) {
-            const ChainElement& next = shape_[(i + 1) % shape_.size()];
-            closed_ = Len(Of(next.p1) - Of(shape_[i].p2)) < 1e-7 * size;
-        }
+        closed_ = ClosedContour(shape_);
         // (A contour that encloses nothing, running back over itself, has
         // no inside.)
         const double area = closed_ ? Area() : 0;
@@ -117,19 +124,86 @@ public:
     // lead asks for is less).
     double Distance(V p) const { return Near(p, 2 * r_); }
     bool OnCuttingSide(V p) const { return !closed_ || (Winding(p) != 0) == cuttingInside_; }
+    bool Closed() const { return closed_; }
     // A path whose points all keep the radius from the shape never crosses
     // it: its side is its first point's.
+    //
+    // Paths are looked at in points (Samples): at most a 25th of the path
+    // apart, and at most kStep of the radius. Between two points that keep
+    // the radius, the path comes no nearer the shape than by the square of
+    // their distance over four times the radius (the nearest a straight
+    // line passing two points at the radius from a corner of the shape, or
+    // a convex arc, comes to it; a line or a concave arc of the shape is no
+    // nearer between the points than at them), and an arc of the path
+    // bulges off its chord by as much again at most (the square over eight
+    // times its own radius where that is half the tool's or more; a smaller
+    // one turns by less than 4 degrees between two points, and bulges by a
+    // 2000th of its radius): a path the check passes keeps the radius less
+    // kStep * kStep / 2 of it (1/1250), besides the tolerance of Apart.
+    static int Samples(double length, double r) {
+        return std::max(kSamples, static_cast<int>(std::min(1e4, std::ceil(length / (kStep * r)))));
+    }
     bool ClearSegment(V a, V b) const {
-        for (int i = 0; i <= kSamples; ++i) {
-            if (!Apart(a + (static_cast<double>(i) / kSamples) * (b - a))) return false;
+        const int n = Samples(Len(b - a), r_);
+        for (int i = 0; i <= n; ++i) {
+            if (!Apart(a + (static_cast<double>(i) / n) * (b - a))) return false;
         }
         return OnCuttingSide(a);
     }
+    // The same for the entry move from p (the compensation off) onto q, as
+    // the controller takes it: where the move turns towards the tool onto
+    // `next` (the element after it), the tool runs straight from p to where
+    // the move's offset meets the offset of `next`; elsewhere straight to
+    // beside q, square to the move, then round q onto the offset of `next`.
+    bool ClearEntry(V p, V q, const ChainElement& next) const {
+        const V u = Unit(q - p);
+        const V n = Normal(u);
+        const V d1 = Direction(next, q);
+        if (!Clear(p)) return false;
+        if ((side_ == 0 ? 1 : -1) * Cross(u, d1) > 1e-12) {
+            const std::optional<double> t = MeetsOffset(p + r_ * n, u, next, Len(q - p));
+            return ClearSegment(p, t ? p + r_ * n + *t * u : q + r_ * n);
+        }
+        if (!ClearSegment(p, q + r_ * n)) return false;
+        const V n1 = Normal(d1);
+        const double turn = std::atan2(Cross(n, n1), Dot(n, n1));
+        const int steps = Samples(r_ * std::fabs(turn), r_);
+        for (int k = 1; k <= steps; ++k) {
+            const double a = turn * k / steps;
+            if (!Apart(q + r_ * V{std::cos(a) * n.x - std::sin(a) * n.y, std::sin(a) * n.x + std::cos(a) * n.y}))
+                return false;
+        }
+        return true;
+    }
+    // How far along w from p the line meets the offset of el (the path the
+    // compensation gives the tool along it, taken whole), ahead or behind:
+    // the meeting nearest `near`; none where they do not meet.
+    std::optional<double> MeetsOffset(V p, V w, const ChainElement& el, double near) const {
+        if (el.isline) {
+            const V d = Unit(Of(el.p2) - Of(el.p1));
+            const double cross = Cross(w, d);
+            if (std::fabs(cross) < 1e-12) return std::nullopt;
+            return Cross(Of(el.p1) + r_ * Normal(d) - p, d) / cross;
+        }
+        const V c = Of(el.center);
+        const double rho = Len(Comp(el, Of(el.p1)) - c);
+        const V f = p - c;
+        const double b = Dot(f, w), disc = b * b - (Dot(f, f) - rho * rho);
+        if (disc < 0) return std::nullopt;
+        const double t0 = -b - std::sqrt(disc), t1 = -b + std::sqrt(disc);
+        return std::fabs(t0 - near) < std::fabs(t1 - near) ? t0 : t1;
+    }
     bool ClearArc(const ChainElement& el) const {
-        for (int i = 0; i <= kSamples; ++i) {
-            if (!Apart(Comp(el, Along(el, static_cast<double>(i) / kSamples)))) return false;
+        const int n = Samples(PathLength(el), r_);
+        for (int i = 0; i <= n; ++i) {
+            if (!Apart(Comp(el, Along(el, static_cast<double>(i) / n)))) return false;
         }
         return OnCuttingSide(Comp(el, Along(el, 0)));
+    }
+    // The length of the tool's path beside an element.
+    double PathLength(const ChainElement& el) const {
+        if (el.isline) return Len(Of(el.p2) - Of(el.p1));
+        return Len(Comp(el, Of(el.p1)) - Of(el.center)) * std::fabs(el.sweep) * kPi / 180;
     }
     // The same for a lead arc that meets the contour across an inside
     // corner at P, where the controller ends (or starts) the arc's tool
@@ -157,8 +231,10 @@ public:
             const V turn = tool(lo);
             if (std::fabs(Dot(turn - P, d)) > Len(Of(wall.p2) - Of(wall.p1)) || !Clear(turn)) return false;
         }
-        for (int k = 0; k <= i; ++k) {
-            if (!Apart(tool(static_cast<double>(k) / kSamples))) return false;
+        const int points = Samples(PathLength(el), r_);
+        const double reached = static_cast<double>(i) / kSamples;
+        for (int k = 0; k <= points; ++k) {
+            if (!Apart(tool(reached * k / points))) return false;
         }
         return OnCuttingSide(tool(0));
     }
@@ -214,8 +290,9 @@ private:
     // counter-clockwise); an arc adds the segment between it and its chord.
     double Area() const {
         double a = 0;
-        for (const ChainElement& el : shape_) {
-            a += Cross(Of(el.p1), Of(el.p2));
+        for (std::size_t i = 0; i < shape_.size(); ++i) {
+            const ChainElement& el = shape_[i];
+            a += Cross(Of(el.p1), Of(el.p2)) + Cross(Of(el.p2), Of(shape_[(i + 1) % shape_.size()].p1));
             if (!el.isline) {
                 const double R = Len(Of(el.p1) - Of(el.center));
                 const double t = std::fabs(el.sweep) * kPi / 180;
@@ -230,8 +307,12 @@ private:
     // in the arc's own sense.
     int Winding(V p) const {
         double total = 0;
-        for (const ChainElement& el : shape_) {
+        for (std::size_t i = 0; i < shape_.size(); ++i) {
+            const ChainElement& el = shape_[i];
             const V a = Of(el.p1) - p, b = Of(el.p2) - p;
+            // The gap to the next element, if any.
+            const V next = Of(shape_[(i + 1) % shape_.size()].p1) - p;
+            total += std::atan2(Cross(b, next), Dot(b, next));
             double turn = std::atan2(Cross(a, b), Dot(a, b));
             if (!el.isline && Len(p - Of(el.center)) < Len(Of(el.p1) - Of(el.center))) {
                 const bool ccw = el.sweep < 0;
@@ -249,6 +330,7 @@ private:
     }
 
     static constexpr int kSamples = 24;
+    static constexpr double kStep = 0.04;
     int side_;
     double r_;
     ElementList shape_;
@@ -494,7 +576,7 @@ LeadShape LeadIn(const LeadFit& fit, const ElementList& contour, double s, doubl
     const ChainElement& lastEl = contour.back();
     const Point3 S = firstEl.p1;
     const V d1 = Direction(firstEl, Of(S));
-    const bool closed = Len(Of(lastEl.p2) - Of(S)) < 1e-9 * std::max(1.0, Len(Of(S)));
+    const bool closed = ClosedContour(contour);
     const V d0 = closed ? Direction(lastEl, Of(lastEl.p2)) : d1;
     const V toolAtS = CornerTool(fit, Of(S), d0, d1, s);
     const bool inside = InsideCorner(d0, d1, s);
@@ -516,7 +598,7 @@ LeadShape LeadIn(const LeadFit& fit, const ElementList& contour, double s, doubl
             ChainElement in1 = LeadElement(true, lkLeadIn);
             in1.p2 = in2.p1;
             in1.p1 = PointOffset(in2.p1, in2.center, -s * l);
-            if (fit.Clear(Of(in1.p1)) && fit.ClearSegment(Of(in1.p1), fit.Comp(in1, Of(in1.p2))) &&
+            if (fit.ClearEntry(Of(in1.p1), Of(in1.p2), in2) &&
                 fit.ClearArc(in2)) {
                 return ElementList{in1, in2};
             }
@@ -528,7 +610,7 @@ LeadShape LeadIn(const LeadFit& fit, const ElementList& contour, double s, doubl
             // meet.
             if (!inside) return std::nullopt;
             const ElementList in = ArcLead(fit, Of(S), d0, l, s, lkLeadIn);
-            if (fit.Clear(Of(in[0].p1)) && fit.ClearSegment(Of(in[0].p1), fit.Comp(in[0], Of(in[0].p2))) &&
+            if (fit.ClearEntry(Of(in[0].p1), Of(in[0].p2), in[1]) &&
                 fit.ClearArcToWall(in[1], Of(S), firstEl, d1, true)) {
                 return in;
             }
@@ -539,7 +621,7 @@ LeadShape LeadIn(const LeadFit& fit, const ElementList& contour, double s, doubl
             in.p2 = S;
             for (const V way : EntryWays(fit, firstEl, usable, Between(fit.Normal(d0), fit.Normal(d1)), d1)) {
                 in.p1 = At(Of(S) + (l == kMostRoom ? MostRoom(fit, Of(S), way) : l) * way);
-                if (fit.Clear(Of(in.p1)) && fit.ClearSegment(Of(in.p1), toolAtS)) return ElementList{in};
+                if (fit.ClearEntry(Of(in.p1), Of(S), firstEl)) return ElementList{in};
             }
         }
         return std::nullopt;
@@ -593,7 +675,7 @@ LeadShape LeadOut(const LeadFit& fit, const ElementList& contour, double s, doub
     const ChainElement& lastEl = contour.back();
     const Point3 E = lastEl.p2;
     const V d0 = Direction(lastEl, Of(E));
-    const bool closed = Len(Of(firstEl.p1) - Of(E)) < 1e-9 * std::max(1.0, Len(Of(E)));
+    const bool closed = ClosedContour(contour);
     const V d1 = closed ? Direction(firstEl, Of(firstEl.p1)) : d0;
     // Leaving a corner, the tool stands where the arriving element's offset
     // meets the next one's; the exit move then leaves from there.
@@ -634,6 +716,9 @@ LeadShape LeadOut(const LeadFit& fit, const ElementList& contour, double s, doub
             // the contour and cuts the start the entry passed over; it
             // is cut like the contour, on every pass. Then straight off
             // the contour with the compensation cancelled.
+            // (Not onto an arc: the straight move would leave its circle,
+            // and the next pass take the arc up from off it.)
+            if (closed && !firstEl.isline) return std::nullopt;
             ChainElement on = LeadElement(true, lkContour);
             on.compsw = false;
             on.p1 = E;
@@ -658,8 +743,12 @@ LeadShape LeadOut(const LeadFit& fit, const ElementList& contour, double s, doub
             // Square off the contour where the room beside it is: over the
             // stretch the entry passed over again, half a radius past it or
             // exactly to where the entry landed.
+            // With the compensation cancelled right behind the contour's
+            // last element, the controller leaves the tool at that element's
+            // own offset end, not where it meets the next one's.
+            const V toolAtEnd = Of(E) + fit.Radius() * fit.Normal(d0);
             for (const double beyond : {0.5 * fit.Radius(), 0.0}) {
-                if (auto out = OffTheContour(fit, contour, Of(E), toolAtE, Between(fit.Normal(d0), fit.Normal(d1)),
+                if (auto out = OffTheContour(fit, contour, Of(E), toolAtEnd, Between(fit.Normal(d0), fit.Normal(d1)),
                                              contourLanding, beyond, l)) {
                     return out;
                 }
@@ -779,8 +868,17 @@ LeadResult LeadsAt(ElementList& chain, int side, double D, double segment, int p
 
 }  // namespace
 
+void ClearStoredFlags(ElementList& chain) {
+    for (ChainElement& el : chain) {
+        el.compsw = false;
+        el.leadkind = lkContour;
+        if (el.cut) el.skip = false;
+    }
+}
+
 LeadResult Addlilo(ElementList& chain, int side, double D, double segment, int percent) {
     MORV_TRACE("Addlilo");
+    ClearStoredFlags(chain);
     const ElementList original = chain;
     LeadResult chosen = LeadsAt(chain, side, D, segment, percent);
     if (chosen.fits) return chosen;
@@ -805,8 +903,7 @@ LeadResult Addlilo(ElementList& chain, int side, double D, double segment, int p
         const ChainElement& el = original[first + static_cast<std::size_t>(seg - 1)];
         if (!el.cut) return true;
         if (pct != 0) return whole.Clear(whole.Comp(el, Along(el, pct / 100.0)));
-        const bool closed = Len(Of(original[last].p2) - Of(original[first].p1)) < 1e-9 * std::max(1.0, Len(Of(el.p1)));
-        if (seg == 1 && !closed) return true;
+        if (seg == 1 && !whole.Closed()) return true;
         const ChainElement& before = original[first + static_cast<std::size_t>((seg - 2 + count) % count)];
         return whole.Clear(CornerTool(whole, Of(el.p1), Direction(before, Of(before.p2)), Direction(el, Of(el.p1)), s));
     };
@@ -818,6 +915,8 @@ LeadResult Addlilo(ElementList& chain, int side, double D, double segment, int p
         moved.warning = "The leads do not fit beside the shape at segment " + std::to_string(at) +
                         ": they were moved to segment " + std::to_string(seg) + " at " + std::to_string(pct) + " %." +
                         (moved.warning.empty() ? "" : " " + moved.warning);
+        moved.segment = seg;
+        moved.movedPercent = pct;
         return moved;
     };
     for (int i = 0; i < count; i += stride) {

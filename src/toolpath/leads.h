@@ -44,7 +44,15 @@ struct LeadResult {
     std::string warning;  // "" when both leads have their full size
     bool fits = true;     // false: a lead was left out, the chain must not be cut
     int segment = 0;      // the contour's element the leads meet, 1 = its first (0: no contour)
+    int movedPercent = -1;  // moved: where along `segment` they went (0..99); -1: where chosen
+    bool Moved() const { return movedPercent >= 0; }
 };
 LeadResult Addlilo(ElementList& chain, int side, double D, double segment, int percent);
+
+// The leads alone switch the compensation and are cut as leads: the
+// switches, lead kinds and dead marks a stored chain may carry (the window
+// never sets them; a damaged or foreign project can) are cleared, so that
+// nothing in the middle of a profile obeys them. Addlilo clears its chain so.
+void ClearStoredFlags(ElementList& chain);
 
 }  // namespace morv

@@ -194,8 +194,8 @@ void OffsetEngine::OffsetChain(ProfileList& chain) {
     // missing from it, else it fails naming the place.)
     const auto refuseAt = [this](const std::pair<double, double>& inEngine) {
         const auto at = InGroup(inEngine);
-        Fail(err::InvalidArgument, "The offset of a chain crosses itself near X " + FixedText(at.first, 4, true) +
-                                       " Y " + FixedText(at.second, 4, true) + " where it cannot be trimmed");
+        Fail(err::InvalidArgument, "The offset of a chain crosses itself near X " + CoordinateText(at.first) +
+                                       " Y " + CoordinateText(at.second) + " where it cannot be trimmed");
     };
     // (Where a stretch is missing and the offset was cut into `pieces`, the
     // pieces are chosen by their distance instead: where the outline is

@@ -1018,6 +1018,29 @@ constexpr std::size_t kPreTrimFrom = 256;
 template <class Near>
 bool PreTrimFolds(ProfileList& joined, bool& nothing, const Near& near);
 
+// The sign of (b - a) x (q - a) (q to the left of the line from a to b:
+// positive) where doubles of the points tell it clearly, else 0: as
+// PreTrimFolds tells which side of a line the meeting of two others lies
+// on, where the Decimal products take it longest. The doubles each within
+// 3u of their Decimal (u = 2^-53, ToDoubleRough): each difference of two
+// lies within 4.01u (|a| + |b|) of the exact one, each product within
+// 9.04u A Q of the exact one (A the sum of the magnitudes of a's and b's
+// coordinates, Q that of q's and a's; every difference no more than those),
+// and the sum of the two within 20.2u A Q, under 2.3e-15 A Q. The side the
+// Decimals give (every difference and product rounded to 28 digits and
+// no finer than 1e-28) lies within 1e-27 (1 + A + Q + A Q) of the exact
+// one: where the doubles' side lies beyond 1e-14 A Q + 1e-26 (1 + A + Q),
+// the Decimals' has its sign.
+inline int QuickSideOfLine(double ax, double ay, double bx, double by, double qx, double qy) {
+    const double a = std::fabs(ax) + std::fabs(ay) + std::fabs(bx) + std::fabs(by);
+    const double q = std::fabs(qx) + std::fabs(qy) + std::fabs(ax) + std::fabs(ay);
+    const double side = (bx - ax) * (qy - ay) - (by - ay) * (qx - ax);
+    const double bound = 1e-14 * a * q + 1e-26 * (1 + a + q);
+    if (side > bound) return 1;
+    if (side < -bound) return -1;
+    return 0;
+}
+
 }  // namespace offset_detail
 
 // FindLiveSelfCrossing; where it finds the chain live as it stands and

@@ -437,8 +437,8 @@ void OffsetEngine::MultiLoopCheck(ProfileList& chain) {
         if (OffsetSide == osPocket || OffsetSide == osInnerPocket) {
             if (!DecEqualAt(loop.front().seg.p1, loop.back().seg.p2, 8)) {
                 const auto at = InGroup({loop.back().seg.p2.x.ToDouble(), loop.back().seg.p2.y.ToDouble()});
-                Fail(err::InvalidArgument, "A pass of a pocket does not close near X " + FixedText(at.first, 4, true) +
-                                               " Y " + FixedText(at.second, 4, true));
+                Fail(err::InvalidArgument, "A pass of a pocket does not close near X " + CoordinateText(at.first) +
+                                               " Y " + CoordinateText(at.second));
             }
             last.p2.x = first.p1.x, last.p2.y = first.p1.y;
             row.closed = true;
@@ -469,8 +469,8 @@ const Decimal kHairFarther = Decimal::Parse("1.0001");
 // A pass of a pocket that comes nearer to the outline than the tool's radius
 // at `at`: the pocket is refused there.
 [[noreturn]] void RefusePassAt(const std::pair<double, double>& at) {
-    Fail(err::InvalidArgument, "The offset of a chain crosses itself near X " + FixedText(at.first, 4, true) + " Y " +
-                                   FixedText(at.second, 4, true) + " where it cannot be trimmed");
+    Fail(err::InvalidArgument, "The offset of a chain crosses itself near X " + CoordinateText(at.first) + " Y " +
+                                   CoordinateText(at.second) + " where it cannot be trimmed");
 }
 
 // The largest side of the box of a chain: of its ends and the quarter points
@@ -873,6 +873,40 @@ bool ZeroRadius(const ChainElement& e) {
     return !e.isline && ((e.center.x == e.p1.x && e.center.y == e.p1.y) || (e.center.x == e.p2.x && e.center.y == e.p2.y));
 }
 
+// The centre of an arc whose numbers are held to 10 decimals (as the group
+// holds every element: its ends, centre and sweep each rounded alone) and
+// whose ends lie off one circle, by no more than that rounding allows
+// (1e-9, and a millionth of its radius): moved along the chord onto its
+// bisector, so that both ends lie on the circle, as they do on the arcs of
+// a drawing's bulges, where that moves
+// the arc by no more than 1e-9 (an arc of up to a half turn moves by about
+// as far as its ends lay off one circle; a longer one's far side by as far
+// as the centre moves, which over a short chord is far); elsewhere the
+// centre as given. Where nearly tangent arcs meet, ends 1e-10 off the
+// circle move the crossing of their offsets by that over the angle between
+// them, past the ends of the short folds between them: each such fold is
+// then cut out only by the search of the whole chain, tried twice. (An arc
+// on its circle but for the rounding of doubles moves by no more than that
+// rounding.)
+Point3 CentreOnChord(const ChainElement& e) {
+    const auto held = [](double v) { return RoundHalfEven(v, 10) == v; };
+    if (!held(e.p1.x)) return e.center;  // (told first: most arcs' numbers are not held so)
+    const double ax = e.p1.x - e.center.x, ay = e.p1.y - e.center.y, bx = e.p2.x - e.center.x,
+                 by = e.p2.y - e.center.y;
+    const double q1 = ax * ax + ay * ay, q2 = bx * bx + by * by, r1 = std::sqrt(q1);
+    const double off = std::fabs(q1 - q2) / (2 * r1);  // (r1 - r2 times (r1 + r2) / 2 r1)
+    const double dx = e.p2.x - e.p1.x, dy = e.p2.y - e.p1.y;
+    const double chord = dx * dx + dy * dy;
+    if (!(off > 0) || !(off <= 1e-9) || !(off <= 1e-6 * r1) || !(chord > 0)) return e.center;
+    const double mx = (e.p1.x + e.p2.x) / 2, my = (e.p1.y + e.p2.y) / 2;
+    // (Of the centre's run from the middle of the chord, the part along it.)
+    const double t = ((e.center.x - mx) * dx + (e.center.y - my) * dy) / chord;
+    if (std::fabs(e.sweep) > 180 && !(std::fabs(t) * std::sqrt(chord) <= 1e-9)) return e.center;
+    if (!held(e.p1.y) || !held(e.p2.x) || !held(e.p2.y) || !held(e.center.x) || !held(e.center.y))
+        return e.center;
+    return {e.center.x - t * dx, e.center.y - t * dy, e.center.z};
+}
+
 constexpr std::size_t kKeptRow = std::size_t{1} << 15;
 
 }  // namespace
@@ -941,8 +975,12 @@ bool ConvertRow(const GroupChain& row, ProfileList& work, ConvertedRow* kept) {
             continue;
         }
         if ((dropRule && zeroLength) || ZeroRadius(e)) continue;
-        const ProfileElement& p = end != nullptr ? AppendProfileElement(work, e, *end, endConverted)
-                                                 : work.emplace_back(ToProfileElement(e));
+        ProfileElement& p = end != nullptr ? AppendProfileElement(work, e, *end, endConverted)
+                                           : work.emplace_back(ToProfileElement(e));
+        if (!e.isline) {
+            const Point3 centre = CentreOnChord(e);
+            if (centre.x != e.center.x || centre.y != e.center.y) p.center = {centre.x, centre.y};
+        }
         end = &e.p2;
         endConverted = p.seg.p2;
     }
@@ -1031,8 +1069,8 @@ void RefuseWhereNoChainSuits(const Group& chains, const OffsetJob& job) {
     }
     if (first == nullptr || first->elements.empty()) return;
     const Point3& at = first->elements.front().p1;
-    Fail(err::InvalidArgument, std::string("The chain that starts near X ") + FixedText(at.x, 4, true) + " Y " +
-                                   FixedText(at.y, 4, true) +
+    Fail(err::InvalidArgument, std::string("The chain that starts near X ") + CoordinateText(at.x) + " Y " +
+                                   CoordinateText(at.y) +
                                    (closedSide ? " is open: only closed chains are offset out or in or pocketed"
                                                : " is closed: only open chains are offset to the left or right"));
 }
@@ -1106,8 +1144,8 @@ void RefusingOverflow(const Point3& start, Work work) {
         work();
     } catch (const MorvError& e) {
         if (e.Number() != err::Overflow) throw;
-        Fail(err::Overflow, "The offset of the chain that starts near X " + FixedText(start.x, 4, true) + " Y " +
-                                FixedText(start.y, 4, true) +
+        Fail(err::Overflow, "The offset of the chain that starts near X " + CoordinateText(start.x) + " Y " +
+                                CoordinateText(start.y) +
                                 " runs beyond the numbers the offset can hold: an element of it is too large (an "
                                 "arc of a huge radius) or too far out");
     }
@@ -1401,7 +1439,7 @@ void OffsetEngine::CheckTouchingOffset(const ProfileList& offset) const {
     const auto refuse = [this](const std::pair<double, double>& inEngine) {
         const auto at = InGroup(inEngine);
         Fail(err::InvalidArgument, "The offset of a chain that touches itself comes out wrong near X " +
-                                       FixedText(at.first, 4, true) + " Y " + FixedText(at.second, 4, true) +
+                                       CoordinateText(at.first) + " Y " + CoordinateText(at.second) +
                                        ": draw the parts that meet as separate chains");
     };
     const offset_detail::NearSource near(*TouchingSource, Abs(OffsetDist).ToDouble());

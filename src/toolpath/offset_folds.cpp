@@ -68,21 +68,28 @@ bool TurnsAsAFold(const ProfileElement& before, const ProfileElement& after, dou
 }
 
 // The sign of the cross product of the directions of two lines, where the
-// doubles of their exact runs tell it clearly (the product beyond 1e-9 of
-// theirs); else 0.
-int TurnSign(const DecLine& a, const DecLine& b) {
-    const double ax = (a.p2.x - a.p1.x).ToDouble(), ay = (a.p2.y - a.p1.y).ToDouble();
-    const double bx = (b.p2.x - b.p1.x).ToDouble(), by = (b.p2.y - b.p1.y).ToDouble();
+// doubles of their exact runs (dax, day) and (dbx, dby) tell it clearly
+// (the product beyond 1e-9 of theirs); else 0.
+int TurnSignOfRuns(const Decimal& dax, const Decimal& day, const Decimal& dbx, const Decimal& dby) {
+    const double ax = dax.ToDouble(), ay = day.ToDouble();
+    const double bx = dbx.ToDouble(), by = dby.ToDouble();
     const double cross = ax * by - ay * bx;
     if (!(std::fabs(cross) > 1e-9 * std::hypot(ax, ay) * std::hypot(bx, by))) return 0;
     return cross > 0 ? 1 : -1;
 }
 
+// (Of the lines a and b.)
+int TurnSign(const DecLine& a, const DecLine& b) {
+    return TurnSignOfRuns(a.p2.x - a.p1.x, a.p2.y - a.p1.y, b.p2.x - b.p1.x, b.p2.y - b.p1.y);
+}
+
 // Where the lines through a and b meet, where a turns to b by less than a
-// half turn the way `turn` tells (TurnSign); false elsewhere.
+// half turn the way `turn` tells (TurnSign); false elsewhere. (The runs
+// made once for both.)
 bool LinesMeetTurning(const DecLine& a, const DecLine& b, int turn, DecPoint& p) {
-    if (turn == 0 || TurnSign(a, b) != turn) return false;
+    if (turn == 0) return false;
     const Decimal ax = a.p2.x - a.p1.x, ay = a.p2.y - a.p1.y, bx = b.p2.x - b.p1.x, by = b.p2.y - b.p1.y;
+    if (TurnSignOfRuns(ax, ay, bx, by) != turn) return false;
     const Decimal den = ax * by - ay * bx;
     if (den.IsZero()) return false;
     const Decimal t = ((b.p1.x - a.p1.x) * by - (b.p1.y - a.p1.y) * bx) / den;
@@ -206,27 +213,56 @@ bool PreTrimFolds(ProfileList& joined, bool& nothing, const Near& near) {
         const std::size_t first = joined[0].compsw ? 1 : 0, lines = n / 2;
         const auto seg = [&](std::size_t m) -> const DecLine& { return joined[first + 2 * m].seg; };
         const int turn = TurnSign(seg(0), seg(1));
-        // Whether p lies clearly on the inner side of line m.
-        const auto inside = [&](std::size_t m, const DecPoint& p) {
+        // Each line of the run with where it meets the line before it in the
+        // run (and that point's rough doubles), made the first time it is
+        // asked: a line keeps the one before it for as long as it is in the
+        // run (lines leave it at its ends alone), and the meeting of the
+        // same two lines is asked again at every line walked past them and
+        // once more for the corners.
+        struct Kept {
+            std::size_t m;
+            bool met = false;
+            DecPoint p;
+            double x = 0, y = 0;
+        };
+        // The rough doubles of every line's ends, for QuickSideOfLine.
+        std::vector<std::array<double, 4>> rough(lines);
+        for (std::size_t m = 0; m < lines; ++m) {
             const DecLine& l = seg(m);
-            const Decimal side = (l.p2.x - l.p1.x) * (p.y - l.p1.y) - (l.p2.y - l.p1.y) * (p.x - l.p1.x);
+            rough[m] = {l.p1.x.ToDoubleRough(), l.p1.y.ToDoubleRough(), l.p2.x.ToDoubleRough(),
+                        l.p2.y.ToDoubleRough()};
+        }
+        // Whether the point k kept lies clearly on the inner side of line m.
+        const auto inside = [&](std::size_t m, const Kept& k) {
+            const std::array<double, 4>& r = rough[m];
+            const int quick = QuickSideOfLine(r[0], r[1], r[2], r[3], k.x, k.y);
+            if (quick != 0) return turn > 0 ? quick > 0 : quick < 0;
+            const DecLine& l = seg(m);
+            const Decimal side = (l.p2.x - l.p1.x) * (k.p.y - l.p1.y) - (l.p2.y - l.p1.y) * (k.p.x - l.p1.x);
             return turn > 0 ? side > Decimal() : side < Decimal();
         };
-        std::deque<std::size_t> run;
+        std::deque<Kept> run;
         bool stuck = turn == 0;
-        DecPoint p;
-        const auto meet = [&](std::size_t m, std::size_t k) {
-            if (!LinesMeetTurning(seg(m), seg(k), turn, p)) stuck = true;
+        const Kept* p = nullptr;
+        // Where line `before` meets the line of `later`, the one after it.
+        const auto meet = [&](std::size_t before, Kept& later) {
+            if (stuck) return false;
+            if (!later.met) {
+                if (!LinesMeetTurning(seg(before), seg(later.m), turn, later.p)) stuck = true;
+                later.met = !stuck;
+                later.x = later.p.x.ToDoubleRough(), later.y = later.p.y.ToDoubleRough();
+            }
+            p = &later;
             return !stuck;
         };
         for (std::size_t m = 0; m < lines && !stuck; ++m) {
-            while (run.size() >= 2 && meet(run[run.size() - 2], run.back()) && !inside(m, p)) run.pop_back();
-            while (run.size() >= 2 && meet(run[0], run[1]) && !inside(m, p)) run.pop_front();
-            run.push_back(m);
+            while (run.size() >= 2 && meet(run[run.size() - 2].m, run.back()) && !inside(m, *p)) run.pop_back();
+            while (run.size() >= 2 && meet(run[0].m, run[1]) && !inside(m, *p)) run.pop_front();
+            run.push_back({m, false, {}, 0, 0});
         }
-        while (!stuck && run.size() >= 3 && meet(run[run.size() - 2], run.back()) && !inside(run.front(), p))
+        while (!stuck && run.size() >= 3 && meet(run[run.size() - 2].m, run.back()) && !inside(run.front().m, *p))
             run.pop_back();
-        while (!stuck && run.size() >= 3 && meet(run[0], run[1]) && !inside(run.back(), p)) run.pop_front();
+        while (!stuck && run.size() >= 3 && meet(run[0].m, run[1]) && !inside(run.back().m, *p)) run.pop_front();
         if (turn != 0 && (stuck || run.size() < 3)) {
             nothing = std::all_of(joined.begin(), joined.end(), [&](const ProfileElement& e) {
                 if (e.compsw) return true;
@@ -236,19 +272,21 @@ bool PreTrimFolds(ProfileList& joined, bool& nothing, const Near& near) {
             });
             if (nothing) return false;
         } else if (!stuck) {
-            // In chain order from the first line kept, each line from where
-            // the one before it meets it to where it meets the next.
-            std::vector<std::size_t> kept(run.begin(), run.end());
-            std::rotate(kept.begin(), std::min_element(kept.begin(), kept.end()), kept.end());
-            std::vector<DecPoint> corner(kept.size());
-            for (std::size_t i = 0; i < kept.size() && !stuck; ++i)
-                if (meet(kept[i], kept[(i + 1) % kept.size()])) corner[i] = p;
+            // In chain order from the first line kept (the run's lines came
+            // in chain order and left it at its ends: the run is in chain
+            // order), each line from where the one before it meets it to
+            // where it meets the next: the last line's meeting with the
+            // first the one corner not made yet.
+            const std::size_t count = run.size();
+            Kept wrap{run.front().m, false, {}, 0, 0};
+            const auto corner = [&](std::size_t i) -> Kept& { return i + 1 == count ? wrap : run[i + 1]; };
+            for (std::size_t i = 0; i < count && !stuck; ++i) meet(run[i].m, corner(i));
             if (!stuck) {
                 ProfileList out;
-                out.reserve(kept.size());
-                for (std::size_t i = 0; i < kept.size(); ++i) {
-                    ProfileElement& e = out.emplace_back(joined[first + 2 * kept[i]]);
-                    e.seg.p1 = corner[(i + kept.size() - 1) % kept.size()], e.seg.p2 = corner[i];
+                out.reserve(count);
+                for (std::size_t i = 0; i < count; ++i) {
+                    ProfileElement& e = out.emplace_back(joined[first + 2 * run[i].m]);
+                    e.seg.p1 = corner((i + count - 1) % count).p, e.seg.p2 = corner(i).p;
                 }
                 joined = std::move(out);
                 return true;

@@ -33,8 +33,8 @@ bool OffsetEngine::RefuseCrossingSource(const ProfileList& chain, bool* asItStan
     Facts = keepOutlineFacts ? &last : nullptr;
     if (last.crossing) {
         const auto at = InGroup(*last.crossing);
-        Fail(err::InvalidArgument, "A chain crosses itself near X " + FixedText(at.first, 4, true) + " Y " +
-                                       FixedText(at.second, 4, true) +
+        Fail(err::InvalidArgument, "A chain crosses itself near X " + CoordinateText(at.first) + " Y " +
+                                       CoordinateText(at.second) +
                                        ": an outline that crosses itself cannot be offset");
     }
     return last.touches;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -220,6 +222,71 @@ Point3 Between(const GroupChain& a, const GroupChain& b) {
     return at;
 }
 
+// The direction of travel of an element at its start or its end, as an
+// angle: a line's from its ends; an arc's from the angle of the point about
+// its centre, turned a quarter the way the arc runs.
+double TravelAngle(const ChainElement& e, bool atEnd) {
+    if (e.isline) return std::atan2(e.p2.y - e.p1.y, e.p2.x - e.p1.x);
+    const Point3& p = atEnd ? e.p2 : e.p1;
+    return std::atan2(p.y - e.center.y, p.x - e.center.x) + (e.sweep > 0 ? -0.5 : 0.5) * std::numbers::pi;
+}
+
+// Where the chain turns away from the tool (`side` +1: the tool on the left),
+// the controller takes the tool round the joint at its radius, from beside
+// the element arriving to beside the one leaving; where it turns sharply,
+// that arc must keep the radius from the whole chain. Where two arcs meet running straight back
+// (a cusp of two circles touching there: a crescent, two disks) the joint
+// turns neither way, and a controller may take it either way, by the last
+// bit of its arithmetic: round the joint too. (Where a line meets the
+// joint, controllers take it as turning towards the tool, where the
+// offsets meet.) Returns the joint where the arc does not keep the radius:
+// the chain is thinner than the tool there.
+std::optional<Point3> CornerAwayTooNear(const ElementList& chain, double side, double r, double tol) {
+    std::vector<const ChainElement*> live;
+    for (const ChainElement& e : chain)
+        if (Live(e)) live.push_back(&e);
+    if (live.size() < 2) return std::nullopt;
+    // The elements by place, made at the first joint that asks.
+    std::optional<ElementIndex> index;
+    const double keep = r - std::max(tol, 1e-6 * r);
+    const auto tooNear = [&](const Point3& q) {
+        if (!index) {
+            index.emplace(std::max({r, Span(chain) / std::sqrt(static_cast<double>(live.size()) + 1), tol}));
+            for (const ChainElement* e : live) {
+                const Box b = SpanBoxOf(*e);
+                index->Add(*e, b.x0, b.y0, b.x1, b.y1);
+            }
+        }
+        return index->Any(q.x - r, q.y - r, q.x + r, q.y + r,
+                          [&](const ChainElement& e) { return ElementDistance(q, e) < keep; });
+    };
+    constexpr double kConcaveTolerance = 1e-9;
+    constexpr double kSharp = std::numbers::pi / 3;
+    constexpr int kSteps = 16;
+    for (std::size_t i = 0; i < live.size(); ++i) {
+        const ChainElement& a = *live[i];
+        const ChainElement& b = *live[(i + 1) % live.size()];
+        const double arrive = TravelAngle(a, true), leave = TravelAngle(b, false);
+        double turn = std::remainder(leave - arrive, 2 * std::numbers::pi);
+        const bool back = std::numbers::pi - std::fabs(turn) < kConcaveTolerance;
+        if (back && (a.isline || b.isline)) continue;
+        // Away from a tool on the left: a turn to the right; a slight one
+        // (a curve drawn in short lines) keeps the tool beside its
+        // elements' offsets, which the offset itself tells.
+        if (!back && side * turn > -kSharp) continue;
+        if (back) turn = -side * std::numbers::pi;
+        // Round the joint from beside the arriving element, by the turn.
+        const Point3& P = b.p1;
+        const double from = arrive + side * 0.5 * std::numbers::pi;
+        for (int k = 1; k < kSteps; ++k) {
+            const double phi = from + turn * k / kSteps;
+            const Point3 q{P.x + r * std::cos(phi), P.y + r * std::sin(phi), 0};
+            if (tooNear(q)) return P;
+        }
+    }
+    return std::nullopt;
+}
+
 class EngineOffset : public IFitOffset {
 public:
     Group Offset(const GroupChain& chain, bool inside, double radius) const override {
@@ -274,6 +341,10 @@ ToolFit FitAt(const GroupChain& chain, bool inside, double radius, const IFitOff
         fit.fits = false;
         fit.where = Middle(e);
         return fit;
+    }
+    if (const std::optional<Point3> at = CornerAwayTooNear(chain.elements, side, radius, tol)) {
+        fit.fits = false;
+        fit.where = *at;
     }
     return fit;
 }

@@ -131,6 +131,12 @@ inline bool StartsWord(std::string_view t, std::size_t k) {
     const std::size_t j = SkipGap(t, k + 1);
     return j < t.size() && StartsNumber(t[j]);
 }
+// Whether the letter at k, packed against the digits of the word that starts
+// at `start` ("X1e3", "R1E+300"), writes an exponent: no word of its own,
+// but a number the interpreter does not read, so the whole is skipped.
+inline bool PackedExponent(std::string_view t, std::size_t start, std::size_t k) {
+    return (t[k] == 'e' || t[k] == 'E') && k > start + 1 && (IsDigit(t[k - 1]) || t[k - 1] == '.' || t[k - 1] == ',');
+}
 // Whether c, after blanks, goes on with a word's number; a sign only before
 // anything else of it.
 bool GoesOnNumber(char c, bool numberStarted) {
@@ -325,7 +331,9 @@ private:
             bool gapped = false;
             std::string_view word;
             for (;;) {
-                while (k < n && !IsBlank(t[k]) && t[k] != '(' && t[k] != ';' && !StartsWord(t, k)) ++k;
+                while (k < n && !IsBlank(t[k]) && t[k] != '(' && t[k] != ';' &&
+                       (!StartsWord(t, k) || PackedExponent(t, start, k)))
+                    ++k;
                 if (k >= n || !IsGap(t[k])) {
                     word = t.substr(start, k - start);
                     break;

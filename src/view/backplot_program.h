@@ -11,7 +11,8 @@
 //   as decimal separator; they may stand apart or packed ("G1X10Y2"), and
 //   blanks inside a word are ignored as the interpreter ignores them
 //   ("X 1 0.5" is X10.5). A word that is not a letter and a number is
-//   skipped and counted, never an error.
+//   skipped and counted, never an error; so is one whose number carries an
+//   exponent ("X1e3", "R1E+300"), which the interpreter refuses.
 // - Units: lengths are drawn in the unit of the program's first G20 or G21
 //   (as they stand when it has none); after a switch to the other unit they
 //   are converted, so an axis without a word stays where it was.

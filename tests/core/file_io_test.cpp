@@ -1,5 +1,5 @@
 // Saving replaces only what it should: a regular file the user may write,
-// reached through its links; it tidies up after killed saves, and a file
+// reached through its links, and no other file of its folder; a file
 // too large for the process's limit fails with a message.
 #include "core/file_io.h"
 
@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "child_process.h"
 #include "core/tracer.h"
@@ -89,21 +90,22 @@ TEST_F(FileWriteTest, FollowsLinksAlsoToAFileNotYetThere) {
     EXPECT_NE(SaveError(Path("loop1"), "x"), "");
 }
 
-TEST_F(FileWriteTest, RemovesStaleTemporariesOfTheTargetOnly) {
-    Write(Path(".p.mvj.Ab3xYz"), std::string(1000, 'x'));  // a killed save of p.mvj
-    Write(Path(".q.mvj.Ab3xYz"), "other target");
-    Write(Path(".p.mvj.notmine"), "not our name");
-    Write(Path(".p.mvj.Live12"), "a save under way");
-    const int live = ::open(Path(".p.mvj.Live12").c_str(), O_RDONLY);
-    ASSERT_GE(live, 0);
-    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+// A save touches no file but its target: files of the user's named like a
+// temporary file of the target (a dot, the target's name, six characters),
+// even one named as this program names its own, outlive saves that work
+// and saves that fail, and a failed save leaves nothing of its own.
+TEST_F(FileWriteTest, SavesLeaveEveryOtherFileOfTheFolder) {
+    const std::vector<std::string> users = {".p.mvj.backup", ".p.mvj.notes1", ".p.mvj.Ab3xYz",
+                                            std::string(".p.mvj") + kSavingInfix + "Qw12Er", ".q.mvj.Ab3xYz"};
+    for (const std::string& name : users) Write(Path(name), "the user's " + name);
     EXPECT_EQ(SaveError(Path("p.mvj"), "saved"), "");
-    ::close(live);
-    EXPECT_FALSE(fs::exists(Path(".p.mvj.Ab3xYz")));
-    EXPECT_TRUE(fs::exists(Path(".q.mvj.Ab3xYz")));
-    EXPECT_TRUE(fs::exists(Path(".p.mvj.notmine")));
-    EXPECT_TRUE(fs::exists(Path(".p.mvj.Live12")));
-    EXPECT_EQ(Read(Path("p.mvj")), "saved");
+    EXPECT_EQ(SaveError(Path("p.mvj"), "saved again"), "");
+    // A save stopped once its temporary file holds bytes.
+    EXPECT_FALSE(WriteFileReplacing(Path("p.mvj").string(), std::string(5 << 20, 'x'),
+                                    [](std::size_t) { return false; }));
+    for (const std::string& name : users) EXPECT_EQ(Read(Path(name)), "the user's " + name) << name;
+    EXPECT_EQ(Read(Path("p.mvj")), "saved again");
+    EXPECT_EQ(Entries(), users.size() + 1);  // the users' files and p.mvj
 }
 
 // A file read in pieces of any size, appended to text already there or

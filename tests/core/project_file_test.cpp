@@ -13,6 +13,7 @@
 
 #include "core/file_io.h"
 #include "core/globals.h"
+#include "core/numtext.h"
 #include "core/queue_list.h"
 #include "core/slot_plotter.h"
 #include "core/tracer.h"
@@ -282,45 +283,138 @@ TEST_F(ProjectFileTest, SaveCreatesMissingFolders) {
     EXPECT_TRUE(fs::exists(ProjectPath));
 }
 
-TEST_F(ProjectFileTest, FailedSaveKeepsThePreviousFileAndState) {
+// A save the system will not take (a folder that cannot be written, a
+// folder or a file in the way, a read-only file) is told in plain words
+// naming the file, with no report in the error log; the old file stays, no
+// temporary file is left, and the project stays unsaved.
+TEST_F(ProjectFileTest, RefusedSavesAreToldPlainlyAndKeepTheOldFile) {
     WriteFile(Path("keep.mvj"), "old contents");
     fs::create_directories(dir_ / "blocked");
-    fs::permissions(dir_ / "blocked", fs::perms::owner_read | fs::perms::owner_exec);
-    ShapeSlots[0].sdltext = "D10";
-    ProjectChanged = true;
-    settings_.SaveSetting("Setup", "RecentFile1", "before.mvj");
-    if (::geteuid() != 0) {
-        ProjectPath = (dir_ / "blocked" / "x.mvj").string();
-        EXPECT_FALSE(WriteMvjFile(env_));
-        EXPECT_TRUE(ProjectChanged);
-    }
-    // a folder in the way of the file: the write fails, the old file stays
+    WriteFile(Path("plainfile"), "x");
+    WriteFile(Path("locked.mvj"), "locked contents");
     fs::create_directories(dir_ / "dirfile.mvj");
-    ProjectPath = (dir_ / "dirfile.mvj").string();
-    box_.shown.clear();
-    EXPECT_FALSE(WriteMvjFile(env_));
-    ASSERT_EQ(box_.shown.size(), 1u);
-    EXPECT_EQ(box_.shown[0].style, mb::Critical);
-    EXPECT_TRUE(ProjectChanged);
-    EXPECT_EQ(settings_.GetSetting("Setup", "RecentFile1"), "before.mvj");
-    EXPECT_EQ(captions_, 0);
-    EXPECT_EQ(ReadFile(Path("keep.mvj")), "old contents");
-    for (const auto& f : fs::directory_iterator(dir_))
-        EXPECT_EQ(f.path().filename().string().find(".dirfile"), std::string::npos) << "temporary file left";
+    ShapeSlots[0].sdltext = "D10";
+    settings_.SaveSetting("Setup", "RecentFile1", "before.mvj");
+    const bool root = ::geteuid() == 0;  // root writes where users cannot
+    const struct {
+        std::string path;
+        const char* reason;
+        bool asUser;
+    } cases[] = {
+        {(dir_ / "blocked" / "x.mvj").string(), "Permission denied", true},
+        {(dir_ / "dirfile.mvj").string(), "is not a file that can be written", false},
+        {(dir_ / "plainfile" / "sub" / "p.mvj").string(), "Not a folder", false},
+        {(dir_ / "locked.mvj").string(), "is read-only", true},
+    };
+    fs::permissions(dir_ / "blocked", fs::perms::owner_read | fs::perms::owner_exec);
+    fs::permissions(Path("locked.mvj"), fs::perms::owner_read);
+    for (const auto& c : cases) {
+        if (c.asUser && root) continue;
+        SCOPED_TRACE(c.path);
+        ProjectPath = c.path;
+        ProjectChanged = true;
+        box_.shown.clear();
+        EXPECT_FALSE(WriteMvjFile(env_));
+        ASSERT_EQ(box_.shown.size(), 1u);
+        EXPECT_EQ(box_.shown[0].title, "Save project");
+        EXPECT_EQ(box_.shown[0].style, mb::OKOnly | mb::Exclamation);
+        EXPECT_EQ(box_.shown[0].text.rfind("The project cannot be saved as \"" + c.path + "\".\r\n", 0), 0u)
+            << box_.shown[0].text;
+        EXPECT_NE(box_.shown[0].text.find(c.reason), std::string::npos) << box_.shown[0].text;
+        EXPECT_NE(box_.shown[0].text.find("Nothing was written"), std::string::npos);
+        EXPECT_EQ(box_.shown[0].text.find("Error ("), std::string::npos) << box_.shown[0].text;
+        EXPECT_EQ(ErrH.CurrentOperation(), "");
+        EXPECT_TRUE(ProjectChanged);
+        EXPECT_EQ(settings_.GetSetting("Setup", "RecentFile1"), "before.mvj");
+        EXPECT_EQ(captions_, 0);
+    }
     fs::permissions(dir_ / "blocked", fs::perms::owner_all);
+    fs::permissions(Path("locked.mvj"), fs::perms::owner_all);
+    EXPECT_FALSE(fs::exists(dir_ / "error.log"));
+    EXPECT_EQ(ReadFile(Path("keep.mvj")), "old contents");
+    EXPECT_EQ(ReadFile(Path("locked.mvj")), "locked contents");
+    EXPECT_TRUE(fs::is_empty(dir_ / "blocked"));
+    EXPECT_TRUE(fs::is_empty(dir_ / "dirfile.mvj"));
+    for (const auto& f : fs::directory_iterator(dir_))
+        EXPECT_EQ(f.path().filename().string().find(kSavingInfix), std::string::npos) << "temporary file left";
 }
 
-TEST_F(ProjectFileTest, PathNotFoundExplainsItselfOnce) {
-    WriteFile(Path("plainfile"), "x");
-    ProjectPath = (dir_ / "plainfile" / "sub" / "p.mvj").string();  // a file where a folder should be
+// Saves and opens share one bound: a project one byte over it is refused
+// before anything is written (the old file stays), one at it is written and
+// opens again, and a file over it is refused at open, in plain words.
+TEST_F(ProjectFileTest, WhatASaveWritesOpensAgainAndNothingLargerIsWritten) {
+    FillProject();
+    const std::string bytes = Save("sized.mvj");
+    WriteFile(Path("keep.mvj"), "old contents");
+    box_.shown.clear();
+
+    env_.maxBytes = bytes.size() - 1;
+    ProjectPath = Path("keep.mvj").string();
+    ProjectChanged = true;
     EXPECT_FALSE(WriteMvjFile(env_));
     ASSERT_EQ(box_.shown.size(), 1u);
-    EXPECT_NE(box_.shown[0].text.find("During the save .mvj file operation, the file path\r\n" + ProjectPath +
-                                      "\r\nwas not found. Correct the condition or send the error.log\r\n"
-                                      "to Morv support along with a description of the problem.\r\n"
-                                      "The .mvj file has not been saved."),
-              std::string::npos);
-    EXPECT_EQ(ErrH.CurrentOperation(), "");
+    EXPECT_EQ(box_.shown[0].title, "Save project");
+    EXPECT_NE(box_.shown[0].text.find("The project is too large for a project file: its file would take more than " +
+                                      GroupedDigits(bytes.size() - 1) + " bytes"),
+              std::string::npos)
+        << box_.shown[0].text;
+    EXPECT_EQ(ReadFile(Path("keep.mvj")), "old contents");
+    EXPECT_TRUE(ProjectChanged);
+    EXPECT_FALSE(fs::exists(dir_ / "error.log"));
+
+    // Opened with the same bound, the file over it is refused naming sizes.
+    box_.shown.clear();
+    EXPECT_EQ(ReadMorvFile(Path("sized.mvj").string(), env_).status, ProjectOpenResult::Refused);
+    ASSERT_EQ(box_.shown.size(), 1u);
+    EXPECT_EQ(box_.shown[0].title, "Open project");
+    EXPECT_NE(box_.shown[0].text.find("It holds " + GroupedDigits(bytes.size()) + " bytes, more than the " +
+                                      GroupedDigits(bytes.size() - 1) + " bytes a project file may hold."),
+              std::string::npos)
+        << box_.shown[0].text;
+
+    env_.maxBytes = bytes.size();
+    ProjectPath = Path("keep.mvj").string();
+    ASSERT_TRUE(WriteMvjFile(env_));
+    EXPECT_EQ(ReadFile(Path("keep.mvj")), bytes);
+    EXPECT_EQ(ReadMorvFile(Path("keep.mvj").string(), env_).status, ProjectOpenResult::Loaded);
+}
+
+// The bound holds the largest drawing an import makes (5,000,000 elements,
+// each a chain of its own) with every coordinate written at full length.
+TEST_F(ProjectFileTest, TheBoundHoldsTheLargestDrawingAtFullLength) {
+    constexpr std::uint64_t kLargestDrawing = 5000000;
+    constexpr int kChains = 2000;
+    ShapeSlot& s = ShapeSlots[1];
+    s.source = ssCAD;
+    s.active = s.hasgeom = true;
+    for (int i = 0; i < kChains; ++i) {
+        GroupChain c;
+        const double v = -1234567.123456789 - i * 1.0000000000000002e-3;
+        c.pt1 = {v, v, v};
+        c.pt2 = {v, v, v};
+        c.chainlen = c.minx = c.miny = c.maxx = c.maxy = v;
+        c.hand = -1;
+        c.cutorder = -32768;
+        c.kind = 3;
+        c.tabs = {};
+        ChainElement e = Line(v, v, v * 1.0000000000000002, v);
+        e.center = {v, v, 0};
+        e.sweep = -359.99999999999994;
+        e.elelen = 1.2345678901234567e-300;
+        e.jumpflag = e.leadkind = e.passkind = e.spare1 = e.spare2 = -32768;
+        e.feedpct = e.speedpct = -32768;
+        e.selected = e.skip = e.compsw = false;
+        c.elements = {e};
+        s.grp.push_back(c);
+    }
+    const std::string bytes = Save("full.mvj");
+    const std::string empty = [&] {
+        s.grp.clear();
+        return Save("empty.mvj");
+    }();
+    const double perChain = static_cast<double>(bytes.size() - empty.size()) / kChains;
+    EXPECT_GT(perChain, 300.0);  // the numbers are written at full length
+    EXPECT_LT(perChain * kLargestDrawing + static_cast<double>(empty.size()), static_cast<double>(kMaxProjectBytes));
 }
 
 TEST_F(ProjectFileTest, WhatAFileCannotHoldIsWrittenSafelyAndWarned) {
@@ -358,6 +452,16 @@ protected:
             ++clears_;
             clearedPath_ = ProjectPath;
         };
+    }
+    // Puts the open project back as SetUp left it.
+    void RestoreKept() {
+        ShapeSlots = slots_;
+        MQ[0] = entry_;
+        MQList = list_;
+        ProjectPath = "open.mvj";
+        ProjectChanged = true;
+        captions_ = 0;
+        clears_ = 0;
     }
     void ExpectKept() {
         EXPECT_EQ(ShapeSlots, slots_);
@@ -421,7 +525,10 @@ TEST_F(ProjectKeptTest, RefusedHeadersShowTheirMessage) {
     }
 }
 
-TEST_F(ProjectKeptTest, DamagedFilesAreReportedAndChangeNothing) {
+// A damaged or missing file is the user's to mend, not a failure of the
+// program: refused in plain words naming the file and the line, with no
+// report in the error log, and the open project is as it was.
+TEST_F(ProjectKeptTest, DamagedFilesAreRefusedPlainlyNamingTheLineAndChangeNothing) {
     std::string group = "\"GCH\",0,0,0,0,0,0,0,0,0,1,2,#TRUE#,1\r\n";
     std::string activeSlot = "0,0,#TRUE#,#FALSE#,#FALSE#,#FALSE#,#FALSE#,90,0,0,0,0,0,0,0,0,0,0,0,\"\"\r\n";
     std::string nine;
@@ -435,30 +542,52 @@ TEST_F(ProjectKeptTest, DamagedFilesAreReportedAndChangeNothing) {
         std::string file;
         const char* description;
     } cases[] = {
-        {"\"MorvV9\"\r\n" + kEmptySlot + kEmptySlot.substr(0, 28), "ends inside a shape slot record"},
-        {"\"MorvV9\"\r\n" + activeSlot + group + "\"GEL\",#TRUE#", "ends inside a group record"},
-        {"\"MorvV9\"\r\n" + activeSlot + "\"GEL\"," + entry, "comes before the first chain record"},
-        {"\"MorvV9\"\r\n" + activeSlot + "\"GTP\",1\r\n\"ZZ\"\r\n" + nine, "comes before the first chain record"},
-        {"\"MorvV9\"\r\n" + kEmptySlot + nine + tooMany, "more than 101 queue entries"},
-        {"\"MorvV9\"\r\n" + std::string("0,0,maybe") + kEmptySlot.substr(11) + nine, "\"maybe\" where a flag"},
-        {"\"MorvV9\"\r\n" + std::string("99999,") + kEmptySlot.substr(2) + nine, "too large for its field"},
-        {"\"MorvV9\"\r\n" + kEmptySlot.substr(0, kEmptySlot.size() - 2) + ",1\r\n" + nine, "more values"},
-        {"\"MorvV9\"\r\n" + kEmptySlot + nine + entry.substr(0, 41) + "\r\n", "fewer values"},
-        {"\"MorvV9\"\r\n" + kEmptySlot + nine + "#FALSE#,0,0,\"open text", "is not closed"},
+        {"\"MorvV9\"\r\n" + kEmptySlot + kEmptySlot.substr(0, 28), "ends inside a shape slot record in line 3."},
+        {"\"MorvV9\"\r\n" + activeSlot + group + "\"GEL\",#TRUE#", "ends inside a group record in line 4."},
+        {"\"MorvV9\"\r\n" + activeSlot + group, "ends inside the group that begins in line 3."},
+        {"\"MorvV9\"\r\n" + activeSlot + "\"GEL\"," + entry, "in line 3 comes before the first chain record"},
+        {"\"MorvV9\"\r\n" + activeSlot + "\"GTP\",1\r\n\"ZZ\"\r\n" + nine,
+         "in line 3 comes before the first chain record"},
+        {"\"MorvV9\"\r\n" + kEmptySlot + nine + tooMany, "more than 101 queue entries (line 113)"},
+        {"\"MorvV9\"\r\n" + std::string("0,0,maybe") + kEmptySlot.substr(11) + nine,
+         "A shape slot record in line 2 holds \"maybe\" where a flag"},
+        {"\"MorvV9\"\r\n" + std::string("99999,") + kEmptySlot.substr(2) + nine,
+         "A shape slot record in line 2 holds 99999, too large for its field"},
+        {"\"MorvV9\"\r\n" + kEmptySlot.substr(0, kEmptySlot.size() - 2) + ",1\r\n" + nine, "line 2 has more values"},
+        {"\"MorvV9\"\r\n" + kEmptySlot + nine + entry.substr(0, 41) + "\r\n", "line 12 has fewer values"},
+        {"\"MorvV9\"\r\n" + kEmptySlot + nine + "#FALSE#,0,0,\"open text", "begins in line 12 is not closed"},
+        {"\"MorvV9\"\r\n\"MorvV9\",1\r\n", "A shape slot record in line 2 holds \"MorvV9\" where a number"},
+    };
+    const std::string error_log = (dir_ / "error.log").string();
+    const auto expectRefused = [&](const std::string& path, const std::string& reason) {
+        box_.shown.clear();
+        repaints_ = 0;
+        EXPECT_EQ(ReadMorvFile(path, env_).status, ProjectOpenResult::Refused);
+        ASSERT_EQ(box_.shown.size(), 1u);
+        EXPECT_EQ(box_.shown[0].title, "Open project");
+        EXPECT_EQ(box_.shown[0].style, mb::OKOnly | mb::Exclamation);
+        EXPECT_EQ(box_.shown[0].text.rfind("The project \"" + path + "\" cannot be opened.\r\n", 0), 0u)
+            << box_.shown[0].text;
+        EXPECT_NE(box_.shown[0].text.find(reason), std::string::npos) << box_.shown[0].text;
+        EXPECT_EQ(box_.shown[0].text.find("Error ("), std::string::npos) << box_.shown[0].text;
+        EXPECT_EQ(repaints_, 1);
+        EXPECT_FALSE(fs::exists(error_log));
+        ExpectKept();
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
         WriteFile(Path("d.mvj"), c.file);
-        box_.shown.clear();
-        EXPECT_EQ(ReadMorvFile(Path("d.mvj").string(), env_).status, ProjectOpenResult::Failed) << c.description;
-        ASSERT_EQ(box_.shown.size(), 1u) << c.description;
-        EXPECT_EQ(box_.shown[0].style, mb::Critical);
-        EXPECT_NE(box_.shown[0].text.find(c.description), std::string::npos) << box_.shown[0].text;
-        ExpectKept();
+        expectRefused(Path("d.mvj").string(), c.description);
     }
-    box_.shown.clear();
-    EXPECT_EQ(ReadMorvFile(Path("missing.mvj").string(), env_).status, ProjectOpenResult::Failed);
-    EXPECT_NE(box_.shown.at(0).text.find("Error (53)"), std::string::npos);
-    ExpectKept();
+    expectRefused(Path("missing.mvj").string(), "There is no such file.");
+    // The first bytes of a good project, cut off inside its groups.
+    FillProject();
+    const std::string whole = Save("whole.mvj");
+    RestoreKept();
+    const std::size_t gel = whole.find("\"GEL\"");
+    WriteFile(Path("cut.mvj"), whole.substr(0, gel + 30));
+    const auto line = std::count(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(gel), '\n') + 1;
+    expectRefused(Path("cut.mvj").string(), "The file ends inside a group record in line " + std::to_string(line) + ".");
 }
 
 // A profile cuts on the side the slot's hand gives: it is the turning of the
@@ -497,7 +626,7 @@ TEST_F(ProjectFileTest, TheSlotsHandIsItsClosedChains) {
             ParseProjectFile(file(hand, false, false), nullptr);
             ADD_FAILURE() << hand;
         } catch (const MorvError& e) {
-            EXPECT_EQ(e.Description(), "The project file is damaged: shape slot 0 (line 2) turns neither clockwise (1) "
+            EXPECT_EQ(e.Description(), "Shape slot 0 (line 2) turns neither clockwise (1) "
                                        "nor counter-clockwise (0) but " + std::to_string(hand) + ".");
         }
     }
@@ -512,8 +641,9 @@ TEST_F(ProjectKeptTest, OnlyRegularFilesOfAReadableSizeAreRead) {
     fs::create_directories(Path("folder.mvj"));
     for (const std::string& path : {fifo.string(), std::string("/dev/zero"), Path("folder.mvj").string()}) {
         box_.shown.clear();
-        EXPECT_EQ(ReadMorvFile(path, env_).status, ProjectOpenResult::Failed) << path;
+        EXPECT_EQ(ReadMorvFile(path, env_).status, ProjectOpenResult::Refused) << path;
         ASSERT_EQ(box_.shown.size(), 1u);
+        EXPECT_EQ(box_.shown[0].title, "Open project");
         EXPECT_NE(box_.shown[0].text.find("is not a file that can be read"), std::string::npos) << path;
         ExpectKept();
     }
@@ -521,11 +651,13 @@ TEST_F(ProjectKeptTest, OnlyRegularFilesOfAReadableSizeAreRead) {
     // Past the bound, even with a good header: refused from its size.
     const std::string good = "\"MorvV9\"\r\n" + kEmptySlot;
     WriteFile(Path("huge.mvj"), good);
-    fs::resize_file(Path("huge.mvj"), kMaxReadBytes + 1);
+    env_.maxBytes = std::uint64_t{1} << 20;
+    fs::resize_file(Path("huge.mvj"), env_.maxBytes + 1);
     box_.shown.clear();
-    EXPECT_EQ(ReadMorvFile(Path("huge.mvj").string(), env_).status, ProjectOpenResult::Failed);
+    EXPECT_EQ(ReadMorvFile(Path("huge.mvj").string(), env_).status, ProjectOpenResult::Refused);
     ASSERT_EQ(box_.shown.size(), 1u);
-    EXPECT_NE(box_.shown[0].text.find("is too large to read"), std::string::npos);
+    EXPECT_NE(box_.shown[0].text.find("It holds 1,048,577 bytes, more than the 1,048,576 bytes"), std::string::npos);
+    env_.maxBytes = kMaxProjectBytes;
     ExpectKept();
 
     // Below it, a file whose first bytes are no project file's is refused
@@ -956,13 +1088,7 @@ TEST_F(ProjectProgressTest, StoppedOpenLeavesTheOpenProjectAsItWas) {
     env_.progress = &count;
     ASSERT_EQ(ReadMorvFile(Path("large.mvj").string(), env_).status, ProjectOpenResult::Loaded);
     const std::size_t steps = count.steps.size();
-    ShapeSlots = slots_;
-    MQ[0] = entry_;
-    MQList = list_;
-    ProjectPath = "open.mvj";
-    ProjectChanged = true;
-    captions_ = 0;
-    clears_ = 0;
+    RestoreKept();
     plotter.plotted.clear();
     // While the file is read, while it is parsed, and at its last step.
     for (std::size_t at : {std::size_t{1}, steps / 2, steps}) {

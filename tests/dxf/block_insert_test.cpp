@@ -69,7 +69,7 @@ TEST_F(BlockInsertTest, AnInsertPastTheLimitIsRefusedFromItsCount) {
     const DxfReport r = ImportFile("nested_inserts.dxf", 1);
     ASSERT_EQ(r.warnings.size(), 1u);
     EXPECT_EQ(r.warnings[0].text,
-              "INSERT of block \"B9\" left out: its 1000000000 elements would pass the 5000000 one import makes");
+              "INSERT of block \"B9\" left out: its 1,000,000,000 elements would pass the 5,000,000 one import makes");
     EXPECT_GT(r.warnings[0].firstLine, 0);
     ASSERT_EQ(Imported().size(), 1u);
     EXPECT_EQ(Elements(Imported()), 1u);
@@ -200,8 +200,8 @@ TEST_F(BlockInsertTest, EntitiesGoneThroughCountToo) {
     const Pairs array = {{0, "INSERT"}, {2, "P"}, {10, "0"}, {20, "0"}, {70, "20"}, {71, "1"}, {44, "2"}, {45, "0"}};
     const DxfReport r = Import(Drawing(array, block), "1", 1);
     ASSERT_EQ(r.warnings.size(), 1u);
-    EXPECT_EQ(r.warnings[0].text, "INSERT of block \"P\" left out: placing it would go through 2020 entities, more than "
-                                  "the 1000 one import goes through");
+    EXPECT_EQ(r.warnings[0].text, "INSERT of block \"P\" left out: placing it would go through 2,020 entities, more than "
+                                  "the 1,000 one import goes through");
     EXPECT_TRUE(Imported().empty());
     // Nine copies go through 909.
     const Pairs fewer = {{0, "INSERT"}, {2, "P"}, {10, "0"}, {20, "0"}, {70, "9"}, {71, "1"}, {44, "2"}, {45, "0"}};

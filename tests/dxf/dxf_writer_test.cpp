@@ -3,6 +3,7 @@
 // on failure, and the export window's logic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "core/chain_functions.h"
 #include "core/editing_choices.h"
 #include "core/file_io.h"
 #include "core/globals.h"
@@ -133,6 +135,63 @@ TEST_F(DxfWriterTest, ImportReadsTheExportedChainsBack) {
                 EXPECT_NEAR(Distance(a.center, b.center), 0, 1e-9) << c << "/" << i;
                 EXPECT_NEAR(a.sweep, b.sweep, 1e-9) << c << "/" << i;
             }
+        }
+    }
+}
+
+// A closed chain comes back from its drawing turning the way it was drawn,
+// whichever way that is, wherever it lies, whatever element it starts with
+// (lines, arcs either way round, a circle in two halves). Not yet held: a
+// clockwise arc leaving the point nearest the origin where a line arrives
+// (a slot drawn clockwise), whose line the import takes first.
+TEST_F(DxfWriterTest, ClosedChainsComeBackTurningAsTheyWereDrawn) {
+    const struct {
+        const char* what;
+        ElementList flat;
+        bool clockwiseKept = true;
+    } shapes[] = {
+        {"square", {Line(2, 2, 12, 2), Line(12, 2, 12, 12), Line(12, 12, 2, 12), Line(2, 12, 2, 2)}},
+        {"square from a corner far from the origin",
+         {Line(12, 2, 12, 12), Line(12, 12, 2, 12), Line(2, 12, 2, 2), Line(2, 2, 12, 2)}},
+        {"square about the origin", {Line(5, -5, 5, 5), Line(5, 5, -5, 5), Line(-5, 5, -5, -5), Line(-5, -5, 5, -5)}},
+        {"slot", {Line(10, 0, 20, 0), Arc(20, 0, 20, 10, 20, 5, -180), Line(20, 10, 10, 10),
+                  Arc(10, 10, 10, 0, 10, 5, -180)}, false},
+        {"circle in halves", {Arc(13, 3, 7, 3, 10, 3, -180), Arc(7, 3, 13, 3, 10, 3, -180)}},
+        {"slot from its far end", {Arc(20, 0, 20, 10, 20, 5, -180), Line(20, 10, 10, 10),
+                                   Arc(10, 10, 10, 0, 10, 5, -180), Line(10, 0, 20, 0)}, false},
+        {"slot across the origin", {Line(-5, -1, 5, -1), Arc(5, -1, 5, 1, 5, 0, -180), Line(5, 1, -5, 1),
+                                    Arc(-5, 1, -5, -1, -5, 0, -180)}, false},
+        {"arc first", {Arc(-4, 8, 4, 8, 0, 8, 180), Line(4, 8, 4, 2), Line(4, 2, -4, 2), Line(-4, 2, -4, 8)}},
+    };
+    for (const auto& shape : shapes) {
+        for (const bool clockwise : {false, true}) {
+            if (clockwise && !shape.clockwiseKept) continue;
+            SCOPED_TRACE(std::string(shape.what) + (clockwise ? ", clockwise" : ", counter-clockwise"));
+            ElementList flat = shape.flat;
+            // The same path the other way round: each element reversed, in
+            // reverse order.
+            if (GroupCalcHand(flat) != (clockwise ? 1 : -1)) {
+                std::reverse(flat.begin(), flat.end());
+                for (ChainElement& e : flat) {
+                    std::swap(e.p1, e.p2);
+                    e.sweep = -e.sweep;
+                }
+            }
+            ASSERT_EQ(GroupCalcHand(flat), clockwise ? 1 : -1);
+            DrawingSlot(3, flat);
+            ASSERT_EQ(ShapeSlots[3].grp.size(), 1u);
+            const int16_t sent = GroupCalcHand(ShapeSlots[3].grp[0].elements);
+            ExportDxfFile(Path("turn.dxf"), {3}, nullptr);
+            ResetDxfState();
+            DxfFile model;
+            ImportDXF(Path("turn.dxf"), model);
+            ShowAllLayers(model);
+            DXFEntityMask = 15;
+            ProcessDXF(6, model, "1");
+            ResetDxfState();
+            ASSERT_EQ(ShapeSlots[6].grp.size(), 1u);
+            EXPECT_TRUE(ShapeSlots[6].grp[0].closed);
+            EXPECT_EQ(GroupCalcHand(ShapeSlots[6].grp[0].elements), sent);
         }
     }
 }

@@ -190,7 +190,7 @@ TEST_F(DxfImportTest, NestedInsertsAreCapped) {
     hooks.maxElements = 5000;
     const DxfReport r = Import(Drawing(Insert("L3", 0, 0) + Insert("L4", 0, 0), blocks), "1", 1);
     ASSERT_EQ(r.warnings.size(), 1u);
-    EXPECT_EQ(r.warnings[0].text, "INSERT of block \"L4\" left out: its 10000 elements would pass the 5000 one import "
+    EXPECT_EQ(r.warnings[0].text, "INSERT of block \"L4\" left out: its 10,000 elements would pass the 5,000 one import "
                                   "makes");
     // The insert that fits is placed whole.
     std::size_t total = 0;

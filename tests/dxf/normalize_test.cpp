@@ -380,6 +380,34 @@ TEST_F(NormalizeTest, MatchesThePlainWalkThroughAGridOfCells) {
     }
 }
 
+// Separate bends of two lines (a polyline each, its lines given in order)
+// laid at random, each turned a random way, with every tenth one drawn
+// back to front: the order of the file says nothing of where its ends lie,
+// so the index's cells are filled from all over its list of ends, more of
+// them than it moves into place at once; the walk is the plain walk's, at a
+// tolerance that joins the bends' near misses and at none.
+TEST_F(NormalizeTest, MatchesThePlainWalkOnARandomLayout) {
+    std::mt19937 rng(9316);
+    auto unit = [&] { return static_cast<double>(rng()) / 4294967296.0; };
+    constexpr int kBends = 4200;
+    const double side = std::sqrt(static_cast<double>(kBends));
+    ElementList in;
+    for (int k = 0; k < kBends; ++k) {
+        const double x = unit() * side, y = unit() * side, a = unit() * 2 * M_PI;
+        const double c = 0.5 * std::cos(a), s = 0.5 * std::sin(a);
+        const Point3 p{x, y, 0}, q{x + c, y + s, 0}, r{x + c - s, y + s + c, 0};
+        if (k % 10 == 9) {
+            in.push_back(Line(r.x, r.y, q.x, q.y));
+            in.push_back(Line(q.x, q.y, p.x, p.y));
+        } else {
+            in.push_back(Line(p.x, p.y, q.x, q.y));
+            in.push_back(Line(q.x, q.y, r.x, r.y));
+        }
+    }
+    for (const double t : {0.0, 0.05})
+        ASSERT_TRUE(WalksAsThePlainWalk(in, NormalizeOptions{t, true, false})) << "tolerance " << t;
+}
+
 // Hundreds of ends on one point: lines radiating from a centre, drawn either
 // way, some of them again (also turned), points and full circles on the
 // centre, and a square drawn over and over; every search there is a tie

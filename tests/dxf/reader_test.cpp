@@ -241,6 +241,16 @@ TEST_F(DxfReaderTest, DrawingsPastTheLimitAreRefused) {
         EXPECT_EQ(e.Description(), "The drawing holds more than 2 entities, polyline vertices and layers, more than "
                                    "one import can hold. Split it into smaller drawings.");
     }
+    // Its count grouped as the byte count beside it is (5,000,000 beside
+    // 223,788,036 bytes).
+    Pairs many;
+    for (int i = 0; i < 1001; ++i) many = many + LinePairs(i, 0, i + 1, 0);
+    try {
+        ReadDxf(Drawing(many), r, 1000);
+        FAIL() << "not refused";
+    } catch (const MorvError& e) {
+        EXPECT_EQ(e.Description().rfind("The drawing holds more than 1,000 entities,", 0), 0u) << e.Description();
+    }
     // Vertices count while they are read.
     Pairs lw = {{0, "LWPOLYLINE"}, {90, "40"}};
     for (int k = 0; k < 40; ++k) lw = lw + Pairs{{10, std::to_string(k)}, {20, "0"}};
@@ -343,6 +353,25 @@ TEST_F(DxfReaderTest, FilesReadInPiecesReadAsTheirText) {
             ImportDXF(path.string(), again);
             EXPECT_EQ(again.entities.capacity(), 9000u) << more;
         }
+    }
+    // Its progress: piece by piece over both passes, each step further on,
+    // to the whole of twice the file's size; the same drawing read.
+    {
+        const std::string text = PairText(Pairs{{0, "SECTION"}, {2, "ENTITIES"}} + lines + Pairs{{0, "ENDSEC"}, {0, "EOF"}});
+        WriteFileReplacing(path.string(), text);
+        std::vector<std::pair<uint64_t, uint64_t>> told;
+        DxfFile read;
+        ImportDXF(path.string(), read, kMaxDxfItems, [&](uint64_t done, uint64_t total) { told.emplace_back(done, total); });
+        DxfReport whole;
+        EXPECT_EQ(read, ReadDxf(text, whole));
+        ASSERT_GE(told.size(), 2 * (text.size() / kPiece));
+        for (std::size_t k = 0; k < told.size(); ++k) {
+            EXPECT_EQ(told[k].second, 2 * text.size());
+            if (k > 0) {
+                EXPECT_GT(told[k].first, told[k - 1].first) << k;
+            }
+        }
+        EXPECT_EQ(told.back().first, 2 * text.size());
     }
     WriteFileReplacing(path.string(), std::string("AutoCAD Binary DXF\r\n\x1a\0", 22));
     DxfFile kept = Open(Drawing(LinePairs(0, 0, 1, 1)));

@@ -138,8 +138,8 @@ TEST_F(TextTest, TextBeyondTheDrawingsBoundIsRefusedBeforeItIsPlaced) {
             PlaceText(text + " #", "0", "0", font, false, singleStroke, 0, dmNone);
             ADD_FAILURE() << count << " squares were placed";
         } catch (const MorvError& e) {
-            EXPECT_EQ(e.Description(), "The text would make " + std::to_string(count * (singleStroke ? 3 : 4)) +
-                                           " elements, and the drawing holds 3: a drawing holds up to 5000000. "
+            EXPECT_EQ(e.Description(), std::string("The text would make ") + (singleStroke ? "4,999,998" : "5,000,000") +
+                                           " elements, and the drawing holds 3: a drawing holds up to 5,000,000. "
                                            "The text is not placed.");
         }
         EXPECT_EQ(Cgrp, before);
@@ -206,6 +206,35 @@ TEST_F(TextTest, AFontWhoseTableRunsPastItsEndIsDamaged) {
         EXPECT_EQ(e.Description(), "The font is damaged: its table \"glyf\" runs past the end of the file (804 "
                                    "bytes).");
     }
+}
+
+// A glyph whose place in the glyph table lies past its end would be read as
+// empty: the font is refused, naming the glyph, as text placed from it
+// would be nothing.
+TEST_F(TextTest, AFontWhoseGlyphStartsPastItsGlyphTableIsDamaged) {
+    std::ifstream f(std::string(MORV_TEST_DATA) + "/dxf/morv_fuzz_font.ttf", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 804u);
+    // The seventh table is "loca", at 492: six glyphs in halved offsets, the
+    // glyph table ("glyf") 148 bytes long.
+    ASSERT_EQ(bytes.substr(12 + 6 * 16, 4), "loca");
+    EXPECT_NO_THROW((void)OpenFontData(bytes, 72));
+    for (const auto& [entry, half] : {std::pair{4, 100}, std::pair{1, 75}}) {
+        std::string damaged = bytes;
+        damaged[492 + 2 * static_cast<std::size_t>(entry) + 1] = static_cast<char>(half);
+        try {
+            (void)OpenFontData(damaged, 72);
+            ADD_FAILURE() << "a damaged font was opened";
+        } catch (const MorvError& e) {
+            EXPECT_EQ(e.Description(), "The font is damaged: its glyph " + std::to_string(entry) +
+                                           " starts past the end of its glyph table (\"glyf\"), so it would place "
+                                           "nothing.");
+        }
+    }
+    // Past its end by nothing: the last glyph may end where the table does.
+    std::string edge = bytes;
+    edge[492 + 2 * 5 + 1] = static_cast<char>(74);  // glyph 5 starts at 148
+    EXPECT_NO_THROW((void)OpenFontData(edge, 72));
 }
 
 // The real font engine on DejaVu Sans.

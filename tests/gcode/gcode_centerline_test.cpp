@@ -183,8 +183,9 @@ TEST_F(CenterLine, TabWarnings) {
 }
 
 // A tab beside a cusp, nearer the other side than the tool's radius, is cut
-// away by the pass along that side: the warning names it. A tab with room
-// beside it, and one at a plain corner, are not named.
+// away by the pass along that side: the warning names it, also where that
+// pass is the ramp down from the tab (a tab the radius from the fold). A
+// tab with room beside it, and one at a plain corner, are not named.
 TEST_F(CenterLine, ATabThatAnotherPassCutsAwayIsNamed) {
     // A hairpin: out along y = 0 and back along y = .1 (closer than the
     // radius of the tool of .25) or .6; and a tab 2 before a square corner.
@@ -208,6 +209,18 @@ TEST_F(CenterLine, ATabThatAnotherPassCutsAwayIsNamed) {
             EXPECT_EQ(r.warnings, std::vector<std::string>{});
         }
     }
+    ShapeSlots[0].grp = {Chain({Line(0, 0, 20, 0), Line(20, 0, 20, 0.1), Line(20, 0.1, 0, 0.1)}, false)};
+    ShapeSlots[0].grp[0].tabs = {19.875};
+    MQEntry& e = Con(2);
+    e.tooldia = 0.25;
+    e.CLactivetabs = true;
+    e.CLtablen = 0;
+    e.CLtabheight = 0.5;
+    const GcodeResult r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.warnings, std::vector<std::string>{"Queue entry 0 (Contour): holding tab 1 of chain 1 (19.875 along "
+                                                   "it, at X19.875 Y0) is cut away by the pass .1 from it, nearer "
+                                                   "than the tool's radius"});
 }
 
 // Equal steps rounded to 4 decimals still end at the full depth itself, below

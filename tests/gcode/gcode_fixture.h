@@ -148,6 +148,20 @@ protected:
         return e;
     }
 
+    // A machine of the controller in millimetres or inches, with absolute
+    // arc centres, safe height 20 mm and transit plane 2 mm (in the unit),
+    // and the queue emptied; gives the factor from millimetres to the unit.
+    double Machine(int controller, bool metric) {
+        const double k = metric ? 1 : 1 / 25.4;
+        ResetQueue(MQ);
+        settings.SaveSetting("Options", "Controller", std::to_string(controller));
+        settings.SaveSetting("Options", "Metric", metric ? "True" : "False");
+        settings.SaveSetting("Options", "AbsIJ", "True");
+        settings.SaveSetting("Constraint", "SafeZ", std::to_string(20 * k));
+        settings.SaveSetting("Constraint", "TPlane", std::to_string(2 * k));
+        return k;
+    }
+
     std::string Generate() {
         GcodeResult r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
         EXPECT_TRUE(r.ok) << r.message;

@@ -42,6 +42,25 @@ TEST_F(GcodeLimits, RefusesValuesNoMachineCanCarryOut) {
          "Queue entry 2 (Offset Out): The safe height (Constraint SafeZ, 0) must be above the top of the work (0)"},
         {"safe height at the raised top", [&] { Profile().ztop = 1; },
          "Queue entry 2 (Offset Out): The safe height (Constraint SafeZ, 1) must be above the top of the work (1)"},
+        // Compared as written: four decimals put these at the top.
+        {"safe height a hair above the surface", [&] { settings.SaveSetting("Constraint", "SafeZ", "0.00004"); },
+         "Queue entry 2 (Offset Out): The safe height (Constraint SafeZ, .00004) must be above the top of the work "
+         "(0)"},
+        {"safe height a hair above the raised top",
+         [&] {
+             settings.SaveSetting("Constraint", "SafeZ", "1.00004");
+             Profile().ztop = 1;
+         },
+         "Queue entry 2 (Offset Out): The safe height (Constraint SafeZ, 1.00004) must be above the top of the work "
+         "(1)"},
+        {"absolute transit plane a hair above the top",
+         [&] {
+             settings.SaveSetting("Constraint", "TPprog", "0");
+             settings.SaveSetting("Constraint", "TPlane", "0.50004");
+             Profile().ztop = 0.5;
+         },
+         "Queue entry 2 (Offset Out): The transit plane (Constraint TPlane, .50004) must be above the top of the "
+         "work (.5)"},
         {"huge safe height", [&] { settings.SaveSetting("Constraint", "SafeZ", "1e308"); },
          "Queue entry 2 (Offset Out): The safe height (Constraint SafeZ) (1E+308) lies beyond the 1000000 a "
          "machine can carry out"},
@@ -112,6 +131,18 @@ TEST_F(GcodeLimits, WritesWhatAMachineCanDo) {
         Chain({Line(0, 0, 1, 0), Line(1, 0, 1, 1), Arc(1, 1, 0, 1, 0.5, 1.0002, -180), Line(0, 1, 0, 0)}, true)};
     Contour(2, 0, 1).tooldia = 0.25;
     EXPECT_EQ(Refusal(), "(written)");
+    // A relative transit plane a hair above the material is written on it:
+    // no rapid goes there, the plunge feeds down from the safe height.
+    ResetSharedState();
+    SetUp();
+    settings.SaveSetting("Constraint", "TPprog", "1");
+    settings.SaveSetting("Constraint", "TPlane", "0.00004");
+    Profile().depth = 0.2;
+    const GcodeResult hair = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
+    ASSERT_TRUE(hair.ok) << hair.message;
+    EXPECT_EQ(hair.program.find("G00 Z.0000"), std::string::npos) << hair.program;
+    EXPECT_EQ(hair.program.find("G00 Z-.1000"), std::string::npos) << hair.program;
+    EXPECT_NE(hair.program.find("G01 Z-.2000"), std::string::npos) << hair.program;
     // Point to point has no safe-height rapid of its own.
     ResetSharedState();
     SetUp();

@@ -335,6 +335,16 @@ TEST_F(Profile, CompensationWordsPerController) {
     settings.SaveSetting("Options", "Controller", "1");
     Square(opOffsetOut, 2, 0).stockleave = 0.01;
     EXPECT_NE(Generate().find("G42.1 D.2700\r\n"), std::string::npos);
+    // A radius the four decimals cannot hold is rounded away from the part:
+    // a 4 mm tool (.07874 in) is never given as .0787.
+    for (const auto& [controller, words] : {std::pair{0, "G42 P.0788\r\n"}, {3, "G42 P.0788\r\n"},
+                                            {1, "G42.1 D.1576\r\n"}}) {
+        settings.SaveSetting("Options", "Controller", std::to_string(controller));
+        MQEntry& e = Square(opOffsetOut, 2, 0);
+        e.tooldia = 4;
+        e.tmetric = true;
+        EXPECT_NE(Generate().find(words), std::string::npos) << controller;
+    }
 }
 
 TEST_F(Profile, CompensationTheControllerCannotTakeFailsTheProgram) {
@@ -470,6 +480,28 @@ TEST_F(Profile, ToolThatCannotFollowTheShapeFailsTheEntry) {
                                  "X.15 Y.15: the largest tool that fits is .0999 in");
         }
     }
+    // A tool the four decimals round to the largest that fits is named to
+    // as many as tell them apart: a 2 mm tool (.07874 in) in a notch .07872
+    // wide is not ".0787", refused beside ".0787".
+    ElementList narrow = notch;
+    for (ChainElement& el : narrow) {
+        for (Point3* q : {&el.p1, &el.p2, &el.center}) {
+            q->x *= 0.007872;
+            q->y *= 0.007872;
+        }
+    }
+    ShapeSlots[2].grp = {Chain(narrow, true)};
+    MQEntry& e = Entry(0, opOffsetOut, 2);
+    e.tooldia = 2;
+    e.tmetric = true;
+    e.liloseg = 6;
+    e.lilopos = 50;
+    const GcodeResult r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find("The tool (diameter .07874 in) cannot follow the shape near X.1181 Y.1181: the largest "
+                             "tool that fits is .0787 in"),
+              std::string::npos)
+        << r.message;
 }
 
 // Where the fit check's offset fails at exactly the tool's radius, the
@@ -561,4 +593,23 @@ TEST_F(Profile, LeadsThatDoNotFitFailTheEntry) {
     EXPECT_EQ(r.warnings, (std::vector<std::string>{
                               "Queue entry 0 (Offset In): The lead-in was made straight to stay clear of the shape. "
                               "The lead-out was made straight to stay clear of the shape."}));
+}
+
+// A profile cuts its slot's chains, whatever shape of its own the entry
+// carries: a slot of two closed chains is refused for it all the same (the
+// compensation would stay on across the jump between them).
+TEST_F(Profile, AnEntryWithItsOwnShapeCutsOneClosedChainToo) {
+    ShapeSlots[0].grp.push_back(
+        Chain({Line(2, 0, 3, 0), Line(3, 0, 3, 1), Line(3, 1, 2, 1), Line(2, 1, 2, 0)}, true));
+    for (int op : {opOffsetIn, opOffsetOut}) {
+        MQEntry& e = Square(op, 2, 0);
+        e.GeomSrc = true;
+        e.grp = {ShapeSlots[0].grp.front()};
+        const GcodeResult r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
+        EXPECT_FALSE(r.ok) << r.program;
+        EXPECT_NE(r.message.find("Shape slot 0 must be exactly one closed chain for a profile; it holds 2 closed "
+                                 "chains"),
+                  std::string::npos)
+            << r.message;
+    }
 }

@@ -33,8 +33,7 @@ protected:
     static void Enter(QWidget* d, const char* name, const char* text) {
         auto* e = d->findChild<QLineEdit*>(name);
         ASSERT_TRUE(e && e->isVisible()) << name;
-        e->setText(text);
-        emit e->textEdited(text);
+        EnterText(e, text);
     }
     // Opens the assistant with the button (hidden buttons too: as a stored
     // entry of theirs would) and lets fill act on it.

@@ -196,11 +196,17 @@ TEST_F(FirstUseTest, TheFlashedMessageStaysReadableAndTheShapesStatusStaysOnItsP
 }
 
 TEST_F(FirstUseTest, EveryPageFitsTheWindowAtItsDefaultSize) {
-    // The size the settings give a new user (the window is never smaller
-    // than its minimum).
+    // The size the settings give a new user, laid out for the screen: wider
+    // (up to 1280 pixels) so that the status bar's messages read whole, and
+    // never smaller than the stored size, as the screen allows, nor than
+    // the window's minimum.
     const QSize stored(std::stoi(settings.GetSetting("Setup", "Width")) / 15,
                        std::stoi(settings.GetSetting("Setup", "Height")) / 15);
-    EXPECT_EQ(w->size(), stored.expandedTo(w->minimumSize()));
+    const QRect screen = w->screen()->availableGeometry();
+    EXPECT_GE(w->width(), std::min(1280, screen.width() - 100));
+    EXPECT_GE(w->height(), std::min(stored.height(), screen.height() - 100));
+    EXPECT_GE(w->width(), w->minimumWidth());
+    EXPECT_GE(w->height(), w->minimumHeight());
     EXPECT_GE(w->minimumWidth(), 673);
     EXPECT_GE(w->minimumHeight(), 500);
     const QSize defaultSize = w->size();

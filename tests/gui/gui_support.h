@@ -2,6 +2,8 @@
 // Helpers shared by the window tests.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
 #include <deque>
@@ -16,6 +18,22 @@ inline void WaitFor(const std::function<bool()>& done, int ms = 30000) {
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Types a whole value into a box as a user does, and commits it (Return or
+// leaving the box): the box's handlers see the edit, then the commit.
+inline void EnterText(QLineEdit* e, const QString& text) {
+    e->setText(text);
+    emit e->textEdited(text);
+    emit e->editingFinished();
+}
+
+// Presses and releases a key on a control, as the keyboard does.
+inline void Key(QWidget* to, int key, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(to, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(to, &release);
 }
 
 inline void Pump(int ms) {

@@ -66,8 +66,7 @@ protected:
     void Enter(const char* name, const char* text) {
         auto* e = Find<QLineEdit>(name);
         ASSERT_TRUE(e && e->isVisible() && e->isEnabled()) << name;
-        e->setText(text);
-        emit e->textEdited(text);
+        EnterText(e, text);
     }
     std::string Message() { return Find<QLabel>("MsgPath")->text().toStdString(); }
 };
@@ -175,13 +174,7 @@ TEST_F(PathRoadTest, ASlotWhoseTypedTextFailsIsNotOfferedOnPath) {
     ShapePage* page = w->ShapePanel();
     // Presses and releases the keys of a text in the program box.
     auto type = [&](const QString& text) {
-        for (QChar c : text) {
-            const int key = c.toUpper().unicode();
-            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(page->TextBox(), &press);
-            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(page->TextBox(), &release);
-        }
+        for (QChar c : text) Key(page->TextBox(), c.toUpper().unicode(), QString(c));
         Pump(50);
         WaitFor([&] { return !page->Timer().isActive(); });
     };
@@ -290,8 +283,7 @@ TEST_F(PathRoadTest, ContourDialogPicksAChainInItsPreviewAndAddsTheEntry) {
         auto enter = [d](const char* name, const char* text) {
             auto* e = d->findChild<QLineEdit*>(name);
             ASSERT_TRUE(e && e->isVisible()) << name;
-            e->setText(text);
-            emit e->textEdited(text);
+            EnterText(e, text);
         };
         auto press = [d](const char* name) {
             auto* b = d->findChild<QAbstractButton*>(name);
@@ -404,3 +396,120 @@ TEST_F(PathRoadTest, MovingTheSelectionToTheLocalShapeKeepsTheDepthBoxInSight) {
 }
 
 }  // namespace
+
+// Keystrokes in the operation panel's number boxes change the value and
+// nothing more: the preview with its lead search waits until the value is
+// committed (Return, or the box left), then runs once on what was typed.
+TEST_F(PathRoadTest, AKeystrokeWaitsForTheCommitToRunThePreview) {
+    ShapePage* page = w->ShapePanel();
+    page->SetShapeText("D10 H90 D10 H90 D10 H90 D10");
+    page->Logic().RunShapeProgram();
+    w->Tabs()->setCurrentIndex(MainWindow::pgPath);
+    Press("butSelOp_0");  // "G41/42 Out"
+    w->activateWindow();
+    WaitFor([&] { return w->isActiveWindow(); }, 5000);
+    OperationPanel& panel = w->OperationPanel()->Panel();
+    struct Typed {
+        const char* box;
+        const char* keys;
+        const char* kept;  // what the box holds after its commit
+    };
+    const Typed typed[] = {
+        {"txtopinput_0", "3", "3"},   {"txtopinput_1", "1.5", "1.5"}, {"txtTdia", "2.5", "2.5"},
+        {"txtTspeed", "12345", "12345"}, {"txtTfeed", "321", "321"},  {"txtTplunge", "77", "77"},
+        {"txtLeave", "0.2", "0.2"},   {"txtSegPct", "25", "25"},
+    };
+    for (const Typed& t : typed) {
+        auto* e = Find<QLineEdit>(t.box);
+        ASSERT_TRUE(e && e->isVisible()) << t.box;
+        e->setFocus();
+        e->selectAll();
+        const std::string message = Message();
+        const int before = panel.Refreshes();
+        for (const char* c = t.keys; *c; ++c) Key(e, *c == '.' ? Qt::Key_Period : Qt::Key_0 + (*c - '0'), QString(QChar(*c)));
+        EXPECT_EQ(e->text().toStdString(), t.keys) << t.box;
+        EXPECT_EQ(panel.Refreshes(), before) << t.box << ": a keystroke ran the preview";
+        EXPECT_EQ(Message(), message) << t.box;
+        Key(e, Qt::Key_Return, "\r");
+        EXPECT_EQ(panel.Refreshes(), before + 1) << t.box;
+        EXPECT_EQ(e->text().toStdString(), t.kept) << t.box;
+    }
+    EXPECT_EQ(Message(), "");
+    // Every value typed is kept, none put back by a later refresh.
+    for (const Typed& t : typed) EXPECT_EQ(Find<QLineEdit>(t.box)->text().toStdString(), t.kept) << t.box;
+    // A value typed and left for another control is committed on the way.
+    auto* depth = Find<QLineEdit>("txtopinput_0");
+    depth->setFocus();
+    depth->selectAll();
+    const int before = panel.Refreshes();
+    Key(depth, Qt::Key_Delete, "");
+    EXPECT_EQ(panel.Refreshes(), before);
+    Find<QLineEdit>("txtTfeed")->setFocus();
+    WaitFor([&] { return panel.Refreshes() > before; }, 5000);
+    EXPECT_EQ(panel.Refreshes(), before + 1);
+    EXPECT_EQ(Message(), "Enter a depth to cut the shape");
+    Press("butAdd2Q");
+    EXPECT_EQ(Find<QListWidget>("listMQ")->count(), 0);
+}
+
+// Where the preview moves the leads (no room beside the slot's walls), the
+// panel says so at once: the segment and percentage where they went, and
+// why on the status line, before any program is made.
+TEST_F(PathRoadTest, LeadsThePreviewMovesShowOnThePanelAtOnce) {
+    ShapePage* page = w->ShapePanel();
+    // A plate 20 by 16 with a slot 3 wide cut 10 deep into its bottom side.
+    page->SetShapeText("H=0 D8.5 H=90 D10 H=0 D3 H=270 D10 H=0 D8.5 H=90 D16 H=180 D20 H=270 D16");
+    page->Logic().RunShapeProgram();
+    w->Tabs()->setCurrentIndex(MainWindow::pgPath);
+    Press("butSelOp_0");  // "G41/42 Out"
+    Enter("txtopinput_0", "3");
+    Enter("txtopinput_1", "1");
+    Enter("txtTdia", "2.5");
+    auto* seg = Find<QLabel>("labSeg");
+    auto* pct = Find<QLineEdit>("txtSegPct");
+    ASSERT_EQ(Message(), "");
+    std::string moved;
+    for (int press = 0; press < 8 && moved.empty(); ++press) {
+        const std::string before = seg->text().toStdString();
+        Press("butSegUp");
+        if (Message().find("moved to segment") != std::string::npos) moved = Message();
+    }
+    ASSERT_FALSE(moved.empty()) << "a lead inside the slot has no room";
+    // "... at segment 2: they were moved to segment 5 at 50 %."
+    const std::size_t to = moved.find("moved to segment ") + 17;
+    const std::string where = moved.substr(to, moved.find(" at ", to) - to);
+    const std::size_t at = moved.find(" at ", to) + 4;
+    const std::string percent = moved.substr(at, moved.find(" %", at) - at);
+    EXPECT_EQ(seg->text().toStdString(), where + " of 8");
+    EXPECT_EQ(pct->text().toStdString(), percent);
+    // Queued where the leads went.
+    Press("butAdd2Q");
+    ASSERT_EQ(Find<QListWidget>("listMQ")->count(), 1);
+    EXPECT_EQ(MQ[0].liloseg, std::stoi(where));
+    EXPECT_EQ(MQ[0].lilopos, std::stoi(percent));
+}
+
+// An operation the slot does not allow is off, and says why.
+TEST_F(PathRoadTest, AnOperationTheSlotDoesNotAllowSaysWhy) {
+    ShapePage* page = w->ShapePanel();
+    // Two squares side by side.
+    page->SetShapeText("D10 H90 D10 H90 D10 H90 D10 H90 J20 D10 H90 D10 H90 D10 H90 D10");
+    page->Logic().RunShapeProgram();
+    ASSERT_EQ(ShapeSlots[0].nclosed, 2) << w->StatusText();
+    w->Tabs()->setCurrentIndex(MainWindow::pgPath);
+    auto* out = Find<QAbstractButton>("butSelOp_0");
+    EXPECT_FALSE(out->isEnabled());
+    const std::string why = "G41/42 Out and In cut around one closed chain alone: this slot holds 2 closed chains.";
+    EXPECT_EQ(out->toolTip().toStdString(), why);
+    auto* label = Find<QLabel>("labOpWhy");
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->text().toStdString(), why);
+    // One square: on, and nothing to explain.
+    page->SetShapeText("D10 H90 D10 H90 D10 H90 D10");
+    page->Logic().RunShapeProgram();
+    w->Tabs()->setCurrentIndex(MainWindow::pgShape);
+    w->Tabs()->setCurrentIndex(MainWindow::pgPath);
+    EXPECT_TRUE(out->isEnabled());
+    EXPECT_EQ(out->toolTip().toStdString(), "");
+    EXPECT_FALSE(label->isVisible());
+}

@@ -4,14 +4,19 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QLocalServer>
+#include <QProgressBar>
 #include <QTemporaryDir>
 
 #include "core/globals.h"
+#include "core/shared_state.h"
 #include "core/project_file.h"
 #include "core/tracer.h"
 #include "gui_support.h"
@@ -27,6 +32,25 @@ using namespace morv::test;
 
 namespace {
 QString UniqueName() { return QString("morv-test-%1").arg(QCoreApplication::applicationPid()); }
+
+// The program started in a fresh folder with one file on its command line.
+struct StartedWith {
+    explicit StartedWith(const std::string& file, const QString& instanceName) : one(UniqueName() + instanceName) {
+        StartupOptions options;
+        options.args = {file};
+        window = StartMorv(paths, settings, box, one, options);
+    }
+    ~StartedWith() {
+        if (window) window->close();
+        ErrH.SetMessageBox(nullptr);
+    }
+    QTemporaryDir dir;
+    AppPaths paths{dir.path().toStdString(), dir.path().toStdString(), dir.path().toStdString()};
+    MemorySettingsStore settings;
+    ScriptedMessageBox box;
+    SingleInstance one;
+    std::unique_ptr<MainWindow> window;
+};
 }  // namespace
 
 TEST(SingleInstance, TheSecondCopyIsRefusedAndHandsOverWithOneMessage) {
@@ -166,16 +190,10 @@ TEST(Startup, ANewerProjectOnTheCommandLineIsRefused) {
 }
 
 TEST(Startup, AProjectOpenedAtStartIsDrawn) {
-    QTemporaryDir dir;
-    AppPaths paths{dir.path().toStdString(), dir.path().toStdString(), dir.path().toStdString()};
-    MemorySettingsStore settings;
-    ScriptedMessageBox box;
-    SingleInstance one(UniqueName() + "-draw");
-    StartupOptions options;
-    options.args = {std::string(MORV_TEST_DATA) + "/core/project_v8.mvj"};
-    auto window = StartMorv(paths, settings, box, one, options);
+    StartedWith start(std::string(MORV_TEST_DATA) + "/core/project_v8.mvj", "-draw");
+    const auto& window = start.window;
     ASSERT_TRUE(window);
-    EXPECT_TRUE(box.shown.empty());
+    EXPECT_TRUE(start.box.shown.empty());
     int shown = 0;
     for (int s = 0; s < kUserSlotCount; ++s) shown += ShapeSlots[s].display && ShapeSlots[s].maxx > ShapeSlots[s].minx;
     ASSERT_GT(shown, 0);
@@ -185,6 +203,27 @@ TEST(Startup, AProjectOpenedAtStartIsDrawn) {
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) drawn += img.pixelColor(x, y) == QColor(255, 255, 255);
     EXPECT_GT(drawn, 50);
-    window->close();
-    ErrH.SetMessageBox(nullptr);
+}
+
+// A drawing named on the command line: its reading shows in the progress
+// strip, however small the drawing, and the window (its main view's first
+// frame) is drawn by then.
+TEST(Startup, TheWindowIsDrawnBeforeADrawingOnTheCommandLineIsRead) {
+    // The frames the main view had drawn when the strip first came up.
+    struct Watch : QObject {
+        int frames = -1;
+        bool eventFilter(QObject* watched, QEvent* e) override {
+            if (frames < 0 && e->type() == QEvent::Show && qobject_cast<QProgressBar*>(watched))
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* main = qobject_cast<MainWindow*>(w)) frames = main->View()->FrameCount();
+            return false;
+        }
+    } watch;
+    QCoreApplication::instance()->installEventFilter(&watch);
+    StartedWith start(std::string(MORV_TEST_DATA) + "/dxf/square_arc.dxf", "-dxf");
+    QCoreApplication::instance()->removeEventFilter(&watch);
+    ASSERT_TRUE(start.window);
+    EXPECT_TRUE(start.box.shown.empty());
+    EXPECT_GT(watch.frames, 0);
+    EXPECT_EQ(ShapeSlots[0].nsegs, 4);  // and the drawing is read
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -118,6 +119,32 @@ TEST_F(TextToolPanelTest, CreateTextPlaceWithLineFeedAndUndo) {
     EXPECT_EQ(Child<QLineEdit>("txtDXFFontCoord1")->text(), "0");
     EXPECT_EQ(Child<QLineEdit>("txtDXFfontstring")->text(), "Oi");
     EXPECT_EQ(box.shown.size(), 1u);
+}
+
+// A long text pasted into the box is taken whole, past the 32,767
+// characters a line box keeps by default, and placed whole; a paste past the
+// box's bound is cut there, and that is said.
+TEST_F(TextToolPanelTest, ALongPastedTextIsTakenWholeOrTheCutIsSaid) {
+    page->SourceOption(1)->click();
+    Panel<QPushButton>("butCreateText")->click();
+    auto* text = Child<QLineEdit>("txtDXFfontstring");
+    text->setFocus();
+    w->SetStatusText("");
+    QApplication::clipboard()->setText(QString(40000, QChar('.')));
+    text->selectAll();
+    text->paste();
+    EXPECT_EQ(text->text().size(), 40000);
+    EXPECT_EQ(w->StatusText(), "") << "nothing was cut";
+    Child<QPushButton>("butDXFFontPlace")->click();
+    EXPECT_EQ(Cgrp.size(), 40000u) << "one contour a full stop";
+    EXPECT_EQ(w->StatusText(), "");
+
+    QApplication::clipboard()->setText(QString(static_cast<qsizetype>(kTextBoxMaxChars) + 5, QChar(' ')));
+    text->selectAll();
+    text->paste();
+    EXPECT_EQ(static_cast<std::size_t>(text->text().size()), kTextBoxMaxChars);
+    EXPECT_EQ(w->StatusText(), "The text box takes up to 100,000 characters: the text was cut there. Place it in "
+                               "parts to place more.");
 }
 
 // A slot that holds text opens on its drawing, never on the import screen,

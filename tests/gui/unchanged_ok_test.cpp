@@ -147,8 +147,7 @@ protected:
     static void Enter(QWidget* parent, const char* name, const std::string& text) {
         auto* e = In<QLineEdit>(parent, name);
         ASSERT_TRUE(e && e->isVisible() && e->isEnabled()) << name;
-        e->setText(QString::fromStdString(text));
-        emit e->textEdited(e->text());
+        EnterText(e, QString::fromStdString(text));
     }
     static void Click(QWidget* parent, const char* name) {
         auto* b = In<QAbstractButton>(parent, name);

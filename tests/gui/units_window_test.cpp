@@ -39,8 +39,7 @@ protected:
     static void Enter(QWidget* in, const char* name, const char* text) {
         auto* e = in->findChild<QLineEdit*>(name);
         ASSERT_NE(e, nullptr) << name;
-        e->setText(text);
-        emit e->textEdited(text);
+        EnterText(e, text);
     }
 };
 

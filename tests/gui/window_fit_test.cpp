@@ -116,8 +116,7 @@ protected:
     static void Enter(QWidget* in, const char* name, const char* text) {
         auto* e = in->findChild<QLineEdit*>(name);
         ASSERT_TRUE(e && e->isVisible()) << name;
-        e->setText(text);
-        emit e->textEdited(text);
+        EnterText(e, text);
     }
     void Click(QWidget* in, const char* name) {
         if (auto* b = Find(in, name)) {

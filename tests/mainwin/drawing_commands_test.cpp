@@ -408,12 +408,19 @@ TEST_F(DrawingCommandsTest, OffsetRefusals) {
 }
 
 // A chain narrower than the tool is the user's drawing: the status bar names
-// it (its number and where it starts), no error report, nothing changed.
+// it (its number and where it starts), no error report, nothing changed,
+// the selection included.
 TEST_F(DrawingCommandsTest, AChainNarrowerThanTheToolIsNamed) {
     ScriptedMessageBox errors;
     ErrH.SetMessageBox(&errors);
-    for (int side : {csPocket, csIn}) {
+    for (const auto& [side, selected] : {std::pair{csPocket, false}, std::pair{csIn, false}, std::pair{csPocket, true},
+                                         std::pair{csIn, true}}) {
         Edit({Rect(0, 0, 10, 10), Rect(20.125, -3.5, 21, 10)});
+        if (selected) {
+            // The narrow chain, and one element of the other besides.
+            GroupSelectChain(1);  // the second
+            Cgrp[0].elements[1].selected = true;
+        }
         const Group before = Cgrp;
         ProjectChanged = false;
         window.flashes = 0;

@@ -148,6 +148,53 @@ TEST_F(QueueCheck, AnUnsuitableToolBecomesToolZero) {
     EXPECT_TRUE(ProjectChanged);
 }
 
+// A tool number that more than one tool of the table has is kept, never
+// made tool 0: the entry is unchecked, so no program is made from it, and
+// told again at each check until the table is mended; the entries around
+// it are checked as before.
+TEST_F(QueueCheck, ASharedToolNumberIsKeptAndTheEntryRefusedUntilTheTableIsMended) {
+    Fill(3);
+    for (std::size_t i = 0; i < 3; ++i) {
+        MQ[i].toolnr = static_cast<int16_t>(5 + i);
+        MQ[i].tooldia = 6;
+        MQ[i].selected = list.lines[i].checked = true;
+    }
+    bool mended = false;
+    auto valid = [&](int, int tool) {
+        if (tool == 6 && !mended) return ToolValidity::Shared;
+        return tool == 7 ? ToolValidity::Invalid : ToolValidity::Valid;
+    };
+    EXPECT_EQ(Check(valid), 2);
+    ASSERT_EQ(box.shown.size(), 2u);
+    EXPECT_EQ(box.shown[0].title, "Tool Numbered Twice");
+    EXPECT_EQ(box.shown[0].text,
+              "Queue entry \"e1\" (line 2 of the list) uses tool 6, and more than one tool of the tool table is "
+              "numbered 6.\r\nThe entry keeps tool 6 and is unchecked: no G-code is made from it until the numbers "
+              "are changed in the Tool Table.");
+    EXPECT_EQ(box.shown[1].title, "Tool Invalid!");
+    EXPECT_EQ(MQ[0].toolnr, 5);
+    EXPECT_EQ(MQ[1].toolnr, 6);
+    EXPECT_EQ(MQ[1].tooldia, 6);
+    EXPECT_FALSE(MQ[1].selected);
+    EXPECT_FALSE(list.lines[1].checked);
+    EXPECT_EQ(MQ[2].toolnr, 0);
+    EXPECT_TRUE(ProjectChanged);
+
+    // The next check tells it again; the user's check mark is taken off
+    // again. Once the table is mended the entry passes as it is.
+    box.shown.clear();
+    MQ[1].selected = list.lines[1].checked = true;
+    EXPECT_EQ(Check(valid), 1);
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(MQ[1].toolnr, 6);
+    EXPECT_FALSE(MQ[1].selected);
+    box.shown.clear();
+    mended = true;
+    EXPECT_EQ(Check(valid), 0);
+    EXPECT_TRUE(box.shown.empty());
+    EXPECT_EQ(MQ[1].toolnr, 6);
+}
+
 // A tool number that is no tool is not made tool 0: the program refuses the
 // entry, naming it, and the user's entry stays as it was read.
 TEST_F(QueueCheck, ANumberThatIsNoToolIsLeftForTheProgramToRefuse) {

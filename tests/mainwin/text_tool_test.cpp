@@ -136,6 +136,18 @@ TEST_F(TextToolTest, LineFeedMovesDownAndUndoRestoresTheBoxes) {
     }
 }
 
+// A text that reaches the box's bound (a paste beyond it, cut there) is said.
+TEST_F(TextToolTest, TextAtTheBoxBoundIsSaid) {
+    for (const std::size_t chars : {std::size_t{0}, std::size_t{32767}, std::size_t{80000}, kTextBoxMaxChars - 1}) {
+        tool.status = "old";
+        logic.TextChanged(chars);
+        EXPECT_EQ(tool.status, "old") << chars;
+    }
+    logic.TextChanged(kTextBoxMaxChars);
+    EXPECT_EQ(tool.status, "The text box takes up to 100,000 characters: the text was cut there. Place it in parts "
+                           "to place more.");
+}
+
 TEST_F(TextToolTest, PlaceKeepsTheStartPoint) {
     tool.SetTextToPlace("AA");
     logic.Place();
@@ -181,8 +193,8 @@ TEST_F(TextToolTest, RefusalsChangeNothing) {
     host.textStartY = "2";
     tool.SetTextToPlace(std::string(1250001, 'A'));
     logic.PlaceLF();
-    EXPECT_EQ(tool.status, "The text would make 5000004 elements, and the drawing holds 0: a drawing holds "
-                           "up to 5000000. The text is not placed.");
+    EXPECT_EQ(tool.status, "The text would make 5,000,004 elements, and the drawing holds 0: a drawing holds "
+                           "up to 5,000,000. The text is not placed.");
     EXPECT_TRUE(UndoStack.Empty());
     EXPECT_TRUE(Cgrp.empty());
     EXPECT_EQ(host.textStartY, "2");

@@ -63,6 +63,38 @@ TEST(WindowPlacement, FitsTheStoredPlacementToTheScreen) {
     EXPECT_EQ(same.height, odd.height);
 }
 
+// The placement a first start writes opens the window at a size its
+// messages can be read in, on the screen it opens on; a placement of the
+// user's opens as it was left.
+TEST(WindowPlacement, AFirstStartOpensAtASizeForTheScreen) {
+    struct Row {
+        WindowPlacement stored;  // twips
+        ScreenArea area;         // pixels
+        WindowPlacement opened;  // twips
+    } rows[] = {
+        // A 1366 x 768 laptop under a top bar of 24 and a frame.
+        {{}, {0, 24, 1358, 708}, {360, 585, 10620, 19200, wsNormal}},
+        {{}, {0, 0, 1920, 1040}, {1800, 4800, 12000, 19200, wsNormal}},
+        // A small screen: all of it.
+        {{}, {0, 0, 640, 480}, {0, 0, 7200, 9600, wsNormal}},
+        // The user's own placement, and a window closed maximised.
+        {{1500, 1500, 9000, 9000, wsNormal}, {0, 0, 1920, 1040}, {1500, 1500, 9000, 9000, wsNormal}},
+        {{165, 165, 10905, 10215, wsMaximised}, {0, 0, 1920, 1040}, {165, 165, 10905, 10215, wsMaximised}},
+    };
+    for (const Row& r : rows) {
+        const WindowPlacement o = OpeningPlacement(r.stored, r.area);
+        EXPECT_EQ(o.top, r.opened.top) << r.area.width;
+        EXPECT_EQ(o.left, r.opened.left) << r.area.width;
+        EXPECT_EQ(o.height, r.opened.height) << r.area.width;
+        EXPECT_EQ(o.width, r.opened.width) << r.area.width;
+        EXPECT_EQ(o.state, r.opened.state);
+        // Wholly on the area.
+        EXPECT_GE(o.left, r.area.left * kTwipsPerPixel);
+        EXPECT_LE(o.left + o.width, (r.area.left + r.area.width) * kTwipsPerPixel);
+        EXPECT_LE(o.top + o.height, (r.area.top + r.area.height) * kTwipsPerPixel);
+    }
+}
+
 namespace {
 struct FakeTarget : IFlashTarget {
     std::string Text() const override { return text; }

@@ -37,10 +37,12 @@ protected:
     // The preview of the main window, recorded.
     struct RecordingPreview : IOperationPreview {
         explicit RecordingPreview(OpPanelTest& t) : test(t) {}
-        void PreviewOperation(int slot, OpPanel& p) override {
+        LeadResult PreviewOperation(int slot, OpPanel& p) override {
             ++test.previews;
             ViewState view;
-            ProcessCAM(slot, test.choices.opType, p, test.settings, test.gl, view);
+            LeadResult leads;
+            ProcessCAM(slot, test.choices.opType, p, test.settings, test.gl, view, &leads);
+            return leads;
         }
         OpPanelTest& test;
     };
@@ -230,6 +232,100 @@ TEST_F(OpPanelTest, ToolZeroShowsItsOwnUnitFromTheStartAndFillsOnADiameter) {
     p.tool.ReloadToolUnit();
     EXPECT_EQ(p.tool.st.unit, "mm");
     EXPECT_EQ(p.boxes.toolUnit, "mm");
+}
+
+// A keystroke in a box changes the value at once; the preview (with its lead
+// search) waits for the value's commit, or for any handler that refreshes,
+// the queue's values among them: they are never written unchecked.
+TEST_F(OpPanelTest, TypedValuesWaitForTheirCommitToBePreviewed) {
+    OperationPanel p(settings, lib, Preview(), choices);
+    p.SelectOperation(opOffsetOut);
+    const int start = previews;
+    EXPECT_EQ(p.boxes.MsgPath, "Enter a depth to cut the shape");
+    for (const char* keys : {"0", "0.", "0.5"}) p.Typing([&] { p.SetToolDiameter(keys); });
+    p.Typing([&] { p.SetOperationValue(0, "3"); });
+    p.Typing([&] { p.SetOperationValue(1, "1"); });
+    p.Typing([&] { p.SetToolValue(tvFeed, "123"); });
+    EXPECT_EQ(previews, start);
+    EXPECT_EQ(p.Refreshes(), start);
+    EXPECT_TRUE(p.RefreshPending());
+    // The values are the typed ones, speeds and feeds worked out on them.
+    EXPECT_EQ(p.tool.st.diameter, "0.5");
+    EXPECT_EQ(p.tool.st.feed, "123");
+    EXPECT_TRUE(p.CalcShown(tvFeed));
+    EXPECT_NE(p.tool.st.speed, "");
+    EXPECT_EQ(p.boxes.MsgPath, "Enter a depth to cut the shape") << "not checked before the commit";
+    p.Commit();
+    EXPECT_EQ(previews, start + 1);
+    EXPECT_FALSE(p.RefreshPending());
+    EXPECT_EQ(p.boxes.MsgPath, "");
+    EXPECT_EQ(p.boxes.tdia, "0.5");
+    p.Commit();
+    EXPECT_EQ(previews, start + 1) << "nothing waits";
+
+    // A button while a value waits: one preview, on the typed value.
+    p.Typing([&] { p.SetOperationValue(1, ""); });
+    p.NextLeadSegment();
+    EXPECT_EQ(previews, start + 2);
+    EXPECT_EQ(p.boxes.MsgPath, "Enter a step value for the max depth of each pass");
+    // The queue's values check what was typed.
+    p.Typing([&] { p.SetOperationValue(1, "1"); });
+    p.Typing([&] { p.SetOperationValue(0, ""); });
+    EXPECT_EQ(p.Values().op.MsgPath, "Enter a depth to cut the shape");
+    EXPECT_EQ(previews, start + 3);
+}
+
+// Where the preview moves the leads (no room at the segment chosen), the
+// panel's segment and percentage say where they went and its status line
+// why, at once; the next refresh finds them where the panel says.
+TEST_F(OpPanelTest, LeadsMovedByThePreviewShowOnThePanel) {
+    // A 40 mm square with a V-notch 10 deep and 4 wide in its top side.
+    ShapeSlot& s = ShapeSlots[1];
+    s.nsegs = 7;
+    s.grp = {test::Chain({Line(0, 0, 40, 0), Line(40, 0, 40, 40), Line(40, 40, 22, 40), Line(22, 40, 20, 30),
+                          Line(20, 30, 18, 40), Line(18, 40, 0, 40), Line(0, 40, 0, 0)},
+                         true)};
+    OperationPanel p(settings, lib, Preview(), choices);
+    p.SelectOperation(opOffsetOut);
+    p.SetOperationValue(0, "3");
+    p.SetOperationValue(1, "1");
+    p.SetToolDiameter("6");
+    ASSERT_EQ(p.boxes.MsgPath, "");
+    ASSERT_EQ(p.leadNotice, "") << "leads at segment 1, 50 %";
+    int moves = 0;
+    for (int32_t chosen = 1; chosen <= 7; ++chosen) {
+        p.Batch([&] {
+            p.leadSeg = chosen;
+            p.SetLeadPercent("50");
+        });
+        if (p.leadNotice.empty()) {
+            EXPECT_EQ(p.leadSeg, chosen);
+            EXPECT_EQ(p.boxes.segPct, "50");
+            continue;
+        }
+        ++moves;
+        const std::string notice = p.leadNotice;
+        const std::string said = "The leads do not fit beside the shape at segment " + std::to_string(chosen) +
+                                 ": they were moved to segment " + std::to_string(p.leadSeg) + " at " +
+                                 p.boxes.segPct + " %.";
+        EXPECT_EQ(notice.substr(0, said.size()), said);
+        EXPECT_NE(p.leadSeg, chosen);
+        EXPECT_EQ(p.StatusText(), notice);
+        EXPECT_EQ(p.boxes.MsgPath, "") << "the operation can be queued where the leads went";
+        EXPECT_EQ(p.LeadSegmentText(), std::to_string(p.leadSeg) + " of 7");
+        // What is queued is where they went; there they fit as chosen.
+        const QueuePanel v = p.Values();
+        EXPECT_EQ(v.op.seg, std::to_string(p.leadSeg));
+        EXPECT_EQ(v.op.segPct, p.boxes.segPct);
+        const int32_t went = p.leadSeg;
+        const std::string pct = p.boxes.segPct;
+        p.SetStockLeave("0");
+        EXPECT_EQ(p.leadNotice, "");
+        EXPECT_EQ(p.StatusText(), "");
+        EXPECT_EQ(p.leadSeg, went);
+        EXPECT_EQ(p.boxes.segPct, pct);
+    }
+    EXPECT_GT(moves, 0) << "the notch leaves no room at some segment";
 }
 
 TEST_F(OpPanelTest, UserValuesStayAcrossAToolChangeAndCalcPutsTheValueBack) {

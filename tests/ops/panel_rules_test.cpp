@@ -48,6 +48,41 @@ TEST(SlotOpButtons, EnabledByWhatTheSlotHolds) {
     }
 }
 
+// A button that is off says why, naming what the slot holds.
+TEST(SlotOpButtons, AnOffButtonSaysWhy) {
+    const std::string profiles = "G41/42 Out and In cut around one closed chain alone: this slot holds ";
+    const std::string drills = "Drilling and Pos/Pause work on points alone: this slot holds ";
+    struct Case {
+        ShapeSlot slot;
+        std::string profileWhy, drillWhy;
+    };
+    ShapeSlot invalid = Slot(2, 0, 0, true);
+    invalid.result = 12;
+    const Case cases[] = {
+        {Slot(1, 0, 0, true), "", drills + "1 closed chain."},
+        {Slot(2, 0, 0, true), profiles + "2 closed chains.", drills + "2 closed chains."},
+        {Slot(1, 1, 0, true), profiles + "1 closed chain and 1 open chain.", drills + "1 closed chain and 1 open chain."},
+        {Slot(2, 3, 1, true), profiles + "2 closed chains, 3 open chains and 1 point.",
+         drills + "2 closed chains, 3 open chains and 1 point."},
+        {Slot(0, 0, 4, false), profiles + "4 points.", ""},
+        {ShapeSlot{}, "", ""},
+        {invalid, "", ""},  // its counts are those of an earlier text
+    };
+    for (const Case& c : cases) {
+        const OpButtons b = SlotOpButtons(c.slot, etMill);
+        EXPECT_EQ(b.why[opOffsetOut], c.profileWhy);
+        EXPECT_EQ(b.why[opOffsetIn], c.profileWhy);
+        EXPECT_EQ(b.why[opDrillPeck], c.drillWhy);
+        EXPECT_EQ(b.why[opPosPause], c.drillWhy);
+        EXPECT_EQ(b.why[opContour], "");
+        for (int i = 0; i < 10; ++i) {
+            if (b.enabled[static_cast<std::size_t>(i)]) {
+                EXPECT_EQ(b.why[static_cast<std::size_t>(i)], "") << i;
+            }
+        }
+    }
+}
+
 TEST(SlotOpButtons, ShownByMaskAndMachineType) {
     struct Case {
         int32_t mask;

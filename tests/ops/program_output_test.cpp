@@ -238,7 +238,11 @@ TEST_F(OutputTest, GenerateAndExitStaysOpenWhenTheProjectCannotBeWritten) {
     EXPECT_FALSE(fs::exists(Path("cnc/Morv.tap")));
     EXPECT_TRUE(ProjectChanged);
     EXPECT_TRUE(host.calls.empty());
-    EXPECT_EQ(errors.shown.size(), 1u);
+    // The user's to mend: told plainly, not reported as the program's failure.
+    EXPECT_TRUE(errors.shown.empty());
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text.rfind("The project cannot be saved as \"" + ProjectPath + "\".", 0), 0u)
+        << box.shown[0].text;
 }
 
 TEST_F(OutputTest, MissingFolderOfTheProgramIsExplained) {

@@ -233,8 +233,9 @@ TEST_F(ToolLibraryTest, ToolsSharingANumberAreNamedAndNeverOffered) {
     lib.Add(Tool(12, ttEndmill, "12mm"));
     EXPECT_EQ(ToolSelect(lib, opOffsetOut), (std::vector<std::string>{"12  12mm"}));
     EXPECT_EQ(ToolSelect(lib, opDrillStd), (std::vector<std::string>{}));
-    EXPECT_EQ(ToolOpValid(lib, opOffsetOut, 7), ToolValidity::Invalid);
-    EXPECT_EQ(ToolOpValid(lib, opOffsetOut, 9), ToolValidity::Invalid);
+    EXPECT_EQ(ToolOpValid(lib, opOffsetOut, 7), ToolValidity::Shared);
+    EXPECT_EQ(ToolOpValid(lib, opOffsetOut, 9), ToolValidity::Shared);
+    EXPECT_EQ(ToolOpValid(lib, opDrillStd, 7), ToolValidity::Shared);
     EXPECT_EQ(ToolOpValid(lib, opOffsetOut, 12), ToolValidity::Valid);
     lib.Add(Tool(300, ttEndmill, "t"));
     lib.Close();

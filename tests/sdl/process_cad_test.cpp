@@ -153,6 +153,39 @@ TEST_F(ProcessCADTest, FailuresKeepTheLastGoodShape) {
     EXPECT_EQ(plotter.slots.size(), 1u);
 }
 
+// Far out (1E+300) a step of the program is lost in the coordinates: the
+// line or arc it draws would hold no length, or not the length asked. The
+// build fails with the pipeline's own code, not "Shape OK", and keeps the
+// last good shape; near the largest coordinate a drawing holds (1E+12),
+// where each step is still held, the shape is built.
+TEST_F(ProcessCADTest, StepsTheCoordinatesCannotHoldFail) {
+    ASSERT_EQ(Run("D5 H90"), 0);
+    const ElementList good = Slot().chain;
+    const std::string far = "M1" + std::string(300, '0') + ",1" + std::string(300, '0');
+    const struct {
+        std::string program;
+        int16_t code;
+    } cases[] = {
+        {far + " D1", sdlcode::NoGeometry},
+        {far + " H45 D1", sdlcode::NoGeometry},
+        {far + " A90,1", sdlcode::NoGeometry},
+        {"M0,1" + std::string(17, '0') + " D2.5", sdlcode::NoGeometry},  // 1E+17: steps of 16
+        {"M1000000000000,1000000000000 D1 H90 D.5 A90,2", sdlcode::Ok},
+        {"M1000000000000,0 D.00001 H90 D0", sdlcode::Ok},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        EXPECT_EQ(Run(c.program.c_str()), c.code);
+        if (c.code == sdlcode::Ok) {
+            EXPECT_EQ(status, "Shape OK, enter a command...");
+            continue;
+        }
+        EXPECT_EQ(status, "Shape cannot be drawn with these values");
+        EXPECT_EQ(Slot().chain, good);
+        ASSERT_EQ(Run("D5 H90"), 0);
+    }
+}
+
 // A 220-byte program that doubles its chain at every mirror: without a
 // bound it needs some 7 GB. It fails with its own code within a few hundred
 // megabytes, and the slot keeps its last good shape.

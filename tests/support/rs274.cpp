@@ -17,6 +17,10 @@
 #include <sstream>
 #include <thread>
 
+#include "core/tracer.h"
+#include "gcode/measure_geometry.h"
+#include "gcode/program_measure.h"
+
 extern char** environ;
 
 namespace morv::test {
@@ -103,6 +107,74 @@ void CollectMoves(Rs274Run& run) {
         run.moves.push_back(m);
         at = m.to;
     }
+}
+
+// Where the measure's model of the controller and the interpreter part:
+// every point of the one's moves lies within `tol` of the other's (in the
+// plane, at a height the move passes), both ways; "" when they agree. The
+// machine's first position is the interpreter's own, so only where the
+// first move ends counts.
+std::string ModelDiffers(const std::string& program, const Rs274Run& run, double tableRadius) {
+    std::vector<CentreMove> model;
+    try {
+        model = ToolCentrePath(program, false, tableRadius);
+    } catch (const MorvError& err) {
+        return "the measure's controller model refuses the program: " + err.Description();
+    }
+    constexpr double tol = 0.002;
+    using measure::Piece;
+    struct Side {
+        std::vector<Piece> pieces;
+        std::vector<double> z0, z1;
+    };
+    Side ours, theirs;
+    for (const CentreMove& m : model) {
+        ours.pieces.push_back(m.path);
+        ours.z0.push_back(std::min(m.z0, m.z1));
+        ours.z1.push_back(m.z0 == kZUnknown || m.z1 == kZUnknown ? 1e300 : std::max(m.z0, m.z1));
+        if (m.z0 == kZUnknown || m.z1 == kZUnknown) ours.z0.back() = -1e300;
+    }
+    for (std::size_t i = 0; i < run.moves.size(); ++i) {
+        const Rs274Move& m = run.moves[i];
+        const Rs274Point from = i == 0 ? m.to : m.from;
+        Piece p = measure::Segment({from.x, from.y}, {m.to.x, m.to.y});
+        if (m.kind == Rs274Move::Kind::Arc) {
+            p = measure::Arc({m.centre.x, m.centre.y}, {from.x, from.y}, {m.to.x, m.to.y}, m.rotation > 0,
+                             std::hypot(from.x - m.to.x, from.y - m.to.y) < 1e-9);
+        }
+        theirs.pieces.push_back(p);
+        theirs.z0.push_back(std::min(from.z, m.to.z));
+        theirs.z1.push_back(std::max(from.z, m.to.z));
+    }
+    // Points along each move of `a`, each near a move of `b` that passes its height.
+    const auto covered = [&](const Side& a, const Side& b, const char* what) -> std::string {
+        const measure::PieceGrid grid(b.pieces);
+        for (std::size_t i = 0; i < a.pieces.size(); ++i) {
+            const Piece& p = a.pieces[i];
+            const double len = p.arc ? std::fabs(p.sweep) * p.r : std::hypot(p.b.x - p.a.x, p.b.y - p.a.y);
+            const int n = std::min(2000, std::max(1, static_cast<int>(std::ceil(len / 0.05))));
+            for (int k = 0; k <= n; ++k) {
+                const double t = static_cast<double>(k) / n;
+                const measure::Vec q = measure::PointAt(p, t);
+                const double z = a.z0[i] <= -1e299 ? NAN : a.z0[i] + t * (a.z1[i] - a.z0[i]);
+                bool near = false;
+                grid.Near({q.x, q.y, q.x, q.y}, tol, [&](std::size_t j) {
+                    if (near) return;
+                    const bool height = std::isnan(z) || (z >= b.z0[j] - tol && z <= b.z1[j] + tol);
+                    if (height && measure::PointToPiece(q, b.pieces[j]).d <= tol) near = true;
+                });
+                if (!near) {
+                    std::ostringstream s;
+                    s << what << " X" << q.x << " Y" << q.y << " (move " << i << ")";
+                    return s.str();
+                }
+            }
+        }
+        return "";
+    };
+    std::string differs = covered(theirs, ours, "the interpreter's tool centre passes, the model's does not, at");
+    if (differs.empty()) differs = covered(ours, theirs, "the model's tool centre passes, the interpreter's does not, at");
+    return differs;
 }
 
 }  // namespace
@@ -257,6 +329,15 @@ Rs274Run RunRs274(const std::string& program, const std::vector<Rs274Tool>& tool
     }
     fs::remove_all(work);
     CollectMoves(run);
+    // Every program the interpreter runs goes through the measure's model
+    // of the controller too: the two place the tool's centre alike.
+    // (A program that switches its unit midway is left out: the moves here
+    // keep each call's own unit.)
+    if (run.status == 0 && run.errors.empty() && run.units.size() <= 1) {
+        const double tableRadius = tools.empty() ? 0 : tools.front().diameter / 2;
+        run.modelDiffers = ModelDiffers(program, run, tableRadius);
+        if (!run.modelDiffers.empty()) run.errors += "measure model: " + run.modelDiffers + "\n";
+    }
     return run;
 }
 

@@ -53,6 +53,10 @@ struct Rs274Run {
     std::vector<Rs274Move> moves;   // the traverses, feeds and arcs, in order
     std::vector<int> toolChanges;   // the tool numbers changed to, in order
     std::vector<std::string> units; // USE_LENGTH_UNITS arguments after the start-up call
+    // Where the program measure's model of the controller places the tool
+    // centre otherwise than the interpreter did (program_measure.h), or "";
+    // told in errors too.
+    std::string modelDiffers;
     bool Ok() const { return status == 0 && errors.empty(); }
 };
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/chain_functions.h"
 #include "core/math_functions.h"
 
 #include "offset_shapes.h"
@@ -445,4 +446,70 @@ TEST(Addlilo, LeadsOnOutlinesOfShortElements) {
             EXPECT_NEAR(std::fabs(c[1].sweep), 90, 1e-12);
         }
     }
+}
+
+// The tool's path along every lead arc keeps the radius from the shape,
+// less the bound the check states (1/1250 of it), measured here at 4000
+// points of each arc: the check itself looks at far fewer. (Beside an
+// inside corner the controller turns off a lead arc before the wall's
+// offset: what lies nearer than the radius only to the elements meeting
+// there, within two radii of the corner, is not cut.)
+TEST(Addlilo, LeadArcsKeepTheRadiusLessTheStatedBound) {
+    const ElementList cusps = {Line(0, 0, 30, 0), Line(30, 0, 30, 30), Arc(30, 30, 0, 30, 15, 30, 180),
+                               Line(0, 30, 0, 0)};
+    const ElementList bumps = {Line(0, 0, 40, 0),
+                               Line(40, 0, 40, 20),
+                               Arc(40, 20, 30, 20, 35, 20, -180),
+                               Arc(30, 20, 20, 20, 25, 20, -180),
+                               Arc(20, 20, 10, 20, 15, 20, -180),
+                               Arc(10, 20, 0, 20, 5, 20, -180),
+                               Line(0, 20, 0, 0)};
+    const ElementList notch = {Line(0, 0, 30, 0), Line(30, 0, 30, 20), Line(30, 20, 20, 20),
+                               Arc(20, 20, 10, 20, 15, 20, 180), Line(10, 20, 0, 20), Line(0, 20, 0, 0)};
+    struct Shape {
+        const char* name;
+        ElementList chain;
+        double D;
+        bool inside;
+    };
+    const Shape shapes[] = {{"cusps", cusps, 6, true},   {"cusps", cusps, 7, false}, {"bumps", bumps, 6, true},
+                            {"bumps", bumps, 6, false},  {"notch", notch, 9.9, false}, {"notch", notch, 4, true}};
+    int arcs = 0;
+    for (const Shape& s : shapes) {
+        for (int seg = 1; seg <= static_cast<int>(s.chain.size()); ++seg) {
+            for (int pct : {0, 30, 50}) {
+                ElementList c = s.chain;
+                const int side = s.inside ? 0 : 1;
+                if (!Addlilo(c, side, s.D, seg, pct).fits) continue;
+                const double r = s.D / 2, least = r * (1 - 1.0 / 1250) - 1e-6 * r - 1e-9;
+                for (const ChainElement& el : c) {
+                    if (el.leadkind == lkContour || el.isline) continue;
+                    ++arcs;
+                    // The tool beside the arc: away from its centre where the
+                    // compensation side lies away from it.
+                    const double R = std::hypot(el.p1.x - el.center.x, el.p1.y - el.center.y);
+                    const double rho = R + ((side == 0) == (el.sweep > 0) ? r : -r);
+                    const Point3& meet = el.leadkind == lkLeadIn ? el.p2 : el.p1;
+                    for (int k = 0; k <= 4000; ++k) {
+                        const Point3 on = ArcPoint(el.p1, el.center, el.sweep * k / 4000.0);
+                        const double a = std::atan2(on.y - el.center.y, on.x - el.center.x);
+                        const Point3 q{el.center.x + rho * std::cos(a), el.center.y + rho * std::sin(a), 0};
+                        bool nearOnlyTheCorner = std::hypot(q.x - meet.x, q.y - meet.y) < 2 * r;
+                        double nearest = HUGE_VAL;
+                        for (const ChainElement& e : s.chain) {
+                            const double d = ElementDistance(q, e);
+                            nearest = std::min(nearest, d);
+                            const bool atCorner = std::hypot(e.p1.x - meet.x, e.p1.y - meet.y) < 1e-9 ||
+                                                  std::hypot(e.p2.x - meet.x, e.p2.y - meet.y) < 1e-9;
+                            if (d < least && !atCorner) nearOnlyTheCorner = false;
+                        }
+                        if (nearOnlyTheCorner) continue;
+                        ASSERT_GE(nearest, least) << s.name << " " << s.D << ", segment " << seg << " at " << pct
+                                                  << " %: lead arc at X" << q.x << " Y" << q.y;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(arcs, 40);
 }

@@ -2,14 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "core/globals.h"
+#include "core/shared_state.h"
 #include "toolpath/offset_shapes.h"
 #include "toolpath/offset_stages.h"
+#include "toolpath/offset_chain_internal.h"
 #include "toolpath/offset_checks.h"
+#include "toolpath/peer_compare.h"
 #include "toolpath/peer_profiles.h"
 
 namespace morv {
@@ -761,6 +768,145 @@ TEST_F(GroupOffset, CircleOfManyLinesOffsetInwardsAllButToItsCentre) {
         ASSERT_NEAR(std::hypot((e.p1.x + e.p2.x) / 2, (e.p1.y + e.p2.y) / 2), inner - 9.99, 1e-9);
     Cgrp = {LineCircle(kLines)};
     EXPECT_NE(en.OffsetGroup(20, csIn, firstPass, 50, false, false), nullptr);
+}
+
+// The half-planes on the inner side of every line of a convex polygon
+// (counter-clockwise), moved in by d, cut from a box round it one by one,
+// in double: the polygon left, empty where nothing is.
+std::vector<Point3> InnerHalfPlanes(const std::vector<Point3>& ccw, double d) {
+    std::vector<Point3> poly{{-1e3, -1e3, 0}, {1e3, -1e3, 0}, {1e3, 1e3, 0}, {-1e3, 1e3, 0}};
+    for (std::size_t i = 0; i < ccw.size() && !poly.empty(); ++i) {
+        const Point3& a = ccw[i];
+        const Point3& b = ccw[(i + 1) % ccw.size()];
+        const double len = std::hypot(b.x - a.x, b.y - a.y);
+        const auto side = [&](const Point3& q) { return ((b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x)) / len - d; };
+        std::vector<Point3> kept;
+        for (std::size_t k = 0; k < poly.size(); ++k) {
+            const Point3& p = poly[k];
+            const Point3& q = poly[(k + 1) % poly.size()];
+            const double sp = side(p), sq = side(q);
+            if (sp >= 0) kept.push_back(p);
+            if ((sp >= 0) != (sq >= 0)) {
+                const double t = sp / (sp - sq);
+                kept.push_back({p.x + t * (q.x - p.x), p.y + t * (q.y - p.y), 0});
+            }
+        }
+        poly = std::move(kept);
+    }
+    return poly;
+}
+
+// Convex polygons of lines alone, their corners on an ellipse, either way
+// round, offset inwards: the loop is what the half-planes of the sides
+// moved in leave (its area and its corners), or nothing where they leave
+// nothing. The corners lie at random angles (so that many sides are short
+// and drop out inward) or evenly spaced but for a little jitter (so that
+// the offsets of every two sides in turn cross, and the sides about the
+// ends of the long axis drop out only further in, those at the start of
+// the chain with them; 2,000 corners so alone).
+TEST(ConvexLinesInward, GiveWhatTheSidesMovedInLeave) {
+    ResetSharedState();
+    std::mt19937 rng(93);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (std::size_t n : {5u, 9u, 40u, 300u, 2000u}) {
+        for (int trial = 0; trial < (n > 1000 ? 2 : 8); ++trial) {
+            const double jitter = trial % 2 == 0 || n > 1000 ? 0.3 : -1, phase = 2 * test::kTestPi * unit(rng);
+            std::vector<double> at(n);
+            for (std::size_t k = 0; k < n; ++k)
+                at[k] = jitter < 0 ? 2 * test::kTestPi * unit(rng)
+                                   : phase + 2 * test::kTestPi * (static_cast<double>(k) + jitter * unit(rng)) /
+                                                 static_cast<double>(n);
+            std::sort(at.begin(), at.end());
+            std::vector<Point3> ccw;
+            for (double a : at) ccw.push_back({3 + 40 * std::cos(a), -7 + 25 * std::sin(a), 0});
+            for (double d : {0.7, 6.0, 17.5, 31.0}) {
+                const std::vector<Point3> inner = InnerHalfPlanes(ccw, d);
+                double area = 0;
+                for (std::size_t k = 0; k < inner.size(); ++k) {
+                    const Point3& a = inner[k];
+                    const Point3& b = inner[(k + 1) % inner.size()];
+                    area += (a.x * b.y - b.x * a.y) / 2;
+                }
+                for (bool clockwise : {false, true}) {
+                    std::vector<Point3> pts = ccw;
+                    if (clockwise) std::reverse(pts.begin(), pts.end());
+                    const std::string label = std::to_string(n) + " corners, trial " + std::to_string(trial) +
+                                              ", in " + std::to_string(d) + (clockwise ? ", clockwise" : "");
+                    const ElementList source = test::Polygon(pts);
+                    std::string failure;
+                    const std::vector<ElementList> loops = test::GroupOffsetLoops(source, d, false, failure);
+                    if (area < 1e-6) {
+                        EXPECT_TRUE(loops.empty()) << label;
+                        continue;
+                    }
+                    ASSERT_EQ(loops.size(), 1u) << label << ": " << failure;
+                    EXPECT_NEAR(std::fabs(test::LoopArea(loops[0])), area, 1e-9 * (1 + area)) << label;
+                    // Every corner the half-planes leave (but those a hair
+                    // from the one before) is an end of the loop's elements.
+                    std::size_t corners = 0;
+                    for (std::size_t k = 0; k < inner.size(); ++k) {
+                        const Point3& c = inner[k];
+                        const Point3& before = inner[(k + inner.size() - 1) % inner.size()];
+                        if (std::hypot(c.x - before.x, c.y - before.y) < 1e-6) continue;
+                        ++corners;
+                        double nearest = 1e300;
+                        for (const ChainElement& e : loops[0]) {
+                            EXPECT_TRUE(e.isline) << label;
+                            nearest = std::min(nearest, std::hypot(e.p1.x - c.x, e.p1.y - c.y));
+                        }
+                        EXPECT_LT(nearest, 1e-7) << label << ": corner " << c.x << ", " << c.y;
+                    }
+                    EXPECT_GE(loops[0].size(), corners) << label;
+                    EXPECT_EQ(test::OffsetFault(source, loops, d, false), "") << label;
+                }
+            }
+        }
+    }
+}
+
+// The quick side of a line, from rough doubles, where it tells one, is the
+// side the Decimals give (products of the differences, as the convex
+// outlines' offsets ask it), and it tells one wherever the point lies
+// clearly off the line: lines of coordinates held to 10 decimals from 1e-3
+// to 1e5 across, points where two lines meet (wide coefficients from a
+// division), on the line and moved off it by 1e-28 to 1e-3 of its size.
+TEST(ConvexLinesInward, QuickSideIsTheDecimalsSide) {
+    ResetSharedState();
+    std::mt19937 rng(931);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    const auto held = [](double v) { return Decimal(std::round(v * 1e10) / 1e10); };
+    std::size_t told = 0, asked = 0;
+    for (double size : {1e-3, 1.0, 70.0, 1e3, 1e5}) {
+        for (int trial = 0; trial < 400; ++trial) {
+            const double ox = size * 3 * unit(rng), oy = size * 3 * unit(rng);
+            const DecPoint a{held(ox + size * unit(rng)), held(oy + size * unit(rng))};
+            const DecPoint b{held(ox + size * unit(rng)), held(oy + size * unit(rng))};
+            if (a == b) continue;
+            const Decimal dx = b.x - a.x, dy = b.y - a.y;
+            // A point along the line at a parameter made by a division.
+            const Decimal t = Decimal(static_cast<int>(rng() % 2000) - 500) / Decimal(static_cast<int>(rng() % 997) + 3);
+            const DecPoint on{a.x + t * dx, a.y + t * dy};
+            for (double off : {0.0, 1e-28, -1e-28, 1e-20, -1e-17, 1e-15, -1e-14, 1e-12, -1e-9, 1e-6, -1e-3}) {
+                // Moved square to the line by `off` of its size (as Decimals).
+                const Decimal by(off * size);
+                const double length = std::hypot(dx.ToDouble(), dy.ToDouble());
+                const DecPoint q{on.x - by * Decimal(dy.ToDouble() / length), on.y + by * Decimal(dx.ToDouble() / length)};
+                const Decimal side = dx * (q.y - a.y) - dy * (q.x - a.x);
+                const int exact = side > Decimal() ? 1 : side < Decimal() ? -1 : 0;
+                const int quick = offset_detail::QuickSideOfLine(a.x.ToDoubleRough(), a.y.ToDoubleRough(), b.x.ToDoubleRough(),
+                                                                 b.y.ToDoubleRough(), q.x.ToDoubleRough(), q.y.ToDoubleRough());
+                ++asked;
+                told += quick != 0;
+                if (quick != 0) {
+                    ASSERT_EQ(quick, exact) << size << " " << trial << " " << off;
+                }
+                if (std::fabs(off) >= 1e-9) {
+                    ASSERT_NE(quick, 0) << size << " " << trial << " " << off;
+                }
+            }
+        }
+    }
+    EXPECT_GT(told, asked / 3);
 }
 
 TEST_F(GroupOffset, CirclePocketLinksHalfArcs) {

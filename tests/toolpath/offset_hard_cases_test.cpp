@@ -1423,6 +1423,42 @@ TEST_F(HardChains, PassWithArcsOffOneCircleIsCutAtItsFolds) {
     EXPECT_EQ(test::RegionFault(pass, loops, 3, false), "");
 }
 
+// A smooth outline of 2,000 arcs held to 10 decimals, as the group holds
+// a shape program's arcs (each end, centre and sweep rounded alone, so that
+// the ends lie up to 1e-10 off their circles), is offset right, of arcs
+// alone, as its folds are cut out where the sides of each cross, as the
+// same outline unrounded is. (Where nearly tangent arcs met, the ends'
+// rounding moved the crossing of their offsets past the ends of the short
+// folds between them, and the offset was cut at a search's crossings and
+// chosen by its distance, a gap of a hair bridged by a line here and
+// there; by 10, beside an arc of a radius of 69,000.)
+TEST_F(HardChains, ArcsHeldToTenDecimalsAreOffsetAsArcsOnTheirCircles) {
+    std::mt19937 rng(7);
+    ElementList held = test::SmoothArcShape(rng, 2000, 1);
+    const auto ten = [](double v) { return std::nearbyint(v * 1e10) / 1e10; };
+    double off = 0;
+    for (ChainElement& e : held) {
+        for (Point3* p : {&e.p1, &e.p2, &e.center}) p->x = ten(p->x), p->y = ten(p->y);
+        e.sweep = ten(e.sweep);
+        off = std::max(off, std::fabs(std::hypot(e.p1.x - e.center.x, e.p1.y - e.center.y) -
+                                      std::hypot(e.p2.x - e.center.x, e.p2.y - e.center.y)));
+    }
+    ASSERT_GT(off, 2e-11);  // the rounding puts ends off their circles
+    for (double d : {2.0, 10.0}) {
+        for (bool outward : {true, false}) {
+            const std::string label = std::string(outward ? "out " : "in ") + std::to_string(d);
+            std::string failure;
+            const std::vector<ElementList> loops = test::GroupOffsetLoops(held, d, outward, failure);
+            ASSERT_EQ(failure, "") << label;
+            ASSERT_EQ(loops.size(), 1u) << label;
+            EXPECT_EQ(test::OffsetFault(held, loops, d, outward, 1e-9, 200), "") << label;
+            const auto line = std::find_if(loops[0].begin(), loops[0].end(), [](const ChainElement& e) { return e.isline; });
+            EXPECT_EQ(line, loops[0].end()) << label << ": a line from " << line->p1.x << " " << line->p1.y << " to "
+                                            << line->p2.x << " " << line->p2.y;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace morv
 

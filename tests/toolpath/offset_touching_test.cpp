@@ -175,10 +175,19 @@ TEST(OffsetRefusals, OverflowNamesTheChain) {
             EXPECT_NE(a.refused.find("near X 0.0000 Y 0.0000"), std::string::npos) << r << " " << side << ": " << a.refused;
         }
     }
-    // A square too far out for the offset's numbers.
-    const ElementList far = test::Polygon({{1e29, 1e29, 0}, {1e29, 2e29, 0}, {2e29, 2e29, 0}, {2e29, 1e29, 0}});
-    const Answer a = OffsetOf(far, 2, csOut);
-    EXPECT_NE(a.refused.find("starts near X 99999999999999991433150857216.0000 Y"), std::string::npos) << a.refused;
+    // Squares too far out for the offset's numbers, named in a few digits
+    // (not the 30 or 300 of every digit before the point).
+    const struct {
+        double at;
+        const char* named;
+    } far[] = {{1e29, "starts near X 1E+29 Y 1E+29 "}, {-1.2345678e300, "starts near X -1.23457E+300 Y -1.23457E+300 "}};
+    for (const auto& f : far) {
+        const double x = f.at, w = std::fabs(f.at);
+        const ElementList square = test::Polygon({{x, x, 0}, {x, x + w, 0}, {x + w, x + w, 0}, {x + w, x, 0}});
+        const Answer a = OffsetOf(square, 2, csOut);
+        EXPECT_NE(a.refused.find(f.named), std::string::npos) << a.refused;
+        EXPECT_LT(a.refused.size(), 300u) << a.refused;
+    }
 }
 
 // A crescent of eight quarter arcs, its tips 1e-7 apart: a circle of radius 1

@@ -67,6 +67,28 @@ TEST(ToolFit, ArcsKeepTheirOffsetWhileTheToolIsNarrowerThanThem) {
     EXPECT_NEAR(corner.where.y, 1 - std::sqrt(0.5), 1e-9);
 }
 
+// Where two arcs of the chain touch running straight back (circles touching
+// at a joint), the region is thinner than any tool there: a controller may
+// take the tool round the joint, through the part. Refused at the joint,
+// however the chain runs through it; where a line meets such a joint (a
+// cusp), the offsets meet and the tool follows.
+TEST(ToolFit, ArcsTouchingAtAJointAreThinnerThanTheTool) {
+    const GroupChain crescent = Chain({Arc(-20, 0, 20, 0, 0, 0, -180), Arc(20, 0, -8, 0, 6, 0, 180),
+                                       Arc(-8, 0, 20, 0, 6, 0, 180), Arc(20, 0, -20, 0, 0, 0, -180)},
+                                      true);
+    for (double r : {0.5, 3.0}) {
+        const ToolFit fit = CheckToolFollows(crescent, true, r);
+        EXPECT_FALSE(fit.fits) << r;
+        EXPECT_NEAR(fit.where.x, 20, 1e-9) << r;
+        EXPECT_NEAR(fit.where.y, 0, 1e-9) << r;
+    }
+    const GroupChain cusps =
+        Chain({Line(0, 0, 30, 0), Line(30, 0, 30, 30), Arc(30, 30, 0, 30, 15, 30, 180), Line(0, 30, 0, 0)}, true);
+    EXPECT_TRUE(CheckToolFollows(cusps, true, 3).fits);
+    // A plain convex corner: the tool goes round it, clear of the rest.
+    EXPECT_TRUE(CheckToolFollows(Polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}}), false, 3).fits);
+}
+
 // A side drawn as a nearly flat arc (a radius of millions, as a drawing's
 // polyline gives one) leaves the check's rounding at the size of the shape,
 // not of the arc's circle: the tool fits the corner of radius 1 as before.

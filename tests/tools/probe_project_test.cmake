@@ -20,23 +20,34 @@ foreach(v 4 5 6 7 8)
     message(FATAL_ERROR "resave of ${OUT}/resave_v${v}_2.mvj differs")
   endif()
 endforeach()
-execute_process(COMMAND ${PROBE} project ${DATA}/core/missing.mvj RESULT_VARIABLE rc OUTPUT_VARIABLE json)
-if(rc EQUAL 0 OR NOT json MATCHES "\"status\": \"failed\"")
-  message(FATAL_ERROR "a missing file must fail: ${json}")
-endif()
-
-# A failing run reports to error.log in the user's data folder, whatever the
-# working folder, and leaves nothing in the working folder.
+# A missing or damaged file is the user's to mend: refused in plain words
+# naming the file (and, damaged, the line), with no report in error.log,
+# whatever the working folder, and nothing left in the working folder.
 set(cwd ${OUT}/probe_report_cwd)
 set(home ${OUT}/probe_report_home)
 file(REMOVE_RECURSE ${cwd} ${home})
 file(MAKE_DIRECTORY ${cwd})
-execute_process(COMMAND ${CMAKE_COMMAND} -E env XDG_DATA_HOME=${home} ${PROBE} project ${DATA}/core/missing.mvj
-                WORKING_DIRECTORY ${cwd} RESULT_VARIABLE rc OUTPUT_VARIABLE json)
+file(READ ${OUT}/resave_v8_3.mvj start LIMIT 400)
+file(WRITE ${OUT}/cut_off.mvj "${start}")
+foreach(case "missing.mvj|${DATA}/core/missing.mvj|There is no such file"
+             "cut_off.mvj|${OUT}/cut_off.mvj|in line [0-9]+")
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 1 path)
+  list(GET case 2 reason)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env XDG_DATA_HOME=${home} ${PROBE} project ${path}
+                  WORKING_DIRECTORY ${cwd} RESULT_VARIABLE rc OUTPUT_VARIABLE json)
+  if(rc EQUAL 0 OR NOT json MATCHES "\"status\": \"refused\"")
+    message(FATAL_ERROR "${path} must be refused: ${json}")
+  endif()
+  string(FIND "${json}" "The project \\\"${path}\\\" cannot be opened." named)
+  if(named EQUAL -1 OR NOT json MATCHES "${reason}")
+    message(FATAL_ERROR "${path} must be refused naming the file and why (${reason}): ${json}")
+  endif()
+endforeach()
 file(GLOB left ${cwd}/*)
 if(left)
   message(FATAL_ERROR "a probe run left files in its working folder: ${left}")
 endif()
-if(NOT EXISTS ${home}/Morv/Morv/error.log)
-  message(FATAL_ERROR "the failing run's report is not in the user's data folder")
+if(EXISTS ${home}/Morv/Morv/error.log)
+  message(FATAL_ERROR "a refused file was reported in error.log as a failure of the program")
 endif()

@@ -172,6 +172,26 @@ TEST(BackPlotReader, NumbersWithPointOrCommaAreReadAndOtherWordsSkipped) {
     EXPECT_EQ(p.Skipped()[3].word, "Y-");
 }
 
+// A number with an exponent is no number of a word to the interpreter: the
+// word is skipped whole and listed, never read as its digits before the "e".
+TEST(BackPlotReader, WordsWithAnExponentAreSkippedWhole) {
+    const BackPlotProgram p = ReadBackPlot(
+        "G01 X2 Y3\r\nG01 X1e3 Y4\r\nG02 X2 Y4 R1e300\r\nG03X2Y4I1J0P1E9\r\nG01 Z-.5E+2 F10\r\nG01 X5,0e-1\r\n");
+    const struct {
+        std::size_t line;
+        const char* word;
+    } skipped[] = {{1, "X1e3"}, {2, "R1e300"}, {3, "P1E9"}, {4, "Z-.5E+2"}, {5, "X5,0e-1"}};  // lines from 0
+    ASSERT_EQ(p.SkippedCount(), std::size(skipped));
+    for (std::size_t i = 0; i < std::size(skipped); ++i) {
+        EXPECT_EQ(p.Skipped()[i].line, skipped[i].line) << i;
+        EXPECT_EQ(p.Skipped()[i].word, skipped[i].word) << i;
+    }
+    for (const PlotMove& m : p.Moves()) {
+        EXPECT_NE(m.end.x, 1) << "X1e3 read as X1";
+        EXPECT_NE(m.end.z, -.5) << "Z-.5E+2 read as Z-.5";
+    }
+}
+
 TEST(BackPlotReader, LineBreaksOfEveryKindAndALastLineWithoutOne) {
     struct Case {
         const char* text;

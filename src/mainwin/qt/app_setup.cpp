@@ -1,6 +1,8 @@
 #include "mainwin/qt/app_setup.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QObject>
 #include <filesystem>
 
@@ -29,6 +31,24 @@ void SetupProgram(const AppPaths& paths, ISettingsStore& settings, IMessageBox& 
     SetupReg(settings, DefaultMachPath(paths.homeDir));
 }
 
+namespace {
+
+// Lets the window be drawn before anything is opened: a large drawing named
+// on the command line takes seconds to read, and the window would stay
+// blank (or black) until then. Waits for the main view's first frame, a
+// second at most (a view without OpenGL draws none).
+void ShowDrawn(MainWindow& window) {
+    QApplication::processEvents();
+    QElapsedTimer waited;
+    waited.start();
+    while (window.View()->FrameCount() == 0 && waited.elapsed() < 1000) {
+        QThread::msleep(2);
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+}
+
+}  // namespace
+
 std::unique_ptr<MainWindow> StartMorv(const AppPaths& paths, ISettingsStore& settings, IMessageBox& box,
                                       SingleInstance& instance, const StartupOptions& options) {
     if (!instance.Claim()) {
@@ -46,7 +66,7 @@ std::unique_ptr<MainWindow> StartMorv(const AppPaths& paths, ISettingsStore& set
     ResetUserSlotArrows(window->MainView().segArrows);
     Starting = false;
     window->show();
-    QApplication::processEvents();
+    ShowDrawn(*window);
     window->CheckViewContext();
     window->ShapePanel()->Logic().SetButCol();
     window->ShapePanel()->Logic().RunShapeProgram();

@@ -282,7 +282,7 @@ void MainWindow::LoadWindowState() {
     MORV_TRACE("Form_Load");
     RunCommand([&] {
         const WindowPlacement stored = ReadWindowPlacement(settings_);
-        const WindowPlacement p = FitToScreen(stored, AvailableArea(stored, *this));
+        const WindowPlacement p = OpeningPlacement(stored, AvailableArea(stored, *this));
         move(p.left / kTwipsPerPixel, p.top / kTwipsPerPixel);
         resize(p.width / kTwipsPerPixel, p.height / kTwipsPerPixel);
         if (p.state == wsMaximised) setWindowState(Qt::WindowMaximized);

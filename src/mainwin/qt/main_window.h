@@ -168,7 +168,7 @@ public:
     void ResumeAfterEditor() override;
     void ShowEditor(int op, bool reedit) override;
     // ProcessCAM of the operation panel: the preview in the view, the checks.
-    void PreviewOperation(int slot, OpPanel& boxes) override;
+    LeadResult PreviewOperation(int slot, OpPanel& boxes) override;
 
     // IDrawingEditorWindow
     bool ArrowButtonPressed() const override;

@@ -28,12 +28,13 @@
 
 namespace morv {
 
-void MainWindow::PreviewOperation(int slot, OpPanel& boxes) {
+LeadResult MainWindow::PreviewOperation(int slot, OpPanel& boxes) {
+    LeadResult leads;
     bool drawn = false;
     if (view_->isValid()) {
         view_->Draw([&](IGlSink& gl) {
             drawn = true;
-            ProcessCAM(slot, choices_.opType, boxes, settings_, gl, MainView());
+            ProcessCAM(slot, choices_.opType, boxes, settings_, gl, MainView(), &leads);
         });
     }
     if (!drawn) {
@@ -43,8 +44,9 @@ void MainWindow::PreviewOperation(int slot, OpPanel& boxes) {
         RecordingGlSink nowhere;
         ViewState unseen;
         unseen.TakeSwitches(MainView());
-        ProcessCAM(slot, choices_.opType, boxes, settings_, nowhere, unseen);
+        ProcessCAM(slot, choices_.opType, boxes, settings_, nowhere, unseen, &leads);
     }
+    return leads;
 }
 
 void MainWindow::BuildPathPage() {

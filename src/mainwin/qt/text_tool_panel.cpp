@@ -63,6 +63,11 @@ TextToolPanel::TextToolPanel(MainWindow& window, QWidget* parent)
     QWidget* frame = this;
     txtDXFfontstring_ = new SelectAllLineEdit(frame);
     txtDXFfontstring_->setObjectName("txtDXFfontstring");
+    // Not the box's own bound of 32,767: the drawing's, said when reached.
+    txtDXFfontstring_->setMaxLength(static_cast<int>(kTextBoxMaxChars));
+    connect(txtDXFfontstring_, &QLineEdit::textChanged, this, [this](const QString& t) {
+        RunCommand([&] { logic_.TextChanged(static_cast<std::size_t>(t.size())); });
+    });
     grid->addWidget(txtDXFfontstring_, 0, 0, 1, 4);
     grid->addWidget(AddButton(frame, "Choose Font ...", "butDXFfont", [this] { ChooseFont(); }), 1, 0, 1, 2);
     labFontSelected_ = new QLabel(frame);

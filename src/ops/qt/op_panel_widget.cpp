@@ -139,8 +139,11 @@ QLineEdit* OpPanelWidget::Box(const char* name, QWidget* parent, std::function<v
     e->setObjectName(name);
     e->setMinimumWidth(60);
     e->setMaximumWidth(90);
-    connect(e, &QLineEdit::textEdited, this,
-            [this, name, onEdit = std::move(onEdit)](const QString& t) { Run(name, [&] { onEdit(S(t)); }); });
+    // A keystroke changes the value; its preview waits for the commit.
+    connect(e, &QLineEdit::textEdited, this, [this, name, onEdit = std::move(onEdit)](const QString& t) {
+        Run(name, [&] { panel_.Typing([&] { onEdit(S(t)); }); });
+    });
+    connect(e, &QLineEdit::editingFinished, this, &OpPanelWidget::CommitTyped);
     return e;
 }
 
@@ -177,6 +180,11 @@ void OpPanelWidget::BuildSelectFrame(QWidget* parent) {
         if (NeverOffered(op)) b->hide();
     }
     v->addLayout(grid);
+    // Why the profiles are off, when the slot does not allow them.
+    labOpWhy_ = new QLabel(fra);
+    labOpWhy_->setObjectName("labOpWhy");
+    labOpWhy_->setWordWrap(true);
+    v->addWidget(labOpWhy_);
     v->addStretch();
     parent->layout()->addWidget(fra);
 }
@@ -372,7 +380,9 @@ void OpPanelWidget::AddLeadRows(QGridLayout* off) {
 
 QWidget* OpPanelWidget::BuildToolFrame(QWidget* parent) {
     fraTool_ = new ToolPanelWidget(
-        panel_.tool, settings_, box_, [this](const char* name, const std::function<void()>& f) { Run(name, f); }, parent);
+        panel_.tool, settings_, box_, [this](const char* name, const std::function<void()>& f) { Run(name, f); }, parent,
+        [this](const char* name, const std::function<void()>& f) { Run(name, [&] { panel_.Typing(f); }); });
+    connect(fraTool_, &ToolPanelWidget::valueCommitted, this, &OpPanelWidget::CommitTyped);
     // As wide as its labels, boxes and buttons need (with the "Calc"
     // buttons shown too): the window widens to show the page whole.
     return fraTool_;
@@ -434,6 +444,21 @@ EditAction OpPanelWidget::EditQueueEntry(int button, int shift) {
     return a;
 }
 
+void OpPanelWidget::CommitTyped() {
+    if (!panel_.RefreshPending() || showing_) return;
+    // The preview may take a while on a large outline: the label says so
+    // and the cursor waits until it is drawn.
+    if (msgPath_) {
+        msgPath_->setText("Working out the preview...");
+        msgPath_->repaint();
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Restore {
+        ~Restore() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    Run("CommitTyped", [&] { panel_.Commit(); });
+}
+
 void OpPanelWidget::ClearHidePanel() { Run("ClearHidePanel", [&] { panel_.ClearHidePanel(); }); }
 
 // ---- the state on the controls ----
@@ -446,10 +471,16 @@ void OpPanelWidget::Show() {
     panelArea_->setVisible(L.panelShown);
     CheckIndex(std::vector<QRadioButton*>(optPathShape_.begin(), optPathShape_.end()),
                slotChosen_ ? choices_.pathShape : -1);
-    for (int op = 0; op < 10; ++op) {
-        butSelOp_[static_cast<std::size_t>(op)]->setVisible(panel_.buttons.shown[static_cast<std::size_t>(op)]);
-        butSelOp_[static_cast<std::size_t>(op)]->setEnabled(panel_.buttons.enabled[static_cast<std::size_t>(op)]);
+    for (std::size_t op = 0; op < 10; ++op) {
+        butSelOp_[op]->setVisible(panel_.buttons.shown[op]);
+        butSelOp_[op]->setEnabled(panel_.buttons.enabled[op]);
+        butSelOp_[op]->setToolTip(Q(panel_.buttons.why[op]));
     }
+    // The profiles' reason also stands below the buttons: a slot of chains
+    // is mostly made for them. The others say theirs in their tool tips.
+    const std::string why = panel_.buttons.shown[opOffsetOut] ? panel_.buttons.why[opOffsetOut] : "";
+    labOpWhy_->setText(Q(why));
+    labOpWhy_->setVisible(!why.empty());
     for (int op = 10; op < kOpTypeCount; ++op)
         if (NeverOffered(op)) butSelOp_[static_cast<std::size_t>(op)]->hide();
     for (int i = 0; i < 4; ++i) labSelop_[static_cast<std::size_t>(i)]->setVisible(panel_.buttons.labels[static_cast<std::size_t>(i)]);
@@ -492,7 +523,7 @@ void OpPanelWidget::Show() {
     SetChecked(chkFlood_, panel_.flood);
     SetChecked(chkMist_, panel_.mist);
     butAdd2Q_->setText(Q(L.addCaption));
-    if (msgPath_) msgPath_->setText(Q(b.MsgPath));
+    if (msgPath_) msgPath_->setText(Q(panel_.StatusText()));
     ShowToolPanel();
     showing_ = false;
 }

@@ -84,6 +84,9 @@ public:
 
     // Shows the logic's state on the controls.
     void Show();
+    // Runs the refresh a typed value waits for (the value box's Return or
+    // focus out), with the wait shown while it works.
+    void CommitTyped();
 
 private:
     template <class F>
@@ -119,6 +122,7 @@ private:
     std::array<QRadioButton*, kUserSlotCount> optPathShape_{};
     std::array<QPushButton*, kOpTypeCount> butSelOp_{};
     std::array<QLabel*, 6> labSelop_{};
+    QLabel* labOpWhy_ = nullptr;  // why the shown operations that are off are off
 
     QGroupBox* fraOP_ = nullptr;
     std::array<QLabel*, 5> labopinput_{};

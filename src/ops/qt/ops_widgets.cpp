@@ -34,7 +34,11 @@ void ElidedLabel::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     const QRect r = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
     const QString first = text().section('\n', 0, 0);
-    p.drawText(r, static_cast<int>(alignment()), fontMetrics().elidedText(first, Qt::ElideRight, r.width()));
+    const QString shown = fontMetrics().elidedText(first, Qt::ElideRight, r.width());
+    p.drawText(r, static_cast<int>(alignment()), shown);
+    // What is cut short is read whole in the tool tip.
+    const QString tip = shown == text() ? QString() : text();
+    if (toolTip() != tip) setToolTip(tip);
 }
 
 void SetElidedText(QAbstractButton* button, const QString& text, int chars) {

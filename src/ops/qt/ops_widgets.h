@@ -26,7 +26,8 @@ QPushButton* Button(const QString& caption, const char* name, QWidget* parent, s
 QHBoxLayout* ButtonRow(std::initializer_list<QWidget*> left, std::initializer_list<QWidget*> right);
 
 // A label for texts of any length (status and messages): it shows what
-// fits, ending in "...", and never widens its window.
+// fits, ending in "...", and never widens its window; the whole text of
+// one cut short is its tool tip.
 class ElidedLabel : public QLabel {
 public:
     explicit ElidedLabel(QWidget* parent = nullptr);

@@ -12,8 +12,13 @@
 namespace morv {
 
 ToolPanelWidget::ToolPanelWidget(ToolPanelLogic& logic, ISettingsStore& settings, IMessageBox& box, RunFn run,
-                                 QWidget* parent)
-    : QGroupBox("Tool", parent), logic_(logic), settings_(settings), box_(box), run_(std::move(run)) {
+                                 QWidget* parent, RunFn type)
+    : QGroupBox("Tool", parent),
+      logic_(logic),
+      settings_(settings),
+      box_(box),
+      run_(std::move(run)),
+      type_(type ? std::move(type) : run_) {
     setObjectName("fraTool");
     auto* g = grid_ = new QGridLayout(this);
     ComboTool_ = new QComboBox(this);
@@ -84,8 +89,9 @@ QLineEdit* ToolPanelWidget::Box(const char* name, std::function<void(const std::
     e->setMaximumWidth(90);
     connect(e, &QLineEdit::textEdited, this, [this, name, onEdit = std::move(onEdit)](const QString& t) {
         const std::string text = S(t);
-        run_(name, [&onEdit, text] { onEdit(text); });
+        type_(name, [&onEdit, text] { onEdit(text); });
     });
+    connect(e, &QLineEdit::editingFinished, this, &ToolPanelWidget::valueCommitted);
     return e;
 }
 

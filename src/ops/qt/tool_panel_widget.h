@@ -29,8 +29,11 @@ class ToolPanelWidget : public QGroupBox {
     Q_OBJECT
 public:
     using RunFn = std::function<void(const char* name, const std::function<void()>& f)>;
+    // type: runs a keystroke in a value box; a window whose refresh waits
+    // for the value's commit (valueCommitted) gives its own, else each
+    // keystroke goes through run.
     ToolPanelWidget(ToolPanelLogic& logic, ISettingsStore& settings, IMessageBox& box, RunFn run,
-                    QWidget* parent = nullptr);
+                    QWidget* parent = nullptr, RunFn type = {});
     void Show();
     // Shows or hides the plunge row (the main panel hides it for the types
     // that plunge at no feed of their own); Show() leaves it as it is.
@@ -42,6 +45,10 @@ public:
     QLineEdit* DiameterBox() const { return txtTdia_; }
     QLineEdit* ValueBox(ToolValue which) const { return txtValue_[static_cast<std::size_t>(which)]; }
 
+signals:
+    // A value box's text was committed: Return pressed or the box left.
+    void valueCommitted();
+
 private:
     QLineEdit* Box(const char* name, std::function<void(const std::string&)> onEdit);
 
@@ -49,6 +56,7 @@ private:
     ISettingsStore& settings_;
     IMessageBox& box_;
     RunFn run_;
+    RunFn type_;
     QGridLayout* grid_ = nullptr;
     QComboBox* ComboTool_ = nullptr;
     QLineEdit *txtTdia_ = nullptr, *txtToolDesc_ = nullptr;

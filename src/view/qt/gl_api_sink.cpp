@@ -11,6 +11,10 @@ namespace morv {
 
 namespace {
 bool glutReady = false;
+// The program's arguments, kept for GLUT until text is first drawn.
+bool glutWanted = false;
+int glutArgc = 0;
+char** glutArgv = nullptr;
 
 // Vertices of one glDrawArrays call at most: a large array is drawn in
 // pieces, so the driver never copies more than a piece of it at once.
@@ -35,16 +39,27 @@ GLenum Cap(GlCap c) { return c == GlCap::DepthTest ? GL_DEPTH_TEST : GL_LINE_STI
 }  // namespace
 
 void InitGlut(int* argc, char** argv) {
-    if (glutReady) return;
+    if (glutReady || glutWanted) return;
     // GLUT opens its own connection to the X display and ends the program
     // when there is none: without one, numbers are simply not drawn.
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) return;
-    glutInit(argc, argv);
-    glutReady = true;
+    // Its start (a second connection, the display's GL driver looked up
+    // again) took a fifth of a second or more of every start-up: it is
+    // made when text is first drawn.
+    glutWanted = true;
+    glutArgc = *argc;
+    glutArgv = argv;
 }
 
-bool GlutReady() { return glutReady; }
+bool GlutReady() {
+    if (!glutReady && glutWanted) {
+        glutWanted = false;
+        glutInit(&glutArgc, glutArgv);
+        glutReady = true;
+    }
+    return glutReady;
+}
 
 void GlApiSink::NewList(uint32_t id) {
     arrays_.Drop(id);
@@ -107,7 +122,7 @@ void GlApiSink::PopName() { glPopName(); }
 void GlApiSink::RasterPos(double x, double y, double z) { glRasterPos3f(F(x), F(y), F(z)); }
 void GlApiSink::BitmapMove(double dx, double dy) { glBitmap(0, 0, 0, 0, F(dx), F(dy), nullptr); }
 void GlApiSink::BitmapText(GlFont font, const std::string& text) {
-    if (!glutReady) return;
+    if (!GlutReady()) return;
     void* f = font == GlFont::Helvetica12 ? GLUT_BITMAP_HELVETICA_12 : GLUT_BITMAP_HELVETICA_10;
     for (unsigned char c : text) glutBitmapCharacter(f, c);
 }

@@ -50,9 +50,12 @@ private:
     ElementListStore arrays_;
 };
 
-// Initialises GLUT once for its bitmap fonts (needs the display the
-// windows use). Until it has run, bitmap text draws nothing.
+// Readies GLUT for its bitmap fonts (needs the display the windows use),
+// keeping the program's arguments (argv must live as long as the program):
+// GLUT itself starts when text is first drawn. Without it, bitmap text
+// draws nothing.
 void InitGlut(int* argc, char** argv);
+// Whether bitmap text can be drawn, GLUT started here when it was readied.
 bool GlutReady();
 
 }  // namespace morv

@@ -81,41 +81,10 @@ std::string Describe(const LeadCase& c, const std::vector<LeadShape>& shapes) {
     return s.str();
 }
 
-// What is wrong with the run, or "": every point of every move at or below
-// the material top keeps `clearance` from the shape on the cutting side.
-std::string CheckLeads(const Rs274Run& run, const ElementList& chain, bool inside, double clearance, double top,
-                       double tol) {
-    if (!run.Ok()) return "interpreter: " + run.errors;
-    const std::vector<P2> shape = Dense(chain);
-    std::ostringstream bad;
-    for (std::size_t i = 0; i < run.moves.size(); ++i) {
-        // The machine starts where the interpreter puts it: only where the
-        // first move ends counts.
-        const Rs274Move& m = run.moves[i];
-        for (const Rs274Point& p : i == 0 ? std::vector<Rs274Point>{m.to} : Rs274Path(m, clearance / 8)) {
-            if (p.z > top + tol) continue;
-            const P2 q{p.x, p.y};
-            const double d = PolyDist(q, shape, true);
-            if (d < clearance - tol || Inside(q, shape) != inside) {
-                bad << (d < clearance - tol ? "gouge" : "wrong side") << " at X" << p.x << " Y" << p.y << " Z" << p.z
-                    << " (" << d << ")";
-                return bad.str();
-            }
-        }
-    }
-    return "";
-}
-
 class Rs274Leads : public GcodeTest {
 protected:
     GcodeResult Generate(const LeadCase& c, const LeadShape& s) {
-        const double k = c.metric ? 1 : 1 / 25.4;
-        ResetQueue(MQ);
-        settings.SaveSetting("Options", "Controller", std::to_string(c.controller));
-        settings.SaveSetting("Options", "Metric", c.metric ? "True" : "False");
-        settings.SaveSetting("Options", "AbsIJ", "True");
-        settings.SaveSetting("Constraint", "SafeZ", std::to_string(20 * k));
-        settings.SaveSetting("Constraint", "TPlane", std::to_string(2 * k));
+        const double k = Machine(c.controller, c.metric);
         settings.SaveSetting("Constraint", "EquipType", c.atTop ? "1" : "0");
         ShapeSlots[2].grp = {Chain(Scaled(s.chain, k), true)};
         ShapeSlots[2].hand = 0;

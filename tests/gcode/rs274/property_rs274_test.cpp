@@ -181,7 +181,9 @@ std::string Check(const Rs274Run& run, const Expect& x) {
         for (const Rs274Point& p : Rs274Path(m, step)) {
             lowest = std::min(lowest, p.z);
             stock.Cut(p);
-            if (shape.empty()) continue;
+            // Above the material (a lead cut at the safe height) the feed
+            // cuts nothing.
+            if (shape.empty() || p.z > x.top + x.tol) continue;
             const P2 q{p.x, p.y};
             const double d = PolyDist(q, shape, true);
             if (d < x.clearance - x.tol || Inside(q, shape) != x.inside) {
@@ -377,4 +379,131 @@ TEST_F(Rs274Property, NoGougeNoRapidIntoTheStockAndTheFullDepth) {
                                                                 << jobs[i].program;
         }
     }
+}
+
+namespace {
+
+// The shapes the last round's faults were found on, in millimetres, each
+// closed: the tool (mm), the stock to leave and the segment the leads start
+// on.
+struct EdgeShape {
+    const char* name;
+    ElementList chain;
+    double tool;
+    double stock;
+    int leadSegment;
+    bool ownShape = false;  // the entry carries the chain; the slot holds a square beside it too
+};
+
+std::vector<EdgeShape> EdgeShapes() {
+    const ElementList cusps = {Line(0, 0, 30, 0), Line(30, 0, 30, 30), Arc(30, 30, 0, 30, 15, 30, 180),
+                               Line(0, 30, 0, 0)};
+    ElementList gapped = cusps;
+    gapped[3].p1.y = 29.99995;  // a gap inside the chain, after the arc
+    return {
+        {"cusps with a gap inside", gapped, 6, 0, 3},
+        {"cusps with a wider gap inside", [&] { ElementList g = cusps; g[3].p1.y = 29.999; return g; }(), 6, 0, 3},
+        // A disk of radius 20 less one of radius 14 touching it inside at (20, 0).
+        {"crescent", {Arc(20, 0, 20, 0, 0, 0, -360), Arc(20, 0, 20, 0, 6, 0, 360)}, 6, 0, 1},
+        // Two circles of radius 10 touching at the origin, one chain.
+        {"figure 8", {Arc(0, 0, 0, 0, -10, 0, -360), Arc(0, 0, 0, 0, 10, 0, 360)}, 6, 0, 1},
+        // Four half-circle bumps of radius 5 on a 40 by 20 part: cusps at (10, 20), (20, 20), (30, 20).
+        {"bumps with stock",
+         {Line(0, 0, 40, 0), Line(40, 0, 40, 20), Arc(40, 20, 30, 20, 35, 20, -180), Arc(30, 20, 20, 20, 25, 20, -180),
+          Arc(20, 20, 10, 20, 15, 20, -180), Arc(10, 20, 0, 20, 5, 20, -180), Line(0, 20, 0, 0)},
+         6, 0.5, 4},
+        {"own shape beside another", cusps, 6, 0, 1, true},
+    };
+}
+
+}  // namespace
+
+// Shapes that touch themselves, have gaps inside or cusps with stock to
+// leave, and entries that carry their own shape, on every controller, both
+// units and every lead strategy, profiled inside and out: each is refused,
+// naming the place (the writer's checks or the measure every program
+// passes), or written and then cut clear of the shape as the interpreter
+// runs it, the measure's controller model agreeing with the interpreter.
+TEST_F(Rs274Property, EdgeShapesAreRefusedNamingThePlaceOrCutClear) {
+    MORV_NEED_RS274();
+    struct Job {
+        std::string what;
+        Expect x;
+        std::string program;
+        bool metric;
+        std::future<Rs274Run> run;
+    };
+    std::vector<Job> jobs;
+    int n = 0, refused = 0;
+    for (const EdgeShape& s : EdgeShapes()) {
+        for (int op : {opOffsetOut, opOffsetIn}) {
+            for (int controller = 0; controller < 4; ++controller) {
+                for (int strategy = 0; strategy < 3; ++strategy, ++n) {
+                    const bool metric = n % 2 == 0;
+                    const double k = metric ? 1 : 1 / 25.4;
+                    ResetQueue(MQ);
+                    settings.SaveSetting("Options", "Controller", std::to_string(controller));
+                    settings.SaveSetting("Options", "Metric", metric ? "True" : "False");
+                    settings.SaveSetting("Options", "AbsIJ", n % 3 == 0 ? "True" : "False");
+                    settings.SaveSetting("Constraint", "SafeZ", std::to_string(20 * k));
+                    settings.SaveSetting("Constraint", "TPprog", "1");
+                    settings.SaveSetting("Constraint", "TPlane", std::to_string(2 * k));
+                    const ElementList chain = Scaled(s.chain, k);
+                    ShapeSlots[2].grp = {Chain(chain, true)};
+                    if (s.ownShape) ShapeSlots[2].grp.push_back(Chain(Scaled(Polygon({{40, 0}, {50, 0}, {50, 10}, {40, 10}}), k), true));
+                    ShapeSlots[2].hand = 0;
+                    ShapeSlots[2].active = true;
+                    MQEntry& e = Entry(0, op, 2);
+                    e.tooldia = s.tool;
+                    e.tmetric = true;
+                    e.feed = 500 * k;
+                    e.Plunge = 150 * k;
+                    e.ztop = 0;
+                    e.depth = 1.5 * k;
+                    e.step = 1 * k;
+                    e.lilocompstrat = static_cast<int16_t>(strategy);
+                    e.milltype = static_cast<int16_t>(n / 2 % 2);
+                    e.liloseg = s.leadSegment;
+                    e.lilopos = 0;
+                    if (controller != ctGeneric) e.stockleave = s.stock * k;
+                    if (s.ownShape) {
+                        e.GeomSrc = true;
+                        e.grp = {Chain(chain, true)};
+                    }
+                    std::ostringstream what;
+                    what << (op == opOffsetIn ? "profile in" : "profile out") << " of " << s.name << ", controller "
+                         << controller << (metric ? ", mm" : ", inch") << ", strategy " << strategy;
+                    const GcodeResult r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
+                    if (!r.ok) {
+                        ++refused;
+                        EXPECT_TRUE(r.program.empty()) << what.str();
+                        const bool named = r.message.find(" near X") != std::string::npos ||
+                                           r.message.find("larger than the whole shape") != std::string::npos ||
+                                           r.message.find("No lead fits") != std::string::npos ||
+                                           r.message.find("must be exactly one closed chain") != std::string::npos;
+                        EXPECT_TRUE(named) << what.str() << ": " << r.message;
+                        continue;
+                    }
+                    const double dia = ToolUnitScale(metric, true) * s.tool;
+                    Expect x{0, -1.5 * k, dia, dia / 2 + e.stockleave, 0, chain, op == opOffsetIn,
+                             metric ? 0.005 : 0.0002};
+                    jobs.push_back({what.str(), x, r.program, metric, {}});
+                }
+            }
+        }
+    }
+    for (std::size_t start = 0; start < jobs.size(); start += 4) {
+        const std::size_t end = std::min(jobs.size(), start + 4);
+        for (std::size_t i = start; i < end; ++i) {
+            jobs[i].run = std::async(std::launch::async, [&job = jobs[i]] {
+                return RunRs274(AsLinuxCnc(job.program), {{3, job.x.toolDia, job.metric}});
+            });
+        }
+        for (std::size_t i = start; i < end; ++i) {
+            EXPECT_EQ(Check(jobs[i].run.get(), jobs[i].x), "") << jobs[i].what << "\n" << jobs[i].program;
+        }
+    }
+    // Neither all refused nor all written: the shapes reach both outcomes.
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(jobs.size(), 0u);
 }

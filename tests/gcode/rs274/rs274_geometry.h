@@ -1,13 +1,17 @@
 #pragma once
 // Plane geometry of the interpreter checks: a chain as a dense polygon, the
-// distance of a point from it and which side of it the point lies on.
+// distance of a point from it and which side of it the point lies on, and
+// the check of a run's tool-centre moves against the chain.
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "core/math_functions.h"
 #include "core/records.h"
+#include "support/rs274.h"
 #include "test_chains.h"
 
 namespace morv::test {
@@ -84,6 +88,31 @@ inline ElementList Polygon(std::initializer_list<P2> points) {
         chain.push_back(Line(a.x, a.y, b.x, b.y));
     }
     return chain;
+}
+
+// What is wrong with the run, or "": every point of every move at or below
+// the material top keeps `clearance` from the shape on the cutting side.
+inline std::string CheckLeads(const Rs274Run& run, const ElementList& chain, bool inside, double clearance, double top,
+                              double tol) {
+    if (!run.Ok()) return "interpreter: " + run.errors;
+    const std::vector<P2> shape = Dense(chain);
+    std::ostringstream bad;
+    for (std::size_t i = 0; i < run.moves.size(); ++i) {
+        // The machine starts where the interpreter puts it: only where the
+        // first move ends counts.
+        const Rs274Move& m = run.moves[i];
+        for (const Rs274Point& p : i == 0 ? std::vector<Rs274Point>{m.to} : Rs274Path(m, clearance / 8)) {
+            if (p.z > top + tol) continue;
+            const P2 q{p.x, p.y};
+            const double d = PolyDist(q, shape, true);
+            if (d < clearance - tol || Inside(q, shape) != inside) {
+                bad << (d < clearance - tol ? "gouge" : "wrong side") << " at X" << p.x << " Y" << p.y << " Z" << p.z
+                    << " (" << d << ")";
+                return bad.str();
+            }
+        }
+    }
+    return "";
 }
 
 }  // namespace morv::test

@@ -37,10 +37,12 @@ struct RecordingOpPanelHost : IOpPanelHost {
     void PauseForEditor() override { ++paused; }
     void ResumeAfterEditor() override { ++resumed; }
     void ShowEditor(int op, bool reedit) override { editors.emplace_back(op, reedit); }
-    void PreviewOperation(int slot, OpPanel& p) override {
+    LeadResult PreviewOperation(int slot, OpPanel& p) override {
         ++previews;
         ViewState view;
-        ProcessCAM(slot, choices_.opType, p, settings_, gl_, view);
+        LeadResult leads;
+        ProcessCAM(slot, choices_.opType, p, settings_, gl_, view, &leads);
+        return leads;
     }
 
     int adds = 0, cancels = 0, entriesShown = 0, highlightsCleared = 0, indicators = 0, flashes = 0;
@@ -69,12 +71,13 @@ protected:
         w.reset();
         OpsFixture::TearDown();
     }
-    // Types into a box as the user does.
+    // Types into a box as the user does, and leaves it.
     void Enter(const char* name, const QString& text) {
         auto* e = test::Edit(w.get(), name);
         ASSERT_NE(e, nullptr);
         e->setText(text);
         emit e->textEdited(text);
+        emit e->editingFinished();
     }
     bool Visible(const char* name) {
         auto* c = w->findChild<QWidget*>(name);

@@ -1,0 +1,374 @@
+// The measure every entry's program passes before it is written: its model
+// of the controller (where the tool's centre goes under G41/G42, on the
+// entry move and after G40), and its verdicts on programs that cut the part
+// and programs that keep the radius.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/globals.h"
+#include "core/tracer.h"
+#include "gcode/gcode_format.h"
+#include "gcode/program_measure.h"
+#include "gcode_fixture.h"
+
+using namespace morv;
+using namespace morv::test;
+
+namespace {
+
+// The 30 by 30 square whose top is a half circle into it (two cusps); with
+// a gap before its last line when asked.
+GroupChain CuspSquare(double gap = 0) {
+    return Chain({Line(0, 0, 30, 0), Line(30, 0, 30, 30), Arc(30, 30, 0, 30, 15, 30, 180), Line(0, 30 - gap, 0, 0)},
+                 true);
+}
+
+GroupChain Square(double x, double y, double size) {
+    return Chain({Line(x, y, x + size, y), Line(x + size, y, x + size, y + size), Line(x + size, y + size, x, y + size),
+                  Line(x, y + size, x, y)},
+                 true);
+}
+
+// A 40 by 20 part whose top is four half-circle bumps of radius 5.
+GroupChain Bumps() {
+    return Chain({Line(0, 0, 40, 0), Line(40, 0, 40, 20), Arc(40, 20, 30, 20, 35, 20, -180),
+                  Arc(30, 20, 20, 20, 25, 20, -180), Arc(20, 20, 10, 20, 15, 20, -180), Arc(10, 20, 0, 20, 5, 20, -180),
+                  Line(0, 20, 0, 0)},
+                 true);
+}
+
+// The measure's verdict on an entry's program text (millimetres, relative
+// arc centres): "" or the refusal.
+std::string Verdict(const std::string& text, int op, const Group& shape, double tool, double stock = 0,
+                    bool ownShape = false) {
+    SlotTable slots;
+    MQEntry e;
+    e.selop = static_cast<int16_t>(op);
+    e.pshape = 2;
+    e.tooldia = tool;
+    e.tmetric = true;
+    e.stockleave = stock;
+    e.ztop = 0;
+    if (ownShape) {
+        e.GeomSrc = true;
+        e.grp = shape;
+    } else {
+        slots[2].grp = shape;
+    }
+    try {
+        MeasureEntryProgram(text, e, slots, true, false);
+    } catch (const MorvError& err) {
+        return err.Description();
+    }
+    return "";
+}
+
+std::string Lines(std::initializer_list<const char*> lines) {
+    std::string text;
+    for (const char* l : lines) text += std::string(l) + "\r\n";
+    return text;
+}
+
+}  // namespace
+
+// Programs the writers produced for shapes of the last round's faults, each
+// cutting into the part: refused, naming where.
+TEST(ProgramMeasure, RefusesProgramsThatCutThePart) {
+    struct Row {
+        const char* what;
+        std::string program;
+        int op;
+        Group shape;
+        double stock;
+        bool ownShape;
+        const char* where;
+    };
+    const std::vector<Row> rows = {
+        {"a lead beside a chain with a gap inside, plunged outside it",
+         Lines({"G00 Z20.0000", "G00 X-9.0000 Y34.5000", "G42 P3.0000", "G01 X-4.5000 Y34.5000 F500.0",
+                "G02 X.0000 Y30.0000 I.0000 J-4.5000 F500.0", "G00 Z2.0000", "G01 Z-1.5000 F150.0",
+                "G03 X30.0000 Y30.0000 I15.0000 J.0000 F500.0", "G01 X30.0000 Y.0000", "G01 X.0000 Y.0000",
+                "G01 X.0000 Y30.0000", "G00 Z20.0000", "G02 X4.5000 Y34.5000 I4.5000 J.0000", "G40",
+                "G01 X9.0000 Y34.5000 F500.0", "G00 Z20.0000"}),
+         opOffsetIn, {CuspSquare(5e-5)}, 0, false, "near X-3 Y30 (Z-1.5): the tool's centre runs outside"},
+        {"a straight lead-out after G40 through a cusp, with stock to leave",
+         Lines({"G00 Z20.0000", "G00 X20.5000 Y14.7500", "G42 P3.5000", "G00 Z2.0000", "G01 Z-1.5000 F150.0",
+                "G01 X15.2500 Y14.7500 F500.0", "G02 X10.0000 Y20.0000 I.0000 J5.2500",
+                "G02 X20.0000 Y20.0000 I5.0000 J.0000", "G02 X30.0000 Y20.0000 I5.0000 J.0000",
+                "G02 X40.0000 Y20.0000 I5.0000 J.0000", "G01 X40.0000 Y.0000", "G01 X.0000 Y.0000",
+                "G01 X.0000 Y20.0000", "G02 X10.0000 Y20.0000 I5.0000 J.0000", "G40", "G01 X15.2500 Y20.0000",
+                "G00 Z20.0000"}),
+         opOffsetIn, {Bumps()}, 0.5, false, "near X10 Y20 (Z-1.5): the tool's centre comes within 0 of the shape"},
+        {"an own shape of two chains cut as one, compensated across the gap",
+         Lines({"G00 Z20.0000", "G00 X26.8180 Y3.1820", "G42 P3.0000", "G01 X30.0000 Y.0000 F500.0", "G00 Z2.0000",
+                "G01 Z-1.5000 F150.0", "G01 X.0000 Y.0000 F500.0", "G01 X40.0000 Y10.0000", "G01 X50.0000 Y10.0000",
+                "G01 X50.0000 Y.0000", "G01 X40.0000 Y.0000", "G00 Z20.0000", "G00 X.0000 Y.0000", "G40",
+                "G00 Z20.0000"}),
+         opOffsetIn, {CuspSquare(), Square(40, 0, 10)}, 0, true, "near X"},
+        {"a compensation switch from a stored element: G40 in mid-profile at depth",
+         Lines({"G00 Z20.0000", "G00 X26.8180 Y3.1820", "G42 P3.0000", "G01 X30.0000 Y.0000 F500.0", "G00 Z2.0000",
+                "G01 Z-1.5000 F150.0", "G01 X.0000 Y.0000 F500.0", "G01 X.0000 Y30.0000", "G40",
+                "G01 X30.0000 Y30.0000", "G01 X30.0000 Y.0000", "G01 X21.2574 Y.0000", "G00 Z20.0000"}),
+         opOffsetIn, {Square(0, 0, 30)}, 0, false, "near X3 Y30 (Z-1.5): the tool's centre comes within 0"},
+        {"a safe height a hair above the top, written at the top",
+         Lines({"G00 Z.0000", "G00 X0.0 Y0.0", "G00 X26.8180 Y3.1820", "G42 P3.0000", "G01 X30.0000 Y.0000 F500.0",
+                "G01 Z-1.5000 F150.0", "G01 X.0000 Y.0000 F500.0", "G01 X.0000 Y30.0000", "G01 X30.0000 Y30.0000",
+                "G01 X30.0000 Y.0000", "G01 X21.2574 Y.0000", "G00 Z.0000", "G40", "G01 X21.2574 Y4.5000 F500.0",
+                "G00 Z.0000", "G00 X0.0 Y0.0"}),
+         opOffsetIn, {Square(0, 0, 30)}, 0, false, "near X0 Y0 (Z0): a rapid move runs at Z0, not above the top"},
+        {"a relative transit plane a hair above the top, written at the top",
+         Lines({"G00 Z20.0000", "G00 X26.8180 Y3.1820", "G42 P3.0000", "G00 Z.0000", "G01 Z-1.5000 F150.0",
+                "G01 X30.0000 Y.0000 F500.0", "G01 X.0000 Y.0000", "G01 X.0000 Y30.0000", "G01 X30.0000 Y30.0000",
+                "G01 X30.0000 Y.0000", "G01 X21.2574 Y.0000", "G40", "G01 X21.2574 Y4.5000", "G00 Z20.0000"}),
+         opOffsetIn, {Square(0, 0, 30)}, 0, false, "near X26.818 Y3.182 (Z0): a rapid move comes down to Z0 onto"},
+        {"an outside profile's feed inside the shape, far from its outline",
+         Lines({"G00 Z20.0000", "G00 X15.0000 Y15.0000", "G00 Z2.0000", "G01 Z-1.5000 F150.0",
+                "G01 X16.0000 Y15.0000 F500.0", "G00 Z20.0000"}),
+         opOffsetOut, {Square(0, 0, 30)}, 0, false,
+         "near X15 Y15 (Z-1.5): the tool's centre runs inside the shape it cuts outside"},
+        {"drilling whose rapids between holes run below the top",
+         Lines({"G00 Z20.0000", "G00 X5.0000 Y5.0000", "G01 Z-.5000 F100.0", "G00 X10.0000 Y5.0000",
+                "G00 Z20.0000"}),
+         opDrillStd, {}, 0, false, "near X5 Y5 (Z-.5): a rapid move runs at Z-.5"},
+    };
+    for (const Row& r : rows) {
+        const std::string verdict = Verdict(r.program, r.op, r.shape, 6, r.stock, r.ownShape);
+        EXPECT_NE(verdict.find("The program would cut into the part near X"), std::string::npos) << r.what;
+        EXPECT_NE(verdict.find(r.where), std::string::npos) << r.what << ": " << verdict;
+    }
+}
+
+// Programs that keep the radius (and the stock to leave) pass: concave and
+// convex corners, arcs both ways, every form of the compensation words, the
+// passes after the first coming down through what the one before cut.
+TEST(ProgramMeasure, KeepsProgramsThatKeepTheRadius) {
+    struct Row {
+        const char* what;
+        std::string program;
+        int op;
+        Group shape;
+        double stock;
+    };
+    const std::vector<Row> rows = {
+        {"a square cut inside in two passes, leads in and out, the P form",
+         Lines({"G00 Z20.0000", "G00 X26.8180 Y3.1820", "G42 P3.0000", "G00 Z2.0000", "G01 Z-1.0000 F150.0",
+                "G01 X30.0000 Y.0000 F500.0", "G01 X.0000 Y.0000", "G01 X.0000 Y30.0000", "G01 X30.0000 Y30.0000",
+                "G01 X30.0000 Y.0000", "G01 X21.2574 Y.0000", "G00 Z20.0000", "G00 Z-.5000", "G01 Z-2.0000 F150.0",
+                "G01 X.0000 Y.0000 F500.0", "G01 X.0000 Y30.0000", "G01 X30.0000 Y30.0000", "G01 X30.0000 Y.0000",
+                "G01 X21.2574 Y.0000", "G40", "G01 X21.2574 Y4.5000", "G00 Z20.0000"}),
+         opOffsetIn, {Square(0, 0, 30)}, 0},
+        {"the cusp square inside, the dynamic D form: the offsets meet below both cusps",
+         Lines({"G00 Z20.0000", "G00 X15.0000 Y6.0000", "G00 Z2.0000", "G01 Z-1.5000 F150.0", "G42.1 D6.0000",
+                "G01 X15.0000 Y.0000 F500.0", "G01 X.0000 Y.0000", "G01 X.0000 Y30.0000",
+                "G03 X30.0000 Y30.0000 I15.0000 J.0000", "G01 X30.0000 Y.0000", "G01 X15.0000 Y.0000", "G40",
+                "G01 X15.0000 Y6.0000", "G00 Z20.0000"}),
+         opOffsetIn, {CuspSquare()}, 0},
+        {"the bumps part outside with stock to leave: arcs round every convex cusp",
+         Lines({"G00 Z20.0000", "G00 X20.0000 Y-8.0000", "G00 Z2.0000", "G01 Z-1.5000 F150.0", "G42 P3.5000",
+                "G01 X20.0000 Y.0000 F500.0", "G01 X40.0000 Y.0000", "G01 X40.0000 Y20.0000",
+                "G03 X30.0000 Y20.0000 I-5.0000 J.0000", "G03 X20.0000 Y20.0000 I-5.0000 J.0000",
+                "G03 X10.0000 Y20.0000 I-5.0000 J.0000", "G03 X.0000 Y20.0000 I-5.0000 J.0000",
+                "G01 X.0000 Y.0000", "G01 X20.0000 Y.0000", "G40", "G01 X20.0000 Y-8.0000", "G00 Z20.0000"}),
+         opOffsetOut, {Bumps()}, 0.5},
+        {"contour on the line: its rapids alone, above the top",
+         Lines({"G00 Z20.0000", "G00 X.0000 Y.0000", "G00 Z2.0000", "G01 Z-1.5000 F150.0", "G01 X30.0000 Y.0000",
+                "G00 Z20.0000", "G00 X.0000 Y30.0000"}),
+         opContour, {Square(0, 0, 30)}, 0},
+        {"drilling cycles, retracting to the start height and to R",
+         Lines({"G00 Z20.0000", "G81 G98 X5.0000 Y5.0000 Z-3.0000 R1.0000 F100.0", "X10.0000 Y5.0000", "G99",
+                "X15.0000 Y5.0000", "X20.0000 Y5.0000", "G80", "G00 Z20.0000"}),
+         opDrillStd, {}, 0},
+    };
+    for (const Row& r : rows) EXPECT_EQ(Verdict(r.program, r.op, r.shape, 6, r.stock), "") << r.what;
+}
+
+// The measure's own bound: a feed the clearance less the tolerance away
+// passes, one a hair nearer is refused; the tolerance is stated in each
+// unit.
+TEST(ProgramMeasure, HoldsTheClearanceToItsStatedTolerance) {
+    EXPECT_DOUBLE_EQ(MeasureTolerance(true), 0.005);
+    EXPECT_DOUBLE_EQ(MeasureTolerance(false), 0.0002);
+    const Group shape = {Square(0, 0, 30)};
+    for (double apart : {3.0, 3 - 0.0049, 3 - 0.0051, 2.0}) {
+        const std::string text = Lines({"G00 Z20.0000", "G00 X5.0000 Y-10.0000", "G00 Z2.0000", "G01 Z-1.5000 F150.0",
+                                        ("G01 X5.0000 Y" + CoordText(-apart)).c_str(),
+                                        ("G01 X25.0000 Y" + CoordText(-apart)).c_str(), "G00 Z20.0000"});
+        const std::string verdict = Verdict(text, opOffsetOut, shape, 6);
+        EXPECT_EQ(verdict.empty(), apart > 3 - 0.005) << apart << ": " << verdict;
+    }
+}
+
+// The controller's tool centre for compensated moves, as the RS274/NGC
+// interpreter computed it for these programs: a straight entry move trimmed
+// at the concave corner it makes with the next move; an arc entry move
+// about a centre moved along the end's radius; an arc offset outward; the
+// move after G40 from where the compensation left the tool.
+TEST(ProgramMeasure, PlacesTheToolCentreAsTheController) {
+    struct Expected {
+        double x, y;
+    };
+    struct Row {
+        std::string program;
+        bool absIJ;
+        std::vector<Expected> ends;  // of the moves in the plane, in order
+        std::vector<Expected> centres;  // of the arcs among them, in order
+    };
+    const std::vector<Row> rows = {
+        {Lines({"G91.1", "G00 X.8674 Y.1326", "G00 Z.1", "G01 Z-.25 F10", "G42.1 D.25", "G01 X1.0000 Y.0000 F20.0",
+                "G01 X.0000 Y.0000", "G01 X.0000 Y1.0000", "G03 X-1 Y0 I0 J-1", "G01 X-1 Y-1", "G40",
+                "G01 X.6357 Y.1875"}),
+         false,
+         {{0.8674, 0.1326}, {0.6982, 0.125}, {0.125, 0.125}, {0.125, 1}, {0, 1.125}, {-1.125, 0}, {-1.125, -1},
+          {0.6357, 0.1875}},
+         {{0, 1}, {0, 0}}},
+        {Lines({"G00 X0 Y-10", "G01 Z-1 F100", "G41.1 D6", "G03 X10 Y0 I0 J0", "G01 X10 Y20", "G01 X0 Y20",
+                "G02 X0 Y40 I0 J30", "G40", "G01 X-5 Y40"}),
+         true,
+         {{0, -10}, {7, 0}, {7, 17}, {0, 17}, {0, 43}, {-5, 40}},
+         {{-3.6429, 0}, {0, 30}}},
+        // A rapid with the compensation on takes a convex corner's chord.
+        {Lines({"G00 X0 Y-10", "G00 Z20", "G42.1 D6", "G01 X0 Y0 F100", "G00 X-10 Y0"}), true,
+         {{0, -10}, {3, 0}, {0, 3}, {-10, 3}}, {}},
+    };
+    for (const Row& r : rows) {
+        const std::vector<CentreMove> path = ToolCentrePath(r.program, r.absIJ, 0);
+        std::vector<Expected> ends, centres;
+        for (const CentreMove& m : path) {
+            if (m.path.arc) centres.push_back({m.path.c.x, m.path.c.y});
+            const bool moved = ends.empty() || std::hypot(m.path.b.x - ends.back().x, m.path.b.y - ends.back().y) > 1e-9;
+            if (moved) ends.push_back({m.path.b.x, m.path.b.y});
+        }
+        ASSERT_EQ(ends.size(), r.ends.size()) << r.program;
+        for (std::size_t i = 0; i < ends.size(); ++i) {
+            EXPECT_NEAR(ends[i].x, r.ends[i].x, 1e-4) << i << "\n" << r.program;
+            EXPECT_NEAR(ends[i].y, r.ends[i].y, 1e-4) << i << "\n" << r.program;
+        }
+        // The arc whose centre moved over from the interpreter's rounding
+        // at two of its ends (the entry) is held to the printed digits.
+        ASSERT_EQ(centres.size(), r.centres.size()) << r.program;
+        for (std::size_t i = 0; i < centres.size(); ++i) {
+            EXPECT_NEAR(centres[i].x, r.centres[i].x, 1e-4) << i;
+            EXPECT_NEAR(centres[i].y, r.centres[i].y, 1e-4) << i;
+        }
+    }
+}
+
+// Moves the controller cannot make with its compensation are refused with
+// the place: an entry move no longer than the radius, an arc inside whose
+// radius the tool does not fit, a concave corner whose next move ends before
+// the tool could reach into it.
+TEST(ProgramMeasure, RefusesPathsTheControllerCannotFollow) {
+    const std::vector<std::pair<std::string, const char*>> rows = {
+        {Lines({"G00 X0 Y0", "G41.1 D6", "G01 X2 Y0"}), "near X2 Y0"},
+        {Lines({"G00 X0 Y0", "G41 P3", "G01 X10 Y0", "G03 X10 Y4 I0 J2"}), "near X10 Y4"},
+        {Lines({"G00 X0 Y-10", "G41 P3", "G01 X0 Y0", "G01 X-1 Y0"}), "near X0 Y0"},
+    };
+    for (const auto& [program, where] : rows) {
+        try {
+            ToolCentrePath(program, false, 0);
+            ADD_FAILURE() << program;
+        } catch (const MorvError& err) {
+            EXPECT_NE(err.Description().find(std::string("could not follow the compensated path ") + where),
+                      std::string::npos)
+                << err.Description();
+        }
+    }
+    // A turn towards the tool under the controller's least angle (.03
+    // radians here) is neither trimmed nor refused, however short the next
+    // move: the tool runs on to that move's offset end, as the interpreter
+    // has it (X-2.999 Y-.08).
+    const std::vector<CentreMove> slight =
+        ToolCentrePath(Lines({"G00 X0 Y-10", "G41 P3", "G01 X0 Y0", "G01 X-.0003 Y.01", "G01 X-.0003 Y10"}), false, 0);
+    ASSERT_EQ(slight.size(), 4u);
+    EXPECT_NEAR(slight[1].path.b.x, -3, 1e-9);
+    EXPECT_NEAR(slight[1].path.b.y, 0, 1e-9);
+    EXPECT_NEAR(slight[2].path.b.x, -2.999, 1e-4);
+    EXPECT_NEAR(slight[2].path.b.y, -0.08, 1e-4);
+}
+
+namespace {
+
+class MeasureWriter : public GcodeTest {
+protected:
+    void Metric(int controller) {
+        settings.SaveSetting("Options", "Controller", std::to_string(controller));
+        settings.SaveSetting("Options", "Metric", "True");
+        settings.SaveSetting("Constraint", "SafeZ", "20");
+        settings.SaveSetting("Constraint", "TPlane", "2");
+    }
+    MQEntry& Profile(int op, const Group& shape, double tool) {
+        ShapeSlots[2].grp = shape;
+        ShapeSlots[2].hand = 0;
+        ShapeSlots[2].active = true;
+        MQEntry& e = Entry(0, op, 2);
+        e.tooldia = tool;
+        e.tmetric = true;
+        e.feed = 500;
+        e.Plunge = 150;
+        e.ztop = 0;
+        e.depth = 1.5;
+        e.step = 1.5;
+        return e;
+    }
+    GcodeResult Run() { return GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings); }
+};
+
+}  // namespace
+
+// The writer itself: the shapes of the faults on every controller give a
+// plain refusal naming the place, or a program its measure has passed;
+// nothing of a refused entry is written. (Whether a written program keeps
+// the radius the interpreter tests check as well.)
+TEST_F(MeasureWriter, FaultShapesAreRefusedNamingThePlaceOrWrittenMeasured) {
+    const Group two = {CuspSquare(), Square(40, 0, 10)};
+    GroupChain switched = Square(0, 0, 30);
+    switched.elements[2].compsw = true;
+    struct Row {
+        const char* what;
+        std::function<void(MQEntry&)> setup;
+    };
+    const std::vector<Row> rows = {
+        {"gap inside the chain", [](MQEntry& e) { ShapeSlots[2].grp = {CuspSquare(5e-5)}; e.liloseg = 3; }},
+        {"cusp lead-out with stock",
+         [](MQEntry& e) {
+             ShapeSlots[2].grp = {Bumps()};
+             e.stockleave = 0.5;
+             e.liloseg = 4;
+             e.lilocompstrat = 1;
+         }},
+        {"own shape of two chains",
+         [&two](MQEntry& e) {
+             ShapeSlots[2].grp = two;
+             e.GeomSrc = true;
+             e.grp = two;
+         }},
+        {"stored compensation switch", [&switched](MQEntry&) { ShapeSlots[2].grp = {switched}; }},
+        {"safe height a hair above the top",
+         [this](MQEntry& e) {
+             ShapeSlots[2].grp = {Square(0, 0, 30)};
+             settings.SaveSetting("Constraint", "SafeZ", "0.00004");
+             e.lilocompstrat = 0;
+         }},
+    };
+    for (const Row& r : rows) {
+        for (int controller : {ctMach, ctLinuxCNC, ctGBRL}) {
+            Metric(controller);
+            MQEntry& e = Profile(opOffsetIn, {}, 6);
+            e.lilopos = 0;
+            r.setup(e);
+            const GcodeResult result = Run();
+            if (result.ok) continue;  // measured on its way out
+            EXPECT_TRUE(result.program.empty()) << r.what;
+            // A refusal names the place, or what would do: the slot that must hold one closed chain, the
+            // setting that must rise above the work.
+            const bool named = result.message.find(" near X") != std::string::npos ||
+                               result.message.find("must be exactly one closed chain") != std::string::npos ||
+                               result.message.find("must be above the top of the work") != std::string::npos;
+            EXPECT_TRUE(named) << r.what << ": " << result.message;
+        }
+    }
+}
