@@ -118,6 +118,21 @@ void BM_PocketOutline(benchmark::State& state) {
 }
 BENCHMARK(BM_PocketOutline)->Unit(benchmark::kMillisecond);
 
+// The pocket of two round lobes of radius 10 joined by a neck exactly the
+// 2 tool wide, of n lines, at 40 %: each lobe's last passes shrink to a
+// near-circle of many short lines, whose next pass leaves nothing. Made as
+// an offset, every line of such a pass crossed nearly every other: 5,000
+// lines ran out of memory after 12 s. Target: growing close to n log n.
+void BM_PocketOfLobesAtANeck(benchmark::State& state) {
+    const GroupChain outline = test::Chain(test::TwoLobes(static_cast<int>(state.range(0)), 2), true);
+    OffsetEngine en;
+    for (auto _ : state) {
+        OffsetOutcome out = en.Offset({outline}, {2, csPocket, 40});
+        benchmark::DoNotOptimize(out.chains.data());
+    }
+}
+BENCHMARK(BM_PocketOfLobesAtANeck)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
 // Pockets of outlines whose arcs miss their own ends (a centre moved aside,
 // as a broken drawing or a project's raw values may have), found by the
 // offset fuzz target: their passes grow into clouds of slivers until the

@@ -101,4 +101,12 @@ void KeepFreedMemoryForReuse() {
 #endif
 }
 
+std::size_t MachineMemory() {
+#if defined(__GLIBC__)
+    const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && size > 0) return static_cast<std::size_t>(pages) * static_cast<std::size_t>(size);
+#endif
+    return 0;
+}
+
 }  // namespace morv

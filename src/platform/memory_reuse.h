@@ -27,4 +27,7 @@ void KeepFreedMemoryForReuse();
 // KeepFreedMemoryForReuse has not set the heap aside.
 void PrepareHeap(std::size_t bytes);
 
+// The memory the machine has, in bytes (0 where the system does not say).
+std::size_t MachineMemory();
+
 }  // namespace morv

@@ -480,7 +480,11 @@ const Decimal kHairFarther = Decimal::Parse("1.0001");
 
 // The largest side of the box of a chain: of its ends and the quarter points
 // its arcs pass, or (`circles`) of its ends and its arcs' whole circles.
-Decimal ChainExtent(const ProfileList& chain, bool circles) {
+struct ChainBox {
+    double minx, miny, maxx, maxy;
+};
+
+ChainBox BoxOfChain(const ProfileList& chain, bool circles) {
     double minx = 0, miny = 0, maxx = 0, maxy = 0;
     bool any = false;
     auto add = [&](double x, double y) {
@@ -511,7 +515,26 @@ Decimal ChainExtent(const ProfileList& chain, bool circles) {
             }
         }
     }
-    return Decimal(std::max(maxx - minx, maxy - miny));
+    return {minx, miny, maxx, maxy};
+}
+
+Decimal ChainExtent(const ProfileList& chain, bool circles) {
+    const ChainBox b = BoxOfChain(chain, circles);
+    return Decimal(std::max(b.maxx - b.minx, b.maxy - b.miny));
+}
+
+// Whether an offset into the closed chain by `distance` clearly leaves
+// nothing: its box (of its ends and the quarter points its arcs pass) is
+// narrower than twice the distance, beyond the rounding of its doubles.
+// Every point inside the chain then lies nearer than the distance to it
+// (the way across the box to its nearer side leaves the chain). Such an
+// offset, where the chain is many short elements, folds over on itself
+// everywhere: every element's offset crosses most of the others', and
+// their meetings grow as the square of the elements.
+bool ClearlyLeavesNothing(const ProfileList& chain, double distance) {
+    const ChainBox b = BoxOfChain(chain, false);
+    const double largest = std::max({std::fabs(b.minx), std::fabs(b.miny), std::fabs(b.maxx), std::fabs(b.maxy)});
+    return std::min(b.maxx - b.minx, b.maxy - b.miny) < 2 * distance * (1 - 1e-9) - 1e-14 * largest;
 }
 
 // Whether every coordinate of the chain has a magnitude below 1e18 (most
@@ -549,6 +572,13 @@ bool WholeSubPath(const ProfileList& chain) {
         if (chain[k].seg.p2 == start) return false;
     }
     return true;
+}
+
+// Whether the chain is one closed run of cutting elements (that may come
+// back to its start before its end).
+bool ClosedCuttingRun(const ProfileList& chain) {
+    return !chain.empty() && chain.back().seg.p2 == chain.front().seg.p1 &&
+           std::all_of(chain.begin(), chain.end(), [](const ProfileElement& e) { return e.cut; });
 }
 
 // The sub-paths of a chain: runs of cutting elements from the first one
@@ -702,7 +732,7 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
     if (OffsetSide == osPocket && firstPass) SimplePocket = SourceSimple;
     const bool noHoles = SourceSimple || (SimplePocket && (OffsetSide == osPocket || OffsetSide == osInnerPocket));
     SourceSense = noHoles ? sense : 0;
-    if (inward && sense == 0) {
+    if (inward && (sense == 0 || (ModestCoordinates(sub) && ClearlyLeavesNothing(sub, Abs(OffsetDist).ToDouble())))) {
         sub.clear();
     } else {
         OffsetsFacts = Facts != nullptr;
@@ -812,6 +842,15 @@ void OffsetEngine::CompShape(ProfileList& chain, const Decimal& toolDia, bool fi
     if (WholeSubPath(chain)) {
         lastPass = CompensateSubPath(std::move(chain), widths, toolDia, firstPass, stepOver, hand);
     } else {
+        // A closed chain that comes back to its start before its end (a
+        // circle traced over itself again and again) is one outline: it is
+        // checked whole, once, before any of its loops is offset, and
+        // refused where it crosses itself or passes a stretch twice the
+        // same way (each loop alone would pass).
+        if (firstPass && OffsetSide < osInnerPocket && CompDebug == stFull && ClosedCuttingRun(chain)) {
+            RefuseCrossingSource(chain);
+            Facts = nullptr;
+        }
         for (ProfileList& sub : SubPaths(chain)) {
             ProfileList offset = CompensateSubPath(std::move(sub), widths, toolDia, firstPass, stepOver, hand);
             if (OffsetSide == osInnerPocket) lastPass = std::move(offset);

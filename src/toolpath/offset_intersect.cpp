@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "core/tracer.h"
+#include "platform/memory_reuse.h"
 #include "toolpath/decimal_geometry.h"
 #include "toolpath/offset_engine.h"
 #include "toolpath/offset_shape.h"
@@ -723,6 +724,26 @@ bool ClearlySimpleLoop(const ProfileList& loop, double pull) {
 
 namespace {
 
+// What one meeting of the search holds: its two records, the pieces and
+// piece ends made of them, and their sorted copies.
+constexpr std::size_t kBytesOfAMeeting = 12 * sizeof(SplitRecord);
+
+// The most meetings (and candidate pairs) one search may hold: half the
+// memory the machine has (a gigabyte where it does not say).
+std::size_t MostMeetings() {
+    const std::size_t memory = MachineMemory();
+    return (memory != 0 ? memory / 2 : std::size_t{1} << 30) / kBytesOfAMeeting;
+}
+
+// The search would hold more than the machine's memory: refused as such,
+// before it takes it (rather than fail for want of memory, naming nothing).
+[[noreturn]] void RefuseTooManyMeetings(std::size_t most) {
+    Fail(err::OutOfMemory,
+         "The offset of a chain meets itself at more points than this computer's memory can hold "
+         "(over " +
+             std::to_string(most) + "): offset fewer, longer elements, or use another tool or stepover");
+}
+
 // The shapes of the elements of `work`: those given, or made here.
 class ShapesOf {
 public:
@@ -748,10 +769,15 @@ std::vector<std::pair<int32_t, int32_t>> PairsOfShapes(const ProfileList& work, 
     pairs.reserve(2 * work.size() + 2);
     // A pair whose boxes overlap is kept when the elements are not clearly
     // apart; consecutive elements are always visited: their joint is recorded.
+    // (Where most pairs overlap, as where a chain's offset folds over on
+    // itself all about one point, the pairs may be more than memory holds.)
+    const std::size_t most = MostMeetings();
     ForOverlappingBoxes(shapes, work.size(), [&](int32_t i, int32_t j) {
         if (std::abs(i - j) == 1 || !ClearlyApart(shapes[i], shapes[j]) ||
-            (oneCircle && ArcsOfOneCircleMeet(shapes[i], shapes[j])))
+            (oneCircle && ArcsOfOneCircleMeet(shapes[i], shapes[j]))) {
+            if (pairs.size() >= most) RefuseTooManyMeetings(most);
             pairs.emplace_back(std::min(i, j), std::max(i, j));
+        }
         return true;
     });
     // The first and the last element always meet the search: their ends are
@@ -1197,12 +1223,11 @@ void OffsetEngine::FindIntersects(const SearchShape* workShapes, const KnownPair
         }
     };
 
-    // A pair records each of its (up to two) points on both of its elements;
-    // most pairs meet nowhere, so the room follows the elements (a few
-    // meetings each) and grows with the meetings found, not with the pairs
-    // (a neck as wide as the tool made 4 for each of tens of millions of
-    // pairs: 3.8 GB at once).
-    Crossings.reserve(std::min<std::size_t>(4 * pairs.size() + 2, 8 * static_cast<std::size_t>(ub) + 64));
+    // A pair records each of its (up to two) points on both of its elements:
+    // room for the joints and a few meetings of each element is made at
+    // once, more as they are found (most pairs meet nowhere).
+    Crossings.reserve(std::min(4 * pairs.size(), 4 * ProfWork.size()) + 2);
+    const std::size_t most = 2 * MostMeetings();
     DecPoint p1, p2;
     std::size_t next = 0;
     for (int32_t i = 0; i < ub; ++i) {
@@ -1259,6 +1284,7 @@ void OffsetEngine::FindIntersects(const SearchShape* workShapes, const KnownPair
                 AddSplit(j, ej, p2, i);
             }
         }
+        if (Crossings.size() > most) RefuseTooManyMeetings(most / 2);
     }
     if (progress != nullptr && withProgress) progress->HideProgress();
 }

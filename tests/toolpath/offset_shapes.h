@@ -35,6 +35,27 @@ inline ElementList Polygon(const std::vector<Point3>& pts) {
     return c;
 }
 
+// Two round lobes of radius 10 joined by a straight neck `width` wide and
+// 20 long, counter-clockwise, of `n` lines in all (an eighth of them along
+// each side of the neck).
+inline ElementList TwoLobes(int n, double width) {
+    const double r = 10, half = width / 2, reach = 10, cx = reach + std::sqrt(r * r - half * half);
+    const double a0 = std::asin(half / r);
+    const int side = n / 8, lobe = (n - 2 * side) / 2, other = n - 2 * side - lobe;
+    std::vector<Point3> pts;
+    for (int i = 0; i < side; ++i) pts.push_back({-reach + 2 * reach * i / side, -half, 0});
+    for (int i = 0; i < lobe; ++i) {
+        const double t = kTestPi + a0 + (2 * kTestPi - 2 * a0) * i / lobe;
+        pts.push_back({cx + r * std::cos(t), r * std::sin(t), 0});
+    }
+    for (int i = 0; i < side; ++i) pts.push_back({reach - 2 * reach * i / side, half, 0});
+    for (int i = 0; i < other; ++i) {
+        const double t = a0 + (2 * kTestPi - 2 * a0) * i / other;
+        pts.push_back({-cx + r * std::cos(t), r * std::sin(t), 0});
+    }
+    return test::Polygon(pts);
+}
+
 // The clockwise square (0,0), (0,s), (s,s), (s,0).
 inline ElementList ClockwiseSquare(double s) { return Polygon({{0, 0, 0}, {0, s, 0}, {s, s, 0}, {s, 0, 0}}); }
 

@@ -1,0 +1,113 @@
+// What the offset engine refuses, it refuses before the work and in time and
+// memory that follow the outline: an outline traced over itself, and
+// outlines whose passes fold over on themselves everywhere.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/shared_state.h"
+#include "core/tracer.h"
+#include "test_chains.h"
+#include "toolpath/offset_engine.h"
+#include "toolpath/offset_shapes.h"
+
+namespace morv {
+namespace {
+
+constexpr double kPi = test::kTestPi;
+
+class RefusalBounds : public ::testing::Test {
+protected:
+    void SetUp() override { ResetSharedState(); }
+};
+
+// The offset of `outline` for the side, tool and stepover: its message
+// where it is refused (a MorvError), else "".
+std::string Refusal(const ElementList& outline, CompSideCode side, double dia, double step,
+                    OffsetOutcome* out = nullptr) {
+    try {
+        OffsetOutcome o = OffsetEngine().Offset({test::Chain(outline, true)}, {Decimal(dia), side, Decimal(step)});
+        if (out != nullptr) *out = std::move(o);
+        return "";
+    } catch (const MorvError& e) {
+        return e.what();
+    }
+}
+
+// Two lobes joined by a neck exactly the tool wide (or a hair either way),
+// pocketed with a 2 tool: where a lobe's pass has shrunk to a near-circle
+// of many short lines narrower than twice the step, the next pass leaves
+// nothing, yet made as an offset every line of it crossed nearly every
+// other (a 1,000-line outline held 550,000 meetings and 275 MB for 14 s at
+// 50 %; 5,000 lines ran out of memory). Such a pass is now told empty from
+// its box. The pocket keeps the tool's radius from the outline and reaches
+// both lobes.
+TEST_F(RefusalBounds, LobesJoinedByANeckTheToolWideArePocketed) {
+    for (double width : {2.0, 1.999999, 2.000001}) {
+        const ElementList outline = test::TwoLobes(800, width);
+        for (double step : {20.0, 40.0, 50.0}) {
+            SCOPED_TRACE(std::to_string(width) + " at " + std::to_string(step) + " %");
+            OffsetOutcome out;
+            ASSERT_EQ(Refusal(outline, csPocket, 2, step, &out), "");
+            ASSERT_EQ(out.nothingLeft, nullptr);
+            bool left = false, right = false;
+            for (const GroupChain& chain : out.chains)
+                for (const ChainElement& e : chain.elements) {
+                    // (Links between passes keep the radius too.)
+                    for (double t : {0.0, 0.5}) {
+                        const Point3 p = test::PointAt(e, t);
+                        EXPECT_GE(test::ChainDistance(p, outline), 1 - 1e-7);
+                        left = left || p.x < -20;
+                        right = right || p.x > 20;
+                    }
+                }
+            EXPECT_TRUE(left && right);
+        }
+    }
+}
+
+// A closed chain that comes back to its start before its end is one outline,
+// checked whole before any of its loops is offset: a circle or a square
+// traced over and over passes every stretch that many times the same way,
+// and is refused on every side, naming a point, rather than offset loop by
+// loop (277 turns gave 277 identical pockets). Fingers side by side about
+// a hub they all start from only touch there: each is offset.
+TEST_F(RefusalBounds, ChainTracedOverItselfIsRefusedWhole) {
+    const auto turns = [](const ElementList& once, int times) {
+        ElementList chain;
+        for (int k = 0; k < times; ++k) chain.insert(chain.end(), once.begin(), once.end());
+        return chain;
+    };
+    const ElementList circle = test::ClockwiseCircle(10);
+    const ElementList square = test::ClockwiseSquare(12);
+    for (int times : {2, 65, 277}) {
+        for (const ElementList* once : {&circle, &square}) {
+            const ElementList chain = turns(*once, times);
+            for (CompSideCode side : {csOut, csIn, csPocket}) {
+                SCOPED_TRACE(std::to_string(times) + " turns of " + std::to_string(once->size()) + ", side " +
+                             std::to_string(side));
+                EXPECT_EQ(Refusal(chain, side, 2, 40).rfind("A chain crosses itself near X ", 0), 0u);
+            }
+        }
+    }
+    // Seventy thin triangles about the origin, each from it and back.
+    ElementList fingers;
+    for (int k = 0; k < 70; ++k) {
+        const double a = 2 * kPi * k / 70, b = a + 2 * kPi * 0.6 / 70;
+        const Point3 p{40 * std::cos(a), 40 * std::sin(a), 0}, q{40 * std::cos(b), 40 * std::sin(b), 0};
+        fingers.push_back(test::Cut(0, 0, p.x, p.y));
+        fingers.push_back(test::Cut(p.x, p.y, q.x, q.y));
+        fingers.push_back(test::Cut(q.x, q.y, 0, 0));
+    }
+    for (CompSideCode side : {csIn, csPocket}) {
+        OffsetOutcome out;
+        EXPECT_EQ(Refusal(fingers, side, 0.5, 40, &out), "") << side;
+        EXPECT_GE(out.chains.size(), 70u) << side;
+    }
+}
+
+}  // namespace
+}  // namespace morv
