@@ -166,7 +166,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EditingChoices choices;
     struct CheckOnly : IOperationPreview {
         explicit CheckOnly(const EditingChoices& c) : choices(c) {}
-        void PreviewOperation(int, OpPanel& p) override { p.MsgPath = CheckOperation(choices.opType, p); }
+        LeadResult PreviewOperation(int, OpPanel& p) override {
+            p.MsgPath = CheckOperation(choices.opType, p);
+            return {};
+        }
         const EditingChoices& choices;
     } preview{choices};
     OperationPanel panel(settings, lib, preview, choices);
