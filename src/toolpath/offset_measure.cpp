@@ -209,17 +209,34 @@ bool BeyondLine(const Element& l, double len, const Element& s, double limit) {
     return lo >= reach || hi <= -reach;
 }
 
+// Whether every point of the arc `a` lies `limit` or more off the circle
+// about (cx, cy) of radius `r`: how far its points lie from that centre
+// runs between its ends' and those of its points on the line through both
+// centres, where they lie within it.
+bool ArcOffCircle(const Element& a, double cx, double cy, double r, double limit) {
+    const double d1 = Len(a.x1 - cx, a.y1 - cy), d2 = Len(a.x2 - cx, a.y2 - cy);
+    double lo = std::min(d1, d2), hi = std::max(d1, d2);
+    const double ux = cx - a.cx, uy = cy - a.cy, D = Len(ux, uy);
+    if (D > 0) {
+        if (InSpan(a, ux, uy)) lo = std::min(lo, std::fabs(D - a.r));
+        if (InSpan(a, -ux, -uy)) hi = std::max(hi, D + a.r);
+    }
+    return lo - r >= limit || r - hi >= limit;
+}
+
 // Whether the nearest `e` comes to `s` is `limit` or more, told from their
 // circles and lines alone (`eLen`, `sLen`: the lengths of those that are
 // lines): concentric arcs whose radii differ by so much, a line (or an arc)
-// that far from the circle of an arc, or whole inside it so far from it.
+// that far from the circle of an arc, or whole inside it so far from it,
+// an arc all of whose points lie so far off the other's circle.
 // Nothing is skipped that is not so far: every bound is at most the
 // distance.
 bool FarByCircles(const Element& e, double eLen, const Element& s, double sLen, double limit) {
     const bool eArc = !e.line && e.r > 0, sArc = !s.line && s.r > 0;
     if (eArc && sArc) {
         const double D = Len(s.cx - e.cx, s.cy - e.cy);
-        return D - e.r - s.r >= limit || std::fabs(e.r - s.r) - D >= limit;
+        return D - e.r - s.r >= limit || std::fabs(e.r - s.r) - D >= limit ||
+               ArcOffCircle(e, s.cx, s.cy, s.r, limit) || ArcOffCircle(s, e.cx, e.cy, e.r, limit);
     }
     if (!eArc && !sArc) return false;
     const Element& l = eArc ? s : e;

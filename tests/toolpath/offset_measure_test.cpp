@@ -77,8 +77,9 @@ TEST(OffsetMeasure, NearestOfTwoElementsAgreesWithSamples) {
 
 // An element beside `b` as an offset lies beside its source: for a line,
 // a line along it `d` to one side (slid along by up to a third of it); for
-// an arc, an arc about its centre `d` out or in (turned by up to 30
-// degrees), or a line square to its middle radius `d` beyond or within it.
+// an arc, an arc about its centre (or one moved by up to a third of `d`)
+// `d` out or in, turned by up to 30 degrees, or a line square to its
+// middle radius `d` beyond or within it.
 ChainElement Beside(const ChainElement& b, double d, std::mt19937& rng) {
     std::uniform_real_distribution<double> unit(-1, 1);
     const double side = rng() % 2 == 0 ? 1 : -1;
@@ -96,9 +97,11 @@ ChainElement Beside(const ChainElement& b, double d, std::mt19937& rng) {
         const double px = cx + radius * ux, py = cy + radius * uy;
         return test::Cut(px - half * uy, py + half * ux, px + half * uy, py - half * ux);
     }
+    // (Half the time about a centre moved by up to a third of the gap.)
+    const double mx = rng() % 2 == 0 ? 0 : unit(rng) * d / 3, my = rng() % 2 == 0 ? 0 : unit(rng) * d / 3;
     const double start = a1 + unit(rng) * test::kTestPi / 6, end = start + turn;
-    return test::Arc(cx + radius * std::cos(start), cy + radius * std::sin(start), cx + radius * std::cos(end),
-                     cy + radius * std::sin(end), cx, cy, b.sweep);
+    return test::Arc(cx + mx + radius * std::cos(start), cy + my + radius * std::sin(start),
+                     cx + mx + radius * std::cos(end), cy + my + radius * std::sin(end), cx + mx, cy + my, b.sweep);
 }
 
 // A look-up at a limit finds every pair nearer than it and none farther,
