@@ -87,6 +87,27 @@ std::array<double, 4> BoxOf(const Element& e) {
     return {b[0] - m, b[1] - m, b[2] + m, b[3] + m};
 }
 
+// Whether a box lies `limit` or more from the box `eb` (x0, y0, x1, y1): one
+// wholly outside `eb` widened by the limit is passed over at once, one
+// within it by its corner's distance.
+class FarFrom {
+public:
+    FarFrom(const std::array<double, 4>& eb, double limit)
+        : eb_(eb), limit_(limit), wide_{eb[0] - limit, eb[1] - limit, eb[2] + limit, eb[3] + limit} {}
+    template <class Box>
+    bool operator()(const Box& b) const {
+        if (b.x0 >= wide_[2] || b.x1 <= wide_[0] || b.y0 >= wide_[3] || b.y1 <= wide_[1]) return true;
+        const double dx = std::max({0.0, b.x0 - eb_[2], eb_[0] - b.x1});
+        const double dy = std::max({0.0, b.y0 - eb_[3], eb_[1] - b.y1});
+        return dx * dx + dy * dy >= limit_ * limit_;
+    }
+
+private:
+    std::array<double, 4> eb_;
+    double limit_;
+    std::array<double, 4> wide_;
+};
+
 // The nearest pair of points, of which the one on `e` is given, among the
 // candidates below; `best` holds the nearest so far.
 struct Best {
@@ -167,20 +188,68 @@ bool LinesCross(const Element& a, const Element& b, Pt& at) {
     return true;
 }
 
-// Whether all of `s` (within its box `sb`) lies `limit` or more to one side
-// of the line through the line `l`: then no point of it comes so near to l.
-bool BeyondLine(const Element& l, const Element& s, const std::array<double, 4>& sb, double limit) {
-    const double dx = l.x2 - l.x1, dy = l.y2 - l.y1, len = Len(dx, dy);
+// Whether all of `s` lies `limit` or more to one side of the line through
+// the line `l` (of length `len`): then no point of it comes so near to l.
+// An arc reaches farthest either way at its ends or where its direction
+// from the centre is square to the line.
+bool BeyondLine(const Element& l, double len, const Element& s, double limit) {
+    const double dx = l.x2 - l.x1, dy = l.y2 - l.y1;
     if (!(len > 0)) return false;
     const double reach = limit * len;
     const auto side = [&](double x, double y) { return dx * (y - l.y1) - dy * (x - l.x1); };
-    if (s.line) {
-        const double a = side(s.x1, s.y1), b = side(s.x2, s.y2);
-        return (a >= reach && b >= reach) || (a <= -reach && b <= -reach);
+    double lo = side(s.x1, s.y1), hi = lo;
+    const double b = side(s.x2, s.y2);
+    lo = std::min(lo, b), hi = std::max(hi, b);
+    if (!s.line && s.r > 0) {
+        // (The side grows fastest along (-dy, dx), by len a unit.)
+        const double c = side(s.cx, s.cy), across = s.r * len;
+        if (InSpan(s, -dy, dx)) hi = std::max(hi, c + across);
+        if (InSpan(s, dy, -dx)) lo = std::min(lo, c - across);
     }
-    const double c[4] = {side(sb[0], sb[1]), side(sb[2], sb[1]), side(sb[0], sb[3]), side(sb[2], sb[3])};
-    const double lo = std::min({c[0], c[1], c[2], c[3]}), hi = std::max({c[0], c[1], c[2], c[3]});
     return lo >= reach || hi <= -reach;
+}
+
+// Whether every point of the arc `a` lies `limit` or more off the circle
+// about (cx, cy) of radius `r`: how far its points lie from that centre
+// runs between its ends' and those of its points on the line through both
+// centres, where they lie within it.
+bool ArcOffCircle(const Element& a, double cx, double cy, double r, double limit) {
+    const double d1 = Len(a.x1 - cx, a.y1 - cy), d2 = Len(a.x2 - cx, a.y2 - cy);
+    double lo = std::min(d1, d2), hi = std::max(d1, d2);
+    const double ux = cx - a.cx, uy = cy - a.cy, D = Len(ux, uy);
+    if (D > 0) {
+        if (InSpan(a, ux, uy)) lo = std::min(lo, std::fabs(D - a.r));
+        if (InSpan(a, -ux, -uy)) hi = std::max(hi, D + a.r);
+    }
+    return lo - r >= limit || r - hi >= limit;
+}
+
+// Whether the nearest `e` comes to `s` is `limit` or more, told from their
+// circles and lines alone (`eLen`, `sLen`: the lengths of those that are
+// lines): concentric arcs whose radii differ by so much, a line (or an arc)
+// that far from the circle of an arc, or whole inside it so far from it,
+// an arc all of whose points lie so far off the other's circle.
+// Nothing is skipped that is not so far: every bound is at most the
+// distance.
+bool FarByCircles(const Element& e, double eLen, const Element& s, double sLen, double limit) {
+    const bool eArc = !e.line && e.r > 0, sArc = !s.line && s.r > 0;
+    if (eArc && sArc) {
+        const double D = Len(s.cx - e.cx, s.cy - e.cy);
+        return D - e.r - s.r >= limit || std::fabs(e.r - s.r) - D >= limit ||
+               ArcOffCircle(e, s.cx, s.cy, s.r, limit) || ArcOffCircle(s, e.cx, e.cy, e.r, limit);
+    }
+    if (!eArc && !sArc) return false;
+    const Element& l = eArc ? s : e;
+    const Element& a = eArc ? e : s;
+    const double len = eArc ? sLen : eLen;
+    // Every point of the line lies at least its line's distance from the
+    // arc's centre, and at most its farther end's.
+    if (len > 0) {
+        const double h = std::fabs((l.x2 - l.x1) * (a.cy - l.y1) - (l.y2 - l.y1) * (a.cx - l.x1)) / len;
+        if (h - a.r >= limit) return true;
+    }
+    const double farEnd = std::max(Len(l.x1 - a.cx, l.y1 - a.cy), Len(l.x2 - a.cx, l.y2 - a.cy));
+    return a.r - farEnd >= limit;
 }
 
 // The nearest `e` comes to `s`, with its point so near.
@@ -277,6 +346,8 @@ SourceMeasure::SourceMeasure(std::vector<Element> source) : source_(std::move(so
     if (source_.empty()) return;
     const double gap = 1e-9 * (1 + size_);
     boxes_.reserve(source_.size());
+    lengths_.reserve(source_.size());
+    for (const Element& e : source_) lengths_.push_back(e.line || !(e.r > 0) ? Len(e.x2 - e.x1, e.y2 - e.y1) : 0);
     std::vector<Box>& leaves = levels_.emplace_back();
     std::vector<uint8_t>& leafJoined = joined_.emplace_back();
     for (std::size_t i = 0; i < source_.size(); i += kLeaf) {
@@ -322,35 +393,44 @@ SourceMeasure::SourceMeasure(std::vector<Element> source) : source_(std::move(so
     }
 }
 
-std::optional<std::pair<double, std::array<double, 2>>> SourceMeasure::NearerThan(const Element& e,
-                                                                                    double limit) const {
-    if (source_.empty()) return std::nullopt;
-    const std::array<double, 4> eb = BoxOf(e);
-    const double eSize = e.line ? 0 : e.r + std::fabs(e.cx) + std::fabs(e.cy);
-    const auto far = [&](const Box& b, double within) {
-        const double dx = std::max({0.0, b.x0 - eb[2], eb[0] - b.x1});
-        const double dy = std::max({0.0, b.y0 - eb[3], eb[1] - b.y1});
-        return dx * dx + dy * dy >= within * within;
-    };
+void SourceMeasure::LeavesNear(const std::array<double, 4>& eb, double limit, std::vector<uint32_t>& leaves) const {
+    leaves.clear();
+    if (source_.empty()) return;
+    const FarFrom far(eb, limit);
     // (Level and index of the runs still to look into.)
     RunStack todo;
     todo.emplace_back(levels_.size() - 1, 0);
     while (!todo.empty()) {
         const auto [level, index] = todo.back();
         todo.pop_back();
-        if (far(levels_[level][index], limit)) continue;
-        if (level > 0) {
-            for (const std::size_t c : {2 * index + 1, 2 * index})
-                if (c < levels_[level - 1].size()) todo.emplace_back(level - 1, c);
+        if (far(levels_[level][index])) continue;
+        if (level == 0) {
+            leaves.push_back(static_cast<uint32_t>(index));
             continue;
         }
-        const std::size_t end = std::min(source_.size(), (index + 1) * kLeaf);
-        for (std::size_t k = index * kLeaf; k < end; ++k) {
+        for (const std::size_t c : {2 * index + 1, 2 * index})
+            if (c < levels_[level - 1].size()) todo.emplace_back(level - 1, c);
+    }
+}
+
+std::optional<std::pair<double, std::array<double, 2>>> SourceMeasure::NearerIn(const Element& e,
+                                                                                 const std::array<double, 4>& eb,
+                                                                                 double limit,
+                                                                                 std::span<const uint32_t> leaves) const {
+    const double eSize = e.line ? 0 : e.r + std::fabs(e.cx) + std::fabs(e.cy);
+    const double eLen = e.line || !(e.r > 0) ? Len(e.x2 - e.x1, e.y2 - e.y1) : 0;
+    const FarFrom far(eb, limit);
+    for (const uint32_t leaf : leaves) {
+        if (far(levels_[0][leaf])) continue;
+        const std::size_t end = std::min(source_.size(), (leaf + 1) * kLeaf);
+        for (std::size_t k = leaf * kLeaf; k < end; ++k) {
             const Element& s = source_[k];
             const Box& sb = boxes_[k];
-            if (far(sb, limit)) continue;
-            if (e.line && BeyondLine(e, s, {sb.x0, sb.y0, sb.x1, sb.y1}, limit)) continue;
-            if (s.line && BeyondLine(s, e, eb, limit)) continue;
+            if (far(sb)) continue;
+            const double sLen = lengths_[k];
+            if (FarByCircles(e, eLen, s, sLen, limit)) continue;
+            if (eLen > 0 && BeyondLine(e, eLen, s, limit)) continue;
+            if (sLen > 0 && BeyondLine(s, sLen, e, limit)) continue;
             // (Arcs' points are as near as the rounding of their centres and radii.)
             const double slack = 1e-14 * (eSize + (s.line ? 0 : s.r + std::fabs(s.cx) + std::fabs(s.cy)));
             const Best b = Apart(e, s);
@@ -358,6 +438,14 @@ std::optional<std::pair<double, std::array<double, 2>>> SourceMeasure::NearerTha
         }
     }
     return std::nullopt;
+}
+
+std::optional<std::pair<double, std::array<double, 2>>> SourceMeasure::NearerThan(const Element& e,
+                                                                                    double limit) const {
+    const std::array<double, 4> eb = BoxOf(e);
+    std::vector<uint32_t> leaves;
+    LeavesNear(eb, limit, leaves);
+    return NearerIn(e, eb, limit, leaves);
 }
 
 int SourceMeasure::Winding(double x, double y) const {
@@ -400,20 +488,50 @@ std::optional<Fault> SourceMeasure::FirstFault(const std::vector<Element>& resul
     // elements (or twice the limit): its box, slanting, would take in many
     // elements far from it.
     const double piece = std::max(meanSize_, 2 * limit);
+    // The pieces are looked up a few consecutive ones at a time: the runs
+    // near the box of all of them hold every run near each (most often the
+    // same few), found in one pass down the boxes of runs; where they are
+    // many, each piece looks on its own.
+    constexpr std::size_t kGroup = 8, kFewRuns = 24;
+    std::array<Element, kGroup> group;
+    std::array<std::array<double, 4>, kGroup> groupBoxes;
+    std::size_t grouped = 0;
+    std::vector<uint32_t> leaves, ownLeaves;
+    leaves.reserve(4 * kFewRuns);
+    const auto lookUp = [&]() -> std::optional<Fault> {
+        std::array<double, 4> all = groupBoxes[0];
+        for (std::size_t i = 1; i < grouped; ++i) {
+            const auto& b = groupBoxes[i];
+            all = {std::min(all[0], b[0]), std::min(all[1], b[1]), std::max(all[2], b[2]), std::max(all[3], b[3])};
+        }
+        LeavesNear(all, limit, leaves);
+        const bool few = leaves.size() <= kFewRuns;
+        for (std::size_t i = 0; i < grouped; ++i) {
+            if (!few) LeavesNear(groupBoxes[i], limit, ownLeaves);
+            if (const auto near = NearerIn(group[i], groupBoxes[i], limit, few ? leaves : ownLeaves))
+                return Fault{Fault::TooNear, near->second[0], near->second[1], near->first};
+        }
+        grouped = 0;
+        return std::nullopt;
+    };
     for (const Element& e : result) {
         const double len = e.line ? Len(e.x2 - e.x1, e.y2 - e.y1) : 0;
         const int pieces = len > 2 * piece ? static_cast<int>(std::min(256.0, std::ceil(len / piece))) : 1;
         for (int k = 0; k < pieces; ++k) {
-            Element part = e;
+            Element& part = group[grouped];
+            part = e;
             if (pieces > 1) {
                 const double t0 = double(k) / pieces, t1 = double(k + 1) / pieces;
                 part.x1 = e.x1 + (e.x2 - e.x1) * t0, part.y1 = e.y1 + (e.y2 - e.y1) * t0;
                 if (k + 1 < pieces) part.x2 = e.x1 + (e.x2 - e.x1) * t1, part.y2 = e.y1 + (e.y2 - e.y1) * t1;
             }
-            if (const auto near = NearerThan(part, limit))
-                return Fault{Fault::TooNear, near->second[0], near->second[1], near->first};
+            groupBoxes[grouped++] = BoxOf(part);
+            if (grouped == kGroup)
+                if (const auto fault = lookUp()) return fault;
         }
     }
+    if (grouped > 0)
+        if (const auto fault = lookUp()) return fault;
     if (side == Side::Either) return std::nullopt;
     // Every element keeps away from the source: a path of them joined end
     // to start (within half that) lies on one side of it all along.

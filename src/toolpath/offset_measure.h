@@ -77,9 +77,18 @@ private:
     struct Box {
         double x0, y0, x1, y1;
     };
+    // The runs of the lowest level whose boxes come nearer than `limit` to
+    // the box `eb` (x0, y0, x1, y1), in order.
+    void LeavesNear(const std::array<double, 4>& eb, double limit, std::vector<uint32_t>& leaves) const;
+    // NearerThan, looking only into the runs `leaves` (`eb`: the box of e).
+    std::optional<std::pair<double, std::array<double, 2>>> NearerIn(const Element& e, const std::array<double, 4>& eb,
+                                                                     double limit,
+                                                                     std::span<const uint32_t> leaves) const;
     std::vector<Element> source_;
     // The box of each source element.
     std::vector<Box> boxes_;
+    // The length of each source element that is a line (0 for arcs).
+    std::vector<double> lengths_;
     // The boxes of runs of consecutive source elements: level 0 of
     // kLeaf elements each, each level above of two of the level below.
     std::vector<std::vector<Box>> levels_;

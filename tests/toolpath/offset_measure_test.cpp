@@ -75,6 +75,56 @@ TEST(OffsetMeasure, NearestOfTwoElementsAgreesWithSamples) {
     }
 }
 
+// An element beside `b` as an offset lies beside its source: for a line,
+// a line along it `d` to one side (slid along by up to a third of it); for
+// an arc, an arc about its centre (or one moved by up to a third of `d`)
+// `d` out or in, turned by up to 30 degrees, or a line square to its
+// middle radius `d` beyond or within it.
+ChainElement Beside(const ChainElement& b, double d, std::mt19937& rng) {
+    std::uniform_real_distribution<double> unit(-1, 1);
+    const double side = rng() % 2 == 0 ? 1 : -1;
+    if (b.isline) {
+        const double dx = b.p2.x - b.p1.x, dy = b.p2.y - b.p1.y, len = std::hypot(dx, dy);
+        const double nx = -dy / len * d * side, ny = dx / len * d * side, slide = unit(rng) / 3;
+        return test::Cut(b.p1.x + nx + slide * dx, b.p1.y + ny + slide * dy, b.p2.x + nx + slide * dx,
+                         b.p2.y + ny + slide * dy);
+    }
+    const double r = test::Radius(b), cx = b.center.x, cy = b.center.y;
+    const double radius = side > 0 || r <= d ? r + d : r - d;
+    const double a1 = std::atan2(b.p1.y - cy, b.p1.x - cx), turn = -b.sweep * test::kTestPi / 180;
+    if (rng() % 3 == 0) {
+        const double m = a1 + turn / 2, ux = std::cos(m), uy = std::sin(m), half = unit(rng) * 3 + 3.5;
+        const double px = cx + radius * ux, py = cy + radius * uy;
+        return test::Cut(px - half * uy, py + half * ux, px + half * uy, py - half * ux);
+    }
+    // (Half the time about a centre moved by up to a third of the gap.)
+    const double mx = rng() % 2 == 0 ? 0 : unit(rng) * d / 3, my = rng() % 2 == 0 ? 0 : unit(rng) * d / 3;
+    const double start = a1 + unit(rng) * test::kTestPi / 6, end = start + turn;
+    return test::Arc(cx + mx + radius * std::cos(start), cy + my + radius * std::sin(start),
+                     cx + mx + radius * std::cos(end), cy + my + radius * std::sin(end), cx + mx, cy + my, b.sweep);
+}
+
+// A look-up at a limit finds every pair nearer than it and none farther,
+// for pairs as an offset leaves them (their nearest a hair either side of
+// the limit, where a quick bound that passed over a near pair would show)
+// and random ones.
+TEST(OffsetMeasure, LookUpAtALimitFindsEveryNearerPairAndNoFartherOne) {
+    std::mt19937 rng(91);
+    std::uniform_real_distribution<double> gap(0.05, 3);
+    for (int k = 0; k < 3000; ++k) {
+        const ChainElement b = RandomElement(rng);
+        const ChainElement a = k % 4 == 3 ? RandomElement(rng) : Beside(b, gap(rng), rng);
+        const SourceMeasure source(ElementsOf(ElementList{b}));
+        const Element e = ElementsOf(ElementList{a}).front();
+        const double spacing = std::max(LengthOf(a), LengthOf(b)) / 4000;
+        const double sampled = SampledApart(a, b);
+        EXPECT_TRUE(source.NearerThan(e, sampled + 1e-6).has_value()) << k;
+        if (sampled - spacing - 1e-6 > 0) {
+            EXPECT_FALSE(source.NearerThan(e, sampled - spacing - 1e-6).has_value()) << k;
+        }
+    }
+}
+
 // How often the source goes round a point, against a fine polyline of it,
 // for random stars of lines and arcs (thousands of elements, so the runs'
 // boxes are taken whole) turning either way.
