@@ -199,10 +199,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (GroupChain& c : grp) {
         const Point3 end = c.elements.back().p2;
         RollChain(c);
-        for (const ChainElement& e : c.elements) {
+        // A closed chain is written from the element that starts nearest the
+        // origin (the first of equals), where the import's walk begins.
+        const std::size_t n = c.elements.size();
+        std::size_t first = 0;
+        if (c.closed)
+            for (std::size_t i = 1; i < n; ++i)
+                if (std::hypot(c.elements[i].p1.x, c.elements[i].p1.y) <
+                    std::hypot(c.elements[first].p1.x, c.elements[first].p1.y))
+                    first = i;
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t i = (first + k) % n;
+            const ChainElement& e = c.elements[i];
             if (e.cut) {
                 written.push_back(e);
-                moved.push_back(&e == &c.elements.back() ? Distance(end, e.p2) : 0);
+                moved.push_back(i == n - 1 ? Distance(end, e.p2) : 0);
             }
             for (double v : {e.p1.x, e.p1.y, e.p2.x, e.p2.y, e.center.x, e.center.y})
                 scale = std::max(scale, std::fabs(v));
