@@ -22,8 +22,9 @@ TEST(ElidedLabel, AMessageCutShortIsWholeInItsToolTip) {
     for (const Case& c : cases) {
         label.setText(c.text);
         label.resize(c.width, 30);
-        label.repaint();
-        QApplication::processEvents();
+        // Painted into a picture: a window the screen has not exposed yet
+        // (a loaded test machine) takes no repaint.
+        label.grab();
         EXPECT_EQ(label.toolTip(), c.tip ? c.text : QString()) << c.text.toStdString() << " at " << c.width;
     }
 }
