@@ -88,7 +88,7 @@ void MergeNearPoints(SplitRecordList& list) {
             if (std::fabs(ya - yb) > 1e-10 + 1e-15 * std::max(std::fabs(ya), std::fabs(yb))) continue;
             const DecPoint& p = list[byX[a].at].pt;
             const DecPoint& q = list[byX[b].at].pt;
-            if (p == q || !WithinFiveE11(p, q)) continue;
+            if (p == q || !WithinEndTolerance(p, q)) continue;
             const uint32_t ra = find(byX[a].at), rb = find(byX[b].at);
             if (ra < rb) root[rb] = ra;
             else if (rb < ra) root[ra] = rb;
