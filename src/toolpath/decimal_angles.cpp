@@ -129,10 +129,9 @@ template <bool kFused>
 // operator* drops the s - 15 digits above a scale of 28 (one or more, so no
 // more are needed) and keeps the scale of 28; below, it keeps the product
 // where it lies below 2^96 and drops one digit where not. Rounded halves to
-// even, as operator* rounds: the same steps here without its tests and
-// lookups. Nothing for other values.
+// even by RoundTo96Bits, as operator* rounds: the same steps here without
+// its other tests. Nothing for other values.
 [[gnu::always_inline]] inline std::optional<Decimal> RadiansInDegrees(const Decimal& r, bool negative) {
-    using namespace decimal_detail;
     constexpr uint64_t kRadToDegCoefficient = 572957795130824;  // kDecRadToDeg's coefficient, scale 13
     const UInt128 m = r.Coefficient();
     const int scale = r.Scale() + 13;
@@ -140,12 +139,12 @@ template <bool kFused>
     const UInt128 p = m * kRadToDegCoefficient;
     const bool sign = negative != r.IsNegative();
     if (scale <= Decimal::kMaxScale && p < Decimal::kCoefficientLimit) return Decimal::FromParts(p, scale, sign);
-    const unsigned drop = scale > Decimal::kMaxScale ? static_cast<unsigned>(scale - Decimal::kMaxScale) : 1;
-    const Pow10Reciprocal& dv = kReciprocals[drop];
-    uint64_t q1, rem;
-    uint64_t q0 = DivPow10(static_cast<uint64_t>(p >> 64), static_cast<uint64_t>(p), dv, q1, rem);
-    q1 += __builtin_add_overflow(q0, RoundsUp(q0, rem, dv.value), &q0);
-    return Decimal::FromParts((UInt128(q1) << 64) | q0, scale - static_cast<int>(drop), sign);
+    const unsigned excess = scale > Decimal::kMaxScale ? static_cast<unsigned>(scale - Decimal::kMaxScale) : 0;
+    decimal_detail::Coefficient96 c;
+    if (!decimal_detail::RoundTo96Bits(static_cast<uint64_t>(p >> 64), static_cast<uint64_t>(p), excess,
+                                       static_cast<unsigned>(scale), c))
+        return std::nullopt;  // (never, as above)
+    return Decimal::FromParts((UInt128(c.high) << 64) | c.low, scale - static_cast<int>(c.drop), sign);
 }
 
 // DecGetAngle where wide arithmetic decides it; nothing where it cannot.

@@ -263,7 +263,7 @@ int DecArc::QuickOnArc(double px, double py) const {
     // Clearly away from an end: more than 5e-11 apart in x or in y, with the
     // rounding of the doubles and of their difference allowed for.
     const auto awayFrom = [&](double x, double y) {
-        const double tol = 1e-10 + 1e-15 * (std::fabs(x) + std::fabs(y) + std::fabs(px) + std::fabs(py));
+        const double tol = kBeyondEndTolerance + 1e-15 * (std::fabs(x) + std::fabs(y) + std::fabs(px) + std::fabs(py));
         return std::fabs(px - x) > tol || std::fabs(py - y) > tol;
     };
     return awayFrom(x1d_, y1d_) && awayFrom(x2d_, y2d_) ? 0 : -1;
@@ -294,7 +294,7 @@ bool DecArc::ClearlyOffNear(double x, double y, double err) const {
     if (turned < 0) turned += 360;
     if (!(turned >= std::fabs(sweepd_) + slack + turn && turned <= 360 - slack - turn)) return false;
     const auto awayFrom = [&](double ax, double ay) {
-        const double tol = 1e-10 + 1e-15 * (std::fabs(ax) + std::fabs(ay) + sizes);
+        const double tol = kBeyondEndTolerance + 1e-15 * (std::fabs(ax) + std::fabs(ay) + sizes);
         return std::fabs(x - ax) - err > 1.001 * tol || std::fabs(y - ay) - err > 1.001 * tol;
     };
     return awayFrom(x1d_, y1d_) && awayFrom(x2d_, y2d_);

@@ -308,7 +308,7 @@ int16_t LineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& 
         const bool within = InUnitRange(t);
         if (!within) {
             const double td = t.ToDouble(), beyond = (td < 0 ? -td : td - 1) * length;
-            if (!(beyond < 1e-10)) return false;
+            if (!(beyond < kBeyondEndTolerance)) return false;
         }
         if (within) {
             x = Plus(lx1, Times(dx, t));
@@ -344,7 +344,7 @@ int16_t LineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& 
         const double t = numerator / twiceAd;
         const double err =
             (6e-16 * (std::fabs(minusBd) + std::fabs(sd)) + 1e-28) / twiceAd + 1e-15 * std::fabs(t) + 1e-27;
-        const double hair = 2e-10 / length + 1e-15;
+        const double hair = 2 * kBeyondEndTolerance / length + 1e-15;
         return std::fabs(minusBd) + std::fabs(sd) < 1e27 && std::fabs(t) < 1e27 &&
                (t - err > 1 + hair || t + err < -hair);
     };

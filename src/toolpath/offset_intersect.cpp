@@ -1108,7 +1108,7 @@ bool SearchCutsOnlyAtJoints(const ProfileList& work, const SearchShape* shapes, 
         largest = std::max({largest, std::fabs(shapes[k].x1), std::fabs(shapes[k].y1)});
     }
     if (!std::isfinite(largest)) return false;
-    const double window = 1e-10 + 1e-14 * largest;
+    const double window = kBeyondEndTolerance + 1e-14 * largest;
     const auto byX = [](const Start& a, const Start& b) { return a.x < b.x; };
     if (!SortByRuns(starts, [](const Start& p) { return p.x; })) std::sort(starts.begin(), starts.end(), byX);
     for (std::size_t a = 0; a < n; ++a)
