@@ -9,6 +9,7 @@
 #include "core/math_functions.h"
 #include "core/tracer.h"
 #include "toolpath/decimal_wide.h"
+#include "toolpath/exact_path.h"
 
 namespace morv {
 
@@ -283,7 +284,8 @@ template <bool kFused, bool kGiven = false>
     Decimal u, v, s, w, dot;
     {
         MORV_TRACE("DecDotProduct");
-        if (const std::optional<Decimal> quick = QuickAngle(ax, ay, bx, by, cx, cy, fused)) return *quick;
+        if (QuickPathsAllowed())
+            if (const std::optional<Decimal> quick = QuickAngle(ax, ay, bx, by, cx, cy, fused)) return *quick;
         u = ax - bx, v = ay - by, s = cx - bx, w = cy - by;
         dot = u * s + v * w;
     }
@@ -325,7 +327,7 @@ DecAngleFrom::DecAngleFrom(const DecPoint& a, const DecPoint& b) : a_(&a), b_(&b
 }
 
 Decimal DecAngleFrom::To(const DecPoint& c) const {
-    if (quick_) {
+    if (quick_ && QuickPathsAllowed()) {
         const DecPoint &a = *a_, &b = *b_;
         const GivenStart given{{u_[0], u_[1]}, {v_[0], v_[1]}, {bx_, 0, bxNegative_}, {by_, 0, byNegative_}};
         std::optional<Decimal> quick;

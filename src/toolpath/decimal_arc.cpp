@@ -62,7 +62,7 @@ bool PointOnArcExact(const Decimal& cx, const Decimal& cy, const Decimal& x1, co
     // order the exact direction.
     constexpr double kSlack = 1e-8;
     const double dx = (px - cx).ToDouble(), dy = (py - cy).ToDouble();
-    if (std::fabs(dx) > 1e-12 || std::fabs(dy) > 1e-12) {
+    if (QuickPathsAllowed() && (std::fabs(dx) > 1e-12 || std::fabs(dy) > 1e-12)) {
         double quick = std::atan2(dy, dx) * kDegreesPerRadian;
         if (quick < 0) quick += 360;
         const double a3d = a3.ToDouble();
@@ -246,7 +246,7 @@ const Decimal& DecArc::EndRadius() const {
 // ends.
 int DecArc::QuickOnArc(double px, double py) const {
     constexpr double kAngleSlack = 1e-8;
-    if (!quick_) return -1;
+    if (!quick_ || !QuickPathsAllowed()) return -1;
     // The larger difference stands for the distance from the centre: never
     // more than it, so the slack below only grows.
     const double dx = px - cxd_, dy = py - cyd_, r = std::max(std::fabs(dx), std::fabs(dy));
@@ -280,7 +280,7 @@ int DecArc::QuickOnArc(double px, double py) const {
 // beyond QuickOnArc's tolerance from both ends by more than err.
 bool DecArc::ClearlyOffNear(double x, double y, double err) const {
     constexpr double kAngleSlack = 1e-8;  // QuickOnArc's
-    if (!quick_ || !(err >= 0)) return false;
+    if (!quick_ || !QuickPathsAllowed() || !(err >= 0)) return false;
     const double ex = x - cxd_, ey = y - cyd_;
     const double reach = err + 2.3e-16 * (std::fabs(x) + std::fabs(y) + std::fabs(cxd_) + std::fabs(cyd_) + 2 * err);
     const double rmin = std::max(std::fabs(ex), std::fabs(ey)) - reach;

@@ -88,7 +88,7 @@ int16_t ArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, D
     // and far below where a sum of the radii could overflow) need neither
     // test below.
     const double nearD = d.ToDouble(), nearR1 = arc1.NearStartRadius(), nearR2 = arc2.NearStartRadius();
-    const bool crossing = nearR1 + nearR2 < 1e27 && nearD < (nearR1 + nearR2) * (1 - 1e-12) &&
+    const bool crossing = QuickPathsAllowed() && nearR1 + nearR2 < 1e27 && nearD < (nearR1 + nearR2) * (1 - 1e-12) &&
                           nearD > std::fabs(nearR1 - nearR2) + (nearR1 + nearR2) * 1e-12;
     const bool modest = std::max({nearD, nearR1, nearR2}) < kNearTangentLimit;
     // Circles that touch, within the rounding of the radii, are told from
@@ -104,7 +104,7 @@ int16_t ArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, D
     bool fromSquares = touching;
     // (Where the doubles tell that the crossings are worked out from the
     // squares, and the centres lie below 1e27, a and h2 below are not made.)
-    if (kNearTangentFirst && !touching && modest && NearTangentByDoubles(nearD, nearR1, nearR2) &&
+    if (kNearTangentFirst && QuickPathsAllowed() && !touching && modest && NearTangentByDoubles(nearD, nearR1, nearR2) &&
         std::fabs(arc1.NearCx()) < 1e27 && std::fabs(arc1.NearCy()) < 1e27) {
         fromSquares = true;
     } else if (!touching) {
@@ -117,7 +117,8 @@ int16_t ArcArcIntersects(const DecArc& arc1, const DecArc& arc2, Decimal& p1x, D
         const Decimal a = (d * d + (r1Squared - r2 * r2)) / (d * 2);
         const Decimal h2 = r1Squared - a * a;
         fromSquares = modest && h2.ToDouble() < kNearTangent * Pow4(std::max(nearR1, nearR2));
-        if (!fromSquares || !(std::fabs(arc1.NearCx()) < 1e27 && std::fabs(arc1.NearCy()) < 1e27)) {
+        if (!fromSquares || !QuickPathsAllowed() ||
+            !(std::fabs(arc1.NearCx()) < 1e27 && std::fabs(arc1.NearCy()) < 1e27)) {
             mx = arc1.cx + (a * dx) / d;
             my = arc1.cy + (a * dy) / d;
             const Decimal h = h2 <= 0 ? Decimal() : Decimal(Sqrt(h2));

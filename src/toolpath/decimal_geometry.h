@@ -23,7 +23,9 @@
 // - decimal_intersections.h: segment-segment, line-arc and arc-arc
 //   meetings.
 // Each decides what it can quickly in double precision where its stated
-// bound allows it, and otherwise by the exact Decimal steps.
+// bound allows it, and otherwise by the exact Decimal steps
+// (toolpath/exact_path.h: the one switch that turns the quick decisions
+// off).
 #include "toolpath/decimal_angles.h"
 #include "toolpath/decimal_arc.h"
 #include "toolpath/decimal_hand.h"

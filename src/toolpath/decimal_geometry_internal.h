@@ -8,6 +8,7 @@
 #include "toolpath/decimal.h"
 #include "toolpath/decimal_arc.h"
 #include "toolpath/decimal_points.h"
+#include "toolpath/exact_path.h"
 
 namespace morv::geometry_detail {
 
@@ -26,7 +27,7 @@ namespace morv::geometry_detail {
 // inside (0, 1) puts t there without the exact comparisons.)
 inline bool InUnitRange(const Decimal& t) {
     const double rough = t.ToDoubleRough();
-    return (rough > 1e-9 && rough < 1 - 1e-9) || (t >= 0 && t <= 1);
+    return (QuickPathsAllowed() && rough > 1e-9 && rough < 1 - 1e-9) || (t >= 0 && t <= 1);
 }
 
 // Where a line or a circle crosses a circle at a small angle, the crossings

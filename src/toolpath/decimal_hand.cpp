@@ -5,6 +5,7 @@
 
 #include "core/math_functions.h"
 #include "core/tracer.h"
+#include "toolpath/exact_path.h"
 
 namespace morv {
 
@@ -102,7 +103,8 @@ int16_t DecCalcHand(const ProfileList& list, int16_t side) {
     MORV_TRACE("DecCalcHand");
     const int32_t n = UBound(list);
     if (n == 0) return 1;
-    if (const int16_t hand = QuickHand(list, side, n)) return hand;
+    if (QuickPathsAllowed())
+        if (const int16_t hand = QuickHand(list, side, n)) return hand;
     Decimal sum = 0;
     const DecLine& first = list[0].seg;
     sum = sum + (first.p1.y + first.p2.y) * (first.p2.x - first.p1.x);

@@ -241,7 +241,8 @@ int16_t LineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& 
     // the discriminant from the radius is never used: neither it nor the
     // radius is made.
     const bool nearTangent =
-        rough != nullptr
+        !QuickPathsAllowed() ? false
+        : rough != nullptr
             ? CertainlyNearTangent(arc, (*rough)[0], (*rough)[1], (*rough)[2], (*rough)[3])
             : CertainlyNearTangent(arc, lx1.ToDoubleRough(), ly1.ToDoubleRough(), lx2.ToDoubleRough(), ly2.ToDoubleRough());
     // (A run taken the other way round is the same digits negated, its
@@ -260,7 +261,9 @@ int16_t LineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& 
     const double nearA = a.ToDouble();
     double discNearest = 0;
     bool discTold = false;
-    if (nearTangent) {
+    if (!QuickPathsAllowed()) {
+        // (The exact steps below.)
+    } else if (nearTangent) {
         // (The squared radius is made only where its estimate cannot tell.)
         discTold = NearestDiscAtEnd(b, fx, fy, arc, a, discNearest) ||
                    NearestDisc(b, fx, fy, arc.EndSquaredRadius(), a, discNearest);
@@ -281,7 +284,7 @@ int16_t LineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& 
     p1x = p1y = p2x = p2y = 0;
     int16_t count = 0;
     // (a clearly above the shortest by their nearest doubles is above it.)
-    if (!(nearA > 1.001 * shortest.ToDouble()) && a <= shortest) return 0;
+    if (!(QuickPathsAllowed() && nearA > 1.001 * shortest.ToDouble()) && a <= shortest) return 0;
     // disc / 4a is r^2 - p^2, p the distance of the line from the centre.
     if (discTold) {
         // (disc lies above zero.)
@@ -345,7 +348,7 @@ int16_t LineArcIntersects(const DecArc& arc, const Decimal& lx1, const Decimal& 
         const double err =
             (6e-16 * (std::fabs(minusBd) + std::fabs(sd)) + 1e-28) / twiceAd + 1e-15 * std::fabs(t) + 1e-27;
         const double hair = 2 * kBeyondEndTolerance / length + 1e-15;
-        return std::fabs(minusBd) + std::fabs(sd) < 1e27 && std::fabs(t) < 1e27 &&
+        return QuickPathsAllowed() && std::fabs(minusBd) + std::fabs(sd) < 1e27 && std::fabs(t) < 1e27 &&
                (t - err > 1 + hair || t + err < -hair);
     };
     if (!clearlyBeyond(minusBd + sd) && pointAt((minusB + s) / twiceA, p1x, p1y) && onArc(p1x, p1y)) count = 1;

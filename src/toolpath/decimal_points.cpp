@@ -35,7 +35,7 @@ constexpr std::array<double, 29> kUnits = {1,     1e-1,  1e-2,  1e-3,  1e-4,  1e
 
 [[gnu::noinline]] bool EqualAtFar(const Decimal& a, const Decimal& b, int n, double unit) {
     const double x = a.ToDouble(), y = b.ToDouble();
-    if (std::fabs(x - y) > unit + 1e-15 * (std::fabs(x) + std::fabs(y) + unit)) return false;
+    if (QuickPathsAllowed() && std::fabs(x - y) > unit + 1e-15 * (std::fabs(x) + std::fabs(y) + unit)) return false;
     return EqualRounded(a, b, n);
 }
 

@@ -86,7 +86,7 @@ int QuickUnitRange(double exRough, double eyRough, double d1xRough, double d1yRo
                                                       const Decimal& d1y, const Decimal& d2x, const Decimal& d2y,
                                                       Decimal& ix, Decimal& iy,
                                                       const std::array<double, 8>* ends = nullptr) {
-    if (ends != nullptr && CrossInside(*ends)) {
+    if (ends != nullptr && QuickPathsAllowed() && CrossInside(*ends)) {
         // (The same steps as below.)
         const Decimal d = Minus(Times(d1y, d2x), Times(d1x, d2y));
         const Decimal ex = Minus(x1, x3), ey = Minus(y3, y1);
@@ -128,13 +128,16 @@ int QuickUnitRange(double exRough, double eyRough, double d1xRough, double d1yRo
     const auto beyond = [&](const Decimal& dividend, bool alongFirst) {
         const double over = std::fabs(dividend.ToDoubleRough()) * std::max(alongFirst ? firstRough : 1.0, 1.0),
                      limit = 1e27 * std::fabs(ddRough);
-        if (over < limit * (1 - 1e-12)) return false;
-        if (over > limit * (1 + 1e-12)) return true;
+        if (QuickPathsAllowed()) {
+            if (over < limit * (1 - 1e-12)) return false;
+            if (over > limit * (1 + 1e-12)) return true;
+        }
         const double scale = alongFirst ? std::max(std::fabs(d1x.ToDouble()), std::fabs(d1y.ToDouble())) : 1.0;
         return std::fabs(dividend.ToDouble()) * std::max(scale, 1.0) > 1e27 * std::fabs(d.ToDouble());
     };
     // u (along segment 2) only decides whether the point lies on it.
-    const int quick = QuickUnitRange(ex.ToDoubleRough(), ey.ToDoubleRough(), d1xRough, d1yRough, ddRough);
+    const int quick =
+        QuickPathsAllowed() ? QuickUnitRange(ex.ToDoubleRough(), ey.ToDoubleRough(), d1xRough, d1yRough, ddRough) : -1;
     bool onSecond = quick == 1;
     if (quick < 0) {
         const Decimal dividend = ex * d1y + ey * d1x;

@@ -16,6 +16,7 @@
 #include "core/numtext.h"
 #include "core/tracer.h"
 #include "toolpath/decimal_geometry.h"
+#include "toolpath/exact_path.h"
 #include "toolpath/offset_chain_internal.h"
 #include "toolpath/offset_engine.h"
 #include "toolpath/offset_links.h"
@@ -1093,6 +1094,7 @@ void RefuseWhereNoChainSuits(const Group& chains, const OffsetJob& job) {
 
 OffsetOutcome OffsetEngine::Offset(Group chains, const OffsetJob& job) {
     MORV_TRACE("XlateGrpComp");
+    const ExactPathScope exactPath(!doubleShortcuts);
     if (Running) Fail(err::InvalidArgument, "An offset is already running");
     struct RunFlag {
         bool& running;
@@ -1116,6 +1118,7 @@ OffsetOutcome OffsetEngine::Offset(Group chains, const OffsetJob& job) {
 }
 
 ProfileList OffsetEngine::OffsetPath(ProfileList path, int16_t side, const Decimal& distance) {
+    const ExactPathScope exactPath(!doubleShortcuts);
     OriginX = OriginY = 0;
     OffsetSide = side;
     OffsetDist = distance;
@@ -1124,6 +1127,7 @@ ProfileList OffsetEngine::OffsetPath(ProfileList path, int16_t side, const Decim
 }
 
 SplitRecordList OffsetEngine::CrossingsOf(ProfileList work, const KnownPairs* pairs) {
+    const ExactPathScope exactPath(!doubleShortcuts);
     ProfWork = std::move(work);
     FindIntersects(nullptr, pairs);
     return Crossings;
