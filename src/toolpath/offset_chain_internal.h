@@ -140,6 +140,18 @@ void SetJoinTests(OffsetRunState& en);
 void CornerJoin(OffsetRunState& en, const DecPoint& c, const DecPoint& s, const ProfileElement* in,
                 const ProfileElement& out, double nx, double ny);
 
+// The live elements of the offset chain `work`, joined, into `out`: where an
+// element does not start at the end before it, a line is moved onto the arc
+// it meets (an arc after an arc is moved onto the one before), and a closed
+// side ends where it starts. Returns how many of them run backwards. The
+// places of the elements changed here (each other one is its element of
+// `work` as it stands) are listed in `touched`. Where `ironed` is given (a
+// second try's short folds, dead in `work`, one flag for each element),
+// each element joined is given its place in the first try's joined chain,
+// where those folds were live, in `joinedAt`.
+std::ptrdiff_t JoinedChain(const ProfileList& work, bool closedSide, ProfileList& out, std::vector<int32_t>& touched,
+                           const uint8_t* ironed = nullptr, std::vector<int32_t>* joinedAt = nullptr);
+
 void DropShortPieces(ProfileList& in, ProfileList& out);
 void DropShortPieces(ProfileList& in, ProfileList& out, const std::array<double, 4>* rough);
 // The same, the elements kept moved up in `list` in place of copied out.

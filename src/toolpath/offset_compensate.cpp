@@ -735,7 +735,9 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
     if (inward && (sense == 0 || (ModestCoordinates(sub) && ClearlyLeavesNothing(sub, Abs(OffsetDist).ToDouble())))) {
         sub.clear();
     } else {
-        OffsetsFacts = Facts != nullptr;
+        // (Its first try takes the sub-path as the check left it.)
+        ChainTry first;
+        first.fromFacts = Facts != nullptr;
         // A later pass of a pocket that cannot be trimmed is made once more
         // a hair short of the step: a part drawn to round sizes, pocketed
         // with a round tool and stepover, may leave a strip exactly twice
@@ -758,12 +760,12 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
         // changes nothing, its first offset takes its counts in place of
         // snapping it: every element is live.)
         if (asItStands) {
-            SnappedLive = static_cast<int32_t>(sub.size());
-            SnappedArcs = static_cast<int32_t>(
+            first.snappedLive = static_cast<int32_t>(sub.size());
+            first.snappedArcs = static_cast<int32_t>(
                 std::count_if(sub.begin(), sub.end(), [](const ProfileElement& e) { return !e.isline; }));
         }
         if (!stepped && !closedFirst) {
-            OffsetChain(sub);
+            OffsetChain(sub, first);
         } else {
             // (The sub-path as given, for the next try: where the check
             // just kept it with its facts, as they hold it, unless they were
@@ -775,7 +777,7 @@ ProfileList OffsetEngine::CompensateSubPath(ProfileList sub, const PassWidths& w
             const std::span<const Decimal> shares = stepped ? std::span(ShorterSteps()) : std::span(&kHairFarther, 1);
             for (std::size_t k = 0;; ++k) {
                 try {
-                    OffsetChain(sub);
+                    OffsetChain(sub, k == 0 ? first : ChainTry{});
                     break;
                 } catch (const MorvError& e) {
                     if (e.Number() != err::InvalidArgument || k == shares.size()) throw;
