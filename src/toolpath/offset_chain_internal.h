@@ -292,6 +292,66 @@ inline int QuickSideOfLine(double ax, double ay, double bx, double by, double qx
 std::optional<std::pair<double, double>> FindLiveSelfCrossing(const ProfileList& chain, bool* touches, bool* asItStands,
                                                               std::vector<offset_detail::FlatElement>* flat);
 
+// The chain an engine converted last (its elements, whether it is closed)
+// and the list it gave: a preview or a pocket offsets one chain again and
+// again. Chains of up to kKeptRow elements are kept (where ConvertRow is
+// given a place to keep them).
+struct ConvertedRow {
+    ElementList elements;
+    bool closed = false;
+    ProfileList work;
+    // Whether LoopsMeetingAtJoints found loops in the list moved to the
+    // engine's origin (1) or none (0); -1 where it is not known.
+    int8_t loopsAtJoints = -1;
+};
+
+namespace offset_detail {
+
+// The elements of `list` moved by (dx, dy) in Decimal: exactly where the sum
+// fits 28 digits (offset_whole_shift.cpp).
+void MoveBy(ProfileList& list, const Decimal& dx, const Decimal& dy);
+// `from` as chain elements (AppendChainElements), moved from the engine's
+// frame into the group's by (dx, dy) (a list no longer needed is moved
+// where it lies).
+void ToGroupElements(ProfileList&& from, ElementList& into, const Decimal& dx, const Decimal& dy);
+void ToGroupElements(const ProfileList& from, ElementList& into, const Decimal& dx, const Decimal& dy);
+// Which way a loop turns (-1, 0 or 1), 0 where it encloses no area worth
+// the name (offset_loop_area.cpp).
+int LoopSense(const ProfileList& loop);
+int LoopSense(const ElementList& loop);
+// Where the engine's origin lies for offsetting `row`, and the row's
+// cutting elements as the engine takes them; true where `kept` holds the
+// row's conversion (offset_rows.cpp).
+std::pair<Decimal, Decimal> OriginFor(const GroupChain& row);
+bool ConvertRow(const GroupChain& row, ProfileList& work, ConvertedRow* kept);
+// A chain and its elements selected or not.
+void SelectChain(GroupChain& chain, bool state);
+// Of a closed chain (offset_joints.cpp): turned to start at a joint it
+// passes once, where it has one; the middle of an element it passes twice
+// the same way, if any; its joints a hair apart moved onto one another
+// (whether any was); whether it comes back to its start before its last
+// element.
+void StartAtJointPassedOnce(ProfileList& chain);
+std::optional<std::pair<double, double>> ElementPassedTwice(const ProfileList& chain);
+bool JoinJointsAHairApart(ProfileList& chain);
+bool PassesItsStartAgain(const ProfileList& chain);
+// `work` done, an overflow in it refused naming the chain that starts at
+// `start`.
+template <class Work>
+void RefusingOverflow(const Point3& start, Work work) {
+    try {
+        work();
+    } catch (const MorvError& e) {
+        if (e.Number() != err::Overflow) throw;
+        Fail(err::Overflow, "The offset of the chain that starts near X " + CoordinateText(start.x) + " Y " +
+                                CoordinateText(start.y) +
+                                " runs beyond the numbers the offset can hold: an element of it is too large (an "
+                                "arc of a huge radius) or too far out");
+    }
+}
+
+}  // namespace offset_detail
+
 // The outline an engine checked last: where it crosses itself, and what its
 // offsets found of it that does not depend on the distance.
 struct SourceFacts {
