@@ -444,6 +444,36 @@ private:
         ProfileList chain;
     };
     std::vector<RowsMeeting> GatherRowsMeetingAtCorners(bool selectedOnly);
+    // What one run of CompensateGroup was asked, and what it carries from
+    // row to row: whether results are selected (their sources kept,
+    // deselected), and the rows that meet at corners, offset as one chain
+    // (GatherRowsMeetingAtCorners; the rows there were when they were
+    // gathered, and the next set to come).
+    struct GroupRun {
+        Decimal toolDia;
+        int16_t side = 0;
+        Decimal stepOver;
+        bool selectedOnly = false, keepSource = false;
+        bool selectResult = false;
+        std::vector<RowsMeeting> meeting;
+        int32_t rowsWhenGathered = 0;
+        std::size_t nextMeeting = 0;
+    };
+    // The steps of CompensateGroup (offset_compensate.cpp).
+    void StartGroupRun(const Decimal& toolDia, int16_t side, const Decimal& stepOver);
+    const char* CompensateRow(GroupRun& run, bool& firstPass, Point3& refusedAt, std::optional<bool>& passOfLast);
+    std::shared_ptr<const offset_measure::SourceMeasure> TakeSplitOutline(const GroupChain& row);
+    bool RowSuits(const GroupChain& row, bool selectedOnly) const;
+    bool ConvertForOffset(const GroupChain& row, ProfileList& work, ConvertedRow*& converted);
+    int32_t JoinRowsMeetingIt(GroupRun& run, ProfileList& work, ConvertedRow*& converted);
+    std::shared_ptr<const offset_measure::SourceMeasure> MeasureOfSource(
+        const GroupChain& row, int32_t joinedRows,
+        std::shared_ptr<const offset_measure::SourceMeasure> splitMeasure) const;
+    void TakeOutSourceRows(GroupRun& run, int32_t joinedRows);
+    std::vector<ProfileList> SourcePieces(ProfileList& work, int32_t joinedRows, bool firstPass,
+                                          ConvertedRow* converted);
+    bool OffsetSourcePieces(GroupRun& run, std::span<ProfileList> each, bool firstPass, Point3& refusedAt);
+    void AddResultRow(GroupRun& run, ProfileList&& list, bool converted);
     // The chain the `rows` make, each turned the way the first turns and
     // put in where it meets those before it, moved to the first row's
     // origin (which OriginX and OriginY become); nothing where they do not
