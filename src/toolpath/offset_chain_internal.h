@@ -16,6 +16,7 @@
 #include "core/numtext.h"
 #include "core/tracer.h"
 #include "toolpath/decimal_geometry.h"
+#include "toolpath/exact_path.h"
 #include "toolpath/exact_sign.h"
 #include "toolpath/offset_engine.h"
 #include "toolpath/offset_near_source.h"
@@ -234,6 +235,7 @@ bool Degenerate(const ProfileElement& e);
 // difference's (below 1e-15 of their magnitudes) stand for values further
 // apart. False where that is not clear.
 inline bool ClearlyApartAt10(double x, double y) {
+    if (!QuickPathsAllowed()) return false;
     constexpr double kUnit = 1e-10;
     return std::fabs(x - y) > kUnit + 1e-15 * (std::fabs(x) + std::fabs(y) + kUnit);
 }
@@ -274,6 +276,7 @@ bool PreTrimFolds(ProfileList& joined, bool& nothing, const Near& near);
 // one: where the doubles' side lies beyond 1e-14 A Q + 1e-26 (1 + A + Q),
 // the Decimals' has its sign.
 inline int QuickSideOfLine(double ax, double ay, double bx, double by, double qx, double qy) {
+    if (!QuickPathsAllowed()) return 0;
     const double a = std::fabs(ax) + std::fabs(ay) + std::fabs(bx) + std::fabs(by);
     const double q = std::fabs(qx) + std::fabs(qy) + std::fabs(ax) + std::fabs(ay);
     const double side = (bx - ax) * (qy - ay) - (by - ay) * (qx - ax);

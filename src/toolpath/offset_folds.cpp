@@ -25,7 +25,7 @@ bool RunsAlongFrom(double x1, double y1, double x2, double y2, double u1, double
     const double t = std::fabs(u1) + std::fabs(v1) + std::fabs(u2) + std::fabs(v2);
     const double quick = (x2 - x1) * (u2 - u1) + (y2 - y1) * (v2 - v1);
     const double bound = 1e-14 * s * t + 1e-26 * (s + t);
-    if (std::fabs(quick) > bound) return quick > 0;
+    if (QuickPathsAllowed() && std::fabs(quick) > bound) return quick > 0;
     const double along = (to.x - from.x).ToDouble() * (was.p2.x - was.p1.x).ToDouble() +
                          (to.y - from.y).ToDouble() * (was.p2.y - was.p1.y).ToDouble();
     return along > 0;
@@ -568,7 +568,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
         double px = 0, py = 0, margin = 0;
         // Whether end e (its rough doubles ex, ey) lies within the margin.
         const auto near = [&](double ex, double ey, const DecPoint& e) {
-            if (std::fabs(ex - rx) > reachX || std::fabs(ey - ry) > reachY) return false;
+            if (QuickPathsAllowed() && (std::fabs(ex - rx) > reachX || std::fabs(ey - ry) > reachY)) return false;
             if (!measured) {
                 px = x.x.ToDouble(), py = x.y.ToDouble();
                 margin = 1e-9 * (1 + std::fabs(px) + std::fabs(py));
