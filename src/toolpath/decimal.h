@@ -149,19 +149,19 @@ inline uint64_t RoundsUp(uint64_t qLow, uint64_t r, uint64_t d) {
 // in (low, high) and the digits dropped in `drop`; false where more than
 // `most` digits (or more than 18) would go or the rounding carries to 2^96
 // (`drop` then holds the fewest digits that might do, for the general
-// path). Every Decimal operation that rounds a wide result takes this.
+// path). Every Decimal operation that rounds a wide result takes this;
+// RoundDroppingDigits where the digits to drop are known.
 struct Coefficient96 {
     uint64_t low = 0;
     uint64_t high = 0;
     unsigned drop = 0;
 };
-[[gnu::always_inline]] inline bool RoundTo96Bits(uint64_t high, uint64_t low, unsigned atLeast, unsigned most,
-                                                 Coefficient96& out) {
-    const unsigned need = DigitsBeyond96Bits(high);
-    out.drop = need > atLeast ? need : atLeast;
-    if (out.drop > most || out.drop > 18) [[unlikely]]
-        return false;
-    const Pow10Reciprocal& dv = kReciprocals[out.drop];
+// (high:low) with `drop` decimal digits (1 to 18) dropped, rounded once,
+// halves to even: false where that carries it to 2^96 or beyond.
+[[gnu::always_inline]] inline bool RoundDroppingDigits(uint64_t high, uint64_t low, unsigned drop,
+                                                       Coefficient96& out) {
+    out.drop = drop;
+    const Pow10Reciprocal& dv = kReciprocals[drop];
     uint64_t q1, r;
     uint64_t q0 = DivPow10(high, low, dv, q1, r);
     q1 += __builtin_add_overflow(q0, RoundsUp(q0, r, dv.value), &q0);
@@ -170,6 +170,14 @@ struct Coefficient96 {
     out.low = q0;
     out.high = q1;
     return true;
+}
+[[gnu::always_inline]] inline bool RoundTo96Bits(uint64_t high, uint64_t low, unsigned atLeast, unsigned most,
+                                                 Coefficient96& out) {
+    const unsigned need = DigitsBeyond96Bits(high);
+    out.drop = need > atLeast ? need : atLeast;
+    if (out.drop > most || out.drop > 18) [[unlikely]]
+        return false;
+    return RoundDroppingDigits(high, low, out.drop, out);
 }
 
 // 10^n exactly, n = 0..38.

@@ -130,8 +130,8 @@ template <bool kFused>
 // operator* drops the s - 15 digits above a scale of 28 (one or more, so no
 // more are needed) and keeps the scale of 28; below, it keeps the product
 // where it lies below 2^96 and drops one digit where not. Rounded halves to
-// even by RoundTo96Bits, as operator* rounds: the same steps here without
-// its other tests. Nothing for other values.
+// even by RoundDroppingDigits, as operator* rounds: the same steps here
+// without its tests and lookups. Nothing for other values.
 [[gnu::always_inline]] inline std::optional<Decimal> RadiansInDegrees(const Decimal& r, bool negative) {
     constexpr uint64_t kRadToDegCoefficient = 572957795130824;  // kDecRadToDeg's coefficient, scale 13
     const UInt128 m = r.Coefficient();
@@ -140,10 +140,9 @@ template <bool kFused>
     const UInt128 p = m * kRadToDegCoefficient;
     const bool sign = negative != r.IsNegative();
     if (scale <= Decimal::kMaxScale && p < Decimal::kCoefficientLimit) return Decimal::FromParts(p, scale, sign);
-    const unsigned excess = scale > Decimal::kMaxScale ? static_cast<unsigned>(scale - Decimal::kMaxScale) : 0;
+    const unsigned drop = scale > Decimal::kMaxScale ? static_cast<unsigned>(scale - Decimal::kMaxScale) : 1;
     decimal_detail::Coefficient96 c;
-    if (!decimal_detail::RoundTo96Bits(static_cast<uint64_t>(p >> 64), static_cast<uint64_t>(p), excess,
-                                       static_cast<unsigned>(scale), c))
+    if (!decimal_detail::RoundDroppingDigits(static_cast<uint64_t>(p >> 64), static_cast<uint64_t>(p), drop, c))
         return std::nullopt;  // (never, as above)
     return Decimal::FromParts((UInt128(c.high) << 64) | c.low, scale - static_cast<int>(c.drop), sign);
 }

@@ -195,42 +195,25 @@ DecArc::DecArc(const Decimal& cx, const Decimal& cy, const Decimal& x1, const De
              std::fabs(dy) < kQuickRise && r >= kQuickRadius && std::fabs(sweepd_) < 1e6;
 }
 
-const Decimal& DecArc::StartRadius() const {
-    if (!haveStartRadius_) {
-        startRadius_ = Radius(cx, cy, x1, y1);
-        nearStartRadius_ = startRadius_.ToDouble();
-        haveStartRadius_ = true;
-    }
-    return startRadius_;
+void DecArc::MakeStartRadius() const {
+    startRadius_ = Radius(cx, cy, x1, y1);
+    nearStartRadius_ = startRadius_.ToDouble();
+    haveStartRadius_ = true;
 }
 
-const Decimal& DecArc::StartSquaredRadius() const {
-    if (!haveStartSquared_) {
-        startSquared_ = SquaredRadius(cx, cy, x1, y1);
-        haveStartSquared_ = true;
-    }
-    return startSquared_;
+void DecArc::MakeStartSquaredRadius() const {
+    startSquared_ = SquaredRadius(cx, cy, x1, y1);
+    haveStartSquared_ = true;
 }
 
-const Decimal& DecArc::EndSquaredRadius() const {
-    if (!haveEndSquared_) {
-        endSquared_ = SquaredRadius(cx, cy, x2, y2);
-        haveEndSquared_ = true;
-    }
-    return endSquared_;
+void DecArc::MakeEndSquaredRadius() const {
+    endSquared_ = SquaredRadius(cx, cy, x2, y2);
+    haveEndSquared_ = true;
 }
 
-double DecArc::NearStartRadius() const {
-    StartRadius();
-    return nearStartRadius_;
-}
-
-const Decimal& DecArc::EndRadius() const {
-    if (!haveEndRadius_) {
-        endRadius_ = Radius(cx, cy, x2, y2);
-        haveEndRadius_ = true;
-    }
-    return endRadius_;
+void DecArc::MakeEndRadius() const {
+    endRadius_ = Radius(cx, cy, x2, y2);
+    haveEndRadius_ = true;
 }
 
 // The exact test takes a point when it lies within 5e-11 of an end (in x and

@@ -20,14 +20,30 @@ public:
 
     Decimal cx, cy, x1, y1, x2, y2, sweep;
 
-    const Decimal& StartRadius() const;
-    const Decimal& EndRadius() const;
+    // (Each made once, out of line; kept ones read inline.)
+    const Decimal& StartRadius() const {
+        if (!haveStartRadius_) MakeStartRadius();
+        return startRadius_;
+    }
+    const Decimal& EndRadius() const {
+        if (!haveEndRadius_) MakeEndRadius();
+        return endRadius_;
+    }
     // The squared distances from the centre to the start and to the end in
     // Decimal (dx * dx + dy * dy of the exact differences), each made once.
-    const Decimal& StartSquaredRadius() const;
-    const Decimal& EndSquaredRadius() const;
+    const Decimal& StartSquaredRadius() const {
+        if (!haveStartSquared_) MakeStartSquaredRadius();
+        return startSquared_;
+    }
+    const Decimal& EndSquaredRadius() const {
+        if (!haveEndSquared_) MakeEndSquaredRadius();
+        return endSquared_;
+    }
     // The nearest double of StartRadius (made with it).
-    double NearStartRadius() const;
+    double NearStartRadius() const {
+        StartRadius();
+        return nearStartRadius_;
+    }
 
     // 1 when the point whose coordinates are (px, py) in double (the
     // nearest doubles of exact ones, or doubles within three units in the
@@ -68,6 +84,11 @@ public:
     }
 
 private:
+    void MakeStartRadius() const;
+    void MakeEndRadius() const;
+    void MakeStartSquaredRadius() const;
+    void MakeEndSquaredRadius() const;
+
     double cxd_, cyd_, x1d_, y1d_, x2d_, y2d_;
     double sweepd_;
     double start_;       // the start's direction in degrees, [0, 360)

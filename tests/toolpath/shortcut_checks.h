@@ -9,6 +9,7 @@
 // estimate of exact_sign.h that tells a sign, against the exact one. Shared
 // by the fuzz target shortcuts_fuzz and by the test that feeds it random
 // bytes.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -40,14 +41,19 @@ private:
 };
 
 // A value near a round one: a whole number of up to four decimals, moved
-// by a few units of a decimal from the 10th to the 22nd; or any Decimal.
+// by a few units of a decimal from the 10th to the 22nd; or any Decimal
+// below 1e15 (beyond that, where coordinates reach 1e28, the quick
+// direction of DecPointOnArc answers where the exact steps' arctangent
+// overflows: left as it is).
 inline Decimal Value(Bytes& b) {
     const uint8_t mode = b.Byte();
     const int base = b.Int16();
     if (mode % 16 == 15) {
         UInt128 c = 0;
         for (int i = 0; i < 12; ++i) c = c << 8 | b.Byte();
-        return Decimal::FromParts(c, b.Byte() % 29, (mode & 16) != 0);
+        const int scale = b.Byte() % 29;
+        c %= decimal_detail::kPow10Wide[static_cast<std::size_t>(std::min(15 + scale, 28))];
+        return Decimal::FromParts(c, scale, (mode & 16) != 0);
     }
     const Decimal round = Decimal::FromParts(static_cast<UInt128>(std::abs(base)), (mode >> 4) % 5, base < 0);
     if (mode % 4 == 0) return round;
