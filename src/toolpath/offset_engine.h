@@ -711,6 +711,8 @@ private:
     // lists of the joined chain as it is, with these shapes and no folds: a
     // chain without folds takes them (it would list the same, in the same
     // order).
+    // (Its steps: offset_trim_folds.cpp.)
+    class FoldTrimming;
     bool TrimFolds(const ProfileList& source, const SearchShape* joinedShapes = nullptr, KnownPairs* pairs = nullptr,
                    std::vector<std::pair<int32_t, int32_t>>* listed = nullptr);
     // Offset one element and add the corner join in front of it.
