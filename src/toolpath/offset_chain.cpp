@@ -31,7 +31,7 @@ ProfileList ColouredPieces(ProfileList pieces) {
         if (LastOutput != nullptr) LastOutput->list.clear(), LastOutput->flat.clear();
         return;
     }
-    if (LastOutput == nullptr) LastOutput = {new OutputDoubles{}, [](OutputDoubles* o) { delete o; }};
+    MadeKept(LastOutput);
     LastOutput->list.clear();  // (then copied into the room kept, not assigned element by element)
     LastOutput->list = ProfOutput;
     LastOutput->flat.swap(flat);

@@ -377,6 +377,19 @@ struct OffsetOutcome {
     std::optional<bool> firstPass;
 };
 
+// A record an engine keeps from one offset to the next, of a type this
+// header need not know: deleted as it was made (MadeKept).
+template <class T>
+using KeptRecord = std::unique_ptr<T, void (*)(T*)>;
+
+// The record `kept` holds, made empty where there is none yet. (Called
+// where T is known.)
+template <class T>
+T& MadeKept(KeptRecord<T>& kept) {
+    if (kept == nullptr) kept = {new T{}, [](T* r) { delete r; }};
+    return *kept;
+}
+
 class OffsetEngine : private OffsetRunState {
 public:
     explicit OffsetEngine(const OffsetOptions& options = {});
@@ -451,7 +464,7 @@ private:
     // gathered, and the next set to come).
     struct GroupRun {
         Decimal toolDia;
-        int16_t side = 0;
+        int16_t side = csOut;
         Decimal stepOver;
         bool selectedOnly = false, keepSource = false;
         bool selectResult = false;
@@ -515,12 +528,12 @@ private:
     // What is known of the outline checked last and the chain converted last
     // (RefuseCrossingSource, CompensateGroup): a preview or a pocket offsets
     // one outline again and again. Made where first needed.
-    std::unique_ptr<SourceFacts, void (*)(SourceFacts*)> LastChecked{nullptr, nullptr};
-    std::unique_ptr<ConvertedRow, void (*)(ConvertedRow*)> LastConverted{nullptr, nullptr};
+    KeptRecord<SourceFacts> LastChecked{nullptr, nullptr};
+    KeptRecord<ConvertedRow> LastConverted{nullptr, nullptr};
     // The last offset's output with the doubles its nearness check made of
     // it (OffsetChain), for its conversion to chain elements
     // (MultiLoopCheck). Made where first needed.
-    std::unique_ptr<OutputDoubles, void (*)(OutputDoubles*)> LastOutput{nullptr, nullptr};
+    KeptRecord<OutputDoubles> LastOutput{nullptr, nullptr};
     void KeepOutputDoubles(std::vector<offset_detail::FlatElement>& flat);
 
     // Compensates one chain (in and out); see the header comment.
