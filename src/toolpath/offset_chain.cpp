@@ -1,4 +1,4 @@
-// Offsetting one sub-path: live elements snapped and joined, and the steps from offset elements to the pieces kept.
+// Offsetting one sub-path: the steps of one try, from the chain snapped to the result checked against it, and the tries after it.
 #include "toolpath/offset_chain_internal.h"
 
 namespace morv {
