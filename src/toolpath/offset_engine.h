@@ -294,10 +294,6 @@ struct OffsetRunState : OffsetWorkState, OffsetOptions {
     // Whether TrimFolds gave up at a short fold whose sides cross a hair
     // from an end of one of them (OffsetOptions::nearEndFoldsIroned).
     bool NearEndShortFold = false;
-    // Whether the offset being made had its folds between lines cut out
-    // before the search (its results are then checked against the source
-    // at every element).
-    bool PreTrimmedFolds = false;
     // The hand of the sub-path being offset (1 clockwise, or no area; -1
     // counter-clockwise), set by CompShape: where the chain runs straight
     // back along itself, its corner joins turn the way the chain does.
@@ -723,11 +719,13 @@ private:
     // it gives up. `listed`, where given, holds the pairs MayMeetAwayFromJoints
     // lists of the joined chain as it is, with these shapes and no folds: a
     // chain without folds takes them (it would list the same, in the same
-    // order).
+    // order). `preTrimmed`: the chain had its folds between lines cut out
+    // first (PreTrimLongFolds; the result is then checked at every element,
+    // not at a probe).
     // (Its steps: offset_trim_folds.cpp.)
     class FoldTrimming;
     bool TrimFolds(const ProfileList& source, const SearchShape* joinedShapes = nullptr, KnownPairs* pairs = nullptr,
-                   std::vector<std::pair<int32_t, int32_t>>* listed = nullptr);
+                   std::vector<std::pair<int32_t, int32_t>>* listed = nullptr, bool preTrimmed = false);
     // Offset one element and add the corner join in front of it.
     void LineOffset(const ProfileElement& element);
     void ArcOffset(const ProfileElement& element);

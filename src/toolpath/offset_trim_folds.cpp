@@ -684,7 +684,7 @@ private:
 };
 
 bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joinedShapes, KnownPairs* pairs,
-                             std::vector<std::pair<int32_t, int32_t>>* listed) {
+                             std::vector<std::pair<int32_t, int32_t>>* listed, bool preTrimmed) {
     UnmetShortFolds = false;
     NearEndShortFold = false;
     if (ProfOutput.size() < 4) return false;
@@ -700,7 +700,7 @@ bool OffsetEngine::TrimFolds(const ProfileList& source, const SearchShape* joine
     if (!trim.KeepLevel()) return trim.GiveUp();
     // (Not so where the source touches itself: there all of the result is
     // tried. Where the probe is not asked for, it is not made.)
-    const bool probing = !(SourceTouches || PreTrimmedFolds);
+    const bool probing = !(SourceTouches || preTrimmed);
     if (probing) Probes.assign(1, trim.Probe());
     // (The pieces kept in ProfWork's place, taken over from there: free
     // again once fold trimming is done.)
