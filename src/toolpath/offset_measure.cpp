@@ -68,6 +68,7 @@ void Prepare(const Element& e, Prepared& p) {
     p.cx = p.cy = p.r = p.ux = p.uy = p.wx = p.wy = p.wl = p.dev = p.size = 0;
     p.wide = p.full = false;
     p.turn = 0;
+    p.angle = e.turn;
     if (!p.arc) {
         p.len = Len(e.x2 - e.x1, e.y2 - e.y1);
         // (A line is its own chord: what rounding may move it by.)
@@ -83,6 +84,20 @@ void Prepare(const Element& e, Prepared& p) {
     p.size = e.r + std::fabs(e.cx) + std::fabs(e.cy);
     p.wl = Len(p.wx, p.wy);
     p.dev = std::fabs(p.wl - e.r);
+    // How far its points lie from its chord: an arc of less than a quarter
+    // turn (by the directions of its ends, its way) lies over its chord, at
+    // most its sagitta from it (and where the end lies off the circle, the
+    // chord to it is within that of the chord to the circle's point, whose
+    // sagitta is within that again).
+    const double across = (p.ux * p.wy - p.uy * p.wx) * (p.turn < 0 ? -1 : 1);
+    if (!p.full && !p.wide && across > 0 && p.ux * p.wx + p.uy * p.wy > 0) {
+        const double half = Len(e.x2 - e.x1, e.y2 - e.y1) / 2;
+        p.bulge = e.r - std::sqrt(std::max(0.0, e.r * e.r - half * half)) + 2 * p.dev + 1e-12 * p.size;
+        // Its box: its chord's, widened by so much.
+        p.bx0 -= p.bulge, p.by0 -= p.bulge, p.bx1 += p.bulge, p.by1 += p.bulge;
+        return;
+    }
+    p.bulge = std::numeric_limits<double>::infinity();
     // The box: the ends, and the points of its circle on the axes through
     // its centre where it holds them.
     const double m = 1e-12 * p.size + p.dev;
@@ -93,18 +108,6 @@ void Prepare(const Element& e, Prepared& p) {
         p.bx1 = std::max(p.bx1, q.x), p.by1 = std::max(p.by1, q.y);
     }
     p.bx0 -= m, p.by0 -= m, p.bx1 += m, p.by1 += m;
-    // How far its points lie from its chord: an arc of less than a quarter
-    // turn (by the directions of its ends, its way) lies over its chord, at
-    // most its sagitta from it (and where the end lies off the circle, the
-    // chord to it is within that of the chord to the circle's point, whose
-    // sagitta is within that again).
-    const double across = (p.ux * p.wy - p.uy * p.wx) * (p.turn < 0 ? -1 : 1);
-    if (!p.full && !p.wide && across > 0 && p.ux * p.wx + p.uy * p.wy > 0) {
-        const double half = Len(e.x2 - e.x1, e.y2 - e.y1) / 2;
-        p.bulge = e.r - std::sqrt(std::max(0.0, e.r * e.r - half * half)) + 2 * p.dev + 1e-12 * p.size;
-    } else {
-        p.bulge = std::numeric_limits<double>::infinity();
-    }
 }
 
 Prepared Prepare(const Element& e) {
@@ -414,9 +417,9 @@ double AngleAbout(double x1, double y1, double x2, double y2, bool arc, double c
     return a;
 }
 
-Pt Middle(const Element& e) {
-    if (e.line || !(e.r > 0)) return {(e.x1 + e.x2) / 2, (e.y1 + e.y2) / 2};
-    const double a = std::atan2(e.y1 - e.cy, e.x1 - e.cx) + e.turn / 2;
+Pt Middle(const Prepared& e) {
+    if (!e.arc) return {(e.x1 + e.x2) / 2, (e.y1 + e.y2) / 2};
+    const double a = std::atan2(e.y1 - e.cy, e.x1 - e.cx) + e.angle / 2;
     return {e.cx + e.r * std::cos(a), e.cy + e.r * std::sin(a)};
 }
 
@@ -461,34 +464,43 @@ private:
 
 namespace {
 
-// The cutting elements of the list, in double, put after `out`'s.
-void AppendElements(std::span<const ProfileElement> chain, std::vector<Element>& out) {
-    out.reserve(out.size() + chain.size());
-    // (Most elements start where the last ended: its end in double serves.)
+// The cutting elements of the list, in double, each given to `take` in
+// order. (Most elements start where the last ended: its end in double
+// serves.)
+template <class Take>
+void ForEachElement(std::span<const ProfileElement> chain, Take take) {
     const DecPoint* lastEnd = nullptr;
+    double endX = 0, endY = 0;
     for (const ProfileElement& e : chain) {
         if (!e.cut || e.skip) continue;
-        Element& f = out.emplace_back();
+        Element f;
         if (lastEnd != nullptr && e.seg.p1 == *lastEnd) {
-            f.x1 = out[out.size() - 2].x2, f.y1 = out[out.size() - 2].y2;
+            f.x1 = endX, f.y1 = endY;
         } else {
             f.x1 = e.seg.p1.x.ToDouble(), f.y1 = e.seg.p1.y.ToDouble();
         }
-        f.x2 = e.seg.p2.x.ToDouble(), f.y2 = e.seg.p2.y.ToDouble();
+        f.x2 = endX = e.seg.p2.x.ToDouble(), f.y2 = endY = e.seg.p2.y.ToDouble();
         lastEnd = &e.seg.p2;
-        if (e.isline) continue;
-        f.cx = e.center.x.ToDouble(), f.cy = e.center.y.ToDouble();
-        f.r = Len(f.x1 - f.cx, f.y1 - f.cy);
-        f.turn = -e.sweep.ToDouble() * kPiHere / 180;
-        f.line = !(f.r > 0);
+        if (!e.isline) {
+            f.cx = e.center.x.ToDouble(), f.cy = e.center.y.ToDouble();
+            f.r = Len(f.x1 - f.cx, f.y1 - f.cy);
+            f.turn = -e.sweep.ToDouble() * kPiHere / 180;
+            f.line = !(f.r > 0);
+        }
+        take(f);
     }
+}
+
+double MagnitudeOf(const Element& e) {
+    return std::max({std::fabs(e.x1), std::fabs(e.y1), std::fabs(e.x2), std::fabs(e.y2)});
 }
 
 }  // namespace
 
 std::vector<Element> ElementsOf(std::span<const ProfileElement> chain) {
     std::vector<Element> out;
-    AppendElements(chain, out);
+    out.reserve(chain.size());
+    ForEachElement(chain, [&](const Element& e) { out.push_back(e); });
     return out;
 }
 
@@ -515,9 +527,11 @@ SourceMeasure::SourceMeasure(std::vector<Element> source) {
     if (source.empty()) return;
     const double gap = 1e-9 * (1 + size_);
     source_.reserve(source.size());
+    boxes_.reserve(source.size());
     for (const Element& e : source) {
         Prepared& p = source_.emplace_back();
         Prepare(e, p);
+        boxes_.push_back({p.bx0, p.by0, p.bx1, p.by1});
         meanSize_ += (p.bx1 - p.bx0) + (p.by1 - p.by0);
     }
     meanSize_ /= static_cast<double>(source_.size());
@@ -584,15 +598,22 @@ std::optional<std::pair<double, std::array<double, 2>>> SourceMeasure::NearerIn(
         if (far(RunBox(0, leaf))) continue;
         const std::size_t end = std::min(source_.size(), (leaf + 1) * kLeaf);
         for (std::size_t k = leaf * kLeaf; k < end; ++k) {
-            const Prepared& s = source_[k];
-            if (far(s.bx0, s.by0, s.bx1, s.by1)) continue;
-            if (ApartByBounds(e, s, limit)) continue;
-            // (Arcs' points are as near as the rounding of their centres and radii.)
-            const double slack = 1e-14 * (e.size + s.size);
-            const Best b = Apart(e, s);
-            if (b.d < limit - slack) return std::pair{b.d, std::array<double, 2>{b.at.x, b.at.y}};
+            const auto& b = boxes_[k];
+            if (far(b[0], b[1], b[2], b[3])) continue;
+            if (auto near = PairNearer(e, k, limit)) return near;
         }
     }
+    return std::nullopt;
+}
+
+std::optional<std::pair<double, std::array<double, 2>>> SourceMeasure::PairNearer(const Prepared& e, std::size_t k,
+                                                                                    double limit) const {
+    const Prepared& s = source_[k];
+    if (ApartByBounds(e, s, limit)) return std::nullopt;
+    // (Arcs' points are as near as the rounding of their centres and radii.)
+    const double slack = 1e-14 * (e.size + s.size);
+    const Best b = Apart(e, s);
+    if (b.d < limit - slack) return std::pair{b.d, std::array<double, 2>{b.at.x, b.at.y}};
     return std::nullopt;
 }
 
@@ -636,22 +657,47 @@ int SourceMeasure::Winding(double x, double y) const {
     return static_cast<int>(std::lround(sum / kTwoPi));
 }
 
+// (The result's elements made ready go into a list kept for the thread: a
+// preview measures one result after another; one of many elements is not
+// kept.)
+namespace {
+std::vector<Prepared>& ResultList() {
+    thread_local std::vector<Prepared> list;
+    list.clear();
+    return list;
+}
+void Release(std::vector<Prepared>& list) {
+    if (list.capacity() > (std::size_t{1} << 14)) std::vector<Prepared>().swap(list);
+}
+}  // namespace
+
 std::optional<Fault> SourceMeasure::FirstFault(std::span<const ProfileElement> result, double radius,
                                                Side side) const {
-    // (Made in a list kept for the thread: a preview measures one result
-    // after another; one of many elements is not kept.)
     const Timed timed;
-    thread_local std::vector<Element> elements;
-    AppendElements(result, elements);
-    std::optional<Fault> fault = FirstFault(elements, radius, side);
-    if (elements.capacity() > (std::size_t{1} << 16)) std::vector<Element>().swap(elements);
-    else elements.clear();
+    std::vector<Prepared>& list = ResultList();
+    list.reserve(result.size());
+    double size = size_;
+    ForEachElement(result, [&](const Element& e) {
+        Prepare(e, list.emplace_back());
+        size = std::max(size, MagnitudeOf(e));
+    });
+    std::optional<Fault> fault = FaultOf(list, size, radius, side);
+    Release(list);
     return fault;
 }
 
 std::optional<Fault> SourceMeasure::FirstFault(const std::vector<Element>& result, double radius, Side side) const {
+    std::vector<Prepared>& list = ResultList();
+    list.reserve(result.size());
+    for (const Element& e : result) Prepare(e, list.emplace_back());
+    std::optional<Fault> fault = FaultOf(list, std::max(size_, Magnitude(result)), radius, side);
+    Release(list);
+    return fault;
+}
+
+std::optional<Fault> SourceMeasure::FaultOf(const std::vector<Prepared>& result, double size, double radius,
+                                            Side side) const {
     if (source_.empty() || result.empty()) return std::nullopt;
-    const double size = std::max(size_, Magnitude(result));
     const double limit = radius - MeasureTolerance(radius, size);
     if (!(limit > 0)) return std::nullopt;
     // A long line is looked up in pieces about as long as the source's
@@ -663,42 +709,71 @@ std::optional<Fault> SourceMeasure::FirstFault(const std::vector<Element>& resul
     // same few), found in one pass down the boxes of runs; where they are
     // many, each piece looks on its own.
     constexpr std::size_t kGroup = 8, kFewRuns = 24;
-    std::array<Prepared, kGroup> group;
+    std::array<const Prepared*, kGroup> group;
+    // (Pieces of long lines, made here.)
+    std::array<Prepared, kGroup> pieces;
     std::size_t grouped = 0;
-    std::vector<uint32_t> leaves, ownLeaves;
+    std::vector<uint32_t> leaves, ownLeaves, near;
     leaves.reserve(4 * kFewRuns);
+    near.reserve(kLeaf * kFewRuns);
     const auto lookUp = [&]() -> std::optional<Fault> {
-        std::array<double, 4> all{group[0].bx0, group[0].by0, group[0].bx1, group[0].by1};
+        std::array<double, 4> all{group[0]->bx0, group[0]->by0, group[0]->bx1, group[0]->by1};
         for (std::size_t i = 1; i < grouped; ++i) {
-            const Prepared& b = group[i];
+            const Prepared& b = *group[i];
             all = {std::min(all[0], b.bx0), std::min(all[1], b.by0), std::max(all[2], b.bx1),
                    std::max(all[3], b.by1)};
         }
         LeavesNear(all, limit, leaves);
-        const bool few = leaves.size() <= kFewRuns;
+        if (leaves.size() > kFewRuns) {
+            for (std::size_t i = 0; i < grouped; ++i) {
+                const Prepared& e = *group[i];
+                LeavesNear({e.bx0, e.by0, e.bx1, e.by1}, limit, ownLeaves);
+                if (const auto found = NearerIn(e, limit, ownLeaves))
+                    return Fault{Fault::TooNear, found->second[0], found->second[1], found->first};
+            }
+            grouped = 0;
+            return std::nullopt;
+        }
+        // The source elements near the box of them all, then each piece
+        // against those alone.
+        near.clear();
+        const FarFrom farFromAll(all, limit);
+        for (const uint32_t leaf : leaves) {
+            const std::size_t end = std::min(source_.size(), (leaf + 1) * kLeaf);
+            for (std::size_t k = leaf * kLeaf; k < end; ++k) {
+                const auto& b = boxes_[k];
+                if (!farFromAll(b[0], b[1], b[2], b[3])) near.push_back(static_cast<uint32_t>(k));
+            }
+        }
         for (std::size_t i = 0; i < grouped; ++i) {
-            const Prepared& e = group[i];
-            if (!few) LeavesNear({e.bx0, e.by0, e.bx1, e.by1}, limit, ownLeaves);
-            if (const auto near = NearerIn(e, limit, few ? leaves : ownLeaves))
-                return Fault{Fault::TooNear, near->second[0], near->second[1], near->first};
+            const Prepared& e = *group[i];
+            const FarFrom far({e.bx0, e.by0, e.bx1, e.by1}, limit);
+            for (const uint32_t k : near) {
+                const auto& b = boxes_[k];
+                if (far(b[0], b[1], b[2], b[3])) continue;
+                if (const auto found = PairNearer(e, k, limit))
+                    return Fault{Fault::TooNear, found->second[0], found->second[1], found->first};
+            }
         }
         grouped = 0;
         return std::nullopt;
     };
-    for (const Element& e : result) {
-        const double len = e.line ? Len(e.x2 - e.x1, e.y2 - e.y1) : 0;
-        const int pieces = len > 2 * piece ? static_cast<int>(std::min(256.0, std::ceil(len / piece))) : 1;
-        for (int k = 0; k < pieces; ++k) {
-            if (pieces == 1) {
-                Prepare(e, group[grouped++]);
+    for (const Prepared& e : result) {
+        const double len = e.arc ? 0 : e.len;
+        const int count = len > 2 * piece ? static_cast<int>(std::min(256.0, std::ceil(len / piece))) : 1;
+        for (int k = 0; k < count; ++k) {
+            if (count == 1) {
+                group[grouped] = &e;
             } else {
-                Element part = e;
-                const double t0 = double(k) / pieces, t1 = double(k + 1) / pieces;
+                Element part;
+                const double t0 = double(k) / count, t1 = double(k + 1) / count;
                 part.x1 = e.x1 + (e.x2 - e.x1) * t0, part.y1 = e.y1 + (e.y2 - e.y1) * t0;
-                if (k + 1 < pieces) part.x2 = e.x1 + (e.x2 - e.x1) * t1, part.y2 = e.y1 + (e.y2 - e.y1) * t1;
-                Prepare(part, group[grouped++]);
+                part.x2 = e.x2, part.y2 = e.y2;
+                if (k + 1 < count) part.x2 = e.x1 + (e.x2 - e.x1) * t1, part.y2 = e.y1 + (e.y2 - e.y1) * t1;
+                Prepare(part, pieces[grouped]);
+                group[grouped] = &pieces[grouped];
             }
-            if (grouped == kGroup)
+            if (++grouped == kGroup)
                 if (const auto fault = lookUp()) return fault;
         }
     }

@@ -67,6 +67,8 @@ struct Fault {
 // circle and the directions of its ends from the centre, and a box that
 // holds it.
 struct Prepared {
+    // (Left unset: Prepare sets every field.)
+    Prepared() {}
     double x1, y1, x2, y2;
     // The chord (x2 - x1, y2 - y1) and its length squared.
     double dx, dy, l2;
@@ -84,6 +86,8 @@ struct Prepared {
     double size;
     // The box holding it (x0, y0, x1, y1).
     double bx0, by0, bx1, by1;
+    // Arcs: the turn, radians, counter-clockwise positive.
+    double angle;
     bool arc;   // (an arc of no radius is measured as the line of its ends)
     bool wide;  // an arc turning more than a half turn
     bool full;  // one turning a whole turn or more
@@ -130,7 +134,17 @@ private:
     // NearerThan, looking only into the runs `leaves`.
     std::optional<std::pair<double, std::array<double, 2>>> NearerIn(const Prepared& e, double limit,
                                                                      std::span<const uint32_t> leaves) const;
+    // FirstFault of the result's elements made ready (the greatest of
+    // whose coordinates is `size`).
+    std::optional<Fault> FaultOf(const std::vector<Prepared>& result, double size, double radius, Side side) const;
+    // Whether `e` comes nearer than `limit` to source element `k`: how near,
+    // and the point of e so near.
+    std::optional<std::pair<double, std::array<double, 2>>> PairNearer(const Prepared& e, std::size_t k,
+                                                                        double limit) const;
     std::vector<Prepared> source_;
+    // The boxes of the source elements, on their own (x0, y0, x1, y1): most
+    // look-ups look no further.
+    std::vector<std::array<double, 4>> boxes_;
     // The boxes of runs of consecutive source elements, level by level:
     // level 0 of kLeaf elements each, each level above of two of the level
     // below; where each level begins (and one past the last).
