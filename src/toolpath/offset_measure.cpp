@@ -265,8 +265,10 @@ bool PastEnds(const Prepared& l, const Prepared& s, double limit) {
     if (!(l.len > 0)) return false;
     const double dx = l.x2 - l.x1, dy = l.y2 - l.y1;
     const auto [lo, hi] = Spread(s, l.x1, l.y1, dx, dy, l.len);
-    if (hi <= 0) return Nearest(s, l.x1, l.y1).first >= limit;
-    if (lo >= dx * dx + dy * dy) return Nearest(s, l.x2, l.y2).first >= limit;
+    // (An arc's points by its end that lies off its circle are told by
+    // that end, so much more is asked.)
+    if (hi <= 0) return Nearest(s, l.x1, l.y1).first >= limit + s.dev;
+    if (lo >= dx * dx + dy * dy) return Nearest(s, l.x2, l.y2).first >= limit + s.dev;
     return false;
 }
 
@@ -276,8 +278,8 @@ bool PastEnds(const Prepared& l, const Prepared& s, double limit) {
 // most a half turn; of both, for a longer one): then every point of it is
 // nearest an end of a, and the nearest it comes to a is the nearest it
 // comes to a's ends. (Where an arc's end lies off its circle, a point in
-// the direction of that end is measured to its circle: so much more is
-// asked.)
+// the direction of that end is measured to its circle, and s's points by
+// such an end are told by that end: so much more is asked.)
 bool OutsideSpan(const Prepared& a, const Prepared& s, double limit) {
     if (a.full) return false;
     const double sign = a.turn < 0 ? -1 : 1;
@@ -290,7 +292,7 @@ bool OutsideSpan(const Prepared& a, const Prepared& s, double limit) {
     const bool outside = a.wide ? fromStart <= 0 && toEnd <= 0 : fromStart <= 0 || toEnd <= 0;
     if (!outside) return false;
     const double d = std::min(Nearest(s, a.x1, a.y1).first, Nearest(s, a.x2, a.y2).first);
-    return d >= limit + a.dev + 1e-14 * (a.size + s.size);
+    return d >= limit + a.dev + s.dev + 1e-14 * (a.size + s.size);
 }
 
 // Whether every point of the arc `a` lies `limit` or more off the circle
