@@ -100,7 +100,7 @@ void OffsetEngine::MeasureResult(std::span<const ProfileElement> result) const {
     const Side side = OffsetSide == osOut                            ? Side::Outside
                       : OffsetSide == osIn || OffsetSide == osPocket ? Side::Inside
                                                                      : Side::Either;
-    const auto fault = Measuring->FirstFault(offset_measure::ElementsOf(result), MeasuredRadius, side);
+    const auto fault = Measuring->FirstFault(result, MeasuredRadius, side);
     if (!fault) return;
     const auto at = InGroup({fault->x, fault->y});
     const std::string where = "near X " + FixedText(at.first, 4, true) + " Y " + FixedText(at.second, 4, true);
