@@ -68,6 +68,14 @@ ElementList CrescentInHalves() {
             Arc(20, 0, -20, 0, 0, 0, -180)};
 }
 
+// Two disks of radius 10 touching outside at the origin, one chain: each
+// circle whole, or in halves.
+ElementList TwoDisks() { return {Arc(0, 0, 0, 0, -10, 0, -360), Arc(0, 0, 0, 0, 10, 0, -360)}; }
+ElementList TwoDisksInHalves() {
+    return {Arc(0, 0, -20, 0, -10, 0, -180), Arc(-20, 0, 0, 0, -10, 0, -180), Arc(0, 0, 20, 0, 10, 0, -180),
+            Arc(20, 0, 0, 0, 10, 0, -180)};
+}
+
 struct Case {
     const char* name;
     ElementList chain;
@@ -212,6 +220,30 @@ TEST_F(Rs274TightPlaces, RegionsThinnerThanTheToolAreRefused) {
         }
     }
     EXPECT_EQ(ExpectSoundOrRefused(cases), static_cast<int>(cases.size()));
+}
+
+// Where the chain touches itself running straight back along an arc the
+// tool stays outside of, the controller turns the joint where the two
+// offsets meet, as at any inside corner: around two disks touching outside
+// the program keeps the radius, wherever the leads are asked for.
+TEST_F(Rs274TightPlaces, TouchingDisksAreCutAroundTheirJoint) {
+    MORV_NEED_RS274();
+    std::vector<Case> cases;
+    EachController([&](int controller, bool metric) {
+        for (int strategy : {0, 1, 2}) {
+            cases.push_back({"two disks", TwoDisks(), false, 6, 0.5, 1, 50, strategy, controller, metric});
+        }
+    });
+    for (double tool : {1.0, 3.0, 6.0, 12.0}) {
+        for (int seg = 1; seg <= 4; ++seg) {
+            for (int pct : {0, 50}) {
+                cases.push_back({"two disks in halves", TwoDisksInHalves(), false, tool, 0, seg, pct, seg % 3,
+                                 seg % 2 == 0 ? ctLinuxCNC : ctMach, seg > 2});
+            }
+        }
+        cases.push_back({"two disks", TwoDisks(), false, tool, 0, 2, 0, 2, ctGBRL, true});
+    }
+    EXPECT_EQ(ExpectSoundOrRefused(cases), 0);
 }
 
 // Programs the interpreter takes: a contour starting on an arc with a
