@@ -55,7 +55,7 @@ LeadResult ShowShape(int slot, int mode, int opType, const OpPanel& panel, const
         // through the leads' turning and splitting, so that the segment
         // they start at can be found and marked afterwards.
         for (std::size_t i = 0; i < WorkChain.size(); ++i) WorkChain[i].pickid = static_cast<int32_t>(i + 1);
-        const LeadResult leads = Addlilo(WorkChain, side, D, PanelNumber(panel.seg), ToInt16(pct));
+        const LeadResult leads = Addlilo(WorkChain, side, D, PanelNumber(panel.seg), ToInt16(pct), panel.strategy);
         MarkLeadSegment(WorkChain);
         PlotChain(gl, view, slot);
         return leads;

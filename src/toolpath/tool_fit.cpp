@@ -393,7 +393,7 @@ ToolFit CheckToolFollows(const GroupChain& chain, bool inside, double radius, co
 }
 
 double LargestToolThatFits(const GroupChain& chain, bool inside, double leave, double tooBig, double grain,
-                           const IFitOffset& offset) {
+                           const IFitOffset& offset, const std::function<bool(double)>& alsoTakes) {
     MORV_TRACE("LargestToolThatFits");
     // Diameters k x grain: lo fits (or is 0), hi does not. What keeps a
     // tool out lies within the chain's box: no tool wider than it fits
@@ -403,7 +403,7 @@ double LargestToolThatFits(const GroupChain& chain, bool inside, double leave, d
         const double mid = std::floor((lo + hi) / 2);
         const double r = mid * grain / 2 + leave;
         const ToolFit fit = CheckToolFollows(chain, inside, r, offset);
-        if (fit.fits && fit.unchecked.empty()) {
+        if (fit.fits && fit.unchecked.empty() && (!alsoTakes || alsoTakes(mid * grain))) {
             lo = mid;
         } else {
             hi = mid;

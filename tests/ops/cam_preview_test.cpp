@@ -123,6 +123,16 @@ TEST_F(CamPreview, LeadThatDoesNotFitIsTheMessage) {
               "No lead fits beside the shape at segment 1: nor at any other segment or percentage; choose a "
               "smaller tool.");
     EXPECT_TRUE(std::none_of(WorkChain.begin(), WorkChain.end(), [](const ChainElement& e) { return e.leadkind; }));
+    // Leads cut at the safe height need room only where the tool comes
+    // down: the preview's leads follow the lead strategy.
+    panel.tdia = "0.9";
+    panel.segPct = "50";
+    panel.strategy = 2;
+    EXPECT_NE(ProcessCAM(2, opType, panel, settings, gl, view).find("No lead fits"), std::string::npos);
+    panel.strategy = 0;
+    EXPECT_EQ(ProcessCAM(2, opType, panel, settings, gl, view), "");
+    EXPECT_EQ(WorkChain.front().leadkind, lkLeadIn);
+    panel.tdia = "1.5";
     // A box message comes first.
     panel.tfeed = "";
     EXPECT_EQ(ProcessCAM(2, opType, panel, settings, gl, view),

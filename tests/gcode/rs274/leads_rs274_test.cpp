@@ -4,7 +4,8 @@
 // move of the tool centre at or below the material top keeps the radius
 // and the stock to leave from the chain, on the cutting side; every program
 // runs. Where no lead can fit anywhere, the entry is refused with a plain
-// message (never one sending the user to choices that all fail).
+// message (never one sending the user to choices that all fail), naming
+// the largest tool that gets its leads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "gcode_fixture.h"
 #include "rs274_geometry.h"
 #include "support/rs274.h"
+#include "toolpath/leads.h"
 
 using namespace morv;
 using namespace morv::test;
@@ -31,7 +33,9 @@ struct LeadShape {
     std::vector<double> tools;
     bool inside;
     double stock;
-    bool refused = false;  // no entry move a controller takes can land the tool
+    // No entry move a controller takes can land the tool at depth: refused
+    // but for leads cut at the safe height, naming the tool that would do.
+    bool refused = false;
 };
 
 std::vector<LeadShape> LeadShapes() {
@@ -57,7 +61,8 @@ std::vector<LeadShape> LeadShapes() {
         {"dumbbell with stock", dumbbell, {6}, false, 0.5},
         {"slot", slot, {2.97}, false, 0},
         // The tool's centre has a circle of .05 to go round: an entry move
-        // longer than its radius (as a controller wants) cannot reach it.
+        // longer than its radius (as a controller wants) cannot reach it at
+        // depth; above the work it comes down onto that circle.
         {"circle of 20", {Arc(10, 0, 10, 0, 0, 0, -360)}, {19.9}, true, 0, true},
     };
 }
@@ -141,10 +146,13 @@ TEST_F(Rs274Leads, LeadsKeepTheirRoomOnTheCuttingSide) {
     std::vector<Job> jobs;
     for (const LeadCase& c : cases) {
         const GcodeResult r = Generate(c, shapes[static_cast<std::size_t>(c.shape)]);
-        if (shapes[static_cast<std::size_t>(c.shape)].refused) {
-            EXPECT_EQ(r.message, "Queue entry 0 (Offset In): No lead fits beside the shape at segment 1: nor at any "
-                                 "other segment or percentage; choose a smaller tool.")
-                << Describe(c, shapes);
+        if (shapes[static_cast<std::size_t>(c.shape)].refused && c.strategy != lsAtSafeZ) {
+            EXPECT_EQ(r.message.rfind("Queue entry 0 (Offset In): No lead fits beside the shape at segment 1: nor at "
+                                      "any other segment or percentage; choose a smaller tool: the largest tool that "
+                                      "gets its leads is ",
+                                      0),
+                      0u)
+                << Describe(c, shapes) << ": " << r.message;
             continue;
         }
         EXPECT_TRUE(r.ok) << Describe(c, shapes) << ": " << r.message;

@@ -20,6 +20,7 @@
 #include "core/globals.h"
 #include "core/numtext.h"
 #include "failing_fit_offset.h"
+#include "gcode/gcode_format.h"
 #include "gcode/gcode_writers.h"
 #include "gcode_fixture.h"
 #include "rs274_geometry.h"
@@ -311,16 +312,19 @@ protected:
             MQEntry wide = e;
             wide.tooldia = 4;
             std::swap(wide, e);
-            const FailingFitOffset atWide({ToolUnitScale(c.metric, e.tmetric) * e.tooldia / 2 + e.stockleave});
+            const FailingFitOffset atWide(
+                {CompRadiusAsWritten(ToolUnitScale(c.metric, e.tmetric) * e.tooldia / 2 + e.stockleave)});
             const GcodeResult refused = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings, atWide);
             EXPECT_FALSE(refused.ok) << Describe(c, shapes) << "\n" << refused.program;
             EXPECT_NE(refused.message.find("cannot follow the shape near X"), std::string::npos) << refused.message;
             std::swap(wide, e);
         }
-        // The radius the profile's fit check asks for, computed as it does.
+        // The radius the profile's fit check asks for, computed as it does:
+        // the one the program gives the controller.
         const double toolDia = ToolUnitScale(c.metric, e.tmetric) * e.tooldia;
-        const FailingFitOffset fitOffset(c.variant == kFitFailsThere ? std::vector<double>{toolDia / 2 + e.stockleave}
-                                                                     : std::vector<double>{-1});
+        const FailingFitOffset fitOffset(c.variant == kFitFailsThere
+                                             ? std::vector<double>{CompRadiusAsWritten(toolDia / 2 + e.stockleave)}
+                                             : std::vector<double>{-1});
         const GcodeResult r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings, fitOffset);
         EXPECT_TRUE(r.ok) << Describe(c, shapes) << ": " << r.message;
         if (c.variant == kFitFailsThere) {

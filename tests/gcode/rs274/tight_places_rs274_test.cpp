@@ -18,6 +18,7 @@
 #include "gcode_fixture.h"
 #include "rs274_geometry.h"
 #include "support/rs274.h"
+#include "toolpath/leads.h"
 
 using namespace morv;
 using namespace morv::test;
@@ -242,7 +243,26 @@ TEST_F(Rs274TightPlaces, TouchingDisksAreCutAroundTheirJoint) {
             }
         }
         cases.push_back({"two disks", TwoDisks(), false, tool, 0, 2, 0, 2, ctGBRL, true});
+        cases.push_back({"two disks", TwoDisks(), false, tool, 0, 1, 0, 1, ctLinuxCNC, false});
     }
+    EXPECT_EQ(ExpectSoundOrRefused(cases), 0);
+}
+
+// Leads cut at the safe height cut nothing: in a round hole of radius 15, a
+// tool nearly as wide as the hole gets its full arc leads above the work,
+// and comes down and leaves keeping the radius.
+TEST_F(Rs274TightPlaces, LeadsAtSafeHeightNeedRoomOnlyWhereTheToolComesDown) {
+    MORV_NEED_RS274();
+    const ElementList hole = {Arc(15, 0, 15, 0, 0, 0, -360)};
+    const ElementList holeInQuarters = {Arc(15, 0, 0, 15, 0, 0, -90), Arc(0, 15, -15, 0, 0, 0, -90),
+                                        Arc(-15, 0, 0, -15, 0, 0, -90), Arc(0, -15, 15, 0, 0, 0, -90)};
+    std::vector<Case> cases;
+    EachController([&](int controller, bool metric) {
+        for (double tool : {20.0, 25.0, 29.9}) {
+            cases.push_back({"round hole", hole, true, tool, 0, 1, 0, lsAtSafeZ, controller, metric});
+        }
+        cases.push_back({"round hole in quarters", holeInQuarters, true, 25, 0.5, 3, 50, lsAtSafeZ, controller, metric});
+    });
     EXPECT_EQ(ExpectSoundOrRefused(cases), 0);
 }
 
