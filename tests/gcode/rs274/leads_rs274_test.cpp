@@ -16,10 +16,8 @@
 #include <vector>
 
 #include "gcode/gcode_writers.h"
-#include "gcode_fixture.h"
-#include "rs274_geometry.h"
+#include "rs274_fixture.h"
 #include "support/rs274.h"
-#include "toolpath/leads.h"
 
 using namespace morv;
 using namespace morv::test;
@@ -86,27 +84,20 @@ std::string Describe(const LeadCase& c, const std::vector<LeadShape>& shapes) {
     return s.str();
 }
 
-class Rs274Leads : public GcodeTest {
+class Rs274Leads : public Rs274Fixture {
 protected:
     GcodeResult Generate(const LeadCase& c, const LeadShape& s) {
-        const double k = Machine(c.controller, c.metric);
+        ProfileSpec p{.chain = s.chain,
+                      .inside = s.inside,
+                      .tool = c.tool,
+                      .stock = s.stock,
+                      .strategy = c.strategy,
+                      .milltype = (c.seg + c.pct) % 2,
+                      .seg = c.seg,
+                      .pct = c.pct};
+        if (c.atTop) p.depth = p.step = 0;
+        ProfileOn(c.controller, c.metric, p);
         settings.SaveSetting("Constraint", "EquipType", c.atTop ? "1" : "0");
-        ShapeSlots[2].grp = {Chain(Scaled(s.chain, k), true)};
-        ShapeSlots[2].hand = 0;
-        ShapeSlots[2].active = true;
-        MQEntry& e = Entry(0, s.inside ? opOffsetIn : opOffsetOut, 2);
-        e.tooldia = c.tool;
-        e.tmetric = true;  // a metric tool, in an inch program too
-        e.feed = 500 * k;
-        e.Plunge = 150 * k;
-        e.ztop = c.atTop ? 0 : 0;
-        e.depth = c.atTop ? 0 : 3 * k;
-        e.step = c.atTop ? 0 : 1.5 * k;
-        e.stockleave = c.controller == ctGeneric ? 0 : s.stock * k;
-        e.lilocompstrat = static_cast<int16_t>(c.strategy);
-        e.milltype = static_cast<int16_t>((c.seg + c.pct) % 2);
-        e.liloseg = c.seg;
-        e.lilopos = static_cast<int16_t>(c.pct);
         return GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
     }
 };

@@ -15,10 +15,8 @@
 #include <vector>
 
 #include "gcode/gcode_writers.h"
-#include "gcode_fixture.h"
-#include "rs274_geometry.h"
+#include "rs274_fixture.h"
 #include "support/rs274.h"
-#include "toolpath/leads.h"
 
 using namespace morv;
 using namespace morv::test;
@@ -97,25 +95,16 @@ std::string Describe(const Case& c) {
     return s.str();
 }
 
-class Rs274TightPlaces : public GcodeTest {
+class Rs274TightPlaces : public Rs274Fixture {
 protected:
     GcodeResult Generate(const Case& c) {
-        const double k = Machine(c.controller, c.metric);
-        ShapeSlots[2].grp = {Chain(Scaled(c.chain, k), true)};
-        ShapeSlots[2].hand = 0;
-        ShapeSlots[2].active = true;
-        MQEntry& e = Entry(0, c.inside ? opOffsetIn : opOffsetOut, 2);
-        e.tooldia = c.tool;
-        e.tmetric = true;
-        e.feed = 500 * k;
-        e.Plunge = 150 * k;
-        e.ztop = 0;
-        e.depth = 3 * k;
-        e.step = 1.5 * k;
-        e.stockleave = c.stock * k;
-        e.lilocompstrat = static_cast<int16_t>(c.strategy);
-        e.liloseg = c.seg;
-        e.lilopos = static_cast<int16_t>(c.pct);
+        ProfileOn(c.controller, c.metric, {.chain = c.chain,
+                                           .inside = c.inside,
+                                           .tool = c.tool,
+                                           .stock = c.stock,
+                                           .strategy = c.strategy,
+                                           .seg = c.seg,
+                                           .pct = c.pct});
         return GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
     }
 
