@@ -961,4 +961,22 @@ LeadResult Addlilo(ElementList& chain, int side, double D, double segment, int p
     return chosen;
 }
 
+double LargestToolWithLeads(const ElementList& chain, int side, double scale, double leave, double segment,
+                            int percent, int strategy, double tooBig, double grain) {
+    MORV_TRACE("LargestToolWithLeads");
+    if (!(grain > 0) || !(tooBig > grain)) return 0;
+    // Diameters k x grain: lo gets its leads (or is 0), hi does not.
+    double lo = 0, hi = std::ceil(tooBig / grain - 1e-9);
+    while (hi - lo > 1) {
+        const double mid = std::floor((lo + hi) / 2);
+        ElementList trial = chain;
+        if (Addlilo(trial, side, mid * grain * scale + 2 * leave, segment, percent, strategy).fits) {
+            lo = mid;
+        } else {
+            hi = mid;
+        }
+    }
+    return lo * grain;
+}
+
 }  // namespace morv

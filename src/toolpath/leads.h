@@ -61,6 +61,14 @@ enum LeadStrategy : int { lsAtSafeZ = 0, lsFirstLastPass = 1, lsEveryPass = 2 };
 LeadResult Addlilo(ElementList& chain, int side, double D, double segment, int percent,
                    int strategy = lsEveryPass);
 
+// The largest tool diameter, a whole multiple of `grain` below `tooBig`,
+// whose leads Addlilo lays on the chain (its effective diameter D =
+// diameter x `scale` + 2 x `leave`, the other arguments as Addlilo's): what
+// a user sent to a smaller tool is told. 0 when not even `grain` gets them.
+// Found by halving the range: the diameter given is one tried and taken.
+double LargestToolWithLeads(const ElementList& chain, int side, double scale, double leave, double segment,
+                            int percent, int strategy, double tooBig, double grain);
+
 // The leads alone switch the compensation and are cut as leads: the
 // switches, lead kinds and dead marks a stored chain may carry (the window
 // never sets them; a damaged or foreign project can) are cleared, so that

@@ -308,6 +308,40 @@ TEST(Addlilo, LeadsAtSafeHeightNeedRoomOnlyWhereTheToolComesDown) {
     }
 }
 
+// The largest tool that gets its leads, as a user sent to a smaller tool is
+// told: taken, and one a last decimal larger is not; in the tool's own unit
+// (a scale to the chain's) and with stock to leave, under each strategy.
+TEST(Addlilo, TheLargestToolWithLeadsIsTaken) {
+    const ElementList hole = {Arc(15, 0, 15, 0, 0, 0, -360)};
+    const ElementList square = {Line(0, 0, 1, 0), Line(1, 0, 1, 1), Line(1, 1, 0, 1), Line(0, 1, 0, 0)};
+    struct Row {
+        const char* name;
+        ElementList shape;
+        double scale;  // the tool's unit in the chain's
+        double leave;
+        int strategy;
+        double tooBig;
+        double grain;
+    };
+    const Row rows[] = {
+        {"hole", hole, 1, 0, lsEveryPass, 25, 0.001},
+        {"hole, with stock", hole, 1, 0.5, lsFirstLastPass, 25, 0.001},
+        {"hole, tool in inches", hole, 25.4, 0, lsEveryPass, 1, 0.0001},
+        {"hole at the safe height", hole, 1, 0, lsAtSafeZ, 31, 0.001},
+        {"square", square, 1, 0, lsEveryPass, 0.98, 0.0001},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const double largest =
+            LargestToolWithLeads(row.shape, 0, row.scale, row.leave, 1, 50, row.strategy, row.tooBig, row.grain);
+        EXPECT_GT(largest, 0);
+        for (const double d : {largest, largest + row.grain}) {
+            ElementList c = row.shape;
+            EXPECT_EQ(Addlilo(c, 0, d * row.scale + 2 * row.leave, 1, 50, row.strategy).fits, d == largest) << d;
+        }
+    }
+}
+
 // Where no lead arc fits (a 20 mm circle or square cut inside with a 10 mm
 // tool, started inside a segment), the tool comes in straight and leaves
 // square to the contour, after following the contour again over the
