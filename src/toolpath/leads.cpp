@@ -965,9 +965,22 @@ double LargestToolWithLeads(const ElementList& chain, int side, double scale, do
                             int percent, int strategy, double tooBig, double grain) {
     MORV_TRACE("LargestToolWithLeads");
     if (!(grain > 0) || !(tooBig > grain)) return 0;
+    // What keeps a lead out lies within a few of the shape's sizes: the
+    // search goes no higher than 64 of them (a tool typed as 1e300 is not
+    // halved a thousand times).
+    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+    for (const ChainElement& el : chain) {
+        const double R = el.isline ? 0 : Len(Of(el.p1) - Of(el.center));
+        for (const Point3& p : {el.p1, el.p2}) {
+            x0 = std::min(x0, p.x - R), y0 = std::min(y0, p.y - R);
+            x1 = std::max(x1, p.x + R), y1 = std::max(y1, p.y + R);
+        }
+    }
+    const double size = std::max(x1 - x0, y1 - y0);
+    const double top = std::isfinite(size) && scale > 0 ? std::min(tooBig, 64 * size / scale + grain) : tooBig;
     // Diameters k x grain: lo gets its leads (or is 0), hi does not.
-    double lo = 0, hi = std::ceil(tooBig / grain - 1e-9);
-    while (hi - lo > 1) {
+    double lo = 0, hi = std::ceil(top / grain - 1e-9);
+    for (int halvings = 0; halvings < 64 && hi - lo > 1; ++halvings) {
         const double mid = std::floor((lo + hi) / 2);
         ElementList trial = chain;
         if (Addlilo(trial, side, mid * grain * scale + 2 * leave, segment, percent, strategy).fits) {
