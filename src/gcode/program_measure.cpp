@@ -104,58 +104,36 @@ bool ReadNumber(const char* b, const char* e, double& v) {
     return true;
 }
 
-// depthOnX: the X and Z words trade places.
-Block ReadBlock(std::string_view text, bool depthOnX) {
+// depthOnX: the X and Z words trade places. `room`: the caller's room for
+// the block's characters that count.
+Block ReadBlock(std::string_view text, bool depthOnX, std::string& room) {
     // Blanks count for nothing in a block, inside words too; comments end
     // at their parenthesis, the block at a semicolon.
-    const std::size_t n = text.size();
-    std::size_t k = 0;
+    room.resize(text.size());
+    char* const kept = room.data();
+    std::size_t n = 0;
     int depth = 0;
-    // The next character that counts, or -1 at the block's end.
-    const auto next = [&]() -> int {
-        while (k < n) {
-            const char ch = text[k];
-            if (ch == ';' && depth == 0) {
-                k = n;
-                break;
-            }
-            if (ch == '(') ++depth;
-            if (depth == 0 && ch != ' ' && ch != '\t') return static_cast<unsigned char>(ch);
-            if (ch == ')' && depth > 0) --depth;
-            ++k;
-        }
-        return -1;
-    };
+    for (const char ch : text) {
+        if (ch == ';' && depth == 0) break;
+        if (ch == '(') ++depth;
+        kept[n] = ch;
+        n += depth == 0 && ch != ' ' && ch != '\t';
+        if (ch == ')' && depth > 0) --depth;
+    }
     Block b;
-    char number[24];
-    for (int c = next(); c >= 0;) {
-        ++k;
+    const char* p = kept;
+    const char* const end = kept + n;
+    while (p < end) {
+        const char c = *p++;
         const char letter = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-        if (letter < 'A' || letter > 'Z') {
-            c = next();
-            continue;
-        }
+        if (letter < 'A' || letter > 'Z') continue;
         // Its number: a '+' passed over, a '-', then digits and points.
-        std::size_t len = 0;
-        bool tooLong = false;
-        c = next();
-        if (c == '+') {
-            ++k;
-            c = next();
-        }
-        if (c == '-') {
-            number[len++] = '-';
-            ++k;
-            c = next();
-        }
-        while ((c >= '0' && c <= '9') || c == '.') {
-            if (len < sizeof number) number[len++] = static_cast<char>(c);
-            else tooLong = true;
-            ++k;
-            c = next();
-        }
+        if (p < end && *p == '+') ++p;
+        const char* const from = p;
+        if (p < end && *p == '-') ++p;
+        while (p < end && ((*p >= '0' && *p <= '9') || *p == '.')) ++p;
         double v = 0;
-        if (tooLong || !ReadNumber(number, number + len, v)) continue;
+        if (!ReadNumber(from, p, v)) continue;
         switch (letter) {
         case 'G': b.g |= CodeBit(v); break;
         case 'X': (depthOnX ? b.z : b.x) = v; break;
@@ -193,7 +171,7 @@ public:
         : absIJ_(absIJ), tableRadius_(tableRadius), depthOnX_(depthOnX) {}
 
     void Read(std::string_view line) {
-        const Block b = ReadBlock(line, depthOnX_);
+        const Block b = ReadBlock(line, depthOnX_, room_);
         aFrom_ = a_;
         if (Has<200>(b)) Units(25.4);
         if (Has<210>(b)) Units(1);
@@ -274,6 +252,8 @@ public:
         prog_ = to;
         progZ_ = z;
     }
+
+    void Reserve(std::size_t moves) { out_.reserve(moves); }
 
     std::vector<CentreMove> Finish() {
         Flush();
@@ -553,6 +533,7 @@ private:
     bool absIJ_;
     const double tableRadius_;
     const bool depthOnX_;
+    std::string room_;  // for a block's characters
     double aFrom_ = 0;  // the rotary angle before the block
     bool incremental_ = false;
     double mm_ = 0;  // millimetres a program unit; 0 before the program says
@@ -578,9 +559,17 @@ private:
 
 struct ShapeIndex {
     std::vector<Piece> pieces;        // every element
-    std::vector<measure::Ball> balls;  // the disc of each
     std::vector<Piece> boundary;      // the closed chains with their gaps bridged: what tells the sides apart
-    measure::PieceGrid grid;
+    // The disc of each piece and the pieces by cells, made when first asked
+    // for (a path followed in order seldom needs them).
+    std::vector<measure::Ball> balls;
+    std::optional<measure::PieceGrid> grid;
+    void Look() {
+        if (grid) return;
+        balls.reserve(pieces.size());
+        for (const Piece& p : pieces) balls.push_back(measure::BallOf(p));
+        grid.emplace(pieces);
+    }
 };
 
 Piece ElementPiece(const ChainElement& el) {
@@ -616,9 +605,6 @@ ShapeIndex IndexShape(const Group& shape, double tolerance, Elements which = Ele
             if (Len(Sub(chain[k].b, next)) > 0) s.boundary.push_back(Segment(chain[k].b, next));
         }
     }
-    s.balls.reserve(s.pieces.size());
-    for (const Piece& p : s.pieces) s.balls.push_back(measure::BallOf(p));
-    s.grid = measure::PieceGrid(s.pieces);
     return s;
 }
 
@@ -655,6 +641,8 @@ std::string Refusal(const CentreMove& m, Vec at, const std::string& why) {
 
 std::vector<CentreMove> ToolCentrePath(std::string_view program, bool absIJ, double toolTableRadius, bool depthOnX) {
     Controller controller(absIJ, toolTableRadius, depthOnX);
+    // About a move a line.
+    controller.Reserve(static_cast<std::size_t>(std::count(program.begin(), program.end(), '\n')) + 1);
     std::size_t start = 0;
     const std::size_t size = program.size();
     while (start < size) {
@@ -683,12 +671,17 @@ std::string CutIntoPartProblem(const std::vector<CentreMove>& path, const PartLi
     if (shape && along) {
         allowed.reserve(shape->pieces.size());
         for (const Piece& p : shape->pieces) {
-            allowed.push_back(tol + (p.arc ? ChordAllowance(p.r, limits) : 0));
+            // A chord of the arc bows from it no more than the whole arc does.
+            const double bow = p.arc ? std::min(ChordAllowance(p.r, limits),
+                                                p.r * (1 - std::cos(std::min(std::fabs(p.sweep), kHalfTurn) / 2)))
+                                     : 0;
+            allowed.push_back(tol + bow);
             reach = std::max(reach, allowed.back());
         }
     }
     const double need = limits.clearance - tol;
     std::size_t alongHint = SIZE_MAX;  // the piece the last feed ran along
+    std::size_t scanned = 0;           // pieces tried one by one
     // The places, by cells.
     std::vector<Piece> placePieces;
     if (limits.rule == FeedRule::AtPlaces) {
@@ -769,7 +762,7 @@ std::string CutIntoPartProblem(const std::vector<CentreMove>& path, const PartLi
             bool on = false;
             const measure::Ball ball = measure::BallOf(m.path);
             const auto fits = [&](std::size_t i) {
-                if (on || measure::Apart(ball, shape->balls[i], allowed[i])) return;
+                if (on) return;
                 on = measure::FarthestBound(m.path, shape->pieces[i], allowed[i]) <= allowed[i];
                 if (on) alongHint = i;
             };
@@ -778,7 +771,18 @@ std::string CutIntoPartProblem(const std::vector<CentreMove>& path, const PartLi
                 fits(alongHint);
                 fits(alongHint + 1 < count ? alongHint + 1 : 0);
             }
-            if (!on) shape->grid.Near(measure::BoxOf(m.path), reach, fits);
+            // Where the path starts, or starts again: every piece in turn,
+            // until that has cost as much as the cells would.
+            if (!on && !shape->grid && scanned + count <= 4 * count) {
+                scanned += count;
+                for (std::size_t i = 0; i < count && !on; ++i) fits(i);
+            }
+            if (!on) {
+                shape->Look();
+                shape->grid->Near(measure::BoxOf(m.path), reach, [&](std::size_t i) {
+                    if (!measure::Apart(ball, shape->balls[i], allowed[i])) fits(i);
+                });
+            }
             if (on) continue;
             // The point of the feed farthest off the path, of its ends and middle.
             Vec worst = m.path.a;
@@ -800,7 +804,8 @@ std::string CutIntoPartProblem(const std::vector<CentreMove>& path, const PartLi
         // Only pieces whose discs come that near are measured.
         std::optional<measure::Nearest> worst;
         const measure::Ball ball = measure::BallOf(m.path);
-        shape->grid.Near(measure::BoxOf(m.path), std::max(need, 0.0), [&](std::size_t i) {
+        shape->Look();
+        shape->grid->Near(measure::BoxOf(m.path), std::max(need, 0.0), [&](std::size_t i) {
             if (measure::Apart(ball, shape->balls[i], need)) return;
             const measure::Nearest n = measure::PieceToPiece(m.path, shape->pieces[i]);
             if (!worst || n.d < worst->d) worst = n;

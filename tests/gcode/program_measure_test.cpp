@@ -707,3 +707,45 @@ TEST_F(MeasureEveryWriter, SoundProgramsPassCorruptedOnesAreRefusedNamingThePlac
         }
     }
 }
+
+// The bound the path rule holds a feed to: never below how far the feed's
+// points lie from the piece it runs along (sampled densely), and nothing
+// for a piece of that piece itself; across lines, arcs either way round,
+// arcs about a centre moved and a radius changed by the rounding of the
+// written numbers, chords of arcs, and feeds that run off.
+TEST(MeasureGeometry, FarthestBoundIsNeverBelowTheTruth) {
+    using namespace morv::measure;
+    unsigned seed = 12345;
+    const auto uniform = [&seed](double lo, double hi) {
+        seed = seed * 1103515245u + 12345u;
+        return lo + (hi - lo) * static_cast<double>((seed >> 8) & 0xffff) / 65535.0;
+    };
+    int tight = 0;
+    for (int k = 0; k < 3000; ++k) {
+        const Vec c{uniform(-50, 50), uniform(-50, 50)};
+        const double r = uniform(0.5, 20);
+        const bool arc = k % 3 != 0;
+        const double a0 = uniform(-3.2, 3.2), sweep = uniform(-5.5, 5.5);
+        const Piece along = arc ? ArcOf(c, r, a0, sweep) : Segment(c, {c.x + uniform(-20, 20), c.y + uniform(-20, 20)});
+        // A stretch of it, from t0 to t1 (either way), changed as asked.
+        const double t0 = uniform(-0.05, 1), t1 = uniform(0, 1.05);
+        const int kind = k % 5;
+        const double hair = kind == 0 ? 0 : uniform(0, 1e-3);
+        Piece feed;
+        if (arc && kind != 4) {
+            const Vec moved{c.x + uniform(-hair, hair), c.y + uniform(-hair, hair)};
+            feed = ArcOf(moved, r + uniform(-hair, hair), a0 + t0 * sweep, (t1 - t0) * sweep);
+        } else {
+            const Vec p = PointAt(along, std::clamp(t0, 0.0, 1.0)), q = PointAt(along, std::clamp(t1, 0.0, 1.0));
+            feed = Segment({p.x + uniform(-hair, hair), p.y + uniform(-hair, hair)},
+                           {q.x + uniform(-hair, hair), q.y + uniform(-hair, hair)});
+        }
+        double truth = 0;
+        for (int i = 0; i <= 2000; ++i) truth = std::max(truth, PointToPiece(PointAt(feed, i / 2000.0), along).d);
+        const double bound = FarthestBound(feed, along);
+        ASSERT_GE(bound, truth - 1e-9) << k;
+        if (kind == 0 && arc && t0 >= 0 && t1 <= 1 && bound <= 1e-9) ++tight;
+    }
+    // Pieces of an arc itself, within its sweep, are held to nothing.
+    EXPECT_GT(tight, 100);
+}
