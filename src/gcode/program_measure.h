@@ -80,11 +80,16 @@ struct PartLimits {
     double tolerance = 0;
 };
 
-// Why the path cuts into the part, or "": a feed at or below the top nearer
-// the shape than the clearance less the tolerance, or on the part's side of
-// it; a rapid across the work at or below the top; a rapid down onto
-// material no feed has taken away. The text names the place: "The program
-// would cut into the part near X… Y… (Z…): …".
+// Why the path cuts into the part, or "": a feed at or below the top that
+// breaks its rule (Clearance: nearer the shape than the clearance less the
+// tolerance, or on the part's side of it; AlongPath: farther from every
+// piece of the shape than the tolerance, and a wrap's chord allowance on
+// an arc, at some point, told by FarthestBound; AtPlaces: moving in the
+// plane, or down farther than the tolerance from every place), or lower
+// than the bottom less the tolerance; a rapid across the work at or below
+// the top; a rapid down onto material no feed has taken away. The text
+// names the place: "The program would cut into the part near X… Y… (Z…):
+// …".
 std::string CutIntoPartProblem(const std::vector<CentreMove>& path, const PartLimits& limits);
 
 // A thread milled about its centres: the tool's edge stays within the
