@@ -197,8 +197,16 @@ Piece Arc(Vec c, Vec a, Vec b, bool ccw, bool whole) {
         while (sweep > 0) sweep -= kTwoPi;
         if (sweep == 0 && whole) sweep = -kTwoPi;
     }
-    Piece p = ArcOf(c, r, a0, sweep);
-    p.b = b;  // as the move ends, whatever the circle's rounding
+    // Its ends as given (the start on its circle by its radius; the end as
+    // the move ends, whatever the circle's rounding).
+    Piece p;
+    p.arc = true;
+    p.c = c;
+    p.r = r;
+    p.a0 = a0;
+    p.sweep = sweep;
+    p.a = a;
+    p.b = b;
     return p;
 }
 

@@ -760,7 +760,6 @@ std::string CutIntoPartProblem(const std::vector<CentreMove>& path, const PartLi
             // the feed before ran along, or the next, as a path is cut in
             // order, else any piece near it.
             bool on = false;
-            const measure::Ball ball = measure::BallOf(m.path);
             const auto fits = [&](std::size_t i) {
                 if (on) return;
                 on = measure::FarthestBound(m.path, shape->pieces[i], allowed[i]) <= allowed[i];
@@ -779,6 +778,7 @@ std::string CutIntoPartProblem(const std::vector<CentreMove>& path, const PartLi
             }
             if (!on) {
                 shape->Look();
+                const measure::Ball ball = measure::BallOf(m.path);
                 shape->grid->Near(measure::BoxOf(m.path), reach, [&](std::size_t i) {
                     if (!measure::Apart(ball, shape->balls[i], allowed[i])) fits(i);
                 });
