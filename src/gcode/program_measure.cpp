@@ -73,67 +73,78 @@ struct Block {
     std::optional<double> x, y, z, a, i, j, p, d, r;
 };
 
-// A number of the program: an optional sign, digits and a decimal point.
-// Up to 18 digits it is its digits as a whole number over a power of ten,
-// both exact in a double, so the one division rounds it as the standard
-// reading does; longer ones are read by the standard reading.
-bool ReadNumber(const char* b, const char* e, double& v) {
-    static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const char* p = b;
-    const bool negative = p < e && *p == '-';
-    if (negative) ++p;
-    std::uint64_t digits = 0;
-    int count = 0, decimals = 0;
-    bool point = false;
-    for (; p < e; ++p) {
-        if (*p == '.') {
-            if (point) return false;
-            point = true;
-            continue;
-        }
-        digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
-        ++count;
-        if (point) ++decimals;
-        if (count > 18) return std::from_chars(b, e, v).ec == std::errc();
-    }
-    if (count == 0) return false;
-    if (digits > (std::uint64_t{1} << 53)) return std::from_chars(b, e, v).ec == std::errc();
-    v = static_cast<double>(digits) / kTens[decimals];
-    if (negative) v = -v;
-    return true;
-}
-
-// depthOnX: the X and Z words trade places. `room`: the caller's room for
-// the block's characters that count.
-Block ReadBlock(std::string_view text, bool depthOnX, std::string& room) {
+// depthOnX: the X and Z words trade places.
+Block ReadBlock(std::string_view text, bool depthOnX) {
+    static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                       1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+    const char* p = text.data();
+    const char* const e = p + text.size();
+    int depth = 0;
     // Blanks count for nothing in a block, inside words too; comments end
     // at their parenthesis, the block at a semicolon.
-    room.resize(text.size());
-    char* const kept = room.data();
-    std::size_t n = 0;
-    int depth = 0;
-    for (const char ch : text) {
-        if (ch == ';' && depth == 0) break;
-        if (ch == '(') ++depth;
-        kept[n] = ch;
-        n += depth == 0 && ch != ' ' && ch != '\t';
-        if (ch == ')' && depth > 0) --depth;
-    }
+    const auto skip = [&] {
+        while (p < e) {
+            const char ch = *p;
+            if (depth > 0) {
+                if (ch == ')') --depth;
+            } else if (ch == '(') {
+                ++depth;
+            } else if (ch == ';') {
+                p = e;
+                return;
+            } else if (ch != ' ' && ch != '\t') {
+                return;
+            }
+            ++p;
+        }
+    };
+    const auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
     Block b;
-    const char* p = kept;
-    const char* const end = kept + n;
-    while (p < end) {
+    // A number's characters, for the standard reading of a long one.
+    char chars[40];
+    for (skip(); p < e; skip()) {
         const char c = *p++;
         const char letter = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
         if (letter < 'A' || letter > 'Z') continue;
-        // Its number: a '+' passed over, a '-', then digits and points.
-        if (p < end && *p == '+') ++p;
-        const char* const from = p;
-        if (p < end && *p == '-') ++p;
-        while (p < end && ((*p >= '0' && *p <= '9') || *p == '.')) ++p;
+        // Its number: a '+' passed over, a '-', then digits and points. Up
+        // to 18 digits it is its digits as a whole number over a power of
+        // ten, both exact in a double, so the one division rounds it as the
+        // standard reading does; longer ones take the standard reading.
+        skip();
+        if (p < e && *p == '+') {
+            ++p;
+            skip();
+        }
+        std::size_t len = 0;
+        if (p < e && *p == '-') {
+            chars[len++] = '-';
+            ++p;
+            skip();
+        }
+        std::uint64_t digits = 0;
+        int count = 0, decimals = 0;
+        bool point = false, twoPoints = false;
+        while (p < e && (digit(*p) || *p == '.')) {
+            const char ch = *p++;
+            if (len < sizeof chars) chars[len++] = ch;
+            if (ch == '.') {
+                twoPoints |= point;
+                point = true;
+            } else {
+                digits = digits * 10 + static_cast<std::uint64_t>(ch - '0');
+                ++count;
+                decimals += point;
+            }
+            if (p < e && (*p == ' ' || *p == '\t' || *p == '(')) skip();
+        }
         double v = 0;
-        if (!ReadNumber(from, p, v)) continue;
+        if (count == 0 || twoPoints) continue;
+        if (count > 18 || digits > (std::uint64_t{1} << 53)) {
+            if (len >= sizeof chars || std::from_chars(chars, chars + len, v).ec != std::errc()) continue;
+        } else {
+            v = static_cast<double>(digits) / kTens[decimals];
+            if (len > 0 && chars[0] == '-') v = -v;
+        }
         switch (letter) {
         case 'G': b.g |= CodeBit(v); break;
         case 'X': (depthOnX ? b.z : b.x) = v; break;
@@ -153,15 +164,17 @@ Block ReadBlock(std::string_view text, bool depthOnX, std::string& room) {
 
 // The bit of a code given in tenths (410 for G41), worked out as the
 // program is compiled.
-consteval unsigned Bit(int tenths) {
+constexpr unsigned Bit(int tenths) {
     for (std::size_t k = 0; k < std::size(kCodes); ++k)
         if (kCodes[k] == tenths) return 1u << k;
-    throw "not a code the model reads";
+    return 0;
 }
 
 template <int Tenths>
 bool Has(const Block& b) {
-    return (b.g & Bit(Tenths)) != 0;
+    constexpr unsigned kBit = Bit(Tenths);
+    static_assert(kBit != 0, "not a code the model reads");
+    return (b.g & kBit) != 0;
 }
 
 // The controller: where the tool's centre goes for the blocks it reads.
@@ -171,7 +184,7 @@ public:
         : absIJ_(absIJ), tableRadius_(tableRadius), depthOnX_(depthOnX) {}
 
     void Read(std::string_view line) {
-        const Block b = ReadBlock(line, depthOnX_, room_);
+        const Block b = ReadBlock(line, depthOnX_);
         aFrom_ = a_;
         if (Has<200>(b)) Units(25.4);
         if (Has<210>(b)) Units(1);
@@ -533,7 +546,6 @@ private:
     bool absIJ_;
     const double tableRadius_;
     const bool depthOnX_;
-    std::string room_;  // for a block's characters
     double aFrom_ = 0;  // the rotary angle before the block
     bool incremental_ = false;
     double mm_ = 0;  // millimetres a program unit; 0 before the program says

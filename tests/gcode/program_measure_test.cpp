@@ -749,3 +749,24 @@ TEST(MeasureGeometry, FarthestBoundIsNeverBelowTheTruth) {
     // Pieces of an arc itself, within its sweep, are held to nothing.
     EXPECT_GT(tight, 100);
 }
+
+// The words of a block as the controller reads them: blanks count for
+// nothing (inside numbers too), comments and what follows a semicolon are
+// left out, letters in either case, a '+' sign, numbers of more digits than
+// a double holds exactly, a number with two points left unread.
+TEST(ProgramMeasure, ReadsTheWordsOfABlockAsTheController) {
+    const std::vector<std::pair<const char*, std::pair<double, double>>> rows = {
+        {"G01 X 1 0 Y-.5 (X99) ; Y7", {10, -0.5}},
+        {"g1x1.5y2", {1.5, 2}},
+        {"G01 X+3 Y- 2.25", {3, -2.25}},
+        {"G01 X(a comment)4 Y5(another", {4, 5}},
+        {"G01 X12345678901234567890 Y.000000000000000000001", {12345678901234567890.0, 1e-21}},
+        {"G01 X1.2.3 Y6", {0, 6}},
+    };
+    for (const auto& [block, at] : rows) {
+        const std::vector<CentreMove> path = ToolCentrePath(Lines({"G00 X0 Y0 Z1", block}), false, 0);
+        ASSERT_FALSE(path.empty()) << block;
+        EXPECT_DOUBLE_EQ(path.back().path.b.x, at.first) << block;
+        EXPECT_DOUBLE_EQ(path.back().path.b.y, at.second) << block;
+    }
+}
