@@ -551,7 +551,7 @@ TEST_F(MeasureEveryWriter, SoundProgramsPassCorruptedOnesAreRefusedNamingThePlac
         const char* why;  // in the refusal
     };
     struct Row {
-        const char* what;
+        std::string what;
         std::vector<std::string> setups;  // rotary setups it is written in ("0" when it needs none)
         std::function<MQEntry&()> entry;
         std::vector<Corruption> corruptions;
@@ -577,6 +577,53 @@ TEST_F(MeasureEveryWriter, SoundProgramsPassCorruptedOnesAreRefusedNamingThePlac
         e.scaleratio2 = -2;
         return e;
     };
+    // A rotary wrap of the rectangle, X or Y turned to degrees (milltype),
+    // the axis turning either way (4thdir), in every rotary setup.
+    const auto wrap = [this](int16_t milltype, bool dir) {
+        return Row{Cat("rotary wrap, milltype ", std::to_string(milltype), dir ? ", turning back" : ""),
+                   {"0", "1", "2", "3", "5"},
+                   [this, milltype, dir]() -> MQEntry& {
+                       settings.SaveSetting("Options", "4thdir", dir ? "1" : "0");
+                       ShapeSlots[3].grp = {Rectangle()};
+                       ShapeSlots[3].active = true;
+                       MQEntry& e = Wrap(0, 3);
+                       e.milltype = milltype;
+                       e.scaleaxisunits = 200;
+                       e.scaleratio2 = 0.5;
+                       return e;
+                   },
+                   {{"a cut turned further",
+                     [](const std::string& p, double) { return Shifted(p, "G01 ", 'A', 10, 1); }, "runs off the path"},
+                    {"a pass deeper",
+                     [](const std::string& p, double) {
+                         const std::string z = Shifted(p, "G01 Z-.2000", 'Z', -0.3);
+                         return z.empty() ? Shifted(p, "G01 X-.2000", 'X', -0.3) : z;
+                     },
+                     "below the full depth"}}};
+    };
+    // Gear cutting, conventional (0) or climb (1), in every rotary setup
+    // that has gear axes.
+    const auto gear = [this](int16_t milltype) {
+        return Row{Cat("gear cutting, milltype ", std::to_string(milltype)),
+                   {"0", "1", "2", "3", "5"},
+                   [this, milltype]() -> MQEntry& {
+                       MQEntry& e = GearEntry(0, 7, 2, gpEqualDepth);
+                       e.milltype = milltype;
+                       return e;
+                   },
+                   {{"the retract after the first cut lost",
+                     [](const std::string& p, double) {
+                         for (const char* line : {"G00 Y.0500", "G00 Y-.0500", "G00 X.0500", "G00 X-.0500"}) {
+                             if (std::string out = Without(p, line); !out.empty()) return out;
+                         }
+                         return std::string();
+                     },
+                     "into the gear blank"},
+                    {"a cut deeper", [](const std::string& p, double) { return Further(p, 0, 0.1); },
+                     "deeper than the depth of cut"},
+                    {"a cut further along", [](const std::string& p, double) { return Further(p, 1, 0.2); },
+                     "beyond the length of cut"}}};
+    };
     const std::vector<Row> rows = {
         {"contour with ramps and tabs, a closed and an open chain",
          {"0"},
@@ -601,24 +648,10 @@ TEST_F(MeasureEveryWriter, SoundProgramsPassCorruptedOnesAreRefusedNamingThePlac
            "runs off the path"},
           {"a pass deeper", [](const std::string& p, double) { return Shifted(p, "G01 Z", 'Z', -0.3); },
            "below the full depth"}}},
-        {"rotary wrap",
-         {"0", "1", "2", "3", "5"},
-         [this]() -> MQEntry& {
-             ShapeSlots[3].grp = {Rectangle()};
-             ShapeSlots[3].active = true;
-             MQEntry& e = Wrap(0, 3);
-             e.scaleaxisunits = 200;
-             e.scaleratio2 = 0.5;
-             return e;
-         },
-         {{"a cut turned further", [](const std::string& p, double) { return Shifted(p, "G01 ", 'A', 10, 1); },
-           "runs off the path"},
-          {"a pass deeper",
-           [](const std::string& p, double) {
-               const std::string z = Shifted(p, "G01 Z-.2000", 'Z', -0.3);
-               return z.empty() ? Shifted(p, "G01 X-.2000", 'X', -0.3) : z;
-           },
-           "below the full depth"}}},
+        wrap(0, false),
+        wrap(0, true),
+        wrap(1, false),
+        wrap(1, true),
         {"standard drilling with the precision approach",
          {"0"},
          [this]() -> MQEntry& {
@@ -657,21 +690,8 @@ TEST_F(MeasureEveryWriter, SoundProgramsPassCorruptedOnesAreRefusedNamingThePlac
           {"the tool lowered over the stud",
            [](const std::string& p, double unit) { return Shifted(p, "G00 X1.0000", 'Y', 0.4 * unit); },
            "inside its major radius"}}},
-        {"gear cutting",
-         {"0", "1", "2", "3", "5"},
-         [this]() -> MQEntry& { return GearEntry(0, 7, 2, gpEqualDepth); },
-         {{"the retract after the first cut lost",
-           [](const std::string& p, double) {
-               for (const char* line : {"G00 Y.0500", "G00 Y-.0500", "G00 X.0500", "G00 X-.0500"}) {
-                   if (std::string out = Without(p, line); !out.empty()) return out;
-               }
-               return std::string();
-           },
-           "into the gear blank"},
-          {"a cut deeper", [](const std::string& p, double) { return Further(p, 0, 0.1); },
-           "deeper than the depth of cut"},
-          {"a cut further along", [](const std::string& p, double) { return Further(p, 1, 0.2); },
-           "beyond the length of cut"}}},
+        gear(0),
+        gear(1),
     };
     for (const Row& r : rows) {
         for (const std::string& setup : r.setups) {
