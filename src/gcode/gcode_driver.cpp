@@ -410,7 +410,11 @@ std::string WriteCheckedEntry(GcodeProgram& program, const MQEntry& e, const Slo
     std::string warning = WriteEntry(writer, slots, settings, fitOffset);
     // Whatever built it, the entry's program is measured as the controller
     // will run it before any of it is written or shown.
-    MeasureEntryProgram(program.Text().substr(start), e, slots, program.State().Metric, program.State().AbsIJ);
+    MeasureSettings measured = MeasureSettingsOf(settings);
+    // The unit and the arc centres as the program was started in them.
+    measured.metric = program.State().Metric;
+    measured.absIJ = program.State().AbsIJ;
+    MeasureEntryProgram(program.Text().substr(start), e, slots, measured);
     return warning;
 }
 
