@@ -446,7 +446,6 @@ std::vector<ClosedChainPlan> PlanClosedChains(const std::vector<Group>& groups, 
     std::vector<ClosedChainPlan> plans;
     Point3 at{};
     std::vector<std::pair<Point3, Point3>> open;  // the open chains' ends as read
-    std::size_t ends = 0;
     for (const Group& g : groups) {
         for (const GroupChain& c : g) {
             if (!c.closed) {
@@ -467,7 +466,6 @@ std::vector<ClosedChainPlan> PlanClosedChains(const std::vector<Group>& groups, 
             for (const ChainElement& e : c.elements) {
                 plan.forms.push_back(DxfFormOf(e));
                 plan.ends.push_back(ReadBackEnds(plan.forms.back()));
-                ends += 2;
                 // A CIRCLE reads back turning one way alone.
                 if (plan.forms.back().kind == DxfEntityForm::kCircle && c.elements.size() == 1 && e.sweep < 0)
                     plan.kept = false;
@@ -475,8 +473,11 @@ std::vector<ClosedChainPlan> PlanClosedChains(const std::vector<Group>& groups, 
             plans.push_back(std::move(plan));
         }
     }
-    constexpr double kWalkWork = 4e7;
-    if (plans.size() > 1 && static_cast<double>(plans.size()) * static_cast<double>(ends) > kWalkWork) {
+    // The walk is looked for chain by chain from where it stands: some
+    // thousands of chains at most.
+    constexpr std::size_t kMostOpen = 10000, kMostClosed = 20000;
+    if (plans.empty()) return plans;
+    if (open.size() > kMostOpen || plans.size() > kMostClosed) {
         notes.unchecked = true;
         for (ClosedChainPlan& p : plans) PlaceWalkStart(p, Point3{});
     } else {
@@ -501,12 +502,35 @@ std::vector<ClosedChainPlan> PlanClosedChains(const std::vector<Group>& groups, 
             done[best] = true;
             at = far ? open[best].first : open[best].second;
         }
+        // Each closed chain's box: no end of it lies nearer than the box.
+        struct Box {
+            double minx, miny, maxx, maxy;
+        };
+        std::vector<Box> boxes;
+        for (const ClosedChainPlan& p : plans) {
+            constexpr double kInf = std::numeric_limits<double>::infinity();
+            Box b{kInf, kInf, -kInf, -kInf};
+            for (const EndsAsRead& e : p.ends)
+                if (e.written)
+                    for (const Point3& q : {e.start, e.end}) {
+                        b.minx = std::min(b.minx, q.x);
+                        b.miny = std::min(b.miny, q.y);
+                        b.maxx = std::max(b.maxx, q.x);
+                        b.maxy = std::max(b.maxy, q.y);
+                    }
+            boxes.push_back(b);
+        }
         std::vector<bool> placed(plans.size());
         for (std::size_t k = 0; k < plans.size(); ++k) {
             std::size_t best = 0;
             double nearest = std::numeric_limits<double>::infinity();
             for (std::size_t i = 0; i < plans.size(); ++i) {
                 if (placed[i]) continue;
+                const Box& b = boxes[i];
+                const double dx = std::max({b.minx - at.x, at.x - b.maxx, 0.0});
+                const double dy = std::max({b.miny - at.y, at.y - b.maxy, 0.0});
+                // (a box of no written end is never nearer)
+                if (!(std::hypot(dx, dy) * (1 - 1e-12) < nearest)) continue;
                 for (const EndsAsRead& e : plans[i].ends)
                     if (e.written) {
                         const double d = std::min(NormalizeDistance(at, e.start), NormalizeDistance(at, e.end));

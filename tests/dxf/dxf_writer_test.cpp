@@ -95,6 +95,15 @@ protected:
 
     std::string Path(const char* name) const { return (dir / name).string(); }
 
+    // The export's text of slot `slot` holding grp as it stands.
+    static std::string ExportOf(int slot, Group grp, DxfExportNotes& notes) {
+        ShapeSlot& s = ShapeSlots[static_cast<std::size_t>(slot)];
+        s.source = ssCAD;
+        s.active = true;
+        s.grp = std::move(grp);
+        return BuildDxfExport({slot}, nullptr, &notes);
+    }
+
     // Imports the file into slot 6 as the import command would.
     void ImportBack(const std::string& path) {
         ResetDxfState();
@@ -264,12 +273,8 @@ TEST_F(DxfWriterTest, EveryClosedChainKeepsItsTurnFromEveryStart) {
                     hands.push_back(GroupCalcHand(turned));
                     ASSERT_EQ(hands.back(), clockwise ? 1 : -1);
                 }
-                ShapeSlot& slot = ShapeSlots[3];
-                slot.source = ssCAD;
-                slot.active = true;
-                slot.grp = grp;
                 DxfExportNotes notes;
-                const std::string text = BuildDxfExport({3}, nullptr, &notes);
+                const std::string text = ExportOf(3, grp, notes);
                 EXPECT_TRUE(notes.Empty()) << notes.Text();
                 DxfReport report;
                 DxfFile model = ReadDxf(text, report);
@@ -304,6 +309,36 @@ TEST_F(DxfWriterTest, EveryClosedChainKeepsItsTurnFromEveryStart) {
         }
     }
     EXPECT_GT(drawings, 500);
+}
+
+// The import's order of chains is worked out for thousands of chains; past
+// that the user is told the turn of closed chains may not be kept (a walk
+// looked for chain by chain would take hours over a million lines).
+TEST_F(DxfWriterTest, DrawingsOfManyChainsAreWrittenAndToldWhereTheTurnIsUnchecked) {
+    const struct {
+        int openLines, squares;
+        bool unchecked;
+    } cases[] = {{0, 3000, false}, {200, 50, false}, {30000, 1, true}, {0, 25000, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.openLines << " lines, " << c.squares << " squares");
+        Group grp;
+        for (int i = 0; i < c.openLines; ++i) grp.push_back(Chain({Line(i, -5, i + 0.5, -6)}, false));
+        for (int i = 0; i < c.squares; ++i) {
+            const double x = (i % 200) * 3, y = (i / 200) * 3;
+            grp.push_back(Chain({Line(x + 1, y, x, y), Line(x, y, x, y + 1), Line(x, y + 1, x + 1, y + 1),
+                                 Line(x + 1, y + 1, x + 1, y)},
+                                true));
+        }
+        DxfExportNotes notes;
+        const std::string text = ExportOf(4, std::move(grp), notes);
+        EXPECT_EQ(notes.unchecked, c.unchecked);
+        EXPECT_EQ(notes.turned, 0u);
+        EXPECT_EQ(notes.Text().find("too many closed chains") != std::string::npos, c.unchecked) << notes.Text();
+        std::size_t lines = 0;
+        for (std::size_t at = text.find("\r\nLINE\r\n"); at != std::string::npos; at = text.find("\r\nLINE\r\n", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, static_cast<std::size_t>(c.openLines + 4 * c.squares));
+    }
 }
 
 // A whole circle is written as a CIRCLE, which the import reads back one
