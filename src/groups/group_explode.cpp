@@ -48,16 +48,43 @@ void CopyElement(GroupChain& chain, const ChainElement& src, bool select) {
     if (std::fabs(e.sweep) == 360.0) CircleToArcs(chain.elements, chain.elements.size() - 1);
 }
 
+// Whether the path that goes on after src[closing], which ends at the start
+// of its chain (sx, sy), leaves from there and comes back to it before it
+// breaks: a hole drawn from the joint where it touches the outline, or
+// loops about one joint. The loop and what follows are then one chain,
+// offset as one outline, not pieces each taken alone (the hole would be
+// left out). A point at the joint, or a path that goes away for good, is
+// not such a return.
+bool GoesOnAndComesBack(const ElementList& src, std::size_t closing, double sx, double sy) {
+    double lastX = sx, lastY = sy;
+    bool first = true;
+    for (std::size_t k = closing + 1; k < src.size(); ++k) {
+        const ChainElement& e = src[k];
+        if (e.skip) continue;
+        if (!e.cut) return false;
+        const double x1 = R10(e.p1.x), y1 = R10(e.p1.y), x2 = R10(e.p2.x), y2 = R10(e.p2.y);
+        if (x1 != lastX || y1 != lastY) return false;
+        if (first && e.isline && x1 == x2 && y1 == y2) return false;
+        first = false;
+        if (x2 == sx && y2 == sy) return true;
+        lastX = x2;
+        lastY = y2;
+    }
+    return false;
+}
+
 // Splits src into the chains ExplodeChain makes: paths of cutting elements
 // between jumps (skipped elements ignored), a path ending at its own start
-// closing its chain, and a path that breaks (at the rounding of the group)
-// going on in a new chain. Calls start(e) for the first element of each
-// chain and add(e, closes) for each further one.
+// closing its chain unless it goes on from there and comes back to it
+// (GoesOnAndComesBack), and a path that breaks (at the rounding of the
+// group) going on in a new chain. Calls start(e) for the first element of
+// each chain and add(e, closes) for each further one.
 template <class Start, class Add>
 void SplitChains(const ElementList& src, Start start, Add add) {
     bool inChain = false;
     double startX = 0, startY = 0, lastX = 0, lastY = 0;
-    for (const ChainElement& e : src) {
+    for (std::size_t k = 0; k < src.size(); ++k) {
+        const ChainElement& e = src[k];
         if (e.skip) continue;
         if (!inChain && !e.cut) continue;
         if (!e.cut) {
@@ -66,8 +93,8 @@ void SplitChains(const ElementList& src, Start start, Add add) {
         }
         const double endX = R10(e.p2.x), endY = R10(e.p2.y);
         if (inChain && endX == startX && endY == startY) {
-            inChain = false;
-            add(e, true);
+            inChain = GoesOnAndComesBack(src, k, startX, startY);
+            add(e, !inChain);
         } else if (inChain && R10(e.p1.x) == lastX && R10(e.p1.y) == lastY) {
             add(e, false);
         } else {

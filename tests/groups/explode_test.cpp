@@ -71,7 +71,24 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"Square", Square(0, 0, 10), {4}, {true}},
         ShapeCase{"ContinuingPathJoins", {Line(0, 0, 1, 0), Line(1, 0, 2, 1), Line(2, 1, 3, 0)}, {3}, {false}},
         ShapeCase{"PathAwayWithoutJumpSplits", {Line(0, 0, 1, 0), Line(5, 5, 6, 5)}, {1, 1}, {false, false}},
-        ShapeCase{"SquaresSharingCorner", Cat({Square(0, 0, 1), Square(0, 0, 2)}), {4, 4}, {true, true}},
+        // A path that comes back to its start and goes on from there to
+        // come back again is one chain (a hole drawn from the joint where
+        // it touches the outline); a point at the joint, or a path that
+        // goes away, starts a chain of its own.
+        ShapeCase{"SquaresSharingCorner", Cat({Square(0, 0, 1), Square(0, 0, 2)}), {8}, {true}},
+        ShapeCase{"HoleFromTheStartJoint",
+                  Cat({Square(0, 0, 4), {Line(0, 0, 1, 2), Line(1, 2, 2, 1), Line(2, 1, 0, 0)}}),
+                  {7},
+                  {true}},
+        ShapeCase{"ThreeLoopsAboutOneJoint",
+                  Cat({Square(0, 0, 1), Square(0, 0, -1), {Line(0, 0, 1, -1), Line(1, -1, 1, -2), Line(1, -2, 0, 0)}}),
+                  {11},
+                  {true}},
+        ShapeCase{"LoopThenPointAtTheJoint", Cat({Square(0, 0, 1), {Pt(0, 0)}}), {4, 1}, {true, false}},
+        ShapeCase{"LoopThenAJumpBackToTheJoint",
+                  Cat({Square(0, 0, 1), {Jump(0, 0, 0, 0), Line(0, 0, -1, 0), Line(-1, 0, 0, 0)}}),
+                  {4, 2},
+                  {true, true}},
         ShapeCase{"FigureEightThroughStart",
                   Cat({Square(0, 0, 1), {Line(0, 0, -1, 0), Line(-1, 0, -1, -1)}}),
                   {4, 2},
