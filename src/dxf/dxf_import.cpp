@@ -142,10 +142,10 @@ DxfReport ProcessDXF(int slot, const DxfFile& dxf, std::string_view scaleText, c
     std::size_t twice = 0;
     Group built;
     RunAside(
-        [&](const AsideProgress& report) {
+        [&](const AsideProgress& tell) {
             twice = loose.DropDuplicates(true);
             GroupSink group(built);
-            NormalizeElements(loose, options, report, group);
+            NormalizeElements(loose, options, tell, group);
         },
         hooks.progress);
     // A drawing in inches read into millimetres (or the other way round)

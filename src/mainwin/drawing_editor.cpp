@@ -116,11 +116,11 @@ bool DrawingEditor::Open(const std::string& path) {
         // is busy meanwhile (the progress lets the window's events run).
         const BusyWhile reads(busy_);
         RunAside(
-            [&](const AsideProgress& report) {
+            [&](const AsideProgress& tell) {
                 DxfReadProgress reading;
-                if (report)
-                    reading = [&report](std::uint64_t done, std::uint64_t total) {
-                        report(static_cast<std::size_t>(done), static_cast<std::size_t>(total));
+                if (tell)
+                    reading = [&tell](std::uint64_t done, std::uint64_t total) {
+                        tell(static_cast<std::size_t>(done), static_cast<std::size_t>(total));
                     };
                 read = ImportDXF(path, dxf, kMaxDxfItems, reading);  // throws before anything changes
             },
