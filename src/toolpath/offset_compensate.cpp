@@ -1196,6 +1196,12 @@ std::optional<std::pair<double, double>> ElementPassedTwice(const ProfileList& c
     return std::nullopt;
 }
 
+// Refuses an outline that crosses itself at `at` (in the group).
+[[noreturn]] void RefuseAsCrossing(const std::pair<double, double>& at) {
+    Fail(err::InvalidArgument, "A chain crosses itself near X " + FixedText(at.first, 4, true) + " Y " +
+                                   FixedText(at.second, 4, true) + ": an outline that crosses itself cannot be offset");
+}
+
 // Joints of the closed chain (where an element ends exactly where the next
 // starts) that lie within a hair of one another, 1e-11 of their magnitude
 // and 1e-11, but not on one another (a shape program's arcs ending 1e-13
@@ -1599,6 +1605,39 @@ void OffsetEngine::CheckTouchingOffset(const ProfileList& offset) const {
     }
 }
 
+void OffsetEngine::RefuseCrossingRowsAfterTheFirst(bool selectedOnly) {
+    const Decimal keptX = OriginX, keptY = OriginY;
+    bool first = true;
+    for (const GroupChain& row : Chains) {
+        if ((selectedOnly && !row.selected) || !row.closed || row.offres != 0 || (OffsetSide == osPocket && row.pocketres))
+            continue;
+        if (std::exchange(first, false)) continue;
+        ProfileList work;
+        std::tie(OriginX, OriginY) = OriginFor(row);
+        RefusingOverflow(row.elements.front().p1, [&] {
+            ConvertRow(row, work, nullptr);
+            MoveBy(work, -OriginX, -OriginY);
+        });
+        JoinJointsAHairApart(work);
+        if (work.empty()) continue;
+        // (As the row is taken when its turn comes: a chain that passes its
+        // start again from a joint it passes once, else sub-path by
+        // sub-path, a closed run of them whole too.)
+        if (PassesItsStartAgain(work)) {
+            if (const auto twice = ElementPassedTwice(work)) RefuseAsCrossing(InGroup(*twice));
+            StartAtJointPassedOnce(work);
+        }
+        if (WholeSubPath(work)) {
+            RefuseCrossingSource(work);
+        } else {
+            if (ClosedCuttingRun(work)) RefuseCrossingSource(work);
+            for (const ProfileList& sub : SubPaths(work)) RefuseCrossingSource(sub);
+        }
+        Facts = nullptr;
+    }
+    OriginX = keptX, OriginY = keptY;
+}
+
 const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, bool& firstPass,
                                           const Decimal& stepOver, bool selectedOnly, bool keepSource,
                                           Point3& refusedAt, std::optional<bool>& passOfLast) {
@@ -1651,6 +1690,11 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
         // it; the rows from here to a leader are all the edits come before.
         std::vector<RowsMeeting> meeting;
         if (OffsetSide == osOut && CompDebug == stFull) meeting = GatherRowsMeetingAtCorners(selectedOnly);
+        // A chain that crosses itself is refused before any is offset: the
+        // rows after the first are checked now as each is when its turn
+        // comes (the first is, before its offset).
+        if (CompDebug == stFull && (OffsetSide == osOut || OffsetSide == osIn || OffsetSide == osPocket))
+            RefuseCrossingRowsAfterTheFirst(selectedOnly);
         const auto rowsWhenGathered = static_cast<int32_t>(Chains.size());
         std::size_t nextMeeting = 0;
         while (true) {
@@ -1769,12 +1813,7 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
                 // on its own, the hole left out.
                 if (joinedRows == 0 && firstPass && OffsetSide != osLeft && OffsetSide != osRight &&
                     CompDebug == stFull && PassesItsStartAgain(work)) {
-                    if (const auto twice = ElementPassedTwice(work)) {
-                        const auto at = InGroup(*twice);
-                        Fail(err::InvalidArgument, "A chain crosses itself near X " + FixedText(at.first, 4, true) +
-                                                       " Y " + FixedText(at.second, 4, true) +
-                                                       ": an outline that crosses itself cannot be offset");
-                    }
+                    if (const auto twice = ElementPassedTwice(work)) RefuseAsCrossing(InGroup(*twice));
                     StartAtJointPassedOnce(work);
                     converted = nullptr;
                 }

@@ -109,5 +109,58 @@ TEST_F(RefusalBounds, ChainTracedOverItselfIsRefusedWhole) {
     }
 }
 
+// A nest of 150 stars and a pentagram (its sides crossing) after them: the
+// pentagram was refused only once every star before it was offset (a shape
+// of 25,000 squares and a pentagram, out, 49 s; pocketed, 31 s). Every row
+// the offset takes is checked before any is offset: the refusal comes
+// before the first step of the group's progress. Rows the offset does not
+// take are not checked: an open pentagram, one not selected where the
+// selected rows are offset.
+TEST_F(RefusalBounds, AChainCrossingItselfIsRefusedBeforeAnyOfItsGroupIsOffset) {
+    struct Strip : IOffsetProgress {
+        std::vector<int32_t> done;
+        void ShowProgress() override {}
+        void SetProgress(int32_t d, int32_t) override { done.push_back(d); }
+        void HideProgress() override {}
+    };
+    const auto nest = [](bool closedStar, bool selectedStar) {
+        Group g;
+        for (int k = 0; k < 150; ++k) {
+            std::vector<Point3> pts;
+            for (int i = 0; i < 8; ++i) {
+                const double a = -2 * kPi * i / 8, r = i % 2 ? 6 : 10;
+                pts.push_back({30.0 * k + r * std::cos(a), r * std::sin(a), 0});
+            }
+            g.push_back(test::Chain(test::Polygon(pts), true));
+            g.back().selected = true;
+        }
+        std::vector<Point3> star;
+        for (int i = 0; i < 5; ++i) star.push_back({10 * std::cos(4 * kPi * i / 5), 40 + 10 * std::sin(4 * kPi * i / 5), 0});
+        ElementList pentagram = test::Polygon(star);
+        if (!closedStar) pentagram.pop_back();
+        g.push_back(test::Chain(pentagram, closedStar));
+        g.back().selected = selectedStar;
+        return g;
+    };
+    for (const CompSideCode side : {csOut, csIn, csPocket}) {
+        SCOPED_TRACE(side);
+        Strip strip;
+        std::string refused;
+        try {
+            (void)OffsetEngine({.progress = &strip}).Offset(nest(true, true), {Decimal(1), side, Decimal(50)});
+        } catch (const MorvError& e) {
+            refused = e.what();
+        }
+        EXPECT_EQ(refused.rfind("A chain crosses itself near X ", 0), 0u) << refused;
+        EXPECT_LE(strip.done.size(), 1u);
+        // (Open, every row offset; closed, not selected, the selected ones.)
+        for (const bool closedStar : {false, true}) {
+            const OffsetOutcome out =
+                OffsetEngine().Offset(nest(closedStar, false), {Decimal(1), side, Decimal(50), closedStar});
+            EXPECT_EQ(out.nothingLeft, nullptr) << closedStar;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace morv
