@@ -52,7 +52,10 @@ class SourceMeasure;
 namespace offset_detail {
 struct FlatElement;
 class NearSource;
-}
+struct LiveCount;
+}  // namespace offset_detail
+template <class T, std::size_t N>
+class ShortOrLong;
 struct ConvertedRow;
 struct OutputDoubles;
 class DecArc;
@@ -224,7 +227,8 @@ struct OffsetRunState : OffsetWorkState, OffsetOptions {
     const ProfileElement* LastSource = nullptr;
     // Whether a join running backwards with its ends within 1e-5 was made
     // (HadShortFold), and whether such joins are taken as dead (IronFolds:
-    // on the second try of an offset whose folds were not cut out).
+    // on the second try of an offset whose folds were not cut out; the
+    // try's own ChainTry::ironFolds while it runs).
     bool HadShortFold = false;
     bool IronFolds = false;
     // The places in ProfWork of the short backward joins OffsetElements made
@@ -233,7 +237,7 @@ struct OffsetRunState : OffsetWorkState, OffsetOptions {
     // What the first try of an offset with short folds left for a second
     // (OffsetOptions::reuseFirstTry): its offset elements and their short
     // folds, and the counts of live elements and arcs of its chain; `kept`
-    // where they are there for the next OffsetChain. Where its fold
+    // where they are there for the next try (ChainTry::firstTryKept). Where its fold
     // trimming found short folds whose sides meet nowhere, or its search of
     // the whole chain closed no loops (`metKept`): the joined chain it
     // worked on and the meetings of the pairs it tested (by that chain's
@@ -288,25 +292,12 @@ struct OffsetRunState : OffsetWorkState, OffsetOptions {
     // taken as dead; that is done at once.
     bool UnmetShortFolds = false;
     // Whether TrimFolds gave up at a short fold whose sides cross a hair
-    // from an end of one of them (OffsetOptions::nearEndFoldsIroned), and
-    // whether that is not to be acted on (NoNearEndShortcut: where the try
-    // with short folds taken as dead failed so).
+    // from an end of one of them (OffsetOptions::nearEndFoldsIroned).
     bool NearEndShortFold = false;
-    bool NoNearEndShortcut = false;
     // Whether the offset being made had its folds between lines cut out
-    // before the search (PreTrimmedFolds: its results are then checked
-    // against the source at every element), and whether that is not to be
-    // done (NoFoldPreTrim: on the second try of an offset whose check
-    // failed so).
+    // before the search (its results are then checked against the source
+    // at every element).
     bool PreTrimmedFolds = false;
-    bool NoFoldPreTrim = false;
-    // Set just before OffsetChain runs once more on the chain it snapped,
-    // where snapping that chain again would change nothing (it left it to
-    // the bit as it was, or its moves made nothing degenerate) and nothing
-    // changed it since: its live elements and arcs (SnappedLive < 0: not
-    // so), taken in place of snapping it again.
-    int32_t SnappedLive = -1;
-    int32_t SnappedArcs = 0;
     // The hand of the sub-path being offset (1 clockwise, or no area; -1
     // counter-clockwise), set by CompShape: where the chain runs straight
     // back along itself, its corner joins turn the way the chain does.
@@ -418,7 +409,7 @@ public:
     // MorvError and leave Cgrp as it was; so does a chain that leaves
     // nothing.
     void OffsetChosenChains(const Decimal& toolDia, int16_t side, bool& firstPass, const Decimal& stepOver,
-                      bool selectedOnly, bool keepSource);
+                            bool selectedOnly, bool keepSource);
     // As OffsetChosenChains, but a chain that leaves nothing is answered rather
     // than thrown: Cgrp is as it was and the returned message says why;
     // nullptr when every chain was offset. For callers that expect the
@@ -434,8 +425,7 @@ private:
     // answered, its start in `refusedAt`; `passOfLast` receives the pass
     // mode of the last chain offset.
     const char* CompensateGroup(const Decimal& toolDia, int16_t side, bool& firstPass, const Decimal& stepOver,
-                                bool selectedOnly, bool keepSource, Point3& refusedAt,
-                                std::optional<bool>& passOfLast);
+                                bool selectedOnly, bool keepSource, Point3& refusedAt, std::optional<bool>& passOfLast);
     // The loops of a source chain taken for out, in or pocket that meet at
     // joints it passes more than once, where they lie side by side, turning
     // the same way (inwards each is compensated on its own); nothing else.
@@ -454,6 +444,36 @@ private:
         ProfileList chain;
     };
     std::vector<RowsMeeting> GatherRowsMeetingAtCorners(bool selectedOnly);
+    // What one run of CompensateGroup was asked, and what it carries from
+    // row to row: whether results are selected (their sources kept,
+    // deselected), and the rows that meet at corners, offset as one chain
+    // (GatherRowsMeetingAtCorners; the rows there were when they were
+    // gathered, and the next set to come).
+    struct GroupRun {
+        Decimal toolDia;
+        int16_t side = 0;
+        Decimal stepOver;
+        bool selectedOnly = false, keepSource = false;
+        bool selectResult = false;
+        std::vector<RowsMeeting> meeting;
+        int32_t rowsWhenGathered = 0;
+        std::size_t nextMeeting = 0;
+    };
+    // The steps of CompensateGroup (offset_compensate.cpp).
+    void StartGroupRun(const Decimal& toolDia, int16_t side, const Decimal& stepOver);
+    const char* CompensateRow(GroupRun& run, bool& firstPass, Point3& refusedAt, std::optional<bool>& passOfLast);
+    std::shared_ptr<const offset_measure::SourceMeasure> TakeSplitOutline(const GroupChain& row);
+    bool RowSuits(const GroupChain& row, bool selectedOnly) const;
+    bool ConvertForOffset(const GroupChain& row, ProfileList& work, ConvertedRow*& converted);
+    int32_t JoinRowsMeetingIt(GroupRun& run, ProfileList& work, ConvertedRow*& converted);
+    std::shared_ptr<const offset_measure::SourceMeasure> MeasureOfSource(
+        const GroupChain& row, int32_t joinedRows,
+        std::shared_ptr<const offset_measure::SourceMeasure> splitMeasure) const;
+    void TakeOutSourceRows(GroupRun& run, int32_t joinedRows);
+    std::vector<ProfileList> SourcePieces(ProfileList& work, int32_t joinedRows, bool firstPass,
+                                          ConvertedRow* converted);
+    bool OffsetSourcePieces(GroupRun& run, std::span<ProfileList> each, bool firstPass, Point3& refusedAt);
+    void AddResultRow(GroupRun& run, ProfileList&& list, bool converted);
     // The chain the `rows` make, each turned the way the first turns and
     // put in where it meets those before it, moved to the first row's
     // origin (which OriginX and OriginY become); nothing where they do not
@@ -504,8 +524,7 @@ private:
     void KeepOutputDoubles(std::vector<offset_detail::FlatElement>& flat);
 
     // Compensates one chain (in and out); see the header comment.
-    void CompShape(ProfileList& chain, const Decimal& toolDia, bool firstPass, const Decimal& stepOver,
-                   int32_t hand);
+    void CompShape(ProfileList& chain, const Decimal& toolDia, bool firstPass, const Decimal& stepOver, int32_t hand);
 
     // The offset of a first pass (half the tool diameter) and of every
     // further pocket pass (the stepover's share of it).
@@ -558,9 +577,6 @@ private:
     // kept there: its hand, its live elements snapped, whether it clearly
     // does not touch itself.
     SourceFacts* Facts = nullptr;
-    // Whether the chain OffsetChain is given next is that sub-path as it
-    // was checked (not yet snapped).
-    bool OffsetsFacts = false;
     // Where OffsetElements offsets the sub-path of Facts: what is kept of
     // each of its elements (Units, by index; null elsewhere), and of the
     // element being offset (Unit, while OffsetElements offsets it: its own
@@ -587,8 +603,76 @@ private:
     std::optional<std::pair<double, double>> SelfCrossingOf(
         const ProfileList& chain, bool& touches, bool* asItStands = nullptr,
         std::vector<offset_detail::FlatElement>* flat = nullptr) const;
+    // What one try at a sub-path's offset takes from the try before it (all
+    // false for a first try).
+    struct ChainTry {
+        // Short backward joins taken as dead: where the offsets beside them
+        // folded back over each other without crossing, nothing cut the
+        // folds out.
+        bool ironFolds = false;
+        // Folds between lines not cut out before the search: the offset
+        // made so did not keep the distance.
+        bool noFoldPreTrim = false;
+        // A short fold whose sides cross a hair from an end of one of them
+        // not acted on: the try with short folds taken as dead failed so.
+        bool noNearEndShortcut = false;
+        // The try before kept its offset elements for this one (FirstTry).
+        bool firstTryKept = false;
+        // The chain is the sub-path of Facts as it was checked (not yet
+        // snapped).
+        bool fromFacts = false;
+        // Where snapping the chain again would change nothing (it was left
+        // to the bit as it was, or its moves made nothing degenerate, and
+        // nothing changed it since): its live elements and arcs, taken in
+        // place of snapping it again; snappedLive < 0 where not so.
+        int32_t snappedLive = -1, snappedArcs = 0;
+    };
     // Offsets one sub-path by OffsetDist; `chain` receives the result.
     void OffsetChain(ProfileList& chain);
+    void OffsetChain(ProfileList& chain, const ChainTry& at);
+    // The steps of one try (offset_chain.cpp), and what they share.
+    struct ChainTryState;
+    // The joined chain's count of elements running backwards, the places of
+    // those joining changed, and on a second try the first try's short
+    // folds (a flag for each offset element).
+    struct JoinedOffset {
+        std::ptrdiff_t reversed = 0;
+        std::vector<int32_t> touched;
+        std::vector<uint8_t> ironed;
+    };
+    // The pieces of the extreme crossing level (kept in ProfWork): every
+    // piece of the decomposition, and whether a kept one runs backwards.
+    struct KeptPieces {
+        bool voided = false;
+        ProfileList pieces;
+    };
+    ChainTry NextTry(const ChainTryState& t) const;
+    void RetryWithoutPreTrim(ChainTryState& t);
+    void RetryWithFoldsIroned(ChainTryState& t);
+    void RetryAfterNearEndFold(ChainTryState& t, ShortOrLong<SearchShape, kFewShapes>& shapes);
+    offset_detail::LiveCount SnappedForOffset(ChainTryState& t, bool fromFacts);
+    bool NoRoomFor(const ProfileList& chain, const offset_detail::LiveCount& n, bool inward, bool fromFacts);
+    JoinedOffset JoinedOffsetOf(ChainTryState& t, const offset_detail::LiveCount& n, bool fromFirstTry);
+    void TakeFirstTryElements(std::vector<uint8_t>& ironed);
+    void KeepForSecondTry(const offset_detail::LiveCount& n, bool fromFirstTry, bool closedSide);
+    std::optional<std::ptrdiff_t> PreTrimLongFolds(ChainTryState& t, const offset_detail::LiveCount& n,
+                                                   bool fromFirstTry, std::ptrdiff_t reversed);
+    void ShapeJoinedChain(SearchShape* shapes, bool fromFirstTry, const JoinedOffset& joined);
+    void SettleJoinShapes(SearchShape* shapes);
+    void KeepJoinedForSecondTry(ShortOrLong<SearchShape, kFewShapes>& shapes);
+    void ForgetFirstTryMeetings();
+    void DropLonePocketElement();
+    std::optional<KeptPieces> PiecesOfExtremeLevel(ChainTryState& t, SearchShape* shapes, const KnownPairs& known,
+                                                   std::ptrdiff_t reversed);
+    void CheckTrimmedOffset(ChainTryState& t, KeptPieces kept, bool keptJoined);
+    void TakeBridgedPieces(ChainTryState& t, const ProfileList& pieces);
+    void TakeWholeOutput(ChainTryState& t);
+    void TakeOutput(ChainTryState& t, const ProfileList* pieces = nullptr);
+    [[noreturn]] void RefuseUntrimmableAt(const std::pair<double, double>& inEngine) const;
+    [[noreturn]] void RefuseUntrimmed(const ProfileList& source, const ProfileList& offset,
+                                      const ProfileList& pieces) const;
+    bool NothingBeside(ChainTryState& t, const ProfileList& pieces);
+    bool CuspInSource(const ProfileList& source);
     // The stages of OffsetChain:
     // the offset elements of the chain's live cutting elements and their
     // corner joins, into ProfWork;
@@ -615,11 +699,10 @@ private:
     // bridged by lines where they do not close otherwise. `resultFlat`, where
     // given, takes the result's cutting elements in double as CutInAt leaves
     // them where they were made checking it whole (else it is left empty).
-    std::optional<ProfileList> CheckedAgainstSource(const ProfileList& source, ProfileList result, bool voided,
-                                                    const ProfileList& pieces,
-                                                    const std::vector<std::pair<double, double>>* probes = nullptr,
-                                                    bool bridgeGaps = false,
-                                                    std::vector<offset_detail::FlatElement>* resultFlat = nullptr) const;
+    std::optional<ProfileList> CheckedAgainstSource(
+        const ProfileList& source, ProfileList result, bool voided, const ProfileList& pieces,
+        const std::vector<std::pair<double, double>>* probes = nullptr, bool bridgeGaps = false,
+        std::vector<offset_detail::FlatElement>* resultFlat = nullptr) const;
     // Where every element running backwards in the joined chain (in
     // ProfOutput) is a fold between two elements that cross each other once,
     // and nothing else of the chain comes near another part of it: cuts the
@@ -727,8 +810,8 @@ bool ClosesIntoLoops(const ProfileList& chain);
 
 // The direction (degrees 0 to 360, counter-clockwise from +x) in which an arc
 // leaves its start (atEnd false) or, from its end, runs back into itself.
-double DecArcDepartAng(const Decimal& x1, const Decimal& y1, const Decimal& x2, const Decimal& y2,
-                       const Decimal& cx, const Decimal& cy, const Decimal& sweep, bool atEnd);
+double DecArcDepartAng(const Decimal& x1, const Decimal& y1, const Decimal& x2, const Decimal& y2, const Decimal& cx,
+                       const Decimal& cy, const Decimal& sweep, bool atEnd);
 
 // The direction in which an element leaves its start (atEnd false) or, from
 // its end, runs back into itself: towards the other end for a line, as
