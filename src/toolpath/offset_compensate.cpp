@@ -185,7 +185,11 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
         while (nothingLeft == nullptr) {
             if (groupProgress.strip != nullptr)
                 groupProgress.strip->SetProgress(OffsetRow, static_cast<int32_t>(Chains.size()));
-            nothingLeft = CompensateRow(run, firstPass, refusedAt, passOfLast);
+            // (What the row's own steps meet beyond the machine's numbers
+            // or memory, named as its row.)
+            const std::vector<ChainElement>& at = Chains[static_cast<std::size_t>(OffsetRow)].elements;
+            RefusingNamingChain(at.empty() ? Point3{} : at.front().p1,
+                                [&] { nothingLeft = CompensateRow(run, firstPass, refusedAt, passOfLast); });
             if (Chains.empty() || OffsetRow > static_cast<int32_t>(Chains.size()) - 1) break;
         }
     } catch (...) {
@@ -293,7 +297,7 @@ bool OffsetEngine::ConvertForOffset(const GroupChain& row, ProfileList& work, Co
     // (A loop a pass of this run split off stays where its pocket's outline
     // was offset.)
     if (SplitOutline == nullptr) std::tie(OriginX, OriginY) = OriginFor(row);
-    RefusingOverflow(row.elements.front().p1, [&] {
+    RefusingNamingChain(row.elements.front().p1, [&] {
         if (ConvertRow(row, work, keepOutlineFacts ? LastConverted.get() : nullptr)) converted = LastConverted.get();
         MoveBy(work, -OriginX, -OriginY);
     });

@@ -136,16 +136,7 @@ void RefuseAsCrossing(const std::pair<double, double>& at) {
 
 void OffsetEngine::CompensateRefusingOverflow(ProfileList& chain, const Decimal& toolDia, bool firstPass,
                                               const Decimal& stepOver, const Point3& start) {
-    // (A chain whose offset needs more memory than the machine has is
-    // refused, naming it and why, in place of the bare allocation failure.)
-    try {
-        RefusingOverflow(start, [&] { CompShape(chain, toolDia, firstPass, stepOver, 0); });
-    } catch (const std::bad_alloc&) {
-        Fail(err::OutOfMemory, "The offset of the chain that starts near X " + FixedText(start.x, 4, true) + " Y " +
-                                   FixedText(start.y, 4, true) +
-                                   " needs more memory than the machine has: use a larger tool or stepover, or "
-                                   "fewer elements");
-    }
+    RefusingNamingChain(start, [&] { CompShape(chain, toolDia, firstPass, stepOver, 0); });
 }
 
 namespace {

@@ -5,12 +5,14 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "core/shared_state.h"
 #include "core/tracer.h"
 #include "test_chains.h"
+#include "toolpath/offset_chain_internal.h"
 #include "toolpath/offset_engine.h"
 #include "toolpath/offset_shapes.h"
 
@@ -158,6 +160,45 @@ TEST_F(RefusalBounds, AChainCrossingItselfIsRefusedBeforeAnyOfItsGroupIsOffset) 
             const OffsetOutcome out =
                 OffsetEngine().Offset(nest(closedStar, false), {Decimal(1), side, Decimal(50), closedStar});
             EXPECT_EQ(out.nothingLeft, nullptr) << closedStar;
+        }
+    }
+}
+
+// One refusal for want of memory, naming the chain, whichever guard finds
+// it: the intersection search's count of meetings against the machine's
+// memory (its text names "a chain"), or an allocation that fails all the
+// same. Both were named only inside a chain's compensation: the check of a
+// row's crossings, run before it, let the search's refusal out naming no
+// chain, and a failed allocation out as std::bad_alloc. An overflow is
+// named as before; a refusal that names its chain, or any other, passes
+// as it is.
+TEST_F(RefusalBounds, RefusalsForWantOfMemoryOrNumbersNameTheChain) {
+    const std::string chain = "The offset of the chain that starts near X 1.5000 Y -2.0000";
+    const struct {
+        int number;
+        std::string thrown, told;
+    } cases[] = {
+        {err::OutOfMemory, "bad_alloc",
+         chain + " needs more memory than this computer has: offset fewer, longer elements, or use another tool or "
+                 "stepover"},
+        {err::OutOfMemory, "The offset of a chain meets itself at more points than this computer's memory can hold",
+         chain + " meets itself at more points than this computer's memory can hold"},
+        {err::Overflow, "Overflow", chain + " runs beyond the numbers the offset can hold: an element of it is too "
+                                           "large (an arc of a huge radius) or too far out"},
+        {err::Overflow, "The offset of the chain that starts near X 7 Y 7 runs beyond",
+         "The offset of the chain that starts near X 7 Y 7 runs beyond"},
+        {err::InvalidArgument, "A chain crosses itself near X 0 Y 0", "A chain crosses itself near X 0 Y 0"},
+    };
+    for (const auto& c : cases) {
+        try {
+            offset_detail::RefusingNamingChain({1.5, -2, 0}, [&] {
+                if (c.thrown == "bad_alloc") throw std::bad_alloc();
+                Fail(c.number, c.thrown);
+            });
+            ADD_FAILURE() << c.thrown;
+        } catch (const MorvError& e) {
+            EXPECT_EQ(e.Number(), c.number) << c.thrown;
+            EXPECT_EQ(e.Description(), c.told) << c.thrown;
         }
     }
 }
