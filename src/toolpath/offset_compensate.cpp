@@ -257,7 +257,8 @@ const char* OffsetEngine::CompensateRow(GroupRun& run, bool& firstPass, Point3& 
     // tool. Either way the user is told, and the group is put back.
     if (anything || !firstPass) return nullptr;
     return OffsetSide == osIn || OffsetSide == osPocket
-               ? "Nothing is left inside a chain: it is narrower than the tool or too intricate to offset"
+               ? "Nothing is left inside a chain: no point of it lies farther than the tool's radius from its "
+                 "edge; use a smaller tool"
                : "The offset of a chain came out empty";
 }
 
