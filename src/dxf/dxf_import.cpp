@@ -12,6 +12,7 @@
 #include "core/settings.h"
 #include "core/tracer.h"
 #include "dxf/dxf_convert.h"
+#include "dxf/work_aside.h"
 #include "groups/group_explode.h"
 #include "groups/group_flatten.h"
 
@@ -91,12 +92,16 @@ private:
     LooseElements& loose_;
 };
 
-// Explodes the ordered walk into the group being edited as it comes.
+// Explodes the ordered walk into a group as it comes.
 class GroupSink : public INormalizedSink {
 public:
-    void Begin(std::size_t paths) override { Cgrp.reserve(paths); }
+    explicit GroupSink(Group& group) : group_(group) {}
+    void Begin(std::size_t paths) override { group_.reserve(paths); }
     // A long path, a piece of its own, becomes its chain without a copy.
-    void Piece(ElementList& piece) override { AppendChainsOf(piece, false); }
+    void Piece(ElementList& piece) override { AppendChainsOf(piece, false, group_); }
+
+private:
+    Group& group_;
 };
 
 }  // namespace
@@ -124,6 +129,25 @@ DxfReport ProcessDXF(int slot, const DxfFile& dxf, std::string_view scaleText, c
     if (!loose.Within(kMaxDrawingCoordinate))
         Fail(err::Overflow, "The drawing's coordinates are too large at the scale " + std::string(scaleText) +
                                 ": they pass 1E+12.");
+    const NormalizeOptions options = ReadNormalizeOptions(hooks.settings);
+    // The slot's old drawing goes before the new one is built.
+    ShapeSlot& s = ShapeSlots[at];
+    s.source = ssCAD;
+    s.active = true;
+    s.result = 0;
+    s.grp.clear();
+    Cgrp.clear();
+    // From here the work needs the loose elements alone: it runs beside
+    // the window, which only shows its progress meanwhile.
+    std::size_t twice = 0;
+    Group built;
+    RunAside(
+        [&](const AsideProgress& tell) {
+            twice = loose.DropDuplicates(true);
+            GroupSink group(built);
+            NormalizeElements(loose, options, tell, group);
+        },
+        hooks.progress);
     // A drawing in inches read into millimetres (or the other way round)
     // at a scale of 1 comes out 25.4 times too small (or large).
     if (hooks.settings && scale == 1 && (dxf.units == 1 || dxf.units == 4)) {
@@ -135,19 +159,10 @@ DxfReport ProcessDXF(int slot, const DxfFile& dxf, std::string_view scaleText, c
             report.Add("The drawing is in millimetres ($INSUNITS = 4) and Morv in inches: its numbers were taken as "
                        "inches (the scale \"File is Metric\" converts them)");
     }
-    if (const std::size_t twice = loose.DropDuplicates(true))
+    if (twice)
         report.Add("Element drawn twice (the same geometry, either way round): the copy was left out", 0,
                    static_cast<int64_t>(twice));
-
-    // The walk, exploded into the group as it comes.
-    ShapeSlot& s = ShapeSlots[at];
-    s.source = ssCAD;
-    s.active = true;
-    s.result = 0;
-    s.grp.clear();
-    Cgrp.clear();
-    GroupSink group;
-    NormalizeElements(loose, ReadNormalizeOptions(hooks.settings), hooks.progress, group);
+    Cgrp = std::move(built);
     s.chain = ElementList{};
     if (!Cgrp.empty()) {
         // The slot keeps the only copy: the drawing is shown from it while

@@ -27,23 +27,9 @@ void RoundElement(ChainElement& e, bool select) {
     e.selected = select;
 }
 
-void CopyElement(const ChainElement& src, bool select) {
-    GroupChain& chain = Cgrp.back();
-    chain.elements.push_back(src);
-    ChainElement& e = chain.elements.back();
-    RoundElement(e, select);
-    if (std::fabs(e.sweep) == 360.0)
-        GroupCircletoArcs(static_cast<int>(Cgrp.size()) - 1, static_cast<int>(chain.elements.size()) - 1);
-}
-
-}  // namespace
-
-void GroupCircletoArcs(int chain, int element) {
-    MORV_TRACE("GroupCircletoArcs");
-    ElementList& els = Cgrp[IndexIn(Cgrp, chain)].elements;
-    const std::size_t at = IndexIn(els, element);
-    if (std::fabs(els[at].sweep) != 360.0) Fail(err::InvalidArgument, "The element is not a full circle");
-    els.insert(els.begin() + element + 1, els[at]);
+// Splits the full circle at els[at] into two half arcs.
+void CircleToArcs(ElementList& els, std::size_t at) {
+    els.insert(els.begin() + static_cast<std::ptrdiff_t>(at) + 1, els[at]);
     ChainElement& a = els[at];
     ChainElement& b = els[at + 1];
     a.p2.x = 2 * a.center.x - a.p1.x;
@@ -55,7 +41,12 @@ void GroupCircletoArcs(int chain, int element) {
     b.sweep = half;
 }
 
-namespace {
+void CopyElement(GroupChain& chain, const ChainElement& src, bool select) {
+    chain.elements.push_back(src);
+    ChainElement& e = chain.elements.back();
+    RoundElement(e, select);
+    if (std::fabs(e.sweep) == 360.0) CircleToArcs(chain.elements, chain.elements.size() - 1);
+}
 
 // Whether the path that goes on after src[closing], which ends at the start
 // of its chain (sx, sy), leaves from there and comes back to it before it
@@ -140,32 +131,42 @@ ChainSizes SizesOf(const ElementList& src) {
     return c;
 }
 
-// Appends the chains of src to Cgrp, each copied into one block of the size
-// it needs: a drawing of a million chains holds nothing spare.
-void AppendChains(const ElementList& src, const std::vector<uint32_t>& sizes, bool select) {
+// Appends the chains of src to `into`, each copied into one block of the
+// size it needs: a drawing of a million chains holds nothing spare.
+void AppendChains(const ElementList& src, const std::vector<uint32_t>& sizes, bool select, Group& into) {
     std::size_t next = 0;
     SplitChains(
         src,
         [&](const ChainElement& e) {
-            Cgrp.emplace_back().elements.reserve(sizes[next++]);
-            CopyElement(e, select);
+            into.emplace_back().elements.reserve(sizes[next++]);
+            CopyElement(into.back(), e, select);
         },
         [&](const ChainElement& e, bool closes) {
-            if (closes) Cgrp.back().closed = true;
-            CopyElement(e, select);
+            if (closes) into.back().closed = true;
+            CopyElement(into.back(), e, select);
         });
 }
 
 }  // namespace
 
+void GroupCircletoArcs(int chain, int element) {
+    MORV_TRACE("GroupCircletoArcs");
+    ElementList& els = Cgrp[IndexIn(Cgrp, chain)].elements;
+    const std::size_t at = IndexIn(els, element);
+    if (std::fabs(els[at].sweep) != 360.0) Fail(err::InvalidArgument, "The element is not a full circle");
+    CircleToArcs(els, at);
+}
+
 void ExplodeChain(int slot, bool append, bool select) {
     MORV_TRACE("ExplodeChain");
     const ElementList& src = ShapeSlots[IndexIn(ShapeSlots, slot)].chain;
     if (!append) Cgrp.clear();
-    AppendChains(src, SizesOf(src).sizes, select);
+    AppendChains(src, SizesOf(src).sizes, select, Cgrp);
 }
 
-void AppendChainsOf(ElementList& elements, bool select) {
+void AppendChainsOf(ElementList& elements, bool select) { AppendChainsOf(elements, select, Cgrp); }
+
+void AppendChainsOf(ElementList& elements, bool select, Group& into) {
     MORV_TRACE("ExplodeChain");
     const ChainSizes c = SizesOf(elements);
     // One chain of every element after a leading jump, none a full circle
@@ -175,12 +176,12 @@ void AppendChainsOf(ElementList& elements, bool select) {
     const bool whole = c.sizes.size() == 1 && c.sizes[0] == elements.size() - first &&
                        std::all_of(elements.begin(), elements.end(), [](const ChainElement& e) { return !e.skip; });
     if (!whole) {
-        AppendChains(elements, c.sizes, select);
+        AppendChains(elements, c.sizes, select, into);
         return;
     }
     if (first) elements.erase(elements.begin());
     for (ChainElement& e : elements) RoundElement(e, select);
-    GroupChain& chain = Cgrp.emplace_back();
+    GroupChain& chain = into.emplace_back();
     chain.elements = std::move(elements);
     chain.closed = c.lastCloses;
     elements = ElementList{};

@@ -17,6 +17,9 @@ void ExplodeChain(int slot, bool append, bool select);
 // a full circle, that chain takes their memory rather than a copy, and
 // `elements` is left empty; else it is left as it was.
 void AppendChainsOf(ElementList& elements, bool select);
+// The same into `into` in place of Cgrp (reads no global state: it may run
+// on a thread of its own).
+void AppendChainsOf(ElementList& elements, bool select, Group& into);
 
 // Replaces the full circle (sweep +360 or -360) at element `element` of
 // chain `chain` of Cgrp by two half arcs about the same centre, the second

@@ -12,6 +12,7 @@
 #include "dxf/dxf_convert.h"
 #include "dxf/dxf_import.h"
 #include "dxf/dxf_reader.h"
+#include "dxf/work_aside.h"
 #include "groups/groups.h"
 #include "ops/units.h"
 #include "platform/memory_reuse.h"
@@ -110,16 +111,20 @@ bool DrawingEditor::Open(const std::string& path) {
     DxfFile dxf;
     DxfReport read;
     try {
-        // Reading a large drawing takes seconds: its progress shows as the
-        // ordering's does, and the editor is busy meanwhile (the progress
-        // lets the window's events run).
-        DxfReadProgress reading;
-        if (progress)
-            reading = [this](std::uint64_t done, std::uint64_t total) {
-                progress(static_cast<std::size_t>(done), static_cast<std::size_t>(total));
-            };
+        // Reading a large drawing takes seconds: it is read beside the
+        // window, its progress shown as the ordering's is, and the editor
+        // is busy meanwhile (the progress lets the window's events run).
         const BusyWhile reads(busy_);
-        read = ImportDXF(path, dxf, kMaxDxfItems, reading);  // throws before anything changes
+        RunAside(
+            [&](const AsideProgress& tell) {
+                DxfReadProgress reading;
+                if (tell)
+                    reading = [&tell](std::uint64_t done, std::uint64_t total) {
+                        tell(static_cast<std::size_t>(done), static_cast<std::size_t>(total));
+                    };
+                read = ImportDXF(path, dxf, kMaxDxfItems, reading);  // throws before anything changes
+            },
+            progress);
     } catch (const MorvError& e) {
         // A file that is no drawing, or one larger than an import holds, is
         // the user's to mend: told so plainly, naming the file and its size.

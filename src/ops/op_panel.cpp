@@ -79,7 +79,7 @@ OperationPanel::OperationPanel(const ISettingsStore& settings, const ToolLibrary
 
 void OperationPanel::Touch() {
     dirty_ = true;
-    if (!steps_.Running() && !typing_) Flush();
+    if (!steps_.Running() && !typing_.On()) Flush();
 }
 
 void OperationPanel::SyncBoxes() {
@@ -89,6 +89,7 @@ void OperationPanel::SyncBoxes() {
     boxes.tplunge = tool.st.plunge;
     boxes.toolUnit = tool.st.unit;
     boxes.climb = millType == 1;
+    boxes.strategy = strategy;
     boxes.seg = std::to_string(leadSeg);
     boxes.scale1Enabled = layout.scaleEnabled[0];
     boxes.selectedMQ = MQList.index;
@@ -117,7 +118,7 @@ LeadResult OperationPanel::Preview(int slot) {
 }
 
 void OperationPanel::Flush() {
-    if (!dirty_ || typing_) return;
+    if (!dirty_ || typing_.On()) return;
     dirty_ = false;
     const LeadResult leads = Preview(choices_.pathShape);
     leadNotice.clear();
@@ -301,6 +302,12 @@ void OperationPanel::SetSecondScaleRatio(const std::string& text) {
 void OperationPanel::SetMillType(int index) {
     if (index < 0 || index > 1) Fail(err::InvalidArgument, "Invalid option index");
     millType = index;
+    Touch();
+}
+
+void OperationPanel::SetStrategy(int index) {
+    if (index < 0 || index > 2) Fail(err::InvalidArgument, "Invalid option index");
+    strategy = index;
     Touch();
 }
 

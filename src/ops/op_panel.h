@@ -132,6 +132,8 @@ public:
     void SetStockLeave(const std::string& text);
     void SetSecondScaleRatio(const std::string& text);
     void SetMillType(int index);
+    // How the leads are cut: the preview's leads follow it.
+    void SetStrategy(int index);
     // Inputs without a handler: the next refresh or the queue writer reads them.
     void SetScaleBox(int i, const std::string& text) { scale.at(static_cast<std::size_t>(i)) = text; }
 
@@ -186,15 +188,7 @@ public:
     // until any other handler, the queue's values among them, asks for one.
     template <class F>
     void Typing(F&& f) {
-        const bool was = typing_;
-        typing_ = true;
-        try {
-            f();
-        } catch (...) {
-            typing_ = was;
-            throw;
-        }
-        typing_ = was;
+        typing_.Run(std::forward<F>(f));
     }
     // A typed value waits for its refresh.
     bool RefreshPending() const { return dirty_; }
@@ -223,7 +217,7 @@ private:
     EditingChoices& choices_;
     StepNesting steps_;
     bool dirty_ = false;
-    bool typing_ = false;
+    KeystrokeScope typing_;
     int refreshes_ = 0;
 };
 

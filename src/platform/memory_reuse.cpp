@@ -95,6 +95,12 @@ void KeepFreedMemoryForReuse() {
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+    // Every thread takes its blocks from that one heap: a drawing read and
+    // ordered beside the window fills the heap's prepared huge pages and is
+    // freed into it, rather than into an arena of the thread's own (in
+    // small pages, each faulted in, and beside the heap's pages kept
+    // resident: a million polylines took 1.33 GB instead of 0.99).
+    mallopt(M_ARENA_MAX, 1);
 #endif
 #if defined(MORV_HUGE_PAGE_HEAP)
     ReserveHeapInHugePages();

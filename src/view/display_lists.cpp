@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "core/globals.h"
 #include "core/math_functions.h"
@@ -112,6 +115,42 @@ void StoreLimits(ShapeSlot& s, ChainPainter& p) {
 
 std::size_t CheckSlot(int slot) { return IndexIn(ShapeSlots, slot); }
 
+// Below this many elements a list is built on one thread.
+constexpr std::size_t kElementsSideBySide = 50000;
+
+// Runs a() and b(); with `apart`, each on a thread of its own (where they
+// can be had) while this one waits: a drawing of a million elements keeps
+// the window's thread busy for a fraction of the time. What either throws
+// is thrown here, once both have ended.
+template <class A, class B>
+void SideBySide(const A& a, const B& b, bool apart) {
+    if (!apart) {
+        a();
+        b();
+        return;
+    }
+    std::exception_ptr errorA, errorB;
+    auto guarded = [](const auto& f, std::exception_ptr& error) {
+        try {
+            f();
+        } catch (...) {
+            error = std::current_exception();
+        }
+    };
+    std::thread first, second;
+    try {
+        first = std::thread([&] { guarded(a, errorA); });
+        second = std::thread([&] { guarded(b, errorB); });
+    } catch (const std::system_error&) {
+        if (!first.joinable()) guarded(a, errorA);
+        guarded(b, errorB);
+    }
+    if (first.joinable()) first.join();
+    if (second.joinable()) second.join();
+    if (errorA) std::rethrow_exception(errorA);
+    if (errorB) std::rethrow_exception(errorB);
+}
+
 // Builds slot's lists from grp (a Group or a const one), naming its
 // elements 1, 2, ...; number(e, name) sees each element with its name.
 template <class G, class Number>
@@ -140,23 +179,32 @@ void BuildGroupLists(IGlSink& gl, ViewState& view, int slot, G& grp, Number numb
         arrows.clear();
         throw;
     }
-    ReserveFor(*list, grp, view.cline);
     uint32_t pick = 0;
-    arrows.reserve(count + 1);
-    const Point3& start = grp.front().elements.front().p1;
-    if (start.x != 0 || start.y != 0) p.Plot_Jump(0, 0, start.x, start.y, false);
-    for (std::size_t i = 0; i < grp.size(); ++i) {
-        if (i > 0) {
-            const Point3& a = grp[i - 1].elements.back().p2;
-            const Point3& b = grp[i].elements.front().p1;
-            p.Plot_Jump(a.x, a.y, b.x, b.y, false);
-        }
-        for (auto& e : grp[i].elements) {
-            number(e, ++pick);
-            PlotCut(p, pick, e);
-            arrows.push_back(ArrowOf(e));
-        }
-    }
+    // The list (and the elements' names) and the arrows are built side by
+    // side: neither reads what the other writes.
+    SideBySide(
+        [&] {
+            ReserveFor(*list, grp, view.cline);
+            const Point3& start = grp.front().elements.front().p1;
+            if (start.x != 0 || start.y != 0) p.Plot_Jump(0, 0, start.x, start.y, false);
+            for (std::size_t i = 0; i < grp.size(); ++i) {
+                if (i > 0) {
+                    const Point3& a = grp[i - 1].elements.back().p2;
+                    const Point3& b = grp[i].elements.front().p1;
+                    p.Plot_Jump(a.x, a.y, b.x, b.y, false);
+                }
+                for (auto& e : grp[i].elements) {
+                    number(e, ++pick);
+                    PlotCut(p, pick, e);
+                }
+            }
+        },
+        [&] {
+            arrows.reserve(count + 1);
+            for (const GroupChain& c : grp)
+                for (const ChainElement& e : c.elements) arrows.push_back(ArrowOf(e));
+        },
+        count >= kElementsSideBySide);
     Keep(gl, GeometryList(slot), std::move(list));
     BuildBoxList(gl, view, p, slot, pick);
     StoreLimits(s, p);

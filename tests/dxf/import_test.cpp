@@ -1,6 +1,8 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <random>
+#include <thread>
 
 #include "core/tracer.h"
 #include "dxf_fixture.h"
@@ -401,4 +403,61 @@ TEST_F(DxfImportTest, PaperSpaceIsLeftOutAndCounted) {
     double maxx = 0;
     for (const GroupChain& c : Imported()) maxx = std::max(maxx, c.maxx);
     EXPECT_EQ(maxx, 60);
+}
+
+// An import with a progress hook orders its elements beside the calling
+// thread: the drawing comes out as without one (chains, their order and
+// direction, the warnings), and the hook hears the walk on the calling
+// thread, ending with the whole of it. Drawings: parts of lines and arcs
+// in blocks, butted outlines and copies, and many random two-segment
+// polylines and lines (some drawn twice).
+TEST_F(DxfImportTest, AnImportBesideTheWindowIsTheImportOnIt) {
+    std::mt19937 random(93);
+    std::uniform_real_distribution<double> at(0, 300), turn(0, 6.283185307179586);
+    Pairs scattered;
+    auto add = [&scattered](const Pairs& entity) { scattered.insert(scattered.end(), entity.begin(), entity.end()); };
+    for (int k = 0; k < 12000; ++k) {
+        const double x = at(random), y = at(random), a = turn(random);
+        const double x1 = x + std::cos(a), y1 = y + std::sin(a);
+        if (k % 3 == 0) {
+            add(LinePairs(x, y, x1, y1));
+            if (k % 99 == 0) add(LinePairs(x1, y1, x, y));
+            continue;
+        }
+        add({{0, "LWPOLYLINE"},
+             {90, "3"},
+             {10, std::to_string(x)},
+             {20, std::to_string(y)},
+             {10, std::to_string(x1)},
+             {20, std::to_string(y1)},
+             {10, std::to_string(x1 - std::sin(a))},
+             {20, std::to_string(y1 + std::cos(a))}});
+    }
+    const std::string drawings[] = {
+        Drawing(kSquareWithArc + Insert("SQ", 30, 30) + Insert("SQ", 32, 30), Block("SQ", 0, 0, 0, kClosedSquare)),
+        Drawing(scattered)};
+    const std::thread::id here = std::this_thread::get_id();
+    for (const std::string& text : drawings) {
+        hooks.progress = nullptr;
+        const DxfReport alone = Import(text);
+        const Group expected = Imported();
+        std::size_t calls = 0, lastDone = 0, lastTotal = 0;
+        bool elsewhere = false;
+        hooks.progress = [&](std::size_t done, std::size_t total) {
+            elsewhere = elsewhere || std::this_thread::get_id() != here;
+            ++calls;
+            lastDone = done;
+            lastTotal = total;
+        };
+        const DxfReport aside = ProcessDXF(0, drawing, "1", hooks);
+        EXPECT_EQ(Imported(), expected);
+        ASSERT_EQ(aside.warnings.size(), alone.warnings.size());
+        for (std::size_t k = 0; k < aside.warnings.size(); ++k) {
+            EXPECT_EQ(aside.warnings[k].text, alone.warnings[k].text);
+            EXPECT_EQ(aside.warnings[k].count, alone.warnings[k].count);
+        }
+        EXPECT_FALSE(elsewhere);
+        EXPECT_GE(calls, 1u);
+        EXPECT_EQ(lastDone, lastTotal);
+    }
 }

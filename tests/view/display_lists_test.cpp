@@ -213,6 +213,62 @@ TEST_F(DisplayLists, AListHoldsEachElementCompactly) {
     }
 }
 
+// A drawing large enough that its list and its arrows are built side by
+// side: every element named 1 to n in chain order, and the list, the
+// arrows and the limits those of the same elements built a few at a time.
+TEST_F(DisplayLists, ALargeGroupIsBuiltAsItsElementsAreOneByOne) {
+    constexpr int n = 70000;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> at(-500, 500);
+    Group large;
+    for (int k = 0; k < n; k += 2) {
+        const double x = at(random), y = at(random);
+        ChainElement second = k % 6 == 0 ? Arc(x + 1, y, x + 1, y + 1, 90) : Line(x + 1, y, x + 1, y + 2);
+        second.selected = k % 10 == 0;
+        large.push_back(ChainOf({Line(x, y, x + 1, y), second}));
+    }
+    view.selectionBox = view.shapeBox = view.cline = true;
+    Cgrp = large;
+    PlotGroup(gl, view, 3);
+    const SlotArrows arrows = view.segArrows;
+    const ShapeSlot built = ShapeSlots[3];
+    ASSERT_EQ(arrows[3].size(), std::size_t{n} + 1);
+    std::size_t name = 0;
+    bool inOrder = true;
+    for (const GroupChain& c : Cgrp)
+        for (const ChainElement& e : c.elements) inOrder = inOrder && e.pickid == static_cast<int32_t>(++name);
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(view.maxElementId, n);
+    const ElementArrays* list = gl.Arrays(GeometryList(3));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Elements(), std::size_t{n} + n / 2);  // and a jump before each chain
+    // Chains a few at a time, in another slot: the same arrows.
+    for (std::size_t first = 0; first < large.size(); first += 997) {
+        Cgrp.assign(large.begin() + static_cast<std::ptrdiff_t>(first),
+                    large.begin() + static_cast<std::ptrdiff_t>(std::min(large.size(), first + 3)));
+        PlotGroup(gl, view, 4);
+        for (std::size_t k = 1; k < view.segArrows[4].size(); ++k) {
+            EXPECT_EQ(view.segArrows[4][k].pos, arrows[3][2 * first + k].pos);
+            EXPECT_EQ(view.segArrows[4][k].angle, arrows[3][2 * first + k].angle);
+        }
+    }
+    // The limits of all the elements: those of the pieces together.
+    double minX = 1e300, maxX = -1e300, selMinX = 1e300, selMaxY = -1e300;
+    for (std::size_t first = 0; first < large.size(); first += 5000) {
+        Cgrp.assign(large.begin() + static_cast<std::ptrdiff_t>(first),
+                    large.begin() + static_cast<std::ptrdiff_t>(std::min(large.size(), first + 5000)));
+        PlotGroup(gl, view, 4);
+        minX = std::min(minX, ShapeSlots[4].cutminx);
+        maxX = std::max(maxX, ShapeSlots[4].cutmaxx);
+        selMinX = std::min(selMinX, ShapeSlots[4].selminx);
+        selMaxY = std::max(selMaxY, ShapeSlots[4].selmaxy);
+    }
+    EXPECT_EQ(built.cutminx, minX);
+    EXPECT_EQ(built.cutmaxx, maxX);
+    EXPECT_EQ(built.selminx, selMinX);
+    EXPECT_EQ(built.selmaxy, selMaxY);
+}
+
 TEST_F(DisplayLists, AListOfMoreElementsThanAViewShowsIsRefusedWithAMessage) {
     EXPECT_NO_THROW(RequireShowable(kMaxListElements));
     try {

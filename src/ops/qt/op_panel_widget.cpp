@@ -332,7 +332,7 @@ QGroupBox* OpPanelWidget::BuildOffsetFrame(QWidget* parent) {
     strategy->setObjectName("fraStrategy");
     for (int i = 0; i < 3; ++i) {
         connect(optStrategy_[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
-                [this, i] { Run("optStrategy_Click", [&] { panel_.strategy = i; }); });
+                [this, i] { Run("optStrategy_Click", [&] { panel_.SetStrategy(i); }); });
     }
     off->addWidget(strategy, 0, 5, 4, 1, Qt::AlignTop);
     return fraOff_;
@@ -446,17 +446,7 @@ EditAction OpPanelWidget::EditQueueEntry(int button, int shift) {
 
 void OpPanelWidget::CommitTyped() {
     if (!panel_.RefreshPending() || showing_) return;
-    // The preview may take a while on a large outline: the label says so
-    // and the cursor waits until it is drawn.
-    if (msgPath_) {
-        msgPath_->setText("Working out the preview...");
-        msgPath_->repaint();
-    }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore {
-        ~Restore() { QApplication::restoreOverrideCursor(); }
-    } restore;
-    Run("CommitTyped", [&] { panel_.Commit(); });
+    WorkingOutThePreview(msgPath_, [&] { Run("CommitTyped", [&] { panel_.Commit(); }); });
 }
 
 void OpPanelWidget::ClearHidePanel() { Run("ClearHidePanel", [&] { panel_.ClearHidePanel(); }); }
