@@ -10,6 +10,7 @@
 #include <optional>
 #include <type_traits>
 #include <utility>
+#include <string_view>
 #include <vector>
 
 #include "core/math_functions.h"
@@ -366,18 +367,33 @@ void StartAtJointPassedOnce(ProfileList& chain);
 std::optional<std::pair<double, double>> ElementPassedTwice(const ProfileList& chain);
 bool JoinJointsAHairApart(ProfileList& chain);
 bool PassesItsStartAgain(const ProfileList& chain);
-// `work` done, an overflow in it refused naming the chain that starts at
-// `start`.
+// Refuses an outline that crosses itself at `at` (in the group).
+[[noreturn]] void RefuseAsCrossing(const std::pair<double, double>& at);
+// `work` done, a refusal in it for want of numbers or memory told naming
+// the chain that starts at `start`: an overflow; the intersection search's
+// guard against holding more meetings than the machine's memory (its text
+// names "a chain", RefuseTooManyMeetings); an allocation that failed all the
+// same. (A refusal that names its chain already is passed on as it is.)
 template <class Work>
-void RefusingOverflow(const Point3& start, Work work) {
+void RefusingNamingChain(const Point3& start, Work work) {
+    const auto chain = [&] {
+        return "The offset of the chain that starts near X " + CoordinateText(start.x) + " Y " +
+               CoordinateText(start.y);
+    };
     try {
         work();
     } catch (const MorvError& e) {
-        if (e.Number() != err::Overflow) throw;
-        Fail(err::Overflow, "The offset of the chain that starts near X " + CoordinateText(start.x) + " Y " +
-                                CoordinateText(start.y) +
-                                " runs beyond the numbers the offset can hold: an element of it is too large (an "
-                                "arc of a huge radius) or too far out");
+        constexpr std::string_view kAChain = "The offset of a chain";
+        const std::string& text = e.Description();
+        if (e.Number() == err::Overflow && text.rfind("The offset of the chain", 0) != 0)
+            Fail(err::Overflow, chain() + " runs beyond the numbers the offset can hold: an element of it is too "
+                                          "large (an arc of a huge radius) or too far out");
+        if (e.Number() == err::OutOfMemory && text.rfind(kAChain, 0) == 0)
+            Fail(err::OutOfMemory, chain() + text.substr(kAChain.size()));
+        throw;
+    } catch (const std::bad_alloc&) {
+        Fail(err::OutOfMemory, chain() + " needs more memory than this computer has: offset fewer, longer elements, "
+                                         "or use another tool or stepover");
     }
 }
 

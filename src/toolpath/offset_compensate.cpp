@@ -180,11 +180,20 @@ const char* OffsetEngine::CompensateGroup(const Decimal& toolDia, int16_t side, 
         // into the other. The first row of each set leads, the rest follow
         // it; the rows from here to a leader are all the edits come before.
         if (OffsetSide == osOut && CompDebug == stFull) run.meeting = GatherRowsMeetingAtCorners(selectedOnly);
+        // A chain that crosses itself is refused before any is offset: the
+        // rows after the first are checked now as each is when its turn
+        // comes (the first is, before its offset).
+        if (CompDebug == stFull && (OffsetSide == osOut || OffsetSide == osIn || OffsetSide == osPocket))
+            RefuseCrossingRowsAfterTheFirst(selectedOnly);
         run.rowsWhenGathered = static_cast<int32_t>(Chains.size());
         while (nothingLeft == nullptr) {
             if (groupProgress.strip != nullptr)
                 groupProgress.strip->SetProgress(OffsetRow, static_cast<int32_t>(Chains.size()));
-            nothingLeft = CompensateRow(run, firstPass, refusedAt, passOfLast);
+            // (What the row's own steps meet beyond the machine's numbers
+            // or memory, named as its row.)
+            const std::vector<ChainElement>& at = Chains[static_cast<std::size_t>(OffsetRow)].elements;
+            RefusingNamingChain(at.empty() ? Point3{} : at.front().p1,
+                                [&] { nothingLeft = CompensateRow(run, firstPass, refusedAt, passOfLast); });
             if (Chains.empty() || OffsetRow > static_cast<int32_t>(Chains.size()) - 1) break;
         }
     } catch (...) {
@@ -252,7 +261,8 @@ const char* OffsetEngine::CompensateRow(GroupRun& run, bool& firstPass, Point3& 
     // tool. Either way the user is told, and the group is put back.
     if (anything || !firstPass) return nullptr;
     return OffsetSide == osIn || OffsetSide == osPocket
-               ? "Nothing is left inside a chain: it is narrower than the tool or too intricate to offset"
+               ? "Nothing is left inside a chain: no point of it lies farther than the tool's radius from its "
+                 "edge; use a smaller tool"
                : "The offset of a chain came out empty";
 }
 
@@ -291,7 +301,7 @@ bool OffsetEngine::ConvertForOffset(const GroupChain& row, ProfileList& work, Co
     // (A loop a pass of this run split off stays where its pocket's outline
     // was offset.)
     if (SplitOutline == nullptr) std::tie(OriginX, OriginY) = OriginFor(row);
-    RefusingOverflow(row.elements.front().p1, [&] {
+    RefusingNamingChain(row.elements.front().p1, [&] {
         if (ConvertRow(row, work, keepOutlineFacts ? LastConverted.get() : nullptr)) converted = LastConverted.get();
         MoveBy(work, -OriginX, -OriginY);
     });
@@ -373,12 +383,7 @@ std::vector<ProfileList> OffsetEngine::SourcePieces(ProfileList& work, int32_t j
     const bool closedFirst =
         joinedRows == 0 && firstPass && OffsetSide != osLeft && OffsetSide != osRight && CompDebug == stFull;
     if (closedFirst && PassesItsStartAgain(work)) {
-        if (const auto twice = ElementPassedTwice(work)) {
-            const auto at = InGroup(*twice);
-            Fail(err::InvalidArgument, "A chain crosses itself near X " + FixedText(at.first, 4, true) + " Y " +
-                                           FixedText(at.second, 4, true) +
-                                           ": an outline that crosses itself cannot be offset");
-        }
+        if (const auto twice = ElementPassedTwice(work)) RefuseAsCrossing(InGroup(*twice));
         StartAtJointPassedOnce(work);
         converted = nullptr;
     }

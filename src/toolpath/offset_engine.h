@@ -582,6 +582,11 @@ private:
     // (`asItStands`, where given, tells whether the check ran and found
     // that snapping the chain changes nothing: FindLiveSelfCrossing.)
     bool RefuseCrossingSource(const ProfileList& chain, bool* asItStands = nullptr);
+    // Fails, naming the point, where a closed row of Chains after the first
+    // that the offset takes (out, in or pocket; of the selected rows where
+    // `selectedOnly`) crosses itself as RefuseCrossingSource finds it: the
+    // check each gets when its turn comes, made before any is offset.
+    void RefuseCrossingRowsAfterTheFirst(bool selectedOnly);
     // What is known of the sub-path being offset, where it was checked
     // (a first pass); null elsewhere. Facts of the distance alone are
     // kept there: its hand, its live elements snapped, whether it clearly

@@ -127,20 +127,16 @@ bool PassesItsStartAgain(const ProfileList& chain) {
     return false;
 }
 
+void RefuseAsCrossing(const std::pair<double, double>& at) {
+    Fail(err::InvalidArgument, "A chain crosses itself near X " + FixedText(at.first, 4, true) + " Y " +
+                                   FixedText(at.second, 4, true) + ": an outline that crosses itself cannot be offset");
+}
+
 }  // namespace offset_detail
 
 void OffsetEngine::CompensateRefusingOverflow(ProfileList& chain, const Decimal& toolDia, bool firstPass,
                                               const Decimal& stepOver, const Point3& start) {
-    // (A chain whose offset needs more memory than the machine has is
-    // refused, naming it and why, in place of the bare allocation failure.)
-    try {
-        RefusingOverflow(start, [&] { CompShape(chain, toolDia, firstPass, stepOver, 0); });
-    } catch (const std::bad_alloc&) {
-        Fail(err::OutOfMemory, "The offset of the chain that starts near X " + FixedText(start.x, 4, true) + " Y " +
-                                   FixedText(start.y, 4, true) +
-                                   " needs more memory than the machine has: use a larger tool or stepover, or "
-                                   "fewer elements");
-    }
+    RefusingNamingChain(start, [&] { CompShape(chain, toolDia, firstPass, stepOver, 0); });
 }
 
 namespace {

@@ -81,6 +81,25 @@ void ExtractLoop(ProfileList& loop, ProfileList& rest) {
         rest.clear();
         return;
     }
+    // Whether the loop closes with element k, which ends at `end`: back at
+    // its start at 8 decimals, but not where the elements after it run on
+    // from that end, joint to joint to the digit, back to the start itself
+    // before they come back to that end (the offset of a strip a hair wider
+    // than twice the distance, run through and back a hair apart, passes
+    // its start so and closes further on; two loops that touch there each
+    // come back to their own start).
+    const auto closesAt = [&](std::size_t k) {
+        if (!BackAtStart(end, start, sx, sy)) return false;
+        const auto same = [](const DecPoint& p, const DecPoint& q) { return p.x.Identical(q.x) && p.y.Identical(q.y); };
+        if (same(end, start)) return true;
+        const DecPoint* at = &end;
+        for (std::size_t j = k + 1; j < rest.size() && same(rest[j].seg.p1, *at); ++j) {
+            at = &rest[j].seg.p2;
+            if (same(*at, start)) return false;
+            if (same(*at, end)) return true;
+        }
+        return true;
+    };
     // The leading run of elements that each start at the running end: mostly
     // the whole list (a single loop), which then changes places with `loop`.
     std::size_t lead = 0;
@@ -88,7 +107,7 @@ void ExtractLoop(ProfileList& loop, ProfileList& rest) {
     for (; lead < rest.size() && !closed; ++lead) {
         if (!MeetsAt9(rest[lead].seg.p1, end)) break;
         end = rest[lead].seg.p2;
-        closed = lead != 0 && BackAtStart(end, start, sx, sy);
+        closed = lead != 0 && closesAt(lead);
     }
     if (lead == rest.size()) {
         loop.swap(rest);
@@ -110,7 +129,7 @@ void ExtractLoop(ProfileList& loop, ProfileList& rest) {
         if (!closed && MeetsAt9(rest[i].seg.p1, end)) {
             end = rest[i].seg.p2;
             loop.push_back(std::move(rest[i]));
-            closed = BackAtStart(end, start, sx, sy);
+            closed = closesAt(i);
             continue;
         }
         if (w != i) rest[w] = std::move(rest[i]);

@@ -187,6 +187,39 @@ std::vector<ProfileList> SubPaths(const ProfileList& chain) {
 
 }  // namespace
 
+void OffsetEngine::RefuseCrossingRowsAfterTheFirst(bool selectedOnly) {
+    const Decimal keptX = OriginX, keptY = OriginY;
+    bool first = true;
+    for (const GroupChain& row : Chains) {
+        if ((selectedOnly && !row.selected) || !row.closed || row.offres != 0 || (OffsetSide == osPocket && row.pocketres))
+            continue;
+        if (std::exchange(first, false)) continue;
+        std::tie(OriginX, OriginY) = OriginFor(row);
+        RefusingNamingChain(row.elements.front().p1, [&] {
+            ProfileList work;
+            ConvertRow(row, work, nullptr);
+            MoveBy(work, -OriginX, -OriginY);
+            JoinJointsAHairApart(work);
+            if (work.empty()) return;
+            // (As the row is taken when its turn comes: a chain that passes
+            // its start again from a joint it passes once, else sub-path by
+            // sub-path, a closed run of them whole too.)
+            if (PassesItsStartAgain(work)) {
+                if (const auto twice = ElementPassedTwice(work)) RefuseAsCrossing(InGroup(*twice));
+                StartAtJointPassedOnce(work);
+            }
+            if (WholeSubPath(work)) {
+                RefuseCrossingSource(work);
+            } else {
+                if (ClosedCuttingRun(work)) RefuseCrossingSource(work);
+                for (const ProfileList& sub : SubPaths(work)) RefuseCrossingSource(sub);
+            }
+        });
+        Facts = nullptr;
+    }
+    OriginX = keptX, OriginY = keptY;
+}
+
 Decimal OffsetEngine::SignedDistance(int32_t hand, const PassWidths& widths, bool firstPass) const {
     const bool outer = OffsetSide == osOut || OffsetSide == osLeft;
     const Decimal& half = widths.half;

@@ -506,7 +506,7 @@ TEST_F(Contour, OffsetThatLeavesNothingRefusesTheEntry) {
     model.SetOffsetSide(1);
     model.EnableOffset(true);
     EXPECT_EQ(model.st.msgPath,
-              "Nothing is left inside a chain: it is narrower than the tool or too intricate to offset");
+              "Nothing is left inside a chain: no point of it lies farther than the tool's radius from its edge; use a smaller tool");
     EXPECT_EQ(Cgrp, model.savedLocal);
     EXPECT_FALSE(model.AddToQueue(0));
     EXPECT_TRUE(MQList.lines.empty());

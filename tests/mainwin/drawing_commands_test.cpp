@@ -428,8 +428,8 @@ TEST_F(DrawingCommandsTest, AChainNarrowerThanTheToolIsNamed) {
         ed.stepoverText = "50";
         ed.PressSide(side, false, false);
         ed.ApplyOffset(false);
-        ExpectRefused(before, "Nothing is left inside chain 2 (starting at X 20.125, Y -3.5): it is narrower than "
-                              "the tool or too intricate to offset");
+        ExpectRefused(before, "Nothing is left inside chain 2 (starting at X 20.125, Y -3.5): no point of it lies "
+                              "farther than the tool's radius from its edge; use a smaller tool");
         EXPECT_FALSE(ProjectChanged);
     }
     EXPECT_TRUE(errors.shown.empty());

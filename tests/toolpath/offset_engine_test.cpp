@@ -1471,7 +1471,7 @@ TEST_F(OffsetFaults, LoopsThroughCrossingsAtCornersAndTangentContacts) {
 // chain that runs out and back along a line, enclosing nothing. The answered
 // form gives the same message and leaves the same group.
 TEST_F(OffsetFaults, NothingLeftIsSaidAndTheGroupRestored) {
-    const std::string nothingLeft = "Nothing is left inside a chain: it is narrower than the tool or too intricate to offset";
+    const std::string nothingLeft = "Nothing is left inside a chain: no point of it lies farther than the tool's radius from its edge; use a smaller tool";
     const ElementList slit = {Cut(0, 0, 7, 7), Cut(7, 7, -8, -8), Cut(-8, -8, 0, 0)};
     for (const ElementList& narrow : {ClockwiseSquare(4), slit}) {
         for (CompSideCode side : {csIn, csPocket}) {

@@ -5,6 +5,7 @@
 // real_chain_results.tsv).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -354,6 +355,45 @@ TEST_F(HardChains, NeckExactlyTwiceTheDistanceWideGivesBothLoops) {
             EXPECT_GE(test::ChainDistance(test::PointAt(e, 0.5), outline), 0.125 - 1e-9);
         }
     }
+}
+
+// Two lobes joined by a neck 2 wide, of lines or with arcs for lobes, offset
+// in by a hair less than 1: a channel 1e-9 wide runs through the neck, and
+// the true region is one piece, one loop through the channel and back. Where
+// the chain started on a side of the neck, the loop came back within 1e-8 of
+// its start at the far end of the channel and was cut there into two loops
+// (the lobes of arcs counter-clockwise, and clockwise from the upper side);
+// from elsewhere it was one. At exactly 1 and a hair more the neck closes:
+// two loops.
+TEST_F(HardChains, NeckAHairWiderThanTwiceTheDistanceGivesOneLoopFromEveryStart) {
+    for (const bool arcs : {true, false})
+        for (const bool clockwise : {false, true}) {
+            ElementList outline = arcs ? test::TwoArcLobes(2, 2) : test::TwoLobes(48, 2);
+            if (clockwise) outline = test::Reversed(outline);
+            // (The ends of the lower side, an element either side of them,
+            // and those of the upper side.)
+            std::vector<std::size_t> starts;
+            for (std::size_t k = 0; k < outline.size(); ++k)
+                if (std::fabs(std::fabs(outline[k].p1.y) - 1) < 1e-12 || std::fabs(std::fabs(outline[k].p2.y) - 1) < 1e-12)
+                    starts.push_back(k);
+            for (const std::size_t from : starts) {
+                ElementList chain = outline;
+                std::rotate(chain.begin(), chain.begin() + static_cast<std::ptrdiff_t>(from), chain.end());
+                for (const double d : {1 - 5e-10, 1.0, 1 + 5e-10}) {
+                    const std::string label = std::string(arcs ? "arcs" : "lines") + (clockwise ? " clockwise" : "") +
+                                              " from " + std::to_string(from) + " in " +
+                                              (d < 1 ? "1 - 5e-10" : d > 1 ? "1 + 5e-10" : "1");
+                    std::string failure;
+                    const std::vector<ElementList> loops = test::GroupOffsetLoops(chain, d, false, failure);
+                    ASSERT_EQ(failure, "") << label;
+                    EXPECT_EQ(loops.size(), d < 1 ? 1u : 2u) << label;
+                    EXPECT_EQ(test::OffsetFault(chain, loops, d, false), "") << label;
+                    if (from == starts.front()) {
+                        EXPECT_EQ(test::RegionFault(chain, loops, d, false), "") << label;
+                    }
+                }
+            }
+        }
 }
 
 // Every offset of the chains of real drawings and hard shapes that the peer

@@ -67,7 +67,7 @@ TEST_F(PeerProfiles, SameLoopsAreasAndPerimetersAsThePeer) {
         const std::vector<ElementList> loops = test::GroupOffsetLoops(source, r.distance, outward, failure);
         EXPECT_EQ(Mismatch(loops, r), "") << label.str() << (failure.empty() ? "" : ": " + failure);
         // Nothing left is said, and only then.
-        const char* nothingLeft = "Nothing is left inside a chain: it is narrower than the tool or too intricate to offset";
+        const char* nothingLeft = "Nothing is left inside a chain: no point of it lies farther than the tool's radius from its edge; use a smaller tool";
         EXPECT_EQ(failure, loops.empty() ? nothingLeft : "")
             << label.str();
         EXPECT_EQ(test::OffsetFault(source, loops, r.distance, outward), "") << label.str();

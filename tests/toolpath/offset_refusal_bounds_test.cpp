@@ -5,12 +5,14 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "core/shared_state.h"
 #include "core/tracer.h"
 #include "test_chains.h"
+#include "toolpath/offset_chain_internal.h"
 #include "toolpath/offset_engine.h"
 #include "toolpath/offset_shapes.h"
 
@@ -106,6 +108,98 @@ TEST_F(RefusalBounds, ChainTracedOverItselfIsRefusedWhole) {
         OffsetOutcome out;
         EXPECT_EQ(Refusal(fingers, side, 0.5, 40, &out), "") << side;
         EXPECT_GE(out.chains.size(), 70u) << side;
+    }
+}
+
+// A nest of 150 stars and a pentagram (its sides crossing) after them: the
+// pentagram was refused only once every star before it was offset (a shape
+// of 25,000 squares and a pentagram, out, 49 s; pocketed, 31 s). Every row
+// the offset takes is checked before any is offset: the refusal comes
+// before the first step of the group's progress. Rows the offset does not
+// take are not checked: an open pentagram, one not selected where the
+// selected rows are offset.
+TEST_F(RefusalBounds, AChainCrossingItselfIsRefusedBeforeAnyOfItsGroupIsOffset) {
+    struct Strip : IOffsetProgress {
+        std::vector<int32_t> done;
+        void ShowProgress() override {}
+        void SetProgress(int32_t d, int32_t) override { done.push_back(d); }
+        void HideProgress() override {}
+    };
+    const auto nest = [](bool closedStar, bool selectedStar) {
+        Group g;
+        for (int k = 0; k < 150; ++k) {
+            std::vector<Point3> pts;
+            for (int i = 0; i < 8; ++i) {
+                const double a = -2 * kPi * i / 8, r = i % 2 ? 6 : 10;
+                pts.push_back({30.0 * k + r * std::cos(a), r * std::sin(a), 0});
+            }
+            g.push_back(test::Chain(test::Polygon(pts), true));
+            g.back().selected = true;
+        }
+        std::vector<Point3> star;
+        for (int i = 0; i < 5; ++i) star.push_back({10 * std::cos(4 * kPi * i / 5), 40 + 10 * std::sin(4 * kPi * i / 5), 0});
+        ElementList pentagram = test::Polygon(star);
+        if (!closedStar) pentagram.pop_back();
+        g.push_back(test::Chain(pentagram, closedStar));
+        g.back().selected = selectedStar;
+        return g;
+    };
+    for (const CompSideCode side : {csOut, csIn, csPocket}) {
+        SCOPED_TRACE(side);
+        Strip strip;
+        std::string refused;
+        try {
+            (void)OffsetEngine({.progress = &strip}).Offset(nest(true, true), {Decimal(1), side, Decimal(50)});
+        } catch (const MorvError& e) {
+            refused = e.what();
+        }
+        EXPECT_EQ(refused.rfind("A chain crosses itself near X ", 0), 0u) << refused;
+        EXPECT_LE(strip.done.size(), 1u);
+        // (Open, every row offset; closed, not selected, the selected ones.)
+        for (const bool closedStar : {false, true}) {
+            const OffsetOutcome out =
+                OffsetEngine().Offset(nest(closedStar, false), {Decimal(1), side, Decimal(50), closedStar});
+            EXPECT_EQ(out.nothingLeft, nullptr) << closedStar;
+        }
+    }
+}
+
+// One refusal for want of memory, naming the chain, whichever guard finds
+// it: the intersection search's count of meetings against the machine's
+// memory (its text names "a chain"), or an allocation that fails all the
+// same. Both were named only inside a chain's compensation: the check of a
+// row's crossings, run before it, let the search's refusal out naming no
+// chain, and a failed allocation out as std::bad_alloc. An overflow is
+// named as before; a refusal that names its chain, or any other, passes
+// as it is.
+TEST_F(RefusalBounds, RefusalsForWantOfMemoryOrNumbersNameTheChain) {
+    const std::string chain = "The offset of the chain that starts near X 1.5000 Y -2.0000";
+    const struct {
+        int number;
+        std::string thrown, told;
+    } cases[] = {
+        {err::OutOfMemory, "bad_alloc",
+         chain + " needs more memory than this computer has: offset fewer, longer elements, or use another tool or "
+                 "stepover"},
+        {err::OutOfMemory, "The offset of a chain meets itself at more points than this computer's memory can hold",
+         chain + " meets itself at more points than this computer's memory can hold"},
+        {err::Overflow, "Overflow", chain + " runs beyond the numbers the offset can hold: an element of it is too "
+                                           "large (an arc of a huge radius) or too far out"},
+        {err::Overflow, "The offset of the chain that starts near X 7 Y 7 runs beyond",
+         "The offset of the chain that starts near X 7 Y 7 runs beyond"},
+        {err::InvalidArgument, "A chain crosses itself near X 0 Y 0", "A chain crosses itself near X 0 Y 0"},
+    };
+    for (const auto& c : cases) {
+        try {
+            offset_detail::RefusingNamingChain({1.5, -2, 0}, [&] {
+                if (c.thrown == "bad_alloc") throw std::bad_alloc();
+                Fail(c.number, c.thrown);
+            });
+            ADD_FAILURE() << c.thrown;
+        } catch (const MorvError& e) {
+            EXPECT_EQ(e.Number(), c.number) << c.thrown;
+            EXPECT_EQ(e.Description(), c.told) << c.thrown;
+        }
     }
 }
 

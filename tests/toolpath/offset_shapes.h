@@ -56,6 +56,29 @@ inline ElementList TwoLobes(int n, double width) {
     return test::Polygon(pts);
 }
 
+// The same two lobes with each lobe `arcs` arcs of a circle and each side
+// of the neck one line, counter-clockwise from the start of the lower side.
+inline ElementList TwoArcLobes(int arcs, double width) {
+    const double r = 10, half = width / 2, reach = 10, cx = reach + std::sqrt(r * r - half * half);
+    const double a0 = std::asin(half / r);
+    ElementList c;
+    const auto lobe = [&](double x, double from) {
+        for (int i = 0; i < arcs; ++i) {
+            const double t = from + (2 * kTestPi - 2 * a0) * i / arcs, u = from + (2 * kTestPi - 2 * a0) * (i + 1) / arcs;
+            c.push_back(Arc(x + r * std::cos(t), r * std::sin(t), x + r * std::cos(u), r * std::sin(u), x, 0,
+                            -(u - t) * 180 / kTestPi));
+        }
+    };
+    c.push_back(Cut(-reach, -half, reach, -half));
+    lobe(cx, kTestPi + a0);
+    c.push_back(Cut(reach, half, -reach, half));
+    lobe(-cx, a0);
+    // (Each element starts where the one before ends, to the bit.)
+    for (std::size_t k = 1; k < c.size(); ++k) c[k].p1 = c[k - 1].p2;
+    c.back().p2 = c.front().p1;
+    return c;
+}
+
 // The clockwise square (0,0), (0,s), (s,s), (s,0).
 inline ElementList ClockwiseSquare(double s) { return Polygon({{0, 0, 0}, {0, s, 0}, {s, s, 0}, {s, 0, 0}}); }
 

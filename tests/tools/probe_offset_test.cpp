@@ -39,8 +39,8 @@ TEST(ProbeOffset, RefusedInputSaysWhyAndKeepsTheShape) {
         const char* message;
     };
     for (const Case& c : {Case{"pocket 2 0 ", "Enter a stepover percentage >= 1"},
-                          Case{"in 8 ", "Nothing is left inside a chain: it is narrower than the tool or too intricate "
-                                        "to offset"}}) {
+                          Case{"in 8 ", "Nothing is left inside a chain: no point of it lies farther than the "
+                                        "tool's radius from its edge; use a smaller tool"}}) {
         SCOPED_TRACE(c.args);
         json j = Offset(std::string(c.args) + kSquare6);
         EXPECT_EQ(j["result"], 5);
