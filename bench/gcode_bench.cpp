@@ -235,3 +235,85 @@ static void BM_ContourOf20000Measured(benchmark::State& state) {
     for (auto _ : state) MeasureEntryProgram(r.program, e, ShapeSlots, false, false);
 }
 BENCHMARK(BM_ContourOf20000Measured)->Unit(benchmark::kMillisecond);
+
+// The measure of the other writers at 20,000 elements: the generation with
+// its measure, and the measure alone, of a contour of the ring (one pass,
+// its feeds held to the ring's own elements), of 20,000 holes drilled (held
+// to the holes' places) and of the ring wrapped round the rotary axis (its
+// words taken back to the flat ring). Goal as for the profile.
+namespace {
+
+// Queue entry 0 of the operation on slot 0: 20,000 points in a square grid
+// for the drilling, the ring for the wrap.
+MQEntry& SlotEntry(int op) {
+    ShapeSlot& slot = ShapeSlots[0];
+    slot.grp.clear();
+    if (op == opDrillStd) {
+        for (int i = 0; i < 20000; ++i) {
+            ChainElement p;
+            p.cut = p.isline = true;
+            p.p1 = p.p2 = {0.5 * (i % 142), 0.5 * (i / 142), 0};
+            GroupChain c;
+            c.elements = {p};
+            slot.grp.push_back(c);
+        }
+    } else {
+        slot.grp = {Ring(0, 0, 20000)};
+    }
+    slot.active = true;
+    MQEntry& e = MQ[0];
+    e.selected = true;
+    e.selop = static_cast<int16_t>(op);
+    e.pshape = 0;
+    e.toolnr = 1;
+    e.tooldia = 0.25;
+    e.speed = 10000;
+    e.feed = 30;
+    e.Plunge = 10;
+    e.depth = 0.1;
+    e.step = 0.1;
+    e.retract = 0.1;
+    e.scaleaxisunits = 100;
+    e.scaleratio2 = 1;
+    return e;
+}
+
+void Setup(MemorySettingsStore& settings) {
+    ResetSharedState();
+    SetupReg(settings, "/tmp/Morv.tap");
+    settings.SaveSetting("Options", "4thsetup", "0");
+}
+
+}  // namespace
+
+static void BM_OtherWritersOf20000Written(benchmark::State& state) {
+    MemorySettingsStore settings;
+    Setup(settings);
+    if (state.range(0) == opContour) {
+        ContourEntry(Ring(0, 0, 20000));
+    } else {
+        SlotEntry(static_cast<int>(state.range(0)));
+    }
+    GenerateAll(state, settings);
+}
+BENCHMARK(BM_OtherWritersOf20000Written)
+    ->Arg(opContour)
+    ->Arg(opDrillStd)
+    ->Arg(op4thAxis)
+    ->Unit(benchmark::kMillisecond);
+
+static void BM_OtherWritersOf20000Measured(benchmark::State& state) {
+    MemorySettingsStore settings;
+    Setup(settings);
+    const MQEntry& e =
+        state.range(0) == opContour ? ContourEntry(Ring(0, 0, 20000)) : SlotEntry(static_cast<int>(state.range(0)));
+    const GcodeResult r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
+    if (!r.ok) state.SkipWithError(r.message.c_str());
+    const MeasureSettings measured = MeasureSettingsOf(settings);
+    for (auto _ : state) MeasureEntryProgram(r.program, e, ShapeSlots, measured);
+}
+BENCHMARK(BM_OtherWritersOf20000Measured)
+    ->Arg(opContour)
+    ->Arg(opDrillStd)
+    ->Arg(op4thAxis)
+    ->Unit(benchmark::kMillisecond);

@@ -11,8 +11,11 @@
 // drawing editor makes them. Each case times
 // both on the same converted input, made before the timing starts (the
 // peer's polyline, the program's group for every offset), and reports
-// program_ms, peer_ms (the fastest of the iterations) and their ratio.
-// Target: ratio at most 3.
+// program_ms, peer_ms (the fastest of the iterations) and their ratio,
+// and measure_share: the time the program's fastest iteration spent
+// measuring its results against their sources (offset_measure.h) beside
+// the rest of its time. Targets: ratio at most 3, measure_share at most
+// 0.1.
 //
 // The peer's part is built when its headers are found (the CMake option
 // MORV_OFFSET_PEER_INCLUDE); without them the program is timed alone.
@@ -37,6 +40,7 @@
 #include "sdl/process_cad.h"
 #include "toolpath/offset_checks.h"
 #include "toolpath/offset_engine.h"
+#include "toolpath/offset_measure.h"
 #include "toolpath/offset_shapes.h"
 #include "toolpath/peer_profiles.h"
 
@@ -74,8 +78,11 @@ struct Failures {
     return std::vector<Group>(c.sides.size() * c.distances.size(), Group{test::Chain(c.source, true)});
 }
 
-void ProgramOffsets(const Case& c, std::vector<Group>& inputs, Failures& failures) {
+// Returns the time spent measuring the results, in milliseconds.
+double ProgramOffsets(const Case& c, std::vector<Group>& inputs, Failures& failures) {
     failures = {};
+    offset_measure::MeasureClock& clock = offset_measure::ThisThreadsMeasureClock();
+    clock = {true, 0};
     std::size_t k = 0;
     // One engine for the case, as a preview keeps one: it keeps what it
     // knows of the outline from one offset to the next; or a fresh one for
@@ -95,6 +102,9 @@ void ProgramOffsets(const Case& c, std::vector<Group>& inputs, Failures& failure
             }
         }
     }
+    const double measured = clock.seconds * 1000;
+    clock = {};
+    return measured;
 }
 
 #ifdef MORV_OFFSET_PEER
@@ -151,7 +161,7 @@ public:
 #endif
 
 void SideBySide(benchmark::State& state, const Case& c, std::string label = {}) {
-    double best = 1e300;
+    double best = 1e300, measuredInBest = 0;
     PeerRun peer(c);
     Failures failures;
     for (auto _ : state) {
@@ -159,12 +169,14 @@ void SideBySide(benchmark::State& state, const Case& c, std::string label = {}) 
         std::vector<Group> inputs = ProgramInputs(c);
         state.ResumeTiming();
         const auto t0 = Clock::now();
-        ProgramOffsets(c, inputs, failures);
-        best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        const double measured = ProgramOffsets(c, inputs, failures);
+        const double took = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        if (took < best) best = took, measuredInBest = measured;
         peer.Time();
     }
     state.counters["vertices"] = static_cast<double>(c.source.size());
     state.counters["program_ms"] = best;
+    state.counters["measure_share"] = measuredInBest / std::max(best - measuredInBest, 1e-9);
     if (failures.count > 0) {
         state.counters["failed"] = failures.count;
         label += (label.empty() ? "" : " ") + std::string("FAILED: ") + failures.first;

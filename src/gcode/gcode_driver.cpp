@@ -74,18 +74,67 @@ void Rotate(double degrees) {
 void MirrorX() { Matrix(-1, 0, 0, 1); }
 void MirrorY() { Matrix(1, 0, 0, -1); }
 
+// The largest tool, below the entry's own, that the entry takes: one that
+// follows the slot's closed chain on the entry's side and gets its leads on
+// `chain` (WorkChain before its leads, the compensation on `compSide`) as
+// the writer gives them. Named down to the last decimal the tool table
+// takes in the program's unit, each diameter tried as named, so that the
+// tool named is itself taken: "the largest tool that <takes> is 2.999 mm",
+// or that none of the least size is.
+class LargestTool {
+public:
+    LargestTool(const EntryWriter& writer, const IFitOffset& offset, int compSide, const ElementList& chain)
+        : writer_(writer), offset_(offset), compSide_(compSide), chain_(chain) {}
+
+    int Decimals() const { return writer_.Program().State().Metric ? 3 : 4; }
+    const char* Unit() const { return writer_.Program().State().Metric ? " mm" : " in"; }
+
+    double Below(double dia) const {
+        if (Cgrp.empty()) return 0;
+        const MQEntry& e = writer_.Entry();
+        const int decimals = Decimals();
+        const bool inside = e.selop == opOffsetIn;
+        // The fit at the radius the controller is given, and the leads.
+        const auto takes = [&](double d) {
+            const double tried = RoundHalfEven(d, decimals);
+            const double written = CompRadiusAsWritten(tried / 2 + e.stockleave);
+            if (written != tried / 2 + e.stockleave) {
+                const ToolFit fit = CheckToolFollows(Cgrp.front(), inside, written, offset_);
+                if (!fit.fits || !fit.unchecked.empty()) return false;
+            }
+            ElementList trial = chain_;
+            return Addlilo(trial, compSide_, tried + 2 * e.stockleave, e.liloseg, e.lilopos, e.lilocompstrat).fits;
+        };
+        return RoundHalfEven(LargestToolThatFits(Cgrp.front(), inside, e.stockleave, dia, std::pow(10.0, -decimals),
+                                                 offset_, takes),
+                             decimals);
+    }
+
+    std::string Text(double largest, const char* takes) const {
+        if (largest > 0) return Cat("the largest tool that ", takes, " is ", NumText(largest), Unit());
+        return Cat("no tool of ", NumText(std::pow(10.0, -Decimals())), Unit(), " or more ", takes);
+    }
+
+private:
+    const EntryWriter& writer_;
+    const IFitOffset& offset_;
+    const int compSide_;
+    const ElementList& chain_;
+};
+
 // Fails, naming the place and the largest tool that fits, when the tool of
 // a profile entry (its radius and the stock to leave) cannot follow the
 // slot's closed chain on the entry's side, and, with the reason, when that
 // cannot be checked: the controller would be given a path it may gouge.
-void CheckToolFits(const EntryWriter& writer, const IFitOffset& offset) {
+void CheckToolFits(const EntryWriter& writer, const LargestTool& largestTool, const IFitOffset& offset) {
     const MQEntry& e = writer.Entry();
     if (Cgrp.empty()) return;
     const GroupChain& chain = Cgrp.front();
     const bool inside = e.selop == opOffsetIn;
     const double dia = writer.UnitScale() * e.tooldia;
-    const ToolFit fit = CheckToolFollows(chain, inside, dia / 2 + e.stockleave, offset);
-    const char* unit = writer.Program().State().Metric ? " mm" : " in";
+    // At the radius the program gives the controller.
+    const ToolFit fit = CheckToolFollows(chain, inside, CompRadiusAsWritten(dia / 2 + e.stockleave), offset);
+    const char* unit = largestTool.Unit();
     const auto toolText = [&](int decimals) {
         std::string text = Cat("tool (diameter ", NumText(RoundHalfEven(dia, decimals)), unit);
         if (e.stockleave > 0)
@@ -97,20 +146,13 @@ void CheckToolFits(const EntryWriter& writer, const IFitOffset& offset) {
                                        fit.unchecked, "): choose another tool or mend the shape"));
     }
     if (fit.fits) return;
-    // Down to the last decimal the tool table takes in the program's unit,
-    // so that a tool that fits is never said not to.
-    const int decimals = writer.Program().State().Metric ? 3 : 4;
-    const double kGrain = std::pow(10.0, -decimals);
-    const double largest =
-        RoundHalfEven(LargestToolThatFits(chain, inside, e.stockleave, dia, kGrain, offset), decimals);
+    const double largest = largestTool.Below(dia);
     // The tool named to as many decimals as tell it from the largest that
     // fits (a 2 mm tool, .07874 in, is not ".0787" beside ".0787").
     int shown = 4;
     while (shown < 8 && RoundHalfEven(dia, shown) <= largest && RoundHalfEven(dia, shown) != dia) ++shown;
     const std::string tool = "The " + toolText(shown);
-    const char* there = fit.wholeShape ? " inside it" : "";
-    const std::string fits = largest > 0 ? Cat("the largest tool that fits", there, " is ", NumText(largest), unit)
-                                         : Cat("no tool of ", NumText(kGrain), unit, " or more fits", there);
+    const std::string fits = largestTool.Text(largest, fit.wholeShape ? "fits inside it" : "fits");
     if (fit.wholeShape) Fail(err::InvalidArgument, Cat(tool, " is larger than the whole shape: ", fits));
     Fail(err::InvalidArgument, Cat(tool, " cannot follow the shape near X", NumText(RoundHalfEven(fit.where.x, 4)),
                                    " Y", NumText(RoundHalfEven(fit.where.y, 4)), ": ", fits));
@@ -142,11 +184,21 @@ std::string WriteEntry(EntryWriter& writer, const SlotTable& slots, const ISetti
         CheckArcs(WorkChain);
         // The controller offsets the tool along the chain: where the tool
         // cannot follow it, it gouges the part or refuses the program.
-        CheckToolFits(writer, fitOffset);
-        const LeadResult leads = Addlilo(WorkChain, compSide, D, e.liloseg, e.lilopos);
+        const ElementList beforeLeads = WorkChain;
+        const LargestTool largestTool(writer, fitOffset, compSide, beforeLeads);
+        CheckToolFits(writer, largestTool, fitOffset);
+        const LeadResult leads = Addlilo(WorkChain, compSide, D, e.liloseg, e.lilopos, e.lilocompstrat);
         // Without its leads the profile has no place to switch the
         // compensation on: it is not cut at all.
-        if (!leads.fits) Fail(err::InvalidArgument, leads.warning);
+        if (!leads.fits) {
+            std::string why = leads.warning;
+            if (leads.nowhere) {
+                // Sent to a smaller tool: the one that would do.
+                if (!why.empty() && why.back() == '.') why.pop_back();
+                why += ": " + largestTool.Text(largestTool.Below(writer.UnitScale() * e.tooldia), "gets its leads");
+            }
+            Fail(err::InvalidArgument, why);
+        }
         // The lead arcs as the program writes them: tangent to their moves
         // and meeting the contour as it is written.
         FitLeadsToGrid(WorkChain, compSide);
@@ -358,7 +410,11 @@ std::string WriteCheckedEntry(GcodeProgram& program, const MQEntry& e, const Slo
     std::string warning = WriteEntry(writer, slots, settings, fitOffset);
     // Whatever built it, the entry's program is measured as the controller
     // will run it before any of it is written or shown.
-    MeasureEntryProgram(program.Text().substr(start), e, slots, program.State().Metric, program.State().AbsIJ);
+    MeasureSettings measured = MeasureSettingsOf(settings);
+    // The unit and the arc centres as the program was started in them.
+    measured.metric = program.State().Metric;
+    measured.absIJ = program.State().AbsIJ;
+    MeasureEntryProgram(program.Text().substr(start), e, slots, measured);
     return warning;
 }
 

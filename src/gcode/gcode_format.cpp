@@ -25,6 +25,8 @@ std::string CoordText(double v) { return FixedText(Bounded(v, kMaxCoordinate, "a
 
 std::string FeedText(double v) { return FixedText(Bounded(v, kMaxFeed, "a feed"), 1); }
 
+double CompRadiusAsWritten(double radius) { return std::ceil(radius * 1e4 - 1e-6) / 1e4; }
+
 std::string ShortText(double v) {
     // (A magnitude below 1e-15 is none: written in full it would need an
     // exponent, which controllers do not read, beyond 1e-300.)

@@ -11,6 +11,9 @@ namespace morv {
 // Coordinates, arc centres, Z levels, the compensation value, dwell, peck and
 // retract words: exactly 4 decimals, no zero before the point (".5000").
 std::string CoordText(double v);
+// The compensation radius as the program gives it to the controller: to 4
+// decimals, rounded up (away from the part).
+double CompRadiusAsWritten(double radius);
 // Feeds: exactly 1 decimal, no zero before the point (".5", "250.0").
 std::string FeedText(double v);
 // The shortest decimal text of a number, with a zero before the point

@@ -197,7 +197,7 @@ private:
         const bool left = compSide_ == 0;
         // Written to four decimals, rounded away from the part: a radius
         // rounded down would cut the stock to leave, or the part.
-        const double radius = std::ceil(CompRadius() * 1e4 - 1e-6) / 1e4;
+        const double radius = CompRadiusAsWritten(CompRadius());
         const int controller = program_.State().Controller;
         if (controller == ctLinuxCNC) {
             return GcodeWords().W(left ? "G41.1" : "G42.1").C('D', 2 * radius).Text();

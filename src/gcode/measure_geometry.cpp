@@ -163,7 +163,9 @@ Ball BallOf(const Piece& p) {
     Vec towards = Sub(Mul(Add(p.a, p.b), 0.5), p.c);
     double l = Len(towards);
     if (l < 1e-9 * p.r) {
-        towards = Mul(Sub(p.b, p.a), p.sweep >= 0 ? -1 : 1);
+        // Square to the chord: a counter-clockwise arc bows to the right
+        // of its chord's direction, a clockwise one to the left.
+        towards = Mul(Sub(p.b, p.a), p.sweep >= 0 ? 1 : -1);
         towards = {towards.y, -towards.x};
         l = Len(towards);
     }
@@ -195,8 +197,16 @@ Piece Arc(Vec c, Vec a, Vec b, bool ccw, bool whole) {
         while (sweep > 0) sweep -= kTwoPi;
         if (sweep == 0 && whole) sweep = -kTwoPi;
     }
-    Piece p = ArcOf(c, r, a0, sweep);
-    p.b = b;  // as the move ends, whatever the circle's rounding
+    // Its ends as given (the start on its circle by its radius; the end as
+    // the move ends, whatever the circle's rounding).
+    Piece p;
+    p.arc = true;
+    p.c = c;
+    p.r = r;
+    p.a0 = a0;
+    p.sweep = sweep;
+    p.a = a;
+    p.b = b;
     return p;
 }
 
@@ -256,6 +266,108 @@ Nearest PieceToPiece(const Piece& first, const Piece& second) {
     if (!first.arc) return SegmentToArc(first, second, true);
     if (!second.arc) return SegmentToArc(second, first, false);
     return ArcToArc(first, second);
+}
+
+double FarthestFrom(Vec q, const Piece& p) {
+    double far = std::max(Len(Sub(q, p.a)), Len(Sub(q, p.b)));
+    if (!p.arc) return far;
+    const Vec away = Sub(p.c, q);
+    const double l = Len(away);
+    const Vec opposite = l > 0 ? Add(p.c, Mul(away, p.r / l)) : p.a;
+    if (l == 0 || InSweep(p, opposite)) far = std::max(far, l + p.r);
+    return far;
+}
+
+namespace {
+
+// How far an arc of radius r bows from its chord, or +infinity beyond half
+// a turn (it then reaches past the chord's ends).
+double Sagitta(double r, double sweep) {
+    if (std::fabs(sweep) > kTwoPi / 2) return HUGE_VAL;
+    return r * (1 - std::cos(sweep / 2));
+}
+
+// How far (radians) the arc `feed`, seen from the centre of `along` (near
+// its own, so that its points turn one way about it too), turns past the
+// ends of the sweep of `along`; +infinity where that is more than `slack`
+// (it runs off along the other way).
+double TurnsPast(const Piece& feed, const Piece& along, double slack) {
+    const double dir = along.sweep >= 0 ? 1 : -1;
+    const auto param = [&](Vec q) {
+        double t = std::fmod((Angle(along.c, q) - along.a0) * dir, kTwoPi);
+        return t < 0 ? t + kTwoPi : t;
+    };
+    const double tA = param(feed.a), tB = param(feed.b);
+    const bool same = (feed.sweep >= 0) == (along.sweep >= 0);
+    // The turn from its start to its end seen so, the nearest to its own.
+    double span = std::fmod(same ? tB - tA : tA - tB, kTwoPi);
+    if (span < 0) span += kTwoPi;
+    const double own = std::fabs(feed.sweep);
+    while (span + kTwoPi / 2 < own) span += kTwoPi;
+    if (span - own > kTwoPi / 2) span -= kTwoPi;
+    double best = HUGE_VAL;
+    for (double start : {tA, tA - kTwoPi}) {
+        const double lo = same ? start : start - span;
+        const double hi = same ? start + span : start;
+        const double past = std::max({0.0, -lo, hi - std::fabs(along.sweep)});
+        if (past <= slack) best = std::min(best, past);
+    }
+    return best;
+}
+
+// How far the points of the arc `feed` lie from the circle of `along` at
+// the most: their distance from its centre runs between the values at the
+// feed's ends and, where the feed passes them, at its points on the line of
+// the two centres.
+double OffCircle(const Piece& feed, const Piece& along) {
+    double lo = HUGE_VAL, hi = 0;
+    const auto take = [&](Vec q) {
+        const double d = Len(Sub(q, along.c));
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
+    };
+    take(feed.a);
+    take(feed.b);
+    const Vec between = Sub(feed.c, along.c);
+    const double l = Len(between);
+    if (l > 0) {
+        for (double side : {1.0, -1.0}) {
+            const Vec q = Add(feed.c, Mul(between, side * feed.r / l));
+            if (InSweep(feed, q)) take(q);
+        }
+    }
+    return std::max(std::fabs(hi - along.r), std::fabs(along.r - lo));
+}
+
+}  // namespace
+
+double FarthestBound(const Piece& feed, const Piece& along, double enough) {
+    const Nearest na = PointToPiece(feed.a, along);
+    if (na.d > enough) return na.d;
+    const Nearest nb = PointToPiece(feed.b, along);
+    if (nb.d > enough) return nb.d;
+    const double ends = std::max(na.d, nb.d);
+    const bool point = !feed.arc && feed.a.x == feed.b.x && feed.a.y == feed.b.y;
+    if (point) return na.d;
+    if (!along.arc) return feed.arc ? ends + Sagitta(feed.r, feed.sweep) : ends;
+    if (feed.arc && along.r > 0) {
+        // Past an end of `along` by no more than its ends lie off it: the
+        // points beyond lie within the overhang's length of the feed's end,
+        // which lies `ends` from that end of `along`.
+        const double off = OffCircle(feed, along);
+        const double past = TurnsPast(feed, along, (ends + off) / along.r + 1e-12);
+        if (past < HUGE_VAL) return std::max(off, ends + past * feed.r);
+    }
+    // The feed's chord beside the chord of the nearest points, which bows
+    // from the stretch of `along` between them by its sagitta.
+    const double turn = std::fabs(ParamNearest(along, na.at) - ParamNearest(along, nb.at)) * std::fabs(along.sweep);
+    if (turn <= kTwoPi / 2) {
+        const double chord = Len(Sub(nb.at, na.at));
+        const double sag = along.r - std::sqrt(std::max(0.0, along.r * along.r - chord * chord / 4));
+        const double own = feed.arc ? Sagitta(feed.r, feed.sweep) : 0;
+        return ends + sag + own;
+    }
+    return HUGE_VAL;
 }
 
 int RayCrossings(Vec q, const Piece& p) {

@@ -4,6 +4,7 @@
 // the nearest point of one to a point, and the crossings of a fixed ray.
 // It is the measure's own, apart from the geometry that builds the paths,
 // so that a fault of one is not repeated by the other.
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -60,6 +61,21 @@ struct Nearest {
 Nearest PointToPiece(Vec q, const Piece& p);
 // The least distance between the two pieces, and where on `first`.
 Nearest PieceToPiece(const Piece& first, const Piece& second);
+
+// The farthest distance of the piece's points from q.
+double FarthestFrom(Vec q, const Piece& p);
+
+// A bound, never below the truth, of how far the points of `feed` lie from
+// `along` (the largest distance of any of them from the nearest point of
+// `along`); +infinity where no bound is found, as for a piece that runs off
+// along the other way or turns more than half a turn beside it. Exact for a
+// straight feed beside a straight piece (the distance to a segment is
+// convex); otherwise the farther end's distance plus how far the one or the
+// other bows from its chord (its sagitta); an arc about nearly the same
+// circle as an arc `along`, within its sweep, by how far the centres and the
+// radii lie apart. Where an end of `feed` lies more than `enough` from
+// `along`, that end's distance, without looking further.
+double FarthestBound(const Piece& feed, const Piece& along, double enough = HUGE_VAL);
 
 // How often the ray from q in the measure's fixed direction crosses the
 // piece (ends counted half-open, so a joint of two pieces counts once).

@@ -1,6 +1,7 @@
 #include "ops/cam_preview.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/chain_functions.h"
 #include "core/editing_choices.h"
@@ -55,7 +56,23 @@ LeadResult ShowShape(int slot, int mode, int opType, const OpPanel& panel, const
         // through the leads' turning and splitting, so that the segment
         // they start at can be found and marked afterwards.
         for (std::size_t i = 0; i < WorkChain.size(); ++i) WorkChain[i].pickid = static_cast<int32_t>(i + 1);
-        const LeadResult leads = Addlilo(WorkChain, side, D, PanelNumber(panel.seg), ToInt16(pct));
+        const ElementList beforeLeads = WorkChain;
+        LeadResult leads = Addlilo(WorkChain, side, D, PanelNumber(panel.seg), ToInt16(pct), panel.strategy);
+        if (leads.nowhere) {
+            // Sent to a smaller tool: the one that would do, in the tool's
+            // unit, to the last decimal the tool table takes.
+            const bool mm = panel.toolUnit == "mm";
+            const int decimals = mm ? 3 : 4;
+            const double largest =
+                RoundHalfEven(LargestToolWithLeads(beforeLeads, side, f, PanelNumber(panel.leave),
+                                                   PanelNumber(panel.seg), ToInt16(pct), panel.strategy, d,
+                                                   std::pow(10.0, -decimals)),
+                              decimals);
+            if (!leads.warning.empty() && leads.warning.back() == '.') leads.warning.pop_back();
+            leads.warning += largest > 0 ? ": the largest tool that gets its leads is " + NumText(largest) + " " +
+                                               panel.toolUnit
+                                         : ": no tool gets its leads";
+        }
         MarkLeadSegment(WorkChain);
         PlotChain(gl, view, slot);
         return leads;

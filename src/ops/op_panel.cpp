@@ -89,6 +89,7 @@ void OperationPanel::SyncBoxes() {
     boxes.tplunge = tool.st.plunge;
     boxes.toolUnit = tool.st.unit;
     boxes.climb = millType == 1;
+    boxes.strategy = strategy;
     boxes.seg = std::to_string(leadSeg);
     boxes.scale1Enabled = layout.scaleEnabled[0];
     boxes.selectedMQ = MQList.index;
@@ -301,6 +302,12 @@ void OperationPanel::SetSecondScaleRatio(const std::string& text) {
 void OperationPanel::SetMillType(int index) {
     if (index < 0 || index > 1) Fail(err::InvalidArgument, "Invalid option index");
     millType = index;
+    Touch();
+}
+
+void OperationPanel::SetStrategy(int index) {
+    if (index < 0 || index > 2) Fail(err::InvalidArgument, "Invalid option index");
+    strategy = index;
     Touch();
 }
 

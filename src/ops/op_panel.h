@@ -132,6 +132,8 @@ public:
     void SetStockLeave(const std::string& text);
     void SetSecondScaleRatio(const std::string& text);
     void SetMillType(int index);
+    // How the leads are cut: the preview's leads follow it.
+    void SetStrategy(int index);
     // Inputs without a handler: the next refresh or the queue writer reads them.
     void SetScaleBox(int i, const std::string& text) { scale.at(static_cast<std::size_t>(i)) = text; }
 

@@ -89,7 +89,8 @@ class LeadFit {
 public:
     LeadFit(const LeadFit&) = delete;  // the index points into shape_
     LeadFit& operator=(const LeadFit&) = delete;
-    LeadFit(const ElementList& chain, int side, double r) : side_(side), r_(r) {
+    // `above`: the leads are cut at the safe height, above the work.
+    LeadFit(const ElementList& chain, int side, double r, bool above = false) : side_(side), r_(r), above_(above) {
         for (const ChainElement& el : chain) {
             if (el.cut && el.leadkind == lkContour) shape_.push_back(el);
         }
@@ -116,6 +117,9 @@ public:
     // Where the compensation puts the tool for the point q of el.
     V Comp(const ChainElement& el, V q) const { return q + r_ * Normal(Direction(el, q)); }
     double Radius() const { return r_; }
+    // The leads cut nothing: only where the tool comes down onto the
+    // contour, and where it leaves it, must keep the radius.
+    bool LeadsAbove() const { return above_; }
 
     // Whether the tool's centre at p keeps the radius from the shape, on
     // its cutting side.
@@ -231,6 +235,9 @@ public:
             const V turn = tool(lo);
             if (std::fabs(Dot(turn - P, d)) > Len(Of(wall.p2) - Of(wall.p1)) || !Clear(turn)) return false;
         }
+        // Above the work the arc cuts nothing: the tool comes down (or
+        // leaves) where the controller turns, or at the arc's end.
+        if (above_) return i < kSamples || Clear(tool(1));
         const int points = Samples(PathLength(el), r_);
         const double reached = static_cast<double>(i) / kSamples;
         for (int k = 0; k <= points; ++k) {
@@ -333,6 +340,7 @@ private:
     static constexpr double kStep = 0.04;
     int side_;
     double r_;
+    bool above_;
     ElementList shape_;
     bool closed_ = false;
     bool cuttingInside_ = false;
@@ -598,8 +606,10 @@ LeadShape LeadIn(const LeadFit& fit, const ElementList& contour, double s, doubl
             ChainElement in1 = LeadElement(true, lkLeadIn);
             in1.p2 = in2.p1;
             in1.p1 = PointOffset(in2.p1, in2.center, -s * l);
-            if (fit.ClearEntry(Of(in1.p1), Of(in1.p2), in2) &&
-                fit.ClearArc(in2)) {
+            // Above the work, the tool comes down beside the first element
+            // at S.
+            if (fit.LeadsAbove() ? fit.Clear(fit.Comp(firstEl, Of(S)))
+                                 : fit.ClearEntry(Of(in1.p1), Of(in1.p2), in2) && fit.ClearArc(in2)) {
                 return ElementList{in1, in2};
             }
         } else if (form == LeadForm::kArcAcross) {
@@ -610,7 +620,7 @@ LeadShape LeadIn(const LeadFit& fit, const ElementList& contour, double s, doubl
             // meet.
             if (!inside) return std::nullopt;
             const ElementList in = ArcLead(fit, Of(S), d0, l, s, lkLeadIn);
-            if (fit.ClearEntry(Of(in[0].p1), Of(in[0].p2), in[1]) &&
+            if ((fit.LeadsAbove() || fit.ClearEntry(Of(in[0].p1), Of(in[0].p2), in[1])) &&
                 fit.ClearArcToWall(in[1], Of(S), firstEl, d1, true)) {
                 return in;
             }
@@ -696,7 +706,9 @@ LeadShape LeadOut(const LeadFit& fit, const ElementList& contour, double s, doub
             ChainElement out2 = LeadElement(true, lkLeadOut);
             out2.p1 = out1.p2;
             out2.p2 = PointOffset(out2.p1, out1.center, s * l);
-            if (fit.ClearArc(out1) && fit.ClearSegment(fit.Comp(out2, Of(out2.p1)), Of(out2.p2))) {
+            // Above the work, the tool leaves beside the last element at E.
+            if (fit.LeadsAbove() ? fit.Clear(fit.Comp(lastEl, Of(E)))
+                                 : fit.ClearArc(out1) && fit.ClearSegment(fit.Comp(out2, Of(out2.p1)), Of(out2.p2))) {
                 return ElementList{out1, out2};
             }
         } else if (form == LeadForm::kArcAcross) {
@@ -706,7 +718,7 @@ LeadShape LeadOut(const LeadFit& fit, const ElementList& contour, double s, doub
             if (!inside || passedOver) return std::nullopt;
             const ElementList out = ArcLead(fit, Of(E), d1, l, s, lkLeadOut);
             if (fit.ClearArcToWall(out[0], Of(E), lastEl, d0, false) &&
-                fit.ClearSegment(fit.Comp(out[1], Of(out[1].p1)), Of(out[1].p2))) {
+                (fit.LeadsAbove() || fit.ClearSegment(fit.Comp(out[1], Of(out[1].p1)), Of(out[1].p2)))) {
                 return out;
             }
         } else if (form == LeadForm::kStraight) {
@@ -760,7 +772,7 @@ LeadShape LeadOut(const LeadFit& fit, const ElementList& contour, double s, doub
 }
 
 // The contour started at the segment and percentage given, and its leads.
-LeadResult LeadsAt(ElementList& chain, int side, double D, double segment, int percent) {
+LeadResult LeadsAt(ElementList& chain, int side, double D, double segment, int percent, int strategy) {
     percent = std::clamp(percent, 0, 100);
     const double L = 0.75 * D;
     const double s = side == 0 ? 1 : -1;  // the left side's signs
@@ -821,7 +833,7 @@ LeadResult LeadsAt(ElementList& chain, int side, double D, double segment, int p
                            chain.begin() + static_cast<std::ptrdiff_t>(last + 1));
     };
     ElementList contour = span();
-    const LeadFit fit(chain, side, D / 2);
+    const LeadFit fit(chain, side, D / 2, strategy == lsAtSafeZ);
     // A start inside a segment nearer its inside corner ahead than the
     // tool's radius lands the tool in that corner whatever the lead (and a
     // controller refuses the stretch before it, whose offset has no length):
@@ -876,11 +888,11 @@ void ClearStoredFlags(ElementList& chain) {
     }
 }
 
-LeadResult Addlilo(ElementList& chain, int side, double D, double segment, int percent) {
+LeadResult Addlilo(ElementList& chain, int side, double D, double segment, int percent, int strategy) {
     MORV_TRACE("Addlilo");
     ClearStoredFlags(chain);
     const ElementList original = chain;
-    LeadResult chosen = LeadsAt(chain, side, D, segment, percent);
+    LeadResult chosen = LeadsAt(chain, side, D, segment, percent, strategy);
     if (chosen.fits) return chosen;
     // Where the start chosen leaves no room for a lead (a cusp, a corner, a
     // narrow place), the leads go where they fit: the segments from the
@@ -925,7 +937,7 @@ LeadResult Addlilo(ElementList& chain, int side, double D, double segment, int p
             if (seg == at && (pct == percent || (pct == 0 && percent == 100))) continue;
             if (!roomBeside(seg, pct)) continue;
             ElementList trial = original;
-            LeadResult moved = LeadsAt(trial, side, D, seg, pct);
+            LeadResult moved = LeadsAt(trial, side, D, seg, pct, strategy);
             if (!moved.fits) continue;
             if (moved.warning.empty()) {
                 chain = std::move(trial);
@@ -945,7 +957,39 @@ LeadResult Addlilo(ElementList& chain, int side, double D, double segment, int p
     }
     chosen.warning = "No lead fits beside the shape at segment " + std::to_string(at) +
                      ": nor at any other segment or percentage; choose a smaller tool.";
+    chosen.nowhere = true;
     return chosen;
+}
+
+double LargestToolWithLeads(const ElementList& chain, int side, double scale, double leave, double segment,
+                            int percent, int strategy, double tooBig, double grain) {
+    MORV_TRACE("LargestToolWithLeads");
+    if (!(grain > 0) || !(tooBig > grain)) return 0;
+    // What keeps a lead out lies within a few of the shape's sizes: the
+    // search goes no higher than 64 of them (a tool typed as 1e300 is not
+    // halved a thousand times).
+    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+    for (const ChainElement& el : chain) {
+        const double R = el.isline ? 0 : Len(Of(el.p1) - Of(el.center));
+        for (const Point3& p : {el.p1, el.p2}) {
+            x0 = std::min(x0, p.x - R), y0 = std::min(y0, p.y - R);
+            x1 = std::max(x1, p.x + R), y1 = std::max(y1, p.y + R);
+        }
+    }
+    const double size = std::max(x1 - x0, y1 - y0);
+    const double top = std::isfinite(size) && scale > 0 ? std::min(tooBig, 64 * size / scale + grain) : tooBig;
+    // Diameters k x grain: lo gets its leads (or is 0), hi does not.
+    double lo = 0, hi = std::ceil(top / grain - 1e-9);
+    for (int halvings = 0; halvings < 64 && hi - lo > 1; ++halvings) {
+        const double mid = std::floor((lo + hi) / 2);
+        ElementList trial = chain;
+        if (Addlilo(trial, side, mid * grain * scale + 2 * leave, segment, percent, strategy).fits) {
+            lo = mid;
+        } else {
+            hi = mid;
+        }
+    }
+    return lo * grain;
 }
 
 }  // namespace morv

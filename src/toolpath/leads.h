@@ -43,11 +43,31 @@ constexpr int32_t kLeadOutColor = 0 * 65536 + 255 * 256 + 255;  // RGB(255, 255,
 struct LeadResult {
     std::string warning;  // "" when both leads have their full size
     bool fits = true;     // false: a lead was left out, the chain must not be cut
+    // Not fitting at any segment or percentage: the warning ends sending the
+    // user to a smaller tool.
+    bool nowhere = false;
     int segment = 0;      // the contour's element the leads meet, 1 = its first (0: no contour)
     int movedPercent = -1;  // moved: where along `segment` they went (0..99); -1: where chosen
     bool Moved() const { return movedPercent >= 0; }
 };
-LeadResult Addlilo(ElementList& chain, int side, double D, double segment, int percent);
+//
+// How the profile writer cuts the leads (the entry's lead strategy) tells
+// what a lead must keep clear of: cut at the safe height, above the work
+// (lsAtSafeZ), a lead cuts nothing, and only where the tool comes down onto
+// the contour and where it leaves it must keep the radius; the controller
+// must still be able to follow it. Cut at depth (on the first and last
+// pass, or on every pass), the whole lead keeps the radius.
+enum LeadStrategy : int { lsAtSafeZ = 0, lsFirstLastPass = 1, lsEveryPass = 2 };
+LeadResult Addlilo(ElementList& chain, int side, double D, double segment, int percent,
+                   int strategy = lsEveryPass);
+
+// The largest tool diameter, a whole multiple of `grain` below `tooBig`,
+// whose leads Addlilo lays on the chain (its effective diameter D =
+// diameter x `scale` + 2 x `leave`, the other arguments as Addlilo's): what
+// a user sent to a smaller tool is told. 0 when not even `grain` gets them.
+// Found by halving the range: the diameter given is one tried and taken.
+double LargestToolWithLeads(const ElementList& chain, int side, double scale, double leave, double segment,
+                            int percent, int strategy, double tooBig, double grain);
 
 // The leads alone switch the compensation and are cut as leads: the
 // switches, lead kinds and dead marks a stored chain may carry (the window

@@ -1,4 +1,5 @@
-// Offsetting one sub-path: live elements snapped and joined, and the steps from offset elements to the pieces kept.
+// Offsetting one sub-path: the steps of one try, from the chain snapped to the result checked against it, and the tries
+// after it.
 #include "toolpath/offset_chain_internal.h"
 
 namespace morv {
@@ -31,7 +32,7 @@ ProfileList ColouredPieces(ProfileList pieces) {
         if (LastOutput != nullptr) LastOutput->list.clear(), LastOutput->flat.clear();
         return;
     }
-    if (LastOutput == nullptr) LastOutput = {new OutputDoubles{}, [](OutputDoubles* o) { delete o; }};
+    MadeKept(LastOutput);
     LastOutput->list.clear();  // (then copied into the room kept, not assigned element by element)
     LastOutput->list = ProfOutput;
     LastOutput->flat.swap(flat);
@@ -52,6 +53,11 @@ struct OffsetEngine::ChainTryState {
     bool checkWhole = false;
     // How the chain was snapped, for a try once more (NextTry).
     LiveCount snapped;
+    // Whether the joined chain had its folds between lines cut out before
+    // the search (PreTrimLongFolds): its results are then checked against
+    // the source at every element, and where that fails, the offset is
+    // made once more without (RetryWithoutPreTrim).
+    bool preTrimmed = false;
     // Where not empty: ProfOutput's cutting elements as CutInAt leaves
     // them, made checking it (TakeOutput keeps them).
     std::vector<FlatElement> outputFlat;
@@ -69,7 +75,7 @@ void OffsetEngine::OffsetChain(ProfileList& chain, const ChainTry& at) {
     if (LastOutput != nullptr) LastOutput->list.clear(), LastOutput->flat.clear();
     const bool closedSide = OffsetSide < osLeft;
     const bool inward = OffsetSide == osIn || OffsetSide == osPocket || OffsetSide == osInnerPocket;
-    ChainTryState t{chain, at, closedSide, inward, closedSide && CompDebug == stFull && SourceTouches, {}, {}};
+    ChainTryState t{chain, at, closedSide, inward, closedSide && CompDebug == stFull && SourceTouches, {}, false, {}};
     // (The steps that make offset elements read it while this try runs.)
     struct IronSet {
         bool& set;
@@ -152,7 +158,8 @@ void OffsetEngine::OffsetChain(ProfileList& chain, const ChainTry& at) {
     // where they are.
     KnownPairs known;
     UnmetShortFolds = false;
-    const bool trimmed = trimsFolds && TrimFolds(chain, shapes.data(), &known, reversed == 0 ? &mayMeet : nullptr);
+    const bool trimmed =
+        trimsFolds && TrimFolds(chain, shapes.data(), &known, reversed == 0 ? &mayMeet : nullptr, t.preTrimmed);
     // (What the first try met serves its second try's fold trimming alone:
     // let go of.)
     if (fromFirstTry && FirstTry.metKept) ForgetFirstTryMeetings();
@@ -161,11 +168,11 @@ void OffsetEngine::OffsetChain(ProfileList& chain, const ChainTry& at) {
         TakeOutput(t);
         return;
     }
-    if (NearEndShortFold && nearEndFoldsIroned && !at.noNearEndShortcut && !PreTrimmedFolds) {
+    if (NearEndShortFold && nearEndFoldsIroned && !at.noNearEndShortcut && !t.preTrimmed) {
         RetryAfterNearEndFold(t, shapes);
         return;
     }
-    if (UnmetShortFolds && !PreTrimmedFolds) {
+    if (UnmetShortFolds && !t.preTrimmed) {
         // (The joined chain the meetings found here refer to, for the
         // second try's fold trimming.)
         FirstTry.metKept = FirstTry.kept;
@@ -201,7 +208,6 @@ OffsetEngine::ChainTry OffsetEngine::NextTry(const ChainTryState& t) const {
 // Once more without cutting folds out first: where the offset so made
 // does not keep the distance.
 void OffsetEngine::RetryWithoutPreTrim(ChainTryState& t) {
-    PreTrimmedFolds = false;
     ChainTry next = NextTry(t);
     next.noFoldPreTrim = true;
     OffsetChain(t.chain, next);
@@ -364,25 +370,25 @@ void OffsetEngine::KeepForSecondTry(const LiveCount& n, bool fromFirstTry, bool 
 
 // Of a long closed offset of lines (kPreTrimFrom elements or more) with
 // elements running backwards: its folds cut out before anything else
-// (PreTrimFolds; PreTrimmedFolds tells whether they were). Returns how many
+// (PreTrimFolds; t.preTrimmed tells whether they were). Returns how many
 // elements of the joined chain then run backwards; none where nothing is
 // left (the chain and ProfOutput emptied).
 std::optional<std::ptrdiff_t> OffsetEngine::PreTrimLongFolds(ChainTryState& t, const LiveCount& n, bool fromFirstTry,
                                                              std::ptrdiff_t reversed) {
-    PreTrimmedFolds = false;
+    t.preTrimmed = false;
     if (t.closedSide && CompDebug == stFull && !t.at.noFoldPreTrim && n.arcs == 0 && reversed > 0 &&
         ProfOutput.size() >= kPreTrimFrom) {
         const LazyNearSource near(t.chain, Abs(OffsetDist).ToDouble(), KeptFlat(t.chain));
         bool nothing = false;
-        PreTrimmedFolds = PreTrimFolds(ProfOutput, nothing, near);
-        if (PreTrimmedFolds && !fromFirstTry) FirstTry.touchedKnown = false;
+        t.preTrimmed = PreTrimFolds(ProfOutput, nothing, near);
+        if (t.preTrimmed && !fromFirstTry) FirstTry.touchedKnown = false;
         if (nothing) {
             ProfOutput.clear();
             t.chain.clear();
             return std::nullopt;
         }
     }
-    if (PreTrimmedFolds)
+    if (t.preTrimmed)
         reversed =
             std::count_if(ProfOutput.begin(), ProfOutput.end(), [](const ProfileElement& e) { return e.compsw; });
     return reversed;
@@ -533,12 +539,12 @@ void OffsetEngine::CheckTrimmedOffset(ChainTryState& t, KeptPieces kept, bool ke
         const bool voided = kept.voided || !ClosesIntoLoops(ProfOutput);
         std::optional<ProfileList> checked =
             CheckedAgainstSource(t.chain, ProfOutput, voided, kept.pieces,
-                                 kept.pieces.empty() || SourceTouches || PreTrimmedFolds ? nullptr : &Probes);
+                                 kept.pieces.empty() || SourceTouches || t.preTrimmed ? nullptr : &Probes);
         // Outwards something is always left: where no piece was kept, none
         // was right (the offset of a crescent whose tips lie a hair apart,
         // whose outer loop did not close across the tips).
         const bool none = !checked || (checked->empty() && OffsetSide == osOut);
-        if (none && PreTrimmedFolds) return RetryWithoutPreTrim(t);
+        if (none && t.preTrimmed) return RetryWithoutPreTrim(t);
         if (none && (t.at.ironFolds || !HadShortFold)) return TakeBridgedPieces(t, kept.pieces);
         if (none) {
             FirstTry.metKept = keptJoined;
@@ -575,10 +581,10 @@ void OffsetEngine::TakeBridgedPieces(ChainTryState& t, const ProfileList& pieces
 // cusp, its elements chosen by their distance where one cuts in.
 void OffsetEngine::TakeWholeOutput(ChainTryState& t) {
     ProfileList& chain = t.chain;
-    if (t.checkWhole || PreTrimmedFolds) {
+    if (t.checkWhole || t.preTrimmed) {
         std::optional<ProfileList> checked =
             CheckedAgainstSource(chain, ProfOutput, false, {}, nullptr, false, &t.outputFlat);
-        if (!checked && PreTrimmedFolds) return RetryWithoutPreTrim(t);
+        if (!checked && t.preTrimmed) return RetryWithoutPreTrim(t);
         if (!checked && NothingBeside(t, ProfOutput)) return;
         if (!checked) RefuseUntrimmed(chain, ProfOutput, {});
         ProfOutput = std::move(*checked);

@@ -246,6 +246,34 @@ inline bool SameToTheDigit(const ProfileElement& x, const ProfileElement& y) {
            x.center.x.Identical(y.center.x) && x.center.y.Identical(y.center.y) && x.sweep.Identical(y.sweep);
 }
 
+// Whether the line `cut` runs the way the line `was` does: the product of
+// the nearest doubles of their exact differences above zero. Where the
+// doubles of their ends (ToDoubleRough: each within 3u of its end, u =
+// 2^-53) tell that product's sign clearly, they decide: each difference of
+// two such doubles lies within 5u (|a| + |b|) of the exact one, so that
+// their product lies within 30u S T of the exact product (S and T the sums
+// of the magnitudes of the lines' ends), and so does the product the exact
+// differences make (within 4u S T and 1e-28 of each difference).
+// (The cut line from `from` to `to`; the rough doubles of the ends given:
+// (x1, y1) to (x2, y2) of the cut line, (u1, v1) to (u2, v2) of `was`.)
+inline bool RunsAlongFrom(double x1, double y1, double x2, double y2, double u1, double v1, double u2, double v2,
+                          const DecPoint& from, const DecPoint& to, const DecLine& was) {
+    const double s = std::fabs(x1) + std::fabs(y1) + std::fabs(x2) + std::fabs(y2);
+    const double t = std::fabs(u1) + std::fabs(v1) + std::fabs(u2) + std::fabs(v2);
+    const double quick = (x2 - x1) * (u2 - u1) + (y2 - y1) * (v2 - v1);
+    const double bound = 1e-14 * s * t + 1e-26 * (s + t);
+    if (std::fabs(quick) > bound) return quick > 0;
+    const double along = (to.x - from.x).ToDouble() * (was.p2.x - was.p1.x).ToDouble() +
+                         (to.y - from.y).ToDouble() * (was.p2.y - was.p1.y).ToDouble();
+    return along > 0;
+}
+
+inline bool RunsAlong(const DecPoint& from, const DecPoint& to, const DecLine& was) {
+    return RunsAlongFrom(from.x.ToDoubleRough(), from.y.ToDoubleRough(), to.x.ToDoubleRough(), to.y.ToDoubleRough(),
+                         was.p1.x.ToDoubleRough(), was.p1.y.ToDoubleRough(), was.p2.x.ToDoubleRough(),
+                         was.p2.y.ToDoubleRough(), from, to, was);
+}
+
 // Snapped sub-paths of up to this many elements are kept with the facts:
 // the offsets after the first take their units and elements in double from
 // them (without them a long outline had each made again for every offset).

@@ -57,7 +57,7 @@ void RefuseWhereNoChainSuits(const Group& chains, const OffsetJob& job) {
 }  // namespace
 
 OffsetOutcome OffsetEngine::Offset(Group chains, const OffsetJob& job) {
-    MORV_TRACE("XlateGrpComp");
+    MORV_TRACE("Offset");
     if (Running) Fail(err::InvalidArgument, "An offset is already running");
     struct RunFlag {
         bool& running;
@@ -100,7 +100,7 @@ void OffsetEngine::MeasureResult(std::span<const ProfileElement> result) const {
     const Side side = OffsetSide == osOut                            ? Side::Outside
                       : OffsetSide == osIn || OffsetSide == osPocket ? Side::Inside
                                                                      : Side::Either;
-    const auto fault = Measuring->FirstFault(offset_measure::ElementsOf(result), MeasuredRadius, side);
+    const auto fault = Measuring->FirstFault(result, MeasuredRadius, side);
     if (!fault) return;
     const auto at = InGroup({fault->x, fault->y});
     const std::string where = "near X " + FixedText(at.first, 4, true) + " Y " + FixedText(at.second, 4, true);
@@ -283,8 +283,7 @@ bool OffsetEngine::RowSuits(const GroupChain& row, bool selectedOnly) const {
 // (`converted`: what is known of the list where it was converted before);
 // false where nothing but points is left, and there is nothing to offset.
 bool OffsetEngine::ConvertForOffset(const GroupChain& row, ProfileList& work, ConvertedRow*& converted) {
-    if (keepOutlineFacts && LastConverted == nullptr)
-        LastConverted = {new ConvertedRow{}, [](ConvertedRow* r) { delete r; }};
+    if (keepOutlineFacts) MadeKept(LastConverted);
     // (A loop a pass of this run split off stays where its pocket's outline
     // was offset.)
     if (SplitOutline == nullptr) std::tie(OriginX, OriginY) = OriginFor(row);

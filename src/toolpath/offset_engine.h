@@ -294,10 +294,6 @@ struct OffsetRunState : OffsetWorkState, OffsetOptions {
     // Whether TrimFolds gave up at a short fold whose sides cross a hair
     // from an end of one of them (OffsetOptions::nearEndFoldsIroned).
     bool NearEndShortFold = false;
-    // Whether the offset being made had its folds between lines cut out
-    // before the search (its results are then checked against the source
-    // at every element).
-    bool PreTrimmedFolds = false;
     // The hand of the sub-path being offset (1 clockwise, or no area; -1
     // counter-clockwise), set by CompShape: where the chain runs straight
     // back along itself, its corner joins turn the way the chain does.
@@ -377,6 +373,19 @@ struct OffsetOutcome {
     std::optional<bool> firstPass;
 };
 
+// A record an engine keeps from one offset to the next, of a type this
+// header need not know: deleted as it was made (MadeKept).
+template <class T>
+using KeptRecord = std::unique_ptr<T, void (*)(T*)>;
+
+// The record `kept` holds, made empty where there is none yet. (Called
+// where T is known.)
+template <class T>
+T& MadeKept(KeptRecord<T>& kept) {
+    if (kept == nullptr) kept = {new T{}, [](T* r) { delete r; }};
+    return *kept;
+}
+
 class OffsetEngine : private OffsetRunState {
 public:
     explicit OffsetEngine(const OffsetOptions& options = {});
@@ -451,7 +460,7 @@ private:
     // gathered, and the next set to come).
     struct GroupRun {
         Decimal toolDia;
-        int16_t side = 0;
+        int16_t side = csOut;
         Decimal stepOver;
         bool selectedOnly = false, keepSource = false;
         bool selectResult = false;
@@ -515,12 +524,12 @@ private:
     // What is known of the outline checked last and the chain converted last
     // (RefuseCrossingSource, CompensateGroup): a preview or a pocket offsets
     // one outline again and again. Made where first needed.
-    std::unique_ptr<SourceFacts, void (*)(SourceFacts*)> LastChecked{nullptr, nullptr};
-    std::unique_ptr<ConvertedRow, void (*)(ConvertedRow*)> LastConverted{nullptr, nullptr};
+    KeptRecord<SourceFacts> LastChecked{nullptr, nullptr};
+    KeptRecord<ConvertedRow> LastConverted{nullptr, nullptr};
     // The last offset's output with the doubles its nearness check made of
     // it (OffsetChain), for its conversion to chain elements
     // (MultiLoopCheck). Made where first needed.
-    std::unique_ptr<OutputDoubles, void (*)(OutputDoubles*)> LastOutput{nullptr, nullptr};
+    KeptRecord<OutputDoubles> LastOutput{nullptr, nullptr};
     void KeepOutputDoubles(std::vector<offset_detail::FlatElement>& flat);
 
     // Compensates one chain (in and out); see the header comment.
@@ -710,9 +719,13 @@ private:
     // it gives up. `listed`, where given, holds the pairs MayMeetAwayFromJoints
     // lists of the joined chain as it is, with these shapes and no folds: a
     // chain without folds takes them (it would list the same, in the same
-    // order).
+    // order). `preTrimmed`: the chain had its folds between lines cut out
+    // first (PreTrimLongFolds; the result is then checked at every element,
+    // not at a probe).
+    // (Its steps: offset_trim_folds.cpp.)
+    class FoldTrimming;
     bool TrimFolds(const ProfileList& source, const SearchShape* joinedShapes = nullptr, KnownPairs* pairs = nullptr,
-                   std::vector<std::pair<int32_t, int32_t>>* listed = nullptr);
+                   std::vector<std::pair<int32_t, int32_t>>* listed = nullptr, bool preTrimmed = false);
     // Offset one element and add the corner join in front of it.
     void LineOffset(const ProfileElement& element);
     void ArcOffset(const ProfileElement& element);

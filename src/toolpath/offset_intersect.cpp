@@ -24,6 +24,12 @@ namespace morv {
 namespace {
 
 using Box = SearchBox;
+
+// Whether two boxes overlap (touching counts), as the search lists pairs.
+bool Overlap(const Box& a, const Box& b) {
+    return !(b.minx > a.maxx || a.minx > b.maxx || b.miny > a.maxy || b.maxy < a.miny);
+}
+
 using Shape = SearchShape;
 
 constexpr double kDegToRad = 3.14159265358979323846 / 180;
@@ -549,7 +555,7 @@ bool ForOverlapping(std::size_t count, BoxOf boxOf, Visit visit, std::vector<int
             const Box& a = boxOf(static_cast<std::size_t>(i));
             for (int32_t j = i + 1; j < n; ++j) {
                 const Box& b = boxOf(static_cast<std::size_t>(j));
-                if (b.minx > a.maxx || a.minx > b.maxx || b.miny > a.maxy || b.maxy < a.miny) continue;
+                if (!Overlap(a, b)) continue;
                 if (!(b.minx < a.minx ? visit(j, i) : visit(i, j))) return false;
             }
         }
@@ -901,10 +907,6 @@ bool AwayFromJoints(const Shape* shapes, int32_t n, bool closed, const uint8_t* 
     return !ClearlyApart(shapes[a], shapes[b]);
 }
 
-bool Overlap(const Box& a, const Box& b) {
-    return !(b.minx > a.maxx || a.minx > b.maxx || b.miny > a.maxy || b.maxy < a.miny);
-}
-
 // The same shape to the bit. (The doubles from the box to the sweep lie
 // one after another.)
 bool SameShape(const Shape& a, const Shape& b) {
@@ -1083,7 +1085,7 @@ bool SearchCutsOnlyAtJoints(const ProfileList& work, const SearchShape* shapes, 
     for (std::size_t k = 0; k < n; ++k) {
         const std::size_t after = k + 1 < n ? k + 1 : 0;
         const SearchBox &a = shapes[k].box, &b = shapes[after].box;
-        if (b.minx > a.maxx || a.minx > b.maxx || b.miny > a.maxy || b.maxy < a.miny) return false;
+        if (!Overlap(a, b)) return false;
         if (after != 0 ? !(work[k].seg.p2 == work[after].seg.p1) : !WithinFiveE11(work[0].seg.p1, work[k].seg.p2))
             return false;
         if (!(work[k].isline && work[after].isline) && MeetAtAnAngle(shapes[k], shapes[after]) && tested[k] == 0)
@@ -1124,10 +1126,7 @@ namespace {
 // it passed over) where they are not clearly apart, and the first and the
 // last element; each where the boxes overlap, as the search visits them.
 std::vector<std::pair<int32_t, int32_t>> PairsOfKnown(const KnownPairs& known, const Shape* shapes, int32_t n) {
-    const auto overlap = [&](int32_t i, int32_t j) {
-        const Box &a = shapes[i].box, &b = shapes[j].box;
-        return !(b.minx > a.maxx || a.minx > b.maxx || b.miny > a.maxy || b.maxy < a.miny);
-    };
+    const auto overlap = [&](int32_t i, int32_t j) { return Overlap(shapes[i].box, shapes[j].box); };
     std::vector<std::pair<int32_t, int32_t>> pairs = known.mayMeet;
     pairs.reserve(pairs.size() + 2 * static_cast<std::size_t>(n) + 1);
     for (int32_t k = 0; k + 1 < n; ++k)

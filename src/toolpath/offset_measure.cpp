@@ -10,6 +10,7 @@
 #include "toolpath/offset_measure.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -47,23 +48,77 @@ struct RunStack {
     void pop_back() { --size; }
 };
 
-bool FullTurn(const Element& e) { return std::fabs(e.turn) >= kTwoPi; }
-
 // Whether the direction (vx, vy) from an arc's centre lies within its span:
 // told by its sides of the directions of the arc's ends (a point on the
 // bound may be told either way: the ends are measured on their own).
-bool InSpan(const Element& e, double vx, double vy) {
-    if (FullTurn(e)) return true;
-    const double ux = e.x1 - e.cx, uy = e.y1 - e.cy, wx = e.x2 - e.cx, wy = e.y2 - e.cy;
-    double fromStart = ux * vy - uy * vx, toEnd = vx * wy - vy * wx;
+[[gnu::always_inline]] inline bool InSpan(const Prepared& e, double vx, double vy) {
+    if (e.full) return true;
+    double fromStart = e.ux * vy - e.uy * vx, toEnd = vx * e.wy - vy * e.wx;
     if (e.turn < 0) fromStart = -fromStart, toEnd = -toEnd;
-    if (std::fabs(e.turn) <= kPiHere) return fromStart >= 0 && toEnd >= 0;
+    if (!e.wide) return fromStart >= 0 && toEnd >= 0;
     return fromStart >= 0 || toEnd >= 0;
 }
 
+void Prepare(const Element& e, Prepared& p) {
+    p.x1 = e.x1, p.y1 = e.y1, p.x2 = e.x2, p.y2 = e.y2;
+    p.dx = e.x2 - e.x1, p.dy = e.y2 - e.y1, p.l2 = p.dx * p.dx + p.dy * p.dy;
+    p.bx0 = std::min(e.x1, e.x2), p.by0 = std::min(e.y1, e.y2);
+    p.bx1 = std::max(e.x1, e.x2), p.by1 = std::max(e.y1, e.y2);
+    p.arc = !e.line && e.r > 0;
+    p.cx = p.cy = p.r = p.ux = p.uy = p.wx = p.wy = p.wl = p.dev = p.size = 0;
+    p.wide = p.full = false;
+    p.turn = 0;
+    p.angle = e.turn;
+    if (!p.arc) {
+        p.len = Len(e.x2 - e.x1, e.y2 - e.y1);
+        // (A line is its own chord: what rounding may move it by.)
+        p.bulge = 1e-13 * (std::fabs(e.x1) + std::fabs(e.y1) + std::fabs(e.x2) + std::fabs(e.y2));
+        return;
+    }
+    p.len = 0;
+    p.cx = e.cx, p.cy = e.cy, p.r = e.r;
+    p.ux = e.x1 - e.cx, p.uy = e.y1 - e.cy, p.wx = e.x2 - e.cx, p.wy = e.y2 - e.cy;
+    p.full = std::fabs(e.turn) >= kTwoPi;
+    p.wide = std::fabs(e.turn) > kPiHere;
+    p.turn = e.turn > 0 ? 1 : e.turn < 0 ? -1 : 0;
+    p.size = e.r + std::fabs(e.cx) + std::fabs(e.cy);
+    p.wl = Len(p.wx, p.wy);
+    p.dev = std::fabs(p.wl - e.r);
+    // How far its points lie from its chord: an arc of less than a quarter
+    // turn (by the directions of its ends, its way) lies over its chord, at
+    // most its sagitta from it (and where the end lies off the circle, the
+    // chord to it is within that of the chord to the circle's point, whose
+    // sagitta is within that again).
+    const double across = (p.ux * p.wy - p.uy * p.wx) * (p.turn < 0 ? -1 : 1);
+    if (!p.full && !p.wide && across > 0 && p.ux * p.wx + p.uy * p.wy > 0) {
+        const double half = Len(e.x2 - e.x1, e.y2 - e.y1) / 2;
+        p.bulge = e.r - std::sqrt(std::max(0.0, e.r * e.r - half * half)) + 2 * p.dev + 1e-12 * p.size;
+        // Its box: its chord's, widened by so much.
+        p.bx0 -= p.bulge, p.by0 -= p.bulge, p.bx1 += p.bulge, p.by1 += p.bulge;
+        return;
+    }
+    p.bulge = std::numeric_limits<double>::infinity();
+    // The box: the ends, and the points of its circle on the axes through
+    // its centre where it holds them.
+    const double m = 1e-12 * p.size + p.dev;
+    const Pt quarter[4] = {{e.cx + e.r, e.cy}, {e.cx, e.cy + e.r}, {e.cx - e.r, e.cy}, {e.cx, e.cy - e.r}};
+    for (const Pt& q : quarter) {
+        if (!InSpan(p, q.x - e.cx, q.y - e.cy)) continue;
+        p.bx0 = std::min(p.bx0, q.x), p.by0 = std::min(p.by0, q.y);
+        p.bx1 = std::max(p.bx1, q.x), p.by1 = std::max(p.by1, q.y);
+    }
+    p.bx0 -= m, p.by0 -= m, p.bx1 += m, p.by1 += m;
+}
+
+Prepared Prepare(const Element& e) {
+    Prepared p;
+    Prepare(e, p);
+    return p;
+}
+
 // The nearest point of an element to p, and how far it lies.
-std::pair<double, Pt> Nearest(const Element& e, double px, double py) {
-    if (e.line || !(e.r > 0)) {
+std::pair<double, Pt> Nearest(const Prepared& e, double px, double py) {
+    if (!e.arc) {
         const double dx = e.x2 - e.x1, dy = e.y2 - e.y1, l2 = dx * dx + dy * dy;
         const double t = l2 > 0 ? std::clamp(((px - e.x1) * dx + (py - e.y1) * dy) / l2, 0.0, 1.0) : 0;
         const Pt q{e.x1 + t * dx, e.y1 + t * dy};
@@ -75,18 +130,6 @@ std::pair<double, Pt> Nearest(const Element& e, double px, double py) {
     return d1 <= d2 ? std::pair{d1, Pt{e.x1, e.y1}} : std::pair{d2, Pt{e.x2, e.y2}};
 }
 
-std::array<double, 4> BoxOf(const Element& e) {
-    std::array<double, 4> b{std::min(e.x1, e.x2), std::min(e.y1, e.y2), std::max(e.x1, e.x2), std::max(e.y1, e.y2)};
-    if (e.line || !(e.r > 0)) return b;
-    const double m = 1e-12 * (e.r + std::fabs(e.cx) + std::fabs(e.cy));
-    const Pt quarter[4] = {{e.cx + e.r, e.cy}, {e.cx, e.cy + e.r}, {e.cx - e.r, e.cy}, {e.cx, e.cy - e.r}};
-    for (const Pt& q : quarter) {
-        if (!InSpan(e, q.x - e.cx, q.y - e.cy)) continue;
-        b = {std::min(b[0], q.x), std::min(b[1], q.y), std::max(b[2], q.x), std::max(b[3], q.y)};
-    }
-    return {b[0] - m, b[1] - m, b[2] + m, b[3] + m};
-}
-
 // Whether a box lies `limit` or more from the box `eb` (x0, y0, x1, y1): one
 // wholly outside `eb` widened by the limit is passed over at once, one
 // within it by its corner's distance.
@@ -94,12 +137,15 @@ class FarFrom {
 public:
     FarFrom(const std::array<double, 4>& eb, double limit)
         : eb_(eb), limit_(limit), wide_{eb[0] - limit, eb[1] - limit, eb[2] + limit, eb[3] + limit} {}
+    bool operator()(double x0, double y0, double x1, double y1) const {
+        if (x0 >= wide_[2] || x1 <= wide_[0] || y0 >= wide_[3] || y1 <= wide_[1]) return true;
+        const double dx = std::max({0.0, x0 - eb_[2], eb_[0] - x1});
+        const double dy = std::max({0.0, y0 - eb_[3], eb_[1] - y1});
+        return dx * dx + dy * dy >= limit_ * limit_;
+    }
     template <class Box>
     bool operator()(const Box& b) const {
-        if (b.x0 >= wide_[2] || b.x1 <= wide_[0] || b.y0 >= wide_[3] || b.y1 <= wide_[1]) return true;
-        const double dx = std::max({0.0, b.x0 - eb_[2], eb_[0] - b.x1});
-        const double dy = std::max({0.0, b.y0 - eb_[3], eb_[1] - b.y1});
-        return dx * dx + dy * dy >= limit_ * limit_;
+        return (*this)(b.x0, b.y0, b.x1, b.y1);
     }
 
 private:
@@ -120,7 +166,7 @@ struct Best {
 
 // Where the line of `l` meets the circle of `a`, within the line's length
 // and the arc's span.
-void LineMeetsArc(const Element& l, const Element& a, Best& best) {
+void LineMeetsArc(const Prepared& l, const Prepared& a, Best& best) {
     const double dx = l.x2 - l.x1, dy = l.y2 - l.y1, A = dx * dx + dy * dy;
     if (!(A > 0)) return;
     const double fx = l.x1 - a.cx, fy = l.y1 - a.cy;
@@ -138,8 +184,8 @@ void LineMeetsArc(const Element& l, const Element& a, Best& best) {
 // The arc's points on the normal of the line through its centre, where
 // the line's foot of them lies within it: `onLine` tells which of the two
 // the point taken lies on.
-void LineSquareToArc(const Element& l, const Element& a, bool onLine, Best& best) {
-    const double dx = l.x2 - l.x1, dy = l.y2 - l.y1, len = Len(dx, dy);
+void LineSquareToArc(const Prepared& l, const Prepared& a, bool onLine, Best& best) {
+    const double dx = l.x2 - l.x1, dy = l.y2 - l.y1, len = l.len;
     if (!(len > 0)) return;
     const double nx = -dy / len, ny = dx / len;
     for (const double s : {1.0, -1.0}) {
@@ -152,7 +198,7 @@ void LineSquareToArc(const Element& l, const Element& a, bool onLine, Best& best
     }
 }
 
-void ArcsMeet(const Element& e, const Element& s, Best& best) {
+void ArcsMeet(const Prepared& e, const Prepared& s, Best& best) {
     const double dx = s.cx - e.cx, dy = s.cy - e.cy, D = Len(dx, dy);
     if (!(D > 0)) return;
     const double ux = dx / D, uy = dy / D;
@@ -177,7 +223,7 @@ void ArcsMeet(const Element& e, const Element& s, Best& best) {
 }
 
 // Whether two segments cross (each one's ends on either side of the other).
-bool LinesCross(const Element& a, const Element& b, Pt& at) {
+bool LinesCross(const Prepared& a, const Prepared& b, Pt& at) {
     const double rx = a.x2 - a.x1, ry = a.y2 - a.y1, sx = b.x2 - b.x1, sy = b.y2 - b.y1;
     const double d = rx * sy - ry * sx;
     if (d == 0) return false;
@@ -188,32 +234,72 @@ bool LinesCross(const Element& a, const Element& b, Pt& at) {
     return true;
 }
 
-// Whether all of `s` lies `limit` or more to one side of the line through
-// the line `l` (of length `len`): then no point of it comes so near to l.
-// An arc reaches farthest either way at its ends or where its direction
-// from the centre is square to the line.
-bool BeyondLine(const Element& l, double len, const Element& s, double limit) {
-    const double dx = l.x2 - l.x1, dy = l.y2 - l.y1;
-    if (!(len > 0)) return false;
-    const double reach = limit * len;
-    const auto side = [&](double x, double y) { return dx * (y - l.y1) - dy * (x - l.x1); };
-    double lo = side(s.x1, s.y1), hi = lo;
-    const double b = side(s.x2, s.y2);
-    lo = std::min(lo, b), hi = std::max(hi, b);
-    if (!s.line && s.r > 0) {
-        // (The side grows fastest along (-dy, dx), by len a unit.)
-        const double c = side(s.cx, s.cy), across = s.r * len;
-        if (InSpan(s, -dy, dx)) hi = std::max(hi, c + across);
-        if (InSpan(s, dy, -dx)) lo = std::min(lo, c - across);
+// The least and greatest of ax (x - ox) + ay (y - oy) over the points of
+// `s` (`alen`: the length of (ax, ay)): at its ends, or for an arc where
+// its direction from the centre is (ax, ay) or the opposite.
+std::pair<double, double> Spread(const Prepared& s, double ox, double oy, double ax, double ay, double alen) {
+    const double a = ax * (s.x1 - ox) + ay * (s.y1 - oy), b = ax * (s.x2 - ox) + ay * (s.y2 - oy);
+    double lo = std::min(a, b), hi = std::max(a, b);
+    if (s.arc) {
+        const double c = ax * (s.cx - ox) + ay * (s.cy - oy), across = s.r * alen;
+        if (InSpan(s, ax, ay)) hi = std::max(hi, c + across);
+        if (InSpan(s, -ax, -ay)) lo = std::min(lo, c - across);
     }
+    return {lo, hi};
+}
+
+// Whether all of `s` lies `limit` or more to one side of the line through
+// the line `l`: then no point of it comes so near to l.
+bool BeyondLine(const Prepared& l, const Prepared& s, double limit) {
+    if (!(l.len > 0)) return false;
+    const double reach = limit * l.len;
+    const auto [lo, hi] = Spread(s, l.x1, l.y1, -(l.y2 - l.y1), l.x2 - l.x1, l.len);
     return lo >= reach || hi <= -reach;
+}
+
+// Whether `s` keeps `limit` or more from the line `l`, where it lies
+// wholly before l's start or wholly past its end along it: then every
+// point of it is nearest that end, and the nearest it comes to l is the
+// nearest it comes to that end.
+bool PastEnds(const Prepared& l, const Prepared& s, double limit) {
+    if (!(l.len > 0)) return false;
+    const double dx = l.x2 - l.x1, dy = l.y2 - l.y1;
+    const auto [lo, hi] = Spread(s, l.x1, l.y1, dx, dy, l.len);
+    // (An arc's points by its end that lies off its circle are told by
+    // that end, so much more is asked.)
+    if (hi <= 0) return Nearest(s, l.x1, l.y1).first >= limit + s.dev;
+    if (lo >= dx * dx + dy * dy) return Nearest(s, l.x2, l.y2).first >= limit + s.dev;
+    return false;
+}
+
+// Whether `s` keeps `limit` or more from the arc `a`, where no point of it
+// lies in a direction from a's centre strictly within a's span (all of it
+// on the far side of the line of one end's direction, for an arc of at
+// most a half turn; of both, for a longer one): then every point of it is
+// nearest an end of a, and the nearest it comes to a is the nearest it
+// comes to a's ends. (Where an arc's end lies off its circle, a point in
+// the direction of that end is measured to its circle, and s's points by
+// such an end are told by that end: so much more is asked.)
+bool OutsideSpan(const Prepared& a, const Prepared& s, double limit) {
+    if (a.full) return false;
+    const double sign = a.turn < 0 ? -1 : 1;
+    // (Of both bounds the span must lie on the side its turn says: an arc
+    // whose ends' directions say otherwise is left to the full measure.)
+    const double across = sign * (a.ux * a.wy - a.uy * a.wx);
+    if (a.wide ? !(across < 0) : !(across > 0)) return false;
+    const double fromStart = Spread(s, a.cx, a.cy, -sign * a.uy, sign * a.ux, a.r).second;
+    const double toEnd = Spread(s, a.cx, a.cy, sign * a.wy, -sign * a.wx, a.wl).second;
+    const bool outside = a.wide ? fromStart <= 0 && toEnd <= 0 : fromStart <= 0 || toEnd <= 0;
+    if (!outside) return false;
+    const double d = std::min(Nearest(s, a.x1, a.y1).first, Nearest(s, a.x2, a.y2).first);
+    return d >= limit + a.dev + s.dev + 1e-14 * (a.size + s.size);
 }
 
 // Whether every point of the arc `a` lies `limit` or more off the circle
 // about (cx, cy) of radius `r`: how far its points lie from that centre
 // runs between its ends' and those of its points on the line through both
 // centres, where they lie within it.
-bool ArcOffCircle(const Element& a, double cx, double cy, double r, double limit) {
+bool ArcOffCircle(const Prepared& a, double cx, double cy, double r, double limit) {
     const double d1 = Len(a.x1 - cx, a.y1 - cy), d2 = Len(a.x2 - cx, a.y2 - cy);
     double lo = std::min(d1, d2), hi = std::max(d1, d2);
     const double ux = cx - a.cx, uy = cy - a.cy, D = Len(ux, uy);
@@ -224,50 +310,90 @@ bool ArcOffCircle(const Element& a, double cx, double cy, double r, double limit
     return lo - r >= limit || r - hi >= limit;
 }
 
-// Whether the nearest `e` comes to `s` is `limit` or more, told from their
-// circles and lines alone (`eLen`, `sLen`: the lengths of those that are
-// lines): concentric arcs whose radii differ by so much, a line (or an arc)
-// that far from the circle of an arc, or whole inside it so far from it,
-// an arc all of whose points lie so far off the other's circle.
-// Nothing is skipped that is not so far: every bound is at most the
-// distance.
-bool FarByCircles(const Element& e, double eLen, const Element& s, double sLen, double limit) {
-    const bool eArc = !e.line && e.r > 0, sArc = !s.line && s.r > 0;
-    if (eArc && sArc) {
-        const double D = Len(s.cx - e.cx, s.cy - e.cy);
-        return D - e.r - s.r >= limit || std::fabs(e.r - s.r) - D >= limit ||
-               ArcOffCircle(e, s.cx, s.cy, s.r, limit) || ArcOffCircle(s, e.cx, e.cy, e.r, limit);
-    }
-    if (!eArc && !sArc) return false;
-    const Element& l = eArc ? s : e;
-    const Element& a = eArc ? e : s;
-    const double len = eArc ? sLen : eLen;
-    // Every point of the line lies at least its line's distance from the
-    // arc's centre, and at most its farther end's.
-    if (len > 0) {
-        const double h = std::fabs((l.x2 - l.x1) * (a.cy - l.y1) - (l.y2 - l.y1) * (a.cx - l.x1)) / len;
+// Whether the line `l` keeps `limit` or more from the arc `a`, told from
+// a's circle alone: every point of the line lies at least its line's
+// distance from the centre, and at most its farther end's.
+bool LineFarFromCircle(const Prepared& l, const Prepared& a, double limit) {
+    if (l.len > 0) {
+        const double h = std::fabs((l.x2 - l.x1) * (a.cy - l.y1) - (l.y2 - l.y1) * (a.cx - l.x1)) / l.len;
         if (h - a.r >= limit) return true;
     }
     const double farEnd = std::max(Len(l.x1 - a.cx, l.y1 - a.cy), Len(l.x2 - a.cx, l.y2 - a.cy));
     return a.r - farEnd >= limit;
 }
 
+// Whether the point p lies `need` or more from the chord of `c` (the
+// nearest point of a segment is its foot on it, or the end nearer it).
+[[gnu::always_inline]] inline bool PointClearOfChord(double px, double py, const Prepared& c, double need2) {
+    const double ax = px - c.x1, ay = py - c.y1, along = ax * c.dx + ay * c.dy;
+    if (along <= 0) return ax * ax + ay * ay >= need2;
+    if (along >= c.l2) {
+        const double bx = px - c.x2, by = py - c.y2;
+        return bx * bx + by * by >= need2;
+    }
+    const double across = ax * c.dy - ay * c.dx;
+    return across * across >= need2 * c.l2;
+}
+
+// Whether the chords of `e` and `s` (a line is its own) lie far enough
+// apart that, with how far each element lies from its chord, the elements
+// keep `limit` apart: where two segments do not cross, the nearest they
+// come is at an end of one.
+[[gnu::always_inline]] inline bool ChordsApart(const Prepared& e, const Prepared& s, double limit) {
+    const double need = limit + e.bulge + s.bulge;
+    if (!(need < std::numeric_limits<double>::infinity())) return false;
+    const double need2 = need * need;
+    if (!PointClearOfChord(e.x1, e.y1, s, need2) || !PointClearOfChord(e.x2, e.y2, s, need2) ||
+        !PointClearOfChord(s.x1, s.y1, e, need2) || !PointClearOfChord(s.x2, s.y2, e, need2))
+        return false;
+    // (Clear at every end: they cross only where each one's ends lie on
+    // either side of the other.)
+    const double o1 = e.dx * (s.y1 - e.y1) - e.dy * (s.x1 - e.x1), o2 = e.dx * (s.y2 - e.y1) - e.dy * (s.x2 - e.x1);
+    if (o1 * o2 > 0) return true;
+    const double o3 = s.dx * (e.y1 - s.y1) - s.dy * (e.x1 - s.x1), o4 = s.dx * (e.y2 - s.y1) - s.dy * (e.x2 - s.x1);
+    return o3 * o4 > 0;
+}
+
+// Whether all of the line `s` lies `limit` or more to one side of the
+// line through the line `l` (BeyondLine for two lines).
+[[gnu::always_inline]] inline bool LineBeyondLine(const Prepared& l, const Prepared& s, double limit) {
+    const double reach = limit * l.len;
+    const double a = l.dx * (s.y1 - l.y1) - l.dy * (s.x1 - l.x1), b = l.dx * (s.y2 - l.y1) - l.dy * (s.x2 - l.x1);
+    return l.len > 0 && ((a >= reach && b >= reach) || (a <= -reach && b <= -reach));
+}
+
+// Whether `e` and `s` are told `limit` or more apart without their exact
+// distance, by the bounds above, the cheaper first. Every bound is at
+// most the distance.
+[[gnu::always_inline]] inline bool ApartByBounds(const Prepared& e, const Prepared& s, double limit) {
+    if (!e.arc && !s.arc) return LineBeyondLine(e, s, limit) || LineBeyondLine(s, e, limit) || ChordsApart(e, s, limit);
+    if (e.arc && s.arc) {
+        const double D = Len(s.cx - e.cx, s.cy - e.cy);
+        if (D - e.r - s.r >= limit || std::fabs(e.r - s.r) - D >= limit) return true;
+        return ChordsApart(e, s, limit) || ArcOffCircle(e, s.cx, s.cy, s.r, limit) ||
+               ArcOffCircle(s, e.cx, e.cy, e.r, limit) || OutsideSpan(e, s, limit) || OutsideSpan(s, e, limit);
+    }
+    const Prepared& l = e.arc ? s : e;
+    const Prepared& a = e.arc ? e : s;
+    return ChordsApart(l, a, limit) || LineFarFromCircle(l, a, limit) || BeyondLine(l, a, limit) ||
+           PastEnds(l, a, limit) || OutsideSpan(a, l, limit);
+}
+
 // The nearest `e` comes to `s`, with its point so near.
-Best Apart(const Element& e, const Element& s) {
+Best Apart(const Prepared& e, const Prepared& s) {
     Best best;
     for (const Pt p : {Pt{e.x1, e.y1}, Pt{e.x2, e.y2}}) best.Take(Nearest(s, p.x, p.y).first, p);
     for (const Pt p : {Pt{s.x1, s.y1}, Pt{s.x2, s.y2}}) {
         const auto [d, q] = Nearest(e, p.x, p.y);
         best.Take(d, q);
     }
-    const bool eArc = !e.line && e.r > 0, sArc = !s.line && s.r > 0;
-    if (!eArc && !sArc) {
+    if (!e.arc && !s.arc) {
         Pt at{};
         if (LinesCross(e, s, at)) best.Take(0, at);
-    } else if (!eArc) {
+    } else if (!e.arc) {
         LineMeetsArc(e, s, best);
         LineSquareToArc(e, s, true, best);
-    } else if (!sArc) {
+    } else if (!s.arc) {
         LineMeetsArc(s, e, best);
         LineSquareToArc(s, e, false, best);
     } else {
@@ -276,23 +402,26 @@ Best Apart(const Element& e, const Element& s) {
     return best;
 }
 
-// The angle the element turns through about p (the point off it).
-double AngleAbout(const Element& e, double px, double py) {
-    const double ax = e.x1 - px, ay = e.y1 - py, bx = e.x2 - px, by = e.y2 - py;
+// The angle the element from (x1, y1) to (x2, y2) turns through about p
+// (the point off it): an arc's (about (cx, cy) of radius r, turning its
+// way `turn`) or, with `arc` false, its chord's.
+double AngleAbout(double x1, double y1, double x2, double y2, bool arc, double cx, double cy, double r, int turn,
+                  double px, double py) {
+    const double ax = x1 - px, ay = y1 - py, bx = x2 - px, by = y2 - py;
     double a = std::atan2(ax * by - ay * bx, ax * bx + ay * by);
-    if (e.line || !(e.r > 0)) return a;
+    if (!arc) return a;
     // From inside its circle an arc turns about the point as it turns about
     // its centre: the angle lies between 0 and a full turn its way.
-    if (Len(px - e.cx, py - e.cy) < e.r) {
-        if (e.turn > 0 && a <= 0) a += kTwoPi;
-        if (e.turn < 0 && a >= 0) a -= kTwoPi;
+    if (Len(px - cx, py - cy) < r) {
+        if (turn > 0 && a <= 0) a += kTwoPi;
+        if (turn < 0 && a >= 0) a -= kTwoPi;
     }
     return a;
 }
 
-Pt Middle(const Element& e) {
-    if (e.line || !(e.r > 0)) return {(e.x1 + e.x2) / 2, (e.y1 + e.y2) / 2};
-    const double a = std::atan2(e.y1 - e.cy, e.x1 - e.cx) + e.turn / 2;
+Pt Middle(const Prepared& e) {
+    if (!e.arc) return {(e.x1 + e.x2) / 2, (e.y1 + e.y2) / 2};
+    const double a = std::atan2(e.y1 - e.cy, e.x1 - e.cx) + e.angle / 2;
     return {e.cx + e.r * std::cos(a), e.cy + e.r * std::sin(a)};
 }
 
@@ -303,29 +432,82 @@ double Magnitude(const std::vector<Element>& list) {
     return m;
 }
 
-
 }  // namespace
 
 double MeasureTolerance(double radius, double size) { return 1e-4 * radius + 1e-9 + 1e-12 * size; }
 
+MeasureClock& ThisThreadsMeasureClock() {
+    thread_local MeasureClock clock;
+    return clock;
+}
+
+namespace {
+
+// Adds the time from its making to its end to the thread's clock, where
+// it counts.
+class Timed {
+public:
+    Timed() : clock_(ThisThreadsMeasureClock()) {
+        if (clock_.counting) start_ = std::chrono::steady_clock::now();
+    }
+    ~Timed() {
+        if (clock_.counting)
+            clock_.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    }
+    Timed(const Timed&) = delete;
+    Timed& operator=(const Timed&) = delete;
+
+private:
+    MeasureClock& clock_;
+    std::chrono::steady_clock::time_point start_{};
+};
+
+}  // namespace
+
+namespace {
+
+// The cutting elements of the list, in double, each given to `take` in
+// order. (Most elements start where the last ended: its end in double
+// serves.)
+template <class Take>
+void ForEachElement(std::span<const ProfileElement> chain, Take take) {
+    const DecPoint* lastEnd = nullptr;
+    double endX = 0, endY = 0;
+    for (const ProfileElement& e : chain) {
+        if (!e.cut || e.skip) continue;
+        Element f;
+        if (lastEnd != nullptr && e.seg.p1 == *lastEnd) {
+            f.x1 = endX, f.y1 = endY;
+        } else {
+            f.x1 = e.seg.p1.x.ToDouble(), f.y1 = e.seg.p1.y.ToDouble();
+        }
+        f.x2 = endX = e.seg.p2.x.ToDouble(), f.y2 = endY = e.seg.p2.y.ToDouble();
+        lastEnd = &e.seg.p2;
+        if (!e.isline) {
+            f.cx = e.center.x.ToDouble(), f.cy = e.center.y.ToDouble();
+            f.r = Len(f.x1 - f.cx, f.y1 - f.cy);
+            f.turn = -e.sweep.ToDouble() * kPiHere / 180;
+            f.line = !(f.r > 0);
+        }
+        take(f);
+    }
+}
+
+double MagnitudeOf(const Element& e) {
+    return std::max({std::fabs(e.x1), std::fabs(e.y1), std::fabs(e.x2), std::fabs(e.y2)});
+}
+
+}  // namespace
+
 std::vector<Element> ElementsOf(std::span<const ProfileElement> chain) {
     std::vector<Element> out;
     out.reserve(chain.size());
-    for (const ProfileElement& e : chain) {
-        if (!e.cut || e.skip) continue;
-        Element& f = out.emplace_back();
-        f.x1 = e.seg.p1.x.ToDouble(), f.y1 = e.seg.p1.y.ToDouble();
-        f.x2 = e.seg.p2.x.ToDouble(), f.y2 = e.seg.p2.y.ToDouble();
-        if (e.isline) continue;
-        f.cx = e.center.x.ToDouble(), f.cy = e.center.y.ToDouble();
-        f.r = Len(f.x1 - f.cx, f.y1 - f.cy);
-        f.turn = -e.sweep.ToDouble() * kPiHere / 180;
-        f.line = !(f.r > 0);
-    }
+    ForEachElement(chain, [&](const Element& e) { out.push_back(e); });
     return out;
 }
 
 std::vector<Element> ElementsOf(const ElementList& chain, double dx, double dy) {
+    const Timed timed;
     std::vector<Element> out;
     out.reserve(chain.size());
     for (const ChainElement& e : chain) {
@@ -341,55 +523,53 @@ std::vector<Element> ElementsOf(const ElementList& chain, double dx, double dy) 
     return out;
 }
 
-SourceMeasure::SourceMeasure(std::vector<Element> source) : source_(std::move(source)) {
-    size_ = Magnitude(source_);
-    if (source_.empty()) return;
+SourceMeasure::SourceMeasure(std::vector<Element> source) {
+    const Timed timed;
+    size_ = Magnitude(source);
+    if (source.empty()) return;
     const double gap = 1e-9 * (1 + size_);
-    boxes_.reserve(source_.size());
-    lengths_.reserve(source_.size());
-    for (const Element& e : source_) lengths_.push_back(e.line || !(e.r > 0) ? Len(e.x2 - e.x1, e.y2 - e.y1) : 0);
-    std::vector<Box>& leaves = levels_.emplace_back();
-    std::vector<uint8_t>& leafJoined = joined_.emplace_back();
+    source_.reserve(source.size());
+    boxes_.reserve(source.size());
+    for (const Element& e : source) {
+        Prepared& p = source_.emplace_back();
+        Prepare(e, p);
+        boxes_.push_back({p.bx0, p.by0, p.bx1, p.by1});
+        meanSize_ += (p.bx1 - p.bx0) + (p.by1 - p.by0);
+    }
+    meanSize_ /= static_cast<double>(source_.size());
+    // (Every level above has half the runs of the one below, rounded up.)
+    const std::size_t leaves = (source_.size() + kLeaf - 1) / kLeaf;
+    runs_.reserve(2 * leaves + 64);
+    const auto joins = [&](std::size_t k) {
+        return Len(source_[k].x1 - source_[k - 1].x2, source_[k].y1 - source_[k - 1].y2) <= gap;
+    };
     for (std::size_t i = 0; i < source_.size(); i += kLeaf) {
         const std::size_t end = std::min(source_.size(), i + kLeaf);
         Box b{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
-              -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
-        bool joined = true;
+              -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), true};
         for (std::size_t k = i; k < end; ++k) {
-            const std::array<double, 4> e = BoxOf(source_[k]);
-            boxes_.push_back({e[0], e[1], e[2], e[3]});
-            b = {std::min(b.x0, e[0]), std::min(b.y0, e[1]), std::max(b.x1, e[2]), std::max(b.y1, e[3])};
-            if (k > i)
-                joined = joined && Len(source_[k].x1 - source_[k - 1].x2, source_[k].y1 - source_[k - 1].y2) <= gap;
+            const Prepared& e = source_[k];
+            b = {std::min(b.x0, e.bx0), std::min(b.y0, e.by0), std::max(b.x1, e.bx1), std::max(b.y1, e.by1),
+                 b.joined && (k == i || joins(k))};
         }
-        leaves.push_back(b);
-        leafJoined.push_back(joined);
-        for (std::size_t k = i; k < end; ++k)
-            meanSize_ += (boxes_[k].x1 - boxes_[k].x0) + (boxes_[k].y1 - boxes_[k].y0);
+        runs_.push_back(b);
     }
-    meanSize_ /= static_cast<double>(source_.size());
-    while (levels_.back().size() > 1) {
-        const std::vector<Box>& below = levels_.back();
-        const std::vector<uint8_t>& belowJoined = joined_.back();
-        std::vector<Box> up;
-        std::vector<uint8_t> upJoined;
-        for (std::size_t i = 0; i < below.size(); i += 2) {
-            Box b = below[i];
-            bool joined = belowJoined[i] != 0;
-            if (i + 1 < below.size()) {
-                const Box& c = below[i + 1];
-                b = {std::min(b.x0, c.x0), std::min(b.y0, c.y0), std::max(b.x1, c.x1), std::max(b.y1, c.y1)};
+    levels_ = 1;
+    levelStart_[1] = runs_.size();
+    while (RunsAt(levels_ - 1) > 1) {
+        const std::size_t below = levels_ - 1, count = RunsAt(below);
+        for (std::size_t i = 0; i < count; i += 2) {
+            Box b = RunBox(below, i);
+            if (i + 1 < count) {
+                const Box& c = RunBox(below, i + 1);
                 // (The last element of the first run and the first of the second.)
-                const std::size_t span = kLeaf << (levels_.size() - 1);
-                const std::size_t k = (i + 1) * span;
-                joined = joined && belowJoined[i + 1] != 0 &&
-                         Len(source_[k].x1 - source_[k - 1].x2, source_[k].y1 - source_[k - 1].y2) <= gap;
+                const std::size_t span = kLeaf << below;
+                b = {std::min(b.x0, c.x0), std::min(b.y0, c.y0), std::max(b.x1, c.x1), std::max(b.y1, c.y1),
+                     b.joined && c.joined && joins((i + 1) * span)};
             }
-            up.push_back(b);
-            upJoined.push_back(joined);
+            runs_.push_back(b);
         }
-        levels_.push_back(std::move(up));
-        joined_.push_back(std::move(upJoined));
+        levelStart_[++levels_] = runs_.size();
     }
 }
 
@@ -399,89 +579,127 @@ void SourceMeasure::LeavesNear(const std::array<double, 4>& eb, double limit, st
     const FarFrom far(eb, limit);
     // (Level and index of the runs still to look into.)
     RunStack todo;
-    todo.emplace_back(levels_.size() - 1, 0);
+    todo.emplace_back(Levels() - 1, 0);
     while (!todo.empty()) {
         const auto [level, index] = todo.back();
         todo.pop_back();
-        if (far(levels_[level][index])) continue;
+        if (far(RunBox(level, index))) continue;
         if (level == 0) {
             leaves.push_back(static_cast<uint32_t>(index));
             continue;
         }
         for (const std::size_t c : {2 * index + 1, 2 * index})
-            if (c < levels_[level - 1].size()) todo.emplace_back(level - 1, c);
+            if (c < RunsAt(level - 1)) todo.emplace_back(level - 1, c);
     }
 }
 
-std::optional<std::pair<double, std::array<double, 2>>> SourceMeasure::NearerIn(const Element& e,
-                                                                                 const std::array<double, 4>& eb,
-                                                                                 double limit,
+std::optional<std::pair<double, std::array<double, 2>>> SourceMeasure::NearerIn(const Prepared& e, double limit,
                                                                                  std::span<const uint32_t> leaves) const {
-    const double eSize = e.line ? 0 : e.r + std::fabs(e.cx) + std::fabs(e.cy);
-    const double eLen = e.line || !(e.r > 0) ? Len(e.x2 - e.x1, e.y2 - e.y1) : 0;
-    const FarFrom far(eb, limit);
+    const FarFrom far({e.bx0, e.by0, e.bx1, e.by1}, limit);
     for (const uint32_t leaf : leaves) {
-        if (far(levels_[0][leaf])) continue;
+        if (far(RunBox(0, leaf))) continue;
         const std::size_t end = std::min(source_.size(), (leaf + 1) * kLeaf);
         for (std::size_t k = leaf * kLeaf; k < end; ++k) {
-            const Element& s = source_[k];
-            const Box& sb = boxes_[k];
-            if (far(sb)) continue;
-            const double sLen = lengths_[k];
-            if (FarByCircles(e, eLen, s, sLen, limit)) continue;
-            if (eLen > 0 && BeyondLine(e, eLen, s, limit)) continue;
-            if (sLen > 0 && BeyondLine(s, sLen, e, limit)) continue;
-            // (Arcs' points are as near as the rounding of their centres and radii.)
-            const double slack = 1e-14 * (eSize + (s.line ? 0 : s.r + std::fabs(s.cx) + std::fabs(s.cy)));
-            const Best b = Apart(e, s);
-            if (b.d < limit - slack) return std::pair{b.d, std::array<double, 2>{b.at.x, b.at.y}};
+            const auto& b = boxes_[k];
+            if (far(b[0], b[1], b[2], b[3])) continue;
+            if (auto near = PairNearer(e, k, limit)) return near;
         }
     }
     return std::nullopt;
 }
 
+std::optional<std::pair<double, std::array<double, 2>>> SourceMeasure::PairNearer(const Prepared& e, std::size_t k,
+                                                                                    double limit) const {
+    const Prepared& s = source_[k];
+    if (ApartByBounds(e, s, limit)) return std::nullopt;
+    // (Arcs' points are as near as the rounding of their centres and radii.)
+    const double slack = 1e-14 * (e.size + s.size);
+    const Best b = Apart(e, s);
+    if (b.d < limit - slack) return std::pair{b.d, std::array<double, 2>{b.at.x, b.at.y}};
+    return std::nullopt;
+}
+
 std::optional<std::pair<double, std::array<double, 2>>> SourceMeasure::NearerThan(const Element& e,
                                                                                     double limit) const {
-    const std::array<double, 4> eb = BoxOf(e);
+    const Prepared p = Prepare(e);
     std::vector<uint32_t> leaves;
-    LeavesNear(eb, limit, leaves);
-    return NearerIn(e, eb, limit, leaves);
+    LeavesNear({p.bx0, p.by0, p.bx1, p.by1}, limit, leaves);
+    return NearerIn(p, limit, leaves);
 }
 
 int SourceMeasure::Winding(double x, double y) const {
     if (source_.empty()) return 0;
     double sum = 0;
     RunStack todo;
-    todo.emplace_back(levels_.size() - 1, 0);
+    todo.emplace_back(Levels() - 1, 0);
     while (!todo.empty()) {
         const auto [level, index] = todo.back();
         todo.pop_back();
-        const Box& b = levels_[level][index];
+        const Box& b = RunBox(level, index);
         const std::size_t span = kLeaf << level;
         const std::size_t first = index * span, last = std::min(source_.size(), first + span) - 1;
         // A run that joins throughout, in a box the point lies outside,
         // turns about it as its chord does: the box lies within a half
         // turn seen from the point.
-        if (joined_[level][index] != 0 && (x < b.x0 || x > b.x1 || y < b.y0 || y > b.y1)) {
-            Element chord;
-            chord.x1 = source_[first].x1, chord.y1 = source_[first].y1;
-            chord.x2 = source_[last].x2, chord.y2 = source_[last].y2;
-            sum += AngleAbout(chord, x, y);
+        if (RunJoined(level, index) && (x < b.x0 || x > b.x1 || y < b.y0 || y > b.y1)) {
+            sum += AngleAbout(source_[first].x1, source_[first].y1, source_[last].x2, source_[last].y2, false, 0, 0,
+                              0, 0, x, y);
             continue;
         }
         if (level > 0) {
             for (const std::size_t c : {2 * index, 2 * index + 1})
-                if (c < levels_[level - 1].size()) todo.emplace_back(level - 1, c);
+                if (c < RunsAt(level - 1)) todo.emplace_back(level - 1, c);
             continue;
         }
-        for (std::size_t k = first; k <= last; ++k) sum += AngleAbout(source_[k], x, y);
+        for (std::size_t k = first; k <= last; ++k) {
+            const Prepared& s = source_[k];
+            sum += AngleAbout(s.x1, s.y1, s.x2, s.y2, s.arc, s.cx, s.cy, s.r, s.turn, x, y);
+        }
     }
     return static_cast<int>(std::lround(sum / kTwoPi));
 }
 
+// (The result's elements made ready go into a list kept for the thread: a
+// preview measures one result after another; one of many elements is not
+// kept.)
+namespace {
+std::vector<Prepared>& ResultList() {
+    thread_local std::vector<Prepared> list;
+    list.clear();
+    return list;
+}
+void Release(std::vector<Prepared>& list) {
+    if (list.capacity() > (std::size_t{1} << 14)) std::vector<Prepared>().swap(list);
+}
+}  // namespace
+
+std::optional<Fault> SourceMeasure::FirstFault(std::span<const ProfileElement> result, double radius,
+                                               Side side) const {
+    const Timed timed;
+    std::vector<Prepared>& list = ResultList();
+    list.reserve(result.size());
+    double size = size_;
+    ForEachElement(result, [&](const Element& e) {
+        Prepare(e, list.emplace_back());
+        size = std::max(size, MagnitudeOf(e));
+    });
+    std::optional<Fault> fault = FaultOf(list, size, radius, side);
+    Release(list);
+    return fault;
+}
+
 std::optional<Fault> SourceMeasure::FirstFault(const std::vector<Element>& result, double radius, Side side) const {
+    std::vector<Prepared>& list = ResultList();
+    list.reserve(result.size());
+    for (const Element& e : result) Prepare(e, list.emplace_back());
+    std::optional<Fault> fault = FaultOf(list, std::max(size_, Magnitude(result)), radius, side);
+    Release(list);
+    return fault;
+}
+
+std::optional<Fault> SourceMeasure::FaultOf(const std::vector<Prepared>& result, double size, double radius,
+                                            Side side) const {
     if (source_.empty() || result.empty()) return std::nullopt;
-    const double size = std::max(size_, Magnitude(result));
     const double limit = radius - MeasureTolerance(radius, size);
     if (!(limit > 0)) return std::nullopt;
     // A long line is looked up in pieces about as long as the source's
@@ -493,40 +711,71 @@ std::optional<Fault> SourceMeasure::FirstFault(const std::vector<Element>& resul
     // same few), found in one pass down the boxes of runs; where they are
     // many, each piece looks on its own.
     constexpr std::size_t kGroup = 8, kFewRuns = 24;
-    std::array<Element, kGroup> group;
-    std::array<std::array<double, 4>, kGroup> groupBoxes;
+    std::array<const Prepared*, kGroup> group;
+    // (Pieces of long lines, made here.)
+    std::array<Prepared, kGroup> pieces;
     std::size_t grouped = 0;
-    std::vector<uint32_t> leaves, ownLeaves;
+    std::vector<uint32_t> leaves, ownLeaves, near;
     leaves.reserve(4 * kFewRuns);
+    near.reserve(kLeaf * kFewRuns);
     const auto lookUp = [&]() -> std::optional<Fault> {
-        std::array<double, 4> all = groupBoxes[0];
+        std::array<double, 4> all{group[0]->bx0, group[0]->by0, group[0]->bx1, group[0]->by1};
         for (std::size_t i = 1; i < grouped; ++i) {
-            const auto& b = groupBoxes[i];
-            all = {std::min(all[0], b[0]), std::min(all[1], b[1]), std::max(all[2], b[2]), std::max(all[3], b[3])};
+            const Prepared& b = *group[i];
+            all = {std::min(all[0], b.bx0), std::min(all[1], b.by0), std::max(all[2], b.bx1),
+                   std::max(all[3], b.by1)};
         }
         LeavesNear(all, limit, leaves);
-        const bool few = leaves.size() <= kFewRuns;
+        if (leaves.size() > kFewRuns) {
+            for (std::size_t i = 0; i < grouped; ++i) {
+                const Prepared& e = *group[i];
+                LeavesNear({e.bx0, e.by0, e.bx1, e.by1}, limit, ownLeaves);
+                if (const auto found = NearerIn(e, limit, ownLeaves))
+                    return Fault{Fault::TooNear, found->second[0], found->second[1], found->first};
+            }
+            grouped = 0;
+            return std::nullopt;
+        }
+        // The source elements near the box of them all, then each piece
+        // against those alone.
+        near.clear();
+        const FarFrom farFromAll(all, limit);
+        for (const uint32_t leaf : leaves) {
+            const std::size_t end = std::min(source_.size(), (leaf + 1) * kLeaf);
+            for (std::size_t k = leaf * kLeaf; k < end; ++k) {
+                const auto& b = boxes_[k];
+                if (!farFromAll(b[0], b[1], b[2], b[3])) near.push_back(static_cast<uint32_t>(k));
+            }
+        }
         for (std::size_t i = 0; i < grouped; ++i) {
-            if (!few) LeavesNear(groupBoxes[i], limit, ownLeaves);
-            if (const auto near = NearerIn(group[i], groupBoxes[i], limit, few ? leaves : ownLeaves))
-                return Fault{Fault::TooNear, near->second[0], near->second[1], near->first};
+            const Prepared& e = *group[i];
+            const FarFrom far({e.bx0, e.by0, e.bx1, e.by1}, limit);
+            for (const uint32_t k : near) {
+                const auto& b = boxes_[k];
+                if (far(b[0], b[1], b[2], b[3])) continue;
+                if (const auto found = PairNearer(e, k, limit))
+                    return Fault{Fault::TooNear, found->second[0], found->second[1], found->first};
+            }
         }
         grouped = 0;
         return std::nullopt;
     };
-    for (const Element& e : result) {
-        const double len = e.line ? Len(e.x2 - e.x1, e.y2 - e.y1) : 0;
-        const int pieces = len > 2 * piece ? static_cast<int>(std::min(256.0, std::ceil(len / piece))) : 1;
-        for (int k = 0; k < pieces; ++k) {
-            Element& part = group[grouped];
-            part = e;
-            if (pieces > 1) {
-                const double t0 = double(k) / pieces, t1 = double(k + 1) / pieces;
+    for (const Prepared& e : result) {
+        const double len = e.arc ? 0 : e.len;
+        const int count = len > 2 * piece ? static_cast<int>(std::min(256.0, std::ceil(len / piece))) : 1;
+        for (int k = 0; k < count; ++k) {
+            if (count == 1) {
+                group[grouped] = &e;
+            } else {
+                Element part;
+                const double t0 = double(k) / count, t1 = double(k + 1) / count;
                 part.x1 = e.x1 + (e.x2 - e.x1) * t0, part.y1 = e.y1 + (e.y2 - e.y1) * t0;
-                if (k + 1 < pieces) part.x2 = e.x1 + (e.x2 - e.x1) * t1, part.y2 = e.y1 + (e.y2 - e.y1) * t1;
+                part.x2 = e.x2, part.y2 = e.y2;
+                if (k + 1 < count) part.x2 = e.x1 + (e.x2 - e.x1) * t1, part.y2 = e.y1 + (e.y2 - e.y1) * t1;
+                Prepare(part, pieces[grouped]);
+                group[grouped] = &pieces[grouped];
             }
-            groupBoxes[grouped++] = BoxOf(part);
-            if (grouped == kGroup)
+            if (++grouped == kGroup)
                 if (const auto fault = lookUp()) return fault;
         }
     }

@@ -18,8 +18,7 @@ bool SameOutline(const ProfileList& a, const ProfileList& b) {
 
 bool OffsetEngine::RefuseCrossingSource(const ProfileList& chain, bool* asItStands) {
     if (asItStands != nullptr) *asItStands = false;
-    if (LastChecked == nullptr) LastChecked = {new SourceFacts{}, [](SourceFacts* f) { delete f; }};
-    SourceFacts& last = *LastChecked;
+    SourceFacts& last = MadeKept(LastChecked);
     if (!SameOutline(chain, last.chain)) {
         const uint64_t made = last.made + 1;
         last = SourceFacts{};  // nothing known while the check runs

@@ -116,13 +116,13 @@ std::string checkAspect(const OpPanel& p) {
 }
 
 std::string checkCutterFeed(const OpPanel& p) {
-    MORV_TRACE("checkFeed");
+    MORV_TRACE("checkCutterFeed");
     if (p.opinput[0].empty()) return "Enter a feed rate for the tool to pass through the material";
     return FeedRateProblem(N(p.opinput[0]));
 }
 
 std::string checkKerf(const OpPanel& p) {
-    MORV_TRACE("checkDia");
+    MORV_TRACE("checkKerf");
     if (p.opinput[1].empty()) return "Enter the diameter of the kerf";
     return ToolDiameterProblem(N(p.opinput[1]));
 }

@@ -20,6 +20,7 @@ struct OpPanel {
     std::string tplunge;                 // txtTplunge
     std::string toolUnit = "in";         // butToolUnit caption, "in" or "mm"
     bool climb = false;                  // optMillingtype 1 ("Climb") chosen
+    int strategy = 2;                    // optStrategy: how the leads are cut (0 "At Safe Z")
     std::string leave;                   // txtLeave
     std::string seg = "1";               // txtSeg
     std::string segPct = "0";            // txtSegPct

@@ -50,7 +50,7 @@ double EndTolerance(const ISettingsStore& settings) {
 void FinishChain(ElementList& chain) { FinishChainFrom(chain, FinishPoint{}); }
 
 FinishPoint FinishChainFrom(ElementList& chain, const FinishPoint& from) {
-    MORV_TRACE("FinishChain");
+    MORV_TRACE("FinishChainFrom");
     // The element before `from.resume` is a cutting or a skip element: no
     // run of pen-up moves, and so no "@", reaches back past it.
     const std::size_t base = from.resume;

@@ -82,7 +82,7 @@ void PassesFromCentre(Group& rows) {
 
 OffsetOutcome OffsetInDirection(OffsetEngine& engine, const Group& chains, const OffsetJob& job, int direction) {
     if (job.side != csPocket || direction == pdOutToIn) return engine.Offset(chains, job);
-    MORV_TRACE("PocketInToOut");
+    MORV_TRACE("OffsetInDirection");
     // Chain by chain, so that the chains made of each source are known.
     OffsetOutcome all;
     all.chains.reserve(chains.size());

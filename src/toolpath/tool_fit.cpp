@@ -231,16 +231,30 @@ double TravelAngle(const ChainElement& e, bool atEnd) {
     return std::atan2(p.y - e.center.y, p.x - e.center.x) + (e.sweep > 0 ? -0.5 : 0.5) * std::numbers::pi;
 }
 
+// Whether the tool (`side` +1: on the left of the way) stays outside the
+// arc: turning clockwise, the left of the way points away from the centre.
+bool ToolOutsideArc(const ChainElement& e, double side) { return !e.isline && side * e.sweep > 0; }
+
+// Where the chain runs straight back at a joint (a cusp: two circles, or a
+// circle and a line, touching there), it turns neither way, and the
+// controller tells the corner by the elements: where it leaves along an
+// arc the tool stays outside of (two disks touching outside, cut outside),
+// or leaves along a line after such an arc, it takes the joint as turning
+// towards the tool and stops where the two offsets meet; otherwise (the tool
+// inside the arc leaving, as in a crescent cut inside; two lines) it goes
+// round the joint.
+bool ControllerMeetsOffsets(const ChainElement& arriving, const ChainElement& leaving, double side) {
+    if (!leaving.isline) return ToolOutsideArc(leaving, side);
+    return ToolOutsideArc(arriving, side);
+}
+
 // Where the chain turns away from the tool (`side` +1: the tool on the left),
 // the controller takes the tool round the joint at its radius, from beside
 // the element arriving to beside the one leaving; where it turns sharply,
-// that arc must keep the radius from the whole chain. Where two arcs meet running straight back
-// (a cusp of two circles touching there: a crescent, two disks) the joint
-// turns neither way, and a controller may take it either way, by the last
-// bit of its arithmetic: round the joint too. (Where a line meets the
-// joint, controllers take it as turning towards the tool, where the
-// offsets meet.) Returns the joint where the arc does not keep the radius:
-// the chain is thinner than the tool there.
+// that arc must keep the radius from the whole chain, as it must where the
+// chain runs straight back and the controller goes round the joint.
+// Returns the joint where the arc does not keep the radius: the chain is
+// thinner than the tool there.
 std::optional<Point3> CornerAwayTooNear(const ElementList& chain, double side, double r, double tol) {
     std::vector<const ChainElement*> live;
     for (const ChainElement& e : chain)
@@ -249,7 +263,7 @@ std::optional<Point3> CornerAwayTooNear(const ElementList& chain, double side, d
     // The elements by place, made at the first joint that asks.
     std::optional<ElementIndex> index;
     const double keep = r - std::max(tol, 1e-6 * r);
-    const auto tooNear = [&](const Point3& q) {
+    const auto tooNear = [&](const Point3& q, double slack) {
         if (!index) {
             index.emplace(std::max({r, Span(chain) / std::sqrt(static_cast<double>(live.size()) + 1), tol}));
             for (const ChainElement* e : live) {
@@ -258,7 +272,7 @@ std::optional<Point3> CornerAwayTooNear(const ElementList& chain, double side, d
             }
         }
         return index->Any(q.x - r, q.y - r, q.x + r, q.y + r,
-                          [&](const ChainElement& e) { return ElementDistance(q, e) < keep; });
+                          [&](const ChainElement& e) { return ElementDistance(q, e) < keep - slack; });
     };
     constexpr double kConcaveTolerance = 1e-9;
     constexpr double kSharp = std::numbers::pi / 3;
@@ -269,19 +283,23 @@ std::optional<Point3> CornerAwayTooNear(const ElementList& chain, double side, d
         const double arrive = TravelAngle(a, true), leave = TravelAngle(b, false);
         double turn = std::remainder(leave - arrive, 2 * std::numbers::pi);
         const bool back = std::numbers::pi - std::fabs(turn) < kConcaveTolerance;
-        if (back && (a.isline || b.isline)) continue;
+        if (back && ControllerMeetsOffsets(a, b, side)) continue;
         // Away from a tool on the left: a turn to the right; a slight one
         // (a curve drawn in short lines) keeps the tool beside its
         // elements' offsets, which the offset itself tells.
         if (!back && side * turn > -kSharp) continue;
         if (back) turn = -side * std::numbers::pi;
         // Round the joint from beside the arriving element, by the turn.
+        // Where a gap lies between the two (ends within the closing
+        // tolerance), the controller rounds the one point it is given: each
+        // element lies up to the gap nearer.
         const Point3& P = b.p1;
+        const double gap = std::hypot(b.p1.x - a.p2.x, b.p1.y - a.p2.y);
         const double from = arrive + side * 0.5 * std::numbers::pi;
         for (int k = 1; k < kSteps; ++k) {
             const double phi = from + turn * k / kSteps;
             const Point3 q{P.x + r * std::cos(phi), P.y + r * std::sin(phi), 0};
-            if (tooNear(q)) return P;
+            if (tooNear(q, gap)) return P;
         }
     }
     return std::nullopt;
@@ -375,7 +393,7 @@ ToolFit CheckToolFollows(const GroupChain& chain, bool inside, double radius, co
 }
 
 double LargestToolThatFits(const GroupChain& chain, bool inside, double leave, double tooBig, double grain,
-                           const IFitOffset& offset) {
+                           const IFitOffset& offset, const std::function<bool(double)>& alsoTakes) {
     MORV_TRACE("LargestToolThatFits");
     // Diameters k x grain: lo fits (or is 0), hi does not. What keeps a
     // tool out lies within the chain's box: no tool wider than it fits
@@ -385,7 +403,7 @@ double LargestToolThatFits(const GroupChain& chain, bool inside, double leave, d
         const double mid = std::floor((lo + hi) / 2);
         const double r = mid * grain / 2 + leave;
         const ToolFit fit = CheckToolFollows(chain, inside, r, offset);
-        if (fit.fits && fit.unchecked.empty()) {
+        if (fit.fits && fit.unchecked.empty() && (!alsoTakes || alsoTakes(mid * grain))) {
             lo = mid;
         } else {
             hi = mid;

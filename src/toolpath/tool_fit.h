@@ -9,6 +9,7 @@
 // The check offsets the chain (with the offset engine, through IFitOffset)
 // and compares the result with the chain; the engine's own workings are
 // not touched.
+#include <functional>
 #include <string>
 
 #include "core/records.h"
@@ -55,9 +56,12 @@ ToolFit CheckToolFollows(const GroupChain& chain, bool inside, double radius,
 
 // The largest tool diameter, a whole multiple of `grain` below `tooBig`
 // (a diameter that does not fit), whose radius plus `leave` fits the chain
-// on its side; 0 when not even `grain` fits. Found by halving the range; a
-// diameter whose fit is unchecked counts as not fitting.
+// on its side and that `alsoTakes` (when given) takes as well, by the
+// diameter tried; 0 when not even `grain` does. Found by halving the range:
+// the diameter given is one tried and taken. A diameter whose fit is
+// unchecked counts as not fitting.
 double LargestToolThatFits(const GroupChain& chain, bool inside, double leave, double tooBig, double grain,
-                           const IFitOffset& offset = EngineFitOffset());
+                           const IFitOffset& offset = EngineFitOffset(),
+                           const std::function<bool(double)>& alsoTakes = nullptr);
 
 }  // namespace morv

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -455,7 +456,9 @@ TEST_F(Profile, ToolThatCannotFollowTheShapeFailsTheEntry) {
         }
     }
     // In inches the largest tool is named to four decimals: in a notch .1
-    // wide, .0999 (a 2.5 mm tool, .0984, fits), not .09.
+    // wide, .0998 (a 2.5 mm tool, .0984, fits), not .09; nor .0999, whose
+    // radius the program gives the controller rounded up, as .0500, no less
+    // than the notch's.
     settings.SaveSetting("Options", "Metric", "False");
     settings.SaveSetting("Constraint", "SafeZ", "1");
     settings.SaveSetting("Constraint", "TPlane", ".1");
@@ -477,12 +480,13 @@ TEST_F(Profile, ToolThatCannotFollowTheShapeFailsTheEntry) {
         EXPECT_EQ(r.ok, metric) << r.message;
         if (!metric) {
             EXPECT_EQ(r.message, "Queue entry 0 (Offset Out): The tool (diameter .11 in) cannot follow the shape near "
-                                 "X.15 Y.15: the largest tool that fits is .0999 in");
+                                 "X.15 Y.15: the largest tool that fits is .0998 in");
         }
     }
-    // A tool the four decimals round to the largest that fits is named to
-    // as many as tell them apart: a 2 mm tool (.07874 in) in a notch .07872
-    // wide is not ".0787", refused beside ".0787".
+    // A tool is named to as many decimals as tell it from the largest that
+    // fits: a 2 mm tool (.07874 in) in a notch .07872 wide, refused, is not
+    // named as a larger one that fits. (A .0787 tool does not: its radius is
+    // written .0394.)
     ElementList narrow = notch;
     for (ChainElement& el : narrow) {
         for (Point3* q : {&el.p1, &el.p2, &el.center}) {
@@ -498,8 +502,8 @@ TEST_F(Profile, ToolThatCannotFollowTheShapeFailsTheEntry) {
     e.lilopos = 50;
     const GcodeResult r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
     EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.message.find("The tool (diameter .07874 in) cannot follow the shape near X.1181 Y.1181: the largest "
-                             "tool that fits is .0787 in"),
+    EXPECT_NE(r.message.find("The tool (diameter .0787 in) cannot follow the shape near X.1181 Y.1181: the largest "
+                             "tool that fits is .0786 in"),
               std::string::npos)
         << r.message;
 }
@@ -578,14 +582,14 @@ TEST_F(Profile, LeadsThatDoNotFitFailTheEntry) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message,
               "Queue entry 0 (Offset In): The tool (diameter 1.5 in) is larger than the whole shape: the largest tool "
-              "that fits inside it is .9999 in");
+              "that fits inside it is .6335 in");
     // A tool that just fits inside leaves no room for a lead.
     Square(opOffsetIn, 2, 0).tooldia = 0.98;
     r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message,
               "Queue entry 0 (Offset In): No lead fits beside the shape at segment 1: nor at any other segment or "
-              "percentage; choose a smaller tool.");
+              "percentage; choose a smaller tool: the largest tool that gets its leads is .6335 in");
     // A start at the inside corner writes straight leads, and says so.
     Square(opOffsetIn, 2, 0);
     r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
@@ -593,6 +597,79 @@ TEST_F(Profile, LeadsThatDoNotFitFailTheEntry) {
     EXPECT_EQ(r.warnings, (std::vector<std::string>{
                               "Queue entry 0 (Offset In): The lead-in was made straight to stay clear of the shape. "
                               "The lead-out was made straight to stay clear of the shape."}));
+}
+
+// The tool a refusal names as the largest that fits, or that gets its
+// leads, is one the entry takes, as the user would enter it in the
+// program's unit, and one a last decimal larger is refused: in inches and
+// millimetres, for a tool that cannot follow the shape, one larger than the
+// whole shape, and one that leaves no room for a lead, under each lead
+// strategy (leads cut at the safe height need room only where the tool
+// comes down).
+TEST_F(Profile, TheLargestToolARefusalNamesIsTaken) {
+    const ElementList slot = Polygon({{0, 0}, {8.5, 0}, {8.5, 10}, {11.5, 10}, {11.5, 0}, {20, 0}, {20, 16}, {0, 16}});
+    const ElementList hole = {Arc(15, 0, 15, 0, 0, 0, -360)};
+    const ElementList square = Polygon({{0, 0}, {25.4, 0}, {25.4, 25.4}, {0, 25.4}});
+    struct Case {
+        const char* what;
+        ElementList chain;  // in millimetres
+        int op;
+        int strategy;
+        double tool;  // mm
+        const char* refusal;  // what the message holds before the tool it names
+    };
+    const Case cases[] = {
+        {"slot", slot, opOffsetOut, 2, 4, "cannot follow the shape near X"},
+        {"hole", hole, opOffsetIn, 2, 25, "No lead fits beside the shape"},
+        {"hole", hole, opOffsetIn, 1, 32, "larger than the whole shape"},
+        {"hole at the safe height", hole, opOffsetIn, 0, 32, "larger than the whole shape"},
+        {"square", square, opOffsetIn, 2, 24.9, "No lead fits beside the shape"},
+        {"square at the safe height", square, opOffsetIn, 0, 38, "larger than the whole shape"},
+    };
+    for (const bool metric : {true, false}) {
+        const double k = metric ? 1 : 1 / 25.4;
+        settings.SaveSetting("Options", "Metric", metric ? "True" : "False");
+        settings.SaveSetting("Constraint", "SafeZ", std::to_string(20 * k));
+        settings.SaveSetting("Constraint", "TPlane", std::to_string(2 * k));
+        for (const Case& c : cases) {
+            std::ostringstream what;
+            what << c.what << ", strategy " << c.strategy << (metric ? ", mm" : ", inch");
+            ElementList chain = c.chain;
+            for (ChainElement& el : chain) {
+                for (Point3* q : {&el.p1, &el.p2, &el.center}) {
+                    q->x *= k;
+                    q->y *= k;
+                }
+            }
+            ShapeSlots[2].grp = {Chain(chain, true)};
+            ShapeSlots[2].hand = 0;
+            ShapeSlots[2].active = true;
+            MQEntry& e = Entry(0, c.op, 2);
+            e.tooldia = c.tool;
+            e.tmetric = true;
+            e.depth = 2 * k;
+            e.step = 1 * k;
+            e.lilocompstrat = static_cast<int16_t>(c.strategy);
+            const GcodeResult refused = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
+            ASSERT_FALSE(refused.ok) << what.str();
+            EXPECT_NE(refused.message.find(c.refusal), std::string::npos) << what.str() << ": " << refused.message;
+            const std::size_t is = refused.message.rfind(" is ");
+            ASSERT_NE(is, std::string::npos) << what.str() << ": " << refused.message;
+            const std::string named = refused.message.substr(is + 4);
+            const std::string unit = metric ? " mm" : " in";
+            ASSERT_EQ(named.substr(named.size() - 3), unit) << what.str() << ": " << refused.message;
+            const double largest = std::stod(named.substr(0, named.size() - 3));
+            const double grain = metric ? 0.001 : 0.0001;
+            EXPECT_GT(largest, 0) << what.str();
+            e.tmetric = metric;
+            e.tooldia = largest;
+            const GcodeResult taken = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
+            EXPECT_TRUE(taken.ok) << what.str() << ": " << refused.message << " -> " << taken.message;
+            e.tooldia = RoundHalfEven(largest + grain, metric ? 3 : 4);
+            const GcodeResult larger = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
+            EXPECT_FALSE(larger.ok) << what.str() << ": " << refused.message << ", " << e.tooldia << " written";
+        }
+    }
 }
 
 // A profile cuts its slot's chains, whatever shape of its own the entry

@@ -244,9 +244,11 @@ TEST_F(PathRoadTest, TheLeadSegmentShowsAndALeadThatDoesNotFitNamesIt) {
     EXPECT_EQ(seg->text().toStdString(), "3 of 4");
     EXPECT_EQ(Message(), "");
     Enter("txtTdia", "9.8");  // follows the square, but leaves no room for a lead anywhere
-    EXPECT_EQ(Message(),
-              "No lead fits beside the shape at segment 3: nor at any other segment or percentage; choose a smaller "
-              "tool.");
+    EXPECT_EQ(Message().rfind("No lead fits beside the shape at segment 3: nor at any other segment or percentage; "
+                              "choose a smaller tool: the largest tool that gets its leads is ",
+                              0),
+              0u)
+        << Message();
     Press("butSegDn");
     EXPECT_EQ(seg->text().toStdString(), "2 of 4");
     EXPECT_NE(Message().find("at segment 2:"), std::string::npos) << Message();

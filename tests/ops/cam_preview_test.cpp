@@ -117,12 +117,33 @@ TEST_F(CamPreview, LeadThatDoesNotFitIsTheMessage) {
     EXPECT_EQ(ProcessCAM(2, opType, panel, settings, gl, view), "");
     EXPECT_EQ(WorkChain.front().leadkind, lkLeadIn);
     EXPECT_TRUE(WorkChain.front().isline);
-    // A tool wider than the square: no leads, and the operation is refused.
     panel.tdia = "1.5";
+    // A tool wider than the square: no leads, and the operation is refused,
+    // naming the largest tool that gets them in the tool's unit.
     EXPECT_EQ(ProcessCAM(2, opType, panel, settings, gl, view),
               "No lead fits beside the shape at segment 1: nor at any other segment or percentage; choose a "
-              "smaller tool.");
+              "smaller tool: the largest tool that gets its leads is .6335 in");
     EXPECT_TRUE(std::none_of(WorkChain.begin(), WorkChain.end(), [](const ChainElement& e) { return e.leadkind; }));
+    // A tool in millimetres is named in millimetres, and gets its leads.
+    panel.toolUnit = "mm";
+    panel.tdia = "38";
+    const std::string inMm = ProcessCAM(2, opType, panel, settings, gl, view);
+    const std::size_t is = inMm.rfind(" is ");
+    ASSERT_NE(is, std::string::npos) << inMm;
+    ASSERT_EQ(inMm.substr(inMm.size() - 3), " mm") << inMm;
+    panel.tdia = inMm.substr(is + 4, inMm.size() - 3 - (is + 4));
+    EXPECT_EQ(ProcessCAM(2, opType, panel, settings, gl, view), "") << panel.tdia;
+    panel.toolUnit = "in";
+    // Leads cut at the safe height need room only where the tool comes
+    // down: the preview's leads follow the lead strategy.
+    panel.tdia = "0.9";
+    panel.segPct = "50";
+    panel.strategy = 2;
+    EXPECT_NE(ProcessCAM(2, opType, panel, settings, gl, view).find("No lead fits"), std::string::npos);
+    panel.strategy = 0;
+    EXPECT_EQ(ProcessCAM(2, opType, panel, settings, gl, view), "");
+    EXPECT_EQ(WorkChain.front().leadkind, lkLeadIn);
+    panel.tdia = "1.5";
     // A box message comes first.
     panel.tfeed = "";
     EXPECT_EQ(ProcessCAM(2, opType, panel, settings, gl, view),

@@ -234,6 +234,21 @@ TEST_F(OpPanelTest, ToolZeroShowsItsOwnUnitFromTheStartAndFillsOnADiameter) {
     EXPECT_EQ(p.boxes.toolUnit, "mm");
 }
 
+// Choosing how the leads are cut refreshes the preview with it: leads cut
+// at the safe height need room only where the tool comes down.
+TEST_F(OpPanelTest, TheLeadStrategyIsPreviewed) {
+    OperationPanel p(settings, lib, Preview(), choices);
+    p.SelectOperation(opOffsetIn);
+    for (int strategy : {0, 1, 2}) {
+        const int start = previews;
+        p.SetStrategy(strategy);
+        EXPECT_EQ(previews, start + 1) << strategy;
+        EXPECT_EQ(p.boxes.strategy, strategy);
+    }
+    EXPECT_THROW(p.SetStrategy(3), MorvError);
+    EXPECT_EQ(p.strategy, 2);
+}
+
 // A keystroke in a box changes the value at once; the preview (with its lead
 // search) waits for the value's commit, or for any handler that refreshes,
 // the queue's values among them: they are never written unchecked.
@@ -524,7 +539,7 @@ TEST_F(OpPanelTest, AddThenReEditThenUpdateLeavesTheEntryUnchanged) {
              q.SetOperationValue(2, "2");  // stored as -2
              q.SetStockLeave("0.2");
              q.SetMillType(1);
-             q.strategy = 1;
+             q.SetStrategy(1);
              q.LeadPercentUp(false);
              q.NextLeadSegment();
              q.SetToolValue(tvFeed, "321.5");

@@ -154,7 +154,7 @@ TEST_F(OutputTest, ARefusedEntryIsToldPlainlyAsTheListShowsIt) {
     EXPECT_EQ(box.shown[0].text,
               "The G-code program could not be generated.\r\nQueue entry \"Offset In     S0 T3\" (line 2 of the list): "
               "The tool (diameter 1.5 in) is larger than the whole shape: the largest tool that fits inside it is "
-              ".9999 in");
+              ".999 in");
     EXPECT_EQ(box.shown[0].title, "G-Code");
     EXPECT_EQ(box.shown[0].style, mb::OKOnly | mb::Exclamation);
     EXPECT_FALSE(out.WriteProgramAndExit());

@@ -253,12 +253,93 @@ TEST(Addlilo, LeadsThatDoNotFitAreLeftOut) {
     EXPECT_EQ(r.warning,
               "No lead fits beside the shape at segment 3: nor at any other segment or percentage; choose a smaller "
               "tool.");
+    EXPECT_TRUE(r.nowhere);
     for (const ChainElement& e : c) EXPECT_EQ(e.leadkind, lkContour);
     // A slot too narrow for the full lead arcs keeps them, shortened.
     ElementList slot = {Line(0, 0, 20, 0), Line(20, 0, 20, 3.6), Line(20, 3.6, 0, 3.6), Line(0, 3.6, 0, 0)};
     const LeadResult s = Addlilo(slot, 0, 2, 1, 50);
     EXPECT_TRUE(s.fits);
+    EXPECT_FALSE(s.nowhere);
     EXPECT_NE(s.warning.find("shortened"), std::string::npos) << s.warning;
+}
+
+// Leads cut at the safe height (above the work) cut nothing: they keep
+// their full size wherever the tool comes down onto the contour, and leaves
+// it, keeping the radius on the cutting side. Cut at depth, a tool nearly
+// as wide as the hole gets no lead.
+TEST(Addlilo, LeadsAtSafeHeightNeedRoomOnlyWhereTheToolComesDown) {
+    const ElementList hole = {Arc(15, 0, 15, 0, 0, 0, -360)};
+    const ElementList square = {Line(0, 0, 20, 0), Line(20, 0, 20, 20), Line(20, 20, 0, 20), Line(0, 20, 0, 0)};
+    struct Row {
+        const char* name;
+        ElementList shape;
+        int side;  // 0: the tool inside these counter-clockwise shapes
+        double D;
+        int pct;
+        int strategy;
+        bool full;  // full arc leads, no warning; otherwise no lead anywhere
+    };
+    const Row rows[] = {
+        {"hole", hole, 0, 25, 0, lsAtSafeZ, true},
+        {"hole", hole, 0, 29.9, 50, lsAtSafeZ, true},
+        {"hole", hole, 0, 25, 0, lsFirstLastPass, false},
+        {"hole", hole, 0, 25, 0, lsEveryPass, false},
+        {"hole, a tool wider than it", hole, 0, 30.5, 0, lsAtSafeZ, false},
+        {"square", square, 0, 19, 50, lsAtSafeZ, true},
+        {"square", square, 0, 19, 50, lsEveryPass, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.name << ", tool " << row.D << " at " << row.pct << " %, strategy "
+                                        << row.strategy);
+        ElementList c = row.shape;
+        const LeadResult r = Addlilo(c, row.side, row.D, 1, row.pct, row.strategy);
+        EXPECT_EQ(r.fits, row.full) << r.warning;
+        EXPECT_EQ(r.nowhere, !row.full) << r.warning;
+        if (!row.full) continue;
+        EXPECT_EQ(r.warning, "");
+        int arcs = 0;
+        for (const ChainElement& e : c) {
+            if (e.leadkind == lkContour || e.isline) continue;
+            ++arcs;
+            EXPECT_NEAR(std::hypot(e.p1.x - e.center.x, e.p1.y - e.center.y), 0.75 * row.D, 1e-9);
+            EXPECT_EQ(std::fabs(e.sweep), 90);
+        }
+        EXPECT_EQ(arcs, 2);
+    }
+}
+
+// The largest tool that gets its leads, as a user sent to a smaller tool is
+// told: taken, and one a last decimal larger is not; in the tool's own unit
+// (a scale to the chain's) and with stock to leave, under each strategy.
+TEST(Addlilo, TheLargestToolWithLeadsIsTaken) {
+    const ElementList hole = {Arc(15, 0, 15, 0, 0, 0, -360)};
+    const ElementList square = {Line(0, 0, 1, 0), Line(1, 0, 1, 1), Line(1, 1, 0, 1), Line(0, 1, 0, 0)};
+    struct Row {
+        const char* name;
+        ElementList shape;
+        double scale;  // the tool's unit in the chain's
+        double leave;
+        int strategy;
+        double tooBig;
+        double grain;
+    };
+    const Row rows[] = {
+        {"hole", hole, 1, 0, lsEveryPass, 25, 0.001},
+        {"hole, with stock", hole, 1, 0.5, lsFirstLastPass, 25, 0.001},
+        {"hole, tool in inches", hole, 25.4, 0, lsEveryPass, 1, 0.0001},
+        {"hole at the safe height", hole, 1, 0, lsAtSafeZ, 31, 0.001},
+        {"square", square, 1, 0, lsEveryPass, 0.98, 0.0001},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const double largest =
+            LargestToolWithLeads(row.shape, 0, row.scale, row.leave, 1, 50, row.strategy, row.tooBig, row.grain);
+        EXPECT_GT(largest, 0);
+        for (const double d : {largest, largest + row.grain}) {
+            ElementList c = row.shape;
+            EXPECT_EQ(Addlilo(c, 0, d * row.scale + 2 * row.leave, 1, 50, row.strategy).fits, d == largest) << d;
+        }
+    }
 }
 
 // Where no lead arc fits (a 20 mm circle or square cut inside with a 10 mm

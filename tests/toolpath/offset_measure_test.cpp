@@ -125,6 +125,67 @@ TEST(OffsetMeasure, LookUpAtALimitFindsEveryNearerPairAndNoFartherOne) {
     }
 }
 
+// An element about an end of `b` as the offsets of a corner leave it: an
+// arc about the end of radius `d` (starting square to b there, or turned
+// by up to 40 degrees, turning either way by up to 150), or a line from a
+// point `d` from the end (in a direction within 100 degrees of the way b
+// leaves it there) going off anywhere; or such an arc about a centre
+// moved by up to a third of `d`.
+ChainElement AtAnEnd(const ChainElement& b, double d, std::mt19937& rng) {
+    std::uniform_real_distribution<double> unit(-1, 1);
+    const bool atStart = rng() % 2 == 0;
+    const Point3 p = atStart ? b.p1 : b.p2;
+    // The way b leaves p, away from b.
+    double tx, ty;
+    if (b.isline) {
+        tx = b.p2.x - b.p1.x, ty = b.p2.y - b.p1.y;
+    } else {
+        // (Square to the radius, the way a clockwise arc runs; turned back for the other.)
+        const double rx = p.x - b.center.x, ry = p.y - b.center.y;
+        tx = b.sweep > 0 ? ry : -ry, ty = b.sweep > 0 ? -rx : rx;
+    }
+    const double tl = std::hypot(tx, ty);
+    tx /= tl, ty /= tl;
+    if (atStart) tx = -tx, ty = -ty;
+    const double out = std::atan2(ty, tx);
+    if (rng() % 3 == 0) {
+        const double a = out + unit(rng) * test::kTestPi * 100 / 180;
+        const Point3 from{p.x + d * std::cos(a), p.y + d * std::sin(a), 0};
+        const double b2 = unit(rng) * test::kTestPi, len = 0.5 + 3 * (unit(rng) + 1);
+        return test::Cut(from.x, from.y, from.x + len * std::cos(b2), from.y + len * std::sin(b2));
+    }
+    const double side = rng() % 2 == 0 ? 1 : -1;
+    const double start = out + side * test::kTestPi / 2 + unit(rng) * test::kTestPi * 40 / 180;
+    const double sweep = (10 + 70 * (unit(rng) + 1)) * (rng() % 2 == 0 ? 1 : -1);
+    const double cx = p.x + (rng() % 2 == 0 ? 0 : unit(rng) * d / 3), cy = p.y + (rng() % 2 == 0 ? 0 : unit(rng) * d / 3);
+    const double end = start - sweep * test::kTestPi / 180;
+    return test::Arc(cx + d * std::cos(start), cy + d * std::sin(start), cx + d * std::cos(end), cy + d * std::sin(end),
+                     cx, cy, sweep);
+}
+
+// The same about the ends of elements, where the nearest two come is
+// mostly at an end of one (the bounds that take an element wholly past a
+// line's end, or wholly outside an arc's span, to its ends), each of the
+// pair measured against the other.
+TEST(OffsetMeasure, LookUpAtALimitAboutTheEndsOfElements) {
+    std::mt19937 rng(92);
+    std::uniform_real_distribution<double> gap(0.05, 3);
+    for (int k = 0; k < 3000; ++k) {
+        const ChainElement b = RandomElement(rng);
+        const ChainElement a = AtAnEnd(b, gap(rng), rng);
+        const double spacing = std::max(LengthOf(a), LengthOf(b)) / 4000;
+        const double sampled = SampledApart(a, b);
+        for (const bool swapped : {false, true}) {
+            const SourceMeasure source(ElementsOf(ElementList{swapped ? a : b}));
+            const Element e = ElementsOf(ElementList{swapped ? b : a}).front();
+            EXPECT_TRUE(source.NearerThan(e, sampled + 1e-6).has_value()) << k << " " << swapped;
+            if (sampled - spacing - 1e-6 > 0) {
+                EXPECT_FALSE(source.NearerThan(e, sampled - spacing - 1e-6).has_value()) << k << " " << swapped;
+            }
+        }
+    }
+}
+
 // How often the source goes round a point, against a fine polyline of it,
 // for random stars of lines and arcs (thousands of elements, so the runs'
 // boxes are taken whole) turning either way.

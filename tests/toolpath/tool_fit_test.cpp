@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/chain_functions.h"
 #include "core/globals.h"
 #include "toolpath/offset_records.h"
 #include "failing_fit_offset.h"
@@ -67,26 +68,59 @@ TEST(ToolFit, ArcsKeepTheirOffsetWhileTheToolIsNarrowerThanThem) {
     EXPECT_NEAR(corner.where.y, 1 - std::sqrt(0.5), 1e-9);
 }
 
-// Where two arcs of the chain touch running straight back (circles touching
-// at a joint), the region is thinner than any tool there: a controller may
-// take the tool round the joint, through the part. Refused at the joint,
-// however the chain runs through it; where a line meets such a joint (a
-// cusp), the offsets meet and the tool follows.
-TEST(ToolFit, ArcsTouchingAtAJointAreThinnerThanTheTool) {
-    const GroupChain crescent = Chain({Arc(-20, 0, 20, 0, 0, 0, -180), Arc(20, 0, -8, 0, 6, 0, 180),
-                                       Arc(-8, 0, 20, 0, 6, 0, 180), Arc(20, 0, -20, 0, 0, 0, -180)},
-                                      true);
-    for (double r : {0.5, 3.0}) {
-        const ToolFit fit = CheckToolFollows(crescent, true, r);
-        EXPECT_FALSE(fit.fits) << r;
-        EXPECT_NEAR(fit.where.x, 20, 1e-9) << r;
-        EXPECT_NEAR(fit.where.y, 0, 1e-9) << r;
+// Where the chain runs straight back at a joint (circles touching there, or
+// a circle and a line), the controller goes round the joint unless it
+// leaves along an arc the tool stays outside of (or along a line after
+// such an arc), where it stops where the two offsets meet. Round the joint
+// of a crescent cut inside, the tool passes through the part: refused at
+// the joint, however the chain runs through it. Around two disks touching
+// outside, the offsets meet and the tool follows; so do a cusp where a line
+// meets an arc, and a spike the tool goes round.
+TEST(ToolFit, ChainsRunningStraightBackAtAJoint) {
+    const ElementList crescentInHalves = {Arc(-20, 0, 20, 0, 0, 0, -180), Arc(20, 0, -8, 0, 6, 0, 180),
+                                          Arc(-8, 0, 20, 0, 6, 0, 180), Arc(20, 0, -20, 0, 0, 0, -180)};
+    const ElementList crescent = {Arc(20, 0, 20, 0, 0, 0, -360), Arc(20, 0, 20, 0, 6, 0, 360)};
+    const ElementList twoDisks = {Arc(0, 0, 0, 0, -10, 0, -360), Arc(0, 0, 0, 0, 10, 0, -360)};
+    const ElementList twoDisksInHalves = {Arc(0, 0, -20, 0, -10, 0, -180), Arc(-20, 0, 0, 0, -10, 0, -180),
+                                          Arc(0, 0, 20, 0, 10, 0, -180), Arc(20, 0, 0, 0, 10, 0, -180)};
+    const ElementList cusps = {Line(0, 0, 30, 0), Line(30, 0, 30, 30), Arc(30, 30, 0, 30, 15, 30, 180),
+                               Line(0, 30, 0, 0)};
+    // A horn between a line and a quarter circle tangent to it at (10, 0).
+    const ElementList horn = {Line(0, 0, 10, 0), Arc(10, 0, 0, -10, 10, -10, -90), Line(0, -10, 0, 0)};
+    const auto reversed = [](ElementList chain) {
+        ReverseChain(chain);
+        return chain;
+    };
+    struct Case {
+        const char* what;
+        ElementList chain;
+        bool inside;
+        double r;
+        bool fits;  // where not: at (20, 0)
+    };
+    const Case cases[] = {
+        {"crescent in halves", crescentInHalves, true, 0.5, false},
+        {"crescent in halves", crescentInHalves, true, 3, false},
+        {"crescent", crescent, true, 3, false},
+        {"crescent, clockwise", reversed(crescent), true, 3, false},
+        {"two disks", twoDisks, false, 3, true},
+        {"two disks", twoDisks, false, 0.5, true},
+        {"two disks in halves", twoDisksInHalves, false, 3, true},
+        {"two disks, clockwise", reversed(twoDisks), false, 3, true},
+        {"two disks in halves, clockwise", reversed(twoDisksInHalves), false, 6, true},
+        {"cusps", cusps, true, 3, true},
+        {"horn", horn, false, 2, true},
+        {"horn, clockwise", reversed(horn), false, 2, true},
+        {"square", Polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}}).elements, false, 3, true},
+    };
+    for (const Case& c : cases) {
+        const ToolFit fit = CheckToolFollows(Chain(c.chain, true), c.inside, c.r);
+        EXPECT_EQ(fit.fits, c.fits) << c.what << ", radius " << c.r;
+        EXPECT_EQ(fit.unchecked, "") << c.what;
+        if (c.fits) continue;
+        EXPECT_NEAR(fit.where.x, 20, 1e-9) << c.what << ", radius " << c.r;
+        EXPECT_NEAR(fit.where.y, 0, 1e-9) << c.what << ", radius " << c.r;
     }
-    const GroupChain cusps =
-        Chain({Line(0, 0, 30, 0), Line(30, 0, 30, 30), Arc(30, 30, 0, 30, 15, 30, 180), Line(0, 30, 0, 0)}, true);
-    EXPECT_TRUE(CheckToolFollows(cusps, true, 3).fits);
-    // A plain convex corner: the tool goes round it, clear of the rest.
-    EXPECT_TRUE(CheckToolFollows(Polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}}), false, 3).fits);
 }
 
 // A side drawn as a nearly flat arc (a radius of millions, as a drawing's

@@ -332,7 +332,7 @@ QGroupBox* OpPanelWidget::BuildOffsetFrame(QWidget* parent) {
     strategy->setObjectName("fraStrategy");
     for (int i = 0; i < 3; ++i) {
         connect(optStrategy_[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
-                [this, i] { Run("optStrategy_Click", [&] { panel_.strategy = i; }); });
+                [this, i] { Run("optStrategy_Click", [&] { panel_.SetStrategy(i); }); });
     }
     off->addWidget(strategy, 0, 5, 4, 1, Qt::AlignTop);
     return fraOff_;

@@ -4,7 +4,8 @@
 // move of the tool centre at or below the material top keeps the radius
 // and the stock to leave from the chain, on the cutting side; every program
 // runs. Where no lead can fit anywhere, the entry is refused with a plain
-// message (never one sending the user to choices that all fail).
+// message (never one sending the user to choices that all fail), naming
+// the largest tool that gets its leads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,8 +16,7 @@
 #include <vector>
 
 #include "gcode/gcode_writers.h"
-#include "gcode_fixture.h"
-#include "rs274_geometry.h"
+#include "rs274_fixture.h"
 #include "support/rs274.h"
 
 using namespace morv;
@@ -31,7 +31,9 @@ struct LeadShape {
     std::vector<double> tools;
     bool inside;
     double stock;
-    bool refused = false;  // no entry move a controller takes can land the tool
+    // No entry move a controller takes can land the tool at depth: refused
+    // but for leads cut at the safe height, naming the tool that would do.
+    bool refused = false;
 };
 
 std::vector<LeadShape> LeadShapes() {
@@ -57,7 +59,8 @@ std::vector<LeadShape> LeadShapes() {
         {"dumbbell with stock", dumbbell, {6}, false, 0.5},
         {"slot", slot, {2.97}, false, 0},
         // The tool's centre has a circle of .05 to go round: an entry move
-        // longer than its radius (as a controller wants) cannot reach it.
+        // longer than its radius (as a controller wants) cannot reach it at
+        // depth; above the work it comes down onto that circle.
         {"circle of 20", {Arc(10, 0, 10, 0, 0, 0, -360)}, {19.9}, true, 0, true},
     };
 }
@@ -81,27 +84,20 @@ std::string Describe(const LeadCase& c, const std::vector<LeadShape>& shapes) {
     return s.str();
 }
 
-class Rs274Leads : public GcodeTest {
+class Rs274Leads : public Rs274Fixture {
 protected:
     GcodeResult Generate(const LeadCase& c, const LeadShape& s) {
-        const double k = Machine(c.controller, c.metric);
+        ProfileSpec p{.chain = s.chain,
+                      .inside = s.inside,
+                      .tool = c.tool,
+                      .stock = s.stock,
+                      .strategy = c.strategy,
+                      .milltype = (c.seg + c.pct) % 2,
+                      .seg = c.seg,
+                      .pct = c.pct};
+        if (c.atTop) p.depth = p.step = 0;
+        ProfileOn(c.controller, c.metric, p);
         settings.SaveSetting("Constraint", "EquipType", c.atTop ? "1" : "0");
-        ShapeSlots[2].grp = {Chain(Scaled(s.chain, k), true)};
-        ShapeSlots[2].hand = 0;
-        ShapeSlots[2].active = true;
-        MQEntry& e = Entry(0, s.inside ? opOffsetIn : opOffsetOut, 2);
-        e.tooldia = c.tool;
-        e.tmetric = true;  // a metric tool, in an inch program too
-        e.feed = 500 * k;
-        e.Plunge = 150 * k;
-        e.ztop = c.atTop ? 0 : 0;
-        e.depth = c.atTop ? 0 : 3 * k;
-        e.step = c.atTop ? 0 : 1.5 * k;
-        e.stockleave = c.controller == ctGeneric ? 0 : s.stock * k;
-        e.lilocompstrat = static_cast<int16_t>(c.strategy);
-        e.milltype = static_cast<int16_t>((c.seg + c.pct) % 2);
-        e.liloseg = c.seg;
-        e.lilopos = static_cast<int16_t>(c.pct);
         return GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
     }
 };
@@ -141,10 +137,13 @@ TEST_F(Rs274Leads, LeadsKeepTheirRoomOnTheCuttingSide) {
     std::vector<Job> jobs;
     for (const LeadCase& c : cases) {
         const GcodeResult r = Generate(c, shapes[static_cast<std::size_t>(c.shape)]);
-        if (shapes[static_cast<std::size_t>(c.shape)].refused) {
-            EXPECT_EQ(r.message, "Queue entry 0 (Offset In): No lead fits beside the shape at segment 1: nor at any "
-                                 "other segment or percentage; choose a smaller tool.")
-                << Describe(c, shapes);
+        if (shapes[static_cast<std::size_t>(c.shape)].refused && c.strategy != lsAtSafeZ) {
+            EXPECT_EQ(r.message.rfind("Queue entry 0 (Offset In): No lead fits beside the shape at segment 1: nor at "
+                                      "any other segment or percentage; choose a smaller tool: the largest tool that "
+                                      "gets its leads is ",
+                                      0),
+                      0u)
+                << Describe(c, shapes) << ": " << r.message;
             continue;
         }
         EXPECT_TRUE(r.ok) << Describe(c, shapes) << ": " << r.message;

@@ -123,7 +123,8 @@ std::string CheckRun(const Rs274Run& run, const Case& c, const ElementList& chai
         bad << "unit calls differ; ";
     }
     // Clear of the shape and on the profile's side, at every point of every
-    // feed move: leads, plunges and the contour.
+    // feed move at or below the material top: leads, plunges and the
+    // contour. (Leads cut at the safe height cut nothing.)
     for (const Rs274Move& m : run.moves) {
         if (m.kind == Rs274Move::Kind::Traverse) {
             if ((std::fabs(m.to.x - m.from.x) > tol || std::fabs(m.to.y - m.from.y) > tol) &&
@@ -133,6 +134,7 @@ std::string CheckRun(const Rs274Run& run, const Case& c, const ElementList& chai
             continue;
         }
         for (const Rs274Point& p : Rs274Path(m, r / 8)) {
+            if (p.z > c.ztop + tol) continue;
             const P2 q{p.x, p.y};
             const double d = PolyDist(q, shape, true);
             if (d < r - tol) bad << "gouge at " << p.x << " " << p.y << " (" << d << "); ";

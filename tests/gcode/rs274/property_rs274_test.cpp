@@ -20,9 +20,9 @@
 #include "core/globals.h"
 #include "core/numtext.h"
 #include "failing_fit_offset.h"
+#include "gcode/gcode_format.h"
 #include "gcode/gcode_writers.h"
-#include "gcode_fixture.h"
-#include "rs274_geometry.h"
+#include "rs274_fixture.h"
 #include "support/rs274.h"
 #include "toolpath/offset_engine.h"
 
@@ -198,7 +198,7 @@ std::string Check(const Rs274Run& run, const Expect& x) {
     return bad.str();
 }
 
-class Rs274Property : public GcodeTest {
+class Rs274Property : public Rs274Fixture {
 protected:
     // Writes the case's program; fills what its run must show. "" when the
     // program failed (a failure is added).
@@ -311,16 +311,19 @@ protected:
             MQEntry wide = e;
             wide.tooldia = 4;
             std::swap(wide, e);
-            const FailingFitOffset atWide({ToolUnitScale(c.metric, e.tmetric) * e.tooldia / 2 + e.stockleave});
+            const FailingFitOffset atWide(
+                {CompRadiusAsWritten(ToolUnitScale(c.metric, e.tmetric) * e.tooldia / 2 + e.stockleave)});
             const GcodeResult refused = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings, atWide);
             EXPECT_FALSE(refused.ok) << Describe(c, shapes) << "\n" << refused.program;
             EXPECT_NE(refused.message.find("cannot follow the shape near X"), std::string::npos) << refused.message;
             std::swap(wide, e);
         }
-        // The radius the profile's fit check asks for, computed as it does.
+        // The radius the profile's fit check asks for, computed as it does:
+        // the one the program gives the controller.
         const double toolDia = ToolUnitScale(c.metric, e.tmetric) * e.tooldia;
-        const FailingFitOffset fitOffset(c.variant == kFitFailsThere ? std::vector<double>{toolDia / 2 + e.stockleave}
-                                                                     : std::vector<double>{-1});
+        const FailingFitOffset fitOffset(c.variant == kFitFailsThere
+                                             ? std::vector<double>{CompRadiusAsWritten(toolDia / 2 + e.stockleave)}
+                                             : std::vector<double>{-1});
         const GcodeResult r = GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings, fitOffset);
         EXPECT_TRUE(r.ok) << Describe(c, shapes) << ": " << r.message;
         if (c.variant == kFitFailsThere) {
@@ -441,32 +444,23 @@ TEST_F(Rs274Property, EdgeShapesAreRefusedNamingThePlaceOrCutClear) {
                 for (int strategy = 0; strategy < 3; ++strategy, ++n) {
                     const bool metric = n % 2 == 0;
                     const double k = metric ? 1 : 1 / 25.4;
-                    ResetQueue(MQ);
-                    settings.SaveSetting("Options", "Controller", std::to_string(controller));
-                    settings.SaveSetting("Options", "Metric", metric ? "True" : "False");
+                    MQEntry& e = ProfileOn(controller, metric,
+                                           {.chain = s.chain,
+                                            .inside = op == opOffsetIn,
+                                            .tool = s.tool,
+                                            .stock = s.stock,
+                                            .strategy = strategy,
+                                            .milltype = n / 2 % 2,
+                                            .seg = s.leadSegment,
+                                            .pct = 0,
+                                            .depth = 1.5,
+                                            .step = 1});
                     settings.SaveSetting("Options", "AbsIJ", n % 3 == 0 ? "True" : "False");
-                    settings.SaveSetting("Constraint", "SafeZ", std::to_string(20 * k));
                     settings.SaveSetting("Constraint", "TPprog", "1");
-                    settings.SaveSetting("Constraint", "TPlane", std::to_string(2 * k));
                     const ElementList chain = Scaled(s.chain, k);
-                    ShapeSlots[2].grp = {Chain(chain, true)};
-                    if (s.ownShape) ShapeSlots[2].grp.push_back(Chain(Scaled(Polygon({{40, 0}, {50, 0}, {50, 10}, {40, 10}}), k), true));
-                    ShapeSlots[2].hand = 0;
-                    ShapeSlots[2].active = true;
-                    MQEntry& e = Entry(0, op, 2);
-                    e.tooldia = s.tool;
-                    e.tmetric = true;
-                    e.feed = 500 * k;
-                    e.Plunge = 150 * k;
-                    e.ztop = 0;
-                    e.depth = 1.5 * k;
-                    e.step = 1 * k;
-                    e.lilocompstrat = static_cast<int16_t>(strategy);
-                    e.milltype = static_cast<int16_t>(n / 2 % 2);
-                    e.liloseg = s.leadSegment;
-                    e.lilopos = 0;
-                    if (controller != ctGeneric) e.stockleave = s.stock * k;
                     if (s.ownShape) {
+                        ShapeSlots[2].grp.push_back(
+                            Chain(Scaled(Polygon({{40, 0}, {50, 0}, {50, 10}, {40, 10}}), k), true));
                         e.GeomSrc = true;
                         e.grp = {Chain(chain, true)};
                     }

@@ -15,8 +15,7 @@
 #include <vector>
 
 #include "gcode/gcode_writers.h"
-#include "gcode_fixture.h"
-#include "rs274_geometry.h"
+#include "rs274_fixture.h"
 #include "support/rs274.h"
 
 using namespace morv;
@@ -68,6 +67,14 @@ ElementList CrescentInHalves() {
             Arc(20, 0, -20, 0, 0, 0, -180)};
 }
 
+// Two disks of radius 10 touching outside at the origin, one chain: each
+// circle whole, or in halves.
+ElementList TwoDisks() { return {Arc(0, 0, 0, 0, -10, 0, -360), Arc(0, 0, 0, 0, 10, 0, -360)}; }
+ElementList TwoDisksInHalves() {
+    return {Arc(0, 0, -20, 0, -10, 0, -180), Arc(-20, 0, 0, 0, -10, 0, -180), Arc(0, 0, 20, 0, 10, 0, -180),
+            Arc(20, 0, 0, 0, 10, 0, -180)};
+}
+
 struct Case {
     const char* name;
     ElementList chain;
@@ -88,25 +95,16 @@ std::string Describe(const Case& c) {
     return s.str();
 }
 
-class Rs274TightPlaces : public GcodeTest {
+class Rs274TightPlaces : public Rs274Fixture {
 protected:
     GcodeResult Generate(const Case& c) {
-        const double k = Machine(c.controller, c.metric);
-        ShapeSlots[2].grp = {Chain(Scaled(c.chain, k), true)};
-        ShapeSlots[2].hand = 0;
-        ShapeSlots[2].active = true;
-        MQEntry& e = Entry(0, c.inside ? opOffsetIn : opOffsetOut, 2);
-        e.tooldia = c.tool;
-        e.tmetric = true;
-        e.feed = 500 * k;
-        e.Plunge = 150 * k;
-        e.ztop = 0;
-        e.depth = 3 * k;
-        e.step = 1.5 * k;
-        e.stockleave = c.stock * k;
-        e.lilocompstrat = static_cast<int16_t>(c.strategy);
-        e.liloseg = c.seg;
-        e.lilopos = static_cast<int16_t>(c.pct);
+        ProfileOn(c.controller, c.metric, {.chain = c.chain,
+                                           .inside = c.inside,
+                                           .tool = c.tool,
+                                           .stock = c.stock,
+                                           .strategy = c.strategy,
+                                           .seg = c.seg,
+                                           .pct = c.pct});
         return GenerateProgram({MQ, ShapeSlots, MQList.lines}, settings);
     }
 
@@ -212,6 +210,49 @@ TEST_F(Rs274TightPlaces, RegionsThinnerThanTheToolAreRefused) {
         }
     }
     EXPECT_EQ(ExpectSoundOrRefused(cases), static_cast<int>(cases.size()));
+}
+
+// Where the chain touches itself running straight back along an arc the
+// tool stays outside of, the controller turns the joint where the two
+// offsets meet, as at any inside corner: around two disks touching outside
+// the program keeps the radius, wherever the leads are asked for.
+TEST_F(Rs274TightPlaces, TouchingDisksAreCutAroundTheirJoint) {
+    MORV_NEED_RS274();
+    std::vector<Case> cases;
+    EachController([&](int controller, bool metric) {
+        for (int strategy : {0, 1, 2}) {
+            cases.push_back({"two disks", TwoDisks(), false, 6, 0.5, 1, 50, strategy, controller, metric});
+        }
+    });
+    for (double tool : {1.0, 3.0, 6.0, 12.0}) {
+        for (int seg = 1; seg <= 4; ++seg) {
+            for (int pct : {0, 50}) {
+                cases.push_back({"two disks in halves", TwoDisksInHalves(), false, tool, 0, seg, pct, seg % 3,
+                                 seg % 2 == 0 ? ctLinuxCNC : ctMach, seg > 2});
+            }
+        }
+        cases.push_back({"two disks", TwoDisks(), false, tool, 0, 2, 0, 2, ctGBRL, true});
+        cases.push_back({"two disks", TwoDisks(), false, tool, 0, 1, 0, 1, ctLinuxCNC, false});
+    }
+    EXPECT_EQ(ExpectSoundOrRefused(cases), 0);
+}
+
+// Leads cut at the safe height cut nothing: in a round hole of radius 15, a
+// tool nearly as wide as the hole gets its full arc leads above the work,
+// and comes down and leaves keeping the radius.
+TEST_F(Rs274TightPlaces, LeadsAtSafeHeightNeedRoomOnlyWhereTheToolComesDown) {
+    MORV_NEED_RS274();
+    const ElementList hole = {Arc(15, 0, 15, 0, 0, 0, -360)};
+    const ElementList holeInQuarters = {Arc(15, 0, 0, 15, 0, 0, -90), Arc(0, 15, -15, 0, 0, 0, -90),
+                                        Arc(-15, 0, 0, -15, 0, 0, -90), Arc(0, -15, 15, 0, 0, 0, -90)};
+    std::vector<Case> cases;
+    EachController([&](int controller, bool metric) {
+        for (double tool : {20.0, 25.0, 29.9}) {
+            cases.push_back({"round hole", hole, true, tool, 0, 1, 0, lsAtSafeZ, controller, metric});
+        }
+        cases.push_back({"round hole in quarters", holeInQuarters, true, 25, 0.5, 3, 50, lsAtSafeZ, controller, metric});
+    });
+    EXPECT_EQ(ExpectSoundOrRefused(cases), 0);
 }
 
 // Programs the interpreter takes: a contour starting on an arc with a
