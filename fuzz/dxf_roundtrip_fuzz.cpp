@@ -1,7 +1,8 @@
 // A drawing slot written as a DXF file and read back: the file the export
 // writes is one the reader takes without a single warning, each cutting
 // element comes back as its entity (point, line, circle or arc) at the same
-// place to the precision of the file's numbers, in order, each entity
+// place to the precision of the file's numbers, in order (a closed chain's
+// from the element the export starts it with), each entity
 // converts back to its element, and the whole import gives finite numbers. The input describes the slot's
 // chains: per element a kind byte and small coordinates, sometimes any
 // double.
@@ -95,14 +96,15 @@ ChainElement NextElement(Reader& r) {
     return e;
 }
 
-void CheckEntity(const ChainElement& e, const DxfFile& file, const DxfEntity& d, double scale) {
-    if (file.LayerOf(d) != "0") __builtin_trap();
+// Whether d is the entity of e.
+bool MatchEntity(const ChainElement& e, const DxfFile& file, const DxfEntity& d, double scale) {
+    if (file.LayerOf(d) != "0") return false;
     if (e.isline) {
         const bool point = e.p1.x == e.p2.x && e.p1.y == e.p2.y;
-        if (d.type != (point ? DxfType::Point : DxfType::Line)) __builtin_trap();
-        if (!Same(d.p1.x, e.p1.x, scale) || !Same(d.p1.y, e.p1.y, scale)) __builtin_trap();
-        if (!point && (!Same(d.p2.x, e.p2.x, scale) || !Same(d.p2.y, e.p2.y, scale))) __builtin_trap();
-        return;
+        if (d.type != (point ? DxfType::Point : DxfType::Line)) return false;
+        if (!Same(d.p1.x, e.p1.x, scale) || !Same(d.p1.y, e.p1.y, scale)) return false;
+        if (!point && (!Same(d.p2.x, e.p2.x, scale) || !Same(d.p2.y, e.p2.y, scale))) return false;
+        return true;
     }
     const double radius = Distance(e.center, e.p1);
     // An arc whose two angles the file cannot tell apart: its chord where it
@@ -110,23 +112,24 @@ void CheckEntity(const ChainElement& e, const DxfFile& file, const DxfEntity& d,
     // where the gap it leaves is as small.
     if (d.type == DxfType::Line || d.type == DxfType::Point) {
         const double bulge = 2 * radius * std::pow(std::sin(DtR(e.sweep) / 4), 2);
-        if (std::fabs(e.sweep) > 180 || bulge > 1e-12 * std::max(scale, radius)) __builtin_trap();
-        if (!Same(d.p1.x, e.p1.x, scale) || !Same(d.p1.y, e.p1.y, scale)) __builtin_trap();
+        if (std::fabs(e.sweep) > 180 || bulge > 1e-12 * std::max(scale, radius)) return false;
+        if (!Same(d.p1.x, e.p1.x, scale) || !Same(d.p1.y, e.p1.y, scale)) return false;
         if (d.type == DxfType::Line && (!Same(d.p2.x, e.p2.x, scale) || !Same(d.p2.y, e.p2.y, scale)))
-            __builtin_trap();
-        return;
+            return false;
+        return true;
     }
     if (d.type == DxfType::Circle && std::fabs(e.sweep) != 360 &&
         (std::fabs(e.sweep) < 180 || Distance(e.p1, e.p2) > 1e-12 * std::max(scale, radius)))
-        __builtin_trap();
+        return false;
     if (!Same(d.p1.x, e.center.x, scale) || !Same(d.p1.y, e.center.y, scale) || !Same(d.radius, radius, scale))
-        __builtin_trap();
-    if (d.type == DxfType::Circle) return;
-    if (std::fabs(e.sweep) == 360 || d.type != DxfType::Arc) __builtin_trap();
+        return false;
+    if (d.type == DxfType::Circle) return true;
+    if (std::fabs(e.sweep) == 360 || d.type != DxfType::Arc) return false;
     // Counter-clockwise from the first angle to the second.
     const double a1 = GetAngle(1, 0, 0, 0, e.p1.x - e.center.x, e.p1.y - e.center.y);
     const double a2 = GetAngle(1, 0, 0, 0, e.p2.x - e.center.x, e.p2.y - e.center.y);
-    if (!SameAngle(d.angle1, e.sweep < 0 ? a1 : a2) || !SameAngle(d.angle2, e.sweep < 0 ? a2 : a1)) __builtin_trap();
+    if (!SameAngle(d.angle1, e.sweep < 0 ? a1 : a2) || !SameAngle(d.angle2, e.sweep < 0 ? a2 : a1)) return false;
+    return true;
 }
 
 bool SamePoint(const Point3& a, const Point3& b, double scale) { return Same(a.x, b.x, scale) && Same(a.y, b.y, scale); }
@@ -196,41 +199,63 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // (a point there becomes the short line that closes it, an arc's end
     // leaves its circle by as much as it moved).
     std::vector<double> moved;
+    // Per chain, its cutting elements in order (with how far the closing
+    // moved each) and whether it is closed.
+    struct Sent {
+        std::vector<ChainElement> cuts;
+        std::vector<double> moved;
+        bool closed;
+    };
+    std::vector<Sent> sent;
     for (GroupChain& c : grp) {
         const Point3 end = c.elements.back().p2;
         RollChain(c);
-        // A closed chain is written from the element that starts nearest the
-        // origin (the first of equals), where the import's walk begins.
         const std::size_t n = c.elements.size();
-        std::size_t first = 0;
-        if (c.closed)
-            for (std::size_t i = 1; i < n; ++i)
-                if (std::hypot(c.elements[i].p1.x, c.elements[i].p1.y) <
-                    std::hypot(c.elements[first].p1.x, c.elements[first].p1.y))
-                    first = i;
-        for (std::size_t k = 0; k < n; ++k) {
-            const std::size_t i = (first + k) % n;
+        Sent s{{}, {}, c.closed};
+        for (std::size_t i = 0; i < n; ++i) {
             const ChainElement& e = c.elements[i];
             if (e.cut) {
-                written.push_back(e);
-                moved.push_back(i == n - 1 ? Distance(end, e.p2) : 0);
+                s.cuts.push_back(e);
+                s.moved.push_back(i == n - 1 ? Distance(end, e.p2) : 0);
             }
             for (double v : {e.p1.x, e.p1.y, e.p2.x, e.p2.y, e.center.x, e.center.y})
                 scale = std::max(scale, std::fabs(v));
         }
+        sent.push_back(std::move(s));
     }
     ShapeSlot& slot = ShapeSlots[0];
     slot.source = ssCAD;
     slot.active = true;
     slot.grp = grp;
 
-    const std::string text = BuildDxfExport({0}, {});
+    DxfExportNotes notes;
+    const std::string text = BuildDxfExport({0}, {}, &notes);
     DxfReport report;
     const DxfFile file = ReadDxf(text, report);
     if (!report.Empty()) __builtin_trap();
+    // Each chain's entities in its order; a closed chain's from whichever
+    // element the export starts it with (where the import's walk will
+    // begin it), the same element for every entity.
+    std::size_t at = 0;
+    for (const Sent& c : sent) {
+        const std::size_t n = c.cuts.size();
+        if (at + n > file.entities.size()) __builtin_trap();
+        std::size_t first = 0;
+        for (; first < (c.closed ? n : std::min<std::size_t>(n, 1)); ++first) {
+            bool all = true;
+            for (std::size_t k = 0; k < n && all; ++k)
+                all = MatchEntity(c.cuts[(first + k) % n], file, file.entities[at + k], scale);
+            if (all) break;
+        }
+        if (n > 0 && first == (c.closed ? n : 1)) __builtin_trap();
+        for (std::size_t k = 0; k < n; ++k) {
+            written.push_back(c.cuts[(first + k) % n]);
+            moved.push_back(c.moved[(first + k) % n]);
+        }
+        at += n;
+    }
     if (file.entities.size() != written.size()) __builtin_trap();
     for (std::size_t i = 0; i < written.size(); ++i) {
-        CheckEntity(written[i], file, file.entities[i], scale);
         // From here on the element is what the file holds of it.
         ChainElement& w = written[i];
         if (w.isline) continue;

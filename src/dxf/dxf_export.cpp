@@ -43,7 +43,8 @@ std::string DxfExportLogic::Export(const std::array<bool, kUserSlotCount>& ticke
     std::vector<int> slots;
     for (int i = 0; i < kUserSlotCount; ++i)
         if (ticked[static_cast<std::size_t>(i)]) slots.push_back(i);
-    ExportDxfFile(path, slots, runProgram_);
+    notes_ = {};
+    notes_ = ExportDxfFile(path, slots, runProgram_);
     settings_.SaveSetting("Setup", "RecentFilex", path);
     return path;
 }

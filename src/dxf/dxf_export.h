@@ -40,12 +40,15 @@ public:
     // cancelled (no file, no setting). A failure throws MorvError before the
     // setting is stored; any file that was at the path is left whole.
     std::string Export(const std::array<bool, kUserSlotCount>& ticked);
+    // What the last export could not keep of the drawing (empty when all).
+    const DxfExportNotes& Notes() const { return notes_; }
 
 private:
     ISettingsStore& settings_;
     IFileDialog& dialog_;
     DxfRunProgram runProgram_;
     DxfExportBoxes boxes_{};
+    DxfExportNotes notes_;
     int savedHelp_;
 };
 

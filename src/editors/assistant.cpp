@@ -25,7 +25,7 @@ std::string BoxNumberProblem(const std::string& caption, const std::string& text
 }
 
 Assistant::Assistant(const ISettingsStore& settings, const ToolLibrary& lib, EditingChoices& choices, int op)
-    : opType(op), tool(settings, lib, [this] { Check(); }), settings_(settings), choices_(choices) {}
+    : opType(op), tool(settings, lib, [this] { Touch(); }), settings_(settings), choices_(choices) {}
 
 void Assistant::Open() {
     MORV_TRACE("Form_Load");
@@ -100,6 +100,8 @@ std::string Assistant::InputUnit(const std::string& caption) const {
 
 Assistant::AddResult Assistant::Add(MachineQueue& queue) {
     MORV_TRACE("butAdd2Q_Click");
+    // A value still being typed is checked before it is written.
+    Commit();
     Check();
     if (!msgPath.empty()) return AddResult::Refused;
     const bool written = queue.WriteEditorEntry(UpdateMode(), NewLineText(), [this](MQEntry& e) { WriteEntry(e); });

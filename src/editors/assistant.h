@@ -4,9 +4,11 @@
 // the add button's mode, the entry fields every assistant writes, the
 // re-edit that loads an entry back, and the add or update itself.
 #include <string>
+#include <utility>
 
 #include "core/editing_choices.h"
 #include "core/records.h"
+#include "core/step_nesting.h"
 #include "ops/tool_panel.h"
 
 namespace morv {
@@ -48,6 +50,31 @@ public:
     // The checks; the first message goes to msgPath.
     virtual void Check() {}
 
+    // Runs f as a keystroke in a box: the value changes at once, but what
+    // it sets off (the checks, which measure the entry against the slot's
+    // chains, and the window's own results) waits until the value is
+    // committed (Commit), or until any other handler asks for it.
+    template <class F>
+    void Typing(F&& f) {
+        typing_.Run(std::forward<F>(f));
+    }
+    // A typed value waits for its refresh.
+    bool RefreshPending() const { return pending_; }
+    // The refresh a typed value waits for, if any.
+    void Commit() {
+        if (pending_ && !typing_.On()) Touch();
+    }
+    // A value changed: the refresh now, or at the commit of the value being
+    // typed.
+    void Touch() {
+        pending_ = typing_.On();
+        if (typing_.On()) return;
+        ++refreshes_;
+        Refresh();
+    }
+    // Number of refreshes run for changed values so far.
+    int Refreshes() const { return refreshes_; }
+
     // The entry fields the add writes (the type's own and the shared ones).
     virtual void WriteEntry(MQEntry& e) const;
     // The re-edit: the entry's tool, its own fields, description, speeds and
@@ -68,11 +95,19 @@ public:
 
 protected:
     virtual void LoadFields(const MQEntry& e) = 0;
+    // What a changed value sets off: the checks, and a window's own results.
+    virtual void Refresh() { Check(); }
+    bool TypingNow() const { return typing_.On(); }
     // The tool panel's own checks, after the window's.
     std::string ToolChecks();
 
     const ISettingsStore& settings_;
     EditingChoices& choices_;
+
+private:
+    KeystrokeScope typing_;
+    bool pending_ = false;
+    int refreshes_ = 0;
 };
 
 }  // namespace morv

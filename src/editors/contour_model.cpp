@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -91,16 +92,50 @@ ContourModel::ContourModel(const ISettingsStore& settings, const ToolLibrary& li
 // ---- refreshing ------------------------------------------------------------
 
 void ContourModel::Touch() {
+    if (typing_.On()) {
+        typed_ = true;
+        return;
+    }
     dirty_ = true;
     if (steps_.Running()) return;
     if (host_.DeferRefresh()) return;
     Flush();
 }
 
+bool ContourModel::Later(const char* what, std::function<void()> f) {
+    if (!typing_.On()) return false;
+    typed_ = true;
+    for (auto& [name, due] : due_)
+        if (std::string_view(name) == what) {
+            due = std::move(f);
+            return true;
+        }
+    due_.emplace_back(what, std::move(f));
+    return true;
+}
+
+void ContourModel::RunDue() {
+    if (typing_.On() || due_.empty()) return;
+    auto due = std::move(due_);
+    due_.clear();
+    Batch([&] {
+        for (auto& [name, f] : due) f();
+    });
+}
+
 void ContourModel::Flush() {
-    if (!dirty_) return;
-    dirty_ = false;
+    // A refresh asked for by a handler takes what was typed with it.
+    if (typing_.On() || !dirty_) return;
+    RunDue();
+    if (!dirty_) return;  // refreshed at the end of what was due
+    dirty_ = typed_ = false;
     ProcessCAMCL();
+}
+
+void ContourModel::Commit() {
+    if (typing_.On() || (!typed_ && due_.empty())) return;
+    dirty_ = true;
+    Flush();
 }
 
 void ContourModel::PlotSlot() {
@@ -326,6 +361,8 @@ void ContourModel::ProcessCAMCL() {
     MORV_TRACE("ProcessCAMCL");
     ++rebuilds_;
     dirty_ = false;
+    // The typed values are in it, unless what they set off is still due.
+    if (due_.empty()) typed_ = false;
     std::string msg = CheckSequence();
     const ContourBox box = st.msgBox;
     if (st.offsetOn && msg.empty()) OffsetPreview(st.offSide == 1 ? csIn : csOut, 0, msg);
@@ -614,7 +651,7 @@ void ContourModel::SetToolDiameter(const std::string& text) {
     // A new tool diameter places the holding tabs again.
     Batch([&] {
         tool.ToolPanelLogic::SetToolDiameter(text);
-        if (!keepTabs_) ResetTabPositions();
+        if (!keepTabs_ && !Later("tabs for the tool", [this] { ResetTabPositions(); })) ResetTabPositions();
     });
 }
 
@@ -802,6 +839,7 @@ MQEntry ContourModel::EntryFrom(MQEntry e) const {
 
 bool ContourModel::AddToQueue(int index) {
     MORV_TRACE("butAdd2Q_Click");
+    RunDue();
     ProcessCAMCL();
     if (!st.msgPath.empty()) {
         host_.Flash(false);

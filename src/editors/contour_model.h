@@ -8,12 +8,16 @@
 //
 // A handler that changes an input asks for one refresh (ProcessCAMCL). A
 // host that defers refreshes gets one Flush() per turn of its event loop; a
-// step that makes many changes refreshes once at its end.
+// step that makes many changes refreshes once at its end. A keystroke in a
+// box (Typing) changes the value and nothing more: the refresh, and what
+// else the value sets off (placing the holding tabs again), wait for the
+// value's commit.
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/editing_choices.h"
 #include "core/records.h"
@@ -253,8 +257,22 @@ public:
     std::string CheckSequence();
     // Checks and preview.
     void ProcessCAMCL();
-    // The refresh a deferring host asked for (nothing when none is due).
+    // The refresh a deferring host asked for, with what typed values set
+    // off (nothing when none is due, nor while a value is being typed).
     void Flush();
+    // Runs f as a keystroke in a box: the value changes at once, but what
+    // it sets off (the preview with its offsets and tabs, placing the tabs
+    // again, which may take seconds on a large outline) waits until the
+    // value is committed (Commit), or until any other handler, the add
+    // buttons among them, asks for a refresh.
+    template <class F>
+    void Typing(F&& f) {
+        typing_.Run(std::forward<F>(f));
+    }
+    // A typed value waits for its refresh.
+    bool RefreshPending() const { return dirty_ || typed_ || !due_.empty(); }
+    // The refresh a typed value waits for, if any.
+    void Commit();
     // Number of preview rebuilds so far.
     int Rebuilds() const { return rebuilds_; }
 
@@ -307,8 +325,17 @@ private:
     MachineQueue& queue_;
     IContourHost& host_;
     const EditingChoices& choices_;
+    // While a value is typed: keeps f, what its setter sets off, for the
+    // commit (the latest of each `what`) and returns true; else false.
+    bool Later(const char* what, std::function<void()> f);
+    // Runs what typed values set off.
+    void RunDue();
+
     StepNesting steps_;
-    bool dirty_ = false;
+    bool dirty_ = false;  // a handler asked for a refresh
+    KeystrokeScope typing_;
+    bool typed_ = false;  // a typed value waits for its commit
+    std::vector<std::pair<const char*, std::function<void()>>> due_;
     int rebuilds_ = 0;
     // Set while a re-edited entry writes its tab values: the stored
     // positions are kept instead of placing the tabs anew.

@@ -126,6 +126,7 @@ void ContourModel::FeatureOffTabs() {
 void ContourModel::SetTabCount(const std::string& text) {
     MORV_TRACE("txtCLnrtabs_Change");
     st.nrTabs = text;
+    if (Later("tab count", [this, text] { SetTabCount(text); })) return;
     if (!keepTabs_) PlaceAllTabs();
     const double n = N(text);
     if (n > 0 && n <= kMostTabs) {
@@ -137,6 +138,10 @@ void ContourModel::SetTabCount(const std::string& text) {
 
 void ContourModel::SetTabLength(const std::string& text) {
     st.tabLen = text;
+    if (Later("tabs", [this] {
+            if (!keepTabs_) PlaceAllTabs();
+        }))
+        return;
     // A re-edited entry keeps its stored positions.
     if (!keepTabs_) PlaceAllTabs();
     Touch();
@@ -144,6 +149,10 @@ void ContourModel::SetTabLength(const std::string& text) {
 
 void ContourModel::SetTabHeight(const std::string& text) {
     st.tabHeight = text;
+    if (Later("tabs", [this] {
+            if (!keepTabs_) PlaceAllTabs();
+        }))
+        return;
     if (!keepTabs_) PlaceAllTabs();
     Touch();
 }

@@ -50,7 +50,7 @@ CutAssistant::CutAssistant(const ISettingsStore& settings, const ToolLibrary& li
 
 void CutAssistant::SetOperationValue(int i, const std::string& text) {
     input.at(static_cast<std::size_t>(i)) = text;
-    Check();
+    Touch();
 }
 
 void CutAssistant::Check() {
@@ -125,6 +125,11 @@ void GearAssistant::SetPitchType(int index) {
 void GearAssistant::SetPitch(const std::string& text) {
     MORV_TRACE("igd_dp_Change");
     pitch = text;
+    if (TypingNow()) {
+        calculationDue_ = true;
+        Touch();
+        return;
+    }
     if (!(Val(pitch, false) > 0) || !(Val(input[0], false) > 2)) return;
     store_.SaveSetting("Gear", pitchType == 0 ? "DP" : "Module", NumText(Val(pitch, false)));
     // A text that is not a number as a whole keeps the previous results.
@@ -136,6 +141,16 @@ void GearAssistant::SetOperationValue(int i, const std::string& text) {
     input.at(static_cast<std::size_t>(i)) = text;
     if (i == 0) {
         teethCopy = NumText(Val(text, false));
+        calculationDue_ = true;
+    }
+    Touch();
+}
+
+void GearAssistant::Refresh() {
+    // The calculator (which also stores the pitch) for a new pitch or
+    // number of teeth, the checks, the pass-depth table.
+    if (calculationDue_) {
+        calculationDue_ = false;
         SetPitch(pitch);
     }
     Check();

@@ -77,9 +77,11 @@ public:
 
 protected:
     void LoadFields(const MQEntry& e) override;
+    void Refresh() override;
 
 private:
     ISettingsStore& store_;
+    bool calculationDue_ = false;
 };
 
 }  // namespace morv

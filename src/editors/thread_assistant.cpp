@@ -64,7 +64,7 @@ void ThreadAssistant::PickRow(int r) {
 
 void ThreadAssistant::SetOperationValue(int i, const std::string& text) {
     input.at(static_cast<std::size_t>(i)) = text;
-    Check();
+    Touch();
 }
 
 void ThreadAssistant::Check() {

@@ -79,7 +79,7 @@ OperationPanel::OperationPanel(const ISettingsStore& settings, const ToolLibrary
 
 void OperationPanel::Touch() {
     dirty_ = true;
-    if (!steps_.Running() && !typing_) Flush();
+    if (!steps_.Running() && !typing_.On()) Flush();
 }
 
 void OperationPanel::SyncBoxes() {
@@ -118,7 +118,7 @@ LeadResult OperationPanel::Preview(int slot) {
 }
 
 void OperationPanel::Flush() {
-    if (!dirty_ || typing_) return;
+    if (!dirty_ || typing_.On()) return;
     dirty_ = false;
     const LeadResult leads = Preview(choices_.pathShape);
     leadNotice.clear();

@@ -188,15 +188,7 @@ public:
     // until any other handler, the queue's values among them, asks for one.
     template <class F>
     void Typing(F&& f) {
-        const bool was = typing_;
-        typing_ = true;
-        try {
-            f();
-        } catch (...) {
-            typing_ = was;
-            throw;
-        }
-        typing_ = was;
+        typing_.Run(std::forward<F>(f));
     }
     // A typed value waits for its refresh.
     bool RefreshPending() const { return dirty_; }
@@ -225,7 +217,7 @@ private:
     EditingChoices& choices_;
     StepNesting steps_;
     bool dirty_ = false;
-    bool typing_ = false;
+    KeystrokeScope typing_;
     int refreshes_ = 0;
 };
 

@@ -185,11 +185,6 @@ inline UInt128 MulHigh(UInt128 a, UInt128 b) {
     return p11 + (m1 >> 64) + (m2 >> 64);
 }
 
-// 1 when a quotient q with remainder r of divisor d rounds up (half to even).
-inline uint64_t RoundsUp(UInt128 q, uint64_t r, uint64_t d) {
-    return decimal_detail::RoundsUp(static_cast<uint64_t>(q), r, d);
-}
-
 // v / 10^n for n = 0..38 by the reciprocal (low by at most one, then
 // corrected without a branch); rem receives the remainder.
 inline UInt128 DivPow10Rem(UInt128 v, int n, UInt128& rem) {
@@ -418,20 +413,13 @@ struct DecimalOps {
     // scale above 28: the digits to drop come from the bit length, and two
     // steps by the normalised power of ten divide.
     static Decimal Round128(UInt128 v, int scale, bool neg) {
-        const auto hi = static_cast<uint64_t>(v >> 64);
-        const decimal_detail::FitByLeadingZeros& fit =
-            decimal_detail::kFitByLeadingZeros[static_cast<std::size_t>(std::countl_zero(hi))];
-        const int drop = std::max(static_cast<int>(fit.drop) + static_cast<int>(hi > fit.over), scale - Decimal::kMaxScale);
-        if (drop > 18 || drop > scale) [[unlikely]]
-            return FinishFrom(v, scale, neg, drop);
-        const decimal_detail::Pow10Reciprocal& dv = decimal_detail::kReciprocals[static_cast<std::size_t>(drop)];
-        uint64_t q1, r;
-        const uint64_t q0 = decimal_detail::DivPow10(hi, static_cast<uint64_t>(v), dv, q1, r);
-        UInt128 q = (UInt128(q1) << 64) | q0;
-        q += RoundsUp(q, r, dv.value);
-        if ((q >> 96) != 0) [[unlikely]]
-            return FinishFrom(v, scale, neg, drop + 1);  // rounded up to 2^96
-        return Make(q, scale - drop, neg);  // zero when a scale above 28 took every digit
+        const unsigned excess = static_cast<unsigned>(std::max(scale - Decimal::kMaxScale, 0));
+        decimal_detail::Coefficient96 c;
+        if (!decimal_detail::RoundTo96Bits(static_cast<uint64_t>(v >> 64), static_cast<uint64_t>(v), excess,
+                                           static_cast<unsigned>(scale), c)) [[unlikely]]
+            return FinishFrom(v, scale, neg, static_cast<int>(c.drop));  // (from there up to the digits that fit)
+        // (Zero where a scale above 28 took every digit.)
+        return Make((UInt128(c.high) << 64) | c.low, scale - static_cast<int>(c.drop), neg);
     }
 
     // q is not zero: no test for the sign of zero.
@@ -821,8 +809,7 @@ template <class Word>
                                                      int ideal, bool neg) {
     using namespace decimal_detail;
     const int natural = std::max(ideal, 0);
-    const FitByLeadingZeros& fit = kFitByLeadingZeros[static_cast<unsigned>(std::countl_zero(q1 | 1))];
-    const unsigned j1 = fit.drop + static_cast<unsigned>(q1 > fit.over);
+    const unsigned j1 = DigitsBeyond96Bits(q1);
     int scale = k + ideal - static_cast<int>(j1);
     if (scale < natural) [[unlikely]]
         return DivideByDigits(n, d, ideal, neg);  // overflow

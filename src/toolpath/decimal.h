@@ -135,6 +135,51 @@ inline uint64_t RoundsUp(uint64_t qLow, uint64_t r, uint64_t d) {
     return static_cast<uint64_t>(twice > d) | (static_cast<uint64_t>(twice == d) & qLow & 1);
 }
 
+// The fewest decimal digits to drop from a value below 2^128 whose upper
+// word is `high` that may bring it below 2^96 (rounding it may still carry
+// it to 2^96, which takes one more).
+[[gnu::always_inline]] inline unsigned DigitsBeyond96Bits(uint64_t high) {
+    const FitByLeadingZeros& fit = kFitByLeadingZeros[static_cast<unsigned>(std::countl_zero(high | 1))];
+    return fit.drop + static_cast<unsigned>(high > fit.over);
+}
+
+// A wide coefficient rounded to 96 bits: the value (high:low), below
+// 2^128, with as few decimal digits dropped as bring it below 2^96 but at
+// least `atLeast`, rounded once, halves to even. True with the coefficient
+// in (low, high) and the digits dropped in `drop`; false where more than
+// `most` digits (or more than 18) would go or the rounding carries to 2^96
+// (`drop` then holds the fewest digits that might do, for the general
+// path). Every Decimal operation that rounds a wide result takes this;
+// RoundDroppingDigits where the digits to drop are known.
+struct Coefficient96 {
+    uint64_t low = 0;
+    uint64_t high = 0;
+    unsigned drop = 0;
+};
+// (high:low) with `drop` decimal digits (1 to 18) dropped, rounded once,
+// halves to even: false where that carries it to 2^96 or beyond.
+[[gnu::always_inline]] inline bool RoundDroppingDigits(uint64_t high, uint64_t low, unsigned drop,
+                                                       Coefficient96& out) {
+    out.drop = drop;
+    const Pow10Reciprocal& dv = kReciprocals[drop];
+    uint64_t q1, r;
+    uint64_t q0 = DivPow10(high, low, dv, q1, r);
+    q1 += __builtin_add_overflow(q0, RoundsUp(q0, r, dv.value), &q0);
+    if ((q1 >> 32) != 0) [[unlikely]]
+        return false;
+    out.low = q0;
+    out.high = q1;
+    return true;
+}
+[[gnu::always_inline]] inline bool RoundTo96Bits(uint64_t high, uint64_t low, unsigned atLeast, unsigned most,
+                                                 Coefficient96& out) {
+    const unsigned need = DigitsBeyond96Bits(high);
+    out.drop = need > atLeast ? need : atLeast;
+    if (out.drop > most || out.drop > 18) [[unlikely]]
+        return false;
+    return RoundDroppingDigits(high, low, out.drop, out);
+}
+
 // 10^n exactly, n = 0..38.
 inline constexpr std::array<UInt128, 39> kPow10Wide = [] {
     std::array<UInt128, 39> t{};
@@ -276,18 +321,10 @@ public:
             if ((high >> 32) == 0 && scale <= kMaxScale) return Raw(low, high, static_cast<int>(scale), nonZeroNeg(low, high));
             // The digits to drop come from the bit length (and from a scale
             // above 28); one division rounds.
-            const FitByLeadingZeros& fit = kFitByLeadingZeros[static_cast<unsigned>(std::countl_zero(high | 1))];
-            const unsigned bits = fit.drop + static_cast<unsigned>(high > fit.over);
             const unsigned excess = scale > kMaxScale ? scale - kMaxScale : 0;
-            const unsigned drop = bits > excess ? bits : excess;
-            if (drop <= scale && drop <= 18) [[likely]] {
-                const Pow10Reciprocal& dv = kReciprocals[drop];
-                uint64_t q1, r;
-                uint64_t q0 = DivPow10(high, low, dv, q1, r);
-                q1 += __builtin_add_overflow(q0, RoundsUp(q0, r, dv.value), &q0);
-                if ((q1 >> 32) == 0) [[likely]]
-                    return Raw(q0, q1, static_cast<int>(scale - drop), nonZeroNeg(q0, q1));
-            }
+            Coefficient96 c;
+            if (RoundTo96Bits(high, low, excess, scale, c)) [[likely]]
+                return Raw(c.low, c.high, static_cast<int>(scale - c.drop), nonZeroNeg(c.low, c.high));
         } else if ((a.hi_ == 0 || b.hi_ == 0) && scale <= kMaxScale) {
             // One factor below 2^64 (a wide value times a short one): two
             // partial products, kept when they fit.
@@ -411,16 +448,9 @@ private:
                 const bool neg = hiNegative != ((below & 1) != 0);
                 const auto vh = static_cast<uint64_t>(v >> 64), vl = static_cast<uint64_t>(v);
                 if ((vh >> 32) == 0) return Raw(vl, vh, hi.scale_, neg && (vl | vh) != 0);
-                const FitByLeadingZeros& fit = kFitByLeadingZeros[static_cast<unsigned>(std::countl_zero(vh))];
-                const unsigned drop = fit.drop + static_cast<unsigned>(vh > fit.over);
-                if (drop <= hi.scale_) [[likely]] {
-                    const Pow10Reciprocal& dv = kReciprocals[drop];
-                    uint64_t q1, r;
-                    uint64_t q0 = DivPow10(vh, vl, dv, q1, r);
-                    q1 += __builtin_add_overflow(q0, RoundsUp(q0, r, dv.value), &q0);
-                    if ((q1 >> 32) == 0) [[likely]]
-                        return Raw(q0, q1, hi.scale_ - static_cast<int>(drop), neg);
-                }
+                Coefficient96 c;
+                if (RoundTo96Bits(vh, vl, 0, hi.scale_, c)) [[likely]]
+                    return Raw(c.low, c.high, hi.scale_ - static_cast<int>(c.drop), neg);
             }
         }
         return AddAligned(hi.Coefficient(), lo.Coefficient(), ds, hi.scale_, hiNegative, loNegative);

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "toolpath/decimal.h"
+#include "toolpath/exact_path.h"
 
 namespace morv {
 
@@ -62,6 +63,7 @@ struct Approx {
 // -1, 0 or 1 where the bound decides, else kUnknownSign. (NaN and infinite
 // values are unknown too.)
 inline int SignOf(const Approx& a) {
+    if (!QuickPathsAllowed()) return kUnknownSign;  // (the exact type then decides)
     if (a.e == 0 && a.v == 0) return 0;
     if (a.v > a.e) return 1;
     if (-a.v > a.e) return -1;

@@ -16,6 +16,7 @@
 #include "core/numtext.h"
 #include "core/tracer.h"
 #include "toolpath/decimal_geometry.h"
+#include "toolpath/exact_path.h"
 #include "toolpath/exact_sign.h"
 #include "toolpath/offset_engine.h"
 #include "toolpath/offset_near_source.h"
@@ -234,6 +235,7 @@ bool Degenerate(const ProfileElement& e);
 // difference's (below 1e-15 of their magnitudes) stand for values further
 // apart. False where that is not clear.
 inline bool ClearlyApartAt10(double x, double y) {
+    if (!QuickPathsAllowed()) return false;
     constexpr double kUnit = 1e-10;
     return std::fabs(x - y) > kUnit + 1e-15 * (std::fabs(x) + std::fabs(y) + kUnit);
 }
@@ -262,7 +264,7 @@ inline bool RunsAlongFrom(double x1, double y1, double x2, double y2, double u1,
     const double t = std::fabs(u1) + std::fabs(v1) + std::fabs(u2) + std::fabs(v2);
     const double quick = (x2 - x1) * (u2 - u1) + (y2 - y1) * (v2 - v1);
     const double bound = 1e-14 * s * t + 1e-26 * (s + t);
-    if (std::fabs(quick) > bound) return quick > 0;
+    if (QuickPathsAllowed() && std::fabs(quick) > bound) return quick > 0;
     const double along = (to.x - from.x).ToDouble() * (was.p2.x - was.p1.x).ToDouble() +
                          (to.y - from.y).ToDouble() * (was.p2.y - was.p1.y).ToDouble();
     return along > 0;
@@ -302,6 +304,7 @@ bool PreTrimFolds(ProfileList& joined, bool& nothing, const Near& near);
 // one: where the doubles' side lies beyond 1e-14 A Q + 1e-26 (1 + A + Q),
 // the Decimals' has its sign.
 inline int QuickSideOfLine(double ax, double ay, double bx, double by, double qx, double qy) {
+    if (!QuickPathsAllowed()) return 0;
     const double a = std::fabs(ax) + std::fabs(ay) + std::fabs(bx) + std::fabs(by);
     const double q = std::fabs(qx) + std::fabs(qy) + std::fabs(ax) + std::fabs(ay);
     const double side = (bx - ax) * (qy - ay) - (by - ay) * (qx - ax);

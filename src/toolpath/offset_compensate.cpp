@@ -16,6 +16,7 @@
 #include "core/numtext.h"
 #include "core/tracer.h"
 #include "toolpath/decimal_geometry.h"
+#include "toolpath/exact_path.h"
 #include "toolpath/offset_chain_internal.h"
 #include "toolpath/offset_engine.h"
 #include "toolpath/offset_links.h"
@@ -58,6 +59,7 @@ void RefuseWhereNoChainSuits(const Group& chains, const OffsetJob& job) {
 
 OffsetOutcome OffsetEngine::Offset(Group chains, const OffsetJob& job) {
     MORV_TRACE("Offset");
+    const ExactPathScope exactPath(!doubleShortcuts);
     if (Running) Fail(err::InvalidArgument, "An offset is already running");
     struct RunFlag {
         bool& running;
@@ -81,6 +83,7 @@ OffsetOutcome OffsetEngine::Offset(Group chains, const OffsetJob& job) {
 }
 
 ProfileList OffsetEngine::OffsetPath(ProfileList path, int16_t side, const Decimal& distance) {
+    const ExactPathScope exactPath(!doubleShortcuts);
     OriginX = OriginY = 0;
     OffsetSide = side;
     OffsetDist = distance;
@@ -89,6 +92,7 @@ ProfileList OffsetEngine::OffsetPath(ProfileList path, int16_t side, const Decim
 }
 
 SplitRecordList OffsetEngine::CrossingsOf(ProfileList work, const KnownPairs* pairs) {
+    const ExactPathScope exactPath(!doubleShortcuts);
     ProfWork = std::move(work);
     FindIntersects(nullptr, pairs);
     return Crossings;

@@ -1,4 +1,5 @@
 // Corner joins between offset elements: their arcs, sweeps and the folds they make.
+#include "toolpath/exact_path.h"
 #include "toolpath/offset_chain_internal.h"
 
 namespace morv {
@@ -51,7 +52,8 @@ bool ShortFold(const ProfileElement& j) {
         const double fa = a.ToDoubleRough(), fb = b.ToDoubleRough();
         return std::fabs(fa - fb) > 1e-5 * (1 + 1e-12) + 1e-15 * (std::fabs(fa) + std::fabs(fb));
     };
-    if (clearlyApart(j.seg.p2.x, j.seg.p1.x) || clearlyApart(j.seg.p2.y, j.seg.p1.y)) return false;
+    if (QuickPathsAllowed() && (clearlyApart(j.seg.p2.x, j.seg.p1.x) || clearlyApart(j.seg.p2.y, j.seg.p1.y)))
+        return false;
     return Abs(j.seg.p2.x - j.seg.p1.x) < kFold && Abs(j.seg.p2.y - j.seg.p1.y) < kFold;
 }
 

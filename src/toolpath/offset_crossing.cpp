@@ -35,6 +35,7 @@
 #include <utility>
 #include <vector>
 
+#include "toolpath/exact_path.h"
 #include "toolpath/exact_sign.h"
 #include "toolpath/offset_chain_internal.h"
 #include "toolpath/offset_engine.h"
@@ -112,8 +113,10 @@ Vec<N> MakeVec(const DecPoint& p, const Conv& conv) {
 // last place of the value) where that lies clearly off 180.
 [[gnu::always_inline]] inline bool WiderThanHalfTurn(const Decimal& sweep) {
     const double w = std::fabs(sweep.ToDoubleRough());
-    if (w > 180 * (1 + 1e-12)) return true;
-    if (w < 180 * (1 - 1e-12)) return false;
+    if (QuickPathsAllowed()) {
+        if (w > 180 * (1 + 1e-12)) return true;
+        if (w < 180 * (1 - 1e-12)) return false;
+    }
     return Abs(sweep) > 180;
 }
 

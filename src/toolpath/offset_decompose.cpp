@@ -80,15 +80,15 @@ void MergeNearPoints(SplitRecordList& list) {
         return k;
     };
     // The window in double is wide enough for the rounding of the conversion.
-    const double window = 1e-10 + 1e-15 * (n ? std::max(std::fabs(byX[0].x), std::fabs(byX[n - 1].x)) : 0);
+    const double window = kBeyondEndTolerance + 1e-15 * (n ? std::max(std::fabs(byX[0].x), std::fabs(byX[n - 1].x)) : 0);
     for (std::size_t a = 0; a < n; ++a) {
         for (std::size_t b = a + 1; b < n && byX[b].x - byX[a].x <= window; ++b) {
             // So is the window in y: points further apart in y stay apart.
             const double ya = byX[a].y, yb = byX[b].y;
-            if (std::fabs(ya - yb) > 1e-10 + 1e-15 * std::max(std::fabs(ya), std::fabs(yb))) continue;
+            if (std::fabs(ya - yb) > kBeyondEndTolerance + 1e-15 * std::max(std::fabs(ya), std::fabs(yb))) continue;
             const DecPoint& p = list[byX[a].at].pt;
             const DecPoint& q = list[byX[b].at].pt;
-            if (p == q || !WithinFiveE11(p, q)) continue;
+            if (p == q || !WithinEndTolerance(p, q)) continue;
             const uint32_t ra = find(byX[a].at), rb = find(byX[b].at);
             if (ra < rb) root[rb] = ra;
             else if (rb < ra) root[ra] = rb;

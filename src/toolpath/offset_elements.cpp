@@ -1,4 +1,5 @@
 // Element offsets: each line and arc of a chain moved by the distance, with the joins between them.
+#include "toolpath/exact_path.h"
 #include "toolpath/offset_chain_internal.h"
 
 namespace morv {
@@ -35,7 +36,7 @@ const double kTanTwoDegrees = std::tan(2 * 3.14159265358979323846 / 180);
 // the exact one.
 bool OppositeDirections(const DecPoint& p, double px, double py, const DecPoint& q, const DecPoint& c) {
     constexpr double kSlack = 1e-8, kDegrees = 180 / 3.14159265358979323846;
-    {
+    if (QuickPathsAllowed()) {
         const double qxr = q.x.ToDoubleRough(), qyr = q.y.ToDoubleRough();
         const double cxr = c.x.ToDoubleRough(), cyr = c.y.ToDoubleRough();
         const double size =
@@ -49,7 +50,9 @@ bool OppositeDirections(const DecPoint& p, double px, double py, const DecPoint&
         }
     }
     const double qx = (q.x - c.x).ToDouble(), qy = (q.y - c.y).ToDouble();
-    if (std::fabs(px) > 1e-15 && std::fabs(qx) > 1e-15 && BelowBillion(p) && BelowBillion(q) && BelowBillion(c)) {
+    if (!QuickPathsAllowed()) {
+        // (The exact directions below.)
+    } else if (std::fabs(px) > 1e-15 && std::fabs(qx) > 1e-15 && BelowBillion(p) && BelowBillion(q) && BelowBillion(c)) {
         const double dot = px * qx + py * qy, cross = std::fabs(px * qy - py * qx);
         if (dot <= 0 || cross > kTanAboveDegree * dot) return true;
         if (cross < kTanBelowDegree * dot) return false;

@@ -191,6 +191,12 @@ struct OffsetOptions {
     // joined chain at its joints alone (SearchCutsOnlyAtJoints), take it
     // whole without the search; off, such offsets go through the search.
     bool wholeWhereOnlyJointsMeet = true;
+    // Let the double-precision shortcuts of the engine's geometry decide
+    // where their stated bounds allow (toolpath/exact_path.h: each is one
+    // quick test ahead of the exact Decimal steps); off, every one takes its
+    // exact path. The answers are the same either way, the shortcuts only
+    // make them sooner.
+    bool doubleShortcuts = true;
 };
 
 // The working lists and scalars of one run of an engine, with the options

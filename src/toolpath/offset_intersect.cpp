@@ -1086,7 +1086,7 @@ bool SearchCutsOnlyAtJoints(const ProfileList& work, const SearchShape* shapes, 
         const std::size_t after = k + 1 < n ? k + 1 : 0;
         const SearchBox &a = shapes[k].box, &b = shapes[after].box;
         if (!Overlap(a, b)) return false;
-        if (after != 0 ? !(work[k].seg.p2 == work[after].seg.p1) : !WithinFiveE11(work[0].seg.p1, work[k].seg.p2))
+        if (after != 0 ? !(work[k].seg.p2 == work[after].seg.p1) : !WithinEndTolerance(work[0].seg.p1, work[k].seg.p2))
             return false;
         if (!(work[k].isline && work[after].isline) && MeetAtAnAngle(shapes[k], shapes[after]) && tested[k] == 0)
             return false;
@@ -1110,7 +1110,7 @@ bool SearchCutsOnlyAtJoints(const ProfileList& work, const SearchShape* shapes, 
         largest = std::max({largest, std::fabs(shapes[k].x1), std::fabs(shapes[k].y1)});
     }
     if (!std::isfinite(largest)) return false;
-    const double window = 1e-10 + 1e-14 * largest;
+    const double window = kBeyondEndTolerance + 1e-14 * largest;
     const auto byX = [](const Start& a, const Start& b) { return a.x < b.x; };
     if (!SortByRuns(starts, [](const Start& p) { return p.x; })) std::sort(starts.begin(), starts.end(), byX);
     for (std::size_t a = 0; a < n; ++a)
@@ -1245,7 +1245,7 @@ void OffsetEngine::FindIntersects(const SearchShape* workShapes, const KnownPair
                     if (atAnAngle(i, j)) meetingsAwayFromJoint(i, ei, j, ej, p1);
                 }
             } else if (i == 0 && j == ub) {
-                if (WithinFiveE11(ei.seg.p1, ej.seg.p2)) {
+                if (WithinEndTolerance(ei.seg.p1, ej.seg.p2)) {
                     found = 1;
                     p1 = ei.seg.p1;
                     test = false;
@@ -1308,7 +1308,7 @@ namespace {
 NumSlot PositionAlong(const ProfileElement& element, const DecPoint& pt, bool& atEnd) {
     const DecPoint& s = element.seg.p1;
     // Points within 5e-11 of an element's start count as its start.
-    if (WithinFiveE11(s, pt)) {
+    if (WithinEndTolerance(s, pt)) {
         atEnd = true;
         return 0.0;
     }

@@ -2,6 +2,7 @@
 #include <numbers>
 #include <tuple>
 
+#include "toolpath/exact_path.h"
 #include "toolpath/offset_chain_internal.h"
 
 namespace morv {
@@ -858,6 +859,7 @@ std::optional<std::pair<double, double>> MissedOffset(const ProfileList& source,
     RoughEnd end;  // of the result's element tried last
     const auto clearlyOnResult = [&](double px, double py) {
         constexpr std::size_t kTried = 4;
+        if (!QuickPathsAllowed()) return false;  // (the nearness test itself)
         const auto next = [&](std::size_t k) { return k + 1 == onResultCount ? 0 : k + 1; };
         for (std::size_t tried = 0, k = next(onAt); tried < std::min(kTried, onResultCount); ++tried, k = next(k)) {
             if (resultFlatMade) {

@@ -141,7 +141,7 @@ bool WholeSubPath(const ProfileList& chain) {
         if (!chain[k].cut) return false;
         if (k + 1 == chain.size()) continue;
         const double x = chain[k].seg.p2.x.ToDoubleRough();
-        if (std::fabs(x - startX) > 1e-15 * (std::fabs(x) + std::fabs(startX))) continue;
+        if (QuickPathsAllowed() && std::fabs(x - startX) > 1e-15 * (std::fabs(x) + std::fabs(startX))) continue;
         if (chain[k].seg.p2 == start) return false;
     }
     return true;

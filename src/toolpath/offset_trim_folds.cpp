@@ -573,7 +573,7 @@ private:
         double px = 0, py = 0, margin = 0;
         // Whether end e (its rough doubles ex, ey) lies within the margin.
         const auto near = [&](double ex, double ey, const DecPoint& e) {
-            if (std::fabs(ex - rx) > reachX || std::fabs(ey - ry) > reachY) return false;
+            if (QuickPathsAllowed() && (std::fabs(ex - rx) > reachX || std::fabs(ey - ry) > reachY)) return false;
             if (!measured) {
                 px = x.x.ToDouble(), py = x.y.ToDouble();
                 margin = 1e-9 * (1 + std::fabs(px) + std::fabs(py));

@@ -51,15 +51,9 @@ public:
         else r = m - c, neg = w_.IsNegative();
         const auto high = static_cast<uint64_t>(r >> 64), low = static_cast<uint64_t>(r);
         if ((high >> 32) == 0) return Decimal::FromParts(r, s, neg && r != 0);
-        const FitByLeadingZeros& fit = kFitByLeadingZeros[static_cast<unsigned>(std::countl_zero(high))];
-        const unsigned drop = fit.drop + static_cast<unsigned>(high > fit.over);
-        if (drop > static_cast<unsigned>(s)) return v + w_;
-        const Pow10Reciprocal& dv = kReciprocals[drop];
-        uint64_t q1 = 0, rem = 0;
-        uint64_t q0 = DivPow10(high, low, dv, q1, rem);
-        q1 += __builtin_add_overflow(q0, RoundsUp(q0, rem, dv.value), &q0);
-        if ((q1 >> 32) != 0) return v + w_;
-        return Decimal::FromParts((UInt128(q1) << 64) | q0, s - static_cast<int>(drop), neg);
+        Coefficient96 rounded;
+        if (!RoundTo96Bits(high, low, 0, static_cast<unsigned>(s), rounded)) return v + w_;
+        return Decimal::FromParts((UInt128(rounded.high) << 64) | rounded.low, s - static_cast<int>(rounded.drop), neg);
     }
 
 private:

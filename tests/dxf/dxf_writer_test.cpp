@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <random>
 
 #include <unistd.h>
 
@@ -26,6 +27,7 @@
 #include "dxf/dxf_writer.h"
 #include "groups/group_explode.h"
 #include "groups/group_flatten.h"
+#include "groups/group_roller.h"
 #include "platform/memory_settings_store.h"
 #include "platform/scripted_file_dialog.h"
 #include "slot_state_fixture.h"
@@ -93,6 +95,26 @@ protected:
 
     std::string Path(const char* name) const { return (dir / name).string(); }
 
+    // The export's text of slot `slot` holding grp as it stands.
+    static std::string ExportOf(int slot, Group grp, DxfExportNotes& notes) {
+        ShapeSlot& s = ShapeSlots[static_cast<std::size_t>(slot)];
+        s.source = ssCAD;
+        s.active = true;
+        s.grp = std::move(grp);
+        return BuildDxfExport({slot}, nullptr, &notes);
+    }
+
+    // Imports the file into slot 6 as the import command would.
+    void ImportBack(const std::string& path) {
+        ResetDxfState();
+        DxfFile model;
+        ImportDXF(path, model);
+        ShowAllLayers(model);
+        DXFEntityMask = 15;
+        ProcessDXF(6, model, "1");
+        ResetDxfState();
+    }
+
     fs::path dir;
 };
 
@@ -112,13 +134,7 @@ TEST_F(DxfWriterTest, ImportReadsTheExportedChainsBack) {
     GoldenSlot(3);
     const std::string path = Path("round.dxf");
     ExportDxfFile(path, {3}, nullptr);
-    ResetDxfState();
-    DxfFile model;
-    ImportDXF(path, model);
-    ShowAllLayers(model);
-    DXFEntityMask = 15;
-    ProcessDXF(6, model, "1");
-    ResetDxfState();
+    ImportBack(path);
     const Group& back = ShapeSlots[6].grp;
     const Group& sent = ShapeSlots[3].grp;
     ASSERT_EQ(back.size(), sent.size());
@@ -141,31 +157,29 @@ TEST_F(DxfWriterTest, ImportReadsTheExportedChainsBack) {
 
 // A closed chain comes back from its drawing turning the way it was drawn,
 // whichever way that is, wherever it lies, whatever element it starts with
-// (lines, arcs either way round, a circle in two halves). Not yet held: a
-// clockwise arc leaving the point nearest the origin where a line arrives
-// (a slot drawn clockwise), whose line the import takes first.
+// (lines, arcs either way round, a circle in two halves; a slot drawn
+// clockwise, whose arc leaves the point nearest the origin where a line
+// arrives: the arc's end is worked out from its angles).
 TEST_F(DxfWriterTest, ClosedChainsComeBackTurningAsTheyWereDrawn) {
     const struct {
         const char* what;
         ElementList flat;
-        bool clockwiseKept = true;
     } shapes[] = {
         {"square", {Line(2, 2, 12, 2), Line(12, 2, 12, 12), Line(12, 12, 2, 12), Line(2, 12, 2, 2)}},
         {"square from a corner far from the origin",
          {Line(12, 2, 12, 12), Line(12, 12, 2, 12), Line(2, 12, 2, 2), Line(2, 2, 12, 2)}},
         {"square about the origin", {Line(5, -5, 5, 5), Line(5, 5, -5, 5), Line(-5, 5, -5, -5), Line(-5, -5, 5, -5)}},
         {"slot", {Line(10, 0, 20, 0), Arc(20, 0, 20, 10, 20, 5, -180), Line(20, 10, 10, 10),
-                  Arc(10, 10, 10, 0, 10, 5, -180)}, false},
+                  Arc(10, 10, 10, 0, 10, 5, -180)}},
         {"circle in halves", {Arc(13, 3, 7, 3, 10, 3, -180), Arc(7, 3, 13, 3, 10, 3, -180)}},
         {"slot from its far end", {Arc(20, 0, 20, 10, 20, 5, -180), Line(20, 10, 10, 10),
-                                   Arc(10, 10, 10, 0, 10, 5, -180), Line(10, 0, 20, 0)}, false},
+                                   Arc(10, 10, 10, 0, 10, 5, -180), Line(10, 0, 20, 0)}},
         {"slot across the origin", {Line(-5, -1, 5, -1), Arc(5, -1, 5, 1, 5, 0, -180), Line(5, 1, -5, 1),
-                                    Arc(-5, 1, -5, -1, -5, 0, -180)}, false},
+                                    Arc(-5, 1, -5, -1, -5, 0, -180)}},
         {"arc first", {Arc(-4, 8, 4, 8, 0, 8, 180), Line(4, 8, 4, 2), Line(4, 2, -4, 2), Line(-4, 2, -4, 8)}},
     };
     for (const auto& shape : shapes) {
         for (const bool clockwise : {false, true}) {
-            if (clockwise && !shape.clockwiseKept) continue;
             SCOPED_TRACE(std::string(shape.what) + (clockwise ? ", clockwise" : ", counter-clockwise"));
             ElementList flat = shape.flat;
             // The same path the other way round: each element reversed, in
@@ -182,16 +196,172 @@ TEST_F(DxfWriterTest, ClosedChainsComeBackTurningAsTheyWereDrawn) {
             ASSERT_EQ(ShapeSlots[3].grp.size(), 1u);
             const int16_t sent = GroupCalcHand(ShapeSlots[3].grp[0].elements);
             ExportDxfFile(Path("turn.dxf"), {3}, nullptr);
-            ResetDxfState();
-            DxfFile model;
-            ImportDXF(Path("turn.dxf"), model);
-            ShowAllLayers(model);
-            DXFEntityMask = 15;
-            ProcessDXF(6, model, "1");
-            ResetDxfState();
+            ImportBack(Path("turn.dxf"));
             ASSERT_EQ(ShapeSlots[6].grp.size(), 1u);
             EXPECT_TRUE(ShapeSlots[6].grp[0].closed);
             EXPECT_EQ(GroupCalcHand(ShapeSlots[6].grp[0].elements), sent);
+        }
+    }
+}
+
+// The round trip as a property: drawings of one to three closed chains of
+// lines and arcs (bulging out or in, a whole half turn among them), star
+// shapes about points around the origin, each drawn either way round and
+// from every element: every chain comes back closed, turning the way it
+// was drawn. Arcs meet at the point nearest the origin in every way, as do
+// lines, at points the file's numbers cannot hold exactly.
+TEST_F(DxfWriterTest, EveryClosedChainKeepsItsTurnFromEveryStart) {
+    std::mt19937 rng(91);
+    auto uniform = [&rng](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    // A star shape of n corners about (cx, cy), counter-clockwise; each side
+    // a line or an arc of up to 100 degrees bulging either way, or a half
+    // circle outward.
+    auto star = [&](double cx, double cy, int n) {
+        std::vector<double> angles;
+        for (int i = 0; i < n; ++i) angles.push_back(uniform(0, 360));
+        std::sort(angles.begin(), angles.end());
+        std::vector<Point3> corners;
+        for (double a : angles) {
+            const double r = uniform(2, 9);
+            corners.push_back(Point3{cx + r * std::cos(DtR(a)), cy + r * std::sin(DtR(a)), 0});
+        }
+        ElementList flat;
+        for (int i = 0; i < n; ++i) {
+            const Point3 p = corners[static_cast<std::size_t>(i)], q = corners[static_cast<std::size_t>((i + 1) % n)];
+            const int kind = std::uniform_int_distribution<int>(0, 3)(rng);
+            if (kind == 0) {
+                flat.push_back(Line(p.x, p.y, q.x, q.y));
+                continue;
+            }
+            // Outward (clockwise seen from the chord's left) or inward.
+            const double turn = kind == 3 ? 180 : uniform(10, 100) * (kind == 1 ? 1 : -1);
+            const double half = std::hypot(q.x - p.x, q.y - p.y) / 2;
+            const double lift = half / std::tan(DtR(std::fabs(turn)) / 2) * (turn > 0 ? -1 : 1);
+            const double ux = (q.x - p.x) / (2 * half), uy = (q.y - p.y) / (2 * half);
+            const Point3 c{(p.x + q.x) / 2 - uy * lift, (p.y + q.y) / 2 + ux * lift, 0};
+            flat.push_back(Arc(p.x, p.y, q.x, q.y, c.x, c.y, turn));
+        }
+        flat.back().p2 = flat.front().p1;
+        return flat;
+    };
+    int drawings = 0;
+    for (int round = 0; round < 60; ++round) {
+        const int chains = 1 + round % 3;
+        std::vector<ElementList> shapes;
+        for (int k = 0; k < chains; ++k)
+            shapes.push_back(star(uniform(-15, 25) + 30 * k, uniform(-15, 25) - 20 * k, 3 + round % 4));
+        for (const bool clockwise : {false, true}) {
+            for (ElementList& flat : shapes) {
+                if ((GroupCalcHand(flat) == 1) == clockwise) continue;
+                std::reverse(flat.begin(), flat.end());
+                for (ChainElement& e : flat) {
+                    std::swap(e.p1, e.p2);
+                    e.sweep = -e.sweep;
+                }
+            }
+            for (std::size_t start = 0; start < shapes[0].size(); ++start) {
+                SCOPED_TRACE(::testing::Message() << "round " << round << (clockwise ? ", clockwise" : ", counter-clockwise")
+                                                  << ", from element " << start);
+                Group grp;
+                std::vector<int16_t> hands;
+                for (const ElementList& flat : shapes) {
+                    ElementList turned;
+                    for (std::size_t i = 0; i < flat.size(); ++i) turned.push_back(flat[(start + i) % flat.size()]);
+                    grp.push_back(Chain(turned, true));
+                    RollChain(grp.back());
+                    ASSERT_TRUE(grp.back().closed);
+                    hands.push_back(GroupCalcHand(turned));
+                    ASSERT_EQ(hands.back(), clockwise ? 1 : -1);
+                }
+                DxfExportNotes notes;
+                const std::string text = ExportOf(3, grp, notes);
+                EXPECT_TRUE(notes.Empty()) << notes.Text();
+                DxfReport report;
+                DxfFile model = ReadDxf(text, report);
+                ShowAllLayers(model);
+                DXFEntityMask = 15;
+                ProcessDXF(6, model, "1");
+                ResetDxfState();
+                const Group& back = ShapeSlots[6].grp;
+                ASSERT_EQ(back.size(), grp.size());
+                // Each chain back beside the one sent: the nearest by the
+                // middle of its corners.
+                auto middle = [](const ElementList& l) {
+                    Point3 m{};
+                    for (const ChainElement& e : l) {
+                        m.x += e.p1.x / static_cast<double>(l.size());
+                        m.y += e.p1.y / static_cast<double>(l.size());
+                    }
+                    return m;
+                };
+                for (const GroupChain& c : back) {
+                    std::size_t sent = 0;
+                    for (std::size_t k = 1; k < grp.size(); ++k)
+                        if (Distance(middle(grp[k].elements), middle(c.elements)) <
+                            Distance(middle(grp[sent].elements), middle(c.elements)))
+                            sent = k;
+                    EXPECT_TRUE(c.closed);
+                    EXPECT_EQ(c.elements.size(), grp[sent].elements.size());
+                    EXPECT_EQ(GroupCalcHand(c.elements), hands[sent]) << "chain " << sent;
+                }
+                ++drawings;
+            }
+        }
+    }
+    EXPECT_GT(drawings, 500);
+}
+
+// The import's order of chains is worked out for thousands of chains; past
+// that the user is told the turn of closed chains may not be kept (a walk
+// looked for chain by chain would take hours over a million lines).
+TEST_F(DxfWriterTest, DrawingsOfManyChainsAreWrittenAndToldWhereTheTurnIsUnchecked) {
+    const struct {
+        int openLines, squares;
+        bool unchecked;
+    } cases[] = {{0, 3000, false}, {200, 50, false}, {30000, 1, true}, {0, 25000, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.openLines << " lines, " << c.squares << " squares");
+        Group grp;
+        for (int i = 0; i < c.openLines; ++i) grp.push_back(Chain({Line(i, -5, i + 0.5, -6)}, false));
+        for (int i = 0; i < c.squares; ++i) {
+            const double x = (i % 200) * 3, y = (i / 200) * 3;
+            grp.push_back(Chain({Line(x + 1, y, x, y), Line(x, y, x, y + 1), Line(x, y + 1, x + 1, y + 1),
+                                 Line(x + 1, y + 1, x + 1, y)},
+                                true));
+        }
+        DxfExportNotes notes;
+        const std::string text = ExportOf(4, std::move(grp), notes);
+        EXPECT_EQ(notes.unchecked, c.unchecked);
+        EXPECT_EQ(notes.turned, 0u);
+        EXPECT_EQ(notes.Text().find("too many closed chains") != std::string::npos, c.unchecked) << notes.Text();
+        std::size_t lines = 0;
+        for (std::size_t at = text.find("\r\nLINE\r\n"); at != std::string::npos; at = text.find("\r\nLINE\r\n", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, static_cast<std::size_t>(c.openLines + 4 * c.squares));
+    }
+}
+
+// A whole circle is written as a CIRCLE, which the import reads back one
+// way round: drawn the other way it is told to come back turned.
+TEST_F(DxfWriterTest, CircleDrawnCounterClockwiseIsToldToComeBackTurned) {
+    for (const double sweep : {360.0, -360.0}) {
+        SCOPED_TRACE(sweep);
+        ShapeSlot& slot = ShapeSlots[2];
+        slot.source = ssCAD;
+        slot.active = true;
+        slot.grp = {Chain({Arc(17, 4, 17, 4, 12, 4, sweep)}, true)};
+        const DxfExportNotes notes = ExportDxfFile(Path("circle.dxf"), {2}, nullptr);
+        ImportBack(Path("circle.dxf"));
+        ASSERT_EQ(ShapeSlots[6].grp.size(), 1u);
+        const bool kept =
+            GroupCalcHand(ShapeSlots[6].grp[0].elements) == GroupCalcHand(ShapeSlots[2].grp[0].elements);
+        EXPECT_EQ(notes.turned, kept ? 0u : 1u);
+        EXPECT_EQ(notes.Text().empty(), kept);
+        if (sweep < 0) {
+            EXPECT_FALSE(kept);
+        }
+        if (!kept) {
+            EXPECT_NE(notes.Text().find("1 closed chain may come back"), std::string::npos) << notes.Text();
         }
     }
 }

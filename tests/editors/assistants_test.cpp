@@ -114,6 +114,49 @@ TEST_F(Assistants, GearWindowCalculatesStoresAndTransfers) {
     EXPECT_EQ(g.depthTable, (std::vector<std::string>{".3750", ".7071", ".8660", "1.0000"}));
 }
 
+// Typed, a value is kept and nothing else happens: the calculator, which
+// also stores the pitch, the pass table and the checks wait for the commit,
+// which runs them once; an add commits what was typed first.
+TEST_F(Assistants, TypedValuesWaitForTheirCommit) {
+    GearAssistant g(settings, lib, choices);
+    g.Open();
+    const int opened = g.Refreshes();
+    const std::string message = g.msgPath;
+    g.Typing([&] {
+        g.SetOperationValue(0, "2");
+        g.SetOperationValue(0, "20");
+        g.SetPitch("1");
+        g.SetPitch("16");
+        g.SetOperationValue(1, "0.1");
+        g.SetOperationValue(2, "2");
+        g.tool.SetToolDiameter("1");
+    });
+    EXPECT_EQ(g.input[0], "20");
+    EXPECT_EQ(g.pitch, "16");
+    EXPECT_TRUE(g.RefreshPending());
+    EXPECT_EQ(g.Refreshes(), opened);
+    EXPECT_EQ(g.msgPath, message);
+    EXPECT_TRUE(g.sizes.outside.empty());
+    EXPECT_TRUE(g.depthTable.empty());
+    EXPECT_EQ(settings.GetSetting("Gear", "DP"), "32");
+    g.Commit();
+    EXPECT_FALSE(g.RefreshPending());
+    EXPECT_EQ(g.Refreshes(), opened + 1);
+    EXPECT_EQ(g.sizes.outside, "1.3750");
+    EXPECT_EQ(settings.GetSetting("Gear", "DP"), "16");
+    EXPECT_EQ(g.depthTable.size(), 2u);
+    EXPECT_EQ(g.msgPath, "Enter the length of the cut which is the width of the gear + a small allowance");
+    g.Commit();
+    EXPECT_EQ(g.Refreshes(), opened + 1);
+    // Typed and added at once: the add checks what was typed.
+    CutAssistant tap(settings, lib, choices, opTapHead);
+    tap.Open();
+    tap.Typing([&] { tap.SetOperationValue(0, "6x"); });
+    EXPECT_EQ(tap.msgPath, "");
+    EXPECT_EQ(tap.Add(queue), Assistant::AddResult::Refused);
+    EXPECT_EQ(tap.msgPath, "Nr. Teeth must be a number");
+}
+
 TEST_F(Assistants, GearChecksInOrderAndTheWritersRefusals) {
     GearAssistant g(settings, lib, choices);
     g.Open();

@@ -269,6 +269,42 @@ TEST_F(ContourTabsDialog, NewDiameterPlacesTheTabsAgain) {
     EXPECT_EQ(Cgrp[0].tabs, (std::vector<double>{10, 30}));
 }
 
+// Typed, the tab values and a new diameter place no tabs and run no
+// preview: the commit places them once and refreshes once; a handler's
+// refresh, or an add, takes what was typed with it.
+TEST_F(ContourTabsDialog, TypedValuesPlaceTheTabsAtTheirCommit) {
+    TabsOn();
+    model.SetTabCount("2");
+    const std::vector<double> placed = Cgrp[0].tabs;
+    const int rebuilds = model.Rebuilds();
+    model.Typing([&] {
+        model.SetTabCount("3");
+        model.SetTabLength("1");
+        model.SetToolDiameter("2");
+    });
+    EXPECT_EQ(model.st.nrTabs, "3");
+    EXPECT_EQ(model.tool.st.diameter, "2");
+    EXPECT_EQ(Cgrp[0].tabs, placed);
+    EXPECT_EQ(model.Rebuilds(), rebuilds);
+    EXPECT_TRUE(model.RefreshPending());
+    model.Commit();
+    EXPECT_FALSE(model.RefreshPending());
+    EXPECT_EQ(Cgrp[0].tabs.size(), 3u);
+    EXPECT_EQ(model.Rebuilds(), rebuilds + 1);
+    model.Commit();
+    EXPECT_EQ(model.Rebuilds(), rebuilds + 1);
+    // A handler that refreshes takes the typed count with it.
+    model.Typing([&] { model.SetTabCount("2"); });
+    EXPECT_EQ(Cgrp[0].tabs.size(), 3u);
+    model.SetOffsetSide(0);
+    EXPECT_EQ(Cgrp[0].tabs.size(), 2u);
+    EXPECT_EQ(model.Rebuilds(), rebuilds + 2);
+    // An add with a value typed and not committed checks that value.
+    model.Typing([&] { model.SetOperationValue(0, ""); });
+    EXPECT_FALSE(model.AddToQueue(0));
+    EXPECT_EQ(model.st.msgPath, "Enter a depth to cut the shape");
+}
+
 // A tool given in millimetres in an inch drawing: the tabs, the ramp and the
 // offset measure it in inches (25.4 mm is one inch), as the program cuts it.
 TEST_F(ContourTabsDialog, ToolOfTheOtherUnitIsMeasuredInTheDrawingsUnit) {

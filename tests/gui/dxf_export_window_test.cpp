@@ -71,6 +71,27 @@ TEST_F(DxfExportWindowTest, ExportWritesTheTickedSlotsAndCloses) {
     EXPECT_EQ(box.shown[0].text, "The drawing was exported to\r\n" + out.string());
 }
 
+// What the file cannot keep is said with where it went: a whole circle
+// drawn counter-clockwise comes back turned.
+TEST_F(DxfExportWindowTest, ACircleThatComesBackTurnedIsTold) {
+    ChainElement circle;
+    circle.cut = true;
+    circle.p1 = circle.p2 = {9, 2, 0};
+    circle.center = {5, 2, 0};
+    circle.sweep = -360;
+    GroupChain c;
+    c.elements.push_back(circle);
+    c.closed = true;
+    ShapeSlots[1].grp = {c};
+    DxfExportWindow w(settings, dialog, box, kEdited, nullptr);
+    w.show();
+    dialog.answers.push_back(out.string());
+    w.findChild<QPushButton*>("OKButton")->click();
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text.rfind("The drawing was exported to\r\n" + out.string() + "\r\n\r\n1 closed chain may come back", 0), 0u)
+        << box.shown[0].text;
+}
+
 // A name typed without an extension gets the drawing's, so that the import
 // dialog's "*.dxf" lists the file; another extension typed stays.
 TEST_F(DxfExportWindowTest, ANameWithoutExtensionGetsDxf) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <random>
 
+#include "toolpath/decimal_points.h"
 #include "toolpath/offset_engine.h"
 #include "toolpath/offset_sort.h"
 
@@ -157,7 +158,7 @@ TEST(SplitPointTests, DigitShortcutsMatchTheArithmetic) {
                     return -1;
                 }
             };
-            ASSERT_EQ(outcome([&] { return WithinFiveE11(a, b); }), outcome([&] { return Abs(a - b) < tol; }))
+            ASSERT_EQ(outcome([&] { return WithinEndTolerance(a, b); }), outcome([&] { return Abs(a - b) < tol; }))
                 << a.ToString() << " " << b.ToString();
             ASSERT_EQ(SameValue(a, b), a == b) << a.ToString() << " " << b.ToString();
         }

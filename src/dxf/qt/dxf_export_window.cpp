@@ -46,8 +46,11 @@ void DxfExportWindow::ExportDrawing() {
         ticked[static_cast<std::size_t>(i)] = boxes_[static_cast<std::size_t>(i)]->isChecked();
     std::string written;
     if (!RunCommand([&] { written = logic_.Export(ticked); })) return;
-    if (!written.empty())
-        box_.Show("The drawing was exported to\r\n" + written, "Export DXF", mb::OKOnly | mb::Information);
+    if (!written.empty()) {
+        const std::string notes = logic_.Notes().Text();
+        box_.Show("The drawing was exported to\r\n" + written + (notes.empty() ? "" : "\r\n\r\n" + notes),
+                  "Export DXF", notes.empty() ? mb::OKOnly | mb::Information : mb::OKOnly | mb::Exclamation);
+    }
     accept();
 }
 

@@ -97,8 +97,10 @@ public:
         layout->addLayout(body_, 1);
         side_ = new QVBoxLayout;
         auto* side = side_;
-        tool_ = new ToolPanelWidget(logic.tool, settings, box,
-                                    [this](const char* n, const std::function<void()>& f) { Run(n, f); }, this);
+        tool_ = new ToolPanelWidget(
+            logic.tool, settings, box, [this](const char* n, const std::function<void()>& f) { Run(n, f); }, this,
+            [this](const char* n, const std::function<void()>& f) { Run(n, [&] { logic_.Typing(f); }); });
+        connect(tool_, &ToolPanelWidget::valueCommitted, this, [this] { CommitTyped(); });
         side->addWidget(tool_);
         auto* options = new QGroupBox("Options", this);
         options->setObjectName("fraOptions");
@@ -135,6 +137,12 @@ public:
         Show();
     }
 
+    // A typed value committed (Return, or the box left): the checks it
+    // waits for.
+    void CommitTyped() {
+        if (logic_.RefreshPending()) Run("CommitTyped", [&] { logic_.Commit(); });
+    }
+
     void Show() {
         showing_ = true;
         tool_->Show();
@@ -143,6 +151,8 @@ public:
         MsgPath_->setText(Q(logic_.msgPath));
         MsgPath_->setStyleSheet("");
         butAdd2Q_->setText(Q(logic_.addCaption));
+        // For whoever watches the window: how many refreshes have run.
+        setProperty("refreshes", logic_.Refreshes());
         ShowOwn();
         showing_ = false;
     }
@@ -154,10 +164,12 @@ protected:
         auto* e = new QLineEdit(parent);
         e->setObjectName(name);
         e->setMaximumWidth(110);
+        // A keystroke changes the value; the checks wait for the commit.
         connect(e, &QLineEdit::textEdited, this, [this, name, onEdit = std::move(onEdit)](const QString& t) {
             const std::string text = S(t);
-            Run(name, [&] { onEdit(text); });
+            Run(name, [&] { logic_.Typing([&] { onEdit(text); }); });
         });
+        connect(e, &QLineEdit::editingFinished, this, [this] { CommitTyped(); });
         return e;
     }
     // An option group whose clicks run f(index).
@@ -406,16 +418,16 @@ public:
         frasingle_->setObjectName("frasingle");
         auto* s = new QGridLayout(frasingle_);
         s->addWidget(new QLabel("X", frasingle_), 0, 0);
-        txtSingleX_ = Box("txtSingleX", frasingle_, [this](const std::string& text) { t_.singleX = text; t_.Check(); });
+        txtSingleX_ = Box("txtSingleX", frasingle_, [this](const std::string& text) { t_.singleX = text; t_.Touch(); });
         s->addWidget(txtSingleX_, 0, 1);
         s->addWidget(new QLabel("Y", frasingle_), 1, 0);
-        txtSingleY_ = Box("txtSingleY", frasingle_, [this](const std::string& text) { t_.singleY = text; t_.Check(); });
+        txtSingleY_ = Box("txtSingleY", frasingle_, [this](const std::string& text) { t_.singleY = text; t_.Touch(); });
         s->addWidget(txtSingleY_, 1, 1);
         for (int row = 0; row < 2; ++row) s->addWidget(new QLabel(Q(t_.InputUnit("Depth")), frasingle_), row, 2);
         fraShape_ = new QGroupBox("Shape Nr.", fra);
         fraShape_->setObjectName("fraShape");
         auto* sh = new QHBoxLayout(fraShape_);
-        txtTMShape_ = Box("txtTMShape", fraShape_, [this](const std::string& text) { t_.shapeNr = text; t_.Check(); });
+        txtTMShape_ = Box("txtTMShape", fraShape_, [this](const std::string& text) { t_.shapeNr = text; t_.Touch(); });
         sh->addWidget(txtTMShape_);
         auto* place = new QVBoxLayout;
         place->addWidget(frasingle_);
@@ -536,6 +548,9 @@ bool OpenAssistant(int op, bool reEdit, MachineQueue& queue, ISettingsStore& set
                                                  "Spline cutting", parent);
     }
     CompactLayouts(dialog.get());
+    // Return commits the value typed in a box, and nothing more: no button
+    // of the window is pressed by it.
+    for (QPushButton* b : dialog->findChildren<QPushButton*>()) b->setAutoDefault(false);
     dialog->exec();
     return true;
 }

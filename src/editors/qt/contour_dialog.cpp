@@ -105,6 +105,10 @@ ContourDialog::ContourDialog(ISettingsStore& settings, const ToolLibrary& lib, M
     top->addWidget(BuildRight(), 1);
     resize(984, 623);
     setMinimumSize(984, 623);
+    // Return commits the value typed in a box, and nothing more: no button
+    // of the dialog is pressed by it (it opened the tool's unit window, or
+    // whichever button came first).
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 }
 
 void ContourDialog::FitColumn() {
@@ -194,8 +198,16 @@ QLabel* ContourDialog::Unit(QWidget* parent, QGridLayout* grid, int row, int col
 QLineEdit* ContourDialog::Box(const char* name, QWidget* parent, std::function<void(const std::string&)> onEdit) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
-    connect(e, &QLineEdit::textEdited, this, [this, onEdit](const QString& t) { Run([&] { onEdit(S(t)); }); });
+    // A keystroke changes the value; the preview waits for the commit.
+    connect(e, &QLineEdit::textEdited, this,
+            [this, onEdit](const QString& t) { Run([&] { model_.Typing([&] { onEdit(S(t)); }); }); });
+    connect(e, &QLineEdit::editingFinished, this, &ContourDialog::CommitTyped);
     return e;
+}
+
+void ContourDialog::CommitTyped() {
+    if (!model_.RefreshPending()) return;
+    WorkingOutThePreview(msgPath_, [&] { Run([&] { model_.Commit(); }); });
 }
 
 // ---- building ----
@@ -240,7 +252,9 @@ QWidget* ContourDialog::BuildPasses() {
 
 QWidget* ContourDialog::BuildTool() {
     fraTool_ = new ToolPanelWidget(
-        model_.tool, settings_, box_, [this](const char*, const std::function<void()>& f) { Run(f); }, this);
+        model_.tool, settings_, box_, [this](const char*, const std::function<void()>& f) { Run(f); }, this,
+        [this](const char*, const std::function<void()>& f) { Run([&] { model_.Typing(f); }); });
+    connect(fraTool_, &ToolPanelWidget::valueCommitted, this, &ContourDialog::CommitTyped);
     fraTool_->setTitle("Tool Diameter");
     auto* options = new QGroupBox("Options", fraTool_);
     options->setObjectName("fraOptions");
@@ -361,9 +375,11 @@ QWidget* ContourDialog::BuildFeatures() {
     connect(chkOffset_, &QCheckBox::clicked, this, [this](bool on) { Run([&] { model_.EnableOffset(on); }); });
     connect(chkPocket_, &QCheckBox::clicked, this, [this](bool on) { Run([&] { model_.EnablePocket(on); }); });
     connect(txtOffsetAllow_, &QLineEdit::textEdited, this,
-            [this](const QString& t) { Run([&] { model_.SetOffsetAllowance(S(t)); }); });
+            [this](const QString& t) { Run([&] { model_.Typing([&] { model_.SetOffsetAllowance(S(t)); }); }); });
     connect(txtPocketAllow_, &QLineEdit::textEdited, this,
-            [this](const QString& t) { Run([&] { model_.SetPocketAllowance(S(t)); }); });
+            [this](const QString& t) { Run([&] { model_.Typing([&] { model_.SetPocketAllowance(S(t)); }); }); });
+    connect(txtOffsetAllow_, &QLineEdit::editingFinished, this, &ContourDialog::CommitTyped);
+    connect(txtPocketAllow_, &QLineEdit::editingFinished, this, &ContourDialog::CommitTyped);
     for (int i = 0; i < 2; ++i) {
         connect(optOffside_[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
                 [this, i] { Run([&] { model_.SetOffsetSide(i); }); });

@@ -3,7 +3,8 @@
 // ContourModel. Every control calls a handler of the model; Show() puts the
 // model's state back on the controls. The preview is the dialog's own
 // OpenGL view. Refreshes of the preview are coalesced: one per turn of the
-// event loop.
+// event loop, and none for a keystroke in a box, whose value waits for its
+// commit (Return, or the box left).
 #include <QDialog>
 #include <array>
 #include <functional>
@@ -71,6 +72,9 @@ private:
     template <class F>
     void Run(F&& f);
     QLineEdit* Box(const char* name, QWidget* parent, std::function<void(const std::string&)> onEdit);
+    // A typed value committed (Return, or the box left): the refresh it
+    // waits for, with "Working out the preview..." while it runs.
+    void CommitTyped();
     // A label for a box's unit at (row, col) of grid.
     static QLabel* Unit(QWidget* parent, QGridLayout* grid, int row, int col);
     QWidget* BuildPasses();

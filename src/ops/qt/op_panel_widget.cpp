@@ -446,17 +446,7 @@ EditAction OpPanelWidget::EditQueueEntry(int button, int shift) {
 
 void OpPanelWidget::CommitTyped() {
     if (!panel_.RefreshPending() || showing_) return;
-    // The preview may take a while on a large outline: the label says so
-    // and the cursor waits until it is drawn.
-    if (msgPath_) {
-        msgPath_->setText("Working out the preview...");
-        msgPath_->repaint();
-    }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore {
-        ~Restore() { QApplication::restoreOverrideCursor(); }
-    } restore;
-    Run("CommitTyped", [&] { panel_.Commit(); });
+    WorkingOutThePreview(msgPath_, [&] { Run("CommitTyped", [&] { panel_.Commit(); }); });
 }
 
 void OpPanelWidget::ClearHidePanel() { Run("ClearHidePanel", [&] { panel_.ClearHidePanel(); }); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QPainter>
@@ -18,6 +19,18 @@ QPushButton* Button(const QString& caption, const char* name, QWidget* parent, s
     b->setObjectName(name);
     QObject::connect(b, &QPushButton::clicked, parent, std::move(onClick));
     return b;
+}
+
+void WorkingOutThePreview(QLabel* label, const std::function<void()>& work) {
+    if (label) {
+        label->setText("Working out the preview...");
+        label->repaint();
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Restore {
+        ~Restore() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    work();
 }
 
 ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {

@@ -22,6 +22,9 @@ std::string MessageTitle();
 
 // A push button named name that runs onClick.
 QPushButton* Button(const QString& caption, const char* name, QWidget* parent, std::function<void()> onClick);
+// Runs work (a preview, which may take a while on a large outline) with
+// "Working out the preview..." on the label and the cursor waiting.
+void WorkingOutThePreview(QLabel* label, const std::function<void()>& work);
 // A row of buttons: `left` at the left edge, `right` at the right edge.
 QHBoxLayout* ButtonRow(std::initializer_list<QWidget*> left, std::initializer_list<QWidget*> right);
 
