@@ -28,9 +28,9 @@ struct ProfileSpec {
 class Rs274Fixture : public GcodeTest {
 protected:
     // A machine of the controller in millimetres or inches (GcodeTest's
-    // Machine), slot 2 holding the spec's chain and queue entry 0 its
+    // Machine), slot 2 holding the case's chain and queue entry 0 its
     // profile: a metric tool, feed 500 and plunge 150 a minute. Returns the
-    // entry, for what a case sets beyond the spec.
+    // entry, for what a case sets beyond what ProfileSpec holds.
     MQEntry& ProfileOn(int controller, bool metric, const ProfileSpec& p) {
         const double k = Machine(controller, metric);
         ShapeSlots[2].grp = {Chain(Scaled(p.chain, k), true)};
