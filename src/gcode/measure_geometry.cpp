@@ -199,27 +199,17 @@ Piece Arc(Vec c, Vec a, Vec b, bool ccw, bool whole) {
     }
     // Its ends as given (the start on its circle by its radius; the end as
     // the move ends, whatever the circle's rounding).
-    Piece p;
-    p.arc = true;
-    p.c = c;
-    p.r = r;
-    p.a0 = a0;
-    p.sweep = sweep;
-    p.a = a;
-    p.b = b;
-    return p;
+    return {a, b, true, c, r, a0, sweep};
 }
 
 Piece ArcOf(Vec c, double r, double a0, double sweep) {
-    Piece p;
-    p.arc = true;
-    p.c = c;
-    p.r = r;
-    p.a0 = a0;
-    p.sweep = sweep;
-    p.a = {c.x + r * std::cos(a0), c.y + r * std::sin(a0)};
-    p.b = {c.x + r * std::cos(a0 + sweep), c.y + r * std::sin(a0 + sweep)};
-    return p;
+    return {{c.x + r * std::cos(a0), c.y + r * std::sin(a0)},
+            {c.x + r * std::cos(a0 + sweep), c.y + r * std::sin(a0 + sweep)},
+            true,
+            c,
+            r,
+            a0,
+            sweep};
 }
 
 Vec PointAt(const Piece& p, double t) {

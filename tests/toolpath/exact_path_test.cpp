@@ -17,6 +17,7 @@
 #include "shortcut_checks.h"
 #include "test_chains.h"
 #include "toolpath/exact_path.h"
+#include "toolpath/offset_answer.h"
 #include "toolpath/offset_engine.h"
 #include "toolpath/offset_shapes.h"
 #include "toolpath/peer_profiles.h"
@@ -31,31 +32,16 @@ struct Case {
     CompSideCode side;
 };
 
-// Every element's flags and the exact doubles of its points and sweep, the
-// chains apart; or the refusal's text, or the failure's text.
+// The engine's answer as digits, or the failure's text.
 std::vector<double> Answer(const Case& c, bool shortcuts) {
-    std::vector<double> out;
     OffsetOptions options;
     options.doubleShortcuts = shortcuts;
     OffsetEngine en(options);
     try {
-        const OffsetOutcome r = en.Offset({test::Chain(c.source, true)}, {Decimal(c.toolDia), c.side, Decimal(40)});
-        if (r.nothingLeft != nullptr) {
-            for (const char* p = r.nothingLeft; *p != 0; ++p) out.push_back(*p);
-            return out;
-        }
-        for (const GroupChain& chain : r.chains) {
-            out.push_back(-1e300);
-            for (const ChainElement& e : chain.elements) {
-                out.push_back(int(e.skip) | int(e.cut) << 1 | int(e.isline) << 2 | int(e.compsw) << 3);
-                out.insert(out.end(), {e.p1.x, e.p1.y, e.p2.x, e.p2.y, e.center.x, e.center.y, e.sweep});
-            }
-        }
+        return test::OutcomeDigits(en.Offset({test::Chain(c.source, true)}, {Decimal(c.toolDia), c.side, Decimal(40)}));
     } catch (const MorvError& e) {
-        out.push_back(-2e300);
-        for (char ch : e.Description()) out.push_back(ch);
+        return test::FailureDigits(e.Description());
     }
-    return out;
 }
 
 std::vector<Case> DumpCases() {
@@ -98,14 +84,14 @@ std::vector<Case> GeneratorCases() {
 }
 
 void ExpectSameBothWays(const std::vector<Case>& cases) {
-        int offsets = 0;
-        for (const Case& c : cases) {
-            const std::vector<double> quick = Answer(c, true), exact = Answer(c, false);
-            offsets += !quick.empty() && quick[0] == -1e300;
-            EXPECT_EQ(quick, exact) << c.name << " by " << c.toolDia << " side " << c.side;
-        }
-        // (Most of them offsets: the shortcuts are put to work.)
-        EXPECT_GE(offsets, static_cast<int>(cases.size()) / 2);
+    int offsets = 0;
+    for (const Case& c : cases) {
+        const std::vector<double> quick = Answer(c, true), exact = Answer(c, false);
+        offsets += !quick.empty() && quick[0] == -1e300;
+        EXPECT_EQ(quick, exact) << c.name << " by " << c.toolDia << " side " << c.side;
+    }
+    // (Most of them offsets: the shortcuts are put to work.)
+    EXPECT_GE(offsets, static_cast<int>(cases.size()) / 2);
 }
 
 TEST(ExactPath, TheOffsetDumpsCasesAreTheSameWithoutTheShortcuts) { ExpectSameBothWays(DumpCases()); }

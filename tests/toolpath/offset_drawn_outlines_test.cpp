@@ -16,6 +16,7 @@
 #include "core/tracer.h"
 #include "groups/group_explode.h"
 #include "groups/group_roller.h"
+#include "toolpath/offset_answer.h"
 #include "toolpath/offset_checks.h"
 #include "toolpath/offset_engine.h"
 #include "toolpath/offset_shapes.h"
@@ -26,10 +27,7 @@ namespace {
 
 constexpr double kPi = test::kTestPi;
 
-struct Answer {
-    std::vector<ElementList> loops;
-    std::string refused;
-};
+using Answer = test::OffsetAnswer;
 
 // The outline as slot 0 holds a shape program's path (the pen-up move from
 // the origin to its start first), exploded into the group and offset.
@@ -39,16 +37,7 @@ Answer DrawnAndOffset(const ElementList& outline, double dia, CompSideCode side,
     ShapeSlots[0].chain = flat;
     ExplodeChain(0, false, false);
     GroupRoller(0, dmNone);
-    Answer a;
-    try {
-        const OffsetOutcome out = OffsetEngine().Offset(Cgrp, {Decimal(dia), side, Decimal(step)});
-        if (out.nothingLeft != nullptr) a.refused = out.nothingLeft;
-        else
-            for (const GroupChain& c : out.chains) a.loops.push_back(c.elements);
-    } catch (const MorvError& e) {
-        a.refused = e.Description();
-    }
-    return a;
+    return test::AnswerOf(Cgrp, {Decimal(dia), side, Decimal(step)});
 }
 
 // What is wrong with the passes of a pocket of `outline`: a point of them

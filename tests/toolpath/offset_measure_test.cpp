@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/tracer.h"
+#include "toolpath/offset_answer.h"
 #include "toolpath/offset_checks.h"
 #include "toolpath/offset_engine.h"
 #include "toolpath/offset_measure.h"
@@ -260,22 +261,10 @@ TEST(OffsetMeasure, RefusesWhatComesTooNearOrLiesOnTheOtherSide) {
 }
 
 // What the engine gives, or why not.
-struct Answer {
-    std::vector<ElementList> loops;
-    std::string refused;
-};
+using Answer = test::OffsetAnswer;
 
 Answer OffsetOf(const ElementList& outline, double dia, CompSideCode side) {
-    Answer a;
-    try {
-        const OffsetOutcome out = OffsetEngine().Offset({test::Chain(outline, true)}, {Decimal(dia), side, Decimal(40)});
-        if (out.nothingLeft != nullptr) a.refused = out.nothingLeft;
-        else
-            for (const GroupChain& c : out.chains) a.loops.push_back(c.elements);
-    } catch (const MorvError& e) {
-        a.refused = e.Description();
-    }
-    return a;
+    return test::AnswerOf({test::Chain(outline, true)}, {Decimal(dia), side, Decimal(40)});
 }
 
 // A square of 40 with a triangular hole whose corner is the square's joint

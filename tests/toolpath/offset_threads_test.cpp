@@ -12,6 +12,7 @@
 
 #include "core/tracer.h"
 #include "test_chains.h"
+#include "toolpath/offset_answer.h"
 #include "toolpath/offset_engine.h"
 #include "toolpath/offset_shapes.h"
 
@@ -24,32 +25,16 @@ struct Case {
     CompSideCode side;
 };
 
-// Every element's flags and the exact doubles of its points and sweep, the
-// chains apart; or the refusal's text, or the failure's text and the
-// procedure it names.
+// The engine's answer as digits, or the failure's text and the procedure
+// it names.
 std::vector<double> Answer(const Case& c) {
-    std::vector<double> out;
     OffsetEngine en;
     try {
-        const OffsetOutcome r = en.Offset({test::Chain(c.source, true)}, {Decimal(c.toolDia), c.side, Decimal(50)});
-        if (r.nothingLeft != nullptr) {
-            for (const char* p = r.nothingLeft; *p != 0; ++p) out.push_back(*p);
-            return out;
-        }
-        for (const GroupChain& chain : r.chains) {
-            out.push_back(-1e300);
-            for (const ChainElement& e : chain.elements) {
-                out.push_back(int(e.skip) | int(e.cut) << 1 | int(e.isline) << 2 | int(e.compsw) << 3);
-                out.insert(out.end(), {e.p1.x, e.p1.y, e.p2.x, e.p2.y, e.center.x, e.center.y, e.sweep});
-            }
-        }
+        return test::OutcomeDigits(en.Offset({test::Chain(c.source, true)}, {Decimal(c.toolDia), c.side, Decimal(50)}));
     } catch (const MorvError& e) {
-        const std::string text =
-            e.Description() + " in " + (e.Stack().empty() ? std::string("?") : std::string(e.Stack().back()));
-        out.push_back(-2e300);
-        for (char ch : text) out.push_back(ch);
+        return test::FailureDigits(e.Description() + " in " +
+                                   (e.Stack().empty() ? std::string("?") : std::string(e.Stack().back())));
     }
-    return out;
 }
 
 // Random closed shapes (waves with shallow arcs, some folding at the larger

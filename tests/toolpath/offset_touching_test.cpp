@@ -12,6 +12,7 @@
 
 #include "core/globals.h"
 #include "core/tracer.h"
+#include "toolpath/offset_answer.h"
 #include "toolpath/offset_checks.h"
 #include "toolpath/offset_engine.h"
 #include "toolpath/offset_shapes.h"
@@ -42,22 +43,10 @@ ElementList Fingers(int n, bool fromTip) {
     return c;
 }
 
-struct Answer {
-    std::vector<ElementList> loops;
-    std::string refused;
-};
+using Answer = test::OffsetAnswer;
 
 Answer OffsetOf(const ElementList& outline, double dia, CompSideCode side, double step = 50) {
-    Answer a;
-    try {
-        const OffsetOutcome out =
-            OffsetEngine().Offset({test::Chain(outline, true)}, {Decimal(dia), side, Decimal(step)});
-        if (out.nothingLeft != nullptr) a.refused = out.nothingLeft;
-        else for (const GroupChain& c : out.chains) a.loops.push_back(c.elements);
-    } catch (const MorvError& e) {
-        a.refused = e.Description();
-    }
-    return a;
+    return test::AnswerOf({test::Chain(outline, true)}, {Decimal(dia), side, Decimal(step)});
 }
 
 bool NamesAPlace(const std::string& refused) { return refused.find(" near X ") != std::string::npos; }
